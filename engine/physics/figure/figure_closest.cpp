@@ -1,0 +1,388 @@
+// Closest points, nearest surface points and support features of single figures.
+#include "engine/physics/figure/figure_closest.h"
+
+#include <cmath>
+
+#include "engine/physics/figure/figure_math.h"
+#include "engine/physics/figure/figure_ops.h"
+
+namespace qhgl {
+
+using namespace fig;
+
+float CalcSegmentParameter(const S_SEGMENT* seg, const S_FVEC4* p) {
+    const S_FVEC4 e = Sub(seg->end, seg->start);
+    const float len = Length3(e);
+    const S_FVEC4 u = Mul(e, 1.0f / len);
+    return Dot3(u, Sub(*p, seg->start)) / len;
+}
+
+S_FVEC4* LerpSegmentClamped(const S_SEGMENT* seg, S_FVEC4* out, float t) {
+    if (t < 0.0f || std::isnan(t)) {
+        *out = seg->start;
+    } else if (t > 1.0f) {
+        *out = seg->end;
+    } else {
+        *out = Add(Mul(seg->start, 1.0f - t), Mul(seg->end, t));
+    }
+    return out;
+}
+
+S_FVEC4* CalcClosestPointOnSegment(const S_SEGMENT* seg, S_FVEC4* out, const S_FVEC4* p) {
+    return LerpSegmentClamped(seg, out, CalcSegmentParameter(seg, p));
+}
+
+S_FVEC4* CalcClosestPointOnRay(const S_RAY* ray, S_FVEC4* out, const S_FVEC4* p) {
+    const float c = Dot3(Sub(*p, ray->origin), ray->direction);
+    *out = c > 0.0f ? Madd(ray->origin, ray->direction, c) : ray->origin;
+    return out;
+}
+
+S_FVEC4* ProjectPointOnTrianglePlane(const S_TRIANGLE* tri, S_FVEC4* out, const S_FVEC4* p) {
+    const S_FVEC4& n = tri->plane.v;
+    const float dist = Dot3(n, *p) + n.w;
+    *out = V4(p->x - dist * n.x, p->y - dist * n.y, p->z - dist * n.z, 0.0f);
+    return out;
+}
+
+S_FVEC4* CalcClosestPointOnTriangle(const S_TRIANGLE* tri, S_FVEC4* out, const S_FVEC4* p) {
+    const S_FVEC4 &a = tri->p[0], &b = tri->p[1], &c = tri->p[2];
+    const S_FVEC4 ab = Sub(b, a), ac = Sub(c, a), ap = Sub(*p, a);
+    const S_FVEC4 ba = Sub(a, b), bc = Sub(c, b), bp = Sub(*p, b);
+    const S_FVEC4 ca = Sub(a, c), cb = Sub(b, c), cp = Sub(*p, c);
+    const float abap = Dot3(ab, ap), acap = Dot3(ac, ap);
+    // "<= 0" must hold for NaN as well, hence the negated ">" tests.
+    if (!(abap > 0.0f) && !(acap > 0.0f)) {
+        *out = a;
+        return out;
+    }
+    const float babp = Dot3(ba, bp), bcbp = Dot3(bc, bp);
+    if (!(babp > 0.0f) && !(bcbp > 0.0f)) {
+        *out = b;
+        return out;
+    }
+    const float cacp = Dot3(ca, cp), cbcp = Dot3(cb, cp);
+    if (!(cacp > 0.0f) && !(cbcp > 0.0f)) {
+        *out = c;
+        return out;
+    }
+    const S_FVEC4 cMinusP = Sub(c, *p), bMinusP = Sub(b, *p);
+    const float wA = Dot3(ab, cMinusP) * bcbp + cbcp * babp;
+    if (!(wA > 0.0f) && cbcp >= 0.0f && bcbp >= 0.0f) {
+        const float t = bcbp / (bcbp + cbcp);
+        *out = Add(b, Mul(Sub(c, b), t));
+        return out;
+    }
+    const float wB = cacp * abap - Dot3(ab, cMinusP) * acap;
+    if (!(wB > 0.0f) && cacp >= 0.0f && acap >= 0.0f) {
+        const float t = acap / (cacp + acap);
+        *out = Add(a, Mul(Sub(c, a), t));
+        return out;
+    }
+    const float wC = babp * acap - Dot3(ac, bMinusP) * abap;
+    if (!(wC > 0.0f) && babp >= 0.0f && abap >= 0.0f) {
+        const float t = abap / (babp + abap);
+        *out = Add(a, Mul(Sub(b, a), t));
+        return out;
+    }
+    return ProjectPointOnTrianglePlane(tri, out, p);
+}
+
+S_FVEC4* CalcClosestPointOnTriangleByEdges(const S_TRIANGLE* tri, S_FVEC4* out, const S_FVEC4* p) {
+    S_FVEC4 q;
+    ProjectPointOnTrianglePlane(tri, &q, p);
+    if (IsPointInsideTriangleEdges(tri, &q)) {
+        *out = q;
+        return out;
+    }
+    S_FVEC4 cand[3];
+    float dist[3];
+    for (int i = 0; i < 3; ++i) {
+        const S_FVEC4& s = tri->p[i];
+        const S_FVEC4& e = tri->p[(i + 1) % 3];
+        const S_FVEC4 d = Sub(e, s);
+        const float t = Dot3(Sub(*p, s), d) / LengthSq3(d);
+        if (t < 0.0f || std::isnan(t)) {
+            cand[i] = s;
+        } else if (t > 1.0f) {
+            cand[i] = e;
+        } else {
+            cand[i] = Add(s, Mul(d, t));
+        }
+        dist[i] = LengthSq3(Sub(cand[i], *p));
+    }
+    int k = dist[0] > dist[1] ? 1 : 0;
+    if (!(dist[2] > dist[k])) {
+        k = 2;
+    }
+    *out = cand[k];
+    return out;
+}
+
+S_FVEC4* CalcAabbSurfacePoint(const S_AABB* box, S_FVEC4* out, const S_FVEC4* p) {
+    S_FVEC4 r = V4(0, 0, 0);
+    int inside = 0;
+    for (int i = 0; i < 3; ++i) {
+        const float v = Comp(*p, i);
+        if (v < Comp(box->min, i)) {
+            CompRef(r, i) = Comp(box->min, i);
+        } else if (v > Comp(box->max, i)) {
+            CompRef(r, i) = Comp(box->max, i);
+        } else {
+            CompRef(r, i) = v;
+            ++inside;
+        }
+    }
+    if (inside < 3) {
+        *out = r;
+        return out;
+    }
+    float dist[3];
+    float face[3];
+    for (int i = 0; i < 3; ++i) {
+        const float dMax = Comp(box->max, i) - Comp(*p, i);
+        const float dMin = Comp(*p, i) - Comp(box->min, i);
+        if (dMin < dMax) {
+            dist[i] = dMin;
+            face[i] = Comp(box->min, i);
+        } else {
+            dist[i] = dMax;
+            face[i] = Comp(box->max, i);
+        }
+    }
+    int axis = dist[1] < dist[0] ? 1 : 0;
+    if (!(dist[axis] < dist[2])) {
+        axis = 2;
+    }
+    CompRef(r, axis) = face[axis];
+    *out = r;
+    return out;
+}
+
+S_FVEC4* CalcOrientedBoxSurfacePoint(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* p) {
+    const S_FVEC4 d = Sub(*p, box->centre);
+    S_FVEC4 local;
+    OrientedBoxDirectionToLocal(box, &local, &d);
+    S_AABB lb{V4(box->halfExtents.x, box->halfExtents.y, box->halfExtents.z),
+              V4(-box->halfExtents.x, -box->halfExtents.y, -box->halfExtents.z)};
+    InflateDegenerateAabb(&lb);
+    S_FVEC4 s;
+    CalcAabbSurfacePoint(&lb, &s, &local);
+    S_FVEC4 r = box->centre;
+    r = Madd(r, box->axis[0], s.x);
+    r = Madd(r, box->axis[1], s.y);
+    r = Madd(r, box->axis[2], s.z);
+    *out = WithW(r, box->centre.w);
+    return out;
+}
+
+S_FVEC4* CalcSphereSurfacePoint(const S_SPHERE* sphere, S_FVEC4* out, const S_FVEC4* p) {
+    S_FVEC4 e = Sub(*p, sphere->centre);
+    if (IsSmall3(e, kParallel)) {
+        e = V4(1, 0, 0, 0);
+    }
+    *out = Add(sphere->centre, Mul(e, sphere->radius / Length3(e)));
+    return out;
+}
+
+S_FVEC4* CalcCapsuleSurfacePoint(const S_CAPSULE* cap, S_FVEC4* out, const S_FVEC4* p) {
+    S_SEGMENT seg;
+    GetAxisSegment(cap, &seg);
+    const float t = CalcSegmentParameter(&seg, p);
+    S_FVEC4 q;
+    if (!(t >= 0.0f)) {
+        q = seg.start;
+    } else if (t > 1.0f) {
+        q = seg.end;
+    } else {
+        q = Add(Mul(seg.start, 1.0f - t), Mul(seg.end, t));
+    }
+    S_FVEC4 v = Sub(*p, q);
+    if (IsSmall3(v, kParallel)) {
+        v = MakePerpendicularVector(cap->axis);
+    }
+    *out = Add(q, Mul(v, cap->radius / Length3(v)));
+    return out;
+}
+
+S_FVEC4* CalcCylinderSurfacePoint(const S_CYLINDER* cyl, S_FVEC4* out, const S_FVEC4* p) {
+    const S_FVEC4 rel = Sub(*p, cyl->centre);
+    const float a = Dot3(rel, cyl->axis);
+    const S_FVEC4 foot = Madd(cyl->centre, cyl->axis, a);
+    S_FVEC4 v = Madd(rel, cyl->axis, -a);
+    const float dcap = cyl->halfLength - std::fabs(a);
+    const float side = a > 0.0f ? 1.0f : -1.0f;
+    const S_FVEC4 capCentre = Madd(cyl->centre, cyl->axis, side * cyl->halfLength);
+    const float t = kCoincident;
+    const bool onAxis = v.x >= -t && v.x <= t && v.y >= -t && v.y <= t && v.z >= -t && v.z <= t;
+    if (onAxis) {
+        if (dcap > 0.0f && dcap >= cyl->radius) {
+            *out = Madd(foot, MakePerpendicularVector(cyl->axis), cyl->radius);
+        } else {
+            *out = capCentre;
+        }
+        return out;
+    }
+    const float f = LengthSq3(v);
+    const float r2 = cyl->radius * cyl->radius;
+    if (dcap > 0.0f) {
+        const S_FVEC4 sidePoint = Add(foot, Mul(v, cyl->radius / std::sqrt(f)));
+        if (f >= r2) {
+            *out = sidePoint;
+        } else if (dcap * dcap >= LengthSq3(Sub(sidePoint, *p))) {
+            *out = sidePoint;
+        } else {
+            *out = Add(capCentre, v);
+        }
+        return out;
+    }
+    if (f > r2) {
+        v = Mul(v, cyl->radius / std::sqrt(f));
+    }
+    *out = Add(capCentre, v);
+    return out;
+}
+
+S_FVEC4* GetAabbFaceCorners(const S_AABB* box, S_FVEC4* out, int axis, int sign) {
+    int u, v;
+    if (axis == 0) {
+        u = 1;
+        v = 2;
+    } else if (axis == 1) {
+        u = 0;
+        v = 2;
+    } else {
+        u = 1;
+        v = 0;
+    }
+    for (int k = 0; k < 4; ++k) {
+        out[k] = box->min;
+    }
+    CompRef(out[1], u) = Comp(box->max, u);
+    CompRef(out[2], u) = Comp(box->max, u);
+    CompRef(out[2], v) = Comp(box->max, v);
+    CompRef(out[3], v) = Comp(box->max, v);
+    if (sign > 0) {
+        for (int k = 0; k < 4; ++k) {
+            CompRef(out[k], axis) = Comp(box->max, axis);
+        }
+    }
+    return out;
+}
+
+S_FVEC4* GetOrientedBoxFaceCorners(const S_ORIENTED_BOX* box, S_FVEC4* out, int a, int sign) {
+    const int b = (a + 1) % 3, c = (a + 2) % 3;
+    const S_FVEC4 D = Mul(box->axis[a], static_cast<float>(sign) * Comp(box->halfExtents, a));
+    const S_FVEC4 U = Mul(box->axis[b], Comp(box->halfExtents, b));
+    const S_FVEC4 V = Mul(box->axis[c], Comp(box->halfExtents, c));
+    const S_FVEC4 base = Add(box->centre, D);
+    out[0] = Add(Add(base, U), V);
+    out[1] = Sub(Add(base, U), V);
+    out[2] = Sub(Sub(base, U), V);
+    out[3] = Add(Sub(base, U), V);
+    return out;
+}
+
+S_SUPPORT_FEATURE* GetAabbSupportFeature(const S_AABB* box, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
+    int axis = 0;
+    float best = std::fabs(d->x);
+    if (std::fabs(d->y) > best) {
+        axis = 1;
+        best = std::fabs(d->y);
+    }
+    if (std::fabs(d->z) > best) {
+        axis = 2;
+    }
+    GetAabbFaceCorners(box, out->points, axis, Comp(*d, axis) > 0.0f ? 1 : -1);
+    out->count = 4;
+    return out;
+}
+
+S_SUPPORT_FEATURE* GetOrientedBoxSupportFeature(const S_ORIENTED_BOX* box, S_SUPPORT_FEATURE* out,
+                                                const S_FVEC4* d) {
+    const float dots[3] = {Dot3(*d, box->axis[0]), Dot3(*d, box->axis[1]), Dot3(*d, box->axis[2])};
+    int axis = 0;
+    float best = std::fabs(dots[0]);
+    if (std::fabs(dots[1]) > best) {
+        axis = 1;
+        best = std::fabs(dots[1]);
+    }
+    if (std::fabs(dots[2]) > best) {
+        axis = 2;
+    }
+    GetOrientedBoxFaceCorners(box, out->points, axis, dots[axis] > 0.0f ? 1 : -1);
+    out->count = 4;
+    return out;
+}
+
+S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
+    out->points[0] = Madd(sphere->centre, *d, sphere->radius);
+    out->count = 1;
+    return out;
+}
+
+namespace {
+template <class T>
+bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot) {
+    const float g = Dot3(*d, f->axis);
+    *axisDot = g;
+    const S_FVEC4 w = Cross(Cross(f->axis, *d), f->axis);
+    const float m = Length3(w);
+    if (m <= kParallel) {
+        return false;
+    }
+    if (std::fabs(g) >= 0.034899f * f->radius / (2.0f * f->halfLength)) {
+        return false;
+    }
+    out->count = 2;
+    const S_FVEC4 b = Add(f->centre, Mul(w, f->radius / m));
+    out->points[0] = Madd(b, f->axis, -f->halfLength);
+    out->points[1] = Madd(b, f->axis, f->halfLength);
+    return true;
+}
+}  // namespace
+
+bool FindCylinderSideEdge(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot) {
+    return FindSideEdge(cyl, out, d, axisDot);
+}
+
+bool FindCapsuleSideEdge(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot) {
+    return FindSideEdge(cap, out, d, axisDot);
+}
+
+S_SUPPORT_FEATURE* GetCylinderSupportFeature(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
+    float g;
+    if (FindCylinderSideEdge(cyl, out, d, &g)) {
+        return out;
+    }
+    out->count = 1;
+    GetCylinderSupport(cyl, &out->points[0], d);
+    return out;
+}
+
+int GetCapsuleSupportFeature(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
+    float g;
+    if (FindCapsuleSideEdge(cap, out, d, &g)) {
+        return 1;
+    }
+    out->count = 1;
+    const float s = g > 0.0f ? 1.0f : -1.0f;
+    out->points[0] = Madd(Madd(cap->centre, cap->axis, s * cap->halfLength), *d, cap->radius);
+    return static_cast<int>(s);
+}
+
+S_SUPPORT_FEATURE* GetSegmentSupportFeature(const S_SEGMENT* seg, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
+    const S_FVEC4 e = Sub(seg->end, seg->start);
+    const float a = Dot3(Normalize3(e), *d);
+    if (a >= -kParallel && a <= kParallel) {
+        out->count = 2;
+        out->points[0] = seg->start;
+        out->points[1] = seg->end;
+        return out;
+    }
+    out->count = 1;
+    out->points[0] = Dot3(e, *d) > 0.0f ? seg->end : seg->start;
+    return out;
+}
+
+}  // namespace qhgl

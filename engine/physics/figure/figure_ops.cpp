@@ -1,0 +1,662 @@
+// Single-figure operations of kinds 0-4 and the auxiliary records.
+#include "engine/physics/figure/figure_ops.h"
+
+#include <cmath>
+
+#include "engine/physics/figure/figure_math.h"
+
+namespace qhgl {
+
+using namespace fig;
+
+namespace {
+
+template <class T>
+S_SEGMENT AxisSegmentOf(const T* f) {
+    S_SEGMENT s;
+    s.start = WithW(Madd(f->centre, f->axis, -f->halfLength), 0.0f);
+    s.end = WithW(Madd(f->centre, f->axis, f->halfLength), 0.0f);
+    return s;
+}
+
+float ColumnScale(const S_FMATRIX* m) {
+    return std::sqrt(m->r[0].x * m->r[0].x + m->r[1].x * m->r[1].x + m->r[2].x * m->r[2].x);
+}
+
+S_FVEC4 AffineImage(const S_FVEC4& p, const S_FMATRIX* m) { return TransformPoint(p, *m, 0.0f); }
+
+S_FVEC4 Mul3x3(const S_FVEC4& v, const S_FMATRIX* m) {
+    S_FVEC4 o = Transform4(WithW(v, 0.0f), *m);
+    return o;
+}
+
+template <class T>
+T* TransformAxisFigure(T* f, const S_FMATRIX* m) {
+    const float s = ColumnScale(m);
+    f->centre = AffineImage(f->centre, m);
+    const float w = f->axis.w;
+    f->axis = WithW(Normalize3(Mul3x3(f->axis, m)), w);
+    f->halfLength *= s;
+    f->radius *= s;
+    return f;
+}
+
+template <class T>
+S_FVEC4* AxisEndPoint(const T* fig, S_FVEC4* out, bool positive) {
+    *out = Madd(fig->centre, fig->axis, positive ? fig->halfLength : -fig->halfLength);
+    return out;
+}
+
+template <class T>
+T* MakeAxisFigure(T* out, const S_SEGMENT* seg, float radius) {
+    const S_FVEC4 c = WithW(Mul(Add(seg->start, seg->end), 0.5f), 0.0f);
+    const S_FVEC4 e = Sub(seg->end, c);
+    const float h = Length3(e);
+    out->centre = c;
+    out->halfLength = h;
+    out->axis = WithW(Mul(e, 1.0f / h), 0.0f);
+    out->radius = radius;
+    return out;
+}
+
+}  // namespace
+
+int GetAxisSegment(const S_CAPSULE* fig, S_SEGMENT* out) {
+    *out = AxisSegmentOf(fig);
+    return 0;
+}
+
+int GetAxisSegment(const S_CYLINDER* fig, S_SEGMENT* out) {
+    *out = AxisSegmentOf(fig);
+    return 0;
+}
+
+bool IsPointInsideAabb(const S_AABB* box, const S_FVEC4* p) {
+    const float t = kCoincident;
+    return box->min.x - t < p->x && p->x < box->max.x + t && box->min.y - t < p->y && p->y < box->max.y + t &&
+           box->min.z - t < p->z && p->z < box->max.z + t;
+}
+
+// ---- support points ----
+
+S_FVEC4* GetAabbSupport(const S_AABB* box, S_FVEC4* out, const S_FVEC4* d) {
+    *out = {d->x <= 0.0f ? box->min.x : box->max.x, d->y <= 0.0f ? box->min.y : box->max.y,
+            d->z <= 0.0f ? box->min.z : box->max.z, 0.0f};
+    return out;
+}
+
+S_FVEC4* GetOrientedBoxSupport(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* d) {
+    S_FVEC4 r = box->centre;
+    const float h[3] = {box->halfExtents.x, box->halfExtents.y, box->halfExtents.z};
+    for (int i = 0; i < 3; ++i) {
+        const float s = Dot3(*d, box->axis[i]) > 0.0f ? 1.0f : -1.0f;
+        r = Madd(r, box->axis[i], s * h[i]);
+    }
+    *out = r;
+    return out;
+}
+
+S_FVEC4* GetSphereSupport(const S_SPHERE* sphere, S_FVEC4* out, const S_FVEC4* d) {
+    *out = Madd(sphere->centre, *d, sphere->radius);
+    return out;
+}
+
+S_FVEC4* GetCylinderSupport(const S_CYLINDER* cyl, S_FVEC4* out, const S_FVEC4* d) {
+    const float a = Dot3(*d, cyl->axis);
+    const bool positive = a > 0.0f;
+    const float absA = std::fabs(a);
+    if (absA >= 1.0f - kParallel && absA <= 1.0f + kParallel) {
+        return GetAxisFigureEndPoint(cyl, out, positive);
+    }
+    S_FVEC4 q = Sub(Add(cyl->centre, *d), Mul(cyl->axis, a));
+    q.w = 0.0f;
+    if (q.x == cyl->centre.x && q.y == cyl->centre.y && q.z == cyl->centre.z) {
+        return GetAxisFigureEndPoint(cyl, out, positive);
+    }
+    const S_FVEC4 r = Normalize3(Sub(q, cyl->centre));
+    S_FVEC4 o = Madd(cyl->centre, r, cyl->radius);
+    o = Madd(o, cyl->axis, positive ? cyl->halfLength : -cyl->halfLength);
+    *out = o;
+    return out;
+}
+
+S_FVEC4* GetCapsuleSupport(const S_CAPSULE* cap, S_FVEC4* out, const S_FVEC4* d) {
+    S_SEGMENT s = AxisSegmentOf(cap);
+    const S_FVEC4 e = Dot3(Sub(s.end, s.start), *d) > 0.0f ? Madd(cap->centre, cap->axis, cap->halfLength)
+                                                           : Madd(cap->centre, cap->axis, -cap->halfLength);
+    *out = Madd(e, *d, cap->radius);
+    return out;
+}
+
+int SelectTriangleSupportVertex(const S_TRIANGLE* tri, const S_FVEC4* d) {
+    const float d0 = Dot3(*d, tri->p[0]), d1 = Dot3(*d, tri->p[1]), d2 = Dot3(*d, tri->p[2]);
+    int best = 0;
+    float bestDot = d0;
+    if (d1 > bestDot) {
+        best = 1;
+        bestDot = d1;
+    }
+    if (d2 >= bestDot) {
+        best = 2;
+    }
+    return best;
+}
+
+S_FVEC4* GetTriangleSupport(const S_TRIANGLE* tri, S_FVEC4* out, const S_FVEC4* d) {
+    *out = tri->p[SelectTriangleSupportVertex(tri, d)];
+    return out;
+}
+
+S_FVEC4* GetSegmentSupport(const S_SEGMENT* seg, S_FVEC4* out, const S_FVEC4* d) {
+    *out = Dot3(Sub(seg->end, seg->start), *d) > 0.0f ? seg->end : seg->start;
+    return out;
+}
+
+// ---- bounds ----
+
+namespace {
+template <class F, class SupportFn>
+S_AABB* SixSupportAabb(const F* f, S_AABB* out, SupportFn fn) {
+    static constexpr S_FVEC4 kDirs[6] = {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0},
+                                         {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
+    S_FVEC4 s[6];
+    for (int i = 0; i < 6; ++i) {
+        fn(f, &s[i], &kDirs[i]);
+    }
+    out->max.x = s[0].x;
+    out->min.x = s[1].x;
+    out->max.y = s[2].y;
+    out->min.y = s[3].y;
+    out->max.z = s[4].z;
+    out->min.z = s[5].z;
+    return out;
+}
+}  // namespace
+
+S_AABB* CalcOrientedBoxAabb(const S_ORIENTED_BOX* box, S_AABB* out) {
+    return SixSupportAabb(box, out, GetOrientedBoxSupport);
+}
+
+S_AABB* CalcSphereAabb(const S_SPHERE* sphere, S_AABB* out) {
+    const float r = sphere->radius;
+    out->max.x = sphere->centre.x + r;
+    out->max.y = sphere->centre.y + r;
+    out->max.z = sphere->centre.z + r;
+    out->min.x = sphere->centre.x - r;
+    out->min.y = sphere->centre.y - r;
+    out->min.z = sphere->centre.z - r;
+    return out;
+}
+
+S_AABB* CalcCylinderAabb(const S_CYLINDER* cyl, S_AABB* out) { return SixSupportAabb(cyl, out, GetCylinderSupport); }
+
+S_AABB* CalcCapsuleAabb(const S_CAPSULE* cap, S_AABB* out) {
+    const S_FVEC4 a = Madd(cap->centre, cap->axis, -cap->halfLength);
+    const S_FVEC4 b = Madd(cap->centre, cap->axis, cap->halfLength);
+    const S_FVEC4 mx = Max3(a, b), mn = Min3(a, b);
+    const float r = cap->radius;
+    out->max.x = mx.x + r;
+    out->max.y = mx.y + r;
+    out->max.z = mx.z + r;
+    out->min.x = mn.x - r;
+    out->min.y = mn.y - r;
+    out->min.z = mn.z - r;
+    return out;
+}
+
+S_AABB* CalcTriangleAabb(const S_TRIANGLE* tri, S_AABB* out) {
+    // Both w lanes take max's previous w: the vertex is copied whole, then w restored from max.
+    const float w = out->max.w;
+    out->max = WithW(tri->p[0], w);
+    out->min = WithW(tri->p[0], w);
+    for (int k = 1; k < 3; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            const float v = Comp(tri->p[k], i);
+            if (v > Comp(out->max, i)) {
+                CompRef(out->max, i) = v;
+            } else if (v < Comp(out->min, i)) {
+                CompRef(out->min, i) = v;
+            }
+        }
+    }
+    return out;
+}
+
+S_AABB* CalcSegmentAabb(const S_SEGMENT* seg, S_AABB* out) {
+    for (int i = 0; i < 3; ++i) {
+        const float a = Comp(seg->start, i), b = Comp(seg->end, i);
+        CompRef(out->max, i) = a > b ? a : b;
+        CompRef(out->min, i) = a < b ? a : b;
+        if (Comp(out->min, i) == Comp(out->max, i)) {
+            CompRef(out->min, i) -= kCoincident;
+        }
+    }
+    return out;
+}
+
+S_AABB* InflateDegenerateAabb(S_AABB* box) {
+    for (int i = 0; i < 3; ++i) {
+        const float mn = Comp(box->min, i), mx = Comp(box->max, i);
+        if (!(mn < mx || mn > mx)) {
+            CompRef(box->min, i) = mn - kCoincident;
+        }
+    }
+    return box;
+}
+
+// ---- transforms ----
+
+S_ORIENTED_BOX* TransformOrientedBox(S_ORIENTED_BOX* box, const S_FMATRIX* m) {
+    const float s = ColumnScale(m);
+    box->centre = Transform4(WithW(box->centre, 1.0f), *m);
+    for (auto& axis : box->axis) {
+        const float w = axis.w;
+        axis = WithW(Normalize3(Mul3x3(axis, m)), w);
+    }
+    box->halfExtents.x *= s;
+    box->halfExtents.y *= s;
+    box->halfExtents.z *= s;
+    return box;
+}
+
+S_SPHERE* TransformSphere(S_SPHERE* sphere, const S_FMATRIX* m) {
+    sphere->centre = Transform4(WithW(sphere->centre, 1.0f), *m);
+    sphere->radius *= ColumnScale(m);
+    return sphere;
+}
+
+S_CYLINDER* TransformCylinder(S_CYLINDER* cyl, const S_FMATRIX* m) { return TransformAxisFigure(cyl, m); }
+S_CAPSULE* TransformCapsule(S_CAPSULE* cap, const S_FMATRIX* m) { return TransformAxisFigure(cap, m); }
+
+S_TRIANGLE* TransformTriangle(S_TRIANGLE* tri, const S_FMATRIX* m) {
+    for (auto& p : tri->p) {
+        p = AffineImage(p, m);
+    }
+    return UpdateTrianglePlane(tri);
+}
+
+S_RAY* TransformRay(S_RAY* ray, const S_FMATRIX* m) {
+    ray->origin = AffineImage(ray->origin, m);
+    const float w = ray->direction.w;
+    ray->direction = WithW(Normalize3(Mul3x3(ray->direction, m)), w);
+    return ray;
+}
+
+S_SEGMENT* TransformSegment(S_SEGMENT* seg, const S_FMATRIX* m) {
+    seg->start = AffineImage(seg->start, m);
+    seg->end = AffineImage(seg->end, m);
+    return seg;
+}
+
+S_FVEC4* TransformVectorPair(S_FVEC4* v, const S_FMATRIX* m) {
+    v[0] = Transform4(v[0], *m);
+    v[1] = Transform4(v[1], *m);
+    return v;
+}
+
+// ---- orientation ----
+
+S_FQUAT* CalcOrientedBoxOrientation(const S_ORIENTED_BOX* box, S_FQUAT* out) {
+    S_FMATRIX m = MatrixIdentity();
+    m.r[0] = box->axis[0];
+    m.r[1] = box->axis[1];
+    m.r[2] = box->axis[2];
+    *out = QuaternionNormalize(QuaternionFromMatrix(m));
+    return out;
+}
+
+S_FQUAT* CalcRotationFromUpAxis(S_FQUAT* out, const S_FVEC4* axis) {
+    *out = QuaternionNormalize(QuaternionFromTwoVectors(V4(0, 1, 0), *axis));
+    return out;
+}
+
+S_FQUAT* CalcCapsuleOrientation(const S_CAPSULE* cap, S_FQUAT* out) { return CalcRotationFromUpAxis(out, &cap->axis); }
+S_FQUAT* CalcAxisFigureOrientation(const S_CYLINDER* cyl, S_FQUAT* out) {
+    return CalcRotationFromUpAxis(out, &cyl->axis);
+}
+
+S_FMATRIX* MakeTriangleFrameMatrix(S_FMATRIX* out, const S_TRIANGLE* tri) {
+    const S_FVEC4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    const S_FVEC4 z = Normalize3(Sub(tri->p[0], c));
+    const S_FVEC4 y = WithW(tri->plane.v, 0.0f);
+    const S_FVEC4 x = Cross(y, z);
+    out->r[0] = WithW(x, 0.0f);
+    out->r[1] = y;
+    out->r[2] = z;
+    out->r[3] = V4(0, 0, 0, 1);
+    return out;
+}
+
+S_FQUAT* CalcTriangleOrientation(const S_TRIANGLE* tri, S_FQUAT* out) {
+    S_FMATRIX m;
+    MakeTriangleFrameMatrix(&m, tri);
+    *out = QuaternionNormalize(QuaternionFromMatrix(m));
+    return out;
+}
+
+S_FQUAT* CalcSegmentOrientation(const S_SEGMENT* seg, S_FQUAT* out) {
+    const S_FVEC4 d = Normalize3(Sub(seg->end, seg->start));
+    return CalcRotationFromUpAxis(out, &d);
+}
+
+// ---- set rotation ----
+
+S_ORIENTED_BOX* SetOrientedBoxRotation(S_ORIENTED_BOX* box, const S_FQUAT* q) {
+    const S_FMATRIX m = MatrixFromQuaternion(*q);
+    for (int i = 0; i < 3; ++i) {
+        box->axis[i] = WithW(m.r[i], 0.0f);
+    }
+    return box;
+}
+
+S_CAPSULE* SetCapsuleRotation(S_CAPSULE* cap, const S_FQUAT* q) {
+    cap->axis = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
+    return cap;
+}
+
+S_CYLINDER* SetCylinderRotation(S_CYLINDER* cyl, const S_FQUAT* q) {
+    cyl->axis = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
+    return cyl;
+}
+
+S_TRIANGLE* SetTriangleRotation(S_TRIANGLE* tri, const S_FQUAT* q) {
+    S_FQUAT q0;
+    CalcTriangleOrientation(tri, &q0);
+    const S_FQUAT conj = {-q0.x, -q0.y, -q0.z, q0.w};
+    const S_FQUAT r = QuaternionMultiply(conj, *q);
+    const S_FVEC4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    const S_FMATRIX m = MatrixFromQuaternionTranslation(r, c);
+    for (auto& p : tri->p) {
+        p = Add(c, Transform4(Sub(p, c), m));
+    }
+    return UpdateTrianglePlane(tri);
+}
+
+S_SEGMENT* SetSegmentRotation(S_SEGMENT* seg, const S_FQUAT* q) {
+    const S_FVEC4 m = Mul(Add(seg->start, seg->end), 0.5f);
+    const S_FVEC4 y = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
+    seg->start = Madd(m, y, -0.5f);
+    seg->end = Madd(m, y, 0.5f);
+    return seg;
+}
+
+// ---- triangle scale and translation ----
+
+S_TRIANGLE* ScaleTriangle(S_TRIANGLE* tri, const S_FVEC4* s) {
+    const S_FVEC4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    for (auto& p : tri->p) {
+        const S_FVEC4 d = Sub(p, c);
+        p = {c.x + d.x * s->x, c.y + d.y * s->y, c.z + d.z * s->z, p.w};
+    }
+    return tri;
+}
+
+S_TRIANGLE* TranslateTriangle(S_TRIANGLE* tri, const S_FVEC4* v) {
+    for (auto& p : tri->p) {
+        p = Add(p, *v);
+    }
+    tri->plane.v.w -= Dot3(tri->plane.v, *v);
+    return tri;
+}
+
+// ---- containment ----
+
+bool IsPointInOrientedBox(const S_ORIENTED_BOX* box, const S_FVEC4* p) {
+    const S_FVEC4 d = Sub(*p, box->centre);
+    const S_FVEC4 s = V4(Dot3(d, box->axis[0]), Dot3(d, box->axis[1]), Dot3(d, box->axis[2]));
+    S_AABB local{V4(box->halfExtents.x, box->halfExtents.y, box->halfExtents.z),
+                 V4(-box->halfExtents.x, -box->halfExtents.y, -box->halfExtents.z)};
+    InflateDegenerateAabb(&local);
+    const float t = kCoincident;
+    for (int i = 0; i < 3; ++i) {
+        const float v = Comp(s, i);
+        if (!(Comp(local.min, i) - t < v && v < Comp(local.max, i) + t)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsPointInCylinder(const S_CYLINDER* cyl, const S_FVEC4* p) {
+    const S_FVEC4 d = Sub(*p, cyl->centre);
+    const float a = Dot3(d, cyl->axis);
+    if (std::fabs(a) > cyl->halfLength) {
+        return false;
+    }
+    const S_FVEC4 r = Madd(d, cyl->axis, -a);
+    return LengthSq3(r) <= cyl->radius * cyl->radius;
+}
+
+bool IsPointInCapsule(const S_CAPSULE* cap, const S_FVEC4* p) {
+    const S_CYLINDER asCyl{cap->centre, cap->axis, cap->halfLength, cap->radius};
+    if (IsPointInCylinder(&asCyl, p)) {
+        return true;
+    }
+    const S_SEGMENT s = AxisSegmentOf(cap);
+    const float r2 = cap->radius * cap->radius;
+    return LengthSq3(Sub(*p, s.start)) <= r2 || LengthSq3(Sub(*p, s.end)) <= r2;
+}
+
+bool IsPointOnTriangle(const S_TRIANGLE* tri, const S_FVEC4* p) {
+    const float dist = Dot3(tri->plane.v, *p) + tri->plane.v.w;
+    if (!(dist >= -kCoincident && dist <= kCoincident)) {
+        return false;
+    }
+    return IsPointInsideTriangleEdges(tri, p);
+}
+
+bool IsPointInsideTriangleEdges(const S_TRIANGLE* tri, const S_FVEC4* p) {
+    const S_FVEC4 n = WithW(tri->plane.v, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        const S_FVEC4& cur = tri->p[i];
+        const S_FVEC4& next = tri->p[(i + 1) % 3];
+        const S_FVEC4 e = Sub(next, cur);
+        if (Dot3(Sub(*p, cur), Cross(e, n)) > 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsPointInFrontOfTriangle(const S_TRIANGLE* tri, const S_FVEC4* p) {
+    return Dot3(tri->plane.v, *p) + tri->plane.v.w > 0.0f;
+}
+
+// ---- builders and converters ----
+
+S_ORIENTED_BOX* MakeOrientedBoxFromAxes(S_ORIENTED_BOX* out, const S_FVEC4* centre, const S_FVEC4* ax,
+                                        const S_FVEC4* ay, const S_FVEC4* az, const S_FVEC4* half) {
+    out->centre = WithW(*centre, 0.0f);
+    out->axis[0] = WithW(*ax, 0.0f);
+    out->axis[1] = WithW(*ay, 0.0f);
+    out->axis[2] = WithW(*az, 0.0f);
+    out->halfExtents = WithW(*half, 0.0f);
+    return out;
+}
+
+S_ORIENTED_BOX* MakeOrientedBoxFromQuaternion(S_ORIENTED_BOX* out, const S_FVEC4* centre, const S_FQUAT* q,
+                                              const S_FVEC4* half) {
+    out->centre = WithW(*centre, 0.0f);
+    out->halfExtents = WithW(*half, 0.0f);
+    const S_FMATRIX m = MatrixFromQuaternion(*q);
+    for (int i = 0; i < 3; ++i) {
+        out->axis[i] = WithW(m.r[i], 0.0f);
+    }
+    return out;
+}
+
+S_ORIENTED_BOX* MakeOrientedBoxFromRows(S_ORIENTED_BOX* out, const S_FVEC4* centre, const S_FVEC4* rows,
+                                        const S_FVEC4* half) {
+    out->centre = WithW(*centre, 0.0f);
+    out->halfExtents = WithW(*half, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        out->axis[i] = rows[i];
+    }
+    return out;
+}
+
+S_ORIENTED_BOX* MakeOrientedBoxFromAabb(const S_AABB* aabb, S_ORIENTED_BOX* out) {
+    const S_FVEC4 c = WithW(Mul(Add(aabb->max, aabb->min), 0.5f), 0.0f);
+    out->centre = c;
+    out->axis[0] = V4(1, 0, 0);
+    out->axis[1] = V4(0, 1, 0);
+    out->axis[2] = V4(0, 0, 1);
+    out->halfExtents = WithW(Sub(aabb->max, c), 0.0f);
+    return out;
+}
+
+S_CYLINDER* MakeAxisFigureFromSegment(S_CYLINDER* out, const S_SEGMENT* seg, float radius) {
+    return MakeAxisFigure(out, seg, radius);
+}
+S_CAPSULE* MakeAxisFigureFromSegment(S_CAPSULE* out, const S_SEGMENT* seg, float radius) {
+    return MakeAxisFigure(out, seg, radius);
+}
+
+S_TRIANGLE* MakeTriangleWithNormal(S_TRIANGLE* out, const S_FVEC4* p0, const S_FVEC4* p1, const S_FVEC4* p2,
+                                   const S_FVEC4* n) {
+    out->p[0] = WithW(*p0, 0.0f);
+    out->p[1] = WithW(*p1, 0.0f);
+    out->p[2] = WithW(*p2, 0.0f);
+    out->plane.v = {n->x, n->y, n->z, -Dot3(*n, *p0)};
+    return out;
+}
+
+S_TRIANGLE* UpdateTrianglePlane(S_TRIANGLE* tri) {
+    tri->plane = MakePlaneFromTriangle(&tri->p[0], &tri->p[1], &tri->p[2]);
+    return tri;
+}
+
+S_PLANE MakePlaneFromTriangle(const S_FVEC4* p0, const S_FVEC4* p1, const S_FVEC4* p2) {
+    S_FVEC4 n = Cross(Sub(*p0, *p1), Sub(*p0, *p2));
+    const float sq = Dot3(n, n);
+    S_PLANE out;
+    if (std::isinf(sq) && sq > 0.0f) {
+        const float nan = std::nanf("");
+        out.v = {nan, nan, nan, nan};
+        return out;
+    }
+    const float len = std::sqrt(sq);
+    if (len == 0.0f) {
+        n = V4(0, 0, 0);
+    } else {
+        n = {n.x / len, n.y / len, n.z / len, 0.0f};
+    }
+    out.v = {n.x, n.y, n.z, -Dot3(n, *p0)};
+    return out;
+}
+
+bool IsTriangleNonDegenerate(const S_FVEC4* p0, const S_FVEC4* p1, const S_FVEC4* p2) {
+    const S_PLANE pl = MakePlaneFromTriangle(p0, p1, p2);
+    if (AnyNaN4(pl.v)) {
+        return false;
+    }
+    return !IsSmall3(pl.v, kCoincident);
+}
+
+bool IsOrientedBoxValid(const S_ORIENTED_BOX* box) {
+    if (!(box->halfExtents.x > 0.0f && box->halfExtents.y > 0.0f && box->halfExtents.z > 0.0f)) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const float d = Dot3(box->axis[i], box->axis[(i + 1) % 3]);
+        if (!(d >= -kCoincident && d <= kCoincident)) {
+            return false;
+        }
+        const float len = Length3(box->axis[i]);
+        if (!(len >= 0.9988079f && len <= 1.0011921f)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+S_PLANE* MakeOrientedBoxPlanes(const S_ORIENTED_BOX* box, S_PLANE* out) {
+    S_FVEC4 off = V4(0, 0, 0);
+    const float h[3] = {box->halfExtents.x, box->halfExtents.y, box->halfExtents.z};
+    for (int i = 0; i < 3; ++i) {
+        off = Madd(off, box->axis[i], h[i]);
+    }
+    const S_FVEC4 kp = Add(box->centre, off), km = Sub(box->centre, off);
+    for (int i = 0; i < 3; ++i) {
+        const S_FVEC4 n = WithW(box->axis[i], 0.0f);
+        out[2 * i].v = WithW(n, -Dot3(n, kp));
+        const S_FVEC4 nn = Neg3(n);
+        out[2 * i + 1].v = WithW(nn, -Dot3(nn, km));
+    }
+    return out;
+}
+
+S_PLANE* CalcOrientedBoxFacePlane(const S_ORIENTED_BOX* box, S_PLANE* out, int face) {
+    const float sign = face > 2 ? -1.0f : 1.0f;
+    const int i = face % 3;
+    const S_FVEC4 n = WithW(Mul(box->axis[i], sign), 0.0f);
+    const S_FVEC4 k = Madd(box->centre, n, Comp(box->halfExtents, i));
+    out->v = WithW(n, -Dot3(n, k));
+    return out;
+}
+
+S_FVEC4* OrientedBoxDirectionToWorld(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* v) {
+    S_FVEC4 r = Mul(box->axis[0], v->x);
+    r = Madd(r, box->axis[1], v->y);
+    r = Madd(r, box->axis[2], v->z);
+    *out = WithW(r, 0.0f);
+    return out;
+}
+
+S_FVEC4* OrientedBoxDirectionToLocal(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* v) {
+    *out = V4(Dot3(*v, box->axis[0]), Dot3(*v, box->axis[1]), Dot3(*v, box->axis[2]));
+    return out;
+}
+
+S_FVEC4* OrientedBoxPointToWorld(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* p) {
+    S_FVEC4 r = box->centre;
+    r = Madd(r, box->axis[0], p->x);
+    r = Madd(r, box->axis[1], p->y);
+    r = Madd(r, box->axis[2], p->z);
+    *out = WithW(r, box->centre.w);
+    return out;
+}
+
+S_FVEC4* OrientedBoxPointToLocal(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* p) {
+    const S_FVEC4 d = Sub(*p, box->centre);
+    return OrientedBoxDirectionToLocal(box, out, &d);
+}
+
+S_FVEC4* GetAxisFigureEndPoint(const S_CYLINDER* fig, S_FVEC4* out, bool positive) {
+    return AxisEndPoint(fig, out, positive);
+}
+S_FVEC4* GetAxisFigureEndPoint(const S_CAPSULE* fig, S_FVEC4* out, bool positive) {
+    return AxisEndPoint(fig, out, positive);
+}
+
+S_PLANE* CalcCylinderCapPlane(const S_CYLINDER* cyl, S_PLANE* out, bool positive) {
+    const S_FVEC4 n = WithW(positive ? cyl->axis : Neg3(cyl->axis), 0.0f);
+    const S_FVEC4 k = Madd(cyl->centre, n, cyl->halfLength);
+    out->v = WithW(n, -Dot3(n, k));
+    return out;
+}
+
+int GetCylinderCapDisc(const S_CYLINDER* cyl, S_SPHERE* out, bool positive) {
+    S_FVEC4 c;
+    GetAxisFigureEndPoint(cyl, &c, positive);
+    out->centre = WithW(c, 0.0f);
+    out->radius = cyl->radius;
+    return positive ? 1 : -1;
+}
+
+S_FVEC4* CalcTriangleEdgeNormals(const S_TRIANGLE* tri, S_FVEC4* out) {
+    const S_FVEC4 n = WithW(tri->plane.v, 0.0f);
+    out[0] = Cross(n, Sub(tri->p[1], tri->p[0]));
+    out[1] = Cross(n, Sub(tri->p[2], tri->p[1]));
+    out[2] = Cross(n, Sub(tri->p[0], tri->p[2]));
+    return out;
+}
+
+S_FVEC4* CalcTriangleEdgeNormals(S_FVEC4* out, const S_TRIANGLE* tri) { return CalcTriangleEdgeNormals(tri, out); }
+
+S_FVEC4* ClearVectorW(S_FVEC4* v) {
+    v->w = 0.0f;
+    return v;
+}
+
+}  // namespace qhgl
