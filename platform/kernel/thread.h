@@ -97,6 +97,8 @@ public:
 
 private:
     CThread() noexcept = default;
+    static void* Main(void* parameter);
+    void MarkEnded(uint32_t exitCode);
 
 protected:
     bool IsSignaledLocked() const override;
@@ -106,6 +108,7 @@ private:
     std::shared_ptr<S_STATE> m_state;
     uint32_t m_id = 0;
     uint32_t m_stackSize = 0;
+    bool m_joinable = false;
 };
 
 // Id of the calling thread (never 0).
