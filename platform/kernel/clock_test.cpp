@@ -25,7 +25,7 @@ TEST(ClockTest, SleepLastsAtLeastItsTimeOnBothClocks) {
     const int64_t msElapsed = MillisecondsSinceStart() - msBefore;
     EXPECT_GE(counterTicks, 25 * PerformanceFrequency() / 1000);
     EXPECT_LT(counterTicks, 5 * PerformanceFrequency());
-    EXPECT_GE(msElapsed, 24);  // whole milliseconds on both ends
+    EXPECT_GE(msElapsed, 24); // whole milliseconds on both ends
     EXPECT_LT(msElapsed, 5000);
 
     const int64_t microBefore = ReadPerformanceCounter();

@@ -25,7 +25,7 @@ public:
 private:
     std::mutex m_lock;
     std::atomic<uint32_t> m_owner{0};
-    uint32_t m_recursion = 0;  // touched only by the owner
+    uint32_t m_recursion = 0; // touched only by the owner
 };
 
 // Scope guard over a critical section.

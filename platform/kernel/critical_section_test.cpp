@@ -41,7 +41,7 @@ TEST(CriticalSectionTest, OwnerReentersAndOthersWaitUntilTheLastLeave) {
 
 TEST(CriticalSectionTest, LeaveByANonOwnerIsIgnored) {
     CCriticalSection section;
-    section.Leave();  // not held at all
+    section.Leave(); // not held at all
     section.Enter();
     std::thread other([&] { section.Leave(); });
     other.join();
@@ -51,7 +51,7 @@ TEST(CriticalSectionTest, LeaveByANonOwnerIsIgnored) {
 
 TEST(CriticalSectionTest, ExcludesOtherThreads) {
     CCriticalSection section;
-    int counter = 0;  // plain: the section is what protects it
+    int counter = 0; // plain: the section is what protects it
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {

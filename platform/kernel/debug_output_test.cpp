@@ -38,7 +38,7 @@ struct S_RECORDER {
 void Record(void* context, const char* text) {
     static_cast<S_RECORDER*>(context)->calls += text[0] == 'n' ? 1 : 0;
     if (text[0] == 'n') {
-        WriteDebugOutput("re-entered");  // a sink may write output itself
+        WriteDebugOutput("re-entered"); // a sink may write output itself
     }
 }
 

@@ -26,9 +26,9 @@ TEST(EventTest, ResetModesAndInitialState) {
     };
     const S_CASE cases[] = {
         {false, false, kWaitTimeout, kWaitTimeout},
-        {false, true, kWaitObject0, kWaitTimeout},  // an auto-reset event lets one wait through
+        {false, true, kWaitObject0, kWaitTimeout}, // an auto-reset event lets one wait through
         {true, false, kWaitTimeout, kWaitTimeout},
-        {true, true, kWaitObject0, kWaitObject0},   // a manual-reset event stays set
+        {true, true, kWaitObject0, kWaitObject0}, // a manual-reset event stays set
     };
     for (const S_CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "manual=" << c.manual << " initial=" << c.initial);

@@ -26,7 +26,7 @@ protected:
     void TakeLocked() override;
 
 private:
-    uint32_t m_owner = 0;  // thread id of the owner, 0 = free
+    uint32_t m_owner = 0; // thread id of the owner, 0 = free
     uint32_t m_recursion = 0;
 };
 

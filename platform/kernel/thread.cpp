@@ -73,8 +73,8 @@ struct CThread::S_STATE {
     uint32_t suspendCount = 0;
     bool idKnown = false;
     uint32_t osId = 0;
-    bool started = false;    // the entry has been (or is being) called
-    bool cancelled = false;  // released before it ever ran
+    bool started = false;   // the entry has been (or is being) called
+    bool cancelled = false; // released before it ever ran
     int32_t level = kPriorityLevelNormal;
     std::string name;
 

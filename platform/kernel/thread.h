@@ -93,7 +93,7 @@ public:
     uint32_t GetStackSize() const { return m_stackSize; }
     bool SetAffinityMask(uint64_t mask);
 
-    struct S_STATE;  // shared with the running thread
+    struct S_STATE; // shared with the running thread
 
 private:
     CThread() noexcept = default;
