@@ -109,6 +109,11 @@ S_MATRIX* MatrixMultiplyTranslation(S_MATRIX* out, const S_MATRIX* m, const S_VE
     return out;
 }
 
+S_MATRIX* MatrixMultiplyTranslation(S_MATRIX* out, const S_MATRIX* m, const S_VECTOR3* t) {
+    const S_VECTOR4 t4{t->x, t->y, t->z, 0.0f};
+    return MatrixMultiplyTranslation(out, m, &t4);
+}
+
 S_MATRIX* MatrixMultiplyTranslation(S_MATRIX* inOut, const S_VECTOR4* t) {
     return MatrixMultiplyTranslation(inOut, inOut, t);
 }
@@ -253,6 +258,12 @@ S_MATRIX* MatrixFromScaleQuaternionTranslation(S_MATRIX* out, const S_VECTOR4* s
     out->r[2] = ScaleRow(out->r[2], s.z);
     out->r[3] = S_VECTOR4{tr.x, tr.y, tr.z, 1.0f};
     return out;
+}
+
+S_MATRIX* MatrixFromScaleQuaternionTranslation(S_MATRIX* out, const S_VECTOR3* scale, const S_QUATERNION* q,
+                                               const S_VECTOR4* t) {
+    const S_VECTOR4 s4{scale->x, scale->y, scale->z, 0.0f};
+    return MatrixFromScaleQuaternionTranslation(out, &s4, q, t);
 }
 
 S_MATRIX* MatrixFromEulerAngles(S_MATRIX* out, float x, float y, float z) {

@@ -30,6 +30,7 @@ S_MATRIX* MultiplyRotationMatrices(S_MATRIX* out, const S_MATRIX* a, const S_MAT
 // out = M * T(t): every row (x, y, z, w) becomes (x + w*t.x, y + w*t.y, z + w*t.z, w).
 S_MATRIX* MatrixMultiplyTranslation(S_MATRIX* out, const S_MATRIX* m, const S_VECTOR4* t);
 S_MATRIX* MatrixMultiplyTranslation(S_MATRIX* inOut, const S_VECTOR4* t);
+S_MATRIX* MatrixMultiplyTranslation(S_MATRIX* out, const S_MATRIX* m, const S_VECTOR3* t);
 
 S_MATRIX* MatrixTranspose4x4(S_MATRIX* out, const S_MATRIX* m);
 
@@ -60,6 +61,8 @@ S_MATRIX* MatrixFromQuaternion(S_MATRIX* out, const S_QUATERNION* q);
 S_MATRIX* MatrixFromQuaternionTranslation(S_MATRIX* out, const S_QUATERNION* q, const S_VECTOR4* t);
 // Rows 0-2 scaled by scale x, y, z (the scale's fourth word is ignored), row 3 = (t, 1).
 S_MATRIX* MatrixFromScaleQuaternionTranslation(S_MATRIX* out, const S_VECTOR4* scale, const S_QUATERNION* q,
+                                               const S_VECTOR4* t);
+S_MATRIX* MatrixFromScaleQuaternionTranslation(S_MATRIX* out, const S_VECTOR3* scale, const S_QUATERNION* q,
                                                const S_VECTOR4* t);
 
 // Rx * Ry * Rz (X applied first) from angles (x, y, z) in radians, translation 0.

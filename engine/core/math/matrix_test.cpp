@@ -272,6 +272,9 @@ TEST(MatrixTest, QuaternionBuilders) {
     EXPECT_TRUE(VectorNear(srt.r[0], Vector4Scale(r.r[0], 2.0f), 0.0f));
     EXPECT_TRUE(VectorNear(srt.r[2], Vector4Scale(r.r[2], 0.5f), 0.0f));
     EXPECT_EQ(srt.r[0].w, 0.0f);
+    const S_VECTOR3 scale3{2.0f, 3.0f, 0.5f};
+    S_MATRIX srt3;
+    EXPECT_TRUE(BitEqual(*MatrixFromScaleQuaternionTranslation(&srt3, &scale3, &q, &t), srt));
 
     // Axis-angle matrix (own polynomials) against the quaternion route, including angles past a turn.
     for (float angle : {0.0f, 0.3f, -1.6f, 3.1f, 4.0f, -7.5f, 40.0f}) {
@@ -337,6 +340,9 @@ TEST(MatrixTest, TranslationTransposeAndRotationProduct) {
     S_MATRIX out;
     MatrixMultiplyTranslation(&out, &m, &t);
     EXPECT_TRUE(MatrixNear(out, MatrixMultiply(m, &translation), 1e-6f));
+    const S_VECTOR3 t3{1.0f, -2.0f, 3.0f};
+    S_MATRIX out3;
+    EXPECT_TRUE(BitEqual(*MatrixMultiplyTranslation(&out3, &m, &t3), out));
     // A non-affine row gains its w times t.
     S_MATRIX projective = MatrixIdentity();
     projective.r[0].w = 2.0f;

@@ -158,6 +158,12 @@ S_QUATERNION* QuaternionFromTwoVectors(S_QUATERNION* out, const S_VECTOR4* u, co
     return out;
 }
 
+S_QUATERNION* QuaternionFromTwoVectors(S_QUATERNION* out, const S_VECTOR3* u, const S_VECTOR3* v) {
+    const S_VECTOR4 a{u->x, u->y, u->z, 0.0f};
+    const S_VECTOR4 b{v->x, v->y, v->z, 0.0f};
+    return QuaternionFromTwoVectors(out, &a, &b);
+}
+
 S_QUATERNION* QuaternionPow(S_QUATERNION* out, const S_QUATERNION* q, float exponent) {
     const S_QUATERNION a = *q;
     const float d = std::sqrt((a.x * a.x + a.y * a.y) + a.z * a.z);

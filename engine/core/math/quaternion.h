@@ -32,6 +32,7 @@ S_QUATERNION* QuaternionFromMatrix(S_QUATERNION* out, const S_MATRIX* m);
 
 // Shortest rotation taking the unit vector u to the unit vector v (x, y, z lanes are used).
 S_QUATERNION* QuaternionFromTwoVectors(S_QUATERNION* out, const S_VECTOR4* u, const S_VECTOR4* v);
+S_QUATERNION* QuaternionFromTwoVectors(S_QUATERNION* out, const S_VECTOR3* u, const S_VECTOR3* v);
 
 // For a unit quaternion, the rotation about the same axis by exponent times the angle. out may be q.
 S_QUATERNION* QuaternionPow(S_QUATERNION* out, const S_QUATERNION* q, float exponent);

@@ -165,6 +165,11 @@ TEST(QuaternionTest, FromTwoVectorsCases) {
     S_VECTOR4 turned;
     QuaternionRotateVector(&turned, &q, &a);
     EXPECT_TRUE(VectorNear(turned, b, 1e-6f));
+    S_QUATERNION q3;
+    const S_VECTOR3 a3{a.x, a.y, a.z};
+    const S_VECTOR3 b3{b.x, b.y, b.z};
+    QuaternionFromTwoVectors(&q3, &a3, &b3);
+    EXPECT_TRUE(VectorNear(q3, q, 0.0f));
 }
 
 TEST(QuaternionTest, PowAndAxisAngle) {
