@@ -64,7 +64,6 @@ bool ApplyAffinity(pthread_t handle, uint64_t mask) {
 struct CThread::S_STATE {
     ThreadEntry entry = nullptr;
     void* argument = nullptr;
-    CThread* owner = nullptr;
     pthread_t handle{};
 
     // Guards everything below (the exit state is guarded by the owner's wait-object mutex instead).
@@ -77,6 +76,8 @@ struct CThread::S_STATE {
     bool cancelled = false; // released before it ever ran
     int32_t level = kPriorityLevelNormal;
     std::string name;
+    // Null once the object is gone: a thread may destroy its own object while it runs.
+    CThread* owner = nullptr;
 
     // Guarded by the owner's wait-object mutex.
     bool ended = false;
@@ -97,11 +98,14 @@ void HonourSuspension() {
 } // namespace detail
 
 void* CThread::Main(void* parameter) {
-    auto* state = static_cast<CThread::S_STATE*>(parameter);
-    t_currentThread = state->owner;
+    // The thread keeps the state alive on its own, so it may outlive the object.
+    std::shared_ptr<S_STATE> keep = std::move(*static_cast<std::shared_ptr<S_STATE>*>(parameter));
+    delete static_cast<std::shared_ptr<S_STATE>*>(parameter);
+    S_STATE* state = keep.get();
     t_currentState = state;
     {
         std::unique_lock<std::mutex> lock(state->mutex);
+        t_currentThread = state->owner;
         state->osId = CurrentThreadId();
         state->idKnown = true;
         state->cond.notify_all();
@@ -114,7 +118,18 @@ void* CThread::Main(void* parameter) {
         t_currentName = state->name;
     }
     const uint32_t exitCode = state->entry(state->argument);
-    state->owner->MarkEnded(exitCode);
+    CThread* owner;
+    {
+        std::lock_guard<std::mutex> guard(state->mutex);
+        owner = state->owner;
+    }
+    // Only this thread can have cleared the owner (by destroying its own object), so a non-null owner
+    // stays valid here: any other destroyer first waits for this thread to end.
+    if (owner != nullptr) {
+        owner->MarkEnded(exitCode);
+    }
+    t_currentThread = nullptr;
+    t_currentState = nullptr;
     return nullptr;
 }
 
@@ -163,10 +178,12 @@ std::unique_ptr<CThread> CThread::Create(const S_THREAD_START& start) {
     if (pthread_attr_init(&attributes) != 0) {
         return nullptr;
     }
+    auto* handOver = new std::shared_ptr<S_STATE>(thread->m_state);
     bool created = pthread_attr_setstacksize(&attributes, thread->m_stackSize) == 0 &&
-                   pthread_create(&state.handle, &attributes, &CThread::Main, &state) == 0;
+                   pthread_create(&state.handle, &attributes, &CThread::Main, handOver) == 0;
     pthread_attr_destroy(&attributes);
     if (!created) {
+        delete handOver;
         return nullptr;
     }
     thread->m_joinable = true;
@@ -192,14 +209,23 @@ CThread::~CThread() {
     if (!m_joinable) {
         return;
     }
+    const bool fromItself = t_currentState == m_state.get();
     {
         std::lock_guard<std::mutex> guard(m_state->mutex);
+        m_state->owner = nullptr;
         if (!m_state->started) {
             m_state->cancelled = true;
         }
         // A thread parked by a cooperative suspension would never end: let it go.
         m_state->suspendCount = 0;
         m_state->cond.notify_all();
+    }
+    if (fromItself) {
+        // A thread cannot wait for its own end: it is left to finish on its own, touching only the state
+        // it shares, which it keeps alive itself.
+        t_currentThread = nullptr;
+        pthread_detach(m_state->handle);
+        return;
     }
     pthread_join(m_state->handle, nullptr);
 }

@@ -252,6 +252,33 @@ TEST(ThreadTest, ThreadSuspendingItselfStopsAtOnce) {
     EXPECT_EQ(counter.load(), 2);
 }
 
+struct S_SELF_RELEASE {
+    std::unique_ptr<CThread> thread;
+    CEvent created{true, false};
+    CEvent released{true, false};
+    bool objectGoneAfterRelease = false;
+};
+
+uint32_t ReleaseOwnObject(void* argument) {
+    auto* probe = static_cast<S_SELF_RELEASE*>(argument);
+    probe->created.Wait(kInfinite);
+    probe->thread.reset(); // the last holder of the object is the thread itself
+    probe->objectGoneAfterRelease = CurrentThread() == nullptr;
+    probe->released.Set();
+    return 3;
+}
+
+TEST(ThreadTest, ThreadMayDestroyItsOwnObject) {
+    S_SELF_RELEASE probe;
+    probe.thread = CThread::Create(&ReleaseOwnObject, &probe, 0, false);
+    ASSERT_NE(probe.thread, nullptr);
+    probe.created.Set();
+    ASSERT_EQ(probe.released.Wait(5000), kWaitObject0);
+    EXPECT_TRUE(probe.objectGoneAfterRelease);
+    // The thread ends on its own; give it time so sanitizers see it finish.
+    std::this_thread::sleep_for(20ms);
+}
+
 TEST(ThreadTest, ThreadsCanBeWaitedOnAmongOtherObjects) {
     CEvent never(true, false);
     std::unique_ptr<CThread> thread = CThread::Create(&ReturnArgument, nullptr, 0, false);
