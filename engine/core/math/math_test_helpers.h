@@ -13,9 +13,9 @@ namespace qhgl::testing {
 inline ::testing::AssertionResult VectorNear(const S_VECTOR4& a, const S_VECTOR4& b, float tolerance) {
     for (int i = 0; i < 4; ++i) {
         if (!(std::fabs(a[i] - b[i]) <= tolerance)) {
-            return ::testing::AssertionFailure() << "lane " << i << ": (" << a.x << ", " << a.y << ", " << a.z << ", "
-                                                 << a.w << ") vs (" << b.x << ", " << b.y << ", " << b.z << ", "
-                                                 << b.w << ")";
+            return ::testing::AssertionFailure()
+                   << "lane " << i << ": (" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
+                   << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
         }
     }
     return ::testing::AssertionSuccess();
@@ -31,10 +31,13 @@ inline ::testing::AssertionResult MatrixNear(const S_MATRIX& a, const S_MATRIX& 
     return ::testing::AssertionSuccess();
 }
 
-inline bool BitEqual(const S_MATRIX& a, const S_MATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool BitEqual(const S_MATRIX& a, const S_MATRIX& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Quaternions q and -q are the same rotation.
-inline ::testing::AssertionResult SameRotation(const S_QUATERNION& a, const S_QUATERNION& b, float tolerance) {
+inline ::testing::AssertionResult SameRotation(const S_QUATERNION& a, const S_QUATERNION& b,
+                                               float tolerance) {
     if (VectorNear(a, b, tolerance)) {
         return ::testing::AssertionSuccess();
     }

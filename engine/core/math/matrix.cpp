@@ -11,7 +11,9 @@
 namespace qhgl {
 namespace {
 
-inline float PlusMinusHalfPi(float signOf) { return signOf < 0.0f ? -kHalfPi : kHalfPi; }
+inline float PlusMinusHalfPi(float signOf) {
+    return signOf < 0.0f ? -kHalfPi : kHalfPi;
+}
 
 // Sine and cosine for the axis-angle rotation: reduction to [-pi, pi] by whole turns, reflection into
 // [-pi/2, pi/2], then minimax polynomials of degree 11 (sine) and 10 (cosine) fitted for this range.
@@ -27,7 +29,8 @@ void AxisAngleSinCos(float angle, float* outSin, float* outCos) {
     }
     const float t = a * a;
     const float sinPoly =
-        -0.16666667f + t * (0.0083333305f + t * (-0.00019840808f + t * (2.7522823e-06f + t * -2.3850149e-08f)));
+        -0.16666667f +
+        t * (0.0083333305f + t * (-0.00019840808f + t * (2.7522823e-06f + t * -2.3850149e-08f)));
     const float cosPoly =
         -0.5f + t * (0.041666641f + t * (-0.0013888407f + t * (2.4762075e-05f + t * -2.6080614e-07f)));
     *outSin = a + (a * t) * sinPoly;
@@ -55,7 +58,9 @@ S_MATRIX EulerRows(float x, float y, float z) {
                      {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 
-inline S_VECTOR4 ScaleRow(const S_VECTOR4& r, float s) { return S_VECTOR4{r.x * s, r.y * s, r.z * s, r.w * s}; }
+inline S_VECTOR4 ScaleRow(const S_VECTOR4& r, float s) {
+    return S_VECTOR4{r.x * s, r.y * s, r.z * s, r.w * s};
+}
 
 } // namespace
 
@@ -74,9 +79,15 @@ S_MATRIX Vector4Transform(S_MATRIX a, const S_MATRIX* b) {
     return r;
 }
 
-S_MATRIX MatrixMultiply(S_MATRIX a, const S_MATRIX* b) { return Vector4Transform(a, b); }
-S_MATRIX MatrixMultiply4x4(S_MATRIX a, const S_MATRIX* b) { return Vector4Transform(a, b); }
-S_MATRIX MatrixProduct(S_MATRIX a, const S_MATRIX* b) { return Vector4Transform(a, b); }
+S_MATRIX MatrixMultiply(S_MATRIX a, const S_MATRIX* b) {
+    return Vector4Transform(a, b);
+}
+S_MATRIX MatrixMultiply4x4(S_MATRIX a, const S_MATRIX* b) {
+    return Vector4Transform(a, b);
+}
+S_MATRIX MatrixProduct(S_MATRIX a, const S_MATRIX* b) {
+    return Vector4Transform(a, b);
+}
 
 S_MATRIX* MatrixMultiply(S_MATRIX* out, const S_MATRIX* a, const S_MATRIX* b) {
     const S_MATRIX right = *b;
@@ -341,7 +352,9 @@ S_MATRIX MatrixFromNormalAxisAngle(const S_VECTOR4* axis, float angle) {
     return AxisRotationRows(*axis, s, c);
 }
 
-S_MATRIX MatrixFromAxisAngle(const S_VECTOR4* axis, float angle) { return MatrixFromNormalAxisAngle(axis, angle); }
+S_MATRIX MatrixFromAxisAngle(const S_VECTOR4* axis, float angle) {
+    return MatrixFromNormalAxisAngle(axis, angle);
+}
 S_MATRIX AxisAngleRotationMatrix(const S_VECTOR4* axis, float angle) {
     return MatrixFromNormalAxisAngle(axis, angle);
 }
@@ -357,7 +370,8 @@ S_MATRIX MatrixRotationAxis(const S_VECTOR4* axis, float angle) {
 S_MATRIX* MatrixRotationY(S_MATRIX* out, float angle) {
     float s, c;
     ScalarSinCos(angle, &s, &c);
-    *out = S_MATRIX{{{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
+    *out = S_MATRIX{
+        {{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
     return out;
 }
 
@@ -385,7 +399,9 @@ S_MATRIX* MatrixRotateYLocal(S_MATRIX* out, const S_MATRIX* m, float angle) {
     return out;
 }
 
-S_MATRIX* MatrixRotateYLocal(S_MATRIX* inOut, float angle) { return MatrixRotateYLocal(inOut, inOut, angle); }
+S_MATRIX* MatrixRotateYLocal(S_MATRIX* inOut, float angle) {
+    return MatrixRotateYLocal(inOut, inOut, angle);
+}
 
 S_MATRIX* RotateMatrixAboutZ(S_MATRIX* out, const S_MATRIX* m, float angle) {
     float s, c;

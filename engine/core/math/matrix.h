@@ -7,7 +7,9 @@
 namespace qhgl {
 
 inline S_MATRIX MatrixIdentity() {
-    return S_MATRIX{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
+    return S_MATRIX{{{1.0f, 0.0f, 0.0f, 0.0f},
+                     {0.0f, 1.0f, 0.0f, 0.0f},
+                     {0.0f, 0.0f, 1.0f, 0.0f},
                      {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 S_MATRIX* MatrixIdentity(S_MATRIX* out);

@@ -20,7 +20,9 @@ using testing::MatrixNear;
 using testing::SameRotation;
 using testing::VectorNear;
 
-S_MATRIX Rows(S_VECTOR4 a, S_VECTOR4 b, S_VECTOR4 c, S_VECTOR4 d) { return S_MATRIX{{a, b, c, d}}; }
+S_MATRIX Rows(S_VECTOR4 a, S_VECTOR4 b, S_VECTOR4 c, S_VECTOR4 d) {
+    return S_MATRIX{{a, b, c, d}};
+}
 
 // A rotation (orthonormal to float precision) with translation that exercises every element.
 S_MATRIX SampleRigid() {
@@ -98,8 +100,8 @@ TEST(MatrixTest, AffineInverse) {
     const S_MATRIX m = Rows({2, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 8, 0}, {1, 2, 3, 1});
     S_MATRIX out;
     EXPECT_TRUE(MatrixInverseAffine(&out, &m));
-    EXPECT_TRUE(MatrixNear(out, Rows({0.5f, 0, 0, 0}, {0, 0.25f, 0, 0}, {0, 0, 0.125f, 0}, {-0.5f, -0.5f, -0.375f, 1}),
-                           0.0f));
+    EXPECT_TRUE(MatrixNear(
+        out, Rows({0.5f, 0, 0, 0}, {0, 0.25f, 0, 0}, {0, 0, 0.125f, 0}, {-0.5f, -0.5f, -0.375f, 1}), 0.0f));
 
     // A sheared, scaled, rotated matrix: the product with the inverse is the identity; the fourth
     // column is forced to (0, 0, 0, 1) whatever the input held; out may be the input.
@@ -228,11 +230,11 @@ TEST(MatrixTest, EulerRoundTrips) {
         {{0.0f, 0.0f, 0.0f, 0.0f}, true},
         {{0.3f, -0.7f, 1.1f, 0.0f}, true},
         {{-2.8f, 1.2f, -3.0f, 0.0f}, true},
-        {{kHalfPi, 0.4f, -0.2f, 0.0f}, true},        // |m22| tiny: x from the sign of m12
-        {{0.6f, 1.53f, 0.9f, 0.0f}, true},           // cos y small: x from the other rows
-        {{0.5f, kHalfPi, 0.0f, 0.0f}, true},         // gimbal lock with z = 0
-        {{0.5f, -kHalfPi, 0.7f, 0.0f}, false},       // gimbal lock: z folds into x
-        {{0.0f, 0.4f, kHalfPi, 0.0f}, true},         // |m00| tiny
+        {{kHalfPi, 0.4f, -0.2f, 0.0f}, true},  // |m22| tiny: x from the sign of m12
+        {{0.6f, 1.53f, 0.9f, 0.0f}, true},     // cos y small: x from the other rows
+        {{0.5f, kHalfPi, 0.0f, 0.0f}, true},   // gimbal lock with z = 0
+        {{0.5f, -kHalfPi, 0.7f, 0.0f}, false}, // gimbal lock: z folds into x
+        {{0.0f, 0.4f, kHalfPi, 0.0f}, true},   // |m00| tiny
     };
     for (const Case& k : cases) {
         S_MATRIX m;
@@ -304,7 +306,8 @@ TEST(MatrixTest, LookAt) {
     const S_VECTOR4 alongX{1.0f, 0.0f, 0.0f, 0.0f};
     view = MatrixLookAt(&eye2, &alongX, &up);
     EXPECT_TRUE(MatrixNear(view, Rows({0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}, {3, -2, -1, 1}), 0.0f));
-    EXPECT_TRUE(VectorNear(Vector4Transform(S_VECTOR4{5.0f, 2.0f, 3.0f, 1.0f}, &view), S_VECTOR4{0, 0, 4, 1}, 0.0f));
+    EXPECT_TRUE(
+        VectorNear(Vector4Transform(S_VECTOR4{5.0f, 2.0f, 3.0f, 1.0f}, &view), S_VECTOR4{0, 0, 4, 1}, 0.0f));
     // A point to the right (seen along +X with Y up, right is -Z) gets a positive view x.
     EXPECT_GT(Vector4Transform(S_VECTOR4{5.0f, 2.0f, 0.0f, 1.0f}, &view).x, 0.0f);
 

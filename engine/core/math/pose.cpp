@@ -13,7 +13,9 @@ namespace {
 constexpr u64 kBytesPerJoint = 2 * sizeof(S_SRT) + 3 * sizeof(s32);
 static_assert(kBytesPerJoint == 108);
 
-inline u64 BlockSize(s32 jointCount) { return (static_cast<u64>(jointCount) * kBytesPerJoint + 15u) & ~u64{15}; }
+inline u64 BlockSize(s32 jointCount) {
+    return (static_cast<u64>(jointCount) * kBytesPerJoint + 15u) & ~u64{15};
+}
 
 } // namespace
 

@@ -163,7 +163,8 @@ TEST(PoseTest, GlobalUpdateWalksParentsFirst) {
     EXPECT_EQ(std::memcmp(leaf, &expected2, sizeof(S_SRT)), 0);
     // Hand check: joint 1 sits 1 unit along the root's local Z, turned a quarter about Y (to +X) and
     // scaled by 2, from (1, 0, 0).
-    EXPECT_TRUE(VectorNear(pose->GetGlobalTransforms()[1].position, S_VECTOR4{3.0f, 0.0f, 0.0f, 0.0f}, 5e-5f));
+    EXPECT_TRUE(
+        VectorNear(pose->GetGlobalTransforms()[1].position, S_VECTOR4{3.0f, 0.0f, 0.0f, 0.0f}, 5e-5f));
 
     // A clean joint is not recomputed.
     pose->GetLocalTransforms()[1].position.x = 100.0f;

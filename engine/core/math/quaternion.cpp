@@ -26,10 +26,9 @@ inline float SineRatio(float x, float theta2) {
 S_QUATERNION* QuaternionMultiply(S_QUATERNION* out, const S_QUATERNION* p, const S_QUATERNION* q) {
     const S_QUATERNION a = *p;
     const S_QUATERNION b = *q;
-    *out = S_QUATERNION{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                        a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                        a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                        a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    *out = S_QUATERNION{
+        a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+        a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
     return out;
 }
 
@@ -76,7 +75,8 @@ S_QUATERNION* QuaternionSlerp(S_QUATERNION* out, const S_QUATERNION* p, const S_
         // Polynomial arc cosine of |c|: pi/2 - arcsin|c|, which is never above pi/2.
         const float c2 = c * c;
         const float theta =
-            kHalfPi - absC * (1.0f + c2 * (0.16666667f + c2 * (0.075f + c2 * (0.04464286f + c2 * 0.041791946f))));
+            kHalfPi -
+            absC * (1.0f + c2 * (0.16666667f + c2 * (0.075f + c2 * (0.04464286f + c2 * 0.041791946f))));
         const float theta2 = theta * theta;
         wp = SineRatio(1.0f - t, theta2);
         wq = SineRatio(t, theta2);

@@ -6,7 +6,9 @@
 
 namespace qhgl {
 
-inline S_QUATERNION QuaternionIdentity() { return S_QUATERNION{0.0f, 0.0f, 0.0f, 1.0f}; }
+inline S_QUATERNION QuaternionIdentity() {
+    return S_QUATERNION{0.0f, 0.0f, 0.0f, 1.0f};
+}
 
 // Hamilton product p x q. out may be p or q. Returns out.
 S_QUATERNION* QuaternionMultiply(S_QUATERNION* out, const S_QUATERNION* p, const S_QUATERNION* q);

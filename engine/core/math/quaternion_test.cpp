@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "engine/core/math/matrix.h"
 #include "engine/core/math/math_test_helpers.h"
+#include "engine/core/math/matrix.h"
 #include "engine/core/math/scalar.h"
 #include "engine/core/math/vector.h"
 
@@ -69,9 +69,12 @@ TEST(QuaternionTest, MatrixRoundTripCoversEveryBranch) {
     // Positive trace, then each of the largest-diagonal branches (half turns about X, Y, Z), and
     // the x/y tie (m00 == m11 picks x).
     const S_QUATERNION cases[] = {
-        AxisAngle(1.0f, 2.0f, 3.0f, 0.5f),    AxisAngle(1.0f, 0.1f, 0.2f, 3.0f),
-        AxisAngle(0.1f, 1.0f, -0.2f, 3.0f),   AxisAngle(-0.2f, 0.1f, 1.0f, 3.0f),
-        S_QUATERNION{0.70710677f, 0.70710677f, 0.0f, 0.0f}, S_QUATERNION{0.0f, 0.0f, 0.0f, 1.0f},
+        AxisAngle(1.0f, 2.0f, 3.0f, 0.5f),
+        AxisAngle(1.0f, 0.1f, 0.2f, 3.0f),
+        AxisAngle(0.1f, 1.0f, -0.2f, 3.0f),
+        AxisAngle(-0.2f, 0.1f, 1.0f, 3.0f),
+        S_QUATERNION{0.70710677f, 0.70710677f, 0.0f, 0.0f},
+        S_QUATERNION{0.0f, 0.0f, 0.0f, 1.0f},
         S_QUATERNION{1.0f, 0.0f, 0.0f, 0.0f},
     };
     for (const S_QUATERNION& q : cases) {
@@ -135,13 +138,15 @@ TEST(QuaternionTest, FromTwoVectorsCases) {
     };
     const float h = 0.70710677f;
     const Case cases[] = {
-        {{1.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},        // same
-        {{1.0001f, 0.0f, 0.0f, 0.0f}, {1.0001f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},  // d > 1
+        {{1.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},       // same
+        {{1.0001f, 0.0f, 0.0f, 0.0f}, {1.0001f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, // d > 1
         {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, h, h}},             // quarter turn
         // Opposite vectors: half turn about e x u, e = basis axis of u's smallest component.
-        {{1.0f, 0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}},  // |x|<|y| false; y==z -> Z
-        {{0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}}, // x<y, x==z -> Z
-        {{0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}},  // y<z -> Y
+        {{1.0f, 0.0f, 0.0f, 0.0f},
+         {-1.0f, 0.0f, 0.0f, 0.0f},
+         {0.0f, 1.0f, 0.0f, 0.0f}}, // |x|<|y| false; y==z -> Z
+        {{0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}},  // x<y, x==z -> Z
+        {{0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}},   // y<z -> Y
         {{0.0f, 0.6f, 0.8f, 0.0f}, {0.0f, -0.6f, -0.8f, 0.0f}, {0.0f, -0.8f, 0.6f, 0.0f}}, // x smallest -> X
     };
     for (const Case& k : cases) {
@@ -193,8 +198,8 @@ TEST(QuaternionTest, PowAndAxisAngle) {
     const Case cases[] = {
         {{0.0f, s, 0.0f, s}, {0.0f, 1.0f, 0.0f, 0.0f}, kHalfPi},
         {{0.0f, -s, 0.0f, -s}, {0.0f, -1.0f, 0.0f, 0.0f}, 3.0f * kHalfPi}, // w < 0: the long way
-        {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, 0.0f},         // no axis
-        {{0.0f, 0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, kPi},          // |xyz| clamped to 1
+        {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, 0.0f},        // no axis
+        {{0.0f, 0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, kPi},         // |xyz| clamped to 1
     };
     for (const Case& k : cases) {
         S_VECTOR4 axis;
@@ -214,7 +219,8 @@ TEST(QuaternionTest, EulerAnglesMatchTheEulerMatrix) {
     QuaternionFromEulerXYZ(&q, &halfTurnX);
     EXPECT_TRUE(VectorNear(q, S_QUATERNION{1.0f, 0.0f, 0.0f, 0.0f}, 2e-5f));
 
-    const S_VECTOR4 angleSets[] = {{0.3f, -0.7f, 1.1f, 0.0f}, {2.5f, 0.2f, -3.0f, 0.0f}, {-1.0f, 1.5f, 0.1f, 0.0f}};
+    const S_VECTOR4 angleSets[] = {
+        {0.3f, -0.7f, 1.1f, 0.0f}, {2.5f, 0.2f, -3.0f, 0.0f}, {-1.0f, 1.5f, 0.1f, 0.0f}};
     for (const S_VECTOR4& angles : angleSets) {
         QuaternionFromEulerXYZ(&q, &angles);
         S_MATRIX fromQuaternion, fromEuler;

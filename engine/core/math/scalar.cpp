@@ -57,8 +57,12 @@ S_FOLDED Fold(float angle) {
     return f;
 }
 
-inline float SinOfFolded(float a) { return a < kSinSwitch ? SinTaylor(a) : CosTaylor(kHalfPi - a); }
-inline float CosOfFolded(float a) { return a < kCosSwitch ? CosTaylor(a) : SinTaylor(kHalfPi - a); }
+inline float SinOfFolded(float a) {
+    return a < kSinSwitch ? SinTaylor(a) : CosTaylor(kHalfPi - a);
+}
+inline float CosOfFolded(float a) {
+    return a < kCosSwitch ? CosTaylor(a) : SinTaylor(kHalfPi - a);
+}
 
 } // namespace
 
@@ -116,7 +120,9 @@ uint32_t NextPowerOfTwo(uint32_t a) {
     return 1u << (std::bit_width(v) - 1);
 }
 
-float GaussErf(float x) { return std::erf(x); }
+float GaussErf(float x) {
+    return std::erf(x);
+}
 
 float GaussianIntegral(float from, float to, float centre, float width) {
     const float scale = width * 1.4142135f;

@@ -28,8 +28,8 @@ TEST(ScalarSinCosTest, CloseToLibraryOverSeveralTurns) {
 }
 
 TEST(ScalarSinCosTest, PairMatchesSingleFormsBitForBit) {
-    for (float a : {-7.5f, -3.1415927f, -1.0f, 0.25f, 0.6683185f, 0.9083185f, 1.5707964f, 2.0f, 4.0f, 6.2831855f,
-                    100.0f}) {
+    for (float a : {-7.5f, -3.1415927f, -1.0f, 0.25f, 0.6683185f, 0.9083185f, 1.5707964f, 2.0f, 4.0f,
+                    6.2831855f, 100.0f}) {
         float s, c;
         ScalarSinCos(a, &s, &c);
         EXPECT_EQ(s, ScalarSin(a)) << a;
@@ -82,14 +82,11 @@ TEST(Atan2WrappedTest, Cases) {
         float y, x, expected;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 0.0f},
-        {1e-5f, -1e-5f, 0.0f},          // both inside the dead zone
-        {0.0f, 2e-5f, 0.0f},            // outside: a real angle of 0
-        {0.0f, -1.0f, kPi},             // the half turn is +pi
-        {-0.0f, -1.0f, kPi},            // never -pi
-        {1.0f, 0.0f, kHalfPi},
-        {-1.0f, 0.0f, -kHalfPi},
-        {-1.0f, -1.0f, -3.0f * kPi / 4.0f},
+        {0.0f, 0.0f, 0.0f},    {1e-5f, -1e-5f, 0.0f}, // both inside the dead zone
+        {0.0f, 2e-5f, 0.0f},                          // outside: a real angle of 0
+        {0.0f, -1.0f, kPi},                           // the half turn is +pi
+        {-0.0f, -1.0f, kPi},                          // never -pi
+        {1.0f, 0.0f, kHalfPi}, {-1.0f, 0.0f, -kHalfPi}, {-1.0f, -1.0f, -3.0f * kPi / 4.0f},
     };
     for (const Case& k : cases) {
         EXPECT_NEAR(Atan2Wrapped(k.y, k.x), k.expected, 1e-6f) << k.y << ", " << k.x;
@@ -97,8 +94,14 @@ TEST(Atan2WrappedTest, Cases) {
 }
 
 TEST(NextPowerOfTwoTest, Cases) {
-    const uint32_t cases[][2] = {{1, 1},          {2, 2},          {3, 4},          {4, 4},
-                                 {5, 8},          {1000, 1024},    {1024, 1024},    {0x40000001u, 0x80000000u},
+    const uint32_t cases[][2] = {{1, 1},
+                                 {2, 2},
+                                 {3, 4},
+                                 {4, 4},
+                                 {5, 8},
+                                 {1000, 1024},
+                                 {1024, 1024},
+                                 {0x40000001u, 0x80000000u},
                                  {0x80000000u, 0x80000000u}};
     for (const auto& k : cases) {
         EXPECT_EQ(NextPowerOfTwo(k[0]), k[1]) << k[0];
@@ -111,8 +114,8 @@ TEST(ScalarMiscTest, ArcCosClampsAndGaussianIntegral) {
     EXPECT_NEAR(ArcCos(0.5f), 1.0471976f, 1e-6f);
 
     EXPECT_NEAR(GaussErf(0.5f), 0.5204999f, 1e-6f);
-    EXPECT_NEAR(GaussianIntegral(-1.0f, 1.0f, 0.0f, 1.0f), 0.6826895f, 1e-5f); // one sigma
-    EXPECT_NEAR(GaussianIntegral(3.0f, 7.0f, 3.0f, 2.0f), 0.4772499f, 1e-5f);  // centre to two sigma
+    EXPECT_NEAR(GaussianIntegral(-1.0f, 1.0f, 0.0f, 1.0f), 0.6826895f, 1e-5f);  // one sigma
+    EXPECT_NEAR(GaussianIntegral(3.0f, 7.0f, 3.0f, 2.0f), 0.4772499f, 1e-5f);   // centre to two sigma
     EXPECT_NEAR(GaussianIntegral(1.0f, -1.0f, 0.0f, 1.0f), -0.6826895f, 1e-5f); // reversed bounds
 
     EXPECT_EQ(AxisAngleMatrixDiagonal(1.0f, 0.0f), 1.0f);

@@ -17,9 +17,15 @@ inline uint32_t LowBits(float f) {
 
 } // namespace
 
-float Vector3LengthSquared(const S_VECTOR4& a) { return (a.x * a.x + a.y * a.y) + a.z * a.z; }
-float Vector3Length(const S_VECTOR4& a) { return std::sqrt(Vector3LengthSquared(a)); }
-float Vector4Length(const S_VECTOR4& a) { return std::sqrt(Vector4Dot(a, a)); }
+float Vector3LengthSquared(const S_VECTOR4& a) {
+    return (a.x * a.x + a.y * a.y) + a.z * a.z;
+}
+float Vector3Length(const S_VECTOR4& a) {
+    return std::sqrt(Vector3LengthSquared(a));
+}
+float Vector4Length(const S_VECTOR4& a) {
+    return std::sqrt(Vector4Dot(a, a));
+}
 
 S_VECTOR4 Vector3Normalize(const S_VECTOR4& a) {
     const float length = Vector3Length(a);
@@ -30,7 +36,9 @@ S_VECTOR4 Vector3Normalize(const S_VECTOR4& a) {
     return S_VECTOR4{a.x / length, a.y / length, a.z / length, 0.0f};
 }
 
-float Vector3Length(const S_VECTOR3& a) { return std::sqrt(Vector3Dot(a, a)); }
+float Vector3Length(const S_VECTOR3& a) {
+    return std::sqrt(Vector3Dot(a, a));
+}
 
 S_VECTOR3 Vector3Normalize(const S_VECTOR3& a) {
     const float length = Vector3Length(a);
@@ -40,7 +48,9 @@ S_VECTOR3 Vector3Normalize(const S_VECTOR3& a) {
     return S_VECTOR3{a.x / length, a.y / length, a.z / length};
 }
 
-float Vector2Length(const S_VECTOR2& a) { return std::sqrt(Vector2Dot(a, a)); }
+float Vector2Length(const S_VECTOR2& a) {
+    return std::sqrt(Vector2Dot(a, a));
+}
 
 S_VECTOR2 Vector2Normalize(const S_VECTOR2& a) {
     const float length = Vector2Length(a);
@@ -97,7 +107,9 @@ S_VECTOR4* VectorRotateY(S_VECTOR4* out, const S_VECTOR4* v, float angle) {
     return out;
 }
 
-S_VECTOR4* VectorRotateY(S_VECTOR4* inOut, float angle) { return VectorRotateY(inOut, inOut, angle); }
+S_VECTOR4* VectorRotateY(S_VECTOR4* inOut, float angle) {
+    return VectorRotateY(inOut, inOut, angle);
+}
 
 S_VECTOR4* RotateVectorZ(S_VECTOR4* out, const S_VECTOR4* v, float angle) {
     float s, c;

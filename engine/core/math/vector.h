@@ -8,25 +8,32 @@ namespace qhgl {
 
 // ---- small building blocks (inline; evaluation order as written) ----
 
-inline S_VECTOR4 Vector4Set(float x, float y, float z, float w) { return S_VECTOR4{x, y, z, w}; }
+inline S_VECTOR4 Vector4Set(float x, float y, float z, float w) {
+    return S_VECTOR4{x, y, z, w};
+}
 inline S_VECTOR4 Vector4Add(const S_VECTOR4& a, const S_VECTOR4& b) {
     return S_VECTOR4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
 }
 inline S_VECTOR4 Vector4Subtract(const S_VECTOR4& a, const S_VECTOR4& b) {
     return S_VECTOR4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
-inline S_VECTOR4 Vector4Scale(const S_VECTOR4& a, float s) { return S_VECTOR4{a.x * s, a.y * s, a.z * s, a.w * s}; }
+inline S_VECTOR4 Vector4Scale(const S_VECTOR4& a, float s) {
+    return S_VECTOR4{a.x * s, a.y * s, a.z * s, a.w * s};
+}
 inline S_VECTOR4 Vector4Multiply(const S_VECTOR4& a, const S_VECTOR4& b) {
     return S_VECTOR4{a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
 }
 // a + (b - a) * t on all four lanes.
 inline S_VECTOR4 Vector4Lerp(const S_VECTOR4& a, const S_VECTOR4& b, float t) {
-    return S_VECTOR4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+    return S_VECTOR4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                     a.w + (b.w - a.w) * t};
 }
 inline float Vector4Dot(const S_VECTOR4& a, const S_VECTOR4& b) {
     return ((a.x * b.x + a.y * b.y) + a.z * b.z) + a.w * b.w;
 }
-inline float Vector3Dot(const S_VECTOR4& a, const S_VECTOR4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+inline float Vector3Dot(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return (a.x * b.x + a.y * b.y) + a.z * b.z;
+}
 // Cross product of the x, y, z lanes; w of the result is 0.
 inline S_VECTOR4 Vector3Cross(const S_VECTOR4& a, const S_VECTOR4& b) {
     return S_VECTOR4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
@@ -39,12 +46,18 @@ float Vector4Length(const S_VECTOR4& a);
 S_VECTOR4 Vector3Normalize(const S_VECTOR4& a);
 
 // Plain 3-component forms.
-inline S_VECTOR3 Vector3Add(const S_VECTOR3& a, const S_VECTOR3& b) { return S_VECTOR3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline S_VECTOR3 Vector3Add(const S_VECTOR3& a, const S_VECTOR3& b) {
+    return S_VECTOR3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
 inline S_VECTOR3 Vector3Subtract(const S_VECTOR3& a, const S_VECTOR3& b) {
     return S_VECTOR3{a.x - b.x, a.y - b.y, a.z - b.z};
 }
-inline S_VECTOR3 Vector3Scale(const S_VECTOR3& a, float s) { return S_VECTOR3{a.x * s, a.y * s, a.z * s}; }
-inline float Vector3Dot(const S_VECTOR3& a, const S_VECTOR3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+inline S_VECTOR3 Vector3Scale(const S_VECTOR3& a, float s) {
+    return S_VECTOR3{a.x * s, a.y * s, a.z * s};
+}
+inline float Vector3Dot(const S_VECTOR3& a, const S_VECTOR3& b) {
+    return (a.x * b.x + a.y * b.y) + a.z * b.z;
+}
 inline S_VECTOR3 Vector3Cross(const S_VECTOR3& a, const S_VECTOR3& b) {
     return S_VECTOR3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -56,12 +69,22 @@ float Vector3Length(const S_VECTOR3& a);
 S_VECTOR3 Vector3Normalize(const S_VECTOR3& a);
 
 // Plain 2-component forms.
-inline S_VECTOR2 Vector2Add(const S_VECTOR2& a, const S_VECTOR2& b) { return S_VECTOR2{a.x + b.x, a.y + b.y}; }
-inline S_VECTOR2 Vector2Subtract(const S_VECTOR2& a, const S_VECTOR2& b) { return S_VECTOR2{a.x - b.x, a.y - b.y}; }
-inline S_VECTOR2 Vector2Scale(const S_VECTOR2& a, float s) { return S_VECTOR2{a.x * s, a.y * s}; }
-inline float Vector2Dot(const S_VECTOR2& a, const S_VECTOR2& b) { return a.x * b.x + a.y * b.y; }
+inline S_VECTOR2 Vector2Add(const S_VECTOR2& a, const S_VECTOR2& b) {
+    return S_VECTOR2{a.x + b.x, a.y + b.y};
+}
+inline S_VECTOR2 Vector2Subtract(const S_VECTOR2& a, const S_VECTOR2& b) {
+    return S_VECTOR2{a.x - b.x, a.y - b.y};
+}
+inline S_VECTOR2 Vector2Scale(const S_VECTOR2& a, float s) {
+    return S_VECTOR2{a.x * s, a.y * s};
+}
+inline float Vector2Dot(const S_VECTOR2& a, const S_VECTOR2& b) {
+    return a.x * b.x + a.y * b.y;
+}
 // z of the 3D cross product of (a, 0) and (b, 0).
-inline float Vector2Cross(const S_VECTOR2& a, const S_VECTOR2& b) { return a.x * b.y - a.y * b.x; }
+inline float Vector2Cross(const S_VECTOR2& a, const S_VECTOR2& b) {
+    return a.x * b.y - a.y * b.x;
+}
 inline S_VECTOR2 Vector2Lerp(const S_VECTOR2& a, const S_VECTOR2& b, float t) {
     return S_VECTOR2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }

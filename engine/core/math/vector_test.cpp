@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/math/matrix.h"
 #include "engine/core/math/math_test_helpers.h"
+#include "engine/core/math/matrix.h"
 #include "engine/core/math/scalar.h"
 
 namespace qhgl {
@@ -113,7 +113,8 @@ TEST(VectorTest, AxisRotationsAgreeWithEulerMatrices) {
         EXPECT_TRUE(VectorNear(ay, Vector4Transform(v, &ry), 1e-6f)) << angle;
         EXPECT_TRUE(VectorNear(az, Vector4Transform(v, &rz), 1e-6f)) << angle;
 
-        const S_VECTOR4 axes[3] = {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
+        const S_VECTOR4 axes[3] = {
+            {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
         const S_VECTOR4 expected[3] = {ax, ay, az};
         for (int i = 0; i < 3; ++i) {
             S_VECTOR4 r;
