@@ -20,4 +20,10 @@ std::string ParentFolderOf(std::string_view path);
 // Joins two parts with one '/' between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// Finds the file or folder that path names when letter case is ignored, as names of game data are matched
+// on systems whose names are case-insensitive. Each missing component is looked up in its folder without
+// regard to ASCII case; where several entries match, the first in byte order is taken. The exact path is
+// used whenever it exists. False (resolved untouched) when nothing matches.
+bool ResolvePathIgnoringCase(std::string_view path, std::string* resolved);
+
 } // namespace plat
