@@ -54,7 +54,8 @@ public:
     static std::unique_ptr<CThread> Create(ThreadEntry entry, void* argument, uint32_t stackSize,
                                            bool suspended);
 
-    // A thread that never ran is released without running its entry; a started one is joined.
+    // A thread that never ran is released without running its entry; a started one is joined, except when
+    // the thread destroys its own object: it then finishes on its own.
     ~CThread() override;
 
     // Lowers the suspend count; at 0 the thread runs. Returns the count before the call, kSuspendFailed

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -285,6 +287,33 @@ TEST(ThreadTest, ThreadsCanBeWaitedOnAmongOtherObjects) {
     ASSERT_NE(thread, nullptr);
     CWaitObject* objects[] = {&never, thread.get()};
     EXPECT_EQ(WaitForObjects(objects, 2, false, 5000), kWaitObject0 + 1);
+}
+
+uint32_t ReportProcessor(void*) {
+    return static_cast<uint32_t>(sched_getcpu());
+}
+
+TEST(ThreadTest, AffinityMaskPinsTheThread) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    int last = -1;
+    for (int cpu = 0; cpu < 64; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            last = cpu;
+        }
+    }
+    if (last < 0) {
+        GTEST_SKIP() << "no processor below 64 available";
+    }
+    S_THREAD_START start;
+    start.entry = &ReportProcessor;
+    start.affinityMask = uint64_t{1} << last;
+    start.suspended = false;
+    std::unique_ptr<CThread> thread = CThread::Create(start);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->Join(), static_cast<uint32_t>(last));
+    EXPECT_FALSE(thread->SetAffinityMask(1)) << "an ended thread cannot be placed";
 }
 
 TEST(ThreadTest, CurrentThreadFacts) {
