@@ -1,0 +1,838 @@
+// The byte-code interpreter: the run loop, every instruction, and the host and script calls.
+#include "engine/script/vm/host_call_context.h"
+#include "engine/script/vm/opcodes.h"
+#include "engine/script/vm/value_conversion.h"
+#include "engine/script/vm/virtual_machine.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace zop {
+
+namespace VT = E_VALUE_TYPE;
+namespace VK = E_VARIABLE_KIND;
+
+namespace {
+
+// Float to integer with a defined result outside the 32-bit range: saturate, NaN gives INT32_MIN.
+int32_t ToInteger(float value) {
+    if (std::isnan(value)) {
+        return INT32_MIN;
+    }
+    if (value >= 2147483648.0f) {
+        return INT32_MAX;
+    }
+    if (value < -2147483648.0f) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+class CInterpreter {
+public:
+    explicit CInterpreter(CVirtualMachine& machine) : m(machine), s(*machine.m_state) {}
+
+    bool Step(uint16_t opcode);
+
+private:
+    // Operand fetches: every read is checked against the end of the code range.
+    bool U16(uint16_t* out) {
+        uint8_t bytes[2];
+        if (!s.m_code.Read(bytes, 2)) {
+            return false;
+        }
+        *out = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        return true;
+    }
+    bool U32(uint32_t* out) {
+        uint8_t bytes[4];
+        if (!s.m_code.Read(bytes, 4)) {
+            return false;
+        }
+        *out = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+        return true;
+    }
+
+    uint64_t Depth() const { return m.m_operands.Count(); }
+    S_CELL& Top(uint64_t fromTop = 0) { return m.m_operands[Depth() - 1 - fromTop]; }
+    bool Push(const S_CELL& cell) { return Depth() < CVirtualMachine::kDepthLimit && m.m_operands.Append(cell); }
+    bool Pop(S_CELL* out) {
+        if (Depth() == 0) {
+            return false;
+        }
+        *out = Top();
+        m.m_operands.SetCount(Depth() - 1);
+        return true;
+    }
+    bool PopBoolean(uint8_t* out) {
+        if (Depth() == 0 || Top().m_code != VT::BOOLEAN) {
+            return false;
+        }
+        *out = Top().AsByte();
+        m.m_operands.SetCount(Depth() - 1);
+        return true;
+    }
+    bool PopAnchor(uint16_t* out) {
+        if (m.m_anchors.Count() == 0) {
+            return false;
+        }
+        *out = m.m_anchors.Back();
+        m.m_anchors.SetCount(m.m_anchors.Count() - 1);
+        return true;
+    }
+
+    S_ADDRESS ModuleVariable(uint16_t v) const { return S_ADDRESS::Make(m.GetCurrentScope(), v); }
+    bool BlockVariable(uint16_t d, uint16_t k, S_ADDRESS* out) const {
+        const uint64_t count = m.m_blocks.Count();
+        if (d < 1 || d > count) {
+            return false;
+        }
+        const S_BLOCK& block = m.m_blocks[count - d];
+        if (k >= block.m_count) {
+            return false;
+        }
+        *out = S_ADDRESS::Make(0, static_cast<uint16_t>(block.m_base + k));
+        return true;
+    }
+    bool Local(uint16_t l, S_CELL** out) {
+        const uint16_t index = static_cast<uint16_t>(s.m_localsBase + l);
+        if (index >= m.m_locals.Count()) {
+            return false;
+        }
+        *out = &m.m_locals[index];
+        return true;
+    }
+    bool JumpRelative(uint32_t offset, bool backward) {
+        const uint32_t next = s.m_code.m_position;
+        return m.JumpTo(backward ? next - offset : next + offset);
+    }
+
+    bool PushLoaded(S_ADDRESS at, bool resolve, S_CELL* loaded = nullptr) {
+        S_CELL cell, value;
+        if (!m.ReadVariable(at, &cell)) {
+            return false;
+        }
+        if (resolve && !m.Resolve(cell, at, &cell, &at)) {
+            return false;
+        }
+        if (!LoadValue(m, cell, at, &value) || !Push(value)) {
+            return false;
+        }
+        if (loaded != nullptr) {
+            *loaded = value;
+        }
+        return true;
+    }
+    bool PushResolvedReference(S_ADDRESS at) {
+        S_CELL cell, resolved;
+        S_ADDRESS finalAddress;
+        if (!m.ReadVariable(at, &cell) || !m.Resolve(cell, at, &resolved, &finalAddress)) {
+            return false;
+        }
+        S_CELL reference;
+        reference.PutReference(finalAddress);
+        return Push(reference);
+    }
+
+    bool Binary(uint16_t opcode);
+    bool ElementReference(S_ADDRESS* element);
+    bool MemberReference(uint16_t f, S_ADDRESS* member);
+
+    CVirtualMachine& m;
+    S_MACHINE_STATE& s;
+};
+
+bool CInterpreter::Binary(uint16_t opcode) {
+    if (Depth() < 2) {
+        return false;
+    }
+    S_CELL& lhs = Top(1);
+    const S_CELL& rhs = Top(0);
+    if (lhs.m_code != rhs.m_code) {
+        return false;
+    }
+    S_CELL result;
+    const uint16_t type = lhs.m_code;
+    if (type == VT::INTEGER) {
+        const int32_t a = lhs.AsInteger();
+        const int32_t b = rhs.AsInteger();
+        const uint32_t ua = lhs.m_payload;
+        const uint32_t ub = rhs.m_payload;
+        switch (opcode) {
+        case OP_ADD:
+            result.PutInteger(static_cast<int32_t>(ua + ub));
+            break;
+        case OP_SUB:
+            result.PutInteger(static_cast<int32_t>(ua - ub));
+            break;
+        case OP_MUL:
+            result.PutInteger(static_cast<int32_t>(ua * ub));
+            break;
+        case OP_DIV:
+            if (b == 0) {
+                return false;
+            }
+            // The one overflowing quotient wraps, as the other integer operations do.
+            result.PutInteger(a == INT32_MIN && b == -1 ? INT32_MIN : a / b);
+            break;
+        case OP_MOD:
+            if (b == 0) {
+                return false;
+            }
+            result.PutInteger(a == INT32_MIN && b == -1 ? 0 : a % b);
+            break;
+        case OP_BIT_AND:
+            result.PutInteger(static_cast<int32_t>(ua & ub));
+            break;
+        case OP_BIT_OR:
+            result.PutInteger(static_cast<int32_t>(ua | ub));
+            break;
+        case OP_BIT_XOR:
+            result.PutInteger(static_cast<int32_t>(ua ^ ub));
+            break;
+        case OP_EQ:
+            result.PutBoolean(a == b);
+            break;
+        case OP_NE:
+            result.PutBoolean(a != b);
+            break;
+        case OP_GT:
+            result.PutBoolean(a > b);
+            break;
+        case OP_GE:
+            result.PutBoolean(a >= b);
+            break;
+        case OP_LT:
+            result.PutBoolean(a < b);
+            break;
+        case OP_LE:
+            result.PutBoolean(a <= b);
+            break;
+        default:
+            return false;
+        }
+    } else if (type == VT::DECIMAL) {
+        const float a = lhs.AsDecimal();
+        const float b = rhs.AsDecimal();
+        switch (opcode) {
+        case OP_ADD:
+            result.PutDecimal(a + b);
+            break;
+        case OP_SUB:
+            result.PutDecimal(a - b);
+            break;
+        case OP_MUL:
+            result.PutDecimal(a * b);
+            break;
+        case OP_DIV:
+            if (!(std::fabs(b) >= 1e-7f)) {
+                return false;
+            }
+            result.PutDecimal(a / b);
+            break;
+        case OP_EQ:
+            result.PutBoolean(a == b);
+            break;
+        case OP_NE:
+            result.PutBoolean(!(a == b));
+            break;
+        case OP_GT:
+            result.PutBoolean(a > b);
+            break;
+        case OP_GE:
+            result.PutBoolean(a >= b);
+            break;
+        case OP_LT:
+            result.PutBoolean(a < b);
+            break;
+        case OP_LE:
+            result.PutBoolean(a <= b);
+            break;
+        default:
+            return false;
+        }
+    } else if (type == VT::BOOLEAN && (opcode == OP_EQ || opcode == OP_NE)) {
+        const bool equal = lhs.AsByte() == rhs.AsByte();
+        result.PutBoolean(opcode == OP_EQ ? equal : !equal);
+    } else {
+        return false;
+    }
+    lhs = result;
+    m.m_operands.SetCount(Depth() - 1);
+    return true;
+}
+
+bool CInterpreter::ElementReference(S_ADDRESS* element) {
+    S_CELL indexCell, referenceCell;
+    if (Depth() < 2 || Top(0).m_code != VT::INTEGER || Top(1).m_code != VT::REFERENCE) {
+        return false;
+    }
+    Pop(&indexCell);
+    Pop(&referenceCell);
+    return ElementAddress(m, S_ADDRESS{referenceCell.m_payload}, indexCell.m_payload & 0xFFFF, element);
+}
+
+bool CInterpreter::MemberReference(uint16_t f, S_ADDRESS* member) {
+    if (Depth() == 0 || Top().m_code != VT::REFERENCE) {
+        return false;
+    }
+    return MemberAddress(m, S_ADDRESS{Top().m_payload}, f, member);
+}
+
+bool CInterpreter::Step(uint16_t opcode) {
+    uint16_t a = 0, b = 0, c = 0;
+    uint32_t offset = 0;
+    switch (opcode) {
+    case OP_ASSIGN_N: {
+        uint16_t anchor;
+        if (!U16(&a) || m.m_anchors.Count() == 0) {
+            return false;
+        }
+        anchor = m.m_anchors.Back();
+        const uint64_t depth = Depth();
+        if (depth < static_cast<uint64_t>(anchor) + a) {
+            return false;
+        }
+        PopAnchor(&anchor);
+        const uint64_t values = depth - anchor - a;
+        for (uint64_t i = 0; i < a && i < values; ++i) {
+            if (!m.AssignThrough(m.m_operands[depth - a + i], m.m_operands[anchor + i])) {
+                return false;
+            }
+        }
+        m.m_operands.SetCount(anchor);
+        return true;
+    }
+    case OP_END_STATEMENT: {
+        if (m.m_anchors.Count() == 0) {
+            return false;
+        }
+        uint16_t anchor = m.m_anchors.Back();
+        const uint64_t depth = Depth();
+        if (depth < static_cast<uint64_t>(anchor) + 1) {
+            return false;
+        }
+        PopAnchor(&anchor);
+        if (depth - anchor - 1 > 0 && !m.AssignThrough(m.m_operands[depth - 1], m.m_operands[anchor])) {
+            return false;
+        }
+        m.m_operands.SetCount(anchor);
+        return true;
+    }
+    case OP_ANCHOR:
+        return m.m_anchors.Count() < CVirtualMachine::kDepthLimit &&
+               m.m_anchors.Append(static_cast<uint16_t>(Depth()));
+    case OP_ADD:
+    case OP_BIT_AND:
+    case OP_BIT_OR:
+    case OP_BIT_XOR:
+    case OP_DIV:
+    case OP_EQ:
+    case OP_GT:
+    case OP_GE:
+    case OP_LT:
+    case OP_LE:
+    case OP_MUL:
+    case OP_NE:
+    case OP_SUB:
+    case OP_MOD:
+        if (opcode == OP_MOD || opcode == OP_BIT_AND || opcode == OP_BIT_OR || opcode == OP_BIT_XOR) {
+            if (Depth() < 2 || Top(1).m_code != VT::INTEGER) {
+                return false;
+            }
+        }
+        return Binary(opcode);
+    case OP_AND_THEN:
+    case OP_OR_ELSE: {
+        uint8_t value;
+        if (!U32(&offset) || !PopBoolean(&value)) {
+            return false;
+        }
+        const bool shortCircuit = opcode == OP_AND_THEN ? value == 0 : value != 0;
+        if (!shortCircuit) {
+            return true;
+        }
+        S_CELL cell;
+        cell.PutBoolean(opcode == OP_OR_ELSE);
+        return JumpRelative(offset, false) && Push(cell);
+    }
+    case OP_PUSH_FALSE:
+    case OP_PUSH_TRUE: {
+        S_CELL cell;
+        cell.PutBoolean(opcode == OP_PUSH_TRUE);
+        return Push(cell);
+    }
+    case OP_CALL_VAR: {
+        if (!U16(&a)) {
+            return false;
+        }
+        S_ADDRESS at = ModuleVariable(a);
+        S_CELL cell;
+        if (!m.ReadVariable(at, &cell) || !m.Resolve(cell, at, &cell, &at)) {
+            return false;
+        }
+        if (cell.m_code == VK::HOST_FUNCTION) {
+            return m.CallHost(at.Scope(), cell.High());
+        }
+        return m.CallScript(cell, at);
+    }
+    case OP_CALL_HOST_VAR:
+    case OP_CALL_HOST_VAR_CACHED: {
+        if (!U16(&a) || (opcode == OP_CALL_HOST_VAR_CACHED && !U16(&b))) {
+            return false;
+        }
+        S_CELL cell;
+        if (!m.ReadVariable(ModuleVariable(a), &cell) || cell.m_code != VK::HOST_FUNCTION) {
+            return false;
+        }
+        const uint16_t scope = m.GetCurrentScope();
+        if (opcode == OP_CALL_HOST_VAR_CACHED) {
+            S_CELL* local;
+            if (!Local(b, &local)) {
+                return false;
+            }
+            local->PutHostFunction(static_cast<uint32_t>(scope) | (static_cast<uint32_t>(cell.High()) << 16));
+        }
+        return m.CallHost(scope, cell.High());
+    }
+    case OP_CALL_HOST_LOCAL: {
+        S_CELL* local;
+        if (!U16(&a) || !Local(a, &local) || local->m_code != VT::HOST_FUNCTION) {
+            return false;
+        }
+        const S_CELL cell = *local;
+        return m.CallHost(cell.Low(), cell.High());
+    }
+    case OP_CALL_SCRIPT_VAR: {
+        if (!U16(&a)) {
+            return false;
+        }
+        const S_ADDRESS at = ModuleVariable(a);
+        S_CELL cell;
+        return m.ReadVariable(at, &cell) && m.CallScript(cell, at);
+    }
+    case OP_JUMP:
+    case OP_JUMP_BACK:
+        return U32(&offset) && JumpRelative(offset, opcode == OP_JUMP_BACK);
+    case OP_JUMP_IF_FALSE: {
+        uint8_t value;
+        if (!U32(&offset) || !PopBoolean(&value)) {
+            return false;
+        }
+        return value != 0 || JumpRelative(offset, false);
+    }
+    case OP_BREAK:
+    case OP_BREAK_UNWIND: {
+        if (m.m_loops.Count() == 0) {
+            return false;
+        }
+        const S_LOOP loop = m.m_loops.Back();
+        m.m_loops.SetCount(m.m_loops.Count() - 1);
+        if (opcode == OP_BREAK_UNWIND) {
+            if (m.m_blocks.Count() <= loop.m_blockDepth) {
+                return false;
+            }
+            s.m_variableTop = m.m_blocks[loop.m_blockDepth].m_base;
+            m.m_blocks.SetCount(loop.m_blockDepth);
+        }
+        return m.JumpTo(loop.m_exit);
+    }
+    case OP_RETURN:
+    case OP_RETURN_UNWIND: {
+        uint16_t anchor;
+        if (m.m_anchors.Count() == 0 || Depth() < m.m_anchors.Back()) {
+            return false;
+        }
+        PopAnchor(&anchor);
+        if (m.m_returns.Count() == 0) {
+            return false;
+        }
+        const S_RETURN record = m.m_returns.Back();
+        m.m_returns.SetCount(m.m_returns.Count() - 1);
+        if (opcode == OP_RETURN_UNWIND) {
+            if (m.m_blocks.Count() <= record.m_blockDepth) {
+                return false;
+            }
+            s.m_variableTop = m.m_blocks[record.m_blockDepth].m_base;
+            m.m_blocks.SetCount(record.m_blockDepth);
+        }
+        return m.ReturnTail(record);
+    }
+    case OP_PUSH_INT:
+    case OP_PUSH_DECIMAL: {
+        if (!U32(&offset)) {
+            return false;
+        }
+        return Push(S_CELL::Make(opcode == OP_PUSH_INT ? VT::INTEGER : VT::DECIMAL, offset));
+    }
+    case OP_PUSH_INT_0:
+    case OP_PUSH_INT_1: {
+        S_CELL cell;
+        cell.PutInteger(opcode == OP_PUSH_INT_1 ? 1 : 0);
+        return Push(cell);
+    }
+    case OP_PUSH_INTS:
+    case OP_PUSH_DECIMALS: {
+        if (!U16(&a)) {
+            return false;
+        }
+        if (static_cast<uint64_t>(s.m_code.m_position) + 4ull * a > s.m_code.m_end) {
+            return false;
+        }
+        const uint64_t needed = Depth() + a;
+        if (needed > CVirtualMachine::kDepthLimit || !m.m_operands.Reserve(needed)) {
+            return false;
+        }
+        const uint16_t type = opcode == OP_PUSH_INTS ? VT::INTEGER : VT::DECIMAL;
+        for (uint32_t i = 0; i < a; ++i) {
+            U32(&offset);
+            m.m_operands.Append(S_CELL::Make(type, offset));
+        }
+        return true;
+    }
+    case OP_PUSH_STRING: {
+        if (!U16(&a)) {
+            return false;
+        }
+        const uint16_t scope = m.GetCurrentScope();
+        if (scope == 0xFFFF) {
+            return false;
+        }
+        S_CELL cell;
+        cell.PutString(static_cast<uint32_t>(scope) | (static_cast<uint32_t>(a) << 16));
+        return Push(cell);
+    }
+    case OP_LOOP_BEGIN: {
+        if (!U32(&offset) || m.m_loops.Count() >= CVirtualMachine::kDepthLimit) {
+            return false;
+        }
+        const S_LOOP loop{static_cast<uint16_t>(m.m_blocks.Count()), s.m_code.m_position + offset};
+        return m.m_loops.Append(loop);
+    }
+    case OP_LOOP_TEST: {
+        uint8_t value;
+        if (!U32(&offset) || !PopBoolean(&value)) {
+            return false;
+        }
+        if (value != 0) {
+            return true;
+        }
+        if (m.m_loops.Count() > 0) {
+            m.m_loops.SetCount(m.m_loops.Count() - 1);
+        }
+        return JumpRelative(offset, false);
+    }
+    case OP_NEG: {
+        if (Depth() == 0) {
+            return false;
+        }
+        S_CELL& top = Top();
+        if (top.m_code == VT::INTEGER) {
+            top.m_payload = 0u - top.m_payload;
+            return true;
+        }
+        if (top.m_code == VT::DECIMAL) {
+            top.m_payload ^= 0x80000000u;
+            return true;
+        }
+        return false;
+    }
+    case OP_NOT: {
+        if (Depth() == 0 || Top().m_code != VT::BOOLEAN) {
+            return false;
+        }
+        Top().PutBoolean(Top().AsByte() == 0);
+        return true;
+    }
+    case OP_BLOCK_END: {
+        if (m.m_blocks.Count() == 0) {
+            return false;
+        }
+        s.m_variableTop = m.m_blocks.Back().m_base;
+        m.m_blocks.SetCount(m.m_blocks.Count() - 1);
+        return true;
+    }
+    case OP_BLOCK_BEGIN: {
+        if (!U16(&a) || m.m_store == nullptr) {
+            return false;
+        }
+        const uint32_t top = s.m_variableTop;
+        if (top + a > m.m_store->GetVariableCount()) {
+            return false;
+        }
+        if (static_cast<uint64_t>(s.m_code.m_position) + 8ull * a > s.m_code.m_end) {
+            return false;
+        }
+        S_CELL* cells = m.m_store->GetVariables(top, a);
+        if (cells == nullptr) {
+            return false;
+        }
+        if (a > 0) {
+            std::memcpy(static_cast<void*>(cells), s.m_code.m_data + s.m_code.m_position, 8ull * a);
+        }
+        s.m_code.m_position += 8u * a;
+        if (m.m_blocks.Count() >= CVirtualMachine::kDepthLimit ||
+            !m.m_blocks.Append(S_BLOCK{static_cast<uint16_t>(top), a, s.m_code.m_position})) {
+            return false;
+        }
+        s.m_variableTop = static_cast<uint16_t>(top + a);
+        return true;
+    }
+    case OP_INT_TO_DECIMAL:
+        if (Depth() == 0 || Top().m_code != VT::INTEGER) {
+            return false;
+        }
+        Top().PutDecimal(static_cast<float>(Top().AsInteger()));
+        return true;
+    case OP_DECIMAL_CEIL:
+    case OP_DECIMAL_FLOOR:
+    case OP_DECIMAL_ROUND: {
+        if (Depth() == 0 || Top().m_code != VT::DECIMAL) {
+            return false;
+        }
+        const float x = Top().AsDecimal();
+        const float y = opcode == OP_DECIMAL_CEIL    ? std::ceil(x)
+                        : opcode == OP_DECIMAL_FLOOR ? std::floor(x)
+                                                     : std::floor(x + 0.5f);
+        Top().PutInteger(ToInteger(y));
+        return true;
+    }
+    case OP_PUSH_REF_VAR: {
+        if (!U16(&a)) {
+            return false;
+        }
+        S_CELL cell;
+        cell.PutReference(ModuleVariable(a));
+        return Push(cell);
+    }
+    case OP_PUSH_VAR:
+        return U16(&a) && PushLoaded(ModuleVariable(a), false);
+    case OP_PUSH_VAR_CACHED: {
+        S_CELL loaded;
+        S_CELL* local;
+        return U16(&a) && U16(&b) && PushLoaded(ModuleVariable(a), false, &loaded) && Local(b, &local) &&
+               ((*local = loaded), true);
+    }
+    case OP_PUSH_REF_BLOCK:
+    case OP_PUSH_BLOCK:
+    case OP_PUSH_BLOCK_CACHED:
+    case OP_PUSH_REF_BLOCK_RESOLVED:
+    case OP_PUSH_BLOCK_RESOLVED: {
+        S_ADDRESS at;
+        if (!U16(&a) || !U16(&b) || (opcode == OP_PUSH_BLOCK_CACHED && !U16(&c)) || !BlockVariable(a, b, &at)) {
+            return false;
+        }
+        switch (opcode) {
+        case OP_PUSH_REF_BLOCK: {
+            S_CELL cell;
+            cell.PutReference(at);
+            return Push(cell);
+        }
+        case OP_PUSH_BLOCK:
+            return PushLoaded(at, false);
+        case OP_PUSH_BLOCK_CACHED: {
+            S_CELL loaded;
+            S_CELL* local;
+            return PushLoaded(at, false, &loaded) && Local(c, &local) && ((*local = loaded), true);
+        }
+        case OP_PUSH_REF_BLOCK_RESOLVED:
+            return PushResolvedReference(at);
+        default:
+            return PushLoaded(at, true);
+        }
+    }
+    case OP_PUSH_REF_VAR_RESOLVED:
+        return U16(&a) && PushResolvedReference(ModuleVariable(a));
+    case OP_PUSH_VAR_RESOLVED:
+        return U16(&a) && PushLoaded(ModuleVariable(a), true);
+    case OP_PUSH_REF_ELEMENT:
+    case OP_PUSH_ELEMENT: {
+        S_ADDRESS element;
+        if (!ElementReference(&element)) {
+            return false;
+        }
+        if (opcode == OP_PUSH_ELEMENT) {
+            return PushLoaded(element, false);
+        }
+        S_CELL cell;
+        cell.PutReference(element);
+        return Push(cell);
+    }
+    case OP_EXPAND_ARRAY: {
+        S_CELL reference, head;
+        if (Depth() == 0 || Top().m_code != VT::REFERENCE) {
+            return false;
+        }
+        Pop(&reference);
+        const S_ADDRESS array{reference.m_payload};
+        if (!m.ReadVariable(array, &head) || head.m_code != VK::ARRAY) {
+            return false;
+        }
+        const uint16_t n = head.Low();
+        if (Depth() + n > CVirtualMachine::kDepthLimit || !m.m_operands.Reserve(Depth() + n)) {
+            return false;
+        }
+        for (uint16_t e = 0; e < n; ++e) {
+            S_ADDRESS element;
+            if (!ElementAddress(m, array, e, &element)) {
+                return false;
+            }
+            S_CELL cell;
+            cell.PutReference(element);
+            m.m_operands.Append(cell);
+        }
+        return true;
+    }
+    case OP_PUSH_REF_MEMBER:
+    case OP_PUSH_MEMBER: {
+        S_ADDRESS member;
+        if (!U16(&a) || !MemberReference(a, &member)) {
+            return false;
+        }
+        if (opcode == OP_PUSH_REF_MEMBER) {
+            Top().PutReference(member);
+            return true;
+        }
+        S_CELL cell, value;
+        if (!m.ReadVariable(member, &cell) || !LoadValue(m, cell, member, &value)) {
+            return false;
+        }
+        Top() = value;
+        return true;
+    }
+    case OP_PUSH_LOCAL: {
+        S_CELL* local;
+        if (!U16(&a) || !Local(a, &local)) {
+            return false;
+        }
+        const S_CELL copy = *local;
+        return Push(copy);
+    }
+    case OP_RESERVE_LOCALS: {
+        if (!U16(&a) || m.m_frames.Count() == 0) {
+            return false;
+        }
+        const uint64_t from = m.m_locals.Count() & 0xFFFF;
+        const uint64_t count = from + a;
+        if (count > CVirtualMachine::kDepthLimit || !m.m_locals.Reserve(count)) {
+            return false;
+        }
+        for (uint64_t i = from; i < count; ++i) {
+            m.m_locals[i] = S_CELL{};
+        }
+        m.m_locals.SetCount(count);
+        return true;
+    }
+    case OP_YIELD:
+        s.m_flags |= S_MACHINE_STATE::kYield;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVirtualMachine::Run() {
+    if (IsHalted()) {
+        return false;
+    }
+    if (m_state->m_code.m_position == m_state->m_code.m_end) {
+        return true;
+    }
+    m_state->m_status = 0;
+    m_state->m_flags &= static_cast<uint8_t>(~S_MACHINE_STATE::kYield);
+    CInterpreter interpreter(*this);
+    for (;;) {
+        if (m_state->m_flags & S_MACHINE_STATE::kYield) {
+            m_state->m_flags &= static_cast<uint8_t>(~S_MACHINE_STATE::kYield);
+            return true;
+        }
+        uint16_t opcode;
+        if (!ReadCodeHalfWord(&opcode) || !interpreter.Step(opcode)) {
+            Halt();
+            return false;
+        }
+    }
+}
+
+bool CVirtualMachine::ReturnTail(const S_RETURN& record) {
+    if (m_loops.Count() < record.m_loopDepth) {
+        return false;
+    }
+    m_loops.SetCount(record.m_loopDepth);
+    if (m_frames.Count() < 2) {
+        return false;
+    }
+    const S_FRAME ended = m_frames.Back();
+    m_frames.SetCount(m_frames.Count() - 1);
+    const S_FRAME& top = m_frames.Back();
+    S_CODE_RANGE range;
+    if (!LoadCodeRange(&range, top.m_scope)) {
+        return false;
+    }
+    m_state->m_code = range;
+    m_locals.SetCount(ended.m_localsBase);
+    m_state->m_localsBase = top.m_localsBase;
+    if (!JumpTo(record.m_returnOffset)) {
+        return false;
+    }
+    if (record.m_suspend) {
+        m_state->m_flags |= S_MACHINE_STATE::kYield;
+    }
+    return true;
+}
+
+bool CVirtualMachine::CallHost(uint16_t scope, uint16_t index) {
+    HostFunction function = nullptr;
+    if (!GetHostFunction(scope, index, &function)) {
+        return false;
+    }
+    if (m_anchors.Count() == 0) {
+        return false;
+    }
+    const uint16_t depth = static_cast<uint16_t>(m_operands.Count());
+    const uint16_t anchor = m_anchors.Back();
+    if (anchor > depth) {
+        return false;
+    }
+    m_anchors.SetCount(m_anchors.Count() - 1);
+    const uint16_t arguments = static_cast<uint16_t>(depth - anchor);
+    m_state->m_argumentCount = arguments;
+    if (function == nullptr) {
+        return false;
+    }
+    CHostCallContext context(m_allocator, this, false);
+    const uint16_t results = function(&context);
+    if (results == kHostCallFailed) {
+        return false;
+    }
+    const uint16_t expected = static_cast<uint16_t>(static_cast<uint16_t>(depth - arguments) + results);
+    return m_operands.Count() == expected;
+}
+
+bool CVirtualMachine::CallScript(const S_CELL& function, S_ADDRESS where) {
+    if (function.m_code != VK::SCRIPT_FUNCTION || m_anchors.Count() == 0) {
+        return false;
+    }
+    const S_RETURN record{m_state->m_code.m_position, static_cast<uint16_t>(m_blocks.Count()),
+                          static_cast<uint16_t>(m_loops.Count()), 0};
+    if (m_returns.Count() >= kDepthLimit || !m_returns.Append(record)) {
+        return false;
+    }
+    const uint16_t anchor = m_anchors.Back();
+    if (m_anchors.Count() >= kDepthLimit || !m_anchors.Append(anchor)) {
+        return false;
+    }
+    return PushFrame(where) && JumpTo(function.m_payload);
+}
+
+bool CVirtualMachine::AssignThrough(const S_CELL& reference, const S_CELL& value) {
+    if (reference.m_code != VT::REFERENCE) {
+        return false;
+    }
+    return StoreValue(*this, value, S_ADDRESS{reference.m_payload}, GetCurrentScope());
+}
+
+} // namespace zop

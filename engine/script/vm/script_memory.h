@@ -1,0 +1,43 @@
+// Allocation helpers of the script layer: every block is tagged 30, and a process-wide default
+// allocator serves code that has no allocator of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qhgl {
+class IMemoryAllocator;
+}
+
+namespace zop {
+
+// The allocation tag every machine, module and store allocation carries.
+inline constexpr uint32_t kScriptAllocationTag = 30;
+
+void* Allocate(qhgl::IMemoryAllocator* allocator, size_t size);
+void* AllocateAligned(qhgl::IMemoryAllocator* allocator, size_t size, size_t alignment);
+void Free(qhgl::IMemoryAllocator* allocator, void* block);
+
+void SetDefaultAllocator(qhgl::IMemoryAllocator* allocator);
+qhgl::IMemoryAllocator* GetDefaultAllocator();
+void ClearDefaultAllocator();
+void* DefaultAllocate(size_t size);
+void DefaultFree(void* block);
+
+// The process-wide record every machine and module of the script layer is created with.
+struct S_SCRIPT_ENVIRONMENT {
+    uint64_t m_ownerValue = 0;
+};
+void SetScriptEnvironment(S_SCRIPT_ENVIRONMENT* environment);
+S_SCRIPT_ENVIRONMENT* GetScriptEnvironment();
+
+// A small record that carries an allocator to the version-stamp routines.
+struct S_ALLOCATOR_HOLDER {
+    qhgl::IMemoryAllocator* m_allocator;
+};
+S_ALLOCATOR_HOLDER* CreateAllocatorHolder(qhgl::IMemoryAllocator* allocator);
+void DestroyAllocatorHolder(S_ALLOCATOR_HOLDER* holder);
+
+inline size_t RoundUp(size_t value, size_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+
+} // namespace zop
