@@ -1,0 +1,462 @@
+// Masked block-compressed payload decoding with "zlib_worker" threads inflating blocks ahead of the reader.
+#include "engine/framework/custom_decompress_stream.h"
+
+#include <cstring>
+#include <new>
+#include <thread>
+#include <zlib.h>
+
+namespace wexo {
+
+std::uint32_t XorShift32(std::uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+void MaskRun(std::uint8_t* bytes, std::uint64_t count, std::uint32_t seed)
+{
+    std::uint32_t s = seed;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        bytes[j] ^= static_cast<std::uint8_t>(s);
+        s = XorShift32(s);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+CCustomDecompressInputStreamBase::~CCustomDecompressInputStreamBase()
+{
+    if (m_inner != nullptr) {
+        m_inner->Close();
+        m_inner = nullptr;
+    }
+}
+
+void CCustomDecompressInputStreamBase::Close()
+{
+    if (m_inner != nullptr) {
+        m_inner->Close();
+        m_inner = nullptr;
+    }
+}
+
+std::uint64_t CCustomDecompressInputStreamBase::Skip(std::uint64_t count)
+{
+    std::uint64_t done = 0;
+    std::uint8_t byte;
+    while (done < count && ReadByte(&byte) == 1) {
+        ++done;
+    }
+    return done;
+}
+
+std::uint64_t CCustomDecompressInputStreamBase::ReadByte(std::uint8_t* destination)
+{
+    return m_inner != nullptr ? m_inner->ReadByte(destination) : 0;
+}
+
+std::uint64_t CCustomDecompressInputStreamBase::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
+{
+    auto* out = static_cast<std::uint8_t*>(buffer) + offset;
+    std::uint64_t done = 0;
+    while (done < count && ReadByte(out + done) == 1) {
+        ++done;
+    }
+    return done;
+}
+
+bool CCustomDecompressInputStreamBase::OpenMasked(sys::IInputStream*, std::uint32_t) { return false; }
+
+bool CCustomDecompressInputStreamBase::Attach(sys::IInputStream* inner)
+{
+    Close();
+    m_inner = inner;
+    return true;
+}
+
+bool CCustomDecompressInputStreamBase::ShutdownWorkers() { return true; }
+
+ResultWord CCustomDecompressInputStreamBase::ReadResource(IResourcePayloadReader* reader, std::uint32_t index,
+                                                          CEngine* engine, std::uint32_t flag, CObjectEntry* entry,
+                                                          const S_RESOURCE_INFORMATION_HEADER* header,
+                                                          sys::IInputStream* stream)
+{
+    if (reader == nullptr) {
+        return MakeResult(false);
+    }
+    return reader->DecodePayload(index, engine, flag, entry, header, stream, nullptr);
+}
+
+ResultWord CCustomDecompressInputStreamBase::ReadResourceFromMemory(void*, const void* buffer, std::uint64_t size,
+                                                                    IResourcePayloadReader* reader,
+                                                                    std::uint32_t index, CEngine* engine,
+                                                                    std::uint32_t flag, CObjectEntry* entry,
+                                                                    const S_RESOURCE_INFORMATION_HEADER* header)
+{
+    sys::CMemoryInputStream memory(buffer, size);
+    const ResultWord result = ReadResource(reader, index, engine, flag, entry, header, &memory);
+    memory.Close();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::uint32_t kStateIdle = 0;
+constexpr std::uint32_t kStatePosted = 10;
+constexpr std::uint32_t kStateDone = 20;
+constexpr std::uint32_t kStateQuit = 30;
+constexpr std::uint32_t kStateEnded = 40;
+constexpr std::size_t kArenaSize = 10240;
+
+struct S_ARENA {
+    std::uint8_t* base;
+    std::size_t used;
+};
+
+voidpf ArenaAlloc(voidpf opaque, uInt items, uInt size)
+{
+    auto* arena = static_cast<S_ARENA*>(opaque);
+    const std::size_t bytes = (static_cast<std::size_t>(items) * size + 15) & ~static_cast<std::size_t>(15);
+    if (bytes > kArenaSize - arena->used) {
+        return Z_NULL;
+    }
+    void* p = arena->base + arena->used;
+    arena->used += bytes;
+    std::memset(p, 0, bytes);
+    return p;
+}
+void ArenaFree(voidpf, voidpf) {}
+} // namespace
+
+struct CCustomDecompressInputStream::S_WORKER {
+    std::uint8_t* output;
+    std::uint8_t* input;
+    struct S_THREAD {
+        std::thread thread;
+        sys::CAutoResetEvent event;
+    }* thread;
+    sys::IInputStream* source;
+    std::uint64_t readPosition;
+    std::uint64_t outputLength;
+    std::uint32_t compressedSize;
+    std::uint32_t outputCapacity;
+    std::atomic<std::uint32_t> state;
+    std::uint32_t seed;
+    std::atomic<std::uint64_t>* inflatedCounter;
+};
+
+void CCustomDecompressInputStream::WorkerMain(S_WORKER* worker)
+{
+    sys::SetCurrentThreadName("zlib_worker");
+    for (;;) {
+        worker->thread->event.Wait();
+        const std::uint32_t state = worker->state.load(std::memory_order_acquire);
+        if (state == kStatePosted) {
+            alignas(16) std::uint8_t arenaMemory[kArenaSize];
+            S_ARENA arena{arenaMemory, 0};
+            z_stream z{};
+            z.zalloc = ArenaAlloc;
+            z.zfree = ArenaFree;
+            z.opaque = &arena;
+            z.next_in = worker->input;
+            z.avail_in = worker->compressedSize;
+            z.next_out = worker->output;
+            z.avail_out = worker->outputCapacity;
+            if (inflateInit(&z) == Z_OK) {
+                // With the whole output in one Z_FINISH call zlib needs no window, so the arena suffices.
+                if (inflate(&z, Z_FINISH) == Z_STREAM_END) {
+                    worker->outputLength = z.total_out;
+                    worker->inflatedCounter->fetch_add(1, std::memory_order_relaxed);
+                }
+                inflateEnd(&z);
+            }
+            worker->state.exchange(kStateDone, std::memory_order_acq_rel);
+        } else if (state == kStateQuit) {
+            worker->state.exchange(kStateEnded, std::memory_order_acq_rel);
+            return;
+        }
+    }
+}
+
+CCustomDecompressInputStream::~CCustomDecompressInputStream()
+{
+    Close();
+    ShutdownWorkers();
+}
+
+ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, sys::IMemoryAllocator* allocator,
+                                                      const S_WORKER_THREAD_PARAMETERS*)
+{
+    Close();
+    ShutdownWorkers();
+    if (count == 0 || allocator == nullptr) {
+        return MakeResult(false);
+    }
+    const sys::S_ALLOCATION_TAG tag{3, 0};
+    const std::size_t bytes = static_cast<std::size_t>(count) * kMaskedWorkerStride + count * sizeof(S_WORKER) + 128;
+    auto* block = static_cast<std::uint8_t*>(allocator->AllocateAlignedCleared(bytes, 16, &tag));
+    if (block == nullptr) {
+        return MakeResult(false);
+    }
+    m_workerAllocator = allocator;
+    m_workerBlock = block;
+    m_workerCount = count;
+    m_bufferStride = kMaskedWorkerStride;
+    std::uint8_t* records = block + static_cast<std::size_t>(count) * kMaskedWorkerStride;
+    records = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(records) + 15) & ~std::uintptr_t(15));
+    m_workers = reinterpret_cast<S_WORKER*>(records);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        S_WORKER* worker = new (&m_workers[i]) S_WORKER{};
+        worker->output = block + static_cast<std::size_t>(i) * kMaskedWorkerStride;
+        worker->input = worker->output + kMaskedBlockSize;
+        worker->inflatedCounter = &m_inflated;
+        worker->state.exchange(kStateIdle);
+        auto* thread = new (std::nothrow) S_WORKER::S_THREAD;
+        if (thread != nullptr) {
+            worker->thread = thread;
+            try {
+                thread->thread = std::thread(WorkerMain, worker);
+            } catch (...) {
+                worker->thread = nullptr;
+                delete thread;
+            }
+        }
+        if (worker->thread == nullptr) {
+            StopWorker(*worker);
+            ShutdownWorkers();
+            return MakeResult(false);
+        }
+        worker->thread->event.Signal();
+    }
+    return MakeResult(true);
+}
+
+void CCustomDecompressInputStream::SettleWorker(S_WORKER& worker)
+{
+    while (worker.thread != nullptr) {
+        const std::uint32_t state = worker.state.load(std::memory_order_acquire);
+        if (state == kStatePosted || state == kStateQuit) {
+            worker.thread->event.Signal();
+            sys::YieldThread();
+            continue;
+        }
+        if (state == kStateDone) {
+            worker.state.exchange(kStateIdle, std::memory_order_acq_rel);
+        }
+        return;
+    }
+}
+
+void CCustomDecompressInputStream::StopWorker(S_WORKER& worker)
+{
+    if (worker.thread != nullptr) {
+        SettleWorker(worker);
+        while (worker.state.load(std::memory_order_acquire) != kStateEnded) {
+            worker.state.exchange(kStateQuit, std::memory_order_acq_rel);
+            SettleWorker(worker);
+        }
+        worker.thread->thread.join();
+        delete worker.thread;
+        worker.thread = nullptr;
+    }
+    worker.output = nullptr;
+    worker.input = nullptr;
+}
+
+bool CCustomDecompressInputStream::ShutdownWorkers()
+{
+    if (m_workerAllocator != nullptr) {
+        for (std::uint32_t i = 0; i < m_workerCount; ++i) {
+            StopWorker(m_workers[i]);
+            m_workers[i].~S_WORKER();
+        }
+        m_workerAllocator->Free(m_workerBlock);
+        m_workerAllocator = nullptr;
+        m_workerBlock = nullptr;
+        m_workers = nullptr;
+        m_workerCount = 0;
+        m_bufferStride = 0;
+    }
+    return true;
+}
+
+std::uint64_t CCustomDecompressInputStream::ReadMaskedBlock(S_WORKER& worker, std::uint64_t length)
+{
+    if (length < 4 || length > kMaskedInputCapacity) {
+        return 0; // a block that does not fit the input buffer is refused as a failed read
+    }
+    if (worker.source->Read(worker.input, 0, length) < length) {
+        return 0;
+    }
+    MaskRun(worker.input, length - 4, worker.seed);
+    MaskRun(worker.input + length - 4, 4, worker.seed);
+    return length;
+}
+
+std::uint64_t CCustomDecompressInputStream::ReadBlockHeader(std::uint32_t seed)
+{
+    std::uint8_t bytes[4];
+    if (m_inner == nullptr || m_inner->Read(bytes, 0, 4) < 4) {
+        return 0;
+    }
+    MaskRun(bytes, 4, seed);
+    std::memcpy(&m_nextBlockSize, bytes, 4);
+    return 4;
+}
+
+std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uint32_t blockSize, std::uint32_t seed)
+{
+    if (worker.readPosition != worker.outputLength || blockSize == 0) {
+        return 0;
+    }
+    worker.compressedSize = blockSize;
+    worker.readPosition = 0;
+    worker.outputLength = 0;
+    worker.seed = seed;
+    if (ReadMaskedBlock(worker, static_cast<std::uint64_t>(blockSize) + 4) < static_cast<std::uint64_t>(blockSize) + 4) {
+        return 0;
+    }
+    worker.state.exchange(kStatePosted, std::memory_order_acq_rel);
+    worker.thread->event.Signal();
+    std::uint32_t next;
+    std::memcpy(&next, worker.input + blockSize, 4);
+    return next;
+}
+
+bool CCustomDecompressInputStream::OpenMasked(sys::IInputStream* inner, std::uint32_t seed)
+{
+    if (seed == 0 || m_workerCount == 0 || inner == nullptr) {
+        return false;
+    }
+    Close();
+    m_inner = inner;
+    m_blockSize = kMaskedBlockSize;
+    if (ReadBlockHeader(seed) != 4) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < m_workerCount; ++i) {
+        S_WORKER& worker = m_workers[i];
+        worker.source = inner;
+        worker.state.exchange(kStateIdle, std::memory_order_acq_rel);
+        worker.outputCapacity = kMaskedBlockSize;
+        m_nextBlockSize = PostBlock(worker, m_nextBlockSize, seed);
+    }
+    return true;
+}
+
+bool CCustomDecompressInputStream::Attach(sys::IInputStream*) { return false; }
+
+void CCustomDecompressInputStream::Close()
+{
+    if (m_inner != nullptr) {
+        m_inner->Close();
+        m_inner = nullptr;
+    }
+    for (std::uint32_t i = 0; i < m_workerCount; ++i) {
+        S_WORKER& worker = m_workers[i];
+        SettleWorker(worker);
+        worker.readPosition = 0;
+        worker.outputLength = 0;
+        worker.compressedSize = 0;
+        worker.outputCapacity = 0;
+    }
+    m_blockSize = 0;
+    m_currentWorker = 0;
+    m_nextBlockSize = 0;
+}
+
+std::uint64_t CCustomDecompressInputStream::TakeOutput(S_WORKER& worker, void* buffer, std::uint64_t offset,
+                                                       std::uint64_t count)
+{
+    SettleWorker(worker);
+    const std::uint64_t available = worker.outputLength - worker.readPosition;
+    const std::uint64_t k = available < count ? available : count;
+    if (k != 0) {
+        std::memcpy(static_cast<std::uint8_t*>(buffer) + offset, worker.output + worker.readPosition, k);
+    }
+    worker.readPosition += k;
+    return k;
+}
+
+std::uint64_t CCustomDecompressInputStream::SkipOutput(S_WORKER& worker, std::uint64_t count)
+{
+    SettleWorker(worker);
+    const std::uint64_t available = worker.outputLength - worker.readPosition;
+    const std::uint64_t k = available < count ? available : count;
+    worker.readPosition += k;
+    return k;
+}
+
+void CCustomDecompressInputStream::AdvanceIfDrained()
+{
+    S_WORKER& worker = m_workers[m_currentWorker];
+    if (worker.readPosition == worker.outputLength) {
+        m_nextBlockSize = PostBlock(worker, m_nextBlockSize, worker.seed);
+        m_currentWorker = (m_currentWorker + 1) % m_workerCount;
+    }
+}
+
+std::uint64_t CCustomDecompressInputStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
+{
+    if (m_inner == nullptr || count == 0) {
+        return 0;
+    }
+    std::uint64_t k = TakeOutput(m_workers[m_currentWorker], buffer, offset, count);
+    AdvanceIfDrained();
+    std::uint64_t total = k;
+    while (total < count && k > 0) {
+        k = TakeOutput(m_workers[m_currentWorker], buffer, offset + total, count - total);
+        AdvanceIfDrained();
+        total += k;
+    }
+    return total;
+}
+
+std::uint64_t CCustomDecompressInputStream::ReadByte(std::uint8_t* destination) { return Read(destination, 0, 1); }
+
+std::uint64_t CCustomDecompressInputStream::Skip(std::uint64_t count)
+{
+    if (m_inner == nullptr || count == 0) {
+        return 0;
+    }
+    std::uint64_t skipped = SkipOutput(m_workers[m_currentWorker], count);
+    if (skipped == count) {
+        AdvanceIfDrained();
+        return count;
+    }
+    std::uint64_t whole = (count - skipped) / m_blockSize;
+    const std::uint32_t seed = m_workers[m_currentWorker].seed;
+    while (whole >= m_workerCount && m_nextBlockSize != 0) {
+        const std::uint32_t size = m_nextBlockSize;
+        if (m_inner->Skip(size) != size || ReadBlockHeader(seed) != 4) {
+            Close();
+            return skipped;
+        }
+        --whole;
+        skipped += m_blockSize;
+    }
+    AdvanceIfDrained();
+    for (std::uint64_t i = 0; i < whole; ++i) {
+        S_WORKER& worker = m_workers[m_currentWorker];
+        SettleWorker(worker);
+        skipped += m_blockSize;
+        const std::uint64_t left = worker.outputLength - worker.readPosition;
+        worker.readPosition += left < m_blockSize ? left : m_blockSize;
+        if (worker.readPosition == worker.outputLength) {
+            m_nextBlockSize = m_nextBlockSize != 0 ? PostBlock(worker, m_nextBlockSize, worker.seed) : 0;
+            m_currentWorker = (m_currentWorker + 1) % m_workerCount;
+        }
+    }
+    const std::uint64_t rest = count - skipped;
+    if (rest != 0 && m_inner != nullptr) {
+        skipped += SkipOutput(m_workers[m_currentWorker], rest);
+        AdvanceIfDrained();
+    }
+    return skipped;
+}
+
+} // namespace wexo

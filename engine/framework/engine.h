@@ -1,0 +1,155 @@
+// The framework engine: state and option words, allocators, the type table, object creation, the object
+// table and the name index.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/framework/object.h"
+#include "engine/framework/object_table.h"
+#include "engine/framework/result.h"
+#include "engine/framework/system_services.h"
+#include "engine/framework/type_info.h"
+
+namespace wexo {
+
+class CTaskScheduler;
+class IResourceInformationSectionDataAnalyzer;
+class CCustomDecompressInputStreamBase;
+
+// Engine state word bits (changed by compare-and-swap only).
+constexpr std::uint32_t kEngineDepthMask = 0xFFFFu;
+constexpr std::uint32_t kEngineRenderRootLockBit = 1u << 16;
+constexpr std::uint32_t kEngineDatabaseLockBit = 1u << 17;
+constexpr std::uint32_t kEnginePushPendingBit = 1u << 18;
+constexpr std::uint32_t kEngineShuttingDownBit = 1u << 21;
+constexpr std::uint32_t kEngineTypeRegistrationBit = 1u << 22;
+constexpr std::uint32_t kEngineResourceInformationBit = 1u << 23;
+// Engine option word bits, fixed at creation.
+constexpr std::uint32_t kEngineOptionUncheckedFormats = 1u << 27;
+constexpr std::uint32_t kEngineOptionDebug = 1u << 31;
+
+constexpr std::uint32_t kApplicationTypeCapacity = 2048;
+
+struct S_ENGINE_SETUP {
+    sys::IMemoryAllocator* objectAllocator = nullptr; // headers, nodes, indexes, tasks
+    sys::IMemoryAllocator* secondAllocator = nullptr; // temporary blocks; the object allocator when null
+    sys::IMemoryAllocator* instanceAllocator = nullptr;
+    sys::CFileSystem* fileSystem = nullptr;
+    std::uint32_t options = 0;
+};
+
+// A parameter-block layout gathered at the end of type registration.
+struct S_PARAMETER_BLOCK_LAYOUT {
+    std::uint32_t count;
+    const S_PROPERTY_DESCRIPTOR* descriptors;
+};
+
+// How a scene database holds a named object: lock word (bit 31), mode word (negative = strong), the name
+// hash as second word, the target.
+class CObjectReference {
+public:
+    std::atomic<std::uint32_t> m_lockWord{0};
+    std::int32_t m_mode = 0;
+    std::uint32_t m_nameHash = 0;
+    std::uint32_t m_reserved = 0;
+    std::atomic<CObject*> m_target{nullptr};
+
+    static CObject* Get(const CObjectReference* reference)
+    {
+        return reference != nullptr ? reference->m_target.load(std::memory_order_acquire) : nullptr;
+    }
+    // Drops the reference a lookup took: weak release for mode >= 0, else strong release under the lock.
+    static void Release(CObjectReference* reference, CWorkerContext* context, CEngine* engine);
+    // Strong release of the target; answers the target's new strong count (0 without a target).
+    static std::uint32_t ReleaseStrong(CObjectReference* reference, CWorkerContext* context, CEngine* engine);
+};
+
+class CEngine {
+public:
+    explicit CEngine(const S_ENGINE_SETUP& setup);
+    ~CEngine();
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
+
+    // Sets the shutting-down bit, stops the resource scheduler and unregisters every type info.
+    void Shutdown();
+
+    std::atomic<std::uint32_t> m_state{0};
+    std::uint32_t m_options = 0;
+    sys::IMemoryAllocator* m_objectAllocator;
+    sys::IMemoryAllocator* m_secondAllocator;
+    sys::IMemoryAllocator* m_instanceAllocator;
+    sys::CFileSystem* m_fileSystem;
+    CObjectTable m_objectTable;
+    CTaskScheduler* m_taskScheduler = nullptr;
+
+    // --- Type registration -------------------------------------------------------------------------------
+    ResultWord BeginTypeRegistration(std::uint32_t capacity);
+    // Low byte 1 with the staged index above it on success.
+    ResultWord RegisterTypeInfo(std::uint32_t typeHash, ITypeInfo* info);
+    ResultWord EndTypeRegistration();
+    ITypeInfo* FindTypeInfo(std::uint32_t typeHash) const;
+    const ITypeInfo* FindTypeInfoConst(std::uint32_t typeHash) const { return FindTypeInfo(typeHash); }
+    const S_PARAMETER_BLOCK_LAYOUT* FindParameterBlockLayout(std::uint32_t typeHash) const;
+    bool IsKindOf(const ITypeInfo* info, std::uint32_t typeHash) const { return wexo::IsKindOf(info, this, typeHash); }
+    bool IsObjectKind(const ITypeInfo* info) const { return wexo::IsKindOf(info, this, kObjectCategoryHash); }
+    std::uint32_t GetTypeCount() const { return m_typeCount; }
+
+    // --- Objects -----------------------------------------------------------------------------------------
+    // Creates an object of `info` from `list`; null when the kind refuses it or memory runs out. The caller
+    // owns the creation's strong reference and must Build the object.
+    CObject* CreateObject(CWorkerContext* context, IObjectTypeInfo* info, const CParameterList* list,
+                          std::uint64_t options = 0);
+    // One-record list setting the first property of `info` to `value`.
+    CObject* CreateObjectWithValue(CWorkerContext* context, std::uint32_t value, IObjectTypeInfo* info);
+    void FreeObjectMemory(CObject* object);
+
+    // --- Names -------------------------------------------------------------------------------------------
+    // Reference record of a named object with a reference taken on its target, or null for 0 or an unknown
+    // name. The caller ends with CObjectReference::Release.
+    CObjectReference* FindObjectByNameHash(CWorkerContext* context, std::uint32_t nameHash);
+    // The object with an extra strong reference, or null.
+    CObject* FindObjectStrong(CWorkerContext* context, std::uint32_t nameHash);
+    // Names `object` in the index with one strong reference held by the record; null when the name is 0 or
+    // already taken. The record is released by UnbindObjectName.
+    CObjectReference* AcquireObjectFromRoot(CWorkerContext* context, CObject* object, std::uint64_t* key,
+                                            std::uint32_t nameHash);
+    bool UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash);
+
+    // --- Resources ---------------------------------------------------------------------------------------
+    ResultWord BeginResourceInformation(std::uint32_t slots, IResourceInformationSectionDataAnalyzer* analyzer,
+                                        const std::int32_t* alternativeOpen, std::uint64_t parameter);
+    ResultWord OpenResourceInformation(std::uint32_t slots, IResourceInformationSectionDataAnalyzer* analyzer)
+    {
+        return BeginResourceInformation(slots, analyzer, nullptr, 0);
+    }
+    ResultWord AddResourceDatabase(const char* path, std::uint32_t flags, std::uint32_t fileClass);
+    ResultWord AddResourcePackage(const char* path, std::uint32_t flags, std::uint32_t fileClass)
+    {
+        return AddResourceDatabase(path, flags, fileClass);
+    }
+    bool LoadResourceInformation(const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass, bool handOn,
+                                 std::uint64_t ignored, const std::uint32_t* typeHashes, std::uint32_t typeHashCount,
+                                 CCustomDecompressInputStreamBase* customStream);
+    CObjectEntry* FindTypeRecord(std::uint32_t key) { return CObjectTable::FindEntry(this, key); }
+
+private:
+    struct S_TYPE_TABLE;
+    struct S_NAME_INDEX;
+    S_TYPE_TABLE* m_types = nullptr;
+    std::uint32_t m_typeCount = 0;
+    S_NAME_INDEX* m_names = nullptr;
+};
+
+// The loader of resource information, run by the engine's guarded entry and by start-up code directly.
+bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engine,
+                                             const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass, bool handOn,
+                                             std::uint64_t ignored, const std::uint32_t* typeHashes,
+                                             std::uint32_t typeHashCount,
+                                             CCustomDecompressInputStreamBase* customStream);
+
+// Error lines of the framework's loaders.
+void LogFrameworkError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace wexo

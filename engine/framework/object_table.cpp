@@ -1,0 +1,341 @@
+// Object table entries, build and release requests, and the resource scheduler thread.
+#include "engine/framework/object_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/framework/custom_decompress_stream.h"
+#include "engine/framework/engine.h"
+#include "engine/framework/resource_analyzer.h"
+#include "engine/framework/resource_scheduler.h"
+#include "engine/framework/virtual_file_stream.h"
+
+namespace wexo {
+
+void* CObjectEntry::GetInstanceIfReady(CObjectEntry* entry, CEngine* engine)
+{
+    if (entry == nullptr || engine == nullptr) {
+        return nullptr;
+    }
+    const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
+    const bool used = (state & kEntryCountMask) != 0;
+    if (used && engine->m_objectTable.IsPending(entry->m_index)) {
+        return nullptr;
+    }
+    void* instance = entry->m_instance.load(std::memory_order_acquire);
+    if (used && instance != nullptr) {
+        return instance;
+    }
+    if ((engine->m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) == 0) {
+        CObjectTable::WakeScheduler(&engine->m_objectTable);
+    }
+    return nullptr;
+}
+
+const ITypeInfo* CObjectEntry::GetTypeInfo(const CEngine* engine) const { return engine->FindTypeInfo(m_typeHash); }
+
+CObjectTable::CObjectTable() = default;
+
+CObjectTable::~CObjectTable()
+{
+    StopResourceScheduler();
+    CEngine* engine = m_engine;
+    if (engine == nullptr) {
+        return;
+    }
+    if (m_zlibStream != nullptr) {
+        m_zlibStream->~CZlibInputStream();
+        engine->m_objectAllocator->Free(m_zlibStream);
+        m_zlibStream = nullptr;
+    }
+    if (m_databaseFiles != nullptr && engine->m_fileSystem != nullptr) {
+        for (std::uint32_t i = 0; i < kMaxResourceDatabases && i < (m_state.load() & kTableSlotMask); ++i) {
+            if (m_databaseFiles[i] != 0) {
+                engine->m_fileSystem->CloseFile(m_databaseFiles[i]);
+            }
+        }
+    }
+    engine->m_objectAllocator->Free(m_databaseFiles);
+    engine->m_objectAllocator->Free(m_databases);
+    engine->m_objectAllocator->Free(m_packedOffsets);
+    engine->m_objectAllocator->Free(m_block);
+}
+
+CObjectEntry* CObjectTable::GetEntry(std::uint32_t index) const
+{
+    if (m_entryBase == nullptr || index >= m_entryCount) {
+        return nullptr;
+    }
+    return reinterpret_cast<CObjectEntry*>(m_entryBase + static_cast<std::size_t>(index / m_entriesPerPage) * m_pageSize +
+                                           (index % m_entriesPerPage) * sizeof(CObjectEntry));
+}
+
+std::int32_t CObjectTable::FindIndex(std::uint32_t key) const
+{
+    if (key == 0 || m_entryCount == 0) {
+        return -1;
+    }
+    const std::int32_t index = FindSortedKeyIndex(m_keyTree.AsIndex(), key);
+    return (index >= 0 && static_cast<std::uint32_t>(index) < m_entryCount) ? index : -1;
+}
+
+CObjectEntry* CObjectTable::FindEntry(CEngine* engine, std::uint32_t key)
+{
+    const std::int32_t index = engine->m_objectTable.FindIndex(key);
+    return index < 0 ? nullptr : engine->m_objectTable.GetEntry(static_cast<std::uint32_t>(index));
+}
+
+std::uint32_t CObjectTable::GetKeyAt(std::uint32_t index) const
+{
+    const CObjectEntry* entry = GetEntry(index);
+    return entry != nullptr ? entry->m_unused : 0xFFFFFFFFu;
+}
+
+bool CObjectTable::IsPending(std::uint32_t index) const
+{
+    if (m_pendingBitmap == nullptr || index >= m_entryCount) {
+        return false;
+    }
+    std::atomic_ref<std::uint32_t> word(m_pendingBitmap[(index / 32) * 3 + 2]);
+    return (word.load(std::memory_order_acquire) & (1u << (index % 32))) != 0;
+}
+
+void CObjectTable::SetPending(std::uint32_t index, bool pending)
+{
+    std::atomic_ref<std::uint32_t> word(m_pendingBitmap[(index / 32) * 3 + 2]);
+    if (pending) {
+        word.fetch_or(1u << (index % 32), std::memory_order_acq_rel);
+    } else {
+        word.fetch_and(~(1u << (index % 32)), std::memory_order_acq_rel);
+    }
+}
+
+namespace {
+void PushRing(std::uint32_t* ring, std::atomic<std::uint32_t>& write, std::uint32_t size, std::uint32_t index)
+{
+    const std::uint32_t position = write.fetch_add(1, std::memory_order_acq_rel);
+    // Slots hold index + 1 so the reader can tell a claimed-but-unwritten slot (0).
+    std::atomic_ref<std::uint32_t>(ring[position % size]).store(index + 1, std::memory_order_release);
+}
+} // namespace
+
+void CObjectTable::RequestBuild(CObjectTable* table, CObjectEntry* entry)
+{
+    if (table->m_buildRing == nullptr || entry->m_index >= table->m_entryCount) {
+        return;
+    }
+    table->SetPending(entry->m_index, true);
+    PushRing(table->m_buildRing, table->m_buildWrite, table->m_entryCount, entry->m_index);
+    table->m_state.fetch_or(kTableBuildRequestedBit, std::memory_order_seq_cst);
+}
+
+void CObjectTable::RequestRelease(CObjectTable* table, CObjectEntry* entry)
+{
+    if (table->m_releaseRing == nullptr || entry->m_index >= table->m_entryCount) {
+        return;
+    }
+    table->SetPending(entry->m_index, false);
+    PushRing(table->m_releaseRing, table->m_releaseWrite, table->m_entryCount, entry->m_index);
+    table->m_state.fetch_or(kTableReleaseRequestedBit, std::memory_order_seq_cst);
+}
+
+ResultWord CObjectTable::WakeScheduler(CObjectTable* table)
+{
+    const std::uint32_t state = table->m_state.load(std::memory_order_seq_cst);
+    if ((state & (kTableBuildRequestedBit | kTableReleaseRequestedBit)) != 0 &&
+        (state & kTableSchedulerRunningBit) == 0) {
+        table->m_event.Signal();
+        return MakeResult(true);
+    }
+    return MakeResult(false);
+}
+
+std::uint32_t CObjectTable::AddUse(CObjectTable* table, CObjectEntry* entry)
+{
+    std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
+    std::uint32_t fresh;
+    do {
+        if ((state & kEntryCountMask) == kEntryCountMask) {
+            return kEntryCountMask;
+        }
+        fresh = (state & ~kEntryCountMask) | ((state & kEntryCountMask) + 1);
+    } while (!entry->m_state.compare_exchange_weak(state, fresh, std::memory_order_acq_rel));
+    if ((fresh & kEntryCountMask) == 1) {
+        RequestBuild(table, entry);
+        WakeScheduler(table);
+    }
+    return fresh & kEntryCountMask;
+}
+
+std::uint32_t CObjectTable::ReleaseUse(CObjectTable* table, CObjectEntry* entry)
+{
+    std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
+    std::uint32_t fresh;
+    do {
+        if ((state & kEntryCountMask) == 0) {
+            return 0; // an unbalanced release must not wrap into the flag byte
+        }
+        fresh = (state & ~kEntryCountMask) | ((state & kEntryCountMask) - 1);
+    } while (!entry->m_state.compare_exchange_weak(state, fresh, std::memory_order_acq_rel));
+    if ((fresh & kEntryCountMask) == 0) {
+        RequestRelease(table, entry);
+        WakeScheduler(table);
+    }
+    return fresh & kEntryCountMask;
+}
+
+const char* CObjectTable::GetDatabaseFolder(std::uint32_t index) const
+{
+    if (m_databases == nullptr || index >= GetDatabaseCount() || m_databases[index].dataArea == nullptr) {
+        return "";
+    }
+    return reinterpret_cast<const char*>(m_databases[index].dataArea);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scheduler thread
+
+bool CObjectTable::StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDULER_START* start, std::uint32_t,
+                                          std::uint32_t)
+{
+    if (table->m_thread.joinable()) {
+        return false;
+    }
+    start->event = &table->m_event;
+    try {
+        table->m_thread = std::thread([table] { table->RunScheduler(); });
+    } catch (...) {
+        return false;
+    }
+    start->thread = &table->m_thread;
+    return true;
+}
+
+void CObjectTable::StopResourceScheduler()
+{
+    if (!m_thread.joinable()) {
+        return;
+    }
+    m_state.fetch_or(kTableStopBit | kTableStoppingBit, std::memory_order_seq_cst);
+    m_event.Signal();
+    m_thread.join();
+}
+
+void CObjectTable::RunScheduler()
+{
+    m_state.fetch_or(kTableSchedulerStartedBit | kTableSchedulerRunningBit, std::memory_order_seq_cst);
+    if (m_engine != nullptr && (m_engine->m_options & kEngineOptionDebug) != 0) {
+        sys::SetCurrentThreadName("WEXOResourceScheduler");
+    }
+    for (;;) {
+        if ((m_state.load(std::memory_order_acquire) & kTableStopBit) != 0) {
+            break;
+        }
+        ServeRequests();
+        m_state.fetch_and(~kTableSchedulerRunningBit, std::memory_order_seq_cst);
+        const std::uint32_t state = m_state.load(std::memory_order_seq_cst);
+        if ((state & (kTableBuildRequestedBit | kTableReleaseRequestedBit | kTableStopBit)) == 0) {
+            // Requests made without a wake (a pending entry never wakes us) are picked up on the time-out.
+            m_event.WaitFor(2);
+        }
+        m_state.fetch_or(kTableSchedulerRunningBit, std::memory_order_seq_cst);
+    }
+    m_state.fetch_and(~(kTableStopBit | kTableSchedulerStartedBit | kTableSchedulerRunningBit),
+                      std::memory_order_seq_cst);
+}
+
+void CObjectTable::ServeRequests()
+{
+    m_state.fetch_and(~(kTableBuildRequestedBit | kTableReleaseRequestedBit), std::memory_order_seq_cst);
+    const std::uint32_t size = m_entryCount;
+    if (size == 0) {
+        return;
+    }
+    auto drain = [&](std::uint32_t* ring, std::atomic<std::uint32_t>& write, std::uint32_t& read, bool build) {
+        const std::uint32_t end = write.load(std::memory_order_acquire);
+        if (end - read > size) {
+            // More requests than the ring holds: some were overwritten, so look at every entry instead.
+            for (std::uint32_t i = 0; i < size; ++i) {
+                std::atomic_ref<std::uint32_t>(ring[i]).store(0, std::memory_order_relaxed);
+                if (build) {
+                    BuildEntry(i);
+                } else {
+                    ReleaseEntry(i);
+                }
+            }
+            read = end;
+            return;
+        }
+        while (read != end) {
+            std::atomic_ref<std::uint32_t> slot(ring[read % size]);
+            std::uint32_t value;
+            while ((value = slot.exchange(0, std::memory_order_acq_rel)) == 0) {
+                sys::YieldThread(); // claimed by a writer that has not stored yet
+            }
+            ++read;
+            if (build) {
+                BuildEntry(value - 1);
+            } else {
+                ReleaseEntry(value - 1);
+            }
+        }
+    };
+    drain(m_buildRing, m_buildWrite, m_buildRead, true);
+    drain(m_releaseRing, m_releaseWrite, m_releaseRead, false);
+}
+
+bool CObjectTable::BuildEntry(std::uint32_t index)
+{
+    CObjectEntry* entry = GetEntry(index);
+    if (entry == nullptr) {
+        return false;
+    }
+    const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
+    if ((state & kEntryCountMask) == 0 || entry->m_instance.load(std::memory_order_acquire) != nullptr) {
+        if ((state & kEntryCountMask) != 0) {
+            SetPending(index, false);
+        }
+        return true;
+    }
+    entry->m_state.fetch_and(~kEntryFailedBit, std::memory_order_acq_rel);
+    void* instance = CResourceScheduler::LoadResource(this, m_engine, entry);
+    if (instance == nullptr) {
+        entry->m_state.fetch_or(kEntryFailedBit, std::memory_order_acq_rel);
+        m_failedCount.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        entry->m_instance.store(instance, std::memory_order_release);
+        m_builtCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    SetPending(index, false);
+    return instance != nullptr;
+}
+
+void CObjectTable::ReleaseEntry(std::uint32_t index)
+{
+    CObjectEntry* entry = GetEntry(index);
+    if (entry == nullptr) {
+        return;
+    }
+    if ((entry->m_state.load(std::memory_order_acquire) & kEntryCountMask) != 0) {
+        return;
+    }
+    entry->m_state.fetch_and(~kEntryFailedBit, std::memory_order_acq_rel);
+    void* instance = entry->m_instance.exchange(nullptr, std::memory_order_acq_rel);
+    if (instance != nullptr) {
+        CResourceScheduler::ReleaseResource(m_engine, entry, instance);
+    }
+}
+
+void CObjectTable::ReleaseAllInstances()
+{
+    for (std::uint32_t i = 0; i < m_entryCount; ++i) {
+        CObjectEntry* entry = GetEntry(i);
+        void* instance = entry->m_instance.exchange(nullptr, std::memory_order_acq_rel);
+        if (instance != nullptr) {
+            CResourceScheduler::ReleaseResource(m_engine, entry, instance);
+        }
+    }
+}
+
+} // namespace wexo

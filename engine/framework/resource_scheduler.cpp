@@ -1,0 +1,214 @@
+// Locating, decoding and creating one resource on the scheduler thread.
+#include "engine/framework/resource_scheduler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/framework/engine.h"
+#include "engine/framework/resource_analyzer.h"
+#include "engine/framework/virtual_file_stream.h"
+
+namespace wexo {
+
+std::uint64_t CLimitedInputStream::Skip(std::uint64_t count)
+{
+    const std::uint64_t n = m_inner->Skip(count < m_left ? count : m_left);
+    m_left -= n;
+    return n;
+}
+
+std::uint64_t CLimitedInputStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
+{
+    const std::uint64_t n = m_inner->Read(buffer, offset, count < m_left ? count : m_left);
+    m_left -= n;
+    return n;
+}
+
+std::uint32_t CResourceScheduler::DeriveMaskSeed(std::uint32_t maskWord)
+{
+    std::uint32_t steps = (maskWord >> 5) & 7u;
+    if (steps == 0) {
+        steps = 1;
+    }
+    std::uint32_t s = ~maskWord;
+    for (std::uint32_t i = 0; i < steps; ++i) {
+        s = XorShift32(s);
+    }
+    return s;
+}
+
+ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engine, std::uint32_t, CObjectEntry* entry,
+                                             const S_RESOURCE_INFORMATION_HEADER* header, sys::IInputStream* stream,
+                                             const void*)
+{
+    m_lastResource = nullptr;
+    auto* info = dynamic_cast<IResourceTypeInfo*>(engine->FindTypeInfo(entry->m_typeHash));
+    if (info == nullptr) {
+        LogFrameworkError("resource %u: type 0x%08x is not a registered resource kind", index, entry->m_typeHash);
+        return MakeResult(false);
+    }
+    const std::uint32_t compression = GetCompressionKind(header->flags);
+    sys::IInputStream* plain = nullptr;
+    switch (compression) {
+    case kCompressionStored:
+        plain = stream;
+        break;
+    case kCompressionZlib:
+        if (m_table->m_zlibStream == nullptr || !m_table->m_zlibStream->Open(stream)) {
+            LogFrameworkError("resource %u: no zlib decoder", index);
+            return MakeResult(false);
+        }
+        plain = m_table->m_zlibStream;
+        break;
+    case kCompressionMasked: {
+        const std::uint32_t seed = DeriveMaskSeed(header->maskWord);
+        if (m_table->m_customStream == nullptr || !m_table->m_customStream->OpenMasked(stream, seed)) {
+            LogFrameworkError("resource %u: masked payload cannot be opened", index);
+            return MakeResult(false);
+        }
+        plain = m_table->m_customStream;
+        break;
+    }
+    default:
+        LogFrameworkError("resource %u: compression kind %u is not supported", index, compression);
+        return MakeResult(false);
+    }
+    m_lastResource = info->CreateResource(*engine, plain);
+    if (plain != stream) {
+        plain->Close();
+    }
+    if (m_lastResource == nullptr) {
+        LogFrameworkError("resource %u (type 0x%08x) could not be created", index, entry->m_typeHash);
+        return MakeResult(false);
+    }
+    return MakeResult(true);
+}
+
+namespace {
+
+// Reads and checks the record header at the start of `stream`, then positions it at the resource data;
+// answers the data length or -1.
+std::int64_t ReadRecordHeader(CEngine* engine, const CObjectEntry* entry, sys::IInputStream* stream,
+                              S_RESOURCE_INFORMATION_HEADER* header)
+{
+    if (stream->Read(header, 0, sizeof(*header)) != sizeof(*header)) {
+        return -1;
+    }
+    const bool unchecked = (engine->m_options & kEngineOptionUncheckedFormats) != 0;
+    if (!unchecked && (header->tag != kRecordTag || header->version != kFormatVersion)) {
+        return -1;
+    }
+    if (header->typeHash != entry->m_typeHash || header->recordSize < sizeof(*header) ||
+        header->trailerLength > header->recordSize - sizeof(*header)) {
+        return -1;
+    }
+    const std::uint64_t body = header->recordSize - sizeof(*header) - header->trailerLength;
+    const std::uint64_t lists = 32ull * header->recordListCount;
+    if (lists > body || header->dataLength > body - lists) {
+        return -1;
+    }
+    if (lists != 0 && stream->Skip(lists) != lists) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(header->dataLength);
+}
+
+} // namespace
+
+void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry)
+{
+    const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
+    const std::uint32_t database = (state >> kEntryDatabaseShift) & 0xFu;
+    const std::uint32_t index = entry->m_index;
+    if (database >= table->GetDatabaseCount() || engine->m_fileSystem == nullptr) {
+        LogFrameworkError("resource %u: bad database index %u", index, database);
+        return nullptr;
+    }
+    CResourceScheduler reader;
+    reader.m_table = table;
+    S_RESOURCE_INFORMATION_HEADER header{};
+    sys::CFileSystem& fs = *engine->m_fileSystem;
+
+    if ((state & kEntryDataFileBit) != 0) {
+        IResourceInformationSectionDataAnalyzer* analyzer = table->m_analyzer;
+        if (analyzer == nullptr) {
+            LogFrameworkError("resource %u: no analyser for a data-file entry", index);
+            return nullptr;
+        }
+        sys::IInputStream* own = nullptr;
+        std::uint64_t consumed = 0;
+        sys::IInputStream* stream = analyzer->OpenEntryStream(index, nullptr, 0, &own, &consumed);
+        if (stream == nullptr) {
+            LogFrameworkError("resource %u: data file cannot be opened", index);
+            return nullptr;
+        }
+        const std::int64_t length = ReadRecordHeader(engine, entry, stream, &header);
+        void* resource = nullptr;
+        if (length < 0) {
+            LogFrameworkError("resource %u: bad record header in its data file", index);
+        } else {
+            CLimitedInputStream data(stream, static_cast<std::uint64_t>(length));
+            if (IsSuccess(reader.DecodePayload(index, engine, 0, entry, &header, &data, nullptr))) {
+                resource = reader.m_lastResource;
+            }
+        }
+        analyzer->CloseEntryStream(index, stream);
+        return resource;
+    }
+
+    std::uint64_t file = 0;
+    std::uint64_t offset = 0;
+    bool ownFile = false;
+    if ((state & kEntryLooseFileBit) != 0) {
+        char path[1024];
+        const int n = std::snprintf(path, sizeof(path), "%s0x%08x.file", table->GetDatabaseFolder(database),
+                                    entry->m_unused);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(path)) {
+            return nullptr;
+        }
+        file = fs.OpenFile(path, 1, 0);
+        if (file == 0) {
+            LogFrameworkError("resource %u: loose file %s cannot be opened", index, path);
+            if (table->m_openFailureHandler != nullptr) {
+                table->m_openFailureHandler->OnOpenFailure(path);
+            }
+            return nullptr;
+        }
+        ownFile = true;
+    } else {
+        file = table->m_databaseFiles[database];
+        offset = CPackedOffsetTable::GetOffset(table->m_packedOffsets, index);
+    }
+    sys::S_FILE_INFO info;
+    void* resource = nullptr;
+    if (fs.GetFileInfo(file, &info) && offset <= info.size) {
+        auto stream = std::make_unique<CVirtualFileInputStream>();
+        if (stream->Open(engine, file, offset, info.size - offset, 1, fs.GetFileClass(file)) != 0) {
+            const std::int64_t length = ReadRecordHeader(engine, entry, stream.get(), &header);
+            if (length < 0) {
+                LogFrameworkError("resource %u: bad record header in %s", index, info.path.c_str());
+            } else {
+                CLimitedInputStream data(stream.get(), static_cast<std::uint64_t>(length));
+                if (IsSuccess(reader.DecodePayload(index, engine, 0, entry, &header, &data, nullptr))) {
+                    resource = reader.m_lastResource;
+                }
+            }
+            stream->Close();
+        }
+    }
+    if (ownFile) {
+        fs.CloseFile(file);
+    }
+    return resource;
+}
+
+void CResourceScheduler::ReleaseResource(CEngine* engine, CObjectEntry* entry, void* instance)
+{
+    auto* info = dynamic_cast<IResourceTypeInfo*>(engine->FindTypeInfo(entry->m_typeHash));
+    if (info != nullptr) {
+        info->ReleaseResource(*engine, instance);
+    }
+}
+
+} // namespace wexo

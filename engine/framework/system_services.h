@@ -1,0 +1,193 @@
+// Services the framework needs from below it: name hash, allocators, input streams, a file system with
+// sub-file ranges, auto-reset events, thread naming and yields. Kept in namespace wexo::sys so that they can
+// be replaced by the engine core's own services without touching the framework's callers.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace wexo::sys {
+
+// ---------------------------------------------------------------------------------------------------------
+// Name hash: h = sum over i of c[i] * 31^(i+1) mod 2^32, bytes taken as signed chars.
+
+struct S_NAME_HASH_STATE {
+    std::uint32_t hash = 0;
+    std::uint32_t power = 31;
+};
+
+constexpr void NameHashFeed(S_NAME_HASH_STATE& state, const char* text)
+{
+    for (; text != nullptr && *text != '\0'; ++text) {
+        const auto c = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*text)));
+        state.hash += c * state.power;
+        state.power *= 31u;
+    }
+}
+
+constexpr std::uint32_t NameHash(const char* text)
+{
+    S_NAME_HASH_STATE state;
+    NameHashFeed(state, text);
+    return state.hash;
+}
+
+static_assert(NameHash("TypeInfo") == 0xEAA73D68u);
+
+// ---------------------------------------------------------------------------------------------------------
+// Allocation
+
+struct S_ALLOCATION_TAG {
+    std::uint32_t tag = 0;
+    std::uint64_t name = 0;
+};
+static_assert(sizeof(S_ALLOCATION_TAG) == 16);
+
+class IMemoryAllocator {
+public:
+    virtual ~IMemoryAllocator() = default;
+    virtual void* Allocate(std::size_t size, const S_ALLOCATION_TAG* tag) = 0;
+    virtual void* AllocateCleared(std::size_t size, const S_ALLOCATION_TAG* tag);
+    virtual void* AllocateAligned(std::size_t size, std::size_t alignment, const S_ALLOCATION_TAG* tag) = 0;
+    virtual void* AllocateAlignedCleared(std::size_t size, std::size_t alignment, const S_ALLOCATION_TAG* tag);
+    // Null allocates; on failure the old block stays valid and null is returned.
+    virtual void* Reallocate(void* block, std::size_t size, const S_ALLOCATION_TAG* tag) = 0;
+    virtual void Free(void* block) = 0;
+};
+
+// Heap allocator over the C library, with a live-block count and an optional failure injection so tests can
+// reach every allocation-failure path.
+class CHeapAllocator final : public IMemoryAllocator {
+public:
+    void* Allocate(std::size_t size, const S_ALLOCATION_TAG* tag) override;
+    void* AllocateAligned(std::size_t size, std::size_t alignment, const S_ALLOCATION_TAG* tag) override;
+    void* Reallocate(void* block, std::size_t size, const S_ALLOCATION_TAG* tag) override;
+    void Free(void* block) override;
+
+    std::int64_t GetLiveBlockCount() const { return m_liveBlocks.load(std::memory_order_relaxed); }
+    // The allocation after `count` more successful ones fails; -1 switches injection off.
+    void FailAfter(std::int64_t count) { m_failAfter.store(count, std::memory_order_relaxed); }
+
+private:
+    bool ShouldFail();
+    std::atomic<std::int64_t> m_liveBlocks{0};
+    std::atomic<std::int64_t> m_failAfter{-1};
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Input streams: the five operations every framework reader uses. Counts are 64-bit; a short count means the
+// end of the data or a failed read.
+
+class IInputStream {
+public:
+    virtual ~IInputStream() = default;
+    virtual void Close() = 0;
+    virtual std::uint64_t Skip(std::uint64_t count) = 0;
+    virtual std::uint64_t ReadByte(std::uint8_t* destination) = 0;
+    virtual std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) = 0;
+};
+
+class CMemoryInputStream final : public IInputStream {
+public:
+    CMemoryInputStream() = default;
+    CMemoryInputStream(const void* data, std::uint64_t size) { Open(data, size); }
+    void Open(const void* data, std::uint64_t size);
+    void Close() override;
+    std::uint64_t Skip(std::uint64_t count) override;
+    std::uint64_t ReadByte(std::uint8_t* destination) override;
+    std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
+    std::uint64_t GetPosition() const { return m_position; }
+
+private:
+    const std::uint8_t* m_data = nullptr;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+};
+
+// zlib (RFC 1950) stream over an inner stream, inflating through a fixed input buffer.
+class CZlibInputStream final : public IInputStream {
+public:
+    static constexpr std::size_t kBufferSize = 16384;
+    CZlibInputStream();
+    ~CZlibInputStream() override;
+    bool Open(IInputStream* inner);
+    void Close() override;
+    std::uint64_t Skip(std::uint64_t count) override;
+    std::uint64_t ReadByte(std::uint8_t* destination) override;
+    std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
+
+private:
+    struct S_STATE;
+    S_STATE* m_state;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// File system: handles are non-zero 64-bit values; a sub-file handle covers a byte range of an open file and
+// keeps its own position. Thread safe.
+
+struct S_FILE_INFO {
+    std::string path;
+    std::uint64_t size = 0;
+};
+
+class CFileSystem {
+public:
+    CFileSystem() = default;
+    ~CFileSystem();
+    CFileSystem(const CFileSystem&) = delete;
+    CFileSystem& operator=(const CFileSystem&) = delete;
+
+    std::uint64_t OpenFile(const char* path, std::uint32_t flags, std::uint32_t fileClass);
+    std::uint64_t OpenFileRange(std::uint64_t handle, std::uint64_t offset, std::uint64_t size, std::uint32_t flags,
+                                std::uint32_t fileClass);
+    void CloseFile(std::uint64_t handle);
+    bool GetFileInfo(std::uint64_t handle, S_FILE_INFO* info);
+    std::uint32_t GetFileClass(std::uint64_t handle);
+    // Reads at the handle's position and advances it; 0 on error.
+    std::uint64_t Read(std::uint64_t handle, void* buffer, std::uint64_t count);
+    // Moves the position forward (never past the end); returns the distance moved.
+    std::uint64_t Skip(std::uint64_t handle, std::uint64_t count);
+    bool Seek(std::uint64_t handle, std::uint64_t position);
+    std::uint64_t GetPosition(std::uint64_t handle);
+
+    std::uint32_t GetOpenHandleCount();
+    std::uint64_t GetReadCallCount() const { return m_readCalls.load(std::memory_order_relaxed); }
+
+private:
+    struct S_FILE;
+    S_FILE* Find(std::uint64_t handle);
+    std::mutex m_mutex;
+    std::vector<S_FILE*> m_files;
+    std::atomic<std::uint64_t> m_readCalls{0};
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Threads
+
+class CAutoResetEvent {
+public:
+    void Signal();
+    void Wait();
+    // False on time-out.
+    bool WaitFor(std::uint32_t milliseconds);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_signalled = false;
+};
+
+void YieldThread();
+void SleepMilliseconds(std::uint32_t milliseconds);
+// Linux keeps 15 characters of a thread name.
+void SetCurrentThreadName(const char* name);
+// Best effort: maps the engine's priority levels 0..6 (-15, -2, -1, 0, 1, 2, 15); ignored without rights.
+int MapPriorityLevel(std::uint32_t level);
+std::uint32_t GetProcessorCount();
+
+} // namespace wexo::sys

@@ -1,0 +1,173 @@
+// Task scheduler: depth-bucketed ready stacks served by "WEXOTaskScheduler%d" workers.
+#include "engine/framework/task_scheduler.h"
+
+#include <cstdio>
+#include <new>
+
+#include "engine/framework/wait.h"
+
+namespace wexo {
+
+void HelpOrYield(CWorkerContext* context)
+{
+    if (context != nullptr && context->m_scheduler != nullptr && context->m_scheduler->RunOneTask(context)) {
+        return;
+    }
+    sys::YieldThread();
+}
+
+CTaskScheduler::CTaskScheduler(CEngine* engine) : m_engine(engine) {}
+
+CTaskScheduler::~CTaskScheduler() { Stop(); }
+
+std::uint32_t CTaskScheduler::GetDefaultWorkerCount()
+{
+    const std::uint32_t processors = sys::GetProcessorCount();
+    return processors > 1 ? processors - 1 : 1;
+}
+
+bool CTaskScheduler::Start(const S_TASK_SCHEDULER_START& start)
+{
+    if (!m_workers.empty() || start.workerCount == 0) {
+        return false;
+    }
+    m_stop.store(false, std::memory_order_release);
+    m_contexts.assign(start.workerCount, CWorkerContext{});
+    for (std::uint32_t i = 0; i < start.workerCount; ++i) {
+        m_contexts[i].m_scheduler = this;
+        m_contexts[i].m_engine = m_engine;
+        m_contexts[i].m_workerIndex = static_cast<std::int32_t>(i);
+    }
+    for (std::uint32_t i = 0; i < start.workerCount; ++i) {
+        try {
+            m_workers.emplace_back([this, i] { WorkerMain(i); });
+        } catch (...) {
+            Stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CTaskScheduler::Stop()
+{
+    m_stop.store(true, std::memory_order_release);
+    for (std::size_t i = 0; i < m_workers.size(); ++i) {
+        m_wake.Signal();
+    }
+    for (std::thread& worker : m_workers) {
+        worker.join();
+    }
+    m_workers.clear();
+    while (CTask* task = PopReady()) {
+        if (task->m_ownedByScheduler) {
+            delete task;
+        }
+    }
+}
+
+void CTaskScheduler::WorkerMain(std::uint32_t index)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "WEXOTaskScheduler%u", index);
+    sys::SetCurrentThreadName(name);
+    CWorkerContext* context = &m_contexts[index];
+    while (!m_stop.load(std::memory_order_acquire)) {
+        if (!RunOneTask(context)) {
+            m_wake.WaitFor(1);
+        }
+    }
+}
+
+void CTaskScheduler::PushReadyTask(CTask* task)
+{
+    if (task == nullptr) {
+        return;
+    }
+    const std::uint32_t bucket = task->m_depth < kTaskDepthBuckets ? task->m_depth : kTaskDepthBuckets - 1;
+    S_BUCKET& b = m_buckets[bucket];
+    AcquireBit(b.lock, 1u, nullptr);
+    task->m_next = b.head;
+    b.head = task;
+    m_bitmap.fetch_or(1u << bucket, std::memory_order_release);
+    ReleaseBit(b.lock, 1u);
+    m_wake.Signal();
+}
+
+CTask* CTaskScheduler::PopReady()
+{
+    std::uint32_t bits = m_bitmap.load(std::memory_order_acquire);
+    // Deepest first, so started subtrees finish before new work begins.
+    for (std::int32_t bucket = kTaskDepthBuckets - 1; bucket >= 0; --bucket) {
+        if ((bits & (1u << bucket)) == 0) {
+            continue;
+        }
+        S_BUCKET& b = m_buckets[bucket];
+        AcquireBit(b.lock, 1u, nullptr);
+        CTask* task = b.head;
+        if (task != nullptr) {
+            b.head = task->m_next;
+            task->m_next = nullptr;
+        }
+        if (b.head == nullptr) {
+            m_bitmap.fetch_and(~(1u << bucket), std::memory_order_release);
+        }
+        ReleaseBit(b.lock, 1u);
+        if (task != nullptr) {
+            return task;
+        }
+    }
+    return nullptr;
+}
+
+void CTaskScheduler::Finish(CTask* task)
+{
+    CTask* parent = task->m_parent;
+    const bool owned = task->m_ownedByScheduler;
+    if (owned) {
+        delete task;
+    }
+    if (parent != nullptr) {
+        const std::uint32_t left = parent->m_pendingChildren.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0 && (parent->m_flags & kTaskFlagRequeue) != 0) {
+            PushReadyTask(parent);
+        }
+    }
+}
+
+bool CTaskScheduler::RunOneTask(CWorkerContext* context)
+{
+    CTask* task = PopReady();
+    if (task == nullptr) {
+        return false;
+    }
+    task->m_context = context;
+    task->Execute(context);
+    m_executed.fetch_add(1, std::memory_order_relaxed);
+    Finish(task);
+    return true;
+}
+
+void CTaskScheduler::WaitForChildTasks(CWorkerContext* context, CTask* task)
+{
+    while (task->m_pendingChildren.load(std::memory_order_acquire) > 1) {
+        if (!RunOneTask(context)) {
+            sys::YieldThread();
+        }
+    }
+    task->m_pendingChildren.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool CTaskScheduler::ExecutePendingOrYield(CWorkerContext* context, const std::uint8_t* keepGoing, std::uint32_t)
+{
+    bool ran = false;
+    while ((keepGoing == nullptr || *keepGoing != 0) && RunOneTask(context)) {
+        ran = true;
+    }
+    if (!ran) {
+        sys::YieldThread();
+    }
+    return ran;
+}
+
+} // namespace wexo

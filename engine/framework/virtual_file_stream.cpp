@@ -1,0 +1,66 @@
+// Sub-file input stream served by the engine's file system.
+#include "engine/framework/virtual_file_stream.h"
+
+#include "engine/framework/engine.h"
+
+namespace wexo {
+
+CVirtualFileInputStream::~CVirtualFileInputStream() { CloseFile(); }
+
+std::uint64_t CVirtualFileInputStream::Open(CEngine* engine, std::uint64_t file, std::uint64_t offset,
+                                            std::uint64_t size, std::uint32_t flags, std::uint32_t fileClass)
+{
+    Close();
+    if (engine == nullptr || engine->m_fileSystem == nullptr) {
+        return 0;
+    }
+    const std::uint64_t handle = engine->m_fileSystem->OpenFileRange(file, offset, size, flags | 1u, fileClass);
+    if (handle == 0) {
+        return 0;
+    }
+    m_engine = engine;
+    m_handle = handle;
+    m_position = offset;
+    return handle;
+}
+
+void CVirtualFileInputStream::CloseFile()
+{
+    if (m_handle != 0) {
+        m_engine->m_fileSystem->CloseFile(m_handle);
+        m_engine = nullptr;
+        m_handle = 0;
+        m_position = 0;
+    }
+}
+
+void CVirtualFileInputStream::Close() { CloseFile(); }
+
+std::uint64_t CVirtualFileInputStream::ReadFile(void* destination, std::uint64_t count)
+{
+    if (m_handle == 0) {
+        return 0;
+    }
+    const std::uint64_t n = m_engine->m_fileSystem->Read(m_handle, destination, count);
+    m_position += n;
+    return n;
+}
+
+std::uint64_t CVirtualFileInputStream::SkipFile(std::uint64_t count)
+{
+    if (m_handle == 0) {
+        return 0;
+    }
+    const std::uint64_t n = m_engine->m_fileSystem->Skip(m_handle, count);
+    m_position += n;
+    return n;
+}
+
+std::uint64_t CVirtualFileInputStream::Skip(std::uint64_t count) { return SkipFile(count); }
+std::uint64_t CVirtualFileInputStream::ReadByte(std::uint8_t* destination) { return Read(destination, 0, 1); }
+std::uint64_t CVirtualFileInputStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
+{
+    return ReadFile(static_cast<std::uint8_t*>(buffer) + offset, count);
+}
+
+} // namespace wexo
