@@ -279,9 +279,9 @@ TEST(FileTest, ExistenceRemovalAndRenaming) {
 TEST(FileTest, BackslashPathsAreAccepted) {
     CTempFolder temp;
     WriteAll(temp / "w.dat", "win");
-    std::string windowsStyle = temp.Path() + "\\w.dat";
-    EXPECT_TRUE(FileExists(windowsStyle));
-    EXPECT_EQ(ReadAll(windowsStyle), "win");
+    std::string backslashed = temp.Path() + "\\w.dat";
+    EXPECT_TRUE(FileExists(backslashed));
+    EXPECT_EQ(ReadAll(backslashed), "win");
 }
 
 TEST(FileTest, MovedFileKeepsItsHandle) {

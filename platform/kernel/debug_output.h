@@ -1,4 +1,4 @@
-// Debugger output: text written piece by piece to a replaceable sink (standard error by default), so
+// Debugger output: text written a part at a time to a replaceable sink (standard error by default), so
 // tests can capture exactly what was written.
 #pragma once
 

@@ -9,7 +9,7 @@
 namespace plat {
 namespace {
 
-TEST(DebugOutputTest, CaptureSeesExactPiecesAndRestoresTheSink) {
+TEST(DebugOutputTest, CaptureSeesExactTextAndRestoresTheSink) {
     const S_DEBUG_OUTPUT_SINK before = GetDebugOutputSink();
     {
         CDebugOutputCapture capture;
