@@ -11,5 +11,6 @@ namespace qhgl {
 s64 GetSystemClockCount();
 // Counts per second of GetSystemClockCount (1000 on the millisecond clock).
 u64 GetSystemClockFrequency();
+inline u64 EngineClockFrequency() { return GetSystemClockFrequency(); }
 
 } // namespace qhgl

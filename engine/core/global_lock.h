@@ -14,6 +14,11 @@ void LeaveEngineGlobalLock();
 // Serialises every operation of the system-safe allocators.
 plat::CCriticalSection& GetSharedAllocatorLock();
 
+// The same lock under the names callers use for it.
+inline plat::CCriticalSection& EngineGlobalLock() { return GetEngineGlobalLock(); }
+inline plat::CCriticalSection& EngineSystemLock() { return GetEngineGlobalLock(); }
+inline plat::CCriticalSection& EngineResourceLock() { return GetEngineGlobalLock(); }
+
 class CEngineGlobalLockGuard {
 public:
     CEngineGlobalLockGuard() { EnterEngineGlobalLock(); }

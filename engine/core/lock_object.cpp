@@ -30,6 +30,10 @@ CLockObject* CreateCriticalSectionLock(IMemoryAllocator* allocator) {
     return lock;
 }
 
+CLockObject* CreateCriticalSectionLock(CSystem* system) {
+    return system ? CreateCriticalSectionLock(system->GetDefaultAllocator()) : nullptr;
+}
+
 void EnterObjectOrSystemLock(CLockObject* lock) {
     if (lock) {
         lock->Enter();

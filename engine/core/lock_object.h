@@ -33,6 +33,8 @@ private:
 // Allocates (cleared, tag 2) and builds a lock object with count 1 from `allocator`, or from the system's
 // default allocator when null. Null when no allocator exists or the allocation fails.
 CLockObject* CreateCriticalSectionLock(IMemoryAllocator* allocator = nullptr);
+// Same, from the default allocator of the given system object (null system: null).
+CLockObject* CreateCriticalSectionLock(class CSystem* system);
 
 // Enter or leave the object's critical section, or the engine's global lock when there is no object.
 void EnterObjectOrSystemLock(CLockObject* lock);

@@ -70,6 +70,13 @@ TEST_F(LockObjectTest, LockObjectIsCountedAndFreedThroughItsAllocator) {
     EXPECT_EQ(m_allocator->GetUsedBlockCount(), blocksBefore + 1);
     EXPECT_EQ(lock->Release(), 0);
     EXPECT_EQ(m_allocator->GetUsedBlockCount(), blocksBefore);
+
+    // The system-object form takes the system's default allocator.
+    CLockObject* fromSystem = CreateCriticalSectionLock(m_system);
+    ASSERT_NE(fromSystem, nullptr);
+    EXPECT_EQ(m_allocator->GetUsedBlockCount(), blocksBefore + 1);
+    fromSystem->Release();
+    EXPECT_EQ(CreateCriticalSectionLock(static_cast<CSystem*>(nullptr)), nullptr);
 }
 
 TEST_F(LockObjectTest, LocksAreReentrantAndExcludeOtherThreads) {

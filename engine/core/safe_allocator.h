@@ -115,3 +115,8 @@ private:
 };
 
 } // namespace qhgl
+
+// Names under which callers hold these allocators: a block allocator set up and cleared under a lock,
+// and a plain block allocator over a caller's block.
+using CLockedBlockAllocator = qhgl::CSystemSafeMemoryAllocator;
+using CFixedBlockAllocator = qhgl::CMemoryAllocator;
