@@ -1,0 +1,614 @@
+// Oriented-box pair tests by separating axes and the box-box contact record.
+#include "engine/physics/figure/box_pair_tests.h"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/physics/figure/contact_feature.h"
+#include "engine/physics/figure/figure_closest.h"
+#include "engine/physics/figure/figure_ops.h"
+#include "engine/physics/figure/segment_tests.h"
+
+namespace qhgl {
+
+using namespace fig;
+
+namespace {
+
+float Half(const S_ORIENTED_BOX* b, int i) { return Comp(b->halfExtents, i); }
+
+void EdgeIndices(int i, int j, int* k, int* l, int* m, int* n) {
+    *k = (i + 1) % 3;
+    *l = (i + 2) % 3;
+    *m = (j + 1) % 3;
+    *n = (j + 2) % 3;
+}
+
+}  // namespace
+
+bool TestBoxSeparatingAxes(S_BOX_SEPARATION* sep, const S_FVEC4* tv) {
+    const S_ORIENTED_BOX* A = sep->boxA;
+    const S_ORIENTED_BOX* B = sep->boxB;
+    const S_FVEC4 T = *tv;
+    float t[3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            sep->r[i][j] = Dot3(A->axis[i], B->axis[j]);
+            sep->absR[i][j] = std::fabs(sep->r[i][j]);
+        }
+        t[i] = Dot3(T, A->axis[i]);
+        CompRef(sep->tInA, i) = t[i];
+        const float s = Half(A, i) + Half(B, 0) * sep->absR[i][0] + Half(B, 1) * sep->absR[i][1] +
+                        Half(B, 2) * sep->absR[i][2] - std::fabs(t[i]);
+        sep->separation[i] = s;
+        if (!(s >= 0.0f)) {
+            return false;
+        }
+    }
+    sep->tInA.w = 0.0f;
+    for (int j = 0; j < 3; ++j) {
+        const float s = Half(B, j) + Half(A, 0) * sep->absR[0][j] + Half(A, 1) * sep->absR[1][j] +
+                        Half(A, 2) * sep->absR[2][j] - std::fabs(Dot3(T, B->axis[j]));
+        sep->separation[3 + j] = s;
+        if (!(s >= 0.0f)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            int k, l, m, n;
+            EdgeIndices(i, j, &k, &l, &m, &n);
+            float& s = sep->separation[6 + 3 * i + j];
+            const float rk = sep->r[k][j], rl = sep->r[l][j];
+            if ((rk >= -kCoincident && rk <= kCoincident) || (rl >= -kCoincident && rl <= kCoincident)) {
+                s = kFltMax;
+                continue;
+            }
+            const float proj = t[l] * rk - t[k] * rl;
+            const float rA = Half(A, k) * sep->absR[l][j] + Half(A, l) * sep->absR[k][j];
+            const float rB = Half(B, m) * sep->absR[i][n] + Half(B, n) * sep->absR[i][m];
+            s = rA + rB - std::fabs(proj);
+            if (!(s >= 0.0f)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::uint64_t SelectMinimumPenetrationAxis(S_BOX_SEPARATION* sep) {
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            float& s = sep->separation[6 + 3 * i + j];
+            if (s == kFltMax) {
+                continue;
+            }
+            int k, l, m, n;
+            EdgeIndices(i, j, &k, &l, &m, &n);
+            s = s / std::sqrt(sep->r[k][j] * sep->r[k][j] + sep->r[l][j] * sep->r[l][j]) * 1.0005f;
+        }
+    }
+    std::uint64_t best = 0;
+    for (int a = 1; a < 15; ++a) {
+        if (sep->separation[a] < sep->separation[best]) {
+            best = static_cast<std::uint64_t>(a);
+        }
+    }
+    sep->selectedAxis = best;
+    return best;
+}
+
+bool OverlapOrientedBoxes(const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
+    S_BOX_SEPARATION sep{};
+    sep.boxA = a;
+    sep.boxB = b;
+    const S_FVEC4 t = Sub(b->centre, a->centre);
+    return TestBoxSeparatingAxes(&sep, &t);
+}
+
+bool OverlapOrientedBoxAabb(const S_ORIENTED_BOX* box, const S_AABB* aabb) {
+    S_ORIENTED_BOX other;
+    MakeOrientedBoxFromAabb(aabb, &other);
+    return OverlapOrientedBoxes(box, &other);
+}
+
+bool OverlapAabbOrientedBox(const S_AABB* aabb, const S_ORIENTED_BOX* box) { return OverlapOrientedBoxAabb(box, aabb); }
+
+bool FindClosestPointsBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
+    S_BOX_SEPARATION sep{};
+    sep.boxA = a;
+    sep.boxB = b;
+    const S_FVEC4 t = Sub(b->centre, a->centre);
+    if (TestBoxSeparatingAxes(&sep, &t)) {
+        return false;
+    }
+    S_FVEC4 p, q;
+    GetOrientedBoxSupport(a, &p, &t);
+    for (int i = 0; i < 2; ++i) {
+        CalcOrientedBoxSurfacePoint(b, &q, &p);
+        CalcOrientedBoxSurfacePoint(a, &p, &q);
+    }
+    *pa = WithW(p, 1.0f);
+    *pb = WithW(q, 1.0f);
+    return true;
+}
+
+namespace {
+
+// Deepest corner of the other box toward the reference face, clamped into the face and projected onto it.
+void FaceContactPoints(const S_ORIENTED_BOX* ref, const S_ORIENTED_BOX* other, int axis, const S_FVEC4& n,
+                       S_FVEC4* onRef, S_FVEC4* onOther) {
+    S_FVEC4 v;
+    const S_FVEC4 negN = Neg3(n);
+    GetOrientedBoxSupport(other, &v, &negN);
+    const S_FVEC4 rel = Sub(v, ref->centre);
+    S_FVEC4 p = ref->centre;
+    for (int k = 0; k < 3; ++k) {
+        float c = Dot3(rel, ref->axis[k]);
+        if (k != axis) {
+            const float h = Half(ref, k);
+            c = c < -h ? -h : (c > h ? h : c);
+        }
+        p = Madd(p, ref->axis[k], c);
+    }
+    const float height = Dot3(p, n) - Dot3(Madd(ref->centre, n, Half(ref, axis)), n);
+    *onOther = p;
+    *onRef = height < -kParallel ? Madd(p, n, -height) : p;
+}
+
+// Walks from the centre toward dir; returns true with the edge when exactly the free axis stays.
+bool BoxFeatureToward(const S_ORIENTED_BOX* box, const S_FVEC4& dir, S_FVEC4* corner, S_SEGMENT* edge) {
+    S_FVEC4 c = box->centre;
+    int freeAxis = -1;
+    for (int k = 0; k < 3; ++k) {
+        const float d = Dot3(box->axis[k], dir);
+        if (d < -kCoincident || d > kCoincident) {
+            c = Madd(c, box->axis[k], d > 0.0f ? Half(box, k) : -Half(box, k));
+        } else {
+            freeAxis = k;
+        }
+    }
+    *corner = c;
+    if (freeAxis < 0) {
+        return false;
+    }
+    edge->start = Madd(c, box->axis[freeAxis], -Half(box, freeAxis));
+    edge->end = Madd(c, box->axis[freeAxis], Half(box, freeAxis));
+    return true;
+}
+
+}  // namespace
+
+bool FindPenetrationBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b,
+                           S_FVEC4* normal) {
+    S_BOX_SEPARATION sep{};
+    sep.boxA = a;
+    sep.boxB = b;
+    const S_FVEC4 T = Sub(b->centre, a->centre);
+    if (!TestBoxSeparatingAxes(&sep, &T)) {
+        return false;
+    }
+    const std::uint64_t axis = SelectMinimumPenetrationAxis(&sep);
+    S_FVEC4 n, pA, pB;
+    if (axis < 6) {
+        const bool refA = axis < 3;
+        const int i = static_cast<int>(refA ? axis : axis - 3);
+        const S_ORIENTED_BOX* ref = refA ? a : b;
+        const S_ORIENTED_BOX* other = refA ? b : a;
+        const S_FVEC4 orient = refA ? T : Neg3(T);
+        n = WithW(ref->axis[i], 0.0f);
+        if (Dot3(n, orient) < 0.0f) {
+            n = Neg3(n);
+        }
+        S_FVEC4 onRef, onOther;
+        FaceContactPoints(ref, other, i, n, &onRef, &onOther);
+        pA = refA ? onRef : onOther;
+        pB = refA ? onOther : onRef;
+    } else {
+        const int i = static_cast<int>((axis - 6) / 3), j = static_cast<int>((axis - 6) % 3);
+        n = Normalize3(Cross(a->axis[i], b->axis[j]));
+        if (Dot3(n, T) < 0.0f) {
+            n = Neg3(n);
+        }
+        S_FVEC4 cA, cB;
+        S_SEGMENT eA, eB;
+        const bool hasA = BoxFeatureToward(a, n, &cA, &eA);
+        const bool hasB = BoxFeatureToward(b, Neg3(n), &cB, &eB);
+        if (hasA && hasB) {
+            FindClosestPointsSegmentSegment(&pA, &pB, &eA, &eB, nullptr);
+        } else if (hasA) {
+            pB = cB;
+            CalcClosestPointOnSegment(&eA, &pA, &cB);
+        } else if (hasB) {
+            pA = cA;
+            CalcClosestPointOnSegment(&eB, &pB, &cA);
+        } else {
+            pA = cA;
+            pB = cB;
+        }
+    }
+    *pa = WithW(pA, 1.0f);
+    *pb = WithW(pB, 1.0f);
+    if (normal != nullptr) {
+        if (Dot3(n, T) < 0.0f) {
+            n = Neg3(n);
+        }
+        *normal = WithW(n, 0.0f);
+    }
+    return true;
+}
+
+// ---- box-box contact record ----
+
+namespace {
+
+constexpr std::uint64_t kClassMask = 0xFFull;
+constexpr std::uint64_t kBits8To21 = 0x3FFFull << 8;
+constexpr std::uint64_t kBits8To36 = 0x1FFFFFFFull << 8;
+constexpr std::uint64_t kBits22To36 = 0x7FFFull << 22;
+
+ContactFeatureId FaceWord(ContactFeatureId w, std::uint64_t faceBit) {
+    return (w & ~(kClassMask | kBits8To36)) | E_CONTACT_FEATURE_FACE | (faceBit << 8);
+}
+
+ContactFeatureId EdgeWord(ContactFeatureId w, BoxCornerCode c1, BoxCornerCode c2) {
+    if (c1 > c2) {
+        std::swap(c1, c2);
+    }
+    return (w & ~(kClassMask | kBits8To21 | kBits22To36)) | E_CONTACT_FEATURE_EDGE | ((c1 << 8) & kBits8To21) |
+           ((c2 << 22) & kBits22To36);
+}
+
+ContactFeatureId VertexWord(ContactFeatureId w, BoxCornerCode c) {
+    return (w & ~(kClassMask | kBits8To21)) | E_CONTACT_FEATURE_VERTEX | ((c << 8) & kBits8To21);
+}
+
+struct S_BOX_CONTACT_WORK {
+    S_FVEC4 pointA;
+    S_FVEC4 pointB;
+    ContactFeatureId featureA;
+    ContactFeatureId featureB;
+};
+
+// Reference face of box ref: normal n (out of ref), corners and corner codes in cyclic order.
+struct S_REF_FACE {
+    const S_ORIENTED_BOX* box;
+    S_FVEC4 n;
+    std::uint64_t faceBit;
+    S_FVEC4 corners[4];
+    BoxCornerCode codes[4];
+};
+
+void MakeRefFace(S_REF_FACE* f, const S_ORIENTED_BOX* box, int axis, const S_FVEC4& n, bool plus) {
+    f->box = box;
+    f->n = n;
+    f->faceBit = plus ? (8ull << axis) : (1ull << axis);
+    for (auto& c : f->codes) {
+        c = 0;
+    }
+    GetBoxFaceCornerCodes(f->codes, f->faceBit);
+    ComputeBoxFaceCorners(f->corners, box, f->faceBit);
+}
+
+// Stores a point pair given as (reference, incident) into the record's A/B slots.
+void StoreByBox(S_BOX_CONTACT_WORK* w, bool refIsA, const S_FVEC4& onRef, const S_FVEC4& onInc, ContactFeatureId fRef,
+                ContactFeatureId fInc) {
+    if (refIsA) {
+        w->pointA = onRef;
+        w->pointB = onInc;
+        w->featureA = fRef;
+        w->featureB = fInc;
+    } else {
+        w->pointA = onInc;
+        w->pointB = onRef;
+        w->featureA = fInc;
+        w->featureB = fRef;
+    }
+}
+
+void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face, const S_FVEC4* incident,
+                     const BoxCornerCode* incCodes) {
+    const ContactFeatureId baseRef = refIsA ? w->featureA : w->featureB;
+    const ContactFeatureId baseInc = refIsA ? w->featureB : w->featureA;
+    const S_FVEC4 n = Normalize3(face.n);
+    // 1. incident ends inside the reference box
+    int vertex = -1;
+    float bestA = 0.0f;
+    for (int e = 0; e < 2; ++e) {
+        if (!IsPointInOrientedBox(face.box, &incident[e])) {
+            continue;
+        }
+        const float a = -std::fabs(Dot3(n, Sub(incident[e], face.corners[0])));
+        if (vertex < 0 || a < bestA) {
+            vertex = e;
+            bestA = a;
+        }
+    }
+    // 2. face edges against the incident edge
+    const S_SEGMENT inc{incident[0], incident[1]};
+    int bestEdge = -1;
+    float bestLen = 0.0f;
+    S_FVEC4 us[4], vs[4];
+    float parallel[4];
+    for (int k = 0; k < 4; ++k) {
+        const S_SEGMENT fe{face.corners[k], face.corners[(k + 1) % 4]};
+        const bool apart = FindClosestPointsSegmentSegment(&us[k], &vs[k], &fe, &inc, nullptr);
+        bool candidate;
+        if (!apart) {
+            parallel[k] = 1.0f;
+            candidate = true;
+        } else {
+            parallel[k] = std::fabs(Dot3(Normalize3(Sub(us[k], vs[k])), n));
+            candidate = parallel[k] >= 0.99995f && parallel[k] <= 1.00005f;
+        }
+        if (candidate) {
+            const float len = LengthSq3(Sub(us[k], vs[k]));
+            if (bestEdge < 0 || len > bestLen) {
+                bestEdge = k;
+                bestLen = len;
+            }
+        }
+    }
+    if (vertex >= 0 && (bestEdge < 0 ? 0.0f : bestLen) < bestA * bestA) {
+        const S_FVEC4& e = incident[vertex];
+        const S_FVEC4 onRef = Madd(e, n, -Dot3(n, Sub(e, face.corners[0])));
+        StoreByBox(w, refIsA, onRef, e, FaceWord(baseRef, face.faceBit), VertexWord(baseInc, incCodes[vertex]));
+        return;
+    }
+    int k = bestEdge;
+    if (k < 0) {
+        k = parallel[1] > parallel[0] ? 1 : 0;
+        for (int m = 2; m < 4; ++m) {
+            if (parallel[m] >= parallel[k]) {
+                k = m;
+            }
+        }
+    }
+    StoreByBox(w, refIsA, us[k], vs[k], EdgeWord(baseRef, face.codes[k], face.codes[(k + 1) % 4]),
+               EdgeWord(baseInc, incCodes[0], incCodes[1]));
+}
+
+void CornerAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face, const S_FVEC4& corner,
+                       BoxCornerCode code) {
+    const ContactFeatureId baseRef = refIsA ? w->featureA : w->featureB;
+    const ContactFeatureId baseInc = refIsA ? w->featureB : w->featureA;
+    const S_FVEC4 n = Normalize3(face.n);
+    S_FVEC4 onRef = Madd(corner, n, -Dot3(n, Sub(corner, face.corners[0])));
+    onRef.w = 0.0f;
+    StoreByBox(w, refIsA, onRef, corner, FaceWord(baseRef, face.faceBit), VertexWord(baseInc, code));
+}
+
+}  // namespace
+
+int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
+    S_BOX_SEPARATION sep{};
+    sep.boxA = a;
+    sep.boxB = b;
+    const S_FVEC4 T = Sub(b->centre, a->centre);
+    if (!TestBoxSeparatingAxes(&sep, &T)) {
+        return 0;
+    }
+    S_COLLISION_CONTACT& rec = set->records[0];
+    S_BOX_CONTACT_WORK w{V4(0, 0, 0), V4(0, 0, 0), rec.firstFeature, rec.secondFeature};
+    const std::uint64_t axis = SelectMinimumPenetrationAxis(&sep);
+    S_FVEC4 recordNormal;
+
+    auto faceCase = [&](bool refIsA, int i, const S_FVEC4& orient) {
+        const S_ORIENTED_BOX* ref = refIsA ? a : b;
+        const S_ORIENTED_BOX* other = refIsA ? b : a;
+        S_FVEC4 n = Normalize3(ref->axis[i]);
+        bool plus = true;
+        if (!(Dot3(n, orient) >= 0.0f)) {
+            n = Neg3(n);
+            plus = false;
+        }
+        recordNormal = Neg3(n);
+        S_REF_FACE face;
+        MakeRefFace(&face, ref, i, n, plus);
+        S_FVEC4 pts[4];
+        BoxCornerCode codes[4] = {0, 0, 0, 0};
+        const S_FVEC4 negN = Neg3(n);
+        const int count = FindBoxSupportFeature(pts, other, codes, &negN);
+        if (count == 2) {
+            EdgeAgainstFace(&w, refIsA, face, pts, codes);
+        } else if (count == 1) {
+            CornerAgainstFace(&w, refIsA, face, pts[0], codes[0]);
+        } else {
+            S_FVEC4 onRef, onOther;
+            FaceContactPoints(ref, other, i, n, &onRef, &onOther);
+            const ContactFeatureId fr = FaceWord(refIsA ? w.featureA : w.featureB, face.faceBit);
+            const ContactFeatureId fo = FaceWord(refIsA ? w.featureB : w.featureA, 0);
+            StoreByBox(&w, refIsA, onRef, onOther, fr, fo);
+        }
+    };
+
+    if (axis < 3) {
+        faceCase(true, static_cast<int>(axis), T);
+    } else if (axis < 6) {
+        faceCase(false, static_cast<int>(axis - 3), Neg3(T));
+    } else {
+        const int i = static_cast<int>((axis - 6) / 3), j = static_cast<int>((axis - 6) % 3);
+        S_FVEC4 L = Normalize3(Cross(a->axis[i], b->axis[j]));
+        if (Dot3(L, T) < 0.0f) {
+            L = Neg3(L);
+        }
+        recordNormal = Neg3(L);
+        S_FVEC4 ptsA[4], ptsB[4];
+        BoxCornerCode codesA[4] = {0, 0, 0, 0}, codesB[4] = {0, 0, 0, 0};
+        const S_FVEC4 negL = Neg3(L);
+        const int ca = FindBoxSupportFeature(ptsA, a, codesA, &L);
+        const int cb = FindBoxSupportFeature(ptsB, b, codesB, &negL);
+        auto refFaceOf = [&](S_REF_FACE* face, const S_ORIENTED_BOX* box, const S_FVEC4& dir) {
+            // The face of box whose axis is best aligned with dir (the axis the support feature named).
+            int best = 0;
+            float bestDot = std::fabs(Dot3(box->axis[0], dir));
+            for (int k = 1; k < 3; ++k) {
+                const float d = std::fabs(Dot3(box->axis[k], dir));
+                if (d > bestDot) {
+                    best = k;
+                    bestDot = d;
+                }
+            }
+            const bool plus = Dot3(box->axis[best], dir) > 0.0f;
+            const S_FVEC4 n = plus ? WithW(box->axis[best], 0.0f) : Neg3(WithW(box->axis[best], 0.0f));
+            MakeRefFace(face, box, best, n, plus);
+        };
+        if (ca == 2 && cb == 2) {
+            const S_SEGMENT eA{ptsA[0], ptsA[1]}, eB{ptsB[0], ptsB[1]};
+            FindClosestPointsSegmentSegment(&w.pointA, &w.pointB, &eA, &eB, nullptr);
+            w.featureA = EdgeWord(w.featureA, codesA[0], codesA[1]);
+            w.featureB = EdgeWord(w.featureB, codesB[0], codesB[1]);
+        } else if (ca == 2 && cb == 4) {
+            S_REF_FACE face;
+            refFaceOf(&face, b, negL);
+            EdgeAgainstFace(&w, false, face, ptsA, codesA);
+        } else if (ca == 4 && cb == 2) {
+            S_REF_FACE face;
+            refFaceOf(&face, a, L);
+            EdgeAgainstFace(&w, true, face, ptsB, codesB);
+        } else if (ca == 4 && cb == 1) {
+            S_REF_FACE face;
+            refFaceOf(&face, a, L);
+            CornerAgainstFace(&w, true, face, ptsB[0], codesB[0]);
+        } else if (ca == 4 && cb == 4) {
+            S_REF_FACE face;
+            refFaceOf(&face, a, L);
+            S_FVEC4 onRef, onOther;
+            FaceContactPoints(a, b, i, face.n, &onRef, &onOther);
+            StoreByBox(&w, true, onRef, onOther, FaceWord(w.featureA, face.faceBit), FaceWord(w.featureB, 0));
+        } else {
+            // Combinations the axis choice does not produce (a corner on A): fall back to the deepest points.
+            FindPenetrationBoxBox(&w.pointA, &w.pointB, a, b, nullptr);
+            w.featureA = 0;
+            w.featureB = 0;
+        }
+    }
+
+    w.pointA.w = 1.0f;
+    w.pointB.w = 1.0f;
+    S_FVEC4 n = WithW(recordNormal, 0.0f);
+    if (!ArePointsWithin(&w.pointA, &w.pointB, kCoincident)) {
+        if (Dot3(Sub(w.pointA, w.pointB), n) < 0.0f) {
+            n = Neg3(n);
+        }
+    } else if (Dot3(T, n) < 0.0f) {
+        n = Neg3(n);
+    }
+    const std::uint8_t ka = ContactFeatureClass(w.featureA), kb = ContactFeatureClass(w.featureB);
+    const bool keep = (ka == E_CONTACT_FEATURE_FACE && kb == E_CONTACT_FEATURE_VERTEX) ||
+                      (ka == E_CONTACT_FEATURE_VERTEX && kb == E_CONTACT_FEATURE_FACE) ||
+                      (ka == E_CONTACT_FEATURE_EDGE && kb == E_CONTACT_FEATURE_EDGE);
+    rec.pointOnFirst = w.pointA;
+    rec.pointOnSecond = w.pointB;
+    rec.normal = n;
+    rec.firstFeature = keep ? w.featureA : 0;
+    rec.secondFeature = keep ? w.featureB : 0;
+    return 1;
+}
+
+// ---- axis-aligned boxes ----
+
+bool FindClosestPointsBoxAabb(S_FVEC4* pBox, S_FVEC4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb) {
+    S_ORIENTED_BOX other;
+    MakeOrientedBoxFromAabb(aabb, &other);
+    return FindClosestPointsBoxBox(pBox, pAabb, box, &other);
+}
+
+bool FindClosestPointsAabbBox(S_FVEC4* pAabb, S_FVEC4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box) {
+    return FindClosestPointsBoxAabb(pBox, pAabb, box, aabb);
+}
+
+bool FindPenetrationBoxAabb(S_FVEC4* pBox, S_FVEC4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb,
+                            S_FVEC4* normal) {
+    S_ORIENTED_BOX other;
+    MakeOrientedBoxFromAabb(aabb, &other);
+    return FindPenetrationBoxBox(pBox, pAabb, box, &other, normal);
+}
+
+bool FindPenetrationAabbBox(S_FVEC4* pAabb, S_FVEC4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box,
+                            S_FVEC4* normal) {
+    const bool r = FindPenetrationBoxAabb(pBox, pAabb, box, aabb, normal);
+    if (r && normal != nullptr) {
+        *normal = Neg3(*normal);
+    }
+    return r;
+}
+
+bool OverlapAabb(const S_AABB* a, const S_AABB* b) {
+    for (int i = 0; i < 3; ++i) {
+        if (Comp(a->min, i) > Comp(b->max, i) || Comp(b->min, i) > Comp(a->max, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+void AabbNearestPoints(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b) {
+    const S_FVEC4 d = Sub(Mul(Add(b->max, b->min), 0.5f), Mul(Add(a->max, a->min), 0.5f));
+    S_FVEC4 p, q;
+    GetAabbSupport(a, &p, &d);
+    CalcAabbSurfacePoint(b, &q, &p);
+    q.w = 0.0f;
+    CalcAabbSurfacePoint(a, &p, &q);
+    *pa = WithW(p, 1.0f);
+    *pb = WithW(q, 1.0f);
+}
+}  // namespace
+
+bool FindClosestPointsAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b) {
+    if (OverlapAabb(a, b)) {
+        return false;
+    }
+    AabbNearestPoints(pa, pb, a, b);
+    return true;
+}
+
+bool FindPenetrationAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b, S_FVEC4* normal) {
+    if (!OverlapAabb(a, b)) {
+        return false;
+    }
+    const S_FVEC4 d = Sub(Mul(Add(b->max, b->min), 0.5f), Mul(Add(a->max, a->min), 0.5f));
+    float o[3];
+    for (int k = 0; k < 3; ++k) {
+        o[k] = (Comp(a->max, k) - Comp(a->min, k) + Comp(b->max, k) - Comp(b->min, k)) / 2.0f - std::fabs(Comp(d, k));
+    }
+    int axis;
+    if (o[2] <= o[0] && o[2] <= o[1]) {
+        axis = 2;
+    } else {
+        axis = o[0] <= o[1] ? 0 : 1;
+    }
+    S_FVEC4 v = V4(0, 0, 0);
+    CompRef(v, axis) = o[axis];
+    if (Dot3(v, d) < 0.0f) {
+        v = Neg3(v);
+    }
+    S_AABB moved{Add(b->max, v), Add(b->min, v)};
+    InflateDegenerateAabb(&moved);
+    AabbNearestPoints(pa, pb, a, &moved);
+    *pb = WithW(Sub(*pb, v), 1.0f);
+    if (normal != nullptr) {
+        *normal = Normalize3(v);
+    }
+    return true;
+}
+
+bool FindClosestPointsAabbSphere(S_FVEC4* pBox, S_FVEC4* pSphere, const S_AABB* box, const S_SPHERE* sphere) {
+    if (IsPointInsideAabb(box, &sphere->centre)) {
+        return false;
+    }
+    S_FVEC4 p;
+    CalcAabbSurfacePoint(box, &p, &sphere->centre);
+    S_FVEC4 dir;
+    if (ArePointsWithin(&p, &sphere->centre, kCoincident)) {
+        dir = Normalize3(Sub(Mul(Add(box->max, box->min), 0.5f), sphere->centre));
+    } else {
+        dir = Normalize3(Sub(p, sphere->centre));
+    }
+    *pBox = WithW(p, 1.0f);
+    *pSphere = WithW(Madd(sphere->centre, dir, sphere->radius), 1.0f);
+    return LengthSq3(Sub(p, sphere->centre)) > sphere->radius * sphere->radius;
+}
+
+}  // namespace qhgl

@@ -1,0 +1,44 @@
+// Oriented-box pair tests by separating axes, the box-box contact record, and the axis-aligned box pairs.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/physics/figure/collision_contact.h"
+#include "engine/physics/figure/figure_records.h"
+
+namespace qhgl {
+
+struct S_BOX_SEPARATION {
+    const S_ORIENTED_BOX* boxA;
+    const S_ORIENTED_BOX* boxB;
+    float r[3][3];     // r[i][j] = dot(A axis i, B axis j)
+    float absR[3][3];
+    S_FVEC4 tInA;
+    float separation[15];
+    std::uint64_t selectedAxis;
+    S_FVEC4 normal;
+};
+
+// True when no axis separates (overlap or touch).
+bool TestBoxSeparatingAxes(S_BOX_SEPARATION* sep, const S_FVEC4* t);
+std::uint64_t SelectMinimumPenetrationAxis(S_BOX_SEPARATION* sep);
+
+bool OverlapOrientedBoxes(const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b);
+bool OverlapOrientedBoxAabb(const S_ORIENTED_BOX* box, const S_AABB* aabb);
+bool OverlapAabbOrientedBox(const S_AABB* aabb, const S_ORIENTED_BOX* box);
+bool FindClosestPointsBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b);
+bool FindPenetrationBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b,
+                           S_FVEC4* normal);
+int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b);
+bool FindClosestPointsBoxAabb(S_FVEC4* pBox, S_FVEC4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb);
+bool FindClosestPointsAabbBox(S_FVEC4* pAabb, S_FVEC4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box);
+bool FindPenetrationBoxAabb(S_FVEC4* pBox, S_FVEC4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb,
+                            S_FVEC4* normal);
+bool FindPenetrationAabbBox(S_FVEC4* pAabb, S_FVEC4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box,
+                            S_FVEC4* normal);
+bool OverlapAabb(const S_AABB* a, const S_AABB* b);
+bool FindClosestPointsAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b);
+bool FindPenetrationAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b, S_FVEC4* normal);
+bool FindClosestPointsAabbSphere(S_FVEC4* pBox, S_FVEC4* pSphere, const S_AABB* box, const S_SPHERE* sphere);
+
+}  // namespace qhgl

@@ -1,0 +1,324 @@
+// Figure operations and support mappings of convex hulls and triangle meshes.
+#include "engine/physics/figure/hull_mesh_figure.h"
+
+#include <cmath>
+
+#include "engine/physics/figure/figure_math.h"
+#include "engine/physics/figure/figure_ops.h"
+
+namespace qhgl {
+
+using namespace fig;
+
+namespace {
+
+S_AABB MeshRootBox(const S_TRIANGLE_MESH* fig) {
+    const S_MESH_NODE* root = fig->data->Root();
+    return S_AABB{WithW(root->max, 0.0f), WithW(root->min, 0.0f)};
+}
+
+S_AABB HullLocalBox(const S_CONVEX_HULL* fig) {
+    return S_AABB{WithW(fig->localBounds.max, 0.0f), WithW(fig->localBounds.min, 0.0f)};
+}
+
+S_ORIENTED_BOX WorldBox(const S_AABB& local, const S_FMATRIX& m) {
+    S_ORIENTED_BOX box;
+    MakeOrientedBoxFromAabb(&local, &box);
+    TransformOrientedBox(&box, &m);
+    return box;
+}
+
+S_AABB ScaledLocal(S_AABB box, float s) {
+    InflateDegenerateAabb(&box);
+    const S_FVEC4 c = Mul(Add(box.max, box.min), 0.5f);
+    S_FVEC4 h = Sub(box.max, c);
+    h = V4(h.x * s, h.y * s, h.z * s, box.max.w - c.w);
+    return S_AABB{Add(c, h), Sub(c, h)};
+}
+
+S_FQUAT RotationOf(const S_FMATRIX& m, float s) {
+    const float inv = 1.0f / s;
+    const S_FMATRIX r = MatrixScaleAxes(m, V4(inv, inv, inv));
+    return QuaternionFromMatrix(r);
+}
+
+void ScaleRows(S_FMATRIX* m, float* s, const S_FVEC4* k) {
+    *s *= k->x;
+    m->r[0] = Mul(m->r[0], k->x);
+    m->r[1] = Mul(m->r[1], k->y);
+    m->r[2] = Mul(m->r[2], k->z);
+}
+
+}  // namespace
+
+S_AABB* CalcHullFigureWorldAabb(const S_CONVEX_HULL* fig, S_AABB* out) {
+    const S_ORIENTED_BOX b = WorldBox(HullLocalBox(fig), fig->placement);
+    return CalcOrientedBoxAabb(&b, out);
+}
+
+S_AABB* CalcMeshFigureWorldAabb(const S_TRIANGLE_MESH* fig, S_AABB* out) {
+    const S_ORIENTED_BOX b = WorldBox(MeshRootBox(fig), fig->placement);
+    return CalcOrientedBoxAabb(&b, out);
+}
+
+S_ORIENTED_BOX* CalcHullFigureWorldBox(const S_CONVEX_HULL* fig, S_ORIENTED_BOX* out) {
+    *out = WorldBox(HullLocalBox(fig), fig->placement);
+    return out;
+}
+
+S_ORIENTED_BOX* CalcMeshFigureWorldBox(const S_TRIANGLE_MESH* fig, S_ORIENTED_BOX* out) {
+    *out = WorldBox(MeshRootBox(fig), fig->placement);
+    return out;
+}
+
+S_FVEC4* CalcHullFigureHalfExtents(const S_CONVEX_HULL* fig, S_FVEC4* out) {
+    S_AABB b;
+    CalcHullFigureWorldAabb(fig, &b);
+    *out = Mul(Sub(b.max, b.min), 0.5f);
+    return out;
+}
+
+S_FVEC4* CalcMeshFigureHalfExtents(const S_TRIANGLE_MESH* fig, S_FVEC4* out) {
+    S_AABB b{};
+    CalcMeshFigureWorldAabb(fig, &b);
+    *out = Mul(Sub(b.max, b.min), 0.5f);
+    return out;
+}
+
+S_AABB* CalcHullFigureScaledLocalAabb(const S_CONVEX_HULL* fig, S_AABB* out) {
+    *out = ScaledLocal(HullLocalBox(fig), fig->scale);
+    return out;
+}
+
+S_AABB* CalcMeshFigureScaledLocalAabb(const S_TRIANGLE_MESH* fig, S_AABB* out) {
+    *out = ScaledLocal(MeshRootBox(fig), fig->scale);
+    return out;
+}
+
+S_FQUAT* GetHullFigureRotation(const S_CONVEX_HULL* fig, S_FQUAT* out) {
+    *out = RotationOf(fig->placement, fig->scale);
+    return out;
+}
+
+S_FQUAT* GetMeshFigureRotation(const S_TRIANGLE_MESH* fig, S_FQUAT* out) {
+    *out = RotationOf(fig->placement, fig->scale);
+    return out;
+}
+
+void SetHullFigureRotation(S_CONVEX_HULL* fig, const S_FQUAT* q) {
+    const float s = fig->scale;
+    fig->placement = MatrixFromScaleQuaternionTranslation(V4(s, s, s), *q, fig->placement.r[3]);
+}
+
+void SetMeshFigureRotation(S_TRIANGLE_MESH* fig, const S_FQUAT* q) {
+    const float s = fig->scale;
+    fig->placement = MatrixFromScaleQuaternionTranslation(V4(s, s, s), QuaternionNormalize(*q), fig->placement.r[3]);
+}
+
+void ScaleHullFigure(S_CONVEX_HULL* fig, const S_FVEC4* k) { ScaleRows(&fig->placement, &fig->scale, k); }
+void ScaleMeshFigure(S_TRIANGLE_MESH* fig, const S_FVEC4* k) { ScaleRows(&fig->placement, &fig->scale, k); }
+
+bool CopyHullFigure(const S_CONVEX_HULL* source, S_CONVEX_HULL* out) {
+    *out = S_CONVEX_HULL{MatrixIdentity(), S_AABB{V4(0, 0, 0), V4(0, 0, 0)}, 1.0f, nullptr};
+    *out = *source;
+    if (source->data != nullptr) {
+        out->data = source->data->Clone(nullptr);
+        return out->data != nullptr;
+    }
+    return true;
+}
+
+bool CopyMeshFigure(const S_TRIANGLE_MESH* source, S_TRIANGLE_MESH* out) {
+    *out = S_TRIANGLE_MESH{MatrixIdentity(), S_AABB{V4(0, 0, 0), V4(0, 0, 0)}, 1.0f, 0, nullptr};
+    *out = *source;
+    if (source->data != nullptr) {
+        out->data = source->data->Clone(nullptr);
+        return out->data != nullptr;
+    }
+    return true;
+}
+
+S_FVEC4* ToFigureLocalDirection(const S_FMATRIX* placement, const S_FVEC4* d, S_FVEC4* out) {
+    S_FMATRIX inv{};
+    MatrixInverseAffine(&inv, *placement);
+    const float w = d->w;
+    *out = WithW(Transform4(WithW(*d, 0.0f), inv), w);
+    return out;
+}
+
+S_FVEC4* ToFigureLocalPoint(const S_FMATRIX* placement, const S_FVEC4* p, S_FVEC4* out) {
+    S_FMATRIX inv{};
+    MatrixInverseAffine(&inv, *placement);
+    *out = Transform4(WithW(*p, 1.0f), inv);
+    return out;
+}
+
+S_AABB* ComputeHullBounds(const CConvexHullData* data, S_AABB* out) {
+    S_FVEC4 mx = V4(-kFltMax, -kFltMax, -kFltMax, 0.0f);
+    S_FVEC4 mn = V4(kFltMax, kFltMax, kFltMax, 0.0f);
+    for (std::uint32_t i = 0; i < data->Header().vertexCount; ++i) {
+        const S_FVEC4& v = *data->Vertex(i);
+        for (int k = 0; k < 3; ++k) {
+            if (Comp(v, k) > Comp(mx, k)) {
+                CompRef(mx, k) = Comp(v, k);
+            }
+            if (Comp(v, k) < Comp(mn, k)) {
+                CompRef(mn, k) = Comp(v, k);
+            }
+        }
+    }
+    const S_FVEC4 c = Mul(Add(mx, mn), 0.5f);
+    const S_FVEC4 h = Mul(Mul(Sub(mx, mn), 0.5f), 1.001f);
+    out->max = Add(c, h);
+    out->min = Sub(c, h);
+    return out;
+}
+
+S_FVEC4* RotateHullDirection(const S_CONVEX_HULL* hull, S_FVEC4* out, const S_FVEC4* v) {
+    const float w = v->w;
+    const S_FMATRIX& m = hull->placement;
+    S_FVEC4 r = Mul(m.r[0], v->x);
+    r = Madd(r, m.r[1], v->y);
+    r = Madd(r, m.r[2], v->z);
+    *out = WithW(r, w);
+    return out;
+}
+
+// ---- support mappings ----
+
+const S_FVEC4* FindHullSupportVertex(const CConvexHullData* data, const S_FVEC4* d, std::uint32_t* index) {
+    float best = -kFltMax;
+    std::uint32_t bestIndex = 0;
+    auto consider = [&](std::uint32_t i) {
+        const S_FVEC4& v = *data->Vertex(i);
+        const float dot = d->x * v.x + d->y * v.y + d->z * v.z;
+        if (dot > best) {
+            best = dot;
+            bestIndex = i;
+        }
+    };
+    if (data->HasVertexOctants()) {
+        std::uint32_t count;
+        const std::uint16_t* list = data->VertexOctantList(GetOctant(d), &count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            consider(list[k]);
+        }
+    } else {
+        for (std::uint32_t i = 0; i < data->Header().vertexCount; ++i) {
+            consider(i);
+        }
+    }
+    if (index != nullptr) {
+        *index = bestIndex;
+    }
+    return data->Vertex(bestIndex);
+}
+
+S_FVEC4* GetConvexHullSupport(const S_CONVEX_HULL* hull, const S_FVEC4* d, S_FVEC4* out, std::uint32_t* index) {
+    S_FVEC4 local;
+    ToFigureLocalDirection(&hull->placement, d, &local);
+    const S_FVEC4 v = *FindHullSupportVertex(hull->data, &local, index);
+    *out = TransformPoint(v, hull->placement, 0.0f);
+    return out;
+}
+
+S_MESH_SUPPORT_RESULT SearchMeshLeafSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf,
+                                            const S_FVEC4* d) {
+    S_MESH_SUPPORT_RESULT r{};
+    r.value = -kFltMax;
+    for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
+        S_TRIANGLE tri;
+        GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
+        S_FVEC4 p;
+        GetTriangleSupport(&tri, &p, d);
+        const float value = Dot3(p, *d);
+        if (value > r.value) {
+            r.value = value;
+            r.point = p;
+            r.triangle = tri;
+        }
+    }
+    r.point.w = 1.0f;
+    return r;
+}
+
+S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_FVEC4* d) {
+    struct S_CANDIDATE {
+        float key;
+        const S_MESH_NODE* node;
+        S_MESH_SUPPORT_RESULT found;
+    };
+    S_CANDIDATE list[8];
+    int n = static_cast<int>(node->childCount);
+    for (int i = 0; i < n; ++i) {
+        const S_MESH_NODE* child = mesh->data->Child(node, static_cast<std::uint32_t>(i));
+        const S_AABB box{child->max, child->min};
+        S_FVEC4 p;
+        GetAabbSupport(&box, &p, d);
+        list[i].key = Dot3(*d, p);
+        list[i].node = child;
+        list[i].found = S_MESH_SUPPORT_RESULT{};
+        list[i].found.point = p;
+    }
+    auto sort = [&]() {
+        // Stable insertion sort, largest key first: only a strictly greater key moves ahead.
+        for (int i = 1; i < n; ++i) {
+            S_CANDIDATE c = list[i];
+            int j = i;
+            while (j > 0 && c.key > list[j - 1].key) {
+                list[j] = list[j - 1];
+                --j;
+            }
+            list[j] = c;
+        }
+    };
+    sort();
+    while (n > 0 && list[0].node != nullptr) {
+        const S_MESH_NODE* open = list[0].node;
+        list[0].found = open->childCount == 0 ? SearchMeshLeafSupport(mesh, open, d) : SearchMeshSupport(mesh, open, d);
+        list[0].key = list[0].found.value;
+        list[0].node = nullptr;
+        for (int i = 1; i < n; ++i) {
+            if (list[i].key < list[0].key) {
+                n = i;
+                break;
+            }
+        }
+        sort();
+    }
+    if (n == 0) {
+        S_MESH_SUPPORT_RESULT none{};
+        none.value = -kFltMax;
+        none.point.w = 1.0f;
+        return none;
+    }
+    S_MESH_SUPPORT_RESULT r = list[0].found;
+    r.value = list[0].key;
+    return r;
+}
+
+namespace {
+S_MESH_SUPPORT_RESULT MeshSupport(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d) {
+    S_FVEC4 local;
+    ToFigureLocalDirection(&mesh->placement, d, &local);
+    local = Normalize3(local);
+    const S_MESH_NODE* root = mesh->data->Root();
+    return root->childCount == 0 ? SearchMeshLeafSupport(mesh, root, &local) : SearchMeshSupport(mesh, root, &local);
+}
+}  // namespace
+
+S_FVEC4* GetTriangleMeshSupport(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d, S_FVEC4* out) {
+    const S_MESH_SUPPORT_RESULT r = MeshSupport(mesh, d);
+    *out = WithW(Transform4(WithW(r.point, 1.0f), mesh->placement), 0.0f);
+    return out;
+}
+
+S_FVEC4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d, S_TRIANGLE* triangle,
+                                        S_FVEC4* out) {
+    const S_MESH_SUPPORT_RESULT r = MeshSupport(mesh, d);
+    *triangle = r.triangle;
+    *out = WithW(Transform4(WithW(r.point, 1.0f), mesh->placement), 0.0f);
+    return out;
+}
+
+}  // namespace qhgl

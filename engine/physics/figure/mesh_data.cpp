@@ -1,0 +1,428 @@
+// Triangle-mesh and convex-hull data resources: loading, checking and cloning of their images.
+#include "engine/physics/figure/mesh_data.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/core/engine_heap.h"
+#include "engine/core/system.h"
+#include "engine/physics/figure/figure_ops.h"
+
+namespace qhgl {
+
+namespace {
+
+constexpr std::size_t kAlignment = 16;
+
+std::uint64_t AlignUp16(std::uint64_t v) { return (v + 15u) & ~std::uint64_t{15}; }
+
+std::uint32_t ReadU32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::uint16_t ReadU16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+bool RangeInside(std::uint64_t offset, std::uint64_t bytes, std::uint64_t size) {
+    return offset <= size && bytes <= size - offset;
+}
+
+}  // namespace
+
+IMemoryAllocator* ResolveFigureAllocator(IMemoryAllocator* allocator) {
+    IMemoryAllocator* a = ResolveAllocator(allocator);
+    return a != nullptr ? a : &CEngineHeap::Get();
+}
+
+int GetOctant(const S_FVEC4* v) { return (v->x > 0.0f ? 1 : 0) | (v->y > 0.0f ? 2 : 0) | (v->z > 0.0f ? 4 : 0); }
+
+// ---- image checks ----
+
+bool ValidateTriangleMeshImage(const std::uint8_t* image, std::size_t size) {
+    if (image == nullptr || size < sizeof(S_TRIANGLE_MESH_HEADER)) {
+        return false;
+    }
+    S_TRIANGLE_MESH_HEADER h;
+    std::memcpy(&h, image, sizeof h);
+    if (h.magic != kTriangleMeshMagic || !(h.version > 49) || h.imageSize != size) {
+        return false;
+    }
+    if (!RangeInside(h.triangleOffset, std::uint64_t{h.triangleCount} * 6u, size)) {
+        return false;
+    }
+    if (h.vertexOffset % kAlignment != 0 || h.vertexOffset > size) {
+        return false;
+    }
+    const std::uint64_t vertexRoom = (size - h.vertexOffset) / 16u;
+    for (std::uint64_t t = 0; t < h.triangleCount; ++t) {
+        const std::uint8_t* tri = image + h.triangleOffset + t * 6u;
+        for (int k = 0; k < 3; ++k) {
+            if (ReadU16(tri + 2 * k) >= vertexRoom) {
+                return false;
+            }
+        }
+    }
+    // Tree: every node inside the image and 16-byte aligned, children after their parent (so the walk
+    // ends), at most 8 children, leaf ranges inside the triangle array, depth and node visits bounded.
+    if (h.rootOffset % kAlignment != 0 || !RangeInside(h.rootOffset, sizeof(S_MESH_NODE), size)) {
+        return false;
+    }
+    struct S_ITEM {
+        std::uint64_t offset;
+        int depth;
+    };
+    S_ITEM stack[kMaxMeshTreeDepth * 8 + 8];
+    int top = 0;
+    stack[top++] = {h.rootOffset, 1};
+    std::uint64_t visits = 0;
+    const std::uint64_t maxVisits = size / sizeof(S_MESH_NODE);
+    while (top > 0) {
+        const S_ITEM item = stack[--top];
+        if (++visits > maxVisits) {
+            return false;
+        }
+        const std::uint8_t* node = image + item.offset;
+        const std::uint32_t childCount = ReadU32(node + 0x20);
+        const std::uint32_t first = ReadU32(node + 0x24);
+        if (childCount == 0) {
+            const std::uint32_t count = ReadU32(node + 0x28);
+            const std::uint32_t firstTri = ReadU32(node + 0x2C);
+            if (std::uint64_t{firstTri} + count > h.triangleCount) {
+                return false;
+            }
+            continue;
+        }
+        if (childCount > 8 || first == 0 || item.depth >= kMaxMeshTreeDepth) {
+            return false;
+        }
+        for (std::uint32_t i = 0; i < childCount; ++i) {
+            const std::uint64_t off = item.offset + (std::uint64_t{first} + i) * sizeof(S_MESH_NODE);
+            if (!RangeInside(off, sizeof(S_MESH_NODE), size)) {
+                return false;
+            }
+            stack[top++] = {off, item.depth + 1};
+        }
+    }
+    return true;
+}
+
+bool ValidateConvexHullImage(const std::uint8_t* image, std::size_t size) {
+    if (image == nullptr || size < sizeof(S_CONVEX_HULL_HEADER) || size > kConvexHullMaxImageSize) {
+        return false;
+    }
+    S_CONVEX_HULL_HEADER h;
+    std::memcpy(&h, image, sizeof h);
+    if (h.magic != kConvexHullMagic || !(h.version > 50) || h.imageSize != size) {
+        return false;
+    }
+    if (h.vertexCount == 0 || h.vertexOffset % kAlignment != 0 ||
+        !RangeInside(h.vertexOffset, std::uint64_t{h.vertexCount} * 16u, size)) {
+        return false;
+    }
+    if (!RangeInside(h.faceOffset, std::uint64_t{h.faceCount} * 6u, size)) {
+        return false;
+    }
+    for (std::uint64_t f = 0; f < h.faceCount; ++f) {
+        for (int k = 0; k < 3; ++k) {
+            if (ReadU16(image + h.faceOffset + f * 6u + 2 * k) >= h.vertexCount) {
+                return false;
+            }
+        }
+    }
+    auto listOk = [&](std::uint64_t offset, std::uint64_t count, std::uint32_t limit) {
+        if (offset % 2 != 0 || !RangeInside(offset, count * 2u, size)) {
+            return false;
+        }
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (ReadU16(image + offset + 2 * i) >= limit) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (h.vertexOctants[0].count != 0) {
+        for (const auto& o : h.vertexOctants) {
+            if (!listOk(o.offset, o.count, h.vertexCount)) {
+                return false;
+            }
+        }
+    }
+    if (h.faceOctantOffset != 0) {
+        if (h.faceOctantOffset % 2 != 0 || !RangeInside(h.faceOctantOffset, 32, size)) {
+            return false;
+        }
+        for (int o = 0; o < 8; ++o) {
+            const std::uint16_t off = ReadU16(image + h.faceOctantOffset + 4 * o);
+            const std::uint16_t count = ReadU16(image + h.faceOctantOffset + 4 * o + 2);
+            if (!listOk(std::uint64_t{h.faceOctantOffset} + off, count, h.faceCount)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- triangle mesh ----
+
+std::size_t CTriangleMeshData::ImageOffset() { return sizeof(CTriangleMeshData) - sizeof(S_TRIANGLE_MESH_HEADER); }
+
+CTriangleMeshData* CTriangleMeshData::Emplace(void* block, IMemoryAllocator* allocator) {
+    // The image bytes are already in place behind the object part; keep them across construction.
+    S_TRIANGLE_MESH_HEADER header;
+    std::uint8_t* imageStart = static_cast<std::uint8_t*>(block) + ImageOffset();
+    std::memcpy(&header, imageStart, sizeof header);
+    auto* data = new (block) CTriangleMeshData();
+    std::memcpy(&data->m_header, &header, sizeof header);
+    data->m_allocator = allocator;
+    data->SetReferenceCount(1);
+    return data;
+}
+
+void CTriangleMeshData::DeleteThis() {
+    IMemoryAllocator* allocator = m_allocator;
+    this->~CTriangleMeshData();
+    allocator->Free(this);
+}
+
+namespace {
+
+std::uint64_t MeshBlockSize(const S_TRIANGLE_MESH_HEADER& h, bool planes) {
+    std::uint64_t size = CTriangleMeshData::ImageOffset() + h.imageSize;
+    if (planes) {
+        size = CTriangleMeshData::ImageOffset() + AlignUp16(h.imageSize) + std::uint64_t{h.triangleCount} * 16u;
+    }
+    return size;
+}
+
+void BuildPlanes(CTriangleMeshData* data) {
+    S_PLANE* planes = const_cast<S_PLANE*>(data->Plane(0));
+    for (std::uint32_t t = 0; t < data->Header().triangleCount; ++t) {
+        S_TRIANGLE tri;
+        ExtractMeshTriangle(data, data->Triangle(t), &tri, false);
+        planes[t] = tri.plane;
+    }
+}
+
+}  // namespace
+
+CTriangleMeshData* CTriangleMeshData::Clone(IMemoryAllocator* allocator) const {
+    IMemoryAllocator* target = allocator != nullptr ? allocator : m_allocator;
+    const bool planes = m_header.planeOffset != 0;
+    const std::uint64_t blockSize = MeshBlockSize(m_header, planes);
+    const AllocationTag tag(kFigureDataAllocationTag);
+    void* block = target->AllocateAligned(blockSize, kAlignment, &tag);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(static_cast<std::uint8_t*>(block) + ImageOffset(), Image(), blockSize - ImageOffset());
+    return Emplace(block, target);
+}
+
+namespace {
+
+CTriangleMeshData* FinishMesh(void* block, IMemoryAllocator* allocator, bool buildPlanes) {
+    const std::uint8_t* image = static_cast<const std::uint8_t*>(block) + CTriangleMeshData::ImageOffset();
+    S_TRIANGLE_MESH_HEADER h;
+    std::memcpy(&h, image, sizeof h);
+    if (!ValidateTriangleMeshImage(image, h.imageSize)) {
+        allocator->Free(block);
+        return nullptr;
+    }
+    CTriangleMeshData* data = CTriangleMeshData::Emplace(block, allocator);
+    auto* header = const_cast<S_TRIANGLE_MESH_HEADER*>(&data->Header());
+    header->planeOffset = buildPlanes ? static_cast<std::uint32_t>(AlignUp16(h.imageSize)) : 0u;
+    if (buildPlanes) {
+        BuildPlanes(data);
+    }
+    return data;
+}
+
+}  // namespace
+
+CTriangleMeshData* LoadTriangleMeshData(IInputStream* stream, IMemoryAllocator* allocator) {
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    S_TRIANGLE_MESH_HEADER h;
+    if (stream->Read(&h, 0, sizeof h) != sizeof h) {
+        return nullptr;
+    }
+    if (h.magic != kTriangleMeshMagic || !(h.version > 49) || h.imageSize < sizeof h) {
+        return nullptr;
+    }
+    IMemoryAllocator* a = ResolveFigureAllocator(allocator);
+    const AllocationTag tag(kFigureDataAllocationTag);
+    void* block = a->AllocateAligned(MeshBlockSize(h, false), kAlignment, &tag);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::uint8_t* image = static_cast<std::uint8_t*>(block) + CTriangleMeshData::ImageOffset();
+    std::memcpy(image, &h, sizeof h);
+    const std::uint64_t rest = h.imageSize - sizeof h;
+    if (stream->Read(image, sizeof h, rest) != rest) {
+        a->Free(block);
+        return nullptr;
+    }
+    return FinishMesh(block, a, false);
+}
+
+CTriangleMeshData* CreateTriangleMeshData(const void* image, std::size_t size, IMemoryAllocator* allocator,
+                                          bool buildPlanes) {
+    if (image == nullptr || size < sizeof(S_TRIANGLE_MESH_HEADER)) {
+        return nullptr;
+    }
+    S_TRIANGLE_MESH_HEADER h;
+    std::memcpy(&h, image, sizeof h);
+    if (h.magic != kTriangleMeshMagic || !(h.version > 49) || h.imageSize != size) {
+        return nullptr;
+    }
+    IMemoryAllocator* a = ResolveFigureAllocator(allocator);
+    const AllocationTag tag(kFigureDataAllocationTag);
+    void* block = a->AllocateAligned(MeshBlockSize(h, buildPlanes), kAlignment, &tag);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(static_cast<std::uint8_t*>(block) + CTriangleMeshData::ImageOffset(), image, size);
+    return FinishMesh(block, a, buildPlanes);
+}
+
+S_TRIANGLE* ExtractMeshTriangle(const CTriangleMeshData* data, const S_MESH_TRIANGLE* tri, S_TRIANGLE* out,
+                                bool flip) {
+    out->p[0] = *data->Vertex(tri->i[0]);
+    out->p[1] = *data->Vertex(flip ? tri->i[2] : tri->i[1]);
+    out->p[2] = *data->Vertex(flip ? tri->i[1] : tri->i[2]);
+    for (auto& p : out->p) {
+        p.w = 0.0f;
+    }
+    return UpdateTrianglePlane(out);
+}
+
+S_TRIANGLE* GetMeshTriangle(const CTriangleMeshData* data, std::uint32_t index, S_TRIANGLE* out, bool flip) {
+    const S_PLANE* plane = data->Plane(index);
+    if (plane == nullptr) {
+        return ExtractMeshTriangle(data, data->Triangle(index), out, flip);
+    }
+    const S_MESH_TRIANGLE* tri = data->Triangle(index);
+    out->p[0] = *data->Vertex(tri->i[0]);
+    out->p[1] = *data->Vertex(flip ? tri->i[2] : tri->i[1]);
+    out->p[2] = *data->Vertex(flip ? tri->i[1] : tri->i[2]);
+    for (auto& p : out->p) {
+        p.w = 0.0f;
+    }
+    out->plane = *plane;
+    if (flip) {
+        out->plane.v = {-plane->v.x, -plane->v.y, -plane->v.z, -plane->v.w};
+    }
+    return out;
+}
+
+// ---- convex hull ----
+
+std::size_t CConvexHullData::ImageOffset() { return sizeof(CConvexHullData) - sizeof(S_CONVEX_HULL_HEADER); }
+
+CConvexHullData* CConvexHullData::Emplace(void* block, IMemoryAllocator* allocator) {
+    S_CONVEX_HULL_HEADER header;
+    std::uint8_t* imageStart = static_cast<std::uint8_t*>(block) + ImageOffset();
+    std::memcpy(&header, imageStart, sizeof header);
+    auto* data = new (block) CConvexHullData();
+    std::memcpy(&data->m_header, &header, sizeof header);
+    data->m_allocator = allocator;
+    data->m_header.magic = kConvexHullMagic;
+    data->m_header.version = 51;
+    data->SetReferenceCount(1);
+    return data;
+}
+
+void CConvexHullData::DeleteThis() {
+    IMemoryAllocator* allocator = m_allocator;
+    this->~CConvexHullData();
+    allocator->Free(this);
+}
+
+const std::uint16_t* CConvexHullData::VertexOctantList(int octant, std::uint32_t* count) const {
+    *count = m_header.vertexOctants[octant].count;
+    return reinterpret_cast<const std::uint16_t*>(Image() + m_header.vertexOctants[octant].offset);
+}
+
+const std::uint16_t* CConvexHullData::FaceOctantList(int octant, std::uint32_t* count) const {
+    const std::uint8_t* table = Image() + m_header.faceOctantOffset;
+    const std::uint16_t offset = ReadU16(table + 4 * octant);
+    *count = ReadU16(table + 4 * octant + 2);
+    return reinterpret_cast<const std::uint16_t*>(table + offset);
+}
+
+CConvexHullData* CConvexHullData::Clone(IMemoryAllocator* allocator) const {
+    IMemoryAllocator* target = allocator != nullptr ? allocator : m_allocator;
+    const AllocationTag tag(kFigureDataAllocationTag);
+    void* block = target->AllocateAligned(ImageOffset() + m_header.imageSize, kAlignment, &tag);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(static_cast<std::uint8_t*>(block) + ImageOffset(), Image(), m_header.imageSize);
+    return Emplace(block, target);
+}
+
+namespace {
+CConvexHullData* FinishHull(void* block, IMemoryAllocator* allocator) {
+    const std::uint8_t* image = static_cast<const std::uint8_t*>(block) + CConvexHullData::ImageOffset();
+    if (!ValidateConvexHullImage(image, ReadU32(image + 0x0C))) {
+        allocator->Free(block);
+        return nullptr;
+    }
+    return CConvexHullData::Emplace(block, allocator);
+}
+}  // namespace
+
+CConvexHullData* LoadConvexHullData(IInputStream* stream, IMemoryAllocator* allocator) {
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    S_CONVEX_HULL_HEADER h;
+    if (stream->Read(&h, 0, sizeof h) != sizeof h) {
+        return nullptr;
+    }
+    if (h.imageSize > kConvexHullMaxImageSize || h.imageSize < sizeof h || h.magic != kConvexHullMagic ||
+        !(h.version > 50)) {
+        return nullptr;
+    }
+    IMemoryAllocator* a = ResolveFigureAllocator(allocator);
+    const AllocationTag tag(kFigureDataAllocationTag);
+    void* block = a->AllocateAligned(CConvexHullData::ImageOffset() + h.imageSize, kAlignment, &tag);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::uint8_t* image = static_cast<std::uint8_t*>(block) + CConvexHullData::ImageOffset();
+    std::memcpy(image, &h, sizeof h);
+    const std::uint64_t rest = h.imageSize - sizeof h;
+    if (stream->Read(image, sizeof h, rest) != rest) {
+        a->Free(block);
+        return nullptr;
+    }
+    return FinishHull(block, a);
+}
+
+CConvexHullData* CreateConvexHullData(const void* image, std::size_t size, IMemoryAllocator* allocator) {
+    if (image == nullptr || size > kConvexHullMaxImageSize || size < sizeof(S_CONVEX_HULL_HEADER)) {
+        return nullptr;
+    }
+    S_CONVEX_HULL_HEADER h;
+    std::memcpy(&h, image, sizeof h);
+    if (h.magic != kConvexHullMagic || !(h.version > 50) || h.imageSize != size) {
+        return nullptr;
+    }
+    IMemoryAllocator* a = ResolveFigureAllocator(allocator);
+    const AllocationTag tag(kFigureDataAllocationTag);
+    void* block = a->AllocateAligned(CConvexHullData::ImageOffset() + size, kAlignment, &tag);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(static_cast<std::uint8_t*>(block) + CConvexHullData::ImageOffset(), image, size);
+    return FinishHull(block, a);
+}
+
+}  // namespace qhgl

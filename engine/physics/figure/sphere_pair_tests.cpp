@@ -1,0 +1,311 @@
+// Sphere pair tests: containment of the centre first, then the other figure's nearest point decides.
+#include "engine/physics/figure/sphere_pair_tests.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/physics/figure/contact_feature.h"
+#include "engine/physics/figure/figure_closest.h"
+#include "engine/physics/figure/figure_ops.h"
+#include "engine/physics/figure/hull_queries.h"
+
+namespace qhgl {
+
+using namespace fig;
+
+namespace {
+
+bool NearZero(const S_FVEC4& v) {
+    const float e = kCoincident;
+    return v.x >= -e && v.x <= e && v.y >= -e && v.y <= e && v.z >= -e && v.z <= e;
+}
+
+float FlipSign(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= 0x80000000u;
+    std::memcpy(&v, &bits, sizeof bits);
+    return v;
+}
+
+void FlipNormal(S_FVEC4* n) {
+    n->x = FlipSign(n->x);
+    n->y = FlipSign(n->y);
+    n->z = FlipSign(n->z);
+}
+
+// Containment, nearest point and reference point of the other figure.
+bool Contains(const S_ORIENTED_BOX* x, const S_FVEC4& c) { return IsPointInOrientedBox(x, &c); }
+bool Contains(const S_SPHERE* x, const S_FVEC4& c) {
+    return LengthSq3(Sub(c, x->centre)) <= x->radius * x->radius;
+}
+bool Contains(const S_CYLINDER* x, const S_FVEC4& c) { return IsPointInCylinder(x, &c); }
+bool Contains(const S_CAPSULE* x, const S_FVEC4& c) { return IsPointInCapsule(x, &c); }
+bool Contains(const S_TRIANGLE* x, const S_FVEC4& c) { return IsPointOnTriangle(x, &c); }
+bool Contains(const S_CONVEX_HULL* x, const S_FVEC4& c) { return HullContainsPoint(x, &c); }
+bool Contains(const S_AABB* x, const S_FVEC4& c) { return IsPointInsideAabb(x, &c); }
+bool Contains(const S_SEGMENT*, const S_FVEC4&) { return false; }
+
+S_FVEC4 Nearest(const S_ORIENTED_BOX* x, const S_FVEC4& c) {
+    S_FVEC4 q;
+    return *CalcOrientedBoxSurfacePoint(x, &q, &c);
+}
+S_FVEC4 Nearest(const S_SPHERE* x, const S_FVEC4& c) {
+    S_FVEC4 q;
+    return *CalcSphereSurfacePoint(x, &q, &c);
+}
+S_FVEC4 Nearest(const S_CYLINDER* x, const S_FVEC4& c) {
+    S_FVEC4 q;
+    return *CalcCylinderSurfacePoint(x, &q, &c);
+}
+S_FVEC4 Nearest(const S_CAPSULE* x, const S_FVEC4& c) {
+    S_FVEC4 q;
+    return *CalcCapsuleSurfacePoint(x, &q, &c);
+}
+S_FVEC4 Nearest(const S_TRIANGLE* x, const S_FVEC4& c) {
+    S_FVEC4 q;
+    return *CalcClosestPointOnTriangle(x, &q, &c);
+}
+S_FVEC4 Nearest(const S_CONVEX_HULL* x, const S_FVEC4& c) {
+    S_FVEC4 q;
+    return *FindClosestPointOnHull(x, &c, &q, nullptr);
+}
+S_FVEC4 Nearest(const S_AABB* x, const S_FVEC4& c) {
+    S_FVEC4 q;
+    return *CalcAabbSurfacePoint(x, &q, &c);
+}
+S_FVEC4 Nearest(const S_SEGMENT* x, const S_FVEC4& c) {
+    S_FVEC4 q;
+    return *CalcClosestPointOnSegment(x, &q, &c);
+}
+
+S_FVEC4 Reference(const S_ORIENTED_BOX* x) { return x->centre; }
+S_FVEC4 Reference(const S_SPHERE* x) { return x->centre; }
+S_FVEC4 Reference(const S_CYLINDER* x) { return x->centre; }
+S_FVEC4 Reference(const S_CAPSULE* x) { return x->centre; }
+S_FVEC4 Reference(const S_TRIANGLE* x) { return Mul(Add(Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f); }
+S_FVEC4 Reference(const S_CONVEX_HULL* x) { return x->placement.r[3]; }
+S_FVEC4 Reference(const S_AABB* x) { return Mul(Add(x->max, x->min), 0.5f); }
+S_FVEC4 Reference(const S_SEGMENT* x) { return Mul(Add(x->start, x->end), 0.5f); }
+
+template <class T>
+bool OverlapImpl(const T* x, const S_SPHERE* s) {
+    if (Contains(x, s->centre)) {
+        return true;
+    }
+    const S_FVEC4 q = Nearest(x, s->centre);
+    return s->radius * s->radius > LengthSq3(Sub(q, s->centre));
+}
+
+template <class T>
+bool ClosestImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* s) {
+    const S_FVEC4& c = s->centre;
+    if (Contains(x, c)) {
+        return false;
+    }
+    const S_FVEC4 q = Nearest(x, c);
+    *pX = q;
+    const S_FVEC4 v = Sub(q, c);
+    if (!NearZero(v)) {
+        *pS = Add(c, Mul(v, s->radius / Length3(v)));
+    } else {
+        const S_FVEC4 u = Sub(Reference(x), c);
+        *pS = Add(c, Mul(u, s->radius / Length3(u)));
+    }
+    pX->w = 1.0f;
+    pS->w = 1.0f;
+    return LengthSq3(v) > s->radius * s->radius;
+}
+
+template <class T>
+bool PenetrationImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* s, S_FVEC4* normal) {
+    const S_FVEC4& c = s->centre;
+    const S_FVEC4 q = Nearest(x, c);
+    const bool inside = Contains(x, c);
+    S_FVEC4 v = Sub(q, c);
+    if (inside) {
+        v = Neg(v);
+    } else if (LengthSq3(v) >= s->radius * s->radius) {
+        return false;
+    }
+    if (NearZero(v)) {
+        v = Sub(Reference(x), c);
+        if (NearZero(v)) {
+            v = V4(0, 1, 0, 0);
+        }
+    }
+    const float len = Length3(v);
+    const S_FVEC4 u = V4(v.x / len, v.y / len, v.z / len, v.w);
+    *pX = WithW(q, 1.0f);
+    *pS = WithW(Madd(c, u, s->radius), 1.0f);
+    if (normal != nullptr) {
+        *normal = V4(-u.x, -u.y, -u.z, 0.0f);
+    }
+    return true;
+}
+
+bool PenetrationTriangle(S_FVEC4* pT, S_FVEC4* pS, const S_TRIANGLE* tri, const S_SPHERE* s, S_FVEC4* normal) {
+    const S_FVEC4& c = s->centre;
+    const float dist = Dot3(tri->plane.v, c) + tri->plane.v.w;
+    const float r2 = s->radius * s->radius;
+    if (dist * dist > r2) {
+        return false;
+    }
+    S_FVEC4 q;
+    CalcClosestPointOnTriangle(tri, &q, &c);
+    const S_FVEC4 v = Sub(q, c);
+    if (LengthSq3(v) >= r2) {
+        return false;
+    }
+    S_FVEC4 u;
+    if (NearZero(v)) {
+        u = V4(-tri->plane.v.x, -tri->plane.v.y, -tri->plane.v.z, 0.0f);
+    } else {
+        const float len = Length3(v);
+        u = V4(v.x / len, v.y / len, v.z / len, q.w - c.w);
+    }
+    *pT = WithW(q, 1.0f);
+    *pS = WithW(Madd(c, u, s->radius), 1.0f);
+    if (normal != nullptr) {
+        *normal = V4(-u.x, -u.y, -u.z, 0.0f);
+    }
+    return true;
+}
+
+}  // namespace
+
+#define QHGL_SPHERE_PAIR_DEFS(X, T)                                                                            \
+    bool Overlap##X##Sphere(const T* x, const S_SPHERE* sphere) { return OverlapImpl(x, sphere); }             \
+    bool OverlapSphere##X(const S_SPHERE* sphere, const T* x) { return OverlapImpl(x, sphere); }               \
+    bool FindClosestPoints##X##Sphere(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* sphere) {          \
+        return ClosestImpl(pX, pS, x, sphere);                                                                 \
+    }                                                                                                          \
+    bool FindClosestPointsSphere##X(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const T* x) {            \
+        return ClosestImpl(pX, pS, x, sphere);                                                                 \
+    }                                                                                                          \
+    bool FindPenetrationSphere##X(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const T* x,               \
+                                  S_FVEC4* normal) {                                                           \
+        const bool r = FindPenetration##X##Sphere(pX, pS, x, sphere, normal);                                  \
+        if (normal != nullptr) {                                                                               \
+            FlipNormal(normal);                                                                                \
+        }                                                                                                      \
+        return r;                                                                                              \
+    }
+
+QHGL_SPHERE_PAIR_DEFS(Box, S_ORIENTED_BOX)
+QHGL_SPHERE_PAIR_DEFS(Cylinder, S_CYLINDER)
+QHGL_SPHERE_PAIR_DEFS(Capsule, S_CAPSULE)
+QHGL_SPHERE_PAIR_DEFS(Triangle, S_TRIANGLE)
+QHGL_SPHERE_PAIR_DEFS(Hull, S_CONVEX_HULL)
+QHGL_SPHERE_PAIR_DEFS(Aabb, S_AABB)
+QHGL_SPHERE_PAIR_DEFS(Segment, S_SEGMENT)
+#undef QHGL_SPHERE_PAIR_DEFS
+
+bool FindPenetrationBoxSphere(S_FVEC4* pX, S_FVEC4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* s, S_FVEC4* n) {
+    return PenetrationImpl(pX, pS, x, s, n);
+}
+bool FindPenetrationCylinderSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CYLINDER* x, const S_SPHERE* s, S_FVEC4* n) {
+    return PenetrationImpl(pX, pS, x, s, n);
+}
+bool FindPenetrationCapsuleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CAPSULE* x, const S_SPHERE* s, S_FVEC4* n) {
+    return PenetrationImpl(pX, pS, x, s, n);
+}
+bool FindPenetrationTriangleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_TRIANGLE* x, const S_SPHERE* s, S_FVEC4* n) {
+    return PenetrationTriangle(pX, pS, x, s, n);
+}
+bool FindPenetrationHullSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CONVEX_HULL* x, const S_SPHERE* s, S_FVEC4* n) {
+    return PenetrationImpl(pX, pS, x, s, n);
+}
+bool FindPenetrationAabbSphere(S_FVEC4* pX, S_FVEC4* pS, const S_AABB* x, const S_SPHERE* s, S_FVEC4* n) {
+    return PenetrationImpl(pX, pS, x, s, n);
+}
+bool FindPenetrationSegmentSphere(S_FVEC4* pX, S_FVEC4* pS, const S_SEGMENT* x, const S_SPHERE* s, S_FVEC4* n) {
+    return PenetrationImpl(pX, pS, x, s, n);
+}
+
+bool OverlapSphereSphere(const S_SPHERE* a, const S_SPHERE* b) { return OverlapImpl(a, b); }
+bool FindClosestPointsSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b) {
+    return ClosestImpl(pa, pb, a, b);
+}
+bool FindPenetrationSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b, S_FVEC4* normal) {
+    return PenetrationImpl(pa, pb, a, b, normal);
+}
+
+int GenerateContactPointsBoxSphere(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* box, const S_SPHERE* sphere) {
+    S_COLLISION_CONTACT& r = set->records[0];
+    S_FVEC4 qB, qS;
+    if (!FindPenetrationBoxSphere(&qB, &qS, box, sphere, &r.normal)) {
+        return 0;
+    }
+    r.pointOnFirst = WithW(qB, 1.0f);
+    r.pointOnSecond = WithW(qS, 1.0f);
+    const S_FVEC4 p = WithW(qB, 0.0f);
+    FindBoxContactFeature(&r.firstFeature, box, &p, &r.normal);
+    SetContactFeatureVertexZero(&r.secondFeature);
+    r.firstFeature = TrimVertexFeature(r.firstFeature);
+    r.secondFeature = TrimVertexFeature(r.secondFeature);
+    return 1;
+}
+
+int GenerateContactPointsSphereSphere(S_COLLISION_CONTACT_SET* set, const S_SPHERE* a, const S_SPHERE* b) {
+    S_COLLISION_CONTACT& r = set->records[0];
+    if (!FindPenetrationSphereSphere(&r.pointOnFirst, &r.pointOnSecond, a, b, &r.normal)) {
+        return 0;
+    }
+    SetContactFeatureVertexZero(&r.firstFeature);
+    SetContactFeatureVertexZero(&r.secondFeature);
+    r.firstFeature = TrimVertexFeature(r.firstFeature);
+    r.secondFeature = TrimVertexFeature(r.secondFeature);
+    return 1;
+}
+
+namespace {
+template <class T, class PenFn, class FeatFn>
+int SphereAxisFigureContact(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere, const T* x, PenFn pen,
+                            FeatFn feat) {
+    S_COLLISION_CONTACT& r = set->records[0];
+    S_FVEC4 qX, qS;
+    const bool hit = pen(&qX, &qS, x, sphere, &r.normal);
+    FlipNormal(&r.normal);
+    if (!hit) {
+        return 0;
+    }
+    r.pointOnFirst = WithW(qS, 1.0f);
+    r.pointOnSecond = WithW(qX, 1.0f);
+    SetContactFeatureVertexZero(&r.firstFeature);
+    const S_FVEC4 p = WithW(qX, 0.0f);
+    const S_FVEC4 d = Neg3(r.normal);
+    feat(&r.secondFeature, x, &p, &d);
+    r.firstFeature = TrimVertexFeature(r.firstFeature);
+    r.secondFeature = TrimVertexFeature(r.secondFeature);
+    return 1;
+}
+}  // namespace
+
+int GenerateContactPointsSphereCapsule(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere, const S_CAPSULE* cap) {
+    return SphereAxisFigureContact(set, sphere, cap, FindPenetrationCapsuleSphere, FindCapsuleContactFeature);
+}
+
+int GenerateContactPointsSphereCylinder(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere,
+                                        const S_CYLINDER* cyl) {
+    return SphereAxisFigureContact(set, sphere, cyl, FindPenetrationCylinderSphere, FindCylinderContactFeature);
+}
+
+bool IsContactRecordConsistent(const S_COLLISION_CONTACT* record) {
+    const S_FVEC4& a = record->pointOnFirst;
+    const S_FVEC4& b = record->pointOnSecond;
+    const float e = kCoincident;
+    bool differ = false;
+    for (int i = 0; i < 3; ++i) {
+        if (Comp(b, i) < Comp(a, i) - e || Comp(b, i) > Comp(a, i) + e) {
+            differ = true;
+        }
+    }
+    if (differ && !(Dot3(Sub(a, b), record->normal) > 0.0f)) {
+        return false;
+    }
+    const float l = LengthSq3(record->normal) - 1.0f;
+    return -e < l && l < e;
+}
+
+}  // namespace qhgl
