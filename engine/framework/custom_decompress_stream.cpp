@@ -318,6 +318,8 @@ std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uin
     worker.outputLength = 0;
     worker.seed = seed;
     if (ReadMaskedBlock(worker, static_cast<std::uint64_t>(blockSize) + 4) < static_cast<std::uint64_t>(blockSize) + 4) {
+        worker.compressedSize = 0;
+        m_failed = true;
         return 0;
     }
     worker.state.exchange(kStatePosted, std::memory_order_acq_rel);
@@ -334,6 +336,7 @@ bool CCustomDecompressInputStream::OpenMasked(sys::IInputStream* inner, std::uin
     }
     Close();
     m_inner = inner;
+    m_failed = false;
     m_blockSize = kMaskedBlockSize;
     if (ReadBlockHeader(seed) != 4) {
         return false;
@@ -373,6 +376,9 @@ std::uint64_t CCustomDecompressInputStream::TakeOutput(S_WORKER& worker, void* b
                                                        std::uint64_t count)
 {
     SettleWorker(worker);
+    if (worker.compressedSize != 0 && worker.outputLength == 0) {
+        m_failed = true; // a posted block that inflated to nothing
+    }
     const std::uint64_t available = worker.outputLength - worker.readPosition;
     const std::uint64_t k = available < count ? available : count;
     if (k != 0) {

@@ -41,6 +41,8 @@ public:
     virtual bool OpenMasked(sys::IInputStream* inner, std::uint32_t seed);
     virtual bool Attach(sys::IInputStream* inner);
     virtual bool ShutdownWorkers();
+    // True once a block of the open payload failed to read or inflate.
+    virtual bool HasFailed() const { return false; }
     virtual ResultWord ReadResource(IResourcePayloadReader* reader, std::uint32_t index, CEngine* engine,
                                     std::uint32_t flag, CObjectEntry* entry,
                                     const S_RESOURCE_INFORMATION_HEADER* header, sys::IInputStream* stream);
@@ -71,6 +73,7 @@ public:
     bool ShutdownWorkers() override;
 
     std::uint32_t GetWorkerCount() const { return m_workerCount; }
+    bool HasFailed() const override { return m_failed; }
     // Blocks inflated so far (for tests of the skip path).
     std::uint64_t GetInflatedBlockCount() const { return m_inflated.load(std::memory_order_relaxed); }
 
@@ -94,6 +97,7 @@ private:
     std::uint32_t m_nextBlockSize = 0;
     std::uint32_t m_bufferStride = 0;
     std::atomic<std::uint64_t> m_inflated{0};
+    bool m_failed = false;
 };
 
 } // namespace wexo

@@ -75,8 +75,17 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
         return MakeResult(false);
     }
     m_lastResource = info->CreateResource(*engine, plain);
+    const bool corrupt = (compression == kCompressionZlib && m_table->m_zlibStream->HasFailed()) ||
+                         (compression == kCompressionMasked && m_table->m_customStream->HasFailed());
     if (plain != stream) {
         plain->Close();
+    }
+    if (corrupt && m_lastResource != nullptr) {
+        // A kind may accept a short read; a payload that did not inflate whole must not become a resource.
+        info->ReleaseResource(*engine, m_lastResource);
+        m_lastResource = nullptr;
+        LogFrameworkError("resource %u: payload failed to inflate", index);
+        return MakeResult(false);
     }
     if (m_lastResource == nullptr) {
         LogFrameworkError("resource %u (type 0x%08x) could not be created", index, entry->m_typeHash);

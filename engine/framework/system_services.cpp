@@ -164,6 +164,7 @@ struct CZlibInputStream::S_STATE {
     z_stream z{};
     bool open = false;
     bool ended = false;
+    bool failed = false;
     IInputStream* inner = nullptr;
     std::uint8_t input[kBufferSize];
 };
@@ -188,6 +189,7 @@ bool CZlibInputStream::Open(IInputStream* inner)
     }
     m_state->open = true;
     m_state->ended = false;
+    m_state->failed = false;
     m_state->inner = inner;
     return true;
 }
@@ -213,6 +215,8 @@ std::uint64_t CZlibInputStream::Read(void* buffer, std::uint64_t offset, std::ui
         if (z.avail_in == 0) {
             const std::uint64_t got = m_state->inner->Read(m_state->input, 0, kBufferSize);
             if (got == 0) {
+                m_state->failed = true; // the data ended before the zlib stream did
+                m_state->ended = true;
                 break;
             }
             z.next_in = m_state->input;
@@ -228,12 +232,15 @@ std::uint64_t CZlibInputStream::Read(void* buffer, std::uint64_t offset, std::ui
             break;
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            m_state->failed = true;
             m_state->ended = true;
             break;
         }
     }
     return produced;
 }
+
+bool CZlibInputStream::HasFailed() const { return m_state->failed; }
 
 std::uint64_t CZlibInputStream::ReadByte(std::uint8_t* destination) { return Read(destination, 0, 1); }
 

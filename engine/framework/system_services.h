@@ -120,6 +120,8 @@ public:
     std::uint64_t Skip(std::uint64_t count) override;
     std::uint64_t ReadByte(std::uint8_t* destination) override;
     std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
+    // True once the compressed data turned out corrupt or truncated.
+    bool HasFailed() const;
 
 private:
     struct S_STATE;

@@ -1,0 +1,163 @@
+// Masked block streams: keystream, opening, reading, skipping, corrupt blocks and worker shutdown.
+#include "engine/framework/custom_decompress_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/framework/resource_scheduler.h"
+#include "testing/resource/package_writer.h"
+
+namespace wexo {
+namespace {
+
+qh_testing::Bytes Pattern(std::size_t n)
+{
+    qh_testing::Bytes bytes(n);
+    std::mt19937 random(11);
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<std::uint8_t>((i * 7) ^ (random() & 0x3));
+    }
+    return bytes;
+}
+
+struct S_Stream {
+    sys::CHeapAllocator heap;
+    CCustomDecompressInputStream stream;
+    explicit S_Stream(std::uint32_t workers = 5) { EXPECT_TRUE(IsSuccess(stream.StartWorkers(workers, &heap, nullptr))); }
+    ~S_Stream()
+    {
+        stream.Close();
+        stream.ShutdownWorkers();
+    }
+};
+
+TEST(Masking, KeystreamAndSeeds)
+{
+    std::uint8_t zeros[4] = {0, 0, 0, 0};
+    MaskRun(zeros, 4, 0x12345678u);
+    EXPECT_EQ(zeros[0], 0x78);
+    EXPECT_EQ(zeros[1], 0xA5);
+    EXPECT_EQ(zeros[2], 0xA3);
+    EXPECT_EQ(zeros[3], 0xC4);
+    EXPECT_EQ(CResourceScheduler::DeriveMaskSeed(0), 0x0003E01Fu);
+    EXPECT_EQ(CResourceScheduler::DeriveMaskSeed(0x20), 0x0087E47Du);
+    EXPECT_EQ(CResourceScheduler::DeriveMaskSeed(0xE0), 0x6E637A28u);
+    EXPECT_EQ(qh_testing::DeriveMaskSeed(0xE0), 0x6E637A28u) << "the writer derives the same seed";
+}
+
+TEST(CustomDecompress, ReadsPayloadsOfEverySize)
+{
+    S_Stream s;
+    for (std::size_t size : {std::size_t(1), std::size_t(16384), std::size_t(16385), std::size_t(5 * 16384 + 77),
+                             std::size_t(12 * 16384)}) {
+        const qh_testing::Bytes plain = Pattern(size);
+        const qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 0xBEEF);
+        sys::CMemoryInputStream source(masked.data(), masked.size());
+        ASSERT_TRUE(s.stream.OpenMasked(&source, 0xBEEF)) << size;
+        qh_testing::Bytes out(size + 10);
+        // Odd read sizes cross block boundaries.
+        std::uint64_t got = 0;
+        while (got < out.size()) {
+            const std::uint64_t n = s.stream.Read(out.data(), got, std::min<std::uint64_t>(1000, out.size() - got));
+            if (n == 0) {
+                break;
+            }
+            got += n;
+        }
+        ASSERT_EQ(got, size);
+        out.resize(size);
+        EXPECT_EQ(out, plain) << size;
+        s.stream.Close();
+    }
+}
+
+TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead)
+{
+    S_Stream s;
+    const qh_testing::Bytes plain = Pattern(14 * 16384);
+    const qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 77);
+    sys::CMemoryInputStream source(masked.data(), masked.size());
+    ASSERT_TRUE(s.stream.OpenMasked(&source, 77));
+    EXPECT_EQ(s.stream.Skip(10 * 16384), 10u * 16384u);
+    std::uint8_t byte = 0;
+    ASSERT_EQ(s.stream.ReadByte(&byte), 1u);
+    EXPECT_EQ(byte, plain[10 * 16384]);
+    qh_testing::Bytes rest(plain.size());
+    const std::uint64_t n = s.stream.Read(rest.data(), 0, rest.size());
+    ASSERT_EQ(n, plain.size() - 10 * 16384 - 1);
+    EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(n),
+                           plain.begin() + 10 * 16384 + 1));
+    // Blocks 6-10 were skipped in the source without inflating.
+    EXPECT_EQ(s.stream.GetInflatedBlockCount(), 9u);
+    EXPECT_EQ(s.stream.Read(rest.data(), 0, 0), 0u);
+    EXPECT_EQ(s.stream.Skip(0), 0u);
+}
+
+TEST(CustomDecompress, RefusalsAndDegenerateSources)
+{
+    S_Stream s;
+    sys::CMemoryInputStream empty;
+    EXPECT_FALSE(s.stream.OpenMasked(&empty, 0)) << "seed 0";
+    EXPECT_FALSE(s.stream.OpenMasked(&empty, 5)) << "short header";
+    EXPECT_FALSE(s.stream.Attach(&empty));
+    CCustomDecompressInputStream noWorkers;
+    const qh_testing::Bytes masked = qh_testing::MaskBlocks(Pattern(10), 5);
+    sys::CMemoryInputStream source(masked.data(), masked.size());
+    EXPECT_FALSE(noWorkers.OpenMasked(&source, 5));
+
+    // A header of 0: opens, reads nothing.
+    qh_testing::Bytes zero;
+    qh_testing::PutU32(zero, 0);
+    MaskRun(zero.data(), 4, 9);
+    sys::CMemoryInputStream zeroSource(zero.data(), zero.size());
+    ASSERT_TRUE(s.stream.OpenMasked(&zeroSource, 9));
+    std::uint8_t byte;
+    EXPECT_EQ(s.stream.Read(&byte, 0, 1), 0u);
+}
+
+TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn)
+{
+    S_Stream s(2);
+    const qh_testing::Bytes plain = Pattern(3 * 16384);
+    qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 31);
+    // Flip bytes inside the first block's compressed data (after the 4-byte header).
+    masked[10] ^= 0x5A;
+    masked[11] ^= 0xA5;
+    sys::CMemoryInputStream source(masked.data(), masked.size());
+    ASSERT_TRUE(s.stream.OpenMasked(&source, 31));
+    qh_testing::Bytes out(3 * 16384);
+    EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), 0u) << "the failed block returns short";
+    EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), 2u * 16384u) << "the next blocks still read";
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 2 * 16384, plain.begin() + 16384));
+}
+
+TEST(CustomDecompress, OversizedBlockIsRefused)
+{
+    S_Stream s(1);
+    qh_testing::Bytes bogus;
+    qh_testing::PutU32(bogus, 19661); // + 4 exceeds the input buffer
+    bogus.resize(4 + 19661 + 4, 0);
+    MaskRun(bogus.data(), 4, 3);
+    sys::CMemoryInputStream source(bogus.data(), bogus.size());
+    ASSERT_TRUE(s.stream.OpenMasked(&source, 3));
+    std::uint8_t byte;
+    EXPECT_EQ(s.stream.Read(&byte, 0, 1), 0u);
+}
+
+TEST(CustomDecompress, PassThroughBase)
+{
+    CCustomDecompressInputStreamBase base;
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
+    sys::CMemoryInputStream source(bytes, sizeof(bytes));
+    EXPECT_FALSE(base.OpenMasked(&source, 1));
+    ASSERT_TRUE(base.Attach(&source));
+    EXPECT_EQ(base.Skip(2), 2u);
+    std::uint8_t out[5] = {};
+    EXPECT_EQ(base.Read(out, 0, 5), 3u);
+    EXPECT_EQ(out[0], 3);
+    EXPECT_TRUE(base.ShutdownWorkers());
+}
+
+} // namespace
+} // namespace wexo

@@ -1,0 +1,114 @@
+// Reading graph files into one block: header, node table, node data.
+#include "engine/framework/graph_file.h"
+
+#include <cstring>
+
+#include "engine/framework/engine.h"
+
+namespace wexo::internal {
+
+const std::uint8_t* CGraphFileResource::GetNodeData() const
+{
+    return reinterpret_cast<const std::uint8_t*>(m_nodeTable + m_header.nodeCount);
+}
+
+void CGraphFileResource::ClearNodeTable()
+{
+    if (m_nodeTable != nullptr) {
+        for (std::uint32_t i = 0; i < m_header.nodeCount; ++i) {
+            m_nodeTable[i].record = nullptr;
+        }
+    }
+    m_nodeTable = nullptr;
+}
+
+bool ReadGraphFileHeader(S_GRAPH_FILE_HEADER* header, sys::IInputStream* stream)
+{
+    *header = S_GRAPH_FILE_HEADER{0, kFormatVersion, 32, 10, 0, 0, 0xFFFFFFFFu, 32};
+    S_GRAPH_FILE_HEADER read{};
+    if (stream->Read(&read, 0, sizeof(read)) != sizeof(read)) {
+        return false;
+    }
+    if (read.headerSize > 32 && stream->Skip(read.headerSize - 32u) != read.headerSize - 32u) {
+        return false;
+    }
+    *header = read;
+    return true;
+}
+
+bool BuildGraphFileResource(CGraphFileResource* resource, const S_GRAPH_FILE_HEADER& header)
+{
+    resource->m_header = header;
+    resource->m_nodeTable = reinterpret_cast<S_GRAPH_NODE_ENTRY*>(resource + 1);
+    const std::uint8_t* data = resource->GetNodeData();
+    std::uint64_t position = 0;
+    for (std::uint32_t i = 0; i < header.nodeCount; ++i) {
+        // Every record must hold its size word and lie inside the node data.
+        std::uint32_t size = 0;
+        if (position + 12 > resource->m_nodeDataSize) {
+            return false;
+        }
+        std::memcpy(&size, data + position + 8, 4);
+        if (size < 12 || size > resource->m_nodeDataSize - position) {
+            return false;
+        }
+        resource->m_nodeTable[i] = S_GRAPH_NODE_ENTRY{data + position, i};
+        position += (static_cast<std::uint64_t>(size) + 3) & ~3ull;
+    }
+    return true;
+}
+
+void* CreateGraphFileResource(CEngine& engine, sys::IInputStream* stream, std::uint32_t tag)
+{
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    S_GRAPH_FILE_HEADER header;
+    if (!ReadGraphFileHeader(&header, stream)) {
+        LogFrameworkError("graph file: short header");
+        return nullptr;
+    }
+    const bool unchecked = (engine.m_options & kEngineOptionUncheckedFormats) != 0;
+    if (!unchecked && (header.tag != tag || header.formatNumber != 10 || header.version != kFormatVersion)) {
+        LogFrameworkError("graph file: bad tag, version or format number");
+        return nullptr;
+    }
+    if (header.totalSize < header.headerSize || header.headerSize < 32) {
+        LogFrameworkError("graph file: total size below header size");
+        return nullptr;
+    }
+    const std::uint64_t dataSize = header.totalSize - header.headerSize;
+    if (header.nodeCount > dataSize / 12) {
+        LogFrameworkError("graph file: more nodes than the node data can hold");
+        return nullptr;
+    }
+    const std::uint64_t bytes = sizeof(CGraphFileResource) + sizeof(S_GRAPH_NODE_ENTRY) * header.nodeCount + dataSize;
+    auto* block = static_cast<std::uint8_t*>(engine.m_objectAllocator->AllocateAligned(bytes, 16, &kFrameworkTag));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto* resource = reinterpret_cast<CGraphFileResource*>(block);
+    resource->m_header = S_GRAPH_FILE_HEADER{};
+    resource->m_nodeTable = nullptr;
+    resource->m_header.nodeCount = header.nodeCount;
+    resource->m_nodeDataSize = dataSize;
+    auto* data = const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(
+        reinterpret_cast<S_GRAPH_NODE_ENTRY*>(resource + 1) + header.nodeCount));
+    if (stream->Read(data, 0, dataSize) != dataSize || !BuildGraphFileResource(resource, header)) {
+        LogFrameworkError("graph file: node data is short or malformed");
+        engine.m_objectAllocator->Free(block);
+        return nullptr;
+    }
+    return resource;
+}
+
+void ReleaseGraphFileResource(CEngine& engine, void* resource)
+{
+    if (resource == nullptr) {
+        return;
+    }
+    static_cast<CGraphFileResource*>(resource)->ClearNodeTable();
+    engine.m_objectAllocator->Free(resource);
+}
+
+} // namespace wexo::internal

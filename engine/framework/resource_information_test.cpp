@@ -1,0 +1,439 @@
+// Resources end to end: databases written in code, loaded into the object table, built by the scheduler.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/framework/custom_decompress_stream.h"
+#include "engine/framework/engine.h"
+#include "engine/framework/graph_file.h"
+#include "engine/framework/resource_analyzer.h"
+#include "testing/resource/package_writer.h"
+
+namespace wexo {
+namespace {
+
+namespace fs = std::filesystem;
+using qh_testing::Bytes;
+using qh_testing::S_DATABASE;
+using qh_testing::S_RESOURCE;
+
+constexpr std::uint32_t kResourceHash = TypeHash("TypeInfo::Resource");
+constexpr std::uint32_t kBlobHash = TypeHash("TypeInfo::Resource::Test::Blob");
+
+// Reads every byte it is given; counts creations and releases.
+class CBlobTypeInfo final : public IResourceTypeInfo {
+public:
+    const char* GetKindName() const override { return "Blob"; }
+    std::uint32_t GetTypeHash() const override { return kBlobHash; }
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kResourceHash : 0; }
+    void* CreateResource(CEngine&, sys::IInputStream* stream) override
+    {
+        auto* bytes = new Bytes;
+        std::uint8_t chunk[4096];
+        for (;;) {
+            const std::uint64_t n = stream->Read(chunk, 0, sizeof(chunk));
+            if (n == 0) {
+                break;
+            }
+            bytes->insert(bytes->end(), chunk, chunk + n);
+        }
+        created.fetch_add(1);
+        return bytes;
+    }
+    void ReleaseResource(CEngine&, void* resource) override
+    {
+        delete static_cast<Bytes*>(resource);
+        released.fetch_add(1);
+    }
+    std::atomic<int> created{0};
+    std::atomic<int> released{0};
+};
+
+Bytes Payload(std::uint32_t seed, std::size_t size)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>((i * 131 + seed) >> 3);
+    }
+    return bytes;
+}
+
+class ResourceFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = fs::path(::testing::TempDir()) / (std::string("fw_") + info->test_suite_name() + "_" + info->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override
+    {
+        if (m_analyzer != nullptr) {
+            m_engine->Shutdown();
+            CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
+        }
+        m_decoder.ShutdownWorkers();
+        m_engine.reset();
+        fs::remove_all(m_folder);
+    }
+
+    std::string Path(const char* name) const { return (m_folder / name).string(); }
+
+    void MakeEngine(std::uint32_t options = 0)
+    {
+        m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, options});
+        ASSERT_TRUE(IsSuccess(m_engine->BeginTypeRegistration(16)));
+        ASSERT_TRUE(IsSuccess(m_engine->RegisterTypeInfo(kTypeInfoRootHash, &m_root)));
+        ASSERT_TRUE(IsSuccess(m_engine->RegisterTypeInfo(kResourceHash, &m_resource)));
+        ASSERT_TRUE(IsSuccess(m_engine->RegisterTypeInfo(kBlobHash, &m_blob)));
+        ASSERT_TRUE(IsSuccess(m_engine->RegisterTypeInfo(internal::kRenderGraphFileHash, &m_renderGraph)));
+        ASSERT_TRUE(IsSuccess(m_engine->EndTypeRegistration()));
+        m_analyzer = CPackageAnalyzer::CreateAnalyzer(m_engine.get(), 8, 1, 2, nullptr, 0);
+        ASSERT_NE(m_analyzer, nullptr);
+        ASSERT_TRUE(IsSuccess(m_engine->BeginResourceInformation(8, m_analyzer, nullptr, 0)));
+    }
+
+    bool Load(const std::uint32_t* typeHashes = nullptr, std::uint32_t count = 0)
+    {
+        if (m_decoder.GetWorkerCount() == 0) {
+            EXPECT_TRUE(IsSuccess(m_decoder.StartWorkers(3, &m_heap, nullptr)));
+        }
+        S_RESOURCE_SCHEDULER_SETUP setup;
+        setup.stackSize = 131072;
+        return m_engine->LoadResourceInformation(&setup, false, false, 0, typeHashes, count, &m_decoder);
+    }
+
+    // Uses the entry and waits for its build; null when it failed.
+    void* Acquire(std::uint32_t key)
+    {
+        CObjectEntry* entry = m_engine->FindTypeRecord(key);
+        if (entry == nullptr) {
+            return nullptr;
+        }
+        CObjectTable::AddUse(&m_engine->m_objectTable, entry);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (void* instance = CObjectEntry::GetInstanceIfReady(entry, m_engine.get())) {
+                return instance;
+            }
+            if ((entry->m_state.load() & kEntryFailedBit) != 0 && !m_engine->m_objectTable.IsPending(entry->m_index)) {
+                return nullptr;
+            }
+            sys::SleepMilliseconds(1);
+        }
+        ADD_FAILURE() << "timed out waiting for 0x" << std::hex << key;
+        return nullptr;
+    }
+
+    void Drop(std::uint32_t key)
+    {
+        CObjectTable::ReleaseUse(&m_engine->m_objectTable, m_engine->FindTypeRecord(key));
+    }
+
+    fs::path m_folder;
+    sys::CHeapAllocator m_heap;
+    sys::CFileSystem m_files;
+    std::unique_ptr<CEngine> m_engine;
+    CPackageAnalyzer* m_analyzer = nullptr;
+    CCustomDecompressInputStream m_decoder;
+    CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
+    CNullTypeInfo<kResourceHash, kTypeInfoRootHash, 0> m_resource{"Resource", ""};
+    CBlobTypeInfo m_blob;
+    internal::CRenderGraphFileTypeInfo m_renderGraph;
+};
+
+TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes)
+{
+    MakeEngine();
+    S_DATABASE db;
+    db.headerExtension = Bytes{1, 2, 3, 4, 5, 6, 7, 8};
+    std::uint32_t key = 0x1000;
+    std::vector<std::pair<std::uint32_t, Bytes>> expected;
+    for (std::uint32_t location : {0u, 1u, 2u}) {
+        for (std::uint32_t compression : {0u, 1u, 3u}) {
+            S_RESOURCE r;
+            r.key = key++;
+            r.typeHash = kBlobHash;
+            r.location = location;
+            r.compression = compression;
+            r.maskWord = 0x40 + key;
+            r.recordListCount = key % 3;
+            r.plain = Payload(key, 1000 + 9000 * compression + 17 * location);
+            if (location == 2 && compression == 1) {
+                r.dataFileSuffix = "#2&1";
+            }
+            expected.emplace_back(r.key, r.plain);
+            db.resources.push_back(r);
+        }
+    }
+    // A masked payload of exactly one block, and one above the stream cache size through a part file.
+    S_RESOURCE oneBlock{0x2000, kBlobHash, 0, 3, 0xE0, Payload(1, 16384)};
+    S_RESOURCE large{0x2001, kBlobHash, 2, 0, 0, Payload(2, 300000)};
+    large.dataFileSuffix = "&3";
+    for (const S_RESOURCE& r : {oneBlock, large}) {
+        expected.emplace_back(r.key, r.plain);
+        db.resources.push_back(r);
+    }
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("main.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("main.rdb").c_str(), 0, 2)));
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(m_engine->m_state.load() & kEngineResourceInformationBit, 0u);
+    EXPECT_EQ(m_engine->m_objectTable.GetDatabaseCount(), 1u);
+    EXPECT_STREQ(m_engine->m_objectTable.GetDatabaseFolder(0), (m_folder.string() + "/").c_str());
+
+    for (const auto& [k, bytes] : expected) {
+        auto* instance = static_cast<Bytes*>(Acquire(k));
+        ASSERT_NE(instance, nullptr) << std::hex << k;
+        EXPECT_EQ(*instance, bytes) << std::hex << k;
+    }
+    EXPECT_EQ(m_blob.created.load(), static_cast<int>(expected.size()));
+    // Last use releases through the type info.
+    Drop(0x1000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_blob.released.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        CObjectTable::WakeScheduler(&m_engine->m_objectTable);
+        sys::SleepMilliseconds(1);
+    }
+    EXPECT_EQ(m_blob.released.load(), 1);
+    EXPECT_EQ(m_engine->FindTypeRecord(0x1000)->m_instance.load(), nullptr);
+    // And the next use builds it again.
+    EXPECT_NE(Acquire(0x1000), nullptr);
+    EXPECT_EQ(m_engine->FindTypeRecord(0x7777), nullptr);
+    EXPECT_EQ(m_engine->FindTypeRecord(0), nullptr);
+}
+
+TEST_F(ResourceFixture, TypeHashListRequestsMatchingEntries)
+{
+    MakeEngine();
+    S_DATABASE db;
+    db.resources.push_back(S_RESOURCE{0x11, kBlobHash, 0, 0, 0, Payload(1, 10)});
+    db.resources.push_back(S_RESOURCE{0x12, kBlobHash, 0, 0, 0, Payload(2, 10)});
+    db.resources.push_back(S_RESOURCE{0x13, internal::kRenderGraphFileHash, 0, 0, 0,
+                                      qh_testing::WriteGraphFile(qh_testing::S_GRAPH_FILE{})});
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("a.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("a.rdb").c_str(), 0, 2)));
+    const std::uint32_t wanted[] = {kBlobHash, 0x999};
+    ASSERT_TRUE(Load(wanted, 2));
+    EXPECT_EQ(m_engine->FindTypeRecord(0x11)->GetUseCount(), 1u);
+    EXPECT_EQ(m_engine->FindTypeRecord(0x12)->GetUseCount(), 1u);
+    EXPECT_EQ(m_engine->FindTypeRecord(0x13)->GetUseCount(), 0u);
+    auto* graph = static_cast<internal::CGraphFileResource*>(Acquire(0x13));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->m_header.nodeCount, 0u);
+}
+
+TEST_F(ResourceFixture, KeyCountsAroundOneNode)
+{
+    for (std::uint32_t n : {0u, 16u, 17u, 300u}) {
+        MakeEngine();
+        S_DATABASE db;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            db.resources.push_back(S_RESOURCE{0x9E3779B9u * (i + 1), kBlobHash, 0, 0, 0, Payload(i, i % 7)});
+        }
+        const std::string path = Path(("n" + std::to_string(n) + ".rdb").c_str());
+        ASSERT_TRUE(qh_testing::WriteDatabase(path, db));
+        ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2)));
+        ASSERT_TRUE(Load()) << n;
+        const CObjectTable& table = m_engine->m_objectTable;
+        EXPECT_EQ(table.m_entryCount, n);
+        EXPECT_EQ(table.m_keyTree.m_levelCount, n <= 16 ? 1u : 2u + (n > 256 ? 1u : 0u)) << n;
+        EXPECT_EQ(table.m_thread.joinable(), n > 0) << "no scheduler without resources";
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const CObjectEntry* entry = m_engine->FindTypeRecord(0x9E3779B9u * (i + 1));
+            ASSERT_NE(entry, nullptr) << n << " " << i;
+            EXPECT_EQ(entry->m_typeHash, kBlobHash);
+        }
+        m_engine->Shutdown();
+        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
+        m_analyzer = nullptr;
+        m_engine.reset();
+    }
+}
+
+TEST_F(ResourceFixture, RefusedDatabasesAndRecords)
+{
+    struct S_CASE {
+        const char* name;
+        bool addFails;
+        void (*edit)(S_DATABASE&);
+    };
+    const S_CASE cases[] = {
+        {"tag", true, [](S_DATABASE& d) { d.tag = 0x12345678; }},
+        {"version", true, [](S_DATABASE& d) { d.version = 0x31303030; }},
+        {"format", true, [](S_DATABASE& d) { d.formatNumber = 9; }},
+        {"record-tag", false, [](S_DATABASE& d) { d.resources[1].tag = 0x4E524458; }},
+        {"record-version", false, [](S_DATABASE& d) { d.resources[0].version = 0; }},
+        {"location", false, [](S_DATABASE& d) { d.resources[1].location = 5; }},
+    };
+    for (const S_CASE& c : cases) {
+        MakeEngine();
+        S_DATABASE db;
+        db.resources.push_back(S_RESOURCE{0x21, kBlobHash, 0, 0, 0, Payload(1, 40)});
+        db.resources.push_back(S_RESOURCE{0x22, kBlobHash, 0, 0, 0, Payload(2, 40)});
+        c.edit(db);
+        const std::string path = Path(c.name);
+        ASSERT_TRUE(qh_testing::WriteDatabase(path, db));
+        const bool added = IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2));
+        EXPECT_EQ(added, !c.addFails) << c.name;
+        if (added) {
+            EXPECT_FALSE(Load()) << c.name;
+        }
+        m_engine->Shutdown();
+        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
+        m_analyzer = nullptr;
+        m_engine.reset();
+    }
+}
+
+TEST_F(ResourceFixture, UncheckedFormatsAcceptWrongTags)
+{
+    MakeEngine(kEngineOptionUncheckedFormats);
+    S_DATABASE db;
+    db.tag = 0x11111111;
+    S_RESOURCE r{0x31, kBlobHash, 0, 0, 0, Payload(1, 12)};
+    r.tag = 0x22222222;
+    db.resources.push_back(r);
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("u.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("u.rdb").c_str(), 0, 2)));
+    ASSERT_TRUE(Load());
+    EXPECT_NE(Acquire(0x31), nullptr);
+}
+
+TEST_F(ResourceFixture, TruncatedDatabaseFailsAtEveryCut)
+{
+    S_DATABASE db;
+    db.resources.push_back(S_RESOURCE{0x41, kBlobHash, 0, 0, 0, Payload(1, 100)});
+    db.resources.push_back(S_RESOURCE{0x42, kBlobHash, 2, 0, 0, Payload(2, 50)});
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("full.rdb"), db));
+    std::FILE* file = std::fopen(Path("full.rdb").c_str(), "rb");
+    Bytes whole(4096);
+    whole.resize(std::fread(whole.data(), 1, whole.size(), file));
+    std::fclose(file);
+    for (std::size_t cut = 0; cut + 1 < whole.size(); cut += 7) {
+        MakeEngine();
+        const std::string path = Path("cut.rdb");
+        ASSERT_TRUE(qh_testing::WriteFile(path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))));
+        fs::copy_file(Path("full.rdb.bin"), path + ".bin", fs::copy_options::overwrite_existing);
+        if (IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2))) {
+            EXPECT_FALSE(Load()) << cut;
+        }
+        m_engine->Shutdown();
+        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
+        m_analyzer = nullptr;
+        m_engine.reset();
+    }
+}
+
+TEST_F(ResourceFixture, BrokenPayloadsStayUnbuiltWhileOthersLoad)
+{
+    MakeEngine();
+    S_DATABASE db;
+    db.resources.push_back(S_RESOURCE{0x51, kBlobHash, 0, 0, 0, Payload(1, 64)});
+    db.resources.push_back(S_RESOURCE{0x52, kBlobHash, 1, 1, 0, Payload(2, 5000)});  // loose file, corrupted below
+    db.resources.push_back(S_RESOURCE{0x53, kBlobHash, 1, 0, 0, Payload(3, 64)});    // loose file, deleted below
+    db.resources.push_back(S_RESOURCE{0x54, 0x12345, 0, 0, 0, Payload(4, 64)});      // unregistered kind
+    db.resources.push_back(S_RESOURCE{0x55, kBlobHash, 0, 7, 0, Payload(5, 64)});    // unknown compression
+    db.resources.push_back(S_RESOURCE{0x56, internal::kRenderGraphFileHash, 0, 0, 0, Payload(6, 64)}); // not a graph
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("b.rdb"), db));
+    {
+        const std::string loose = Path("0x00000052.file");
+        std::FILE* file = std::fopen(loose.c_str(), "r+b");
+        std::fseek(file, 56 + 6, SEEK_SET);
+        std::fputc(0xFF, file);
+        std::fputc(0x00, file);
+        std::fclose(file);
+        fs::remove(Path("0x00000053.file"));
+    }
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("b.rdb").c_str(), 0, 2)));
+    ASSERT_TRUE(Load());
+    for (std::uint32_t key : {0x52u, 0x53u, 0x54u, 0x55u, 0x56u}) {
+        EXPECT_EQ(Acquire(key), nullptr) << std::hex << key;
+    }
+    EXPECT_NE(Acquire(0x51), nullptr) << "other resources keep loading";
+    EXPECT_GE(m_engine->m_objectTable.m_failedCount.load(), 5u);
+}
+
+TEST_F(ResourceFixture, SeveralDatabasesAndSlotRules)
+{
+    MakeEngine();
+    for (int d = 0; d < 3; ++d) {
+        S_DATABASE db;
+        db.resources.push_back(S_RESOURCE{0x600u + static_cast<std::uint32_t>(d), kBlobHash, 2, 0, 0,
+                                          Payload(static_cast<std::uint32_t>(d), 33)});
+        const std::string name = "db" + std::to_string(d) + ".rdb";
+        ASSERT_TRUE(qh_testing::WriteDatabase(Path(name.c_str()), db));
+        ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path(name.c_str()).c_str(), 0, 2)));
+    }
+    EXPECT_FALSE(IsSuccess(m_engine->AddResourceDatabase(Path("missing.rdb").c_str(), 0, 2)));
+    EXPECT_FALSE(IsSuccess(m_engine->BeginResourceInformation(4, nullptr, nullptr, 0))) << "already open";
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(m_engine->m_objectTable.GetDatabaseCount(), 3u);
+    for (std::uint32_t d = 0; d < 3; ++d) {
+        auto* bytes = static_cast<Bytes*>(Acquire(0x600 + d));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(*bytes, Payload(d, 33));
+        EXPECT_EQ(m_engine->FindTypeRecord(0x600 + d)->GetDatabaseIndex(), d);
+    }
+    EXPECT_FALSE(Load()) << "loading runs once";
+    EXPECT_FALSE(IsSuccess(m_engine->AddResourceDatabase(Path("db0.rdb").c_str(), 0, 2)));
+}
+
+TEST_F(ResourceFixture, SeventeenthDatabaseSlotRefused)
+{
+    m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0});
+    EXPECT_FALSE(IsSuccess(m_engine->BeginResourceInformation(17, nullptr, nullptr, 0)));
+    EXPECT_FALSE(IsSuccess(m_engine->BeginResourceInformation(0, nullptr, nullptr, 0)));
+    EXPECT_TRUE(IsSuccess(m_engine->BeginResourceInformation(16, nullptr, nullptr, 0)));
+    EXPECT_FALSE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr) &&
+                 m_engine->m_objectTable.m_entryCount != 0);
+}
+
+TEST_F(ResourceFixture, DuplicateKeyRewritesOneEntry)
+{
+    MakeEngine();
+    S_DATABASE db;
+    db.resources.push_back(S_RESOURCE{0x71, kBlobHash, 0, 0, 0, Payload(1, 8)});
+    db.resources.push_back(S_RESOURCE{0x71, kBlobHash, 0, 0, 0, Payload(2, 9)});
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("dup.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("dup.rdb").c_str(), 0, 2)));
+    ASSERT_TRUE(Load());
+    auto* bytes = static_cast<Bytes*>(Acquire(0x71));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(*bytes, Payload(2, 9)) << "the later record wins";
+}
+
+TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases)
+{
+    constexpr std::uint32_t kNameDatabase = TypeHash("TypeInfo::Resource::System::NameDatabaseFile");
+    struct CNameDatabase final : IResourceTypeInfo {
+        const char* GetKindName() const override { return "NameDatabaseFile"; }
+        std::uint32_t GetTypeHash() const override { return kNameDatabase; }
+        std::uint32_t GetParentCount() const override { return 1; }
+        std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kResourceHash : 0; }
+        void* CreateResource(CEngine&, sys::IInputStream*) override { return this; }
+        void ReleaseResource(CEngine&, void*) override {}
+    } names;
+    m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, kEngineOptionDebug});
+    ASSERT_TRUE(IsSuccess(m_engine->BeginTypeRegistration(4)));
+    m_engine->RegisterTypeInfo(kTypeInfoRootHash, &m_root);
+    m_engine->RegisterTypeInfo(kResourceHash, &m_resource);
+    m_engine->RegisterTypeInfo(kNameDatabase, &names);
+    m_engine->EndTypeRegistration();
+    ASSERT_TRUE(IsSuccess(m_engine->BeginResourceInformation(1, nullptr, nullptr, 0)));
+    S_DATABASE db;
+    db.resources.push_back(S_RESOURCE{0x81, kNameDatabase, 0, 0, 0, Payload(1, 8)});
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("n.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("n.rdb").c_str(), 0, 2)));
+    ASSERT_TRUE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
+    EXPECT_EQ(m_engine->FindTypeRecord(0x81)->m_instance.load(), &names) << "built before the loader returned";
+    m_engine->Shutdown();
+}
+
+} // namespace
+} // namespace wexo
