@@ -1,0 +1,680 @@
+// The instruction set through assembled modules: arithmetic, comparisons, control flow, variables of
+// each scope, arrays, structures, strings, calls, host calls and halting.
+#include "engine/script/vm/host_call_context.h"
+#include "engine/script/vm/opcodes.h"
+#include "engine/script/vm/virtual_machine.h"
+#include "testing/script/module_image_writer.h"
+#include "testing/script/script_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace zop {
+namespace {
+
+using namespace zop::test;
+namespace VK = E_VARIABLE_KIND;
+using Emit = std::function<void(CCodeBuilder&)>;
+
+class InterpreterTest : public ::testing::Test {
+protected:
+    void SetUp() override { builtins = CBuiltinTable::Create(&allocator); }
+    void TearDown() override {
+        rig.reset();
+        CBuiltinTable::Destroy(builtins);
+        EXPECT_EQ(allocator.LiveBlocks(), 0u);
+    }
+
+    CScriptRig& Make(const CModuleImageWriter& writer, const S_RIG_OPTIONS& options = S_RIG_OPTIONS{}) {
+        rig = std::make_unique<CScriptRig>(allocator, builtins, writer.Build(), options);
+        EXPECT_TRUE(rig->Ok());
+        return *rig;
+    }
+
+    // Runs "result = <expression>" with a result variable of the given initial cell; gives whether
+    // the run succeeded and the result cell.
+    bool Evaluate(const S_CELL& initial, const Emit& expression, S_CELL* result) {
+        CModuleImageWriter writer;
+        writer.AddVariable(initial);
+        writer.Code().Anchor();
+        expression(writer.Code());
+        writer.Code().PushRefVar(0).EndStatement().Yield();
+        Make(writer);
+        const bool ok = rig->Machine()->Run();
+        *result = rig->Var(0);
+        return ok;
+    }
+
+    CVirtualMachine& M() { return *rig->Machine(); }
+
+    CTestAllocator allocator;
+    CBuiltinTable* builtins = nullptr;
+    std::unique_ptr<CScriptRig> rig;
+};
+
+Emit Ints(int32_t a, int32_t b, uint16_t op) {
+    return [=](CCodeBuilder& c) { c.PushInt(a).PushInt(b).Op(op); };
+}
+Emit Decimals(float a, float b, uint16_t op) {
+    return [=](CCodeBuilder& c) { c.PushDecimal(a).PushDecimal(b).Op(op); };
+}
+
+TEST_F(InterpreterTest, IntegerArithmetic) {
+    const int32_t kMin = std::numeric_limits<int32_t>::min();
+    const int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct {
+        Emit emit;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {Ints(2, 3, OP_ADD), true, 5},          {Ints(kMax, 1, OP_ADD), true, kMin},
+        {Ints(2, 5, OP_SUB), true, -3},         {Ints(-4, 6, OP_MUL), true, -24},
+        {Ints(-7, 2, OP_DIV), true, -3},        {Ints(-7, 2, OP_MOD), true, -1},
+        {Ints(7, -2, OP_MOD), true, 1},         {Ints(7, 0, OP_DIV), false, 0},
+        {Ints(7, 0, OP_MOD), false, 0},         {Ints(kMin, -1, OP_DIV), true, kMin},
+        {Ints(kMin, -1, OP_MOD), true, 0},      {Ints(12, 10, OP_BIT_AND), true, 8},
+        {Ints(12, 10, OP_BIT_OR), true, 14},    {Ints(12, 10, OP_BIT_XOR), true, 6},
+        {[](CCodeBuilder& c) { c.PushInt(5).Op(OP_NEG); }, true, -5},
+        {[](CCodeBuilder& c) { c.PushInt(kMin).Op(OP_NEG); }, true, kMin},
+        {[](CCodeBuilder& c) { c.Op(OP_PUSH_INTS).U16(3).I32(1).I32(2).I32(3).Op(OP_SUB).Op(OP_SUB); }, true, 2},
+        {[](CCodeBuilder& c) { c.Op(OP_PUSH_INT_1).Op(OP_PUSH_INT_0).Op(OP_ADD); }, true, 1},
+        {[](CCodeBuilder& c) { c.PushInt(1).PushDecimal(1.0f).Op(OP_ADD); }, false, 0}, // no mixing
+        {Decimals(1.0f, 2.0f, OP_MOD), false, 0},
+        {Decimals(1.0f, 2.0f, OP_BIT_AND), false, 0},
+        {[](CCodeBuilder& c) { c.PushDecimal(-2.5f).Op(OP_DECIMAL_ROUND); }, true, -2},
+        {[](CCodeBuilder& c) { c.PushDecimal(2.5f).Op(OP_DECIMAL_ROUND); }, true, 3},
+        {[](CCodeBuilder& c) { c.PushDecimal(-0.5f).Op(OP_DECIMAL_CEIL); }, true, 0},
+        {[](CCodeBuilder& c) { c.PushDecimal(-0.5f).Op(OP_DECIMAL_FLOOR); }, true, -1},
+        {[](CCodeBuilder& c) { c.PushDecimal(3e10f).Op(OP_DECIMAL_FLOOR); }, true, kMax},
+        {[](CCodeBuilder& c) { c.PushInt(1).Op(OP_DECIMAL_FLOOR); }, false, 0},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        S_CELL result{};
+        EXPECT_EQ(Evaluate(IntegerVar(0), c.emit, &result), c.ok) << index;
+        if (c.ok) {
+            EXPECT_EQ(result.AsInteger(), c.value) << index;
+        } else {
+            EXPECT_TRUE(M().IsHalted()) << index;
+        }
+        ++index;
+    }
+}
+
+TEST_F(InterpreterTest, DecimalArithmeticAndTheDivisorLimit) {
+    struct {
+        Emit emit;
+        bool ok;
+        float value;
+    } cases[] = {
+        {Decimals(1.5f, 2.25f, OP_ADD), true, 3.75f},
+        {Decimals(1.5f, 2.25f, OP_SUB), true, -0.75f},
+        {Decimals(1.5f, -2.0f, OP_MUL), true, -3.0f},
+        {Decimals(1.0f, 4.0f, OP_DIV), true, 0.25f},
+        {Decimals(1.0f, 1e-8f, OP_DIV), false, 0},
+        {Decimals(1.0f, -1e-8f, OP_DIV), false, 0},
+        {Decimals(1.0f, 1e-7f, OP_DIV), true, 1.0f / 1e-7f},
+        {Decimals(1.0f, std::nanf(""), OP_DIV), false, 0},
+        {[](CCodeBuilder& c) { c.PushDecimal(2.0f).Op(OP_NEG); }, true, -2.0f},
+        {[](CCodeBuilder& c) { c.PushInt(-3).Op(OP_INT_TO_DECIMAL); }, true, -3.0f},
+        {[](CCodeBuilder& c) { c.PushInt(16777217).Op(OP_INT_TO_DECIMAL); }, true, 16777216.0f},
+        {[](CCodeBuilder& c) { c.Op(OP_PUSH_DECIMALS).U16(2).F32(1.0f).F32(4.0f).Op(OP_DIV); }, true, 0.25f},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        S_CELL result{};
+        EXPECT_EQ(Evaluate(DecimalVar(0), c.emit, &result), c.ok) << index;
+        if (c.ok) {
+            EXPECT_EQ(result.AsDecimal(), c.value) << index;
+        }
+        ++index;
+    }
+}
+
+TEST_F(InterpreterTest, ComparisonsGiveBooleans) {
+    const float nan = std::nanf("");
+    struct {
+        Emit emit;
+        bool ok;
+        bool value;
+    } cases[] = {
+        {Ints(-1, 1, OP_LT), true, true},      {Ints(1, 1, OP_LE), true, true},
+        {Ints(2, 1, OP_GT), true, true},       {Ints(1, 1, OP_GE), true, true},
+        {Ints(1, 2, OP_EQ), true, false},      {Ints(1, 2, OP_NE), true, true},
+        {Decimals(nan, nan, OP_EQ), true, false}, {Decimals(nan, 1.0f, OP_NE), true, true},
+        {Decimals(nan, 1.0f, OP_LT), true, false}, {Decimals(nan, 1.0f, OP_GE), true, false},
+        {Decimals(0.5f, 1.0f, OP_LT), true, true},
+        {[](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).Op(OP_PUSH_TRUE).Op(OP_EQ); }, true, true},
+        {[](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).Op(OP_PUSH_FALSE).Op(OP_NE); }, true, true},
+        {[](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).Op(OP_PUSH_FALSE).Op(OP_LT); }, false, false},
+        {[](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).PushInt(1).Op(OP_EQ); }, false, false},
+        {[](CCodeBuilder& c) { c.Op(OP_PUSH_FALSE).Op(OP_NOT); }, true, true},
+        {[](CCodeBuilder& c) { c.PushInt(0).Op(OP_NOT); }, false, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        S_CELL result{};
+        EXPECT_EQ(Evaluate(BooleanVar(false), c.emit, &result), c.ok) << index;
+        if (c.ok) {
+            EXPECT_EQ(result.AsByte() != 0, c.value) << index;
+        }
+        ++index;
+    }
+}
+
+TEST_F(InterpreterTest, StatementRestoresTheStacks) {
+    CModuleImageWriter writer;
+    writer.AddVariable(IntegerVar(0));
+    writer.Code().Anchor().Op(OP_PUSH_INT_1).PushInt(2).Op(OP_ADD).PushRefVar(0).EndStatement().Yield();
+    Make(writer);
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(rig->Var(0).AsInteger(), 3);
+    EXPECT_EQ(M().GetOperandDepth(), 0);
+    EXPECT_EQ(M().GetStackCount(STACK_ANCHOR), 0u);
+    // The yield was the last instruction: the next run executes nothing and reports success.
+    EXPECT_TRUE(M().IsFinished());
+    EXPECT_TRUE(M().Run());
+    EXPECT_FALSE(M().IsHalted());
+}
+
+TEST_F(InterpreterTest, AssignNAndEndStatementCounts) {
+    // ASSIGN_N 3 with two values: two assignments, the third reference is discarded.
+    // ASSIGN_N 3 with four values: three assignments, the fourth value is discarded.
+    for (int values : {2, 4}) {
+        CModuleImageWriter writer;
+        for (int i = 0; i < 3; ++i) {
+            writer.AddVariable(IntegerVar(-1));
+        }
+        CCodeBuilder& c = writer.Code();
+        c.Anchor();
+        for (int i = 0; i < values; ++i) {
+            c.PushInt(10 + i);
+        }
+        c.PushRefVar(0).PushRefVar(1).PushRefVar(2).Op(OP_ASSIGN_N).U16(3);
+        // END_STATEMENT with a single value after the anchor assigns nothing.
+        c.Anchor().PushInt(99).EndStatement().Yield();
+        Make(writer);
+        ASSERT_TRUE(M().Run()) << values;
+        EXPECT_EQ(rig->Var(0).AsInteger(), 10);
+        EXPECT_EQ(rig->Var(1).AsInteger(), 11);
+        EXPECT_EQ(rig->Var(2).AsInteger(), values == 2 ? -1 : 12);
+        EXPECT_EQ(M().GetOperandDepth(), 0);
+    }
+}
+
+TEST_F(InterpreterTest, ShortCircuitAndJumps) {
+    // AND_THEN with true consumes it; with false jumps and leaves false.
+    for (bool first : {true, false}) {
+        CModuleImageWriter writer;
+        writer.AddVariable(BooleanVar(false));
+        writer.AddVariable(IntegerVar(0));
+        CCodeBuilder& c = writer.Code();
+        const int done = c.NewLabel();
+        c.Anchor().Op(first ? OP_PUSH_TRUE : OP_PUSH_FALSE).Branch(OP_AND_THEN, done);
+        c.AssignVar(1, 1); // only reached when the first operand was true
+        c.Op(OP_PUSH_TRUE);
+        c.Bind(done).PushRefVar(0).EndStatement().Yield();
+        Make(writer);
+        ASSERT_TRUE(M().Run());
+        EXPECT_EQ(rig->Var(0).AsByte(), first ? 1 : 0);
+        EXPECT_EQ(rig->Var(1).AsInteger(), first ? 1 : 0);
+    }
+    // OR_ELSE mirrors it.
+    CModuleImageWriter writer;
+    writer.AddVariable(BooleanVar(false));
+    const int done = writer.Code().NewLabel();
+    writer.Code().Anchor().Op(OP_PUSH_TRUE).Branch(OP_OR_ELSE, done).Op(OP_PUSH_FALSE);
+    writer.Code().Bind(done).PushRefVar(0).EndStatement().Yield();
+    Make(writer);
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(rig->Var(0).AsByte(), 1);
+}
+
+TEST_F(InterpreterTest, JumpTargetsAreCheckedAgainstTheCode) {
+    // A jump to exactly the end succeeds; the next fetch finds no opcode and halts.
+    {
+        CModuleImageWriter writer;
+        const int end = writer.Code().NewLabel();
+        writer.Code().Branch(OP_JUMP, end).PushInt(1).Bind(end);
+        Make(writer);
+        EXPECT_FALSE(M().Run());
+        EXPECT_TRUE(M().IsHalted());
+    }
+    struct {
+        std::vector<uint8_t> code;
+    } bad[] = {
+        {{OP_JUMP, 0, 1, 0, 0, 0}},          // one past the end
+        {{OP_JUMP_BACK, 0, 0xFF, 0, 0, 0}},  // before the code
+        {{OP_JUMP, 0, 0xFF, 0xFF, 0xFF, 0xFF}}, // wraps to before the instruction
+        {{OP_PUSH_INT, 0, 1, 2}},            // operand runs past the end
+        {{20, 0}},                           // not an instruction
+        {{0, 0}},
+        {{83, 0}},
+        {{OP_BLOCK_BEGIN, 0, 1, 0, 1, 2, 3}}, // image runs past the end
+        {{OP_PUSH_INTS, 0, 2, 0, 1, 0, 0, 0}},
+        {{OP_RETURN, 0}},                    // only the root frame
+        {{OP_BREAK, 0}},                     // no loop
+        {{OP_BLOCK_END, 0, OP_BLOCK_END, 0, OP_PUSH_INT_1, 0}}, // the global block, then nothing
+        {{OP_PUSH_BLOCK, 0, 0, 0, 0, 0}},    // depth 0
+        {{OP_PUSH_LOCAL, 0, 0, 0}},          // no locals
+        {{OP_END_STATEMENT, 0}},             // no anchor
+        {{OP_NEG, 0}},                       // empty stack
+    };
+    int index = 0;
+    for (const auto& c : bad) {
+        CModuleImageWriter writer;
+        writer.Code().Raw(c.code);
+        Make(writer);
+        EXPECT_FALSE(M().Run()) << index;
+        EXPECT_TRUE(M().IsHalted()) << index;
+        ++index;
+    }
+}
+
+TEST_F(InterpreterTest, HaltedMachineStaysHaltedUntilReset) {
+    CModuleImageWriter writer;
+    writer.AddVariable(IntegerVar(0));
+    writer.Code().AssignVar(0, 5).Op(0);
+    Make(writer);
+    EXPECT_FALSE(M().Run());
+    EXPECT_EQ(rig->Var(0).AsInteger(), 5); // effects before the failure remain
+    EXPECT_FALSE(M().Run());
+    EXPECT_FALSE(M().PushInteger(1));
+    S_CALL_TARGET target{0, S_ADDRESS::Make(0, 0), 1};
+    EXPECT_FALSE(M().BeginCall(target, 0));
+    ASSERT_TRUE(M().Reset());
+    EXPECT_FALSE(M().IsHalted());
+    EXPECT_FALSE(M().Run()); // the same code fails again
+}
+
+TEST_F(InterpreterTest, LoopWithBlocksSumsToTen) {
+    // sum = 0; { i = 1; loop while (i <= 4) { sum = sum + i; i = i + 1; } }
+    CModuleImageWriter writer;
+    const uint16_t sum = writer.AddVariable(IntegerVar(0));
+    CCodeBuilder& c = writer.Code();
+    const int exit = c.NewLabel();
+    const int top = c.NewLabel();
+    c.Op(OP_BLOCK_BEGIN).U16(1).Cell(IntegerVar(1));
+    c.Branch(OP_LOOP_BEGIN, exit);
+    c.Bind(top);
+    c.Op(OP_PUSH_BLOCK).U16(1).U16(0).PushInt(4).Op(OP_LE).Branch(OP_LOOP_TEST, exit);
+    c.Anchor().PushVar(sum).Op(OP_PUSH_BLOCK).U16(1).U16(0).Op(OP_ADD).PushRefVar(sum).EndStatement();
+    c.Anchor().Op(OP_PUSH_BLOCK).U16(1).U16(0).Op(OP_PUSH_INT_1).Op(OP_ADD);
+    c.Op(OP_PUSH_REF_BLOCK).U16(1).U16(0).EndStatement();
+    c.Branch(OP_JUMP_BACK, top);
+    c.Bind(exit).Op(OP_BLOCK_END).Yield();
+    Make(writer);
+    const uint16_t globals = writer.VariableCount();
+    EXPECT_EQ(M().GetVariableTop(), globals);
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(rig->Var(sum).AsInteger(), 10);
+    EXPECT_EQ(M().GetStackCount(STACK_LOOP), 0u);
+    EXPECT_EQ(M().GetVariableTop(), globals);
+    EXPECT_EQ(rig->Var(globals).AsInteger(), 5); // the block variable lay right above the globals
+}
+
+TEST_F(InterpreterTest, BreakUnwindLeavesNestedBlocks) {
+    CModuleImageWriter writer;
+    writer.AddVariable(IntegerVar(0));
+    CCodeBuilder& c = writer.Code();
+    const int exit = c.NewLabel();
+    c.Branch(OP_LOOP_BEGIN, exit);
+    c.Op(OP_BLOCK_BEGIN).U16(2).Cell(IntegerVar(1)).Cell(IntegerVar(2));
+    c.Op(OP_BLOCK_BEGIN).U16(1).Cell(IntegerVar(3));
+    c.Op(OP_BREAK_UNWIND);
+    c.Op(0); // never reached
+    c.Bind(exit).AssignVar(0, 7).Yield();
+    Make(writer);
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(rig->Var(0).AsInteger(), 7);
+    EXPECT_EQ(M().GetStackCount(STACK_BLOCK), 1u);
+    EXPECT_EQ(M().GetVariableTop(), 1);
+}
+
+TEST_F(InterpreterTest, ArraysStructuresAndReferences) {
+    CModuleImageWriter writer;
+    const uint16_t array = writer.AddVariable(ArrayVar(3));
+    for (int i = 0; i < 3; ++i) {
+        writer.AddVariable(IntegerVar(100 + i));
+    }
+    const uint16_t structure = writer.AddVariable(StructVar(2));
+    writer.AddVariable(DecimalVar(0.5f));
+    writer.AddVariable(BooleanVar(true));
+    const uint16_t out = writer.AddVariable(IntegerVar(0));
+    const uint16_t outDecimal = writer.AddVariable(DecimalVar(0));
+    const uint16_t alias = writer.AddVariable(AliasVar(S_ADDRESS::Make(0, array + 3))); // element 2
+    CCodeBuilder& c = writer.Code();
+    // out = array[1] + array[2] (through the alias)
+    c.Anchor().PushRefVar(array).PushInt(1).Op(OP_PUSH_ELEMENT);
+    c.Op(OP_PUSH_VAR_RESOLVED).U16(alias).Op(OP_ADD).PushRefVar(out).EndStatement();
+    // array[0] = 7
+    c.Anchor().PushInt(7).PushRefVar(array).PushInt(0).Op(OP_PUSH_REF_ELEMENT).EndStatement();
+    // outDecimal = structure.member0
+    c.Anchor().PushRefVar(structure).Op(OP_PUSH_MEMBER).U16(0).PushRefVar(outDecimal).EndStatement();
+    // (a, b, c) = (1, 2, 3) through EXPAND_ARRAY
+    c.Anchor().PushInt(1).PushInt(2).PushInt(3).PushRefVar(array).Op(OP_EXPAND_ARRAY).Op(OP_ASSIGN_N).U16(3);
+    c.Yield();
+    // array[-1] fails
+    c.Anchor().PushRefVar(array).PushInt(-1).Op(OP_PUSH_ELEMENT);
+    Make(writer);
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(rig->Var(out).AsInteger(), 203);
+    EXPECT_EQ(rig->Var(outDecimal).AsDecimal(), 0.5f);
+    EXPECT_EQ(rig->Var(array + 1).AsInteger(), 1);
+    EXPECT_EQ(rig->Var(array + 3).AsInteger(), 3);
+    EXPECT_FALSE(M().Run());
+}
+
+TEST_F(InterpreterTest, StringsAndLocals) {
+    CModuleImageWriter writer;
+    writer.AddString("zero");
+    const uint16_t hello = writer.AddString("hello");
+    const uint16_t text = writer.AddExportedVariable("text", StringVar(0, 0));
+    const uint16_t out = writer.AddVariable(IntegerVar(0));
+    CCodeBuilder& c = writer.Code();
+    c.Anchor().Op(OP_PUSH_STRING).U16(hello).PushRefVar(text).EndStatement();
+    // Locals: reserve two, cache a variable in local 1, push it back.
+    c.Op(OP_RESERVE_LOCALS).U16(2);
+    c.Anchor().Op(OP_PUSH_VAR_CACHED).U16(out).U16(1).EndStatement();
+    c.Anchor().Op(OP_PUSH_LOCAL).U16(1).PushInt(5).Op(OP_ADD).PushRefVar(out).EndStatement().Yield();
+    c.Op(OP_PUSH_LOCAL).U16(2); // beyond the reserved locals
+    Make(writer);
+    ASSERT_TRUE(M().Run());
+    const char* value = nullptr;
+    ASSERT_TRUE(M().GetStringText(&value, "text"));
+    EXPECT_STREQ(value, "hello");
+    EXPECT_EQ(rig->Var(out).AsInteger(), 5);
+    EXPECT_FALSE(M().Run());
+}
+
+// A script function: f(a, b) returns a * 10 + b.
+struct S_FUNCTION_MODULE {
+    CModuleImageWriter writer;
+    uint16_t function = 0;
+    uint16_t result = 0;
+    int entry = 0;
+
+    S_FUNCTION_MODULE() {
+        CCodeBuilder& c = writer.Code();
+        result = writer.AddExportedVariable("result", IntegerVar(0));
+        entry = c.NewLabel();
+        const int over = c.NewLabel();
+        // top level: result = f(4, 2); yield
+        c.Anchor().Anchor().PushInt(4).PushInt(2);
+        function = writer.AddExportedFunction("f", entry);
+        c.Op(OP_CALL_SCRIPT_VAR).U16(function).PushRefVar(result).EndStatement().Yield();
+        c.Branch(OP_JUMP, over);
+        // f: parameters as a block, arguments assigned from the stack.
+        c.Bind(entry).Op(OP_BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(IntegerVar(0));
+        c.Op(OP_PUSH_REF_BLOCK).U16(1).U16(0).Op(OP_PUSH_REF_BLOCK).U16(1).U16(1).Op(OP_ASSIGN_N).U16(2);
+        c.Anchor().Op(OP_PUSH_BLOCK).U16(1).U16(0).PushInt(10).Op(OP_MUL).Op(OP_PUSH_BLOCK).U16(1).U16(1).Op(OP_ADD);
+        c.Op(OP_RETURN_UNWIND);
+        c.Bind(over);
+    }
+};
+
+TEST_F(InterpreterTest, ScriptCallsFromCodeAndFromTheHost) {
+    S_FUNCTION_MODULE module;
+    Make(module.writer);
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(rig->Var(module.result).AsInteger(), 42);
+    EXPECT_EQ(M().GetStackCount(STACK_FRAME), 1u);
+    EXPECT_EQ(M().GetStackCount(STACK_BLOCK), 1u);
+
+    // From the host on a fresh machine: push the arguments, begin, run, read the result.
+    ASSERT_TRUE(M().Reset());
+    ASSERT_TRUE(M().PushInteger(7));
+    ASSERT_TRUE(M().PushInteger(3));
+    ASSERT_TRUE(M().BeginCallByName("f", 2));
+    ASSERT_TRUE(M().Run());
+    EXPECT_TRUE(M().IsFinished());
+    ASSERT_EQ(M().GetPushedValueCount(), 1);
+    S_VALUE slot{};
+    ASSERT_TRUE(M().FetchPushedValues(&slot));
+    EXPECT_EQ(slot.m_integer, 73);
+    EXPECT_TRUE(M().Run()); // at the end: nothing to do
+
+    // An idle machine refuses a call with an extra cell below the arguments.
+    ASSERT_TRUE(M().Reset());
+    M().PushInteger(1);
+    M().PushInteger(2);
+    M().PushInteger(3);
+    EXPECT_FALSE(M().BeginCallByName("f", 2));
+    EXPECT_FALSE(M().BeginCallByName("result", 0)); // not a function
+    EXPECT_FALSE(M().BeginCallByName("missing", 0));
+    EXPECT_FALSE(M().BeginCallByName(nullptr, 0));
+}
+
+// Host functions used by the host-call tests.
+uint16_t PushSum(CHostCallContext* context) {
+    S_VALUE slots[4];
+    const uint16_t count = context->GetArgumentCount();
+    if (count > 4 || !context->FetchArguments(slots)) {
+        return kHostCallFailed;
+    }
+    int32_t sum = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        int32_t value = 0;
+        slots[i].ReadInteger(&value);
+        sum += value;
+    }
+    context->PushInteger(sum);
+    return 1;
+}
+uint16_t LeavesArguments(CHostCallContext* context) {
+    context->PushInteger(0);
+    return 1;
+}
+uint16_t ClaimsTwoResults(CHostCallContext* context) {
+    context->DiscardArguments();
+    context->PushInteger(1);
+    return 2;
+}
+uint16_t Fails(CHostCallContext* context) {
+    context->DiscardArguments();
+    return kHostCallFailed;
+}
+uint16_t PushesBooleanWithoutArguments(CHostCallContext* context) {
+    context->DiscardArguments();
+    context->PushBoolean(true);
+    return 1;
+}
+
+struct S_HOST_MODULE {
+    CModuleImageWriter writer;
+    uint16_t host = 0;
+    uint16_t result = 0;
+    S_HOST_MODULE(int arguments, uint16_t hostIndex = 0) {
+        host = writer.AddExportedVariable("host", HostFunctionVar(hostIndex));
+        result = writer.AddExportedVariable("result", IntegerVar(0));
+        CCodeBuilder& c = writer.Code();
+        c.Anchor().Anchor();
+        for (int i = 0; i < arguments; ++i) {
+            c.PushInt(i + 1);
+        }
+        c.Op(OP_CALL_HOST_VAR).U16(host).PushRefVar(result).EndStatement().Yield();
+    }
+};
+
+TEST_F(InterpreterTest, HostCallBalance) {
+    struct {
+        HostFunction function;
+        bool ok;
+        int32_t result;
+    } cases[] = {
+        {&PushSum, true, 6},
+        {&LeavesArguments, false, 0},
+        {&ClaimsTwoResults, false, 0},
+        {&Fails, false, 0},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        S_HOST_MODULE module(3);
+        Make(module.writer);
+        ASSERT_TRUE(M().BindHostFunction({c.function, S_HOST_FUNCTION_BINDING::BY_NAME, "host", 0, 0}));
+        EXPECT_EQ(rig->Var(module.host).High(), 15);
+        EXPECT_EQ(M().Run(), c.ok) << index;
+        EXPECT_EQ(M().IsHalted(), !c.ok) << index;
+        if (c.ok) {
+            EXPECT_EQ(rig->Var(module.result).AsInteger(), c.result);
+        }
+        ++index;
+    }
+    // A function with no arguments that pushes one result and returns 1 succeeds.
+    CModuleImageWriter writer;
+    const uint16_t host = writer.AddExportedVariable("host", HostFunctionVar());
+    const uint16_t flag = writer.AddVariable(BooleanVar(false));
+    writer.Code().Anchor().Anchor().Op(OP_CALL_VAR).U16(host).PushRefVar(flag).EndStatement().Yield();
+    Make(writer);
+    ASSERT_TRUE(M().BindHostFunction({&PushesBooleanWithoutArguments, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(rig->Var(flag).AsByte(), 1);
+}
+
+TEST_F(InterpreterTest, HostFunctionIndexesAndBinding) {
+    // Index 0 is the empty built-in slot; index 15 is the first own function.
+    for (uint16_t index : {uint16_t(0), uint16_t(15)}) {
+        S_HOST_MODULE module(1, index);
+        Make(module.writer);
+        EXPECT_FALSE(M().Run()) << index;
+    }
+    S_HOST_MODULE module(2);
+    Make(module.writer);
+    EXPECT_EQ(rig->Store()->AddHostFunction(&PushSum), 15);
+    ASSERT_TRUE(M().WriteOwnVariable(module.host, HostFunctionVar(15)));
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(rig->Var(module.result).AsInteger(), 3);
+    // Binding refuses a variable that is not a host function and appends nothing.
+    const uint64_t before = rig->Store()->GetHostFunctionCount();
+    EXPECT_FALSE(M().BindHostFunction({&PushSum, S_HOST_FUNCTION_BINDING::BY_NAME, "result", 0, 0}));
+    EXPECT_FALSE(M().BindHostFunction({&PushSum, 4, "host", 0, 0}));
+    EXPECT_FALSE(M().BindHostFunction({&PushSum, S_HOST_FUNCTION_BINDING::BY_NAME, nullptr, 0, 0}));
+    EXPECT_EQ(rig->Store()->GetHostFunctionCount(), before);
+}
+
+TEST_F(InterpreterTest, CachedHostCallsThroughLocals) {
+    CModuleImageWriter writer;
+    const uint16_t host = writer.AddExportedVariable("host", HostFunctionVar());
+    const uint16_t result = writer.AddVariable(IntegerVar(0));
+    CCodeBuilder& c = writer.Code();
+    c.Op(OP_RESERVE_LOCALS).U16(1);
+    c.Anchor().Anchor().PushInt(5).Op(OP_CALL_HOST_VAR_CACHED).U16(host).U16(0).PushRefVar(result).EndStatement();
+    c.Anchor().Anchor().PushInt(6).PushVar(result).Op(OP_CALL_HOST_LOCAL).U16(0).PushRefVar(result).EndStatement();
+    c.Yield();
+    Make(writer);
+    ASSERT_TRUE(M().BindHostFunction({&PushSum, S_HOST_FUNCTION_BINDING::BY_NAME, "host", 0, 0}));
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(rig->Var(result).AsInteger(), 11);
+}
+
+TEST_F(InterpreterTest, BuiltinAssertAndSuspend) {
+    struct {
+        uint16_t slot;
+        Emit arguments;
+        bool ok;
+        uint32_t status;
+    } cases[] = {
+        {8, [](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE); }, true, 0},
+        {8, [](CCodeBuilder& c) { c.Op(OP_PUSH_FALSE); }, true, 2},
+        {14, [](CCodeBuilder& c) { c.Op(OP_PUSH_FALSE); }, true, 2},
+        {8, [](CCodeBuilder& c) { c.PushInt(1); }, false, 0},
+        {8, [](CCodeBuilder&) {}, false, 0},
+        {8, [](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).Op(OP_PUSH_TRUE); }, false, 0},
+        {1, [](CCodeBuilder& c) { c.PushInt(1); }, true, 1},
+        {3, [](CCodeBuilder& c) { c.PushInt(1).PushInt(2); }, true, 0},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        CModuleImageWriter writer;
+        const uint16_t host = writer.AddVariable(HostFunctionVar(c.slot));
+        const uint16_t after = writer.AddVariable(IntegerVar(0));
+        writer.Code().Anchor();
+        c.arguments(writer.Code());
+        writer.Code().Op(OP_CALL_HOST_VAR).U16(host).AssignVar(after, 1).Yield();
+        Make(writer);
+        EXPECT_EQ(M().Run(), c.ok) << index;
+        if (c.ok) {
+            EXPECT_EQ(M().GetStatus(), c.status) << index;
+            // A suspending built-in lets the call complete and stops before the next statement.
+            EXPECT_EQ(rig->Var(after).AsInteger(), c.status == 0 ? 1 : 0) << index;
+        }
+        ++index;
+    }
+}
+
+TEST_F(InterpreterTest, FixedStacksRefuseToGrow) {
+    CModuleImageWriter writer;
+    writer.Code().PushInt(1).PushInt(2).PushInt(3).Yield();
+    S_RIG_OPTIONS options;
+    options.m_growableMachine = false;
+    options.m_stackCapacity = 2;
+    Make(writer, options);
+    EXPECT_FALSE(M().Run());
+    EXPECT_EQ(M().GetOperandDepth(), 2);
+
+    // Growable stacks grow to count * 2 + 2.
+    options.m_growableMachine = true;
+    options.m_stackCapacity = 0;
+    Make(writer, options);
+    ASSERT_TRUE(M().Run());
+    EXPECT_EQ(M().GetStackCapacity(STACK_OPERAND), 6u);
+}
+
+TEST_F(InterpreterTest, BlockBeyondTheStoreFails) {
+    CModuleImageWriter writer;
+    writer.Code().Op(OP_BLOCK_BEGIN).U16(3).Cell(IntegerVar(0)).Cell(IntegerVar(0)).Cell(IntegerVar(0));
+    S_RIG_OPTIONS options;
+    options.m_extraVariables = 2;
+    Make(writer, options);
+    EXPECT_FALSE(M().Run());
+}
+
+TEST_F(InterpreterTest, HostCallbackIntoTheRunningMachine) {
+    // outer() calls a host function that calls the script function g back on the same machine and
+    // returns g's result plus one; the nested run returns to the instruction after the host call.
+    static S_CALL_TARGET target;
+    struct S_CALLBACK {
+        static uint16_t Call(CHostCallContext* context) {
+            CVirtualMachine* machine = context->GetMachine();
+            context->DiscardArguments();
+            machine->PushInteger(20);
+            if (!machine->BeginCall(target, 1) || !machine->Run()) {
+                return kHostCallFailed;
+            }
+            S_VALUE slot{};
+            if (!machine->FetchPushedValues(&slot)) {
+                return kHostCallFailed;
+            }
+            machine->PushInteger(slot.m_integer + 1);
+            return 1;
+        }
+    };
+    CModuleImageWriter writer;
+    const uint16_t host = writer.AddExportedVariable("host", HostFunctionVar());
+    CCodeBuilder& c = writer.Code();
+    const int g = c.NewLabel();
+    const int outer = c.NewLabel();
+    c.Yield();
+    c.Bind(outer).Anchor().Anchor().Op(OP_CALL_HOST_VAR).U16(host).Op(OP_RETURN);
+    // g(x) = x * 2
+    c.Bind(g).Op(OP_BLOCK_BEGIN).U16(1).Cell(IntegerVar(0));
+    c.Op(OP_PUSH_REF_BLOCK).U16(1).U16(0).Op(OP_ASSIGN_N).U16(1);
+    c.Anchor().Op(OP_PUSH_BLOCK).U16(1).U16(0).PushInt(2).Op(OP_MUL).Op(OP_RETURN_UNWIND);
+    const uint16_t function = writer.AddExportedFunction("g", g);
+    writer.AddExportedFunction("outer", outer);
+    Make(writer);
+    target = S_CALL_TARGET{0, S_ADDRESS::Make(0, function), 1};
+    ASSERT_TRUE(M().BindHostFunction({&S_CALLBACK::Call, S_HOST_FUNCTION_BINDING::BY_NAME, "host", 0, 0}));
+    ASSERT_TRUE(M().CallByName("outer", 0));
+    EXPECT_TRUE(M().IsFinished());
+    S_VALUE slot{};
+    ASSERT_EQ(M().GetPushedValueCount(), 1);
+    ASSERT_TRUE(M().FetchPushedValues(&slot));
+    EXPECT_EQ(slot.m_integer, 41);
+}
+
+} // namespace
+} // namespace zop
