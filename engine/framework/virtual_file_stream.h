@@ -73,6 +73,10 @@ public:
         if (rest >= kCacheSize) {
             return available + ReadFile(destination + available, rest);
         }
+        if (!IsOpen()) {
+            // Nothing more to read; keep the cache's base and size so a later range inside it is still served.
+            return available;
+        }
         m_cacheStart = m_position;
         m_lastRefill = ReadFile(m_cache, kCacheSize);
         m_fill = m_lastRefill;

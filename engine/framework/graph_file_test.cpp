@@ -1,0 +1,103 @@
+// Graph-file resource kinds: header rules, node tables and malformed files.
+#include "engine/framework/graph_file.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/framework/engine.h"
+#include "testing/resource/package_writer.h"
+
+namespace wexo::internal {
+namespace {
+
+struct S_Graph {
+    sys::CHeapAllocator heap;
+    CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
+    CRenderGraphFileTypeInfo render;
+    CTaskGraphFileTypeInfo task;
+
+    CGraphFileResource* Create(IResourceTypeInfo& info, const qh_testing::Bytes& bytes)
+    {
+        sys::CMemoryInputStream stream(bytes.data(), bytes.size());
+        return static_cast<CGraphFileResource*>(info.CreateResource(engine, &stream));
+    }
+};
+
+TEST(GraphFile, KindsAndHashes)
+{
+    CRenderGraphFileTypeInfo render;
+    CTaskGraphFileTypeInfo task;
+    EXPECT_STREQ(render.GetKindName(), "RenderGraphFile");
+    EXPECT_STREQ(task.GetKindName(), "TaskGraphFile");
+    EXPECT_EQ(render.GetParentTypeHash(0), TypeHash("TypeInfo::Resource::System"));
+    EXPECT_EQ(render.GetParentTypeHash(1), 0u);
+    EXPECT_FALSE(render.IsResourceQuery());
+    EXPECT_EQ(kTaskGraphFileTag, 0x4E47545Fu);
+}
+
+TEST(GraphFile, NodeTableFollowsRecordSizes)
+{
+    S_Graph g;
+    qh_testing::S_GRAPH_FILE file;
+    file.extraHeader = 8;
+    file.userWord0 = 7;
+    file.nodes = {qh_testing::Bytes(13, 0xAA), qh_testing::Bytes(12, 0xBB), qh_testing::Bytes(20, 0xCC)};
+    CGraphFileResource* resource = g.Create(g.render, qh_testing::WriteGraphFile(file));
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->m_header.headerSize, 40u);
+    EXPECT_EQ(resource->m_header.userWord0, 7u);
+    EXPECT_EQ(resource->m_header.userWord1, 0xFFFFFFFFu);
+    ASSERT_EQ(resource->m_header.nodeCount, 3u);
+    EXPECT_EQ(resource->m_nodeTable[1].record - resource->m_nodeTable[0].record, 16) << "13 rounds up to 16";
+    EXPECT_EQ(resource->m_nodeTable[2].record - resource->m_nodeTable[1].record, 12);
+    EXPECT_EQ(resource->m_nodeTable[2].index, 2u);
+    EXPECT_EQ(resource->m_nodeTable[0].record[0], 0xAA);
+    g.render.ReleaseResource(g.engine, resource);
+    g.render.ReleaseResource(g.engine, nullptr);
+    EXPECT_EQ(g.heap.GetLiveBlockCount(), 0);
+
+    CGraphFileResource* empty = g.Create(g.task, qh_testing::WriteGraphFile(qh_testing::S_GRAPH_FILE{0x4E47545Fu}));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->m_header.nodeCount, 0u);
+    g.task.ReleaseResource(g.engine, empty);
+}
+
+TEST(GraphFile, RefusedFiles)
+{
+    S_Graph g;
+    qh_testing::S_GRAPH_FILE good;
+    good.nodes = {qh_testing::Bytes(16, 1), qh_testing::Bytes(16, 2)};
+    const qh_testing::Bytes goodBytes = qh_testing::WriteGraphFile(good);
+    EXPECT_EQ(g.Create(g.task, goodBytes), nullptr) << "render graph offered to the task-graph kind";
+    auto edited = [&](void (*edit)(qh_testing::S_GRAPH_FILE&)) {
+        qh_testing::S_GRAPH_FILE f = good;
+        edit(f);
+        return qh_testing::WriteGraphFile(f);
+    };
+    EXPECT_EQ(g.Create(g.render, edited([](qh_testing::S_GRAPH_FILE& f) { f.version = 0x31303030; })), nullptr);
+    EXPECT_EQ(g.Create(g.render, edited([](qh_testing::S_GRAPH_FILE& f) { f.formatNumber = 9; })), nullptr);
+    // Every truncation fails and frees its block.
+    for (std::size_t cut = 0; cut < goodBytes.size(); ++cut) {
+        EXPECT_EQ(g.Create(g.render, qh_testing::Bytes(goodBytes.begin(), goodBytes.begin() + static_cast<std::ptrdiff_t>(cut))),
+                  nullptr)
+            << cut;
+    }
+    // A record whose size runs past the node data, and a node count the data cannot hold.
+    qh_testing::Bytes runaway = goodBytes;
+    runaway[32 + 8] = 0xFF;
+    EXPECT_EQ(g.Create(g.render, runaway), nullptr);
+    qh_testing::Bytes tooMany = goodBytes;
+    tooMany[16] = 0xFF;
+    tooMany[17] = 0xFF;
+    EXPECT_EQ(g.Create(g.render, tooMany), nullptr);
+    EXPECT_EQ(g.heap.GetLiveBlockCount(), 0);
+
+    S_Graph unchecked;
+    CEngine lax{S_ENGINE_SETUP{&unchecked.heap, nullptr, nullptr, nullptr, kEngineOptionUncheckedFormats}};
+    sys::CMemoryInputStream stream(goodBytes.data(), goodBytes.size());
+    void* resource = unchecked.task.CreateResource(lax, &stream);
+    EXPECT_NE(resource, nullptr) << "header checks off";
+    unchecked.task.ReleaseResource(lax, resource);
+}
+
+} // namespace
+} // namespace wexo::internal
