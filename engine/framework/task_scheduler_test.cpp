@@ -1,0 +1,175 @@
+// Task scheduler: many tasks on many workers, parent/child waits, continuations and shutdown.
+#include "engine/framework/task_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <pthread.h>
+#include <set>
+#include <string>
+
+namespace wexo {
+namespace {
+
+class CCountingTask final : public CTask {
+public:
+    explicit CCountingTask(std::atomic<int>* counter) : m_counter(counter) {}
+    void Execute(CWorkerContext*) override { m_counter->fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<int>* m_counter;
+};
+
+TEST(TaskScheduler, RunsManyTasksAcrossWorkers)
+{
+    CTaskScheduler scheduler(nullptr);
+    ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{4, 0x40000}));
+    EXPECT_FALSE(scheduler.Start(S_TASK_SCHEDULER_START{4, 0x40000})) << "already running";
+    std::atomic<int> counter{0};
+    for (int i = 0; i < 5000; ++i) {
+        scheduler.PushReadyTask(scheduler.AllocateTask<CCountingTask>(S_TASK_DESCRIPTION{}, &counter));
+    }
+    while (counter.load() < 5000) {
+        sys::YieldThread();
+    }
+    scheduler.Stop();
+    EXPECT_EQ(counter.load(), 5000);
+    EXPECT_EQ(scheduler.GetWorkerCount(), 0u) << "every worker joined";
+    EXPECT_GE(CTaskScheduler::GetDefaultWorkerCount(), 1u);
+}
+
+// A parent that spawns children and waits for them; each child records that the parent is still waiting.
+class CParentTask final : public CTask {
+public:
+    CParentTask(std::atomic<int>* done, std::atomic<int>* violations) : m_done(done), m_violations(violations) {}
+    void Execute(CWorkerContext* context) override
+    {
+        constexpr int kChildren = 16;
+        m_pendingChildren.store(kChildren + 1);
+        for (int i = 0; i < kChildren; ++i) {
+            auto* child = context->m_scheduler->AllocateTask<CChildTask>(S_TASK_DESCRIPTION{this, 1}, this);
+            context->m_scheduler->PushReadyTask(child);
+        }
+        context->m_scheduler->WaitForChildTasks(context, this);
+        if (m_childrenRan.load() != kChildren) {
+            m_violations->fetch_add(1);
+        }
+        m_done->fetch_add(1);
+    }
+    class CChildTask final : public CTask {
+    public:
+        explicit CChildTask(CParentTask* parent) : m_owner(parent) {}
+        void Execute(CWorkerContext*) override
+        {
+            if (m_depth != m_owner->m_depth + 1) {
+                m_owner->m_violations->fetch_add(1);
+            }
+            m_owner->m_childrenRan.fetch_add(1);
+        }
+        CParentTask* m_owner;
+    };
+    std::atomic<int>* m_done;
+    std::atomic<int>* m_violations;
+    std::atomic<int> m_childrenRan{0};
+};
+
+TEST(TaskScheduler, ParentsWaitForTheirChildren)
+{
+    CTaskScheduler scheduler(nullptr);
+    ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{3, 0x40000}));
+    std::atomic<int> done{0};
+    std::atomic<int> violations{0};
+    for (int i = 0; i < 50; ++i) {
+        scheduler.PushReadyTask(scheduler.AllocateTask<CParentTask>(S_TASK_DESCRIPTION{}, &done, &violations));
+    }
+    while (done.load() < 50) {
+        sys::YieldThread();
+    }
+    scheduler.Stop();
+    EXPECT_EQ(violations.load(), 0);
+}
+
+// A continuation runs again once all its children finished.
+class CJoinTask final : public CTask {
+public:
+    CJoinTask(std::atomic<int>* counter, std::atomic<int>* seen) : m_counter(counter), m_seen(seen) {}
+    void Execute(CWorkerContext*) override
+    {
+        ++m_runs;
+        if (m_runs == 2) {
+            m_seen->store(m_counter->load());
+        }
+    }
+    std::atomic<int>* m_counter;
+    std::atomic<int>* m_seen;
+    int m_runs = 1;
+};
+
+TEST(TaskScheduler, ContinuationRequeuesAtZero)
+{
+    CTaskScheduler scheduler(nullptr);
+    std::atomic<int> counter{0};
+    std::atomic<int> seen{-1};
+    CJoinTask join(&counter, &seen);
+    join.m_flags = kTaskFlagRequeue;
+    join.m_pendingChildren.store(8);
+    ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{2, 0x40000}));
+    for (int i = 0; i < 8; ++i) {
+        scheduler.PushReadyTask(scheduler.AllocateTask<CCountingTask>(S_TASK_DESCRIPTION{&join, 1}, &counter));
+    }
+    while (seen.load() < 0) {
+        sys::YieldThread();
+    }
+    scheduler.Stop();
+    EXPECT_EQ(seen.load(), 8) << "ran after every child";
+}
+
+TEST(TaskScheduler, StopDestroysQueuedTasksAndHelpingRunsThem)
+{
+    std::atomic<int> counter{0};
+    {
+        CTaskScheduler scheduler(nullptr);
+        for (int i = 0; i < 10; ++i) {
+            scheduler.PushReadyTask(scheduler.AllocateTask<CCountingTask>(S_TASK_DESCRIPTION{}, &counter));
+        }
+        // A thread that is not a worker can still run ready tasks while it waits.
+        CWorkerContext context;
+        context.m_scheduler = &scheduler;
+        const std::uint8_t keepGoing = 1;
+        EXPECT_TRUE(scheduler.ExecutePendingOrYield(&context, &keepGoing, 0));
+        EXPECT_EQ(counter.load(), 10);
+        for (int i = 0; i < 10; ++i) {
+            scheduler.PushReadyTask(scheduler.AllocateTask<CCountingTask>(S_TASK_DESCRIPTION{}, &counter));
+        }
+    } // destroyed with queued tasks: no leak, no run
+    EXPECT_EQ(counter.load(), 10);
+}
+
+TEST(TaskScheduler, WorkersAreNamed)
+{
+    CTaskScheduler scheduler(nullptr);
+    ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{2, 0x40000}));
+    std::atomic<int> named{0};
+    class CNameTask final : public CTask {
+    public:
+        explicit CNameTask(std::atomic<int>* named) : m_named(named) {}
+        void Execute(CWorkerContext*) override
+        {
+            char name[32] = {};
+            pthread_getname_np(pthread_self(), name, sizeof(name));
+            if (std::string(name).rfind("WEXOTaskSchedul", 0) == 0) {
+                m_named->fetch_add(1);
+            }
+        }
+        std::atomic<int>* m_named;
+    };
+    for (int i = 0; i < 4; ++i) {
+        scheduler.PushReadyTask(scheduler.AllocateTask<CNameTask>(S_TASK_DESCRIPTION{}, &named));
+    }
+    while (scheduler.GetExecutedCount() < 4) {
+        sys::YieldThread();
+    }
+    scheduler.Stop();
+    EXPECT_EQ(named.load(), 4);
+}
+
+} // namespace
+} // namespace wexo
