@@ -64,14 +64,47 @@ TEST_F(ThreadTest, ThreadWaitsForItsSignalThenRunsAndReportsItsExitCode) {
     EXPECT_EQ(allocator->GetUsedBlockCount(), blocksBefore);
 }
 
-TEST_F(ThreadTest, RecordOutlivesAnEarlyReleaseByTheCreator) {
-    S_RUN run;
-    CThread* thread = CreateEngineThread(&RecordRun, &run, 0, 3, 0, nullptr);
+struct S_WAKES {
+    std::atomic<bool> started{false};
+    std::atomic<int> passes{0};
+    std::atomic<bool> stop{false};
+};
+
+// After the start signal the same event serves as the thread's wake-up event.
+u32 WakeLoop(CThread* thread, void* data) {
+    auto* wakes = static_cast<S_WAKES*>(data);
+    wakes->started = true;
+    for (;;) {
+        thread->WaitEvent(plat::kInfinite);
+        if (wakes->stop.load()) {
+            return static_cast<u32>(wakes->passes.load());
+        }
+        ++wakes->passes;
+    }
+}
+
+TEST_F(ThreadTest, RecordEventWakesTheThreadAgainAfterTheStart) {
+    S_WAKES wakes;
+    CThread* thread = CreateEngineThread(&WakeLoop, &wakes, 0, 3, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_FALSE(thread->HasName());
     EXPECT_STREQ(thread->GetName(), "");
+    thread->Signal(); // start
+    while (!wakes.started.load()) {
+        plat::Sleep(1);
+    }
+    // Each signal gives one pass (auto-reset: nothing is left set afterwards).
+    for (int round = 1; round <= 3; ++round) {
+        thread->Signal();
+        while (wakes.passes.load() < round) {
+            plat::Sleep(1);
+        }
+        plat::Sleep(5);
+        EXPECT_EQ(wakes.passes.load(), round);
+    }
+    wakes.stop = true;
     thread->Signal();
-    EXPECT_EQ(CSystem::JoinThread(thread), 0xC0DEu);
+    EXPECT_EQ(CSystem::JoinThread(thread), 3u);
     thread->Release();
 }
 
