@@ -21,15 +21,13 @@ qh_testing::Bytes Pattern(std::size_t n)
     return bytes;
 }
 
+// Sources are declared after the stream, so each test closes the stream (which closes its source) before
+// the sources go away.
 struct S_Stream {
     sys::CHeapAllocator heap;
     CCustomDecompressInputStream stream;
     explicit S_Stream(std::uint32_t workers = 5) { EXPECT_TRUE(IsSuccess(stream.StartWorkers(workers, &heap, nullptr))); }
-    ~S_Stream()
-    {
-        stream.Close();
-        stream.ShutdownWorkers();
-    }
+    ~S_Stream() { stream.ShutdownWorkers(); }
 };
 
 TEST(Masking, KeystreamAndSeeds)
@@ -92,6 +90,7 @@ TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead)
     EXPECT_EQ(s.stream.GetInflatedBlockCount(), 9u);
     EXPECT_EQ(s.stream.Read(rest.data(), 0, 0), 0u);
     EXPECT_EQ(s.stream.Skip(0), 0u);
+    s.stream.Close();
 }
 
 TEST(CustomDecompress, RefusalsAndDegenerateSources)
@@ -114,6 +113,7 @@ TEST(CustomDecompress, RefusalsAndDegenerateSources)
     ASSERT_TRUE(s.stream.OpenMasked(&zeroSource, 9));
     std::uint8_t byte;
     EXPECT_EQ(s.stream.Read(&byte, 0, 1), 0u);
+    s.stream.Close();
 }
 
 TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn)
@@ -130,6 +130,8 @@ TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn)
     EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), 0u) << "the failed block returns short";
     EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), 2u * 16384u) << "the next blocks still read";
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 2 * 16384, plain.begin() + 16384));
+    EXPECT_TRUE(s.stream.HasFailed());
+    s.stream.Close();
 }
 
 TEST(CustomDecompress, OversizedBlockIsRefused)
@@ -143,6 +145,8 @@ TEST(CustomDecompress, OversizedBlockIsRefused)
     ASSERT_TRUE(s.stream.OpenMasked(&source, 3));
     std::uint8_t byte;
     EXPECT_EQ(s.stream.Read(&byte, 0, 1), 0u);
+    EXPECT_TRUE(s.stream.HasFailed());
+    s.stream.Close();
 }
 
 TEST(CustomDecompress, PassThroughBase)
@@ -157,6 +161,7 @@ TEST(CustomDecompress, PassThroughBase)
     EXPECT_EQ(base.Read(out, 0, 5), 3u);
     EXPECT_EQ(out[0], 3);
     EXPECT_TRUE(base.ShutdownWorkers());
+    base.Close();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 namespace wexo {
 
 class CTaskScheduler;
+struct S_OBJECT_DEFINITION;
 class IResourceInformationSectionDataAnalyzer;
 class CCustomDecompressInputStreamBase;
 
@@ -101,6 +102,10 @@ public:
     // owns the creation's strong reference and must Build the object.
     CObject* CreateObject(CWorkerContext* context, IObjectTypeInfo* info, const CParameterList* list,
                           std::uint64_t options = 0);
+    // Creates the object that definition `definitionHash` of a built object database describes (its stored
+    // values, overridden by `list`); null when the database is not ready or has no such definition.
+    CObject* CreateObject2(CWorkerContext* context, CObjectEntry* entry, std::uint32_t definitionHash,
+                           const CParameterList* list, const S_OBJECT_DEFINITION** out);
     // One-record list setting the first property of `info` to `value`.
     CObject* CreateObjectWithValue(CWorkerContext* context, std::uint32_t value, IObjectTypeInfo* info);
     void FreeObjectMemory(CObject* object);

@@ -2,6 +2,7 @@
 #include "engine/framework/resource_analyzer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         m_folder = fs::path(::testing::TempDir()) /
-                   (std::string("fwa_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                   (std::string("fwa_") + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         m_db = (m_folder / "p.rdb").string();

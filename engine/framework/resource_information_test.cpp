@@ -1,5 +1,6 @@
 // Resources end to end: databases written in code, loaded into the object table, built by the scheduler.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -68,7 +69,7 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = fs::path(::testing::TempDir()) / (std::string("fw_") + info->test_suite_name() + "_" + info->name());
+        m_folder = fs::path(::testing::TempDir()) / (std::string("fw_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
     }

@@ -42,8 +42,8 @@ TEST(TypeHash, MatchesQuotedConstants)
 }
 
 struct S_Registry {
+    // Type infos outlive the engine that unregisters them.
     sys::CHeapAllocator heap;
-    CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", nullptr};
     CNullTypeInfo<kObject, kTypeInfoRootHash, 0> object{"Object", ""};
     CNullTypeInfo<kResource, kTypeInfoRootHash, 0> resource{"Resource", ""};
@@ -52,6 +52,7 @@ struct S_Registry {
     CNullTypeInfo<kPlaceable, k3D, 0> placeable{"Placeable", ""};
     CNullTypeInfo<kConstraint, kPhysics, kPlaceable> constraint{"Constraint", ""};
     CNullTypeInfo<kDebugResource, kResource, 0> debugResource{"Debug", ""};
+    CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
 
     void RegisterAll()
     {

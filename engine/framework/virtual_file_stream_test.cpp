@@ -2,6 +2,7 @@
 #include "engine/framework/virtual_file_stream.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -16,7 +17,10 @@ protected:
     static constexpr std::uint64_t kSize = 600000;
     void SetUp() override
     {
-        m_path = (std::filesystem::path(::testing::TempDir()) / "fw_cached_stream.bin").string();
+        // One file per test: ctest runs the tests of this fixture in parallel processes.
+        m_path = (std::filesystem::path(::testing::TempDir()) /
+                  (std::string("fw_cached_") + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                     .string();
         qh_testing::Bytes bytes(kSize);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             bytes[i] = static_cast<std::uint8_t>(i ^ (i >> 8));

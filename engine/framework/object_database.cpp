@@ -1,0 +1,208 @@
+// Object database reading, definition lookup, its resource kinds, and creating objects from definitions.
+#include "engine/framework/object_database.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/framework/engine.h"
+#include "engine/framework/stored_values.h"
+
+namespace wexo {
+
+namespace {
+constexpr std::uint64_t Align16(std::uint64_t v) { return (v + 15) & ~15ull; }
+} // namespace
+
+CObjectDatabase* CObjectDatabase::Read(sys::IMemoryAllocator* allocator, const std::uint8_t* file, std::uint64_t size,
+                                       bool unchecked)
+{
+    S_OBJECT_DATABASE_HEADER header;
+    if (allocator == nullptr || file == nullptr || size < sizeof(header)) {
+        LogFrameworkError("object database: short header");
+        return nullptr;
+    }
+    std::memcpy(&header, file, sizeof(header));
+    if (!unchecked && (header.tag != kObjectDatabaseTag || header.version != kFormatVersion || header.formatNumber != 10)) {
+        LogFrameworkError("object database: bad tag, version or format number");
+        return nullptr;
+    }
+    if (header.headerSize < sizeof(header) || header.totalSize > size || header.totalSize < header.headerSize ||
+        header.entryCount > (header.totalSize - header.headerSize) / sizeof(S_OBJECT_DEFINITION_HEADER)) {
+        LogFrameworkError("object database: sizes do not fit the file");
+        return nullptr;
+    }
+    // First walk: check every entry and count the values.
+    std::uint64_t at = header.headerSize;
+    std::uint64_t values = 0;
+    for (std::uint32_t i = 0; i < header.entryCount; ++i) {
+        S_OBJECT_DEFINITION_HEADER entry;
+        if (header.totalSize - at < sizeof(entry)) {
+            LogFrameworkError("object database: entry %u is truncated", i);
+            return nullptr;
+        }
+        std::memcpy(&entry, file + at, sizeof(entry));
+        const std::uint64_t span = ((static_cast<std::uint64_t>(entry.byteSize) + 3) / 4) * 4;
+        if (entry.byteSize < sizeof(entry) || span > header.totalSize - at ||
+            entry.valueCount > (entry.byteSize - sizeof(entry)) / sizeof(S_STORED_VALUE_HEADER)) {
+            LogFrameworkError("object database: entry %u has a bad size", i);
+            return nullptr;
+        }
+        values += entry.valueCount;
+        at += span;
+    }
+    const std::uint32_t n = header.entryCount;
+    StaticKeySearchTree sizing{16, 64};
+    const std::uint64_t treeBytes = sizing.RequiredSize(n) + 64; // spare node: the lookup may read one word past
+    const std::uint64_t bytes = Align16(sizeof(CObjectDatabase)) + Align16(sizeof(S_OBJECT_DEFINITION) * n) +
+                                Align16(sizeof(S_PARAMETER_RECORD) * values) + Align16(treeBytes) +
+                                Align16(header.totalSize);
+    auto* block = static_cast<std::uint8_t*>(allocator->AllocateAligned(bytes, 64, &kFrameworkTag));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto* database = new (block) CObjectDatabase;
+    database->m_ownsMemory = 0x80000000u;
+    database->m_header = header;
+    std::uint8_t* cursor = block + Align16(sizeof(CObjectDatabase));
+    auto* definitions = reinterpret_cast<S_OBJECT_DEFINITION*>(cursor);
+    cursor += Align16(sizeof(S_OBJECT_DEFINITION) * n);
+    auto* records = reinterpret_cast<S_PARAMETER_RECORD*>(cursor);
+    cursor += Align16(sizeof(S_PARAMETER_RECORD) * values);
+    std::uint8_t* tree = cursor;
+    cursor += Align16(treeBytes);
+    std::uint8_t* copy = cursor;
+    std::memcpy(copy, file, header.totalSize);
+
+    database->m_index.Attach(n, tree, treeBytes);
+    at = header.headerSize;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        S_OBJECT_DEFINITION_HEADER entry;
+        std::memcpy(&entry, copy + at, sizeof(entry));
+        database->m_index.m_keys[database->m_index.m_keyCount++] = entry.key;
+        at += ((static_cast<std::uint64_t>(entry.byteSize) + 3) / 4) * 4;
+    }
+    database->m_index.Build(allocator);
+    for (std::uint32_t i = 0; i + 1 < n; ++i) {
+        if (database->m_index.m_keys[i] == database->m_index.m_keys[i + 1]) {
+            LogFrameworkError("object database: definition 0x%08x appears twice", database->m_index.m_keys[i]);
+            allocator->Free(block);
+            return nullptr;
+        }
+    }
+    at = header.headerSize;
+    std::uint64_t used = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        S_OBJECT_DEFINITION_HEADER entry;
+        std::memcpy(&entry, copy + at, sizeof(entry));
+        const std::int64_t got = ReadStoredValues(copy + at + sizeof(entry), entry.byteSize - sizeof(entry),
+                                                  entry.valueCount, records + used);
+        const std::int32_t rank = FindSortedKeyIndex(database->m_index.AsIndex(), entry.key);
+        if (got < 0 || rank < 0 || static_cast<std::uint32_t>(rank) >= n) {
+            LogFrameworkError("object database: values of definition 0x%08x are malformed", entry.key);
+            allocator->Free(block);
+            return nullptr;
+        }
+        definitions[rank] = S_OBJECT_DEFINITION{entry.key, entry.typeHash, CParameterList{entry.valueCount, records + used}};
+        used += entry.valueCount;
+        at += ((static_cast<std::uint64_t>(entry.byteSize) + 3) / 4) * 4;
+    }
+    database->m_definitions = definitions;
+    database->m_definitionCount = n;
+    return database;
+}
+
+CObjectDatabase* CObjectDatabase::Read(sys::IMemoryAllocator* allocator, sys::IInputStream* stream, bool unchecked)
+{
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[16384];
+    for (;;) {
+        const std::uint64_t got = stream->Read(chunk, 0, sizeof(chunk));
+        if (got == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return Read(allocator, bytes.data(), bytes.size(), unchecked);
+}
+
+void CObjectDatabase::Free(sys::IMemoryAllocator* allocator, CObjectDatabase* database)
+{
+    if (database != nullptr && (database->m_ownsMemory & 0x80000000u) != 0) {
+        database->~CObjectDatabase();
+        allocator->Free(database);
+    }
+}
+
+const S_OBJECT_DEFINITION* CObjectDatabase::FindDefine(std::uint32_t key) const
+{
+    const std::int32_t rank = FindSortedKeyIndex(m_index.AsIndex(), key);
+    return (rank >= 0 && static_cast<std::uint32_t>(rank) < m_definitionCount) ? &m_definitions[rank] : nullptr;
+}
+
+const S_OBJECT_DEFINITION* FindDefine(const CObjectDatabase* database, std::uint32_t key)
+{
+    return database != nullptr ? database->FindDefine(key) : nullptr;
+}
+
+template <std::uint32_t KindHash>
+void* CObjectDatabaseFileTypeInfo<KindHash>::CreateResource(CEngine& engine, sys::IInputStream* stream)
+{
+    return CObjectDatabase::Read(engine.m_objectAllocator, stream,
+                                 (engine.m_options & kEngineOptionUncheckedFormats) != 0);
+}
+
+template <std::uint32_t KindHash>
+void CObjectDatabaseFileTypeInfo<KindHash>::ReleaseResource(CEngine& engine, void* resource)
+{
+    CObjectDatabase::Free(engine.m_objectAllocator, static_cast<CObjectDatabase*>(resource));
+}
+
+template class CObjectDatabaseFileTypeInfo<kObjectDatabaseFileHash>;
+template class CObjectDatabaseFileTypeInfo<kNameDatabaseFileHash>;
+
+// ---------------------------------------------------------------------------------------------------------
+
+CObject* CEngine::CreateObject2(CWorkerContext* context, CObjectEntry* entry, std::uint32_t definitionHash,
+                                const CParameterList* list, const S_OBJECT_DEFINITION** out)
+{
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    auto* database = static_cast<const CObjectDatabase*>(CObjectEntry::GetInstanceIfReady(entry, this));
+    const S_OBJECT_DEFINITION* definition = FindDefine(database, definitionHash);
+    if (definition == nullptr) {
+        return nullptr;
+    }
+    auto* info = dynamic_cast<IObjectTypeInfo*>(FindTypeInfo(definition->typeHash));
+    if (info == nullptr) {
+        LogFrameworkError("definition 0x%08x names kind 0x%08x, which is not an object kind", definitionHash,
+                          definition->typeHash);
+        return nullptr;
+    }
+    // The definition's stored values, with the caller's records taking precedence for the same name and kind.
+    std::vector<S_PARAMETER_RECORD> merged;
+    const std::uint32_t extra = (list != nullptr && list->m_records != nullptr) ? list->m_count : 0;
+    merged.reserve(definition->values.m_count + extra);
+    for (std::uint32_t i = 0; i < extra; ++i) {
+        merged.push_back(list->m_records[i]);
+    }
+    for (std::uint32_t i = 0; i < definition->values.m_count; ++i) {
+        const S_PARAMETER_RECORD& stored = definition->values.m_records[i];
+        const CParameterList callers{extra, extra != 0 ? list->m_records : nullptr};
+        if (callers.Find(stored.nameHash, GetPropertyKind(stored.typeCode)) == nullptr) {
+            merged.push_back(stored);
+        }
+    }
+    const CParameterList parameters{static_cast<std::uint32_t>(merged.size()), merged.data()};
+    CObject* object = CreateObject(context, info, &parameters);
+    if (object != nullptr && out != nullptr) {
+        *out = definition;
+    }
+    return object;
+}
+
+} // namespace wexo
