@@ -149,13 +149,13 @@ TEST_F(BlockAllocatorTest, FailuresCallTheHandlerAndReturnNull) {
     EXPECT_FALSE(m_allocator.IsAvailable());
     ASSERT_TRUE(m_allocator.Initialize(m_buffer, 1024, 4, 4, 16));
     EXPECT_EQ(m_allocator.Allocate(4096, &tag), nullptr);
-    EXPECT_EQ(m_allocator.AllocateAligned(64, 4096, &tag), nullptr);
+    EXPECT_EQ(m_allocator.AllocateAligned(1024, 64, &tag), nullptr);
     EXPECT_EQ(m_allocator.Allocate(~u64{0}, &tag), nullptr);
     m_allocator.Terminate();
     EXPECT_EQ(m_allocator.Allocate(16, &tag), nullptr);
     ASSERT_EQ(g_failures.size(), 5u);
     EXPECT_EQ(g_failures[1].size, 4096u);
-    EXPECT_EQ(g_failures[2].alignment, 4096u);
+    EXPECT_EQ(g_failures[2].alignment, 64u);
     for (const S_FAILURE& failure : g_failures) {
         EXPECT_EQ(failure.tag, kTagGame);
     }
