@@ -151,7 +151,6 @@ private:
 struct CFileSystem::S_FILE {
     std::string path;
     CFileBackend backend;
-    uint64_t size = 0;
 };
 
 struct CFileSystem::S_SLOT {
@@ -640,9 +639,13 @@ void CFileSystem::Run() {
         bool ok = false;
         uint64_t done = 0;
         uint64_t size = 0;
+        std::string resolvedPath;
         if (kind == E_REQUEST_KIND_OPEN) {
             ok = file->backend.OpenForReading(file->path.c_str(), &size);
-            file->size = size;
+            // Stored names of game data may differ in letter case from the names on disk.
+            if (!ok && plat::ResolvePathIgnoringCase(file->path, &resolvedPath)) {
+                ok = file->backend.OpenForReading(resolvedPath.c_str(), &size);
+            }
         } else if (kind == E_REQUEST_KIND_READ) {
             ok = file->backend.ReadAt(readAt, buffer, wanted, &done);
         }
@@ -651,6 +654,9 @@ void CFileSystem::Run() {
         if (kind == E_REQUEST_KIND_OPEN && ok) {
             slot->opened = true;
             slot->size = size;
+            if (!resolvedPath.empty()) {
+                file->path = std::move(resolvedPath);
+            }
         } else if (kind == E_REQUEST_KIND_READ) {
             if (ok && !slot->atOffset) {
                 slot->position += done;

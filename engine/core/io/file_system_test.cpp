@@ -9,12 +9,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/core/io/io_test_support.h"
 
 namespace qhgl {
 namespace {
@@ -22,32 +22,14 @@ namespace {
 class FileSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/qhgl_fs_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        ASSERT_FALSE(m_temp.Path().empty());
+        m_folder = m_temp.Path();
         ASSERT_TRUE(m_files.Initialize());
     }
-    void TearDown() override {
-        m_files.Shutdown();
-        std::string command = "rm -rf '" + m_folder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
+    void TearDown() override { m_files.Shutdown(); }
 
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = m_folder + "/" + name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
-    static std::string Pattern(size_t size) {
-        std::string bytes(size, '\0');
-        for (size_t i = 0; i < size; ++i) {
-            bytes[i] = static_cast<char>((i * 31 + 7) & 0xFF);
-        }
-        return bytes;
-    }
+    std::string Write(const std::string& name, const std::string& bytes) { return m_temp.Write(name, bytes); }
+    static std::string Pattern(size_t size) { return io_testing::PatternBytes(size); }
 
     FileHandle OpenOrFail(const std::string& path) {
         FileHandle handle = kNoFileHandle;
@@ -55,6 +37,7 @@ protected:
         return handle;
     }
 
+    io_testing::CTempFolder m_temp;
     std::string m_folder;
     CFileSystem m_files;
 };
@@ -129,6 +112,15 @@ TEST_F(FileSystemTest, PathsAreConvertedAndJoinedWithTheWorkingFolder) {
     S_FILE_INFO info;
     ASSERT_EQ(m_files.GetFileInfo(handle, &info), kFileResultOk);
     EXPECT_EQ(std::string(info.path), m_folder + "/a.bin");
+    EXPECT_EQ(m_files.CloseFile(&handle, false), kFileResultOk);
+
+    // Letter case of stored names need not match the disk; the info reports the name on disk.
+    const std::string onDisk = Write("Mixed.BIN", "case");
+    const std::string asStored = m_folder + "/mixed.bin";
+    ASSERT_EQ(m_files.OpenFile(asStored.c_str(), 0, 2, &handle, 0, false), kFileResultOk);
+    ASSERT_EQ(m_files.GetFileInfo(handle, &info), kFileResultOk);
+    EXPECT_EQ(std::string(info.path), onDisk);
+    EXPECT_EQ(m_files.GetFileSize(handle), 4u);
     EXPECT_EQ(m_files.CloseFile(&handle, false), kFileResultOk);
 
     // A relative path is taken from the working folder.

@@ -1,0 +1,323 @@
+// Block-framed zlib input stream, its worker pool and the worker body.
+#include "engine/core/io/zlib_input_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "engine/core/allocator.h"
+#include "engine/core/resource.h"
+#include "engine/core/system.h"
+#include "engine/core/thread.h"
+#include "platform/kernel/clock.h"
+
+namespace qhgl {
+
+namespace {
+
+// Allocation category of decompression working memory.
+constexpr u32 kTagDecompression = 3;
+// The zlib interface version the workers ask for; the library checks only its major number.
+constexpr char kZlibInterfaceVersion[] = "1.2.3";
+
+std::atomic_ref<uint32_t> StateOf(S_ZLIB_JOB& job) {
+    return std::atomic_ref<uint32_t>(job.state);
+}
+
+// Bump arena handed to zlib: every allocation is zero-filled; freeing does nothing, the whole arena is
+// dropped with the job.
+struct S_WORK_ARENA {
+    uint8_t* base;
+    uint64_t used;
+    uint64_t capacity;
+};
+
+voidpf ArenaAllocate(voidpf opaque, uInt items, uInt size) {
+    auto* arena = static_cast<S_WORK_ARENA*>(opaque);
+    const uint64_t bytes = static_cast<uint64_t>(items) * size;
+    // Keep blocks 16-byte aligned so that zlib's records are suitably placed.
+    const uint64_t start = (arena->used + 15) & ~uint64_t{15};
+    if (start > arena->capacity || bytes > arena->capacity - start) {
+        return Z_NULL;
+    }
+    uint8_t* block = arena->base + start;
+    std::memset(block, 0, bytes);
+    arena->used = start + bytes;
+    return block;
+}
+
+void ArenaFree(voidpf, voidpf) {}
+
+uint32_t ReadLittleEndian32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+} // namespace
+
+bool RunZlibJob(S_ZLIB_JOB* job) {
+    alignas(16) uint8_t arenaBytes[kZlibWorkArenaSize];
+    S_WORK_ARENA arena{arenaBytes, 0, sizeof(arenaBytes)};
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    stream.next_in = const_cast<Bytef*>(job->input);
+    stream.avail_in = job->inputSize;
+    stream.next_out = job->output;
+    stream.avail_out = job->outputCapacity;
+    stream.zalloc = &ArenaAllocate;
+    stream.zfree = &ArenaFree;
+    stream.opaque = &arena;
+    if (inflateInit_(&stream, kZlibInterfaceVersion, static_cast<int>(sizeof(z_stream))) != Z_OK) {
+        return false;
+    }
+    // One call: the whole block is present and the output has room for all of it, so zlib needs no
+    // sliding window and stays inside the arena.
+    const int result = inflate(&stream, Z_FINISH);
+    const bool ok = result == Z_STREAM_END;
+    if (ok) {
+        job->produced = stream.total_out;
+    }
+    inflateEnd(&stream);
+    return ok;
+}
+
+uint32_t ZlibWorkerMain(CThread* thread, void* jobRecord) {
+    auto* job = static_cast<S_ZLIB_JOB*>(jobRecord);
+    for (;;) {
+        thread->WaitEvent(plat::kInfinite);
+        const uint32_t state = StateOf(*job).load(std::memory_order_acquire);
+        if (state == kZlibJobQuitRequested) {
+            StateOf(*job).exchange(kZlibJobEnded, std::memory_order_acq_rel);
+            return 0;
+        }
+        if (state != kZlibJobRequested) {
+            continue;
+        }
+        RunZlibJob(job);
+        StateOf(*job).exchange(kZlibJobDone, std::memory_order_acq_rel);
+    }
+}
+
+// The resource loader budgets 64 bytes for the stream object in the decoder's allocator.
+static_assert(sizeof(CZlibInputStream) <= 64);
+
+CZlibInputStream::~CZlibInputStream() {
+    Shutdown();
+}
+
+bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMemoryAllocator* allocator,
+                                  const S_ZLIB_WORKER_SETTINGS* settings) {
+    Shutdown();
+    if (bufferSize == 0 || workerCount == 0) {
+        return false;
+    }
+    allocator = ResolveAllocator(allocator);
+    if (allocator == nullptr) {
+        return false;
+    }
+    const S_ZLIB_WORKER_SETTINGS defaults;
+    if (settings == nullptr) {
+        settings = &defaults;
+    }
+    const uint64_t workingSize = GetWorkingSize(bufferSize, workerCount);
+    const AllocationTag tag(kTagDecompression);
+    void* memory = allocator->AllocateCleared(workingSize, &tag);
+    if (memory == nullptr) {
+        return false;
+    }
+    // Layout: up to 63 bytes to reach a 64-byte boundary, the job records (64 bytes each, so that no two
+    // workers share a cache line), then per worker its output and its input buffer.
+    const uint64_t outputSize = RoundUp16(bufferSize);
+    const uint64_t inputSize = RoundUp16((uint64_t{bufferSize} + 15) / 16 * 192 / 10);
+    auto* start = static_cast<uint8_t*>(memory);
+    uint8_t* aligned = start + ((64 - reinterpret_cast<uintptr_t>(start) % 64) % 64);
+    auto* jobs = reinterpret_cast<S_ZLIB_JOB*>(aligned);
+    uint8_t* buffers = aligned + uint64_t{workerCount} * kJobSlotSize;
+
+    m_allocator = allocator;
+    m_memory = memory;
+    m_jobs = jobs;
+    m_bufferSize = bufferSize;
+    m_workerCount = 0;
+    for (uint32_t i = 0; i < workerCount; ++i) {
+        S_ZLIB_JOB* job = new (aligned + uint64_t{i} * kJobSlotSize) S_ZLIB_JOB{};
+        job->output = buffers + uint64_t{i} * (outputSize + inputSize);
+        job->input = job->output + outputSize;
+        job->outputCapacity = bufferSize;
+        job->inputCapacity = static_cast<uint32_t>(inputSize);
+        StateOf(*job).exchange(kZlibJobIdle, std::memory_order_acq_rel);
+        const uint32_t processor =
+            settings->processorList != nullptr ? settings->processorList[i] : settings->firstProcessor + i;
+        const uint32_t stackSize = static_cast<uint32_t>(std::min<uint64_t>(settings->stackSize, UINT32_MAX));
+        job->thread = CreateEngineThread(&ZlibWorkerMain, job, stackSize,
+                                         static_cast<s32>(settings->priorityLevel), processor, "zlib_worker");
+        m_workerCount = i + 1;
+        if (job->thread == nullptr) {
+            Shutdown();
+            return false;
+        }
+        // Lets the thread past its start wait; from then on the same event wakes it for jobs.
+        job->thread->Signal();
+    }
+    return true;
+}
+
+void CZlibInputStream::Shutdown() {
+    Close();
+    if (m_memory == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < m_workerCount; ++i) {
+        StopWorker(Job(i));
+    }
+    m_allocator->Free(m_memory);
+    m_allocator = nullptr;
+    m_memory = nullptr;
+    m_jobs = nullptr;
+    m_bufferSize = 0;
+    m_workerCount = 0;
+}
+
+void CZlibInputStream::SettleJob(S_ZLIB_JOB& job) {
+    while (job.thread != nullptr) {
+        const uint32_t state = StateOf(job).load(std::memory_order_acquire);
+        if (state == kZlibJobRequested || state == kZlibJobQuitRequested) {
+            // Repeated signals cover a wake-up the worker consumed before the state was set.
+            job.thread->Signal();
+            plat::YieldThread();
+            continue;
+        }
+        if (state == kZlibJobDone) {
+            StateOf(job).exchange(kZlibJobIdle, std::memory_order_acq_rel);
+        }
+        return;
+    }
+}
+
+void CZlibInputStream::StopWorker(S_ZLIB_JOB& job) {
+    if (job.thread != nullptr) {
+        SettleJob(job);
+        while (StateOf(job).load(std::memory_order_acquire) != kZlibJobEnded) {
+            StateOf(job).exchange(kZlibJobQuitRequested, std::memory_order_acq_rel);
+            SettleJob(job);
+        }
+        CSystem::JoinThread(job.thread);
+        ReleaseEngineObjectRef(job.thread);
+        job.thread = nullptr;
+    }
+    job.output = nullptr;
+    job.input = nullptr;
+}
+
+uint32_t CZlibInputStream::PostBlock(S_ZLIB_JOB& job, uint32_t blockSize) {
+    if (job.readPosition != job.produced || blockSize == 0 || m_source == nullptr) {
+        return 0;
+    }
+    // A block and its trailer must fit the input buffer; a larger one is refused like a short read.
+    if (uint64_t{blockSize} + 4 > job.inputCapacity) {
+        return 0;
+    }
+    job.inputSize = blockSize;
+    job.readPosition = 0;
+    job.produced = 0;
+    auto* input = const_cast<uint8_t*>(job.input);
+    if (m_source->Read(input, 0, uint64_t{blockSize} + 4) != uint64_t{blockSize} + 4) {
+        return 0;
+    }
+    StateOf(job).exchange(kZlibJobRequested, std::memory_order_acq_rel);
+    job.thread->Signal();
+    return ReadLittleEndian32(input + blockSize);
+}
+
+bool CZlibInputStream::Open(IInputStream* source) {
+    if (source == nullptr || m_memory == nullptr) {
+        return false;
+    }
+    Close();
+    uint8_t header[4];
+    if (source->Read(header, 0, 4) != 4) {
+        return false;
+    }
+    m_source = source;
+    m_nextBlockSize = ReadLittleEndian32(header);
+    m_currentJob = 0;
+    for (uint32_t i = 0; i < m_workerCount; ++i) {
+        m_nextBlockSize = PostBlock(Job(i), m_nextBlockSize);
+    }
+    return true;
+}
+
+void CZlibInputStream::Close() {
+    if (m_source == nullptr) {
+        return;
+    }
+    // The source stays open: it is the caller's, and may be the very stream handed to the next Open.
+    m_source = nullptr;
+    for (uint32_t i = 0; i < m_workerCount; ++i) {
+        S_ZLIB_JOB& job = Job(i);
+        SettleJob(job);
+        job.readPosition = 0;
+        job.produced = 0;
+        job.inputSize = 0;
+    }
+    m_currentJob = 0;
+    m_nextBlockSize = 0;
+}
+
+uint64_t CZlibInputStream::TakeOutput(void* buffer, uint64_t count) {
+    S_ZLIB_JOB& job = Job(m_currentJob);
+    SettleJob(job);
+    const uint64_t available = job.produced - std::min(job.readPosition, job.produced);
+    const uint64_t step = std::min(available, count);
+    if (buffer != nullptr && step != 0) {
+        std::memcpy(buffer, job.output + job.readPosition, step);
+    }
+    job.readPosition += step;
+    return step;
+}
+
+void CZlibInputStream::AdvanceIfDrained() {
+    S_ZLIB_JOB& job = Job(m_currentJob);
+    if (job.readPosition == job.produced) {
+        m_nextBlockSize = PostBlock(job, m_nextBlockSize);
+        m_currentJob = (m_currentJob + 1) % m_workerCount;
+    }
+}
+
+uint64_t CZlibInputStream::Read(void* buffer, uint64_t offset, uint64_t count) {
+    if (m_source == nullptr || buffer == nullptr || count == 0) {
+        return 0;
+    }
+    auto* out = static_cast<uint8_t*>(buffer) + offset;
+    uint64_t total = 0;
+    uint64_t step = 0;
+    do {
+        step = TakeOutput(out + total, count - total);
+        AdvanceIfDrained();
+        total += step;
+    } while (total < count && step > 0);
+    return total;
+}
+
+uint64_t CZlibInputStream::ReadByte(uint8_t* out) {
+    return Read(out, 0, 1);
+}
+
+uint64_t CZlibInputStream::Skip(uint64_t count) {
+    if (m_source == nullptr || count == 0) {
+        return 0;
+    }
+    uint64_t total = 0;
+    uint64_t step = 0;
+    do {
+        step = TakeOutput(nullptr, count - total);
+        AdvanceIfDrained();
+        total += step;
+    } while (total < count && step > 0);
+    return total;
+}
+
+} // namespace qhgl

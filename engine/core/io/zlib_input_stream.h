@@ -1,0 +1,131 @@
+// Input stream that inflates block-framed zlib data on a pool of "zlib_worker" threads, several blocks
+// ahead of the reader, and the body those threads run.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/io/input_stream.h"
+
+namespace qhgl {
+
+class CThread;
+class IMemoryAllocator;
+
+// Job states, changed only by atomic exchange.
+inline constexpr uint32_t kZlibJobIdle = 0;
+inline constexpr uint32_t kZlibJobRequested = 10;
+inline constexpr uint32_t kZlibJobDone = 20;
+inline constexpr uint32_t kZlibJobQuitRequested = 30;
+inline constexpr uint32_t kZlibJobEnded = 40;
+
+// Bytes of the bump arena on a worker's stack that serves zlib's allocations for one job.
+inline constexpr uint32_t kZlibWorkArenaSize = 10240;
+
+// One worker's job. The pool writes the job fields before it sets kZlibJobRequested and signals the
+// worker's event; the worker writes the output and `produced` before it sets kZlibJobDone.
+struct S_ZLIB_JOB {
+    uint8_t* output;
+    const uint8_t* input;
+    // Bytes the last successful job inflated to; a failed job leaves it unchanged.
+    uint64_t produced;
+    uint32_t inputSize;
+    uint32_t outputCapacity;
+    uint32_t state;
+    // Bytes of the input buffer (a block and its 4-byte trailer must fit).
+    uint32_t inputCapacity;
+    // The worker's engine thread; its event wakes the worker. Null when no worker runs.
+    CThread* thread;
+    // Reader side: next byte of the output to hand out.
+    uint64_t readPosition;
+};
+static_assert(sizeof(S_ZLIB_JOB) <= 64, "a job record takes one 64-byte slot of the working memory");
+
+// Thread settings of the workers.
+struct S_ZLIB_WORKER_SETTINGS {
+    // 0 to 6, as engine threads map them.
+    uint32_t priorityLevel = 3;
+    uint64_t stackSize = 32768;
+    // Worker i asks for processor firstProcessor + i, or processorList[i] when the list is given.
+    uint32_t firstProcessor = 0;
+    const uint32_t* processorList = nullptr;
+};
+
+// Body of a "zlib_worker" thread: waits on the thread's event; on kZlibJobRequested inflates the job's
+// input into its output (zlib allocations from an arena of kZlibWorkArenaSize bytes on this stack) and
+// sets kZlibJobDone whatever the outcome; on kZlibJobQuitRequested sets kZlibJobEnded and returns 0;
+// other states wait again.
+uint32_t ZlibWorkerMain(CThread* thread, void* job);
+
+// Inflates one job on the calling thread: on a complete zlib stream that fits the output, produced =
+// bytes inflated; any failure leaves produced unchanged. True on success. The state is not touched.
+bool RunZlibJob(S_ZLIB_JOB* job);
+
+// Framing read by the stream (integers little-endian): a 4-byte size S1 of the first block; then each
+// block k: Sk bytes of one complete zlib stream that inflates to at most the buffer size, followed by a
+// 4-byte size of the next block (0 after the last block).
+class CZlibInputStream : public IInputStream {
+public:
+    CZlibInputStream() = default;
+    // Closes and stops the workers.
+    ~CZlibInputStream() override;
+
+    // Working memory for buffer size n and w workers:
+    // w x 64 + w x (round16(n) + round16(ceil(n / 16) x 192 / 10)) + 128.
+    static constexpr uint64_t GetWorkingSize(uint32_t bufferSize, uint32_t workerCount) {
+        const uint64_t n = bufferSize;
+        const uint64_t w = workerCount;
+        return w * 64 + w * (RoundUp16(n) + RoundUp16((n + 15) / 16 * 192 / 10)) + 128;
+    }
+
+    // Allocates the working memory from the allocator (null: the system's default) and starts one
+    // "zlib_worker" thread per worker. Stops earlier workers first. False, with nothing left behind, on
+    // a zero size or count or when the memory or a thread cannot be had.
+    bool Initialize(uint32_t bufferSize, uint32_t workerCount, IMemoryAllocator* allocator,
+                    const S_ZLIB_WORKER_SETTINGS* settings);
+    // Closes, stops every worker (each thread joined and released) and frees the working memory.
+    void Shutdown();
+    bool IsInitialized() const { return m_memory != nullptr; }
+    uint32_t GetWorkerCount() const { return m_workerCount; }
+
+    // Closes, then reads the first block size from the source and hands the first blocks to the
+    // workers. False without workers, on a null source or when the size cannot be read.
+    bool Open(IInputStream* source);
+    // Detaches the source (left open: it is the caller's); workers stay, idle.
+    void Close() override;
+
+    // Inflated bytes, in order. A short count means the end of the data or a block that failed to
+    // inflate; a later read goes on with the following block.
+    uint64_t Read(void* buffer, uint64_t offset, uint64_t count) override;
+    uint64_t ReadByte(uint8_t* out) override;
+    uint64_t Skip(uint64_t count) override;
+
+private:
+    static constexpr uint64_t RoundUp16(uint64_t value) { return (value + 15) & ~uint64_t{15}; }
+
+    // Job records sit 64 bytes apart in the working memory.
+    static constexpr uint64_t kJobSlotSize = 64;
+    S_ZLIB_JOB& Job(uint32_t index) const {
+        return *reinterpret_cast<S_ZLIB_JOB*>(reinterpret_cast<uint8_t*>(m_jobs) + index * kJobSlotSize);
+    }
+    // Reads the next block into the job and posts it; returns the size of the block after it, 0 when
+    // nothing was posted.
+    uint32_t PostBlock(S_ZLIB_JOB& job, uint32_t blockSize);
+    // Waits until the job is not in flight; a finished job becomes idle.
+    void SettleJob(S_ZLIB_JOB& job);
+    void StopWorker(S_ZLIB_JOB& job);
+    // Hands out (buffer non-null) or drops up to count inflated bytes of the current job.
+    uint64_t TakeOutput(void* buffer, uint64_t count);
+    // Posts the next block to a drained current job and moves to the next one.
+    void AdvanceIfDrained();
+
+    IInputStream* m_source = nullptr;
+    IMemoryAllocator* m_allocator = nullptr;
+    void* m_memory = nullptr;
+    S_ZLIB_JOB* m_jobs = nullptr;
+    uint32_t m_bufferSize = 0;
+    uint32_t m_workerCount = 0;
+    uint32_t m_currentJob = 0;
+    uint32_t m_nextBlockSize = 0;
+};
+
+} // namespace qhgl
