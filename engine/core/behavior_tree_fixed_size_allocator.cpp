@@ -11,14 +11,14 @@
 using namespace qhgl;
 
 struct CBehaviorTreeFixedSizeAllocator::S_POOL {
-    u8* memory;     // block from the parent holding every block of the pool
+    u8* memory; // block from the parent holding every block of the pool
     u64 blockSize;
     u64 blockCount;
     u64 alignment;
-    u8* freeHead;   // usable part of the first free block, null when the pool is full
+    u8* freeHead; // usable part of the first free block, null when the pool is full
     u64 usedCount;
-    u8* first;      // usable part of block 0
-    u64 stride;     // distance between two blocks' usable parts
+    u8* first;  // usable part of block 0
+    u64 stride; // distance between two blocks' usable parts
 };
 
 namespace {
@@ -38,8 +38,12 @@ S_HEADER* HeaderOf(const void* block) {
     return reinterpret_cast<S_HEADER*>(const_cast<u8*>(static_cast<const u8*>(block)) - sizeof(S_HEADER));
 }
 
-constexpr u64 AlignUp(u64 value, u64 alignment) { return (value + alignment - 1) & ~(alignment - 1); }
-constexpr bool IsPowerOfTwo(u64 value) { return value != 0 && (value & (value - 1)) == 0; }
+constexpr u64 AlignUp(u64 value, u64 alignment) {
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+constexpr bool IsPowerOfTwo(u64 value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
 
 const AllocationTag kDefaultTag(kBehaviorTreeAllocationTag);
 
@@ -66,8 +70,8 @@ private:
     CLockObject* m_lock;
 };
 
-bool CBehaviorTreeFixedSizeAllocator::Initialize(const S_BEHAVIOR_TREE_POOL_DESCRIPTION* descriptions, s32 count,
-                                                 IMemoryAllocator* parent, bool parentFallback) {
+bool CBehaviorTreeFixedSizeAllocator::Initialize(const S_BEHAVIOR_TREE_POOL_DESCRIPTION* descriptions,
+                                                 s32 count, IMemoryAllocator* parent, bool parentFallback) {
     Finalize();
     parent = ResolveAllocator(parent);
     if (!parent || count < 0 || (count > 0 && !descriptions)) {
@@ -83,7 +87,8 @@ bool CBehaviorTreeFixedSizeAllocator::Initialize(const S_BEHAVIOR_TREE_POOL_DESC
     }
     m_parent = parent;
     if (count > 0) {
-        m_pools = static_cast<S_POOL*>(parent->AllocateCleared(sizeof(S_POOL) * static_cast<u64>(count), &kDefaultTag));
+        m_pools = static_cast<S_POOL*>(
+            parent->AllocateCleared(sizeof(S_POOL) * static_cast<u64>(count), &kDefaultTag));
         if (!m_pools) {
             m_parent = nullptr;
             return false;
@@ -226,7 +231,8 @@ void* CBehaviorTreeFixedSizeAllocator::AllocateAligned(u64 size, u64 alignment, 
     return AllocateLocked(size, alignment, true, tag);
 }
 
-void* CBehaviorTreeFixedSizeAllocator::AllocateAlignedCleared(u64 size, u64 alignment, const AllocationTag* tag) {
+void* CBehaviorTreeFixedSizeAllocator::AllocateAlignedCleared(u64 size, u64 alignment,
+                                                              const AllocationTag* tag) {
     CGuard guard(*this);
     void* block = AllocateLocked(size, alignment, true, tag);
     if (block) {

@@ -57,7 +57,8 @@ public:
     void* Allocate(qhgl::u64 size, const qhgl::AllocationTag* tag) override;
     void* AllocateCleared(qhgl::u64 size, const qhgl::AllocationTag* tag) override;
     void* AllocateAligned(qhgl::u64 size, qhgl::u64 alignment, const qhgl::AllocationTag* tag) override;
-    void* AllocateAlignedCleared(qhgl::u64 size, qhgl::u64 alignment, const qhgl::AllocationTag* tag) override;
+    void* AllocateAlignedCleared(qhgl::u64 size, qhgl::u64 alignment,
+                                 const qhgl::AllocationTag* tag) override;
     // A null block allocates with tag 4302; a block whose recorded size suffices comes back unchanged.
     void* Reallocate(void* block, qhgl::u64 size, const qhgl::AllocationTag* tag) override;
     // Not offered: answers null and leaves the block alone.

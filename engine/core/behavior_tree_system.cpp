@@ -54,7 +54,8 @@ bool CBehaviorTreeSystem::Initialize(const CBehaviorTreeSystemSettings& settings
         built = m_blockAllocator.Initialize(kDefaultPools, static_cast<s32>(std::size(kDefaultPools)),
                                             m_mainAllocator, true);
     } else {
-        const s32 count = settings.poolCount < kBehaviorTreeMaxPools ? settings.poolCount : kBehaviorTreeMaxPools;
+        const s32 count =
+            settings.poolCount < kBehaviorTreeMaxPools ? settings.poolCount : kBehaviorTreeMaxPools;
         built = m_blockAllocator.Initialize(settings.pools, count, m_mainAllocator, settings.parentFallback);
     }
     m_lockingEnabled = false;
@@ -91,8 +92,9 @@ u32 CBehaviorTreeSystem::GetRandom() const {
 
 bool CBehaviorTreeSystem::EvaluateCondition(u32 condition, u8 negate, CBehaviorTreeInstance* instance,
                                             u64 argument, const void* conditionData, s32 parameter) const {
-    return m_conditionCallback ? m_conditionCallback(condition, negate, instance, argument, conditionData, parameter)
-                               : false;
+    return m_conditionCallback
+               ? m_conditionCallback(condition, negate, instance, argument, conditionData, parameter)
+               : false;
 }
 
 bool CBehaviorTreeSystem::IsTraceEnabled(const void* instanceTraceRecords) const {
@@ -105,13 +107,17 @@ void CBehaviorTreeSystem::OutputTrace(u64 argument, const char* traceText) const
     }
 }
 
-void* CBehaviorTreeSystem::Allocate(u64 size) { return m_blockAllocator.Allocate(size, &kTextTag); }
+void* CBehaviorTreeSystem::Allocate(u64 size) {
+    return m_blockAllocator.Allocate(size, &kTextTag);
+}
 
 void* CBehaviorTreeSystem::AllocateAligned(u64 size, u64 alignment) {
     return m_blockAllocator.AllocateAligned(size, alignment, &kTextTag);
 }
 
-void CBehaviorTreeSystem::Free(void* block) { m_blockAllocator.Free(block); }
+void CBehaviorTreeSystem::Free(void* block) {
+    m_blockAllocator.Free(block);
+}
 
 void CBehaviorTreeSystem::SetScratchText(char* trace, char* format, s32 size) {
     m_scratchText[0] = trace;
@@ -151,7 +157,8 @@ void CBehaviorTreeString::Store(const char* piece, bool append) {
     }
     IMemoryAllocator* allocator = CBehaviorTreeSystem::GetInstance().GetTextAllocator();
     const u64 capacity = (static_cast<u64>(m_capacity) + added + 1) * 2;
-    if (!allocator || capacity > static_cast<u64>(std::numeric_limits<s32>::max()) || capacity < length + added + 1) {
+    if (!allocator || capacity > static_cast<u64>(std::numeric_limits<s32>::max()) ||
+        capacity < length + added + 1) {
         return;
     }
     auto* grown = static_cast<char*>(allocator->AllocateCleared(capacity, &kTextTag));
@@ -212,7 +219,9 @@ bool InitFixedSizeAllocators(CBehaviorTreeSystem* manager, const CBehaviorTreeSy
     return manager->Initialize(settings ? *settings : defaults);
 }
 
-u32 GetFixedSizeAllocatorState() { return CBehaviorTreeSystem::GetInstance().IsInitialized() ? 1u : 0u; }
+u32 GetFixedSizeAllocatorState() {
+    return CBehaviorTreeSystem::GetInstance().IsInitialized() ? 1u : 0u;
+}
 
 void ReleaseFixedSizeAllocators(CLockObject** holder) {
     if (holder && *holder) {

@@ -10,8 +10,9 @@ inline constexpr qhgl::s32 kBehaviorTreeMaxPools = 32;
 inline constexpr qhgl::u32 kBehaviorTreeFormatBufferSize = 8192;
 
 using BehaviorTreeRandomCallback = qhgl::u32 (*)();
-using BehaviorTreeConditionCallback = bool (*)(qhgl::u32 condition, qhgl::u8 negate, CBehaviorTreeInstance* instance,
-                                               qhgl::u64 argument, const void* conditionData, qhgl::s32 parameter);
+using BehaviorTreeConditionCallback = bool (*)(qhgl::u32 condition, qhgl::u8 negate,
+                                               CBehaviorTreeInstance* instance, qhgl::u64 argument,
+                                               const void* conditionData, qhgl::s32 parameter);
 using BehaviorTreeTraceCallback = void (*)(qhgl::u64 argument, const char* text);
 
 struct CBehaviorTreeSystemSettings {
@@ -57,8 +58,8 @@ public:
     // The condition callback's answer; false without one.
     bool EvaluateCondition(qhgl::u32 condition, qhgl::u8 negate, CBehaviorTreeInstance* instance,
                            qhgl::u64 argument, const void* conditionData, qhgl::s32 parameter) const;
-    bool TestCondition(qhgl::u32 condition, qhgl::u8 negate, CBehaviorTreeInstance* instance, qhgl::u64 argument,
-                       const void* conditionData, qhgl::s32 parameter) const {
+    bool TestCondition(qhgl::u32 condition, qhgl::u8 negate, CBehaviorTreeInstance* instance,
+                       qhgl::u64 argument, const void* conditionData, qhgl::s32 parameter) const {
         return EvaluateCondition(condition, negate, instance, argument, conditionData, parameter);
     }
     // True when the instance has its trace-record table (`instanceTraceRecords` not null), the trace
@@ -84,7 +85,9 @@ public:
     bool IsDebugText() const { return m_debugText; }
     // Formatting buffers: [0] for trace texts, [1] for the text operations; null means "use a local
     // buffer of 8192 bytes". Both are freed through the text allocator by Finalize.
-    char* GetScratchText(int index) const { return (index == 0 || index == 1) ? m_scratchText[index] : nullptr; }
+    char* GetScratchText(int index) const {
+        return (index == 0 || index == 1) ? m_scratchText[index] : nullptr;
+    }
     qhgl::s32 GetScratchTextSize() const { return m_scratchTextSize; }
     void SetScratchText(char* trace, char* format, qhgl::s32 size);
 

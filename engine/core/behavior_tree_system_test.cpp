@@ -183,11 +183,15 @@ TEST_F(BehaviorTreeTest, FixedAnswersOfTheInterface) {
 }
 
 std::vector<std::string> g_traces;
-u32 FixedRandom() { return 4242; }
+u32 FixedRandom() {
+    return 4242;
+}
 bool ConditionIsParameterOdd(u32, u8 negate, CBehaviorTreeInstance*, u64, const void*, s32 parameter) {
     return ((parameter & 1) != 0) != (negate != 0);
 }
-void RecordTrace(u64 argument, const char* text) { g_traces.push_back(std::to_string(argument) + ":" + text); }
+void RecordTrace(u64 argument, const char* text) {
+    g_traces.push_back(std::to_string(argument) + ":" + text);
+}
 
 TEST_F(BehaviorTreeTest, SystemInitialisesWithDefaultPoolsAndFinalises) {
     CBehaviorTreeSystem& system = CBehaviorTreeSystem::GetInstance();

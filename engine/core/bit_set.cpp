@@ -40,7 +40,8 @@ void CBitSet::And(const CBitSet& other) {
     if (!HasStorage()) {
         return;
     }
-    const u32 shared = other.HasStorage() ? (other.m_wordCount < m_wordCount ? other.m_wordCount : m_wordCount) : 0;
+    const u32 shared =
+        other.HasStorage() ? (other.m_wordCount < m_wordCount ? other.m_wordCount : m_wordCount) : 0;
     for (u32 i = 0; i < m_wordCount; ++i) {
         m_words[i] &= i < shared ? other.m_words[i] : 0u;
     }
@@ -60,7 +61,8 @@ void CBitSet::CopyFrom(const CBitSet& other) {
     if (!HasStorage()) {
         return;
     }
-    const u32 shared = other.HasStorage() ? (other.m_wordCount < m_wordCount ? other.m_wordCount : m_wordCount) : 0;
+    const u32 shared =
+        other.HasStorage() ? (other.m_wordCount < m_wordCount ? other.m_wordCount : m_wordCount) : 0;
     for (u32 i = 0; i < m_wordCount; ++i) {
         m_words[i] = i < shared ? other.m_words[i] : 0u;
     }

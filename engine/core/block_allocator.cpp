@@ -29,8 +29,12 @@ constexpr u32 kMinimumAlignmentShift = 4;
 constexpr u32 kMaximumAlignmentShift = 16;
 constexpr u32 kMaximumBucketCount = 4096;
 
-constexpr u64 AlignUp(u64 value, u64 alignment) { return (value + alignment - 1) & ~(alignment - 1); }
-constexpr bool IsPowerOfTwo(u64 value) { return value != 0 && (value & (value - 1)) == 0; }
+constexpr u64 AlignUp(u64 value, u64 alignment) {
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+constexpr bool IsPowerOfTwo(u64 value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
 
 u64 BlockSize(const void* header) {
     u64 word;
@@ -40,7 +44,9 @@ u64 BlockSize(const void* header) {
 
 } // namespace
 
-CMemoryAllocator::~CMemoryAllocator() { Terminate(); }
+CMemoryAllocator::~CMemoryAllocator() {
+    Terminate();
+}
 
 bool CMemoryAllocator::Initialize(void* buffer, u64 size, u32 alignmentShift, u32 sizeClassShift,
                                   u32 bucketCount) {
@@ -307,7 +313,8 @@ void* CMemoryAllocator::ReallocateAligned(void* payload, u64 size, u64 alignment
         return nullptr;
     }
     alignment = std::max<u64>(alignment, 1);
-    const bool aligned = IsPowerOfTwo(alignment) && (reinterpret_cast<std::uintptr_t>(payload) & (alignment - 1)) == 0;
+    const bool aligned =
+        IsPowerOfTwo(alignment) && (reinterpret_cast<std::uintptr_t>(payload) & (alignment - 1)) == 0;
     const u64 capacity = BlockSize(block) - m_headerSize;
     if (aligned && size <= static_cast<u64>(m_end - m_base)) {
         const u64 need = m_headerSize + AlignUp(std::max<u64>(size, 1), m_alignment);
@@ -382,7 +389,9 @@ u64 CMemoryAllocator::GetUsedSize(u32 tagId) {
     return used;
 }
 
-u64 CMemoryAllocator::GetUsableSize() { return m_base ? static_cast<u64>(m_end - m_base) : 0; }
+u64 CMemoryAllocator::GetUsableSize() {
+    return m_base ? static_cast<u64>(m_end - m_base) : 0;
+}
 
 bool CMemoryAllocator::Validate() const {
     if (!m_base) {

@@ -11,6 +11,8 @@ namespace qhgl {
 s64 GetSystemClockCount();
 // Counts per second of GetSystemClockCount (1000 on the millisecond clock).
 u64 GetSystemClockFrequency();
-inline u64 EngineClockFrequency() { return GetSystemClockFrequency(); }
+inline u64 EngineClockFrequency() {
+    return GetSystemClockFrequency();
+}
 
 } // namespace qhgl

@@ -21,12 +21,24 @@ constexpr s32 kLastNamedLevel = E_DEBUG_LOG_LEVEL_ERR2_F;
 
 } // namespace
 
-void SetDebugLogWriter(IDebugLogWriter* writer) { g_writer.store(writer, std::memory_order_release); }
-IDebugLogWriter* GetDebugLogWriter() { return g_writer.load(std::memory_order_acquire); }
-void SetDebugLogLevelMask(u32 mask) { g_levelMask.store(mask, std::memory_order_relaxed); }
-u32 GetDebugLogLevelMask() { return g_levelMask.load(std::memory_order_relaxed); }
-void SetDebugLogHook(DebugLogHook hook) { g_hook.store(hook, std::memory_order_release); }
-DebugLogHook GetDebugLogHook() { return g_hook.load(std::memory_order_acquire); }
+void SetDebugLogWriter(IDebugLogWriter* writer) {
+    g_writer.store(writer, std::memory_order_release);
+}
+IDebugLogWriter* GetDebugLogWriter() {
+    return g_writer.load(std::memory_order_acquire);
+}
+void SetDebugLogLevelMask(u32 mask) {
+    g_levelMask.store(mask, std::memory_order_relaxed);
+}
+u32 GetDebugLogLevelMask() {
+    return g_levelMask.load(std::memory_order_relaxed);
+}
+void SetDebugLogHook(DebugLogHook hook) {
+    g_hook.store(hook, std::memory_order_release);
+}
+DebugLogHook GetDebugLogHook() {
+    return g_hook.load(std::memory_order_acquire);
+}
 
 const char* GetDebugLogLevelName(s32 level) {
     if (level < kFirstNamedLevel || level > kLastNamedLevel) {

@@ -95,7 +95,9 @@ struct CRecordingWriter : IDebugLogWriter {
 };
 
 std::vector<s32> g_hookPhases;
-void RecordHook(s32 phase) { g_hookPhases.push_back(phase); }
+void RecordHook(s32 phase) {
+    g_hookPhases.push_back(phase);
+}
 
 TEST_F(DebugLogTest, InstalledWriterReceivesTheFormattedMessageBetweenHookCalls) {
     CRecordingWriter writer;

@@ -8,8 +8,12 @@ plat::CCriticalSection& GetEngineGlobalLock() {
     return lock;
 }
 
-void EnterEngineGlobalLock() { GetEngineGlobalLock().Enter(); }
-void LeaveEngineGlobalLock() { GetEngineGlobalLock().Leave(); }
+void EnterEngineGlobalLock() {
+    GetEngineGlobalLock().Enter();
+}
+void LeaveEngineGlobalLock() {
+    GetEngineGlobalLock().Leave();
+}
 
 plat::CCriticalSection& GetSharedAllocatorLock() {
     static plat::CCriticalSection lock;

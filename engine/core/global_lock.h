@@ -15,9 +15,15 @@ void LeaveEngineGlobalLock();
 plat::CCriticalSection& GetSharedAllocatorLock();
 
 // The same lock under the names callers use for it.
-inline plat::CCriticalSection& EngineGlobalLock() { return GetEngineGlobalLock(); }
-inline plat::CCriticalSection& EngineSystemLock() { return GetEngineGlobalLock(); }
-inline plat::CCriticalSection& EngineResourceLock() { return GetEngineGlobalLock(); }
+inline plat::CCriticalSection& EngineGlobalLock() {
+    return GetEngineGlobalLock();
+}
+inline plat::CCriticalSection& EngineSystemLock() {
+    return GetEngineGlobalLock();
+}
+inline plat::CCriticalSection& EngineResourceLock() {
+    return GetEngineGlobalLock();
+}
 
 class CEngineGlobalLockGuard {
 public:

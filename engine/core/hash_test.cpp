@@ -31,7 +31,9 @@ TEST(NameHashTest, MatchesKnownHashes) {
 TEST(NameHashTest, HighBytesCountAsNegativeCharacters) {
     // 0xE9 is -23 as a signed character: -23 * 31 and -23 * 31 + 0x41 * 961 modulo 2^32.
     EXPECT_EQ(ComputeNameHash("\xE9"), static_cast<u32>(-23 * 31));
-    EXPECT_EQ(ComputeNameHash("\xE9" "A"), static_cast<u32>(-23 * 31 + 0x41 * 961));
+    EXPECT_EQ(ComputeNameHash("\xE9"
+                              "A"),
+              static_cast<u32>(-23 * 31 + 0x41 * 961));
     EXPECT_EQ(ComputeNameHash("\xFF"), static_cast<u32>(-31));
     EXPECT_EQ(ComputeNameHash("\x80"), static_cast<u32>(-128 * 31));
     // The string_view form stops at its length, not at an embedded NUL.
@@ -43,7 +45,9 @@ TEST(FeatureHashTest, MatchesKnownHashesAndSignedBytes) {
     EXPECT_EQ(ComputeFeatureHash("abc"), 0x11EF2u);
     EXPECT_EQ(ComputeFeatureHash(""), 0u);
     EXPECT_EQ(ComputeFeatureHash("\xFF"), 0xFFFFFFFFu);
-    EXPECT_EQ(ComputeFeatureHash("\xFF" "a"), static_cast<u32>(-27 + 97));
+    EXPECT_EQ(ComputeFeatureHash("\xFF"
+                                 "a"),
+              static_cast<u32>(-27 + 97));
     EXPECT_EQ(ComputeFeatureHash(static_cast<const char*>(nullptr)), 0u);
     static_assert(ComputeFeatureHash("a") == 97u);
 }

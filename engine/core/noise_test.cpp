@@ -56,7 +56,8 @@ TEST(NoiseTest, GradientNoiseIsZeroOnTheLatticeAndSmoothAndBounded) {
     EXPECT_LT(minimum, -0.2f);
     EXPECT_GT(maximum, 0.2f);
     // Lattice coordinates wrap every 256 units.
-    EXPECT_FLOAT_EQ(GradientNoise4(table, 0.5f, 0.6f, 0.2f, 0.9f), GradientNoise4(table, 256.5f, 0.6f, 0.2f, 0.9f));
+    EXPECT_FLOAT_EQ(GradientNoise4(table, 0.5f, 0.6f, 0.2f, 0.9f),
+                    GradientNoise4(table, 256.5f, 0.6f, 0.2f, 0.9f));
     EXPECT_EQ(GradientNoise4(table, NAN, 0.0f, 0.0f, 0.0f), 0.0f);
 }
 
@@ -66,7 +67,8 @@ TEST(NoiseTest, FractalNoiseSumsOctaves) {
     const f32 x = 0.37f, y = 1.21f, z = -0.66f, w = 2.05f;
     EXPECT_EQ(FractalNoise4(table, x, y, z, w, 0, 0.5f), 0.0f);
     EXPECT_EQ(FractalNoise4(table, x, y, z, w, 1, 0.5f), GradientNoise4(table, x, y, z, w));
-    const f32 expected = GradientNoise4(table, x, y, z, w) + 0.5f * GradientNoise4(table, 2 * x, 2 * y, 2 * z, 2 * w) +
+    const f32 expected = GradientNoise4(table, x, y, z, w) +
+                         0.5f * GradientNoise4(table, 2 * x, 2 * y, 2 * z, 2 * w) +
                          0.25f * GradientNoise4(table, 4 * x, 4 * y, 4 * z, 4 * w);
     EXPECT_FLOAT_EQ(FractalNoise4(table, x, y, z, w, 3, 0.5f), expected);
 }

@@ -6,8 +6,8 @@
 namespace qhgl {
 
 struct S_SORTED_KEY_TABLE {
-    void* values;     // count slots of 8 bytes each (pointers or 64-bit words)
-    const u32* keys;  // count keys, ascending
+    void* values;    // count slots of 8 bytes each (pointers or 64-bit words)
+    const u32* keys; // count keys, ascending
     u32 count;
 };
 
@@ -16,8 +16,7 @@ struct S_SORTED_KEY_TABLE {
 void* FindInSortedKeyTable(const S_SORTED_KEY_TABLE* table, u32 key);
 
 // Typed form over arrays of 8-byte slots.
-template <typename T>
-T* FindInSortedKeyTable(T* values, const u32* keys, u32 count, u32 key) {
+template <typename T> T* FindInSortedKeyTable(T* values, const u32* keys, u32 count, u32 key) {
     static_assert(sizeof(T) == 8, "value slots are 8 bytes");
     const S_SORTED_KEY_TABLE table{const_cast<void*>(static_cast<const void*>(values)), keys, count};
     return static_cast<T*>(FindInSortedKeyTable(&table, key));

@@ -12,7 +12,9 @@ std::atomic<SpinLockHelpHook> g_helpHook{nullptr};
 
 } // namespace
 
-void YieldThread() { plat::Sleep(0); }
+void YieldThread() {
+    plat::Sleep(0);
+}
 
 void SpinBackOff(u32 spins) {
     if (spins % kSpinYieldInterval != 0) {
@@ -42,8 +44,12 @@ u32 SpinLockReleaseBits(u32* word, u32 mask) {
     return std::atomic_ref<u32>(*word).fetch_and(~mask, std::memory_order_release);
 }
 
-void SetSpinLockHelpHook(SpinLockHelpHook hook) { g_helpHook.store(hook, std::memory_order_release); }
-SpinLockHelpHook GetSpinLockHelpHook() { return g_helpHook.load(std::memory_order_acquire); }
+void SetSpinLockHelpHook(SpinLockHelpHook hook) {
+    g_helpHook.store(hook, std::memory_order_release);
+}
+SpinLockHelpHook GetSpinLockHelpHook() {
+    return g_helpHook.load(std::memory_order_acquire);
+}
 
 u32 SpinLockAcquireBitsHelping(u32* word, u32 mask, void* task) {
     std::atomic_ref<u32> value(*word);

@@ -29,9 +29,7 @@ TEST(SpinLockTest, WholeWordLockOperations) {
         u32 afterTake;
     };
     const S_CASE cases[] = {
-        {0, true, 1, 1, 0},
-        {1, false, 1, 1, 0},
-        {2, false, 2, 2, 2}, // not a lock value: left alone
+        {0, true, 1, 1, 0}, {1, false, 1, 1, 0}, {2, false, 2, 2, 2}, // not a lock value: left alone
     };
     for (const S_CASE& c : cases) {
         u32 word = c.start;

@@ -26,7 +26,8 @@ CSystem* AdoptExisting(CSystem* system) {
 
 std::atomic<HeightMapReadHookFunction> HeightMapReadHook{nullptr};
 
-CSystem::CSystem(IMemoryAllocator* allocator, const S_SYSTEM_PARAMETERS* parameters) : m_allocator(allocator) {
+CSystem::CSystem(IMemoryAllocator* allocator, const S_SYSTEM_PARAMETERS* parameters)
+    : m_allocator(allocator) {
     SetHighResolutionClock(!(parameters && (parameters->flags & kSystemFlagLowResolutionClock)));
 }
 
@@ -80,12 +81,14 @@ CSystem* CreateSystem(void* memory, u64 size, const S_SYSTEM_PARAMETERS* paramet
         return nullptr;
     }
     auto* system = new (reinterpret_cast<void*>(place)) CSystem(nullptr, parameters);
-    const u32 alignmentShift = parameters && parameters->alignmentShift ? parameters->alignmentShift
-                                                                        : kDefaultAlignmentShift;
-    const u32 sizeClassShift = parameters && parameters->sizeClassShift ? parameters->sizeClassShift
-                                                                        : kDefaultSizeClassShift;
-    const u32 bucketCount = parameters && parameters->bucketCount ? parameters->bucketCount : kDefaultBucketCount;
-    if (!system->m_placedAllocator.Initialize(memory, place - begin, alignmentShift, sizeClassShift, bucketCount)) {
+    const u32 alignmentShift =
+        parameters && parameters->alignmentShift ? parameters->alignmentShift : kDefaultAlignmentShift;
+    const u32 sizeClassShift =
+        parameters && parameters->sizeClassShift ? parameters->sizeClassShift : kDefaultSizeClassShift;
+    const u32 bucketCount =
+        parameters && parameters->bucketCount ? parameters->bucketCount : kDefaultBucketCount;
+    if (!system->m_placedAllocator.Initialize(memory, place - begin, alignmentShift, sizeClassShift,
+                                              bucketCount)) {
         system->~CSystem();
         return nullptr;
     }
@@ -129,7 +132,9 @@ CSystem* AcquireSystem(IMemoryAllocator* allocator, const S_SYSTEM_PARAMETERS* d
     return system;
 }
 
-CSystem* GetSystem() { return g_system.load(std::memory_order_acquire); }
+CSystem* GetSystem() {
+    return g_system.load(std::memory_order_acquire);
+}
 
 IMemoryAllocator* GetSystemAllocator() {
     CSystem* system = GetSystem();

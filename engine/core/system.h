@@ -111,7 +111,9 @@ CSystem* GetSystem();
 // The current system's default allocator, or null without a system.
 IMemoryAllocator* GetSystemAllocator();
 // The same, under the name callers use for it.
-inline IMemoryAllocator* EngineDefaultAllocator() { return GetSystemAllocator(); }
+inline IMemoryAllocator* EngineDefaultAllocator() {
+    return GetSystemAllocator();
+}
 // `allocator` when not null, else the system's default allocator (null without a system).
 IMemoryAllocator* ResolveAllocator(IMemoryAllocator* allocator);
 

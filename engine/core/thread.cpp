@@ -85,7 +85,9 @@ u32 CSystem::JoinThread(CThread* thread) {
     return thread->GetHandle()->Join();
 }
 
-CEventThread::~CEventThread() { Stop(); }
+CEventThread::~CEventThread() {
+    Stop();
+}
 
 u32 CEventThread::Trampoline(void* record) {
     auto* self = static_cast<CEventThread*>(record);
