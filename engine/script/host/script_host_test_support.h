@@ -1,0 +1,125 @@
+// A framework engine with the script kinds registered, and helpers that build "Code" and "Script" objects
+// from assembled images, shared by the host tests.
+#pragma once
+
+#include "engine/framework/engine.h"
+#include "engine/framework/object.h"
+#include "engine/script/host/host_function_type_info.h"
+#include "engine/script/host/script_object_kinds.h"
+#include "engine/script/host/script_program.h"
+#include "engine/script/vm/builtin_table.h"
+#include "engine/script/vm/script_memory.h"
+#include "testing/script/test_allocator.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace wexo::test {
+
+struct S_CODE_SPEC {
+    std::vector<uint8_t> m_byteCode;
+    std::vector<uint8_t> m_debugInfo;
+    std::vector<uint32_t> m_referredCode;
+    std::vector<uint32_t> m_hostFunctions;
+    std::vector<uint32_t> m_referredObjects;
+    bool m_hasSettings = false;
+    S_SCRIPT_SETTINGS m_settings = S_SCRIPT_SETTINGS::Defaults();
+};
+
+class CScriptEngineFixture {
+public:
+    explicit CScriptEngineFixture(std::vector<ITypeInfo*> hostFunctions = {},
+                                  std::vector<uint32_t> hostHashes = {})
+        : m_engine(S_ENGINE_SETUP{&m_objects, &m_scratch, nullptr, nullptr, 0}) {
+        m_builtins = zop::CBuiltinTable::Create(&m_vmAllocator);
+        m_environment.m_ownerValue = 1;
+        m_environment.m_builtins = m_builtins;
+        zop::SetScriptEnvironment(&m_environment);
+        m_engine.BeginTypeRegistration(64);
+        m_engine.RegisterTypeInfo(kCodeKindHash, &m_code);
+        m_engine.RegisterTypeInfo(kScriptKindHash, &m_script);
+        for (size_t i = 0; i < hostFunctions.size(); ++i) {
+            m_engine.RegisterTypeInfo(hostHashes[i], hostFunctions[i]);
+        }
+        m_engine.EndTypeRegistration();
+    }
+    ~CScriptEngineFixture() {
+        for (uint32_t name : m_names) {
+            m_engine.UnbindObjectName(nullptr, name);
+        }
+        for (auto it = m_objects_.rbegin(); it != m_objects_.rend(); ++it) {
+            (*it)->Release(nullptr, &m_engine);
+        }
+        m_engine.Shutdown();
+        zop::SetScriptEnvironment(nullptr);
+        zop::CBuiltinTable::Destroy(m_builtins);
+    }
+
+    // Creates a "Code" object (named when nameHash is not 0); null when the kind refuses it.
+    CObject* MakeCode(const S_CODE_SPEC& spec, uint32_t nameHash = 0) {
+        std::vector<S_PARAMETER_RECORD> records;
+        auto add = [&](const char* name, uint32_t kind, uint64_t count, const void* data) {
+            records.push_back(S_PARAMETER_RECORD{MakePropertyTypeCode(kind, static_cast<uint32_t>(count)),
+                                                 TypeHash(name), name, 0, data});
+        };
+        add("ByteCode", E_PROPERTY_U8, spec.m_byteCode.size(), spec.m_byteCode.data());
+        if (!spec.m_debugInfo.empty()) {
+            add("DebugInfo", E_PROPERTY_U8, spec.m_debugInfo.size(), spec.m_debugInfo.data());
+        }
+        add("ReferredScriptCode", E_PROPERTY_U32, spec.m_referredCode.size(), spec.m_referredCode.data());
+        add("ReferredHostFunction", E_PROPERTY_U32, spec.m_hostFunctions.size(), spec.m_hostFunctions.data());
+        add("ReferredObjectHashArray", E_PROPERTY_U32, spec.m_referredObjects.size(), spec.m_referredObjects.data());
+        if (spec.m_hasSettings) {
+            add("EvaluatorParameters", E_PROPERTY_U8, 8, spec.m_settings.m_bytes);
+        }
+        CParameterList list;
+        list.m_count = static_cast<uint32_t>(records.size());
+        list.m_records = records.data();
+        return Keep(m_engine.CreateObject(nullptr, &m_code, &list), nameHash);
+    }
+
+    CObject* MakeScript(uint32_t codeName, uint32_t nameHash = 0) {
+        S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), TypeHash("ScriptCodeObjectNameHash"),
+                                  "ScriptCodeObjectNameHash", 0, &codeName};
+        CParameterList list;
+        list.m_count = 1;
+        list.m_records = &record;
+        return Keep(m_engine.CreateObject(nullptr, &m_script, &list), nameHash);
+    }
+
+    static CScriptProgram* Program(CObject* code) {
+        return code != nullptr ? static_cast<CScriptProgram*>(code->m_instance) : nullptr;
+    }
+
+    CEngine& Engine() { return m_engine; }
+    sys::CHeapAllocator& Scratch() { return m_scratch; }
+    sys::CHeapAllocator& Objects() { return m_objects; }
+
+private:
+    CObject* Keep(CObject* object, uint32_t nameHash) {
+        if (object == nullptr) {
+            return nullptr;
+        }
+        m_objects_.push_back(object);
+        if (nameHash != 0) {
+            uint64_t key = 0;
+            m_engine.AcquireObjectFromRoot(nullptr, object, &key, nameHash);
+            m_names.push_back(nameHash);
+        }
+        return object;
+    }
+
+    sys::CHeapAllocator m_objects;
+    sys::CHeapAllocator m_scratch;
+    zop::test::CTestAllocator m_vmAllocator;
+    zop::CBuiltinTable* m_builtins = nullptr;
+    zop::S_SCRIPT_ENVIRONMENT m_environment;
+    script::CCodeObjectTypeInfo m_code;
+    script::CScriptObjectTypeInfo m_script;
+    CEngine m_engine;
+    std::vector<CObject*> m_objects_;
+    std::vector<uint32_t> m_names;
+};
+
+} // namespace wexo::test
