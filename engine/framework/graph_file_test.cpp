@@ -55,7 +55,9 @@ TEST(GraphFile, NodeTableFollowsRecordSizes)
     g.render.ReleaseResource(g.engine, nullptr);
     EXPECT_EQ(g.heap.GetLiveBlockCount(), 0);
 
-    CGraphFileResource* empty = g.Create(g.task, qh_testing::WriteGraphFile(qh_testing::S_GRAPH_FILE{0x4E47545Fu}));
+    qh_testing::S_GRAPH_FILE taskFile;
+    taskFile.tag = 0x4E47545Fu;
+    CGraphFileResource* empty = g.Create(g.task, qh_testing::WriteGraphFile(taskFile));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->m_header.nodeCount, 0u);
     g.task.ReleaseResource(g.engine, empty);

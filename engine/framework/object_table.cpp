@@ -62,6 +62,14 @@ CObjectTable::~CObjectTable()
     engine->m_objectAllocator->Free(m_block);
 }
 
+void CObjectTable::SetUpKeyTree(std::uint32_t count, void* pages, std::size_t bytes)
+{
+    m_keyTree.Attach(count, pages, bytes);
+    m_keyTree.m_keyCount = 0;
+    m_entryBase = reinterpret_cast<std::uint8_t*>(m_keyTree.m_keys);
+    m_entryCount = count;
+}
+
 CObjectEntry* CObjectTable::GetEntry(std::uint32_t index) const
 {
     if (m_entryBase == nullptr || index >= m_entryCount) {

@@ -101,6 +101,12 @@ public:
     std::atomic<std::uint64_t> m_builtCount{0};
     std::atomic<std::uint64_t> m_failedCount{0};
 
+    // Clears the node and entry pages, records the key count, levels and root span and puts the entry base
+    // behind the nodes (the keys are collected there until the tree is built).
+    void SetUpKeyTree(std::uint32_t count, void* pages, std::size_t bytes);
+    // Sorts the collected keys and fills the nodes.
+    void BuildKeyTree(sys::IMemoryAllocator* scratch) { m_keyTree.Build(scratch); }
+
     CObjectEntry* GetEntry(std::uint32_t index) const;
     // Flat index of a key, or -1.
     std::int32_t FindIndex(std::uint32_t key) const;

@@ -192,10 +192,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
     table->m_block = block;
 
     // 3. Lay it out.
-    table->m_keyTree.Attach(count, block, treeBytes);
-    table->m_keyTree.m_keyCount = 0;
-    table->m_entryBase = reinterpret_cast<std::uint8_t*>(table->m_keyTree.m_keys);
-    table->m_entryCount = count;
+    table->SetUpKeyTree(count, block, treeBytes);
     std::uint8_t* at = block + treeBytes;
     table->m_pendingBitmap = reinterpret_cast<std::uint32_t*>(at);
     at += bitmapBytes;
@@ -342,7 +339,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
             continue;
         }
         if (pass == 0) {
-            table->m_keyTree.Build(engine->m_secondAllocator);
+            table->BuildKeyTree(engine->m_secondAllocator);
         } else if (pass == 1) {
             const std::uint64_t packed = CPackedOffsetTable::MeasurePacked(blocks, offsets);
             void* memory = engine->m_objectAllocator->AllocateAligned(sizeof(CPackedOffsetTable) + packed, 8,

@@ -55,6 +55,19 @@ public:
     std::atomic<int> released{0};
 };
 
+S_RESOURCE Resource(std::uint32_t key, std::uint32_t typeHash, std::uint32_t location, std::uint32_t compression,
+                    std::uint32_t maskWord, Bytes plain)
+{
+    S_RESOURCE r;
+    r.key = key;
+    r.typeHash = typeHash;
+    r.location = location;
+    r.compression = compression;
+    r.maskWord = maskWord;
+    r.plain = std::move(plain);
+    return r;
+}
+
 Bytes Payload(std::uint32_t seed, std::size_t size)
 {
     Bytes bytes(size);
@@ -174,8 +187,8 @@ TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes)
         }
     }
     // A masked payload of exactly one block, and one above the stream cache size through a part file.
-    S_RESOURCE oneBlock{0x2000, kBlobHash, 0, 3, 0xE0, Payload(1, 16384)};
-    S_RESOURCE large{0x2001, kBlobHash, 2, 0, 0, Payload(2, 300000)};
+    S_RESOURCE oneBlock = Resource(0x2000, kBlobHash, 0, 3, 0xE0, Payload(1, 16384));
+    S_RESOURCE large = Resource(0x2001, kBlobHash, 2, 0, 0, Payload(2, 300000));
     large.dataFileSuffix = "&3";
     for (const S_RESOURCE& r : {oneBlock, large}) {
         expected.emplace_back(r.key, r.plain);
@@ -213,10 +226,10 @@ TEST_F(ResourceFixture, TypeHashListRequestsMatchingEntries)
 {
     MakeEngine();
     S_DATABASE db;
-    db.resources.push_back(S_RESOURCE{0x11, kBlobHash, 0, 0, 0, Payload(1, 10)});
-    db.resources.push_back(S_RESOURCE{0x12, kBlobHash, 0, 0, 0, Payload(2, 10)});
-    db.resources.push_back(S_RESOURCE{0x13, internal::kRenderGraphFileHash, 0, 0, 0,
-                                      qh_testing::WriteGraphFile(qh_testing::S_GRAPH_FILE{})});
+    db.resources.push_back(Resource(0x11, kBlobHash, 0, 0, 0, Payload(1, 10)));
+    db.resources.push_back(Resource(0x12, kBlobHash, 0, 0, 0, Payload(2, 10)));
+    db.resources.push_back(Resource(0x13, internal::kRenderGraphFileHash, 0, 0, 0,
+                                      qh_testing::WriteGraphFile(qh_testing::S_GRAPH_FILE{})));
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("a.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("a.rdb").c_str(), 0, 2)));
     const std::uint32_t wanted[] = {kBlobHash, 0x999};
@@ -235,7 +248,7 @@ TEST_F(ResourceFixture, KeyCountsAroundOneNode)
         MakeEngine();
         S_DATABASE db;
         for (std::uint32_t i = 0; i < n; ++i) {
-            db.resources.push_back(S_RESOURCE{0x9E3779B9u * (i + 1), kBlobHash, 0, 0, 0, Payload(i, i % 7)});
+            db.resources.push_back(Resource(0x9E3779B9u * (i + 1), kBlobHash, 0, 0, 0, Payload(i, i % 7)));
         }
         const std::string path = Path(("n" + std::to_string(n) + ".rdb").c_str());
         ASSERT_TRUE(qh_testing::WriteDatabase(path, db));
@@ -275,8 +288,8 @@ TEST_F(ResourceFixture, RefusedDatabasesAndRecords)
     for (const S_CASE& c : cases) {
         MakeEngine();
         S_DATABASE db;
-        db.resources.push_back(S_RESOURCE{0x21, kBlobHash, 0, 0, 0, Payload(1, 40)});
-        db.resources.push_back(S_RESOURCE{0x22, kBlobHash, 0, 0, 0, Payload(2, 40)});
+        db.resources.push_back(Resource(0x21, kBlobHash, 0, 0, 0, Payload(1, 40)));
+        db.resources.push_back(Resource(0x22, kBlobHash, 0, 0, 0, Payload(2, 40)));
         c.edit(db);
         const std::string path = Path(c.name);
         ASSERT_TRUE(qh_testing::WriteDatabase(path, db));
@@ -297,7 +310,7 @@ TEST_F(ResourceFixture, UncheckedFormatsAcceptWrongTags)
     MakeEngine(kEngineOptionUncheckedFormats);
     S_DATABASE db;
     db.tag = 0x11111111;
-    S_RESOURCE r{0x31, kBlobHash, 0, 0, 0, Payload(1, 12)};
+    S_RESOURCE r = Resource(0x31, kBlobHash, 0, 0, 0, Payload(1, 12));
     r.tag = 0x22222222;
     db.resources.push_back(r);
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("u.rdb"), db));
@@ -309,8 +322,8 @@ TEST_F(ResourceFixture, UncheckedFormatsAcceptWrongTags)
 TEST_F(ResourceFixture, TruncatedDatabaseFailsAtEveryCut)
 {
     S_DATABASE db;
-    db.resources.push_back(S_RESOURCE{0x41, kBlobHash, 0, 0, 0, Payload(1, 100)});
-    db.resources.push_back(S_RESOURCE{0x42, kBlobHash, 2, 0, 0, Payload(2, 50)});
+    db.resources.push_back(Resource(0x41, kBlobHash, 0, 0, 0, Payload(1, 100)));
+    db.resources.push_back(Resource(0x42, kBlobHash, 2, 0, 0, Payload(2, 50)));
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("full.rdb"), db));
     std::FILE* file = std::fopen(Path("full.rdb").c_str(), "rb");
     Bytes whole(4096);
@@ -335,12 +348,12 @@ TEST_F(ResourceFixture, BrokenPayloadsStayUnbuiltWhileOthersLoad)
 {
     MakeEngine();
     S_DATABASE db;
-    db.resources.push_back(S_RESOURCE{0x51, kBlobHash, 0, 0, 0, Payload(1, 64)});
-    db.resources.push_back(S_RESOURCE{0x52, kBlobHash, 1, 1, 0, Payload(2, 5000)});  // loose file, corrupted below
-    db.resources.push_back(S_RESOURCE{0x53, kBlobHash, 1, 0, 0, Payload(3, 64)});    // loose file, deleted below
-    db.resources.push_back(S_RESOURCE{0x54, 0x12345, 0, 0, 0, Payload(4, 64)});      // unregistered kind
-    db.resources.push_back(S_RESOURCE{0x55, kBlobHash, 0, 7, 0, Payload(5, 64)});    // unknown compression
-    db.resources.push_back(S_RESOURCE{0x56, internal::kRenderGraphFileHash, 0, 0, 0, Payload(6, 64)}); // not a graph
+    db.resources.push_back(Resource(0x51, kBlobHash, 0, 0, 0, Payload(1, 64)));
+    db.resources.push_back(Resource(0x52, kBlobHash, 1, 1, 0, Payload(2, 5000)));  // loose file, corrupted below
+    db.resources.push_back(Resource(0x53, kBlobHash, 1, 0, 0, Payload(3, 64)));    // loose file, deleted below
+    db.resources.push_back(Resource(0x54, 0x12345, 0, 0, 0, Payload(4, 64)));      // unregistered kind
+    db.resources.push_back(Resource(0x55, kBlobHash, 0, 7, 0, Payload(5, 64)));    // unknown compression
+    db.resources.push_back(Resource(0x56, internal::kRenderGraphFileHash, 0, 0, 0, Payload(6, 64))); // not a graph
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("b.rdb"), db));
     {
         const std::string loose = Path("0x00000052.file");
@@ -365,8 +378,8 @@ TEST_F(ResourceFixture, SeveralDatabasesAndSlotRules)
     MakeEngine();
     for (int d = 0; d < 3; ++d) {
         S_DATABASE db;
-        db.resources.push_back(S_RESOURCE{0x600u + static_cast<std::uint32_t>(d), kBlobHash, 2, 0, 0,
-                                          Payload(static_cast<std::uint32_t>(d), 33)});
+        db.resources.push_back(Resource(0x600u + static_cast<std::uint32_t>(d), kBlobHash, 2, 0, 0,
+                                          Payload(static_cast<std::uint32_t>(d), 33)));
         const std::string name = "db" + std::to_string(d) + ".rdb";
         ASSERT_TRUE(qh_testing::WriteDatabase(Path(name.c_str()), db));
         ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path(name.c_str()).c_str(), 0, 2)));
@@ -399,8 +412,8 @@ TEST_F(ResourceFixture, DuplicateKeyRewritesOneEntry)
 {
     MakeEngine();
     S_DATABASE db;
-    db.resources.push_back(S_RESOURCE{0x71, kBlobHash, 0, 0, 0, Payload(1, 8)});
-    db.resources.push_back(S_RESOURCE{0x71, kBlobHash, 0, 0, 0, Payload(2, 9)});
+    db.resources.push_back(Resource(0x71, kBlobHash, 0, 0, 0, Payload(1, 8)));
+    db.resources.push_back(Resource(0x71, kBlobHash, 0, 0, 0, Payload(2, 9)));
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("dup.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("dup.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(Load());
@@ -428,7 +441,7 @@ TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases)
     m_engine->EndTypeRegistration();
     ASSERT_TRUE(IsSuccess(m_engine->BeginResourceInformation(1, nullptr, nullptr, 0)));
     S_DATABASE db;
-    db.resources.push_back(S_RESOURCE{0x81, kNameDatabase, 0, 0, 0, Payload(1, 8)});
+    db.resources.push_back(Resource(0x81, kNameDatabase, 0, 0, 0, Payload(1, 8)));
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("n.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("n.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));

@@ -18,6 +18,8 @@ struct S_SORTED_KEY_INDEX {
     std::uint32_t stride; // bytes from one node to the next
 };
 
+using SortedKeyIndex = S_SORTED_KEY_INDEX;
+
 // Flat position of `key`, or -1 when the index is empty or the key is absent.
 std::int32_t FindSortedKeyIndex(const S_SORTED_KEY_INDEX& index, std::uint32_t key);
 

@@ -114,7 +114,7 @@ public:
 
 // A kind that only has a place in the kind tree: a name, an empty description, its hash and its parents.
 // The fourth argument is kept for the registrars' spelling; nothing reads it.
-template <std::uint32_t KindHash, std::uint32_t ParentHash, std::uint32_t SecondParentHash, std::uint32_t Unused = 0>
+template <std::uint32_t kindHash, std::uint32_t parentHash, std::uint32_t secondParentHash, std::uint32_t Unused = 0>
 class CNullTypeInfo : public ITypeInfo {
 public:
     CNullTypeInfo(const char* name, const char* description)
@@ -123,17 +123,17 @@ public:
     }
     std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override { return 0; }
     const char* GetKindName() const override { return m_name; }
-    std::uint32_t GetTypeHash() const override { return KindHash; }
+    std::uint32_t GetTypeHash() const override { return kindHash; }
     std::uint32_t GetParentCount() const override
     {
-        return ParentHash == 0 ? 0u : (SecondParentHash != 0 ? 2u : 1u);
+        return parentHash == 0 ? 0u : (secondParentHash != 0 ? 2u : 1u);
     }
     std::uint32_t GetParentTypeHash(std::uint32_t index) const override
     {
         if (index >= GetParentCount()) {
             return 0;
         }
-        return index == 0 ? ParentHash : (index == 1 ? SecondParentHash : 0u);
+        return index == 0 ? parentHash : (index == 1 ? secondParentHash : 0u);
     }
     const char* GetDescription() const override { return m_description; }
     bool IsNullType() const override { return true; }
