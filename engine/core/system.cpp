@@ -132,6 +132,11 @@ CSystem* AcquireSystem(IMemoryAllocator* allocator, const S_SYSTEM_PARAMETERS* d
     return system;
 }
 
+CSystem* CSystem::Acquire(IMemoryAllocator* allocator, const S_SYSTEM_PARAMETERS* description, u64 optionA,
+                          u64 optionB) {
+    return AcquireSystem(allocator, description, optionA, optionB);
+}
+
 CSystem* GetSystem() {
     return g_system.load(std::memory_order_acquire);
 }

@@ -66,6 +66,9 @@ public:
 
     // Waits without time-out for the thread to end and returns its exit code (0 for null).
     static u32 JoinThread(CThread* thread);
+    // Same as AcquireSystem.
+    static CSystem* Acquire(IMemoryAllocator* allocator, const S_SYSTEM_PARAMETERS* description,
+                            u64 optionA = 0, u64 optionB = 0);
 
     // Lowers the count under the global lock; at 0 clears the global pointer and destroys the object,
     // still inside the lock, so that no AcquireSystem can find a dying object.

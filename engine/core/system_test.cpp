@@ -26,7 +26,9 @@ TEST(SystemTest, AcquireWithoutAllocatorUsesTheEngineHeapAndCountsReferences) {
     // A second acquire (or create) hands out the same object with one more reference.
     EXPECT_EQ(AcquireSystem(nullptr, nullptr), system);
     EXPECT_EQ(CreateSystem(nullptr, 0, nullptr), system);
-    EXPECT_EQ(system->GetLockedReferenceCount(), 3);
+    EXPECT_EQ(CSystem::Acquire(nullptr, nullptr), system);
+    EXPECT_EQ(system->GetLockedReferenceCount(), 4);
+    EXPECT_EQ(system->Release(), 3);
     EXPECT_EQ(system->Release(), 2);
     EXPECT_EQ(system->Release(), 1);
     EXPECT_EQ(system->Release(), 0);
