@@ -24,4 +24,8 @@ uint64_t IInputStream::Read(void* buffer, uint64_t offset, uint64_t count) {
     return done;
 }
 
+uint64_t ReadInputStream(IInputStream* stream, void* buffer, uint64_t offset, uint64_t count) {
+    return stream != nullptr ? stream->Read(buffer, offset, count) : 0;
+}
+
 } // namespace qhgl

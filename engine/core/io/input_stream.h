@@ -24,4 +24,7 @@ public:
     virtual uint64_t Read(void* buffer, uint64_t offset, uint64_t count);
 };
 
+// Free form of IInputStream::Read used by sequential readers; 0 for a null stream.
+uint64_t ReadInputStream(IInputStream* stream, void* buffer, uint64_t offset, uint64_t count);
+
 } // namespace qhgl

@@ -46,6 +46,8 @@ TEST(InputStreamDefaults, ReadAndSkipGoByteByByteAndStopAtTheEnd) {
     EXPECT_EQ(buffer[1], 5);
     EXPECT_EQ(source.Skip(10), 0u);
     EXPECT_EQ(source.Read(buffer.data(), 0, 0), 0u);
+    EXPECT_EQ(ReadInputStream(&source, buffer.data(), 0, 4), 0u);
+    EXPECT_EQ(ReadInputStream(nullptr, buffer.data(), 0, 4), 0u);
     source.Close(); // the default does nothing
 }
 

@@ -137,6 +137,8 @@ size_t ThreadCount() {
 
 // The kernel lists a joined thread for a moment after it has ended: wait for the count to hold still.
 size_t StableThreadCount() {
+    // Sanitizer runtimes start a helper thread of their own with the first thread of the process.
+    std::thread([] {}).join();
     size_t last = ThreadCount();
     for (int i = 0; i < 400; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
