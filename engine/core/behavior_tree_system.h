@@ -68,6 +68,10 @@ public:
     bool IsTracing(const void* instanceTraceRecords) const { return IsTraceEnabled(instanceTraceRecords); }
     // Hands the argument and an instance's trace text to the trace callback, when one is set.
     void OutputTrace(qhgl::u64 argument, const char* traceText) const;
+    // Same, for callers that have built the instance's trace path text.
+    void DebugHook(qhgl::u64 argument, const char* tracePathText) const {
+        OutputTrace(argument, tracePathText);
+    }
 
     // From the pooled allocator, tag 4302; Free accepts null.
     void* Allocate(qhgl::u64 size);
