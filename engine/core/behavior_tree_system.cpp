@@ -148,11 +148,11 @@ void CBehaviorTreeString::Clear() {
     }
 }
 
-void CBehaviorTreeString::Store(const char* piece, bool append) {
+void CBehaviorTreeString::Store(const char* part, bool append) {
     const u64 length = (append && m_data) ? std::strlen(m_data) : 0;
-    const u64 added = std::strlen(piece);
+    const u64 added = std::strlen(part);
     if (m_data && static_cast<u64>(m_capacity) >= length + added + 2) {
-        std::memcpy(m_data + length, piece, added + 1);
+        std::memcpy(m_data + length, part, added + 1);
         return;
     }
     IMemoryAllocator* allocator = CBehaviorTreeSystem::GetInstance().GetTextAllocator();
@@ -168,7 +168,7 @@ void CBehaviorTreeString::Store(const char* piece, bool append) {
     if (length) {
         std::memcpy(grown, m_data, length);
     }
-    std::memcpy(grown + length, piece, added + 1);
+    std::memcpy(grown + length, part, added + 1);
     if (m_data) {
         allocator->Free(m_data);
     }
@@ -197,18 +197,18 @@ void CBehaviorTreeString::AppendFormat(const char* format, ...) {
     char local[kBehaviorTreeFormatBufferSize];
     va_list args;
     va_start(args, format);
-    const char* piece = FormatText(local, format, args);
+    const char* part = FormatText(local, format, args);
     va_end(args);
-    Store(piece, true);
+    Store(part, true);
 }
 
 void CBehaviorTreeString::AssignFormat(const char* format, ...) {
     char local[kBehaviorTreeFormatBufferSize];
     va_list args;
     va_start(args, format);
-    const char* piece = FormatText(local, format, args);
+    const char* part = FormatText(local, format, args);
     va_end(args);
-    Store(piece, false);
+    Store(part, false);
 }
 
 bool InitFixedSizeAllocators(CBehaviorTreeSystem* manager, const CBehaviorTreeSystemSettings* settings) {

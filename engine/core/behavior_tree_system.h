@@ -134,7 +134,7 @@ public:
     const char* GetStorage() const { return m_data; }
 
 private:
-    void Store(const char* piece, bool append);
+    void Store(const char* part, bool append);
 
     char* m_data = nullptr;
     qhgl::s32 m_capacity = 0;

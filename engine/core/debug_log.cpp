@@ -76,22 +76,22 @@ void DebugLog(s32 level, s32 suppress, const char* file, s32 line, const char* t
 
 void DefaultDebugLogWrite(s32 level, const char* file, s32 line, const char* tag, const char* message) {
     const u32 mask = GetDebugLogLevelMask();
-    char piece[kDebugLogMessageCapacity];
+    char part[kDebugLogMessageCapacity];
     if (mask & kDebugLogMaskSourcePosition) {
-        std::snprintf(piece, sizeof(piece), "%s(%d):", file ? file : "", line);
-        plat::WriteDebugOutput(piece);
+        std::snprintf(part, sizeof(part), "%s(%d):", file ? file : "", line);
+        plat::WriteDebugOutput(part);
     }
     if (mask & kDebugLogMaskThreadId) {
         // The thread id is deliberately printed as 0: the prefix only marks where a thread id would go.
-        std::snprintf(piece, sizeof(piece), "(TID:0x%llx):", 0ull);
-        plat::WriteDebugOutput(piece);
+        std::snprintf(part, sizeof(part), "(TID:0x%llx):", 0ull);
+        plat::WriteDebugOutput(part);
     }
     if (mask & kDebugLogMaskTag) {
-        std::snprintf(piece, sizeof(piece), "(%s)", tag ? tag : "");
-        plat::WriteDebugOutput(piece);
+        std::snprintf(part, sizeof(part), "(%s)", tag ? tag : "");
+        plat::WriteDebugOutput(part);
     }
-    std::snprintf(piece, sizeof(piece), " - %s - ", GetDebugLogLevelName(level));
-    plat::WriteDebugOutput(piece);
+    std::snprintf(part, sizeof(part), " - %s - ", GetDebugLogLevelName(level));
+    plat::WriteDebugOutput(part);
     plat::WriteDebugOutput(message ? message : "");
 }
 

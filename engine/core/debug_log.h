@@ -1,5 +1,5 @@
 // The engine's debug log: level-gated entry point, replaceable writer object, default writer that prints
-// piece by piece to the debugger output, and a plain printf to the same output.
+// one part at a time to the debugger output, and a plain printf to the same output.
 #pragma once
 
 #include "engine/core/types.h"
@@ -57,7 +57,7 @@ void DebugLog(s32 level, s32 suppress, const char* file, s32 line, const char* t
     __attribute__((format(printf, 6, 7)));
 
 // The writer used when none is installed: prints "%s(%d):", "(TID:0x%llx):" (with 0) and "(%s)" as the
-// mask bits 0 to 2 ask, then " - <level name> - " and the message, each piece as its own output call.
+// mask bits 0 to 2 ask, then " - <level name> - " and the message, each part as its own output call.
 void DefaultDebugLogWrite(s32 level, const char* file, s32 line, const char* tag, const char* message);
 
 // printf into a 1024-byte buffer, written to the debugger output.

@@ -1,4 +1,4 @@
-// Debug log: level gating, prefixes of the default writer piece by piece, installed writer and hook.
+// Debug log: level gating, prefixes of the default writer one part at a time, installed writer and hook.
 #include "engine/core/debug_log.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +11,17 @@
 namespace qhgl {
 namespace {
 
-struct S_PIECES {
-    std::vector<std::string> pieces;
+struct S_PARTS {
+    std::vector<std::string> parts;
     static void Collect(void* context, const char* text) {
-        static_cast<S_PIECES*>(context)->pieces.emplace_back(text);
+        static_cast<S_PARTS*>(context)->parts.emplace_back(text);
     }
 };
 
 class DebugLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_previousSink = plat::SetDebugOutputSink(&S_PIECES::Collect, &m_output);
+        m_previousSink = plat::SetDebugOutputSink(&S_PARTS::Collect, &m_output);
         m_previousMask = GetDebugLogLevelMask();
         m_previousWriter = GetDebugLogWriter();
         SetDebugLogWriter(nullptr);
@@ -33,13 +33,13 @@ protected:
         SetDebugLogHook(nullptr);
     }
 
-    S_PIECES m_output;
+    S_PARTS m_output;
     plat::S_DEBUG_OUTPUT_SINK m_previousSink;
     u32 m_previousMask = 0;
     IDebugLogWriter* m_previousWriter = nullptr;
 };
 
-TEST_F(DebugLogTest, DefaultWriterPrintsEachPrefixAsItsOwnPiece) {
+TEST_F(DebugLogTest, DefaultWriterPrintsEachPrefixAsItsOwnPart) {
     struct S_CASE {
         u32 prefixBits;
         std::vector<std::string> expected;
@@ -52,10 +52,10 @@ TEST_F(DebugLogTest, DefaultWriterPrintsEachPrefixAsItsOwnPiece) {
         {7, {"unit.cpp(42):", "(TID:0x0):", "(AI)", " - war1_r - ", "hit 7"}},
     };
     for (const S_CASE& c : cases) {
-        m_output.pieces.clear();
+        m_output.parts.clear();
         SetDebugLogLevelMask((1u << E_DEBUG_LOG_LEVEL_WAR1_R) | c.prefixBits);
         DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, "unit.cpp", 42, "AI", "hit %d", 7);
-        EXPECT_EQ(m_output.pieces, c.expected) << c.prefixBits;
+        EXPECT_EQ(m_output.parts, c.expected) << c.prefixBits;
     }
 }
 
@@ -63,12 +63,12 @@ TEST_F(DebugLogTest, LevelMaskAndSuppressGateMessages) {
     SetDebugLogLevelMask(1u << E_DEBUG_LOG_LEVEL_ERR2_F);
     DebugLog(E_DEBUG_LOG_LEVEL_LOG, 0, "f", 1, "t", "dropped");
     DebugLog(E_DEBUG_LOG_LEVEL_ERR2_F, 1, "f", 1, "t", "suppressed");
-    EXPECT_TRUE(m_output.pieces.empty());
+    EXPECT_TRUE(m_output.parts.empty());
     // The gate uses the level modulo 32.
     DebugLog(E_DEBUG_LOG_LEVEL_ERR2_F + 32, 0, "f", 1, "t", "wrapped");
-    ASSERT_EQ(m_output.pieces.size(), 2u);
-    EXPECT_EQ(m_output.pieces[0], " -  - "); // level 51 has no name
-    EXPECT_EQ(m_output.pieces[1], "wrapped");
+    ASSERT_EQ(m_output.parts.size(), 2u);
+    EXPECT_EQ(m_output.parts[0], " -  - "); // level 51 has no name
+    EXPECT_EQ(m_output.parts[1], "wrapped");
 }
 
 TEST_F(DebugLogTest, LevelNamesCoverSevenToNineteen) {
@@ -115,7 +115,7 @@ TEST_F(DebugLogTest, InstalledWriterReceivesTheFormattedMessageBetweenHookCalls)
     EXPECT_EQ(writer.calls[0].tag, "tag");
     EXPECT_EQ(writer.calls[0].message, "x=5");
     EXPECT_EQ(g_hookPhases, (std::vector<s32>{0, 1}));
-    EXPECT_TRUE(m_output.pieces.empty());
+    EXPECT_TRUE(m_output.parts.empty());
 }
 
 TEST_F(DebugLogTest, LongMessagesAreCutAtTheBufferSize) {
@@ -130,9 +130,9 @@ TEST_F(DebugLogTest, LongMessagesAreCutAtTheBufferSize) {
     SetDebugLogWriter(nullptr);
     DebugPrintf("CBresenham is not initialized.\n");
     DebugPrintf("%s", longText.c_str());
-    ASSERT_EQ(m_output.pieces.size(), 2u);
-    EXPECT_EQ(m_output.pieces[0], "CBresenham is not initialized.\n");
-    EXPECT_EQ(m_output.pieces[1].size(), kDebugLogMessageCapacity - 1);
+    ASSERT_EQ(m_output.parts.size(), 2u);
+    EXPECT_EQ(m_output.parts[0], "CBresenham is not initialized.\n");
+    EXPECT_EQ(m_output.parts[1].size(), kDebugLogMessageCapacity - 1);
 }
 
 } // namespace
