@@ -10,10 +10,13 @@
 #include <thread>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/core/allocator.h"
+#include "engine/core/block_allocator.h"
+#include "engine/core/safe_allocator.h"
 #include "engine/core/io/io_test_support.h"
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/core/system.h"
@@ -371,6 +374,43 @@ TEST_F(ZlibInputStreamTest, RefusalsLeaveNothingBehind) {
     uint8_t byte;
     EXPECT_EQ(stream.Read(&byte, 0, 1), 0u); // nothing open
     EXPECT_EQ(stream.Skip(5), 0u);
+}
+
+// The resource loader sizes the decoder's allocator to exactly its two allocations: the stream object
+// and the working memory, with the block allocator's costs measured on a scratch allocator.
+TEST_F(ZlibInputStreamTest, FitsTheDecoderBudgetOfTheResourceLoader) {
+    constexpr uint32_t kWorkers = 5;
+    const uint64_t streamSize = ((CZlibInputStream::GetWorkingSize(kBlock, kWorkers) + 15) & ~uint64_t{15}) + 64;
+    alignas(16) uint8_t scratch[256];
+    CMemoryAllocator measure;
+    ASSERT_TRUE(measure.Initialize(scratch, sizeof(scratch), 4, 4, 16));
+    const uint64_t setUpCost = (256 - measure.GetLargestFreeBlock() + 15) & ~uint64_t{15};
+    const uint64_t largest = measure.GetLargestFreeBlock();
+    const AllocationTag tag(kTagFramework);
+    ASSERT_NE(measure.Allocate(16, &tag), nullptr);
+    const uint64_t allocationCost = (largest - measure.GetLargestFreeBlock() + 15) & ~uint64_t{15};
+    measure.Terminate();
+
+    const uint64_t budget = setUpCost + 2 * allocationCost + streamSize;
+    std::vector<uint8_t> buffer(budget);
+    CSystemSafeMemoryAllocator decoderAllocator;
+    ASSERT_TRUE(decoderAllocator.Initialize(buffer.data(), budget, 4, 4, 16));
+    void* place = decoderAllocator.Allocate(sizeof(CZlibInputStream), &tag);
+    ASSERT_NE(place, nullptr);
+    auto* stream = new (place) CZlibInputStream();
+    S_ZLIB_WORKER_SETTINGS settings;
+    ASSERT_TRUE(stream->Initialize(kBlock, kWorkers, &decoderAllocator, &settings));
+
+    const std::string payload = Payload(7 * kBlock + 99);
+    const std::string framed = Frame(payload);
+    CMemoryInputStream source;
+    ASSERT_TRUE(source.Open(framed.data(), 0, framed.size()));
+    ASSERT_TRUE(stream->Open(&source));
+    EXPECT_TRUE(SameBytes(ReadAll(*stream, 10000), payload));
+
+    stream->~CZlibInputStream();
+    decoderAllocator.Free(place);
+    decoderAllocator.Terminate();
 }
 
 TEST_F(ZlibInputStreamTest, ShutdownJoinsEveryWorker) {
