@@ -185,6 +185,9 @@ TEST_F(LockObjectTest, ExclusiveSafeAllocatorHoldsALockReference) {
     }
     EXPECT_EQ(lock->GetLockedReferenceCount(), 1);
     lock->Release();
+    // Without a lock object nothing guards the calls.
+    CExclusiveSafeMemoryAllocator unguarded(nullptr);
+    EXPECT_FALSE(unguarded.IsThreadSafe());
 }
 
 TEST_F(LockObjectTest, SystemSafeAllocatorSerialisesOnTheSharedLock) {

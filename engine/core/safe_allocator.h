@@ -28,7 +28,8 @@ public:
     u64 GetPeakSize() override;
     void ResetPeak() override;
     u64 GetBlockSize(const void* block) override;
-    bool IsThreadSafe() override { return true; }
+    // True while a lock guards the calls.
+    bool IsThreadSafe() override { return Lock() != nullptr; }
     u32 GetBlockTag(const void* block) override;
     IMemoryAllocator* GetUnderlyingAllocator() override;
     bool IsAvailable() override;
