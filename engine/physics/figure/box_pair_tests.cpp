@@ -594,21 +594,4 @@ bool FindPenetrationAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_
     return true;
 }
 
-bool FindClosestPointsAabbSphere(S_FVEC4* pBox, S_FVEC4* pSphere, const S_AABB* box, const S_SPHERE* sphere) {
-    if (IsPointInsideAabb(box, &sphere->centre)) {
-        return false;
-    }
-    S_FVEC4 p;
-    CalcAabbSurfacePoint(box, &p, &sphere->centre);
-    S_FVEC4 dir;
-    if (ArePointsWithin(&p, &sphere->centre, kCoincident)) {
-        dir = Normalize3(Sub(Mul(Add(box->max, box->min), 0.5f), sphere->centre));
-    } else {
-        dir = Normalize3(Sub(p, sphere->centre));
-    }
-    *pBox = WithW(p, 1.0f);
-    *pSphere = WithW(Madd(sphere->centre, dir, sphere->radius), 1.0f);
-    return LengthSq3(Sub(p, sphere->centre)) > sphere->radius * sphere->radius;
-}
-
 }  // namespace qhgl

@@ -39,6 +39,5 @@ bool FindPenetrationAabbBox(S_FVEC4* pAabb, S_FVEC4* pBox, const S_AABB* aabb, c
 bool OverlapAabb(const S_AABB* a, const S_AABB* b);
 bool FindClosestPointsAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b);
 bool FindPenetrationAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b, S_FVEC4* normal);
-bool FindClosestPointsAabbSphere(S_FVEC4* pBox, S_FVEC4* pSphere, const S_AABB* box, const S_SPHERE* sphere);
 
 }  // namespace qhgl
