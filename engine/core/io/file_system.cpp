@@ -258,13 +258,13 @@ bool CFileSystem::IsReady() const {
     return m_ready;
 }
 
-CFileSystem::S_SLOT* CFileSystem::FindLocked(FileHandle handle) const {
+const CFileSystem::S_SLOT* CFileSystem::FindLocked(FileHandle handle) const {
     const uint64_t index = (handle & 0xFFFFFFFFu);
     const uint32_t generation = static_cast<uint32_t>(handle >> 32);
     if (index == 0 || index > m_slots.size()) {
         return nullptr;
     }
-    S_SLOT& slot = const_cast<S_SLOT&>(m_slots[index - 1]);
+    const S_SLOT& slot = m_slots[index - 1];
     if (!slot.inUse || slot.generation != generation) {
         return nullptr;
     }

@@ -150,7 +150,10 @@ private:
     int32_t QueueRead(FileHandle handle, bool atOffset, uint64_t offset, void* buffer, uint64_t count,
                       uint64_t* outRead, bool noWait);
     // Slot of a live handle or null; called with m_mutex held.
-    S_SLOT* FindLocked(FileHandle handle) const;
+    const S_SLOT* FindLocked(FileHandle handle) const;
+    S_SLOT* FindLocked(FileHandle handle) {
+        return const_cast<S_SLOT*>(static_cast<const CFileSystem*>(this)->FindLocked(handle));
+    }
     // The slot of a live handle with no request pending: waits for a pending one unless noWait (then
     // kFileResultBusy). kFileResultNotReady or kFileResultBadHandle when the system or the handle went
     // away, before or during the wait.
