@@ -24,9 +24,13 @@ void ClearDefaultAllocator();
 void* DefaultAllocate(size_t size);
 void DefaultFree(void* block);
 
-// The process-wide record every machine and module of the script layer is created with.
+class CBuiltinTable;
+
+// The record every machine and module of an engine's scripts is created with: the owner value machines
+// keep and the built-in function table every store of the engine's modules shares.
 struct S_SCRIPT_ENVIRONMENT {
     uint64_t m_ownerValue = 0;
+    CBuiltinTable* m_builtins = nullptr;
 };
 void SetScriptEnvironment(S_SCRIPT_ENVIRONMENT* environment);
 S_SCRIPT_ENVIRONMENT* GetScriptEnvironment();
