@@ -1,0 +1,187 @@
+// The one graphics device of the process: start-up and reset, the swap chain and main targets, the
+// built-in 2D programs, the registered contexts, shader-program creation and the deferred-release queue.
+#pragma once
+
+#include "engine/gfx/device/display_list_context.h"
+#include "engine/gfx/device/pixel_format.h"
+#include "engine/gfx/device/shader_program.h"
+
+namespace qhgl {
+
+class CSystem;
+
+// Release kinds of the deferred-release queue.
+enum E_RELEASE_KIND : u32 {
+    E_RELEASE_TEXTURE_2D = 0,
+    E_RELEASE_RENDER_TARGET = 5,
+    E_RELEASE_SHADER_PROGRAM_FIRST = 6, // 6-11: vertex, hull, domain, geometry, pixel, compute
+    E_RELEASE_VERTEX_BUFFER = 12,
+    E_RELEASE_INDEX_BUFFER = 13,
+    E_RELEASE_VERTEX_DECLARATION = 14,
+    E_RELEASE_INPUT_SIGNATURE = 15,
+    E_RELEASE_GPU_BUFFER = 17,
+    E_RELEASE_CONSTANT_BUFFER = 18,
+};
+
+struct S_RELEASE_ITEM {
+    u32 kind;
+    void* object;
+};
+
+struct S_RELEASE_QUEUE {
+    IMemoryAllocator* allocator;
+    u64 count;
+    u64 capacity;
+    S_RELEASE_ITEM* items;
+};
+
+// Five 64-bit byte counters of video memory.
+struct S_MEMORY_COUNTERS {
+    u64 staticTexture, dynamicTexture, staticBuffer, dynamicBuffer, shader;
+};
+
+class CGraphicsDevice final : public CDisplayListContext {
+public:
+    CGraphicsDevice();
+    ~CGraphicsDevice() override;
+    void DeleteThis() override;
+
+    bool CreateOrReset(const S_DEVICE_CREATE_PARAMS& params, const S_DEVICE_SETTINGS* settings);
+    void ReleaseDeviceObjects();
+    bool SetConstantBufferShadowSize(u32 stage, u32 slot, u32 size);
+    void SetSyncInterval(s32 n) { m_committedParams.syncInterval = n < 0 ? 0 : n; }
+    bool IsTextureFormatSupported(s32 kind, s32 format, s32 sampleIndex, s32 colorSpace);
+    bool IsFormatKindSupported(s32 kind, s32 format);
+    bool IsMultisampleSupported(s32 format, s32 sampleIndex, s32 colorSpace);
+    bool ProbeTextureFormat(s32 format, s32 sampleIndex, void* hookArgument);
+    void ProbeMultisampleQuality();
+    CInputSignature* FindInputSignature(d3d::ID3D11ShaderReflection* reflection);
+    void ReportError(d3d::HRESULT hr);
+
+    // Texture hooks.
+    static s32 DefaultConvertFormat(S_FORMAT_VIEWS* out, const s32* format, void* userData);
+    static s32 DefaultTargetDescriptionHook(u8* needsCopy, const S_TARGET_DESC* desc, void* userData);
+    static d3d::HRESULT DefaultCreateTexture2D(d3d::ID3D11Texture2D** out, const S_TEXTURE2D_CREATE* create,
+                                               void* userData);
+    void SetFormatConversionHook(FormatConversionHook hook, void* userData);
+    void SetDescriptionHook(TargetDescriptionHook hook, void* userData);
+    void SetCreateTextureHook(CreateTexture2DHook hook, void* userData);
+    void ResetTextureHooks();
+    TargetDescriptionHook GetTextureHooks(void** userData) const {
+        if (userData)
+            *userData = m_descriptionHookData;
+        return m_descriptionHook;
+    }
+
+    // Shader programs and vertex input.
+    CVertexShaderProgram* CreateVertexShader(const void* bytecode, u32 length);
+    CHullShaderProgram* CreateHullShader(const void* bytecode, u32 length);
+    CDomainShaderProgram* CreateDomainShader(const void* bytecode, u32 length);
+    CGeometryShaderProgram* CreateGeometryShader(const void* bytecode, u32 length);
+    CPixelShaderProgram* CreatePixelShader(const void* bytecode, u32 length);
+    CComputeShaderProgram* CreateComputeShader(const void* bytecode, u32 length);
+    CVertexDeclaration* GetVertexDeclaration(const S_VERTEX_ELEMENT* elements, u32 count);
+    void DestroyShaderProgram(CShaderProgram* program);
+    void DestroyVertexDeclaration(CVertexDeclaration* declaration);
+    void DestroyInputSignature(CInputSignature* signature);
+
+    // Render targets over textures (minimal: what start-up and the main targets need).
+    CRenderTarget* CreateRenderTargetOver(d3d::ID3D11Texture2D* texture, u32 width, u32 height, s32 format,
+                                          s32 multisampleIndex, s32 colorSpace);
+    CRenderTarget* CreateRenderTargetTexture(u32 width, u32 height, s32 format, s32 multisampleIndex,
+                                             s32 colorSpace, bool depth, bool readable);
+
+    // Contexts and queue.
+    CRenderContext* CreateReplayContext(const S_CONTEXT_PARAMS& contextParams,
+                                        const S_DISPLAY_LIST_PARAMS& displayListParams, bool isPrivate);
+    void DestroyRenderContext(CRenderContext* context);
+    void EnqueueRelease(u32 kind, void* object);
+    void FlushReleaseQueue();
+    const S_RELEASE_QUEUE& ReleaseQueue() const { return m_releaseQueue; }
+
+    // Accessors used by the contexts.
+    IMemoryAllocator* ShadowAllocator() const {
+        return m_description.shadowAllocator ? m_description.shadowAllocator : m_deviceAllocator;
+    }
+    d3d::ID3D11Device* D3DDevice() const { return m_d3dDevice; }
+    const S_DEVICE_DESC& Description() const { return m_description; }
+    const S_DEVICE_CREATE_PARAMS& CommittedParams() const { return m_committedParams; }
+    u32 FrameSlotCount() const { return m_description.settings.frameSlotCount; }
+    u32 ShadowSize(u32 stage, u32 slot) const { return m_constantBufferShadowSizes[stage][slot]; }
+
+    // Members by group.
+    IMemoryAllocator* m_deviceAllocator = nullptr;
+    S_DEVICE_DESC m_description;
+    S_DEVICE_SETTINGS m_currentSettings;
+    S_DEVICE_CREATE_PARAMS m_committedParams;
+    d3d::ID3D11Device* m_d3dDevice = nullptr;
+    d3d::IDXGISwapChain* m_swapChain = nullptr;
+    d3d::IDXGIOutput* m_currentOutput = nullptr;
+    CRenderContext* m_contextList = nullptr;
+    float m_refreshRate = 60.0f;
+    float m_gamma = 1.0f;
+    void* m_previousWindowProc = nullptr;
+    u8 m_clearLetterbox = 0;
+    CRenderTarget* m_backBufferTarget = nullptr;
+    CRenderTarget* m_offscreenColorTexture = nullptr;
+    CRenderTarget* m_mainColorTarget = nullptr;
+    CRenderTarget* m_mainDepthTarget = nullptr;
+    CRenderTarget* m_depthTexture = nullptr;
+    CVertexShaderProgram* m_builtin2DVertexShader = nullptr;
+    u32 m_viewportConstant = 0;
+    u32 m_colorScaleConstant = 0;
+    CPixelShaderProgram* m_builtin2DPixelShaders[10] = {};
+    CVertexDeclaration* m_builtin2DVertexDeclaration = nullptr;
+    d3d::ID3D11SamplerState* m_deviceDefaultSampler = nullptr;
+    u32 m_constantBufferShadowSizes[kStageCount][kConstantSlotCount] = {};
+    d3d::ID3D11Query** m_frameQueries = nullptr;
+    u32 m_frameQuerySlot = 0;
+    u64 m_presentTicks = 0;
+    u64 m_lastFrameClock = 0;
+    float m_cpuFrameMilliseconds = 0.0f, m_gpuFrameMilliseconds = 0.0f;
+    CResource* m_overlay = nullptr;
+    S_MEMORY_COUNTERS m_memory{};
+    u32 m_multisampleQuality[3] = {};
+    FormatConversionHook m_formatHook = nullptr;
+    void* m_formatHookData = nullptr;
+    TargetDescriptionHook m_descriptionHook = nullptr;
+    void* m_descriptionHookData = nullptr;
+    CreateTexture2DHook m_createTextureHook = nullptr;
+    void* m_createTextureHookData = nullptr;
+    CVertexDeclaration* m_declarations = nullptr;
+    CInputSignature* m_inputSignatures = nullptr;
+    S_RELEASE_QUEUE m_releaseQueue{};
+    CSystem* m_system = nullptr;
+    d3d::D3D_FEATURE_LEVEL m_featureLevel = d3d::D3D_FEATURE_LEVEL_11_0;
+
+private:
+    bool CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params);
+    template <class P, class I>
+    P* FinishProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes);
+};
+
+CGraphicsDevice* GetGraphicsDevice();
+
+// Returns the global device with one more reference, creating it when needed; null on failure.
+CGraphicsDevice* CreateGraphicsDevice(const S_DEVICE_DESC* description, IMemoryAllocator* allocator);
+
+// Names a Direct3D object for debugging tools.
+bool SetDebugObjectName(d3d::ID3D11DeviceChild* object, const char* name);
+bool SetDebugObjectNameF(d3d::ID3D11DeviceChild* object, const char* format, ...);
+
+// Unlinks node from a singly linked list given the head; returns the node's successor, or null when the
+// node is not in the list.
+template <class T>
+T* UnlinkNode(T*& head, T* node) {
+    for (T** link = &head; *link; link = &(*link)->m_next) {
+        if (*link == node) {
+            *link = node->m_next;
+            T* next = node->m_next;
+            node->m_next = nullptr;
+            return next;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace qhgl

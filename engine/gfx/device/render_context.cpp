@@ -1,0 +1,1889 @@
+// Render context: construction and shutdown, the state cache with its packed keys, bindings, targets,
+// draws, the 2D batch, and the scene operations that display-list executors call.
+#include "engine/gfx/device/render_context.h"
+
+#include "engine/core/lock_object.h"
+#include "engine/gfx/device/device_memory.h"
+#include "engine/gfx/device/gpu_objects.h"
+#include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/device/shader_program.h"
+#include "platform/kernel/thread.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+
+namespace qhgl {
+namespace {
+
+using namespace plat::d3d11;
+
+u32 FloatBitsOf(float f) {
+    u32 u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+float FloatOf(u32 u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// Word-1 bits 8-29 of the blend key from a packed engine blend mode.
+u32 BlendModeBits(u32 m) {
+    const u32 cs = (m >> 8) & 15, as = (m >> 12) & 15, cd = (m >> 16) & 15, ad = (m >> 20) & 15;
+    const u32 co = m & 7, ao = (m >> 4) & 7;
+    return cs << 8 | cd << 12 | co << 16 | as << 19 | ad << 23 | ao << 27;
+}
+constexpr u32 kBlendModeBitsMask = 0x3FFFFF00u;
+
+D3D11_BLEND BlendFactor(u32 code, bool alpha) {
+    static const D3D11_BLEND colour[11] = {
+        D3D11_BLEND_ZERO,      D3D11_BLEND_ONE,           D3D11_BLEND_SRC_COLOR,  D3D11_BLEND_INV_SRC_COLOR,
+        D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_DEST_COLOR, D3D11_BLEND_INV_DEST_COLOR,
+        D3D11_BLEND_DEST_ALPHA, D3D11_BLEND_INV_DEST_ALPHA, D3D11_BLEND_SRC_ALPHA_SAT};
+    if (code > 10)
+        return D3D11_BLEND(0); // no Direct3D value: the device refuses the description
+    if (alpha) {
+        if (code == 2)
+            return D3D11_BLEND_SRC_ALPHA;
+        if (code == 3)
+            return D3D11_BLEND_INV_SRC_ALPHA;
+        if (code == 6)
+            return D3D11_BLEND_DEST_ALPHA;
+        if (code == 7)
+            return D3D11_BLEND_INV_DEST_ALPHA;
+    }
+    return colour[code];
+}
+
+D3D11_RENDER_TARGET_BLEND_DESC TargetBlend(u32 bits, bool enable, u32 writeMask) {
+    D3D11_RENDER_TARGET_BLEND_DESC t;
+    t.BlendEnable = enable ? 1 : 0;
+    t.SrcBlend = BlendFactor((bits >> 8) & 15, false);
+    t.DestBlend = BlendFactor((bits >> 12) & 15, false);
+    t.BlendOp = D3D11_BLEND_OP(((bits >> 16) & 7) + 1);
+    t.SrcBlendAlpha = BlendFactor((bits >> 19) & 15, true);
+    t.DestBlendAlpha = BlendFactor((bits >> 23) & 15, true);
+    t.BlendOpAlpha = D3D11_BLEND_OP(((bits >> 27) & 7) + 1);
+    t.RenderTargetWriteMask = u8(writeMask & 15);
+    return t;
+}
+
+D3D11_FILTER TranslateFilter(u32 mag, u32 min, u32 mip, float* maxLod, bool comparison) {
+    *maxLod = FLT_MAX;
+    u32 base = 0;
+    if (mag > 2 || min > 2 || mip > 2) {
+        base = 0;
+    } else if (min == 2 || mag == 2) {
+        base = 0x55;
+    } else {
+        base = (min ? 0x10 : 0) | (mag ? 0x04 : 0) | (mip == 2 ? 0x01 : 0);
+    }
+    if (mip == 0 && mag <= 2 && min <= 2)
+        *maxLod = 0.0f;
+    return D3D11_FILTER(comparison ? base + 0x80 : base);
+}
+
+} // namespace
+
+CRenderContext::CRenderContext() {
+    for (auto& stage : m_samplerKeys)
+        for (u64& k : stage)
+            k = kNoSamplerKey;
+    ResetRenderStates();
+}
+
+CRenderContext::~CRenderContext() {
+    CRenderContext::ShutdownDisplayLists();
+    if (m_contextLock) {
+        ReleaseEngineObjectRef(m_contextLock);
+        m_contextLock = nullptr;
+    }
+    SafeRelease(m_d3dContext);
+}
+
+CGraphicsDevice* CRenderContext::Device() const { return GetGraphicsDevice(); }
+
+void CRenderContext::DeleteThis() {
+    // A context over the immediate context belongs to the device and is not destroyed this way.
+    if (m_isImmediateContext)
+        return;
+    if (CGraphicsDevice* device = Device())
+        device->DestroyRenderContext(this);
+}
+
+bool CRenderContext::InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocator* allocator, CLockObject* lock,
+                                 S_RENDER_TARGET_SET* stackEntries) {
+    m_contextParams = params;
+    m_contextAllocator = allocator;
+    if (lock && lock != m_contextLock) {
+        AddReferenceUnderGlobalLock(lock);
+        if (m_contextLock)
+            ReleaseEngineObjectRef(m_contextLock);
+        m_contextLock = lock;
+    }
+    m_renderTargetStack = stackEntries;
+    m_renderTargetStackCapacity = params.renderTargetStackDepth;
+    m_renderTargetTopIndex = -1;
+    m_samplerCache.reserve(params.samplerCacheCapacity);
+    m_rasterizerCache.reserve(params.rasterizerCacheCapacity);
+    m_blendCache.reserve(params.blendCacheCapacity);
+    m_depthStencilCache.reserve(params.depthStencilCacheCapacity);
+    return true;
+}
+
+bool CRenderContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGraphicsDevice* device,
+                                      u32 frameSlotCount) {
+    m_displayListParams = params;
+    if (!device || !m_d3dContext)
+        return false;
+    m_isImmediateContext = m_d3dContext->GetType() == D3D11_DEVICE_CONTEXT_IMMEDIATE ? 1 : 0;
+    m_defaultSampler = device->m_deviceDefaultSampler;
+    if (m_defaultSampler)
+        m_defaultSampler->AddRef();
+    // Per-frame timestamp queries.
+    if (params.timestampQueriesPerSlot) {
+        m_timestampsPerSlot = params.timestampQueriesPerSlot;
+        m_timestampPool.assign(size_t(frameSlotCount) * m_timestampsPerSlot, nullptr);
+        D3D11_QUERY_DESC qd;
+        qd.Query = D3D11_QUERY_TIMESTAMP;
+        for (size_t i = 0; i < m_timestampPool.size(); ++i) {
+            const HRESULT hr = device->D3DDevice()->CreateQuery(&qd, &m_timestampPool[i]);
+            if (FAILED(hr)) {
+                device->ReportError(hr);
+                return false;
+            }
+            SetDebugObjectNameF(m_timestampPool[i], "TimeStamp[%d][%d]", int(i / m_timestampsPerSlot),
+                                int(i % m_timestampsPerSlot));
+        }
+    }
+    // The 2D batch.
+    if (params.batch2DVertices) {
+        D3D11_BUFFER_DESC bd;
+        bd.ByteWidth = params.batch2DVertices * sizeof(S_VERTEX_2D);
+        bd.Usage = D3D11_USAGE_DYNAMIC;
+        bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+        bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+        const HRESULT hr = device->D3DDevice()->CreateBuffer(&bd, nullptr, &m_batchVertexBuffer);
+        if (FAILED(hr)) {
+            device->ReportError(hr);
+            return false;
+        }
+        m_batchVertexBuffer->AddRef();
+        m_batchBufferObject = new CVertexBuffer(m_batchVertexBuffer, bd.ByteWidth);
+        m_batchCapacity = params.batch2DVertices;
+        m_batchVertices = new S_VERTEX_2D[m_batchCapacity];
+    }
+    return true;
+}
+
+void CRenderContext::ReleaseCaches() {
+    for (auto* cache : {&m_samplerCache, &m_rasterizerCache, &m_blendCache, &m_depthStencilCache}) {
+        for (S_CACHED_STATE& s : *cache)
+            if (s.state)
+                s.state->Release();
+        cache->clear();
+    }
+}
+
+void CRenderContext::ShutdownDisplayLists() {
+    for (d3d::ID3D11Query*& q : m_timestampPool)
+        SafeRelease(q);
+    m_timestampPool.clear();
+    m_timestampsPerSlot = 0;
+    m_boundVertexShader = m_vertexShader2DOverride = nullptr;
+    m_boundPixelShader = m_customPixelShader2D = nullptr;
+    m_boundHullShader = nullptr;
+    m_boundDomainShader = nullptr;
+    m_boundGeometryShader = nullptr;
+    m_boundComputeShader = nullptr;
+    m_vertexDeclaration = nullptr;
+    m_boundIndexBuffer = nullptr;
+    std::fill(std::begin(m_streamBuffer), std::end(m_streamBuffer), nullptr);
+    for (u32 s = 0; s < kStageCount; ++s) {
+        std::fill(std::begin(m_shaderResources[s]), std::end(m_shaderResources[s]), nullptr);
+        std::fill(std::begin(m_samplerKeys[s]), std::end(m_samplerKeys[s]), kNoSamplerKey);
+    }
+    std::fill(std::begin(m_computeUAVs), std::end(m_computeUAVs), nullptr);
+    std::fill(std::begin(m_outputUAVs), std::end(m_outputUAVs), nullptr);
+    CGraphicsDevice* device = Device();
+    for (u32 s = 0; s < kStageCount; ++s) {
+        for (u32 slot = 0; slot < kConstantSlotCount; ++slot) {
+            m_boundConstantBuffers[s][slot] = nullptr;
+            if (m_constantShadows[s][slot] && device)
+                device->ShadowAllocator()->Free(m_constantShadows[s][slot]);
+            m_constantShadows[s][slot] = nullptr;
+            m_constantShadowSizes[s][slot] = 0;
+            m_boundConstantSizes[s][slot] = 0;
+        }
+        m_constantDirtyMask[s] = 0;
+    }
+    std::fill(std::begin(m_streamOutTargets), std::end(m_streamOutTargets), nullptr);
+    SafeRelease(m_defaultSampler);
+    SafeRelease(m_batchVertexBuffer);
+    if (m_batchBufferObject) {
+        m_batchBufferObject->Release();
+        m_batchBufferObject = nullptr;
+    }
+    delete[] m_batchVertices;
+    m_batchVertices = nullptr;
+    m_batchCapacity = m_batchStart = m_batchCount = 0;
+    SafeRelease(m_userVertexBuffer);
+    m_userVertexBytes = 0;
+    ReleaseCaches();
+    SafeRelease(m_annotation);
+    m_displayListParams = S_DISPLAY_LIST_PARAMS{};
+}
+
+bool CRenderContext::ResizeConstantBufferShadow(u32 stage, u32 slot, u32 oldSize, u32 newSize) {
+    CGraphicsDevice* device = Device();
+    if (stage >= kStageCount || slot >= kConstantSlotCount || !device)
+        return false;
+    const AllocationTag tag(kTagDeviceObject);
+    u8* block = static_cast<u8*>(device->ShadowAllocator()->Reallocate(m_constantShadows[stage][slot], newSize, &tag));
+    if (!block && newSize)
+        return false;
+    const u32 kept = std::min({oldSize, newSize, m_constantShadowSizes[stage][slot]});
+    if (newSize > kept)
+        std::memset(block + kept, 0, newSize - kept);
+    m_constantShadows[stage][slot] = block;
+    m_constantShadowSizes[stage][slot] = newSize;
+    return true;
+}
+
+// ---------------------------------------------------------------- state cache
+
+void CRenderContext::ResetRenderStates() {
+    m_cullMode = 2;
+    m_fillMode = 3;
+    m_scissorEnable = m_multisampleEnable = m_depthBiasEnable = 0;
+    m_slopeScaledDepthBias = m_depthBias = 0.0f;
+    m_rasterizerKey[0] = 4;
+    m_rasterizerKey[1] = 0;
+    for (u32 i = 0; i < 8; ++i) {
+        m_blendMode[i] = 0x1100;
+        m_blendEnable[i] = 0;
+        m_colorWriteRGB[i] = 7;
+        m_colorWriteAlpha[i] = 1;
+    }
+    m_blendKey = {0xFFFFFFFFu, 0x00080100u, m_blendTargetModes};
+    std::fill(std::begin(m_blendTargetModes), std::end(m_blendTargetModes), 0x1100u);
+    m_depthTestEnable = m_depthWriteEnable = 1;
+    m_depthFunc = 1;
+    m_stencilEnable = 0;
+    m_stencilFunc = 7;
+    m_stencilRef = 0;
+    m_stencilReadMask = m_stencilWriteMask = 0xFF;
+    m_stencilFailOp = m_stencilDepthFailOp = m_stencilPassOp = 0;
+    m_depthStencilKey = {0x003FFFC7u, 0x0E00, 0x0E00};
+    m_alphaTestEnable = 0;
+    m_alphaTestFunc = 7;
+    m_alphaTestRef = 0;
+    m_pixelFormat2D = 4;
+    m_viewportMinDepth[0] = 0.0f;
+    m_viewportMaxDepth[0] = 1.0f;
+    m_clipPlaneMask = 0;
+    std::memset(m_clipPlanes, 0, sizeof m_clipPlanes);
+    std::memset(m_effectiveClipPlanes, 0, sizeof m_effectiveClipPlanes);
+    m_pointSpriteEnable = 0;
+    m_pointSize = 1.0f;
+    m_boundIndexBuffer = nullptr;
+    m_vertexDeclaration = nullptr;
+    m_boundVertexShader = nullptr;
+    m_boundPixelShader = nullptr;
+    m_boundHullShader = nullptr;
+    m_boundDomainShader = nullptr;
+    m_boundGeometryShader = nullptr;
+    m_boundComputeShader = nullptr;
+    for (u32 i = 0; i < kStreamCount; ++i) {
+        m_streamBuffer[i] = nullptr;
+        m_streamOffset[i] = 0;
+        m_streamStride[i] = 0;
+        m_streamStepRate[i] = 1;
+    }
+    m_dirtyStates |= 7;
+}
+
+void CRenderContext::SetCullMode(s32 mode) {
+    if (mode == m_cullMode)
+        return;
+    m_cullMode = mode;
+    m_rasterizerKey[0] = (m_rasterizerKey[0] & ~6u) | u32(mode & 3) << 1;
+    m_dirtyStates |= 1;
+}
+
+void CRenderContext::SetFillMode(s32 mode) {
+    if (mode == 1 || mode == m_fillMode)
+        return; // point fill is not supported
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_fillMode = mode;
+    m_rasterizerKey[0] = (m_rasterizerKey[0] & ~1u) | (mode != 3 ? 1u : 0u);
+    m_dirtyStates |= 1;
+}
+
+void CRenderContext::SetScissorEnable(bool on) {
+    if (u8(on) == m_scissorEnable)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_scissorEnable = on;
+    m_rasterizerKey[0] = (m_rasterizerKey[0] & ~8u) | (on ? 8u : 0u);
+    m_dirtyStates |= 1;
+}
+
+void CRenderContext::SetMultisampleEnable(bool on) {
+    if (u8(on) == m_multisampleEnable)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_multisampleEnable = on;
+    m_rasterizerKey[0] = (m_rasterizerKey[0] & ~16u) | (on ? 16u : 0u);
+    m_dirtyStates |= 1;
+}
+
+void CRenderContext::SetAntialiasedLineEnable(bool on) {
+    if (bool(m_rasterizerKey[0] & 32u) == on)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_rasterizerKey[0] = (m_rasterizerKey[0] & ~32u) | (on ? 32u : 0u);
+    m_dirtyStates |= 1;
+}
+
+void CRenderContext::RefreshDepthBias() {
+    const CRenderTarget* depth =
+        m_renderTargetTopIndex >= 0 ? m_renderTargetStack[m_renderTargetTopIndex].depth : nullptr;
+    if (!m_depthBiasEnable || !depth) {
+        m_rasterizerKey[0] &= 0x3F;
+        m_rasterizerKey[1] = 0;
+        return;
+    }
+    double factor = 0.0;
+    switch (depth->m_format) {
+    case 5:
+    case 19:
+        factor = 16777215.0;
+        break;
+    case 20:
+    case 21:
+        factor = 65535.0;
+        break;
+    case 78:
+    case 79:
+    case 108:
+    case 109:
+        factor = 16777216.0;
+        break;
+    default:
+        break;
+    }
+    const s32 bias = s32(double(m_depthBias) * factor);
+    m_rasterizerKey[0] = (m_rasterizerKey[0] & 0x3F) | (u32(bias) << 6);
+    m_rasterizerKey[1] = FloatBitsOf(m_slopeScaledDepthBias);
+}
+
+void CRenderContext::SetDepthBiasEnable(bool on) {
+    if (u8(on) == m_depthBiasEnable)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_depthBiasEnable = on;
+    RefreshDepthBias();
+    m_dirtyStates |= 1;
+}
+
+void CRenderContext::SetDepthBias(float slope, float bias) {
+    if (slope == m_slopeScaledDepthBias && bias == m_depthBias)
+        return;
+    m_slopeScaledDepthBias = slope;
+    m_depthBias = bias;
+    if (!m_depthBiasEnable)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    RefreshDepthBias();
+    m_dirtyStates |= 1;
+}
+
+void CRenderContext::SetBlendMode(u32 target, u32 mode) {
+    if (target >= 8)
+        return;
+    const u32 stored = target == 0 ? m_blendMode[0] & 0x7FFFFFFFu : m_blendMode[target];
+    if (stored == mode)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (target == 0)
+        m_blendKey.modeWord = (m_blendKey.modeWord & ~kBlendModeBitsMask) | BlendModeBits(mode);
+    else
+        m_blendTargetModes[target - 1] = mode;
+    m_blendMode[target] = target == 0 ? (mode | (m_blendMode[0] & 0x80000000u)) : mode;
+    // Recompute the targets-differ flags.
+    m_blendMode[0] &= 0x7FFFFFFFu;
+    m_blendKey.modeWord &= ~(1u << 30);
+    for (u32 i = 0; i < 8; ++i) {
+        if (m_blendMode[i] != mode) {
+            m_blendMode[0] |= 0x80000000u;
+            m_blendKey.modeWord |= 1u << 30;
+            break;
+        }
+    }
+    m_dirtyStates |= 2;
+}
+
+void CRenderContext::SetBlendModeAllTargets(u32 mode) {
+    if (m_blendMode[0] == mode)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    std::fill(std::begin(m_blendMode), std::end(m_blendMode), mode);
+    std::fill(std::begin(m_blendTargetModes), std::end(m_blendTargetModes), mode);
+    m_blendKey.modeWord = (m_blendKey.modeWord & ~(kBlendModeBitsMask | (1u << 30))) | BlendModeBits(mode);
+    m_dirtyStates |= 2;
+}
+
+void CRenderContext::SetBlendEnable(u32 target, bool on) {
+    if (target >= 8 || u8(on) == m_blendEnable[target])
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_blendEnable[target] = on;
+    m_blendKey.modeWord = (m_blendKey.modeWord & ~(1u << target)) | (on ? 1u << target : 0u);
+    m_dirtyStates |= 2;
+}
+
+void CRenderContext::SetColorWriteMask(u32 target, bool red, bool green, bool blue, bool alpha) {
+    if (target >= 8)
+        return;
+    const u8 rgb = u8((red ? 1 : 0) | (green ? 2 : 0) | (blue ? 4 : 0));
+    if (rgb == m_colorWriteRGB[target] && u8(alpha) == m_colorWriteAlpha[target])
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_colorWriteRGB[target] = rgb;
+    m_colorWriteAlpha[target] = alpha;
+    const u32 nibble = rgb | (alpha ? 8u : 0u);
+    m_blendKey.writeMasks = (m_blendKey.writeMasks & ~(15u << (4 * target))) | nibble << (4 * target);
+    m_dirtyStates |= 2;
+}
+
+void CRenderContext::SetAlphaToCoverageEnable(bool on) {
+    if (bool(m_blendKey.modeWord >> 31) == on)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_blendKey.modeWord = (m_blendKey.modeWord & 0x7FFFFFFFu) | (on ? 0x80000000u : 0u);
+    m_dirtyStates |= 2;
+}
+
+void CRenderContext::SetDepthTestEnable(bool on) {
+    if (u8(on) == m_depthTestEnable)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_depthTestEnable = on;
+    m_depthStencilKey.word = (m_depthStencilKey.word & ~1u) | (on ? 1u : 0u);
+    m_dirtyStates |= 4;
+}
+
+void CRenderContext::SetDepthWriteEnable(bool on) {
+    if (u8(on) == m_depthWriteEnable)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_depthWriteEnable = on;
+    m_depthStencilKey.word = (m_depthStencilKey.word & ~2u) | (on ? 2u : 0u);
+    m_dirtyStates |= 4;
+}
+
+void CRenderContext::SetDepthFunc(s32 code) {
+    if (code == m_depthFunc)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_depthFunc = code;
+    m_depthStencilKey.word = (m_depthStencilKey.word & ~0x1Cu) | u32(code & 7) << 2;
+    m_dirtyStates |= 4;
+}
+
+void CRenderContext::SetStencilEnable(bool on) {
+    if (u8(on) == m_stencilEnable)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_stencilEnable = on;
+    m_depthStencilKey.word = (m_depthStencilKey.word & ~0x20u) | (on ? 0x20u : 0u);
+    m_dirtyStates |= 4;
+}
+
+void CRenderContext::SetStencilFunc(s32 code, u32 ref, u32 readMask) {
+    if (code == m_stencilFunc && ref == m_stencilRef && readMask == m_stencilReadMask)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_stencilFunc = code;
+    m_stencilRef = ref;
+    m_stencilReadMask = readMask;
+    const u16 face = u16((m_depthStencilKey.front & ~0x0E00u) | u32(code & 7) << 9);
+    m_depthStencilKey.front = m_depthStencilKey.back = face;
+    m_depthStencilKey.word = (m_depthStencilKey.word & ~0x3FC0u) | (readMask & 0xFF) << 6;
+    m_dirtyStates |= 4;
+}
+
+void CRenderContext::SetStencilOps(s32 fail, s32 depthFail, s32 pass) {
+    if (fail == m_stencilFailOp && depthFail == m_stencilDepthFailOp && pass == m_stencilPassOp)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_stencilFailOp = fail;
+    m_stencilDepthFailOp = depthFail;
+    m_stencilPassOp = pass;
+    const u16 face = u16((m_depthStencilKey.front & ~0x1FFu) | u32(fail & 7) | u32(depthFail & 7) << 3 |
+                         u32(pass & 7) << 6);
+    m_depthStencilKey.front = m_depthStencilKey.back = face;
+    m_dirtyStates |= 4;
+}
+
+void CRenderContext::SetStencilWriteMask(u32 mask) {
+    if (mask == m_stencilWriteMask)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_stencilWriteMask = mask;
+    m_depthStencilKey.word = (m_depthStencilKey.word & ~0x3FC000u) | (mask & 0xFF) << 14;
+    m_dirtyStates |= 4;
+}
+
+namespace {
+
+float AlphaReference(bool enabled, s32 func, s32 r) {
+    const float kOneOver255 = FloatOf(0x3B808081u);
+    if (!enabled)
+        return -FLT_MAX;
+    switch (func) {
+    case 0:
+        return FLT_MAX;
+    case 2:
+        return r == 255 ? 1.0f : -FLT_MAX;
+    case 4:
+        return (float(r) + 0.1f) * kOneOver255;
+    case 5:
+        return r == 0 ? 0.1f * kOneOver255 : -FLT_MAX;
+    case 6:
+        return float(r) * kOneOver255;
+    default:
+        return -FLT_MAX;
+    }
+}
+
+} // namespace
+
+void CRenderContext::SetAlphaTestEnable(bool on) {
+    if (u8(on) == m_alphaTestEnable)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_alphaTestEnable = on;
+    m_alphaTestReference = AlphaReference(on, m_alphaTestFunc, m_alphaTestRef);
+    if (m_boundPixelShader && m_boundPixelShader->m_alphaTestLocation)
+        WriteConstant(E_STAGE_PIXEL, u32(m_boundPixelShader->m_alphaTestLocation), &m_alphaTestReference, 4);
+}
+
+void CRenderContext::SetAlphaTestFunc(s32 code, s32 ref) {
+    if (code == m_alphaTestFunc && ref == m_alphaTestRef)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_alphaTestFunc = code;
+    m_alphaTestRef = ref;
+    m_alphaTestReference = AlphaReference(m_alphaTestEnable, code, ref);
+    if (m_boundPixelShader && m_boundPixelShader->m_alphaTestLocation)
+        WriteConstant(E_STAGE_PIXEL, u32(m_boundPixelShader->m_alphaTestLocation), &m_alphaTestReference, 4);
+}
+
+namespace {
+
+template <class P>
+void UploadClipPlanesTo(CRenderContext* c, P* program, u32 stage, u32 minCount) {
+    if (!program || !program->m_clipPlaneLocation || program->m_clipPlaneCount <= minCount)
+        return;
+    c->WriteConstant(stage, program->m_clipPlaneLocation & 0xF000FFFFu, c->m_effectiveClipPlanes,
+                     16 * program->m_clipPlaneCount);
+}
+
+} // namespace
+
+void CRenderContext::SetClipPlaneMask(u32 mask) {
+    if (mask == m_clipPlaneMask)
+        return;
+    m_clipPlaneMask = mask;
+    for (u32 i = 0; i < 8; ++i)
+        for (u32 k = 0; k < 4; ++k)
+            m_effectiveClipPlanes[i][k] = ((mask >> (4 * i)) & 15) ? m_clipPlanes[i][k] : 0.0f;
+    UploadClipPlanesTo(this, m_boundVertexShader, E_STAGE_VERTEX, 0);
+    UploadClipPlanesTo(this, m_boundDomainShader, E_STAGE_DOMAIN, 0);
+    UploadClipPlanesTo(this, m_boundGeometryShader, E_STAGE_GEOMETRY, 0);
+}
+
+void CRenderContext::SetClipPlane(u32 index, const float plane[4]) {
+    if (index >= 8)
+        return;
+    if (plane[0] == m_clipPlanes[index][0] && plane[1] == m_clipPlanes[index][1] &&
+        plane[2] == m_clipPlanes[index][2] && plane[3] == m_clipPlanes[index][3])
+        return;
+    std::memcpy(m_clipPlanes[index], plane, 16);
+    const bool on = (m_clipPlaneMask >> (4 * index)) & 15;
+    for (u32 k = 0; k < 4; ++k)
+        m_effectiveClipPlanes[index][k] = on ? plane[k] : 0.0f;
+    UploadClipPlanesTo(this, m_boundVertexShader, E_STAGE_VERTEX, index);
+    UploadClipPlanesTo(this, m_boundDomainShader, E_STAGE_DOMAIN, index);
+    UploadClipPlanesTo(this, m_boundGeometryShader, E_STAGE_GEOMETRY, index);
+}
+
+void CRenderContext::SetPointSpriteEnable(s32 value) {
+    if (value == m_pointSpriteEnable)
+        return;
+    m_pointSpriteEnable = value;
+    if (m_boundGeometryShader && m_boundGeometryShader->m_pointSpriteEnableLocation)
+        WriteConstant(E_STAGE_GEOMETRY, m_boundGeometryShader->m_pointSpriteEnableLocation, &value, 4);
+}
+
+void CRenderContext::SetPointSize(float size) {
+    if (size == m_pointSize)
+        return;
+    m_pointSize = size;
+    if (m_boundGeometryShader && m_boundGeometryShader->m_pointSizeLocation)
+        WriteConstant(E_STAGE_GEOMETRY, m_boundGeometryShader->m_pointSizeLocation, &size, 4);
+}
+
+d3d::IUnknown* CRenderContext::GetCachedState(std::vector<S_CACHED_STATE>& cache, u32 capacity,
+                                              const S_CACHED_STATE& key, int kind) {
+    for (const S_CACHED_STATE& s : cache)
+        if (s.key[0] == key.key[0] && s.key[1] == key.key[1] &&
+            std::memcmp(s.targetModes, key.targetModes, sizeof s.targetModes) == 0)
+            return s.state;
+    CGraphicsDevice* device = Device();
+    if (!device || !device->D3DDevice())
+        return nullptr;
+    ID3D11Device* d = device->D3DDevice();
+    d3d::IUnknown* state = nullptr;
+    HRESULT hr = S_OK;
+    switch (kind) {
+    case 0: { // sampler
+        const u32 w0 = u32(key.key[0] & 0xFFFF), w1 = u32((key.key[0] >> 16) & 0xFFFF);
+        static const D3D11_TEXTURE_ADDRESS_MODE address[4] = {D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_CLAMP,
+                                                              D3D11_TEXTURE_ADDRESS_MIRROR, D3D11_TEXTURE_ADDRESS_BORDER};
+        static const u32 anisotropy[8] = {1, 2, 4, 6, 8, 10, 12, 16};
+        D3D11_SAMPLER_DESC sd;
+        sd.AddressU = address[w0 & 3];
+        sd.AddressV = address[(w0 >> 2) & 3];
+        sd.AddressW = address[(w0 >> 4) & 3];
+        sd.MinLOD = float((w0 >> 6) & 15);
+        sd.Filter = TranslateFilter((w0 >> 10) & 3, (w0 >> 12) & 3, (w0 >> 14) & 3, &sd.MaxLOD, (w1 & 8) != 0);
+        if (sd.MaxLOD < sd.MinLOD)
+            sd.MaxLOD = sd.MinLOD;
+        sd.MaxAnisotropy = anisotropy[w1 & 7];
+        sd.ComparisonFunc = (w1 & 8) ? D3D11_COMPARISON_FUNC(((w1 >> 4) & 7) + 1) : D3D11_COMPARISON_NEVER;
+        sd.MipLODBias = FloatOf(u32(key.key[0] >> 32));
+        for (float& b : sd.BorderColor)
+            b = 0.0f;
+        ID3D11SamplerState* s = nullptr;
+        hr = d->CreateSamplerState(&sd, &s);
+        state = s;
+        break;
+    }
+    case 1: { // rasteriser
+        const u32 w0 = u32(key.key[0]);
+        static const D3D11_CULL_MODE cull[4] = {D3D11_CULL_MODE(0), D3D11_CULL_NONE, D3D11_CULL_BACK, D3D11_CULL_FRONT};
+        D3D11_RASTERIZER_DESC rd;
+        rd.FillMode = (w0 & 1) ? D3D11_FILL_WIREFRAME : D3D11_FILL_SOLID;
+        rd.CullMode = cull[(w0 >> 1) & 3];
+        rd.ScissorEnable = (w0 >> 3) & 1;
+        rd.MultisampleEnable = (w0 >> 4) & 1;
+        rd.AntialiasedLineEnable = (w0 >> 5) & 1;
+        rd.DepthBias = s32(w0) >> 6;
+        rd.SlopeScaledDepthBias = FloatOf(u32(key.key[1]));
+        ID3D11RasterizerState* s = nullptr;
+        hr = d->CreateRasterizerState(&rd, &s);
+        state = s;
+        break;
+    }
+    case 2: { // blend
+        const u32 masks = u32(key.key[0] >> 32), word = u32(key.key[0]);
+        D3D11_BLEND_DESC bd;
+        bd.AlphaToCoverageEnable = (word >> 31) & 1;
+        bd.IndependentBlendEnable = (word >> 30) & 1;
+        for (u32 i = 0; i < 8; ++i) {
+            const u32 bits = (i == 0 || !bd.IndependentBlendEnable) ? word : BlendModeBits(key.targetModes[i - 1]);
+            bd.RenderTarget[i] = TargetBlend(bits, (word >> i) & 1, masks >> (4 * i));
+        }
+        ID3D11BlendState* s = nullptr;
+        hr = d->CreateBlendState(&bd, &s);
+        state = s;
+        break;
+    }
+    default: { // depth-stencil
+        const u32 w = u32(key.key[0]);
+        const u32 face = u32(key.key[0] >> 32) & 0xFFFF;
+        D3D11_DEPTH_STENCIL_DESC dd;
+        dd.DepthEnable = w & 1;
+        dd.DepthWriteMask = (w & 2) ? D3D11_DEPTH_WRITE_MASK_ALL : D3D11_DEPTH_WRITE_MASK_ZERO;
+        dd.DepthFunc = D3D11_COMPARISON_FUNC(((w >> 2) & 7) + 1);
+        dd.StencilEnable = (w >> 5) & 1;
+        dd.StencilReadMask = u8(w >> 6);
+        dd.StencilWriteMask = u8(w >> 14);
+        dd.FrontFace.StencilFailOp = D3D11_STENCIL_OP((face & 7) + 1);
+        dd.FrontFace.StencilDepthFailOp = D3D11_STENCIL_OP(((face >> 3) & 7) + 1);
+        dd.FrontFace.StencilPassOp = D3D11_STENCIL_OP(((face >> 6) & 7) + 1);
+        dd.FrontFace.StencilFunc = D3D11_COMPARISON_FUNC(((face >> 9) & 7) + 1);
+        dd.BackFace = dd.FrontFace;
+        ID3D11DepthStencilState* s = nullptr;
+        hr = d->CreateDepthStencilState(&dd, &s);
+        state = s;
+        break;
+    }
+    }
+    if (FAILED(hr)) {
+        device->ReportError(hr);
+        return nullptr; // bound as null: the Direct3D default state
+    }
+    // A full cache starts over: its states are released and the new one becomes its first entry.
+    if (cache.size() >= capacity) {
+        for (S_CACHED_STATE& s : cache)
+            if (s.state)
+                s.state->Release();
+        cache.clear();
+    }
+    S_CACHED_STATE entry = key;
+    entry.state = state;
+    cache.push_back(entry);
+    return state;
+}
+
+d3d::ID3D11SamplerState* CRenderContext::GetSamplerState(u64 key) {
+    if (key == kNoSamplerKey)
+        return m_defaultSampler;
+    S_CACHED_STATE k{{key, 0}, {}, nullptr};
+    return static_cast<ID3D11SamplerState*>(
+        GetCachedState(m_samplerCache, std::max(1u, m_contextParams.samplerCacheCapacity), k, 0));
+}
+
+bool CRenderContext::PrepareDraw(s32 kind) {
+    if (kind != m_currentTopology) {
+        D3D11_PRIMITIVE_TOPOLOGY topology;
+        switch (kind) {
+        case 0:
+            topology = D3D11_PRIMITIVE_TOPOLOGY_POINTLIST;
+            break;
+        case 1:
+            topology = D3D11_PRIMITIVE_TOPOLOGY_LINELIST;
+            break;
+        case 2:
+            topology = D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP;
+            break;
+        case 3:
+            topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+            break;
+        case 4:
+            topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
+            break;
+        case 8:
+            if (m_hullControlPoints < 1 || m_hullControlPoints > 32)
+                return false;
+            topology = D3D11_PRIMITIVE_TOPOLOGY(32 + m_hullControlPoints);
+            break;
+        default:
+            return false;
+        }
+        m_d3dContext->IASetPrimitiveTopology(topology);
+        m_currentTopology = kind;
+    }
+    if (m_dirtyStates) {
+        if (m_dirtyStates & 8) {
+            if (!m_boundVertexShader || !m_boundVertexShader->m_inputSignature)
+                return false;
+            ID3D11InputLayout* layout = m_boundVertexShader->m_inputSignature->GetInputLayout(
+                m_vertexDeclaration, m_boundVertexShader, m_streamStepRate);
+            if (!layout)
+                return false;
+            m_d3dContext->IASetInputLayout(layout);
+            m_dirtyStates &= ~8u;
+        }
+        if (m_dirtyStates & 1) {
+            S_CACHED_STATE k{{m_rasterizerKey[0], m_rasterizerKey[1]}, {}, nullptr};
+            m_d3dContext->RSSetState(static_cast<ID3D11RasterizerState*>(
+                GetCachedState(m_rasterizerCache, std::max(1u, m_contextParams.rasterizerCacheCapacity), k, 1)));
+            m_dirtyStates &= ~1u;
+        }
+        if (m_dirtyStates & 2) {
+            S_CACHED_STATE k{{u64(m_blendKey.writeMasks) << 32 | m_blendKey.modeWord, 0}, {}, nullptr};
+            if (m_blendKey.modeWord & (1u << 30))
+                std::memcpy(k.targetModes, m_blendTargetModes, sizeof k.targetModes);
+            m_d3dContext->OMSetBlendState(
+                static_cast<ID3D11BlendState*>(
+                    GetCachedState(m_blendCache, std::max(1u, m_contextParams.blendCacheCapacity), k, 2)),
+                nullptr, 0xFFFFFFFFu);
+            m_dirtyStates &= ~2u;
+        }
+        if (m_dirtyStates & 4) {
+            S_CACHED_STATE k{{u64(m_depthStencilKey.front) << 32 | m_depthStencilKey.word, m_depthStencilKey.back},
+                             {},
+                             nullptr};
+            m_d3dContext->OMSetDepthStencilState(
+                static_cast<ID3D11DepthStencilState*>(GetCachedState(
+                    m_depthStencilCache, std::max(1u, m_contextParams.depthStencilCacheCapacity), k, 3)),
+                m_stencilRef);
+            m_dirtyStates &= ~4u;
+        }
+    }
+    if (m_boundVertexShader && m_constantDirtyMask[E_STAGE_VERTEX])
+        UploadConstantBuffers(E_STAGE_VERTEX, m_boundVertexShader);
+    if (m_boundHullShader && m_constantDirtyMask[E_STAGE_HULL])
+        UploadConstantBuffers(E_STAGE_HULL, m_boundHullShader);
+    if (m_boundDomainShader && m_constantDirtyMask[E_STAGE_DOMAIN])
+        UploadConstantBuffers(E_STAGE_DOMAIN, m_boundDomainShader);
+    if (m_boundGeometryShader && m_constantDirtyMask[E_STAGE_GEOMETRY])
+        UploadConstantBuffers(E_STAGE_GEOMETRY, m_boundGeometryShader);
+    if (m_boundPixelShader && m_constantDirtyMask[E_STAGE_PIXEL])
+        UploadConstantBuffers(E_STAGE_PIXEL, m_boundPixelShader);
+    return true;
+}
+
+// ---------------------------------------------------------------- bindings
+
+namespace {
+
+void FlagUndersized(CRenderContext* c, u32 stage, const CShaderProgram* p) {
+    for (u32 i = 0; i < p->m_constantBufferCount; ++i)
+        if (c->m_boundConstantSizes[stage][p->m_constantBuffers[i].slot] < p->m_constantBuffers[i].size)
+            c->m_constantDirtyMask[stage] |= 1u << p->m_constantBuffers[i].slot;
+}
+
+} // namespace
+
+void CRenderContext::SetVertexShader(CVertexShaderProgram* program) {
+    if (program == m_boundVertexShader)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_d3dContext->VSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
+    CVertexShaderProgram* previous = m_boundVertexShader;
+    m_boundVertexShader = program;
+    if (!program)
+        return;
+    if (!previous || previous->m_inputSignature != program->m_inputSignature)
+        m_dirtyStates |= 8;
+    UploadClipPlanesTo(this, program, E_STAGE_VERTEX, 0);
+    FlagUndersized(this, E_STAGE_VERTEX, program);
+}
+
+void CRenderContext::SetPixelShader(CPixelShaderProgram* program) {
+    if (program == m_boundPixelShader)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_d3dContext->PSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
+    m_boundPixelShader = program;
+    if (!program)
+        return;
+    if (program->m_alphaTestLocation)
+        WriteConstant(E_STAGE_PIXEL, u32(program->m_alphaTestLocation), &m_alphaTestReference, 4);
+    FlagUndersized(this, E_STAGE_PIXEL, program);
+}
+
+void CRenderContext::SetGeometryShader(CGeometryShaderProgram* program) {
+    if (program == m_boundGeometryShader)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_d3dContext->GSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
+    m_boundGeometryShader = program;
+    if (!program)
+        return;
+    if (program->m_pointSizeLocation)
+        WriteConstant(E_STAGE_GEOMETRY, program->m_pointSizeLocation, &m_pointSize, 4);
+    if (program->m_pointSpriteEnableLocation)
+        WriteConstant(E_STAGE_GEOMETRY, program->m_pointSpriteEnableLocation, &m_pointSpriteEnable, 4);
+    if (program->m_pointScaleLocation && m_renderTargetTopIndex >= 0) {
+        const S_ENGINE_VIEWPORT& vp = m_renderTargetStack[m_renderTargetTopIndex].viewports[0];
+        const float scale[2] = {vp.width ? 1.0f / float(vp.width) : 0.0f, vp.height ? 1.0f / float(vp.height) : 0.0f};
+        WriteConstant(E_STAGE_GEOMETRY, program->m_pointScaleLocation, scale, 8);
+    }
+    UploadClipPlanesTo(this, program, E_STAGE_GEOMETRY, 0);
+    FlagUndersized(this, E_STAGE_GEOMETRY, program);
+}
+
+void CRenderContext::SetHullShader(CHullShaderProgram* program) {
+    if (program == m_boundHullShader)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_d3dContext->HSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
+    m_boundHullShader = program;
+    if (!program)
+        return;
+    FlagUndersized(this, E_STAGE_HULL, program);
+    if (u32(program->m_controlPoints) != m_hullControlPoints) {
+        m_hullControlPoints = u32(program->m_controlPoints);
+        if (m_currentTopology == 8)
+            m_currentTopology = kTopologyNone;
+    }
+}
+
+void CRenderContext::SetDomainShader(CDomainShaderProgram* program) {
+    if (program == m_boundDomainShader)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_d3dContext->DSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
+    m_boundDomainShader = program;
+    if (!program)
+        return;
+    UploadClipPlanesTo(this, program, E_STAGE_DOMAIN, 0);
+    FlagUndersized(this, E_STAGE_DOMAIN, program);
+}
+
+void CRenderContext::SetComputeShader(CComputeShaderProgram* program) {
+    if (program == m_boundComputeShader)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_d3dContext->CSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
+    m_boundComputeShader = program;
+    if (program)
+        FlagUndersized(this, E_STAGE_COMPUTE, program);
+}
+
+void CRenderContext::SetTextureAndSampler(u32 stage, u32 slot, u64 key, d3d::ID3D11ShaderResourceView* view) {
+    if (stage >= kStageCount || slot >= kSamplerSlotCount)
+        return;
+    if (!view) {
+        if (m_shaderResources[stage][slot] && Is2DBatchOpen())
+            Flush2DBatch();
+        ID3D11ShaderResourceView* none = nullptr;
+        m_d3dContext->SetShaderResources(stage, slot, 1, &none);
+        m_d3dContext->SetSamplers(stage, slot, 1, &m_defaultSampler);
+        m_shaderResources[stage][slot] = nullptr;
+        m_samplerKeys[stage][slot] = kNoSamplerKey;
+        return;
+    }
+    const bool keyChanged = key != m_samplerKeys[stage][slot];
+    const bool viewChanged = view != m_shaderResources[stage][slot];
+    if ((keyChanged || viewChanged) && Is2DBatchOpen())
+        Flush2DBatch();
+    if (keyChanged) {
+        ID3D11SamplerState* sampler = GetSamplerState(key);
+        m_d3dContext->SetSamplers(stage, slot, 1, &sampler);
+        m_samplerKeys[stage][slot] = key;
+    }
+    if (viewChanged) {
+        m_d3dContext->SetShaderResources(stage, slot, 1, &view);
+        m_shaderResources[stage][slot] = view;
+    }
+}
+
+void CRenderContext::SetTexture(u32 stage, u32 slot, CTexture* texture) {
+    if (stage >= kStageCount || slot >= kResourceSlotCount)
+        return;
+    ID3D11ShaderResourceView* view = texture ? texture->m_view : nullptr;
+    if (view == m_shaderResources[stage][slot])
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_d3dContext->SetShaderResources(stage, slot, 1, &view);
+    m_shaderResources[stage][slot] = view;
+}
+
+void CRenderContext::SetShaderResource(u32 stage, u32 slot, CGPUBuffer* buffer) {
+    if (stage >= kStageCount || slot >= kResourceSlotCount)
+        return;
+    ID3D11ShaderResourceView* view = buffer ? buffer->m_view : nullptr;
+    if (view == m_shaderResources[stage][slot])
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_d3dContext->SetShaderResources(stage, slot, 1, &view);
+    m_shaderResources[stage][slot] = view;
+}
+
+void CRenderContext::SetComputeUAV(u32 slot, d3d::ID3D11UnorderedAccessView* view) {
+    if (slot >= 8 || view == m_computeUAVs[slot])
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_computeUAVs[slot] = view;
+    m_d3dContext->CSSetUnorderedAccessViews(slot, 1, &view, nullptr);
+}
+
+void CRenderContext::SetOutputUAV(u32 slot, d3d::ID3D11UnorderedAccessView* view) {
+    if (slot >= 8 || view == m_outputUAVs[slot])
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_outputUAVs[slot] = view;
+    if (view) {
+        m_outputUAVCount = std::max(m_outputUAVCount, slot + 1);
+    } else if (slot + 1 >= m_outputUAVCount) {
+        u32 count = 0;
+        for (u32 i = 0; i < 8; ++i)
+            if (m_outputUAVs[i])
+                count = i + 1;
+        m_outputUAVCount = count;
+    }
+    if (m_renderTargetTopIndex >= 0 && slot >= m_renderTargetStack[m_renderTargetTopIndex].colourCount)
+        ApplyRenderTargets();
+}
+
+void CRenderContext::SetVertexBuffer(u32 stream, CVertexBuffer* buffer, u32 stride, u32 offset, u32 step) {
+    if (stream >= kStreamCount)
+        return;
+    if (buffer == m_streamBuffer[stream] && s32(stride) == m_streamStride[stream] && offset == m_streamOffset[stream])
+        return;
+    m_streamBuffer[stream] = buffer;
+    m_streamStride[stream] = s32(stride);
+    m_streamOffset[stream] = offset;
+    if (buffer) {
+        m_d3dContext->IASetVertexBuffers(stream, 1, &buffer->m_buffer, &stride, &offset);
+        if (step != m_streamStepRate[stream]) {
+            m_streamStepRate[stream] = step;
+            m_dirtyStates |= 8;
+        }
+    } else {
+        ID3D11Buffer* none = nullptr;
+        const UINT zero = 0;
+        m_d3dContext->IASetVertexBuffers(stream, 1, &none, &zero, &zero);
+    }
+}
+
+void CRenderContext::SetIndexBuffer(CIndexBuffer* buffer) {
+    if (buffer == m_boundIndexBuffer)
+        return;
+    m_boundIndexBuffer = buffer;
+    if (buffer)
+        m_d3dContext->IASetIndexBuffer(buffer->m_buffer, buffer->Format(), 0);
+    else
+        m_d3dContext->IASetIndexBuffer(nullptr, DXGI_FORMAT_R32_UINT, 0);
+}
+
+void CRenderContext::SetVertexDeclaration(CVertexDeclaration* declaration) {
+    if (declaration == m_vertexDeclaration)
+        return;
+    m_vertexDeclaration = declaration;
+    m_dirtyStates |= 8;
+}
+
+void CRenderContext::SetStreamOutputTarget(u32 index, d3d::ID3D11Buffer* buffer, u32 offset) {
+    if (index >= 4 || (buffer == m_streamOutTargets[index] && offset == m_streamOutOffsets[index]))
+        return;
+    m_streamOutTargets[index] = buffer;
+    m_streamOutOffsets[index] = offset;
+    m_d3dContext->SOSetTargets(4, m_streamOutTargets, m_streamOutOffsets);
+}
+
+void CRenderContext::SetConstantBuffer(u32 stage, u32 slot, CConstantBuffer* buffer) {
+    if (stage >= kStageCount || slot >= kConstantSlotCount)
+        return;
+    ID3D11Buffer* b = buffer ? buffer->m_buffer : nullptr;
+    if (b == m_boundConstantBuffers[stage][slot])
+        return;
+    m_d3dContext->SetConstantBuffers(stage, slot, 1, &b);
+    m_boundConstantBuffers[stage][slot] = b;
+    m_boundConstantSizes[stage][slot] = buffer ? buffer->m_size : 0;
+    m_constantDirtyMask[stage] &= ~(1u << slot);
+}
+
+void CRenderContext::WriteConstant(u32 stage, u32 location, const void* data, u32 bytes) {
+    const u32 slot = location >> 28;
+    const u32 offset = location & 0xFFFF;
+    if (stage >= kStageCount || slot >= kConstantSlotCount || !m_constantShadows[stage][slot])
+        return;
+    // Writes past the shadow are cut: the shadow is sized by the largest program of the slot.
+    const u32 size = m_constantShadowSizes[stage][slot];
+    if (offset >= size)
+        return;
+    std::memcpy(m_constantShadows[stage][slot] + offset, data, std::min(bytes, size - offset));
+    m_constantDirtyMask[stage] |= 1u << slot;
+}
+
+void CRenderContext::SetConstants(u32 stage, u32 location, const u32* words, u32 count) {
+    WriteConstant(stage, location, words, count * 4);
+}
+
+void CRenderContext::SetConstantRows(u32 stage, u32 location, u32 bytesPerRow, u32 firstRow, u32 rowCount,
+                                     const void* data) {
+    const u32 stride = bytesPerRow >= 16 ? bytesPerRow : 16;
+    const u8* in = static_cast<const u8*>(data);
+    if (stride == bytesPerRow) {
+        WriteConstant(stage, (location & 0xF0000000u) | ((location & 0xFFFF) + firstRow * stride),
+                      in, rowCount * bytesPerRow);
+        return;
+    }
+    for (u32 r = 0; r < rowCount; ++r)
+        WriteConstant(stage, (location & 0xF0000000u) | ((location & 0xFFFF) + (firstRow + r) * stride),
+                      in + r * bytesPerRow, bytesPerRow);
+}
+
+void CRenderContext::UploadConstantBuffers(u32 stage, CShaderProgram* program) {
+    for (u32 i = 0; i < program->m_constantBufferCount; ++i) {
+        CShaderProgram::S_CONSTANT_BUFFER_RECORD& r = program->m_constantBuffers[i];
+        if (!(m_constantDirtyMask[stage] & (1u << r.slot)))
+            continue;
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        if (SUCCEEDED(m_d3dContext->Map(r.buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
+            const u8* shadow = m_constantShadows[stage][r.slot];
+            const u32 have = std::min(r.size, m_constantShadowSizes[stage][r.slot]);
+            if (shadow)
+                std::memcpy(mapped.pData, shadow, have);
+            m_d3dContext->Unmap(r.buffer, 0);
+        }
+        if (m_boundConstantBuffers[stage][r.slot] != r.buffer) {
+            m_d3dContext->SetConstantBuffers(stage, r.slot, 1, &r.buffer);
+            m_boundConstantBuffers[stage][r.slot] = r.buffer;
+            m_boundConstantSizes[stage][r.slot] = r.size;
+        }
+    }
+    m_constantDirtyMask[stage] = 0;
+}
+
+void CRenderContext::BeginSamplerUpdate(u32 stage) {
+    if (stage >= kStageCount)
+        return;
+    if (m_samplerUpdateDepth[stage]++ == 0)
+        m_changedSamplerMask[stage] = 0;
+}
+
+void CRenderContext::EndSamplerUpdate(u32 stage) {
+    if (stage >= kStageCount || m_samplerUpdateDepth[stage] <= 0)
+        return;
+    if (--m_samplerUpdateDepth[stage] != 0)
+        return;
+    for (u32 slot = 0; slot < kSamplerSlotCount && m_changedSamplerMask[stage]; ++slot) {
+        if (!(m_changedSamplerMask[stage] & (1u << slot)))
+            continue;
+        ID3D11SamplerState* sampler = GetSamplerState(m_samplerKeys[stage][slot]);
+        m_d3dContext->SetSamplers(stage, slot, 1, &sampler);
+        m_changedSamplerMask[stage] &= ~(1u << slot);
+    }
+}
+
+namespace {
+
+// Rewrites one field of every live sampler key of a stage; marks the slots whose key changed.
+template <class F>
+void UpdateSamplerKeys(CRenderContext* c, u32 stage, F rewrite) {
+    if (stage >= kStageCount)
+        return;
+    c->BeginSamplerUpdate(stage);
+    for (u32 slot = 0; slot < kSamplerSlotCount; ++slot) {
+        u64& key = c->m_samplerKeys[stage][slot];
+        if (key == kNoSamplerKey)
+            continue;
+        const u64 updated = rewrite(key);
+        if (updated != key) {
+            key = updated;
+            c->m_changedSamplerMask[stage] |= 1u << slot;
+        }
+    }
+    c->EndSamplerUpdate(stage);
+}
+
+} // namespace
+
+void CRenderContext::SetSamplerAddressModes(u32 stage, u32 u, u32 v, u32 w) {
+    UpdateSamplerKeys(this, stage,
+                      [&](u64 k) -> u64 { return (k & ~0x3Full) | u64(u & 3) | u64(v & 3) << 2 | u64(w & 3) << 4; });
+}
+void CRenderContext::SetSamplerFilter(u32 stage, u32 mag, u32 min, u32 mip) {
+    UpdateSamplerKeys(this, stage, [&](u64 k) -> u64 {
+        return (k & ~0xFC00ull) | u64(mag & 3) << 10 | u64(min & 3) << 12 | u64(mip & 3) << 14;
+    });
+}
+void CRenderContext::SetSamplerMipLODBias(u32 stage, float bias) {
+    UpdateSamplerKeys(this, stage, [&](u64 k) -> u64 {
+        // Compared as floats: a NaN bias always counts as a change.
+        if (FloatOf(u32(k >> 32)) == bias)
+            return k;
+        return (k & 0xFFFFFFFFull) | u64(FloatBitsOf(bias)) << 32;
+    });
+}
+void CRenderContext::SetSamplerMinLOD(u32 stage, u32 level) {
+    UpdateSamplerKeys(this, stage, [&](u64 k) -> u64 { return (k & ~0x3C0ull) | u64(level & 15) << 6; });
+}
+void CRenderContext::SetSamplerMaxAnisotropy(u32 stage, u32 index) {
+    UpdateSamplerKeys(this, stage, [&](u64 k) -> u64 { return (k & ~0x70000ull) | u64(index & 7) << 16; });
+}
+
+void CRenderContext::BindDefaultSamplers(u32 stage) {
+    ID3D11SamplerState* samplers[kSamplerSlotCount];
+    std::fill(std::begin(samplers), std::end(samplers), m_defaultSampler);
+    m_d3dContext->SetSamplers(stage, 0, kSamplerSlotCount, samplers);
+    std::fill(std::begin(m_samplerKeys[stage]), std::end(m_samplerKeys[stage]), kNoSamplerKey);
+}
+
+// ---------------------------------------------------------------- targets
+
+bool CRenderContext::PushRenderTargetSet(CRenderTarget* const* colour, u32 count, CRenderTarget* depth) {
+    if (!m_renderTargetStack || m_renderTargetTopIndex + 1 >= s32(m_renderTargetStackCapacity) || count > 8)
+        return false;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    S_RENDER_TARGET_SET& set = m_renderTargetStack[++m_renderTargetTopIndex];
+    std::memset(&set, 0, sizeof set);
+    for (u32 i = 0; i < count; ++i)
+        set.colour[i] = colour[i];
+    set.colourCount = count;
+    set.depth = depth;
+    return true;
+}
+
+void CRenderContext::PopRenderTargets(u32) {
+    if (m_renderTargetTopIndex < 0)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    --m_renderTargetTopIndex;
+    if (m_renderTargetTopIndex >= 0) {
+        ApplyRenderTargets();
+        if (m_depthBiasEnable)
+            RefreshDepthBias();
+        ApplyViewports();
+        ApplyScissorRects();
+    } else {
+        m_d3dContext->OMSetRenderTargets(0, nullptr, nullptr);
+    }
+}
+
+void CRenderContext::ApplyRenderTargets() {
+    if (m_renderTargetTopIndex < 0)
+        return;
+    const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
+    ID3D11RenderTargetView* views[8] = {};
+    for (u32 i = 0; i < set.colourCount; ++i)
+        views[i] = set.colour[i] ? set.colour[i]->m_targetView : nullptr;
+    ID3D11DepthStencilView* depth = set.depth ? set.depth->m_depthView : nullptr;
+    if (m_outputUAVCount > set.colourCount)
+        m_d3dContext->OMSetRenderTargetsAndUnorderedAccessViews(set.colourCount, views, depth, set.colourCount,
+                                                                m_outputUAVCount - set.colourCount,
+                                                                m_outputUAVs + set.colourCount, nullptr);
+    else
+        m_d3dContext->OMSetRenderTargets(set.colourCount, views, depth);
+    // Multisampling follows the first colour target.
+    const bool msaa = set.colourCount && set.colour[0] && set.colour[0]->m_sampleCount > 1;
+    const u32 bit = (m_multisampleEnable && msaa) ? 16u : 0u;
+    if ((m_rasterizerKey[0] & 16u) != bit) {
+        m_rasterizerKey[0] = (m_rasterizerKey[0] & ~16u) | bit;
+        m_dirtyStates |= 1;
+    }
+}
+
+void CRenderContext::SetViewports(u32 count, const S_ENGINE_VIEWPORT* viewports) {
+    if (m_renderTargetTopIndex < 0)
+        return;
+    S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
+    set.viewportCount = std::min(count, 16u);
+    for (u32 i = 0; i < set.viewportCount; ++i) {
+        set.viewports[i] = viewports[i];
+        m_viewportMinDepth[i] = viewports[i].minDepth;
+        m_viewportMaxDepth[i] = viewports[i].maxDepth;
+    }
+}
+
+void CRenderContext::SetScissorRects(u32 count, const s32 (*rects)[4]) {
+    if (m_renderTargetTopIndex < 0)
+        return;
+    S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
+    set.scissorCount = std::min(count, 16u);
+    for (u32 i = 0; i < set.scissorCount; ++i)
+        std::memcpy(set.scissors[i], rects[i], sizeof set.scissors[i]);
+}
+
+void CRenderContext::SetWholeTargetViewport() {
+    if (m_renderTargetTopIndex < 0)
+        return;
+    S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
+    const CRenderTarget* t = set.colourCount && set.colour[0] ? set.colour[0] : set.depth;
+    const s32 w = t ? s32(t->m_width) : 0, h = t ? s32(t->m_height) : 0;
+    set.viewportCount = 1;
+    set.viewports[0] = {w, h, 0, 0, 0.0f, 1.0f};
+    set.scissorCount = 1;
+    set.scissors[0][0] = 0;
+    set.scissors[0][1] = 0;
+    set.scissors[0][2] = w;
+    set.scissors[0][3] = h;
+}
+
+void CRenderContext::ApplyViewports() {
+    if (m_renderTargetTopIndex < 0)
+        return;
+    const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
+    D3D11_VIEWPORT vp[16];
+    for (u32 i = 0; i < set.viewportCount; ++i) {
+        const S_ENGINE_VIEWPORT& v = set.viewports[i];
+        vp[i] = {float(v.x), float(v.y), float(v.width), float(v.height), v.minDepth, v.maxDepth};
+    }
+    m_d3dContext->RSSetViewports(set.viewportCount, vp);
+}
+
+void CRenderContext::ApplyScissorRects() {
+    if (m_renderTargetTopIndex < 0)
+        return;
+    const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
+    D3D11_RECT r[16];
+    for (u32 i = 0; i < set.scissorCount; ++i) {
+        const s32* s = set.scissors[i];
+        r[i] = {s[0], s[1], s[0] + s[2], s[1] + s[3]};
+    }
+    m_d3dContext->RSSetScissorRects(set.scissorCount, r);
+}
+
+void CRenderContext::Clear(u32 flags, u32 colour, float depth, u32 stencil) {
+    if (m_renderTargetTopIndex < 0 || !(flags & 7))
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
+    if (flags & 1) {
+        // The colour word is alpha, red, green, blue from the high byte down.
+        const float rgba[4] = {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                               float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
+        for (u32 i = 0; i < set.colourCount; ++i)
+            if (set.colour[i] && set.colour[i]->m_targetView)
+                m_d3dContext->ClearRenderTargetView(set.colour[i]->m_targetView, rgba);
+    }
+    const u32 depthFlags = ((flags & 2) ? D3D11_CLEAR_DEPTH : 0u) | ((flags & 4) ? D3D11_CLEAR_STENCIL : 0u);
+    if (depthFlags && set.depth && set.depth->m_depthView)
+        m_d3dContext->ClearDepthStencilView(set.depth->m_depthView, depthFlags, depth, u8(stencil));
+}
+
+// ---------------------------------------------------------------- draws
+
+void CRenderContext::DrawPrepared(s32 kind, u32 count, u32 start) {
+    if (!PrepareDraw(kind))
+        return;
+    m_d3dContext->Draw(count, start);
+    ++m_drawCount3D;
+}
+
+void CRenderContext::Draw(s32 kind, u32 start, u32 count) {
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    DrawPrepared(kind, count, start);
+}
+
+void CRenderContext::DrawIndexed(s32 kind, u32 start, u32 count) {
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (!PrepareDraw(kind))
+        return;
+    m_d3dContext->DrawIndexed(count, start, 0);
+    ++m_drawCount3D;
+}
+
+void CRenderContext::DrawIndexedAllInstanced(s32 kind, u32 instances) {
+    if (!m_boundIndexBuffer)
+        return;
+    const u32 count = m_boundIndexBuffer->m_size / (m_boundIndexBuffer->m_wide ? 4 : 2);
+    DrawIndexedInstanced(kind, 0, count, instances);
+}
+
+void CRenderContext::DrawIndexedInstanced(s32 kind, u32 start, u32 count, u32 instances) {
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (!PrepareDraw(kind))
+        return;
+    m_d3dContext->DrawIndexedInstanced(count, instances, start, 0, 0);
+    ++m_drawCount3D;
+}
+
+void CRenderContext::DrawInstanced(s32 kind, u32 verticesPerInstance, u32 instances, u32 start, u32 startInstance) {
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (!PrepareDraw(kind))
+        return;
+    m_d3dContext->DrawInstanced(verticesPerInstance, instances, start, startInstance);
+    ++m_drawCount3D;
+}
+
+void CRenderContext::DrawInstancedIndirect(s32 kind, u32 offset, CGPUBuffer* arguments) {
+    if (!arguments)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (!PrepareDraw(kind))
+        return;
+    m_d3dContext->DrawInstancedIndirect(arguments->m_buffer, offset);
+    ++m_drawCount3D;
+}
+
+void CRenderContext::DrawIndexedInstancedIndirect(s32 kind, u32 offset, CGPUBuffer* arguments) {
+    if (!arguments)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (!PrepareDraw(kind))
+        return;
+    m_d3dContext->DrawIndexedInstancedIndirect(arguments->m_buffer, offset);
+    ++m_drawCount3D;
+}
+
+void CRenderContext::DrawAuto(s32 kind) {
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (!PrepareDraw(kind))
+        return;
+    m_d3dContext->DrawAuto();
+    ++m_drawCount3D;
+}
+
+d3d::ID3D11Buffer* CRenderContext::UserVertexBuffer(u32 bytes) {
+    if (m_userVertexBuffer && m_userVertexBytes >= bytes)
+        return m_userVertexBuffer;
+    SafeRelease(m_userVertexBuffer);
+    CGraphicsDevice* device = Device();
+    if (!device || !device->D3DDevice())
+        return nullptr;
+    D3D11_BUFFER_DESC bd;
+    bd.ByteWidth = std::max(bytes, 4096u);
+    bd.Usage = D3D11_USAGE_DYNAMIC;
+    bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    const HRESULT hr = device->D3DDevice()->CreateBuffer(&bd, nullptr, &m_userVertexBuffer);
+    if (FAILED(hr)) {
+        device->ReportError(hr);
+        m_userVertexBytes = 0;
+        return nullptr;
+    }
+    m_userVertexBytes = bd.ByteWidth;
+    return m_userVertexBuffer;
+}
+
+void CRenderContext::DrawUserPrimitive(s32 kind, u32 stride, u32 count, const void* vertices) {
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    const u32 bytes = stride * count;
+    if (!bytes)
+        return;
+    ID3D11Buffer* vb = UserVertexBuffer(bytes);
+    if (!vb)
+        return;
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (FAILED(m_d3dContext->Map(vb, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+        return;
+    std::memcpy(mapped.pData, vertices, bytes);
+    m_d3dContext->Unmap(vb, 0);
+    // Stream 0 now holds the user vertices; the cached stream no longer describes the bound buffer.
+    const UINT offset = 0;
+    m_d3dContext->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    m_streamBuffer[0] = nullptr;
+    m_streamStride[0] = -1;
+    DrawPrepared(kind, count, 0);
+}
+
+void CRenderContext::BeginComputeSection() {
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_computeSectionOpen = 1;
+}
+
+void CRenderContext::EndComputeSection() { m_computeSectionOpen = 0; }
+
+void CRenderContext::Dispatch(u32 x, u32 y, u32 z) {
+    if (!m_boundComputeShader)
+        return;
+    if (m_constantDirtyMask[E_STAGE_COMPUTE])
+        UploadConstantBuffers(E_STAGE_COMPUTE, m_boundComputeShader);
+    m_d3dContext->Dispatch(x, y, z);
+    ++m_dispatchCount;
+}
+
+// ---------------------------------------------------------------- 2D
+
+void CRenderContext::Bind2DPrograms() {
+    CGraphicsDevice* device = Device();
+    if (!device)
+        return;
+    CVertexShaderProgram* vs = m_vertexShader2DOverride ? m_vertexShader2DOverride : device->m_builtin2DVertexShader;
+    SetVertexShader(vs);
+    CPixelShaderProgram* ps = m_pixelFormat2D == 5 ? m_customPixelShader2D
+                              : (m_pixelFormat2D >= 0 && m_pixelFormat2D < 10)
+                                  ? device->m_builtin2DPixelShaders[m_pixelFormat2D]
+                                  : nullptr;
+    SetPixelShader(ps);
+    SetVertexDeclaration(device->m_builtin2DVertexDeclaration);
+    if (vs == device->m_builtin2DVertexShader) {
+        // Pixel coordinates to clip space, scaled by the 2D screen factors.
+        float w = 1.0f, h = 1.0f;
+        if (m_renderTargetTopIndex >= 0) {
+            const S_ENGINE_VIEWPORT& vp = m_renderTargetStack[m_renderTargetTopIndex].viewports[0];
+            w = vp.width ? float(vp.width) : 1.0f;
+            h = vp.height ? float(vp.height) : 1.0f;
+        }
+        const float viewport[4] = {2.0f * m_screenScale2D[0] / w, -2.0f * m_screenScale2D[1] / h, -1.0f, 1.0f};
+        if (device->m_viewportConstant)
+            WriteConstant(E_STAGE_VERTEX, device->m_viewportConstant, viewport, 16);
+        if (device->m_colorScaleConstant)
+            WriteConstant(E_STAGE_VERTEX, device->m_colorScaleConstant, m_colorScale2D, 16);
+    }
+}
+
+void CRenderContext::Begin2D() {
+    if (m_in2D)
+        return;
+    m_in2D = 1;
+    m_saved2DCullMode = m_cullMode;
+    SetCullMode(1);
+    Bind2DPrograms();
+}
+
+void CRenderContext::End2D() {
+    if (!m_in2D)
+        return;
+    Flush2DBatch();
+    m_in2D = 0;
+    SetCullMode(m_saved2DCullMode);
+}
+
+void CRenderContext::Set2DVertexFormat(s32 index, CPixelShaderProgram* custom) {
+    if (index == m_pixelFormat2D && custom == m_customPixelShader2D)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_pixelFormat2D = index;
+    m_customPixelShader2D = custom;
+    if (m_in2D)
+        Bind2DPrograms();
+}
+
+void CRenderContext::Set2DVertexShader(CVertexShaderProgram* custom) {
+    if (custom == m_vertexShader2DOverride)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_vertexShader2DOverride = custom;
+    if (m_in2D)
+        Bind2DPrograms();
+}
+
+void CRenderContext::Set2DScreenSize(float x, float y) {
+    if (x == m_screenScale2D[0] && y == m_screenScale2D[1])
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_screenScale2D[0] = x;
+    m_screenScale2D[1] = y;
+    if (m_in2D)
+        Bind2DPrograms();
+}
+
+void CRenderContext::Set2DColorScale(const float scale[4]) {
+    if (std::memcmp(scale, m_colorScale2D, 16) == 0)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    std::memcpy(m_colorScale2D, scale, 16);
+    if (m_in2D)
+        Bind2DPrograms();
+}
+
+void CRenderContext::Draw2DVertexBuffer(u32 start, u32 count, CVertexBuffer* buffer) {
+    if (!buffer)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (!m_in2D)
+        Bind2DPrograms();
+    SetVertexBuffer(0, buffer, sizeof(S_VERTEX_2D), 0, 1);
+    if (!PrepareDraw(3))
+        return;
+    m_d3dContext->Draw(count, start);
+    ++m_drawCount2D;
+}
+
+void CRenderContext::Add2DTriangles(const S_VERTEX_2D* vertices, u32 count) {
+    if (!m_batchVertices || count > m_batchCapacity)
+        return;
+    if (m_batchKind != 3 || m_batchCount + count > m_batchCapacity - std::min(m_batchStart, m_batchCapacity))
+        Flush2DBatch();
+    m_batchKind = 3;
+    std::memcpy(m_batchVertices + m_batchCount, vertices, count * sizeof(S_VERTEX_2D));
+    m_batchCount += count;
+}
+
+void CRenderContext::Add2DLines(const S_VERTEX_2D* vertices, u32 count) {
+    if (!m_batchVertices || count > m_batchCapacity)
+        return;
+    if (m_batchKind != 1 || m_batchCount + count > m_batchCapacity - std::min(m_batchStart, m_batchCapacity))
+        Flush2DBatch();
+    m_batchKind = 1;
+    std::memcpy(m_batchVertices + m_batchCount, vertices, count * sizeof(S_VERTEX_2D));
+    m_batchCount += count;
+}
+
+void CRenderContext::Flush2DBatch() {
+    if (m_batchCount == 0 || !m_batchVertexBuffer)
+        return;
+    const u32 count = m_batchCount;
+    m_batchCount = 0; // before any setter below, which would otherwise flush again
+    // Append behind what the GPU may still read; start over with a discard when the buffer is full.
+    D3D11_MAP mode = D3D11_MAP_WRITE_NO_OVERWRITE;
+    if (!m_batchDiscarded || m_batchStart + count > m_batchCapacity) {
+        mode = D3D11_MAP_WRITE_DISCARD;
+        m_batchStart = 0;
+    }
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (FAILED(m_d3dContext->Map(m_batchVertexBuffer, 0, mode, 0, &mapped)))
+        return;
+    m_batchDiscarded = true;
+    std::memcpy(static_cast<u8*>(mapped.pData) + m_batchStart * sizeof(S_VERTEX_2D), m_batchVertices,
+                count * sizeof(S_VERTEX_2D));
+    m_d3dContext->Unmap(m_batchVertexBuffer, 0);
+    if (!m_in2D)
+        Bind2DPrograms();
+    SetVertexBuffer(0, m_batchBufferObject, sizeof(S_VERTEX_2D), 0, 1);
+    if (PrepareDraw(s32(m_batchKind))) {
+        m_d3dContext->Draw(count, m_batchStart);
+        ++m_drawCount2D;
+    }
+    m_batchStart += count;
+}
+
+// ---------------------------------------------------------------- copies, queries, events
+
+void CRenderContext::CopyResource(d3d::ID3D11Resource* destination, d3d::ID3D11Resource* source) {
+    if (!destination || !source)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    m_d3dContext->CopyResource(destination, source);
+}
+
+void CRenderContext::CopyTargetToTexture(CRenderTarget* source, const s32 src[4], const s32 dst[4],
+                                         CTexture* texture) {
+    if (!source || !source->m_texture || !texture || !texture->m_resource)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (src[0] < 0 || src[1] < 0 || src[2] <= 0 || src[3] <= 0 || dst[0] < 0 || dst[1] < 0)
+        return;
+    const D3D11_BOX box{u32(src[0]), u32(src[1]), 0, u32(src[0] + src[2]), u32(src[1] + src[3]), 1};
+    m_d3dContext->CopySubresourceRegion(texture->m_resource, 0, u32(dst[0]), u32(dst[1]), 0, source->m_texture, 0,
+                                        &box);
+}
+
+void CRenderContext::EndQuery(d3d::ID3D11Query* query) {
+    if (query)
+        m_d3dContext->End(query);
+}
+
+void CRenderContext::BeginQuery(d3d::ID3D11Query* query) {
+    if (query)
+        m_d3dContext->Begin(query);
+}
+
+void CRenderContext::SetProfileEventsEnable(bool on) {
+    m_profileEventsEnabled = on;
+    if (on && !m_annotation && !m_displayListParams.noAnnotationInterface && m_d3dContext) {
+        void* out = nullptr;
+        if (SUCCEEDED(m_d3dContext->QueryInterface(IID_ID3DUserDefinedAnnotation, &out)))
+            m_annotation = static_cast<ID3DUserDefinedAnnotation*>(out);
+    }
+}
+
+void CRenderContext::BeginProfileEvent(u32, const char* text) {
+    if (!m_profileEventsEnabled || !m_annotation)
+        return;
+    char16_t wide[1024];
+    u32 i = 0;
+    for (; text && text[i] && i < 1023; ++i)
+        wide[i] = char16_t(u8(text[i]));
+    wide[i] = 0;
+    m_annotation->BeginEvent(wide);
+}
+
+void CRenderContext::EndProfileEvent() {
+    if (m_profileEventsEnabled && m_annotation)
+        m_annotation->EndEvent();
+}
+
+// ---------------------------------------------------------------- scenes
+
+bool CRenderContext::BeginScene(u32 flags, u32 colour, float depth, u32 stencil) {
+    if (m_contextLock)
+        m_contextLock->Enter();
+    m_ownerThreadId = s32(plat::CurrentThreadId());
+    CGraphicsDevice* device = Device();
+    CRenderTarget* main = device ? device->m_mainColorTarget : nullptr;
+    CRenderTarget* mainDepth = device ? device->m_mainDepthTarget : nullptr;
+    const bool match = !mainDepth || (main && mainDepth->m_width == main->m_width &&
+                                      mainDepth->m_height == main->m_height &&
+                                      mainDepth->m_arraySize == main->m_arraySize &&
+                                      mainDepth->m_sampleCount == main->m_sampleCount);
+    if (match && PushRenderTargetSet(&main, main ? 1 : 0, mainDepth)) {
+        ApplyRenderTargets();
+        if (m_depthBiasEnable)
+            RefreshDepthBias();
+        SetWholeTargetViewport();
+        ApplyViewports();
+        ApplyScissorRects();
+        Clear(flags, colour, depth, stencil);
+        return true;
+    }
+    if (m_contextLock)
+        m_contextLock->Leave();
+    return false;
+}
+
+void CRenderContext::EndScene(u32 flags) {
+    PopRenderTargets(flags);
+    for (u32 s = 0; s < kStageCount; ++s) {
+        for (u32 slot = 0; slot < kSamplerSlotCount; ++slot) {
+            if (m_shaderResources[s][slot] && Is2DBatchOpen())
+                Flush2DBatch();
+            ID3D11ShaderResourceView* none = nullptr;
+            m_d3dContext->SetShaderResources(s, slot, 1, &none);
+            m_d3dContext->SetSamplers(s, slot, 1, &m_defaultSampler);
+            m_shaderResources[s][slot] = nullptr;
+            m_samplerKeys[s][slot] = kNoSamplerKey;
+        }
+    }
+    m_previousDrawCount3D = m_drawCount3D;
+    m_previousDrawCount2D = m_drawCount2D;
+    m_previousDispatchCount = m_dispatchCount;
+    m_drawCount3D = m_drawCount2D = m_dispatchCount = 0;
+    if (!m_isImmediateContext) {
+        ResetBindings();
+        m_dirtyStates |= 7;
+    }
+    if (m_contextLock)
+        m_contextLock->Leave();
+}
+
+void CRenderContext::ReapplyState() {
+    for (u32 s = 0; s < kStageCount; ++s) {
+        m_d3dContext->SetShaderResources(s, 0, kResourceSlotCount, m_shaderResources[s]);
+        ID3D11SamplerState* samplers[kSamplerSlotCount];
+        for (u32 slot = 0; slot < kSamplerSlotCount; ++slot)
+            samplers[slot] = GetSamplerState(m_samplerKeys[s][slot]);
+        m_d3dContext->SetSamplers(s, 0, kSamplerSlotCount, samplers);
+    }
+    const UINT zeros[8] = {};
+    m_d3dContext->CSSetUnorderedAccessViews(0, 8, m_computeUAVs, zeros);
+    for (u32 s = 0; s < kStageCount; ++s) {
+        for (u32 slot = 0; slot < kConstantSlotCount; ++slot) {
+            ID3D11Buffer* b = m_boundConstantBuffers[s][slot];
+            if (!b)
+                continue;
+            if (m_constantDirtyMask[s] & (1u << slot)) {
+                D3D11_MAPPED_SUBRESOURCE mapped{};
+                if (SUCCEEDED(m_d3dContext->Map(b, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
+                    if (m_constantShadows[s][slot])
+                        std::memcpy(mapped.pData, m_constantShadows[s][slot],
+                                    std::min(m_boundConstantSizes[s][slot], m_constantShadowSizes[s][slot]));
+                    m_d3dContext->Unmap(b, 0);
+                }
+                m_constantDirtyMask[s] &= ~(1u << slot);
+            }
+            m_d3dContext->SetConstantBuffers(s, slot, 1, &b);
+        }
+        m_constantDirtyMask[s] = 0;
+    }
+    m_d3dContext->SOSetTargets(4, m_streamOutTargets, m_streamOutOffsets);
+    if (m_boundIndexBuffer)
+        m_d3dContext->IASetIndexBuffer(m_boundIndexBuffer->m_buffer, m_boundIndexBuffer->Format(), 0);
+    else
+        m_d3dContext->IASetIndexBuffer(nullptr, DXGI_FORMAT_R32_UINT, 0);
+    if (m_boundVertexShader) {
+        m_d3dContext->VSSetShader(m_boundVertexShader->GetShader(), nullptr, 0);
+        m_dirtyStates |= 8;
+    }
+    if (m_boundPixelShader)
+        m_d3dContext->PSSetShader(m_boundPixelShader->GetShader(), nullptr, 0);
+    if (!m_in2D) {
+        if (m_boundHullShader)
+            m_d3dContext->HSSetShader(m_boundHullShader->GetShader(), nullptr, 0);
+        if (m_boundDomainShader)
+            m_d3dContext->DSSetShader(m_boundDomainShader->GetShader(), nullptr, 0);
+        if (m_boundGeometryShader)
+            m_d3dContext->GSSetShader(m_boundGeometryShader->GetShader(), nullptr, 0);
+    }
+    if (m_boundComputeShader)
+        m_d3dContext->CSSetShader(m_boundComputeShader->GetShader(), nullptr, 0);
+    ID3D11Buffer* buffers[kStreamCount];
+    UINT strides[kStreamCount], offsets[kStreamCount];
+    for (u32 i = 0; i < kStreamCount; ++i) {
+        buffers[i] = m_streamBuffer[i] ? m_streamBuffer[i]->m_buffer : nullptr;
+        strides[i] = u32(m_streamStride[i]);
+        offsets[i] = m_streamOffset[i];
+    }
+    m_d3dContext->IASetVertexBuffers(0, kStreamCount, buffers, strides, offsets);
+    m_currentTopology = kTopologyNone;
+    m_hullControlPoints = 0;
+    m_batchStart = 0;
+    m_batchCount = 0;
+    m_batchDiscarded = false;
+    if (m_renderTargetTopIndex >= 0 && m_renderTargetStack[m_renderTargetTopIndex].colourCount > 0) {
+        ApplyRenderTargets();
+        ApplyViewports();
+        ApplyScissorRects();
+    }
+    m_dirtyStates |= 7;
+}
+
+void CRenderContext::ResetBindings() {
+    for (u32 s = 0; s < kStageCount; ++s) {
+        std::fill(std::begin(m_shaderResources[s]), std::end(m_shaderResources[s]), nullptr);
+        std::fill(std::begin(m_samplerKeys[s]), std::end(m_samplerKeys[s]), kNoSamplerKey);
+        for (u32 slot = 0; slot < kConstantSlotCount; ++slot) {
+            m_boundConstantBuffers[s][slot] = nullptr;
+            m_boundConstantSizes[s][slot] = 0;
+        }
+        m_constantDirtyMask[s] = 0;
+    }
+    std::fill(std::begin(m_computeUAVs), std::end(m_computeUAVs), nullptr);
+    std::fill(std::begin(m_outputUAVs), std::end(m_outputUAVs), nullptr);
+    m_outputUAVCount = 0;
+    std::fill(std::begin(m_streamOutTargets), std::end(m_streamOutTargets), nullptr);
+    std::fill(std::begin(m_streamOutOffsets), std::end(m_streamOutOffsets), 0u);
+    m_boundIndexBuffer = nullptr;
+    m_vertexDeclaration = nullptr;
+    m_boundVertexShader = m_vertexShader2DOverride = nullptr;
+    m_boundPixelShader = m_customPixelShader2D = nullptr;
+    m_boundHullShader = nullptr;
+    m_boundDomainShader = nullptr;
+    m_boundGeometryShader = nullptr;
+    m_boundComputeShader = nullptr;
+    std::fill(std::begin(m_streamBuffer), std::end(m_streamBuffer), nullptr);
+    m_hullControlPoints = 0;
+    m_batchStart = m_batchCount = 0;
+    m_batchDiscarded = false;
+    m_currentTopology = kTopologyNone;
+}
+
+void CRenderContext::UnbindResource(d3d::ID3D11Resource* resource) {
+    for (u32 s = 0; s < kStageCount; ++s) {
+        for (u32 slot = 0; slot < kSamplerSlotCount; ++slot) {
+            ID3D11ShaderResourceView* view = m_shaderResources[s][slot];
+            if (!view)
+                continue;
+            ID3D11Resource* bound = nullptr;
+            view->GetResource(&bound);
+            if (bound)
+                bound->Release();
+            if (bound != resource)
+                continue;
+            if (Is2DBatchOpen())
+                Flush2DBatch();
+            if (m_d3dContext) {
+                ID3D11ShaderResourceView* none = nullptr;
+                m_d3dContext->SetShaderResources(s, slot, 1, &none);
+                m_d3dContext->SetSamplers(s, slot, 1, &m_defaultSampler);
+            }
+            m_shaderResources[s][slot] = nullptr;
+            m_samplerKeys[s][slot] = kNoSamplerKey;
+        }
+    }
+}
+
+} // namespace qhgl

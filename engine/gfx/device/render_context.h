@@ -1,0 +1,318 @@
+// A render context drives one Direct3D context: immediate operations that display-list commands call,
+// the render-state cache with its packed keys, bindings, the render-target stack and the 2D batch.
+#pragma once
+
+#include "engine/core/resource.h"
+#include "engine/gfx/device/device_types.h"
+
+#include <vector>
+
+namespace qhgl {
+
+class CLockObject;
+class CGraphicsDevice;
+class CShaderProgram;
+class CVertexShaderProgram;
+class CHullShaderProgram;
+class CDomainShaderProgram;
+class CGeometryShaderProgram;
+class CPixelShaderProgram;
+class CComputeShaderProgram;
+class CVertexDeclaration;
+class CVertexBuffer;
+class CIndexBuffer;
+class CConstantBuffer;
+class CGPUBuffer;
+class CTexture;
+class CRenderTarget;
+
+inline constexpr u64 kNoSamplerKey = ~0ull;
+
+// Viewport as the engine keeps it: size first, then position and depth range.
+struct S_ENGINE_VIEWPORT {
+    s32 width, height, x, y;
+    float minDepth, maxDepth;
+};
+
+struct S_RENDER_TARGET_SET {
+    CRenderTarget* colour[8];
+    u32 colourCount;
+    CRenderTarget* depth;
+    u32 viewportCount;
+    S_ENGINE_VIEWPORT viewports[16];
+    u32 scissorCount;
+    s32 scissors[16][4]; // x, y, width, height
+};
+
+// One 2D vertex: position, packed colour, texture coordinate.
+struct S_VERTEX_2D {
+    float x, y, z;
+    u32 colour;
+    float u, v;
+};
+static_assert(sizeof(S_VERTEX_2D) == 24);
+
+class CRenderContext : public CLockedResource {
+public:
+    CRenderContext();
+    ~CRenderContext() override;
+
+    // Virtual operations of the context family (deleting destructor first, then these).
+    void DeleteThis() override;
+    virtual bool InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocator* allocator, CLockObject* lock,
+                             S_RENDER_TARGET_SET* stackEntries);
+    virtual bool InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGraphicsDevice* device, u32 frameSlotCount);
+    virtual void ShutdownDisplayLists();
+    virtual bool ResizeConstantBufferShadow(u32 stage, u32 slot, u32 oldSize, u32 newSize);
+
+    // ---- Render-state cache ----
+    void ResetRenderStates();
+    void SetCullMode(s32 mode);
+    void SetFillMode(s32 mode);
+    void SetScissorEnable(bool on);
+    void SetMultisampleEnable(bool on);
+    void SetAntialiasedLineEnable(bool on);
+    void SetDepthBiasEnable(bool on);
+    void SetDepthBias(float slope, float bias);
+    void SetBlendMode(u32 target, u32 mode);
+    void SetBlendModeAllTargets(u32 mode);
+    void SetBlendEnable(u32 target, bool on);
+    void SetColorWriteMask(u32 target, bool red, bool green, bool blue, bool alpha);
+    void SetColorWriteRGBA(u32 target, bool rgb, bool alpha) { SetColorWriteMask(target, rgb, rgb, rgb, alpha); }
+    void SetAlphaToCoverageEnable(bool on);
+    void SetDepthTestEnable(bool on);
+    void SetDepthWriteEnable(bool on);
+    void SetDepthFunc(s32 code);
+    void SetStencilEnable(bool on);
+    void SetStencilFunc(s32 code, u32 ref, u32 readMask);
+    void SetStencilOps(s32 fail, s32 depthFail, s32 pass);
+    void SetStencilWriteMask(u32 mask);
+    void SetAlphaTestEnable(bool on);
+    void SetAlphaTestFunc(s32 code, s32 ref);
+    void SetClipPlaneMask(u32 mask);
+    void SetClipPlane(u32 index, const float plane[4]);
+    void SetPointSpriteEnable(s32 value);
+    void SetPointSize(float size);
+    bool PrepareDraw(s32 kind);
+    void RefreshDepthBias();
+
+    // ---- Bindings ----
+    void SetVertexShader(CVertexShaderProgram* program);
+    void SetPixelShader(CPixelShaderProgram* program);
+    void SetGeometryShader(CGeometryShaderProgram* program);
+    void SetHullShader(CHullShaderProgram* program);
+    void SetDomainShader(CDomainShaderProgram* program);
+    void SetComputeShader(CComputeShaderProgram* program);
+    void SetTextureAndSampler(u32 stage, u32 slot, u64 samplerKey, d3d::ID3D11ShaderResourceView* view);
+    void SetTexture(u32 stage, u32 slot, CTexture* texture);
+    void SetShaderResource(u32 stage, u32 slot, CGPUBuffer* buffer);
+    void SetComputeUAV(u32 slot, d3d::ID3D11UnorderedAccessView* view);
+    void SetOutputUAV(u32 slot, d3d::ID3D11UnorderedAccessView* view);
+    void SetVertexBuffer(u32 stream, CVertexBuffer* buffer, u32 stride, u32 offset, u32 step);
+    void SetIndexBuffer(CIndexBuffer* buffer);
+    void SetVertexDeclaration(CVertexDeclaration* declaration);
+    void SetStreamOutputTarget(u32 index, d3d::ID3D11Buffer* buffer, u32 offset);
+    void SetConstantBuffer(u32 stage, u32 slot, CConstantBuffer* buffer);
+    void WriteConstant(u32 stage, u32 location, const void* data, u32 bytes);
+    void SetConstants(u32 stage, u32 location, const u32* words, u32 count);
+    void SetConstantRows(u32 stage, u32 location, u32 bytesPerRow, u32 firstRow, u32 rowCount, const void* data);
+    void UploadConstantBuffers(u32 stage, CShaderProgram* program);
+    void BeginSamplerUpdate(u32 stage);
+    void EndSamplerUpdate(u32 stage);
+    void SetSamplerAddressModes(u32 stage, u32 u, u32 v, u32 w);
+    void SetSamplerFilter(u32 stage, u32 mag, u32 min, u32 mip);
+    void SetSamplerMipLODBias(u32 stage, float bias);
+    void SetSamplerMinLOD(u32 stage, u32 level);
+    void SetSamplerMaxAnisotropy(u32 stage, u32 index);
+
+    // ---- Targets, viewports, clears ----
+    bool PushRenderTargetSet(CRenderTarget* const* colour, u32 count, CRenderTarget* depth);
+    void PopRenderTargets(u32 flags);
+    void ApplyRenderTargets();
+    void ApplyViewports();
+    void ApplyScissorRects();
+    void SetViewports(u32 count, const S_ENGINE_VIEWPORT* viewports);
+    void SetScissorRects(u32 count, const s32 (*rects)[4]);
+    void SetWholeTargetViewport();
+    void Clear(u32 flags, u32 colour, float depth, u32 stencil);
+
+    // ---- Draws and dispatch ----
+    void Draw(s32 kind, u32 start, u32 count);
+    void DrawIndexed(s32 kind, u32 start, u32 count);
+    void DrawIndexedAllInstanced(s32 kind, u32 instances);
+    void DrawIndexedInstanced(s32 kind, u32 start, u32 count, u32 instances);
+    void DrawInstanced(s32 kind, u32 verticesPerInstance, u32 instances, u32 start, u32 startInstance);
+    void DrawInstancedIndirect(s32 kind, u32 offset, CGPUBuffer* arguments);
+    void DrawIndexedInstancedIndirect(s32 kind, u32 offset, CGPUBuffer* arguments);
+    void DrawAuto(s32 kind);
+    void DrawUserPrimitive(s32 kind, u32 stride, u32 count, const void* vertices);
+    void BeginComputeSection();
+    void EndComputeSection();
+    void Dispatch(u32 x, u32 y, u32 z);
+
+    // ---- 2D drawing ----
+    void Begin2D();
+    void End2D();
+    void Set2DVertexFormat(s32 index, CPixelShaderProgram* custom);
+    void Set2DVertexShader(CVertexShaderProgram* custom);
+    void Set2DScreenSize(float x, float y);
+    void Set2DColorScale(const float scale[4]);
+    void Draw2DVertexBuffer(u32 start, u32 count, CVertexBuffer* buffer);
+    void Add2DTriangles(const S_VERTEX_2D* vertices, u32 count);
+    void Add2DLines(const S_VERTEX_2D* vertices, u32 count);
+    void Flush2DBatch();
+    bool Is2DBatchOpen() const { return m_batchCount > 0; }
+
+    // ---- Copies, queries, profile events, scenes ----
+    void CopyResource(d3d::ID3D11Resource* destination, d3d::ID3D11Resource* source);
+    void CopyTargetToTexture(CRenderTarget* source, const s32 src[4], const s32 dst[4], CTexture* texture);
+    void EndQuery(d3d::ID3D11Query* query);
+    void BeginQuery(d3d::ID3D11Query* query);
+    void SetProfileEventsEnable(bool on);
+    void BeginProfileEvent(u32 colour, const char* text);
+    void EndProfileEvent();
+    bool BeginScene(u32 flags, u32 colour, float depth, u32 stencil);
+    void EndScene(u32 flags);
+    void ReapplyState();
+    void ResetBindings();
+    void UnbindResource(d3d::ID3D11Resource* resource);
+    void BindDefaultSamplers(u32 stage);
+
+    // ---- Members (grouped as the context keeps them) ----
+    d3d::ID3D11DeviceContext* m_d3dContext = nullptr;
+    IMemoryAllocator* m_contextAllocator = nullptr;
+    CRenderContext* m_nextContext = nullptr;
+    u8 m_isImmediateContext = 0;
+    CLockObject* m_contextLock = nullptr;
+    S_CONTEXT_PARAMS m_contextParams{};
+    S_DISPLAY_LIST_PARAMS m_displayListParams{};
+    s32 m_ownerThreadId = -1;
+
+    S_RENDER_TARGET_SET* m_renderTargetStack = nullptr;
+    u32 m_renderTargetStackCapacity = 0;
+    s32 m_renderTargetTopIndex = -1;
+
+    CIndexBuffer* m_boundIndexBuffer = nullptr;
+    CVertexDeclaration* m_vertexDeclaration = nullptr;
+    CVertexShaderProgram* m_boundVertexShader = nullptr;
+    CVertexShaderProgram* m_vertexShader2DOverride = nullptr;
+    CPixelShaderProgram* m_boundPixelShader = nullptr;
+    CPixelShaderProgram* m_customPixelShader2D = nullptr;
+    CHullShaderProgram* m_boundHullShader = nullptr;
+    CDomainShaderProgram* m_boundDomainShader = nullptr;
+    CGeometryShaderProgram* m_boundGeometryShader = nullptr;
+    CComputeShaderProgram* m_boundComputeShader = nullptr;
+
+    s32 m_cullMode = 2;
+    s32 m_fillMode = 3;
+    u32 m_blendMode[8] = {};
+    s32 m_stencilFunc = 7;
+    u32 m_stencilRef = 0;
+    u32 m_stencilReadMask = 0xFF;
+    s32 m_stencilFailOp = 0, m_stencilDepthFailOp = 0, m_stencilPassOp = 0;
+    u32 m_stencilWriteMask = 0xFF;
+    s32 m_alphaTestFunc = 7;
+    s32 m_alphaTestRef = 0;
+    s32 m_depthFunc = 1;
+    float m_viewportMinDepth[16] = {};
+    float m_viewportMaxDepth[16] = {};
+    u8 m_multisampleEnable = 0, m_stencilEnable = 0, m_alphaTestEnable = 0, m_depthTestEnable = 1;
+    u8 m_blendEnable[8] = {};
+    u8 m_colorWriteRGB[8] = {};
+    u8 m_colorWriteAlpha[8] = {};
+    u8 m_depthWriteEnable = 1, m_scissorEnable = 0, m_depthBiasEnable = 0;
+    s32 m_pixelFormat2D = 4;
+    float m_slopeScaledDepthBias = 0.0f, m_depthBias = 0.0f;
+    u32 m_clipPlaneMask = 0;
+    float m_clipPlanes[8][4] = {};
+    s32 m_pointSpriteEnable = 0;
+    float m_pointSize = 1.0f;
+
+    CVertexBuffer* m_streamBuffer[kStreamCount] = {};
+    s32 m_streamStride[kStreamCount] = {};
+    u32 m_streamOffset[kStreamCount] = {};
+    u32 m_streamStepRate[kStreamCount] = {};
+
+    d3d::ID3D11ShaderResourceView* m_shaderResources[kStageCount][kResourceSlotCount] = {};
+    u64 m_samplerKeys[kStageCount][kSamplerSlotCount] = {};
+    s32 m_samplerUpdateDepth[kStageCount] = {};
+    u32 m_changedSamplerMask[kStageCount] = {};
+    d3d::ID3D11UnorderedAccessView* m_computeUAVs[8] = {};
+    d3d::ID3D11UnorderedAccessView* m_outputUAVs[8] = {};
+    u32 m_outputUAVCount = 0;
+
+    d3d::ID3D11Buffer* m_boundConstantBuffers[kStageCount][kConstantSlotCount] = {};
+    u8* m_constantShadows[kStageCount][kConstantSlotCount] = {};
+    u32 m_constantShadowSizes[kStageCount][kConstantSlotCount] = {};
+    u32 m_constantDirtyMask[kStageCount] = {};
+    u32 m_boundConstantSizes[kStageCount][kConstantSlotCount] = {};
+
+    u32 m_rasterizerKey[2] = {};
+    struct S_BLEND_KEY {
+        u32 writeMasks;
+        u32 modeWord;
+        const u32* targetModes;
+    } m_blendKey{};
+    u32 m_blendTargetModes[7] = {};
+    struct S_DEPTH_STENCIL_KEY {
+        u32 word;
+        u16 front;
+        u16 back;
+    } m_depthStencilKey{};
+
+    float m_alphaTestReference = -3.4028235e38f;
+    float m_effectiveClipPlanes[8][4] = {};
+    s32 m_currentTopology = kTopologyNone;
+    d3d::ID3D11Buffer* m_streamOutTargets[4] = {};
+    u32 m_streamOutOffsets[4] = {};
+    u32 m_hullControlPoints = 0;
+    u32 m_dirtyStates = 0;
+    d3d::ID3D11SamplerState* m_defaultSampler = nullptr;
+
+    // State-object caches: key to state, bounded by the context parameters.
+    struct S_CACHED_STATE {
+        u64 key[2];
+        u32 targetModes[7]; // blend only: the modes of targets 1-7 when they differ
+        d3d::IUnknown* state;
+    };
+    std::vector<S_CACHED_STATE> m_samplerCache, m_rasterizerCache, m_blendCache, m_depthStencilCache;
+    d3d::ID3D11SamplerState* GetSamplerState(u64 key);
+
+    // 2D mode and batch.
+    u8 m_in2D = 0;
+    float m_screenScale2D[2] = {1.0f, 1.0f};
+    float m_colorScale2D[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    u32 m_batchKind = 3;
+    s32 m_saved2DCullMode = 1;
+    d3d::ID3D11Buffer* m_batchVertexBuffer = nullptr;
+    u32 m_batchCapacity = 0;
+    u32 m_batchStart = 0;
+    u32 m_batchCount = 0;
+    S_VERTEX_2D* m_batchVertices = nullptr;
+    bool m_batchDiscarded = false;
+
+    u8 m_computeSectionOpen = 0;
+    u32 m_currentFrameSlot = 0;
+    u32 m_drawCount3D = 0, m_drawCount2D = 0, m_dispatchCount = 0;
+    u32 m_previousDrawCount3D = 0, m_previousDrawCount2D = 0, m_previousDispatchCount = 0;
+
+    d3d::ID3D11Buffer* m_userVertexBuffer = nullptr;
+    u32 m_userVertexBytes = 0;
+    std::vector<d3d::ID3D11Query*> m_timestampPool; // frame slots x timestamps per slot
+    u32 m_timestampsPerSlot = 0;
+    CVertexBuffer* m_batchBufferObject = nullptr;
+
+    u8 m_profileEventsEnabled = 0;
+    d3d::ID3DUserDefinedAnnotation* m_annotation = nullptr;
+
+protected:
+    CGraphicsDevice* Device() const;
+    void Bind2DPrograms();
+    d3d::IUnknown* GetCachedState(std::vector<S_CACHED_STATE>& cache, u32 capacity, const S_CACHED_STATE& key,
+                                  int kind);
+    d3d::ID3D11Buffer* UserVertexBuffer(u32 bytes);
+    void DrawPrepared(s32 kind, u32 count, u32 start);
+    void ReleaseCaches();
+};
+
+} // namespace qhgl
