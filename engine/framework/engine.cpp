@@ -489,6 +489,13 @@ bool CEngine::UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash)
 // ---------------------------------------------------------------------------------------------------------
 // Resource information
 
+void InitResourceReadParameters(S_RESOURCE_SCHEDULER_SETUP* record, CEngine*)
+{
+    if (record != nullptr) {
+        *record = S_RESOURCE_SCHEDULER_SETUP{};
+    }
+}
+
 ResultWord CEngine::BeginResourceInformation(std::uint32_t slots, IResourceInformationSectionDataAnalyzer* analyzer,
                                              const std::int32_t*, std::uint64_t)
 {

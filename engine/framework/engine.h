@@ -139,6 +139,9 @@ public:
                                  CCustomDecompressInputStreamBase* customStream);
     CObjectEntry* FindTypeRecord(std::uint32_t key) { return CObjectTable::FindEntry(this, key); }
 
+    std::uint64_t BeginProfileRange(const char* = nullptr, std::uint32_t = 0) { return 0; }
+    void EndProfileRange(std::uint64_t = 0) {}
+
 private:
     struct S_TYPE_TABLE;
     struct S_NAME_INDEX;
@@ -153,6 +156,10 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                                              std::uint64_t ignored, const std::uint32_t* typeHashes,
                                              std::uint32_t typeHashCount,
                                              CCustomDecompressInputStreamBase* customStream);
+
+// Profiling hooks: nothing is measured; the begin hooks answer 0.
+inline std::uint64_t BeginProfilerScope(const char*, std::uint32_t = 0) { return 0; }
+inline void EndProfilerScope(std::uint64_t = 0) {}
 
 // Error lines of the framework's loaders.
 void LogFrameworkError(const char* format, ...) __attribute__((format(printf, 1, 2)));

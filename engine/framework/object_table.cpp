@@ -10,6 +10,7 @@
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/resource_scheduler.h"
 #include "engine/framework/virtual_file_stream.h"
+#include "engine/framework/wait.h"
 
 namespace wexo {
 
@@ -31,6 +32,24 @@ void* CObjectEntry::GetInstanceIfReady(CObjectEntry* entry, CEngine* engine)
         CObjectTable::WakeScheduler(&engine->m_objectTable);
     }
     return nullptr;
+}
+
+void* CObjectEntry::WaitForTypeInfo(CObjectEntry* entry, CWorkerContext* context, CEngine* engine)
+{
+    if (entry == nullptr || engine == nullptr) {
+        return nullptr;
+    }
+    for (;;) {
+        if (void* instance = entry->m_instance.load(std::memory_order_acquire)) {
+            return instance;
+        }
+        if (static_cast<std::int32_t>(entry->m_state.load(std::memory_order_acquire)) < 0 ||
+            (engine->m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) != 0) {
+            return nullptr;
+        }
+        CObjectTable::WakeScheduler(&engine->m_objectTable);
+        HelpOrYield(context);
+    }
 }
 
 const ITypeInfo* CObjectEntry::GetTypeInfo(const CEngine* engine) const { return engine->FindTypeInfo(m_typeHash); }

@@ -44,6 +44,9 @@ public:
     static void* GetInstanceIfReady(CObjectEntry* entry, CEngine* engine);
     void* GetInstanceIfReady(CEngine* engine) { return GetInstanceIfReady(this, engine); }
     const ITypeInfo* GetTypeInfo(const CEngine* engine) const;
+    // Polls (helping the context's worker, else yielding) until the entry has its instance or its build
+    // failed (state word negative); answers the instance or null.
+    static void* WaitForTypeInfo(CObjectEntry* entry, CWorkerContext* context, CEngine* engine);
 };
 static_assert(sizeof(void*) != 8 || sizeof(CObjectEntry) == 24);
 using CTypeRecord = CObjectEntry;
@@ -122,6 +125,10 @@ public:
     // -1 use; requests a release at 0. Answers the new count.
     static std::uint32_t ReleaseUse(CObjectTable* table, CObjectEntry* entry);
     bool IsPending(std::uint32_t index) const;
+    // Other names of the use-count and wake operations.
+    static std::uint32_t AddPackedRef(CObjectTable* table, CObjectEntry* entry) { return AddUse(table, entry); }
+    static std::uint32_t ReleaseRefCount24(CObjectTable* table, CObjectEntry* entry) { return ReleaseUse(table, entry); }
+    static ResultWord WakeObjectTableWorker(CObjectTable* table) { return WakeScheduler(table); }
 
     static bool StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDULER_START* start, std::uint32_t stackSize,
                                        std::uint32_t priorityLevel);

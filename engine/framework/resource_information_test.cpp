@@ -237,6 +237,8 @@ TEST_F(ResourceFixture, TypeHashListRequestsMatchingEntries)
     EXPECT_EQ(m_engine->FindTypeRecord(0x11)->GetUseCount(), 1u);
     EXPECT_EQ(m_engine->FindTypeRecord(0x12)->GetUseCount(), 1u);
     EXPECT_EQ(m_engine->FindTypeRecord(0x13)->GetUseCount(), 0u);
+    EXPECT_NE(CTypeRecord::WaitForTypeInfo(m_engine->FindTypeRecord(0x11), nullptr, m_engine.get()), nullptr)
+        << "requested by the list without a use of ours";
     auto* graph = static_cast<internal::CGraphFileResource*>(Acquire(0x13));
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->m_header.nodeCount, 0u);
@@ -368,6 +370,8 @@ TEST_F(ResourceFixture, BrokenPayloadsStayUnbuiltWhileOthersLoad)
     ASSERT_TRUE(Load());
     for (std::uint32_t key : {0x52u, 0x53u, 0x54u, 0x55u, 0x56u}) {
         EXPECT_EQ(Acquire(key), nullptr) << std::hex << key;
+        EXPECT_EQ(CTypeRecord::WaitForTypeInfo(m_engine->FindTypeRecord(key), nullptr, m_engine.get()), nullptr)
+            << "a failed build ends the wait";
     }
     EXPECT_NE(Acquire(0x51), nullptr) << "other resources keep loading";
     EXPECT_GE(m_engine->m_objectTable.m_failedCount.load(), 5u);

@@ -81,6 +81,9 @@ struct S_RESOURCE_SCHEDULER_SETUP {
     const std::uint32_t* zlibProcessorList = nullptr;
 };
 using SResourceSchedulerSettings = S_RESOURCE_SCHEDULER_SETUP;
+class CEngine;
+// The default set-up record (the engine is not consulted).
+void InitResourceReadParameters(S_RESOURCE_SCHEDULER_SETUP* record, CEngine* engine);
 
 class CEngine;
 struct S_RESOURCE_SCHEDULER_START {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/framework/engine.h"
+
 namespace wexo {
 
 std::int64_t ReadStoredValues(const std::uint8_t* data, std::uint64_t size, std::uint32_t count,
@@ -25,6 +27,24 @@ std::int64_t ReadStoredValues(const std::uint8_t* data, std::uint64_t size, std:
         at += padded;
     }
     return static_cast<std::int64_t>(at);
+}
+
+CParameterList BuildStoredParameterList(const CEngine* engine, std::uint32_t kindHash,
+                                        const S_STORED_PROPERTY* properties, std::uint32_t count,
+                                        S_PARAMETER_RECORD* records)
+{
+    const ITypeInfo* info = engine != nullptr ? engine->FindTypeInfo(kindHash) : nullptr;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const S_STORED_PROPERTY& p = properties[i];
+        S_PARAMETER_RECORD& r = records[i];
+        r = S_PARAMETER_RECORD{MakePropertyTypeCode(p.kind, p.count), p.nameHash, nullptr, 0, p.value};
+        S_PROPERTY_DESCRIPTOR descriptor{kEmptyPropertyTypeCode, 0, nullptr, 0};
+        if (info != nullptr && info->FindProperty(p.nameHash, &descriptor)) {
+            r.name = descriptor.name;
+            r.annotation = (descriptor.typeCode & kPropertyOffsetBit) == 0 ? descriptor.offsetOrType : 0;
+        }
+    }
+    return CParameterList{count, records};
 }
 
 } // namespace wexo

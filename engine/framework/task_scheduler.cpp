@@ -16,6 +16,15 @@ void HelpOrYield(CWorkerContext* context)
     sys::YieldThread();
 }
 
+std::uint32_t GetProcessorCount() { return sys::GetProcessorCount(); }
+
+void InitSchedulerStartRecord(S_TASK_SCHEDULER_START* record)
+{
+    const std::uint32_t processors = GetProcessorCount();
+    record->workerCount = processors > 2 ? processors - 2 : 1;
+    record->stackSize = 0x40000;
+}
+
 CTaskScheduler::CTaskScheduler(CEngine* engine) : m_engine(engine) {}
 
 CTaskScheduler::~CTaskScheduler() { Stop(); }

@@ -51,6 +51,10 @@ struct S_TASK_SCHEDULER_START {
     std::uint64_t stackSize = 0x40000;
 };
 
+// Start-up defaults: processors - 2 workers (1 on two processors or fewer), 0x40000-byte stacks.
+void InitSchedulerStartRecord(S_TASK_SCHEDULER_START* record);
+std::uint32_t GetProcessorCount();
+
 class CTaskScheduler {
 public:
     explicit CTaskScheduler(CEngine* engine);

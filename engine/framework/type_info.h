@@ -35,6 +35,8 @@ public:
     virtual bool IsNullType() const;
 
     std::uint32_t GetParentKindCount() const { return GetParentCount(); }
+    std::uint32_t GetBaseKindCount() const { return GetParentCount(); }
+    std::uint32_t GetBaseKindHash(std::uint32_t index) const { return GetParentTypeHash(index); }
     std::uint32_t GetParentKindHash(std::uint32_t index) const { return GetParentTypeHash(index); }
     bool IsNullTypeInfo() const { return IsNullType(); }
     // Kind test along the parents (own hash excluded).
@@ -46,6 +48,11 @@ public:
 bool IsKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash);
 // The same, or `info` itself has `typeHash`.
 bool IsOrIsKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash);
+// The kind itself or one of its ancestors has `typeHash`.
+inline bool IsTypeDerivedFrom(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash)
+{
+    return IsOrIsKindOf(info, engine, typeHash);
+}
 // Name hash of the kind's path rebuilt along first parents; 0 when a parent on the way is missing.
 std::uint32_t ComputeTypePathHash(const ITypeInfo* info, const CEngine* engine);
 
