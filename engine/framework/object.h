@@ -97,8 +97,14 @@ private:
 
 // An object's dependency list: entries it uses, each holding one use of its object-table entry. The list
 // word is the object's build word (count in bits 0-15, lock in bit 31).
+class CListContainer;
+
 class CObjectList {
 public:
+    // List-container forms of the same family of names.
+    static void RemoveAndRelease(CListContainer* list, CWorkerContext* context, CEngine* engine, CObject* object);
+    static bool AddUnique(CListContainer* list, CWorkerContext* context, CEngine* engine, CObject* object);
+
     // Links `count` entries (nulls too) in front; position 0 is the last of the array. Entry use counts are
     // left alone. False when the node block cannot be allocated.
     static bool Append(CObject* list, CEngine* engine, CObjectEntry* const* entries, std::uint32_t count);
