@@ -1,0 +1,100 @@
+// Runs a tight script loop (integer arithmetic and a script call per step) on the machine and the
+// same work as a plain C++ loop, and reports instructions per second for the script.
+#include "engine/script/vm/builtin_table.h"
+#include "engine/script/vm/opcodes.h"
+#include "engine/script/vm/virtual_machine.h"
+#include "testing/script/module_image_writer.h"
+#include "testing/script/script_rig.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace zop;
+using namespace zop::test;
+
+// sum = 0; i = n; while (i > 0) { sum = step(sum, i); i = i - 1; }   with step(a, b) = (a + b * 3) % 1000003
+struct S_LOOP_PROGRAM {
+    CModuleImageWriter writer;
+    uint16_t sum = 0, count = 0;
+    uint32_t instructionsPerStep = 0;
+
+    S_LOOP_PROGRAM() {
+        sum = writer.AddExportedVariable("sum", IntegerVar(0));
+        count = writer.AddExportedVariable("count", IntegerVar(0));
+        CCodeBuilder& c = writer.Code();
+        const int step = c.NewLabel();
+        const int run = c.NewLabel();
+        c.Yield();
+        // step(a, b)
+        c.Bind(step).Op(OP_BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(IntegerVar(0));
+        c.Op(OP_PUSH_REF_BLOCK).U16(1).U16(0).Op(OP_PUSH_REF_BLOCK).U16(1).U16(1).Op(OP_ASSIGN_N).U16(2);
+        c.Anchor().Op(OP_PUSH_BLOCK).U16(1).U16(0).Op(OP_PUSH_BLOCK).U16(1).U16(1).PushInt(3).Op(OP_MUL);
+        c.Op(OP_ADD).PushInt(1000003).Op(OP_MOD).Op(OP_RETURN_UNWIND);
+        const uint16_t stepVar = writer.AddFunction(step);
+        // run()
+        const int top = c.NewLabel();
+        const int exit = c.NewLabel();
+        c.Bind(run).Branch(OP_LOOP_BEGIN, exit).Bind(top);
+        c.PushVar(count).Op(OP_PUSH_INT_0).Op(OP_GT).Branch(OP_LOOP_TEST, exit);
+        c.Anchor().Anchor().PushVar(sum).PushVar(count).Op(OP_CALL_SCRIPT_VAR).U16(stepVar).PushRefVar(sum).EndStatement();
+        c.Anchor().PushVar(count).Op(OP_PUSH_INT_1).Op(OP_SUB).PushRefVar(count).EndStatement();
+        c.Branch(OP_JUMP_BACK, top);
+        c.Bind(exit).Anchor().Op(OP_RETURN);
+        writer.AddExportedFunction("run", run);
+        // Per step: loop test 4, call statement 7 + callee 13, decrement 6, jump back 1.
+        instructionsPerStep = 4 + 7 + 13 + 6 + 1;
+    }
+};
+
+int32_t Step(int32_t a, int32_t b) { return (a + b * 3) % 1000003; }
+
+void BM_ScriptLoop(benchmark::State& state) {
+    CTestAllocator allocator;
+    CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
+    S_LOOP_PROGRAM program;
+    {
+        CScriptRig rig(allocator, builtins, program.writer.Build());
+        CVirtualMachine& machine = *rig.Machine();
+        const int32_t n = static_cast<int32_t>(state.range(0));
+        int32_t result = 0;
+        for (auto _ : state) {
+            machine.Reset();
+            machine.SetInteger(0, "sum");
+            machine.SetInteger(n, "count");
+            if (!machine.CallByName("run", 0)) {
+                state.SkipWithError("script failed");
+                break;
+            }
+            machine.GetInteger(&result, "sum");
+            benchmark::DoNotOptimize(result);
+        }
+        state.counters["instructions/s"] = benchmark::Counter(
+            static_cast<double>(state.iterations()) * n * program.instructionsPerStep, benchmark::Counter::kIsRate);
+        state.counters["result"] = result;
+    }
+    CBuiltinTable::Destroy(builtins);
+}
+BENCHMARK(BM_ScriptLoop)->Arg(10000);
+
+void BM_NativeLoop(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    int32_t result = 0;
+    for (auto _ : state) {
+        int32_t sum = 0;
+        for (int32_t count = n; count > 0; --count) {
+            benchmark::DoNotOptimize(count);
+            sum = Step(sum, count);
+        }
+        result = sum;
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["steps/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
+    state.counters["result"] = result;
+}
+BENCHMARK(BM_NativeLoop)->Arg(10000);
+
+} // namespace
+
+BENCHMARK_MAIN();
