@@ -58,9 +58,11 @@ CEngine::~CEngine()
 void CEngine::Shutdown()
 {
     const std::uint32_t previous = m_state.fetch_or(kEngineShuttingDownBit, std::memory_order_acq_rel);
-    m_objectTable.StopResourceScheduler();
-    m_objectTable.ReleaseAllInstances();
     if ((previous & kEngineShuttingDownBit) == 0) {
+        ReleaseAllDatabases();
+        if (CObject* root = m_renderRoot.exchange(nullptr)) {
+            root->Release(nullptr, this);
+        }
         // Named objects go before the types they are made of.
         std::vector<std::uint32_t> names;
         for (const auto& pair : m_names->references) {
@@ -70,6 +72,9 @@ void CEngine::Shutdown()
             UnbindObjectName(nullptr, name);
         }
     }
+    // Resources go after the objects that used them.
+    m_objectTable.StopResourceScheduler();
+    m_objectTable.ReleaseAllInstances();
     if (m_types != nullptr) {
         for (std::uint32_t i = 0; i < m_typeCount; ++i) {
             m_types->infos[i]->OnUnregister(this);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "engine/framework/object.h"
 #include "engine/framework/object_table.h"
@@ -14,6 +15,7 @@
 namespace wexo {
 
 class CTaskScheduler;
+class CObjectDatabase;
 struct S_OBJECT_DEFINITION;
 class IResourceInformationSectionDataAnalyzer;
 class CCustomDecompressInputStreamBase;
@@ -122,6 +124,54 @@ public:
                                             std::uint32_t nameHash);
     bool UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash);
 
+    // --- Scene databases: layers of "SceneDatabase" objects, newest on top ----------------------------------
+    struct S_DATABASE_LAYER {
+        CObject* database;
+        std::uint32_t depth;
+        std::uint32_t fileNameHash;
+    };
+    // Creates a database of the file `fileNameHash` and puts it on a new layer (or, without `newLayer`,
+    // into the top layer); sets the push-pending bit. Low byte 0 when it cannot be created.
+    ResultWord PushSceneDatabase(CWorkerContext* context, std::uint32_t fileNameHash, bool findCreated, bool second,
+                                 bool newLayer = true);
+    ResultWord PushDatabaseLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b)
+    {
+        return PushSceneDatabase(context, fileNameHash, a, b, true);
+    }
+    ResultWord AddDatabaseToLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b)
+    {
+        return PushSceneDatabase(context, fileNameHash, a, b, false);
+    }
+    ResultWord CreateRootObject(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b)
+    {
+        return PushSceneDatabase(context, fileNameHash, a, b, true);
+    }
+    // One build step of the newest database; true when nothing is pending any more (a database built
+    // without contents is dropped). Callers poll it.
+    bool CompletePendingSceneDatabasePush(CWorkerContext* context);
+    ResultWord StepDatabaseLoading(CWorkerContext* context) { return MakeResult(CompletePendingSceneDatabasePush(context)); }
+    bool UpdateRootObjectBuild(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
+    // Drops the top layer; false at depth 0.
+    bool PopSceneDatabase(CWorkerContext* context);
+    // Unlinks and releases the database of `fileNameHash`; false when absent or a layer lies above it.
+    bool UnloadDatabase(CWorkerContext* context, std::uint32_t fileNameHash);
+    bool RemoveRootObject(CWorkerContext* context, std::uint32_t fileNameHash) { return UnloadDatabase(context, fileNameHash); }
+    bool IsDatabaseLoaded(CWorkerContext* context, std::uint32_t fileNameHash);
+    bool HasRootObject(CWorkerContext* context, std::uint32_t fileNameHash) { return IsDatabaseLoaded(context, fileNameHash); }
+    // Low byte 1 when no database is left or the top one finished building and was released.
+    ResultWord ReleaseRootObject(CWorkerContext* context);
+    const CObjectDatabase* GetTopDatabase() const;
+    std::uint32_t GetDatabaseDepth() const { return m_state.load(std::memory_order_acquire) & kEngineDepthMask; }
+
+    // --- Render root -------------------------------------------------------------------------------------
+    // Builds `object` to completion and makes it the render root (advancing the frame number 1..255).
+    void CommitToNextRender(CWorkerContext* context, CObject* object);
+    // The render root with one strong reference added, or null.
+    CObject* AcquireRenderRoot(CWorkerContext* context);
+    std::uint32_t GetFrameNumber() const { return m_frameNumber; }
+
+    std::vector<S_DATABASE_LAYER> m_databaseLayers;
+
     // --- Resources ---------------------------------------------------------------------------------------
     ResultWord BeginResourceInformation(std::uint32_t slots, IResourceInformationSectionDataAnalyzer* analyzer,
                                         const std::int32_t* alternativeOpen, std::uint64_t parameter);
@@ -143,6 +193,9 @@ public:
     void EndProfileRange(std::uint64_t = 0) {}
 
 private:
+    void ReleaseAllDatabases();
+    std::atomic<CObject*> m_renderRoot{nullptr};
+    std::uint32_t m_frameNumber = 0;
     struct S_TYPE_TABLE;
     struct S_NAME_INDEX;
     S_TYPE_TABLE* m_types = nullptr;

@@ -1,0 +1,318 @@
+// The scene-database kind and the engine's layer operations.
+#include "engine/framework/scene_database.h"
+
+#include <new>
+
+#include "engine/framework/engine.h"
+#include "engine/framework/object_database.h"
+#include "engine/framework/wait.h"
+
+namespace wexo {
+
+namespace {
+const S_PROPERTY_DESCRIPTOR kSceneDatabaseProperties[] = {
+    {MakePropertyTypeCode(E_PROPERTY_U32, 1, kPropertyOffsetBit), kSceneDatabaseFileNameHashProperty,
+     "SceneDatabaseFileNameHash", 0},
+    {MakePropertyTypeCode(E_PROPERTY_U32, 1, kPropertyOffsetBit), kFindAlreadyCreatedObjectProperty,
+     "FindAlreadyCreatedObject", 4},
+};
+
+S_SCENE_DATABASE* Contents(CObject* object)
+{
+    return object != nullptr ? static_cast<S_SCENE_DATABASE*>(object->m_instance) : nullptr;
+}
+
+// Engine state changes keep the other fields.
+void UpdateState(CEngine* engine, std::uint32_t clear, std::uint32_t set)
+{
+    std::uint32_t value = engine->m_state.load(std::memory_order_relaxed);
+    while (!engine->m_state.compare_exchange_weak(value, (value & ~clear) | set, std::memory_order_acq_rel)) {
+    }
+}
+
+void SetDepth(CEngine* engine, std::uint32_t depth) { UpdateState(engine, kEngineDepthMask, depth & kEngineDepthMask); }
+} // namespace
+
+std::uint32_t CSceneDatabaseTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                                          std::uint32_t first) const
+{
+    std::uint32_t n = 0;
+    for (; n < count && first + n < 2; ++n) {
+        out[n] = kSceneDatabaseProperties[first + n];
+    }
+    return n;
+}
+
+ResultWord CSceneDatabaseTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList* list)
+{
+    std::uint32_t values[2] = {0, 0};
+    void* destinations[] = {&values[0], &values[1]};
+    const std::uint32_t sizes[] = {4, 4};
+    CopyPropertyValues(this, destinations, sizes, 2, list);
+    auto* contents = static_cast<S_SCENE_DATABASE*>(
+        engine->m_objectAllocator->AllocateCleared(sizeof(S_SCENE_DATABASE), &kFrameworkTag));
+    if (contents == nullptr) {
+        return MakeResult(false);
+    }
+    contents->fileNameHash = values[0];
+    contents->flags = values[1];
+    contents->entry = engine->FindTypeRecord(values[0]);
+    if (contents->entry != nullptr) {
+        CObjectEntry* entries[] = {contents->entry};
+        if (!CObjectList::Append(object, engine, entries, 1)) {
+            engine->m_objectAllocator->Free(contents);
+            return MakeResult(false);
+        }
+        // The list holds one use of the entry, given back when the list is cleared.
+        CObjectTable::AddUse(&engine->m_objectTable, contents->entry);
+    }
+    object->m_instance = contents;
+    object->PresetBuildSteps(0xFEu);
+    return MakeResult(true);
+}
+
+void CSceneDatabaseTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object)
+{
+    engine->m_objectAllocator->Free(object->m_instance);
+    object->m_instance = nullptr;
+    CObjectList::Clear(object, engine);
+}
+
+ResultWord CSceneDatabaseTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, CObject* object, std::uint32_t* step,
+                                             bool* failed)
+{
+    S_SCENE_DATABASE* contents = Contents(object);
+    if (contents == nullptr || contents->entry == nullptr ||
+        (contents->entry->m_state.load(std::memory_order_acquire) & kEntryFailedBit) != 0) {
+        *failed = true;
+        return MakeResult(false);
+    }
+    if (!CObjectList::IsAllReady(object, engine)) {
+        return MakeResult(false);
+    }
+    contents->database = static_cast<const CObjectDatabase*>(CObjectEntry::GetInstanceIfReady(contents->entry, engine));
+    *step = 8;
+    return MakeResult(true);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Layers. The engine keeps its databases in a stack (newest last) guarded by the scene-database lock bit; each
+// database also records its depth and the database below it.
+
+namespace {
+struct S_LOCK {
+    CEngine* engine;
+    CWorkerContext* context;
+    S_LOCK(CEngine* e, CWorkerContext* c) : engine(e), context(c) { AcquireBit(e->m_state, kEngineDatabaseLockBit, c); }
+    ~S_LOCK() { ReleaseBit(engine->m_state, kEngineDatabaseLockBit); }
+};
+
+void SyncTop(CEngine* engine)
+{
+    const auto& layers = engine->m_databaseLayers;
+    SetDepth(engine, layers.empty() ? 0 : layers.back().depth);
+}
+} // namespace
+
+ResultWord CEngine::PushSceneDatabase(CWorkerContext* context, std::uint32_t fileNameHash, bool findCreated,
+                                      bool second, bool newLayer)
+{
+    auto* info = dynamic_cast<IObjectTypeInfo*>(FindTypeInfo(kSceneDatabaseHash));
+    if (info == nullptr) {
+        return MakeResult(false);
+    }
+    const std::uint32_t flags = (findCreated ? 0x40000000u : 0u) | (second ? 0x20000000u : 0u);
+    const S_PARAMETER_RECORD records[] = {
+        {MakePropertyTypeCode(E_PROPERTY_U32, 1, kPropertyOffsetBit), kSceneDatabaseFileNameHashProperty,
+         "SceneDatabaseFileNameHash", 0, &fileNameHash},
+        {MakePropertyTypeCode(E_PROPERTY_U32, 1, kPropertyOffsetBit), kFindAlreadyCreatedObjectProperty,
+         "FindAlreadyCreatedObject", 0, &flags},
+    };
+    const CParameterList list{2, records};
+    CObject* object = CreateObject(context, info, &list);
+    if (object == nullptr) {
+        return MakeResult(false);
+    }
+    bool pushed = false;
+    {
+        S_LOCK lock(this, context);
+        S_SCENE_DATABASE* contents = Contents(object);
+        const std::uint32_t depth = m_state.load(std::memory_order_acquire) & kEngineDepthMask;
+        if (contents != nullptr && (newLayer || depth != 0) && (!newLayer || depth < kEngineDepthMask)) {
+            contents->depth = newLayer ? depth + 1 : depth;
+            contents->previous = m_databaseLayers.empty() ? nullptr : m_databaseLayers.back().database;
+            m_databaseLayers.push_back(S_DATABASE_LAYER{object, contents->depth, fileNameHash});
+            SyncTop(this);
+            UpdateState(this, 0, kEnginePushPendingBit);
+            pushed = true;
+        }
+    }
+    if (!pushed) {
+        object->Release(context, this);
+    }
+    return MakeResult(pushed);
+}
+
+bool CEngine::CompletePendingSceneDatabasePush(CWorkerContext* context)
+{
+    if ((m_state.load(std::memory_order_acquire) & kEnginePushPendingBit) == 0) {
+        return true;
+    }
+    CObject* dropped = nullptr;
+    {
+        S_LOCK lock(this, context);
+        if (!m_databaseLayers.empty()) {
+            CObject* top = m_databaseLayers.back().database;
+            top->Build(context, this);
+            if (!top->IsBuildComplete()) {
+                return false;
+            }
+            if (top->m_instance == nullptr) {
+                // Built without contents: unlink it and return to the layer below.
+                dropped = top;
+                m_databaseLayers.pop_back();
+                SyncTop(this);
+            }
+        }
+        UpdateState(this, kEnginePushPendingBit, 0);
+    }
+    if (dropped != nullptr) {
+        dropped->Release(context, this);
+    }
+    return true;
+}
+
+bool CEngine::PopSceneDatabase(CWorkerContext* context)
+{
+    std::vector<CObject*> released;
+    {
+        S_LOCK lock(this, context);
+        const std::uint32_t depth = m_state.load(std::memory_order_acquire) & kEngineDepthMask;
+        if (depth == 0) {
+            return false;
+        }
+        while (!m_databaseLayers.empty() && m_databaseLayers.back().depth >= depth) {
+            released.push_back(m_databaseLayers.back().database);
+            m_databaseLayers.pop_back();
+        }
+        SetDepth(this, depth - 1);
+        UpdateState(this, kEnginePushPendingBit, 0);
+    }
+    for (CObject* database : released) {
+        database->Release(context, this);
+    }
+    return true;
+}
+
+bool CEngine::UnloadDatabase(CWorkerContext* context, std::uint32_t fileNameHash)
+{
+    CObject* released = nullptr;
+    {
+        S_LOCK lock(this, context);
+        const std::uint32_t depth = m_state.load(std::memory_order_acquire) & kEngineDepthMask;
+        for (std::size_t i = m_databaseLayers.size(); i-- > 0;) {
+            if (m_databaseLayers[i].fileNameHash != fileNameHash) {
+                continue;
+            }
+            if (m_databaseLayers[i].depth < depth) {
+                return false; // a layer lies above it
+            }
+            released = m_databaseLayers[i].database;
+            m_databaseLayers.erase(m_databaseLayers.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    if (released == nullptr) {
+        return false;
+    }
+    released->Release(context, this);
+    return true;
+}
+
+bool CEngine::IsDatabaseLoaded(CWorkerContext* context, std::uint32_t fileNameHash)
+{
+    S_LOCK lock(this, context);
+    for (const S_DATABASE_LAYER& layer : m_databaseLayers) {
+        if (layer.fileNameHash == fileNameHash) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ResultWord CEngine::ReleaseRootObject(CWorkerContext* context)
+{
+    CObject* released = nullptr;
+    {
+        S_LOCK lock(this, context);
+        if (m_databaseLayers.empty()) {
+            return MakeResult(true);
+        }
+        CObject* top = m_databaseLayers.back().database;
+        if (!top->IsBuildComplete() && !IsSuccess(top->Build(context, this))) {
+            return MakeResult(false);
+        }
+        released = top;
+        m_databaseLayers.pop_back();
+        SyncTop(this);
+    }
+    released->Release(context, this);
+    return MakeResult(true);
+}
+
+const CObjectDatabase* CEngine::GetTopDatabase() const
+{
+    if (m_databaseLayers.empty()) {
+        return nullptr;
+    }
+    const S_SCENE_DATABASE* contents = Contents(m_databaseLayers.back().database);
+    return contents != nullptr ? contents->database : nullptr;
+}
+
+void CEngine::ReleaseAllDatabases()
+{
+    std::vector<S_DATABASE_LAYER> layers;
+    {
+        S_LOCK lock(this, nullptr);
+        layers.swap(m_databaseLayers);
+        SetDepth(this, 0);
+        UpdateState(this, kEnginePushPendingBit, 0);
+    }
+    for (std::size_t i = layers.size(); i-- > 0;) {
+        layers[i].database->Release(nullptr, this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Render root
+
+void CEngine::CommitToNextRender(CWorkerContext* context, CObject* object)
+{
+    if (object == nullptr || m_renderRoot.load(std::memory_order_acquire) == object) {
+        return;
+    }
+    object->AddRef();
+    while (!IsSuccess(object->Build(context, this))) {
+        HelpOrYield(context);
+    }
+    AcquireBit(m_state, kEngineRenderRootLockBit, context);
+    CObject* previous = m_renderRoot.exchange(object, std::memory_order_acq_rel);
+    m_frameNumber = m_frameNumber >= 255 ? 1 : m_frameNumber + 1;
+    ReleaseBit(m_state, kEngineRenderRootLockBit);
+    if (previous != nullptr) {
+        previous->Release(context, this);
+    }
+}
+
+CObject* CEngine::AcquireRenderRoot(CWorkerContext* context)
+{
+    AcquireBit(m_state, kEngineRenderRootLockBit, context);
+    CObject* root = m_renderRoot.load(std::memory_order_acquire);
+    if (root != nullptr) {
+        root->AddRef();
+    }
+    ReleaseBit(m_state, kEngineRenderRootLockBit);
+    return root;
+}
+
+} // namespace wexo
