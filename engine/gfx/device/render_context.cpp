@@ -771,6 +771,9 @@ d3d::ID3D11SamplerState* CRenderContext::GetSamplerState(u64 key) {
 }
 
 bool CRenderContext::PrepareDraw(s32 kind) {
+    // 9 marks "no topology bound" in the cache; it is never a drawable kind.
+    if (kind < 0 || kind > 8)
+        return false;
     if (kind != m_currentTopology) {
         D3D11_PRIMITIVE_TOPOLOGY topology;
         switch (kind) {

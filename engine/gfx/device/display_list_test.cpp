@@ -1,0 +1,480 @@
+// Display lists: command sizes, replay of recorded commands through the dispatcher onto the replay
+// context's device calls, malformed lists, fences, ring wrap-around and shut-down with queued lists.
+#include "engine/gfx/device/device_test_support.h"
+
+#include "engine/gfx/device/display_list_commands.h"
+#include "engine/gfx/device/gpu_objects.h"
+
+#include <cstring>
+#include <optional>
+
+namespace qhgl::test {
+namespace {
+
+using plat::d3d11::CTestFace;
+namespace d = plat::d3d11;
+
+u32 Bits(float f) {
+    u32 u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+void Put64(std::vector<u32>& w, const void* p) {
+    const u64 v = u64(reinterpret_cast<uintptr_t>(p));
+    w.push_back(u32(v));
+    w.push_back(u32(v >> 32));
+}
+
+TEST(CommandSize, ComputedSizes) {
+    struct {
+        std::vector<u32> words;
+        u32 size;
+    } cases[] = {
+        {{MakeToken(E_DL_PUSH_RENDER_TARGET_SET, 0), 2u | 1u << 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10},
+        {{MakeToken(E_DL_PUSH_RENDER_TARGET_SET, 0), 2u, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 18},
+        {{MakeToken(E_DL_PUSH_RENDER_TARGET_SET, 0), 9u | 1u << 8}, 0}, // more than 8 targets
+        {{MakeToken(E_DL_DRAW_USER_PRIMITIVE, 3 | 24 << 8), 3}, 0},     // the vertices are missing
+        {{MakeToken(E_DL_SET_VERTEX_CONSTANT_ROWS, 8), 0, 2u << 16, 0, 0, 0, 0}, 7},
+        {{MakeToken(E_DL_BEGIN_PROFILE_EVENT, 2), 0, 0, 0}, 4},
+        {{MakeToken(E_DL_SKIP, 3), 0, 0, 0}, 4},
+        {{MakeToken(E_DL_SKIP, 4), 0, 0, 0}, 0},
+        {{MakeToken(E_DL_SET_VIEWPORTS, 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13},
+        {{MakeToken(E_DL_DRAW_2D_QUAD_EX, 0)}, 0},
+        {{MakeToken(105, 0)}, 0},
+        {{MakeToken(0xFFFF, 0), 0, 0}, 0},
+        {{MakeToken(E_DL_SET_CONSTANT_BUFFER, 0x1000 | 4 << 8), 0, 0}, 0}, // inline data of a null buffer
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetCommandSize(c.words.data(), c.words.data() + c.words.size()), c.size) << (c.words[0] & 0xFFFF);
+    // DrawUserPrimitive of 3 vertices of 24 bytes occupies 2 + 18 words.
+    std::vector<u32> user(20, 0);
+    user[0] = MakeToken(E_DL_DRAW_USER_PRIMITIVE, 3 | 24 << 8);
+    user[1] = 3;
+    EXPECT_EQ(GetCommandSize(user.data(), user.data() + user.size()), 20u);
+    // An inline constant buffer carries its whole size rounded up to words.
+    CConstantBuffer cb(nullptr, 18);
+    std::vector<u32> inl = {MakeToken(E_DL_SET_CONSTANT_BUFFER, 0x1000)};
+    Put64(inl, &cb);
+    inl.resize(3 + 5);
+    EXPECT_EQ(GetCommandSize(inl.data(), inl.data() + inl.size()), 8u);
+    std::vector<u32> plain = {MakeToken(E_DL_SET_CONSTANT_BUFFER, 0)};
+    Put64(plain, &cb);
+    EXPECT_EQ(GetCommandSize(plain.data(), plain.data() + plain.size()), 3u);
+}
+
+TEST(CommandSize, MalformedListsStopWithoutReadingPastTheEnd) {
+    CRenderContext context;
+    const std::vector<std::vector<u32>> lists = {
+        {MakeToken(200, 0)},
+        {MakeToken(E_DL_DRAW, 3), 0},
+        {MakeToken(E_DL_SKIP, 0xFFFF)},
+        {MakeToken(E_DL_SET_VERTEX_CONSTANTS, 0xFFFF), 0},
+        {MakeToken(E_DL_SET_PIXEL_CONSTANT_ROWS, 0xFFFF), 0, 0xFFFF0000u},
+        {MakeToken(E_DL_SKIP, 1), 7, MakeToken(E_DL_BEGIN_PROFILE_EVENT, 9), 0},
+    };
+    for (const auto& l : lists) {
+        // Copy into an exactly sized heap block so the sanitizer sees any read beyond it.
+        std::unique_ptr<u32[]> block(new u32[l.size()]);
+        std::memcpy(block.get(), l.data(), l.size() * 4);
+        EXPECT_FALSE(ReplayDisplayList(&context, block.get(), block.get() + l.size())) << (l[0] & 0xFFFF);
+    }
+}
+
+class DisplayListTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ASSERT_TRUE(Start());
+        m_replayId = d::ObjectId(m_device->ReplayContext()->m_d3dContext);
+        d::D3D11_BUFFER_DESC bd;
+        bd.ByteWidth = 256;
+        bd.BindFlags = d::D3D11_BIND_VERTEX_BUFFER;
+        d::ID3D11Buffer* b = nullptr;
+        ASSERT_EQ(m_device->D3DDevice()->CreateBuffer(&bd, nullptr, &b), d::S_OK);
+        m_vertexBuffer = new CVertexBuffer(b, 256);
+        bd.BindFlags = d::D3D11_BIND_INDEX_BUFFER;
+        ASSERT_EQ(m_device->D3DDevice()->CreateBuffer(&bd, nullptr, &b), d::S_OK);
+        m_indexBuffer = new CIndexBuffer(b, 256, false);
+        bd.ByteWidth = 16;
+        bd.BindFlags = d::D3D11_BIND_CONSTANT_BUFFER;
+        bd.Usage = d::D3D11_USAGE_DYNAMIC;
+        bd.CPUAccessFlags = d::D3D11_CPU_ACCESS_WRITE;
+        ASSERT_EQ(m_device->D3DDevice()->CreateBuffer(&bd, nullptr, &b), d::S_OK);
+        m_constantBuffer = new CConstantBuffer(b, 16);
+        m_target = m_device->CreateRenderTargetTexture(64, 32, 0, 0, 0, false, true);
+        ASSERT_NE(m_target, nullptr);
+        d::D3D11_QUERY_DESC qd;
+        qd.Query = d::D3D11_QUERY_EVENT;
+        ASSERT_EQ(m_device->D3DDevice()->CreateQuery(&qd, &m_query), d::S_OK);
+    }
+    void TearDown() override {
+        // Lists may still point at these objects: stop the dispatcher before releasing them.
+        if (m_device)
+            m_device->ReleaseDeviceObjects();
+        for (CResource* r : std::initializer_list<CResource*>{m_vertexBuffer, m_indexBuffer, m_constantBuffer, m_target})
+            if (r)
+                r->Release();
+        if (m_query)
+            m_query->Release();
+        DeviceTest::TearDown();
+    }
+    // Records one command, replays it through the dispatcher and returns the replay context's calls.
+    std::vector<d::S_CALL> Replay(const std::vector<u32>& command) {
+        CTestFace::Get().ClearLog();
+        std::memcpy(m_device->Reserve(u32(command.size())), command.data(), command.size() * 4);
+        m_device->WaitForSignal(m_device->PlaceSignal());
+        return CTestFace::Get().CallsOf(m_replayId);
+    }
+    uint32_t m_replayId = 0;
+    CVertexBuffer* m_vertexBuffer = nullptr;
+    CIndexBuffer* m_indexBuffer = nullptr;
+    CConstantBuffer* m_constantBuffer = nullptr;
+    CRenderTarget* m_target = nullptr;
+    d::ID3D11Query* m_query = nullptr;
+};
+
+struct S_EXPECTED_CALL {
+    const char* call;
+    std::vector<std::optional<uint64_t>> args; // nullopt: not compared
+};
+
+void* g_callbackContext = nullptr;
+u64 g_callbackArgument = 0;
+void Callback(const S_CALLBACK_CONTEXT* context, u64 argument) {
+    g_callbackContext = context->renderContext;
+    g_callbackArgument = argument;
+}
+
+// Each recorded command becomes exactly the device calls listed, arguments included. Setters make no
+// call at all: their states reach the device at the next draw.
+TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
+    const uint64_t vb = d::ObjectId(m_vertexBuffer->m_buffer), ib = d::ObjectId(m_indexBuffer->m_buffer);
+    const uint64_t cb = d::ObjectId(m_constantBuffer->m_buffer), rt = d::ObjectId(m_target->m_targetView);
+    const uint64_t srv = d::ObjectId(m_target->m_shaderView), q = d::ObjectId(m_query);
+    CVertexShaderProgram* vs = m_device->m_builtin2DVertexShader;
+    CPixelShaderProgram* ps = m_device->m_builtin2DPixelShaders[0];
+    const auto none = std::nullopt;
+    auto cmd = [](u32 op, u32 arg, std::vector<u32> words) {
+        words.insert(words.begin(), MakeToken(op, arg));
+        return words;
+    };
+    auto withPointer = [](u32 op, u32 arg, std::vector<u32> before, const void* p, std::vector<u32> after = {}) {
+        std::vector<u32> w = {MakeToken(op, arg)};
+        w.insert(w.end(), before.begin(), before.end());
+        Put64(w, p);
+        w.insert(w.end(), after.begin(), after.end());
+        return w;
+    };
+    std::vector<u32> push = {MakeToken(E_DL_PUSH_RENDER_TARGET_SET, 0), 1u | 0u << 8 | 1u << 16, 0xFF204060u, Bits(1.0f),
+                             0, 0};
+    Put64(push, m_target);
+    for (u32 v : {2u, 3u, 40u, 20u, 1u, 2u, 3u, 4u})
+        push.push_back(v);
+    std::vector<u32> inlineCb = withPointer(E_DL_SET_CONSTANT_BUFFER, 1 | 4 << 8 | 0x1000, {}, m_constantBuffer,
+                                            {1, 2, 3, 4});
+    struct {
+        const char* name;
+        std::vector<u32> command;
+        std::vector<S_EXPECTED_CALL> calls;
+    } cases[] = {
+        {"cull", cmd(E_DL_SET_CULL_MODE, 1, {}), {}},
+        {"depth func", cmd(E_DL_SET_DEPTH_FUNC, 3, {}), {}},
+        {"blend enable", cmd(E_DL_SET_BLEND_ENABLE, 0 | 1 << 8, {}), {}},
+        {"draw applies states",
+         cmd(E_DL_DRAW, 3, {5, 6}),
+         {{"IASetPrimitiveTopology", {4}},
+          {"RSSetState", {none}},
+          {"OMSetBlendState", {none, 0, 0xFFFFFFFFu}},
+          {"OMSetDepthStencilState", {none, 0}},
+          {"Draw", {6, 5}}}},
+        {"draw again", cmd(E_DL_DRAW, 3, {0, 3}), {{"Draw", {3, 0}}}},
+        {"unchanged cull", cmd(E_DL_SET_CULL_MODE, 1, {}), {}},
+        {"quads are skipped", cmd(E_DL_DRAW, 6, {0, 4}), {}},
+        {"vertex shader", withPointer(E_DL_SET_VERTEX_SHADER, 0, {}, vs), {{"VSSetShader", {d::ObjectId(vs->GetShader())}}}},
+        {"declaration", withPointer(E_DL_SET_VERTEX_DECLARATION, 0, {}, m_device->m_builtin2DVertexDeclaration), {}},
+        {"draw builds layout and uploads",
+         cmd(E_DL_DRAW, 3, {0, 3}),
+         {{"IASetInputLayout", {none}},
+          {"Map", {none, 0, d::D3D11_MAP_WRITE_DISCARD, 0}},
+          {"Unmap", {none, 0}},
+          {"SetConstantBuffers", {0, 0, 1, none}},
+          {"Draw", {3, 0}}}},
+        {"pixel shader", withPointer(E_DL_SET_PIXEL_SHADER, 0, {}, ps), {{"PSSetShader", {d::ObjectId(ps->GetShader())}}}},
+        {"alpha test", cmd(E_DL_SET_ALPHA_TEST_ENABLE, 1, {}), {}},
+        {"draw uploads pixel constants",
+         cmd(E_DL_DRAW, 3, {0, 3}),
+         {{"Map", {none}}, {"Unmap", {none}}, {"SetConstantBuffers", {4, 0, 1, none}}, {"Draw", {3, 0}}}},
+        {"push target set",
+         push,
+         {{"OMSetRenderTargets", {1, rt, 0}},
+          {"RSSetViewports", {1, Bits(2.0f), Bits(3.0f), Bits(40.0f), Bits(20.0f), Bits(0.0f), Bits(1.0f)}},
+          {"RSSetScissorRects", {1, 1, 2, 4, 6}},
+          {"ClearRenderTargetView", {rt, Bits(0x20 / 255.0f), Bits(0x40 / 255.0f), Bits(0x60 / 255.0f), Bits(1.0f)}}}},
+        {"scissor rects", cmd(E_DL_SET_SCISSOR_RECTS, 1, {10, 20, 5, 6}), {{"RSSetScissorRects", {1, 10, 20, 15, 26}}}},
+        {"viewports",
+         cmd(E_DL_SET_VIEWPORTS, 1, {1, 2, 30, 40, Bits(0.25f), Bits(0.75f)}),
+         {{"RSSetViewports", {1, Bits(1.0f), Bits(2.0f), Bits(30.0f), Bits(40.0f), Bits(0.25f), Bits(0.75f)}}}},
+        {"texture and sampler",
+         withPointer(E_DL_SET_TEXTURE_AND_SAMPLER, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView),
+         {{"SetSamplers", {4, 2, 1, none}}, {"SetShaderResources", {4, 2, 1, srv}}}},
+        {"same texture and sampler", withPointer(E_DL_SET_TEXTURE_AND_SAMPLER, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView), {}},
+        {"vertex buffer", withPointer(E_DL_SET_VERTEX_BUFFER, 1 | 24 << 8, {8}, m_vertexBuffer), {{"IASetVertexBuffers", {1, 1, vb, 24, 8}}}},
+        {"index buffer", withPointer(E_DL_SET_INDEX_BUFFER, 0, {}, m_indexBuffer), {{"IASetIndexBuffer", {ib, 57, 0}}}},
+        {"inline constant buffer",
+         inlineCb,
+         {{"Map", {cb, 0, d::D3D11_MAP_WRITE_DISCARD, 0}}, {"Unmap", {cb, 0}}, {"SetConstantBuffers", {4, 1, 1, cb}}}},
+        {"indexed draw", cmd(E_DL_DRAW_INDEXED, 3, {2, 9}), {{"DrawIndexed", {9, 2, 0}}}},
+        {"indexed instanced", cmd(E_DL_DRAW_INDEXED_INSTANCED, 3, {1, 6, 4}), {{"DrawIndexedInstanced", {6, 4, 1, 0, 0}}}},
+        {"all instanced", cmd(E_DL_DRAW_INDEXED_ALL_INSTANCED, 3, {2}), {{"DrawIndexedInstanced", {128, 2, 0, 0, 0}}}},
+        {"instanced", cmd(E_DL_DRAW_INSTANCED, 4, {4, 3, 1, 2}),
+         {{"IASetPrimitiveTopology", {5}}, {"DrawInstanced", {4, 3, 1, 2}}}},
+        {"draw auto", cmd(E_DL_DRAW_AUTO, 4, {}), {{"DrawAuto", {}}}},
+        {"pixel constants", cmd(E_DL_SET_PIXEL_CONSTANTS, 1, {0, Bits(0.5f)}), {}},
+        {"copy resource",
+         withPointer(E_DL_COPY_RESOURCE, 0, {}, m_vertexBuffer->m_buffer, {}),
+         {}}, // completed below with its source
+        {"end query", withPointer(E_DL_END_QUERY, 0, {}, m_query), {{"End", {q}}}},
+        {"begin query", withPointer(E_DL_BEGIN_OR_END_QUERY, 0, {}, m_query), {{"Begin", {q}}}},
+        {"end query by flag", withPointer(E_DL_BEGIN_OR_END_QUERY, 0x8000, {}, m_query), {{"End", {q}}}},
+        {"events off", cmd(E_DL_BEGIN_PROFILE_EVENT, 1, {0, 0x00636261}), {}},
+        {"events on", cmd(E_DL_SET_PROFILE_EVENTS_ENABLE, 1, {}), {}},
+        {"begin event", cmd(E_DL_BEGIN_PROFILE_EVENT, 1, {0, 0x00636261}), {{"BeginEvent", {none}}}},
+        {"end event", cmd(E_DL_END_PROFILE_EVENT, 0, {}), {{"EndEvent", {}}}},
+        {"skip", cmd(E_DL_SKIP, 2, {1, 2}), {}},
+        {"pop", cmd(E_DL_POP_RENDER_TARGETS, 0, {0}), {{"OMSetRenderTargets", {0, 0}}}},
+    };
+    // Complete the copy command: destination then source.
+    for (auto& c : cases)
+        if (std::string(c.name) == "copy resource") {
+            Put64(c.command, m_indexBuffer->m_buffer);
+            c.calls = {{"CopyResource", {vb, ib}}};
+        }
+    for (const auto& c : cases) {
+        const auto calls = Replay(c.command);
+        ASSERT_EQ(calls.size(), c.calls.size()) << c.name << (calls.empty() ? "" : ": first call " + calls[0].call);
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].call, c.calls[i].call) << c.name;
+            for (size_t a = 0; a < c.calls[i].args.size() && a < calls[i].args.size(); ++a)
+                if (c.calls[i].args[a])
+                    EXPECT_EQ(calls[i].args[a], *c.calls[i].args[a]) << c.name << " " << c.calls[i].call << " arg " << a;
+        }
+    }
+    // The callback receives the replay context and its argument.
+    std::vector<u32> callback = {MakeToken(E_DL_CALLBACK, 0)};
+    Put64(callback, reinterpret_cast<void*>(&Callback));
+    callback.push_back(0x1234);
+    callback.push_back(0);
+    Replay(callback);
+    EXPECT_EQ(g_callbackContext, m_device->ReplayContext());
+    EXPECT_EQ(g_callbackArgument, 0x1234u);
+    EXPECT_TRUE(m_errors.Results().empty());
+    EXPECT_TRUE(CTestFace::Get().Validation().empty()) << CTestFace::Get().Validation()[0];
+}
+
+// A list with one command of every opcode replays to its end: every executor consumes exactly the
+// words its size says, and a sync submission executes the resulting command list on the owner thread.
+TEST_F(DisplayListTest, EveryOpcodeReplays) {
+    std::vector<u32> all;
+    auto add = [&](u32 op, u32 arg, std::vector<u32> words) {
+        all.push_back(MakeToken(op, arg));
+        all.insert(all.end(), words.begin(), words.end());
+    };
+    auto p64 = [](const void* p) {
+        const u64 v = u64(reinterpret_cast<uintptr_t>(p));
+        return std::vector<u32>{u32(v), u32(v >> 32)};
+    };
+    auto cat = [](std::vector<u32> a, const std::vector<u32>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    CTexture texture(nullptr, nullptr);
+    for (u32 op = 0; op < E_DL_OPCODE_COUNT; ++op) {
+        switch (op) {
+        case E_DL_BEGIN_SCENE: add(op, 1, {0, Bits(1.0f)}); break;
+        case E_DL_END_SCENE: add(op, 0, {0}); break;
+        case E_DL_PUSH_RENDER_TARGET_SET: add(op, 0, cat(cat({1u | 1u << 8, 0, 0}, p64(nullptr)), p64(m_target))); break;
+        case E_DL_POP_RENDER_TARGETS: add(op, 0, {0}); break;
+        case E_DL_CLEAR: add(op, 0, {0, 0}); break;
+        case E_DL_SET_VIEWPORTS: add(op, 1, {0, 0, 8, 8, 0, Bits(1.0f)}); break;
+        case E_DL_SET_BLEND_MODE: add(op, 255, {0x1100}); break;
+        case E_DL_SET_CULL_MODE: add(op, 1, {}); break;
+        case E_DL_SET_FILL_MODE: add(op, 2, {}); break;
+        case E_DL_SET_SCISSOR_RECTS: add(op, 1, {0, 0, 4, 4}); break;
+        case E_DL_SET_STENCIL_FUNC: case E_DL_SET_STENCIL_OPS: case E_DL_SET_CLIP_PLANE_MASK:
+        case E_DL_SET_POINT_SIZE: case E_DL_FENCE_SIGNAL:
+            add(op, 0, {0});
+            break;
+        case E_DL_SET_VERTEX_SHADER: case E_DL_SET_PIXEL_SHADER: case E_DL_SET_GEOMETRY_SHADER:
+        case E_DL_SET_HULL_SHADER: case E_DL_SET_DOMAIN_SHADER: case E_DL_SET_COMPUTE_SHADER:
+        case E_DL_SET_INDEX_BUFFER: case E_DL_SET_VERTEX_DECLARATION: case E_DL_SET_2D_VERTEX_SHADER:
+        case E_DL_END_QUERY: case E_DL_END_FRAME_QUERY: case E_DL_BEGIN_OR_END_QUERY: case E_DL_SET_TEXTURE:
+        case E_DL_SET_OUTPUT_UAV: case E_DL_SET_COMPUTE_UAV: case E_DL_SET_SHADER_RESOURCE:
+        case E_DL_SET_2D_VERTEX_FORMAT:
+            add(op, op == E_DL_SET_2D_VERTEX_FORMAT ? 1 : 0, p64(nullptr));
+            break;
+        case E_DL_SET_TEXTURE_AND_SAMPLER: add(op, 4, cat(p64(nullptr), p64(nullptr))); break;
+        case E_DL_SET_DEPTH_BIAS: add(op, 0, {0, 0}); break;
+        case E_DL_SET_CLIP_PLANE: add(op, 2, {0, 0, 0, 0}); break;
+        case E_DL_SET_VERTEX_BUFFER: case E_DL_SET_STREAM_OUTPUT_TARGET: add(op, 0, cat({0}, p64(nullptr))); break;
+        case E_DL_SET_CONSTANT_BUFFER: add(op, 0x1000 | 4 << 8 | 3, cat(p64(m_constantBuffer), {1, 2, 3, 4})); break;
+        case E_DL_DRAW: case E_DL_DRAW_INDEXED: add(op, 3, {0, 3}); break;
+        case E_DL_DRAW_INDEXED_ALL_INSTANCED: add(op, 3, {1}); break;
+        case E_DL_DRAW_INDEXED_INSTANCED: add(op, 3, {0, 3, 1}); break;
+        case E_DL_DRAW_INSTANCED: add(op, 3, {3, 1, 0, 0}); break;
+        case E_DL_DRAW_INSTANCED_INDIRECT: case E_DL_DRAW_INDEXED_INSTANCED_INDIRECT: add(op, 3, cat({0}, p64(nullptr))); break;
+        case E_DL_DRAW_USER_PRIMITIVE: add(op, 3 | 8 << 8, {3, 0, 0, 0, 0, 0, 0}); break;
+        case E_DL_DISPATCH: add(op, 0, {1, 1, 1}); break;
+        case E_DL_DRAW_2D_VERTEX_BUFFER: add(op, 0, cat({0, 3}, p64(m_vertexBuffer))); break;
+        case E_DL_COPY_RENDER_TARGET_TO_TEXTURE: case E_DL_COPY_DEPTH_TARGET_TO_TEXTURE:
+            add(op, 0, cat({0, 0, 4, 4, 0, 0, 4, 4}, p64(&texture)));
+            break;
+        case E_DL_COPY_RESOURCE: add(op, 0, cat(p64(nullptr), p64(nullptr))); break;
+        case E_DL_BEGIN_PROFILE_EVENT: add(op, 2, {0, 0x64636261, 0}); break;
+        case E_DL_CALLBACK: add(op, 0, {0, 0, 0, 0}); break;
+        case E_DL_SKIP: add(op, 1, {0}); break;
+        case E_DL_SET_SAMPLER_ADDRESS_MODES: case E_DL_SET_SAMPLER_FILTER: case E_DL_SET_SAMPLER_MIP_LOD_BIAS:
+        case E_DL_SET_SAMPLER_MIN_LOD: case E_DL_SET_SAMPLER_MAX_ANISOTROPY:
+            add(op, 4, {1});
+            break;
+        case E_DL_SET_2D_SCREEN_SIZE: add(op, 0, {Bits(1.0f), Bits(1.0f)}); break;
+        case E_DL_SET_2D_COLOR_SCALE: add(op, 0, {Bits(1.0f), Bits(1.0f), Bits(1.0f), Bits(1.0f)}); break;
+        case E_DL_STRETCH_RECT: add(op, 0, std::vector<u32>(10, 0)); break;
+        case E_DL_DRAW_2D_QUAD: add(op, 0, std::vector<u32>(18, 0)); break;
+        case E_DL_DRAW_2D_QUAD_EX: add(op, 0, std::vector<u32>(21, 0)); break;
+        case E_DL_DRAW_2D_TRIANGLE: add(op, 0, std::vector<u32>(14, 0)); break;
+        case E_DL_DRAW_2D_TRIANGLE_EX: add(op, 0, std::vector<u32>(16, 0)); break;
+        case E_DL_DRAW_2D_LINE: add(op, 0, std::vector<u32>(6, 0)); break;
+        default:
+            if (op >= E_DL_SET_VERTEX_CONSTANTS && op <= E_DL_SET_COMPUTE_CONSTANTS)
+                add(op, 1, {0, 0});
+            else if (op >= E_DL_SET_VERTEX_CONSTANT_ROWS && op <= E_DL_SET_COMPUTE_CONSTANT_ROWS)
+                add(op, 16, {0, 1u << 16, 0, 0, 0, 0});
+            else
+                add(op, 0, {}); // single-word commands
+            break;
+        }
+        ASSERT_EQ(GetCommandSize(&all[0], all.data() + all.size()) != 0, true);
+    }
+    // Walk the list by size: the walk must land exactly on the end and visit all 105 opcodes.
+    u32 visited = 0;
+    for (const u32* p = all.data(); p < all.data() + all.size(); ++visited) {
+        const u32 size = GetCommandSize(p, all.data() + all.size());
+        ASSERT_NE(size, 0u) << "opcode " << (*p & 0xFFFF);
+        ASSERT_EQ(TokenOpcode(*p), visited);
+        p += size;
+    }
+    EXPECT_EQ(visited, 105u);
+    std::memcpy(m_device->Reserve(u32(all.size())), all.data(), all.size() * 4);
+    m_device->SubmitDisplayList(true);
+    m_device->ExecuteOwnerOps(m_device->OwnerOpCount(), true, nullptr);
+    for (d::HRESULT hr : m_errors.Results())
+        ADD_FAILURE() << "device error " << std::hex << uint32_t(hr);
+    EXPECT_FALSE(CTestFace::Get().CallsNamed("ExecuteCommandList").empty());
+    for (const std::string& v : CTestFace::Get().Validation())
+        ADD_FAILURE() << v;
+}
+
+TEST_F(DisplayListTest, SubmissionRules) {
+    const u32 produced = m_device->RingProduced();
+    m_device->WriteCommand(E_DL_SET_CULL_MODE, 1, nullptr, 0);
+    m_device->SubmitDisplayList(false);
+    m_device->SubmitDisplayList(false);
+    EXPECT_EQ(m_device->RingProduced(), produced + 1);
+    m_device->SubmitDisplayList(true); // empty, but no sync point yet: queues a completion point
+    EXPECT_EQ(m_device->RingProduced(), produced + 2);
+    m_device->SubmitDisplayList(true); // only the re-apply token since the last sync: nothing
+    EXPECT_EQ(m_device->RingProduced(), produced + 2);
+    m_device->ExecuteOwnerOps(m_device->OwnerOpCount(), true, nullptr);
+}
+
+TEST_F(DisplayListTest, FencesCompleteAndPoolsRunOut) {
+    std::vector<u64> fences;
+    for (int i = 0; i < 9; ++i)
+        fences.push_back(m_device->IssueFence());
+    EXPECT_EQ(fences[8], 0u); // the ninth fence of a frame slot
+    EXPECT_TRUE(m_device->IsFenceReached(0));
+    EXPECT_FALSE(m_device->IsFenceReached(fences[0])); // its owner operation is still queued
+    m_device->WaitForFence(fences[7]);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(m_device->IsFenceReached(fences[i])) << i;
+    // A handle of another frame slot reports reached without a query.
+    const u64 other = (fences[0] & ~0xFFull) | ((fences[0] + 1) & 0xFF);
+    CTestFace::Get().ClearLog();
+    EXPECT_TRUE(m_device->IsFenceReached(other));
+    EXPECT_TRUE(CTestFace::Get().CallsNamed("GetData").empty());
+}
+
+TEST_F(DisplayListTest, FencesWaitForTheVirtualGpu) {
+    CTestFace::Get().m_gpuLatency = 2; // retirement two boundaries later
+    const u64 fence = m_device->IssueFence();
+    EXPECT_FALSE(m_device->PollFence(fence, true)); // executes the owner operations and flushes once
+    EXPECT_FALSE(m_device->IsFenceReached(fence));
+    m_device->m_d3dContext->Flush();
+    EXPECT_TRUE(m_device->IsFenceReached(fence));
+}
+
+// Many lists through a small ring and a small buffer: the owner thread waits for ring space and
+// restarts the buffer while the dispatcher replays; every draw arrives exactly once, in order.
+TEST_F(DisplayListTest, RingAndBufferWrapUnderLoad) {
+    S_DEVICE_SETTINGS settings = m_device->Description().settings;
+    settings.displayListParams.ringEntries = 4;
+    settings.displayListParams.listBufferBytes = 64 * 1024;
+    settings.displayListParams.listReserveBytes = 8 * 1024;
+    settings.displayListParams.autoSubmitInterval = 8;
+    ASSERT_TRUE(m_device->CreateOrReset(m_device->CommittedParams(), &settings));
+    const uint32_t replayId = d::ObjectId(m_device->ReplayContext()->m_d3dContext);
+    CTestFace::Get().ClearLog();
+    const u32 kDraws = 6000;
+    for (u32 i = 0; i < kDraws; ++i) {
+        const u32 words[2] = {i, 3};
+        m_device->WriteCommand(E_DL_DRAW, 3, words, 2);
+        m_device->CountHeavyCommand();
+        if (i % 997 == 0) {
+            m_device->SubmitDisplayList(true);
+            m_device->ExecuteOwnerOps(m_device->OwnerOpCount(), false, nullptr);
+        }
+    }
+    m_device->WaitForSignal(m_device->PlaceSignal());
+    EXPECT_GT(m_device->m_wrapsThisFrame, 0u);
+    u32 next = 0;
+    for (const auto& c : CTestFace::Get().CallsOf(replayId)) {
+        if (c.call != "Draw")
+            continue;
+        ASSERT_EQ(c.args[1], next) << "draws out of order or lost";
+        ++next;
+    }
+    EXPECT_EQ(next, kDraws);
+    m_device->ExecuteOwnerOps(m_device->OwnerOpCount(), true, nullptr);
+}
+
+TEST_F(DisplayListTest, ShutdownReplaysQueuedLists) {
+    CTestFace::Get().ClearLog();
+    for (u32 i = 0; i < 50; ++i) {
+        const u32 words[2] = {i, 3};
+        m_device->WriteCommand(E_DL_DRAW, 3, words, 2);
+        m_device->SubmitDisplayList(false);
+    }
+    m_device->ReleaseDeviceObjects(); // joins the dispatcher
+    EXPECT_EQ(CTestFace::Get().CallsNamed("Draw").size(), 50u);
+}
+
+TEST_F(DisplayListTest, ProfileEventTextWords) {
+    m_device->EnableProfileEvents(true);
+    const u32* before = m_device->WritePosition();
+    m_device->BeginProfileEventText(0xFF00FF00u, "seven!!"); // 7 characters: 2 text words
+    EXPECT_EQ(m_device->WritePosition() - before, 4);
+    EXPECT_EQ(TokenArgument(before[0]), 2u);
+    m_device->EndProfileEventRecord();
+    m_device->WaitForSignal(m_device->PlaceSignal());
+}
+
+TEST_F(DeviceTest, WithoutFencePoolsEveryFenceIsReached) {
+    S_DEVICE_DESC desc = Description();
+    desc.settings.displayListParams.fencesPerSlot = 0;
+    ASSERT_TRUE(Start(desc, S_DEVICE_CREATE_PARAMS{}));
+    EXPECT_EQ(m_device->IssueFence(), 0u);
+    EXPECT_TRUE(m_device->IsFenceReached(0x80000000u));
+}
+
+} // namespace
+} // namespace qhgl::test
