@@ -1,0 +1,481 @@
+// Host functions through which scripts read and write parameters of framework objects.
+#include "engine/script/host/object_parameter_functions.h"
+
+#include "engine/core/allocator.h"
+#include "engine/core/sorted_key_table.h"
+#include "engine/framework/object.h"
+#include "engine/framework/property.h"
+#include "engine/script/host/parameter_access.h"
+#include "engine/script/host/script_call_arena.h"
+#include "engine/script/vm/host_call_context.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace wexo::base {
+
+namespace {
+
+constexpr uint32_t kStackSlots = 1024;
+
+// The arguments of one call in a buffer of exactly argc slots: on the stack up to 1024 slots, else from
+// the context's allocator. A call whose buffer cannot be had fails without fetching.
+class CArguments {
+public:
+    explicit CArguments(zop::CHostCallContext* context) : m_context(context), m_count(context->GetArgumentCount()) {
+        if (m_count <= kStackSlots) {
+            m_slots = m_stack;
+        } else {
+            const qhgl::AllocationTag tag{0x3069};
+            m_heap = static_cast<zop::S_VALUE*>(context->GetAllocator() != nullptr
+                                                    ? context->GetAllocator()->Allocate(m_count * sizeof(zop::S_VALUE), &tag)
+                                                    : nullptr);
+            m_slots = m_heap;
+        }
+        m_fetched = m_slots != nullptr && context->FetchArguments(m_slots);
+    }
+    ~CArguments() {
+        if (m_heap != nullptr) {
+            m_context->GetAllocator()->Free(m_heap);
+        }
+    }
+    CArguments(const CArguments&) = delete;
+    CArguments& operator=(const CArguments&) = delete;
+
+    bool Ok() const { return m_fetched; }
+    uint32_t Count() const { return m_count; }
+    const zop::S_VALUE& operator[](uint32_t i) const { return m_slots[i]; }
+    bool Integer(uint32_t i, int32_t* out) const { return i < m_count && m_slots[i].ReadInteger(out); }
+
+private:
+    zop::CHostCallContext* m_context;
+    uint32_t m_count;
+    zop::S_VALUE* m_slots = nullptr;
+    zop::S_VALUE* m_heap = nullptr;
+    bool m_fetched = false;
+    alignas(16) zop::S_VALUE m_stack[kStackSlots];
+};
+
+struct S_PARAMETER {
+    CObject* m_object = nullptr;
+    const S_PROPERTY_DESCRIPTOR* m_descriptor = nullptr;
+    uint32_t m_kind = 0;
+    int32_t m_count = 0;
+
+    bool ValidIndex(const zop::S_VALUE& value, uint32_t* index) const {
+        int32_t i = 0;
+        if (!value.ReadInteger(&i) || i < 0 || i > m_count - 1) {
+            return false;
+        }
+        *index = static_cast<uint32_t>(i);
+        return true;
+    }
+    uint8_t* At(uint32_t i) const { return GetParameterElementAddress(m_object, m_descriptor, i); }
+};
+
+S_SCRIPT_CALL_ARENA* Arena(zop::CHostCallContext* context) {
+    return static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
+}
+
+// The object named by (array offset, element): the array must be an object array of the call arena and the
+// element inside it.
+CObject* ResolveObject(zop::CHostCallContext* context, int32_t offset, int32_t element) {
+    const S_SCRIPT_ARRAY* array = ResolveScriptArray(Arena(context), offset);
+    if (array == nullptr || array->m_data == nullptr || ((array->m_typeCode >> 24) & 0x7F) != SCRIPT_ARRAY_RECORD8 ||
+        element < 0 || static_cast<uint32_t>(element) >= (array->m_typeCode & kScriptArrayCountMask)) {
+        return nullptr;
+    }
+    CObject* object = nullptr;
+    std::memcpy(&object, static_cast<const uint8_t*>(array->m_data) + 8ull * static_cast<uint32_t>(element),
+                sizeof(object));
+    return object;
+}
+
+bool FindParameter(CObject* object, uint32_t hash, S_PARAMETER* out) {
+    if (hash == 0 || object == nullptr || object->m_instance == nullptr || object->m_parameterIndex == nullptr) {
+        return false;
+    }
+    const S_PARAMETER_INDEX* index = object->m_parameterIndex;
+    auto* found = qhgl::FindInSortedKeyTable(const_cast<const S_PROPERTY_DESCRIPTOR**>(index->descriptors),
+                                             index->hashes, index->count, hash);
+    if (found == nullptr || *found == nullptr) {
+        return false;
+    }
+    out->m_object = object;
+    out->m_descriptor = *found;
+    out->m_kind = GetPropertyKind((*found)->typeCode);
+    out->m_count = static_cast<int32_t>(GetPropertyCount((*found)->typeCode));
+    return out->m_count >= 1;
+}
+
+bool Resolve(zop::CHostCallContext* context, const CArguments& a, S_PARAMETER* out, CObject** object = nullptr) {
+    int32_t offset = 0, element = 0, hash = 0;
+    if (!a.Integer(0, &offset) || !a.Integer(1, &element) || !a.Integer(2, &hash)) {
+        return false;
+    }
+    CObject* resolved = ResolveObject(context, offset, element);
+    if (object != nullptr) {
+        *object = resolved;
+    }
+    return FindParameter(resolved, static_cast<uint32_t>(hash), out);
+}
+
+bool PushElement(zop::CHostCallContext* context, const S_PARAMETER& p, uint32_t i, bool booleans) {
+    const uint8_t* at = p.At(i);
+    switch (p.m_kind) {
+    case E_PROPERTY_S8: {
+        int8_t v;
+        std::memcpy(&v, at, 1);
+        return booleans ? context->PushBoolean(v != 0) : context->PushInteger(v);
+    }
+    case E_PROPERTY_U8:
+        return context->PushInteger(*at);
+    case E_PROPERTY_S16: {
+        int16_t v;
+        std::memcpy(&v, at, 2);
+        return context->PushInteger(v);
+    }
+    case E_PROPERTY_U16: {
+        uint16_t v;
+        std::memcpy(&v, at, 2);
+        return context->PushInteger(v);
+    }
+    case E_PROPERTY_S32:
+    case E_PROPERTY_U32: {
+        int32_t v;
+        std::memcpy(&v, at, 4);
+        return context->PushInteger(v);
+    }
+    case E_PROPERTY_F32: {
+        float v;
+        std::memcpy(&v, at, 4);
+        return context->PushDecimal(v);
+    }
+    case E_PROPERTY_F64: {
+        double v;
+        std::memcpy(&v, at, 8);
+        return context->PushDecimal(static_cast<float>(v));
+    }
+    default:
+        return false;
+    }
+}
+
+bool Readable(uint32_t kind) { return kind <= E_PROPERTY_U32 || kind == E_PROPERTY_F32 || kind == E_PROPERTY_F64; }
+
+uint16_t GetParam(zop::CHostCallContext* context, bool booleans) {
+    CArguments a(context);
+    if (!a.Ok()) {
+        return zop::kHostCallFailed;
+    }
+    S_PARAMETER p;
+    if (!Resolve(context, a, &p) || !Readable(p.m_kind)) {
+        return 0;
+    }
+    uint16_t pushed = 0;
+    for (uint32_t position = 3; position < a.Count(); ++position) {
+        uint32_t i = 0;
+        if (!p.ValidIndex(a[position], &i) || !PushElement(context, p, i, booleans)) {
+            break;
+        }
+        ++pushed;
+    }
+    return pushed;
+}
+
+// Decimal to an unsigned or narrow integer element: truncated through 64 bits, then cut.
+int64_t Truncate(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 9.2233720e18f) {
+        return INT64_MAX;
+    }
+    if (value <= -9.2233720e18f) {
+        return INT64_MIN;
+    }
+    return static_cast<int64_t>(value);
+}
+
+bool Store(const S_PARAMETER& p, uint32_t i, const zop::S_VALUE& value) {
+    uint8_t* at = p.At(i);
+    int64_t integer = 0;
+    double real = 0;
+    switch (value.GetTag()) {
+    case zop::S_VALUE::TAG_INTEGER:
+        integer = value.m_integer;
+        real = value.m_integer;
+        break;
+    case zop::S_VALUE::TAG_BOOLEAN:
+        integer = value.m_boolean != 0 ? 1 : 0;
+        real = static_cast<double>(integer);
+        break;
+    case zop::S_VALUE::TAG_DECIMAL:
+        integer = Truncate(value.m_decimal);
+        real = value.m_decimal;
+        break;
+    default:
+        return false;
+    }
+    switch (p.m_kind) {
+    case E_PROPERTY_S8:
+    case E_PROPERTY_U8: {
+        const uint8_t v = static_cast<uint8_t>(integer);
+        std::memcpy(at, &v, 1);
+        return true;
+    }
+    case E_PROPERTY_S16:
+    case E_PROPERTY_U16: {
+        const uint16_t v = static_cast<uint16_t>(integer);
+        std::memcpy(at, &v, 2);
+        return true;
+    }
+    case E_PROPERTY_S32:
+    case E_PROPERTY_U32: {
+        // A decimal goes to a signed element truncated (and limited to its range), to an unsigned one
+        // through 64 bits and then cut, so 2^31 .. 2^32 - 256 keep their value.
+        if (value.IsDecimal() && p.m_kind == E_PROPERTY_S32) {
+            integer = integer > INT32_MAX ? INT32_MAX : integer < INT32_MIN ? INT32_MIN : integer;
+        }
+        const uint32_t v = static_cast<uint32_t>(integer);
+        std::memcpy(at, &v, 4);
+        return true;
+    }
+    case E_PROPERTY_F32: {
+        const float v = value.IsDecimal() ? value.m_decimal : static_cast<float>(real);
+        std::memcpy(at, &v, 4);
+        return true;
+    }
+    case E_PROPERTY_F64:
+        std::memcpy(at, &real, 8);
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint16_t SetParam(zop::CHostCallContext* context) {
+    CArguments a(context);
+    if (!a.Ok()) {
+        return zop::kHostCallFailed;
+    }
+    S_PARAMETER p;
+    if (!Resolve(context, a, &p) || !Readable(p.m_kind)) {
+        return 0;
+    }
+    const uint32_t pairs = (a.Count() - 3) / 2;
+    for (uint32_t k = 0; k < pairs; ++k) {
+        uint32_t i = 0;
+        if (!p.ValidIndex(a[3 + 2 * k], &i) || !Store(p, i, a[4 + 2 * k])) {
+            break;
+        }
+    }
+    return 0;
+}
+
+uint16_t StepParam(zop::CHostCallContext* context, int32_t step) {
+    CArguments a(context);
+    if (!a.Ok()) {
+        return zop::kHostCallFailed;
+    }
+    S_PARAMETER p;
+    uint32_t i = 0;
+    if (!Resolve(context, a, &p) || a.Count() < 4 || !p.ValidIndex(a[3], &i)) {
+        return 0;
+    }
+    uint8_t* at = p.At(i);
+    if (p.m_kind == E_PROPERTY_S32) {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        v += static_cast<uint32_t>(step);
+        std::memcpy(at, &v, 4);
+    } else if (p.m_kind == E_PROPERTY_F32) {
+        float v;
+        std::memcpy(&v, at, 4);
+        v += static_cast<float>(step);
+        std::memcpy(at, &v, 4);
+    }
+    return 0;
+}
+
+uint16_t CopyVectors(zop::CHostCallContext* context, bool toScript) {
+    CArguments a(context);
+    if (!a.Ok()) {
+        return zop::kHostCallFailed;
+    }
+    S_PARAMETER p;
+    if (!Resolve(context, a, &p)) {
+        return 0;
+    }
+    const uint32_t triples = (a.Count() - 3) / 3;
+    for (uint32_t k = 0; k < triples; ++k) {
+        uint32_t i = 0;
+        int32_t offset = 0, j = 0;
+        if (!p.ValidIndex(a[3 + 3 * k], &i)) {
+            break;
+        }
+        if (p.m_kind != E_PROPERTY_VECTOR4 && p.m_kind != E_PROPERTY_MATRIX44) {
+            continue;
+        }
+        const uint64_t vectors = p.m_kind == E_PROPERTY_VECTOR4 ? 1 : 4;
+        const S_SCRIPT_ARRAY* array = a.Integer(4 + 3 * k, &offset) ? ResolveScriptArray(Arena(context), offset) : nullptr;
+        // The vector array must hold every element the copy touches; otherwise the triple is skipped.
+        if (!a.Integer(5 + 3 * k, &j) || j < 0 || array == nullptr || array->m_data == nullptr ||
+            (static_cast<uint64_t>(j) + 1) * vectors > GetScriptArrayCapacity(array, 16)) {
+            continue;
+        }
+        uint8_t* vector = static_cast<uint8_t*>(array->m_data) + static_cast<uint64_t>(j) * vectors * 16;
+        if (toScript) {
+            std::memcpy(vector, p.At(i), vectors * 16);
+        } else {
+            std::memcpy(p.At(i), vector, vectors * 16);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+uint16_t GetObjectParam(zop::CHostCallContext* context) { return GetParam(context, false); }
+uint16_t GetObjectParamBool(zop::CHostCallContext* context) { return GetParam(context, true); }
+
+uint16_t GetObjectParamArraySize(zop::CHostCallContext* context) {
+    CArguments a(context);
+    if (!a.Ok()) {
+        return zop::kHostCallFailed;
+    }
+    S_PARAMETER p;
+    if (!Resolve(context, a, &p)) {
+        return 0;
+    }
+    context->PushInteger(p.m_count);
+    return 1;
+}
+
+uint16_t GetObjectParamTypeInfo(zop::CHostCallContext* context) {
+    CArguments a(context);
+    if (!a.Ok()) {
+        return zop::kHostCallFailed;
+    }
+    S_PARAMETER p;
+    if (!Resolve(context, a, &p)) {
+        return 0;
+    }
+    const uint32_t typeCode = p.m_descriptor->typeCode;
+    // The fifth result is the element count again, as an integer.
+    context->PushInteger(p.m_count);
+    context->PushInteger(static_cast<int32_t>(GetPropertyComponentCount(typeCode)));
+    context->PushInteger(static_cast<int32_t>(p.m_kind));
+    context->PushInteger(static_cast<int32_t>(GetPropertyScriptValueClass(typeCode)));
+    context->PushInteger(p.m_count);
+    return 5;
+}
+
+uint16_t SetObjectParam(zop::CHostCallContext* context) { return SetParam(context); }
+uint16_t SetObjectParamBool(zop::CHostCallContext* context) { return SetParam(context); }
+uint16_t SetObjectParamForVariableLength(zop::CHostCallContext* context) { return SetParam(context); }
+
+uint16_t AddObjectParam(zop::CHostCallContext* context) {
+    CArguments a(context);
+    if (!a.Ok()) {
+        return zop::kHostCallFailed;
+    }
+    S_PARAMETER p;
+    if (!Resolve(context, a, &p) || (p.m_kind != E_PROPERTY_S32 && p.m_kind != E_PROPERTY_F32)) {
+        return 0;
+    }
+    const uint32_t pairs = (a.Count() - 3) / 2;
+    for (uint32_t k = 0; k < pairs; ++k) {
+        uint32_t i = 0;
+        const zop::S_VALUE& delta = a[4 + 2 * k];
+        if (!p.ValidIndex(a[3 + 2 * k], &i)) {
+            break;
+        }
+        uint8_t* at = p.At(i);
+        if (p.m_kind == E_PROPERTY_S32 && delta.IsInteger()) {
+            uint32_t v;
+            std::memcpy(&v, at, 4);
+            v += static_cast<uint32_t>(delta.m_integer);
+            std::memcpy(at, &v, 4);
+        } else if (p.m_kind == E_PROPERTY_F32 && delta.IsDecimal()) {
+            float v;
+            std::memcpy(&v, at, 4);
+            v += delta.m_decimal;
+            std::memcpy(at, &v, 4);
+        } else {
+            break;
+        }
+    }
+    return 0;
+}
+
+uint16_t IncObjectParam(zop::CHostCallContext* context) { return StepParam(context, 1); }
+uint16_t DecObjectParam(zop::CHostCallContext* context) { return StepParam(context, -1); }
+
+uint16_t SetObjectParamContainsCheckResult(zop::CHostCallContext* context) {
+    CArguments a(context);
+    if (!a.Ok()) {
+        return zop::kHostCallFailed;
+    }
+    S_PARAMETER source, result;
+    CObject* object = nullptr;
+    int32_t resultHash = 0, contained = 0, missing = 0;
+    if (a.Count() < 6 || !Resolve(context, a, &source, &object) || !a.Integer(3, &resultHash) ||
+        !FindParameter(object, static_cast<uint32_t>(resultHash), &result)) {
+        return 0;
+    }
+    a.Integer(4, &contained);
+    a.Integer(5, &missing);
+    // Both parameters are read and written as 32-bit elements; a result shorter than the source, or
+    // elements of another width, would leave the parameter's storage.
+    if (GetPropertyElementSize(source.m_descriptor->typeCode) != 4 ||
+        GetPropertyElementSize(result.m_descriptor->typeCode) != 4) {
+        return 0;
+    }
+    if (a.Count() == 6) {
+        for (int32_t i = 0; i < result.m_count; ++i) {
+            std::memcpy(result.At(static_cast<uint32_t>(i)), &missing, 4);
+        }
+        return 0;
+    }
+    const int32_t n = source.m_count < result.m_count ? source.m_count : result.m_count;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t value;
+        std::memcpy(&value, source.At(static_cast<uint32_t>(i)), 4);
+        int32_t candidate = 0;
+        bool matched = false;
+        for (uint32_t position = 6; position < a.Count() && !matched; ++position) {
+            a[position].ReadInteger(&candidate); // a non-integer keeps the integer read before it
+            matched = candidate == value;
+        }
+        std::memcpy(result.At(static_cast<uint32_t>(i)), matched ? &contained : &missing, 4);
+    }
+    return 0;
+}
+
+uint16_t GetObjectParamVector4Array(zop::CHostCallContext* context) { return CopyVectors(context, true); }
+uint16_t SetObjectParamVector4Array(zop::CHostCallContext* context) { return CopyVectors(context, false); }
+
+const S_HOST_FUNCTION_ENTRY* GetObjectParameterFunctions(uint32_t* count) {
+    static const S_HOST_FUNCTION_ENTRY kEntries[] = {
+        {MakeHostFunctionSignature("wexo::base::GetObjectParam", "iii*_*"), &GetObjectParam},
+        {MakeHostFunctionSignature("wexo::base::GetObjectParamBool", "iii*_*"), &GetObjectParamBool},
+        {MakeHostFunctionSignature("wexo::base::GetObjectParamArraySize", "iii_i"), &GetObjectParamArraySize},
+        {MakeHostFunctionSignature("wexo::base::GetObjectParamTypeInfo", "iii_iiiib"), &GetObjectParamTypeInfo},
+        {MakeHostFunctionSignature("wexo::base::SetObjectParam", "iii*_"), &SetObjectParam},
+        {MakeHostFunctionSignature("wexo::base::SetObjectParamBool", "iii*_"), &SetObjectParamBool},
+        {MakeHostFunctionSignature("wexo::base::SetObjectParamForVariableLength", "iii*_"),
+         &SetObjectParamForVariableLength},
+        {MakeHostFunctionSignature("wexo::base::AddObjectParam", "iii*_"), &AddObjectParam},
+        {MakeHostFunctionSignature("wexo::base::IncObjectParam", "iii*_"), &IncObjectParam},
+        {MakeHostFunctionSignature("wexo::base::DecObjectParam", "iii*_"), &DecObjectParam},
+        {MakeHostFunctionSignature("wexo::base::SetObjectParamContainsCheckResult", "iii*_"),
+         &SetObjectParamContainsCheckResult},
+        {MakeHostFunctionSignature("wexo::base::GetObjectParamVector4Array", "iii*_"), &GetObjectParamVector4Array},
+        {MakeHostFunctionSignature("wexo::base::SetObjectParamVector4Array", "iii*_"), &SetObjectParamVector4Array},
+    };
+    *count = sizeof(kEntries) / sizeof(kEntries[0]);
+    return kEntries;
+}
+
+} // namespace wexo::base
