@@ -1,0 +1,567 @@
+// Convex figures against triangle meshes through the mesh's bounding-volume tree.
+#include "engine/physics/figure/mesh_pair_tests.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/figure_closest.h"
+#include "engine/physics/figure/figure_math.h"
+#include "engine/physics/figure/figure_ops.h"
+#include "engine/physics/figure/half_space_tests.h"
+#include "engine/physics/figure/hull_mesh_figure.h"
+#include "engine/physics/figure/hull_pair_tests.h"
+#include "engine/physics/figure/hull_queries.h"
+#include "engine/physics/figure/mesh_contacts.h"
+#include "engine/physics/figure/pair_tests.h"
+#include "engine/physics/figure/segment_tests.h"
+#include "engine/physics/figure/sphere_pair_tests.h"
+#include "engine/physics/figure/triangle_tests.h"
+
+namespace qhgl {
+
+using namespace fig;
+
+namespace {
+
+float FlipSign(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= 0x80000000u;
+    std::memcpy(&v, &bits, sizeof bits);
+    return v;
+}
+
+S_FMATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
+    S_FMATRIX inv = MatrixIdentity();
+    MatrixInverseAffine(&inv, mesh->placement);
+    return inv;
+}
+
+// Partner kinds: local copy, node-box and triangle tests, plane routine, support and closest point.
+struct S_BOX_PARTNER {
+    using In = S_ORIENTED_BOX;
+    using T = S_ORIENTED_BOX;
+    static T Local(const In* x, const S_FMATRIX& inv) {
+        T l = *x;
+        TransformOrientedBox(&l, &inv);
+        return l;
+    }
+    static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapOrientedBoxAabb(f, b); }
+    static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapBoxTriangle(f, t); }
+    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+        return FindClosestPointsBoxAabb(a, b, f, box);
+    }
+    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindClosestPointsBoxTriangle(a, b, f, t);
+    }
+    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindPenetrationBoxTriangle(a, b, f, t, nullptr);
+    }
+    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+        FindPenetrationBoxHalfSpace(a, b, f, p, nullptr);
+    }
+    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
+        S_FVEC4 s;
+        return *GetOrientedBoxSupport(f, &s, &d);
+    }
+    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
+        S_FVEC4 s;
+        return *CalcOrientedBoxSurfacePoint(f, &s, &q);
+    }
+};
+
+struct S_AABB_PARTNER : S_BOX_PARTNER {
+    using In = S_AABB;
+    static T Local(const In* x, const S_FMATRIX& inv) {
+        T l;
+        MakeOrientedBoxFromAabb(x, &l);
+        TransformOrientedBox(&l, &inv);
+        return l;
+    }
+};
+
+struct S_SPHERE_PARTNER {
+    using In = S_SPHERE;
+    using T = S_SPHERE;
+    static T Local(const In* x, const S_FMATRIX& inv) {
+        T l = *x;
+        TransformSphere(&l, &inv);
+        return l;
+    }
+    static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapSphereAabb(f, b); }
+    static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapSphereTriangle(f, t); }
+    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+        return FindClosestPointsSphereAabb(a, b, f, box);
+    }
+    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindClosestPointsSphereTriangle(a, b, f, t);
+    }
+    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindPenetrationSphereTriangle(a, b, f, t, nullptr);
+    }
+    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+        FindPenetrationSphereHalfSpace(a, b, f, p, nullptr);
+    }
+    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
+        S_FVEC4 s;
+        return *GetSphereSupport(f, &s, &d);
+    }
+    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
+        S_FVEC4 s;
+        return *CalcSphereSurfacePoint(f, &s, &q);
+    }
+};
+
+struct S_CAPSULE_PARTNER {
+    using In = S_CAPSULE;
+    using T = S_CAPSULE;
+    static T Local(const In* x, const S_FMATRIX& inv) {
+        T l = *x;
+        TransformCapsule(&l, &inv);
+        return l;
+    }
+    static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapCapsuleAabb(f, b); }
+    static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapCapsuleTriangle(f, t); }
+    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+        return FindClosestPointsCapsuleAabb(a, b, f, box);
+    }
+    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindClosestPointsCapsuleTriangle(a, b, f, t);
+    }
+    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindPenetrationCapsuleTriangle(a, b, f, t, nullptr);
+    }
+    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+        FindPenetrationCapsuleHalfSpace(a, b, f, p, nullptr);
+    }
+    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
+        S_FVEC4 s;
+        return *GetCapsuleSupport(f, &s, &d);
+    }
+    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
+        S_FVEC4 s;
+        return *CalcCapsuleSurfacePoint(f, &s, &q);
+    }
+};
+
+struct S_CYLINDER_PARTNER {
+    using In = S_CYLINDER;
+    using T = S_CYLINDER;
+    static T Local(const In* x, const S_FMATRIX& inv) {
+        T l = *x;
+        TransformCylinder(&l, &inv);
+        return l;
+    }
+    static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapCylinderAabb(f, b); }
+    static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapCylinderTriangle(f, t); }
+    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+        return FindClosestPointsCylinderAabb(a, b, f, box);
+    }
+    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindClosestPointsCylinderTriangle(a, b, f, t);
+    }
+    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindPenetrationCylinderTriangle(a, b, f, t, nullptr);
+    }
+    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+        FindPenetrationCylinderHalfSpace(a, b, f, p, nullptr);
+    }
+    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
+        S_FVEC4 s;
+        return *GetCylinderSupport(f, &s, &d);
+    }
+    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
+        S_FVEC4 s;
+        return *CalcCylinderSurfacePoint(f, &s, &q);
+    }
+};
+
+struct S_HULL_PARTNER {
+    using In = S_CONVEX_HULL;
+    using T = S_CONVEX_HULL;
+    static T Local(const In* x, const S_FMATRIX& inv) {
+        T l{};
+        TransformHullFigureToFrame(&inv, &l, x);
+        return l;
+    }
+    static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapHullAabb(f, b); }
+    static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapHullTriangle(f, t); }
+    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+        return FindClosestPointsHullAabb(a, b, f, box);
+    }
+    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindClosestPointsHullTriangle(a, b, f, t);
+    }
+    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindPenetrationHullTriangle(a, b, f, t, nullptr);
+    }
+    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+        FindPenetrationHullHalfSpace(a, b, f, p, nullptr);
+    }
+    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
+        S_FVEC4 s;
+        return *GetConvexHullSupport(f, &d, &s, nullptr);
+    }
+    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
+        S_FVEC4 s;
+        return *FindClosestPointOnHull(f, &q, &s, nullptr);
+    }
+};
+
+struct S_SEGMENT_PARTNER {
+    using In = S_SEGMENT;
+    using T = S_SEGMENT;
+    static T Local(const In* x, const S_FMATRIX& inv) {
+        T l = *x;
+        TransformSegment(&l, &inv);
+        return l;
+    }
+    static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapAabbSegment(b, f); }
+    static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return IntersectSegmentTriangle(f, t); }
+    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+        return FindClosestPointsSegmentAabb(a, b, f, box);
+    }
+    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindClosestPointsSegmentTriangle(a, b, f, t);
+    }
+    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindPenetrationSegmentTriangle(a, b, f, t, nullptr);
+    }
+    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+        FindPenetrationSegmentHalfSpace(a, b, f, p, nullptr);
+    }
+    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
+        S_FVEC4 s;
+        return *GetSegmentSupport(f, &s, &d);
+    }
+    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
+        S_FVEC4 s;
+        return *CalcClosestPointOnSegment(f, &s, &q);
+    }
+};
+
+struct S_TRIANGLE_PARTNER {
+    using In = S_TRIANGLE;
+    using T = S_TRIANGLE;
+    static T Local(const In* x, const S_FMATRIX& inv) {
+        T l = *x;
+        TransformTriangle(&l, &inv);
+        return l;
+    }
+    static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapTriangleAabb(f, b); }
+    static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapTriangleTriangle(f, t); }
+    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+        return FindClosestPointsTriangleAabb(a, b, f, box);
+    }
+    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindClosestPointsTriangleTriangle(a, b, f, t);
+    }
+    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+        return FindPenetrationTriangleTriangle(a, b, f, t, nullptr);
+    }
+    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+        FindPenetrationTriangleHalfSpace(a, b, f, p, nullptr);
+    }
+    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
+        S_FVEC4 s;
+        return *GetTriangleSupport(f, &s, &d);
+    }
+    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
+        S_FVEC4 s;
+        return *CalcClosestPointOnTriangle(f, &s, &q);
+    }
+};
+
+// ---- the shared tree walk: leaves visited at once, internal children kept when the partner meets their box ----
+
+template <class P, class LeafFn>
+bool WalkMeshTree(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const typename P::T* local, LeafFn& leaf) {
+    const S_MESH_NODE* kept[8];
+    int count = 0;
+    for (std::uint32_t i = 0; i < node->childCount; ++i) {
+        const S_MESH_NODE* child = mesh->data->Child(node, i);
+        if (child->childCount == 0) {
+            if (leaf(child)) {
+                return true;
+            }
+        } else {
+            const S_AABB box{child->max, child->min};
+            if (P::NodeOverlap(local, &box)) {
+                kept[count++] = child;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (WalkMeshTree<P>(mesh, kept[i], local, leaf)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Calls fn(triangle) for the leaf's triangles in order; true from fn stops the visit.
+template <class Fn>
+bool VisitLeaf(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, Fn fn) {
+    for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
+        S_TRIANGLE tri;
+        GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
+        if (fn(tri)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class P>
+bool MeshOverlap(const typename P::In* x, const S_TRIANGLE_MESH* mesh) {
+    const typename P::T local = P::Local(x, MeshInverse(mesh));
+    auto leaf = [&](const S_MESH_NODE* n) {
+        return VisitLeaf(mesh, n, [&](const S_TRIANGLE& t) { return P::TriOverlap(&local, &t); });
+    };
+    const S_MESH_NODE* root = mesh->data->Root();
+    if (root->childCount == 0) {
+        return leaf(root);
+    }
+    const S_AABB box{root->max, root->min};
+    if (!P::NodeOverlap(&local, &box)) {
+        return false;
+    }
+    return WalkMeshTree<P>(mesh, root, &local, leaf);
+}
+
+// ---- closest points: best-first search ordered by box distance ----
+
+struct S_BEST_PAIR {
+    float key;
+    const S_MESH_NODE* node;
+    S_FVEC4 a;
+    S_FVEC4 b;
+};
+
+template <class P>
+bool SearchLeafClosest(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, const typename P::T* local,
+                       S_BEST_PAIR* best) {
+    best->key = kFltMax;
+    return !VisitLeaf(mesh, leaf, [&](const S_TRIANGLE& t) {
+        S_FVEC4 a, b;
+        if (!P::TriClosest(&a, &b, local, &t)) {
+            return true;
+        }
+        const float d = LengthSq3(Sub(a, b));
+        if (d < best->key) {
+            best->key = d;
+            best->a = a;
+            best->b = b;
+        }
+        return false;
+    });
+}
+
+void SortCandidates(S_BEST_PAIR* c, int n) {
+    for (int i = 1; i < n; ++i) {
+        const S_BEST_PAIR x = c[i];
+        int j = i;
+        while (j > 0 && x.key < c[j - 1].key) {
+            c[j] = c[j - 1];
+            --j;
+        }
+        c[j] = x;
+    }
+}
+
+template <class P>
+bool SearchMeshClosestPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const typename P::T* local,
+                             S_BEST_PAIR* out) {
+    S_BEST_PAIR c[8];
+    int n = static_cast<int>(node->childCount);
+    for (int i = 0; i < n; ++i) {
+        const S_MESH_NODE* child = mesh->data->Child(node, static_cast<std::uint32_t>(i));
+        const S_AABB box{child->max, child->min};
+        c[i].node = child;
+        c[i].a = V4(0, 0, 0);
+        c[i].b = V4(0, 0, 0);
+        c[i].key = P::NodeClosest(&c[i].a, &c[i].b, local, &box) ? LengthSq3(Sub(c[i].a, c[i].b)) : 0.0f;
+    }
+    SortCandidates(c, n);
+    while (n > 0 && c[0].node != nullptr) {
+        const S_MESH_NODE* open = c[0].node;
+        S_BEST_PAIR found{};
+        if (open->childCount == 0) {
+            if (!SearchLeafClosest<P>(mesh, open, local, &found)) {
+                return false;
+            }
+        } else if (!SearchMeshClosestPoints<P>(mesh, open, local, &found)) {
+            return false;
+        }
+        c[0] = S_BEST_PAIR{found.key, nullptr, found.a, found.b};
+        const float bound = c[0].key;
+        for (int i = 1; i < n; ++i) {
+            if (c[i].key > bound) {
+                n = i;
+                break;
+            }
+        }
+        SortCandidates(c, n);
+    }
+    *out = c[0];
+    return true;
+}
+
+template <class P>
+bool MeshClosest(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh) {
+    const typename P::T local = P::Local(x, MeshInverse(mesh));
+    const S_MESH_NODE* root = mesh->data->Root();
+    S_BEST_PAIR best{};
+    if (root->childCount == 0) {
+        if (!SearchLeafClosest<P>(mesh, root, &local, &best)) {
+            return false;
+        }
+    } else if (!SearchMeshClosestPoints<P>(mesh, root, &local, &best)) {
+        return false;
+    }
+    if (best.key == kFltMax) {
+        // Only empty leaves were reached: no triangle gave a pair.
+        return false;
+    }
+    *pX = Transform4(WithW(best.a, 1.0f), mesh->placement);
+    *pM = Transform4(WithW(best.b, 1.0f), mesh->placement);
+    return true;
+}
+
+// ---- penetration: collect triangle contacts and merge them into one ----
+
+template <class P>
+bool MeshPenetration(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+    const typename P::T local = P::Local(x, MeshInverse(mesh));
+    S_MESH_CONTACT_LIST list;
+    list.count = 0;
+    auto leaf = [&](const S_MESH_NODE* n) {
+        return VisitLeaf(mesh, n, [&](const S_TRIANGLE& t) {
+            S_FVEC4 pf, pt;
+            if (!P::TriPenetrate(&pf, &pt, &local, &t)) {
+                return false;
+            }
+            const S_FVEC4 d = Normalize3(Sub(pf, pt));
+            const S_FVEC4& n3 = t.plane.v;
+            if (std::fabs(d.x - n3.x) <= kCoincident && std::fabs(d.y - n3.y) <= kCoincident &&
+                std::fabs(d.z - n3.z) <= kCoincident) {
+                P::Plane(&pf, &pt, &local, &t.plane);
+            }
+            PushMeshContact(&list, &t, &pf, &pt);
+            return false;
+        });
+    };
+    const S_MESH_NODE* root = mesh->data->Root();
+    if (root->childCount == 0) {
+        leaf(root);
+    } else {
+        const S_AABB box{root->max, root->min};
+        if (P::NodeOverlap(&local, &box)) {
+            WalkMeshTree<P>(mesh, root, &local, leaf);
+        }
+    }
+    if (list.count == 0) {
+        return false;
+    }
+    S_FVEC4 a = V4(0, 0, 0), b = V4(0, 0, 0);
+    for (std::uint64_t i = 0; i < list.count; ++i) {
+        const S_MESH_CONTACT& c = list.records[i];
+        const S_FVEC4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
+        a = Add(a, WithW(e, 0.0f));
+        b = Add(b, Mul(WithW(c.triangle.plane.v, 0.0f), Length3(e)));
+    }
+    const bool bSmall = IsSmall3(b, kCoincident), aSmall = IsSmall3(a, kCoincident);
+    if (!bSmall) {
+        b = Normalize3(b);
+    }
+    if (!aSmall) {
+        a = Normalize3(a);
+    }
+    const bool agree = Dot3(a, b) >= 0.3f;
+    S_FVEC4 d = agree ? Add(a, b) : b;
+    if (IsSmall3(d, kCoincident)) {
+        d = IsSmall3(b, kCoincident) ? a : b;
+        if (IsSmall3(d, kCoincident)) {
+            return false;
+        }
+    }
+    const S_FVEC4 n = Normalize3(d);
+    float lo = kFltMax, hi = -kFltMax;
+    int best = -1;
+    for (int pass = 0; pass < 2 && best < 0; ++pass) {
+        for (std::uint64_t i = 0; i < list.count; ++i) {
+            const S_MESH_CONTACT& c = list.records[i];
+            const S_FVEC4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
+            if (pass == 0 && (IsSmall3(e, kCoincident) || Dot3(n, Normalize3(e)) < 0.35f)) {
+                continue;
+            }
+            const float pl = Dot3(n, c.pointOnFigure);
+            if (pl < lo) {
+                lo = pl;
+            }
+            const float th = Dot3(n, c.pointOnTriangle);
+            if (th > hi) {
+                hi = th;
+                best = static_cast<int>(i);
+            }
+        }
+    }
+    if (best < 0) {
+        return false;
+    }
+    const S_FVEC4 meshPoint = list.records[best].pointOnTriangle;
+    S_FVEC4 partnerPoint;
+    if (agree) {
+        partnerPoint = Madd(meshPoint, n, lo - hi);
+    } else {
+        const S_FVEC4 s = WithW(P::Support(&local, Neg3(n)), 0.0f);
+        const S_FVEC4 q = Madd(meshPoint, n, Dot3(n, Sub(s, meshPoint)));
+        partnerPoint = P::Closest(&local, q);
+    }
+    *pX = Transform4(WithW(partnerPoint, 1.0f), mesh->placement);
+    *pM = Transform4(WithW(meshPoint, 1.0f), mesh->placement);
+    if (normal != nullptr) {
+        const S_FVEC4 w = TransformDir(n, mesh->placement);
+        *normal = WithW(Neg3(Normalize3(w)), 0.0f);
+    }
+    return true;
+}
+
+}  // namespace
+
+#define QHGL_MESH_PAIR_DEFS(X, P)                                                                             \
+    bool Overlap##X##Mesh(const P::In* x, const S_TRIANGLE_MESH* mesh) { return MeshOverlap<P>(x, mesh); }    \
+    bool OverlapMesh##X(const S_TRIANGLE_MESH* mesh, const P::In* x) { return MeshOverlap<P>(x, mesh); }      \
+    bool FindClosestPoints##X##Mesh(S_FVEC4* pX, S_FVEC4* pM, const P::In* x, const S_TRIANGLE_MESH* mesh) { \
+        return MeshClosest<P>(pX, pM, x, mesh);                                                               \
+    }                                                                                                         \
+    bool FindClosestPointsMesh##X(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const P::In* x) {   \
+        return MeshClosest<P>(pX, pM, x, mesh);                                                               \
+    }                                                                                                         \
+    bool FindPenetration##X##Mesh(S_FVEC4* pX, S_FVEC4* pM, const P::In* x, const S_TRIANGLE_MESH* mesh,     \
+                                  S_FVEC4* normal) {                                                          \
+        return MeshPenetration<P>(pX, pM, x, mesh, normal);                                                   \
+    }                                                                                                         \
+    bool FindPenetrationMesh##X(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const P::In* x,       \
+                                S_FVEC4* normal) {                                                            \
+        const bool r = MeshPenetration<P>(pX, pM, x, mesh, normal);                                           \
+        if (normal != nullptr) {                                                                              \
+            normal->x = FlipSign(normal->x);                                                                  \
+            normal->y = FlipSign(normal->y);                                                                  \
+            normal->z = FlipSign(normal->z);                                                                  \
+        }                                                                                                     \
+        return r;                                                                                             \
+    }
+
+QHGL_MESH_PAIR_DEFS(Aabb, S_AABB_PARTNER)
+QHGL_MESH_PAIR_DEFS(Box, S_BOX_PARTNER)
+QHGL_MESH_PAIR_DEFS(Capsule, S_CAPSULE_PARTNER)
+QHGL_MESH_PAIR_DEFS(Cylinder, S_CYLINDER_PARTNER)
+QHGL_MESH_PAIR_DEFS(Hull, S_HULL_PARTNER)
+QHGL_MESH_PAIR_DEFS(Segment, S_SEGMENT_PARTNER)
+QHGL_MESH_PAIR_DEFS(Sphere, S_SPHERE_PARTNER)
+QHGL_MESH_PAIR_DEFS(Triangle, S_TRIANGLE_PARTNER)
+#undef QHGL_MESH_PAIR_DEFS
+
+}  // namespace qhgl
