@@ -27,20 +27,20 @@ struct S_LOOP_PROGRAM {
         const int run = c.NewLabel();
         c.Yield();
         // step(a, b)
-        c.Bind(step).Op(OP_BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(IntegerVar(0));
-        c.Op(OP_PUSH_REF_BLOCK).U16(1).U16(0).Op(OP_PUSH_REF_BLOCK).U16(1).U16(1).Op(OP_ASSIGN_N).U16(2);
-        c.Anchor().Op(OP_PUSH_BLOCK).U16(1).U16(0).Op(OP_PUSH_BLOCK).U16(1).U16(1).PushInt(3).Op(OP_MUL);
-        c.Op(OP_ADD).PushInt(1000003).Op(OP_MOD).Op(OP_RETURN_UNWIND);
+        c.Bind(step).Op(E_OPCODE::BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(IntegerVar(0));
+        c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1).Op(E_OPCODE::ASSIGN_N).U16(2);
+        c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(1).PushInt(3).Op(E_OPCODE::MUL);
+        c.Op(E_OPCODE::ADD).PushInt(1000003).Op(E_OPCODE::MOD).Op(E_OPCODE::RETURN_UNWIND);
         const uint16_t stepVar = writer.AddFunction(step);
         // run()
         const int top = c.NewLabel();
         const int exit = c.NewLabel();
-        c.Bind(run).Branch(OP_LOOP_BEGIN, exit).Bind(top);
-        c.PushVar(count).Op(OP_PUSH_INT_0).Op(OP_GT).Branch(OP_LOOP_TEST, exit);
-        c.Anchor().Anchor().PushVar(sum).PushVar(count).Op(OP_CALL_SCRIPT_VAR).U16(stepVar).PushRefVar(sum).EndStatement();
-        c.Anchor().PushVar(count).Op(OP_PUSH_INT_1).Op(OP_SUB).PushRefVar(count).EndStatement();
-        c.Branch(OP_JUMP_BACK, top);
-        c.Bind(exit).Anchor().Op(OP_RETURN);
+        c.Bind(run).Branch(E_OPCODE::LOOP_BEGIN, exit).Bind(top);
+        c.PushVar(count).Op(E_OPCODE::PUSH_INT_0).Op(E_OPCODE::GT).Branch(E_OPCODE::LOOP_TEST, exit);
+        c.Anchor().Anchor().PushVar(sum).PushVar(count).Op(E_OPCODE::CALL_SCRIPT_VAR).U16(stepVar).PushRefVar(sum).EndStatement();
+        c.Anchor().PushVar(count).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::SUB).PushRefVar(count).EndStatement();
+        c.Branch(E_OPCODE::JUMP_BACK, top);
+        c.Bind(exit).Anchor().Op(E_OPCODE::RETURN);
         writer.AddExportedFunction("run", run);
         // Per step: loop test 4, call statement 7 + callee 13, decrement 6, jump back 1.
         instructionsPerStep = 4 + 7 + 13 + 6 + 1;

@@ -86,7 +86,7 @@ CCodeBuilder& CCodeBuilder::Raw(const std::vector<uint8_t>& bytes) {
 
 CCodeBuilder& CCodeBuilder::Branch(uint16_t opcode, int label) {
     Op(opcode);
-    const S_FIXUP fixup{m_bytes.size(), label, opcode == OP_JUMP_BACK};
+    const S_FIXUP fixup{m_bytes.size(), label, opcode == E_OPCODE::JUMP_BACK};
     U32(0);
     m_fixups.push_back(fixup);
     if (m_bound.at(static_cast<size_t>(label))) {

@@ -33,14 +33,14 @@ public:
     CCodeBuilder& Branch(uint16_t opcode, int label);
 
     // Shorthands for the common instructions.
-    CCodeBuilder& Anchor() { return Op(OP_ANCHOR); }
-    CCodeBuilder& EndStatement() { return Op(OP_END_STATEMENT); }
-    CCodeBuilder& PushInt(int32_t value) { return Op(OP_PUSH_INT).I32(value); }
-    CCodeBuilder& PushDecimal(float value) { return Op(OP_PUSH_DECIMAL).F32(value); }
-    CCodeBuilder& PushVar(uint16_t v) { return Op(OP_PUSH_VAR).U16(v); }
-    CCodeBuilder& PushRefVar(uint16_t v) { return Op(OP_PUSH_REF_VAR).U16(v); }
-    CCodeBuilder& Return() { return Op(OP_RETURN); }
-    CCodeBuilder& Yield() { return Op(OP_YIELD); }
+    CCodeBuilder& Anchor() { return Op(E_OPCODE::ANCHOR); }
+    CCodeBuilder& EndStatement() { return Op(E_OPCODE::END_STATEMENT); }
+    CCodeBuilder& PushInt(int32_t value) { return Op(E_OPCODE::PUSH_INT).I32(value); }
+    CCodeBuilder& PushDecimal(float value) { return Op(E_OPCODE::PUSH_DECIMAL).F32(value); }
+    CCodeBuilder& PushVar(uint16_t v) { return Op(E_OPCODE::PUSH_VAR).U16(v); }
+    CCodeBuilder& PushRefVar(uint16_t v) { return Op(E_OPCODE::PUSH_REF_VAR).U16(v); }
+    CCodeBuilder& Return() { return Op(E_OPCODE::RETURN); }
+    CCodeBuilder& Yield() { return Op(E_OPCODE::YIELD); }
     // ANCHOR, value code, PUSH_REF_VAR v, END_STATEMENT: v = value.
     CCodeBuilder& AssignVar(uint16_t v, int32_t value) { return Anchor().PushInt(value).PushRefVar(v).EndStatement(); }
 

@@ -50,16 +50,16 @@ CScriptHostFunctionNullTypeInfo<0x5C0002> gRaiseInfo(kRaiseSignature, &RaiseErro
 
 // Emits the parameter block of a function and assigns the arguments into it.
 void Parameters(CCodeBuilder& c, std::initializer_list<zop::S_CELL> cells) {
-    c.Op(zop::OP_BLOCK_BEGIN).U16(static_cast<uint16_t>(cells.size()));
+    c.Op(zop::E_OPCODE::BLOCK_BEGIN).U16(static_cast<uint16_t>(cells.size()));
     for (const zop::S_CELL& cell : cells) {
         c.Cell(cell);
     }
     for (uint16_t k = 0; k < cells.size(); ++k) {
-        c.Op(zop::OP_PUSH_REF_BLOCK).U16(1).U16(k);
+        c.Op(zop::E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(k);
     }
-    c.Op(zop::OP_ASSIGN_N).U16(static_cast<uint16_t>(cells.size()));
+    c.Op(zop::E_OPCODE::ASSIGN_N).U16(static_cast<uint16_t>(cells.size()));
 }
-void Param(CCodeBuilder& c, uint16_t k) { c.Op(zop::OP_PUSH_BLOCK).U16(1).U16(k); }
+void Param(CCodeBuilder& c, uint16_t k) { c.Op(zop::E_OPCODE::PUSH_BLOCK).U16(1).U16(k); }
 
 // A module with the functions the tests call.
 std::vector<uint8_t> TestModule() {
@@ -78,17 +78,17 @@ std::vector<uint8_t> TestModule() {
     c.Anchor();
     Param(c, 0);
     Param(c, 2);
-    c.Branch(zop::OP_JUMP_IF_FALSE, keep).Op(zop::OP_PUSH_INT_1).Op(zop::OP_ADD);
+    c.Branch(zop::E_OPCODE::JUMP_IF_FALSE, keep).Op(zop::E_OPCODE::PUSH_INT_1).Op(zop::E_OPCODE::ADD);
     c.Bind(keep);
     Param(c, 3);
-    c.PushDecimal(2.0f).Op(zop::OP_MUL).Op(zop::OP_RETURN_UNWIND);
+    c.PushDecimal(2.0f).Op(zop::E_OPCODE::MUL).Op(zop::E_OPCODE::RETURN_UNWIND);
     w.AddExportedFunction("zop::from_wexohost::UpdateTimelineList", timeline);
 
     // Render(a, i) -> 0.5 (a decimal where the caller's signature says integer)
     const int render = c.NewLabel();
     c.Bind(render);
     Parameters(c, {IntegerVar(0), IntegerVar(0)});
-    c.Anchor().PushDecimal(0.5f).Op(zop::OP_RETURN_UNWIND);
+    c.Anchor().PushDecimal(0.5f).Op(zop::E_OPCODE::RETURN_UNWIND);
     w.AddExportedFunction("zop::from_wexohost::RenderScript", render);
 
     // Check(a) -> CheckArray(a)
@@ -97,19 +97,19 @@ std::vector<uint8_t> TestModule() {
     Parameters(c, {IntegerVar(0)});
     c.Anchor().Anchor();
     Param(c, 0);
-    c.Op(zop::OP_CALL_HOST_VAR).U16(check).Op(zop::OP_RETURN_UNWIND);
+    c.Op(zop::E_OPCODE::CALL_HOST_VAR).U16(check).Op(zop::E_OPCODE::RETURN_UNWIND);
     w.AddExportedFunction("Check", checkEntry);
 
     // Bump() -> counter = counter + 1; returns counter
     const int bump = c.NewLabel();
     c.Bind(bump);
-    c.Anchor().PushVar(counter).Op(zop::OP_PUSH_INT_1).Op(zop::OP_ADD).PushRefVar(counter).EndStatement();
-    c.Anchor().PushVar(counter).Op(zop::OP_RETURN);
+    c.Anchor().PushVar(counter).Op(zop::E_OPCODE::PUSH_INT_1).Op(zop::E_OPCODE::ADD).PushRefVar(counter).EndStatement();
+    c.Anchor().PushVar(counter).Op(zop::E_OPCODE::RETURN);
     w.AddExportedFunction("Bump", bump);
 
     // Fail() -> Raise()
     const int fail = c.NewLabel();
-    c.Bind(fail).Anchor().Anchor().Op(zop::OP_CALL_HOST_VAR).U16(raise).Op(zop::OP_RETURN);
+    c.Bind(fail).Anchor().Anchor().Op(zop::E_OPCODE::CALL_HOST_VAR).U16(raise).Op(zop::E_OPCODE::RETURN);
     w.AddExportedFunction("Fail", fail);
 
     // Sum(n) -> 1 + 2 + ... + n, with a loop
@@ -118,20 +118,20 @@ std::vector<uint8_t> TestModule() {
     const int exit = c.NewLabel();
     c.Bind(sum);
     Parameters(c, {IntegerVar(0), IntegerVar(0)});
-    c.Branch(zop::OP_LOOP_BEGIN, exit).Bind(top);
+    c.Branch(zop::E_OPCODE::LOOP_BEGIN, exit).Bind(top);
     Param(c, 0);
-    c.Op(zop::OP_PUSH_INT_0).Op(zop::OP_GT).Branch(zop::OP_LOOP_TEST, exit);
+    c.Op(zop::E_OPCODE::PUSH_INT_0).Op(zop::E_OPCODE::GT).Branch(zop::E_OPCODE::LOOP_TEST, exit);
     c.Anchor();
     Param(c, 1);
     Param(c, 0);
-    c.Op(zop::OP_ADD).Op(zop::OP_PUSH_REF_BLOCK).U16(1).U16(1).EndStatement();
+    c.Op(zop::E_OPCODE::ADD).Op(zop::E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1).EndStatement();
     c.Anchor();
     Param(c, 0);
-    c.Op(zop::OP_PUSH_INT_1).Op(zop::OP_SUB).Op(zop::OP_PUSH_REF_BLOCK).U16(1).U16(0).EndStatement();
-    c.Branch(zop::OP_JUMP_BACK, top);
+    c.Op(zop::E_OPCODE::PUSH_INT_1).Op(zop::E_OPCODE::SUB).Op(zop::E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).EndStatement();
+    c.Branch(zop::E_OPCODE::JUMP_BACK, top);
     c.Bind(exit).Anchor();
     Param(c, 1);
-    c.Op(zop::OP_RETURN_UNWIND);
+    c.Op(zop::E_OPCODE::RETURN_UNWIND);
     w.AddExportedFunction("Sum", sum);
     return w.Build();
 }

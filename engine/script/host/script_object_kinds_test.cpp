@@ -48,13 +48,13 @@ std::vector<uint8_t> User() {
     c.Yield();
     // Read() -> shared * 10 + Seven()
     const int read = c.NewLabel();
-    c.Bind(read).Anchor().Op(zop::OP_PUSH_VAR_RESOLVED).U16(imported).PushInt(10).Op(zop::OP_MUL);
-    c.Anchor().Op(zop::OP_CALL_HOST_VAR).U16(seven).Op(zop::OP_ADD).Op(zop::OP_RETURN);
+    c.Bind(read).Anchor().Op(zop::E_OPCODE::PUSH_VAR_RESOLVED).U16(imported).PushInt(10).Op(zop::E_OPCODE::MUL);
+    c.Anchor().Op(zop::E_OPCODE::CALL_HOST_VAR).U16(seven).Op(zop::E_OPCODE::ADD).Op(zop::E_OPCODE::RETURN);
     w.AddExportedFunction("Read", read);
     // Write() -> shared = 9 (a write into the library's own store)
     const int write = c.NewLabel();
-    c.Bind(write).Anchor().PushInt(9).Op(zop::OP_PUSH_REF_VAR_RESOLVED).U16(imported).EndStatement();
-    c.Anchor().Op(zop::OP_RETURN);
+    c.Bind(write).Anchor().PushInt(9).Op(zop::E_OPCODE::PUSH_REF_VAR_RESOLVED).U16(imported).EndStatement();
+    c.Anchor().Op(zop::E_OPCODE::RETURN);
     w.AddExportedFunction("Write", write);
     return w.Build();
 }

@@ -133,7 +133,7 @@ TEST_F(DebugInfoTest, MachineSourcePosition) {
     CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
     {
         CModuleImageWriter writer;
-        writer.Code().Op(OP_ANCHOR).Yield().Yield();
+        writer.Code().Op(E_OPCODE::ANCHOR).Yield().Yield();
         const uint32_t begin = writer.CodeBegin();
         CScriptRig rig(allocator, builtins, writer.Build());
         info = Load(CDebugInfoImageWriter().File("src/a.zs").Line(begin + 4, 0, 33).Build());

@@ -162,53 +162,53 @@ bool CInterpreter::Binary(uint16_t opcode) {
         const uint32_t ua = lhs.m_payload;
         const uint32_t ub = rhs.m_payload;
         switch (opcode) {
-        case OP_ADD:
+        case E_OPCODE::ADD:
             result.PutInteger(static_cast<int32_t>(ua + ub));
             break;
-        case OP_SUB:
+        case E_OPCODE::SUB:
             result.PutInteger(static_cast<int32_t>(ua - ub));
             break;
-        case OP_MUL:
+        case E_OPCODE::MUL:
             result.PutInteger(static_cast<int32_t>(ua * ub));
             break;
-        case OP_DIV:
+        case E_OPCODE::DIV:
             if (b == 0) {
                 return false;
             }
             // The one overflowing quotient wraps, as the other integer operations do.
             result.PutInteger(a == INT32_MIN && b == -1 ? INT32_MIN : a / b);
             break;
-        case OP_MOD:
+        case E_OPCODE::MOD:
             if (b == 0) {
                 return false;
             }
             result.PutInteger(a == INT32_MIN && b == -1 ? 0 : a % b);
             break;
-        case OP_BIT_AND:
+        case E_OPCODE::BIT_AND:
             result.PutInteger(static_cast<int32_t>(ua & ub));
             break;
-        case OP_BIT_OR:
+        case E_OPCODE::BIT_OR:
             result.PutInteger(static_cast<int32_t>(ua | ub));
             break;
-        case OP_BIT_XOR:
+        case E_OPCODE::BIT_XOR:
             result.PutInteger(static_cast<int32_t>(ua ^ ub));
             break;
-        case OP_EQ:
+        case E_OPCODE::EQ:
             result.PutBoolean(a == b);
             break;
-        case OP_NE:
+        case E_OPCODE::NE:
             result.PutBoolean(a != b);
             break;
-        case OP_GT:
+        case E_OPCODE::GT:
             result.PutBoolean(a > b);
             break;
-        case OP_GE:
+        case E_OPCODE::GE:
             result.PutBoolean(a >= b);
             break;
-        case OP_LT:
+        case E_OPCODE::LT:
             result.PutBoolean(a < b);
             break;
-        case OP_LE:
+        case E_OPCODE::LE:
             result.PutBoolean(a <= b);
             break;
         default:
@@ -218,45 +218,45 @@ bool CInterpreter::Binary(uint16_t opcode) {
         const float a = lhs.AsDecimal();
         const float b = rhs.AsDecimal();
         switch (opcode) {
-        case OP_ADD:
+        case E_OPCODE::ADD:
             result.PutDecimal(a + b);
             break;
-        case OP_SUB:
+        case E_OPCODE::SUB:
             result.PutDecimal(a - b);
             break;
-        case OP_MUL:
+        case E_OPCODE::MUL:
             result.PutDecimal(a * b);
             break;
-        case OP_DIV:
+        case E_OPCODE::DIV:
             if (!(std::fabs(b) >= 1e-7f)) {
                 return false;
             }
             result.PutDecimal(a / b);
             break;
-        case OP_EQ:
+        case E_OPCODE::EQ:
             result.PutBoolean(a == b);
             break;
-        case OP_NE:
+        case E_OPCODE::NE:
             result.PutBoolean(!(a == b));
             break;
-        case OP_GT:
+        case E_OPCODE::GT:
             result.PutBoolean(a > b);
             break;
-        case OP_GE:
+        case E_OPCODE::GE:
             result.PutBoolean(a >= b);
             break;
-        case OP_LT:
+        case E_OPCODE::LT:
             result.PutBoolean(a < b);
             break;
-        case OP_LE:
+        case E_OPCODE::LE:
             result.PutBoolean(a <= b);
             break;
         default:
             return false;
         }
-    } else if (type == VT::BOOLEAN && (opcode == OP_EQ || opcode == OP_NE)) {
+    } else if (type == VT::BOOLEAN && (opcode == E_OPCODE::EQ || opcode == E_OPCODE::NE)) {
         const bool equal = lhs.AsByte() == rhs.AsByte();
-        result.PutBoolean(opcode == OP_EQ ? equal : !equal);
+        result.PutBoolean(opcode == E_OPCODE::EQ ? equal : !equal);
     } else {
         return false;
     }
@@ -286,7 +286,7 @@ bool CInterpreter::Step(uint16_t opcode) {
     uint16_t a = 0, b = 0, c = 0;
     uint32_t offset = 0;
     switch (opcode) {
-    case OP_ASSIGN_N: {
+    case E_OPCODE::ASSIGN_N: {
         uint16_t anchor;
         if (!U16(&a) || m.m_anchors.Count() == 0) {
             return false;
@@ -306,7 +306,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         m.m_operands.SetCount(anchor);
         return true;
     }
-    case OP_END_STATEMENT: {
+    case E_OPCODE::END_STATEMENT: {
         if (m.m_anchors.Count() == 0) {
             return false;
         }
@@ -322,50 +322,50 @@ bool CInterpreter::Step(uint16_t opcode) {
         m.m_operands.SetCount(anchor);
         return true;
     }
-    case OP_ANCHOR:
+    case E_OPCODE::ANCHOR:
         return m.m_anchors.Count() < CVirtualMachine::kDepthLimit &&
                m.m_anchors.Append(static_cast<uint16_t>(Depth()));
-    case OP_ADD:
-    case OP_BIT_AND:
-    case OP_BIT_OR:
-    case OP_BIT_XOR:
-    case OP_DIV:
-    case OP_EQ:
-    case OP_GT:
-    case OP_GE:
-    case OP_LT:
-    case OP_LE:
-    case OP_MUL:
-    case OP_NE:
-    case OP_SUB:
-    case OP_MOD:
-        if (opcode == OP_MOD || opcode == OP_BIT_AND || opcode == OP_BIT_OR || opcode == OP_BIT_XOR) {
+    case E_OPCODE::ADD:
+    case E_OPCODE::BIT_AND:
+    case E_OPCODE::BIT_OR:
+    case E_OPCODE::BIT_XOR:
+    case E_OPCODE::DIV:
+    case E_OPCODE::EQ:
+    case E_OPCODE::GT:
+    case E_OPCODE::GE:
+    case E_OPCODE::LT:
+    case E_OPCODE::LE:
+    case E_OPCODE::MUL:
+    case E_OPCODE::NE:
+    case E_OPCODE::SUB:
+    case E_OPCODE::MOD:
+        if (opcode == E_OPCODE::MOD || opcode == E_OPCODE::BIT_AND || opcode == E_OPCODE::BIT_OR || opcode == E_OPCODE::BIT_XOR) {
             if (Depth() < 2 || Top(1).m_code != VT::INTEGER) {
                 return false;
             }
         }
         return Binary(opcode);
-    case OP_AND_THEN:
-    case OP_OR_ELSE: {
+    case E_OPCODE::AND_THEN:
+    case E_OPCODE::OR_ELSE: {
         uint8_t value;
         if (!U32(&offset) || !PopBoolean(&value)) {
             return false;
         }
-        const bool shortCircuit = opcode == OP_AND_THEN ? value == 0 : value != 0;
+        const bool shortCircuit = opcode == E_OPCODE::AND_THEN ? value == 0 : value != 0;
         if (!shortCircuit) {
             return true;
         }
         S_CELL cell;
-        cell.PutBoolean(opcode == OP_OR_ELSE);
+        cell.PutBoolean(opcode == E_OPCODE::OR_ELSE);
         return JumpRelative(offset, false) && Push(cell);
     }
-    case OP_PUSH_FALSE:
-    case OP_PUSH_TRUE: {
+    case E_OPCODE::PUSH_FALSE:
+    case E_OPCODE::PUSH_TRUE: {
         S_CELL cell;
-        cell.PutBoolean(opcode == OP_PUSH_TRUE);
+        cell.PutBoolean(opcode == E_OPCODE::PUSH_TRUE);
         return Push(cell);
     }
-    case OP_CALL_VAR: {
+    case E_OPCODE::CALL_VAR: {
         if (!U16(&a)) {
             return false;
         }
@@ -379,9 +379,9 @@ bool CInterpreter::Step(uint16_t opcode) {
         }
         return m.CallScript(cell, at);
     }
-    case OP_CALL_HOST_VAR:
-    case OP_CALL_HOST_VAR_CACHED: {
-        if (!U16(&a) || (opcode == OP_CALL_HOST_VAR_CACHED && !U16(&b))) {
+    case E_OPCODE::CALL_HOST_VAR:
+    case E_OPCODE::CALL_HOST_VAR_CACHED: {
+        if (!U16(&a) || (opcode == E_OPCODE::CALL_HOST_VAR_CACHED && !U16(&b))) {
             return false;
         }
         S_CELL cell;
@@ -389,7 +389,7 @@ bool CInterpreter::Step(uint16_t opcode) {
             return false;
         }
         const uint16_t scope = m.GetCurrentScope();
-        if (opcode == OP_CALL_HOST_VAR_CACHED) {
+        if (opcode == E_OPCODE::CALL_HOST_VAR_CACHED) {
             S_CELL* local;
             if (!Local(b, &local)) {
                 return false;
@@ -398,7 +398,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         }
         return m.CallHost(scope, cell.High());
     }
-    case OP_CALL_HOST_LOCAL: {
+    case E_OPCODE::CALL_HOST_LOCAL: {
         S_CELL* local;
         if (!U16(&a) || !Local(a, &local) || local->m_code != VT::HOST_FUNCTION) {
             return false;
@@ -406,7 +406,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         const S_CELL cell = *local;
         return m.CallHost(cell.Low(), cell.High());
     }
-    case OP_CALL_SCRIPT_VAR: {
+    case E_OPCODE::CALL_SCRIPT_VAR: {
         if (!U16(&a)) {
             return false;
         }
@@ -414,24 +414,24 @@ bool CInterpreter::Step(uint16_t opcode) {
         S_CELL cell;
         return m.ReadVariable(at, &cell) && m.CallScript(cell, at);
     }
-    case OP_JUMP:
-    case OP_JUMP_BACK:
-        return U32(&offset) && JumpRelative(offset, opcode == OP_JUMP_BACK);
-    case OP_JUMP_IF_FALSE: {
+    case E_OPCODE::JUMP:
+    case E_OPCODE::JUMP_BACK:
+        return U32(&offset) && JumpRelative(offset, opcode == E_OPCODE::JUMP_BACK);
+    case E_OPCODE::JUMP_IF_FALSE: {
         uint8_t value;
         if (!U32(&offset) || !PopBoolean(&value)) {
             return false;
         }
         return value != 0 || JumpRelative(offset, false);
     }
-    case OP_BREAK:
-    case OP_BREAK_UNWIND: {
+    case E_OPCODE::BREAK:
+    case E_OPCODE::BREAK_UNWIND: {
         if (m.m_loops.Count() == 0) {
             return false;
         }
         const S_LOOP loop = m.m_loops.Back();
         m.m_loops.SetCount(m.m_loops.Count() - 1);
-        if (opcode == OP_BREAK_UNWIND) {
+        if (opcode == E_OPCODE::BREAK_UNWIND) {
             if (m.m_blocks.Count() <= loop.m_blockDepth) {
                 return false;
             }
@@ -440,8 +440,8 @@ bool CInterpreter::Step(uint16_t opcode) {
         }
         return m.JumpTo(loop.m_exit);
     }
-    case OP_RETURN:
-    case OP_RETURN_UNWIND: {
+    case E_OPCODE::RETURN:
+    case E_OPCODE::RETURN_UNWIND: {
         uint16_t anchor;
         if (m.m_anchors.Count() == 0 || Depth() < m.m_anchors.Back()) {
             return false;
@@ -452,7 +452,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         }
         const S_RETURN record = m.m_returns.Back();
         m.m_returns.SetCount(m.m_returns.Count() - 1);
-        if (opcode == OP_RETURN_UNWIND) {
+        if (opcode == E_OPCODE::RETURN_UNWIND) {
             if (m.m_blocks.Count() <= record.m_blockDepth) {
                 return false;
             }
@@ -461,21 +461,21 @@ bool CInterpreter::Step(uint16_t opcode) {
         }
         return m.ReturnTail(record);
     }
-    case OP_PUSH_INT:
-    case OP_PUSH_DECIMAL: {
+    case E_OPCODE::PUSH_INT:
+    case E_OPCODE::PUSH_DECIMAL: {
         if (!U32(&offset)) {
             return false;
         }
-        return Push(S_CELL::Make(opcode == OP_PUSH_INT ? VT::INTEGER : VT::DECIMAL, offset));
+        return Push(S_CELL::Make(opcode == E_OPCODE::PUSH_INT ? VT::INTEGER : VT::DECIMAL, offset));
     }
-    case OP_PUSH_INT_0:
-    case OP_PUSH_INT_1: {
+    case E_OPCODE::PUSH_INT_0:
+    case E_OPCODE::PUSH_INT_1: {
         S_CELL cell;
-        cell.PutInteger(opcode == OP_PUSH_INT_1 ? 1 : 0);
+        cell.PutInteger(opcode == E_OPCODE::PUSH_INT_1 ? 1 : 0);
         return Push(cell);
     }
-    case OP_PUSH_INTS:
-    case OP_PUSH_DECIMALS: {
+    case E_OPCODE::PUSH_INTS:
+    case E_OPCODE::PUSH_DECIMALS: {
         if (!U16(&a)) {
             return false;
         }
@@ -486,14 +486,14 @@ bool CInterpreter::Step(uint16_t opcode) {
         if (needed > CVirtualMachine::kDepthLimit || !m.m_operands.Reserve(needed)) {
             return false;
         }
-        const uint16_t type = opcode == OP_PUSH_INTS ? VT::INTEGER : VT::DECIMAL;
+        const uint16_t type = opcode == E_OPCODE::PUSH_INTS ? VT::INTEGER : VT::DECIMAL;
         for (uint32_t i = 0; i < a; ++i) {
             U32(&offset);
             m.m_operands.Append(S_CELL::Make(type, offset));
         }
         return true;
     }
-    case OP_PUSH_STRING: {
+    case E_OPCODE::PUSH_STRING: {
         if (!U16(&a)) {
             return false;
         }
@@ -505,14 +505,14 @@ bool CInterpreter::Step(uint16_t opcode) {
         cell.PutString(static_cast<uint32_t>(scope) | (static_cast<uint32_t>(a) << 16));
         return Push(cell);
     }
-    case OP_LOOP_BEGIN: {
+    case E_OPCODE::LOOP_BEGIN: {
         if (!U32(&offset) || m.m_loops.Count() >= CVirtualMachine::kDepthLimit) {
             return false;
         }
         const S_LOOP loop{static_cast<uint16_t>(m.m_blocks.Count()), s.m_code.m_position + offset};
         return m.m_loops.Append(loop);
     }
-    case OP_LOOP_TEST: {
+    case E_OPCODE::LOOP_TEST: {
         uint8_t value;
         if (!U32(&offset) || !PopBoolean(&value)) {
             return false;
@@ -525,7 +525,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         }
         return JumpRelative(offset, false);
     }
-    case OP_NEG: {
+    case E_OPCODE::NEG: {
         if (Depth() == 0) {
             return false;
         }
@@ -540,14 +540,14 @@ bool CInterpreter::Step(uint16_t opcode) {
         }
         return false;
     }
-    case OP_NOT: {
+    case E_OPCODE::NOT: {
         if (Depth() == 0 || Top().m_code != VT::BOOLEAN) {
             return false;
         }
         Top().PutBoolean(Top().AsByte() == 0);
         return true;
     }
-    case OP_BLOCK_END: {
+    case E_OPCODE::BLOCK_END: {
         if (m.m_blocks.Count() == 0) {
             return false;
         }
@@ -555,7 +555,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         m.m_blocks.SetCount(m.m_blocks.Count() - 1);
         return true;
     }
-    case OP_BLOCK_BEGIN: {
+    case E_OPCODE::BLOCK_BEGIN: {
         if (!U16(&a) || m.m_store == nullptr) {
             return false;
         }
@@ -581,26 +581,26 @@ bool CInterpreter::Step(uint16_t opcode) {
         s.m_variableTop = static_cast<uint16_t>(top + a);
         return true;
     }
-    case OP_INT_TO_DECIMAL:
+    case E_OPCODE::INT_TO_DECIMAL:
         if (Depth() == 0 || Top().m_code != VT::INTEGER) {
             return false;
         }
         Top().PutDecimal(static_cast<float>(Top().AsInteger()));
         return true;
-    case OP_DECIMAL_CEIL:
-    case OP_DECIMAL_FLOOR:
-    case OP_DECIMAL_ROUND: {
+    case E_OPCODE::DECIMAL_CEIL:
+    case E_OPCODE::DECIMAL_FLOOR:
+    case E_OPCODE::DECIMAL_ROUND: {
         if (Depth() == 0 || Top().m_code != VT::DECIMAL) {
             return false;
         }
         const float x = Top().AsDecimal();
-        const float y = opcode == OP_DECIMAL_CEIL    ? std::ceil(x)
-                        : opcode == OP_DECIMAL_FLOOR ? std::floor(x)
+        const float y = opcode == E_OPCODE::DECIMAL_CEIL    ? std::ceil(x)
+                        : opcode == E_OPCODE::DECIMAL_FLOOR ? std::floor(x)
                                                      : std::floor(x + 0.5f);
         Top().PutInteger(ToInteger(y));
         return true;
     }
-    case OP_PUSH_REF_VAR: {
+    case E_OPCODE::PUSH_REF_VAR: {
         if (!U16(&a)) {
             return false;
         }
@@ -608,60 +608,60 @@ bool CInterpreter::Step(uint16_t opcode) {
         cell.PutReference(ModuleVariable(a));
         return Push(cell);
     }
-    case OP_PUSH_VAR:
+    case E_OPCODE::PUSH_VAR:
         return U16(&a) && PushLoaded(ModuleVariable(a), false);
-    case OP_PUSH_VAR_CACHED: {
+    case E_OPCODE::PUSH_VAR_CACHED: {
         S_CELL loaded;
         S_CELL* local;
         return U16(&a) && U16(&b) && PushLoaded(ModuleVariable(a), false, &loaded) && Local(b, &local) &&
                ((*local = loaded), true);
     }
-    case OP_PUSH_REF_BLOCK:
-    case OP_PUSH_BLOCK:
-    case OP_PUSH_BLOCK_CACHED:
-    case OP_PUSH_REF_BLOCK_RESOLVED:
-    case OP_PUSH_BLOCK_RESOLVED: {
+    case E_OPCODE::PUSH_REF_BLOCK:
+    case E_OPCODE::PUSH_BLOCK:
+    case E_OPCODE::PUSH_BLOCK_CACHED:
+    case E_OPCODE::PUSH_REF_BLOCK_RESOLVED:
+    case E_OPCODE::PUSH_BLOCK_RESOLVED: {
         S_ADDRESS at;
-        if (!U16(&a) || !U16(&b) || (opcode == OP_PUSH_BLOCK_CACHED && !U16(&c)) || !BlockVariable(a, b, &at)) {
+        if (!U16(&a) || !U16(&b) || (opcode == E_OPCODE::PUSH_BLOCK_CACHED && !U16(&c)) || !BlockVariable(a, b, &at)) {
             return false;
         }
         switch (opcode) {
-        case OP_PUSH_REF_BLOCK: {
+        case E_OPCODE::PUSH_REF_BLOCK: {
             S_CELL cell;
             cell.PutReference(at);
             return Push(cell);
         }
-        case OP_PUSH_BLOCK:
+        case E_OPCODE::PUSH_BLOCK:
             return PushLoaded(at, false);
-        case OP_PUSH_BLOCK_CACHED: {
+        case E_OPCODE::PUSH_BLOCK_CACHED: {
             S_CELL loaded;
             S_CELL* local;
             return PushLoaded(at, false, &loaded) && Local(c, &local) && ((*local = loaded), true);
         }
-        case OP_PUSH_REF_BLOCK_RESOLVED:
+        case E_OPCODE::PUSH_REF_BLOCK_RESOLVED:
             return PushResolvedReference(at);
         default:
             return PushLoaded(at, true);
         }
     }
-    case OP_PUSH_REF_VAR_RESOLVED:
+    case E_OPCODE::PUSH_REF_VAR_RESOLVED:
         return U16(&a) && PushResolvedReference(ModuleVariable(a));
-    case OP_PUSH_VAR_RESOLVED:
+    case E_OPCODE::PUSH_VAR_RESOLVED:
         return U16(&a) && PushLoaded(ModuleVariable(a), true);
-    case OP_PUSH_REF_ELEMENT:
-    case OP_PUSH_ELEMENT: {
+    case E_OPCODE::PUSH_REF_ELEMENT:
+    case E_OPCODE::PUSH_ELEMENT: {
         S_ADDRESS element;
         if (!ElementReference(&element)) {
             return false;
         }
-        if (opcode == OP_PUSH_ELEMENT) {
+        if (opcode == E_OPCODE::PUSH_ELEMENT) {
             return PushLoaded(element, false);
         }
         S_CELL cell;
         cell.PutReference(element);
         return Push(cell);
     }
-    case OP_EXPAND_ARRAY: {
+    case E_OPCODE::EXPAND_ARRAY: {
         S_CELL reference, head;
         if (Depth() == 0 || Top().m_code != VT::REFERENCE) {
             return false;
@@ -686,13 +686,13 @@ bool CInterpreter::Step(uint16_t opcode) {
         }
         return true;
     }
-    case OP_PUSH_REF_MEMBER:
-    case OP_PUSH_MEMBER: {
+    case E_OPCODE::PUSH_REF_MEMBER:
+    case E_OPCODE::PUSH_MEMBER: {
         S_ADDRESS member;
         if (!U16(&a) || !MemberReference(a, &member)) {
             return false;
         }
-        if (opcode == OP_PUSH_REF_MEMBER) {
+        if (opcode == E_OPCODE::PUSH_REF_MEMBER) {
             Top().PutReference(member);
             return true;
         }
@@ -703,7 +703,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         Top() = value;
         return true;
     }
-    case OP_PUSH_LOCAL: {
+    case E_OPCODE::PUSH_LOCAL: {
         S_CELL* local;
         if (!U16(&a) || !Local(a, &local)) {
             return false;
@@ -711,7 +711,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         const S_CELL copy = *local;
         return Push(copy);
     }
-    case OP_RESERVE_LOCALS: {
+    case E_OPCODE::RESERVE_LOCALS: {
         if (!U16(&a) || m.m_frames.Count() == 0) {
             return false;
         }
@@ -726,7 +726,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         m.m_locals.SetCount(count);
         return true;
     }
-    case OP_YIELD:
+    case E_OPCODE::YIELD:
         s.m_flags |= S_MACHINE_STATE::kYield;
         return true;
     default:

@@ -70,26 +70,26 @@ TEST_F(InterpreterTest, IntegerArithmetic) {
         bool ok;
         int32_t value;
     } cases[] = {
-        {Ints(2, 3, OP_ADD), true, 5},          {Ints(kMax, 1, OP_ADD), true, kMin},
-        {Ints(2, 5, OP_SUB), true, -3},         {Ints(-4, 6, OP_MUL), true, -24},
-        {Ints(-7, 2, OP_DIV), true, -3},        {Ints(-7, 2, OP_MOD), true, -1},
-        {Ints(7, -2, OP_MOD), true, 1},         {Ints(7, 0, OP_DIV), false, 0},
-        {Ints(7, 0, OP_MOD), false, 0},         {Ints(kMin, -1, OP_DIV), true, kMin},
-        {Ints(kMin, -1, OP_MOD), true, 0},      {Ints(12, 10, OP_BIT_AND), true, 8},
-        {Ints(12, 10, OP_BIT_OR), true, 14},    {Ints(12, 10, OP_BIT_XOR), true, 6},
-        {[](CCodeBuilder& c) { c.PushInt(5).Op(OP_NEG); }, true, -5},
-        {[](CCodeBuilder& c) { c.PushInt(kMin).Op(OP_NEG); }, true, kMin},
-        {[](CCodeBuilder& c) { c.Op(OP_PUSH_INTS).U16(3).I32(1).I32(2).I32(3).Op(OP_SUB).Op(OP_SUB); }, true, 2},
-        {[](CCodeBuilder& c) { c.Op(OP_PUSH_INT_1).Op(OP_PUSH_INT_0).Op(OP_ADD); }, true, 1},
-        {[](CCodeBuilder& c) { c.PushInt(1).PushDecimal(1.0f).Op(OP_ADD); }, false, 0}, // no mixing
-        {Decimals(1.0f, 2.0f, OP_MOD), false, 0},
-        {Decimals(1.0f, 2.0f, OP_BIT_AND), false, 0},
-        {[](CCodeBuilder& c) { c.PushDecimal(-2.5f).Op(OP_DECIMAL_ROUND); }, true, -2},
-        {[](CCodeBuilder& c) { c.PushDecimal(2.5f).Op(OP_DECIMAL_ROUND); }, true, 3},
-        {[](CCodeBuilder& c) { c.PushDecimal(-0.5f).Op(OP_DECIMAL_CEIL); }, true, 0},
-        {[](CCodeBuilder& c) { c.PushDecimal(-0.5f).Op(OP_DECIMAL_FLOOR); }, true, -1},
-        {[](CCodeBuilder& c) { c.PushDecimal(3e10f).Op(OP_DECIMAL_FLOOR); }, true, kMax},
-        {[](CCodeBuilder& c) { c.PushInt(1).Op(OP_DECIMAL_FLOOR); }, false, 0},
+        {Ints(2, 3, E_OPCODE::ADD), true, 5},          {Ints(kMax, 1, E_OPCODE::ADD), true, kMin},
+        {Ints(2, 5, E_OPCODE::SUB), true, -3},         {Ints(-4, 6, E_OPCODE::MUL), true, -24},
+        {Ints(-7, 2, E_OPCODE::DIV), true, -3},        {Ints(-7, 2, E_OPCODE::MOD), true, -1},
+        {Ints(7, -2, E_OPCODE::MOD), true, 1},         {Ints(7, 0, E_OPCODE::DIV), false, 0},
+        {Ints(7, 0, E_OPCODE::MOD), false, 0},         {Ints(kMin, -1, E_OPCODE::DIV), true, kMin},
+        {Ints(kMin, -1, E_OPCODE::MOD), true, 0},      {Ints(12, 10, E_OPCODE::BIT_AND), true, 8},
+        {Ints(12, 10, E_OPCODE::BIT_OR), true, 14},    {Ints(12, 10, E_OPCODE::BIT_XOR), true, 6},
+        {[](CCodeBuilder& c) { c.PushInt(5).Op(E_OPCODE::NEG); }, true, -5},
+        {[](CCodeBuilder& c) { c.PushInt(kMin).Op(E_OPCODE::NEG); }, true, kMin},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_INTS).U16(3).I32(1).I32(2).I32(3).Op(E_OPCODE::SUB).Op(E_OPCODE::SUB); }, true, 2},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::PUSH_INT_0).Op(E_OPCODE::ADD); }, true, 1},
+        {[](CCodeBuilder& c) { c.PushInt(1).PushDecimal(1.0f).Op(E_OPCODE::ADD); }, false, 0}, // no mixing
+        {Decimals(1.0f, 2.0f, E_OPCODE::MOD), false, 0},
+        {Decimals(1.0f, 2.0f, E_OPCODE::BIT_AND), false, 0},
+        {[](CCodeBuilder& c) { c.PushDecimal(-2.5f).Op(E_OPCODE::DECIMAL_ROUND); }, true, -2},
+        {[](CCodeBuilder& c) { c.PushDecimal(2.5f).Op(E_OPCODE::DECIMAL_ROUND); }, true, 3},
+        {[](CCodeBuilder& c) { c.PushDecimal(-0.5f).Op(E_OPCODE::DECIMAL_CEIL); }, true, 0},
+        {[](CCodeBuilder& c) { c.PushDecimal(-0.5f).Op(E_OPCODE::DECIMAL_FLOOR); }, true, -1},
+        {[](CCodeBuilder& c) { c.PushDecimal(3e10f).Op(E_OPCODE::DECIMAL_FLOOR); }, true, kMax},
+        {[](CCodeBuilder& c) { c.PushInt(1).Op(E_OPCODE::DECIMAL_FLOOR); }, false, 0},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -110,18 +110,18 @@ TEST_F(InterpreterTest, DecimalArithmeticAndTheDivisorLimit) {
         bool ok;
         float value;
     } cases[] = {
-        {Decimals(1.5f, 2.25f, OP_ADD), true, 3.75f},
-        {Decimals(1.5f, 2.25f, OP_SUB), true, -0.75f},
-        {Decimals(1.5f, -2.0f, OP_MUL), true, -3.0f},
-        {Decimals(1.0f, 4.0f, OP_DIV), true, 0.25f},
-        {Decimals(1.0f, 1e-8f, OP_DIV), false, 0},
-        {Decimals(1.0f, -1e-8f, OP_DIV), false, 0},
-        {Decimals(1.0f, 1e-7f, OP_DIV), true, 1.0f / 1e-7f},
-        {Decimals(1.0f, std::nanf(""), OP_DIV), false, 0},
-        {[](CCodeBuilder& c) { c.PushDecimal(2.0f).Op(OP_NEG); }, true, -2.0f},
-        {[](CCodeBuilder& c) { c.PushInt(-3).Op(OP_INT_TO_DECIMAL); }, true, -3.0f},
-        {[](CCodeBuilder& c) { c.PushInt(16777217).Op(OP_INT_TO_DECIMAL); }, true, 16777216.0f},
-        {[](CCodeBuilder& c) { c.Op(OP_PUSH_DECIMALS).U16(2).F32(1.0f).F32(4.0f).Op(OP_DIV); }, true, 0.25f},
+        {Decimals(1.5f, 2.25f, E_OPCODE::ADD), true, 3.75f},
+        {Decimals(1.5f, 2.25f, E_OPCODE::SUB), true, -0.75f},
+        {Decimals(1.5f, -2.0f, E_OPCODE::MUL), true, -3.0f},
+        {Decimals(1.0f, 4.0f, E_OPCODE::DIV), true, 0.25f},
+        {Decimals(1.0f, 1e-8f, E_OPCODE::DIV), false, 0},
+        {Decimals(1.0f, -1e-8f, E_OPCODE::DIV), false, 0},
+        {Decimals(1.0f, 1e-7f, E_OPCODE::DIV), true, 1.0f / 1e-7f},
+        {Decimals(1.0f, std::nanf(""), E_OPCODE::DIV), false, 0},
+        {[](CCodeBuilder& c) { c.PushDecimal(2.0f).Op(E_OPCODE::NEG); }, true, -2.0f},
+        {[](CCodeBuilder& c) { c.PushInt(-3).Op(E_OPCODE::INT_TO_DECIMAL); }, true, -3.0f},
+        {[](CCodeBuilder& c) { c.PushInt(16777217).Op(E_OPCODE::INT_TO_DECIMAL); }, true, 16777216.0f},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_DECIMALS).U16(2).F32(1.0f).F32(4.0f).Op(E_OPCODE::DIV); }, true, 0.25f},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -141,18 +141,18 @@ TEST_F(InterpreterTest, ComparisonsGiveBooleans) {
         bool ok;
         bool value;
     } cases[] = {
-        {Ints(-1, 1, OP_LT), true, true},      {Ints(1, 1, OP_LE), true, true},
-        {Ints(2, 1, OP_GT), true, true},       {Ints(1, 1, OP_GE), true, true},
-        {Ints(1, 2, OP_EQ), true, false},      {Ints(1, 2, OP_NE), true, true},
-        {Decimals(nan, nan, OP_EQ), true, false}, {Decimals(nan, 1.0f, OP_NE), true, true},
-        {Decimals(nan, 1.0f, OP_LT), true, false}, {Decimals(nan, 1.0f, OP_GE), true, false},
-        {Decimals(0.5f, 1.0f, OP_LT), true, true},
-        {[](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).Op(OP_PUSH_TRUE).Op(OP_EQ); }, true, true},
-        {[](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).Op(OP_PUSH_FALSE).Op(OP_NE); }, true, true},
-        {[](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).Op(OP_PUSH_FALSE).Op(OP_LT); }, false, false},
-        {[](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).PushInt(1).Op(OP_EQ); }, false, false},
-        {[](CCodeBuilder& c) { c.Op(OP_PUSH_FALSE).Op(OP_NOT); }, true, true},
-        {[](CCodeBuilder& c) { c.PushInt(0).Op(OP_NOT); }, false, false},
+        {Ints(-1, 1, E_OPCODE::LT), true, true},      {Ints(1, 1, E_OPCODE::LE), true, true},
+        {Ints(2, 1, E_OPCODE::GT), true, true},       {Ints(1, 1, E_OPCODE::GE), true, true},
+        {Ints(1, 2, E_OPCODE::EQ), true, false},      {Ints(1, 2, E_OPCODE::NE), true, true},
+        {Decimals(nan, nan, E_OPCODE::EQ), true, false}, {Decimals(nan, 1.0f, E_OPCODE::NE), true, true},
+        {Decimals(nan, 1.0f, E_OPCODE::LT), true, false}, {Decimals(nan, 1.0f, E_OPCODE::GE), true, false},
+        {Decimals(0.5f, 1.0f, E_OPCODE::LT), true, true},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::EQ); }, true, true},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_FALSE).Op(E_OPCODE::NE); }, true, true},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_FALSE).Op(E_OPCODE::LT); }, false, false},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).PushInt(1).Op(E_OPCODE::EQ); }, false, false},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_FALSE).Op(E_OPCODE::NOT); }, true, true},
+        {[](CCodeBuilder& c) { c.PushInt(0).Op(E_OPCODE::NOT); }, false, false},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -168,7 +168,7 @@ TEST_F(InterpreterTest, ComparisonsGiveBooleans) {
 TEST_F(InterpreterTest, StatementRestoresTheStacks) {
     CModuleImageWriter writer;
     writer.AddVariable(IntegerVar(0));
-    writer.Code().Anchor().Op(OP_PUSH_INT_1).PushInt(2).Op(OP_ADD).PushRefVar(0).EndStatement().Yield();
+    writer.Code().Anchor().Op(E_OPCODE::PUSH_INT_1).PushInt(2).Op(E_OPCODE::ADD).PushRefVar(0).EndStatement().Yield();
     Make(writer);
     ASSERT_TRUE(M().Run());
     EXPECT_EQ(rig->Var(0).AsInteger(), 3);
@@ -193,7 +193,7 @@ TEST_F(InterpreterTest, AssignNAndEndStatementCounts) {
         for (int i = 0; i < values; ++i) {
             c.PushInt(10 + i);
         }
-        c.PushRefVar(0).PushRefVar(1).PushRefVar(2).Op(OP_ASSIGN_N).U16(3);
+        c.PushRefVar(0).PushRefVar(1).PushRefVar(2).Op(E_OPCODE::ASSIGN_N).U16(3);
         // END_STATEMENT with a single value after the anchor assigns nothing.
         c.Anchor().PushInt(99).EndStatement().Yield();
         Make(writer);
@@ -213,9 +213,9 @@ TEST_F(InterpreterTest, ShortCircuitAndJumps) {
         writer.AddVariable(IntegerVar(0));
         CCodeBuilder& c = writer.Code();
         const int done = c.NewLabel();
-        c.Anchor().Op(first ? OP_PUSH_TRUE : OP_PUSH_FALSE).Branch(OP_AND_THEN, done);
+        c.Anchor().Op(first ? E_OPCODE::PUSH_TRUE : E_OPCODE::PUSH_FALSE).Branch(E_OPCODE::AND_THEN, done);
         c.AssignVar(1, 1); // only reached when the first operand was true
-        c.Op(OP_PUSH_TRUE);
+        c.Op(E_OPCODE::PUSH_TRUE);
         c.Bind(done).PushRefVar(0).EndStatement().Yield();
         Make(writer);
         ASSERT_TRUE(M().Run());
@@ -226,7 +226,7 @@ TEST_F(InterpreterTest, ShortCircuitAndJumps) {
     CModuleImageWriter writer;
     writer.AddVariable(BooleanVar(false));
     const int done = writer.Code().NewLabel();
-    writer.Code().Anchor().Op(OP_PUSH_TRUE).Branch(OP_OR_ELSE, done).Op(OP_PUSH_FALSE);
+    writer.Code().Anchor().Op(E_OPCODE::PUSH_TRUE).Branch(E_OPCODE::OR_ELSE, done).Op(E_OPCODE::PUSH_FALSE);
     writer.Code().Bind(done).PushRefVar(0).EndStatement().Yield();
     Make(writer);
     ASSERT_TRUE(M().Run());
@@ -238,7 +238,7 @@ TEST_F(InterpreterTest, JumpTargetsAreCheckedAgainstTheCode) {
     {
         CModuleImageWriter writer;
         const int end = writer.Code().NewLabel();
-        writer.Code().Branch(OP_JUMP, end).PushInt(1).Bind(end);
+        writer.Code().Branch(E_OPCODE::JUMP, end).PushInt(1).Bind(end);
         Make(writer);
         EXPECT_FALSE(M().Run());
         EXPECT_TRUE(M().IsHalted());
@@ -246,22 +246,22 @@ TEST_F(InterpreterTest, JumpTargetsAreCheckedAgainstTheCode) {
     struct {
         std::vector<uint8_t> code;
     } bad[] = {
-        {{OP_JUMP, 0, 1, 0, 0, 0}},          // one past the end
-        {{OP_JUMP_BACK, 0, 0xFF, 0, 0, 0}},  // before the code
-        {{OP_JUMP, 0, 0xFF, 0xFF, 0xFF, 0xFF}}, // wraps to before the instruction
-        {{OP_PUSH_INT, 0, 1, 2}},            // operand runs past the end
+        {{E_OPCODE::JUMP, 0, 1, 0, 0, 0}},          // one past the end
+        {{E_OPCODE::JUMP_BACK, 0, 0xFF, 0, 0, 0}},  // before the code
+        {{E_OPCODE::JUMP, 0, 0xFF, 0xFF, 0xFF, 0xFF}}, // wraps to before the instruction
+        {{E_OPCODE::PUSH_INT, 0, 1, 2}},            // operand runs past the end
         {{20, 0}},                           // not an instruction
         {{0, 0}},
         {{83, 0}},
-        {{OP_BLOCK_BEGIN, 0, 1, 0, 1, 2, 3}}, // image runs past the end
-        {{OP_PUSH_INTS, 0, 2, 0, 1, 0, 0, 0}},
-        {{OP_RETURN, 0}},                    // only the root frame
-        {{OP_BREAK, 0}},                     // no loop
-        {{OP_BLOCK_END, 0, OP_BLOCK_END, 0, OP_PUSH_INT_1, 0}}, // the global block, then nothing
-        {{OP_PUSH_BLOCK, 0, 0, 0, 0, 0}},    // depth 0
-        {{OP_PUSH_LOCAL, 0, 0, 0}},          // no locals
-        {{OP_END_STATEMENT, 0}},             // no anchor
-        {{OP_NEG, 0}},                       // empty stack
+        {{E_OPCODE::BLOCK_BEGIN, 0, 1, 0, 1, 2, 3}}, // image runs past the end
+        {{E_OPCODE::PUSH_INTS, 0, 2, 0, 1, 0, 0, 0}},
+        {{E_OPCODE::RETURN, 0}},                    // only the root frame
+        {{E_OPCODE::BREAK, 0}},                     // no loop
+        {{E_OPCODE::BLOCK_END, 0, E_OPCODE::BLOCK_END, 0, E_OPCODE::PUSH_INT_1, 0}}, // the global block, then nothing
+        {{E_OPCODE::PUSH_BLOCK, 0, 0, 0, 0, 0}},    // depth 0
+        {{E_OPCODE::PUSH_LOCAL, 0, 0, 0}},          // no locals
+        {{E_OPCODE::END_STATEMENT, 0}},             // no anchor
+        {{E_OPCODE::NEG, 0}},                       // empty stack
     };
     int index = 0;
     for (const auto& c : bad) {
@@ -297,15 +297,15 @@ TEST_F(InterpreterTest, LoopWithBlocksSumsToTen) {
     CCodeBuilder& c = writer.Code();
     const int exit = c.NewLabel();
     const int top = c.NewLabel();
-    c.Op(OP_BLOCK_BEGIN).U16(1).Cell(IntegerVar(1));
-    c.Branch(OP_LOOP_BEGIN, exit);
+    c.Op(E_OPCODE::BLOCK_BEGIN).U16(1).Cell(IntegerVar(1));
+    c.Branch(E_OPCODE::LOOP_BEGIN, exit);
     c.Bind(top);
-    c.Op(OP_PUSH_BLOCK).U16(1).U16(0).PushInt(4).Op(OP_LE).Branch(OP_LOOP_TEST, exit);
-    c.Anchor().PushVar(sum).Op(OP_PUSH_BLOCK).U16(1).U16(0).Op(OP_ADD).PushRefVar(sum).EndStatement();
-    c.Anchor().Op(OP_PUSH_BLOCK).U16(1).U16(0).Op(OP_PUSH_INT_1).Op(OP_ADD);
-    c.Op(OP_PUSH_REF_BLOCK).U16(1).U16(0).EndStatement();
-    c.Branch(OP_JUMP_BACK, top);
-    c.Bind(exit).Op(OP_BLOCK_END).Yield();
+    c.Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).PushInt(4).Op(E_OPCODE::LE).Branch(E_OPCODE::LOOP_TEST, exit);
+    c.Anchor().PushVar(sum).Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).Op(E_OPCODE::ADD).PushRefVar(sum).EndStatement();
+    c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::ADD);
+    c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).EndStatement();
+    c.Branch(E_OPCODE::JUMP_BACK, top);
+    c.Bind(exit).Op(E_OPCODE::BLOCK_END).Yield();
     Make(writer);
     const uint16_t globals = writer.VariableCount();
     EXPECT_EQ(M().GetVariableTop(), globals);
@@ -321,10 +321,10 @@ TEST_F(InterpreterTest, BreakUnwindLeavesNestedBlocks) {
     writer.AddVariable(IntegerVar(0));
     CCodeBuilder& c = writer.Code();
     const int exit = c.NewLabel();
-    c.Branch(OP_LOOP_BEGIN, exit);
-    c.Op(OP_BLOCK_BEGIN).U16(2).Cell(IntegerVar(1)).Cell(IntegerVar(2));
-    c.Op(OP_BLOCK_BEGIN).U16(1).Cell(IntegerVar(3));
-    c.Op(OP_BREAK_UNWIND);
+    c.Branch(E_OPCODE::LOOP_BEGIN, exit);
+    c.Op(E_OPCODE::BLOCK_BEGIN).U16(2).Cell(IntegerVar(1)).Cell(IntegerVar(2));
+    c.Op(E_OPCODE::BLOCK_BEGIN).U16(1).Cell(IntegerVar(3));
+    c.Op(E_OPCODE::BREAK_UNWIND);
     c.Op(0); // never reached
     c.Bind(exit).AssignVar(0, 7).Yield();
     Make(writer);
@@ -348,17 +348,17 @@ TEST_F(InterpreterTest, ArraysStructuresAndReferences) {
     const uint16_t alias = writer.AddVariable(AliasVar(S_ADDRESS::Make(0, array + 3))); // element 2
     CCodeBuilder& c = writer.Code();
     // out = array[1] + array[2] (through the alias)
-    c.Anchor().PushRefVar(array).PushInt(1).Op(OP_PUSH_ELEMENT);
-    c.Op(OP_PUSH_VAR_RESOLVED).U16(alias).Op(OP_ADD).PushRefVar(out).EndStatement();
+    c.Anchor().PushRefVar(array).PushInt(1).Op(E_OPCODE::PUSH_ELEMENT);
+    c.Op(E_OPCODE::PUSH_VAR_RESOLVED).U16(alias).Op(E_OPCODE::ADD).PushRefVar(out).EndStatement();
     // array[0] = 7
-    c.Anchor().PushInt(7).PushRefVar(array).PushInt(0).Op(OP_PUSH_REF_ELEMENT).EndStatement();
+    c.Anchor().PushInt(7).PushRefVar(array).PushInt(0).Op(E_OPCODE::PUSH_REF_ELEMENT).EndStatement();
     // outDecimal = structure.member0
-    c.Anchor().PushRefVar(structure).Op(OP_PUSH_MEMBER).U16(0).PushRefVar(outDecimal).EndStatement();
+    c.Anchor().PushRefVar(structure).Op(E_OPCODE::PUSH_MEMBER).U16(0).PushRefVar(outDecimal).EndStatement();
     // (a, b, c) = (1, 2, 3) through EXPAND_ARRAY
-    c.Anchor().PushInt(1).PushInt(2).PushInt(3).PushRefVar(array).Op(OP_EXPAND_ARRAY).Op(OP_ASSIGN_N).U16(3);
+    c.Anchor().PushInt(1).PushInt(2).PushInt(3).PushRefVar(array).Op(E_OPCODE::EXPAND_ARRAY).Op(E_OPCODE::ASSIGN_N).U16(3);
     c.Yield();
     // array[-1] fails
-    c.Anchor().PushRefVar(array).PushInt(-1).Op(OP_PUSH_ELEMENT);
+    c.Anchor().PushRefVar(array).PushInt(-1).Op(E_OPCODE::PUSH_ELEMENT);
     Make(writer);
     ASSERT_TRUE(M().Run());
     EXPECT_EQ(rig->Var(out).AsInteger(), 203);
@@ -375,12 +375,12 @@ TEST_F(InterpreterTest, StringsAndLocals) {
     const uint16_t text = writer.AddExportedVariable("text", StringVar(0, 0));
     const uint16_t out = writer.AddVariable(IntegerVar(0));
     CCodeBuilder& c = writer.Code();
-    c.Anchor().Op(OP_PUSH_STRING).U16(hello).PushRefVar(text).EndStatement();
+    c.Anchor().Op(E_OPCODE::PUSH_STRING).U16(hello).PushRefVar(text).EndStatement();
     // Locals: reserve two, cache a variable in local 1, push it back.
-    c.Op(OP_RESERVE_LOCALS).U16(2);
-    c.Anchor().Op(OP_PUSH_VAR_CACHED).U16(out).U16(1).EndStatement();
-    c.Anchor().Op(OP_PUSH_LOCAL).U16(1).PushInt(5).Op(OP_ADD).PushRefVar(out).EndStatement().Yield();
-    c.Op(OP_PUSH_LOCAL).U16(2); // beyond the reserved locals
+    c.Op(E_OPCODE::RESERVE_LOCALS).U16(2);
+    c.Anchor().Op(E_OPCODE::PUSH_VAR_CACHED).U16(out).U16(1).EndStatement();
+    c.Anchor().Op(E_OPCODE::PUSH_LOCAL).U16(1).PushInt(5).Op(E_OPCODE::ADD).PushRefVar(out).EndStatement().Yield();
+    c.Op(E_OPCODE::PUSH_LOCAL).U16(2); // beyond the reserved locals
     Make(writer);
     ASSERT_TRUE(M().Run());
     const char* value = nullptr;
@@ -405,13 +405,13 @@ struct S_FUNCTION_MODULE {
         // top level: result = f(4, 2); yield
         c.Anchor().Anchor().PushInt(4).PushInt(2);
         function = writer.AddExportedFunction("f", entry);
-        c.Op(OP_CALL_SCRIPT_VAR).U16(function).PushRefVar(result).EndStatement().Yield();
-        c.Branch(OP_JUMP, over);
+        c.Op(E_OPCODE::CALL_SCRIPT_VAR).U16(function).PushRefVar(result).EndStatement().Yield();
+        c.Branch(E_OPCODE::JUMP, over);
         // f: parameters as a block, arguments assigned from the stack.
-        c.Bind(entry).Op(OP_BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(IntegerVar(0));
-        c.Op(OP_PUSH_REF_BLOCK).U16(1).U16(0).Op(OP_PUSH_REF_BLOCK).U16(1).U16(1).Op(OP_ASSIGN_N).U16(2);
-        c.Anchor().Op(OP_PUSH_BLOCK).U16(1).U16(0).PushInt(10).Op(OP_MUL).Op(OP_PUSH_BLOCK).U16(1).U16(1).Op(OP_ADD);
-        c.Op(OP_RETURN_UNWIND);
+        c.Bind(entry).Op(E_OPCODE::BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(IntegerVar(0));
+        c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1).Op(E_OPCODE::ASSIGN_N).U16(2);
+        c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).PushInt(10).Op(E_OPCODE::MUL).Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(1).Op(E_OPCODE::ADD);
+        c.Op(E_OPCODE::RETURN_UNWIND);
         c.Bind(over);
     }
 };
@@ -495,7 +495,7 @@ struct S_HOST_MODULE {
         for (int i = 0; i < arguments; ++i) {
             c.PushInt(i + 1);
         }
-        c.Op(OP_CALL_HOST_VAR).U16(host).PushRefVar(result).EndStatement().Yield();
+        c.Op(E_OPCODE::CALL_HOST_VAR).U16(host).PushRefVar(result).EndStatement().Yield();
     }
 };
 
@@ -527,7 +527,7 @@ TEST_F(InterpreterTest, HostCallBalance) {
     CModuleImageWriter writer;
     const uint16_t host = writer.AddExportedVariable("host", HostFunctionVar());
     const uint16_t flag = writer.AddVariable(BooleanVar(false));
-    writer.Code().Anchor().Anchor().Op(OP_CALL_VAR).U16(host).PushRefVar(flag).EndStatement().Yield();
+    writer.Code().Anchor().Anchor().Op(E_OPCODE::CALL_VAR).U16(host).PushRefVar(flag).EndStatement().Yield();
     Make(writer);
     ASSERT_TRUE(M().BindHostFunction({&PushesBooleanWithoutArguments, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
     ASSERT_TRUE(M().Run());
@@ -560,9 +560,9 @@ TEST_F(InterpreterTest, CachedHostCallsThroughLocals) {
     const uint16_t host = writer.AddExportedVariable("host", HostFunctionVar());
     const uint16_t result = writer.AddVariable(IntegerVar(0));
     CCodeBuilder& c = writer.Code();
-    c.Op(OP_RESERVE_LOCALS).U16(1);
-    c.Anchor().Anchor().PushInt(5).Op(OP_CALL_HOST_VAR_CACHED).U16(host).U16(0).PushRefVar(result).EndStatement();
-    c.Anchor().Anchor().PushInt(6).PushVar(result).Op(OP_CALL_HOST_LOCAL).U16(0).PushRefVar(result).EndStatement();
+    c.Op(E_OPCODE::RESERVE_LOCALS).U16(1);
+    c.Anchor().Anchor().PushInt(5).Op(E_OPCODE::CALL_HOST_VAR_CACHED).U16(host).U16(0).PushRefVar(result).EndStatement();
+    c.Anchor().Anchor().PushInt(6).PushVar(result).Op(E_OPCODE::CALL_HOST_LOCAL).U16(0).PushRefVar(result).EndStatement();
     c.Yield();
     Make(writer);
     ASSERT_TRUE(M().BindHostFunction({&PushSum, S_HOST_FUNCTION_BINDING::BY_NAME, "host", 0, 0}));
@@ -577,12 +577,12 @@ TEST_F(InterpreterTest, BuiltinAssertAndSuspend) {
         bool ok;
         uint32_t status;
     } cases[] = {
-        {8, [](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE); }, true, 0},
-        {8, [](CCodeBuilder& c) { c.Op(OP_PUSH_FALSE); }, true, 2},
-        {14, [](CCodeBuilder& c) { c.Op(OP_PUSH_FALSE); }, true, 2},
+        {8, [](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE); }, true, 0},
+        {8, [](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_FALSE); }, true, 2},
+        {14, [](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_FALSE); }, true, 2},
         {8, [](CCodeBuilder& c) { c.PushInt(1); }, false, 0},
         {8, [](CCodeBuilder&) {}, false, 0},
-        {8, [](CCodeBuilder& c) { c.Op(OP_PUSH_TRUE).Op(OP_PUSH_TRUE); }, false, 0},
+        {8, [](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_TRUE); }, false, 0},
         {1, [](CCodeBuilder& c) { c.PushInt(1); }, true, 1},
         {3, [](CCodeBuilder& c) { c.PushInt(1).PushInt(2); }, true, 0},
     };
@@ -593,7 +593,7 @@ TEST_F(InterpreterTest, BuiltinAssertAndSuspend) {
         const uint16_t after = writer.AddVariable(IntegerVar(0));
         writer.Code().Anchor();
         c.arguments(writer.Code());
-        writer.Code().Op(OP_CALL_HOST_VAR).U16(host).AssignVar(after, 1).Yield();
+        writer.Code().Op(E_OPCODE::CALL_HOST_VAR).U16(host).AssignVar(after, 1).Yield();
         Make(writer);
         EXPECT_EQ(M().Run(), c.ok) << index;
         if (c.ok) {
@@ -625,7 +625,7 @@ TEST_F(InterpreterTest, FixedStacksRefuseToGrow) {
 
 TEST_F(InterpreterTest, BlockBeyondTheStoreFails) {
     CModuleImageWriter writer;
-    writer.Code().Op(OP_BLOCK_BEGIN).U16(3).Cell(IntegerVar(0)).Cell(IntegerVar(0)).Cell(IntegerVar(0));
+    writer.Code().Op(E_OPCODE::BLOCK_BEGIN).U16(3).Cell(IntegerVar(0)).Cell(IntegerVar(0)).Cell(IntegerVar(0));
     S_RIG_OPTIONS options;
     options.m_extraVariables = 2;
     Make(writer, options);
@@ -658,11 +658,11 @@ TEST_F(InterpreterTest, HostCallbackIntoTheRunningMachine) {
     const int g = c.NewLabel();
     const int outer = c.NewLabel();
     c.Yield();
-    c.Bind(outer).Anchor().Anchor().Op(OP_CALL_HOST_VAR).U16(host).Op(OP_RETURN);
+    c.Bind(outer).Anchor().Anchor().Op(E_OPCODE::CALL_HOST_VAR).U16(host).Op(E_OPCODE::RETURN);
     // g(x) = x * 2
-    c.Bind(g).Op(OP_BLOCK_BEGIN).U16(1).Cell(IntegerVar(0));
-    c.Op(OP_PUSH_REF_BLOCK).U16(1).U16(0).Op(OP_ASSIGN_N).U16(1);
-    c.Anchor().Op(OP_PUSH_BLOCK).U16(1).U16(0).PushInt(2).Op(OP_MUL).Op(OP_RETURN_UNWIND);
+    c.Bind(g).Op(E_OPCODE::BLOCK_BEGIN).U16(1).Cell(IntegerVar(0));
+    c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).Op(E_OPCODE::ASSIGN_N).U16(1);
+    c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).PushInt(2).Op(E_OPCODE::MUL).Op(E_OPCODE::RETURN_UNWIND);
     const uint16_t function = writer.AddExportedFunction("g", g);
     writer.AddExportedFunction("outer", outer);
     Make(writer);

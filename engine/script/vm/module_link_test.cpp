@@ -159,9 +159,9 @@ TEST_F(LinkTest, CodeReadsAndWritesThroughImports) {
     const uint16_t out = user.AddVariable(IntegerVar(0));
     CCodeBuilder& c = user.Code();
     // shared = shared + values[1]; out = shared
-    c.Anchor().Op(OP_PUSH_VAR_RESOLVED).U16(shared).Op(OP_PUSH_REF_VAR_RESOLVED).U16(values).PushInt(1);
-    c.Op(OP_PUSH_ELEMENT).Op(OP_ADD).Op(OP_PUSH_REF_VAR_RESOLVED).U16(shared).EndStatement();
-    c.Anchor().Op(OP_PUSH_VAR_RESOLVED).U16(shared).PushRefVar(out).EndStatement().Yield();
+    c.Anchor().Op(E_OPCODE::PUSH_VAR_RESOLVED).U16(shared).Op(E_OPCODE::PUSH_REF_VAR_RESOLVED).U16(values).PushInt(1);
+    c.Op(E_OPCODE::PUSH_ELEMENT).Op(E_OPCODE::ADD).Op(E_OPCODE::PUSH_REF_VAR_RESOLVED).U16(shared).EndStatement();
+    c.Anchor().Op(E_OPCODE::PUSH_VAR_RESOLVED).U16(shared).PushRefVar(out).EndStatement().Yield();
     CScriptRig& rig = Make(user);
     ASSERT_TRUE(rig.Module()->Link(lib.Machine()));
     ASSERT_TRUE(rig.Machine()->Run());
@@ -189,8 +189,8 @@ TEST_F(LinkTest, CallingAFunctionOfALinkedModule) {
     const int entry = library.Code().NewLabel();
     library.Code().Yield();
     // increment() -> counter = counter + 1 (module variables of the library's own scope)
-    library.Code().Bind(entry).Anchor().PushVar(counter).Op(OP_PUSH_INT_1).Op(OP_ADD).PushRefVar(counter);
-    library.Code().EndStatement().Anchor().Op(OP_RETURN);
+    library.Code().Bind(entry).Anchor().PushVar(counter).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::ADD).PushRefVar(counter);
+    library.Code().EndStatement().Anchor().Op(E_OPCODE::RETURN);
     library.AddExportedFunction("increment", entry);
     CScriptRig& lib = Make(library);
 
@@ -198,7 +198,7 @@ TEST_F(LinkTest, CallingAFunctionOfALinkedModule) {
     user.Import("increment", VK::HOST_FUNCTION);
     const uint16_t function = user.AddVariable(ImportVar(0));
     // The call leaves no value: the statement ends with an assignment of nothing.
-    user.Code().Anchor().Anchor().Op(OP_CALL_VAR).U16(function).Op(OP_ASSIGN_N).U16(0).Yield();
+    user.Code().Anchor().Anchor().Op(E_OPCODE::CALL_VAR).U16(function).Op(E_OPCODE::ASSIGN_N).U16(0).Yield();
     CScriptRig& rig = Make(user);
     ASSERT_TRUE(rig.Module()->Link(lib.Machine()));
     ASSERT_TRUE(rig.Machine()->Run());

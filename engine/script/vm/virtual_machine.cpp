@@ -129,7 +129,7 @@ bool CVirtualMachine::Init(const S_MACHINE_DESC& desc) {
     return true;
 }
 
-void CVirtualMachine::Release() {
+void CVirtualMachine::ReleaseStacks() {
     m_operands.Release();
     m_blocks.Release();
     m_returns.Release();
@@ -137,6 +137,10 @@ void CVirtualMachine::Release() {
     m_loops.Release();
     m_anchors.Release();
     m_locals.Release();
+}
+
+void CVirtualMachine::Release() {
+    ReleaseStacks();
     if (m_state != &m_emptyState && !(m_flags & kFlagSharedState)) {
         Free(m_allocator, m_state);
     }

@@ -249,6 +249,7 @@ private:
     friend class CInterpreter;
 
     void LayOutStacks(uint8_t* storage);
+    void ReleaseStacks();
     void Halt() { m_state->m_flags |= S_MACHINE_STATE::kHalted; }
     bool PushFrame(S_ADDRESS function);
     bool JumpTo(uint32_t target);
