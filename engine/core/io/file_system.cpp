@@ -630,9 +630,11 @@ void CFileSystem::Run() {
         // The slot stays in use while running: closes wait for it, so the pointer stays valid.
         std::shared_ptr<S_FILE> file = slot->file;
         const uint32_t kind = slot->kind;
-        uint64_t readAt = slot->base + (slot->atOffset ? slot->offset : slot->position);
-        const uint64_t end = slot->base + slot->size;
-        const uint64_t wanted = readAt >= end ? 0 : std::min(slot->count, end - readAt);
+        // Limited inside the handle's range first and only then moved by its base, so that an offset near
+        // the top of the 64-bit range cannot wrap around to bytes before the range.
+        const uint64_t from = slot->atOffset ? slot->offset : slot->position;
+        const uint64_t wanted = from >= slot->size ? 0 : std::min(slot->count, slot->size - from);
+        const uint64_t readAt = slot->base + std::min(from, slot->size);
         uint8_t* buffer = static_cast<uint8_t*>(slot->buffer);
         lock.unlock();
 

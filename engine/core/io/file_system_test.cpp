@@ -276,6 +276,12 @@ TEST_F(FileSystemTest, SubFilesStayInsideTheirRange) {
     EXPECT_EQ(got, 1u);
     ASSERT_EQ(m_files.ReadFileAt(range, 31, buffer, 100, &got, false), kFileResultOk);
     EXPECT_EQ(got, 0u);
+    // Offsets that would wrap around to the file's first bytes when added to the range's start.
+    for (const uint64_t wrapping : {UINT64_MAX - 19, UINT64_MAX - 9, UINT64_MAX}) {
+        got = 99;
+        ASSERT_EQ(m_files.ReadFileAt(range, wrapping, buffer, 100, &got, false), kFileResultOk);
+        EXPECT_EQ(got, 0u) << wrapping;
+    }
 
     // A range of a range, and ranges reaching past their parent, are clamped to the parent.
     struct S_CASE {
