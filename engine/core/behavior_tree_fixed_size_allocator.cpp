@@ -103,8 +103,11 @@ bool CBehaviorTreeFixedSizeAllocator::Initialize(const S_BEHAVIOR_TREE_POOL_DESC
         // Usable parts aligned to the pool's alignment and at least to 16, so headers stay aligned.
         const u64 placement = std::max<u64>(pool.alignment, kHeaderSize);
         pool.stride = AlignUp(kHeaderSize + pool.blockSize, placement);
-        const u64 bytes = pool.stride * pool.blockCount + placement + kHeaderSize;
-        pool.memory = static_cast<u8*>(parent->Allocate(bytes, &kDefaultTag));
+        // Sizes whose product does not fit 64 bits are refused, not wrapped into a small block.
+        const u64 slack = placement + kHeaderSize;
+        const bool fits = pool.stride <= (~u64{0} - slack) / pool.blockCount;
+        const u64 bytes = fits ? pool.stride * pool.blockCount + slack : 0;
+        pool.memory = fits ? static_cast<u8*>(parent->Allocate(bytes, &kDefaultTag)) : nullptr;
         if (!pool.memory) {
             m_poolCount = i; // the pools built so far are given back below
             ReleasePools();

@@ -102,6 +102,7 @@ TEST_F(BehaviorTreeTest, InvalidDescriptionsAreRefusedAndNothingLeaks) {
         {{32, 4, 4}, {32, 0, 4}}, // zero count
         {{32, 4, 4}, {16, 4, 4}}, // alignment not below the block size
         {{32, 4, 4}, {64, 4, 40}},
+        {{32, 4, 4}, {(u64{1} << 40) - 16, u64{1} << 24, 4}}, // 2^40-byte strides x 2^24 wrap 64 bits
     };
     for (const auto& pair : cases) {
         EXPECT_FALSE(allocator.Initialize(pair, 2, m_heap, true));
