@@ -65,7 +65,11 @@ public:
     void* ReallocateAligned(void* block, qhgl::u64 size, qhgl::u64 alignment,
                             const qhgl::AllocationTag* tag) override;
     void Free(void* block) override;
-    qhgl::u64 GetUsedBlockCount() override { return 0; }
+    // This allocator's used-block slot prints the pool table (Dump) and answers 0.
+    qhgl::u64 GetUsedBlockCount() override {
+        Dump();
+        return 0;
+    }
     qhgl::u64 GetPeakSize() override { return 0; }
     void ResetPeak() override {}
     qhgl::u64 GetBlockSize(const void*) override { return 0; }

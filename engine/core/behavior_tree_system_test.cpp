@@ -161,11 +161,17 @@ TEST_F(BehaviorTreeTest, DumpPrintsThePoolTable) {
     CBehaviorTreeFixedSizeAllocator allocator;
     ASSERT_TRUE(allocator.Initialize(pools, 2, m_heap, true));
     void* a = allocator.Allocate(200, nullptr);
+    const std::string table = "----- Dump FixedSizeAllocator -----\n"
+                              " + BlockSize[32] Alignment[16], Use[0/4]\n"
+                              " + BlockSize[256] Alignment[8], Use[1/2]\n";
     plat::CDebugOutputCapture capture;
     allocator.Dump();
-    EXPECT_EQ(capture.Text(), "----- Dump FixedSizeAllocator -----\n"
-                              " + BlockSize[32] Alignment[16], Use[0/4]\n"
-                              " + BlockSize[256] Alignment[8], Use[1/2]\n");
+    EXPECT_EQ(capture.Text(), table);
+    // The interface's used-block query is the same dump, answering 0.
+    capture.Clear();
+    IMemoryAllocator& asInterface = allocator;
+    EXPECT_EQ(asInterface.GetUsedBlockCount(), 0u);
+    EXPECT_EQ(capture.Text(), table);
     allocator.Free(a);
     allocator.Finalize();
 }
@@ -173,7 +179,6 @@ TEST_F(BehaviorTreeTest, DumpPrintsThePoolTable) {
 TEST_F(BehaviorTreeTest, FixedAnswersOfTheInterface) {
     CBehaviorTreeFixedSizeAllocator allocator;
     EXPECT_EQ(allocator.GetLargestFreeBlock(), 0u);
-    EXPECT_EQ(allocator.GetUsedBlockCount(), 0u);
     EXPECT_EQ(allocator.GetBlockTag(nullptr), kBehaviorTreeAllocationTag);
     EXPECT_EQ(allocator.GetUnderlyingAllocator(), nullptr);
     EXPECT_FALSE(allocator.IsThreadSafe());
