@@ -21,7 +21,9 @@ CLockObject* CreateCriticalSectionLock(IMemoryAllocator* allocator) {
         return nullptr;
     }
     const AllocationTag tag(kTagSystem);
-    void* memory = allocator->AllocateAlignedCleared(sizeof(CLockObject), alignof(CLockObject), &tag);
+    // The plain cleared allocation: every allocator aligns its blocks at least as a lock object needs.
+    static_assert(alignof(CLockObject) <= 8);
+    void* memory = allocator->AllocateCleared(sizeof(CLockObject), &tag);
     if (!memory) {
         return nullptr;
     }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/engine_heap.h"
 #include "engine/core/global_lock.h"
 #include "engine/core/safe_allocator.h"
 #include "engine/core/system.h"
@@ -77,6 +80,44 @@ TEST_F(LockObjectTest, LockObjectIsCountedAndFreedThroughItsAllocator) {
     EXPECT_EQ(m_allocator->GetUsedBlockCount(), blocksBefore + 1);
     fromSystem->Release();
     EXPECT_EQ(CreateCriticalSectionLock(static_cast<CSystem*>(nullptr)), nullptr);
+}
+
+// Forwards to the engine heap and notes which allocation operation was asked, with which tag.
+class CAllocationRecorder final : public IMemoryAllocator {
+public:
+    void* Allocate(u64 size, const AllocationTag* tag) override { return Note("Allocate", tag, size, 0); }
+    void* AllocateCleared(u64 size, const AllocationTag* tag) override {
+        return Note("AllocateCleared", tag, size, 0);
+    }
+    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
+        return Note("AllocateAligned", tag, size, alignment);
+    }
+    void* AllocateAlignedCleared(u64 size, u64 alignment, const AllocationTag* tag) override {
+        return Note("AllocateAlignedCleared", tag, size, alignment);
+    }
+    void Free(void* block) override { CEngineHeap::Get().Free(block); }
+    u64 GetBlockSize(const void* block) override { return CEngineHeap::Get().GetBlockSize(block); }
+
+    std::vector<std::string> m_calls;
+
+private:
+    void* Note(const char* operation, const AllocationTag* tag, u64 size, u64 alignment) {
+        m_calls.push_back(std::string(operation) + " tag " + std::to_string(tag ? tag->tag : 0));
+        void* block = CEngineHeap::Get().AllocateAligned(size, alignment, tag);
+        if (block) {
+            std::memset(block, 0, size);
+        }
+        return block;
+    }
+};
+
+TEST_F(LockObjectTest, LockObjectsAreAllocatedClearedWithTheSystemTag) {
+    CAllocationRecorder recorder;
+    CLockObject* lock = CreateCriticalSectionLock(&recorder);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(recorder.m_calls, std::vector<std::string>{"AllocateCleared tag 2"});
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(lock) % alignof(CLockObject), 0u);
+    EXPECT_EQ(lock->Release(), 0);
 }
 
 TEST_F(LockObjectTest, LocksAreReentrantAndExcludeOtherThreads) {
