@@ -224,6 +224,15 @@ bool S_ARRAY_CURSOR::Read(void** out, S_SCRIPT_CALL_ARENA* arena, const char* pa
     return ok;
 }
 
+zop::S_VALUE* FetchArgumentsIntoCallSlots(zop::CHostCallContext* context) {
+    auto* arena = static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
+    if (arena == nullptr || arena->m_slots == nullptr || context->GetArgumentCount() > arena->m_slotCapacity ||
+        !context->FetchArguments(arena->m_slots)) {
+        return nullptr;
+    }
+    return arena->m_slots;
+}
+
 bool PushNewArray(float** out, S_SCRIPT_CALL_ARENA* arena, uint32_t elementClass) {
     *out = nullptr;
     S_ARRAY_CURSOR* cursor = arena->m_cursor;
