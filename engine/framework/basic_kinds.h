@@ -6,6 +6,7 @@
 
 #include "engine/framework/list_container.h"
 #include "engine/framework/object.h"
+#include "engine/framework/graph_node.h"
 #include "engine/framework/type_info.h"
 
 namespace wexo {
@@ -71,12 +72,6 @@ public:
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
 };
 
-// Type info of task and render nodes: operation 11 creates a node from a parameter list, 12 releases it.
-class INodeTypeInfo : public ITypeInfo {
-public:
-    virtual void* CreateNode(CEngine* engine, const CParameterList* list) = 0;
-    virtual void ReleaseNode(CEngine* engine, void* node) = 0;
-};
 
 // System::Empty, BeginEmpty and EndEmpty: every node is the same one, which does no work.
 template <std::uint32_t KindHash>
@@ -87,11 +82,15 @@ public:
     std::uint32_t GetTypeHash() const override { return KindHash; }
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t index) const override { return index == 0 ? kTaskNodeSystemHash : 0; }
-    void* CreateNode(CEngine*, const CParameterList*) override { return &s_node; }
-    void ReleaseNode(CEngine*, void*) override {}
+    IGraphNode* CreateNode(CEngine*, const CParameterList*) override { return &s_node; }
+    void ReleaseNode(CEngine*, IGraphNode*) override {}
 
 private:
-    static inline std::uint32_t s_node = 0;
+    class CNoOpNode final : public IGraphNode {
+    public:
+        void Execute(CWorkerContext*, CEngine*) override {}
+    };
+    static inline CNoOpNode s_node;
     const char* m_name;
 };
 using CEmptyTaskNodeTypeInfo = CNullTaskNodeTypeInfo<TypeHash("TypeInfo::TaskNode::System::Empty")>;

@@ -1,0 +1,211 @@
+// Task and render graphs built from graph files: node creation, preparation, run order and failures.
+#include "engine/framework/graph_object.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "engine/framework/engine.h"
+#include "engine/framework/graph_file.h"
+#include "engine/framework/resource_analyzer.h"
+#include "engine/framework/task_scheduler.h"
+#include "testing/resource/database_writer.h"
+
+namespace wexo {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint32_t kStepNode = TypeHash("TypeInfo::TaskNode::Test::Step");
+constexpr std::uint32_t kTag = TypeHash("Tag");
+
+// Nodes that log their tag when executed; a node tagged 99 fails its preparation.
+class CStepNodeTypeInfo final : public INodeTypeInfo {
+public:
+    class CNode final : public IGraphNode {
+    public:
+        CNode(CStepNodeTypeInfo* owner, std::uint32_t tag) : m_owner(owner), m_tag(tag) {}
+        ResultWord Prepare(CWorkerContext*, CEngine*, bool* failed) override
+        {
+            *failed = m_tag == 99;
+            return MakeResult(++m_prepares >= 2); // ready on the second call
+        }
+        void Execute(CWorkerContext*, CEngine*) override
+        {
+            std::lock_guard<std::mutex> lock(m_owner->m_mutex);
+            m_owner->m_log.push_back(m_tag);
+        }
+        CStepNodeTypeInfo* m_owner;
+        std::uint32_t m_tag;
+        int m_prepares = 0;
+    };
+    const char* GetKindName() const override { return "Step"; }
+    std::uint32_t GetTypeHash() const override { return kStepNode; }
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kTypeInfoRootHash : 0; }
+    IGraphNode* CreateNode(CEngine*, const CParameterList* list) override
+    {
+        const S_PARAMETER_RECORD* tag = list->Find(kTag, E_PROPERTY_U32);
+        ++m_live;
+        return new CNode(this, tag != nullptr ? *static_cast<const std::uint32_t*>(tag->value) : 0);
+    }
+    void ReleaseNode(CEngine*, IGraphNode* node) override
+    {
+        --m_live;
+        delete node;
+    }
+    std::mutex m_mutex;
+    std::vector<std::uint32_t> m_log;
+    int m_live = 0;
+};
+
+qh_testing::S_GRAPH_NODE Node(std::uint32_t tag, std::vector<std::uint32_t> successors)
+{
+    qh_testing::S_GRAPH_NODE node;
+    node.kindHash = kStepNode;
+    node.successors = std::move(successors);
+    node.values = {qh_testing::StoredValue<std::uint32_t>(E_PROPERTY_U32, kTag, {tag})};
+    return node;
+}
+
+// root -> A(1) -> {B(2), C(3)} -> D(4)
+qh_testing::Bytes Diamond(std::uint32_t tag, std::uint32_t badTag = 0, std::uint32_t kind = kStepNode)
+{
+    qh_testing::S_GRAPH_FILE file;
+    file.tag = tag;
+    qh_testing::S_GRAPH_NODE root;
+    root.successors = {1};
+    qh_testing::S_GRAPH_NODE c = Node(badTag != 0 ? badTag : 3, {4});
+    c.kindHash = kind;
+    file.nodes = {qh_testing::WriteGraphNode(root), qh_testing::WriteGraphNode(Node(1, {2, 3})),
+                  qh_testing::WriteGraphNode(Node(2, {4})), qh_testing::WriteGraphNode(c),
+                  qh_testing::WriteGraphNode(Node(4, {}))};
+    return qh_testing::WriteGraphFile(file);
+}
+
+class GraphFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::path(::testing::TempDir()) /
+                   ("fw_graph_" + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        qh_testing::S_DATABASE package;
+        auto add = [&](std::uint32_t key, std::uint32_t type, qh_testing::Bytes bytes) {
+            qh_testing::S_RESOURCE r;
+            r.key = key;
+            r.typeHash = type;
+            r.plain = std::move(bytes);
+            package.resources.push_back(r);
+        };
+        add(0x100, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag));
+        add(0x200, internal::kRenderGraphFileHash, Diamond(internal::kRenderGraphFileTag));
+        add(0x300, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 0, 0x5151));
+        add(0x400, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 99));
+        const std::string path = (m_folder / "graphs.rdb").string();
+        ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
+        ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(16)));
+        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&m_root, &m_taskFile, &m_renderFile, &m_taskGraph,
+                                                                  &m_renderGraph, &m_steps}) {
+            ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
+        }
+        m_engine.EndTypeRegistration();
+        ASSERT_TRUE(IsSuccess(m_engine.BeginResourceInformation(1, nullptr, nullptr, 0)));
+        ASSERT_TRUE(IsSuccess(m_engine.AddResourceDatabase(path.c_str(), 0, 2)));
+        ASSERT_TRUE(m_engine.LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
+    }
+    void TearDown() override
+    {
+        m_engine.Shutdown();
+        fs::remove_all(m_folder);
+    }
+    CObject* Build(CGraphObjectTypeInfo* kind, std::uint32_t fileHash)
+    {
+        const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), kind == &m_taskGraph
+                                            ? kTaskGraphFileResourceHashProperty
+                                            : kRenderGraphFileResourceHashProperty,
+                                        nullptr, 0, &fileHash};
+        const CParameterList list{1, &record};
+        CObject* object = m_engine.CreateObject(nullptr, kind, &list);
+        for (int i = 0; object != nullptr && i < 20000 && !IsSuccess(object->Build(nullptr, &m_engine)); ++i) {
+            sys::SleepMilliseconds(1);
+        }
+        return object;
+    }
+
+    fs::path m_folder;
+    sys::CHeapAllocator m_heap;
+    sys::CFileSystem m_files;
+    CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
+    internal::CTaskGraphFileTypeInfo m_taskFile;
+    internal::CRenderGraphFileTypeInfo m_renderFile;
+    CGraphObjectTypeInfo m_taskGraph{"TaskGraph", kTaskGraphHash, kTaskGraphFileResourceHashProperty,
+                                     "TaskGraphFileResourceHash"};
+    CGraphObjectTypeInfo m_renderGraph{"RenderGraph", kRenderGraphHash, kRenderGraphFileResourceHashProperty,
+                                       "RenderGraphFileResourceHash"};
+    CStepNodeTypeInfo m_steps;
+    CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
+};
+
+TEST_F(GraphFixture, TaskGraphRunsNodesAfterTheirPredecessors)
+{
+    EXPECT_EQ(m_renderGraph.GetTypeHash(), 0x60985F9Eu);
+    CObject* graph = Build(&m_taskGraph, 0x100);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->IsBuildComplete());
+    auto* contents = static_cast<CGraphContents*>(graph->m_instance);
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(m_steps.m_live, 4);
+    CTaskScheduler scheduler(&m_engine);
+    ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{3, 0x40000}));
+    CWorkerContext context;
+    context.m_scheduler = &scheduler;
+    for (int run = 0; run < 20; ++run) {
+        m_steps.m_log.clear();
+        ASSERT_TRUE(CTaskGraph::Run(contents, &scheduler, &context, &m_engine));
+        ASSERT_EQ(m_steps.m_log.size(), 4u);
+        EXPECT_EQ(m_steps.m_log.front(), 1u);
+        EXPECT_EQ(m_steps.m_log.back(), 4u);
+    }
+    scheduler.Stop();
+    m_steps.m_log.clear();
+    ASSERT_TRUE(CTaskGraph::Run(contents, nullptr, nullptr, &m_engine));
+    EXPECT_EQ(m_steps.m_log, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    graph->Release(nullptr, &m_engine);
+    EXPECT_EQ(m_steps.m_live, 0);
+}
+
+TEST_F(GraphFixture, RenderGraphOrdersDepthFirstFromTheRoot)
+{
+    CObject* graph = Build(&m_renderGraph, 0x200);
+    ASSERT_NE(graph, nullptr);
+    auto* contents = static_cast<CGraphContents*>(graph->m_instance);
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(CRenderGraph::OrderRecords(contents), 5u);
+    EXPECT_EQ(CRenderGraph::Run(contents, nullptr, &m_engine), 4u) << "the root does no work";
+    EXPECT_EQ(m_steps.m_log, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    CRenderGraph::ResetDevice(contents, &m_engine);
+    graph->Release(nullptr, &m_engine);
+}
+
+TEST_F(GraphFixture, FailedBuildsCompleteWithoutContents)
+{
+    for (std::uint32_t file : {0x300u /* unknown node kind */, 0x400u /* preparation fails */,
+                               0x200u /* render file for a task graph: still a graph file */, 0x999u /* missing */}) {
+        CObject* graph = Build(&m_taskGraph, file);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_TRUE(graph->IsBuildComplete()) << std::hex << file;
+        if (file != 0x200u) {
+            EXPECT_EQ(graph->m_instance, nullptr) << std::hex << file;
+        }
+        graph->Release(nullptr, &m_engine);
+        EXPECT_EQ(m_steps.m_live, 0) << "nodes made before the failure were released";
+    }
+}
+
+} // namespace
+} // namespace wexo
