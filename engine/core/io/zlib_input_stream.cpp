@@ -122,6 +122,13 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     if (settings == nullptr) {
         settings = &defaults;
     }
+    // The formula is taken in 64 bits; worker counts and sizes whose product would not fit are refused
+    // rather than wrapped into a working memory too small for the job records written below.
+    const uint64_t perWorker =
+        64 + RoundUp16(bufferSize) + RoundUp16((uint64_t{bufferSize} + 15) / 16 * 192 / 10);
+    if (workerCount > (~uint64_t{0} - 128) / perWorker) {
+        return false;
+    }
     const uint64_t workingSize = GetWorkingSize(bufferSize, workerCount);
     const AllocationTag tag(kTagDecompression);
     void* memory = allocator->AllocateCleared(workingSize, &tag);

@@ -31,6 +31,7 @@ class CCountingAllocator final : public IMemoryAllocator {
 public:
     void* Allocate(u64 size, const AllocationTag* tag) override { return AllocateAligned(size, 16, tag); }
     void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
+        ++m_requests;
         if (m_refuse) {
             ReportAllocationFailure(size, alignment, tag);
             return nullptr;
@@ -55,6 +56,7 @@ public:
 
     bool m_refuse = false;
     std::atomic<int> m_live{0};
+    std::atomic<int> m_requests{0};
 };
 
 // Frames a payload: first block size, then each block compressed on its own followed by the next size.
@@ -367,6 +369,11 @@ TEST_F(ZlibInputStreamTest, RefusalsLeaveNothingBehind) {
     const size_t threadsBefore = StableThreadCount();
     EXPECT_FALSE(stream.Initialize(kBlock, 2, &m_allocator, nullptr));
     EXPECT_EQ(StableThreadCount(), threadsBefore);
+    // Sizes whose working memory does not fit 64 bits are refused before anything is asked for.
+    const int requestsBefore = m_allocator.m_requests.load();
+    EXPECT_FALSE(stream.Initialize(0xFFFFFFFFu, 0xFFFFFFFFu, &m_allocator, nullptr));
+    EXPECT_FALSE(stream.Initialize(0xFFFFFFFFu, 0x80000000u, &m_allocator, nullptr));
+    EXPECT_EQ(m_allocator.m_requests.load(), requestsBefore);
     m_allocator.m_refuse = false;
     EXPECT_FALSE(stream.IsInitialized());
     ASSERT_TRUE(stream.Initialize(kBlock, 1, &m_allocator, nullptr));
