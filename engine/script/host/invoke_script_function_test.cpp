@@ -43,6 +43,27 @@ uint16_t RaiseError(zop::CHostCallContext* context) {
     return 0;
 }
 
+// Records the first element of the object array it is given and the decimal after it.
+void* gSeenObject = nullptr;
+float gSeenValue = 0;
+uint16_t ProbeBehavior(zop::CHostCallContext* context) {
+    auto* arena = static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
+    zop::S_VALUE* slots = FetchArgumentsIntoCallSlots(context);
+    int32_t offset = 0;
+    if (slots == nullptr || !slots[0].ReadInteger(&offset) || !slots[1].ReadDecimal(&gSeenValue)) {
+        return zop::kHostCallFailed;
+    }
+    const S_SCRIPT_ARRAY* array = ResolveScriptArray(arena, offset);
+    if (array == nullptr || array->m_typeCode != MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, 1)) {
+        return zop::kHostCallFailed;
+    }
+    std::memcpy(&gSeenObject, array->m_data, sizeof(void*));
+    return 0;
+}
+
+const S_HOST_FUNCTION_SIGNATURE kProbeSignature = MakeHostFunctionSignature("wexo::test::Probe", "id_");
+CScriptHostFunctionNullTypeInfo<0x5C0003> gProbeInfo(kProbeSignature, &ProbeBehavior, nullptr);
+
 const S_HOST_FUNCTION_SIGNATURE kCheckSignature = MakeHostFunctionSignature("wexo::test::CheckArray", "i_b");
 const S_HOST_FUNCTION_SIGNATURE kRaiseSignature = MakeHostFunctionSignature("wexo::test::Raise", "_");
 CScriptHostFunctionNullTypeInfo<0x5C0001> gCheckInfo(kCheckSignature, &CheckZeroedVectorPair, nullptr);
@@ -68,7 +89,19 @@ std::vector<uint8_t> TestModule() {
     const uint16_t counter = w.AddExportedVariable("counter", IntegerVar(100));
     const uint16_t check = w.AddExportedVariable("wexo::test::CheckArray", HostFunctionVar());
     const uint16_t raise = w.AddExportedVariable("wexo::test::Raise", HostFunctionVar());
+    const uint16_t probe = w.AddExportedVariable("wexo::test::Probe", HostFunctionVar());
     c.Yield();
+
+    // UpdateBehaviorAd(self, value) -> Probe(self, value)
+    const int behavior = c.NewLabel();
+    c.Bind(behavior);
+    Parameters(c, {IntegerVar(0), DecimalVar(0)});
+    c.Anchor().Anchor();
+    Param(c, 0);
+    Param(c, 1);
+    c.Op(zop::E_OPCODE::CALL_HOST_VAR).U16(probe).Op(zop::E_OPCODE::ASSIGN_N).U16(0);
+    c.Anchor().Op(zop::E_OPCODE::RETURN_UNWIND);
+    w.AddExportedFunction("zop::from_wexohost::UpdateBehaviorAd", behavior);
 
     // UpdateTimelineList(frame, records, flag, value) -> (flag ? frame + 1 : frame, value * 2)
     const int timeline = c.NewLabel();
@@ -139,7 +172,7 @@ std::vector<uint8_t> TestModule() {
 S_CODE_SPEC Spec(uint8_t s3 = 1, uint8_t s6 = 7) {
     S_CODE_SPEC spec;
     spec.m_byteCode = TestModule();
-    spec.m_hostFunctions = {0x5C0001, 0x5C0002, 0x777777}; // the last one is not registered
+    spec.m_hostFunctions = {0x5C0001, 0x5C0002, 0x5C0003, 0x777777}; // the last one is not registered
     spec.m_hasSettings = true;
     spec.m_settings = S_SCRIPT_SETTINGS::Defaults();
     spec.m_settings.m_bytes[3] = s3;
@@ -149,8 +182,22 @@ S_CODE_SPEC Spec(uint8_t s3 = 1, uint8_t s6 = 7) {
 
 class InvokeTest : public ::testing::Test {
 protected:
-    CScriptEngineFixture fixture{{&gCheckInfo, &gRaiseInfo}, {0x5C0001, 0x5C0002}};
+    CScriptEngineFixture fixture{{&gCheckInfo, &gRaiseInfo, &gProbeInfo}, {0x5C0001, 0x5C0002, 0x5C0003}};
 };
+
+TEST_F(InvokeTest, UpdateBehaviorPassesTheObjectAsAOneElementArray) {
+    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Spec()));
+    ASSERT_NE(program, nullptr);
+    CObject behavior;
+    gSeenObject = nullptr;
+    EXPECT_TRUE(program->UpdateBehavior(nullptr, &fixture.Engine(), &behavior, 0.75f, nullptr));
+    EXPECT_EQ(gSeenObject, &behavior);
+    EXPECT_EQ(gSeenValue, 0.75f);
+    EXPECT_FALSE(program->UpdateBehavior(nullptr, &fixture.Engine(), nullptr, 0.75f, nullptr));
+    // With the optional array the other entry is called, which this module does not have.
+    const S_SCRIPT_ARRAY_REF extra{nullptr, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 1)};
+    EXPECT_FALSE(program->UpdateBehavior(nullptr, &fixture.Engine(), &behavior, 0.75f, &extra));
+}
 
 TEST_F(InvokeTest, SignatureLettersAndResults) {
     CObject* code = fixture.MakeCode(Spec());

@@ -473,6 +473,11 @@ uint16_t ClaimsTwoResults(CHostCallContext* context) {
     context->PushInteger(1);
     return 2;
 }
+uint16_t PushesButReturnsZero(CHostCallContext* context) {
+    context->DiscardArguments();
+    context->PushInteger(1);
+    return 0;
+}
 uint16_t Fails(CHostCallContext* context) {
     context->DiscardArguments();
     return kHostCallFailed;
@@ -508,6 +513,7 @@ TEST_F(InterpreterTest, HostCallBalance) {
         {&PushSum, true, 6},
         {&LeavesArguments, false, 0},
         {&ClaimsTwoResults, false, 0},
+        {&PushesButReturnsZero, false, 0},
         {&Fails, false, 0},
     };
     int index = 0;
