@@ -3,8 +3,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/contact_feature.h"
+#include "engine/physics/figure/hull_support_mapping.h"
+#include "engine/physics/figure/portal_solver.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
@@ -563,5 +567,322 @@ QHGL_MESH_PAIR_DEFS(Segment, S_SEGMENT_PARTNER)
 QHGL_MESH_PAIR_DEFS(Sphere, S_SPHERE_PARTNER)
 QHGL_MESH_PAIR_DEFS(Triangle, S_TRIANGLE_PARTNER)
 #undef QHGL_MESH_PAIR_DEFS
+
+
+// ---- contact points ----
+
+void SortEdgeFeatureIndices(ContactFeatureId* word) {
+    if (ContactFeatureClass(*word) != E_CONTACT_FEATURE_EDGE) {
+        return;
+    }
+    const std::uint64_t first = (*word >> 8) & 0x3FFFu;
+    const std::uint64_t second = (*word >> 22) & 0x7FFFu;
+    if (second < first) {
+        *word &= ~((0x3FFFull << 8) | (0x7FFFull << 22));
+        *word |= ((second & 0x3FFFu) << 8) | ((first & 0x7FFFu) << 22);
+    }
+}
+
+void PushMeshPointCandidate(S_MESH_POINT_LIST* list, const S_TRIANGLE* tri, const S_FVEC4* pointOnPartner,
+                            const S_FVEC4* pointOnTriangle, const std::uint16_t* indices, std::uint64_t triangleNumber,
+                            ContactFeatureId partnerFeature) {
+    list->count = list->count + 1 < 64 ? list->count + 1 : 64;
+    S_MESH_POINT_CANDIDATE& c = list->candidates[list->count - 1];
+    c.triangle = *tri;
+    c.pointOnPartner = WithW(*pointOnPartner, 0.0f);
+    c.pointOnTriangle = WithW(*pointOnTriangle, 0.0f);
+    for (int k = 0; k < 3; ++k) {
+        c.indices[k] = indices[k];
+    }
+    c.triangleNumber = triangleNumber;
+    c.partnerFeature = partnerFeature;
+}
+
+void ClassifyMeshTrianglePoint(ContactFeatureId* word, const S_MESH_POINT_CANDIDATE* c, const S_FVEC4* t) {
+    const std::uint64_t number = (c->triangleNumber & 0x1FFFFFFFu) << 8;
+    *word = E_CONTACT_FEATURE_MESH_OFF_FACE | number;
+    const S_FVEC4& n = c->triangle.plane.v;
+    const float s = Dot3(n, *t) + n.w;
+    if (s < -kCoincident || s > kCoincident) {
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (ArePointsWithin(t, &c->triangle.p[k], kCoincident)) {
+            *word = E_CONTACT_FEATURE_VERTEX | ((c->indices[k] & 0x3FFFu) << 8) | (c->indices[(k + 1) % 3] << 22);
+            return;
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        const S_FVEC4& a = c->triangle.p[k];
+        const S_FVEC4& b = c->triangle.p[(k + 1) % 3];
+        const S_FVEC4 m = Normalize3(Cross(n, Sub(b, a)));
+        const float e = Dot3(m, *t) - Dot3(m, a);
+        if (e >= -kCoincident && e <= kCoincident) {
+            *word = E_CONTACT_FEATURE_EDGE | ((c->indices[k] & 0x3FFFu) << 8) |
+                    ((c->indices[(k + 1) % 3] & 0x7FFFu) << 22);
+            SortEdgeFeatureIndices(word);
+            return;
+        }
+    }
+    *word = E_CONTACT_FEATURE_FACE | number;
+}
+
+void PairBoxMeshFeatures(ContactFeatureId* p, ContactFeatureId* q, const S_MESH_POINT_CANDIDATE* c) {
+    auto setClass = [](ContactFeatureId* w, std::uint64_t cls) { *w = (*w & ~0xFFull) | cls; };
+    const std::uint8_t pc = ContactFeatureClass(*p), qc = ContactFeatureClass(*q);
+    if (qc == E_CONTACT_FEATURE_EDGE) {
+        if (pc == E_CONTACT_FEATURE_VERTEX) {
+            setClass(p, E_CONTACT_FEATURE_EDGE);
+            SortEdgeFeatureIndices(p);
+        } else if (pc == E_CONTACT_FEATURE_FACE) {
+            setClass(q, E_CONTACT_FEATURE_VERTEX);
+        }
+    } else if (qc == E_CONTACT_FEATURE_VERTEX) {
+        if (pc == E_CONTACT_FEATURE_EDGE) {
+            setClass(q, E_CONTACT_FEATURE_EDGE);
+            SortEdgeFeatureIndices(q);
+        } else if (pc == E_CONTACT_FEATURE_VERTEX) {
+            *q = (*q & ~(0xFFull | (0x1FFFFFFFull << 8))) | E_CONTACT_FEATURE_FACE |
+                 ((c->triangleNumber & 0x1FFFFFFFu) << 8);
+        }
+    } else if (pc == E_CONTACT_FEATURE_EDGE) {
+        setClass(p, E_CONTACT_FEATURE_VERTEX);
+    }
+    *p = TrimVertexFeature(*p);
+    *q = TrimVertexFeature(*q);
+}
+
+namespace {
+
+float Reach(const S_ORIENTED_BOX* b) { return std::fmax(b->halfExtents.x, std::fmax(b->halfExtents.y, b->halfExtents.z)); }
+float Reach(const S_CAPSULE* c) { return std::fmax(c->halfLength, c->radius); }
+float Reach(const S_CYLINDER* c) { return std::fmax(c->halfLength, c->radius); }
+float Reach(const S_SPHERE* s) { return s->radius; }
+float Reach(const S_TRIANGLE*) { return 1.0f; }
+float Reach(const S_CONVEX_HULL* h) {
+    S_FVEC4 e;
+    CalcHullFigureHalfExtents(h, &e);
+    return std::fmax(e.x, std::fmax(e.y, e.z));
+}
+
+CBoxSupportMapping Mapping(const S_ORIENTED_BOX* f) { return CBoxSupportMapping(f); }
+CCapsuleSupportMapping Mapping(const S_CAPSULE* f) { return CCapsuleSupportMapping(f); }
+CCylinderSupportMapping Mapping(const S_CYLINDER* f) { return CCylinderSupportMapping(f); }
+CSphereSupportMapping Mapping(const S_SPHERE* f) { return CSphereSupportMapping(f); }
+CTriangleSupportMapping Mapping(const S_TRIANGLE* f) { return CTriangleSupportMapping(f); }
+
+void Encode(ContactFeatureId* w, const S_ORIENTED_BOX* f, const S_FVEC4* p, const S_FVEC4* d) {
+    FindBoxContactFeature(w, f, p, d);
+}
+void Encode(ContactFeatureId* w, const S_CAPSULE* f, const S_FVEC4* p, const S_FVEC4* d) {
+    FindCapsuleContactFeature(w, f, p, d);
+}
+void Encode(ContactFeatureId* w, const S_CYLINDER* f, const S_FVEC4* p, const S_FVEC4* d) {
+    FindCylinderContactFeature(w, f, p, d);
+}
+void Encode(ContactFeatureId* w, const S_SPHERE*, const S_FVEC4*, const S_FVEC4*) { SetContactFeatureVertexZero(w); }
+void Encode(ContactFeatureId* w, const S_TRIANGLE*, const S_FVEC4*, const S_FVEC4*) { SetContactFeatureFaceZero(w); }
+void Encode(ContactFeatureId*, const S_CONVEX_HULL*, const S_FVEC4*, const S_FVEC4*) {}
+
+S_TRIANGLE_PRISM PrismOf(const S_TRIANGLE& t, float r) {
+    S_TRIANGLE_PRISM prism{};
+    for (int k = 0; k < 3; ++k) {
+        prism.triangle.p[k] = WithW(t.p[k], 0.0f);
+    }
+    UpdateTrianglePlane(&prism.triangle);
+    prism.halfDepth = 2.0f * r;
+    return prism;
+}
+
+bool AlongFaceNormal(const S_FVEC4& p, const S_FVEC4& t, const S_TRIANGLE& tri) {
+    const S_FVEC4 u = Normalize3(Sub(p, t));
+    const S_FVEC4& n = tri.plane.v;
+    return std::fabs(u.x - n.x) <= kCoincident && std::fabs(u.y - n.y) <= kCoincident &&
+           std::fabs(u.z - n.z) <= kCoincident;
+}
+
+// Per-triangle candidate step for the partners whose triangle test is a penetration test.
+template <class P>
+void CollectMeshTrianglePoint(const typename P::T* local, float r, S_MESH_POINT_LIST* list, const S_TRIANGLE& tri,
+                              const std::uint16_t* indices, std::uint64_t number) {
+    S_FVEC4 pp, tp;
+    if (!P::TriPenetrate(&pp, &tp, local, &tri)) {
+        return;
+    }
+    if (AlongFaceNormal(pp, tp, tri)) {
+        const S_TRIANGLE_PRISM prism = PrismOf(tri, r);
+        const auto mp = Mapping(local);
+        CTrianglePrismSupportMapping mt(&prism);
+        CPortalSolver s{};
+        s.Initialize(&mp, &mt);
+        S_FVEC4 n;
+        if (s.Penetrate(&n)) {
+            pp = WithW(s.m_result[0], 1.0f);
+            tp = WithW(s.m_result[1], 1.0f);
+        }
+    }
+    const float sd = Dot3(tri.plane.v, tp) + tri.plane.v.w;
+    if (sd >= -kCoincident && sd <= kCoincident) {
+        PushMeshPointCandidate(list, &tri, &pp, &tp, indices, number, 0);
+    }
+}
+
+void CollectHullTrianglePoint(const S_CONVEX_HULL* local, float r, S_MESH_POINT_LIST* list, const S_TRIANGLE& tri,
+                              const std::uint16_t* indices, std::uint64_t number) {
+    S_COLLISION_CONTACT_SET set{};
+    if (GenerateContactPointsHullTriangle(&set, local, &tri) == 0) {
+        return;
+    }
+    S_FVEC4 pp = set.records[0].pointOnFirst, tp = set.records[0].pointOnSecond;
+    ContactFeatureId word = set.records[0].firstFeature;
+    if (AlongFaceNormal(pp, tp, tri)) {
+        const S_TRIANGLE_PRISM prism = PrismOf(tri, r);
+        CHullSupportMapping mh(local);
+        CTrianglePrismSupportMapping mt(&prism);
+        CPortalSolver s{};
+        s.Initialize(&mh, &mt);
+        if (s.Penetrate(&set.records[0].normal)) {
+            pp = WithW(s.m_result[0], 1.0f);
+            tp = WithW(s.m_result[1], 1.0f);
+            const std::int32_t a = s.m_feature1[1], b = s.m_feature1[2], c = s.m_feature1[3];
+            if (a == c || c < 0) {
+                // keep the generator's word
+            } else if (a == b || b == c || b < 0) {
+                word = E_CONTACT_FEATURE_EDGE | ((std::uint64_t(a) & 0x3FFFu) << 8) | ((std::uint64_t(c) & 0x7FFFu) << 22);
+            } else {
+                std::int32_t f0 = a, f1 = c, f2 = b;
+                if (c < a && c < b) {
+                    f0 = c;
+                    f1 = b;
+                    f2 = a;
+                } else if (b < a && b < c) {
+                    f0 = b;
+                    f1 = a;
+                    f2 = c;
+                }
+                word = E_CONTACT_FEATURE_TRIANGLE_VERTICES | (std::uint64_t(std::uint16_t(f0)) << 8) |
+                       (std::uint64_t(std::uint16_t(f1)) << 24) | (std::uint64_t(std::uint16_t(f2)) << 40);
+            }
+        }
+    }
+    const float sd = Dot3(tri.plane.v, tp) + tri.plane.v.w;
+    if (sd >= -kCoincident && sd <= kCoincident) {
+        PushMeshPointCandidate(list, &tri, &pp, &tp, indices, number, word);
+    }
+}
+
+template <class Fn>
+bool VisitLeafIndexed(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, Fn fn) {
+    for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
+        S_TRIANGLE tri;
+        GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
+        fn(tri, mesh->data->Triangle(t)->i, static_cast<std::uint64_t>(t));
+    }
+    return false;
+}
+
+template <class P, class Collect>
+int GenerateMeshContact(S_COLLISION_CONTACT_SET* set, const typename P::In* x, const S_TRIANGLE_MESH* mesh,
+                        Collect collect, bool boxPairing) {
+    const typename P::T local = P::Local(x, MeshInverse(mesh));
+    const float r = Reach(&local);
+    S_MESH_POINT_LIST list;
+    list.count = 0;
+    auto leaf = [&](const S_MESH_NODE* n) {
+        return VisitLeafIndexed(mesh, n, [&](const S_TRIANGLE& t, const std::uint16_t* idx, std::uint64_t num) {
+            collect(&local, r, &list, t, idx, num);
+        });
+    };
+    const S_MESH_NODE* root = mesh->data->Root();
+    if (root->childCount == 0) {
+        leaf(root);
+    } else {
+        const S_AABB box{root->max, root->min};
+        if (P::NodeOverlap(&local, &box)) {
+            WalkMeshTree<P>(mesh, root, &local, leaf);
+        }
+    }
+    if (list.count == 0) {
+        return 0;
+    }
+    struct S_ENTRY {
+        S_FVEC4 dir;
+        ContactFeatureId partner;
+        ContactFeatureId meshWord;
+        const S_MESH_POINT_CANDIDATE* c;
+        float key;
+    };
+    S_ENTRY table[64];
+    int n = 0;
+    for (std::uint64_t i = 0; i < list.count; ++i) {
+        const S_MESH_POINT_CANDIDATE& c = list.candidates[i];
+        S_FVEC4 dir;
+        if (!ArePointsWithin(&c.pointOnPartner, &c.pointOnTriangle, kCoincident)) {
+            dir = WithW(Normalize3(Sub(c.pointOnPartner, c.pointOnTriangle)), 0.0f);
+        } else {
+            dir = WithW(c.triangle.plane.v, 0.0f);
+        }
+        if (Dot3(c.triangle.plane.v, dir) > 0.0f) {
+            continue;
+        }
+        S_ENTRY e{dir, 0, 0, &c, LengthSq3(Sub(c.pointOnPartner, c.pointOnTriangle))};
+        ClassifyMeshTrianglePoint(&e.meshWord, &c, &c.pointOnTriangle);
+        if (std::is_same_v<typename P::T, S_CONVEX_HULL>) {
+            e.partner = c.partnerFeature;
+        } else {
+            Encode(&e.partner, &local, &c.pointOnPartner, &dir);
+        }
+        if (boxPairing) {
+            PairBoxMeshFeatures(&e.partner, &e.meshWord, &c);
+        } else {
+            e.partner = TrimVertexFeature(e.partner);
+        }
+        table[n++] = e;
+    }
+    // Stable sort by depth; the last entry is the deepest (the last appended among equals).
+    for (int i = 1; i < n; ++i) {
+        const S_ENTRY e = table[i];
+        int j = i;
+        while (j > 0 && e.key < table[j - 1].key) {
+            table[j] = table[j - 1];
+            --j;
+        }
+        table[j] = e;
+    }
+    if (n == 0) {
+        set->count = 0;
+        return 0;
+    }
+    const S_ENTRY& best = table[n - 1];
+    S_COLLISION_CONTACT& rec = set->records[0];
+    rec.pointOnFirst = Transform4(WithW(best.c->pointOnPartner, 1.0f), mesh->placement);
+    rec.pointOnSecond = Transform4(WithW(best.c->pointOnTriangle, 1.0f), mesh->placement);
+    rec.normal = WithW(Normalize3(TransformDir(best.dir, mesh->placement)), best.dir.w);
+    rec.firstFeature = best.partner;
+    rec.secondFeature = TrimVertexFeature(best.meshWord);
+    set->count = 1;
+    return 1;
+}
+
+}  // namespace
+
+int GenerateContactPointsBoxMesh(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x, const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_BOX_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_BOX_PARTNER>, true);
+}
+int GenerateContactPointsCapsuleMesh(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x, const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_CAPSULE_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_CAPSULE_PARTNER>, false);
+}
+int GenerateContactPointsCylinderMesh(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x, const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_CYLINDER_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_CYLINDER_PARTNER>, false);
+}
+int GenerateContactPointsHullMesh(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* x, const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_HULL_PARTNER>(set, x, mesh, CollectHullTrianglePoint, false);
+}
+int GenerateContactPointsSphereMesh(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x, const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_SPHERE_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_SPHERE_PARTNER>, false);
+}
+int GenerateContactPointsTriangleMesh(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x, const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_TRIANGLE_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_TRIANGLE_PARTNER>, false);
+}
 
 }  // namespace qhgl
