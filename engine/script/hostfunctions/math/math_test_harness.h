@@ -162,7 +162,7 @@ public:
         zop::CVirtualMachine* machine = m_rig->Machine();
         machine->BindHostFunction({function, zop::S_HOST_FUNCTION_BINDING::BY_NAME, "host", 0, 0});
         machine->SetCallRecord(m_header);
-        const bool ok = machine->Run() && !machine->IsHalted();
+        const bool ok = machine->Run() && !machine->IsHalted() && !machine->HasStatus();
         m_results.assign(machine->GetOperands(), machine->GetOperands() + machine->GetOperandDepth());
         return ok;
     }
