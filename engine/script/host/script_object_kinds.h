@@ -33,6 +33,8 @@ public:
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
     bool RefreshContents(CWorkerContext*, CEngine*, CObject*) override { return true; }
     ResultWord BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t*, bool*) override { return MakeResult(true); }
+    // The data pointer the type info was built with.
+    void* GetData() const { return m_data; }
 
 private:
     void* m_data;
