@@ -110,6 +110,27 @@ TEST(QuaternionTest, SlerpBranches) {
     EXPECT_TRUE(VectorNear(out, AxisAngle(0.0f, 0.0f, 1.0f, kHalfPi * 0.5f), 2e-3f));
     EXPECT_NEAR(Vector4Length(out), 1.0f, 2e-3f);
 
+    // The spherical weights come from the stated polynomials (acos series, fifth-order sine ratio). Close
+    // to the switch at 0.9 they differ from exact slerp weights by about 1e-3.
+    {
+        const S_QUATERNION steep{0.0f, 0.0f, 0.52678269f, 0.85f}; // dot with identity 0.85
+        const double c = Vector4Dot(identity, steep);
+        const double c2 = c * c;
+        const double theta =
+            1.5707964 - c * (1.0 + c2 * (1.0 / 6.0 + c2 * (0.075 + c2 * (0.04464286 + c2 * 0.041791946))));
+        const double t2 = theta * theta;
+        const auto ratio = [t2](double x) {
+            return x * (x * x * t2 * (x * x * t2 - 20.0) + 120.0) / (t2 * (t2 - 20.0) + 120.0);
+        };
+        const double t = 0.3;
+        QuaternionSlerp(&out, &identity, &steep, static_cast<float>(t));
+        EXPECT_NEAR(out.w, ratio(1.0 - t) + ratio(t) * steep.w, 1e-6);
+        EXPECT_NEAR(out.z, ratio(t) * steep.z, 1e-6);
+        const double exact = std::acos(c);
+        const double exactW = (std::sin((1.0 - t) * exact) + std::sin(t * exact) * steep.w) / std::sin(exact);
+        EXPECT_GT(std::fabs(out.w - exactW), 1e-4) << "the case must tell the polynomials from exact slerp";
+    }
+
     // Linear branch from |c| = 0.9 on: plain weights 1 - t and t, not normalised.
     const S_QUATERNION near{0.0f, 0.0f, 0.43588990f, 0.9f}; // dot with identity exactly 0.9
     QuaternionSlerp(&out, &identity, &near, 0.25f);

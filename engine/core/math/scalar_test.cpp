@@ -27,6 +27,35 @@ TEST(ScalarSinCosTest, CloseToLibraryOverSeveralTurns) {
     }
 }
 
+TEST(ScalarSinCosTest, FollowTheStatedPolynomialsNotTheLibrary) {
+    // Near the switch points the short polynomials are about 1e-5 away from the true values, far more
+    // than float rounding, so these cases tell the stated polynomials from any more exact sine.
+    const auto sinTaylor = [](double x) { return x - x * x * x / 6.0 + x * x * x * x * x / 120.0; };
+    const auto cosTaylor = [](double y) {
+        return 1.0 - y * y / 2.0 + y * y * y * y / 24.0 - y * y * y * y * y * y / 720.0;
+    };
+    const double halfPi = 1.5707964;
+    struct S_CASE {
+        float angle;
+        bool sine;
+        double expected;
+    };
+    const S_CASE cases[] = {
+        {0.66f, true, sinTaylor(0.66)},              // sine, Taylor side
+        {0.9f, true, cosTaylor(halfPi - 0.9)},       // sine past its switch
+        {0.9f, false, cosTaylor(0.9)},               // cosine, cosine side
+        {1.2f, false, sinTaylor(halfPi - 1.2)},      // cosine past its switch
+        {-0.66f, true, -sinTaylor(0.66)},            // sign tracked
+        {3.1415927f - 0.66f, true, sinTaylor(0.66)}, // folded from the second quadrant
+        {6.2831855f + 0.9f, false, cosTaylor(0.9)},  // one turn subtracted
+    };
+    for (const S_CASE& c : cases) {
+        const float got = c.sine ? ScalarSin(c.angle) : ScalarCos(c.angle);
+        EXPECT_NEAR(got, c.expected, 3e-7) << c.angle << (c.sine ? " sin" : " cos");
+    }
+    EXPECT_GT(std::fabs(ScalarSin(0.66f) - std::sin(0.66)), 5e-6) << "the case must tell them apart";
+}
+
 TEST(ScalarSinCosTest, PairMatchesSingleFormsBitForBit) {
     for (float a : {-7.5f, -3.1415927f, -1.0f, 0.25f, 0.6683185f, 0.9083185f, 1.5707964f, 2.0f, 4.0f,
                     6.2831855f, 100.0f}) {
