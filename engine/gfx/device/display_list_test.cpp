@@ -244,19 +244,22 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
         {"pop", cmd(E_DL_POP_RENDER_TARGETS, 0, {0}), {{"OMSetRenderTargets", {0, 0}}}},
     };
     // Complete the copy command: destination then source.
-    for (auto& c : cases)
+    for (auto& c : cases) {
         if (std::string(c.name) == "copy resource") {
             Put64(c.command, m_indexBuffer->m_buffer);
             c.calls = {{"CopyResource", {vb, ib}}};
         }
+    }
     for (const auto& c : cases) {
         const auto calls = Replay(c.command);
         ASSERT_EQ(calls.size(), c.calls.size()) << c.name << (calls.empty() ? "" : ": first call " + calls[0].call);
         for (size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i].call, c.calls[i].call) << c.name;
-            for (size_t a = 0; a < c.calls[i].args.size() && a < calls[i].args.size(); ++a)
-                if (c.calls[i].args[a])
+            for (size_t a = 0; a < c.calls[i].args.size() && a < calls[i].args.size(); ++a) {
+                if (c.calls[i].args[a]) {
                     EXPECT_EQ(calls[i].args[a], *c.calls[i].args[a]) << c.name << " " << c.calls[i].call << " arg " << a;
+                }
+            }
         }
     }
     // The callback receives the replay context and its argument.
