@@ -20,7 +20,8 @@ public:
     void* Allocate(u64 size, const AllocationTag* tag) override;
     void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override;
     void* Reallocate(void* block, u64 size, const AllocationTag* tag) override;
-    // Null and already freed blocks are ignored.
+    // Null is ignored. Other blocks must be live blocks of this heap: the C heap takes a freed block
+    // back at once, so a second free cannot be told apart from a block handed out again since.
     void Free(void* block) override;
     u64 GetUsedBlockCount() override;
     u64 GetPeakSize() override;
