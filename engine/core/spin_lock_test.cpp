@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/clock.h"
+
 namespace qhgl {
 namespace {
 
@@ -102,6 +104,26 @@ TEST(SpinLockTest, HelpingVariantRunsTheHookWhileWaiting) {
     u32 free = 0;
     EXPECT_EQ(SpinLockAcquireBitsHelping(&free, 0x2, nullptr), 0u);
     EXPECT_EQ(free, 0x2u);
+}
+
+TEST(SpinLockTest, BackOffYieldsEvery4096SpinsAndSleepsFrom16384) {
+    // Elapsed milliseconds of `calls` back-off steps at the given spin count.
+    const auto elapsedMs = [](u32 spins, int calls) {
+        const int64_t start = plat::ReadPerformanceCounter();
+        for (int i = 0; i < calls; ++i) {
+            SpinBackOff(spins);
+        }
+        return static_cast<double>(plat::ReadPerformanceCounter() - start) * 1000.0 /
+               static_cast<double>(plat::PerformanceFrequency());
+    };
+    // Sleeping stage: every call lasts at least its millisecond.
+    EXPECT_GE(elapsedMs(16384, 5), 5.0);
+    EXPECT_GE(elapsedMs(5 * 4096, 5), 5.0);
+    // Between multiples of 4096 and in the yielding stage nothing sleeps: 50 calls stay far below the
+    // 50 ms that a millisecond sleep each would take.
+    EXPECT_LT(elapsedMs(16383, 50), 40.0);
+    EXPECT_LT(elapsedMs(3 * 4096, 50), 40.0);
+    EXPECT_LT(elapsedMs(1, 50), 40.0);
 }
 
 TEST(SpinLockTest, WaiterProceedsPastTheSleepThresholds) {
