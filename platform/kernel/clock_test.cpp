@@ -43,11 +43,16 @@ TEST(ClockTest, TruncatedDifferencesStayValid) {
     EXPECT_GT(int64_t{1} << 32, 400 * PerformanceFrequency()) << "over six minutes of span";
 }
 
-TEST(ClockTest, ZeroSleepsReturn) {
-    Sleep(0);
-    SleepMicroseconds(0);
-    YieldThread();
-    SUCCEED();
+TEST(ClockTest, ZeroSleepsOnlyYield) {
+    // Zero-length sleeps give the processor away without sleeping: 50 rounds stay far below the 50 ms a
+    // millisecond each would take.
+    const int64_t start = ReadPerformanceCounter();
+    for (int i = 0; i < 50; ++i) {
+        Sleep(0);
+        SleepMicroseconds(0);
+        YieldThread();
+    }
+    EXPECT_LT(ReadPerformanceCounter() - start, 40 * PerformanceFrequency() / 1000);
 }
 
 } // namespace
