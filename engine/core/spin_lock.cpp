@@ -10,6 +10,28 @@ namespace {
 
 std::atomic<SpinLockHelpHook> g_helpHook{nullptr};
 
+// The bit lock, with or without the help hook: while the bits are held the hook (when helping and one is
+// installed) gets the task, and only a wait in which it ran nothing backs off.
+u32 AcquireBits(u32* word, u32 mask, void* task, bool helping) {
+    std::atomic_ref<u32> value(*word);
+    u32 spins = 0;
+    u32 current = value.load(std::memory_order_relaxed);
+    for (;;) {
+        if ((current & mask) == 0 &&
+            value.compare_exchange_weak(current, current | mask, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+            return current;
+        }
+        if ((current & mask) != 0) {
+            const SpinLockHelpHook hook = helping ? GetSpinLockHelpHook() : nullptr;
+            if (!(hook && hook(task))) {
+                SpinBackOff(++spins);
+            }
+            current = value.load(std::memory_order_relaxed);
+        }
+    }
+}
+
 } // namespace
 
 void YieldThread() {
@@ -24,20 +46,7 @@ void SpinBackOff(u32 spins) {
 }
 
 u32 SpinLockAcquireBits(u32* word, u32 mask) {
-    std::atomic_ref<u32> value(*word);
-    u32 spins = 0;
-    u32 current = value.load(std::memory_order_relaxed);
-    for (;;) {
-        if ((current & mask) == 0 &&
-            value.compare_exchange_weak(current, current | mask, std::memory_order_acquire,
-                                        std::memory_order_relaxed)) {
-            return current;
-        }
-        if ((current & mask) != 0) {
-            SpinBackOff(++spins);
-            current = value.load(std::memory_order_relaxed);
-        }
-    }
+    return AcquireBits(word, mask, nullptr, false);
 }
 
 u32 SpinLockReleaseBits(u32* word, u32 mask) {
@@ -52,23 +61,7 @@ SpinLockHelpHook GetSpinLockHelpHook() {
 }
 
 u32 SpinLockAcquireBitsHelping(u32* word, u32 mask, void* task) {
-    std::atomic_ref<u32> value(*word);
-    u32 spins = 0;
-    u32 current = value.load(std::memory_order_relaxed);
-    for (;;) {
-        if ((current & mask) == 0 &&
-            value.compare_exchange_weak(current, current | mask, std::memory_order_acquire,
-                                        std::memory_order_relaxed)) {
-            return current;
-        }
-        if ((current & mask) != 0) {
-            const SpinLockHelpHook hook = GetSpinLockHelpHook();
-            if (!(hook && hook(task))) {
-                SpinBackOff(++spins);
-            }
-            current = value.load(std::memory_order_relaxed);
-        }
-    }
+    return AcquireBits(word, mask, task, true);
 }
 
 void SpinLockAcquire(u32* word) {
