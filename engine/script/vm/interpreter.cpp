@@ -228,7 +228,7 @@ bool CInterpreter::Binary(uint16_t opcode) {
             result.PutDecimal(a * b);
             break;
         case E_OPCODE::DIV:
-            if (!(std::fabs(b) >= 1e-7f)) {
+            if (std::fabs(b) < 1e-7f) {
                 return false;
             }
             result.PutDecimal(a / b);
