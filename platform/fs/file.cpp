@@ -50,6 +50,34 @@ bool StatInfo(int dirFd, const char* path, int flags, S_FILE_INFO* info, int* er
     return true;
 }
 
+// Repeats a partial read or write, given the bytes moved so far, until count bytes have moved, the call
+// reports the end of the file (0, reads only) or an error; calls cut short by a signal are retried. The
+// bytes moved are reported in every case.
+template <typename F> E_FS_ERROR Repeat(size_t count, bool isRead, size_t* moved, F call) {
+    size_t done = 0;
+    E_FS_ERROR result = E_FS_ERROR::OK;
+    while (done < count) {
+        const ssize_t n = call(done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            result = FsErrorFromErrno(errno);
+            break;
+        }
+        if (n == 0) {
+            // The end of the file for a read; a write that moves nothing would otherwise repeat forever.
+            result = isRead ? E_FS_ERROR::OK : E_FS_ERROR::IO_ERROR;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (moved != nullptr) {
+        *moved = done;
+    }
+    return result;
+}
+
 } // namespace
 
 uint64_t FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds) {
@@ -168,27 +196,8 @@ E_FS_ERROR CFile::Read(void* buffer, size_t count, size_t* bytesRead) {
     if (buffer == nullptr && count != 0) {
         return E_FS_ERROR::INVALID_PARAMETER;
     }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = read(m_fd, static_cast<char*>(buffer) + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (bytesRead != nullptr) {
-                *bytesRead = done;
-            }
-            return FsErrorFromErrno(errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (bytesRead != nullptr) {
-        *bytesRead = done;
-    }
-    return E_FS_ERROR::OK;
+    return Repeat(count, true, bytesRead,
+                  [&](size_t done) { return read(m_fd, static_cast<char*>(buffer) + done, count - done); });
 }
 
 E_FS_ERROR CFile::Write(const void* buffer, size_t count, size_t* bytesWritten) {
@@ -201,24 +210,9 @@ E_FS_ERROR CFile::Write(const void* buffer, size_t count, size_t* bytesWritten) 
     if (buffer == nullptr && count != 0) {
         return E_FS_ERROR::INVALID_PARAMETER;
     }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = write(m_fd, static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (bytesWritten != nullptr) {
-                *bytesWritten = done;
-            }
-            return FsErrorFromErrno(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (bytesWritten != nullptr) {
-        *bytesWritten = done;
-    }
-    return E_FS_ERROR::OK;
+    return Repeat(count, false, bytesWritten, [&](size_t done) {
+        return write(m_fd, static_cast<const char*>(buffer) + done, count - done);
+    });
 }
 
 E_FS_ERROR CFile::ReadAt(uint64_t offset, void* buffer, size_t count, size_t* bytesRead) {
@@ -232,28 +226,10 @@ E_FS_ERROR CFile::ReadAt(uint64_t offset, void* buffer, size_t count, size_t* by
         offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
         return E_FS_ERROR::INVALID_PARAMETER;
     }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n =
-            pread(m_fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (bytesRead != nullptr) {
-                *bytesRead = done;
-            }
-            return FsErrorFromErrno(errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (bytesRead != nullptr) {
-        *bytesRead = done;
-    }
-    return E_FS_ERROR::OK;
+    return Repeat(count, true, bytesRead, [&](size_t done) {
+        return pread(m_fd, static_cast<char*>(buffer) + done, count - done,
+                     static_cast<off_t>(offset + done));
+    });
 }
 
 E_FS_ERROR CFile::WriteAt(uint64_t offset, const void* buffer, size_t count, size_t* bytesWritten) {
@@ -267,25 +243,10 @@ E_FS_ERROR CFile::WriteAt(uint64_t offset, const void* buffer, size_t count, siz
         offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
         return E_FS_ERROR::INVALID_PARAMETER;
     }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = pwrite(m_fd, static_cast<const char*>(buffer) + done, count - done,
-                                 static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (bytesWritten != nullptr) {
-                *bytesWritten = done;
-            }
-            return FsErrorFromErrno(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (bytesWritten != nullptr) {
-        *bytesWritten = done;
-    }
-    return E_FS_ERROR::OK;
+    return Repeat(count, false, bytesWritten, [&](size_t done) {
+        return pwrite(m_fd, static_cast<const char*>(buffer) + done, count - done,
+                      static_cast<off_t>(offset + done));
+    });
 }
 
 E_FS_ERROR CFile::Seek(int64_t distance, E_SEEK_ORIGIN origin, int64_t* newPosition) {

@@ -221,6 +221,35 @@ TEST(FileTest, PositionedReadsAndWritesLeaveThePositionAlone) {
     EXPECT_EQ(ReadAll(temp / "p.dat"), "ABcdefgh");
 }
 
+TEST(FileTest, TransfersTheHandleWasNotOpenedForFailWithNothingMoved) {
+    CTempFolder temp;
+    WriteAll(temp / "q.dat", "abcdefgh");
+    CFile reader;
+    CFile writer;
+    ASSERT_EQ(reader.Open(temp / "q.dat", E_FILE_ACCESS::READ, E_FILE_CREATE::OPEN_EXISTING), E_FS_ERROR::OK);
+    ASSERT_EQ(writer.Open(temp / "q.dat", E_FILE_ACCESS::WRITE, E_FILE_CREATE::OPEN_EXISTING),
+              E_FS_ERROR::OK);
+    char buffer[4] = {};
+    struct S_CASE {
+        const char* what;
+        E_FS_ERROR (*call)(CFile&, CFile&, char*, size_t*);
+    };
+    const S_CASE cases[] = {
+        {"write", [](CFile& r, CFile&, char* b, size_t* n) { return r.Write(b, 4, n); }},
+        {"write at", [](CFile& r, CFile&, char* b, size_t* n) { return r.WriteAt(2, b, 4, n); }},
+        {"read", [](CFile&, CFile& w, char* b, size_t* n) { return w.Read(b, 4, n); }},
+        {"read at", [](CFile&, CFile& w, char* b, size_t* n) { return w.ReadAt(2, b, 4, n); }},
+    };
+    for (const S_CASE& c : cases) {
+        size_t moved = 99;
+        EXPECT_EQ(c.call(reader, writer, buffer, &moved), E_FS_ERROR::INVALID_HANDLE) << c.what;
+        EXPECT_EQ(moved, 0u) << c.what;
+    }
+    reader.Close();
+    writer.Close();
+    EXPECT_EQ(ReadAll(temp / "q.dat"), "abcdefgh");
+}
+
 TEST(FileTest, ReadOnlyAttributeRefusesWritersUntilCleared) {
     CTempFolder temp;
     const std::string path = temp / "SAVEDATA.BIN";
