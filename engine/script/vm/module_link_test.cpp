@@ -205,6 +205,43 @@ TEST_F(LinkTest, CallingAFunctionOfALinkedModule) {
     EXPECT_EQ(lib.Var(counter).AsInteger(), 1);
 }
 
+TEST_F(LinkTest, ParentScopeWithoutAParentFails) {
+    // No machine here has a parent: every access through scope 1 fails, and code that follows an
+    // alias into scope 1 halts.
+    CModuleImageWriter writer;
+    const uint16_t alias = writer.AddVariable(AliasVar(S_ADDRESS::Make(1, 0)));
+    const uint16_t out = writer.AddVariable(IntegerVar(0));
+    writer.Code().Anchor().Op(E_OPCODE::PUSH_VAR_RESOLVED).U16(alias).PushRefVar(out).EndStatement().Yield();
+    CScriptRig& rig = Make(writer);
+    S_CELL cell{};
+    EXPECT_FALSE(rig.Machine()->ReadVariable(S_ADDRESS::Make(1, 0), &cell));
+    EXPECT_FALSE(rig.Machine()->WriteVariable(S_ADDRESS::Make(1, 0), IntegerVar(1)));
+    HostFunction function = nullptr;
+    EXPECT_FALSE(rig.Machine()->GetHostFunction(1, 15, &function));
+    EXPECT_EQ(rig.Machine()->GetMachineOfScope(1), nullptr);
+    EXPECT_FALSE(rig.Machine()->Run());
+    EXPECT_TRUE(rig.Machine()->IsHalted());
+}
+
+TEST_F(LinkTest, CopiedLinksShareScopes) {
+    CModuleImageWriter library;
+    library.AddExportedVariable("v", IntegerVar(6));
+    CScriptRig& lib = Make(library);
+    CScriptRig& first = Make(CModuleImageWriter());
+    CScriptRig& second = Make(CModuleImageWriter());
+    ASSERT_TRUE(first.Module()->Link(lib.Machine()));
+    ASSERT_TRUE(second.Module()->CopyLinks(first.Module()));
+    EXPECT_TRUE(second.Module()->CopyLinks(second.Module()));
+    S_CELL cell{};
+    ASSERT_TRUE(second.Module()->ResolveAddress(S_ADDRESS::Make(2, 0), &cell));
+    EXPECT_EQ(cell.AsInteger(), 6);
+    S_CODE_RANGE range{};
+    EXPECT_TRUE(second.Module()->CopyLinkCodeRange(2, &range));
+    EXPECT_FALSE(second.Module()->CopyLinkCodeRange(1, &range));
+    EXPECT_EQ(second.Module()->GetLinkedModule(2), lib.Module());
+    EXPECT_EQ(second.Module()->GetLinkedModule(3), nullptr);
+}
+
 TEST_F(LinkTest, HostBindingsStopAtTheLimit) {
     CModuleImageWriter writer;
     writer.AddVariable(IntegerVar(0));
