@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/framework/object_database.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/wait.h"
 
@@ -35,9 +36,11 @@ struct CEngine::S_TYPE_TABLE {
     S_PROPERTY_DESCRIPTOR* layoutDescriptors = nullptr;
 };
 
+// Each name maps to its records, newest last: a name registered again by a newer database shadows the older
+// record until the newer one goes.
 struct CEngine::S_NAME_INDEX {
     CReadWriteSpinLock lock;
-    std::unordered_map<std::uint32_t, CObjectReference*> references;
+    std::unordered_map<std::uint32_t, std::vector<CObjectReference*>> references;
 };
 
 CEngine::CEngine(const S_ENGINE_SETUP& setup)
@@ -69,7 +72,8 @@ void CEngine::Shutdown()
             names.push_back(pair.first);
         }
         for (std::uint32_t name : names) {
-            UnbindObjectName(nullptr, name);
+            while (UnbindObjectName(nullptr, name)) {
+            }
         }
     }
     // Resources go after the objects that used them.
@@ -405,21 +409,31 @@ CObjectReference* CEngine::FindObjectByNameHash(CWorkerContext* context, std::ui
     m_names->lock.LockRead(context);
     CObjectReference* reference = nullptr;
     auto it = m_names->references.find(nameHash);
-    if (it != m_names->references.end()) {
-        reference = it->second;
-        if (reference->m_mode < 0) {
-            CObjectReference* held = reference;
-            AcquireBit(held->m_lockWord, 0x80000000u, context);
-            CObject* target = held->m_target.load(std::memory_order_acquire);
+    if (it != m_names->references.end() && !it->second.empty()) {
+        reference = it->second.back();
+        AcquireBit(reference->m_lockWord, 0x80000000u, context);
+        CObject* target = reference->m_target.load(std::memory_order_acquire);
+        if (target == nullptr && reference->m_definition != nullptr) {
+            // First use of a database name: create the object its definition describes; the record keeps
+            // the creation's reference.
+            target = CreateObjectFromDefinition(context, reference->m_definition, nullptr);
             if (target != nullptr) {
-                target->AddRef();
-            } else {
-                reference = nullptr;
+                if (target->m_heldReference == nullptr) {
+                    target->m_heldReference = reference;
+                }
+                reference->m_target.store(target, std::memory_order_release);
             }
-            ReleaseBit(held->m_lockWord, 0x80000000u);
-        } else if (CObject* target = reference->m_target.load(std::memory_order_acquire)) {
+        }
+        if (target == nullptr) {
+            if (reference->m_mode < 0) {
+                reference = nullptr; // a strong lookup needs its object
+            }
+        } else if (reference->m_mode < 0) {
+            target->AddRef();
+        } else {
             target->AddWeakRef();
         }
+        ReleaseBit(it->second.back()->m_lockWord, 0x80000000u);
     }
     m_names->lock.UnlockRead();
     return reference;
@@ -436,12 +450,8 @@ CObject* CEngine::FindObjectStrong(CWorkerContext* context, std::uint32_t nameHa
     return target;
 }
 
-CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObject* object, std::uint64_t*,
-                                                 std::uint32_t nameHash)
+CObjectReference* CEngine::NewNameRecord(std::uint32_t nameHash, const S_OBJECT_DEFINITION* definition, CObject* layer)
 {
-    if (object == nullptr || nameHash == 0) {
-        return nullptr;
-    }
     auto* reference = static_cast<CObjectReference*>(
         m_objectAllocator->AllocateCleared(sizeof(CObjectReference), &kFrameworkTag));
     if (reference == nullptr) {
@@ -450,17 +460,52 @@ CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObjec
     new (reference) CObjectReference;
     reference->m_mode = -1;
     reference->m_nameHash = nameHash;
+    reference->m_definition = definition;
+    reference->m_layer = layer;
+    return reference;
+}
+
+void CEngine::FreeNameRecord(CWorkerContext* context, CObjectReference* reference)
+{
+    CObject* target = reference->m_target.exchange(nullptr, std::memory_order_acq_rel);
+    if (target != nullptr) {
+        if (target->m_heldReference == reference) {
+            target->m_heldReference = nullptr;
+        }
+        target->Release(context, this);
+    }
+    reference->~CObjectReference();
+    m_objectAllocator->Free(reference);
+}
+
+CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObject* object, std::uint64_t*,
+                                                 std::uint32_t nameHash)
+{
+    if (object == nullptr || nameHash == 0) {
+        return nullptr;
+    }
+    CObject* layer = m_databaseLayers.empty() ? nullptr : m_databaseLayers.back().database;
+    CObjectReference* reference = NewNameRecord(nameHash, nullptr, layer);
+    if (reference == nullptr) {
+        return nullptr;
+    }
     m_names->lock.LockWrite(context);
-    const bool inserted = m_names->references.emplace(nameHash, reference).second;
-    if (inserted) {
+    std::vector<CObjectReference*>& records = m_names->references[nameHash];
+    // Refused when the same database (or, without databases, the engine) already holds the name.
+    bool taken = false;
+    for (const CObjectReference* existing : records) {
+        taken = taken || existing->m_layer == layer;
+    }
+    if (!taken) {
         object->AddRef();
         reference->m_target.store(object, std::memory_order_release);
         if (object->m_heldReference == nullptr) {
             object->m_heldReference = reference;
         }
+        records.push_back(reference);
     }
     m_names->lock.UnlockWrite();
-    if (!inserted) {
+    if (taken) {
         reference->~CObjectReference();
         m_objectAllocator->Free(reference);
         return nullptr;
@@ -472,23 +517,64 @@ bool CEngine::UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash)
 {
     m_names->lock.LockWrite(context);
     auto it = m_names->references.find(nameHash);
-    if (it == m_names->references.end()) {
+    if (it == m_names->references.end() || it->second.empty()) {
         m_names->lock.UnlockWrite();
         return false;
     }
-    CObjectReference* reference = it->second;
-    m_names->references.erase(it);
-    m_names->lock.UnlockWrite();
-    CObject* target = reference->m_target.exchange(nullptr, std::memory_order_acq_rel);
-    if (target != nullptr) {
-        if (target->m_heldReference == reference) {
-            target->m_heldReference = nullptr;
-        }
-        target->Release(context, this);
+    CObjectReference* reference = it->second.back();
+    it->second.pop_back();
+    if (it->second.empty()) {
+        m_names->references.erase(it);
     }
-    reference->~CObjectReference();
-    m_objectAllocator->Free(reference);
+    m_names->lock.UnlockWrite();
+    FreeNameRecord(context, reference);
     return true;
+}
+
+bool CEngine::RegisterDatabaseNames(CWorkerContext* context, CObject* layer, const CObjectDatabase* database)
+{
+    if (database == nullptr) {
+        return true;
+    }
+    std::vector<CObjectReference*> made;
+    made.reserve(database->m_definitionCount);
+    for (std::uint32_t i = 0; i < database->m_definitionCount; ++i) {
+        const S_OBJECT_DEFINITION& definition = database->m_definitions[i];
+        CObjectReference* reference = NewNameRecord(definition.key, &definition, layer);
+        if (reference == nullptr) {
+            for (CObjectReference* r : made) {
+                FreeNameRecord(context, r);
+            }
+            return false;
+        }
+        made.push_back(reference);
+    }
+    m_names->lock.LockWrite(context);
+    for (CObjectReference* reference : made) {
+        m_names->references[reference->m_nameHash].push_back(reference);
+    }
+    m_names->lock.UnlockWrite();
+    return true;
+}
+
+void CEngine::UnregisterLayerNames(CWorkerContext* context, CObject* layer)
+{
+    std::vector<CObjectReference*> removed;
+    m_names->lock.LockWrite(context);
+    for (auto it = m_names->references.begin(); it != m_names->references.end();) {
+        std::vector<CObjectReference*>& records = it->second;
+        for (std::size_t i = records.size(); i-- > 0;) {
+            if (records[i]->m_layer == layer) {
+                removed.push_back(records[i]);
+                records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        it = records.empty() ? m_names->references.erase(it) : std::next(it);
+    }
+    m_names->lock.UnlockWrite();
+    for (CObjectReference* reference : removed) {
+        FreeNameRecord(context, reference);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

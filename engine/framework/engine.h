@@ -57,6 +57,10 @@ public:
     std::uint32_t m_nameHash = 0;
     std::uint32_t m_reserved = 0;
     std::atomic<CObject*> m_target{nullptr};
+    // The database definition the target is created from on first lookup, and the database layer that
+    // registered the name (null for names the engine holds itself).
+    const S_OBJECT_DEFINITION* m_definition = nullptr;
+    CObject* m_layer = nullptr;
 
     static CObject* Get(const CObjectReference* reference)
     {
@@ -104,6 +108,9 @@ public:
     // owns the creation's strong reference and must Build the object.
     CObject* CreateObject(CWorkerContext* context, IObjectTypeInfo* info, const CParameterList* list,
                           std::uint64_t options = 0);
+    // Creates the object a definition describes: its stored values overridden by `list`.
+    CObject* CreateObjectFromDefinition(CWorkerContext* context, const S_OBJECT_DEFINITION* definition,
+                                        const CParameterList* list);
     // Creates the object that definition `definitionHash` of a built object database describes (its stored
     // values, overridden by `list`); null when the database is not ready or has no such definition.
     CObject* CreateObject2(CWorkerContext* context, CObjectEntry* entry, std::uint32_t definitionHash,
@@ -118,8 +125,9 @@ public:
     CObjectReference* FindObjectByNameHash(CWorkerContext* context, std::uint32_t nameHash);
     // The object with an extra strong reference, or null.
     CObject* FindObjectStrong(CWorkerContext* context, std::uint32_t nameHash);
-    // Names `object` in the index with one strong reference held by the record; null when the name is 0 or
-    // already taken. The record is released by UnbindObjectName.
+    // Names `object` in the top database layer (the engine itself without layers) with one strong reference
+    // held by the record; null when the name is 0 or that layer already holds it. An older layer's record of
+    // the name is shadowed while this one exists. The record goes with its layer or by UnbindObjectName.
     CObjectReference* AcquireObjectFromRoot(CWorkerContext* context, CObject* object, std::uint64_t* key,
                                             std::uint32_t nameHash);
     bool UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash);
@@ -129,6 +137,7 @@ public:
         CObject* database;
         std::uint32_t depth;
         std::uint32_t fileNameHash;
+        bool namesRegistered;
     };
     // Creates a database of the file `fileNameHash` and puts it on a new layer (or, without `newLayer`,
     // into the top layer); sets the push-pending bit. Low byte 0 when it cannot be created.
@@ -194,6 +203,13 @@ public:
 
 private:
     void ReleaseAllDatabases();
+    CObjectReference* NewNameRecord(std::uint32_t nameHash, const S_OBJECT_DEFINITION* definition, CObject* layer);
+    void FreeNameRecord(CWorkerContext* context, CObjectReference* reference);
+    // Every definition of a built database becomes a name of its layer; its object is made on first lookup.
+    bool RegisterDatabaseNames(CWorkerContext* context, CObject* layer, const CObjectDatabase* database);
+    void UnregisterLayerNames(CWorkerContext* context, CObject* layer);
+    void RegisterBuiltLayers(CWorkerContext* context);
+    void ReleaseLayer(CWorkerContext* context, CObject* database);
     std::atomic<CObject*> m_renderRoot{nullptr};
     std::uint32_t m_frameNumber = 0;
     struct S_TYPE_TABLE;

@@ -166,6 +166,36 @@ template class CObjectDatabaseFileTypeInfo<kNameDatabaseFileHash>;
 
 // ---------------------------------------------------------------------------------------------------------
 
+CObject* CEngine::CreateObjectFromDefinition(CWorkerContext* context, const S_OBJECT_DEFINITION* definition,
+                                             const CParameterList* list)
+{
+    if (definition == nullptr) {
+        return nullptr;
+    }
+    auto* info = dynamic_cast<IObjectTypeInfo*>(FindTypeInfo(definition->typeHash));
+    if (info == nullptr) {
+        LogFrameworkError("definition 0x%08x names kind 0x%08x, which is not an object kind", definition->key,
+                          definition->typeHash);
+        return nullptr;
+    }
+    // The caller's records come first and win over stored values of the same name and element kind.
+    std::vector<S_PARAMETER_RECORD> merged;
+    const std::uint32_t extra = (list != nullptr && list->m_records != nullptr) ? list->m_count : 0;
+    merged.reserve(definition->values.m_count + extra);
+    for (std::uint32_t i = 0; i < extra; ++i) {
+        merged.push_back(list->m_records[i]);
+    }
+    const CParameterList callers{extra, extra != 0 ? list->m_records : nullptr};
+    for (std::uint32_t i = 0; i < definition->values.m_count; ++i) {
+        const S_PARAMETER_RECORD& stored = definition->values.m_records[i];
+        if (callers.Find(stored.nameHash, GetPropertyKind(stored.typeCode)) == nullptr) {
+            merged.push_back(stored);
+        }
+    }
+    const CParameterList parameters{static_cast<std::uint32_t>(merged.size()), merged.data()};
+    return CreateObject(context, info, &parameters);
+}
+
 CObject* CEngine::CreateObject2(CWorkerContext* context, CObjectEntry* entry, std::uint32_t definitionHash,
                                 const CParameterList* list, const S_OBJECT_DEFINITION** out)
 {
@@ -174,31 +204,7 @@ CObject* CEngine::CreateObject2(CWorkerContext* context, CObjectEntry* entry, st
     }
     auto* database = static_cast<const CObjectDatabase*>(CObjectEntry::GetInstanceIfReady(entry, this));
     const S_OBJECT_DEFINITION* definition = FindDefine(database, definitionHash);
-    if (definition == nullptr) {
-        return nullptr;
-    }
-    auto* info = dynamic_cast<IObjectTypeInfo*>(FindTypeInfo(definition->typeHash));
-    if (info == nullptr) {
-        LogFrameworkError("definition 0x%08x names kind 0x%08x, which is not an object kind", definitionHash,
-                          definition->typeHash);
-        return nullptr;
-    }
-    // The definition's stored values, with the caller's records taking precedence for the same name and kind.
-    std::vector<S_PARAMETER_RECORD> merged;
-    const std::uint32_t extra = (list != nullptr && list->m_records != nullptr) ? list->m_count : 0;
-    merged.reserve(definition->values.m_count + extra);
-    for (std::uint32_t i = 0; i < extra; ++i) {
-        merged.push_back(list->m_records[i]);
-    }
-    for (std::uint32_t i = 0; i < definition->values.m_count; ++i) {
-        const S_PARAMETER_RECORD& stored = definition->values.m_records[i];
-        const CParameterList callers{extra, extra != 0 ? list->m_records : nullptr};
-        if (callers.Find(stored.nameHash, GetPropertyKind(stored.typeCode)) == nullptr) {
-            merged.push_back(stored);
-        }
-    }
-    const CParameterList parameters{static_cast<std::uint32_t>(merged.size()), merged.data()};
-    CObject* object = CreateObject(context, info, &parameters);
+    CObject* object = CreateObjectFromDefinition(context, definition, list);
     if (object != nullptr && out != nullptr) {
         *out = definition;
     }

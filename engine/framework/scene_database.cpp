@@ -141,7 +141,7 @@ ResultWord CEngine::PushSceneDatabase(CWorkerContext* context, std::uint32_t fil
         if (contents != nullptr && (newLayer || depth != 0) && (!newLayer || depth < kEngineDepthMask)) {
             contents->depth = newLayer ? depth + 1 : depth;
             contents->previous = m_databaseLayers.empty() ? nullptr : m_databaseLayers.back().database;
-            m_databaseLayers.push_back(S_DATABASE_LAYER{object, contents->depth, fileNameHash});
+            m_databaseLayers.push_back(S_DATABASE_LAYER{object, contents->depth, fileNameHash, false});
             SyncTop(this);
             UpdateState(this, 0, kEnginePushPendingBit);
             pushed = true;
@@ -172,6 +172,8 @@ bool CEngine::CompletePendingSceneDatabasePush(CWorkerContext* context)
                 dropped = top;
                 m_databaseLayers.pop_back();
                 SyncTop(this);
+            } else {
+                RegisterBuiltLayers(context);
             }
         }
         UpdateState(this, kEnginePushPendingBit, 0);
@@ -180,6 +182,23 @@ bool CEngine::CompletePendingSceneDatabasePush(CWorkerContext* context)
         dropped->Release(context, this);
     }
     return true;
+}
+
+void CEngine::RegisterBuiltLayers(CWorkerContext* context)
+{
+    for (S_DATABASE_LAYER& layer : m_databaseLayers) {
+        if (!layer.namesRegistered && layer.database->IsBuildComplete()) {
+            const S_SCENE_DATABASE* contents = Contents(layer.database);
+            layer.namesRegistered =
+                RegisterDatabaseNames(context, layer.database, contents != nullptr ? contents->database : nullptr);
+        }
+    }
+}
+
+void CEngine::ReleaseLayer(CWorkerContext* context, CObject* database)
+{
+    UnregisterLayerNames(context, database);
+    database->Release(context, this);
 }
 
 bool CEngine::PopSceneDatabase(CWorkerContext* context)
@@ -199,7 +218,7 @@ bool CEngine::PopSceneDatabase(CWorkerContext* context)
         UpdateState(this, kEnginePushPendingBit, 0);
     }
     for (CObject* database : released) {
-        database->Release(context, this);
+        ReleaseLayer(context, database);
     }
     return true;
 }
@@ -225,7 +244,7 @@ bool CEngine::UnloadDatabase(CWorkerContext* context, std::uint32_t fileNameHash
     if (released == nullptr) {
         return false;
     }
-    released->Release(context, this);
+    ReleaseLayer(context, released);
     return true;
 }
 
@@ -256,7 +275,7 @@ ResultWord CEngine::ReleaseRootObject(CWorkerContext* context)
         m_databaseLayers.pop_back();
         SyncTop(this);
     }
-    released->Release(context, this);
+    ReleaseLayer(context, released);
     return MakeResult(true);
 }
 
@@ -279,7 +298,7 @@ void CEngine::ReleaseAllDatabases()
         UpdateState(this, kEnginePushPendingBit, 0);
     }
     for (std::size_t i = layers.size(); i-- > 0;) {
-        layers[i].database->Release(nullptr, this);
+        ReleaseLayer(nullptr, layers[i].database);
     }
 }
 

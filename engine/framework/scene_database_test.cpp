@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "engine/framework/basic_kinds.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object_database.h"
 #include "engine/framework/resource_analyzer.h"
@@ -21,6 +22,7 @@ constexpr std::uint32_t kStage = TypeHash("Stage.zevra.wexoscndb");
 constexpr std::uint32_t kBroken = TypeHash("Broken.zevra.wexoscndb");
 constexpr std::uint32_t kResourceCategory = TypeHash("TypeInfo::Resource");
 constexpr std::uint32_t kResourceSystem = TypeHash("TypeInfo::Resource::System");
+constexpr std::uint32_t kShared = 0x5A5A;
 
 class SceneDatabaseFixture : public ::testing::Test {
 protected:
@@ -35,7 +37,10 @@ protected:
         for (std::uint32_t key : {kCommon, kStage}) {
             qh_testing::S_OBJECT_DATABASE objects;
             objects.databaseKind = 2;
-            objects.definitions.push_back(qh_testing::S_DEFINITION{key ^ 1u, kObjectCategoryHash, {}});
+            objects.definitions.push_back(qh_testing::S_DEFINITION{key ^ 1u, kEmptyObjectHash, {}});
+            // A name both databases define: the newer layer's definition shadows the older one.
+            objects.definitions.push_back(
+                qh_testing::S_DEFINITION{kShared, key == kCommon ? kEmptyObjectHash : kFolderObjectHash, {}});
             qh_testing::S_RESOURCE r;
             r.key = key;
             r.typeHash = kObjectDatabaseFileHash;
@@ -53,7 +58,8 @@ protected:
 
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(16)));
         for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&m_root, &m_object, &m_system, &m_resource,
-                                                                  &m_resourceSystem, &m_databaseKind, &m_scene}) {
+                                                                  &m_resourceSystem, &m_databaseKind, &m_scene,
+                                                                  &m_empty, &m_folderKind}) {
             ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         m_engine.EndTypeRegistration();
@@ -89,6 +95,8 @@ protected:
     CNullTypeInfo<kResourceSystem, kResourceCategory, 0> m_resourceSystem{"System", ""};
     CObjectDatabaseFileResourceTypeInfo m_databaseKind{"ObjectDatabaseFile"};
     CSceneDatabaseTypeInfo m_scene;
+    CEmptyTypeInfo m_empty{"Empty"};
+    CFolderTypeInfo m_folderKind{"Folder"};
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
     CPackageAnalyzer* m_analyzer = nullptr;
 };
@@ -120,6 +128,43 @@ TEST_F(SceneDatabaseFixture, PushBuildPopLayers)
     EXPECT_FALSE(m_engine.UnloadDatabase(nullptr, kCommon)) << "absent";
     EXPECT_TRUE(m_engine.PopSceneDatabase(nullptr));
     EXPECT_FALSE(m_engine.PopSceneDatabase(nullptr)) << "depth 0";
+}
+
+TEST_F(SceneDatabaseFixture, DefinitionsBecomeNamesOfTheirLayer)
+{
+    auto kindOf = [&](std::uint32_t name) -> std::uint32_t {
+        CObjectReference* reference = m_engine.FindObjectByNameHash(nullptr, name);
+        CObject* target = CObjectReference::Get(reference);
+        const std::uint32_t kind = target != nullptr ? target->m_typeInfo->GetTypeHash() : 0;
+        CObjectReference::Release(reference, nullptr, &m_engine);
+        return kind;
+    };
+    EXPECT_EQ(kindOf(kCommon ^ 1u), 0u) << "no database yet";
+    ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, kCommon, false, false)));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(kindOf(kCommon ^ 1u), kEmptyObjectHash) << "created on first lookup";
+    CObject* created = m_engine.FindObjectStrong(nullptr, kCommon ^ 1u);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->GetStrongCount(), 2u) << "the name's record and ours";
+    created->Release(nullptr, &m_engine);
+    EXPECT_EQ(kindOf(kShared), kEmptyObjectHash);
+
+    ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, kStage, false, false)));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(kindOf(kShared), kFolderObjectHash) << "shadowed by the newer layer";
+    EXPECT_EQ(kindOf(kStage ^ 1u), kEmptyObjectHash);
+
+    // Names attached in code belong to the top layer and are refused twice there.
+    CObject* extra = m_engine.CreateObject(nullptr, &m_empty, nullptr);
+    ASSERT_NE(m_engine.AcquireObjectFromRoot(nullptr, extra, nullptr, 0x777), nullptr);
+    EXPECT_EQ(m_engine.AcquireObjectFromRoot(nullptr, extra, nullptr, 0x777), nullptr);
+    extra->Release(nullptr, &m_engine);
+    EXPECT_EQ(kindOf(0x777), kEmptyObjectHash);
+
+    ASSERT_TRUE(m_engine.PopSceneDatabase(nullptr));
+    EXPECT_EQ(kindOf(kShared), kEmptyObjectHash) << "the older record is back";
+    EXPECT_EQ(kindOf(kStage ^ 1u), 0u);
+    EXPECT_EQ(kindOf(0x777), 0u) << "went with its layer";
 }
 
 TEST_F(SceneDatabaseFixture, DatabasesWithoutContentsAreDropped)
