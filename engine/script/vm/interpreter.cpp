@@ -749,8 +749,15 @@ bool CVirtualMachine::Run() {
             m_state->m_flags &= static_cast<uint8_t>(~S_MACHINE_STATE::kYield);
             return true;
         }
-        uint16_t opcode;
-        if (!ReadCodeHalfWord(&opcode) || !interpreter.Step(opcode)) {
+        S_CODE_RANGE& code = m_state->m_code;
+        if (static_cast<uint64_t>(code.m_position) + 2 > code.m_end) {
+            Halt();
+            return false;
+        }
+        const uint8_t* bytes = code.m_data + code.m_position;
+        const uint16_t opcode = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        code.m_position += 2;
+        if (!interpreter.Step(opcode)) {
             Halt();
             return false;
         }

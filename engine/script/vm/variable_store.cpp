@@ -197,18 +197,6 @@ uint16_t CVariableStore::AddHostFunction(HostFunction function) {
     return static_cast<uint16_t>(kBuiltinCount + position);
 }
 
-bool CVariableStore::ReadVariable(uint32_t index, S_CELL* out) const {
-    if (m_header == nullptr || index >= m_header->m_variableCount) {
-        return false;
-    }
-    *out = m_header->m_cells[index];
-    return true;
-}
-
-bool CVariableStore::WriteVariable(uint32_t index, const S_CELL& cell) {
-    return WriteHeaderVariable(m_header, index, cell);
-}
-
 S_CELL* CVariableStore::GetVariables(uint32_t first, uint32_t n) {
     if (m_header == nullptr) {
         return nullptr;

@@ -68,8 +68,20 @@ public:
     uint64_t GetHostFunctionCount() const { return m_hostFunctions.Count(); }
     uint64_t GetHostFunctionCapacity() const { return m_hostFunctions.Capacity(); }
 
-    bool ReadVariable(uint32_t index, S_CELL* out) const;
-    bool WriteVariable(uint32_t index, const S_CELL& cell);
+    bool ReadVariable(uint32_t index, S_CELL* out) const {
+        if (m_header == nullptr || index >= m_header->m_variableCount) {
+            return false;
+        }
+        *out = m_header->m_cells[index];
+        return true;
+    }
+    bool WriteVariable(uint32_t index, const S_CELL& cell) {
+        if (m_header == nullptr || index >= m_header->m_variableCount) {
+            return false;
+        }
+        m_header->m_cells[index] = cell;
+        return true;
+    }
     S_CELL* GetVariables(uint32_t first, uint32_t n);
     bool WriteVariables(uint32_t first, uint32_t n, const S_CELL* cells);
     uint16_t IndexOfCell(const S_CELL* cell) const;
