@@ -211,8 +211,39 @@ TEST_F(ConversionTest, StructureHelpersWalkMembers) {
     EXPECT_EQ(handles[2].m_address.Index(), kinds.structure + 6);
 }
 
-TEST_F(ConversionTest, StructureCopyStopsAtTheFirstFailure) {
-    // Copy a structure onto itself shifted: the copy writes leading members and fails at the array.
+TEST(StructureCopy, CommonMembersAndTheFirstMismatch) {
+    CTestAllocator allocator;
+    CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
+    {
+        CModuleImageWriter writer;
+        const uint16_t source = writer.AddVariable(StructVar(3)); // {5, 2.0, 7}
+        writer.AddVariable(IntegerVar(5));
+        writer.AddVariable(DecimalVar(2.0f));
+        writer.AddVariable(IntegerVar(7));
+        const uint16_t narrow = writer.AddVariable(StructVar(1)); // {0}
+        writer.AddVariable(IntegerVar(0));
+        const uint16_t mismatched = writer.AddVariable(StructVar(3)); // {0, 0, 0}
+        writer.AddVariable(IntegerVar(0));
+        writer.AddVariable(IntegerVar(0));
+        writer.AddVariable(IntegerVar(0));
+        // narrow = source (by byte code); then mismatched = source.
+        writer.Code().Anchor().PushRefVar(source).PushRefVar(narrow).EndStatement().Yield();
+        writer.Code().Anchor().PushRefVar(source).PushRefVar(mismatched).EndStatement().Yield();
+        CScriptRig rig(allocator, builtins, writer.Build());
+        ASSERT_TRUE(rig.Ok());
+        // The narrower destination takes the common leading member.
+        ASSERT_TRUE(rig.Machine()->Run());
+        EXPECT_EQ(rig.Var(narrow + 1).AsInteger(), 5);
+        // A decimal member meets an integer member: the copy fails after the first member was written.
+        EXPECT_FALSE(rig.Machine()->Run());
+        EXPECT_EQ(rig.Var(mismatched + 1).AsInteger(), 5);
+        EXPECT_EQ(rig.Var(mismatched + 3).AsInteger(), 0);
+    }
+    CBuiltinTable::Destroy(builtins);
+}
+
+TEST_F(ConversionTest, StructureWithAnArrayMemberCannotBeCopiedWhole) {
+    // The array member becomes a reference, which an array variable does not accept.
     S_CELL reference;
     reference.PutReference(At(kinds.structure));
     ASSERT_TRUE(M().WriteOwnVariable(kinds.structure + 1, IntegerVar(77)));
