@@ -20,7 +20,7 @@ float F(u32 word) {
 }
 
 // Fixed sizes; 0 marks the opcodes whose size is computed from their words.
-constexpr u8 kFixedSize[E_DL_OPCODE_COUNT] = {
+constexpr u8 kFixedSize[dl::kOpcodeCount] = {
     3, 2, 0, 2, 3, 0, 1, 1, 1, 1, 2, 1, 1, 3, 3, 3, 3, 3, 3, 1,  // 0-19
     0, 1, 1, 1, 1, 1, 2, 2, 1, 1, 5, 3, 3, 3, 1, 3, 2, 5, 1, 2,  // 20-39
     4, 3, 3, 4, 0, 3, 3, 2, 4, 5, 4, 1, 0, 1, 1, 4, 0, 0, 0, 0,  // 40-59
@@ -37,13 +37,13 @@ u32 GetCommandSize(const u32* command, const u32* end) {
     const u32 token = command[0];
     const u32 op = TokenOpcode(token);
     const u32 arg = TokenArgument(token);
-    if (op >= E_DL_OPCODE_COUNT)
+    if (op >= dl::kOpcodeCount)
         return 0;
     const u64 available = u64(end - command);
     u64 size = kFixedSize[op];
     auto word = [&](u32 i) -> u64 { return i < available ? command[i] : ~0ull; };
     switch (op) {
-    case E_DL_PUSH_RENDER_TARGET_SET: {
+    case dl::PushRenderTargetSet: {
         if (available < 2)
             return 0;
         const u32 n = command[1] & 0xFF;
@@ -52,13 +52,13 @@ u32 GetCommandSize(const u32* command, const u32* end) {
         size = 6 + 2 * n + (((command[1] >> 8) & 0xFF) == 0 ? 8 : 0);
         break;
     }
-    case E_DL_SET_VIEWPORTS:
+    case dl::SetViewports:
         size = 1 + 6 * u64(arg);
         break;
-    case E_DL_SET_SCISSOR_RECTS:
+    case dl::SetScissorRects:
         size = 1 + 4 * u64(arg);
         break;
-    case E_DL_SET_CONSTANT_BUFFER: {
+    case dl::SetConstantBuffer: {
         size = 3;
         if (arg & 0x1000) {
             if (available < 3)
@@ -70,37 +70,37 @@ u32 GetCommandSize(const u32* command, const u32* end) {
         }
         break;
     }
-    case E_DL_DRAW_USER_PRIMITIVE: {
+    case dl::DrawUserPrimitive: {
         const u64 v = word(1);
         if (v == ~0ull)
             return 0;
         size = 2 + (v * ((arg >> 8) & 0xFF) + 3) / 4;
         break;
     }
-    case E_DL_SET_VERTEX_CONSTANTS:
-    case E_DL_SET_PIXEL_CONSTANTS:
-    case E_DL_SET_GEOMETRY_CONSTANTS:
-    case E_DL_SET_HULL_CONSTANTS:
-    case E_DL_SET_DOMAIN_CONSTANTS:
-    case E_DL_SET_COMPUTE_CONSTANTS:
+    case dl::SetVertexConstants:
+    case dl::SetPixelConstants:
+    case dl::SetGeometryConstants:
+    case dl::SetHullConstants:
+    case dl::SetDomainConstants:
+    case dl::SetComputeConstants:
         size = 2 + u64(arg);
         break;
-    case E_DL_SET_VERTEX_CONSTANT_ROWS:
-    case E_DL_SET_PIXEL_CONSTANT_ROWS:
-    case E_DL_SET_GEOMETRY_CONSTANT_ROWS:
-    case E_DL_SET_HULL_CONSTANT_ROWS:
-    case E_DL_SET_DOMAIN_CONSTANT_ROWS:
-    case E_DL_SET_COMPUTE_CONSTANT_ROWS: {
+    case dl::SetVertexConstantRows:
+    case dl::SetPixelConstantRows:
+    case dl::SetGeometryConstantRows:
+    case dl::SetHullConstantRows:
+    case dl::SetDomainConstantRows:
+    case dl::SetComputeConstantRows: {
         const u64 rows = word(2);
         if (rows == ~0ull)
             return 0;
         size = 3 + ((rows >> 16) * u64(arg) + 3) / 4;
         break;
     }
-    case E_DL_BEGIN_PROFILE_EVENT:
+    case dl::BeginProfileEvent:
         size = 2 + u64(arg);
         break;
-    case E_DL_SKIP:
+    case dl::Skip:
         size = 1 + u64(arg);
         break;
     default:
@@ -211,19 +211,19 @@ X ExSetFillMode(CRenderContext* c, X p, u32 t, u32) {
 X ExSetShader(CRenderContext* c, X p, u32, u32 op) {
     void* program = ReadPointer<void>(p + 1);
     switch (op) {
-    case E_DL_SET_VERTEX_SHADER:
+    case dl::SetVertexShader:
         c->SetVertexShader(static_cast<CVertexShaderProgram*>(program));
         break;
-    case E_DL_SET_PIXEL_SHADER:
+    case dl::SetPixelShader:
         c->SetPixelShader(static_cast<CPixelShaderProgram*>(program));
         break;
-    case E_DL_SET_GEOMETRY_SHADER:
+    case dl::SetGeometryShader:
         c->SetGeometryShader(static_cast<CGeometryShaderProgram*>(program));
         break;
-    case E_DL_SET_HULL_SHADER:
+    case dl::SetHullShader:
         c->SetHullShader(static_cast<CHullShaderProgram*>(program));
         break;
-    case E_DL_SET_DOMAIN_SHADER:
+    case dl::SetDomainShader:
         c->SetDomainShader(static_cast<CDomainShaderProgram*>(program));
         break;
     default:
@@ -408,13 +408,13 @@ X ExDispatch(CRenderContext* c, X p, u32, u32) {
 }
 X ExSetConstants(CRenderContext* c, X p, u32 t, u32 op) {
     const u32 n = TokenArgument(t);
-    c->SetConstants(kFamilyStage[op - E_DL_SET_VERTEX_CONSTANTS], p[1], p + 2, n);
+    c->SetConstants(kFamilyStage[op - dl::SetVertexConstants], p[1], p + 2, n);
     return p + 2 + n;
 }
 X ExSetConstantRows(CRenderContext* c, X p, u32 t, u32 op) {
     const u32 b = TokenArgument(t);
     const u32 rows = p[2];
-    c->SetConstantRows(kFamilyStage[op - E_DL_SET_VERTEX_CONSTANT_ROWS], p[1], b, rows & 0xFFFF, rows >> 16, p + 3);
+    c->SetConstantRows(kFamilyStage[op - dl::SetVertexConstantRows], p[1], b, rows & 0xFFFF, rows >> 16, p + 3);
     return p + 3 + (u64(rows >> 16) * b + 3) / 4;
 }
 X ExBegin2D(CRenderContext* c, X p, u32, u32) {
@@ -614,7 +614,7 @@ X ExCopyDepthTargetToTexture(CRenderContext* c, X p, u32, u32) {
 
 } // namespace
 
-const DisplayListExecutor kDisplayListExecutors[E_DL_OPCODE_COUNT] = {
+const DisplayListExecutor kDisplayListExecutors[dl::kOpcodeCount] = {
     ExBeginScene, ExEndScene, ExPushRenderTargetSet, ExPopRenderTargets, ExClear, ExSetViewports,
     ExSetDepthWriteEnable, ExSetColorWriteMask, ExSetMultisampleEnable, ExSetAntialiasedLineEnable, ExSetBlendMode,
     ExSetBlendEnable, ExSetFillMode, ExSetShader, ExSetShader, ExSetShader, ExSetShader, ExSetShader, ExSetShader,

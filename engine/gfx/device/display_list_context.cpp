@@ -168,6 +168,8 @@ void CDisplayListContext::ShutdownDisplayLists() {
     m_ringProduced.store(0);
     m_ringConsumed.store(0);
     m_ownerOpCount = m_ownerOpsDone = 0;
+    m_timestampStates.assign(m_timestampsPerSlot, 0);
+    m_statisticsStates.assign(m_statisticsPerSlot, 0);
     if (m_fencePools) {
         for (u32 slot = 0; slot < m_frameSlotCount; ++slot)
             for (u32 i = 0; i < m_listParams.fencesPerSlot; ++i)
@@ -247,7 +249,7 @@ void CDisplayListContext::SubmitDisplayList(bool sync) {
     if (m_writePosition == m_listStart && (!sync || m_lastSyncPoint == m_listStart))
         return;
     if (sync && m_lastSyncPoint == m_listStart && m_writePosition == m_listStart + 1 &&
-        TokenOpcode(*m_listStart) == E_DL_REAPPLY_STATE)
+        TokenOpcode(*m_listStart) == dl::ReapplyState)
         return;
     while (m_ringProduced.load(std::memory_order_relaxed) - m_ringConsumed.load(std::memory_order_acquire) >=
            m_listParams.ringEntries) {
@@ -284,7 +286,7 @@ void CDisplayListContext::SubmitDisplayList(bool sync) {
     }
     if (sync) {
         m_lastSyncPoint = m_listStart;
-        WriteCommand(E_DL_REAPPLY_STATE, 0, nullptr, 0);
+        WriteCommand(dl::ReapplyState, 0, nullptr, 0);
     }
     ++m_submitsThisFrame;
     m_autoSubmitCounter = s32(m_listParams.autoSubmitInterval);
@@ -326,6 +328,8 @@ void CDisplayListContext::BeginList(u32) {
         r->m_currentFrameSlot = m_device && m_frameSlotCount ? (m_device->m_frameQuerySlot + 1) % m_frameSlotCount : 0;
     }
     m_ownerOpCount = m_ownerOpsDone = 0;
+    m_timestampStates.assign(m_timestampsPerSlot, 0);
+    m_statisticsStates.assign(m_statisticsPerSlot, 0);
     if (m_fencePools)
         for (u32 slot = 0; slot < m_frameSlotCount; ++slot)
             if (slot == m_currentFrameSlot)
@@ -335,7 +339,7 @@ void CDisplayListContext::BeginList(u32) {
 
 u64 CDisplayListContext::PlaceSignal() {
     u32* at = Reserve(2);
-    at[0] = MakeToken(E_DL_FENCE_SIGNAL, 0);
+    at[0] = MakeToken(dl::FenceSignal, 0);
     at[1] = kSignalPending;
     const u64 index = u64(at + 1 - m_listBuffer);
     return (index & 0x0FFFFFFFu) | u64(m_bufferGeneration & 15) << 28;
@@ -378,7 +382,7 @@ u64 CDisplayListContext::IssueFence() {
     u32 opIndex = 0;
     if (!IsDeferredMode()) {
         u32* at = Reserve(3);
-        at[0] = MakeToken(E_DL_END_QUERY, 0);
+        at[0] = MakeToken(dl::EndQuery, 0);
         WritePointer(at + 1, query);
         pool.signals[index] = PlaceSignal();
     } else {
@@ -508,7 +512,7 @@ void CDisplayListContext::BeginProfileEventText(u32 colour, const char* text) {
     const u32 n = (length + 4) / 4;
     if (m_listParams.profileEventsOnOwnerThread) {
         u32* at = Reserve(2 + n);
-        at[0] = MakeToken(E_DL_SKIP, n + 1);
+        at[0] = MakeToken(dl::Skip, n + 1);
         at[1] = colour;
         at[1 + n] = 0;
         std::memcpy(at + 2, text, length + 1);
@@ -516,7 +520,7 @@ void CDisplayListContext::BeginProfileEventText(u32 colour, const char* text) {
         QueueOwnerOp(E_OWNER_BEGIN_EVENT, u64(reinterpret_cast<uintptr_t>(at + 1)));
     } else {
         u32* at = Reserve(2 + n);
-        at[0] = MakeToken(E_DL_BEGIN_PROFILE_EVENT, n);
+        at[0] = MakeToken(dl::BeginProfileEvent, n);
         at[1] = colour;
         at[1 + n] = 0;
         std::memcpy(at + 2, text, length + 1);
@@ -539,13 +543,13 @@ void CDisplayListContext::EndProfileEventRecord() {
         SubmitDisplayList(true);
         QueueOwnerOp(E_OWNER_END_EVENT, 0);
     } else {
-        WriteCommand(E_DL_END_PROFILE_EVENT, 0, nullptr, 0);
+        WriteCommand(dl::EndProfileEvent, 0, nullptr, 0);
     }
 }
 
 void CDisplayListContext::EnableProfileEvents(bool on) {
     SetProfileEventsEnable(on);
-    WriteCommand(E_DL_SET_PROFILE_EVENTS_ENABLE, on ? 1 : 0, nullptr, 0);
+    WriteCommand(dl::SetProfileEventsEnable, on ? 1 : 0, nullptr, 0);
     m_profileEventsEnabled = on;
 }
 
@@ -559,24 +563,49 @@ d3d::ID3D11Query* SlotQuery(const std::vector<d3d::ID3D11Query*>& pool, u32 perS
 
 } // namespace
 
-void CDisplayListContext::BeginStatisticsQuery(u32) {
-    // Pipeline-statistics pools are not created by this device layer (no statistics queries per slot).
-}
-
-void CDisplayListContext::EndStatisticsQuery(u32) {}
-
-void CDisplayListContext::RecordTimestamp(u32 index) {
-    ID3D11Query* query = SlotQuery(m_timestampPool, m_timestampsPerSlot, m_currentFrameSlot, index);
-    if (!query)
+void CDisplayListContext::BeginStatisticsQuery(u32 index) {
+    ID3D11Query* query = SlotQuery(m_statisticsPool, m_statisticsPerSlot, m_currentFrameSlot, index);
+    if (!query || index >= m_statisticsStates.size() || (m_statisticsStates[index] & 1))
         return;
     if (!IsDeferredMode()) {
         u32* at = Reserve(3);
-        at[0] = MakeToken(E_DL_END_FRAME_QUERY, 0);
+        at[0] = MakeToken(dl::BeginOrEndQuery, 0);
+        WritePointer(at + 1, query);
+    } else {
+        SubmitDisplayList(true);
+        QueueOwnerOp(E_OWNER_BEGIN_QUERY, u64(reinterpret_cast<uintptr_t>(query)));
+    }
+    m_statisticsStates[index] |= 1;
+}
+
+void CDisplayListContext::EndStatisticsQuery(u32 index) {
+    ID3D11Query* query = SlotQuery(m_statisticsPool, m_statisticsPerSlot, m_currentFrameSlot, index);
+    if (!query || index >= m_statisticsStates.size() || (m_statisticsStates[index] & 3) != 1)
+        return;
+    if (!IsDeferredMode()) {
+        u32* at = Reserve(3);
+        at[0] = MakeToken(dl::BeginOrEndQuery, 0x8000);
+        WritePointer(at + 1, query);
+    } else {
+        SubmitDisplayList(true);
+        QueueOwnerOp(E_OWNER_END_STATISTICS, u64(reinterpret_cast<uintptr_t>(query)));
+    }
+    m_statisticsStates[index] |= 2;
+}
+
+void CDisplayListContext::RecordTimestamp(u32 index) {
+    ID3D11Query* query = SlotQuery(m_timestampPool, m_timestampsPerSlot, m_currentFrameSlot, index);
+    if (!query || index >= m_timestampStates.size() || m_timestampStates[index] != 0)
+        return;
+    if (!IsDeferredMode()) {
+        u32* at = Reserve(3);
+        at[0] = MakeToken(dl::EndFrameQuery, 0);
         WritePointer(at + 1, query);
     } else {
         SubmitDisplayList(true);
         QueueOwnerOp(E_OWNER_END_TIMESTAMP, u64(reinterpret_cast<uintptr_t>(query)));
     }
+    m_timestampStates[index] = 1;
 }
 
 } // namespace qhgl

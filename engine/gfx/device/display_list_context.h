@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <memory>
+#include <vector>
 
 namespace plat {
 class CThread;
@@ -130,6 +131,9 @@ protected:
     S_FENCE_POOL* m_fencePools = nullptr;
     void* m_fenceBlock = nullptr;
     u32 m_bufferGeneration = 0;
+    // One state byte per query index of the current frame slot: bit 0 begun, bit 1 ended.
+    std::vector<u8> m_timestampStates;
+    std::vector<u8> m_statisticsStates;
 
     std::unique_ptr<plat::CThread> m_dispatcherThread;
     std::unique_ptr<plat::CSemaphore> m_dispatcherSemaphore;

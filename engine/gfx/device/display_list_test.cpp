@@ -30,34 +30,34 @@ TEST(CommandSize, ComputedSizes) {
         std::vector<u32> words;
         u32 size;
     } cases[] = {
-        {{MakeToken(E_DL_PUSH_RENDER_TARGET_SET, 0), 2u | 1u << 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10},
-        {{MakeToken(E_DL_PUSH_RENDER_TARGET_SET, 0), 2u, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 18},
-        {{MakeToken(E_DL_PUSH_RENDER_TARGET_SET, 0), 9u | 1u << 8}, 0}, // more than 8 targets
-        {{MakeToken(E_DL_DRAW_USER_PRIMITIVE, 3 | 24 << 8), 3}, 0},     // the vertices are missing
-        {{MakeToken(E_DL_SET_VERTEX_CONSTANT_ROWS, 8), 0, 2u << 16, 0, 0, 0, 0}, 7},
-        {{MakeToken(E_DL_BEGIN_PROFILE_EVENT, 2), 0, 0, 0}, 4},
-        {{MakeToken(E_DL_SKIP, 3), 0, 0, 0}, 4},
-        {{MakeToken(E_DL_SKIP, 4), 0, 0, 0}, 0},
-        {{MakeToken(E_DL_SET_VIEWPORTS, 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13},
-        {{MakeToken(E_DL_DRAW_2D_QUAD_EX, 0)}, 0},
+        {{MakeToken(dl::PushRenderTargetSet, 0), 2u | 1u << 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10},
+        {{MakeToken(dl::PushRenderTargetSet, 0), 2u, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 18},
+        {{MakeToken(dl::PushRenderTargetSet, 0), 9u | 1u << 8}, 0}, // more than 8 targets
+        {{MakeToken(dl::DrawUserPrimitive, 3 | 24 << 8), 3}, 0},     // the vertices are missing
+        {{MakeToken(dl::SetVertexConstantRows, 8), 0, 2u << 16, 0, 0, 0, 0}, 7},
+        {{MakeToken(dl::BeginProfileEvent, 2), 0, 0, 0}, 4},
+        {{MakeToken(dl::Skip, 3), 0, 0, 0}, 4},
+        {{MakeToken(dl::Skip, 4), 0, 0, 0}, 0},
+        {{MakeToken(dl::SetViewports, 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13},
+        {{MakeToken(dl::Draw2DQuadEx, 0)}, 0},
         {{MakeToken(105, 0)}, 0},
         {{MakeToken(0xFFFF, 0), 0, 0}, 0},
-        {{MakeToken(E_DL_SET_CONSTANT_BUFFER, 0x1000 | 4 << 8), 0, 0}, 0}, // inline data of a null buffer
+        {{MakeToken(dl::SetConstantBuffer, 0x1000 | 4 << 8), 0, 0}, 0}, // inline data of a null buffer
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetCommandSize(c.words.data(), c.words.data() + c.words.size()), c.size) << (c.words[0] & 0xFFFF);
     // DrawUserPrimitive of 3 vertices of 24 bytes occupies 2 + 18 words.
     std::vector<u32> user(20, 0);
-    user[0] = MakeToken(E_DL_DRAW_USER_PRIMITIVE, 3 | 24 << 8);
+    user[0] = MakeToken(dl::DrawUserPrimitive, 3 | 24 << 8);
     user[1] = 3;
     EXPECT_EQ(GetCommandSize(user.data(), user.data() + user.size()), 20u);
     // An inline constant buffer carries its whole size rounded up to words.
     CConstantBuffer cb(nullptr, 18);
-    std::vector<u32> inl = {MakeToken(E_DL_SET_CONSTANT_BUFFER, 0x1000)};
+    std::vector<u32> inl = {MakeToken(dl::SetConstantBuffer, 0x1000)};
     Put64(inl, &cb);
     inl.resize(3 + 5);
     EXPECT_EQ(GetCommandSize(inl.data(), inl.data() + inl.size()), 8u);
-    std::vector<u32> plain = {MakeToken(E_DL_SET_CONSTANT_BUFFER, 0)};
+    std::vector<u32> plain = {MakeToken(dl::SetConstantBuffer, 0)};
     Put64(plain, &cb);
     EXPECT_EQ(GetCommandSize(plain.data(), plain.data() + plain.size()), 3u);
 }
@@ -66,11 +66,11 @@ TEST(CommandSize, MalformedListsStopWithoutReadingPastTheEnd) {
     CRenderContext context;
     const std::vector<std::vector<u32>> lists = {
         {MakeToken(200, 0)},
-        {MakeToken(E_DL_DRAW, 3), 0},
-        {MakeToken(E_DL_SKIP, 0xFFFF)},
-        {MakeToken(E_DL_SET_VERTEX_CONSTANTS, 0xFFFF), 0},
-        {MakeToken(E_DL_SET_PIXEL_CONSTANT_ROWS, 0xFFFF), 0, 0xFFFF0000u},
-        {MakeToken(E_DL_SKIP, 1), 7, MakeToken(E_DL_BEGIN_PROFILE_EVENT, 9), 0},
+        {MakeToken(dl::Draw, 3), 0},
+        {MakeToken(dl::Skip, 0xFFFF)},
+        {MakeToken(dl::SetVertexConstants, 0xFFFF), 0},
+        {MakeToken(dl::SetPixelConstantRows, 0xFFFF), 0, 0xFFFF0000u},
+        {MakeToken(dl::Skip, 1), 7, MakeToken(dl::BeginProfileEvent, 9), 0},
     };
     for (const auto& l : lists) {
         // Copy into an exactly sized heap block so the sanitizer sees any read beyond it.
@@ -165,44 +165,44 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
         w.insert(w.end(), after.begin(), after.end());
         return w;
     };
-    std::vector<u32> push = {MakeToken(E_DL_PUSH_RENDER_TARGET_SET, 0), 1u | 0u << 8 | 1u << 16, 0xFF204060u, Bits(1.0f),
+    std::vector<u32> push = {MakeToken(dl::PushRenderTargetSet, 0), 1u | 0u << 8 | 1u << 16, 0xFF204060u, Bits(1.0f),
                              0, 0};
     Put64(push, m_target);
     for (u32 v : {2u, 3u, 40u, 20u, 1u, 2u, 3u, 4u})
         push.push_back(v);
-    std::vector<u32> inlineCb = withPointer(E_DL_SET_CONSTANT_BUFFER, 1 | 4 << 8 | 0x1000, {}, m_constantBuffer,
+    std::vector<u32> inlineCb = withPointer(dl::SetConstantBuffer, 1 | 4 << 8 | 0x1000, {}, m_constantBuffer,
                                             {1, 2, 3, 4});
     struct {
         const char* name;
         std::vector<u32> command;
         std::vector<S_EXPECTED_CALL> calls;
     } cases[] = {
-        {"cull", cmd(E_DL_SET_CULL_MODE, 1, {}), {}},
-        {"depth func", cmd(E_DL_SET_DEPTH_FUNC, 3, {}), {}},
-        {"blend enable", cmd(E_DL_SET_BLEND_ENABLE, 0 | 1 << 8, {}), {}},
+        {"cull", cmd(dl::SetCullMode, 1, {}), {}},
+        {"depth func", cmd(dl::SetDepthFunc, 3, {}), {}},
+        {"blend enable", cmd(dl::SetBlendEnable, 0 | 1 << 8, {}), {}},
         {"draw applies states",
-         cmd(E_DL_DRAW, 3, {5, 6}),
+         cmd(dl::Draw, 3, {5, 6}),
          {{"IASetPrimitiveTopology", {4}},
           {"RSSetState", {none}},
           {"OMSetBlendState", {none, 0, 0xFFFFFFFFu}},
           {"OMSetDepthStencilState", {none, 0}},
           {"Draw", {6, 5}}}},
-        {"draw again", cmd(E_DL_DRAW, 3, {0, 3}), {{"Draw", {3, 0}}}},
-        {"unchanged cull", cmd(E_DL_SET_CULL_MODE, 1, {}), {}},
-        {"quads are skipped", cmd(E_DL_DRAW, 6, {0, 4}), {}},
-        {"vertex shader", withPointer(E_DL_SET_VERTEX_SHADER, 0, {}, vs), {{"VSSetShader", {d::ObjectId(vs->GetShader())}}}},
-        {"declaration", withPointer(E_DL_SET_VERTEX_DECLARATION, 0, {}, m_device->m_builtin2DVertexDeclaration), {}},
+        {"draw again", cmd(dl::Draw, 3, {0, 3}), {{"Draw", {3, 0}}}},
+        {"unchanged cull", cmd(dl::SetCullMode, 1, {}), {}},
+        {"quads are skipped", cmd(dl::Draw, 6, {0, 4}), {}},
+        {"vertex shader", withPointer(dl::SetVertexShader, 0, {}, vs), {{"VSSetShader", {d::ObjectId(vs->GetShader())}}}},
+        {"declaration", withPointer(dl::SetVertexDeclaration, 0, {}, m_device->m_builtin2DVertexDeclaration), {}},
         {"draw builds layout and uploads",
-         cmd(E_DL_DRAW, 3, {0, 3}),
+         cmd(dl::Draw, 3, {0, 3}),
          {{"IASetInputLayout", {none}},
           {"Map", {none, 0, d::D3D11_MAP_WRITE_DISCARD, 0}},
           {"Unmap", {none, 0}},
           {"SetConstantBuffers", {0, 0, 1, none}},
           {"Draw", {3, 0}}}},
-        {"pixel shader", withPointer(E_DL_SET_PIXEL_SHADER, 0, {}, ps), {{"PSSetShader", {d::ObjectId(ps->GetShader())}}}},
-        {"alpha test", cmd(E_DL_SET_ALPHA_TEST_ENABLE, 1, {}), {}},
+        {"pixel shader", withPointer(dl::SetPixelShader, 0, {}, ps), {{"PSSetShader", {d::ObjectId(ps->GetShader())}}}},
+        {"alpha test", cmd(dl::SetAlphaTestEnable, 1, {}), {}},
         {"draw uploads pixel constants",
-         cmd(E_DL_DRAW, 3, {0, 3}),
+         cmd(dl::Draw, 3, {0, 3}),
          {{"Map", {none}}, {"Unmap", {none}}, {"SetConstantBuffers", {4, 0, 1, none}}, {"Draw", {3, 0}}}},
         {"push target set",
          push,
@@ -210,38 +210,38 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
           {"RSSetViewports", {1, Bits(2.0f), Bits(3.0f), Bits(40.0f), Bits(20.0f), Bits(0.0f), Bits(1.0f)}},
           {"RSSetScissorRects", {1, 1, 2, 4, 6}},
           {"ClearRenderTargetView", {rt, Bits(0x20 / 255.0f), Bits(0x40 / 255.0f), Bits(0x60 / 255.0f), Bits(1.0f)}}}},
-        {"scissor rects", cmd(E_DL_SET_SCISSOR_RECTS, 1, {10, 20, 5, 6}), {{"RSSetScissorRects", {1, 10, 20, 15, 26}}}},
+        {"scissor rects", cmd(dl::SetScissorRects, 1, {10, 20, 5, 6}), {{"RSSetScissorRects", {1, 10, 20, 15, 26}}}},
         {"viewports",
-         cmd(E_DL_SET_VIEWPORTS, 1, {1, 2, 30, 40, Bits(0.25f), Bits(0.75f)}),
+         cmd(dl::SetViewports, 1, {1, 2, 30, 40, Bits(0.25f), Bits(0.75f)}),
          {{"RSSetViewports", {1, Bits(1.0f), Bits(2.0f), Bits(30.0f), Bits(40.0f), Bits(0.25f), Bits(0.75f)}}}},
         {"texture and sampler",
-         withPointer(E_DL_SET_TEXTURE_AND_SAMPLER, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView),
+         withPointer(dl::SetTextureAndSampler, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView),
          {{"SetSamplers", {4, 2, 1, none}}, {"SetShaderResources", {4, 2, 1, srv}}}},
-        {"same texture and sampler", withPointer(E_DL_SET_TEXTURE_AND_SAMPLER, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView), {}},
-        {"vertex buffer", withPointer(E_DL_SET_VERTEX_BUFFER, 1 | 24 << 8, {8}, m_vertexBuffer), {{"IASetVertexBuffers", {1, 1, vb, 24, 8}}}},
-        {"index buffer", withPointer(E_DL_SET_INDEX_BUFFER, 0, {}, m_indexBuffer), {{"IASetIndexBuffer", {ib, 57, 0}}}},
+        {"same texture and sampler", withPointer(dl::SetTextureAndSampler, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView), {}},
+        {"vertex buffer", withPointer(dl::SetVertexBuffer, 1 | 24 << 8, {8}, m_vertexBuffer), {{"IASetVertexBuffers", {1, 1, vb, 24, 8}}}},
+        {"index buffer", withPointer(dl::SetIndexBuffer, 0, {}, m_indexBuffer), {{"IASetIndexBuffer", {ib, 57, 0}}}},
         {"inline constant buffer",
          inlineCb,
          {{"Map", {cb, 0, d::D3D11_MAP_WRITE_DISCARD, 0}}, {"Unmap", {cb, 0}}, {"SetConstantBuffers", {4, 1, 1, cb}}}},
-        {"indexed draw", cmd(E_DL_DRAW_INDEXED, 3, {2, 9}), {{"DrawIndexed", {9, 2, 0}}}},
-        {"indexed instanced", cmd(E_DL_DRAW_INDEXED_INSTANCED, 3, {1, 6, 4}), {{"DrawIndexedInstanced", {6, 4, 1, 0, 0}}}},
-        {"all instanced", cmd(E_DL_DRAW_INDEXED_ALL_INSTANCED, 3, {2}), {{"DrawIndexedInstanced", {128, 2, 0, 0, 0}}}},
-        {"instanced", cmd(E_DL_DRAW_INSTANCED, 4, {4, 3, 1, 2}),
+        {"indexed draw", cmd(dl::DrawIndexed, 3, {2, 9}), {{"DrawIndexed", {9, 2, 0}}}},
+        {"indexed instanced", cmd(dl::DrawIndexedInstanced, 3, {1, 6, 4}), {{"DrawIndexedInstanced", {6, 4, 1, 0, 0}}}},
+        {"all instanced", cmd(dl::DrawIndexedAllInstanced, 3, {2}), {{"DrawIndexedInstanced", {128, 2, 0, 0, 0}}}},
+        {"instanced", cmd(dl::DrawInstanced, 4, {4, 3, 1, 2}),
          {{"IASetPrimitiveTopology", {5}}, {"DrawInstanced", {4, 3, 1, 2}}}},
-        {"draw auto", cmd(E_DL_DRAW_AUTO, 4, {}), {{"DrawAuto", {}}}},
-        {"pixel constants", cmd(E_DL_SET_PIXEL_CONSTANTS, 1, {0, Bits(0.5f)}), {}},
+        {"draw auto", cmd(dl::DrawAuto, 4, {}), {{"DrawAuto", {}}}},
+        {"pixel constants", cmd(dl::SetPixelConstants, 1, {0, Bits(0.5f)}), {}},
         {"copy resource",
-         withPointer(E_DL_COPY_RESOURCE, 0, {}, m_vertexBuffer->m_buffer, {}),
+         withPointer(dl::CopyResource, 0, {}, m_vertexBuffer->m_buffer, {}),
          {}}, // completed below with its source
-        {"end query", withPointer(E_DL_END_QUERY, 0, {}, m_query), {{"End", {q}}}},
-        {"begin query", withPointer(E_DL_BEGIN_OR_END_QUERY, 0, {}, m_query), {{"Begin", {q}}}},
-        {"end query by flag", withPointer(E_DL_BEGIN_OR_END_QUERY, 0x8000, {}, m_query), {{"End", {q}}}},
-        {"events off", cmd(E_DL_BEGIN_PROFILE_EVENT, 1, {0, 0x00636261}), {}},
-        {"events on", cmd(E_DL_SET_PROFILE_EVENTS_ENABLE, 1, {}), {}},
-        {"begin event", cmd(E_DL_BEGIN_PROFILE_EVENT, 1, {0, 0x00636261}), {{"BeginEvent", {none}}}},
-        {"end event", cmd(E_DL_END_PROFILE_EVENT, 0, {}), {{"EndEvent", {}}}},
-        {"skip", cmd(E_DL_SKIP, 2, {1, 2}), {}},
-        {"pop", cmd(E_DL_POP_RENDER_TARGETS, 0, {0}), {{"OMSetRenderTargets", {0, 0}}}},
+        {"end query", withPointer(dl::EndQuery, 0, {}, m_query), {{"End", {q}}}},
+        {"begin query", withPointer(dl::BeginOrEndQuery, 0, {}, m_query), {{"Begin", {q}}}},
+        {"end query by flag", withPointer(dl::BeginOrEndQuery, 0x8000, {}, m_query), {{"End", {q}}}},
+        {"events off", cmd(dl::BeginProfileEvent, 1, {0, 0x00636261}), {}},
+        {"events on", cmd(dl::SetProfileEventsEnable, 1, {}), {}},
+        {"begin event", cmd(dl::BeginProfileEvent, 1, {0, 0x00636261}), {{"BeginEvent", {none}}}},
+        {"end event", cmd(dl::EndProfileEvent, 0, {}), {{"EndEvent", {}}}},
+        {"skip", cmd(dl::Skip, 2, {1, 2}), {}},
+        {"pop", cmd(dl::PopRenderTargets, 0, {0}), {{"OMSetRenderTargets", {0, 0}}}},
     };
     // Complete the copy command: destination then source.
     for (auto& c : cases) {
@@ -263,7 +263,7 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
         }
     }
     // The callback receives the replay context and its argument.
-    std::vector<u32> callback = {MakeToken(E_DL_CALLBACK, 0)};
+    std::vector<u32> callback = {MakeToken(dl::Callback, 0)};
     Put64(callback, reinterpret_cast<void*>(&Callback));
     callback.push_back(0x1234);
     callback.push_back(0);
@@ -291,66 +291,66 @@ TEST_F(DisplayListTest, EveryOpcodeReplays) {
         return a;
     };
     CTexture texture(nullptr, nullptr);
-    for (u32 op = 0; op < E_DL_OPCODE_COUNT; ++op) {
+    for (u32 op = 0; op < dl::kOpcodeCount; ++op) {
         switch (op) {
-        case E_DL_BEGIN_SCENE: add(op, 1, {0, Bits(1.0f)}); break;
-        case E_DL_END_SCENE: add(op, 0, {0}); break;
-        case E_DL_PUSH_RENDER_TARGET_SET: add(op, 0, cat(cat({1u | 1u << 8, 0, 0}, p64(nullptr)), p64(m_target))); break;
-        case E_DL_POP_RENDER_TARGETS: add(op, 0, {0}); break;
-        case E_DL_CLEAR: add(op, 0, {0, 0}); break;
-        case E_DL_SET_VIEWPORTS: add(op, 1, {0, 0, 8, 8, 0, Bits(1.0f)}); break;
-        case E_DL_SET_BLEND_MODE: add(op, 255, {0x1100}); break;
-        case E_DL_SET_CULL_MODE: add(op, 1, {}); break;
-        case E_DL_SET_FILL_MODE: add(op, 2, {}); break;
-        case E_DL_SET_SCISSOR_RECTS: add(op, 1, {0, 0, 4, 4}); break;
-        case E_DL_SET_STENCIL_FUNC: case E_DL_SET_STENCIL_OPS: case E_DL_SET_CLIP_PLANE_MASK:
-        case E_DL_SET_POINT_SIZE: case E_DL_FENCE_SIGNAL:
+        case dl::BeginScene: add(op, 1, {0, Bits(1.0f)}); break;
+        case dl::EndScene: add(op, 0, {0}); break;
+        case dl::PushRenderTargetSet: add(op, 0, cat(cat({1u | 1u << 8, 0, 0}, p64(nullptr)), p64(m_target))); break;
+        case dl::PopRenderTargets: add(op, 0, {0}); break;
+        case dl::Clear: add(op, 0, {0, 0}); break;
+        case dl::SetViewports: add(op, 1, {0, 0, 8, 8, 0, Bits(1.0f)}); break;
+        case dl::SetBlendMode: add(op, 255, {0x1100}); break;
+        case dl::SetCullMode: add(op, 1, {}); break;
+        case dl::SetFillMode: add(op, 2, {}); break;
+        case dl::SetScissorRects: add(op, 1, {0, 0, 4, 4}); break;
+        case dl::SetStencilFunc: case dl::SetStencilOps: case dl::SetClipPlaneMask:
+        case dl::SetPointSize: case dl::FenceSignal:
             add(op, 0, {0});
             break;
-        case E_DL_SET_VERTEX_SHADER: case E_DL_SET_PIXEL_SHADER: case E_DL_SET_GEOMETRY_SHADER:
-        case E_DL_SET_HULL_SHADER: case E_DL_SET_DOMAIN_SHADER: case E_DL_SET_COMPUTE_SHADER:
-        case E_DL_SET_INDEX_BUFFER: case E_DL_SET_VERTEX_DECLARATION: case E_DL_SET_2D_VERTEX_SHADER:
-        case E_DL_END_QUERY: case E_DL_END_FRAME_QUERY: case E_DL_BEGIN_OR_END_QUERY: case E_DL_SET_TEXTURE:
-        case E_DL_SET_OUTPUT_UAV: case E_DL_SET_COMPUTE_UAV: case E_DL_SET_SHADER_RESOURCE:
-        case E_DL_SET_2D_VERTEX_FORMAT:
-            add(op, op == E_DL_SET_2D_VERTEX_FORMAT ? 1 : 0, p64(nullptr));
+        case dl::SetVertexShader: case dl::SetPixelShader: case dl::SetGeometryShader:
+        case dl::SetHullShader: case dl::SetDomainShader: case dl::SetComputeShader:
+        case dl::SetIndexBuffer: case dl::SetVertexDeclaration: case dl::Set2DVertexShader:
+        case dl::EndQuery: case dl::EndFrameQuery: case dl::BeginOrEndQuery: case dl::SetTexture:
+        case dl::SetOutputUAV: case dl::SetComputeUAV: case dl::SetShaderResource:
+        case dl::Set2DVertexFormat:
+            add(op, op == dl::Set2DVertexFormat ? 1 : 0, p64(nullptr));
             break;
-        case E_DL_SET_TEXTURE_AND_SAMPLER: add(op, 4, cat(p64(nullptr), p64(nullptr))); break;
-        case E_DL_SET_DEPTH_BIAS: add(op, 0, {0, 0}); break;
-        case E_DL_SET_CLIP_PLANE: add(op, 2, {0, 0, 0, 0}); break;
-        case E_DL_SET_VERTEX_BUFFER: case E_DL_SET_STREAM_OUTPUT_TARGET: add(op, 0, cat({0}, p64(nullptr))); break;
-        case E_DL_SET_CONSTANT_BUFFER: add(op, 0x1000 | 4 << 8 | 3, cat(p64(m_constantBuffer), {1, 2, 3, 4})); break;
-        case E_DL_DRAW: case E_DL_DRAW_INDEXED: add(op, 3, {0, 3}); break;
-        case E_DL_DRAW_INDEXED_ALL_INSTANCED: add(op, 3, {1}); break;
-        case E_DL_DRAW_INDEXED_INSTANCED: add(op, 3, {0, 3, 1}); break;
-        case E_DL_DRAW_INSTANCED: add(op, 3, {3, 1, 0, 0}); break;
-        case E_DL_DRAW_INSTANCED_INDIRECT: case E_DL_DRAW_INDEXED_INSTANCED_INDIRECT: add(op, 3, cat({0}, p64(nullptr))); break;
-        case E_DL_DRAW_USER_PRIMITIVE: add(op, 3 | 8 << 8, {3, 0, 0, 0, 0, 0, 0}); break;
-        case E_DL_DISPATCH: add(op, 0, {1, 1, 1}); break;
-        case E_DL_DRAW_2D_VERTEX_BUFFER: add(op, 0, cat({0, 3}, p64(m_vertexBuffer))); break;
-        case E_DL_COPY_RENDER_TARGET_TO_TEXTURE: case E_DL_COPY_DEPTH_TARGET_TO_TEXTURE:
+        case dl::SetTextureAndSampler: add(op, 4, cat(p64(nullptr), p64(nullptr))); break;
+        case dl::SetDepthBias: add(op, 0, {0, 0}); break;
+        case dl::SetClipPlane: add(op, 2, {0, 0, 0, 0}); break;
+        case dl::SetVertexBuffer: case dl::SetStreamOutputTarget: add(op, 0, cat({0}, p64(nullptr))); break;
+        case dl::SetConstantBuffer: add(op, 0x1000 | 4 << 8 | 3, cat(p64(m_constantBuffer), {1, 2, 3, 4})); break;
+        case dl::Draw: case dl::DrawIndexed: add(op, 3, {0, 3}); break;
+        case dl::DrawIndexedAllInstanced: add(op, 3, {1}); break;
+        case dl::DrawIndexedInstanced: add(op, 3, {0, 3, 1}); break;
+        case dl::DrawInstanced: add(op, 3, {3, 1, 0, 0}); break;
+        case dl::DrawInstancedIndirect: case dl::DrawIndexedInstancedIndirect: add(op, 3, cat({0}, p64(nullptr))); break;
+        case dl::DrawUserPrimitive: add(op, 3 | 8 << 8, {3, 0, 0, 0, 0, 0, 0}); break;
+        case dl::Dispatch: add(op, 0, {1, 1, 1}); break;
+        case dl::Draw2DVertexBuffer: add(op, 0, cat({0, 3}, p64(m_vertexBuffer))); break;
+        case dl::CopyRenderTargetToTexture: case dl::CopyDepthTargetToTexture:
             add(op, 0, cat({0, 0, 4, 4, 0, 0, 4, 4}, p64(&texture)));
             break;
-        case E_DL_COPY_RESOURCE: add(op, 0, cat(p64(nullptr), p64(nullptr))); break;
-        case E_DL_BEGIN_PROFILE_EVENT: add(op, 2, {0, 0x64636261, 0}); break;
-        case E_DL_CALLBACK: add(op, 0, {0, 0, 0, 0}); break;
-        case E_DL_SKIP: add(op, 1, {0}); break;
-        case E_DL_SET_SAMPLER_ADDRESS_MODES: case E_DL_SET_SAMPLER_FILTER: case E_DL_SET_SAMPLER_MIP_LOD_BIAS:
-        case E_DL_SET_SAMPLER_MIN_LOD: case E_DL_SET_SAMPLER_MAX_ANISOTROPY:
+        case dl::CopyResource: add(op, 0, cat(p64(nullptr), p64(nullptr))); break;
+        case dl::BeginProfileEvent: add(op, 2, {0, 0x64636261, 0}); break;
+        case dl::Callback: add(op, 0, {0, 0, 0, 0}); break;
+        case dl::Skip: add(op, 1, {0}); break;
+        case dl::SetSamplerAddressModes: case dl::SetSamplerFilter: case dl::SetSamplerMipLODBias:
+        case dl::SetSamplerMinLOD: case dl::SetSamplerMaxAnisotropy:
             add(op, 4, {1});
             break;
-        case E_DL_SET_2D_SCREEN_SIZE: add(op, 0, {Bits(1.0f), Bits(1.0f)}); break;
-        case E_DL_SET_2D_COLOR_SCALE: add(op, 0, {Bits(1.0f), Bits(1.0f), Bits(1.0f), Bits(1.0f)}); break;
-        case E_DL_STRETCH_RECT: add(op, 0, std::vector<u32>(10, 0)); break;
-        case E_DL_DRAW_2D_QUAD: add(op, 0, std::vector<u32>(18, 0)); break;
-        case E_DL_DRAW_2D_QUAD_EX: add(op, 0, std::vector<u32>(21, 0)); break;
-        case E_DL_DRAW_2D_TRIANGLE: add(op, 0, std::vector<u32>(14, 0)); break;
-        case E_DL_DRAW_2D_TRIANGLE_EX: add(op, 0, std::vector<u32>(16, 0)); break;
-        case E_DL_DRAW_2D_LINE: add(op, 0, std::vector<u32>(6, 0)); break;
+        case dl::Set2DScreenSize: add(op, 0, {Bits(1.0f), Bits(1.0f)}); break;
+        case dl::Set2DColorScale: add(op, 0, {Bits(1.0f), Bits(1.0f), Bits(1.0f), Bits(1.0f)}); break;
+        case dl::StretchRect: add(op, 0, std::vector<u32>(10, 0)); break;
+        case dl::Draw2DQuad: add(op, 0, std::vector<u32>(18, 0)); break;
+        case dl::Draw2DQuadEx: add(op, 0, std::vector<u32>(21, 0)); break;
+        case dl::Draw2DTriangle: add(op, 0, std::vector<u32>(14, 0)); break;
+        case dl::Draw2DTriangleEx: add(op, 0, std::vector<u32>(16, 0)); break;
+        case dl::Draw2DLine: add(op, 0, std::vector<u32>(6, 0)); break;
         default:
-            if (op >= E_DL_SET_VERTEX_CONSTANTS && op <= E_DL_SET_COMPUTE_CONSTANTS)
+            if (op >= dl::SetVertexConstants && op <= dl::SetComputeConstants)
                 add(op, 1, {0, 0});
-            else if (op >= E_DL_SET_VERTEX_CONSTANT_ROWS && op <= E_DL_SET_COMPUTE_CONSTANT_ROWS)
+            else if (op >= dl::SetVertexConstantRows && op <= dl::SetComputeConstantRows)
                 add(op, 16, {0, 1u << 16, 0, 0, 0, 0});
             else
                 add(op, 0, {}); // single-word commands
@@ -379,7 +379,7 @@ TEST_F(DisplayListTest, EveryOpcodeReplays) {
 
 TEST_F(DisplayListTest, SubmissionRules) {
     const u32 produced = m_device->RingProduced();
-    m_device->WriteCommand(E_DL_SET_CULL_MODE, 1, nullptr, 0);
+    m_device->WriteCommand(dl::SetCullMode, 1, nullptr, 0);
     m_device->SubmitDisplayList(false);
     m_device->SubmitDisplayList(false);
     EXPECT_EQ(m_device->RingProduced(), produced + 1);
@@ -430,7 +430,7 @@ TEST_F(DisplayListTest, RingAndBufferWrapUnderLoad) {
     const u32 kDraws = 6000;
     for (u32 i = 0; i < kDraws; ++i) {
         const u32 words[2] = {i, 3};
-        m_device->WriteCommand(E_DL_DRAW, 3, words, 2);
+        m_device->WriteCommand(dl::Draw, 3, words, 2);
         m_device->CountHeavyCommand();
         if (i % 997 == 0) {
             m_device->SubmitDisplayList(true);
@@ -454,7 +454,7 @@ TEST_F(DisplayListTest, ShutdownReplaysQueuedLists) {
     CTestFace::Get().ClearLog();
     for (u32 i = 0; i < 50; ++i) {
         const u32 words[2] = {i, 3};
-        m_device->WriteCommand(E_DL_DRAW, 3, words, 2);
+        m_device->WriteCommand(dl::Draw, 3, words, 2);
         m_device->SubmitDisplayList(false);
     }
     m_device->ReleaseDeviceObjects(); // joins the dispatcher

@@ -11,7 +11,9 @@
 #include "engine/gfx/device/gpu_objects.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -224,14 +226,41 @@ void CGraphicsDevice::FlushReleaseQueue() {
         --q.count;
         if (item.kind > 18 || !item.object)
             continue;
-        if (item.kind >= E_RELEASE_SHADER_PROGRAM_FIRST && item.kind < E_RELEASE_SHADER_PROGRAM_FIRST + 6)
-            DestroyShaderProgram(static_cast<CShaderProgram*>(item.object));
-        else if (item.kind == E_RELEASE_VERTEX_DECLARATION)
+        switch (item.kind) {
+        case 0:
+        case 1:
+        case 2:
+            DestroyTexture2D(static_cast<CTexture*>(item.object));
+            break;
+        case E_RELEASE_RENDER_TARGET:
+            DestroyRenderTarget(static_cast<CRenderTarget*>(item.object));
+            break;
+        case E_RELEASE_VERTEX_BUFFER:
+        case 16:
+            DestroyVertexBuffer(static_cast<CVertexBuffer*>(item.object));
+            break;
+        case E_RELEASE_INDEX_BUFFER:
+            DestroyIndexBuffer(static_cast<CIndexBuffer*>(item.object));
+            break;
+        case E_RELEASE_VERTEX_DECLARATION:
             DestroyVertexDeclaration(static_cast<CVertexDeclaration*>(item.object));
-        else if (item.kind == E_RELEASE_INPUT_SIGNATURE)
+            break;
+        case E_RELEASE_INPUT_SIGNATURE:
             DestroyInputSignature(static_cast<CInputSignature*>(item.object));
-        else
-            static_cast<CResource*>(item.object)->DeleteThis();
+            break;
+        case E_RELEASE_GPU_BUFFER:
+            DestroyGPUBuffer(static_cast<CGPUBuffer*>(item.object));
+            break;
+        case E_RELEASE_CONSTANT_BUFFER:
+            DestroyConstantBuffer(static_cast<CConstantBuffer*>(item.object));
+            break;
+        default:
+            if (item.kind >= E_RELEASE_SHADER_PROGRAM_FIRST && item.kind < E_RELEASE_SHADER_PROGRAM_FIRST + 6)
+                DestroyShaderProgram(static_cast<CShaderProgram*>(item.object));
+            else // texture sets and texture blocks: their own final release
+                static_cast<CResource*>(item.object)->DeleteThis();
+            break;
+        }
     }
 }
 
@@ -1011,6 +1040,130 @@ CComputeShaderProgram* CGraphicsDevice::CreateComputeShader(const void* bytecode
         return nullptr;
     }
     return FinishProgram<CComputeShaderProgram>(E_STAGE_COMPUTE, bytecode, length, shader, 0);
+}
+
+void CGraphicsDevice::DestroyTexture2D(CTexture* texture) {
+    if (texture)
+        texture->DeleteThis();
+}
+void CGraphicsDevice::DestroyRenderTarget(CRenderTarget* target) {
+    if (target)
+        target->DeleteThis();
+}
+void CGraphicsDevice::DestroyVertexBuffer(CVertexBuffer* buffer) {
+    if (!buffer)
+        return;
+    m_memory.staticBuffer -= std::min<u64>(m_memory.staticBuffer, buffer->m_size);
+    buffer->DeleteThis();
+}
+void CGraphicsDevice::DestroyIndexBuffer(CIndexBuffer* buffer) {
+    if (!buffer)
+        return;
+    m_memory.staticBuffer -= std::min<u64>(m_memory.staticBuffer, buffer->m_size);
+    buffer->DeleteThis();
+}
+void CGraphicsDevice::DestroyGPUBuffer(CGPUBuffer* buffer) {
+    if (buffer)
+        buffer->DeleteThis();
+}
+void CGraphicsDevice::DestroyConstantBuffer(CConstantBuffer* buffer) {
+    if (!buffer)
+        return;
+    m_memory.dynamicBuffer -= std::min<u64>(m_memory.dynamicBuffer, buffer->m_size);
+    buffer->DeleteThis();
+}
+
+void CGraphicsDevice::SetOverlayObject(CResource* overlay) {
+    if (overlay)
+        AddReferenceUnderGlobalLock(overlay);
+    CResource* old = m_overlay;
+    m_overlay = overlay;
+    if (old)
+        ReleaseEngineObjectRef(old); // destroyed at 0
+}
+
+intptr_t CGraphicsDevice::WindowProc(void* window, u32 message, uintptr_t wParam, intptr_t lParam) {
+    constexpr u32 kActivateApp = 0x1C;
+    CGraphicsDevice* device = GetGraphicsDevice();
+    if (!device)
+        return 0;
+    if (message == kActivateApp && (device->m_description.deviceFlags & 1) && !device->m_description.settings.windowed &&
+        device->m_swapChain && wParam) {
+        const HRESULT hr = device->m_swapChain->SetFullscreenState(1, device->m_currentOutput);
+        if (FAILED(hr))
+            device->ReportError(hr);
+    }
+    return device->m_previousWindowProc ? device->m_previousWindowProc(window, message, wParam, lParam) : 0;
+}
+
+bool CGraphicsDevice::ResizeBackBuffer(s32 colorSpace) {
+    if (!m_swapChain)
+        return false;
+    if (m_mainColorTarget && colorSpace != m_mainColorTarget->m_colorSpace)
+        WaitForSignal(PlaceSignal());
+    WaitForFence(IssueFence());
+    const s32 committedColourSpace = m_committedParams.colorSpace;
+    SafeRelease(m_mainColorTarget);
+    SafeRelease(m_offscreenColorTexture);
+    SafeRelease(m_backBufferTarget);
+    const S_DEVICE_SETTINGS& settings = m_description.settings;
+    const S_DEVICE_CREATE_PARAMS& p = m_committedParams;
+    const u32 w = u32(settings.backBufferWidth > 0 ? settings.backBufferWidth : p.width);
+    const u32 h = u32(settings.backBufferHeight > 0 ? settings.backBufferHeight : p.height);
+    const S_FORMAT_VIEWS views = GetFormatViews(p.colorFormat);
+    HRESULT hr = m_swapChain->ResizeBuffers(u32(p.bufferCount), w, h,
+                                            DXGI_FORMAT(colorSpace ? views.targetViewSrgb : views.targetView),
+                                            settings.swapChainFlags);
+    ID3D11Texture2D* back = nullptr;
+    if (SUCCEEDED(hr))
+        hr = m_swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back));
+    if (FAILED(hr)) {
+        ReportError(hr);
+        return false;
+    }
+    m_backBufferTarget = CreateRenderTargetOver(back, w, h, p.colorFormat, p.multisampleIndex, colorSpace);
+    back->Release();
+    if (!m_backBufferTarget)
+        return false;
+    if (u32(p.width) != w || u32(p.height) != h) {
+        m_offscreenColorTexture = CreateRenderTargetTexture(u32(p.width), u32(p.height), p.colorFormat,
+                                                            p.multisampleIndex, committedColourSpace, false, true);
+        if (!m_offscreenColorTexture)
+            return false;
+        m_mainColorTarget = m_offscreenColorTexture;
+    } else {
+        m_mainColorTarget = m_backBufferTarget;
+    }
+    m_mainColorTarget->AddReference();
+    m_committedParams.colorSpace = colorSpace;
+    return true;
+}
+
+bool CGraphicsDevice::SetGamma(float g) {
+    m_gamma = g;
+    if (!m_swapChain)
+        return false;
+    IDXGIOutput* output = nullptr;
+    HRESULT hr = m_swapChain->GetContainingOutput(&output);
+    if (FAILED(hr))
+        return false;
+    auto* caps = new DXGI_GAMMA_CONTROL_CAPABILITIES{};
+    auto* control = new DXGI_GAMMA_CONTROL{};
+    hr = output->GetGammaControlCapabilities(caps);
+    if (SUCCEEDED(hr)) {
+        control->Scale = {1.0f, 1.0f, 1.0f};
+        control->Offset = {0.0f, 0.0f, 0.0f};
+        const u32 n = std::min<u32>(caps->NumGammaControlPoints, 1025);
+        for (u32 i = 0; i < n; ++i) {
+            const float v = n > 1 ? std::pow(float(i) / float(n - 1), g) : 0.0f;
+            control->GammaCurve[i] = {v, v, v};
+        }
+        hr = output->SetGammaControl(control);
+    }
+    delete control;
+    delete caps;
+    output->Release();
+    return SUCCEEDED(hr);
 }
 
 void CGraphicsDevice::DestroyShaderProgram(CShaderProgram* program) {

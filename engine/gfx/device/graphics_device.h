@@ -47,6 +47,14 @@ public:
     void DeleteThis() override;
 
     bool CreateOrReset(const S_DEVICE_CREATE_PARAMS& params, const S_DEVICE_SETTINGS* settings);
+    bool ResizeBackBuffer(s32 colorSpace);
+    bool SetGamma(float g);
+    // Attaches the overlay drawn by the statistics text: one use count on the new object, the old one's dropped.
+    void SetOverlayObject(CResource* overlay);
+    // Window procedure of the device window: full-screen handling on activation, then the previous
+    // procedure. Without a native window system nothing is shown or minimised here.
+    using WindowProcedure = intptr_t (*)(void* window, u32 message, uintptr_t wParam, intptr_t lParam);
+    static intptr_t WindowProc(void* window, u32 message, uintptr_t wParam, intptr_t lParam);
     void ReleaseDeviceObjects();
     bool SetConstantBufferShadowSize(u32 stage, u32 slot, u32 size);
     void SetSyncInterval(s32 n) { m_committedParams.syncInterval = n < 0 ? 0 : n; }
@@ -82,6 +90,16 @@ public:
     CComputeShaderProgram* CreateComputeShader(const void* bytecode, u32 length);
     CVertexDeclaration* GetVertexDeclaration(const S_VERTEX_ELEMENT* elements, u32 count);
     void DestroyShaderProgram(CShaderProgram* program);
+    // Final destruction of the GPU objects, with their memory taken off the counters.
+    void DestroyTexture2D(CTexture* texture);
+    void DestroyCubeTexture(CTexture* texture) { DestroyTexture2D(texture); }
+    void DestroyVolumeTexture(CTexture* texture) { DestroyTexture2D(texture); }
+    void DestroyRenderTarget(CRenderTarget* target);
+    void DestroyVertexBuffer(CVertexBuffer* buffer);
+    void DestroyAppendVertexBuffer(CVertexBuffer* buffer) { DestroyVertexBuffer(buffer); }
+    void DestroyIndexBuffer(CIndexBuffer* buffer);
+    void DestroyGPUBuffer(CGPUBuffer* buffer);
+    void DestroyConstantBuffer(CConstantBuffer* buffer);
     void DestroyVertexDeclaration(CVertexDeclaration* declaration);
     void DestroyInputSignature(CInputSignature* signature);
 
@@ -120,7 +138,7 @@ public:
     CRenderContext* m_contextList = nullptr;
     float m_refreshRate = 60.0f;
     float m_gamma = 1.0f;
-    void* m_previousWindowProc = nullptr;
+    WindowProcedure m_previousWindowProc = nullptr;
     u8 m_clearLetterbox = 0;
     CRenderTarget* m_backBufferTarget = nullptr;
     CRenderTarget* m_offscreenColorTexture = nullptr;

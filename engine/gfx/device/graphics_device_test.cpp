@@ -1,6 +1,7 @@
 // Device start-up, reset and shut-down on the recording device, with faults injected at each step.
 #include "engine/gfx/device/device_test_support.h"
 
+#include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/gpu_objects.h"
 
 namespace qhgl::test {
@@ -134,7 +135,6 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, DeviceFaultTest,
 
 TEST_F(DeviceTest, ReleaseQueueGrowsByRoundedShortfallAndFlushesInOrder) {
     ASSERT_TRUE(Start());
-    std::vector<CVertexBuffer*> order;
     struct CProbe final : CGpuObject {
         CProbe(std::vector<int>* log, int id) : m_log(log), m_id(id) {}
         void DeleteThis() override {
@@ -146,7 +146,7 @@ TEST_F(DeviceTest, ReleaseQueueGrowsByRoundedShortfallAndFlushesInOrder) {
     };
     std::vector<int> log;
     for (int i = 0; i < 1025; ++i)
-        m_device->EnqueueRelease(E_RELEASE_VERTEX_BUFFER, new CProbe(&log, i));
+        m_device->EnqueueRelease(3, new CProbe(&log, i)); // kind 3 ends in the object's own final release
     EXPECT_EQ(m_device->ReleaseQueue().capacity, 1088u);
     m_device->EnqueueRelease(99, nullptr); // kinds above 18 are dropped
     m_device->FlushReleaseQueue();
@@ -197,6 +197,119 @@ TEST(MultisampleProbe, IndexWithoutSupportKeepsAllOnes) {
     ReleaseEngineObjectRef(device);
     ReleaseEngineObjectRef(system);
     CTestFace::Get().Reset();
+}
+
+} // namespace
+} // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+TEST_F(DeviceTest, ResizeBackBufferRebuildsTheMainTargets) {
+    S_DEVICE_DESC desc = Description();
+    desc.settings.backBufferWidth = 800;
+    desc.settings.backBufferHeight = 600;
+    ASSERT_TRUE(Start(desc, S_DEVICE_CREATE_PARAMS{}));
+    ASSERT_TRUE(m_device->ResizeBackBuffer(0));
+    EXPECT_EQ(m_device->CommittedParams().colorSpace, 0);
+    ASSERT_NE(m_device->m_offscreenColorTexture, nullptr);
+    EXPECT_EQ(m_device->m_mainColorTarget, m_device->m_offscreenColorTexture);
+    EXPECT_EQ(m_device->m_offscreenColorTexture->m_colorSpace, 1); // the colour space committed before the call
+    const auto resize = CTestFace::Get().CallsNamed("ResizeBuffers");
+    ASSERT_FALSE(resize.empty());
+    EXPECT_EQ(resize.back().args[3], uint64_t(d::DXGI_FORMAT_B8G8R8A8_UNORM));
+    EXPECT_TRUE(CTestFace::Get().Validation().empty()) << CTestFace::Get().Validation()[0];
+}
+
+TEST_F(DeviceTest, GammaRampNeedsFullScreen) {
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(m_device->SetGamma(2.2f)); // windowed: the output refuses the ramp
+    EXPECT_EQ(m_device->m_gamma, 2.2f);
+    ASSERT_EQ(m_device->m_swapChain->SetFullscreenState(1, nullptr), d::S_OK);
+    EXPECT_TRUE(m_device->SetGamma(1.8f));
+    m_device->m_swapChain->SetFullscreenState(0, nullptr);
+}
+
+TEST_F(DeviceTest, OverlayHoldsOneUseUntilReplaced) {
+    ASSERT_TRUE(Start());
+    struct CCounted final : CLockedResource {
+        explicit CCounted(bool* deleted) : m_deleted(deleted) { SetReferenceCount(1); }
+        void DeleteThis() override {
+            *m_deleted = true;
+            delete this;
+        }
+        bool* m_deleted;
+    };
+    bool firstDeleted = false, secondDeleted = false;
+    auto* first = new CCounted(&firstDeleted);
+    auto* second = new CCounted(&secondDeleted);
+    m_device->SetOverlayObject(first);
+    ReleaseEngineObjectRef(first); // the device's use keeps it
+    EXPECT_FALSE(firstDeleted);
+    m_device->SetOverlayObject(second);
+    EXPECT_TRUE(firstDeleted);
+    ReleaseEngineObjectRef(second);
+    EXPECT_FALSE(secondDeleted);
+    ReleaseEngineObjectRef(m_device); // destruction drops the overlay too
+    m_device = nullptr;
+    EXPECT_TRUE(secondDeleted);
+}
+
+// With multithread protection the dispatcher replays on the immediate context itself: queries and
+// fences travel inside the list as commands, and no command list is produced.
+TEST_F(DeviceTest, ImmediateModeReplaysOnTheImmediateContext) {
+    S_DEVICE_DESC desc = Description();
+    desc.multithreadProtected = 1;
+    desc.settings.displayListParams.replayOnImmediateContext = 1;
+    desc.settings.displayListParams.statisticsQueriesPerSlot = 2;
+    ASSERT_TRUE(Start(desc, S_DEVICE_CREATE_PARAMS{}));
+    EXPECT_EQ(m_device->ReplayContext()->m_d3dContext, m_device->m_d3dContext);
+    m_device->BeginStatisticsQuery(1);
+    m_device->BeginStatisticsQuery(1); // already begun
+    const u32 words[2] = {0, 3};
+    m_device->WriteCommand(dl::Draw, 3, words, 2);
+    m_device->EndStatisticsQuery(1);
+    const u64 fence = m_device->IssueFence();
+    ASSERT_NE(fence, 0u);
+    m_device->WaitForFence(fence);
+    EXPECT_TRUE(m_device->IsFenceReached(fence));
+    const uint32_t immediate = d::ObjectId(m_device->m_d3dContext);
+    int begins = 0, ends = 0;
+    for (const auto& c : CTestFace::Get().CallsOf(immediate)) {
+        begins += c.call == "Begin";
+        ends += c.call == "End";
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 2); // the statistics query and the fence
+    EXPECT_TRUE(CTestFace::Get().CallsNamed("FinishCommandList").empty());
+    m_device->SubmitDisplayList(true);
+    m_device->ExecuteOwnerOps(m_device->OwnerOpCount(), true, nullptr);
+    EXPECT_TRUE(CTestFace::Get().CallsNamed("ExecuteCommandList").empty());
+    EXPECT_TRUE(CTestFace::Get().Validation().empty()) << CTestFace::Get().Validation()[0];
+}
+
+TEST_F(DeviceTest, DeferredModeQueriesRunOnTheOwnerThread) {
+    S_DEVICE_DESC desc = Description();
+    desc.settings.displayListParams.statisticsQueriesPerSlot = 1;
+    ASSERT_TRUE(Start(desc, S_DEVICE_CREATE_PARAMS{}));
+    m_device->BeginStatisticsQuery(0);
+    const u32 words[2] = {0, 3};
+    m_device->WriteCommand(dl::Draw, 3, words, 2);
+    m_device->RecordTimestamp(3);
+    m_device->RecordTimestamp(3); // once per frame
+    m_device->EndStatisticsQuery(0);
+    m_device->EndStatisticsQuery(0);
+    // Sync submissions with nothing recorded queue nothing: one list and three query operations.
+    EXPECT_EQ(m_device->OwnerOpCount(), 4u);
+    CTestFace::Get().ClearLog();
+    m_device->ExecuteOwnerOps(m_device->OwnerOpCount(), true, nullptr);
+    const uint32_t immediate = d::ObjectId(m_device->m_d3dContext);
+    std::vector<std::string> calls;
+    for (const auto& c : CTestFace::Get().CallsOf(immediate))
+        if (c.call == "Begin" || c.call == "End" || c.call == "ExecuteCommandList")
+            calls.push_back(c.call);
+    const std::vector<std::string> expected = {"Begin", "ExecuteCommandList", "End", "End"};
+    EXPECT_EQ(calls, expected);
 }
 
 } // namespace

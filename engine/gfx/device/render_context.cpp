@@ -106,10 +106,10 @@ CRenderContext::~CRenderContext() {
 CGraphicsDevice* CRenderContext::Device() const { return GetGraphicsDevice(); }
 
 void CRenderContext::DeleteThis() {
-    // A context over the immediate context belongs to the device and is not destroyed this way.
-    if (m_isImmediateContext)
-        return;
-    if (CGraphicsDevice* device = Device())
+    // The device's own context is destroyed with the device; every other context (replay contexts,
+    // including one that replays on the immediate context) goes back to the device.
+    CGraphicsDevice* device = Device();
+    if (device && static_cast<CRenderContext*>(device) != this)
         device->DestroyRenderContext(this);
 }
 
@@ -158,6 +158,20 @@ bool CRenderContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGrap
                                 int(i % m_timestampsPerSlot));
         }
     }
+    // Per-frame pipeline-statistics queries.
+    if (params.statisticsQueriesPerSlot) {
+        m_statisticsPerSlot = params.statisticsQueriesPerSlot;
+        m_statisticsPool.assign(size_t(frameSlotCount) * m_statisticsPerSlot, nullptr);
+        D3D11_QUERY_DESC qd;
+        qd.Query = D3D11_QUERY_PIPELINE_STATISTICS;
+        for (d3d::ID3D11Query*& q : m_statisticsPool) {
+            const HRESULT hr = device->D3DDevice()->CreateQuery(&qd, &q);
+            if (FAILED(hr)) {
+                device->ReportError(hr);
+                return false;
+            }
+        }
+    }
     // The 2D batch.
     if (params.batch2DVertices) {
         D3D11_BUFFER_DESC bd;
@@ -192,6 +206,10 @@ void CRenderContext::ShutdownDisplayLists() {
         SafeRelease(q);
     m_timestampPool.clear();
     m_timestampsPerSlot = 0;
+    for (d3d::ID3D11Query*& q : m_statisticsPool)
+        SafeRelease(q);
+    m_statisticsPool.clear();
+    m_statisticsPerSlot = 0;
     m_boundVertexShader = m_vertexShader2DOverride = nullptr;
     m_boundPixelShader = m_customPixelShader2D = nullptr;
     m_boundHullShader = nullptr;

@@ -300,6 +300,8 @@ public:
     u32 m_userVertexBytes = 0;
     std::vector<d3d::ID3D11Query*> m_timestampPool; // frame slots x timestamps per slot
     u32 m_timestampsPerSlot = 0;
+    std::vector<d3d::ID3D11Query*> m_statisticsPool; // frame slots x statistics queries per slot
+    u32 m_statisticsPerSlot = 0;
     CVertexBuffer* m_batchBufferObject = nullptr;
 
     u8 m_profileEventsEnabled = 0;
