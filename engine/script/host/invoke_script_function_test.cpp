@@ -169,15 +169,15 @@ std::vector<uint8_t> TestModule() {
     return w.Build();
 }
 
-S_CODE_SPEC Spec(uint8_t s3 = 1, uint8_t s6 = 7) {
-    S_CODE_SPEC spec;
-    spec.m_byteCode = TestModule();
-    spec.m_hostFunctions = {0x5C0001, 0x5C0002, 0x5C0003, 0x777777}; // the last one is not registered
-    spec.m_hasSettings = true;
-    spec.m_settings = S_SCRIPT_SETTINGS::Defaults();
-    spec.m_settings.m_bytes[3] = s3;
-    spec.m_settings.m_bytes[6] = s6;
-    return spec;
+S_CODE_PROPERTIES Properties(uint8_t s3 = 1, uint8_t s6 = 7) {
+    S_CODE_PROPERTIES properties;
+    properties.m_byteCode = TestModule();
+    properties.m_hostFunctions = {0x5C0001, 0x5C0002, 0x5C0003, 0x777777}; // the last one is not registered
+    properties.m_hasSettings = true;
+    properties.m_settings = S_SCRIPT_SETTINGS::Defaults();
+    properties.m_settings.m_bytes[3] = s3;
+    properties.m_settings.m_bytes[6] = s6;
+    return properties;
 }
 
 class InvokeTest : public ::testing::Test {
@@ -186,7 +186,7 @@ protected:
 };
 
 TEST_F(InvokeTest, UpdateBehaviorPassesTheObjectAsAOneElementArray) {
-    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Spec()));
+    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Properties()));
     ASSERT_NE(program, nullptr);
     CObject behavior;
     gSeenObject = nullptr;
@@ -200,7 +200,7 @@ TEST_F(InvokeTest, UpdateBehaviorPassesTheObjectAsAOneElementArray) {
 }
 
 TEST_F(InvokeTest, SignatureLettersAndResults) {
-    CObject* code = fixture.MakeCode(Spec());
+    CObject* code = fixture.MakeCode(Properties());
     ASSERT_NE(code, nullptr);
     CScriptProgram* program = CScriptEngineFixture::Program(code);
     uint64_t records[3] = {1, 2, 3};
@@ -242,7 +242,7 @@ TEST_F(InvokeTest, SignatureLettersAndResults) {
 }
 
 TEST_F(InvokeTest, ArrayArgumentsAreZeroFilledInTheArena) {
-    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Spec()));
+    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Properties()));
     ASSERT_NE(program, nullptr);
     const S_SCRIPT_ARRAY_REF empty{nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, 2)};
     const auto signature = MakeHostFunctionSignature("Check", "A_b");
@@ -257,7 +257,7 @@ TEST_F(InvokeTest, ArrayArgumentsAreZeroFilledInTheArena) {
 }
 
 TEST_F(InvokeTest, GlobalsStartFromTheTemplateEveryCall) {
-    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Spec()));
+    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Properties()));
     ASSERT_NE(program, nullptr);
     const auto signature = MakeHostFunctionSignature("Bump", "_i");
     for (int i = 0; i < 3; ++i) {
@@ -270,7 +270,7 @@ TEST_F(InvokeTest, GlobalsStartFromTheTemplateEveryCall) {
 TEST_F(InvokeTest, ScratchBlockPlacement) {
     const auto signature = MakeHostFunctionSignature("Bump", "_i");
     // Defaults: (4 + 32) x 2 KiB comes from the engine's scratch allocator; refusing it fails the call.
-    CScriptProgram* large = CScriptEngineFixture::Program(fixture.MakeCode(Spec(4, 32)));
+    CScriptProgram* large = CScriptEngineFixture::Program(fixture.MakeCode(Properties(4, 32)));
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(large->m_s3, 4);
     int32_t value = 0;
@@ -281,7 +281,7 @@ TEST_F(InvokeTest, ScratchBlockPlacement) {
     EXPECT_TRUE(InvokeScriptFunction(large, nullptr, &fixture.Engine(), &signature, &value));
     EXPECT_EQ(fixture.Scratch().GetLiveBlockCount(), 0);
     // (1 + 7) x 2 KiB = 16 KiB lives on the stack: a refusing scratch allocator does not matter.
-    CScriptProgram* small = CScriptEngineFixture::Program(fixture.MakeCode(Spec(1, 7)));
+    CScriptProgram* small = CScriptEngineFixture::Program(fixture.MakeCode(Properties(1, 7)));
     fixture.Scratch().FailAfter(0);
     EXPECT_TRUE(InvokeScriptFunction(small, nullptr, &fixture.Engine(), &signature, &value));
     fixture.Scratch().FailAfter(-1);
@@ -314,7 +314,7 @@ bool InvokeWithHook(CScriptProgram* program, CEngine* engine, IScriptDebugHook* 
 }
 
 TEST_F(InvokeTest, HostErrorsStopTheCallWithTheirText) {
-    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Spec()));
+    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Properties()));
     ASSERT_NE(program, nullptr);
     CRecordingHook hook;
     const auto signature = MakeHostFunctionSignature("Fail", "_");
@@ -338,7 +338,7 @@ TEST(ScriptError, LongMessagesAreCutAt5119Characters) {
 }
 
 TEST_F(InvokeTest, ParallelCallsOnOneProgram) {
-    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Spec()));
+    CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(Properties()));
     ASSERT_NE(program, nullptr);
     const auto signature = MakeHostFunctionSignature("Sum", "i_i");
     std::atomic<int> failures{0};

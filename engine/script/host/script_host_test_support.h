@@ -17,7 +17,7 @@
 
 namespace wexo::test {
 
-struct S_CODE_SPEC {
+struct S_CODE_PROPERTIES {
     std::vector<uint8_t> m_byteCode;
     std::vector<uint8_t> m_debugInfo;
     std::vector<uint32_t> m_referredCode;
@@ -57,21 +57,21 @@ public:
     }
 
     // Creates a "Code" object (named when nameHash is not 0); null when the kind refuses it.
-    CObject* MakeCode(const S_CODE_SPEC& spec, uint32_t nameHash = 0) {
+    CObject* MakeCode(const S_CODE_PROPERTIES& properties, uint32_t nameHash = 0) {
         std::vector<S_PARAMETER_RECORD> records;
         auto add = [&](const char* name, uint32_t kind, uint64_t count, const void* data) {
             records.push_back(S_PARAMETER_RECORD{MakePropertyTypeCode(kind, static_cast<uint32_t>(count)),
                                                  TypeHash(name), name, 0, data});
         };
-        add("ByteCode", E_PROPERTY_U8, spec.m_byteCode.size(), spec.m_byteCode.data());
-        if (!spec.m_debugInfo.empty()) {
-            add("DebugInfo", E_PROPERTY_U8, spec.m_debugInfo.size(), spec.m_debugInfo.data());
+        add("ByteCode", E_PROPERTY_U8, properties.m_byteCode.size(), properties.m_byteCode.data());
+        if (!properties.m_debugInfo.empty()) {
+            add("DebugInfo", E_PROPERTY_U8, properties.m_debugInfo.size(), properties.m_debugInfo.data());
         }
-        add("ReferredScriptCode", E_PROPERTY_U32, spec.m_referredCode.size(), spec.m_referredCode.data());
-        add("ReferredHostFunction", E_PROPERTY_U32, spec.m_hostFunctions.size(), spec.m_hostFunctions.data());
-        add("ReferredObjectHashArray", E_PROPERTY_U32, spec.m_referredObjects.size(), spec.m_referredObjects.data());
-        if (spec.m_hasSettings) {
-            add("EvaluatorParameters", E_PROPERTY_U8, 8, spec.m_settings.m_bytes);
+        add("ReferredScriptCode", E_PROPERTY_U32, properties.m_referredCode.size(), properties.m_referredCode.data());
+        add("ReferredHostFunction", E_PROPERTY_U32, properties.m_hostFunctions.size(), properties.m_hostFunctions.data());
+        add("ReferredObjectHashArray", E_PROPERTY_U32, properties.m_referredObjects.size(), properties.m_referredObjects.data());
+        if (properties.m_hasSettings) {
+            add("EvaluatorParameters", E_PROPERTY_U8, 8, properties.m_settings.m_bytes);
         }
         CParameterList list;
         list.m_count = static_cast<uint32_t>(records.size());

@@ -85,11 +85,11 @@ TEST_F(ScriptKindsTest, PropertyTablesAndIdentity) {
 }
 
 TEST_F(ScriptKindsTest, DefaultsDebugInformationAndMissingReferences) {
-    S_CODE_SPEC spec;
-    spec.m_byteCode = Library();
-    spec.m_referredCode = {0xDEAD};   // not found: a null entry, creation still succeeds
-    spec.m_referredObjects = {0xBEEF};
-    CObject* code = fixture.MakeCode(spec);
+    S_CODE_PROPERTIES properties;
+    properties.m_byteCode = Library();
+    properties.m_referredCode = {0xDEAD};   // not found: a null entry, creation still succeeds
+    properties.m_referredObjects = {0xBEEF};
+    CObject* code = fixture.MakeCode(properties);
     ASSERT_NE(code, nullptr);
     CScriptProgram* program = CScriptEngineFixture::Program(code);
     const uint8_t expected[8] = {16, 16, 16, 4, 32, 4, 32, 0};
@@ -101,28 +101,28 @@ TEST_F(ScriptKindsTest, DefaultsDebugInformationAndMissingReferences) {
     EXPECT_EQ(program->m_referredCode[0], nullptr);
     EXPECT_TRUE(code->IsBuildComplete());
 
-    spec.m_debugInfo = CDebugInfoImageWriter().File("lib.zs").Line(10, 0, 3).Build();
-    CScriptProgram* withDebug = CScriptEngineFixture::Program(fixture.MakeCode(spec));
+    properties.m_debugInfo = CDebugInfoImageWriter().File("lib.zs").Line(10, 0, 3).Build();
+    CScriptProgram* withDebug = CScriptEngineFixture::Program(fixture.MakeCode(properties));
     ASSERT_NE(withDebug, nullptr);
     ASSERT_NE(withDebug->m_debugInfo, nullptr);
     EXPECT_EQ(withDebug->m_owner->GetMachine()->GetDebugInfo(), withDebug->m_debugInfo->Get());
 
     // Images that do not load refuse the object.
-    spec.m_byteCode.resize(10);
-    EXPECT_EQ(fixture.MakeCode(spec), nullptr);
-    spec.m_byteCode = Library();
-    spec.m_debugInfo = {1, 0};
-    EXPECT_EQ(fixture.MakeCode(spec), nullptr);
+    properties.m_byteCode.resize(10);
+    EXPECT_EQ(fixture.MakeCode(properties), nullptr);
+    properties.m_byteCode = Library();
+    properties.m_debugInfo = {1, 0};
+    EXPECT_EQ(fixture.MakeCode(properties), nullptr);
 }
 
 TEST_F(ScriptKindsTest, LinksBindsAndReadsAcrossCodeObjects) {
-    S_CODE_SPEC library;
+    S_CODE_PROPERTIES library;
     library.m_byteCode = Library();
     CObject* libraryCode = fixture.MakeCode(library, kLibraryName);
     ASSERT_NE(libraryCode, nullptr);
     const uint32_t strongBefore = libraryCode->GetStrongCount();
 
-    S_CODE_SPEC user;
+    S_CODE_PROPERTIES user;
     user.m_byteCode = User();
     user.m_referredCode = {kLibraryName};
     user.m_hostFunctions = {0x5E0001, 0x5E0002, 0x123}; // unknown hashes are skipped
@@ -153,12 +153,12 @@ TEST_F(ScriptKindsTest, LinksBindsAndReadsAcrossCodeObjects) {
 }
 
 TEST_F(ScriptKindsTest, ReleaseDropsOneReferencePerReferredObject) {
-    S_CODE_SPEC library;
+    S_CODE_PROPERTIES library;
     library.m_byteCode = Library();
     CObject* libraryCode = fixture.MakeCode(library, kLibraryName);
     ASSERT_NE(libraryCode, nullptr);
     const uint32_t before = libraryCode->GetStrongCount();
-    S_CODE_SPEC user;
+    S_CODE_PROPERTIES user;
     user.m_byteCode = Library();
     user.m_referredCode = {kLibraryName};
     user.m_referredObjects = {kLibraryName};
