@@ -14,12 +14,13 @@ namespace qhgl::testing {
 
 namespace {
 
-template <class T>
-void Put(std::vector<std::uint8_t>* out, std::size_t offset, const T& value) {
+template <class T> void Put(std::vector<std::uint8_t>* out, std::size_t offset, const T& value) {
     std::memcpy(out->data() + offset, &value, sizeof value);
 }
 
-std::size_t Align16(std::size_t v) { return (v + 15) & ~std::size_t{15}; }
+std::size_t Align16(std::size_t v) {
+    return (v + 15) & ~std::size_t{15};
+}
 
 S_FVEC4 FaceNormal(const S_FVEC4& a, const S_FVEC4& b, const S_FVEC4& c) {
     const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
@@ -27,7 +28,7 @@ S_FVEC4 FaceNormal(const S_FVEC4& a, const S_FVEC4& b, const S_FVEC4& c) {
     return S_FVEC4{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx, 0.0f};
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> WriteConvexHullImage(const std::vector<S_FVEC4>& vertices,
                                                const std::vector<S_WRITER_TRIANGLE>& faces,
@@ -46,10 +47,12 @@ std::vector<std::uint8_t> WriteConvexHullImage(const std::vector<S_FVEC4>& verti
         for (std::size_t f = 0; f < faces.size(); ++f) {
             bool take = true;
             if (options.selectiveFaceOctants) {
-                const S_FVEC4 n = FaceNormal(vertices[faces[f].a], vertices[faces[f].b], vertices[faces[f].c]);
+                const S_FVEC4 n =
+                    FaceNormal(vertices[faces[f].a], vertices[faces[f].b], vertices[faces[f].c]);
                 // Some direction of octant o has a positive dot with n unless n lies in the opposite
                 // closed octant.
-                const float sx = (o & 1) ? 1.0f : -1.0f, sy = (o & 2) ? 1.0f : -1.0f, sz = (o & 4) ? 1.0f : -1.0f;
+                const float sx = (o & 1) ? 1.0f : -1.0f, sy = (o & 2) ? 1.0f : -1.0f,
+                            sz = (o & 4) ? 1.0f : -1.0f;
                 take = n.x * sx > 0.0f || n.y * sy > 0.0f || n.z * sz > 0.0f;
             }
             if (take) {
@@ -135,7 +138,8 @@ std::unique_ptr<S_BUILD_NODE> BuildTree(const std::vector<S_FVEC4>& v, std::vect
         node->triangleCount = static_cast<std::uint32_t>(end - begin);
         return node;
     }
-    const float ex = node->max.x - node->min.x, ey = node->max.y - node->min.y, ez = node->max.z - node->min.z;
+    const float ex = node->max.x - node->min.x, ey = node->max.y - node->min.y,
+                ez = node->max.z - node->min.z;
     const int axis = ex >= ey && ex >= ez ? 0 : (ey >= ez ? 1 : 2);
     auto centroid = [&](const S_WRITER_TRIANGLE& t) {
         const S_FVEC4& a = v[t.a];
@@ -143,8 +147,9 @@ std::unique_ptr<S_BUILD_NODE> BuildTree(const std::vector<S_FVEC4>& v, std::vect
         const S_FVEC4& c = v[t.c];
         return axis == 0 ? a.x + b.x + c.x : (axis == 1 ? a.y + b.y + c.y : a.z + b.z + c.z);
     };
-    std::stable_sort(tris->begin() + static_cast<std::ptrdiff_t>(begin), tris->begin() + static_cast<std::ptrdiff_t>(end),
-                     [&](const S_WRITER_TRIANGLE& l, const S_WRITER_TRIANGLE& r) { return centroid(l) < centroid(r); });
+    std::stable_sort(
+        tris->begin() + static_cast<std::ptrdiff_t>(begin), tris->begin() + static_cast<std::ptrdiff_t>(end),
+        [&](const S_WRITER_TRIANGLE& l, const S_WRITER_TRIANGLE& r) { return centroid(l) < centroid(r); });
     const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(branching), end - begin);
     for (std::size_t p = 0; p < parts; ++p) {
         const std::size_t b = begin + (end - begin) * p / parts;
@@ -154,14 +159,14 @@ std::unique_ptr<S_BUILD_NODE> BuildTree(const std::vector<S_FVEC4>& v, std::vect
     return node;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> WriteTriangleMeshImage(const std::vector<S_FVEC4>& vertices,
-                                                 const std::vector<S_WRITER_TRIANGLE>& triangles, int leafSize,
-                                                 int branching) {
+                                                 const std::vector<S_WRITER_TRIANGLE>& triangles,
+                                                 int leafSize, int branching) {
     std::vector<S_WRITER_TRIANGLE> tris = triangles;
-    std::unique_ptr<S_BUILD_NODE> root = BuildTree(vertices, &tris, 0, tris.size(), std::max(leafSize, 1),
-                                                   std::clamp(branching, 2, 8));
+    std::unique_ptr<S_BUILD_NODE> root =
+        BuildTree(vertices, &tris, 0, tris.size(), std::max(leafSize, 1), std::clamp(branching, 2, 8));
     // Breadth-first numbering: a node's children get consecutive numbers after their parent.
     std::vector<S_BUILD_NODE*> order;
     std::deque<S_BUILD_NODE*> queue{root.get()};
@@ -240,7 +245,8 @@ void MakeBoxGeometry(float hx, float hy, float hz, std::vector<S_FVEC4>* vertice
               {2, 6, 7}, {2, 7, 3}, {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}};
 }
 
-void MakeGridGeometry(int n, float size, std::vector<S_FVEC4>* vertices, std::vector<S_WRITER_TRIANGLE>* triangles) {
+void MakeGridGeometry(int n, float size, std::vector<S_FVEC4>* vertices,
+                      std::vector<S_WRITER_TRIANGLE>* triangles) {
     vertices->clear();
     triangles->clear();
     const float step = size / static_cast<float>(n);
@@ -259,4 +265,4 @@ void MakeGridGeometry(int n, float size, std::vector<S_FVEC4>* vertices, std::ve
     }
 }
 
-}  // namespace qhgl::testing
+} // namespace qhgl::testing

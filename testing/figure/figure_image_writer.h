@@ -44,6 +44,7 @@ std::vector<std::uint8_t> WriteHeightfieldImage(std::uint16_t width, std::uint16
 void MakeBoxGeometry(float hx, float hy, float hz, std::vector<S_FVEC4>* vertices,
                      std::vector<S_WRITER_TRIANGLE>* faces);
 // A flat square grid of n x n cells in the y = 0 plane from (0, 0) to (size, size), normals up.
-void MakeGridGeometry(int n, float size, std::vector<S_FVEC4>* vertices, std::vector<S_WRITER_TRIANGLE>* triangles);
+void MakeGridGeometry(int n, float size, std::vector<S_FVEC4>* vertices,
+                      std::vector<S_WRITER_TRIANGLE>* triangles);
 
-}  // namespace qhgl::testing
+} // namespace qhgl::testing

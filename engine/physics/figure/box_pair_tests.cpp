@@ -15,7 +15,9 @@ using namespace fig;
 
 namespace {
 
-float Half(const S_ORIENTED_BOX* b, int i) { return Comp(b->halfExtents, i); }
+float Half(const S_ORIENTED_BOX* b, int i) {
+    return Comp(b->halfExtents, i);
+}
 
 void EdgeIndices(int i, int j, int* k, int* l, int* m, int* n) {
     *k = (i + 1) % 3;
@@ -24,7 +26,7 @@ void EdgeIndices(int i, int j, int* k, int* l, int* m, int* n) {
     *n = (j + 2) % 3;
 }
 
-}  // namespace
+} // namespace
 
 bool TestBoxSeparatingAxes(S_BOX_SEPARATION* sep, const S_FVEC4* tv) {
     const S_ORIENTED_BOX* A = sep->boxA;
@@ -112,7 +114,9 @@ bool OverlapOrientedBoxAabb(const S_ORIENTED_BOX* box, const S_AABB* aabb) {
     return OverlapOrientedBoxes(box, &other);
 }
 
-bool OverlapAabbOrientedBox(const S_AABB* aabb, const S_ORIENTED_BOX* box) { return OverlapOrientedBoxAabb(box, aabb); }
+bool OverlapAabbOrientedBox(const S_AABB* aabb, const S_ORIENTED_BOX* box) {
+    return OverlapOrientedBoxAabb(box, aabb);
+}
 
 bool FindClosestPointsBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
     S_BOX_SEPARATION sep{};
@@ -177,7 +181,7 @@ bool BoxFeatureToward(const S_ORIENTED_BOX* box, const S_FVEC4& dir, S_FVEC4* co
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool FindPenetrationBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b,
                            S_FVEC4* normal) {
@@ -255,8 +259,8 @@ ContactFeatureId EdgeWord(ContactFeatureId w, BoxCornerCode c1, BoxCornerCode c2
     if (c1 > c2) {
         std::swap(c1, c2);
     }
-    return (w & ~(kClassMask | kBits8To21 | kBits22To36)) | E_CONTACT_FEATURE_EDGE | ((c1 << 8) & kBits8To21) |
-           ((c2 << 22) & kBits22To36);
+    return (w & ~(kClassMask | kBits8To21 | kBits22To36)) | E_CONTACT_FEATURE_EDGE |
+           ((c1 << 8) & kBits8To21) | ((c2 << 22) & kBits22To36);
 }
 
 ContactFeatureId VertexWord(ContactFeatureId w, BoxCornerCode c) {
@@ -291,8 +295,8 @@ void MakeRefFace(S_REF_FACE* f, const S_ORIENTED_BOX* box, int axis, const S_FVE
 }
 
 // Stores a point pair given as (reference, incident) into the record's A/B slots.
-void StoreByBox(S_BOX_CONTACT_WORK* w, bool refIsA, const S_FVEC4& onRef, const S_FVEC4& onInc, ContactFeatureId fRef,
-                ContactFeatureId fInc) {
+void StoreByBox(S_BOX_CONTACT_WORK* w, bool refIsA, const S_FVEC4& onRef, const S_FVEC4& onInc,
+                ContactFeatureId fRef, ContactFeatureId fInc) {
     if (refIsA) {
         w->pointA = onRef;
         w->pointB = onInc;
@@ -352,7 +356,8 @@ void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face,
     if (vertex >= 0 && (bestEdge < 0 ? 0.0f : bestLen) < bestA * bestA) {
         const S_FVEC4& e = incident[vertex];
         const S_FVEC4 onRef = Madd(e, n, -Dot3(n, Sub(e, face.corners[0])));
-        StoreByBox(w, refIsA, onRef, e, FaceWord(baseRef, face.faceBit), VertexWord(baseInc, incCodes[vertex]));
+        StoreByBox(w, refIsA, onRef, e, FaceWord(baseRef, face.faceBit),
+                   VertexWord(baseInc, incCodes[vertex]));
         return;
     }
     int k = bestEdge;
@@ -378,9 +383,10 @@ void CornerAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& fac
     StoreByBox(w, refIsA, onRef, corner, FaceWord(baseRef, face.faceBit), VertexWord(baseInc, code));
 }
 
-}  // namespace
+} // namespace
 
-int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
+int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
+                                const S_ORIENTED_BOX* b) {
     S_BOX_SEPARATION sep{};
     sep.boxA = a;
     sep.boxB = b;
@@ -554,7 +560,7 @@ void AabbNearestPoints(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* 
     *pa = WithW(p, 1.0f);
     *pb = WithW(q, 1.0f);
 }
-}  // namespace
+} // namespace
 
 bool FindClosestPointsAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b) {
     if (OverlapAabb(a, b)) {
@@ -571,7 +577,8 @@ bool FindPenetrationAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_
     const S_FVEC4 d = Sub(Mul(Add(b->max, b->min), 0.5f), Mul(Add(a->max, a->min), 0.5f));
     float o[3];
     for (int k = 0; k < 3; ++k) {
-        o[k] = (Comp(a->max, k) - Comp(a->min, k) + Comp(b->max, k) - Comp(b->min, k)) / 2.0f - std::fabs(Comp(d, k));
+        o[k] = (Comp(a->max, k) - Comp(a->min, k) + Comp(b->max, k) - Comp(b->min, k)) / 2.0f -
+               std::fabs(Comp(d, k));
     }
     int axis;
     if (o[2] <= o[0] && o[2] <= o[1]) {
@@ -594,4 +601,4 @@ bool FindPenetrationAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_
     return true;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

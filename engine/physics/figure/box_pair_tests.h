@@ -11,7 +11,7 @@ namespace qhgl {
 struct S_BOX_SEPARATION {
     const S_ORIENTED_BOX* boxA;
     const S_ORIENTED_BOX* boxB;
-    float r[3][3];     // r[i][j] = dot(A axis i, B axis j)
+    float r[3][3]; // r[i][j] = dot(A axis i, B axis j)
     float absR[3][3];
     S_FVEC4 tInA;
     float separation[15];
@@ -29,7 +29,8 @@ bool OverlapAabbOrientedBox(const S_AABB* aabb, const S_ORIENTED_BOX* box);
 bool FindClosestPointsBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b);
 bool FindPenetrationBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b,
                            S_FVEC4* normal);
-int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b);
+int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
+                                const S_ORIENTED_BOX* b);
 bool FindClosestPointsBoxAabb(S_FVEC4* pBox, S_FVEC4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb);
 bool FindClosestPointsAabbBox(S_FVEC4* pAabb, S_FVEC4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box);
 bool FindPenetrationBoxAabb(S_FVEC4* pBox, S_FVEC4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb,
@@ -40,4 +41,4 @@ bool OverlapAabb(const S_AABB* a, const S_AABB* b);
 bool FindClosestPointsAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b);
 bool FindPenetrationAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b, S_FVEC4* normal);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -14,7 +14,7 @@ float FlipSign(float v) {
     std::memcpy(&v, &bits, sizeof bits);
     return v;
 }
-}  // namespace
+} // namespace
 
 void FlipCollisionContact(S_COLLISION_CONTACT* contact) {
     std::swap(contact->pointOnFirst, contact->pointOnSecond);
@@ -31,4 +31,4 @@ ContactFeatureId TrimVertexFeature(ContactFeatureId id) {
     return id;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

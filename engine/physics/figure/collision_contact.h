@@ -25,7 +25,7 @@ enum E_CONTACT_FEATURE_CLASS : std::uint8_t {
 struct S_COLLISION_CONTACT {
     S_FVEC4 pointOnFirst;
     S_FVEC4 pointOnSecond;
-    S_FVEC4 normal;  // from the first figure toward the second
+    S_FVEC4 normal; // from the first figure toward the second
     ContactFeatureId firstFeature;
     ContactFeatureId secondFeature;
 };
@@ -40,7 +40,9 @@ struct S_COLLISION_CONTACT_SET {
     std::uint8_t hasContact;
 };
 
-inline std::uint8_t ContactFeatureClass(ContactFeatureId id) { return static_cast<std::uint8_t>(id & 0xFFu); }
+inline std::uint8_t ContactFeatureClass(ContactFeatureId id) {
+    return static_cast<std::uint8_t>(id & 0xFFu);
+}
 
 // Exchanges the two points and the two feature words and flips the sign bits of the normal's x, y, z.
 void FlipCollisionContact(S_COLLISION_CONTACT* contact);
@@ -48,4 +50,4 @@ void FlipCollisionContact(S_COLLISION_CONTACT* contact);
 // Keeps only bits 0-21 of a vertex word (class 2); other classes are returned unchanged.
 ContactFeatureId TrimVertexFeature(ContactFeatureId id);
 
-}  // namespace qhgl
+} // namespace qhgl

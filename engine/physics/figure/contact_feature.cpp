@@ -25,8 +25,8 @@ struct S_FACE_ENTRY {
 };
 // Priority order -X, +X, -Y, +Y, -Z, +Z; corners in the cyclic order of each face.
 constexpr S_FACE_ENTRY kFaces[6] = {
-    {1, {7, 35, 49, 21}},  {8, {42, 14, 28, 56}}, {2, {7, 14, 42, 35}},
-    {16, {49, 56, 28, 21}}, {4, {14, 7, 21, 28}}, {32, {35, 42, 56, 49}},
+    {1, {7, 35, 49, 21}},   {8, {42, 14, 28, 56}}, {2, {7, 14, 42, 35}},
+    {16, {49, 56, 28, 21}}, {4, {14, 7, 21, 28}},  {32, {35, 42, 56, 49}},
 };
 
 const S_FACE_ENTRY* SelectFace(std::uint64_t faces) {
@@ -45,11 +45,13 @@ S_AABB LocalExtents(const S_ORIENTED_BOX* box) {
     return b;
 }
 
-ContactFeatureId SetClass(ContactFeatureId word, std::uint64_t cls) { return (word & ~0xFFull) | cls; }
+ContactFeatureId SetClass(ContactFeatureId word, std::uint64_t cls) {
+    return (word & ~0xFFull) | cls;
+}
 
 template <class T, class FeatureFn>
-void AxisFigureFeature(ContactFeatureId* word, const T* fig, const S_FVEC4* p, const S_FVEC4* d, std::uint64_t endClass,
-                       FeatureFn fn) {
+void AxisFigureFeature(ContactFeatureId* word, const T* fig, const S_FVEC4* p, const S_FVEC4* d,
+                       std::uint64_t endClass, FeatureFn fn) {
     S_SUPPORT_FEATURE f{};
     fn(fig, &f, d);
     if (f.count == 1) {
@@ -63,7 +65,7 @@ void AxisFigureFeature(ContactFeatureId* word, const T* fig, const S_FVEC4* p, c
     }
 }
 
-}  // namespace
+} // namespace
 
 void ClassifyBoxDirection(S_BOX_FEATURE_QUERY* query, const S_FVEC4* d) {
     query->signMask = 0;
@@ -193,7 +195,8 @@ void GetBoxFaceCornerCodes(BoxCornerCode* codes, std::uint64_t faces) {
     }
 }
 
-void ComputeBoxCornerPoints(S_FVEC4* points, const S_ORIENTED_BOX* box, const BoxCornerCode* codes, int count) {
+void ComputeBoxCornerPoints(S_FVEC4* points, const S_ORIENTED_BOX* box, const BoxCornerCode* codes,
+                            int count) {
     const S_AABB lb = LocalExtents(box);
     for (int k = 0; k < count; ++k) {
         const std::uint64_t c = codes[k] & 0xFF;
@@ -240,7 +243,8 @@ int BuildBoxSupportFeature(const S_BOX_FEATURE_QUERY* query, S_FVEC4* points, Bo
     }
 }
 
-int FindBoxSupportFeature(S_FVEC4* points, const S_ORIENTED_BOX* box, BoxCornerCode* codes, const S_FVEC4* d) {
+int FindBoxSupportFeature(S_FVEC4* points, const S_ORIENTED_BOX* box, BoxCornerCode* codes,
+                          const S_FVEC4* d) {
     S_BOX_FEATURE_QUERY q{0, 0, box};
     ClassifyBoxDirection(&q, d);
     return BuildBoxSupportFeature(&q, points, codes);
@@ -260,4 +264,4 @@ void ComputeAabbCornerPoints(S_FVEC4* points, const S_AABB* box, const BoxCorner
     }
 }
 
-}  // namespace qhgl
+} // namespace qhgl

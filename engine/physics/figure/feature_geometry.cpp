@@ -18,10 +18,13 @@ namespace qhgl {
 using namespace fig;
 
 namespace {
-std::uint64_t Bits(ContactFeatureId w, int from, int count) { return (w >> from) & ((1ull << count) - 1ull); }
+std::uint64_t Bits(ContactFeatureId w, int from, int count) {
+    return (w >> from) & ((1ull << count) - 1ull);
+}
 
 template <class T>
-int AxisFigureGeometry(S_FVEC4* points, std::uint16_t* ids, float* radius, const T* f, ContactFeatureId word) {
+int AxisFigureGeometry(S_FVEC4* points, std::uint16_t* ids, float* radius, const T* f,
+                       ContactFeatureId word) {
     *radius = f->radius;
     if (ContactFeatureClass(word) == E_CONTACT_FEATURE_EDGE) {
         points[0] = WithW(Madd(f->centre, f->axis, -f->halfLength), 1.0f);
@@ -35,7 +38,7 @@ int AxisFigureGeometry(S_FVEC4* points, std::uint16_t* ids, float* radius, const
     ids[0] = static_cast<std::uint16_t>(Bits(word, 8, 14));
     return 1;
 }
-}  // namespace
+} // namespace
 
 int GetContactFeatureGeometryBox(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
                                  const S_ORIENTED_BOX* box, ContactFeatureId word) {
@@ -47,9 +50,9 @@ int GetContactFeatureGeometryBox(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* n
             int axis;
             bool plus;
             BoxCornerCode corners[4];
-        } kFaces[6] = {{1, 0, false, {7, 35, 49, 21}},  {8, 0, true, {42, 14, 28, 56}},
-                       {2, 1, false, {7, 14, 42, 35}},  {16, 1, true, {49, 56, 28, 21}},
-                       {4, 2, false, {14, 7, 21, 28}},  {32, 2, true, {35, 42, 56, 49}}};
+        } kFaces[6] = {{1, 0, false, {7, 35, 49, 21}}, {8, 0, true, {42, 14, 28, 56}},
+                       {2, 1, false, {7, 14, 42, 35}}, {16, 1, true, {49, 56, 28, 21}},
+                       {4, 2, false, {14, 7, 21, 28}}, {32, 2, true, {35, 42, 56, 49}}};
         for (const auto& f : kFaces) {
             if ((faces & f.bit) == 0) {
                 continue;
@@ -107,8 +110,7 @@ int GetContactFeatureGeometryTriangle(S_FVEC4* points, std::uint16_t* ids, S_FVE
 
 namespace {
 // Vertex indices past the image's arrays name nothing: clamp them onto the last vertex.
-template <class Data>
-std::uint32_t ClampVertex(const Data* data, std::uint64_t v, std::uint32_t count) {
+template <class Data> std::uint32_t ClampVertex(const Data* data, std::uint64_t v, std::uint32_t count) {
     (void)data;
     return v < count ? static_cast<std::uint32_t>(v) : (count == 0 ? 0u : count - 1u);
 }
@@ -119,7 +121,7 @@ S_FVEC4 RotateNormal(const S_FMATRIX& m, const S_FVEC4& n) {
     r = Madd(r, m.r[2], n.z);
     return WithW(Normalize3(r), 0.0f);
 }
-}  // namespace
+} // namespace
 
 int GetContactFeatureGeometryHull(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
                                   const S_CONVEX_HULL* hull, ContactFeatureId word) {
@@ -239,7 +241,9 @@ namespace {
 
 constexpr std::uint64_t kEmpty = 6;
 
-void SetClass(ContactFeatureId* w, std::uint64_t cls) { *w = (*w & ~0xFFull) | cls; }
+void SetClass(ContactFeatureId* w, std::uint64_t cls) {
+    *w = (*w & ~0xFFull) | cls;
+}
 
 bool ExactFace(S_HULL_FEATURE_QUERY* q, const S_TRIANGLE* tri, std::uint32_t face) {
     if (!IsPointOnTriangle(tri, &q->point)) {
@@ -328,7 +332,7 @@ bool FaceTest(S_HULL_FEATURE_QUERY* q, const S_TRIANGLE* tri, const S_MESH_TRIAN
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void FindHullFeatureAtPoint(ContactFeatureId* feature, const S_CONVEX_HULL* hull, const S_FVEC4* point,
                             const S_FVEC4* direction, std::uint64_t* state) {
@@ -377,4 +381,4 @@ void FindHullFeatureAtPoint(ContactFeatureId* feature, const S_CONVEX_HULL* hull
     }
 }
 
-}  // namespace qhgl
+} // namespace qhgl

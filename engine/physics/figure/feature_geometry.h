@@ -44,4 +44,4 @@ struct S_HULL_FEATURE_QUERY {
 void FindHullFeatureAtPoint(ContactFeatureId* feature, const S_CONVEX_HULL* hull, const S_FVEC4* point,
                             const S_FVEC4* direction, std::uint64_t* state);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -322,8 +322,7 @@ S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEA
 }
 
 namespace {
-template <class T>
-bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot) {
+template <class T> bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot) {
     const float g = Dot3(*d, f->axis);
     *axisDot = g;
     const S_FVEC4 w = Cross(Cross(f->axis, *d), f->axis);
@@ -340,7 +339,7 @@ bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* a
     out->points[1] = Madd(b, f->axis, f->halfLength);
     return true;
 }
-}  // namespace
+} // namespace
 
 bool FindCylinderSideEdge(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot) {
     return FindSideEdge(cyl, out, d, axisDot);
@@ -350,7 +349,8 @@ bool FindCapsuleSideEdge(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const S_F
     return FindSideEdge(cap, out, d, axisDot);
 }
 
-S_SUPPORT_FEATURE* GetCylinderSupportFeature(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
+S_SUPPORT_FEATURE* GetCylinderSupportFeature(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out,
+                                             const S_FVEC4* d) {
     float g;
     if (FindCylinderSideEdge(cyl, out, d, &g)) {
         return out;
@@ -385,4 +385,4 @@ S_SUPPORT_FEATURE* GetSegmentSupportFeature(const S_SEGMENT* seg, S_SUPPORT_FEAT
     return out;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

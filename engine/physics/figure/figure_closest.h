@@ -35,4 +35,4 @@ S_FVEC4* GetOrientedBoxFaceCorners(const S_ORIENTED_BOX* box, S_FVEC4* out, int 
 bool FindCylinderSideEdge(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot);
 bool FindCapsuleSideEdge(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -1,4 +1,5 @@
-// Tests of the mesh, hull and heightfield data images: loading, refusal of bad images, queries on loaded data.
+// Tests of the mesh, hull and heightfield data images: loading, refusal of bad images, queries on loaded
+// data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +21,9 @@ namespace {
 using fig::V4;
 using testing::S_WRITER_TRIANGLE;
 
-IMemoryAllocator* Heap() { return &CEngineHeap::Get(); }
+IMemoryAllocator* Heap() {
+    return &CEngineHeap::Get();
+}
 
 std::vector<std::uint8_t> CubeHullImage(float h = 1.0f, testing::S_HULL_IMAGE_OPTIONS opt = {}) {
     std::vector<S_FVEC4> v;
@@ -29,8 +32,7 @@ std::vector<std::uint8_t> CubeHullImage(float h = 1.0f, testing::S_HULL_IMAGE_OP
     return testing::WriteConvexHullImage(v, f, opt);
 }
 
-template <class T>
-void Put(std::vector<std::uint8_t>* img, std::size_t at, T value) {
+template <class T> void Put(std::vector<std::uint8_t>* img, std::size_t at, T value) {
     std::memcpy(img->data() + at, &value, sizeof value);
 }
 
@@ -61,7 +63,7 @@ TEST(HullImage, LoadsFromStreamAndMemoryAndRefusesBadImages) {
         const char* name;
         std::size_t offset;
         std::uint32_t value;
-        int width;  // bytes written
+        int width; // bytes written
     };
     const S_CASE corruptions[] = {
         {"magic", 0x00, 0x12345678u, 4},
@@ -233,7 +235,7 @@ TEST(MeshImage, LoadsAndRefusesBadImages) {
     }
     // A leaf whose triangle range runs past the triangle array.
     std::vector<std::uint8_t> badLeaf = good;
-    const std::size_t firstLeaf = good.size();  // found below
+    const std::size_t firstLeaf = good.size(); // found below
     (void)firstLeaf;
     for (std::size_t at = root; at + 48 <= vertexOffset; at += 48) {
         std::uint32_t children;
@@ -267,7 +269,8 @@ TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
         mesh.placement.r[3] = V4(1, 0, 0, 1);
         mesh.scale = 1.0f;
         mesh.data = data;
-        const S_FVEC4 dirs[] = {V4(0, 1, 0), fig::Normalize3(V4(1, 0.2f, 0.3f)), fig::Normalize3(V4(-1, -1, -2))};
+        const S_FVEC4 dirs[] = {V4(0, 1, 0), fig::Normalize3(V4(1, 0.2f, 0.3f)),
+                                fig::Normalize3(V4(-1, -1, -2))};
         for (const auto& d : dirs) {
             S_FVEC4 out;
             GetTriangleMeshSupport(&mesh, &d, &out);
@@ -283,7 +286,7 @@ TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
         mesh.flip = 1;
         GetTriangleMeshSupportTriangle(&mesh, &up, &tri, &out);
         EXPECT_FLOAT_EQ(out.y, 2.0f);
-        EXPECT_LT(tri.plane.v.y, 0.0f);  // flipped winding faces down
+        EXPECT_LT(tri.plane.v.y, 0.0f); // flipped winding faces down
         data->Release();
     }
 }
@@ -306,7 +309,8 @@ TEST(HeightfieldImage, SizesAndRefusal) {
     auto badVersion = img;
     Put<std::uint32_t>(&badVersion, 4, 0x30303230u);
     EXPECT_EQ(CreateHeightfieldData(badVersion.data(), badVersion.size(), Heap()), nullptr);
-    auto noCells = testing::WriteHeightfieldImage(0, 3, 1.0f, 0.0f, 1.0f, std::vector<testing::S_HEIGHTFIELD_SAMPLE>(4));
+    auto noCells =
+        testing::WriteHeightfieldImage(0, 3, 1.0f, 0.0f, 1.0f, std::vector<testing::S_HEIGHTFIELD_SAMPLE>(4));
     EXPECT_EQ(CreateHeightfieldData(noCells.data(), noCells.size(), Heap()), nullptr);
     CMemoryInputStream stream;
     stream.Open(img.data(), 0, img.size() - 1);
@@ -344,7 +348,8 @@ TEST(HeightfieldGrid, CellTrianglesAndHeights) {
         S_HF_FIXTURE f;
         MakeUnitCellHeightfield(&f, c.split);
         ASSERT_NE(f.data, nullptr);
-        EXPECT_NEAR(f.data->CalcHeight(c.x, c.z), c.height, 1e-5f) << int(c.split) << " " << c.x << "," << c.z;
+        EXPECT_NEAR(f.data->CalcHeight(c.x, c.z), c.height, 1e-5f)
+            << int(c.split) << " " << c.x << "," << c.z;
         S_TRIANGLE tris[2];
         f.data->GetCellTriangles(tris, 0, 0);
         EXPECT_GT(tris[0].plane.v.y, 0.0f);
@@ -378,7 +383,7 @@ TEST(HeightfieldGrid, AddressingAtBordersAndEditing) {
     f.data->GetCellFeature(&feat);
     EXPECT_FLOAT_EQ(feat.corners[0].x, 2.0f);
     EXPECT_FLOAT_EQ(feat.corners[0].z, 4.0f);
-    feat.cellIndex = 1000000;  // past the grid: stays on the last row
+    feat.cellIndex = 1000000; // past the grid: stays on the last row
     f.data->GetCellFeature(&feat);
     EXPECT_LE(feat.corners[1].z, 6.0f);
 
@@ -423,10 +428,10 @@ TEST(HeightfieldGrid, SplitFlagKeptWhenSettingAndRescaling) {
     EXPECT_EQ(f.data->Sample(0, 0), 1u);
     RescaleHeightfieldHeights(&f.figure, 4.0f, 0.0f);
     EXPECT_NEAR(f.data->GetSampleHeight(1, 1), 4.0f, 4.0f * 6e-8f * 2);
-    RescaleHeightfieldHeights(&f.figure, 2.0f, 0.0f);  // 4 no longer fits: clamped to the new maximum
+    RescaleHeightfieldHeights(&f.figure, 2.0f, 0.0f); // 4 no longer fits: clamped to the new maximum
     EXPECT_NEAR(f.data->GetSampleHeight(1, 1), 2.0f, 1e-5f);
     EXPECT_EQ(f.data->Sample(0, 0) & 0xFFu, 1u);
 }
 
-}  // namespace
-}  // namespace qhgl
+} // namespace
+} // namespace qhgl

@@ -94,9 +94,12 @@ S_FMATRIX MatrixMultiply(const S_FMATRIX& a, const S_FMATRIX& b) {
 S_FMATRIX MatrixFromQuaternion(const S_FQUAT& q) {
     const float x = q.x, y = q.y, z = q.z, w = q.w;
     S_FMATRIX m;
-    m.r[0] = {1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * w * z, 2.0f * x * z - 2.0f * w * y, 0.0f};
-    m.r[1] = {2.0f * x * y - 2.0f * w * z, 1.0f - 2.0f * z * z - 2.0f * x * x, 2.0f * y * z + 2.0f * w * x, 0.0f};
-    m.r[2] = {2.0f * x * z + 2.0f * w * y, 2.0f * y * z - 2.0f * w * x, 1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f};
+    m.r[0] = {1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * w * z, 2.0f * x * z - 2.0f * w * y,
+              0.0f};
+    m.r[1] = {2.0f * x * y - 2.0f * w * z, 1.0f - 2.0f * z * z - 2.0f * x * x, 2.0f * y * z + 2.0f * w * x,
+              0.0f};
+    m.r[2] = {2.0f * x * z + 2.0f * w * y, 2.0f * y * z - 2.0f * w * x, 1.0f - 2.0f * x * x - 2.0f * y * y,
+              0.0f};
     m.r[3] = {0.0f, 0.0f, 0.0f, 1.0f};
     return m;
 }
@@ -208,4 +211,4 @@ S_FVEC4 MakePerpendicularVector(const S_FVEC4& d) {
     return {d.y / l, -d.x / l, 0.0f, 0.0f};
 }
 
-}  // namespace qhgl::fig
+} // namespace qhgl::fig

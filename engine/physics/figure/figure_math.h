@@ -11,7 +11,7 @@ S_FMATRIX MatrixIdentity();
 bool MatrixInverseAffine(S_FMATRIX* out, const S_FMATRIX& m);
 // General 4x4 inverse by cofactors; divides without checking.
 S_FMATRIX MatrixInverse(const S_FMATRIX& m, float* determinant = nullptr);
-S_FMATRIX MatrixMultiply(const S_FMATRIX& a, const S_FMATRIX& b);  // a applied first
+S_FMATRIX MatrixMultiply(const S_FMATRIX& a, const S_FMATRIX& b); // a applied first
 S_FMATRIX MatrixFromQuaternion(const S_FQUAT& q);
 S_FMATRIX MatrixFromQuaternionTranslation(const S_FQUAT& q, const S_FVEC4& t);
 S_FMATRIX MatrixFromScaleQuaternionTranslation(const S_FVEC4& scale, const S_FQUAT& q, const S_FVEC4& t);
@@ -24,4 +24,4 @@ S_FQUAT QuaternionNormalize(const S_FQUAT& q);
 // A unit vector perpendicular to d, w 0.
 S_FVEC4 MakePerpendicularVector(const S_FVEC4& d);
 
-}  // namespace qhgl::fig
+} // namespace qhgl::fig

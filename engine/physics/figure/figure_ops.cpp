@@ -11,8 +11,7 @@ using namespace fig;
 
 namespace {
 
-template <class T>
-S_SEGMENT AxisSegmentOf(const T* f) {
+template <class T> S_SEGMENT AxisSegmentOf(const T* f) {
     S_SEGMENT s;
     s.start = WithW(Madd(f->centre, f->axis, -f->halfLength), 0.0f);
     s.end = WithW(Madd(f->centre, f->axis, f->halfLength), 0.0f);
@@ -23,15 +22,16 @@ float ColumnScale(const S_FMATRIX* m) {
     return std::sqrt(m->r[0].x * m->r[0].x + m->r[1].x * m->r[1].x + m->r[2].x * m->r[2].x);
 }
 
-S_FVEC4 AffineImage(const S_FVEC4& p, const S_FMATRIX* m) { return TransformPoint(p, *m, 0.0f); }
+S_FVEC4 AffineImage(const S_FVEC4& p, const S_FMATRIX* m) {
+    return TransformPoint(p, *m, 0.0f);
+}
 
 S_FVEC4 Mul3x3(const S_FVEC4& v, const S_FMATRIX* m) {
     S_FVEC4 o = Transform4(WithW(v, 0.0f), *m);
     return o;
 }
 
-template <class T>
-T* TransformAxisFigure(T* f, const S_FMATRIX* m) {
+template <class T> T* TransformAxisFigure(T* f, const S_FMATRIX* m) {
     const float s = ColumnScale(m);
     f->centre = AffineImage(f->centre, m);
     const float w = f->axis.w;
@@ -41,14 +41,12 @@ T* TransformAxisFigure(T* f, const S_FMATRIX* m) {
     return f;
 }
 
-template <class T>
-S_FVEC4* AxisEndPoint(const T* fig, S_FVEC4* out, bool positive) {
+template <class T> S_FVEC4* AxisEndPoint(const T* fig, S_FVEC4* out, bool positive) {
     *out = Madd(fig->centre, fig->axis, positive ? fig->halfLength : -fig->halfLength);
     return out;
 }
 
-template <class T>
-T* MakeAxisFigure(T* out, const S_SEGMENT* seg, float radius) {
+template <class T> T* MakeAxisFigure(T* out, const S_SEGMENT* seg, float radius) {
     const S_FVEC4 c = WithW(Mul(Add(seg->start, seg->end), 0.5f), 0.0f);
     const S_FVEC4 e = Sub(seg->end, c);
     const float h = Length3(e);
@@ -59,7 +57,7 @@ T* MakeAxisFigure(T* out, const S_SEGMENT* seg, float radius) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 int GetAxisSegment(const S_CAPSULE* fig, S_SEGMENT* out) {
     *out = AxisSegmentOf(fig);
@@ -155,10 +153,9 @@ S_FVEC4* GetSegmentSupport(const S_SEGMENT* seg, S_FVEC4* out, const S_FVEC4* d)
 // ---- bounds ----
 
 namespace {
-template <class F, class SupportFn>
-S_AABB* SixSupportAabb(const F* f, S_AABB* out, SupportFn fn) {
-    static constexpr S_FVEC4 kDirs[6] = {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0},
-                                         {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
+template <class F, class SupportFn> S_AABB* SixSupportAabb(const F* f, S_AABB* out, SupportFn fn) {
+    static constexpr S_FVEC4 kDirs[6] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0},
+                                         {0, -1, 0, 0}, {0, 0, 1, 0},  {0, 0, -1, 0}};
     S_FVEC4 s[6];
     for (int i = 0; i < 6; ++i) {
         fn(f, &s[i], &kDirs[i]);
@@ -171,7 +168,7 @@ S_AABB* SixSupportAabb(const F* f, S_AABB* out, SupportFn fn) {
     out->min.z = s[5].z;
     return out;
 }
-}  // namespace
+} // namespace
 
 S_AABB* CalcOrientedBoxAabb(const S_ORIENTED_BOX* box, S_AABB* out) {
     return SixSupportAabb(box, out, GetOrientedBoxSupport);
@@ -188,7 +185,9 @@ S_AABB* CalcSphereAabb(const S_SPHERE* sphere, S_AABB* out) {
     return out;
 }
 
-S_AABB* CalcCylinderAabb(const S_CYLINDER* cyl, S_AABB* out) { return SixSupportAabb(cyl, out, GetCylinderSupport); }
+S_AABB* CalcCylinderAabb(const S_CYLINDER* cyl, S_AABB* out) {
+    return SixSupportAabb(cyl, out, GetCylinderSupport);
+}
 
 S_AABB* CalcCapsuleAabb(const S_CAPSULE* cap, S_AABB* out) {
     const S_FVEC4 a = Madd(cap->centre, cap->axis, -cap->halfLength);
@@ -265,8 +264,12 @@ S_SPHERE* TransformSphere(S_SPHERE* sphere, const S_FMATRIX* m) {
     return sphere;
 }
 
-S_CYLINDER* TransformCylinder(S_CYLINDER* cyl, const S_FMATRIX* m) { return TransformAxisFigure(cyl, m); }
-S_CAPSULE* TransformCapsule(S_CAPSULE* cap, const S_FMATRIX* m) { return TransformAxisFigure(cap, m); }
+S_CYLINDER* TransformCylinder(S_CYLINDER* cyl, const S_FMATRIX* m) {
+    return TransformAxisFigure(cyl, m);
+}
+S_CAPSULE* TransformCapsule(S_CAPSULE* cap, const S_FMATRIX* m) {
+    return TransformAxisFigure(cap, m);
+}
 
 S_TRIANGLE* TransformTriangle(S_TRIANGLE* tri, const S_FMATRIX* m) {
     for (auto& p : tri->p) {
@@ -310,7 +313,9 @@ S_FQUAT* CalcRotationFromUpAxis(S_FQUAT* out, const S_FVEC4* axis) {
     return out;
 }
 
-S_FQUAT* CalcCapsuleOrientation(const S_CAPSULE* cap, S_FQUAT* out) { return CalcRotationFromUpAxis(out, &cap->axis); }
+S_FQUAT* CalcCapsuleOrientation(const S_CAPSULE* cap, S_FQUAT* out) {
+    return CalcRotationFromUpAxis(out, &cap->axis);
+}
 S_FQUAT* CalcAxisFigureOrientation(const S_CYLINDER* cyl, S_FQUAT* out) {
     return CalcRotationFromUpAxis(out, &cyl->axis);
 }
@@ -652,11 +657,13 @@ S_FVEC4* CalcTriangleEdgeNormals(const S_TRIANGLE* tri, S_FVEC4* out) {
     return out;
 }
 
-S_FVEC4* CalcTriangleEdgeNormals(S_FVEC4* out, const S_TRIANGLE* tri) { return CalcTriangleEdgeNormals(tri, out); }
+S_FVEC4* CalcTriangleEdgeNormals(S_FVEC4* out, const S_TRIANGLE* tri) {
+    return CalcTriangleEdgeNormals(tri, out);
+}
 
 S_FVEC4* ClearVectorW(S_FVEC4* v) {
     v->w = 0.0f;
     return v;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -63,6 +63,10 @@ bool IsPointInCylinder(const S_CYLINDER* cyl, const S_FVEC4* p);
 bool IsPointInCapsule(const S_CAPSULE* cap, const S_FVEC4* p);
 bool IsPointOnTriangle(const S_TRIANGLE* tri, const S_FVEC4* p);
 bool IsPointInsideTriangleEdges(const S_TRIANGLE* tri, const S_FVEC4* p);
+// The portal solver's name for the edge test: the point projected on the plane lies inside all three edges.
+inline bool IsPointInTriangle(const S_TRIANGLE* tri, const S_FVEC4* p) {
+    return IsPointInsideTriangleEdges(tri, p);
+}
 bool IsPointInFrontOfTriangle(const S_TRIANGLE* tri, const S_FVEC4* p);
 
 // Builders and converters.
@@ -101,4 +105,4 @@ int GetAxisSegment(const S_CYLINDER* fig, S_SEGMENT* out);
 // min - 0.0011920929 < p < max + 0.0011920929 strictly on x, y, z.
 bool IsPointInsideAabb(const S_AABB* box, const S_FVEC4* p);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -67,16 +67,16 @@ TEST(FigureOps, SupportTieBreaks) {
     S_FVEC4 out;
     const S_FVEC4 dy = V4(0, 1, 0);
     GetOrientedBoxSupport(&box, &out, &dy);
-    ExpectVec(out, -1, 2, -3);  // perpendicular axes take the minus side
+    ExpectVec(out, -1, 2, -3); // perpendicular axes take the minus side
 
     S_TRIANGLE t = Tri(V4(1, 0, 0), V4(0, 1, 0), V4(0, 0, 1));
     const S_FVEC4 all = V4(0, 0, 0);
     GetTriangleSupport(&t, &out, &all);
-    ExpectVec(out, 0, 0, 1);  // all equal: p2
+    ExpectVec(out, 0, 0, 1); // all equal: p2
     S_TRIANGLE t2 = Tri(V4(1, 0, 0), V4(0, 1, 0), V4(-1, -1, 0));
     const S_FVEC4 diag = V4(1, 1, 0);
     GetTriangleSupport(&t2, &out, &diag);
-    ExpectVec(out, 1, 0, 0);  // p0 and p1 tie above p2: p0
+    ExpectVec(out, 1, 0, 0); // p0 and p1 tie above p2: p0
 
     S_AABB aabb{V4(1, 1, 1), V4(-1, -2, -3)};
     GetAabbSupport(&aabb, &out, &all);
@@ -134,7 +134,7 @@ TEST(FigureOps, SetTriangleRotationKeepsCentroidAndShape) {
     S_FQUAT q;
     CalcTriangleOrientation(&t, &q);
     S_TRIANGLE r = t;
-    SetTriangleRotation(&r, &q);  // rotating to its own orientation changes nothing
+    SetTriangleRotation(&r, &q); // rotating to its own orientation changes nothing
     for (int i = 0; i < 3; ++i) {
         ExpectVec(r.p[i], t.p[i].x, t.p[i].y, t.p[i].z, 1e-4f);
     }
@@ -146,7 +146,8 @@ TEST(ClosestPoints, TriangleRegionsAgreeWithEdgeMethod) {
     S_FVEC4 p = V4(1, 1, 0);
     CalcClosestPointOnTriangle(&t, &out, &p);
     ExpectVec(out, 0.5f, 0.5f, 0);
-    const S_FVEC4 queries[] = {V4(-1, -1, 2), V4(2, -0.5f, 0), V4(0.2f, 0.2f, 3), V4(-1, 0.5f, -1), V4(0.5f, -3, 0)};
+    const S_FVEC4 queries[] = {V4(-1, -1, 2), V4(2, -0.5f, 0), V4(0.2f, 0.2f, 3), V4(-1, 0.5f, -1),
+                               V4(0.5f, -3, 0)};
     for (const auto& q : queries) {
         S_FVEC4 a, b;
         CalcClosestPointOnTriangle(&t, &a, &q);
@@ -178,7 +179,7 @@ TEST(ClosestPoints, SurfacePointsFromInside) {
     EXPECT_NEAR(out.y, 0.0f, 1e-6f);
     S_CYLINDER shortCyl{V4(0, 0, 0), V4(0, 1, 0), 0.5f, 2.0f};
     CalcCylinderSurfacePoint(&shortCyl, &out, &centre);
-    ExpectVec(out, 0, -0.5f, 0);  // cap centre on the -axis side (A = 0 is not > 0)
+    ExpectVec(out, 0, -0.5f, 0); // cap centre on the -axis side (A = 0 is not > 0)
 }
 
 TEST(SupportFeatures, SegmentAndAabbFaces) {
@@ -220,7 +221,7 @@ TEST(PortalSolver, SpheresAtDistance) {
         EXPECT_EQ(pen.Penetrate(&n), c.overlap);
         if (c.overlap && c.dx > 0.0f) {
             EXPECT_NEAR(std::fabs(n.x), 1.0f, 1e-3f);
-            EXPECT_NEAR(n.x, 1.0f, 1e-3f);  // from the first toward the second
+            EXPECT_NEAR(n.x, 1.0f, 1e-3f); // from the first toward the second
             EXPECT_NEAR(pen.m_result[0].x - pen.m_result[1].x, 0.5f, 1e-2f);
         }
     }
@@ -242,5 +243,5 @@ TEST(PortalSolver, SeparatedClosestPointsOfBoxes) {
     EXPECT_NEAR(s.m_result[1].x, 4.0f, 1e-4f);
 }
 
-}  // namespace
-}  // namespace qhgl
+} // namespace
+} // namespace qhgl

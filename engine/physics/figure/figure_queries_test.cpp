@@ -19,7 +19,9 @@ namespace {
 
 using fig::V4;
 
-IMemoryAllocator* Heap() { return &CEngineHeap::Get(); }
+IMemoryAllocator* Heap() {
+    return &CEngineHeap::Get();
+}
 
 S_FRUSTUM IdentityFrustum(bool depthSlot = false, int flags = 0) {
     const S_FMATRIX m = fig::MatrixIdentity();
@@ -30,7 +32,7 @@ S_FRUSTUM IdentityFrustum(bool depthSlot = false, int flags = 0) {
 
 TEST(Frustum, IdentityPlanesCornersAndBounds) {
     const S_FRUSTUM f = IdentityFrustum();
-    const float expected[6][4] = {{-1, 0, 0, -1}, {1, 0, 0, -1}, {0, -1, 0, -1},
+    const float expected[6][4] = {{-1, 0, 0, -1}, {1, 0, 0, -1},  {0, -1, 0, -1},
                                   {0, 1, 0, -1},  {0, 0, -1, -1}, {0, 0, 1, -1}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_FLOAT_EQ(f.planes[i].v.x, expected[i][0]) << i;
@@ -76,10 +78,10 @@ TEST(Frustum, QuickTestsOnAndAcrossPlanes) {
         float minX, maxX;
         bool aabb, obox;
     } boxes[] = {
-        {-0.5f, 0.5f, true, true},   // inside
-        {0.5f, 1.5f, true, true},    // across the right plane
-        {1.0f, 2.0f, false, true},   // touching it from outside: the AABB test rejects, the box test accepts
-        {1.5f, 2.5f, false, false},  // outside
+        {-0.5f, 0.5f, true, true},  // inside
+        {0.5f, 1.5f, true, true},   // across the right plane
+        {1.0f, 2.0f, false, true},  // touching it from outside: the AABB test rejects, the box test accepts
+        {1.5f, 2.5f, false, false}, // outside
     };
     for (const auto& b : boxes) {
         const S_AABB box{V4(b.maxX, 0.5f, 0.5f), V4(b.minX, -0.5f, -0.5f)};
@@ -220,7 +222,7 @@ TEST(HeightfieldQueries, InclinedPlaneAndPeak) {
 TEST(HeightfieldQueries, CapsuleSweeps) {
     S_HF hf;
     std::vector<float> h(36, 0.0f);
-    h[0] = -1.0f;  // gives the field a height range; far from the sweeps
+    h[0] = -1.0f; // gives the field a height range; far from the sweeps
     MakeHeightfield(&hf, 6, 6, 1.0f, h);
     const float r = 0.25f;
     S_CAPSULE cap{V4(2.5f, 1.0f + r + 0.5f, 2.5f), V4(0, 1, 0), 0.5f, r};
@@ -235,7 +237,7 @@ TEST(HeightfieldQueries, CapsuleSweeps) {
     EXPECT_EQ(t, 1.0f);
     const S_FVEC4 shortFall = V4(0, -0.9f, 0);
     EXPECT_FALSE(SweepCapsuleAgainstHeightfield(hf.data, &t, &n, &cap, &shortFall));
-    cap.centre.y = 0.5f + r;  // resting on the ground
+    cap.centre.y = 0.5f + r; // resting on the ground
     ASSERT_TRUE(SweepCapsuleAgainstHeightfield(hf.data, &t, &n, &cap, &down));
     EXPECT_EQ(t, 0.0f);
     const S_FVEC4 none = V4(0, 0, 0);
@@ -344,7 +346,7 @@ TEST(RayQueries, HeightfieldAndMesh) {
     EXPECT_TRUE(MeshContainsPoint(&mesh, &centre));
     EXPECT_FALSE(MeshContainsPoint(&mesh, &far));
     FindClosestPointOnMesh(&mesh, &p, &centre);
-    EXPECT_NEAR(p.z, 1.0f, 1e-5f);  // the nearest face of an interior point, not the point itself
+    EXPECT_NEAR(p.z, 1.0f, 1e-5f); // the nearest face of an interior point, not the point itself
     data->Release();
 }
 
@@ -368,7 +370,8 @@ TEST(MeshQueries, ContactCollectionSweepAndPushOut) {
     for (int i = 0; i < n; ++i) {
         EXPECT_NEAR(out[i].pointOnTriangle.y, 0.0f, 1e-5f);
         EXPECT_NEAR(out[i].triangle.plane.v.y, 1.0f, 1e-6f);
-        // The triangle under the centre is met along its normal: the plane refinement gives the deepest point.
+        // The triangle under the centre is met along its normal: the plane refinement gives the deepest
+        // point.
         if (std::fabs(out[i].pointOnFigure.y + 0.1f) < 1e-5f) {
             ++underCentre;
         }
@@ -376,7 +379,7 @@ TEST(MeshQueries, ContactCollectionSweepAndPushOut) {
     EXPECT_GE(underCentre, 1);
     EXPECT_EQ(CollectMeshContactsSphere(&mesh, out, &sphere, 0), 0);
     const S_AABB wide{V4(8, 0.1f, 8), V4(0, -0.1f, 0)};
-    EXPECT_EQ(CollectMeshContactsAabb(&mesh, out, &wide, 64), 64);  // 128 triangles, the list holds 64
+    EXPECT_EQ(CollectMeshContactsAabb(&mesh, out, &wide, 64), 64); // 128 triangles, the list holds 64
 
     const S_CAPSULE cap{V4(3.5f, 2.0f, 3.5f), V4(1, 0, 0), 0.5f, 0.25f};
     float time;
@@ -399,5 +402,5 @@ TEST(MeshQueries, ContactCollectionSweepAndPushOut) {
     data->Release();
 }
 
-}  // namespace
-}  // namespace qhgl
+} // namespace
+} // namespace qhgl

@@ -46,7 +46,7 @@ struct S_SEGMENT {
 
 struct S_RAY {
     S_FVEC4 origin;
-    S_FVEC4 direction;  // unit, w 0
+    S_FVEC4 direction; // unit, w 0
 };
 
 // Up to four points facing a direction: 1 vertex, 2 edge, 3 hull face, 4 box face.
@@ -120,4 +120,4 @@ static_assert(sizeof(S_TRIANGLE) == 64);
 static_assert(sizeof(S_AABB) == 32 && sizeof(S_PLANE) == 16 && sizeof(S_SEGMENT) == 32);
 static_assert(sizeof(S_SUPPORT_FEATURE) == 80);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -27,27 +27,49 @@ using S_FQUAT = S_FVEC4;
 
 namespace fig {
 
-inline constexpr float kCoincident = 0.0011920929f;  // 10000 x FLT_EPSILON
-inline constexpr float kParallel = 0.000011920929f;  // 100 x FLT_EPSILON
+inline constexpr float kCoincident = 0.0011920929f; // 10000 x FLT_EPSILON
+inline constexpr float kParallel = 0.000011920929f; // 100 x FLT_EPSILON
 inline constexpr float kFltMax = 3.4028235e38f;
 
-inline S_FVEC4 V4(float x, float y, float z, float w = 0.0f) { return S_FVEC4{x, y, z, w}; }
-inline S_FVEC4 Add(const S_FVEC4& a, const S_FVEC4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-inline S_FVEC4 Sub(const S_FVEC4& a, const S_FVEC4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-inline S_FVEC4 Mul(const S_FVEC4& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-inline S_FVEC4 Neg(const S_FVEC4& a) { return {-a.x, -a.y, -a.z, -a.w}; }
-inline S_FVEC4 Neg3(const S_FVEC4& a) { return {-a.x, -a.y, -a.z, a.w}; }
+inline S_FVEC4 V4(float x, float y, float z, float w = 0.0f) {
+    return S_FVEC4{x, y, z, w};
+}
+inline S_FVEC4 Add(const S_FVEC4& a, const S_FVEC4& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline S_FVEC4 Sub(const S_FVEC4& a, const S_FVEC4& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline S_FVEC4 Mul(const S_FVEC4& a, float s) {
+    return {a.x * s, a.y * s, a.z * s, a.w * s};
+}
+inline S_FVEC4 Neg(const S_FVEC4& a) {
+    return {-a.x, -a.y, -a.z, -a.w};
+}
+inline S_FVEC4 Neg3(const S_FVEC4& a) {
+    return {-a.x, -a.y, -a.z, a.w};
+}
 inline S_FVEC4 Madd(const S_FVEC4& a, const S_FVEC4& b, float s) {
     return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s};
 }
-inline S_FVEC4 MulPer(const S_FVEC4& a, const S_FVEC4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
-inline float Dot3(const S_FVEC4& a, const S_FVEC4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float Dot4(const S_FVEC4& a, const S_FVEC4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline S_FVEC4 MulPer(const S_FVEC4& a, const S_FVEC4& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+}
+inline float Dot3(const S_FVEC4& a, const S_FVEC4& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float Dot4(const S_FVEC4& a, const S_FVEC4& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 inline S_FVEC4 Cross(const S_FVEC4& a, const S_FVEC4& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
-inline float LengthSq3(const S_FVEC4& a) { return Dot3(a, a); }
-inline float Length3(const S_FVEC4& a) { return std::sqrt(Dot3(a, a)); }
+inline float LengthSq3(const S_FVEC4& a) {
+    return Dot3(a, a);
+}
+inline float Length3(const S_FVEC4& a) {
+    return std::sqrt(Dot3(a, a));
+}
 // xyz divided by the length, w 0; a zero vector gives NaN, as the arithmetic does.
 inline S_FVEC4 Normalize3(const S_FVEC4& a) {
     float len = Length3(a);
@@ -67,8 +89,12 @@ inline S_FVEC4 Min3(const S_FVEC4& a, const S_FVEC4& b) {
 inline S_FVEC4 Max3(const S_FVEC4& a, const S_FVEC4& b) {
     return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z, 0.0f};
 }
-inline float Comp(const S_FVEC4& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : (i == 2 ? v.z : v.w)); }
-inline float& CompRef(S_FVEC4& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : (i == 2 ? v.z : v.w)); }
+inline float Comp(const S_FVEC4& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : (i == 2 ? v.z : v.w));
+}
+inline float& CompRef(S_FVEC4& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : (i == 2 ? v.z : v.w));
+}
 // True when every one of x, y, z lies strictly inside (-tol, tol).
 inline bool IsSmall3(const S_FVEC4& v, float tol) {
     return v.x > -tol && v.x < tol && v.y > -tol && v.y < tol && v.z > -tol && v.z < tol;
@@ -99,5 +125,5 @@ inline S_FVEC4 TransformDir(const S_FVEC4& d, const S_FMATRIX& m) {
     return o;
 }
 
-}  // namespace fig
-}  // namespace qhgl
+} // namespace fig
+} // namespace qhgl

@@ -22,7 +22,7 @@ constexpr int kCornerPlanes[8][3] = {{4, 0, 3}, {4, 1, 3}, {5, 1, 3}, {5, 0, 3},
                                      {4, 0, 2}, {4, 1, 2}, {5, 1, 2}, {5, 0, 2}};
 constexpr int kQuickOrder[6] = {0, 1, 4, 2, 3, 5};
 
-}  // namespace
+} // namespace
 
 void SetFrustumPlanes(S_FRUSTUM* out, const S_FMATRIX* m, bool depthSlotFlag, int flags) {
     const S_FVEC4 c0 = Column(m, 0), c1 = Column(m, 1), c2 = Column(m, 2), c3 = Column(m, 3);
@@ -97,7 +97,8 @@ S_FVEC4* CalcFrustumPlaneIntersection(const S_FRUSTUM* frustum, S_FVEC4* out, in
 
 S_FVEC4* CalcFrustumCorners(const S_FRUSTUM* frustum, S_FVEC4* out) {
     for (int k = 0; k < 8; ++k) {
-        CalcFrustumPlaneIntersection(frustum, &out[k], kCornerPlanes[k][0], kCornerPlanes[k][1], kCornerPlanes[k][2]);
+        CalcFrustumPlaneIntersection(frustum, &out[k], kCornerPlanes[k][0], kCornerPlanes[k][1],
+                                     kCornerPlanes[k][2]);
     }
     return out;
 }
@@ -154,9 +155,9 @@ S_AABB* CalcFrustumAabb(const S_FRUSTUM* frustum, S_AABB* out, S_FVEC4* corners)
 bool TestAabbAgainstFrustum(const S_AABB* box, const S_FRUSTUM* frustum) {
     for (int i : kQuickOrder) {
         const S_FVEC4& n = frustum->planes[i].v;
-        const S_FVEC4 p = V4(frustum->signs[i][0] ? box->max.x : box->min.x,
-                             frustum->signs[i][1] ? box->max.y : box->min.y,
-                             frustum->signs[i][2] ? box->max.z : box->min.z);
+        const S_FVEC4 p =
+            V4(frustum->signs[i][0] ? box->max.x : box->min.x, frustum->signs[i][1] ? box->max.y : box->min.y,
+               frustum->signs[i][2] ? box->max.z : box->min.z);
         if (Dot3(n, p) + n.w >= 0.0f) {
             return false;
         }
@@ -165,8 +166,7 @@ bool TestAabbAgainstFrustum(const S_AABB* box, const S_FRUSTUM* frustum) {
 }
 
 namespace {
-template <class T, class Fn>
-bool QuickTest(const T* fig, const S_FRUSTUM* frustum, Fn overlap) {
+template <class T, class Fn> bool QuickTest(const T* fig, const S_FRUSTUM* frustum, Fn overlap) {
     for (int i : kQuickOrder) {
         if (!overlap(fig, &frustum->planes[i])) {
             return false;
@@ -174,32 +174,39 @@ bool QuickTest(const T* fig, const S_FRUSTUM* frustum, Fn overlap) {
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 bool TestOrientedBoxAgainstFrustum(const S_ORIENTED_BOX* box, const S_FRUSTUM* frustum) {
-    return QuickTest(box, frustum, [](const S_ORIENTED_BOX* f, const S_PLANE* p) { return OverlapBoxHalfSpace(f, p); });
+    return QuickTest(box, frustum,
+                     [](const S_ORIENTED_BOX* f, const S_PLANE* p) { return OverlapBoxHalfSpace(f, p); });
 }
 bool TestTriangleMeshAgainstFrustum(const S_TRIANGLE_MESH* mesh, const S_FRUSTUM* frustum) {
     return QuickTest(mesh, frustum,
                      [](const S_TRIANGLE_MESH* f, const S_PLANE* p) { return OverlapMeshHalfSpace(f, p); });
 }
 bool TestCapsuleAgainstFrustum(const S_CAPSULE* cap, const S_FRUSTUM* frustum) {
-    return QuickTest(cap, frustum, [](const S_CAPSULE* f, const S_PLANE* p) { return OverlapCapsuleHalfSpace(f, p); });
+    return QuickTest(cap, frustum,
+                     [](const S_CAPSULE* f, const S_PLANE* p) { return OverlapCapsuleHalfSpace(f, p); });
 }
 bool TestCylinderAgainstFrustum(const S_CYLINDER* cyl, const S_FRUSTUM* frustum) {
-    return QuickTest(cyl, frustum, [](const S_CYLINDER* f, const S_PLANE* p) { return OverlapCylinderHalfSpace(f, p); });
+    return QuickTest(cyl, frustum,
+                     [](const S_CYLINDER* f, const S_PLANE* p) { return OverlapCylinderHalfSpace(f, p); });
 }
 bool TestConvexHullAgainstFrustum(const S_CONVEX_HULL* hull, const S_FRUSTUM* frustum) {
-    return QuickTest(hull, frustum, [](const S_CONVEX_HULL* f, const S_PLANE* p) { return OverlapHullHalfSpace(f, p); });
+    return QuickTest(hull, frustum,
+                     [](const S_CONVEX_HULL* f, const S_PLANE* p) { return OverlapHullHalfSpace(f, p); });
 }
 bool TestSegmentAgainstFrustum(const S_SEGMENT* seg, const S_FRUSTUM* frustum) {
-    return QuickTest(seg, frustum, [](const S_SEGMENT* f, const S_PLANE* p) { return OverlapSegmentHalfSpace(f, p); });
+    return QuickTest(seg, frustum,
+                     [](const S_SEGMENT* f, const S_PLANE* p) { return OverlapSegmentHalfSpace(f, p); });
 }
 bool TestSphereAgainstFrustum(const S_SPHERE* sphere, const S_FRUSTUM* frustum) {
-    return QuickTest(sphere, frustum, [](const S_SPHERE* f, const S_PLANE* p) { return OverlapSphereHalfSpace(f, p); });
+    return QuickTest(sphere, frustum,
+                     [](const S_SPHERE* f, const S_PLANE* p) { return OverlapSphereHalfSpace(f, p); });
 }
 bool TestTriangleAgainstFrustum(const S_TRIANGLE* tri, const S_FRUSTUM* frustum) {
-    return QuickTest(tri, frustum, [](const S_TRIANGLE* f, const S_PLANE* p) { return OverlapTriangleHalfSpace(f, p); });
+    return QuickTest(tri, frustum,
+                     [](const S_TRIANGLE* f, const S_PLANE* p) { return OverlapTriangleHalfSpace(f, p); });
 }
 
 bool TestPlaneAgainstFrustum(const S_PLANE* plane, const S_FRUSTUM* frustum) {
@@ -219,21 +226,35 @@ bool TestPlaneAgainstFrustum(const S_PLANE* plane, const S_FRUSTUM* frustum) {
     return nonNegative < 8 && positive;
 }
 
-bool TestAabbAgainstFrustum(const S_FRUSTUM* f, const S_AABB* x) { return TestAabbAgainstFrustum(x, f); }
+bool TestAabbAgainstFrustum(const S_FRUSTUM* f, const S_AABB* x) {
+    return TestAabbAgainstFrustum(x, f);
+}
 bool TestOrientedBoxAgainstFrustum(const S_FRUSTUM* f, const S_ORIENTED_BOX* x) {
     return TestOrientedBoxAgainstFrustum(x, f);
 }
 bool TestTriangleMeshAgainstFrustum(const S_FRUSTUM* f, const S_TRIANGLE_MESH* x) {
     return TestTriangleMeshAgainstFrustum(x, f);
 }
-bool TestCapsuleAgainstFrustum(const S_FRUSTUM* f, const S_CAPSULE* x) { return TestCapsuleAgainstFrustum(x, f); }
-bool TestCylinderAgainstFrustum(const S_FRUSTUM* f, const S_CYLINDER* x) { return TestCylinderAgainstFrustum(x, f); }
+bool TestCapsuleAgainstFrustum(const S_FRUSTUM* f, const S_CAPSULE* x) {
+    return TestCapsuleAgainstFrustum(x, f);
+}
+bool TestCylinderAgainstFrustum(const S_FRUSTUM* f, const S_CYLINDER* x) {
+    return TestCylinderAgainstFrustum(x, f);
+}
 bool TestConvexHullAgainstFrustum(const S_FRUSTUM* f, const S_CONVEX_HULL* x) {
     return TestConvexHullAgainstFrustum(x, f);
 }
-bool TestSegmentAgainstFrustum(const S_FRUSTUM* f, const S_SEGMENT* x) { return TestSegmentAgainstFrustum(x, f); }
-bool TestSphereAgainstFrustum(const S_FRUSTUM* f, const S_SPHERE* x) { return TestSphereAgainstFrustum(x, f); }
-bool TestTriangleAgainstFrustum(const S_FRUSTUM* f, const S_TRIANGLE* x) { return TestTriangleAgainstFrustum(x, f); }
-bool TestPlaneAgainstFrustum(const S_FRUSTUM* f, const S_PLANE* x) { return TestPlaneAgainstFrustum(x, f); }
+bool TestSegmentAgainstFrustum(const S_FRUSTUM* f, const S_SEGMENT* x) {
+    return TestSegmentAgainstFrustum(x, f);
+}
+bool TestSphereAgainstFrustum(const S_FRUSTUM* f, const S_SPHERE* x) {
+    return TestSphereAgainstFrustum(x, f);
+}
+bool TestTriangleAgainstFrustum(const S_FRUSTUM* f, const S_TRIANGLE* x) {
+    return TestTriangleAgainstFrustum(x, f);
+}
+bool TestPlaneAgainstFrustum(const S_FRUSTUM* f, const S_PLANE* x) {
+    return TestPlaneAgainstFrustum(x, f);
+}
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -9,8 +9,8 @@
 namespace qhgl {
 
 struct S_FRUSTUM {
-    S_PLANE planes[6];  // 0 left, 1 right, 2 bottom, 3 top, 4 and 5 the depth planes
-    std::uint8_t signs[6][3];  // 1 where the plane normal's component is negative
+    S_PLANE planes[6];        // 0 left, 1 right, 2 bottom, 3 top, 4 and 5 the depth planes
+    std::uint8_t signs[6][3]; // 1 where the plane normal's component is negative
 };
 
 // Flags bit 1 (value 2): clip depth range 0..w (depth-start plane -z); else -w..w.
@@ -63,4 +63,4 @@ bool TestFrustumFacesAgainstTriangleMesh(const S_FVEC4* corners, const S_TRIANGL
 bool TestFrustumFacesAgainstConvexHull(const S_FVEC4* corners, const S_CONVEX_HULL* hull);
 bool TestFrustumFacesAgainstCapsule(const S_FVEC4* corners, const S_SEGMENT* axis, float radiusSquared);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -18,20 +18,20 @@ using namespace fig;
 namespace {
 
 // Corner numbers of the twelve face triangles, in test order.
-constexpr int kFaceTriangles[12][3] = {{0, 1, 2}, {0, 2, 3}, {0, 4, 5}, {0, 5, 1}, {0, 4, 7}, {0, 7, 3},
-                                       {7, 6, 2}, {7, 2, 3}, {1, 5, 6}, {1, 6, 2}, {4, 5, 6}, {4, 6, 7}};
+constexpr int FrustumFaceTriangles[12][3] = {{0, 1, 2}, {0, 2, 3}, {0, 4, 5}, {0, 5, 1},
+                                             {0, 4, 7}, {0, 7, 3}, {7, 6, 2}, {7, 2, 3},
+                                             {1, 5, 6}, {1, 6, 2}, {4, 5, 6}, {4, 6, 7}};
 
 S_TRIANGLE FaceTriangle(const S_FVEC4* corners, int k) {
     S_TRIANGLE t{};
     for (int v = 0; v < 3; ++v) {
-        t.p[v] = WithW(corners[kFaceTriangles[k][v]], 0.0f);
+        t.p[v] = WithW(corners[FrustumFaceTriangles[k][v]], 0.0f);
     }
     UpdateTrianglePlane(&t);
     return t;
 }
 
-template <class Fn>
-bool AnyFace(const S_FVEC4* corners, Fn meets) {
+template <class Fn> bool AnyFace(const S_FVEC4* corners, Fn meets) {
     for (int k = 0; k < 12; ++k) {
         const S_TRIANGLE t = FaceTriangle(corners, k);
         if (meets(t)) {
@@ -50,7 +50,7 @@ bool InsideAllPlanes(const S_FRUSTUM* f, const S_FVEC4& p) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool TestFrustumFacesAgainstAabb(const S_FVEC4* corners, const S_AABB* box) {
     return AnyFace(corners, [&](const S_TRIANGLE& t) { return OverlapAabbTriangle(box, &t); });
@@ -128,8 +128,8 @@ bool IntersectFrustumOrientedBox(const S_FRUSTUM* frustum, const S_ORIENTED_BOX*
 
 namespace {
 template <class T, class HalfSpaceFn, class FacesFn>
-bool IntersectPlaced(const S_FRUSTUM* frustum, const T* fig, const S_AABB& local, bool precise, HalfSpaceFn halfSpace,
-                     FacesFn faces) {
+bool IntersectPlaced(const S_FRUSTUM* frustum, const T* fig, const S_AABB& local, bool precise,
+                     HalfSpaceFn halfSpace, FacesFn faces) {
     const S_FVEC4 c = WithW(Mul(Add(local.max, local.min), 0.5f), 0.0f);
     const S_FVEC4 h = WithW(Sub(c, local.min), 0.0f);
     const S_FVEC4 ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
@@ -154,18 +154,20 @@ bool IntersectPlaced(const S_FRUSTUM* frustum, const T* fig, const S_AABB& local
     }
     return InsideAllPlanes(frustum, fig->placement.r[3]);
 }
-}  // namespace
+} // namespace
 
 bool IntersectFrustumTriangleMesh(const S_FRUSTUM* frustum, const S_TRIANGLE_MESH* mesh, bool precise) {
-    return IntersectPlaced(frustum, mesh, mesh->bounds, precise,
-                           [](const S_TRIANGLE_MESH* m, const S_PLANE* p) { return OverlapMeshHalfSpace(m, p); },
-                           TestFrustumFacesAgainstTriangleMesh);
+    return IntersectPlaced(
+        frustum, mesh, mesh->bounds, precise,
+        [](const S_TRIANGLE_MESH* m, const S_PLANE* p) { return OverlapMeshHalfSpace(m, p); },
+        TestFrustumFacesAgainstTriangleMesh);
 }
 
 bool IntersectFrustumConvexHull(const S_FRUSTUM* frustum, const S_CONVEX_HULL* hull, bool precise) {
-    return IntersectPlaced(frustum, hull, hull->localBounds, precise,
-                           [](const S_CONVEX_HULL* h, const S_PLANE* p) { return OverlapHullHalfSpace(h, p); },
-                           TestFrustumFacesAgainstConvexHull);
+    return IntersectPlaced(
+        frustum, hull, hull->localBounds, precise,
+        [](const S_CONVEX_HULL* h, const S_PLANE* p) { return OverlapHullHalfSpace(h, p); },
+        TestFrustumFacesAgainstConvexHull);
 }
 
 bool IntersectFrustumCapsule(const S_FRUSTUM* frustum, const S_CAPSULE* cap, bool precise) {
@@ -225,4 +227,4 @@ bool IntersectFrustumSphere(const S_FRUSTUM* frustum, const S_SPHERE* sphere, bo
     return true;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -58,8 +58,7 @@ S_FVEC4 Support(const S_SEGMENT* f, const S_FVEC4& d) {
 }
 
 // Support point toward the back of the plane and its signed distance.
-template <class T>
-S_FVEC4 Deepest(const T* fig, const S_PLANE* plane, float* b) {
+template <class T> S_FVEC4 Deepest(const T* fig, const S_PLANE* plane, float* b) {
     const S_FVEC4& n = plane->v;
     const S_FVEC4 d = V4(FlipSign(n.x), FlipSign(n.y), FlipSign(n.z), 0.0f);
     const S_FVEC4 s = Support(fig, d);
@@ -67,8 +66,7 @@ S_FVEC4 Deepest(const T* fig, const S_PLANE* plane, float* b) {
     return s;
 }
 
-template <class T>
-bool Closest(S_FVEC4* pFig, S_FVEC4* pPlane, const T* fig, const S_PLANE* plane) {
+template <class T> bool Closest(S_FVEC4* pFig, S_FVEC4* pPlane, const T* fig, const S_PLANE* plane) {
     float b;
     const S_FVEC4 s = Deepest(fig, plane, &b);
     *pFig = WithW(s, 1.0f);
@@ -91,48 +89,271 @@ bool Penetration(S_FVEC4* pFig, S_FVEC4* pPlane, const T* fig, const S_PLANE* pl
     return true;
 }
 
-template <class T>
-bool Overlap(const T* fig, const S_PLANE* plane) {
+template <class T> bool Overlap(const T* fig, const S_PLANE* plane) {
     float b;
     Deepest(fig, plane, &b);
     return !(b > 0.0f);
 }
 
-}  // namespace
+} // namespace
 
-#define QHGL_HALF_SPACE_DEFS(X, T)                                                                            \
-    bool FindClosestPoints##X##HalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const T* fig, const S_PLANE* plane) { \
-        return Closest(pFig, pPlane, fig, plane);                                                             \
-    }                                                                                                         \
-    bool FindPenetration##X##HalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const T* fig, const S_PLANE* plane,    \
-                                       S_FVEC4* normal) {                                                     \
-        return Penetration(pFig, pPlane, fig, plane, normal);                                                 \
-    }                                                                                                         \
-    bool Overlap##X##HalfSpace(const T* fig, const S_PLANE* plane) { return Overlap(fig, plane); }            \
-    bool FindClosestPointsHalfSpace##X(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const T* fig) { \
-        return Closest(pFig, pPlane, fig, plane);                                                             \
-    }                                                                                                         \
-    bool FindPenetrationHalfSpace##X(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const T* fig,      \
-                                     S_FVEC4* normal) {                                                       \
-        const bool r = Penetration(pFig, pPlane, fig, plane, normal);                                         \
-        if (normal != nullptr) {                                                                              \
-            normal->x = FlipSign(normal->x);                                                                  \
-            normal->y = FlipSign(normal->y);                                                                  \
-            normal->z = FlipSign(normal->z);                                                                  \
-        }                                                                                                     \
-        return r;                                                                                             \
-    }                                                                                                         \
-    bool OverlapHalfSpace##X(const S_PLANE* plane, const T* fig) { return Overlap(fig, plane); }
+bool FindClosestPointsBoxHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_ORIENTED_BOX* fig,
+                                   const S_PLANE* plane) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationBoxHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_ORIENTED_BOX* fig,
+                                 const S_PLANE* plane, S_FVEC4* normal) {
+    return Penetration(pFig, pPlane, fig, plane, normal);
+}
+bool OverlapBoxHalfSpace(const S_ORIENTED_BOX* fig, const S_PLANE* plane) {
+    return Overlap(fig, plane);
+}
+bool FindClosestPointsHalfSpaceBox(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                   const S_ORIENTED_BOX* fig) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHalfSpaceBox(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                 const S_ORIENTED_BOX* fig, S_FVEC4* normal) {
+    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+bool OverlapHalfSpaceBox(const S_PLANE* plane, const S_ORIENTED_BOX* fig) {
+    return Overlap(fig, plane);
+}
 
-QHGL_HALF_SPACE_DEFS(Box, S_ORIENTED_BOX)
-QHGL_HALF_SPACE_DEFS(Sphere, S_SPHERE)
-QHGL_HALF_SPACE_DEFS(Cylinder, S_CYLINDER)
-QHGL_HALF_SPACE_DEFS(Capsule, S_CAPSULE)
-QHGL_HALF_SPACE_DEFS(Triangle, S_TRIANGLE)
-QHGL_HALF_SPACE_DEFS(Hull, S_CONVEX_HULL)
-QHGL_HALF_SPACE_DEFS(Mesh, S_TRIANGLE_MESH)
-QHGL_HALF_SPACE_DEFS(Aabb, S_AABB)
-QHGL_HALF_SPACE_DEFS(Segment, S_SEGMENT)
-#undef QHGL_HALF_SPACE_DEFS
+bool FindClosestPointsSphereHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SPHERE* fig,
+                                      const S_PLANE* plane) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationSphereHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SPHERE* fig, const S_PLANE* plane,
+                                    S_FVEC4* normal) {
+    return Penetration(pFig, pPlane, fig, plane, normal);
+}
+bool OverlapSphereHalfSpace(const S_SPHERE* fig, const S_PLANE* plane) {
+    return Overlap(fig, plane);
+}
+bool FindClosestPointsHalfSpaceSphere(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                      const S_SPHERE* fig) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHalfSpaceSphere(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const S_SPHERE* fig,
+                                    S_FVEC4* normal) {
+    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+bool OverlapHalfSpaceSphere(const S_PLANE* plane, const S_SPHERE* fig) {
+    return Overlap(fig, plane);
+}
 
-}  // namespace qhgl
+bool FindClosestPointsCylinderHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CYLINDER* fig,
+                                        const S_PLANE* plane) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationCylinderHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CYLINDER* fig,
+                                      const S_PLANE* plane, S_FVEC4* normal) {
+    return Penetration(pFig, pPlane, fig, plane, normal);
+}
+bool OverlapCylinderHalfSpace(const S_CYLINDER* fig, const S_PLANE* plane) {
+    return Overlap(fig, plane);
+}
+bool FindClosestPointsHalfSpaceCylinder(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                        const S_CYLINDER* fig) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHalfSpaceCylinder(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                      const S_CYLINDER* fig, S_FVEC4* normal) {
+    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+bool OverlapHalfSpaceCylinder(const S_PLANE* plane, const S_CYLINDER* fig) {
+    return Overlap(fig, plane);
+}
+
+bool FindClosestPointsCapsuleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CAPSULE* fig,
+                                       const S_PLANE* plane) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationCapsuleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CAPSULE* fig,
+                                     const S_PLANE* plane, S_FVEC4* normal) {
+    return Penetration(pFig, pPlane, fig, plane, normal);
+}
+bool OverlapCapsuleHalfSpace(const S_CAPSULE* fig, const S_PLANE* plane) {
+    return Overlap(fig, plane);
+}
+bool FindClosestPointsHalfSpaceCapsule(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                       const S_CAPSULE* fig) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHalfSpaceCapsule(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                     const S_CAPSULE* fig, S_FVEC4* normal) {
+    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+bool OverlapHalfSpaceCapsule(const S_PLANE* plane, const S_CAPSULE* fig) {
+    return Overlap(fig, plane);
+}
+
+bool FindClosestPointsTriangleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE* fig,
+                                        const S_PLANE* plane) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationTriangleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE* fig,
+                                      const S_PLANE* plane, S_FVEC4* normal) {
+    return Penetration(pFig, pPlane, fig, plane, normal);
+}
+bool OverlapTriangleHalfSpace(const S_TRIANGLE* fig, const S_PLANE* plane) {
+    return Overlap(fig, plane);
+}
+bool FindClosestPointsHalfSpaceTriangle(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                        const S_TRIANGLE* fig) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHalfSpaceTriangle(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                      const S_TRIANGLE* fig, S_FVEC4* normal) {
+    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+bool OverlapHalfSpaceTriangle(const S_PLANE* plane, const S_TRIANGLE* fig) {
+    return Overlap(fig, plane);
+}
+
+bool FindClosestPointsHullHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CONVEX_HULL* fig,
+                                    const S_PLANE* plane) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHullHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CONVEX_HULL* fig,
+                                  const S_PLANE* plane, S_FVEC4* normal) {
+    return Penetration(pFig, pPlane, fig, plane, normal);
+}
+bool OverlapHullHalfSpace(const S_CONVEX_HULL* fig, const S_PLANE* plane) {
+    return Overlap(fig, plane);
+}
+bool FindClosestPointsHalfSpaceHull(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                    const S_CONVEX_HULL* fig) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHalfSpaceHull(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                  const S_CONVEX_HULL* fig, S_FVEC4* normal) {
+    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+bool OverlapHalfSpaceHull(const S_PLANE* plane, const S_CONVEX_HULL* fig) {
+    return Overlap(fig, plane);
+}
+
+bool FindClosestPointsMeshHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE_MESH* fig,
+                                    const S_PLANE* plane) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationMeshHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE_MESH* fig,
+                                  const S_PLANE* plane, S_FVEC4* normal) {
+    return Penetration(pFig, pPlane, fig, plane, normal);
+}
+bool OverlapMeshHalfSpace(const S_TRIANGLE_MESH* fig, const S_PLANE* plane) {
+    return Overlap(fig, plane);
+}
+bool FindClosestPointsHalfSpaceMesh(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                    const S_TRIANGLE_MESH* fig) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHalfSpaceMesh(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                  const S_TRIANGLE_MESH* fig, S_FVEC4* normal) {
+    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+bool OverlapHalfSpaceMesh(const S_PLANE* plane, const S_TRIANGLE_MESH* fig) {
+    return Overlap(fig, plane);
+}
+
+bool FindClosestPointsAabbHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_AABB* fig, const S_PLANE* plane) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationAabbHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_AABB* fig, const S_PLANE* plane,
+                                  S_FVEC4* normal) {
+    return Penetration(pFig, pPlane, fig, plane, normal);
+}
+bool OverlapAabbHalfSpace(const S_AABB* fig, const S_PLANE* plane) {
+    return Overlap(fig, plane);
+}
+bool FindClosestPointsHalfSpaceAabb(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const S_AABB* fig) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHalfSpaceAabb(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const S_AABB* fig,
+                                  S_FVEC4* normal) {
+    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+bool OverlapHalfSpaceAabb(const S_PLANE* plane, const S_AABB* fig) {
+    return Overlap(fig, plane);
+}
+
+bool FindClosestPointsSegmentHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SEGMENT* fig,
+                                       const S_PLANE* plane) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationSegmentHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SEGMENT* fig,
+                                     const S_PLANE* plane, S_FVEC4* normal) {
+    return Penetration(pFig, pPlane, fig, plane, normal);
+}
+bool OverlapSegmentHalfSpace(const S_SEGMENT* fig, const S_PLANE* plane) {
+    return Overlap(fig, plane);
+}
+bool FindClosestPointsHalfSpaceSegment(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                       const S_SEGMENT* fig) {
+    return Closest(pFig, pPlane, fig, plane);
+}
+bool FindPenetrationHalfSpaceSegment(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                     const S_SEGMENT* fig, S_FVEC4* normal) {
+    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+bool OverlapHalfSpaceSegment(const S_PLANE* plane, const S_SEGMENT* fig) {
+    return Overlap(fig, plane);
+}
+
+} // namespace qhgl

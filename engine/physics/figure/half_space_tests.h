@@ -5,25 +5,101 @@
 
 namespace qhgl {
 
-#define QHGL_HALF_SPACE_DECLS(X, T)                                                                           \
-    bool FindClosestPoints##X##HalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const T* fig, const S_PLANE* plane); \
-    bool FindPenetration##X##HalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const T* fig, const S_PLANE* plane,    \
-                                       S_FVEC4* normal);                                                      \
-    bool Overlap##X##HalfSpace(const T* fig, const S_PLANE* plane);                                           \
-    bool FindClosestPointsHalfSpace##X(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const T* fig); \
-    bool FindPenetrationHalfSpace##X(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const T* fig,      \
-                                     S_FVEC4* normal);                                                        \
-    bool OverlapHalfSpace##X(const S_PLANE* plane, const T* fig);
+bool FindClosestPointsBoxHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_ORIENTED_BOX* fig,
+                                   const S_PLANE* plane);
+bool FindPenetrationBoxHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_ORIENTED_BOX* fig,
+                                 const S_PLANE* plane, S_FVEC4* normal);
+bool OverlapBoxHalfSpace(const S_ORIENTED_BOX* fig, const S_PLANE* plane);
+bool FindClosestPointsHalfSpaceBox(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                   const S_ORIENTED_BOX* fig);
+bool FindPenetrationHalfSpaceBox(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                 const S_ORIENTED_BOX* fig, S_FVEC4* normal);
+bool OverlapHalfSpaceBox(const S_PLANE* plane, const S_ORIENTED_BOX* fig);
 
-QHGL_HALF_SPACE_DECLS(Box, S_ORIENTED_BOX)
-QHGL_HALF_SPACE_DECLS(Sphere, S_SPHERE)
-QHGL_HALF_SPACE_DECLS(Cylinder, S_CYLINDER)
-QHGL_HALF_SPACE_DECLS(Capsule, S_CAPSULE)
-QHGL_HALF_SPACE_DECLS(Triangle, S_TRIANGLE)
-QHGL_HALF_SPACE_DECLS(Hull, S_CONVEX_HULL)
-QHGL_HALF_SPACE_DECLS(Mesh, S_TRIANGLE_MESH)
-QHGL_HALF_SPACE_DECLS(Aabb, S_AABB)
-QHGL_HALF_SPACE_DECLS(Segment, S_SEGMENT)
-#undef QHGL_HALF_SPACE_DECLS
+bool FindClosestPointsSphereHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SPHERE* fig,
+                                      const S_PLANE* plane);
+bool FindPenetrationSphereHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SPHERE* fig, const S_PLANE* plane,
+                                    S_FVEC4* normal);
+bool OverlapSphereHalfSpace(const S_SPHERE* fig, const S_PLANE* plane);
+bool FindClosestPointsHalfSpaceSphere(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                      const S_SPHERE* fig);
+bool FindPenetrationHalfSpaceSphere(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const S_SPHERE* fig,
+                                    S_FVEC4* normal);
+bool OverlapHalfSpaceSphere(const S_PLANE* plane, const S_SPHERE* fig);
 
-}  // namespace qhgl
+bool FindClosestPointsCylinderHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CYLINDER* fig,
+                                        const S_PLANE* plane);
+bool FindPenetrationCylinderHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CYLINDER* fig,
+                                      const S_PLANE* plane, S_FVEC4* normal);
+bool OverlapCylinderHalfSpace(const S_CYLINDER* fig, const S_PLANE* plane);
+bool FindClosestPointsHalfSpaceCylinder(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                        const S_CYLINDER* fig);
+bool FindPenetrationHalfSpaceCylinder(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                      const S_CYLINDER* fig, S_FVEC4* normal);
+bool OverlapHalfSpaceCylinder(const S_PLANE* plane, const S_CYLINDER* fig);
+
+bool FindClosestPointsCapsuleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CAPSULE* fig,
+                                       const S_PLANE* plane);
+bool FindPenetrationCapsuleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CAPSULE* fig,
+                                     const S_PLANE* plane, S_FVEC4* normal);
+bool OverlapCapsuleHalfSpace(const S_CAPSULE* fig, const S_PLANE* plane);
+bool FindClosestPointsHalfSpaceCapsule(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                       const S_CAPSULE* fig);
+bool FindPenetrationHalfSpaceCapsule(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                     const S_CAPSULE* fig, S_FVEC4* normal);
+bool OverlapHalfSpaceCapsule(const S_PLANE* plane, const S_CAPSULE* fig);
+
+bool FindClosestPointsTriangleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE* fig,
+                                        const S_PLANE* plane);
+bool FindPenetrationTriangleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE* fig,
+                                      const S_PLANE* plane, S_FVEC4* normal);
+bool OverlapTriangleHalfSpace(const S_TRIANGLE* fig, const S_PLANE* plane);
+bool FindClosestPointsHalfSpaceTriangle(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                        const S_TRIANGLE* fig);
+bool FindPenetrationHalfSpaceTriangle(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                      const S_TRIANGLE* fig, S_FVEC4* normal);
+bool OverlapHalfSpaceTriangle(const S_PLANE* plane, const S_TRIANGLE* fig);
+
+bool FindClosestPointsHullHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CONVEX_HULL* fig,
+                                    const S_PLANE* plane);
+bool FindPenetrationHullHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CONVEX_HULL* fig,
+                                  const S_PLANE* plane, S_FVEC4* normal);
+bool OverlapHullHalfSpace(const S_CONVEX_HULL* fig, const S_PLANE* plane);
+bool FindClosestPointsHalfSpaceHull(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                    const S_CONVEX_HULL* fig);
+bool FindPenetrationHalfSpaceHull(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                  const S_CONVEX_HULL* fig, S_FVEC4* normal);
+bool OverlapHalfSpaceHull(const S_PLANE* plane, const S_CONVEX_HULL* fig);
+
+bool FindClosestPointsMeshHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE_MESH* fig,
+                                    const S_PLANE* plane);
+bool FindPenetrationMeshHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE_MESH* fig,
+                                  const S_PLANE* plane, S_FVEC4* normal);
+bool OverlapMeshHalfSpace(const S_TRIANGLE_MESH* fig, const S_PLANE* plane);
+bool FindClosestPointsHalfSpaceMesh(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                    const S_TRIANGLE_MESH* fig);
+bool FindPenetrationHalfSpaceMesh(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                  const S_TRIANGLE_MESH* fig, S_FVEC4* normal);
+bool OverlapHalfSpaceMesh(const S_PLANE* plane, const S_TRIANGLE_MESH* fig);
+
+bool FindClosestPointsAabbHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_AABB* fig, const S_PLANE* plane);
+bool FindPenetrationAabbHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_AABB* fig, const S_PLANE* plane,
+                                  S_FVEC4* normal);
+bool OverlapAabbHalfSpace(const S_AABB* fig, const S_PLANE* plane);
+bool FindClosestPointsHalfSpaceAabb(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const S_AABB* fig);
+bool FindPenetrationHalfSpaceAabb(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const S_AABB* fig,
+                                  S_FVEC4* normal);
+bool OverlapHalfSpaceAabb(const S_PLANE* plane, const S_AABB* fig);
+
+bool FindClosestPointsSegmentHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SEGMENT* fig,
+                                       const S_PLANE* plane);
+bool FindPenetrationSegmentHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SEGMENT* fig,
+                                     const S_PLANE* plane, S_FVEC4* normal);
+bool OverlapSegmentHalfSpace(const S_SEGMENT* fig, const S_PLANE* plane);
+bool FindClosestPointsHalfSpaceSegment(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                       const S_SEGMENT* fig);
+bool FindPenetrationHalfSpaceSegment(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+                                     const S_SEGMENT* fig, S_FVEC4* normal);
+bool OverlapHalfSpaceSegment(const S_PLANE* plane, const S_SEGMENT* fig);
+
+} // namespace qhgl

@@ -50,9 +50,11 @@ std::int32_t CellIndexOf(float coordinate, float cellSize, std::int32_t cells) {
     return i < 0 ? 0 : i;
 }
 
-}  // namespace
+} // namespace
 
-std::size_t CHeightfieldData::ImageOffset() { return sizeof(CHeightfieldData) - sizeof(S_HEIGHTFIELD_HEADER); }
+std::size_t CHeightfieldData::ImageOffset() {
+    return sizeof(CHeightfieldData) - sizeof(S_HEIGHTFIELD_HEADER);
+}
 
 CHeightfieldData* CHeightfieldData::Construct(void* block, IMemoryAllocator* allocator) {
     S_HEIGHTFIELD_HEADER header;
@@ -126,9 +128,10 @@ int CaseOf(std::uint8_t split, bool first) {
     }
     return first ? 0 : 1;
 }
-}  // namespace
+} // namespace
 
-void CHeightfieldData::GetTriangleSampleIndices(std::int32_t* out, std::int32_t c, std::int32_t r, bool first) const {
+void CHeightfieldData::GetTriangleSampleIndices(std::int32_t* out, std::int32_t c, std::int32_t r,
+                                                bool first) const {
     const int k = CaseOf(GetSplitFlag(c, r), first);
     for (int v = 0; v < 3; ++v) {
         out[v] = (r + kCaseCorners[k][v][1]) * (Width() + 1) + c + kCaseCorners[k][v][0];
@@ -142,7 +145,7 @@ S_TRIANGLE* MakeCase(const CHeightfieldData* d, S_TRIANGLE* out, std::int32_t c,
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 S_TRIANGLE* CHeightfieldData::MakeCellTriangle0(S_TRIANGLE* out, std::int32_t c, std::int32_t r) const {
     return MakeCase(this, out, c, r, 0);
@@ -157,7 +160,8 @@ S_TRIANGLE* CHeightfieldData::MakeCellTriangle3(S_TRIANGLE* out, std::int32_t c,
     return MakeCase(this, out, c, r, 3);
 }
 
-S_TRIANGLE* CHeightfieldData::GetCellTriangle(S_TRIANGLE* out, std::int32_t c, std::int32_t r, bool first) const {
+S_TRIANGLE* CHeightfieldData::GetCellTriangle(S_TRIANGLE* out, std::int32_t c, std::int32_t r,
+                                              bool first) const {
     MakeCase(this, out, c, r, CaseOf(GetSplitFlag(c, r), first));
     return UpdateTrianglePlane(out);
 }
@@ -222,7 +226,7 @@ void* AllocateHeightfield(IMemoryAllocator* a, std::uint64_t imageSize) {
     const AllocationTag tag(kFigureDataAllocationTag);
     return a->AllocateAligned(CHeightfieldData::ImageOffset() + imageSize, kAlignment, &tag);
 }
-}  // namespace
+} // namespace
 
 CHeightfieldData* CreateHeightfieldData(const void* image, std::size_t size, IMemoryAllocator* allocator) {
     if (image == nullptr || size < sizeof(S_HEIGHTFIELD_HEADER)) {
@@ -265,7 +269,8 @@ CHeightfieldData* LoadHeightfieldData(IInputStream* stream, IMemoryAllocator* al
     return CHeightfieldData::Construct(block, a);
 }
 
-CHeightfieldData* CreateHeightfieldDataFromHeights(const S_HEIGHTFIELD_DESCRIPTION* desc, IMemoryAllocator* allocator) {
+CHeightfieldData* CreateHeightfieldDataFromHeights(const S_HEIGHTFIELD_DESCRIPTION* desc,
+                                                   IMemoryAllocator* allocator) {
     if (desc == nullptr || desc->columns <= 0 || desc->rows <= 0 || desc->heights == nullptr ||
         !(desc->cellSize > 0.0f)) {
         return nullptr;
@@ -394,7 +399,9 @@ S_FVEC4* CalcHeightfieldFigureCenter(const S_HEIGHTFIELD* hf, S_FVEC4* out) {
     return out;
 }
 
-bool IsPointUnderHeightfield(const S_HEIGHTFIELD* hf, const S_FVEC4* p) { return hf->data->CalcHeight(p->x, p->z) >= p->y; }
+bool IsPointUnderHeightfield(const S_HEIGHTFIELD* hf, const S_FVEC4* p) {
+    return hf->data->CalcHeight(p->x, p->z) >= p->y;
+}
 
 S_FVEC4* GetHeightfieldSupport(const S_HEIGHTFIELD* hf, S_FVEC4* out, const S_FVEC4* d) {
     S_AABB b;
@@ -402,4 +409,4 @@ S_FVEC4* GetHeightfieldSupport(const S_HEIGHTFIELD* hf, S_FVEC4* out, const S_FV
     return GetAabbSupport(&b, out, d);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -12,8 +12,8 @@
 
 namespace qhgl {
 
-inline constexpr std::uint32_t kHeightfieldMagic = 0x4E484D5Fu;    // "_MHN"
-inline constexpr std::uint32_t kHeightfieldVersion = 0x30303130u;  // "0100"
+inline constexpr std::uint32_t kHeightfieldMagic = 0x4E484D5Fu;   // "_MHN"
+inline constexpr std::uint32_t kHeightfieldVersion = 0x30303130u; // "0100"
 // Nearest float to 1 / 16777215.
 inline constexpr float kHeightfieldQuantum = 5.960465e-08f;
 inline constexpr std::uint32_t kHeightfieldMaxQ = 16777215u;
@@ -23,8 +23,8 @@ struct S_HEIGHTFIELD_HEADER {
     std::uint32_t version;
     std::uint32_t reserved;
     std::uint32_t imageSize;
-    std::uint16_t width;  // cells along x
-    std::uint16_t depth;  // cells along z
+    std::uint16_t width; // cells along x
+    std::uint16_t depth; // cells along z
     float cellSize;
     float minHeight;
     float maxHeight;
@@ -42,7 +42,7 @@ enum HeightfieldTriangleCase : std::int32_t {
 };
 
 struct S_HEIGHTFIELD_CELL_FEATURE {
-    S_FVEC4 corners[4];  // (c, r), (c, r+1), (c+1, r+1), (c+1, r) in world coordinates
+    S_FVEC4 corners[4]; // (c, r), (c, r+1), (c+1, r+1), (c+1, r) in world coordinates
     S_FVEC4 normal;
     std::uint64_t cellIndex;
     std::int32_t triangleCase;
@@ -74,7 +74,9 @@ public:
     // Surface height under a world position in the grid's own vertical frame (origin y not subtracted).
     float CalcHeight(float x, float z) const;
 
-    HeightfieldSample Sample(std::int32_t c, std::int32_t r) const { return m_samples()[r * (Width() + 1) + c]; }
+    HeightfieldSample Sample(std::int32_t c, std::int32_t r) const {
+        return m_samples()[r * (Width() + 1) + c];
+    }
     HeightfieldSample* Samples() { return m_samples(); }
     std::int32_t Width() const { return m_header.width; }
     std::int32_t Depth() const { return m_header.depth; }
@@ -97,25 +99,27 @@ private:
     CHeightfieldData() = default;
     ~CHeightfieldData() override = default;
     HeightfieldSample* m_samples() const {
-        return reinterpret_cast<HeightfieldSample*>(reinterpret_cast<std::uint8_t*>(const_cast<S_HEIGHTFIELD_HEADER*>(&m_header)) +
-                                                    sizeof(S_HEIGHTFIELD_HEADER));
+        return reinterpret_cast<HeightfieldSample*>(
+            reinterpret_cast<std::uint8_t*>(const_cast<S_HEIGHTFIELD_HEADER*>(&m_header)) +
+            sizeof(S_HEIGHTFIELD_HEADER));
     }
 
     IMemoryAllocator* m_allocator = nullptr;
-    alignas(16) S_HEIGHTFIELD_HEADER m_header;  // the samples follow the object
+    alignas(16) S_HEIGHTFIELD_HEADER m_header; // the samples follow the object
 };
 
 struct S_HEIGHTFIELD_DESCRIPTION {
     std::int32_t columns;
     std::int32_t rows;
     float cellSize;
-    const float* heights;  // columns x rows, in rows
+    const float* heights; // columns x rows, in rows
     bool randomSplit;
 };
 
 CHeightfieldData* CreateHeightfieldData(const void* image, std::size_t size, IMemoryAllocator* allocator);
 CHeightfieldData* LoadHeightfieldData(IInputStream* stream, IMemoryAllocator* allocator);
-CHeightfieldData* CreateHeightfieldDataFromHeights(const S_HEIGHTFIELD_DESCRIPTION* desc, IMemoryAllocator* allocator);
+CHeightfieldData* CreateHeightfieldDataFromHeights(const S_HEIGHTFIELD_DESCRIPTION* desc,
+                                                   IMemoryAllocator* allocator);
 
 bool SetHeightfieldSampleHeight(S_HEIGHTFIELD* hf, std::int32_t column, std::int32_t row, float height);
 void RescaleHeightfieldHeights(S_HEIGHTFIELD* hf, float newMax, float newMin);
@@ -130,4 +134,4 @@ S_FVEC4* CalcHeightfieldFigureCenter(const S_HEIGHTFIELD* hf, S_FVEC4* out);
 bool IsPointUnderHeightfield(const S_HEIGHTFIELD* hf, const S_FVEC4* p);
 S_FVEC4* GetHeightfieldSupport(const S_HEIGHTFIELD* hf, S_FVEC4* out, const S_FVEC4* d);
 
-}  // namespace qhgl
+} // namespace qhgl

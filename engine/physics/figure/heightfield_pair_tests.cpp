@@ -178,7 +178,9 @@ struct S_TRIANGLE_P {
         TranslateTriangle(&m, &tr);
         return m;
     }
-    static S_CANDIDATES Candidates(const T* x) { return S_CANDIDATES{{x->p[0], x->p[1], x->p[2], x->p[2]}, 3}; }
+    static S_CANDIDATES Candidates(const T* x) {
+        return S_CANDIDATES{{x->p[0], x->p[1], x->p[2], x->p[2]}, 3};
+    }
     static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsTriangleTriangle(a, b, x, t);
     }
@@ -261,18 +263,16 @@ struct S_SEGMENT_P {
     }
 };
 
-template <class P>
-struct S_FRAME {
+template <class P> struct S_HEIGHTFIELD_PAIR_FRAME {
     typename P::T partner;
     S_FVEC4 translation;
     const CHeightfieldData* data;
 };
 
-template <class P>
-S_FRAME<P> MakeFrame(const typename P::T* x, const S_HEIGHTFIELD* hf) {
+template <class P> S_HEIGHTFIELD_PAIR_FRAME<P> MakeFrame(const typename P::T* x, const S_HEIGHTFIELD* hf) {
     const S_FVEC4 r = P::Reference(x);
     const S_FVEC4 tr = V4(-r.x, -r.y, -r.z, 0.0f);
-    return S_FRAME<P>{P::Moved(x, tr), tr, hf->data};
+    return S_HEIGHTFIELD_PAIR_FRAME<P>{P::Moved(x, tr), tr, hf->data};
 }
 
 int LowestCandidate(const S_CANDIDATES& c) {
@@ -288,7 +288,8 @@ int LowestCandidate(const S_CANDIDATES& c) {
 }
 
 template <class P>
-int GatherHeightfieldTriangles(const S_FRAME<P>& frame, S_TRIANGLE* out, const typename P::T* x) {
+int GatherHeightfieldTriangles(const S_HEIGHTFIELD_PAIR_FRAME<P>& frame, S_TRIANGLE* out,
+                               const typename P::T* x) {
     const S_CANDIDATES c = P::Candidates(x);
     if (c.count == 0) {
         return 0;
@@ -308,7 +309,7 @@ int GatherHeightfieldTriangles(const S_FRAME<P>& frame, S_TRIANGLE* out, const t
 
 template <class P>
 bool HeightfieldClosest(S_FVEC4* pX, S_FVEC4* pH, const typename P::T* x, const S_HEIGHTFIELD* hf) {
-    const S_FRAME<P> frame = MakeFrame<P>(x, hf);
+    const S_HEIGHTFIELD_PAIR_FRAME<P> frame = MakeFrame<P>(x, hf);
     S_TRIANGLE tris[18];
     const int n = GatherHeightfieldTriangles<P>(frame, tris, x);
     float best = kFltMax;
@@ -336,9 +337,8 @@ bool HeightfieldClosest(S_FVEC4* pX, S_FVEC4* pH, const typename P::T* x, const 
     return true;
 }
 
-template <class P>
-bool HeightfieldOverlap(const typename P::T* x, const S_HEIGHTFIELD* hf) {
-    const S_FRAME<P> frame = MakeFrame<P>(x, hf);
+template <class P> bool HeightfieldOverlap(const typename P::T* x, const S_HEIGHTFIELD* hf) {
+    const S_HEIGHTFIELD_PAIR_FRAME<P> frame = MakeFrame<P>(x, hf);
     S_TRIANGLE tris[18];
     const int n = GatherHeightfieldTriangles<P>(frame, tris, x);
     for (int i = 0; i < n; ++i) {
@@ -400,38 +400,230 @@ bool HeightfieldPenetration(S_FVEC4* pX, S_FVEC4* pH, const typename P::T* x, co
     return true;
 }
 
-}  // namespace
+} // namespace
 
-#define QHGL_HEIGHTFIELD_PAIR_DEFS(X, P)                                                                      \
-    bool FindClosestPoints##X##Heightfield(S_FVEC4* pX, S_FVEC4* pH, const P::T* x, const S_HEIGHTFIELD* hf) { \
-        return HeightfieldClosest<P>(pX, pH, x, hf);                                                          \
-    }                                                                                                         \
-    bool FindClosestPointsHeightfield##X(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const P::T* x) { \
-        return HeightfieldClosest<P>(pX, pH, x, hf);                                                          \
-    }                                                                                                         \
-    bool Overlap##X##Heightfield(const P::T* x, const S_HEIGHTFIELD* hf) { return HeightfieldOverlap<P>(x, hf); } \
-    bool OverlapHeightfield##X(const S_HEIGHTFIELD* hf, const P::T* x) { return HeightfieldOverlap<P>(x, hf); } \
-    bool FindPenetration##X##Heightfield(S_FVEC4* pX, S_FVEC4* pH, const P::T* x, const S_HEIGHTFIELD* hf,    \
-                                         S_FVEC4* normal) {                                                   \
-        return HeightfieldPenetration<P>(pX, pH, x, hf, normal);                                              \
-    }                                                                                                         \
-    bool FindPenetrationHeightfield##X(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const P::T* x,      \
-                                       S_FVEC4* normal) {                                                     \
-        const bool r = HeightfieldPenetration<P>(pX, pH, x, hf, normal);                                      \
-        FlipNormal(normal);                                                                                   \
-        return r;                                                                                             \
-    }
+bool FindClosestPointsAabbHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_AABB_P::T* x,
+                                      const S_HEIGHTFIELD* hf) {
+    return HeightfieldClosest<S_AABB_P>(pX, pH, x, hf);
+}
+bool FindClosestPointsHeightfieldAabb(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                      const S_AABB_P::T* x) {
+    return HeightfieldClosest<S_AABB_P>(pX, pH, x, hf);
+}
+bool OverlapAabbHeightfield(const S_AABB_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldOverlap<S_AABB_P>(x, hf);
+}
+bool OverlapHeightfieldAabb(const S_HEIGHTFIELD* hf, const S_AABB_P::T* x) {
+    return HeightfieldOverlap<S_AABB_P>(x, hf);
+}
+bool FindPenetrationAabbHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_AABB_P::T* x, const S_HEIGHTFIELD* hf,
+                                    S_FVEC4* normal) {
+    return HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal);
+}
+bool FindPenetrationHeightfieldAabb(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_AABB_P::T* x,
+                                    S_FVEC4* normal) {
+    const bool r = HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal);
+    FlipNormal(normal);
+    return r;
+}
 
-QHGL_HEIGHTFIELD_PAIR_DEFS(Aabb, S_AABB_P)
-QHGL_HEIGHTFIELD_PAIR_DEFS(Box, S_BOX_P)
-QHGL_HEIGHTFIELD_PAIR_DEFS(Sphere, S_SPHERE_P)
-QHGL_HEIGHTFIELD_PAIR_DEFS(Cylinder, S_CYLINDER_P)
-QHGL_HEIGHTFIELD_PAIR_DEFS(Capsule, S_CAPSULE_P)
-QHGL_HEIGHTFIELD_PAIR_DEFS(Triangle, S_TRIANGLE_P)
-QHGL_HEIGHTFIELD_PAIR_DEFS(Hull, S_HULL_P)
-QHGL_HEIGHTFIELD_PAIR_DEFS(Mesh, S_MESH_P)
-QHGL_HEIGHTFIELD_PAIR_DEFS(Segment, S_SEGMENT_P)
-#undef QHGL_HEIGHTFIELD_PAIR_DEFS
+bool FindClosestPointsBoxHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldClosest<S_BOX_P>(pX, pH, x, hf);
+}
+bool FindClosestPointsHeightfieldBox(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_BOX_P::T* x) {
+    return HeightfieldClosest<S_BOX_P>(pX, pH, x, hf);
+}
+bool OverlapBoxHeightfield(const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldOverlap<S_BOX_P>(x, hf);
+}
+bool OverlapHeightfieldBox(const S_HEIGHTFIELD* hf, const S_BOX_P::T* x) {
+    return HeightfieldOverlap<S_BOX_P>(x, hf);
+}
+bool FindPenetrationBoxHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_BOX_P::T* x, const S_HEIGHTFIELD* hf,
+                                   S_FVEC4* normal) {
+    return HeightfieldPenetration<S_BOX_P>(pX, pH, x, hf, normal);
+}
+bool FindPenetrationHeightfieldBox(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_BOX_P::T* x,
+                                   S_FVEC4* normal) {
+    const bool r = HeightfieldPenetration<S_BOX_P>(pX, pH, x, hf, normal);
+    FlipNormal(normal);
+    return r;
+}
+
+bool FindClosestPointsSphereHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_SPHERE_P::T* x,
+                                        const S_HEIGHTFIELD* hf) {
+    return HeightfieldClosest<S_SPHERE_P>(pX, pH, x, hf);
+}
+bool FindClosestPointsHeightfieldSphere(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                        const S_SPHERE_P::T* x) {
+    return HeightfieldClosest<S_SPHERE_P>(pX, pH, x, hf);
+}
+bool OverlapSphereHeightfield(const S_SPHERE_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldOverlap<S_SPHERE_P>(x, hf);
+}
+bool OverlapHeightfieldSphere(const S_HEIGHTFIELD* hf, const S_SPHERE_P::T* x) {
+    return HeightfieldOverlap<S_SPHERE_P>(x, hf);
+}
+bool FindPenetrationSphereHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_SPHERE_P::T* x,
+                                      const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+    return HeightfieldPenetration<S_SPHERE_P>(pX, pH, x, hf, normal);
+}
+bool FindPenetrationHeightfieldSphere(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                      const S_SPHERE_P::T* x, S_FVEC4* normal) {
+    const bool r = HeightfieldPenetration<S_SPHERE_P>(pX, pH, x, hf, normal);
+    FlipNormal(normal);
+    return r;
+}
+
+bool FindClosestPointsCylinderHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER_P::T* x,
+                                          const S_HEIGHTFIELD* hf) {
+    return HeightfieldClosest<S_CYLINDER_P>(pX, pH, x, hf);
+}
+bool FindClosestPointsHeightfieldCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                          const S_CYLINDER_P::T* x) {
+    return HeightfieldClosest<S_CYLINDER_P>(pX, pH, x, hf);
+}
+bool OverlapCylinderHeightfield(const S_CYLINDER_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldOverlap<S_CYLINDER_P>(x, hf);
+}
+bool OverlapHeightfieldCylinder(const S_HEIGHTFIELD* hf, const S_CYLINDER_P::T* x) {
+    return HeightfieldOverlap<S_CYLINDER_P>(x, hf);
+}
+bool FindPenetrationCylinderHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER_P::T* x,
+                                        const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+    return HeightfieldPenetration<S_CYLINDER_P>(pX, pH, x, hf, normal);
+}
+bool FindPenetrationHeightfieldCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                        const S_CYLINDER_P::T* x, S_FVEC4* normal) {
+    const bool r = HeightfieldPenetration<S_CYLINDER_P>(pX, pH, x, hf, normal);
+    FlipNormal(normal);
+    return r;
+}
+
+bool FindClosestPointsCapsuleHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE_P::T* x,
+                                         const S_HEIGHTFIELD* hf) {
+    return HeightfieldClosest<S_CAPSULE_P>(pX, pH, x, hf);
+}
+bool FindClosestPointsHeightfieldCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                         const S_CAPSULE_P::T* x) {
+    return HeightfieldClosest<S_CAPSULE_P>(pX, pH, x, hf);
+}
+bool OverlapCapsuleHeightfield(const S_CAPSULE_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldOverlap<S_CAPSULE_P>(x, hf);
+}
+bool OverlapHeightfieldCapsule(const S_HEIGHTFIELD* hf, const S_CAPSULE_P::T* x) {
+    return HeightfieldOverlap<S_CAPSULE_P>(x, hf);
+}
+bool FindPenetrationCapsuleHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE_P::T* x,
+                                       const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+    return HeightfieldPenetration<S_CAPSULE_P>(pX, pH, x, hf, normal);
+}
+bool FindPenetrationHeightfieldCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                       const S_CAPSULE_P::T* x, S_FVEC4* normal) {
+    const bool r = HeightfieldPenetration<S_CAPSULE_P>(pX, pH, x, hf, normal);
+    FlipNormal(normal);
+    return r;
+}
+
+bool FindClosestPointsTriangleHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE_P::T* x,
+                                          const S_HEIGHTFIELD* hf) {
+    return HeightfieldClosest<S_TRIANGLE_P>(pX, pH, x, hf);
+}
+bool FindClosestPointsHeightfieldTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                          const S_TRIANGLE_P::T* x) {
+    return HeightfieldClosest<S_TRIANGLE_P>(pX, pH, x, hf);
+}
+bool OverlapTriangleHeightfield(const S_TRIANGLE_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldOverlap<S_TRIANGLE_P>(x, hf);
+}
+bool OverlapHeightfieldTriangle(const S_HEIGHTFIELD* hf, const S_TRIANGLE_P::T* x) {
+    return HeightfieldOverlap<S_TRIANGLE_P>(x, hf);
+}
+bool FindPenetrationTriangleHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE_P::T* x,
+                                        const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+    return HeightfieldPenetration<S_TRIANGLE_P>(pX, pH, x, hf, normal);
+}
+bool FindPenetrationHeightfieldTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                        const S_TRIANGLE_P::T* x, S_FVEC4* normal) {
+    const bool r = HeightfieldPenetration<S_TRIANGLE_P>(pX, pH, x, hf, normal);
+    FlipNormal(normal);
+    return r;
+}
+
+bool FindClosestPointsHullHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_HULL_P::T* x,
+                                      const S_HEIGHTFIELD* hf) {
+    return HeightfieldClosest<S_HULL_P>(pX, pH, x, hf);
+}
+bool FindClosestPointsHeightfieldHull(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                      const S_HULL_P::T* x) {
+    return HeightfieldClosest<S_HULL_P>(pX, pH, x, hf);
+}
+bool OverlapHullHeightfield(const S_HULL_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldOverlap<S_HULL_P>(x, hf);
+}
+bool OverlapHeightfieldHull(const S_HEIGHTFIELD* hf, const S_HULL_P::T* x) {
+    return HeightfieldOverlap<S_HULL_P>(x, hf);
+}
+bool FindPenetrationHullHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_HULL_P::T* x, const S_HEIGHTFIELD* hf,
+                                    S_FVEC4* normal) {
+    return HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal);
+}
+bool FindPenetrationHeightfieldHull(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_HULL_P::T* x,
+                                    S_FVEC4* normal) {
+    const bool r = HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal);
+    FlipNormal(normal);
+    return r;
+}
+
+bool FindClosestPointsMeshHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_MESH_P::T* x,
+                                      const S_HEIGHTFIELD* hf) {
+    return HeightfieldClosest<S_MESH_P>(pX, pH, x, hf);
+}
+bool FindClosestPointsHeightfieldMesh(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                      const S_MESH_P::T* x) {
+    return HeightfieldClosest<S_MESH_P>(pX, pH, x, hf);
+}
+bool OverlapMeshHeightfield(const S_MESH_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldOverlap<S_MESH_P>(x, hf);
+}
+bool OverlapHeightfieldMesh(const S_HEIGHTFIELD* hf, const S_MESH_P::T* x) {
+    return HeightfieldOverlap<S_MESH_P>(x, hf);
+}
+bool FindPenetrationMeshHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_MESH_P::T* x, const S_HEIGHTFIELD* hf,
+                                    S_FVEC4* normal) {
+    return HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal);
+}
+bool FindPenetrationHeightfieldMesh(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_MESH_P::T* x,
+                                    S_FVEC4* normal) {
+    const bool r = HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal);
+    FlipNormal(normal);
+    return r;
+}
+
+bool FindClosestPointsSegmentHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT_P::T* x,
+                                         const S_HEIGHTFIELD* hf) {
+    return HeightfieldClosest<S_SEGMENT_P>(pX, pH, x, hf);
+}
+bool FindClosestPointsHeightfieldSegment(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                         const S_SEGMENT_P::T* x) {
+    return HeightfieldClosest<S_SEGMENT_P>(pX, pH, x, hf);
+}
+bool OverlapSegmentHeightfield(const S_SEGMENT_P::T* x, const S_HEIGHTFIELD* hf) {
+    return HeightfieldOverlap<S_SEGMENT_P>(x, hf);
+}
+bool OverlapHeightfieldSegment(const S_HEIGHTFIELD* hf, const S_SEGMENT_P::T* x) {
+    return HeightfieldOverlap<S_SEGMENT_P>(x, hf);
+}
+bool FindPenetrationSegmentHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT_P::T* x,
+                                       const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+    return HeightfieldPenetration<S_SEGMENT_P>(pX, pH, x, hf, normal);
+}
+bool FindPenetrationHeightfieldSegment(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+                                       const S_SEGMENT_P::T* x, S_FVEC4* normal) {
+    const bool r = HeightfieldPenetration<S_SEGMENT_P>(pX, pH, x, hf, normal);
+    FlipNormal(normal);
+    return r;
+}
 
 void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S_FVEC4* d) {
     const S_FVEC4& c = cap->centre;
@@ -489,19 +681,25 @@ void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S
     f->points[f->count++] = Madd(m, *d, t);
 }
 
-bool FindClosestPointsHeightfieldHalfSpace(S_FVEC4*, S_FVEC4*, const S_HEIGHTFIELD*, const S_PLANE*) { return false; }
-bool FindPenetrationHeightfieldHalfSpace(S_FVEC4*, S_FVEC4*, const S_HEIGHTFIELD*, const S_PLANE*, S_FVEC4* normal) {
+bool FindClosestPointsHeightfieldHalfSpace(S_FVEC4*, S_FVEC4*, const S_HEIGHTFIELD*, const S_PLANE*) {
+    return false;
+}
+bool FindPenetrationHeightfieldHalfSpace(S_FVEC4*, S_FVEC4*, const S_HEIGHTFIELD*, const S_PLANE*,
+                                         S_FVEC4* normal) {
     FlipNormal(normal);
     return false;
 }
-bool OverlapHeightfieldHalfSpace(const S_HEIGHTFIELD*, const S_PLANE*) { return false; }
+bool OverlapHeightfieldHalfSpace(const S_HEIGHTFIELD*, const S_PLANE*) {
+    return false;
+}
 
 // ---- contact points ----
 
 namespace {
 
 ContactFeatureId HeightfieldWord(const S_HEIGHTFIELD_PROBE& probe) {
-    return E_CONTACT_FEATURE_HEIGHTFIELD_TRIANGLE | ((static_cast<std::uint64_t>(probe.cellIndex) & 0x1FFFFFFu) << 8) |
+    return E_CONTACT_FEATURE_HEIGHTFIELD_TRIANGLE |
+           ((static_cast<std::uint64_t>(probe.cellIndex) & 0x1FFFFFFu) << 8) |
            ((static_cast<std::uint64_t>(probe.triangleCase) & 0xFu) << 33);
 }
 
@@ -526,8 +724,8 @@ void KeepDeepest(S_COLLISION_CONTACT_SET* set, int k) {
 }
 
 template <class FeatureFn>
-int GenericHeightfieldContacts(S_COLLISION_CONTACT_SET* set, const S_FVEC4* pts, int count, const CHeightfieldData* data,
-                               FeatureFn feature) {
+int GenericHeightfieldContacts(S_COLLISION_CONTACT_SET* set, const S_FVEC4* pts, int count,
+                               const CHeightfieldData* data, FeatureFn feature) {
     int k = 0;
     for (int i = 0; i < count && k < 4; ++i) {
         const S_FVEC4& p = pts[i];
@@ -553,7 +751,8 @@ int GenericHeightfieldContacts(S_COLLISION_CONTACT_SET* set, const S_FVEC4* pts,
 }
 
 // The sphere procedure, also run per end sphere of a capsule.
-int SphereHeightfieldContact(S_COLLISION_CONTACT* r, const S_SPHERE* s, const CHeightfieldData* data, std::uint64_t index) {
+int SphereHeightfieldContact(S_COLLISION_CONTACT* r, const S_SPHERE* s, const CHeightfieldData* data,
+                             std::uint64_t index) {
     S_SUPPORT_FEATURE f;
     GetSphereSupportFeature(s, &f, &kDown);
     const S_FVEC4 p = f.points[0];
@@ -576,9 +775,10 @@ ContactFeatureId VertexClassOf(ContactFeatureId w) {
     return ((w & ~0xFFull) | E_CONTACT_FEATURE_VERTEX) & 0x3FFFFFull;
 }
 
-}  // namespace
+} // namespace
 
-int GenerateContactPointsBoxHeightfield(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x, const S_HEIGHTFIELD* hf) {
+int GenerateContactPointsBoxHeightfield(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x,
+                                        const S_HEIGHTFIELD* hf) {
     S_SUPPORT_FEATURE f;
     GetOrientedBoxSupportFeature(x, &f, &kDown);
     return GenericHeightfieldContacts(set, f.points, 4, hf->data, [&](int, const S_FVEC4& p) {
@@ -590,40 +790,48 @@ int GenerateContactPointsBoxHeightfield(S_COLLISION_CONTACT_SET* set, const S_OR
     });
 }
 
-int GenerateContactPointsCylinderHeightfield(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x, const S_HEIGHTFIELD* hf) {
+int GenerateContactPointsCylinderHeightfield(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x,
+                                             const S_HEIGHTFIELD* hf) {
     S_SUPPORT_FEATURE f;
     GetCylinderSupportFeature(x, &f, &kDown);
-    return GenericHeightfieldContacts(set, f.points, static_cast<int>(f.count), hf->data, [&](int, const S_FVEC4& p) {
-        ContactFeatureId w = 0;
-        const S_FVEC4 d = Normalize3(Sub(p, x->centre));
-        const S_FVEC4 q = WithW(p, 0.0f);
-        FindCylinderContactFeature(&w, x, &q, &d);
-        return VertexClassOf(w);
+    return GenericHeightfieldContacts(set, f.points, static_cast<int>(f.count), hf->data,
+                                      [&](int, const S_FVEC4& p) {
+                                          ContactFeatureId w = 0;
+                                          const S_FVEC4 d = Normalize3(Sub(p, x->centre));
+                                          const S_FVEC4 q = WithW(p, 0.0f);
+                                          FindCylinderContactFeature(&w, x, &q, &d);
+                                          return VertexClassOf(w);
+                                      });
+}
+
+int GenerateContactPointsTriangleHeightfield(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x,
+                                             const S_HEIGHTFIELD* hf) {
+    return GenericHeightfieldContacts(set, x->p, 3, hf->data, [](int, const S_FVEC4&) {
+        return ContactFeatureId{E_CONTACT_FEATURE_VERTEX};
     });
 }
 
-int GenerateContactPointsTriangleHeightfield(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x, const S_HEIGHTFIELD* hf) {
-    return GenericHeightfieldContacts(set, x->p, 3, hf->data,
-                                      [](int, const S_FVEC4&) { return ContactFeatureId{E_CONTACT_FEATURE_VERTEX}; });
-}
-
-int GenerateContactPointsHullHeightfield(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* x, const S_HEIGHTFIELD* hf) {
+int GenerateContactPointsHullHeightfield(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* x,
+                                         const S_HEIGHTFIELD* hf) {
     S_TRIANGLE under;
     GetHeightfieldTriangle(hf->data, &under, x->placement.r[3].x, x->placement.r[3].z);
     const S_FVEC4 d = Neg3(WithW(under.plane.v, 0.0f));
     S_SUPPORT_FEATURE f{};
     std::uint32_t ids[4] = {0, 0, 0, 0};
     GetConvexHullSupportFeatureIndices(x, &d, &f, ids);
-    return GenericHeightfieldContacts(set, f.points, static_cast<int>(f.count), hf->data, [&](int i, const S_FVEC4&) {
-        return ContactFeatureId{E_CONTACT_FEATURE_VERTEX | ((std::uint64_t(ids[i]) & 0x3FFFu) << 8)};
-    });
+    return GenericHeightfieldContacts(
+        set, f.points, static_cast<int>(f.count), hf->data, [&](int i, const S_FVEC4&) {
+            return ContactFeatureId{E_CONTACT_FEATURE_VERTEX | ((std::uint64_t(ids[i]) & 0x3FFFu) << 8)};
+        });
 }
 
-int GenerateContactPointsSphereHeightfield(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x, const S_HEIGHTFIELD* hf) {
+int GenerateContactPointsSphereHeightfield(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x,
+                                           const S_HEIGHTFIELD* hf) {
     return SphereHeightfieldContact(&set->records[0], x, hf->data, 0);
 }
 
-int GenerateContactPointsCapsuleHeightfield(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x, const S_HEIGHTFIELD* hf) {
+int GenerateContactPointsCapsuleHeightfield(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x,
+                                            const S_HEIGHTFIELD* hf) {
     const S_CYLINDER asCyl{x->centre, x->axis, x->halfLength, x->radius};
     S_SPHERE end0, end1;
     GetCylinderCapDisc(&asCyl, &end0, false);
@@ -640,6 +848,9 @@ int GenerateContactPointsCapsuleHeightfield(S_COLLISION_CONTACT_SET* set, const 
     return 1;
 }
 
-int GenerateContactPointsMeshHeightfield(S_COLLISION_CONTACT_SET*, const S_TRIANGLE_MESH*, const S_HEIGHTFIELD*) { return 0; }
+int GenerateContactPointsMeshHeightfield(S_COLLISION_CONTACT_SET*, const S_TRIANGLE_MESH*,
+                                         const S_HEIGHTFIELD*) {
+    return 0;
+}
 
-}  // namespace qhgl
+} // namespace qhgl

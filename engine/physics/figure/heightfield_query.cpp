@@ -27,7 +27,9 @@ constexpr int kCellCase[4][3][2] = {
     {{1, 0}, {0, 0}, {1, 1}},
 };
 
-std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 S_FVEC4 PlaneNormalOf(const S_TRIANGLE& t) {
     S_TRIANGLE copy = t;
@@ -51,7 +53,7 @@ std::int32_t GridIndex(float coordinate, float cellSize) {
     return i;
 }
 
-}  // namespace
+} // namespace
 
 void CHeightfieldQuery::GatherSamples(std::int32_t c, std::int32_t r) {
     const std::int32_t w = m_heightfield->Width(), d = m_heightfield->Depth();
@@ -63,12 +65,13 @@ void CHeightfieldQuery::GatherSamples(std::int32_t c, std::int32_t r) {
 }
 
 float CHeightfieldQuery::BlockHeight(int i, int j) const {
-    return static_cast<float>(m_samples[4 * j + i] >> 8) * m_heightfield->m_heightStep + m_heightfield->MinHeight() -
-           m_heightfield->m_originY;
+    return static_cast<float>(m_samples[4 * j + i] >> 8) * m_heightfield->m_heightStep +
+           m_heightfield->MinHeight() - m_heightfield->m_originY;
 }
 
 S_FVEC4 CHeightfieldQuery::BlockVertex(int i, int j) const {
-    return V4(static_cast<float>(i) * m_cellSize, BlockHeight(i, j), static_cast<float>(j) * m_cellSize, 0.0f);
+    return V4(static_cast<float>(i) * m_cellSize, BlockHeight(i, j), static_cast<float>(j) * m_cellSize,
+              0.0f);
 }
 
 void CHeightfieldQuery::Setup(float x, float z) {
@@ -372,8 +375,8 @@ bool ProbeHeightfield(const CHeightfieldData* data, S_HEIGHTFIELD_PROBE* probe) 
 
 // ---- capsule sweep ----
 
-bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S_FVEC4* normal, const S_CAPSULE* cap,
-                                    const S_FVEC4* motion) {
+bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S_FVEC4* normal,
+                                    const S_CAPSULE* cap, const S_FVEC4* motion) {
     *time = 1.0f;
     const float mLen = Length3(*motion);
     if (!(mLen > 0.0f)) {
@@ -446,9 +449,9 @@ bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S
     return hit;
 }
 
-bool SweepCapsuleAgainstHeightfieldFigure(const S_HEIGHTFIELD* hf, float* time, S_FVEC4* normal, const S_CAPSULE* cap,
-                                          const S_FVEC4* motion) {
+bool SweepCapsuleAgainstHeightfieldFigure(const S_HEIGHTFIELD* hf, float* time, S_FVEC4* normal,
+                                          const S_CAPSULE* cap, const S_FVEC4* motion) {
     return SweepCapsuleAgainstHeightfield(hf->data, time, normal, cap, motion);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

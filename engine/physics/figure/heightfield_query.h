@@ -70,9 +70,9 @@ bool ProbeHeightfield(const CHeightfieldData* data, S_HEIGHTFIELD_PROBE* probe);
 void ProbeHeightfieldUnchecked(const CHeightfieldData* data, S_HEIGHTFIELD_PROBE* probe);
 bool IsInsideHeightfieldGrid(const CHeightfieldData* data, float x, float z);
 
-bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S_FVEC4* normal, const S_CAPSULE* cap,
-                                    const S_FVEC4* motion);
-bool SweepCapsuleAgainstHeightfieldFigure(const S_HEIGHTFIELD* hf, float* time, S_FVEC4* normal, const S_CAPSULE* cap,
-                                          const S_FVEC4* motion);
+bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S_FVEC4* normal,
+                                    const S_CAPSULE* cap, const S_FVEC4* motion);
+bool SweepCapsuleAgainstHeightfieldFigure(const S_HEIGHTFIELD* hf, float* time, S_FVEC4* normal,
+                                          const S_CAPSULE* cap, const S_FVEC4* motion);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -49,7 +49,7 @@ void ScaleRows(S_FMATRIX* m, float* s, const S_FVEC4* k) {
     m->r[2] = Mul(m->r[2], k->z);
 }
 
-}  // namespace
+} // namespace
 
 S_AABB* CalcHullFigureWorldAabb(const S_CONVEX_HULL* fig, S_AABB* out) {
     const S_ORIENTED_BOX b = WorldBox(HullLocalBox(fig), fig->placement);
@@ -112,11 +112,16 @@ void SetHullFigureRotation(S_CONVEX_HULL* fig, const S_FQUAT* q) {
 
 void SetMeshFigureRotation(S_TRIANGLE_MESH* fig, const S_FQUAT* q) {
     const float s = fig->scale;
-    fig->placement = MatrixFromScaleQuaternionTranslation(V4(s, s, s), QuaternionNormalize(*q), fig->placement.r[3]);
+    fig->placement =
+        MatrixFromScaleQuaternionTranslation(V4(s, s, s), QuaternionNormalize(*q), fig->placement.r[3]);
 }
 
-void ScaleHullFigure(S_CONVEX_HULL* fig, const S_FVEC4* k) { ScaleRows(&fig->placement, &fig->scale, k); }
-void ScaleMeshFigure(S_TRIANGLE_MESH* fig, const S_FVEC4* k) { ScaleRows(&fig->placement, &fig->scale, k); }
+void ScaleHullFigure(S_CONVEX_HULL* fig, const S_FVEC4* k) {
+    ScaleRows(&fig->placement, &fig->scale, k);
+}
+void ScaleMeshFigure(S_TRIANGLE_MESH* fig, const S_FVEC4* k) {
+    ScaleRows(&fig->placement, &fig->scale, k);
+}
 
 bool CopyHullFigure(const S_CONVEX_HULL* source, S_CONVEX_HULL* out) {
     *out = S_CONVEX_HULL{MatrixIdentity(), S_AABB{V4(0, 0, 0), V4(0, 0, 0)}, 1.0f, nullptr};
@@ -214,7 +219,8 @@ const S_FVEC4* FindHullSupportVertex(const CConvexHullData* data, const S_FVEC4*
     return data->Vertex(bestIndex);
 }
 
-S_FVEC4* GetConvexHullSupport(const S_CONVEX_HULL* hull, const S_FVEC4* d, S_FVEC4* out, std::uint32_t* index) {
+S_FVEC4* GetConvexHullSupport(const S_CONVEX_HULL* hull, const S_FVEC4* d, S_FVEC4* out,
+                              std::uint32_t* index) {
     S_FVEC4 local;
     ToFigureLocalDirection(&hull->placement, d, &local);
     const S_FVEC4 v = *FindHullSupportVertex(hull->data, &local, index);
@@ -242,7 +248,8 @@ S_MESH_SUPPORT_RESULT SearchMeshLeafSupport(const S_TRIANGLE_MESH* mesh, const S
     return r;
 }
 
-S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_FVEC4* d) {
+S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                        const S_FVEC4* d) {
     struct S_CANDIDATE {
         float key;
         const S_MESH_NODE* node;
@@ -275,7 +282,8 @@ S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MES
     sort();
     while (n > 0 && list[0].node != nullptr) {
         const S_MESH_NODE* open = list[0].node;
-        list[0].found = open->childCount == 0 ? SearchMeshLeafSupport(mesh, open, d) : SearchMeshSupport(mesh, open, d);
+        list[0].found =
+            open->childCount == 0 ? SearchMeshLeafSupport(mesh, open, d) : SearchMeshSupport(mesh, open, d);
         list[0].key = list[0].found.value;
         list[0].node = nullptr;
         for (int i = 1; i < n; ++i) {
@@ -303,9 +311,10 @@ S_MESH_SUPPORT_RESULT MeshSupport(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d)
     ToFigureLocalDirection(&mesh->placement, d, &local);
     local = Normalize3(local);
     const S_MESH_NODE* root = mesh->data->Root();
-    return root->childCount == 0 ? SearchMeshLeafSupport(mesh, root, &local) : SearchMeshSupport(mesh, root, &local);
+    return root->childCount == 0 ? SearchMeshLeafSupport(mesh, root, &local)
+                                 : SearchMeshSupport(mesh, root, &local);
 }
-}  // namespace
+} // namespace
 
 S_FVEC4* GetTriangleMeshSupport(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d, S_FVEC4* out) {
     const S_MESH_SUPPORT_RESULT r = MeshSupport(mesh, d);
@@ -321,4 +330,4 @@ S_FVEC4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_FVE
     return out;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -33,8 +33,10 @@ S_AABB* ComputeHullBounds(const CConvexHullData* data, S_AABB* out);
 S_FVEC4* RotateHullDirection(const S_CONVEX_HULL* hull, S_FVEC4* out, const S_FVEC4* v);
 
 // Support mappings.
-const S_FVEC4* FindHullSupportVertex(const CConvexHullData* data, const S_FVEC4* localDir, std::uint32_t* index);
-S_FVEC4* GetConvexHullSupport(const S_CONVEX_HULL* hull, const S_FVEC4* d, S_FVEC4* out, std::uint32_t* index);
+const S_FVEC4* FindHullSupportVertex(const CConvexHullData* data, const S_FVEC4* localDir,
+                                     std::uint32_t* index);
+S_FVEC4* GetConvexHullSupport(const S_CONVEX_HULL* hull, const S_FVEC4* d, S_FVEC4* out,
+                              std::uint32_t* index);
 S_FVEC4* GetTriangleMeshSupport(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d, S_FVEC4* out);
 // Also hands out the supporting triangle in the mesh's own frame, winding as the flip flag selects.
 S_FVEC4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d, S_TRIANGLE* triangle,
@@ -42,10 +44,12 @@ S_FVEC4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_FVE
 
 struct S_MESH_SUPPORT_RESULT {
     float value;
-    S_FVEC4 point;  // local, w 1
+    S_FVEC4 point; // local, w 1
     S_TRIANGLE triangle;
 };
-S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_FVEC4* d);
-S_MESH_SUPPORT_RESULT SearchMeshLeafSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, const S_FVEC4* d);
+S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                        const S_FVEC4* d);
+S_MESH_SUPPORT_RESULT SearchMeshLeafSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf,
+                                            const S_FVEC4* d);
 
-}  // namespace qhgl
+} // namespace qhgl

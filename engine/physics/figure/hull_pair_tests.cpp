@@ -43,12 +43,16 @@ S_FMATRIX InversePlacement(const S_CONVEX_HULL* hull) {
 struct S_BOX_PARTNER {
     S_ORIENTED_BOX copy;
     CBoxSupportMapping mapping;
-    S_BOX_PARTNER(const S_ORIENTED_BOX* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) { TransformOrientedBox(&copy, &inv); }
+    S_BOX_PARTNER(const S_ORIENTED_BOX* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) {
+        TransformOrientedBox(&copy, &inv);
+    }
 };
 struct S_SPHERE_PARTNER {
     S_SPHERE copy;
     CSphereSupportMapping mapping;
-    S_SPHERE_PARTNER(const S_SPHERE* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) { TransformSphere(&copy, &inv); }
+    S_SPHERE_PARTNER(const S_SPHERE* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) {
+        TransformSphere(&copy, &inv);
+    }
 };
 struct S_CYLINDER_PARTNER {
     S_CYLINDER copy;
@@ -131,8 +135,7 @@ bool RunPenetration(S_FVEC4* pX, S_FVEC4* pH, const T* x, const S_CONVEX_HULL* h
     return true;
 }
 
-template <class Partner, class T>
-bool RunOverlap(const T* x, const S_CONVEX_HULL* hull) {
+template <class Partner, class T> bool RunOverlap(const T* x, const S_CONVEX_HULL* hull) {
     const S_FMATRIX inv = InversePlacement(hull);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
@@ -141,7 +144,7 @@ bool RunOverlap(const T* x, const S_CONVEX_HULL* hull) {
     return s.Intersect();
 }
 
-}  // namespace
+} // namespace
 
 // ---- partners run by the common steps ----
 
@@ -152,7 +155,9 @@ bool FindPenetrationBoxHull(S_FVEC4* pX, S_FVEC4* pH, const S_ORIENTED_BOX* x, c
                             S_FVEC4* normal) {
     return RunPenetration<S_BOX_PARTNER>(pX, pH, x, hull, normal);
 }
-bool OverlapBoxHull(const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull) { return RunOverlap<S_BOX_PARTNER>(x, hull); }
+bool OverlapBoxHull(const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull) {
+    return RunOverlap<S_BOX_PARTNER>(x, hull);
+}
 
 bool FindClosestPointsCylinderHull(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull) {
     return RunClosest<S_CYLINDER_PARTNER>(pX, pH, x, hull);
@@ -172,7 +177,9 @@ bool FindPenetrationSegmentHull(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT* x, co
                                 S_FVEC4* normal) {
     return RunPenetration<S_SEGMENT_PARTNER>(pX, pH, x, hull, normal);
 }
-bool OverlapSegmentHull(const S_SEGMENT* x, const S_CONVEX_HULL* hull) { return RunOverlap<S_SEGMENT_PARTNER>(x, hull); }
+bool OverlapSegmentHull(const S_SEGMENT* x, const S_CONVEX_HULL* hull) {
+    return RunOverlap<S_SEGMENT_PARTNER>(x, hull);
+}
 
 bool FindClosestPointsTriangleHull(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull) {
     return RunClosest<S_TRIANGLE_PARTNER>(pX, pH, x, hull);
@@ -192,14 +199,17 @@ bool FindPenetrationHullHull(S_FVEC4* pa, S_FVEC4* pb, const S_CONVEX_HULL* a, c
                              S_FVEC4* normal) {
     return RunPenetration<S_HULL_PARTNER>(pa, pb, a, b, normal);
 }
-bool OverlapHullHull(const S_CONVEX_HULL* a, const S_CONVEX_HULL* b) { return RunOverlap<S_HULL_PARTNER>(a, b); }
+bool OverlapHullHull(const S_CONVEX_HULL* a, const S_CONVEX_HULL* b) {
+    return RunOverlap<S_HULL_PARTNER>(a, b);
+}
 
 bool FindClosestPointsAabbHull(S_FVEC4* pX, S_FVEC4* pH, const S_AABB* x, const S_CONVEX_HULL* hull) {
     S_ORIENTED_BOX box{};
     MakeOrientedBoxFromAabb(x, &box);
     return FindClosestPointsBoxHull(pX, pH, &box, hull);
 }
-bool FindPenetrationAabbHull(S_FVEC4* pX, S_FVEC4* pH, const S_AABB* x, const S_CONVEX_HULL* hull, S_FVEC4* normal) {
+bool FindPenetrationAabbHull(S_FVEC4* pX, S_FVEC4* pH, const S_AABB* x, const S_CONVEX_HULL* hull,
+                             S_FVEC4* normal) {
     S_ORIENTED_BOX box{};
     MakeOrientedBoxFromAabb(x, &box);
     return FindPenetrationBoxHull(pX, pH, &box, hull, normal);
@@ -276,33 +286,94 @@ bool FindPenetrationCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, co
 
 // ---- swapped entries ----
 
-#define QHGL_HULL_SWAP_DEFS(X, T)                                                                             \
-    bool FindClosestPointsHull##X(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const T* x) {         \
-        return FindClosestPoints##X##Hull(pX, pH, x, hull);                                                   \
-    }                                                                                                         \
-    bool FindPenetrationHull##X(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const T* x,             \
-                                S_FVEC4* normal) {                                                            \
-        const bool r = FindPenetration##X##Hull(pX, pH, x, hull, normal);                                     \
-        FlipNormal(normal);                                                                                   \
-        return r;                                                                                             \
-    }                                                                                                         \
-    bool OverlapHull##X(const S_CONVEX_HULL* hull, const T* x) { return Overlap##X##Hull(x, hull); }
+bool FindClosestPointsHullBox(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
+    return FindClosestPointsBoxHull(pX, pH, x, hull);
+}
+bool FindPenetrationHullBox(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
+                            S_FVEC4* normal) {
+    const bool r = FindPenetrationBoxHull(pX, pH, x, hull, normal);
+    FlipNormal(normal);
+    return r;
+}
+bool OverlapHullBox(const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
+    return OverlapBoxHull(x, hull);
+}
 
-QHGL_HULL_SWAP_DEFS(Box, S_ORIENTED_BOX)
-QHGL_HULL_SWAP_DEFS(Cylinder, S_CYLINDER)
-QHGL_HULL_SWAP_DEFS(Capsule, S_CAPSULE)
-QHGL_HULL_SWAP_DEFS(Segment, S_SEGMENT)
-QHGL_HULL_SWAP_DEFS(Triangle, S_TRIANGLE)
-QHGL_HULL_SWAP_DEFS(Aabb, S_AABB)
-#undef QHGL_HULL_SWAP_DEFS
+bool FindClosestPointsHullCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
+    return FindClosestPointsCylinderHull(pX, pH, x, hull);
+}
+bool FindPenetrationHullCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
+                                 S_FVEC4* normal) {
+    const bool r = FindPenetrationCylinderHull(pX, pH, x, hull, normal);
+    FlipNormal(normal);
+    return r;
+}
+bool OverlapHullCylinder(const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
+    return OverlapCylinderHull(x, hull);
+}
+
+bool FindClosestPointsHullCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
+    return FindClosestPointsCapsuleHull(pX, pH, x, hull);
+}
+bool FindPenetrationHullCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
+                                S_FVEC4* normal) {
+    const bool r = FindPenetrationCapsuleHull(pX, pH, x, hull, normal);
+    FlipNormal(normal);
+    return r;
+}
+bool OverlapHullCapsule(const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
+    return OverlapCapsuleHull(x, hull);
+}
+
+bool FindClosestPointsHullSegment(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x) {
+    return FindClosestPointsSegmentHull(pX, pH, x, hull);
+}
+bool FindPenetrationHullSegment(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
+                                S_FVEC4* normal) {
+    const bool r = FindPenetrationSegmentHull(pX, pH, x, hull, normal);
+    FlipNormal(normal);
+    return r;
+}
+bool OverlapHullSegment(const S_CONVEX_HULL* hull, const S_SEGMENT* x) {
+    return OverlapSegmentHull(x, hull);
+}
+
+bool FindClosestPointsHullTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x) {
+    return FindClosestPointsTriangleHull(pX, pH, x, hull);
+}
+bool FindPenetrationHullTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
+                                 S_FVEC4* normal) {
+    const bool r = FindPenetrationTriangleHull(pX, pH, x, hull, normal);
+    FlipNormal(normal);
+    return r;
+}
+bool OverlapHullTriangle(const S_CONVEX_HULL* hull, const S_TRIANGLE* x) {
+    return OverlapTriangleHull(x, hull);
+}
+
+bool FindClosestPointsHullAabb(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_AABB* x) {
+    return FindClosestPointsAabbHull(pX, pH, x, hull);
+}
+bool FindPenetrationHullAabb(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_AABB* x,
+                             S_FVEC4* normal) {
+    const bool r = FindPenetrationAabbHull(pX, pH, x, hull, normal);
+    FlipNormal(normal);
+    return r;
+}
+bool OverlapHullAabb(const S_CONVEX_HULL* hull, const S_AABB* x) {
+    return OverlapAabbHull(x, hull);
+}
 
 // ---- contact points ----
 
 ContactFeatureId MakeHullFeatureFromSlots(const CConvexHullData* data, std::int32_t a, std::int32_t b,
                                           std::int32_t c) {
-    auto vertex = [](std::int32_t v) { return E_CONTACT_FEATURE_VERTEX | ((std::uint64_t(v) & 0x3FFFu) << 8); };
+    auto vertex = [](std::int32_t v) {
+        return E_CONTACT_FEATURE_VERTEX | ((std::uint64_t(v) & 0x3FFFu) << 8);
+    };
     auto edge = [](std::int32_t v0, std::int32_t v1) {
-        return E_CONTACT_FEATURE_EDGE | ((std::uint64_t(v0) & 0x3FFFu) << 8) | ((std::uint64_t(v1) & 0x7FFFu) << 22);
+        return E_CONTACT_FEATURE_EDGE | ((std::uint64_t(v0) & 0x3FFFu) << 8) |
+               ((std::uint64_t(v1) & 0x7FFFu) << 22);
     };
     if (b == a || b < 0) {
         if (c == b || c < 0) {
@@ -347,7 +418,8 @@ ContactFeatureId MakeHullFeatureFromSlots(const CConvexHullData* data, std::int3
 namespace {
 
 template <class Partner, class T, class FirstFeature>
-int GenerateHullContact(S_COLLISION_CONTACT_SET* set, const T* x, const S_CONVEX_HULL* hull, FirstFeature first) {
+int GenerateHullContact(S_COLLISION_CONTACT_SET* set, const T* x, const S_CONVEX_HULL* hull,
+                        FirstFeature first) {
     const S_FMATRIX inv = InversePlacement(hull);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
@@ -376,67 +448,84 @@ int Swapped(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const T* x,
     return n;
 }
 
-}  // namespace
+} // namespace
 
-int GenerateContactPointsBoxHull(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull) {
+int GenerateContactPointsBoxHull(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x,
+                                 const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_BOX_PARTNER>(
-        set, x, hull, [](ContactFeatureId* w, const S_ORIENTED_BOX* b, S_FVEC4 p, const S_FVEC4& n, const CPortalSolver&) {
+        set, x, hull,
+        [](ContactFeatureId* w, const S_ORIENTED_BOX* b, S_FVEC4 p, const S_FVEC4& n, const CPortalSolver&) {
             p.w = 0.0f;
             FindBoxContactFeature(w, b, &p, &n);
         });
 }
 
-int GenerateContactPointsSphereHull(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x, const S_CONVEX_HULL* hull) {
+int GenerateContactPointsSphereHull(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x,
+                                    const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_SPHERE_PARTNER>(
-        set, x, hull, [](ContactFeatureId* w, const S_SPHERE*, S_FVEC4, const S_FVEC4&, const CPortalSolver&) {
+        set, x, hull,
+        [](ContactFeatureId* w, const S_SPHERE*, S_FVEC4, const S_FVEC4&, const CPortalSolver&) {
             SetContactFeatureVertexZero(w);
         });
 }
 
-int GenerateContactPointsCylinderHull(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x, const S_CONVEX_HULL* hull) {
+int GenerateContactPointsCylinderHull(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x,
+                                      const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_CYLINDER_PARTNER>(
-        set, x, hull, [](ContactFeatureId* w, const S_CYLINDER* c, S_FVEC4 p, const S_FVEC4& n, const CPortalSolver&) {
+        set, x, hull,
+        [](ContactFeatureId* w, const S_CYLINDER* c, S_FVEC4 p, const S_FVEC4& n, const CPortalSolver&) {
             p.w = 0.0f;
             FindCylinderContactFeature(w, c, &p, &n);
         });
 }
 
-int GenerateContactPointsCapsuleHull(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x, const S_CONVEX_HULL* hull) {
+int GenerateContactPointsCapsuleHull(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x,
+                                     const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_CAPSULE_PARTNER>(
-        set, x, hull, [](ContactFeatureId* w, const S_CAPSULE* c, S_FVEC4 p, const S_FVEC4& n, const CPortalSolver&) {
+        set, x, hull,
+        [](ContactFeatureId* w, const S_CAPSULE* c, S_FVEC4 p, const S_FVEC4& n, const CPortalSolver&) {
             p.w = 0.0f;
             FindCapsuleContactFeature(w, c, &p, &n);
         });
 }
 
-int GenerateContactPointsTriangleHull(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x, const S_CONVEX_HULL* hull) {
+int GenerateContactPointsTriangleHull(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x,
+                                      const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_TRIANGLE_PARTNER>(
-        set, x, hull, [](ContactFeatureId* w, const S_TRIANGLE*, S_FVEC4, const S_FVEC4&, const CPortalSolver&) {
+        set, x, hull,
+        [](ContactFeatureId* w, const S_TRIANGLE*, S_FVEC4, const S_FVEC4&, const CPortalSolver&) {
             SetContactFeatureFaceZero(w);
         });
 }
 
-int GenerateContactPointsHullHull(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b) {
+int GenerateContactPointsHullHull(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* a,
+                                  const S_CONVEX_HULL* b) {
     return GenerateHullContact<S_HULL_PARTNER>(
-        set, a, b, [](ContactFeatureId* w, const S_CONVEX_HULL* h, S_FVEC4, const S_FVEC4&, const CPortalSolver& s) {
+        set, a, b,
+        [](ContactFeatureId* w, const S_CONVEX_HULL* h, S_FVEC4, const S_FVEC4&, const CPortalSolver& s) {
             *w = MakeHullFeatureFromSlots(h->data, s.m_feature1[1], s.m_feature1[3], s.m_feature1[2]);
         });
 }
 
-int GenerateContactPointsHullBox(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
+int GenerateContactPointsHullBox(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                 const S_ORIENTED_BOX* x) {
     return Swapped(set, hull, x, GenerateContactPointsBoxHull);
 }
-int GenerateContactPointsHullSphere(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_SPHERE* x) {
+int GenerateContactPointsHullSphere(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                    const S_SPHERE* x) {
     return Swapped(set, hull, x, GenerateContactPointsSphereHull);
 }
-int GenerateContactPointsHullCylinder(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
+int GenerateContactPointsHullCylinder(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                      const S_CYLINDER* x) {
     return Swapped(set, hull, x, GenerateContactPointsCylinderHull);
 }
-int GenerateContactPointsHullCapsule(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
+int GenerateContactPointsHullCapsule(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                     const S_CAPSULE* x) {
     return Swapped(set, hull, x, GenerateContactPointsCapsuleHull);
 }
-int GenerateContactPointsHullTriangle(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_TRIANGLE* x) {
+int GenerateContactPointsHullTriangle(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                      const S_TRIANGLE* x) {
     return Swapped(set, hull, x, GenerateContactPointsTriangleHull);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -7,43 +7,90 @@
 
 namespace qhgl {
 
-#define QHGL_HULL_PAIR_DECLS(X, T)                                                                            \
-    bool FindClosestPoints##X##Hull(S_FVEC4* pX, S_FVEC4* pH, const T* x, const S_CONVEX_HULL* hull);        \
-    bool FindPenetration##X##Hull(S_FVEC4* pX, S_FVEC4* pH, const T* x, const S_CONVEX_HULL* hull,           \
-                                  S_FVEC4* normal);                                                           \
-    bool Overlap##X##Hull(const T* x, const S_CONVEX_HULL* hull);                                             \
-    bool FindClosestPointsHull##X(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const T* x);          \
-    bool FindPenetrationHull##X(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const T* x,             \
-                                S_FVEC4* normal);                                                             \
-    bool OverlapHull##X(const S_CONVEX_HULL* hull, const T* x);
+bool FindClosestPointsBoxHull(S_FVEC4* pX, S_FVEC4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationBoxHull(S_FVEC4* pX, S_FVEC4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull,
+                            S_FVEC4* normal);
+bool OverlapBoxHull(const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsHullBox(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x);
+bool FindPenetrationHullBox(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
+                            S_FVEC4* normal);
+bool OverlapHullBox(const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x);
 
-QHGL_HULL_PAIR_DECLS(Box, S_ORIENTED_BOX)
-QHGL_HULL_PAIR_DECLS(Cylinder, S_CYLINDER)
-QHGL_HULL_PAIR_DECLS(Capsule, S_CAPSULE)
-QHGL_HULL_PAIR_DECLS(Segment, S_SEGMENT)
-QHGL_HULL_PAIR_DECLS(Triangle, S_TRIANGLE)
-QHGL_HULL_PAIR_DECLS(Aabb, S_AABB)
-#undef QHGL_HULL_PAIR_DECLS
+bool FindClosestPointsCylinderHull(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationCylinderHull(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull,
+                                 S_FVEC4* normal);
+bool OverlapCylinderHull(const S_CYLINDER* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsHullCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x);
+bool FindPenetrationHullCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
+                                 S_FVEC4* normal);
+bool OverlapHullCylinder(const S_CONVEX_HULL* hull, const S_CYLINDER* x);
+
+bool FindClosestPointsCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull,
+                                S_FVEC4* normal);
+bool OverlapCapsuleHull(const S_CAPSULE* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsHullCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x);
+bool FindPenetrationHullCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
+                                S_FVEC4* normal);
+bool OverlapHullCapsule(const S_CONVEX_HULL* hull, const S_CAPSULE* x);
+
+bool FindClosestPointsSegmentHull(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationSegmentHull(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull,
+                                S_FVEC4* normal);
+bool OverlapSegmentHull(const S_SEGMENT* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsHullSegment(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x);
+bool FindPenetrationHullSegment(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
+                                S_FVEC4* normal);
+bool OverlapHullSegment(const S_CONVEX_HULL* hull, const S_SEGMENT* x);
+
+bool FindClosestPointsTriangleHull(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationTriangleHull(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull,
+                                 S_FVEC4* normal);
+bool OverlapTriangleHull(const S_TRIANGLE* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsHullTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x);
+bool FindPenetrationHullTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
+                                 S_FVEC4* normal);
+bool OverlapHullTriangle(const S_CONVEX_HULL* hull, const S_TRIANGLE* x);
+
+bool FindClosestPointsAabbHull(S_FVEC4* pX, S_FVEC4* pH, const S_AABB* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationAabbHull(S_FVEC4* pX, S_FVEC4* pH, const S_AABB* x, const S_CONVEX_HULL* hull,
+                             S_FVEC4* normal);
+bool OverlapAabbHull(const S_AABB* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsHullAabb(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_AABB* x);
+bool FindPenetrationHullAabb(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_AABB* x,
+                             S_FVEC4* normal);
+bool OverlapHullAabb(const S_CONVEX_HULL* hull, const S_AABB* x);
 
 bool FindClosestPointsHullHull(S_FVEC4* pa, S_FVEC4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b);
 bool FindPenetrationHullHull(S_FVEC4* pa, S_FVEC4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b,
                              S_FVEC4* normal);
 bool OverlapHullHull(const S_CONVEX_HULL* a, const S_CONVEX_HULL* b);
 
-int GenerateContactPointsBoxHull(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull);
-int GenerateContactPointsSphereHull(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x, const S_CONVEX_HULL* hull);
-int GenerateContactPointsCylinderHull(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x, const S_CONVEX_HULL* hull);
-int GenerateContactPointsCapsuleHull(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x, const S_CONVEX_HULL* hull);
-int GenerateContactPointsTriangleHull(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x, const S_CONVEX_HULL* hull);
-int GenerateContactPointsHullHull(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b);
-int GenerateContactPointsHullBox(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x);
-int GenerateContactPointsHullSphere(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_SPHERE* x);
-int GenerateContactPointsHullCylinder(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_CYLINDER* x);
-int GenerateContactPointsHullCapsule(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_CAPSULE* x);
-int GenerateContactPointsHullTriangle(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const S_TRIANGLE* x);
+int GenerateContactPointsBoxHull(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x,
+                                 const S_CONVEX_HULL* hull);
+int GenerateContactPointsSphereHull(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x,
+                                    const S_CONVEX_HULL* hull);
+int GenerateContactPointsCylinderHull(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x,
+                                      const S_CONVEX_HULL* hull);
+int GenerateContactPointsCapsuleHull(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x,
+                                     const S_CONVEX_HULL* hull);
+int GenerateContactPointsTriangleHull(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x,
+                                      const S_CONVEX_HULL* hull);
+int GenerateContactPointsHullHull(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* a,
+                                  const S_CONVEX_HULL* b);
+int GenerateContactPointsHullBox(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                 const S_ORIENTED_BOX* x);
+int GenerateContactPointsHullSphere(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                    const S_SPHERE* x);
+int GenerateContactPointsHullCylinder(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                      const S_CYLINDER* x);
+int GenerateContactPointsHullCapsule(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                     const S_CAPSULE* x);
+int GenerateContactPointsHullTriangle(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull,
+                                      const S_TRIANGLE* x);
 
 // Hull feature word from three solver feature slots (vertex, edge or face; -1 = unset).
 ContactFeatureId MakeHullFeatureFromSlots(const CConvexHullData* data, std::int32_t a, std::int32_t b,
                                           std::int32_t c);
 
-}  // namespace qhgl
+} // namespace qhgl

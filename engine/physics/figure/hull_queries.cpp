@@ -17,7 +17,8 @@ S_TRIANGLE* GetHullFaceTriangle(const CConvexHullData* data, std::uint32_t face,
     return UpdateTrianglePlane(out);
 }
 
-bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void* context, const S_FVEC4* direction) {
+bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void* context,
+                     const S_FVEC4* direction) {
     S_TRIANGLE tri;
     if (direction != nullptr && data->HasFaceOctants()) {
         std::uint32_t count;
@@ -39,17 +40,24 @@ bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void*
     return true;
 }
 
-bool HullContainsPoint(const S_CONVEX_HULL* hull, const S_FVEC4* point) {
-    S_FVEC4 local;
-    ToFigureLocalPoint(&hull->placement, point, &local);
-    local.w = 0.0f;
+namespace {
+// True when the local point is on or behind every visited face plane.
+bool TestPointInsideHullFaces(const CConvexHullData* data, const S_FVEC4* local) {
     return ForEachHullFace(
-        hull->data,
+        data,
         [](void* ctx, const S_TRIANGLE* tri, const S_MESH_TRIANGLE*, std::uint32_t) {
             const S_FVEC4* p = static_cast<const S_FVEC4*>(ctx);
             return !(Dot3(tri->plane.v, *p) + tri->plane.v.w > 0.0f);
         },
-        &local, &local);
+        const_cast<S_FVEC4*>(local), local);
+}
+} // namespace
+
+bool HullContainsPoint(const S_CONVEX_HULL* hull, const S_FVEC4* point) {
+    S_FVEC4 local;
+    ToFigureLocalPoint(&hull->placement, point, &local);
+    local.w = 0.0f;
+    return TestPointInsideHullFaces(hull->data, &local);
 }
 
 namespace {
@@ -60,16 +68,11 @@ struct S_NEAREST_FACE_SEARCH {
     std::uint64_t bestFace;
     bool found;
 };
-}  // namespace
 
-S_FVEC4* FindClosestPointOnHull(const S_CONVEX_HULL* hull, const S_FVEC4* point, S_FVEC4* out,
-                                std::uint64_t* faceIndex) {
-    S_NEAREST_FACE_SEARCH s{};
-    ToFigureLocalPoint(&hull->placement, point, &s.query);
-    s.query.w = 0.0f;
-    s.bestDistance = kFltMax;
+// Nearest face point over the faces of the query point's octant (all faces without the table).
+void SearchClosestHullFace(const CConvexHullData* data, S_NEAREST_FACE_SEARCH* s) {
     ForEachHullFace(
-        hull->data,
+        data,
         [](void* ctx, const S_TRIANGLE* tri, const S_MESH_TRIANGLE*, std::uint32_t face) {
             auto* st = static_cast<S_NEAREST_FACE_SEARCH*>(ctx);
             S_FVEC4 q;
@@ -83,7 +86,17 @@ S_FVEC4* FindClosestPointOnHull(const S_CONVEX_HULL* hull, const S_FVEC4* point,
             }
             return true;
         },
-        &s, &s.query);
+        s, &s->query);
+}
+} // namespace
+
+S_FVEC4* FindClosestPointOnHull(const S_CONVEX_HULL* hull, const S_FVEC4* point, S_FVEC4* out,
+                                std::uint64_t* faceIndex) {
+    S_NEAREST_FACE_SEARCH s{};
+    ToFigureLocalPoint(&hull->placement, point, &s.query);
+    s.query.w = 0.0f;
+    s.bestDistance = kFltMax;
+    SearchClosestHullFace(hull->data, &s);
     if (!s.found) {
         // An empty face list has no nearest face: answer the first vertex, a point of the hull.
         s.best = *hull->data->Vertex(0);
@@ -140,16 +153,29 @@ bool VisitHullFeatureFace(void* ctx, const S_TRIANGLE* tri, const S_MESH_TRIANGL
     return true;
 }
 
+void BeginHullFeatureSearch(S_HULL_FEATURE_SEARCH* s, const S_CONVEX_HULL* hull, const S_FVEC4* direction) {
+    *s = S_HULL_FEATURE_SEARCH{};
+    ToFigureLocalDirection(&hull->placement, direction, &s->direction);
+    s->direction = Normalize3(s->direction);
+    s->largest = -kFltMax;
+    s->smallest = kFltMax;
+    s->bestAlignment = -kFltMax;
+}
+
+void FinishHullFeature(const S_HULL_FEATURE_SEARCH& s, const S_CONVEX_HULL* hull, S_SUPPORT_FEATURE* out,
+                       std::uint32_t* indices);
+
 void RunFeatureSearch(const S_CONVEX_HULL* hull, const S_FVEC4* direction, S_SUPPORT_FEATURE* out,
                       std::uint32_t* indices) {
-    S_HULL_FEATURE_SEARCH s{};
-    ToFigureLocalDirection(&hull->placement, direction, &s.direction);
-    s.direction = Normalize3(s.direction);
-    s.largest = -kFltMax;
-    s.smallest = kFltMax;
-    s.bestAlignment = -kFltMax;
+    S_HULL_FEATURE_SEARCH s;
+    BeginHullFeatureSearch(&s, hull, direction);
     S_FEATURE_VISIT visit{&s, hull->data};
     ForEachHullFace(hull->data, VisitHullFeatureFace, &visit, &s.direction);
+    FinishHullFeature(s, hull, out, indices);
+}
+
+void FinishHullFeature(const S_HULL_FEATURE_SEARCH& s, const S_CONVEX_HULL* hull, S_SUPPORT_FEATURE* out,
+                       std::uint32_t* indices) {
     std::uint32_t ids[3];
     if (s.alignedCount == 1) {
         out->count = 3;
@@ -172,7 +198,7 @@ void RunFeatureSearch(const S_CONVEX_HULL* hull, const S_FVEC4* direction, S_SUP
     }
 }
 
-}  // namespace
+} // namespace
 
 S_SUPPORT_FEATURE* GetConvexHullSupportFeature(const S_CONVEX_HULL* hull, const S_FVEC4* direction,
                                                S_SUPPORT_FEATURE* out) {
@@ -186,7 +212,8 @@ S_SUPPORT_FEATURE* GetConvexHullSupportFeatureIndices(const S_CONVEX_HULL* hull,
     return out;
 }
 
-S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_FVEC4* d, S_SUPPORT_FEATURE* out) {
+S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_FVEC4* d,
+                                           S_SUPPORT_FEATURE* out) {
     float best[3] = {-kFltMax, -kFltMax, -kFltMax};
     std::uint32_t idx[3] = {0, 0, 0};
     std::uint64_t count = 0;
@@ -214,4 +241,4 @@ S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_
     return out;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -9,7 +9,7 @@
 namespace qhgl {
 
 struct S_HULL_FEATURE_SEARCH {
-    S_FVEC4 direction;  // unit, local
+    S_FVEC4 direction; // unit, local
     float largest;
     float smallest;
     std::uint16_t bestFace[3];
@@ -25,7 +25,8 @@ using HullFaceVisitor = bool (*)(void* context, const S_TRIANGLE* triangle, cons
                                  std::uint32_t faceIndex);
 
 // Visits the faces of the octant of direction (or all faces without a face-octant table or direction).
-bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void* context, const S_FVEC4* direction);
+bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void* context,
+                     const S_FVEC4* direction);
 
 bool HullContainsPoint(const S_CONVEX_HULL* hull, const S_FVEC4* point);
 // Nearest surface point (also for points inside); face index of the nearest face when asked.
@@ -40,4 +41,4 @@ S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_
 // Face triangle of the hull in its own frame with its plane.
 S_TRIANGLE* GetHullFaceTriangle(const CConvexHullData* data, std::uint32_t face, S_TRIANGLE* out);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -11,7 +11,9 @@ namespace qhgl {
 
 using namespace fig;
 
-void CHullSupportMapping::GetCenter(S_FVEC4* out) const { *out = WithW(m_figure->placement.r[3], 0.0f); }
+void CHullSupportMapping::GetCenter(S_FVEC4* out) const {
+    *out = WithW(m_figure->placement.r[3], 0.0f);
+}
 
 void CHullSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const {
     std::uint32_t index = 0;
@@ -32,9 +34,12 @@ CLocalHullSupportMapping::CLocalHullSupportMapping(CConvexHullData* data) {
     m_hull.data = data;
 }
 
-void CLocalHullSupportMapping::GetCenter(S_FVEC4* out) const { *out = WithW(m_hull.placement.r[3], 0.0f); }
+void CLocalHullSupportMapping::GetCenter(S_FVEC4* out) const {
+    *out = WithW(m_hull.placement.r[3], 0.0f);
+}
 
-void CLocalHullSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const {
+void CLocalHullSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction,
+                                          std::int32_t* feature) const {
     std::uint32_t index = 0;
     *out = *FindHullSupportVertex(m_hull.data, direction, &index);
     if (feature != nullptr) {
@@ -66,4 +71,4 @@ void CTrianglePrismSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* 
     CalcClosestPointOnTriangle(&m_figure->triangle, out, query);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -46,4 +46,4 @@ private:
     const S_TRIANGLE_PRISM* m_figure;
 };
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -27,7 +27,8 @@ void PushMeshContact(S_MESH_CONTACT_LIST* list, const S_TRIANGLE* tri, const S_F
     r.pointOnTriangle = WithW(*pointOnTriangle, 0.0f);
 }
 
-S_CONVEX_HULL* TransformHullFigureToFrame(const S_FMATRIX* frameInverse, S_CONVEX_HULL* out, const S_CONVEX_HULL* hull) {
+S_CONVEX_HULL* TransformHullFigureToFrame(const S_FMATRIX* frameInverse, S_CONVEX_HULL* out,
+                                          const S_CONVEX_HULL* hull) {
     *out = *hull;
     out->placement = MatrixMultiply(hull->placement, *frameInverse);
     return out;
@@ -111,7 +112,9 @@ struct S_CYLINDER_MEMBER {
 };
 struct S_HULL_MEMBER {
     using T = S_CONVEX_HULL;
-    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) { TransformHullFigureToFrame(&inv, out, in); }
+    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) {
+        TransformHullFigureToFrame(&inv, out, in);
+    }
     static S_AABB Box(const T* f) {
         S_AABB b{};
         return *CalcHullFigureWorldAabb(f, &b);
@@ -265,9 +268,10 @@ int CollectMeshContacts(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const 
     return FinishMeshContacts(mesh, &list, out, capacity);
 }
 
-}  // namespace
+} // namespace
 
-int CollectMeshContactsAabb(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const S_AABB* fig, std::uint64_t capacity) {
+int CollectMeshContactsAabb(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const S_AABB* fig,
+                            std::uint64_t capacity) {
     return CollectMeshContacts<S_AABB_MEMBER>(mesh, out, fig, capacity);
 }
 int CollectMeshContactsBox(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const S_ORIENTED_BOX* fig,
@@ -309,7 +313,7 @@ S_FVEC4 AxisPointNearest(const S_CAPSULE* cap, const S_FVEC4& p) {
     CalcClosestPointOnSegment(&axis, &a, &p);
     return a;
 }
-}  // namespace
+} // namespace
 
 bool SweepCapsuleAgainstTriangle(const S_CAPSULE* start, const S_FVEC4* m, float* time, S_FVEC4* normal,
                                  const S_TRIANGLE* tri) {
@@ -489,7 +493,7 @@ bool WalkMeshTreeForContainment(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* 
     return false;
 }
 
-}  // namespace
+} // namespace
 
 S_FVEC4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const S_FVEC4* point) {
     S_NEAREST_STATE s{};
@@ -519,4 +523,4 @@ bool MeshContainsPoint(const S_TRIANGLE_MESH* mesh, const S_FVEC4* point) {
     return WalkMeshTreeForContainment(mesh, root, p);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -27,7 +27,8 @@ struct S_MESH_CONTACT_LIST {
 void PushMeshContact(S_MESH_CONTACT_LIST* list, const S_TRIANGLE* tri, const S_FVEC4* pointOnFigure,
                      const S_FVEC4* pointOnTriangle);
 
-int CollectMeshContactsAabb(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const S_AABB* fig, std::uint64_t capacity);
+int CollectMeshContactsAabb(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const S_AABB* fig,
+                            std::uint64_t capacity);
 int CollectMeshContactsBox(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const S_ORIENTED_BOX* fig,
                            std::uint64_t capacity);
 int CollectMeshContactsCapsule(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const S_CAPSULE* fig,
@@ -44,7 +45,8 @@ int CollectMeshContactsTriangle(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out
                                 std::uint64_t capacity);
 
 // Copies the hull record and re-places it by (hull placement) x inverse(frame): the hull seen from the frame.
-S_CONVEX_HULL* TransformHullFigureToFrame(const S_FMATRIX* frameInverse, S_CONVEX_HULL* out, const S_CONVEX_HULL* hull);
+S_CONVEX_HULL* TransformHullFigureToFrame(const S_FMATRIX* frameInverse, S_CONVEX_HULL* out,
+                                          const S_CONVEX_HULL* hull);
 
 bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_FVEC4* normal, const S_CAPSULE* cap,
                              const S_FVEC4* displacement);
@@ -56,4 +58,4 @@ int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, co
 S_FVEC4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const S_FVEC4* point);
 bool MeshContainsPoint(const S_TRIANGLE_MESH* mesh, const S_FVEC4* point);
 
-}  // namespace qhgl
+} // namespace qhgl

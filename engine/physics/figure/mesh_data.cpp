@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::size_t kAlignment = 16;
 
-std::uint64_t AlignUp16(std::uint64_t v) { return (v + 15u) & ~std::uint64_t{15}; }
+std::uint64_t AlignUp16(std::uint64_t v) {
+    return (v + 15u) & ~std::uint64_t{15};
+}
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
     std::uint32_t v;
@@ -32,14 +34,16 @@ bool RangeInside(std::uint64_t offset, std::uint64_t bytes, std::uint64_t size) 
     return offset <= size && bytes <= size - offset;
 }
 
-}  // namespace
+} // namespace
 
 IMemoryAllocator* ResolveFigureAllocator(IMemoryAllocator* allocator) {
     IMemoryAllocator* a = ResolveAllocator(allocator);
     return a != nullptr ? a : &CEngineHeap::Get();
 }
 
-int GetOctant(const S_FVEC4* v) { return (v->x > 0.0f ? 1 : 0) | (v->y > 0.0f ? 2 : 0) | (v->z > 0.0f ? 4 : 0); }
+int GetOctant(const S_FVEC4* v) {
+    return (v->x > 0.0f ? 1 : 0) | (v->y > 0.0f ? 2 : 0) | (v->z > 0.0f ? 4 : 0);
+}
 
 // ---- image checks ----
 
@@ -169,7 +173,9 @@ bool ValidateConvexHullImage(const std::uint8_t* image, std::size_t size) {
 
 // ---- triangle mesh ----
 
-std::size_t CTriangleMeshData::ImageOffset() { return sizeof(CTriangleMeshData) - sizeof(S_TRIANGLE_MESH_HEADER); }
+std::size_t CTriangleMeshData::ImageOffset() {
+    return sizeof(CTriangleMeshData) - sizeof(S_TRIANGLE_MESH_HEADER);
+}
 
 CTriangleMeshData* CTriangleMeshData::Emplace(void* block, IMemoryAllocator* allocator) {
     // The image bytes are already in place behind the object part; keep them across construction.
@@ -194,7 +200,8 @@ namespace {
 std::uint64_t MeshBlockSize(const S_TRIANGLE_MESH_HEADER& h, bool planes) {
     std::uint64_t size = CTriangleMeshData::ImageOffset() + h.imageSize;
     if (planes) {
-        size = CTriangleMeshData::ImageOffset() + AlignUp16(h.imageSize) + std::uint64_t{h.triangleCount} * 16u;
+        size =
+            CTriangleMeshData::ImageOffset() + AlignUp16(h.imageSize) + std::uint64_t{h.triangleCount} * 16u;
     }
     return size;
 }
@@ -208,7 +215,7 @@ void BuildPlanes(CTriangleMeshData* data) {
     }
 }
 
-}  // namespace
+} // namespace
 
 CTriangleMeshData* CTriangleMeshData::Clone(IMemoryAllocator* allocator) const {
     IMemoryAllocator* target = allocator != nullptr ? allocator : m_allocator;
@@ -242,7 +249,7 @@ CTriangleMeshData* FinishMesh(void* block, IMemoryAllocator* allocator, bool bui
     return data;
 }
 
-}  // namespace
+} // namespace
 
 CTriangleMeshData* LoadTriangleMeshData(IInputStream* stream, IMemoryAllocator* allocator) {
     if (stream == nullptr) {
@@ -323,7 +330,9 @@ S_TRIANGLE* GetMeshTriangle(const CTriangleMeshData* data, std::uint32_t index, 
 
 // ---- convex hull ----
 
-std::size_t CConvexHullData::ImageOffset() { return sizeof(CConvexHullData) - sizeof(S_CONVEX_HULL_HEADER); }
+std::size_t CConvexHullData::ImageOffset() {
+    return sizeof(CConvexHullData) - sizeof(S_CONVEX_HULL_HEADER);
+}
 
 CConvexHullData* CConvexHullData::Emplace(void* block, IMemoryAllocator* allocator) {
     S_CONVEX_HULL_HEADER header;
@@ -376,7 +385,7 @@ CConvexHullData* FinishHull(void* block, IMemoryAllocator* allocator) {
     }
     return CConvexHullData::Emplace(block, allocator);
 }
-}  // namespace
+} // namespace
 
 CConvexHullData* LoadConvexHullData(IInputStream* stream, IMemoryAllocator* allocator) {
     if (stream == nullptr) {
@@ -425,4 +434,4 @@ CConvexHullData* CreateConvexHullData(const void* image, std::size_t size, IMemo
     return FinishHull(block, a);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -11,8 +11,8 @@
 
 namespace qhgl {
 
-inline constexpr std::uint32_t kTriangleMeshMagic = 0x5F425648u;  // "HVB_"
-inline constexpr std::uint32_t kConvexHullMagic = 0x5F504C48u;    // "HLP_"
+inline constexpr std::uint32_t kTriangleMeshMagic = 0x5F425648u; // "HVB_"
+inline constexpr std::uint32_t kConvexHullMagic = 0x5F504C48u;   // "HLP_"
 inline constexpr std::uint32_t kConvexHullMaxImageSize = 65535;
 inline constexpr std::uint32_t kFigureDataAllocationTag = 28;
 // Deepest mesh tree the loaders accept; the tree walks recurse once per level.
@@ -22,14 +22,14 @@ struct S_TRIANGLE_MESH_HEADER {
     std::uint32_t magic;
     std::uint32_t version;
     std::uint32_t reserved08;
-    std::uint32_t imageSize;  // header included, plane array excluded
-    std::uint32_t vertexCount;  // written by our builder; not read by the queries
+    std::uint32_t imageSize;   // header included, plane array excluded
+    std::uint32_t vertexCount; // written by our builder; not read by the queries
     std::uint32_t rootOffset;
     std::uint32_t triangleCount;
     std::uint32_t triangleOffset;
-    std::uint32_t nodeCount;  // written by our builder; not read by the queries
+    std::uint32_t nodeCount; // written by our builder; not read by the queries
     std::uint32_t vertexOffset;
-    std::uint32_t planeOffset;  // 0: no plane array
+    std::uint32_t planeOffset; // 0: no plane array
     std::uint32_t reserved2C;
 };
 static_assert(sizeof(S_TRIANGLE_MESH_HEADER) == 48);
@@ -37,8 +37,8 @@ static_assert(sizeof(S_TRIANGLE_MESH_HEADER) == 48);
 struct alignas(16) S_MESH_NODE {
     S_FVEC4 max;
     S_FVEC4 min;
-    std::uint32_t childCount;  // 0: leaf
-    std::uint32_t firstChild;  // in nodes from this node
+    std::uint32_t childCount; // 0: leaf
+    std::uint32_t firstChild; // in nodes from this node
     std::uint32_t triangleCount;
     std::uint32_t firstTriangle;
 };
@@ -58,7 +58,7 @@ struct S_CONVEX_HULL_HEADER {
     std::uint32_t faceOffset;
     std::uint32_t vertexCount;
     std::uint16_t vertexOffset;
-    std::uint16_t faceOctantOffset;  // 0: no face-octant table
+    std::uint16_t faceOctantOffset; // 0: no face-octant table
     struct {
         std::uint16_t offset;
         std::uint16_t count;
@@ -79,8 +79,12 @@ public:
 
     const S_TRIANGLE_MESH_HEADER& Header() const { return m_header; }
     const std::uint8_t* Image() const { return reinterpret_cast<const std::uint8_t*>(&m_header); }
-    const S_MESH_NODE* Root() const { return reinterpret_cast<const S_MESH_NODE*>(Image() + m_header.rootOffset); }
-    const S_MESH_NODE* Child(const S_MESH_NODE* node, std::uint32_t i) const { return node + node->firstChild + i; }
+    const S_MESH_NODE* Root() const {
+        return reinterpret_cast<const S_MESH_NODE*>(Image() + m_header.rootOffset);
+    }
+    const S_MESH_NODE* Child(const S_MESH_NODE* node, std::uint32_t i) const {
+        return node + node->firstChild + i;
+    }
     const S_MESH_TRIANGLE* Triangle(std::uint32_t index) const {
         return reinterpret_cast<const S_MESH_TRIANGLE*>(Image() + m_header.triangleOffset) + index;
     }
@@ -104,7 +108,7 @@ private:
     ~CTriangleMeshData() override = default;
 
     IMemoryAllocator* m_allocator = nullptr;
-    alignas(16) S_TRIANGLE_MESH_HEADER m_header;  // the image continues past the object
+    alignas(16) S_TRIANGLE_MESH_HEADER m_header; // the image continues past the object
 };
 
 class CConvexHullData final : public CResource {
@@ -158,4 +162,4 @@ S_TRIANGLE* GetMeshTriangle(const CTriangleMeshData* data, std::uint32_t index, 
 // Default allocator, or the engine heap when no system exists.
 IMemoryAllocator* ResolveFigureAllocator(IMemoryAllocator* allocator);
 
-}  // namespace qhgl
+} // namespace qhgl

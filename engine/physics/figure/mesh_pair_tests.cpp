@@ -7,8 +7,6 @@
 
 #include "engine/physics/figure/box_pair_tests.h"
 #include "engine/physics/figure/contact_feature.h"
-#include "engine/physics/figure/hull_support_mapping.h"
-#include "engine/physics/figure/portal_solver.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
@@ -16,8 +14,10 @@
 #include "engine/physics/figure/hull_mesh_figure.h"
 #include "engine/physics/figure/hull_pair_tests.h"
 #include "engine/physics/figure/hull_queries.h"
+#include "engine/physics/figure/hull_support_mapping.h"
 #include "engine/physics/figure/mesh_contacts.h"
 #include "engine/physics/figure/pair_tests.h"
+#include "engine/physics/figure/portal_solver.h"
 #include "engine/physics/figure/segment_tests.h"
 #include "engine/physics/figure/sphere_pair_tests.h"
 #include "engine/physics/figure/triangle_tests.h"
@@ -277,10 +277,12 @@ struct S_TRIANGLE_PARTNER {
     }
 };
 
-// ---- the shared tree walk: leaves visited at once, internal children kept when the partner meets their box ----
+// ---- the shared tree walk: leaves visited at once, internal children kept when the partner meets their box
+// ----
 
 template <class P, class LeafFn>
-bool WalkMeshTree(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const typename P::T* local, LeafFn& leaf) {
+bool WalkMeshTree(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const typename P::T* local,
+                  LeafFn& leaf) {
     const S_MESH_NODE* kept[8];
     int count = 0;
     for (std::uint32_t i = 0; i < node->childCount; ++i) {
@@ -305,8 +307,7 @@ bool WalkMeshTree(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const ty
 }
 
 // Calls fn(triangle) for the leaf's triangles in order; true from fn stops the visit.
-template <class Fn>
-bool VisitLeaf(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, Fn fn) {
+template <class Fn> bool VisitLeaf(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, Fn fn) {
     for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
         S_TRIANGLE tri;
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
@@ -317,8 +318,7 @@ bool VisitLeaf(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, Fn fn) {
     return false;
 }
 
-template <class P>
-bool MeshOverlap(const typename P::In* x, const S_TRIANGLE_MESH* mesh) {
+template <class P> bool MeshOverlap(const typename P::In* x, const S_TRIANGLE_MESH* mesh) {
     const typename P::T local = P::Local(x, MeshInverse(mesh));
     auto leaf = [&](const S_MESH_NODE* n) {
         return VisitLeaf(mesh, n, [&](const S_TRIANGLE& t) { return P::TriOverlap(&local, &t); });
@@ -362,7 +362,7 @@ bool SearchLeafClosest(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, con
     });
 }
 
-void SortCandidates(S_BEST_PAIR* c, int n) {
+void SortMeshCandidates(S_BEST_PAIR* c, int n) {
     for (int i = 1; i < n; ++i) {
         const S_BEST_PAIR x = c[i];
         int j = i;
@@ -387,7 +387,7 @@ bool SearchMeshClosestPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* nod
         c[i].b = V4(0, 0, 0);
         c[i].key = P::NodeClosest(&c[i].a, &c[i].b, local, &box) ? LengthSq3(Sub(c[i].a, c[i].b)) : 0.0f;
     }
-    SortCandidates(c, n);
+    SortMeshCandidates(c, n);
     while (n > 0 && c[0].node != nullptr) {
         const S_MESH_NODE* open = c[0].node;
         S_BEST_PAIR found{};
@@ -406,7 +406,7 @@ bool SearchMeshClosestPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* nod
                 break;
             }
         }
-        SortCandidates(c, n);
+        SortMeshCandidates(c, n);
     }
     *out = c[0];
     return true;
@@ -435,8 +435,82 @@ bool MeshClosest(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_TRIA
 
 // ---- penetration: collect triangle contacts and merge them into one ----
 
+// Merges the collected triangle contacts into one: averaged direction, deepest mesh point, depth over the
+// agreeing contacts.
 template <class P>
-bool MeshPenetration(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+bool ResolveMeshPenetration(const S_MESH_CONTACT_LIST* list, const typename P::T* localPartner,
+                            const S_TRIANGLE_MESH* mesh, S_FVEC4* pX, S_FVEC4* pM, S_FVEC4* normal) {
+    const typename P::T& local = *localPartner;
+    if (list->count == 0) {
+        return false;
+    }
+    S_FVEC4 a = V4(0, 0, 0), b = V4(0, 0, 0);
+    for (std::uint64_t i = 0; i < list->count; ++i) {
+        const S_MESH_CONTACT& c = list->records[i];
+        const S_FVEC4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
+        a = Add(a, WithW(e, 0.0f));
+        b = Add(b, Mul(WithW(c.triangle.plane.v, 0.0f), Length3(e)));
+    }
+    const bool bSmall = IsSmall3(b, kCoincident), aSmall = IsSmall3(a, kCoincident);
+    if (!bSmall) {
+        b = Normalize3(b);
+    }
+    if (!aSmall) {
+        a = Normalize3(a);
+    }
+    const bool agree = Dot3(a, b) >= 0.3f;
+    S_FVEC4 d = agree ? Add(a, b) : b;
+    if (IsSmall3(d, kCoincident)) {
+        d = IsSmall3(b, kCoincident) ? a : b;
+        if (IsSmall3(d, kCoincident)) {
+            return false;
+        }
+    }
+    const S_FVEC4 n = Normalize3(d);
+    float lo = kFltMax, hi = -kFltMax;
+    int best = -1;
+    for (int pass = 0; pass < 2 && best < 0; ++pass) {
+        for (std::uint64_t i = 0; i < list->count; ++i) {
+            const S_MESH_CONTACT& c = list->records[i];
+            const S_FVEC4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
+            if (pass == 0 && (IsSmall3(e, kCoincident) || Dot3(n, Normalize3(e)) < 0.35f)) {
+                continue;
+            }
+            const float pl = Dot3(n, c.pointOnFigure);
+            if (pl < lo) {
+                lo = pl;
+            }
+            const float th = Dot3(n, c.pointOnTriangle);
+            if (th > hi) {
+                hi = th;
+                best = static_cast<int>(i);
+            }
+        }
+    }
+    if (best < 0) {
+        return false;
+    }
+    const S_FVEC4 meshPoint = list->records[best].pointOnTriangle;
+    S_FVEC4 partnerPoint;
+    if (agree) {
+        partnerPoint = Madd(meshPoint, n, lo - hi);
+    } else {
+        const S_FVEC4 s = WithW(P::Support(&local, Neg3(n)), 0.0f);
+        const S_FVEC4 q = Madd(meshPoint, n, Dot3(n, Sub(s, meshPoint)));
+        partnerPoint = P::Closest(&local, q);
+    }
+    *pX = Transform4(WithW(partnerPoint, 1.0f), mesh->placement);
+    *pM = Transform4(WithW(meshPoint, 1.0f), mesh->placement);
+    if (normal != nullptr) {
+        const S_FVEC4 w = TransformDir(n, mesh->placement);
+        *normal = WithW(Neg3(Normalize3(w)), 0.0f);
+    }
+    return true;
+}
+
+template <class P>
+bool MeshPenetration(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh,
+                     S_FVEC4* normal) {
     const typename P::T local = P::Local(x, MeshInverse(mesh));
     S_MESH_CONTACT_LIST list;
     list.count = 0;
@@ -465,109 +539,242 @@ bool MeshPenetration(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_
             WalkMeshTree<P>(mesh, root, &local, leaf);
         }
     }
-    if (list.count == 0) {
-        return false;
-    }
-    S_FVEC4 a = V4(0, 0, 0), b = V4(0, 0, 0);
-    for (std::uint64_t i = 0; i < list.count; ++i) {
-        const S_MESH_CONTACT& c = list.records[i];
-        const S_FVEC4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
-        a = Add(a, WithW(e, 0.0f));
-        b = Add(b, Mul(WithW(c.triangle.plane.v, 0.0f), Length3(e)));
-    }
-    const bool bSmall = IsSmall3(b, kCoincident), aSmall = IsSmall3(a, kCoincident);
-    if (!bSmall) {
-        b = Normalize3(b);
-    }
-    if (!aSmall) {
-        a = Normalize3(a);
-    }
-    const bool agree = Dot3(a, b) >= 0.3f;
-    S_FVEC4 d = agree ? Add(a, b) : b;
-    if (IsSmall3(d, kCoincident)) {
-        d = IsSmall3(b, kCoincident) ? a : b;
-        if (IsSmall3(d, kCoincident)) {
-            return false;
-        }
-    }
-    const S_FVEC4 n = Normalize3(d);
-    float lo = kFltMax, hi = -kFltMax;
-    int best = -1;
-    for (int pass = 0; pass < 2 && best < 0; ++pass) {
-        for (std::uint64_t i = 0; i < list.count; ++i) {
-            const S_MESH_CONTACT& c = list.records[i];
-            const S_FVEC4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
-            if (pass == 0 && (IsSmall3(e, kCoincident) || Dot3(n, Normalize3(e)) < 0.35f)) {
-                continue;
-            }
-            const float pl = Dot3(n, c.pointOnFigure);
-            if (pl < lo) {
-                lo = pl;
-            }
-            const float th = Dot3(n, c.pointOnTriangle);
-            if (th > hi) {
-                hi = th;
-                best = static_cast<int>(i);
-            }
-        }
-    }
-    if (best < 0) {
-        return false;
-    }
-    const S_FVEC4 meshPoint = list.records[best].pointOnTriangle;
-    S_FVEC4 partnerPoint;
-    if (agree) {
-        partnerPoint = Madd(meshPoint, n, lo - hi);
-    } else {
-        const S_FVEC4 s = WithW(P::Support(&local, Neg3(n)), 0.0f);
-        const S_FVEC4 q = Madd(meshPoint, n, Dot3(n, Sub(s, meshPoint)));
-        partnerPoint = P::Closest(&local, q);
-    }
-    *pX = Transform4(WithW(partnerPoint, 1.0f), mesh->placement);
-    *pM = Transform4(WithW(meshPoint, 1.0f), mesh->placement);
-    if (normal != nullptr) {
-        const S_FVEC4 w = TransformDir(n, mesh->placement);
-        *normal = WithW(Neg3(Normalize3(w)), 0.0f);
-    }
-    return true;
+    return ResolveMeshPenetration<P>(&list, &local, mesh, pX, pM, normal);
 }
 
-}  // namespace
+} // namespace
 
-#define QHGL_MESH_PAIR_DEFS(X, P)                                                                             \
-    bool Overlap##X##Mesh(const P::In* x, const S_TRIANGLE_MESH* mesh) { return MeshOverlap<P>(x, mesh); }    \
-    bool OverlapMesh##X(const S_TRIANGLE_MESH* mesh, const P::In* x) { return MeshOverlap<P>(x, mesh); }      \
-    bool FindClosestPoints##X##Mesh(S_FVEC4* pX, S_FVEC4* pM, const P::In* x, const S_TRIANGLE_MESH* mesh) { \
-        return MeshClosest<P>(pX, pM, x, mesh);                                                               \
-    }                                                                                                         \
-    bool FindClosestPointsMesh##X(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const P::In* x) {   \
-        return MeshClosest<P>(pX, pM, x, mesh);                                                               \
-    }                                                                                                         \
-    bool FindPenetration##X##Mesh(S_FVEC4* pX, S_FVEC4* pM, const P::In* x, const S_TRIANGLE_MESH* mesh,     \
-                                  S_FVEC4* normal) {                                                          \
-        return MeshPenetration<P>(pX, pM, x, mesh, normal);                                                   \
-    }                                                                                                         \
-    bool FindPenetrationMesh##X(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const P::In* x,       \
-                                S_FVEC4* normal) {                                                            \
-        const bool r = MeshPenetration<P>(pX, pM, x, mesh, normal);                                           \
-        if (normal != nullptr) {                                                                              \
-            normal->x = FlipSign(normal->x);                                                                  \
-            normal->y = FlipSign(normal->y);                                                                  \
-            normal->z = FlipSign(normal->z);                                                                  \
-        }                                                                                                     \
-        return r;                                                                                             \
+bool OverlapAabbMesh(const S_AABB_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
+    return MeshOverlap<S_AABB_PARTNER>(x, mesh);
+}
+bool OverlapMeshAabb(const S_TRIANGLE_MESH* mesh, const S_AABB_PARTNER::In* x) {
+    return MeshOverlap<S_AABB_PARTNER>(x, mesh);
+}
+bool FindClosestPointsAabbMesh(S_FVEC4* pX, S_FVEC4* pM, const S_AABB_PARTNER::In* x,
+                               const S_TRIANGLE_MESH* mesh) {
+    return MeshClosest<S_AABB_PARTNER>(pX, pM, x, mesh);
+}
+bool FindClosestPointsMeshAabb(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                               const S_AABB_PARTNER::In* x) {
+    return MeshClosest<S_AABB_PARTNER>(pX, pM, x, mesh);
+}
+bool FindPenetrationAabbMesh(S_FVEC4* pX, S_FVEC4* pM, const S_AABB_PARTNER::In* x,
+                             const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+    return MeshPenetration<S_AABB_PARTNER>(pX, pM, x, mesh, normal);
+}
+bool FindPenetrationMeshAabb(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                             const S_AABB_PARTNER::In* x, S_FVEC4* normal) {
+    const bool r = MeshPenetration<S_AABB_PARTNER>(pX, pM, x, mesh, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
     }
+    return r;
+}
 
-QHGL_MESH_PAIR_DEFS(Aabb, S_AABB_PARTNER)
-QHGL_MESH_PAIR_DEFS(Box, S_BOX_PARTNER)
-QHGL_MESH_PAIR_DEFS(Capsule, S_CAPSULE_PARTNER)
-QHGL_MESH_PAIR_DEFS(Cylinder, S_CYLINDER_PARTNER)
-QHGL_MESH_PAIR_DEFS(Hull, S_HULL_PARTNER)
-QHGL_MESH_PAIR_DEFS(Segment, S_SEGMENT_PARTNER)
-QHGL_MESH_PAIR_DEFS(Sphere, S_SPHERE_PARTNER)
-QHGL_MESH_PAIR_DEFS(Triangle, S_TRIANGLE_PARTNER)
-#undef QHGL_MESH_PAIR_DEFS
+bool OverlapBoxMesh(const S_BOX_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
+    return MeshOverlap<S_BOX_PARTNER>(x, mesh);
+}
+bool OverlapMeshBox(const S_TRIANGLE_MESH* mesh, const S_BOX_PARTNER::In* x) {
+    return MeshOverlap<S_BOX_PARTNER>(x, mesh);
+}
+bool FindClosestPointsBoxMesh(S_FVEC4* pX, S_FVEC4* pM, const S_BOX_PARTNER::In* x,
+                              const S_TRIANGLE_MESH* mesh) {
+    return MeshClosest<S_BOX_PARTNER>(pX, pM, x, mesh);
+}
+bool FindClosestPointsMeshBox(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                              const S_BOX_PARTNER::In* x) {
+    return MeshClosest<S_BOX_PARTNER>(pX, pM, x, mesh);
+}
+bool FindPenetrationBoxMesh(S_FVEC4* pX, S_FVEC4* pM, const S_BOX_PARTNER::In* x, const S_TRIANGLE_MESH* mesh,
+                            S_FVEC4* normal) {
+    return MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal);
+}
+bool FindPenetrationMeshBox(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_BOX_PARTNER::In* x,
+                            S_FVEC4* normal) {
+    const bool r = MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
 
+bool OverlapCapsuleMesh(const S_CAPSULE_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
+    return MeshOverlap<S_CAPSULE_PARTNER>(x, mesh);
+}
+bool OverlapMeshCapsule(const S_TRIANGLE_MESH* mesh, const S_CAPSULE_PARTNER::In* x) {
+    return MeshOverlap<S_CAPSULE_PARTNER>(x, mesh);
+}
+bool FindClosestPointsCapsuleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CAPSULE_PARTNER::In* x,
+                                  const S_TRIANGLE_MESH* mesh) {
+    return MeshClosest<S_CAPSULE_PARTNER>(pX, pM, x, mesh);
+}
+bool FindClosestPointsMeshCapsule(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                  const S_CAPSULE_PARTNER::In* x) {
+    return MeshClosest<S_CAPSULE_PARTNER>(pX, pM, x, mesh);
+}
+bool FindPenetrationCapsuleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CAPSULE_PARTNER::In* x,
+                                const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+    return MeshPenetration<S_CAPSULE_PARTNER>(pX, pM, x, mesh, normal);
+}
+bool FindPenetrationMeshCapsule(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                const S_CAPSULE_PARTNER::In* x, S_FVEC4* normal) {
+    const bool r = MeshPenetration<S_CAPSULE_PARTNER>(pX, pM, x, mesh, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+
+bool OverlapCylinderMesh(const S_CYLINDER_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
+    return MeshOverlap<S_CYLINDER_PARTNER>(x, mesh);
+}
+bool OverlapMeshCylinder(const S_TRIANGLE_MESH* mesh, const S_CYLINDER_PARTNER::In* x) {
+    return MeshOverlap<S_CYLINDER_PARTNER>(x, mesh);
+}
+bool FindClosestPointsCylinderMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CYLINDER_PARTNER::In* x,
+                                   const S_TRIANGLE_MESH* mesh) {
+    return MeshClosest<S_CYLINDER_PARTNER>(pX, pM, x, mesh);
+}
+bool FindClosestPointsMeshCylinder(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                   const S_CYLINDER_PARTNER::In* x) {
+    return MeshClosest<S_CYLINDER_PARTNER>(pX, pM, x, mesh);
+}
+bool FindPenetrationCylinderMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CYLINDER_PARTNER::In* x,
+                                 const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+    return MeshPenetration<S_CYLINDER_PARTNER>(pX, pM, x, mesh, normal);
+}
+bool FindPenetrationMeshCylinder(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                 const S_CYLINDER_PARTNER::In* x, S_FVEC4* normal) {
+    const bool r = MeshPenetration<S_CYLINDER_PARTNER>(pX, pM, x, mesh, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+
+bool OverlapHullMesh(const S_HULL_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
+    return MeshOverlap<S_HULL_PARTNER>(x, mesh);
+}
+bool OverlapMeshHull(const S_TRIANGLE_MESH* mesh, const S_HULL_PARTNER::In* x) {
+    return MeshOverlap<S_HULL_PARTNER>(x, mesh);
+}
+bool FindClosestPointsHullMesh(S_FVEC4* pX, S_FVEC4* pM, const S_HULL_PARTNER::In* x,
+                               const S_TRIANGLE_MESH* mesh) {
+    return MeshClosest<S_HULL_PARTNER>(pX, pM, x, mesh);
+}
+bool FindClosestPointsMeshHull(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                               const S_HULL_PARTNER::In* x) {
+    return MeshClosest<S_HULL_PARTNER>(pX, pM, x, mesh);
+}
+bool FindPenetrationHullMesh(S_FVEC4* pX, S_FVEC4* pM, const S_HULL_PARTNER::In* x,
+                             const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+    return MeshPenetration<S_HULL_PARTNER>(pX, pM, x, mesh, normal);
+}
+bool FindPenetrationMeshHull(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                             const S_HULL_PARTNER::In* x, S_FVEC4* normal) {
+    const bool r = MeshPenetration<S_HULL_PARTNER>(pX, pM, x, mesh, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+
+bool OverlapSegmentMesh(const S_SEGMENT_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
+    return MeshOverlap<S_SEGMENT_PARTNER>(x, mesh);
+}
+bool OverlapMeshSegment(const S_TRIANGLE_MESH* mesh, const S_SEGMENT_PARTNER::In* x) {
+    return MeshOverlap<S_SEGMENT_PARTNER>(x, mesh);
+}
+bool FindClosestPointsSegmentMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SEGMENT_PARTNER::In* x,
+                                  const S_TRIANGLE_MESH* mesh) {
+    return MeshClosest<S_SEGMENT_PARTNER>(pX, pM, x, mesh);
+}
+bool FindClosestPointsMeshSegment(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                  const S_SEGMENT_PARTNER::In* x) {
+    return MeshClosest<S_SEGMENT_PARTNER>(pX, pM, x, mesh);
+}
+bool FindPenetrationSegmentMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SEGMENT_PARTNER::In* x,
+                                const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+    return MeshPenetration<S_SEGMENT_PARTNER>(pX, pM, x, mesh, normal);
+}
+bool FindPenetrationMeshSegment(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                const S_SEGMENT_PARTNER::In* x, S_FVEC4* normal) {
+    const bool r = MeshPenetration<S_SEGMENT_PARTNER>(pX, pM, x, mesh, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+
+bool OverlapSphereMesh(const S_SPHERE_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
+    return MeshOverlap<S_SPHERE_PARTNER>(x, mesh);
+}
+bool OverlapMeshSphere(const S_TRIANGLE_MESH* mesh, const S_SPHERE_PARTNER::In* x) {
+    return MeshOverlap<S_SPHERE_PARTNER>(x, mesh);
+}
+bool FindClosestPointsSphereMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SPHERE_PARTNER::In* x,
+                                 const S_TRIANGLE_MESH* mesh) {
+    return MeshClosest<S_SPHERE_PARTNER>(pX, pM, x, mesh);
+}
+bool FindClosestPointsMeshSphere(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                 const S_SPHERE_PARTNER::In* x) {
+    return MeshClosest<S_SPHERE_PARTNER>(pX, pM, x, mesh);
+}
+bool FindPenetrationSphereMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SPHERE_PARTNER::In* x,
+                               const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+    return MeshPenetration<S_SPHERE_PARTNER>(pX, pM, x, mesh, normal);
+}
+bool FindPenetrationMeshSphere(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                               const S_SPHERE_PARTNER::In* x, S_FVEC4* normal) {
+    const bool r = MeshPenetration<S_SPHERE_PARTNER>(pX, pM, x, mesh, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
+
+bool OverlapTriangleMesh(const S_TRIANGLE_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
+    return MeshOverlap<S_TRIANGLE_PARTNER>(x, mesh);
+}
+bool OverlapMeshTriangle(const S_TRIANGLE_MESH* mesh, const S_TRIANGLE_PARTNER::In* x) {
+    return MeshOverlap<S_TRIANGLE_PARTNER>(x, mesh);
+}
+bool FindClosestPointsTriangleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_TRIANGLE_PARTNER::In* x,
+                                   const S_TRIANGLE_MESH* mesh) {
+    return MeshClosest<S_TRIANGLE_PARTNER>(pX, pM, x, mesh);
+}
+bool FindClosestPointsMeshTriangle(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                   const S_TRIANGLE_PARTNER::In* x) {
+    return MeshClosest<S_TRIANGLE_PARTNER>(pX, pM, x, mesh);
+}
+bool FindPenetrationTriangleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_TRIANGLE_PARTNER::In* x,
+                                 const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+    return MeshPenetration<S_TRIANGLE_PARTNER>(pX, pM, x, mesh, normal);
+}
+bool FindPenetrationMeshTriangle(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                 const S_TRIANGLE_PARTNER::In* x, S_FVEC4* normal) {
+    const bool r = MeshPenetration<S_TRIANGLE_PARTNER>(pX, pM, x, mesh, normal);
+    if (normal != nullptr) {
+        normal->x = FlipSign(normal->x);
+        normal->y = FlipSign(normal->y);
+        normal->z = FlipSign(normal->z);
+    }
+    return r;
+}
 
 // ---- contact points ----
 
@@ -584,8 +791,8 @@ void SortEdgeFeatureIndices(ContactFeatureId* word) {
 }
 
 void PushMeshPointCandidate(S_MESH_POINT_LIST* list, const S_TRIANGLE* tri, const S_FVEC4* pointOnPartner,
-                            const S_FVEC4* pointOnTriangle, const std::uint16_t* indices, std::uint64_t triangleNumber,
-                            ContactFeatureId partnerFeature) {
+                            const S_FVEC4* pointOnTriangle, const std::uint16_t* indices,
+                            std::uint64_t triangleNumber, ContactFeatureId partnerFeature) {
     list->count = list->count + 1 < 64 ? list->count + 1 : 64;
     S_MESH_POINT_CANDIDATE& c = list->candidates[list->count - 1];
     c.triangle = *tri;
@@ -608,7 +815,8 @@ void ClassifyMeshTrianglePoint(ContactFeatureId* word, const S_MESH_POINT_CANDID
     }
     for (int k = 0; k < 3; ++k) {
         if (ArePointsWithin(t, &c->triangle.p[k], kCoincident)) {
-            *word = E_CONTACT_FEATURE_VERTEX | ((c->indices[k] & 0x3FFFu) << 8) | (c->indices[(k + 1) % 3] << 22);
+            *word =
+                E_CONTACT_FEATURE_VERTEX | ((c->indices[k] & 0x3FFFu) << 8) | (c->indices[(k + 1) % 3] << 22);
             return;
         }
     }
@@ -654,22 +862,42 @@ void PairBoxMeshFeatures(ContactFeatureId* p, ContactFeatureId* q, const S_MESH_
 
 namespace {
 
-float Reach(const S_ORIENTED_BOX* b) { return std::fmax(b->halfExtents.x, std::fmax(b->halfExtents.y, b->halfExtents.z)); }
-float Reach(const S_CAPSULE* c) { return std::fmax(c->halfLength, c->radius); }
-float Reach(const S_CYLINDER* c) { return std::fmax(c->halfLength, c->radius); }
-float Reach(const S_SPHERE* s) { return s->radius; }
-float Reach(const S_TRIANGLE*) { return 1.0f; }
+float Reach(const S_ORIENTED_BOX* b) {
+    return std::fmax(b->halfExtents.x, std::fmax(b->halfExtents.y, b->halfExtents.z));
+}
+float Reach(const S_CAPSULE* c) {
+    return std::fmax(c->halfLength, c->radius);
+}
+float Reach(const S_CYLINDER* c) {
+    return std::fmax(c->halfLength, c->radius);
+}
+float Reach(const S_SPHERE* s) {
+    return s->radius;
+}
+float Reach(const S_TRIANGLE*) {
+    return 1.0f;
+}
 float Reach(const S_CONVEX_HULL* h) {
     S_FVEC4 e;
     CalcHullFigureHalfExtents(h, &e);
     return std::fmax(e.x, std::fmax(e.y, e.z));
 }
 
-CBoxSupportMapping Mapping(const S_ORIENTED_BOX* f) { return CBoxSupportMapping(f); }
-CCapsuleSupportMapping Mapping(const S_CAPSULE* f) { return CCapsuleSupportMapping(f); }
-CCylinderSupportMapping Mapping(const S_CYLINDER* f) { return CCylinderSupportMapping(f); }
-CSphereSupportMapping Mapping(const S_SPHERE* f) { return CSphereSupportMapping(f); }
-CTriangleSupportMapping Mapping(const S_TRIANGLE* f) { return CTriangleSupportMapping(f); }
+CBoxSupportMapping Mapping(const S_ORIENTED_BOX* f) {
+    return CBoxSupportMapping(f);
+}
+CCapsuleSupportMapping Mapping(const S_CAPSULE* f) {
+    return CCapsuleSupportMapping(f);
+}
+CCylinderSupportMapping Mapping(const S_CYLINDER* f) {
+    return CCylinderSupportMapping(f);
+}
+CSphereSupportMapping Mapping(const S_SPHERE* f) {
+    return CSphereSupportMapping(f);
+}
+CTriangleSupportMapping Mapping(const S_TRIANGLE* f) {
+    return CTriangleSupportMapping(f);
+}
 
 void Encode(ContactFeatureId* w, const S_ORIENTED_BOX* f, const S_FVEC4* p, const S_FVEC4* d) {
     FindBoxContactFeature(w, f, p, d);
@@ -680,8 +908,12 @@ void Encode(ContactFeatureId* w, const S_CAPSULE* f, const S_FVEC4* p, const S_F
 void Encode(ContactFeatureId* w, const S_CYLINDER* f, const S_FVEC4* p, const S_FVEC4* d) {
     FindCylinderContactFeature(w, f, p, d);
 }
-void Encode(ContactFeatureId* w, const S_SPHERE*, const S_FVEC4*, const S_FVEC4*) { SetContactFeatureVertexZero(w); }
-void Encode(ContactFeatureId* w, const S_TRIANGLE*, const S_FVEC4*, const S_FVEC4*) { SetContactFeatureFaceZero(w); }
+void Encode(ContactFeatureId* w, const S_SPHERE*, const S_FVEC4*, const S_FVEC4*) {
+    SetContactFeatureVertexZero(w);
+}
+void Encode(ContactFeatureId* w, const S_TRIANGLE*, const S_FVEC4*, const S_FVEC4*) {
+    SetContactFeatureFaceZero(w);
+}
 void Encode(ContactFeatureId*, const S_CONVEX_HULL*, const S_FVEC4*, const S_FVEC4*) {}
 
 S_TRIANGLE_PRISM PrismOf(const S_TRIANGLE& t, float r) {
@@ -701,25 +933,33 @@ bool AlongFaceNormal(const S_FVEC4& p, const S_FVEC4& t, const S_TRIANGLE& tri) 
            std::fabs(u.z - n.z) <= kCoincident;
 }
 
+// The partner against the triangle extruded backwards: P and T written only on contact.
+template <class T>
+bool PenetrateExtrudedTriangle(S_FVEC4* p, S_FVEC4* t, const T* local, const S_TRIANGLE_PRISM* prism,
+                               S_FVEC4* normal) {
+    const auto mp = Mapping(local);
+    CTrianglePrismSupportMapping mt(prism);
+    CPortalSolver s{};
+    s.Initialize(&mp, &mt);
+    if (!s.Penetrate(normal)) {
+        return false;
+    }
+    *p = WithW(s.m_result[0], 1.0f);
+    *t = WithW(s.m_result[1], 1.0f);
+    return true;
+}
+
 // Per-triangle candidate step for the partners whose triangle test is a penetration test.
 template <class P>
-void CollectMeshTrianglePoint(const typename P::T* local, float r, S_MESH_POINT_LIST* list, const S_TRIANGLE& tri,
-                              const std::uint16_t* indices, std::uint64_t number) {
+void CollectMeshTrianglePoint(const typename P::T* local, float r, S_MESH_POINT_LIST* list,
+                              const S_TRIANGLE& tri, const std::uint16_t* indices, std::uint64_t number) {
     S_FVEC4 pp, tp;
     if (!P::TriPenetrate(&pp, &tp, local, &tri)) {
         return;
     }
     if (AlongFaceNormal(pp, tp, tri)) {
         const S_TRIANGLE_PRISM prism = PrismOf(tri, r);
-        const auto mp = Mapping(local);
-        CTrianglePrismSupportMapping mt(&prism);
-        CPortalSolver s{};
-        s.Initialize(&mp, &mt);
-        S_FVEC4 n;
-        if (s.Penetrate(&n)) {
-            pp = WithW(s.m_result[0], 1.0f);
-            tp = WithW(s.m_result[1], 1.0f);
-        }
+        PenetrateExtrudedTriangle(&pp, &tp, local, &prism, nullptr);
     }
     const float sd = Dot3(tri.plane.v, tp) + tri.plane.v.w;
     if (sd >= -kCoincident && sd <= kCoincident) {
@@ -727,8 +967,8 @@ void CollectMeshTrianglePoint(const typename P::T* local, float r, S_MESH_POINT_
     }
 }
 
-void CollectHullTrianglePoint(const S_CONVEX_HULL* local, float r, S_MESH_POINT_LIST* list, const S_TRIANGLE& tri,
-                              const std::uint16_t* indices, std::uint64_t number) {
+void CollectHullTrianglePoint(const S_CONVEX_HULL* local, float r, S_MESH_POINT_LIST* list,
+                              const S_TRIANGLE& tri, const std::uint16_t* indices, std::uint64_t number) {
     S_COLLISION_CONTACT_SET set{};
     if (GenerateContactPointsHullTriangle(&set, local, &tri) == 0) {
         return;
@@ -748,7 +988,8 @@ void CollectHullTrianglePoint(const S_CONVEX_HULL* local, float r, S_MESH_POINT_
             if (a == c || c < 0) {
                 // keep the generator's word
             } else if (a == b || b == c || b < 0) {
-                word = E_CONTACT_FEATURE_EDGE | ((std::uint64_t(a) & 0x3FFFu) << 8) | ((std::uint64_t(c) & 0x7FFFu) << 22);
+                word = E_CONTACT_FEATURE_EDGE | ((std::uint64_t(a) & 0x3FFFu) << 8) |
+                       ((std::uint64_t(c) & 0x7FFFu) << 22);
             } else {
                 std::int32_t f0 = a, f1 = c, f2 = b;
                 if (c < a && c < b) {
@@ -771,8 +1012,7 @@ void CollectHullTrianglePoint(const S_CONVEX_HULL* local, float r, S_MESH_POINT_
     }
 }
 
-template <class Fn>
-bool VisitLeafIndexed(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, Fn fn) {
+template <class Fn> bool VisitLeafIndexed(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, Fn fn) {
     for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
         S_TRIANGLE tri;
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
@@ -781,41 +1021,41 @@ bool VisitLeafIndexed(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, Fn f
     return false;
 }
 
-template <class P, class Collect>
-int GenerateMeshContact(S_COLLISION_CONTACT_SET* set, const typename P::In* x, const S_TRIANGLE_MESH* mesh,
-                        Collect collect, bool boxPairing) {
-    const typename P::T local = P::Local(x, MeshInverse(mesh));
-    const float r = Reach(&local);
-    S_MESH_POINT_LIST list;
-    list.count = 0;
-    auto leaf = [&](const S_MESH_NODE* n) {
-        return VisitLeafIndexed(mesh, n, [&](const S_TRIANGLE& t, const std::uint16_t* idx, std::uint64_t num) {
-            collect(&local, r, &list, t, idx, num);
-        });
-    };
-    const S_MESH_NODE* root = mesh->data->Root();
-    if (root->childCount == 0) {
-        leaf(root);
-    } else {
-        const S_AABB box{root->max, root->min};
-        if (P::NodeOverlap(&local, &box)) {
-            WalkMeshTree<P>(mesh, root, &local, leaf);
+struct S_MESH_POINT_ENTRY {
+    S_FVEC4 dir;
+    ContactFeatureId partner;
+    ContactFeatureId meshWord;
+    const S_MESH_POINT_CANDIDATE* c;
+    float key;
+};
+
+// Stable insertion sort by ascending depth |P - T|^2.
+void SortMeshPointCandidates(S_MESH_POINT_ENTRY* table, int n) {
+    for (int i = 1; i < n; ++i) {
+        const S_MESH_POINT_ENTRY e = table[i];
+        int j = i;
+        while (j > 0 && e.key < table[j - 1].key) {
+            table[j] = table[j - 1];
+            --j;
         }
+        table[j] = e;
     }
-    if (list.count == 0) {
-        return 0;
+}
+
+// Drops candidates whose partner point lies in front of the face, names the features and reports the
+// deepest one; false only when nothing was collected.
+template <class P>
+bool ResolveMeshContactPoint(S_COLLISION_CONTACT_SET* set, const S_MESH_POINT_LIST* list,
+                             const typename P::T* localPartner, const S_TRIANGLE_MESH* mesh,
+                             bool boxPairing) {
+    const typename P::T& local = *localPartner;
+    if (list->count == 0) {
+        return false;
     }
-    struct S_ENTRY {
-        S_FVEC4 dir;
-        ContactFeatureId partner;
-        ContactFeatureId meshWord;
-        const S_MESH_POINT_CANDIDATE* c;
-        float key;
-    };
-    S_ENTRY table[64];
+    S_MESH_POINT_ENTRY table[64];
     int n = 0;
-    for (std::uint64_t i = 0; i < list.count; ++i) {
-        const S_MESH_POINT_CANDIDATE& c = list.candidates[i];
+    for (std::uint64_t i = 0; i < list->count; ++i) {
+        const S_MESH_POINT_CANDIDATE& c = list->candidates[i];
         S_FVEC4 dir;
         if (!ArePointsWithin(&c.pointOnPartner, &c.pointOnTriangle, kCoincident)) {
             dir = WithW(Normalize3(Sub(c.pointOnPartner, c.pointOnTriangle)), 0.0f);
@@ -825,7 +1065,7 @@ int GenerateMeshContact(S_COLLISION_CONTACT_SET* set, const typename P::In* x, c
         if (Dot3(c.triangle.plane.v, dir) > 0.0f) {
             continue;
         }
-        S_ENTRY e{dir, 0, 0, &c, LengthSq3(Sub(c.pointOnPartner, c.pointOnTriangle))};
+        S_MESH_POINT_ENTRY e{dir, 0, 0, &c, LengthSq3(Sub(c.pointOnPartner, c.pointOnTriangle))};
         ClassifyMeshTrianglePoint(&e.meshWord, &c, &c.pointOnTriangle);
         if (std::is_same_v<typename P::T, S_CONVEX_HULL>) {
             e.partner = c.partnerFeature;
@@ -839,21 +1079,12 @@ int GenerateMeshContact(S_COLLISION_CONTACT_SET* set, const typename P::In* x, c
         }
         table[n++] = e;
     }
-    // Stable sort by depth; the last entry is the deepest (the last appended among equals).
-    for (int i = 1; i < n; ++i) {
-        const S_ENTRY e = table[i];
-        int j = i;
-        while (j > 0 && e.key < table[j - 1].key) {
-            table[j] = table[j - 1];
-            --j;
-        }
-        table[j] = e;
-    }
+    SortMeshPointCandidates(table, n);
     if (n == 0) {
         set->count = 0;
-        return 0;
+        return true;
     }
-    const S_ENTRY& best = table[n - 1];
+    const S_MESH_POINT_ENTRY& best = table[n - 1];
     S_COLLISION_CONTACT& rec = set->records[0];
     rec.pointOnFirst = Transform4(WithW(best.c->pointOnPartner, 1.0f), mesh->placement);
     rec.pointOnSecond = Transform4(WithW(best.c->pointOnTriangle, 1.0f), mesh->placement);
@@ -861,28 +1092,63 @@ int GenerateMeshContact(S_COLLISION_CONTACT_SET* set, const typename P::In* x, c
     rec.firstFeature = best.partner;
     rec.secondFeature = TrimVertexFeature(best.meshWord);
     set->count = 1;
-    return 1;
+    return true;
 }
 
-}  // namespace
+template <class P, class Collect>
+int GenerateMeshContact(S_COLLISION_CONTACT_SET* set, const typename P::In* x, const S_TRIANGLE_MESH* mesh,
+                        Collect collect, bool boxPairing) {
+    const typename P::T local = P::Local(x, MeshInverse(mesh));
+    const float r = Reach(&local);
+    S_MESH_POINT_LIST list;
+    list.count = 0;
+    auto leaf = [&](const S_MESH_NODE* n) {
+        return VisitLeafIndexed(mesh, n,
+                                [&](const S_TRIANGLE& t, const std::uint16_t* idx, std::uint64_t num) {
+                                    collect(&local, r, &list, t, idx, num);
+                                });
+    };
+    const S_MESH_NODE* root = mesh->data->Root();
+    if (root->childCount == 0) {
+        leaf(root);
+    } else {
+        const S_AABB box{root->max, root->min};
+        if (P::NodeOverlap(&local, &box)) {
+            WalkMeshTree<P>(mesh, root, &local, leaf);
+        }
+    }
+    return ResolveMeshContactPoint<P>(set, &list, &local, mesh, boxPairing) ? set->count : 0;
+}
 
-int GenerateContactPointsBoxMesh(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x, const S_TRIANGLE_MESH* mesh) {
+} // namespace
+
+int GenerateContactPointsBoxMesh(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x,
+                                 const S_TRIANGLE_MESH* mesh) {
     return GenerateMeshContact<S_BOX_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_BOX_PARTNER>, true);
 }
-int GenerateContactPointsCapsuleMesh(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x, const S_TRIANGLE_MESH* mesh) {
-    return GenerateMeshContact<S_CAPSULE_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_CAPSULE_PARTNER>, false);
+int GenerateContactPointsCapsuleMesh(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x,
+                                     const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_CAPSULE_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_CAPSULE_PARTNER>,
+                                                  false);
 }
-int GenerateContactPointsCylinderMesh(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x, const S_TRIANGLE_MESH* mesh) {
-    return GenerateMeshContact<S_CYLINDER_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_CYLINDER_PARTNER>, false);
+int GenerateContactPointsCylinderMesh(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x,
+                                      const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_CYLINDER_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_CYLINDER_PARTNER>,
+                                                   false);
 }
-int GenerateContactPointsHullMesh(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* x, const S_TRIANGLE_MESH* mesh) {
+int GenerateContactPointsHullMesh(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* x,
+                                  const S_TRIANGLE_MESH* mesh) {
     return GenerateMeshContact<S_HULL_PARTNER>(set, x, mesh, CollectHullTrianglePoint, false);
 }
-int GenerateContactPointsSphereMesh(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x, const S_TRIANGLE_MESH* mesh) {
-    return GenerateMeshContact<S_SPHERE_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_SPHERE_PARTNER>, false);
+int GenerateContactPointsSphereMesh(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x,
+                                    const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_SPHERE_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_SPHERE_PARTNER>,
+                                                 false);
 }
-int GenerateContactPointsTriangleMesh(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x, const S_TRIANGLE_MESH* mesh) {
-    return GenerateMeshContact<S_TRIANGLE_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_TRIANGLE_PARTNER>, false);
+int GenerateContactPointsTriangleMesh(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x,
+                                      const S_TRIANGLE_MESH* mesh) {
+    return GenerateMeshContact<S_TRIANGLE_PARTNER>(set, x, mesh, CollectMeshTrianglePoint<S_TRIANGLE_PARTNER>,
+                                                   false);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

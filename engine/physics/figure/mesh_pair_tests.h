@@ -6,27 +6,83 @@
 
 namespace qhgl {
 
-#define QHGL_MESH_PAIR_DECLS(X, T)                                                                            \
-    bool Overlap##X##Mesh(const T* x, const S_TRIANGLE_MESH* mesh);                                           \
-    bool OverlapMesh##X(const S_TRIANGLE_MESH* mesh, const T* x);                                             \
-    bool FindClosestPoints##X##Mesh(S_FVEC4* pX, S_FVEC4* pM, const T* x, const S_TRIANGLE_MESH* mesh);      \
-    bool FindClosestPointsMesh##X(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const T* x);        \
-    bool FindPenetration##X##Mesh(S_FVEC4* pX, S_FVEC4* pM, const T* x, const S_TRIANGLE_MESH* mesh,         \
-                                  S_FVEC4* normal);                                                           \
-    bool FindPenetrationMesh##X(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const T* x,           \
+bool OverlapAabbMesh(const S_AABB* x, const S_TRIANGLE_MESH* mesh);
+bool OverlapMeshAabb(const S_TRIANGLE_MESH* mesh, const S_AABB* x);
+bool FindClosestPointsAabbMesh(S_FVEC4* pX, S_FVEC4* pM, const S_AABB* x, const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshAabb(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_AABB* x);
+bool FindPenetrationAabbMesh(S_FVEC4* pX, S_FVEC4* pM, const S_AABB* x, const S_TRIANGLE_MESH* mesh,
+                             S_FVEC4* normal);
+bool FindPenetrationMeshAabb(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_AABB* x,
+                             S_FVEC4* normal);
+
+bool OverlapBoxMesh(const S_ORIENTED_BOX* x, const S_TRIANGLE_MESH* mesh);
+bool OverlapMeshBox(const S_TRIANGLE_MESH* mesh, const S_ORIENTED_BOX* x);
+bool FindClosestPointsBoxMesh(S_FVEC4* pX, S_FVEC4* pM, const S_ORIENTED_BOX* x, const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshBox(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_ORIENTED_BOX* x);
+bool FindPenetrationBoxMesh(S_FVEC4* pX, S_FVEC4* pM, const S_ORIENTED_BOX* x, const S_TRIANGLE_MESH* mesh,
+                            S_FVEC4* normal);
+bool FindPenetrationMeshBox(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_ORIENTED_BOX* x,
+                            S_FVEC4* normal);
+
+bool OverlapCapsuleMesh(const S_CAPSULE* x, const S_TRIANGLE_MESH* mesh);
+bool OverlapMeshCapsule(const S_TRIANGLE_MESH* mesh, const S_CAPSULE* x);
+bool FindClosestPointsCapsuleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CAPSULE* x, const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshCapsule(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_CAPSULE* x);
+bool FindPenetrationCapsuleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CAPSULE* x, const S_TRIANGLE_MESH* mesh,
+                                S_FVEC4* normal);
+bool FindPenetrationMeshCapsule(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_CAPSULE* x,
                                 S_FVEC4* normal);
 
-QHGL_MESH_PAIR_DECLS(Aabb, S_AABB)
-QHGL_MESH_PAIR_DECLS(Box, S_ORIENTED_BOX)
-QHGL_MESH_PAIR_DECLS(Capsule, S_CAPSULE)
-QHGL_MESH_PAIR_DECLS(Cylinder, S_CYLINDER)
-QHGL_MESH_PAIR_DECLS(Hull, S_CONVEX_HULL)
-QHGL_MESH_PAIR_DECLS(Segment, S_SEGMENT)
-QHGL_MESH_PAIR_DECLS(Sphere, S_SPHERE)
-QHGL_MESH_PAIR_DECLS(Triangle, S_TRIANGLE)
-#undef QHGL_MESH_PAIR_DECLS
+bool OverlapCylinderMesh(const S_CYLINDER* x, const S_TRIANGLE_MESH* mesh);
+bool OverlapMeshCylinder(const S_TRIANGLE_MESH* mesh, const S_CYLINDER* x);
+bool FindClosestPointsCylinderMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CYLINDER* x,
+                                   const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshCylinder(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                   const S_CYLINDER* x);
+bool FindPenetrationCylinderMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CYLINDER* x, const S_TRIANGLE_MESH* mesh,
+                                 S_FVEC4* normal);
+bool FindPenetrationMeshCylinder(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_CYLINDER* x,
+                                 S_FVEC4* normal);
 
-}  // namespace qhgl
+bool OverlapHullMesh(const S_CONVEX_HULL* x, const S_TRIANGLE_MESH* mesh);
+bool OverlapMeshHull(const S_TRIANGLE_MESH* mesh, const S_CONVEX_HULL* x);
+bool FindClosestPointsHullMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CONVEX_HULL* x, const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshHull(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_CONVEX_HULL* x);
+bool FindPenetrationHullMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CONVEX_HULL* x, const S_TRIANGLE_MESH* mesh,
+                             S_FVEC4* normal);
+bool FindPenetrationMeshHull(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_CONVEX_HULL* x,
+                             S_FVEC4* normal);
+
+bool OverlapSegmentMesh(const S_SEGMENT* x, const S_TRIANGLE_MESH* mesh);
+bool OverlapMeshSegment(const S_TRIANGLE_MESH* mesh, const S_SEGMENT* x);
+bool FindClosestPointsSegmentMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SEGMENT* x, const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshSegment(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_SEGMENT* x);
+bool FindPenetrationSegmentMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SEGMENT* x, const S_TRIANGLE_MESH* mesh,
+                                S_FVEC4* normal);
+bool FindPenetrationMeshSegment(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_SEGMENT* x,
+                                S_FVEC4* normal);
+
+bool OverlapSphereMesh(const S_SPHERE* x, const S_TRIANGLE_MESH* mesh);
+bool OverlapMeshSphere(const S_TRIANGLE_MESH* mesh, const S_SPHERE* x);
+bool FindClosestPointsSphereMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SPHERE* x, const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshSphere(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_SPHERE* x);
+bool FindPenetrationSphereMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SPHERE* x, const S_TRIANGLE_MESH* mesh,
+                               S_FVEC4* normal);
+bool FindPenetrationMeshSphere(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_SPHERE* x,
+                               S_FVEC4* normal);
+
+bool OverlapTriangleMesh(const S_TRIANGLE* x, const S_TRIANGLE_MESH* mesh);
+bool OverlapMeshTriangle(const S_TRIANGLE_MESH* mesh, const S_TRIANGLE* x);
+bool FindClosestPointsTriangleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_TRIANGLE* x,
+                                   const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshTriangle(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+                                   const S_TRIANGLE* x);
+bool FindPenetrationTriangleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_TRIANGLE* x, const S_TRIANGLE_MESH* mesh,
+                                 S_FVEC4* normal);
+bool FindPenetrationMeshTriangle(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_TRIANGLE* x,
+                                 S_FVEC4* normal);
+
+} // namespace qhgl
 
 #include <cstdint>
 
@@ -50,19 +106,27 @@ struct S_MESH_POINT_LIST {
 };
 
 void PushMeshPointCandidate(S_MESH_POINT_LIST* list, const S_TRIANGLE* tri, const S_FVEC4* pointOnPartner,
-                            const S_FVEC4* pointOnTriangle, const std::uint16_t* indices, std::uint64_t triangleNumber,
-                            ContactFeatureId partnerFeature);
+                            const S_FVEC4* pointOnTriangle, const std::uint16_t* indices,
+                            std::uint64_t triangleNumber, ContactFeatureId partnerFeature);
 // Mesh feature of a triangle point: off-plane (6), vertex (2), edge (1) or face (0).
-void ClassifyMeshTrianglePoint(ContactFeatureId* word, const S_MESH_POINT_CANDIDATE* candidate, const S_FVEC4* point);
-void PairBoxMeshFeatures(ContactFeatureId* boxWord, ContactFeatureId* meshWord, const S_MESH_POINT_CANDIDATE* candidate);
+void ClassifyMeshTrianglePoint(ContactFeatureId* word, const S_MESH_POINT_CANDIDATE* candidate,
+                               const S_FVEC4* point);
+void PairBoxMeshFeatures(ContactFeatureId* boxWord, ContactFeatureId* meshWord,
+                         const S_MESH_POINT_CANDIDATE* candidate);
 // Puts the two indices of an edge word in ascending order; other classes unchanged.
 void SortEdgeFeatureIndices(ContactFeatureId* word);
 
-int GenerateContactPointsBoxMesh(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x, const S_TRIANGLE_MESH* mesh);
-int GenerateContactPointsCapsuleMesh(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x, const S_TRIANGLE_MESH* mesh);
-int GenerateContactPointsCylinderMesh(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x, const S_TRIANGLE_MESH* mesh);
-int GenerateContactPointsHullMesh(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* x, const S_TRIANGLE_MESH* mesh);
-int GenerateContactPointsSphereMesh(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x, const S_TRIANGLE_MESH* mesh);
-int GenerateContactPointsTriangleMesh(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x, const S_TRIANGLE_MESH* mesh);
+int GenerateContactPointsBoxMesh(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x,
+                                 const S_TRIANGLE_MESH* mesh);
+int GenerateContactPointsCapsuleMesh(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* x,
+                                     const S_TRIANGLE_MESH* mesh);
+int GenerateContactPointsCylinderMesh(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* x,
+                                      const S_TRIANGLE_MESH* mesh);
+int GenerateContactPointsHullMesh(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* x,
+                                  const S_TRIANGLE_MESH* mesh);
+int GenerateContactPointsSphereMesh(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x,
+                                    const S_TRIANGLE_MESH* mesh);
+int GenerateContactPointsTriangleMesh(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x,
+                                      const S_TRIANGLE_MESH* mesh);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -40,8 +40,7 @@ S_SEGMENT AxisOf(const S_CYLINDER* c) {
 
 // ---- solver runs ----
 
-template <class MA, class MB>
-bool SolverClosest(S_FVEC4* pa, S_FVEC4* pb, const MA& ma, const MB& mb) {
+template <class MA, class MB> bool SolverClosest(S_FVEC4* pa, S_FVEC4* pb, const MA& ma, const MB& mb) {
     CPortalSolver s{};
     s.Initialize(&ma, &mb);
     if (!s.ClosestPoints()) {
@@ -64,8 +63,7 @@ bool SolverPenetrate(S_FVEC4* pa, S_FVEC4* pb, const MA& ma, const MB& mb, S_FVE
     return true;
 }
 
-template <class MA, class MB>
-bool SolverIntersect(const MA& ma, const MB& mb) {
+template <class MA, class MB> bool SolverIntersect(const MA& ma, const MB& mb) {
     CPortalSolver s{};
     s.Initialize(&ma, &mb);
     return s.Intersect();
@@ -251,7 +249,8 @@ bool BoxCylinderCore(S_FVEC4* pBox, S_FVEC4* pCyl, const S_ORIENTED_BOX* box, co
     *pBox = WithW(bp, 1.0f);
     *pCyl = WithW(cylPoint, 1.0f);
     if (normal != nullptr) {
-        S_FVEC4 t = ArePointsWithin(&bp, &cylPoint, kCoincident) ? Sub(cyl->centre, box->centre) : Sub(bp, cylPoint);
+        S_FVEC4 t =
+            ArePointsWithin(&bp, &cylPoint, kCoincident) ? Sub(cyl->centre, box->centre) : Sub(bp, cylPoint);
         S_FVEC4 n = u;
         if (!(Dot3(u, t) >= 0.0f)) {
             n = Neg3(u);
@@ -290,7 +289,8 @@ bool CapsuleCapsuleCore(S_FVEC4* pa, S_FVEC4* pb, const S_CAPSULE* a, const S_CA
 // ---- contact record ----
 
 template <class TA, class TB, class Pen, class FA, class FB>
-int ContactFromPenetration(S_COLLISION_CONTACT_SET* set, const TA* a, const TB* b, Pen pen, FA featA, FB featB) {
+int ContactFromPenetration(S_COLLISION_CONTACT_SET* set, const TA* a, const TB* b, Pen pen, FA featA,
+                           FB featB) {
     S_COLLISION_CONTACT& r = set->records[0];
     S_FVEC4 pa, pb;
     if (!pen(&pa, &pb, a, b, &r.normal)) {
@@ -307,7 +307,7 @@ int ContactFromPenetration(S_COLLISION_CONTACT_SET* set, const TA* a, const TB* 
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 // ---- box, cylinder ----
 
@@ -344,7 +344,9 @@ bool FindPenetrationBoxCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a
                                S_FVEC4* normal) {
     return FigureCapsulePenetration(pa, pb, S_BOX_FIGURE(a), b, normal);
 }
-bool OverlapBoxCapsule(const S_ORIENTED_BOX* a, const S_CAPSULE* b) { return FigureCapsuleOverlap(S_BOX_FIGURE(a), b); }
+bool OverlapBoxCapsule(const S_ORIENTED_BOX* a, const S_CAPSULE* b) {
+    return FigureCapsuleOverlap(S_BOX_FIGURE(a), b);
+}
 
 // ---- capsule, capsule ----
 
@@ -413,8 +415,8 @@ bool OverlapCylinderCapsule(const S_CYLINDER* a, const S_CAPSULE* b) {
     return LengthSq3(Sub(s.m_result[0], s.m_result[1])) - b->radius * b->radius < kParallel;
 }
 
-bool FindPenetrationCylinderCapsuleSolver(S_FVEC4* pCyl, S_FVEC4* pCap, const S_CYLINDER* cyl, const S_CAPSULE* cap,
-                                          S_FVEC4* normal) {
+bool FindPenetrationCylinderCapsuleSolver(S_FVEC4* pCyl, S_FVEC4* pCap, const S_CYLINDER* cyl,
+                                          const S_CAPSULE* cap, S_FVEC4* normal) {
     return SolverPenetrate(pCyl, pCap, CCylinderSupportMapping(cyl), CCapsuleSupportMapping(cap), normal);
 }
 
@@ -556,17 +558,21 @@ bool OverlapTriangleCylinder(const S_TRIANGLE* a, const S_CYLINDER* b) {
 bool FindClosestPointsAabbCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CAPSULE* b) {
     return FigureCapsuleClosest(pa, pb, S_AABB_FIGURE(a), b);
 }
-bool FindPenetrationAabbCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CAPSULE* b, S_FVEC4* normal) {
+bool FindPenetrationAabbCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CAPSULE* b,
+                                S_FVEC4* normal) {
     return FigureCapsulePenetration(pa, pb, S_AABB_FIGURE(a), b, normal);
 }
-bool OverlapAabbCapsule(const S_AABB* a, const S_CAPSULE* b) { return FigureCapsuleOverlap(S_AABB_FIGURE(a), b); }
+bool OverlapAabbCapsule(const S_AABB* a, const S_CAPSULE* b) {
+    return FigureCapsuleOverlap(S_AABB_FIGURE(a), b);
+}
 
 bool FindClosestPointsAabbCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CYLINDER* b) {
     S_ORIENTED_BOX box;
     MakeOrientedBoxFromAabb(a, &box);
     return FindClosestPointsBoxCylinder(pa, pb, &box, b);
 }
-bool FindPenetrationAabbCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CYLINDER* b, S_FVEC4* normal) {
+bool FindPenetrationAabbCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CYLINDER* b,
+                                 S_FVEC4* normal) {
     S_ORIENTED_BOX box;
     MakeOrientedBoxFromAabb(a, &box);
     return FindPenetrationBoxCylinder(pa, pb, &box, b, normal);
@@ -592,37 +598,136 @@ bool OverlapCylinderSegment(const S_CYLINDER* a, const S_SEGMENT* b) {
 
 // ---- swapped forms ----
 
-#define QHGL_PAIR_SWAP_DEFS(A, TA, B, TB)                                                                     \
-    bool FindClosestPoints##B##A(S_FVEC4* pb, S_FVEC4* pa, const TB* b, const TA* a) {                      \
-        return FindClosestPoints##A##B(pa, pb, a, b);                                                         \
-    }                                                                                                         \
-    bool FindPenetration##B##A(S_FVEC4* pb, S_FVEC4* pa, const TB* b, const TA* a, S_FVEC4* normal) {       \
-        const bool r = FindPenetration##A##B(pa, pb, a, b, normal);                                           \
-        if (r) {                                                                                              \
-            NegateNormal(normal);                                                                             \
-        }                                                                                                     \
-        return r;                                                                                             \
-    }                                                                                                         \
-    bool Overlap##B##A(const TB* b, const TA* a) { return Overlap##A##B(a, b); }
+bool FindClosestPointsCylinderBox(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a) {
+    return FindClosestPointsBoxCylinder(pa, pb, a, b);
+}
+bool FindPenetrationCylinderBox(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a,
+                                S_FVEC4* normal) {
+    const bool r = FindPenetrationBoxCylinder(pa, pb, a, b, normal);
+    if (r) {
+        NegateNormal(normal);
+    }
+    return r;
+}
+bool OverlapCylinderBox(const S_CYLINDER* b, const S_ORIENTED_BOX* a) {
+    return OverlapBoxCylinder(a, b);
+}
 
-QHGL_PAIR_SWAP_DEFS(Box, S_ORIENTED_BOX, Cylinder, S_CYLINDER)
-QHGL_PAIR_SWAP_DEFS(Box, S_ORIENTED_BOX, Capsule, S_CAPSULE)
-QHGL_PAIR_SWAP_DEFS(Cylinder, S_CYLINDER, Capsule, S_CAPSULE)
-QHGL_PAIR_SWAP_DEFS(Triangle, S_TRIANGLE, Capsule, S_CAPSULE)
-QHGL_PAIR_SWAP_DEFS(Triangle, S_TRIANGLE, Cylinder, S_CYLINDER)
-QHGL_PAIR_SWAP_DEFS(Aabb, S_AABB, Capsule, S_CAPSULE)
-QHGL_PAIR_SWAP_DEFS(Aabb, S_AABB, Cylinder, S_CYLINDER)
-QHGL_PAIR_SWAP_DEFS(Cylinder, S_CYLINDER, Segment, S_SEGMENT)
-#undef QHGL_PAIR_SWAP_DEFS
+bool FindClosestPointsCapsuleBox(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a) {
+    return FindClosestPointsBoxCapsule(pa, pb, a, b);
+}
+bool FindPenetrationCapsuleBox(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a,
+                               S_FVEC4* normal) {
+    const bool r = FindPenetrationBoxCapsule(pa, pb, a, b, normal);
+    if (r) {
+        NegateNormal(normal);
+    }
+    return r;
+}
+bool OverlapCapsuleBox(const S_CAPSULE* b, const S_ORIENTED_BOX* a) {
+    return OverlapBoxCapsule(a, b);
+}
+
+bool FindClosestPointsCapsuleCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_CYLINDER* a) {
+    return FindClosestPointsCylinderCapsule(pa, pb, a, b);
+}
+bool FindPenetrationCapsuleCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_CYLINDER* a,
+                                    S_FVEC4* normal) {
+    const bool r = FindPenetrationCylinderCapsule(pa, pb, a, b, normal);
+    if (r) {
+        NegateNormal(normal);
+    }
+    return r;
+}
+bool OverlapCapsuleCylinder(const S_CAPSULE* b, const S_CYLINDER* a) {
+    return OverlapCylinderCapsule(a, b);
+}
+
+bool FindClosestPointsCapsuleTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_TRIANGLE* a) {
+    return FindClosestPointsTriangleCapsule(pa, pb, a, b);
+}
+bool FindPenetrationCapsuleTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_TRIANGLE* a,
+                                    S_FVEC4* normal) {
+    const bool r = FindPenetrationTriangleCapsule(pa, pb, a, b, normal);
+    if (r) {
+        NegateNormal(normal);
+    }
+    return r;
+}
+bool OverlapCapsuleTriangle(const S_CAPSULE* b, const S_TRIANGLE* a) {
+    return OverlapTriangleCapsule(a, b);
+}
+
+bool FindClosestPointsCylinderTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_TRIANGLE* a) {
+    return FindClosestPointsTriangleCylinder(pa, pb, a, b);
+}
+bool FindPenetrationCylinderTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_TRIANGLE* a,
+                                     S_FVEC4* normal) {
+    const bool r = FindPenetrationTriangleCylinder(pa, pb, a, b, normal);
+    if (r) {
+        NegateNormal(normal);
+    }
+    return r;
+}
+bool OverlapCylinderTriangle(const S_CYLINDER* b, const S_TRIANGLE* a) {
+    return OverlapTriangleCylinder(a, b);
+}
+
+bool FindClosestPointsCapsuleAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_AABB* a) {
+    return FindClosestPointsAabbCapsule(pa, pb, a, b);
+}
+bool FindPenetrationCapsuleAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_AABB* a,
+                                S_FVEC4* normal) {
+    const bool r = FindPenetrationAabbCapsule(pa, pb, a, b, normal);
+    if (r) {
+        NegateNormal(normal);
+    }
+    return r;
+}
+bool OverlapCapsuleAabb(const S_CAPSULE* b, const S_AABB* a) {
+    return OverlapAabbCapsule(a, b);
+}
+
+bool FindClosestPointsCylinderAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_AABB* a) {
+    return FindClosestPointsAabbCylinder(pa, pb, a, b);
+}
+bool FindPenetrationCylinderAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_AABB* a,
+                                 S_FVEC4* normal) {
+    const bool r = FindPenetrationAabbCylinder(pa, pb, a, b, normal);
+    if (r) {
+        NegateNormal(normal);
+    }
+    return r;
+}
+bool OverlapCylinderAabb(const S_CYLINDER* b, const S_AABB* a) {
+    return OverlapAabbCylinder(a, b);
+}
+
+bool FindClosestPointsSegmentCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_SEGMENT* b, const S_CYLINDER* a) {
+    return FindClosestPointsCylinderSegment(pa, pb, a, b);
+}
+bool FindPenetrationSegmentCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_SEGMENT* b, const S_CYLINDER* a,
+                                    S_FVEC4* normal) {
+    const bool r = FindPenetrationCylinderSegment(pa, pb, a, b, normal);
+    if (r) {
+        NegateNormal(normal);
+    }
+    return r;
+}
+bool OverlapSegmentCylinder(const S_SEGMENT* b, const S_CYLINDER* a) {
+    return OverlapCylinderSegment(a, b);
+}
 
 // ---- segment variants ----
 
-bool FindClosestPointsBoxSegment(S_FVEC4* pBox, S_FVEC4* pSeg, const S_ORIENTED_BOX* box, const S_SEGMENT* seg) {
+bool FindClosestPointsBoxSegment(S_FVEC4* pBox, S_FVEC4* pSeg, const S_ORIENTED_BOX* box,
+                                 const S_SEGMENT* seg) {
     S_BOX_LOCAL_SEGMENT local;
     MakeBoxLocalSegment(&local, box, seg);
     return FindClosestPointsBoxSegment(&local, pBox, pSeg);
 }
-bool FindClosestPointsSegmentBox(S_FVEC4* pSeg, S_FVEC4* pBox, const S_SEGMENT* seg, const S_ORIENTED_BOX* box) {
+bool FindClosestPointsSegmentBox(S_FVEC4* pSeg, S_FVEC4* pBox, const S_SEGMENT* seg,
+                                 const S_ORIENTED_BOX* box) {
     return FindClosestPointsBoxSegment(pBox, pSeg, box, seg);
 }
 bool FindPenetrationBoxSegment(S_FVEC4* pBox, S_FVEC4* pSeg, const S_ORIENTED_BOX* box, const S_SEGMENT* seg,
@@ -637,10 +742,12 @@ bool FindPenetrationSegmentBox(S_FVEC4* pSeg, S_FVEC4* pBox, const S_SEGMENT* se
     MakeBoxLocalSegment(&local, box, seg);
     return FindPenetrationSegmentBox(&local, pSeg, pBox, normal);
 }
-bool FindClosestPointsCapsuleSegment(S_FVEC4* pCap, S_FVEC4* pSeg, const S_CAPSULE* cap, const S_SEGMENT* seg) {
+bool FindClosestPointsCapsuleSegment(S_FVEC4* pCap, S_FVEC4* pSeg, const S_CAPSULE* cap,
+                                     const S_SEGMENT* seg) {
     return FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, nullptr);
 }
-bool FindClosestPointsSegmentCapsule(S_FVEC4* pSeg, S_FVEC4* pCap, const S_SEGMENT* seg, const S_CAPSULE* cap) {
+bool FindClosestPointsSegmentCapsule(S_FVEC4* pSeg, S_FVEC4* pCap, const S_SEGMENT* seg,
+                                     const S_CAPSULE* cap) {
     return FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, nullptr);
 }
 bool FindPenetrationCapsuleSegment(S_FVEC4* pCap, S_FVEC4* pSeg, const S_CAPSULE* cap, const S_SEGMENT* seg,
@@ -655,10 +762,12 @@ bool FindPenetrationSegmentCapsule(S_FVEC4* pSeg, S_FVEC4* pCap, const S_SEGMENT
     }
     return r;
 }
-bool FindClosestPointsTriangleSegment(S_FVEC4* pTri, S_FVEC4* pSeg, const S_TRIANGLE* tri, const S_SEGMENT* seg) {
+bool FindClosestPointsTriangleSegment(S_FVEC4* pTri, S_FVEC4* pSeg, const S_TRIANGLE* tri,
+                                      const S_SEGMENT* seg) {
     return FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, nullptr);
 }
-bool FindClosestPointsSegmentTriangle(S_FVEC4* pSeg, S_FVEC4* pTri, const S_SEGMENT* seg, const S_TRIANGLE* tri) {
+bool FindClosestPointsSegmentTriangle(S_FVEC4* pSeg, S_FVEC4* pTri, const S_SEGMENT* seg,
+                                      const S_TRIANGLE* tri) {
     return FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, nullptr);
 }
 bool FindPenetrationTriangleSegment(S_FVEC4* pTri, S_FVEC4* pSeg, const S_TRIANGLE* tri, const S_SEGMENT* seg,
@@ -677,25 +786,30 @@ bool FindPenetrationSegmentTriangle(S_FVEC4* pSeg, S_FVEC4* pTri, const S_SEGMEN
 
 // ---- contact points ----
 
-int GenerateContactPointsBoxCylinder(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a, const S_CYLINDER* b) {
+int GenerateContactPointsBoxCylinder(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
+                                     const S_CYLINDER* b) {
     return ContactFromPenetration(set, a, b, FindPenetrationBoxCylinder, FindBoxContactFeature,
                                   FindCylinderContactFeature);
 }
-int GenerateContactPointsBoxCapsule(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a, const S_CAPSULE* b) {
+int GenerateContactPointsBoxCapsule(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
+                                    const S_CAPSULE* b) {
     return ContactFromPenetration(set, a, b, FindPenetrationBoxCapsule, FindBoxContactFeature,
                                   FindCapsuleContactFeature);
 }
-int GenerateContactPointsCapsuleCapsule(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* a, const S_CAPSULE* b) {
+int GenerateContactPointsCapsuleCapsule(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* a,
+                                        const S_CAPSULE* b) {
     return ContactFromPenetration(set, a, b, FindPenetrationCapsuleCapsule, FindCapsuleContactFeature,
                                   FindCapsuleContactFeature);
 }
-int GenerateContactPointsCylinderCylinder(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a, const S_CYLINDER* b) {
+int GenerateContactPointsCylinderCylinder(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a,
+                                          const S_CYLINDER* b) {
     return ContactFromPenetration(set, a, b, FindPenetrationCylinderCylinder, FindCylinderContactFeature,
                                   FindCylinderContactFeature);
 }
-int GenerateContactPointsCylinderCapsule(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a, const S_CAPSULE* b) {
+int GenerateContactPointsCylinderCapsule(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a,
+                                         const S_CAPSULE* b) {
     return ContactFromPenetration(set, a, b, FindPenetrationCylinderCapsule, FindCylinderContactFeature,
                                   FindCapsuleContactFeature);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

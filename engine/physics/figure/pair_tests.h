@@ -8,62 +8,133 @@
 namespace qhgl {
 
 // Declares the four roles of a pair (first kind, second kind) and the swapped closest/penetration/overlap.
-#define QHGL_PAIR_ROLES(A, TA, B, TB)                                                                        \
-    bool FindClosestPoints##A##B(S_FVEC4* pa, S_FVEC4* pb, const TA* a, const TB* b);                      \
-    bool FindPenetration##A##B(S_FVEC4* pa, S_FVEC4* pb, const TA* a, const TB* b, S_FVEC4* normal);       \
-    bool Overlap##A##B(const TA* a, const TB* b);
-#define QHGL_PAIR_SWAPS(A, TA, B, TB)                                                                        \
-    bool FindClosestPoints##B##A(S_FVEC4* pb, S_FVEC4* pa, const TB* b, const TA* a);                      \
-    bool FindPenetration##B##A(S_FVEC4* pb, S_FVEC4* pa, const TB* b, const TA* a, S_FVEC4* normal);       \
-    bool Overlap##B##A(const TB* b, const TA* a);
 
-QHGL_PAIR_ROLES(Box, S_ORIENTED_BOX, Cylinder, S_CYLINDER)
-QHGL_PAIR_SWAPS(Box, S_ORIENTED_BOX, Cylinder, S_CYLINDER)
-QHGL_PAIR_ROLES(Box, S_ORIENTED_BOX, Capsule, S_CAPSULE)
-QHGL_PAIR_SWAPS(Box, S_ORIENTED_BOX, Capsule, S_CAPSULE)
-QHGL_PAIR_ROLES(Capsule, S_CAPSULE, Capsule, S_CAPSULE)
-QHGL_PAIR_ROLES(Cylinder, S_CYLINDER, Cylinder, S_CYLINDER)
-QHGL_PAIR_ROLES(Cylinder, S_CYLINDER, Capsule, S_CAPSULE)
-QHGL_PAIR_SWAPS(Cylinder, S_CYLINDER, Capsule, S_CAPSULE)
-QHGL_PAIR_ROLES(Triangle, S_TRIANGLE, Capsule, S_CAPSULE)
-QHGL_PAIR_SWAPS(Triangle, S_TRIANGLE, Capsule, S_CAPSULE)
-QHGL_PAIR_ROLES(Triangle, S_TRIANGLE, Cylinder, S_CYLINDER)
-QHGL_PAIR_SWAPS(Triangle, S_TRIANGLE, Cylinder, S_CYLINDER)
-QHGL_PAIR_ROLES(Aabb, S_AABB, Capsule, S_CAPSULE)
-QHGL_PAIR_SWAPS(Aabb, S_AABB, Capsule, S_CAPSULE)
-QHGL_PAIR_ROLES(Aabb, S_AABB, Cylinder, S_CYLINDER)
-QHGL_PAIR_SWAPS(Aabb, S_AABB, Cylinder, S_CYLINDER)
-QHGL_PAIR_ROLES(Cylinder, S_CYLINDER, Segment, S_SEGMENT)
-QHGL_PAIR_SWAPS(Cylinder, S_CYLINDER, Segment, S_SEGMENT)
-#undef QHGL_PAIR_ROLES
-#undef QHGL_PAIR_SWAPS
+bool FindClosestPointsBoxCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_CYLINDER* b);
+bool FindPenetrationBoxCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_CYLINDER* b,
+                                S_FVEC4* normal);
+bool OverlapBoxCylinder(const S_ORIENTED_BOX* a, const S_CYLINDER* b);
+
+bool FindClosestPointsCylinderBox(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a);
+bool FindPenetrationCylinderBox(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a,
+                                S_FVEC4* normal);
+bool OverlapCylinderBox(const S_CYLINDER* b, const S_ORIENTED_BOX* a);
+
+bool FindClosestPointsBoxCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_CAPSULE* b);
+bool FindPenetrationBoxCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_CAPSULE* b,
+                               S_FVEC4* normal);
+bool OverlapBoxCapsule(const S_ORIENTED_BOX* a, const S_CAPSULE* b);
+
+bool FindClosestPointsCapsuleBox(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a);
+bool FindPenetrationCapsuleBox(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a,
+                               S_FVEC4* normal);
+bool OverlapCapsuleBox(const S_CAPSULE* b, const S_ORIENTED_BOX* a);
+
+bool FindClosestPointsCapsuleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CAPSULE* a, const S_CAPSULE* b);
+bool FindPenetrationCapsuleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CAPSULE* a, const S_CAPSULE* b,
+                                   S_FVEC4* normal);
+bool OverlapCapsuleCapsule(const S_CAPSULE* a, const S_CAPSULE* b);
+
+bool FindClosestPointsCylinderCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_CYLINDER* b);
+bool FindPenetrationCylinderCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_CYLINDER* b,
+                                     S_FVEC4* normal);
+bool OverlapCylinderCylinder(const S_CYLINDER* a, const S_CYLINDER* b);
+
+bool FindClosestPointsCylinderCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_CAPSULE* b);
+bool FindPenetrationCylinderCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_CAPSULE* b,
+                                    S_FVEC4* normal);
+bool OverlapCylinderCapsule(const S_CYLINDER* a, const S_CAPSULE* b);
+
+bool FindClosestPointsCapsuleCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_CYLINDER* a);
+bool FindPenetrationCapsuleCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_CYLINDER* a,
+                                    S_FVEC4* normal);
+bool OverlapCapsuleCylinder(const S_CAPSULE* b, const S_CYLINDER* a);
+
+bool FindClosestPointsTriangleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_CAPSULE* b);
+bool FindPenetrationTriangleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_CAPSULE* b,
+                                    S_FVEC4* normal);
+bool OverlapTriangleCapsule(const S_TRIANGLE* a, const S_CAPSULE* b);
+
+bool FindClosestPointsCapsuleTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_TRIANGLE* a);
+bool FindPenetrationCapsuleTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_TRIANGLE* a,
+                                    S_FVEC4* normal);
+bool OverlapCapsuleTriangle(const S_CAPSULE* b, const S_TRIANGLE* a);
+
+bool FindClosestPointsTriangleCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_CYLINDER* b);
+bool FindPenetrationTriangleCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_CYLINDER* b,
+                                     S_FVEC4* normal);
+bool OverlapTriangleCylinder(const S_TRIANGLE* a, const S_CYLINDER* b);
+
+bool FindClosestPointsCylinderTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_TRIANGLE* a);
+bool FindPenetrationCylinderTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_TRIANGLE* a,
+                                     S_FVEC4* normal);
+bool OverlapCylinderTriangle(const S_CYLINDER* b, const S_TRIANGLE* a);
+
+bool FindClosestPointsAabbCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CAPSULE* b);
+bool FindPenetrationAabbCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CAPSULE* b,
+                                S_FVEC4* normal);
+bool OverlapAabbCapsule(const S_AABB* a, const S_CAPSULE* b);
+
+bool FindClosestPointsCapsuleAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_AABB* a);
+bool FindPenetrationCapsuleAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_AABB* a,
+                                S_FVEC4* normal);
+bool OverlapCapsuleAabb(const S_CAPSULE* b, const S_AABB* a);
+
+bool FindClosestPointsAabbCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CYLINDER* b);
+bool FindPenetrationAabbCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CYLINDER* b,
+                                 S_FVEC4* normal);
+bool OverlapAabbCylinder(const S_AABB* a, const S_CYLINDER* b);
+
+bool FindClosestPointsCylinderAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_AABB* a);
+bool FindPenetrationCylinderAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_AABB* a,
+                                 S_FVEC4* normal);
+bool OverlapCylinderAabb(const S_CYLINDER* b, const S_AABB* a);
+
+bool FindClosestPointsCylinderSegment(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_SEGMENT* b);
+bool FindPenetrationCylinderSegment(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_SEGMENT* b,
+                                    S_FVEC4* normal);
+bool OverlapCylinderSegment(const S_CYLINDER* a, const S_SEGMENT* b);
+
+bool FindClosestPointsSegmentCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_SEGMENT* b, const S_CYLINDER* a);
+bool FindPenetrationSegmentCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_SEGMENT* b, const S_CYLINDER* a,
+                                    S_FVEC4* normal);
+bool OverlapSegmentCylinder(const S_SEGMENT* b, const S_CYLINDER* a);
 
 // Box and segment (either order), capsule and segment, triangle and segment.
-bool FindClosestPointsBoxSegment(S_FVEC4* pBox, S_FVEC4* pSeg, const S_ORIENTED_BOX* box, const S_SEGMENT* seg);
-bool FindClosestPointsSegmentBox(S_FVEC4* pSeg, S_FVEC4* pBox, const S_SEGMENT* seg, const S_ORIENTED_BOX* box);
+bool FindClosestPointsBoxSegment(S_FVEC4* pBox, S_FVEC4* pSeg, const S_ORIENTED_BOX* box,
+                                 const S_SEGMENT* seg);
+bool FindClosestPointsSegmentBox(S_FVEC4* pSeg, S_FVEC4* pBox, const S_SEGMENT* seg,
+                                 const S_ORIENTED_BOX* box);
 bool FindPenetrationBoxSegment(S_FVEC4* pBox, S_FVEC4* pSeg, const S_ORIENTED_BOX* box, const S_SEGMENT* seg,
                                S_FVEC4* normal);
 bool FindPenetrationSegmentBox(S_FVEC4* pSeg, S_FVEC4* pBox, const S_SEGMENT* seg, const S_ORIENTED_BOX* box,
                                S_FVEC4* normal);
-bool FindClosestPointsCapsuleSegment(S_FVEC4* pCap, S_FVEC4* pSeg, const S_CAPSULE* cap, const S_SEGMENT* seg);
-bool FindClosestPointsSegmentCapsule(S_FVEC4* pSeg, S_FVEC4* pCap, const S_SEGMENT* seg, const S_CAPSULE* cap);
+bool FindClosestPointsCapsuleSegment(S_FVEC4* pCap, S_FVEC4* pSeg, const S_CAPSULE* cap,
+                                     const S_SEGMENT* seg);
+bool FindClosestPointsSegmentCapsule(S_FVEC4* pSeg, S_FVEC4* pCap, const S_SEGMENT* seg,
+                                     const S_CAPSULE* cap);
 bool FindPenetrationCapsuleSegment(S_FVEC4* pCap, S_FVEC4* pSeg, const S_CAPSULE* cap, const S_SEGMENT* seg,
                                    S_FVEC4* normal);
 bool FindPenetrationSegmentCapsule(S_FVEC4* pSeg, S_FVEC4* pCap, const S_SEGMENT* seg, const S_CAPSULE* cap,
                                    S_FVEC4* normal);
-bool FindClosestPointsTriangleSegment(S_FVEC4* pTri, S_FVEC4* pSeg, const S_TRIANGLE* tri, const S_SEGMENT* seg);
-bool FindClosestPointsSegmentTriangle(S_FVEC4* pSeg, S_FVEC4* pTri, const S_SEGMENT* seg, const S_TRIANGLE* tri);
+bool FindClosestPointsTriangleSegment(S_FVEC4* pTri, S_FVEC4* pSeg, const S_TRIANGLE* tri,
+                                      const S_SEGMENT* seg);
+bool FindClosestPointsSegmentTriangle(S_FVEC4* pSeg, S_FVEC4* pTri, const S_SEGMENT* seg,
+                                      const S_TRIANGLE* tri);
 bool FindPenetrationTriangleSegment(S_FVEC4* pTri, S_FVEC4* pSeg, const S_TRIANGLE* tri, const S_SEGMENT* seg,
                                     S_FVEC4* normal);
 bool FindPenetrationSegmentTriangle(S_FVEC4* pSeg, S_FVEC4* pTri, const S_SEGMENT* seg, const S_TRIANGLE* tri,
                                     S_FVEC4* normal);
-bool FindPenetrationCylinderCapsuleSolver(S_FVEC4* pCyl, S_FVEC4* pCap, const S_CYLINDER* cyl, const S_CAPSULE* cap,
-                                          S_FVEC4* normal);
+bool FindPenetrationCylinderCapsuleSolver(S_FVEC4* pCyl, S_FVEC4* pCap, const S_CYLINDER* cyl,
+                                          const S_CAPSULE* cap, S_FVEC4* normal);
 
-int GenerateContactPointsBoxCylinder(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a, const S_CYLINDER* b);
-int GenerateContactPointsBoxCapsule(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a, const S_CAPSULE* b);
+int GenerateContactPointsBoxCylinder(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
+                                     const S_CYLINDER* b);
+int GenerateContactPointsBoxCapsule(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
+                                    const S_CAPSULE* b);
 int GenerateContactPointsCapsuleCapsule(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* a, const S_CAPSULE* b);
-int GenerateContactPointsCylinderCylinder(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a, const S_CYLINDER* b);
-int GenerateContactPointsCylinderCapsule(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a, const S_CAPSULE* b);
+int GenerateContactPointsCylinderCylinder(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a,
+                                          const S_CYLINDER* b);
+int GenerateContactPointsCylinderCapsule(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a,
+                                         const S_CAPSULE* b);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -76,22 +76,22 @@ using ContactFn = std::function<int(S_COLLISION_CONTACT_SET*, const S_ANY&, cons
 
 struct S_PAIR {
     std::string name;
-    float halfA, halfB;  // extent along x of each figure
+    float halfA, halfB; // extent along x of each figure
     ClosestFn closest;
     PenetrationFn penetration;
     OverlapFn overlap;
-    ContactFn contact;  // may be empty
-    ClosestFn closestSwapped;  // may be empty
-    PenetrationFn penetrationSwapped;  // may be empty
-    float tolerance;  // solver pairs converge to about 1e-2 on curved figures
-    bool touchingOverlaps;  // sphere pairs count touching as no overlap
+    ContactFn contact;                // may be empty
+    ClosestFn closestSwapped;         // may be empty
+    PenetrationFn penetrationSwapped; // may be empty
+    float tolerance;                  // solver pairs converge to about 1e-2 on curved figures
+    bool touchingOverlaps;            // sphere pairs count touching as no overlap
 };
 
 #define F_A(member) (&a.member)
 #define F_B(member) (&b.member)
-#define PAIR(NAME, MA, MB, HA, HB, TOL, TOUCH, CONTACT)                                                        \
-    S_PAIR {                                                                                                  \
-        #NAME, HA, HB,                                                                                        \
+#define PAIR(NAME, MA, MB, HA, HB, TOL, TOUCH, CONTACT)                                                      \
+    S_PAIR {                                                                                                 \
+#NAME, HA, HB,                                                                                        \
             [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {                                      \
                 return FindClosestPoints##NAME(p, q, F_A(MA), F_B(MB));                                       \
             },                                                                                                \
@@ -99,31 +99,38 @@ struct S_PAIR {
                 return FindPenetration##NAME(p, q, F_A(MA), F_B(MB), n);                                      \
             },                                                                                                \
             [](const S_ANY& a, const S_ANY& b) { return Overlap##NAME(F_A(MA), F_B(MB)); }, CONTACT, {}, {},  \
-            TOL, TOUCH                                                                                        \
+            TOL, TOUCH      \
     }
-#define CONTACT_OF(NAME, MA, MB)                                                                              \
-    [](S_COLLISION_CONTACT_SET* s, const S_ANY& a, const S_ANY& b) {                                          \
-        return GenerateContactPoints##NAME(s, F_A(MA), F_B(MB));                                              \
+#define CONTACT_OF(NAME, MA, MB)                                                                             \
+    [](S_COLLISION_CONTACT_SET* s, const S_ANY& a, const S_ANY& b) {                                         \
+        return GenerateContactPoints##NAME(s, F_A(MA), F_B(MB));                                             \
     }
 
-bool OverlapBoxBox(const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) { return OverlapOrientedBoxes(a, b); }
+bool OverlapBoxBox(const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
+    return OverlapOrientedBoxes(a, b);
+}
 
 std::vector<S_PAIR> Pairs() {
     std::vector<S_PAIR> pairs = {
         PAIR(BoxBox, box, box, 1, 1, 1e-4f, true, CONTACT_OF(BoxBox, box, box)),
         PAIR(BoxSphere, box, sphere, 1, 1, 1e-4f, false, CONTACT_OF(BoxSphere, box, sphere)),
         PAIR(SphereSphere, sphere, sphere, 1, 1, 1e-4f, false, CONTACT_OF(SphereSphere, sphere, sphere)),
-        PAIR(SphereCylinder, sphere, cylinder, 1, 1, 1e-4f, false, CONTACT_OF(SphereCylinder, sphere, cylinder)),
+        PAIR(SphereCylinder, sphere, cylinder, 1, 1, 1e-4f, false,
+             CONTACT_OF(SphereCylinder, sphere, cylinder)),
         PAIR(SphereCapsule, sphere, capsule, 1, 1, 1e-4f, false, CONTACT_OF(SphereCapsule, sphere, capsule)),
-        PAIR(SphereTriangle, sphere, triangle, 1, 0, 1e-4f, false, CONTACT_OF(SphereTriangle, sphere, triangle)),
+        PAIR(SphereTriangle, sphere, triangle, 1, 0, 1e-4f, false,
+             CONTACT_OF(SphereTriangle, sphere, triangle)),
         PAIR(SphereHull, sphere, hull, 1, 1, 1e-4f, false, CONTACT_OF(SphereHull, sphere, hull)),
         PAIR(BoxCylinder, box, cylinder, 1, 1, 1e-3f, true, CONTACT_OF(BoxCylinder, box, cylinder)),
         PAIR(BoxCapsule, box, capsule, 1, 1, 1e-4f, true, CONTACT_OF(BoxCapsule, box, capsule)),
-        PAIR(CapsuleCapsule, capsule, capsule, 1, 1, 1e-4f, true, CONTACT_OF(CapsuleCapsule, capsule, capsule)),
+        PAIR(CapsuleCapsule, capsule, capsule, 1, 1, 1e-4f, true,
+             CONTACT_OF(CapsuleCapsule, capsule, capsule)),
         PAIR(CylinderCylinder, cylinder, cylinder, 1, 1, 2e-2f, true,
              CONTACT_OF(CylinderCylinder, cylinder, cylinder)),
-        PAIR(CylinderCapsule, cylinder, capsule, 1, 1, 2e-2f, true, CONTACT_OF(CylinderCapsule, cylinder, capsule)),
-        PAIR(CapsuleTriangle, capsule, triangle, 1, 0, 1e-4f, true, CONTACT_OF(CapsuleTriangle, capsule, triangle)),
+        PAIR(CylinderCapsule, cylinder, capsule, 1, 1, 2e-2f, true,
+             CONTACT_OF(CylinderCapsule, cylinder, capsule)),
+        PAIR(CapsuleTriangle, capsule, triangle, 1, 0, 1e-4f, true,
+             CONTACT_OF(CapsuleTriangle, capsule, triangle)),
         PAIR(CylinderTriangle, cylinder, triangle, 1, 0, 2e-2f, true,
              CONTACT_OF(CylinderTriangle, cylinder, triangle)),
         PAIR(BoxTriangle, box, triangle, 1, 0, 1e-4f, true, CONTACT_OF(BoxTriangle, box, triangle)),
@@ -143,41 +150,46 @@ std::vector<S_PAIR> Pairs() {
             }
         }
     };
-    setSwap("BoxCylinder",
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
-                return FindClosestPointsCylinderBox(p, q, &a.cylinder, &b.box);
-            },
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
-                return FindPenetrationCylinderBox(p, q, &a.cylinder, &b.box, n);
-            });
-    setSwap("BoxCapsule",
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
-                return FindClosestPointsCapsuleBox(p, q, &a.capsule, &b.box);
-            },
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
-                return FindPenetrationCapsuleBox(p, q, &a.capsule, &b.box, n);
-            });
-    setSwap("BoxTriangle",
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
-                return FindClosestPointsTriangleBox(p, q, &a.triangle, &b.box);
-            },
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
-                return FindPenetrationTriangleBox(p, q, &a.triangle, &b.box, n);
-            });
-    setSwap("BoxHull",
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
-                return FindClosestPointsHullBox(p, q, &a.hull, &b.box);
-            },
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
-                return FindPenetrationHullBox(p, q, &a.hull, &b.box, n);
-            });
-    setSwap("SphereCapsule",
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
-                return FindClosestPointsCapsuleSphere(p, q, &a.capsule, &b.sphere);
-            },
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
-                return FindPenetrationCapsuleSphere(p, q, &a.capsule, &b.sphere, n);
-            });
+    setSwap(
+        "BoxCylinder",
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+            return FindClosestPointsCylinderBox(p, q, &a.cylinder, &b.box);
+        },
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+            return FindPenetrationCylinderBox(p, q, &a.cylinder, &b.box, n);
+        });
+    setSwap(
+        "BoxCapsule",
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+            return FindClosestPointsCapsuleBox(p, q, &a.capsule, &b.box);
+        },
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+            return FindPenetrationCapsuleBox(p, q, &a.capsule, &b.box, n);
+        });
+    setSwap(
+        "BoxTriangle",
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+            return FindClosestPointsTriangleBox(p, q, &a.triangle, &b.box);
+        },
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+            return FindPenetrationTriangleBox(p, q, &a.triangle, &b.box, n);
+        });
+    setSwap(
+        "BoxHull",
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+            return FindClosestPointsHullBox(p, q, &a.hull, &b.box);
+        },
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+            return FindPenetrationHullBox(p, q, &a.hull, &b.box, n);
+        });
+    setSwap(
+        "SphereCapsule",
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+            return FindClosestPointsCapsuleSphere(p, q, &a.capsule, &b.sphere);
+        },
+        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+            return FindPenetrationCapsuleSphere(p, q, &a.capsule, &b.sphere, n);
+        });
     return pairs;
 }
 
@@ -219,7 +231,7 @@ TEST(PairRoles, SeparatedPairsGiveClosestPointsAlongTheGap) {
 TEST(PairRoles, OverlappingPairsGivePenetrationFromFirstTowardSecond) {
     for (const S_PAIR& p : Pairs()) {
         if (p.name == "TriangleTriangle") {
-            continue;  // two parallel plates never overlap; crossing triangles are tested on their own
+            continue; // two parallel plates never overlap; crossing triangles are tested on their own
         }
         const float depth = 0.25f;
         const S_ANY a = Place(0.0f), b = Place(p.halfA + p.halfB - depth);
@@ -254,7 +266,7 @@ TEST(PairRoles, OverlappingPairsGivePenetrationFromFirstTowardSecond) {
 TEST(PairRoles, TouchingCountsAsOverlapExceptForSpheres) {
     for (const S_PAIR& p : Pairs()) {
         if (p.tolerance > 1e-3f) {
-            continue;  // the solver pairs touch only within their tolerance
+            continue; // the solver pairs touch only within their tolerance
         }
         const S_ANY a = Place(0.0f), b = Place(p.halfA + p.halfB);
         EXPECT_EQ(p.overlap(a, b), p.touchingOverlaps) << p.name;
@@ -281,7 +293,7 @@ TEST(PairRoles, RandomPairsOverlapAgreesWithPenetrationDepth) {
     const std::vector<S_PAIR> pairs = Pairs();
     for (const S_PAIR& p : pairs) {
         if (p.tolerance > 1e-3f) {
-            continue;  // curved solver pairs disagree within their tolerance near touching
+            continue; // curved solver pairs disagree within their tolerance near touching
         }
         int disagreements = 0;
         for (int i = 0; i < 200; ++i) {
@@ -451,5 +463,5 @@ TEST(PairRoles, HullFeatureSlots) {
     EXPECT_EQ(MakeHullFeatureFromSlots(data, 0, 1, 0) & 0xFF, 1u);
 }
 
-}  // namespace
-}  // namespace qhgl
+} // namespace
+} // namespace qhgl

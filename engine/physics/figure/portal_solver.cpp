@@ -13,7 +13,7 @@ using namespace fig;
 namespace {
 constexpr float kPortalTolerance = 0.0002f;
 constexpr float kDegenerateNormal = 1.1920929e-5f;
-}  // namespace
+} // namespace
 
 void CPortalSolver::Init(const ISupportMapping* first, const ISupportMapping* second) {
     m_first = first;
@@ -184,7 +184,8 @@ void CPortalSolver::ComputeContact(S_FVEC4* normal) {
     }
 }
 
-bool CPortalSolver::Penetrate(S_FVEC4* normal) {
+bool CPortalSolver::Penetrate(S_FVEC4* normalOut) {
+    S_FVEC4* normal = normalOut;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         m_hit = 0;
         if (!Discover()) {
@@ -220,7 +221,7 @@ bool CPortalSolver::Penetrate(S_FVEC4* normal) {
                 portal.p[2] = m_m[3];
                 UpdateTrianglePlane(&portal);
                 const S_FVEC4 origin = V4(0, 0, 0, 0);
-                if (IsPointInsideTriangleEdges(&portal, &origin)) {
+                if (IsPointInTriangle(&portal, &origin)) {
                     ComputeContact(normal);
                     return true;
                 }
@@ -258,4 +259,4 @@ bool CPortalSolver::SeparatedClosestPoints() {
     return true;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -19,7 +19,7 @@ public:
     bool Intersects();
     // True when they intersect; then m_result[0] is the deepest point of the first figure, m_result[1] that
     // of the second and normal (w 0, may be null) points from the first toward the second.
-    bool Penetrate(S_FVEC4* normal);
+    bool Penetrate(S_FVEC4* normalOut);
     // False when they intersect; else true with the approximate closest points in m_result.
     bool SeparatedClosestPoints();
 
@@ -30,8 +30,8 @@ public:
 
     S_FVEC4 m_result[2]{};
     S_FVEC4 m_m[5]{};        // m0 interior point, m1-m3 portal, m4 candidate
-    S_FVEC4 m_support1[5]{};  // first figure's support points behind m0..m4
-    S_FVEC4 m_support2[5]{};  // second figure's support points behind m0..m4
+    S_FVEC4 m_support1[5]{}; // first figure's support points behind m0..m4
+    S_FVEC4 m_support2[5]{}; // second figure's support points behind m0..m4
     S_FVEC4 m_n{};
     const ISupportMapping* m_first = nullptr;
     const ISupportMapping* m_second = nullptr;
@@ -53,4 +53,4 @@ private:
     void ComputeContact(S_FVEC4* normal);
 };
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -12,13 +12,18 @@ using namespace fig;
 
 namespace {
 
-S_CYLINDER AsCylinder(const S_CAPSULE* c) { return S_CYLINDER{c->centre, c->axis, c->halfLength, c->radius}; }
+S_CYLINDER AsCylinder(const S_CAPSULE* c) {
+    return S_CYLINDER{c->centre, c->axis, c->halfLength, c->radius};
+}
 
-S_FVEC4 RayPoint(const S_RAY* ray, float t) { return Madd(ray->origin, ray->direction, t); }
+S_FVEC4 RayPoint(const S_RAY* ray, float t) {
+    return Madd(ray->origin, ray->direction, t);
+}
 
 // Shared core of the capsule and cylinder ray tests.
 template <class EndTest>
-bool RayAxisFigureCore(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* fig, const S_RAY* ray, EndTest endTest) {
+bool RayAxisFigureCore(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* fig, const S_RAY* ray,
+                       EndTest endTest) {
     state->parallel = 0;
     const S_FVEC4 start = Madd(fig->centre, fig->axis, -fig->halfLength);
     const S_FVEC4 end = Madd(fig->centre, fig->axis, fig->halfLength);
@@ -55,7 +60,7 @@ bool RayAxisFigureCore(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* fig, con
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool IntersectRayTriangle(S_FVEC4* hit, const S_TRIANGLE* tri, const S_RAY* ray) {
     const S_FVEC4 e1 = Sub(tri->p[1], tri->p[0]);
@@ -358,7 +363,7 @@ int ClassifyRayPlane(const S_PLANE* plane, const S_RAY* ray, float* hOut, float*
     }
     return 1;
 }
-}  // namespace
+} // namespace
 
 bool RaycastPlane(S_FVEC4* hit, S_FVEC4* normal, const S_PLANE* plane, const S_RAY* ray) {
     float h = 0.0f, a = 0.0f;
@@ -582,7 +587,8 @@ void FindClosestPointOfCylinderToRay(S_FVEC4* point, float* t, const S_CYLINDER*
     point->w = 1.0f;
 }
 
-void FindClosestPointOfSphereToRay(S_FVEC4* point, float* distance, const S_SPHERE* sphere, const S_RAY* ray) {
+void FindClosestPointOfSphereToRay(S_FVEC4* point, float* distance, const S_SPHERE* sphere,
+                                   const S_RAY* ray) {
     S_FVEC4 c;
     CalcClosestPointOnRay(ray, &c, &sphere->centre);
     CalcSphereSurfacePoint(sphere, point, &c);
@@ -596,4 +602,4 @@ S_SEGMENT* GetCylinderAxisSegment(const S_CYLINDER* cyl, S_SEGMENT* out) {
     return out;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

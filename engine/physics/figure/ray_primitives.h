@@ -9,12 +9,12 @@
 namespace qhgl {
 
 struct S_RAY_BOX_HIT {
-    S_FVEC4 t;  // lane 0 is the hit parameter
+    S_FVEC4 t; // lane 0 is the hit parameter
     S_FVEC4 normal;
 };
 
 struct S_RAY_SLAB_HIT {
-    S_FVEC4 t;  // lane 0 is the hit parameter
+    S_FVEC4 t; // lane 0 is the hit parameter
     S_FVEC4 normal;
 };
 
@@ -60,4 +60,4 @@ void FindClosestPointOfCylinderToRay(S_FVEC4* point, float* t, const S_CYLINDER*
 void FindClosestPointOfSphereToRay(S_FVEC4* point, float* distance, const S_SPHERE* sphere, const S_RAY* ray);
 S_SEGMENT* GetCylinderAxisSegment(const S_CYLINDER* cyl, S_SEGMENT* out);
 
-}  // namespace qhgl
+} // namespace qhgl

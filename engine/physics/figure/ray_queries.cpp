@@ -76,7 +76,9 @@ bool RaycastCylinder(S_FVEC4* point, S_FVEC4* normal, const S_CYLINDER* cyl, con
     return true;
 }
 
-bool RayHitsCylinder(const S_CYLINDER* cyl, const S_RAY* ray) { return TestRayCylinder(cyl, ray); }
+bool RayHitsCylinder(const S_CYLINDER* cyl, const S_RAY* ray) {
+    return TestRayCylinder(cyl, ray);
+}
 
 bool RaycastCapsule(S_FVEC4* point, S_FVEC4* normal, const S_CAPSULE* cap, const S_RAY* ray) {
     S_RAY_AXIS_FIGURE_TEST s{};
@@ -88,7 +90,9 @@ bool RaycastCapsule(S_FVEC4* point, S_FVEC4* normal, const S_CAPSULE* cap, const
     return true;
 }
 
-bool RayHitsCapsule(const S_CAPSULE* cap, const S_RAY* ray) { return TestRayCapsule(cap, ray); }
+bool RayHitsCapsule(const S_CAPSULE* cap, const S_RAY* ray) {
+    return TestRayCapsule(cap, ray);
+}
 
 bool RaycastTriangle(S_FVEC4* point, S_FVEC4* normal, const S_TRIANGLE* tri, const S_RAY* ray) {
     S_FVEC4 p;
@@ -109,7 +113,8 @@ namespace {
 
 // First face (array order) of the hull hit by the local ray, facing toward it from outside or away from
 // inside.
-bool HullFaceHit(const S_CONVEX_HULL* hull, const S_RAY* local, bool inside, S_FVEC4* point, S_FVEC4* normal) {
+bool HullFaceHit(const S_CONVEX_HULL* hull, const S_RAY* local, bool inside, S_FVEC4* point,
+                 S_FVEC4* normal) {
     const CConvexHullData* data = hull->data;
     for (std::uint32_t f = 0; f < data->Header().faceCount; ++f) {
         S_TRIANGLE tri;
@@ -136,7 +141,7 @@ S_RAY LocalRay(const S_FMATRIX& placement, const S_RAY* ray) {
     return local;
 }
 
-}  // namespace
+} // namespace
 
 bool RaycastConvexHull(S_FVEC4* point, S_FVEC4* normal, const S_CONVEX_HULL* hull, const S_RAY* ray) {
     const bool inside = HullContainsPoint(hull, &ray->origin);
@@ -163,6 +168,7 @@ bool RayHitsConvexHull(const S_CONVEX_HULL* hull, const S_RAY* ray) {
 
 namespace {
 
+// Nearest-hit state; the any-hit walk uses the found flag alone.
 struct S_MESH_RAY_NEAREST_QUERY {
     S_FVEC4 bestPoint;
     S_FVEC4 bestNormal;
@@ -233,15 +239,30 @@ bool RaycastMeshSubtree(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, S_
     return false;
 }
 
+// The any-hit visitor: the first triangle hit answers 2 (stop).
+int VisitMeshNodeForAnyRayHit(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                              S_MESH_RAY_NEAREST_QUERY* q) {
+    return VisitMeshNodeForRay(mesh, node, q, true);
+}
+
+// The any-hit walk below a node: stops at the first hit.
+bool RaycastMeshChildren(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, S_MESH_RAY_NEAREST_QUERY* q) {
+    return RaycastMeshSubtree(mesh, node, q, true);
+}
+
 void RunMeshRay(const S_TRIANGLE_MESH* mesh, const S_RAY* local, S_MESH_RAY_NEAREST_QUERY* q, bool anyHit) {
     q->ray = local;
     const S_MESH_NODE* root = mesh->data->Root();
-    if (VisitMeshNodeForRay(mesh, root, q, anyHit) == 1) {
-        RaycastMeshSubtree(mesh, root, q, anyHit);
+    if (anyHit) {
+        if (VisitMeshNodeForAnyRayHit(mesh, root, q) == 1) {
+            RaycastMeshChildren(mesh, root, q);
+        }
+    } else if (VisitMeshNodeForRay(mesh, root, q, false) == 1) {
+        RaycastMeshSubtree(mesh, root, q, false);
     }
 }
 
-}  // namespace
+} // namespace
 
 bool RaycastMesh(S_FVEC4* point, S_FVEC4* normal, const S_TRIANGLE_MESH* mesh, const S_RAY* ray,
                  const std::uint8_t* backFaceCulling) {
@@ -290,7 +311,7 @@ bool SegmentRayAgreement(const S_SEGMENT* seg, const S_RAY* ray, S_FVEC4* segPoi
     *rayPoint = Madd(ray->origin, ray->direction, t);
     return ArePointsWithin(segPoint, rayPoint, kCoincident);
 }
-}  // namespace
+} // namespace
 
 bool RaycastSegment(S_FVEC4* point, S_FVEC4* normal, const S_SEGMENT* seg, const S_RAY* ray) {
     S_FVEC4 sp, rp;
@@ -319,7 +340,7 @@ namespace {
 struct S_HEIGHTFIELD_RAY_QUERY {
     S_FVEC4 hitPoint;
     S_FVEC4 hitNormal;
-    S_FVEC4 origin;  // grid coordinates
+    S_FVEC4 origin; // grid coordinates
     S_FVEC4 direction;
     float remaining;
     const CHeightfieldData* data;
@@ -379,7 +400,8 @@ bool BelowSurface(const CHeightfieldData* d, const S_FVEC4& p) {
 }
 
 // Marches in cell-size steps from s toward e until the side of the surface changes; a and b bracket it.
-void MarchHeightfield(const S_HEIGHTFIELD_RAY_QUERY* q, const S_FVEC4& s, const S_FVEC4& e, S_FVEC4* a, S_FVEC4* b) {
+void MarchHeightfield(const S_HEIGHTFIELD_RAY_QUERY* q, const S_FVEC4& s, const S_FVEC4& e, S_FVEC4* a,
+                      S_FVEC4* b) {
     const float cs = q->data->CellSize();
     const double steps = std::trunc(static_cast<double>(Length3(Sub(e, s))) / cs) + 2.0;
     // Bound the march: beyond the grid box's diagonal in cells nothing new can be met.
@@ -396,8 +418,18 @@ void MarchHeightfield(const S_HEIGHTFIELD_RAY_QUERY* q, const S_FVEC4& s, const 
     }
 }
 
-void CellRange(const CHeightfieldData* d, const S_FVEC4& a, const S_FVEC4& b, std::int32_t* c0, std::int32_t* c1,
-               std::int32_t* r0, std::int32_t* r1) {
+void MarchHeightfieldNearest(const S_HEIGHTFIELD_RAY_QUERY* q, const S_FVEC4& s, const S_FVEC4& e, S_FVEC4* a,
+                             S_FVEC4* b) {
+    MarchHeightfield(q, s, e, a, b);
+}
+
+void MarchHeightfieldAny(const S_HEIGHTFIELD_RAY_QUERY* q, const S_FVEC4& s, const S_FVEC4& e, S_FVEC4* a,
+                         S_FVEC4* b) {
+    MarchHeightfield(q, s, e, a, b);
+}
+
+void CellRange(const CHeightfieldData* d, const S_FVEC4& a, const S_FVEC4& b, std::int32_t* c0,
+               std::int32_t* c1, std::int32_t* r0, std::int32_t* r1) {
     std::int32_t ca, ra, cb, rb;
     d->FindCell(&ca, &ra, a.x, a.z);
     d->FindCell(&cb, &rb, b.x, b.z);
@@ -412,7 +444,7 @@ bool CastRayAgainstHeightfield(S_HEIGHTFIELD_RAY_QUERY* q) {
     if (!ClipHeightfieldRay(q, &s, &e)) {
         return false;
     }
-    MarchHeightfield(q, s, e, &a, &b);
+    MarchHeightfieldNearest(q, s, e, &a, &b);
     std::int32_t c0, c1, r0, r1;
     CellRange(q->data, a, b, &c0, &c1, &r0, &r1);
     const S_RAY ray{q->origin, q->direction};
@@ -438,7 +470,8 @@ bool CastRayAgainstHeightfield(S_HEIGHTFIELD_RAY_QUERY* q) {
         return false;
     }
     const CHeightfieldData* d = q->data;
-    q->hitPoint = V4(q->hitPoint.x - d->m_originX, q->hitPoint.y - d->m_originY, q->hitPoint.z - d->m_originZ, 1.0f);
+    q->hitPoint =
+        V4(q->hitPoint.x - d->m_originX, q->hitPoint.y - d->m_originY, q->hitPoint.z - d->m_originZ, 1.0f);
     return true;
 }
 
@@ -447,7 +480,7 @@ bool TestRayAgainstHeightfieldCore(S_HEIGHTFIELD_RAY_QUERY* q) {
     if (!ClipHeightfieldRay(q, &s, &e)) {
         return false;
     }
-    MarchHeightfield(q, s, e, &a, &b);
+    MarchHeightfieldAny(q, s, e, &a, &b);
     std::int32_t c0, c1, r0, r1;
     CellRange(q->data, a, b, &c0, &c1, &r0, &r1);
     const S_SEGMENT seg{WithW(a, 0.0f), WithW(b, 0.0f)};
@@ -476,7 +509,7 @@ S_HEIGHTFIELD_RAY_QUERY PrepareHeightfieldRay(const S_HEIGHTFIELD* hf, const S_R
     return q;
 }
 
-}  // namespace
+} // namespace
 
 bool RaycastHeightfield(S_FVEC4* point, S_FVEC4* normal, const S_HEIGHTFIELD* hf, const S_RAY* ray,
                         const S_RAY_QUERY_OPTIONS* options) {
@@ -494,4 +527,4 @@ bool RayHitsHeightfield(const S_HEIGHTFIELD* hf, const S_RAY* ray, const S_RAY_Q
     return TestRayAgainstHeightfieldCore(&q);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

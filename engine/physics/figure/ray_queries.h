@@ -36,4 +36,4 @@ bool RayHitsAabb(const S_AABB* box, const S_RAY* ray);
 bool RaycastSegment(S_FVEC4* point, S_FVEC4* normal, const S_SEGMENT* seg, const S_RAY* ray);
 bool RayHitsSegment(const S_SEGMENT* seg, const S_RAY* ray);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -94,7 +94,7 @@ float AabbSegmentSeparation(const S_AABB_SEGMENT_TEST* t, int axis) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool OverlapAabbSegment(const S_AABB* box, const S_SEGMENT* seg) {
     S_AABB_SEGMENT_TEST t{};
@@ -264,7 +264,9 @@ bool OverlapBoxSegment(const S_ORIENTED_BOX* box, const S_SEGMENT* seg) {
     return OverlapAabbSegment(&local.localBox, &local.localSegment);
 }
 
-bool OverlapSegmentBox(const S_SEGMENT* seg, const S_ORIENTED_BOX* box) { return OverlapBoxSegment(box, seg); }
+bool OverlapSegmentBox(const S_SEGMENT* seg, const S_ORIENTED_BOX* box) {
+    return OverlapBoxSegment(box, seg);
+}
 
 namespace {
 void LocalToWorldPoint(const S_ORIENTED_BOX* box, S_FVEC4* p) {
@@ -272,9 +274,10 @@ void LocalToWorldPoint(const S_ORIENTED_BOX* box, S_FVEC4* p) {
     OrientedBoxPointToWorld(box, p, &l);
     p->w = 1.0f;
 }
-}  // namespace
+} // namespace
 
-bool FindClosestPointsBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointOnBox, S_FVEC4* pointOnSegment) {
+bool FindClosestPointsBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointOnBox,
+                                 S_FVEC4* pointOnSegment) {
     const bool disjoint =
         FindClosestPointsAabbSegment(pointOnBox, pointOnSegment, &local->localBox, &local->localSegment);
     LocalToWorldPoint(local->box, pointOnBox);
@@ -316,7 +319,9 @@ bool IntersectSegmentTriangle(const S_SEGMENT* seg, const S_TRIANGLE* tri) {
     return IntersectRayTriangle(&hit, tri, &ray);
 }
 
-bool IntersectTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* seg) { return IntersectSegmentTriangle(seg, tri); }
+bool IntersectTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* seg) {
+    return IntersectSegmentTriangle(seg, tri);
+}
 
 bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* seg, S_FVEC4* pointOnTriangle,
                                       S_FVEC4* pointOnSegment, S_FVEC4* normal) {
@@ -405,6 +410,8 @@ bool OverlapCapsuleSegment(const S_CAPSULE* cap, const S_SEGMENT* seg) {
     return !FindClosestPointsCapsuleSegment(cap, seg, &a, &b, nullptr);
 }
 
-bool OverlapSegmentCapsule(const S_SEGMENT* seg, const S_CAPSULE* cap) { return OverlapCapsuleSegment(cap, seg); }
+bool OverlapSegmentCapsule(const S_SEGMENT* seg, const S_CAPSULE* cap) {
+    return OverlapCapsuleSegment(cap, seg);
+}
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -6,8 +6,8 @@
 namespace qhgl {
 
 struct S_AABB_SEGMENT_TEST {
-    S_FVEC4 c;  // segment midpoint - box centre
-    S_FVEC4 h;  // end - midpoint
+    S_FVEC4 c; // segment midpoint - box centre
+    S_FVEC4 h; // end - midpoint
     float s[6];
     float depth;
     const S_AABB* box;
@@ -50,7 +50,8 @@ S_BOX_LOCAL_SEGMENT* MakeBoxLocalSegment(S_BOX_LOCAL_SEGMENT* out, const S_ORIEN
                                          const S_SEGMENT* seg);
 bool OverlapBoxSegment(const S_ORIENTED_BOX* box, const S_SEGMENT* seg);
 bool OverlapSegmentBox(const S_SEGMENT* seg, const S_ORIENTED_BOX* box);
-bool FindClosestPointsBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointOnBox, S_FVEC4* pointOnSegment);
+bool FindClosestPointsBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointOnBox,
+                                 S_FVEC4* pointOnSegment);
 bool FindPenetrationBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointOnBox, S_FVEC4* pointOnSegment,
                                S_FVEC4* normal);
 bool FindPenetrationSegmentBox(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointOnSegment, S_FVEC4* pointOnBox,
@@ -66,4 +67,4 @@ bool FindClosestPointsCapsuleSegment(const S_CAPSULE* cap, const S_SEGMENT* seg,
 bool OverlapCapsuleSegment(const S_CAPSULE* cap, const S_SEGMENT* seg);
 bool OverlapSegmentCapsule(const S_SEGMENT* seg, const S_CAPSULE* cap);
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -35,16 +35,30 @@ void FlipNormal(S_FVEC4* n) {
 }
 
 // Containment, nearest point and reference point of the other figure.
-bool Contains(const S_ORIENTED_BOX* x, const S_FVEC4& c) { return IsPointInOrientedBox(x, &c); }
+bool Contains(const S_ORIENTED_BOX* x, const S_FVEC4& c) {
+    return IsPointInOrientedBox(x, &c);
+}
 bool Contains(const S_SPHERE* x, const S_FVEC4& c) {
     return LengthSq3(Sub(c, x->centre)) <= x->radius * x->radius;
 }
-bool Contains(const S_CYLINDER* x, const S_FVEC4& c) { return IsPointInCylinder(x, &c); }
-bool Contains(const S_CAPSULE* x, const S_FVEC4& c) { return IsPointInCapsule(x, &c); }
-bool Contains(const S_TRIANGLE* x, const S_FVEC4& c) { return IsPointOnTriangle(x, &c); }
-bool Contains(const S_CONVEX_HULL* x, const S_FVEC4& c) { return HullContainsPoint(x, &c); }
-bool Contains(const S_AABB* x, const S_FVEC4& c) { return IsPointInsideAabb(x, &c); }
-bool Contains(const S_SEGMENT*, const S_FVEC4&) { return false; }
+bool Contains(const S_CYLINDER* x, const S_FVEC4& c) {
+    return IsPointInCylinder(x, &c);
+}
+bool Contains(const S_CAPSULE* x, const S_FVEC4& c) {
+    return IsPointInCapsule(x, &c);
+}
+bool Contains(const S_TRIANGLE* x, const S_FVEC4& c) {
+    return IsPointOnTriangle(x, &c);
+}
+bool Contains(const S_CONVEX_HULL* x, const S_FVEC4& c) {
+    return HullContainsPoint(x, &c);
+}
+bool Contains(const S_AABB* x, const S_FVEC4& c) {
+    return IsPointInsideAabb(x, &c);
+}
+bool Contains(const S_SEGMENT*, const S_FVEC4&) {
+    return false;
+}
 
 S_FVEC4 Nearest(const S_ORIENTED_BOX* x, const S_FVEC4& c) {
     S_FVEC4 q;
@@ -79,17 +93,32 @@ S_FVEC4 Nearest(const S_SEGMENT* x, const S_FVEC4& c) {
     return *CalcClosestPointOnSegment(x, &q, &c);
 }
 
-S_FVEC4 Reference(const S_ORIENTED_BOX* x) { return x->centre; }
-S_FVEC4 Reference(const S_SPHERE* x) { return x->centre; }
-S_FVEC4 Reference(const S_CYLINDER* x) { return x->centre; }
-S_FVEC4 Reference(const S_CAPSULE* x) { return x->centre; }
-S_FVEC4 Reference(const S_TRIANGLE* x) { return Mul(Add(Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f); }
-S_FVEC4 Reference(const S_CONVEX_HULL* x) { return x->placement.r[3]; }
-S_FVEC4 Reference(const S_AABB* x) { return Mul(Add(x->max, x->min), 0.5f); }
-S_FVEC4 Reference(const S_SEGMENT* x) { return Mul(Add(x->start, x->end), 0.5f); }
+S_FVEC4 Reference(const S_ORIENTED_BOX* x) {
+    return x->centre;
+}
+S_FVEC4 Reference(const S_SPHERE* x) {
+    return x->centre;
+}
+S_FVEC4 Reference(const S_CYLINDER* x) {
+    return x->centre;
+}
+S_FVEC4 Reference(const S_CAPSULE* x) {
+    return x->centre;
+}
+S_FVEC4 Reference(const S_TRIANGLE* x) {
+    return Mul(Add(Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f);
+}
+S_FVEC4 Reference(const S_CONVEX_HULL* x) {
+    return x->placement.r[3];
+}
+S_FVEC4 Reference(const S_AABB* x) {
+    return Mul(Add(x->max, x->min), 0.5f);
+}
+S_FVEC4 Reference(const S_SEGMENT* x) {
+    return Mul(Add(x->start, x->end), 0.5f);
+}
 
-template <class T>
-bool OverlapImpl(const T* x, const S_SPHERE* s) {
+template <class T> bool OverlapImpl(const T* x, const S_SPHERE* s) {
     if (Contains(x, s->centre)) {
         return true;
     }
@@ -97,8 +126,7 @@ bool OverlapImpl(const T* x, const S_SPHERE* s) {
     return s->radius * s->radius > LengthSq3(Sub(q, s->centre));
 }
 
-template <class T>
-bool ClosestImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* s) {
+template <class T> bool ClosestImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* s) {
     const S_FVEC4& c = s->centre;
     if (Contains(x, c)) {
         return false;
@@ -144,7 +172,8 @@ bool PenetrationImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* s, S_
     return true;
 }
 
-bool PenetrationTriangle(S_FVEC4* pT, S_FVEC4* pS, const S_TRIANGLE* tri, const S_SPHERE* s, S_FVEC4* normal) {
+bool PenetrationTriangle(S_FVEC4* pT, S_FVEC4* pS, const S_TRIANGLE* tri, const S_SPHERE* s,
+                         S_FVEC4* normal) {
     const S_FVEC4& c = s->centre;
     const float dist = Dot3(tri->plane.v, c) + tri->plane.v.w;
     const float r2 = s->radius * s->radius;
@@ -172,66 +201,196 @@ bool PenetrationTriangle(S_FVEC4* pT, S_FVEC4* pS, const S_TRIANGLE* tri, const 
     return true;
 }
 
-}  // namespace
+} // namespace
 
-#define QHGL_SPHERE_PAIR_DEFS(X, T)                                                                            \
-    bool Overlap##X##Sphere(const T* x, const S_SPHERE* sphere) { return OverlapImpl(x, sphere); }             \
-    bool OverlapSphere##X(const S_SPHERE* sphere, const T* x) { return OverlapImpl(x, sphere); }               \
-    bool FindClosestPoints##X##Sphere(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* sphere) {          \
-        return ClosestImpl(pX, pS, x, sphere);                                                                 \
-    }                                                                                                          \
-    bool FindClosestPointsSphere##X(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const T* x) {            \
-        return ClosestImpl(pX, pS, x, sphere);                                                                 \
-    }                                                                                                          \
-    bool FindPenetrationSphere##X(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const T* x,               \
-                                  S_FVEC4* normal) {                                                           \
-        const bool r = FindPenetration##X##Sphere(pX, pS, x, sphere, normal);                                  \
-        if (normal != nullptr) {                                                                               \
-            FlipNormal(normal);                                                                                \
-        }                                                                                                      \
-        return r;                                                                                              \
+bool OverlapBoxSphere(const S_ORIENTED_BOX* x, const S_SPHERE* sphere) {
+    return OverlapImpl(x, sphere);
+}
+bool OverlapSphereBox(const S_SPHERE* sphere, const S_ORIENTED_BOX* x) {
+    return OverlapImpl(x, sphere);
+}
+bool FindClosestPointsBoxSphere(S_FVEC4* pX, S_FVEC4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* sphere) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindClosestPointsSphereBox(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindPenetrationSphereBox(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x,
+                              S_FVEC4* normal) {
+    const bool r = FindPenetrationBoxSphere(pX, pS, x, sphere, normal);
+    if (normal != nullptr) {
+        FlipNormal(normal);
     }
+    return r;
+}
 
-QHGL_SPHERE_PAIR_DEFS(Box, S_ORIENTED_BOX)
-QHGL_SPHERE_PAIR_DEFS(Cylinder, S_CYLINDER)
-QHGL_SPHERE_PAIR_DEFS(Capsule, S_CAPSULE)
-QHGL_SPHERE_PAIR_DEFS(Triangle, S_TRIANGLE)
-QHGL_SPHERE_PAIR_DEFS(Hull, S_CONVEX_HULL)
-QHGL_SPHERE_PAIR_DEFS(Aabb, S_AABB)
-QHGL_SPHERE_PAIR_DEFS(Segment, S_SEGMENT)
-#undef QHGL_SPHERE_PAIR_DEFS
+bool OverlapCylinderSphere(const S_CYLINDER* x, const S_SPHERE* sphere) {
+    return OverlapImpl(x, sphere);
+}
+bool OverlapSphereCylinder(const S_SPHERE* sphere, const S_CYLINDER* x) {
+    return OverlapImpl(x, sphere);
+}
+bool FindClosestPointsCylinderSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CYLINDER* x, const S_SPHERE* sphere) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindClosestPointsSphereCylinder(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CYLINDER* x) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindPenetrationSphereCylinder(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CYLINDER* x,
+                                   S_FVEC4* normal) {
+    const bool r = FindPenetrationCylinderSphere(pX, pS, x, sphere, normal);
+    if (normal != nullptr) {
+        FlipNormal(normal);
+    }
+    return r;
+}
 
-bool FindPenetrationBoxSphere(S_FVEC4* pX, S_FVEC4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* s, S_FVEC4* n) {
+bool OverlapCapsuleSphere(const S_CAPSULE* x, const S_SPHERE* sphere) {
+    return OverlapImpl(x, sphere);
+}
+bool OverlapSphereCapsule(const S_SPHERE* sphere, const S_CAPSULE* x) {
+    return OverlapImpl(x, sphere);
+}
+bool FindClosestPointsCapsuleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CAPSULE* x, const S_SPHERE* sphere) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindClosestPointsSphereCapsule(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CAPSULE* x) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindPenetrationSphereCapsule(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CAPSULE* x,
+                                  S_FVEC4* normal) {
+    const bool r = FindPenetrationCapsuleSphere(pX, pS, x, sphere, normal);
+    if (normal != nullptr) {
+        FlipNormal(normal);
+    }
+    return r;
+}
+
+bool OverlapTriangleSphere(const S_TRIANGLE* x, const S_SPHERE* sphere) {
+    return OverlapImpl(x, sphere);
+}
+bool OverlapSphereTriangle(const S_SPHERE* sphere, const S_TRIANGLE* x) {
+    return OverlapImpl(x, sphere);
+}
+bool FindClosestPointsTriangleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_TRIANGLE* x, const S_SPHERE* sphere) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindClosestPointsSphereTriangle(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindPenetrationSphereTriangle(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x,
+                                   S_FVEC4* normal) {
+    const bool r = FindPenetrationTriangleSphere(pX, pS, x, sphere, normal);
+    if (normal != nullptr) {
+        FlipNormal(normal);
+    }
+    return r;
+}
+
+bool OverlapHullSphere(const S_CONVEX_HULL* x, const S_SPHERE* sphere) {
+    return OverlapImpl(x, sphere);
+}
+bool OverlapSphereHull(const S_SPHERE* sphere, const S_CONVEX_HULL* x) {
+    return OverlapImpl(x, sphere);
+}
+bool FindClosestPointsHullSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CONVEX_HULL* x, const S_SPHERE* sphere) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindClosestPointsSphereHull(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindPenetrationSphereHull(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x,
+                               S_FVEC4* normal) {
+    const bool r = FindPenetrationHullSphere(pX, pS, x, sphere, normal);
+    if (normal != nullptr) {
+        FlipNormal(normal);
+    }
+    return r;
+}
+
+bool OverlapAabbSphere(const S_AABB* x, const S_SPHERE* sphere) {
+    return OverlapImpl(x, sphere);
+}
+bool OverlapSphereAabb(const S_SPHERE* sphere, const S_AABB* x) {
+    return OverlapImpl(x, sphere);
+}
+bool FindClosestPointsAabbSphere(S_FVEC4* pX, S_FVEC4* pS, const S_AABB* x, const S_SPHERE* sphere) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindClosestPointsSphereAabb(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_AABB* x) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindPenetrationSphereAabb(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_AABB* x,
+                               S_FVEC4* normal) {
+    const bool r = FindPenetrationAabbSphere(pX, pS, x, sphere, normal);
+    if (normal != nullptr) {
+        FlipNormal(normal);
+    }
+    return r;
+}
+
+bool OverlapSegmentSphere(const S_SEGMENT* x, const S_SPHERE* sphere) {
+    return OverlapImpl(x, sphere);
+}
+bool OverlapSphereSegment(const S_SPHERE* sphere, const S_SEGMENT* x) {
+    return OverlapImpl(x, sphere);
+}
+bool FindClosestPointsSegmentSphere(S_FVEC4* pX, S_FVEC4* pS, const S_SEGMENT* x, const S_SPHERE* sphere) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindClosestPointsSphereSegment(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_SEGMENT* x) {
+    return ClosestImpl(pX, pS, x, sphere);
+}
+bool FindPenetrationSphereSegment(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_SEGMENT* x,
+                                  S_FVEC4* normal) {
+    const bool r = FindPenetrationSegmentSphere(pX, pS, x, sphere, normal);
+    if (normal != nullptr) {
+        FlipNormal(normal);
+    }
+    return r;
+}
+
+bool FindPenetrationBoxSphere(S_FVEC4* pX, S_FVEC4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* s,
+                              S_FVEC4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationCylinderSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CYLINDER* x, const S_SPHERE* s, S_FVEC4* n) {
+bool FindPenetrationCylinderSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CYLINDER* x, const S_SPHERE* s,
+                                   S_FVEC4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationCapsuleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CAPSULE* x, const S_SPHERE* s, S_FVEC4* n) {
+bool FindPenetrationCapsuleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CAPSULE* x, const S_SPHERE* s,
+                                  S_FVEC4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationTriangleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_TRIANGLE* x, const S_SPHERE* s, S_FVEC4* n) {
+bool FindPenetrationTriangleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_TRIANGLE* x, const S_SPHERE* s,
+                                   S_FVEC4* n) {
     return PenetrationTriangle(pX, pS, x, s, n);
 }
-bool FindPenetrationHullSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CONVEX_HULL* x, const S_SPHERE* s, S_FVEC4* n) {
+bool FindPenetrationHullSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CONVEX_HULL* x, const S_SPHERE* s,
+                               S_FVEC4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
 bool FindPenetrationAabbSphere(S_FVEC4* pX, S_FVEC4* pS, const S_AABB* x, const S_SPHERE* s, S_FVEC4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationSegmentSphere(S_FVEC4* pX, S_FVEC4* pS, const S_SEGMENT* x, const S_SPHERE* s, S_FVEC4* n) {
+bool FindPenetrationSegmentSphere(S_FVEC4* pX, S_FVEC4* pS, const S_SEGMENT* x, const S_SPHERE* s,
+                                  S_FVEC4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
 
-bool OverlapSphereSphere(const S_SPHERE* a, const S_SPHERE* b) { return OverlapImpl(a, b); }
+bool OverlapSphereSphere(const S_SPHERE* a, const S_SPHERE* b) {
+    return OverlapImpl(a, b);
+}
 bool FindClosestPointsSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b) {
     return ClosestImpl(pa, pb, a, b);
 }
-bool FindPenetrationSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b, S_FVEC4* normal) {
+bool FindPenetrationSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b,
+                                 S_FVEC4* normal) {
     return PenetrationImpl(pa, pb, a, b, normal);
 }
 
-int GenerateContactPointsBoxSphere(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* box, const S_SPHERE* sphere) {
+int GenerateContactPointsBoxSphere(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* box,
+                                   const S_SPHERE* sphere) {
     S_COLLISION_CONTACT& r = set->records[0];
     S_FVEC4 qB, qS;
     if (!FindPenetrationBoxSphere(&qB, &qS, box, sphere, &r.normal)) {
@@ -280,15 +439,17 @@ int SphereAxisFigureContact(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere
     r.secondFeature = TrimVertexFeature(r.secondFeature);
     return 1;
 }
-}  // namespace
+} // namespace
 
-int GenerateContactPointsSphereCapsule(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere, const S_CAPSULE* cap) {
+int GenerateContactPointsSphereCapsule(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere,
+                                       const S_CAPSULE* cap) {
     return SphereAxisFigureContact(set, sphere, cap, FindPenetrationCapsuleSphere, FindCapsuleContactFeature);
 }
 
 int GenerateContactPointsSphereCylinder(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere,
                                         const S_CYLINDER* cyl) {
-    return SphereAxisFigureContact(set, sphere, cyl, FindPenetrationCylinderSphere, FindCylinderContactFeature);
+    return SphereAxisFigureContact(set, sphere, cyl, FindPenetrationCylinderSphere,
+                                   FindCylinderContactFeature);
 }
 
 bool IsContactRecordConsistent(const S_COLLISION_CONTACT* record) {
@@ -308,4 +469,4 @@ bool IsContactRecordConsistent(const S_COLLISION_CONTACT* record) {
     return -e < l && l < e;
 }
 
-}  // namespace qhgl
+} // namespace qhgl

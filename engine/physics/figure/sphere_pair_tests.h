@@ -7,34 +7,82 @@
 
 namespace qhgl {
 
-#define QHGL_SPHERE_PAIR_DECLS(X, T)                                                                          \
-    bool Overlap##X##Sphere(const T* x, const S_SPHERE* sphere);                                              \
-    bool OverlapSphere##X(const S_SPHERE* sphere, const T* x);                                                \
-    bool FindClosestPoints##X##Sphere(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* sphere);          \
-    bool FindClosestPointsSphere##X(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const T* x);            \
-    bool FindPenetration##X##Sphere(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* sphere,             \
-                                    S_FVEC4* normal);                                                         \
-    bool FindPenetrationSphere##X(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const T* x, S_FVEC4* normal);
+bool OverlapBoxSphere(const S_ORIENTED_BOX* x, const S_SPHERE* sphere);
+bool OverlapSphereBox(const S_SPHERE* sphere, const S_ORIENTED_BOX* x);
+bool FindClosestPointsBoxSphere(S_FVEC4* pX, S_FVEC4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* sphere);
+bool FindClosestPointsSphereBox(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x);
+bool FindPenetrationBoxSphere(S_FVEC4* pX, S_FVEC4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* sphere,
+                              S_FVEC4* normal);
+bool FindPenetrationSphereBox(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x,
+                              S_FVEC4* normal);
 
-QHGL_SPHERE_PAIR_DECLS(Box, S_ORIENTED_BOX)
-QHGL_SPHERE_PAIR_DECLS(Cylinder, S_CYLINDER)
-QHGL_SPHERE_PAIR_DECLS(Capsule, S_CAPSULE)
-QHGL_SPHERE_PAIR_DECLS(Triangle, S_TRIANGLE)
-QHGL_SPHERE_PAIR_DECLS(Hull, S_CONVEX_HULL)
-QHGL_SPHERE_PAIR_DECLS(Aabb, S_AABB)
-QHGL_SPHERE_PAIR_DECLS(Segment, S_SEGMENT)
-#undef QHGL_SPHERE_PAIR_DECLS
+bool OverlapCylinderSphere(const S_CYLINDER* x, const S_SPHERE* sphere);
+bool OverlapSphereCylinder(const S_SPHERE* sphere, const S_CYLINDER* x);
+bool FindClosestPointsCylinderSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CYLINDER* x, const S_SPHERE* sphere);
+bool FindClosestPointsSphereCylinder(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CYLINDER* x);
+bool FindPenetrationCylinderSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CYLINDER* x, const S_SPHERE* sphere,
+                                   S_FVEC4* normal);
+bool FindPenetrationSphereCylinder(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CYLINDER* x,
+                                   S_FVEC4* normal);
+
+bool OverlapCapsuleSphere(const S_CAPSULE* x, const S_SPHERE* sphere);
+bool OverlapSphereCapsule(const S_SPHERE* sphere, const S_CAPSULE* x);
+bool FindClosestPointsCapsuleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CAPSULE* x, const S_SPHERE* sphere);
+bool FindClosestPointsSphereCapsule(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CAPSULE* x);
+bool FindPenetrationCapsuleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CAPSULE* x, const S_SPHERE* sphere,
+                                  S_FVEC4* normal);
+bool FindPenetrationSphereCapsule(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CAPSULE* x,
+                                  S_FVEC4* normal);
+
+bool OverlapTriangleSphere(const S_TRIANGLE* x, const S_SPHERE* sphere);
+bool OverlapSphereTriangle(const S_SPHERE* sphere, const S_TRIANGLE* x);
+bool FindClosestPointsTriangleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_TRIANGLE* x, const S_SPHERE* sphere);
+bool FindClosestPointsSphereTriangle(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x);
+bool FindPenetrationTriangleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_TRIANGLE* x, const S_SPHERE* sphere,
+                                   S_FVEC4* normal);
+bool FindPenetrationSphereTriangle(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x,
+                                   S_FVEC4* normal);
+
+bool OverlapHullSphere(const S_CONVEX_HULL* x, const S_SPHERE* sphere);
+bool OverlapSphereHull(const S_SPHERE* sphere, const S_CONVEX_HULL* x);
+bool FindClosestPointsHullSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CONVEX_HULL* x, const S_SPHERE* sphere);
+bool FindClosestPointsSphereHull(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x);
+bool FindPenetrationHullSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CONVEX_HULL* x, const S_SPHERE* sphere,
+                               S_FVEC4* normal);
+bool FindPenetrationSphereHull(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x,
+                               S_FVEC4* normal);
+
+bool OverlapAabbSphere(const S_AABB* x, const S_SPHERE* sphere);
+bool OverlapSphereAabb(const S_SPHERE* sphere, const S_AABB* x);
+bool FindClosestPointsAabbSphere(S_FVEC4* pX, S_FVEC4* pS, const S_AABB* x, const S_SPHERE* sphere);
+bool FindClosestPointsSphereAabb(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_AABB* x);
+bool FindPenetrationAabbSphere(S_FVEC4* pX, S_FVEC4* pS, const S_AABB* x, const S_SPHERE* sphere,
+                               S_FVEC4* normal);
+bool FindPenetrationSphereAabb(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_AABB* x,
+                               S_FVEC4* normal);
+
+bool OverlapSegmentSphere(const S_SEGMENT* x, const S_SPHERE* sphere);
+bool OverlapSphereSegment(const S_SPHERE* sphere, const S_SEGMENT* x);
+bool FindClosestPointsSegmentSphere(S_FVEC4* pX, S_FVEC4* pS, const S_SEGMENT* x, const S_SPHERE* sphere);
+bool FindClosestPointsSphereSegment(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_SEGMENT* x);
+bool FindPenetrationSegmentSphere(S_FVEC4* pX, S_FVEC4* pS, const S_SEGMENT* x, const S_SPHERE* sphere,
+                                  S_FVEC4* normal);
+bool FindPenetrationSphereSegment(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_SEGMENT* x,
+                                  S_FVEC4* normal);
 
 // Sphere with sphere: the first sphere plays the other figure's part.
 bool OverlapSphereSphere(const S_SPHERE* a, const S_SPHERE* b);
 bool FindClosestPointsSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b);
-bool FindPenetrationSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b, S_FVEC4* normal);
+bool FindPenetrationSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b,
+                                 S_FVEC4* normal);
 
-int GenerateContactPointsBoxSphere(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* box, const S_SPHERE* sphere);
+int GenerateContactPointsBoxSphere(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* box,
+                                   const S_SPHERE* sphere);
 int GenerateContactPointsSphereSphere(S_COLLISION_CONTACT_SET* set, const S_SPHERE* a, const S_SPHERE* b);
-int GenerateContactPointsSphereCapsule(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere, const S_CAPSULE* cap);
+int GenerateContactPointsSphereCapsule(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere,
+                                       const S_CAPSULE* cap);
 int GenerateContactPointsSphereCylinder(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere,
                                         const S_CYLINDER* cyl);
 bool IsContactRecordConsistent(const S_COLLISION_CONTACT* record);
 
-}  // namespace qhgl
+} // namespace qhgl

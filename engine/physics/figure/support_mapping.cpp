@@ -8,7 +8,9 @@ namespace qhgl {
 
 using namespace fig;
 
-void CCapsuleSupportMapping::GetCenter(S_FVEC4* out) const { *out = m_figure->centre; }
+void CCapsuleSupportMapping::GetCenter(S_FVEC4* out) const {
+    *out = m_figure->centre;
+}
 void CCapsuleSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
     GetCapsuleSupport(m_figure, out, direction);
 }
@@ -16,7 +18,9 @@ void CCapsuleSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query)
     CalcCapsuleSurfacePoint(m_figure, out, query);
 }
 
-void CCylinderSupportMapping::GetCenter(S_FVEC4* out) const { *out = m_figure->centre; }
+void CCylinderSupportMapping::GetCenter(S_FVEC4* out) const {
+    *out = m_figure->centre;
+}
 void CCylinderSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
     GetCylinderSupport(m_figure, out, direction);
 }
@@ -44,7 +48,9 @@ void CTriangleSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query
     CalcClosestPointOnTriangle(m_figure, out, query);
 }
 
-void CBoxSupportMapping::GetCenter(S_FVEC4* out) const { *out = m_figure->centre; }
+void CBoxSupportMapping::GetCenter(S_FVEC4* out) const {
+    *out = m_figure->centre;
+}
 void CBoxSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
     GetOrientedBoxSupport(m_figure, out, direction);
 }
@@ -52,7 +58,9 @@ void CBoxSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) con
     CalcOrientedBoxSurfacePoint(m_figure, out, query);
 }
 
-void CSphereSupportMapping::GetCenter(S_FVEC4* out) const { *out = m_figure->centre; }
+void CSphereSupportMapping::GetCenter(S_FVEC4* out) const {
+    *out = m_figure->centre;
+}
 void CSphereSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
     GetSphereSupport(m_figure, out, direction);
 }
@@ -60,4 +68,4 @@ void CSphereSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) 
     CalcSphereSurfacePoint(m_figure, out, query);
 }
 
-}  // namespace qhgl
+} // namespace qhgl

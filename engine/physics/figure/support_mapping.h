@@ -92,4 +92,4 @@ private:
     const S_SPHERE* m_figure;
 };
 
-}  // namespace qhgl
+} // namespace qhgl

@@ -34,7 +34,9 @@ void FlipNormal(S_FVEC4* n) {
     }
 }
 
-S_FVEC4 Centroid(const S_TRIANGLE* t) { return Mul(Add(Add(t->p[0], t->p[1]), t->p[2]), 0.33333334f); }
+S_FVEC4 Centroid(const S_TRIANGLE* t) {
+    return Mul(Add(Add(t->p[0], t->p[1]), t->p[2]), 0.33333334f);
+}
 
 // Unnormalised (box axis k) x e.
 S_FVEC4 CrossAxis(int k, const S_FVEC4& e) {
@@ -148,9 +150,11 @@ S_FVEC4 PointToWorld(const S_ORIENTED_BOX* b, const S_FVEC4& p) {
     return WithW(o, 1.0f);
 }
 
-}  // namespace
+} // namespace
 
-bool TestTriangleAabbOverlap(const S_AABB* box, const S_TRIANGLE* tri) { return TriangleAabbAxes(box, tri, nullptr); }
+bool TestTriangleAabbOverlap(const S_AABB* box, const S_TRIANGLE* tri) {
+    return TriangleAabbAxes(box, tri, nullptr);
+}
 
 bool MeasureTriangleAabbSeparation(S_TRIANGLE_BOX_SAT* record) {
     return TriangleAabbAxes(record->box, record->triangle, record);
@@ -210,6 +214,22 @@ void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_FVEC4* normal, 
     *axisOut = axis;
 }
 
+// Half-lines from vertex k through k + 1, from k through k + 2 and from k + 1 through k + 2, cast at the
+// box; the first hit writes its point.
+bool CastTriangleEdgesAtAabb(const S_AABB* box, const S_TRIANGLE* tri, S_FVEC4* point, int k) {
+    const int from[3] = {k, k, (k + 1) % 3};
+    const int to[3] = {(k + 1) % 3, (k + 2) % 3, (k + 2) % 3};
+    for (int r = 0; r < 3; ++r) {
+        const S_RAY ray{tri->p[from[r]], Normalize3(Sub(tri->p[to[r]], tri->p[from[r]]))};
+        S_RAY_BOX_HIT h;
+        if (IntersectRayAabb(&h, box, &ray)) {
+            *point = Madd(ray.origin, ray.direction, h.t.x);
+            return true;
+        }
+    }
+    return false;
+}
+
 void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float depth, const S_FVEC4* nIn,
                               S_FVEC4* pointOnBox, S_FVEC4* pointOnTriangle, S_FVEC4* normal) {
     const S_AABB* box = record->box;
@@ -222,23 +242,13 @@ void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float 
         S_FVEC4 c = tri->p[k];
         bool outside = false;
         for (int i = 0; i < 3; ++i) {
-            if (Comp(c, i) <= Comp(box->min, i) - kCoincident || Comp(c, i) >= Comp(box->max, i) + kCoincident) {
+            if (Comp(c, i) <= Comp(box->min, i) - kCoincident ||
+                Comp(c, i) >= Comp(box->max, i) + kCoincident) {
                 outside = true;
             }
         }
         if (outside) {
-            bool hit = false;
-            const int from[3] = {k, k, (k + 1) % 3};
-            const int to[3] = {(k + 1) % 3, (k + 2) % 3, (k + 2) % 3};
-            for (int r = 0; r < 3 && !hit; ++r) {
-                const S_RAY ray{tri->p[from[r]], Normalize3(Sub(tri->p[to[r]], tri->p[from[r]]))};
-                S_RAY_BOX_HIT h;
-                if (IntersectRayAabb(&h, box, &ray)) {
-                    c = Madd(ray.origin, ray.direction, h.t.x);
-                    hit = true;
-                }
-            }
-            if (!hit) {
+            if (!CastTriangleEdgesAtAabb(box, tri, &c, k)) {
                 const S_FVEC4 cc = c;
                 CalcAabbSurfacePoint(box, &c, &cc);
             }
@@ -304,13 +314,19 @@ void FindTriangleAabbClosestPoints(S_FVEC4* pointOnBox, S_FVEC4* pointOnTriangle
     *pointOnTriangle = pt;
 }
 
-bool OverlapAabbTriangle(const S_AABB* box, const S_TRIANGLE* tri) { return TestTriangleAabbOverlap(box, tri); }
-bool OverlapTriangleAabb(const S_TRIANGLE* tri, const S_AABB* box) { return TestTriangleAabbOverlap(box, tri); }
+bool OverlapAabbTriangle(const S_AABB* box, const S_TRIANGLE* tri) {
+    return TestTriangleAabbOverlap(box, tri);
+}
+bool OverlapTriangleAabb(const S_TRIANGLE* tri, const S_AABB* box) {
+    return TestTriangleAabbOverlap(box, tri);
+}
 bool OverlapBoxTriangle(const S_ORIENTED_BOX* box, const S_TRIANGLE* tri) {
     const S_BOX_FRAME f(box, tri);
     return TestTriangleAabbOverlap(&f.box, &f.tri);
 }
-bool OverlapTriangleBox(const S_TRIANGLE* tri, const S_ORIENTED_BOX* box) { return OverlapBoxTriangle(box, tri); }
+bool OverlapTriangleBox(const S_TRIANGLE* tri, const S_ORIENTED_BOX* box) {
+    return OverlapBoxTriangle(box, tri);
+}
 
 bool FindClosestPointsAabbTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_AABB* box, const S_TRIANGLE* tri) {
     if (TestTriangleAabbOverlap(box, tri)) {
@@ -322,7 +338,8 @@ bool FindClosestPointsAabbTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_AABB* b
     return true;
 }
 
-bool FindClosestPointsBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_BOX* box, const S_TRIANGLE* tri) {
+bool FindClosestPointsBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_BOX* box,
+                                  const S_TRIANGLE* tri) {
     const S_BOX_FRAME f(box, tri);
     if (TestTriangleAabbOverlap(&f.box, &f.tri)) {
         return false;
@@ -350,8 +367,8 @@ bool FindPenetrationAabbTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_AABB* box
     return true;
 }
 
-bool FindPenetrationBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_BOX* box, const S_TRIANGLE* tri,
-                                S_FVEC4* normal) {
+bool FindPenetrationBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_BOX* box,
+                                const S_TRIANGLE* tri, S_FVEC4* normal) {
     const S_BOX_FRAME f(box, tri);
     S_FVEC4 a, b, n;
     if (!FindPenetrationAabbTriangle(&a, &b, &f.box, &f.tri, normal != nullptr ? &n : nullptr)) {
@@ -368,7 +385,8 @@ bool FindPenetrationBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_B
 bool FindClosestPointsTriangleAabb(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri, const S_AABB* box) {
     return FindClosestPointsAabbTriangle(pBox, pTri, box, tri);
 }
-bool FindClosestPointsTriangleBox(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri, const S_ORIENTED_BOX* box) {
+bool FindClosestPointsTriangleBox(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri,
+                                  const S_ORIENTED_BOX* box) {
     return FindClosestPointsBoxTriangle(pBox, pTri, box, tri);
 }
 bool FindPenetrationTriangleAabb(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri, const S_AABB* box,
@@ -377,8 +395,8 @@ bool FindPenetrationTriangleAabb(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE*
     FlipNormal(normal);
     return r;
 }
-bool FindPenetrationTriangleBox(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri, const S_ORIENTED_BOX* box,
-                                S_FVEC4* normal) {
+bool FindPenetrationTriangleBox(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri,
+                                const S_ORIENTED_BOX* box, S_FVEC4* normal) {
     const bool r = FindPenetrationBoxTriangle(pBox, pTri, box, tri, normal);
     FlipNormal(normal);
     return r;
@@ -449,8 +467,8 @@ bool OverlapTriangleTriangle(const S_TRIANGLE* a, const S_TRIANGLE* b) {
 }
 
 namespace {
-float MeasureTriangleAxisOverlap(const S_TRIANGLE* a, const S_TRIANGLE* b, const S_FVEC4& ca, const S_FVEC4& cb,
-                                 const S_FVEC4& d, S_FVEC4* L) {
+float MeasureTriangleAxisOverlap(const S_TRIANGLE* a, const S_TRIANGLE* b, const S_FVEC4& ca,
+                                 const S_FVEC4& cb, const S_FVEC4& d, S_FVEC4* L) {
     if (Dot3(*L, d) < 0.0f) {
         *L = V4(FlipSign(L->x), FlipSign(L->y), FlipSign(L->z), L->w);
     }
@@ -458,9 +476,10 @@ float MeasureTriangleAxisOverlap(const S_TRIANGLE* a, const S_TRIANGLE* b, const
     S_FVEC4 sa, sb;
     GetTriangleSupport(a, &sa, &negL);
     GetTriangleSupport(b, &sb, L);
-    return std::fabs(Dot3(*L, Sub(ca, cb))) - (std::fabs(Dot3(*L, Sub(sa, ca))) + std::fabs(Dot3(*L, Sub(sb, cb))));
+    return std::fabs(Dot3(*L, Sub(ca, cb))) -
+           (std::fabs(Dot3(*L, Sub(sa, ca))) + std::fabs(Dot3(*L, Sub(sb, cb))));
 }
-}  // namespace
+} // namespace
 
 bool FindPenetrationTriangleTriangle(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b,
                                      S_FVEC4* normal) {
@@ -571,28 +590,33 @@ int TriangleContact(S_COLLISION_CONTACT_SET* set, const T* f, const S_TRIANGLE* 
     r.secondFeature = TrimVertexFeature(r.secondFeature);
     return 1;
 }
-}  // namespace
+} // namespace
 
-int GenerateContactPointsBoxTriangle(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a, const S_TRIANGLE* b) {
+int GenerateContactPointsBoxTriangle(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
+                                     const S_TRIANGLE* b) {
     return TriangleContact(set, a, b, FindPenetrationBoxTriangle, FindBoxContactFeature);
 }
-int GenerateContactPointsSphereTriangle(S_COLLISION_CONTACT_SET* set, const S_SPHERE* a, const S_TRIANGLE* b) {
+int GenerateContactPointsSphereTriangle(S_COLLISION_CONTACT_SET* set, const S_SPHERE* a,
+                                        const S_TRIANGLE* b) {
     return TriangleContact(set, a, b, FindPenetrationSphereTriangle,
                            [](ContactFeatureId* w, const S_SPHERE*, const S_FVEC4*, const S_FVEC4*) {
                                SetContactFeatureVertexZero(w);
                            });
 }
-int GenerateContactPointsCylinderTriangle(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a, const S_TRIANGLE* b) {
+int GenerateContactPointsCylinderTriangle(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a,
+                                          const S_TRIANGLE* b) {
     return TriangleContact(set, a, b, FindPenetrationCylinderTriangle, FindCylinderContactFeature);
 }
-int GenerateContactPointsCapsuleTriangle(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* a, const S_TRIANGLE* b) {
+int GenerateContactPointsCapsuleTriangle(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* a,
+                                         const S_TRIANGLE* b) {
     return TriangleContact(set, a, b, FindPenetrationCapsuleTriangle, FindCapsuleContactFeature);
 }
-int GenerateContactPointsTriangleTriangle(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* a, const S_TRIANGLE* b) {
+int GenerateContactPointsTriangleTriangle(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* a,
+                                          const S_TRIANGLE* b) {
     return TriangleContact(set, a, b, FindPenetrationTriangleTriangle,
                            [](ContactFeatureId* w, const S_TRIANGLE*, const S_FVEC4*, const S_FVEC4*) {
                                SetContactFeatureFaceZero(w);
                            });
 }
 
-}  // namespace qhgl
+} // namespace qhgl
