@@ -64,6 +64,47 @@ TEST_F(ThreadTest, ThreadWaitsForItsSignalThenRunsAndReportsItsExitCode) {
     EXPECT_EQ(allocator->GetUsedBlockCount(), blocksBefore);
 }
 
+struct S_GATED_RUN {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> proceed{false};
+    std::atomic<CThread*> seenThread{nullptr};
+    std::string name;
+};
+
+// Holds the thread inside its entry until the test lets it go on, then reads its record.
+u32 GatedRun(CThread* thread, void* data) {
+    auto* run = static_cast<S_GATED_RUN*>(data);
+    run->entered = true;
+    while (!run->proceed.load()) {
+        plat::Sleep(1);
+    }
+    run->name = thread->GetName();
+    run->seenThread = thread;
+    return 7;
+}
+
+TEST_F(ThreadTest, ARecordReleasedByItsCreatorFirstLivesUntilTheThreadEnds) {
+    IMemoryAllocator* allocator = m_system->GetDefaultAllocator();
+    const u64 blocksBefore = allocator->GetUsedBlockCount();
+    S_GATED_RUN run;
+    CThread* thread = CreateEngineThread(&GatedRun, &run, 0, 3, 0, "LetGoEarly");
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->GetLockedReferenceCount(), 2) << "the creator's reference and the thread's own";
+    thread->Signal();
+    while (!run.entered.load()) {
+        plat::Sleep(1);
+    }
+    EXPECT_EQ(thread->Release(), 1);
+    // The thread goes on with a live record and frees it with its own last reference.
+    run.proceed = true;
+    for (int i = 0; i < 5000 && allocator->GetUsedBlockCount() != blocksBefore; ++i) {
+        plat::Sleep(1);
+    }
+    EXPECT_EQ(run.seenThread.load(), thread);
+    EXPECT_EQ(run.name, "LetGoEarly");
+    EXPECT_EQ(allocator->GetUsedBlockCount(), blocksBefore);
+}
+
 struct S_WAKES {
     std::atomic<bool> started{false};
     std::atomic<int> passes{0};
