@@ -182,12 +182,20 @@ std::uint32_t CObjectTable::AddUse(CObjectTable* table, CObjectEntry* entry)
 {
     std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     std::uint32_t fresh;
-    do {
+    for (;;) {
+        if ((state & kEntryReleasingBit) != 0) {
+            sys::YieldThread();
+            state = entry->m_state.load(std::memory_order_acquire);
+            continue;
+        }
         if ((state & kEntryCountMask) == kEntryCountMask) {
             return kEntryCountMask;
         }
         fresh = (state & ~kEntryCountMask) | ((state & kEntryCountMask) + 1);
-    } while (!entry->m_state.compare_exchange_weak(state, fresh, std::memory_order_acq_rel));
+        if (entry->m_state.compare_exchange_weak(state, fresh, std::memory_order_acq_rel)) {
+            break;
+        }
+    }
     if ((fresh & kEntryCountMask) == 1) {
         RequestBuild(table, entry);
         WakeScheduler(table);
@@ -344,11 +352,16 @@ void CObjectTable::ReleaseEntry(std::uint32_t index)
     if (entry == nullptr) {
         return;
     }
-    if ((entry->m_state.load(std::memory_order_acquire) & kEntryCountMask) != 0) {
-        return;
-    }
-    entry->m_state.fetch_and(~kEntryFailedBit, std::memory_order_acq_rel);
+    // Take the instance away only while the entry stays unused.
+    std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
+    do {
+        if ((state & kEntryCountMask) != 0) {
+            return;
+        }
+    } while (!entry->m_state.compare_exchange_weak(state, (state | kEntryReleasingBit) & ~kEntryFailedBit,
+                                                   std::memory_order_acq_rel));
     void* instance = entry->m_instance.exchange(nullptr, std::memory_order_acq_rel);
+    entry->m_state.fetch_and(~kEntryReleasingBit, std::memory_order_acq_rel);
     if (instance != nullptr) {
         CResourceScheduler::ReleaseResource(m_engine, entry, instance);
     }

@@ -25,6 +25,9 @@ constexpr std::uint32_t kEntryDatabaseShift = 24;
 constexpr std::uint32_t kEntryLooseFileBit = 1u << 28;
 constexpr std::uint32_t kEntryDataFileBit = 1u << 29;
 constexpr std::uint32_t kEntryFailedBit = 1u << 31;
+// Held by the scheduler while it takes an unused entry's instance away; uses wait for it to clear, so no
+// thread can pick up an instance that is being released.
+constexpr std::uint32_t kEntryReleasingBit = 1u << 30;
 
 class CObjectEntry {
 public:

@@ -390,7 +390,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
             CObjectEntry* entry = table->GetEntry(i);
             const ITypeInfo* info = engine->FindTypeInfo(entry->m_typeHash);
             if (info != nullptr && info->GetTypeHash() == kNameDatabase) {
-                AddEntryUse(table, entry);
+                CObjectTable::AddUse(table, entry);
                 wanted.push_back(entry);
             }
         }

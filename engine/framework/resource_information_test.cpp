@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "engine/framework/custom_decompress_stream.h"
 #include "engine/framework/engine.h"
@@ -424,6 +425,49 @@ TEST_F(ResourceFixture, DuplicateKeyRewritesOneEntry)
     auto* bytes = static_cast<Bytes*>(Acquire(0x71));
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(*bytes, Payload(2, 9)) << "the later record wins";
+}
+
+TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance)
+{
+    MakeEngine();
+    S_DATABASE db;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        db.resources.push_back(Resource(0x900 + i, kBlobHash, i % 3, i % 2 == 0 ? 0 : 3, 0x60 + i, Payload(i, 3000 + i)));
+    }
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("stress.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("stress.rdb").c_str(), 0, 2)));
+    ASSERT_TRUE(Load());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 150; ++i) {
+                const std::uint32_t k = static_cast<std::uint32_t>((i * 7 + t) % 6);
+                CObjectEntry* entry = m_engine->FindTypeRecord(0x900 + k);
+                CObjectTable::AddUse(&m_engine->m_objectTable, entry);
+                void* instance = nullptr;
+                while ((instance = CObjectEntry::GetInstanceIfReady(entry, m_engine.get())) == nullptr) {
+                    sys::YieldThread();
+                }
+                if (*static_cast<Bytes*>(instance) != Payload(k, 3000 + k)) {
+                    wrong.fetch_add(1);
+                }
+                CObjectTable::ReleaseUse(&m_engine->m_objectTable, entry);
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_blob.released.load() != m_blob.created.load() && std::chrono::steady_clock::now() < deadline) {
+        sys::SleepMilliseconds(1);
+    }
+    EXPECT_EQ(m_blob.released.load(), m_blob.created.load()) << "every build was released again";
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(m_engine->FindTypeRecord(0x900 + i)->GetUseCount(), 0u);
+    }
 }
 
 TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases)
