@@ -1,0 +1,114 @@
+// Pairs per second of the box-box, capsule-capsule and sphere-mesh pair tests.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/core/engine_heap.h"
+#include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/figure_math.h"
+#include "engine/physics/figure/figure_ops.h"
+#include "engine/physics/figure/mesh_data.h"
+#include "engine/physics/figure/mesh_pair_tests.h"
+#include "engine/physics/figure/pair_tests.h"
+#include "testing/figure/figure_image_writer.h"
+
+namespace {
+
+using qhgl::S_FVEC4;
+using qhgl::fig::V4;
+
+constexpr int kPairs = 256;
+
+std::vector<qhgl::S_ORIENTED_BOX> RandomBoxes(std::mt19937* rng) {
+    std::uniform_real_distribution<float> pos(-1.5f, 1.5f), ang(-1.0f, 1.0f);
+    std::vector<qhgl::S_ORIENTED_BOX> boxes(kPairs * 2);
+    for (auto& b : boxes) {
+        const S_FVEC4 c = V4(pos(*rng), pos(*rng), pos(*rng)), h = V4(0.5f, 0.7f, 0.9f);
+        const qhgl::S_FQUAT q = qhgl::fig::QuaternionNormalize(V4(ang(*rng), ang(*rng), ang(*rng), 1.0f));
+        qhgl::MakeOrientedBoxFromQuaternion(&b, &c, &q, &h);
+    }
+    return boxes;
+}
+
+void BM_BoxBoxPenetration(benchmark::State& state) {
+    std::mt19937 rng(7);
+    const auto boxes = RandomBoxes(&rng);
+    int i = 0;
+    for (auto _ : state) {
+        S_FVEC4 a, b, n;
+        benchmark::DoNotOptimize(qhgl::FindPenetrationBoxBox(&a, &b, &boxes[2 * i], &boxes[2 * i + 1], &n));
+        i = (i + 1) % kPairs;
+    }
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BoxBoxPenetration);
+
+void BM_BoxBoxOverlap(benchmark::State& state) {
+    std::mt19937 rng(7);
+    const auto boxes = RandomBoxes(&rng);
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qhgl::OverlapOrientedBoxes(&boxes[2 * i], &boxes[2 * i + 1]));
+        i = (i + 1) % kPairs;
+    }
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BoxBoxOverlap);
+
+void BM_CapsuleCapsulePenetration(benchmark::State& state) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-1.0f, 1.0f);
+    std::vector<qhgl::S_CAPSULE> caps(kPairs * 2);
+    for (auto& c : caps) {
+        c = qhgl::S_CAPSULE{V4(pos(rng), pos(rng), pos(rng)),
+                            qhgl::fig::Normalize3(V4(pos(rng), pos(rng), pos(rng))), 0.8f, 0.4f};
+    }
+    int i = 0;
+    for (auto _ : state) {
+        S_FVEC4 a, b, n;
+        benchmark::DoNotOptimize(
+            qhgl::FindPenetrationCapsuleCapsule(&a, &b, &caps[2 * i], &caps[2 * i + 1], &n));
+        i = (i + 1) % kPairs;
+    }
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CapsuleCapsulePenetration);
+
+void BM_SphereMeshPenetration(benchmark::State& state) {
+    // A 32 x 32 cell ground of 2048 triangles with a bounding-volume tree of leaves of two triangles.
+    std::vector<S_FVEC4> v;
+    std::vector<qhgl::testing::S_WRITER_TRIANGLE> t;
+    qhgl::testing::MakeGridGeometry(32, 32.0f, &v, &t);
+    const auto img = qhgl::testing::WriteTriangleMeshImage(v, t, 2, 4);
+    qhgl::CTriangleMeshData* data =
+        qhgl::CreateTriangleMeshData(img.data(), img.size(), &qhgl::CEngineHeap::Get(), true);
+    qhgl::S_TRIANGLE_MESH mesh{};
+    mesh.placement = qhgl::fig::MatrixIdentity();
+    mesh.scale = 1.0f;
+    mesh.data = data;
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> pos(1.0f, 31.0f), height(-0.2f, 0.6f);
+    std::vector<qhgl::S_SPHERE> spheres(kPairs);
+    for (auto& s : spheres) {
+        s = qhgl::S_SPHERE{V4(pos(rng), height(rng), pos(rng)), 0.5f};
+    }
+    int i = 0;
+    for (auto _ : state) {
+        S_FVEC4 a, b, n;
+        benchmark::DoNotOptimize(qhgl::FindPenetrationSphereMesh(&a, &b, &spheres[i], &mesh, &n));
+        i = (i + 1) % kPairs;
+    }
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    data->Release();
+}
+BENCHMARK(BM_SphereMeshPenetration);
+
+} // namespace
+
+BENCHMARK_MAIN();
