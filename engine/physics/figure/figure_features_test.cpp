@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/core/engine_heap.h"
@@ -311,3 +312,49 @@ TEST(HeightfieldPairs, SlopeSphereAndCapsule) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(Concurrency, PairRoutinesShareFiguresAndDataAcrossThreads) {
+    S_GRID_MESH g(8, true);
+    S_HF hf(8);
+    std::vector<S_FVEC4> v;
+    std::vector<testing::S_WRITER_TRIANGLE> f;
+    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto img = testing::WriteConvexHullImage(v, f);
+    CConvexHullData* data = CreateConvexHullData(img.data(), img.size(), Heap());
+    ASSERT_NE(data, nullptr);
+    S_CONVEX_HULL hull{};
+    hull.placement = fig::MatrixIdentity();
+    hull.placement.r[3] = V4(4, 0.5f, 4, 1);
+    hull.scale = 1.0f;
+    hull.data = data;
+    ComputeHullBounds(data, &hull.localBounds);
+    const S_ORIENTED_BOX box = Box(V4(4.2f, 0.4f, 3.9f), V4(0.5f, 0.5f, 0.5f));
+    int results[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            int hits = 0;
+            for (int i = 0; i < 200; ++i) {
+                S_FVEC4 a, b, n;
+                hits += FindPenetrationBoxMesh(&a, &b, &box, &g.mesh, &n) ? 1 : 0;
+                hits += FindPenetrationHullMesh(&a, &b, &hull, &g.mesh, &n) ? 1 : 0;
+                hits += FindPenetrationBoxHeightfield(&a, &b, &box, &hf.figure, &n) ? 1 : 0;
+            }
+            results[t] = hits;
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(results[t], results[0]);
+    }
+    EXPECT_EQ(results[0], 600);
+    data->Release();
+}
+
+}  // namespace
+}  // namespace qhgl
