@@ -135,8 +135,9 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                                              std::uint32_t typeHashCount,
                                              CCustomDecompressInputStreamBase* customStream)
 {
+    // A load that failed part-way keeps its block; running again would lose it, so it is refused.
     if ((table->m_state.load(std::memory_order_acquire) & kTableInformationOpenBit) == 0 ||
-        table->m_databases == nullptr || engine->m_fileSystem == nullptr) {
+        table->m_databases == nullptr || engine->m_fileSystem == nullptr || table->m_block != nullptr) {
         return false;
     }
     const S_RESOURCE_SCHEDULER_SETUP defaults;

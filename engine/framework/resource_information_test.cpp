@@ -300,6 +300,7 @@ TEST_F(ResourceFixture, RefusedDatabasesAndRecords)
         EXPECT_EQ(added, !c.addFails) << c.name;
         if (added) {
             EXPECT_FALSE(Load()) << c.name;
+            EXPECT_FALSE(Load()) << c.name << ": a failed load is not run again";
         }
         m_engine->Shutdown();
         CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
