@@ -81,8 +81,14 @@ template <typename F> E_FS_ERROR Repeat(size_t count, bool isRead, size_t* moved
 } // namespace
 
 uint64_t FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds) {
-    const int64_t ticks = seconds * 10'000'000 + nanoseconds / 100;
-    const int64_t since1601 = static_cast<int64_t>(kFileTimeOfUnixEpoch) + ticks;
+    // Times a file system may report but 64-bit ticks cannot hold clamp to the ends of the range.
+    int64_t ticks = 0;
+    int64_t since1601 = 0;
+    if (__builtin_mul_overflow(seconds, int64_t{10'000'000}, &ticks) ||
+        __builtin_add_overflow(ticks, static_cast<int64_t>(nanoseconds / 100), &ticks) ||
+        __builtin_add_overflow(ticks, static_cast<int64_t>(kFileTimeOfUnixEpoch), &since1601)) {
+        return seconds < 0 ? 0 : static_cast<uint64_t>(INT64_MAX);
+    }
     return since1601 < 0 ? 0 : static_cast<uint64_t>(since1601);
 }
 

@@ -331,6 +331,10 @@ TEST(FileTest, FileTimeConversion) {
     EXPECT_EQ(FileTimeFromUnix(1, 250), kFileTimeOfUnixEpoch + 10'000'000 + 2);
     EXPECT_EQ(FileTimeFromUnix(-11644473600LL, 0), 0u) << "1601-01-01";
     EXPECT_EQ(FileTimeFromUnix(-11644473601LL, 0), 0u) << "before 1601 clamps to 0";
+    // Out of the 64-bit tick range: clamped, without overflowing on the way.
+    EXPECT_EQ(FileTimeFromUnix(INT64_MIN, 0), 0u);
+    EXPECT_EQ(FileTimeFromUnix(INT64_MAX, 999'999'999), static_cast<uint64_t>(INT64_MAX));
+    EXPECT_EQ(FileTimeFromUnix(922'337'203'686LL - 11'644'473'600LL, 0), static_cast<uint64_t>(INT64_MAX));
 }
 
 } // namespace
