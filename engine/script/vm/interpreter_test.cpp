@@ -485,6 +485,15 @@ uint16_t PushesButReturnsZero(CHostCallContext* context) {
     context->PushInteger(1);
     return 0;
 }
+bool gSecondFetch = true;
+uint16_t FetchesTwice(CHostCallContext* context) {
+    S_VALUE slots[4];
+    const uint16_t depth = context->GetMachine()->GetOperandDepth();
+    context->DiscardArguments();
+    // The arguments are gone: a second fetch finds fewer values than the count and changes nothing.
+    gSecondFetch = context->FetchArguments(slots) || context->GetMachine()->GetOperandDepth() != depth - 3;
+    return 0;
+}
 uint16_t Fails(CHostCallContext* context) {
     context->DiscardArguments();
     return kHostCallFailed;
@@ -521,6 +530,7 @@ TEST_F(InterpreterTest, HostCallBalance) {
         {&LeavesArguments, false, 0},
         {&ClaimsTwoResults, false, 0},
         {&PushesButReturnsZero, false, 0},
+        {&FetchesTwice, true, 0},
         {&Fails, false, 0},
     };
     int index = 0;
@@ -536,6 +546,7 @@ TEST_F(InterpreterTest, HostCallBalance) {
         }
         ++index;
     }
+    EXPECT_FALSE(gSecondFetch);
     // A function with no arguments that pushes one result and returns 1 succeeds.
     CModuleImageWriter writer;
     const uint16_t host = writer.AddExportedVariable("host", HostFunctionVar());
