@@ -404,6 +404,25 @@ TEST_F(ResourceFixture, SeveralDatabasesAndSlotRules)
     EXPECT_FALSE(IsSuccess(m_engine->AddResourceDatabase(Path("db0.rdb").c_str(), 0, 2)));
 }
 
+TEST_F(ResourceFixture, StoredOnlyNeedsNoDecoderAndEmptyIdentifiers)
+{
+    MakeEngine();
+    S_DATABASE db;
+    db.resources.push_back(Resource(0xA1, kBlobHash, 0, 0, 0, Payload(1, 10)));
+    S_RESOURCE unnamed = Resource(0xA2, kBlobHash, 2, 0, 0, Payload(2, 10));
+    unnamed.zeroTrailer = true; // registered without a name: offset 0, size 0 of the main data file
+    db.resources.push_back(unnamed);
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("plain.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("plain.rdb").c_str(), 0, 2)));
+    ASSERT_TRUE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr))
+        << "no decompressing stream needed";
+    EXPECT_EQ(m_engine->m_objectTable.m_zlibStream, nullptr) << "stored records make no zlib decoder";
+    EXPECT_EQ(m_engine->m_objectTable.GetDatabaseCount(), 1u) << "the walk stops at the first empty slot";
+    EXPECT_EQ(m_analyzer->m_sizes[m_engine->FindTypeRecord(0xA2)->m_index], 0u);
+    EXPECT_NE(Acquire(0xA1), nullptr);
+    EXPECT_EQ(Acquire(0xA2), nullptr) << "an empty range holds no record";
+}
+
 TEST_F(ResourceFixture, SeventeenthDatabaseSlotRefused)
 {
     m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0});
