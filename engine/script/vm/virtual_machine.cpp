@@ -400,30 +400,17 @@ bool CVirtualMachine::GetHostFunction(uint16_t scope, uint32_t index, HostFuncti
 // ---------------------------------------------------------------------------------------------
 // Variables
 
-bool CVirtualMachine::ReadOwnVariable(uint32_t index, S_CELL* out) const {
-    return m_store != nullptr && m_store->ReadVariable(index, out);
-}
 
-bool CVirtualMachine::WriteOwnVariable(uint32_t index, const S_CELL& cell) {
-    return m_store != nullptr && m_store->WriteVariable(index, cell);
-}
-
-bool CVirtualMachine::ReadVariable(S_ADDRESS address, S_CELL* out) const {
+bool CVirtualMachine::ReadOtherVariable(S_ADDRESS address, S_CELL* out) const {
     const uint16_t scope = address.Scope();
-    if (scope == 0) {
-        return ReadOwnVariable(address.Index(), out);
-    }
     if (scope == 1) {
         return m_parent != nullptr && m_parent->ReadOwnVariable(address.Index(), out);
     }
     return m_module != nullptr && m_module->ResolveAddress(address, out);
 }
 
-bool CVirtualMachine::WriteVariable(S_ADDRESS address, const S_CELL& cell) {
+bool CVirtualMachine::WriteOtherVariable(S_ADDRESS address, const S_CELL& cell) {
     const uint16_t scope = address.Scope();
-    if (scope == 0) {
-        return WriteOwnVariable(address.Index(), cell);
-    }
     if (scope == 1) {
         return m_parent != nullptr && m_parent->WriteOwnVariable(address.Index(), cell);
     }
@@ -609,10 +596,6 @@ bool CVirtualMachine::PushBoolean(bool value) {
     S_CELL cell;
     cell.PutBoolean(value);
     return PushCell(cell);
-}
-
-uint16_t CVirtualMachine::GetCurrentScope() const {
-    return m_frames.Count() > 0 ? m_frames[m_frames.Count() - 1].m_scope : 0;
 }
 
 const S_FRAME* CVirtualMachine::GetCurrentFrame() const {

@@ -143,10 +143,18 @@ public:
     bool GetHostFunction(uint16_t scope, uint32_t index, HostFunction* out) const;
 
     // Variables by address, in this machine's scope space.
-    bool ReadVariable(S_ADDRESS address, S_CELL* out) const;
-    bool WriteVariable(S_ADDRESS address, const S_CELL& cell);
-    bool ReadOwnVariable(uint32_t index, S_CELL* out) const;
-    bool WriteOwnVariable(uint32_t index, const S_CELL& cell);
+    bool ReadVariable(S_ADDRESS address, S_CELL* out) const {
+        return address.Scope() == 0 ? ReadOwnVariable(address.Index(), out) : ReadOtherVariable(address, out);
+    }
+    bool WriteVariable(S_ADDRESS address, const S_CELL& cell) {
+        return address.Scope() == 0 ? WriteOwnVariable(address.Index(), cell) : WriteOtherVariable(address, cell);
+    }
+    bool ReadOwnVariable(uint32_t index, S_CELL* out) const {
+        return m_store != nullptr && m_store->ReadVariable(index, out);
+    }
+    bool WriteOwnVariable(uint32_t index, const S_CELL& cell) {
+        return m_store != nullptr && m_store->WriteVariable(index, cell);
+    }
     bool ReadVariableByIndex(uint32_t index, S_CELL* out) const { return ReadOwnVariable(index, out); }
     bool ReadVariableByName(const char* name, uint32_t hash, S_CELL* out, S_ADDRESS* address) const;
     bool ReadResolvedByIndex(uint32_t index, S_CELL* out, S_ADDRESS* address) const;
@@ -167,7 +175,10 @@ public:
     bool PushCell(const S_CELL& cell);
 
     // Inspection.
-    uint16_t GetCurrentScope() const;
+    uint16_t GetCurrentScope() const {
+        const uint64_t count = m_frames.Count();
+        return count > 0 ? m_frames[count - 1].m_scope : 0;
+    }
     const S_FRAME* GetCurrentFrame() const;
     const S_BLOCK* GetTopBlock() const;
     bool GetTopAnchor(uint16_t* out) const;
@@ -248,6 +259,9 @@ public:
 private:
     friend class CInterpreter;
 
+    // Parent and linked scopes.
+    bool ReadOtherVariable(S_ADDRESS address, S_CELL* out) const;
+    bool WriteOtherVariable(S_ADDRESS address, const S_CELL& cell);
     void LayOutStacks(uint8_t* storage);
     void ReleaseStacks();
     void Halt() { m_state->m_flags |= S_MACHINE_STATE::kHalted; }
