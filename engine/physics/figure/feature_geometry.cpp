@@ -72,7 +72,7 @@ int GetContactFeatureGeometryBox(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* n
     BoxCornerCode codes[2] = {Bits(word, 8, 14), Bits(word, 22, 15)};
     const int count = ContactFeatureClass(word) == E_CONTACT_FEATURE_EDGE ? 2 : 1;
     for (int i = 0; i < count; ++i) {
-        points[i] = box->centre;
+        points[i] = V4(0, 0, 0);
     }
     ComputeBoxCornerPoints(points, box, codes, count);
     for (int i = 0; i < count; ++i) {

@@ -23,8 +23,10 @@ bool MatrixInverseAffine(S_FMATRIX* out, const S_FMATRIX& m) {
     r.r[0] = {c00 * inv, (c * h - b * i) * inv, (b * f - c * e) * inv, 0.0f};
     r.r[1] = {c01 * inv, (a * i - c * g) * inv, (c * d - a * f) * inv, 0.0f};
     r.r[2] = {c02 * inv, (b * g - a * h) * inv, (a * e - b * d) * inv, 0.0f};
+    // Row 3 = -(t) x inverse, over the three inverted rows only.
     const S_FVEC4 t = m.r[3];
-    S_FVEC4 nt = Transform4(V4(-t.x, -t.y, -t.z, 0.0f), r);
+    r.r[3] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const S_FVEC4 nt = Transform4(V4(-t.x, -t.y, -t.z, 0.0f), r);
     r.r[3] = {nt.x, nt.y, nt.z, 1.0f};
     *out = r;
     return true;
