@@ -35,7 +35,7 @@ float Bound(const S_FCURVE_VIEW& curve, float v) {
     if (v >= curve.m_upper) {
         return curve.m_upper;
     }
-    return v > curve.m_lower ? v : curve.m_lower;
+    return curve.m_lower > v ? curve.m_lower : v;
 }
 
 } // namespace
@@ -78,7 +78,7 @@ E_FCURVE_RESULT EvaluateFCurve(const S_FCURVE_VIEW& curve, float t, float* out) 
         float u = (t - leftTime) / (rightTime - leftTime);
         if (u >= 1.0f) {
             u = 1.0f;
-        } else if (!(u > 0.0f)) {
+        } else if (0.0f > u) {
             u = 0.0f;
         }
         const float w = 1.0f - u;
