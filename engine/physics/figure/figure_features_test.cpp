@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/engine_heap.h"
+#include "engine/physics/figure/box_pair_tests.h"
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/feature_geometry.h"
 #include "engine/physics/figure/figure_math.h"
@@ -14,7 +15,9 @@
 #include "engine/physics/figure/heightfield_pair_tests.h"
 #include "engine/physics/figure/heightfield_query.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
+#include "engine/physics/figure/mesh_contacts.h"
 #include "engine/physics/figure/mesh_pair_tests.h"
+#include "engine/physics/figure/pair_tests.h"
 #include "testing/figure/figure_image_writer.h"
 
 namespace qhgl {
@@ -356,5 +359,53 @@ TEST(Concurrency, PairRoutinesShareFiguresAndDataAcrossThreads) {
     data->Release();
 }
 
-}  // namespace
-}  // namespace qhgl
+} // namespace
+} // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(MeshContactList, FullListOverwritesItsLastRecord) {
+    S_MESH_CONTACT_LIST list;
+    list.count = 0;
+    S_TRIANGLE tri{};
+    for (int i = 1; i <= 70; ++i) {
+        const S_FVEC4 p = V4(static_cast<float>(i), 0, 0, 1), q = V4(0, 0, 0, 1);
+        PushMeshContact(&list, &tri, &p, &q);
+    }
+    EXPECT_EQ(list.count, 64u);
+    EXPECT_EQ(list.records[62].pointOnFigure.x, 63.0f);
+    EXPECT_EQ(list.records[63].pointOnFigure.x, 70.0f);
+    EXPECT_EQ(list.records[63].pointOnFigure.w, 0.0f);
+}
+
+TEST(BoxBoxContacts, CrossingEdgesGiveAscendingEdgeMasks) {
+    // Two boxes turned 45 degrees about perpendicular axes so that their edges cross.
+    S_ORIENTED_BOX a, b;
+    const float s = 0.70710678f;
+    const S_FVEC4 ca = V4(0, 0, 0), cb = V4(0, 2.3f, 0), h = V4(1, 1, 1);
+    const S_FVEC4 ax[3] = {V4(s, s, 0), V4(-s, s, 0), V4(0, 0, 1)};
+    const S_FVEC4 bx[3] = {V4(1, 0, 0), V4(0, s, s), V4(0, -s, s)};
+    MakeOrientedBoxFromAxes(&a, &ca, &ax[0], &ax[1], &ax[2], &h);
+    MakeOrientedBoxFromAxes(&b, &cb, &bx[0], &bx[1], &bx[2], &h);
+    S_COLLISION_CONTACT_SET set{};
+    ASSERT_EQ(GenerateContactPointsBoxBox(&set, &a, &b), 1);
+    const S_COLLISION_CONTACT& r = set.records[0];
+    ASSERT_EQ(ContactFeatureClass(r.firstFeature), 1);
+    ASSERT_EQ(ContactFeatureClass(r.secondFeature), 1);
+    EXPECT_LT((r.firstFeature >> 8) & 0x3FFF, (r.firstFeature >> 22) & 0x7FFF);
+    EXPECT_LT((r.secondFeature >> 8) & 0x3FFF, (r.secondFeature >> 22) & 0x7FFF);
+    EXPECT_NEAR(r.normal.y, 1.0f, 1e-4f);
+    EXPECT_GE(fig::Dot3(fig::Sub(r.pointOnFirst, r.pointOnSecond), r.normal), 0.0f);
+}
+
+TEST(CapsulePairs, CoincidentAxesUseAPerpendicular) {
+    const S_CAPSULE a{V4(0, 0, 0), V4(0, 1, 0), 1.0f, 0.5f}, b{V4(0, 0.5f, 0), V4(0, 1, 0), 1.0f, 0.5f};
+    S_FVEC4 pa, pb, n;
+    ASSERT_TRUE(FindPenetrationCapsuleCapsule(&pa, &pb, &a, &b, &n));
+    EXPECT_NEAR(n.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(fig::Length3(n), 1.0f, 1e-6f);
+}
+
+} // namespace
+} // namespace qhgl

@@ -9,6 +9,7 @@
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/frustum.h"
 #include "engine/physics/figure/heightfield_query.h"
+#include "engine/physics/figure/hull_queries.h"
 #include "engine/physics/figure/mesh_contacts.h"
 #include "engine/physics/figure/ray_primitives.h"
 #include "engine/physics/figure/ray_queries.h"
@@ -400,6 +401,75 @@ TEST(MeshQueries, ContactCollectionSweepAndPushOut) {
     EXPECT_NEAR(push[0].y, 1.0f, 1e-4f);
     EXPECT_NEAR(push[0].w, -0.15f, 1e-4f);
     data->Release();
+}
+
+} // namespace
+} // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(Frustum, PerspectiveMatrixCullsAlongTheViewAxis) {
+    // Row-vector perspective looking down +z: near 1, far 10, 90 degrees, clip depth 0..w.
+    const float n = 1.0f, f = 10.0f;
+    S_FMATRIX m{};
+    m.r[0] = V4(1, 0, 0, 0);
+    m.r[1] = V4(0, 1, 0, 0);
+    m.r[2] = V4(0, 0, f / (f - n), 1);
+    m.r[3] = V4(0, 0, -n * f / (f - n), 0);
+    S_FRUSTUM fr;
+    BuildFrustumFromMatrix(&fr, &m, false, kFrustumDepthZeroToOne);
+    const struct {
+        S_FVEC4 p;
+        bool in;
+    } points[] = {{V4(0, 0, 5), true},    {V4(0, 0, 0.5f), false}, {V4(0, 0, 11), false},
+                  {V4(4.9f, 0, 5), true}, {V4(5.1f, 0, 5), false}, {V4(0, -4.9f, 5), true}};
+    for (const auto& c : points) {
+        EXPECT_EQ(IsPointInFrustum(&fr, &c.p), c.in) << c.p.x << "," << c.p.y << "," << c.p.z;
+    }
+    S_AABB box;
+    CalcFrustumAabb(&fr, &box, nullptr);
+    EXPECT_NEAR(box.max.z, 10.0f, 1e-3f);
+    EXPECT_NEAR(box.min.z, 1.0f, 1e-3f);
+    EXPECT_NEAR(box.max.x, 10.0f, 1e-3f);
+    S_FRUSTUM autoDepth;
+    BuildFrustumFromMatrixAutoDepth(&autoDepth, &m, kFrustumDepthZeroToOne);
+    for (const auto& c : points) {
+        EXPECT_EQ(IsPointInFrustum(&autoDepth, &c.p), c.in);
+    }
+    const S_SPHERE behind{V4(0, 0, -3), 1.0f}, ahead{V4(0, 0, 6), 1.0f};
+    EXPECT_FALSE(IntersectFrustumSphere(&fr, &behind, true));
+    EXPECT_TRUE(IntersectFrustumSphere(&fr, &ahead, true));
+}
+
+TEST(HullQueries, FaceOctantListsRestrictTheVisit) {
+    // With selective face lists a direction sees only faces turned toward its octant; the support feature
+    // along +y still finds the top, and containment agrees with the full scan for points on every side.
+    std::vector<S_FVEC4> v;
+    std::vector<testing::S_WRITER_TRIANGLE> f;
+    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto full = testing::WriteConvexHullImage(v, f, {true, false, false});
+    const auto selective = testing::WriteConvexHullImage(v, f, {true, true, true});
+    CConvexHullData* a = CreateConvexHullData(full.data(), full.size(), Heap());
+    CConvexHullData* b = CreateConvexHullData(selective.data(), selective.size(), Heap());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::uint32_t count;
+    b->FaceOctantList(7, &count);
+    EXPECT_EQ(count, 6u); // the three positive faces, two triangles each
+    S_CONVEX_HULL ha{}, hb{};
+    ha.placement = hb.placement = fig::MatrixIdentity();
+    ha.scale = hb.scale = 1.0f;
+    ha.data = a;
+    hb.data = b;
+    for (float x : {-1.5f, -0.5f, 0.5f, 1.5f}) {
+        for (float y : {-1.5f, 0.5f, 1.5f}) {
+            const S_FVEC4 p = V4(x, y, 0.3f);
+            EXPECT_EQ(HullContainsPoint(&ha, &p), HullContainsPoint(&hb, &p)) << x << "," << y;
+        }
+    }
+    a->Release();
+    b->Release();
 }
 
 } // namespace
