@@ -188,7 +188,8 @@ CFileSystem::~CFileSystem() {
 
 bool CFileSystem::Initialize(uint32_t handleCount) {
     std::unique_lock lock(m_mutex);
-    if (m_ready || m_thread != nullptr || handleCount == 0) {
+    // m_stopping covers a shut-down that has taken the thread out and still waits for it to end.
+    if (m_ready || m_thread != nullptr || m_stopping || handleCount == 0) {
         return false;
     }
     std::vector<S_SLOT> slots(handleCount);

@@ -78,8 +78,8 @@ public:
     CFileSystem(const CFileSystem&) = delete;
     CFileSystem& operator=(const CFileSystem&) = delete;
 
-    // Builds the handle table and starts the I/O thread. False when already running, on a zero
-    // count or when the thread cannot be started.
+    // Builds the handle table and starts the I/O thread. False when already running or still shutting
+    // down, on a zero count or when the thread cannot be started.
     bool Initialize(uint32_t handleCount = kDefaultHandleCount);
     // Stops the I/O thread (joined), aborts requests still queued, closes every handle. Calls made
     // afterwards answer kFileResultNotReady.

@@ -453,6 +453,8 @@ TEST_F(FileSystemTest, ShutdownAbortsQueuedRequestsAndWakesTheirWaiters) {
     while (m_files.IsReady()) {
         std::this_thread::yield();
     }
+    // While the shut-down still waits for the I/O thread, the table is not rebuilt under it.
+    EXPECT_FALSE(m_files.Initialize());
     gate.Release();
     stopper.join();
     reader.join();
