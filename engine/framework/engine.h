@@ -160,6 +160,13 @@ public:
     bool CompletePendingSceneDatabasePush(CWorkerContext* context);
     ResultWord StepDatabaseLoading(CWorkerContext* context) { return MakeResult(CompletePendingSceneDatabasePush(context)); }
     bool UpdateRootObjectBuild(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
+    bool WaitStagesReady(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
+    bool WaitForPendingBuilds(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
+    ResultWord PushStage(CWorkerContext* context, std::uint32_t fileNameHash)
+    {
+        return PushSceneDatabase(context, fileNameHash, false, false, true);
+    }
+    bool PopStage(CWorkerContext* context) { return PopSceneDatabase(context); }
     // Drops the top layer; false at depth 0.
     bool PopSceneDatabase(CWorkerContext* context);
     // Unlinks and releases the database of `fileNameHash`; false when absent or a layer lies above it.
@@ -227,8 +234,18 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                                              CCustomDecompressInputStreamBase* customStream);
 
 // Profiling hooks: nothing is measured; the begin hooks answer 0.
-inline std::uint64_t BeginProfilerScope(const char*, std::uint32_t = 0) { return 0; }
+inline std::uint64_t BeginProfilerScope(const char* = nullptr, std::uint32_t = 0) { return 0; }
 inline void EndProfilerScope(std::uint64_t = 0) {}
+inline std::uint64_t BeginProfileScope(const char* name = nullptr, std::uint32_t colour = 0)
+{
+    return BeginProfilerScope(name, colour);
+}
+inline std::uint64_t BeginProfileMarker(const char* name = nullptr, std::uint32_t colour = 0)
+{
+    return BeginProfilerScope(name, colour);
+}
+inline std::uint64_t ReturnZero() { return 0; }
+inline void NoOperation4(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) {}
 
 // Error lines of the framework's loaders.
 void LogFrameworkError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -236,6 +236,14 @@ bool CObjectList::AddUnique(CListContainer* list, CWorkerContext* context, CEngi
     return list != nullptr && list->AddUnique(context, engine, object);
 }
 
+std::uint32_t CObjectList::GetEntryCount(CListContainer* list) { return list != nullptr ? list->GetCount() : 0; }
+
+std::uint32_t CObjectList::GetEntryNameHash(CListContainer* list, std::uint32_t index)
+{
+    CObject* object = list != nullptr ? list->GetEntryLocked(index) : nullptr;
+    return object != nullptr ? object->GetLinkedObjectWord() : 0;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 CObjectStack::CObjectStack(sys::IMemoryAllocator* allocator, std::uint32_t growth)

@@ -214,6 +214,21 @@ CObjectEntry* CObjectList::GetAt(const CObject* list, std::uint32_t position)
     return nullptr;
 }
 
+CObjectEntry* CObjectList::GetNext(const CObject* list, const CObjectEntry* current)
+{
+    bool passed = false;
+    for (const S_OBJECT_LIST_NODE* node = list->m_listChain; node != nullptr; node = node->next) {
+        if (node->value == 1) {
+            continue;
+        }
+        if (passed) {
+            return reinterpret_cast<CObjectEntry*>(node->value);
+        }
+        passed = reinterpret_cast<const CObjectEntry*>(node->value) == current;
+    }
+    return nullptr;
+}
+
 bool CObjectList::IsAllReady(const CObject* list, CEngine* engine)
 {
     for (const S_OBJECT_LIST_NODE* node = list->m_listChain; node != nullptr; node = node->next) {

@@ -112,6 +112,11 @@ public:
     static void Clear(CObject* list, CEngine* engine);
     static CObjectEntry* GetFirst(const CObject* list);
     static CObjectEntry* GetAt(const CObject* list, std::uint32_t position);
+    // The entry after the first occurrence of `current`, or null.
+    static CObjectEntry* GetNext(const CObject* list, const CObjectEntry* current);
+    // Names listed by a list container: the entry count and the name hash of entry `index` (0 when absent).
+    static std::uint32_t GetEntryCount(CListContainer* list);
+    static std::uint32_t GetEntryNameHash(CListContainer* list, std::uint32_t index);
     static std::uint32_t GetCount(const CObject* list)
     {
         return list->m_buildWord.load(std::memory_order_acquire) & kBuildListCountMask;

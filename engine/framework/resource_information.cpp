@@ -5,6 +5,7 @@
 
 #include "engine/framework/custom_decompress_stream.h"
 #include "engine/framework/engine.h"
+#include "engine/framework/resource_information.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/virtual_file_stream.h"
 
@@ -17,53 +18,6 @@ using CLoaderStream = CCachedVirtualFileInputStream<kCachedStreamSize>;
 
 constexpr std::uint64_t Round4(std::uint64_t v) { return (v + 3) & ~3ull; }
 constexpr std::uint64_t Round8(std::uint64_t v) { return (v + 7) & ~7ull; }
-
-std::uint32_t PathFolderLength(const std::string& path)
-{
-    const std::size_t at = path.find_last_of("/\\");
-    return at == std::string::npos ? 0 : static_cast<std::uint32_t>(at + 1);
-}
-
-// Folder text with its terminator, rounded to 4, then the header extension.
-std::uint64_t DataAreaSize(const std::string& path, const S_RESOURCE_DATABASE_HEADER& header)
-{
-    return Round4(PathFolderLength(path) + 1ull) + (header.headerSize - sizeof(S_RESOURCE_DATABASE_HEADER));
-}
-
-bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string& path, S_RESOURCE_PACKAGE* database,
-                          std::uint8_t* area)
-{
-    const std::uint32_t folder = PathFolderLength(path);
-    std::memcpy(area, path.data(), folder);
-    const std::uint64_t extension = database->header.headerSize - sizeof(S_RESOURCE_DATABASE_HEADER);
-    if (!engine->m_fileSystem->Seek(file, sizeof(S_RESOURCE_DATABASE_HEADER))) {
-        return false;
-    }
-    if (extension != 0 &&
-        engine->m_fileSystem->Read(file, area + Round4(folder + 1ull), extension) != extension) {
-        return false;
-    }
-    database->dataArea = area;
-    database->dataAreaSize = static_cast<std::uint32_t>(DataAreaSize(path, database->header));
-    return true;
-}
-
-bool ReadResourceInformationHeader(S_RESOURCE_INFORMATION_HEADER* out, sys::IInputStream* stream,
-                                   std::uint64_t* readOut)
-{
-    std::uint8_t bytes[sizeof(S_RESOURCE_INFORMATION_HEADER)];
-    const std::uint64_t got = stream->Read(bytes, 0, sizeof(bytes));
-    if (readOut != nullptr) {
-        *readOut = got;
-    }
-    if (got != sizeof(bytes)) {
-        return false;
-    }
-    // Bytes 32-35 are never read.
-    std::memcpy(out, bytes, 32);
-    std::memcpy(reinterpret_cast<std::uint8_t*>(out) + 36, bytes + 36, 20);
-    return true;
-}
 
 void AddEntryUse(CObjectTable* table, CObjectEntry* entry)
 {
@@ -92,6 +46,53 @@ bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine)
 }
 
 } // namespace
+
+std::uint32_t GetPathFolderLength(const std::string& path)
+{
+    const std::size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? 0 : static_cast<std::uint32_t>(at + 1);
+}
+
+// Folder text with its terminator, rounded to 4, then the header extension.
+std::uint64_t GetDatabaseDataAreaSize(const std::string& path, const S_RESOURCE_DATABASE_HEADER& header)
+{
+    return Round4(GetPathFolderLength(path) + 1ull) + (header.headerSize - sizeof(S_RESOURCE_DATABASE_HEADER));
+}
+
+bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string& path, S_RESOURCE_PACKAGE* database,
+                          std::uint8_t* area)
+{
+    const std::uint32_t folder = GetPathFolderLength(path);
+    std::memcpy(area, path.data(), folder);
+    const std::uint64_t extension = database->header.headerSize - sizeof(S_RESOURCE_DATABASE_HEADER);
+    if (!engine->m_fileSystem->Seek(file, sizeof(S_RESOURCE_DATABASE_HEADER))) {
+        return false;
+    }
+    if (extension != 0 &&
+        engine->m_fileSystem->Read(file, area + Round4(folder + 1ull), extension) != extension) {
+        return false;
+    }
+    database->dataArea = area;
+    database->dataAreaSize = static_cast<std::uint32_t>(GetDatabaseDataAreaSize(path, database->header));
+    return true;
+}
+
+bool ReadResourceInformationHeader(S_RESOURCE_INFORMATION_HEADER* out, sys::IInputStream* stream,
+                                   std::uint64_t* readOut)
+{
+    std::uint8_t bytes[sizeof(S_RESOURCE_INFORMATION_HEADER)];
+    const std::uint64_t got = stream->Read(bytes, 0, sizeof(bytes));
+    if (readOut != nullptr) {
+        *readOut = got;
+    }
+    if (got != sizeof(bytes)) {
+        return false;
+    }
+    // Bytes 32-35 are never read.
+    std::memcpy(out, bytes, 32);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(out) + 36, bytes + 36, 20);
+    return true;
+}
 
 bool CObjectTable::RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, std::uint32_t database,
                                          std::uint32_t entry, const S_RESOURCE_INFORMATION_HEADER& header,
@@ -158,7 +159,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
             return false;
         }
         total += table->m_databases[databases].header.recordCount;
-        dataAreas += Round8(DataAreaSize(info.path, table->m_databases[databases].header));
+        dataAreas += Round8(GetDatabaseDataAreaSize(info.path, table->m_databases[databases].header));
         infos.push_back(info);
         ++databases;
     }
@@ -226,7 +227,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
             LogFrameworkError("cannot read the header extension of %s", infos[i].path.c_str());
             return false;
         }
-        areas += Round8(DataAreaSize(info.path, table->m_databases[i].header));
+        areas += Round8(GetDatabaseDataAreaSize(info.path, table->m_databases[i].header));
     }
 
     // 5. Offsets array (blocks of 128) and the analyser's tables.

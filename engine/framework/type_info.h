@@ -21,7 +21,7 @@ public:
     virtual void OnUnregister(CEngine* engine);
     // Default: enumerates one descriptor at a time from index 0; true at the first equal name hash (left in
     // `out`), false as soon as nothing is written.
-    virtual bool FindProperty(std::uint32_t nameHash, S_PROPERTY_DESCRIPTOR* out) const;
+    virtual bool FindProperty(std::uint32_t nameHash, S_PROPERTY_DESCRIPTOR* descriptorOut) const;
     // Writes up to `count` descriptors starting at property `first`; answers how many were written.
     virtual std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
                                               std::uint32_t first) const;
@@ -36,6 +36,8 @@ public:
 
     std::uint32_t GetParentKindCount() const { return GetParentCount(); }
     std::uint32_t GetBaseKindCount() const { return GetParentCount(); }
+    std::uint32_t GetParentTypeCount() const { return GetParentCount(); }
+    std::uint32_t GetParentHash(std::uint32_t index) const { return GetParentTypeHash(index); }
     std::uint32_t GetBaseKindHash(std::uint32_t index) const { return GetParentTypeHash(index); }
     std::uint32_t GetParentKindHash(std::uint32_t index) const { return GetParentTypeHash(index); }
     bool IsNullTypeInfo() const { return IsNullType(); }
@@ -80,6 +82,17 @@ public:
     virtual ResultWord CreateWithOptions(CWorkerContext* context, CEngine* engine, CObject* object,
                                          const CParameterList* list, std::uint64_t options);
     virtual CObject* CreateCopy(CWorkerContext* context, CEngine* engine, CObject* source);
+
+    // Other names of slots 13, 16 and 18.
+    bool ReadsOnSchedulerThread(CWorkerContext* context, CEngine* engine, CObject* object)
+    {
+        return RefreshContents(context, engine, object);
+    }
+    bool ExportKindProperties(CWorkerContext* context, CObject* object, std::uint32_t kindHash, CParameterList* out) const
+    {
+        return GetPropertyValue(context, object, kindHash, out);
+    }
+    CObject* Duplicate(CWorkerContext* context, CEngine* engine, CObject* source) { return CreateCopy(context, engine, source); }
 
     // Copies each declared property's value out of `list` into dst[i] (size[i] bytes) from the first record
     // whose whole type code and name hash match; answers the number copied.
