@@ -1,0 +1,153 @@
+// The registration list of the vector-geometry, rotation, pose and rig host functions: one type info
+// per function under the hash of its type path, built on first use.
+#include "engine/script/hostfunctions/pose/pose_host_functions.h"
+
+#include "engine/script/host/host_function_type_info.h"
+
+#include "engine/script/hostfunctions/pose/vector_geometry.h"
+#include "engine/script/hostfunctions/pose/vector_rotation.h"
+#include "engine/script/hostfunctions/pose/quaternion_functions.h"
+#include "engine/script/hostfunctions/pose/limb_solvers.h"
+#include "engine/script/hostfunctions/pose/shoulder_armor.h"
+#include "engine/script/hostfunctions/pose/pose_conversion.h"
+#include "engine/script/hostfunctions/pose/twist_blend.h"
+#include "engine/script/hostfunctions/pose/rounded_spline.h"
+#include "engine/script/hostfunctions/pose/bone_placement.h"
+
+namespace wexo::pose {
+
+namespace {
+
+template <uint32_t TypeHash>
+math::S_HOST_FUNCTION_ENTRY Entry(const char* name, const char* signature, zop::HostFunction body) {
+    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body, "");
+    return math::S_HOST_FUNCTION_ENTRY{TypeHash, &info};
+}
+
+#define QH_ENTRY(Space, Function, Signature)                                                              \
+    Entry<math::HostFunctionTypeHash("wexo::" #Space "::" #Function)>("wexo::" #Space "::" #Function, Signature, \
+                                                                       &::wexo::Space::Function)
+
+} // namespace
+
+const math::S_HOST_FUNCTION_ENTRY* GetPoseHostFunctions(size_t* count) {
+    static const math::S_HOST_FUNCTION_ENTRY kEntries[] = {
+        // Vector geometry, transforms and curves.
+        QH_ENTRY(math, VectorCross, "iiiiiii*_"),
+        QH_ENTRY(math, Vector3Normalize, "iiiii_"),
+        QH_ENTRY(math, VectorNormalize, "iiiii_"),
+        QH_ENTRY(math, Vector4Normalize, "iiiii_"),
+        QH_ENTRY(math, VectorNormalizeQuaternion, "iiiii_"),
+        QH_ENTRY(math, VectorProjectParallel, "iiiiiii_"),
+        QH_ENTRY(math, VectorProjectPerpendicular, "iiiiiii_"),
+        QH_ENTRY(math, VectorPerpendicularity1Out, "iiiii_"),
+        QH_ENTRY(math, VectorPerpendicularity2Out, "iiiiiii_"),
+        QH_ENTRY(math, VectorDirection, "iiidd_"),
+        QH_ENTRY(math, VectorTransform, "iiiiiii_"),
+        QH_ENTRY(math, VectorTransformNormal, "iiiiiii_"),
+        QH_ENTRY(math, Vector3DFromMatrix, "iiiiiiiiiii_"),
+        QH_ENTRY(math, VectorAnglesFromRotationZYX, "iiiii_"),
+        QH_ENTRY(math, VectorIntersectPlaneLine, "iiiiiiiii_*"),
+        QH_ENTRY(math, VectorInterpolateLinear, "iiiiiiid_"),
+        QH_ENTRY(math, VectorInterpolateLinearXYZ, "iiiiiiid_"),
+        QH_ENTRY(math, VectorInterpolateSpherical, "iiiiiiid_"),
+        QH_ENTRY(math, VectorCatmullRom, "iiiiiiiiiiid_"),
+        QH_ENTRY(math, VectorHermite, "iiiiiiiiiiid_"),
+        // Vector rotations, quaternions and axis-angle vectors.
+        QH_ENTRY(math, VectorRotateX, "iiiiid_"),
+        QH_ENTRY(math, VectorRotateY, "iiiiid_"),
+        QH_ENTRY(math, VectorRotateZ, "iiiiid_"),
+        QH_ENTRY(math, VectorRotateAxisAngle, "iiiiiiid_"),
+        QH_ENTRY(math, VectorRotateAxisSinCos, "iiiiiiidd_"),
+        QH_ENTRY(math, VectorApplyQuaternion, "iiiiiii_"),
+        QH_ENTRY(math, VectorApplyAxisAngleVector, "iiiiiii*_"),
+        QH_ENTRY(math, VectorMultiplyQuaternion, "iiiiiii_"),
+        QH_ENTRY(math, VectorInverseQuaternion, "iiiii_"),
+        QH_ENTRY(math, VectorScaleQuaternion, "iiiiid_"),
+        QH_ENTRY(math, VectorInterpolateSphericalQuaternion, "iiiiiiid*_"),
+        QH_ENTRY(math, VectorInterpolateSphericalQuaternionFloat, "iiiiiiiiii*_"),
+        QH_ENTRY(math, VectorRotationAxisAngleFromQuaternion, "iiiii_"),
+        QH_ENTRY(math, VectorRotationAxisAngleAdd, "iiiiiii_"),
+        QH_ENTRY(math, VectorRotationAxisAngleSubtract, "iiiiiii_"),
+        QH_ENTRY(math, VectorScaleAddAxisAngle, "iiiiiiid_"),
+        QH_ENTRY(math, VectorRotationAxisAngleToAxisAndAngleDegrees, "iiiiiii_"),
+        QH_ENTRY(math, VectorEulerDegreesToQuaternion, "iiiii_"),
+        QH_ENTRY(math, VectorEulerDegreesToAxisAngle, "iiiii_"),
+        QH_ENTRY(math, VectorEulerDegreesToQuaternionArbitraryOrder, "iiiiii_"),
+        QH_ENTRY(math, VectorEulerDegreesToAxisAngleArbitraryOrder, "iiiiii_"),
+        // Quaternions, rotations and lengths.
+        QH_ENTRY(math, LengthOf, "iii_*"),
+        QH_ENTRY(math, LengthOfQuaternion, "iii_*"),
+        QH_ENTRY(math, LengthVecToVec, "iiiii_*"),
+        QH_ENTRY(math, QuaternionDot, "iiiii_*"),
+        QH_ENTRY(math, LengthBetween, "iiiiiii_*"),
+        QH_ENTRY(math, LengthOfArray, "iiiii_"),
+        QH_ENTRY(math, QuaternionCreateByEulerAngles, "iiiii_"),
+        QH_ENTRY(math, QuaternionCreateByLieVector, "iiiii_"),
+        QH_ENTRY(math, QuaternionCreateByRotationAxisAngle, "iiiiid_"),
+        QH_ENTRY(math, QuaternionCreateByRotationAxisAngleVector, "iiiii_"),
+        QH_ENTRY(math, QuaternionCreateByRotationAxisSinCos, "iiiiidd_"),
+        QH_ENTRY(math, QuaternionCreateByRotationMatrix, "iiiii_"),
+        QH_ENTRY(math, QuaternionCreateByVectors, "iiiiiii_"),
+        QH_ENTRY(math, AxisAndAngleDegreesToVectorRotationAxisAngle, "iiiiiii_"),
+        QH_ENTRY(math, AxisAngleToEulerZYXDegrees, "iiiii_"),
+        QH_ENTRY(math, RotationToEuler, "iiiiii_"),
+        QH_ENTRY(math, RotationDirYUpToAxisAngleVector, "iiiiiii*_"),
+        QH_ENTRY(math, RefVectorZero, "i_i"),
+        QH_ENTRY(math, RefVectorOne, "i_i"),
+        QH_ENTRY(math, RefVectorUnitX, "i_i"),
+        QH_ENTRY(math, RefVectorUnitY, "i_i"),
+        QH_ENTRY(math, RefVectorUnitZ, "i_i"),
+        QH_ENTRY(math, RefVectorUnitW, "i_i"),
+        QH_ENTRY(math, RefVectorUnitSRT, "i_i"),
+        // Arm, leg, collar and hip solvers.
+        QH_ENTRY(math, CalcArm, "iiiiiiiiiiiii_"),
+        QH_ENTRY(math, CalcLeg, "iiiiiiiiiiiiiii_"),
+        QH_ENTRY(math, CalcShouldArm01, "iiiiiiiiiiiiidddddd_"),
+        QH_ENTRY(math, CalculateJointScalingParam, "iiiiiiiiidddd_"),
+        QH_ENTRY(math, CalcCollarAndHipArm01, "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii_"),
+        QH_ENTRY(math, CalcCollarAndHipArm01N, "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiid_"),
+        // Shoulder armour and control bones.
+        QH_ENTRY(math, BuildShoulderArmorSettingInfo, "iiiiiiiiiiiiiiiiiiiii_"),
+        QH_ENTRY(math, BuildShoulderArmorSettingInfo2, "iiiiiiiiiiiiiiiiiiiiiii_"),
+        QH_ENTRY(math, PrepareShoulderArmor, "iiiiiiiiiiiiiiiiiddd_"),
+        QH_ENTRY(math, PrepareShoulderArmor2, "iiiiiiiiiiiddb_"),
+        QH_ENTRY(math, ControlShoulderArmor, "iiiiiiiiiiiiid_"),
+        QH_ENTRY(math, ControlShoulderArmor2, "iiiiiiiiiiiiid_"),
+        QH_ENTRY(math, Control2BonesJointMatrix, "iiiiiiidddddb_"),
+        QH_ENTRY(math, ControlMidNull, "iiiiiiiiiiidd_"),
+        QH_ENTRY(math, ControlUpVector, "iiiiiiiiiii_"),
+        // Pose conversions.
+        QH_ENTRY(pose, GlobalMatrixToLocalSRT, "iiiii_"),
+        QH_ENTRY(pose, GlobalMatrixToLocalSRTWithBoneMask, "iiiiir_"),
+        QH_ENTRY(pose, LocalSRTToGlobalMatrix, "iiiii_"),
+        QH_ENTRY(pose, LocalSRTToGlobalMatrixWithBoneMask, "iiiiir_"),
+        QH_ENTRY(pose, LocalSRTToGlobalSRT, "iiiii_"),
+        // Twist and rotation blending.
+        QH_ENTRY(math, MatrixBlendRotAndTrans, "iiiiiiid_"),
+        QH_ENTRY(math, MatrixBlendAlongStretch, "iiiiiiiiiiidd_"),
+        QH_ENTRY(math, MatrixBlendTwistAndTrans, "iiiiiiiddi_"),
+        QH_ENTRY(math, MatrixBlendTwistAndTrans2, "iiiiiiiiiiiddi_"),
+        QH_ENTRY(math, MatrixBlendTwistAroundXAxis, "iiiiiiiiidb_"),
+        QH_ENTRY(math, MatrixBrendRotationEachAxis, "iiiiiiiiiddd_"),
+        QH_ENTRY(math, QuaternionInterpolateTwist, "iiiiiiidi_"),
+        QH_ENTRY(math, TwistDegreeAroundAxis, "iiiii_d"),
+        // Rounded non-uniform splines.
+        QH_ENTRY(math, RoundedNonuniformSpline, "iiiiiiii_"),
+        QH_ENTRY(math, RoundedNonuniformSplineWithRotation, "iiiiiiiiiiiiii_"),
+        QH_ENTRY(math, RoundedNonuniformSplineLengthConstraintWithRotation, "iiiiiiiiiiiiiiff_"),
+        // Bone placement.
+        QH_ENTRY(math, MatrixAlignAlong2Bones, "iiiiiiiiidddd_"),
+        QH_ENTRY(math, MatrixAlignOnPlane, "iiiiiiiiiiiii_"),
+        QH_ENTRY(math, MatrixConvertAxis, "iiiiiiii_"),
+        QH_ENTRY(math, MatrixGraduallyScaleByDistance, "iiiiiiiiid_"),
+        QH_ENTRY(math, MatrixLocalTranslateFromRotation, "iiiiiiiddddddddi_"),
+        QH_ENTRY(math, MatrixLocalTranslateFromRotation2, "iiiiiiidddddddi_"),
+    };
+    *count = sizeof(kEntries) / sizeof(kEntries[0]);
+    return kEntries;
+}
+
+#undef QH_ENTRY
+
+} // namespace wexo::pose
