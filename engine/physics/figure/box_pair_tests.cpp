@@ -477,11 +477,8 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
             refFaceOf(&face, a, L);
             CornerAgainstFace(&w, true, face, ptsB[0], codesB[0]);
         } else if (ca == 4 && cb == 4) {
-            S_REF_FACE face;
-            refFaceOf(&face, a, L);
-            S_FVEC4 onRef, onOther;
-            FaceContactPoints(a, b, i, face.n, &onRef, &onOther);
-            StoreByBox(&w, true, onRef, onOther, FaceWord(w.featureA, face.faceBit), FaceWord(w.featureB, 0));
+            // Face against face: the face case with A as reference through A's axis i.
+            faceCase(true, i, T);
         } else {
             // Combinations the axis choice does not produce (a corner on A): fall back to the deepest points.
             FindPenetrationBoxBox(&w.pointA, &w.pointB, a, b, nullptr);
