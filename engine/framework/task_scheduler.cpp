@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/core/spin_lock.h"
 #include "engine/framework/wait.h"
 
 namespace wexo {
@@ -17,6 +18,21 @@ void HelpOrYield(CWorkerContext* context)
 }
 
 std::uint32_t GetProcessorCount() { return sys::GetProcessorCount(); }
+
+namespace {
+bool HelpWithContext(void* task)
+{
+    auto* context = static_cast<CWorkerContext*>(task);
+    return context != nullptr && context->m_scheduler != nullptr && context->m_scheduler->RunOneTask(context);
+}
+} // namespace
+
+void InstallSpinLockHelpHook()
+{
+    if (qhgl::GetSpinLockHelpHook() != &HelpWithContext) {
+        qhgl::SetSpinLockHelpHook(&HelpWithContext);
+    }
+}
 
 void InitSchedulerStartRecord(S_TASK_SCHEDULER_START* record)
 {
@@ -40,6 +56,7 @@ bool CTaskScheduler::Start(const S_TASK_SCHEDULER_START& start)
     if (!m_workers.empty() || start.workerCount == 0) {
         return false;
     }
+    InstallSpinLockHelpHook();
     m_stop.store(false, std::memory_order_release);
     m_contexts.assign(start.workerCount, CWorkerContext{});
     for (std::uint32_t i = 0; i < start.workerCount; ++i) {

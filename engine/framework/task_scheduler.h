@@ -51,6 +51,10 @@ struct S_TASK_SCHEDULER_START {
     std::uint64_t stackSize = 0x40000;
 };
 
+// Installs the engine's spin-lock help hook: a waiter that passes its `CWorkerContext*` runs that worker's
+// ready tasks while it waits. Idempotent.
+void InstallSpinLockHelpHook();
+
 // Start-up defaults: processors - 2 workers (1 on two processors or fewer), 0x40000-byte stacks.
 void InitSchedulerStartRecord(S_TASK_SCHEDULER_START* record);
 std::uint32_t GetProcessorCount();

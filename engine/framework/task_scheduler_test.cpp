@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/spin_lock.h"
+
 #include <atomic>
 #include <pthread.h>
 #include <set>
@@ -141,6 +143,23 @@ TEST(TaskScheduler, StopDestroysQueuedTasksAndHelpingRunsThem)
         }
     } // destroyed with queued tasks: no leak, no run
     EXPECT_EQ(counter.load(), 10);
+}
+
+TEST(TaskScheduler, CoreSpinLockWaitersHelp)
+{
+    CTaskScheduler scheduler(nullptr);
+    ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{1, 0x40000}));
+    scheduler.Stop();
+    std::atomic<int> counter{0};
+    scheduler.PushReadyTask(scheduler.AllocateTask<CCountingTask>(S_TASK_DESCRIPTION{}, &counter));
+    CWorkerContext context;
+    context.m_scheduler = &scheduler;
+    // The hook runs the queued task for a waiter that names its context.
+    ASSERT_NE(qhgl::GetSpinLockHelpHook(), nullptr);
+    EXPECT_TRUE(qhgl::GetSpinLockHelpHook()(&context));
+    EXPECT_EQ(counter.load(), 1);
+    EXPECT_FALSE(qhgl::GetSpinLockHelpHook()(&context)) << "nothing left";
+    EXPECT_FALSE(qhgl::GetSpinLockHelpHook()(nullptr));
 }
 
 TEST(TaskScheduler, WorkersAreNamed)
