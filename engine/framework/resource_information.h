@@ -1,4 +1,4 @@
-// Pieces of resource-information loading that other readers share: record headers and database data areas.
+// Steps of resource-information loading that other readers share: record headers and database data areas.
 #pragma once
 
 #include <cstdint>
