@@ -34,8 +34,9 @@ CSystem::CSystem(IMemoryAllocator* allocator, const S_SYSTEM_PARAMETERS* paramet
 CSystem::~CSystem() = default;
 
 void CSystem::SetHighResolutionClock(bool enabled) {
-    m_highResolutionClock = enabled;
-    m_clockFrequency = enabled ? static_cast<u64>(plat::PerformanceFrequency()) : 1000u;
+    m_clockFrequency.store(enabled ? static_cast<u64>(plat::PerformanceFrequency()) : 1000u,
+                           std::memory_order_release);
+    m_highResolutionClock.store(enabled, std::memory_order_release);
 }
 
 void CSystem::SetCallback(u32 index, void* callback) {

@@ -50,13 +50,15 @@ public:
     // The allocator the system object itself came from (null when placed in a caller's block).
     IMemoryAllocator* GetAllocator() const { return m_allocator; }
 
-    bool IsHighResolutionClock() const { return m_highResolutionClock; }
+    // Read by every thread that takes the clock, so kept in atomic words; the switch and the frequency
+    // are each consistent, and a switch while other threads read the clock is the caller's to time.
+    bool IsHighResolutionClock() const { return m_highResolutionClock.load(std::memory_order_acquire); }
     void SetHighResolutionClock(bool enabled);
     // Clock counts per second: the performance counter's, or 1000 for the millisecond clock.
-    u64 GetClockFrequency() const { return m_clockFrequency; }
+    u64 GetClockFrequency() const { return m_clockFrequency.load(std::memory_order_acquire); }
 
-    u64 GetTimingValue() const { return m_timingValue; }
-    void SetTimingValue(u64 value) { m_timingValue = value; }
+    u64 GetTimingValue() const { return m_timingValue.load(std::memory_order_relaxed); }
+    void SetTimingValue(u64 value) { m_timingValue.store(value, std::memory_order_relaxed); }
     void* GetGraphicsSlot() const { return m_graphicsSlot; }
     void SetGraphicsSlot(void* object) { m_graphicsSlot = object; }
     void* GetCallback(u32 index) const { return index < kSystemCallbackCount ? m_callbacks[index] : nullptr; }
@@ -87,9 +89,9 @@ private:
     IMemoryAllocator* m_defaultAllocator = nullptr; // what GetDefaultAllocator answers
     CSystemSafeMemoryAllocator m_placedAllocator;   // over the caller's block (CreateSystem)
     CSharedLockAllocator m_sharedLockAllocator;     // serialises a caller's allocator that is not thread-safe
-    bool m_highResolutionClock = true;
-    u64 m_clockFrequency = 0;
-    u64 m_timingValue = 0;
+    std::atomic<bool> m_highResolutionClock{true};
+    std::atomic<u64> m_clockFrequency{0};
+    std::atomic<u64> m_timingValue{0};
     void* m_graphicsSlot = nullptr;
     CFileSystem* m_fileSystem = nullptr;
     void* m_callbacks[kSystemCallbackCount] = {};

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "engine/core/block_allocator.h"
 #include "engine/core/clock.h"
@@ -118,6 +120,30 @@ TEST(SystemTest, ClockFollowsTheSystemSetting) {
     plat::Sleep(2);
     const s64 second = GetSystemClockCount();
     EXPECT_GE(second - first, static_cast<s64>(GetSystemClockFrequency() / 1000));
+    system->Release();
+}
+
+TEST(SystemTest, ClockMayBeReadByOtherThreadsWhileItsSettingChanges) {
+    CSystem* system = AcquireSystem(nullptr, nullptr);
+    ASSERT_NE(system, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> badFrequencies{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const u64 frequency = GetSystemClockFrequency();
+            if (frequency != 1000u && frequency != static_cast<u64>(plat::PerformanceFrequency())) {
+                ++badFrequencies;
+            }
+            static_cast<void>(GetSystemClockCount());
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        system->SetHighResolutionClock((i & 1) != 0);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(badFrequencies.load(), 0);
+    system->SetHighResolutionClock(true);
     system->Release();
 }
 
