@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/core/engine_heap.h"
@@ -431,6 +432,74 @@ TEST(HeightfieldGrid, SplitFlagKeptWhenSettingAndRescaling) {
     RescaleHeightfieldHeights(&f.figure, 2.0f, 0.0f); // 4 no longer fits: clamped to the new maximum
     EXPECT_NEAR(f.data->GetSampleHeight(1, 1), 2.0f, 1e-5f);
     EXPECT_EQ(f.data->Sample(0, 0) & 0xFFu, 1u);
+}
+
+} // namespace
+} // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+// Random byte changes of valid images: every image the loaders accept must be safe to query.
+TEST(ImageRobustness, MutatedImagesAreRefusedOrSafeToQuery) {
+    std::mt19937 rng(2024);
+    std::vector<S_FVEC4> v;
+    std::vector<S_WRITER_TRIANGLE> f;
+    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto hullImage = testing::WriteConvexHullImage(v, f);
+    testing::MakeGridGeometry(4, 4.0f, &v, &f);
+    const auto meshImage = testing::WriteTriangleMeshImage(v, f, 2, 3);
+    int acceptedHulls = 0, acceptedMeshes = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const bool hull = round % 2 == 0;
+        std::vector<std::uint8_t> img = hull ? hullImage : meshImage;
+        std::uniform_int_distribution<std::size_t> at(0, img.size() - 1);
+        std::uniform_int_distribution<int> byte(0, 255), changes(1, 4);
+        // Keep most rounds near the header, where offsets and counts live.
+        std::uniform_int_distribution<std::size_t> head(0, std::min<std::size_t>(img.size() - 1, 96));
+        const int n = changes(rng);
+        for (int k = 0; k < n; ++k) {
+            img[(round % 3 == 0 ? at(rng) : head(rng))] = static_cast<std::uint8_t>(byte(rng));
+        }
+        const S_FVEC4 dirs[] = {V4(1, 0, 0), fig::Normalize3(V4(-1, 2, 0.5f)), V4(0, 0, -1)};
+        if (hull) {
+            CConvexHullData* d = CreateConvexHullData(img.data(), img.size(), Heap());
+            if (d == nullptr) {
+                continue;
+            }
+            ++acceptedHulls;
+            S_CONVEX_HULL h = HullFigure(d);
+            for (const auto& dir : dirs) {
+                S_FVEC4 out;
+                S_SUPPORT_FEATURE feat{};
+                GetConvexHullSupport(&h, &dir, &out, nullptr);
+                GetConvexHullSupportFeature(&h, &dir, &feat);
+                HullContainsPoint(&h, &dir);
+                FindClosestPointOnHull(&h, &dir, &out, nullptr);
+            }
+            d->Release();
+        } else {
+            CTriangleMeshData* d = CreateTriangleMeshData(img.data(), img.size(), Heap(), round % 4 == 1);
+            if (d == nullptr) {
+                continue;
+            }
+            ++acceptedMeshes;
+            S_TRIANGLE_MESH m{};
+            m.placement = fig::MatrixIdentity();
+            m.scale = 1.0f;
+            m.data = d;
+            for (const auto& dir : dirs) {
+                S_FVEC4 out;
+                GetTriangleMeshSupport(&m, &dir, &out);
+            }
+            d->Release();
+        }
+    }
+    // The mutations hit data bytes often enough for both kinds to be accepted and queried.
+    RecordProperty("acceptedHulls", acceptedHulls);
+    RecordProperty("acceptedMeshes", acceptedMeshes);
+    EXPECT_GT(acceptedHulls, 0);
+    EXPECT_GT(acceptedMeshes, 0);
 }
 
 } // namespace

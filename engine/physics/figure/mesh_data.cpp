@@ -288,6 +288,10 @@ CTriangleMeshData* CreateTriangleMeshData(const void* image, std::size_t size, I
     if (h.magic != kTriangleMeshMagic || !(h.version > 49) || h.imageSize != size) {
         return nullptr;
     }
+    // Checked before allocating: the plane array's size comes from the triangle count.
+    if (!ValidateTriangleMeshImage(static_cast<const std::uint8_t*>(image), size)) {
+        return nullptr;
+    }
     IMemoryAllocator* a = ResolveFigureAllocator(allocator);
     const AllocationTag tag(kFigureDataAllocationTag);
     void* block = a->AllocateAligned(MeshBlockSize(h, buildPlanes), kAlignment, &tag);
@@ -422,6 +426,9 @@ CConvexHullData* CreateConvexHullData(const void* image, std::size_t size, IMemo
     S_CONVEX_HULL_HEADER h;
     std::memcpy(&h, image, sizeof h);
     if (h.magic != kConvexHullMagic || !(h.version > 50) || h.imageSize != size) {
+        return nullptr;
+    }
+    if (!ValidateConvexHullImage(static_cast<const std::uint8_t*>(image), size)) {
         return nullptr;
     }
     IMemoryAllocator* a = ResolveFigureAllocator(allocator);
