@@ -72,6 +72,11 @@ public:
     int32_t Matrices(const std::vector<S_MATRIX>& values) {
         return Make(SCRIPT_ARRAY_VECTOR, static_cast<uint32_t>(values.size() * 4), values.data(), values.size() * 64);
     }
+    // A descriptor over memory the test owns (objects, parameters), not copied.
+    int32_t External(void* data, uint32_t typeCode) {
+        S_SCRIPT_ARRAY* array = MakeScriptArray(m_header, S_SCRIPT_ARRAY_REF{data, typeCode}, false);
+        return array != nullptr ? static_cast<int32_t>(GetScriptArrayOffset(m_header, array)) : -1;
+    }
     S_VECTOR4* V(int32_t offset) { return static_cast<S_VECTOR4*>(ResolveScriptArray(m_header, offset)->m_data); }
     float* F(int32_t offset) { return static_cast<float*>(ResolveScriptArray(m_header, offset)->m_data); }
     S_MATRIX* M(int32_t offset) { return static_cast<S_MATRIX*>(ResolveScriptArray(m_header, offset)->m_data); }
