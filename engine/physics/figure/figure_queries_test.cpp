@@ -474,3 +474,53 @@ TEST(HullQueries, FaceOctantListsRestrictTheVisit) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(HeightfieldQueries, FarEdgeAndRidgeNormals) {
+    // Heights rising along x by column: 0, 1, 2, 3 (4 columns, 3 cells), two rows of cells.
+    std::vector<float> h;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            h.push_back(static_cast<float>(c));
+        }
+    }
+    S_HF hf;
+    MakeHeightfield(&hf, 4, 3, 1.0f, h);
+    // Exactly on the far x edge: the grid lookup uses the last cell with fx = 0 (column width - 1), the
+    // query record measures the leg from that cell's far corner (column width).
+    EXPECT_NEAR(hf.data->CalcHeight(3.0f, 0.5f), 2.0f, 1e-5f);
+    S_TRIANGLE t;
+    EXPECT_NEAR(GetHeightfieldTriangleAndHeight(hf.data, &t, 3.0f, 0.5f), 3.0f, 1e-5f);
+
+    // A ridge along the row edge z = 1: heights rise toward it from both sides.
+    std::vector<float> ridge;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            ridge.push_back(r == 1 ? 1.0f : 0.0f);
+        }
+    }
+    S_HF rf;
+    MakeHeightfield(&rf, 3, 3, 1.0f, ridge);
+    S_FVEC4 n;
+    CalcHeightfieldNormal(rf.data, &n, 0.4f, 1.01f);
+    EXPECT_NEAR(n.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(n.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(n.y, 1.0f, 1e-5f);
+    // A probe where the split byte is set reports it with a case of 2 or 3.
+    S_HEIGHTFIELD_DESCRIPTION d{3, 3, 1.0f, ridge.data(), false};
+    CHeightfieldData* split = CreateHeightfieldDataFromHeights(&d, Heap());
+    ASSERT_NE(split, nullptr);
+    split->Samples()[0] |= 1u;
+    S_HEIGHTFIELD_PROBE probe{};
+    probe.x = 0.3f;
+    probe.z = 0.6f;
+    ASSERT_TRUE(ProbeHeightfield(split, &probe));
+    EXPECT_EQ(probe.splitFlag, 1);
+    EXPECT_EQ(probe.triangleCase, 2);
+    split->Release();
+}
+
+} // namespace
+} // namespace qhgl
