@@ -152,6 +152,7 @@ void CModule::Release() {
     m_bucketMask = 0;
     m_names.Release();
     m_exports.Release();
+    m_pageCache.Release();
 }
 
 // ---------------------------------------------------------------------------------------------

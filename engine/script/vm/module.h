@@ -4,6 +4,7 @@
 
 #include "engine/script/vm/cell.h"
 #include "engine/script/vm/counted_array.h"
+#include "engine/script/vm/page_cache.h"
 #include "engine/script/vm/string_view.h"
 
 #include <cstdint>
@@ -203,6 +204,7 @@ public:
     const S_HOST_BINDING& GetHostBinding(uint32_t i) const { return m_hostBindings[i]; }
     bool GetCodeRange(S_CODE_RANGE* out) const;
     const CModule* BodyOwner() const;
+    CPageCache& GetPageCache() { return m_pageCache; }
 
 private:
     void BuildExportIndex();
@@ -218,6 +220,7 @@ private:
     CBuiltinTable* m_builtins = nullptr;
     S_IMPORT* m_imports = nullptr;
     S_STRING_CONSTANT* m_strings = nullptr;
+    CPageCache m_pageCache;
     S_COUNT_RECORD m_exportCount{};
     CCountedArray<S_EXPORT> m_exports;
     CGrowArray<S_NAME_ENTRY> m_names;

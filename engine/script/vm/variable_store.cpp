@@ -82,6 +82,7 @@ bool CVariableStore::Init(CBuiltinTable* builtins, bool growable, uint32_t varia
 
 void CVariableStore::Release() {
     m_hostFunctions.Release();
+    m_pageCache.Release();
     if (m_header != nullptr && !(m_flags & kFlagSuppliedHeader)) {
         if (m_header->m_cells != nullptr) {
             Free(m_allocator, m_header->m_cells);

@@ -3,6 +3,7 @@
 
 #include "engine/script/vm/cell.h"
 #include "engine/script/vm/counted_array.h"
+#include "engine/script/vm/page_cache.h"
 
 namespace qhgl {
 class IMemoryAllocator;
@@ -92,12 +93,14 @@ public:
     CBuiltinTable* GetBuiltins() const { return m_builtins; }
     bool IsGrowable() const { return m_growable; }
     qhgl::IMemoryAllocator* GetAllocator() const { return m_allocator; }
+    CPageCache& GetPageCache() { return m_pageCache; }
 
 private:
     qhgl::IMemoryAllocator* m_allocator;
     S_STORE_HEADER* m_header = nullptr;
     CCountedArray<HostFunction> m_hostFunctions;
     CBuiltinTable* m_builtins = nullptr;
+    CPageCache m_pageCache;
     uint8_t m_flags = 0;
     bool m_growable = false;
 };
