@@ -107,23 +107,35 @@ TEST(SpinLockTest, HelpingVariantRunsTheHookWhileWaiting) {
 }
 
 TEST(SpinLockTest, BackOffYieldsEvery4096SpinsAndSleepsFrom16384) {
-    // Elapsed milliseconds of `calls` back-off steps at the given spin count.
-    const auto elapsedMs = [](u32 spins, int calls) {
-        const int64_t start = plat::ReadPerformanceCounter();
-        for (int i = 0; i < calls; ++i) {
+    // Shortest of 20 single back-off steps at the given spin count, in milliseconds. The shortest is
+    // robust on a loaded machine: a step that sleeps never takes less than its millisecond, and a step
+    // that only yields is quick at least once in 20 tries.
+    const auto shortestMs = [](u32 spins) {
+        double shortest = 1e9;
+        for (int i = 0; i < 20; ++i) {
+            const int64_t start = plat::ReadPerformanceCounter();
             SpinBackOff(spins);
+            const double ms = static_cast<double>(plat::ReadPerformanceCounter() - start) * 1000.0 /
+                              static_cast<double>(plat::PerformanceFrequency());
+            shortest = ms < shortest ? ms : shortest;
         }
-        return static_cast<double>(plat::ReadPerformanceCounter() - start) * 1000.0 /
-               static_cast<double>(plat::PerformanceFrequency());
+        return shortest;
     };
-    // Sleeping stage: every call lasts at least its millisecond.
-    EXPECT_GE(elapsedMs(16384, 5), 5.0);
-    EXPECT_GE(elapsedMs(5 * 4096, 5), 5.0);
-    // Between multiples of 4096 and in the yielding stage nothing sleeps: 50 calls stay far below the
-    // 50 ms that a millisecond sleep each would take.
-    EXPECT_LT(elapsedMs(16383, 50), 40.0);
-    EXPECT_LT(elapsedMs(3 * 4096, 50), 40.0);
-    EXPECT_LT(elapsedMs(1, 50), 40.0);
+    struct S_CASE {
+        u32 spins;
+        bool sleeps;
+    };
+    const S_CASE cases[] = {{1, false},      {4095, false},    {4096, false},  {3 * 4096, false},
+                            {16383, false},  {16384, true},    {16385, false}, {5 * 4096, true},
+                            {100000, false}, {25 * 4096, true}};
+    for (const S_CASE& c : cases) {
+        const double ms = shortestMs(c.spins);
+        if (c.sleeps) {
+            EXPECT_GE(ms, 1.0) << c.spins;
+        } else {
+            EXPECT_LT(ms, 0.5) << c.spins;
+        }
+    }
 }
 
 TEST(SpinLockTest, WaiterProceedsPastTheSleepThresholds) {

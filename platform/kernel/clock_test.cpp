@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace plat {
 namespace {
 
@@ -44,15 +47,18 @@ TEST(ClockTest, TruncatedDifferencesStayValid) {
 }
 
 TEST(ClockTest, ZeroSleepsOnlyYield) {
-    // Zero-length sleeps give the processor away without sleeping: 50 rounds stay far below the 50 ms a
-    // millisecond each would take.
-    const int64_t start = ReadPerformanceCounter();
-    for (int i = 0; i < 50; ++i) {
-        Sleep(0);
-        SleepMicroseconds(0);
-        YieldThread();
+    // Zero-length sleeps give the processor away without sleeping. The shortest of 20 tries of each is
+    // taken, so a loaded machine that delays some of them cannot make a yield look like a sleep.
+    void (*const calls[])() = {[] { Sleep(0); }, [] { SleepMicroseconds(0); }, [] { YieldThread(); }};
+    for (void (*call)() : calls) {
+        int64_t shortest = INT64_MAX;
+        for (int i = 0; i < 20; ++i) {
+            const int64_t start = ReadPerformanceCounter();
+            call();
+            shortest = std::min(shortest, ReadPerformanceCounter() - start);
+        }
+        EXPECT_LT(shortest, PerformanceFrequency() / 2000) << "under half a millisecond";
     }
-    EXPECT_LT(ReadPerformanceCounter() - start, 40 * PerformanceFrequency() / 1000);
 }
 
 } // namespace
