@@ -254,18 +254,33 @@ int FinishMeshContacts(const S_TRIANGLE_MESH* mesh, const S_MESH_CONTACT_LIST* l
     return static_cast<int>(n);
 }
 
+// The whole query state in one stack record (the 6 KB contact list included): nothing is allocated.
+template <class M> struct S_MESH_CONTACT_QUERY {
+    typename M::T figure; // in the mesh's local frame
+    S_MESH_CONTACT_LIST list;
+    S_AABB queryBox;
+    const S_TRIANGLE_MESH* mesh;
+    std::uint64_t capacity;
+};
+
+template <class M>
+void BeginMeshContactQuery(S_MESH_CONTACT_QUERY<M>* q, const typename M::T* fig, const S_TRIANGLE_MESH* mesh,
+                           std::uint64_t capacity) {
+    q->list.count = 0;
+    q->mesh = mesh;
+    q->capacity = capacity;
+    q->figure = typename M::T{};
+    M::ToLocal(fig, MeshInverse(mesh), &q->figure);
+    q->queryBox = M::Box(&q->figure);
+}
+
 template <class M>
 int CollectMeshContacts(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const typename M::T* fig,
                         std::uint64_t capacity) {
-    // The 6 KB list lives on the caller's stack frame; nothing is allocated.
-    S_MESH_CONTACT_LIST list;
-    list.count = 0;
-    const S_FMATRIX inv = MeshInverse(mesh);
-    typename M::T local{};
-    M::ToLocal(fig, inv, &local);
-    const S_AABB box = M::Box(&local);
-    GatherMeshContacts<M>(mesh, &local, box, &list);
-    return FinishMeshContacts(mesh, &list, out, capacity);
+    S_MESH_CONTACT_QUERY<M> q;
+    BeginMeshContactQuery<M>(&q, fig, mesh, capacity);
+    GatherMeshContacts<M>(mesh, &q.figure, q.queryBox, &q.list);
+    return FinishMeshContacts(mesh, &q.list, out, q.capacity);
 }
 
 } // namespace
@@ -350,31 +365,45 @@ bool SweepCapsuleAgainstTriangle(const S_CAPSULE* start, const S_FVEC4* m, float
     return true;
 }
 
-bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_FVEC4* normal, const S_CAPSULE* cap,
-                             const S_FVEC4* displacement) {
-    const S_FMATRIX inv = MeshInverse(mesh);
-    S_CAPSULE local = *cap;
-    TransformCapsule(&local, &inv);
-    S_FVEC4 m;
-    ToFigureLocalDirection(&mesh->placement, displacement, &m);
-    m.w = 0.0f;
-    S_AABB b0{}, b1{};
-    CalcCapsuleAabb(&local, &b0);
-    S_CAPSULE moved = local;
-    moved.centre = Add(local.centre, m);
-    CalcCapsuleAabb(&moved, &b1);
-    const S_AABB swept{Max3(b0.max, b1.max), Min3(b0.min, b1.min)};
+namespace {
+
+struct S_CAPSULE_SWEEP_QUERY {
+    S_CAPSULE capsule; // in the mesh's local frame
+    S_FVEC4 displacement;
+    S_AABB sweptBox;
+    std::uint64_t stepCap;
     S_MESH_CONTACT_LIST list;
-    list.count = 0;
-    GatherMeshContacts<S_AABB_MEMBER>(mesh, &swept, swept, &list);
+    const S_TRIANGLE_MESH* mesh;
+};
+
+void BeginCapsuleSweep(S_CAPSULE_SWEEP_QUERY* q, const S_TRIANGLE_MESH* mesh, const S_CAPSULE* cap,
+                       const S_FVEC4* displacement) {
+    const S_FMATRIX inv = MeshInverse(mesh);
+    q->capsule = *cap;
+    TransformCapsule(&q->capsule, &inv);
+    ToFigureLocalDirection(&mesh->placement, displacement, &q->displacement);
+    q->displacement.w = 0.0f;
+    q->stepCap = 5;
+    S_AABB b0{}, b1{};
+    CalcCapsuleAabb(&q->capsule, &b0);
+    S_CAPSULE moved = q->capsule;
+    moved.centre = Add(q->capsule.centre, q->displacement);
+    CalcCapsuleAabb(&moved, &b1);
+    q->sweptBox = S_AABB{Max3(b0.max, b1.max), Min3(b0.min, b1.min)};
+    q->list.count = 0;
+    q->mesh = mesh;
+}
+
+bool FinishCapsuleSweep(const S_CAPSULE_SWEEP_QUERY* q, float* time, S_FVEC4* normal) {
     float best = 2.0f;
     bool hit = false;
     S_FVEC4 bestNormal = V4(0, 0, 0);
-    for (std::uint64_t i = 0; i < list.count; ++i) {
+    for (std::uint64_t i = 0; i < q->list.count; ++i) {
         float t;
         S_FVEC4 n;
-        if (SweepCapsuleAgainstTriangle(&local, &m, &t, &n, &list.records[i].triangle) && t < best &&
-            Dot3(n, m) < -kCoincident) {
+        if (SweepCapsuleAgainstTriangle(&q->capsule, &q->displacement, &t, &n,
+                                        &q->list.records[i].triangle) &&
+            t < best && Dot3(n, q->displacement) < -kCoincident) {
             best = t;
             bestNormal = n;
             hit = true;
@@ -382,27 +411,49 @@ bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_FVEC4* 
     }
     *time = best <= 1.0f ? best : 1.0f;
     if (hit) {
-        *normal = WithW(Normalize3(TransformDir(bestNormal, mesh->placement)), 0.0f);
+        *normal = WithW(Normalize3(TransformDir(bestNormal, q->mesh->placement)), 0.0f);
     }
     return hit;
 }
 
-int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const S_CAPSULE* cap) {
-    const S_FMATRIX inv = MeshInverse(mesh);
-    S_CAPSULE local = *cap;
-    TransformCapsule(&local, &inv);
-    S_AABB box{};
-    CalcCapsuleAabb(&local, &box);
+} // namespace
+
+bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_FVEC4* normal, const S_CAPSULE* cap,
+                             const S_FVEC4* displacement) {
+    S_CAPSULE_SWEEP_QUERY q;
+    BeginCapsuleSweep(&q, mesh, cap, displacement);
+    GatherMeshContacts<S_AABB_MEMBER>(mesh, &q.sweptBox, q.sweptBox, &q.list);
+    return FinishCapsuleSweep(&q, time, normal);
+}
+
+namespace {
+struct S_CAPSULE_PENETRATION_QUERY {
+    S_CAPSULE capsule; // in the mesh's local frame
     S_MESH_CONTACT_LIST list;
-    list.count = 0;
-    GatherMeshContacts<S_CAPSULE_MEMBER>(mesh, &local, box, &list);
-    const std::uint64_t n = list.count < 15 ? list.count : 15;
+    S_SEGMENT axis;
+    S_AABB box;
+    const S_TRIANGLE_MESH* mesh;
+};
+} // namespace
+
+int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const S_CAPSULE* cap) {
+    S_CAPSULE_PENETRATION_QUERY q;
+    const S_FMATRIX inv = MeshInverse(mesh);
+    q.capsule = *cap;
+    TransformCapsule(&q.capsule, &inv);
+    GetAxisSegment(&q.capsule, &q.axis);
+    CalcCapsuleAabb(&q.capsule, &q.box);
+    q.list.count = 0;
+    q.mesh = mesh;
+    GatherMeshContacts<S_CAPSULE_MEMBER>(mesh, &q.capsule, q.box, &q.list);
+    const std::uint64_t n = q.list.count < 15 ? q.list.count : 15;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const S_FVEC4& p = list.records[i].pointOnFigure;
-        const S_FVEC4& q = list.records[i].pointOnTriangle;
-        const S_FVEC4 a = AxisPointNearest(&local, p);
+        const S_FVEC4& p = q.list.records[i].pointOnFigure;
+        const S_FVEC4& c = q.list.records[i].pointOnTriangle;
+        S_FVEC4 a;
+        CalcClosestPointOnSegment(&q.axis, &a, &p);
         const S_FVEC4 dir = Normalize3(TransformDir(Sub(a, p), mesh->placement));
-        const float depth = Length3(TransformDir(Sub(p, q), mesh->placement));
+        const float depth = Length3(TransformDir(Sub(p, c), mesh->placement));
         out[i] = V4(dir.x, dir.y, dir.z, -depth);
     }
     return static_cast<int>(n);
@@ -458,7 +509,16 @@ void WalkMeshTreeForClosestPoint(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE*
     }
 }
 
-bool PointBehindLeafTriangles(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, const S_FVEC4& p) {
+// The root step of the nearest-point search: a leaf root is searched, an internal root walked when worth it.
+void SearchClosestMeshNode(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* root, S_NEAREST_STATE* s) {
+    if (root->childCount == 0) {
+        SearchClosestMeshLeaf(mesh, root, s);
+    } else if (WorthVisiting(root, s)) {
+        WalkMeshTreeForClosestPoint(mesh, root, s);
+    }
+}
+
+bool TestPointBehindLeafTriangles(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, const S_FVEC4& p) {
     for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
         S_TRIANGLE tri;
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
@@ -475,7 +535,7 @@ bool WalkMeshTreeForContainment(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* 
     for (std::uint32_t i = 0; i < node->childCount; ++i) {
         const S_MESH_NODE* child = mesh->data->Child(node, i);
         if (child->childCount == 0) {
-            if (PointBehindLeafTriangles(mesh, child, p)) {
+            if (TestPointBehindLeafTriangles(mesh, child, p)) {
                 return true;
             }
         } else {
@@ -500,12 +560,7 @@ S_FVEC4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const
     s.p = Transform4(WithW(*point, 1.0f), MeshInverse(mesh));
     s.bestDistance = kFltMax;
     s.best = s.p;
-    const S_MESH_NODE* root = mesh->data->Root();
-    if (root->childCount == 0) {
-        SearchClosestMeshLeaf(mesh, root, &s);
-    } else if (WorthVisiting(root, &s)) {
-        WalkMeshTreeForClosestPoint(mesh, root, &s);
-    }
+    SearchClosestMeshNode(mesh, mesh->data->Root(), &s);
     *out = Transform4(WithW(s.best, 1.0f), mesh->placement);
     return out;
 }
@@ -514,7 +569,7 @@ bool MeshContainsPoint(const S_TRIANGLE_MESH* mesh, const S_FVEC4* point) {
     const S_FVEC4 p = Transform4(WithW(*point, 1.0f), MeshInverse(mesh));
     const S_MESH_NODE* root = mesh->data->Root();
     if (root->childCount == 0) {
-        return PointBehindLeafTriangles(mesh, root, p);
+        return TestPointBehindLeafTriangles(mesh, root, p);
     }
     const S_AABB box{root->max, root->min};
     if (!IsPointInsideAabb(&box, &p)) {

@@ -306,6 +306,277 @@ bool WalkMeshTree(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const ty
     return false;
 }
 
+// The named members of the walk, one per family and partner kind: the same walk, with the partner kind's
+// node-box test (the box-built-from-an-AABB members are the box members under a second name).
+
+template <class L>
+bool WalkMeshTreeForOverlapAabb(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                const S_ORIENTED_BOX* local, L& leaf) {
+    return WalkMeshTree<S_AABB_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForOverlapBox(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                               const S_ORIENTED_BOX* local, L& leaf) {
+    return WalkMeshTree<S_BOX_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForOverlapCapsule(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                   const S_CAPSULE* local, L& leaf) {
+    return WalkMeshTree<S_CAPSULE_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForOverlapCylinder(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                    const S_CYLINDER* local, L& leaf) {
+    return WalkMeshTree<S_CYLINDER_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForOverlapHull(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                const S_CONVEX_HULL* local, L& leaf) {
+    return WalkMeshTree<S_HULL_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForOverlapSegment(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                   const S_SEGMENT* local, L& leaf) {
+    return WalkMeshTree<S_SEGMENT_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForOverlapSphere(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_SPHERE* local,
+                                  L& leaf) {
+    return WalkMeshTree<S_SPHERE_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForOverlapTriangle(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                    const S_TRIANGLE* local, L& leaf) {
+    return WalkMeshTree<S_TRIANGLE_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForPenetrationAabb(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                    const S_ORIENTED_BOX* local, L& leaf) {
+    return WalkMeshTree<S_AABB_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForPenetrationBox(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                   const S_ORIENTED_BOX* local, L& leaf) {
+    return WalkMeshTree<S_BOX_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForPenetrationCapsule(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                       const S_CAPSULE* local, L& leaf) {
+    return WalkMeshTree<S_CAPSULE_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForPenetrationCylinder(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                        const S_CYLINDER* local, L& leaf) {
+    return WalkMeshTree<S_CYLINDER_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForPenetrationHull(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                    const S_CONVEX_HULL* local, L& leaf) {
+    return WalkMeshTree<S_HULL_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForPenetrationSegment(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                       const S_SEGMENT* local, L& leaf) {
+    return WalkMeshTree<S_SEGMENT_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForPenetrationSphere(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                      const S_SPHERE* local, L& leaf) {
+    return WalkMeshTree<S_SPHERE_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForPenetrationTriangle(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                        const S_TRIANGLE* local, L& leaf) {
+    return WalkMeshTree<S_TRIANGLE_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForContactPointsBox(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                     const S_ORIENTED_BOX* local, L& leaf) {
+    return WalkMeshTree<S_BOX_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForContactPointsCapsule(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                         const S_CAPSULE* local, L& leaf) {
+    return WalkMeshTree<S_CAPSULE_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForContactPointsCylinder(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                          const S_CYLINDER* local, L& leaf) {
+    return WalkMeshTree<S_CYLINDER_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForContactPointsHull(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                      const S_CONVEX_HULL* local, L& leaf) {
+    return WalkMeshTree<S_HULL_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForContactPointsSphere(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                        const S_SPHERE* local, L& leaf) {
+    return WalkMeshTree<S_SPHERE_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class L>
+bool WalkMeshTreeForContactPointsTriangle(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                                          const S_TRIANGLE* local, L& leaf) {
+    return WalkMeshTree<S_TRIANGLE_PARTNER>(mesh, node, local, leaf);
+}
+
+template <class P> struct S_MESH_WALKS;
+
+template <> struct S_MESH_WALKS<S_AABB_PARTNER> {
+    template <class L>
+    static bool Overlap(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_ORIENTED_BOX* local,
+                        L& leaf) {
+        return WalkMeshTreeForOverlapAabb(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool Penetration(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_ORIENTED_BOX* local,
+                            L& leaf) {
+        return WalkMeshTreeForPenetrationAabb(mesh, node, local, leaf);
+    }
+};
+
+template <> struct S_MESH_WALKS<S_BOX_PARTNER> {
+    template <class L>
+    static bool Overlap(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_ORIENTED_BOX* local,
+                        L& leaf) {
+        return WalkMeshTreeForOverlapBox(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool Penetration(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_ORIENTED_BOX* local,
+                            L& leaf) {
+        return WalkMeshTreeForPenetrationBox(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool ContactPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                              const S_ORIENTED_BOX* local, L& leaf) {
+        return WalkMeshTreeForContactPointsBox(mesh, node, local, leaf);
+    }
+};
+
+template <> struct S_MESH_WALKS<S_CAPSULE_PARTNER> {
+    template <class L>
+    static bool Overlap(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_CAPSULE* local,
+                        L& leaf) {
+        return WalkMeshTreeForOverlapCapsule(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool Penetration(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_CAPSULE* local,
+                            L& leaf) {
+        return WalkMeshTreeForPenetrationCapsule(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool ContactPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_CAPSULE* local,
+                              L& leaf) {
+        return WalkMeshTreeForContactPointsCapsule(mesh, node, local, leaf);
+    }
+};
+
+template <> struct S_MESH_WALKS<S_CYLINDER_PARTNER> {
+    template <class L>
+    static bool Overlap(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_CYLINDER* local,
+                        L& leaf) {
+        return WalkMeshTreeForOverlapCylinder(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool Penetration(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_CYLINDER* local,
+                            L& leaf) {
+        return WalkMeshTreeForPenetrationCylinder(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool ContactPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_CYLINDER* local,
+                              L& leaf) {
+        return WalkMeshTreeForContactPointsCylinder(mesh, node, local, leaf);
+    }
+};
+
+template <> struct S_MESH_WALKS<S_HULL_PARTNER> {
+    template <class L>
+    static bool Overlap(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_CONVEX_HULL* local,
+                        L& leaf) {
+        return WalkMeshTreeForOverlapHull(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool Penetration(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_CONVEX_HULL* local,
+                            L& leaf) {
+        return WalkMeshTreeForPenetrationHull(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool ContactPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
+                              const S_CONVEX_HULL* local, L& leaf) {
+        return WalkMeshTreeForContactPointsHull(mesh, node, local, leaf);
+    }
+};
+
+template <> struct S_MESH_WALKS<S_SEGMENT_PARTNER> {
+    template <class L>
+    static bool Overlap(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_SEGMENT* local,
+                        L& leaf) {
+        return WalkMeshTreeForOverlapSegment(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool Penetration(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_SEGMENT* local,
+                            L& leaf) {
+        return WalkMeshTreeForPenetrationSegment(mesh, node, local, leaf);
+    }
+};
+
+template <> struct S_MESH_WALKS<S_SPHERE_PARTNER> {
+    template <class L>
+    static bool Overlap(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_SPHERE* local,
+                        L& leaf) {
+        return WalkMeshTreeForOverlapSphere(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool Penetration(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_SPHERE* local,
+                            L& leaf) {
+        return WalkMeshTreeForPenetrationSphere(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool ContactPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_SPHERE* local,
+                              L& leaf) {
+        return WalkMeshTreeForContactPointsSphere(mesh, node, local, leaf);
+    }
+};
+
+template <> struct S_MESH_WALKS<S_TRIANGLE_PARTNER> {
+    template <class L>
+    static bool Overlap(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_TRIANGLE* local,
+                        L& leaf) {
+        return WalkMeshTreeForOverlapTriangle(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool Penetration(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_TRIANGLE* local,
+                            L& leaf) {
+        return WalkMeshTreeForPenetrationTriangle(mesh, node, local, leaf);
+    }
+    template <class L>
+    static bool ContactPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_TRIANGLE* local,
+                              L& leaf) {
+        return WalkMeshTreeForContactPointsTriangle(mesh, node, local, leaf);
+    }
+};
+
 // Calls fn(triangle) for the leaf's triangles in order; true from fn stops the visit.
 template <class Fn> bool VisitLeaf(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, Fn fn) {
     for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
@@ -331,7 +602,7 @@ template <class P> bool MeshOverlap(const typename P::In* x, const S_TRIANGLE_ME
     if (!P::NodeOverlap(&local, &box)) {
         return false;
     }
-    return WalkMeshTree<P>(mesh, root, &local, leaf);
+    return S_MESH_WALKS<P>::Overlap(mesh, root, &local, leaf);
 }
 
 // ---- closest points: best-first search ordered by box distance ----
@@ -508,12 +779,50 @@ bool ResolveMeshPenetration(const S_MESH_CONTACT_LIST* list, const typename P::T
     return true;
 }
 
+template <class P> struct S_MESH_PENETRATION_QUERY {
+    S_FVEC4 pointOnPartner; // local frame
+    S_FVEC4 pointOnMesh;
+    typename P::T partner; // in the mesh's local frame
+    S_MESH_CONTACT_LIST list;
+    const S_TRIANGLE_MESH* mesh;
+};
+
+template <class P>
+void InitMeshPenetrationQuery(S_MESH_PENETRATION_QUERY<P>* q, const typename P::In* x,
+                              const S_TRIANGLE_MESH* mesh) {
+    q->list.count = 0;
+    q->pointOnPartner = V4(0, 0, 0);
+    q->pointOnMesh = V4(0, 0, 0);
+    q->mesh = mesh;
+    q->partner = P::Local(x, MeshInverse(mesh));
+}
+
+// The root step: a leaf root is visited directly, an internal root walked when the partner meets its box
+// (for the segment, the segment-box test).
+template <class P, class LeafFn>
+void StartMeshPenetration(const S_MESH_PENETRATION_QUERY<P>* q, LeafFn& leaf) {
+    const S_MESH_NODE* root = q->mesh->data->Root();
+    if (root->childCount == 0) {
+        leaf(root);
+        return;
+    }
+    const S_AABB box{root->max, root->min};
+    if (P::NodeOverlap(&q->partner, &box)) {
+        S_MESH_WALKS<P>::Penetration(q->mesh, root, &q->partner, leaf);
+    }
+}
+
+template <class LeafFn>
+void StartMeshSegmentPenetration(const S_MESH_PENETRATION_QUERY<S_SEGMENT_PARTNER>* q, LeafFn& leaf) {
+    StartMeshPenetration<S_SEGMENT_PARTNER>(q, leaf);
+}
+
 template <class P>
 bool MeshPenetration(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh,
                      S_FVEC4* normal) {
-    const typename P::T local = P::Local(x, MeshInverse(mesh));
-    S_MESH_CONTACT_LIST list;
-    list.count = 0;
+    S_MESH_PENETRATION_QUERY<P> q;
+    InitMeshPenetrationQuery<P>(&q, x, mesh);
+    const typename P::T& local = q.partner;
     auto leaf = [&](const S_MESH_NODE* n) {
         return VisitLeaf(mesh, n, [&](const S_TRIANGLE& t) {
             S_FVEC4 pf, pt;
@@ -526,20 +835,16 @@ bool MeshPenetration(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_
                 std::fabs(d.z - n3.z) <= kCoincident) {
                 P::Plane(&pf, &pt, &local, &t.plane);
             }
-            PushMeshContact(&list, &t, &pf, &pt);
+            PushMeshContact(&q.list, &t, &pf, &pt);
             return false;
         });
     };
-    const S_MESH_NODE* root = mesh->data->Root();
-    if (root->childCount == 0) {
-        leaf(root);
+    if constexpr (std::is_same_v<P, S_SEGMENT_PARTNER>) {
+        StartMeshSegmentPenetration(&q, leaf);
     } else {
-        const S_AABB box{root->max, root->min};
-        if (P::NodeOverlap(&local, &box)) {
-            WalkMeshTree<P>(mesh, root, &local, leaf);
-        }
+        StartMeshPenetration<P>(&q, leaf);
     }
-    return ResolveMeshPenetration<P>(&list, &local, mesh, pX, pM, normal);
+    return ResolveMeshPenetration<P>(&q.list, &local, mesh, pX, pM, normal);
 }
 
 } // namespace
@@ -1095,13 +1400,26 @@ bool ResolveMeshContactPoint(S_COLLISION_CONTACT_SET* set, const S_MESH_POINT_LI
     return true;
 }
 
+template <class P> struct S_MESH_POINT_QUERY {
+    typename P::T partner; // in the mesh's local frame
+    S_MESH_POINT_LIST list;
+    const S_TRIANGLE_MESH* mesh;
+};
+
+void InitMeshPointList(S_MESH_POINT_LIST* list) {
+    list->count = 0;
+}
+
 template <class P, class Collect>
 int GenerateMeshContact(S_COLLISION_CONTACT_SET* set, const typename P::In* x, const S_TRIANGLE_MESH* mesh,
                         Collect collect, bool boxPairing) {
-    const typename P::T local = P::Local(x, MeshInverse(mesh));
+    S_MESH_POINT_QUERY<P> q;
+    q.partner = P::Local(x, MeshInverse(mesh));
+    q.mesh = mesh;
+    InitMeshPointList(&q.list);
+    const typename P::T& local = q.partner;
+    S_MESH_POINT_LIST& list = q.list;
     const float r = Reach(&local);
-    S_MESH_POINT_LIST list;
-    list.count = 0;
     auto leaf = [&](const S_MESH_NODE* n) {
         return VisitLeafIndexed(mesh, n,
                                 [&](const S_TRIANGLE& t, const std::uint16_t* idx, std::uint64_t num) {
@@ -1114,7 +1432,7 @@ int GenerateMeshContact(S_COLLISION_CONTACT_SET* set, const typename P::In* x, c
     } else {
         const S_AABB box{root->max, root->min};
         if (P::NodeOverlap(&local, &box)) {
-            WalkMeshTree<P>(mesh, root, &local, leaf);
+            S_MESH_WALKS<P>::ContactPoints(mesh, root, &local, leaf);
         }
     }
     return ResolveMeshContactPoint<P>(set, &list, &local, mesh, boxPairing) ? set->count : 0;
