@@ -33,5 +33,15 @@ TEST(SortedKeyTableTest, FindsEveryKeyAndOnlyThoseForEachSearchForm) {
     EXPECT_EQ(FindInSortedKeyTable(&noArrays, 1), nullptr);
 }
 
+TEST(SortedKeyTableTest, ScansBelowFiveKeysAndHalvesFromFive) {
+    // A key out of order shows which search ran: a scan still finds it, halving passes it by.
+    u64 values[5] = {1, 2, 3, 4, 5};
+    u32 fourKeys[4] = {50, 10, 20, 30};
+    u32 fiveKeys[5] = {50, 10, 20, 30, 40};
+    EXPECT_EQ(FindInSortedKeyTable(values, fourKeys, 4, 50), &values[0]);
+    EXPECT_EQ(FindInSortedKeyTable(values, fiveKeys, 5, 50), nullptr);
+    EXPECT_EQ(FindInSortedKeyTable(values, fiveKeys, 5, 30), &values[3]);
+}
+
 } // namespace
 } // namespace qhgl
