@@ -101,6 +101,10 @@ public:
         m_taken = false;
     }
 
+    // Forgets the global record of bone b, so the next walk that reaches it composes it again from the
+    // pose as it then stands.
+    void Forget(int32_t b) { m_cache[b].m_parent = kEmptyRecord; }
+
     // Composes the global record of bone b (last = 0) or of b's parent (last = 1) into *g and its rigid
     // matrix into *bm. False when a record lies outside the pose array or the tables, or when the parent
     // chain loops.
@@ -264,6 +268,11 @@ uint16_t Convert(zop::CHostCallContext* context, const char* name, E_CONVERSION 
                 break;
             }
             DecomposeBone(&pose[b], source, hasParent, g, bm);
+            if (!hasParent) {
+                // The walk cached the root's record as it was before; its children must be placed
+                // relative to the root's new record.
+                walk.Forget(b);
+            }
         } else {
             if (!walk.Walk(b, 0, &g, &bm)) {
                 failure = "bone hierarchy outside the pose array";
