@@ -504,3 +504,68 @@ TEST(ImageRobustness, MutatedImagesAreRefusedOrSafeToQuery) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(PlacedFigures, BoundsRotationScaleAndCopy) {
+    std::vector<S_FVEC4> v = {V4(1, 2, 3), V4(-1, -2, -3), V4(1, -2, 3)};
+    std::vector<S_WRITER_TRIANGLE> t = {{0, 1, 2}};
+    const auto img = testing::WriteTriangleMeshImage(v, t, 4, 2);
+    CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), false);
+    ASSERT_NE(data, nullptr);
+    S_TRIANGLE_MESH mesh{};
+    mesh.placement = fig::MatrixIdentity();
+    mesh.scale = 1.0f;
+    mesh.data = data;
+    S_AABB box;
+    CalcMeshFigureWorldAabb(&mesh, &box);
+    EXPECT_FLOAT_EQ(box.max.y, 2.0f);
+    EXPECT_FLOAT_EQ(box.min.z, -3.0f);
+    S_FVEC4 half;
+    CalcMeshFigureHalfExtents(&mesh, &half);
+    EXPECT_FLOAT_EQ(half.z, 3.0f);
+
+    const S_FQUAT q = V4(2, 0, 0, 0); // not unit: the mesh twin normalises it
+    mesh.scale = 3.0f;
+    SetMeshFigureRotation(&mesh, &q);
+    EXPECT_NEAR(mesh.placement.r[0].x, 3.0f, 1e-6f);
+    EXPECT_NEAR(mesh.placement.r[1].y, -3.0f, 1e-6f);
+    EXPECT_NEAR(mesh.placement.r[2].z, -3.0f, 1e-6f);
+    const S_FVEC4 k = V4(2, 3, 4);
+    ScaleMeshFigure(&mesh, &k);
+    EXPECT_FLOAT_EQ(mesh.scale, 6.0f);
+
+    S_TRIANGLE_MESH copy;
+    ASSERT_TRUE(CopyMeshFigure(&mesh, &copy));
+    EXPECT_NE(copy.data, mesh.data);
+    EXPECT_EQ(copy.data->GetReferenceCount(), 1);
+    copy.data->Release();
+    S_TRIANGLE_MESH empty{};
+    empty.scale = 1.0f;
+    ASSERT_TRUE(CopyMeshFigure(&empty, &copy));
+    EXPECT_EQ(copy.data, nullptr);
+
+    // Scaled local box: the centre stays, the half-size scales; a flat axis is widened first.
+    S_CONVEX_HULL hull{};
+    hull.localBounds = S_AABB{V4(3, 1, 1), V4(1, -1, -1)};
+    hull.scale = 2.0f;
+    CalcHullFigureScaledLocalAabb(&hull, &box);
+    EXPECT_FLOAT_EQ(box.max.x, 4.0f);
+    EXPECT_FLOAT_EQ(box.min.x, 0.0f);
+    EXPECT_FLOAT_EQ(box.max.y, 2.0f);
+    data->Release();
+}
+
+TEST(PlacedFigures, OctantNumbers) {
+    const struct {
+        S_FVEC4 d;
+        int octant;
+    } cases[] = {{V4(0, 0, 0), 0}, {V4(1, -1, 0), 1}, {V4(-1, 2, 3), 6}, {V4(1, 1, 1), 7}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetOctant(&c.d), c.octant);
+    }
+}
+
+} // namespace
+} // namespace qhgl
