@@ -637,19 +637,19 @@ const DisplayListExecutor kDisplayListExecutors[dl::kOpcodeCount] = {
     ExBeginOrEndQuery, ExCopyDepthTargetToTexture,
 };
 
-bool ReplayDisplayList(CRenderContext* context, const u32* start, const u32* end) {
+bool ReplayDisplayList(CRenderContext* context, const u32* start, const u32* end, const u32** stoppedAt) {
     const u32* p = start;
     while (p < end) {
         // Validate the whole command before an executor reads it.
         const u32 size = GetCommandSize(p, end);
-        if (size == 0)
-            return false;
         const u32 token = *p;
         const u32 op = TokenOpcode(token);
-        const u32* next = kDisplayListExecutors[op](context, p, token, op);
-        if (next != p + size)
+        if (size == 0 || kDisplayListExecutors[op](context, p, token, op) != p + size) {
+            if (stoppedAt)
+                *stoppedAt = p;
             return false;
-        p = next;
+        }
+        p += size;
     }
     return true;
 }

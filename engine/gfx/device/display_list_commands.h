@@ -141,8 +141,8 @@ using DisplayListExecutor = const u32* (*)(CRenderContext* context, const u32* p
 extern const DisplayListExecutor kDisplayListExecutors[dl::kOpcodeCount];
 
 // Replays [start, end): each token selects its executor. Stops at an unknown opcode or a command that
-// does not fit in the range and returns false then.
-bool ReplayDisplayList(CRenderContext* context, const u32* start, const u32* end);
+// does not fit in the range and returns false then, with the position of that command in stoppedAt.
+bool ReplayDisplayList(CRenderContext* context, const u32* start, const u32* end, const u32** stoppedAt = nullptr);
 
 // Helpers for 64-bit values split over two words, low word first.
 inline u64 ReadU64(const u32* words) { return u64(words[0]) | u64(words[1]) << 32; }

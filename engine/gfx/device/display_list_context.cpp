@@ -212,10 +212,16 @@ u32 CDisplayListContext::DispatcherMain(void* argument) {
 }
 
 void CDisplayListContext::ReplayList(CRenderContext* context, const u32* start, const u32* end) {
-    if (!ReplayDisplayList(context, start, end) && m_device) {
-        // A malformed list is cut at the bad command; the rest of the frame goes on.
+    const u32* stopped = nullptr;
+    if (ReplayDisplayList(context, start, end, &stopped))
+        return;
+    // A malformed list is cut at the bad command and reported. The signals recorded behind the cut
+    // are released, so that an owner thread waiting for them does not wait forever.
+    if (m_device)
         m_device->ReportError(E_INVALIDARG);
-    }
+    for (const u32* p = stopped + 1; p + 1 < end; ++p)
+        if (*p == MakeToken(dl::FenceSignal, 0) && LoadWord(p + 1) == kSignalPending)
+            std::atomic_ref<u32>(*const_cast<u32*>(p + 1)).store(kSignalDone, std::memory_order_release);
 }
 
 void CDisplayListContext::WriteCommand(u32 opcode, u32 argument, const u32* words, u32 count) {

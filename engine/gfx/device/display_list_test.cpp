@@ -481,3 +481,22 @@ TEST_F(DeviceTest, WithoutFencePoolsEveryFenceIsReached) {
 
 } // namespace
 } // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+// A list that carries a command the dispatcher does not know is cut there and reported; later lists
+// replay normally.
+TEST_F(DisplayListTest, UnknownOpcodeIsReportedAndLaterListsReplay) {
+    m_device->WriteCommand(500, 0, nullptr, 0);
+    m_device->WaitForSignal(m_device->PlaceSignal());
+    const auto errors = m_errors.Results();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], d::E_INVALIDARG);
+    const auto calls = Replay({MakeToken(dl::Draw, 0), 0, 1});
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().call, "Draw");
+}
+
+} // namespace
+} // namespace qhgl::test

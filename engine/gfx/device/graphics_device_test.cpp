@@ -314,3 +314,92 @@ TEST_F(DeviceTest, DeferredModeQueriesRunOnTheOwnerThread) {
 
 } // namespace
 } // namespace qhgl::test
+
+#include "engine/core/block_allocator.h"
+#include "engine/gfx/device/builtin_shader_blobs.h"
+#include "platform/shaderbytecode/shader_container.h"
+
+namespace qhgl::test {
+namespace {
+
+TEST_F(DeviceTest, AllocatorMustBeThreadSafe) {
+    alignas(16) static uint8_t buffer[1 << 16];
+    CMemoryAllocator plain;
+    ASSERT_TRUE(plain.Initialize(buffer, sizeof buffer, 4, 4, 16));
+    S_DEVICE_DESC desc = Description();
+    EXPECT_EQ(CreateGraphicsDevice(&desc, &plain), nullptr);
+    EXPECT_EQ(GetGraphicsDevice(), nullptr);
+}
+
+TEST_F(DeviceTest, ExternalDeviceIsAdopted) {
+    d::ID3D11Device* external = nullptr;
+    d::ID3D11DeviceContext* immediate = nullptr;
+    d::ID3D11DeviceContext* deferred = nullptr;
+    ASSERT_EQ(d::D3D11CreateDevice(nullptr, d::D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, d::D3D11_SDK_VERSION,
+                                   &external, nullptr, &immediate),
+              d::S_OK);
+    ASSERT_EQ(external->CreateDeferredContext(0, &deferred), d::S_OK);
+    S_DEVICE_DESC desc = Description();
+    desc.externalDevice = external;
+    desc.externalContext = deferred; // not an immediate context: refused
+    m_device = CreateGraphicsDevice(&desc, nullptr);
+    ASSERT_NE(m_device, nullptr);
+    EXPECT_FALSE(m_device->CreateOrReset(S_DEVICE_CREATE_PARAMS{}, nullptr));
+    ReleaseEngineObjectRef(m_device);
+    desc.externalContext = immediate;
+    m_device = CreateGraphicsDevice(&desc, nullptr);
+    ASSERT_TRUE(m_device->CreateOrReset(S_DEVICE_CREATE_PARAMS{}, nullptr));
+    EXPECT_EQ(m_device->D3DDevice(), external);
+    EXPECT_EQ(m_device->m_swapChain, nullptr); // no swap chain given: no main targets either
+    EXPECT_EQ(m_device->m_mainColorTarget, nullptr);
+    EXPECT_NE(m_device->ReplayContext(), nullptr);
+    ReleaseEngineObjectRef(m_device);
+    m_device = nullptr;
+    deferred->Release();
+    immediate->Release();
+    EXPECT_EQ(external->Release(), 0u);
+}
+
+// The generated blobs carry the interfaces the device relies on.
+TEST(BuiltinBlobs, ReflectToTheirDescriptions) {
+    plat::sbc::S_SHADER_INTERFACE vs;
+    ASSERT_TRUE(plat::sbc::ReadContainer(blobs::kBuiltin2DVertexShader, blobs::kBuiltin2DVertexShaderSize, vs));
+    EXPECT_EQ(vs.programType, uint32_t(plat::sbc::E_PROGRAM_VERTEX));
+    ASSERT_EQ(vs.constantBuffers.size(), 1u);
+    ASSERT_EQ(vs.constantBuffers[0].variables.size(), 2u);
+    EXPECT_EQ(vs.constantBuffers[0].variables[0].name, "qhglViewport");
+    EXPECT_EQ(vs.constantBuffers[0].variables[1].name, "qhglColorScale");
+    EXPECT_EQ(vs.constantBuffers[0].variables[1].startOffset, 16u);
+    ASSERT_EQ(vs.inputs.size(), 3u);
+    EXPECT_EQ(vs.inputs[1].semanticName, "COLOR");
+    struct {
+        const uint8_t* data;
+        size_t size;
+        const char* constant;
+        const char* output;
+    } pixel[] = {
+        {blobs::kBuiltin2DPixelShader0, blobs::kBuiltin2DPixelShader0Size, "vATest", "SV_Target"},
+        {blobs::kBuiltin2DPixelShader4, blobs::kBuiltin2DPixelShader4Size, "vATest", "SV_Target"},
+        {blobs::kBuiltin2DPixelShader6, blobs::kBuiltin2DPixelShader6Size, nullptr, "SV_Target"},
+        {blobs::kBuiltin2DPixelShader7, blobs::kBuiltin2DPixelShader7Size, nullptr, "SV_Depth"},
+        {blobs::kBuiltin2DPixelShader8, blobs::kBuiltin2DPixelShader8Size, nullptr, "SV_Depth"},
+        {blobs::kBuiltin2DPixelShader9, blobs::kBuiltin2DPixelShader9Size, "gamma", "SV_Target"},
+    };
+    for (const auto& p : pixel) {
+        plat::sbc::S_SHADER_INTERFACE s;
+        ASSERT_TRUE(plat::sbc::ReadContainer(p.data, p.size, s));
+        EXPECT_EQ(s.programType, uint32_t(plat::sbc::E_PROGRAM_PIXEL));
+        ASSERT_EQ(s.outputs.size(), 1u);
+        EXPECT_EQ(s.outputs[0].semanticName, p.output);
+        EXPECT_EQ(s.inputs.size(), 3u); // the vertex program's outputs
+        if (p.constant) {
+            ASSERT_EQ(s.constantBuffers.size(), 1u);
+            EXPECT_EQ(s.constantBuffers[0].variables[0].name, p.constant);
+        } else {
+            EXPECT_TRUE(s.constantBuffers.empty());
+        }
+    }
+}
+
+} // namespace
+} // namespace qhgl::test
