@@ -15,7 +15,14 @@
 namespace wexo {
 
 class CTaskScheduler;
+struct S_TASK_SCHEDULER_START;
 class CObjectDatabase;
+
+// The running main loop: frames run while `running` is not 0; the application clears it to end the loop.
+struct S_MAIN_LOOP_RECORD {
+    std::atomic<std::uint64_t> frame{0};
+    std::atomic<std::uint64_t> running{0};
+};
 struct S_OBJECT_DEFINITION;
 class IResourceInformationSectionDataAnalyzer;
 class CCustomDecompressInputStreamBase;
@@ -188,6 +195,16 @@ public:
 
     std::vector<S_DATABASE_LAYER> m_databaseLayers;
 
+    // --- Main loop ---------------------------------------------------------------------------------------
+    // Finds the named task-graph and render-graph objects, starts the task scheduler from `start` (defaults
+    // when null), builds both graphs and runs frames (task graph, then render graph in its order) until the
+    // main-loop record's running word is cleared or the engine shuts down. Low byte 0 when a graph is
+    // missing or fails to build; the number of frames run above it.
+    ResultWord RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t renderGraphHash,
+                           const S_TASK_SCHEDULER_START* start, std::uint64_t optionC = 0, std::uint64_t optionD = 0,
+                           std::uint64_t optionE = 0, std::uint64_t optionF = 0);
+    S_MAIN_LOOP_RECORD* GetMainLoop() const { return m_mainLoop.load(std::memory_order_acquire); }
+
     // --- Resources ---------------------------------------------------------------------------------------
     ResultWord BeginResourceInformation(std::uint32_t slots, IResourceInformationSectionDataAnalyzer* analyzer,
                                         const std::int32_t* alternativeOpen, std::uint64_t parameter);
@@ -218,6 +235,7 @@ private:
     void RegisterBuiltLayers(CWorkerContext* context);
     void ReleaseLayer(CWorkerContext* context, CObject* database);
     std::atomic<CObject*> m_renderRoot{nullptr};
+    std::atomic<S_MAIN_LOOP_RECORD*> m_mainLoop{nullptr};
     std::uint32_t m_frameNumber = 0;
     struct S_TYPE_TABLE;
     struct S_NAME_INDEX;

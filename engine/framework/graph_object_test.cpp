@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "engine/framework/engine.h"
@@ -32,10 +33,15 @@ public:
             *failed = m_tag == 99;
             return MakeResult(++m_prepares >= 2); // ready on the second call
         }
-        void Execute(CWorkerContext*, CEngine*) override
+        void Execute(CWorkerContext*, CEngine* engine) override
         {
             std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             m_owner->m_log.push_back(m_tag);
+            // Ends a running main loop once enough nodes ran.
+            if (m_owner->m_stopAfter != 0 && m_owner->m_log.size() >= m_owner->m_stopAfter &&
+                engine->GetMainLoop() != nullptr) {
+                engine->GetMainLoop()->running.store(0);
+            }
         }
         CStepNodeTypeInfo* m_owner;
         std::uint32_t m_tag;
@@ -58,6 +64,7 @@ public:
     }
     std::mutex m_mutex;
     std::vector<std::uint32_t> m_log;
+    std::size_t m_stopAfter = 0;
     int m_live = 0;
 };
 
@@ -190,6 +197,31 @@ TEST_F(GraphFixture, RenderGraphOrdersDepthFirstFromTheRoot)
     EXPECT_EQ(m_steps.m_log, (std::vector<std::uint32_t>{1, 2, 3, 4}));
     CRenderGraph::ResetDevice(contents, &m_engine);
     graph->Release(nullptr, &m_engine);
+}
+
+TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared)
+{
+    constexpr std::uint32_t kTaskName = 0xBD13A52Eu;
+    constexpr std::uint32_t kRenderName = 0x024496EEu;
+    EXPECT_FALSE(IsSuccess(m_engine.RunMainLoop(kTaskName, kRenderName, nullptr))) << "graphs not named yet";
+    for (auto [kind, file, name] : {std::tuple{&m_taskGraph, 0x100u, kTaskName}, std::tuple{&m_renderGraph, 0x200u, kRenderName}}) {
+        const std::uint32_t property = kind == &m_taskGraph ? kTaskGraphFileResourceHashProperty
+                                                            : kRenderGraphFileResourceHashProperty;
+        const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), property, nullptr, 0, &file};
+        const CParameterList list{1, &record};
+        CObject* graph = m_engine.CreateObject(nullptr, kind, &list);
+        ASSERT_NE(graph, nullptr);
+        ASSERT_NE(m_engine.AcquireObjectFromRoot(nullptr, graph, nullptr, name), nullptr);
+        graph->Release(nullptr, &m_engine);
+    }
+    m_steps.m_stopAfter = 3 * 8; // three frames of four task nodes and four render nodes
+    const S_TASK_SCHEDULER_START start{2, 0x40000};
+    const ResultWord result = m_engine.RunMainLoop(kTaskName, kRenderName, &start);
+    ASSERT_TRUE(IsSuccess(result));
+    EXPECT_EQ(GetResultValue(result), 3u);
+    EXPECT_EQ(m_steps.m_log.size(), 24u);
+    EXPECT_EQ(m_engine.GetMainLoop(), nullptr);
+    EXPECT_EQ(m_engine.m_taskScheduler, nullptr) << "workers stopped and joined";
 }
 
 TEST_F(GraphFixture, FailedBuildsCompleteWithoutContents)
