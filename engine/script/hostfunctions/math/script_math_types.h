@@ -33,6 +33,22 @@ enum ScalarBasicOperationTypeId : int32_t {
     SCALAR_REVERSE_DIV = 5, // s / A
 };
 
+// How VectorScaleFloat and VectorScaleAddFloat apply the factor s of each element (A, B the vector or
+// matrix sources).
+enum ScaleOperationTypeId : int32_t {
+    SCALE_ALL = 0,        // four lanes
+    SCALE_XYZ = 1,        // x, y, z; w from A
+    SCALE_W = 2,          // w only
+    SCALE_MATRIX = 3,     // sixteen lanes
+    SCALE_DIVIDE = 4,     // by 1 / s
+    SCALE_DIVIDE_XYZ = 5, // x, y, z by 1 / s
+    SCALE_DIVIDE_W = 6,   // w divided by s
+    SCALE_DIVIDE_MATRIX = 7,
+};
+
+// 0 selects the three-lane dot product; every other value the four-lane one.
+enum DotTypeId : int32_t { DOT_XYZ = 0, DOT_XYZW = 1 };
+
 // Only hold is acted on; any other value leaves the curve without a value outside its keys.
 enum FCurveExtrapolationId : int32_t { FCURVE_EXTRAPOLATION_HOLD = 1 };
 

@@ -4,6 +4,7 @@
 #include "engine/script/hostfunctions/math/math_host_functions.h"
 #include "engine/script/hostfunctions/math/math_util.h"
 #include "engine/script/hostfunctions/math/script_math_rules.h"
+#include "engine/script/hostfunctions/math/script_math_types.h"
 
 #include <cmath>
 #include <cstring>
@@ -339,27 +340,27 @@ namespace {
 // One element of a scale operation over `lanes` floats (4 for vectors, 16 for matrices); b is null for
 // the plain scale, and then the added term is left out.
 void ScaleElement(uint32_t operation, float* d, const float* a, const float* b, float s) {
-    const bool matrix = operation == 3 || operation == 7;
+    const bool matrix = operation == enum_::SCALE_MATRIX || operation == enum_::SCALE_DIVIDE_MATRIX;
     const int lanes = matrix ? 16 : 4;
     auto add = [b](int k) { return b != nullptr ? b[k] : 0.0f; };
     switch (operation) {
-    case 0:
-    case 3:
+    case enum_::SCALE_ALL:
+    case enum_::SCALE_MATRIX:
         for (int k = 0; k < lanes; ++k) {
             d[k] = b != nullptr ? a[k] + b[k] * s : a[k] * s;
         }
         break;
-    case 1:
+    case enum_::SCALE_XYZ:
         for (int k = 0; k < 3; ++k) {
             d[k] = b != nullptr ? a[k] + b[k] * s : a[k] * s;
         }
         d[3] = a[3];
         break;
-    case 2:
+    case enum_::SCALE_W:
         d[3] = a[3] * s + add(3);
         break;
-    case 4:
-    case 7:
+    case enum_::SCALE_DIVIDE:
+    case enum_::SCALE_DIVIDE_MATRIX:
         if (IsZeroDivisor(s)) {
             for (int k = 0; k < lanes; ++k) {
                 d[k] = b != nullptr ? a[k] : 0.0f;
@@ -371,7 +372,7 @@ void ScaleElement(uint32_t operation, float* d, const float* a, const float* b, 
             }
         }
         break;
-    case 5:
+    case enum_::SCALE_DIVIDE_XYZ:
         if (IsZeroDivisor(s)) {
             for (int k = 0; k < 3; ++k) {
                 d[k] = b != nullptr ? a[k] : 0.0f;
@@ -384,7 +385,7 @@ void ScaleElement(uint32_t operation, float* d, const float* a, const float* b, 
             d[3] = a[3];
         }
         break;
-    case 6:
+    case enum_::SCALE_DIVIDE_W:
         d[3] = IsZeroDivisor(s) ? add(3) : a[3] / s + add(3);
         break;
     default:
@@ -407,7 +408,7 @@ uint16_t ScaleByArray(zop::CHostCallContext* context, bool withAddend) {
     const int64_t ta = call.StrideAt(operationSlot + 1);
     const int64_t ts = call.StrideAt(operationSlot + 2);
     const int64_t tb = withAddend ? call.StrideAt(operationSlot + 3) : 1;
-    const bool matrix = operation == 3 || operation == 7;
+    const bool matrix = operation == enum_::SCALE_MATRIX || operation == enum_::SCALE_DIVIDE_MATRIX;
     // Matrix operations step whole matrices; their strides count matrices.
     const int64_t lanes = matrix ? 16 : 4;
     auto elements = [&](int slot, int64_t stride) {
@@ -454,7 +455,7 @@ uint16_t VectorDot(zop::CHostCallContext* context) {
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 a = as[i * ta], b = bs[i * tb];
         float v = (a.x * b.x + a.y * b.y) + a.z * b.z;
-        if (type != 0) {
+        if (type != enum_::DOT_XYZ) {
             v = v + a.w * b.w;
         }
         call.PushDecimal(v);
