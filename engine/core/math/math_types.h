@@ -25,9 +25,21 @@ struct alignas(16) S_VECTOR4 {
     float z;
     float w;
 
-    // Lane access by index (0 = x ... 3 = w); the four lanes are contiguous floats.
-    float& operator[](int lane) { return (&x)[lane]; }
-    float operator[](int lane) const { return (&x)[lane]; }
+    // Lane access by index (0 = x ... 3 = w). Chosen member by member: stepping a pointer from x to the
+    // other lanes is not defined for separate members, and constant indexes fold to the member anyway.
+    float& operator[](int lane) {
+        switch (lane) {
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
+        default:
+            return w;
+        }
+    }
+    float operator[](int lane) const { return const_cast<S_VECTOR4&>(*this)[lane]; }
 };
 
 // Quaternions are stored (x, y, z, w) in the same 16 bytes as a vector.
