@@ -131,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, DeviceFaultTest,
                                            S_FAULT_CASE{"CreateVertexShader", 1}, S_FAULT_CASE{"CreateBuffer", 1},
                                            S_FAULT_CASE{"CreatePixelShader", 4}, S_FAULT_CASE{"CreateSamplerState", 1},
                                            S_FAULT_CASE{"CreateQuery", 13}, S_FAULT_CASE{"CreateDeferredContext", 1},
-                                           S_FAULT_CASE{"CreateBuffer", 8}));
+                                           S_FAULT_CASE{"CreateBuffer", 8}),
+                         [](const ::testing::TestParamInfo<S_FAULT_CASE>& info) {
+                             return std::string(info.param.call) + "_" + std::to_string(info.param.nth);
+                         });
 
 TEST_F(DeviceTest, ReleaseQueueGrowsByRoundedShortfallAndFlushesInOrder) {
     ASSERT_TRUE(Start());
