@@ -73,8 +73,8 @@ void CurvePoint(const S_VECTOR4* c, int64_t m, float t, S_VECTOR4* position, S_V
 
 // Samples the curve at the parameters into frames whose x axis follows the tangent, each turned by the
 // shortest arc from the previous tangent; the frames must be visited in order.
-void SampleFrames(const S_VECTOR4* c, int64_t m, const float* parameters, int64_t count, const S_MATRIX& initial,
-                  S_MATRIX* out) {
+void SampleFrames(const S_VECTOR4* c, int64_t m, const float* parameters, int64_t count,
+                  const S_MATRIX& initial, S_MATRIX* out) {
     S_QUATERNION q;
     qhgl::QuaternionFromMatrix(&q, &initial);
     const S_VECTOR4& axis = initial.r[0];

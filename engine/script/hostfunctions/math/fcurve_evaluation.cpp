@@ -23,7 +23,8 @@ bool ReadKey(const S_FCURVE_VIEW& curve, int32_t index, S_KEY* out) {
     return ListMembers(curve.m_members[Curve::kFirstKey + index], members, Key::kMemberCount, &count) &&
            count == Key::kMemberCount && members[Key::kKind].ReadInteger(&out->m_kind) &&
            members[Key::kOutOffset].ReadDecimal(&out->m_outOffset) &&
-           members[Key::kInOffset].ReadDecimal(&out->m_inOffset) && members[Key::kValue].ReadDecimal(&out->m_value);
+           members[Key::kInOffset].ReadDecimal(&out->m_inOffset) &&
+           members[Key::kValue].ReadDecimal(&out->m_value);
 }
 
 bool ReadTime(const S_FCURVE_VIEW& curve, int32_t index, float* out) {
@@ -42,12 +43,14 @@ float Bound(const S_FCURVE_VIEW& curve, float v) {
 
 bool ReadFCurve(const zop::S_HANDLE& reference, S_FCURVE_VIEW* out) {
     uint16_t count = 0;
-    if (!ListMembers(reference, out->m_members, Curve::kMemberCount, &count) || count != Curve::kMemberCount) {
+    if (!ListMembers(reference, out->m_members, Curve::kMemberCount, &count) ||
+        count != Curve::kMemberCount) {
         return false;
     }
     // More than 16 keys would address members beyond the structure.
     return out->m_members[Curve::kKeyCount].ReadInteger(&out->m_keyCount) && out->m_keyCount >= 0 &&
-           out->m_keyCount <= Curve::kMaxKeys && out->m_members[Curve::kLowerBound].ReadDecimal(&out->m_lower) &&
+           out->m_keyCount <= Curve::kMaxKeys &&
+           out->m_members[Curve::kLowerBound].ReadDecimal(&out->m_lower) &&
            out->m_members[Curve::kUpperBound].ReadDecimal(&out->m_upper) &&
            out->m_members[Curve::kKeyTimes].AsArray(&out->m_times);
 }
@@ -70,8 +73,8 @@ E_FCURVE_RESULT EvaluateFCurve(const S_FCURVE_VIEW& curve, float t, float* out) 
     if (i > 0 && i < n) {
         S_KEY left, right;
         float leftTime = 0.0f, rightTime = 0.0f;
-        if (!ReadKey(curve, i - 1, &left) || !ReadKey(curve, i, &right) || !ReadTime(curve, i - 1, &leftTime) ||
-            !ReadTime(curve, i, &rightTime)) {
+        if (!ReadKey(curve, i - 1, &left) || !ReadKey(curve, i, &right) ||
+            !ReadTime(curve, i - 1, &leftTime) || !ReadTime(curve, i, &rightTime)) {
             return FCURVE_BAD_DATA;
         }
         const int32_t kind = right.m_kind != 0 ? right.m_kind : left.m_kind;

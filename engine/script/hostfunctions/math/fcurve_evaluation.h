@@ -2,8 +2,8 @@
 // host functions that evaluate them.
 #pragma once
 
-#include "engine/script/vm/cell.h"
 #include "engine/script/hostfunctions/math/script_math_types.h"
+#include "engine/script/vm/cell.h"
 
 #include <cstdint>
 

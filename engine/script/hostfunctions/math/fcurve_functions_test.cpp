@@ -23,7 +23,8 @@ TEST(FloatFCurve, EvaluatesSegmentsAndEnds) {
     const uint16_t empty = h.Curve({}, 1, 0.25f, 0.0f, 1.0f);
     const uint16_t emptyHigh = h.Curve({}, 0, 3.0f, -5.0f, 2.0f);
     // Keys at 0, 1, 2, 3: linear, Bezier with offsets, then constant.
-    const uint16_t curve = h.Curve({{0, 1, 2}, {1, 3, 2, 1.0f, 0.0f}, {2, 5, 3, 0.0f, -1.0f}, {3, 9, 1}}, 1, 0, -100, 100);
+    const uint16_t curve =
+        h.Curve({{0, 1, 2}, {1, 3, 2, 1.0f, 0.0f}, {2, 5, 3, 0.0f, -1.0f}, {3, 9, 1}}, 1, 0, -100, 100);
     const float u = 0.25f, w = 0.75f;
     struct {
         uint16_t curve;
@@ -31,15 +32,15 @@ TEST(FloatFCurve, EvaluatesSegmentsAndEnds) {
         float expected;
     } cases[] = {
         {empty, -4.0f, 0.25f},
-        {emptyHigh, 0.0f, 2.0f},         // the empty value is bounded too
-        {curve, -1.0f, 1.0f},            // before the first key: hold key 0
-        {curve, 0.0f, 1.0f},             // at key 0: the range case
-        {curve, 0.5f, 2.0f},             // linear midpoint
-        {curve, 1.0f, 3.0f},             // at key 1: segment 0..1 with u = 1
+        {emptyHigh, 0.0f, 2.0f}, // the empty value is bounded too
+        {curve, -1.0f, 1.0f},    // before the first key: hold key 0
+        {curve, 0.0f, 1.0f},     // at key 0: the range case
+        {curve, 0.5f, 2.0f},     // linear midpoint
+        {curve, 1.0f, 3.0f},     // at key 1: segment 0..1 with u = 1
         {curve, 1.25f, w * w * w * 3 + 3 * u * w * w * 4 + 3 * u * u * w * 4 + u * u * u * 5},
-        {curve, 2.5f, 5.0f},             // constant segment: the left key's value
-        {curve, 3.0f, 5.0f},             // at the last key a constant segment still gives the left value
-        {curve, 7.0f, 9.0f},             // after the last key: hold key 3
+        {curve, 2.5f, 5.0f}, // constant segment: the left key's value
+        {curve, 3.0f, 5.0f}, // at the last key a constant segment still gives the left value
+        {curve, 7.0f, 9.0f}, // after the last key: hold key 3
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(CurveAt(h, c.curve, c.t), c.expected, 1e-5f) << "t = " << c.t;

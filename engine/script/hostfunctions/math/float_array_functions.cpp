@@ -157,19 +157,39 @@ bool Composition(const CMathCall& call, int slot, S_ARRAY_COMPOSITION* out) {
 
 } // namespace
 
-uint16_t AbsFArray(zop::CHostCallContext* context) { return DecimalMap(context, [](float x) { return std::fabs(x); }); }
-uint16_t ArccosV(zop::CHostCallContext* context) { return ComponentMap(context, [](float x) { return std::acos(x); }); }
-uint16_t ArcsinV(zop::CHostCallContext* context) { return ComponentMap(context, [](float x) { return std::asin(x); }); }
-uint16_t ArctanV(zop::CHostCallContext* context) { return ComponentMap(context, [](float x) { return std::atan(x); }); }
-uint16_t CosV(zop::CHostCallContext* context) { return ComponentMap(context, [](float x) { return qhgl::ScalarCos(x); }); }
-uint16_t SinV(zop::CHostCallContext* context) { return ComponentMap(context, [](float x) { return qhgl::ScalarSin(x); }); }
-uint16_t TanV(zop::CHostCallContext* context) { return ComponentMap(context, [](float x) { return std::tan(x); }); }
-uint16_t SqrtV(zop::CHostCallContext* context) { return ComponentMap(context, [](float x) { return std::sqrt(x); }); }
+uint16_t AbsFArray(zop::CHostCallContext* context) {
+    return DecimalMap(context, [](float x) { return std::fabs(x); });
+}
+uint16_t ArccosV(zop::CHostCallContext* context) {
+    return ComponentMap(context, [](float x) { return std::acos(x); });
+}
+uint16_t ArcsinV(zop::CHostCallContext* context) {
+    return ComponentMap(context, [](float x) { return std::asin(x); });
+}
+uint16_t ArctanV(zop::CHostCallContext* context) {
+    return ComponentMap(context, [](float x) { return std::atan(x); });
+}
+uint16_t CosV(zop::CHostCallContext* context) {
+    return ComponentMap(context, [](float x) { return qhgl::ScalarCos(x); });
+}
+uint16_t SinV(zop::CHostCallContext* context) {
+    return ComponentMap(context, [](float x) { return qhgl::ScalarSin(x); });
+}
+uint16_t TanV(zop::CHostCallContext* context) {
+    return ComponentMap(context, [](float x) { return std::tan(x); });
+}
+uint16_t SqrtV(zop::CHostCallContext* context) {
+    return ComponentMap(context, [](float x) { return std::sqrt(x); });
+}
 uint16_t RecipSqrtV(zop::CHostCallContext* context) {
     return ComponentMap(context, [](float x) { return 1.0f / std::sqrt(x); });
 }
-uint16_t ColorHSVToRGB(zop::CHostCallContext* context) { return VectorMap(context, HsvToRgb); }
-uint16_t ColorRGBToHSV(zop::CHostCallContext* context) { return VectorMap(context, RgbToHsv); }
+uint16_t ColorHSVToRGB(zop::CHostCallContext* context) {
+    return VectorMap(context, HsvToRgb);
+}
+uint16_t ColorRGBToHSV(zop::CHostCallContext* context) {
+    return VectorMap(context, RgbToHsv);
+}
 
 uint16_t Arctan2V(zop::CHostCallContext* context) {
     CMathCall call(context);

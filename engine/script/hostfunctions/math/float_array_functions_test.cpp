@@ -86,8 +86,8 @@ TEST(FloatArrays, SelectorsAndDivision) {
         float s;
         float expected[2];
     } scalar[] = {
-        {0, 2, {3, 4}},   {1, 2, {-1, 0}},   {2, 2, {2, 4}},   {3, 2, {0.5f, 1}},
-        {3, -0.25f, {0, 0}}, {4, 2, {1, 0}}, {5, 2, {2, 1}},  {6, 2, {9, 9}},
+        {0, 2, {3, 4}},      {1, 2, {-1, 0}}, {2, 2, {2, 4}}, {3, 2, {0.5f, 1}},
+        {3, -0.25f, {0, 0}}, {4, 2, {1, 0}},  {5, 2, {2, 1}}, {6, 2, {9, 9}},
     };
     for (const auto& c : scalar) {
         const int32_t out = h.Decimals({9, 9});
@@ -201,7 +201,8 @@ TEST(FloatArrays, ScriptArrayCompositions) {
 
     ASSERT_TRUE(h.Call(&IntegerSetElements, {R(integers), I(4), D(5), I(6)}));
     EXPECT_EQ(h.Var(integers + 3).AsInteger(), 4);
-    EXPECT_EQ(h.Var(integers + 4).AsInteger(), 0); // a decimal is skipped; every call starts from the initial values
+    EXPECT_EQ(h.Var(integers + 4).AsInteger(),
+              0); // a decimal is skipped; every call starts from the initial values
     EXPECT_EQ(h.Var(integers + 5).AsInteger(), 6);
     EXPECT_FALSE(h.Call(&IntegerSetElements, {R(integers), I(4)}));
 
@@ -226,7 +227,8 @@ TEST(FloatArrays, ScriptArrayCompositions) {
 
 TEST(Bezier, FixedDegrees) {
     CMathHarness h;
-    const int32_t p0 = h.Vectors({{0, 0, 0, 0}}), p1 = h.Vectors({{1, 2, 0, 1}}), p2 = h.Vectors({{2, 0, 0, 0}});
+    const int32_t p0 = h.Vectors({{0, 0, 0, 0}}), p1 = h.Vectors({{1, 2, 0, 1}}),
+                  p2 = h.Vectors({{2, 0, 0, 0}});
     const int32_t p3 = h.Vectors({{3, 1, 0, 0}}), p4 = h.Vectors({{4, 4, 4, 4}});
     const int32_t t = h.Decimals({0.5f, -1, 1.2f});
     const int32_t d = h.Vectors(std::vector<S_VECTOR4>(3, S_VECTOR4{}));
@@ -234,10 +236,11 @@ TEST(Bezier, FixedDegrees) {
     EXPECT_TRUE(VectorNear(h.V(d)[0], {1, 1, 0, 0.5f}, 1e-6f));
     EXPECT_TRUE(VectorNear(h.V(d)[1], {0, 0, 0, 0}, 0));
     EXPECT_TRUE(VectorNear(h.V(d)[2], {2, 0, 0, 0}, 0));
-    ASSERT_TRUE(h.Call(&Bezier3LikeCustomCurve, {I(1), I(d), I(0), I(t), I(0), I(p0), I(0), I(p1), I(0), I(p2), I(0)}));
+    ASSERT_TRUE(h.Call(&Bezier3LikeCustomCurve,
+                       {I(1), I(d), I(0), I(t), I(0), I(p0), I(0), I(p1), I(0), I(p2), I(0)}));
     EXPECT_TRUE(VectorNear(h.V(d)[0], {1, 2, 0, 1}, 1e-6f)); // passes through P1 at t = 0.5
-    ASSERT_TRUE(h.Call(&Bezier5, {I(3), I(d), I(0), I(t), I(0), I(p0), I(0), I(p1), I(0), I(p2), I(0), I(p3), I(0),
-                                  I(p4), I(0)}));
+    ASSERT_TRUE(h.Call(&Bezier5, {I(3), I(d), I(0), I(t), I(0), I(p0), I(0), I(p1), I(0), I(p2), I(0), I(p3),
+                                  I(0), I(p4), I(0)}));
     EXPECT_TRUE(VectorNear(h.V(d)[2], {4, 4, 4, 4}, 0)); // exactly P4
     EXPECT_TRUE(VectorNear(h.V(d)[1], {0, 0, 0, 0}, 0));
     const float w[5] = {1.0f / 16, 4.0f / 16, 6.0f / 16, 4.0f / 16, 1.0f / 16};
@@ -255,8 +258,9 @@ TEST(Bezier, ConstantSpeed) {
     const int32_t orientations = h.Vectors(std::vector<S_VECTOR4>(3, S_VECTOR4{}));
     const uint64_t used = h.Arena()->m_used;
     auto run = [&](float length, float weight) {
-        return h.Call(&ConstantSpeedBezier, {I(3), I(positions), I(0), I(orientations), I(0), I(t), I(0), I(3),
-                                             I(control), I(0), I(initial), I(0), I(unused), I(0), D(length), D(weight)});
+        return h.Call(&ConstantSpeedBezier,
+                      {I(3), I(positions), I(0), I(orientations), I(0), I(t), I(0), I(3), I(control), I(0),
+                       I(initial), I(0), I(unused), I(0), D(length), D(weight)});
     };
     ASSERT_TRUE(run(0, 0));
     EXPECT_NEAR(h.V(positions)[0].x, 0.0f, 1e-5f);
@@ -273,8 +277,9 @@ TEST(Bezier, ConstantSpeed) {
     ASSERT_TRUE(run(5, 1));
     EXPECT_NEAR(h.V(positions)[2].x, 4.927347f, 1e-4f);
     // A single control point has no tangent: a script error.
-    EXPECT_FALSE(h.Call(&ConstantSpeedBezier, {I(1), I(positions), I(0), I(orientations), I(0), I(t), I(0), I(1),
-                                               I(control), I(0), I(initial), I(0), I(unused), I(0), D(0), D(0)}));
+    EXPECT_FALSE(
+        h.Call(&ConstantSpeedBezier, {I(1), I(positions), I(0), I(orientations), I(0), I(t), I(0), I(1),
+                                      I(control), I(0), I(initial), I(0), I(unused), I(0), D(0), D(0)}));
     EXPECT_EQ(h.Status(), 3u);
 }
 

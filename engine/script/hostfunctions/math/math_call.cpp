@@ -80,7 +80,9 @@ float CMathCall::Number(int k, float fallback) const {
     return fallback;
 }
 
-bool CMathCall::Handle(int k, zop::S_HANDLE* out) const { return Slot(k).ReadHandle(out, m_context); }
+bool CMathCall::Handle(int k, zop::S_HANDLE* out) const {
+    return Slot(k).ReadHandle(out, m_context);
+}
 
 int32_t CMathCall::StrideAt(int position) const {
     int32_t stride = 1;
@@ -108,7 +110,8 @@ void* CMathCall::Array(int k, int64_t unitBytes, int64_t count, int64_t stepByte
         return static_cast<uint8_t*>(array->m_data);
     }
     // Vector and matrix views need their lanes on a 16-byte boundary, decimals on a 4-byte one.
-    const uintptr_t address = reinterpret_cast<uintptr_t>(array->m_data) + static_cast<uint64_t>(start) * unitBytes;
+    const uintptr_t address =
+        reinterpret_cast<uintptr_t>(array->m_data) + static_cast<uint64_t>(start) * unitBytes;
     const uintptr_t needed = unitBytes >= kVectorBytes ? 16 : 4;
     if (address % needed != 0) {
         m_ok = false;
@@ -117,7 +120,8 @@ void* CMathCall::Array(int k, int64_t unitBytes, int64_t count, int64_t stepByte
     const int64_t first = static_cast<int64_t>(start) * unitBytes;
     const int64_t last = count - 1;
     const int64_t magnitude = stepBytes < 0 ? -stepBytes : stepBytes;
-    if (magnitude != 0 && last > 0 && (last >= kReachLimit || magnitude >= kReachLimit || last > kReachLimit / magnitude)) {
+    if (magnitude != 0 && last > 0 &&
+        (last >= kReachLimit || magnitude >= kReachLimit || last > kReachLimit / magnitude)) {
         m_ok = false;
         return nullptr;
     }
@@ -183,7 +187,9 @@ qhgl::S_VECTOR4* CMathCall::PushNewVectors(int64_t n) {
     return static_cast<qhgl::S_VECTOR4*>(PushNew(SCRIPT_ARRAY_VECTOR, n < 0 ? 0 : n));
 }
 
-float* CMathCall::PushNewDecimals(int64_t n) { return static_cast<float*>(PushNew(SCRIPT_ARRAY_DECIMAL, n < 0 ? 0 : n)); }
+float* CMathCall::PushNewDecimals(int64_t n) {
+    return static_cast<float*>(PushNew(SCRIPT_ARRAY_DECIMAL, n < 0 ? 0 : n));
+}
 
 qhgl::S_MATRIX* CMathCall::PushNewMatrices(int64_t n) {
     return static_cast<qhgl::S_MATRIX*>(PushNew(SCRIPT_ARRAY_VECTOR, n < 0 ? 0 : 4 * n));
@@ -204,9 +210,15 @@ uint16_t CMathCall::RaiseError(const char* message) const {
     return 0;
 }
 
-bool CMathCall::PushInteger(int32_t value) const { return m_context->PushInteger(value); }
-bool CMathCall::PushDecimal(float value) const { return m_context->PushDecimal(value); }
-bool CMathCall::PushBoolean(bool value) const { return m_context->PushBoolean(value); }
+bool CMathCall::PushInteger(int32_t value) const {
+    return m_context->PushInteger(value);
+}
+bool CMathCall::PushDecimal(float value) const {
+    return m_context->PushDecimal(value);
+}
+bool CMathCall::PushBoolean(bool value) const {
+    return m_context->PushBoolean(value);
+}
 
 bool ReadArrayComposition(const zop::S_HANDLE& reference, S_ARRAY_COMPOSITION* out) {
     zop::S_HANDLE members[2];

@@ -27,7 +27,9 @@ void Parameters(CCodeBuilder& c, std::initializer_list<zop::S_CELL> cells) {
     }
     c.Op(OP::ASSIGN_N).U16(static_cast<uint16_t>(cells.size()));
 }
-void Param(CCodeBuilder& c, uint16_t k) { c.Op(OP::PUSH_BLOCK).U16(1).U16(k); }
+void Param(CCodeBuilder& c, uint16_t k) {
+    c.Op(OP::PUSH_BLOCK).U16(1).U16(k);
+}
 
 // Abs(x) -> wexo::math::AbsF(x); Double(a) -> wexo::math::VectorScale(2, a, 0, a, 0, 2.0).
 std::vector<uint8_t> Module() {

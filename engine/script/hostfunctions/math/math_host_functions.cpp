@@ -9,11 +9,12 @@ namespace {
 
 template <uint32_t TypeHash>
 S_HOST_FUNCTION_ENTRY Entry(const char* name, const char* signature, zop::HostFunction body) {
-    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body, "");
+    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body,
+                                                          "");
     return S_HOST_FUNCTION_ENTRY{TypeHash, &info};
 }
 
-#define QH_ENTRY(Function, Signature)                                                                      \
+#define QH_ENTRY(Function, Signature)                                                                        \
     Entry<HostFunctionTypeHash("wexo::math::" #Function)>("wexo::math::" #Function, Signature, &Function)
 
 } // namespace

@@ -25,7 +25,8 @@ constexpr uint32_t ScriptNameHashContinue(uint32_t hash, const char* text) {
 // A host function is registered under the name hash of its type path: the category path, "::" and
 // the function's full name.
 constexpr uint32_t HostFunctionTypeHash(const char* fullName) {
-    return ScriptNameHashContinue(ScriptNameHashContinue(0, "TypeInfo::Object::Script::HostFunction::"), fullName);
+    return ScriptNameHashContinue(ScriptNameHashContinue(0, "TypeInfo::Object::Script::HostFunction::"),
+                                  fullName);
 }
 
 struct S_HOST_FUNCTION_ENTRY {

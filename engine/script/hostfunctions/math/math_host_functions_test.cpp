@@ -21,14 +21,16 @@ TEST(MathHostFunctions, RegistrationList) {
     std::set<uint32_t> hashes;
     std::set<std::string> names;
     for (size_t i = 0; i < count; ++i) {
-        const auto* info = static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
+        const auto* info =
+            static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
         ASSERT_NE(info, nullptr);
         const std::string name = info->m_name;
         EXPECT_EQ(name.rfind("wexo::math::", 0), 0u) << name;
         EXPECT_TRUE(names.insert(name).second) << name;
         EXPECT_TRUE(hashes.insert(entries[i].m_typeHash).second) << name;
         EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash) << name;
-        EXPECT_EQ(entries[i].m_typeHash, zop::HashName(("TypeInfo::Object::Script::HostFunction::" + name).c_str()));
+        EXPECT_EQ(entries[i].m_typeHash,
+                  zop::HashName(("TypeInfo::Object::Script::HostFunction::" + name).c_str()));
         EXPECT_EQ(info->m_nameHash, zop::HashName(name.c_str())) << name;
         EXPECT_STREQ(info->GetKindName(), name.c_str());
         EXPECT_NE(info->m_callback, nullptr) << name;
@@ -39,7 +41,8 @@ TEST(MathHostFunctions, RegistrationList) {
     // A few registered texts exactly as scripts see them.
     const auto find = [&](const char* name) -> const internal::CScriptHostFunctionDefinitionTypeInfo* {
         for (size_t i = 0; i < count; ++i) {
-            const auto* info = static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
+            const auto* info =
+                static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
             if (std::string(info->m_name) == name) {
                 return info;
             }

@@ -27,10 +27,18 @@ struct S_ARG {
     int32_t m_integer = 0;
     float m_decimal = 0.0f;
 };
-inline S_ARG I(int32_t v) { return S_ARG{S_ARG::INTEGER, v, 0.0f}; }
-inline S_ARG D(float v) { return S_ARG{S_ARG::DECIMAL, 0, v}; }
-inline S_ARG B(bool v) { return S_ARG{S_ARG::BOOLEAN, v ? 1 : 0, 0.0f}; }
-inline S_ARG R(uint16_t variable) { return S_ARG{S_ARG::REFERENCE, variable, 0.0f}; }
+inline S_ARG I(int32_t v) {
+    return S_ARG{S_ARG::INTEGER, v, 0.0f};
+}
+inline S_ARG D(float v) {
+    return S_ARG{S_ARG::DECIMAL, 0, v};
+}
+inline S_ARG B(bool v) {
+    return S_ARG{S_ARG::BOOLEAN, v ? 1 : 0, 0.0f};
+}
+inline S_ARG R(uint16_t variable) {
+    return S_ARG{S_ARG::REFERENCE, variable, 0.0f};
+}
 
 // One key of a test curve.
 struct S_KEY_DESC {
@@ -43,13 +51,15 @@ struct S_KEY_DESC {
 
 class CMathHarness {
 public:
-    explicit CMathHarness(uint8_t slotCapacity = 48, uint64_t arenaBytes = 1u << 20) : m_arenaBytes(arenaBytes) {
+    explicit CMathHarness(uint8_t slotCapacity = 48, uint64_t arenaBytes = 1u << 20)
+        : m_arenaBytes(arenaBytes) {
         m_builtins = zop::CBuiltinTable::Create(&m_allocator);
         m_block = static_cast<uint8_t*>(std::aligned_alloc(64, arenaBytes));
         m_header = reinterpret_cast<S_SCRIPT_CALL_ARENA*>(m_block);
         std::memset(static_cast<void*>(m_header), 0, sizeof(*m_header));
         m_header->m_message = "";
-        m_arena = new (m_block + 128) CScriptCallArenaAllocator(nullptr, arenaBytes - 128, m_header, slotCapacity);
+        m_arena =
+            new (m_block + 128) CScriptCallArenaAllocator(nullptr, arenaBytes - 128, m_header, slotCapacity);
     }
     ~CMathHarness() {
         m_rig.reset();
@@ -64,23 +74,32 @@ public:
 
     // Arena arrays; the offset is what a script holds.
     int32_t Vectors(const std::vector<S_VECTOR4>& values) {
-        return Make(SCRIPT_ARRAY_VECTOR, static_cast<uint32_t>(values.size()), values.data(), values.size() * 16);
+        return Make(SCRIPT_ARRAY_VECTOR, static_cast<uint32_t>(values.size()), values.data(),
+                    values.size() * 16);
     }
     int32_t Decimals(const std::vector<float>& values) {
-        return Make(SCRIPT_ARRAY_DECIMAL, static_cast<uint32_t>(values.size()), values.data(), values.size() * 4);
+        return Make(SCRIPT_ARRAY_DECIMAL, static_cast<uint32_t>(values.size()), values.data(),
+                    values.size() * 4);
     }
     int32_t Matrices(const std::vector<S_MATRIX>& values) {
-        return Make(SCRIPT_ARRAY_VECTOR, static_cast<uint32_t>(values.size() * 4), values.data(), values.size() * 64);
+        return Make(SCRIPT_ARRAY_VECTOR, static_cast<uint32_t>(values.size() * 4), values.data(),
+                    values.size() * 64);
     }
     // A descriptor over memory the test owns (objects, parameters), not copied.
     int32_t External(void* data, uint32_t typeCode) {
         S_SCRIPT_ARRAY* array = MakeScriptArray(m_header, S_SCRIPT_ARRAY_REF{data, typeCode}, false);
         return array != nullptr ? static_cast<int32_t>(GetScriptArrayOffset(m_header, array)) : -1;
     }
-    S_VECTOR4* V(int32_t offset) { return static_cast<S_VECTOR4*>(ResolveScriptArray(m_header, offset)->m_data); }
+    S_VECTOR4* V(int32_t offset) {
+        return static_cast<S_VECTOR4*>(ResolveScriptArray(m_header, offset)->m_data);
+    }
     float* F(int32_t offset) { return static_cast<float*>(ResolveScriptArray(m_header, offset)->m_data); }
-    S_MATRIX* M(int32_t offset) { return static_cast<S_MATRIX*>(ResolveScriptArray(m_header, offset)->m_data); }
-    uint32_t Count(int32_t offset) { return ResolveScriptArray(m_header, offset)->m_typeCode & kScriptArrayCountMask; }
+    S_MATRIX* M(int32_t offset) {
+        return static_cast<S_MATRIX*>(ResolveScriptArray(m_header, offset)->m_data);
+    }
+    uint32_t Count(int32_t offset) {
+        return ResolveScriptArray(m_header, offset)->m_typeCode & kScriptArrayCountMask;
+    }
 
     // Module variables (kept for every later call of this harness); the index is the first cell's.
     uint16_t Variable(const std::vector<zop::S_CELL>& cells) {
@@ -90,44 +109,48 @@ public:
     }
     // A composition of an element count and an array (IntegerArray, BooleanArray, DecimalArray).
     uint16_t IntegerArray(const std::vector<int32_t>& values, int32_t count = -1) {
-        std::vector<zop::S_CELL> cells{zop::test::StructVar(static_cast<uint16_t>(2 + values.size())),
-                                       zop::test::IntegerVar(count < 0 ? static_cast<int32_t>(values.size()) : count),
-                                       zop::test::ArrayVar(static_cast<uint16_t>(values.size()))};
+        std::vector<zop::S_CELL> cells{
+            zop::test::StructVar(static_cast<uint16_t>(2 + values.size())),
+            zop::test::IntegerVar(count < 0 ? static_cast<int32_t>(values.size()) : count),
+            zop::test::ArrayVar(static_cast<uint16_t>(values.size()))};
         for (int32_t v : values) {
             cells.push_back(zop::test::IntegerVar(v));
         }
         return Variable(cells);
     }
     uint16_t BooleanArray(const std::vector<bool>& values, int32_t count = -1) {
-        std::vector<zop::S_CELL> cells{zop::test::StructVar(static_cast<uint16_t>(2 + values.size())),
-                                       zop::test::IntegerVar(count < 0 ? static_cast<int32_t>(values.size()) : count),
-                                       zop::test::ArrayVar(static_cast<uint16_t>(values.size()))};
+        std::vector<zop::S_CELL> cells{
+            zop::test::StructVar(static_cast<uint16_t>(2 + values.size())),
+            zop::test::IntegerVar(count < 0 ? static_cast<int32_t>(values.size()) : count),
+            zop::test::ArrayVar(static_cast<uint16_t>(values.size()))};
         for (bool v : values) {
             cells.push_back(zop::test::BooleanVar(v));
         }
         return Variable(cells);
     }
     // An FCurveStandard with room for all 16 keys.
-    uint16_t Curve(const std::vector<S_KEY_DESC>& keys, int32_t extrapolation, float empty, float lower, float upper,
-                   int32_t keyCount = -1) {
+    uint16_t Curve(const std::vector<S_KEY_DESC>& keys, int32_t extrapolation, float empty, float lower,
+                   float upper, int32_t keyCount = -1) {
         using zop::test::DecimalVar;
         using zop::test::IntegerVar;
-        std::vector<zop::S_CELL> cells{zop::test::StructVar(6 + 17 + 16 * 9),
-                                       IntegerVar(keyCount < 0 ? static_cast<int32_t>(keys.size()) : keyCount),
-                                       IntegerVar(extrapolation),
-                                       DecimalVar(empty),
-                                       DecimalVar(lower),
-                                       DecimalVar(upper),
-                                       IntegerVar(0),
-                                       zop::test::ArrayVar(16)};
+        std::vector<zop::S_CELL> cells{
+            zop::test::StructVar(6 + 17 + 16 * 9),
+            IntegerVar(keyCount < 0 ? static_cast<int32_t>(keys.size()) : keyCount),
+            IntegerVar(extrapolation),
+            DecimalVar(empty),
+            DecimalVar(lower),
+            DecimalVar(upper),
+            IntegerVar(0),
+            zop::test::ArrayVar(16)};
         for (size_t k = 0; k < 16; ++k) {
             cells.push_back(DecimalVar(k < keys.size() ? keys[k].m_time : 0.0f));
         }
         for (size_t k = 0; k < 16; ++k) {
             const S_KEY_DESC key = k < keys.size() ? keys[k] : S_KEY_DESC{0.0f, 0.0f, 0};
-            cells.insert(cells.end(), {zop::test::StructVar(8), IntegerVar(0), IntegerVar(key.m_kind), DecimalVar(0.0f),
-                                       DecimalVar(key.m_outOffset), DecimalVar(0.0f), DecimalVar(key.m_inOffset),
-                                       DecimalVar(key.m_value), DecimalVar(0.0f)});
+            cells.insert(cells.end(),
+                         {zop::test::StructVar(8), IntegerVar(0), IntegerVar(key.m_kind), DecimalVar(0.0f),
+                          DecimalVar(key.m_outOffset), DecimalVar(0.0f), DecimalVar(key.m_inOffset),
+                          DecimalVar(key.m_value), DecimalVar(0.0f)});
         }
         return Variable(cells);
     }
@@ -178,7 +201,8 @@ public:
 
 private:
     int32_t Make(uint32_t kind, uint32_t count, const void* data, size_t bytes) {
-        S_SCRIPT_ARRAY* array = MakeScriptArray(m_header, S_SCRIPT_ARRAY_REF{nullptr, MakeScriptArrayType(kind, count)}, true);
+        S_SCRIPT_ARRAY* array =
+            MakeScriptArray(m_header, S_SCRIPT_ARRAY_REF{nullptr, MakeScriptArrayType(kind, count)}, true);
         if (array == nullptr) {
             return -1;
         }

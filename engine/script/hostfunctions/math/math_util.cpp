@@ -18,9 +18,13 @@ constexpr float kLengthLow = 0.9988079f;
 constexpr float kLengthHigh = 1.0011921f;
 constexpr float kDotLimit = 0.0011920929f;
 
-float Dot3(const S_VECTOR4& a, const S_VECTOR4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot3(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-S_VECTOR4 Row(float x, float y, float z, float w) { return S_VECTOR4{x, y, z, w}; }
+S_VECTOR4 Row(float x, float y, float z, float w) {
+    return S_VECTOR4{x, y, z, w};
+}
 
 // Rows 0-2 with w 0 and the given row 3 with w 1.
 S_MATRIX WithTranslationRow(const S_MATRIX& m) {
@@ -41,8 +45,12 @@ uint32_t Bits(float value) {
     std::memcpy(&bits, &value, 4);
     return bits & 0x7FFFFFFFu;
 }
-bool IsInfinityBits(float value) { return Bits(value) == 0x7F800000u; }
-bool IsNaNBits(float value) { return Bits(value) > 0x7F800000u; }
+bool IsInfinityBits(float value) {
+    return Bits(value) == 0x7F800000u;
+}
+bool IsNaNBits(float value) {
+    return Bits(value) > 0x7F800000u;
+}
 
 // Normalises by the x, y, z length; zero gives zeros, an infinite squared length NaN.
 S_VECTOR4 NormalizeAxis(const S_VECTOR4& axis) {
@@ -84,7 +92,9 @@ uint32_t GetMinAbsIndex3(const S_VECTOR4& v) {
     return az > ay ? 1u : 2u;
 }
 
-bool IsWithinTolerance(float a, float b, float c) { return a >= b - c && a <= b + c; }
+bool IsWithinTolerance(float a, float b, float c) {
+    return a >= b - c && a <= b + c;
+}
 
 bool IsOrthonormal3x3(const S_MATRIX& m) {
     for (int i = 0; i < 3; ++i) {
@@ -191,8 +201,8 @@ S_MATRIX MakeScreenMatrix(float width, float height, float offsetX, float offset
     return m;
 }
 
-S_MATRIX MatrixFromQuaternionTranslationLerp(const S_QUATERNION& q0, const S_QUATERNION& q1, const S_VECTOR4& p0,
-                                             const S_VECTOR4& p1, float t) {
+S_MATRIX MatrixFromQuaternionTranslationLerp(const S_QUATERNION& q0, const S_QUATERNION& q1,
+                                             const S_VECTOR4& p0, const S_VECTOR4& p1, float t) {
     S_QUATERNION q;
     qhgl::QuaternionSlerp(&q, &q0, &q1, t);
     S_MATRIX m;
@@ -202,9 +212,9 @@ S_MATRIX MatrixFromQuaternionTranslationLerp(const S_QUATERNION& q0, const S_QUA
     return m;
 }
 
-S_MATRIX MatrixFromQuaternionTranslationScaleLerp(const S_VECTOR4& s0, const S_VECTOR4& s1, const S_QUATERNION& q0,
-                                                  const S_QUATERNION& q1, const S_VECTOR4& p0, const S_VECTOR4& p1,
-                                                  float t) {
+S_MATRIX MatrixFromQuaternionTranslationScaleLerp(const S_VECTOR4& s0, const S_VECTOR4& s1,
+                                                  const S_QUATERNION& q0, const S_QUATERNION& q1,
+                                                  const S_VECTOR4& p0, const S_VECTOR4& p1, float t) {
     S_MATRIX m = MatrixFromQuaternionTranslationLerp(q0, q1, p0, p1, t);
     const float u = 1.0f - t;
     const float scale[3] = {u * s0.x + t * s1.x, u * s0.y + t * s1.y, u * s0.z + t * s1.z};
@@ -248,7 +258,8 @@ S_QUATERNION NormalizeQuaternion(const S_QUATERNION& q) {
     return S_QUATERNION{q.x / length, q.y / length, q.z / length, q.w / length};
 }
 
-S_VECTOR4 CatmullRom4(const S_VECTOR4& p0, const S_VECTOR4& p1, const S_VECTOR4& p2, const S_VECTOR4& p3, float t) {
+S_VECTOR4 CatmullRom4(const S_VECTOR4& p0, const S_VECTOR4& p1, const S_VECTOR4& p2, const S_VECTOR4& p3,
+                      float t) {
     const float t2 = t * t, t3 = t2 * t;
     const float w0 = t2 - t3 / 2.0f - t / 2.0f;
     const float w1 = 1.5f * t3 - 2.5f * t2 + 1.0f;
@@ -261,7 +272,8 @@ S_VECTOR4 CatmullRom4(const S_VECTOR4& p0, const S_VECTOR4& p1, const S_VECTOR4&
     return out;
 }
 
-S_VECTOR4 Hermite4(const S_VECTOR4& p0, const S_VECTOR4& t0, const S_VECTOR4& p1, const S_VECTOR4& t1, float s) {
+S_VECTOR4 Hermite4(const S_VECTOR4& p0, const S_VECTOR4& t0, const S_VECTOR4& p1, const S_VECTOR4& t1,
+                   float s) {
     const float s2 = s * s, s3 = s2 * s;
     const float h0 = 2.0f * s3 - 3.0f * s2 + 1.0f;
     const float h1 = 3.0f * s2 - 2.0f * s3;
@@ -274,8 +286,8 @@ S_VECTOR4 Hermite4(const S_VECTOR4& p0, const S_VECTOR4& t0, const S_VECTOR4& p1
     return out;
 }
 
-bool IntersectPlaneSegment(const S_VECTOR4& plane, const S_VECTOR4& start, const S_VECTOR4& end, S_VECTOR4* point,
-                           float* parameter) {
+bool IntersectPlaneSegment(const S_VECTOR4& plane, const S_VECTOR4& start, const S_VECTOR4& end,
+                           S_VECTOR4* point, float* parameter) {
     const S_VECTOR4 d = Row(end.x - start.x, end.y - start.y, end.z - start.z, 0.0f);
     const float c = Dot3(plane, d);
     *parameter = c;
@@ -291,7 +303,9 @@ bool IntersectPlaneSegment(const S_VECTOR4& plane, const S_VECTOR4& start, const
 bool IsAllInfinity4(const S_VECTOR4& v) {
     return IsInfinityBits(v.x) && IsInfinityBits(v.y) && IsInfinityBits(v.z) && IsInfinityBits(v.w);
 }
-bool IsAllNaN4(const S_VECTOR4& v) { return IsNaNBits(v.x) && IsNaNBits(v.y) && IsNaNBits(v.z) && IsNaNBits(v.w); }
+bool IsAllNaN4(const S_VECTOR4& v) {
+    return IsNaNBits(v.x) && IsNaNBits(v.y) && IsNaNBits(v.z) && IsNaNBits(v.w);
+}
 bool IsAnyInfinity4(const S_VECTOR4& v) {
     return IsInfinityBits(v.x) || IsInfinityBits(v.y) || IsInfinityBits(v.z) || IsInfinityBits(v.w);
 }

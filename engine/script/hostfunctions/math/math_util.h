@@ -44,11 +44,11 @@ S_MATRIX MakeScreenMatrix(float width, float height, float offsetX, float offset
                           uint32_t flags);
 
 // Rotation of the interpolated quaternion with the linearly interpolated translation (and scale).
-S_MATRIX MatrixFromQuaternionTranslationLerp(const S_QUATERNION& q0, const S_QUATERNION& q1, const S_VECTOR4& p0,
-                                             const S_VECTOR4& p1, float t);
-S_MATRIX MatrixFromQuaternionTranslationScaleLerp(const S_VECTOR4& s0, const S_VECTOR4& s1, const S_QUATERNION& q0,
-                                                  const S_QUATERNION& q1, const S_VECTOR4& p0, const S_VECTOR4& p1,
-                                                  float t);
+S_MATRIX MatrixFromQuaternionTranslationLerp(const S_QUATERNION& q0, const S_QUATERNION& q1,
+                                             const S_VECTOR4& p0, const S_VECTOR4& p1, float t);
+S_MATRIX MatrixFromQuaternionTranslationScaleLerp(const S_VECTOR4& s0, const S_VECTOR4& s1,
+                                                  const S_QUATERNION& q0, const S_QUATERNION& q1,
+                                                  const S_VECTOR4& p0, const S_VECTOR4& p1, float t);
 
 // Projection onto a plane from a light (point with w 1 or direction with w 0).
 S_MATRIX MakeShadowMatrix(const S_VECTOR4& plane, const S_VECTOR4& light);
@@ -59,14 +59,16 @@ S_QUATERNION QuaternionFromAxisSinCos(const S_VECTOR4& axis, float s, float c);
 // q / |q|; a zero quaternion is not guarded.
 S_QUATERNION NormalizeQuaternion(const S_QUATERNION& q);
 
-S_VECTOR4 CatmullRom4(const S_VECTOR4& p0, const S_VECTOR4& p1, const S_VECTOR4& p2, const S_VECTOR4& p3, float t);
-S_VECTOR4 Hermite4(const S_VECTOR4& p0, const S_VECTOR4& t0, const S_VECTOR4& p1, const S_VECTOR4& t1, float s);
+S_VECTOR4 CatmullRom4(const S_VECTOR4& p0, const S_VECTOR4& p1, const S_VECTOR4& p2, const S_VECTOR4& p3,
+                      float t);
+S_VECTOR4 Hermite4(const S_VECTOR4& p0, const S_VECTOR4& t0, const S_VECTOR4& p1, const S_VECTOR4& t1,
+                   float s);
 
 // Intersection of the segment start-end with the plane (n, d): false when the segment runs parallel
 // (the point is then not written). *parameter receives n.(end - start) in that case, else the segment
 // parameter t, which is not limited to [0, 1].
-bool IntersectPlaneSegment(const S_VECTOR4& plane, const S_VECTOR4& start, const S_VECTOR4& end, S_VECTOR4* point,
-                           float* parameter);
+bool IntersectPlaneSegment(const S_VECTOR4& plane, const S_VECTOR4& start, const S_VECTOR4& end,
+                           S_VECTOR4* point, float* parameter);
 
 // Lane classification by bit pattern (the sign bit ignored).
 bool IsAllInfinity4(const S_VECTOR4& v);

@@ -21,7 +21,7 @@ TEST(MathUtil, AxisSelectionTiesGoToTheLaterAxis) {
         S_VECTOR4 v;
         uint32_t max, min;
     } cases[] = {
-        {{1, 1, 0, 0}, 1, 2},  {{1, 1, 1, 0}, 2, 2},   {{0, 0, 5, 0}, 2, 1},  {{-3, 2, 1, 9}, 0, 2},
+        {{1, 1, 0, 0}, 1, 2},     {{1, 1, 1, 0}, 2, 2}, {{0, 0, 5, 0}, 2, 1},    {{-3, 2, 1, 9}, 0, 2},
         {{0.5f, -4, 2, 0}, 1, 0}, {{2, 1, 3, 0}, 2, 1}, {{1, 2, 0.5f, 0}, 1, 2},
     };
     for (const auto& c : cases) {
@@ -75,7 +75,8 @@ TEST(MathUtil, LocalRotationsMatchAngleRotations) {
     EXPECT_TRUE(VectorNear(y.r[2], {s, 0, c, 0}, 1e-6f));
     const S_MATRIX z = LocalRotateZSinCos(qhgl::MatrixIdentity(), s, c);
     EXPECT_TRUE(MatrixNear(z, MatrixRotationZAngle(0.3f), 1e-5f));
-    EXPECT_TRUE(MatrixNear(LocalRotateXSinCos(qhgl::MatrixIdentity(), s, c), MatrixRotationXAngle(0.3f), 1e-5f));
+    EXPECT_TRUE(
+        MatrixNear(LocalRotateXSinCos(qhgl::MatrixIdentity(), s, c), MatrixRotationXAngle(0.3f), 1e-5f));
     const S_MATRIX yx = MatrixRotationYXAngles(0.2f, 0.4f);
     // Ry applied after Rx: row 1 of Rx(0.2) turned about y.
     EXPECT_NEAR(yx.r[1].x, std::sin(0.4f) * std::sin(0.2f), 1e-5f);
@@ -100,11 +101,12 @@ TEST(MathUtil, AxisAngleNormalisesAndLieVectorMatrix) {
 
 TEST(MathUtil, InterpolatedQuaternionMatrices) {
     const S_QUATERNION identity{0, 0, 0, 1};
-    const S_MATRIX m = MatrixFromQuaternionTranslationLerp(identity, identity, {0, 0, 0, 0}, {2, 4, 6, 9}, 0.25f);
+    const S_MATRIX m =
+        MatrixFromQuaternionTranslationLerp(identity, identity, {0, 0, 0, 0}, {2, 4, 6, 9}, 0.25f);
     EXPECT_TRUE(VectorNear(m.r[3], {0.5f, 1, 1.5f, 1}, 1e-6f));
     EXPECT_TRUE(VectorNear(m.r[0], {1, 0, 0, 0}, 1e-6f));
-    const S_MATRIX s = MatrixFromQuaternionTranslationScaleLerp({1, 1, 1, 1}, {3, 5, 7, 1}, identity, identity,
-                                                                {0, 0, 0, 0}, {0, 0, 0, 0}, 0.5f);
+    const S_MATRIX s = MatrixFromQuaternionTranslationScaleLerp({1, 1, 1, 1}, {3, 5, 7, 1}, identity,
+                                                                identity, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.5f);
     EXPECT_TRUE(VectorNear(s.r[0], {2, 0, 0, 0}, 1e-6f));
     EXPECT_TRUE(VectorNear(s.r[1], {0, 3, 0, 0}, 1e-6f));
     EXPECT_TRUE(VectorNear(s.r[2], {0, 0, 4, 0}, 1e-6f));

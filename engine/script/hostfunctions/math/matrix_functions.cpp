@@ -22,7 +22,9 @@ namespace {
 
 constexpr S_VECTOR4 kUnitW{0.0f, 0.0f, 0.0f, 1.0f};
 
-float Length3(const S_VECTOR4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Length3(const S_VECTOR4& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 // Elementwise body: dst M at slots 1-2, then one source per pattern letter ('M' matrix, 'V' vector)
 // at the following slot pairs. f(inputs, out) sees element i of every source (a matrix as its row 0),
@@ -78,7 +80,9 @@ template <class F> uint16_t MatrixConstant(zop::CHostCallContext* context, F mak
     return 0;
 }
 
-S_MATRIX Identity() { return qhgl::MatrixIdentity(); }
+S_MATRIX Identity() {
+    return qhgl::MatrixIdentity();
+}
 
 S_MATRIX Transposed(const S_MATRIX& m) {
     S_MATRIX t;
@@ -157,17 +161,20 @@ S_VECTOR4 Lerp(const S_VECTOR4& a, const S_VECTOR4& b, float f) {
 }
 
 // Rows 0-2 of the Euler rotation times the scale's x, y, z; row 3 = (t, 1).
-S_MATRIX MatrixFromScaleEulerTranslation(const S_VECTOR4& scale, const S_VECTOR4& angles, const S_VECTOR4& t) {
+S_MATRIX MatrixFromScaleEulerTranslation(const S_VECTOR4& scale, const S_VECTOR4& angles,
+                                         const S_VECTOR4& t) {
     return WithTranslation(Scaled(Euler(angles), scale), t);
 }
 
 // Scale, angles and translation each blended as (1 - f) first + f second, then composed as above.
 S_MATRIX MatrixBlendScaleEulerTranslation(const S_VECTOR4& s0, const S_VECTOR4& s1, const S_VECTOR4& a0,
-                                          const S_VECTOR4& a1, const S_VECTOR4& t0, const S_VECTOR4& t1, float f) {
+                                          const S_VECTOR4& a1, const S_VECTOR4& t0, const S_VECTOR4& t1,
+                                          float f) {
     return MatrixFromScaleEulerTranslation(Lerp(s0, s1, f), Lerp(a0, a1, f), Lerp(t0, t1, f));
 }
 
-S_MATRIX MatrixFromDirectionUpTranslation(const S_VECTOR4& direction, const S_VECTOR4& up, const S_VECTOR4& t) {
+S_MATRIX MatrixFromDirectionUpTranslation(const S_VECTOR4& direction, const S_VECTOR4& up,
+                                          const S_VECTOR4& t) {
     S_MATRIX m;
     qhgl::MatrixFromDirectionAndUp(&m, &direction, &up);
     return WithTranslation(m, t);
@@ -249,12 +256,13 @@ uint16_t RefMatrixIdentity(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixCopy(zop::CHostCallContext* context) {
-    return MatrixElementwise(context, "M", [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) { out = in[0]; });
+    return MatrixElementwise(context, "M",
+                             [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) { out = in[0]; });
 }
 
 uint16_t MatrixTranspose(zop::CHostCallContext* context) {
-    return MatrixElementwise(context, "M",
-                             [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) { out = Transposed(in[0]); });
+    return MatrixElementwise(
+        context, "M", [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) { out = Transposed(in[0]); });
 }
 
 uint16_t MatrixTranslation(zop::CHostCallContext* context) {
@@ -413,13 +421,15 @@ uint16_t MatrixDeterminant(zop::CHostCallContext* context) {
         const float m00 = m.r[0].x, m01 = m.r[0].y, m02 = m.r[0].z;
         const float m10 = m.r[1].x, m11 = m.r[1].y, m12 = m.r[1].z;
         const float m20 = m.r[2].x, m21 = m.r[2].y, m22 = m.r[2].z;
-        call.PushDecimal((m10 * m02 - m00 * m12) * m21 + (m01 * m12 - m11 * m02) * m20 + (m00 * m11 - m01 * m10) * m22);
+        call.PushDecimal((m10 * m02 - m00 * m12) * m21 + (m01 * m12 - m11 * m02) * m20 +
+                         (m00 * m11 - m01 * m10) * m22);
     });
 }
 
 uint16_t MatrixIsOrthogonal(zop::CHostCallContext* context) {
-    return PerMatrixResult(context,
-                           [](const CMathCall& call, const S_MATRIX& m) { call.PushBoolean(mathutil::IsOrthonormal3x3(m)); });
+    return PerMatrixResult(context, [](const CMathCall& call, const S_MATRIX& m) {
+        call.PushBoolean(mathutil::IsOrthonormal3x3(m));
+    });
 }
 
 uint16_t MatrixMultiply(zop::CHostCallContext* context) {
@@ -476,7 +486,8 @@ uint16_t MatrixInverseTransRotZYXScale(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixRotationX(zop::CHostCallContext* context) {
-    return MatrixConstant(context, [](const CMathCall& c) { return mathutil::MatrixRotationXAngle(c.Decimal(3)); });
+    return MatrixConstant(context,
+                          [](const CMathCall& c) { return mathutil::MatrixRotationXAngle(c.Decimal(3)); });
 }
 
 uint16_t MatrixRotationY(zop::CHostCallContext* context) {
@@ -488,7 +499,8 @@ uint16_t MatrixRotationY(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixRotationZ(zop::CHostCallContext* context) {
-    return MatrixConstant(context, [](const CMathCall& c) { return mathutil::MatrixRotationZAngle(c.Decimal(3)); });
+    return MatrixConstant(context,
+                          [](const CMathCall& c) { return mathutil::MatrixRotationZAngle(c.Decimal(3)); });
 }
 
 uint16_t MatrixRotationYX(zop::CHostCallContext* context) {
@@ -498,8 +510,8 @@ uint16_t MatrixRotationYX(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixRotationZYX(zop::CHostCallContext* context) {
-    return MatrixElementwise(context, "V",
-                             [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) { out = Euler(in[0].r[0]); });
+    return MatrixElementwise(
+        context, "V", [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) { out = Euler(in[0].r[0]); });
 }
 
 uint16_t MatrixRotationAxisAngle(zop::CHostCallContext* context) {
@@ -626,8 +638,8 @@ uint16_t MatrixTransQuaternionLinear(zop::CHostCallContext* context) {
 
 uint16_t MatrixTransQuaternionScaleLinear(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "VVVVVV", [](const CMathCall& c, const S_MATRIX* in, S_MATRIX& out) {
-        out = mathutil::MatrixFromQuaternionTranslationScaleLerp(in[0].r[0], in[1].r[0], in[2].r[0], in[3].r[0],
-                                                                 in[4].r[0], in[5].r[0], c.Decimal(15));
+        out = mathutil::MatrixFromQuaternionTranslationScaleLerp(
+            in[0].r[0], in[1].r[0], in[2].r[0], in[3].r[0], in[4].r[0], in[5].r[0], c.Decimal(15));
     });
 }
 
@@ -645,8 +657,8 @@ uint16_t MatrixTransRotZYXScale(zop::CHostCallContext* context) {
 
 uint16_t MatrixTransRotZYXScaleLinear(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "VVVVVV", [](const CMathCall& c, const S_MATRIX* in, S_MATRIX& out) {
-        out = MatrixBlendScaleEulerTranslation(in[0].r[0], in[1].r[0], in[2].r[0], in[3].r[0], in[4].r[0], in[5].r[0],
-                                               c.Decimal(15));
+        out = MatrixBlendScaleEulerTranslation(in[0].r[0], in[1].r[0], in[2].r[0], in[3].r[0], in[4].r[0],
+                                               in[5].r[0], c.Decimal(15));
     });
 }
 
@@ -715,20 +727,22 @@ uint16_t MatrixLookAtRH(zop::CHostCallContext* context) {
 
 uint16_t MatrixOrthoRH(zop::CHostCallContext* context) {
     return MatrixConstant(context, [](const CMathCall& c) {
-        return MatrixOrthographic(c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6), c.Integer(7), c.Decimal(8));
+        return MatrixOrthographic(c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6), c.Integer(7),
+                                  c.Decimal(8));
     });
 }
 
 uint16_t MatrixPerspectiveFovRH(zop::CHostCallContext* context) {
     return MatrixConstant(context, [](const CMathCall& c) {
-        return MatrixPerspectiveFov(c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6), c.Integer(7), c.Decimal(8));
+        return MatrixPerspectiveFov(c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6), c.Integer(7),
+                                    c.Decimal(8));
     });
 }
 
 uint16_t MatrixScreen(zop::CHostCallContext* context) {
     return MatrixConstant(context, [](const CMathCall& c) {
-        return mathutil::MakeScreenMatrix(c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6), c.Decimal(7),
-                                          c.Decimal(8), static_cast<uint32_t>(c.Integer(9)));
+        return mathutil::MakeScreenMatrix(c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6),
+                                          c.Decimal(7), c.Decimal(8), static_cast<uint32_t>(c.Integer(9)));
     });
 }
 
@@ -745,7 +759,8 @@ uint16_t MatrixToSRT(zop::CHostCallContext* context) {
     }
     const int64_t n = call.Loop();
     // An output whose offset is 0 is not wanted.
-    const bool wantScale = call.Integer(1) != 0, wantRotation = call.Integer(3) != 0, wantTranslation = call.Integer(5) != 0;
+    const bool wantScale = call.Integer(1) != 0, wantRotation = call.Integer(3) != 0,
+               wantTranslation = call.Integer(5) != 0;
     S_VECTOR4* scale = wantScale ? call.Vectors(1, n) : nullptr;
     S_VECTOR4* rotation = wantRotation ? call.Vectors(3, n) : nullptr;
     S_VECTOR4* translation = wantTranslation ? call.Vectors(5, n) : nullptr;

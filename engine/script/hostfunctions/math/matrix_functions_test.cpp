@@ -35,8 +35,8 @@ S_MATRIX Scaling(float x, float y, float z) {
 }
 
 // Runs f(n = 1, dst, sources..., extra...) and gives the destination matrix.
-S_MATRIX One(CMathHarness& h, zop::HostFunction f, const std::vector<int32_t>& sources, std::vector<S_ARG> extra = {},
-             const S_MATRIX& initial = S_MATRIX{}) {
+S_MATRIX One(CMathHarness& h, zop::HostFunction f, const std::vector<int32_t>& sources,
+             std::vector<S_ARG> extra = {}, const S_MATRIX& initial = S_MATRIX{}) {
     const int32_t d = h.Matrices({initial});
     std::vector<S_ARG> args{I(1), I(d), I(0)};
     for (int32_t s : sources) {
@@ -76,14 +76,20 @@ TEST(MatrixFunctions, RotateAboutParentOrOwnAxes) {
     EXPECT_TRUE(VectorNear(sinCos.r[0], {0, 0, -1, 0}, 0));
     EXPECT_TRUE(VectorNear(sinCos.r[2], {1, 0, 0, 0}, 0));
     const S_MATRIX z = One(h, &MatrixLocalRotateZAngle, {s}, {D(quarter)});
-    EXPECT_TRUE(MatrixNear(z, One(h, &MatrixLocalRotateZSinCos, {s}, {D(qhgl::ScalarSin(quarter)), D(qhgl::ScalarCos(quarter))}), 0));
+    EXPECT_TRUE(MatrixNear(
+        z, One(h, &MatrixLocalRotateZSinCos, {s}, {D(qhgl::ScalarSin(quarter)), D(qhgl::ScalarCos(quarter))}),
+        0));
     // Rotation matrices: MatrixRotateZYX of the identity equals MatrixRotationZYX.
     const int32_t angles = h.Vectors({{0.3f, -0.2f, 0.9f, 0}});
     const int32_t identity = h.Matrices({qhgl::MatrixIdentity()});
-    EXPECT_TRUE(MatrixNear(One(h, &MatrixRotateZYX, {identity, angles}), One(h, &MatrixRotationZYX, {angles}), 1e-6f));
-    EXPECT_TRUE(MatrixNear(One(h, &MatrixRotateYX, {identity, angles}), One(h, &MatrixRotationYX, {angles}), 1e-6f));
-    EXPECT_TRUE(MatrixNear(One(h, &MatrixRotateZ, {identity}, {D(0.4f)}), One(h, &MatrixRotationZ, {}, {D(0.4f)}), 1e-6f));
-    EXPECT_TRUE(MatrixNear(One(h, &MatrixRotateY, {identity}, {D(0.4f)}), One(h, &MatrixRotationY, {}, {D(0.4f)}), 1e-6f));
+    EXPECT_TRUE(MatrixNear(One(h, &MatrixRotateZYX, {identity, angles}), One(h, &MatrixRotationZYX, {angles}),
+                           1e-6f));
+    EXPECT_TRUE(
+        MatrixNear(One(h, &MatrixRotateYX, {identity, angles}), One(h, &MatrixRotationYX, {angles}), 1e-6f));
+    EXPECT_TRUE(MatrixNear(One(h, &MatrixRotateZ, {identity}, {D(0.4f)}),
+                           One(h, &MatrixRotationZ, {}, {D(0.4f)}), 1e-6f));
+    EXPECT_TRUE(MatrixNear(One(h, &MatrixRotateY, {identity}, {D(0.4f)}),
+                           One(h, &MatrixRotationY, {}, {D(0.4f)}), 1e-6f));
 }
 
 TEST(MatrixFunctions, AxisRotations) {
@@ -91,7 +97,8 @@ TEST(MatrixFunctions, AxisRotations) {
     const int32_t axis = h.Vectors({{0, 0, 3, 0}});
     const S_MATRIX byAngle = One(h, &MatrixRotationAxisAngle, {axis}, {D(0.5f)});
     EXPECT_TRUE(MatrixNear(byAngle, One(h, &MatrixRotationZ, {}, {D(0.5f)}), 1e-5f));
-    const S_MATRIX bySinCos = One(h, &MatrixRotationAxisSinCos, {axis}, {D(std::sin(0.5f)), D(std::cos(0.5f))});
+    const S_MATRIX bySinCos =
+        One(h, &MatrixRotationAxisSinCos, {axis}, {D(std::sin(0.5f)), D(std::cos(0.5f))});
     EXPECT_TRUE(MatrixNear(bySinCos, byAngle, 1e-5f));
     const int32_t q = h.Vectors({{0, 0, std::sin(0.25f), std::cos(0.25f)}});
     EXPECT_TRUE(MatrixNear(One(h, &MatrixRotationQuaternion, {q}), byAngle, 1e-5f));
@@ -142,8 +149,8 @@ TEST(MatrixFunctions, RowsColumnsScaleAndTranslate) {
     const int32_t o[4] = {h.Vectors({S_VECTOR4{}}), h.Vectors({S_VECTOR4{}}), h.Vectors({S_VECTOR4{}}),
                           h.Vectors({S_VECTOR4{}})};
     auto get = [&](int32_t mode) {
-        return h.Call(&MatrixGetVectors, {I(1), I(o[0]), I(0), I(o[1]), I(0), I(o[2]), I(0), I(o[3]), I(0), I(t), I(0),
-                                          I(mode)});
+        return h.Call(&MatrixGetVectors, {I(1), I(o[0]), I(0), I(o[1]), I(0), I(o[2]), I(0), I(o[3]), I(0),
+                                          I(t), I(0), I(mode)});
     };
     ASSERT_TRUE(get(0));
     EXPECT_TRUE(VectorNear(h.V(o[0])[0], {1, 0, 0, 0}, 0));
@@ -181,15 +188,16 @@ TEST(MatrixFunctions, FromVectorsWithStrides) {
     const int32_t z = h.Vectors({{0, 0, 1, 5}, {0, 0, 2, 5}, {0, 0, 3, 5}});
     const int32_t t = h.Vectors({{7, 8, 9, 0}, {1, 1, 1, 0}});
     const int32_t d = h.Matrices({S_MATRIX{}, S_MATRIX{}});
-    ASSERT_TRUE(h.Call(&MatrixFromVector3D, {I(2), I(d), I(0), I(x), I(0), I(y), I(0), I(z), I(0), I(t), I(0), I(1),
-                                             I(0), I(2), I(1)}));
+    ASSERT_TRUE(h.Call(&MatrixFromVector3D, {I(2), I(d), I(0), I(x), I(0), I(y), I(0), I(z), I(0), I(t), I(0),
+                                             I(1), I(0), I(2), I(1)}));
     const S_MATRIX second = h.M(d)[1];
     EXPECT_TRUE(VectorNear(second.r[0], {2, 0, 0, 0}, 0));
     EXPECT_TRUE(VectorNear(second.r[1], {0, 1, 0, 0}, 0));
     EXPECT_TRUE(VectorNear(second.r[2], {0, 0, 3, 0}, 0));
     EXPECT_TRUE(VectorNear(second.r[3], {1, 1, 1, 1}, 0));
     // Without the stride arguments every source steps by 1 and y runs out.
-    EXPECT_FALSE(h.Call(&MatrixFromVector3D, {I(2), I(d), I(0), I(x), I(0), I(y), I(0), I(z), I(0), I(t), I(0)}));
+    EXPECT_FALSE(
+        h.Call(&MatrixFromVector3D, {I(2), I(d), I(0), I(x), I(0), I(y), I(0), I(z), I(0), I(t), I(0)}));
 }
 
 TEST(MatrixFunctions, DeterminantsAndOrthogonality) {
@@ -227,17 +235,21 @@ TEST(MatrixFunctions, CompositeTransforms) {
     EXPECT_TRUE(MatrixNear(One(h, &MatrixTransRotZYX, {zero, t}), Translation(5, 6, 7), 1e-6f));
     S_MATRIX half = Scaling(3, 4, 5);
     half.r[3] = {6, 7, 8, 1};
-    EXPECT_TRUE(MatrixNear(One(h, &MatrixTransQuaternionScaleLinear, {s, s1, q, q, t, t1}, {D(0.5f)}), half, 1e-6f));
-    EXPECT_TRUE(MatrixNear(One(h, &MatrixTransRotZYXScaleLinear, {s, s1, zero, zero, t, t1}, {D(0.5f)}), half, 1e-6f));
-    EXPECT_TRUE(MatrixNear(One(h, &MatrixTransQuaternionLinear, {q, q, t, t1}, {D(0.5f)}), Translation(6, 7, 8), 1e-6f));
+    EXPECT_TRUE(
+        MatrixNear(One(h, &MatrixTransQuaternionScaleLinear, {s, s1, q, q, t, t1}, {D(0.5f)}), half, 1e-6f));
+    EXPECT_TRUE(MatrixNear(One(h, &MatrixTransRotZYXScaleLinear, {s, s1, zero, zero, t, t1}, {D(0.5f)}), half,
+                           1e-6f));
+    EXPECT_TRUE(MatrixNear(One(h, &MatrixTransQuaternionLinear, {q, q, t, t1}, {D(0.5f)}),
+                           Translation(6, 7, 8), 1e-6f));
     const int32_t direction = h.Vectors({{0, 0, 1, 0}}), up = h.Vectors({{0, 1, 0, 0}});
-    EXPECT_TRUE(MatrixNear(One(h, &MatrixTransRotationDirUp, {direction, up, t}), Translation(5, 6, 7), 1e-6f));
+    EXPECT_TRUE(
+        MatrixNear(One(h, &MatrixTransRotationDirUp, {direction, up, t}), Translation(5, 6, 7), 1e-6f));
 
     // Axis-angle with strides; a zero axis gives the identity rotation whatever the angle.
     const int32_t r = h.Vectors({{0, 0, 0, 1.5f}, {0, 0, 2, 1.5707964f}});
     const int32_t d = h.Matrices({S_MATRIX{}, S_MATRIX{}});
-    ASSERT_TRUE(h.Call(&MatrixTransAxisAngleScale, {I(2), I(d), I(0), I(s), I(0), I(r), I(0), I(t), I(0), I(0), I(1),
-                                                    I(0)}));
+    ASSERT_TRUE(h.Call(&MatrixTransAxisAngleScale,
+                       {I(2), I(d), I(0), I(s), I(0), I(r), I(0), I(t), I(0), I(0), I(1), I(0)}));
     EXPECT_TRUE(MatrixNear(h.M(d)[0], expected, 0));
     EXPECT_TRUE(VectorNear(h.M(d)[1].r[0], {0, 2, 0, 0}, 1e-4f)); // x axis turned to y, scaled by 2
     EXPECT_TRUE(VectorNear(h.M(d)[1].r[3], {5, 6, 7, 1}, 0));
@@ -253,7 +265,8 @@ TEST(MatrixFunctions, CameraAndViewport) {
     const S_MATRIX ortho0 = One(h, &MatrixOrthoRH, {}, {D(2), D(2), D(1), D(3), I(0), D(1)});
     EXPECT_NEAR(ortho0.r[2].z, -2.0f / 3.0f, 1e-6f);
     EXPECT_EQ(ortho0.r[3].z, -1.0f);
-    const S_MATRIX perspective = One(h, &MatrixPerspectiveFovRH, {}, {D(1.5707964f), D(2), D(1), D(3), I(2), D(1)});
+    const S_MATRIX perspective =
+        One(h, &MatrixPerspectiveFovRH, {}, {D(1.5707964f), D(2), D(1), D(3), I(2), D(1)});
     EXPECT_NEAR(perspective.r[1].y, 1.0f, 1e-6f);
     EXPECT_NEAR(perspective.r[0].x, 0.5f, 1e-6f);
     EXPECT_EQ(perspective.r[2].w, -1.0f);
@@ -268,12 +281,13 @@ TEST(MatrixFunctions, CameraAndViewport) {
     const S_MATRIX shadow = One(h, &MatrixShadow, {light, plane});
     EXPECT_TRUE(VectorNear(shadow.r[1], {0, 0, 0, 0}, 0));
 
-    const int32_t eye = h.Vectors({{0, 0, 5, 1}}), target = h.Vectors({{0, 0, 0, 1}}), up = h.Vectors({{0, 1, 0, 0}});
+    const int32_t eye = h.Vectors({{0, 0, 5, 1}}), target = h.Vectors({{0, 0, 0, 1}}),
+                  up = h.Vectors({{0, 1, 0, 0}});
     const S_MATRIX view = One(h, &MatrixLookAtRH, {eye, target, up});
     EXPECT_TRUE(VectorNear(view.r[3], {0, 0, -5, 1}, 1e-6f));
     // Eye on the target: a script error instead of an undefined direction.
-    EXPECT_FALSE(h.Call(&MatrixLookAtRH, {I(1), I(h.Matrices({S_MATRIX{}})), I(0), I(eye), I(0), I(eye), I(0), I(up),
-                                          I(0)}));
+    EXPECT_FALSE(h.Call(&MatrixLookAtRH,
+                        {I(1), I(h.Matrices({S_MATRIX{}})), I(0), I(eye), I(0), I(eye), I(0), I(up), I(0)}));
     EXPECT_EQ(h.Status(), 3u);
 }
 
@@ -288,8 +302,8 @@ TEST(MatrixFunctions, DecompositionModes) {
     const int32_t rotation = h.Vectors({S_VECTOR4{}, S_VECTOR4{}});
     const int32_t translation = h.Vectors({S_VECTOR4{}, S_VECTOR4{}});
     auto run = [&](int32_t n, int32_t mode, bool withScale = true) {
-        return h.Call(&MatrixToSRT, {I(n), I(withScale ? scale : 0), I(0), I(rotation), I(0), I(translation), I(0),
-                                     I(source), I(0), I(mode)});
+        return h.Call(&MatrixToSRT, {I(n), I(withScale ? scale : 0), I(0), I(rotation), I(0), I(translation),
+                                     I(0), I(source), I(0), I(mode)});
     };
     ASSERT_TRUE(run(2, 1));
     EXPECT_TRUE(VectorNear(h.V(scale)[0], {2, 3, 4, 1}, 0));
@@ -319,7 +333,8 @@ TEST(PlaneFunctions, ConstructionEvaluationNormalisation) {
     ASSERT_TRUE(h.Call(&PlaneDot, {I(1), I(d), I(0), I(p), I(0)}));
     ASSERT_EQ(h.Results().size(), 1u);
     EXPECT_EQ(h.Results()[0].AsDecimal(), 1.0f);
-    const int32_t p0 = h.Vectors({{0, 1, 0, 1}}), p1 = h.Vectors({{1, 1, 0, 1}}), p2 = h.Vectors({{0, 1, 1, 1}});
+    const int32_t p0 = h.Vectors({{0, 1, 0, 1}}), p1 = h.Vectors({{1, 1, 0, 1}}),
+                  p2 = h.Vectors({{0, 1, 1, 1}});
     ASSERT_TRUE(h.Call(&PlaneCreateByPoints, {I(1), I(d), I(0), I(p0), I(0), I(p1), I(0), I(p2), I(0)}));
     // (p0 - p1) x (p0 - p2) = (-1, 0, 0) x (0, 0, -1) = (0, -1, 0).
     EXPECT_TRUE(VectorNear(h.V(d)[0], {0, -1, 0, 1}, 1e-6f));

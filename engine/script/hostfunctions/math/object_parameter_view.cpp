@@ -12,8 +12,9 @@ namespace wexo::math {
 bool FindObjectParameter(S_SCRIPT_CALL_ARENA* arena, int32_t arrayOffset, int32_t element, uint32_t nameHash,
                          S_OBJECT_PARAMETER* out) {
     const S_SCRIPT_ARRAY* array = ResolveScriptArray(arena, arrayOffset);
-    if (array == nullptr || array->m_data == nullptr || ((array->m_typeCode >> 24) & 0x7F) != SCRIPT_ARRAY_RECORD8 ||
-        element < 0 || static_cast<uint32_t>(element) >= (array->m_typeCode & kScriptArrayCountMask)) {
+    if (array == nullptr || array->m_data == nullptr ||
+        ((array->m_typeCode >> 24) & 0x7F) != SCRIPT_ARRAY_RECORD8 || element < 0 ||
+        static_cast<uint32_t>(element) >= (array->m_typeCode & kScriptArrayCountMask)) {
         return false;
     }
     CObject* object = nullptr;
@@ -29,8 +30,9 @@ bool FindObjectParameter(S_SCRIPT_CALL_ARENA* arena, int32_t arrayOffset, int32_
         return false;
     }
     const S_PROPERTY_DESCRIPTOR* descriptor = *found;
-    uint8_t* base = (descriptor->typeCode & kPropertyInObjectBit) != 0 ? reinterpret_cast<uint8_t*>(object)
-                                                                       : static_cast<uint8_t*>(object->m_instance);
+    uint8_t* base = (descriptor->typeCode & kPropertyInObjectBit) != 0
+                        ? reinterpret_cast<uint8_t*>(object)
+                        : static_cast<uint8_t*>(object->m_instance);
     if (base == nullptr) {
         return false;
     }

@@ -11,7 +11,9 @@ using qhgl::S_VECTOR4;
 
 namespace {
 
-float Dot3(const S_VECTOR4& a, const S_VECTOR4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot3(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // n, dst V (1-2), then `sources` vector arrays.
 template <int Sources, class F> uint16_t PlaneElementwise(zop::CHostCallContext* context, F f) {

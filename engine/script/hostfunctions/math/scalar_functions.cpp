@@ -20,7 +20,9 @@ uint32_t Bits(float v) {
 }
 
 // The smallest tolerance the tests accept; smaller magnitudes are raised to it.
-float Tolerance(float eps) { return std::fabs(eps) < qhgl::kFloatTolerance ? qhgl::kFloatTolerance : eps; }
+float Tolerance(float eps) {
+    return std::fabs(eps) < qhgl::kFloatTolerance ? qhgl::kFloatTolerance : eps;
+}
 
 template <class F> uint16_t Decimal1(zop::CHostCallContext* context, F f) {
     CMathCall call(context);
@@ -49,23 +51,33 @@ template <class F> uint16_t Test(zop::CHostCallContext* context, F f) {
     return 1;
 }
 
-float Clamp1(float x) { return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x); }
+float Clamp1(float x) {
+    return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
+}
 
 } // namespace
 
-uint16_t AbsF(zop::CHostCallContext* context) { return Decimal1(context, [](float x) { return std::fabs(x); }); }
+uint16_t AbsF(zop::CHostCallContext* context) {
+    return Decimal1(context, [](float x) { return std::fabs(x); });
+}
 uint16_t ArccosF(zop::CHostCallContext* context) {
     return Decimal1(context, [](float x) { return std::acos(Clamp1(x)); });
 }
 uint16_t ArcsinF(zop::CHostCallContext* context) {
     return Decimal1(context, [](float x) { return std::asin(Clamp1(x)); });
 }
-uint16_t ArctanF(zop::CHostCallContext* context) { return Decimal1(context, [](float x) { return std::atan(x); }); }
+uint16_t ArctanF(zop::CHostCallContext* context) {
+    return Decimal1(context, [](float x) { return std::atan(x); });
+}
 uint16_t Arctan2F(zop::CHostCallContext* context) {
     return Decimal2(context, [](float y, float x) { return std::atan2(y, x); });
 }
-uint16_t CosF(zop::CHostCallContext* context) { return Decimal1(context, [](float x) { return qhgl::ScalarCos(x); }); }
-uint16_t SinF(zop::CHostCallContext* context) { return Decimal1(context, [](float x) { return qhgl::ScalarSin(x); }); }
+uint16_t CosF(zop::CHostCallContext* context) {
+    return Decimal1(context, [](float x) { return qhgl::ScalarCos(x); });
+}
+uint16_t SinF(zop::CHostCallContext* context) {
+    return Decimal1(context, [](float x) { return qhgl::ScalarSin(x); });
+}
 uint16_t SinCosF(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
@@ -77,8 +89,12 @@ uint16_t SinCosF(zop::CHostCallContext* context) {
     call.PushDecimal(c);
     return 2;
 }
-uint16_t TanF(zop::CHostCallContext* context) { return Decimal1(context, [](float x) { return std::tan(x); }); }
-uint16_t SqrtF(zop::CHostCallContext* context) { return Decimal1(context, [](float x) { return std::sqrt(x); }); }
+uint16_t TanF(zop::CHostCallContext* context) {
+    return Decimal1(context, [](float x) { return std::tan(x); });
+}
+uint16_t SqrtF(zop::CHostCallContext* context) {
+    return Decimal1(context, [](float x) { return std::sqrt(x); });
+}
 uint16_t RecipSqrtF(zop::CHostCallContext* context) {
     return Decimal1(context, [](float x) { return 1.0f / std::sqrt(x); });
 }
@@ -112,7 +128,8 @@ uint16_t RoundF(zop::CHostCallContext* context) {
         return CMathCall::Fail();
     }
     float rounded = 0.0f;
-    call.PushInteger(RoundByType(call.Integer(0), call.Decimal(1), &rounded) ? TruncateToInteger(rounded) : 0);
+    call.PushInteger(RoundByType(call.Integer(0), call.Decimal(1), &rounded) ? TruncateToInteger(rounded)
+                                                                             : 0);
     return 1;
 }
 

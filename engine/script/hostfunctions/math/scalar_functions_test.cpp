@@ -75,8 +75,8 @@ TEST(ScalarFunctions, RoundingAndCasts) {
         float x;
         int32_t expected;
     } rounds[] = {
-        {2, -1.5f, -1}, {2, -0.5f, 0}, {2, 1.5f, 2}, {2, 2.5f, 3}, {2, -2.5f, -2},
-        {0, -0.5f, 0},  {1, -0.5f, -1}, {0, 1.2f, 2}, {1, 1.8f, 1}, {7, 3.7f, 0}, {-1, 3.7f, 0},
+        {2, -1.5f, -1}, {2, -0.5f, 0}, {2, 1.5f, 2}, {2, 2.5f, 3}, {2, -2.5f, -2}, {0, -0.5f, 0},
+        {1, -0.5f, -1}, {0, 1.2f, 2},  {1, 1.8f, 1}, {7, 3.7f, 0}, {-1, 3.7f, 0},
     };
     for (const auto& r : rounds) {
         EXPECT_EQ(Integer(&RoundF, {I(r.type), D(r.x)}), r.expected) << r.type << " " << r.x;

@@ -32,6 +32,8 @@ bool RoundByType(int32_t type, float x, float* out) {
     }
 }
 
-bool IsZeroDivisor(float d) { return std::ceil(d) == 0.0f; }
+bool IsZeroDivisor(float d) {
+    return std::ceil(d) == 0.0f;
+}
 
 } // namespace wexo::math

@@ -244,7 +244,9 @@ uint16_t VectorScaleXYZ(zop::CHostCallContext* context) {
     });
 }
 uint16_t VectorScaleW(zop::CHostCallContext* context) {
-    return ScaledUnary(context, 5, [](S_VECTOR4& d, const S_VECTOR4& v, float s) { d = {v.x, v.y, v.z, v.w * s}; });
+    return ScaledUnary(context, 5, [](S_VECTOR4& d, const S_VECTOR4& v, float s) {
+        d = {v.x, v.y, v.z, v.w * s};
+    });
 }
 uint16_t VectorScaleDivide(zop::CHostCallContext* context) {
     return ScaledUnary(context, 5, [](S_VECTOR4& d, const S_VECTOR4& v, float s) {
@@ -423,16 +425,20 @@ uint16_t ScaleByArray(zop::CHostCallContext* context, bool withAddend) {
         return CMathCall::Fail();
     }
     for (int64_t i = 0; i < n; ++i) {
-        ScaleElement(operation, d + i * lanes, a + i * ta * lanes, b != nullptr ? b + i * tb * lanes : nullptr,
-                     s[i * ts]);
+        ScaleElement(operation, d + i * lanes, a + i * ta * lanes,
+                     b != nullptr ? b + i * tb * lanes : nullptr, s[i * ts]);
     }
     return 0;
 }
 
 } // namespace
 
-uint16_t VectorScaleFloat(zop::CHostCallContext* context) { return ScaleByArray(context, false); }
-uint16_t VectorScaleAddFloat(zop::CHostCallContext* context) { return ScaleByArray(context, true); }
+uint16_t VectorScaleFloat(zop::CHostCallContext* context) {
+    return ScaleByArray(context, false);
+}
+uint16_t VectorScaleAddFloat(zop::CHostCallContext* context) {
+    return ScaleByArray(context, true);
+}
 
 uint16_t VectorDot(zop::CHostCallContext* context) {
     CMathCall call(context);
@@ -497,13 +503,16 @@ uint16_t VectorIsAnyLessEqual(zop::CHostCallContext* context) {
     });
 }
 uint16_t VectorIsAllInfinity(zop::CHostCallContext* context) {
-    return LaneTest(context, false, [](const S_VECTOR4& a, const S_VECTOR4&) { return mathutil::IsAllInfinity4(a); });
+    return LaneTest(context, false,
+                    [](const S_VECTOR4& a, const S_VECTOR4&) { return mathutil::IsAllInfinity4(a); });
 }
 uint16_t VectorIsAnyInfinity(zop::CHostCallContext* context) {
-    return LaneTest(context, false, [](const S_VECTOR4& a, const S_VECTOR4&) { return mathutil::IsAnyInfinity4(a); });
+    return LaneTest(context, false,
+                    [](const S_VECTOR4& a, const S_VECTOR4&) { return mathutil::IsAnyInfinity4(a); });
 }
 uint16_t VectorIsAllNaN(zop::CHostCallContext* context) {
-    return LaneTest(context, false, [](const S_VECTOR4& a, const S_VECTOR4&) { return mathutil::IsAllNaN4(a); });
+    return LaneTest(context, false,
+                    [](const S_VECTOR4& a, const S_VECTOR4&) { return mathutil::IsAllNaN4(a); });
 }
 uint16_t VectorIsAnyNaN(zop::CHostCallContext* context) {
     return LaneTest(context, false, [](const S_VECTOR4& a, const S_VECTOR4&) {
@@ -516,7 +525,8 @@ uint16_t VectorIsAllNumeric(zop::CHostCallContext* context) {
     });
 }
 uint16_t VectorIsAnyNumeric(zop::CHostCallContext* context) {
-    return LaneTest(context, false, [](const S_VECTOR4& a, const S_VECTOR4&) { return mathutil::IsAnyFinite4(a); });
+    return LaneTest(context, false,
+                    [](const S_VECTOR4& a, const S_VECTOR4&) { return mathutil::IsAnyFinite4(a); });
 }
 
 } // namespace wexo::math

@@ -53,7 +53,8 @@ TEST(VectorArithmetic, BinaryAndTernaryForms) {
     const int32_t d = h.Vectors({old}), x = h.Vectors({a}), y = h.Vectors({b}), z = h.Vectors({c});
     ASSERT_TRUE(h.Call(&VectorMultiplyAdd, {I(1), I(d), I(0), I(x), I(0), I(y), I(0), I(z), I(0)}));
     EXPECT_TRUE(VectorNear(h.V(d)[0], {6, -11, -20, 33}, 0));
-    ASSERT_TRUE(h.Call(&VectorNegativeMultiplySubtract, {I(1), I(d), I(0), I(x), I(0), I(y), I(0), I(z), I(0)}));
+    ASSERT_TRUE(
+        h.Call(&VectorNegativeMultiplySubtract, {I(1), I(d), I(0), I(x), I(0), I(y), I(0), I(z), I(0)}));
     EXPECT_TRUE(VectorNear(h.V(d)[0], {-4, 13, 22, -31}, 0));
     // NaN lanes: Max and Min give B's lane when the comparison fails.
     const int32_t p = h.Vectors({{kNaN, 1, 2, 3}}), q = h.Vectors({{0, kNaN, 2, 4}});
@@ -84,14 +85,10 @@ TEST(VectorArithmetic, ScalingAndTheZeroDivisorRule) {
         float factor;
         S_VECTOR4 expected;
     } cases[] = {
-        {&VectorScale, 0.5f, {1, 2, -3, 4}},
-        {&VectorScaleXYZ, 0.5f, {1, 2, -3, 8}},
-        {&VectorScaleW, 0.5f, {2, 4, -6, 4}},
-        {&VectorScaleDivide, 0.5f, {4, 8, -12, 16}},
-        {&VectorScaleDivide, -1.0f, {-2, -4, 6, -8}},
-        {&VectorScaleDivide, -0.5f, {0, 0, 0, 0}},
-        {&VectorScaleDivide, -0.0f, {0, 0, 0, 0}},
-        {&VectorScaleDivideXYZ, 2.0f, {1, 2, -3, 8}},
+        {&VectorScale, 0.5f, {1, 2, -3, 4}},          {&VectorScaleXYZ, 0.5f, {1, 2, -3, 8}},
+        {&VectorScaleW, 0.5f, {2, 4, -6, 4}},         {&VectorScaleDivide, 0.5f, {4, 8, -12, 16}},
+        {&VectorScaleDivide, -1.0f, {-2, -4, 6, -8}}, {&VectorScaleDivide, -0.5f, {0, 0, 0, 0}},
+        {&VectorScaleDivide, -0.0f, {0, 0, 0, 0}},    {&VectorScaleDivideXYZ, 2.0f, {1, 2, -3, 8}},
         {&VectorScaleDivideXYZ, 0.0f, {0, 0, 0, 9}}, // w of the destination kept
     };
     for (const auto& c : cases) {
@@ -123,9 +120,16 @@ TEST(VectorBasicOperation, SelectorsStridesAndDivision) {
         int32_t op;
         S_VECTOR4 expected;
     } cases[] = {
-        {0, {3, 0.5f, 1, -1}}, {1, {-1, 1.5f, 1, 3}}, {2, {2, -0.5f, 0, -2}}, {3, {0.5f, 0, 0, -0.5f}},
-        {4, {3, 0.5f, 1, 1}},  {5, {-1, 1.5f, 1, 1}}, {6, {2, -0.5f, 0, 1}},  {7, {0.5f, 0, 0, 9}},
-        {8, old},              {-1, old},
+        {0, {3, 0.5f, 1, -1}},
+        {1, {-1, 1.5f, 1, 3}},
+        {2, {2, -0.5f, 0, -2}},
+        {3, {0.5f, 0, 0, -0.5f}},
+        {4, {3, 0.5f, 1, 1}},
+        {5, {-1, 1.5f, 1, 1}},
+        {6, {2, -0.5f, 0, 1}},
+        {7, {0.5f, 0, 0, 9}},
+        {8, old},
+        {-1, old},
     };
     for (const auto& c : cases) {
         CMathHarness h;
@@ -153,8 +157,10 @@ TEST(VectorScaleFloat, OperationsPerElement) {
         float s;
         S_VECTOR4 expected;
     } cases[] = {
-        {0, 0.5f, {1, 2, 3, 4}},  {1, 0.5f, {1, 2, 3, 8}},   {2, 0.5f, {9, 9, 9, 4}},   {4, 0.5f, {4, 8, 12, 16}},
-        {4, -0.5f, {0, 0, 0, 0}}, {5, 2.0f, {1, 2, 3, 8}},   {5, 0.0f, {0, 0, 0, 9}},   {6, 2.0f, {9, 9, 9, 4}},
+        {0, 0.5f, {1, 2, 3, 4}},   {1, 0.5f, {1, 2, 3, 8}},
+        {2, 0.5f, {9, 9, 9, 4}},   {4, 0.5f, {4, 8, 12, 16}},
+        {4, -0.5f, {0, 0, 0, 0}},  {5, 2.0f, {1, 2, 3, 8}},
+        {5, 0.0f, {0, 0, 0, 9}},   {6, 2.0f, {9, 9, 9, 4}},
         {6, -0.25f, {9, 9, 9, 0}}, {8, 1.0f, old},
     };
     for (const auto& c : cases) {
@@ -204,14 +210,15 @@ TEST(VectorScaleAddFloat, OperationsPerElement) {
         float s;
         S_VECTOR4 expected;
     } cases[] = {
-        {0, 2.0f, {4, 6, 8, 12}},    {1, 2.0f, {4, 6, 8, 8}},    {2, 2.0f, {9, 9, 9, 18}},  {4, 2.0f, {2.5f, 4.5f, 6.5f, 9}},
-        {4, -0.5f, {2, 4, 6, 8}},    {5, 0.0f, {2, 4, 6, 9}},    {6, 2.0f, {9, 9, 9, 6}},   {6, -0.25f, {9, 9, 9, 2}},
-        {5, 2.0f, {2.5f, 4.5f, 6.5f, 8}},
+        {0, 2.0f, {4, 6, 8, 12}},         {1, 2.0f, {4, 6, 8, 8}},   {2, 2.0f, {9, 9, 9, 18}},
+        {4, 2.0f, {2.5f, 4.5f, 6.5f, 9}}, {4, -0.5f, {2, 4, 6, 8}},  {5, 0.0f, {2, 4, 6, 9}},
+        {6, 2.0f, {9, 9, 9, 6}},          {6, -0.25f, {9, 9, 9, 2}}, {5, 2.0f, {2.5f, 4.5f, 6.5f, 8}},
     };
     for (const auto& c : cases) {
         CMathHarness h;
         const int32_t d = h.Vectors({old}), x = h.Vectors({a}), y = h.Vectors({b}), s = h.Decimals({c.s});
-        ASSERT_TRUE(h.Call(&VectorScaleAddFloat, {I(1), I(d), I(0), I(x), I(0), I(s), I(0), I(y), I(0), I(c.op)}));
+        ASSERT_TRUE(
+            h.Call(&VectorScaleAddFloat, {I(1), I(d), I(0), I(x), I(0), I(s), I(0), I(y), I(0), I(c.op)}));
         EXPECT_TRUE(VectorNear(h.V(d)[0], c.expected, 0)) << c.op << " " << c.s;
     }
 }

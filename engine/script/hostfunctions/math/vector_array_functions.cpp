@@ -44,7 +44,8 @@ int SelectedLanes(int32_t mask) {
 bool IndexesInside(const S_ARRAY_COMPOSITION& indexes, int32_t count, int64_t block, int64_t available) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t k = 0;
-        if (!ReadIntegerElement(indexes, i, &k) || k < 0 || (static_cast<int64_t>(k) + 1) * block > available) {
+        if (!ReadIntegerElement(indexes, i, &k) || k < 0 ||
+            (static_cast<int64_t>(k) + 1) * block > available) {
             return false;
         }
     }
@@ -141,7 +142,8 @@ uint16_t Vector4ArrayWithObjectParameter(zop::CHostCallContext* context) {
     auto* arena = static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
     S_OBJECT_PARAMETER parameter;
     // A missing object or parameter answers no array, like a parameter of another kind.
-    if (arena == nullptr || !FindObjectParameter(arena, arrayOffset, element, static_cast<uint32_t>(hash), &parameter) ||
+    if (arena == nullptr ||
+        !FindObjectParameter(arena, arrayOffset, element, static_cast<uint32_t>(hash), &parameter) ||
         (parameter.m_kind != E_PROPERTY_VECTOR4 && parameter.m_kind != E_PROPERTY_MATRIX44)) {
         context->PushInteger(0);
         return 1;
@@ -158,8 +160,8 @@ uint16_t Vector4ArrayWithObjectParameter(zop::CHostCallContext* context) {
     if (view) {
         typeCode |= 0x80000000u;
     }
-    S_SCRIPT_ARRAY* array =
-        MakeScriptArray(arena, S_SCRIPT_ARRAY_REF{parameter.m_data + perElement * start * 16, typeCode}, false);
+    S_SCRIPT_ARRAY* array = MakeScriptArray(
+        arena, S_SCRIPT_ARRAY_REF{parameter.m_data + perElement * start * 16, typeCode}, false);
     context->PushInteger(array != nullptr ? static_cast<int32_t>(GetScriptArrayOffset(arena, array)) : 0);
     return 1;
 }
@@ -250,8 +252,12 @@ uint16_t Copy(zop::CHostCallContext* context, bool wholeVectors) {
 
 } // namespace
 
-uint16_t VectorCopy(zop::CHostCallContext* context) { return Copy(context, true); }
-uint16_t VectorCopyXYZ(zop::CHostCallContext* context) { return Copy(context, false); }
+uint16_t VectorCopy(zop::CHostCallContext* context) {
+    return Copy(context, true);
+}
+uint16_t VectorCopyXYZ(zop::CHostCallContext* context) {
+    return Copy(context, false);
+}
 
 uint16_t VectorCopyWithIndexArray(zop::CHostCallContext* context) {
     CMathCall call(context);
@@ -298,7 +304,8 @@ uint16_t VectorCopyWith2IndexArray(zop::CHostCallContext* context) {
     const int32_t blocks = b > 0 && destinationIndexes.m_count > 0 ? destinationIndexes.m_count : 0;
     int64_t destinationAvailable = 0, sourceAvailable = 0;
     S_VECTOR4* d = static_cast<S_VECTOR4*>(call.ArrayFromStart(1, kVectorBytes, &destinationAvailable));
-    const S_VECTOR4* s = static_cast<const S_VECTOR4*>(call.ArrayFromStart(3, kVectorBytes, &sourceAvailable));
+    const S_VECTOR4* s =
+        static_cast<const S_VECTOR4*>(call.ArrayFromStart(3, kVectorBytes, &sourceAvailable));
     if (!call.Ok() || !IndexesInside(destinationIndexes, blocks, b, destinationAvailable) ||
         !IndexesInside(sourceIndexes, blocks, b, sourceAvailable)) {
         return CMathCall::Fail();
@@ -392,11 +399,23 @@ uint16_t VectorToFloatXYZ(zop::CHostCallContext* context) {
     return 0;
 }
 
-uint16_t VectorUnitX(zop::CHostCallContext* context) { return FillConstant(context, {1.0f, 0.0f, 0.0f, 0.0f}); }
-uint16_t VectorUnitY(zop::CHostCallContext* context) { return FillConstant(context, {0.0f, 1.0f, 0.0f, 0.0f}); }
-uint16_t VectorUnitZ(zop::CHostCallContext* context) { return FillConstant(context, {0.0f, 0.0f, 1.0f, 0.0f}); }
-uint16_t VectorUnitW(zop::CHostCallContext* context) { return FillConstant(context, {0.0f, 0.0f, 0.0f, 1.0f}); }
-uint16_t VectorZero(zop::CHostCallContext* context) { return FillConstant(context, {0.0f, 0.0f, 0.0f, 0.0f}); }
-uint16_t VectorZeroHomo(zop::CHostCallContext* context) { return FillConstant(context, {0.0f, 0.0f, 0.0f, 1.0f}); }
+uint16_t VectorUnitX(zop::CHostCallContext* context) {
+    return FillConstant(context, {1.0f, 0.0f, 0.0f, 0.0f});
+}
+uint16_t VectorUnitY(zop::CHostCallContext* context) {
+    return FillConstant(context, {0.0f, 1.0f, 0.0f, 0.0f});
+}
+uint16_t VectorUnitZ(zop::CHostCallContext* context) {
+    return FillConstant(context, {0.0f, 0.0f, 1.0f, 0.0f});
+}
+uint16_t VectorUnitW(zop::CHostCallContext* context) {
+    return FillConstant(context, {0.0f, 0.0f, 0.0f, 1.0f});
+}
+uint16_t VectorZero(zop::CHostCallContext* context) {
+    return FillConstant(context, {0.0f, 0.0f, 0.0f, 0.0f});
+}
+uint16_t VectorZeroHomo(zop::CHostCallContext* context) {
+    return FillConstant(context, {0.0f, 0.0f, 0.0f, 1.0f});
+}
 
 } // namespace wexo::math

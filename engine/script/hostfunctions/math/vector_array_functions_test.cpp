@@ -129,13 +129,13 @@ TEST(VectorCopy, StridesAndLaneGroups) {
     struct {
         std::vector<S_ARG> args;
     } bad[] = {
-        {{I(3), I(guard), I(0), I(s), I(0)}},            // count past the destination
-        {{I(2), I(guard), I(1), I(s), I(0)}},            // start + count past it
-        {{I(2), I(guard), I(-1), I(s), I(0)}},           // negative start
+        {{I(3), I(guard), I(0), I(s), I(0)}},             // count past the destination
+        {{I(2), I(guard), I(1), I(s), I(0)}},             // start + count past it
+        {{I(2), I(guard), I(-1), I(s), I(0)}},            // negative start
         {{I(2), I(guard), I(0), I(s), I(0), I(1), I(4)}}, // source stride reaching past the source
-        {{I(2), I(guard), I(0), I(s + 8), I(0)}},        // an offset that names no descriptor
-        {{I(2), I(guard), I(0), I(1 << 30), I(0)}},      // far beyond the arena
-        {{I(2), I(guard), I(0), D(0), I(0)}},            // a decimal where an offset belongs
+        {{I(2), I(guard), I(0), I(s + 8), I(0)}},         // an offset that names no descriptor
+        {{I(2), I(guard), I(0), I(1 << 30), I(0)}},       // far beyond the arena
+        {{I(2), I(guard), I(0), D(0), I(0)}},             // a decimal where an offset belongs
     };
     for (const auto& c : bad) {
         EXPECT_FALSE(h.Call(&VectorCopy, c.args));
@@ -167,12 +167,14 @@ TEST(VectorCopy, GatheredByIndexArrays) {
     EXPECT_FALSE(h.Call(&VectorCopyWithIndexArray, {I(2), I(e), I(0), I(s), I(0), R(shortCount)}));
     EXPECT_FALSE(h.Call(&VectorCopyWithIndexArray, {I(2), I(e), I(0), I(s), I(0), I(7)}));
     // Two index arrays: block dindex[i] of D = block sindex[i] of S.
-    ASSERT_TRUE(h.Call(&VectorCopyWith2IndexArray, {I(2), I(e), I(0), I(s), I(0), R(destinations), R(indexes)}));
+    ASSERT_TRUE(
+        h.Call(&VectorCopyWith2IndexArray, {I(2), I(e), I(0), I(s), I(0), R(destinations), R(indexes)}));
     EXPECT_TRUE(VectorNear(h.V(e)[2], Numbered(8)[6], 0));
     EXPECT_TRUE(VectorNear(h.V(e)[3], Numbered(8)[7], 0));
     EXPECT_TRUE(VectorNear(h.V(e)[0], Numbered(8)[0], 0));
     // A source index array shorter than the destination's count fails the call.
-    EXPECT_FALSE(h.Call(&VectorCopyWith2IndexArray, {I(2), I(e), I(0), I(s), I(0), R(destinations), R(shortCount)}));
+    EXPECT_FALSE(
+        h.Call(&VectorCopyWith2IndexArray, {I(2), I(e), I(0), I(s), I(0), R(destinations), R(shortCount)}));
 }
 
 TEST(VectorSelect, ByFlagsWithBlockStrides) {
@@ -185,13 +187,16 @@ TEST(VectorSelect, ByFlagsWithBlockStrides) {
     }
     const int32_t b = h.Vectors(bValues);
     const int32_t d = h.Vectors(std::vector<S_VECTOR4>(2, S_VECTOR4{}));
-    ASSERT_TRUE(h.Call(&VectorSelectWithBooleanArray, {I(1), I(d), I(0), R(flags), I(a), I(0), I(1), I(b), I(0), I(2)}));
+    ASSERT_TRUE(h.Call(&VectorSelectWithBooleanArray,
+                       {I(1), I(d), I(0), R(flags), I(a), I(0), I(1), I(b), I(0), I(2)}));
     EXPECT_TRUE(VectorNear(h.V(d)[0], Numbered(4)[0], 0));
     EXPECT_TRUE(VectorNear(h.V(d)[1], bValues[2], 0));
     // The B stride is optional (1); a B stride reaching past B fails.
-    ASSERT_TRUE(h.Call(&VectorSelectWithBooleanArray, {I(1), I(d), I(0), R(flags), I(a), I(0), I(1), I(b), I(0)}));
+    ASSERT_TRUE(
+        h.Call(&VectorSelectWithBooleanArray, {I(1), I(d), I(0), R(flags), I(a), I(0), I(1), I(b), I(0)}));
     EXPECT_TRUE(VectorNear(h.V(d)[1], bValues[1], 0));
-    EXPECT_FALSE(h.Call(&VectorSelectWithBooleanArray, {I(1), I(d), I(0), R(flags), I(a), I(0), I(1), I(b), I(0), I(4)}));
+    EXPECT_FALSE(h.Call(&VectorSelectWithBooleanArray,
+                        {I(1), I(d), I(0), R(flags), I(a), I(0), I(1), I(b), I(0), I(4)}));
 }
 
 TEST(VectorArrays, SwapSplitAndConstants) {
@@ -210,7 +215,7 @@ TEST(VectorArrays, SwapSplitAndConstants) {
         zop::HostFunction f;
         S_VECTOR4 v;
     } fills[] = {{&VectorUnitX, {1, 0, 0, 0}}, {&VectorUnitY, {0, 1, 0, 0}}, {&VectorUnitZ, {0, 0, 1, 0}},
-                 {&VectorUnitW, {0, 0, 0, 1}}, {&VectorZero, {0, 0, 0, 0}},   {&VectorZeroHomo, {0, 0, 0, 1}}};
+                 {&VectorUnitW, {0, 0, 0, 1}}, {&VectorZero, {0, 0, 0, 0}},  {&VectorZeroHomo, {0, 0, 0, 1}}};
     for (const auto& c : fills) {
         ASSERT_TRUE(h.Call(c.f, {I(2), I(a), I(0)}));
         EXPECT_TRUE(VectorNear(h.V(a)[0], c.v, 0));
@@ -240,7 +245,8 @@ TEST(Vector4ArrayWithObjectParameter, ViewsParameterMemory) {
     const int32_t array = h.External(objects, MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, 1));
 
     // Matrix parameter of 3 elements from element 1, limit 100: 8 vectors starting at matrix 1.
-    ASSERT_TRUE(h.Call(&Vector4ArrayWithObjectParameter, {I(100), I(array), I(0), I(matrixHash), I(1), B(false)}));
+    ASSERT_TRUE(
+        h.Call(&Vector4ArrayWithObjectParameter, {I(100), I(array), I(0), I(matrixHash), I(1), B(false)}));
     const int32_t view = h.Results()[0].AsInteger();
     ASSERT_NE(view, 0);
     EXPECT_EQ(h.Count(view), 8u);
@@ -250,16 +256,19 @@ TEST(Vector4ArrayWithObjectParameter, ViewsParameterMemory) {
     ASSERT_TRUE(h.Call(&VectorCopy, {I(1), I(view), I(7), I(source), I(0)}));
     EXPECT_EQ(storage[16 + 28], 7.0f);
 
-    ASSERT_TRUE(h.Call(&Vector4ArrayWithObjectParameter, {I(1), I(array), I(0), I(vectorHash), I(0), B(true)}));
+    ASSERT_TRUE(
+        h.Call(&Vector4ArrayWithObjectParameter, {I(1), I(array), I(0), I(vectorHash), I(0), B(true)}));
     const int32_t one = h.Results()[0].AsInteger();
     EXPECT_EQ(h.Count(one), 1u);
     EXPECT_NE(ResolveScriptArray(h.Arena(), one)->m_typeCode & 0x80000000u, 0u);
     // A start at or past the end gives an empty array; other kinds and missing names give 0.
-    ASSERT_TRUE(h.Call(&Vector4ArrayWithObjectParameter, {I(5), I(array), I(0), I(vectorHash), I(9), B(false)}));
+    ASSERT_TRUE(
+        h.Call(&Vector4ArrayWithObjectParameter, {I(5), I(array), I(0), I(vectorHash), I(9), B(false)}));
     EXPECT_EQ(h.Count(h.Results()[0].AsInteger()), 0u);
-    for (const std::vector<S_ARG>& args : {std::vector<S_ARG>{I(5), I(array), I(0), I(otherHash), I(0), B(false)},
-                                           std::vector<S_ARG>{I(5), I(array), I(0), I(0x4444), I(0), B(false)},
-                                           std::vector<S_ARG>{I(5), I(array), I(1), I(vectorHash), I(0), B(false)}}) {
+    for (const std::vector<S_ARG>& args :
+         {std::vector<S_ARG>{I(5), I(array), I(0), I(otherHash), I(0), B(false)},
+          std::vector<S_ARG>{I(5), I(array), I(0), I(0x4444), I(0), B(false)},
+          std::vector<S_ARG>{I(5), I(array), I(1), I(vectorHash), I(0), B(false)}}) {
         ASSERT_TRUE(h.Call(&Vector4ArrayWithObjectParameter, args));
         ASSERT_EQ(h.Results().size(), 1u);
         EXPECT_EQ(h.Results()[0].AsInteger(), 0);
