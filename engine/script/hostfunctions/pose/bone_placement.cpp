@@ -159,7 +159,7 @@ uint16_t MatrixGraduallyScaleByDistance(zop::CHostCallContext* context) {
     for (int r = 0; r < 2; ++r) {
         scales[r] = RowLengths(*references[r]);
         positions[r] = references[r]->r[3];
-        radii[r] = std::fabs(AxisAngleFromQuaternion(QFromM(*references[r])).x) * factor;
+        radii[r] = std::fabs(QuaternionToAxisAngle(QFromM(*references[r])).x) * factor;
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX matrix = q[i];

@@ -39,8 +39,8 @@ S_MATRIX AimRotation(const S_VECTOR4& r, const S_VECTOR4& d) {
 
 // The swing of a limb's driver relative to a reference frame, scaled by how much the point t lies in
 // the driver's swing plane (never less than the floor); *angle receives the scaled angle θ'.
-S_MATRIX SwingMatrix(const S_MATRIX& base, const S_MATRIX& driver, const S_MATRIX& reference, const S_VECTOR4& t,
-                     float floor, float* angle) {
+S_MATRIX CalcSwingMatrixAndAngle(const S_MATRIX& base, const S_MATRIX& driver, const S_MATRIX& reference,
+                                  const S_VECTOR4& t, float floor, float* angle) {
     const S_MATRIX x = Mul(reference, base);
     const S_VECTOR4 u = Mul(driver, Inverse(x)).r[0];
     const S_VECTOR4 c{0.0f, -u.z, u.y, 0.0f};
@@ -65,10 +65,10 @@ S_MATRIX SwingMatrix(const S_MATRIX& base, const S_MATRIX& driver, const S_MATRI
     return qhgl::MatrixFromNormalAxisAngle(&axis, phi);
 }
 
-S_MATRIX SwingMatrix(const S_MATRIX& base, const S_MATRIX& driver, const S_MATRIX& reference, const S_VECTOR4& t,
-                     float floor) {
+S_MATRIX CalcSwingMatrix(const S_MATRIX& base, const S_MATRIX& driver, const S_MATRIX& reference, const S_VECTOR4& t,
+                         float floor) {
     float angle = 0.0f;
-    return SwingMatrix(base, driver, reference, t, floor, &angle);
+    return CalcSwingMatrixAndAngle(base, driver, reference, t, floor, &angle);
 }
 
 // Shared reading of n and the five matrix arrays O, A, B, C, E.
@@ -281,8 +281,8 @@ uint16_t CollarAndHip(zop::CHostCallContext* context, const char* name, bool ble
     if (!blended) {
         for (int32_t k = 0; k < n3; ++k) {
             const S_VECTOR4 t = v3[k];
-            const S_MATRIX ha = SwingMatrix(m[M5], m[M6], m[M11], t, w[k]);
-            const S_MATRIX hb = SwingMatrix(m[M5], m[M7], m[M12], t, w[k]);
+            const S_MATRIX ha = CalcSwingMatrix(m[M5], m[M6], m[M11], t, w[k]);
+            const S_MATRIX hb = CalcSwingMatrix(m[M5], m[M7], m[M12], t, w[k]);
             const S_QUATERNION qa = QFromM(ha), qb = QFromM(hb);
             const S_QUATERNION q = Normalize4(S_QUATERNION{(qa.x * 0.5f + qb.x * 0.5f) * 0.5f, (qa.y * 0.5f + qb.y * 0.5f) * 0.5f,
                                                            (qa.z * 0.5f + qb.z * 0.5f) * 0.5f, (qa.w * 0.5f + qb.w * 0.5f) * 0.5f});
@@ -295,8 +295,8 @@ uint16_t CollarAndHip(zop::CHostCallContext* context, const char* name, bool ble
         for (int32_t k = 0; k < n3; ++k) {
             const S_VECTOR4 t = v3[k];
             float thetaA = 0.0f, thetaB = 0.0f;
-            const S_MATRIX ha = SwingMatrix(m[M5], m[M6], m[M11], t, 0.0f, &thetaA);
-            const S_MATRIX hb = SwingMatrix(m[M5], m[M7], m[M12], t, 0.0f, &thetaB);
+            const S_MATRIX ha = CalcSwingMatrixAndAngle(m[M5], m[M6], m[M11], t, 0.0f, &thetaA);
+            const S_MATRIX hb = CalcSwingMatrixAndAngle(m[M5], m[M7], m[M12], t, 0.0f, &thetaB);
             const float b = (thetaB - thetaA) / g;
             float blend = b > 1.0f ? 1.0f : b * 0.5f + 0.5f;
             if (blend < 0.0f) {
@@ -324,7 +324,7 @@ uint16_t CollarAndHip(zop::CHostCallContext* context, const char* name, bool ble
         for (int32_t j = 0; j < n1; ++j) {
             const int64_t k = static_cast<int64_t>(n3) + j;
             const S_VECTOR4 t = v1[j];
-            const S_MATRIX h = SwingMatrix(p, TimesTranslation(aimed, t), m[M10], t, w[k]);
+            const S_MATRIX h = CalcSwingMatrix(p, TimesTranslation(aimed, t), m[M10], t, w[k]);
             o[k] = Mul(TimesTranslation(h, t), p);
         }
     }
@@ -335,7 +335,7 @@ uint16_t CollarAndHip(zop::CHostCallContext* context, const char* name, bool ble
         const int64_t k = static_cast<int64_t>(n3) + n1 + j;
         const S_VECTOR4 t = v2[j];
         const bool first = j < half;
-        const S_MATRIX h = SwingMatrix(m[M5], first ? m[M6] : m[M7], first ? m[M11] : m[M12], t, w[k]);
+        const S_MATRIX h = CalcSwingMatrix(m[M5], first ? m[M6] : m[M7], first ? m[M11] : m[M12], t, w[k]);
         o[k] = Mul(TimesTranslation(h, t), m[M5]);
     }
     return 0;

@@ -378,7 +378,7 @@ uint16_t RotationDirYUpToAxisAngleVector(zop::CHostCallContext* context) {
         const S_VECTOR4 z = NormalizeUnguarded(Cross(u[static_cast<int64_t>(i) * stepU], y));
         const S_VECTOR4 x = NormalizeUnguarded(Cross(y, z));
         const S_MATRIX frame{{x, y, z, S_VECTOR4{0.0f, 0.0f, 0.0f, 1.0f}}};
-        d[i] = AxisAngleFromQuaternion(QFromM(frame));
+        d[i] = QuaternionToAxisAngle(QFromM(frame));
     }
     return 0;
 }

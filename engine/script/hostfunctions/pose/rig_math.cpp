@@ -7,7 +7,7 @@
 
 namespace wexo::pose::detail {
 
-S_VECTOR4 AxisAngleFromQuaternion(const S_QUATERNION& q) {
+S_VECTOR4 QuaternionToAxisAngle(const S_QUATERNION& q) {
     const float inv = 1.0f / std::sqrt(((q.x * q.x + q.y * q.y) + q.z * q.z) + q.w * q.w);
     const S_QUATERNION n{q.x * inv, q.y * inv, q.z * inv, q.w * inv};
     float w = n.w;
@@ -52,13 +52,13 @@ int PerpendicularCase(const S_VECTOR4& v) {
 
 } // namespace
 
-S_VECTOR4 PerpendicularVector(const S_VECTOR4& v) {
+S_VECTOR4 MakePerpendicularVector(const S_VECTOR4& v) {
     S_VECTOR4 p1, p2;
-    PerpendicularBasis(&p1, &p2, v);
+    MakePerpendicularBasis(&p1, &p2, v);
     return p1;
 }
 
-void PerpendicularBasis(S_VECTOR4* p1, S_VECTOR4* p2, const S_VECTOR4& v) {
+void MakePerpendicularBasis(S_VECTOR4* p1, S_VECTOR4* p2, const S_VECTOR4& v) {
     const float x = v.x, y = v.y, z = v.z;
     switch (PerpendicularCase(v)) {
     case 1: {
@@ -112,7 +112,7 @@ S_VECTOR4 Vector4Slerp(const S_VECTOR4& a, const S_VECTOR4& b, float t) {
     return S_VECTOR4{we * end.x + wh * h.x, we * end.y + wh * h.y, we * end.z + wh * h.z, we * end.w + wh * h.w};
 }
 
-S_VECTOR4 RotateAroundAxisSinCos(const S_VECTOR4& v, const S_VECTOR4& k, float s, float c) {
+S_VECTOR4 RotateVectorAroundAxisSinCos(const S_VECTOR4& v, const S_VECTOR4& k, float s, float c) {
     const float l = ((k.x * v.x + k.y * v.y) + k.z * v.z) * (1.0f - c);
     return S_VECTOR4{(k.x * l + v.x * c) + (k.y * v.z - k.z * v.y) * s, (k.y * l + v.y * c) + (k.z * v.x - k.x * v.z) * s,
                      (k.z * l + v.z * c) + (k.x * v.y - k.y * v.x) * s, v.w};
@@ -156,7 +156,7 @@ S_QUATERNION Swing(const S_QUATERNION& q, const S_VECTOR4& a, const S_VECTOR4& b
     S_VECTOR4 c = Cross(a, b);
     if (std::fabs(c.x) <= kEpsilon && std::fabs(c.y) <= kEpsilon && std::fabs(c.z) <= kEpsilon) {
         // Opposite directions: any axis perpendicular to a turns a onto b.
-        c = PerpendicularVector(a);
+        c = MakePerpendicularVector(a);
     }
     const S_VECTOR4 axis = NormalizeOrZero(c);
     float s, co;

@@ -21,7 +21,7 @@ inline constexpr float kAxisAngleEpsilon = 0.0011920929f;
 
 // Unit axis in x, y, z and angle (radians) in w of a quaternion, normalised first; a rotation whose half
 // angle has a sine within kAxisAngleEpsilon of 0 gives (0, 0, 1, 0).
-S_VECTOR4 AxisAngleFromQuaternion(const S_QUATERNION& q);
+S_VECTOR4 QuaternionToAxisAngle(const S_QUATERNION& q);
 // Quaternion of an axis (any length) and an angle; an axis whose squared length lies within
 // kEpsilon of 0, or is not a number, gives the identity.
 S_QUATERNION QuaternionFromAxisAngle(const S_VECTOR4& axis, float angle);
@@ -29,15 +29,15 @@ S_QUATERNION QuaternionFromAxisAngle(const S_VECTOR4& axis, float angle);
 inline S_QUATERNION QuaternionFromAxisAngleVector(const S_VECTOR4& v) { return QuaternionFromAxisAngle(v, v.w); }
 
 // A unit vector perpendicular to v (three cases by the magnitudes of x, y, z), w 0; a zero v gives NaN.
-S_VECTOR4 PerpendicularVector(const S_VECTOR4& v);
-// Two unit vectors perpendicular to v and to each other; p1 is PerpendicularVector(v).
-void PerpendicularBasis(S_VECTOR4* p1, S_VECTOR4* p2, const S_VECTOR4& v);
+S_VECTOR4 MakePerpendicularVector(const S_VECTOR4& v);
+// Two unit vectors perpendicular to v and to each other; p1 is MakePerpendicularVector(v).
+void MakePerpendicularBasis(S_VECTOR4* p1, S_VECTOR4* p2, const S_VECTOR4& v);
 
 // Spherical blend of two four-lane vectors with polynomial arc cosine and sine, or a normalised linear
 // blend when their dot product is at most -1, at least 0.9 or not a number.
 S_VECTOR4 Vector4Slerp(const S_VECTOR4& a, const S_VECTOR4& b, float t);
 // v turned about the unit axis k by the angle of sine s and cosine c; w of v kept.
-S_VECTOR4 RotateAroundAxisSinCos(const S_VECTOR4& v, const S_VECTOR4& k, float s, float c);
+S_VECTOR4 RotateVectorAroundAxisSinCos(const S_VECTOR4& v, const S_VECTOR4& k, float s, float c);
 // Distance of p from the line through a and b (x, y, z); *t receives the line parameter of the foot.
 float PointLineDistance(float* t, const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& p);
 

@@ -86,7 +86,7 @@ uint16_t VectorProjectPerpendicular(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorPerpendicularity1Out(zop::CHostCallContext* context) {
-    return UnaryVectorLoop(context, "wexo::math::VectorPerpendicularity1Out", PerpendicularVector);
+    return UnaryVectorLoop(context, "wexo::math::VectorPerpendicularity1Out", MakePerpendicularVector);
 }
 
 uint16_t VectorPerpendicularity2Out(zop::CHostCallContext* context) {
@@ -107,7 +107,7 @@ uint16_t VectorPerpendicularity2Out(zop::CHostCallContext* context) {
     for (int32_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
         S_VECTOR4 p1, p2;
-        PerpendicularBasis(&p1, &p2, v);
+        MakePerpendicularBasis(&p1, &p2, v);
         d1[i] = p1;
         d2[i] = p2;
     }

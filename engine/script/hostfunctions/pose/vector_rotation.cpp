@@ -112,7 +112,7 @@ uint16_t VectorRotateAxisSinCos(zop::CHostCallContext* context) {
     const float s = args.Decimal(7);
     const float c = args.Decimal(8);
     return BinaryVectorLoop(args, [s, c](const S_VECTOR4& v, const S_VECTOR4& k) {
-        return RotateAroundAxisSinCos(v, k, s, c);
+        return RotateVectorAroundAxisSinCos(v, k, s, c);
     });
 }
 
@@ -263,7 +263,7 @@ uint16_t VectorInterpolateSphericalQuaternionFloat(zop::CHostCallContext* contex
 }
 
 uint16_t VectorRotationAxisAngleFromQuaternion(zop::CHostCallContext* context) {
-    return UnaryVectorLoop(context, "wexo::math::VectorRotationAxisAngleFromQuaternion", AxisAngleFromQuaternion);
+    return UnaryVectorLoop(context, "wexo::math::VectorRotationAxisAngleFromQuaternion", QuaternionToAxisAngle);
 }
 
 namespace {
@@ -275,7 +275,7 @@ S_VECTOR4 ComposeAxisAngles(const S_VECTOR4& a, const S_VECTOR4& b, float k, boo
     if (invertB) {
         qb = S_QUATERNION{-qb.x, -qb.y, -qb.z, qb.w};
     }
-    return AxisAngleFromQuaternion(HamiltonProduct(qb, qa));
+    return QuaternionToAxisAngle(HamiltonProduct(qb, qa));
 }
 
 } // namespace
@@ -331,7 +331,7 @@ uint16_t VectorEulerDegreesToQuaternion(zop::CHostCallContext* context) {
 
 uint16_t VectorEulerDegreesToAxisAngle(zop::CHostCallContext* context) {
     return UnaryVectorLoop(context, "wexo::math::VectorEulerDegreesToAxisAngle", [](const S_VECTOR4& s) {
-        return AxisAngleFromQuaternion(EulerDegreesQuaternion(s.x, s.y, s.z));
+        return QuaternionToAxisAngle(EulerDegreesQuaternion(s.x, s.y, s.z));
     });
 }
 
@@ -374,7 +374,7 @@ uint16_t VectorEulerDegreesToAxisAngleArbitraryOrder(zop::CHostCallContext* cont
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
-        d[i] = AxisAngleFromQuaternion(EulerDegreesQuaternionInOrder(v, order));
+        d[i] = QuaternionToAxisAngle(EulerDegreesQuaternionInOrder(v, order));
     }
     return 0;
 }
