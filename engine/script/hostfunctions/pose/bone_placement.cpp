@@ -19,7 +19,9 @@ S_VECTOR4 NormalizeUnguarded(const S_VECTOR4& v) {
     return S_VECTOR4{v.x / length, v.y / length, v.z / length, 0.0f};
 }
 
-float Smaller(float limit, float value) { return limit < value ? limit : value; }
+float Smaller(float limit, float value) {
+    return limit < value ? limit : value;
+}
 
 } // namespace
 

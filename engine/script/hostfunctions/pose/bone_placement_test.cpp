@@ -65,7 +65,8 @@ TEST(BonePlacement, FramesOnAPlaneAndAxisSwaps) {
     const int32_t a = h.Vectors({{0, 0, 0, 0}});
     const int32_t b = h.Vectors({{1, 0, 0, 0}});
     const int32_t p = h.Vectors({{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}});
-    ASSERT_TRUE(h.Call(MatrixAlignOnPlane, {I(1), I(o), I(0), I(a), I(0), I(b), I(0), I(p), I(0), I(p), I(1), I(p), I(2)}));
+    ASSERT_TRUE(h.Call(MatrixAlignOnPlane,
+                       {I(1), I(o), I(0), I(a), I(0), I(b), I(0), I(p), I(0), I(p), I(1), I(p), I(2)}));
     EXPECT_TRUE(Near(h.M(o)[0], kIdentityMatrix));
 
     const S_MATRIX source{{{1, 2, 3, 7}, {4, 5, 6, 7}, {7, 8, 9, 7}, {10, 11, 12, 13}}};
@@ -79,8 +80,8 @@ TEST(BonePlacement, FramesOnAPlaneAndAxisSwaps) {
         {{3, 1, 5}, {{{-1, -2, -3, 0}, {4, 5, 6, 0}, {-7, -8, -9, 0}, {10, 11, 12, 1}}}},
     };
     for (const S_CASE& c : cases) {
-        ASSERT_TRUE(h.Call(MatrixConvertAxis, {I(1), I(o), I(0), I(s), I(0), I(c.m_selectors[0]), I(c.m_selectors[1]),
-                                               I(c.m_selectors[2])}));
+        ASSERT_TRUE(h.Call(MatrixConvertAxis, {I(1), I(o), I(0), I(s), I(0), I(c.m_selectors[0]),
+                                               I(c.m_selectors[1]), I(c.m_selectors[2])}));
         EXPECT_TRUE(Near(h.M(o)[0], c.m_expected));
     }
     for (int32_t bad : {6, -1}) {
@@ -97,12 +98,14 @@ TEST(BonePlacement, ScalePulledTowardsNearbyReferences) {
     const S_MATRIX m1{{{2, 0, 0, 0}, {0, 2 * c, 2 * s, 0}, {0, -2 * s, 2 * c, 0}, {0, 0, 0, 1}}};
     const S_MATRIX m2{{{3 * c, 0, -3 * s, 0}, {0, 3, 0, 0}, {3 * s, 0, 3 * c, 0}, {0, 0, 0, 1}}};
     const int32_t refs = h.Matrices({m1, m2});
-    const int32_t q = h.Matrices({kIdentityMatrix, At(kIdentityMatrix, {2, 0, 0, 1}), At(kIdentityMatrix, {5, 0, 0, 1})});
+    const int32_t q =
+        h.Matrices({kIdentityMatrix, At(kIdentityMatrix, {2, 0, 0, 1}), At(kIdentityMatrix, {5, 0, 0, 1})});
     const int32_t out = h.Vectors(std::vector<S_VECTOR4>(3, S_VECTOR4{9, 9, 9, 9}));
-    ASSERT_TRUE(h.Call(MatrixGraduallyScaleByDistance, {I(3), I(out), I(0), I(q), I(0), I(refs), I(0), I(refs), I(4), D(4)}));
-    EXPECT_TRUE(Near(h.V(out)[0], {2, 2, 2, 1}, 1e-5f));       // at the reference: its whole scale
+    ASSERT_TRUE(h.Call(MatrixGraduallyScaleByDistance,
+                       {I(3), I(out), I(0), I(q), I(0), I(refs), I(0), I(refs), I(4), D(4)}));
+    EXPECT_TRUE(Near(h.V(out)[0], {2, 2, 2, 1}, 1e-5f));          // at the reference: its whole scale
     EXPECT_TRUE(Near(h.V(out)[1], {1.5f, 1.5f, 1.5f, 1}, 1e-5f)); // halfway to the radius
-    EXPECT_TRUE(Near(h.V(out)[2], {1, 1, 1, 1}, 1e-5f));       // outside it
+    EXPECT_TRUE(Near(h.V(out)[2], {1, 1, 1, 1}, 1e-5f));          // outside it
 }
 
 TEST(BonePlacement, ShiftsAlongTheBonesOwnAxes) {
@@ -114,20 +117,24 @@ TEST(BonePlacement, ShiftsAlongTheBonesOwnAxes) {
     const int32_t v = h.Vectors({{1, 2, 3, 0}});
     const int32_t zero = h.Vectors({{0, 0, 0, 0}});
     // No flags: moved by V·g/43.5 along the half-turned axes.
-    ASSERT_TRUE(h.Call(MatrixLocalTranslateFromRotation, {I(1), I(o), I(0), I(ms), I(0), I(v), I(0), D(5), D(43.5f), D(1),
-                                                          D(1), D(1), D(1), D(1), D(1), I(0)}));
+    ASSERT_TRUE(
+        h.Call(MatrixLocalTranslateFromRotation, {I(1), I(o), I(0), I(ms), I(0), I(v), I(0), D(5), D(43.5f),
+                                                  D(1), D(1), D(1), D(1), D(1), D(1), I(0)}));
     EXPECT_TRUE(Near(h.M(o)[0], At(flipped, {2, -1, -2, 1}), 1e-5f));
     // Y in use: min(mY, e·rY/7) = 4.
-    ASSERT_TRUE(h.Call(MatrixLocalTranslateFromRotation, {I(1), I(o), I(0), I(ms), I(0), I(zero), I(0), D(14), D(43.5f),
-                                                          D(1), D(2), D(1), D(1), D(100), D(1), I(4)}));
+    ASSERT_TRUE(
+        h.Call(MatrixLocalTranslateFromRotation, {I(1), I(o), I(0), I(ms), I(0), I(zero), I(0), D(14),
+                                                  D(43.5f), D(1), D(2), D(1), D(1), D(100), D(1), I(4)}));
     EXPECT_TRUE(Near(h.M(o)[0], At(flipped, {1, -3, 1, 1}), 1e-5f));
     // A negative amount counts as 0.
-    ASSERT_TRUE(h.Call(MatrixLocalTranslateFromRotation, {I(1), I(o), I(0), I(ms), I(0), I(zero), I(0), D(-14),
-                                                          D(43.5f), D(1), D(2), D(1), D(1), D(100), D(1), I(4)}));
+    ASSERT_TRUE(
+        h.Call(MatrixLocalTranslateFromRotation, {I(1), I(o), I(0), I(ms), I(0), I(zero), I(0), D(-14),
+                                                  D(43.5f), D(1), D(2), D(1), D(1), D(100), D(1), I(4)}));
     EXPECT_TRUE(Near(h.M(o)[0], At(flipped, {1, 1, 1, 1}), 1e-5f));
     // The divisor form: X in use and negated, min(1, 10/5) = 1.
-    ASSERT_TRUE(h.Call(MatrixLocalTranslateFromRotation2, {I(1), I(o), I(0), I(ms), I(0), I(zero), I(0), D(10), D(5), D(1),
-                                                           D(1), D(1), D(1), D(1), I(1 | 2)}));
+    ASSERT_TRUE(
+        h.Call(MatrixLocalTranslateFromRotation2, {I(1), I(o), I(0), I(ms), I(0), I(zero), I(0), D(10), D(5),
+                                                   D(1), D(1), D(1), D(1), D(1), I(1 | 2)}));
     EXPECT_TRUE(Near(h.M(o)[0], At(flipped, {0, 1, 1, 1}), 1e-5f));
 }
 

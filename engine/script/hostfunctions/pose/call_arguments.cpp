@@ -118,8 +118,8 @@ uint32_t NewVectorArray(S_SCRIPT_CALL_ARENA* arena, int32_t n, qhgl::S_VECTOR4**
     if (arena == nullptr || n < 0 || static_cast<uint32_t>(n) > kScriptArrayCountMask) {
         return 0;
     }
-    S_SCRIPT_ARRAY* array =
-        MakeScriptArray(arena, S_SCRIPT_ARRAY_REF{nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, n)}, false);
+    S_SCRIPT_ARRAY* array = MakeScriptArray(
+        arena, S_SCRIPT_ARRAY_REF{nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, n)}, false);
     if (array == nullptr) {
         return 0;
     }

@@ -43,7 +43,9 @@ public:
     qhgl::S_VECTOR4* Vectors(int k, int64_t count, int64_t stride = 1) {
         return static_cast<qhgl::S_VECTOR4*>(Pair(k, 16, count, stride));
     }
-    float* Decimals(int k, int64_t count, int64_t stride = 1) { return static_cast<float*>(Pair(k, 4, count, stride)); }
+    float* Decimals(int k, int64_t count, int64_t stride = 1) {
+        return static_cast<float*>(Pair(k, 4, count, stride));
+    }
     // count matrices of four vector elements each, from the start element on.
     qhgl::S_MATRIX* Matrices(int k, int64_t count) {
         return static_cast<qhgl::S_MATRIX*>(Pair(k, 16, count > 0 ? 4 * count : 0));

@@ -15,7 +15,9 @@ using namespace wexo::pose::detail;
 namespace {
 
 // Radians to degrees as the rig functions compute it.
-float Degrees(float a) { return a * 180.0f / 3.1415927f; }
+float Degrees(float a) {
+    return a * 180.0f / 3.1415927f;
+}
 
 S_VECTOR4 NormalizeUnguarded(const S_VECTOR4& v) {
     const float length = Length3(v);
@@ -40,7 +42,7 @@ S_MATRIX AimRotation(const S_VECTOR4& r, const S_VECTOR4& d) {
 // The swing of a limb's driver relative to a reference frame, scaled by how much the point t lies in
 // the driver's swing plane (never less than the floor); *angle receives the scaled angle θ'.
 S_MATRIX CalcSwingMatrixAndAngle(const S_MATRIX& base, const S_MATRIX& driver, const S_MATRIX& reference,
-                                  const S_VECTOR4& t, float floor, float* angle) {
+                                 const S_VECTOR4& t, float floor, float* angle) {
     const S_MATRIX x = Mul(reference, base);
     const S_VECTOR4 u = Mul(driver, Inverse(x)).r[0];
     const S_VECTOR4 c{0.0f, -u.z, u.y, 0.0f};
@@ -65,8 +67,8 @@ S_MATRIX CalcSwingMatrixAndAngle(const S_MATRIX& base, const S_MATRIX& driver, c
     return qhgl::MatrixFromNormalAxisAngle(&axis, phi);
 }
 
-S_MATRIX CalcSwingMatrix(const S_MATRIX& base, const S_MATRIX& driver, const S_MATRIX& reference, const S_VECTOR4& t,
-                         float floor) {
+S_MATRIX CalcSwingMatrix(const S_MATRIX& base, const S_MATRIX& driver, const S_MATRIX& reference,
+                         const S_VECTOR4& t, float floor) {
     float angle = 0.0f;
     return CalcSwingMatrixAndAngle(base, driver, reference, t, floor, &angle);
 }
@@ -146,7 +148,8 @@ uint16_t CalcLeg(zop::CHostCallContext* context) {
         const S_VECTOR4 shift = s2[i];
         const S_MATRIX r = FromEuler(angles.x * share.x, angles.y * share.y, angles.z * share.z);
         // The translation's y follows the Z angle and its z the Y angle.
-        const S_VECTOR4 t{Degrees(angles.x) * shift.x, Degrees(angles.z) * shift.y, Degrees(angles.y) * shift.z, 0.0f};
+        const S_VECTOR4 t{Degrees(angles.x) * shift.x, Degrees(angles.z) * shift.y,
+                          Degrees(angles.y) * shift.z, 0.0f};
         m.o[i] = Mul(Mul(Mul(Translation(t), m.e[i]), r), l);
     }
     return 0;
@@ -284,8 +287,9 @@ uint16_t CollarAndHip(zop::CHostCallContext* context, const char* name, bool ble
             const S_MATRIX ha = CalcSwingMatrix(m[M5], m[M6], m[M11], t, w[k]);
             const S_MATRIX hb = CalcSwingMatrix(m[M5], m[M7], m[M12], t, w[k]);
             const S_QUATERNION qa = QFromM(ha), qb = QFromM(hb);
-            const S_QUATERNION q = Normalize4(S_QUATERNION{(qa.x * 0.5f + qb.x * 0.5f) * 0.5f, (qa.y * 0.5f + qb.y * 0.5f) * 0.5f,
-                                                           (qa.z * 0.5f + qb.z * 0.5f) * 0.5f, (qa.w * 0.5f + qb.w * 0.5f) * 0.5f});
+            const S_QUATERNION q = Normalize4(
+                S_QUATERNION{(qa.x * 0.5f + qb.x * 0.5f) * 0.5f, (qa.y * 0.5f + qb.y * 0.5f) * 0.5f,
+                             (qa.z * 0.5f + qb.z * 0.5f) * 0.5f, (qa.w * 0.5f + qb.w * 0.5f) * 0.5f});
             o[k] = Mul(TimesTranslation(MFromQ(q), t), m[M5]);
         }
     } else {
@@ -304,8 +308,9 @@ uint16_t CollarAndHip(zop::CHostCallContext* context, const char* name, bool ble
             }
             const S_QUATERNION qa = QFromM(ha), qb = QFromM(hb);
             const float u = 1.0f - blend;
-            const S_QUATERNION q = Normalize4(S_QUATERNION{(u * qa.x + blend * qb.x) * 0.5f, (u * qa.y + blend * qb.y) * 0.5f,
-                                                           (u * qa.z + blend * qb.z) * 0.5f, (u * qa.w + blend * qb.w) * 0.5f});
+            const S_QUATERNION q =
+                Normalize4(S_QUATERNION{(u * qa.x + blend * qb.x) * 0.5f, (u * qa.y + blend * qb.y) * 0.5f,
+                                        (u * qa.z + blend * qb.z) * 0.5f, (u * qa.w + blend * qb.w) * 0.5f});
             // The first bone follows the lower of the two limb turns about Z, the others the higher.
             const float z1k = k == 0 ? std::fmin(z1, 0.0f) : std::fmax(z1, 0.0f);
             const float z2k = k == 0 ? std::fmin(z2, 0.0f) : std::fmax(z2, 0.0f);

@@ -37,7 +37,8 @@ TEST(LimbSolvers, ArmFollowsItsShareOfTheRotation) {
     const int32_t mc = h.Matrices({c, c, c});
     const int32_t me = h.Matrices({e, kIdentityMatrix, kIdentityMatrix});
     const int32_t s = h.Vectors({{0, 0, 0, 0}, {1, 1, 1, 0}, {0.5f, 0.5f, 0.5f, 0}});
-    ASSERT_TRUE(h.Call(CalcArm, {I(3), I(o), I(0), I(ma), I(0), I(mb), I(0), I(mc), I(0), I(me), I(0), I(s), I(0)}));
+    ASSERT_TRUE(
+        h.Call(CalcArm, {I(3), I(o), I(0), I(ma), I(0), I(mb), I(0), I(mc), I(0), I(me), I(0), I(s), I(0)}));
     EXPECT_TRUE(Near(h.M(o)[0], qhgl::MatrixProduct(e, &l), 1e-5f)); // no share: E · L
     EXPECT_TRUE(Near(h.M(o)[1], l, 1e-5f));                          // B = L: L itself
     const S_MATRIX half = TurnZ(20);
@@ -46,8 +47,8 @@ TEST(LimbSolvers, ArmFollowsItsShareOfTheRotation) {
     // The leg with no translation share equals the arm; the translation follows the angles in degrees.
     const int32_t legOut = h.Matrices({kIdentityMatrix, kIdentityMatrix, kIdentityMatrix});
     const int32_t s2 = h.Vectors({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 0}});
-    ASSERT_TRUE(h.Call(CalcLeg, {I(3), I(legOut), I(0), I(ma), I(0), I(mb), I(0), I(mc), I(0), I(me), I(0), I(s), I(0),
-                                 I(s2), I(0)}));
+    ASSERT_TRUE(h.Call(CalcLeg, {I(3), I(legOut), I(0), I(ma), I(0), I(mb), I(0), I(mc), I(0), I(me), I(0),
+                                 I(s), I(0), I(s2), I(0)}));
     EXPECT_TRUE(Near(h.M(legOut)[0], h.M(o)[0], 1e-6f));
     EXPECT_TRUE(Near(h.M(legOut)[1], h.M(o)[1], 1e-6f));
     // Element 2: a 40° Z angle moves the bone 40 units along the y of its own frame.
@@ -67,8 +68,8 @@ TEST(LimbSolvers, ShoulderAimsWithSideWeights) {
     const int32_t id = h.Matrices({kIdentityMatrix, kIdentityMatrix});
     const int32_t b = h.Matrices({target, target});
     const float d[6] = {1, 0, 2, 1, 1, 0.01f};
-    ASSERT_TRUE(h.Call(CalcShouldArm01, {I(2), I(o), I(0), I(id), I(0), I(b), I(0), I(id), I(0), I(id), I(0), I(id),
-                                         I(0), D(d[0]), D(d[1]), D(d[2]), D(d[3]), D(d[4]), D(d[5])}));
+    ASSERT_TRUE(h.Call(CalcShouldArm01, {I(2), I(o), I(0), I(id), I(0), I(b), I(0), I(id), I(0), I(id), I(0),
+                                         I(id), I(0), D(d[0]), D(d[1]), D(d[2]), D(d[3]), D(d[4]), D(d[5])}));
     const float ey = 0.78539819f;
     // Side 0: y' = ey·d3 > 0 moves the bone by (deg(y'·d5), 0, -deg(y'·d5)).
     S_MATRIX side0;
@@ -95,15 +96,15 @@ TEST(LimbSolvers, JointScalingSquashesMatchingWeights) {
     };
     const int32_t same = h.Vectors({{0, 0, 0, 0}});
     const S_CASE cases[] = {
-        {1, 10, 2, q, 2.0f},     // r·L/ℓ + (1 - r) = 2
-        {0.5f, 10, 3, q, 2.0f},  // 0.5·3 + 0.5
-        {1, 1.5f, 2, q, 1.5f},   // limited by m
-        {1, 7, 2, same, 7.0f},   // coincident points take m
-        {1, 10, 1, q, 1.0f},     // ℓ >= L: no squash
+        {1, 10, 2, q, 2.0f},    // r·L/ℓ + (1 - r) = 2
+        {0.5f, 10, 3, q, 2.0f}, // 0.5·3 + 0.5
+        {1, 1.5f, 2, q, 1.5f},  // limited by m
+        {1, 7, 2, same, 7.0f},  // coincident points take m
+        {1, 10, 1, q, 1.0f},    // ℓ >= L: no squash
     };
     for (const S_CASE& c : cases) {
-        ASSERT_TRUE(h.Call(CalculateJointScalingParam, {I(3), I(d), I(0), I(w), I(0), I(p), I(0), I(c.m_q), I(0), D(1.0f),
-                                                        D(c.m_r), D(c.m_max), D(c.m_rest)}));
+        ASSERT_TRUE(h.Call(CalculateJointScalingParam, {I(3), I(d), I(0), I(w), I(0), I(p), I(0), I(c.m_q),
+                                                        I(0), D(1.0f), D(c.m_r), D(c.m_max), D(c.m_rest)}));
         EXPECT_TRUE(Near(h.V(d)[0], {1, 1, c.m_expected, 1}));
         EXPECT_TRUE(Near(h.V(d)[1], {1, 1, 1, 1}));
         EXPECT_TRUE(Near(h.V(d)[2], {1, 1, c.m_expected, 1})); // within the tolerance of k

@@ -18,7 +18,9 @@ namespace {
 // Parent word of a cache record that holds no global record yet.
 constexpr int32_t kEmptyRecord = 0x7FFFFFFF;
 
-S_VECTOR4 ScaleOf(const S_BONE_SRT& r) { return S_VECTOR4{r.m_scale[0], r.m_scale[1], r.m_scale[2], 0.0f}; }
+S_VECTOR4 ScaleOf(const S_BONE_SRT& r) {
+    return S_VECTOR4{r.m_scale[0], r.m_scale[1], r.m_scale[2], 0.0f};
+}
 
 // The bone mask of the masked variants: an integer count (0: not in force) and an integer array of
 // 32-bit words, bit b mod 32 of word b div 32 selecting bone b.
@@ -75,8 +77,8 @@ public:
 
     bool Take(int32_t size) {
         m_before = m_arena->m_used;
-        m_cache = static_cast<S_BONE_SRT*>(
-            m_arena->m_allocator->AllocateAligned(static_cast<uint64_t>(size) * sizeof(S_BONE_SRT), 16, nullptr));
+        m_cache = static_cast<S_BONE_SRT*>(m_arena->m_allocator->AllocateAligned(
+            static_cast<uint64_t>(size) * sizeof(S_BONE_SRT), 16, nullptr));
         m_chain = m_cache != nullptr ? static_cast<int32_t*>(m_arena->m_allocator->AllocateAligned(
                                            static_cast<uint64_t>(size) * sizeof(int32_t), 16, nullptr))
                                      : nullptr;
@@ -131,7 +133,8 @@ public:
         for (int32_t j = c - 1; j >= last; --j) {
             const int32_t bone = m_chain[j];
             const S_BONE_SRT local = m_pose[bone];
-            const S_VECTOR4 t{global.m_scale[0] * local.m_translation.x, global.m_scale[1] * local.m_translation.y,
+            const S_VECTOR4 t{global.m_scale[0] * local.m_translation.x,
+                              global.m_scale[1] * local.m_translation.y,
                               global.m_scale[2] * local.m_translation.z, local.m_translation.w};
             for (int a = 0; a < 3; ++a) {
                 global.m_scale[a] *= local.m_scale[a];
@@ -162,7 +165,8 @@ private:
 // The pose array named by the reference in slot k: its records from bone 0 on.
 S_BONE_SRT* PoseArray(CCallArguments& args, int k, int64_t* count) {
     const S_SCRIPT_ARRAY* array = ResolveScriptArray(args.Arena(), args.Integer(k, -1));
-    if (array == nullptr || array->m_data == nullptr || reinterpret_cast<uintptr_t>(array->m_data) % 16 != 0) {
+    if (array == nullptr || array->m_data == nullptr ||
+        reinterpret_cast<uintptr_t>(array->m_data) % 16 != 0) {
         args.Fail("pose array reference does not resolve");
         return nullptr;
     }
@@ -172,7 +176,8 @@ S_BONE_SRT* PoseArray(CCallArguments& args, int k, int64_t* count) {
 
 // A root's local record from its global matrix; with a parent, relative to the parent's global record
 // g and its rigid matrix bm.
-void DecomposeBone(S_BONE_SRT* r, const S_MATRIX& m, bool hasParent, const S_BONE_SRT& g, const S_MATRIX& bm) {
+void DecomposeBone(S_BONE_SRT* r, const S_MATRIX& m, bool hasParent, const S_BONE_SRT& g,
+                   const S_MATRIX& bm) {
     const float s[3] = {Length3(m.r[0]), Length3(m.r[1]), Length3(m.r[2])};
     S_MATRIX unit = m;
     for (int i = 0; i < 3; ++i) {

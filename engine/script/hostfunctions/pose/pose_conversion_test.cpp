@@ -16,7 +16,8 @@ std::vector<S_VECTOR4> Pose(const std::vector<S_BONE_SRT>& bones) {
     return vectors;
 }
 
-S_BONE_SRT Bone(int32_t parent, const S_VECTOR4& scale, const S_QUATERNION& rotation, const S_VECTOR4& translation) {
+S_BONE_SRT Bone(int32_t parent, const S_VECTOR4& scale, const S_QUATERNION& rotation,
+                const S_VECTOR4& translation) {
     return S_BONE_SRT{{scale.x, scale.y, scale.z}, parent, rotation, translation};
 }
 
@@ -27,7 +28,9 @@ S_QUATERNION Turn(const S_VECTOR4& axis, float angle) {
     return q;
 }
 
-const S_BONE_SRT* Bones(CMathHarness& h, int32_t array) { return reinterpret_cast<const S_BONE_SRT*>(h.V(array)); }
+const S_BONE_SRT* Bones(CMathHarness& h, int32_t array) {
+    return reinterpret_cast<const S_BONE_SRT*>(h.V(array));
+}
 
 void ExpectSameBone(const S_BONE_SRT& actual, const S_BONE_SRT& expected, float tolerance) {
     EXPECT_TRUE(Near(S_VECTOR4{actual.m_scale[0], actual.m_scale[1], actual.m_scale[2], 0},
@@ -90,10 +93,11 @@ TEST(PoseConversion, RoundTripReproducesTheLocalRecords) {
 TEST(PoseConversion, RootMatrixScaleAndTurnAndAMovedRoot) {
     CMathHarness h;
     // Scale 2 and a quarter turn about Z: the rows are normalised before the rotation is taken.
-    const int32_t pose = h.Vectors(Pose({Bone(-1, {1, 1, 1, 0}, kIdentity, {0, 0, 0, 3}),
-                                         Bone(0, {1, 1, 1, 0}, kIdentity, {1, 0, 0, 4})}));
-    const int32_t matrices = h.Matrices({S_MATRIX{{{0, 2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 2, 0}, {5, 0, 0, 1}}},
-                                         S_MATRIX{{{0, 2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 2, 0}, {5, 2, 0, 1}}}});
+    const int32_t pose = h.Vectors(Pose(
+        {Bone(-1, {1, 1, 1, 0}, kIdentity, {0, 0, 0, 3}), Bone(0, {1, 1, 1, 0}, kIdentity, {1, 0, 0, 4})}));
+    const int32_t matrices =
+        h.Matrices({S_MATRIX{{{0, 2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 2, 0}, {5, 0, 0, 1}}},
+                    S_MATRIX{{{0, 2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 2, 0}, {5, 2, 0, 1}}}});
     ASSERT_TRUE(h.Call(GlobalMatrixToLocalSRT, {I(2), I(pose), I(0), I(matrices), I(0)}));
     const S_BONE_SRT root = Bones(h, pose)[0];
     ExpectSameBone(root, Bone(-1, {2, 2, 2, 0}, Turn({0, 0, 1, 0}, kPi / 2), {5, 0, 0, 3}), 1e-5f);
@@ -114,24 +118,28 @@ TEST(PoseConversion, BoneMasksSelectBones) {
     const int32_t matrices = h.Vectors(std::vector<S_VECTOR4>(4 * 70, S_VECTOR4{9, 9, 9, 9}));
     const S_VECTOR4 untouched{9, 9, 9, 9};
 
-    ASSERT_TRUE(h.Call(LocalSRTToGlobalMatrixWithBoneMask, {I(3), I(matrices), I(0), I(pose), I(0), R(every)}));
+    ASSERT_TRUE(
+        h.Call(LocalSRTToGlobalMatrixWithBoneMask, {I(3), I(matrices), I(0), I(pose), I(0), R(every)}));
     for (int k = 0; k < 3; ++k) {
         EXPECT_TRUE(Near(h.M(matrices)[k].r[3], {static_cast<float>(k + 1), 0, 0, 1}));
     }
 
     std::fill(h.V(matrices), h.V(matrices) + 4 * 70, untouched);
-    ASSERT_TRUE(h.Call(LocalSRTToGlobalMatrixWithBoneMask, {I(3), I(matrices), I(0), I(pose), I(0), R(first)}));
+    ASSERT_TRUE(
+        h.Call(LocalSRTToGlobalMatrixWithBoneMask, {I(3), I(matrices), I(0), I(pose), I(0), R(first)}));
     EXPECT_TRUE(Near(h.M(matrices)[0].r[3], {1, 0, 0, 1}));
     EXPECT_TRUE(Near(h.M(matrices)[1].r[3], untouched));
     EXPECT_TRUE(Near(h.M(matrices)[2].r[3], {3, 0, 0, 1}));
 
     // From bone 33 the first word read is element 1 (bit 1: bone 33); the next is read at bone 64.
     std::fill(h.V(matrices), h.V(matrices) + 4 * 70, untouched);
-    ASSERT_TRUE(h.Call(LocalSRTToGlobalMatrixWithBoneMask, {I(34), I(matrices), I(0), I(pose), I(33), R(far)}));
+    ASSERT_TRUE(
+        h.Call(LocalSRTToGlobalMatrixWithBoneMask, {I(34), I(matrices), I(0), I(pose), I(33), R(far)}));
     for (int k = 0; k < 34; ++k) {
         const int32_t bone = 33 + k;
         const bool selected = bone == 33 || bone == 64;
-        EXPECT_TRUE(Near(h.M(matrices)[k].r[3], selected ? S_VECTOR4{bone + 1.0f, 0, 0, 1} : untouched)) << bone;
+        EXPECT_TRUE(Near(h.M(matrices)[k].r[3], selected ? S_VECTOR4{bone + 1.0f, 0, 0, 1} : untouched))
+            << bone;
     }
 
     // The masked decomposition leaves unselected records alone.
@@ -149,9 +157,9 @@ TEST(PoseConversion, BoneMasksSelectBones) {
 
 TEST(PoseConversion, EmptyCallsAndBrokenHierarchies) {
     CMathHarness h;
-    const int32_t pose = h.Vectors(Pose({Bone(-1, {1, 1, 1, 0}, kIdentity, {0, 0, 0, 0}),
-                                         Bone(5, {1, 1, 1, 0}, kIdentity, {0, 0, 0, 0}),
-                                         Bone(2, {1, 1, 1, 0}, kIdentity, {0, 0, 0, 0})}));
+    const int32_t pose = h.Vectors(
+        Pose({Bone(-1, {1, 1, 1, 0}, kIdentity, {0, 0, 0, 0}), Bone(5, {1, 1, 1, 0}, kIdentity, {0, 0, 0, 0}),
+              Bone(2, {1, 1, 1, 0}, kIdentity, {0, 0, 0, 0})}));
     const int32_t matrices = h.Vectors(std::vector<S_VECTOR4>(12, S_VECTOR4{9, 9, 9, 9}));
     const uint64_t used = h.Arena()->m_used;
     ASSERT_TRUE(h.Call(LocalSRTToGlobalMatrix, {I(0), I(matrices), I(0), I(pose), I(0)}));
@@ -170,7 +178,8 @@ TEST(PoseConversion, EmptyCallsAndBrokenHierarchies) {
     EXPECT_FALSE(h.Call(LocalSRTToGlobalMatrix, {I(1), I(matrices), I(0), I(pose), I(-1)}));
     // A mask argument that is not a count with an array.
     const uint16_t notMask = h.Variable({zop::test::IntegerVar(3)});
-    EXPECT_FALSE(h.Call(LocalSRTToGlobalMatrixWithBoneMask, {I(1), I(matrices), I(0), I(pose), I(0), R(notMask)}));
+    EXPECT_FALSE(
+        h.Call(LocalSRTToGlobalMatrixWithBoneMask, {I(1), I(matrices), I(0), I(pose), I(0), R(notMask)}));
     // A mask whose array is shorter than the bones need.
     const uint16_t shortMask = h.IntegerArray({-1});
     std::vector<S_BONE_SRT> many(40, Bone(-1, {1, 1, 1, 0}, kIdentity, {0, 0, 0, 0}));

@@ -4,15 +4,15 @@
 
 #include "engine/script/host/host_function_type_info.h"
 
+#include "engine/script/hostfunctions/pose/bone_placement.h"
+#include "engine/script/hostfunctions/pose/limb_solvers.h"
+#include "engine/script/hostfunctions/pose/pose_conversion.h"
+#include "engine/script/hostfunctions/pose/quaternion_functions.h"
+#include "engine/script/hostfunctions/pose/rounded_spline.h"
+#include "engine/script/hostfunctions/pose/shoulder_armor.h"
+#include "engine/script/hostfunctions/pose/twist_blend.h"
 #include "engine/script/hostfunctions/pose/vector_geometry.h"
 #include "engine/script/hostfunctions/pose/vector_rotation.h"
-#include "engine/script/hostfunctions/pose/quaternion_functions.h"
-#include "engine/script/hostfunctions/pose/limb_solvers.h"
-#include "engine/script/hostfunctions/pose/shoulder_armor.h"
-#include "engine/script/hostfunctions/pose/pose_conversion.h"
-#include "engine/script/hostfunctions/pose/twist_blend.h"
-#include "engine/script/hostfunctions/pose/rounded_spline.h"
-#include "engine/script/hostfunctions/pose/bone_placement.h"
 
 namespace wexo::pose {
 
@@ -20,13 +20,14 @@ namespace {
 
 template <uint32_t TypeHash>
 math::S_HOST_FUNCTION_ENTRY Entry(const char* name, const char* signature, zop::HostFunction body) {
-    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body, "");
+    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body,
+                                                          "");
     return math::S_HOST_FUNCTION_ENTRY{TypeHash, &info};
 }
 
-#define QH_ENTRY(Space, Function, Signature)                                                              \
-    Entry<math::HostFunctionTypeHash("wexo::" #Space "::" #Function)>("wexo::" #Space "::" #Function, Signature, \
-                                                                       &::wexo::Space::Function)
+#define QH_ENTRY(Space, Function, Signature)                                                                 \
+    Entry<math::HostFunctionTypeHash("wexo::" #Space "::" #Function)>("wexo::" #Space "::" #Function,        \
+                                                                      Signature, &::wexo::Space::Function)
 
 } // namespace
 

@@ -24,7 +24,8 @@ using qhgl::S_MATRIX;
 using qhgl::S_QUATERNION;
 using qhgl::S_VECTOR4;
 
-inline ::testing::AssertionResult Near(const S_VECTOR4& actual, const S_VECTOR4& expected, float tolerance = 1e-5f) {
+inline ::testing::AssertionResult Near(const S_VECTOR4& actual, const S_VECTOR4& expected,
+                                       float tolerance = 1e-5f) {
     for (int i = 0; i < 4; ++i) {
         if (!(std::fabs(actual[i] - expected[i]) <= tolerance)) {
             return ::testing::AssertionFailure()
@@ -35,7 +36,8 @@ inline ::testing::AssertionResult Near(const S_VECTOR4& actual, const S_VECTOR4&
     return ::testing::AssertionSuccess();
 }
 
-inline ::testing::AssertionResult Near(const S_MATRIX& actual, const S_MATRIX& expected, float tolerance = 1e-5f) {
+inline ::testing::AssertionResult Near(const S_MATRIX& actual, const S_MATRIX& expected,
+                                       float tolerance = 1e-5f) {
     for (int r = 0; r < 4; ++r) {
         ::testing::AssertionResult row = Near(actual.r[r], expected.r[r], tolerance);
         if (!row) {
@@ -46,7 +48,8 @@ inline ::testing::AssertionResult Near(const S_MATRIX& actual, const S_MATRIX& e
 }
 
 // The same rotation: q or -q.
-inline ::testing::AssertionResult SameRotation(const S_QUATERNION& a, const S_QUATERNION& b, float tolerance = 1e-5f) {
+inline ::testing::AssertionResult SameRotation(const S_QUATERNION& a, const S_QUATERNION& b,
+                                               float tolerance = 1e-5f) {
     if (Near(a, b, tolerance) || Near(a, S_QUATERNION{-b.x, -b.y, -b.z, -b.w}, tolerance)) {
         return ::testing::AssertionSuccess();
     }
@@ -61,7 +64,9 @@ inline S_MATRIX RotationMatrix(const S_VECTOR4& axis, float angle, const S_VECTO
     return m;
 }
 
-inline float DecimalResult(const CMathHarness& h, size_t index) { return h.Results().at(index).AsDecimal(); }
+inline float DecimalResult(const CMathHarness& h, size_t index) {
+    return h.Results().at(index).AsDecimal();
+}
 
 inline constexpr float kPi = 3.14159265f;
 

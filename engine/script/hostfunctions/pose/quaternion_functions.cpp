@@ -16,7 +16,9 @@ using namespace wexo::pose::detail;
 
 namespace {
 
-float Length3Ordered(const S_VECTOR4& v) { return std::sqrt((v.x * v.x + v.y * v.y) + v.z * v.z); }
+float Length3Ordered(const S_VECTOR4& v) {
+    return std::sqrt((v.x * v.x + v.y * v.y) + v.z * v.z);
+}
 
 // n, then `arrays` vector pairs; pushes f(elements of i) as `perElement` decimals per element and
 // returns the number of values pushed (a negative count gives its own value back, which the machine
@@ -79,8 +81,9 @@ uint16_t LengthOfQuaternion(zop::CHostCallContext* context) {
 }
 
 uint16_t LengthVecToVec(zop::CHostCallContext* context) {
-    return PushingLoop<2, 1>(context, "wexo::math::LengthVecToVec",
-                             [](const S_VECTOR4* e, float* out) { out[0] = Length3Ordered(Sub3(e[0], e[1])); });
+    return PushingLoop<2, 1>(context, "wexo::math::LengthVecToVec", [](const S_VECTOR4* e, float* out) {
+        out[0] = Length3Ordered(Sub3(e[0], e[1]));
+    });
 }
 
 uint16_t QuaternionDot(zop::CHostCallContext* context) {
@@ -220,11 +223,12 @@ uint16_t QuaternionCreateByRotationMatrix(zop::CHostCallContext* context) {
 }
 
 uint16_t QuaternionCreateByVectors(zop::CHostCallContext* context) {
-    return BinaryVectorLoop(context, "wexo::math::QuaternionCreateByVectors", [](const S_VECTOR4& u, const S_VECTOR4& v) {
-        S_QUATERNION q;
-        qhgl::QuaternionFromTwoVectors(&q, &u, &v);
-        return q;
-    });
+    return BinaryVectorLoop(context, "wexo::math::QuaternionCreateByVectors",
+                            [](const S_VECTOR4& u, const S_VECTOR4& v) {
+                                S_QUATERNION q;
+                                qhgl::QuaternionFromTwoVectors(&q, &u, &v);
+                                return q;
+                            });
 }
 
 uint16_t AxisAndAngleDegreesToVectorRotationAxisAngle(zop::CHostCallContext* context) {
@@ -295,15 +299,17 @@ struct S_EULER_ORDER {
 };
 
 constexpr S_EULER_ORDER kEulerOrders[6] = {
-    {0, 1, 2, {-1, 0, 2}, {1, 0, 1}, {1, 0, 0}, {1, 1, 2}, {1, 2, 2}, {-1, 1, 0}, {1, 1, 1}},   // X, Y, Z
-    {0, 2, 1, {1, 0, 1}, {-1, 0, 2}, {1, 0, 0}, {-1, 2, 1}, {1, 1, 1}, {1, 2, 0}, {1, 2, 2}},   // X, Z, Y
-    {1, 0, 2, {1, 1, 2}, {-1, 1, 0}, {1, 1, 1}, {-1, 0, 2}, {1, 2, 2}, {1, 0, 1}, {1, 0, 0}},   // Y, X, Z
-    {1, 2, 0, {-1, 1, 0}, {1, 1, 2}, {1, 1, 1}, {1, 2, 0}, {1, 0, 0}, {-1, 2, 1}, {1, 2, 2}},   // Y, Z, X
-    {2, 0, 1, {-1, 2, 1}, {1, 2, 0}, {1, 2, 2}, {1, 0, 1}, {1, 1, 1}, {-1, 0, 2}, {1, 0, 0}},   // Z, X, Y
-    {2, 1, 0, {1, 2, 0}, {-1, 2, 1}, {1, 2, 2}, {-1, 1, 0}, {1, 0, 0}, {1, 1, 2}, {1, 1, 1}},   // Z, Y, X
+    {0, 1, 2, {-1, 0, 2}, {1, 0, 1}, {1, 0, 0}, {1, 1, 2}, {1, 2, 2}, {-1, 1, 0}, {1, 1, 1}}, // X, Y, Z
+    {0, 2, 1, {1, 0, 1}, {-1, 0, 2}, {1, 0, 0}, {-1, 2, 1}, {1, 1, 1}, {1, 2, 0}, {1, 2, 2}}, // X, Z, Y
+    {1, 0, 2, {1, 1, 2}, {-1, 1, 0}, {1, 1, 1}, {-1, 0, 2}, {1, 2, 2}, {1, 0, 1}, {1, 0, 0}}, // Y, X, Z
+    {1, 2, 0, {-1, 1, 0}, {1, 1, 2}, {1, 1, 1}, {1, 2, 0}, {1, 0, 0}, {-1, 2, 1}, {1, 2, 2}}, // Y, Z, X
+    {2, 0, 1, {-1, 2, 1}, {1, 2, 0}, {1, 2, 2}, {1, 0, 1}, {1, 1, 1}, {-1, 0, 2}, {1, 0, 0}}, // Z, X, Y
+    {2, 1, 0, {1, 2, 0}, {-1, 2, 1}, {1, 2, 2}, {-1, 1, 0}, {1, 0, 0}, {1, 1, 2}, {1, 1, 1}}, // Z, Y, X
 };
 
-float ClampUnit(float v) { return v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v); }
+float ClampUnit(float v) {
+    return v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
+}
 
 } // namespace
 
@@ -408,7 +414,8 @@ template <class F> uint16_t RefVectorArray(zop::CHostCallContext* context, const
 }
 
 template <int X, int Y, int Z, int W> S_VECTOR4 Constant(int32_t) {
-    return S_VECTOR4{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(Z), static_cast<float>(W)};
+    return S_VECTOR4{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(Z),
+                     static_cast<float>(W)};
 }
 
 } // namespace

@@ -60,9 +60,11 @@ TEST(QuaternionFunctions, QuaternionsFromAxesAnglesAndSines) {
     EXPECT_TRUE(Near(h.V(q)[1], {0, 0, 0, 1}));
 
     const int32_t axis = h.Vectors({{0.5f, 0.25f, 2, 0}});
-    ASSERT_TRUE(h.Call(QuaternionCreateByRotationAxisSinCos, {I(1), I(q), I(0), I(axis), I(0), D(0.0f), D(-1.0f)}));
+    ASSERT_TRUE(
+        h.Call(QuaternionCreateByRotationAxisSinCos, {I(1), I(q), I(0), I(axis), I(0), D(0.0f), D(-1.0f)}));
     EXPECT_TRUE(Near(h.V(q)[0], {0.5f, 0.25f, 2, 0}));
-    ASSERT_TRUE(h.Call(QuaternionCreateByRotationAxisSinCos, {I(1), I(q), I(0), I(axis), I(0), D(-0.5f), D(-1.0f)}));
+    ASSERT_TRUE(
+        h.Call(QuaternionCreateByRotationAxisSinCos, {I(1), I(q), I(0), I(axis), I(0), D(-0.5f), D(-1.0f)}));
     EXPECT_TRUE(Near(h.V(q)[0], {-0.5f, -0.25f, -2, 0}));
 
     const int32_t lie = h.Vectors({{0, 0, 3, 7}});
@@ -85,7 +87,8 @@ TEST(QuaternionFunctions, QuaternionsFromAxesAnglesAndSines) {
     EXPECT_TRUE(Near(h.V(q)[0], {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)}, 1e-6f));
 
     const int32_t degrees = h.Decimals({180.0f});
-    ASSERT_TRUE(h.Call(AxisAndAngleDegreesToVectorRotationAxisAngle, {I(1), I(q), I(0), I(u), I(0), I(degrees), I(0)}));
+    ASSERT_TRUE(h.Call(AxisAndAngleDegreesToVectorRotationAxisAngle,
+                       {I(1), I(q), I(0), I(u), I(0), I(degrees), I(0)}));
     EXPECT_TRUE(Near(h.V(q)[0], {1, 0, 0, kPi}, 1e-6f));
 }
 
@@ -139,7 +142,8 @@ TEST(QuaternionFunctions, FrameFromDirectionAndUp) {
     const int32_t up = h.Vectors({{0, 0, 1, 0}});
     // The up hint is shared by both elements with a step of 0 (slot 8). The X axis lies in the plane of
     // the direction and the hint: rows X = (0, 0, 1), Y = (0, 1, 0), a quarter turn about -Y.
-    ASSERT_TRUE(h.Call(RotationDirYUpToAxisAngleVector, {I(2), I(d), I(0), I(f), I(0), I(up), I(0), I(1), I(0)}));
+    ASSERT_TRUE(
+        h.Call(RotationDirYUpToAxisAngleVector, {I(2), I(d), I(0), I(f), I(0), I(up), I(0), I(1), I(0)}));
     EXPECT_TRUE(Near(h.V(d)[0], {0, -1, 0, kPi / 2}, 1e-4f));
     // Rows (0, 0, 1), (1, 0, 0), (0, 1, 0): a third of a turn about -(1, 1, 1), which the matrix
     // conversion gives as two thirds about +(1, 1, 1) (its quaternion has w < 0).

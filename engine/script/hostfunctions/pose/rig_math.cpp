@@ -97,7 +97,9 @@ S_VECTOR4 Vector4Slerp(const S_VECTOR4& a, const S_VECTOR4& b, float t) {
                          (u * a.w + t * b.w) * r};
     }
     const float g2 = g * g;
-    const float theta = qhgl::kHalfPi - ((((g2 * 0.041791946f + 0.04464286f) * g2 + 0.075f) * g2 + 0.16666667f) * g2 + 1.0f) * g;
+    const float theta =
+        qhgl::kHalfPi -
+        ((((g2 * 0.041791946f + 0.04464286f) * g2 + 0.075f) * g2 + 0.16666667f) * g2 + 1.0f) * g;
     const float l = theta * theta;
     const float m = 2.0f / ((l * 0.25f) * (l * 0.25f - 20.0f) + 120.0f);
     const float root = std::sqrt(2.0f * g + 2.0f);
@@ -109,12 +111,14 @@ S_VECTOR4 Vector4Slerp(const S_VECTOR4& a, const S_VECTOR4& b, float t) {
     const S_VECTOR4& end = t < 0.5f ? a : b;
     const float we = t < 0.5f ? weight(0.5f - t) : weight(t - 0.5f);
     const float wh = t < 0.5f ? weight(t) : weight(1.0f - t);
-    return S_VECTOR4{we * end.x + wh * h.x, we * end.y + wh * h.y, we * end.z + wh * h.z, we * end.w + wh * h.w};
+    return S_VECTOR4{we * end.x + wh * h.x, we * end.y + wh * h.y, we * end.z + wh * h.z,
+                     we * end.w + wh * h.w};
 }
 
 S_VECTOR4 RotateVectorAroundAxisSinCos(const S_VECTOR4& v, const S_VECTOR4& k, float s, float c) {
     const float l = ((k.x * v.x + k.y * v.y) + k.z * v.z) * (1.0f - c);
-    return S_VECTOR4{(k.x * l + v.x * c) + (k.y * v.z - k.z * v.y) * s, (k.y * l + v.y * c) + (k.z * v.x - k.x * v.z) * s,
+    return S_VECTOR4{(k.x * l + v.x * c) + (k.y * v.z - k.z * v.y) * s,
+                     (k.y * l + v.y * c) + (k.z * v.x - k.x * v.z) * s,
                      (k.z * l + v.z * c) + (k.x * v.y - k.y * v.x) * s, v.w};
 }
 

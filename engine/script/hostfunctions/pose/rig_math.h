@@ -26,7 +26,9 @@ S_VECTOR4 QuaternionToAxisAngle(const S_QUATERNION& q);
 // kEpsilon of 0, or is not a number, gives the identity.
 S_QUATERNION QuaternionFromAxisAngle(const S_VECTOR4& axis, float angle);
 // The same for an axis-angle vector (angle in w).
-inline S_QUATERNION QuaternionFromAxisAngleVector(const S_VECTOR4& v) { return QuaternionFromAxisAngle(v, v.w); }
+inline S_QUATERNION QuaternionFromAxisAngleVector(const S_VECTOR4& v) {
+    return QuaternionFromAxisAngle(v, v.w);
+}
 
 // A unit vector perpendicular to v (three cases by the magnitudes of x, y, z), w 0; a zero v gives NaN.
 S_VECTOR4 MakePerpendicularVector(const S_VECTOR4& v);
@@ -42,18 +44,28 @@ S_VECTOR4 RotateVectorAroundAxisSinCos(const S_VECTOR4& v, const S_VECTOR4& k, f
 float PointLineDistance(float* t, const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& p);
 
 // x, y, z over their length, w 0; a zero vector stays zero, an infinite one gives NaN.
-inline S_VECTOR4 NormalizeOrZero(const S_VECTOR4& v) { return qhgl::Vector3Normalize(v); }
+inline S_VECTOR4 NormalizeOrZero(const S_VECTOR4& v) {
+    return qhgl::Vector3Normalize(v);
+}
 // x, y, z over their length, w kept; no guard.
 inline S_VECTOR4 NormalizeKeepW(const S_VECTOR4& v) {
     S_VECTOR4 out;
     qhgl::NormalizeVector3KeepW(&out, &v);
     return out;
 }
-inline S_VECTOR4 Cross(const S_VECTOR4& a, const S_VECTOR4& b) { return qhgl::Vector3Cross(a, b); }
-inline float Dot3(const S_VECTOR4& a, const S_VECTOR4& b) { return qhgl::Vector3Dot(a, b); }
-inline float Length3(const S_VECTOR4& a) { return qhgl::Vector3Length(a); }
+inline S_VECTOR4 Cross(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return qhgl::Vector3Cross(a, b);
+}
+inline float Dot3(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return qhgl::Vector3Dot(a, b);
+}
+inline float Length3(const S_VECTOR4& a) {
+    return qhgl::Vector3Length(a);
+}
 // x, y, z of a - b, w 0.
-inline S_VECTOR4 Sub3(const S_VECTOR4& a, const S_VECTOR4& b) { return S_VECTOR4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
+inline S_VECTOR4 Sub3(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return S_VECTOR4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+}
 
 // Lengths of rows 0, 1, 2 over x, y, z (w 0).
 S_VECTOR4 RowLengths(const S_MATRIX& m);
@@ -61,8 +73,12 @@ S_VECTOR4 RowLengths(const S_MATRIX& m);
 S_MATRIX NormalizeRows4(const S_MATRIX& m);
 // The translation matrix of t: identity rows and row 3 = (t.x, t.y, t.z, 1).
 S_MATRIX Translation(const S_VECTOR4& t);
-inline S_MATRIX Mul(const S_MATRIX& a, const S_MATRIX& b) { return qhgl::MatrixProduct(a, &b); }
-inline S_MATRIX Inverse(const S_MATRIX& m) { return qhgl::MatrixInverse(m); }
+inline S_MATRIX Mul(const S_MATRIX& a, const S_MATRIX& b) {
+    return qhgl::MatrixProduct(a, &b);
+}
+inline S_MATRIX Inverse(const S_MATRIX& m) {
+    return qhgl::MatrixInverse(m);
+}
 inline S_MATRIX InverseRigid(const S_MATRIX& m) {
     S_MATRIX out;
     qhgl::MatrixInverseRigid(&out, &m);

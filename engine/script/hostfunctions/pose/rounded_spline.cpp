@@ -20,7 +20,9 @@ constexpr S_MATRIX kHermite{{{2.0f, -2.0f, 1.0f, 1.0f},
                              {0.0f, 0.0f, 1.0f, 0.0f},
                              {1.0f, 0.0f, 0.0f, 0.0f}}};
 
-float ClampParameter(float t) { return t >= 1.0f ? 1.0f : (t > 0.0f ? t : 0.0f); }
+float ClampParameter(float t) {
+    return t >= 1.0f ? 1.0f : (t > 0.0f ? t : 0.0f);
+}
 
 S_VECTOR4 Normalized(const S_VECTOR4& v) {
     const float length = Length3(v);
@@ -49,7 +51,8 @@ uint16_t SampleSpline(zop::CHostCallContext* context, const char* name, E_SPLINE
     if (positions != nullptr && rotating) {
         orientations = args.Vectors(3, count);
     }
-    const float* parameters = (rotating ? orientations : positions) != nullptr ? args.Decimals(rotating ? 5 : 3, count) : nullptr;
+    const float* parameters =
+        (rotating ? orientations : positions) != nullptr ? args.Decimals(rotating ? 5 : 3, count) : nullptr;
     const S_VECTOR4* points = parameters != nullptr ? args.Vectors(rotating ? 8 : 6, m) : nullptr;
     const S_VECTOR4* start = points != nullptr && rotating ? args.Vectors(10, 1) : nullptr;
     if (points == nullptr || (rotating && start == nullptr)) {
@@ -176,7 +179,8 @@ uint16_t RoundedNonuniformSplineWithRotation(zop::CHostCallContext* context) {
 }
 
 uint16_t RoundedNonuniformSplineLengthConstraintWithRotation(zop::CHostCallContext* context) {
-    return SampleSpline(context, "wexo::math::RoundedNonuniformSplineLengthConstraintWithRotation", LENGTH_CONSTRAINT);
+    return SampleSpline(context, "wexo::math::RoundedNonuniformSplineLengthConstraintWithRotation",
+                        LENGTH_CONSTRAINT);
 }
 
 } // namespace wexo::math

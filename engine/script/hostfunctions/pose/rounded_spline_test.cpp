@@ -35,8 +35,8 @@ TEST(RoundedSpline, PositionsByLength) {
 
 std::vector<S_ARG> RotationArguments(int32_t n, int32_t positions, int32_t orientations, int32_t t, int32_t m,
                                      int32_t points, int32_t start) {
-    return {I(n), I(positions), I(0), I(orientations), I(0), I(t), I(0), I(m), I(points), I(0), I(start), I(0),
-            I(start), I(0)};
+    return {I(n), I(positions), I(0), I(orientations), I(0), I(t),     I(0),
+            I(m), I(points),    I(0), I(start),        I(0), I(start), I(0)};
 }
 
 TEST(RoundedSpline, FramesFollowTheCurve) {
@@ -46,7 +46,8 @@ TEST(RoundedSpline, FramesFollowTheCurve) {
     const int32_t rot = h.Vectors(std::vector<S_VECTOR4>(3, S_VECTOR4{9, 9, 9, 9}));
     const int32_t t = h.Decimals({0.0f, 0.6f, 1.0f});
     const int32_t identity = h.Vectors({{0, 0, 0, 1}});
-    ASSERT_TRUE(h.Call(RoundedNonuniformSplineWithRotation, RotationArguments(3, pos, rot, t, 3, line, identity)));
+    ASSERT_TRUE(
+        h.Call(RoundedNonuniformSplineWithRotation, RotationArguments(3, pos, rot, t, 3, line, identity)));
     for (int j = 0; j < 3; ++j) {
         EXPECT_TRUE(Near(h.V(rot)[j], {0, 0, 0, 1})) << j;
     }
@@ -55,7 +56,8 @@ TEST(RoundedSpline, FramesFollowTheCurve) {
 
     // Around a corner the frame's X axis turns with the curve's direction.
     const int32_t corner = h.Vectors({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}});
-    ASSERT_TRUE(h.Call(RoundedNonuniformSplineWithRotation, RotationArguments(3, pos, rot, t, 3, corner, identity)));
+    ASSERT_TRUE(
+        h.Call(RoundedNonuniformSplineWithRotation, RotationArguments(3, pos, rot, t, 3, corner, identity)));
     const S_VECTOR4 endDirection = qhgl::Vector3Normalize(S_VECTOR4{-0.35355338f, 1.1464466f, 0, 0});
     S_MATRIX frame;
     qhgl::MatrixFromQuaternion(&frame, &h.V(rot)[2]);

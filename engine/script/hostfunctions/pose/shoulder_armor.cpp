@@ -15,8 +15,12 @@ using namespace wexo::pose::detail;
 namespace {
 
 // The mirrored copies of the setting vectors: offsets mirror across Y, angles keep only the Y turn.
-S_VECTOR4 MirrorOffset(const S_VECTOR4& v) { return S_VECTOR4{v.x, v.y * -1.0f, v.z, v.w}; }
-S_VECTOR4 MirrorAngles(const S_VECTOR4& v) { return S_VECTOR4{v.x * -1.0f, v.y, v.z * -1.0f, v.w}; }
+S_VECTOR4 MirrorOffset(const S_VECTOR4& v) {
+    return S_VECTOR4{v.x, v.y * -1.0f, v.z, v.w};
+}
+S_VECTOR4 MirrorAngles(const S_VECTOR4& v) {
+    return S_VECTOR4{v.x * -1.0f, v.y, v.z * -1.0f, v.w};
+}
 
 // Reads the nine setting vectors V0 .. V4, U1 .. U4 from the pairs starting at slot 3.
 bool ReadSettingSources(CCallArguments& args, S_VECTOR4 (&v)[5], S_VECTOR4 (&u)[4]) {
@@ -30,14 +34,18 @@ bool ReadSettingSources(CCallArguments& args, S_VECTOR4 (&v)[5], S_VECTOR4 (&u)[
     return true;
 }
 
-S_MATRIX OffsetX(float e) { return Translation(S_VECTOR4{e, 0.0f, 0.0f, 0.0f}); }
+S_MATRIX OffsetX(float e) {
+    return Translation(S_VECTOR4{e, 0.0f, 0.0f, 0.0f});
+}
 
-float Distance(const S_VECTOR4& a, const S_VECTOR4& b) { return Length3(Sub3(a, b)); }
+float Distance(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return Length3(Sub3(a, b));
+}
 
 // Prepares one side: O follows M a fifth of the way towards the offset basis; the state receives the
 // angle a and the distances of the reference point from the four key points.
-void PrepareSide(S_MATRIX* o, const S_MATRIX& m, const S_MATRIX& nMatrix, const S_VECTOR4* basis, float e, float k,
-                 bool mirrored, float* state) {
+void PrepareSide(S_MATRIX* o, const S_MATRIX& m, const S_MATRIX& nMatrix, const S_VECTOR4* basis, float e,
+                 float k, bool mirrored, float* state) {
     S_MATRIX l{{NormalizeKeepW(basis[2]), NormalizeKeepW(basis[0]), NormalizeKeepW(basis[1]), m.r[3]}};
     if (mirrored) {
         for (int r = 0; r < 2; ++r) {
@@ -66,7 +74,9 @@ void PrepareSide(S_MATRIX* o, const S_MATRIX& m, const S_MATRIX& nMatrix, const 
 
     const float u = Length3(nMatrix.r[0]) * k;
     const float side = mirrored ? -1.0f : 1.0f;
-    const S_VECTOR4 keys[4] = {{u, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -u * side, 0.0f}, {-u, 0.0f, 0.0f, 0.0f},
+    const S_VECTOR4 keys[4] = {{u, 0.0f, 0.0f, 0.0f},
+                               {0.0f, 0.0f, -u * side, 0.0f},
+                               {-u, 0.0f, 0.0f, 0.0f},
                                {0.0f, 0.0f, u * side, 0.0f}};
 
     const S_VECTOR4 a = NormalizeKeepW(Sub3(y1.r[3], x2.r[3]));
@@ -82,8 +92,8 @@ void PrepareSide(S_MATRIX* o, const S_MATRIX& m, const S_MATRIX& nMatrix, const 
 }
 
 // Controls one side: the key offsets V1 .. V4 and angles U1 .. U4 blended by closeness to the key points.
-S_MATRIX ControlSide(const S_MATRIX& a, float radius, const float* state, const S_VECTOR4* v, const S_VECTOR4* u,
-                     float s) {
+S_MATRIX ControlSide(const S_MATRIX& a, float radius, const float* state, const S_VECTOR4* v,
+                     const S_VECTOR4* u, float s) {
     const float r = std::sqrt(2.0f) * radius;
     float w[4];
     for (int k = 0; k < 4; ++k) {

@@ -16,7 +16,9 @@ S_MATRIX TurnZ(float degrees, const S_VECTOR4& t = {0, 0, 0, 1}, float scale = 1
     return S_MATRIX{{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, scale, 0}, {t.x, t.y, t.z, 1}}};
 }
 
-S_MATRIX Translation(const S_VECTOR4& t) { return TurnZ(0, {t.x, t.y, t.z, 1}); }
+S_MATRIX Translation(const S_VECTOR4& t) {
+    return TurnZ(0, {t.x, t.y, t.z, 1});
+}
 
 // (n, destination, the nine setting vectors V0 .. V4, U1 .. U4 as elements 0 .. 8 of one array).
 std::vector<S_ARG> SettingArguments(int32_t destination, int32_t sources) {
@@ -69,8 +71,9 @@ TEST(ShoulderArmor, PrepareMeasuresBothSides) {
     const int32_t n1 = h.Matrices({TurnZ(0, {0, 0, 0, 1}, 2.0f)});
     const int32_t basis = h.Vectors({{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}});
     const int32_t state = h.Decimals(std::vector<float>(11, -1.0f));
-    ASSERT_TRUE(h.Call(PrepareShoulderArmor, {I(0), I(o), I(0), I(m), I(0), I(m), I(0), I(o), I(4), I(m), I(0), I(n1),
-                                              I(0), I(basis), I(0), I(state), I(0), D(0.0f), D(0.0f), D(1.0f)}));
+    ASSERT_TRUE(h.Call(PrepareShoulderArmor,
+                       {I(0), I(o),  I(0), I(m),     I(0), I(m),     I(0), I(o),    I(4),    I(m),
+                        I(0), I(n1), I(0), I(basis), I(0), I(state), I(0), D(0.0f), D(0.0f), D(1.0f)}));
     EXPECT_TRUE(Near(h.M(o)[0], kIdentityMatrix, 1e-6f));
     // Mirrored, the offset basis is a half turn about Z; O turns a fifth of the way towards it.
     EXPECT_TRUE(Near(h.M(o)[1], TurnZ(36), 2e-3f));
@@ -88,8 +91,8 @@ TEST(ShoulderArmor, PrepareMeasuresBothSides) {
     // The one-sided form measures the same as side 0.
     const int32_t one = h.Matrices({TurnZ(45)});
     const int32_t state2 = h.Decimals(std::vector<float>(6, -1.0f));
-    ASSERT_TRUE(h.Call(PrepareShoulderArmor2, {I(0), I(one), I(0), I(m), I(0), I(m), I(0), I(basis), I(0), I(state2), I(0),
-                                               D(0.0f), D(1.0f), B(false)}));
+    ASSERT_TRUE(h.Call(PrepareShoulderArmor2, {I(0), I(one), I(0), I(m), I(0), I(m), I(0), I(basis), I(0),
+                                               I(state2), I(0), D(0.0f), D(1.0f), B(false)}));
     EXPECT_TRUE(Near(h.M(one)[0], kIdentityMatrix, 1e-6f));
     EXPECT_FLOAT_EQ(h.F(state2)[0], 1.0f);
     EXPECT_NEAR(h.F(state2)[2], std::sqrt(2.0f), 1e-5f);
@@ -111,8 +114,8 @@ TEST(ShoulderArmor, ControlBlendsTheKeyPoses) {
     const S_MATRIX a0 = Translation({0, 0, 7, 1});
     const int32_t a = h.Matrices({a0});
     const int32_t o = h.Matrices({kIdentityMatrix, kIdentityMatrix});
-    ASSERT_TRUE(h.Call(ControlShoulderArmor,
-                       {I(0), I(o), I(0), I(a), I(0), I(o), I(4), I(a), I(0), I(state), I(0), I(set), I(0), D(23.0f)}));
+    ASSERT_TRUE(h.Call(ControlShoulderArmor, {I(0), I(o), I(0), I(a), I(0), I(o), I(4), I(a), I(0), I(state),
+                                              I(0), I(set), I(0), D(23.0f)}));
     // f = 2.5, g = 1: a turn of 25° about Z, offset 2.5·V1, then T(V0), then A.
     S_MATRIX expected = TurnZ(25, {0, 5, 0, 1});
     const S_MATRIX base = Translation({1, 0, 0, 1});
@@ -123,12 +126,13 @@ TEST(ShoulderArmor, ControlBlendsTheKeyPoses) {
     EXPECT_TRUE(Near(h.M(o)[1], Translation({0, 3, 7, 1}), 1e-6f));
 
     // The one-sided form with the same side-0 inputs.
-    std::vector<S_VECTOR4> one = {setting[0], setting[1], setting[2], setting[3], setting[4],
+    std::vector<S_VECTOR4> one = {setting[0],  setting[1],  setting[2],  setting[3], setting[4],
                                   setting[10], setting[11], setting[12], setting[13]};
     const int32_t set2 = h.Vectors(one);
     const int32_t state2 = h.Decimals({r, 90, 0, 2, 2, 2});
     const int32_t o2 = h.Matrices({kIdentityMatrix});
-    ASSERT_TRUE(h.Call(ControlShoulderArmor2, {I(0), I(o2), I(0), I(a), I(0), I(state2), I(0), I(set2), I(0), D(23.0f)}));
+    ASSERT_TRUE(h.Call(ControlShoulderArmor2,
+                       {I(0), I(o2), I(0), I(a), I(0), I(state2), I(0), I(set2), I(0), D(23.0f)}));
     EXPECT_TRUE(Near(h.M(o2)[0], expected, 1e-4f));
 }
 
@@ -156,16 +160,19 @@ TEST(ShoulderArmor, ControlBones) {
     const int32_t q = h.Vectors({{4, 0, 0, 1}});
     const int32_t rot = h.Vectors({{0, 0, 2, 3.14159265f / 3}});
     const int32_t at = h.Matrices({Translation({7, 7, 7, 1})});
-    ASSERT_TRUE(h.Call(ControlMidNull, {I(1), I(o), I(0), I(at), I(0), I(p), I(0), I(q), I(0), I(rot), I(0), D(3), D(2)}));
+    ASSERT_TRUE(h.Call(ControlMidNull,
+                       {I(1), I(o), I(0), I(at), I(0), I(p), I(0), I(q), I(0), I(rot), I(0), D(3), D(2)}));
     EXPECT_TRUE(Near(h.M(o)[0], TurnZ(60, {7, 7, 7, 1}), 2e-5f));
-    ASSERT_TRUE(h.Call(ControlMidNull, {I(1), I(o), I(0), I(at), I(0), I(p), I(0), I(q), I(0), I(rot), I(0), D(1), D(2)}));
+    ASSERT_TRUE(h.Call(ControlMidNull,
+                       {I(1), I(o), I(0), I(at), I(0), I(p), I(0), I(q), I(0), I(rot), I(0), D(1), D(2)}));
     EXPECT_TRUE(Near(h.M(o)[0], TurnZ(60, {2, 0, 0, 1}), 2e-5f));
 
     // Equal A and B: A's rotation at T, moved by U along it.
     const int32_t quarter = h.Matrices({TurnZ(90, {5, 5, 5, 1})});
     const int32_t t = h.Vectors({{1, 2, 3, 1}});
     const int32_t u = h.Vectors({{1, 0, 0, 0}});
-    ASSERT_TRUE(h.Call(ControlUpVector, {I(1), I(o), I(0), I(quarter), I(0), I(quarter), I(0), I(t), I(0), I(u), I(0)}));
+    ASSERT_TRUE(h.Call(ControlUpVector,
+                       {I(1), I(o), I(0), I(quarter), I(0), I(quarter), I(0), I(t), I(0), I(u), I(0)}));
     EXPECT_TRUE(Near(h.M(o)[0], TurnZ(90, {1, 3, 3, 1}), 1e-5f));
 }
 

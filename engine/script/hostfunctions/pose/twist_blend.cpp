@@ -31,7 +31,9 @@ S_MATRIX BlendRigid(const S_MATRIX& a, const S_MATRIX& b, float t) {
 
 // Axis indexes select rows 0 to 2; row 3 is accepted as the matrix holds it, anything else is refused
 // rather than read outside the matrix.
-bool ValidAxis(int32_t k) { return k >= 0 && k <= 3; }
+bool ValidAxis(int32_t k) {
+    return k >= 0 && k <= 3;
+}
 
 // Axis k of B exactly, the twist about it blended from A's (tr = 0) to B's (tr = 1), B's scale and the
 // translation blended between ta and tb by tt.

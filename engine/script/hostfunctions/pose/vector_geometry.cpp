@@ -24,7 +24,9 @@ S_VECTOR4 Normalize4Lanes(const S_VECTOR4& s) {
 }
 
 // The projection factor of B on the unit direction A, in the order the scripts rely on.
-float ProjectionFactor(const S_VECTOR4& a, const S_VECTOR4& b) { return (a.y * b.y + a.x * b.x) + a.z * b.z; }
+float ProjectionFactor(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return (a.y * b.y + a.x * b.x) + a.z * b.z;
+}
 
 } // namespace
 
@@ -71,10 +73,11 @@ uint16_t VectorNormalizeQuaternion(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorProjectParallel(zop::CHostCallContext* context) {
-    return BinaryVectorLoop(context, "wexo::math::VectorProjectParallel", [](const S_VECTOR4& a, const S_VECTOR4& b) {
-        const float d = ProjectionFactor(a, b);
-        return S_VECTOR4{a.x * d, a.y * d, a.z * d, b.w};
-    });
+    return BinaryVectorLoop(context, "wexo::math::VectorProjectParallel",
+                            [](const S_VECTOR4& a, const S_VECTOR4& b) {
+                                const float d = ProjectionFactor(a, b);
+                                return S_VECTOR4{a.x * d, a.y * d, a.z * d, b.w};
+                            });
 }
 
 uint16_t VectorProjectPerpendicular(zop::CHostCallContext* context) {
@@ -164,22 +167,24 @@ template <class F> uint16_t MatrixVectorLoop(zop::CHostCallContext* context, con
 } // namespace
 
 uint16_t VectorTransform(zop::CHostCallContext* context) {
-    return MatrixVectorLoop(context, "wexo::math::VectorTransform", [](const S_MATRIX& m, const S_VECTOR4& v) {
-        S_VECTOR4 out;
-        qhgl::TransformVector4(&out, &m, &v);
-        return out;
-    });
+    return MatrixVectorLoop(context, "wexo::math::VectorTransform",
+                            [](const S_MATRIX& m, const S_VECTOR4& v) {
+                                S_VECTOR4 out;
+                                qhgl::TransformVector4(&out, &m, &v);
+                                return out;
+                            });
 }
 
 uint16_t VectorTransformNormal(zop::CHostCallContext* context) {
-    return MatrixVectorLoop(context, "wexo::math::VectorTransformNormal", [](const S_MATRIX& m, const S_VECTOR4& v) {
-        S_VECTOR4 out;
-        for (int j = 0; j < 3; ++j) {
-            out[j] = (v.x * m.r[0][j] + v.y * m.r[1][j]) + v.z * m.r[2][j];
-        }
-        out.w = v.w;
-        return out;
-    });
+    return MatrixVectorLoop(context, "wexo::math::VectorTransformNormal",
+                            [](const S_MATRIX& m, const S_VECTOR4& v) {
+                                S_VECTOR4 out;
+                                for (int j = 0; j < 3; ++j) {
+                                    out[j] = (v.x * m.r[0][j] + v.y * m.r[1][j]) + v.z * m.r[2][j];
+                                }
+                                out.w = v.w;
+                                return out;
+                            });
 }
 
 uint16_t Vector3DFromMatrix(zop::CHostCallContext* context) {
@@ -301,7 +306,8 @@ uint16_t VectorInterpolateSpherical(zop::CHostCallContext* context) {
         return CCallArguments::Failed();
     }
     const float t = args.Decimal(7);
-    return BinaryVectorLoop(args, [t](const S_VECTOR4& a, const S_VECTOR4& b) { return Vector4Slerp(a, b, t); });
+    return BinaryVectorLoop(args,
+                            [t](const S_VECTOR4& a, const S_VECTOR4& b) { return Vector4Slerp(a, b, t); });
 }
 
 namespace {

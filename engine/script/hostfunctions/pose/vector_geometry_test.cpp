@@ -42,7 +42,8 @@ TEST(VectorGeometry, PerpendicularVectorsByCase) {
         S_VECTOR4 m_in;
         S_VECTOR4 m_out;
     };
-    const S_CASE cases[] = {{{0, 0, 1, 0}, {-1, 0, 0, 0}}, {{1, 0, 0, 0}, {0, -1, 0, 0}}, {{0, 1, 0, 0}, {0, 0, -1, 0}}};
+    const S_CASE cases[] = {
+        {{0, 0, 1, 0}, {-1, 0, 0, 0}}, {{1, 0, 0, 0}, {0, -1, 0, 0}}, {{0, 1, 0, 0}, {0, 0, -1, 0}}};
     for (const S_CASE& c : cases) {
         CMathHarness h;
         const int32_t d = h.Vectors({{9, 9, 9, 9}});
@@ -99,7 +100,8 @@ TEST(VectorGeometry, PlaneLineIntersection) {
     const int32_t plane = h.Vectors({{0, 1, 0, -2}, {0, 1, 0, -2}});
     const int32_t l0 = h.Vectors({{0, 0, 0, 1}, {0, 0, 0, 1}});
     const int32_t l1 = h.Vectors({{0, 4, 0, 1}, {1, 0, 0, 1}});
-    ASSERT_TRUE(h.Call(VectorIntersectPlaneLine, {I(2), I(d), I(0), I(plane), I(0), I(l0), I(0), I(l1), I(0)}));
+    ASSERT_TRUE(
+        h.Call(VectorIntersectPlaneLine, {I(2), I(d), I(0), I(plane), I(0), I(l0), I(0), I(l1), I(0)}));
     ASSERT_EQ(h.Results().size(), 4u);
     EXPECT_EQ(h.Results()[0].AsByte(), 1);
     EXPECT_FLOAT_EQ(DecimalResult(h, 1), 0.5f);
@@ -108,9 +110,11 @@ TEST(VectorGeometry, PlaneLineIntersection) {
     EXPECT_TRUE(Near(h.V(d)[0], {0, 2, 0, 1}));
     EXPECT_TRUE(Near(h.V(d)[1], {9, 9, 9, 9}));
     // A count of 0 pushes nothing; a negative count gives a result count the machine refuses.
-    EXPECT_TRUE(h.Call(VectorIntersectPlaneLine, {I(0), I(d), I(0), I(plane), I(0), I(l0), I(0), I(l1), I(0)}));
+    EXPECT_TRUE(
+        h.Call(VectorIntersectPlaneLine, {I(0), I(d), I(0), I(plane), I(0), I(l0), I(0), I(l1), I(0)}));
     EXPECT_TRUE(h.Results().empty());
-    EXPECT_FALSE(h.Call(VectorIntersectPlaneLine, {I(-1), I(d), I(0), I(plane), I(0), I(l0), I(0), I(l1), I(0)}));
+    EXPECT_FALSE(
+        h.Call(VectorIntersectPlaneLine, {I(-1), I(d), I(0), I(plane), I(0), I(l0), I(0), I(l1), I(0)}));
 }
 
 TEST(VectorGeometry, InterpolationsHitTheirEndPoints) {
@@ -126,14 +130,16 @@ TEST(VectorGeometry, InterpolationsHitTheirEndPoints) {
         S_VECTOR4 m_expected;
     };
     const S_CASE cases[] = {
-        {VectorCatmullRom, 0.0f, {1, 2, 3, 4}}, {VectorCatmullRom, 1.0f, {5, 6, 7, 8}},
-        {VectorHermite, 0.0f, {0, 0, 0, 0}},    {VectorHermite, 1.0f, {5, 6, 7, 8}},
+        {VectorCatmullRom, 0.0f, {1, 2, 3, 4}},
+        {VectorCatmullRom, 1.0f, {5, 6, 7, 8}},
+        {VectorHermite, 0.0f, {0, 0, 0, 0}},
+        {VectorHermite, 1.0f, {5, 6, 7, 8}},
     };
     for (const S_CASE& c : cases) {
         // Catmull-Rom takes P0, P1, P2, P3; Hermite P0, T0, P1, T1.
         const bool hermite = c.m_function == VectorHermite;
-        ASSERT_TRUE(h.Call(c.m_function, {I(1), I(d), I(0), I(p0), I(0), I(hermite ? p3 : p1), I(0), I(p2), I(0),
-                                          I(p3), I(0), D(c.m_t)}));
+        ASSERT_TRUE(h.Call(c.m_function, {I(1), I(d), I(0), I(p0), I(0), I(hermite ? p3 : p1), I(0), I(p2),
+                                          I(0), I(p3), I(0), D(c.m_t)}));
         EXPECT_TRUE(Near(h.V(d)[0], c.m_expected));
     }
     // Catmull-Rom at the middle of evenly spaced points lies halfway.
@@ -141,7 +147,8 @@ TEST(VectorGeometry, InterpolationsHitTheirEndPoints) {
     const int32_t q1 = h.Vectors({{1, 0, 0, 0}});
     const int32_t q2 = h.Vectors({{2, 0, 0, 0}});
     const int32_t q3 = h.Vectors({{3, 0, 0, 0}});
-    ASSERT_TRUE(h.Call(VectorCatmullRom, {I(1), I(d), I(0), I(q0), I(0), I(q1), I(0), I(q2), I(0), I(q3), I(0), D(0.5f)}));
+    ASSERT_TRUE(h.Call(VectorCatmullRom,
+                       {I(1), I(d), I(0), I(q0), I(0), I(q1), I(0), I(q2), I(0), I(q3), I(0), D(0.5f)}));
     EXPECT_TRUE(Near(h.V(d)[0], {1.5f, 0, 0, 0}));
 
     ASSERT_TRUE(h.Call(VectorInterpolateLinear, {I(1), I(d), I(0), I(p1), I(0), I(p2), I(0), D(0.25f)}));

@@ -15,10 +15,9 @@ namespace {
 
 // Hamilton product p ⊗ q in the evaluation order the script rotation functions use.
 S_QUATERNION HamiltonProduct(const S_QUATERNION& p, const S_QUATERNION& q) {
-    return S_QUATERNION{(q.z * p.y - p.z * q.y) + (p.x * q.w + q.x * p.w),
-                        (p.z * q.x - q.z * p.x) + (p.y * q.w + q.y * p.w),
-                        (p.x * q.y - q.x * p.y) + (p.z * q.w + q.z * p.w),
-                        q.w * p.w - ((q.x * p.x + q.y * p.y) + q.z * p.z)};
+    return S_QUATERNION{
+        (q.z * p.y - p.z * q.y) + (p.x * q.w + q.x * p.w), (p.z * q.x - q.z * p.x) + (p.y * q.w + q.y * p.w),
+        (p.x * q.y - q.x * p.y) + (p.z * q.w + q.z * p.w), q.w * p.w - ((q.x * p.x + q.y * p.y) + q.z * p.z)};
 }
 
 S_QUATERNION EulerDegreesQuaternion(float xDegrees, float yDegrees, float zDegrees) {
@@ -143,7 +142,8 @@ uint16_t VectorApplyAxisAngleVector(zop::CHostCallContext* context) {
         const S_VECTOR4 vector = v[static_cast<int64_t>(i) * strideV];
         const float e = (rotation.x * rotation.x + rotation.y * rotation.y) + rotation.z * rotation.z;
         // A zero axis stands for no rotation: the vector passes through unchanged.
-        d[i] = (e < -kEpsilon || e > kEpsilon) ? Rotate(QuaternionFromAxisAngleVector(rotation), vector) : vector;
+        d[i] = (e < -kEpsilon || e > kEpsilon) ? Rotate(QuaternionFromAxisAngleVector(rotation), vector)
+                                               : vector;
     }
     return 0;
 }
@@ -154,8 +154,9 @@ uint16_t VectorMultiplyQuaternion(zop::CHostCallContext* context) {
 
 uint16_t VectorInverseQuaternion(zop::CHostCallContext* context) {
     // The conjugate: only the sign bits of x, y, z change (0 becomes -0).
-    return UnaryVectorLoop(context, "wexo::math::VectorInverseQuaternion",
-                           [](const S_QUATERNION& q) { return S_QUATERNION{-q.x, -q.y, -q.z, q.w}; });
+    return UnaryVectorLoop(context, "wexo::math::VectorInverseQuaternion", [](const S_QUATERNION& q) {
+        return S_QUATERNION{-q.x, -q.y, -q.z, q.w};
+    });
 }
 
 uint16_t VectorScaleQuaternion(zop::CHostCallContext* context) {
@@ -263,7 +264,8 @@ uint16_t VectorInterpolateSphericalQuaternionFloat(zop::CHostCallContext* contex
 }
 
 uint16_t VectorRotationAxisAngleFromQuaternion(zop::CHostCallContext* context) {
-    return UnaryVectorLoop(context, "wexo::math::VectorRotationAxisAngleFromQuaternion", QuaternionToAxisAngle);
+    return UnaryVectorLoop(context, "wexo::math::VectorRotationAxisAngleFromQuaternion",
+                           QuaternionToAxisAngle);
 }
 
 namespace {
@@ -281,13 +283,15 @@ S_VECTOR4 ComposeAxisAngles(const S_VECTOR4& a, const S_VECTOR4& b, float k, boo
 } // namespace
 
 uint16_t VectorRotationAxisAngleAdd(zop::CHostCallContext* context) {
-    return BinaryVectorLoop(context, "wexo::math::VectorRotationAxisAngleAdd",
-                            [](const S_VECTOR4& a, const S_VECTOR4& b) { return ComposeAxisAngles(a, b, 1.0f, false); });
+    return BinaryVectorLoop(
+        context, "wexo::math::VectorRotationAxisAngleAdd",
+        [](const S_VECTOR4& a, const S_VECTOR4& b) { return ComposeAxisAngles(a, b, 1.0f, false); });
 }
 
 uint16_t VectorRotationAxisAngleSubtract(zop::CHostCallContext* context) {
-    return BinaryVectorLoop(context, "wexo::math::VectorRotationAxisAngleSubtract",
-                            [](const S_VECTOR4& a, const S_VECTOR4& b) { return ComposeAxisAngles(a, b, 1.0f, true); });
+    return BinaryVectorLoop(
+        context, "wexo::math::VectorRotationAxisAngleSubtract",
+        [](const S_VECTOR4& a, const S_VECTOR4& b) { return ComposeAxisAngles(a, b, 1.0f, true); });
 }
 
 uint16_t VectorScaleAddAxisAngle(zop::CHostCallContext* context) {
@@ -296,7 +300,8 @@ uint16_t VectorScaleAddAxisAngle(zop::CHostCallContext* context) {
         return CCallArguments::Failed();
     }
     const float k = args.Decimal(7);
-    return BinaryVectorLoop(args, [k](const S_VECTOR4& a, const S_VECTOR4& b) { return ComposeAxisAngles(a, b, k, false); });
+    return BinaryVectorLoop(
+        args, [k](const S_VECTOR4& a, const S_VECTOR4& b) { return ComposeAxisAngles(a, b, k, false); });
 }
 
 uint16_t VectorRotationAxisAngleToAxisAndAngleDegrees(zop::CHostCallContext* context) {

@@ -60,8 +60,8 @@ TEST(VectorRotation, QuaternionProductsInversesAndPowers) {
     CMathHarness h;
     const int32_t d = h.Vectors({{9, 9, 9, 9}});
     const float s = std::sqrt(0.5f);
-    const int32_t a = h.Vectors({{0, 0, s, s}});   // quarter turn about Z
-    const int32_t b = h.Vectors({{s, 0, 0, s}});   // quarter turn about X
+    const int32_t a = h.Vectors({{0, 0, s, s}}); // quarter turn about Z
+    const int32_t b = h.Vectors({{s, 0, 0, s}}); // quarter turn about X
     ASSERT_TRUE(h.Call(VectorMultiplyQuaternion, {I(1), I(d), I(0), I(a), I(0), I(b), I(0)}));
     S_QUATERNION expected;
     const S_QUATERNION qa{0, 0, s, s}, qb{s, 0, 0, s};
@@ -88,13 +88,14 @@ TEST(VectorRotation, SphericalQuaternionBlendClampsUnlessTold) {
     const int32_t d = h.Vectors({{9, 9, 9, 9}});
     const int32_t a = h.Vectors({{0, 0, 0, 1}});
     const int32_t b = h.Vectors({{0, 0, 0.5f, 0.8660254f}}); // 60° about Z
-    ASSERT_TRUE(h.Call(VectorInterpolateSphericalQuaternion, {I(1), I(d), I(0), I(a), I(0), I(b), I(0), D(1.5f)}));
+    ASSERT_TRUE(
+        h.Call(VectorInterpolateSphericalQuaternion, {I(1), I(d), I(0), I(a), I(0), I(b), I(0), D(1.5f)}));
     EXPECT_TRUE(Near(h.V(d)[0], {0, 0, 0.5f, 0.8660254f}, 1e-5f));
-    ASSERT_TRUE(
-        h.Call(VectorInterpolateSphericalQuaternion, {I(1), I(d), I(0), I(a), I(0), I(b), I(0), D(1.5f), B(false)}));
+    ASSERT_TRUE(h.Call(VectorInterpolateSphericalQuaternion,
+                       {I(1), I(d), I(0), I(a), I(0), I(b), I(0), D(1.5f), B(false)}));
     EXPECT_GT(h.V(d)[0].z, 0.6f); // extrapolated beyond B
-    ASSERT_TRUE(
-        h.Call(VectorInterpolateSphericalQuaternion, {I(1), I(d), I(0), I(a), I(0), I(b), I(0), D(-2.0f), B(true)}));
+    ASSERT_TRUE(h.Call(VectorInterpolateSphericalQuaternion,
+                       {I(1), I(d), I(0), I(a), I(0), I(b), I(0), D(-2.0f), B(true)}));
     EXPECT_TRUE(Near(h.V(d)[0], {0, 0, 0, 1}));
 
     // Per-element parameters from a decimal array, each clamped.
@@ -125,7 +126,8 @@ TEST(VectorRotation, AxisAngleComposition) {
     const int32_t x = h.Vectors({{9, 9, 9, 9}});
     const int32_t g = h.Decimals({0.0f});
     const int32_t turn = h.Vectors({{0, 1, 0, kPi}});
-    ASSERT_TRUE(h.Call(VectorRotationAxisAngleToAxisAndAngleDegrees, {I(1), I(x), I(0), I(g), I(0), I(turn), I(0)}));
+    ASSERT_TRUE(
+        h.Call(VectorRotationAxisAngleToAxisAndAngleDegrees, {I(1), I(x), I(0), I(g), I(0), I(turn), I(0)}));
     EXPECT_TRUE(Near(h.V(x)[0], {0, 1, 0, 9}));
     EXPECT_NEAR(h.F(g)[0], 180.0f, 1e-3f);
 
@@ -141,7 +143,8 @@ TEST(VectorRotation, EulerDegreesInEveryOrder) {
     const int32_t ordered = h.Vectors({{9, 9, 9, 9}});
     const int32_t s = h.Vectors({{30, -45, 60, 0.25f}});
     ASSERT_TRUE(h.Call(VectorEulerDegreesToQuaternion, {I(1), I(fixed), I(0), I(s), I(0)}));
-    ASSERT_TRUE(h.Call(VectorEulerDegreesToQuaternionArbitraryOrder, {I(1), I(ordered), I(0), I(s), I(0), I(5)}));
+    ASSERT_TRUE(
+        h.Call(VectorEulerDegreesToQuaternionArbitraryOrder, {I(1), I(ordered), I(0), I(s), I(0), I(5)}));
     EXPECT_TRUE(Near(h.V(ordered)[0], h.V(fixed)[0], 1e-6f));
 
     // Each order composes single-axis turns; check against products of the engine's own quaternions.
@@ -157,19 +160,22 @@ TEST(VectorRotation, EulerDegreesInEveryOrder) {
         S_QUATERNION expected;
         qhgl::QuaternionMultiply(&expected, orders[order][0], orders[order][1]);
         qhgl::QuaternionMultiply(&expected, &expected, orders[order][2]);
-        ASSERT_TRUE(h.Call(VectorEulerDegreesToQuaternionArbitraryOrder, {I(1), I(ordered), I(0), I(s), I(0), I(order)}));
+        ASSERT_TRUE(h.Call(VectorEulerDegreesToQuaternionArbitraryOrder,
+                           {I(1), I(ordered), I(0), I(s), I(0), I(order)}));
         EXPECT_TRUE(Near(h.V(ordered)[0], expected, 1e-6f)) << "order " << order;
     }
     // Unknown orders pass the radian angles and the source's w through.
     for (int order : {6, -1}) {
-        ASSERT_TRUE(h.Call(VectorEulerDegreesToQuaternionArbitraryOrder, {I(1), I(ordered), I(0), I(s), I(0), I(order)}));
+        ASSERT_TRUE(h.Call(VectorEulerDegreesToQuaternionArbitraryOrder,
+                           {I(1), I(ordered), I(0), I(s), I(0), I(order)}));
         EXPECT_TRUE(Near(h.V(ordered)[0], {30 * r, -45 * r, 60 * r, 0.25f}, 1e-6f));
     }
 
     const int32_t x90 = h.Vectors({{90, 0, 0, 0}});
     ASSERT_TRUE(h.Call(VectorEulerDegreesToAxisAngle, {I(1), I(fixed), I(0), I(x90), I(0)}));
     EXPECT_TRUE(Near(h.V(fixed)[0], {1, 0, 0, kPi / 2}, 1e-4f));
-    ASSERT_TRUE(h.Call(VectorEulerDegreesToAxisAngleArbitraryOrder, {I(1), I(fixed), I(0), I(x90), I(0), I(2)}));
+    ASSERT_TRUE(
+        h.Call(VectorEulerDegreesToAxisAngleArbitraryOrder, {I(1), I(fixed), I(0), I(x90), I(0), I(2)}));
     EXPECT_TRUE(Near(h.V(fixed)[0], {1, 0, 0, kPi / 2}, 1e-4f));
 }
 
