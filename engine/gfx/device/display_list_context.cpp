@@ -276,9 +276,7 @@ void CDisplayListContext::SubmitDisplayList(bool sync) {
     entry.end = m_writePosition;
     entry.replayContext = m_replayContext;
     entry.completion = nullptr;
-    if (sync && IsDeferredMode())
-        entry.completion = &m_ownerOps[QueueOwnerOp(E_OWNER_EXECUTE_LIST, 0)].payload;
-    else if (sync)
+    if (sync) // the dispatcher stores the command list (all ones in immediate mode) in this payload
         entry.completion = &m_ownerOps[QueueOwnerOp(E_OWNER_EXECUTE_LIST, 0)].payload;
     m_ringProduced.store(produced + 1, std::memory_order_release);
     m_dispatcherSemaphore->Release(1);

@@ -96,6 +96,7 @@ public:
     const u32* ListBuffer() const { return m_listBuffer; }
     const u32* WritePosition() const { return m_writePosition; }
     const u32* ListStart() const { return m_listStart; }
+    plat::CThread* DispatcherThread() const { return m_dispatcherThread.get(); }
 
     // Per-frame counters.
     u32 m_submitsThisFrame = 0, m_wrapsThisFrame = 0, m_ringFullWaitsThisFrame = 0, m_emptySyncSubmits = 0;

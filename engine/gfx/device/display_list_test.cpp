@@ -4,6 +4,7 @@
 
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/gpu_objects.h"
+#include "platform/kernel/thread.h"
 
 #include <cstring>
 #include <optional>
@@ -469,6 +470,14 @@ TEST_F(DisplayListTest, ProfileEventTextWords) {
     EXPECT_EQ(TokenArgument(before[0]), 2u);
     m_device->EndProfileEventRecord();
     m_device->WaitForSignal(m_device->PlaceSignal());
+}
+
+TEST_F(DeviceTest, DispatcherPriorityFromTheTable) {
+    S_DEVICE_DESC desc = Description();
+    desc.settings.displayListParams.dispatcherPriorityIndex = 6;
+    ASSERT_TRUE(Start(desc, S_DEVICE_CREATE_PARAMS{}));
+    ASSERT_NE(m_device->DispatcherThread(), nullptr);
+    EXPECT_EQ(m_device->DispatcherThread()->GetPriority(), 15);
 }
 
 TEST_F(DeviceTest, WithoutFencePoolsEveryFenceIsReached) {
