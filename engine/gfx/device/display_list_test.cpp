@@ -5,6 +5,7 @@
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/gpu_objects.h"
 #include "platform/kernel/thread.h"
+#include "platform/shaderbytecode/shader_container.h"
 
 #include <cstring>
 #include <optional>
@@ -505,6 +506,154 @@ TEST_F(DisplayListTest, UnknownOpcodeIsReportedAndLaterListsReplay) {
     const auto calls = Replay({MakeToken(dl::Draw, 0), 0, 1});
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().call, "Draw");
+}
+
+} // namespace
+} // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+std::vector<std::string> Names(const std::vector<d::S_CALL>& calls) {
+    std::vector<std::string> names;
+    for (const auto& c : calls)
+        names.push_back(c.call);
+    return names;
+}
+
+// The 2D batch, sampler updates, unordered-access views, stream output, user primitives, compute
+// dispatch, indirect draws and scenes, replayed through the dispatcher.
+TEST_F(DisplayListTest, BatchedAndSceneCommandsReplayAsDeviceCalls) {
+    auto cmd = [](u32 op, u32 arg, std::vector<u32> words) {
+        words.insert(words.begin(), MakeToken(op, arg));
+        return words;
+    };
+    const uint64_t vs2d = d::ObjectId(m_device->m_builtin2DVertexShader->GetShader());
+    const uint64_t ps4 = d::ObjectId(m_device->m_builtin2DPixelShaders[4]->GetShader());
+    auto calls = Replay(cmd(dl::Begin2D, 0, {}));
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"VSSetShader", "PSSetShader"}));
+    EXPECT_EQ(calls[0].args[0], vs2d);
+    EXPECT_EQ(calls[1].args[0], ps4);
+    EXPECT_TRUE(Replay(cmd(dl::Draw2DQuad, 0, std::vector<u32>(18, 0))).empty()); // batched
+    calls = Replay(cmd(dl::Flush2DBatch, 0, {}));
+    const uint64_t batch = d::ObjectId(m_device->ReplayContext()->m_batchVertexBuffer);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0].call, "Map");
+    EXPECT_EQ(calls[0].args[0], batch);
+    EXPECT_EQ(calls[0].args[2], uint64_t(d::D3D11_MAP_WRITE_DISCARD));
+    EXPECT_EQ(calls[2].call, "IASetVertexBuffers");
+    EXPECT_EQ(calls[2].args[3], 24u);
+    EXPECT_EQ(calls.back().call, "Draw");
+    EXPECT_EQ(calls.back().args[0], 6u);
+    // A line then a quad: the lines are drawn when the kind changes, appended behind the first batch.
+    EXPECT_TRUE(Replay(cmd(dl::Draw2DLine, 0, std::vector<u32>(6, 0))).empty());
+    calls = Replay(cmd(dl::Draw2DQuad, 0, std::vector<u32>(18, 0)));
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"Map", "Unmap", "IASetPrimitiveTopology", "Draw"}));
+    EXPECT_EQ(calls[0].args[2], uint64_t(d::D3D11_MAP_WRITE_NO_OVERWRITE));
+    EXPECT_EQ(calls[2].args[0], uint64_t(d::D3D11_PRIMITIVE_TOPOLOGY_LINELIST));
+    EXPECT_EQ(calls[3].args[0], 2u);
+    EXPECT_EQ(calls[3].args[1], 6u);
+    calls = Replay(cmd(dl::End2D, 0, {}));
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"Map", "Unmap", "IASetPrimitiveTopology", "Draw"}));
+    EXPECT_EQ(calls[3].args[1], 8u);
+    // Sampler parameters inside one update rebind each changed slot once, at the end.
+    std::vector<u32> texture = {MakeToken(dl::SetTextureAndSampler, 4 | 0 << 8), 0x1555, 0};
+    Put64(texture, m_target->m_shaderView);
+    Replay(texture);
+    texture[0] = MakeToken(dl::SetTextureAndSampler, 4 | 3 << 8);
+    Replay(texture);
+    std::vector<u32> update = {MakeToken(dl::BeginSamplerUpdate, 4),     MakeToken(dl::SetSamplerFilter, 4), 0x211,
+                               MakeToken(dl::SetSamplerAddressModes, 4), 0x000,
+                               MakeToken(dl::EndSamplerUpdate, 4)};
+    calls = Replay(update);
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"SetSamplers", "SetSamplers"}));
+    EXPECT_EQ(calls[0].args[1], 0u);
+    EXPECT_EQ(calls[1].args[1], 3u);
+    // Unordered-access views, stream output, user primitives.
+    d::D3D11_BUFFER_DESC bd;
+    bd.ByteWidth = 64;
+    bd.BindFlags = d::D3D11_BIND_UNORDERED_ACCESS | d::D3D11_BIND_STREAM_OUTPUT;
+    bd.MiscFlags = d::D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS;
+    d::ID3D11Buffer* raw = nullptr;
+    ASSERT_EQ(m_device->D3DDevice()->CreateBuffer(&bd, nullptr, &raw), d::S_OK);
+    d::D3D11_UNORDERED_ACCESS_VIEW_DESC ud{};
+    ud.Format = d::DXGI_FORMAT_R32_UINT;
+    ud.ViewDimension = d::D3D11_UAV_DIMENSION_BUFFER;
+    ud.Buffer = {0, 16, 0};
+    d::ID3D11UnorderedAccessView* uav = nullptr;
+    ASSERT_EQ(m_device->D3DDevice()->CreateUnorderedAccessView(raw, &ud, &uav), d::S_OK);
+    CGPUBuffer* general = new CGPUBuffer(raw, nullptr, uav);
+    std::vector<u32> computeUav = {MakeToken(dl::SetComputeUAV, 2)};
+    Put64(computeUav, uav);
+    calls = Replay(computeUav);
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"CSSetUnorderedAccessViews"}));
+    EXPECT_EQ(calls[0].args[0], 2u);
+    EXPECT_EQ(calls[0].args[2], d::ObjectId(uav));
+    std::vector<u32> outputUav = {MakeToken(dl::SetOutputUAV, 1)};
+    Put64(outputUav, uav);
+    EXPECT_TRUE(Replay(outputUav).empty()); // no target set to bind it with
+    std::vector<u32> streamOut = {MakeToken(dl::SetStreamOutputTarget, 0), 4};
+    Put64(streamOut, general);
+    calls = Replay(streamOut);
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"SOSetTargets"}));
+    EXPECT_EQ(calls[0].args[1], d::ObjectId(raw));
+    EXPECT_EQ(calls[0].args[5], 4u);
+    std::vector<u32> user = cmd(dl::DrawUserPrimitive, 3 | 8 << 8, {3, 1, 2, 3, 4, 5, 6});
+    calls = Replay(user);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0].call, "Map");
+    EXPECT_EQ(calls[2].call, "IASetVertexBuffers");
+    EXPECT_EQ(calls[2].args[3], 8u);
+    EXPECT_EQ(calls.back().call, "Draw");
+    EXPECT_EQ(calls.back().args[0], 3u);
+    std::vector<u32> indirect = {MakeToken(dl::DrawInstancedIndirect, 3), 4};
+    Put64(indirect, general);
+    calls = Replay(indirect);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().call, "DrawInstancedIndirect");
+    EXPECT_EQ(calls.back().args[1], 4u);
+    // Compute: a program of 64 threads per group, then a dispatch.
+    plat::sbc::S_SHADER_INTERFACE cs;
+    cs.programType = plat::sbc::E_PROGRAM_COMPUTE;
+    cs.threadGroup[0] = 64, cs.threadGroup[1] = cs.threadGroup[2] = 1;
+    const auto blob = plat::sbc::WriteContainer(cs);
+    CComputeShaderProgram* program = m_device->CreateComputeShader(blob.data(), u32(blob.size()));
+    ASSERT_NE(program, nullptr);
+    std::vector<u32> setCs = {MakeToken(dl::SetComputeShader, 0)};
+    Put64(setCs, program);
+    calls = Replay(setCs);
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"CSSetShader"}));
+    calls = Replay(cmd(dl::Dispatch, 0, {2, 3, 4}));
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"Dispatch"}));
+    EXPECT_EQ(calls[0].args[2], 4u);
+    // A scene: default samplers, the main targets bound (with the output view of slot 1 behind the one
+    // colour target) and cleared; its end unbinds every slot.
+    calls = Replay(cmd(dl::BeginScene, 1 | 2, {0xFF000000u, Bits(1.0f)}));
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"SetSamplers", "OMSetRenderTargetsAndUnorderedAccessViews",
+                                                      "RSSetViewports",
+                                                      "RSSetScissorRects", "ClearRenderTargetView",
+                                                      "ClearDepthStencilView"}));
+    EXPECT_EQ(calls[0].args[2], 16u);
+    EXPECT_EQ(calls[1].args[1], d::ObjectId(m_device->m_mainColorTarget->m_targetView));
+    EXPECT_EQ(calls[1].args[2], d::ObjectId(m_device->m_mainDepthTarget->m_depthView));
+    EXPECT_EQ(calls[1].args[3], 1u); // first view slot
+    EXPECT_EQ(calls[1].args[5], d::ObjectId(uav));
+    EXPECT_EQ(calls[2].args[3], Bits(640.0f));
+    calls = Replay(cmd(dl::EndScene, 0, {0}));
+    ASSERT_EQ(calls.size(), 1u + 6 * 16 * 2);
+    EXPECT_EQ(calls[0].call, "OMSetRenderTargets");
+    calls = Replay(cmd(dl::ReapplyState, 0, {}));
+    size_t views = 0;
+    for (const auto& c : calls)
+        views += c.call == "SetShaderResources" && c.args[2] == 128;
+    EXPECT_EQ(views, 6u);
+    // The commands above hold raw pointers: make sure the dispatcher is done with them.
+    m_device->ReleaseDeviceObjects();
+    program->Release();
+    general->Release();
+    EXPECT_TRUE(m_errors.Results().empty());
+    for (const std::string& v : CTestFace::Get().Validation())
+        ADD_FAILURE() << v;
 }
 
 } // namespace
