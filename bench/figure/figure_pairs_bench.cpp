@@ -16,7 +16,7 @@
 
 namespace {
 
-using qhgl::S_FVEC4;
+using qhgl::S_VECTOR4;
 using qhgl::fig::V4;
 
 constexpr int kPairs = 256;
@@ -25,8 +25,8 @@ std::vector<qhgl::S_ORIENTED_BOX> RandomBoxes(std::mt19937* rng) {
     std::uniform_real_distribution<float> pos(-1.5f, 1.5f), ang(-1.0f, 1.0f);
     std::vector<qhgl::S_ORIENTED_BOX> boxes(kPairs * 2);
     for (auto& b : boxes) {
-        const S_FVEC4 c = V4(pos(*rng), pos(*rng), pos(*rng)), h = V4(0.5f, 0.7f, 0.9f);
-        const qhgl::S_FQUAT q = qhgl::fig::QuaternionNormalize(V4(ang(*rng), ang(*rng), ang(*rng), 1.0f));
+        const S_VECTOR4 c = V4(pos(*rng), pos(*rng), pos(*rng)), h = V4(0.5f, 0.7f, 0.9f);
+        const qhgl::S_QUATERNION q = qhgl::fig::QuaternionNormalize(V4(ang(*rng), ang(*rng), ang(*rng), 1.0f));
         qhgl::MakeOrientedBoxFromQuaternion(&b, &c, &q, &h);
     }
     return boxes;
@@ -37,7 +37,7 @@ void BM_BoxBoxPenetration(benchmark::State& state) {
     const auto boxes = RandomBoxes(&rng);
     int i = 0;
     for (auto _ : state) {
-        S_FVEC4 a, b, n;
+        S_VECTOR4 a, b, n;
         benchmark::DoNotOptimize(qhgl::FindPenetrationBoxBox(&a, &b, &boxes[2 * i], &boxes[2 * i + 1], &n));
         i = (i + 1) % kPairs;
     }
@@ -69,7 +69,7 @@ void BM_CapsuleCapsulePenetration(benchmark::State& state) {
     }
     int i = 0;
     for (auto _ : state) {
-        S_FVEC4 a, b, n;
+        S_VECTOR4 a, b, n;
         benchmark::DoNotOptimize(
             qhgl::FindPenetrationCapsuleCapsule(&a, &b, &caps[2 * i], &caps[2 * i + 1], &n));
         i = (i + 1) % kPairs;
@@ -81,7 +81,7 @@ BENCHMARK(BM_CapsuleCapsulePenetration);
 
 void BM_SphereMeshPenetration(benchmark::State& state) {
     // A 32 x 32 cell ground of 2048 triangles with a bounding-volume tree of leaves of two triangles.
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<qhgl::testing::S_WRITER_TRIANGLE> t;
     qhgl::testing::MakeGridGeometry(32, 32.0f, &v, &t);
     const auto img = qhgl::testing::WriteTriangleMeshImage(v, t, 2, 4);
@@ -99,7 +99,7 @@ void BM_SphereMeshPenetration(benchmark::State& state) {
     }
     int i = 0;
     for (auto _ : state) {
-        S_FVEC4 a, b, n;
+        S_VECTOR4 a, b, n;
         benchmark::DoNotOptimize(qhgl::FindPenetrationSphereMesh(&a, &b, &spheres[i], &mesh, &n));
         i = (i + 1) % kPairs;
     }

@@ -22,15 +22,15 @@ std::size_t Align16(std::size_t v) {
     return (v + 15) & ~std::size_t{15};
 }
 
-S_FVEC4 FaceNormal(const S_FVEC4& a, const S_FVEC4& b, const S_FVEC4& c) {
+S_VECTOR4 FaceNormal(const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& c) {
     const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
     const float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-    return S_FVEC4{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx, 0.0f};
+    return S_VECTOR4{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx, 0.0f};
 }
 
 } // namespace
 
-std::vector<std::uint8_t> WriteConvexHullImage(const std::vector<S_FVEC4>& vertices,
+std::vector<std::uint8_t> WriteConvexHullImage(const std::vector<S_VECTOR4>& vertices,
                                                const std::vector<S_WRITER_TRIANGLE>& faces,
                                                const S_HULL_IMAGE_OPTIONS& options) {
     const std::size_t vertexOffset = 80;
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> WriteConvexHullImage(const std::vector<S_FVEC4>& verti
         for (std::size_t f = 0; f < faces.size(); ++f) {
             bool take = true;
             if (options.selectiveFaceOctants) {
-                const S_FVEC4 n =
+                const S_VECTOR4 n =
                     FaceNormal(vertices[faces[f].a], vertices[faces[f].b], vertices[faces[f].c]);
                 // Some direction of octant o has a positive dot with n unless n lies in the opposite
                 // closed octant.
@@ -112,17 +112,17 @@ std::vector<std::uint8_t> WriteConvexHullImage(const std::vector<S_FVEC4>& verti
 namespace {
 
 struct S_BUILD_NODE {
-    S_FVEC4 max, min;
+    S_VECTOR4 max, min;
     std::vector<std::unique_ptr<S_BUILD_NODE>> children;
     std::uint32_t firstTriangle = 0, triangleCount = 0;
     std::uint32_t index = 0;
 };
 
-std::unique_ptr<S_BUILD_NODE> BuildTree(const std::vector<S_FVEC4>& v, std::vector<S_WRITER_TRIANGLE>* tris,
+std::unique_ptr<S_BUILD_NODE> BuildTree(const std::vector<S_VECTOR4>& v, std::vector<S_WRITER_TRIANGLE>* tris,
                                         std::size_t begin, std::size_t end, int leafSize, int branching) {
     auto node = std::make_unique<S_BUILD_NODE>();
-    node->max = S_FVEC4{-3.4e38f, -3.4e38f, -3.4e38f, 0.0f};
-    node->min = S_FVEC4{3.4e38f, 3.4e38f, 3.4e38f, 0.0f};
+    node->max = S_VECTOR4{-3.4e38f, -3.4e38f, -3.4e38f, 0.0f};
+    node->min = S_VECTOR4{3.4e38f, 3.4e38f, 3.4e38f, 0.0f};
     for (std::size_t t = begin; t < end; ++t) {
         for (std::uint16_t idx : {(*tris)[t].a, (*tris)[t].b, (*tris)[t].c}) {
             node->max.x = std::max(node->max.x, v[idx].x);
@@ -142,9 +142,9 @@ std::unique_ptr<S_BUILD_NODE> BuildTree(const std::vector<S_FVEC4>& v, std::vect
                 ez = node->max.z - node->min.z;
     const int axis = ex >= ey && ex >= ez ? 0 : (ey >= ez ? 1 : 2);
     auto centroid = [&](const S_WRITER_TRIANGLE& t) {
-        const S_FVEC4& a = v[t.a];
-        const S_FVEC4& b = v[t.b];
-        const S_FVEC4& c = v[t.c];
+        const S_VECTOR4& a = v[t.a];
+        const S_VECTOR4& b = v[t.b];
+        const S_VECTOR4& c = v[t.c];
         return axis == 0 ? a.x + b.x + c.x : (axis == 1 ? a.y + b.y + c.y : a.z + b.z + c.z);
     };
     std::stable_sort(
@@ -161,7 +161,7 @@ std::unique_ptr<S_BUILD_NODE> BuildTree(const std::vector<S_FVEC4>& v, std::vect
 
 } // namespace
 
-std::vector<std::uint8_t> WriteTriangleMeshImage(const std::vector<S_FVEC4>& vertices,
+std::vector<std::uint8_t> WriteTriangleMeshImage(const std::vector<S_VECTOR4>& vertices,
                                                  const std::vector<S_WRITER_TRIANGLE>& triangles,
                                                  int leafSize, int branching) {
     std::vector<S_WRITER_TRIANGLE> tris = triangles;
@@ -234,25 +234,25 @@ std::vector<std::uint8_t> WriteHeightfieldImage(std::uint16_t width, std::uint16
     return out;
 }
 
-void MakeBoxGeometry(float hx, float hy, float hz, std::vector<S_FVEC4>* vertices,
+void MakeBoxGeometry(float hx, float hy, float hz, std::vector<S_VECTOR4>* vertices,
                      std::vector<S_WRITER_TRIANGLE>* faces) {
     vertices->clear();
     for (int i = 0; i < 8; ++i) {
-        vertices->push_back(S_FVEC4{(i & 1) ? hx : -hx, (i & 2) ? hy : -hy, (i & 4) ? hz : -hz, 0.0f});
+        vertices->push_back(S_VECTOR4{(i & 1) ? hx : -hx, (i & 2) ? hy : -hy, (i & 4) ? hz : -hz, 0.0f});
     }
     // Outward winding: (p1 - p0) x (p2 - p0) points out of the box.
     *faces = {{0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}, {0, 1, 5}, {0, 5, 4},
               {2, 6, 7}, {2, 7, 3}, {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}};
 }
 
-void MakeGridGeometry(int n, float size, std::vector<S_FVEC4>* vertices,
+void MakeGridGeometry(int n, float size, std::vector<S_VECTOR4>* vertices,
                       std::vector<S_WRITER_TRIANGLE>* triangles) {
     vertices->clear();
     triangles->clear();
     const float step = size / static_cast<float>(n);
     for (int r = 0; r <= n; ++r) {
         for (int c = 0; c <= n; ++c) {
-            vertices->push_back(S_FVEC4{c * step, 0.0f, r * step, 0.0f});
+            vertices->push_back(S_VECTOR4{c * step, 0.0f, r * step, 0.0f});
         }
     }
     auto at = [n](int c, int r) { return static_cast<std::uint16_t>(r * (n + 1) + c); };

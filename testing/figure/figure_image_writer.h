@@ -21,13 +21,13 @@ struct S_HULL_IMAGE_OPTIONS {
 };
 
 // Faces must be wound so that their normals point out of the hull.
-std::vector<std::uint8_t> WriteConvexHullImage(const std::vector<S_FVEC4>& vertices,
+std::vector<std::uint8_t> WriteConvexHullImage(const std::vector<S_VECTOR4>& vertices,
                                                const std::vector<S_WRITER_TRIANGLE>& faces,
                                                const S_HULL_IMAGE_OPTIONS& options = {});
 
 // Bounding-volume tree by median splits; leaves hold at most leafSize triangles, nodes at most
 // branching children (2..8). Children of a node are contiguous and follow their parent.
-std::vector<std::uint8_t> WriteTriangleMeshImage(const std::vector<S_FVEC4>& vertices,
+std::vector<std::uint8_t> WriteTriangleMeshImage(const std::vector<S_VECTOR4>& vertices,
                                                  const std::vector<S_WRITER_TRIANGLE>& triangles,
                                                  int leafSize = 2, int branching = 2);
 
@@ -41,10 +41,10 @@ std::vector<std::uint8_t> WriteHeightfieldImage(std::uint16_t width, std::uint16
                                                 const std::vector<S_HEIGHTFIELD_SAMPLE>& samples);
 
 // Unit cube hull [-h, h]^3 (8 vertices, 12 faces) and an axis-aligned box mesh.
-void MakeBoxGeometry(float hx, float hy, float hz, std::vector<S_FVEC4>* vertices,
+void MakeBoxGeometry(float hx, float hy, float hz, std::vector<S_VECTOR4>* vertices,
                      std::vector<S_WRITER_TRIANGLE>* faces);
 // A flat square grid of n x n cells in the y = 0 plane from (0, 0) to (size, size), normals up.
-void MakeGridGeometry(int n, float size, std::vector<S_FVEC4>* vertices,
+void MakeGridGeometry(int n, float size, std::vector<S_VECTOR4>* vertices,
                       std::vector<S_WRITER_TRIANGLE>* triangles);
 
 } // namespace qhgl::testing

@@ -28,10 +28,10 @@ void EdgeIndices(int i, int j, int* k, int* l, int* m, int* n) {
 
 } // namespace
 
-bool TestBoxSeparatingAxes(S_BOX_SEPARATION* sep, const S_FVEC4* tv) {
+bool TestBoxSeparatingAxes(S_BOX_SEPARATION* sep, const S_VECTOR4* tv) {
     const S_ORIENTED_BOX* A = sep->boxA;
     const S_ORIENTED_BOX* B = sep->boxB;
-    const S_FVEC4 T = *tv;
+    const S_VECTOR4 T = *tv;
     float t[3];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -104,7 +104,7 @@ bool OverlapOrientedBoxes(const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
     S_BOX_SEPARATION sep{};
     sep.boxA = a;
     sep.boxB = b;
-    const S_FVEC4 t = Sub(b->centre, a->centre);
+    const S_VECTOR4 t = Sub(b->centre, a->centre);
     return TestBoxSeparatingAxes(&sep, &t);
 }
 
@@ -118,15 +118,15 @@ bool OverlapAabbOrientedBox(const S_AABB* aabb, const S_ORIENTED_BOX* box) {
     return OverlapOrientedBoxAabb(box, aabb);
 }
 
-bool FindClosestPointsBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
+bool FindClosestPointsBoxBox(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
     S_BOX_SEPARATION sep{};
     sep.boxA = a;
     sep.boxB = b;
-    const S_FVEC4 t = Sub(b->centre, a->centre);
+    const S_VECTOR4 t = Sub(b->centre, a->centre);
     if (TestBoxSeparatingAxes(&sep, &t)) {
         return false;
     }
-    S_FVEC4 p, q;
+    S_VECTOR4 p, q;
     GetOrientedBoxSupport(a, &p, &t);
     for (int i = 0; i < 2; ++i) {
         CalcOrientedBoxSurfacePoint(b, &q, &p);
@@ -140,13 +140,13 @@ bool FindClosestPointsBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, 
 namespace {
 
 // Deepest corner of the other box toward the reference face, clamped into the face and projected onto it.
-void FaceContactPoints(const S_ORIENTED_BOX* ref, const S_ORIENTED_BOX* other, int axis, const S_FVEC4& n,
-                       S_FVEC4* onRef, S_FVEC4* onOther) {
-    S_FVEC4 v;
-    const S_FVEC4 negN = Neg3(n);
+void FaceContactPoints(const S_ORIENTED_BOX* ref, const S_ORIENTED_BOX* other, int axis, const S_VECTOR4& n,
+                       S_VECTOR4* onRef, S_VECTOR4* onOther) {
+    S_VECTOR4 v;
+    const S_VECTOR4 negN = Neg3(n);
     GetOrientedBoxSupport(other, &v, &negN);
-    const S_FVEC4 rel = Sub(v, ref->centre);
-    S_FVEC4 p = ref->centre;
+    const S_VECTOR4 rel = Sub(v, ref->centre);
+    S_VECTOR4 p = ref->centre;
     for (int k = 0; k < 3; ++k) {
         float c = Dot3(rel, ref->axis[k]);
         if (k != axis) {
@@ -161,8 +161,8 @@ void FaceContactPoints(const S_ORIENTED_BOX* ref, const S_ORIENTED_BOX* other, i
 }
 
 // Walks from the centre toward dir; returns true with the edge when exactly the free axis stays.
-bool BoxFeatureToward(const S_ORIENTED_BOX* box, const S_FVEC4& dir, S_FVEC4* corner, S_SEGMENT* edge) {
-    S_FVEC4 c = box->centre;
+bool BoxFeatureToward(const S_ORIENTED_BOX* box, const S_VECTOR4& dir, S_VECTOR4* corner, S_SEGMENT* edge) {
+    S_VECTOR4 c = box->centre;
     int freeAxis = -1;
     for (int k = 0; k < 3; ++k) {
         const float d = Dot3(box->axis[k], dir);
@@ -183,28 +183,28 @@ bool BoxFeatureToward(const S_ORIENTED_BOX* box, const S_FVEC4& dir, S_FVEC4* co
 
 } // namespace
 
-bool FindPenetrationBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b,
-                           S_FVEC4* normal) {
+bool FindPenetrationBoxBox(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b,
+                           S_VECTOR4* normal) {
     S_BOX_SEPARATION sep{};
     sep.boxA = a;
     sep.boxB = b;
-    const S_FVEC4 T = Sub(b->centre, a->centre);
+    const S_VECTOR4 T = Sub(b->centre, a->centre);
     if (!TestBoxSeparatingAxes(&sep, &T)) {
         return false;
     }
     const std::uint64_t axis = SelectMinimumPenetrationAxis(&sep);
-    S_FVEC4 n, pA, pB;
+    S_VECTOR4 n, pA, pB;
     if (axis < 6) {
         const bool refA = axis < 3;
         const int i = static_cast<int>(refA ? axis : axis - 3);
         const S_ORIENTED_BOX* ref = refA ? a : b;
         const S_ORIENTED_BOX* other = refA ? b : a;
-        const S_FVEC4 orient = refA ? T : Neg3(T);
+        const S_VECTOR4 orient = refA ? T : Neg3(T);
         n = WithW(ref->axis[i], 0.0f);
         if (Dot3(n, orient) < 0.0f) {
             n = Neg3(n);
         }
-        S_FVEC4 onRef, onOther;
+        S_VECTOR4 onRef, onOther;
         FaceContactPoints(ref, other, i, n, &onRef, &onOther);
         pA = refA ? onRef : onOther;
         pB = refA ? onOther : onRef;
@@ -214,7 +214,7 @@ bool FindPenetrationBoxBox(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, co
         if (Dot3(n, T) < 0.0f) {
             n = Neg3(n);
         }
-        S_FVEC4 cA, cB;
+        S_VECTOR4 cA, cB;
         S_SEGMENT eA, eB;
         const bool hasA = BoxFeatureToward(a, n, &cA, &eA);
         const bool hasB = BoxFeatureToward(b, Neg3(n), &cB, &eB);
@@ -268,8 +268,8 @@ ContactFeatureId VertexWord(ContactFeatureId w, BoxCornerCode c) {
 }
 
 struct S_BOX_CONTACT_WORK {
-    S_FVEC4 pointA;
-    S_FVEC4 pointB;
+    S_VECTOR4 pointA;
+    S_VECTOR4 pointB;
     ContactFeatureId featureA;
     ContactFeatureId featureB;
 };
@@ -277,13 +277,13 @@ struct S_BOX_CONTACT_WORK {
 // Reference face of box ref: normal n (out of ref), corners and corner codes in cyclic order.
 struct S_REF_FACE {
     const S_ORIENTED_BOX* box;
-    S_FVEC4 n;
+    S_VECTOR4 n;
     std::uint64_t faceBit;
-    S_FVEC4 corners[4];
+    S_VECTOR4 corners[4];
     BoxCornerCode codes[4];
 };
 
-void MakeRefFace(S_REF_FACE* f, const S_ORIENTED_BOX* box, int axis, const S_FVEC4& n, bool plus) {
+void MakeRefFace(S_REF_FACE* f, const S_ORIENTED_BOX* box, int axis, const S_VECTOR4& n, bool plus) {
     f->box = box;
     f->n = n;
     f->faceBit = plus ? (8ull << axis) : (1ull << axis);
@@ -295,7 +295,7 @@ void MakeRefFace(S_REF_FACE* f, const S_ORIENTED_BOX* box, int axis, const S_FVE
 }
 
 // Stores a point pair given as (reference, incident) into the record's A/B slots.
-void StoreByBox(S_BOX_CONTACT_WORK* w, bool refIsA, const S_FVEC4& onRef, const S_FVEC4& onInc,
+void StoreByBox(S_BOX_CONTACT_WORK* w, bool refIsA, const S_VECTOR4& onRef, const S_VECTOR4& onInc,
                 ContactFeatureId fRef, ContactFeatureId fInc) {
     if (refIsA) {
         w->pointA = onRef;
@@ -310,11 +310,11 @@ void StoreByBox(S_BOX_CONTACT_WORK* w, bool refIsA, const S_FVEC4& onRef, const 
     }
 }
 
-void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face, const S_FVEC4* incident,
+void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face, const S_VECTOR4* incident,
                      const BoxCornerCode* incCodes) {
     const ContactFeatureId baseRef = refIsA ? w->featureA : w->featureB;
     const ContactFeatureId baseInc = refIsA ? w->featureB : w->featureA;
-    const S_FVEC4 n = Normalize3(face.n);
+    const S_VECTOR4 n = Normalize3(face.n);
     // 1. incident ends inside the reference box
     int vertex = -1;
     float bestA = 0.0f;
@@ -332,7 +332,7 @@ void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face,
     const S_SEGMENT inc{incident[0], incident[1]};
     int bestEdge = -1;
     float bestLen = 0.0f;
-    S_FVEC4 us[4], vs[4];
+    S_VECTOR4 us[4], vs[4];
     float parallel[4];
     for (int k = 0; k < 4; ++k) {
         const S_SEGMENT fe{face.corners[k], face.corners[(k + 1) % 4]};
@@ -354,8 +354,8 @@ void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face,
         }
     }
     if (vertex >= 0 && (bestEdge < 0 ? 0.0f : bestLen) < bestA * bestA) {
-        const S_FVEC4& e = incident[vertex];
-        const S_FVEC4 onRef = Madd(e, n, -Dot3(n, Sub(e, face.corners[0])));
+        const S_VECTOR4& e = incident[vertex];
+        const S_VECTOR4 onRef = Madd(e, n, -Dot3(n, Sub(e, face.corners[0])));
         StoreByBox(w, refIsA, onRef, e, FaceWord(baseRef, face.faceBit),
                    VertexWord(baseInc, incCodes[vertex]));
         return;
@@ -373,12 +373,12 @@ void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face,
                EdgeWord(baseInc, incCodes[0], incCodes[1]));
 }
 
-void CornerAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face, const S_FVEC4& corner,
+void CornerAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face, const S_VECTOR4& corner,
                        BoxCornerCode code) {
     const ContactFeatureId baseRef = refIsA ? w->featureA : w->featureB;
     const ContactFeatureId baseInc = refIsA ? w->featureB : w->featureA;
-    const S_FVEC4 n = Normalize3(face.n);
-    S_FVEC4 onRef = Madd(corner, n, -Dot3(n, Sub(corner, face.corners[0])));
+    const S_VECTOR4 n = Normalize3(face.n);
+    S_VECTOR4 onRef = Madd(corner, n, -Dot3(n, Sub(corner, face.corners[0])));
     onRef.w = 0.0f;
     StoreByBox(w, refIsA, onRef, corner, FaceWord(baseRef, face.faceBit), VertexWord(baseInc, code));
 }
@@ -390,19 +390,19 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
     S_BOX_SEPARATION sep{};
     sep.boxA = a;
     sep.boxB = b;
-    const S_FVEC4 T = Sub(b->centre, a->centre);
+    const S_VECTOR4 T = Sub(b->centre, a->centre);
     if (!TestBoxSeparatingAxes(&sep, &T)) {
         return 0;
     }
     S_COLLISION_CONTACT& rec = set->records[0];
     S_BOX_CONTACT_WORK w{V4(0, 0, 0), V4(0, 0, 0), rec.firstFeature, rec.secondFeature};
     const std::uint64_t axis = SelectMinimumPenetrationAxis(&sep);
-    S_FVEC4 recordNormal;
+    S_VECTOR4 recordNormal;
 
-    auto faceCase = [&](bool refIsA, int i, const S_FVEC4& orient) {
+    auto faceCase = [&](bool refIsA, int i, const S_VECTOR4& orient) {
         const S_ORIENTED_BOX* ref = refIsA ? a : b;
         const S_ORIENTED_BOX* other = refIsA ? b : a;
-        S_FVEC4 n = Normalize3(ref->axis[i]);
+        S_VECTOR4 n = Normalize3(ref->axis[i]);
         bool plus = true;
         if (!(Dot3(n, orient) >= 0.0f)) {
             n = Neg3(n);
@@ -411,16 +411,16 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
         recordNormal = Neg3(n);
         S_REF_FACE face;
         MakeRefFace(&face, ref, i, n, plus);
-        S_FVEC4 pts[4];
+        S_VECTOR4 pts[4];
         BoxCornerCode codes[4] = {0, 0, 0, 0};
-        const S_FVEC4 negN = Neg3(n);
+        const S_VECTOR4 negN = Neg3(n);
         const int count = FindBoxSupportFeature(pts, other, codes, &negN);
         if (count == 2) {
             EdgeAgainstFace(&w, refIsA, face, pts, codes);
         } else if (count == 1) {
             CornerAgainstFace(&w, refIsA, face, pts[0], codes[0]);
         } else {
-            S_FVEC4 onRef, onOther;
+            S_VECTOR4 onRef, onOther;
             FaceContactPoints(ref, other, i, n, &onRef, &onOther);
             const ContactFeatureId fr = FaceWord(refIsA ? w.featureA : w.featureB, face.faceBit);
             const ContactFeatureId fo = FaceWord(refIsA ? w.featureB : w.featureA, 0);
@@ -434,17 +434,17 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
         faceCase(false, static_cast<int>(axis - 3), Neg3(T));
     } else {
         const int i = static_cast<int>((axis - 6) / 3), j = static_cast<int>((axis - 6) % 3);
-        S_FVEC4 L = Normalize3(Cross(a->axis[i], b->axis[j]));
+        S_VECTOR4 L = Normalize3(Cross(a->axis[i], b->axis[j]));
         if (Dot3(L, T) < 0.0f) {
             L = Neg3(L);
         }
         recordNormal = Neg3(L);
-        S_FVEC4 ptsA[4], ptsB[4];
+        S_VECTOR4 ptsA[4], ptsB[4];
         BoxCornerCode codesA[4] = {0, 0, 0, 0}, codesB[4] = {0, 0, 0, 0};
-        const S_FVEC4 negL = Neg3(L);
+        const S_VECTOR4 negL = Neg3(L);
         const int ca = FindBoxSupportFeature(ptsA, a, codesA, &L);
         const int cb = FindBoxSupportFeature(ptsB, b, codesB, &negL);
-        auto refFaceOf = [&](S_REF_FACE* face, const S_ORIENTED_BOX* box, const S_FVEC4& dir) {
+        auto refFaceOf = [&](S_REF_FACE* face, const S_ORIENTED_BOX* box, const S_VECTOR4& dir) {
             // The face of box whose axis is best aligned with dir (the axis the support feature named).
             int best = 0;
             float bestDot = std::fabs(Dot3(box->axis[0], dir));
@@ -456,7 +456,7 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
                 }
             }
             const bool plus = Dot3(box->axis[best], dir) > 0.0f;
-            const S_FVEC4 n = plus ? WithW(box->axis[best], 0.0f) : Neg3(WithW(box->axis[best], 0.0f));
+            const S_VECTOR4 n = plus ? WithW(box->axis[best], 0.0f) : Neg3(WithW(box->axis[best], 0.0f));
             MakeRefFace(face, box, best, n, plus);
         };
         if (ca == 2 && cb == 2) {
@@ -489,7 +489,7 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
 
     w.pointA.w = 1.0f;
     w.pointB.w = 1.0f;
-    S_FVEC4 n = WithW(recordNormal, 0.0f);
+    S_VECTOR4 n = WithW(recordNormal, 0.0f);
     if (!ArePointsWithin(&w.pointA, &w.pointB, kCoincident)) {
         if (Dot3(Sub(w.pointA, w.pointB), n) < 0.0f) {
             n = Neg3(n);
@@ -511,25 +511,25 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
 
 // ---- axis-aligned boxes ----
 
-bool FindClosestPointsBoxAabb(S_FVEC4* pBox, S_FVEC4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb) {
+bool FindClosestPointsBoxAabb(S_VECTOR4* pBox, S_VECTOR4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb) {
     S_ORIENTED_BOX other;
     MakeOrientedBoxFromAabb(aabb, &other);
     return FindClosestPointsBoxBox(pBox, pAabb, box, &other);
 }
 
-bool FindClosestPointsAabbBox(S_FVEC4* pAabb, S_FVEC4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box) {
+bool FindClosestPointsAabbBox(S_VECTOR4* pAabb, S_VECTOR4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box) {
     return FindClosestPointsBoxAabb(pBox, pAabb, box, aabb);
 }
 
-bool FindPenetrationBoxAabb(S_FVEC4* pBox, S_FVEC4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb,
-                            S_FVEC4* normal) {
+bool FindPenetrationBoxAabb(S_VECTOR4* pBox, S_VECTOR4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb,
+                            S_VECTOR4* normal) {
     S_ORIENTED_BOX other;
     MakeOrientedBoxFromAabb(aabb, &other);
     return FindPenetrationBoxBox(pBox, pAabb, box, &other, normal);
 }
 
-bool FindPenetrationAabbBox(S_FVEC4* pAabb, S_FVEC4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box,
-                            S_FVEC4* normal) {
+bool FindPenetrationAabbBox(S_VECTOR4* pAabb, S_VECTOR4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box,
+                            S_VECTOR4* normal) {
     const bool r = FindPenetrationBoxAabb(pBox, pAabb, box, aabb, normal);
     if (r && normal != nullptr) {
         *normal = Neg3(*normal);
@@ -547,9 +547,9 @@ bool OverlapAabb(const S_AABB* a, const S_AABB* b) {
 }
 
 namespace {
-void AabbNearestPoints(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b) {
-    const S_FVEC4 d = Sub(Mul(Add(b->max, b->min), 0.5f), Mul(Add(a->max, a->min), 0.5f));
-    S_FVEC4 p, q;
+void AabbNearestPoints(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_AABB* b) {
+    const S_VECTOR4 d = Sub(Mul(Add(b->max, b->min), 0.5f), Mul(Add(a->max, a->min), 0.5f));
+    S_VECTOR4 p, q;
     GetAabbSupport(a, &p, &d);
     CalcAabbSurfacePoint(b, &q, &p);
     q.w = 0.0f;
@@ -559,7 +559,7 @@ void AabbNearestPoints(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* 
 }
 } // namespace
 
-bool FindClosestPointsAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b) {
+bool FindClosestPointsAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_AABB* b) {
     if (OverlapAabb(a, b)) {
         return false;
     }
@@ -567,11 +567,11 @@ bool FindClosestPointsAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const 
     return true;
 }
 
-bool FindPenetrationAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_AABB* b, S_FVEC4* normal) {
+bool FindPenetrationAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_AABB* b, S_VECTOR4* normal) {
     if (!OverlapAabb(a, b)) {
         return false;
     }
-    const S_FVEC4 d = Sub(Mul(Add(b->max, b->min), 0.5f), Mul(Add(a->max, a->min), 0.5f));
+    const S_VECTOR4 d = Sub(Mul(Add(b->max, b->min), 0.5f), Mul(Add(a->max, a->min), 0.5f));
     float o[3];
     for (int k = 0; k < 3; ++k) {
         o[k] = (Comp(a->max, k) - Comp(a->min, k) + Comp(b->max, k) - Comp(b->min, k)) / 2.0f -
@@ -583,7 +583,7 @@ bool FindPenetrationAabbAabb(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_
     } else {
         axis = o[0] <= o[1] ? 0 : 1;
     }
-    S_FVEC4 v = V4(0, 0, 0);
+    S_VECTOR4 v = V4(0, 0, 0);
     CompRef(v, axis) = o[axis];
     if (Dot3(v, d) < 0.0f) {
         v = Neg3(v);

@@ -23,9 +23,9 @@ enum E_CONTACT_FEATURE_CLASS : std::uint8_t {
 };
 
 struct S_COLLISION_CONTACT {
-    S_FVEC4 pointOnFirst;
-    S_FVEC4 pointOnSecond;
-    S_FVEC4 normal; // from the first figure toward the second
+    S_VECTOR4 pointOnFirst;
+    S_VECTOR4 pointOnSecond;
+    S_VECTOR4 normal; // from the first figure toward the second
     ContactFeatureId firstFeature;
     ContactFeatureId secondFeature;
 };

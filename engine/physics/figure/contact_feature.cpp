@@ -50,7 +50,7 @@ ContactFeatureId SetClass(ContactFeatureId word, std::uint64_t cls) {
 }
 
 template <class T, class FeatureFn>
-void AxisFigureFeature(ContactFeatureId* word, const T* fig, const S_FVEC4* p, const S_FVEC4* d,
+void AxisFigureFeature(ContactFeatureId* word, const T* fig, const S_VECTOR4* p, const S_VECTOR4* d,
                        std::uint64_t endClass, FeatureFn fn) {
     S_SUPPORT_FEATURE f{};
     fn(fig, &f, d);
@@ -67,7 +67,7 @@ void AxisFigureFeature(ContactFeatureId* word, const T* fig, const S_FVEC4* p, c
 
 } // namespace
 
-void ClassifyBoxDirection(S_BOX_FEATURE_QUERY* query, const S_FVEC4* d) {
+void ClassifyBoxDirection(S_BOX_FEATURE_QUERY* query, const S_VECTOR4* d) {
     query->signMask = 0;
     query->tangentCount = 0;
     for (int i = 0; i < 3; ++i) {
@@ -106,12 +106,12 @@ BoxCornerCode MoveLowestCornerBit(BoxCornerCode code) {
     return code;
 }
 
-void EncodeBoxContactFeature(S_BOX_FEATURE_QUERY* query, ContactFeatureId* word, const S_FVEC4* p) {
+void EncodeBoxContactFeature(S_BOX_FEATURE_QUERY* query, ContactFeatureId* word, const S_VECTOR4* p) {
     if (query->tangentCount == 2) {
         std::uint64_t w = SetClass(*word, E_CONTACT_FEATURE_FACE);
         w = (w & ~kBits8To36) | ((query->signMask << 8) & kBits8To36);
         *word = w;
-        S_FVEC4 q;
+        S_VECTOR4 q;
         OrientedBoxPointToLocal(query->box, &q, p);
         const S_AABB lb = LocalExtents(query->box);
         const float e = kCoincident;
@@ -154,25 +154,25 @@ void EncodeBoxContactFeature(S_BOX_FEATURE_QUERY* query, ContactFeatureId* word,
     }
 }
 
-void FindBoxContactFeature(ContactFeatureId* word, const S_ORIENTED_BOX* box, const S_FVEC4* p,
-                           const S_FVEC4* d) {
+void FindBoxContactFeature(ContactFeatureId* word, const S_ORIENTED_BOX* box, const S_VECTOR4* p,
+                           const S_VECTOR4* d) {
     S_BOX_FEATURE_QUERY q{0, 0, box};
     ClassifyBoxDirection(&q, d);
     EncodeBoxContactFeature(&q, word, p);
 }
 
-void FindCapsuleContactFeature(ContactFeatureId* word, const S_CAPSULE* cap, const S_FVEC4* p,
-                               const S_FVEC4* d) {
+void FindCapsuleContactFeature(ContactFeatureId* word, const S_CAPSULE* cap, const S_VECTOR4* p,
+                               const S_VECTOR4* d) {
     AxisFigureFeature(word, cap, p, d, E_CONTACT_FEATURE_VERTEX,
-                      [](const S_CAPSULE* c, S_SUPPORT_FEATURE* f, const S_FVEC4* dir) {
+                      [](const S_CAPSULE* c, S_SUPPORT_FEATURE* f, const S_VECTOR4* dir) {
                           GetCapsuleSupportFeature(c, f, dir);
                       });
 }
 
-void FindCylinderContactFeature(ContactFeatureId* word, const S_CYLINDER* cyl, const S_FVEC4* p,
-                                const S_FVEC4* d) {
+void FindCylinderContactFeature(ContactFeatureId* word, const S_CYLINDER* cyl, const S_VECTOR4* p,
+                                const S_VECTOR4* d) {
     AxisFigureFeature(word, cyl, p, d, E_CONTACT_FEATURE_END_DISC,
-                      [](const S_CYLINDER* c, S_SUPPORT_FEATURE* f, const S_FVEC4* dir) {
+                      [](const S_CYLINDER* c, S_SUPPORT_FEATURE* f, const S_VECTOR4* dir) {
                           GetCylinderSupportFeature(c, f, dir);
                       });
 }
@@ -195,12 +195,12 @@ void GetBoxFaceCornerCodes(BoxCornerCode* codes, std::uint64_t faces) {
     }
 }
 
-void ComputeBoxCornerPoints(S_FVEC4* points, const S_ORIENTED_BOX* box, const BoxCornerCode* codes,
+void ComputeBoxCornerPoints(S_VECTOR4* points, const S_ORIENTED_BOX* box, const BoxCornerCode* codes,
                             int count) {
     const S_AABB lb = LocalExtents(box);
     for (int k = 0; k < count; ++k) {
         const std::uint64_t c = codes[k] & 0xFF;
-        S_FVEC4 p = points[k];
+        S_VECTOR4 p = points[k];
         for (int i = 0; i < 3; ++i) {
             if ((c & kMinusBit[i]) != 0) {
                 CompRef(p, i) = Comp(lb.min, i);
@@ -216,7 +216,7 @@ void ComputeBoxCornerPoints(S_FVEC4* points, const S_ORIENTED_BOX* box, const Bo
     }
 }
 
-void ComputeBoxFaceCorners(S_FVEC4* points, const S_ORIENTED_BOX* box, std::uint64_t faces) {
+void ComputeBoxFaceCorners(S_VECTOR4* points, const S_ORIENTED_BOX* box, std::uint64_t faces) {
     const S_FACE_ENTRY* f = SelectFace(faces);
     if (f == nullptr) {
         return;
@@ -224,7 +224,7 @@ void ComputeBoxFaceCorners(S_FVEC4* points, const S_ORIENTED_BOX* box, std::uint
     ComputeBoxCornerPoints(points, box, f->corners, 4);
 }
 
-int BuildBoxSupportFeature(const S_BOX_FEATURE_QUERY* query, S_FVEC4* points, BoxCornerCode* codes) {
+int BuildBoxSupportFeature(const S_BOX_FEATURE_QUERY* query, S_VECTOR4* points, BoxCornerCode* codes) {
     switch (query->tangentCount) {
     case 2:
         GetBoxFaceCornerCodes(codes, query->signMask);
@@ -243,14 +243,14 @@ int BuildBoxSupportFeature(const S_BOX_FEATURE_QUERY* query, S_FVEC4* points, Bo
     }
 }
 
-int FindBoxSupportFeature(S_FVEC4* points, const S_ORIENTED_BOX* box, BoxCornerCode* codes,
-                          const S_FVEC4* d) {
+int FindBoxSupportFeature(S_VECTOR4* points, const S_ORIENTED_BOX* box, BoxCornerCode* codes,
+                          const S_VECTOR4* d) {
     S_BOX_FEATURE_QUERY q{0, 0, box};
     ClassifyBoxDirection(&q, d);
     return BuildBoxSupportFeature(&q, points, codes);
 }
 
-void ComputeAabbCornerPoints(S_FVEC4* points, const S_AABB* box, const BoxCornerCode* codes, int count) {
+void ComputeAabbCornerPoints(S_VECTOR4* points, const S_AABB* box, const BoxCornerCode* codes, int count) {
     for (int k = 0; k < count; ++k) {
         const std::uint64_t c = codes[k];
         for (int i = 0; i < 3; ++i) {

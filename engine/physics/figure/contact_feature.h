@@ -18,26 +18,26 @@ struct S_BOX_FEATURE_QUERY {
     const S_ORIENTED_BOX* box;
 };
 
-void ClassifyBoxDirection(S_BOX_FEATURE_QUERY* query, const S_FVEC4* d);
-void EncodeBoxContactFeature(S_BOX_FEATURE_QUERY* query, ContactFeatureId* word, const S_FVEC4* p);
-void FindBoxContactFeature(ContactFeatureId* word, const S_ORIENTED_BOX* box, const S_FVEC4* p,
-                           const S_FVEC4* d);
-void FindCapsuleContactFeature(ContactFeatureId* word, const S_CAPSULE* cap, const S_FVEC4* p,
-                               const S_FVEC4* d);
-void FindCylinderContactFeature(ContactFeatureId* word, const S_CYLINDER* cyl, const S_FVEC4* p,
-                                const S_FVEC4* d);
+void ClassifyBoxDirection(S_BOX_FEATURE_QUERY* query, const S_VECTOR4* d);
+void EncodeBoxContactFeature(S_BOX_FEATURE_QUERY* query, ContactFeatureId* word, const S_VECTOR4* p);
+void FindBoxContactFeature(ContactFeatureId* word, const S_ORIENTED_BOX* box, const S_VECTOR4* p,
+                           const S_VECTOR4* d);
+void FindCapsuleContactFeature(ContactFeatureId* word, const S_CAPSULE* cap, const S_VECTOR4* p,
+                               const S_VECTOR4* d);
+void FindCylinderContactFeature(ContactFeatureId* word, const S_CYLINDER* cyl, const S_VECTOR4* p,
+                                const S_VECTOR4* d);
 void SetContactFeatureVertexZero(ContactFeatureId* word);
 void SetContactFeatureFaceZero(ContactFeatureId* word);
 
 // Number of points: 4 face, 2 edge, 1 vertex, 0 none.
-int FindBoxSupportFeature(S_FVEC4* points, const S_ORIENTED_BOX* box, BoxCornerCode* codes, const S_FVEC4* d);
-int BuildBoxSupportFeature(const S_BOX_FEATURE_QUERY* query, S_FVEC4* points, BoxCornerCode* codes);
-void ComputeBoxFaceCorners(S_FVEC4* points, const S_ORIENTED_BOX* box, std::uint64_t faces);
-void ComputeBoxCornerPoints(S_FVEC4* points, const S_ORIENTED_BOX* box, const BoxCornerCode* codes,
+int FindBoxSupportFeature(S_VECTOR4* points, const S_ORIENTED_BOX* box, BoxCornerCode* codes, const S_VECTOR4* d);
+int BuildBoxSupportFeature(const S_BOX_FEATURE_QUERY* query, S_VECTOR4* points, BoxCornerCode* codes);
+void ComputeBoxFaceCorners(S_VECTOR4* points, const S_ORIENTED_BOX* box, std::uint64_t faces);
+void ComputeBoxCornerPoints(S_VECTOR4* points, const S_ORIENTED_BOX* box, const BoxCornerCode* codes,
                             int count);
 void GetBoxFaceCornerCodes(BoxCornerCode* codes, std::uint64_t faces);
 void ExpandBoxEdgeCodes(BoxCornerCode* code1, BoxCornerCode* code2, std::uint64_t mask);
 BoxCornerCode MoveLowestCornerBit(BoxCornerCode code);
-void ComputeAabbCornerPoints(S_FVEC4* points, const S_AABB* box, const BoxCornerCode* codes, int count);
+void ComputeAabbCornerPoints(S_VECTOR4* points, const S_AABB* box, const BoxCornerCode* codes, int count);
 
 } // namespace qhgl

@@ -23,7 +23,7 @@ std::uint64_t Bits(ContactFeatureId w, int from, int count) {
 }
 
 template <class T>
-int AxisFigureGeometry(S_FVEC4* points, std::uint16_t* ids, float* radius, const T* f,
+int AxisFigureGeometry(S_VECTOR4* points, std::uint16_t* ids, float* radius, const T* f,
                        ContactFeatureId word) {
     *radius = f->radius;
     if (ContactFeatureClass(word) == E_CONTACT_FEATURE_EDGE) {
@@ -40,7 +40,7 @@ int AxisFigureGeometry(S_FVEC4* points, std::uint16_t* ids, float* radius, const
 }
 } // namespace
 
-int GetContactFeatureGeometryBox(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryBox(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                  const S_ORIENTED_BOX* box, ContactFeatureId word) {
     *radius = 0.0f;
     if (ContactFeatureClass(word) == E_CONTACT_FEATURE_FACE) {
@@ -62,8 +62,8 @@ int GetContactFeatureGeometryBox(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* n
                 points[i].w = 1.0f;
                 ids[i] = static_cast<std::uint16_t>(f.corners[i]);
             }
-            const S_FVEC4& a = box->axis[f.axis];
-            const S_FVEC4 n = Normalize3(a);
+            const S_VECTOR4& a = box->axis[f.axis];
+            const S_VECTOR4 n = Normalize3(a);
             *normal = f.plus ? WithW(n, a.w) : V4(-n.x, -n.y, -n.z, 0.0f);
             return 4;
         }
@@ -82,7 +82,7 @@ int GetContactFeatureGeometryBox(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* n
     return count;
 }
 
-int GetContactFeatureGeometrySphere(S_FVEC4* points, std::uint16_t* ids, S_FVEC4*, float* radius,
+int GetContactFeatureGeometrySphere(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4*, float* radius,
                                     const S_SPHERE* sphere, ContactFeatureId) {
     points[0] = WithW(sphere->centre, 1.0f);
     *radius = sphere->radius;
@@ -90,17 +90,17 @@ int GetContactFeatureGeometrySphere(S_FVEC4* points, std::uint16_t* ids, S_FVEC4
     return 1;
 }
 
-int GetContactFeatureGeometryCylinder(S_FVEC4* points, std::uint16_t* ids, S_FVEC4*, float* radius,
+int GetContactFeatureGeometryCylinder(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4*, float* radius,
                                       const S_CYLINDER* cyl, ContactFeatureId word) {
     return AxisFigureGeometry(points, ids, radius, cyl, word);
 }
 
-int GetContactFeatureGeometryCapsule(S_FVEC4* points, std::uint16_t* ids, S_FVEC4*, float* radius,
+int GetContactFeatureGeometryCapsule(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4*, float* radius,
                                      const S_CAPSULE* cap, ContactFeatureId word) {
     return AxisFigureGeometry(points, ids, radius, cap, word);
 }
 
-int GetContactFeatureGeometryTriangle(S_FVEC4* points, std::uint16_t* ids, S_FVEC4*, float* radius,
+int GetContactFeatureGeometryTriangle(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4*, float* radius,
                                       const S_TRIANGLE* tri, ContactFeatureId) {
     points[0] = WithW(Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f), 1.0f);
     ids[0] = 0;
@@ -115,15 +115,15 @@ template <class Data> std::uint32_t ClampVertex(const Data* data, std::uint64_t 
     return v < count ? static_cast<std::uint32_t>(v) : (count == 0 ? 0u : count - 1u);
 }
 
-S_FVEC4 RotateNormal(const S_FMATRIX& m, const S_FVEC4& n) {
-    S_FVEC4 r = Mul(m.r[0], n.x);
+S_VECTOR4 RotateNormal(const S_MATRIX& m, const S_VECTOR4& n) {
+    S_VECTOR4 r = Mul(m.r[0], n.x);
     r = Madd(r, m.r[1], n.y);
     r = Madd(r, m.r[2], n.z);
     return WithW(Normalize3(r), 0.0f);
 }
 } // namespace
 
-int GetContactFeatureGeometryHull(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryHull(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                   const S_CONVEX_HULL* hull, ContactFeatureId word) {
     *radius = 0.0f;
     const CConvexHullData* data = hull->data;
@@ -175,7 +175,7 @@ int GetContactFeatureGeometryHull(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* 
     return count;
 }
 
-int GetContactFeatureGeometryMesh(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryMesh(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                   const S_TRIANGLE_MESH* mesh, ContactFeatureId word) {
     *radius = 0.0f;
     const CTriangleMeshData* data = mesh->data;
@@ -222,7 +222,7 @@ int GetContactFeatureGeometryMesh(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* 
     return count;
 }
 
-int GetContactFeatureGeometryHeightfield(S_FVEC4* points, std::uint16_t*, S_FVEC4* normal, float*,
+int GetContactFeatureGeometryHeightfield(S_VECTOR4* points, std::uint16_t*, S_VECTOR4* normal, float*,
                                          const S_HEIGHTFIELD* hf, ContactFeatureId word) {
     S_HEIGHTFIELD_CELL_FEATURE f{};
     f.cellIndex = Bits(word, 8, 25);
@@ -249,7 +249,7 @@ bool ExactFace(S_HULL_FEATURE_QUERY* q, const S_TRIANGLE* tri, std::uint32_t fac
     if (!IsPointOnTriangle(tri, &q->point)) {
         return false;
     }
-    const S_FVEC4& n = tri->plane.v;
+    const S_VECTOR4& n = tri->plane.v;
     if (std::fabs(n.x - q->direction.x) > kCoincident || std::fabs(n.y - q->direction.y) > kCoincident ||
         std::fabs(n.z - q->direction.z) > kCoincident) {
         return false;
@@ -267,9 +267,9 @@ void ClassifyPointOnFace(S_HULL_FEATURE_QUERY* q, const S_TRIANGLE* tri, const S
                            ((std::uint64_t(f->i[next]) & 0xFFFFu) << 22);
             return;
         }
-        const S_FVEC4 e = Normalize3(Sub(tri->p[next], tri->p[k]));
+        const S_VECTOR4 e = Normalize3(Sub(tri->p[next], tri->p[k]));
         if (std::fabs(Dot3(e, q->direction)) <= 0.0016f) {
-            const S_FVEC4 s = Normalize3(Cross(tri->plane.v, e));
+            const S_VECTOR4 s = Normalize3(Cross(tri->plane.v, e));
             if (std::fabs(Dot3(s, q->point) - Dot3(s, tri->p[k])) <= kCoincident) {
                 q->candidate = E_CONTACT_FEATURE_EDGE | ((std::uint64_t(f->i[k]) & 0x3FFFu) << 8) |
                                ((std::uint64_t(f->i[next]) & 0x7FFFu) << 22);
@@ -334,13 +334,13 @@ bool FaceTest(S_HULL_FEATURE_QUERY* q, const S_TRIANGLE* tri, const S_MESH_TRIAN
 
 } // namespace
 
-void FindHullFeatureAtPoint(ContactFeatureId* feature, const S_CONVEX_HULL* hull, const S_FVEC4* point,
-                            const S_FVEC4* direction, std::uint64_t* state) {
+void FindHullFeatureAtPoint(ContactFeatureId* feature, const S_CONVEX_HULL* hull, const S_VECTOR4* point,
+                            const S_VECTOR4* direction, std::uint64_t* state) {
     S_HULL_FEATURE_QUERY q{};
     q.point = WithW(*point, 0.0f);
     ToFigureLocalPoint(&hull->placement, point, &q.point);
     q.point.w = 0.0f;
-    S_FVEC4 d;
+    S_VECTOR4 d;
     ToFigureLocalDirection(&hull->placement, direction, &d);
     q.direction = WithW(Normalize3(d), direction->w);
     q.hull = hull;
@@ -369,7 +369,7 @@ void FindHullFeatureAtPoint(ContactFeatureId* feature, const S_CONVEX_HULL* hull
     if (ContactFeatureClass(q.candidate) == kEmpty) {
         q.candidate = q.exactFace;
         if (ContactFeatureClass(q.candidate) == kEmpty) {
-            S_FVEC4 out;
+            S_VECTOR4 out;
             std::uint64_t face = 0;
             FindClosestPointOnHull(hull, point, &out, &face);
             q.candidate = E_CONTACT_FEATURE_FACE | ((face & 0x1FFFFFFFu) << 8);

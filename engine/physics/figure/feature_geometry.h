@@ -10,26 +10,26 @@ namespace qhgl {
 
 // Points (w 1), their ids, the face normal (faces only) and the radius of curved features; returns the
 // number of points written (1 to 4).
-int GetContactFeatureGeometryBox(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryBox(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                  const S_ORIENTED_BOX* box, ContactFeatureId word);
-int GetContactFeatureGeometrySphere(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometrySphere(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                     const S_SPHERE* sphere, ContactFeatureId word);
-int GetContactFeatureGeometryCylinder(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryCylinder(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                       const S_CYLINDER* cyl, ContactFeatureId word);
-int GetContactFeatureGeometryCapsule(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryCapsule(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                      const S_CAPSULE* cap, ContactFeatureId word);
-int GetContactFeatureGeometryTriangle(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryTriangle(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                       const S_TRIANGLE* tri, ContactFeatureId word);
-int GetContactFeatureGeometryHull(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryHull(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                   const S_CONVEX_HULL* hull, ContactFeatureId word);
-int GetContactFeatureGeometryMesh(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryMesh(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                   const S_TRIANGLE_MESH* mesh, ContactFeatureId word);
-int GetContactFeatureGeometryHeightfield(S_FVEC4* points, std::uint16_t* ids, S_FVEC4* normal, float* radius,
+int GetContactFeatureGeometryHeightfield(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                          const S_HEIGHTFIELD* hf, ContactFeatureId word);
 
 struct S_HULL_FEATURE_QUERY {
-    S_FVEC4 point;
-    S_FVEC4 direction;
+    S_VECTOR4 point;
+    S_VECTOR4 direction;
     const S_CONVEX_HULL* hull;
     std::uint64_t state;
     ContactFeatureId candidate;
@@ -41,7 +41,7 @@ struct S_HULL_FEATURE_QUERY {
 };
 
 // Face, edge or vertex of the hull carrying a surface point; state (may be null) steers the choice.
-void FindHullFeatureAtPoint(ContactFeatureId* feature, const S_CONVEX_HULL* hull, const S_FVEC4* point,
-                            const S_FVEC4* direction, std::uint64_t* state);
+void FindHullFeatureAtPoint(ContactFeatureId* feature, const S_CONVEX_HULL* hull, const S_VECTOR4* point,
+                            const S_VECTOR4* direction, std::uint64_t* state);
 
 } // namespace qhgl

@@ -10,14 +10,14 @@ namespace qhgl {
 
 using namespace fig;
 
-float CalcSegmentParameter(const S_SEGMENT* seg, const S_FVEC4* p) {
-    const S_FVEC4 e = Sub(seg->end, seg->start);
+float CalcSegmentParameter(const S_SEGMENT* seg, const S_VECTOR4* p) {
+    const S_VECTOR4 e = Sub(seg->end, seg->start);
     const float len = Length3(e);
-    const S_FVEC4 u = Mul(e, 1.0f / len);
+    const S_VECTOR4 u = Mul(e, 1.0f / len);
     return Dot3(u, Sub(*p, seg->start)) / len;
 }
 
-S_FVEC4* LerpSegmentClamped(const S_SEGMENT* seg, S_FVEC4* out, float t) {
+S_VECTOR4* LerpSegmentClamped(const S_SEGMENT* seg, S_VECTOR4* out, float t) {
     if (t < 0.0f || std::isnan(t)) {
         *out = seg->start;
     } else if (t > 1.0f) {
@@ -28,28 +28,28 @@ S_FVEC4* LerpSegmentClamped(const S_SEGMENT* seg, S_FVEC4* out, float t) {
     return out;
 }
 
-S_FVEC4* CalcClosestPointOnSegment(const S_SEGMENT* seg, S_FVEC4* out, const S_FVEC4* p) {
+S_VECTOR4* CalcClosestPointOnSegment(const S_SEGMENT* seg, S_VECTOR4* out, const S_VECTOR4* p) {
     return LerpSegmentClamped(seg, out, CalcSegmentParameter(seg, p));
 }
 
-S_FVEC4* CalcClosestPointOnRay(const S_RAY* ray, S_FVEC4* out, const S_FVEC4* p) {
+S_VECTOR4* CalcClosestPointOnRay(const S_RAY* ray, S_VECTOR4* out, const S_VECTOR4* p) {
     const float c = Dot3(Sub(*p, ray->origin), ray->direction);
     *out = c > 0.0f ? Madd(ray->origin, ray->direction, c) : ray->origin;
     return out;
 }
 
-S_FVEC4* ProjectPointOnTrianglePlane(const S_TRIANGLE* tri, S_FVEC4* out, const S_FVEC4* p) {
-    const S_FVEC4& n = tri->plane.v;
+S_VECTOR4* ProjectPointOnTrianglePlane(const S_TRIANGLE* tri, S_VECTOR4* out, const S_VECTOR4* p) {
+    const S_VECTOR4& n = tri->plane.v;
     const float dist = Dot3(n, *p) + n.w;
     *out = V4(p->x - dist * n.x, p->y - dist * n.y, p->z - dist * n.z, 0.0f);
     return out;
 }
 
-S_FVEC4* CalcClosestPointOnTriangle(const S_TRIANGLE* tri, S_FVEC4* out, const S_FVEC4* p) {
-    const S_FVEC4 &a = tri->p[0], &b = tri->p[1], &c = tri->p[2];
-    const S_FVEC4 ab = Sub(b, a), ac = Sub(c, a), ap = Sub(*p, a);
-    const S_FVEC4 ba = Sub(a, b), bc = Sub(c, b), bp = Sub(*p, b);
-    const S_FVEC4 ca = Sub(a, c), cb = Sub(b, c), cp = Sub(*p, c);
+S_VECTOR4* CalcClosestPointOnTriangle(const S_TRIANGLE* tri, S_VECTOR4* out, const S_VECTOR4* p) {
+    const S_VECTOR4 &a = tri->p[0], &b = tri->p[1], &c = tri->p[2];
+    const S_VECTOR4 ab = Sub(b, a), ac = Sub(c, a), ap = Sub(*p, a);
+    const S_VECTOR4 ba = Sub(a, b), bc = Sub(c, b), bp = Sub(*p, b);
+    const S_VECTOR4 ca = Sub(a, c), cb = Sub(b, c), cp = Sub(*p, c);
     const float abap = Dot3(ab, ap), acap = Dot3(ac, ap);
     // "<= 0" must hold for NaN as well, hence the negated ">" tests.
     if (!(abap > 0.0f) && !(acap > 0.0f)) {
@@ -66,7 +66,7 @@ S_FVEC4* CalcClosestPointOnTriangle(const S_TRIANGLE* tri, S_FVEC4* out, const S
         *out = c;
         return out;
     }
-    const S_FVEC4 cMinusP = Sub(c, *p), bMinusP = Sub(b, *p);
+    const S_VECTOR4 cMinusP = Sub(c, *p), bMinusP = Sub(b, *p);
     const float wA = Dot3(ab, cMinusP) * bcbp + cbcp * babp;
     if (!(wA > 0.0f) && cbcp >= 0.0f && bcbp >= 0.0f) {
         const float t = bcbp / (bcbp + cbcp);
@@ -88,19 +88,19 @@ S_FVEC4* CalcClosestPointOnTriangle(const S_TRIANGLE* tri, S_FVEC4* out, const S
     return ProjectPointOnTrianglePlane(tri, out, p);
 }
 
-S_FVEC4* CalcClosestPointOnTriangleByEdges(const S_TRIANGLE* tri, S_FVEC4* out, const S_FVEC4* p) {
-    S_FVEC4 q;
+S_VECTOR4* CalcClosestPointOnTriangleByEdges(const S_TRIANGLE* tri, S_VECTOR4* out, const S_VECTOR4* p) {
+    S_VECTOR4 q;
     ProjectPointOnTrianglePlane(tri, &q, p);
     if (IsPointInsideTriangleEdges(tri, &q)) {
         *out = q;
         return out;
     }
-    S_FVEC4 cand[3];
+    S_VECTOR4 cand[3];
     float dist[3];
     for (int i = 0; i < 3; ++i) {
-        const S_FVEC4& s = tri->p[i];
-        const S_FVEC4& e = tri->p[(i + 1) % 3];
-        const S_FVEC4 d = Sub(e, s);
+        const S_VECTOR4& s = tri->p[i];
+        const S_VECTOR4& e = tri->p[(i + 1) % 3];
+        const S_VECTOR4 d = Sub(e, s);
         const float t = Dot3(Sub(*p, s), d) / LengthSq3(d);
         if (t < 0.0f || std::isnan(t)) {
             cand[i] = s;
@@ -119,8 +119,8 @@ S_FVEC4* CalcClosestPointOnTriangleByEdges(const S_TRIANGLE* tri, S_FVEC4* out, 
     return out;
 }
 
-S_FVEC4* CalcAabbSurfacePoint(const S_AABB* box, S_FVEC4* out, const S_FVEC4* p) {
-    S_FVEC4 r = V4(0, 0, 0);
+S_VECTOR4* CalcAabbSurfacePoint(const S_AABB* box, S_VECTOR4* out, const S_VECTOR4* p) {
+    S_VECTOR4 r = V4(0, 0, 0);
     int inside = 0;
     for (int i = 0; i < 3; ++i) {
         const float v = Comp(*p, i);
@@ -159,16 +159,16 @@ S_FVEC4* CalcAabbSurfacePoint(const S_AABB* box, S_FVEC4* out, const S_FVEC4* p)
     return out;
 }
 
-S_FVEC4* CalcOrientedBoxSurfacePoint(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* p) {
-    const S_FVEC4 d = Sub(*p, box->centre);
-    S_FVEC4 local;
+S_VECTOR4* CalcOrientedBoxSurfacePoint(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* p) {
+    const S_VECTOR4 d = Sub(*p, box->centre);
+    S_VECTOR4 local;
     OrientedBoxDirectionToLocal(box, &local, &d);
     S_AABB lb{V4(box->halfExtents.x, box->halfExtents.y, box->halfExtents.z),
               V4(-box->halfExtents.x, -box->halfExtents.y, -box->halfExtents.z)};
     InflateDegenerateAabb(&lb);
-    S_FVEC4 s;
+    S_VECTOR4 s;
     CalcAabbSurfacePoint(&lb, &s, &local);
-    S_FVEC4 r = box->centre;
+    S_VECTOR4 r = box->centre;
     r = Madd(r, box->axis[0], s.x);
     r = Madd(r, box->axis[1], s.y);
     r = Madd(r, box->axis[2], s.z);
@@ -176,8 +176,8 @@ S_FVEC4* CalcOrientedBoxSurfacePoint(const S_ORIENTED_BOX* box, S_FVEC4* out, co
     return out;
 }
 
-S_FVEC4* CalcSphereSurfacePoint(const S_SPHERE* sphere, S_FVEC4* out, const S_FVEC4* p) {
-    S_FVEC4 e = Sub(*p, sphere->centre);
+S_VECTOR4* CalcSphereSurfacePoint(const S_SPHERE* sphere, S_VECTOR4* out, const S_VECTOR4* p) {
+    S_VECTOR4 e = Sub(*p, sphere->centre);
     if (IsSmall3(e, kParallel)) {
         e = V4(1, 0, 0, 0);
     }
@@ -185,11 +185,11 @@ S_FVEC4* CalcSphereSurfacePoint(const S_SPHERE* sphere, S_FVEC4* out, const S_FV
     return out;
 }
 
-S_FVEC4* CalcCapsuleSurfacePoint(const S_CAPSULE* cap, S_FVEC4* out, const S_FVEC4* p) {
+S_VECTOR4* CalcCapsuleSurfacePoint(const S_CAPSULE* cap, S_VECTOR4* out, const S_VECTOR4* p) {
     S_SEGMENT seg;
     GetAxisSegment(cap, &seg);
     const float t = CalcSegmentParameter(&seg, p);
-    S_FVEC4 q;
+    S_VECTOR4 q;
     if (!(t >= 0.0f)) {
         q = seg.start;
     } else if (t > 1.0f) {
@@ -197,7 +197,7 @@ S_FVEC4* CalcCapsuleSurfacePoint(const S_CAPSULE* cap, S_FVEC4* out, const S_FVE
     } else {
         q = Add(Mul(seg.start, 1.0f - t), Mul(seg.end, t));
     }
-    S_FVEC4 v = Sub(*p, q);
+    S_VECTOR4 v = Sub(*p, q);
     if (IsSmall3(v, kParallel)) {
         v = MakePerpendicularVector(cap->axis);
     }
@@ -205,14 +205,14 @@ S_FVEC4* CalcCapsuleSurfacePoint(const S_CAPSULE* cap, S_FVEC4* out, const S_FVE
     return out;
 }
 
-S_FVEC4* CalcCylinderSurfacePoint(const S_CYLINDER* cyl, S_FVEC4* out, const S_FVEC4* p) {
-    const S_FVEC4 rel = Sub(*p, cyl->centre);
+S_VECTOR4* CalcCylinderSurfacePoint(const S_CYLINDER* cyl, S_VECTOR4* out, const S_VECTOR4* p) {
+    const S_VECTOR4 rel = Sub(*p, cyl->centre);
     const float a = Dot3(rel, cyl->axis);
-    const S_FVEC4 foot = Madd(cyl->centre, cyl->axis, a);
-    S_FVEC4 v = Madd(rel, cyl->axis, -a);
+    const S_VECTOR4 foot = Madd(cyl->centre, cyl->axis, a);
+    S_VECTOR4 v = Madd(rel, cyl->axis, -a);
     const float dcap = cyl->halfLength - std::fabs(a);
     const float side = a > 0.0f ? 1.0f : -1.0f;
-    const S_FVEC4 capCentre = Madd(cyl->centre, cyl->axis, side * cyl->halfLength);
+    const S_VECTOR4 capCentre = Madd(cyl->centre, cyl->axis, side * cyl->halfLength);
     const float t = kCoincident;
     const bool onAxis = v.x >= -t && v.x <= t && v.y >= -t && v.y <= t && v.z >= -t && v.z <= t;
     if (onAxis) {
@@ -226,7 +226,7 @@ S_FVEC4* CalcCylinderSurfacePoint(const S_CYLINDER* cyl, S_FVEC4* out, const S_F
     const float f = LengthSq3(v);
     const float r2 = cyl->radius * cyl->radius;
     if (dcap > 0.0f) {
-        const S_FVEC4 sidePoint = Add(foot, Mul(v, cyl->radius / std::sqrt(f)));
+        const S_VECTOR4 sidePoint = Add(foot, Mul(v, cyl->radius / std::sqrt(f)));
         if (f >= r2) {
             *out = sidePoint;
         } else if (dcap * dcap >= LengthSq3(Sub(sidePoint, *p))) {
@@ -243,7 +243,7 @@ S_FVEC4* CalcCylinderSurfacePoint(const S_CYLINDER* cyl, S_FVEC4* out, const S_F
     return out;
 }
 
-S_FVEC4* GetAabbFaceCorners(const S_AABB* box, S_FVEC4* out, int axis, int sign) {
+S_VECTOR4* GetAabbFaceCorners(const S_AABB* box, S_VECTOR4* out, int axis, int sign) {
     int u, v;
     if (axis == 0) {
         u = 1;
@@ -270,12 +270,12 @@ S_FVEC4* GetAabbFaceCorners(const S_AABB* box, S_FVEC4* out, int axis, int sign)
     return out;
 }
 
-S_FVEC4* GetOrientedBoxFaceCorners(const S_ORIENTED_BOX* box, S_FVEC4* out, int a, int sign) {
+S_VECTOR4* GetOrientedBoxFaceCorners(const S_ORIENTED_BOX* box, S_VECTOR4* out, int a, int sign) {
     const int b = (a + 1) % 3, c = (a + 2) % 3;
-    const S_FVEC4 D = Mul(box->axis[a], static_cast<float>(sign) * Comp(box->halfExtents, a));
-    const S_FVEC4 U = Mul(box->axis[b], Comp(box->halfExtents, b));
-    const S_FVEC4 V = Mul(box->axis[c], Comp(box->halfExtents, c));
-    const S_FVEC4 base = Add(box->centre, D);
+    const S_VECTOR4 D = Mul(box->axis[a], static_cast<float>(sign) * Comp(box->halfExtents, a));
+    const S_VECTOR4 U = Mul(box->axis[b], Comp(box->halfExtents, b));
+    const S_VECTOR4 V = Mul(box->axis[c], Comp(box->halfExtents, c));
+    const S_VECTOR4 base = Add(box->centre, D);
     out[0] = Add(Add(base, U), V);
     out[1] = Sub(Add(base, U), V);
     out[2] = Sub(Sub(base, U), V);
@@ -283,7 +283,7 @@ S_FVEC4* GetOrientedBoxFaceCorners(const S_ORIENTED_BOX* box, S_FVEC4* out, int 
     return out;
 }
 
-S_SUPPORT_FEATURE* GetAabbSupportFeature(const S_AABB* box, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
+S_SUPPORT_FEATURE* GetAabbSupportFeature(const S_AABB* box, S_SUPPORT_FEATURE* out, const S_VECTOR4* d) {
     int axis = 0;
     float best = std::fabs(d->x);
     if (std::fabs(d->y) > best) {
@@ -299,7 +299,7 @@ S_SUPPORT_FEATURE* GetAabbSupportFeature(const S_AABB* box, S_SUPPORT_FEATURE* o
 }
 
 S_SUPPORT_FEATURE* GetOrientedBoxSupportFeature(const S_ORIENTED_BOX* box, S_SUPPORT_FEATURE* out,
-                                                const S_FVEC4* d) {
+                                                const S_VECTOR4* d) {
     const float dots[3] = {Dot3(*d, box->axis[0]), Dot3(*d, box->axis[1]), Dot3(*d, box->axis[2])};
     int axis = 0;
     float best = std::fabs(dots[0]);
@@ -315,17 +315,17 @@ S_SUPPORT_FEATURE* GetOrientedBoxSupportFeature(const S_ORIENTED_BOX* box, S_SUP
     return out;
 }
 
-S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
+S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEATURE* out, const S_VECTOR4* d) {
     out->points[0] = Madd(sphere->centre, *d, sphere->radius);
     out->count = 1;
     return out;
 }
 
 namespace {
-template <class T> bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot) {
+template <class T> bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S_VECTOR4* d, float* axisDot) {
     const float g = Dot3(*d, f->axis);
     *axisDot = g;
-    const S_FVEC4 w = Cross(Cross(f->axis, *d), f->axis);
+    const S_VECTOR4 w = Cross(Cross(f->axis, *d), f->axis);
     const float m = Length3(w);
     if (m <= kParallel) {
         return false;
@@ -334,23 +334,23 @@ template <class T> bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S
         return false;
     }
     out->count = 2;
-    const S_FVEC4 b = Add(f->centre, Mul(w, f->radius / m));
+    const S_VECTOR4 b = Add(f->centre, Mul(w, f->radius / m));
     out->points[0] = Madd(b, f->axis, -f->halfLength);
     out->points[1] = Madd(b, f->axis, f->halfLength);
     return true;
 }
 } // namespace
 
-bool FindCylinderSideEdge(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot) {
+bool FindCylinderSideEdge(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out, const S_VECTOR4* d, float* axisDot) {
     return FindSideEdge(cyl, out, d, axisDot);
 }
 
-bool FindCapsuleSideEdge(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const S_FVEC4* d, float* axisDot) {
+bool FindCapsuleSideEdge(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const S_VECTOR4* d, float* axisDot) {
     return FindSideEdge(cap, out, d, axisDot);
 }
 
 S_SUPPORT_FEATURE* GetCylinderSupportFeature(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out,
-                                             const S_FVEC4* d) {
+                                             const S_VECTOR4* d) {
     float g;
     if (FindCylinderSideEdge(cyl, out, d, &g)) {
         return out;
@@ -360,7 +360,7 @@ S_SUPPORT_FEATURE* GetCylinderSupportFeature(const S_CYLINDER* cyl, S_SUPPORT_FE
     return out;
 }
 
-int GetCapsuleSupportFeature(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
+int GetCapsuleSupportFeature(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const S_VECTOR4* d) {
     float g;
     if (FindCapsuleSideEdge(cap, out, d, &g)) {
         return 1;
@@ -371,8 +371,8 @@ int GetCapsuleSupportFeature(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const
     return static_cast<int>(s);
 }
 
-S_SUPPORT_FEATURE* GetSegmentSupportFeature(const S_SEGMENT* seg, S_SUPPORT_FEATURE* out, const S_FVEC4* d) {
-    const S_FVEC4 e = Sub(seg->end, seg->start);
+S_SUPPORT_FEATURE* GetSegmentSupportFeature(const S_SEGMENT* seg, S_SUPPORT_FEATURE* out, const S_VECTOR4* d) {
+    const S_VECTOR4 e = Sub(seg->end, seg->start);
     const float a = Dot3(Normalize3(e), *d);
     if (a >= -kParallel && a <= kParallel) {
         out->count = 2;

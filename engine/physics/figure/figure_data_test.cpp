@@ -27,7 +27,7 @@ IMemoryAllocator* Heap() {
 }
 
 std::vector<std::uint8_t> CubeHullImage(float h = 1.0f, testing::S_HULL_IMAGE_OPTIONS opt = {}) {
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<S_WRITER_TRIANGLE> f;
     testing::MakeBoxGeometry(h, h, h, &v, &f);
     return testing::WriteConvexHullImage(v, f, opt);
@@ -37,7 +37,7 @@ template <class T> void Put(std::vector<std::uint8_t>* img, std::size_t at, T va
     std::memcpy(img->data() + at, &value, sizeof value);
 }
 
-S_CONVEX_HULL HullFigure(CConvexHullData* data, S_FVEC4 position = V4(0, 0, 0), float scale = 1.0f) {
+S_CONVEX_HULL HullFigure(CConvexHullData* data, S_VECTOR4 position = V4(0, 0, 0), float scale = 1.0f) {
     S_CONVEX_HULL h{};
     h.placement = fig::MatrixIdentity();
     for (int i = 0; i < 3; ++i) {
@@ -122,20 +122,20 @@ TEST(HullQueries, CubeSupportContainmentNearestAndFeatures) {
         CConvexHullData* data = CreateConvexHullData(img.data(), img.size(), Heap());
         ASSERT_NE(data, nullptr);
         S_CONVEX_HULL hull = HullFigure(data, V4(10, 0, 0), 2.0f);
-        S_FVEC4 out;
+        S_VECTOR4 out;
         std::uint32_t index = 99;
-        const S_FVEC4 d = fig::Normalize3(V4(1, 1, 1));
+        const S_VECTOR4 d = fig::Normalize3(V4(1, 1, 1));
         GetConvexHullSupport(&hull, &d, &out, &index);
         EXPECT_EQ(index, 7u);
         EXPECT_FLOAT_EQ(out.x, 12.0f);
         EXPECT_FLOAT_EQ(out.z, 2.0f);
 
-        const S_FVEC4 inside = V4(11.9f, 1.9f, -1.9f), onFace = V4(12, 0, 0), outside = V4(12.01f, 0, 0);
+        const S_VECTOR4 inside = V4(11.9f, 1.9f, -1.9f), onFace = V4(12, 0, 0), outside = V4(12.01f, 0, 0);
         EXPECT_TRUE(HullContainsPoint(&hull, &inside));
         EXPECT_TRUE(HullContainsPoint(&hull, &onFace));
         EXPECT_FALSE(HullContainsPoint(&hull, &outside));
 
-        const S_FVEC4 q = V4(15, 0.5f, 0.5f);
+        const S_VECTOR4 q = V4(15, 0.5f, 0.5f);
         std::uint64_t face = 99;
         FindClosestPointOnHull(&hull, &q, &out, &face);
         EXPECT_NEAR(out.x, 12.0f, 1e-5f);
@@ -144,7 +144,7 @@ TEST(HullQueries, CubeSupportContainmentNearestAndFeatures) {
 
         // Top face: two coplanar triangles, every top vertex projects equally: a single vertex.
         S_SUPPORT_FEATURE f{};
-        const S_FVEC4 up = V4(0, 1, 0);
+        const S_VECTOR4 up = V4(0, 1, 0);
         GetConvexHullSupportFeature(&hull, &up, &f);
         EXPECT_EQ(f.count, 1u);
         EXPECT_FLOAT_EQ(f.points[0].y, 2.0f);
@@ -153,7 +153,7 @@ TEST(HullQueries, CubeSupportContainmentNearestAndFeatures) {
 }
 
 TEST(HullQueries, TetrahedronFaceFeatureAndBounds) {
-    std::vector<S_FVEC4> v = {V4(0, 0, 0), V4(1, 0, 0), V4(0, 1, 0), V4(0, 0, 1)};
+    std::vector<S_VECTOR4> v = {V4(0, 0, 0), V4(1, 0, 0), V4(0, 1, 0), V4(0, 0, 1)};
     std::vector<S_WRITER_TRIANGLE> f = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
     const auto img = testing::WriteConvexHullImage(v, f);
     CConvexHullData* data = CreateConvexHullData(img.data(), img.size(), Heap());
@@ -161,7 +161,7 @@ TEST(HullQueries, TetrahedronFaceFeatureAndBounds) {
     S_CONVEX_HULL hull = HullFigure(data);
     S_SUPPORT_FEATURE feat{};
     std::uint32_t ids[4] = {};
-    const S_FVEC4 down = V4(0, -1, 0);
+    const S_VECTOR4 down = V4(0, -1, 0);
     GetConvexHullSupportFeatureIndices(&hull, &down, &feat, ids);
     ASSERT_EQ(feat.count, 3u);
     EXPECT_EQ(ids[0], 0u);
@@ -173,7 +173,7 @@ TEST(HullQueries, TetrahedronFaceFeatureAndBounds) {
 }
 
 std::vector<std::uint8_t> GridMeshImage(int n, float size, int leaf = 2, int branching = 2) {
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<S_WRITER_TRIANGLE> t;
     testing::MakeGridGeometry(n, size, &v, &t);
     return testing::WriteTriangleMeshImage(v, t, leaf, branching);
@@ -256,7 +256,7 @@ TEST(MeshImage, LoadsAndRefusesBadImages) {
 }
 
 TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<S_WRITER_TRIANGLE> t;
     testing::MakeGridGeometry(6, 6.0f, &v, &t);
     // Lift one vertex so the support along +y is unique.
@@ -270,10 +270,10 @@ TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
         mesh.placement.r[3] = V4(1, 0, 0, 1);
         mesh.scale = 1.0f;
         mesh.data = data;
-        const S_FVEC4 dirs[] = {V4(0, 1, 0), fig::Normalize3(V4(1, 0.2f, 0.3f)),
+        const S_VECTOR4 dirs[] = {V4(0, 1, 0), fig::Normalize3(V4(1, 0.2f, 0.3f)),
                                 fig::Normalize3(V4(-1, -1, -2))};
         for (const auto& d : dirs) {
-            S_FVEC4 out;
+            S_VECTOR4 out;
             GetTriangleMeshSupport(&mesh, &d, &out);
             float best = -3.4e38f;
             for (const auto& p : v) {
@@ -282,8 +282,8 @@ TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
             EXPECT_NEAR(fig::Dot3(out, d), best, 1e-4f);
         }
         S_TRIANGLE tri;
-        S_FVEC4 out;
-        const S_FVEC4 up = V4(0, 1, 0);
+        S_VECTOR4 out;
+        const S_VECTOR4 up = V4(0, 1, 0);
         mesh.flip = 1;
         GetTriangleMeshSupportTriangle(&mesh, &up, &tri, &out);
         EXPECT_FLOAT_EQ(out.y, 2.0f);
@@ -396,7 +396,7 @@ TEST(HeightfieldGrid, AddressingAtBordersAndEditing) {
     EXPECT_FALSE(SetHeightfieldSampleHeight(&f.figure, 0, 0, std::nanf("")));
     EXPECT_NEAR(f.data->GetSampleHeight(4, 3), 3.0f, 1e-5f);
 
-    const S_FVEC4 k = V4(2, 3, 5);
+    const S_VECTOR4 k = V4(2, 3, 5);
     f.data->m_originX = 1.0f;
     f.data->m_originY = 7.0f;
     f.data->m_originZ = 1.0f;
@@ -409,9 +409,9 @@ TEST(HeightfieldGrid, AddressingAtBordersAndEditing) {
     EXPECT_FLOAT_EQ(f.data->m_originY, 7.0f);
     EXPECT_EQ(f.data->Sample(2, 2), word);
 
-    const S_FVEC4 p = V4(3, 4, 5);
+    const S_VECTOR4 p = V4(3, 4, 5);
     SetHeightfieldFigurePosition(&f.figure, &p);
-    S_FVEC4 centre;
+    S_VECTOR4 centre;
     CalcHeightfieldFigureCenter(&f.figure, &centre);
     EXPECT_NEAR(centre.x, 3.0f, 1e-5f);
     EXPECT_NEAR(centre.y, 4.0f, 1e-5f);
@@ -443,7 +443,7 @@ namespace {
 // Random byte changes of valid images: every image the loaders accept must be safe to query.
 TEST(ImageRobustness, MutatedImagesAreRefusedOrSafeToQuery) {
     std::mt19937 rng(2024);
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<S_WRITER_TRIANGLE> f;
     testing::MakeBoxGeometry(1, 1, 1, &v, &f);
     const auto hullImage = testing::WriteConvexHullImage(v, f);
@@ -461,7 +461,7 @@ TEST(ImageRobustness, MutatedImagesAreRefusedOrSafeToQuery) {
         for (int k = 0; k < n; ++k) {
             img[(round % 3 == 0 ? at(rng) : head(rng))] = static_cast<std::uint8_t>(byte(rng));
         }
-        const S_FVEC4 dirs[] = {V4(1, 0, 0), fig::Normalize3(V4(-1, 2, 0.5f)), V4(0, 0, -1)};
+        const S_VECTOR4 dirs[] = {V4(1, 0, 0), fig::Normalize3(V4(-1, 2, 0.5f)), V4(0, 0, -1)};
         if (hull) {
             CConvexHullData* d = CreateConvexHullData(img.data(), img.size(), Heap());
             if (d == nullptr) {
@@ -470,7 +470,7 @@ TEST(ImageRobustness, MutatedImagesAreRefusedOrSafeToQuery) {
             ++acceptedHulls;
             S_CONVEX_HULL h = HullFigure(d);
             for (const auto& dir : dirs) {
-                S_FVEC4 out;
+                S_VECTOR4 out;
                 S_SUPPORT_FEATURE feat{};
                 GetConvexHullSupport(&h, &dir, &out, nullptr);
                 GetConvexHullSupportFeature(&h, &dir, &feat);
@@ -489,7 +489,7 @@ TEST(ImageRobustness, MutatedImagesAreRefusedOrSafeToQuery) {
             m.scale = 1.0f;
             m.data = d;
             for (const auto& dir : dirs) {
-                S_FVEC4 out;
+                S_VECTOR4 out;
                 GetTriangleMeshSupport(&m, &dir, &out);
             }
             d->Release();
@@ -509,7 +509,7 @@ namespace qhgl {
 namespace {
 
 TEST(PlacedFigures, BoundsRotationScaleAndCopy) {
-    std::vector<S_FVEC4> v = {V4(1, 2, 3), V4(-1, -2, -3), V4(1, -2, 3)};
+    std::vector<S_VECTOR4> v = {V4(1, 2, 3), V4(-1, -2, -3), V4(1, -2, 3)};
     std::vector<S_WRITER_TRIANGLE> t = {{0, 1, 2}};
     const auto img = testing::WriteTriangleMeshImage(v, t, 4, 2);
     CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), false);
@@ -522,17 +522,17 @@ TEST(PlacedFigures, BoundsRotationScaleAndCopy) {
     CalcMeshFigureWorldAabb(&mesh, &box);
     EXPECT_FLOAT_EQ(box.max.y, 2.0f);
     EXPECT_FLOAT_EQ(box.min.z, -3.0f);
-    S_FVEC4 half;
+    S_VECTOR4 half;
     CalcMeshFigureHalfExtents(&mesh, &half);
     EXPECT_FLOAT_EQ(half.z, 3.0f);
 
-    const S_FQUAT q = V4(2, 0, 0, 0); // not unit: the mesh twin normalises it
+    const S_QUATERNION q = V4(2, 0, 0, 0); // not unit: the mesh twin normalises it
     mesh.scale = 3.0f;
     SetMeshFigureRotation(&mesh, &q);
     EXPECT_NEAR(mesh.placement.r[0].x, 3.0f, 1e-6f);
     EXPECT_NEAR(mesh.placement.r[1].y, -3.0f, 1e-6f);
     EXPECT_NEAR(mesh.placement.r[2].z, -3.0f, 1e-6f);
-    const S_FVEC4 k = V4(2, 3, 4);
+    const S_VECTOR4 k = V4(2, 3, 4);
     ScaleMeshFigure(&mesh, &k);
     EXPECT_FLOAT_EQ(mesh.scale, 6.0f);
 
@@ -559,7 +559,7 @@ TEST(PlacedFigures, BoundsRotationScaleAndCopy) {
 
 TEST(PlacedFigures, OctantNumbers) {
     const struct {
-        S_FVEC4 d;
+        S_VECTOR4 d;
         int octant;
     } cases[] = {{V4(0, 0, 0), 0}, {V4(1, -1, 0), 1}, {V4(-1, 2, 3), 6}, {V4(1, 1, 1), 7}};
     for (const auto& c : cases) {

@@ -29,9 +29,9 @@ IMemoryAllocator* Heap() {
     return &CEngineHeap::Get();
 }
 
-S_ORIENTED_BOX Box(S_FVEC4 c, S_FVEC4 h = V4(1, 1, 1)) {
+S_ORIENTED_BOX Box(S_VECTOR4 c, S_VECTOR4 h = V4(1, 1, 1)) {
     S_ORIENTED_BOX b;
-    const S_FVEC4 ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
+    const S_VECTOR4 ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
     MakeOrientedBoxFromAxes(&b, &c, &ax, &ay, &az, &h);
     return b;
 }
@@ -39,7 +39,7 @@ S_ORIENTED_BOX Box(S_FVEC4 c, S_FVEC4 h = V4(1, 1, 1)) {
 TEST(ContactFeatures, BoxWordsFromNormalAndPoint) {
     const S_ORIENTED_BOX box = Box(V4(0, 0, 0));
     const struct {
-        S_FVEC4 n, p;
+        S_VECTOR4 n, p;
         ContactFeatureId expected;
     } cases[] = {
         {V4(1, 0, 0), V4(1, 0.3f, -0.2f), 0u | (8ull << 8)},
@@ -54,13 +54,13 @@ TEST(ContactFeatures, BoxWordsFromNormalAndPoint) {
         EXPECT_EQ(w, c.expected) << c.p.x << "," << c.p.y << "," << c.p.z;
     }
     ContactFeatureId untouched = 12345;
-    const S_FVEC4 zero = V4(0, 0, 0), p = V4(1, 0, 0);
+    const S_VECTOR4 zero = V4(0, 0, 0), p = V4(1, 0, 0);
     FindBoxContactFeature(&untouched, &box, &p, &zero);
     EXPECT_EQ(untouched, 12345u);
 
-    S_FVEC4 pts[4];
+    S_VECTOR4 pts[4];
     BoxCornerCode codes[4] = {0, 0, 0, 0};
-    const S_FVEC4 down = V4(0, 0, -1);
+    const S_VECTOR4 down = V4(0, 0, -1);
     ASSERT_EQ(FindBoxSupportFeature(pts, &box, codes, &down), 4);
     EXPECT_EQ(codes[0], 14u);
     EXPECT_EQ(codes[1], 7u);
@@ -69,7 +69,7 @@ TEST(ContactFeatures, BoxWordsFromNormalAndPoint) {
 
     const S_CAPSULE cap{V4(0, 0, 0), V4(0, 1, 0), 1.0f, 0.5f};
     const S_CYLINDER cyl{V4(0, 0, 0), V4(0, 1, 0), 1.0f, 0.5f};
-    const S_FVEC4 up = V4(0, 1, 0), top = V4(0, 2, 0), side = V4(1, 0, 0);
+    const S_VECTOR4 up = V4(0, 1, 0), top = V4(0, 2, 0), side = V4(1, 0, 0);
     ContactFeatureId w = 0;
     FindCapsuleContactFeature(&w, &cap, &top, &up);
     EXPECT_EQ(w, 258u);
@@ -82,7 +82,7 @@ TEST(ContactFeatures, BoxWordsFromNormalAndPoint) {
 
 TEST(ContactFeatures, GeometryOfEveryKind) {
     const S_ORIENTED_BOX box = Box(V4(0, 0, 0));
-    S_FVEC4 pts[4], n{};
+    S_VECTOR4 pts[4], n{};
     std::uint16_t ids[4] = {};
     float radius = -1.0f;
     ASSERT_EQ(GetContactFeatureGeometryBox(pts, ids, &n, &radius, &box, 0u | (8ull << 8)), 4);
@@ -114,7 +114,7 @@ TEST(ContactFeatures, GeometryOfEveryKind) {
     EXPECT_EQ(ids[1], 1);
 
     // Hull scaled by 2: the face normal stays unit length; vertex words past the image are kept on it.
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<testing::S_WRITER_TRIANGLE> f;
     testing::MakeBoxGeometry(1, 1, 1, &v, &f);
     const auto img = testing::WriteConvexHullImage(v, f);
@@ -136,7 +136,7 @@ TEST(ContactFeatures, GeometryOfEveryKind) {
 
     // Hull feature at a corner with no state: a vertex word carrying the face's next vertex above bit 21.
     ContactFeatureId word = 0;
-    const S_FVEC4 corner = V4(2, 2, 2), dir = fig::Normalize3(V4(1, 1, 1));
+    const S_VECTOR4 corner = V4(2, 2, 2), dir = fig::Normalize3(V4(1, 1, 1));
     FindHullFeatureAtPoint(&word, &hull, &corner, &dir, nullptr);
     EXPECT_EQ(ContactFeatureClass(word), 2);
     EXPECT_EQ((word >> 8) & 0x3FFF, 7u);
@@ -148,7 +148,7 @@ TEST(ContactFeatures, GeometryOfEveryKind) {
 
 TEST(HalfSpace, SpherePlaneAndAabbCases) {
     const S_PLANE ground{V4(0, 1, 0, 0)};
-    S_FVEC4 pf, pp, n;
+    S_VECTOR4 pf, pp, n;
     S_SPHERE s{V4(0, 3, 0), 1.0f};
     EXPECT_TRUE(FindClosestPointsSphereHalfSpace(&pf, &pp, &s, &ground));
     EXPECT_FLOAT_EQ(pf.y, 2.0f);
@@ -174,7 +174,7 @@ struct S_GRID_MESH {
     CTriangleMeshData* data = nullptr;
     S_TRIANGLE_MESH mesh{};
     S_GRID_MESH(int n, bool planes, bool flip = false, int leaf = 2) {
-        std::vector<S_FVEC4> v;
+        std::vector<S_VECTOR4> v;
         std::vector<testing::S_WRITER_TRIANGLE> t;
         testing::MakeGridGeometry(n, static_cast<float>(n), &v, &t);
         const auto img = testing::WriteTriangleMeshImage(v, t, leaf, 2);
@@ -192,7 +192,7 @@ TEST(MeshPairs, BoxOnFlatMeshAllRoles) {
         S_GRID_MESH g(6, planes);
         ASSERT_NE(g.data, nullptr);
         const S_ORIENTED_BOX above = Box(V4(3.3f, 1.5f, 2.7f), V4(0.4f, 0.5f, 0.4f));
-        S_FVEC4 pa, pb, n;
+        S_VECTOR4 pa, pb, n;
         EXPECT_FALSE(OverlapBoxMesh(&above, &g.mesh));
         ASSERT_TRUE(FindClosestPointsBoxMesh(&pa, &pb, &above, &g.mesh));
         EXPECT_NEAR(pa.y - pb.y, 1.0f, 1e-4f);
@@ -206,7 +206,7 @@ TEST(MeshPairs, BoxOnFlatMeshAllRoles) {
         ASSERT_TRUE(FindPenetrationBoxMesh(&pa, &pb, &sunk, &g.mesh, &n));
         EXPECT_NEAR(n.y, -1.0f, 1e-4f); // from the box toward the mesh
         EXPECT_NEAR(pb.y - pa.y, 0.1f, 1e-4f);
-        S_FVEC4 ma, mb, mn;
+        S_VECTOR4 ma, mb, mn;
         ASSERT_TRUE(FindPenetrationMeshBox(&mb, &ma, &g.mesh, &sunk, &mn));
         EXPECT_NEAR(mn.y, 1.0f, 1e-4f);
         ASSERT_EQ(GenerateContactPointsBoxMesh(&set, &sunk, &g.mesh), 1);
@@ -220,7 +220,7 @@ TEST(MeshPairs, SphereAndFlipAndRootLeaf) {
     ASSERT_EQ(g.data->Root()->childCount, 0u);
     const S_SPHERE far{V4(2, 5, 2), 0.5f};
     EXPECT_FALSE(OverlapSphereMesh(&far, &g.mesh));
-    S_FVEC4 pa, pb, n;
+    S_VECTOR4 pa, pb, n;
     ASSERT_TRUE(FindClosestPointsSphereMesh(&pa, &pb, &far, &g.mesh));
     EXPECT_NEAR(pa.y, 4.5f, 1e-4f);
     const S_SPHERE onVertex{V4(2, 0.4f, 2), 0.5f};
@@ -259,11 +259,11 @@ struct S_HF {
 TEST(HeightfieldPairs, BoxSunkAndHovering) {
     S_HF hf(8);
     const S_ORIENTED_BOX sunk = Box(V4(4.3f, 0.4f, 4.6f), V4(0.5f, 0.5f, 0.5f));
-    S_FVEC4 pa, pb, n;
+    S_VECTOR4 pa, pb, n;
     ASSERT_TRUE(FindPenetrationBoxHeightfield(&pa, &pb, &sunk, &hf.figure, &n));
     EXPECT_NEAR(pb.y - pa.y, 0.1f, 1e-4f);
     EXPECT_NEAR(n.y, 1.0f, 1e-4f); // the surface normal, up toward the box
-    S_FVEC4 ha, hb, hn;
+    S_VECTOR4 ha, hb, hn;
     ASSERT_TRUE(FindPenetrationHeightfieldBox(&hb, &ha, &hf.figure, &sunk, &hn));
     EXPECT_NEAR(hn.y, -1.0f, 1e-4f);
     EXPECT_TRUE(OverlapBoxHeightfield(&sunk, &hf.figure));
@@ -291,7 +291,7 @@ TEST(HeightfieldPairs, BoxSunkAndHovering) {
 TEST(HeightfieldPairs, SlopeSphereAndCapsule) {
     S_HF slope(8, 1.0f);                                 // 45 degrees rising along x
     const S_SPHERE s{V4(4.5f, 4.5f - 1.0f, 4.5f), 0.5f}; // lowest point 1.5 below the surface
-    S_FVEC4 pa, pb, n;
+    S_VECTOR4 pa, pb, n;
     ASSERT_TRUE(FindPenetrationSphereHeightfield(&pa, &pb, &s, &slope.figure, &n));
     EXPECT_GT(n.y, 0.0f);
     S_COLLISION_CONTACT_SET set{};
@@ -301,7 +301,7 @@ TEST(HeightfieldPairs, SlopeSphereAndCapsule) {
     const S_CAPSULE lying{V4(4.5f, 0.4f, 4.5f), V4(1, 0, 0), 1.0f, 0.5f};
     S_SUPPORT_FEATURE f{};
     f.count = 0;
-    const S_FVEC4 down = V4(0, -1, 0);
+    const S_VECTOR4 down = V4(0, -1, 0);
     GetCapsuleSupportPoints(&lying, &f, &down);
     EXPECT_EQ(f.count, 2u);
     const S_CAPSULE upright{V4(4.5f, 2, 4.5f), V4(0, 1, 0), 1.0f, 0.5f};
@@ -322,7 +322,7 @@ namespace {
 TEST(Concurrency, PairRoutinesShareFiguresAndDataAcrossThreads) {
     S_GRID_MESH g(8, true);
     S_HF hf(8);
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<testing::S_WRITER_TRIANGLE> f;
     testing::MakeBoxGeometry(1, 1, 1, &v, &f);
     const auto img = testing::WriteConvexHullImage(v, f);
@@ -341,7 +341,7 @@ TEST(Concurrency, PairRoutinesShareFiguresAndDataAcrossThreads) {
         threads.emplace_back([&, t] {
             int hits = 0;
             for (int i = 0; i < 200; ++i) {
-                S_FVEC4 a, b, n;
+                S_VECTOR4 a, b, n;
                 hits += FindPenetrationBoxMesh(&a, &b, &box, &g.mesh, &n) ? 1 : 0;
                 hits += FindPenetrationHullMesh(&a, &b, &hull, &g.mesh, &n) ? 1 : 0;
                 hits += FindPenetrationBoxHeightfield(&a, &b, &box, &hf.figure, &n) ? 1 : 0;
@@ -370,7 +370,7 @@ TEST(MeshContactList, FullListOverwritesItsLastRecord) {
     list.count = 0;
     S_TRIANGLE tri{};
     for (int i = 1; i <= 70; ++i) {
-        const S_FVEC4 p = V4(static_cast<float>(i), 0, 0, 1), q = V4(0, 0, 0, 1);
+        const S_VECTOR4 p = V4(static_cast<float>(i), 0, 0, 1), q = V4(0, 0, 0, 1);
         PushMeshContact(&list, &tri, &p, &q);
     }
     EXPECT_EQ(list.count, 64u);
@@ -383,9 +383,9 @@ TEST(BoxBoxContacts, CrossingEdgesGiveAscendingEdgeMasks) {
     // Two boxes turned 45 degrees about perpendicular axes so that their edges cross.
     S_ORIENTED_BOX a, b;
     const float s = 0.70710678f;
-    const S_FVEC4 ca = V4(0, 0, 0), cb = V4(0, 2.3f, 0), h = V4(1, 1, 1);
-    const S_FVEC4 ax[3] = {V4(s, s, 0), V4(-s, s, 0), V4(0, 0, 1)};
-    const S_FVEC4 bx[3] = {V4(1, 0, 0), V4(0, s, s), V4(0, -s, s)};
+    const S_VECTOR4 ca = V4(0, 0, 0), cb = V4(0, 2.3f, 0), h = V4(1, 1, 1);
+    const S_VECTOR4 ax[3] = {V4(s, s, 0), V4(-s, s, 0), V4(0, 0, 1)};
+    const S_VECTOR4 bx[3] = {V4(1, 0, 0), V4(0, s, s), V4(0, -s, s)};
     MakeOrientedBoxFromAxes(&a, &ca, &ax[0], &ax[1], &ax[2], &h);
     MakeOrientedBoxFromAxes(&b, &cb, &bx[0], &bx[1], &bx[2], &h);
     S_COLLISION_CONTACT_SET set{};
@@ -401,7 +401,7 @@ TEST(BoxBoxContacts, CrossingEdgesGiveAscendingEdgeMasks) {
 
 TEST(CapsulePairs, CoincidentAxesUseAPerpendicular) {
     const S_CAPSULE a{V4(0, 0, 0), V4(0, 1, 0), 1.0f, 0.5f}, b{V4(0, 0.5f, 0), V4(0, 1, 0), 1.0f, 0.5f};
-    S_FVEC4 pa, pb, n;
+    S_VECTOR4 pa, pb, n;
     ASSERT_TRUE(FindPenetrationCapsuleCapsule(&pa, &pb, &a, &b, &n));
     EXPECT_NEAR(n.y, 0.0f, 1e-6f);
     EXPECT_NEAR(fig::Length3(n), 1.0f, 1e-6f);

@@ -3,13 +3,13 @@
 
 namespace qhgl::fig {
 
-S_FMATRIX MatrixIdentity() {
-    S_FMATRIX m{};
+S_MATRIX MatrixIdentity() {
+    S_MATRIX m{};
     m.r[0].x = m.r[1].y = m.r[2].z = m.r[3].w = 1.0f;
     return m;
 }
 
-bool MatrixInverseAffine(S_FMATRIX* out, const S_FMATRIX& m) {
+bool MatrixInverseAffine(S_MATRIX* out, const S_MATRIX& m) {
     const float a = m.r[0].x, b = m.r[0].y, c = m.r[0].z;
     const float d = m.r[1].x, e = m.r[1].y, f = m.r[1].z;
     const float g = m.r[2].x, h = m.r[2].y, i = m.r[2].z;
@@ -19,20 +19,20 @@ bool MatrixInverseAffine(S_FMATRIX* out, const S_FMATRIX& m) {
         return false;
     }
     const float inv = 1.0f / det;
-    S_FMATRIX r;
+    S_MATRIX r;
     r.r[0] = {c00 * inv, (c * h - b * i) * inv, (b * f - c * e) * inv, 0.0f};
     r.r[1] = {c01 * inv, (a * i - c * g) * inv, (c * d - a * f) * inv, 0.0f};
     r.r[2] = {c02 * inv, (b * g - a * h) * inv, (a * e - b * d) * inv, 0.0f};
     // Row 3 = -(t) x inverse, over the three inverted rows only.
-    const S_FVEC4 t = m.r[3];
+    const S_VECTOR4 t = m.r[3];
     r.r[3] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const S_FVEC4 nt = Transform4(V4(-t.x, -t.y, -t.z, 0.0f), r);
+    const S_VECTOR4 nt = Transform4(V4(-t.x, -t.y, -t.z, 0.0f), r);
     r.r[3] = {nt.x, nt.y, nt.z, 1.0f};
     *out = r;
     return true;
 }
 
-S_FMATRIX MatrixInverse(const S_FMATRIX& mm, float* determinant) {
+S_MATRIX MatrixInverse(const S_MATRIX& mm, float* determinant) {
     float m[16];
     for (int r = 0; r < 4; ++r) {
         m[r * 4 + 0] = mm.r[r].x;
@@ -78,24 +78,24 @@ S_FMATRIX MatrixInverse(const S_FMATRIX& mm, float* determinant) {
         determinant[0] = det;
     }
     const float s = 1.0f / det;
-    S_FMATRIX out;
+    S_MATRIX out;
     for (int r = 0; r < 4; ++r) {
         out.r[r] = {inv[r * 4 + 0] * s, inv[r * 4 + 1] * s, inv[r * 4 + 2] * s, inv[r * 4 + 3] * s};
     }
     return out;
 }
 
-S_FMATRIX MatrixMultiply(const S_FMATRIX& a, const S_FMATRIX& b) {
-    S_FMATRIX o;
+S_MATRIX MatrixMultiply(const S_MATRIX& a, const S_MATRIX& b) {
+    S_MATRIX o;
     for (int i = 0; i < 4; ++i) {
         o.r[i] = Transform4(a.r[i], b);
     }
     return o;
 }
 
-S_FMATRIX MatrixFromQuaternion(const S_FQUAT& q) {
+S_MATRIX MatrixFromQuaternion(const S_QUATERNION& q) {
     const float x = q.x, y = q.y, z = q.z, w = q.w;
-    S_FMATRIX m;
+    S_MATRIX m;
     m.r[0] = {1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * w * z, 2.0f * x * z - 2.0f * w * y,
               0.0f};
     m.r[1] = {2.0f * x * y - 2.0f * w * z, 1.0f - 2.0f * z * z - 2.0f * x * x, 2.0f * y * z + 2.0f * w * x,
@@ -106,14 +106,14 @@ S_FMATRIX MatrixFromQuaternion(const S_FQUAT& q) {
     return m;
 }
 
-S_FMATRIX MatrixFromQuaternionTranslation(const S_FQUAT& q, const S_FVEC4& t) {
-    S_FMATRIX m = MatrixFromQuaternion(q);
+S_MATRIX MatrixFromQuaternionTranslation(const S_QUATERNION& q, const S_VECTOR4& t) {
+    S_MATRIX m = MatrixFromQuaternion(q);
     m.r[3] = {t.x, t.y, t.z, 1.0f};
     return m;
 }
 
-S_FMATRIX MatrixFromScaleQuaternionTranslation(const S_FVEC4& scale, const S_FQUAT& q, const S_FVEC4& t) {
-    S_FMATRIX m = MatrixFromQuaternion(q);
+S_MATRIX MatrixFromScaleQuaternionTranslation(const S_VECTOR4& scale, const S_QUATERNION& q, const S_VECTOR4& t) {
+    S_MATRIX m = MatrixFromQuaternion(q);
     m.r[0] = WithW(Mul(m.r[0], scale.x), 0.0f);
     m.r[1] = WithW(Mul(m.r[1], scale.y), 0.0f);
     m.r[2] = WithW(Mul(m.r[2], scale.z), 0.0f);
@@ -121,20 +121,20 @@ S_FMATRIX MatrixFromScaleQuaternionTranslation(const S_FVEC4& scale, const S_FQU
     return m;
 }
 
-S_FMATRIX MatrixScaleAxes(const S_FMATRIX& m, const S_FVEC4& s) {
-    S_FMATRIX o;
+S_MATRIX MatrixScaleAxes(const S_MATRIX& m, const S_VECTOR4& s) {
+    S_MATRIX o;
     for (int i = 0; i < 4; ++i) {
         o.r[i] = {m.r[i].x * s.x, m.r[i].y * s.y, m.r[i].z * s.z, m.r[i].w};
     }
     return o;
 }
 
-S_FQUAT QuaternionFromMatrix(const S_FMATRIX& mm) {
+S_QUATERNION QuaternionFromMatrix(const S_MATRIX& mm) {
     const float m00 = mm.r[0].x, m01 = mm.r[0].y, m02 = mm.r[0].z;
     const float m10 = mm.r[1].x, m11 = mm.r[1].y, m12 = mm.r[1].z;
     const float m20 = mm.r[2].x, m21 = mm.r[2].y, m22 = mm.r[2].z;
     const float trace = m00 + m11 + m22;
-    S_FQUAT q;
+    S_QUATERNION q;
     if (trace > 0.0f) {
         const float r = std::sqrt(trace + 1.0f);
         const float k = 0.5f / r;
@@ -162,26 +162,26 @@ S_FQUAT QuaternionFromMatrix(const S_FMATRIX& mm) {
     return q;
 }
 
-S_FQUAT QuaternionFromTwoVectors(const S_FVEC4& u, const S_FVEC4& v) {
+S_QUATERNION QuaternionFromTwoVectors(const S_VECTOR4& u, const S_VECTOR4& v) {
     const float d = Dot3(u, v);
     if (d > 1.0f) {
         return {0.0f, 0.0f, 0.0f, 1.0f};
     }
-    const S_FVEC4 c = Cross(u, v);
+    const S_VECTOR4 c = Cross(u, v);
     const float tol = 1.1920929e-5f;
     const bool small = std::fabs(c.x) <= tol && std::fabs(c.y) <= tol && std::fabs(c.z) <= tol;
     if (small && d >= 0.0f) {
         return {0.0f, 0.0f, 0.0f, 1.0f};
     }
     if (small || d < -0.9988079f) {
-        S_FVEC4 e;
+        S_VECTOR4 e;
         const float ax = std::fabs(u.x), ay = std::fabs(u.y), az = std::fabs(u.z);
         if (ax < ay) {
             e = ax < az ? V4(1, 0, 0) : V4(0, 0, 1);
         } else {
             e = ay < az ? V4(0, 1, 0) : V4(0, 0, 1);
         }
-        const S_FVEC4 axis = Normalize3(Cross(e, u));
+        const S_VECTOR4 axis = Normalize3(Cross(e, u));
         return {axis.x, axis.y, axis.z, 0.0f};
     }
     const float w = std::sqrt((d + 1.0f) * 0.5f);
@@ -189,17 +189,17 @@ S_FQUAT QuaternionFromTwoVectors(const S_FVEC4& u, const S_FVEC4& v) {
     return {c.x * k, c.y * k, c.z * k, w};
 }
 
-S_FQUAT QuaternionMultiply(const S_FQUAT& p, const S_FQUAT& q) {
+S_QUATERNION QuaternionMultiply(const S_QUATERNION& p, const S_QUATERNION& q) {
     return {p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
             p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
 }
 
-S_FQUAT QuaternionNormalize(const S_FQUAT& q) {
+S_QUATERNION QuaternionNormalize(const S_QUATERNION& q) {
     const float s = 1.0f / std::sqrt(Dot4(q, q));
     return Mul(q, s);
 }
 
-S_FVEC4 MakePerpendicularVector(const S_FVEC4& d) {
+S_VECTOR4 MakePerpendicularVector(const S_VECTOR4& d) {
     const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
     if (ax < ay && ax <= az) {
         const float l = std::sqrt(d.y * d.y + d.z * d.z);

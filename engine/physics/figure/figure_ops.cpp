@@ -18,20 +18,20 @@ template <class T> S_SEGMENT AxisSegmentOf(const T* f) {
     return s;
 }
 
-float ColumnScale(const S_FMATRIX* m) {
+float ColumnScale(const S_MATRIX* m) {
     return std::sqrt(m->r[0].x * m->r[0].x + m->r[1].x * m->r[1].x + m->r[2].x * m->r[2].x);
 }
 
-S_FVEC4 AffineImage(const S_FVEC4& p, const S_FMATRIX* m) {
+S_VECTOR4 AffineImage(const S_VECTOR4& p, const S_MATRIX* m) {
     return TransformPoint(p, *m, 0.0f);
 }
 
-S_FVEC4 Mul3x3(const S_FVEC4& v, const S_FMATRIX* m) {
-    S_FVEC4 o = Transform4(WithW(v, 0.0f), *m);
+S_VECTOR4 Mul3x3(const S_VECTOR4& v, const S_MATRIX* m) {
+    S_VECTOR4 o = Transform4(WithW(v, 0.0f), *m);
     return o;
 }
 
-template <class T> T* TransformAxisFigure(T* f, const S_FMATRIX* m) {
+template <class T> T* TransformAxisFigure(T* f, const S_MATRIX* m) {
     const float s = ColumnScale(m);
     f->centre = AffineImage(f->centre, m);
     const float w = f->axis.w;
@@ -41,14 +41,14 @@ template <class T> T* TransformAxisFigure(T* f, const S_FMATRIX* m) {
     return f;
 }
 
-template <class T> S_FVEC4* AxisEndPoint(const T* fig, S_FVEC4* out, bool positive) {
+template <class T> S_VECTOR4* AxisEndPoint(const T* fig, S_VECTOR4* out, bool positive) {
     *out = Madd(fig->centre, fig->axis, positive ? fig->halfLength : -fig->halfLength);
     return out;
 }
 
 template <class T> T* MakeAxisFigure(T* out, const S_SEGMENT* seg, float radius) {
-    const S_FVEC4 c = WithW(Mul(Add(seg->start, seg->end), 0.5f), 0.0f);
-    const S_FVEC4 e = Sub(seg->end, c);
+    const S_VECTOR4 c = WithW(Mul(Add(seg->start, seg->end), 0.5f), 0.0f);
+    const S_VECTOR4 e = Sub(seg->end, c);
     const float h = Length3(e);
     out->centre = c;
     out->halfLength = h;
@@ -69,7 +69,7 @@ int GetAxisSegment(const S_CYLINDER* fig, S_SEGMENT* out) {
     return 0;
 }
 
-bool IsPointInsideAabb(const S_AABB* box, const S_FVEC4* p) {
+bool IsPointInsideAabb(const S_AABB* box, const S_VECTOR4* p) {
     const float t = kCoincident;
     return box->min.x - t < p->x && p->x < box->max.x + t && box->min.y - t < p->y && p->y < box->max.y + t &&
            box->min.z - t < p->z && p->z < box->max.z + t;
@@ -77,14 +77,14 @@ bool IsPointInsideAabb(const S_AABB* box, const S_FVEC4* p) {
 
 // ---- support points ----
 
-S_FVEC4* GetAabbSupport(const S_AABB* box, S_FVEC4* out, const S_FVEC4* d) {
+S_VECTOR4* GetAabbSupport(const S_AABB* box, S_VECTOR4* out, const S_VECTOR4* d) {
     *out = {d->x <= 0.0f ? box->min.x : box->max.x, d->y <= 0.0f ? box->min.y : box->max.y,
             d->z <= 0.0f ? box->min.z : box->max.z, 0.0f};
     return out;
 }
 
-S_FVEC4* GetOrientedBoxSupport(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* d) {
-    S_FVEC4 r = box->centre;
+S_VECTOR4* GetOrientedBoxSupport(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* d) {
+    S_VECTOR4 r = box->centre;
     const float h[3] = {box->halfExtents.x, box->halfExtents.y, box->halfExtents.z};
     for (int i = 0; i < 3; ++i) {
         const float s = Dot3(*d, box->axis[i]) > 0.0f ? 1.0f : -1.0f;
@@ -94,39 +94,39 @@ S_FVEC4* GetOrientedBoxSupport(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_
     return out;
 }
 
-S_FVEC4* GetSphereSupport(const S_SPHERE* sphere, S_FVEC4* out, const S_FVEC4* d) {
+S_VECTOR4* GetSphereSupport(const S_SPHERE* sphere, S_VECTOR4* out, const S_VECTOR4* d) {
     *out = Madd(sphere->centre, *d, sphere->radius);
     return out;
 }
 
-S_FVEC4* GetCylinderSupport(const S_CYLINDER* cyl, S_FVEC4* out, const S_FVEC4* d) {
+S_VECTOR4* GetCylinderSupport(const S_CYLINDER* cyl, S_VECTOR4* out, const S_VECTOR4* d) {
     const float a = Dot3(*d, cyl->axis);
     const bool positive = a > 0.0f;
     const float absA = std::fabs(a);
     if (absA >= 1.0f - kParallel && absA <= 1.0f + kParallel) {
         return GetAxisFigureEndPoint(cyl, out, positive);
     }
-    S_FVEC4 q = Sub(Add(cyl->centre, *d), Mul(cyl->axis, a));
+    S_VECTOR4 q = Sub(Add(cyl->centre, *d), Mul(cyl->axis, a));
     q.w = 0.0f;
     if (q.x == cyl->centre.x && q.y == cyl->centre.y && q.z == cyl->centre.z) {
         return GetAxisFigureEndPoint(cyl, out, positive);
     }
-    const S_FVEC4 r = Normalize3(Sub(q, cyl->centre));
-    S_FVEC4 o = Madd(cyl->centre, r, cyl->radius);
+    const S_VECTOR4 r = Normalize3(Sub(q, cyl->centre));
+    S_VECTOR4 o = Madd(cyl->centre, r, cyl->radius);
     o = Madd(o, cyl->axis, positive ? cyl->halfLength : -cyl->halfLength);
     *out = o;
     return out;
 }
 
-S_FVEC4* GetCapsuleSupport(const S_CAPSULE* cap, S_FVEC4* out, const S_FVEC4* d) {
+S_VECTOR4* GetCapsuleSupport(const S_CAPSULE* cap, S_VECTOR4* out, const S_VECTOR4* d) {
     S_SEGMENT s = AxisSegmentOf(cap);
-    const S_FVEC4 e = Dot3(Sub(s.end, s.start), *d) > 0.0f ? Madd(cap->centre, cap->axis, cap->halfLength)
+    const S_VECTOR4 e = Dot3(Sub(s.end, s.start), *d) > 0.0f ? Madd(cap->centre, cap->axis, cap->halfLength)
                                                            : Madd(cap->centre, cap->axis, -cap->halfLength);
     *out = Madd(e, *d, cap->radius);
     return out;
 }
 
-int SelectTriangleSupportVertex(const S_TRIANGLE* tri, const S_FVEC4* d) {
+int SelectTriangleSupportVertex(const S_TRIANGLE* tri, const S_VECTOR4* d) {
     const float d0 = Dot3(*d, tri->p[0]), d1 = Dot3(*d, tri->p[1]), d2 = Dot3(*d, tri->p[2]);
     int best = 0;
     float bestDot = d0;
@@ -140,12 +140,12 @@ int SelectTriangleSupportVertex(const S_TRIANGLE* tri, const S_FVEC4* d) {
     return best;
 }
 
-S_FVEC4* GetTriangleSupport(const S_TRIANGLE* tri, S_FVEC4* out, const S_FVEC4* d) {
+S_VECTOR4* GetTriangleSupport(const S_TRIANGLE* tri, S_VECTOR4* out, const S_VECTOR4* d) {
     *out = tri->p[SelectTriangleSupportVertex(tri, d)];
     return out;
 }
 
-S_FVEC4* GetSegmentSupport(const S_SEGMENT* seg, S_FVEC4* out, const S_FVEC4* d) {
+S_VECTOR4* GetSegmentSupport(const S_SEGMENT* seg, S_VECTOR4* out, const S_VECTOR4* d) {
     *out = Dot3(Sub(seg->end, seg->start), *d) > 0.0f ? seg->end : seg->start;
     return out;
 }
@@ -154,9 +154,9 @@ S_FVEC4* GetSegmentSupport(const S_SEGMENT* seg, S_FVEC4* out, const S_FVEC4* d)
 
 namespace {
 template <class F, class SupportFn> S_AABB* SixSupportAabb(const F* f, S_AABB* out, SupportFn fn) {
-    static constexpr S_FVEC4 kDirs[6] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0},
+    static constexpr S_VECTOR4 kDirs[6] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0},
                                          {0, -1, 0, 0}, {0, 0, 1, 0},  {0, 0, -1, 0}};
-    S_FVEC4 s[6];
+    S_VECTOR4 s[6];
     for (int i = 0; i < 6; ++i) {
         fn(f, &s[i], &kDirs[i]);
     }
@@ -190,9 +190,9 @@ S_AABB* CalcCylinderAabb(const S_CYLINDER* cyl, S_AABB* out) {
 }
 
 S_AABB* CalcCapsuleAabb(const S_CAPSULE* cap, S_AABB* out) {
-    const S_FVEC4 a = Madd(cap->centre, cap->axis, -cap->halfLength);
-    const S_FVEC4 b = Madd(cap->centre, cap->axis, cap->halfLength);
-    const S_FVEC4 mx = Max3(a, b), mn = Min3(a, b);
+    const S_VECTOR4 a = Madd(cap->centre, cap->axis, -cap->halfLength);
+    const S_VECTOR4 b = Madd(cap->centre, cap->axis, cap->halfLength);
+    const S_VECTOR4 mx = Max3(a, b), mn = Min3(a, b);
     const float r = cap->radius;
     out->max.x = mx.x + r;
     out->max.y = mx.y + r;
@@ -245,7 +245,7 @@ S_AABB* InflateDegenerateAabb(S_AABB* box) {
 
 // ---- transforms ----
 
-S_ORIENTED_BOX* TransformOrientedBox(S_ORIENTED_BOX* box, const S_FMATRIX* m) {
+S_ORIENTED_BOX* TransformOrientedBox(S_ORIENTED_BOX* box, const S_MATRIX* m) {
     const float s = ColumnScale(m);
     box->centre = Transform4(WithW(box->centre, 1.0f), *m);
     for (auto& axis : box->axis) {
@@ -258,40 +258,40 @@ S_ORIENTED_BOX* TransformOrientedBox(S_ORIENTED_BOX* box, const S_FMATRIX* m) {
     return box;
 }
 
-S_SPHERE* TransformSphere(S_SPHERE* sphere, const S_FMATRIX* m) {
+S_SPHERE* TransformSphere(S_SPHERE* sphere, const S_MATRIX* m) {
     sphere->centre = Transform4(WithW(sphere->centre, 1.0f), *m);
     sphere->radius *= ColumnScale(m);
     return sphere;
 }
 
-S_CYLINDER* TransformCylinder(S_CYLINDER* cyl, const S_FMATRIX* m) {
+S_CYLINDER* TransformCylinder(S_CYLINDER* cyl, const S_MATRIX* m) {
     return TransformAxisFigure(cyl, m);
 }
-S_CAPSULE* TransformCapsule(S_CAPSULE* cap, const S_FMATRIX* m) {
+S_CAPSULE* TransformCapsule(S_CAPSULE* cap, const S_MATRIX* m) {
     return TransformAxisFigure(cap, m);
 }
 
-S_TRIANGLE* TransformTriangle(S_TRIANGLE* tri, const S_FMATRIX* m) {
+S_TRIANGLE* TransformTriangle(S_TRIANGLE* tri, const S_MATRIX* m) {
     for (auto& p : tri->p) {
         p = AffineImage(p, m);
     }
     return UpdateTrianglePlane(tri);
 }
 
-S_RAY* TransformRay(S_RAY* ray, const S_FMATRIX* m) {
+S_RAY* TransformRay(S_RAY* ray, const S_MATRIX* m) {
     ray->origin = AffineImage(ray->origin, m);
     const float w = ray->direction.w;
     ray->direction = WithW(Normalize3(Mul3x3(ray->direction, m)), w);
     return ray;
 }
 
-S_SEGMENT* TransformSegment(S_SEGMENT* seg, const S_FMATRIX* m) {
+S_SEGMENT* TransformSegment(S_SEGMENT* seg, const S_MATRIX* m) {
     seg->start = AffineImage(seg->start, m);
     seg->end = AffineImage(seg->end, m);
     return seg;
 }
 
-S_FVEC4* TransformVectorPair(S_FVEC4* v, const S_FMATRIX* m) {
+S_VECTOR4* TransformVectorPair(S_VECTOR4* v, const S_MATRIX* m) {
     v[0] = Transform4(v[0], *m);
     v[1] = Transform4(v[1], *m);
     return v;
@@ -299,8 +299,8 @@ S_FVEC4* TransformVectorPair(S_FVEC4* v, const S_FMATRIX* m) {
 
 // ---- orientation ----
 
-S_FQUAT* CalcOrientedBoxOrientation(const S_ORIENTED_BOX* box, S_FQUAT* out) {
-    S_FMATRIX m = MatrixIdentity();
+S_QUATERNION* CalcOrientedBoxOrientation(const S_ORIENTED_BOX* box, S_QUATERNION* out) {
+    S_MATRIX m = MatrixIdentity();
     m.r[0] = box->axis[0];
     m.r[1] = box->axis[1];
     m.r[2] = box->axis[2];
@@ -308,23 +308,23 @@ S_FQUAT* CalcOrientedBoxOrientation(const S_ORIENTED_BOX* box, S_FQUAT* out) {
     return out;
 }
 
-S_FQUAT* CalcRotationFromUpAxis(S_FQUAT* out, const S_FVEC4* axis) {
+S_QUATERNION* CalcRotationFromUpAxis(S_QUATERNION* out, const S_VECTOR4* axis) {
     *out = QuaternionNormalize(QuaternionFromTwoVectors(V4(0, 1, 0), *axis));
     return out;
 }
 
-S_FQUAT* CalcCapsuleOrientation(const S_CAPSULE* cap, S_FQUAT* out) {
+S_QUATERNION* CalcCapsuleOrientation(const S_CAPSULE* cap, S_QUATERNION* out) {
     return CalcRotationFromUpAxis(out, &cap->axis);
 }
-S_FQUAT* CalcAxisFigureOrientation(const S_CYLINDER* cyl, S_FQUAT* out) {
+S_QUATERNION* CalcAxisFigureOrientation(const S_CYLINDER* cyl, S_QUATERNION* out) {
     return CalcRotationFromUpAxis(out, &cyl->axis);
 }
 
-S_FMATRIX* MakeTriangleFrameMatrix(S_FMATRIX* out, const S_TRIANGLE* tri) {
-    const S_FVEC4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
-    const S_FVEC4 z = Normalize3(Sub(tri->p[0], c));
-    const S_FVEC4 y = WithW(tri->plane.v, 0.0f);
-    const S_FVEC4 x = Cross(y, z);
+S_MATRIX* MakeTriangleFrameMatrix(S_MATRIX* out, const S_TRIANGLE* tri) {
+    const S_VECTOR4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    const S_VECTOR4 z = Normalize3(Sub(tri->p[0], c));
+    const S_VECTOR4 y = WithW(tri->plane.v, 0.0f);
+    const S_VECTOR4 x = Cross(y, z);
     out->r[0] = WithW(x, 0.0f);
     out->r[1] = y;
     out->r[2] = z;
@@ -332,54 +332,54 @@ S_FMATRIX* MakeTriangleFrameMatrix(S_FMATRIX* out, const S_TRIANGLE* tri) {
     return out;
 }
 
-S_FQUAT* CalcTriangleOrientation(const S_TRIANGLE* tri, S_FQUAT* out) {
-    S_FMATRIX m;
+S_QUATERNION* CalcTriangleOrientation(const S_TRIANGLE* tri, S_QUATERNION* out) {
+    S_MATRIX m;
     MakeTriangleFrameMatrix(&m, tri);
     *out = QuaternionNormalize(QuaternionFromMatrix(m));
     return out;
 }
 
-S_FQUAT* CalcSegmentOrientation(const S_SEGMENT* seg, S_FQUAT* out) {
-    const S_FVEC4 d = Normalize3(Sub(seg->end, seg->start));
+S_QUATERNION* CalcSegmentOrientation(const S_SEGMENT* seg, S_QUATERNION* out) {
+    const S_VECTOR4 d = Normalize3(Sub(seg->end, seg->start));
     return CalcRotationFromUpAxis(out, &d);
 }
 
 // ---- set rotation ----
 
-S_ORIENTED_BOX* SetOrientedBoxRotation(S_ORIENTED_BOX* box, const S_FQUAT* q) {
-    const S_FMATRIX m = MatrixFromQuaternion(*q);
+S_ORIENTED_BOX* SetOrientedBoxRotation(S_ORIENTED_BOX* box, const S_QUATERNION* q) {
+    const S_MATRIX m = MatrixFromQuaternion(*q);
     for (int i = 0; i < 3; ++i) {
         box->axis[i] = WithW(m.r[i], 0.0f);
     }
     return box;
 }
 
-S_CAPSULE* SetCapsuleRotation(S_CAPSULE* cap, const S_FQUAT* q) {
+S_CAPSULE* SetCapsuleRotation(S_CAPSULE* cap, const S_QUATERNION* q) {
     cap->axis = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
     return cap;
 }
 
-S_CYLINDER* SetCylinderRotation(S_CYLINDER* cyl, const S_FQUAT* q) {
+S_CYLINDER* SetCylinderRotation(S_CYLINDER* cyl, const S_QUATERNION* q) {
     cyl->axis = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
     return cyl;
 }
 
-S_TRIANGLE* SetTriangleRotation(S_TRIANGLE* tri, const S_FQUAT* q) {
-    S_FQUAT q0;
+S_TRIANGLE* SetTriangleRotation(S_TRIANGLE* tri, const S_QUATERNION* q) {
+    S_QUATERNION q0;
     CalcTriangleOrientation(tri, &q0);
-    const S_FQUAT conj = {-q0.x, -q0.y, -q0.z, q0.w};
-    const S_FQUAT r = QuaternionMultiply(conj, *q);
-    const S_FVEC4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
-    const S_FMATRIX m = MatrixFromQuaternionTranslation(r, c);
+    const S_QUATERNION conj = {-q0.x, -q0.y, -q0.z, q0.w};
+    const S_QUATERNION r = QuaternionMultiply(conj, *q);
+    const S_VECTOR4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    const S_MATRIX m = MatrixFromQuaternionTranslation(r, c);
     for (auto& p : tri->p) {
         p = Add(c, Transform4(Sub(p, c), m));
     }
     return UpdateTrianglePlane(tri);
 }
 
-S_SEGMENT* SetSegmentRotation(S_SEGMENT* seg, const S_FQUAT* q) {
-    const S_FVEC4 m = Mul(Add(seg->start, seg->end), 0.5f);
-    const S_FVEC4 y = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
+S_SEGMENT* SetSegmentRotation(S_SEGMENT* seg, const S_QUATERNION* q) {
+    const S_VECTOR4 m = Mul(Add(seg->start, seg->end), 0.5f);
+    const S_VECTOR4 y = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
     seg->start = Madd(m, y, -0.5f);
     seg->end = Madd(m, y, 0.5f);
     return seg;
@@ -387,16 +387,16 @@ S_SEGMENT* SetSegmentRotation(S_SEGMENT* seg, const S_FQUAT* q) {
 
 // ---- triangle scale and translation ----
 
-S_TRIANGLE* ScaleTriangle(S_TRIANGLE* tri, const S_FVEC4* s) {
-    const S_FVEC4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+S_TRIANGLE* ScaleTriangle(S_TRIANGLE* tri, const S_VECTOR4* s) {
+    const S_VECTOR4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
     for (auto& p : tri->p) {
-        const S_FVEC4 d = Sub(p, c);
+        const S_VECTOR4 d = Sub(p, c);
         p = {c.x + d.x * s->x, c.y + d.y * s->y, c.z + d.z * s->z, p.w};
     }
     return tri;
 }
 
-S_TRIANGLE* TranslateTriangle(S_TRIANGLE* tri, const S_FVEC4* v) {
+S_TRIANGLE* TranslateTriangle(S_TRIANGLE* tri, const S_VECTOR4* v) {
     for (auto& p : tri->p) {
         p = Add(p, *v);
     }
@@ -406,9 +406,9 @@ S_TRIANGLE* TranslateTriangle(S_TRIANGLE* tri, const S_FVEC4* v) {
 
 // ---- containment ----
 
-bool IsPointInOrientedBox(const S_ORIENTED_BOX* box, const S_FVEC4* p) {
-    const S_FVEC4 d = Sub(*p, box->centre);
-    const S_FVEC4 s = V4(Dot3(d, box->axis[0]), Dot3(d, box->axis[1]), Dot3(d, box->axis[2]));
+bool IsPointInOrientedBox(const S_ORIENTED_BOX* box, const S_VECTOR4* p) {
+    const S_VECTOR4 d = Sub(*p, box->centre);
+    const S_VECTOR4 s = V4(Dot3(d, box->axis[0]), Dot3(d, box->axis[1]), Dot3(d, box->axis[2]));
     S_AABB local{V4(box->halfExtents.x, box->halfExtents.y, box->halfExtents.z),
                  V4(-box->halfExtents.x, -box->halfExtents.y, -box->halfExtents.z)};
     InflateDegenerateAabb(&local);
@@ -422,17 +422,17 @@ bool IsPointInOrientedBox(const S_ORIENTED_BOX* box, const S_FVEC4* p) {
     return true;
 }
 
-bool IsPointInCylinder(const S_CYLINDER* cyl, const S_FVEC4* p) {
-    const S_FVEC4 d = Sub(*p, cyl->centre);
+bool IsPointInCylinder(const S_CYLINDER* cyl, const S_VECTOR4* p) {
+    const S_VECTOR4 d = Sub(*p, cyl->centre);
     const float a = Dot3(d, cyl->axis);
     if (std::fabs(a) > cyl->halfLength) {
         return false;
     }
-    const S_FVEC4 r = Madd(d, cyl->axis, -a);
+    const S_VECTOR4 r = Madd(d, cyl->axis, -a);
     return LengthSq3(r) <= cyl->radius * cyl->radius;
 }
 
-bool IsPointInCapsule(const S_CAPSULE* cap, const S_FVEC4* p) {
+bool IsPointInCapsule(const S_CAPSULE* cap, const S_VECTOR4* p) {
     const S_CYLINDER asCyl{cap->centre, cap->axis, cap->halfLength, cap->radius};
     if (IsPointInCylinder(&asCyl, p)) {
         return true;
@@ -442,7 +442,7 @@ bool IsPointInCapsule(const S_CAPSULE* cap, const S_FVEC4* p) {
     return LengthSq3(Sub(*p, s.start)) <= r2 || LengthSq3(Sub(*p, s.end)) <= r2;
 }
 
-bool IsPointOnTriangle(const S_TRIANGLE* tri, const S_FVEC4* p) {
+bool IsPointOnTriangle(const S_TRIANGLE* tri, const S_VECTOR4* p) {
     const float dist = Dot3(tri->plane.v, *p) + tri->plane.v.w;
     if (!(dist >= -kCoincident && dist <= kCoincident)) {
         return false;
@@ -450,12 +450,12 @@ bool IsPointOnTriangle(const S_TRIANGLE* tri, const S_FVEC4* p) {
     return IsPointInsideTriangleEdges(tri, p);
 }
 
-bool IsPointInsideTriangleEdges(const S_TRIANGLE* tri, const S_FVEC4* p) {
-    const S_FVEC4 n = WithW(tri->plane.v, 0.0f);
+bool IsPointInsideTriangleEdges(const S_TRIANGLE* tri, const S_VECTOR4* p) {
+    const S_VECTOR4 n = WithW(tri->plane.v, 0.0f);
     for (int i = 0; i < 3; ++i) {
-        const S_FVEC4& cur = tri->p[i];
-        const S_FVEC4& next = tri->p[(i + 1) % 3];
-        const S_FVEC4 e = Sub(next, cur);
+        const S_VECTOR4& cur = tri->p[i];
+        const S_VECTOR4& next = tri->p[(i + 1) % 3];
+        const S_VECTOR4 e = Sub(next, cur);
         if (Dot3(Sub(*p, cur), Cross(e, n)) > 0.0f) {
             return false;
         }
@@ -463,14 +463,14 @@ bool IsPointInsideTriangleEdges(const S_TRIANGLE* tri, const S_FVEC4* p) {
     return true;
 }
 
-bool IsPointInFrontOfTriangle(const S_TRIANGLE* tri, const S_FVEC4* p) {
+bool IsPointInFrontOfTriangle(const S_TRIANGLE* tri, const S_VECTOR4* p) {
     return Dot3(tri->plane.v, *p) + tri->plane.v.w > 0.0f;
 }
 
 // ---- builders and converters ----
 
-S_ORIENTED_BOX* MakeOrientedBoxFromAxes(S_ORIENTED_BOX* out, const S_FVEC4* centre, const S_FVEC4* ax,
-                                        const S_FVEC4* ay, const S_FVEC4* az, const S_FVEC4* half) {
+S_ORIENTED_BOX* MakeOrientedBoxFromAxes(S_ORIENTED_BOX* out, const S_VECTOR4* centre, const S_VECTOR4* ax,
+                                        const S_VECTOR4* ay, const S_VECTOR4* az, const S_VECTOR4* half) {
     out->centre = WithW(*centre, 0.0f);
     out->axis[0] = WithW(*ax, 0.0f);
     out->axis[1] = WithW(*ay, 0.0f);
@@ -479,19 +479,19 @@ S_ORIENTED_BOX* MakeOrientedBoxFromAxes(S_ORIENTED_BOX* out, const S_FVEC4* cent
     return out;
 }
 
-S_ORIENTED_BOX* MakeOrientedBoxFromQuaternion(S_ORIENTED_BOX* out, const S_FVEC4* centre, const S_FQUAT* q,
-                                              const S_FVEC4* half) {
+S_ORIENTED_BOX* MakeOrientedBoxFromQuaternion(S_ORIENTED_BOX* out, const S_VECTOR4* centre, const S_QUATERNION* q,
+                                              const S_VECTOR4* half) {
     out->centre = WithW(*centre, 0.0f);
     out->halfExtents = WithW(*half, 0.0f);
-    const S_FMATRIX m = MatrixFromQuaternion(*q);
+    const S_MATRIX m = MatrixFromQuaternion(*q);
     for (int i = 0; i < 3; ++i) {
         out->axis[i] = WithW(m.r[i], 0.0f);
     }
     return out;
 }
 
-S_ORIENTED_BOX* MakeOrientedBoxFromRows(S_ORIENTED_BOX* out, const S_FVEC4* centre, const S_FVEC4* rows,
-                                        const S_FVEC4* half) {
+S_ORIENTED_BOX* MakeOrientedBoxFromRows(S_ORIENTED_BOX* out, const S_VECTOR4* centre, const S_VECTOR4* rows,
+                                        const S_VECTOR4* half) {
     out->centre = WithW(*centre, 0.0f);
     out->halfExtents = WithW(*half, 0.0f);
     for (int i = 0; i < 3; ++i) {
@@ -501,7 +501,7 @@ S_ORIENTED_BOX* MakeOrientedBoxFromRows(S_ORIENTED_BOX* out, const S_FVEC4* cent
 }
 
 S_ORIENTED_BOX* MakeOrientedBoxFromAabb(const S_AABB* aabb, S_ORIENTED_BOX* out) {
-    const S_FVEC4 c = WithW(Mul(Add(aabb->max, aabb->min), 0.5f), 0.0f);
+    const S_VECTOR4 c = WithW(Mul(Add(aabb->max, aabb->min), 0.5f), 0.0f);
     out->centre = c;
     out->axis[0] = V4(1, 0, 0);
     out->axis[1] = V4(0, 1, 0);
@@ -517,8 +517,8 @@ S_CAPSULE* MakeAxisFigureFromSegment(S_CAPSULE* out, const S_SEGMENT* seg, float
     return MakeAxisFigure(out, seg, radius);
 }
 
-S_TRIANGLE* MakeTriangleWithNormal(S_TRIANGLE* out, const S_FVEC4* p0, const S_FVEC4* p1, const S_FVEC4* p2,
-                                   const S_FVEC4* n) {
+S_TRIANGLE* MakeTriangleWithNormal(S_TRIANGLE* out, const S_VECTOR4* p0, const S_VECTOR4* p1, const S_VECTOR4* p2,
+                                   const S_VECTOR4* n) {
     out->p[0] = WithW(*p0, 0.0f);
     out->p[1] = WithW(*p1, 0.0f);
     out->p[2] = WithW(*p2, 0.0f);
@@ -531,8 +531,8 @@ S_TRIANGLE* UpdateTrianglePlane(S_TRIANGLE* tri) {
     return tri;
 }
 
-S_PLANE MakePlaneFromTriangle(const S_FVEC4* p0, const S_FVEC4* p1, const S_FVEC4* p2) {
-    S_FVEC4 n = Cross(Sub(*p0, *p1), Sub(*p0, *p2));
+S_PLANE MakePlaneFromTriangle(const S_VECTOR4* p0, const S_VECTOR4* p1, const S_VECTOR4* p2) {
+    S_VECTOR4 n = Cross(Sub(*p0, *p1), Sub(*p0, *p2));
     const float sq = Dot3(n, n);
     S_PLANE out;
     if (std::isinf(sq) && sq > 0.0f) {
@@ -550,7 +550,7 @@ S_PLANE MakePlaneFromTriangle(const S_FVEC4* p0, const S_FVEC4* p1, const S_FVEC
     return out;
 }
 
-bool IsTriangleNonDegenerate(const S_FVEC4* p0, const S_FVEC4* p1, const S_FVEC4* p2) {
+bool IsTriangleNonDegenerate(const S_VECTOR4* p0, const S_VECTOR4* p1, const S_VECTOR4* p2) {
     const S_PLANE pl = MakePlaneFromTriangle(p0, p1, p2);
     if (AnyNaN4(pl.v)) {
         return false;
@@ -576,16 +576,16 @@ bool IsOrientedBoxValid(const S_ORIENTED_BOX* box) {
 }
 
 S_PLANE* MakeOrientedBoxPlanes(const S_ORIENTED_BOX* box, S_PLANE* out) {
-    S_FVEC4 off = V4(0, 0, 0);
+    S_VECTOR4 off = V4(0, 0, 0);
     const float h[3] = {box->halfExtents.x, box->halfExtents.y, box->halfExtents.z};
     for (int i = 0; i < 3; ++i) {
         off = Madd(off, box->axis[i], h[i]);
     }
-    const S_FVEC4 kp = Add(box->centre, off), km = Sub(box->centre, off);
+    const S_VECTOR4 kp = Add(box->centre, off), km = Sub(box->centre, off);
     for (int i = 0; i < 3; ++i) {
-        const S_FVEC4 n = WithW(box->axis[i], 0.0f);
+        const S_VECTOR4 n = WithW(box->axis[i], 0.0f);
         out[2 * i].v = WithW(n, -Dot3(n, kp));
-        const S_FVEC4 nn = Neg3(n);
+        const S_VECTOR4 nn = Neg3(n);
         out[2 * i + 1].v = WithW(nn, -Dot3(nn, km));
     }
     return out;
@@ -594,27 +594,27 @@ S_PLANE* MakeOrientedBoxPlanes(const S_ORIENTED_BOX* box, S_PLANE* out) {
 S_PLANE* CalcOrientedBoxFacePlane(const S_ORIENTED_BOX* box, S_PLANE* out, int face) {
     const float sign = face > 2 ? -1.0f : 1.0f;
     const int i = face % 3;
-    const S_FVEC4 n = WithW(Mul(box->axis[i], sign), 0.0f);
-    const S_FVEC4 k = Madd(box->centre, n, Comp(box->halfExtents, i));
+    const S_VECTOR4 n = WithW(Mul(box->axis[i], sign), 0.0f);
+    const S_VECTOR4 k = Madd(box->centre, n, Comp(box->halfExtents, i));
     out->v = WithW(n, -Dot3(n, k));
     return out;
 }
 
-S_FVEC4* OrientedBoxDirectionToWorld(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* v) {
-    S_FVEC4 r = Mul(box->axis[0], v->x);
+S_VECTOR4* OrientedBoxDirectionToWorld(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* v) {
+    S_VECTOR4 r = Mul(box->axis[0], v->x);
     r = Madd(r, box->axis[1], v->y);
     r = Madd(r, box->axis[2], v->z);
     *out = WithW(r, 0.0f);
     return out;
 }
 
-S_FVEC4* OrientedBoxDirectionToLocal(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* v) {
+S_VECTOR4* OrientedBoxDirectionToLocal(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* v) {
     *out = V4(Dot3(*v, box->axis[0]), Dot3(*v, box->axis[1]), Dot3(*v, box->axis[2]));
     return out;
 }
 
-S_FVEC4* OrientedBoxPointToWorld(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* p) {
-    S_FVEC4 r = box->centre;
+S_VECTOR4* OrientedBoxPointToWorld(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* p) {
+    S_VECTOR4 r = box->centre;
     r = Madd(r, box->axis[0], p->x);
     r = Madd(r, box->axis[1], p->y);
     r = Madd(r, box->axis[2], p->z);
@@ -622,46 +622,46 @@ S_FVEC4* OrientedBoxPointToWorld(const S_ORIENTED_BOX* box, S_FVEC4* out, const 
     return out;
 }
 
-S_FVEC4* OrientedBoxPointToLocal(const S_ORIENTED_BOX* box, S_FVEC4* out, const S_FVEC4* p) {
-    const S_FVEC4 d = Sub(*p, box->centre);
+S_VECTOR4* OrientedBoxPointToLocal(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* p) {
+    const S_VECTOR4 d = Sub(*p, box->centre);
     return OrientedBoxDirectionToLocal(box, out, &d);
 }
 
-S_FVEC4* GetAxisFigureEndPoint(const S_CYLINDER* fig, S_FVEC4* out, bool positive) {
+S_VECTOR4* GetAxisFigureEndPoint(const S_CYLINDER* fig, S_VECTOR4* out, bool positive) {
     return AxisEndPoint(fig, out, positive);
 }
-S_FVEC4* GetAxisFigureEndPoint(const S_CAPSULE* fig, S_FVEC4* out, bool positive) {
+S_VECTOR4* GetAxisFigureEndPoint(const S_CAPSULE* fig, S_VECTOR4* out, bool positive) {
     return AxisEndPoint(fig, out, positive);
 }
 
 S_PLANE* CalcCylinderCapPlane(const S_CYLINDER* cyl, S_PLANE* out, bool positive) {
-    const S_FVEC4 n = WithW(positive ? cyl->axis : Neg3(cyl->axis), 0.0f);
-    const S_FVEC4 k = Madd(cyl->centre, n, cyl->halfLength);
+    const S_VECTOR4 n = WithW(positive ? cyl->axis : Neg3(cyl->axis), 0.0f);
+    const S_VECTOR4 k = Madd(cyl->centre, n, cyl->halfLength);
     out->v = WithW(n, -Dot3(n, k));
     return out;
 }
 
 int GetCylinderCapDisc(const S_CYLINDER* cyl, S_SPHERE* out, bool positive) {
-    S_FVEC4 c;
+    S_VECTOR4 c;
     GetAxisFigureEndPoint(cyl, &c, positive);
     out->centre = WithW(c, 0.0f);
     out->radius = cyl->radius;
     return positive ? 1 : -1;
 }
 
-S_FVEC4* CalcTriangleEdgeNormals(const S_TRIANGLE* tri, S_FVEC4* out) {
-    const S_FVEC4 n = WithW(tri->plane.v, 0.0f);
+S_VECTOR4* CalcTriangleEdgeNormals(const S_TRIANGLE* tri, S_VECTOR4* out) {
+    const S_VECTOR4 n = WithW(tri->plane.v, 0.0f);
     out[0] = Cross(n, Sub(tri->p[1], tri->p[0]));
     out[1] = Cross(n, Sub(tri->p[2], tri->p[1]));
     out[2] = Cross(n, Sub(tri->p[0], tri->p[2]));
     return out;
 }
 
-S_FVEC4* CalcTriangleEdgeNormals(S_FVEC4* out, const S_TRIANGLE* tri) {
+S_VECTOR4* CalcTriangleEdgeNormals(S_VECTOR4* out, const S_TRIANGLE* tri) {
     return CalcTriangleEdgeNormals(tri, out);
 }
 
-S_FVEC4* ClearVectorW(S_FVEC4* v) {
+S_VECTOR4* ClearVectorW(S_VECTOR4* v) {
     v->w = 0.0f;
     return v;
 }

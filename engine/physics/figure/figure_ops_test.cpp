@@ -13,14 +13,14 @@ namespace {
 
 using fig::V4;
 
-S_ORIENTED_BOX UnitBox(S_FVEC4 centre = V4(0, 0, 0), S_FVEC4 half = V4(1, 1, 1)) {
+S_ORIENTED_BOX UnitBox(S_VECTOR4 centre = V4(0, 0, 0), S_VECTOR4 half = V4(1, 1, 1)) {
     S_ORIENTED_BOX b;
-    const S_FVEC4 ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
+    const S_VECTOR4 ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
     MakeOrientedBoxFromAxes(&b, &centre, &ax, &ay, &az, &half);
     return b;
 }
 
-S_TRIANGLE Tri(S_FVEC4 a, S_FVEC4 b, S_FVEC4 c) {
+S_TRIANGLE Tri(S_VECTOR4 a, S_VECTOR4 b, S_VECTOR4 c) {
     S_TRIANGLE t{};
     t.p[0] = a;
     t.p[1] = b;
@@ -29,7 +29,7 @@ S_TRIANGLE Tri(S_FVEC4 a, S_FVEC4 b, S_FVEC4 c) {
     return t;
 }
 
-void ExpectVec(const S_FVEC4& v, float x, float y, float z, float tol = 1e-5f) {
+void ExpectVec(const S_VECTOR4& v, float x, float y, float z, float tol = 1e-5f) {
     EXPECT_NEAR(v.x, x, tol);
     EXPECT_NEAR(v.y, y, tol);
     EXPECT_NEAR(v.z, z, tol);
@@ -64,17 +64,17 @@ TEST(FigureRecords, InflateDegenerateAabbWidensOnlyFlatAxes) {
 
 TEST(FigureOps, SupportTieBreaks) {
     S_ORIENTED_BOX box = UnitBox(V4(0, 0, 0), V4(1, 2, 3));
-    S_FVEC4 out;
-    const S_FVEC4 dy = V4(0, 1, 0);
+    S_VECTOR4 out;
+    const S_VECTOR4 dy = V4(0, 1, 0);
     GetOrientedBoxSupport(&box, &out, &dy);
     ExpectVec(out, -1, 2, -3); // perpendicular axes take the minus side
 
     S_TRIANGLE t = Tri(V4(1, 0, 0), V4(0, 1, 0), V4(0, 0, 1));
-    const S_FVEC4 all = V4(0, 0, 0);
+    const S_VECTOR4 all = V4(0, 0, 0);
     GetTriangleSupport(&t, &out, &all);
     ExpectVec(out, 0, 0, 1); // all equal: p2
     S_TRIANGLE t2 = Tri(V4(1, 0, 0), V4(0, 1, 0), V4(-1, -1, 0));
-    const S_FVEC4 diag = V4(1, 1, 0);
+    const S_VECTOR4 diag = V4(1, 1, 0);
     GetTriangleSupport(&t2, &out, &diag);
     ExpectVec(out, 1, 0, 0); // p0 and p1 tie above p2: p0
 
@@ -85,16 +85,16 @@ TEST(FigureOps, SupportTieBreaks) {
 
 TEST(FigureOps, CylinderSupportAlongAndOffAxis) {
     S_CYLINDER c{V4(0, 0, 0), V4(0, 1, 0), 2.0f, 1.0f};
-    S_FVEC4 out;
-    const S_FVEC4 up = V4(0, 1, 0);
+    S_VECTOR4 out;
+    const S_VECTOR4 up = V4(0, 1, 0);
     GetCylinderSupport(&c, &out, &up);
     ExpectVec(out, 0, 2, 0);
-    S_FVEC4 tilt = fig::Normalize3(V4(0.1f, 1, 0));
+    S_VECTOR4 tilt = fig::Normalize3(V4(0.1f, 1, 0));
     GetCylinderSupport(&c, &out, &tilt);
     ExpectVec(out, 1, 2, 0);
-    S_FVEC4 rim = V4(1, 2, 0);
+    S_VECTOR4 rim = V4(1, 2, 0);
     EXPECT_TRUE(IsPointInCylinder(&c, &rim));
-    S_FVEC4 outside = V4(1.0001f, 0, 0);
+    S_VECTOR4 outside = V4(1.0001f, 0, 0);
     EXPECT_FALSE(IsPointInCylinder(&c, &outside));
 }
 
@@ -105,14 +105,14 @@ TEST(FigureOps, PointInFlatBoxMargins) {
         bool inside;
     } cases[] = {{-0.002f, true}, {-0.0024f, false}, {0.0011f, true}, {0.0013f, false}};
     for (const auto& c : cases) {
-        S_FVEC4 p = V4(0, c.y, 0);
+        S_VECTOR4 p = V4(0, c.y, 0);
         EXPECT_EQ(IsPointInOrientedBox(&box, &p), c.inside) << c.y;
     }
 }
 
 TEST(FigureOps, TransformAndScale) {
     S_ORIENTED_BOX box = UnitBox(V4(1, 0, 0), V4(1, 2, 3));
-    S_FMATRIX m = fig::MatrixIdentity();
+    S_MATRIX m = fig::MatrixIdentity();
     m.r[0].x = m.r[1].y = m.r[2].z = 2.0f;
     m.r[3] = V4(0, 5, 0, 1);
     TransformOrientedBox(&box, &m);
@@ -122,7 +122,7 @@ TEST(FigureOps, TransformAndScale) {
 
     S_TRIANGLE t = Tri(V4(0, 0, 0), V4(3, 0, 0), V4(0, 3, 0));
     const S_PLANE before = t.plane;
-    const S_FVEC4 s = V4(2, 2, 2);
+    const S_VECTOR4 s = V4(2, 2, 2);
     ScaleTriangle(&t, &s);
     ExpectVec(fig::Mul(fig::Add(fig::Add(t.p[0], t.p[1]), t.p[2]), 1.0f / 3.0f), 1, 1, 0);
     EXPECT_EQ(t.plane.v.w, before.v.w);
@@ -131,7 +131,7 @@ TEST(FigureOps, TransformAndScale) {
 
 TEST(FigureOps, SetTriangleRotationKeepsCentroidAndShape) {
     S_TRIANGLE t = Tri(V4(0, 0, 0), V4(2, 0, 0), V4(0, 2, 0));
-    S_FQUAT q;
+    S_QUATERNION q;
     CalcTriangleOrientation(&t, &q);
     S_TRIANGLE r = t;
     SetTriangleRotation(&r, &q); // rotating to its own orientation changes nothing
@@ -142,14 +142,14 @@ TEST(FigureOps, SetTriangleRotationKeepsCentroidAndShape) {
 
 TEST(ClosestPoints, TriangleRegionsAgreeWithEdgeMethod) {
     S_TRIANGLE t = Tri(V4(0, 0, 0), V4(1, 0, 0), V4(0, 1, 0));
-    S_FVEC4 out;
-    S_FVEC4 p = V4(1, 1, 0);
+    S_VECTOR4 out;
+    S_VECTOR4 p = V4(1, 1, 0);
     CalcClosestPointOnTriangle(&t, &out, &p);
     ExpectVec(out, 0.5f, 0.5f, 0);
-    const S_FVEC4 queries[] = {V4(-1, -1, 2), V4(2, -0.5f, 0), V4(0.2f, 0.2f, 3), V4(-1, 0.5f, -1),
+    const S_VECTOR4 queries[] = {V4(-1, -1, 2), V4(2, -0.5f, 0), V4(0.2f, 0.2f, 3), V4(-1, 0.5f, -1),
                                V4(0.5f, -3, 0)};
     for (const auto& q : queries) {
-        S_FVEC4 a, b;
+        S_VECTOR4 a, b;
         CalcClosestPointOnTriangle(&t, &a, &q);
         CalcClosestPointOnTriangleByEdges(&t, &b, &q);
         ExpectVec(a, b.x, b.y, b.z);
@@ -158,14 +158,14 @@ TEST(ClosestPoints, TriangleRegionsAgreeWithEdgeMethod) {
 
 TEST(ClosestPoints, SurfacePointsFromInside) {
     S_AABB cube{V4(1, 1, 1), V4(-1, -1, -1)};
-    S_FVEC4 out;
-    S_FVEC4 centre = V4(0, 0, 0);
+    S_VECTOR4 out;
+    S_VECTOR4 centre = V4(0, 0, 0);
     CalcAabbSurfacePoint(&cube, &out, &centre);
     ExpectVec(out, 0, 0, 1);
-    S_FVEC4 nearMinX = V4(-0.9f, 0.1f, 0.2f);
+    S_VECTOR4 nearMinX = V4(-0.9f, 0.1f, 0.2f);
     CalcAabbSurfacePoint(&cube, &out, &nearMinX);
     ExpectVec(out, -1, 0.1f, 0.2f);
-    S_FVEC4 outsideOne = V4(3, 0.5f, 0.5f);
+    S_VECTOR4 outsideOne = V4(3, 0.5f, 0.5f);
     CalcAabbSurfacePoint(&cube, &out, &outsideOne);
     ExpectVec(out, 1, 0.5f, 0.5f);
 
@@ -185,21 +185,21 @@ TEST(ClosestPoints, SurfacePointsFromInside) {
 TEST(SupportFeatures, SegmentAndAabbFaces) {
     S_SEGMENT seg{V4(0, 0, 0), V4(1, 0, 0)};
     S_SUPPORT_FEATURE f;
-    const S_FVEC4 up = V4(0, 1, 0);
+    const S_VECTOR4 up = V4(0, 1, 0);
     GetSegmentSupportFeature(&seg, &f, &up);
     EXPECT_EQ(f.count, 2u);
     S_AABB box{V4(1, 1, 1), V4(-1, -1, -1)};
-    const S_FVEC4 zero = V4(0, 0, 0);
+    const S_VECTOR4 zero = V4(0, 0, 0);
     GetAabbSupportFeature(&box, &f, &zero);
     EXPECT_EQ(f.count, 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(f.points[i].x, -1.0f);
     }
     S_CAPSULE cap{V4(0, 0, 0), V4(0, 1, 0), 1.0f, 0.5f};
-    const S_FVEC4 side = V4(1, 0, 0);
+    const S_VECTOR4 side = V4(1, 0, 0);
     EXPECT_EQ(GetCapsuleSupportFeature(&cap, &f, &side), 1);
     EXPECT_EQ(f.count, 2u);
-    const S_FVEC4 down = V4(0, -1, 0);
+    const S_VECTOR4 down = V4(0, -1, 0);
     EXPECT_EQ(GetCapsuleSupportFeature(&cap, &f, &down), -1);
     ExpectVec(f.points[0], 0, -1.5f, 0);
 }
@@ -217,7 +217,7 @@ TEST(PortalSolver, SpheresAtDistance) {
         EXPECT_EQ(solver.Intersects(), c.overlap) << c.dx;
         CPortalSolver pen{};
         pen.Init(&ma, &mb);
-        S_FVEC4 n{};
+        S_VECTOR4 n{};
         EXPECT_EQ(pen.Penetrate(&n), c.overlap);
         if (c.overlap && c.dx > 0.0f) {
             EXPECT_NEAR(std::fabs(n.x), 1.0f, 1e-3f);

@@ -25,7 +25,7 @@ IMemoryAllocator* Heap() {
 }
 
 S_FRUSTUM IdentityFrustum(bool depthSlot = false, int flags = 0) {
-    const S_FMATRIX m = fig::MatrixIdentity();
+    const S_MATRIX m = fig::MatrixIdentity();
     S_FRUSTUM f;
     BuildFrustumFromMatrix(&f, &m, depthSlot, flags);
     return f;
@@ -43,18 +43,18 @@ TEST(Frustum, IdentityPlanesCornersAndBounds) {
     }
     EXPECT_EQ(f.signs[0][0], 1);
     EXPECT_EQ(f.signs[1][0], 0);
-    const S_FVEC4 in = V4(0, 0, 0), onPlane = V4(1, 0, 0), out = V4(1.0001f, 0, 0);
+    const S_VECTOR4 in = V4(0, 0, 0), onPlane = V4(1, 0, 0), out = V4(1.0001f, 0, 0);
     EXPECT_TRUE(IsPointInFrustum(&f, &in));
     EXPECT_TRUE(IsPointInFrustum(&f, &onPlane));
     EXPECT_FALSE(IsPointInFrustum(&f, &out));
-    S_FVEC4 s;
-    const S_FVEC4 d = V4(1, 1, 1);
+    S_VECTOR4 s;
+    const S_VECTOR4 d = V4(1, 1, 1);
     CalcFrustumSupport(&f, &s, &d);
     EXPECT_NEAR(s.x, 1, 1e-6f);
     EXPECT_NEAR(s.y, 1, 1e-6f);
     EXPECT_NEAR(s.z, 1, 1e-6f);
     S_AABB box;
-    S_FVEC4 corners[8];
+    S_VECTOR4 corners[8];
     CalcFrustumAabb(&f, &box, corners);
     EXPECT_NEAR(box.max.x, 1, 1e-6f);
     EXPECT_NEAR(box.min.z, -1, 1e-6f);
@@ -163,7 +163,7 @@ TEST(HeightfieldQueries, FlatNormalsTrianglesAndCounts) {
     MakeFlat(&hf, 5);
     ASSERT_NE(hf.data, nullptr);
     for (float x : {0.01f, 0.05f, 0.3f, 0.5f, 0.97f, 2.5f, 4.99f}) {
-        S_FVEC4 n;
+        S_VECTOR4 n;
         const float h = CalcHeightfieldHeightAndNormal(hf.data, &n, x, 1.3f);
         EXPECT_NEAR(h, 0.0f, 1e-6f);
         EXPECT_NEAR(n.y, 1.0f, 1e-6f) << x;
@@ -202,7 +202,7 @@ TEST(HeightfieldQueries, InclinedPlaneAndPeak) {
     const float expected = 1.0f / std::sqrt(1.25f);
     for (float x : {1.01f, 1.3f, 1.5f, 1.97f, 2.02f}) {
         for (float z : {1.01f, 1.5f, 1.98f}) {
-            S_FVEC4 n;
+            S_VECTOR4 n;
             const float height = CalcHeightfieldHeightAndNormal(hf.data, &n, x, z);
             EXPECT_NEAR(height, 0.5f * x, 1e-4f);
             EXPECT_NEAR(n.y, expected, 1e-4f) << x << "," << z;
@@ -214,7 +214,7 @@ TEST(HeightfieldQueries, InclinedPlaneAndPeak) {
     peak[12] = 2.0f;
     S_HF p;
     MakeHeightfield(&p, 5, 5, 1.0f, peak);
-    S_FVEC4 n;
+    S_VECTOR4 n;
     CalcHeightfieldNormal(p.data, &n, 2.01f, 2.01f);
     EXPECT_NEAR(n.x, 0.0f, 1e-5f);
     EXPECT_NEAR(n.y, 1.0f, 1e-5f);
@@ -228,20 +228,20 @@ TEST(HeightfieldQueries, CapsuleSweeps) {
     const float r = 0.25f;
     S_CAPSULE cap{V4(2.5f, 1.0f + r + 0.5f, 2.5f), V4(0, 1, 0), 0.5f, r};
     float t = -1.0f;
-    S_FVEC4 n{};
-    const S_FVEC4 down = V4(0, -4, 0);
+    S_VECTOR4 n{};
+    const S_VECTOR4 down = V4(0, -4, 0);
     ASSERT_TRUE(SweepCapsuleAgainstHeightfield(hf.data, &t, &n, &cap, &down));
     EXPECT_NEAR(t, 0.25f, 1e-3f);
     EXPECT_NEAR(n.y, 1.0f, 1e-4f);
-    const S_FVEC4 along = V4(2, 0, 0);
+    const S_VECTOR4 along = V4(2, 0, 0);
     EXPECT_FALSE(SweepCapsuleAgainstHeightfield(hf.data, &t, &n, &cap, &along));
     EXPECT_EQ(t, 1.0f);
-    const S_FVEC4 shortFall = V4(0, -0.9f, 0);
+    const S_VECTOR4 shortFall = V4(0, -0.9f, 0);
     EXPECT_FALSE(SweepCapsuleAgainstHeightfield(hf.data, &t, &n, &cap, &shortFall));
     cap.centre.y = 0.5f + r; // resting on the ground
     ASSERT_TRUE(SweepCapsuleAgainstHeightfield(hf.data, &t, &n, &cap, &down));
     EXPECT_EQ(t, 0.0f);
-    const S_FVEC4 none = V4(0, 0, 0);
+    const S_VECTOR4 none = V4(0, 0, 0);
     EXPECT_FALSE(SweepCapsuleAgainstHeightfield(hf.data, &t, &n, &cap, &none));
 }
 
@@ -249,7 +249,7 @@ TEST(RayQueries, PrimitivesAndKinds) {
     // Ray from inside an AABB reports the exit face.
     const S_AABB box{V4(1, 1, 1), V4(-1, -1, -1)};
     const S_RAY fromInside{V4(0, 0, 0), V4(0, 1, 0)};
-    S_FVEC4 p, n;
+    S_VECTOR4 p, n;
     ASSERT_TRUE(RaycastAabb(&p, &n, &box, &fromInside));
     EXPECT_NEAR(p.y, 1.0f, 1e-6f);
     EXPECT_EQ(n.y, 1.0f);
@@ -304,7 +304,7 @@ TEST(RayQueries, HeightfieldAndMesh) {
     std::vector<float> h(36, 1.0f);
     h[35] = 0.0f;
     MakeHeightfield(&hf, 6, 6, 1.0f, h);
-    S_FVEC4 p, n;
+    S_VECTOR4 p, n;
     const S_RAY down{V4(2.3f, 10, 2.6f), V4(0, -1, 0)};
     ASSERT_TRUE(RaycastHeightfield(&p, &n, &hf.figure, &down, nullptr));
     EXPECT_NEAR(p.y, 1.0f, 1e-4f);
@@ -322,7 +322,7 @@ TEST(RayQueries, HeightfieldAndMesh) {
     EXPECT_NEAR(p.x, 1.0f, 1e-3f);
 
     // Closed cube mesh: back-face culling from inside hits nothing.
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<testing::S_WRITER_TRIANGLE> f;
     testing::MakeBoxGeometry(1, 1, 1, &v, &f);
     const auto img = testing::WriteTriangleMeshImage(v, f, 2, 2);
@@ -343,7 +343,7 @@ TEST(RayQueries, HeightfieldAndMesh) {
     EXPECT_FALSE(RayHitsMesh(&mesh, &inside, &cull));
 
     // The same closed mesh answers containment and nearest points.
-    const S_FVEC4 centre = V4(5.1f, 0.2f, 0.3f), far = V4(8, 0, 0);
+    const S_VECTOR4 centre = V4(5.1f, 0.2f, 0.3f), far = V4(8, 0, 0);
     EXPECT_TRUE(MeshContainsPoint(&mesh, &centre));
     EXPECT_FALSE(MeshContainsPoint(&mesh, &far));
     FindClosestPointOnMesh(&mesh, &p, &centre);
@@ -352,7 +352,7 @@ TEST(RayQueries, HeightfieldAndMesh) {
 }
 
 TEST(MeshQueries, ContactCollectionSweepAndPushOut) {
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<testing::S_WRITER_TRIANGLE> t;
     testing::MakeGridGeometry(8, 8.0f, &v, &t);
     const auto img = testing::WriteTriangleMeshImage(v, t, 2, 2);
@@ -384,17 +384,17 @@ TEST(MeshQueries, ContactCollectionSweepAndPushOut) {
 
     const S_CAPSULE cap{V4(3.5f, 2.0f, 3.5f), V4(1, 0, 0), 0.5f, 0.25f};
     float time;
-    S_FVEC4 normal;
-    const S_FVEC4 down = V4(0, -3.5f, 0);
+    S_VECTOR4 normal;
+    const S_VECTOR4 down = V4(0, -3.5f, 0);
     ASSERT_TRUE(SweepCapsuleAgainstMesh(&mesh, &time, &normal, &cap, &down));
     EXPECT_NEAR(time, 1.75f / 3.5f, 1e-3f);
     EXPECT_NEAR(normal.y, 1.0f, 1e-4f);
-    const S_FVEC4 zero = V4(0, 0, 0);
+    const S_VECTOR4 zero = V4(0, 0, 0);
     EXPECT_FALSE(SweepCapsuleAgainstMesh(&mesh, &time, &normal, &cap, &zero));
     EXPECT_EQ(time, 1.0f);
 
     const S_CAPSULE sunk{V4(3.5f, 0.1f, 3.5f), V4(1, 0, 0), 0.5f, 0.25f};
-    S_FVEC4 push[15];
+    S_VECTOR4 push[15];
     const int k = CollectCapsuleMeshPenetrations(&mesh, push, &sunk);
     ASSERT_GE(k, 1);
     EXPECT_LE(k, 15);
@@ -412,7 +412,7 @@ namespace {
 TEST(Frustum, PerspectiveMatrixCullsAlongTheViewAxis) {
     // Row-vector perspective looking down +z: near 1, far 10, 90 degrees, clip depth 0..w.
     const float n = 1.0f, f = 10.0f;
-    S_FMATRIX m{};
+    S_MATRIX m{};
     m.r[0] = V4(1, 0, 0, 0);
     m.r[1] = V4(0, 1, 0, 0);
     m.r[2] = V4(0, 0, f / (f - n), 1);
@@ -420,7 +420,7 @@ TEST(Frustum, PerspectiveMatrixCullsAlongTheViewAxis) {
     S_FRUSTUM fr;
     BuildFrustumFromMatrix(&fr, &m, false, kFrustumDepthZeroToOne);
     const struct {
-        S_FVEC4 p;
+        S_VECTOR4 p;
         bool in;
     } points[] = {{V4(0, 0, 5), true},    {V4(0, 0, 0.5f), false}, {V4(0, 0, 11), false},
                   {V4(4.9f, 0, 5), true}, {V4(5.1f, 0, 5), false}, {V4(0, -4.9f, 5), true}};
@@ -445,7 +445,7 @@ TEST(Frustum, PerspectiveMatrixCullsAlongTheViewAxis) {
 TEST(HullQueries, FaceOctantListsRestrictTheVisit) {
     // With selective face lists a direction sees only faces turned toward its octant; the support feature
     // along +y still finds the top, and containment agrees with the full scan for points on every side.
-    std::vector<S_FVEC4> v;
+    std::vector<S_VECTOR4> v;
     std::vector<testing::S_WRITER_TRIANGLE> f;
     testing::MakeBoxGeometry(1, 1, 1, &v, &f);
     const auto full = testing::WriteConvexHullImage(v, f, {true, false, false});
@@ -464,7 +464,7 @@ TEST(HullQueries, FaceOctantListsRestrictTheVisit) {
     hb.data = b;
     for (float x : {-1.5f, -0.5f, 0.5f, 1.5f}) {
         for (float y : {-1.5f, 0.5f, 1.5f}) {
-            const S_FVEC4 p = V4(x, y, 0.3f);
+            const S_VECTOR4 p = V4(x, y, 0.3f);
             EXPECT_EQ(HullContainsPoint(&ha, &p), HullContainsPoint(&hb, &p)) << x << "," << y;
         }
     }
@@ -503,7 +503,7 @@ TEST(HeightfieldQueries, FarEdgeAndRidgeNormals) {
     }
     S_HF rf;
     MakeHeightfield(&rf, 3, 3, 1.0f, ridge);
-    S_FVEC4 n;
+    S_VECTOR4 n;
     CalcHeightfieldNormal(rf.data, &n, 0.4f, 1.01f);
     EXPECT_NEAR(n.z, 0.0f, 1e-5f);
     EXPECT_NEAR(n.x, 0.0f, 1e-5f);

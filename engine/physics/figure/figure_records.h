@@ -30,71 +30,71 @@ constexpr std::uint32_t MakeFigurePairKey(std::uint32_t a, std::uint32_t b) {
 }
 
 struct S_AABB {
-    S_FVEC4 max;
-    S_FVEC4 min;
+    S_VECTOR4 max;
+    S_VECTOR4 min;
 };
 
 // (n.x, n.y, n.z, d): dot(n, p) + d > 0 in front.
 struct S_PLANE {
-    S_FVEC4 v;
+    S_VECTOR4 v;
 };
 
 struct S_SEGMENT {
-    S_FVEC4 start;
-    S_FVEC4 end;
+    S_VECTOR4 start;
+    S_VECTOR4 end;
 };
 
 struct S_RAY {
-    S_FVEC4 origin;
-    S_FVEC4 direction; // unit, w 0
+    S_VECTOR4 origin;
+    S_VECTOR4 direction; // unit, w 0
 };
 
 // Up to four points facing a direction: 1 vertex, 2 edge, 3 hull face, 4 box face.
 struct S_SUPPORT_FEATURE {
-    S_FVEC4 points[4];
+    S_VECTOR4 points[4];
     std::uint64_t count;
 };
 
 struct S_ORIENTED_BOX {
-    S_FVEC4 centre;
-    S_FVEC4 axis[3];
-    S_FVEC4 halfExtents;
+    S_VECTOR4 centre;
+    S_VECTOR4 axis[3];
+    S_VECTOR4 halfExtents;
 };
 
 struct S_SPHERE {
-    S_FVEC4 centre;
+    S_VECTOR4 centre;
     float radius;
 };
 
 // Cylinder and capsule share one layout; local +Y is the axis.
 struct S_CYLINDER {
-    S_FVEC4 centre;
-    S_FVEC4 axis;
+    S_VECTOR4 centre;
+    S_VECTOR4 axis;
     float halfLength;
     float radius;
 };
 
 struct S_CAPSULE {
-    S_FVEC4 centre;
-    S_FVEC4 axis;
+    S_VECTOR4 centre;
+    S_VECTOR4 axis;
     float halfLength;
     float radius;
 };
 
 struct S_TRIANGLE {
-    S_FVEC4 p[3];
+    S_VECTOR4 p[3];
     S_PLANE plane;
 };
 
 struct S_CONVEX_HULL {
-    S_FMATRIX placement;
+    S_MATRIX placement;
     S_AABB localBounds;
     float scale;
     CConvexHullData* data;
 };
 
 struct S_TRIANGLE_MESH {
-    S_FMATRIX placement;
+    S_MATRIX placement;
     S_AABB bounds;
     float scale;
     std::uint8_t flip;

@@ -14,7 +14,7 @@ using namespace fig;
 namespace {
 
 // Column k of the row matrix: clip component k.
-S_FVEC4 Column(const S_FMATRIX* m, int k) {
+S_VECTOR4 Column(const S_MATRIX* m, int k) {
     return V4(Comp(m->r[0], k), Comp(m->r[1], k), Comp(m->r[2], k), Comp(m->r[3], k));
 }
 
@@ -24,15 +24,15 @@ constexpr int kQuickOrder[6] = {0, 1, 4, 2, 3, 5};
 
 } // namespace
 
-void SetFrustumPlanes(S_FRUSTUM* out, const S_FMATRIX* m, bool depthSlotFlag, int flags) {
-    const S_FVEC4 c0 = Column(m, 0), c1 = Column(m, 1), c2 = Column(m, 2), c3 = Column(m, 3);
-    S_FVEC4 p[6];
+void SetFrustumPlanes(S_FRUSTUM* out, const S_MATRIX* m, bool depthSlotFlag, int flags) {
+    const S_VECTOR4 c0 = Column(m, 0), c1 = Column(m, 1), c2 = Column(m, 2), c3 = Column(m, 3);
+    S_VECTOR4 p[6];
     p[0] = Sub(Neg(c3), c0);
     p[1] = Sub(c0, c3);
     p[2] = Sub(Neg(c3), c1);
     p[3] = Sub(c1, c3);
-    const S_FVEC4 farPlane = Sub(c2, c3);
-    const S_FVEC4 startPlane = (flags & kFrustumDepthZeroToOne) != 0 ? Neg(c2) : Sub(Neg(c3), c2);
+    const S_VECTOR4 farPlane = Sub(c2, c3);
+    const S_VECTOR4 startPlane = (flags & kFrustumDepthZeroToOne) != 0 ? Neg(c2) : Sub(Neg(c3), c2);
     p[4] = depthSlotFlag ? farPlane : startPlane;
     p[5] = depthSlotFlag ? startPlane : farPlane;
     for (int i = 0; i < 6; ++i) {
@@ -43,22 +43,22 @@ void SetFrustumPlanes(S_FRUSTUM* out, const S_FMATRIX* m, bool depthSlotFlag, in
 
 void UpdateFrustumSignBytes(S_FRUSTUM* frustum) {
     for (int i = 0; i < 6; ++i) {
-        const S_FVEC4& n = frustum->planes[i].v;
+        const S_VECTOR4& n = frustum->planes[i].v;
         frustum->signs[i][0] = n.x < 0.0f ? 1 : 0;
         frustum->signs[i][1] = n.y < 0.0f ? 1 : 0;
         frustum->signs[i][2] = n.z < 0.0f ? 1 : 0;
     }
 }
 
-void BuildFrustumFromMatrix(S_FRUSTUM* out, const S_FMATRIX* m, bool depthSlotFlag, int flags) {
+void BuildFrustumFromMatrix(S_FRUSTUM* out, const S_MATRIX* m, bool depthSlotFlag, int flags) {
     SetFrustumPlanes(out, m, depthSlotFlag, flags);
     UpdateFrustumSignBytes(out);
 }
 
-void BuildFrustumFromMatrixAutoDepth(S_FRUSTUM* out, const S_FMATRIX* m, int flags) {
-    const S_FVEC4 u = Normalize3(V4(m->r[0].x, m->r[1].x, m->r[2].x));
-    const S_FVEC4 v = Normalize3(V4(m->r[0].y, m->r[1].y, m->r[2].y));
-    const S_FVEC4 k = Cross(u, v);
+void BuildFrustumFromMatrixAutoDepth(S_FRUSTUM* out, const S_MATRIX* m, int flags) {
+    const S_VECTOR4 u = Normalize3(V4(m->r[0].x, m->r[1].x, m->r[2].x));
+    const S_VECTOR4 v = Normalize3(V4(m->r[0].y, m->r[1].y, m->r[2].y));
+    const S_VECTOR4 k = Cross(u, v);
     bool flag;
     if (std::fabs(k.x) > 0.001f) {
         flag = k.x * m->r[0].z >= 0.0f;
@@ -68,10 +68,10 @@ void BuildFrustumFromMatrixAutoDepth(S_FRUSTUM* out, const S_FMATRIX* m, int fla
     BuildFrustumFromMatrix(out, m, flag, flags);
 }
 
-bool IsPointInFrustum(const S_FRUSTUM* frustum, const S_FVEC4* p) {
+bool IsPointInFrustum(const S_FRUSTUM* frustum, const S_VECTOR4* p) {
     static constexpr int kOrder[6] = {1, 0, 4, 2, 3, 5};
     for (int i : kOrder) {
-        const S_FVEC4& n = frustum->planes[i].v;
+        const S_VECTOR4& n = frustum->planes[i].v;
         if (Dot3(n, *p) + n.w > 0.0f) {
             return false;
         }
@@ -79,23 +79,23 @@ bool IsPointInFrustum(const S_FRUSTUM* frustum, const S_FVEC4* p) {
     return true;
 }
 
-S_FVEC4* CalcFrustumPlaneIntersection(const S_FRUSTUM* frustum, S_FVEC4* out, int a, int b, int c) {
-    const S_FVEC4& na = frustum->planes[a].v;
-    const S_FVEC4& nb = frustum->planes[b].v;
-    const S_FVEC4& nc = frustum->planes[c].v;
-    S_FMATRIX m;
+S_VECTOR4* CalcFrustumPlaneIntersection(const S_FRUSTUM* frustum, S_VECTOR4* out, int a, int b, int c) {
+    const S_VECTOR4& na = frustum->planes[a].v;
+    const S_VECTOR4& nb = frustum->planes[b].v;
+    const S_VECTOR4& nc = frustum->planes[c].v;
+    S_MATRIX m;
     m.r[0] = V4(na.x, nb.x, nc.x, 0.0f);
     m.r[1] = V4(na.y, nb.y, nc.y, 0.0f);
     m.r[2] = V4(na.z, nb.z, nc.z, 0.0f);
     m.r[3] = V4(0.0f, 0.0f, 0.0f, 1.0f);
-    const S_FMATRIX inv = MatrixInverse(m);
-    S_FVEC4 p = Transform4(V4(-na.w, -nb.w, -nc.w, 1.0f), inv);
+    const S_MATRIX inv = MatrixInverse(m);
+    S_VECTOR4 p = Transform4(V4(-na.w, -nb.w, -nc.w, 1.0f), inv);
     p.w = 1.0f;
     *out = p;
     return out;
 }
 
-S_FVEC4* CalcFrustumCorners(const S_FRUSTUM* frustum, S_FVEC4* out) {
+S_VECTOR4* CalcFrustumCorners(const S_FRUSTUM* frustum, S_VECTOR4* out) {
     for (int k = 0; k < 8; ++k) {
         CalcFrustumPlaneIntersection(frustum, &out[k], kCornerPlanes[k][0], kCornerPlanes[k][1],
                                      kCornerPlanes[k][2]);
@@ -115,20 +115,20 @@ bool GetFrustumEdge(const S_FRUSTUM* frustum, S_SEGMENT* out, int a, int b) {
     return true;
 }
 
-S_FVEC4* CalcFrustumSupport(const S_FRUSTUM* frustum, S_FVEC4* out, const S_FVEC4* d) {
+S_VECTOR4* CalcFrustumSupport(const S_FRUSTUM* frustum, S_VECTOR4* out, const S_VECTOR4* d) {
     const int s = Dot3(*d, frustum->planes[1].v) > Dot3(*d, frustum->planes[0].v) ? 1 : 0;
     const int t = Dot3(*d, frustum->planes[2].v) > Dot3(*d, frustum->planes[3].v) ? 2 : 3;
-    S_FVEC4 c4, c5;
+    S_VECTOR4 c4, c5;
     CalcFrustumPlaneIntersection(frustum, &c4, 4, s, t);
     CalcFrustumPlaneIntersection(frustum, &c5, 5, s, t);
     *out = Dot3(*d, c4) > Dot3(*d, c5) ? c4 : c5;
     return out;
 }
 
-S_AABB* CalcFrustumAabb(const S_FRUSTUM* frustum, S_AABB* out, S_FVEC4* corners) {
-    S_FVEC4 c[8];
+S_AABB* CalcFrustumAabb(const S_FRUSTUM* frustum, S_AABB* out, S_VECTOR4* corners) {
+    S_VECTOR4 c[8];
     CalcFrustumCorners(frustum, c);
-    S_FVEC4 mx = WithW(c[0], 0.0f), mn = WithW(c[0], 0.0f);
+    S_VECTOR4 mx = WithW(c[0], 0.0f), mn = WithW(c[0], 0.0f);
     for (int k = 1; k < 8; ++k) {
         for (int i = 0; i < 3; ++i) {
             const float v = Comp(c[k], i);
@@ -154,8 +154,8 @@ S_AABB* CalcFrustumAabb(const S_FRUSTUM* frustum, S_AABB* out, S_FVEC4* corners)
 
 bool TestAabbAgainstFrustum(const S_AABB* box, const S_FRUSTUM* frustum) {
     for (int i : kQuickOrder) {
-        const S_FVEC4& n = frustum->planes[i].v;
-        const S_FVEC4 p =
+        const S_VECTOR4& n = frustum->planes[i].v;
+        const S_VECTOR4 p =
             V4(frustum->signs[i][0] ? box->max.x : box->min.x, frustum->signs[i][1] ? box->max.y : box->min.y,
                frustum->signs[i][2] ? box->max.z : box->min.z);
         if (Dot3(n, p) + n.w >= 0.0f) {
@@ -210,7 +210,7 @@ bool TestTriangleAgainstFrustum(const S_TRIANGLE* tri, const S_FRUSTUM* frustum)
 }
 
 bool TestPlaneAgainstFrustum(const S_PLANE* plane, const S_FRUSTUM* frustum) {
-    S_FVEC4 c[8];
+    S_VECTOR4 c[8];
     CalcFrustumCorners(frustum, c);
     int nonNegative = 0;
     bool positive = false;

@@ -16,17 +16,17 @@ struct S_FRUSTUM {
 // Flags bit 1 (value 2): clip depth range 0..w (depth-start plane -z); else -w..w.
 inline constexpr int kFrustumDepthZeroToOne = 2;
 
-void SetFrustumPlanes(S_FRUSTUM* out, const S_FMATRIX* m, bool depthSlotFlag, int flags);
+void SetFrustumPlanes(S_FRUSTUM* out, const S_MATRIX* m, bool depthSlotFlag, int flags);
 void UpdateFrustumSignBytes(S_FRUSTUM* frustum);
-void BuildFrustumFromMatrix(S_FRUSTUM* out, const S_FMATRIX* m, bool depthSlotFlag, int flags);
-void BuildFrustumFromMatrixAutoDepth(S_FRUSTUM* out, const S_FMATRIX* m, int flags);
-bool IsPointInFrustum(const S_FRUSTUM* frustum, const S_FVEC4* p);
-S_FVEC4* CalcFrustumPlaneIntersection(const S_FRUSTUM* frustum, S_FVEC4* out, int a, int b, int c);
-S_FVEC4* CalcFrustumCorners(const S_FRUSTUM* frustum, S_FVEC4* out);
+void BuildFrustumFromMatrix(S_FRUSTUM* out, const S_MATRIX* m, bool depthSlotFlag, int flags);
+void BuildFrustumFromMatrixAutoDepth(S_FRUSTUM* out, const S_MATRIX* m, int flags);
+bool IsPointInFrustum(const S_FRUSTUM* frustum, const S_VECTOR4* p);
+S_VECTOR4* CalcFrustumPlaneIntersection(const S_FRUSTUM* frustum, S_VECTOR4* out, int a, int b, int c);
+S_VECTOR4* CalcFrustumCorners(const S_FRUSTUM* frustum, S_VECTOR4* out);
 // False (nothing written) when a and b belong to the same pair of planes: they share no edge.
 bool GetFrustumEdge(const S_FRUSTUM* frustum, S_SEGMENT* out, int a, int b);
-S_FVEC4* CalcFrustumSupport(const S_FRUSTUM* frustum, S_FVEC4* out, const S_FVEC4* d);
-S_AABB* CalcFrustumAabb(const S_FRUSTUM* frustum, S_AABB* out, S_FVEC4* corners);
+S_VECTOR4* CalcFrustumSupport(const S_FRUSTUM* frustum, S_VECTOR4* out, const S_VECTOR4* d);
+S_AABB* CalcFrustumAabb(const S_FRUSTUM* frustum, S_AABB* out, S_VECTOR4* corners);
 
 // Quick culling tests (conservative): false only when the figure lies outside one plane.
 bool TestAabbAgainstFrustum(const S_AABB* box, const S_FRUSTUM* frustum);
@@ -57,10 +57,10 @@ bool IntersectFrustumTriangleMesh(const S_FRUSTUM* frustum, const S_TRIANGLE_MES
 bool IntersectFrustumConvexHull(const S_FRUSTUM* frustum, const S_CONVEX_HULL* hull, bool precise);
 bool IntersectFrustumCapsule(const S_FRUSTUM* frustum, const S_CAPSULE* cap, bool precise);
 bool IntersectFrustumSphere(const S_FRUSTUM* frustum, const S_SPHERE* sphere, bool precise);
-bool TestFrustumFacesAgainstAabb(const S_FVEC4* corners, const S_AABB* box);
-bool TestFrustumFacesAgainstOrientedBox(const S_FVEC4* corners, const S_ORIENTED_BOX* box);
-bool TestFrustumFacesAgainstTriangleMesh(const S_FVEC4* corners, const S_TRIANGLE_MESH* mesh);
-bool TestFrustumFacesAgainstConvexHull(const S_FVEC4* corners, const S_CONVEX_HULL* hull);
-bool TestFrustumFacesAgainstCapsule(const S_FVEC4* corners, const S_SEGMENT* axis, float radiusSquared);
+bool TestFrustumFacesAgainstAabb(const S_VECTOR4* corners, const S_AABB* box);
+bool TestFrustumFacesAgainstOrientedBox(const S_VECTOR4* corners, const S_ORIENTED_BOX* box);
+bool TestFrustumFacesAgainstTriangleMesh(const S_VECTOR4* corners, const S_TRIANGLE_MESH* mesh);
+bool TestFrustumFacesAgainstConvexHull(const S_VECTOR4* corners, const S_CONVEX_HULL* hull);
+bool TestFrustumFacesAgainstCapsule(const S_VECTOR4* corners, const S_SEGMENT* axis, float radiusSquared);
 
 } // namespace qhgl

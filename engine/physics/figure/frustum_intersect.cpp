@@ -22,7 +22,7 @@ constexpr int FrustumFaceTriangles[12][3] = {{0, 1, 2}, {0, 2, 3}, {0, 4, 5}, {0
                                              {0, 4, 7}, {0, 7, 3}, {7, 6, 2}, {7, 2, 3},
                                              {1, 5, 6}, {1, 6, 2}, {4, 5, 6}, {4, 6, 7}};
 
-S_TRIANGLE FaceTriangle(const S_FVEC4* corners, int k) {
+S_TRIANGLE FaceTriangle(const S_VECTOR4* corners, int k) {
     S_TRIANGLE t{};
     for (int v = 0; v < 3; ++v) {
         t.p[v] = WithW(corners[FrustumFaceTriangles[k][v]], 0.0f);
@@ -31,7 +31,7 @@ S_TRIANGLE FaceTriangle(const S_FVEC4* corners, int k) {
     return t;
 }
 
-template <class Fn> bool AnyFace(const S_FVEC4* corners, Fn meets) {
+template <class Fn> bool AnyFace(const S_VECTOR4* corners, Fn meets) {
     for (int k = 0; k < 12; ++k) {
         const S_TRIANGLE t = FaceTriangle(corners, k);
         if (meets(t)) {
@@ -41,7 +41,7 @@ template <class Fn> bool AnyFace(const S_FVEC4* corners, Fn meets) {
     return false;
 }
 
-bool InsideAllPlanes(const S_FRUSTUM* f, const S_FVEC4& p) {
+bool InsideAllPlanes(const S_FRUSTUM* f, const S_VECTOR4& p) {
     for (const auto& pl : f->planes) {
         if (Dot3(pl.v, p) + pl.v.w > 0.0f) {
             return false;
@@ -52,24 +52,24 @@ bool InsideAllPlanes(const S_FRUSTUM* f, const S_FVEC4& p) {
 
 } // namespace
 
-bool TestFrustumFacesAgainstAabb(const S_FVEC4* corners, const S_AABB* box) {
+bool TestFrustumFacesAgainstAabb(const S_VECTOR4* corners, const S_AABB* box) {
     return AnyFace(corners, [&](const S_TRIANGLE& t) { return OverlapAabbTriangle(box, &t); });
 }
-bool TestFrustumFacesAgainstOrientedBox(const S_FVEC4* corners, const S_ORIENTED_BOX* box) {
+bool TestFrustumFacesAgainstOrientedBox(const S_VECTOR4* corners, const S_ORIENTED_BOX* box) {
     return AnyFace(corners, [&](const S_TRIANGLE& t) { return OverlapBoxTriangle(box, &t); });
 }
-bool TestFrustumFacesAgainstTriangleMesh(const S_FVEC4* corners, const S_TRIANGLE_MESH* mesh) {
+bool TestFrustumFacesAgainstTriangleMesh(const S_VECTOR4* corners, const S_TRIANGLE_MESH* mesh) {
     return AnyFace(corners, [&](const S_TRIANGLE& t) { return OverlapMeshTriangle(mesh, &t); });
 }
-bool TestFrustumFacesAgainstConvexHull(const S_FVEC4* corners, const S_CONVEX_HULL* hull) {
+bool TestFrustumFacesAgainstConvexHull(const S_VECTOR4* corners, const S_CONVEX_HULL* hull) {
     return AnyFace(corners, [&](const S_TRIANGLE& t) { return OverlapHullTriangle(hull, &t); });
 }
-bool TestFrustumFacesAgainstCapsule(const S_FVEC4* corners, const S_SEGMENT* axis, float radiusSquared) {
+bool TestFrustumFacesAgainstCapsule(const S_VECTOR4* corners, const S_SEGMENT* axis, float radiusSquared) {
     return AnyFace(corners, [&](const S_TRIANGLE& t) {
         if (IntersectSegmentTriangle(axis, &t)) {
             return true;
         }
-        S_FVEC4 a, b;
+        S_VECTOR4 a, b;
         FindClosestPointsTriangleSegment(&t, axis, &a, &b, nullptr);
         return LengthSq3(Sub(a, b)) <= radiusSquared;
     });
@@ -79,9 +79,9 @@ bool IntersectFrustumAabb(const S_FRUSTUM* frustum, const S_AABB* box, bool prec
     if (!TestAabbAgainstFrustum(box, frustum)) {
         return false;
     }
-    const S_FVEC4 dirs[6] = {V4(1, 0, 0), V4(0, 1, 0), V4(0, 0, 1), V4(-1, 0, 0), V4(0, -1, 0), V4(0, 0, -1)};
+    const S_VECTOR4 dirs[6] = {V4(1, 0, 0), V4(0, 1, 0), V4(0, 0, 1), V4(-1, 0, 0), V4(0, -1, 0), V4(0, 0, -1)};
     for (int i = 0; i < 6; ++i) {
-        S_FVEC4 s;
+        S_VECTOR4 s;
         CalcFrustumSupport(frustum, &s, &dirs[i]);
         const int k = i % 3;
         if (i < 3 ? Comp(s, k) < Comp(box->min, k) : Comp(s, k) > Comp(box->max, k)) {
@@ -91,7 +91,7 @@ bool IntersectFrustumAabb(const S_FRUSTUM* frustum, const S_AABB* box, bool prec
     if (!precise) {
         return true;
     }
-    S_FVEC4 corners[8];
+    S_VECTOR4 corners[8];
     CalcFrustumCorners(frustum, corners);
     if (TestFrustumFacesAgainstAabb(corners, box)) {
         return true;
@@ -108,8 +108,8 @@ bool IntersectFrustumOrientedBox(const S_FRUSTUM* frustum, const S_ORIENTED_BOX*
     for (int face = 0; face < 6; ++face) {
         S_PLANE p;
         CalcOrientedBoxFacePlane(box, &p, face);
-        const S_FVEC4 d = Neg3(WithW(p.v, 0.0f));
-        S_FVEC4 s;
+        const S_VECTOR4 d = Neg3(WithW(p.v, 0.0f));
+        S_VECTOR4 s;
         CalcFrustumSupport(frustum, &s, &d);
         if (Dot3(p.v, s) + p.v.w > 0.0f) {
             return false;
@@ -118,7 +118,7 @@ bool IntersectFrustumOrientedBox(const S_FRUSTUM* frustum, const S_ORIENTED_BOX*
     if (!precise) {
         return true;
     }
-    S_FVEC4 corners[8];
+    S_VECTOR4 corners[8];
     CalcFrustumCorners(frustum, corners);
     if (TestFrustumFacesAgainstOrientedBox(corners, box)) {
         return true;
@@ -130,9 +130,9 @@ namespace {
 template <class T, class HalfSpaceFn, class FacesFn>
 bool IntersectPlaced(const S_FRUSTUM* frustum, const T* fig, const S_AABB& local, bool precise,
                      HalfSpaceFn halfSpace, FacesFn faces) {
-    const S_FVEC4 c = WithW(Mul(Add(local.max, local.min), 0.5f), 0.0f);
-    const S_FVEC4 h = WithW(Sub(c, local.min), 0.0f);
-    const S_FVEC4 ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
+    const S_VECTOR4 c = WithW(Mul(Add(local.max, local.min), 0.5f), 0.0f);
+    const S_VECTOR4 h = WithW(Sub(c, local.min), 0.0f);
+    const S_VECTOR4 ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
     S_ORIENTED_BOX box;
     MakeOrientedBoxFromAxes(&box, &c, &ax, &ay, &az, &h);
     TransformOrientedBox(&box, &fig->placement);
@@ -147,7 +147,7 @@ bool IntersectPlaced(const S_FRUSTUM* frustum, const T* fig, const S_AABB& local
     if (!precise) {
         return true;
     }
-    S_FVEC4 corners[8];
+    S_VECTOR4 corners[8];
     CalcFrustumCorners(frustum, corners);
     if (faces(corners, fig)) {
         return true;
@@ -189,7 +189,7 @@ bool IntersectFrustumCapsule(const S_FRUSTUM* frustum, const S_CAPSULE* cap, boo
     if (!precise) {
         return TestCapsuleAgainstFrustum(cap, frustum);
     }
-    S_FVEC4 corners[8];
+    S_VECTOR4 corners[8];
     CalcFrustumCorners(frustum, corners);
     return TestFrustumFacesAgainstCapsule(corners, &axis, cap->radius * cap->radius);
 }
@@ -198,8 +198,8 @@ bool IntersectFrustumSphere(const S_FRUSTUM* frustum, const S_SPHERE* sphere, bo
     int list[6];
     int count = 0;
     for (int i = 0; i < 6; ++i) {
-        const S_FVEC4& n = frustum->planes[i].v;
-        const S_FVEC4 s = Madd(sphere->centre, WithW(n, 0.0f), -sphere->radius);
+        const S_VECTOR4& n = frustum->planes[i].v;
+        const S_VECTOR4 s = Madd(sphere->centre, WithW(n, 0.0f), -sphere->radius);
         const float e = Dot3(n, s) + n.w;
         if (e > 0.0f) {
             return false;
@@ -215,12 +215,12 @@ bool IntersectFrustumSphere(const S_FRUSTUM* frustum, const S_SPHERE* sphere, bo
             // Two opposite planes share no edge: keep the conservative answer.
             return true;
         }
-        S_FVEC4 q;
+        S_VECTOR4 q;
         CalcClosestPointOnSegment(&edge, &q, &sphere->centre);
         return LengthSq3(Sub(q, sphere->centre)) <= r2;
     }
     if (count == 3) {
-        S_FVEC4 corner;
+        S_VECTOR4 corner;
         CalcFrustumPlaneIntersection(frustum, &corner, list[0], list[1], list[2]);
         return LengthSq3(Sub(corner, sphere->centre)) <= r2;
     }

@@ -20,64 +20,64 @@ float FlipSign(float v) {
     return v;
 }
 
-S_FVEC4 Support(const S_ORIENTED_BOX* f, const S_FVEC4& d) {
-    S_FVEC4 s;
+S_VECTOR4 Support(const S_ORIENTED_BOX* f, const S_VECTOR4& d) {
+    S_VECTOR4 s;
     return *GetOrientedBoxSupport(f, &s, &d);
 }
-S_FVEC4 Support(const S_SPHERE* f, const S_FVEC4& d) {
-    S_FVEC4 s;
+S_VECTOR4 Support(const S_SPHERE* f, const S_VECTOR4& d) {
+    S_VECTOR4 s;
     return *GetSphereSupport(f, &s, &d);
 }
-S_FVEC4 Support(const S_CYLINDER* f, const S_FVEC4& d) {
-    S_FVEC4 s;
+S_VECTOR4 Support(const S_CYLINDER* f, const S_VECTOR4& d) {
+    S_VECTOR4 s;
     return *GetCylinderSupport(f, &s, &d);
 }
-S_FVEC4 Support(const S_CAPSULE* f, const S_FVEC4& d) {
-    S_FVEC4 s;
+S_VECTOR4 Support(const S_CAPSULE* f, const S_VECTOR4& d) {
+    S_VECTOR4 s;
     return *GetCapsuleSupport(f, &s, &d);
 }
-S_FVEC4 Support(const S_TRIANGLE* f, const S_FVEC4& d) {
-    S_FVEC4 s;
+S_VECTOR4 Support(const S_TRIANGLE* f, const S_VECTOR4& d) {
+    S_VECTOR4 s;
     return *GetTriangleSupport(f, &s, &d);
 }
-S_FVEC4 Support(const S_CONVEX_HULL* f, const S_FVEC4& d) {
-    S_FVEC4 s;
+S_VECTOR4 Support(const S_CONVEX_HULL* f, const S_VECTOR4& d) {
+    S_VECTOR4 s;
     return *GetConvexHullSupport(f, &d, &s, nullptr);
 }
-S_FVEC4 Support(const S_TRIANGLE_MESH* f, const S_FVEC4& d) {
-    S_FVEC4 s;
+S_VECTOR4 Support(const S_TRIANGLE_MESH* f, const S_VECTOR4& d) {
+    S_VECTOR4 s;
     return *GetTriangleMeshSupport(f, &d, &s);
 }
-S_FVEC4 Support(const S_AABB* f, const S_FVEC4& d) {
-    S_FVEC4 s;
+S_VECTOR4 Support(const S_AABB* f, const S_VECTOR4& d) {
+    S_VECTOR4 s;
     return *GetAabbSupport(f, &s, &d);
 }
-S_FVEC4 Support(const S_SEGMENT* f, const S_FVEC4& d) {
-    S_FVEC4 s;
+S_VECTOR4 Support(const S_SEGMENT* f, const S_VECTOR4& d) {
+    S_VECTOR4 s;
     return *GetSegmentSupport(f, &s, &d);
 }
 
 // Support point toward the back of the plane and its signed distance.
-template <class T> S_FVEC4 Deepest(const T* fig, const S_PLANE* plane, float* b) {
-    const S_FVEC4& n = plane->v;
-    const S_FVEC4 d = V4(FlipSign(n.x), FlipSign(n.y), FlipSign(n.z), 0.0f);
-    const S_FVEC4 s = Support(fig, d);
+template <class T> S_VECTOR4 Deepest(const T* fig, const S_PLANE* plane, float* b) {
+    const S_VECTOR4& n = plane->v;
+    const S_VECTOR4 d = V4(FlipSign(n.x), FlipSign(n.y), FlipSign(n.z), 0.0f);
+    const S_VECTOR4 s = Support(fig, d);
     *b = n.x * s.x + n.y * s.y + n.z * s.z + n.w;
     return s;
 }
 
-template <class T> bool Closest(S_FVEC4* pFig, S_FVEC4* pPlane, const T* fig, const S_PLANE* plane) {
+template <class T> bool Closest(S_VECTOR4* pFig, S_VECTOR4* pPlane, const T* fig, const S_PLANE* plane) {
     float b;
-    const S_FVEC4 s = Deepest(fig, plane, &b);
+    const S_VECTOR4 s = Deepest(fig, plane, &b);
     *pFig = WithW(s, 1.0f);
     *pPlane = WithW(Sub(s, Mul(WithW(plane->v, 0.0f), b)), 1.0f);
     return b > 0.0f;
 }
 
 template <class T>
-bool Penetration(S_FVEC4* pFig, S_FVEC4* pPlane, const T* fig, const S_PLANE* plane, S_FVEC4* normal) {
+bool Penetration(S_VECTOR4* pFig, S_VECTOR4* pPlane, const T* fig, const S_PLANE* plane, S_VECTOR4* normal) {
     float b;
-    const S_FVEC4 s = Deepest(fig, plane, &b);
+    const S_VECTOR4 s = Deepest(fig, plane, &b);
     if (b > 0.0f) {
         return false;
     }
@@ -97,23 +97,23 @@ template <class T> bool Overlap(const T* fig, const S_PLANE* plane) {
 
 } // namespace
 
-bool FindClosestPointsBoxHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_ORIENTED_BOX* fig,
+bool FindClosestPointsBoxHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_ORIENTED_BOX* fig,
                                    const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationBoxHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_ORIENTED_BOX* fig,
-                                 const S_PLANE* plane, S_FVEC4* normal) {
+bool FindPenetrationBoxHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_ORIENTED_BOX* fig,
+                                 const S_PLANE* plane, S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapBoxHalfSpace(const S_ORIENTED_BOX* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceBox(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+bool FindClosestPointsHalfSpaceBox(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                    const S_ORIENTED_BOX* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceBox(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
-                                 const S_ORIENTED_BOX* fig, S_FVEC4* normal) {
+bool FindPenetrationHalfSpaceBox(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                 const S_ORIENTED_BOX* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -126,23 +126,23 @@ bool OverlapHalfSpaceBox(const S_PLANE* plane, const S_ORIENTED_BOX* fig) {
     return Overlap(fig, plane);
 }
 
-bool FindClosestPointsSphereHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SPHERE* fig,
+bool FindClosestPointsSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SPHERE* fig,
                                       const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationSphereHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SPHERE* fig, const S_PLANE* plane,
-                                    S_FVEC4* normal) {
+bool FindPenetrationSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SPHERE* fig, const S_PLANE* plane,
+                                    S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapSphereHalfSpace(const S_SPHERE* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceSphere(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+bool FindClosestPointsHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                       const S_SPHERE* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceSphere(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const S_SPHERE* fig,
-                                    S_FVEC4* normal) {
+bool FindPenetrationHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_SPHERE* fig,
+                                    S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -155,23 +155,23 @@ bool OverlapHalfSpaceSphere(const S_PLANE* plane, const S_SPHERE* fig) {
     return Overlap(fig, plane);
 }
 
-bool FindClosestPointsCylinderHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CYLINDER* fig,
+bool FindClosestPointsCylinderHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CYLINDER* fig,
                                         const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationCylinderHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CYLINDER* fig,
-                                      const S_PLANE* plane, S_FVEC4* normal) {
+bool FindPenetrationCylinderHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CYLINDER* fig,
+                                      const S_PLANE* plane, S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapCylinderHalfSpace(const S_CYLINDER* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceCylinder(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+bool FindClosestPointsHalfSpaceCylinder(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                         const S_CYLINDER* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceCylinder(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
-                                      const S_CYLINDER* fig, S_FVEC4* normal) {
+bool FindPenetrationHalfSpaceCylinder(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                      const S_CYLINDER* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -184,23 +184,23 @@ bool OverlapHalfSpaceCylinder(const S_PLANE* plane, const S_CYLINDER* fig) {
     return Overlap(fig, plane);
 }
 
-bool FindClosestPointsCapsuleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CAPSULE* fig,
+bool FindClosestPointsCapsuleHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CAPSULE* fig,
                                        const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationCapsuleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CAPSULE* fig,
-                                     const S_PLANE* plane, S_FVEC4* normal) {
+bool FindPenetrationCapsuleHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CAPSULE* fig,
+                                     const S_PLANE* plane, S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapCapsuleHalfSpace(const S_CAPSULE* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceCapsule(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+bool FindClosestPointsHalfSpaceCapsule(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                        const S_CAPSULE* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceCapsule(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
-                                     const S_CAPSULE* fig, S_FVEC4* normal) {
+bool FindPenetrationHalfSpaceCapsule(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                     const S_CAPSULE* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -213,23 +213,23 @@ bool OverlapHalfSpaceCapsule(const S_PLANE* plane, const S_CAPSULE* fig) {
     return Overlap(fig, plane);
 }
 
-bool FindClosestPointsTriangleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE* fig,
+bool FindClosestPointsTriangleHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_TRIANGLE* fig,
                                         const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationTriangleHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE* fig,
-                                      const S_PLANE* plane, S_FVEC4* normal) {
+bool FindPenetrationTriangleHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_TRIANGLE* fig,
+                                      const S_PLANE* plane, S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapTriangleHalfSpace(const S_TRIANGLE* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceTriangle(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+bool FindClosestPointsHalfSpaceTriangle(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                         const S_TRIANGLE* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceTriangle(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
-                                      const S_TRIANGLE* fig, S_FVEC4* normal) {
+bool FindPenetrationHalfSpaceTriangle(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                      const S_TRIANGLE* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -242,23 +242,23 @@ bool OverlapHalfSpaceTriangle(const S_PLANE* plane, const S_TRIANGLE* fig) {
     return Overlap(fig, plane);
 }
 
-bool FindClosestPointsHullHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CONVEX_HULL* fig,
+bool FindClosestPointsHullHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CONVEX_HULL* fig,
                                     const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHullHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_CONVEX_HULL* fig,
-                                  const S_PLANE* plane, S_FVEC4* normal) {
+bool FindPenetrationHullHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CONVEX_HULL* fig,
+                                  const S_PLANE* plane, S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapHullHalfSpace(const S_CONVEX_HULL* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceHull(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+bool FindClosestPointsHalfSpaceHull(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                     const S_CONVEX_HULL* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceHull(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
-                                  const S_CONVEX_HULL* fig, S_FVEC4* normal) {
+bool FindPenetrationHalfSpaceHull(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                  const S_CONVEX_HULL* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -271,23 +271,23 @@ bool OverlapHalfSpaceHull(const S_PLANE* plane, const S_CONVEX_HULL* fig) {
     return Overlap(fig, plane);
 }
 
-bool FindClosestPointsMeshHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE_MESH* fig,
+bool FindClosestPointsMeshHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_TRIANGLE_MESH* fig,
                                     const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationMeshHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_TRIANGLE_MESH* fig,
-                                  const S_PLANE* plane, S_FVEC4* normal) {
+bool FindPenetrationMeshHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_TRIANGLE_MESH* fig,
+                                  const S_PLANE* plane, S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapMeshHalfSpace(const S_TRIANGLE_MESH* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceMesh(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+bool FindClosestPointsHalfSpaceMesh(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                     const S_TRIANGLE_MESH* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceMesh(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
-                                  const S_TRIANGLE_MESH* fig, S_FVEC4* normal) {
+bool FindPenetrationHalfSpaceMesh(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                  const S_TRIANGLE_MESH* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -300,21 +300,21 @@ bool OverlapHalfSpaceMesh(const S_PLANE* plane, const S_TRIANGLE_MESH* fig) {
     return Overlap(fig, plane);
 }
 
-bool FindClosestPointsAabbHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_AABB* fig, const S_PLANE* plane) {
+bool FindClosestPointsAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig, const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationAabbHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_AABB* fig, const S_PLANE* plane,
-                                  S_FVEC4* normal) {
+bool FindPenetrationAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig, const S_PLANE* plane,
+                                  S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapAabbHalfSpace(const S_AABB* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceAabb(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const S_AABB* fig) {
+bool FindClosestPointsHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_AABB* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceAabb(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane, const S_AABB* fig,
-                                  S_FVEC4* normal) {
+bool FindPenetrationHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_AABB* fig,
+                                  S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -327,23 +327,23 @@ bool OverlapHalfSpaceAabb(const S_PLANE* plane, const S_AABB* fig) {
     return Overlap(fig, plane);
 }
 
-bool FindClosestPointsSegmentHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SEGMENT* fig,
+bool FindClosestPointsSegmentHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SEGMENT* fig,
                                        const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationSegmentHalfSpace(S_FVEC4* pFig, S_FVEC4* pPlane, const S_SEGMENT* fig,
-                                     const S_PLANE* plane, S_FVEC4* normal) {
+bool FindPenetrationSegmentHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SEGMENT* fig,
+                                     const S_PLANE* plane, S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapSegmentHalfSpace(const S_SEGMENT* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceSegment(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
+bool FindClosestPointsHalfSpaceSegment(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                        const S_SEGMENT* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceSegment(S_FVEC4* pPlane, S_FVEC4* pFig, const S_PLANE* plane,
-                                     const S_SEGMENT* fig, S_FVEC4* normal) {
+bool FindPenetrationHalfSpaceSegment(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                     const S_SEGMENT* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);

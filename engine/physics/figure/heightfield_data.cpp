@@ -85,7 +85,7 @@ void CHeightfieldData::RecalcDerived() {
     m_sizeZ = static_cast<float>(m_header.depth) * m_header.cellSize;
 }
 
-void CHeightfieldData::Scale(const S_FVEC4* k) {
+void CHeightfieldData::Scale(const S_VECTOR4* k) {
     m_header.cellSize *= k->x;
     m_header.minHeight *= k->y;
     m_header.maxHeight *= k->y;
@@ -107,7 +107,7 @@ float CHeightfieldData::GetSampleHeight(std::int32_t c, std::int32_t r) const {
     return static_cast<float>(Sample(c, r) >> 8) * m_heightStep + m_header.minHeight;
 }
 
-S_FVEC4* CHeightfieldData::GetSampleVertex(S_FVEC4* out, std::int32_t c, std::int32_t r) const {
+S_VECTOR4* CHeightfieldData::GetSampleVertex(S_VECTOR4* out, std::int32_t c, std::int32_t r) const {
     *out = V4(static_cast<float>(c) * m_header.cellSize, GetSampleHeight(c, r),
               static_cast<float>(r) * m_header.cellSize, 1.0f);
     return out;
@@ -182,7 +182,7 @@ void CHeightfieldData::GetCellFeature(S_HEIGHTFIELD_CELL_FEATURE* feature) const
     const std::int32_t ci = static_cast<std::int32_t>(c), ri = static_cast<std::int32_t>(r);
     const int offsets[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     for (int k = 0; k < 4; ++k) {
-        S_FVEC4 v;
+        S_VECTOR4 v;
         GetSampleVertex(&v, ci + offsets[k][0], ri + offsets[k][1]);
         feature->corners[k] = V4(v.x - m_originX, v.y - m_originY, v.z - m_originZ, 1.0f);
     }
@@ -364,7 +364,7 @@ void RefreshHeightfieldFigure(S_HEIGHTFIELD* hf) {
     hf->minHeight = d->MinHeight();
 }
 
-void SetHeightfieldFigurePosition(S_HEIGHTFIELD* hf, const S_FVEC4* p) {
+void SetHeightfieldFigurePosition(S_HEIGHTFIELD* hf, const S_VECTOR4* p) {
     CHeightfieldData* d = hf->data;
     d->m_originX = d->m_sizeX * 0.5f - p->x;
     d->m_originY = (d->MaxHeight() + d->MinHeight()) * 0.5f - p->y;
@@ -392,18 +392,18 @@ S_AABB* CalcHeightfieldFigureLocalAabb(const S_HEIGHTFIELD* hf, S_AABB* out) {
     return out;
 }
 
-S_FVEC4* CalcHeightfieldFigureCenter(const S_HEIGHTFIELD* hf, S_FVEC4* out) {
+S_VECTOR4* CalcHeightfieldFigureCenter(const S_HEIGHTFIELD* hf, S_VECTOR4* out) {
     const CHeightfieldData* d = hf->data;
     *out = V4(d->m_sizeX * 0.5f - d->m_originX, (d->MaxHeight() + d->MinHeight()) * 0.5f - d->m_originY,
               d->m_sizeZ * 0.5f - d->m_originZ);
     return out;
 }
 
-bool IsPointUnderHeightfield(const S_HEIGHTFIELD* hf, const S_FVEC4* p) {
+bool IsPointUnderHeightfield(const S_HEIGHTFIELD* hf, const S_VECTOR4* p) {
     return hf->data->CalcHeight(p->x, p->z) >= p->y;
 }
 
-S_FVEC4* GetHeightfieldSupport(const S_HEIGHTFIELD* hf, S_FVEC4* out, const S_FVEC4* d) {
+S_VECTOR4* GetHeightfieldSupport(const S_HEIGHTFIELD* hf, S_VECTOR4* out, const S_VECTOR4* d) {
     S_AABB b;
     CalcHeightfieldFigureAabb(hf, &b);
     return GetAabbSupport(&b, out, d);

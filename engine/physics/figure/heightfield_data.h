@@ -42,8 +42,8 @@ enum HeightfieldTriangleCase : std::int32_t {
 };
 
 struct S_HEIGHTFIELD_CELL_FEATURE {
-    S_FVEC4 corners[4]; // (c, r), (c, r+1), (c+1, r+1), (c+1, r) in world coordinates
-    S_FVEC4 normal;
+    S_VECTOR4 corners[4]; // (c, r), (c, r+1), (c+1, r+1), (c+1, r) in world coordinates
+    S_VECTOR4 normal;
     std::uint64_t cellIndex;
     std::int32_t triangleCase;
 };
@@ -57,12 +57,12 @@ public:
     static std::size_t ImageOffset();
 
     void RecalcDerived();
-    void Scale(const S_FVEC4* k);
+    void Scale(const S_VECTOR4* k);
 
     void FindCell(std::int32_t* column, std::int32_t* row, float x, float z) const;
     std::uint8_t GetSplitFlag(std::int32_t c, std::int32_t r) const;
     float GetSampleHeight(std::int32_t c, std::int32_t r) const;
-    S_FVEC4* GetSampleVertex(S_FVEC4* out, std::int32_t c, std::int32_t r) const;
+    S_VECTOR4* GetSampleVertex(S_VECTOR4* out, std::int32_t c, std::int32_t r) const;
     void GetTriangleSampleIndices(std::int32_t* out, std::int32_t c, std::int32_t r, bool first) const;
     S_TRIANGLE* MakeCellTriangle0(S_TRIANGLE* out, std::int32_t c, std::int32_t r) const;
     S_TRIANGLE* MakeCellTriangle1(S_TRIANGLE* out, std::int32_t c, std::int32_t r) const;
@@ -123,15 +123,15 @@ CHeightfieldData* CreateHeightfieldDataFromHeights(const S_HEIGHTFIELD_DESCRIPTI
 
 bool SetHeightfieldSampleHeight(S_HEIGHTFIELD* hf, std::int32_t column, std::int32_t row, float height);
 void RescaleHeightfieldHeights(S_HEIGHTFIELD* hf, float newMax, float newMin);
-void SetHeightfieldFigurePosition(S_HEIGHTFIELD* hf, const S_FVEC4* p);
+void SetHeightfieldFigurePosition(S_HEIGHTFIELD* hf, const S_VECTOR4* p);
 // Copies origin, size and height range of the data into the figure.
 void RefreshHeightfieldFigure(S_HEIGHTFIELD* hf);
 
 S_AABB* CalcHeightfieldFigureAabb(const S_HEIGHTFIELD* hf, S_AABB* out);
 S_ORIENTED_BOX* CalcHeightfieldFigureOrientedBox(const S_HEIGHTFIELD* hf, S_ORIENTED_BOX* out);
 S_AABB* CalcHeightfieldFigureLocalAabb(const S_HEIGHTFIELD* hf, S_AABB* out);
-S_FVEC4* CalcHeightfieldFigureCenter(const S_HEIGHTFIELD* hf, S_FVEC4* out);
-bool IsPointUnderHeightfield(const S_HEIGHTFIELD* hf, const S_FVEC4* p);
-S_FVEC4* GetHeightfieldSupport(const S_HEIGHTFIELD* hf, S_FVEC4* out, const S_FVEC4* d);
+S_VECTOR4* CalcHeightfieldFigureCenter(const S_HEIGHTFIELD* hf, S_VECTOR4* out);
+bool IsPointUnderHeightfield(const S_HEIGHTFIELD* hf, const S_VECTOR4* p);
+S_VECTOR4* GetHeightfieldSupport(const S_HEIGHTFIELD* hf, S_VECTOR4* out, const S_VECTOR4* d);
 
 } // namespace qhgl

@@ -32,7 +32,7 @@ float FlipSign(float v) {
     return v;
 }
 
-void FlipNormal(S_FVEC4* n) {
+void FlipNormal(S_VECTOR4* n) {
     if (n != nullptr) {
         n->x = FlipSign(n->x);
         n->y = FlipSign(n->y);
@@ -40,10 +40,10 @@ void FlipNormal(S_FVEC4* n) {
     }
 }
 
-const S_FVEC4 kDown = {0.0f, -1.0f, 0.0f, 0.0f};
+const S_VECTOR4 kDown = {0.0f, -1.0f, 0.0f, 0.0f};
 
 struct S_CANDIDATES {
-    S_FVEC4 points[4];
+    S_VECTOR4 points[4];
     int count;
 };
 
@@ -51,27 +51,27 @@ struct S_CANDIDATES {
 
 struct S_AABB_P {
     using T = S_AABB;
-    static S_FVEC4 Reference(const T* x) { return Mul(Add(x->max, x->min), 0.5f); }
-    static T Moved(const T* x, const S_FVEC4& tr) { return T{Add(x->max, tr), Add(x->min, tr)}; }
+    static S_VECTOR4 Reference(const T* x) { return Mul(Add(x->max, x->min), 0.5f); }
+    static T Moved(const T* x, const S_VECTOR4& tr) { return T{Add(x->max, tr), Add(x->min, tr)}; }
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f;
         GetAabbSupportFeature(x, &f, &kDown);
         return S_CANDIDATES{{f.points[0], f.points[1], f.points[2], f.points[3]}, 4};
     }
-    static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsAabbTriangle(a, b, x, t);
     }
     static bool HalfSpace(const T* x, const S_PLANE* p) { return OverlapAabbHalfSpace(x, p); }
     static bool Overlap(const T* x, const S_TRIANGLE* t) { return OverlapAabbTriangle(x, t); }
-    static bool Penetrate(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindPenetrationAabbTriangle(a, b, x, t, nullptr);
     }
 };
 
 struct S_BOX_P {
     using T = S_ORIENTED_BOX;
-    static S_FVEC4 Reference(const T* x) { return x->centre; }
-    static T Moved(const T* x, const S_FVEC4&) {
+    static S_VECTOR4 Reference(const T* x) { return x->centre; }
+    static T Moved(const T* x, const S_VECTOR4&) {
         T m = *x;
         m.centre = V4(0, 0, 0, x->centre.w);
         return m;
@@ -81,20 +81,20 @@ struct S_BOX_P {
         GetOrientedBoxSupportFeature(x, &f, &kDown);
         return S_CANDIDATES{{f.points[0], f.points[1], f.points[2], f.points[3]}, 4};
     }
-    static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsBoxTriangle(a, b, x, t);
     }
     static bool HalfSpace(const T* x, const S_PLANE* p) { return OverlapBoxHalfSpace(x, p); }
     static bool Overlap(const T* x, const S_TRIANGLE* t) { return OverlapBoxTriangle(x, t); }
-    static bool Penetrate(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindPenetrationBoxTriangle(a, b, x, t, nullptr);
     }
 };
 
 struct S_SPHERE_P {
     using T = S_SPHERE;
-    static S_FVEC4 Reference(const T* x) { return x->centre; }
-    static T Moved(const T* x, const S_FVEC4&) { return T{V4(0, 0, 0, x->centre.w), x->radius}; }
+    static S_VECTOR4 Reference(const T* x) { return x->centre; }
+    static T Moved(const T* x, const S_VECTOR4&) { return T{V4(0, 0, 0, x->centre.w), x->radius}; }
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f;
         GetSphereSupportFeature(x, &f, &kDown);
@@ -103,20 +103,20 @@ struct S_SPHERE_P {
         c.count = 1;
         return c;
     }
-    static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsSphereTriangle(a, b, x, t);
     }
     static bool HalfSpace(const T* x, const S_PLANE* p) { return OverlapSphereHalfSpace(x, p); }
     static bool Overlap(const T* x, const S_TRIANGLE* t) { return OverlapSphereTriangle(x, t); }
-    static bool Penetrate(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindPenetrationSphereTriangle(a, b, x, t, nullptr);
     }
 };
 
 struct S_CYLINDER_P {
     using T = S_CYLINDER;
-    static S_FVEC4 Reference(const T* x) { return x->centre; }
-    static T Moved(const T* x, const S_FVEC4&) {
+    static S_VECTOR4 Reference(const T* x) { return x->centre; }
+    static T Moved(const T* x, const S_VECTOR4&) {
         T m = *x;
         m.centre = V4(0, 0, 0, x->centre.w);
         return m;
@@ -131,20 +131,20 @@ struct S_CYLINDER_P {
         }
         return c;
     }
-    static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsCylinderTriangle(a, b, x, t);
     }
     static bool HalfSpace(const T* x, const S_PLANE* p) { return OverlapCylinderHalfSpace(x, p); }
     static bool Overlap(const T* x, const S_TRIANGLE* t) { return OverlapCylinderTriangle(x, t); }
-    static bool Penetrate(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindPenetrationCylinderTriangle(a, b, x, t, nullptr);
     }
 };
 
 struct S_CAPSULE_P {
     using T = S_CAPSULE;
-    static S_FVEC4 Reference(const T* x) { return x->centre; }
-    static T Moved(const T* x, const S_FVEC4&) {
+    static S_VECTOR4 Reference(const T* x) { return x->centre; }
+    static T Moved(const T* x, const S_VECTOR4&) {
         T m = *x;
         m.centre = V4(0, 0, 0, x->centre.w);
         return m;
@@ -160,20 +160,20 @@ struct S_CAPSULE_P {
         }
         return c;
     }
-    static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsCapsuleTriangle(a, b, x, t);
     }
     static bool HalfSpace(const T* x, const S_PLANE* p) { return OverlapCapsuleHalfSpace(x, p); }
     static bool Overlap(const T* x, const S_TRIANGLE* t) { return OverlapCapsuleTriangle(x, t); }
-    static bool Penetrate(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindPenetrationCapsuleTriangle(a, b, x, t, nullptr);
     }
 };
 
 struct S_TRIANGLE_P {
     using T = S_TRIANGLE;
-    static S_FVEC4 Reference(const T* x) { return Mul(Add(Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f); }
-    static T Moved(const T* x, const S_FVEC4& tr) {
+    static S_VECTOR4 Reference(const T* x) { return Mul(Add(Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f); }
+    static T Moved(const T* x, const S_VECTOR4& tr) {
         T m = *x;
         TranslateTriangle(&m, &tr);
         return m;
@@ -181,20 +181,20 @@ struct S_TRIANGLE_P {
     static S_CANDIDATES Candidates(const T* x) {
         return S_CANDIDATES{{x->p[0], x->p[1], x->p[2], x->p[2]}, 3};
     }
-    static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsTriangleTriangle(a, b, x, t);
     }
     static bool HalfSpace(const T* x, const S_PLANE* p) { return OverlapTriangleHalfSpace(x, p); }
     static bool Overlap(const T* x, const S_TRIANGLE* t) { return OverlapTriangleTriangle(x, t); }
-    static bool Penetrate(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindPenetrationTriangleTriangle(a, b, x, t, nullptr);
     }
 };
 
 struct S_HULL_P {
     using T = S_CONVEX_HULL;
-    static S_FVEC4 Reference(const T* x) { return x->placement.r[3]; }
-    static T Moved(const T* x, const S_FVEC4&) {
+    static S_VECTOR4 Reference(const T* x) { return x->placement.r[3]; }
+    static T Moved(const T* x, const S_VECTOR4&) {
         T m = *x;
         m.placement.r[3] = V4(0, 0, 0, 1);
         return m;
@@ -209,27 +209,27 @@ struct S_HULL_P {
         }
         return c;
     }
-    static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsHullTriangle(a, b, x, t);
     }
     static bool HalfSpace(const T* x, const S_PLANE* p) { return OverlapHullHalfSpace(x, p); }
     static bool Overlap(const T* x, const S_TRIANGLE* t) { return OverlapHullTriangle(x, t); }
-    static bool Penetrate(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindPenetrationHullTriangle(a, b, x, t, nullptr);
     }
 };
 
 struct S_MESH_P {
     using T = S_TRIANGLE_MESH;
-    static S_FVEC4 Reference(const T* x) { return x->placement.r[3]; }
-    static T Moved(const T* x, const S_FVEC4&) {
+    static S_VECTOR4 Reference(const T* x) { return x->placement.r[3]; }
+    static T Moved(const T* x, const S_VECTOR4&) {
         T m = *x;
         m.placement.r[3] = V4(0, 0, 0, 1);
         return m;
     }
     static S_CANDIDATES Candidates(const T* x) {
         S_TRIANGLE tri;
-        S_FVEC4 out;
+        S_VECTOR4 out;
         GetTriangleMeshSupportTriangle(x, &kDown, &tri, &out);
         S_CANDIDATES c{};
         for (int i = 0; i < 3; ++i) {
@@ -238,40 +238,40 @@ struct S_MESH_P {
         c.count = 3;
         return c;
     }
-    static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsMeshTriangle(a, b, x, t);
     }
     static bool HalfSpace(const T* x, const S_PLANE* p) { return OverlapMeshHalfSpace(x, p); }
     static bool Overlap(const T* x, const S_TRIANGLE* t) { return OverlapMeshTriangle(x, t); }
-    static bool Penetrate(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindPenetrationMeshTriangle(a, b, x, t, nullptr);
     }
 };
 
 struct S_SEGMENT_P {
     using T = S_SEGMENT;
-    static S_FVEC4 Reference(const T* x) { return Mul(Add(x->start, x->end), 0.5f); }
-    static T Moved(const T* x, const S_FVEC4& tr) { return T{Add(x->start, tr), Add(x->end, tr)}; }
+    static S_VECTOR4 Reference(const T* x) { return Mul(Add(x->start, x->end), 0.5f); }
+    static T Moved(const T* x, const S_VECTOR4& tr) { return T{Add(x->start, tr), Add(x->end, tr)}; }
     static S_CANDIDATES Candidates(const T* x) { return S_CANDIDATES{{x->start, x->end, x->end, x->end}, 2}; }
-    static bool Closest(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsSegmentTriangle(a, b, x, t);
     }
     static bool HalfSpace(const T* x, const S_PLANE* p) { return OverlapSegmentHalfSpace(x, p); }
     static bool Overlap(const T* x, const S_TRIANGLE* t) { return IntersectSegmentTriangle(x, t); }
-    static bool Penetrate(S_FVEC4* a, S_FVEC4* b, const T* x, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindPenetrationSegmentTriangle(a, b, x, t, nullptr);
     }
 };
 
 template <class P> struct S_HEIGHTFIELD_PAIR_FRAME {
     typename P::T partner;
-    S_FVEC4 translation;
+    S_VECTOR4 translation;
     const CHeightfieldData* data;
 };
 
 template <class P> S_HEIGHTFIELD_PAIR_FRAME<P> MakeFrame(const typename P::T* x, const S_HEIGHTFIELD* hf) {
-    const S_FVEC4 r = P::Reference(x);
-    const S_FVEC4 tr = V4(-r.x, -r.y, -r.z, 0.0f);
+    const S_VECTOR4 r = P::Reference(x);
+    const S_VECTOR4 tr = V4(-r.x, -r.y, -r.z, 0.0f);
     return S_HEIGHTFIELD_PAIR_FRAME<P>{P::Moved(x, tr), tr, hf->data};
 }
 
@@ -294,7 +294,7 @@ int GatherHeightfieldTriangles(const S_HEIGHTFIELD_PAIR_FRAME<P>& frame, S_TRIAN
     if (c.count == 0) {
         return 0;
     }
-    const S_FVEC4& low = c.points[LowestCandidate(c)];
+    const S_VECTOR4& low = c.points[LowestCandidate(c)];
     for (int i = 0; i < 18; ++i) {
         for (auto& p : out[i].p) {
             p.w = 0.0f;
@@ -308,15 +308,15 @@ int GatherHeightfieldTriangles(const S_HEIGHTFIELD_PAIR_FRAME<P>& frame, S_TRIAN
 }
 
 template <class P>
-bool HeightfieldClosest(S_FVEC4* pX, S_FVEC4* pH, const typename P::T* x, const S_HEIGHTFIELD* hf) {
+bool HeightfieldClosest(S_VECTOR4* pX, S_VECTOR4* pH, const typename P::T* x, const S_HEIGHTFIELD* hf) {
     const S_HEIGHTFIELD_PAIR_FRAME<P> frame = MakeFrame<P>(x, hf);
     S_TRIANGLE tris[18];
     const int n = GatherHeightfieldTriangles<P>(frame, tris, x);
     float best = kFltMax;
-    S_FVEC4 a{}, b{};
+    S_VECTOR4 a{}, b{};
     bool any = false;
     for (int i = 0; i < n; ++i) {
-        S_FVEC4 pa, pb;
+        S_VECTOR4 pa, pb;
         if (!P::Closest(&pa, &pb, &frame.partner, &tris[i])) {
             return false;
         }
@@ -350,15 +350,15 @@ template <class P> bool HeightfieldOverlap(const typename P::T* x, const S_HEIGH
 }
 
 template <class P>
-bool HeightfieldPenetration(S_FVEC4* pX, S_FVEC4* pH, const typename P::T* x, const S_HEIGHTFIELD* hf,
-                            S_FVEC4* normal) {
+bool HeightfieldPenetration(S_VECTOR4* pX, S_VECTOR4* pH, const typename P::T* x, const S_HEIGHTFIELD* hf,
+                            S_VECTOR4* normal) {
     const S_CANDIDATES c = P::Candidates(x);
     bool found = false;
     float best = -kFltMax;
     int index = 0;
     S_TRIANGLE bestTri{};
     for (int i = 0; i < c.count; ++i) {
-        const S_FVEC4& p = c.points[i];
+        const S_VECTOR4& p = c.points[i];
         float h;
         S_TRIANGLE tri;
         if (!FindHeightfieldTriangle(hf->data, &h, &tri, p.x, p.z)) {
@@ -374,18 +374,18 @@ bool HeightfieldPenetration(S_FVEC4* pX, S_FVEC4* pH, const typename P::T* x, co
             }
         }
     }
-    S_FVEC4 P0 = c.count > 0 ? c.points[index] : V4(0, 0, 0);
-    const S_FVEC4 n = WithW(bestTri.plane.v, 0.0f);
-    S_FVEC4 Q = WithW(Madd(P0, n, best * n.y), P0.w);
+    S_VECTOR4 P0 = c.count > 0 ? c.points[index] : V4(0, 0, 0);
+    const S_VECTOR4 n = WithW(bestTri.plane.v, 0.0f);
+    S_VECTOR4 Q = WithW(Madd(P0, n, best * n.y), P0.w);
     if (normal != nullptr) {
         *normal = n;
     }
     if (!found) {
         return false;
     }
-    S_FVEC4 a, b;
+    S_VECTOR4 a, b;
     if (P::Penetrate(&a, &b, x, &bestTri)) {
-        const S_FVEC4 d = Sub(b, a);
+        const S_VECTOR4 d = Sub(b, a);
         if (d.y > best) {
             P0 = a;
             Q = b;
@@ -402,11 +402,11 @@ bool HeightfieldPenetration(S_FVEC4* pX, S_FVEC4* pH, const typename P::T* x, co
 
 } // namespace
 
-bool FindClosestPointsAabbHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_AABB_P::T* x,
+bool FindClosestPointsAabbHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB_P::T* x,
                                       const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_AABB_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldAabb(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+bool FindClosestPointsHeightfieldAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                       const S_AABB_P::T* x) {
     return HeightfieldClosest<S_AABB_P>(pX, pH, x, hf);
 }
@@ -416,21 +416,21 @@ bool OverlapAabbHeightfield(const S_AABB_P::T* x, const S_HEIGHTFIELD* hf) {
 bool OverlapHeightfieldAabb(const S_HEIGHTFIELD* hf, const S_AABB_P::T* x) {
     return HeightfieldOverlap<S_AABB_P>(x, hf);
 }
-bool FindPenetrationAabbHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_AABB_P::T* x, const S_HEIGHTFIELD* hf,
-                                    S_FVEC4* normal) {
+bool FindPenetrationAabbHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB_P::T* x, const S_HEIGHTFIELD* hf,
+                                    S_VECTOR4* normal) {
     return HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldAabb(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_AABB_P::T* x,
-                                    S_FVEC4* normal) {
+bool FindPenetrationHeightfieldAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_AABB_P::T* x,
+                                    S_VECTOR4* normal) {
     const bool r = HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal);
     FlipNormal(normal);
     return r;
 }
 
-bool FindClosestPointsBoxHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
+bool FindClosestPointsBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_BOX_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldBox(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_BOX_P::T* x) {
+bool FindClosestPointsHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_BOX_P::T* x) {
     return HeightfieldClosest<S_BOX_P>(pX, pH, x, hf);
 }
 bool OverlapBoxHeightfield(const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
@@ -439,22 +439,22 @@ bool OverlapBoxHeightfield(const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
 bool OverlapHeightfieldBox(const S_HEIGHTFIELD* hf, const S_BOX_P::T* x) {
     return HeightfieldOverlap<S_BOX_P>(x, hf);
 }
-bool FindPenetrationBoxHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_BOX_P::T* x, const S_HEIGHTFIELD* hf,
-                                   S_FVEC4* normal) {
+bool FindPenetrationBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_BOX_P::T* x, const S_HEIGHTFIELD* hf,
+                                   S_VECTOR4* normal) {
     return HeightfieldPenetration<S_BOX_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldBox(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_BOX_P::T* x,
-                                   S_FVEC4* normal) {
+bool FindPenetrationHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_BOX_P::T* x,
+                                   S_VECTOR4* normal) {
     const bool r = HeightfieldPenetration<S_BOX_P>(pX, pH, x, hf, normal);
     FlipNormal(normal);
     return r;
 }
 
-bool FindClosestPointsSphereHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_SPHERE_P::T* x,
+bool FindClosestPointsSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHERE_P::T* x,
                                         const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_SPHERE_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldSphere(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+bool FindClosestPointsHeightfieldSphere(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                         const S_SPHERE_P::T* x) {
     return HeightfieldClosest<S_SPHERE_P>(pX, pH, x, hf);
 }
@@ -464,22 +464,22 @@ bool OverlapSphereHeightfield(const S_SPHERE_P::T* x, const S_HEIGHTFIELD* hf) {
 bool OverlapHeightfieldSphere(const S_HEIGHTFIELD* hf, const S_SPHERE_P::T* x) {
     return HeightfieldOverlap<S_SPHERE_P>(x, hf);
 }
-bool FindPenetrationSphereHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_SPHERE_P::T* x,
-                                      const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+bool FindPenetrationSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHERE_P::T* x,
+                                      const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
     return HeightfieldPenetration<S_SPHERE_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldSphere(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
-                                      const S_SPHERE_P::T* x, S_FVEC4* normal) {
+bool FindPenetrationHeightfieldSphere(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                      const S_SPHERE_P::T* x, S_VECTOR4* normal) {
     const bool r = HeightfieldPenetration<S_SPHERE_P>(pX, pH, x, hf, normal);
     FlipNormal(normal);
     return r;
 }
 
-bool FindClosestPointsCylinderHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER_P::T* x,
+bool FindClosestPointsCylinderHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER_P::T* x,
                                           const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_CYLINDER_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+bool FindClosestPointsHeightfieldCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                           const S_CYLINDER_P::T* x) {
     return HeightfieldClosest<S_CYLINDER_P>(pX, pH, x, hf);
 }
@@ -489,22 +489,22 @@ bool OverlapCylinderHeightfield(const S_CYLINDER_P::T* x, const S_HEIGHTFIELD* h
 bool OverlapHeightfieldCylinder(const S_HEIGHTFIELD* hf, const S_CYLINDER_P::T* x) {
     return HeightfieldOverlap<S_CYLINDER_P>(x, hf);
 }
-bool FindPenetrationCylinderHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER_P::T* x,
-                                        const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+bool FindPenetrationCylinderHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER_P::T* x,
+                                        const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
     return HeightfieldPenetration<S_CYLINDER_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
-                                        const S_CYLINDER_P::T* x, S_FVEC4* normal) {
+bool FindPenetrationHeightfieldCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                        const S_CYLINDER_P::T* x, S_VECTOR4* normal) {
     const bool r = HeightfieldPenetration<S_CYLINDER_P>(pX, pH, x, hf, normal);
     FlipNormal(normal);
     return r;
 }
 
-bool FindClosestPointsCapsuleHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE_P::T* x,
+bool FindClosestPointsCapsuleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE_P::T* x,
                                          const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_CAPSULE_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+bool FindClosestPointsHeightfieldCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                          const S_CAPSULE_P::T* x) {
     return HeightfieldClosest<S_CAPSULE_P>(pX, pH, x, hf);
 }
@@ -514,22 +514,22 @@ bool OverlapCapsuleHeightfield(const S_CAPSULE_P::T* x, const S_HEIGHTFIELD* hf)
 bool OverlapHeightfieldCapsule(const S_HEIGHTFIELD* hf, const S_CAPSULE_P::T* x) {
     return HeightfieldOverlap<S_CAPSULE_P>(x, hf);
 }
-bool FindPenetrationCapsuleHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE_P::T* x,
-                                       const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+bool FindPenetrationCapsuleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE_P::T* x,
+                                       const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
     return HeightfieldPenetration<S_CAPSULE_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
-                                       const S_CAPSULE_P::T* x, S_FVEC4* normal) {
+bool FindPenetrationHeightfieldCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                       const S_CAPSULE_P::T* x, S_VECTOR4* normal) {
     const bool r = HeightfieldPenetration<S_CAPSULE_P>(pX, pH, x, hf, normal);
     FlipNormal(normal);
     return r;
 }
 
-bool FindClosestPointsTriangleHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE_P::T* x,
+bool FindClosestPointsTriangleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE_P::T* x,
                                           const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_TRIANGLE_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+bool FindClosestPointsHeightfieldTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                           const S_TRIANGLE_P::T* x) {
     return HeightfieldClosest<S_TRIANGLE_P>(pX, pH, x, hf);
 }
@@ -539,22 +539,22 @@ bool OverlapTriangleHeightfield(const S_TRIANGLE_P::T* x, const S_HEIGHTFIELD* h
 bool OverlapHeightfieldTriangle(const S_HEIGHTFIELD* hf, const S_TRIANGLE_P::T* x) {
     return HeightfieldOverlap<S_TRIANGLE_P>(x, hf);
 }
-bool FindPenetrationTriangleHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE_P::T* x,
-                                        const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+bool FindPenetrationTriangleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE_P::T* x,
+                                        const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
     return HeightfieldPenetration<S_TRIANGLE_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
-                                        const S_TRIANGLE_P::T* x, S_FVEC4* normal) {
+bool FindPenetrationHeightfieldTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                        const S_TRIANGLE_P::T* x, S_VECTOR4* normal) {
     const bool r = HeightfieldPenetration<S_TRIANGLE_P>(pX, pH, x, hf, normal);
     FlipNormal(normal);
     return r;
 }
 
-bool FindClosestPointsHullHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_HULL_P::T* x,
+bool FindClosestPointsHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_HULL_P::T* x,
                                       const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_HULL_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldHull(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+bool FindClosestPointsHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                       const S_HULL_P::T* x) {
     return HeightfieldClosest<S_HULL_P>(pX, pH, x, hf);
 }
@@ -564,22 +564,22 @@ bool OverlapHullHeightfield(const S_HULL_P::T* x, const S_HEIGHTFIELD* hf) {
 bool OverlapHeightfieldHull(const S_HEIGHTFIELD* hf, const S_HULL_P::T* x) {
     return HeightfieldOverlap<S_HULL_P>(x, hf);
 }
-bool FindPenetrationHullHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_HULL_P::T* x, const S_HEIGHTFIELD* hf,
-                                    S_FVEC4* normal) {
+bool FindPenetrationHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_HULL_P::T* x, const S_HEIGHTFIELD* hf,
+                                    S_VECTOR4* normal) {
     return HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldHull(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_HULL_P::T* x,
-                                    S_FVEC4* normal) {
+bool FindPenetrationHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_HULL_P::T* x,
+                                    S_VECTOR4* normal) {
     const bool r = HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal);
     FlipNormal(normal);
     return r;
 }
 
-bool FindClosestPointsMeshHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_MESH_P::T* x,
+bool FindClosestPointsMeshHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_MESH_P::T* x,
                                       const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_MESH_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldMesh(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+bool FindClosestPointsHeightfieldMesh(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                       const S_MESH_P::T* x) {
     return HeightfieldClosest<S_MESH_P>(pX, pH, x, hf);
 }
@@ -589,22 +589,22 @@ bool OverlapMeshHeightfield(const S_MESH_P::T* x, const S_HEIGHTFIELD* hf) {
 bool OverlapHeightfieldMesh(const S_HEIGHTFIELD* hf, const S_MESH_P::T* x) {
     return HeightfieldOverlap<S_MESH_P>(x, hf);
 }
-bool FindPenetrationMeshHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_MESH_P::T* x, const S_HEIGHTFIELD* hf,
-                                    S_FVEC4* normal) {
+bool FindPenetrationMeshHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_MESH_P::T* x, const S_HEIGHTFIELD* hf,
+                                    S_VECTOR4* normal) {
     return HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldMesh(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf, const S_MESH_P::T* x,
-                                    S_FVEC4* normal) {
+bool FindPenetrationHeightfieldMesh(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_MESH_P::T* x,
+                                    S_VECTOR4* normal) {
     const bool r = HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal);
     FlipNormal(normal);
     return r;
 }
 
-bool FindClosestPointsSegmentHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT_P::T* x,
+bool FindClosestPointsSegmentHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT_P::T* x,
                                          const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_SEGMENT_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldSegment(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
+bool FindClosestPointsHeightfieldSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                          const S_SEGMENT_P::T* x) {
     return HeightfieldClosest<S_SEGMENT_P>(pX, pH, x, hf);
 }
@@ -614,29 +614,29 @@ bool OverlapSegmentHeightfield(const S_SEGMENT_P::T* x, const S_HEIGHTFIELD* hf)
 bool OverlapHeightfieldSegment(const S_HEIGHTFIELD* hf, const S_SEGMENT_P::T* x) {
     return HeightfieldOverlap<S_SEGMENT_P>(x, hf);
 }
-bool FindPenetrationSegmentHeightfield(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT_P::T* x,
-                                       const S_HEIGHTFIELD* hf, S_FVEC4* normal) {
+bool FindPenetrationSegmentHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT_P::T* x,
+                                       const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
     return HeightfieldPenetration<S_SEGMENT_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldSegment(S_FVEC4* pH, S_FVEC4* pX, const S_HEIGHTFIELD* hf,
-                                       const S_SEGMENT_P::T* x, S_FVEC4* normal) {
+bool FindPenetrationHeightfieldSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                       const S_SEGMENT_P::T* x, S_VECTOR4* normal) {
     const bool r = HeightfieldPenetration<S_SEGMENT_P>(pX, pH, x, hf, normal);
     FlipNormal(normal);
     return r;
 }
 
-void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S_FVEC4* d) {
-    const S_FVEC4& c = cap->centre;
-    const S_FVEC4& a = cap->axis;
+void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S_VECTOR4* d) {
+    const S_VECTOR4& c = cap->centre;
+    const S_VECTOR4& a = cap->axis;
     const float h = cap->halfLength, r = cap->radius;
     const float k = Dot3(*d, a);
-    const S_FVEC4 v = Cross(Cross(a, *d), a);
+    const S_VECTOR4 v = Cross(Cross(a, *d), a);
     const float len = Length3(v);
     if (len > kParallel) {
-        const S_FVEC4 s = Mul(v, r / len);
-        const S_FVEC4 e = Mul(a, h);
+        const S_VECTOR4 s = Mul(v, r / len);
+        const S_VECTOR4 e = Mul(a, h);
         if (std::fabs(k) < (r / (2.0f * h)) * 0.034899f) {
-            const S_FVEC4 base = WithW(Add(c, s), c.w);
+            const S_VECTOR4 base = WithW(Add(c, s), c.w);
             f->points[0] = Sub(base, e);
             f->points[1] = Add(base, e);
             f->count = 2;
@@ -649,7 +649,7 @@ void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S
     S_SPHERE end;
     const S_CYLINDER asCyl{c, a, h, r};
     GetCylinderCapDisc(&asCyl, &end, nearPlus);
-    const S_FVEC4 q = end.centre;
+    const S_VECTOR4 q = end.centre;
     if (f->count < 4) {
         f->points[f->count++] = Madd(q, *d, r);
     }
@@ -660,12 +660,12 @@ void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S
     if (f->count >= 4 || !(g > 0.0f)) {
         return;
     }
-    const S_FVEC4 m = nearPlus ? Madd(c, a, -h) : Madd(c, a, h);
+    const S_VECTOR4 m = nearPlus ? Madd(c, a, -h) : Madd(c, a, h);
     if (g < 4.0f * h * h + r * r) {
         f->points[f->count++] = Madd(m, *d, std::sqrt(g));
         return;
     }
-    const S_FVEC4 w = Sub(m, q);
+    const S_VECTOR4 w = Sub(m, q);
     const float A = LengthSq3(*d), B = 2.0f * Dot3(*d, w);
     const float disc = B * B - 4.0f * A * (4.0f * h * h - r * r);
     if (disc < 0.0f) {
@@ -681,11 +681,11 @@ void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S
     f->points[f->count++] = Madd(m, *d, t);
 }
 
-bool FindClosestPointsHeightfieldHalfSpace(S_FVEC4*, S_FVEC4*, const S_HEIGHTFIELD*, const S_PLANE*) {
+bool FindClosestPointsHeightfieldHalfSpace(S_VECTOR4*, S_VECTOR4*, const S_HEIGHTFIELD*, const S_PLANE*) {
     return false;
 }
-bool FindPenetrationHeightfieldHalfSpace(S_FVEC4*, S_FVEC4*, const S_HEIGHTFIELD*, const S_PLANE*,
-                                         S_FVEC4* normal) {
+bool FindPenetrationHeightfieldHalfSpace(S_VECTOR4*, S_VECTOR4*, const S_HEIGHTFIELD*, const S_PLANE*,
+                                         S_VECTOR4* normal) {
     FlipNormal(normal);
     return false;
 }
@@ -703,7 +703,7 @@ ContactFeatureId HeightfieldWord(const S_HEIGHTFIELD_PROBE& probe) {
            ((static_cast<std::uint64_t>(probe.triangleCase) & 0xFu) << 33);
 }
 
-bool ProbeBelow(const CHeightfieldData* data, const S_FVEC4& p, S_HEIGHTFIELD_PROBE* probe) {
+bool ProbeBelow(const CHeightfieldData* data, const S_VECTOR4& p, S_HEIGHTFIELD_PROBE* probe) {
     probe->x = p.x;
     probe->z = p.z;
     probe->normal.w = 0.0f;
@@ -724,17 +724,17 @@ void KeepDeepest(S_COLLISION_CONTACT_SET* set, int k) {
 }
 
 template <class FeatureFn>
-int GenericHeightfieldContacts(S_COLLISION_CONTACT_SET* set, const S_FVEC4* pts, int count,
+int GenericHeightfieldContacts(S_COLLISION_CONTACT_SET* set, const S_VECTOR4* pts, int count,
                                const CHeightfieldData* data, FeatureFn feature) {
     int k = 0;
     for (int i = 0; i < count && k < 4; ++i) {
-        const S_FVEC4& p = pts[i];
+        const S_VECTOR4& p = pts[i];
         S_HEIGHTFIELD_PROBE probe{};
         if (!ProbeBelow(data, p, &probe)) {
             continue;
         }
         const float depth = probe.height - p.y;
-        const S_FVEC4& n = probe.normal;
+        const S_VECTOR4& n = probe.normal;
         S_COLLISION_CONTACT& r = set->records[k];
         r.pointOnFirst = WithW(p, 1.0f);
         r.pointOnSecond = WithW(Madd(p, n, depth * n.y), 1.0f);
@@ -755,14 +755,14 @@ int SphereHeightfieldContact(S_COLLISION_CONTACT* r, const S_SPHERE* s, const CH
                              std::uint64_t index) {
     S_SUPPORT_FEATURE f;
     GetSphereSupportFeature(s, &f, &kDown);
-    const S_FVEC4 p = f.points[0];
+    const S_VECTOR4 p = f.points[0];
     S_HEIGHTFIELD_PROBE probe{};
     if (!ProbeBelow(data, p, &probe)) {
         return 0;
     }
-    const S_FVEC4& n = probe.normal;
-    const S_FVEC4& c = s->centre;
-    const S_FVEC4 q = V4(p.x, probe.height, p.z);
+    const S_VECTOR4& n = probe.normal;
+    const S_VECTOR4& c = s->centre;
+    const S_VECTOR4 q = V4(p.x, probe.height, p.z);
     r->pointOnFirst = WithW(Madd(c, n, Dot3(Sub(p, c), n)), 1.0f);
     r->pointOnSecond = WithW(Madd(c, n, Dot3(Sub(q, c), n)), 1.0f);
     r->normal = V4(-n.x, -n.y, -n.z, 0.0f);
@@ -781,10 +781,10 @@ int GenerateContactPointsBoxHeightfield(S_COLLISION_CONTACT_SET* set, const S_OR
                                         const S_HEIGHTFIELD* hf) {
     S_SUPPORT_FEATURE f;
     GetOrientedBoxSupportFeature(x, &f, &kDown);
-    return GenericHeightfieldContacts(set, f.points, 4, hf->data, [&](int, const S_FVEC4& p) {
+    return GenericHeightfieldContacts(set, f.points, 4, hf->data, [&](int, const S_VECTOR4& p) {
         ContactFeatureId w = 0;
-        const S_FVEC4 d = Normalize3(Sub(p, x->centre));
-        const S_FVEC4 q = WithW(p, 0.0f);
+        const S_VECTOR4 d = Normalize3(Sub(p, x->centre));
+        const S_VECTOR4 q = WithW(p, 0.0f);
         FindBoxContactFeature(&w, x, &q, &d);
         return VertexClassOf(w);
     });
@@ -795,10 +795,10 @@ int GenerateContactPointsCylinderHeightfield(S_COLLISION_CONTACT_SET* set, const
     S_SUPPORT_FEATURE f;
     GetCylinderSupportFeature(x, &f, &kDown);
     return GenericHeightfieldContacts(set, f.points, static_cast<int>(f.count), hf->data,
-                                      [&](int, const S_FVEC4& p) {
+                                      [&](int, const S_VECTOR4& p) {
                                           ContactFeatureId w = 0;
-                                          const S_FVEC4 d = Normalize3(Sub(p, x->centre));
-                                          const S_FVEC4 q = WithW(p, 0.0f);
+                                          const S_VECTOR4 d = Normalize3(Sub(p, x->centre));
+                                          const S_VECTOR4 q = WithW(p, 0.0f);
                                           FindCylinderContactFeature(&w, x, &q, &d);
                                           return VertexClassOf(w);
                                       });
@@ -806,7 +806,7 @@ int GenerateContactPointsCylinderHeightfield(S_COLLISION_CONTACT_SET* set, const
 
 int GenerateContactPointsTriangleHeightfield(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* x,
                                              const S_HEIGHTFIELD* hf) {
-    return GenericHeightfieldContacts(set, x->p, 3, hf->data, [](int, const S_FVEC4&) {
+    return GenericHeightfieldContacts(set, x->p, 3, hf->data, [](int, const S_VECTOR4&) {
         return ContactFeatureId{E_CONTACT_FEATURE_VERTEX};
     });
 }
@@ -815,12 +815,12 @@ int GenerateContactPointsHullHeightfield(S_COLLISION_CONTACT_SET* set, const S_C
                                          const S_HEIGHTFIELD* hf) {
     S_TRIANGLE under;
     GetHeightfieldTriangle(hf->data, &under, x->placement.r[3].x, x->placement.r[3].z);
-    const S_FVEC4 d = Neg3(WithW(under.plane.v, 0.0f));
+    const S_VECTOR4 d = Neg3(WithW(under.plane.v, 0.0f));
     S_SUPPORT_FEATURE f{};
     std::uint32_t ids[4] = {0, 0, 0, 0};
     GetConvexHullSupportFeatureIndices(x, &d, &f, ids);
     return GenericHeightfieldContacts(
-        set, f.points, static_cast<int>(f.count), hf->data, [&](int i, const S_FVEC4&) {
+        set, f.points, static_cast<int>(f.count), hf->data, [&](int i, const S_VECTOR4&) {
             return ContactFeatureId{E_CONTACT_FEATURE_VERTEX | ((std::uint64_t(ids[i]) & 0x3FFFu) << 8)};
         });
 }

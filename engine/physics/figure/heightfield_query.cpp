@@ -31,7 +31,7 @@ std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-S_FVEC4 PlaneNormalOf(const S_TRIANGLE& t) {
+S_VECTOR4 PlaneNormalOf(const S_TRIANGLE& t) {
     S_TRIANGLE copy = t;
     for (auto& p : copy.p) {
         p.w = 0.0f;
@@ -69,7 +69,7 @@ float CHeightfieldQuery::BlockHeight(int i, int j) const {
            m_heightfield->MinHeight() - m_heightfield->m_originY;
 }
 
-S_FVEC4 CHeightfieldQuery::BlockVertex(int i, int j) const {
+S_VECTOR4 CHeightfieldQuery::BlockVertex(int i, int j) const {
     return V4(static_cast<float>(i) * m_cellSize, BlockHeight(i, j), static_cast<float>(j) * m_cellSize,
               0.0f);
 }
@@ -120,7 +120,7 @@ void CHeightfieldQuery::Setup(float x, float z) {
 float CHeightfieldQuery::CalcHeight() const {
     const float inv = 1.0f / m_cellSize;
     const float u = m_legA * inv, v = m_legB * inv;
-    const S_FVEC4 &v0 = m_triangle[0], &v1 = m_triangle[1], &v2 = m_triangle[2];
+    const S_VECTOR4 &v0 = m_triangle[0], &v1 = m_triangle[1], &v2 = m_triangle[2];
     if (m_splitFlag == 0) {
         return v0.y + u * (v2.y - v0.y) + v * (v1.y - v0.y);
     }
@@ -149,7 +149,7 @@ void CHeightfieldQuery::CollectBlockCellTriangles(S_TRIANGLE* out) const {
             n += 2;
         }
     }
-    const S_FVEC4 offset = V4(m_blockOriginX, 0.0f, m_blockOriginZ);
+    const S_VECTOR4 offset = V4(m_blockOriginX, 0.0f, m_blockOriginZ);
     for (int t = 0; t < 18; ++t) {
         for (auto& p : out[t].p) {
             p = Add(p, offset);
@@ -193,8 +193,8 @@ int CHeightfieldQuery::CollectNeighbourTriangles(S_TRIANGLE* out, float x, float
 
 // ---- smooth normals ----
 
-void BlendEdgeNormals(S_FVEC4* out, const S_FVEC4* na, const S_FVEC4* nb, const S_FVEC4* axis,
-                      const S_FVEC4* direction) {
+void BlendEdgeNormals(S_VECTOR4* out, const S_VECTOR4* na, const S_VECTOR4* nb, const S_VECTOR4* axis,
+                      const S_VECTOR4* direction) {
     if (Dot3(*na, *axis) * Dot3(*nb, *axis) >= 0.0f) {
         *out = WithW(Normalize3(Add(*na, *nb)), na->w + nb->w);
     } else {
@@ -202,26 +202,26 @@ void BlendEdgeNormals(S_FVEC4* out, const S_FVEC4* na, const S_FVEC4* nb, const 
     }
 }
 
-void CHeightfieldQuery::CalcEdgeDirection(S_FVEC4* direction, int i0, int j0, int i1, int j1) const {
+void CHeightfieldQuery::CalcEdgeDirection(S_VECTOR4* direction, int i0, int j0, int i1, int j1) const {
     *direction = Normalize3(Sub(BlockVertex(i1, j1), BlockVertex(i0, j0)));
 }
 
-void CHeightfieldQuery::CalcVertexNormal(S_FVEC4* normal, int i, int j) const {
-    const S_FVEC4 p = BlockVertex(i, j);
-    const S_FVEC4 e = Normalize3(Sub(BlockVertex(i + 1, j), p));
-    const S_FVEC4 w = Normalize3(Sub(p, BlockVertex(i - 1, j)));
-    const S_FVEC4 tx = e.y * w.y >= 0.0f ? Normalize3(Add(e, w)) : V4(1, 0, 0);
-    const S_FVEC4 n = Normalize3(Sub(BlockVertex(i, j + 1), p));
-    const S_FVEC4 s = Normalize3(Sub(p, BlockVertex(i, j - 1)));
-    const S_FVEC4 tz = n.y * s.y >= 0.0f ? Normalize3(Add(n, s)) : V4(0, 0, 1);
+void CHeightfieldQuery::CalcVertexNormal(S_VECTOR4* normal, int i, int j) const {
+    const S_VECTOR4 p = BlockVertex(i, j);
+    const S_VECTOR4 e = Normalize3(Sub(BlockVertex(i + 1, j), p));
+    const S_VECTOR4 w = Normalize3(Sub(p, BlockVertex(i - 1, j)));
+    const S_VECTOR4 tx = e.y * w.y >= 0.0f ? Normalize3(Add(e, w)) : V4(1, 0, 0);
+    const S_VECTOR4 n = Normalize3(Sub(BlockVertex(i, j + 1), p));
+    const S_VECTOR4 s = Normalize3(Sub(p, BlockVertex(i, j - 1)));
+    const S_VECTOR4 tz = n.y * s.y >= 0.0f ? Normalize3(Add(n, s)) : V4(0, 0, 1);
     *normal = Cross(tz, tx);
 }
 
-void CHeightfieldQuery::CalcDiagonalNormal(S_FVEC4* normal) const {
+void CHeightfieldQuery::CalcDiagonalNormal(S_VECTOR4* normal) const {
     S_TRIANGLE first, second;
     MakeBlockCellTrianglePair(&first, &second, 1, 1);
-    const S_FVEC4 na = PlaneNormalOf(first), nb = PlaneNormalOf(second);
-    S_FVEC4 axis, dir;
+    const S_VECTOR4 na = PlaneNormalOf(first), nb = PlaneNormalOf(second);
+    S_VECTOR4 axis, dir;
     if (m_splitFlag == 0) {
         axis = V4(0.7071f, 0.0f, 0.7071f);
         CalcEdgeDirection(&dir, 1, 2, 2, 1);
@@ -232,13 +232,13 @@ void CHeightfieldQuery::CalcDiagonalNormal(S_FVEC4* normal) const {
     BlendEdgeNormals(normal, &na, &nb, &axis, &dir);
 }
 
-void CHeightfieldQuery::CalcColumnEdgeNormal(S_FVEC4* normal) const {
+void CHeightfieldQuery::CalcColumnEdgeNormal(S_VECTOR4* normal) const {
     S_TRIANGLE q{};
     q.p[0] = m_triangle[0];
     q.p[1] = m_triangle[1];
     q.p[2] = m_triangle[2];
-    const S_FVEC4 na = PlaneNormalOf(q);
-    S_FVEC4 dir;
+    const S_VECTOR4 na = PlaneNormalOf(q);
+    S_VECTOR4 dir;
     S_TRIANGLE neighbour;
     if (m_triangleCase == 1 || m_triangleCase == 3) {
         CalcEdgeDirection(&dir, 2, 1, 2, 2);
@@ -247,18 +247,18 @@ void CHeightfieldQuery::CalcColumnEdgeNormal(S_FVEC4* normal) const {
         CalcEdgeDirection(&dir, 1, 1, 1, 2);
         MakeBlockCellTriangle(&neighbour, 0, 1, false);
     }
-    const S_FVEC4 nb = PlaneNormalOf(neighbour);
-    const S_FVEC4 axis = V4(-1, 0, 0);
+    const S_VECTOR4 nb = PlaneNormalOf(neighbour);
+    const S_VECTOR4 axis = V4(-1, 0, 0);
     BlendEdgeNormals(normal, &na, &nb, &axis, &dir);
 }
 
-void CHeightfieldQuery::CalcRowEdgeNormal(S_FVEC4* normal) const {
+void CHeightfieldQuery::CalcRowEdgeNormal(S_VECTOR4* normal) const {
     S_TRIANGLE q{};
     q.p[0] = m_triangle[0];
     q.p[1] = m_triangle[1];
     q.p[2] = m_triangle[2];
-    const S_FVEC4 na = PlaneNormalOf(q);
-    S_FVEC4 dir;
+    const S_VECTOR4 na = PlaneNormalOf(q);
+    S_VECTOR4 dir;
     S_TRIANGLE neighbour;
     const float diff = m_legB - m_fz;
     if (diff < -kCoincident || diff > kCoincident) {
@@ -268,14 +268,14 @@ void CHeightfieldQuery::CalcRowEdgeNormal(S_FVEC4* normal) const {
         CalcEdgeDirection(&dir, 1, 1, 2, 1);
         MakeBlockCellTriangle(&neighbour, 1, 0, (m_samples[1] & 0xFFu) != 0);
     }
-    const S_FVEC4 nb = PlaneNormalOf(neighbour);
-    const S_FVEC4 axis = V4(0, 0, 1);
+    const S_VECTOR4 nb = PlaneNormalOf(neighbour);
+    const S_VECTOR4 axis = V4(0, 0, 1);
     BlendEdgeNormals(normal, &na, &nb, &axis, &dir);
 }
 
-void CHeightfieldQuery::CalcNormal(S_FVEC4* normal) const {
+void CHeightfieldQuery::CalcNormal(S_VECTOR4* normal) const {
     const float m = 0.05f * m_cellSize, hi = m_cellSize - m;
-    S_FVEC4 n;
+    S_VECTOR4 n;
     if (m_fx < m && m_fz < m) {
         CalcVertexNormal(&n, 1, 1);
     } else if (m_fx < m && m_fz > hi) {
@@ -308,14 +308,14 @@ bool IsInsideHeightfieldGrid(const CHeightfieldData* data, float x, float z) {
     return !(c < 0 || c >= data->Width() || r < 0 || r >= data->Depth());
 }
 
-float CalcHeightfieldHeightAndNormal(const CHeightfieldData* data, S_FVEC4* normal, float x, float z) {
+float CalcHeightfieldHeightAndNormal(const CHeightfieldData* data, S_VECTOR4* normal, float x, float z) {
     CHeightfieldQuery q(data);
     q.Setup(x, z);
     q.CalcNormal(normal);
     return q.CalcHeight();
 }
 
-void CalcHeightfieldNormal(const CHeightfieldData* data, S_FVEC4* normal, float x, float z) {
+void CalcHeightfieldNormal(const CHeightfieldData* data, S_VECTOR4* normal, float x, float z) {
     CHeightfieldQuery q(data);
     q.Setup(x, z);
     q.CalcNormal(normal);
@@ -375,38 +375,38 @@ bool ProbeHeightfield(const CHeightfieldData* data, S_HEIGHTFIELD_PROBE* probe) 
 
 // ---- capsule sweep ----
 
-bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S_FVEC4* normal,
-                                    const S_CAPSULE* cap, const S_FVEC4* motion) {
+bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S_VECTOR4* normal,
+                                    const S_CAPSULE* cap, const S_VECTOR4* motion) {
     *time = 1.0f;
     const float mLen = Length3(*motion);
     if (!(mLen > 0.0f)) {
         // A zero motion has no direction to sweep along.
         return false;
     }
-    const S_FVEC4 c = cap->centre;
+    const S_VECTOR4 c = cap->centre;
     S_CAPSULE work{V4(0, 0, 0, c.w), cap->axis, cap->halfLength, cap->radius};
-    const S_FVEC4 start = work.centre;
+    const S_VECTOR4 start = work.centre;
     S_TRIANGLE tris[18];
     CollectHeightfieldBlockCellTriangles(data, tris, c.x, c.z);
-    const S_FVEC4 back = V4(-c.x, -c.y, -c.z, 0.0f);
+    const S_VECTOR4 back = V4(-c.x, -c.y, -c.z, 0.0f);
     for (auto& t : tris) {
         TranslateTriangle(&t, &back);
     }
-    const S_FVEC4 u = Mul(*motion, 1.0f / mLen);
+    const S_VECTOR4 u = Mul(*motion, 1.0f / mLen);
     bool hit = false;
-    S_FVEC4 best{};
+    S_VECTOR4 best{};
     for (const auto& t : tris) {
         if (!(Dot3(u, t.plane.v) <= -kCoincident)) {
             continue;
         }
         float s = 0.0f;
         work.centre = start;
-        S_FVEC4 contact{};
+        S_VECTOR4 contact{};
         bool touching = false;
         for (int steps = 0; steps < 5;) {
-            S_FVEC4 p, r;
+            S_VECTOR4 p, r;
             if (!FindClosestPointsCapsuleTriangle(&p, &r, &work, &t)) {
-                S_FVEC4 dummy;
+                S_VECTOR4 dummy;
                 FindPenetrationCapsuleTriangle(&p, &dummy, &work, &t, nullptr);
                 contact = p;
                 touching = true;
@@ -434,9 +434,9 @@ bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S
         }
         S_SEGMENT axis;
         GetAxisSegment(&work, &axis);
-        S_FVEC4 q;
+        S_VECTOR4 q;
         CalcClosestPointOnSegment(&axis, &q, &contact);
-        const S_FVEC4 n = WithW(Neg3(Normalize3(Sub(contact, q))), 0.0f);
+        const S_VECTOR4 n = WithW(Neg3(Normalize3(Sub(contact, q))), 0.0f);
         if (s < *time && Dot3(n, u) < -kCoincident) {
             *time = s;
             best = n;
@@ -449,8 +449,8 @@ bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S
     return hit;
 }
 
-bool SweepCapsuleAgainstHeightfieldFigure(const S_HEIGHTFIELD* hf, float* time, S_FVEC4* normal,
-                                          const S_CAPSULE* cap, const S_FVEC4* motion) {
+bool SweepCapsuleAgainstHeightfieldFigure(const S_HEIGHTFIELD* hf, float* time, S_VECTOR4* normal,
+                                          const S_CAPSULE* cap, const S_VECTOR4* motion) {
     return SweepCapsuleAgainstHeightfield(hf->data, time, normal, cap, motion);
 }
 

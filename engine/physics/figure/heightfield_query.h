@@ -9,7 +9,7 @@
 namespace qhgl {
 
 struct S_HEIGHTFIELD_PROBE {
-    S_FVEC4 normal;
+    S_VECTOR4 normal;
     float x;
     float z;
     float height;
@@ -25,19 +25,19 @@ public:
     void Setup(float x, float z);
     void GatherSamples(std::int32_t c, std::int32_t r);
     float CalcHeight() const;
-    void CalcNormal(S_FVEC4* normal) const;
-    void CalcVertexNormal(S_FVEC4* normal, int i, int j) const;
-    void CalcDiagonalNormal(S_FVEC4* normal) const;
-    void CalcColumnEdgeNormal(S_FVEC4* normal) const;
-    void CalcRowEdgeNormal(S_FVEC4* normal) const;
-    void CalcEdgeDirection(S_FVEC4* direction, int i0, int j0, int i1, int j1) const;
+    void CalcNormal(S_VECTOR4* normal) const;
+    void CalcVertexNormal(S_VECTOR4* normal, int i, int j) const;
+    void CalcDiagonalNormal(S_VECTOR4* normal) const;
+    void CalcColumnEdgeNormal(S_VECTOR4* normal) const;
+    void CalcRowEdgeNormal(S_VECTOR4* normal) const;
+    void CalcEdgeDirection(S_VECTOR4* direction, int i0, int j0, int i1, int j1) const;
     S_TRIANGLE* MakeBlockCellTriangle(S_TRIANGLE* out, int i, int j, bool first) const;
     void MakeBlockCellTrianglePair(S_TRIANGLE* first, S_TRIANGLE* second, int i, int j) const;
     void CollectBlockCellTriangles(S_TRIANGLE* out) const;
     int CollectNeighbourTriangles(S_TRIANGLE* out, float x, float z) const;
 
     HeightfieldSample m_samples[16]{};
-    S_FVEC4 m_triangle[3]{};
+    S_VECTOR4 m_triangle[3]{};
     float m_blockOriginX = 0.0f;
     float m_blockOriginZ = 0.0f;
     float m_fx = 0.0f;
@@ -53,14 +53,14 @@ public:
 
 private:
     float BlockHeight(int i, int j) const;
-    S_FVEC4 BlockVertex(int i, int j) const;
+    S_VECTOR4 BlockVertex(int i, int j) const;
 };
 
-void BlendEdgeNormals(S_FVEC4* out, const S_FVEC4* na, const S_FVEC4* nb, const S_FVEC4* axis,
-                      const S_FVEC4* direction);
+void BlendEdgeNormals(S_VECTOR4* out, const S_VECTOR4* na, const S_VECTOR4* nb, const S_VECTOR4* axis,
+                      const S_VECTOR4* direction);
 
-float CalcHeightfieldHeightAndNormal(const CHeightfieldData* data, S_FVEC4* normal, float x, float z);
-void CalcHeightfieldNormal(const CHeightfieldData* data, S_FVEC4* normal, float x, float z);
+float CalcHeightfieldHeightAndNormal(const CHeightfieldData* data, S_VECTOR4* normal, float x, float z);
+void CalcHeightfieldNormal(const CHeightfieldData* data, S_VECTOR4* normal, float x, float z);
 bool FindHeightfieldTriangle(const CHeightfieldData* data, float* height, S_TRIANGLE* out, float x, float z);
 float GetHeightfieldTriangleAndHeight(const CHeightfieldData* data, S_TRIANGLE* out, float x, float z);
 void GetHeightfieldTriangle(const CHeightfieldData* data, S_TRIANGLE* out, float x, float z);
@@ -70,9 +70,9 @@ bool ProbeHeightfield(const CHeightfieldData* data, S_HEIGHTFIELD_PROBE* probe);
 void ProbeHeightfieldUnchecked(const CHeightfieldData* data, S_HEIGHTFIELD_PROBE* probe);
 bool IsInsideHeightfieldGrid(const CHeightfieldData* data, float x, float z);
 
-bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S_FVEC4* normal,
-                                    const S_CAPSULE* cap, const S_FVEC4* motion);
-bool SweepCapsuleAgainstHeightfieldFigure(const S_HEIGHTFIELD* hf, float* time, S_FVEC4* normal,
-                                          const S_CAPSULE* cap, const S_FVEC4* motion);
+bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S_VECTOR4* normal,
+                                    const S_CAPSULE* cap, const S_VECTOR4* motion);
+bool SweepCapsuleAgainstHeightfieldFigure(const S_HEIGHTFIELD* hf, float* time, S_VECTOR4* normal,
+                                          const S_CAPSULE* cap, const S_VECTOR4* motion);
 
 } // namespace qhgl

@@ -21,7 +21,7 @@ S_AABB HullLocalBox(const S_CONVEX_HULL* fig) {
     return S_AABB{WithW(fig->localBounds.max, 0.0f), WithW(fig->localBounds.min, 0.0f)};
 }
 
-S_ORIENTED_BOX WorldBox(const S_AABB& local, const S_FMATRIX& m) {
+S_ORIENTED_BOX WorldBox(const S_AABB& local, const S_MATRIX& m) {
     S_ORIENTED_BOX box;
     MakeOrientedBoxFromAabb(&local, &box);
     TransformOrientedBox(&box, &m);
@@ -30,19 +30,19 @@ S_ORIENTED_BOX WorldBox(const S_AABB& local, const S_FMATRIX& m) {
 
 S_AABB ScaledLocal(S_AABB box, float s) {
     InflateDegenerateAabb(&box);
-    const S_FVEC4 c = Mul(Add(box.max, box.min), 0.5f);
-    S_FVEC4 h = Sub(box.max, c);
+    const S_VECTOR4 c = Mul(Add(box.max, box.min), 0.5f);
+    S_VECTOR4 h = Sub(box.max, c);
     h = V4(h.x * s, h.y * s, h.z * s, box.max.w - c.w);
     return S_AABB{Add(c, h), Sub(c, h)};
 }
 
-S_FQUAT RotationOf(const S_FMATRIX& m, float s) {
+S_QUATERNION RotationOf(const S_MATRIX& m, float s) {
     const float inv = 1.0f / s;
-    const S_FMATRIX r = MatrixScaleAxes(m, V4(inv, inv, inv));
+    const S_MATRIX r = MatrixScaleAxes(m, V4(inv, inv, inv));
     return QuaternionFromMatrix(r);
 }
 
-void ScaleRows(S_FMATRIX* m, float* s, const S_FVEC4* k) {
+void ScaleRows(S_MATRIX* m, float* s, const S_VECTOR4* k) {
     *s *= k->x;
     m->r[0] = Mul(m->r[0], k->x);
     m->r[1] = Mul(m->r[1], k->y);
@@ -71,14 +71,14 @@ S_ORIENTED_BOX* CalcMeshFigureWorldBox(const S_TRIANGLE_MESH* fig, S_ORIENTED_BO
     return out;
 }
 
-S_FVEC4* CalcHullFigureHalfExtents(const S_CONVEX_HULL* fig, S_FVEC4* out) {
+S_VECTOR4* CalcHullFigureHalfExtents(const S_CONVEX_HULL* fig, S_VECTOR4* out) {
     S_AABB b;
     CalcHullFigureWorldAabb(fig, &b);
     *out = Mul(Sub(b.max, b.min), 0.5f);
     return out;
 }
 
-S_FVEC4* CalcMeshFigureHalfExtents(const S_TRIANGLE_MESH* fig, S_FVEC4* out) {
+S_VECTOR4* CalcMeshFigureHalfExtents(const S_TRIANGLE_MESH* fig, S_VECTOR4* out) {
     S_AABB b{};
     CalcMeshFigureWorldAabb(fig, &b);
     *out = Mul(Sub(b.max, b.min), 0.5f);
@@ -95,31 +95,31 @@ S_AABB* CalcMeshFigureScaledLocalAabb(const S_TRIANGLE_MESH* fig, S_AABB* out) {
     return out;
 }
 
-S_FQUAT* GetHullFigureRotation(const S_CONVEX_HULL* fig, S_FQUAT* out) {
+S_QUATERNION* GetHullFigureRotation(const S_CONVEX_HULL* fig, S_QUATERNION* out) {
     *out = RotationOf(fig->placement, fig->scale);
     return out;
 }
 
-S_FQUAT* GetMeshFigureRotation(const S_TRIANGLE_MESH* fig, S_FQUAT* out) {
+S_QUATERNION* GetMeshFigureRotation(const S_TRIANGLE_MESH* fig, S_QUATERNION* out) {
     *out = RotationOf(fig->placement, fig->scale);
     return out;
 }
 
-void SetHullFigureRotation(S_CONVEX_HULL* fig, const S_FQUAT* q) {
+void SetHullFigureRotation(S_CONVEX_HULL* fig, const S_QUATERNION* q) {
     const float s = fig->scale;
     fig->placement = MatrixFromScaleQuaternionTranslation(V4(s, s, s), *q, fig->placement.r[3]);
 }
 
-void SetMeshFigureRotation(S_TRIANGLE_MESH* fig, const S_FQUAT* q) {
+void SetMeshFigureRotation(S_TRIANGLE_MESH* fig, const S_QUATERNION* q) {
     const float s = fig->scale;
     fig->placement =
         MatrixFromScaleQuaternionTranslation(V4(s, s, s), QuaternionNormalize(*q), fig->placement.r[3]);
 }
 
-void ScaleHullFigure(S_CONVEX_HULL* fig, const S_FVEC4* k) {
+void ScaleHullFigure(S_CONVEX_HULL* fig, const S_VECTOR4* k) {
     ScaleRows(&fig->placement, &fig->scale, k);
 }
-void ScaleMeshFigure(S_TRIANGLE_MESH* fig, const S_FVEC4* k) {
+void ScaleMeshFigure(S_TRIANGLE_MESH* fig, const S_VECTOR4* k) {
     ScaleRows(&fig->placement, &fig->scale, k);
 }
 
@@ -143,26 +143,26 @@ bool CopyMeshFigure(const S_TRIANGLE_MESH* source, S_TRIANGLE_MESH* out) {
     return true;
 }
 
-S_FVEC4* ToFigureLocalDirection(const S_FMATRIX* placement, const S_FVEC4* d, S_FVEC4* out) {
-    S_FMATRIX inv{};
+S_VECTOR4* ToFigureLocalDirection(const S_MATRIX* placement, const S_VECTOR4* d, S_VECTOR4* out) {
+    S_MATRIX inv{};
     MatrixInverseAffine(&inv, *placement);
     const float w = d->w;
     *out = WithW(Transform4(WithW(*d, 0.0f), inv), w);
     return out;
 }
 
-S_FVEC4* ToFigureLocalPoint(const S_FMATRIX* placement, const S_FVEC4* p, S_FVEC4* out) {
-    S_FMATRIX inv{};
+S_VECTOR4* ToFigureLocalPoint(const S_MATRIX* placement, const S_VECTOR4* p, S_VECTOR4* out) {
+    S_MATRIX inv{};
     MatrixInverseAffine(&inv, *placement);
     *out = Transform4(WithW(*p, 1.0f), inv);
     return out;
 }
 
 S_AABB* ComputeHullBounds(const CConvexHullData* data, S_AABB* out) {
-    S_FVEC4 mx = V4(-kFltMax, -kFltMax, -kFltMax, 0.0f);
-    S_FVEC4 mn = V4(kFltMax, kFltMax, kFltMax, 0.0f);
+    S_VECTOR4 mx = V4(-kFltMax, -kFltMax, -kFltMax, 0.0f);
+    S_VECTOR4 mn = V4(kFltMax, kFltMax, kFltMax, 0.0f);
     for (std::uint32_t i = 0; i < data->Header().vertexCount; ++i) {
-        const S_FVEC4& v = *data->Vertex(i);
+        const S_VECTOR4& v = *data->Vertex(i);
         for (int k = 0; k < 3; ++k) {
             if (Comp(v, k) > Comp(mx, k)) {
                 CompRef(mx, k) = Comp(v, k);
@@ -172,17 +172,17 @@ S_AABB* ComputeHullBounds(const CConvexHullData* data, S_AABB* out) {
             }
         }
     }
-    const S_FVEC4 c = Mul(Add(mx, mn), 0.5f);
-    const S_FVEC4 h = Mul(Mul(Sub(mx, mn), 0.5f), 1.001f);
+    const S_VECTOR4 c = Mul(Add(mx, mn), 0.5f);
+    const S_VECTOR4 h = Mul(Mul(Sub(mx, mn), 0.5f), 1.001f);
     out->max = Add(c, h);
     out->min = Sub(c, h);
     return out;
 }
 
-S_FVEC4* RotateHullDirection(const S_CONVEX_HULL* hull, S_FVEC4* out, const S_FVEC4* v) {
+S_VECTOR4* RotateHullDirection(const S_CONVEX_HULL* hull, S_VECTOR4* out, const S_VECTOR4* v) {
     const float w = v->w;
-    const S_FMATRIX& m = hull->placement;
-    S_FVEC4 r = Mul(m.r[0], v->x);
+    const S_MATRIX& m = hull->placement;
+    S_VECTOR4 r = Mul(m.r[0], v->x);
     r = Madd(r, m.r[1], v->y);
     r = Madd(r, m.r[2], v->z);
     *out = WithW(r, w);
@@ -191,11 +191,11 @@ S_FVEC4* RotateHullDirection(const S_CONVEX_HULL* hull, S_FVEC4* out, const S_FV
 
 // ---- support mappings ----
 
-const S_FVEC4* FindHullSupportVertex(const CConvexHullData* data, const S_FVEC4* d, std::uint32_t* index) {
+const S_VECTOR4* FindHullSupportVertex(const CConvexHullData* data, const S_VECTOR4* d, std::uint32_t* index) {
     float best = -kFltMax;
     std::uint32_t bestIndex = 0;
     auto consider = [&](std::uint32_t i) {
-        const S_FVEC4& v = *data->Vertex(i);
+        const S_VECTOR4& v = *data->Vertex(i);
         const float dot = d->x * v.x + d->y * v.y + d->z * v.z;
         if (dot > best) {
             best = dot;
@@ -219,23 +219,23 @@ const S_FVEC4* FindHullSupportVertex(const CConvexHullData* data, const S_FVEC4*
     return data->Vertex(bestIndex);
 }
 
-S_FVEC4* GetConvexHullSupport(const S_CONVEX_HULL* hull, const S_FVEC4* d, S_FVEC4* out,
+S_VECTOR4* GetConvexHullSupport(const S_CONVEX_HULL* hull, const S_VECTOR4* d, S_VECTOR4* out,
                               std::uint32_t* index) {
-    S_FVEC4 local;
+    S_VECTOR4 local;
     ToFigureLocalDirection(&hull->placement, d, &local);
-    const S_FVEC4 v = *FindHullSupportVertex(hull->data, &local, index);
+    const S_VECTOR4 v = *FindHullSupportVertex(hull->data, &local, index);
     *out = TransformPoint(v, hull->placement, 0.0f);
     return out;
 }
 
 S_MESH_SUPPORT_RESULT SearchMeshLeafSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf,
-                                            const S_FVEC4* d) {
+                                            const S_VECTOR4* d) {
     S_MESH_SUPPORT_RESULT r{};
     r.value = -kFltMax;
     for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
         S_TRIANGLE tri;
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
-        S_FVEC4 p;
+        S_VECTOR4 p;
         GetTriangleSupport(&tri, &p, d);
         const float value = Dot3(p, *d);
         if (value > r.value) {
@@ -249,7 +249,7 @@ S_MESH_SUPPORT_RESULT SearchMeshLeafSupport(const S_TRIANGLE_MESH* mesh, const S
 }
 
 S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node,
-                                        const S_FVEC4* d) {
+                                        const S_VECTOR4* d) {
     struct S_CANDIDATE {
         float key;
         const S_MESH_NODE* node;
@@ -260,7 +260,7 @@ S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MES
     for (int i = 0; i < n; ++i) {
         const S_MESH_NODE* child = mesh->data->Child(node, static_cast<std::uint32_t>(i));
         const S_AABB box{child->max, child->min};
-        S_FVEC4 p;
+        S_VECTOR4 p;
         GetAabbSupport(&box, &p, d);
         list[i].key = Dot3(*d, p);
         list[i].node = child;
@@ -306,8 +306,8 @@ S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MES
 }
 
 namespace {
-S_MESH_SUPPORT_RESULT MeshSupport(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d) {
-    S_FVEC4 local;
+S_MESH_SUPPORT_RESULT MeshSupport(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* d) {
+    S_VECTOR4 local;
     ToFigureLocalDirection(&mesh->placement, d, &local);
     local = Normalize3(local);
     const S_MESH_NODE* root = mesh->data->Root();
@@ -316,14 +316,14 @@ S_MESH_SUPPORT_RESULT MeshSupport(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d)
 }
 } // namespace
 
-S_FVEC4* GetTriangleMeshSupport(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d, S_FVEC4* out) {
+S_VECTOR4* GetTriangleMeshSupport(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* d, S_VECTOR4* out) {
     const S_MESH_SUPPORT_RESULT r = MeshSupport(mesh, d);
     *out = WithW(Transform4(WithW(r.point, 1.0f), mesh->placement), 0.0f);
     return out;
 }
 
-S_FVEC4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_FVEC4* d, S_TRIANGLE* triangle,
-                                        S_FVEC4* out) {
+S_VECTOR4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* d, S_TRIANGLE* triangle,
+                                        S_VECTOR4* out) {
     const S_MESH_SUPPORT_RESULT r = MeshSupport(mesh, d);
     *triangle = r.triangle;
     *out = WithW(Transform4(WithW(r.point, 1.0f), mesh->placement), 0.0f);

@@ -25,7 +25,7 @@ float FlipSign(float v) {
     return v;
 }
 
-void FlipNormal(S_FVEC4* n) {
+void FlipNormal(S_VECTOR4* n) {
     if (n != nullptr) {
         n->x = FlipSign(n->x);
         n->y = FlipSign(n->y);
@@ -33,8 +33,8 @@ void FlipNormal(S_FVEC4* n) {
     }
 }
 
-S_FMATRIX InversePlacement(const S_CONVEX_HULL* hull) {
-    S_FMATRIX inv = MatrixIdentity();
+S_MATRIX InversePlacement(const S_CONVEX_HULL* hull) {
+    S_MATRIX inv = MatrixIdentity();
     MatrixInverseAffine(&inv, hull->placement);
     return inv;
 }
@@ -43,59 +43,59 @@ S_FMATRIX InversePlacement(const S_CONVEX_HULL* hull) {
 struct S_BOX_PARTNER {
     S_ORIENTED_BOX copy;
     CBoxSupportMapping mapping;
-    S_BOX_PARTNER(const S_ORIENTED_BOX* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) {
+    S_BOX_PARTNER(const S_ORIENTED_BOX* p, const S_MATRIX& inv) : copy(*p), mapping(&copy) {
         TransformOrientedBox(&copy, &inv);
     }
 };
 struct S_SPHERE_PARTNER {
     S_SPHERE copy;
     CSphereSupportMapping mapping;
-    S_SPHERE_PARTNER(const S_SPHERE* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) {
+    S_SPHERE_PARTNER(const S_SPHERE* p, const S_MATRIX& inv) : copy(*p), mapping(&copy) {
         TransformSphere(&copy, &inv);
     }
 };
 struct S_CYLINDER_PARTNER {
     S_CYLINDER copy;
     CCylinderSupportMapping mapping;
-    S_CYLINDER_PARTNER(const S_CYLINDER* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) {
+    S_CYLINDER_PARTNER(const S_CYLINDER* p, const S_MATRIX& inv) : copy(*p), mapping(&copy) {
         TransformCylinder(&copy, &inv);
     }
 };
 struct S_CAPSULE_PARTNER {
     S_CAPSULE copy;
     CCapsuleSupportMapping mapping;
-    S_CAPSULE_PARTNER(const S_CAPSULE* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) {
+    S_CAPSULE_PARTNER(const S_CAPSULE* p, const S_MATRIX& inv) : copy(*p), mapping(&copy) {
         TransformCapsule(&copy, &inv);
     }
 };
 struct S_SEGMENT_PARTNER {
     S_SEGMENT copy;
     CSegmentSupportMapping mapping;
-    S_SEGMENT_PARTNER(const S_SEGMENT* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) {
+    S_SEGMENT_PARTNER(const S_SEGMENT* p, const S_MATRIX& inv) : copy(*p), mapping(&copy) {
         TransformSegment(&copy, &inv);
     }
 };
 struct S_TRIANGLE_PARTNER {
     S_TRIANGLE copy;
     CTriangleSupportMapping mapping;
-    S_TRIANGLE_PARTNER(const S_TRIANGLE* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) {
+    S_TRIANGLE_PARTNER(const S_TRIANGLE* p, const S_MATRIX& inv) : copy(*p), mapping(&copy) {
         TransformTriangle(&copy, &inv);
     }
 };
 struct S_HULL_PARTNER {
     S_CONVEX_HULL copy;
     CHullSupportMapping mapping;
-    S_HULL_PARTNER(const S_CONVEX_HULL* p, const S_FMATRIX& inv) : copy(*p), mapping(&copy) {
+    S_HULL_PARTNER(const S_CONVEX_HULL* p, const S_MATRIX& inv) : copy(*p), mapping(&copy) {
         copy.placement = MatrixMultiply(p->placement, inv);
     }
 };
 
-S_FVEC4 ToWorldPoint(const S_FVEC4& p, const S_CONVEX_HULL* hull) {
+S_VECTOR4 ToWorldPoint(const S_VECTOR4& p, const S_CONVEX_HULL* hull) {
     return Transform4(WithW(p, 1.0f), hull->placement);
 }
 
-S_FVEC4 ToWorldNormal(const S_FVEC4& n, const S_CONVEX_HULL* hull) {
-    S_FVEC4 r;
+S_VECTOR4 ToWorldNormal(const S_VECTOR4& n, const S_CONVEX_HULL* hull) {
+    S_VECTOR4 r;
     RotateHullDirection(hull, &r, &n);
     const float len = Length3(r);
     // Normals carry w = 0 whatever the solver's lanes held (the touching case subtracts point w lanes).
@@ -103,8 +103,8 @@ S_FVEC4 ToWorldNormal(const S_FVEC4& n, const S_CONVEX_HULL* hull) {
 }
 
 template <class Partner, class T>
-bool RunClosest(S_FVEC4* pX, S_FVEC4* pH, const T* x, const S_CONVEX_HULL* hull) {
-    const S_FMATRIX inv = InversePlacement(hull);
+bool RunClosest(S_VECTOR4* pX, S_VECTOR4* pH, const T* x, const S_CONVEX_HULL* hull) {
+    const S_MATRIX inv = InversePlacement(hull);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
     CPortalSolver s{};
@@ -118,8 +118,8 @@ bool RunClosest(S_FVEC4* pX, S_FVEC4* pH, const T* x, const S_CONVEX_HULL* hull)
 }
 
 template <class Partner, class T>
-bool RunPenetration(S_FVEC4* pX, S_FVEC4* pH, const T* x, const S_CONVEX_HULL* hull, S_FVEC4* normal) {
-    const S_FMATRIX inv = InversePlacement(hull);
+bool RunPenetration(S_VECTOR4* pX, S_VECTOR4* pH, const T* x, const S_CONVEX_HULL* hull, S_VECTOR4* normal) {
+    const S_MATRIX inv = InversePlacement(hull);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
     CPortalSolver s{};
@@ -136,7 +136,7 @@ bool RunPenetration(S_FVEC4* pX, S_FVEC4* pH, const T* x, const S_CONVEX_HULL* h
 }
 
 template <class Partner, class T> bool RunOverlap(const T* x, const S_CONVEX_HULL* hull) {
-    const S_FMATRIX inv = InversePlacement(hull);
+    const S_MATRIX inv = InversePlacement(hull);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
     CPortalSolver s{};
@@ -148,68 +148,68 @@ template <class Partner, class T> bool RunOverlap(const T* x, const S_CONVEX_HUL
 
 // ---- partners run by the common steps ----
 
-bool FindClosestPointsBoxHull(S_FVEC4* pX, S_FVEC4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull) {
     return RunClosest<S_BOX_PARTNER>(pX, pH, x, hull);
 }
-bool FindPenetrationBoxHull(S_FVEC4* pX, S_FVEC4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull,
-                            S_FVEC4* normal) {
+bool FindPenetrationBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull,
+                            S_VECTOR4* normal) {
     return RunPenetration<S_BOX_PARTNER>(pX, pH, x, hull, normal);
 }
 bool OverlapBoxHull(const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull) {
     return RunOverlap<S_BOX_PARTNER>(x, hull);
 }
 
-bool FindClosestPointsCylinderHull(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull) {
     return RunClosest<S_CYLINDER_PARTNER>(pX, pH, x, hull);
 }
-bool FindPenetrationCylinderHull(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull,
-                                 S_FVEC4* normal) {
+bool FindPenetrationCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull,
+                                 S_VECTOR4* normal) {
     return RunPenetration<S_CYLINDER_PARTNER>(pX, pH, x, hull, normal);
 }
 bool OverlapCylinderHull(const S_CYLINDER* x, const S_CONVEX_HULL* hull) {
     return RunOverlap<S_CYLINDER_PARTNER>(x, hull);
 }
 
-bool FindClosestPointsSegmentHull(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull) {
     return RunClosest<S_SEGMENT_PARTNER>(pX, pH, x, hull);
 }
-bool FindPenetrationSegmentHull(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull,
-                                S_FVEC4* normal) {
+bool FindPenetrationSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull,
+                                S_VECTOR4* normal) {
     return RunPenetration<S_SEGMENT_PARTNER>(pX, pH, x, hull, normal);
 }
 bool OverlapSegmentHull(const S_SEGMENT* x, const S_CONVEX_HULL* hull) {
     return RunOverlap<S_SEGMENT_PARTNER>(x, hull);
 }
 
-bool FindClosestPointsTriangleHull(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull) {
     return RunClosest<S_TRIANGLE_PARTNER>(pX, pH, x, hull);
 }
-bool FindPenetrationTriangleHull(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull,
-                                 S_FVEC4* normal) {
+bool FindPenetrationTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull,
+                                 S_VECTOR4* normal) {
     return RunPenetration<S_TRIANGLE_PARTNER>(pX, pH, x, hull, normal);
 }
 bool OverlapTriangleHull(const S_TRIANGLE* x, const S_CONVEX_HULL* hull) {
     return RunOverlap<S_TRIANGLE_PARTNER>(x, hull);
 }
 
-bool FindClosestPointsHullHull(S_FVEC4* pa, S_FVEC4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b) {
+bool FindClosestPointsHullHull(S_VECTOR4* pa, S_VECTOR4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b) {
     return RunClosest<S_HULL_PARTNER>(pa, pb, a, b);
 }
-bool FindPenetrationHullHull(S_FVEC4* pa, S_FVEC4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b,
-                             S_FVEC4* normal) {
+bool FindPenetrationHullHull(S_VECTOR4* pa, S_VECTOR4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b,
+                             S_VECTOR4* normal) {
     return RunPenetration<S_HULL_PARTNER>(pa, pb, a, b, normal);
 }
 bool OverlapHullHull(const S_CONVEX_HULL* a, const S_CONVEX_HULL* b) {
     return RunOverlap<S_HULL_PARTNER>(a, b);
 }
 
-bool FindClosestPointsAabbHull(S_FVEC4* pX, S_FVEC4* pH, const S_AABB* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsAabbHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB* x, const S_CONVEX_HULL* hull) {
     S_ORIENTED_BOX box{};
     MakeOrientedBoxFromAabb(x, &box);
     return FindClosestPointsBoxHull(pX, pH, &box, hull);
 }
-bool FindPenetrationAabbHull(S_FVEC4* pX, S_FVEC4* pH, const S_AABB* x, const S_CONVEX_HULL* hull,
-                             S_FVEC4* normal) {
+bool FindPenetrationAabbHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB* x, const S_CONVEX_HULL* hull,
+                             S_VECTOR4* normal) {
     S_ORIENTED_BOX box{};
     MakeOrientedBoxFromAabb(x, &box);
     return FindPenetrationBoxHull(pX, pH, &box, hull, normal);
@@ -222,19 +222,19 @@ bool OverlapAabbHull(const S_AABB* x, const S_CONVEX_HULL* hull) {
 
 // ---- capsule: axis-segment shortcuts ----
 
-bool FindClosestPointsCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull) {
     S_SEGMENT axis;
     GetAxisSegment(x, &axis);
-    S_FVEC4 s, h;
+    S_VECTOR4 s, h;
     if (!FindClosestPointsSegmentHull(&s, &h, &axis, hull)) {
         return false;
     }
-    const S_FVEC4 d = Sub(h, s);
+    const S_VECTOR4 d = Sub(h, s);
     if (LengthSq3(d) - x->radius * x->radius < kParallel) {
         return false;
     }
     const float len = Length3(d);
-    const S_FVEC4 n = V4(d.x / len, d.y / len, d.z / len, d.w);
+    const S_VECTOR4 n = V4(d.x / len, d.y / len, d.z / len, d.w);
     *pX = Madd(s, n, x->radius);
     *pH = h;
     return true;
@@ -243,23 +243,23 @@ bool FindClosestPointsCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, 
 bool OverlapCapsuleHull(const S_CAPSULE* x, const S_CONVEX_HULL* hull) {
     S_SEGMENT axis;
     GetAxisSegment(x, &axis);
-    S_FVEC4 s, h;
+    S_VECTOR4 s, h;
     if (!FindClosestPointsSegmentHull(&s, &h, &axis, hull)) {
         return true;
     }
     return LengthSq3(Sub(h, s)) - x->radius * x->radius < kParallel;
 }
 
-bool FindPenetrationCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull,
-                                S_FVEC4* normal) {
+bool FindPenetrationCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull,
+                                S_VECTOR4* normal) {
     S_SEGMENT axis;
     GetAxisSegment(x, &axis);
     const float r = x->radius;
-    S_FVEC4 s, h;
+    S_VECTOR4 s, h;
     if (FindPenetrationSegmentHull(&s, &h, &axis, hull, nullptr) && !ArePointsWithin(&s, &h, kCoincident)) {
-        const S_FVEC4 d = Sub(s, h);
+        const S_VECTOR4 d = Sub(s, h);
         const float len = Length3(d);
-        const S_FVEC4 n = V4(d.x / len, d.y / len, d.z / len, s.w - h.w);
+        const S_VECTOR4 n = V4(d.x / len, d.y / len, d.z / len, s.w - h.w);
         *pX = Madd(s, n, r);
         *pH = h;
         if (normal != nullptr) {
@@ -268,12 +268,12 @@ bool FindPenetrationCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, co
         return true;
     }
     if (FindClosestPointsSegmentHull(&s, &h, &axis, hull) && !ArePointsWithin(&s, &h, kCoincident)) {
-        const S_FVEC4 d = Sub(h, s);
+        const S_VECTOR4 d = Sub(h, s);
         if (LengthSq3(d) - r * r >= kParallel) {
             return false;
         }
         const float len = Length3(d);
-        const S_FVEC4 n = V4(d.x / len, d.y / len, d.z / len, d.w);
+        const S_VECTOR4 n = V4(d.x / len, d.y / len, d.z / len, d.w);
         *pX = Madd(s, n, r);
         *pH = h;
         if (normal != nullptr) {
@@ -286,11 +286,11 @@ bool FindPenetrationCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, co
 
 // ---- swapped entries ----
 
-bool FindClosestPointsHullBox(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
+bool FindClosestPointsHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
     return FindClosestPointsBoxHull(pX, pH, x, hull);
 }
-bool FindPenetrationHullBox(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
-                            S_FVEC4* normal) {
+bool FindPenetrationHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
+                            S_VECTOR4* normal) {
     const bool r = FindPenetrationBoxHull(pX, pH, x, hull, normal);
     FlipNormal(normal);
     return r;
@@ -299,11 +299,11 @@ bool OverlapHullBox(const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
     return OverlapBoxHull(x, hull);
 }
 
-bool FindClosestPointsHullCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
+bool FindClosestPointsHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
     return FindClosestPointsCylinderHull(pX, pH, x, hull);
 }
-bool FindPenetrationHullCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
-                                 S_FVEC4* normal) {
+bool FindPenetrationHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
+                                 S_VECTOR4* normal) {
     const bool r = FindPenetrationCylinderHull(pX, pH, x, hull, normal);
     FlipNormal(normal);
     return r;
@@ -312,11 +312,11 @@ bool OverlapHullCylinder(const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
     return OverlapCylinderHull(x, hull);
 }
 
-bool FindClosestPointsHullCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
+bool FindClosestPointsHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
     return FindClosestPointsCapsuleHull(pX, pH, x, hull);
 }
-bool FindPenetrationHullCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
-                                S_FVEC4* normal) {
+bool FindPenetrationHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
+                                S_VECTOR4* normal) {
     const bool r = FindPenetrationCapsuleHull(pX, pH, x, hull, normal);
     FlipNormal(normal);
     return r;
@@ -325,11 +325,11 @@ bool OverlapHullCapsule(const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
     return OverlapCapsuleHull(x, hull);
 }
 
-bool FindClosestPointsHullSegment(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x) {
+bool FindClosestPointsHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x) {
     return FindClosestPointsSegmentHull(pX, pH, x, hull);
 }
-bool FindPenetrationHullSegment(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
-                                S_FVEC4* normal) {
+bool FindPenetrationHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
+                                S_VECTOR4* normal) {
     const bool r = FindPenetrationSegmentHull(pX, pH, x, hull, normal);
     FlipNormal(normal);
     return r;
@@ -338,11 +338,11 @@ bool OverlapHullSegment(const S_CONVEX_HULL* hull, const S_SEGMENT* x) {
     return OverlapSegmentHull(x, hull);
 }
 
-bool FindClosestPointsHullTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x) {
+bool FindClosestPointsHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x) {
     return FindClosestPointsTriangleHull(pX, pH, x, hull);
 }
-bool FindPenetrationHullTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
-                                 S_FVEC4* normal) {
+bool FindPenetrationHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
+                                 S_VECTOR4* normal) {
     const bool r = FindPenetrationTriangleHull(pX, pH, x, hull, normal);
     FlipNormal(normal);
     return r;
@@ -351,11 +351,11 @@ bool OverlapHullTriangle(const S_CONVEX_HULL* hull, const S_TRIANGLE* x) {
     return OverlapTriangleHull(x, hull);
 }
 
-bool FindClosestPointsHullAabb(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_AABB* x) {
+bool FindClosestPointsHullAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_AABB* x) {
     return FindClosestPointsAabbHull(pX, pH, x, hull);
 }
-bool FindPenetrationHullAabb(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_AABB* x,
-                             S_FVEC4* normal) {
+bool FindPenetrationHullAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_AABB* x,
+                             S_VECTOR4* normal) {
     const bool r = FindPenetrationAabbHull(pX, pH, x, hull, normal);
     FlipNormal(normal);
     return r;
@@ -399,7 +399,7 @@ ContactFeatureId MakeHullFeatureFromSlots(const CConvexHullData* data, std::int3
         static_cast<std::uint32_t>(f2) >= count) {
         return vertex(a < 0 ? 0 : a);
     }
-    const S_FVEC4 p0 = WithW(*data->Vertex(f0), 0.0f), p1 = WithW(*data->Vertex(f1), 0.0f),
+    const S_VECTOR4 p0 = WithW(*data->Vertex(f0), 0.0f), p1 = WithW(*data->Vertex(f1), 0.0f),
                   p2 = WithW(*data->Vertex(f2), 0.0f);
     if (!IsTriangleNonDegenerate(&p0, &p1, &p2)) {
         const float l01 = Length3(Sub(p1, p0)), l12 = Length3(Sub(p2, p1)), l02 = Length3(Sub(p2, p0));
@@ -420,7 +420,7 @@ namespace {
 template <class Partner, class T, class FirstFeature>
 int GenerateHullContact(S_COLLISION_CONTACT_SET* set, const T* x, const S_CONVEX_HULL* hull,
                         FirstFeature first) {
-    const S_FMATRIX inv = InversePlacement(hull);
+    const S_MATRIX inv = InversePlacement(hull);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
     CPortalSolver s{};
@@ -454,7 +454,7 @@ int GenerateContactPointsBoxHull(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_
                                  const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_BOX_PARTNER>(
         set, x, hull,
-        [](ContactFeatureId* w, const S_ORIENTED_BOX* b, S_FVEC4 p, const S_FVEC4& n, const CPortalSolver&) {
+        [](ContactFeatureId* w, const S_ORIENTED_BOX* b, S_VECTOR4 p, const S_VECTOR4& n, const CPortalSolver&) {
             p.w = 0.0f;
             FindBoxContactFeature(w, b, &p, &n);
         });
@@ -464,7 +464,7 @@ int GenerateContactPointsSphereHull(S_COLLISION_CONTACT_SET* set, const S_SPHERE
                                     const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_SPHERE_PARTNER>(
         set, x, hull,
-        [](ContactFeatureId* w, const S_SPHERE*, S_FVEC4, const S_FVEC4&, const CPortalSolver&) {
+        [](ContactFeatureId* w, const S_SPHERE*, S_VECTOR4, const S_VECTOR4&, const CPortalSolver&) {
             SetContactFeatureVertexZero(w);
         });
 }
@@ -473,7 +473,7 @@ int GenerateContactPointsCylinderHull(S_COLLISION_CONTACT_SET* set, const S_CYLI
                                       const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_CYLINDER_PARTNER>(
         set, x, hull,
-        [](ContactFeatureId* w, const S_CYLINDER* c, S_FVEC4 p, const S_FVEC4& n, const CPortalSolver&) {
+        [](ContactFeatureId* w, const S_CYLINDER* c, S_VECTOR4 p, const S_VECTOR4& n, const CPortalSolver&) {
             p.w = 0.0f;
             FindCylinderContactFeature(w, c, &p, &n);
         });
@@ -483,7 +483,7 @@ int GenerateContactPointsCapsuleHull(S_COLLISION_CONTACT_SET* set, const S_CAPSU
                                      const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_CAPSULE_PARTNER>(
         set, x, hull,
-        [](ContactFeatureId* w, const S_CAPSULE* c, S_FVEC4 p, const S_FVEC4& n, const CPortalSolver&) {
+        [](ContactFeatureId* w, const S_CAPSULE* c, S_VECTOR4 p, const S_VECTOR4& n, const CPortalSolver&) {
             p.w = 0.0f;
             FindCapsuleContactFeature(w, c, &p, &n);
         });
@@ -493,7 +493,7 @@ int GenerateContactPointsTriangleHull(S_COLLISION_CONTACT_SET* set, const S_TRIA
                                       const S_CONVEX_HULL* hull) {
     return GenerateHullContact<S_TRIANGLE_PARTNER>(
         set, x, hull,
-        [](ContactFeatureId* w, const S_TRIANGLE*, S_FVEC4, const S_FVEC4&, const CPortalSolver&) {
+        [](ContactFeatureId* w, const S_TRIANGLE*, S_VECTOR4, const S_VECTOR4&, const CPortalSolver&) {
             SetContactFeatureFaceZero(w);
         });
 }
@@ -502,7 +502,7 @@ int GenerateContactPointsHullHull(S_COLLISION_CONTACT_SET* set, const S_CONVEX_H
                                   const S_CONVEX_HULL* b) {
     return GenerateHullContact<S_HULL_PARTNER>(
         set, a, b,
-        [](ContactFeatureId* w, const S_CONVEX_HULL* h, S_FVEC4, const S_FVEC4&, const CPortalSolver& s) {
+        [](ContactFeatureId* w, const S_CONVEX_HULL* h, S_VECTOR4, const S_VECTOR4&, const CPortalSolver& s) {
             *w = MakeHullFeatureFromSlots(h->data, s.m_feature1[1], s.m_feature1[3], s.m_feature1[2]);
         });
 }

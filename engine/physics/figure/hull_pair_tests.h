@@ -7,63 +7,63 @@
 
 namespace qhgl {
 
-bool FindClosestPointsBoxHull(S_FVEC4* pX, S_FVEC4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull);
-bool FindPenetrationBoxHull(S_FVEC4* pX, S_FVEC4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull,
-                            S_FVEC4* normal);
+bool FindClosestPointsBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull,
+                            S_VECTOR4* normal);
 bool OverlapBoxHull(const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullBox(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x);
-bool FindPenetrationHullBox(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
-                            S_FVEC4* normal);
+bool FindClosestPointsHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x);
+bool FindPenetrationHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
+                            S_VECTOR4* normal);
 bool OverlapHullBox(const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x);
 
-bool FindClosestPointsCylinderHull(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull);
-bool FindPenetrationCylinderHull(S_FVEC4* pX, S_FVEC4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull,
-                                 S_FVEC4* normal);
+bool FindClosestPointsCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull,
+                                 S_VECTOR4* normal);
 bool OverlapCylinderHull(const S_CYLINDER* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x);
-bool FindPenetrationHullCylinder(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
-                                 S_FVEC4* normal);
+bool FindClosestPointsHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x);
+bool FindPenetrationHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
+                                 S_VECTOR4* normal);
 bool OverlapHullCylinder(const S_CONVEX_HULL* hull, const S_CYLINDER* x);
 
-bool FindClosestPointsCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull);
-bool FindPenetrationCapsuleHull(S_FVEC4* pX, S_FVEC4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull,
-                                S_FVEC4* normal);
+bool FindClosestPointsCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull,
+                                S_VECTOR4* normal);
 bool OverlapCapsuleHull(const S_CAPSULE* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x);
-bool FindPenetrationHullCapsule(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
-                                S_FVEC4* normal);
+bool FindClosestPointsHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x);
+bool FindPenetrationHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
+                                S_VECTOR4* normal);
 bool OverlapHullCapsule(const S_CONVEX_HULL* hull, const S_CAPSULE* x);
 
-bool FindClosestPointsSegmentHull(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull);
-bool FindPenetrationSegmentHull(S_FVEC4* pX, S_FVEC4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull,
-                                S_FVEC4* normal);
+bool FindClosestPointsSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull,
+                                S_VECTOR4* normal);
 bool OverlapSegmentHull(const S_SEGMENT* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullSegment(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x);
-bool FindPenetrationHullSegment(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
-                                S_FVEC4* normal);
+bool FindClosestPointsHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x);
+bool FindPenetrationHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
+                                S_VECTOR4* normal);
 bool OverlapHullSegment(const S_CONVEX_HULL* hull, const S_SEGMENT* x);
 
-bool FindClosestPointsTriangleHull(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull);
-bool FindPenetrationTriangleHull(S_FVEC4* pX, S_FVEC4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull,
-                                 S_FVEC4* normal);
+bool FindClosestPointsTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull,
+                                 S_VECTOR4* normal);
 bool OverlapTriangleHull(const S_TRIANGLE* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x);
-bool FindPenetrationHullTriangle(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
-                                 S_FVEC4* normal);
+bool FindClosestPointsHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x);
+bool FindPenetrationHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
+                                 S_VECTOR4* normal);
 bool OverlapHullTriangle(const S_CONVEX_HULL* hull, const S_TRIANGLE* x);
 
-bool FindClosestPointsAabbHull(S_FVEC4* pX, S_FVEC4* pH, const S_AABB* x, const S_CONVEX_HULL* hull);
-bool FindPenetrationAabbHull(S_FVEC4* pX, S_FVEC4* pH, const S_AABB* x, const S_CONVEX_HULL* hull,
-                             S_FVEC4* normal);
+bool FindClosestPointsAabbHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB* x, const S_CONVEX_HULL* hull);
+bool FindPenetrationAabbHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB* x, const S_CONVEX_HULL* hull,
+                             S_VECTOR4* normal);
 bool OverlapAabbHull(const S_AABB* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullAabb(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_AABB* x);
-bool FindPenetrationHullAabb(S_FVEC4* pH, S_FVEC4* pX, const S_CONVEX_HULL* hull, const S_AABB* x,
-                             S_FVEC4* normal);
+bool FindClosestPointsHullAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_AABB* x);
+bool FindPenetrationHullAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_AABB* x,
+                             S_VECTOR4* normal);
 bool OverlapHullAabb(const S_CONVEX_HULL* hull, const S_AABB* x);
 
-bool FindClosestPointsHullHull(S_FVEC4* pa, S_FVEC4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b);
-bool FindPenetrationHullHull(S_FVEC4* pa, S_FVEC4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b,
-                             S_FVEC4* normal);
+bool FindClosestPointsHullHull(S_VECTOR4* pa, S_VECTOR4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b);
+bool FindPenetrationHullHull(S_VECTOR4* pa, S_VECTOR4* pb, const S_CONVEX_HULL* a, const S_CONVEX_HULL* b,
+                             S_VECTOR4* normal);
 bool OverlapHullHull(const S_CONVEX_HULL* a, const S_CONVEX_HULL* b);
 
 int GenerateContactPointsBoxHull(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x,

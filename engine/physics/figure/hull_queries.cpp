@@ -18,7 +18,7 @@ S_TRIANGLE* GetHullFaceTriangle(const CConvexHullData* data, std::uint32_t face,
 }
 
 bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void* context,
-                     const S_FVEC4* direction) {
+                     const S_VECTOR4* direction) {
     S_TRIANGLE tri;
     if (direction != nullptr && data->HasFaceOctants()) {
         std::uint32_t count;
@@ -42,19 +42,19 @@ bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void*
 
 namespace {
 // True when the local point is on or behind every visited face plane.
-bool TestPointInsideHullFaces(const CConvexHullData* data, const S_FVEC4* local) {
+bool TestPointInsideHullFaces(const CConvexHullData* data, const S_VECTOR4* local) {
     return ForEachHullFace(
         data,
         [](void* ctx, const S_TRIANGLE* tri, const S_MESH_TRIANGLE*, std::uint32_t) {
-            const S_FVEC4* p = static_cast<const S_FVEC4*>(ctx);
+            const S_VECTOR4* p = static_cast<const S_VECTOR4*>(ctx);
             return !(Dot3(tri->plane.v, *p) + tri->plane.v.w > 0.0f);
         },
-        const_cast<S_FVEC4*>(local), local);
+        const_cast<S_VECTOR4*>(local), local);
 }
 } // namespace
 
-bool HullContainsPoint(const S_CONVEX_HULL* hull, const S_FVEC4* point) {
-    S_FVEC4 local;
+bool HullContainsPoint(const S_CONVEX_HULL* hull, const S_VECTOR4* point) {
+    S_VECTOR4 local;
     ToFigureLocalPoint(&hull->placement, point, &local);
     local.w = 0.0f;
     return TestPointInsideHullFaces(hull->data, &local);
@@ -62,9 +62,9 @@ bool HullContainsPoint(const S_CONVEX_HULL* hull, const S_FVEC4* point) {
 
 namespace {
 struct S_NEAREST_FACE_SEARCH {
-    S_FVEC4 best;
+    S_VECTOR4 best;
     float bestDistance;
-    S_FVEC4 query;
+    S_VECTOR4 query;
     std::uint64_t bestFace;
     bool found;
 };
@@ -75,7 +75,7 @@ void SearchClosestHullFace(const CConvexHullData* data, S_NEAREST_FACE_SEARCH* s
         data,
         [](void* ctx, const S_TRIANGLE* tri, const S_MESH_TRIANGLE*, std::uint32_t face) {
             auto* st = static_cast<S_NEAREST_FACE_SEARCH*>(ctx);
-            S_FVEC4 q;
+            S_VECTOR4 q;
             CalcClosestPointOnTriangle(tri, &q, &st->query);
             const float d = LengthSq3(Sub(q, st->query));
             if (d < st->bestDistance) {
@@ -90,7 +90,7 @@ void SearchClosestHullFace(const CConvexHullData* data, S_NEAREST_FACE_SEARCH* s
 }
 } // namespace
 
-S_FVEC4* FindClosestPointOnHull(const S_CONVEX_HULL* hull, const S_FVEC4* point, S_FVEC4* out,
+S_VECTOR4* FindClosestPointOnHull(const S_CONVEX_HULL* hull, const S_VECTOR4* point, S_VECTOR4* out,
                                 std::uint64_t* faceIndex) {
     S_NEAREST_FACE_SEARCH s{};
     ToFigureLocalPoint(&hull->placement, point, &s.query);
@@ -153,7 +153,7 @@ bool VisitHullFeatureFace(void* ctx, const S_TRIANGLE* tri, const S_MESH_TRIANGL
     return true;
 }
 
-void BeginHullFeatureSearch(S_HULL_FEATURE_SEARCH* s, const S_CONVEX_HULL* hull, const S_FVEC4* direction) {
+void BeginHullFeatureSearch(S_HULL_FEATURE_SEARCH* s, const S_CONVEX_HULL* hull, const S_VECTOR4* direction) {
     *s = S_HULL_FEATURE_SEARCH{};
     ToFigureLocalDirection(&hull->placement, direction, &s->direction);
     s->direction = Normalize3(s->direction);
@@ -165,7 +165,7 @@ void BeginHullFeatureSearch(S_HULL_FEATURE_SEARCH* s, const S_CONVEX_HULL* hull,
 void FinishHullFeature(const S_HULL_FEATURE_SEARCH& s, const S_CONVEX_HULL* hull, S_SUPPORT_FEATURE* out,
                        std::uint32_t* indices);
 
-void RunFeatureSearch(const S_CONVEX_HULL* hull, const S_FVEC4* direction, S_SUPPORT_FEATURE* out,
+void RunFeatureSearch(const S_CONVEX_HULL* hull, const S_VECTOR4* direction, S_SUPPORT_FEATURE* out,
                       std::uint32_t* indices) {
     S_HULL_FEATURE_SEARCH s;
     BeginHullFeatureSearch(&s, hull, direction);
@@ -200,19 +200,19 @@ void FinishHullFeature(const S_HULL_FEATURE_SEARCH& s, const S_CONVEX_HULL* hull
 
 } // namespace
 
-S_SUPPORT_FEATURE* GetConvexHullSupportFeature(const S_CONVEX_HULL* hull, const S_FVEC4* direction,
+S_SUPPORT_FEATURE* GetConvexHullSupportFeature(const S_CONVEX_HULL* hull, const S_VECTOR4* direction,
                                                S_SUPPORT_FEATURE* out) {
     RunFeatureSearch(hull, direction, out, nullptr);
     return out;
 }
 
-S_SUPPORT_FEATURE* GetConvexHullSupportFeatureIndices(const S_CONVEX_HULL* hull, const S_FVEC4* direction,
+S_SUPPORT_FEATURE* GetConvexHullSupportFeatureIndices(const S_CONVEX_HULL* hull, const S_VECTOR4* direction,
                                                       S_SUPPORT_FEATURE* out, std::uint32_t* indices) {
     RunFeatureSearch(hull, direction, out, indices);
     return out;
 }
 
-S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_FVEC4* d,
+S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_VECTOR4* d,
                                            S_SUPPORT_FEATURE* out) {
     float best[3] = {-kFltMax, -kFltMax, -kFltMax};
     std::uint32_t idx[3] = {0, 0, 0};

@@ -9,7 +9,7 @@
 namespace qhgl {
 
 struct S_HULL_FEATURE_SEARCH {
-    S_FVEC4 direction; // unit, local
+    S_VECTOR4 direction; // unit, local
     float largest;
     float smallest;
     std::uint16_t bestFace[3];
@@ -26,17 +26,17 @@ using HullFaceVisitor = bool (*)(void* context, const S_TRIANGLE* triangle, cons
 
 // Visits the faces of the octant of direction (or all faces without a face-octant table or direction).
 bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void* context,
-                     const S_FVEC4* direction);
+                     const S_VECTOR4* direction);
 
-bool HullContainsPoint(const S_CONVEX_HULL* hull, const S_FVEC4* point);
+bool HullContainsPoint(const S_CONVEX_HULL* hull, const S_VECTOR4* point);
 // Nearest surface point (also for points inside); face index of the nearest face when asked.
-S_FVEC4* FindClosestPointOnHull(const S_CONVEX_HULL* hull, const S_FVEC4* point, S_FVEC4* out,
+S_VECTOR4* FindClosestPointOnHull(const S_CONVEX_HULL* hull, const S_VECTOR4* point, S_VECTOR4* out,
                                 std::uint64_t* faceIndex);
-S_SUPPORT_FEATURE* GetConvexHullSupportFeature(const S_CONVEX_HULL* hull, const S_FVEC4* direction,
+S_SUPPORT_FEATURE* GetConvexHullSupportFeature(const S_CONVEX_HULL* hull, const S_VECTOR4* direction,
                                                S_SUPPORT_FEATURE* out);
-S_SUPPORT_FEATURE* GetConvexHullSupportFeatureIndices(const S_CONVEX_HULL* hull, const S_FVEC4* direction,
+S_SUPPORT_FEATURE* GetConvexHullSupportFeatureIndices(const S_CONVEX_HULL* hull, const S_VECTOR4* direction,
                                                       S_SUPPORT_FEATURE* out, std::uint32_t* indices);
-S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_FVEC4* localDir,
+S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_VECTOR4* localDir,
                                            S_SUPPORT_FEATURE* out);
 // Face triangle of the hull in its own frame with its plane.
 S_TRIANGLE* GetHullFaceTriangle(const CConvexHullData* data, std::uint32_t face, S_TRIANGLE* out);

@@ -11,11 +11,11 @@ namespace qhgl {
 
 using namespace fig;
 
-void CHullSupportMapping::GetCenter(S_FVEC4* out) const {
+void CHullSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = WithW(m_figure->placement.r[3], 0.0f);
 }
 
-void CHullSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const {
+void CHullSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const {
     std::uint32_t index = 0;
     GetConvexHullSupport(m_figure, direction, out, &index);
     if (feature != nullptr) {
@@ -23,7 +23,7 @@ void CHullSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std
     }
 }
 
-void CHullSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+void CHullSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
     FindClosestPointOnHull(m_figure, query, out, nullptr);
 }
 
@@ -34,11 +34,11 @@ CLocalHullSupportMapping::CLocalHullSupportMapping(CConvexHullData* data) {
     m_hull.data = data;
 }
 
-void CLocalHullSupportMapping::GetCenter(S_FVEC4* out) const {
+void CLocalHullSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = WithW(m_hull.placement.r[3], 0.0f);
 }
 
-void CLocalHullSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction,
+void CLocalHullSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction,
                                           std::int32_t* feature) const {
     std::uint32_t index = 0;
     *out = *FindHullSupportVertex(m_hull.data, direction, &index);
@@ -47,27 +47,27 @@ void CLocalHullSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction
     }
 }
 
-void CLocalHullSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+void CLocalHullSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
     FindClosestPointOnHull(&m_hull, query, out, nullptr);
 }
 
-void CTrianglePrismSupportMapping::GetCenter(S_FVEC4* out) const {
+void CTrianglePrismSupportMapping::GetCenter(S_VECTOR4* out) const {
     const S_TRIANGLE& t = m_figure->triangle;
-    const S_FVEC4 c = Mul(Add(Add(t.p[0], t.p[1]), t.p[2]), 0.33333334f);
+    const S_VECTOR4 c = Mul(Add(Add(t.p[0], t.p[1]), t.p[2]), 0.33333334f);
     *out = WithW(Sub(c, Mul(WithW(t.plane.v, 0.0f), m_figure->halfDepth)), c.w);
 }
 
-void CTrianglePrismSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
+void CTrianglePrismSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     const S_TRIANGLE& t = m_figure->triangle;
     GetTriangleSupport(&t, out, direction);
-    const S_FVEC4 negN = Neg3(WithW(t.plane.v, 0.0f));
+    const S_VECTOR4 negN = Neg3(WithW(t.plane.v, 0.0f));
     if (Dot3(negN, *direction) > 0.0f) {
         const float w = out->w;
         *out = WithW(Madd(*out, negN, 2.0f * m_figure->halfDepth), w);
     }
 }
 
-void CTrianglePrismSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+void CTrianglePrismSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
     CalcClosestPointOnTriangle(&m_figure->triangle, out, query);
 }
 

@@ -14,9 +14,9 @@ struct S_TRIANGLE_PRISM {
 class CHullSupportMapping : public ISupportMapping {
 public:
     explicit CHullSupportMapping(const S_CONVEX_HULL* figure) : m_figure(figure) {}
-    void GetCenter(S_FVEC4* out) const override;
-    void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const override;
-    void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const override;
+    void GetCenter(S_VECTOR4* out) const override;
+    void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const override;
+    void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const override;
 
 private:
     const S_CONVEX_HULL* m_figure;
@@ -26,9 +26,9 @@ private:
 class CLocalHullSupportMapping : public ISupportMapping {
 public:
     explicit CLocalHullSupportMapping(CConvexHullData* data);
-    void GetCenter(S_FVEC4* out) const override;
-    void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const override;
-    void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const override;
+    void GetCenter(S_VECTOR4* out) const override;
+    void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const override;
+    void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const override;
     const S_CONVEX_HULL& Hull() const { return m_hull; }
 
 private:
@@ -38,9 +38,9 @@ private:
 class CTrianglePrismSupportMapping : public ISupportMapping {
 public:
     explicit CTrianglePrismSupportMapping(const S_TRIANGLE_PRISM* figure) : m_figure(figure) {}
-    void GetCenter(S_FVEC4* out) const override;
-    void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const override;
-    void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const override;
+    void GetCenter(S_VECTOR4* out) const override;
+    void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const override;
+    void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const override;
 
 private:
     const S_TRIANGLE_PRISM* m_figure;

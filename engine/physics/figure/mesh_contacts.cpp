@@ -18,8 +18,8 @@ namespace qhgl {
 
 using namespace fig;
 
-void PushMeshContact(S_MESH_CONTACT_LIST* list, const S_TRIANGLE* tri, const S_FVEC4* pointOnFigure,
-                     const S_FVEC4* pointOnTriangle) {
+void PushMeshContact(S_MESH_CONTACT_LIST* list, const S_TRIANGLE* tri, const S_VECTOR4* pointOnFigure,
+                     const S_VECTOR4* pointOnTriangle) {
     list->count = list->count + 1 < kMeshContactCapacity ? list->count + 1 : kMeshContactCapacity;
     S_MESH_CONTACT& r = list->records[list->count - 1];
     r.triangle = *tri;
@@ -27,7 +27,7 @@ void PushMeshContact(S_MESH_CONTACT_LIST* list, const S_TRIANGLE* tri, const S_F
     r.pointOnTriangle = WithW(*pointOnTriangle, 0.0f);
 }
 
-S_CONVEX_HULL* TransformHullFigureToFrame(const S_FMATRIX* frameInverse, S_CONVEX_HULL* out,
+S_CONVEX_HULL* TransformHullFigureToFrame(const S_MATRIX* frameInverse, S_CONVEX_HULL* out,
                                           const S_CONVEX_HULL* hull) {
     *out = *hull;
     out->placement = MatrixMultiply(hull->placement, *frameInverse);
@@ -36,8 +36,8 @@ S_CONVEX_HULL* TransformHullFigureToFrame(const S_FMATRIX* frameInverse, S_CONVE
 
 namespace {
 
-S_FMATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
-    S_FMATRIX inv = MatrixIdentity();
+S_MATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
+    S_MATRIX inv = MatrixIdentity();
     MatrixInverseAffine(&inv, mesh->placement);
     return inv;
 }
@@ -45,23 +45,23 @@ S_FMATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
 // Per query figure: into the mesh frame, its query box, the triangle test and the plane refinement.
 struct S_AABB_MEMBER {
     using T = S_AABB;
-    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) {
+    static void ToLocal(const T* in, const S_MATRIX& inv, T* out) {
         // Corners taken as points; the local box is re-sorted so it stays a box under any placement.
-        const S_FVEC4 a = TransformPoint(in->max, inv), b = TransformPoint(in->min, inv);
+        const S_VECTOR4 a = TransformPoint(in->max, inv), b = TransformPoint(in->min, inv);
         out->max = Max3(a, b);
         out->min = Min3(a, b);
     }
     static S_AABB Box(const T* f) { return *f; }
-    static bool Penetrate(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationAabbTriangle(pf, pt, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_PLANE* p) {
         FindPenetrationAabbHalfSpace(pf, pt, f, p, nullptr);
     }
 };
 struct S_BOX_MEMBER {
     using T = S_ORIENTED_BOX;
-    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) {
+    static void ToLocal(const T* in, const S_MATRIX& inv, T* out) {
         *out = *in;
         TransformOrientedBox(out, &inv);
     }
@@ -69,16 +69,16 @@ struct S_BOX_MEMBER {
         S_AABB b{};
         return *CalcOrientedBoxAabb(f, &b);
     }
-    static bool Penetrate(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationBoxTriangle(pf, pt, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_PLANE* p) {
         FindPenetrationBoxHalfSpace(pf, pt, f, p, nullptr);
     }
 };
 struct S_CAPSULE_MEMBER {
     using T = S_CAPSULE;
-    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) {
+    static void ToLocal(const T* in, const S_MATRIX& inv, T* out) {
         *out = *in;
         TransformCapsule(out, &inv);
     }
@@ -86,16 +86,16 @@ struct S_CAPSULE_MEMBER {
         S_AABB b{};
         return *CalcCapsuleAabb(f, &b);
     }
-    static bool Penetrate(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationCapsuleTriangle(pf, pt, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_PLANE* p) {
         FindPenetrationCapsuleHalfSpace(pf, pt, f, p, nullptr);
     }
 };
 struct S_CYLINDER_MEMBER {
     using T = S_CYLINDER;
-    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) {
+    static void ToLocal(const T* in, const S_MATRIX& inv, T* out) {
         *out = *in;
         TransformCylinder(out, &inv);
     }
@@ -103,32 +103,32 @@ struct S_CYLINDER_MEMBER {
         S_AABB b{};
         return *CalcCylinderAabb(f, &b);
     }
-    static bool Penetrate(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationCylinderTriangle(pf, pt, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_PLANE* p) {
         FindPenetrationCylinderHalfSpace(pf, pt, f, p, nullptr);
     }
 };
 struct S_HULL_MEMBER {
     using T = S_CONVEX_HULL;
-    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) {
+    static void ToLocal(const T* in, const S_MATRIX& inv, T* out) {
         TransformHullFigureToFrame(&inv, out, in);
     }
     static S_AABB Box(const T* f) {
         S_AABB b{};
         return *CalcHullFigureWorldAabb(f, &b);
     }
-    static bool Penetrate(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationHullTriangle(pf, pt, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_PLANE* p) {
         FindPenetrationHullHalfSpace(pf, pt, f, p, nullptr);
     }
 };
 struct S_SEGMENT_MEMBER {
     using T = S_SEGMENT;
-    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) {
+    static void ToLocal(const T* in, const S_MATRIX& inv, T* out) {
         *out = *in;
         TransformSegment(out, &inv);
     }
@@ -136,16 +136,16 @@ struct S_SEGMENT_MEMBER {
         S_AABB b{};
         return *CalcSegmentAabb(f, &b);
     }
-    static bool Penetrate(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationSegmentTriangle(pf, pt, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_PLANE* p) {
         FindPenetrationSegmentHalfSpace(pf, pt, f, p, nullptr);
     }
 };
 struct S_SPHERE_MEMBER {
     using T = S_SPHERE;
-    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) {
+    static void ToLocal(const T* in, const S_MATRIX& inv, T* out) {
         *out = *in;
         TransformSphere(out, &inv);
     }
@@ -153,16 +153,16 @@ struct S_SPHERE_MEMBER {
         S_AABB b{};
         return *CalcSphereAabb(f, &b);
     }
-    static bool Penetrate(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationSphereTriangle(pf, pt, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_PLANE* p) {
         FindPenetrationSphereHalfSpace(pf, pt, f, p, nullptr);
     }
 };
 struct S_TRIANGLE_MEMBER {
     using T = S_TRIANGLE;
-    static void ToLocal(const T* in, const S_FMATRIX& inv, T* out) {
+    static void ToLocal(const T* in, const S_MATRIX& inv, T* out) {
         *out = *in;
         TransformTriangle(out, &inv);
     }
@@ -170,22 +170,22 @@ struct S_TRIANGLE_MEMBER {
         S_AABB b{};
         return *CalcTriangleAabb(f, &b);
     }
-    static bool Penetrate(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_TRIANGLE* t) {
+    static bool Penetrate(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationTriangleTriangle(pf, pt, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* pf, S_FVEC4* pt, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* pf, S_VECTOR4* pt, const T* f, const S_PLANE* p) {
         FindPenetrationTriangleHalfSpace(pf, pt, f, p, nullptr);
     }
 };
 
 template <class M>
 void AddMeshTriangleContact(const typename M::T* fig, S_MESH_CONTACT_LIST* list, const S_TRIANGLE* tri) {
-    S_FVEC4 pf, pt;
+    S_VECTOR4 pf, pt;
     if (!M::Penetrate(&pf, &pt, fig, tri)) {
         return;
     }
-    const S_FVEC4 d = Normalize3(Sub(pf, pt));
-    const S_FVEC4& n = tri->plane.v;
+    const S_VECTOR4 d = Normalize3(Sub(pf, pt));
+    const S_VECTOR4& n = tri->plane.v;
     if (std::fabs(d.x - n.x) <= kCoincident && std::fabs(d.y - n.y) <= kCoincident &&
         std::fabs(d.z - n.z) <= kCoincident) {
         M::Plane(&pf, &pt, fig, &tri->plane);
@@ -321,29 +321,29 @@ int CollectMeshContactsTriangle(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out
 // ---- capsule sweep and push-outs ----
 
 namespace {
-S_FVEC4 AxisPointNearest(const S_CAPSULE* cap, const S_FVEC4& p) {
+S_VECTOR4 AxisPointNearest(const S_CAPSULE* cap, const S_VECTOR4& p) {
     S_SEGMENT axis;
     GetAxisSegment(cap, &axis);
-    S_FVEC4 a;
+    S_VECTOR4 a;
     CalcClosestPointOnSegment(&axis, &a, &p);
     return a;
 }
 } // namespace
 
-bool SweepCapsuleAgainstTriangle(const S_CAPSULE* start, const S_FVEC4* m, float* time, S_FVEC4* normal,
+bool SweepCapsuleAgainstTriangle(const S_CAPSULE* start, const S_VECTOR4* m, float* time, S_VECTOR4* normal,
                                  const S_TRIANGLE* tri) {
     constexpr int kStepCap = 5;
     S_CAPSULE cap = *start;
     const float r = cap.radius;
     float t = 0.0f;
-    S_FVEC4 pc{}, pt{};
+    S_VECTOR4 pc{}, pt{};
     const float mLen = Length3(*m);
     for (int steps = 0; steps < kStepCap; ++steps) {
         if (!FindClosestPointsCapsuleTriangle(&pc, &pt, &cap, tri)) {
             FindPenetrationCapsuleTriangle(&pc, &pt, &cap, tri, nullptr);
             break;
         }
-        const S_FVEC4 g = Sub(pt, pc);
+        const S_VECTOR4 g = Sub(pt, pc);
         const float dist = Length3(g);
         if (dist < r * kCoincident) {
             break;
@@ -369,7 +369,7 @@ namespace {
 
 struct S_CAPSULE_SWEEP_QUERY {
     S_CAPSULE capsule; // in the mesh's local frame
-    S_FVEC4 displacement;
+    S_VECTOR4 displacement;
     S_AABB sweptBox;
     std::uint64_t stepCap;
     S_MESH_CONTACT_LIST list;
@@ -377,8 +377,8 @@ struct S_CAPSULE_SWEEP_QUERY {
 };
 
 void BeginCapsuleSweep(S_CAPSULE_SWEEP_QUERY* q, const S_TRIANGLE_MESH* mesh, const S_CAPSULE* cap,
-                       const S_FVEC4* displacement) {
-    const S_FMATRIX inv = MeshInverse(mesh);
+                       const S_VECTOR4* displacement) {
+    const S_MATRIX inv = MeshInverse(mesh);
     q->capsule = *cap;
     TransformCapsule(&q->capsule, &inv);
     ToFigureLocalDirection(&mesh->placement, displacement, &q->displacement);
@@ -394,13 +394,13 @@ void BeginCapsuleSweep(S_CAPSULE_SWEEP_QUERY* q, const S_TRIANGLE_MESH* mesh, co
     q->mesh = mesh;
 }
 
-bool FinishCapsuleSweep(const S_CAPSULE_SWEEP_QUERY* q, float* time, S_FVEC4* normal) {
+bool FinishCapsuleSweep(const S_CAPSULE_SWEEP_QUERY* q, float* time, S_VECTOR4* normal) {
     float best = 2.0f;
     bool hit = false;
-    S_FVEC4 bestNormal = V4(0, 0, 0);
+    S_VECTOR4 bestNormal = V4(0, 0, 0);
     for (std::uint64_t i = 0; i < q->list.count; ++i) {
         float t;
-        S_FVEC4 n;
+        S_VECTOR4 n;
         if (SweepCapsuleAgainstTriangle(&q->capsule, &q->displacement, &t, &n,
                                         &q->list.records[i].triangle) &&
             t < best && Dot3(n, q->displacement) < -kCoincident) {
@@ -418,8 +418,8 @@ bool FinishCapsuleSweep(const S_CAPSULE_SWEEP_QUERY* q, float* time, S_FVEC4* no
 
 } // namespace
 
-bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_FVEC4* normal, const S_CAPSULE* cap,
-                             const S_FVEC4* displacement) {
+bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_VECTOR4* normal, const S_CAPSULE* cap,
+                             const S_VECTOR4* displacement) {
     S_CAPSULE_SWEEP_QUERY q;
     BeginCapsuleSweep(&q, mesh, cap, displacement);
     GatherMeshContacts<S_AABB_MEMBER>(mesh, &q.sweptBox, q.sweptBox, &q.list);
@@ -436,9 +436,9 @@ struct S_CAPSULE_PENETRATION_QUERY {
 };
 } // namespace
 
-int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const S_CAPSULE* cap) {
+int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_VECTOR4* out, const S_CAPSULE* cap) {
     S_CAPSULE_PENETRATION_QUERY q;
-    const S_FMATRIX inv = MeshInverse(mesh);
+    const S_MATRIX inv = MeshInverse(mesh);
     q.capsule = *cap;
     TransformCapsule(&q.capsule, &inv);
     GetAxisSegment(&q.capsule, &q.axis);
@@ -448,11 +448,11 @@ int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, co
     GatherMeshContacts<S_CAPSULE_MEMBER>(mesh, &q.capsule, q.box, &q.list);
     const std::uint64_t n = q.list.count < 15 ? q.list.count : 15;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const S_FVEC4& p = q.list.records[i].pointOnFigure;
-        const S_FVEC4& c = q.list.records[i].pointOnTriangle;
-        S_FVEC4 a;
+        const S_VECTOR4& p = q.list.records[i].pointOnFigure;
+        const S_VECTOR4& c = q.list.records[i].pointOnTriangle;
+        S_VECTOR4 a;
         CalcClosestPointOnSegment(&q.axis, &a, &p);
-        const S_FVEC4 dir = Normalize3(TransformDir(Sub(a, p), mesh->placement));
+        const S_VECTOR4 dir = Normalize3(TransformDir(Sub(a, p), mesh->placement));
         const float depth = Length3(TransformDir(Sub(p, c), mesh->placement));
         out[i] = V4(dir.x, dir.y, dir.z, -depth);
     }
@@ -464,16 +464,16 @@ int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, co
 namespace {
 
 struct S_NEAREST_STATE {
-    S_FVEC4 p;
+    S_VECTOR4 p;
     float bestDistance;
-    S_FVEC4 best;
+    S_VECTOR4 best;
 };
 
 void SearchClosestMeshLeaf(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, S_NEAREST_STATE* s) {
     for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
         S_TRIANGLE tri;
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
-        S_FVEC4 q;
+        S_VECTOR4 q;
         CalcClosestPointOnTriangle(&tri, &q, &s->p);
         const float d = LengthSq3(Sub(q, s->p));
         if (d < s->bestDistance) {
@@ -488,7 +488,7 @@ bool WorthVisiting(const S_MESH_NODE* node, const S_NEAREST_STATE* s) {
     if (IsPointInsideAabb(&box, &s->p)) {
         return true;
     }
-    S_FVEC4 q;
+    S_VECTOR4 q;
     CalcAabbSurfacePoint(&box, &q, &s->p);
     return LengthSq3(Sub(q, s->p)) < s->bestDistance;
 }
@@ -518,7 +518,7 @@ void SearchClosestMeshNode(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* root,
     }
 }
 
-bool TestPointBehindLeafTriangles(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, const S_FVEC4& p) {
+bool TestPointBehindLeafTriangles(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, const S_VECTOR4& p) {
     for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
         S_TRIANGLE tri;
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
@@ -529,7 +529,7 @@ bool TestPointBehindLeafTriangles(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE
     return true;
 }
 
-bool WalkMeshTreeForContainment(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_FVEC4& p) {
+bool WalkMeshTreeForContainment(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, const S_VECTOR4& p) {
     const S_MESH_NODE* remembered[8];
     int count = 0;
     for (std::uint32_t i = 0; i < node->childCount; ++i) {
@@ -555,7 +555,7 @@ bool WalkMeshTreeForContainment(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* 
 
 } // namespace
 
-S_FVEC4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const S_FVEC4* point) {
+S_VECTOR4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_VECTOR4* out, const S_VECTOR4* point) {
     S_NEAREST_STATE s{};
     s.p = Transform4(WithW(*point, 1.0f), MeshInverse(mesh));
     s.bestDistance = kFltMax;
@@ -565,8 +565,8 @@ S_FVEC4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const
     return out;
 }
 
-bool MeshContainsPoint(const S_TRIANGLE_MESH* mesh, const S_FVEC4* point) {
-    const S_FVEC4 p = Transform4(WithW(*point, 1.0f), MeshInverse(mesh));
+bool MeshContainsPoint(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* point) {
+    const S_VECTOR4 p = Transform4(WithW(*point, 1.0f), MeshInverse(mesh));
     const S_MESH_NODE* root = mesh->data->Root();
     if (root->childCount == 0) {
         return TestPointBehindLeafTriangles(mesh, root, p);

@@ -11,8 +11,8 @@ namespace qhgl {
 
 struct S_MESH_CONTACT {
     S_TRIANGLE triangle;
-    S_FVEC4 pointOnFigure;
-    S_FVEC4 pointOnTriangle;
+    S_VECTOR4 pointOnFigure;
+    S_VECTOR4 pointOnTriangle;
 };
 static_assert(sizeof(S_MESH_CONTACT) == 96);
 
@@ -24,8 +24,8 @@ struct S_MESH_CONTACT_LIST {
 };
 
 // count = min(count + 1, 64); the record goes to index count - 1, so a full list overwrites its last record.
-void PushMeshContact(S_MESH_CONTACT_LIST* list, const S_TRIANGLE* tri, const S_FVEC4* pointOnFigure,
-                     const S_FVEC4* pointOnTriangle);
+void PushMeshContact(S_MESH_CONTACT_LIST* list, const S_TRIANGLE* tri, const S_VECTOR4* pointOnFigure,
+                     const S_VECTOR4* pointOnTriangle);
 
 int CollectMeshContactsAabb(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out, const S_AABB* fig,
                             std::uint64_t capacity);
@@ -45,17 +45,17 @@ int CollectMeshContactsTriangle(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out
                                 std::uint64_t capacity);
 
 // Copies the hull record and re-places it by (hull placement) x inverse(frame): the hull seen from the frame.
-S_CONVEX_HULL* TransformHullFigureToFrame(const S_FMATRIX* frameInverse, S_CONVEX_HULL* out,
+S_CONVEX_HULL* TransformHullFigureToFrame(const S_MATRIX* frameInverse, S_CONVEX_HULL* out,
                                           const S_CONVEX_HULL* hull);
 
-bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_FVEC4* normal, const S_CAPSULE* cap,
-                             const S_FVEC4* displacement);
+bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_VECTOR4* normal, const S_CAPSULE* cap,
+                             const S_VECTOR4* displacement);
 // Conservative advancement of a capsule (its own frame) along m against one triangle; max five steps.
-bool SweepCapsuleAgainstTriangle(const S_CAPSULE* cap, const S_FVEC4* m, float* time, S_FVEC4* normal,
+bool SweepCapsuleAgainstTriangle(const S_CAPSULE* cap, const S_VECTOR4* m, float* time, S_VECTOR4* normal,
                                  const S_TRIANGLE* tri);
-int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const S_CAPSULE* cap);
+int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_VECTOR4* out, const S_CAPSULE* cap);
 
-S_FVEC4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_FVEC4* out, const S_FVEC4* point);
-bool MeshContainsPoint(const S_TRIANGLE_MESH* mesh, const S_FVEC4* point);
+S_VECTOR4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_VECTOR4* out, const S_VECTOR4* point);
+bool MeshContainsPoint(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* point);
 
 } // namespace qhgl

@@ -41,7 +41,7 @@ IMemoryAllocator* ResolveFigureAllocator(IMemoryAllocator* allocator) {
     return a != nullptr ? a : &CEngineHeap::Get();
 }
 
-int GetOctant(const S_FVEC4* v) {
+int GetOctant(const S_VECTOR4* v) {
     return (v->x > 0.0f ? 1 : 0) | (v->y > 0.0f ? 2 : 0) | (v->z > 0.0f ? 4 : 0);
 }
 

@@ -35,8 +35,8 @@ struct S_TRIANGLE_MESH_HEADER {
 static_assert(sizeof(S_TRIANGLE_MESH_HEADER) == 48);
 
 struct alignas(16) S_MESH_NODE {
-    S_FVEC4 max;
-    S_FVEC4 min;
+    S_VECTOR4 max;
+    S_VECTOR4 min;
     std::uint32_t childCount; // 0: leaf
     std::uint32_t firstChild; // in nodes from this node
     std::uint32_t triangleCount;
@@ -68,7 +68,7 @@ struct S_CONVEX_HULL_HEADER {
 static_assert(sizeof(S_CONVEX_HULL_HEADER) == 80);
 
 // Octant of a direction or position: bit 0 x > 0, bit 1 y > 0, bit 2 z > 0.
-int GetOctant(const S_FVEC4* v);
+int GetOctant(const S_VECTOR4* v);
 
 class CTriangleMeshData final : public CResource {
 public:
@@ -88,8 +88,8 @@ public:
     const S_MESH_TRIANGLE* Triangle(std::uint32_t index) const {
         return reinterpret_cast<const S_MESH_TRIANGLE*>(Image() + m_header.triangleOffset) + index;
     }
-    const S_FVEC4* Vertex(std::uint32_t index) const {
-        return reinterpret_cast<const S_FVEC4*>(Image() + m_header.vertexOffset) + index;
+    const S_VECTOR4* Vertex(std::uint32_t index) const {
+        return reinterpret_cast<const S_VECTOR4*>(Image() + m_header.vertexOffset) + index;
     }
     // Null without a plane array.
     const S_PLANE* Plane(std::uint32_t triangle) const {
@@ -118,8 +118,8 @@ public:
 
     const S_CONVEX_HULL_HEADER& Header() const { return m_header; }
     const std::uint8_t* Image() const { return reinterpret_cast<const std::uint8_t*>(&m_header); }
-    const S_FVEC4* Vertex(std::uint32_t index) const {
-        return reinterpret_cast<const S_FVEC4*>(Image() + m_header.vertexOffset) + index;
+    const S_VECTOR4* Vertex(std::uint32_t index) const {
+        return reinterpret_cast<const S_VECTOR4*>(Image() + m_header.vertexOffset) + index;
     }
     const S_MESH_TRIANGLE* Face(std::uint32_t index) const {
         return reinterpret_cast<const S_MESH_TRIANGLE*>(Image() + m_header.faceOffset) + index;

@@ -36,8 +36,8 @@ float FlipSign(float v) {
     return v;
 }
 
-S_FMATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
-    S_FMATRIX inv = MatrixIdentity();
+S_MATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
+    S_MATRIX inv = MatrixIdentity();
     MatrixInverseAffine(&inv, mesh->placement);
     return inv;
 }
@@ -46,38 +46,38 @@ S_FMATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
 struct S_BOX_PARTNER {
     using In = S_ORIENTED_BOX;
     using T = S_ORIENTED_BOX;
-    static T Local(const In* x, const S_FMATRIX& inv) {
+    static T Local(const In* x, const S_MATRIX& inv) {
         T l = *x;
         TransformOrientedBox(&l, &inv);
         return l;
     }
     static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapOrientedBoxAabb(f, b); }
     static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapBoxTriangle(f, t); }
-    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+    static bool NodeClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_AABB* box) {
         return FindClosestPointsBoxAabb(a, b, f, box);
     }
-    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindClosestPointsBoxTriangle(a, b, f, t);
     }
-    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriPenetrate(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationBoxTriangle(a, b, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_PLANE* p) {
         FindPenetrationBoxHalfSpace(a, b, f, p, nullptr);
     }
-    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
-        S_FVEC4 s;
+    static S_VECTOR4 Support(const T* f, const S_VECTOR4& d) {
+        S_VECTOR4 s;
         return *GetOrientedBoxSupport(f, &s, &d);
     }
-    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
-        S_FVEC4 s;
+    static S_VECTOR4 Closest(const T* f, const S_VECTOR4& q) {
+        S_VECTOR4 s;
         return *CalcOrientedBoxSurfacePoint(f, &s, &q);
     }
 };
 
 struct S_AABB_PARTNER : S_BOX_PARTNER {
     using In = S_AABB;
-    static T Local(const In* x, const S_FMATRIX& inv) {
+    static T Local(const In* x, const S_MATRIX& inv) {
         T l;
         MakeOrientedBoxFromAabb(x, &l);
         TransformOrientedBox(&l, &inv);
@@ -88,31 +88,31 @@ struct S_AABB_PARTNER : S_BOX_PARTNER {
 struct S_SPHERE_PARTNER {
     using In = S_SPHERE;
     using T = S_SPHERE;
-    static T Local(const In* x, const S_FMATRIX& inv) {
+    static T Local(const In* x, const S_MATRIX& inv) {
         T l = *x;
         TransformSphere(&l, &inv);
         return l;
     }
     static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapSphereAabb(f, b); }
     static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapSphereTriangle(f, t); }
-    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+    static bool NodeClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_AABB* box) {
         return FindClosestPointsSphereAabb(a, b, f, box);
     }
-    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindClosestPointsSphereTriangle(a, b, f, t);
     }
-    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriPenetrate(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationSphereTriangle(a, b, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_PLANE* p) {
         FindPenetrationSphereHalfSpace(a, b, f, p, nullptr);
     }
-    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
-        S_FVEC4 s;
+    static S_VECTOR4 Support(const T* f, const S_VECTOR4& d) {
+        S_VECTOR4 s;
         return *GetSphereSupport(f, &s, &d);
     }
-    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
-        S_FVEC4 s;
+    static S_VECTOR4 Closest(const T* f, const S_VECTOR4& q) {
+        S_VECTOR4 s;
         return *CalcSphereSurfacePoint(f, &s, &q);
     }
 };
@@ -120,31 +120,31 @@ struct S_SPHERE_PARTNER {
 struct S_CAPSULE_PARTNER {
     using In = S_CAPSULE;
     using T = S_CAPSULE;
-    static T Local(const In* x, const S_FMATRIX& inv) {
+    static T Local(const In* x, const S_MATRIX& inv) {
         T l = *x;
         TransformCapsule(&l, &inv);
         return l;
     }
     static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapCapsuleAabb(f, b); }
     static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapCapsuleTriangle(f, t); }
-    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+    static bool NodeClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_AABB* box) {
         return FindClosestPointsCapsuleAabb(a, b, f, box);
     }
-    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindClosestPointsCapsuleTriangle(a, b, f, t);
     }
-    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriPenetrate(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationCapsuleTriangle(a, b, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_PLANE* p) {
         FindPenetrationCapsuleHalfSpace(a, b, f, p, nullptr);
     }
-    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
-        S_FVEC4 s;
+    static S_VECTOR4 Support(const T* f, const S_VECTOR4& d) {
+        S_VECTOR4 s;
         return *GetCapsuleSupport(f, &s, &d);
     }
-    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
-        S_FVEC4 s;
+    static S_VECTOR4 Closest(const T* f, const S_VECTOR4& q) {
+        S_VECTOR4 s;
         return *CalcCapsuleSurfacePoint(f, &s, &q);
     }
 };
@@ -152,31 +152,31 @@ struct S_CAPSULE_PARTNER {
 struct S_CYLINDER_PARTNER {
     using In = S_CYLINDER;
     using T = S_CYLINDER;
-    static T Local(const In* x, const S_FMATRIX& inv) {
+    static T Local(const In* x, const S_MATRIX& inv) {
         T l = *x;
         TransformCylinder(&l, &inv);
         return l;
     }
     static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapCylinderAabb(f, b); }
     static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapCylinderTriangle(f, t); }
-    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+    static bool NodeClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_AABB* box) {
         return FindClosestPointsCylinderAabb(a, b, f, box);
     }
-    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindClosestPointsCylinderTriangle(a, b, f, t);
     }
-    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriPenetrate(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationCylinderTriangle(a, b, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_PLANE* p) {
         FindPenetrationCylinderHalfSpace(a, b, f, p, nullptr);
     }
-    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
-        S_FVEC4 s;
+    static S_VECTOR4 Support(const T* f, const S_VECTOR4& d) {
+        S_VECTOR4 s;
         return *GetCylinderSupport(f, &s, &d);
     }
-    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
-        S_FVEC4 s;
+    static S_VECTOR4 Closest(const T* f, const S_VECTOR4& q) {
+        S_VECTOR4 s;
         return *CalcCylinderSurfacePoint(f, &s, &q);
     }
 };
@@ -184,31 +184,31 @@ struct S_CYLINDER_PARTNER {
 struct S_HULL_PARTNER {
     using In = S_CONVEX_HULL;
     using T = S_CONVEX_HULL;
-    static T Local(const In* x, const S_FMATRIX& inv) {
+    static T Local(const In* x, const S_MATRIX& inv) {
         T l{};
         TransformHullFigureToFrame(&inv, &l, x);
         return l;
     }
     static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapHullAabb(f, b); }
     static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapHullTriangle(f, t); }
-    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+    static bool NodeClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_AABB* box) {
         return FindClosestPointsHullAabb(a, b, f, box);
     }
-    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindClosestPointsHullTriangle(a, b, f, t);
     }
-    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriPenetrate(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationHullTriangle(a, b, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_PLANE* p) {
         FindPenetrationHullHalfSpace(a, b, f, p, nullptr);
     }
-    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
-        S_FVEC4 s;
+    static S_VECTOR4 Support(const T* f, const S_VECTOR4& d) {
+        S_VECTOR4 s;
         return *GetConvexHullSupport(f, &d, &s, nullptr);
     }
-    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
-        S_FVEC4 s;
+    static S_VECTOR4 Closest(const T* f, const S_VECTOR4& q) {
+        S_VECTOR4 s;
         return *FindClosestPointOnHull(f, &q, &s, nullptr);
     }
 };
@@ -216,31 +216,31 @@ struct S_HULL_PARTNER {
 struct S_SEGMENT_PARTNER {
     using In = S_SEGMENT;
     using T = S_SEGMENT;
-    static T Local(const In* x, const S_FMATRIX& inv) {
+    static T Local(const In* x, const S_MATRIX& inv) {
         T l = *x;
         TransformSegment(&l, &inv);
         return l;
     }
     static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapAabbSegment(b, f); }
     static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return IntersectSegmentTriangle(f, t); }
-    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+    static bool NodeClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_AABB* box) {
         return FindClosestPointsSegmentAabb(a, b, f, box);
     }
-    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindClosestPointsSegmentTriangle(a, b, f, t);
     }
-    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriPenetrate(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationSegmentTriangle(a, b, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_PLANE* p) {
         FindPenetrationSegmentHalfSpace(a, b, f, p, nullptr);
     }
-    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
-        S_FVEC4 s;
+    static S_VECTOR4 Support(const T* f, const S_VECTOR4& d) {
+        S_VECTOR4 s;
         return *GetSegmentSupport(f, &s, &d);
     }
-    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
-        S_FVEC4 s;
+    static S_VECTOR4 Closest(const T* f, const S_VECTOR4& q) {
+        S_VECTOR4 s;
         return *CalcClosestPointOnSegment(f, &s, &q);
     }
 };
@@ -248,31 +248,31 @@ struct S_SEGMENT_PARTNER {
 struct S_TRIANGLE_PARTNER {
     using In = S_TRIANGLE;
     using T = S_TRIANGLE;
-    static T Local(const In* x, const S_FMATRIX& inv) {
+    static T Local(const In* x, const S_MATRIX& inv) {
         T l = *x;
         TransformTriangle(&l, &inv);
         return l;
     }
     static bool NodeOverlap(const T* f, const S_AABB* b) { return OverlapTriangleAabb(f, b); }
     static bool TriOverlap(const T* f, const S_TRIANGLE* t) { return OverlapTriangleTriangle(f, t); }
-    static bool NodeClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_AABB* box) {
+    static bool NodeClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_AABB* box) {
         return FindClosestPointsTriangleAabb(a, b, f, box);
     }
-    static bool TriClosest(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriClosest(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindClosestPointsTriangleTriangle(a, b, f, t);
     }
-    static bool TriPenetrate(S_FVEC4* a, S_FVEC4* b, const T* f, const S_TRIANGLE* t) {
+    static bool TriPenetrate(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_TRIANGLE* t) {
         return FindPenetrationTriangleTriangle(a, b, f, t, nullptr);
     }
-    static void Plane(S_FVEC4* a, S_FVEC4* b, const T* f, const S_PLANE* p) {
+    static void Plane(S_VECTOR4* a, S_VECTOR4* b, const T* f, const S_PLANE* p) {
         FindPenetrationTriangleHalfSpace(a, b, f, p, nullptr);
     }
-    static S_FVEC4 Support(const T* f, const S_FVEC4& d) {
-        S_FVEC4 s;
+    static S_VECTOR4 Support(const T* f, const S_VECTOR4& d) {
+        S_VECTOR4 s;
         return *GetTriangleSupport(f, &s, &d);
     }
-    static S_FVEC4 Closest(const T* f, const S_FVEC4& q) {
-        S_FVEC4 s;
+    static S_VECTOR4 Closest(const T* f, const S_VECTOR4& q) {
+        S_VECTOR4 s;
         return *CalcClosestPointOnTriangle(f, &s, &q);
     }
 };
@@ -610,8 +610,8 @@ template <class P> bool MeshOverlap(const typename P::In* x, const S_TRIANGLE_ME
 struct S_BEST_PAIR {
     float key;
     const S_MESH_NODE* node;
-    S_FVEC4 a;
-    S_FVEC4 b;
+    S_VECTOR4 a;
+    S_VECTOR4 b;
 };
 
 template <class P>
@@ -619,7 +619,7 @@ bool SearchLeafClosest(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, con
                        S_BEST_PAIR* best) {
     best->key = kFltMax;
     return !VisitLeaf(mesh, leaf, [&](const S_TRIANGLE& t) {
-        S_FVEC4 a, b;
+        S_VECTOR4 a, b;
         if (!P::TriClosest(&a, &b, local, &t)) {
             return true;
         }
@@ -684,7 +684,7 @@ bool SearchMeshClosestPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* nod
 }
 
 template <class P>
-bool MeshClosest(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh) {
+bool MeshClosest(S_VECTOR4* pX, S_VECTOR4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh) {
     const typename P::T local = P::Local(x, MeshInverse(mesh));
     const S_MESH_NODE* root = mesh->data->Root();
     S_BEST_PAIR best{};
@@ -710,15 +710,15 @@ bool MeshClosest(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_TRIA
 // agreeing contacts.
 template <class P>
 bool ResolveMeshPenetration(const S_MESH_CONTACT_LIST* list, const typename P::T* localPartner,
-                            const S_TRIANGLE_MESH* mesh, S_FVEC4* pX, S_FVEC4* pM, S_FVEC4* normal) {
+                            const S_TRIANGLE_MESH* mesh, S_VECTOR4* pX, S_VECTOR4* pM, S_VECTOR4* normal) {
     const typename P::T& local = *localPartner;
     if (list->count == 0) {
         return false;
     }
-    S_FVEC4 a = V4(0, 0, 0), b = V4(0, 0, 0);
+    S_VECTOR4 a = V4(0, 0, 0), b = V4(0, 0, 0);
     for (std::uint64_t i = 0; i < list->count; ++i) {
         const S_MESH_CONTACT& c = list->records[i];
-        const S_FVEC4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
+        const S_VECTOR4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
         a = Add(a, WithW(e, 0.0f));
         b = Add(b, Mul(WithW(c.triangle.plane.v, 0.0f), Length3(e)));
     }
@@ -730,20 +730,20 @@ bool ResolveMeshPenetration(const S_MESH_CONTACT_LIST* list, const typename P::T
         a = Normalize3(a);
     }
     const bool agree = Dot3(a, b) >= 0.3f;
-    S_FVEC4 d = agree ? Add(a, b) : b;
+    S_VECTOR4 d = agree ? Add(a, b) : b;
     if (IsSmall3(d, kCoincident)) {
         d = IsSmall3(b, kCoincident) ? a : b;
         if (IsSmall3(d, kCoincident)) {
             return false;
         }
     }
-    const S_FVEC4 n = Normalize3(d);
+    const S_VECTOR4 n = Normalize3(d);
     float lo = kFltMax, hi = -kFltMax;
     int best = -1;
     for (int pass = 0; pass < 2 && best < 0; ++pass) {
         for (std::uint64_t i = 0; i < list->count; ++i) {
             const S_MESH_CONTACT& c = list->records[i];
-            const S_FVEC4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
+            const S_VECTOR4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
             if (pass == 0 && (IsSmall3(e, kCoincident) || Dot3(n, Normalize3(e)) < 0.35f)) {
                 continue;
             }
@@ -761,27 +761,27 @@ bool ResolveMeshPenetration(const S_MESH_CONTACT_LIST* list, const typename P::T
     if (best < 0) {
         return false;
     }
-    const S_FVEC4 meshPoint = list->records[best].pointOnTriangle;
-    S_FVEC4 partnerPoint;
+    const S_VECTOR4 meshPoint = list->records[best].pointOnTriangle;
+    S_VECTOR4 partnerPoint;
     if (agree) {
         partnerPoint = Madd(meshPoint, n, lo - hi);
     } else {
-        const S_FVEC4 s = WithW(P::Support(&local, Neg3(n)), 0.0f);
-        const S_FVEC4 q = Madd(meshPoint, n, Dot3(n, Sub(s, meshPoint)));
+        const S_VECTOR4 s = WithW(P::Support(&local, Neg3(n)), 0.0f);
+        const S_VECTOR4 q = Madd(meshPoint, n, Dot3(n, Sub(s, meshPoint)));
         partnerPoint = P::Closest(&local, q);
     }
     *pX = Transform4(WithW(partnerPoint, 1.0f), mesh->placement);
     *pM = Transform4(WithW(meshPoint, 1.0f), mesh->placement);
     if (normal != nullptr) {
-        const S_FVEC4 w = TransformDir(n, mesh->placement);
+        const S_VECTOR4 w = TransformDir(n, mesh->placement);
         *normal = WithW(Neg3(Normalize3(w)), 0.0f);
     }
     return true;
 }
 
 template <class P> struct S_MESH_PENETRATION_QUERY {
-    S_FVEC4 pointOnPartner; // local frame
-    S_FVEC4 pointOnMesh;
+    S_VECTOR4 pointOnPartner; // local frame
+    S_VECTOR4 pointOnMesh;
     typename P::T partner; // in the mesh's local frame
     S_MESH_CONTACT_LIST list;
     const S_TRIANGLE_MESH* mesh;
@@ -818,19 +818,19 @@ void StartMeshSegmentPenetration(const S_MESH_PENETRATION_QUERY<S_SEGMENT_PARTNE
 }
 
 template <class P>
-bool MeshPenetration(S_FVEC4* pX, S_FVEC4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh,
-                     S_FVEC4* normal) {
+bool MeshPenetration(S_VECTOR4* pX, S_VECTOR4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh,
+                     S_VECTOR4* normal) {
     S_MESH_PENETRATION_QUERY<P> q;
     InitMeshPenetrationQuery<P>(&q, x, mesh);
     const typename P::T& local = q.partner;
     auto leaf = [&](const S_MESH_NODE* n) {
         return VisitLeaf(mesh, n, [&](const S_TRIANGLE& t) {
-            S_FVEC4 pf, pt;
+            S_VECTOR4 pf, pt;
             if (!P::TriPenetrate(&pf, &pt, &local, &t)) {
                 return false;
             }
-            const S_FVEC4 d = Normalize3(Sub(pf, pt));
-            const S_FVEC4& n3 = t.plane.v;
+            const S_VECTOR4 d = Normalize3(Sub(pf, pt));
+            const S_VECTOR4& n3 = t.plane.v;
             if (std::fabs(d.x - n3.x) <= kCoincident && std::fabs(d.y - n3.y) <= kCoincident &&
                 std::fabs(d.z - n3.z) <= kCoincident) {
                 P::Plane(&pf, &pt, &local, &t.plane);
@@ -855,20 +855,20 @@ bool OverlapAabbMesh(const S_AABB_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
 bool OverlapMeshAabb(const S_TRIANGLE_MESH* mesh, const S_AABB_PARTNER::In* x) {
     return MeshOverlap<S_AABB_PARTNER>(x, mesh);
 }
-bool FindClosestPointsAabbMesh(S_FVEC4* pX, S_FVEC4* pM, const S_AABB_PARTNER::In* x,
+bool FindClosestPointsAabbMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_AABB_PARTNER::In* x,
                                const S_TRIANGLE_MESH* mesh) {
     return MeshClosest<S_AABB_PARTNER>(pX, pM, x, mesh);
 }
-bool FindClosestPointsMeshAabb(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+bool FindClosestPointsMeshAabb(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                const S_AABB_PARTNER::In* x) {
     return MeshClosest<S_AABB_PARTNER>(pX, pM, x, mesh);
 }
-bool FindPenetrationAabbMesh(S_FVEC4* pX, S_FVEC4* pM, const S_AABB_PARTNER::In* x,
-                             const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+bool FindPenetrationAabbMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_AABB_PARTNER::In* x,
+                             const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
     return MeshPenetration<S_AABB_PARTNER>(pX, pM, x, mesh, normal);
 }
-bool FindPenetrationMeshAabb(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
-                             const S_AABB_PARTNER::In* x, S_FVEC4* normal) {
+bool FindPenetrationMeshAabb(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                             const S_AABB_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_AABB_PARTNER>(pX, pM, x, mesh, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -884,20 +884,20 @@ bool OverlapBoxMesh(const S_BOX_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
 bool OverlapMeshBox(const S_TRIANGLE_MESH* mesh, const S_BOX_PARTNER::In* x) {
     return MeshOverlap<S_BOX_PARTNER>(x, mesh);
 }
-bool FindClosestPointsBoxMesh(S_FVEC4* pX, S_FVEC4* pM, const S_BOX_PARTNER::In* x,
+bool FindClosestPointsBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_BOX_PARTNER::In* x,
                               const S_TRIANGLE_MESH* mesh) {
     return MeshClosest<S_BOX_PARTNER>(pX, pM, x, mesh);
 }
-bool FindClosestPointsMeshBox(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+bool FindClosestPointsMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                               const S_BOX_PARTNER::In* x) {
     return MeshClosest<S_BOX_PARTNER>(pX, pM, x, mesh);
 }
-bool FindPenetrationBoxMesh(S_FVEC4* pX, S_FVEC4* pM, const S_BOX_PARTNER::In* x, const S_TRIANGLE_MESH* mesh,
-                            S_FVEC4* normal) {
+bool FindPenetrationBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_BOX_PARTNER::In* x, const S_TRIANGLE_MESH* mesh,
+                            S_VECTOR4* normal) {
     return MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal);
 }
-bool FindPenetrationMeshBox(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh, const S_BOX_PARTNER::In* x,
-                            S_FVEC4* normal) {
+bool FindPenetrationMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_BOX_PARTNER::In* x,
+                            S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -913,20 +913,20 @@ bool OverlapCapsuleMesh(const S_CAPSULE_PARTNER::In* x, const S_TRIANGLE_MESH* m
 bool OverlapMeshCapsule(const S_TRIANGLE_MESH* mesh, const S_CAPSULE_PARTNER::In* x) {
     return MeshOverlap<S_CAPSULE_PARTNER>(x, mesh);
 }
-bool FindClosestPointsCapsuleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CAPSULE_PARTNER::In* x,
+bool FindClosestPointsCapsuleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CAPSULE_PARTNER::In* x,
                                   const S_TRIANGLE_MESH* mesh) {
     return MeshClosest<S_CAPSULE_PARTNER>(pX, pM, x, mesh);
 }
-bool FindClosestPointsMeshCapsule(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+bool FindClosestPointsMeshCapsule(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                   const S_CAPSULE_PARTNER::In* x) {
     return MeshClosest<S_CAPSULE_PARTNER>(pX, pM, x, mesh);
 }
-bool FindPenetrationCapsuleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CAPSULE_PARTNER::In* x,
-                                const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+bool FindPenetrationCapsuleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CAPSULE_PARTNER::In* x,
+                                const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
     return MeshPenetration<S_CAPSULE_PARTNER>(pX, pM, x, mesh, normal);
 }
-bool FindPenetrationMeshCapsule(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
-                                const S_CAPSULE_PARTNER::In* x, S_FVEC4* normal) {
+bool FindPenetrationMeshCapsule(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                                const S_CAPSULE_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_CAPSULE_PARTNER>(pX, pM, x, mesh, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -942,20 +942,20 @@ bool OverlapCylinderMesh(const S_CYLINDER_PARTNER::In* x, const S_TRIANGLE_MESH*
 bool OverlapMeshCylinder(const S_TRIANGLE_MESH* mesh, const S_CYLINDER_PARTNER::In* x) {
     return MeshOverlap<S_CYLINDER_PARTNER>(x, mesh);
 }
-bool FindClosestPointsCylinderMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CYLINDER_PARTNER::In* x,
+bool FindClosestPointsCylinderMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CYLINDER_PARTNER::In* x,
                                    const S_TRIANGLE_MESH* mesh) {
     return MeshClosest<S_CYLINDER_PARTNER>(pX, pM, x, mesh);
 }
-bool FindClosestPointsMeshCylinder(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+bool FindClosestPointsMeshCylinder(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                    const S_CYLINDER_PARTNER::In* x) {
     return MeshClosest<S_CYLINDER_PARTNER>(pX, pM, x, mesh);
 }
-bool FindPenetrationCylinderMesh(S_FVEC4* pX, S_FVEC4* pM, const S_CYLINDER_PARTNER::In* x,
-                                 const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+bool FindPenetrationCylinderMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CYLINDER_PARTNER::In* x,
+                                 const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
     return MeshPenetration<S_CYLINDER_PARTNER>(pX, pM, x, mesh, normal);
 }
-bool FindPenetrationMeshCylinder(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
-                                 const S_CYLINDER_PARTNER::In* x, S_FVEC4* normal) {
+bool FindPenetrationMeshCylinder(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                                 const S_CYLINDER_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_CYLINDER_PARTNER>(pX, pM, x, mesh, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -971,20 +971,20 @@ bool OverlapHullMesh(const S_HULL_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
 bool OverlapMeshHull(const S_TRIANGLE_MESH* mesh, const S_HULL_PARTNER::In* x) {
     return MeshOverlap<S_HULL_PARTNER>(x, mesh);
 }
-bool FindClosestPointsHullMesh(S_FVEC4* pX, S_FVEC4* pM, const S_HULL_PARTNER::In* x,
+bool FindClosestPointsHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_HULL_PARTNER::In* x,
                                const S_TRIANGLE_MESH* mesh) {
     return MeshClosest<S_HULL_PARTNER>(pX, pM, x, mesh);
 }
-bool FindClosestPointsMeshHull(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+bool FindClosestPointsMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                const S_HULL_PARTNER::In* x) {
     return MeshClosest<S_HULL_PARTNER>(pX, pM, x, mesh);
 }
-bool FindPenetrationHullMesh(S_FVEC4* pX, S_FVEC4* pM, const S_HULL_PARTNER::In* x,
-                             const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+bool FindPenetrationHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_HULL_PARTNER::In* x,
+                             const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
     return MeshPenetration<S_HULL_PARTNER>(pX, pM, x, mesh, normal);
 }
-bool FindPenetrationMeshHull(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
-                             const S_HULL_PARTNER::In* x, S_FVEC4* normal) {
+bool FindPenetrationMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                             const S_HULL_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_HULL_PARTNER>(pX, pM, x, mesh, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -1000,20 +1000,20 @@ bool OverlapSegmentMesh(const S_SEGMENT_PARTNER::In* x, const S_TRIANGLE_MESH* m
 bool OverlapMeshSegment(const S_TRIANGLE_MESH* mesh, const S_SEGMENT_PARTNER::In* x) {
     return MeshOverlap<S_SEGMENT_PARTNER>(x, mesh);
 }
-bool FindClosestPointsSegmentMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SEGMENT_PARTNER::In* x,
+bool FindClosestPointsSegmentMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SEGMENT_PARTNER::In* x,
                                   const S_TRIANGLE_MESH* mesh) {
     return MeshClosest<S_SEGMENT_PARTNER>(pX, pM, x, mesh);
 }
-bool FindClosestPointsMeshSegment(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+bool FindClosestPointsMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                   const S_SEGMENT_PARTNER::In* x) {
     return MeshClosest<S_SEGMENT_PARTNER>(pX, pM, x, mesh);
 }
-bool FindPenetrationSegmentMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SEGMENT_PARTNER::In* x,
-                                const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+bool FindPenetrationSegmentMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SEGMENT_PARTNER::In* x,
+                                const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
     return MeshPenetration<S_SEGMENT_PARTNER>(pX, pM, x, mesh, normal);
 }
-bool FindPenetrationMeshSegment(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
-                                const S_SEGMENT_PARTNER::In* x, S_FVEC4* normal) {
+bool FindPenetrationMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                                const S_SEGMENT_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_SEGMENT_PARTNER>(pX, pM, x, mesh, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -1029,20 +1029,20 @@ bool OverlapSphereMesh(const S_SPHERE_PARTNER::In* x, const S_TRIANGLE_MESH* mes
 bool OverlapMeshSphere(const S_TRIANGLE_MESH* mesh, const S_SPHERE_PARTNER::In* x) {
     return MeshOverlap<S_SPHERE_PARTNER>(x, mesh);
 }
-bool FindClosestPointsSphereMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SPHERE_PARTNER::In* x,
+bool FindClosestPointsSphereMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SPHERE_PARTNER::In* x,
                                  const S_TRIANGLE_MESH* mesh) {
     return MeshClosest<S_SPHERE_PARTNER>(pX, pM, x, mesh);
 }
-bool FindClosestPointsMeshSphere(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+bool FindClosestPointsMeshSphere(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                  const S_SPHERE_PARTNER::In* x) {
     return MeshClosest<S_SPHERE_PARTNER>(pX, pM, x, mesh);
 }
-bool FindPenetrationSphereMesh(S_FVEC4* pX, S_FVEC4* pM, const S_SPHERE_PARTNER::In* x,
-                               const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+bool FindPenetrationSphereMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SPHERE_PARTNER::In* x,
+                               const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
     return MeshPenetration<S_SPHERE_PARTNER>(pX, pM, x, mesh, normal);
 }
-bool FindPenetrationMeshSphere(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
-                               const S_SPHERE_PARTNER::In* x, S_FVEC4* normal) {
+bool FindPenetrationMeshSphere(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                               const S_SPHERE_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_SPHERE_PARTNER>(pX, pM, x, mesh, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -1058,20 +1058,20 @@ bool OverlapTriangleMesh(const S_TRIANGLE_PARTNER::In* x, const S_TRIANGLE_MESH*
 bool OverlapMeshTriangle(const S_TRIANGLE_MESH* mesh, const S_TRIANGLE_PARTNER::In* x) {
     return MeshOverlap<S_TRIANGLE_PARTNER>(x, mesh);
 }
-bool FindClosestPointsTriangleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_TRIANGLE_PARTNER::In* x,
+bool FindClosestPointsTriangleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_TRIANGLE_PARTNER::In* x,
                                    const S_TRIANGLE_MESH* mesh) {
     return MeshClosest<S_TRIANGLE_PARTNER>(pX, pM, x, mesh);
 }
-bool FindClosestPointsMeshTriangle(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
+bool FindClosestPointsMeshTriangle(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                    const S_TRIANGLE_PARTNER::In* x) {
     return MeshClosest<S_TRIANGLE_PARTNER>(pX, pM, x, mesh);
 }
-bool FindPenetrationTriangleMesh(S_FVEC4* pX, S_FVEC4* pM, const S_TRIANGLE_PARTNER::In* x,
-                                 const S_TRIANGLE_MESH* mesh, S_FVEC4* normal) {
+bool FindPenetrationTriangleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_TRIANGLE_PARTNER::In* x,
+                                 const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
     return MeshPenetration<S_TRIANGLE_PARTNER>(pX, pM, x, mesh, normal);
 }
-bool FindPenetrationMeshTriangle(S_FVEC4* pM, S_FVEC4* pX, const S_TRIANGLE_MESH* mesh,
-                                 const S_TRIANGLE_PARTNER::In* x, S_FVEC4* normal) {
+bool FindPenetrationMeshTriangle(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                                 const S_TRIANGLE_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_TRIANGLE_PARTNER>(pX, pM, x, mesh, normal);
     if (normal != nullptr) {
         normal->x = FlipSign(normal->x);
@@ -1095,8 +1095,8 @@ void SortEdgeFeatureIndices(ContactFeatureId* word) {
     }
 }
 
-void PushMeshPointCandidate(S_MESH_POINT_LIST* list, const S_TRIANGLE* tri, const S_FVEC4* pointOnPartner,
-                            const S_FVEC4* pointOnTriangle, const std::uint16_t* indices,
+void PushMeshPointCandidate(S_MESH_POINT_LIST* list, const S_TRIANGLE* tri, const S_VECTOR4* pointOnPartner,
+                            const S_VECTOR4* pointOnTriangle, const std::uint16_t* indices,
                             std::uint64_t triangleNumber, ContactFeatureId partnerFeature) {
     list->count = list->count + 1 < 64 ? list->count + 1 : 64;
     S_MESH_POINT_CANDIDATE& c = list->candidates[list->count - 1];
@@ -1110,10 +1110,10 @@ void PushMeshPointCandidate(S_MESH_POINT_LIST* list, const S_TRIANGLE* tri, cons
     c.partnerFeature = partnerFeature;
 }
 
-void ClassifyMeshTrianglePoint(ContactFeatureId* word, const S_MESH_POINT_CANDIDATE* c, const S_FVEC4* t) {
+void ClassifyMeshTrianglePoint(ContactFeatureId* word, const S_MESH_POINT_CANDIDATE* c, const S_VECTOR4* t) {
     const std::uint64_t number = (c->triangleNumber & 0x1FFFFFFFu) << 8;
     *word = E_CONTACT_FEATURE_MESH_OFF_FACE | number;
-    const S_FVEC4& n = c->triangle.plane.v;
+    const S_VECTOR4& n = c->triangle.plane.v;
     const float s = Dot3(n, *t) + n.w;
     if (s < -kCoincident || s > kCoincident) {
         return;
@@ -1126,9 +1126,9 @@ void ClassifyMeshTrianglePoint(ContactFeatureId* word, const S_MESH_POINT_CANDID
         }
     }
     for (int k = 0; k < 3; ++k) {
-        const S_FVEC4& a = c->triangle.p[k];
-        const S_FVEC4& b = c->triangle.p[(k + 1) % 3];
-        const S_FVEC4 m = Normalize3(Cross(n, Sub(b, a)));
+        const S_VECTOR4& a = c->triangle.p[k];
+        const S_VECTOR4& b = c->triangle.p[(k + 1) % 3];
+        const S_VECTOR4 m = Normalize3(Cross(n, Sub(b, a)));
         const float e = Dot3(m, *t) - Dot3(m, a);
         if (e >= -kCoincident && e <= kCoincident) {
             *word = E_CONTACT_FEATURE_EDGE | ((c->indices[k] & 0x3FFFu) << 8) |
@@ -1183,7 +1183,7 @@ float Reach(const S_TRIANGLE*) {
     return 1.0f;
 }
 float Reach(const S_CONVEX_HULL* h) {
-    S_FVEC4 e;
+    S_VECTOR4 e;
     CalcHullFigureHalfExtents(h, &e);
     return std::fmax(e.x, std::fmax(e.y, e.z));
 }
@@ -1204,22 +1204,22 @@ CTriangleSupportMapping Mapping(const S_TRIANGLE* f) {
     return CTriangleSupportMapping(f);
 }
 
-void Encode(ContactFeatureId* w, const S_ORIENTED_BOX* f, const S_FVEC4* p, const S_FVEC4* d) {
+void Encode(ContactFeatureId* w, const S_ORIENTED_BOX* f, const S_VECTOR4* p, const S_VECTOR4* d) {
     FindBoxContactFeature(w, f, p, d);
 }
-void Encode(ContactFeatureId* w, const S_CAPSULE* f, const S_FVEC4* p, const S_FVEC4* d) {
+void Encode(ContactFeatureId* w, const S_CAPSULE* f, const S_VECTOR4* p, const S_VECTOR4* d) {
     FindCapsuleContactFeature(w, f, p, d);
 }
-void Encode(ContactFeatureId* w, const S_CYLINDER* f, const S_FVEC4* p, const S_FVEC4* d) {
+void Encode(ContactFeatureId* w, const S_CYLINDER* f, const S_VECTOR4* p, const S_VECTOR4* d) {
     FindCylinderContactFeature(w, f, p, d);
 }
-void Encode(ContactFeatureId* w, const S_SPHERE*, const S_FVEC4*, const S_FVEC4*) {
+void Encode(ContactFeatureId* w, const S_SPHERE*, const S_VECTOR4*, const S_VECTOR4*) {
     SetContactFeatureVertexZero(w);
 }
-void Encode(ContactFeatureId* w, const S_TRIANGLE*, const S_FVEC4*, const S_FVEC4*) {
+void Encode(ContactFeatureId* w, const S_TRIANGLE*, const S_VECTOR4*, const S_VECTOR4*) {
     SetContactFeatureFaceZero(w);
 }
-void Encode(ContactFeatureId*, const S_CONVEX_HULL*, const S_FVEC4*, const S_FVEC4*) {}
+void Encode(ContactFeatureId*, const S_CONVEX_HULL*, const S_VECTOR4*, const S_VECTOR4*) {}
 
 S_TRIANGLE_PRISM PrismOf(const S_TRIANGLE& t, float r) {
     S_TRIANGLE_PRISM prism{};
@@ -1231,17 +1231,17 @@ S_TRIANGLE_PRISM PrismOf(const S_TRIANGLE& t, float r) {
     return prism;
 }
 
-bool AlongFaceNormal(const S_FVEC4& p, const S_FVEC4& t, const S_TRIANGLE& tri) {
-    const S_FVEC4 u = Normalize3(Sub(p, t));
-    const S_FVEC4& n = tri.plane.v;
+bool AlongFaceNormal(const S_VECTOR4& p, const S_VECTOR4& t, const S_TRIANGLE& tri) {
+    const S_VECTOR4 u = Normalize3(Sub(p, t));
+    const S_VECTOR4& n = tri.plane.v;
     return std::fabs(u.x - n.x) <= kCoincident && std::fabs(u.y - n.y) <= kCoincident &&
            std::fabs(u.z - n.z) <= kCoincident;
 }
 
 // The partner against the triangle extruded backwards: P and T written only on contact.
 template <class T>
-bool PenetrateExtrudedTriangle(S_FVEC4* p, S_FVEC4* t, const T* local, const S_TRIANGLE_PRISM* prism,
-                               S_FVEC4* normal) {
+bool PenetrateExtrudedTriangle(S_VECTOR4* p, S_VECTOR4* t, const T* local, const S_TRIANGLE_PRISM* prism,
+                               S_VECTOR4* normal) {
     const auto mp = Mapping(local);
     CTrianglePrismSupportMapping mt(prism);
     CPortalSolver s{};
@@ -1258,7 +1258,7 @@ bool PenetrateExtrudedTriangle(S_FVEC4* p, S_FVEC4* t, const T* local, const S_T
 template <class P>
 void CollectMeshTrianglePoint(const typename P::T* local, float r, S_MESH_POINT_LIST* list,
                               const S_TRIANGLE& tri, const std::uint16_t* indices, std::uint64_t number) {
-    S_FVEC4 pp, tp;
+    S_VECTOR4 pp, tp;
     if (!P::TriPenetrate(&pp, &tp, local, &tri)) {
         return;
     }
@@ -1278,7 +1278,7 @@ void CollectHullTrianglePoint(const S_CONVEX_HULL* local, float r, S_MESH_POINT_
     if (GenerateContactPointsHullTriangle(&set, local, &tri) == 0) {
         return;
     }
-    S_FVEC4 pp = set.records[0].pointOnFirst, tp = set.records[0].pointOnSecond;
+    S_VECTOR4 pp = set.records[0].pointOnFirst, tp = set.records[0].pointOnSecond;
     ContactFeatureId word = set.records[0].firstFeature;
     if (AlongFaceNormal(pp, tp, tri)) {
         const S_TRIANGLE_PRISM prism = PrismOf(tri, r);
@@ -1327,7 +1327,7 @@ template <class Fn> bool VisitLeafIndexed(const S_TRIANGLE_MESH* mesh, const S_M
 }
 
 struct S_MESH_POINT_ENTRY {
-    S_FVEC4 dir;
+    S_VECTOR4 dir;
     ContactFeatureId partner;
     ContactFeatureId meshWord;
     const S_MESH_POINT_CANDIDATE* c;
@@ -1361,7 +1361,7 @@ bool ResolveMeshContactPoint(S_COLLISION_CONTACT_SET* set, const S_MESH_POINT_LI
     int n = 0;
     for (std::uint64_t i = 0; i < list->count; ++i) {
         const S_MESH_POINT_CANDIDATE& c = list->candidates[i];
-        S_FVEC4 dir;
+        S_VECTOR4 dir;
         if (!ArePointsWithin(&c.pointOnPartner, &c.pointOnTriangle, kCoincident)) {
             dir = WithW(Normalize3(Sub(c.pointOnPartner, c.pointOnTriangle)), 0.0f);
         } else {

@@ -18,7 +18,7 @@ using namespace fig;
 
 namespace {
 
-void NegateNormal(S_FVEC4* n) {
+void NegateNormal(S_VECTOR4* n) {
     if (n != nullptr) {
         n->x = -n->x;
         n->y = -n->y;
@@ -40,7 +40,7 @@ S_SEGMENT AxisOf(const S_CYLINDER* c) {
 
 // ---- solver runs ----
 
-template <class MA, class MB> bool SolverClosest(S_FVEC4* pa, S_FVEC4* pb, const MA& ma, const MB& mb) {
+template <class MA, class MB> bool SolverClosest(S_VECTOR4* pa, S_VECTOR4* pb, const MA& ma, const MB& mb) {
     CPortalSolver s{};
     s.Initialize(&ma, &mb);
     if (!s.ClosestPoints()) {
@@ -52,7 +52,7 @@ template <class MA, class MB> bool SolverClosest(S_FVEC4* pa, S_FVEC4* pb, const
 }
 
 template <class MA, class MB>
-bool SolverPenetrate(S_FVEC4* pa, S_FVEC4* pb, const MA& ma, const MB& mb, S_FVEC4* normal) {
+bool SolverPenetrate(S_VECTOR4* pa, S_VECTOR4* pb, const MA& ma, const MB& mb, S_VECTOR4* normal) {
     CPortalSolver s{};
     s.Initialize(&ma, &mb);
     if (!s.Penetrate(normal)) {
@@ -73,42 +73,42 @@ template <class MA, class MB> bool SolverIntersect(const MA& ma, const MB& mb) {
 
 struct S_FIGURE_SEGMENT {
     // Closest points of the figure and the segment: true when disjoint.
-    virtual bool Closest(S_FVEC4* pFig, S_FVEC4* pSeg, const S_SEGMENT* seg) const = 0;
-    virtual S_FVEC4 Centre() const = 0;
+    virtual bool Closest(S_VECTOR4* pFig, S_VECTOR4* pSeg, const S_SEGMENT* seg) const = 0;
+    virtual S_VECTOR4 Centre() const = 0;
 };
 
 struct S_AABB_FIGURE final : S_FIGURE_SEGMENT {
     const S_AABB* box;
     explicit S_AABB_FIGURE(const S_AABB* b) : box(b) {}
-    bool Closest(S_FVEC4* pFig, S_FVEC4* pSeg, const S_SEGMENT* seg) const override {
+    bool Closest(S_VECTOR4* pFig, S_VECTOR4* pSeg, const S_SEGMENT* seg) const override {
         return FindClosestPointsAabbSegment(pFig, pSeg, box, seg);
     }
-    S_FVEC4 Centre() const override { return Mul(Add(box->max, box->min), 0.5f); }
+    S_VECTOR4 Centre() const override { return Mul(Add(box->max, box->min), 0.5f); }
 };
 
 struct S_BOX_FIGURE final : S_FIGURE_SEGMENT {
     const S_ORIENTED_BOX* box;
     explicit S_BOX_FIGURE(const S_ORIENTED_BOX* b) : box(b) {}
-    bool Closest(S_FVEC4* pFig, S_FVEC4* pSeg, const S_SEGMENT* seg) const override {
+    bool Closest(S_VECTOR4* pFig, S_VECTOR4* pSeg, const S_SEGMENT* seg) const override {
         S_BOX_LOCAL_SEGMENT local;
         MakeBoxLocalSegment(&local, box, seg);
         return FindClosestPointsBoxSegment(&local, pFig, pSeg);
     }
-    S_FVEC4 Centre() const override { return box->centre; }
+    S_VECTOR4 Centre() const override { return box->centre; }
 };
 
 struct S_TRIANGLE_FIGURE final : S_FIGURE_SEGMENT {
     const S_TRIANGLE* tri;
     explicit S_TRIANGLE_FIGURE(const S_TRIANGLE* t) : tri(t) {}
-    bool Closest(S_FVEC4* pFig, S_FVEC4* pSeg, const S_SEGMENT* seg) const override {
+    bool Closest(S_VECTOR4* pFig, S_VECTOR4* pSeg, const S_SEGMENT* seg) const override {
         return FindClosestPointsTriangleSegment(tri, seg, pFig, pSeg, nullptr);
     }
-    S_FVEC4 Centre() const override { return Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f); }
+    S_VECTOR4 Centre() const override { return Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f); }
 };
 
-bool FigureCapsuleClosest(S_FVEC4* pFig, S_FVEC4* pCap, const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap) {
+bool FigureCapsuleClosest(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap) {
     const S_SEGMENT axis = AxisOf(cap);
-    S_FVEC4 p, q;
+    S_VECTOR4 p, q;
     if (!fig.Closest(&p, &q, &axis) || IsPointInCapsule(cap, &p)) {
         return false;
     }
@@ -119,40 +119,40 @@ bool FigureCapsuleClosest(S_FVEC4* pFig, S_FVEC4* pCap, const S_FIGURE_SEGMENT& 
 
 bool FigureCapsuleOverlap(const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap) {
     const S_SEGMENT axis = AxisOf(cap);
-    S_FVEC4 p, q;
+    S_VECTOR4 p, q;
     if (!fig.Closest(&p, &q, &axis)) {
         return true;
     }
     return IsPointInCapsule(cap, &p);
 }
 
-bool FigureCapsulePenetration(S_FVEC4* pFig, S_FVEC4* pCap, const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap,
-                              S_FVEC4* normal) {
+bool FigureCapsulePenetration(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap,
+                              S_VECTOR4* normal) {
     const S_SEGMENT axis = AxisOf(cap);
-    S_FVEC4 p, q;
+    S_VECTOR4 p, q;
     bool s = fig.Closest(&p, &q, &axis);
-    S_FVEC4 v;
+    S_VECTOR4 v;
     if (!ArePointsWithin(&p, &q, kCoincident)) {
         v = Sub(p, q);
     } else {
-        const S_FVEC4 centre = fig.Centre();
-        S_FVEC4 o;
+        const S_VECTOR4 centre = fig.Centre();
+        S_VECTOR4 o;
         CalcClosestPointOnSegment(&axis, &o, &centre);
         v = Sub(o, centre);
         s = false;
     }
-    const S_FVEC4 u = Normalize3(v);
-    const S_FVEC4 figPoint = WithW(p, 1.0f);
-    const S_FVEC4 capPoint = WithW(Madd(q, u, s ? cap->radius : -cap->radius), 1.0f);
+    const S_VECTOR4 u = Normalize3(v);
+    const S_VECTOR4 figPoint = WithW(p, 1.0f);
+    const S_VECTOR4 capPoint = WithW(Madd(q, u, s ? cap->radius : -cap->radius), 1.0f);
     if (s && !IsPointInCapsule(cap, &p)) {
         return false;
     }
     *pFig = figPoint;
     *pCap = capPoint;
     if (normal != nullptr) {
-        S_FVEC4 n;
+        S_VECTOR4 n;
         if (ArePointsWithin(&figPoint, &capPoint, kCoincident)) {
-            S_FVEC4 x;
+            S_VECTOR4 x;
             const float t = CalcSegmentParameter(&axis, &capPoint);
             if (t < 0.0f) {
                 GetAxisFigureEndPoint(cap, &x, false);
@@ -176,15 +176,15 @@ bool FigureCapsulePenetration(S_FVEC4* pFig, S_FVEC4* pCap, const S_FIGURE_SEGME
 // ---- box against cylinder ----
 
 // True when some candidate axis separates (closest points written); false with penetration data.
-bool BoxCylinderCore(S_FVEC4* pBox, S_FVEC4* pCyl, const S_ORIENTED_BOX* box, const S_CYLINDER* cyl,
-                     S_FVEC4* normal) {
+bool BoxCylinderCore(S_VECTOR4* pBox, S_VECTOR4* pCyl, const S_ORIENTED_BOX* box, const S_CYLINDER* cyl,
+                     S_VECTOR4* normal) {
     const S_SEGMENT axisSeg = AxisOf(cyl);
     S_BOX_LOCAL_SEGMENT local;
     MakeBoxLocalSegment(&local, box, &axisSeg);
-    S_FVEC4 p, q;
+    S_VECTOR4 p, q;
     const bool s = FindClosestPointsBoxSegment(&local, &p, &q);
-    const S_FVEC4 between = Sub(box->centre, cyl->centre);
-    S_FVEC4 cand[5];
+    const S_VECTOR4 between = Sub(box->centre, cyl->centre);
+    S_VECTOR4 cand[5];
     if (ArePointsWithin(&p, &q, kCoincident)) {
         cand[0] = Normalize3(between);
     } else {
@@ -197,10 +197,10 @@ bool BoxCylinderCore(S_FVEC4* pBox, S_FVEC4* pCyl, const S_ORIENTED_BOX* box, co
     int bestPos = -1, bestNeg = -1;
     float mPos = 0.0f, mNeg = 0.0f;
     for (int i = 0; i < 5; ++i) {
-        const S_FVEC4 u = cand[i];
-        const S_FVEC4 uo = Dot3(u, between) >= 0.0f ? u : Neg3(u);
-        S_FVEC4 sb, sc;
-        const S_FVEC4 negUo = Neg3(uo);
+        const S_VECTOR4 u = cand[i];
+        const S_VECTOR4 uo = Dot3(u, between) >= 0.0f ? u : Neg3(u);
+        S_VECTOR4 sb, sc;
+        const S_VECTOR4 negUo = Neg3(uo);
         GetOrientedBoxSupport(box, &sb, &negUo);
         GetCylinderSupport(cyl, &sc, &uo);
         const float m = std::fabs(Dot3(u, between)) -
@@ -216,11 +216,11 @@ bool BoxCylinderCore(S_FVEC4* pBox, S_FVEC4* pCyl, const S_ORIENTED_BOX* box, co
         }
     }
     if (bestPos >= 0) {
-        S_FVEC4 u = cand[bestPos];
+        S_VECTOR4 u = cand[bestPos];
         if (Dot3(u, between) < 0.0f) {
             u = Neg3(u);
         }
-        S_FVEC4 c, bp;
+        S_VECTOR4 c, bp;
         GetCylinderSupport(cyl, &c, &u);
         CalcOrientedBoxSurfacePoint(box, &bp, &c);
         float previous = -1.0f;
@@ -237,21 +237,21 @@ bool BoxCylinderCore(S_FVEC4* pBox, S_FVEC4* pCyl, const S_ORIENTED_BOX* box, co
         *pCyl = WithW(c, 1.0f);
         return true;
     }
-    const S_FVEC4 u = cand[bestNeg];
+    const S_VECTOR4 u = cand[bestNeg];
     const float m = mNeg;
     S_CYLINDER moved = *cyl;
     moved.centre = Madd(cyl->centre, u, 3.0f * m);
-    S_FVEC4 bp, cp;
+    S_VECTOR4 bp, cp;
     CalcOrientedBoxSurfacePoint(box, &bp, &moved.centre);
     CalcCylinderSurfacePoint(&moved, &cp, &bp);
     CalcOrientedBoxSurfacePoint(box, &bp, &cp);
-    const S_FVEC4 cylPoint = Madd(bp, u, -m);
+    const S_VECTOR4 cylPoint = Madd(bp, u, -m);
     *pBox = WithW(bp, 1.0f);
     *pCyl = WithW(cylPoint, 1.0f);
     if (normal != nullptr) {
-        S_FVEC4 t =
+        S_VECTOR4 t =
             ArePointsWithin(&bp, &cylPoint, kCoincident) ? Sub(cyl->centre, box->centre) : Sub(bp, cylPoint);
-        S_FVEC4 n = u;
+        S_VECTOR4 n = u;
         if (!(Dot3(u, t) >= 0.0f)) {
             n = Neg3(u);
         }
@@ -262,19 +262,19 @@ bool BoxCylinderCore(S_FVEC4* pBox, S_FVEC4* pCyl, const S_ORIENTED_BOX* box, co
 
 // ---- capsule against capsule ----
 
-bool CapsuleCapsuleCore(S_FVEC4* pa, S_FVEC4* pb, const S_CAPSULE* a, const S_CAPSULE* b, S_FVEC4* normal) {
+bool CapsuleCapsuleCore(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const S_CAPSULE* b, S_VECTOR4* normal) {
     const S_SEGMENT A = AxisOf(a), B = AxisOf(b);
-    S_FVEC4 x, y;
+    S_VECTOR4 x, y;
     FindClosestPointsSegmentSegment(&x, &y, &A, &B, nullptr);
-    const S_FVEC4 diff = Sub(x, y);
-    S_FVEC4 d = diff;
+    const S_VECTOR4 diff = Sub(x, y);
+    S_VECTOR4 d = diff;
     if (IsSmall3(d, kParallel)) {
         d = Cross(a->axis, b->axis);
         if (IsSmall3(d, kParallel)) {
             d = MakePerpendicularVector(a->axis);
         }
     }
-    const S_FVEC4 n = Normalize3(d);
+    const S_VECTOR4 n = Normalize3(d);
     *pa = WithW(Madd(x, n, -a->radius), 1.0f);
     *pb = WithW(Madd(y, n, b->radius), 1.0f);
     if (Length3(diff) > a->radius + b->radius) {
@@ -292,14 +292,14 @@ template <class TA, class TB, class Pen, class FA, class FB>
 int ContactFromPenetration(S_COLLISION_CONTACT_SET* set, const TA* a, const TB* b, Pen pen, FA featA,
                            FB featB) {
     S_COLLISION_CONTACT& r = set->records[0];
-    S_FVEC4 pa, pb;
+    S_VECTOR4 pa, pb;
     if (!pen(&pa, &pb, a, b, &r.normal)) {
         return 0;
     }
     r.pointOnFirst = WithW(pa, 1.0f);
     r.pointOnSecond = WithW(pb, 1.0f);
-    const S_FVEC4 qa = WithW(pa, 0.0f), qb = WithW(pb, 0.0f);
-    const S_FVEC4 negN = Neg3(r.normal);
+    const S_VECTOR4 qa = WithW(pa, 0.0f), qb = WithW(pb, 0.0f);
+    const S_VECTOR4 negN = Neg3(r.normal);
     featA(&r.firstFeature, a, &qa, &r.normal);
     featB(&r.secondFeature, b, &qb, &negN);
     r.firstFeature = TrimVertexFeature(r.firstFeature);
@@ -311,8 +311,8 @@ int ContactFromPenetration(S_COLLISION_CONTACT_SET* set, const TA* a, const TB* 
 
 // ---- box, cylinder ----
 
-bool FindClosestPointsBoxCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_CYLINDER* b) {
-    S_FVEC4 x, y;
+bool FindClosestPointsBoxCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a, const S_CYLINDER* b) {
+    S_VECTOR4 x, y;
     if (!BoxCylinderCore(&x, &y, a, b, nullptr)) {
         return false;
     }
@@ -320,9 +320,9 @@ bool FindClosestPointsBoxCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX
     *pb = y;
     return true;
 }
-bool FindPenetrationBoxCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_CYLINDER* b,
-                                S_FVEC4* normal) {
-    S_FVEC4 x, y;
+bool FindPenetrationBoxCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a, const S_CYLINDER* b,
+                                S_VECTOR4* normal) {
+    S_VECTOR4 x, y;
     if (BoxCylinderCore(&x, &y, a, b, normal)) {
         return false;
     }
@@ -331,17 +331,17 @@ bool FindPenetrationBoxCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* 
     return true;
 }
 bool OverlapBoxCylinder(const S_ORIENTED_BOX* a, const S_CYLINDER* b) {
-    S_FVEC4 x, y;
+    S_VECTOR4 x, y;
     return !BoxCylinderCore(&x, &y, a, b, nullptr);
 }
 
 // ---- box, capsule ----
 
-bool FindClosestPointsBoxCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_CAPSULE* b) {
+bool FindClosestPointsBoxCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a, const S_CAPSULE* b) {
     return FigureCapsuleClosest(pa, pb, S_BOX_FIGURE(a), b);
 }
-bool FindPenetrationBoxCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_ORIENTED_BOX* a, const S_CAPSULE* b,
-                               S_FVEC4* normal) {
+bool FindPenetrationBoxCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a, const S_CAPSULE* b,
+                               S_VECTOR4* normal) {
     return FigureCapsulePenetration(pa, pb, S_BOX_FIGURE(a), b, normal);
 }
 bool OverlapBoxCapsule(const S_ORIENTED_BOX* a, const S_CAPSULE* b) {
@@ -350,8 +350,8 @@ bool OverlapBoxCapsule(const S_ORIENTED_BOX* a, const S_CAPSULE* b) {
 
 // ---- capsule, capsule ----
 
-bool FindClosestPointsCapsuleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CAPSULE* a, const S_CAPSULE* b) {
-    S_FVEC4 x, y;
+bool FindClosestPointsCapsuleCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const S_CAPSULE* b) {
+    S_VECTOR4 x, y;
     if (!CapsuleCapsuleCore(&x, &y, a, b, nullptr)) {
         return false;
     }
@@ -359,9 +359,9 @@ bool FindClosestPointsCapsuleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CAPSULE* 
     *pb = y;
     return true;
 }
-bool FindPenetrationCapsuleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CAPSULE* a, const S_CAPSULE* b,
-                                   S_FVEC4* normal) {
-    S_FVEC4 x, y;
+bool FindPenetrationCapsuleCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const S_CAPSULE* b,
+                                   S_VECTOR4* normal) {
+    S_VECTOR4 x, y;
     if (CapsuleCapsuleCore(&x, &y, a, b, normal)) {
         return false;
     }
@@ -370,17 +370,17 @@ bool FindPenetrationCapsuleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CAPSULE* a,
     return true;
 }
 bool OverlapCapsuleCapsule(const S_CAPSULE* a, const S_CAPSULE* b) {
-    S_FVEC4 x, y;
+    S_VECTOR4 x, y;
     return !CapsuleCapsuleCore(&x, &y, a, b, nullptr);
 }
 
 // ---- cylinder, cylinder ----
 
-bool FindClosestPointsCylinderCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_CYLINDER* b) {
+bool FindClosestPointsCylinderCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a, const S_CYLINDER* b) {
     return SolverClosest(pa, pb, CCylinderSupportMapping(a), CCylinderSupportMapping(b));
 }
-bool FindPenetrationCylinderCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_CYLINDER* b,
-                                     S_FVEC4* normal) {
+bool FindPenetrationCylinderCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a, const S_CYLINDER* b,
+                                     S_VECTOR4* normal) {
     return SolverPenetrate(pa, pb, CCylinderSupportMapping(a), CCylinderSupportMapping(b), normal);
 }
 bool OverlapCylinderCylinder(const S_CYLINDER* a, const S_CYLINDER* b) {
@@ -389,9 +389,9 @@ bool OverlapCylinderCylinder(const S_CYLINDER* a, const S_CYLINDER* b) {
 
 // ---- cylinder, capsule ----
 
-bool FindClosestPointsCylinderCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_CAPSULE* b) {
+bool FindClosestPointsCylinderCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a, const S_CAPSULE* b) {
     const S_SEGMENT axis = AxisOf(b);
-    S_FVEC4 p, q;
+    S_VECTOR4 p, q;
     if (!SolverClosest(&p, &q, CCylinderSupportMapping(a), CSegmentSupportMapping(&axis))) {
         return false;
     }
@@ -415,27 +415,27 @@ bool OverlapCylinderCapsule(const S_CYLINDER* a, const S_CAPSULE* b) {
     return LengthSq3(Sub(s.m_result[0], s.m_result[1])) - b->radius * b->radius < kParallel;
 }
 
-bool FindPenetrationCylinderCapsuleSolver(S_FVEC4* pCyl, S_FVEC4* pCap, const S_CYLINDER* cyl,
-                                          const S_CAPSULE* cap, S_FVEC4* normal) {
+bool FindPenetrationCylinderCapsuleSolver(S_VECTOR4* pCyl, S_VECTOR4* pCap, const S_CYLINDER* cyl,
+                                          const S_CAPSULE* cap, S_VECTOR4* normal) {
     return SolverPenetrate(pCyl, pCap, CCylinderSupportMapping(cyl), CCapsuleSupportMapping(cap), normal);
 }
 
-bool FindPenetrationCylinderCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* cyl, const S_CAPSULE* cap,
-                                    S_FVEC4* normal) {
+bool FindPenetrationCylinderCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* cyl, const S_CAPSULE* cap,
+                                    S_VECTOR4* normal) {
     const S_SEGMENT A = AxisOf(cap);
     const float r = cap->radius;
-    S_FVEC4 x{}, y{};
+    S_VECTOR4 x{}, y{};
     CCylinderSupportMapping mc(cyl);
     CSegmentSupportMapping ms(&A);
     CPortalSolver pen{};
     pen.Initialize(&mc, &ms);
-    S_FVEC4 scratch;
+    S_VECTOR4 scratch;
     const bool intersects = pen.Penetrate(&scratch);
     if (intersects) {
         x = pen.m_result[0];
         y = pen.m_result[1];
     }
-    auto write = [&](const S_FVEC4& cylPoint, const S_FVEC4& capPoint, const S_FVEC4& n) {
+    auto write = [&](const S_VECTOR4& cylPoint, const S_VECTOR4& capPoint, const S_VECTOR4& n) {
         *pa = WithW(cylPoint, 1.0f);
         *pb = WithW(capPoint, 1.0f);
         if (normal != nullptr) {
@@ -449,12 +449,12 @@ bool FindPenetrationCylinderCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* 
         S_PLANE pPlus, pMinus;
         CalcCylinderCapPlane(cyl, &pPlus, true);
         CalcCylinderCapPlane(cyl, &pMinus, false);
-        auto dist = [](const S_PLANE& pl, const S_FVEC4& p) { return std::fabs(Dot3(pl.v, p) + pl.v.w); };
-        const S_FVEC4 axisDir = WithW(cyl->axis, 0.0f);
+        auto dist = [](const S_PLANE& pl, const S_VECTOR4& p) { return std::fabs(Dot3(pl.v, p) + pl.v.w); };
+        const S_VECTOR4 axisDir = WithW(cyl->axis, 0.0f);
         const float gap = LengthSq3(Sub(y, x));
         if (startIn != endIn) {
-            const S_FVEC4& in = startIn ? A.start : A.end;
-            const S_FVEC4& out = startIn ? A.end : A.start;
+            const S_VECTOR4& in = startIn ? A.start : A.end;
+            const S_VECTOR4& out = startIn ? A.end : A.start;
             bool plus;
             float c;
             if (std::fabs(Dot3(Sub(A.end, A.start), cyl->axis)) > kCoincident) {
@@ -466,7 +466,7 @@ bool FindPenetrationCylinderCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* 
                 c = plus ? dp : dm;
             }
             if (c * c < gap) {
-                const S_FVEC4 n = plus ? axisDir : Neg3(axisDir);
+                const S_VECTOR4 n = plus ? axisDir : Neg3(axisDir);
                 return write(Madd(in, n, c), Madd(in, n, -r), n);
             }
         } else if (startIn && endIn) {
@@ -475,7 +475,7 @@ bool FindPenetrationCylinderCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* 
             const float dms = dist(pMinus, A.start), dme = dist(pMinus, A.end);
             bool plus;
             float e;
-            const S_FVEC4* end;
+            const S_VECTOR4* end;
             if ((dps <= h && dpe < h) || (dms <= h && dme < h)) {
                 plus = dps <= h && dpe < h;
                 const float ds = plus ? dps : dms, de = plus ? dpe : dme;
@@ -506,11 +506,11 @@ bool FindPenetrationCylinderCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* 
                 end = &A.end;
             }
             if (gap > e * e) {
-                const S_FVEC4 n = plus ? axisDir : Neg3(axisDir);
+                const S_VECTOR4 n = plus ? axisDir : Neg3(axisDir);
                 return write(Madd(*end, n, e), Madd(*end, n, -r), n);
             }
         }
-        const S_FVEC4 n = Normalize3(Sub(y, x));
+        const S_VECTOR4 n = Normalize3(Sub(y, x));
         return write(x, Madd(y, n, r), Neg3(n));
     }
     CPortalSolver closest{};
@@ -529,11 +529,11 @@ bool FindPenetrationCylinderCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* 
 
 // ---- triangle, capsule ----
 
-bool FindClosestPointsTriangleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_CAPSULE* b) {
+bool FindClosestPointsTriangleCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_CAPSULE* b) {
     return FigureCapsuleClosest(pa, pb, S_TRIANGLE_FIGURE(a), b);
 }
-bool FindPenetrationTriangleCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_CAPSULE* b,
-                                    S_FVEC4* normal) {
+bool FindPenetrationTriangleCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_CAPSULE* b,
+                                    S_VECTOR4* normal) {
     return FigureCapsulePenetration(pa, pb, S_TRIANGLE_FIGURE(a), b, normal);
 }
 bool OverlapTriangleCapsule(const S_TRIANGLE* a, const S_CAPSULE* b) {
@@ -542,11 +542,11 @@ bool OverlapTriangleCapsule(const S_TRIANGLE* a, const S_CAPSULE* b) {
 
 // ---- triangle, cylinder ----
 
-bool FindClosestPointsTriangleCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_CYLINDER* b) {
+bool FindClosestPointsTriangleCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_CYLINDER* b) {
     return SolverClosest(pa, pb, CTriangleSupportMapping(a), CCylinderSupportMapping(b));
 }
-bool FindPenetrationTriangleCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_CYLINDER* b,
-                                     S_FVEC4* normal) {
+bool FindPenetrationTriangleCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_CYLINDER* b,
+                                     S_VECTOR4* normal) {
     return SolverPenetrate(pa, pb, CTriangleSupportMapping(a), CCylinderSupportMapping(b), normal);
 }
 bool OverlapTriangleCylinder(const S_TRIANGLE* a, const S_CYLINDER* b) {
@@ -555,24 +555,24 @@ bool OverlapTriangleCylinder(const S_TRIANGLE* a, const S_CYLINDER* b) {
 
 // ---- AABB, capsule and cylinder ----
 
-bool FindClosestPointsAabbCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CAPSULE* b) {
+bool FindClosestPointsAabbCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_CAPSULE* b) {
     return FigureCapsuleClosest(pa, pb, S_AABB_FIGURE(a), b);
 }
-bool FindPenetrationAabbCapsule(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CAPSULE* b,
-                                S_FVEC4* normal) {
+bool FindPenetrationAabbCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_CAPSULE* b,
+                                S_VECTOR4* normal) {
     return FigureCapsulePenetration(pa, pb, S_AABB_FIGURE(a), b, normal);
 }
 bool OverlapAabbCapsule(const S_AABB* a, const S_CAPSULE* b) {
     return FigureCapsuleOverlap(S_AABB_FIGURE(a), b);
 }
 
-bool FindClosestPointsAabbCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CYLINDER* b) {
+bool FindClosestPointsAabbCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_CYLINDER* b) {
     S_ORIENTED_BOX box;
     MakeOrientedBoxFromAabb(a, &box);
     return FindClosestPointsBoxCylinder(pa, pb, &box, b);
 }
-bool FindPenetrationAabbCylinder(S_FVEC4* pa, S_FVEC4* pb, const S_AABB* a, const S_CYLINDER* b,
-                                 S_FVEC4* normal) {
+bool FindPenetrationAabbCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_CYLINDER* b,
+                                 S_VECTOR4* normal) {
     S_ORIENTED_BOX box;
     MakeOrientedBoxFromAabb(a, &box);
     return FindPenetrationBoxCylinder(pa, pb, &box, b, normal);
@@ -585,11 +585,11 @@ bool OverlapAabbCylinder(const S_AABB* a, const S_CYLINDER* b) {
 
 // ---- cylinder, segment ----
 
-bool FindClosestPointsCylinderSegment(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_SEGMENT* b) {
+bool FindClosestPointsCylinderSegment(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a, const S_SEGMENT* b) {
     return SolverClosest(pa, pb, CCylinderSupportMapping(a), CSegmentSupportMapping(b));
 }
-bool FindPenetrationCylinderSegment(S_FVEC4* pa, S_FVEC4* pb, const S_CYLINDER* a, const S_SEGMENT* b,
-                                    S_FVEC4* normal) {
+bool FindPenetrationCylinderSegment(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a, const S_SEGMENT* b,
+                                    S_VECTOR4* normal) {
     return SolverPenetrate(pa, pb, CCylinderSupportMapping(a), CSegmentSupportMapping(b), normal);
 }
 bool OverlapCylinderSegment(const S_CYLINDER* a, const S_SEGMENT* b) {
@@ -598,11 +598,11 @@ bool OverlapCylinderSegment(const S_CYLINDER* a, const S_SEGMENT* b) {
 
 // ---- swapped forms ----
 
-bool FindClosestPointsCylinderBox(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a) {
+bool FindClosestPointsCylinderBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a) {
     return FindClosestPointsBoxCylinder(pa, pb, a, b);
 }
-bool FindPenetrationCylinderBox(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a,
-                                S_FVEC4* normal) {
+bool FindPenetrationCylinderBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a,
+                                S_VECTOR4* normal) {
     const bool r = FindPenetrationBoxCylinder(pa, pb, a, b, normal);
     if (r) {
         NegateNormal(normal);
@@ -613,11 +613,11 @@ bool OverlapCylinderBox(const S_CYLINDER* b, const S_ORIENTED_BOX* a) {
     return OverlapBoxCylinder(a, b);
 }
 
-bool FindClosestPointsCapsuleBox(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a) {
+bool FindClosestPointsCapsuleBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a) {
     return FindClosestPointsBoxCapsule(pa, pb, a, b);
 }
-bool FindPenetrationCapsuleBox(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a,
-                               S_FVEC4* normal) {
+bool FindPenetrationCapsuleBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a,
+                               S_VECTOR4* normal) {
     const bool r = FindPenetrationBoxCapsule(pa, pb, a, b, normal);
     if (r) {
         NegateNormal(normal);
@@ -628,11 +628,11 @@ bool OverlapCapsuleBox(const S_CAPSULE* b, const S_ORIENTED_BOX* a) {
     return OverlapBoxCapsule(a, b);
 }
 
-bool FindClosestPointsCapsuleCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_CYLINDER* a) {
+bool FindClosestPointsCapsuleCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_CYLINDER* a) {
     return FindClosestPointsCylinderCapsule(pa, pb, a, b);
 }
-bool FindPenetrationCapsuleCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_CYLINDER* a,
-                                    S_FVEC4* normal) {
+bool FindPenetrationCapsuleCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_CYLINDER* a,
+                                    S_VECTOR4* normal) {
     const bool r = FindPenetrationCylinderCapsule(pa, pb, a, b, normal);
     if (r) {
         NegateNormal(normal);
@@ -643,11 +643,11 @@ bool OverlapCapsuleCylinder(const S_CAPSULE* b, const S_CYLINDER* a) {
     return OverlapCylinderCapsule(a, b);
 }
 
-bool FindClosestPointsCapsuleTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_TRIANGLE* a) {
+bool FindClosestPointsCapsuleTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_TRIANGLE* a) {
     return FindClosestPointsTriangleCapsule(pa, pb, a, b);
 }
-bool FindPenetrationCapsuleTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_TRIANGLE* a,
-                                    S_FVEC4* normal) {
+bool FindPenetrationCapsuleTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_TRIANGLE* a,
+                                    S_VECTOR4* normal) {
     const bool r = FindPenetrationTriangleCapsule(pa, pb, a, b, normal);
     if (r) {
         NegateNormal(normal);
@@ -658,11 +658,11 @@ bool OverlapCapsuleTriangle(const S_CAPSULE* b, const S_TRIANGLE* a) {
     return OverlapTriangleCapsule(a, b);
 }
 
-bool FindClosestPointsCylinderTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_TRIANGLE* a) {
+bool FindClosestPointsCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_TRIANGLE* a) {
     return FindClosestPointsTriangleCylinder(pa, pb, a, b);
 }
-bool FindPenetrationCylinderTriangle(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_TRIANGLE* a,
-                                     S_FVEC4* normal) {
+bool FindPenetrationCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_TRIANGLE* a,
+                                     S_VECTOR4* normal) {
     const bool r = FindPenetrationTriangleCylinder(pa, pb, a, b, normal);
     if (r) {
         NegateNormal(normal);
@@ -673,11 +673,11 @@ bool OverlapCylinderTriangle(const S_CYLINDER* b, const S_TRIANGLE* a) {
     return OverlapTriangleCylinder(a, b);
 }
 
-bool FindClosestPointsCapsuleAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_AABB* a) {
+bool FindClosestPointsCapsuleAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_AABB* a) {
     return FindClosestPointsAabbCapsule(pa, pb, a, b);
 }
-bool FindPenetrationCapsuleAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CAPSULE* b, const S_AABB* a,
-                                S_FVEC4* normal) {
+bool FindPenetrationCapsuleAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_AABB* a,
+                                S_VECTOR4* normal) {
     const bool r = FindPenetrationAabbCapsule(pa, pb, a, b, normal);
     if (r) {
         NegateNormal(normal);
@@ -688,11 +688,11 @@ bool OverlapCapsuleAabb(const S_CAPSULE* b, const S_AABB* a) {
     return OverlapAabbCapsule(a, b);
 }
 
-bool FindClosestPointsCylinderAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_AABB* a) {
+bool FindClosestPointsCylinderAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_AABB* a) {
     return FindClosestPointsAabbCylinder(pa, pb, a, b);
 }
-bool FindPenetrationCylinderAabb(S_FVEC4* pb, S_FVEC4* pa, const S_CYLINDER* b, const S_AABB* a,
-                                 S_FVEC4* normal) {
+bool FindPenetrationCylinderAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_AABB* a,
+                                 S_VECTOR4* normal) {
     const bool r = FindPenetrationAabbCylinder(pa, pb, a, b, normal);
     if (r) {
         NegateNormal(normal);
@@ -703,11 +703,11 @@ bool OverlapCylinderAabb(const S_CYLINDER* b, const S_AABB* a) {
     return OverlapAabbCylinder(a, b);
 }
 
-bool FindClosestPointsSegmentCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_SEGMENT* b, const S_CYLINDER* a) {
+bool FindClosestPointsSegmentCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_SEGMENT* b, const S_CYLINDER* a) {
     return FindClosestPointsCylinderSegment(pa, pb, a, b);
 }
-bool FindPenetrationSegmentCylinder(S_FVEC4* pb, S_FVEC4* pa, const S_SEGMENT* b, const S_CYLINDER* a,
-                                    S_FVEC4* normal) {
+bool FindPenetrationSegmentCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_SEGMENT* b, const S_CYLINDER* a,
+                                    S_VECTOR4* normal) {
     const bool r = FindPenetrationCylinderSegment(pa, pb, a, b, normal);
     if (r) {
         NegateNormal(normal);
@@ -720,58 +720,58 @@ bool OverlapSegmentCylinder(const S_SEGMENT* b, const S_CYLINDER* a) {
 
 // ---- segment variants ----
 
-bool FindClosestPointsBoxSegment(S_FVEC4* pBox, S_FVEC4* pSeg, const S_ORIENTED_BOX* box,
+bool FindClosestPointsBoxSegment(S_VECTOR4* pBox, S_VECTOR4* pSeg, const S_ORIENTED_BOX* box,
                                  const S_SEGMENT* seg) {
     S_BOX_LOCAL_SEGMENT local;
     MakeBoxLocalSegment(&local, box, seg);
     return FindClosestPointsBoxSegment(&local, pBox, pSeg);
 }
-bool FindClosestPointsSegmentBox(S_FVEC4* pSeg, S_FVEC4* pBox, const S_SEGMENT* seg,
+bool FindClosestPointsSegmentBox(S_VECTOR4* pSeg, S_VECTOR4* pBox, const S_SEGMENT* seg,
                                  const S_ORIENTED_BOX* box) {
     return FindClosestPointsBoxSegment(pBox, pSeg, box, seg);
 }
-bool FindPenetrationBoxSegment(S_FVEC4* pBox, S_FVEC4* pSeg, const S_ORIENTED_BOX* box, const S_SEGMENT* seg,
-                               S_FVEC4* normal) {
+bool FindPenetrationBoxSegment(S_VECTOR4* pBox, S_VECTOR4* pSeg, const S_ORIENTED_BOX* box, const S_SEGMENT* seg,
+                               S_VECTOR4* normal) {
     S_BOX_LOCAL_SEGMENT local;
     MakeBoxLocalSegment(&local, box, seg);
     return FindPenetrationBoxSegment(&local, pBox, pSeg, normal);
 }
-bool FindPenetrationSegmentBox(S_FVEC4* pSeg, S_FVEC4* pBox, const S_SEGMENT* seg, const S_ORIENTED_BOX* box,
-                               S_FVEC4* normal) {
+bool FindPenetrationSegmentBox(S_VECTOR4* pSeg, S_VECTOR4* pBox, const S_SEGMENT* seg, const S_ORIENTED_BOX* box,
+                               S_VECTOR4* normal) {
     S_BOX_LOCAL_SEGMENT local;
     MakeBoxLocalSegment(&local, box, seg);
     return FindPenetrationSegmentBox(&local, pSeg, pBox, normal);
 }
-bool FindClosestPointsCapsuleSegment(S_FVEC4* pCap, S_FVEC4* pSeg, const S_CAPSULE* cap,
+bool FindClosestPointsCapsuleSegment(S_VECTOR4* pCap, S_VECTOR4* pSeg, const S_CAPSULE* cap,
                                      const S_SEGMENT* seg) {
     return FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, nullptr);
 }
-bool FindClosestPointsSegmentCapsule(S_FVEC4* pSeg, S_FVEC4* pCap, const S_SEGMENT* seg,
+bool FindClosestPointsSegmentCapsule(S_VECTOR4* pSeg, S_VECTOR4* pCap, const S_SEGMENT* seg,
                                      const S_CAPSULE* cap) {
     return FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, nullptr);
 }
-bool FindPenetrationCapsuleSegment(S_FVEC4* pCap, S_FVEC4* pSeg, const S_CAPSULE* cap, const S_SEGMENT* seg,
-                                   S_FVEC4* normal) {
+bool FindPenetrationCapsuleSegment(S_VECTOR4* pCap, S_VECTOR4* pSeg, const S_CAPSULE* cap, const S_SEGMENT* seg,
+                                   S_VECTOR4* normal) {
     return !FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, normal);
 }
-bool FindPenetrationSegmentCapsule(S_FVEC4* pSeg, S_FVEC4* pCap, const S_SEGMENT* seg, const S_CAPSULE* cap,
-                                   S_FVEC4* normal) {
+bool FindPenetrationSegmentCapsule(S_VECTOR4* pSeg, S_VECTOR4* pCap, const S_SEGMENT* seg, const S_CAPSULE* cap,
+                                   S_VECTOR4* normal) {
     const bool r = !FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, normal);
     if (r) {
         NegateNormal(normal);
     }
     return r;
 }
-bool FindClosestPointsTriangleSegment(S_FVEC4* pTri, S_FVEC4* pSeg, const S_TRIANGLE* tri,
+bool FindClosestPointsTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri,
                                       const S_SEGMENT* seg) {
     return FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, nullptr);
 }
-bool FindClosestPointsSegmentTriangle(S_FVEC4* pSeg, S_FVEC4* pTri, const S_SEGMENT* seg,
+bool FindClosestPointsSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_SEGMENT* seg,
                                       const S_TRIANGLE* tri) {
     return FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, nullptr);
 }
-bool FindPenetrationTriangleSegment(S_FVEC4* pTri, S_FVEC4* pSeg, const S_TRIANGLE* tri, const S_SEGMENT* seg,
-                                    S_FVEC4* normal) {
+bool FindPenetrationTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri, const S_SEGMENT* seg,
+                                    S_VECTOR4* normal) {
     // The routine's normal points from the segment toward the triangle; this role wants triangle -> segment.
     const bool r = !FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, normal);
     if (r) {
@@ -779,8 +779,8 @@ bool FindPenetrationTriangleSegment(S_FVEC4* pTri, S_FVEC4* pSeg, const S_TRIANG
     }
     return r;
 }
-bool FindPenetrationSegmentTriangle(S_FVEC4* pSeg, S_FVEC4* pTri, const S_SEGMENT* seg, const S_TRIANGLE* tri,
-                                    S_FVEC4* normal) {
+bool FindPenetrationSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_SEGMENT* seg, const S_TRIANGLE* tri,
+                                    S_VECTOR4* normal) {
     return !FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, normal);
 }
 

@@ -36,7 +36,7 @@ struct S_ANY {
 
 CConvexHullData* CubeHullData() {
     static CConvexHullData* data = [] {
-        std::vector<S_FVEC4> v;
+        std::vector<S_VECTOR4> v;
         std::vector<testing::S_WRITER_TRIANGLE> f;
         testing::MakeBoxGeometry(1, 1, 1, &v, &f);
         const auto img = testing::WriteConvexHullImage(v, f);
@@ -47,10 +47,10 @@ CConvexHullData* CubeHullData() {
 
 S_ANY Place(float x, float angle = 0.0f) {
     S_ANY a;
-    const S_FVEC4 c = V4(x, 0, 0);
+    const S_VECTOR4 c = V4(x, 0, 0);
     const float s = std::sin(angle), co = std::cos(angle);
     // Rotation about x keeps every figure's extent along x.
-    const S_FVEC4 ax = V4(1, 0, 0), ay = V4(0, co, s), az = V4(0, -s, co), h = V4(1, 1, 1);
+    const S_VECTOR4 ax = V4(1, 0, 0), ay = V4(0, co, s), az = V4(0, -s, co), h = V4(1, 1, 1);
     MakeOrientedBoxFromAxes(&a.box, &c, &ax, &ay, &az, &h);
     a.sphere = S_SPHERE{c, 1.0f};
     a.cylinder = S_CYLINDER{c, ay, 1.0f, 1.0f};
@@ -69,8 +69,8 @@ S_ANY Place(float x, float angle = 0.0f) {
     return a;
 }
 
-using ClosestFn = std::function<bool(S_FVEC4*, S_FVEC4*, const S_ANY&, const S_ANY&)>;
-using PenetrationFn = std::function<bool(S_FVEC4*, S_FVEC4*, const S_ANY&, const S_ANY&, S_FVEC4*)>;
+using ClosestFn = std::function<bool(S_VECTOR4*, S_VECTOR4*, const S_ANY&, const S_ANY&)>;
+using PenetrationFn = std::function<bool(S_VECTOR4*, S_VECTOR4*, const S_ANY&, const S_ANY&, S_VECTOR4*)>;
 using OverlapFn = std::function<bool(const S_ANY&, const S_ANY&)>;
 using ContactFn = std::function<int(S_COLLISION_CONTACT_SET*, const S_ANY&, const S_ANY&)>;
 
@@ -92,10 +92,10 @@ struct S_PAIR {
 #define PAIR(NAME, MA, MB, HA, HB, TOL, TOUCH, CONTACT)                                                      \
     S_PAIR {                                                                                                 \
 #NAME, HA, HB,                                                                                        \
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {                                      \
+            [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b) {                                      \
                 return FindClosestPoints##NAME(p, q, F_A(MA), F_B(MB));                                       \
             },                                                                                                \
-            [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {                          \
+            [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b, S_VECTOR4* n) {                          \
                 return FindPenetration##NAME(p, q, F_A(MA), F_B(MB), n);                                      \
             },                                                                                                \
             [](const S_ANY& a, const S_ANY& b) { return Overlap##NAME(F_A(MA), F_B(MB)); }, CONTACT, {}, {},  \
@@ -152,48 +152,48 @@ std::vector<S_PAIR> Pairs() {
     };
     setSwap(
         "BoxCylinder",
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b) {
             return FindClosestPointsCylinderBox(p, q, &a.cylinder, &b.box);
         },
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b, S_VECTOR4* n) {
             return FindPenetrationCylinderBox(p, q, &a.cylinder, &b.box, n);
         });
     setSwap(
         "BoxCapsule",
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b) {
             return FindClosestPointsCapsuleBox(p, q, &a.capsule, &b.box);
         },
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b, S_VECTOR4* n) {
             return FindPenetrationCapsuleBox(p, q, &a.capsule, &b.box, n);
         });
     setSwap(
         "BoxTriangle",
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b) {
             return FindClosestPointsTriangleBox(p, q, &a.triangle, &b.box);
         },
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b, S_VECTOR4* n) {
             return FindPenetrationTriangleBox(p, q, &a.triangle, &b.box, n);
         });
     setSwap(
         "BoxHull",
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b) {
             return FindClosestPointsHullBox(p, q, &a.hull, &b.box);
         },
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b, S_VECTOR4* n) {
             return FindPenetrationHullBox(p, q, &a.hull, &b.box, n);
         });
     setSwap(
         "SphereCapsule",
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b) {
             return FindClosestPointsCapsuleSphere(p, q, &a.capsule, &b.sphere);
         },
-        [](S_FVEC4* p, S_FVEC4* q, const S_ANY& a, const S_ANY& b, S_FVEC4* n) {
+        [](S_VECTOR4* p, S_VECTOR4* q, const S_ANY& a, const S_ANY& b, S_VECTOR4* n) {
             return FindPenetrationCapsuleSphere(p, q, &a.capsule, &b.sphere, n);
         });
     return pairs;
 }
 
-void ExpectNear3(const S_FVEC4& v, float x, float y, float z, float tol, const std::string& what) {
+void ExpectNear3(const S_VECTOR4& v, float x, float y, float z, float tol, const std::string& what) {
     EXPECT_NEAR(v.x, x, tol) << what;
     EXPECT_NEAR(v.y, y, tol) << what;
     EXPECT_NEAR(v.z, z, tol) << what;
@@ -204,7 +204,7 @@ TEST(PairRoles, SeparatedPairsGiveClosestPointsAlongTheGap) {
         for (float angle : {0.0f, 0.3f}) {
             const float gap = 0.5f;
             const S_ANY a = Place(0.0f, angle), b = Place(p.halfA + p.halfB + gap, -angle);
-            S_FVEC4 pa{}, pb{};
+            S_VECTOR4 pa{}, pb{};
             ASSERT_TRUE(p.closest(&pa, &pb, a, b)) << p.name;
             const float tol = std::max(p.tolerance, 1e-4f) * 5.0f;
             EXPECT_NEAR(pa.x, p.halfA, tol) << p.name;
@@ -212,7 +212,7 @@ TEST(PairRoles, SeparatedPairsGiveClosestPointsAlongTheGap) {
             EXPECT_NEAR(fig::Length3(fig::Sub(pb, pa)), gap, tol) << p.name;
             EXPECT_EQ(pa.w, 1.0f) << p.name;
             EXPECT_EQ(pb.w, 1.0f) << p.name;
-            S_FVEC4 n{};
+            S_VECTOR4 n{};
             EXPECT_FALSE(p.penetration(&pa, &pb, a, b, &n)) << p.name;
             EXPECT_FALSE(p.overlap(a, b)) << p.name;
             if (p.contact) {
@@ -220,7 +220,7 @@ TEST(PairRoles, SeparatedPairsGiveClosestPointsAlongTheGap) {
                 EXPECT_EQ(p.contact(&set, a, b), 0) << p.name;
             }
             if (p.closestSwapped) {
-                S_FVEC4 sb{}, sa{};
+                S_VECTOR4 sb{}, sa{};
                 ASSERT_TRUE(p.closestSwapped(&sb, &sa, b, a)) << p.name;
                 ExpectNear3(sa, pa.x, pa.y, pa.z, tol, p.name + " swapped");
             }
@@ -235,7 +235,7 @@ TEST(PairRoles, OverlappingPairsGivePenetrationFromFirstTowardSecond) {
         }
         const float depth = 0.25f;
         const S_ANY a = Place(0.0f), b = Place(p.halfA + p.halfB - depth);
-        S_FVEC4 pa{}, pb{}, n{};
+        S_VECTOR4 pa{}, pb{}, n{};
         EXPECT_FALSE(p.closest(&pa, &pb, a, b)) << p.name;
         ASSERT_TRUE(p.penetration(&pa, &pb, a, b, &n)) << p.name;
         const float tol = std::max(p.tolerance, 1e-4f) * 5.0f;
@@ -244,7 +244,7 @@ TEST(PairRoles, OverlappingPairsGivePenetrationFromFirstTowardSecond) {
         EXPECT_NEAR(fig::Dot3(fig::Sub(pa, pb), n), depth, tol * 4.0f) << p.name;
         EXPECT_TRUE(p.overlap(a, b)) << p.name;
         if (p.penetrationSwapped) {
-            S_FVEC4 sb{}, sa{}, sn{};
+            S_VECTOR4 sb{}, sa{}, sn{};
             ASSERT_TRUE(p.penetrationSwapped(&sb, &sa, b, a, &sn)) << p.name;
             ExpectNear3(sn, -n.x, -n.y, -n.z, tol, p.name + " swapped normal");
             ExpectNear3(sa, pa.x, pa.y, pa.z, tol, p.name + " swapped point");
@@ -279,7 +279,7 @@ TEST(PairRoles, ContainedFigureIsPenetrating) {
             continue;
         }
         const S_ANY a = Place(0.0f), b = Place(0.1f);
-        S_FVEC4 pa{}, pb{}, n{};
+        S_VECTOR4 pa{}, pb{}, n{};
         EXPECT_TRUE(p.overlap(a, b)) << p.name;
         EXPECT_TRUE(p.penetration(&pa, &pb, a, b, &n)) << p.name;
         EXPECT_FALSE(p.closest(&pa, &pb, a, b)) << p.name;
@@ -299,10 +299,10 @@ TEST(PairRoles, RandomPairsOverlapAgreesWithPenetrationDepth) {
         for (int i = 0; i < 200; ++i) {
             const float x = pos(rng);
             const S_ANY a = Place(0.0f, ang(rng)), b = Place(x, ang(rng));
-            S_FVEC4 pa{}, pb{}, n{};
+            S_VECTOR4 pa{}, pb{}, n{};
             const bool overlap = p.overlap(a, b);
             const bool pen = p.penetration(&pa, &pb, a, b, &n);
-            S_FVEC4 ca{}, cb{};
+            S_VECTOR4 ca{}, cb{};
             const bool apart = p.closest(&ca, &cb, a, b);
             if (overlap != pen || overlap == apart) {
                 ++disagreements;
@@ -318,8 +318,8 @@ TEST(PairRoles, RandomPairsOverlapAgreesWithPenetrationDepth) {
 TEST(PairRoles, BoxBoxFaceAxisAndFeatures) {
     // A small box resting on a larger one, face against face: features cleared, normal A -> B.
     S_ORIENTED_BOX a, b;
-    const S_FVEC4 ca = V4(0, 0, 0), cb = V4(0, 1.4f, 0), ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
-    const S_FVEC4 ha = V4(2, 1, 2), hb = V4(0.5f, 0.5f, 0.5f);
+    const S_VECTOR4 ca = V4(0, 0, 0), cb = V4(0, 1.4f, 0), ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
+    const S_VECTOR4 ha = V4(2, 1, 2), hb = V4(0.5f, 0.5f, 0.5f);
     MakeOrientedBoxFromAxes(&a, &ca, &ax, &ay, &az, &ha);
     MakeOrientedBoxFromAxes(&b, &cb, &ax, &ay, &az, &hb);
     S_COLLISION_CONTACT_SET set{};
@@ -330,22 +330,22 @@ TEST(PairRoles, BoxBoxFaceAxisAndFeatures) {
 
     // A box standing on a corner: (face, vertex) survive.
     S_ORIENTED_BOX corner;
-    S_FQUAT q = fig::QuaternionNormalize(fig::QuaternionMultiply(S_FQUAT{0.3826834f, 0, 0, 0.9238795f},
-                                                                 S_FQUAT{0, 0, 0.3826834f, 0.9238795f}));
-    const S_FVEC4 cc = V4(0, 1.8f, 0);
+    S_QUATERNION q = fig::QuaternionNormalize(fig::QuaternionMultiply(S_QUATERNION{0.3826834f, 0, 0, 0.9238795f},
+                                                                 S_QUATERNION{0, 0, 0.3826834f, 0.9238795f}));
+    const S_VECTOR4 cc = V4(0, 1.8f, 0);
     MakeOrientedBoxFromQuaternion(&corner, &cc, &q, &hb);
     S_COLLISION_CONTACT_SET set2{};
     ASSERT_EQ(GenerateContactPointsBoxBox(&set2, &a, &corner), 1);
     EXPECT_EQ(ContactFeatureClass(set2.records[0].firstFeature), 0);
     EXPECT_EQ(ContactFeatureClass(set2.records[0].secondFeature), 2);
-    const S_FVEC4 d = fig::Sub(set2.records[0].pointOnFirst, set2.records[0].pointOnSecond);
+    const S_VECTOR4 d = fig::Sub(set2.records[0].pointOnFirst, set2.records[0].pointOnSecond);
     EXPECT_GE(fig::Dot3(d, set2.records[0].normal), 0.0f);
 }
 
 TEST(PairRoles, SphereEdgeCasesPinnedValues) {
     const S_ANY box = Place(0.0f);
     S_SPHERE s{V4(3, 0, 0), 1.0f};
-    S_FVEC4 pb, ps, n;
+    S_VECTOR4 pb, ps, n;
     ASSERT_TRUE(FindClosestPointsBoxSphere(&pb, &ps, &box.box, &s));
     ExpectNear3(pb, 1, 0, 0, 1e-6f, "box point");
     ExpectNear3(ps, 2, 0, 0, 1e-6f, "sphere point");
@@ -405,7 +405,7 @@ TEST(PairRoles, CrossingTrianglesAndClipEdgeCases) {
     b.p[2] = V4(0.5f, -0.5f, 0.2f);
     UpdateTrianglePlane(&b);
     EXPECT_TRUE(OverlapTriangleTriangle(&a, &b));
-    S_FVEC4 pa, pb, n;
+    S_VECTOR4 pa, pb, n;
     EXPECT_FALSE(FindClosestPointsTriangleTriangle(&pa, &pb, &a, &b));
     ASSERT_TRUE(FindPenetrationTriangleTriangle(&pa, &pb, &a, &b, &n));
     EXPECT_NEAR(fig::Length3(n), 1.0f, 1e-5f);
@@ -434,7 +434,7 @@ TEST(PairRoles, TriangleBoxFaceAxisTie) {
     rec.box = &box;
     rec.triangle = &t;
     ASSERT_TRUE(MeasureTriangleAabbSeparation(&rec));
-    S_FVEC4 n;
+    S_VECTOR4 n;
     float depth;
     int axis;
     SelectTriangleAabbContactAxis(&rec, &n, &depth, &axis);
@@ -444,7 +444,7 @@ TEST(PairRoles, TriangleBoxFaceAxisTie) {
     // A vertex exactly on a box face overlaps; closest points then report false.
     S_AABB touching{V4(0, 1, 1), V4(-1, -1, -1)};
     EXPECT_TRUE(OverlapAabbTriangle(&touching, &t));
-    S_FVEC4 pb, pt;
+    S_VECTOR4 pb, pt;
     EXPECT_FALSE(FindClosestPointsAabbTriangle(&pb, &pt, &touching, &t));
 }
 

@@ -31,9 +31,9 @@ void CPortalSolver::Init(const ISupportMapping* first, const ISupportMapping* se
     }
 }
 
-void CPortalSolver::Support(int slot, const S_FVEC4& n) {
-    const S_FVEC4 neg = Neg3(WithW(n, 0.0f));
-    const S_FVEC4 dir = WithW(n, 0.0f);
+void CPortalSolver::Support(int slot, const S_VECTOR4& n) {
+    const S_VECTOR4 neg = Neg3(WithW(n, 0.0f));
+    const S_VECTOR4 dir = WithW(n, 0.0f);
     m_second->GetSupport(&m_support2[slot], &dir, &m_feature2[slot]);
     m_first->GetSupport(&m_support1[slot], &neg, &m_feature1[slot]);
     m_m[slot] = Sub(m_support2[slot], m_support1[slot]);
@@ -96,7 +96,7 @@ bool CPortalSolver::Discover() {
 }
 
 bool CPortalSolver::UpdatePortalNormal() {
-    S_FVEC4 n = Cross(Sub(m_m[2], m_m[1]), Sub(m_m[3], m_m[1]));
+    S_VECTOR4 n = Cross(Sub(m_m[2], m_m[1]), Sub(m_m[3], m_m[1]));
     if (IsSmall3(n, kDegenerateNormal) || AnyNaN4(n)) {
         return false;
     }
@@ -116,7 +116,7 @@ bool CPortalSolver::AddSupportPoint() {
 }
 
 void CPortalSolver::Refine() {
-    const S_FVEC4 t = Cross(m_m[4], m_m[0]);
+    const S_VECTOR4 t = Cross(m_m[4], m_m[0]);
     if (Dot3(t, m_m[1]) > 0.0f) {
         Copy(Dot3(t, m_m[2]) > 0.0f ? 1 : 3, 4);
     } else {
@@ -154,13 +154,13 @@ bool CPortalSolver::Intersects() {
     return m_hit != 0;
 }
 
-void CPortalSolver::ComputeContact(S_FVEC4* normal) {
+void CPortalSolver::ComputeContact(S_VECTOR4* normal) {
     const float d = Dot3(m_m[4], m_n);
     for (int i = 0; i < 4; ++i) {
         m_support1[i] = Madd(m_support1[i], WithW(m_n, 0.0f), d);
         m_m[i] = Sub(m_support2[i], m_support1[i]);
     }
-    const S_FVEC4 &q0 = m_m[0], &q1 = m_m[1], &q2 = m_m[2], &q3 = m_m[3];
+    const S_VECTOR4 &q0 = m_m[0], &q1 = m_m[1], &q2 = m_m[2], &q3 = m_m[3];
     float b0 = Dot3(Cross(q1, q2), q3);
     float b1 = Dot3(Cross(q3, q2), q0);
     float b2 = Dot3(Cross(q0, q1), q3);
@@ -173,7 +173,7 @@ void CPortalSolver::ComputeContact(S_FVEC4* normal) {
         b3 = Dot3(Cross(q1, q2), m_n);
         sum = b1 + b2 + b3;
     }
-    S_FVEC4 p = Mul(m_support1[0], b0);
+    S_VECTOR4 p = Mul(m_support1[0], b0);
     p = Madd(p, m_support1[1], b1);
     p = Madd(p, m_support1[2], b2);
     p = Madd(p, m_support1[3], b3);
@@ -184,8 +184,8 @@ void CPortalSolver::ComputeContact(S_FVEC4* normal) {
     }
 }
 
-bool CPortalSolver::Penetrate(S_FVEC4* normalOut) {
-    S_FVEC4* normal = normalOut;
+bool CPortalSolver::Penetrate(S_VECTOR4* normalOut) {
+    S_VECTOR4* normal = normalOut;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         m_hit = 0;
         if (!Discover()) {
@@ -195,7 +195,7 @@ bool CPortalSolver::Penetrate(S_FVEC4* normalOut) {
             m_result[0] = m_support1[1];
             m_result[1] = m_support2[1];
             if (normal != nullptr) {
-                const S_FVEC4 diff = Sub(m_support1[1], m_support2[1]);
+                const S_VECTOR4 diff = Sub(m_support1[1], m_support2[1]);
                 if (std::fabs(diff.x) <= kCoincident && std::fabs(diff.y) <= kCoincident &&
                     std::fabs(diff.z) <= kCoincident) {
                     *normal = V4(0.0f, 1.0f, 0.0f, 0.0f);
@@ -220,7 +220,7 @@ bool CPortalSolver::Penetrate(S_FVEC4* normalOut) {
                 portal.p[1] = m_m[2];
                 portal.p[2] = m_m[3];
                 UpdateTrianglePlane(&portal);
-                const S_FVEC4 origin = V4(0, 0, 0, 0);
+                const S_VECTOR4 origin = V4(0, 0, 0, 0);
                 if (IsPointInTriangle(&portal, &origin)) {
                     ComputeContact(normal);
                     return true;
@@ -247,8 +247,8 @@ bool CPortalSolver::SeparatedClosestPoints() {
     if (Intersects()) {
         return false;
     }
-    S_FVEC4 p;
-    const S_FVEC4 dir = WithW(m_n, 0.0f);
+    S_VECTOR4 p;
+    const S_VECTOR4 dir = WithW(m_n, 0.0f);
     std::int32_t feature = -1;
     m_second->GetSupport(&p, &dir, &feature);
     m_first->GetClosestPoint(&m_result[0], &p);

@@ -19,7 +19,7 @@ public:
     bool Intersects();
     // True when they intersect; then m_result[0] is the deepest point of the first figure, m_result[1] that
     // of the second and normal (w 0, may be null) points from the first toward the second.
-    bool Penetrate(S_FVEC4* normalOut);
+    bool Penetrate(S_VECTOR4* normalOut);
     // False when they intersect; else true with the approximate closest points in m_result.
     bool SeparatedClosestPoints();
 
@@ -28,11 +28,11 @@ public:
     bool Intersect() { return Intersects(); }
     bool ClosestPoints() { return SeparatedClosestPoints(); }
 
-    S_FVEC4 m_result[2]{};
-    S_FVEC4 m_m[5]{};        // m0 interior point, m1-m3 portal, m4 candidate
-    S_FVEC4 m_support1[5]{}; // first figure's support points behind m0..m4
-    S_FVEC4 m_support2[5]{}; // second figure's support points behind m0..m4
-    S_FVEC4 m_n{};
+    S_VECTOR4 m_result[2]{};
+    S_VECTOR4 m_m[5]{};        // m0 interior point, m1-m3 portal, m4 candidate
+    S_VECTOR4 m_support1[5]{}; // first figure's support points behind m0..m4
+    S_VECTOR4 m_support2[5]{}; // second figure's support points behind m0..m4
+    S_VECTOR4 m_n{};
     const ISupportMapping* m_first = nullptr;
     const ISupportMapping* m_second = nullptr;
     std::uint8_t m_hit = 0;
@@ -44,13 +44,13 @@ private:
     bool Discover();
     // False when the portal is degenerate.
     bool UpdatePortalNormal();
-    void Support(int slot, const S_FVEC4& n);
+    void Support(int slot, const S_VECTOR4& n);
     // False when the portal lies on the boundary (stop).
     bool AddSupportPoint();
     void Refine();
     void Copy(int to, int from);
     void Swap(int a, int b);
-    void ComputeContact(S_FVEC4* normal);
+    void ComputeContact(S_VECTOR4* normal);
 };
 
 } // namespace qhgl

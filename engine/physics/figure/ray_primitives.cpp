@@ -16,7 +16,7 @@ S_CYLINDER AsCylinder(const S_CAPSULE* c) {
     return S_CYLINDER{c->centre, c->axis, c->halfLength, c->radius};
 }
 
-S_FVEC4 RayPoint(const S_RAY* ray, float t) {
+S_VECTOR4 RayPoint(const S_RAY* ray, float t) {
     return Madd(ray->origin, ray->direction, t);
 }
 
@@ -25,13 +25,13 @@ template <class EndTest>
 bool RayAxisFigureCore(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* fig, const S_RAY* ray,
                        EndTest endTest) {
     state->parallel = 0;
-    const S_FVEC4 start = Madd(fig->centre, fig->axis, -fig->halfLength);
-    const S_FVEC4 end = Madd(fig->centre, fig->axis, fig->halfLength);
-    const S_FVEC4& o = ray->origin;
-    const S_FVEC4& u = ray->direction;
-    const S_FVEC4& a = fig->axis;
+    const S_VECTOR4 start = Madd(fig->centre, fig->axis, -fig->halfLength);
+    const S_VECTOR4 end = Madd(fig->centre, fig->axis, fig->halfLength);
+    const S_VECTOR4& o = ray->origin;
+    const S_VECTOR4& u = ray->direction;
+    const S_VECTOR4& a = fig->axis;
     const float c = Dot3(a, u);
-    const S_FVEC4 rel = Sub(o, start);
+    const S_VECTOR4 rel = Sub(o, start);
     float distance;
     if (c * c >= 0.9988079f && c * c <= 1.0011921f) {
         state->parallel = 1;
@@ -44,7 +44,7 @@ bool RayAxisFigureCore(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* fig, con
     }
     state->belowStart = Dot3(rel, a) < 0.0f ? 1 : 0;
     state->beyondEnd = Dot3(Sub(o, end), a) > 0.0f ? 1 : 0;
-    S_FVEC4 p, n;
+    S_VECTOR4 p, n;
     if (state->belowStart == 0 && state->beyondEnd == 0) {
         if (IntersectRayCylinderSide(&p, &n, fig, ray, state)) {
             state->point = p;
@@ -62,20 +62,20 @@ bool RayAxisFigureCore(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* fig, con
 
 } // namespace
 
-bool IntersectRayTriangle(S_FVEC4* hit, const S_TRIANGLE* tri, const S_RAY* ray) {
-    const S_FVEC4 e1 = Sub(tri->p[1], tri->p[0]);
-    const S_FVEC4 e2 = Sub(tri->p[2], tri->p[0]);
-    const S_FVEC4 n = Cross(e1, e2);
+bool IntersectRayTriangle(S_VECTOR4* hit, const S_TRIANGLE* tri, const S_RAY* ray) {
+    const S_VECTOR4 e1 = Sub(tri->p[1], tri->p[0]);
+    const S_VECTOR4 e2 = Sub(tri->p[2], tri->p[0]);
+    const S_VECTOR4 n = Cross(e1, e2);
     const float r = -Dot3(n, ray->direction);
     if (r >= -kParallel && r <= kParallel) {
         return false;
     }
-    const S_FVEC4 w = Sub(ray->origin, tri->p[0]);
+    const S_VECTOR4 w = Sub(ray->origin, tri->p[0]);
     const float t = Dot3(w, n) / r;
     if (!(t >= 0.0f)) {
         return false;
     }
-    const S_FVEC4 q = Cross(w, ray->direction);
+    const S_VECTOR4 q = Cross(w, ray->direction);
     const float v = Dot3(q, e2) / r;
     if (!(v >= -kParallel)) {
         return false;
@@ -133,7 +133,7 @@ bool IntersectRayAabb(S_RAY_BOX_HIT* out, const S_AABB* box, const S_RAY* ray) {
         }
     }
     const float t = entry[axis];
-    const S_FVEC4 p = RayPoint(ray, t);
+    const S_VECTOR4 p = RayPoint(ray, t);
     for (int k = 0; k < 3; ++k) {
         if (k == axis) {
             continue;
@@ -150,11 +150,11 @@ bool IntersectRayAabb(S_RAY_BOX_HIT* out, const S_AABB* box, const S_RAY* ray) {
 
 bool IntersectRayOrientedBoxSlabs(S_RAY_SLAB_HIT* out, const S_ORIENTED_BOX* box, const S_RAY* ray) {
     float nearT = -kFltMax, farT = kFltMax;
-    S_FVEC4 nearN = V4(0, 0, 0), farN = V4(0, 0, 0);
-    const S_FVEC4 rel = Sub(ray->origin, box->centre);
+    S_VECTOR4 nearN = V4(0, 0, 0), farN = V4(0, 0, 0);
+    const S_VECTOR4 rel = Sub(ray->origin, box->centre);
     const float tol = kCoincident;
     for (int k = 0; k < 3; ++k) {
-        const S_FVEC4& a = box->axis[k];
+        const S_VECTOR4& a = box->axis[k];
         const float h = Comp(box->halfExtents, k);
         const float w = Dot3(a, rel), s = Dot3(a, ray->direction);
         if (w < -h && !(s >= tol)) {
@@ -165,9 +165,9 @@ bool IntersectRayOrientedBoxSlabs(S_RAY_SLAB_HIT* out, const S_ORIENTED_BOX* box
         }
         if (s < -tol || s > tol) {
             const float t1 = (h - w) / s, t2 = (-w - h) / s;
-            const S_FVEC4 plus = WithW(a, 0.0f), minus = Neg3(WithW(a, 0.0f));
+            const S_VECTOR4 plus = WithW(a, 0.0f), minus = Neg3(WithW(a, 0.0f));
             float tEntry, tExit;
-            S_FVEC4 nEntry, nExit;
+            S_VECTOR4 nEntry, nExit;
             if (t1 < t2) {
                 tEntry = t1;
                 nEntry = plus;
@@ -202,15 +202,15 @@ bool IntersectRayOrientedBoxSlabs(S_RAY_SLAB_HIT* out, const S_ORIENTED_BOX* box
     return true;
 }
 
-bool IntersectRayCylinderSide(S_FVEC4* point, S_FVEC4* normal, const S_CYLINDER* fig, const S_RAY* ray,
+bool IntersectRayCylinderSide(S_VECTOR4* point, S_VECTOR4* normal, const S_CYLINDER* fig, const S_RAY* ray,
                               const S_RAY_AXIS_FIGURE_TEST* state) {
     if (state->parallel != 0) {
         return false;
     }
-    const S_FVEC4& a = fig->axis;
-    const S_FVEC4& u = ray->direction;
-    const S_FVEC4 base = Madd(fig->centre, a, -fig->halfLength);
-    const S_FVEC4 w0 = Sub(ray->origin, base);
+    const S_VECTOR4& a = fig->axis;
+    const S_VECTOR4& u = ray->direction;
+    const S_VECTOR4 base = Madd(fig->centre, a, -fig->halfLength);
+    const S_VECTOR4 w0 = Sub(ray->origin, base);
     const float k = Dot3(u, a), m = Dot3(w0, a);
     const float v = Dot3(w0, u) - k * m;
     const float e = 1.0f - k * k;
@@ -225,7 +225,7 @@ bool IntersectRayCylinderSide(S_FVEC4* point, S_FVEC4* normal, const S_CYLINDER*
         if (!(z >= lo && z <= hi)) {
             return false;
         }
-        const S_FVEC4 p = RayPoint(ray, t);
+        const S_VECTOR4 p = RayPoint(ray, t);
         *point = p;
         *normal = Mul(Sub(p, Madd(base, a, z)), 1.0f / r);
         return true;
@@ -238,13 +238,13 @@ bool IntersectRayCylinderSide(S_FVEC4* point, S_FVEC4* normal, const S_CYLINDER*
     return t2 > 0.0f && accept(t2);
 }
 
-bool IntersectRayCapsuleEndSphere(S_FVEC4* point, S_FVEC4* normal, const S_CAPSULE* cap, const S_RAY* ray,
+bool IntersectRayCapsuleEndSphere(S_VECTOR4* point, S_VECTOR4* normal, const S_CAPSULE* cap, const S_RAY* ray,
                                   bool endSide, bool inside) {
     const S_CYLINDER cyl = AsCylinder(cap);
     S_SPHERE disc;
     GetCylinderCapDisc(&cyl, &disc, endSide);
-    const S_FVEC4& e = disc.centre;
-    const S_FVEC4 w0 = Sub(ray->origin, e);
+    const S_VECTOR4& e = disc.centre;
+    const S_VECTOR4 w0 = Sub(ray->origin, e);
     const float v = Dot3(w0, ray->direction);
     const float d = v * v - (LengthSq3(w0) - disc.radius * disc.radius);
     if (d < 0.0f) {
@@ -254,8 +254,8 @@ bool IntersectRayCapsuleEndSphere(S_FVEC4* point, S_FVEC4* normal, const S_CAPSU
     if (t < 0.0f) {
         return false;
     }
-    const S_FVEC4 p = RayPoint(ray, t);
-    const S_FVEC4 outward = endSide ? cap->axis : Neg3(cap->axis);
+    const S_VECTOR4 p = RayPoint(ray, t);
+    const S_VECTOR4 outward = endSide ? cap->axis : Neg3(cap->axis);
     if (!(Dot3(Sub(p, e), outward) >= -kParallel)) {
         return false;
     }
@@ -264,7 +264,7 @@ bool IntersectRayCapsuleEndSphere(S_FVEC4* point, S_FVEC4* normal, const S_CAPSU
     return true;
 }
 
-bool IntersectRayCapsuleEnds(S_FVEC4* point, S_FVEC4* normal, const S_CAPSULE* cap, const S_RAY* ray,
+bool IntersectRayCapsuleEnds(S_VECTOR4* point, S_VECTOR4* normal, const S_CAPSULE* cap, const S_RAY* ray,
                              const S_RAY_AXIS_FIGURE_TEST* state) {
     const S_CYLINDER cyl = AsCylinder(cap);
     const bool inside = IsPointInCapsule(cap, &ray->origin);
@@ -291,9 +291,9 @@ bool IntersectRayCapsuleEnds(S_FVEC4* point, S_FVEC4* normal, const S_CAPSULE* c
     return IntersectRayCapsuleEndSphere(point, normal, cap, ray, k > 0.0f, inside);
 }
 
-bool IntersectRayCylinderCaps(S_FVEC4* point, S_FVEC4* normal, const S_CYLINDER* cyl, const S_RAY* ray,
+bool IntersectRayCylinderCaps(S_VECTOR4* point, S_VECTOR4* normal, const S_CYLINDER* cyl, const S_RAY* ray,
                               const S_RAY_AXIS_FIGURE_TEST* state) {
-    const S_FVEC4& a = cyl->axis;
+    const S_VECTOR4& a = cyl->axis;
     const float k = Dot3(ray->direction, a);
     if (std::fabs(k) <= kCoincident) {
         return false;
@@ -306,12 +306,12 @@ bool IntersectRayCylinderCaps(S_FVEC4* point, S_FVEC4* normal, const S_CYLINDER*
     } else {
         sign = k < 0.0f ? -1.0f : 1.0f;
     }
-    const S_FVEC4 cc = Madd(cyl->centre, a, sign * cyl->halfLength);
+    const S_VECTOR4 cc = Madd(cyl->centre, a, sign * cyl->halfLength);
     const float t = (Dot3(cc, a) - Dot3(ray->origin, a)) / k;
     if (!(t >= 0.0f)) {
         return false;
     }
-    const S_FVEC4 p = RayPoint(ray, t);
+    const S_VECTOR4 p = RayPoint(ray, t);
     if (LengthSq3(Sub(p, cc)) <= cyl->radius * cyl->radius) {
         *point = p;
         *normal = sign < 0.0f ? Neg3(WithW(a, 0.0f)) : WithW(a, 0.0f);
@@ -325,13 +325,13 @@ bool IntersectRayCylinderCaps(S_FVEC4* point, S_FVEC4* normal, const S_CYLINDER*
 
 bool IntersectRayCapsule(S_RAY_AXIS_FIGURE_TEST* state, const S_CAPSULE* cap, const S_RAY* ray) {
     const S_CYLINDER cyl = AsCylinder(cap);
-    return RayAxisFigureCore(state, &cyl, ray, [&](S_FVEC4* p, S_FVEC4* n, const S_RAY_AXIS_FIGURE_TEST* s) {
+    return RayAxisFigureCore(state, &cyl, ray, [&](S_VECTOR4* p, S_VECTOR4* n, const S_RAY_AXIS_FIGURE_TEST* s) {
         return IntersectRayCapsuleEnds(p, n, cap, ray, s);
     });
 }
 
 bool IntersectRayCylinder(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* cyl, const S_RAY* ray) {
-    return RayAxisFigureCore(state, cyl, ray, [&](S_FVEC4* p, S_FVEC4* n, const S_RAY_AXIS_FIGURE_TEST* s) {
+    return RayAxisFigureCore(state, cyl, ray, [&](S_VECTOR4* p, S_VECTOR4* n, const S_RAY_AXIS_FIGURE_TEST* s) {
         return IntersectRayCylinderCaps(p, n, cyl, ray, s);
     });
 }
@@ -349,13 +349,13 @@ bool TestRayCylinder(const S_CYLINDER* cyl, const S_RAY* ray) {
 namespace {
 // 0 on the plane, 1 crossing, -1 no hit; a and h out.
 int ClassifyRayPlane(const S_PLANE* plane, const S_RAY* ray, float* hOut, float* aOut) {
-    const S_FVEC4& n = plane->v;
+    const S_VECTOR4& n = plane->v;
     const float h = Dot3(n, ray->origin) + n.w;
     *hOut = h;
     if (std::fabs(h) <= kCoincident) {
         return 0;
     }
-    const S_FVEC4& u = ray->direction;
+    const S_VECTOR4& u = ray->direction;
     const float a = n.x * u.x + n.y * u.y + n.z * u.z + n.w * u.w;
     *aOut = a;
     if (std::fabs(a) <= kCoincident || a * h >= 0.0f) {
@@ -365,7 +365,7 @@ int ClassifyRayPlane(const S_PLANE* plane, const S_RAY* ray, float* hOut, float*
 }
 } // namespace
 
-bool RaycastPlane(S_FVEC4* hit, S_FVEC4* normal, const S_PLANE* plane, const S_RAY* ray) {
+bool RaycastPlane(S_VECTOR4* hit, S_VECTOR4* normal, const S_PLANE* plane, const S_RAY* ray) {
     float h = 0.0f, a = 0.0f;
     const int c = ClassifyRayPlane(plane, ray, &h, &a);
     if (c < 0) {
@@ -397,8 +397,8 @@ bool RayHitsAllPlanes(const S_PLANE* planes, const S_RAY* ray) {
 // ---- nearest points to a ray ----
 
 void FindClosestPointsRayRay(float* sOut, float* tOut, const S_RAY* a, const S_RAY* b) {
-    const S_FVEC4 n = Cross(a->direction, b->direction);
-    const S_FVEC4 ob = Sub(b->origin, a->origin);
+    const S_VECTOR4 n = Cross(a->direction, b->direction);
+    const S_VECTOR4 ob = Sub(b->origin, a->origin);
     float s, t;
     if (std::fabs(n.x) <= kCoincident && std::fabs(n.y) <= kCoincident && std::fabs(n.z) <= kCoincident) {
         s = Dot3(ob, a->direction);
@@ -419,7 +419,7 @@ void FindClosestPointsRayRay(float* sOut, float* tOut, const S_RAY* a, const S_R
     s = Dot3(Cross(ob, b->direction), n) / nn;
     t = Dot3(Cross(ob, a->direction), n) / nn;
     if (!(s >= 0.0f && t >= 0.0f)) {
-        S_FVEC4 c;
+        S_VECTOR4 c;
         if (s < 0.0f && t > s) {
             s = 0.0f;
             CalcClosestPointOnRay(b, &c, &a->origin);
@@ -435,13 +435,13 @@ void FindClosestPointsRayRay(float* sOut, float* tOut, const S_RAY* a, const S_R
 }
 
 void FindClosestPointsSegmentRay(float* sOut, float* tOut, const S_SEGMENT* seg, const S_RAY* ray) {
-    const S_FVEC4 e = Sub(seg->end, seg->start);
+    const S_VECTOR4 e = Sub(seg->end, seg->start);
     const float len = Length3(e);
     S_RAY segRay{seg->start, WithW(Mul(e, 1.0f / len), 0.0f)};
     float s, t;
     FindClosestPointsRayRay(&s, &t, &segRay, ray);
     s = s / len;
-    S_FVEC4 c;
+    S_VECTOR4 c;
     if (!(s < 0.0f || s > 0.0f)) {
         CalcClosestPointOnRay(ray, &c, &seg->start);
         t = Length3(Sub(c, ray->origin));
@@ -454,14 +454,14 @@ void FindClosestPointsSegmentRay(float* sOut, float* tOut, const S_SEGMENT* seg,
     *tOut = t;
 }
 
-void FindClosestPointOfSegmentToRay(S_FVEC4* point, float* t, const S_SEGMENT* seg, const S_RAY* ray) {
+void FindClosestPointOfSegmentToRay(S_VECTOR4* point, float* t, const S_SEGMENT* seg, const S_RAY* ray) {
     float s;
     FindClosestPointsSegmentRay(&s, t, seg, ray);
     *point = WithW(Madd(seg->start, Sub(seg->end, seg->start), s), 1.0f);
 }
 
-bool FindClosestPointOfPlaneToRay(S_FVEC4* point, float* distance, const S_PLANE* plane, const S_RAY* ray) {
-    S_FVEC4 n;
+bool FindClosestPointOfPlaneToRay(S_VECTOR4* point, float* distance, const S_PLANE* plane, const S_RAY* ray) {
+    S_VECTOR4 n;
     if (RaycastPlane(point, &n, plane, ray)) {
         *distance = Length3(Sub(*point, ray->origin));
         return true;
@@ -472,8 +472,8 @@ bool FindClosestPointOfPlaneToRay(S_FVEC4* point, float* distance, const S_PLANE
     return false;
 }
 
-void FindClosestPointOfTriangleToRay(S_FVEC4* point, float* t, const S_TRIANGLE* tri, const S_RAY* ray) {
-    S_FVEC4 r;
+void FindClosestPointOfTriangleToRay(S_VECTOR4* point, float* t, const S_TRIANGLE* tri, const S_RAY* ray) {
+    S_VECTOR4 r;
     float dist;
     FindClosestPointOfPlaneToRay(&r, &dist, &tri->plane, ray);
     if (IsPointOnTriangle(tri, &r)) {
@@ -481,7 +481,7 @@ void FindClosestPointOfTriangleToRay(S_FVEC4* point, float* t, const S_TRIANGLE*
         *t = dist;
         return;
     }
-    S_FVEC4 e[3];
+    S_VECTOR4 e[3];
     float ts[3], d[3];
     for (int i = 0; i < 3; ++i) {
         S_SEGMENT seg{tri->p[i], tri->p[(i + 1) % 3]};
@@ -496,13 +496,13 @@ void FindClosestPointOfTriangleToRay(S_FVEC4* point, float* t, const S_TRIANGLE*
     *t = ts[best];
 }
 
-void FindClosestPointOfBoxToRay(S_FVEC4* point, float* tOut, const S_ORIENTED_BOX* box, const S_RAY* ray) {
+void FindClosestPointOfBoxToRay(S_VECTOR4* point, float* tOut, const S_ORIENTED_BOX* box, const S_RAY* ray) {
     S_RAY q = *ray;
     const bool inside = IsPointInOrientedBox(box, &ray->origin);
     S_RAY_SLAB_HIT slab;
     const bool crossing = inside || IntersectRayOrientedBoxSlabs(&slab, box, ray);
     const float g = 2.0f * Length3(box->halfExtents);
-    S_FVEC4 b, c;
+    S_VECTOR4 b, c;
     if (crossing) {
         if (inside) {
             q.origin = Madd(ray->origin, ray->direction, -g);
@@ -513,12 +513,12 @@ void FindClosestPointOfBoxToRay(S_FVEC4* point, float* tOut, const S_ORIENTED_BO
         CalcClosestPointOnRay(&q, &c, &box->centre);
         CalcOrientedBoxSurfacePoint(box, &b, &c);
     }
-    S_FVEC4 v = Sub(c, b);
+    S_VECTOR4 v = Sub(c, b);
     if (std::fabs(v.x) < kCoincident && std::fabs(v.y) < kCoincident && std::fabs(v.z) < kCoincident) {
         v = Sub(c, box->centre);
         const float cosine = std::fabs(Dot3(ray->direction, Mul(Neg3(v), 1.0f / Length3(v))));
         if (cosine >= 0.9988079f && cosine <= 1.0011921f) {
-            const S_FVEC4& h = box->halfExtents;
+            const S_VECTOR4& h = box->halfExtents;
             int axis = h.y < h.x ? 1 : 0;
             if (!(h.z > Comp(h, axis))) {
                 axis = 2;
@@ -541,7 +541,7 @@ void FindClosestPointOfBoxToRay(S_FVEC4* point, float* tOut, const S_ORIENTED_BO
     t2.p[2] = face.points[0];
     UpdateTrianglePlane(&t1);
     UpdateTrianglePlane(&t2);
-    S_FVEC4 p1, p2;
+    S_VECTOR4 p1, p2;
     float tt1, tt2;
     FindClosestPointOfTriangleToRay(&p1, &tt1, &t1, &q);
     FindClosestPointOfTriangleToRay(&p2, &tt2, &t2, &q);
@@ -561,35 +561,35 @@ void FindClosestPointOfBoxToRay(S_FVEC4* point, float* tOut, const S_ORIENTED_BO
     *tOut = t > 0.0f ? t : 0.0f;
 }
 
-void FindClosestPointOfAabbToRay(S_FVEC4* point, float* t, const S_AABB* box, const S_RAY* ray) {
+void FindClosestPointOfAabbToRay(S_VECTOR4* point, float* t, const S_AABB* box, const S_RAY* ray) {
     S_ORIENTED_BOX ob;
     MakeOrientedBoxFromAabb(box, &ob);
     FindClosestPointOfBoxToRay(point, t, &ob, ray);
 }
 
-void FindClosestPointOfCapsuleToRay(S_FVEC4* point, float* t, const S_CAPSULE* cap, const S_RAY* ray) {
+void FindClosestPointOfCapsuleToRay(S_VECTOR4* point, float* t, const S_CAPSULE* cap, const S_RAY* ray) {
     S_SEGMENT seg;
     GetAxisSegment(cap, &seg);
     float s;
     FindClosestPointsSegmentRay(&s, t, &seg, ray);
-    const S_FVEC4 rp = RayPoint(ray, *t);
+    const S_VECTOR4 rp = RayPoint(ray, *t);
     CalcCapsuleSurfacePoint(cap, point, &rp);
     point->w = 1.0f;
 }
 
-void FindClosestPointOfCylinderToRay(S_FVEC4* point, float* t, const S_CYLINDER* cyl, const S_RAY* ray) {
+void FindClosestPointOfCylinderToRay(S_VECTOR4* point, float* t, const S_CYLINDER* cyl, const S_RAY* ray) {
     S_SEGMENT seg;
     GetCylinderAxisSegment(cyl, &seg);
     float s;
     FindClosestPointsSegmentRay(&s, t, &seg, ray);
-    const S_FVEC4 rp = RayPoint(ray, *t);
+    const S_VECTOR4 rp = RayPoint(ray, *t);
     CalcCylinderSurfacePoint(cyl, point, &rp);
     point->w = 1.0f;
 }
 
-void FindClosestPointOfSphereToRay(S_FVEC4* point, float* distance, const S_SPHERE* sphere,
+void FindClosestPointOfSphereToRay(S_VECTOR4* point, float* distance, const S_SPHERE* sphere,
                                    const S_RAY* ray) {
-    S_FVEC4 c;
+    S_VECTOR4 c;
     CalcClosestPointOnRay(ray, &c, &sphere->centre);
     CalcSphereSurfacePoint(sphere, point, &c);
     point->w = 1.0f;

@@ -15,7 +15,7 @@ namespace qhgl {
 
 using namespace fig;
 
-bool RaycastOrientedBox(S_FVEC4* point, S_FVEC4* normal, const S_ORIENTED_BOX* box, const S_RAY* ray) {
+bool RaycastOrientedBox(S_VECTOR4* point, S_VECTOR4* normal, const S_ORIENTED_BOX* box, const S_RAY* ray) {
     S_RAY_SLAB_HIT h;
     if (!IntersectRayOrientedBoxSlabs(&h, box, ray)) {
         return false;
@@ -30,10 +30,10 @@ bool RayHitsOrientedBox(const S_ORIENTED_BOX* box, const S_RAY* ray) {
     return IntersectRayOrientedBoxSlabs(&h, box, ray);
 }
 
-bool RaycastSphere(S_FVEC4* point, S_FVEC4* normal, const S_SPHERE* sphere, const S_RAY* ray) {
-    const S_FVEC4& o = ray->origin;
-    const S_FVEC4& u = ray->direction;
-    const S_FVEC4 co = Sub(sphere->centre, o);
+bool RaycastSphere(S_VECTOR4* point, S_VECTOR4* normal, const S_SPHERE* sphere, const S_RAY* ray) {
+    const S_VECTOR4& o = ray->origin;
+    const S_VECTOR4& u = ray->direction;
+    const S_VECTOR4 co = Sub(sphere->centre, o);
     const float g = Dot3(co, u);
     const float r2 = sphere->radius * sphere->radius;
     const bool outside = LengthSq3(Sub(o, sphere->centre)) > r2;
@@ -46,15 +46,15 @@ bool RaycastSphere(S_FVEC4* point, S_FVEC4* normal, const S_SPHERE* sphere, cons
     }
     const float s = std::sqrt(-q);
     const float t = outside ? g - s : g + s;
-    S_FVEC4 p = Madd(o, u, t);
-    const S_FVEC4 d = Sub(p, sphere->centre);
+    S_VECTOR4 p = Madd(o, u, t);
+    const S_VECTOR4 d = Sub(p, sphere->centre);
     *point = WithW(p, 1.0f);
     *normal = Normalize3KeepW(d);
     return true;
 }
 
 bool RayHitsSphere(const S_SPHERE* sphere, const S_RAY* ray) {
-    const S_FVEC4 co = Sub(sphere->centre, ray->origin);
+    const S_VECTOR4 co = Sub(sphere->centre, ray->origin);
     const float r2 = sphere->radius * sphere->radius;
     if (LengthSq3(co) <= r2) {
         return true;
@@ -66,7 +66,7 @@ bool RayHitsSphere(const S_SPHERE* sphere, const S_RAY* ray) {
     return LengthSq3(Sub(Mul(ray->direction, g), co)) - r2 <= 0.0f;
 }
 
-bool RaycastCylinder(S_FVEC4* point, S_FVEC4* normal, const S_CYLINDER* cyl, const S_RAY* ray) {
+bool RaycastCylinder(S_VECTOR4* point, S_VECTOR4* normal, const S_CYLINDER* cyl, const S_RAY* ray) {
     S_RAY_AXIS_FIGURE_TEST s{};
     if (!IntersectRayCylinder(&s, cyl, ray)) {
         return false;
@@ -80,7 +80,7 @@ bool RayHitsCylinder(const S_CYLINDER* cyl, const S_RAY* ray) {
     return TestRayCylinder(cyl, ray);
 }
 
-bool RaycastCapsule(S_FVEC4* point, S_FVEC4* normal, const S_CAPSULE* cap, const S_RAY* ray) {
+bool RaycastCapsule(S_VECTOR4* point, S_VECTOR4* normal, const S_CAPSULE* cap, const S_RAY* ray) {
     S_RAY_AXIS_FIGURE_TEST s{};
     if (!IntersectRayCapsule(&s, cap, ray)) {
         return false;
@@ -94,8 +94,8 @@ bool RayHitsCapsule(const S_CAPSULE* cap, const S_RAY* ray) {
     return TestRayCapsule(cap, ray);
 }
 
-bool RaycastTriangle(S_FVEC4* point, S_FVEC4* normal, const S_TRIANGLE* tri, const S_RAY* ray) {
-    S_FVEC4 p;
+bool RaycastTriangle(S_VECTOR4* point, S_VECTOR4* normal, const S_TRIANGLE* tri, const S_RAY* ray) {
+    S_VECTOR4 p;
     if (!IntersectRayTriangle(&p, tri, ray)) {
         return false;
     }
@@ -105,7 +105,7 @@ bool RaycastTriangle(S_FVEC4* point, S_FVEC4* normal, const S_TRIANGLE* tri, con
 }
 
 bool RayHitsTriangle(const S_TRIANGLE* tri, const S_RAY* ray) {
-    S_FVEC4 p;
+    S_VECTOR4 p;
     return IntersectRayTriangle(&p, tri, ray);
 }
 
@@ -113,8 +113,8 @@ namespace {
 
 // First face (array order) of the hull hit by the local ray, facing toward it from outside or away from
 // inside.
-bool HullFaceHit(const S_CONVEX_HULL* hull, const S_RAY* local, bool inside, S_FVEC4* point,
-                 S_FVEC4* normal) {
+bool HullFaceHit(const S_CONVEX_HULL* hull, const S_RAY* local, bool inside, S_VECTOR4* point,
+                 S_VECTOR4* normal) {
     const CConvexHullData* data = hull->data;
     for (std::uint32_t f = 0; f < data->Header().faceCount; ++f) {
         S_TRIANGLE tri;
@@ -123,7 +123,7 @@ bool HullFaceHit(const S_CONVEX_HULL* hull, const S_RAY* local, bool inside, S_F
         if (towardRay != inside) {
             continue;
         }
-        S_FVEC4 p;
+        S_VECTOR4 p;
         if (IntersectRayTriangle(&p, &tri, local)) {
             *point = WithW(p, 1.0f);
             *normal = WithW(tri.plane.v, 0.0f);
@@ -133,8 +133,8 @@ bool HullFaceHit(const S_CONVEX_HULL* hull, const S_RAY* local, bool inside, S_F
     return false;
 }
 
-S_RAY LocalRay(const S_FMATRIX& placement, const S_RAY* ray) {
-    S_FMATRIX inv = MatrixIdentity();
+S_RAY LocalRay(const S_MATRIX& placement, const S_RAY* ray) {
+    S_MATRIX inv = MatrixIdentity();
     MatrixInverseAffine(&inv, placement);
     S_RAY local = *ray;
     TransformRay(&local, &inv);
@@ -143,10 +143,10 @@ S_RAY LocalRay(const S_FMATRIX& placement, const S_RAY* ray) {
 
 } // namespace
 
-bool RaycastConvexHull(S_FVEC4* point, S_FVEC4* normal, const S_CONVEX_HULL* hull, const S_RAY* ray) {
+bool RaycastConvexHull(S_VECTOR4* point, S_VECTOR4* normal, const S_CONVEX_HULL* hull, const S_RAY* ray) {
     const bool inside = HullContainsPoint(hull, &ray->origin);
     const S_RAY local = LocalRay(hull->placement, ray);
-    S_FVEC4 p, n;
+    S_VECTOR4 p, n;
     if (!HullFaceHit(hull, &local, inside, &p, &n)) {
         return false;
     }
@@ -160,7 +160,7 @@ bool RayHitsConvexHull(const S_CONVEX_HULL* hull, const S_RAY* ray) {
         return true;
     }
     const S_RAY local = LocalRay(hull->placement, ray);
-    S_FVEC4 p, n;
+    S_VECTOR4 p, n;
     return HullFaceHit(hull, &local, false, &p, &n);
 }
 
@@ -170,8 +170,8 @@ namespace {
 
 // Nearest-hit state; the any-hit walk uses the found flag alone.
 struct S_MESH_RAY_NEAREST_QUERY {
-    S_FVEC4 bestPoint;
-    S_FVEC4 bestNormal;
+    S_VECTOR4 bestPoint;
+    S_VECTOR4 bestNormal;
     const S_RAY* ray;
     float bestDistance;
     std::uint8_t found;
@@ -199,7 +199,7 @@ int VisitMeshNodeForRay(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, S_
         if (q->backFace != 0 && Dot3(tri.plane.v, q->ray->direction) > 0.0f) {
             continue;
         }
-        S_FVEC4 p;
+        S_VECTOR4 p;
         if (!IntersectRayTriangle(&p, &tri, q->ray)) {
             continue;
         }
@@ -264,7 +264,7 @@ void RunMeshRay(const S_TRIANGLE_MESH* mesh, const S_RAY* local, S_MESH_RAY_NEAR
 
 } // namespace
 
-bool RaycastMesh(S_FVEC4* point, S_FVEC4* normal, const S_TRIANGLE_MESH* mesh, const S_RAY* ray,
+bool RaycastMesh(S_VECTOR4* point, S_VECTOR4* normal, const S_TRIANGLE_MESH* mesh, const S_RAY* ray,
                  const std::uint8_t* backFaceCulling) {
     const S_RAY local = LocalRay(mesh->placement, ray);
     S_MESH_RAY_NEAREST_QUERY q{};
@@ -288,7 +288,7 @@ bool RayHitsMesh(const S_TRIANGLE_MESH* mesh, const S_RAY* ray, const std::uint8
     return q.found != 0;
 }
 
-bool RaycastAabb(S_FVEC4* point, S_FVEC4* normal, const S_AABB* box, const S_RAY* ray) {
+bool RaycastAabb(S_VECTOR4* point, S_VECTOR4* normal, const S_AABB* box, const S_RAY* ray) {
     S_RAY_BOX_HIT h;
     if (!IntersectRayAabb(&h, box, ray)) {
         return false;
@@ -304,7 +304,7 @@ bool RayHitsAabb(const S_AABB* box, const S_RAY* ray) {
 }
 
 namespace {
-bool SegmentRayAgreement(const S_SEGMENT* seg, const S_RAY* ray, S_FVEC4* segPoint, S_FVEC4* rayPoint) {
+bool SegmentRayAgreement(const S_SEGMENT* seg, const S_RAY* ray, S_VECTOR4* segPoint, S_VECTOR4* rayPoint) {
     float s, t;
     FindClosestPointsSegmentRay(&s, &t, seg, ray);
     *segPoint = Madd(seg->start, Sub(seg->end, seg->start), s);
@@ -313,14 +313,14 @@ bool SegmentRayAgreement(const S_SEGMENT* seg, const S_RAY* ray, S_FVEC4* segPoi
 }
 } // namespace
 
-bool RaycastSegment(S_FVEC4* point, S_FVEC4* normal, const S_SEGMENT* seg, const S_RAY* ray) {
-    S_FVEC4 sp, rp;
+bool RaycastSegment(S_VECTOR4* point, S_VECTOR4* normal, const S_SEGMENT* seg, const S_RAY* ray) {
+    S_VECTOR4 sp, rp;
     if (!SegmentRayAgreement(seg, ray, &sp, &rp)) {
         return false;
     }
     *point = WithW(sp, 1.0f);
     // A segment has no surface; the direction across both lines stands in, independent of the world origin.
-    S_FVEC4 n = Cross(Sub(seg->end, seg->start), ray->direction);
+    S_VECTOR4 n = Cross(Sub(seg->end, seg->start), ray->direction);
     if (IsSmall3(n, kParallel)) {
         n = MakePerpendicularVector(ray->direction);
     }
@@ -329,7 +329,7 @@ bool RaycastSegment(S_FVEC4* point, S_FVEC4* normal, const S_SEGMENT* seg, const
 }
 
 bool RayHitsSegment(const S_SEGMENT* seg, const S_RAY* ray) {
-    S_FVEC4 sp, rp;
+    S_VECTOR4 sp, rp;
     return SegmentRayAgreement(seg, ray, &sp, &rp);
 }
 
@@ -338,16 +338,16 @@ bool RayHitsSegment(const S_SEGMENT* seg, const S_RAY* ray) {
 namespace {
 
 struct S_HEIGHTFIELD_RAY_QUERY {
-    S_FVEC4 hitPoint;
-    S_FVEC4 hitNormal;
-    S_FVEC4 origin; // grid coordinates
-    S_FVEC4 direction;
+    S_VECTOR4 hitPoint;
+    S_VECTOR4 hitNormal;
+    S_VECTOR4 origin; // grid coordinates
+    S_VECTOR4 direction;
     float remaining;
     const CHeightfieldData* data;
 };
 
 // Clips the ray to the grid box and the remaining length: start s and end e; false when it misses.
-bool ClipHeightfieldRay(S_HEIGHTFIELD_RAY_QUERY* q, S_FVEC4* s, S_FVEC4* e) {
+bool ClipHeightfieldRay(S_HEIGHTFIELD_RAY_QUERY* q, S_VECTOR4* s, S_VECTOR4* e) {
     const CHeightfieldData* d = q->data;
     S_AABB box{V4(d->m_sizeX, d->MaxHeight() + 1.0f, d->m_sizeZ), V4(0.0f, d->MinHeight() - 1.0f, 0.0f)};
     InflateDegenerateAabb(&box);
@@ -395,13 +395,13 @@ bool ClipHeightfieldRay(S_HEIGHTFIELD_RAY_QUERY* q, S_FVEC4* s, S_FVEC4* e) {
 
 // p is in grid coordinates; the height is compared in the grid's own vertical frame, the frame of the
 // clipping box and of the exact triangle tests.
-bool BelowSurface(const CHeightfieldData* d, const S_FVEC4& p) {
+bool BelowSurface(const CHeightfieldData* d, const S_VECTOR4& p) {
     return p.y <= d->CalcHeight(p.x - d->m_originX, p.z - d->m_originZ);
 }
 
 // Marches in cell-size steps from s toward e until the side of the surface changes; a and b bracket it.
-void MarchHeightfield(const S_HEIGHTFIELD_RAY_QUERY* q, const S_FVEC4& s, const S_FVEC4& e, S_FVEC4* a,
-                      S_FVEC4* b) {
+void MarchHeightfield(const S_HEIGHTFIELD_RAY_QUERY* q, const S_VECTOR4& s, const S_VECTOR4& e, S_VECTOR4* a,
+                      S_VECTOR4* b) {
     const float cs = q->data->CellSize();
     const double steps = std::trunc(static_cast<double>(Length3(Sub(e, s))) / cs) + 2.0;
     // Bound the march: beyond the grid box's diagonal in cells nothing new can be met.
@@ -418,17 +418,17 @@ void MarchHeightfield(const S_HEIGHTFIELD_RAY_QUERY* q, const S_FVEC4& s, const 
     }
 }
 
-void MarchHeightfieldNearest(const S_HEIGHTFIELD_RAY_QUERY* q, const S_FVEC4& s, const S_FVEC4& e, S_FVEC4* a,
-                             S_FVEC4* b) {
+void MarchHeightfieldNearest(const S_HEIGHTFIELD_RAY_QUERY* q, const S_VECTOR4& s, const S_VECTOR4& e, S_VECTOR4* a,
+                             S_VECTOR4* b) {
     MarchHeightfield(q, s, e, a, b);
 }
 
-void MarchHeightfieldAny(const S_HEIGHTFIELD_RAY_QUERY* q, const S_FVEC4& s, const S_FVEC4& e, S_FVEC4* a,
-                         S_FVEC4* b) {
+void MarchHeightfieldAny(const S_HEIGHTFIELD_RAY_QUERY* q, const S_VECTOR4& s, const S_VECTOR4& e, S_VECTOR4* a,
+                         S_VECTOR4* b) {
     MarchHeightfield(q, s, e, a, b);
 }
 
-void CellRange(const CHeightfieldData* d, const S_FVEC4& a, const S_FVEC4& b, std::int32_t* c0,
+void CellRange(const CHeightfieldData* d, const S_VECTOR4& a, const S_VECTOR4& b, std::int32_t* c0,
                std::int32_t* c1, std::int32_t* r0, std::int32_t* r1) {
     std::int32_t ca, ra, cb, rb;
     d->FindCell(&ca, &ra, a.x, a.z);
@@ -440,7 +440,7 @@ void CellRange(const CHeightfieldData* d, const S_FVEC4& a, const S_FVEC4& b, st
 }
 
 bool CastRayAgainstHeightfield(S_HEIGHTFIELD_RAY_QUERY* q) {
-    S_FVEC4 s, e, a, b;
+    S_VECTOR4 s, e, a, b;
     if (!ClipHeightfieldRay(q, &s, &e)) {
         return false;
     }
@@ -454,7 +454,7 @@ bool CastRayAgainstHeightfield(S_HEIGHTFIELD_RAY_QUERY* q) {
             S_TRIANGLE tris[2];
             q->data->GetCellTriangles(tris, c, r);
             for (const auto& t : tris) {
-                S_FVEC4 p;
+                S_VECTOR4 p;
                 if (IntersectRayTriangle(&p, &t, &ray)) {
                     const float d = LengthSq3(Sub(p, q->origin));
                     if (d < best) {
@@ -476,7 +476,7 @@ bool CastRayAgainstHeightfield(S_HEIGHTFIELD_RAY_QUERY* q) {
 }
 
 bool TestRayAgainstHeightfieldCore(S_HEIGHTFIELD_RAY_QUERY* q) {
-    S_FVEC4 s, e, a, b;
+    S_VECTOR4 s, e, a, b;
     if (!ClipHeightfieldRay(q, &s, &e)) {
         return false;
     }
@@ -511,7 +511,7 @@ S_HEIGHTFIELD_RAY_QUERY PrepareHeightfieldRay(const S_HEIGHTFIELD* hf, const S_R
 
 } // namespace
 
-bool RaycastHeightfield(S_FVEC4* point, S_FVEC4* normal, const S_HEIGHTFIELD* hf, const S_RAY* ray,
+bool RaycastHeightfield(S_VECTOR4* point, S_VECTOR4* normal, const S_HEIGHTFIELD* hf, const S_RAY* ray,
                         const S_RAY_QUERY_OPTIONS* options) {
     S_HEIGHTFIELD_RAY_QUERY q = PrepareHeightfieldRay(hf, ray, options);
     if (!CastRayAgainstHeightfield(&q)) {

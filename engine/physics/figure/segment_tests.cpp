@@ -12,21 +12,21 @@ namespace qhgl {
 
 using namespace fig;
 
-bool ArePointsWithin(const S_FVEC4* a, const S_FVEC4* b, float tolerance) {
+bool ArePointsWithin(const S_VECTOR4* a, const S_VECTOR4* b, float tolerance) {
     return std::fabs(a->x - b->x) <= tolerance && std::fabs(a->y - b->y) <= tolerance &&
            std::fabs(a->z - b->z) <= tolerance;
 }
 
-bool FindClosestPointsSegmentSegment(S_FVEC4* p, S_FVEC4* q, const S_SEGMENT* s1, const S_SEGMENT* s2,
-                                     S_FVEC4* normal) {
-    const S_FVEC4 e2 = Sub(s2->end, s2->start);
+bool FindClosestPointsSegmentSegment(S_VECTOR4* p, S_VECTOR4* q, const S_SEGMENT* s1, const S_SEGMENT* s2,
+                                     S_VECTOR4* normal) {
+    const S_VECTOR4 e2 = Sub(s2->end, s2->start);
     const float len = Length3(e2);
-    const S_FVEC4 d2 = WithW(Mul(e2, 1.0f / len), 0.0f);
+    const S_VECTOR4 d2 = WithW(Mul(e2, 1.0f / len), 0.0f);
     const S_RAY ray{s2->start, d2};
-    S_FVEC4 onFirst;
+    S_VECTOR4 onFirst;
     float m;
     FindClosestPointOfSegmentToRay(&onFirst, &m, s1, &ray);
-    S_FVEC4 a, b;
+    S_VECTOR4 a, b;
     if (m == 0.0f) {
         b = s2->start;
         a = onFirst;
@@ -46,7 +46,7 @@ bool FindClosestPointsSegmentSegment(S_FVEC4* p, S_FVEC4* q, const S_SEGMENT* s1
         return true;
     }
     if (normal != nullptr) {
-        const S_FVEC4 n = Cross(Sub(s1->end, s1->start), d2);
+        const S_VECTOR4 n = Cross(Sub(s1->end, s1->start), d2);
         if (n.x > -t && n.x < t && n.y > -t && n.y < t && n.z > -t && n.z < t) {
             *normal = MakePerpendicularVector(d2);
         } else {
@@ -57,29 +57,29 @@ bool FindClosestPointsSegmentSegment(S_FVEC4* p, S_FVEC4* q, const S_SEGMENT* s1
 }
 
 bool OverlapSegmentSegment(const S_SEGMENT* s1, const S_SEGMENT* s2) {
-    S_FVEC4 p, q;
+    S_VECTOR4 p, q;
     return !FindClosestPointsSegmentSegment(&p, &q, s1, s2, nullptr);
 }
 
-bool FindPenetrationSegmentSegment(S_FVEC4* p, S_FVEC4* q, const S_SEGMENT* s1, const S_SEGMENT* s2,
-                                   S_FVEC4* normal) {
+bool FindPenetrationSegmentSegment(S_VECTOR4* p, S_VECTOR4* q, const S_SEGMENT* s1, const S_SEGMENT* s2,
+                                   S_VECTOR4* normal) {
     return !FindClosestPointsSegmentSegment(p, q, s1, s2, normal);
 }
 
 namespace {
 
 void FillAabbSegmentTest(S_AABB_SEGMENT_TEST* t) {
-    const S_FVEC4 centre = Mul(Add(t->box->max, t->box->min), 0.5f);
-    const S_FVEC4 mid = Mul(Add(t->segment->start, t->segment->end), 0.5f);
+    const S_VECTOR4 centre = Mul(Add(t->box->max, t->box->min), 0.5f);
+    const S_VECTOR4 mid = Mul(Add(t->segment->start, t->segment->end), 0.5f);
     t->c = WithW(Sub(mid, centre), 0.0f);
     t->h = WithW(Sub(t->segment->end, mid), 0.0f);
 }
 
 float AabbSegmentSeparation(const S_AABB_SEGMENT_TEST* t, int axis) {
-    const S_FVEC4 centre = Mul(Add(t->box->max, t->box->min), 0.5f);
-    const S_FVEC4 e = Sub(t->box->max, centre);
-    const S_FVEC4& c = t->c;
-    const S_FVEC4& h = t->h;
+    const S_VECTOR4 centre = Mul(Add(t->box->max, t->box->min), 0.5f);
+    const S_VECTOR4 e = Sub(t->box->max, centre);
+    const S_VECTOR4& c = t->c;
+    const S_VECTOR4& h = t->h;
     switch (axis) {
     case 0:
     case 1:
@@ -121,12 +121,12 @@ bool TestAabbSegmentAxes(S_AABB_SEGMENT_TEST* test) {
     return overlap;
 }
 
-void CalcAabbSegmentNearestPoints(const S_AABB* box, const S_SEGMENT* seg, S_FVEC4* pointOnBox,
-                                  S_FVEC4* pointOnSegment) {
-    const S_FVEC4 e = Sub(seg->end, seg->start);
+void CalcAabbSegmentNearestPoints(const S_AABB* box, const S_SEGMENT* seg, S_VECTOR4* pointOnBox,
+                                  S_VECTOR4* pointOnSegment) {
+    const S_VECTOR4 e = Sub(seg->end, seg->start);
     const float len = Length3(e);
     const S_RAY ray{seg->start, WithW(Mul(e, 1.0f / len), 0.0f)};
-    S_FVEC4 bp;
+    S_VECTOR4 bp;
     float t;
     FindClosestPointOfAabbToRay(&bp, &t, box, &ray);
     if (t != 0.0f && t <= len) {
@@ -134,19 +134,19 @@ void CalcAabbSegmentNearestPoints(const S_AABB* box, const S_SEGMENT* seg, S_FVE
         *pointOnBox = bp;
     } else {
         *pointOnSegment = t == 0.0f ? seg->start : seg->end;
-        const S_FVEC4 sp = WithW(*pointOnSegment, 0.0f);
+        const S_VECTOR4 sp = WithW(*pointOnSegment, 0.0f);
         CalcAabbSurfacePoint(box, pointOnBox, &sp);
     }
     pointOnBox->w = 1.0f;
     pointOnSegment->w = 1.0f;
 }
 
-void CalcAabbSegmentPenetration(S_AABB_SEGMENT_TEST* test, S_FVEC4* pointOnBox, S_FVEC4* pointOnSegment,
-                                S_FVEC4* normal) {
+void CalcAabbSegmentPenetration(S_AABB_SEGMENT_TEST* test, S_VECTOR4* pointOnBox, S_VECTOR4* pointOnSegment,
+                                S_VECTOR4* normal) {
     const S_AABB* box = test->box;
     const S_SEGMENT* seg = test->segment;
     const float hl = Length3(test->h);
-    const S_FVEC4 d = Mul(test->h, 1.0f / hl);
+    const S_VECTOR4 d = Mul(test->h, 1.0f / hl);
     float s[6];
     for (int i = 0; i < 6; ++i) {
         s[i] = test->s[i];
@@ -170,18 +170,18 @@ void CalcAabbSegmentPenetration(S_AABB_SEGMENT_TEST* test, S_FVEC4* pointOnBox, 
     }
     const float depth = -s[axis];
     test->depth = depth;
-    S_FVEC4 n = V4(0, 0, 0);
+    S_VECTOR4 n = V4(0, 0, 0);
     if (axis < 3) {
         CompRef(n, axis) = Comp(test->c, axis) > 0.0f ? 1.0f : -1.0f;
     } else {
-        static constexpr S_FVEC4 kAxes[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+        static constexpr S_VECTOR4 kAxes[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
         n = Cross(test->h, kAxes[axis - 3]);
         if (!(Dot3(n, test->c) > 0.0f)) {
             n = Neg3(n);
         }
         n = Normalize3(n);
     }
-    S_FVEC4 bp, sp;
+    S_VECTOR4 bp, sp;
     if (axis >= 3) {
         const float diag = Length3(Sub(box->max, box->min));
         S_SEGMENT moved{Madd(seg->start, n, diag), Madd(seg->end, n, diag)};
@@ -190,7 +190,7 @@ void CalcAabbSegmentPenetration(S_AABB_SEGMENT_TEST* test, S_FVEC4* pointOnBox, 
         CalcAabbSegmentNearestPoints(box, &moved, &bp, &sp);
         CalcClosestPointOnSegment(seg, &sp, &bp);
     } else {
-        const S_FVEC4& end = Dot3(n, seg->start) <= Dot3(n, seg->end) ? seg->start : seg->end;
+        const S_VECTOR4& end = Dot3(n, seg->start) <= Dot3(n, seg->end) ? seg->start : seg->end;
         if (IsPointInsideAabb(box, &end)) {
             sp = end;
         } else {
@@ -207,7 +207,7 @@ void CalcAabbSegmentPenetration(S_AABB_SEGMENT_TEST* test, S_FVEC4* pointOnBox, 
     }
 }
 
-bool FindClosestPointsAabbSegment(S_FVEC4* pointOnBox, S_FVEC4* pointOnSegment, const S_AABB* box,
+bool FindClosestPointsAabbSegment(S_VECTOR4* pointOnBox, S_VECTOR4* pointOnSegment, const S_AABB* box,
                                   const S_SEGMENT* seg) {
     S_AABB_SEGMENT_TEST t{};
     t.box = box;
@@ -220,13 +220,13 @@ bool FindClosestPointsAabbSegment(S_FVEC4* pointOnBox, S_FVEC4* pointOnSegment, 
     return true;
 }
 
-bool FindClosestPointsSegmentAabb(S_FVEC4* pointOnSegment, S_FVEC4* pointOnBox, const S_SEGMENT* seg,
+bool FindClosestPointsSegmentAabb(S_VECTOR4* pointOnSegment, S_VECTOR4* pointOnBox, const S_SEGMENT* seg,
                                   const S_AABB* box) {
     return FindClosestPointsAabbSegment(pointOnBox, pointOnSegment, box, seg);
 }
 
-bool FindPenetrationAabbSegment(S_FVEC4* pointOnBox, S_FVEC4* pointOnSegment, const S_AABB* box,
-                                const S_SEGMENT* seg, S_FVEC4* normal) {
+bool FindPenetrationAabbSegment(S_VECTOR4* pointOnBox, S_VECTOR4* pointOnSegment, const S_AABB* box,
+                                const S_SEGMENT* seg, S_VECTOR4* normal) {
     S_AABB_SEGMENT_TEST t{};
     t.box = box;
     t.segment = seg;
@@ -237,8 +237,8 @@ bool FindPenetrationAabbSegment(S_FVEC4* pointOnBox, S_FVEC4* pointOnSegment, co
     return true;
 }
 
-bool FindPenetrationSegmentAabb(S_FVEC4* pointOnSegment, S_FVEC4* pointOnBox, const S_SEGMENT* seg,
-                                const S_AABB* box, S_FVEC4* normal) {
+bool FindPenetrationSegmentAabb(S_VECTOR4* pointOnSegment, S_VECTOR4* pointOnBox, const S_SEGMENT* seg,
+                                const S_AABB* box, S_VECTOR4* normal) {
     const bool r = FindPenetrationAabbSegment(pointOnBox, pointOnSegment, box, seg, normal);
     if (r && normal != nullptr) {
         *normal = Neg3(*normal);
@@ -269,15 +269,15 @@ bool OverlapSegmentBox(const S_SEGMENT* seg, const S_ORIENTED_BOX* box) {
 }
 
 namespace {
-void LocalToWorldPoint(const S_ORIENTED_BOX* box, S_FVEC4* p) {
-    S_FVEC4 l = *p;
+void LocalToWorldPoint(const S_ORIENTED_BOX* box, S_VECTOR4* p) {
+    S_VECTOR4 l = *p;
     OrientedBoxPointToWorld(box, p, &l);
     p->w = 1.0f;
 }
 } // namespace
 
-bool FindClosestPointsBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointOnBox,
-                                 S_FVEC4* pointOnSegment) {
+bool FindClosestPointsBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnBox,
+                                 S_VECTOR4* pointOnSegment) {
     const bool disjoint =
         FindClosestPointsAabbSegment(pointOnBox, pointOnSegment, &local->localBox, &local->localSegment);
     LocalToWorldPoint(local->box, pointOnBox);
@@ -285,9 +285,9 @@ bool FindClosestPointsBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* poin
     return disjoint;
 }
 
-bool FindPenetrationBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointOnBox, S_FVEC4* pointOnSegment,
-                               S_FVEC4* normal) {
-    S_FVEC4 n;
+bool FindPenetrationBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnBox, S_VECTOR4* pointOnSegment,
+                               S_VECTOR4* normal) {
+    S_VECTOR4 n;
     if (!FindPenetrationAabbSegment(pointOnBox, pointOnSegment, &local->localBox, &local->localSegment, &n)) {
         return false;
     }
@@ -299,8 +299,8 @@ bool FindPenetrationBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointO
     return true;
 }
 
-bool FindPenetrationSegmentBox(const S_BOX_LOCAL_SEGMENT* local, S_FVEC4* pointOnSegment, S_FVEC4* pointOnBox,
-                               S_FVEC4* normal) {
+bool FindPenetrationSegmentBox(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnSegment, S_VECTOR4* pointOnBox,
+                               S_VECTOR4* normal) {
     const bool r = FindPenetrationBoxSegment(local, pointOnBox, pointOnSegment, normal);
     if (r && normal != nullptr) {
         *normal = Neg3(*normal);
@@ -315,7 +315,7 @@ bool IntersectSegmentTriangle(const S_SEGMENT* seg, const S_TRIANGLE* tri) {
         return false;
     }
     const S_RAY ray{seg->start, Normalize3(Sub(seg->end, seg->start))};
-    S_FVEC4 hit;
+    S_VECTOR4 hit;
     return IntersectRayTriangle(&hit, tri, &ray);
 }
 
@@ -323,14 +323,14 @@ bool IntersectTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* seg) {
     return IntersectSegmentTriangle(seg, tri);
 }
 
-bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* seg, S_FVEC4* pointOnTriangle,
-                                      S_FVEC4* pointOnSegment, S_FVEC4* normal) {
+bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* seg, S_VECTOR4* pointOnTriangle,
+                                      S_VECTOR4* pointOnSegment, S_VECTOR4* normal) {
     float best = kFltMax;
     bool first = true;
-    S_FVEC4 bestA{}, bestB{}, bestN = WithW(tri->plane.v, 0.0f);
+    S_VECTOR4 bestA{}, bestB{}, bestN = WithW(tri->plane.v, 0.0f);
     for (int i = 0; i < 3; ++i) {
         const S_SEGMENT edge{tri->p[i], tri->p[(i + 1) % 3]};
-        S_FVEC4 a, b, n = WithW(tri->plane.v, 0.0f);
+        S_VECTOR4 a, b, n = WithW(tri->plane.v, 0.0f);
         const bool apart = FindClosestPointsSegmentSegment(&a, &b, &edge, seg, &n);
         const float d = LengthSq3(Sub(a, b));
         if (first || d < best) {
@@ -342,9 +342,9 @@ bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* se
             bestN = apart ? WithW(tri->plane.v, 0.0f) : n;
         }
     }
-    const S_FVEC4* ends[2] = {&seg->start, &seg->end};
-    for (const S_FVEC4* e : ends) {
-        S_FVEC4 proj;
+    const S_VECTOR4* ends[2] = {&seg->start, &seg->end};
+    for (const S_VECTOR4* e : ends) {
+        S_VECTOR4 proj;
         ProjectPointOnTrianglePlane(tri, &proj, e);
         if (IsPointInsideTriangleEdges(tri, &proj)) {
             const float d = LengthSq3(Sub(proj, *e));
@@ -364,9 +364,9 @@ bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* se
         return true;
     }
     if (normal != nullptr) {
-        const S_FVEC4 mid = Mul(Add(seg->start, seg->end), 0.5f);
-        const S_FVEC4 centroid = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
-        S_FVEC4 n = bestN;
+        const S_VECTOR4 mid = Mul(Add(seg->start, seg->end), 0.5f);
+        const S_VECTOR4 centroid = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+        S_VECTOR4 n = bestN;
         if (!(Dot3(n, Sub(mid, centroid)) < 0.0f)) {
             n = Neg3(n);
         }
@@ -375,23 +375,23 @@ bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* se
     return false;
 }
 
-bool FindClosestPointsCapsuleSegment(const S_CAPSULE* cap, const S_SEGMENT* seg, S_FVEC4* pointOnCapsule,
-                                     S_FVEC4* pointOnSegment, S_FVEC4* normal) {
+bool FindClosestPointsCapsuleSegment(const S_CAPSULE* cap, const S_SEGMENT* seg, S_VECTOR4* pointOnCapsule,
+                                     S_VECTOR4* pointOnSegment, S_VECTOR4* normal) {
     S_SEGMENT axis;
     GetAxisSegment(cap, &axis);
-    S_FVEC4 x, y;
+    S_VECTOR4 x, y;
     const bool apart = FindClosestPointsSegmentSegment(&x, &y, &axis, seg, nullptr);
-    S_FVEC4 v = Sub(x, y);
+    S_VECTOR4 v = Sub(x, y);
     if (!apart) {
-        const S_FVEC4 dA = Normalize3(Sub(axis.end, axis.start));
-        const S_FVEC4 dS = Normalize3(Sub(seg->end, seg->start));
+        const S_VECTOR4 dA = Normalize3(Sub(axis.end, axis.start));
+        const S_VECTOR4 dS = Normalize3(Sub(seg->end, seg->start));
         v = Cross(dA, dS);
         if (IsSmall3(v, kParallel)) {
             // Parallel meeting segments have no cross direction; any perpendicular of the axis serves.
             v = MakePerpendicularVector(dA);
         }
     }
-    const S_FVEC4 u = Normalize3(v);
+    const S_VECTOR4 u = Normalize3(v);
     *pointOnCapsule = WithW(Madd(x, u, -cap->radius), 1.0f);
     *pointOnSegment = WithW(y, 1.0f);
     const float l = apart ? Length3(Sub(x, y)) : 0.0f;
@@ -406,7 +406,7 @@ bool FindClosestPointsCapsuleSegment(const S_CAPSULE* cap, const S_SEGMENT* seg,
 }
 
 bool OverlapCapsuleSegment(const S_CAPSULE* cap, const S_SEGMENT* seg) {
-    S_FVEC4 a, b;
+    S_VECTOR4 a, b;
     return !FindClosestPointsCapsuleSegment(cap, seg, &a, &b, nullptr);
 }
 

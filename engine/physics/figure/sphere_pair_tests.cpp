@@ -15,7 +15,7 @@ using namespace fig;
 
 namespace {
 
-bool NearZero(const S_FVEC4& v) {
+bool NearZero(const S_VECTOR4& v) {
     const float e = kCoincident;
     return v.x >= -e && v.x <= e && v.y >= -e && v.y <= e && v.z >= -e && v.z <= e;
 }
@@ -28,93 +28,93 @@ float FlipSign(float v) {
     return v;
 }
 
-void FlipNormal(S_FVEC4* n) {
+void FlipNormal(S_VECTOR4* n) {
     n->x = FlipSign(n->x);
     n->y = FlipSign(n->y);
     n->z = FlipSign(n->z);
 }
 
 // Containment, nearest point and reference point of the other figure.
-bool Contains(const S_ORIENTED_BOX* x, const S_FVEC4& c) {
+bool Contains(const S_ORIENTED_BOX* x, const S_VECTOR4& c) {
     return IsPointInOrientedBox(x, &c);
 }
-bool Contains(const S_SPHERE* x, const S_FVEC4& c) {
+bool Contains(const S_SPHERE* x, const S_VECTOR4& c) {
     return LengthSq3(Sub(c, x->centre)) <= x->radius * x->radius;
 }
-bool Contains(const S_CYLINDER* x, const S_FVEC4& c) {
+bool Contains(const S_CYLINDER* x, const S_VECTOR4& c) {
     return IsPointInCylinder(x, &c);
 }
-bool Contains(const S_CAPSULE* x, const S_FVEC4& c) {
+bool Contains(const S_CAPSULE* x, const S_VECTOR4& c) {
     return IsPointInCapsule(x, &c);
 }
-bool Contains(const S_TRIANGLE* x, const S_FVEC4& c) {
+bool Contains(const S_TRIANGLE* x, const S_VECTOR4& c) {
     return IsPointOnTriangle(x, &c);
 }
-bool Contains(const S_CONVEX_HULL* x, const S_FVEC4& c) {
+bool Contains(const S_CONVEX_HULL* x, const S_VECTOR4& c) {
     return HullContainsPoint(x, &c);
 }
-bool Contains(const S_AABB* x, const S_FVEC4& c) {
+bool Contains(const S_AABB* x, const S_VECTOR4& c) {
     return IsPointInsideAabb(x, &c);
 }
-bool Contains(const S_SEGMENT*, const S_FVEC4&) {
+bool Contains(const S_SEGMENT*, const S_VECTOR4&) {
     return false;
 }
 
-S_FVEC4 Nearest(const S_ORIENTED_BOX* x, const S_FVEC4& c) {
-    S_FVEC4 q;
+S_VECTOR4 Nearest(const S_ORIENTED_BOX* x, const S_VECTOR4& c) {
+    S_VECTOR4 q;
     return *CalcOrientedBoxSurfacePoint(x, &q, &c);
 }
-S_FVEC4 Nearest(const S_SPHERE* x, const S_FVEC4& c) {
-    S_FVEC4 q;
+S_VECTOR4 Nearest(const S_SPHERE* x, const S_VECTOR4& c) {
+    S_VECTOR4 q;
     return *CalcSphereSurfacePoint(x, &q, &c);
 }
-S_FVEC4 Nearest(const S_CYLINDER* x, const S_FVEC4& c) {
-    S_FVEC4 q;
+S_VECTOR4 Nearest(const S_CYLINDER* x, const S_VECTOR4& c) {
+    S_VECTOR4 q;
     return *CalcCylinderSurfacePoint(x, &q, &c);
 }
-S_FVEC4 Nearest(const S_CAPSULE* x, const S_FVEC4& c) {
-    S_FVEC4 q;
+S_VECTOR4 Nearest(const S_CAPSULE* x, const S_VECTOR4& c) {
+    S_VECTOR4 q;
     return *CalcCapsuleSurfacePoint(x, &q, &c);
 }
-S_FVEC4 Nearest(const S_TRIANGLE* x, const S_FVEC4& c) {
-    S_FVEC4 q;
+S_VECTOR4 Nearest(const S_TRIANGLE* x, const S_VECTOR4& c) {
+    S_VECTOR4 q;
     return *CalcClosestPointOnTriangle(x, &q, &c);
 }
-S_FVEC4 Nearest(const S_CONVEX_HULL* x, const S_FVEC4& c) {
-    S_FVEC4 q;
+S_VECTOR4 Nearest(const S_CONVEX_HULL* x, const S_VECTOR4& c) {
+    S_VECTOR4 q;
     return *FindClosestPointOnHull(x, &c, &q, nullptr);
 }
-S_FVEC4 Nearest(const S_AABB* x, const S_FVEC4& c) {
-    S_FVEC4 q;
+S_VECTOR4 Nearest(const S_AABB* x, const S_VECTOR4& c) {
+    S_VECTOR4 q;
     return *CalcAabbSurfacePoint(x, &q, &c);
 }
-S_FVEC4 Nearest(const S_SEGMENT* x, const S_FVEC4& c) {
-    S_FVEC4 q;
+S_VECTOR4 Nearest(const S_SEGMENT* x, const S_VECTOR4& c) {
+    S_VECTOR4 q;
     return *CalcClosestPointOnSegment(x, &q, &c);
 }
 
-S_FVEC4 Reference(const S_ORIENTED_BOX* x) {
+S_VECTOR4 Reference(const S_ORIENTED_BOX* x) {
     return x->centre;
 }
-S_FVEC4 Reference(const S_SPHERE* x) {
+S_VECTOR4 Reference(const S_SPHERE* x) {
     return x->centre;
 }
-S_FVEC4 Reference(const S_CYLINDER* x) {
+S_VECTOR4 Reference(const S_CYLINDER* x) {
     return x->centre;
 }
-S_FVEC4 Reference(const S_CAPSULE* x) {
+S_VECTOR4 Reference(const S_CAPSULE* x) {
     return x->centre;
 }
-S_FVEC4 Reference(const S_TRIANGLE* x) {
+S_VECTOR4 Reference(const S_TRIANGLE* x) {
     return Mul(Add(Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f);
 }
-S_FVEC4 Reference(const S_CONVEX_HULL* x) {
+S_VECTOR4 Reference(const S_CONVEX_HULL* x) {
     return x->placement.r[3];
 }
-S_FVEC4 Reference(const S_AABB* x) {
+S_VECTOR4 Reference(const S_AABB* x) {
     return Mul(Add(x->max, x->min), 0.5f);
 }
-S_FVEC4 Reference(const S_SEGMENT* x) {
+S_VECTOR4 Reference(const S_SEGMENT* x) {
     return Mul(Add(x->start, x->end), 0.5f);
 }
 
@@ -122,22 +122,22 @@ template <class T> bool OverlapImpl(const T* x, const S_SPHERE* s) {
     if (Contains(x, s->centre)) {
         return true;
     }
-    const S_FVEC4 q = Nearest(x, s->centre);
+    const S_VECTOR4 q = Nearest(x, s->centre);
     return s->radius * s->radius > LengthSq3(Sub(q, s->centre));
 }
 
-template <class T> bool ClosestImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* s) {
-    const S_FVEC4& c = s->centre;
+template <class T> bool ClosestImpl(S_VECTOR4* pX, S_VECTOR4* pS, const T* x, const S_SPHERE* s) {
+    const S_VECTOR4& c = s->centre;
     if (Contains(x, c)) {
         return false;
     }
-    const S_FVEC4 q = Nearest(x, c);
+    const S_VECTOR4 q = Nearest(x, c);
     *pX = q;
-    const S_FVEC4 v = Sub(q, c);
+    const S_VECTOR4 v = Sub(q, c);
     if (!NearZero(v)) {
         *pS = Add(c, Mul(v, s->radius / Length3(v)));
     } else {
-        const S_FVEC4 u = Sub(Reference(x), c);
+        const S_VECTOR4 u = Sub(Reference(x), c);
         *pS = Add(c, Mul(u, s->radius / Length3(u)));
     }
     pX->w = 1.0f;
@@ -146,11 +146,11 @@ template <class T> bool ClosestImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const 
 }
 
 template <class T>
-bool PenetrationImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* s, S_FVEC4* normal) {
-    const S_FVEC4& c = s->centre;
-    const S_FVEC4 q = Nearest(x, c);
+bool PenetrationImpl(S_VECTOR4* pX, S_VECTOR4* pS, const T* x, const S_SPHERE* s, S_VECTOR4* normal) {
+    const S_VECTOR4& c = s->centre;
+    const S_VECTOR4 q = Nearest(x, c);
     const bool inside = Contains(x, c);
-    S_FVEC4 v = Sub(q, c);
+    S_VECTOR4 v = Sub(q, c);
     if (inside) {
         v = Neg(v);
     } else if (LengthSq3(v) >= s->radius * s->radius) {
@@ -163,7 +163,7 @@ bool PenetrationImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* s, S_
         }
     }
     const float len = Length3(v);
-    const S_FVEC4 u = V4(v.x / len, v.y / len, v.z / len, v.w);
+    const S_VECTOR4 u = V4(v.x / len, v.y / len, v.z / len, v.w);
     *pX = WithW(q, 1.0f);
     *pS = WithW(Madd(c, u, s->radius), 1.0f);
     if (normal != nullptr) {
@@ -172,21 +172,21 @@ bool PenetrationImpl(S_FVEC4* pX, S_FVEC4* pS, const T* x, const S_SPHERE* s, S_
     return true;
 }
 
-bool PenetrationTriangle(S_FVEC4* pT, S_FVEC4* pS, const S_TRIANGLE* tri, const S_SPHERE* s,
-                         S_FVEC4* normal) {
-    const S_FVEC4& c = s->centre;
+bool PenetrationTriangle(S_VECTOR4* pT, S_VECTOR4* pS, const S_TRIANGLE* tri, const S_SPHERE* s,
+                         S_VECTOR4* normal) {
+    const S_VECTOR4& c = s->centre;
     const float dist = Dot3(tri->plane.v, c) + tri->plane.v.w;
     const float r2 = s->radius * s->radius;
     if (dist * dist > r2) {
         return false;
     }
-    S_FVEC4 q;
+    S_VECTOR4 q;
     CalcClosestPointOnTriangle(tri, &q, &c);
-    const S_FVEC4 v = Sub(q, c);
+    const S_VECTOR4 v = Sub(q, c);
     if (LengthSq3(v) >= r2) {
         return false;
     }
-    S_FVEC4 u;
+    S_VECTOR4 u;
     if (NearZero(v)) {
         u = V4(-tri->plane.v.x, -tri->plane.v.y, -tri->plane.v.z, 0.0f);
     } else {
@@ -209,14 +209,14 @@ bool OverlapBoxSphere(const S_ORIENTED_BOX* x, const S_SPHERE* sphere) {
 bool OverlapSphereBox(const S_SPHERE* sphere, const S_ORIENTED_BOX* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsBoxSphere(S_FVEC4* pX, S_FVEC4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* sphere) {
+bool FindClosestPointsBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereBox(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x) {
+bool FindClosestPointsSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindPenetrationSphereBox(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x,
-                              S_FVEC4* normal) {
+bool FindPenetrationSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x,
+                              S_VECTOR4* normal) {
     const bool r = FindPenetrationBoxSphere(pX, pS, x, sphere, normal);
     if (normal != nullptr) {
         FlipNormal(normal);
@@ -230,14 +230,14 @@ bool OverlapCylinderSphere(const S_CYLINDER* x, const S_SPHERE* sphere) {
 bool OverlapSphereCylinder(const S_SPHERE* sphere, const S_CYLINDER* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsCylinderSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CYLINDER* x, const S_SPHERE* sphere) {
+bool FindClosestPointsCylinderSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CYLINDER* x, const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereCylinder(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CYLINDER* x) {
+bool FindClosestPointsSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CYLINDER* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindPenetrationSphereCylinder(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CYLINDER* x,
-                                   S_FVEC4* normal) {
+bool FindPenetrationSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CYLINDER* x,
+                                   S_VECTOR4* normal) {
     const bool r = FindPenetrationCylinderSphere(pX, pS, x, sphere, normal);
     if (normal != nullptr) {
         FlipNormal(normal);
@@ -251,14 +251,14 @@ bool OverlapCapsuleSphere(const S_CAPSULE* x, const S_SPHERE* sphere) {
 bool OverlapSphereCapsule(const S_SPHERE* sphere, const S_CAPSULE* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsCapsuleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CAPSULE* x, const S_SPHERE* sphere) {
+bool FindClosestPointsCapsuleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CAPSULE* x, const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereCapsule(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CAPSULE* x) {
+bool FindClosestPointsSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CAPSULE* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindPenetrationSphereCapsule(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CAPSULE* x,
-                                  S_FVEC4* normal) {
+bool FindPenetrationSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CAPSULE* x,
+                                  S_VECTOR4* normal) {
     const bool r = FindPenetrationCapsuleSphere(pX, pS, x, sphere, normal);
     if (normal != nullptr) {
         FlipNormal(normal);
@@ -272,14 +272,14 @@ bool OverlapTriangleSphere(const S_TRIANGLE* x, const S_SPHERE* sphere) {
 bool OverlapSphereTriangle(const S_SPHERE* sphere, const S_TRIANGLE* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsTriangleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_TRIANGLE* x, const S_SPHERE* sphere) {
+bool FindClosestPointsTriangleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_TRIANGLE* x, const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereTriangle(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x) {
+bool FindClosestPointsSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindPenetrationSphereTriangle(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x,
-                                   S_FVEC4* normal) {
+bool FindPenetrationSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x,
+                                   S_VECTOR4* normal) {
     const bool r = FindPenetrationTriangleSphere(pX, pS, x, sphere, normal);
     if (normal != nullptr) {
         FlipNormal(normal);
@@ -293,14 +293,14 @@ bool OverlapHullSphere(const S_CONVEX_HULL* x, const S_SPHERE* sphere) {
 bool OverlapSphereHull(const S_SPHERE* sphere, const S_CONVEX_HULL* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsHullSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CONVEX_HULL* x, const S_SPHERE* sphere) {
+bool FindClosestPointsHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL* x, const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereHull(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x) {
+bool FindClosestPointsSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindPenetrationSphereHull(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x,
-                               S_FVEC4* normal) {
+bool FindPenetrationSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x,
+                               S_VECTOR4* normal) {
     const bool r = FindPenetrationHullSphere(pX, pS, x, sphere, normal);
     if (normal != nullptr) {
         FlipNormal(normal);
@@ -314,14 +314,14 @@ bool OverlapAabbSphere(const S_AABB* x, const S_SPHERE* sphere) {
 bool OverlapSphereAabb(const S_SPHERE* sphere, const S_AABB* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsAabbSphere(S_FVEC4* pX, S_FVEC4* pS, const S_AABB* x, const S_SPHERE* sphere) {
+bool FindClosestPointsAabbSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_AABB* x, const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereAabb(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_AABB* x) {
+bool FindClosestPointsSphereAabb(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_AABB* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindPenetrationSphereAabb(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_AABB* x,
-                               S_FVEC4* normal) {
+bool FindPenetrationSphereAabb(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_AABB* x,
+                               S_VECTOR4* normal) {
     const bool r = FindPenetrationAabbSphere(pX, pS, x, sphere, normal);
     if (normal != nullptr) {
         FlipNormal(normal);
@@ -335,14 +335,14 @@ bool OverlapSegmentSphere(const S_SEGMENT* x, const S_SPHERE* sphere) {
 bool OverlapSphereSegment(const S_SPHERE* sphere, const S_SEGMENT* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsSegmentSphere(S_FVEC4* pX, S_FVEC4* pS, const S_SEGMENT* x, const S_SPHERE* sphere) {
+bool FindClosestPointsSegmentSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_SEGMENT* x, const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereSegment(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_SEGMENT* x) {
+bool FindClosestPointsSphereSegment(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_SEGMENT* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindPenetrationSphereSegment(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphere, const S_SEGMENT* x,
-                                  S_FVEC4* normal) {
+bool FindPenetrationSphereSegment(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_SEGMENT* x,
+                                  S_VECTOR4* normal) {
     const bool r = FindPenetrationSegmentSphere(pX, pS, x, sphere, normal);
     if (normal != nullptr) {
         FlipNormal(normal);
@@ -350,55 +350,55 @@ bool FindPenetrationSphereSegment(S_FVEC4* pS, S_FVEC4* pX, const S_SPHERE* sphe
     return r;
 }
 
-bool FindPenetrationBoxSphere(S_FVEC4* pX, S_FVEC4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* s,
-                              S_FVEC4* n) {
+bool FindPenetrationBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* s,
+                              S_VECTOR4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationCylinderSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CYLINDER* x, const S_SPHERE* s,
-                                   S_FVEC4* n) {
+bool FindPenetrationCylinderSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CYLINDER* x, const S_SPHERE* s,
+                                   S_VECTOR4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationCapsuleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CAPSULE* x, const S_SPHERE* s,
-                                  S_FVEC4* n) {
+bool FindPenetrationCapsuleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CAPSULE* x, const S_SPHERE* s,
+                                  S_VECTOR4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationTriangleSphere(S_FVEC4* pX, S_FVEC4* pS, const S_TRIANGLE* x, const S_SPHERE* s,
-                                   S_FVEC4* n) {
+bool FindPenetrationTriangleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_TRIANGLE* x, const S_SPHERE* s,
+                                   S_VECTOR4* n) {
     return PenetrationTriangle(pX, pS, x, s, n);
 }
-bool FindPenetrationHullSphere(S_FVEC4* pX, S_FVEC4* pS, const S_CONVEX_HULL* x, const S_SPHERE* s,
-                               S_FVEC4* n) {
+bool FindPenetrationHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL* x, const S_SPHERE* s,
+                               S_VECTOR4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationAabbSphere(S_FVEC4* pX, S_FVEC4* pS, const S_AABB* x, const S_SPHERE* s, S_FVEC4* n) {
+bool FindPenetrationAabbSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_AABB* x, const S_SPHERE* s, S_VECTOR4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationSegmentSphere(S_FVEC4* pX, S_FVEC4* pS, const S_SEGMENT* x, const S_SPHERE* s,
-                                  S_FVEC4* n) {
+bool FindPenetrationSegmentSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_SEGMENT* x, const S_SPHERE* s,
+                                  S_VECTOR4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
 
 bool OverlapSphereSphere(const S_SPHERE* a, const S_SPHERE* b) {
     return OverlapImpl(a, b);
 }
-bool FindClosestPointsSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b) {
+bool FindClosestPointsSphereSphere(S_VECTOR4* pa, S_VECTOR4* pb, const S_SPHERE* a, const S_SPHERE* b) {
     return ClosestImpl(pa, pb, a, b);
 }
-bool FindPenetrationSphereSphere(S_FVEC4* pa, S_FVEC4* pb, const S_SPHERE* a, const S_SPHERE* b,
-                                 S_FVEC4* normal) {
+bool FindPenetrationSphereSphere(S_VECTOR4* pa, S_VECTOR4* pb, const S_SPHERE* a, const S_SPHERE* b,
+                                 S_VECTOR4* normal) {
     return PenetrationImpl(pa, pb, a, b, normal);
 }
 
 int GenerateContactPointsBoxSphere(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* box,
                                    const S_SPHERE* sphere) {
     S_COLLISION_CONTACT& r = set->records[0];
-    S_FVEC4 qB, qS;
+    S_VECTOR4 qB, qS;
     if (!FindPenetrationBoxSphere(&qB, &qS, box, sphere, &r.normal)) {
         return 0;
     }
     r.pointOnFirst = WithW(qB, 1.0f);
     r.pointOnSecond = WithW(qS, 1.0f);
-    const S_FVEC4 p = WithW(qB, 0.0f);
+    const S_VECTOR4 p = WithW(qB, 0.0f);
     FindBoxContactFeature(&r.firstFeature, box, &p, &r.normal);
     SetContactFeatureVertexZero(&r.secondFeature);
     r.firstFeature = TrimVertexFeature(r.firstFeature);
@@ -423,7 +423,7 @@ template <class T, class PenFn, class FeatFn>
 int SphereAxisFigureContact(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere, const T* x, PenFn pen,
                             FeatFn feat) {
     S_COLLISION_CONTACT& r = set->records[0];
-    S_FVEC4 qX, qS;
+    S_VECTOR4 qX, qS;
     const bool hit = pen(&qX, &qS, x, sphere, &r.normal);
     FlipNormal(&r.normal);
     if (!hit) {
@@ -432,8 +432,8 @@ int SphereAxisFigureContact(S_COLLISION_CONTACT_SET* set, const S_SPHERE* sphere
     r.pointOnFirst = WithW(qS, 1.0f);
     r.pointOnSecond = WithW(qX, 1.0f);
     SetContactFeatureVertexZero(&r.firstFeature);
-    const S_FVEC4 p = WithW(qX, 0.0f);
-    const S_FVEC4 d = Neg3(r.normal);
+    const S_VECTOR4 p = WithW(qX, 0.0f);
+    const S_VECTOR4 d = Neg3(r.normal);
     feat(&r.secondFeature, x, &p, &d);
     r.firstFeature = TrimVertexFeature(r.firstFeature);
     r.secondFeature = TrimVertexFeature(r.secondFeature);
@@ -453,8 +453,8 @@ int GenerateContactPointsSphereCylinder(S_COLLISION_CONTACT_SET* set, const S_SP
 }
 
 bool IsContactRecordConsistent(const S_COLLISION_CONTACT* record) {
-    const S_FVEC4& a = record->pointOnFirst;
-    const S_FVEC4& b = record->pointOnSecond;
+    const S_VECTOR4& a = record->pointOnFirst;
+    const S_VECTOR4& b = record->pointOnSecond;
     const float e = kCoincident;
     bool differ = false;
     for (int i = 0; i < 3; ++i) {

@@ -8,63 +8,63 @@ namespace qhgl {
 
 using namespace fig;
 
-void CCapsuleSupportMapping::GetCenter(S_FVEC4* out) const {
+void CCapsuleSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = m_figure->centre;
 }
-void CCapsuleSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
+void CCapsuleSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     GetCapsuleSupport(m_figure, out, direction);
 }
-void CCapsuleSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+void CCapsuleSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
     CalcCapsuleSurfacePoint(m_figure, out, query);
 }
 
-void CCylinderSupportMapping::GetCenter(S_FVEC4* out) const {
+void CCylinderSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = m_figure->centre;
 }
-void CCylinderSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
+void CCylinderSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     GetCylinderSupport(m_figure, out, direction);
 }
-void CCylinderSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+void CCylinderSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
     CalcCylinderSurfacePoint(m_figure, out, query);
 }
 
-void CSegmentSupportMapping::GetCenter(S_FVEC4* out) const {
+void CSegmentSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = Mul(Add(m_figure->start, m_figure->end), 0.5f);
 }
-void CSegmentSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
+void CSegmentSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     GetSegmentSupport(m_figure, out, direction);
 }
-void CSegmentSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+void CSegmentSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
     CalcClosestPointOnSegment(m_figure, out, query);
 }
 
-void CTriangleSupportMapping::GetCenter(S_FVEC4* out) const {
+void CTriangleSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = Mul(Add(Add(m_figure->p[0], m_figure->p[1]), m_figure->p[2]), 0.33333334f);
 }
-void CTriangleSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
+void CTriangleSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     GetTriangleSupport(m_figure, out, direction);
 }
-void CTriangleSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+void CTriangleSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
     CalcClosestPointOnTriangle(m_figure, out, query);
 }
 
-void CBoxSupportMapping::GetCenter(S_FVEC4* out) const {
+void CBoxSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = m_figure->centre;
 }
-void CBoxSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
+void CBoxSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     GetOrientedBoxSupport(m_figure, out, direction);
 }
-void CBoxSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+void CBoxSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
     CalcOrientedBoxSurfacePoint(m_figure, out, query);
 }
 
-void CSphereSupportMapping::GetCenter(S_FVEC4* out) const {
+void CSphereSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = m_figure->centre;
 }
-void CSphereSupportMapping::GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t*) const {
+void CSphereSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     GetSphereSupport(m_figure, out, direction);
 }
-void CSphereSupportMapping::GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+void CSphereSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
     CalcSphereSurfacePoint(m_figure, out, query);
 }
 

@@ -13,14 +13,14 @@ namespace qhgl {
 class ISupportMapping {
 public:
     virtual ~ISupportMapping() = default;
-    virtual void GetCenter(S_FVEC4* out) const { (void)out; }
+    virtual void GetCenter(S_VECTOR4* out) const { (void)out; }
     // direction is unit length; feature may receive the index of the chosen vertex.
-    virtual void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const {
+    virtual void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const {
         (void)out;
         (void)direction;
         (void)feature;
     }
-    virtual void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const {
+    virtual void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const {
         (void)out;
         (void)query;
     }
@@ -29,9 +29,9 @@ public:
 class CCapsuleSupportMapping : public ISupportMapping {
 public:
     explicit CCapsuleSupportMapping(const S_CAPSULE* figure) : m_figure(figure) {}
-    void GetCenter(S_FVEC4* out) const override;
-    void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const override;
-    void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const override;
+    void GetCenter(S_VECTOR4* out) const override;
+    void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const override;
+    void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const override;
 
 private:
     const S_CAPSULE* m_figure;
@@ -40,9 +40,9 @@ private:
 class CCylinderSupportMapping : public ISupportMapping {
 public:
     explicit CCylinderSupportMapping(const S_CYLINDER* figure) : m_figure(figure) {}
-    void GetCenter(S_FVEC4* out) const override;
-    void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const override;
-    void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const override;
+    void GetCenter(S_VECTOR4* out) const override;
+    void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const override;
+    void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const override;
 
 private:
     const S_CYLINDER* m_figure;
@@ -51,9 +51,9 @@ private:
 class CSegmentSupportMapping : public ISupportMapping {
 public:
     explicit CSegmentSupportMapping(const S_SEGMENT* figure) : m_figure(figure) {}
-    void GetCenter(S_FVEC4* out) const override;
-    void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const override;
-    void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const override;
+    void GetCenter(S_VECTOR4* out) const override;
+    void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const override;
+    void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const override;
 
 private:
     const S_SEGMENT* m_figure;
@@ -62,9 +62,9 @@ private:
 class CTriangleSupportMapping : public ISupportMapping {
 public:
     explicit CTriangleSupportMapping(const S_TRIANGLE* figure) : m_figure(figure) {}
-    void GetCenter(S_FVEC4* out) const override;
-    void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const override;
-    void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const override;
+    void GetCenter(S_VECTOR4* out) const override;
+    void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const override;
+    void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const override;
 
 private:
     const S_TRIANGLE* m_figure;
@@ -73,9 +73,9 @@ private:
 class CBoxSupportMapping : public ISupportMapping {
 public:
     explicit CBoxSupportMapping(const S_ORIENTED_BOX* figure) : m_figure(figure) {}
-    void GetCenter(S_FVEC4* out) const override;
-    void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const override;
-    void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const override;
+    void GetCenter(S_VECTOR4* out) const override;
+    void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const override;
+    void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const override;
 
 private:
     const S_ORIENTED_BOX* m_figure;
@@ -84,9 +84,9 @@ private:
 class CSphereSupportMapping : public ISupportMapping {
 public:
     explicit CSphereSupportMapping(const S_SPHERE* figure) : m_figure(figure) {}
-    void GetCenter(S_FVEC4* out) const override;
-    void GetSupport(S_FVEC4* out, const S_FVEC4* direction, std::int32_t* feature) const override;
-    void GetClosestPoint(S_FVEC4* out, const S_FVEC4* query) const override;
+    void GetCenter(S_VECTOR4* out) const override;
+    void GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const override;
+    void GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* query) const override;
 
 private:
     const S_SPHERE* m_figure;

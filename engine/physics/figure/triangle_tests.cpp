@@ -26,7 +26,7 @@ float FlipSign(float v) {
     return v;
 }
 
-void FlipNormal(S_FVEC4* n) {
+void FlipNormal(S_VECTOR4* n) {
     if (n != nullptr) {
         n->x = FlipSign(n->x);
         n->y = FlipSign(n->y);
@@ -34,12 +34,12 @@ void FlipNormal(S_FVEC4* n) {
     }
 }
 
-S_FVEC4 Centroid(const S_TRIANGLE* t) {
+S_VECTOR4 Centroid(const S_TRIANGLE* t) {
     return Mul(Add(Add(t->p[0], t->p[1]), t->p[2]), 0.33333334f);
 }
 
 // Unnormalised (box axis k) x e.
-S_FVEC4 CrossAxis(int k, const S_FVEC4& e) {
+S_VECTOR4 CrossAxis(int k, const S_VECTOR4& e) {
     switch (k) {
     case 0:
         return V4(0.0f, -e.z, e.y);
@@ -50,7 +50,7 @@ S_FVEC4 CrossAxis(int k, const S_FVEC4& e) {
     }
 }
 
-float CrossRadius(int k, const S_FVEC4& a, const S_FVEC4& e) {
+float CrossRadius(int k, const S_VECTOR4& a, const S_VECTOR4& e) {
     switch (k) {
     case 0:
         return a.y * std::fabs(e.z) + a.z * std::fabs(e.y);
@@ -61,7 +61,7 @@ float CrossRadius(int k, const S_FVEC4& a, const S_FVEC4& e) {
     }
 }
 
-float CrossLength(int k, const S_FVEC4& e) {
+float CrossLength(int k, const S_VECTOR4& e) {
     switch (k) {
     case 0:
         return std::sqrt(e.y * e.y + e.z * e.z);
@@ -74,13 +74,13 @@ float CrossLength(int k, const S_FVEC4& e) {
 
 // Shared by the plain and the measuring test; separations stored when record is not null.
 bool TriangleAabbAxes(const S_AABB* box, const S_TRIANGLE* tri, S_TRIANGLE_BOX_SAT* record) {
-    const S_FVEC4 m = Mul(Add(box->max, box->min), 0.5f);
-    const S_FVEC4 a = Sub(box->max, m);
-    const S_FVEC4 t[3] = {Sub(tri->p[0], m), Sub(tri->p[1], m), Sub(tri->p[2], m)};
-    const S_FVEC4 e[3] = {Sub(t[1], t[0]), Sub(t[2], t[1]), Sub(t[0], t[2])};
+    const S_VECTOR4 m = Mul(Add(box->max, box->min), 0.5f);
+    const S_VECTOR4 a = Sub(box->max, m);
+    const S_VECTOR4 t[3] = {Sub(tri->p[0], m), Sub(tri->p[1], m), Sub(tri->p[2], m)};
+    const S_VECTOR4 e[3] = {Sub(t[1], t[0]), Sub(t[2], t[1]), Sub(t[0], t[2])};
     for (int j = 0; j < 3; ++j) {
         for (int k = 0; k < 3; ++k) {
-            const S_FVEC4 L = CrossAxis(k, e[j]);
+            const S_VECTOR4 L = CrossAxis(k, e[j]);
             const float p = Dot3(t[j], L), q = Dot3(t[(j + 2) % 3], L);
             const float r = CrossRadius(k, a, e[j]);
             const float lo = p < q ? p : q, hi = p < q ? q : p;
@@ -111,9 +111,9 @@ bool TriangleAabbAxes(const S_AABB* box, const S_TRIANGLE* tri, S_TRIANGLE_BOX_S
             record->separations[k][1] = lo - ak;
         }
     }
-    const S_FVEC4 n = WithW(tri->plane.v, 0.0f);
-    const S_FVEC4 negN = Neg3(n);
-    S_FVEC4 sp, sm;
+    const S_VECTOR4 n = WithW(tri->plane.v, 0.0f);
+    const S_VECTOR4 negN = Neg3(n);
+    S_VECTOR4 sp, sm;
     GetAabbSupport(box, &sp, &n);
     GetAabbSupport(box, &sm, &negN);
     const float dp = Dot3(n, sp) + tri->plane.v.w, dm = Dot3(n, sm) + tri->plane.v.w;
@@ -144,8 +144,8 @@ struct S_BOX_FRAME {
     }
 };
 
-S_FVEC4 PointToWorld(const S_ORIENTED_BOX* b, const S_FVEC4& p) {
-    S_FVEC4 l = WithW(p, 0.0f), o;
+S_VECTOR4 PointToWorld(const S_ORIENTED_BOX* b, const S_VECTOR4& p) {
+    S_VECTOR4 l = WithW(p, 0.0f), o;
     OrientedBoxPointToWorld(b, &o, &l);
     return WithW(o, 1.0f);
 }
@@ -160,7 +160,7 @@ bool MeasureTriangleAabbSeparation(S_TRIANGLE_BOX_SAT* record) {
     return TriangleAabbAxes(record->box, record->triangle, record);
 }
 
-void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_FVEC4* normal, float* depth, int* axisOut) {
+void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_VECTOR4* normal, float* depth, int* axisOut) {
     for (int k = 0; k < 3; ++k) {
         for (int j = 0; j < 3; ++j) {
             const float len = CrossLength(k, record->edges[j]);
@@ -183,7 +183,7 @@ void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_FVEC4* normal, 
             sign = -1.0f;
         }
     }
-    S_FVEC4 n;
+    S_VECTOR4 n;
     if (axis <= 2) {
         n = V4(0, 0, 0);
         CompRef(n, axis) = sign;
@@ -194,7 +194,7 @@ void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_FVEC4* normal, 
         } else {
             n = Mul(WithW(record->triangle->plane.v, 0.0f), sign);
         }
-        const S_FVEC4 m = Mul(Add(record->box->max, record->box->min), 0.5f);
+        const S_VECTOR4 m = Mul(Add(record->box->max, record->box->min), 0.5f);
         if (!(Dot3(n, Sub(Centroid(record->triangle), m)) >= 0.0f)) {
             n = Neg3(n);
         }
@@ -216,7 +216,7 @@ void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_FVEC4* normal, 
 
 // Half-lines from vertex k through k + 1, from k through k + 2 and from k + 1 through k + 2, cast at the
 // box; the first hit writes its point.
-bool CastTriangleEdgesAtAabb(const S_AABB* box, const S_TRIANGLE* tri, S_FVEC4* point, int k) {
+bool CastTriangleEdgesAtAabb(const S_AABB* box, const S_TRIANGLE* tri, S_VECTOR4* point, int k) {
     const int from[3] = {k, k, (k + 1) % 3};
     const int to[3] = {(k + 1) % 3, (k + 2) % 3, (k + 2) % 3};
     for (int r = 0; r < 3; ++r) {
@@ -230,16 +230,16 @@ bool CastTriangleEdgesAtAabb(const S_AABB* box, const S_TRIANGLE* tri, S_FVEC4* 
     return false;
 }
 
-void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float depth, const S_FVEC4* nIn,
-                              S_FVEC4* pointOnBox, S_FVEC4* pointOnTriangle, S_FVEC4* normal) {
+void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float depth, const S_VECTOR4* nIn,
+                              S_VECTOR4* pointOnBox, S_VECTOR4* pointOnTriangle, S_VECTOR4* normal) {
     const S_AABB* box = record->box;
     const S_TRIANGLE* tri = record->triangle;
-    const S_FVEC4 n = *nIn;
-    S_FVEC4 pb, pt;
+    const S_VECTOR4 n = *nIn;
+    S_VECTOR4 pb, pt;
     if (axis <= 2) {
-        const S_FVEC4 negN = Neg3(n);
+        const S_VECTOR4 negN = Neg3(n);
         const int k = SelectTriangleSupportVertex(tri, &negN);
-        S_FVEC4 c = tri->p[k];
+        S_VECTOR4 c = tri->p[k];
         bool outside = false;
         for (int i = 0; i < 3; ++i) {
             if (Comp(c, i) <= Comp(box->min, i) - kCoincident ||
@@ -249,7 +249,7 @@ void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float 
         }
         if (outside) {
             if (!CastTriangleEdgesAtAabb(box, tri, &c, k)) {
-                const S_FVEC4 cc = c;
+                const S_VECTOR4 cc = c;
                 CalcAabbSurfacePoint(box, &c, &cc);
             }
         }
@@ -286,13 +286,13 @@ void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float 
     *pointOnBox = pb;
     *pointOnTriangle = pt;
     if (normal != nullptr) {
-        S_FVEC4 u = Normalize3(n);
+        S_VECTOR4 u = Normalize3(n);
         if (!ArePointsWithin(&pb, &pt, kCoincident)) {
             if (!(Dot3(u, Sub(pb, pt)) >= 0.0f)) {
                 u = Neg3(u);
             }
         } else {
-            const S_FVEC4 m = Mul(Add(box->max, box->min), 0.5f);
+            const S_VECTOR4 m = Mul(Add(box->max, box->min), 0.5f);
             if (!(Dot3(u, Sub(m, Centroid(tri))) > 0.0f)) {
                 u = Neg3(u);
             }
@@ -301,14 +301,14 @@ void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float 
     }
 }
 
-void FindTriangleAabbClosestPoints(S_FVEC4* pointOnBox, S_FVEC4* pointOnTriangle, const S_AABB* box,
+void FindTriangleAabbClosestPoints(S_VECTOR4* pointOnBox, S_VECTOR4* pointOnTriangle, const S_AABB* box,
                                    const S_TRIANGLE* tri) {
-    const S_FVEC4 m = Mul(Add(box->max, box->min), 0.5f);
-    S_FVEC4 t, b, pt, pb;
+    const S_VECTOR4 m = Mul(Add(box->max, box->min), 0.5f);
+    S_VECTOR4 t, b, pt, pb;
     CalcClosestPointOnTriangle(tri, &t, &m);
     CalcAabbSurfacePoint(box, &b, &t);
     CalcClosestPointOnTriangle(tri, &pt, &b);
-    const S_FVEC4 q = WithW(pt, 0.0f);
+    const S_VECTOR4 q = WithW(pt, 0.0f);
     CalcAabbSurfacePoint(box, &pb, &q);
     *pointOnBox = pb;
     *pointOnTriangle = pt;
@@ -328,7 +328,7 @@ bool OverlapTriangleBox(const S_TRIANGLE* tri, const S_ORIENTED_BOX* box) {
     return OverlapBoxTriangle(box, tri);
 }
 
-bool FindClosestPointsAabbTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_AABB* box, const S_TRIANGLE* tri) {
+bool FindClosestPointsAabbTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_AABB* box, const S_TRIANGLE* tri) {
     if (TestTriangleAabbOverlap(box, tri)) {
         return false;
     }
@@ -338,28 +338,28 @@ bool FindClosestPointsAabbTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_AABB* b
     return true;
 }
 
-bool FindClosestPointsBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_BOX* box,
+bool FindClosestPointsBoxTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_ORIENTED_BOX* box,
                                   const S_TRIANGLE* tri) {
     const S_BOX_FRAME f(box, tri);
     if (TestTriangleAabbOverlap(&f.box, &f.tri)) {
         return false;
     }
-    S_FVEC4 a, b;
+    S_VECTOR4 a, b;
     FindTriangleAabbClosestPoints(&a, &b, &f.box, &f.tri);
     *pBox = PointToWorld(box, a);
     *pTri = PointToWorld(box, b);
     return true;
 }
 
-bool FindPenetrationAabbTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_AABB* box, const S_TRIANGLE* tri,
-                                 S_FVEC4* normal) {
+bool FindPenetrationAabbTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_AABB* box, const S_TRIANGLE* tri,
+                                 S_VECTOR4* normal) {
     S_TRIANGLE_BOX_SAT rec{};
     rec.box = box;
     rec.triangle = tri;
     if (!MeasureTriangleAabbSeparation(&rec)) {
         return false;
     }
-    S_FVEC4 n;
+    S_VECTOR4 n;
     float depth;
     int axis;
     SelectTriangleAabbContactAxis(&rec, &n, &depth, &axis);
@@ -367,10 +367,10 @@ bool FindPenetrationAabbTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_AABB* box
     return true;
 }
 
-bool FindPenetrationBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_BOX* box,
-                                const S_TRIANGLE* tri, S_FVEC4* normal) {
+bool FindPenetrationBoxTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_ORIENTED_BOX* box,
+                                const S_TRIANGLE* tri, S_VECTOR4* normal) {
     const S_BOX_FRAME f(box, tri);
-    S_FVEC4 a, b, n;
+    S_VECTOR4 a, b, n;
     if (!FindPenetrationAabbTriangle(&a, &b, &f.box, &f.tri, normal != nullptr ? &n : nullptr)) {
         return false;
     }
@@ -382,21 +382,21 @@ bool FindPenetrationBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_B
     return true;
 }
 
-bool FindClosestPointsTriangleAabb(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri, const S_AABB* box) {
+bool FindClosestPointsTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri, const S_AABB* box) {
     return FindClosestPointsAabbTriangle(pBox, pTri, box, tri);
 }
-bool FindClosestPointsTriangleBox(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri,
+bool FindClosestPointsTriangleBox(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri,
                                   const S_ORIENTED_BOX* box) {
     return FindClosestPointsBoxTriangle(pBox, pTri, box, tri);
 }
-bool FindPenetrationTriangleAabb(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri, const S_AABB* box,
-                                 S_FVEC4* normal) {
+bool FindPenetrationTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri, const S_AABB* box,
+                                 S_VECTOR4* normal) {
     const bool r = FindPenetrationAabbTriangle(pBox, pTri, box, tri, normal);
     FlipNormal(normal);
     return r;
 }
-bool FindPenetrationTriangleBox(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri,
-                                const S_ORIENTED_BOX* box, S_FVEC4* normal) {
+bool FindPenetrationTriangleBox(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri,
+                                const S_ORIENTED_BOX* box, S_VECTOR4* normal) {
     const bool r = FindPenetrationBoxTriangle(pBox, pTri, box, tri, normal);
     FlipNormal(normal);
     return r;
@@ -425,7 +425,7 @@ bool TestTrianglePlaneStraddle(S_TRIANGLE_PAIR_TEST* record) {
     return true;
 }
 
-int ClipTriangleAtPlane(const S_TRIANGLE_PAIR_TEST* record, S_FVEC4* out, bool clipB) {
+int ClipTriangleAtPlane(const S_TRIANGLE_PAIR_TEST* record, S_VECTOR4* out, bool clipB) {
     const S_TRIANGLE* t = clipB ? record->b : record->a;
     const float* d = clipB ? record->distB : record->distA;
     int count = 0;
@@ -447,13 +447,13 @@ bool OverlapTriangleTriangle(const S_TRIANGLE* a, const S_TRIANGLE* b) {
     if (!TestTrianglePlaneStraddle(&rec)) {
         return false;
     }
-    S_FVEC4 pts[3];
+    S_VECTOR4 pts[3];
     const int n = ClipTriangleAtPlane(&rec, pts, true);
     if (n == 0) {
         return false;
     }
-    const S_FVEC4 na = WithW(a->plane.v, 0.0f);
-    const S_FVEC4 e[3] = {Sub(a->p[1], a->p[0]), Sub(a->p[2], a->p[1]), Sub(a->p[0], a->p[2])};
+    const S_VECTOR4 na = WithW(a->plane.v, 0.0f);
+    const S_VECTOR4 e[3] = {Sub(a->p[1], a->p[0]), Sub(a->p[2], a->p[1]), Sub(a->p[0], a->p[2])};
     int counters[2] = {0, 0};
     for (int i = 0; i < n && i < 2; ++i) {
         for (int k = 0; k < 3; ++k) {
@@ -467,13 +467,13 @@ bool OverlapTriangleTriangle(const S_TRIANGLE* a, const S_TRIANGLE* b) {
 }
 
 namespace {
-float MeasureTriangleAxisOverlap(const S_TRIANGLE* a, const S_TRIANGLE* b, const S_FVEC4& ca,
-                                 const S_FVEC4& cb, const S_FVEC4& d, S_FVEC4* L) {
+float MeasureTriangleAxisOverlap(const S_TRIANGLE* a, const S_TRIANGLE* b, const S_VECTOR4& ca,
+                                 const S_VECTOR4& cb, const S_VECTOR4& d, S_VECTOR4* L) {
     if (Dot3(*L, d) < 0.0f) {
         *L = V4(FlipSign(L->x), FlipSign(L->y), FlipSign(L->z), L->w);
     }
-    const S_FVEC4 negL = Neg3(*L);
-    S_FVEC4 sa, sb;
+    const S_VECTOR4 negL = Neg3(*L);
+    S_VECTOR4 sa, sb;
     GetTriangleSupport(a, &sa, &negL);
     GetTriangleSupport(b, &sb, L);
     return std::fabs(Dot3(*L, Sub(ca, cb))) -
@@ -481,13 +481,13 @@ float MeasureTriangleAxisOverlap(const S_TRIANGLE* a, const S_TRIANGLE* b, const
 }
 } // namespace
 
-bool FindPenetrationTriangleTriangle(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b,
-                                     S_FVEC4* normal) {
-    const S_FVEC4 ca = Centroid(a), cb = Centroid(b), d = Sub(ca, cb);
+bool FindPenetrationTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b,
+                                     S_VECTOR4* normal) {
+    const S_VECTOR4 ca = Centroid(a), cb = Centroid(b), d = Sub(ca, cb);
     int bestAxis = -1;
-    S_FVEC4 bestL{};
+    S_VECTOR4 bestL{};
     float bestValue = -kFltMax;
-    S_FVEC4 L = WithW(a->plane.v, 0.0f);
+    S_VECTOR4 L = WithW(a->plane.v, 0.0f);
     float g = MeasureTriangleAxisOverlap(a, b, ca, cb, d, &L);
     if (g > 0.0f) {
         return false;
@@ -507,8 +507,8 @@ bool FindPenetrationTriangleTriangle(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE*
         bestL = L;
         bestValue = g;
     }
-    const S_FVEC4 ea[3] = {Sub(a->p[1], a->p[0]), Sub(a->p[2], a->p[1]), Sub(a->p[0], a->p[2])};
-    const S_FVEC4 eb[3] = {Sub(b->p[1], b->p[0]), Sub(b->p[2], b->p[1]), Sub(b->p[0], b->p[2])};
+    const S_VECTOR4 ea[3] = {Sub(a->p[1], a->p[0]), Sub(a->p[2], a->p[1]), Sub(a->p[0], a->p[2])};
+    const S_VECTOR4 eb[3] = {Sub(b->p[1], b->p[0]), Sub(b->p[2], b->p[1]), Sub(b->p[0], b->p[2])};
     for (int i = 2; i <= 10; ++i) {
         L = Cross(ea[(i - 2) / 3], eb[(i - 2) % 3]);
         const float t = kCoincident;
@@ -530,12 +530,12 @@ bool FindPenetrationTriangleTriangle(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE*
         // Degenerate triangles measure nothing: no axis to report.
         return false;
     }
-    S_FVEC4 qa, qb;
+    S_VECTOR4 qa, qb;
     if (bestAxis == 0) {
         GetTriangleSupport(b, &qb, &bestL);
         ProjectPointOnTrianglePlane(a, &qa, &qb);
     } else if (bestAxis == 1) {
-        const S_FVEC4 negL = Neg3(bestL);
+        const S_VECTOR4 negL = Neg3(bestL);
         GetTriangleSupport(a, &qa, &negL);
         ProjectPointOnTrianglePlane(b, &qb, &qa);
     } else {
@@ -547,7 +547,7 @@ bool FindPenetrationTriangleTriangle(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE*
     *pa = WithW(qa, 1.0f);
     *pb = WithW(qb, 1.0f);
     if (normal != nullptr) {
-        S_FVEC4 n = bestL;
+        S_VECTOR4 n = bestL;
         if (Dot3(d, n) > 0.0f) {
             n = Neg3(n);
         }
@@ -556,12 +556,12 @@ bool FindPenetrationTriangleTriangle(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE*
     return true;
 }
 
-bool FindClosestPointsTriangleTriangle(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b) {
+bool FindClosestPointsTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b) {
     if (OverlapTriangleTriangle(a, b)) {
         return false;
     }
-    const S_FVEC4 dir = Sub(Centroid(b), Centroid(a));
-    S_FVEC4 s, q1, qa, qb;
+    const S_VECTOR4 dir = Sub(Centroid(b), Centroid(a));
+    S_VECTOR4 s, q1, qa, qb;
     GetTriangleSupport(a, &s, &dir);
     CalcClosestPointOnTriangle(b, &q1, &s);
     CalcClosestPointOnTriangle(a, &qa, &q1);
@@ -577,13 +577,13 @@ namespace {
 template <class T, class Pen, class Feat>
 int TriangleContact(S_COLLISION_CONTACT_SET* set, const T* f, const S_TRIANGLE* t, Pen pen, Feat feat) {
     S_COLLISION_CONTACT& r = set->records[0];
-    S_FVEC4 pa, pb;
+    S_VECTOR4 pa, pb;
     if (!pen(&pa, &pb, f, t, &r.normal)) {
         return 0;
     }
     r.pointOnFirst = WithW(pa, 1.0f);
     r.pointOnSecond = WithW(pb, 1.0f);
-    const S_FVEC4 qa = WithW(pa, 0.0f);
+    const S_VECTOR4 qa = WithW(pa, 0.0f);
     feat(&r.firstFeature, f, &qa, &r.normal);
     SetContactFeatureFaceZero(&r.secondFeature);
     r.firstFeature = TrimVertexFeature(r.firstFeature);
@@ -599,7 +599,7 @@ int GenerateContactPointsBoxTriangle(S_COLLISION_CONTACT_SET* set, const S_ORIEN
 int GenerateContactPointsSphereTriangle(S_COLLISION_CONTACT_SET* set, const S_SPHERE* a,
                                         const S_TRIANGLE* b) {
     return TriangleContact(set, a, b, FindPenetrationSphereTriangle,
-                           [](ContactFeatureId* w, const S_SPHERE*, const S_FVEC4*, const S_FVEC4*) {
+                           [](ContactFeatureId* w, const S_SPHERE*, const S_VECTOR4*, const S_VECTOR4*) {
                                SetContactFeatureVertexZero(w);
                            });
 }
@@ -614,7 +614,7 @@ int GenerateContactPointsCapsuleTriangle(S_COLLISION_CONTACT_SET* set, const S_C
 int GenerateContactPointsTriangleTriangle(S_COLLISION_CONTACT_SET* set, const S_TRIANGLE* a,
                                           const S_TRIANGLE* b) {
     return TriangleContact(set, a, b, FindPenetrationTriangleTriangle,
-                           [](ContactFeatureId* w, const S_TRIANGLE*, const S_FVEC4*, const S_FVEC4*) {
+                           [](ContactFeatureId* w, const S_TRIANGLE*, const S_VECTOR4*, const S_VECTOR4*) {
                                SetContactFeatureFaceZero(w);
                            });
 }

@@ -10,7 +10,7 @@ struct S_TRIANGLE_BOX_SAT {
     const S_AABB* box;
     const S_TRIANGLE* triangle;
     float separations[13][2]; // (minus value, plus value) per axis
-    S_FVEC4 edges[3];
+    S_VECTOR4 edges[3];
 };
 
 struct S_TRIANGLE_PAIR_TEST {
@@ -22,38 +22,38 @@ struct S_TRIANGLE_PAIR_TEST {
 
 bool TestTriangleAabbOverlap(const S_AABB* box, const S_TRIANGLE* tri);
 bool MeasureTriangleAabbSeparation(S_TRIANGLE_BOX_SAT* record);
-void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_FVEC4* normal, float* depth, int* axis);
-void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float depth, const S_FVEC4* n,
-                              S_FVEC4* pointOnBox, S_FVEC4* pointOnTriangle, S_FVEC4* normal);
-bool CastTriangleEdgesAtAabb(const S_AABB* box, const S_TRIANGLE* tri, S_FVEC4* point, int k);
-void FindTriangleAabbClosestPoints(S_FVEC4* pointOnBox, S_FVEC4* pointOnTriangle, const S_AABB* box,
+void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_VECTOR4* normal, float* depth, int* axis);
+void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float depth, const S_VECTOR4* n,
+                              S_VECTOR4* pointOnBox, S_VECTOR4* pointOnTriangle, S_VECTOR4* normal);
+bool CastTriangleEdgesAtAabb(const S_AABB* box, const S_TRIANGLE* tri, S_VECTOR4* point, int k);
+void FindTriangleAabbClosestPoints(S_VECTOR4* pointOnBox, S_VECTOR4* pointOnTriangle, const S_AABB* box,
                                    const S_TRIANGLE* tri);
 
 bool OverlapAabbTriangle(const S_AABB* box, const S_TRIANGLE* tri);
 bool OverlapTriangleAabb(const S_TRIANGLE* tri, const S_AABB* box);
 bool OverlapBoxTriangle(const S_ORIENTED_BOX* box, const S_TRIANGLE* tri);
 bool OverlapTriangleBox(const S_TRIANGLE* tri, const S_ORIENTED_BOX* box);
-bool FindClosestPointsAabbTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_AABB* box, const S_TRIANGLE* tri);
-bool FindClosestPointsBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_BOX* box,
+bool FindClosestPointsAabbTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_AABB* box, const S_TRIANGLE* tri);
+bool FindClosestPointsBoxTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_ORIENTED_BOX* box,
                                   const S_TRIANGLE* tri);
-bool FindPenetrationAabbTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_AABB* box, const S_TRIANGLE* tri,
-                                 S_FVEC4* normal);
-bool FindPenetrationBoxTriangle(S_FVEC4* pBox, S_FVEC4* pTri, const S_ORIENTED_BOX* box,
-                                const S_TRIANGLE* tri, S_FVEC4* normal);
-bool FindClosestPointsTriangleAabb(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri, const S_AABB* box);
-bool FindClosestPointsTriangleBox(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri,
+bool FindPenetrationAabbTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_AABB* box, const S_TRIANGLE* tri,
+                                 S_VECTOR4* normal);
+bool FindPenetrationBoxTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_ORIENTED_BOX* box,
+                                const S_TRIANGLE* tri, S_VECTOR4* normal);
+bool FindClosestPointsTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri, const S_AABB* box);
+bool FindClosestPointsTriangleBox(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri,
                                   const S_ORIENTED_BOX* box);
-bool FindPenetrationTriangleAabb(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri, const S_AABB* box,
-                                 S_FVEC4* normal);
-bool FindPenetrationTriangleBox(S_FVEC4* pTri, S_FVEC4* pBox, const S_TRIANGLE* tri,
-                                const S_ORIENTED_BOX* box, S_FVEC4* normal);
+bool FindPenetrationTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri, const S_AABB* box,
+                                 S_VECTOR4* normal);
+bool FindPenetrationTriangleBox(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri,
+                                const S_ORIENTED_BOX* box, S_VECTOR4* normal);
 
 bool TestTrianglePlaneStraddle(S_TRIANGLE_PAIR_TEST* record);
-int ClipTriangleAtPlane(const S_TRIANGLE_PAIR_TEST* record, S_FVEC4* out, bool clipB);
+int ClipTriangleAtPlane(const S_TRIANGLE_PAIR_TEST* record, S_VECTOR4* out, bool clipB);
 bool OverlapTriangleTriangle(const S_TRIANGLE* a, const S_TRIANGLE* b);
-bool FindPenetrationTriangleTriangle(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b,
-                                     S_FVEC4* normal);
-bool FindClosestPointsTriangleTriangle(S_FVEC4* pa, S_FVEC4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b);
+bool FindPenetrationTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b,
+                                     S_VECTOR4* normal);
+bool FindClosestPointsTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b);
 
 int GenerateContactPointsBoxTriangle(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
                                      const S_TRIANGLE* b);
