@@ -9,6 +9,19 @@
 
 namespace wexo::pose::detail {
 
+const S_SCRIPT_ARRAY* ResolveListedArray(const S_SCRIPT_CALL_ARENA* arena, int32_t offset) {
+    const S_SCRIPT_ARRAY* array = ResolveScriptArray(arena, offset);
+    // An offset inside the arena may point into array storage rather than at a descriptor; only the
+    // descriptors the arena made (all on its array list) are trusted.
+    for (const S_SCRIPT_ARRAY* listed = array != nullptr ? arena->m_arrays : nullptr; listed != nullptr;
+         listed = listed->m_next) {
+        if (listed == array) {
+            return array;
+        }
+    }
+    return nullptr;
+}
+
 bool CCallArguments::Fetch() {
     m_arena = m_context != nullptr ? static_cast<S_SCRIPT_CALL_ARENA*>(m_context->GetCallRecord()) : nullptr;
     if (m_context == nullptr) {
@@ -69,7 +82,7 @@ void* CCallArguments::Pair(int k, uint32_t unitBytes, int64_t count, int64_t str
         Fail("missing array argument");
         return nullptr;
     }
-    const S_SCRIPT_ARRAY* array = ResolveScriptArray(m_arena, offset);
+    const S_SCRIPT_ARRAY* array = ResolveListedArray(m_arena, offset);
     if (array == nullptr || array->m_data == nullptr) {
         Fail("array reference does not resolve");
         return nullptr;

@@ -12,8 +12,9 @@ class CHostCallContext;
 }
 
 namespace wexo {
+struct S_SCRIPT_ARRAY;
 struct S_SCRIPT_CALL_ARENA;
-}
+} // namespace wexo
 
 namespace wexo::pose::detail {
 
@@ -67,6 +68,9 @@ private:
     uint16_t m_count = 0;
     bool m_failed = false;
 };
+
+// The descriptor an array offset names, when it is one the arena made (on the arena's array list).
+const S_SCRIPT_ARRAY* ResolveListedArray(const S_SCRIPT_CALL_ARENA* arena, int32_t offset);
 
 // Array results and scratch tables made in the call arena.
 // A new vector array of n elements (element kind 3): its offset, or 0 when it does not fit; *data gets its

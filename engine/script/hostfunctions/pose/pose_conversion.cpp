@@ -164,7 +164,7 @@ private:
 
 // The pose array named by the reference in slot k: its records from bone 0 on.
 S_BONE_SRT* PoseArray(CCallArguments& args, int k, int64_t* count) {
-    const S_SCRIPT_ARRAY* array = ResolveScriptArray(args.Arena(), args.Integer(k, -1));
+    const S_SCRIPT_ARRAY* array = ResolveListedArray(args.Arena(), args.Integer(k, -1));
     if (array == nullptr || array->m_data == nullptr ||
         reinterpret_cast<uintptr_t>(array->m_data) % 16 != 0) {
         args.Fail("pose array reference does not resolve");

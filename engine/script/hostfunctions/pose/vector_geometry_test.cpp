@@ -175,8 +175,10 @@ TEST(VectorGeometry, ArraysOutsideTheirBoundsFailTheCall) {
     EXPECT_EQ(h.Status(), 3u);
     EXPECT_NE(std::string(h.Arena()->m_message).find("out of range"), std::string::npos);
     EXPECT_TRUE(Near(h.V(d)[0], {9, 9, 9, 9}));
-    // An offset that names no array, a negative start, and a matrix array one vector short.
+    // An offset that names no array, one that points into array storage, a negative start, and a
+    // matrix array one vector short.
     EXPECT_FALSE(h.Call(Vector3Normalize, {I(1), I(d), I(0), I(d + 4), I(0)}));
+    EXPECT_FALSE(h.Call(Vector3Normalize, {I(1), I(d), I(0), I(s - 32), I(0)}));
     EXPECT_FALSE(h.Call(Vector3Normalize, {I(1), I(d), I(-1), I(s), I(0)}));
     const int32_t shortMatrix = h.Vectors({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}});
     EXPECT_FALSE(h.Call(VectorTransform, {I(1), I(d), I(0), I(shortMatrix), I(0), I(s), I(0)}));
