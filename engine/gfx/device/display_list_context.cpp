@@ -167,6 +167,7 @@ void CDisplayListContext::ShutdownDisplayLists() {
     m_autoSubmitCounter = -1;
     m_ringProduced.store(0);
     m_ringConsumed.store(0);
+    m_ringReplayed.store(0);
     m_ownerOpCount = m_ownerOpsDone = 0;
     m_timestampStates.assign(m_timestampsPerSlot, 0);
     m_statisticsStates.assign(m_statisticsPerSlot, 0);
@@ -193,6 +194,7 @@ u32 CDisplayListContext::DispatcherMain(void* argument) {
         const S_RING_ENTRY entry = self->m_ring[consumed % self->m_listParams.ringEntries];
         self->m_ringConsumed.store(consumed + 1, std::memory_order_release);
         self->ReplayList(entry.replayContext, entry.start, entry.end);
+        self->m_ringReplayed.fetch_add(1, std::memory_order_release);
         if (entry.completion) {
             CRenderContext* replay = entry.replayContext;
             replay->Flush2DBatch();
@@ -249,14 +251,33 @@ u32 CDisplayListContext::QueueOwnerOp(u32 kind, u64 payload) {
     return index;
 }
 
-void CDisplayListContext::SubmitDisplayList(bool sync) {
+u32* CDisplayListContext::ReserveSlow(u32 words) {
+    const u64 whole = u64(m_bufferEnd - m_listBuffer);
+    if (m_listBuffer && words + u64(m_listParams.listReserveBytes / 4) <= whole) {
+        // Hand what was recorded to the dispatcher and start over at the buffer start.
+        Submit(false, true);
+        if (words <= u64(m_bufferEnd - m_writePosition)) {
+            u32* at = m_writePosition;
+            m_writePosition += words;
+            return at;
+        }
+    }
+    if (m_device)
+        m_device->ReportError(E_OUTOFMEMORY);
+    m_overflowScratch.assign(words, 0);
+    return m_overflowScratch.data();
+}
+
+void CDisplayListContext::Submit(bool sync, bool forceRestart) {
     if (!m_listBuffer)
         return;
-    if (m_writePosition == m_listStart && (!sync || m_lastSyncPoint == m_listStart))
-        return;
-    if (sync && m_lastSyncPoint == m_listStart && m_writePosition == m_listStart + 1 &&
-        TokenOpcode(*m_listStart) == dl::ReapplyState)
-        return;
+    if (!forceRestart) {
+        if (m_writePosition == m_listStart && (!sync || m_lastSyncPoint == m_listStart))
+            return;
+        if (sync && m_lastSyncPoint == m_listStart && m_writePosition == m_listStart + 1 &&
+            TokenOpcode(*m_listStart) == dl::ReapplyState)
+            return;
+    }
     while (m_ringProduced.load(std::memory_order_relaxed) - m_ringConsumed.load(std::memory_order_acquire) >=
            m_listParams.ringEntries) {
         ++m_ringFullWaitsThisFrame;
@@ -265,9 +286,17 @@ void CDisplayListContext::SubmitDisplayList(bool sync) {
     if (m_listStart == m_lastSyncPoint)
         ++m_emptySyncSubmits;
     u64 wrapSignal = 0;
-    const bool wrap = u64(m_bufferEnd - m_writePosition) * 4 < m_listParams.listReserveBytes;
+    const bool wrap = forceRestart || u64(m_bufferEnd - m_writePosition) * 4 < m_listParams.listReserveBytes;
     if (wrap) {
-        wrapSignal = PlaceSignal();
+        // The signal word tells when the dispatcher has replayed everything in the buffer. Without room
+        // for it the count of replayed entries tells the same.
+        if (m_bufferEnd - m_writePosition >= 2) {
+            u32* at = m_writePosition;
+            m_writePosition += 2;
+            at[0] = MakeToken(dl::FenceSignal, 0);
+            at[1] = kSignalPending;
+            wrapSignal = (u64(at + 1 - m_listBuffer) & 0x0FFFFFFFu) | u64(m_bufferGeneration & 15) << 28;
+        }
         sync = true;
     }
     const u32 produced = m_ringProduced.load(std::memory_order_relaxed);
@@ -284,13 +313,19 @@ void CDisplayListContext::SubmitDisplayList(bool sync) {
     m_listBytesLastFrame += bytes;
     m_listStart = m_writePosition;
     if (wrap) {
-        WaitForSignal(wrapSignal);
+        if (wrapSignal) {
+            WaitForSignal(wrapSignal);
+        } else {
+            while (m_ringReplayed.load(std::memory_order_acquire) != produced + 1)
+                plat::Sleep(0);
+        }
         ++m_wrapsThisFrame;
         m_listStart = m_writePosition = m_listBuffer;
     }
     if (sync) {
         m_lastSyncPoint = m_listStart;
-        WriteCommand(dl::ReapplyState, 0, nullptr, 0);
+        u32* at = Reserve(1);
+        at[0] = MakeToken(dl::ReapplyState, 0);
     }
     ++m_submitsThisFrame;
     m_autoSubmitCounter = s32(m_listParams.autoSubmitInterval);

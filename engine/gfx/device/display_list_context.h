@@ -60,8 +60,12 @@ public:
     bool ResizeConstantBufferShadow(u32 stage, u32 slot, u32 oldSize, u32 newSize) override;
 
     // ---- Recording ----
-    // Room for a command of `words` words at the write position (the reserve guarantees it).
+    // Room for a command of `words` words at the write position. The reserve kept after every
+    // submission normally guarantees it; a burst larger than the reserve submits and restarts the
+    // buffer first, and a command larger than the whole buffer is dropped (reported) into scratch.
     u32* Reserve(u32 words) {
+        if (words > u64(m_bufferEnd - m_writePosition))
+            return ReserveSlow(words);
         u32* at = m_writePosition;
         m_writePosition += words;
         return at;
@@ -69,7 +73,7 @@ public:
     void WriteCommand(u32 opcode, u32 argument, const u32* words, u32 count);
     // Lowers the automatic-submission counter after a heavy command; submits every interval.
     void CountHeavyCommand();
-    void SubmitDisplayList(bool sync);
+    void SubmitDisplayList(bool sync) { Submit(sync, false); }
     void BeginList(u32 index);
     u64 PlaceSignal();
     bool IsSignalReached(u64 handle) const;
@@ -106,6 +110,8 @@ public:
 
 protected:
     static u32 DispatcherMain(void* argument);
+    void Submit(bool sync, bool forceRestart);
+    u32* ReserveSlow(u32 words);
     u32 QueueOwnerOp(u32 kind, u64 payload);
     void ReplayList(CRenderContext* context, const u32* start, const u32* end);
 
@@ -124,6 +130,7 @@ protected:
     S_RING_ENTRY* m_ring = nullptr;
     std::atomic<u32> m_ringProduced{0};
     std::atomic<u32> m_ringConsumed{0};
+    std::atomic<u32> m_ringReplayed{0}; // entries whose replay has finished
 
     S_OWNER_OP* m_ownerOps = nullptr;
     u32 m_ownerOpCount = 0;
@@ -135,6 +142,7 @@ protected:
     // One state byte per query index of the current frame slot: bit 0 begun, bit 1 ended.
     std::vector<u8> m_timestampStates;
     std::vector<u8> m_statisticsStates;
+    std::vector<u32> m_overflowScratch; // receives commands that cannot fit in the whole buffer
 
     std::unique_ptr<plat::CThread> m_dispatcherThread;
     std::unique_ptr<plat::CSemaphore> m_dispatcherSemaphore;

@@ -658,3 +658,33 @@ TEST_F(DisplayListTest, BatchedAndSceneCommandsReplayAsDeviceCalls) {
 
 } // namespace
 } // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+// A burst larger than the reserve restarts the buffer instead of writing past its end; a command larger
+// than the whole buffer is dropped and reported.
+TEST_F(DeviceTest, BurstsBeyondTheReserveStayInsideTheBuffer) {
+    S_DEVICE_DESC desc = Description();
+    desc.settings.displayListParams.listBufferBytes = 16 * 1024;
+    desc.settings.displayListParams.listReserveBytes = 1024;
+    ASSERT_TRUE(Start(desc, S_DEVICE_CREATE_PARAMS{}));
+    const u32* begin = m_device->ListBuffer();
+    const u32* end = begin + 4096;
+    for (int i = 0; i < 40; ++i) {
+        u32* at = m_device->Reserve(1000); // a skip command of 999 words, bigger than the reserve
+        ASSERT_GE(at, begin);
+        ASSERT_LE(at + 1000, end);
+        at[0] = MakeToken(dl::Skip, 999);
+    }
+    EXPECT_GT(m_device->m_wrapsThisFrame, 0u);
+    m_device->WaitForSignal(m_device->PlaceSignal());
+    EXPECT_TRUE(m_errors.Results().empty());
+    u32* scratch = m_device->Reserve(5000);
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_TRUE(scratch < begin || scratch >= end);
+    EXPECT_EQ(m_errors.Results().back(), d::E_OUTOFMEMORY);
+}
+
+} // namespace
+} // namespace qhgl::test
