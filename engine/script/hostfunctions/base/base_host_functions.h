@@ -1,0 +1,23 @@
+// The registration list of the host functions on framework objects (namespace wexo::base): each with the
+// type info that announces it to the framework under the hash of its type path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace wexo {
+class ITypeInfo;
+}
+
+namespace wexo::base {
+
+struct S_BASE_HOST_FUNCTION_ENTRY {
+    uint32_t m_typeHash;
+    ITypeInfo* m_typeInfo;
+};
+
+// Every function of this library in registration order; the type infos are built on the first call and
+// live until the process ends.
+const S_BASE_HOST_FUNCTION_ENTRY* GetBaseHostFunctions(size_t* count);
+
+} // namespace wexo::base
