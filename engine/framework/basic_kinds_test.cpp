@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/framework/engine.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
 
 struct S_Kinds {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> object{"Object", ""};
     CNullTypeInfo<kContainerCategoryHash, kObjectCategoryHash, 0> container{"Container", ""};
@@ -75,7 +76,7 @@ TEST(BasicKinds, NullTaskNodesAndBinaryFiles)
     EXPECT_EQ(emptyNode.CreateNode(nullptr, nullptr), emptyNode.CreateNode(nullptr, nullptr));
     endNode.ReleaseNode(nullptr, endNode.CreateNode(nullptr, nullptr));
 
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     CBinaryFileTypeInfo binary;
     EXPECT_EQ(binary.GetTypeHash(), 0xD7F47FB1u);

@@ -188,7 +188,7 @@ CCustomDecompressInputStream::~CCustomDecompressInputStream()
     ShutdownWorkers();
 }
 
-ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, sys::IMemoryAllocator* allocator,
+ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl::IMemoryAllocator* allocator,
                                                       const S_WORKER_THREAD_PARAMETERS*)
 {
     Close();
@@ -196,7 +196,7 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, sys::
     if (count == 0 || allocator == nullptr) {
         return MakeResult(false);
     }
-    const sys::S_ALLOCATION_TAG tag{3, 0};
+    const qhgl::AllocationTag tag{3};
     const std::size_t bytes = static_cast<std::size_t>(count) * kMaskedWorkerStride + count * sizeof(S_WORKER) + 128;
     auto* block = static_cast<std::uint8_t*>(allocator->AllocateAlignedCleared(bytes, 16, &tag));
     if (block == nullptr) {

@@ -6,6 +6,7 @@
 
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
+#include "engine/core/allocator.h"
 #include "engine/framework/system_services.h"
 
 namespace wexo {
@@ -62,7 +63,7 @@ public:
     CCustomDecompressInputStream() = default;
     ~CCustomDecompressInputStream() override;
 
-    ResultWord StartWorkers(std::uint32_t count, sys::IMemoryAllocator* allocator,
+    ResultWord StartWorkers(std::uint32_t count, qhgl::IMemoryAllocator* allocator,
                             const S_WORKER_THREAD_PARAMETERS* parameters);
     void Close() override;
     std::uint64_t Skip(std::uint64_t count) override;
@@ -88,7 +89,7 @@ private:
     void AdvanceIfDrained();
     static void WorkerMain(S_WORKER* worker);
 
-    sys::IMemoryAllocator* m_workerAllocator = nullptr;
+    qhgl::IMemoryAllocator* m_workerAllocator = nullptr;
     std::uint8_t* m_workerBlock = nullptr;
     S_WORKER* m_workers = nullptr;
     std::uint32_t m_blockSize = 0;

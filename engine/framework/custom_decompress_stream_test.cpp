@@ -7,6 +7,7 @@
 
 #include "engine/framework/resource_scheduler.h"
 #include "testing/resource/package_writer.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -24,7 +25,7 @@ qh_testing::Bytes Pattern(std::size_t n)
 // Sources are declared after the stream, so each test closes the stream (which closes its source) before
 // the sources go away.
 struct S_Stream {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CCustomDecompressInputStream stream;
     explicit S_Stream(std::uint32_t workers = 5) { EXPECT_TRUE(IsSuccess(stream.StartWorkers(workers, &heap, nullptr))); }
     ~S_Stream() { stream.ShutdownWorkers(); }

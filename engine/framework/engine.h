@@ -9,6 +9,7 @@
 #include "engine/framework/object.h"
 #include "engine/framework/object_table.h"
 #include "engine/framework/result.h"
+#include "engine/core/allocator.h"
 #include "engine/framework/system_services.h"
 #include "engine/framework/type_info.h"
 
@@ -42,9 +43,9 @@ constexpr std::uint32_t kEngineOptionDebug = 1u << 31;
 constexpr std::uint32_t kApplicationTypeCapacity = 2048;
 
 struct S_ENGINE_SETUP {
-    sys::IMemoryAllocator* objectAllocator = nullptr; // headers, nodes, indexes, tasks
-    sys::IMemoryAllocator* secondAllocator = nullptr; // temporary blocks; the object allocator when null
-    sys::IMemoryAllocator* instanceAllocator = nullptr;
+    qhgl::IMemoryAllocator* objectAllocator = nullptr; // headers, nodes, indexes, tasks
+    qhgl::IMemoryAllocator* secondAllocator = nullptr; // temporary blocks; the object allocator when null
+    qhgl::IMemoryAllocator* instanceAllocator = nullptr;
     sys::CFileSystem* fileSystem = nullptr;
     std::uint32_t options = 0;
 };
@@ -91,9 +92,9 @@ public:
 
     std::atomic<std::uint32_t> m_state{0};
     std::uint32_t m_options = 0;
-    sys::IMemoryAllocator* m_objectAllocator;
-    sys::IMemoryAllocator* m_secondAllocator;
-    sys::IMemoryAllocator* m_instanceAllocator;
+    qhgl::IMemoryAllocator* m_objectAllocator;
+    qhgl::IMemoryAllocator* m_secondAllocator;
+    qhgl::IMemoryAllocator* m_instanceAllocator;
     sys::CFileSystem* m_fileSystem;
     CObjectTable m_objectTable;
     CTaskScheduler* m_taskScheduler = nullptr;

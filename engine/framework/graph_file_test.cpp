@@ -5,12 +5,13 @@
 
 #include "engine/framework/engine.h"
 #include "testing/resource/package_writer.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo::internal {
 namespace {
 
 struct S_Graph {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     CRenderGraphFileTypeInfo render;
     CTaskGraphFileTypeInfo task;

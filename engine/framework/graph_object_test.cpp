@@ -14,6 +14,7 @@
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/task_scheduler.h"
 #include "testing/resource/database_writer.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -145,7 +146,7 @@ protected:
     }
 
     fs::path m_folder;
-    sys::CHeapAllocator m_heap;
+    qh_testing::CCountingAllocator m_heap;
     sys::CFileSystem m_files;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     internal::CTaskGraphFileTypeInfo m_taskFile;

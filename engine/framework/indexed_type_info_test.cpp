@@ -5,6 +5,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/framework/stored_values.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -32,7 +33,7 @@ public:
 
 TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex)
 {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CManyProperties info;
     {
         CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
@@ -70,7 +71,7 @@ TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex)
 
 TEST(IndexedTypeInfo, RegistrationFailsWithoutMemory)
 {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CManyProperties info;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     ASSERT_TRUE(IsSuccess(engine.BeginTypeRegistration(4)));
@@ -91,7 +92,7 @@ TEST(SortedKeyIndex, CapacityAndLookups)
     EXPECT_TRUE(index.Append(10));
     EXPECT_TRUE(index.Append(20));
     EXPECT_FALSE(index.Append(40)) << "capacity";
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     index.Build(&heap);
     EXPECT_EQ(index.Find(10), 0u);
     EXPECT_EQ(index.Find(30), 2u);

@@ -19,7 +19,7 @@ void DropStrong(CWorkerContext* context, CEngine* engine, CObject* object)
     }
 }
 
-bool GrowArray(sys::IMemoryAllocator* allocator, CObject**& entries, std::uint32_t& capacity, std::uint32_t growth,
+bool GrowArray(qhgl::IMemoryAllocator* allocator, CObject**& entries, std::uint32_t& capacity, std::uint32_t growth,
                std::uint32_t needed)
 {
     if (needed <= capacity) {
@@ -43,7 +43,7 @@ bool GrowArray(sys::IMemoryAllocator* allocator, CObject**& entries, std::uint32
 }
 } // namespace
 
-CListContainer::CListContainer(sys::IMemoryAllocator* allocator, std::uint32_t growth)
+CListContainer::CListContainer(qhgl::IMemoryAllocator* allocator, std::uint32_t growth)
     : m_allocator(allocator), m_growth(growth)
 {
 }
@@ -246,7 +246,7 @@ std::uint32_t CObjectList::GetEntryNameHash(CListContainer* list, std::uint32_t 
 
 // ---------------------------------------------------------------------------------------------------------
 
-CObjectStack::CObjectStack(sys::IMemoryAllocator* allocator, std::uint32_t growth)
+CObjectStack::CObjectStack(qhgl::IMemoryAllocator* allocator, std::uint32_t growth)
     : m_allocator(allocator), m_growth(growth)
 {
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/core/allocator.h"
 #include "engine/framework/system_services.h"
 
 namespace wexo {
@@ -22,7 +23,7 @@ class CListContainer {
 public:
     static constexpr std::uint32_t kDefaultGrowth = 16;
 
-    explicit CListContainer(sys::IMemoryAllocator* allocator, std::uint32_t growth = kDefaultGrowth);
+    explicit CListContainer(qhgl::IMemoryAllocator* allocator, std::uint32_t growth = kDefaultGrowth);
     // Frees the entry array; references still held are the owner's to drop first (Clear).
     virtual ~CListContainer();
     CListContainer(const CListContainer&) = delete;
@@ -56,7 +57,7 @@ protected:
     static void Drop(CWorkerContext* context, CEngine* engine, CObject* object);
 
     CObject** m_entries = nullptr;
-    sys::IMemoryAllocator* m_allocator;
+    qhgl::IMemoryAllocator* m_allocator;
     std::uint32_t m_capacity = 0;
     std::uint32_t m_count = 0;
     std::uint32_t m_growth;
@@ -76,7 +77,7 @@ public:
 
 class CObjectStack {
 public:
-    explicit CObjectStack(sys::IMemoryAllocator* allocator, std::uint32_t growth = CListContainer::kDefaultGrowth);
+    explicit CObjectStack(qhgl::IMemoryAllocator* allocator, std::uint32_t growth = CListContainer::kDefaultGrowth);
     ~CObjectStack();
     CObjectStack(const CObjectStack&) = delete;
     CObjectStack& operator=(const CObjectStack&) = delete;
@@ -93,7 +94,7 @@ public:
 
 private:
     CObject** m_entries = nullptr;
-    sys::IMemoryAllocator* m_allocator;
+    qhgl::IMemoryAllocator* m_allocator;
     std::uint32_t m_capacity = 0;
     std::uint32_t m_count = 0;
     std::uint32_t m_growth;

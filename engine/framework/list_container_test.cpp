@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/framework/engine.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -28,7 +29,7 @@ public:
 };
 
 struct S_Fixture {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CPlainTypeInfo info;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     CObject* Make() { return engine.CreateObject(nullptr, &info, nullptr); }

@@ -8,6 +8,7 @@
 #include "engine/framework/csv_document.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/resource_information.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -43,7 +44,7 @@ public:
 
 TEST(ObjectAccess, LookupAndStores)
 {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CBlockTypeInfo info;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     const std::uint32_t extra = 5;

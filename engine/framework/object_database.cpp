@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint64_t Align16(std::uint64_t v) { return (v + 15) & ~15ull; }
 } // namespace
 
-CObjectDatabase* CObjectDatabase::Read(sys::IMemoryAllocator* allocator, const std::uint8_t* file, std::uint64_t size,
+CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const std::uint8_t* file, std::uint64_t size,
                                        bool unchecked)
 {
     S_OBJECT_DATABASE_HEADER header;
@@ -112,7 +112,7 @@ CObjectDatabase* CObjectDatabase::Read(sys::IMemoryAllocator* allocator, const s
     return database;
 }
 
-CObjectDatabase* CObjectDatabase::Read(sys::IMemoryAllocator* allocator, sys::IInputStream* stream, bool unchecked)
+CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, sys::IInputStream* stream, bool unchecked)
 {
     if (stream == nullptr) {
         return nullptr;
@@ -129,7 +129,7 @@ CObjectDatabase* CObjectDatabase::Read(sys::IMemoryAllocator* allocator, sys::II
     return Read(allocator, bytes.data(), bytes.size(), unchecked);
 }
 
-void CObjectDatabase::Free(sys::IMemoryAllocator* allocator, CObjectDatabase* database)
+void CObjectDatabase::Free(qhgl::IMemoryAllocator* allocator, CObjectDatabase* database)
 {
     if (database != nullptr && (database->m_ownsMemory & 0x80000000u) != 0) {
         database->~CObjectDatabase();

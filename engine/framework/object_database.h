@@ -56,10 +56,10 @@ public:
 
     // Parses a whole file held in memory into one block from `allocator`; null (with a log line) on any
     // malformed header, entry or value. `unchecked` skips the tag, version and format checks.
-    static CObjectDatabase* Read(sys::IMemoryAllocator* allocator, const std::uint8_t* file, std::uint64_t size,
+    static CObjectDatabase* Read(qhgl::IMemoryAllocator* allocator, const std::uint8_t* file, std::uint64_t size,
                                  bool unchecked);
-    static CObjectDatabase* Read(sys::IMemoryAllocator* allocator, sys::IInputStream* stream, bool unchecked);
-    static void Free(sys::IMemoryAllocator* allocator, CObjectDatabase* database);
+    static CObjectDatabase* Read(qhgl::IMemoryAllocator* allocator, sys::IInputStream* stream, bool unchecked);
+    static void Free(qhgl::IMemoryAllocator* allocator, CObjectDatabase* database);
 
     const S_OBJECT_DEFINITION* FindDefine(std::uint32_t key) const;
 };

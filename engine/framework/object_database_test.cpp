@@ -11,6 +11,7 @@
 #include "engine/framework/graph_node_record.h"
 #include "engine/framework/resource_analyzer.h"
 #include "testing/resource/database_writer.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -34,7 +35,7 @@ qh_testing::S_OBJECT_DATABASE SampleDatabase(std::uint32_t count)
 
 TEST(ObjectDatabase, RoundTripAndLookup)
 {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     for (std::uint32_t count : {0u, 1u, 16u, 17u, 200u}) {
         const Bytes file = qh_testing::WriteObjectDatabase(SampleDatabase(count));
         CObjectDatabase* db = CObjectDatabase::Read(&heap, file.data(), file.size(), false);
@@ -59,7 +60,7 @@ TEST(ObjectDatabase, RoundTripAndLookup)
 
 TEST(ObjectDatabase, MalformedFilesAreRefused)
 {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     const Bytes good = qh_testing::WriteObjectDatabase(SampleDatabase(3));
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
         EXPECT_EQ(CObjectDatabase::Read(&heap, good.data(), cut, false), nullptr) << cut;
@@ -160,7 +161,7 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
     const std::string path = (folder / "objects.rdb").string();
     ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
 
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     sys::CFileSystem files;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> object{"Object", ""};

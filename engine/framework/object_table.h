@@ -111,7 +111,7 @@ public:
     // behind the nodes (the keys are collected there until the tree is built).
     void SetUpKeyTree(std::uint32_t count, void* pages, std::size_t bytes);
     // Sorts the collected keys and fills the nodes.
-    void BuildKeyTree(sys::IMemoryAllocator* scratch) { m_keyTree.Build(scratch); }
+    void BuildKeyTree(qhgl::IMemoryAllocator* scratch) { m_keyTree.Build(scratch); }
 
     CObjectEntry* GetEntry(std::uint32_t index) const;
     // Flat index of a key, or -1.

@@ -9,6 +9,7 @@
 
 #include "engine/framework/engine.h"
 #include "testing/resource/package_writer.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -90,7 +91,7 @@ protected:
 
     fs::path m_folder;
     std::string m_db;
-    sys::CHeapAllocator m_heap;
+    qh_testing::CCountingAllocator m_heap;
     sys::CFileSystem m_files;
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
     CPackageAnalyzer* m_analyzer = nullptr;

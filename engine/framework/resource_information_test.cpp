@@ -14,6 +14,7 @@
 #include "engine/framework/graph_file.h"
 #include "engine/framework/resource_analyzer.h"
 #include "testing/resource/package_writer.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -152,7 +153,7 @@ protected:
     }
 
     fs::path m_folder;
-    sys::CHeapAllocator m_heap;
+    qh_testing::CCountingAllocator m_heap;
     sys::CFileSystem m_files;
     std::unique_ptr<CEngine> m_engine;
     CPackageAnalyzer* m_analyzer = nullptr;

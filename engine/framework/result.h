@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "engine/framework/system_services.h"
+#include "engine/core/allocator.h"
+#include "engine/core/hash.h"
+#include "engine/core/types.h"
 
 namespace wexo {
 
@@ -19,11 +21,12 @@ constexpr bool IsSuccess(ResultWord result) { return (result & 0xFFu) == 1u; }
 constexpr std::uint64_t GetResultValue(ResultWord result) { return result >> 8; }
 
 // Every framework allocation carries this tag.
-constexpr std::uint32_t kFrameworkAllocationTag = 0x3069;
-inline constexpr sys::S_ALLOCATION_TAG kFrameworkTag{kFrameworkAllocationTag, 0};
+constexpr std::uint32_t kFrameworkAllocationTag = qhgl::kTagFramework;
+static_assert(kFrameworkAllocationTag == 0x3069);
+inline constexpr qhgl::AllocationTag kFrameworkTag{kFrameworkAllocationTag};
 
 // Type hash of a kind: the name hash of its path.
-constexpr std::uint32_t TypeHash(const char* path) { return sys::NameHash(path); }
+constexpr std::uint32_t TypeHash(const char* path) { return qhgl::ComputeNameHash(path); }
 
 constexpr std::uint32_t kTypeInfoRootHash = 0xEAA73D68u;   // "TypeInfo"
 constexpr std::uint32_t kObjectCategoryHash = 0x6EDDB107u; // "TypeInfo::Object"

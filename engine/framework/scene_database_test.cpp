@@ -11,6 +11,7 @@
 #include "engine/framework/object_database.h"
 #include "engine/framework/resource_analyzer.h"
 #include "testing/resource/database_writer.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -86,7 +87,7 @@ protected:
     }
 
     fs::path m_folder;
-    sys::CHeapAllocator m_heap;
+    qh_testing::CCountingAllocator m_heap;
     sys::CFileSystem m_files;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> m_object{"Object", ""};

@@ -33,7 +33,7 @@ bool CSortedKeyIndex::Append(std::uint32_t key)
     return true;
 }
 
-void CSortedKeyIndex::Build(sys::IMemoryAllocator* allocator) { m_tree.Build(allocator); }
+void CSortedKeyIndex::Build(qhgl::IMemoryAllocator* allocator) { m_tree.Build(allocator); }
 
 std::uint32_t CSortedKeyIndex::Find(std::uint32_t key) const
 {

@@ -26,7 +26,7 @@ public:
     // Appends a key in order; false past the count given to Initialize.
     bool Append(std::uint32_t key);
     // Sorts the keys (scratch from `allocator`) and lays out the tree.
-    void Build(sys::IMemoryAllocator* allocator);
+    void Build(qhgl::IMemoryAllocator* allocator);
     // Position of `key`, or 0xFFFFFFFF when absent.
     std::uint32_t Find(std::uint32_t key) const;
     std::uint32_t* GetValues() const { return m_values; }

@@ -130,7 +130,7 @@ std::uint32_t StaticKeySearchTree::Attach(std::uint32_t n, void* buffer, std::si
     return m_topStride;
 }
 
-void StaticKeySearchTree::Build(sys::IMemoryAllocator* allocator)
+void StaticKeySearchTree::Build(qhgl::IMemoryAllocator* allocator)
 {
     const std::uint32_t n = m_keyCount;
     m_builtKeyCount = n;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/allocator.h"
 #include "engine/framework/system_services.h"
 
 namespace wexo {
@@ -51,7 +52,7 @@ public:
     // Clears the buffer and lays the tree out for n keys; the caller then fills m_keys and m_keyCount.
     std::uint32_t Attach(std::uint32_t n, void* buffer, std::size_t bufferSize);
     // Sorts the keys (scratch from `allocator`; without it they stay unsorted) and fills the nodes.
-    void Build(sys::IMemoryAllocator* allocator);
+    void Build(qhgl::IMemoryAllocator* allocator);
 
     S_SORTED_KEY_INDEX AsIndex() const
     {

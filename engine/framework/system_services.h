@@ -11,73 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/allocator.h"
+#include "engine/core/engine_heap.h"
+
 namespace wexo::sys {
 
 // ---------------------------------------------------------------------------------------------------------
-// Name hash: h = sum over i of c[i] * 31^(i+1) mod 2^32, bytes taken as signed chars.
+// Allocation: the engine core's interface and heap.
 
-struct S_NAME_HASH_STATE {
-    std::uint32_t hash = 0;
-    std::uint32_t power = 31;
-};
-
-constexpr void NameHashFeed(S_NAME_HASH_STATE& state, const char* text)
-{
-    for (; text != nullptr && *text != '\0'; ++text) {
-        const auto c = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*text)));
-        state.hash += c * state.power;
-        state.power *= 31u;
-    }
-}
-
-constexpr std::uint32_t NameHash(const char* text)
-{
-    S_NAME_HASH_STATE state;
-    NameHashFeed(state, text);
-    return state.hash;
-}
-
-static_assert(NameHash("TypeInfo") == 0xEAA73D68u);
-
-// ---------------------------------------------------------------------------------------------------------
-// Allocation
-
-struct S_ALLOCATION_TAG {
-    std::uint32_t tag = 0;
-    std::uint64_t name = 0;
-};
-static_assert(sizeof(S_ALLOCATION_TAG) == 16);
-
-class IMemoryAllocator {
-public:
-    virtual ~IMemoryAllocator() = default;
-    virtual void* Allocate(std::size_t size, const S_ALLOCATION_TAG* tag) = 0;
-    virtual void* AllocateCleared(std::size_t size, const S_ALLOCATION_TAG* tag);
-    virtual void* AllocateAligned(std::size_t size, std::size_t alignment, const S_ALLOCATION_TAG* tag) = 0;
-    virtual void* AllocateAlignedCleared(std::size_t size, std::size_t alignment, const S_ALLOCATION_TAG* tag);
-    // Null allocates; on failure the old block stays valid and null is returned.
-    virtual void* Reallocate(void* block, std::size_t size, const S_ALLOCATION_TAG* tag) = 0;
-    virtual void Free(void* block) = 0;
-};
-
-// Heap allocator over the C library, with a live-block count and an optional failure injection so tests can
-// reach every allocation-failure path.
-class CHeapAllocator final : public IMemoryAllocator {
-public:
-    void* Allocate(std::size_t size, const S_ALLOCATION_TAG* tag) override;
-    void* AllocateAligned(std::size_t size, std::size_t alignment, const S_ALLOCATION_TAG* tag) override;
-    void* Reallocate(void* block, std::size_t size, const S_ALLOCATION_TAG* tag) override;
-    void Free(void* block) override;
-
-    std::int64_t GetLiveBlockCount() const { return m_liveBlocks.load(std::memory_order_relaxed); }
-    // The allocation after `count` more successful ones fails; -1 switches injection off.
-    void FailAfter(std::int64_t count) { m_failAfter.store(count, std::memory_order_relaxed); }
-
-private:
-    bool ShouldFail();
-    std::atomic<std::int64_t> m_liveBlocks{0};
-    std::atomic<std::int64_t> m_failAfter{-1};
-};
+using IMemoryAllocator = qhgl::IMemoryAllocator;
+using S_ALLOCATION_TAG = qhgl::AllocationTag;
+using CHeapAllocator = qhgl::CEngineHeap;
 
 // ---------------------------------------------------------------------------------------------------------
 // Input streams: the five operations every framework reader uses. Counts are 64-bit; a short count means the

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/allocator.h"
 #include "engine/framework/system_services.h"
 
 namespace wexo {

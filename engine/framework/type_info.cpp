@@ -2,6 +2,7 @@
 #include "engine/framework/type_info.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/framework/engine.h"
 
@@ -55,19 +56,22 @@ bool IsKindOfAtDepth(const ITypeInfo* info, const CEngine* engine, std::uint32_t
     return false;
 }
 
-bool FeedPath(const ITypeInfo* info, const CEngine* engine, sys::S_NAME_HASH_STATE& state, int depth)
+bool FeedPath(const ITypeInfo* info, const CEngine* engine, std::string& path, int depth)
 {
     if (info == nullptr || depth > 64) {
         return false;
     }
     if (info->GetParentCount() != 0) {
         const ITypeInfo* parent = engine->FindTypeInfo(info->GetParentTypeHash(0));
-        if (!FeedPath(parent, engine, state, depth + 1)) {
+        if (!FeedPath(parent, engine, path, depth + 1)) {
             return false;
         }
-        sys::NameHashFeed(state, "::");
+        path += "::";
     }
-    sys::NameHashFeed(state, info->GetKindName());
+    const char* name = info->GetKindName();
+    if (name != nullptr) {
+        path += name;
+    }
     return true;
 }
 } // namespace
@@ -87,8 +91,8 @@ std::uint32_t ComputeTypePathHash(const ITypeInfo* info, const CEngine* engine)
     if (info == nullptr || engine == nullptr) {
         return 0;
     }
-    sys::S_NAME_HASH_STATE state;
-    return FeedPath(info, engine, state, 0) ? state.hash : 0;
+    std::string path;
+    return FeedPath(info, engine, path, 0) ? qhgl::ComputeNameHash(path) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/framework/engine.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -38,12 +39,12 @@ TEST(TypeHash, MatchesQuotedConstants)
         EXPECT_EQ(TypeHash(c.path), c.hash) << c.path;
     }
     // Bytes at or above 0x80 count as negative.
-    EXPECT_EQ(sys::NameHash("\xff"), static_cast<std::uint32_t>(-31));
+    EXPECT_EQ(qhgl::ComputeNameHash("\xff"), static_cast<std::uint32_t>(-31));
 }
 
 struct S_Registry {
     // Type infos outlive the engine that unregisters them.
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", nullptr};
     CNullTypeInfo<kObject, kTypeInfoRootHash, 0> object{"Object", ""};
     CNullTypeInfo<kResource, kTypeInfoRootHash, 0> resource{"Resource", ""};

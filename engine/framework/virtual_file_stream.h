@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/core/allocator.h"
 #include "engine/framework/system_services.h"
 
 namespace wexo {

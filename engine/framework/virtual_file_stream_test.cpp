@@ -8,6 +8,7 @@
 
 #include "engine/framework/engine.h"
 #include "testing/resource/package_writer.h"
+#include "testing/resource/counting_allocator.h"
 
 namespace wexo {
 namespace {
@@ -39,7 +40,7 @@ protected:
     static std::uint8_t At(std::uint64_t i) { return static_cast<std::uint8_t>(i ^ (i >> 8)); }
 
     std::string m_path;
-    sys::CHeapAllocator m_heap;
+    qh_testing::CCountingAllocator m_heap;
     sys::CFileSystem m_files;
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
     std::uint64_t m_file = 0;

@@ -103,7 +103,7 @@ bool InvokeScriptFunctionV(CScriptProgram* program, void* userData, CEngine* eng
     const uint64_t size = (static_cast<uint64_t>(program->m_s3) + program->m_s6) * 2048u;
     alignas(16) uint8_t stackBlock[kScriptStackScratchLimit];
     uint8_t* block = stackBlock;
-    sys::IMemoryAllocator* scratch = nullptr;
+    qhgl::IMemoryAllocator* scratch = nullptr;
     if (size > kScriptStackScratchLimit) {
         scratch = engine != nullptr ? engine->m_secondAllocator : nullptr;
         block = scratch != nullptr ? static_cast<uint8_t*>(scratch->Allocate(size, &kFrameworkTag)) : nullptr;

@@ -9,6 +9,7 @@
 #include "engine/script/host/script_program.h"
 #include "engine/script/vm/builtin_table.h"
 #include "engine/script/vm/script_memory.h"
+#include "testing/resource/counting_allocator.h"
 #include "testing/script/test_allocator.h"
 
 #include <cstring>
@@ -93,8 +94,8 @@ public:
     }
 
     CEngine& Engine() { return m_engine; }
-    sys::CHeapAllocator& Scratch() { return m_scratch; }
-    sys::CHeapAllocator& Objects() { return m_objects; }
+    qh_testing::CCountingAllocator& Scratch() { return m_scratch; }
+    qh_testing::CCountingAllocator& Objects() { return m_objects; }
 
 private:
     CObject* Keep(CObject* object, uint32_t nameHash) {
@@ -110,8 +111,8 @@ private:
         return object;
     }
 
-    sys::CHeapAllocator m_objects;
-    sys::CHeapAllocator m_scratch;
+    qh_testing::CCountingAllocator m_objects;
+    qh_testing::CCountingAllocator m_scratch;
     zop::test::CTestAllocator m_vmAllocator;
     zop::CBuiltinTable* m_builtins = nullptr;
     zop::S_SCRIPT_ENVIRONMENT m_environment;

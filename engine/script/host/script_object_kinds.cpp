@@ -5,7 +5,6 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/script/host/host_function_type_info.h"
-#include "engine/script/host/script_allocator_bridge.h"
 #include "engine/script/host/script_module_holder.h"
 #include "engine/script/host/script_program.h"
 #include "engine/script/vm/debug_info.h"
@@ -96,11 +95,10 @@ zop::IInputStream* OpenStream(qhgl::CMemoryAllocator& scratch, const void* data,
     return OpenScriptMemoryStream(S_SCRIPT_STREAM_REQUEST{&scratch, data, size});
 }
 
-// The "Code" object's block: program, referred code pointers, the allocator bridge, the byte code at a
-// 128-byte boundary, the debug information, the referred object pointers.
+// The "Code" object's block: program, referred code pointers, the byte code at a 128-byte boundary, the
+// debug information, the referred object pointers.
 struct S_CODE_LAYOUT {
     uint64_t m_referredCode;
-    uint64_t m_bridge;
     uint64_t m_byteCode;
     uint64_t m_debugInfo;
     uint64_t m_referredObjects;
@@ -111,8 +109,7 @@ S_CODE_LAYOUT LayOut(uint64_t byteCode, uint64_t debugInfo, uint32_t referredCod
     auto align = [](uint64_t value, uint64_t to) { return (value + to - 1) / to * to; };
     S_CODE_LAYOUT layout{};
     layout.m_referredCode = align(sizeof(CScriptProgram), 8);
-    layout.m_bridge = align(layout.m_referredCode + referredCode * 8ull, 16);
-    layout.m_byteCode = align(layout.m_bridge + sizeof(CScriptAllocatorBridge), 128);
+    layout.m_byteCode = align(layout.m_referredCode + referredCode * 8ull, 128);
     layout.m_debugInfo = layout.m_byteCode + byteCode;
     layout.m_referredObjects = align(layout.m_debugInfo + debugInfo, 8);
     layout.m_size = layout.m_referredObjects + referredObjects * 8ull;
@@ -152,7 +149,8 @@ ResultWord CCodeObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
     if (block == nullptr) {
         return MakeResult(false);
     }
-    auto* bridge = new (block + layout.m_bridge) CScriptAllocatorBridge(engine->m_objectAllocator);
+    // The module, its debug information and its context allocate from the engine's object allocator.
+    qhgl::IMemoryAllocator* objectAllocator = engine->m_objectAllocator;
     zop::S_SCRIPT_ENVIRONMENT* environment = zop::GetScriptEnvironment();
 
     CScriptModuleHolder* module = nullptr;
@@ -176,7 +174,7 @@ ResultWord CCodeObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
         scratch.Initialize(scratchBuffer, sizeof(scratchBuffer), 4, 4, 16);
         zop::IInputStream* stream = OpenStream(scratch, block + layout.m_byteCode, byteCode.m_count);
         S_SCRIPT_MODULE_REQUEST request;
-        request.m_allocator = bridge;
+        request.m_allocator = objectAllocator;
         request.m_environment = environment;
         module = CScriptModuleHolder::Create(request);
         const bool loaded = stream != nullptr && module != nullptr && CScriptModuleHolder::Load(module, stream);
@@ -187,7 +185,7 @@ ResultWord CCodeObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
         if (debugInfo.m_count > 0) {
             std::memcpy(block + layout.m_debugInfo, debugInfo.m_data, debugInfo.m_count);
             stream = OpenStream(scratch, block + layout.m_debugInfo, debugInfo.m_count);
-            debugHolder = stream != nullptr ? zop::CreateDebugInfoHolder(bridge, stream) : nullptr;
+            debugHolder = stream != nullptr ? zop::CreateDebugInfoHolder(objectAllocator, stream) : nullptr;
             zop::IInputStream::Release(stream);
             if (debugHolder == nullptr) {
                 return fail();
@@ -197,7 +195,7 @@ ResultWord CCodeObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
 
     // The program's own machine: it holds the module and the template store and never runs.
     zop::S_HOST_CALL_CONTEXT_DESC contextDesc;
-    contextDesc.m_allocator = bridge;
+    contextDesc.m_allocator = objectAllocator;
     contextDesc.m_machine.m_ownerValue = environment != nullptr ? environment->m_ownerValue : 0;
     zop::CHostCallContext* owner = zop::CHostCallContext::Create(contextDesc);
     if (owner == nullptr) {

@@ -187,7 +187,7 @@ TEST(HostFunctionTypeInfo, DefinitionAnswers) {
 }
 
 TEST(HostFunctionTypeInfo, KindChecksWalkAncestors) {
-    sys::CHeapAllocator heap;
+    qh_testing::CCountingAllocator heap;
     CEngine engine(S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0});
     CNullTypeInfo<0x100, kChainCategoryHash, 0> direct("Direct", nullptr);
     CNullTypeInfo<0x200, 0x100, 0> indirect("Indirect", nullptr);
