@@ -3,6 +3,8 @@
 
 #include "engine/script/hostfunctions/pose/pose_test_support.h"
 
+#include <utility>
+
 namespace wexo::pose::test {
 namespace {
 
@@ -81,6 +83,15 @@ TEST(LimbSolvers, ShoulderAimsWithSideWeights) {
     S_MATRIX side1;
     qhgl::MatrixFromEulerAngles(&side1, 0, ey * d[2], 0);
     EXPECT_TRUE(Near(h.M(o)[1], side1, 2e-4f));
+
+    // Side 0 turning the other way (ey < 0) takes d2 and no offset.
+    const int32_t other = h.Matrices({Translated(kIdentityMatrix, {1, 0, 1, 1})});
+    ASSERT_TRUE(
+        h.Call(CalcShouldArm01, {I(1), I(o), I(0), I(id), I(0), I(other), I(0), I(id), I(0), I(id), I(0),
+                                 I(id), I(0), D(d[0]), D(d[1]), D(d[2]), D(d[3]), D(d[4]), D(d[5])}));
+    S_MATRIX back;
+    qhgl::MatrixFromEulerAngles(&back, 0, -ey * d[2], 0);
+    EXPECT_TRUE(Near(h.M(o)[0], back, 2e-4f));
 }
 
 TEST(LimbSolvers, JointScalingSquashesMatchingWeights) {
@@ -194,7 +205,15 @@ TEST(LimbSolvers, CollarBlendBetweenTheTwoLimbs) {
         ASSERT_TRUE(h.Call(CalcCollarAndHipArm01N, args));
         EXPECT_TRUE(Near(h.M(o)[0], TurnZ(c.m_degrees, {0, 1, 0, 1}), 1e-4f)) << c.m_range;
     }
+    // θB - θA = -20° with a range of 10°: HA alone.
+    std::swap(singles[M6], singles[M7]);
+    const int32_t swapped = h.Matrices(singles);
+    std::vector<S_ARG> reversed = CollarArguments(0, 0, 1, o, swapped, none, none, v3, w);
+    reversed.push_back(D(10.0f));
+    ASSERT_TRUE(h.Call(CalcCollarAndHipArm01N, reversed));
+    EXPECT_TRUE(Near(h.M(o)[0], TurnZ(80, {0, 1, 0, 1}), 1e-4f));
     // With equal limbs the blend is even and the result is their common swing.
+    singles[M6] = TurnZ(60);
     singles[M7] = TurnZ(60);
     const int32_t same = h.Matrices(singles);
     std::vector<S_ARG> args = CollarArguments(0, 0, 1, o, same, none, none, v3, w);
