@@ -503,9 +503,16 @@ public:
             Keep(b[i]);
         }
         Log("IASetVertexBuffers", std::move(args));
-        if (start + count > D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT)
+        if (start + count > D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT) {
             Face().Invalid("IASetVertexBuffers: slot out of range");
+            return;
+        }
         QH_DEFER(IASetVertexBuffers(start, count, b.data(), s.data(), o.data()));
+        for (UINT i = 0; i < count; ++i) {
+            SafeRelease(m_vertexBuffers[start + i]);
+            m_vertexBuffers[start + i] = Ref(b[i]);
+            m_vertexOffsets[start + i] = o[i];
+        }
     }
     void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) override {
         CGuard g(this);
@@ -514,6 +521,9 @@ public:
         if (buffer && format != DXGI_FORMAT_R16_UINT && format != DXGI_FORMAT_R32_UINT)
             Face().Invalid("IASetIndexBuffer: not an index format");
         QH_DEFER(IASetIndexBuffer(buffer, format, offset));
+        SafeRelease(m_indexBuffer);
+        m_indexBuffer = Ref(buffer);
+        m_indexOffset = offset;
     }
     void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override {
         CGuard g(this);
@@ -595,9 +605,15 @@ public:
         std::vector<uint64_t> args{stage, start, count};
         auto v = Objects(count, buffers, args);
         Log("SetConstantBuffers", std::move(args));
-        if (stage > 5 || start + count > D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT)
+        if (stage > 5 || start + count > D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT) {
             Face().Invalid("SetConstantBuffers: slot out of range");
+            return;
+        }
         QH_DEFER(SetConstantBuffers(stage, start, count, v.data()));
+        for (UINT i = 0; i < count; ++i) {
+            SafeRelease(m_constantBuffers[stage][start + i]);
+            m_constantBuffers[stage][start + i] = Ref(v[i]);
+        }
     }
     void CSSetUnorderedAccessViews(UINT start, UINT count, ID3D11UnorderedAccessView* const* views,
                                    const UINT*) override {
@@ -703,6 +719,40 @@ public:
         QH_DEFER(SOSetTargets(count, v.data(), o.data()));
     }
 
+    static std::vector<uint8_t> BytesFrom(ID3D11Buffer* buffer, uint32_t offset) {
+        std::vector<uint8_t> bytes = ResourceBytesOf(buffer);
+        if (offset >= bytes.size())
+            return {};
+        return std::vector<uint8_t>(bytes.begin() + offset, bytes.end());
+    }
+    static std::vector<uint8_t> ResourceBytesOf(ID3D11Buffer* buffer) {
+        IResourceData* r = DataOf(buffer);
+        if (!r)
+            return {};
+        std::lock_guard<std::mutex> lock(r->Data().mutex);
+        return r->Data().subs[0].bytes;
+    }
+    void Snapshot(const char* call, std::vector<uint64_t> args) {
+        if (!Face().m_snapshotDraws.load())
+            return;
+        S_DRAW_SNAPSHOT s;
+        s.context = m_id;
+        s.call = call;
+        s.args = std::move(args);
+        s.topology = m_topology;
+        for (int i = 0; i < 6; ++i) {
+            const sbc::S_SHADER_INTERFACE* in = InterfaceOf(m_shaders[i]);
+            s.shaders[i] = in ? in->identity : std::string();
+        }
+        for (int i = 0; i < 2; ++i)
+            s.vertexBytes[i] = BytesFrom(m_vertexBuffers[i], m_vertexOffsets[i]);
+        s.indexBytes = BytesFrom(m_indexBuffer, m_indexOffset);
+        for (uint32_t stage = 0; stage < 6; ++stage)
+            for (uint32_t slot = 0; slot < 14; ++slot)
+                if (m_constantBuffers[stage][slot])
+                    s.constants.push_back({stage, slot, ResourceBytesOf(m_constantBuffers[stage][slot])});
+        Face().AddSnapshot(std::move(s));
+    }
     // Work reaching the immediate context advances the virtual GPU clock and the statistics.
     void CountDraw(uint64_t vertices, uint64_t instances) {
         m_gpuClock += kDrawCost;
@@ -746,24 +796,28 @@ public:
         Log("Draw", {count, start});
         QH_DEFER(Draw(count, start));
         CountDraw(count, 1);
+        Snapshot("Draw", {count, start});
     }
     void DrawIndexed(UINT count, UINT start, int32_t base) override {
         CGuard g(this);
         Log("DrawIndexed", {count, start, uint64_t(uint32_t(base))});
         QH_DEFER(DrawIndexed(count, start, base));
         CountDraw(count, 1);
+        Snapshot("DrawIndexed", {count, start, uint64_t(uint32_t(base))});
     }
     void DrawInstanced(UINT count, UINT instances, UINT start, UINT startInstance) override {
         CGuard g(this);
         Log("DrawInstanced", {count, instances, start, startInstance});
         QH_DEFER(DrawInstanced(count, instances, start, startInstance));
         CountDraw(count, instances);
+        Snapshot("DrawInstanced", {count, instances, start, startInstance});
     }
     void DrawIndexedInstanced(UINT count, UINT instances, UINT start, int32_t base, UINT startInstance) override {
         CGuard g(this);
         Log("DrawIndexedInstanced", {count, instances, start, uint64_t(uint32_t(base)), startInstance});
         QH_DEFER(DrawIndexedInstanced(count, instances, start, base, startInstance));
         CountDraw(count, instances);
+        Snapshot("DrawIndexedInstanced", {count, instances, start, uint64_t(uint32_t(base)), startInstance});
     }
     void DrawInstancedIndirect(ID3D11Buffer* args, UINT offset) override {
         CGuard g(this);
@@ -790,6 +844,7 @@ public:
         Log("Dispatch", {x, y, z});
         QH_DEFER(Dispatch(x, y, z));
         m_gpuClock += kDispatchCost;
+        Snapshot("Dispatch", {x, y, z});
         uint64_t group = 1;
         if (const sbc::S_SHADER_INTERFACE* s = InterfaceOf(m_shaders[5]))
             group = uint64_t(s->threadGroup[0]) * s->threadGroup[1] * s->threadGroup[2];
@@ -945,6 +1000,12 @@ public:
         ResetState();
     }
     void ResetState() {
+        for (auto& b : m_vertexBuffers)
+            SafeRelease(b);
+        SafeRelease(m_indexBuffer);
+        for (auto& stage : m_constantBuffers)
+            for (auto& b : stage)
+                SafeRelease(b);
         for (auto& t : m_targets)
             SafeRelease(t);
         SafeRelease(m_depth);
@@ -963,6 +1024,11 @@ public:
     std::vector<FOp> m_ops;
     std::vector<IUnknown*> m_kept;
     std::vector<IResourceData*> m_discarded; // resources mapped with discard in this command list
+    ID3D11Buffer* m_vertexBuffers[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT m_vertexOffsets[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    ID3D11Buffer* m_indexBuffer = nullptr;
+    UINT m_indexOffset = 0;
+    ID3D11Buffer* m_constantBuffers[6][D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT] = {};
     ID3D11RenderTargetView* m_targets[8] = {};
     ID3D11DepthStencilView* m_depth = nullptr;
     IUnknown* m_shaders[6] = {}; // not referenced: only for checks and statistics

@@ -12,8 +12,10 @@ void CTestFace::Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.clear();
     m_validation.clear();
+    m_snapshots.clear();
     m_faults.clear();
     m_logEnabled = true;
+    m_snapshotDraws = false;
     m_gpuLatency = 0;
     m_forceDisjoint = false;
     m_deviceRemoved = false;
@@ -93,6 +95,17 @@ std::vector<S_CALL> CTestFace::CallsNamed(const std::string& call) const {
 void CTestFace::ClearLog() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.clear();
+    m_snapshots.clear();
+}
+
+std::vector<S_DRAW_SNAPSHOT> CTestFace::Snapshots() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_snapshots;
+}
+
+void CTestFace::AddSnapshot(S_DRAW_SNAPSHOT snapshot) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_snapshots.push_back(std::move(snapshot));
 }
 
 std::vector<std::string> CTestFace::Validation() const {

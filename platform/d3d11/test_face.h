@@ -21,6 +21,22 @@ struct S_CALL {
     HRESULT result = S_OK;
 };
 
+// What was bound when a draw or dispatch executed on the immediate context.
+struct S_DRAW_SNAPSHOT {
+    uint32_t context = 0;
+    std::string call;
+    std::vector<uint64_t> args;
+    uint32_t topology = 0;
+    std::string shaders[6]; // identities of the bound programs by stage: vertex, hull, domain, geometry, pixel, compute
+    std::vector<uint8_t> vertexBytes[2]; // streams 0 and 1 from their bound offsets
+    std::vector<uint8_t> indexBytes;
+    struct S_CONSTANTS {
+        uint32_t stage, slot;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<S_CONSTANTS> constants;
+};
+
 class CTestFace {
 public:
     static CTestFace& Get();
@@ -40,9 +56,12 @@ public:
     int64_t LiveObjects() const { return m_liveObjects.load(); }
     uint64_t Creations(const std::string& kind) const;
     uint64_t Presents() const { return m_presents.load(); }
+    std::vector<S_DRAW_SNAPSHOT> Snapshots() const;
+    void AddSnapshot(S_DRAW_SNAPSHOT snapshot);
 
     // Knobs (read by the device on every relevant call).
     std::atomic<bool> m_logEnabled{true};
+    std::atomic<bool> m_snapshotDraws{false};      // keep a snapshot of every executed draw
     std::atomic<uint32_t> m_gpuLatency{0};         // Flush/Present boundaries before work retires
     std::atomic<bool> m_forceDisjoint{false};      // next disjoint query reports disjoint
     std::atomic<bool> m_deviceRemoved{false};      // Present returns DXGI_ERROR_DEVICE_REMOVED
@@ -76,6 +95,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<S_CALL> m_calls;
     std::vector<std::string> m_validation;
+    std::vector<S_DRAW_SNAPSHOT> m_snapshots;
     std::vector<S_FAULT> m_faults;
     std::map<std::string, uint64_t> m_creations;
     uint64_t m_sequence = 0;

@@ -688,3 +688,57 @@ TEST_F(DeviceTest, BurstsBeyondTheReserveStayInsideTheBuffer) {
 
 } // namespace
 } // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+float FloatAt(const std::vector<uint8_t>& bytes, size_t offset) {
+    float f = 0.0f;
+    if (offset + 4 <= bytes.size())
+        std::memcpy(&f, bytes.data() + offset, 4);
+    return f;
+}
+
+// The 2D batch reaches the GPU with the recorded corners, the built-in programs and their constants:
+// seen in the snapshot of the draw when the owner thread executes the command list.
+TEST_F(DisplayListTest, BatchVerticesAndConstantsReachTheExecutedDraw) {
+    CTestFace::Get().m_snapshotDraws = true;
+    std::vector<u32> quad = {MakeToken(dl::Draw2DQuad, 0)};
+    for (float v : {10.0f, 20.0f, 30.0f, 20.0f, 30.0f, 40.0f, 10.0f, 40.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f})
+        quad.push_back(Bits(v));
+    quad.push_back(0xFF00FF00u);
+    quad.push_back(Bits(0.5f));
+    m_device->WriteCommand(dl::Begin2D, 0, nullptr, 0);
+    std::memcpy(m_device->Reserve(u32(quad.size())), quad.data(), quad.size() * 4);
+    m_device->WriteCommand(dl::Flush2DBatch, 0, nullptr, 0);
+    m_device->SubmitDisplayList(true);
+    m_device->ExecuteOwnerOps(m_device->OwnerOpCount(), true, nullptr);
+    const auto snapshots = CTestFace::Get().Snapshots();
+    ASSERT_EQ(snapshots.size(), 1u);
+    const d::S_DRAW_SNAPSHOT& s = snapshots[0];
+    EXPECT_EQ(s.context, d::ObjectId(m_device->m_d3dContext)); // executed on the owner's context
+    EXPECT_EQ(s.args[0], 6u);
+    EXPECT_EQ(s.topology, uint32_t(d::D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST));
+    EXPECT_EQ(s.shaders[0], "builtin2d.vs");
+    EXPECT_EQ(s.shaders[4], "builtin2d.ps4");
+    // Triangles (0 1 2) and (0 2 3) of 24-byte vertices: position, colour, texture coordinate.
+    ASSERT_GE(s.vertexBytes[0].size(), 6u * 24u);
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 0), 10.0f);
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 4), 20.0f);
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 8), 0.5f);
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 24), 30.0f);
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 5 * 24 + 4), 40.0f);
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 2 * 24 + 16), 1.0f);
+    bool sawViewport = false;
+    for (const auto& c : s.constants) {
+        if (c.stage == E_STAGE_VERTEX && c.slot == 0) {
+            sawViewport = true;
+            EXPECT_EQ(FloatAt(c.bytes, 8), -1.0f);  // qhglViewport.z
+            EXPECT_EQ(FloatAt(c.bytes, 16), 1.0f);  // qhglColorScale.x
+        }
+    }
+    EXPECT_TRUE(sawViewport);
+}
+
+} // namespace
+} // namespace qhgl::test
