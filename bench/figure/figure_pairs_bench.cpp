@@ -26,7 +26,8 @@ std::vector<qhgl::S_ORIENTED_BOX> RandomBoxes(std::mt19937* rng) {
     std::vector<qhgl::S_ORIENTED_BOX> boxes(kPairs * 2);
     for (auto& b : boxes) {
         const S_VECTOR4 c = V4(pos(*rng), pos(*rng), pos(*rng)), h = V4(0.5f, 0.7f, 0.9f);
-        const qhgl::S_QUATERNION q = qhgl::fig::QuaternionNormalize(V4(ang(*rng), ang(*rng), ang(*rng), 1.0f));
+        qhgl::S_QUATERNION q = V4(ang(*rng), ang(*rng), ang(*rng), 1.0f);
+        qhgl::QuaternionNormalize(&q, &q);
         qhgl::MakeOrientedBoxFromQuaternion(&b, &c, &q, &h);
     }
     return boxes;
@@ -88,7 +89,7 @@ void BM_SphereMeshPenetration(benchmark::State& state) {
     qhgl::CTriangleMeshData* data =
         qhgl::CreateTriangleMeshData(img.data(), img.size(), &qhgl::CEngineHeap::Get(), true);
     qhgl::S_TRIANGLE_MESH mesh{};
-    mesh.placement = qhgl::fig::MatrixIdentity();
+    mesh.placement = qhgl::MatrixIdentity();
     mesh.scale = 1.0f;
     mesh.data = data;
     std::mt19937 rng(13);

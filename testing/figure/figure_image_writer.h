@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/physics/figure/figure_vector.h"
+#include "engine/physics/figure/figure_math.h"
 
 namespace qhgl::testing {
 

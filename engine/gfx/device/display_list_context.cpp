@@ -70,6 +70,8 @@ bool CDisplayListContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, 
     for (u32 i = 0; i < params.ownerOperationsPerSlot; ++i)
         new (&m_ownerOps[i]) S_OWNER_OP{0, {0}};
     m_bufferEnd = m_listBuffer + params.listBufferBytes / 4;
+    // Recording is safe from here on, even when a later step of the set-up fails.
+    m_listStart = m_writePosition = m_lastSyncPoint = m_listBuffer;
 
     if (params.fencesPerSlot) {
         const bool immediate = params.replayOnImmediateContext != 0;
@@ -278,9 +280,18 @@ void CDisplayListContext::Submit(bool sync, bool forceRestart) {
             TokenOpcode(*m_listStart) == dl::ReapplyState)
             return;
     }
+    if (DispatcherLost()) {
+        // Nobody would replay the list: drop it rather than wait forever.
+        if (m_device)
+            m_device->ReportError(E_FAIL);
+        m_listStart = m_writePosition;
+        return;
+    }
     while (m_ringProduced.load(std::memory_order_relaxed) - m_ringConsumed.load(std::memory_order_acquire) >=
            m_listParams.ringEntries) {
         ++m_ringFullWaitsThisFrame;
+        if (DispatcherLost())
+            return;
         plat::Sleep(0);
     }
     if (m_listStart == m_lastSyncPoint)
@@ -316,7 +327,7 @@ void CDisplayListContext::Submit(bool sync, bool forceRestart) {
         if (wrapSignal) {
             WaitForSignal(wrapSignal);
         } else {
-            while (m_ringReplayed.load(std::memory_order_acquire) != produced + 1)
+            while (m_ringReplayed.load(std::memory_order_acquire) != produced + 1 && !DispatcherLost())
                 plat::Sleep(0);
         }
         ++m_wrapsThisFrame;
@@ -405,8 +416,18 @@ bool CDisplayListContext::EnsureSignalSubmitted(u64 handle) {
 
 void CDisplayListContext::WaitForSignal(u64 handle) {
     EnsureSignalSubmitted(handle);
-    while (!IsSignalReached(handle))
+    while (!IsSignalReached(handle)) {
+        if (DispatcherLost()) {
+            if (m_device)
+                m_device->ReportError(E_FAIL);
+            return;
+        }
         plat::Sleep(0);
+    }
+}
+
+bool CDisplayListContext::DispatcherLost() const {
+    return !m_dispatcherThread || m_dispatcherThread->HasEnded();
 }
 
 u64 CDisplayListContext::IssueFence() {
@@ -504,8 +525,15 @@ void CDisplayListContext::ExecuteOwnerOps(u32 upTo, bool /*endOfFrame*/, u64* ou
             case E_OWNER_EXECUTE_LIST: {
                 const s64 before = GetSystemClockCount();
                 u64 list;
-                while ((list = op.payload.load(std::memory_order_acquire)) == 0)
+                while ((list = op.payload.load(std::memory_order_acquire)) == 0) {
+                    if (DispatcherLost()) {
+                        if (m_device)
+                            m_device->ReportError(E_FAIL);
+                        list = kCompletionFailed;
+                        break;
+                    }
                     plat::Sleep(0);
+                }
                 waited += u64(GetSystemClockCount() - before);
                 if (list != kCompletionFailed) {
                     auto* commandList = reinterpret_cast<ID3D11CommandList*>(static_cast<uintptr_t>(list));

@@ -111,6 +111,8 @@ public:
 protected:
     static u32 DispatcherMain(void* argument);
     void Submit(bool sync, bool forceRestart);
+    // True when no dispatcher thread runs: waits on it then end and report instead of spinning.
+    bool DispatcherLost() const;
     u32* ReserveSlow(u32 words);
     u32 QueueOwnerOp(u32 kind, u64 payload);
     void ReplayList(CRenderContext* context, const u32* start, const u32* end);

@@ -742,3 +742,26 @@ TEST_F(DisplayListTest, BatchVerticesAndConstantsReachTheExecutedDraw) {
 
 } // namespace
 } // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+// When display-list set-up failed before its dispatcher started, recording still works but nothing
+// waits for a dispatcher that does not exist: submissions are dropped and reported.
+TEST_F(DeviceTest, WithoutDispatcherWaitsEndAndReport) {
+    CTestFace::Get().FailNext("CreateQuery", 12 + 64 + 1, d::E_OUTOFMEMORY); // the first fence query
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(m_device->DispatcherThread(), nullptr);
+    const u32 words[2] = {0, 3};
+    m_device->WriteCommand(dl::Draw, 3, words, 2);
+    m_device->WaitForSignal(m_device->PlaceSignal());
+    m_device->SubmitDisplayList(true);
+    m_device->ExecuteOwnerOps(m_device->OwnerOpCount(), true, nullptr);
+    const auto errors = m_errors.Results();
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_EQ(errors.back(), d::E_FAIL);
+    EXPECT_TRUE(CTestFace::Get().CallsNamed("Draw").empty());
+}
+
+} // namespace
+} // namespace qhgl::test

@@ -16,7 +16,7 @@ using namespace fig;
 namespace {
 
 float Half(const S_ORIENTED_BOX* b, int i) {
-    return Comp(b->halfExtents, i);
+    return b->halfExtents[i];
 }
 
 void EdgeIndices(int i, int j, int* k, int* l, int* m, int* n) {
@@ -35,11 +35,11 @@ bool TestBoxSeparatingAxes(S_BOX_SEPARATION* sep, const S_VECTOR4* tv) {
     float t[3];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            sep->r[i][j] = Dot3(A->axis[i], B->axis[j]);
+            sep->r[i][j] = Vector3Dot(A->axis[i], B->axis[j]);
             sep->absR[i][j] = std::fabs(sep->r[i][j]);
         }
-        t[i] = Dot3(T, A->axis[i]);
-        CompRef(sep->tInA, i) = t[i];
+        t[i] = Vector3Dot(T, A->axis[i]);
+        sep->tInA[i] = t[i];
         const float s = Half(A, i) + Half(B, 0) * sep->absR[i][0] + Half(B, 1) * sep->absR[i][1] +
                         Half(B, 2) * sep->absR[i][2] - std::fabs(t[i]);
         sep->separation[i] = s;
@@ -50,7 +50,7 @@ bool TestBoxSeparatingAxes(S_BOX_SEPARATION* sep, const S_VECTOR4* tv) {
     sep->tInA.w = 0.0f;
     for (int j = 0; j < 3; ++j) {
         const float s = Half(B, j) + Half(A, 0) * sep->absR[0][j] + Half(A, 1) * sep->absR[1][j] +
-                        Half(A, 2) * sep->absR[2][j] - std::fabs(Dot3(T, B->axis[j]));
+                        Half(A, 2) * sep->absR[2][j] - std::fabs(Vector3Dot(T, B->axis[j]));
         sep->separation[3 + j] = s;
         if (!(s >= 0.0f)) {
             return false;
@@ -104,7 +104,7 @@ bool OverlapOrientedBoxes(const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
     S_BOX_SEPARATION sep{};
     sep.boxA = a;
     sep.boxB = b;
-    const S_VECTOR4 t = Sub(b->centre, a->centre);
+    const S_VECTOR4 t = Vector4Subtract(b->centre, a->centre);
     return TestBoxSeparatingAxes(&sep, &t);
 }
 
@@ -122,7 +122,7 @@ bool FindClosestPointsBoxBox(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX*
     S_BOX_SEPARATION sep{};
     sep.boxA = a;
     sep.boxB = b;
-    const S_VECTOR4 t = Sub(b->centre, a->centre);
+    const S_VECTOR4 t = Vector4Subtract(b->centre, a->centre);
     if (TestBoxSeparatingAxes(&sep, &t)) {
         return false;
     }
@@ -145,17 +145,17 @@ void FaceContactPoints(const S_ORIENTED_BOX* ref, const S_ORIENTED_BOX* other, i
     S_VECTOR4 v;
     const S_VECTOR4 negN = Neg3(n);
     GetOrientedBoxSupport(other, &v, &negN);
-    const S_VECTOR4 rel = Sub(v, ref->centre);
+    const S_VECTOR4 rel = Vector4Subtract(v, ref->centre);
     S_VECTOR4 p = ref->centre;
     for (int k = 0; k < 3; ++k) {
-        float c = Dot3(rel, ref->axis[k]);
+        float c = Vector3Dot(rel, ref->axis[k]);
         if (k != axis) {
             const float h = Half(ref, k);
             c = c < -h ? -h : (c > h ? h : c);
         }
         p = Madd(p, ref->axis[k], c);
     }
-    const float height = Dot3(p, n) - Dot3(Madd(ref->centre, n, Half(ref, axis)), n);
+    const float height = Vector3Dot(p, n) - Vector3Dot(Madd(ref->centre, n, Half(ref, axis)), n);
     *onOther = p;
     *onRef = height < -kParallel ? Madd(p, n, -height) : p;
 }
@@ -165,7 +165,7 @@ bool BoxFeatureToward(const S_ORIENTED_BOX* box, const S_VECTOR4& dir, S_VECTOR4
     S_VECTOR4 c = box->centre;
     int freeAxis = -1;
     for (int k = 0; k < 3; ++k) {
-        const float d = Dot3(box->axis[k], dir);
+        const float d = Vector3Dot(box->axis[k], dir);
         if (d < -kCoincident || d > kCoincident) {
             c = Madd(c, box->axis[k], d > 0.0f ? Half(box, k) : -Half(box, k));
         } else {
@@ -188,7 +188,7 @@ bool FindPenetrationBoxBox(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a
     S_BOX_SEPARATION sep{};
     sep.boxA = a;
     sep.boxB = b;
-    const S_VECTOR4 T = Sub(b->centre, a->centre);
+    const S_VECTOR4 T = Vector4Subtract(b->centre, a->centre);
     if (!TestBoxSeparatingAxes(&sep, &T)) {
         return false;
     }
@@ -201,7 +201,7 @@ bool FindPenetrationBoxBox(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a
         const S_ORIENTED_BOX* other = refA ? b : a;
         const S_VECTOR4 orient = refA ? T : Neg3(T);
         n = WithW(ref->axis[i], 0.0f);
-        if (Dot3(n, orient) < 0.0f) {
+        if (Vector3Dot(n, orient) < 0.0f) {
             n = Neg3(n);
         }
         S_VECTOR4 onRef, onOther;
@@ -210,8 +210,8 @@ bool FindPenetrationBoxBox(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a
         pB = refA ? onOther : onRef;
     } else {
         const int i = static_cast<int>((axis - 6) / 3), j = static_cast<int>((axis - 6) % 3);
-        n = Normalize3(Cross(a->axis[i], b->axis[j]));
-        if (Dot3(n, T) < 0.0f) {
+        n = Normalize3(Vector3Cross(a->axis[i], b->axis[j]));
+        if (Vector3Dot(n, T) < 0.0f) {
             n = Neg3(n);
         }
         S_VECTOR4 cA, cB;
@@ -234,7 +234,7 @@ bool FindPenetrationBoxBox(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a
     *pa = WithW(pA, 1.0f);
     *pb = WithW(pB, 1.0f);
     if (normal != nullptr) {
-        if (Dot3(n, T) < 0.0f) {
+        if (Vector3Dot(n, T) < 0.0f) {
             n = Neg3(n);
         }
         *normal = WithW(n, 0.0f);
@@ -322,7 +322,7 @@ void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face,
         if (!IsPointInOrientedBox(face.box, &incident[e])) {
             continue;
         }
-        const float a = -std::fabs(Dot3(n, Sub(incident[e], face.corners[0])));
+        const float a = -std::fabs(Vector3Dot(n, Vector4Subtract(incident[e], face.corners[0])));
         if (vertex < 0 || a < bestA) {
             vertex = e;
             bestA = a;
@@ -342,11 +342,11 @@ void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face,
             parallel[k] = 1.0f;
             candidate = true;
         } else {
-            parallel[k] = std::fabs(Dot3(Normalize3(Sub(us[k], vs[k])), n));
+            parallel[k] = std::fabs(Vector3Dot(Normalize3(Vector4Subtract(us[k], vs[k])), n));
             candidate = parallel[k] >= 0.99995f && parallel[k] <= 1.00005f;
         }
         if (candidate) {
-            const float len = LengthSq3(Sub(us[k], vs[k]));
+            const float len = Vector3LengthSquared(Vector4Subtract(us[k], vs[k]));
             if (bestEdge < 0 || len > bestLen) {
                 bestEdge = k;
                 bestLen = len;
@@ -355,7 +355,7 @@ void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face,
     }
     if (vertex >= 0 && (bestEdge < 0 ? 0.0f : bestLen) < bestA * bestA) {
         const S_VECTOR4& e = incident[vertex];
-        const S_VECTOR4 onRef = Madd(e, n, -Dot3(n, Sub(e, face.corners[0])));
+        const S_VECTOR4 onRef = Madd(e, n, -Vector3Dot(n, Vector4Subtract(e, face.corners[0])));
         StoreByBox(w, refIsA, onRef, e, FaceWord(baseRef, face.faceBit),
                    VertexWord(baseInc, incCodes[vertex]));
         return;
@@ -378,7 +378,7 @@ void CornerAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& fac
     const ContactFeatureId baseRef = refIsA ? w->featureA : w->featureB;
     const ContactFeatureId baseInc = refIsA ? w->featureB : w->featureA;
     const S_VECTOR4 n = Normalize3(face.n);
-    S_VECTOR4 onRef = Madd(corner, n, -Dot3(n, Sub(corner, face.corners[0])));
+    S_VECTOR4 onRef = Madd(corner, n, -Vector3Dot(n, Vector4Subtract(corner, face.corners[0])));
     onRef.w = 0.0f;
     StoreByBox(w, refIsA, onRef, corner, FaceWord(baseRef, face.faceBit), VertexWord(baseInc, code));
 }
@@ -390,7 +390,7 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
     S_BOX_SEPARATION sep{};
     sep.boxA = a;
     sep.boxB = b;
-    const S_VECTOR4 T = Sub(b->centre, a->centre);
+    const S_VECTOR4 T = Vector4Subtract(b->centre, a->centre);
     if (!TestBoxSeparatingAxes(&sep, &T)) {
         return 0;
     }
@@ -404,7 +404,7 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
         const S_ORIENTED_BOX* other = refIsA ? b : a;
         S_VECTOR4 n = Normalize3(ref->axis[i]);
         bool plus = true;
-        if (!(Dot3(n, orient) >= 0.0f)) {
+        if (!(Vector3Dot(n, orient) >= 0.0f)) {
             n = Neg3(n);
             plus = false;
         }
@@ -434,8 +434,8 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
         faceCase(false, static_cast<int>(axis - 3), Neg3(T));
     } else {
         const int i = static_cast<int>((axis - 6) / 3), j = static_cast<int>((axis - 6) % 3);
-        S_VECTOR4 L = Normalize3(Cross(a->axis[i], b->axis[j]));
-        if (Dot3(L, T) < 0.0f) {
+        S_VECTOR4 L = Normalize3(Vector3Cross(a->axis[i], b->axis[j]));
+        if (Vector3Dot(L, T) < 0.0f) {
             L = Neg3(L);
         }
         recordNormal = Neg3(L);
@@ -447,15 +447,15 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
         auto refFaceOf = [&](S_REF_FACE* face, const S_ORIENTED_BOX* box, const S_VECTOR4& dir) {
             // The face of box whose axis is best aligned with dir (the axis the support feature named).
             int best = 0;
-            float bestDot = std::fabs(Dot3(box->axis[0], dir));
+            float bestDot = std::fabs(Vector3Dot(box->axis[0], dir));
             for (int k = 1; k < 3; ++k) {
-                const float d = std::fabs(Dot3(box->axis[k], dir));
+                const float d = std::fabs(Vector3Dot(box->axis[k], dir));
                 if (d > bestDot) {
                     best = k;
                     bestDot = d;
                 }
             }
-            const bool plus = Dot3(box->axis[best], dir) > 0.0f;
+            const bool plus = Vector3Dot(box->axis[best], dir) > 0.0f;
             const S_VECTOR4 n = plus ? WithW(box->axis[best], 0.0f) : Neg3(WithW(box->axis[best], 0.0f));
             MakeRefFace(face, box, best, n, plus);
         };
@@ -491,10 +491,10 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
     w.pointB.w = 1.0f;
     S_VECTOR4 n = WithW(recordNormal, 0.0f);
     if (!ArePointsWithin(&w.pointA, &w.pointB, kCoincident)) {
-        if (Dot3(Sub(w.pointA, w.pointB), n) < 0.0f) {
+        if (Vector3Dot(Vector4Subtract(w.pointA, w.pointB), n) < 0.0f) {
             n = Neg3(n);
         }
-    } else if (Dot3(T, n) < 0.0f) {
+    } else if (Vector3Dot(T, n) < 0.0f) {
         n = Neg3(n);
     }
     const std::uint8_t ka = ContactFeatureClass(w.featureA), kb = ContactFeatureClass(w.featureB);
@@ -539,7 +539,7 @@ bool FindPenetrationAabbBox(S_VECTOR4* pAabb, S_VECTOR4* pBox, const S_AABB* aab
 
 bool OverlapAabb(const S_AABB* a, const S_AABB* b) {
     for (int i = 0; i < 3; ++i) {
-        if (Comp(a->min, i) > Comp(b->max, i) || Comp(b->min, i) > Comp(a->max, i)) {
+        if (a->min[i] > b->max[i] || b->min[i] > a->max[i]) {
             return false;
         }
     }
@@ -548,7 +548,8 @@ bool OverlapAabb(const S_AABB* a, const S_AABB* b) {
 
 namespace {
 void AabbNearestPoints(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_AABB* b) {
-    const S_VECTOR4 d = Sub(Mul(Add(b->max, b->min), 0.5f), Mul(Add(a->max, a->min), 0.5f));
+    const S_VECTOR4 d = Vector4Subtract(Vector4Scale(Vector4Add(b->max, b->min), 0.5f),
+                                        Vector4Scale(Vector4Add(a->max, a->min), 0.5f));
     S_VECTOR4 p, q;
     GetAabbSupport(a, &p, &d);
     CalcAabbSurfacePoint(b, &q, &p);
@@ -571,11 +572,11 @@ bool FindPenetrationAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, cons
     if (!OverlapAabb(a, b)) {
         return false;
     }
-    const S_VECTOR4 d = Sub(Mul(Add(b->max, b->min), 0.5f), Mul(Add(a->max, a->min), 0.5f));
+    const S_VECTOR4 d = Vector4Subtract(Vector4Scale(Vector4Add(b->max, b->min), 0.5f),
+                                        Vector4Scale(Vector4Add(a->max, a->min), 0.5f));
     float o[3];
     for (int k = 0; k < 3; ++k) {
-        o[k] = (Comp(a->max, k) - Comp(a->min, k) + Comp(b->max, k) - Comp(b->min, k)) / 2.0f -
-               std::fabs(Comp(d, k));
+        o[k] = (a->max[k] - a->min[k] + b->max[k] - b->min[k]) / 2.0f - std::fabs(d[k]);
     }
     int axis;
     if (o[2] <= o[0] && o[2] <= o[1]) {
@@ -584,14 +585,14 @@ bool FindPenetrationAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, cons
         axis = o[0] <= o[1] ? 0 : 1;
     }
     S_VECTOR4 v = V4(0, 0, 0);
-    CompRef(v, axis) = o[axis];
-    if (Dot3(v, d) < 0.0f) {
+    v[axis] = o[axis];
+    if (Vector3Dot(v, d) < 0.0f) {
         v = Neg3(v);
     }
-    S_AABB moved{Add(b->max, v), Add(b->min, v)};
+    S_AABB moved{Vector4Add(b->max, v), Vector4Add(b->min, v)};
     InflateDegenerateAabb(&moved);
     AabbNearestPoints(pa, pb, a, &moved);
-    *pb = WithW(Sub(*pb, v), 1.0f);
+    *pb = WithW(Vector4Subtract(*pb, v), 1.0f);
     if (normal != nullptr) {
         *normal = Normalize3(v);
     }

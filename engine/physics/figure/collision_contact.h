@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/physics/figure/figure_vector.h"
+#include "engine/physics/figure/figure_math.h"
 
 namespace qhgl {
 

@@ -55,7 +55,7 @@ void AxisFigureFeature(ContactFeatureId* word, const T* fig, const S_VECTOR4* p,
     S_SUPPORT_FEATURE f{};
     fn(fig, &f, d);
     if (f.count == 1) {
-        const std::uint64_t end = Dot3(Sub(*p, fig->centre), fig->axis) > 0.0f ? 1 : 0;
+        const std::uint64_t end = Vector3Dot(Vector4Subtract(*p, fig->centre), fig->axis) > 0.0f ? 1 : 0;
         *word = endClass | (end << 8);
     } else if (f.count == 2) {
         std::uint64_t w = SetClass(*word, E_CONTACT_FEATURE_EDGE);
@@ -71,7 +71,7 @@ void ClassifyBoxDirection(S_BOX_FEATURE_QUERY* query, const S_VECTOR4* d) {
     query->signMask = 0;
     query->tangentCount = 0;
     for (int i = 0; i < 3; ++i) {
-        const float a = Dot3(query->box->axis[i], *d);
+        const float a = Vector3Dot(query->box->axis[i], *d);
         if (a > kTangentThreshold) {
             query->signMask |= kPlusBit[i];
         } else if (a >= -kTangentThreshold) {
@@ -118,7 +118,7 @@ void EncodeBoxContactFeature(S_BOX_FEATURE_QUERY* query, ContactFeatureId* word,
         std::uint64_t mask = 0;
         int counted = 0;
         for (int i = 0; i < 3; ++i) {
-            const float v = Comp(q, i), mn = Comp(lb.min, i), mx = Comp(lb.max, i);
+            const float v = q[i], mn = lb.min[i], mx = lb.max[i];
             if (mn - e <= v && v <= mn + e) {
                 mask |= kMinusBit[i];
                 ++counted;
@@ -203,12 +203,12 @@ void ComputeBoxCornerPoints(S_VECTOR4* points, const S_ORIENTED_BOX* box, const 
         S_VECTOR4 p = points[k];
         for (int i = 0; i < 3; ++i) {
             if ((c & kMinusBit[i]) != 0) {
-                CompRef(p, i) = Comp(lb.min, i);
+                p[i] = lb.min[i];
             }
         }
         for (int i = 0; i < 3; ++i) {
             if ((c & kPlusBit[i]) != 0) {
-                CompRef(p, i) = Comp(lb.max, i);
+                p[i] = lb.max[i];
             }
         }
         p.w = 0.0f;
@@ -255,10 +255,10 @@ void ComputeAabbCornerPoints(S_VECTOR4* points, const S_AABB* box, const BoxCorn
         const std::uint64_t c = codes[k];
         for (int i = 0; i < 3; ++i) {
             if ((c & kMinusBit[i]) != 0) {
-                CompRef(points[k], i) = Comp(box->min, i);
+                points[k][i] = box->min[i];
             }
             if ((c & kPlusBit[i]) != 0) {
-                CompRef(points[k], i) = Comp(box->max, i);
+                points[k][i] = box->max[i];
             }
         }
     }

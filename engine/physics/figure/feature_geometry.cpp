@@ -102,7 +102,8 @@ int GetContactFeatureGeometryCapsule(S_VECTOR4* points, std::uint16_t* ids, S_VE
 
 int GetContactFeatureGeometryTriangle(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4*, float* radius,
                                       const S_TRIANGLE* tri, ContactFeatureId) {
-    points[0] = WithW(Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f), 1.0f);
+    points[0] =
+        WithW(Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f), 1.0f);
     ids[0] = 0;
     *radius = 0.0f;
     return 1;
@@ -116,7 +117,7 @@ template <class Data> std::uint32_t ClampVertex(const Data* data, std::uint64_t 
 }
 
 S_VECTOR4 RotateNormal(const S_MATRIX& m, const S_VECTOR4& n) {
-    S_VECTOR4 r = Mul(m.r[0], n.x);
+    S_VECTOR4 r = Vector4Scale(m.r[0], n.x);
     r = Madd(r, m.r[1], n.y);
     r = Madd(r, m.r[2], n.z);
     return WithW(Normalize3(r), 0.0f);
@@ -166,7 +167,7 @@ int GetContactFeatureGeometryHull(S_VECTOR4* points, std::uint16_t* ids, S_VECTO
     for (int k = 0; k < count; ++k) {
         ids[k] = static_cast<std::uint16_t>(v[k]);
         t.p[k] = WithW(*data->Vertex(v[k]), 0.0f);
-        points[k] = Transform4(WithW(t.p[k], 1.0f), hull->placement);
+        points[k] = Vector4Transform(WithW(t.p[k], 1.0f), &hull->placement);
     }
     if (face) {
         UpdateTrianglePlane(&t);
@@ -213,7 +214,7 @@ int GetContactFeatureGeometryMesh(S_VECTOR4* points, std::uint16_t* ids, S_VECTO
     for (int k = 0; k < count; ++k) {
         ids[k] = static_cast<std::uint16_t>(v[k]);
         t.p[k] = WithW(*data->Vertex(v[k]), 0.0f);
-        points[k] = Transform4(WithW(t.p[k], 1.0f), mesh->placement);
+        points[k] = Vector4Transform(WithW(t.p[k], 1.0f), &mesh->placement);
     }
     if (face) {
         UpdateTrianglePlane(&t);
@@ -267,10 +268,10 @@ void ClassifyPointOnFace(S_HULL_FEATURE_QUERY* q, const S_TRIANGLE* tri, const S
                            ((std::uint64_t(f->i[next]) & 0xFFFFu) << 22);
             return;
         }
-        const S_VECTOR4 e = Normalize3(Sub(tri->p[next], tri->p[k]));
-        if (std::fabs(Dot3(e, q->direction)) <= 0.0016f) {
-            const S_VECTOR4 s = Normalize3(Cross(tri->plane.v, e));
-            if (std::fabs(Dot3(s, q->point) - Dot3(s, tri->p[k])) <= kCoincident) {
+        const S_VECTOR4 e = Normalize3(Vector4Subtract(tri->p[next], tri->p[k]));
+        if (std::fabs(Vector3Dot(e, q->direction)) <= 0.0016f) {
+            const S_VECTOR4 s = Normalize3(Vector3Cross(tri->plane.v, e));
+            if (std::fabs(Vector3Dot(s, q->point) - Vector3Dot(s, tri->p[k])) <= kCoincident) {
                 q->candidate = E_CONTACT_FEATURE_EDGE | ((std::uint64_t(f->i[k]) & 0x3FFFu) << 8) |
                                ((std::uint64_t(f->i[next]) & 0x7FFFu) << 22);
                 SortEdgeFeatureIndices(&q->candidate);
@@ -282,7 +283,7 @@ void ClassifyPointOnFace(S_HULL_FEATURE_QUERY* q, const S_TRIANGLE* tri, const S
 
 // Answers false to stop the face visit.
 bool FaceTest(S_HULL_FEATURE_QUERY* q, const S_TRIANGLE* tri, const S_MESH_TRIANGLE* f, std::uint32_t face) {
-    const float dist = Dot3(tri->plane.v, q->point) + tri->plane.v.w;
+    const float dist = Vector3Dot(tri->plane.v, q->point) + tri->plane.v.w;
     if (std::fabs(dist) > kCoincident) {
         return true;
     }
@@ -352,7 +353,7 @@ void FindHullFeatureAtPoint(ContactFeatureId* feature, const S_CONVEX_HULL* hull
         data,
         [](void* ctx, const S_TRIANGLE* tri, const S_MESH_TRIANGLE* f, std::uint32_t face) {
             auto* qq = static_cast<S_HULL_FEATURE_QUERY*>(ctx);
-            if (!qq->hull->data->HasFaceOctants() && Dot3(tri->plane.v, qq->direction) < 0.0f) {
+            if (!qq->hull->data->HasFaceOctants() && Vector3Dot(tri->plane.v, qq->direction) < 0.0f) {
                 return true;
             }
             return FaceTest(qq, tri, f, face);

@@ -11,10 +11,10 @@ namespace qhgl {
 using namespace fig;
 
 float CalcSegmentParameter(const S_SEGMENT* seg, const S_VECTOR4* p) {
-    const S_VECTOR4 e = Sub(seg->end, seg->start);
-    const float len = Length3(e);
-    const S_VECTOR4 u = Mul(e, 1.0f / len);
-    return Dot3(u, Sub(*p, seg->start)) / len;
+    const S_VECTOR4 e = Vector4Subtract(seg->end, seg->start);
+    const float len = Vector3Length(e);
+    const S_VECTOR4 u = Vector4Scale(e, 1.0f / len);
+    return Vector3Dot(u, Vector4Subtract(*p, seg->start)) / len;
 }
 
 S_VECTOR4* LerpSegmentClamped(const S_SEGMENT* seg, S_VECTOR4* out, float t) {
@@ -23,7 +23,7 @@ S_VECTOR4* LerpSegmentClamped(const S_SEGMENT* seg, S_VECTOR4* out, float t) {
     } else if (t > 1.0f) {
         *out = seg->end;
     } else {
-        *out = Add(Mul(seg->start, 1.0f - t), Mul(seg->end, t));
+        *out = Vector4Add(Vector4Scale(seg->start, 1.0f - t), Vector4Scale(seg->end, t));
     }
     return out;
 }
@@ -33,56 +33,56 @@ S_VECTOR4* CalcClosestPointOnSegment(const S_SEGMENT* seg, S_VECTOR4* out, const
 }
 
 S_VECTOR4* CalcClosestPointOnRay(const S_RAY* ray, S_VECTOR4* out, const S_VECTOR4* p) {
-    const float c = Dot3(Sub(*p, ray->origin), ray->direction);
+    const float c = Vector3Dot(Vector4Subtract(*p, ray->origin), ray->direction);
     *out = c > 0.0f ? Madd(ray->origin, ray->direction, c) : ray->origin;
     return out;
 }
 
 S_VECTOR4* ProjectPointOnTrianglePlane(const S_TRIANGLE* tri, S_VECTOR4* out, const S_VECTOR4* p) {
     const S_VECTOR4& n = tri->plane.v;
-    const float dist = Dot3(n, *p) + n.w;
+    const float dist = Vector3Dot(n, *p) + n.w;
     *out = V4(p->x - dist * n.x, p->y - dist * n.y, p->z - dist * n.z, 0.0f);
     return out;
 }
 
 S_VECTOR4* CalcClosestPointOnTriangle(const S_TRIANGLE* tri, S_VECTOR4* out, const S_VECTOR4* p) {
     const S_VECTOR4 &a = tri->p[0], &b = tri->p[1], &c = tri->p[2];
-    const S_VECTOR4 ab = Sub(b, a), ac = Sub(c, a), ap = Sub(*p, a);
-    const S_VECTOR4 ba = Sub(a, b), bc = Sub(c, b), bp = Sub(*p, b);
-    const S_VECTOR4 ca = Sub(a, c), cb = Sub(b, c), cp = Sub(*p, c);
-    const float abap = Dot3(ab, ap), acap = Dot3(ac, ap);
+    const S_VECTOR4 ab = Vector4Subtract(b, a), ac = Vector4Subtract(c, a), ap = Vector4Subtract(*p, a);
+    const S_VECTOR4 ba = Vector4Subtract(a, b), bc = Vector4Subtract(c, b), bp = Vector4Subtract(*p, b);
+    const S_VECTOR4 ca = Vector4Subtract(a, c), cb = Vector4Subtract(b, c), cp = Vector4Subtract(*p, c);
+    const float abap = Vector3Dot(ab, ap), acap = Vector3Dot(ac, ap);
     // "<= 0" must hold for NaN as well, hence the negated ">" tests.
     if (!(abap > 0.0f) && !(acap > 0.0f)) {
         *out = a;
         return out;
     }
-    const float babp = Dot3(ba, bp), bcbp = Dot3(bc, bp);
+    const float babp = Vector3Dot(ba, bp), bcbp = Vector3Dot(bc, bp);
     if (!(babp > 0.0f) && !(bcbp > 0.0f)) {
         *out = b;
         return out;
     }
-    const float cacp = Dot3(ca, cp), cbcp = Dot3(cb, cp);
+    const float cacp = Vector3Dot(ca, cp), cbcp = Vector3Dot(cb, cp);
     if (!(cacp > 0.0f) && !(cbcp > 0.0f)) {
         *out = c;
         return out;
     }
-    const S_VECTOR4 cMinusP = Sub(c, *p), bMinusP = Sub(b, *p);
-    const float wA = Dot3(ab, cMinusP) * bcbp + cbcp * babp;
+    const S_VECTOR4 cMinusP = Vector4Subtract(c, *p), bMinusP = Vector4Subtract(b, *p);
+    const float wA = Vector3Dot(ab, cMinusP) * bcbp + cbcp * babp;
     if (!(wA > 0.0f) && cbcp >= 0.0f && bcbp >= 0.0f) {
         const float t = bcbp / (bcbp + cbcp);
-        *out = Add(b, Mul(Sub(c, b), t));
+        *out = Vector4Add(b, Vector4Scale(Vector4Subtract(c, b), t));
         return out;
     }
-    const float wB = cacp * abap - Dot3(ab, cMinusP) * acap;
+    const float wB = cacp * abap - Vector3Dot(ab, cMinusP) * acap;
     if (!(wB > 0.0f) && cacp >= 0.0f && acap >= 0.0f) {
         const float t = acap / (cacp + acap);
-        *out = Add(a, Mul(Sub(c, a), t));
+        *out = Vector4Add(a, Vector4Scale(Vector4Subtract(c, a), t));
         return out;
     }
-    const float wC = babp * acap - Dot3(ac, bMinusP) * abap;
+    const float wC = babp * acap - Vector3Dot(ac, bMinusP) * abap;
     if (!(wC > 0.0f) && babp >= 0.0f && abap >= 0.0f) {
         const float t = abap / (babp + abap);
-        *out = Add(a, Mul(Sub(b, a), t));
+        *out = Vector4Add(a, Vector4Scale(Vector4Subtract(b, a), t));
         return out;
     }
     return ProjectPointOnTrianglePlane(tri, out, p);
@@ -100,16 +100,16 @@ S_VECTOR4* CalcClosestPointOnTriangleByEdges(const S_TRIANGLE* tri, S_VECTOR4* o
     for (int i = 0; i < 3; ++i) {
         const S_VECTOR4& s = tri->p[i];
         const S_VECTOR4& e = tri->p[(i + 1) % 3];
-        const S_VECTOR4 d = Sub(e, s);
-        const float t = Dot3(Sub(*p, s), d) / LengthSq3(d);
+        const S_VECTOR4 d = Vector4Subtract(e, s);
+        const float t = Vector3Dot(Vector4Subtract(*p, s), d) / Vector3LengthSquared(d);
         if (t < 0.0f || std::isnan(t)) {
             cand[i] = s;
         } else if (t > 1.0f) {
             cand[i] = e;
         } else {
-            cand[i] = Add(s, Mul(d, t));
+            cand[i] = Vector4Add(s, Vector4Scale(d, t));
         }
-        dist[i] = LengthSq3(Sub(cand[i], *p));
+        dist[i] = Vector3LengthSquared(Vector4Subtract(cand[i], *p));
     }
     int k = dist[0] > dist[1] ? 1 : 0;
     if (!(dist[2] > dist[k])) {
@@ -123,13 +123,13 @@ S_VECTOR4* CalcAabbSurfacePoint(const S_AABB* box, S_VECTOR4* out, const S_VECTO
     S_VECTOR4 r = V4(0, 0, 0);
     int inside = 0;
     for (int i = 0; i < 3; ++i) {
-        const float v = Comp(*p, i);
-        if (v < Comp(box->min, i)) {
-            CompRef(r, i) = Comp(box->min, i);
-        } else if (v > Comp(box->max, i)) {
-            CompRef(r, i) = Comp(box->max, i);
+        const float v = (*p)[i];
+        if (v < box->min[i]) {
+            r[i] = box->min[i];
+        } else if (v > box->max[i]) {
+            r[i] = box->max[i];
         } else {
-            CompRef(r, i) = v;
+            r[i] = v;
             ++inside;
         }
     }
@@ -140,27 +140,27 @@ S_VECTOR4* CalcAabbSurfacePoint(const S_AABB* box, S_VECTOR4* out, const S_VECTO
     float dist[3];
     float face[3];
     for (int i = 0; i < 3; ++i) {
-        const float dMax = Comp(box->max, i) - Comp(*p, i);
-        const float dMin = Comp(*p, i) - Comp(box->min, i);
+        const float dMax = box->max[i] - (*p)[i];
+        const float dMin = (*p)[i] - box->min[i];
         if (dMin < dMax) {
             dist[i] = dMin;
-            face[i] = Comp(box->min, i);
+            face[i] = box->min[i];
         } else {
             dist[i] = dMax;
-            face[i] = Comp(box->max, i);
+            face[i] = box->max[i];
         }
     }
     int axis = dist[1] < dist[0] ? 1 : 0;
     if (!(dist[axis] < dist[2])) {
         axis = 2;
     }
-    CompRef(r, axis) = face[axis];
+    r[axis] = face[axis];
     *out = r;
     return out;
 }
 
 S_VECTOR4* CalcOrientedBoxSurfacePoint(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* p) {
-    const S_VECTOR4 d = Sub(*p, box->centre);
+    const S_VECTOR4 d = Vector4Subtract(*p, box->centre);
     S_VECTOR4 local;
     OrientedBoxDirectionToLocal(box, &local, &d);
     S_AABB lb{V4(box->halfExtents.x, box->halfExtents.y, box->halfExtents.z),
@@ -177,11 +177,11 @@ S_VECTOR4* CalcOrientedBoxSurfacePoint(const S_ORIENTED_BOX* box, S_VECTOR4* out
 }
 
 S_VECTOR4* CalcSphereSurfacePoint(const S_SPHERE* sphere, S_VECTOR4* out, const S_VECTOR4* p) {
-    S_VECTOR4 e = Sub(*p, sphere->centre);
+    S_VECTOR4 e = Vector4Subtract(*p, sphere->centre);
     if (IsSmall3(e, kParallel)) {
         e = V4(1, 0, 0, 0);
     }
-    *out = Add(sphere->centre, Mul(e, sphere->radius / Length3(e)));
+    *out = Vector4Add(sphere->centre, Vector4Scale(e, sphere->radius / Vector3Length(e)));
     return out;
 }
 
@@ -195,19 +195,19 @@ S_VECTOR4* CalcCapsuleSurfacePoint(const S_CAPSULE* cap, S_VECTOR4* out, const S
     } else if (t > 1.0f) {
         q = seg.end;
     } else {
-        q = Add(Mul(seg.start, 1.0f - t), Mul(seg.end, t));
+        q = Vector4Add(Vector4Scale(seg.start, 1.0f - t), Vector4Scale(seg.end, t));
     }
-    S_VECTOR4 v = Sub(*p, q);
+    S_VECTOR4 v = Vector4Subtract(*p, q);
     if (IsSmall3(v, kParallel)) {
         v = MakePerpendicularVector(cap->axis);
     }
-    *out = Add(q, Mul(v, cap->radius / Length3(v)));
+    *out = Vector4Add(q, Vector4Scale(v, cap->radius / Vector3Length(v)));
     return out;
 }
 
 S_VECTOR4* CalcCylinderSurfacePoint(const S_CYLINDER* cyl, S_VECTOR4* out, const S_VECTOR4* p) {
-    const S_VECTOR4 rel = Sub(*p, cyl->centre);
-    const float a = Dot3(rel, cyl->axis);
+    const S_VECTOR4 rel = Vector4Subtract(*p, cyl->centre);
+    const float a = Vector3Dot(rel, cyl->axis);
     const S_VECTOR4 foot = Madd(cyl->centre, cyl->axis, a);
     S_VECTOR4 v = Madd(rel, cyl->axis, -a);
     const float dcap = cyl->halfLength - std::fabs(a);
@@ -223,23 +223,23 @@ S_VECTOR4* CalcCylinderSurfacePoint(const S_CYLINDER* cyl, S_VECTOR4* out, const
         }
         return out;
     }
-    const float f = LengthSq3(v);
+    const float f = Vector3LengthSquared(v);
     const float r2 = cyl->radius * cyl->radius;
     if (dcap > 0.0f) {
-        const S_VECTOR4 sidePoint = Add(foot, Mul(v, cyl->radius / std::sqrt(f)));
+        const S_VECTOR4 sidePoint = Vector4Add(foot, Vector4Scale(v, cyl->radius / std::sqrt(f)));
         if (f >= r2) {
             *out = sidePoint;
-        } else if (dcap * dcap >= LengthSq3(Sub(sidePoint, *p))) {
+        } else if (dcap * dcap >= Vector3LengthSquared(Vector4Subtract(sidePoint, *p))) {
             *out = sidePoint;
         } else {
-            *out = Add(capCentre, v);
+            *out = Vector4Add(capCentre, v);
         }
         return out;
     }
     if (f > r2) {
-        v = Mul(v, cyl->radius / std::sqrt(f));
+        v = Vector4Scale(v, cyl->radius / std::sqrt(f));
     }
-    *out = Add(capCentre, v);
+    *out = Vector4Add(capCentre, v);
     return out;
 }
 
@@ -258,13 +258,13 @@ S_VECTOR4* GetAabbFaceCorners(const S_AABB* box, S_VECTOR4* out, int axis, int s
     for (int k = 0; k < 4; ++k) {
         out[k] = box->min;
     }
-    CompRef(out[1], u) = Comp(box->max, u);
-    CompRef(out[2], u) = Comp(box->max, u);
-    CompRef(out[2], v) = Comp(box->max, v);
-    CompRef(out[3], v) = Comp(box->max, v);
+    out[1][u] = box->max[u];
+    out[2][u] = box->max[u];
+    out[2][v] = box->max[v];
+    out[3][v] = box->max[v];
     if (sign > 0) {
         for (int k = 0; k < 4; ++k) {
-            CompRef(out[k], axis) = Comp(box->max, axis);
+            out[k][axis] = box->max[axis];
         }
     }
     return out;
@@ -272,14 +272,14 @@ S_VECTOR4* GetAabbFaceCorners(const S_AABB* box, S_VECTOR4* out, int axis, int s
 
 S_VECTOR4* GetOrientedBoxFaceCorners(const S_ORIENTED_BOX* box, S_VECTOR4* out, int a, int sign) {
     const int b = (a + 1) % 3, c = (a + 2) % 3;
-    const S_VECTOR4 D = Mul(box->axis[a], static_cast<float>(sign) * Comp(box->halfExtents, a));
-    const S_VECTOR4 U = Mul(box->axis[b], Comp(box->halfExtents, b));
-    const S_VECTOR4 V = Mul(box->axis[c], Comp(box->halfExtents, c));
-    const S_VECTOR4 base = Add(box->centre, D);
-    out[0] = Add(Add(base, U), V);
-    out[1] = Sub(Add(base, U), V);
-    out[2] = Sub(Sub(base, U), V);
-    out[3] = Add(Sub(base, U), V);
+    const S_VECTOR4 D = Vector4Scale(box->axis[a], static_cast<float>(sign) * box->halfExtents[a]);
+    const S_VECTOR4 U = Vector4Scale(box->axis[b], box->halfExtents[b]);
+    const S_VECTOR4 V = Vector4Scale(box->axis[c], box->halfExtents[c]);
+    const S_VECTOR4 base = Vector4Add(box->centre, D);
+    out[0] = Vector4Add(Vector4Add(base, U), V);
+    out[1] = Vector4Subtract(Vector4Add(base, U), V);
+    out[2] = Vector4Subtract(Vector4Subtract(base, U), V);
+    out[3] = Vector4Add(Vector4Subtract(base, U), V);
     return out;
 }
 
@@ -293,14 +293,15 @@ S_SUPPORT_FEATURE* GetAabbSupportFeature(const S_AABB* box, S_SUPPORT_FEATURE* o
     if (std::fabs(d->z) > best) {
         axis = 2;
     }
-    GetAabbFaceCorners(box, out->points, axis, Comp(*d, axis) > 0.0f ? 1 : -1);
+    GetAabbFaceCorners(box, out->points, axis, (*d)[axis] > 0.0f ? 1 : -1);
     out->count = 4;
     return out;
 }
 
 S_SUPPORT_FEATURE* GetOrientedBoxSupportFeature(const S_ORIENTED_BOX* box, S_SUPPORT_FEATURE* out,
                                                 const S_VECTOR4* d) {
-    const float dots[3] = {Dot3(*d, box->axis[0]), Dot3(*d, box->axis[1]), Dot3(*d, box->axis[2])};
+    const float dots[3] = {Vector3Dot(*d, box->axis[0]), Vector3Dot(*d, box->axis[1]),
+                           Vector3Dot(*d, box->axis[2])};
     int axis = 0;
     float best = std::fabs(dots[0]);
     if (std::fabs(dots[1]) > best) {
@@ -323,10 +324,10 @@ S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEA
 
 namespace {
 template <class T> bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S_VECTOR4* d, float* axisDot) {
-    const float g = Dot3(*d, f->axis);
+    const float g = Vector3Dot(*d, f->axis);
     *axisDot = g;
-    const S_VECTOR4 w = Cross(Cross(f->axis, *d), f->axis);
-    const float m = Length3(w);
+    const S_VECTOR4 w = Vector3Cross(Vector3Cross(f->axis, *d), f->axis);
+    const float m = Vector3Length(w);
     if (m <= kParallel) {
         return false;
     }
@@ -334,7 +335,7 @@ template <class T> bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S
         return false;
     }
     out->count = 2;
-    const S_VECTOR4 b = Add(f->centre, Mul(w, f->radius / m));
+    const S_VECTOR4 b = Vector4Add(f->centre, Vector4Scale(w, f->radius / m));
     out->points[0] = Madd(b, f->axis, -f->halfLength);
     out->points[1] = Madd(b, f->axis, f->halfLength);
     return true;
@@ -372,8 +373,8 @@ int GetCapsuleSupportFeature(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const
 }
 
 S_SUPPORT_FEATURE* GetSegmentSupportFeature(const S_SEGMENT* seg, S_SUPPORT_FEATURE* out, const S_VECTOR4* d) {
-    const S_VECTOR4 e = Sub(seg->end, seg->start);
-    const float a = Dot3(Normalize3(e), *d);
+    const S_VECTOR4 e = Vector4Subtract(seg->end, seg->start);
+    const float a = Vector3Dot(Normalize3(e), *d);
     if (a >= -kParallel && a <= kParallel) {
         out->count = 2;
         out->points[0] = seg->start;
@@ -381,7 +382,7 @@ S_SUPPORT_FEATURE* GetSegmentSupportFeature(const S_SEGMENT* seg, S_SUPPORT_FEAT
         return out;
     }
     out->count = 1;
-    out->points[0] = Dot3(e, *d) > 0.0f ? seg->end : seg->start;
+    out->points[0] = Vector3Dot(e, *d) > 0.0f ? seg->end : seg->start;
     return out;
 }
 

@@ -39,9 +39,9 @@ template <class T> void Put(std::vector<std::uint8_t>* img, std::size_t at, T va
 
 S_CONVEX_HULL HullFigure(CConvexHullData* data, S_VECTOR4 position = V4(0, 0, 0), float scale = 1.0f) {
     S_CONVEX_HULL h{};
-    h.placement = fig::MatrixIdentity();
+    h.placement = MatrixIdentity();
     for (int i = 0; i < 3; ++i) {
-        h.placement.r[i] = fig::Mul(h.placement.r[i], scale);
+        h.placement.r[i] = Vector4Scale(h.placement.r[i], scale);
     }
     h.placement.r[3] = fig::WithW(position, 1.0f);
     h.scale = scale;
@@ -266,7 +266,7 @@ TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
         CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), branching == 8);
         ASSERT_NE(data, nullptr);
         S_TRIANGLE_MESH mesh{};
-        mesh.placement = fig::MatrixIdentity();
+        mesh.placement = MatrixIdentity();
         mesh.placement.r[3] = V4(1, 0, 0, 1);
         mesh.scale = 1.0f;
         mesh.data = data;
@@ -277,9 +277,9 @@ TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
             GetTriangleMeshSupport(&mesh, &d, &out);
             float best = -3.4e38f;
             for (const auto& p : v) {
-                best = std::max(best, fig::Dot3(fig::Add(p, V4(1, 0, 0)), d));
+                best = std::max(best, Vector3Dot(Vector4Add(p, V4(1, 0, 0)), d));
             }
-            EXPECT_NEAR(fig::Dot3(out, d), best, 1e-4f);
+            EXPECT_NEAR(Vector3Dot(out, d), best, 1e-4f);
         }
         S_TRIANGLE tri;
         S_VECTOR4 out;
@@ -485,7 +485,7 @@ TEST(ImageRobustness, MutatedImagesAreRefusedOrSafeToQuery) {
             }
             ++acceptedMeshes;
             S_TRIANGLE_MESH m{};
-            m.placement = fig::MatrixIdentity();
+            m.placement = MatrixIdentity();
             m.scale = 1.0f;
             m.data = d;
             for (const auto& dir : dirs) {
@@ -515,7 +515,7 @@ TEST(PlacedFigures, BoundsRotationScaleAndCopy) {
     CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), false);
     ASSERT_NE(data, nullptr);
     S_TRIANGLE_MESH mesh{};
-    mesh.placement = fig::MatrixIdentity();
+    mesh.placement = MatrixIdentity();
     mesh.scale = 1.0f;
     mesh.data = data;
     S_AABB box;

@@ -121,15 +121,15 @@ TEST(ContactFeatures, GeometryOfEveryKind) {
     CConvexHullData* data = CreateConvexHullData(img.data(), img.size(), Heap());
     ASSERT_NE(data, nullptr);
     S_CONVEX_HULL hull{};
-    hull.placement = fig::MatrixIdentity();
+    hull.placement = MatrixIdentity();
     for (int i = 0; i < 3; ++i) {
-        hull.placement.r[i] = fig::Mul(hull.placement.r[i], 2.0f);
+        hull.placement.r[i] = Vector4Scale(hull.placement.r[i], 2.0f);
     }
     hull.scale = 2.0f;
     hull.data = data;
     ComputeHullBounds(data, &hull.localBounds);
     ASSERT_EQ(GetContactFeatureGeometryHull(pts, ids, &n, &radius, &hull, 0u | (2ull << 8)), 3);
-    EXPECT_NEAR(fig::Length3(n), 1.0f, 1e-6f);
+    EXPECT_NEAR(Vector3Length(n), 1.0f, 1e-6f);
     EXPECT_NEAR(n.x, 1.0f, 1e-6f);
     ASSERT_EQ(GetContactFeatureGeometryHull(pts, ids, &n, &radius, &hull, 2u | (9999ull << 8)), 1);
     EXPECT_EQ(ids[0], 7);
@@ -179,7 +179,7 @@ struct S_GRID_MESH {
         testing::MakeGridGeometry(n, static_cast<float>(n), &v, &t);
         const auto img = testing::WriteTriangleMeshImage(v, t, leaf, 2);
         data = CreateTriangleMeshData(img.data(), img.size(), Heap(), planes);
-        mesh.placement = fig::MatrixIdentity();
+        mesh.placement = MatrixIdentity();
         mesh.scale = 1.0f;
         mesh.flip = flip ? 1 : 0;
         mesh.data = data;
@@ -329,7 +329,7 @@ TEST(Concurrency, PairRoutinesShareFiguresAndDataAcrossThreads) {
     CConvexHullData* data = CreateConvexHullData(img.data(), img.size(), Heap());
     ASSERT_NE(data, nullptr);
     S_CONVEX_HULL hull{};
-    hull.placement = fig::MatrixIdentity();
+    hull.placement = MatrixIdentity();
     hull.placement.r[3] = V4(4, 0.5f, 4, 1);
     hull.scale = 1.0f;
     hull.data = data;
@@ -396,7 +396,7 @@ TEST(BoxBoxContacts, CrossingEdgesGiveAscendingEdgeMasks) {
     EXPECT_LT((r.firstFeature >> 8) & 0x3FFF, (r.firstFeature >> 22) & 0x7FFF);
     EXPECT_LT((r.secondFeature >> 8) & 0x3FFF, (r.secondFeature >> 22) & 0x7FFF);
     EXPECT_NEAR(r.normal.y, 1.0f, 1e-4f);
-    EXPECT_GE(fig::Dot3(fig::Sub(r.pointOnFirst, r.pointOnSecond), r.normal), 0.0f);
+    EXPECT_GE(Vector3Dot(Vector4Subtract(r.pointOnFirst, r.pointOnSecond), r.normal), 0.0f);
 }
 
 TEST(CapsulePairs, CoincidentAxesUseAPerpendicular) {
@@ -404,7 +404,7 @@ TEST(CapsulePairs, CoincidentAxesUseAPerpendicular) {
     S_VECTOR4 pa, pb, n;
     ASSERT_TRUE(FindPenetrationCapsuleCapsule(&pa, &pb, &a, &b, &n));
     EXPECT_NEAR(n.y, 0.0f, 1e-6f);
-    EXPECT_NEAR(fig::Length3(n), 1.0f, 1e-6f);
+    EXPECT_NEAR(Vector3Length(n), 1.0f, 1e-6f);
 }
 
 } // namespace

@@ -1,27 +1,90 @@
-// Matrix and quaternion helpers of the figure library (row-vector convention, quaternions x, y, z, w).
+// Vector, matrix and quaternion helpers of the figure library that the engine maths does not provide,
+// or provides with a rounding or zero rule the figure results must not inherit.
 #pragma once
 
-#include "engine/physics/figure/figure_vector.h"
+#include <cmath>
+#include <cstdint>
 
-namespace qhgl::fig {
+#include "engine/core/math/math_types.h"
+#include "engine/core/math/matrix.h"
+#include "engine/core/math/quaternion.h"
+#include "engine/core/math/scalar.h"
+#include "engine/core/math/vector.h"
 
-S_MATRIX MatrixIdentity();
-// Inverse of the upper 3x3 by cofactors, row 3 = -(t) x inverse, w 1. Writes nothing and answers false
-// when the 3x3 determinant is exactly 0.
-bool MatrixInverseAffine(S_MATRIX* out, const S_MATRIX& m);
-// General 4x4 inverse by cofactors; divides without checking.
-S_MATRIX MatrixInverse(const S_MATRIX& m, float* determinant = nullptr);
-S_MATRIX MatrixMultiply(const S_MATRIX& a, const S_MATRIX& b); // a applied first
-S_MATRIX MatrixFromQuaternion(const S_QUATERNION& q);
-S_MATRIX MatrixFromQuaternionTranslation(const S_QUATERNION& q, const S_VECTOR4& t);
-S_MATRIX MatrixFromScaleQuaternionTranslation(const S_VECTOR4& scale, const S_QUATERNION& q, const S_VECTOR4& t);
+namespace qhgl {
+
+// Hull and mesh images store vertices and node bounds as these records, read in place.
+static_assert(sizeof(S_VECTOR4) == 16 && alignof(S_VECTOR4) == 16);
+static_assert(sizeof(S_MATRIX) == 64);
+
+namespace fig {
+
+inline constexpr float kCoincident = kFloatToleranceCoarse; // 10000 x FLT_EPSILON
+inline constexpr float kParallel = kFloatTolerance;         // 100 x FLT_EPSILON
+inline constexpr float kFltMax = 3.4028235e38f;
+
+// Short constructor: directions leave out w, which is then 0.
+inline S_VECTOR4 V4(float x, float y, float z, float w = 0.0f) {
+    return S_VECTOR4{x, y, z, w};
+}
+inline S_VECTOR4 Neg(const S_VECTOR4& a) {
+    return {-a.x, -a.y, -a.z, -a.w};
+}
+inline S_VECTOR4 Neg3(const S_VECTOR4& a) {
+    return {-a.x, -a.y, -a.z, a.w};
+}
+// a + b * s on all four lanes.
+inline S_VECTOR4 Madd(const S_VECTOR4& a, const S_VECTOR4& b, float s) {
+    return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s};
+}
+// xyz divided by the length, w 0. A zero vector gives NaN, which the callers test for; the engine's
+// Vector3Normalize answers zeros there instead.
+inline S_VECTOR4 Normalize3(const S_VECTOR4& a) {
+    const float len = Vector3Length(a);
+    return {a.x / len, a.y / len, a.z / len, 0.0f};
+}
+inline S_VECTOR4 WithW(S_VECTOR4 a, float w) {
+    a.w = w;
+    return a;
+}
+inline S_VECTOR4 Min3(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z, 0.0f};
+}
+inline S_VECTOR4 Max3(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z, 0.0f};
+}
+// True when every one of x, y, z lies strictly inside (-tol, tol).
+inline bool IsSmall3(const S_VECTOR4& v, float tol) {
+    return v.x > -tol && v.x < tol && v.y > -tol && v.y < tol && v.z > -tol && v.z < tol;
+}
+// Point (w taken as 1) through the full matrix, xyz only; w of the result as given.
+inline S_VECTOR4 TransformPoint(const S_VECTOR4& p, const S_MATRIX& m, float w = 0.0f) {
+    S_VECTOR4 o = Vector4Transform(WithW(p, 1.0f), &m);
+    o.w = w;
+    return o;
+}
+// Direction through the upper 3x3, w 0.
+inline S_VECTOR4 TransformDir(const S_VECTOR4& d, const S_MATRIX& m) {
+    S_VECTOR4 o = Vector4Transform(WithW(d, 0.0f), &m);
+    o.w = 0.0f;
+    return o;
+}
+
+// Inverse of a placement: the engine's MatrixInverseAffine (nothing written and false when the 3x3
+// determinant is exactly 0), with a zero translation always +0 so that inverted directions keep the
+// zero signs the slab tests divide by.
+bool InvertPlacement(S_MATRIX* out, const S_MATRIX& m);
+// General 4x4 inverse by full cofactor expansion; divides without checking. Kept beside the engine's
+// MatrixInverse, which groups the products into 2x2 minors and so rounds the frustum corners otherwise.
+S_MATRIX MatrixInverseExpanded(const S_MATRIX& m, float* determinant = nullptr);
 // out[r][c] = in[r][c] x s[c] for columns 0-2 of all four rows.
 S_MATRIX MatrixScaleAxes(const S_MATRIX& m, const S_VECTOR4& s);
-S_QUATERNION QuaternionFromMatrix(const S_MATRIX& m);
+// Shortest rotation from the unit vector from to the unit vector to. Unlike the engine's
+// QuaternionFromTwoVectors it multiplies by 1 / 2w and normalises the half-turn axis with no zero rule,
+// and the figure orientations are pinned to that rounding.
 S_QUATERNION QuaternionFromTwoVectors(const S_VECTOR4& from, const S_VECTOR4& to);
-S_QUATERNION QuaternionMultiply(const S_QUATERNION& p, const S_QUATERNION& q);
-S_QUATERNION QuaternionNormalize(const S_QUATERNION& q);
 // A unit vector perpendicular to d, w 0.
 S_VECTOR4 MakePerpendicularVector(const S_VECTOR4& d);
 
-} // namespace qhgl::fig
+} // namespace fig
+} // namespace qhgl

@@ -27,7 +27,7 @@ S_VECTOR4 AffineImage(const S_VECTOR4& p, const S_MATRIX* m) {
 }
 
 S_VECTOR4 Mul3x3(const S_VECTOR4& v, const S_MATRIX* m) {
-    S_VECTOR4 o = Transform4(WithW(v, 0.0f), *m);
+    S_VECTOR4 o = Vector4Transform(WithW(v, 0.0f), m);
     return o;
 }
 
@@ -47,12 +47,12 @@ template <class T> S_VECTOR4* AxisEndPoint(const T* fig, S_VECTOR4* out, bool po
 }
 
 template <class T> T* MakeAxisFigure(T* out, const S_SEGMENT* seg, float radius) {
-    const S_VECTOR4 c = WithW(Mul(Add(seg->start, seg->end), 0.5f), 0.0f);
-    const S_VECTOR4 e = Sub(seg->end, c);
-    const float h = Length3(e);
+    const S_VECTOR4 c = WithW(Vector4Scale(Vector4Add(seg->start, seg->end), 0.5f), 0.0f);
+    const S_VECTOR4 e = Vector4Subtract(seg->end, c);
+    const float h = Vector3Length(e);
     out->centre = c;
     out->halfLength = h;
-    out->axis = WithW(Mul(e, 1.0f / h), 0.0f);
+    out->axis = WithW(Vector4Scale(e, 1.0f / h), 0.0f);
     out->radius = radius;
     return out;
 }
@@ -87,7 +87,7 @@ S_VECTOR4* GetOrientedBoxSupport(const S_ORIENTED_BOX* box, S_VECTOR4* out, cons
     S_VECTOR4 r = box->centre;
     const float h[3] = {box->halfExtents.x, box->halfExtents.y, box->halfExtents.z};
     for (int i = 0; i < 3; ++i) {
-        const float s = Dot3(*d, box->axis[i]) > 0.0f ? 1.0f : -1.0f;
+        const float s = Vector3Dot(*d, box->axis[i]) > 0.0f ? 1.0f : -1.0f;
         r = Madd(r, box->axis[i], s * h[i]);
     }
     *out = r;
@@ -100,18 +100,18 @@ S_VECTOR4* GetSphereSupport(const S_SPHERE* sphere, S_VECTOR4* out, const S_VECT
 }
 
 S_VECTOR4* GetCylinderSupport(const S_CYLINDER* cyl, S_VECTOR4* out, const S_VECTOR4* d) {
-    const float a = Dot3(*d, cyl->axis);
+    const float a = Vector3Dot(*d, cyl->axis);
     const bool positive = a > 0.0f;
     const float absA = std::fabs(a);
     if (absA >= 1.0f - kParallel && absA <= 1.0f + kParallel) {
         return GetAxisFigureEndPoint(cyl, out, positive);
     }
-    S_VECTOR4 q = Sub(Add(cyl->centre, *d), Mul(cyl->axis, a));
+    S_VECTOR4 q = Vector4Subtract(Vector4Add(cyl->centre, *d), Vector4Scale(cyl->axis, a));
     q.w = 0.0f;
     if (q.x == cyl->centre.x && q.y == cyl->centre.y && q.z == cyl->centre.z) {
         return GetAxisFigureEndPoint(cyl, out, positive);
     }
-    const S_VECTOR4 r = Normalize3(Sub(q, cyl->centre));
+    const S_VECTOR4 r = Normalize3(Vector4Subtract(q, cyl->centre));
     S_VECTOR4 o = Madd(cyl->centre, r, cyl->radius);
     o = Madd(o, cyl->axis, positive ? cyl->halfLength : -cyl->halfLength);
     *out = o;
@@ -120,14 +120,16 @@ S_VECTOR4* GetCylinderSupport(const S_CYLINDER* cyl, S_VECTOR4* out, const S_VEC
 
 S_VECTOR4* GetCapsuleSupport(const S_CAPSULE* cap, S_VECTOR4* out, const S_VECTOR4* d) {
     S_SEGMENT s = AxisSegmentOf(cap);
-    const S_VECTOR4 e = Dot3(Sub(s.end, s.start), *d) > 0.0f ? Madd(cap->centre, cap->axis, cap->halfLength)
-                                                           : Madd(cap->centre, cap->axis, -cap->halfLength);
+    const S_VECTOR4 e = Vector3Dot(Vector4Subtract(s.end, s.start), *d) > 0.0f
+                            ? Madd(cap->centre, cap->axis, cap->halfLength)
+                            : Madd(cap->centre, cap->axis, -cap->halfLength);
     *out = Madd(e, *d, cap->radius);
     return out;
 }
 
 int SelectTriangleSupportVertex(const S_TRIANGLE* tri, const S_VECTOR4* d) {
-    const float d0 = Dot3(*d, tri->p[0]), d1 = Dot3(*d, tri->p[1]), d2 = Dot3(*d, tri->p[2]);
+    const float d0 = Vector3Dot(*d, tri->p[0]), d1 = Vector3Dot(*d, tri->p[1]),
+                d2 = Vector3Dot(*d, tri->p[2]);
     int best = 0;
     float bestDot = d0;
     if (d1 > bestDot) {
@@ -146,7 +148,7 @@ S_VECTOR4* GetTriangleSupport(const S_TRIANGLE* tri, S_VECTOR4* out, const S_VEC
 }
 
 S_VECTOR4* GetSegmentSupport(const S_SEGMENT* seg, S_VECTOR4* out, const S_VECTOR4* d) {
-    *out = Dot3(Sub(seg->end, seg->start), *d) > 0.0f ? seg->end : seg->start;
+    *out = Vector3Dot(Vector4Subtract(seg->end, seg->start), *d) > 0.0f ? seg->end : seg->start;
     return out;
 }
 
@@ -210,11 +212,11 @@ S_AABB* CalcTriangleAabb(const S_TRIANGLE* tri, S_AABB* out) {
     out->min = WithW(tri->p[0], w);
     for (int k = 1; k < 3; ++k) {
         for (int i = 0; i < 3; ++i) {
-            const float v = Comp(tri->p[k], i);
-            if (v > Comp(out->max, i)) {
-                CompRef(out->max, i) = v;
-            } else if (v < Comp(out->min, i)) {
-                CompRef(out->min, i) = v;
+            const float v = tri->p[k][i];
+            if (v > out->max[i]) {
+                out->max[i] = v;
+            } else if (v < out->min[i]) {
+                out->min[i] = v;
             }
         }
     }
@@ -223,11 +225,11 @@ S_AABB* CalcTriangleAabb(const S_TRIANGLE* tri, S_AABB* out) {
 
 S_AABB* CalcSegmentAabb(const S_SEGMENT* seg, S_AABB* out) {
     for (int i = 0; i < 3; ++i) {
-        const float a = Comp(seg->start, i), b = Comp(seg->end, i);
-        CompRef(out->max, i) = a > b ? a : b;
-        CompRef(out->min, i) = a < b ? a : b;
-        if (Comp(out->min, i) == Comp(out->max, i)) {
-            CompRef(out->min, i) -= kCoincident;
+        const float a = seg->start[i], b = seg->end[i];
+        out->max[i] = a > b ? a : b;
+        out->min[i] = a < b ? a : b;
+        if (out->min[i] == out->max[i]) {
+            out->min[i] -= kCoincident;
         }
     }
     return out;
@@ -235,9 +237,9 @@ S_AABB* CalcSegmentAabb(const S_SEGMENT* seg, S_AABB* out) {
 
 S_AABB* InflateDegenerateAabb(S_AABB* box) {
     for (int i = 0; i < 3; ++i) {
-        const float mn = Comp(box->min, i), mx = Comp(box->max, i);
+        const float mn = box->min[i], mx = box->max[i];
         if (!(mn < mx || mn > mx)) {
-            CompRef(box->min, i) = mn - kCoincident;
+            box->min[i] = mn - kCoincident;
         }
     }
     return box;
@@ -247,7 +249,7 @@ S_AABB* InflateDegenerateAabb(S_AABB* box) {
 
 S_ORIENTED_BOX* TransformOrientedBox(S_ORIENTED_BOX* box, const S_MATRIX* m) {
     const float s = ColumnScale(m);
-    box->centre = Transform4(WithW(box->centre, 1.0f), *m);
+    box->centre = Vector4Transform(WithW(box->centre, 1.0f), m);
     for (auto& axis : box->axis) {
         const float w = axis.w;
         axis = WithW(Normalize3(Mul3x3(axis, m)), w);
@@ -259,7 +261,7 @@ S_ORIENTED_BOX* TransformOrientedBox(S_ORIENTED_BOX* box, const S_MATRIX* m) {
 }
 
 S_SPHERE* TransformSphere(S_SPHERE* sphere, const S_MATRIX* m) {
-    sphere->centre = Transform4(WithW(sphere->centre, 1.0f), *m);
+    sphere->centre = Vector4Transform(WithW(sphere->centre, 1.0f), m);
     sphere->radius *= ColumnScale(m);
     return sphere;
 }
@@ -292,8 +294,8 @@ S_SEGMENT* TransformSegment(S_SEGMENT* seg, const S_MATRIX* m) {
 }
 
 S_VECTOR4* TransformVectorPair(S_VECTOR4* v, const S_MATRIX* m) {
-    v[0] = Transform4(v[0], *m);
-    v[1] = Transform4(v[1], *m);
+    v[0] = Vector4Transform(v[0], m);
+    v[1] = Vector4Transform(v[1], m);
     return v;
 }
 
@@ -304,13 +306,13 @@ S_QUATERNION* CalcOrientedBoxOrientation(const S_ORIENTED_BOX* box, S_QUATERNION
     m.r[0] = box->axis[0];
     m.r[1] = box->axis[1];
     m.r[2] = box->axis[2];
-    *out = QuaternionNormalize(QuaternionFromMatrix(m));
-    return out;
+    QuaternionFromMatrix(out, &m);
+    return QuaternionNormalize(out, out);
 }
 
 S_QUATERNION* CalcRotationFromUpAxis(S_QUATERNION* out, const S_VECTOR4* axis) {
-    *out = QuaternionNormalize(QuaternionFromTwoVectors(V4(0, 1, 0), *axis));
-    return out;
+    *out = QuaternionFromTwoVectors(V4(0, 1, 0), *axis);
+    return QuaternionNormalize(out, out);
 }
 
 S_QUATERNION* CalcCapsuleOrientation(const S_CAPSULE* cap, S_QUATERNION* out) {
@@ -321,10 +323,10 @@ S_QUATERNION* CalcAxisFigureOrientation(const S_CYLINDER* cyl, S_QUATERNION* out
 }
 
 S_MATRIX* MakeTriangleFrameMatrix(S_MATRIX* out, const S_TRIANGLE* tri) {
-    const S_VECTOR4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
-    const S_VECTOR4 z = Normalize3(Sub(tri->p[0], c));
+    const S_VECTOR4 c = Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    const S_VECTOR4 z = Normalize3(Vector4Subtract(tri->p[0], c));
     const S_VECTOR4 y = WithW(tri->plane.v, 0.0f);
-    const S_VECTOR4 x = Cross(y, z);
+    const S_VECTOR4 x = Vector3Cross(y, z);
     out->r[0] = WithW(x, 0.0f);
     out->r[1] = y;
     out->r[2] = z;
@@ -335,19 +337,20 @@ S_MATRIX* MakeTriangleFrameMatrix(S_MATRIX* out, const S_TRIANGLE* tri) {
 S_QUATERNION* CalcTriangleOrientation(const S_TRIANGLE* tri, S_QUATERNION* out) {
     S_MATRIX m;
     MakeTriangleFrameMatrix(&m, tri);
-    *out = QuaternionNormalize(QuaternionFromMatrix(m));
-    return out;
+    QuaternionFromMatrix(out, &m);
+    return QuaternionNormalize(out, out);
 }
 
 S_QUATERNION* CalcSegmentOrientation(const S_SEGMENT* seg, S_QUATERNION* out) {
-    const S_VECTOR4 d = Normalize3(Sub(seg->end, seg->start));
+    const S_VECTOR4 d = Normalize3(Vector4Subtract(seg->end, seg->start));
     return CalcRotationFromUpAxis(out, &d);
 }
 
 // ---- set rotation ----
 
 S_ORIENTED_BOX* SetOrientedBoxRotation(S_ORIENTED_BOX* box, const S_QUATERNION* q) {
-    const S_MATRIX m = MatrixFromQuaternion(*q);
+    S_MATRIX m;
+    MatrixFromQuaternion(&m, q);
     for (int i = 0; i < 3; ++i) {
         box->axis[i] = WithW(m.r[i], 0.0f);
     }
@@ -355,31 +358,35 @@ S_ORIENTED_BOX* SetOrientedBoxRotation(S_ORIENTED_BOX* box, const S_QUATERNION* 
 }
 
 S_CAPSULE* SetCapsuleRotation(S_CAPSULE* cap, const S_QUATERNION* q) {
-    cap->axis = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
+    S_MATRIX m;
+    cap->axis = WithW(MatrixFromQuaternion(&m, q)->r[1], 0.0f);
     return cap;
 }
 
 S_CYLINDER* SetCylinderRotation(S_CYLINDER* cyl, const S_QUATERNION* q) {
-    cyl->axis = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
+    S_MATRIX m;
+    cyl->axis = WithW(MatrixFromQuaternion(&m, q)->r[1], 0.0f);
     return cyl;
 }
 
 S_TRIANGLE* SetTriangleRotation(S_TRIANGLE* tri, const S_QUATERNION* q) {
     S_QUATERNION q0;
     CalcTriangleOrientation(tri, &q0);
-    const S_QUATERNION conj = {-q0.x, -q0.y, -q0.z, q0.w};
-    const S_QUATERNION r = QuaternionMultiply(conj, *q);
-    const S_VECTOR4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
-    const S_MATRIX m = MatrixFromQuaternionTranslation(r, c);
+    S_QUATERNION r;
+    QuaternionMultiply(&r, QuaternionConjugate(&q0, &q0), q);
+    const S_VECTOR4 c = Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    S_MATRIX m;
+    MatrixFromQuaternionTranslation(&m, &r, &c);
     for (auto& p : tri->p) {
-        p = Add(c, Transform4(Sub(p, c), m));
+        p = Vector4Add(c, Vector4Transform(Vector4Subtract(p, c), &m));
     }
     return UpdateTrianglePlane(tri);
 }
 
 S_SEGMENT* SetSegmentRotation(S_SEGMENT* seg, const S_QUATERNION* q) {
-    const S_VECTOR4 m = Mul(Add(seg->start, seg->end), 0.5f);
-    const S_VECTOR4 y = WithW(MatrixFromQuaternion(*q).r[1], 0.0f);
+    const S_VECTOR4 m = Vector4Scale(Vector4Add(seg->start, seg->end), 0.5f);
+    S_MATRIX rotation;
+    const S_VECTOR4 y = WithW(MatrixFromQuaternion(&rotation, q)->r[1], 0.0f);
     seg->start = Madd(m, y, -0.5f);
     seg->end = Madd(m, y, 0.5f);
     return seg;
@@ -388,9 +395,9 @@ S_SEGMENT* SetSegmentRotation(S_SEGMENT* seg, const S_QUATERNION* q) {
 // ---- triangle scale and translation ----
 
 S_TRIANGLE* ScaleTriangle(S_TRIANGLE* tri, const S_VECTOR4* s) {
-    const S_VECTOR4 c = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    const S_VECTOR4 c = Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
     for (auto& p : tri->p) {
-        const S_VECTOR4 d = Sub(p, c);
+        const S_VECTOR4 d = Vector4Subtract(p, c);
         p = {c.x + d.x * s->x, c.y + d.y * s->y, c.z + d.z * s->z, p.w};
     }
     return tri;
@@ -398,24 +405,25 @@ S_TRIANGLE* ScaleTriangle(S_TRIANGLE* tri, const S_VECTOR4* s) {
 
 S_TRIANGLE* TranslateTriangle(S_TRIANGLE* tri, const S_VECTOR4* v) {
     for (auto& p : tri->p) {
-        p = Add(p, *v);
+        p = Vector4Add(p, *v);
     }
-    tri->plane.v.w -= Dot3(tri->plane.v, *v);
+    tri->plane.v.w -= Vector3Dot(tri->plane.v, *v);
     return tri;
 }
 
 // ---- containment ----
 
 bool IsPointInOrientedBox(const S_ORIENTED_BOX* box, const S_VECTOR4* p) {
-    const S_VECTOR4 d = Sub(*p, box->centre);
-    const S_VECTOR4 s = V4(Dot3(d, box->axis[0]), Dot3(d, box->axis[1]), Dot3(d, box->axis[2]));
+    const S_VECTOR4 d = Vector4Subtract(*p, box->centre);
+    const S_VECTOR4 s =
+        V4(Vector3Dot(d, box->axis[0]), Vector3Dot(d, box->axis[1]), Vector3Dot(d, box->axis[2]));
     S_AABB local{V4(box->halfExtents.x, box->halfExtents.y, box->halfExtents.z),
                  V4(-box->halfExtents.x, -box->halfExtents.y, -box->halfExtents.z)};
     InflateDegenerateAabb(&local);
     const float t = kCoincident;
     for (int i = 0; i < 3; ++i) {
-        const float v = Comp(s, i);
-        if (!(Comp(local.min, i) - t < v && v < Comp(local.max, i) + t)) {
+        const float v = s[i];
+        if (!(local.min[i] - t < v && v < local.max[i] + t)) {
             return false;
         }
     }
@@ -423,13 +431,13 @@ bool IsPointInOrientedBox(const S_ORIENTED_BOX* box, const S_VECTOR4* p) {
 }
 
 bool IsPointInCylinder(const S_CYLINDER* cyl, const S_VECTOR4* p) {
-    const S_VECTOR4 d = Sub(*p, cyl->centre);
-    const float a = Dot3(d, cyl->axis);
+    const S_VECTOR4 d = Vector4Subtract(*p, cyl->centre);
+    const float a = Vector3Dot(d, cyl->axis);
     if (std::fabs(a) > cyl->halfLength) {
         return false;
     }
     const S_VECTOR4 r = Madd(d, cyl->axis, -a);
-    return LengthSq3(r) <= cyl->radius * cyl->radius;
+    return Vector3LengthSquared(r) <= cyl->radius * cyl->radius;
 }
 
 bool IsPointInCapsule(const S_CAPSULE* cap, const S_VECTOR4* p) {
@@ -439,11 +447,12 @@ bool IsPointInCapsule(const S_CAPSULE* cap, const S_VECTOR4* p) {
     }
     const S_SEGMENT s = AxisSegmentOf(cap);
     const float r2 = cap->radius * cap->radius;
-    return LengthSq3(Sub(*p, s.start)) <= r2 || LengthSq3(Sub(*p, s.end)) <= r2;
+    return Vector3LengthSquared(Vector4Subtract(*p, s.start)) <= r2 ||
+           Vector3LengthSquared(Vector4Subtract(*p, s.end)) <= r2;
 }
 
 bool IsPointOnTriangle(const S_TRIANGLE* tri, const S_VECTOR4* p) {
-    const float dist = Dot3(tri->plane.v, *p) + tri->plane.v.w;
+    const float dist = Vector3Dot(tri->plane.v, *p) + tri->plane.v.w;
     if (!(dist >= -kCoincident && dist <= kCoincident)) {
         return false;
     }
@@ -455,8 +464,8 @@ bool IsPointInsideTriangleEdges(const S_TRIANGLE* tri, const S_VECTOR4* p) {
     for (int i = 0; i < 3; ++i) {
         const S_VECTOR4& cur = tri->p[i];
         const S_VECTOR4& next = tri->p[(i + 1) % 3];
-        const S_VECTOR4 e = Sub(next, cur);
-        if (Dot3(Sub(*p, cur), Cross(e, n)) > 0.0f) {
+        const S_VECTOR4 e = Vector4Subtract(next, cur);
+        if (Vector3Dot(Vector4Subtract(*p, cur), Vector3Cross(e, n)) > 0.0f) {
             return false;
         }
     }
@@ -464,7 +473,7 @@ bool IsPointInsideTriangleEdges(const S_TRIANGLE* tri, const S_VECTOR4* p) {
 }
 
 bool IsPointInFrontOfTriangle(const S_TRIANGLE* tri, const S_VECTOR4* p) {
-    return Dot3(tri->plane.v, *p) + tri->plane.v.w > 0.0f;
+    return Vector3Dot(tri->plane.v, *p) + tri->plane.v.w > 0.0f;
 }
 
 // ---- builders and converters ----
@@ -483,7 +492,8 @@ S_ORIENTED_BOX* MakeOrientedBoxFromQuaternion(S_ORIENTED_BOX* out, const S_VECTO
                                               const S_VECTOR4* half) {
     out->centre = WithW(*centre, 0.0f);
     out->halfExtents = WithW(*half, 0.0f);
-    const S_MATRIX m = MatrixFromQuaternion(*q);
+    S_MATRIX m;
+    MatrixFromQuaternion(&m, q);
     for (int i = 0; i < 3; ++i) {
         out->axis[i] = WithW(m.r[i], 0.0f);
     }
@@ -501,12 +511,12 @@ S_ORIENTED_BOX* MakeOrientedBoxFromRows(S_ORIENTED_BOX* out, const S_VECTOR4* ce
 }
 
 S_ORIENTED_BOX* MakeOrientedBoxFromAabb(const S_AABB* aabb, S_ORIENTED_BOX* out) {
-    const S_VECTOR4 c = WithW(Mul(Add(aabb->max, aabb->min), 0.5f), 0.0f);
+    const S_VECTOR4 c = WithW(Vector4Scale(Vector4Add(aabb->max, aabb->min), 0.5f), 0.0f);
     out->centre = c;
     out->axis[0] = V4(1, 0, 0);
     out->axis[1] = V4(0, 1, 0);
     out->axis[2] = V4(0, 0, 1);
-    out->halfExtents = WithW(Sub(aabb->max, c), 0.0f);
+    out->halfExtents = WithW(Vector4Subtract(aabb->max, c), 0.0f);
     return out;
 }
 
@@ -522,7 +532,7 @@ S_TRIANGLE* MakeTriangleWithNormal(S_TRIANGLE* out, const S_VECTOR4* p0, const S
     out->p[0] = WithW(*p0, 0.0f);
     out->p[1] = WithW(*p1, 0.0f);
     out->p[2] = WithW(*p2, 0.0f);
-    out->plane.v = {n->x, n->y, n->z, -Dot3(*n, *p0)};
+    out->plane.v = {n->x, n->y, n->z, -Vector3Dot(*n, *p0)};
     return out;
 }
 
@@ -532,8 +542,8 @@ S_TRIANGLE* UpdateTrianglePlane(S_TRIANGLE* tri) {
 }
 
 S_PLANE MakePlaneFromTriangle(const S_VECTOR4* p0, const S_VECTOR4* p1, const S_VECTOR4* p2) {
-    S_VECTOR4 n = Cross(Sub(*p0, *p1), Sub(*p0, *p2));
-    const float sq = Dot3(n, n);
+    S_VECTOR4 n = Vector3Cross(Vector4Subtract(*p0, *p1), Vector4Subtract(*p0, *p2));
+    const float sq = Vector3Dot(n, n);
     S_PLANE out;
     if (std::isinf(sq) && sq > 0.0f) {
         const float nan = std::nanf("");
@@ -546,13 +556,13 @@ S_PLANE MakePlaneFromTriangle(const S_VECTOR4* p0, const S_VECTOR4* p1, const S_
     } else {
         n = {n.x / len, n.y / len, n.z / len, 0.0f};
     }
-    out.v = {n.x, n.y, n.z, -Dot3(n, *p0)};
+    out.v = {n.x, n.y, n.z, -Vector3Dot(n, *p0)};
     return out;
 }
 
 bool IsTriangleNonDegenerate(const S_VECTOR4* p0, const S_VECTOR4* p1, const S_VECTOR4* p2) {
     const S_PLANE pl = MakePlaneFromTriangle(p0, p1, p2);
-    if (AnyNaN4(pl.v)) {
+    if (Vector4IsAnyNaN(pl.v)) {
         return false;
     }
     return !IsSmall3(pl.v, kCoincident);
@@ -563,11 +573,11 @@ bool IsOrientedBoxValid(const S_ORIENTED_BOX* box) {
         return false;
     }
     for (int i = 0; i < 3; ++i) {
-        const float d = Dot3(box->axis[i], box->axis[(i + 1) % 3]);
+        const float d = Vector3Dot(box->axis[i], box->axis[(i + 1) % 3]);
         if (!(d >= -kCoincident && d <= kCoincident)) {
             return false;
         }
-        const float len = Length3(box->axis[i]);
+        const float len = Vector3Length(box->axis[i]);
         if (!(len >= 0.9988079f && len <= 1.0011921f)) {
             return false;
         }
@@ -581,12 +591,12 @@ S_PLANE* MakeOrientedBoxPlanes(const S_ORIENTED_BOX* box, S_PLANE* out) {
     for (int i = 0; i < 3; ++i) {
         off = Madd(off, box->axis[i], h[i]);
     }
-    const S_VECTOR4 kp = Add(box->centre, off), km = Sub(box->centre, off);
+    const S_VECTOR4 kp = Vector4Add(box->centre, off), km = Vector4Subtract(box->centre, off);
     for (int i = 0; i < 3; ++i) {
         const S_VECTOR4 n = WithW(box->axis[i], 0.0f);
-        out[2 * i].v = WithW(n, -Dot3(n, kp));
+        out[2 * i].v = WithW(n, -Vector3Dot(n, kp));
         const S_VECTOR4 nn = Neg3(n);
-        out[2 * i + 1].v = WithW(nn, -Dot3(nn, km));
+        out[2 * i + 1].v = WithW(nn, -Vector3Dot(nn, km));
     }
     return out;
 }
@@ -594,14 +604,14 @@ S_PLANE* MakeOrientedBoxPlanes(const S_ORIENTED_BOX* box, S_PLANE* out) {
 S_PLANE* CalcOrientedBoxFacePlane(const S_ORIENTED_BOX* box, S_PLANE* out, int face) {
     const float sign = face > 2 ? -1.0f : 1.0f;
     const int i = face % 3;
-    const S_VECTOR4 n = WithW(Mul(box->axis[i], sign), 0.0f);
-    const S_VECTOR4 k = Madd(box->centre, n, Comp(box->halfExtents, i));
-    out->v = WithW(n, -Dot3(n, k));
+    const S_VECTOR4 n = WithW(Vector4Scale(box->axis[i], sign), 0.0f);
+    const S_VECTOR4 k = Madd(box->centre, n, box->halfExtents[i]);
+    out->v = WithW(n, -Vector3Dot(n, k));
     return out;
 }
 
 S_VECTOR4* OrientedBoxDirectionToWorld(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* v) {
-    S_VECTOR4 r = Mul(box->axis[0], v->x);
+    S_VECTOR4 r = Vector4Scale(box->axis[0], v->x);
     r = Madd(r, box->axis[1], v->y);
     r = Madd(r, box->axis[2], v->z);
     *out = WithW(r, 0.0f);
@@ -609,7 +619,7 @@ S_VECTOR4* OrientedBoxDirectionToWorld(const S_ORIENTED_BOX* box, S_VECTOR4* out
 }
 
 S_VECTOR4* OrientedBoxDirectionToLocal(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* v) {
-    *out = V4(Dot3(*v, box->axis[0]), Dot3(*v, box->axis[1]), Dot3(*v, box->axis[2]));
+    *out = V4(Vector3Dot(*v, box->axis[0]), Vector3Dot(*v, box->axis[1]), Vector3Dot(*v, box->axis[2]));
     return out;
 }
 
@@ -623,7 +633,7 @@ S_VECTOR4* OrientedBoxPointToWorld(const S_ORIENTED_BOX* box, S_VECTOR4* out, co
 }
 
 S_VECTOR4* OrientedBoxPointToLocal(const S_ORIENTED_BOX* box, S_VECTOR4* out, const S_VECTOR4* p) {
-    const S_VECTOR4 d = Sub(*p, box->centre);
+    const S_VECTOR4 d = Vector4Subtract(*p, box->centre);
     return OrientedBoxDirectionToLocal(box, out, &d);
 }
 
@@ -637,7 +647,7 @@ S_VECTOR4* GetAxisFigureEndPoint(const S_CAPSULE* fig, S_VECTOR4* out, bool posi
 S_PLANE* CalcCylinderCapPlane(const S_CYLINDER* cyl, S_PLANE* out, bool positive) {
     const S_VECTOR4 n = WithW(positive ? cyl->axis : Neg3(cyl->axis), 0.0f);
     const S_VECTOR4 k = Madd(cyl->centre, n, cyl->halfLength);
-    out->v = WithW(n, -Dot3(n, k));
+    out->v = WithW(n, -Vector3Dot(n, k));
     return out;
 }
 
@@ -651,9 +661,9 @@ int GetCylinderCapDisc(const S_CYLINDER* cyl, S_SPHERE* out, bool positive) {
 
 S_VECTOR4* CalcTriangleEdgeNormals(const S_TRIANGLE* tri, S_VECTOR4* out) {
     const S_VECTOR4 n = WithW(tri->plane.v, 0.0f);
-    out[0] = Cross(n, Sub(tri->p[1], tri->p[0]));
-    out[1] = Cross(n, Sub(tri->p[2], tri->p[1]));
-    out[2] = Cross(n, Sub(tri->p[0], tri->p[2]));
+    out[0] = Vector3Cross(n, Vector4Subtract(tri->p[1], tri->p[0]));
+    out[1] = Vector3Cross(n, Vector4Subtract(tri->p[2], tri->p[1]));
+    out[2] = Vector3Cross(n, Vector4Subtract(tri->p[0], tri->p[2]));
     return out;
 }
 

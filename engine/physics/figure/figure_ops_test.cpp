@@ -112,19 +112,19 @@ TEST(FigureOps, PointInFlatBoxMargins) {
 
 TEST(FigureOps, TransformAndScale) {
     S_ORIENTED_BOX box = UnitBox(V4(1, 0, 0), V4(1, 2, 3));
-    S_MATRIX m = fig::MatrixIdentity();
+    S_MATRIX m = MatrixIdentity();
     m.r[0].x = m.r[1].y = m.r[2].z = 2.0f;
     m.r[3] = V4(0, 5, 0, 1);
     TransformOrientedBox(&box, &m);
     ExpectVec(box.halfExtents, 2, 4, 6);
     ExpectVec(box.centre, 2, 5, 0);
-    EXPECT_NEAR(fig::Length3(box.axis[0]), 1.0f, 1e-6f);
+    EXPECT_NEAR(Vector3Length(box.axis[0]), 1.0f, 1e-6f);
 
     S_TRIANGLE t = Tri(V4(0, 0, 0), V4(3, 0, 0), V4(0, 3, 0));
     const S_PLANE before = t.plane;
     const S_VECTOR4 s = V4(2, 2, 2);
     ScaleTriangle(&t, &s);
-    ExpectVec(fig::Mul(fig::Add(fig::Add(t.p[0], t.p[1]), t.p[2]), 1.0f / 3.0f), 1, 1, 0);
+    ExpectVec(Vector4Scale(Vector4Add(Vector4Add(t.p[0], t.p[1]), t.p[2]), 1.0f / 3.0f), 1, 1, 0);
     EXPECT_EQ(t.plane.v.w, before.v.w);
     ExpectVec(t.p[1], 5, -1, 0);
 }
@@ -175,7 +175,7 @@ TEST(ClosestPoints, SurfacePointsFromInside) {
 
     S_CYLINDER tall{V4(0, 0, 0), V4(0, 1, 0), 3.0f, 1.0f};
     CalcCylinderSurfacePoint(&tall, &out, &centre);
-    EXPECT_NEAR(fig::Length3(out), 1.0f, 1e-6f);
+    EXPECT_NEAR(Vector3Length(out), 1.0f, 1e-6f);
     EXPECT_NEAR(out.y, 0.0f, 1e-6f);
     S_CYLINDER shortCyl{V4(0, 0, 0), V4(0, 1, 0), 0.5f, 2.0f};
     CalcCylinderSurfacePoint(&shortCyl, &out, &centre);

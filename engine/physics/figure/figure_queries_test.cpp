@@ -25,7 +25,7 @@ IMemoryAllocator* Heap() {
 }
 
 S_FRUSTUM IdentityFrustum(bool depthSlot = false, int flags = 0) {
-    const S_MATRIX m = fig::MatrixIdentity();
+    const S_MATRIX m = MatrixIdentity();
     S_FRUSTUM f;
     BuildFrustumFromMatrix(&f, &m, depthSlot, flags);
     return f;
@@ -329,7 +329,7 @@ TEST(RayQueries, HeightfieldAndMesh) {
     CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), false);
     ASSERT_NE(data, nullptr);
     S_TRIANGLE_MESH mesh{};
-    mesh.placement = fig::MatrixIdentity();
+    mesh.placement = MatrixIdentity();
     mesh.placement.r[3] = V4(5, 0, 0, 1);
     mesh.scale = 1.0f;
     mesh.data = data;
@@ -359,7 +359,7 @@ TEST(MeshQueries, ContactCollectionSweepAndPushOut) {
     CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), true);
     ASSERT_NE(data, nullptr);
     S_TRIANGLE_MESH mesh{};
-    mesh.placement = fig::MatrixIdentity();
+    mesh.placement = MatrixIdentity();
     mesh.scale = 1.0f;
     mesh.data = data;
 
@@ -458,7 +458,7 @@ TEST(HullQueries, FaceOctantListsRestrictTheVisit) {
     b->FaceOctantList(7, &count);
     EXPECT_EQ(count, 6u); // the three positive faces, two triangles each
     S_CONVEX_HULL ha{}, hb{};
-    ha.placement = hb.placement = fig::MatrixIdentity();
+    ha.placement = hb.placement = MatrixIdentity();
     ha.scale = hb.scale = 1.0f;
     ha.data = a;
     hb.data = b;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/physics/figure/figure_vector.h"
+#include "engine/physics/figure/figure_math.h"
 
 namespace qhgl {
 

@@ -15,7 +15,7 @@ namespace {
 
 // Column k of the row matrix: clip component k.
 S_VECTOR4 Column(const S_MATRIX* m, int k) {
-    return V4(Comp(m->r[0], k), Comp(m->r[1], k), Comp(m->r[2], k), Comp(m->r[3], k));
+    return V4(m->r[0][k], m->r[1][k], m->r[2][k], m->r[3][k]);
 }
 
 constexpr int kCornerPlanes[8][3] = {{4, 0, 3}, {4, 1, 3}, {5, 1, 3}, {5, 0, 3},
@@ -27,16 +27,17 @@ constexpr int kQuickOrder[6] = {0, 1, 4, 2, 3, 5};
 void SetFrustumPlanes(S_FRUSTUM* out, const S_MATRIX* m, bool depthSlotFlag, int flags) {
     const S_VECTOR4 c0 = Column(m, 0), c1 = Column(m, 1), c2 = Column(m, 2), c3 = Column(m, 3);
     S_VECTOR4 p[6];
-    p[0] = Sub(Neg(c3), c0);
-    p[1] = Sub(c0, c3);
-    p[2] = Sub(Neg(c3), c1);
-    p[3] = Sub(c1, c3);
-    const S_VECTOR4 farPlane = Sub(c2, c3);
-    const S_VECTOR4 startPlane = (flags & kFrustumDepthZeroToOne) != 0 ? Neg(c2) : Sub(Neg(c3), c2);
+    p[0] = Vector4Subtract(Neg(c3), c0);
+    p[1] = Vector4Subtract(c0, c3);
+    p[2] = Vector4Subtract(Neg(c3), c1);
+    p[3] = Vector4Subtract(c1, c3);
+    const S_VECTOR4 farPlane = Vector4Subtract(c2, c3);
+    const S_VECTOR4 startPlane =
+        (flags & kFrustumDepthZeroToOne) != 0 ? Neg(c2) : Vector4Subtract(Neg(c3), c2);
     p[4] = depthSlotFlag ? farPlane : startPlane;
     p[5] = depthSlotFlag ? startPlane : farPlane;
     for (int i = 0; i < 6; ++i) {
-        const float len = Length3(p[i]);
+        const float len = Vector3Length(p[i]);
         out->planes[i].v = V4(p[i].x / len, p[i].y / len, p[i].z / len, p[i].w / len);
     }
 }
@@ -58,7 +59,7 @@ void BuildFrustumFromMatrix(S_FRUSTUM* out, const S_MATRIX* m, bool depthSlotFla
 void BuildFrustumFromMatrixAutoDepth(S_FRUSTUM* out, const S_MATRIX* m, int flags) {
     const S_VECTOR4 u = Normalize3(V4(m->r[0].x, m->r[1].x, m->r[2].x));
     const S_VECTOR4 v = Normalize3(V4(m->r[0].y, m->r[1].y, m->r[2].y));
-    const S_VECTOR4 k = Cross(u, v);
+    const S_VECTOR4 k = Vector3Cross(u, v);
     bool flag;
     if (std::fabs(k.x) > 0.001f) {
         flag = k.x * m->r[0].z >= 0.0f;
@@ -72,7 +73,7 @@ bool IsPointInFrustum(const S_FRUSTUM* frustum, const S_VECTOR4* p) {
     static constexpr int kOrder[6] = {1, 0, 4, 2, 3, 5};
     for (int i : kOrder) {
         const S_VECTOR4& n = frustum->planes[i].v;
-        if (Dot3(n, *p) + n.w > 0.0f) {
+        if (Vector3Dot(n, *p) + n.w > 0.0f) {
             return false;
         }
     }
@@ -88,8 +89,8 @@ S_VECTOR4* CalcFrustumPlaneIntersection(const S_FRUSTUM* frustum, S_VECTOR4* out
     m.r[1] = V4(na.y, nb.y, nc.y, 0.0f);
     m.r[2] = V4(na.z, nb.z, nc.z, 0.0f);
     m.r[3] = V4(0.0f, 0.0f, 0.0f, 1.0f);
-    const S_MATRIX inv = MatrixInverse(m);
-    S_VECTOR4 p = Transform4(V4(-na.w, -nb.w, -nc.w, 1.0f), inv);
+    const S_MATRIX inv = MatrixInverseExpanded(m);
+    S_VECTOR4 p = Vector4Transform(V4(-na.w, -nb.w, -nc.w, 1.0f), &inv);
     p.w = 1.0f;
     *out = p;
     return out;
@@ -116,12 +117,12 @@ bool GetFrustumEdge(const S_FRUSTUM* frustum, S_SEGMENT* out, int a, int b) {
 }
 
 S_VECTOR4* CalcFrustumSupport(const S_FRUSTUM* frustum, S_VECTOR4* out, const S_VECTOR4* d) {
-    const int s = Dot3(*d, frustum->planes[1].v) > Dot3(*d, frustum->planes[0].v) ? 1 : 0;
-    const int t = Dot3(*d, frustum->planes[2].v) > Dot3(*d, frustum->planes[3].v) ? 2 : 3;
+    const int s = Vector3Dot(*d, frustum->planes[1].v) > Vector3Dot(*d, frustum->planes[0].v) ? 1 : 0;
+    const int t = Vector3Dot(*d, frustum->planes[2].v) > Vector3Dot(*d, frustum->planes[3].v) ? 2 : 3;
     S_VECTOR4 c4, c5;
     CalcFrustumPlaneIntersection(frustum, &c4, 4, s, t);
     CalcFrustumPlaneIntersection(frustum, &c5, 5, s, t);
-    *out = Dot3(*d, c4) > Dot3(*d, c5) ? c4 : c5;
+    *out = Vector3Dot(*d, c4) > Vector3Dot(*d, c5) ? c4 : c5;
     return out;
 }
 
@@ -131,11 +132,11 @@ S_AABB* CalcFrustumAabb(const S_FRUSTUM* frustum, S_AABB* out, S_VECTOR4* corner
     S_VECTOR4 mx = WithW(c[0], 0.0f), mn = WithW(c[0], 0.0f);
     for (int k = 1; k < 8; ++k) {
         for (int i = 0; i < 3; ++i) {
-            const float v = Comp(c[k], i);
-            if (v < Comp(mn, i)) {
-                CompRef(mn, i) = v;
-            } else if (v > Comp(mx, i)) {
-                CompRef(mx, i) = v;
+            const float v = c[k][i];
+            if (v < mn[i]) {
+                mn[i] = v;
+            } else if (v > mx[i]) {
+                mx[i] = v;
             }
         }
     }
@@ -158,7 +159,7 @@ bool TestAabbAgainstFrustum(const S_AABB* box, const S_FRUSTUM* frustum) {
         const S_VECTOR4 p =
             V4(frustum->signs[i][0] ? box->max.x : box->min.x, frustum->signs[i][1] ? box->max.y : box->min.y,
                frustum->signs[i][2] ? box->max.z : box->min.z);
-        if (Dot3(n, p) + n.w >= 0.0f) {
+        if (Vector3Dot(n, p) + n.w >= 0.0f) {
             return false;
         }
     }
@@ -215,7 +216,7 @@ bool TestPlaneAgainstFrustum(const S_PLANE* plane, const S_FRUSTUM* frustum) {
     int nonNegative = 0;
     bool positive = false;
     for (const auto& corner : c) {
-        const float v = Dot4(plane->v, corner);
+        const float v = Vector4Dot(plane->v, corner);
         if (v >= 0.0f) {
             ++nonNegative;
         }

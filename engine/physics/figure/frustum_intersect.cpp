@@ -43,7 +43,7 @@ template <class Fn> bool AnyFace(const S_VECTOR4* corners, Fn meets) {
 
 bool InsideAllPlanes(const S_FRUSTUM* f, const S_VECTOR4& p) {
     for (const auto& pl : f->planes) {
-        if (Dot3(pl.v, p) + pl.v.w > 0.0f) {
+        if (Vector3Dot(pl.v, p) + pl.v.w > 0.0f) {
             return false;
         }
     }
@@ -71,7 +71,7 @@ bool TestFrustumFacesAgainstCapsule(const S_VECTOR4* corners, const S_SEGMENT* a
         }
         S_VECTOR4 a, b;
         FindClosestPointsTriangleSegment(&t, axis, &a, &b, nullptr);
-        return LengthSq3(Sub(a, b)) <= radiusSquared;
+        return Vector3LengthSquared(Vector4Subtract(a, b)) <= radiusSquared;
     });
 }
 
@@ -84,7 +84,7 @@ bool IntersectFrustumAabb(const S_FRUSTUM* frustum, const S_AABB* box, bool prec
         S_VECTOR4 s;
         CalcFrustumSupport(frustum, &s, &dirs[i]);
         const int k = i % 3;
-        if (i < 3 ? Comp(s, k) < Comp(box->min, k) : Comp(s, k) > Comp(box->max, k)) {
+        if (i < 3 ? s[k] < box->min[k] : s[k] > box->max[k]) {
             return false;
         }
     }
@@ -96,7 +96,7 @@ bool IntersectFrustumAabb(const S_FRUSTUM* frustum, const S_AABB* box, bool prec
     if (TestFrustumFacesAgainstAabb(corners, box)) {
         return true;
     }
-    return InsideAllPlanes(frustum, Mul(Add(box->max, box->min), 0.5f));
+    return InsideAllPlanes(frustum, Vector4Scale(Vector4Add(box->max, box->min), 0.5f));
 }
 
 bool IntersectFrustumOrientedBox(const S_FRUSTUM* frustum, const S_ORIENTED_BOX* box, bool precise) {
@@ -111,7 +111,7 @@ bool IntersectFrustumOrientedBox(const S_FRUSTUM* frustum, const S_ORIENTED_BOX*
         const S_VECTOR4 d = Neg3(WithW(p.v, 0.0f));
         S_VECTOR4 s;
         CalcFrustumSupport(frustum, &s, &d);
-        if (Dot3(p.v, s) + p.v.w > 0.0f) {
+        if (Vector3Dot(p.v, s) + p.v.w > 0.0f) {
             return false;
         }
     }
@@ -130,8 +130,8 @@ namespace {
 template <class T, class HalfSpaceFn, class FacesFn>
 bool IntersectPlaced(const S_FRUSTUM* frustum, const T* fig, const S_AABB& local, bool precise,
                      HalfSpaceFn halfSpace, FacesFn faces) {
-    const S_VECTOR4 c = WithW(Mul(Add(local.max, local.min), 0.5f), 0.0f);
-    const S_VECTOR4 h = WithW(Sub(c, local.min), 0.0f);
+    const S_VECTOR4 c = WithW(Vector4Scale(Vector4Add(local.max, local.min), 0.5f), 0.0f);
+    const S_VECTOR4 h = WithW(Vector4Subtract(c, local.min), 0.0f);
     const S_VECTOR4 ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
     S_ORIENTED_BOX box;
     MakeOrientedBoxFromAxes(&box, &c, &ax, &ay, &az, &h);
@@ -175,8 +175,8 @@ bool IntersectFrustumCapsule(const S_FRUSTUM* frustum, const S_CAPSULE* cap, boo
     GetAxisSegment(cap, &axis);
     int inside = 0;
     for (const auto& pl : frustum->planes) {
-        const float a = Dot3(pl.v, axis.start) + pl.v.w;
-        const float b = Dot3(pl.v, axis.end) + pl.v.w;
+        const float a = Vector3Dot(pl.v, axis.start) + pl.v.w;
+        const float b = Vector3Dot(pl.v, axis.end) + pl.v.w;
         if (a <= 0.0f && b <= 0.0f) {
             ++inside;
         } else if (a > 0.0f && b > 0.0f && cap->radius <= (a < b ? a : b)) {
@@ -200,7 +200,7 @@ bool IntersectFrustumSphere(const S_FRUSTUM* frustum, const S_SPHERE* sphere, bo
     for (int i = 0; i < 6; ++i) {
         const S_VECTOR4& n = frustum->planes[i].v;
         const S_VECTOR4 s = Madd(sphere->centre, WithW(n, 0.0f), -sphere->radius);
-        const float e = Dot3(n, s) + n.w;
+        const float e = Vector3Dot(n, s) + n.w;
         if (e > 0.0f) {
             return false;
         }
@@ -217,12 +217,12 @@ bool IntersectFrustumSphere(const S_FRUSTUM* frustum, const S_SPHERE* sphere, bo
         }
         S_VECTOR4 q;
         CalcClosestPointOnSegment(&edge, &q, &sphere->centre);
-        return LengthSq3(Sub(q, sphere->centre)) <= r2;
+        return Vector3LengthSquared(Vector4Subtract(q, sphere->centre)) <= r2;
     }
     if (count == 3) {
         S_VECTOR4 corner;
         CalcFrustumPlaneIntersection(frustum, &corner, list[0], list[1], list[2]);
-        return LengthSq3(Sub(corner, sphere->centre)) <= r2;
+        return Vector3LengthSquared(Vector4Subtract(corner, sphere->centre)) <= r2;
     }
     return true;
 }

@@ -70,7 +70,7 @@ template <class T> bool Closest(S_VECTOR4* pFig, S_VECTOR4* pPlane, const T* fig
     float b;
     const S_VECTOR4 s = Deepest(fig, plane, &b);
     *pFig = WithW(s, 1.0f);
-    *pPlane = WithW(Sub(s, Mul(WithW(plane->v, 0.0f), b)), 1.0f);
+    *pPlane = WithW(Vector4Subtract(s, Vector4Scale(WithW(plane->v, 0.0f), b)), 1.0f);
     return b > 0.0f;
 }
 
@@ -82,7 +82,7 @@ bool Penetration(S_VECTOR4* pFig, S_VECTOR4* pPlane, const T* fig, const S_PLANE
         return false;
     }
     *pFig = WithW(s, 1.0f);
-    *pPlane = WithW(Sub(s, Mul(WithW(plane->v, 0.0f), b)), 1.0f);
+    *pPlane = WithW(Vector4Subtract(s, Vector4Scale(WithW(plane->v, 0.0f), b)), 1.0f);
     if (normal != nullptr) {
         *normal = WithW(plane->v, 0.0f);
     }

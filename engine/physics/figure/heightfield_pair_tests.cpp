@@ -51,8 +51,10 @@ struct S_CANDIDATES {
 
 struct S_AABB_P {
     using T = S_AABB;
-    static S_VECTOR4 Reference(const T* x) { return Mul(Add(x->max, x->min), 0.5f); }
-    static T Moved(const T* x, const S_VECTOR4& tr) { return T{Add(x->max, tr), Add(x->min, tr)}; }
+    static S_VECTOR4 Reference(const T* x) { return Vector4Scale(Vector4Add(x->max, x->min), 0.5f); }
+    static T Moved(const T* x, const S_VECTOR4& tr) {
+        return T{Vector4Add(x->max, tr), Vector4Add(x->min, tr)};
+    }
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f;
         GetAabbSupportFeature(x, &f, &kDown);
@@ -172,7 +174,9 @@ struct S_CAPSULE_P {
 
 struct S_TRIANGLE_P {
     using T = S_TRIANGLE;
-    static S_VECTOR4 Reference(const T* x) { return Mul(Add(Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f); }
+    static S_VECTOR4 Reference(const T* x) {
+        return Vector4Scale(Vector4Add(Vector4Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f);
+    }
     static T Moved(const T* x, const S_VECTOR4& tr) {
         T m = *x;
         TranslateTriangle(&m, &tr);
@@ -233,7 +237,7 @@ struct S_MESH_P {
         GetTriangleMeshSupportTriangle(x, &kDown, &tri, &out);
         S_CANDIDATES c{};
         for (int i = 0; i < 3; ++i) {
-            c.points[i] = Transform4(WithW(tri.p[i], 1.0f), x->placement);
+            c.points[i] = Vector4Transform(WithW(tri.p[i], 1.0f), &x->placement);
         }
         c.count = 3;
         return c;
@@ -250,8 +254,10 @@ struct S_MESH_P {
 
 struct S_SEGMENT_P {
     using T = S_SEGMENT;
-    static S_VECTOR4 Reference(const T* x) { return Mul(Add(x->start, x->end), 0.5f); }
-    static T Moved(const T* x, const S_VECTOR4& tr) { return T{Add(x->start, tr), Add(x->end, tr)}; }
+    static S_VECTOR4 Reference(const T* x) { return Vector4Scale(Vector4Add(x->start, x->end), 0.5f); }
+    static T Moved(const T* x, const S_VECTOR4& tr) {
+        return T{Vector4Add(x->start, tr), Vector4Add(x->end, tr)};
+    }
     static S_CANDIDATES Candidates(const T* x) { return S_CANDIDATES{{x->start, x->end, x->end, x->end}, 2}; }
     static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsSegmentTriangle(a, b, x, t);
@@ -320,7 +326,7 @@ bool HeightfieldClosest(S_VECTOR4* pX, S_VECTOR4* pH, const typename P::T* x, co
         if (!P::Closest(&pa, &pb, &frame.partner, &tris[i])) {
             return false;
         }
-        const float d = LengthSq3(Sub(pa, pb));
+        const float d = Vector3LengthSquared(Vector4Subtract(pa, pb));
         if (d < best) {
             best = d;
             a = pa;
@@ -332,8 +338,8 @@ bool HeightfieldClosest(S_VECTOR4* pX, S_VECTOR4* pH, const typename P::T* x, co
         // No cell under the figure: apart, with no nearest points to report; the outputs stay untouched.
         return true;
     }
-    *pX = WithW(Sub(a, frame.translation), 1.0f);
-    *pH = WithW(Sub(b, frame.translation), 1.0f);
+    *pX = WithW(Vector4Subtract(a, frame.translation), 1.0f);
+    *pH = WithW(Vector4Subtract(b, frame.translation), 1.0f);
     return true;
 }
 
@@ -385,11 +391,11 @@ bool HeightfieldPenetration(S_VECTOR4* pX, S_VECTOR4* pH, const typename P::T* x
     }
     S_VECTOR4 a, b;
     if (P::Penetrate(&a, &b, x, &bestTri)) {
-        const S_VECTOR4 d = Sub(b, a);
+        const S_VECTOR4 d = Vector4Subtract(b, a);
         if (d.y > best) {
             P0 = a;
             Q = b;
-            const float len = Length3(d);
+            const float len = Vector3Length(d);
             if (normal != nullptr && len > kCoincident) {
                 *normal = V4(d.x / len, d.y / len, d.z / len, d.w);
             }
@@ -629,16 +635,16 @@ void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S
     const S_VECTOR4& c = cap->centre;
     const S_VECTOR4& a = cap->axis;
     const float h = cap->halfLength, r = cap->radius;
-    const float k = Dot3(*d, a);
-    const S_VECTOR4 v = Cross(Cross(a, *d), a);
-    const float len = Length3(v);
+    const float k = Vector3Dot(*d, a);
+    const S_VECTOR4 v = Vector3Cross(Vector3Cross(a, *d), a);
+    const float len = Vector3Length(v);
     if (len > kParallel) {
-        const S_VECTOR4 s = Mul(v, r / len);
-        const S_VECTOR4 e = Mul(a, h);
+        const S_VECTOR4 s = Vector4Scale(v, r / len);
+        const S_VECTOR4 e = Vector4Scale(a, h);
         if (std::fabs(k) < (r / (2.0f * h)) * 0.034899f) {
-            const S_VECTOR4 base = WithW(Add(c, s), c.w);
-            f->points[0] = Sub(base, e);
-            f->points[1] = Add(base, e);
+            const S_VECTOR4 base = WithW(Vector4Add(c, s), c.w);
+            f->points[0] = Vector4Subtract(base, e);
+            f->points[1] = Vector4Add(base, e);
             f->count = 2;
         }
     }
@@ -665,8 +671,8 @@ void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S
         f->points[f->count++] = Madd(m, *d, std::sqrt(g));
         return;
     }
-    const S_VECTOR4 w = Sub(m, q);
-    const float A = LengthSq3(*d), B = 2.0f * Dot3(*d, w);
+    const S_VECTOR4 w = Vector4Subtract(m, q);
+    const float A = Vector3LengthSquared(*d), B = 2.0f * Vector3Dot(*d, w);
     const float disc = B * B - 4.0f * A * (4.0f * h * h - r * r);
     if (disc < 0.0f) {
         return;
@@ -715,8 +721,10 @@ bool ProbeBelow(const CHeightfieldData* data, const S_VECTOR4& p, S_HEIGHTFIELD_
 
 void KeepDeepest(S_COLLISION_CONTACT_SET* set, int k) {
     for (int j = 1; j < k; ++j) {
-        const float dj = Length3(Sub(set->records[j].pointOnFirst, set->records[j].pointOnSecond));
-        const float d0 = Length3(Sub(set->records[0].pointOnFirst, set->records[0].pointOnSecond));
+        const float dj =
+            Vector3Length(Vector4Subtract(set->records[j].pointOnFirst, set->records[j].pointOnSecond));
+        const float d0 =
+            Vector3Length(Vector4Subtract(set->records[0].pointOnFirst, set->records[0].pointOnSecond));
         if (dj > d0) {
             set->records[0] = set->records[j];
         }
@@ -763,8 +771,8 @@ int SphereHeightfieldContact(S_COLLISION_CONTACT* r, const S_SPHERE* s, const CH
     const S_VECTOR4& n = probe.normal;
     const S_VECTOR4& c = s->centre;
     const S_VECTOR4 q = V4(p.x, probe.height, p.z);
-    r->pointOnFirst = WithW(Madd(c, n, Dot3(Sub(p, c), n)), 1.0f);
-    r->pointOnSecond = WithW(Madd(c, n, Dot3(Sub(q, c), n)), 1.0f);
+    r->pointOnFirst = WithW(Madd(c, n, Vector3Dot(Vector4Subtract(p, c), n)), 1.0f);
+    r->pointOnSecond = WithW(Madd(c, n, Vector3Dot(Vector4Subtract(q, c), n)), 1.0f);
     r->normal = V4(-n.x, -n.y, -n.z, 0.0f);
     r->firstFeature = E_CONTACT_FEATURE_VERTEX | ((index & 0x3FFFu) << 8);
     r->secondFeature = HeightfieldWord(probe);
@@ -783,7 +791,7 @@ int GenerateContactPointsBoxHeightfield(S_COLLISION_CONTACT_SET* set, const S_OR
     GetOrientedBoxSupportFeature(x, &f, &kDown);
     return GenericHeightfieldContacts(set, f.points, 4, hf->data, [&](int, const S_VECTOR4& p) {
         ContactFeatureId w = 0;
-        const S_VECTOR4 d = Normalize3(Sub(p, x->centre));
+        const S_VECTOR4 d = Normalize3(Vector4Subtract(p, x->centre));
         const S_VECTOR4 q = WithW(p, 0.0f);
         FindBoxContactFeature(&w, x, &q, &d);
         return VertexClassOf(w);
@@ -797,7 +805,7 @@ int GenerateContactPointsCylinderHeightfield(S_COLLISION_CONTACT_SET* set, const
     return GenericHeightfieldContacts(set, f.points, static_cast<int>(f.count), hf->data,
                                       [&](int, const S_VECTOR4& p) {
                                           ContactFeatureId w = 0;
-                                          const S_VECTOR4 d = Normalize3(Sub(p, x->centre));
+                                          const S_VECTOR4 d = Normalize3(Vector4Subtract(p, x->centre));
                                           const S_VECTOR4 q = WithW(p, 0.0f);
                                           FindCylinderContactFeature(&w, x, &q, &d);
                                           return VertexClassOf(w);

@@ -152,7 +152,7 @@ void CHeightfieldQuery::CollectBlockCellTriangles(S_TRIANGLE* out) const {
     const S_VECTOR4 offset = V4(m_blockOriginX, 0.0f, m_blockOriginZ);
     for (int t = 0; t < 18; ++t) {
         for (auto& p : out[t].p) {
-            p = Add(p, offset);
+            p = Vector4Add(p, offset);
         }
         UpdateTrianglePlane(&out[t]);
     }
@@ -195,26 +195,26 @@ int CHeightfieldQuery::CollectNeighbourTriangles(S_TRIANGLE* out, float x, float
 
 void BlendEdgeNormals(S_VECTOR4* out, const S_VECTOR4* na, const S_VECTOR4* nb, const S_VECTOR4* axis,
                       const S_VECTOR4* direction) {
-    if (Dot3(*na, *axis) * Dot3(*nb, *axis) >= 0.0f) {
-        *out = WithW(Normalize3(Add(*na, *nb)), na->w + nb->w);
+    if (Vector3Dot(*na, *axis) * Vector3Dot(*nb, *axis) >= 0.0f) {
+        *out = WithW(Normalize3(Vector4Add(*na, *nb)), na->w + nb->w);
     } else {
-        *out = Cross(*axis, *direction);
+        *out = Vector3Cross(*axis, *direction);
     }
 }
 
 void CHeightfieldQuery::CalcEdgeDirection(S_VECTOR4* direction, int i0, int j0, int i1, int j1) const {
-    *direction = Normalize3(Sub(BlockVertex(i1, j1), BlockVertex(i0, j0)));
+    *direction = Normalize3(Vector4Subtract(BlockVertex(i1, j1), BlockVertex(i0, j0)));
 }
 
 void CHeightfieldQuery::CalcVertexNormal(S_VECTOR4* normal, int i, int j) const {
     const S_VECTOR4 p = BlockVertex(i, j);
-    const S_VECTOR4 e = Normalize3(Sub(BlockVertex(i + 1, j), p));
-    const S_VECTOR4 w = Normalize3(Sub(p, BlockVertex(i - 1, j)));
-    const S_VECTOR4 tx = e.y * w.y >= 0.0f ? Normalize3(Add(e, w)) : V4(1, 0, 0);
-    const S_VECTOR4 n = Normalize3(Sub(BlockVertex(i, j + 1), p));
-    const S_VECTOR4 s = Normalize3(Sub(p, BlockVertex(i, j - 1)));
-    const S_VECTOR4 tz = n.y * s.y >= 0.0f ? Normalize3(Add(n, s)) : V4(0, 0, 1);
-    *normal = Cross(tz, tx);
+    const S_VECTOR4 e = Normalize3(Vector4Subtract(BlockVertex(i + 1, j), p));
+    const S_VECTOR4 w = Normalize3(Vector4Subtract(p, BlockVertex(i - 1, j)));
+    const S_VECTOR4 tx = e.y * w.y >= 0.0f ? Normalize3(Vector4Add(e, w)) : V4(1, 0, 0);
+    const S_VECTOR4 n = Normalize3(Vector4Subtract(BlockVertex(i, j + 1), p));
+    const S_VECTOR4 s = Normalize3(Vector4Subtract(p, BlockVertex(i, j - 1)));
+    const S_VECTOR4 tz = n.y * s.y >= 0.0f ? Normalize3(Vector4Add(n, s)) : V4(0, 0, 1);
+    *normal = Vector3Cross(tz, tx);
 }
 
 void CHeightfieldQuery::CalcDiagonalNormal(S_VECTOR4* normal) const {
@@ -378,7 +378,7 @@ bool ProbeHeightfield(const CHeightfieldData* data, S_HEIGHTFIELD_PROBE* probe) 
 bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S_VECTOR4* normal,
                                     const S_CAPSULE* cap, const S_VECTOR4* motion) {
     *time = 1.0f;
-    const float mLen = Length3(*motion);
+    const float mLen = Vector3Length(*motion);
     if (!(mLen > 0.0f)) {
         // A zero motion has no direction to sweep along.
         return false;
@@ -392,11 +392,11 @@ bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S
     for (auto& t : tris) {
         TranslateTriangle(&t, &back);
     }
-    const S_VECTOR4 u = Mul(*motion, 1.0f / mLen);
+    const S_VECTOR4 u = Vector4Scale(*motion, 1.0f / mLen);
     bool hit = false;
     S_VECTOR4 best{};
     for (const auto& t : tris) {
-        if (!(Dot3(u, t.plane.v) <= -kCoincident)) {
+        if (!(Vector3Dot(u, t.plane.v) <= -kCoincident)) {
             continue;
         }
         float s = 0.0f;
@@ -412,13 +412,13 @@ bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S
                 touching = true;
                 break;
             }
-            const float d = Length3(Sub(r, p));
+            const float d = Vector3Length(Vector4Subtract(r, p));
             if (d < kCoincident) {
                 contact = p;
                 touching = true;
                 break;
             }
-            const float v = Dot3(*motion, Mul(Sub(r, p), 1.0f / d));
+            const float v = Vector3Dot(*motion, Vector4Scale(Vector4Subtract(r, p), 1.0f / d));
             if (v < 0.04f * mLen + kCoincident) {
                 break;
             }
@@ -436,8 +436,8 @@ bool SweepCapsuleAgainstHeightfield(const CHeightfieldData* data, float* time, S
         GetAxisSegment(&work, &axis);
         S_VECTOR4 q;
         CalcClosestPointOnSegment(&axis, &q, &contact);
-        const S_VECTOR4 n = WithW(Neg3(Normalize3(Sub(contact, q))), 0.0f);
-        if (s < *time && Dot3(n, u) < -kCoincident) {
+        const S_VECTOR4 n = WithW(Neg3(Normalize3(Vector4Subtract(contact, q))), 0.0f);
+        if (s < *time && Vector3Dot(n, u) < -kCoincident) {
             *time = s;
             best = n;
             hit = true;

@@ -30,23 +30,35 @@ S_ORIENTED_BOX WorldBox(const S_AABB& local, const S_MATRIX& m) {
 
 S_AABB ScaledLocal(S_AABB box, float s) {
     InflateDegenerateAabb(&box);
-    const S_VECTOR4 c = Mul(Add(box.max, box.min), 0.5f);
-    S_VECTOR4 h = Sub(box.max, c);
+    const S_VECTOR4 c = Vector4Scale(Vector4Add(box.max, box.min), 0.5f);
+    S_VECTOR4 h = Vector4Subtract(box.max, c);
     h = V4(h.x * s, h.y * s, h.z * s, box.max.w - c.w);
-    return S_AABB{Add(c, h), Sub(c, h)};
+    return S_AABB{Vector4Add(c, h), Vector4Subtract(c, h)};
 }
 
 S_QUATERNION RotationOf(const S_MATRIX& m, float s) {
     const float inv = 1.0f / s;
     const S_MATRIX r = MatrixScaleAxes(m, V4(inv, inv, inv));
-    return QuaternionFromMatrix(r);
+    S_QUATERNION q;
+    QuaternionFromMatrix(&q, &r);
+    return q;
+}
+
+// Rotation q scaled by s on the axis rows, translation t. The axis rows keep w exactly 0 (the engine
+// builder scales w too, which gives -0 for a negative scale and NaN for an infinite one).
+S_MATRIX ScaledPlacement(float s, const S_QUATERNION& q, const S_VECTOR4& t) {
+    const S_VECTOR4 scale = V4(s, s, s);
+    S_MATRIX m;
+    MatrixFromScaleQuaternionTranslation(&m, &scale, &q, &t);
+    m.r[0].w = m.r[1].w = m.r[2].w = 0.0f;
+    return m;
 }
 
 void ScaleRows(S_MATRIX* m, float* s, const S_VECTOR4* k) {
     *s *= k->x;
-    m->r[0] = Mul(m->r[0], k->x);
-    m->r[1] = Mul(m->r[1], k->y);
-    m->r[2] = Mul(m->r[2], k->z);
+    m->r[0] = Vector4Scale(m->r[0], k->x);
+    m->r[1] = Vector4Scale(m->r[1], k->y);
+    m->r[2] = Vector4Scale(m->r[2], k->z);
 }
 
 } // namespace
@@ -74,14 +86,14 @@ S_ORIENTED_BOX* CalcMeshFigureWorldBox(const S_TRIANGLE_MESH* fig, S_ORIENTED_BO
 S_VECTOR4* CalcHullFigureHalfExtents(const S_CONVEX_HULL* fig, S_VECTOR4* out) {
     S_AABB b;
     CalcHullFigureWorldAabb(fig, &b);
-    *out = Mul(Sub(b.max, b.min), 0.5f);
+    *out = Vector4Scale(Vector4Subtract(b.max, b.min), 0.5f);
     return out;
 }
 
 S_VECTOR4* CalcMeshFigureHalfExtents(const S_TRIANGLE_MESH* fig, S_VECTOR4* out) {
     S_AABB b{};
     CalcMeshFigureWorldAabb(fig, &b);
-    *out = Mul(Sub(b.max, b.min), 0.5f);
+    *out = Vector4Scale(Vector4Subtract(b.max, b.min), 0.5f);
     return out;
 }
 
@@ -106,14 +118,13 @@ S_QUATERNION* GetMeshFigureRotation(const S_TRIANGLE_MESH* fig, S_QUATERNION* ou
 }
 
 void SetHullFigureRotation(S_CONVEX_HULL* fig, const S_QUATERNION* q) {
-    const float s = fig->scale;
-    fig->placement = MatrixFromScaleQuaternionTranslation(V4(s, s, s), *q, fig->placement.r[3]);
+    fig->placement = ScaledPlacement(fig->scale, *q, fig->placement.r[3]);
 }
 
 void SetMeshFigureRotation(S_TRIANGLE_MESH* fig, const S_QUATERNION* q) {
-    const float s = fig->scale;
-    fig->placement =
-        MatrixFromScaleQuaternionTranslation(V4(s, s, s), QuaternionNormalize(*q), fig->placement.r[3]);
+    S_QUATERNION unit;
+    QuaternionNormalize(&unit, q);
+    fig->placement = ScaledPlacement(fig->scale, unit, fig->placement.r[3]);
 }
 
 void ScaleHullFigure(S_CONVEX_HULL* fig, const S_VECTOR4* k) {
@@ -145,16 +156,16 @@ bool CopyMeshFigure(const S_TRIANGLE_MESH* source, S_TRIANGLE_MESH* out) {
 
 S_VECTOR4* ToFigureLocalDirection(const S_MATRIX* placement, const S_VECTOR4* d, S_VECTOR4* out) {
     S_MATRIX inv{};
-    MatrixInverseAffine(&inv, *placement);
+    InvertPlacement(&inv, *placement);
     const float w = d->w;
-    *out = WithW(Transform4(WithW(*d, 0.0f), inv), w);
+    *out = WithW(Vector4Transform(WithW(*d, 0.0f), &inv), w);
     return out;
 }
 
 S_VECTOR4* ToFigureLocalPoint(const S_MATRIX* placement, const S_VECTOR4* p, S_VECTOR4* out) {
     S_MATRIX inv{};
-    MatrixInverseAffine(&inv, *placement);
-    *out = Transform4(WithW(*p, 1.0f), inv);
+    InvertPlacement(&inv, *placement);
+    *out = Vector4Transform(WithW(*p, 1.0f), &inv);
     return out;
 }
 
@@ -164,25 +175,25 @@ S_AABB* ComputeHullBounds(const CConvexHullData* data, S_AABB* out) {
     for (std::uint32_t i = 0; i < data->Header().vertexCount; ++i) {
         const S_VECTOR4& v = *data->Vertex(i);
         for (int k = 0; k < 3; ++k) {
-            if (Comp(v, k) > Comp(mx, k)) {
-                CompRef(mx, k) = Comp(v, k);
+            if (v[k] > mx[k]) {
+                mx[k] = v[k];
             }
-            if (Comp(v, k) < Comp(mn, k)) {
-                CompRef(mn, k) = Comp(v, k);
+            if (v[k] < mn[k]) {
+                mn[k] = v[k];
             }
         }
     }
-    const S_VECTOR4 c = Mul(Add(mx, mn), 0.5f);
-    const S_VECTOR4 h = Mul(Mul(Sub(mx, mn), 0.5f), 1.001f);
-    out->max = Add(c, h);
-    out->min = Sub(c, h);
+    const S_VECTOR4 c = Vector4Scale(Vector4Add(mx, mn), 0.5f);
+    const S_VECTOR4 h = Vector4Scale(Vector4Scale(Vector4Subtract(mx, mn), 0.5f), 1.001f);
+    out->max = Vector4Add(c, h);
+    out->min = Vector4Subtract(c, h);
     return out;
 }
 
 S_VECTOR4* RotateHullDirection(const S_CONVEX_HULL* hull, S_VECTOR4* out, const S_VECTOR4* v) {
     const float w = v->w;
     const S_MATRIX& m = hull->placement;
-    S_VECTOR4 r = Mul(m.r[0], v->x);
+    S_VECTOR4 r = Vector4Scale(m.r[0], v->x);
     r = Madd(r, m.r[1], v->y);
     r = Madd(r, m.r[2], v->z);
     *out = WithW(r, w);
@@ -237,7 +248,7 @@ S_MESH_SUPPORT_RESULT SearchMeshLeafSupport(const S_TRIANGLE_MESH* mesh, const S
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
         S_VECTOR4 p;
         GetTriangleSupport(&tri, &p, d);
-        const float value = Dot3(p, *d);
+        const float value = Vector3Dot(p, *d);
         if (value > r.value) {
             r.value = value;
             r.point = p;
@@ -262,7 +273,7 @@ S_MESH_SUPPORT_RESULT SearchMeshSupport(const S_TRIANGLE_MESH* mesh, const S_MES
         const S_AABB box{child->max, child->min};
         S_VECTOR4 p;
         GetAabbSupport(&box, &p, d);
-        list[i].key = Dot3(*d, p);
+        list[i].key = Vector3Dot(*d, p);
         list[i].node = child;
         list[i].found = S_MESH_SUPPORT_RESULT{};
         list[i].found.point = p;
@@ -318,7 +329,7 @@ S_MESH_SUPPORT_RESULT MeshSupport(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* 
 
 S_VECTOR4* GetTriangleMeshSupport(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* d, S_VECTOR4* out) {
     const S_MESH_SUPPORT_RESULT r = MeshSupport(mesh, d);
-    *out = WithW(Transform4(WithW(r.point, 1.0f), mesh->placement), 0.0f);
+    *out = WithW(Vector4Transform(WithW(r.point, 1.0f), &mesh->placement), 0.0f);
     return out;
 }
 
@@ -326,7 +337,7 @@ S_VECTOR4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_V
                                         S_VECTOR4* out) {
     const S_MESH_SUPPORT_RESULT r = MeshSupport(mesh, d);
     *triangle = r.triangle;
-    *out = WithW(Transform4(WithW(r.point, 1.0f), mesh->placement), 0.0f);
+    *out = WithW(Vector4Transform(WithW(r.point, 1.0f), &mesh->placement), 0.0f);
     return out;
 }
 

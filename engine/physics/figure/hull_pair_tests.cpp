@@ -35,7 +35,7 @@ void FlipNormal(S_VECTOR4* n) {
 
 S_MATRIX InversePlacement(const S_CONVEX_HULL* hull) {
     S_MATRIX inv = MatrixIdentity();
-    MatrixInverseAffine(&inv, hull->placement);
+    InvertPlacement(&inv, hull->placement);
     return inv;
 }
 
@@ -86,18 +86,18 @@ struct S_HULL_PARTNER {
     S_CONVEX_HULL copy;
     CHullSupportMapping mapping;
     S_HULL_PARTNER(const S_CONVEX_HULL* p, const S_MATRIX& inv) : copy(*p), mapping(&copy) {
-        copy.placement = MatrixMultiply(p->placement, inv);
+        copy.placement = MatrixMultiply(p->placement, &inv);
     }
 };
 
 S_VECTOR4 ToWorldPoint(const S_VECTOR4& p, const S_CONVEX_HULL* hull) {
-    return Transform4(WithW(p, 1.0f), hull->placement);
+    return Vector4Transform(WithW(p, 1.0f), &hull->placement);
 }
 
 S_VECTOR4 ToWorldNormal(const S_VECTOR4& n, const S_CONVEX_HULL* hull) {
     S_VECTOR4 r;
     RotateHullDirection(hull, &r, &n);
-    const float len = Length3(r);
+    const float len = Vector3Length(r);
     // Normals carry w = 0 whatever the solver's lanes held (the touching case subtracts point w lanes).
     return V4(r.x / len, r.y / len, r.z / len, 0.0f);
 }
@@ -229,11 +229,11 @@ bool FindClosestPointsCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE*
     if (!FindClosestPointsSegmentHull(&s, &h, &axis, hull)) {
         return false;
     }
-    const S_VECTOR4 d = Sub(h, s);
-    if (LengthSq3(d) - x->radius * x->radius < kParallel) {
+    const S_VECTOR4 d = Vector4Subtract(h, s);
+    if (Vector3LengthSquared(d) - x->radius * x->radius < kParallel) {
         return false;
     }
-    const float len = Length3(d);
+    const float len = Vector3Length(d);
     const S_VECTOR4 n = V4(d.x / len, d.y / len, d.z / len, d.w);
     *pX = Madd(s, n, x->radius);
     *pH = h;
@@ -247,7 +247,7 @@ bool OverlapCapsuleHull(const S_CAPSULE* x, const S_CONVEX_HULL* hull) {
     if (!FindClosestPointsSegmentHull(&s, &h, &axis, hull)) {
         return true;
     }
-    return LengthSq3(Sub(h, s)) - x->radius * x->radius < kParallel;
+    return Vector3LengthSquared(Vector4Subtract(h, s)) - x->radius * x->radius < kParallel;
 }
 
 bool FindPenetrationCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull,
@@ -257,8 +257,8 @@ bool FindPenetrationCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x
     const float r = x->radius;
     S_VECTOR4 s, h;
     if (FindPenetrationSegmentHull(&s, &h, &axis, hull, nullptr) && !ArePointsWithin(&s, &h, kCoincident)) {
-        const S_VECTOR4 d = Sub(s, h);
-        const float len = Length3(d);
+        const S_VECTOR4 d = Vector4Subtract(s, h);
+        const float len = Vector3Length(d);
         const S_VECTOR4 n = V4(d.x / len, d.y / len, d.z / len, s.w - h.w);
         *pX = Madd(s, n, r);
         *pH = h;
@@ -268,11 +268,11 @@ bool FindPenetrationCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x
         return true;
     }
     if (FindClosestPointsSegmentHull(&s, &h, &axis, hull) && !ArePointsWithin(&s, &h, kCoincident)) {
-        const S_VECTOR4 d = Sub(h, s);
-        if (LengthSq3(d) - r * r >= kParallel) {
+        const S_VECTOR4 d = Vector4Subtract(h, s);
+        if (Vector3LengthSquared(d) - r * r >= kParallel) {
             return false;
         }
-        const float len = Length3(d);
+        const float len = Vector3Length(d);
         const S_VECTOR4 n = V4(d.x / len, d.y / len, d.z / len, d.w);
         *pX = Madd(s, n, r);
         *pH = h;
@@ -402,7 +402,9 @@ ContactFeatureId MakeHullFeatureFromSlots(const CConvexHullData* data, std::int3
     const S_VECTOR4 p0 = WithW(*data->Vertex(f0), 0.0f), p1 = WithW(*data->Vertex(f1), 0.0f),
                   p2 = WithW(*data->Vertex(f2), 0.0f);
     if (!IsTriangleNonDegenerate(&p0, &p1, &p2)) {
-        const float l01 = Length3(Sub(p1, p0)), l12 = Length3(Sub(p2, p1)), l02 = Length3(Sub(p2, p0));
+        const float l01 = Vector3Length(Vector4Subtract(p1, p0)),
+                    l12 = Vector3Length(Vector4Subtract(p2, p1)),
+                    l02 = Vector3Length(Vector4Subtract(p2, p0));
         if (l12 > l01 && l12 > l02) {
             return edge(f1, f2);
         }

@@ -47,7 +47,7 @@ bool TestPointInsideHullFaces(const CConvexHullData* data, const S_VECTOR4* loca
         data,
         [](void* ctx, const S_TRIANGLE* tri, const S_MESH_TRIANGLE*, std::uint32_t) {
             const S_VECTOR4* p = static_cast<const S_VECTOR4*>(ctx);
-            return !(Dot3(tri->plane.v, *p) + tri->plane.v.w > 0.0f);
+            return !(Vector3Dot(tri->plane.v, *p) + tri->plane.v.w > 0.0f);
         },
         const_cast<S_VECTOR4*>(local), local);
 }
@@ -77,7 +77,7 @@ void SearchClosestHullFace(const CConvexHullData* data, S_NEAREST_FACE_SEARCH* s
             auto* st = static_cast<S_NEAREST_FACE_SEARCH*>(ctx);
             S_VECTOR4 q;
             CalcClosestPointOnTriangle(tri, &q, &st->query);
-            const float d = LengthSq3(Sub(q, st->query));
+            const float d = Vector3LengthSquared(Vector4Subtract(q, st->query));
             if (d < st->bestDistance) {
                 st->bestDistance = d;
                 st->best = q;
@@ -113,7 +113,7 @@ namespace {
 
 void TakeProjection(S_HULL_FEATURE_SEARCH* s, const CConvexHullData* data, const S_MESH_TRIANGLE* face) {
     for (int k = 0; k < 3; ++k) {
-        const float q = Dot3(s->direction, *data->Vertex(face->i[k]));
+        const float q = Vector3Dot(s->direction, *data->Vertex(face->i[k]));
         if (q > s->largest) {
             s->largest = q;
             s->largestIndex = face->i[k];
@@ -133,7 +133,7 @@ struct S_FEATURE_VISIT {
 bool VisitHullFeatureFace(void* ctx, const S_TRIANGLE* tri, const S_MESH_TRIANGLE* face, std::uint32_t) {
     auto* v = static_cast<S_FEATURE_VISIT*>(ctx);
     S_HULL_FEATURE_SEARCH* s = v->search;
-    const float a = Dot3(tri->plane.v, s->direction);
+    const float a = Vector3Dot(tri->plane.v, s->direction);
     if (!(a >= 0.0f)) {
         return true;
     }
@@ -191,7 +191,8 @@ void FinishHullFeature(const S_HULL_FEATURE_SEARCH& s, const S_CONVEX_HULL* hull
         ids[1] = s.smallestIndex;
     }
     for (std::uint64_t k = 0; k < out->count; ++k) {
-        out->points[k] = WithW(Transform4(WithW(*hull->data->Vertex(ids[k]), 1.0f), hull->placement), 0.0f);
+        out->points[k] =
+            WithW(Vector4Transform(WithW(*hull->data->Vertex(ids[k]), 1.0f), &hull->placement), 0.0f);
         if (indices != nullptr) {
             indices[k] = ids[k];
         }
@@ -218,7 +219,7 @@ S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_
     std::uint32_t idx[3] = {0, 0, 0};
     std::uint64_t count = 0;
     for (std::uint32_t i = 0; i < data->Header().vertexCount; ++i) {
-        const float q = Dot3(*d, *data->Vertex(i));
+        const float q = Vector3Dot(*d, *data->Vertex(i));
         if (!(q > best[2])) {
             continue;
         }

@@ -53,15 +53,15 @@ void CLocalHullSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* 
 
 void CTrianglePrismSupportMapping::GetCenter(S_VECTOR4* out) const {
     const S_TRIANGLE& t = m_figure->triangle;
-    const S_VECTOR4 c = Mul(Add(Add(t.p[0], t.p[1]), t.p[2]), 0.33333334f);
-    *out = WithW(Sub(c, Mul(WithW(t.plane.v, 0.0f), m_figure->halfDepth)), c.w);
+    const S_VECTOR4 c = Vector4Scale(Vector4Add(Vector4Add(t.p[0], t.p[1]), t.p[2]), 0.33333334f);
+    *out = WithW(Vector4Subtract(c, Vector4Scale(WithW(t.plane.v, 0.0f), m_figure->halfDepth)), c.w);
 }
 
 void CTrianglePrismSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     const S_TRIANGLE& t = m_figure->triangle;
     GetTriangleSupport(&t, out, direction);
     const S_VECTOR4 negN = Neg3(WithW(t.plane.v, 0.0f));
-    if (Dot3(negN, *direction) > 0.0f) {
+    if (Vector3Dot(negN, *direction) > 0.0f) {
         const float w = out->w;
         *out = WithW(Madd(*out, negN, 2.0f * m_figure->halfDepth), w);
     }

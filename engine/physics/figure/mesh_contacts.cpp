@@ -30,7 +30,7 @@ void PushMeshContact(S_MESH_CONTACT_LIST* list, const S_TRIANGLE* tri, const S_V
 S_CONVEX_HULL* TransformHullFigureToFrame(const S_MATRIX* frameInverse, S_CONVEX_HULL* out,
                                           const S_CONVEX_HULL* hull) {
     *out = *hull;
-    out->placement = MatrixMultiply(hull->placement, *frameInverse);
+    out->placement = MatrixMultiply(hull->placement, frameInverse);
     return out;
 }
 
@@ -38,7 +38,7 @@ namespace {
 
 S_MATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
     S_MATRIX inv = MatrixIdentity();
-    MatrixInverseAffine(&inv, mesh->placement);
+    InvertPlacement(&inv, mesh->placement);
     return inv;
 }
 
@@ -184,7 +184,7 @@ void AddMeshTriangleContact(const typename M::T* fig, S_MESH_CONTACT_LIST* list,
     if (!M::Penetrate(&pf, &pt, fig, tri)) {
         return;
     }
-    const S_VECTOR4 d = Normalize3(Sub(pf, pt));
+    const S_VECTOR4 d = Normalize3(Vector4Subtract(pf, pt));
     const S_VECTOR4& n = tri->plane.v;
     if (std::fabs(d.x - n.x) <= kCoincident && std::fabs(d.y - n.y) <= kCoincident &&
         std::fabs(d.z - n.z) <= kCoincident) {
@@ -337,18 +337,18 @@ bool SweepCapsuleAgainstTriangle(const S_CAPSULE* start, const S_VECTOR4* m, flo
     const float r = cap.radius;
     float t = 0.0f;
     S_VECTOR4 pc{}, pt{};
-    const float mLen = Length3(*m);
+    const float mLen = Vector3Length(*m);
     for (int steps = 0; steps < kStepCap; ++steps) {
         if (!FindClosestPointsCapsuleTriangle(&pc, &pt, &cap, tri)) {
             FindPenetrationCapsuleTriangle(&pc, &pt, &cap, tri, nullptr);
             break;
         }
-        const S_VECTOR4 g = Sub(pt, pc);
-        const float dist = Length3(g);
+        const S_VECTOR4 g = Vector4Subtract(pt, pc);
+        const float dist = Vector3Length(g);
         if (dist < r * kCoincident) {
             break;
         }
-        const float speed = Dot3(Mul(g, 1.0f / dist), *m);
+        const float speed = Vector3Dot(Vector4Scale(g, 1.0f / dist), *m);
         if (speed < mLen * 0.04f + kCoincident) {
             t = 1.0f;
             break;
@@ -361,7 +361,7 @@ bool SweepCapsuleAgainstTriangle(const S_CAPSULE* start, const S_VECTOR4* m, flo
         cap.centre = Madd(start->centre, *m, t);
     }
     *time = t;
-    *normal = WithW(Normalize3(Sub(AxisPointNearest(&cap, pc), pc)), 0.0f);
+    *normal = WithW(Normalize3(Vector4Subtract(AxisPointNearest(&cap, pc), pc)), 0.0f);
     return true;
 }
 
@@ -387,7 +387,7 @@ void BeginCapsuleSweep(S_CAPSULE_SWEEP_QUERY* q, const S_TRIANGLE_MESH* mesh, co
     S_AABB b0{}, b1{};
     CalcCapsuleAabb(&q->capsule, &b0);
     S_CAPSULE moved = q->capsule;
-    moved.centre = Add(q->capsule.centre, q->displacement);
+    moved.centre = Vector4Add(q->capsule.centre, q->displacement);
     CalcCapsuleAabb(&moved, &b1);
     q->sweptBox = S_AABB{Max3(b0.max, b1.max), Min3(b0.min, b1.min)};
     q->list.count = 0;
@@ -403,7 +403,7 @@ bool FinishCapsuleSweep(const S_CAPSULE_SWEEP_QUERY* q, float* time, S_VECTOR4* 
         S_VECTOR4 n;
         if (SweepCapsuleAgainstTriangle(&q->capsule, &q->displacement, &t, &n,
                                         &q->list.records[i].triangle) &&
-            t < best && Dot3(n, q->displacement) < -kCoincident) {
+            t < best && Vector3Dot(n, q->displacement) < -kCoincident) {
             best = t;
             bestNormal = n;
             hit = true;
@@ -452,8 +452,8 @@ int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_VECTOR4* out, 
         const S_VECTOR4& c = q.list.records[i].pointOnTriangle;
         S_VECTOR4 a;
         CalcClosestPointOnSegment(&q.axis, &a, &p);
-        const S_VECTOR4 dir = Normalize3(TransformDir(Sub(a, p), mesh->placement));
-        const float depth = Length3(TransformDir(Sub(p, c), mesh->placement));
+        const S_VECTOR4 dir = Normalize3(TransformDir(Vector4Subtract(a, p), mesh->placement));
+        const float depth = Vector3Length(TransformDir(Vector4Subtract(p, c), mesh->placement));
         out[i] = V4(dir.x, dir.y, dir.z, -depth);
     }
     return static_cast<int>(n);
@@ -475,7 +475,7 @@ void SearchClosestMeshLeaf(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf,
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
         S_VECTOR4 q;
         CalcClosestPointOnTriangle(&tri, &q, &s->p);
-        const float d = LengthSq3(Sub(q, s->p));
+        const float d = Vector3LengthSquared(Vector4Subtract(q, s->p));
         if (d < s->bestDistance) {
             s->bestDistance = d;
             s->best = q;
@@ -490,7 +490,7 @@ bool WorthVisiting(const S_MESH_NODE* node, const S_NEAREST_STATE* s) {
     }
     S_VECTOR4 q;
     CalcAabbSurfacePoint(&box, &q, &s->p);
-    return LengthSq3(Sub(q, s->p)) < s->bestDistance;
+    return Vector3LengthSquared(Vector4Subtract(q, s->p)) < s->bestDistance;
 }
 
 void WalkMeshTreeForClosestPoint(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, S_NEAREST_STATE* s) {
@@ -522,7 +522,7 @@ bool TestPointBehindLeafTriangles(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE
     for (std::uint32_t t = leaf->firstTriangle; t < leaf->firstTriangle + leaf->triangleCount; ++t) {
         S_TRIANGLE tri;
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
-        if (Dot3(tri.plane.v, p) + tri.plane.v.w > 0.0f) {
+        if (Vector3Dot(tri.plane.v, p) + tri.plane.v.w > 0.0f) {
             return false;
         }
     }
@@ -557,16 +557,18 @@ bool WalkMeshTreeForContainment(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* 
 
 S_VECTOR4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_VECTOR4* out, const S_VECTOR4* point) {
     S_NEAREST_STATE s{};
-    s.p = Transform4(WithW(*point, 1.0f), MeshInverse(mesh));
+    const S_MATRIX inv = MeshInverse(mesh);
+    s.p = Vector4Transform(WithW(*point, 1.0f), &inv);
     s.bestDistance = kFltMax;
     s.best = s.p;
     SearchClosestMeshNode(mesh, mesh->data->Root(), &s);
-    *out = Transform4(WithW(s.best, 1.0f), mesh->placement);
+    *out = Vector4Transform(WithW(s.best, 1.0f), &mesh->placement);
     return out;
 }
 
 bool MeshContainsPoint(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* point) {
-    const S_VECTOR4 p = Transform4(WithW(*point, 1.0f), MeshInverse(mesh));
+    const S_MATRIX inv = MeshInverse(mesh);
+    const S_VECTOR4 p = Vector4Transform(WithW(*point, 1.0f), &inv);
     const S_MESH_NODE* root = mesh->data->Root();
     if (root->childCount == 0) {
         return TestPointBehindLeafTriangles(mesh, root, p);

@@ -38,7 +38,7 @@ float FlipSign(float v) {
 
 S_MATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
     S_MATRIX inv = MatrixIdentity();
-    MatrixInverseAffine(&inv, mesh->placement);
+    InvertPlacement(&inv, mesh->placement);
     return inv;
 }
 
@@ -623,7 +623,7 @@ bool SearchLeafClosest(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* leaf, con
         if (!P::TriClosest(&a, &b, local, &t)) {
             return true;
         }
-        const float d = LengthSq3(Sub(a, b));
+        const float d = Vector3LengthSquared(Vector4Subtract(a, b));
         if (d < best->key) {
             best->key = d;
             best->a = a;
@@ -656,7 +656,9 @@ bool SearchMeshClosestPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* nod
         c[i].node = child;
         c[i].a = V4(0, 0, 0);
         c[i].b = V4(0, 0, 0);
-        c[i].key = P::NodeClosest(&c[i].a, &c[i].b, local, &box) ? LengthSq3(Sub(c[i].a, c[i].b)) : 0.0f;
+        c[i].key = P::NodeClosest(&c[i].a, &c[i].b, local, &box)
+                       ? Vector3LengthSquared(Vector4Subtract(c[i].a, c[i].b))
+                       : 0.0f;
     }
     SortMeshCandidates(c, n);
     while (n > 0 && c[0].node != nullptr) {
@@ -699,8 +701,8 @@ bool MeshClosest(S_VECTOR4* pX, S_VECTOR4* pM, const typename P::In* x, const S_
         // Only empty leaves were reached: no triangle gave a pair.
         return false;
     }
-    *pX = Transform4(WithW(best.a, 1.0f), mesh->placement);
-    *pM = Transform4(WithW(best.b, 1.0f), mesh->placement);
+    *pX = Vector4Transform(WithW(best.a, 1.0f), &mesh->placement);
+    *pM = Vector4Transform(WithW(best.b, 1.0f), &mesh->placement);
     return true;
 }
 
@@ -718,9 +720,9 @@ bool ResolveMeshPenetration(const S_MESH_CONTACT_LIST* list, const typename P::T
     S_VECTOR4 a = V4(0, 0, 0), b = V4(0, 0, 0);
     for (std::uint64_t i = 0; i < list->count; ++i) {
         const S_MESH_CONTACT& c = list->records[i];
-        const S_VECTOR4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
-        a = Add(a, WithW(e, 0.0f));
-        b = Add(b, Mul(WithW(c.triangle.plane.v, 0.0f), Length3(e)));
+        const S_VECTOR4 e = Vector4Subtract(c.pointOnTriangle, c.pointOnFigure);
+        a = Vector4Add(a, WithW(e, 0.0f));
+        b = Vector4Add(b, Vector4Scale(WithW(c.triangle.plane.v, 0.0f), Vector3Length(e)));
     }
     const bool bSmall = IsSmall3(b, kCoincident), aSmall = IsSmall3(a, kCoincident);
     if (!bSmall) {
@@ -729,8 +731,8 @@ bool ResolveMeshPenetration(const S_MESH_CONTACT_LIST* list, const typename P::T
     if (!aSmall) {
         a = Normalize3(a);
     }
-    const bool agree = Dot3(a, b) >= 0.3f;
-    S_VECTOR4 d = agree ? Add(a, b) : b;
+    const bool agree = Vector3Dot(a, b) >= 0.3f;
+    S_VECTOR4 d = agree ? Vector4Add(a, b) : b;
     if (IsSmall3(d, kCoincident)) {
         d = IsSmall3(b, kCoincident) ? a : b;
         if (IsSmall3(d, kCoincident)) {
@@ -743,15 +745,15 @@ bool ResolveMeshPenetration(const S_MESH_CONTACT_LIST* list, const typename P::T
     for (int pass = 0; pass < 2 && best < 0; ++pass) {
         for (std::uint64_t i = 0; i < list->count; ++i) {
             const S_MESH_CONTACT& c = list->records[i];
-            const S_VECTOR4 e = Sub(c.pointOnTriangle, c.pointOnFigure);
-            if (pass == 0 && (IsSmall3(e, kCoincident) || Dot3(n, Normalize3(e)) < 0.35f)) {
+            const S_VECTOR4 e = Vector4Subtract(c.pointOnTriangle, c.pointOnFigure);
+            if (pass == 0 && (IsSmall3(e, kCoincident) || Vector3Dot(n, Normalize3(e)) < 0.35f)) {
                 continue;
             }
-            const float pl = Dot3(n, c.pointOnFigure);
+            const float pl = Vector3Dot(n, c.pointOnFigure);
             if (pl < lo) {
                 lo = pl;
             }
-            const float th = Dot3(n, c.pointOnTriangle);
+            const float th = Vector3Dot(n, c.pointOnTriangle);
             if (th > hi) {
                 hi = th;
                 best = static_cast<int>(i);
@@ -767,11 +769,11 @@ bool ResolveMeshPenetration(const S_MESH_CONTACT_LIST* list, const typename P::T
         partnerPoint = Madd(meshPoint, n, lo - hi);
     } else {
         const S_VECTOR4 s = WithW(P::Support(&local, Neg3(n)), 0.0f);
-        const S_VECTOR4 q = Madd(meshPoint, n, Dot3(n, Sub(s, meshPoint)));
+        const S_VECTOR4 q = Madd(meshPoint, n, Vector3Dot(n, Vector4Subtract(s, meshPoint)));
         partnerPoint = P::Closest(&local, q);
     }
-    *pX = Transform4(WithW(partnerPoint, 1.0f), mesh->placement);
-    *pM = Transform4(WithW(meshPoint, 1.0f), mesh->placement);
+    *pX = Vector4Transform(WithW(partnerPoint, 1.0f), &mesh->placement);
+    *pM = Vector4Transform(WithW(meshPoint, 1.0f), &mesh->placement);
     if (normal != nullptr) {
         const S_VECTOR4 w = TransformDir(n, mesh->placement);
         *normal = WithW(Neg3(Normalize3(w)), 0.0f);
@@ -829,7 +831,7 @@ bool MeshPenetration(S_VECTOR4* pX, S_VECTOR4* pM, const typename P::In* x, cons
             if (!P::TriPenetrate(&pf, &pt, &local, &t)) {
                 return false;
             }
-            const S_VECTOR4 d = Normalize3(Sub(pf, pt));
+            const S_VECTOR4 d = Normalize3(Vector4Subtract(pf, pt));
             const S_VECTOR4& n3 = t.plane.v;
             if (std::fabs(d.x - n3.x) <= kCoincident && std::fabs(d.y - n3.y) <= kCoincident &&
                 std::fabs(d.z - n3.z) <= kCoincident) {
@@ -1114,7 +1116,7 @@ void ClassifyMeshTrianglePoint(ContactFeatureId* word, const S_MESH_POINT_CANDID
     const std::uint64_t number = (c->triangleNumber & 0x1FFFFFFFu) << 8;
     *word = E_CONTACT_FEATURE_MESH_OFF_FACE | number;
     const S_VECTOR4& n = c->triangle.plane.v;
-    const float s = Dot3(n, *t) + n.w;
+    const float s = Vector3Dot(n, *t) + n.w;
     if (s < -kCoincident || s > kCoincident) {
         return;
     }
@@ -1128,8 +1130,8 @@ void ClassifyMeshTrianglePoint(ContactFeatureId* word, const S_MESH_POINT_CANDID
     for (int k = 0; k < 3; ++k) {
         const S_VECTOR4& a = c->triangle.p[k];
         const S_VECTOR4& b = c->triangle.p[(k + 1) % 3];
-        const S_VECTOR4 m = Normalize3(Cross(n, Sub(b, a)));
-        const float e = Dot3(m, *t) - Dot3(m, a);
+        const S_VECTOR4 m = Normalize3(Vector3Cross(n, Vector4Subtract(b, a)));
+        const float e = Vector3Dot(m, *t) - Vector3Dot(m, a);
         if (e >= -kCoincident && e <= kCoincident) {
             *word = E_CONTACT_FEATURE_EDGE | ((c->indices[k] & 0x3FFFu) << 8) |
                     ((c->indices[(k + 1) % 3] & 0x7FFFu) << 22);
@@ -1232,7 +1234,7 @@ S_TRIANGLE_PRISM PrismOf(const S_TRIANGLE& t, float r) {
 }
 
 bool AlongFaceNormal(const S_VECTOR4& p, const S_VECTOR4& t, const S_TRIANGLE& tri) {
-    const S_VECTOR4 u = Normalize3(Sub(p, t));
+    const S_VECTOR4 u = Normalize3(Vector4Subtract(p, t));
     const S_VECTOR4& n = tri.plane.v;
     return std::fabs(u.x - n.x) <= kCoincident && std::fabs(u.y - n.y) <= kCoincident &&
            std::fabs(u.z - n.z) <= kCoincident;
@@ -1266,7 +1268,7 @@ void CollectMeshTrianglePoint(const typename P::T* local, float r, S_MESH_POINT_
         const S_TRIANGLE_PRISM prism = PrismOf(tri, r);
         PenetrateExtrudedTriangle(&pp, &tp, local, &prism, nullptr);
     }
-    const float sd = Dot3(tri.plane.v, tp) + tri.plane.v.w;
+    const float sd = Vector3Dot(tri.plane.v, tp) + tri.plane.v.w;
     if (sd >= -kCoincident && sd <= kCoincident) {
         PushMeshPointCandidate(list, &tri, &pp, &tp, indices, number, 0);
     }
@@ -1311,7 +1313,7 @@ void CollectHullTrianglePoint(const S_CONVEX_HULL* local, float r, S_MESH_POINT_
             }
         }
     }
-    const float sd = Dot3(tri.plane.v, tp) + tri.plane.v.w;
+    const float sd = Vector3Dot(tri.plane.v, tp) + tri.plane.v.w;
     if (sd >= -kCoincident && sd <= kCoincident) {
         PushMeshPointCandidate(list, &tri, &pp, &tp, indices, number, word);
     }
@@ -1363,14 +1365,15 @@ bool ResolveMeshContactPoint(S_COLLISION_CONTACT_SET* set, const S_MESH_POINT_LI
         const S_MESH_POINT_CANDIDATE& c = list->candidates[i];
         S_VECTOR4 dir;
         if (!ArePointsWithin(&c.pointOnPartner, &c.pointOnTriangle, kCoincident)) {
-            dir = WithW(Normalize3(Sub(c.pointOnPartner, c.pointOnTriangle)), 0.0f);
+            dir = WithW(Normalize3(Vector4Subtract(c.pointOnPartner, c.pointOnTriangle)), 0.0f);
         } else {
             dir = WithW(c.triangle.plane.v, 0.0f);
         }
-        if (Dot3(c.triangle.plane.v, dir) > 0.0f) {
+        if (Vector3Dot(c.triangle.plane.v, dir) > 0.0f) {
             continue;
         }
-        S_MESH_POINT_ENTRY e{dir, 0, 0, &c, LengthSq3(Sub(c.pointOnPartner, c.pointOnTriangle))};
+        S_MESH_POINT_ENTRY e{dir, 0, 0, &c,
+                             Vector3LengthSquared(Vector4Subtract(c.pointOnPartner, c.pointOnTriangle))};
         ClassifyMeshTrianglePoint(&e.meshWord, &c, &c.pointOnTriangle);
         if (std::is_same_v<typename P::T, S_CONVEX_HULL>) {
             e.partner = c.partnerFeature;
@@ -1391,8 +1394,8 @@ bool ResolveMeshContactPoint(S_COLLISION_CONTACT_SET* set, const S_MESH_POINT_LI
     }
     const S_MESH_POINT_ENTRY& best = table[n - 1];
     S_COLLISION_CONTACT& rec = set->records[0];
-    rec.pointOnFirst = Transform4(WithW(best.c->pointOnPartner, 1.0f), mesh->placement);
-    rec.pointOnSecond = Transform4(WithW(best.c->pointOnTriangle, 1.0f), mesh->placement);
+    rec.pointOnFirst = Vector4Transform(WithW(best.c->pointOnPartner, 1.0f), &mesh->placement);
+    rec.pointOnSecond = Vector4Transform(WithW(best.c->pointOnTriangle, 1.0f), &mesh->placement);
     rec.normal = WithW(Normalize3(TransformDir(best.dir, mesh->placement)), best.dir.w);
     rec.firstFeature = best.partner;
     rec.secondFeature = TrimVertexFeature(best.meshWord);

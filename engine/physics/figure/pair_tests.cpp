@@ -83,7 +83,7 @@ struct S_AABB_FIGURE final : S_FIGURE_SEGMENT {
     bool Closest(S_VECTOR4* pFig, S_VECTOR4* pSeg, const S_SEGMENT* seg) const override {
         return FindClosestPointsAabbSegment(pFig, pSeg, box, seg);
     }
-    S_VECTOR4 Centre() const override { return Mul(Add(box->max, box->min), 0.5f); }
+    S_VECTOR4 Centre() const override { return Vector4Scale(Vector4Add(box->max, box->min), 0.5f); }
 };
 
 struct S_BOX_FIGURE final : S_FIGURE_SEGMENT {
@@ -103,7 +103,9 @@ struct S_TRIANGLE_FIGURE final : S_FIGURE_SEGMENT {
     bool Closest(S_VECTOR4* pFig, S_VECTOR4* pSeg, const S_SEGMENT* seg) const override {
         return FindClosestPointsTriangleSegment(tri, seg, pFig, pSeg, nullptr);
     }
-    S_VECTOR4 Centre() const override { return Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f); }
+    S_VECTOR4 Centre() const override {
+        return Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    }
 };
 
 bool FigureCapsuleClosest(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap) {
@@ -112,7 +114,7 @@ bool FigureCapsuleClosest(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_SEGME
     if (!fig.Closest(&p, &q, &axis) || IsPointInCapsule(cap, &p)) {
         return false;
     }
-    *pCap = WithW(Madd(q, Normalize3(Sub(p, q)), cap->radius), 1.0f);
+    *pCap = WithW(Madd(q, Normalize3(Vector4Subtract(p, q)), cap->radius), 1.0f);
     *pFig = WithW(p, 1.0f);
     return true;
 }
@@ -133,12 +135,12 @@ bool FigureCapsulePenetration(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_S
     bool s = fig.Closest(&p, &q, &axis);
     S_VECTOR4 v;
     if (!ArePointsWithin(&p, &q, kCoincident)) {
-        v = Sub(p, q);
+        v = Vector4Subtract(p, q);
     } else {
         const S_VECTOR4 centre = fig.Centre();
         S_VECTOR4 o;
         CalcClosestPointOnSegment(&axis, &o, &centre);
-        v = Sub(o, centre);
+        v = Vector4Subtract(o, centre);
         s = false;
     }
     const S_VECTOR4 u = Normalize3(v);
@@ -161,10 +163,10 @@ bool FigureCapsulePenetration(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_S
             } else {
                 LerpSegmentClamped(&axis, &x, t);
             }
-            n = Normalize3(Sub(x, capPoint));
+            n = Normalize3(Vector4Subtract(x, capPoint));
         } else {
             n = s ? Neg3(u) : u;
-            if (!(Dot3(Sub(figPoint, capPoint), n) >= 0.0f)) {
+            if (!(Vector3Dot(Vector4Subtract(figPoint, capPoint), n) >= 0.0f)) {
                 n = Neg3(n);
             }
         }
@@ -183,12 +185,12 @@ bool BoxCylinderCore(S_VECTOR4* pBox, S_VECTOR4* pCyl, const S_ORIENTED_BOX* box
     MakeBoxLocalSegment(&local, box, &axisSeg);
     S_VECTOR4 p, q;
     const bool s = FindClosestPointsBoxSegment(&local, &p, &q);
-    const S_VECTOR4 between = Sub(box->centre, cyl->centre);
+    const S_VECTOR4 between = Vector4Subtract(box->centre, cyl->centre);
     S_VECTOR4 cand[5];
     if (ArePointsWithin(&p, &q, kCoincident)) {
         cand[0] = Normalize3(between);
     } else {
-        cand[0] = Mul(Normalize3(Sub(p, q)), s ? 1.0f : -1.0f);
+        cand[0] = Vector4Scale(Normalize3(Vector4Subtract(p, q)), s ? 1.0f : -1.0f);
     }
     cand[1] = WithW(cyl->axis, 0.0f);
     cand[2] = WithW(box->axis[0], 0.0f);
@@ -198,13 +200,14 @@ bool BoxCylinderCore(S_VECTOR4* pBox, S_VECTOR4* pCyl, const S_ORIENTED_BOX* box
     float mPos = 0.0f, mNeg = 0.0f;
     for (int i = 0; i < 5; ++i) {
         const S_VECTOR4 u = cand[i];
-        const S_VECTOR4 uo = Dot3(u, between) >= 0.0f ? u : Neg3(u);
+        const S_VECTOR4 uo = Vector3Dot(u, between) >= 0.0f ? u : Neg3(u);
         S_VECTOR4 sb, sc;
         const S_VECTOR4 negUo = Neg3(uo);
         GetOrientedBoxSupport(box, &sb, &negUo);
         GetCylinderSupport(cyl, &sc, &uo);
-        const float m = std::fabs(Dot3(u, between)) -
-                        (std::fabs(Dot3(u, Sub(sb, box->centre))) + std::fabs(Dot3(u, Sub(sc, cyl->centre))));
+        const float m =
+            std::fabs(Vector3Dot(u, between)) - (std::fabs(Vector3Dot(u, Vector4Subtract(sb, box->centre))) +
+                                                 std::fabs(Vector3Dot(u, Vector4Subtract(sc, cyl->centre))));
         if (m > 0.0f) {
             if (bestPos < 0 || m < mPos) {
                 bestPos = i;
@@ -217,7 +220,7 @@ bool BoxCylinderCore(S_VECTOR4* pBox, S_VECTOR4* pCyl, const S_ORIENTED_BOX* box
     }
     if (bestPos >= 0) {
         S_VECTOR4 u = cand[bestPos];
-        if (Dot3(u, between) < 0.0f) {
+        if (Vector3Dot(u, between) < 0.0f) {
             u = Neg3(u);
         }
         S_VECTOR4 c, bp;
@@ -227,7 +230,7 @@ bool BoxCylinderCore(S_VECTOR4* pBox, S_VECTOR4* pCyl, const S_ORIENTED_BOX* box
         for (int it = 0; it < 8; ++it) {
             CalcCylinderSurfacePoint(cyl, &c, &bp);
             CalcOrientedBoxSurfacePoint(box, &bp, &c);
-            const float d = LengthSq3(Sub(bp, c));
+            const float d = Vector3LengthSquared(Vector4Subtract(bp, c));
             if (d == previous) {
                 break;
             }
@@ -249,10 +252,10 @@ bool BoxCylinderCore(S_VECTOR4* pBox, S_VECTOR4* pCyl, const S_ORIENTED_BOX* box
     *pBox = WithW(bp, 1.0f);
     *pCyl = WithW(cylPoint, 1.0f);
     if (normal != nullptr) {
-        S_VECTOR4 t =
-            ArePointsWithin(&bp, &cylPoint, kCoincident) ? Sub(cyl->centre, box->centre) : Sub(bp, cylPoint);
+        S_VECTOR4 t = ArePointsWithin(&bp, &cylPoint, kCoincident) ? Vector4Subtract(cyl->centre, box->centre)
+                                                                   : Vector4Subtract(bp, cylPoint);
         S_VECTOR4 n = u;
-        if (!(Dot3(u, t) >= 0.0f)) {
+        if (!(Vector3Dot(u, t) >= 0.0f)) {
             n = Neg3(u);
         }
         *normal = WithW(n, 0.0f);
@@ -266,10 +269,10 @@ bool CapsuleCapsuleCore(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const 
     const S_SEGMENT A = AxisOf(a), B = AxisOf(b);
     S_VECTOR4 x, y;
     FindClosestPointsSegmentSegment(&x, &y, &A, &B, nullptr);
-    const S_VECTOR4 diff = Sub(x, y);
+    const S_VECTOR4 diff = Vector4Subtract(x, y);
     S_VECTOR4 d = diff;
     if (IsSmall3(d, kParallel)) {
-        d = Cross(a->axis, b->axis);
+        d = Vector3Cross(a->axis, b->axis);
         if (IsSmall3(d, kParallel)) {
             d = MakePerpendicularVector(a->axis);
         }
@@ -277,7 +280,7 @@ bool CapsuleCapsuleCore(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const 
     const S_VECTOR4 n = Normalize3(d);
     *pa = WithW(Madd(x, n, -a->radius), 1.0f);
     *pb = WithW(Madd(y, n, b->radius), 1.0f);
-    if (Length3(diff) > a->radius + b->radius) {
+    if (Vector3Length(diff) > a->radius + b->radius) {
         return true;
     }
     if (normal != nullptr) {
@@ -395,11 +398,11 @@ bool FindClosestPointsCylinderCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLI
     if (!SolverClosest(&p, &q, CCylinderSupportMapping(a), CSegmentSupportMapping(&axis))) {
         return false;
     }
-    if (LengthSq3(Sub(p, q)) - b->radius * b->radius < kParallel) {
+    if (Vector3LengthSquared(Vector4Subtract(p, q)) - b->radius * b->radius < kParallel) {
         return false;
     }
     *pa = WithW(p, 1.0f);
-    *pb = WithW(Madd(q, Normalize3(Sub(p, q)), b->radius), 1.0f);
+    *pb = WithW(Madd(q, Normalize3(Vector4Subtract(p, q)), b->radius), 1.0f);
     return true;
 }
 
@@ -412,7 +415,8 @@ bool OverlapCylinderCapsule(const S_CYLINDER* a, const S_CAPSULE* b) {
     if (!s.ClosestPoints()) {
         return true;
     }
-    return LengthSq3(Sub(s.m_result[0], s.m_result[1])) - b->radius * b->radius < kParallel;
+    return Vector3LengthSquared(Vector4Subtract(s.m_result[0], s.m_result[1])) - b->radius * b->radius <
+           kParallel;
 }
 
 bool FindPenetrationCylinderCapsuleSolver(S_VECTOR4* pCyl, S_VECTOR4* pCap, const S_CYLINDER* cyl,
@@ -449,16 +453,18 @@ bool FindPenetrationCylinderCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLIND
         S_PLANE pPlus, pMinus;
         CalcCylinderCapPlane(cyl, &pPlus, true);
         CalcCylinderCapPlane(cyl, &pMinus, false);
-        auto dist = [](const S_PLANE& pl, const S_VECTOR4& p) { return std::fabs(Dot3(pl.v, p) + pl.v.w); };
+        auto dist = [](const S_PLANE& pl, const S_VECTOR4& p) {
+            return std::fabs(Vector3Dot(pl.v, p) + pl.v.w);
+        };
         const S_VECTOR4 axisDir = WithW(cyl->axis, 0.0f);
-        const float gap = LengthSq3(Sub(y, x));
+        const float gap = Vector3LengthSquared(Vector4Subtract(y, x));
         if (startIn != endIn) {
             const S_VECTOR4& in = startIn ? A.start : A.end;
             const S_VECTOR4& out = startIn ? A.end : A.start;
             bool plus;
             float c;
-            if (std::fabs(Dot3(Sub(A.end, A.start), cyl->axis)) > kCoincident) {
-                plus = Dot3(Sub(out, in), cyl->axis) > 0.0f;
+            if (std::fabs(Vector3Dot(Vector4Subtract(A.end, A.start), cyl->axis)) > kCoincident) {
+                plus = Vector3Dot(Vector4Subtract(out, in), cyl->axis) > 0.0f;
                 c = dist(plus ? pPlus : pMinus, in);
             } else {
                 const float dp = dist(pPlus, in), dm = dist(pMinus, in);
@@ -510,7 +516,7 @@ bool FindPenetrationCylinderCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLIND
                 return write(Madd(*end, n, e), Madd(*end, n, -r), n);
             }
         }
-        const S_VECTOR4 n = Normalize3(Sub(y, x));
+        const S_VECTOR4 n = Normalize3(Vector4Subtract(y, x));
         return write(x, Madd(y, n, r), Neg3(n));
     }
     CPortalSolver closest{};
@@ -521,10 +527,10 @@ bool FindPenetrationCylinderCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLIND
     }
     x = closest.m_result[0];
     y = closest.m_result[1];
-    if (LengthSq3(Sub(x, y)) - r * r >= kParallel) {
+    if (Vector3LengthSquared(Vector4Subtract(x, y)) - r * r >= kParallel) {
         return false;
     }
-    return write(x, Madd(y, Normalize3(Sub(x, y)), r), Normalize3(Sub(y, x)));
+    return write(x, Madd(y, Normalize3(Vector4Subtract(x, y)), r), Normalize3(Vector4Subtract(y, x)));
 }
 
 // ---- triangle, capsule ----

@@ -59,7 +59,7 @@ S_ANY Place(float x, float angle = 0.0f) {
     a.triangle.p[1] = V4(x, 2, -1);
     a.triangle.p[2] = V4(x, -1, 2);
     UpdateTrianglePlane(&a.triangle);
-    a.hull.placement = fig::MatrixIdentity();
+    a.hull.placement = MatrixIdentity();
     a.hull.placement.r[1] = ay;
     a.hull.placement.r[2] = az;
     a.hull.placement.r[3] = V4(x, 0, 0, 1);
@@ -209,7 +209,7 @@ TEST(PairRoles, SeparatedPairsGiveClosestPointsAlongTheGap) {
             const float tol = std::max(p.tolerance, 1e-4f) * 5.0f;
             EXPECT_NEAR(pa.x, p.halfA, tol) << p.name;
             EXPECT_NEAR(pb.x, p.halfA + gap, tol) << p.name;
-            EXPECT_NEAR(fig::Length3(fig::Sub(pb, pa)), gap, tol) << p.name;
+            EXPECT_NEAR(Vector3Length(Vector4Subtract(pb, pa)), gap, tol) << p.name;
             EXPECT_EQ(pa.w, 1.0f) << p.name;
             EXPECT_EQ(pb.w, 1.0f) << p.name;
             S_VECTOR4 n{};
@@ -241,7 +241,7 @@ TEST(PairRoles, OverlappingPairsGivePenetrationFromFirstTowardSecond) {
         const float tol = std::max(p.tolerance, 1e-4f) * 5.0f;
         EXPECT_NEAR(n.x, 1.0f, tol * 5.0f) << p.name;
         EXPECT_EQ(n.w, 0.0f) << p.name;
-        EXPECT_NEAR(fig::Dot3(fig::Sub(pa, pb), n), depth, tol * 4.0f) << p.name;
+        EXPECT_NEAR(Vector3Dot(Vector4Subtract(pa, pb), n), depth, tol * 4.0f) << p.name;
         EXPECT_TRUE(p.overlap(a, b)) << p.name;
         if (p.penetrationSwapped) {
             S_VECTOR4 sb{}, sa{}, sn{};
@@ -283,7 +283,7 @@ TEST(PairRoles, ContainedFigureIsPenetrating) {
         EXPECT_TRUE(p.overlap(a, b)) << p.name;
         EXPECT_TRUE(p.penetration(&pa, &pb, a, b, &n)) << p.name;
         EXPECT_FALSE(p.closest(&pa, &pb, a, b)) << p.name;
-        EXPECT_NEAR(fig::Length3(n), 1.0f, 1e-3f) << p.name;
+        EXPECT_NEAR(Vector3Length(n), 1.0f, 1e-3f) << p.name;
     }
 }
 
@@ -308,7 +308,7 @@ TEST(PairRoles, RandomPairsOverlapAgreesWithPenetrationDepth) {
                 ++disagreements;
             }
             if (pen) {
-                EXPECT_GE(fig::Dot3(fig::Sub(pa, pb), n), -1e-3f) << p.name << " x=" << x;
+                EXPECT_GE(Vector3Dot(Vector4Subtract(pa, pb), n), -1e-3f) << p.name << " x=" << x;
             }
         }
         EXPECT_EQ(disagreements, 0) << p.name;
@@ -330,16 +330,17 @@ TEST(PairRoles, BoxBoxFaceAxisAndFeatures) {
 
     // A box standing on a corner: (face, vertex) survive.
     S_ORIENTED_BOX corner;
-    S_QUATERNION q = fig::QuaternionNormalize(fig::QuaternionMultiply(S_QUATERNION{0.3826834f, 0, 0, 0.9238795f},
-                                                                 S_QUATERNION{0, 0, 0.3826834f, 0.9238795f}));
+    const S_QUATERNION aboutX{0.3826834f, 0, 0, 0.9238795f}, aboutZ{0, 0, 0.3826834f, 0.9238795f};
+    S_QUATERNION q;
+    QuaternionNormalize(&q, QuaternionMultiply(&q, &aboutX, &aboutZ));
     const S_VECTOR4 cc = V4(0, 1.8f, 0);
     MakeOrientedBoxFromQuaternion(&corner, &cc, &q, &hb);
     S_COLLISION_CONTACT_SET set2{};
     ASSERT_EQ(GenerateContactPointsBoxBox(&set2, &a, &corner), 1);
     EXPECT_EQ(ContactFeatureClass(set2.records[0].firstFeature), 0);
     EXPECT_EQ(ContactFeatureClass(set2.records[0].secondFeature), 2);
-    const S_VECTOR4 d = fig::Sub(set2.records[0].pointOnFirst, set2.records[0].pointOnSecond);
-    EXPECT_GE(fig::Dot3(d, set2.records[0].normal), 0.0f);
+    const S_VECTOR4 d = Vector4Subtract(set2.records[0].pointOnFirst, set2.records[0].pointOnSecond);
+    EXPECT_GE(Vector3Dot(d, set2.records[0].normal), 0.0f);
 }
 
 TEST(PairRoles, SphereEdgeCasesPinnedValues) {
@@ -408,8 +409,8 @@ TEST(PairRoles, CrossingTrianglesAndClipEdgeCases) {
     S_VECTOR4 pa, pb, n;
     EXPECT_FALSE(FindClosestPointsTriangleTriangle(&pa, &pb, &a, &b));
     ASSERT_TRUE(FindPenetrationTriangleTriangle(&pa, &pb, &a, &b, &n));
-    EXPECT_NEAR(fig::Length3(n), 1.0f, 1e-5f);
-    EXPECT_GE(fig::Dot3(fig::Sub(pa, pb), n), -1e-5f);
+    EXPECT_NEAR(Vector3Length(n), 1.0f, 1e-5f);
+    EXPECT_GE(Vector3Dot(Vector4Subtract(pa, pb), n), -1e-5f);
     S_COLLISION_CONTACT_SET set{};
     EXPECT_EQ(GenerateContactPointsTriangleTriangle(&set, &a, &b), 1);
     // Lift b above a: separated along a's normal.

@@ -20,7 +20,7 @@ void CPortalSolver::Init(const ISupportMapping* first, const ISupportMapping* se
     m_second = second;
     first->GetCenter(&m_support1[0]);
     second->GetCenter(&m_support2[0]);
-    m_m[0] = Sub(m_support2[0], m_support1[0]);
+    m_m[0] = Vector4Subtract(m_support2[0], m_support1[0]);
     for (int i = 0; i < 5; ++i) {
         m_feature1[i] = -1;
         m_feature2[i] = -1;
@@ -36,7 +36,7 @@ void CPortalSolver::Support(int slot, const S_VECTOR4& n) {
     const S_VECTOR4 dir = WithW(n, 0.0f);
     m_second->GetSupport(&m_support2[slot], &dir, &m_feature2[slot]);
     m_first->GetSupport(&m_support1[slot], &neg, &m_feature1[slot]);
-    m_m[slot] = Sub(m_support2[slot], m_support1[slot]);
+    m_m[slot] = Vector4Subtract(m_support2[slot], m_support1[slot]);
 }
 
 void CPortalSolver::Copy(int to, int from) {
@@ -58,10 +58,10 @@ void CPortalSolver::Swap(int a, int b) {
 bool CPortalSolver::Discover() {
     m_n = Normalize3(Neg3(m_m[0]));
     Support(1, m_n);
-    if (!(Dot3(m_m[1], m_n) > 0.0f)) {
+    if (!(Vector3Dot(m_m[1], m_n) > 0.0f)) {
         return false;
     }
-    m_n = Cross(m_m[1], m_m[0]);
+    m_n = Vector3Cross(m_m[1], m_m[0]);
     if (IsSmall3(m_n, kCoincident)) {
         // The origin lies on the segment m0-m1.
         m_hit = 1;
@@ -69,25 +69,25 @@ bool CPortalSolver::Discover() {
     }
     m_n = Normalize3(m_n);
     Support(2, m_n);
-    if (!(Dot3(m_m[2], m_n) > 0.0f)) {
+    if (!(Vector3Dot(m_m[2], m_n) > 0.0f)) {
         return false;
     }
-    m_n = Normalize3(Cross(Sub(m_m[1], m_m[0]), Sub(m_m[2], m_m[0])));
-    if (Dot3(m_m[0], m_n) > 0.0f) {
+    m_n = Normalize3(Vector3Cross(Vector4Subtract(m_m[1], m_m[0]), Vector4Subtract(m_m[2], m_m[0])));
+    if (Vector3Dot(m_m[0], m_n) > 0.0f) {
         Swap(1, 2);
         m_n = Neg3(m_n);
     }
     for (int step = 0; step < kMaxSteps; ++step) {
         Support(3, m_n);
-        if (!(Dot3(m_m[3], m_n) > 0.0f)) {
+        if (!(Vector3Dot(m_m[3], m_n) > 0.0f)) {
             return false;
         }
-        if (Dot3(Cross(m_m[1], m_m[3]), m_m[0]) < 0.0f) {
+        if (Vector3Dot(Vector3Cross(m_m[1], m_m[3]), m_m[0]) < 0.0f) {
             Copy(2, 3);
-            m_n = Normalize3(Cross(Sub(m_m[1], m_m[0]), Sub(m_m[2], m_m[0])));
-        } else if (Dot3(Cross(m_m[3], m_m[2]), m_m[0]) < 0.0f) {
+            m_n = Normalize3(Vector3Cross(Vector4Subtract(m_m[1], m_m[0]), Vector4Subtract(m_m[2], m_m[0])));
+        } else if (Vector3Dot(Vector3Cross(m_m[3], m_m[2]), m_m[0]) < 0.0f) {
             Copy(1, 3);
-            m_n = Normalize3(Cross(Sub(m_m[1], m_m[0]), Sub(m_m[2], m_m[0])));
+            m_n = Normalize3(Vector3Cross(Vector4Subtract(m_m[1], m_m[0]), Vector4Subtract(m_m[2], m_m[0])));
         } else {
             return true;
         }
@@ -96,12 +96,12 @@ bool CPortalSolver::Discover() {
 }
 
 bool CPortalSolver::UpdatePortalNormal() {
-    S_VECTOR4 n = Cross(Sub(m_m[2], m_m[1]), Sub(m_m[3], m_m[1]));
-    if (IsSmall3(n, kDegenerateNormal) || AnyNaN4(n)) {
+    S_VECTOR4 n = Vector3Cross(Vector4Subtract(m_m[2], m_m[1]), Vector4Subtract(m_m[3], m_m[1]));
+    if (IsSmall3(n, kDegenerateNormal) || Vector4IsAnyNaN(n)) {
         return false;
     }
     m_n = Normalize3(n);
-    if (m_hit == 0 && Dot3(m_n, m_m[1]) >= 0.0f) {
+    if (m_hit == 0 && Vector3Dot(m_n, m_m[1]) >= 0.0f) {
         m_hit = 1;
     }
     return true;
@@ -109,18 +109,18 @@ bool CPortalSolver::UpdatePortalNormal() {
 
 bool CPortalSolver::AddSupportPoint() {
     Support(4, m_n);
-    if (!(Dot3(m_n, m_m[4]) > 0.0f)) {
+    if (!(Vector3Dot(m_n, m_m[4]) > 0.0f)) {
         return false;
     }
-    return Dot3(m_n, Sub(m_m[4], m_m[3])) > kPortalTolerance;
+    return Vector3Dot(m_n, Vector4Subtract(m_m[4], m_m[3])) > kPortalTolerance;
 }
 
 void CPortalSolver::Refine() {
-    const S_VECTOR4 t = Cross(m_m[4], m_m[0]);
-    if (Dot3(t, m_m[1]) > 0.0f) {
-        Copy(Dot3(t, m_m[2]) > 0.0f ? 1 : 3, 4);
+    const S_VECTOR4 t = Vector3Cross(m_m[4], m_m[0]);
+    if (Vector3Dot(t, m_m[1]) > 0.0f) {
+        Copy(Vector3Dot(t, m_m[2]) > 0.0f ? 1 : 3, 4);
     } else {
-        Copy(Dot3(t, m_m[3]) > 0.0f ? 2 : 1, 4);
+        Copy(Vector3Dot(t, m_m[3]) > 0.0f ? 2 : 1, 4);
     }
 }
 
@@ -155,29 +155,29 @@ bool CPortalSolver::Intersects() {
 }
 
 void CPortalSolver::ComputeContact(S_VECTOR4* normal) {
-    const float d = Dot3(m_m[4], m_n);
+    const float d = Vector3Dot(m_m[4], m_n);
     for (int i = 0; i < 4; ++i) {
         m_support1[i] = Madd(m_support1[i], WithW(m_n, 0.0f), d);
-        m_m[i] = Sub(m_support2[i], m_support1[i]);
+        m_m[i] = Vector4Subtract(m_support2[i], m_support1[i]);
     }
     const S_VECTOR4 &q0 = m_m[0], &q1 = m_m[1], &q2 = m_m[2], &q3 = m_m[3];
-    float b0 = Dot3(Cross(q1, q2), q3);
-    float b1 = Dot3(Cross(q3, q2), q0);
-    float b2 = Dot3(Cross(q0, q1), q3);
-    float b3 = Dot3(Cross(q2, q1), q0);
+    float b0 = Vector3Dot(Vector3Cross(q1, q2), q3);
+    float b1 = Vector3Dot(Vector3Cross(q3, q2), q0);
+    float b2 = Vector3Dot(Vector3Cross(q0, q1), q3);
+    float b3 = Vector3Dot(Vector3Cross(q2, q1), q0);
     float sum = b0 + b1 + b2 + b3;
     if (!(sum > 0.0f)) {
         b0 = 0.0f;
-        b1 = Dot3(Cross(q2, q3), m_n);
-        b2 = Dot3(Cross(q3, q1), m_n);
-        b3 = Dot3(Cross(q1, q2), m_n);
+        b1 = Vector3Dot(Vector3Cross(q2, q3), m_n);
+        b2 = Vector3Dot(Vector3Cross(q3, q1), m_n);
+        b3 = Vector3Dot(Vector3Cross(q1, q2), m_n);
         sum = b1 + b2 + b3;
     }
-    S_VECTOR4 p = Mul(m_support1[0], b0);
+    S_VECTOR4 p = Vector4Scale(m_support1[0], b0);
     p = Madd(p, m_support1[1], b1);
     p = Madd(p, m_support1[2], b2);
     p = Madd(p, m_support1[3], b3);
-    m_result[1] = Mul(p, 1.0f / sum);
+    m_result[1] = Vector4Scale(p, 1.0f / sum);
     m_result[0] = Madd(m_result[1], WithW(m_n, 0.0f), -d);
     if (normal != nullptr) {
         *normal = V4(-m_n.x, -m_n.y, -m_n.z, 0.0f);
@@ -195,12 +195,12 @@ bool CPortalSolver::Penetrate(S_VECTOR4* normalOut) {
             m_result[0] = m_support1[1];
             m_result[1] = m_support2[1];
             if (normal != nullptr) {
-                const S_VECTOR4 diff = Sub(m_support1[1], m_support2[1]);
+                const S_VECTOR4 diff = Vector4Subtract(m_support1[1], m_support2[1]);
                 if (std::fabs(diff.x) <= kCoincident && std::fabs(diff.y) <= kCoincident &&
                     std::fabs(diff.z) <= kCoincident) {
                     *normal = V4(0.0f, 1.0f, 0.0f, 0.0f);
                 } else {
-                    *normal = Normalize3KeepW(diff);
+                    NormalizeVector3KeepW(normal, &diff);
                 }
             }
             return true;
@@ -226,8 +226,8 @@ bool CPortalSolver::Penetrate(S_VECTOR4* normalOut) {
                     return true;
                 }
                 // Move the interior point onto the normal line and search again.
-                m_m[0] = Mul(WithW(m_n, 0.0f), Dot3(m_m[0], m_n));
-                m_support2[0] = Add(m_support1[0], m_m[0]);
+                m_m[0] = Vector4Scale(WithW(m_n, 0.0f), Vector3Dot(m_m[0], m_n));
+                m_support2[0] = Vector4Add(m_support1[0], m_m[0]);
                 nextPass = true;
                 break;
             }

@@ -30,20 +30,20 @@ bool RayAxisFigureCore(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* fig, con
     const S_VECTOR4& o = ray->origin;
     const S_VECTOR4& u = ray->direction;
     const S_VECTOR4& a = fig->axis;
-    const float c = Dot3(a, u);
-    const S_VECTOR4 rel = Sub(o, start);
+    const float c = Vector3Dot(a, u);
+    const S_VECTOR4 rel = Vector4Subtract(o, start);
     float distance;
     if (c * c >= 0.9988079f && c * c <= 1.0011921f) {
         state->parallel = 1;
-        distance = Length3(Madd(rel, a, -Dot3(rel, a)));
+        distance = Vector3Length(Madd(rel, a, -Vector3Dot(rel, a)));
     } else {
-        distance = Dot3(rel, Normalize3(Cross(u, a)));
+        distance = Vector3Dot(rel, Normalize3(Vector3Cross(u, a)));
     }
     if (distance > fig->radius) {
         return false;
     }
-    state->belowStart = Dot3(rel, a) < 0.0f ? 1 : 0;
-    state->beyondEnd = Dot3(Sub(o, end), a) > 0.0f ? 1 : 0;
+    state->belowStart = Vector3Dot(rel, a) < 0.0f ? 1 : 0;
+    state->beyondEnd = Vector3Dot(Vector4Subtract(o, end), a) > 0.0f ? 1 : 0;
     S_VECTOR4 p, n;
     if (state->belowStart == 0 && state->beyondEnd == 0) {
         if (IntersectRayCylinderSide(&p, &n, fig, ray, state)) {
@@ -63,24 +63,24 @@ bool RayAxisFigureCore(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* fig, con
 } // namespace
 
 bool IntersectRayTriangle(S_VECTOR4* hit, const S_TRIANGLE* tri, const S_RAY* ray) {
-    const S_VECTOR4 e1 = Sub(tri->p[1], tri->p[0]);
-    const S_VECTOR4 e2 = Sub(tri->p[2], tri->p[0]);
-    const S_VECTOR4 n = Cross(e1, e2);
-    const float r = -Dot3(n, ray->direction);
+    const S_VECTOR4 e1 = Vector4Subtract(tri->p[1], tri->p[0]);
+    const S_VECTOR4 e2 = Vector4Subtract(tri->p[2], tri->p[0]);
+    const S_VECTOR4 n = Vector3Cross(e1, e2);
+    const float r = -Vector3Dot(n, ray->direction);
     if (r >= -kParallel && r <= kParallel) {
         return false;
     }
-    const S_VECTOR4 w = Sub(ray->origin, tri->p[0]);
-    const float t = Dot3(w, n) / r;
+    const S_VECTOR4 w = Vector4Subtract(ray->origin, tri->p[0]);
+    const float t = Vector3Dot(w, n) / r;
     if (!(t >= 0.0f)) {
         return false;
     }
-    const S_VECTOR4 q = Cross(w, ray->direction);
-    const float v = Dot3(q, e2) / r;
+    const S_VECTOR4 q = Vector3Cross(w, ray->direction);
+    const float v = Vector3Dot(q, e2) / r;
     if (!(v >= -kParallel)) {
         return false;
     }
-    const float u = -Dot3(q, e1) / r;
+    const float u = -Vector3Dot(q, e1) / r;
     if (!(u >= -kParallel && u + v <= 1.0000119f)) {
         return false;
     }
@@ -95,8 +95,8 @@ bool IntersectRayAabb(S_RAY_BOX_HIT* out, const S_AABB* box, const S_RAY* ray) {
     bool hasEntry[3] = {false, false, false};
     bool allInside = true;
     for (int k = 0; k < 3; ++k) {
-        const float o = Comp(ray->origin, k), d = Comp(ray->direction, k);
-        const float mx = Comp(box->max, k), mn = Comp(box->min, k);
+        const float o = ray->origin[k], d = ray->direction[k];
+        const float mx = box->max[k], mn = box->min[k];
         exit[k] = kFltMax;
         if (o > mx) {
             if (d >= -tol) {
@@ -123,7 +123,7 @@ bool IntersectRayAabb(S_RAY_BOX_HIT* out, const S_AABB* box, const S_RAY* ray) {
         }
         out->t = V4(exit[axis], 0, 0, 0);
         out->normal = V4(0, 0, 0);
-        CompRef(out->normal, axis) = Comp(ray->direction, axis) <= 0.0f ? -1.0f : 1.0f;
+        out->normal[axis] = ray->direction[axis] <= 0.0f ? -1.0f : 1.0f;
         return true;
     }
     int axis = -1;
@@ -138,25 +138,25 @@ bool IntersectRayAabb(S_RAY_BOX_HIT* out, const S_AABB* box, const S_RAY* ray) {
         if (k == axis) {
             continue;
         }
-        if (!(Comp(p, k) >= Comp(box->min, k) && Comp(p, k) <= Comp(box->max, k))) {
+        if (!(p[k] >= box->min[k] && p[k] <= box->max[k])) {
             return false;
         }
     }
     out->t = V4(t, 0, 0, 0);
     out->normal = V4(0, 0, 0);
-    CompRef(out->normal, axis) = Comp(ray->direction, axis) <= 0.0f ? 1.0f : -1.0f;
+    out->normal[axis] = ray->direction[axis] <= 0.0f ? 1.0f : -1.0f;
     return true;
 }
 
 bool IntersectRayOrientedBoxSlabs(S_RAY_SLAB_HIT* out, const S_ORIENTED_BOX* box, const S_RAY* ray) {
     float nearT = -kFltMax, farT = kFltMax;
     S_VECTOR4 nearN = V4(0, 0, 0), farN = V4(0, 0, 0);
-    const S_VECTOR4 rel = Sub(ray->origin, box->centre);
+    const S_VECTOR4 rel = Vector4Subtract(ray->origin, box->centre);
     const float tol = kCoincident;
     for (int k = 0; k < 3; ++k) {
         const S_VECTOR4& a = box->axis[k];
-        const float h = Comp(box->halfExtents, k);
-        const float w = Dot3(a, rel), s = Dot3(a, ray->direction);
+        const float h = box->halfExtents[k];
+        const float w = Vector3Dot(a, rel), s = Vector3Dot(a, ray->direction);
         if (w < -h && !(s >= tol)) {
             return false;
         }
@@ -210,12 +210,12 @@ bool IntersectRayCylinderSide(S_VECTOR4* point, S_VECTOR4* normal, const S_CYLIN
     const S_VECTOR4& a = fig->axis;
     const S_VECTOR4& u = ray->direction;
     const S_VECTOR4 base = Madd(fig->centre, a, -fig->halfLength);
-    const S_VECTOR4 w0 = Sub(ray->origin, base);
-    const float k = Dot3(u, a), m = Dot3(w0, a);
-    const float v = Dot3(w0, u) - k * m;
+    const S_VECTOR4 w0 = Vector4Subtract(ray->origin, base);
+    const float k = Vector3Dot(u, a), m = Vector3Dot(w0, a);
+    const float v = Vector3Dot(w0, u) - k * m;
     const float e = 1.0f - k * k;
     const float r = fig->radius;
-    const float disc = v * v - (LengthSq3(w0) - m * m - r * r) * e;
+    const float disc = v * v - (Vector3LengthSquared(w0) - m * m - r * r) * e;
     if (disc < 0.0f) {
         return false;
     }
@@ -227,7 +227,7 @@ bool IntersectRayCylinderSide(S_VECTOR4* point, S_VECTOR4* normal, const S_CYLIN
         }
         const S_VECTOR4 p = RayPoint(ray, t);
         *point = p;
-        *normal = Mul(Sub(p, Madd(base, a, z)), 1.0f / r);
+        *normal = Vector4Scale(Vector4Subtract(p, Madd(base, a, z)), 1.0f / r);
         return true;
     };
     const float t1 = (-v - std::sqrt(disc)) / e;
@@ -244,9 +244,9 @@ bool IntersectRayCapsuleEndSphere(S_VECTOR4* point, S_VECTOR4* normal, const S_C
     S_SPHERE disc;
     GetCylinderCapDisc(&cyl, &disc, endSide);
     const S_VECTOR4& e = disc.centre;
-    const S_VECTOR4 w0 = Sub(ray->origin, e);
-    const float v = Dot3(w0, ray->direction);
-    const float d = v * v - (LengthSq3(w0) - disc.radius * disc.radius);
+    const S_VECTOR4 w0 = Vector4Subtract(ray->origin, e);
+    const float v = Vector3Dot(w0, ray->direction);
+    const float d = v * v - (Vector3LengthSquared(w0) - disc.radius * disc.radius);
     if (d < 0.0f) {
         return false;
     }
@@ -256,11 +256,11 @@ bool IntersectRayCapsuleEndSphere(S_VECTOR4* point, S_VECTOR4* normal, const S_C
     }
     const S_VECTOR4 p = RayPoint(ray, t);
     const S_VECTOR4 outward = endSide ? cap->axis : Neg3(cap->axis);
-    if (!(Dot3(Sub(p, e), outward) >= -kParallel)) {
+    if (!(Vector3Dot(Vector4Subtract(p, e), outward) >= -kParallel)) {
         return false;
     }
     *point = p;
-    *normal = Mul(Sub(p, e), 1.0f / disc.radius);
+    *normal = Vector4Scale(Vector4Subtract(p, e), 1.0f / disc.radius);
     return true;
 }
 
@@ -273,7 +273,7 @@ bool IntersectRayCapsuleEnds(S_VECTOR4* point, S_VECTOR4* normal, const S_CAPSUL
             return true;
         }
     }
-    const float k = Dot3(ray->direction, cap->axis);
+    const float k = Vector3Dot(ray->direction, cap->axis);
     if (state->belowStart != 0) {
         if (IntersectRayCapsuleEndSphere(point, normal, cap, ray, false, inside) ||
             (k > 0.0f && IntersectRayCapsuleEndSphere(point, normal, cap, ray, true, inside))) {
@@ -294,7 +294,7 @@ bool IntersectRayCapsuleEnds(S_VECTOR4* point, S_VECTOR4* normal, const S_CAPSUL
 bool IntersectRayCylinderCaps(S_VECTOR4* point, S_VECTOR4* normal, const S_CYLINDER* cyl, const S_RAY* ray,
                               const S_RAY_AXIS_FIGURE_TEST* state) {
     const S_VECTOR4& a = cyl->axis;
-    const float k = Dot3(ray->direction, a);
+    const float k = Vector3Dot(ray->direction, a);
     if (std::fabs(k) <= kCoincident) {
         return false;
     }
@@ -307,12 +307,12 @@ bool IntersectRayCylinderCaps(S_VECTOR4* point, S_VECTOR4* normal, const S_CYLIN
         sign = k < 0.0f ? -1.0f : 1.0f;
     }
     const S_VECTOR4 cc = Madd(cyl->centre, a, sign * cyl->halfLength);
-    const float t = (Dot3(cc, a) - Dot3(ray->origin, a)) / k;
+    const float t = (Vector3Dot(cc, a) - Vector3Dot(ray->origin, a)) / k;
     if (!(t >= 0.0f)) {
         return false;
     }
     const S_VECTOR4 p = RayPoint(ray, t);
-    if (LengthSq3(Sub(p, cc)) <= cyl->radius * cyl->radius) {
+    if (Vector3LengthSquared(Vector4Subtract(p, cc)) <= cyl->radius * cyl->radius) {
         *point = p;
         *normal = sign < 0.0f ? Neg3(WithW(a, 0.0f)) : WithW(a, 0.0f);
         return true;
@@ -350,7 +350,7 @@ namespace {
 // 0 on the plane, 1 crossing, -1 no hit; a and h out.
 int ClassifyRayPlane(const S_PLANE* plane, const S_RAY* ray, float* hOut, float* aOut) {
     const S_VECTOR4& n = plane->v;
-    const float h = Dot3(n, ray->origin) + n.w;
+    const float h = Vector3Dot(n, ray->origin) + n.w;
     *hOut = h;
     if (std::fabs(h) <= kCoincident) {
         return 0;
@@ -397,13 +397,13 @@ bool RayHitsAllPlanes(const S_PLANE* planes, const S_RAY* ray) {
 // ---- nearest points to a ray ----
 
 void FindClosestPointsRayRay(float* sOut, float* tOut, const S_RAY* a, const S_RAY* b) {
-    const S_VECTOR4 n = Cross(a->direction, b->direction);
-    const S_VECTOR4 ob = Sub(b->origin, a->origin);
+    const S_VECTOR4 n = Vector3Cross(a->direction, b->direction);
+    const S_VECTOR4 ob = Vector4Subtract(b->origin, a->origin);
     float s, t;
     if (std::fabs(n.x) <= kCoincident && std::fabs(n.y) <= kCoincident && std::fabs(n.z) <= kCoincident) {
-        s = Dot3(ob, a->direction);
+        s = Vector3Dot(ob, a->direction);
         t = 0.0f;
-        if (Dot3(a->direction, b->direction) > 0.0f) {
+        if (Vector3Dot(a->direction, b->direction) > 0.0f) {
             if (s < 0.0f) {
                 t = -s;
                 s = 0.0f;
@@ -415,19 +415,19 @@ void FindClosestPointsRayRay(float* sOut, float* tOut, const S_RAY* a, const S_R
         *tOut = t;
         return;
     }
-    const float nn = LengthSq3(n);
-    s = Dot3(Cross(ob, b->direction), n) / nn;
-    t = Dot3(Cross(ob, a->direction), n) / nn;
+    const float nn = Vector3LengthSquared(n);
+    s = Vector3Dot(Vector3Cross(ob, b->direction), n) / nn;
+    t = Vector3Dot(Vector3Cross(ob, a->direction), n) / nn;
     if (!(s >= 0.0f && t >= 0.0f)) {
         S_VECTOR4 c;
         if (s < 0.0f && t > s) {
             s = 0.0f;
             CalcClosestPointOnRay(b, &c, &a->origin);
-            t = Length3(Sub(c, b->origin));
+            t = Vector3Length(Vector4Subtract(c, b->origin));
         } else {
             t = 0.0f;
             CalcClosestPointOnRay(a, &c, &b->origin);
-            s = Length3(Sub(c, a->origin));
+            s = Vector3Length(Vector4Subtract(c, a->origin));
         }
     }
     *sOut = s;
@@ -435,20 +435,20 @@ void FindClosestPointsRayRay(float* sOut, float* tOut, const S_RAY* a, const S_R
 }
 
 void FindClosestPointsSegmentRay(float* sOut, float* tOut, const S_SEGMENT* seg, const S_RAY* ray) {
-    const S_VECTOR4 e = Sub(seg->end, seg->start);
-    const float len = Length3(e);
-    S_RAY segRay{seg->start, WithW(Mul(e, 1.0f / len), 0.0f)};
+    const S_VECTOR4 e = Vector4Subtract(seg->end, seg->start);
+    const float len = Vector3Length(e);
+    S_RAY segRay{seg->start, WithW(Vector4Scale(e, 1.0f / len), 0.0f)};
     float s, t;
     FindClosestPointsRayRay(&s, &t, &segRay, ray);
     s = s / len;
     S_VECTOR4 c;
     if (!(s < 0.0f || s > 0.0f)) {
         CalcClosestPointOnRay(ray, &c, &seg->start);
-        t = Length3(Sub(c, ray->origin));
+        t = Vector3Length(Vector4Subtract(c, ray->origin));
     } else if (s > 1.0f) {
         s = 1.0f;
         CalcClosestPointOnRay(ray, &c, &seg->end);
-        t = Length3(Sub(c, ray->origin));
+        t = Vector3Length(Vector4Subtract(c, ray->origin));
     }
     *sOut = s;
     *tOut = t;
@@ -457,17 +457,17 @@ void FindClosestPointsSegmentRay(float* sOut, float* tOut, const S_SEGMENT* seg,
 void FindClosestPointOfSegmentToRay(S_VECTOR4* point, float* t, const S_SEGMENT* seg, const S_RAY* ray) {
     float s;
     FindClosestPointsSegmentRay(&s, t, seg, ray);
-    *point = WithW(Madd(seg->start, Sub(seg->end, seg->start), s), 1.0f);
+    *point = WithW(Madd(seg->start, Vector4Subtract(seg->end, seg->start), s), 1.0f);
 }
 
 bool FindClosestPointOfPlaneToRay(S_VECTOR4* point, float* distance, const S_PLANE* plane, const S_RAY* ray) {
     S_VECTOR4 n;
     if (RaycastPlane(point, &n, plane, ray)) {
-        *distance = Length3(Sub(*point, ray->origin));
+        *distance = Vector3Length(Vector4Subtract(*point, ray->origin));
         return true;
     }
-    const float h = Dot3(plane->v, ray->origin) + plane->v.w;
-    *point = WithW(Sub(ray->origin, Mul(plane->v, h)), 1.0f);
+    const float h = Vector3Dot(plane->v, ray->origin) + plane->v.w;
+    *point = WithW(Vector4Subtract(ray->origin, Vector4Scale(plane->v, h)), 1.0f);
     *distance = 0.0f;
     return false;
 }
@@ -486,7 +486,7 @@ void FindClosestPointOfTriangleToRay(S_VECTOR4* point, float* t, const S_TRIANGL
     for (int i = 0; i < 3; ++i) {
         S_SEGMENT seg{tri->p[i], tri->p[(i + 1) % 3]};
         FindClosestPointOfSegmentToRay(&e[i], &ts[i], &seg, ray);
-        d[i] = LengthSq3(Sub(e[i], RayPoint(ray, ts[i])));
+        d[i] = Vector3LengthSquared(Vector4Subtract(e[i], RayPoint(ray, ts[i])));
     }
     int best = d[0] > d[1] ? 1 : 0;
     if (!(d[2] > d[best])) {
@@ -501,7 +501,7 @@ void FindClosestPointOfBoxToRay(S_VECTOR4* point, float* tOut, const S_ORIENTED_
     const bool inside = IsPointInOrientedBox(box, &ray->origin);
     S_RAY_SLAB_HIT slab;
     const bool crossing = inside || IntersectRayOrientedBoxSlabs(&slab, box, ray);
-    const float g = 2.0f * Length3(box->halfExtents);
+    const float g = 2.0f * Vector3Length(box->halfExtents);
     S_VECTOR4 b, c;
     if (crossing) {
         if (inside) {
@@ -513,14 +513,15 @@ void FindClosestPointOfBoxToRay(S_VECTOR4* point, float* tOut, const S_ORIENTED_
         CalcClosestPointOnRay(&q, &c, &box->centre);
         CalcOrientedBoxSurfacePoint(box, &b, &c);
     }
-    S_VECTOR4 v = Sub(c, b);
+    S_VECTOR4 v = Vector4Subtract(c, b);
     if (std::fabs(v.x) < kCoincident && std::fabs(v.y) < kCoincident && std::fabs(v.z) < kCoincident) {
-        v = Sub(c, box->centre);
-        const float cosine = std::fabs(Dot3(ray->direction, Mul(Neg3(v), 1.0f / Length3(v))));
+        v = Vector4Subtract(c, box->centre);
+        const float cosine =
+            std::fabs(Vector3Dot(ray->direction, Vector4Scale(Neg3(v), 1.0f / Vector3Length(v))));
         if (cosine >= 0.9988079f && cosine <= 1.0011921f) {
             const S_VECTOR4& h = box->halfExtents;
             int axis = h.y < h.x ? 1 : 0;
-            if (!(h.z > Comp(h, axis))) {
+            if (!(h.z > h[axis])) {
                 axis = 2;
             }
             v = box->axis[axis];
@@ -545,8 +546,8 @@ void FindClosestPointOfBoxToRay(S_VECTOR4* point, float* tOut, const S_ORIENTED_
     float tt1, tt2;
     FindClosestPointOfTriangleToRay(&p1, &tt1, &t1, &q);
     FindClosestPointOfTriangleToRay(&p2, &tt2, &t2, &q);
-    const float d1 = LengthSq3(Sub(Madd(q.origin, q.direction, tt1), p1));
-    const float d2 = LengthSq3(Sub(Madd(q.origin, q.direction, tt2), p2));
+    const float d1 = Vector3LengthSquared(Vector4Subtract(Madd(q.origin, q.direction, tt1), p1));
+    const float d2 = Vector3LengthSquared(Vector4Subtract(Madd(q.origin, q.direction, tt2), p2));
     float t;
     if (d1 >= d2) {
         *point = p2;
@@ -556,7 +557,7 @@ void FindClosestPointOfBoxToRay(S_VECTOR4* point, float* tOut, const S_ORIENTED_
         t = tt1;
     }
     if (crossing) {
-        t = Dot3(Sub(*point, ray->origin), ray->direction);
+        t = Vector3Dot(Vector4Subtract(*point, ray->origin), ray->direction);
     }
     *tOut = t > 0.0f ? t : 0.0f;
 }
@@ -593,7 +594,7 @@ void FindClosestPointOfSphereToRay(S_VECTOR4* point, float* distance, const S_SP
     CalcClosestPointOnRay(ray, &c, &sphere->centre);
     CalcSphereSurfacePoint(sphere, point, &c);
     point->w = 1.0f;
-    *distance = Length3(Sub(c, ray->origin));
+    *distance = Vector3Length(Vector4Subtract(c, ray->origin));
 }
 
 S_SEGMENT* GetCylinderAxisSegment(const S_CYLINDER* cyl, S_SEGMENT* out) {

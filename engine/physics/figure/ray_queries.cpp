@@ -33,37 +33,37 @@ bool RayHitsOrientedBox(const S_ORIENTED_BOX* box, const S_RAY* ray) {
 bool RaycastSphere(S_VECTOR4* point, S_VECTOR4* normal, const S_SPHERE* sphere, const S_RAY* ray) {
     const S_VECTOR4& o = ray->origin;
     const S_VECTOR4& u = ray->direction;
-    const S_VECTOR4 co = Sub(sphere->centre, o);
-    const float g = Dot3(co, u);
+    const S_VECTOR4 co = Vector4Subtract(sphere->centre, o);
+    const float g = Vector3Dot(co, u);
     const float r2 = sphere->radius * sphere->radius;
-    const bool outside = LengthSq3(Sub(o, sphere->centre)) > r2;
+    const bool outside = Vector3LengthSquared(Vector4Subtract(o, sphere->centre)) > r2;
     if (g < -kParallel && outside) {
         return false;
     }
-    const float q = LengthSq3(Sub(Mul(u, g), co)) - r2;
+    const float q = Vector3LengthSquared(Vector4Subtract(Vector4Scale(u, g), co)) - r2;
     if (q > 0.0f) {
         return false;
     }
     const float s = std::sqrt(-q);
     const float t = outside ? g - s : g + s;
     S_VECTOR4 p = Madd(o, u, t);
-    const S_VECTOR4 d = Sub(p, sphere->centre);
+    const S_VECTOR4 d = Vector4Subtract(p, sphere->centre);
     *point = WithW(p, 1.0f);
-    *normal = Normalize3KeepW(d);
+    NormalizeVector3KeepW(normal, &d);
     return true;
 }
 
 bool RayHitsSphere(const S_SPHERE* sphere, const S_RAY* ray) {
-    const S_VECTOR4 co = Sub(sphere->centre, ray->origin);
+    const S_VECTOR4 co = Vector4Subtract(sphere->centre, ray->origin);
     const float r2 = sphere->radius * sphere->radius;
-    if (LengthSq3(co) <= r2) {
+    if (Vector3LengthSquared(co) <= r2) {
         return true;
     }
-    const float g = Dot3(co, ray->direction);
+    const float g = Vector3Dot(co, ray->direction);
     if (g < -kParallel) {
         return false;
     }
-    return LengthSq3(Sub(Mul(ray->direction, g), co)) - r2 <= 0.0f;
+    return Vector3LengthSquared(Vector4Subtract(Vector4Scale(ray->direction, g), co)) - r2 <= 0.0f;
 }
 
 bool RaycastCylinder(S_VECTOR4* point, S_VECTOR4* normal, const S_CYLINDER* cyl, const S_RAY* ray) {
@@ -119,7 +119,7 @@ bool HullFaceHit(const S_CONVEX_HULL* hull, const S_RAY* local, bool inside, S_V
     for (std::uint32_t f = 0; f < data->Header().faceCount; ++f) {
         S_TRIANGLE tri;
         GetHullFaceTriangle(data, f, &tri);
-        const bool towardRay = Dot3(tri.plane.v, local->direction) > 0.0f;
+        const bool towardRay = Vector3Dot(tri.plane.v, local->direction) > 0.0f;
         if (towardRay != inside) {
             continue;
         }
@@ -135,7 +135,7 @@ bool HullFaceHit(const S_CONVEX_HULL* hull, const S_RAY* local, bool inside, S_V
 
 S_RAY LocalRay(const S_MATRIX& placement, const S_RAY* ray) {
     S_MATRIX inv = MatrixIdentity();
-    MatrixInverseAffine(&inv, placement);
+    InvertPlacement(&inv, placement);
     S_RAY local = *ray;
     TransformRay(&local, &inv);
     return local;
@@ -150,8 +150,8 @@ bool RaycastConvexHull(S_VECTOR4* point, S_VECTOR4* normal, const S_CONVEX_HULL*
     if (!HullFaceHit(hull, &local, inside, &p, &n)) {
         return false;
     }
-    *point = Transform4(p, hull->placement);
-    *normal = WithW(Normalize3(Transform4(n, hull->placement)), 0.0f);
+    *point = Vector4Transform(p, &hull->placement);
+    *normal = WithW(Normalize3(Vector4Transform(n, &hull->placement)), 0.0f);
     return true;
 }
 
@@ -196,7 +196,7 @@ int VisitMeshNodeForRay(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, S_
     for (std::uint32_t t = node->firstTriangle; t < node->firstTriangle + node->triangleCount; ++t) {
         S_TRIANGLE tri;
         GetMeshTriangle(mesh->data, t, &tri, mesh->flip != 0);
-        if (q->backFace != 0 && Dot3(tri.plane.v, q->ray->direction) > 0.0f) {
+        if (q->backFace != 0 && Vector3Dot(tri.plane.v, q->ray->direction) > 0.0f) {
             continue;
         }
         S_VECTOR4 p;
@@ -207,7 +207,7 @@ int VisitMeshNodeForRay(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* node, S_
         if (anyHit) {
             return 2;
         }
-        const float d = LengthSq3(Sub(p, q->ray->origin));
+        const float d = Vector3LengthSquared(Vector4Subtract(p, q->ray->origin));
         if (d < q->bestDistance) {
             q->bestDistance = d;
             q->bestPoint = WithW(p, 1.0f);
@@ -274,8 +274,8 @@ bool RaycastMesh(S_VECTOR4* point, S_VECTOR4* normal, const S_TRIANGLE_MESH* mes
     if (q.found == 0) {
         return false;
     }
-    *point = Transform4(q.bestPoint, mesh->placement);
-    *normal = WithW(Normalize3(Transform4(q.bestNormal, mesh->placement)), 0.0f);
+    *point = Vector4Transform(q.bestPoint, &mesh->placement);
+    *normal = WithW(Normalize3(Vector4Transform(q.bestNormal, &mesh->placement)), 0.0f);
     return true;
 }
 
@@ -307,7 +307,7 @@ namespace {
 bool SegmentRayAgreement(const S_SEGMENT* seg, const S_RAY* ray, S_VECTOR4* segPoint, S_VECTOR4* rayPoint) {
     float s, t;
     FindClosestPointsSegmentRay(&s, &t, seg, ray);
-    *segPoint = Madd(seg->start, Sub(seg->end, seg->start), s);
+    *segPoint = Madd(seg->start, Vector4Subtract(seg->end, seg->start), s);
     *rayPoint = Madd(ray->origin, ray->direction, t);
     return ArePointsWithin(segPoint, rayPoint, kCoincident);
 }
@@ -320,7 +320,7 @@ bool RaycastSegment(S_VECTOR4* point, S_VECTOR4* normal, const S_SEGMENT* seg, c
     }
     *point = WithW(sp, 1.0f);
     // A segment has no surface; the direction across both lines stands in, independent of the world origin.
-    S_VECTOR4 n = Cross(Sub(seg->end, seg->start), ray->direction);
+    S_VECTOR4 n = Vector3Cross(Vector4Subtract(seg->end, seg->start), ray->direction);
     if (IsSmall3(n, kParallel)) {
         n = MakePerpendicularVector(ray->direction);
     }
@@ -354,8 +354,8 @@ bool ClipHeightfieldRay(S_HEIGHTFIELD_RAY_QUERY* q, S_VECTOR4* s, S_VECTOR4* e) 
     const S_RAY ray{q->origin, q->direction};
     bool outside = false;
     for (int i = 0; i < 3; ++i) {
-        const float o = Comp(q->origin, i);
-        if (o <= Comp(box.min, i) - kCoincident || o >= Comp(box.max, i) + kCoincident) {
+        const float o = q->origin[i];
+        if (o <= box.min[i] - kCoincident || o >= box.max[i] + kCoincident) {
             outside = true;
         }
     }
@@ -365,14 +365,14 @@ bool ClipHeightfieldRay(S_HEIGHTFIELD_RAY_QUERY* q, S_VECTOR4* s, S_VECTOR4* e) 
             return false;
         }
         *s = Madd(q->origin, q->direction, h.t.x);
-        const float len = Length3(Sub(*s, q->origin));
+        const float len = Vector3Length(Vector4Subtract(*s, q->origin));
         if (q->remaining > 0.0f) {
             if (q->remaining < len) {
                 return false;
             }
             q->remaining -= len;
         }
-        const float back = 2.0f * Length3(Sub(box.max, box.min));
+        const float back = 2.0f * Vector3Length(Vector4Subtract(box.max, box.min));
         const S_RAY reverse{Madd(*s, q->direction, back), Neg3(q->direction)};
         if (!IntersectRayAabb(&h, &box, &reverse)) {
             *e = *s;
@@ -387,7 +387,7 @@ bool ClipHeightfieldRay(S_HEIGHTFIELD_RAY_QUERY* q, S_VECTOR4* s, S_VECTOR4* e) 
             *e = q->origin;
         }
     }
-    if (q->remaining > 0.0f && Length3(Sub(*e, *s)) > q->remaining) {
+    if (q->remaining > 0.0f && Vector3Length(Vector4Subtract(*e, *s)) > q->remaining) {
         *e = Madd(*s, q->direction, q->remaining);
     }
     return true;
@@ -403,7 +403,7 @@ bool BelowSurface(const CHeightfieldData* d, const S_VECTOR4& p) {
 void MarchHeightfield(const S_HEIGHTFIELD_RAY_QUERY* q, const S_VECTOR4& s, const S_VECTOR4& e, S_VECTOR4* a,
                       S_VECTOR4* b) {
     const float cs = q->data->CellSize();
-    const double steps = std::trunc(static_cast<double>(Length3(Sub(e, s))) / cs) + 2.0;
+    const double steps = std::trunc(static_cast<double>(Vector3Length(Vector4Subtract(e, s))) / cs) + 2.0;
     // Bound the march: beyond the grid box's diagonal in cells nothing new can be met.
     const std::int64_t n = steps > 1e7 ? std::int64_t{10000000} : static_cast<std::int64_t>(steps);
     const bool startSide = BelowSurface(q->data, s);
@@ -456,7 +456,7 @@ bool CastRayAgainstHeightfield(S_HEIGHTFIELD_RAY_QUERY* q) {
             for (const auto& t : tris) {
                 S_VECTOR4 p;
                 if (IntersectRayTriangle(&p, &t, &ray)) {
-                    const float d = LengthSq3(Sub(p, q->origin));
+                    const float d = Vector3LengthSquared(Vector4Subtract(p, q->origin));
                     if (d < best) {
                         best = d;
                         q->hitPoint = p;
@@ -466,7 +466,7 @@ bool CastRayAgainstHeightfield(S_HEIGHTFIELD_RAY_QUERY* q) {
             }
         }
     }
-    if (best > LengthSq3(Sub(e, q->origin))) {
+    if (best > Vector3LengthSquared(Vector4Subtract(e, q->origin))) {
         return false;
     }
     const CHeightfieldData* d = q->data;

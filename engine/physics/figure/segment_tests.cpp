@@ -19,9 +19,9 @@ bool ArePointsWithin(const S_VECTOR4* a, const S_VECTOR4* b, float tolerance) {
 
 bool FindClosestPointsSegmentSegment(S_VECTOR4* p, S_VECTOR4* q, const S_SEGMENT* s1, const S_SEGMENT* s2,
                                      S_VECTOR4* normal) {
-    const S_VECTOR4 e2 = Sub(s2->end, s2->start);
-    const float len = Length3(e2);
-    const S_VECTOR4 d2 = WithW(Mul(e2, 1.0f / len), 0.0f);
+    const S_VECTOR4 e2 = Vector4Subtract(s2->end, s2->start);
+    const float len = Vector3Length(e2);
+    const S_VECTOR4 d2 = WithW(Vector4Scale(e2, 1.0f / len), 0.0f);
     const S_RAY ray{s2->start, d2};
     S_VECTOR4 onFirst;
     float m;
@@ -46,7 +46,7 @@ bool FindClosestPointsSegmentSegment(S_VECTOR4* p, S_VECTOR4* q, const S_SEGMENT
         return true;
     }
     if (normal != nullptr) {
-        const S_VECTOR4 n = Cross(Sub(s1->end, s1->start), d2);
+        const S_VECTOR4 n = Vector3Cross(Vector4Subtract(s1->end, s1->start), d2);
         if (n.x > -t && n.x < t && n.y > -t && n.y < t && n.z > -t && n.z < t) {
             *normal = MakePerpendicularVector(d2);
         } else {
@@ -69,22 +69,22 @@ bool FindPenetrationSegmentSegment(S_VECTOR4* p, S_VECTOR4* q, const S_SEGMENT* 
 namespace {
 
 void FillAabbSegmentTest(S_AABB_SEGMENT_TEST* t) {
-    const S_VECTOR4 centre = Mul(Add(t->box->max, t->box->min), 0.5f);
-    const S_VECTOR4 mid = Mul(Add(t->segment->start, t->segment->end), 0.5f);
-    t->c = WithW(Sub(mid, centre), 0.0f);
-    t->h = WithW(Sub(t->segment->end, mid), 0.0f);
+    const S_VECTOR4 centre = Vector4Scale(Vector4Add(t->box->max, t->box->min), 0.5f);
+    const S_VECTOR4 mid = Vector4Scale(Vector4Add(t->segment->start, t->segment->end), 0.5f);
+    t->c = WithW(Vector4Subtract(mid, centre), 0.0f);
+    t->h = WithW(Vector4Subtract(t->segment->end, mid), 0.0f);
 }
 
 float AabbSegmentSeparation(const S_AABB_SEGMENT_TEST* t, int axis) {
-    const S_VECTOR4 centre = Mul(Add(t->box->max, t->box->min), 0.5f);
-    const S_VECTOR4 e = Sub(t->box->max, centre);
+    const S_VECTOR4 centre = Vector4Scale(Vector4Add(t->box->max, t->box->min), 0.5f);
+    const S_VECTOR4 e = Vector4Subtract(t->box->max, centre);
     const S_VECTOR4& c = t->c;
     const S_VECTOR4& h = t->h;
     switch (axis) {
     case 0:
     case 1:
     case 2:
-        return std::fabs(Comp(c, axis)) - (Comp(e, axis) + std::fabs(Comp(h, axis)));
+        return std::fabs(c[axis]) - (e[axis] + std::fabs(h[axis]));
     case 3:
         return std::fabs(c.z * h.y - c.y * h.z) - (e.y * std::fabs(h.z) + e.z * std::fabs(h.y));
     case 4:
@@ -123,9 +123,9 @@ bool TestAabbSegmentAxes(S_AABB_SEGMENT_TEST* test) {
 
 void CalcAabbSegmentNearestPoints(const S_AABB* box, const S_SEGMENT* seg, S_VECTOR4* pointOnBox,
                                   S_VECTOR4* pointOnSegment) {
-    const S_VECTOR4 e = Sub(seg->end, seg->start);
-    const float len = Length3(e);
-    const S_RAY ray{seg->start, WithW(Mul(e, 1.0f / len), 0.0f)};
+    const S_VECTOR4 e = Vector4Subtract(seg->end, seg->start);
+    const float len = Vector3Length(e);
+    const S_RAY ray{seg->start, WithW(Vector4Scale(e, 1.0f / len), 0.0f)};
     S_VECTOR4 bp;
     float t;
     FindClosestPointOfAabbToRay(&bp, &t, box, &ray);
@@ -145,8 +145,8 @@ void CalcAabbSegmentPenetration(S_AABB_SEGMENT_TEST* test, S_VECTOR4* pointOnBox
                                 S_VECTOR4* normal) {
     const S_AABB* box = test->box;
     const S_SEGMENT* seg = test->segment;
-    const float hl = Length3(test->h);
-    const S_VECTOR4 d = Mul(test->h, 1.0f / hl);
+    const float hl = Vector3Length(test->h);
+    const S_VECTOR4 d = Vector4Scale(test->h, 1.0f / hl);
     float s[6];
     for (int i = 0; i < 6; ++i) {
         s[i] = test->s[i];
@@ -172,25 +172,25 @@ void CalcAabbSegmentPenetration(S_AABB_SEGMENT_TEST* test, S_VECTOR4* pointOnBox
     test->depth = depth;
     S_VECTOR4 n = V4(0, 0, 0);
     if (axis < 3) {
-        CompRef(n, axis) = Comp(test->c, axis) > 0.0f ? 1.0f : -1.0f;
+        n[axis] = test->c[axis] > 0.0f ? 1.0f : -1.0f;
     } else {
         static constexpr S_VECTOR4 kAxes[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-        n = Cross(test->h, kAxes[axis - 3]);
-        if (!(Dot3(n, test->c) > 0.0f)) {
+        n = Vector3Cross(test->h, kAxes[axis - 3]);
+        if (!(Vector3Dot(n, test->c) > 0.0f)) {
             n = Neg3(n);
         }
         n = Normalize3(n);
     }
     S_VECTOR4 bp, sp;
     if (axis >= 3) {
-        const float diag = Length3(Sub(box->max, box->min));
+        const float diag = Vector3Length(Vector4Subtract(box->max, box->min));
         S_SEGMENT moved{Madd(seg->start, n, diag), Madd(seg->end, n, diag)};
         moved.start.w = seg->start.w;
         moved.end.w = seg->end.w;
         CalcAabbSegmentNearestPoints(box, &moved, &bp, &sp);
         CalcClosestPointOnSegment(seg, &sp, &bp);
     } else {
-        const S_VECTOR4& end = Dot3(n, seg->start) <= Dot3(n, seg->end) ? seg->start : seg->end;
+        const S_VECTOR4& end = Vector3Dot(n, seg->start) <= Vector3Dot(n, seg->end) ? seg->start : seg->end;
         if (IsPointInsideAabb(box, &end)) {
             sp = end;
         } else {
@@ -309,12 +309,12 @@ bool FindPenetrationSegmentBox(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* poin
 }
 
 bool IntersectSegmentTriangle(const S_SEGMENT* seg, const S_TRIANGLE* tri) {
-    const float da = Dot3(tri->plane.v, seg->start) + tri->plane.v.w;
-    const float db = Dot3(tri->plane.v, seg->end) + tri->plane.v.w;
+    const float da = Vector3Dot(tri->plane.v, seg->start) + tri->plane.v.w;
+    const float db = Vector3Dot(tri->plane.v, seg->end) + tri->plane.v.w;
     if (da * db > 0.0f) {
         return false;
     }
-    const S_RAY ray{seg->start, Normalize3(Sub(seg->end, seg->start))};
+    const S_RAY ray{seg->start, Normalize3(Vector4Subtract(seg->end, seg->start))};
     S_VECTOR4 hit;
     return IntersectRayTriangle(&hit, tri, &ray);
 }
@@ -332,7 +332,7 @@ bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* se
         const S_SEGMENT edge{tri->p[i], tri->p[(i + 1) % 3]};
         S_VECTOR4 a, b, n = WithW(tri->plane.v, 0.0f);
         const bool apart = FindClosestPointsSegmentSegment(&a, &b, &edge, seg, &n);
-        const float d = LengthSq3(Sub(a, b));
+        const float d = Vector3LengthSquared(Vector4Subtract(a, b));
         if (first || d < best) {
             first = false;
             best = d;
@@ -347,7 +347,7 @@ bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* se
         S_VECTOR4 proj;
         ProjectPointOnTrianglePlane(tri, &proj, e);
         if (IsPointInsideTriangleEdges(tri, &proj)) {
-            const float d = LengthSq3(Sub(proj, *e));
+            const float d = Vector3LengthSquared(Vector4Subtract(proj, *e));
             if (d < best) {
                 best = d;
                 bestA = proj;
@@ -364,10 +364,11 @@ bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* se
         return true;
     }
     if (normal != nullptr) {
-        const S_VECTOR4 mid = Mul(Add(seg->start, seg->end), 0.5f);
-        const S_VECTOR4 centroid = Mul(Add(Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+        const S_VECTOR4 mid = Vector4Scale(Vector4Add(seg->start, seg->end), 0.5f);
+        const S_VECTOR4 centroid =
+            Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
         S_VECTOR4 n = bestN;
-        if (!(Dot3(n, Sub(mid, centroid)) < 0.0f)) {
+        if (!(Vector3Dot(n, Vector4Subtract(mid, centroid)) < 0.0f)) {
             n = Neg3(n);
         }
         *normal = WithW(n, 0.0f);
@@ -381,11 +382,11 @@ bool FindClosestPointsCapsuleSegment(const S_CAPSULE* cap, const S_SEGMENT* seg,
     GetAxisSegment(cap, &axis);
     S_VECTOR4 x, y;
     const bool apart = FindClosestPointsSegmentSegment(&x, &y, &axis, seg, nullptr);
-    S_VECTOR4 v = Sub(x, y);
+    S_VECTOR4 v = Vector4Subtract(x, y);
     if (!apart) {
-        const S_VECTOR4 dA = Normalize3(Sub(axis.end, axis.start));
-        const S_VECTOR4 dS = Normalize3(Sub(seg->end, seg->start));
-        v = Cross(dA, dS);
+        const S_VECTOR4 dA = Normalize3(Vector4Subtract(axis.end, axis.start));
+        const S_VECTOR4 dS = Normalize3(Vector4Subtract(seg->end, seg->start));
+        v = Vector3Cross(dA, dS);
         if (IsSmall3(v, kParallel)) {
             // Parallel meeting segments have no cross direction; any perpendicular of the axis serves.
             v = MakePerpendicularVector(dA);
@@ -394,7 +395,7 @@ bool FindClosestPointsCapsuleSegment(const S_CAPSULE* cap, const S_SEGMENT* seg,
     const S_VECTOR4 u = Normalize3(v);
     *pointOnCapsule = WithW(Madd(x, u, -cap->radius), 1.0f);
     *pointOnSegment = WithW(y, 1.0f);
-    const float l = apart ? Length3(Sub(x, y)) : 0.0f;
+    const float l = apart ? Vector3Length(Vector4Subtract(x, y)) : 0.0f;
     if (l > cap->radius) {
         return true;
     }

@@ -39,7 +39,7 @@ bool Contains(const S_ORIENTED_BOX* x, const S_VECTOR4& c) {
     return IsPointInOrientedBox(x, &c);
 }
 bool Contains(const S_SPHERE* x, const S_VECTOR4& c) {
-    return LengthSq3(Sub(c, x->centre)) <= x->radius * x->radius;
+    return Vector3LengthSquared(Vector4Subtract(c, x->centre)) <= x->radius * x->radius;
 }
 bool Contains(const S_CYLINDER* x, const S_VECTOR4& c) {
     return IsPointInCylinder(x, &c);
@@ -106,16 +106,16 @@ S_VECTOR4 Reference(const S_CAPSULE* x) {
     return x->centre;
 }
 S_VECTOR4 Reference(const S_TRIANGLE* x) {
-    return Mul(Add(Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f);
+    return Vector4Scale(Vector4Add(Vector4Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f);
 }
 S_VECTOR4 Reference(const S_CONVEX_HULL* x) {
     return x->placement.r[3];
 }
 S_VECTOR4 Reference(const S_AABB* x) {
-    return Mul(Add(x->max, x->min), 0.5f);
+    return Vector4Scale(Vector4Add(x->max, x->min), 0.5f);
 }
 S_VECTOR4 Reference(const S_SEGMENT* x) {
-    return Mul(Add(x->start, x->end), 0.5f);
+    return Vector4Scale(Vector4Add(x->start, x->end), 0.5f);
 }
 
 template <class T> bool OverlapImpl(const T* x, const S_SPHERE* s) {
@@ -123,7 +123,7 @@ template <class T> bool OverlapImpl(const T* x, const S_SPHERE* s) {
         return true;
     }
     const S_VECTOR4 q = Nearest(x, s->centre);
-    return s->radius * s->radius > LengthSq3(Sub(q, s->centre));
+    return s->radius * s->radius > Vector3LengthSquared(Vector4Subtract(q, s->centre));
 }
 
 template <class T> bool ClosestImpl(S_VECTOR4* pX, S_VECTOR4* pS, const T* x, const S_SPHERE* s) {
@@ -133,16 +133,16 @@ template <class T> bool ClosestImpl(S_VECTOR4* pX, S_VECTOR4* pS, const T* x, co
     }
     const S_VECTOR4 q = Nearest(x, c);
     *pX = q;
-    const S_VECTOR4 v = Sub(q, c);
+    const S_VECTOR4 v = Vector4Subtract(q, c);
     if (!NearZero(v)) {
-        *pS = Add(c, Mul(v, s->radius / Length3(v)));
+        *pS = Vector4Add(c, Vector4Scale(v, s->radius / Vector3Length(v)));
     } else {
-        const S_VECTOR4 u = Sub(Reference(x), c);
-        *pS = Add(c, Mul(u, s->radius / Length3(u)));
+        const S_VECTOR4 u = Vector4Subtract(Reference(x), c);
+        *pS = Vector4Add(c, Vector4Scale(u, s->radius / Vector3Length(u)));
     }
     pX->w = 1.0f;
     pS->w = 1.0f;
-    return LengthSq3(v) > s->radius * s->radius;
+    return Vector3LengthSquared(v) > s->radius * s->radius;
 }
 
 template <class T>
@@ -150,19 +150,19 @@ bool PenetrationImpl(S_VECTOR4* pX, S_VECTOR4* pS, const T* x, const S_SPHERE* s
     const S_VECTOR4& c = s->centre;
     const S_VECTOR4 q = Nearest(x, c);
     const bool inside = Contains(x, c);
-    S_VECTOR4 v = Sub(q, c);
+    S_VECTOR4 v = Vector4Subtract(q, c);
     if (inside) {
         v = Neg(v);
-    } else if (LengthSq3(v) >= s->radius * s->radius) {
+    } else if (Vector3LengthSquared(v) >= s->radius * s->radius) {
         return false;
     }
     if (NearZero(v)) {
-        v = Sub(Reference(x), c);
+        v = Vector4Subtract(Reference(x), c);
         if (NearZero(v)) {
             v = V4(0, 1, 0, 0);
         }
     }
-    const float len = Length3(v);
+    const float len = Vector3Length(v);
     const S_VECTOR4 u = V4(v.x / len, v.y / len, v.z / len, v.w);
     *pX = WithW(q, 1.0f);
     *pS = WithW(Madd(c, u, s->radius), 1.0f);
@@ -175,22 +175,22 @@ bool PenetrationImpl(S_VECTOR4* pX, S_VECTOR4* pS, const T* x, const S_SPHERE* s
 bool PenetrationTriangle(S_VECTOR4* pT, S_VECTOR4* pS, const S_TRIANGLE* tri, const S_SPHERE* s,
                          S_VECTOR4* normal) {
     const S_VECTOR4& c = s->centre;
-    const float dist = Dot3(tri->plane.v, c) + tri->plane.v.w;
+    const float dist = Vector3Dot(tri->plane.v, c) + tri->plane.v.w;
     const float r2 = s->radius * s->radius;
     if (dist * dist > r2) {
         return false;
     }
     S_VECTOR4 q;
     CalcClosestPointOnTriangle(tri, &q, &c);
-    const S_VECTOR4 v = Sub(q, c);
-    if (LengthSq3(v) >= r2) {
+    const S_VECTOR4 v = Vector4Subtract(q, c);
+    if (Vector3LengthSquared(v) >= r2) {
         return false;
     }
     S_VECTOR4 u;
     if (NearZero(v)) {
         u = V4(-tri->plane.v.x, -tri->plane.v.y, -tri->plane.v.z, 0.0f);
     } else {
-        const float len = Length3(v);
+        const float len = Vector3Length(v);
         u = V4(v.x / len, v.y / len, v.z / len, q.w - c.w);
     }
     *pT = WithW(q, 1.0f);
@@ -458,14 +458,14 @@ bool IsContactRecordConsistent(const S_COLLISION_CONTACT* record) {
     const float e = kCoincident;
     bool differ = false;
     for (int i = 0; i < 3; ++i) {
-        if (Comp(b, i) < Comp(a, i) - e || Comp(b, i) > Comp(a, i) + e) {
+        if (b[i] < a[i] - e || b[i] > a[i] + e) {
             differ = true;
         }
     }
-    if (differ && !(Dot3(Sub(a, b), record->normal) > 0.0f)) {
+    if (differ && !(Vector3Dot(Vector4Subtract(a, b), record->normal) > 0.0f)) {
         return false;
     }
-    const float l = LengthSq3(record->normal) - 1.0f;
+    const float l = Vector3LengthSquared(record->normal) - 1.0f;
     return -e < l && l < e;
 }
 

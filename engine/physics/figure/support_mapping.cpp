@@ -29,7 +29,7 @@ void CCylinderSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* q
 }
 
 void CSegmentSupportMapping::GetCenter(S_VECTOR4* out) const {
-    *out = Mul(Add(m_figure->start, m_figure->end), 0.5f);
+    *out = Vector4Scale(Vector4Add(m_figure->start, m_figure->end), 0.5f);
 }
 void CSegmentSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     GetSegmentSupport(m_figure, out, direction);
@@ -39,7 +39,7 @@ void CSegmentSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* qu
 }
 
 void CTriangleSupportMapping::GetCenter(S_VECTOR4* out) const {
-    *out = Mul(Add(Add(m_figure->p[0], m_figure->p[1]), m_figure->p[2]), 0.33333334f);
+    *out = Vector4Scale(Vector4Add(Vector4Add(m_figure->p[0], m_figure->p[1]), m_figure->p[2]), 0.33333334f);
 }
 void CTriangleSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     GetTriangleSupport(m_figure, out, direction);

@@ -35,7 +35,7 @@ void FlipNormal(S_VECTOR4* n) {
 }
 
 S_VECTOR4 Centroid(const S_TRIANGLE* t) {
-    return Mul(Add(Add(t->p[0], t->p[1]), t->p[2]), 0.33333334f);
+    return Vector4Scale(Vector4Add(Vector4Add(t->p[0], t->p[1]), t->p[2]), 0.33333334f);
 }
 
 // Unnormalised (box axis k) x e.
@@ -74,14 +74,16 @@ float CrossLength(int k, const S_VECTOR4& e) {
 
 // Shared by the plain and the measuring test; separations stored when record is not null.
 bool TriangleAabbAxes(const S_AABB* box, const S_TRIANGLE* tri, S_TRIANGLE_BOX_SAT* record) {
-    const S_VECTOR4 m = Mul(Add(box->max, box->min), 0.5f);
-    const S_VECTOR4 a = Sub(box->max, m);
-    const S_VECTOR4 t[3] = {Sub(tri->p[0], m), Sub(tri->p[1], m), Sub(tri->p[2], m)};
-    const S_VECTOR4 e[3] = {Sub(t[1], t[0]), Sub(t[2], t[1]), Sub(t[0], t[2])};
+    const S_VECTOR4 m = Vector4Scale(Vector4Add(box->max, box->min), 0.5f);
+    const S_VECTOR4 a = Vector4Subtract(box->max, m);
+    const S_VECTOR4 t[3] = {Vector4Subtract(tri->p[0], m), Vector4Subtract(tri->p[1], m),
+                            Vector4Subtract(tri->p[2], m)};
+    const S_VECTOR4 e[3] = {Vector4Subtract(t[1], t[0]), Vector4Subtract(t[2], t[1]),
+                            Vector4Subtract(t[0], t[2])};
     for (int j = 0; j < 3; ++j) {
         for (int k = 0; k < 3; ++k) {
             const S_VECTOR4 L = CrossAxis(k, e[j]);
-            const float p = Dot3(t[j], L), q = Dot3(t[(j + 2) % 3], L);
+            const float p = Vector3Dot(t[j], L), q = Vector3Dot(t[(j + 2) % 3], L);
             const float r = CrossRadius(k, a, e[j]);
             const float lo = p < q ? p : q, hi = p < q ? q : p;
             if (lo > r || hi < -r) {
@@ -100,9 +102,9 @@ bool TriangleAabbAxes(const S_AABB* box, const S_TRIANGLE* tri, S_TRIANGLE_BOX_S
         }
     }
     for (int k = 0; k < 3; ++k) {
-        const float v0 = Comp(t[0], k), v1 = Comp(t[1], k), v2 = Comp(t[2], k);
+        const float v0 = t[0][k], v1 = t[1][k], v2 = t[2][k];
         const float lo = std::fmin(v0, std::fmin(v1, v2)), hi = std::fmax(v0, std::fmax(v1, v2));
-        const float ak = Comp(a, k);
+        const float ak = a[k];
         if (lo > ak || hi < -ak) {
             return false;
         }
@@ -116,7 +118,7 @@ bool TriangleAabbAxes(const S_AABB* box, const S_TRIANGLE* tri, S_TRIANGLE_BOX_S
     S_VECTOR4 sp, sm;
     GetAabbSupport(box, &sp, &n);
     GetAabbSupport(box, &sm, &negN);
-    const float dp = Dot3(n, sp) + tri->plane.v.w, dm = Dot3(n, sm) + tri->plane.v.w;
+    const float dp = Vector3Dot(n, sp) + tri->plane.v.w, dm = Vector3Dot(n, sm) + tri->plane.v.w;
     if (dp * dm > 0.0f) {
         return false;
     }
@@ -186,25 +188,25 @@ void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_VECTOR4* normal
     S_VECTOR4 n;
     if (axis <= 2) {
         n = V4(0, 0, 0);
-        CompRef(n, axis) = sign;
+        n[axis] = sign;
     } else {
         if (axis <= 11) {
             const int k = (axis - 3) / 3, j = (axis - 3) % 3;
             n = CrossAxis(k, record->edges[j]);
         } else {
-            n = Mul(WithW(record->triangle->plane.v, 0.0f), sign);
+            n = Vector4Scale(WithW(record->triangle->plane.v, 0.0f), sign);
         }
-        const S_VECTOR4 m = Mul(Add(record->box->max, record->box->min), 0.5f);
-        if (!(Dot3(n, Sub(Centroid(record->triangle), m)) >= 0.0f)) {
+        const S_VECTOR4 m = Vector4Scale(Vector4Add(record->box->max, record->box->min), 0.5f);
+        if (!(Vector3Dot(n, Vector4Subtract(Centroid(record->triangle), m)) >= 0.0f)) {
             n = Neg3(n);
         }
         n.w = 0.0f;
         const float t = kCoincident;
         auto small = [t](float v) { return v >= -t && v <= t; };
         for (int c = 0; c < 3; ++c) {
-            if (small(Comp(n, (c + 1) % 3)) && small(Comp(n, (c + 2) % 3))) {
+            if (small(n[(c + 1) % 3]) && small(n[(c + 2) % 3])) {
                 axis = c;
-                CompRef(n, c) = Comp(n, c) <= 0.0f ? -1.0f : 1.0f;
+                n[c] = n[c] <= 0.0f ? -1.0f : 1.0f;
                 break;
             }
         }
@@ -220,7 +222,7 @@ bool CastTriangleEdgesAtAabb(const S_AABB* box, const S_TRIANGLE* tri, S_VECTOR4
     const int from[3] = {k, k, (k + 1) % 3};
     const int to[3] = {(k + 1) % 3, (k + 2) % 3, (k + 2) % 3};
     for (int r = 0; r < 3; ++r) {
-        const S_RAY ray{tri->p[from[r]], Normalize3(Sub(tri->p[to[r]], tri->p[from[r]]))};
+        const S_RAY ray{tri->p[from[r]], Normalize3(Vector4Subtract(tri->p[to[r]], tri->p[from[r]]))};
         S_RAY_BOX_HIT h;
         if (IntersectRayAabb(&h, box, &ray)) {
             *point = Madd(ray.origin, ray.direction, h.t.x);
@@ -242,8 +244,7 @@ void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float 
         S_VECTOR4 c = tri->p[k];
         bool outside = false;
         for (int i = 0; i < 3; ++i) {
-            if (Comp(c, i) <= Comp(box->min, i) - kCoincident ||
-                Comp(c, i) >= Comp(box->max, i) + kCoincident) {
+            if (c[i] <= box->min[i] - kCoincident || c[i] >= box->max[i] + kCoincident) {
                 outside = true;
             }
         }
@@ -257,21 +258,21 @@ void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float 
         pb = Madd(c, n, -depth);
     } else if (axis == 12) {
         GetAabbSupport(box, &pb, &n);
-        const float dist = Dot3(tri->plane.v, pb) + tri->plane.v.w;
-        pt = Sub(pb, Mul(tri->plane.v, dist));
+        const float dist = Vector3Dot(tri->plane.v, pb) + tri->plane.v.w;
+        pt = Vector4Subtract(pb, Vector4Scale(tri->plane.v, dist));
     } else {
         S_SEGMENT boxEdge;
         int freeAxis = -1;
         for (int k = 0; k < 3; ++k) {
-            const float nk = Comp(n, k);
+            const float nk = n[k];
             if (std::fabs(nk) > kCoincident) {
-                const float v = nk > 0.0f ? Comp(box->max, k) : Comp(box->min, k);
-                CompRef(boxEdge.start, k) = v;
-                CompRef(boxEdge.end, k) = v;
+                const float v = nk > 0.0f ? box->max[k] : box->min[k];
+                boxEdge.start[k] = v;
+                boxEdge.end[k] = v;
             } else {
                 freeAxis = k;
-                CompRef(boxEdge.start, k) = Comp(box->min, k);
-                CompRef(boxEdge.end, k) = Comp(box->max, k);
+                boxEdge.start[k] = box->min[k];
+                boxEdge.end[k] = box->max[k];
             }
         }
         (void)freeAxis;
@@ -288,12 +289,12 @@ void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float 
     if (normal != nullptr) {
         S_VECTOR4 u = Normalize3(n);
         if (!ArePointsWithin(&pb, &pt, kCoincident)) {
-            if (!(Dot3(u, Sub(pb, pt)) >= 0.0f)) {
+            if (!(Vector3Dot(u, Vector4Subtract(pb, pt)) >= 0.0f)) {
                 u = Neg3(u);
             }
         } else {
-            const S_VECTOR4 m = Mul(Add(box->max, box->min), 0.5f);
-            if (!(Dot3(u, Sub(m, Centroid(tri))) > 0.0f)) {
+            const S_VECTOR4 m = Vector4Scale(Vector4Add(box->max, box->min), 0.5f);
+            if (!(Vector3Dot(u, Vector4Subtract(m, Centroid(tri))) > 0.0f)) {
                 u = Neg3(u);
             }
         }
@@ -303,7 +304,7 @@ void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float 
 
 void FindTriangleAabbClosestPoints(S_VECTOR4* pointOnBox, S_VECTOR4* pointOnTriangle, const S_AABB* box,
                                    const S_TRIANGLE* tri) {
-    const S_VECTOR4 m = Mul(Add(box->max, box->min), 0.5f);
+    const S_VECTOR4 m = Vector4Scale(Vector4Add(box->max, box->min), 0.5f);
     S_VECTOR4 t, b, pt, pb;
     CalcClosestPointOnTriangle(tri, &t, &m);
     CalcAabbSurfacePoint(box, &b, &t);
@@ -407,13 +408,13 @@ bool FindPenetrationTriangleBox(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANG
 bool TestTrianglePlaneStraddle(S_TRIANGLE_PAIR_TEST* record) {
     float da[3], db[3];
     for (int i = 0; i < 3; ++i) {
-        da[i] = Dot3(record->b->plane.v, record->a->p[i]) + record->b->plane.v.w;
+        da[i] = Vector3Dot(record->b->plane.v, record->a->p[i]) + record->b->plane.v.w;
     }
     if (da[0] * da[1] > 0.0f && da[0] * da[2] > 0.0f) {
         return false;
     }
     for (int i = 0; i < 3; ++i) {
-        db[i] = Dot3(record->a->plane.v, record->b->p[i]) + record->a->plane.v.w;
+        db[i] = Vector3Dot(record->a->plane.v, record->b->p[i]) + record->a->plane.v.w;
     }
     if (db[0] * db[1] > 0.0f && db[0] * db[2] > 0.0f) {
         return false;
@@ -436,7 +437,8 @@ int ClipTriangleAtPlane(const S_TRIANGLE_PAIR_TEST* record, S_VECTOR4* out, bool
                 out[count++] = t->p[j];
             }
         } else {
-            out[count++] = WithW(Madd(t->p[j], Sub(t->p[(j + 1) % 3], t->p[j]), b / (b - c)), 0.0f);
+            out[count++] =
+                WithW(Madd(t->p[j], Vector4Subtract(t->p[(j + 1) % 3], t->p[j]), b / (b - c)), 0.0f);
         }
     }
     return count;
@@ -453,11 +455,12 @@ bool OverlapTriangleTriangle(const S_TRIANGLE* a, const S_TRIANGLE* b) {
         return false;
     }
     const S_VECTOR4 na = WithW(a->plane.v, 0.0f);
-    const S_VECTOR4 e[3] = {Sub(a->p[1], a->p[0]), Sub(a->p[2], a->p[1]), Sub(a->p[0], a->p[2])};
+    const S_VECTOR4 e[3] = {Vector4Subtract(a->p[1], a->p[0]), Vector4Subtract(a->p[2], a->p[1]),
+                            Vector4Subtract(a->p[0], a->p[2])};
     int counters[2] = {0, 0};
     for (int i = 0; i < n && i < 2; ++i) {
         for (int k = 0; k < 3; ++k) {
-            if (!(Dot3(Sub(pts[i], a->p[k]), Cross(na, e[k])) >= 0.0f)) {
+            if (!(Vector3Dot(Vector4Subtract(pts[i], a->p[k]), Vector3Cross(na, e[k])) >= 0.0f)) {
                 break;
             }
             ++counters[i];
@@ -469,21 +472,22 @@ bool OverlapTriangleTriangle(const S_TRIANGLE* a, const S_TRIANGLE* b) {
 namespace {
 float MeasureTriangleAxisOverlap(const S_TRIANGLE* a, const S_TRIANGLE* b, const S_VECTOR4& ca,
                                  const S_VECTOR4& cb, const S_VECTOR4& d, S_VECTOR4* L) {
-    if (Dot3(*L, d) < 0.0f) {
+    if (Vector3Dot(*L, d) < 0.0f) {
         *L = V4(FlipSign(L->x), FlipSign(L->y), FlipSign(L->z), L->w);
     }
     const S_VECTOR4 negL = Neg3(*L);
     S_VECTOR4 sa, sb;
     GetTriangleSupport(a, &sa, &negL);
     GetTriangleSupport(b, &sb, L);
-    return std::fabs(Dot3(*L, Sub(ca, cb))) -
-           (std::fabs(Dot3(*L, Sub(sa, ca))) + std::fabs(Dot3(*L, Sub(sb, cb))));
+    return std::fabs(Vector3Dot(*L, Vector4Subtract(ca, cb))) -
+           (std::fabs(Vector3Dot(*L, Vector4Subtract(sa, ca))) +
+            std::fabs(Vector3Dot(*L, Vector4Subtract(sb, cb))));
 }
 } // namespace
 
 bool FindPenetrationTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b,
                                      S_VECTOR4* normal) {
-    const S_VECTOR4 ca = Centroid(a), cb = Centroid(b), d = Sub(ca, cb);
+    const S_VECTOR4 ca = Centroid(a), cb = Centroid(b), d = Vector4Subtract(ca, cb);
     int bestAxis = -1;
     S_VECTOR4 bestL{};
     float bestValue = -kFltMax;
@@ -507,10 +511,12 @@ bool FindPenetrationTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIAN
         bestL = L;
         bestValue = g;
     }
-    const S_VECTOR4 ea[3] = {Sub(a->p[1], a->p[0]), Sub(a->p[2], a->p[1]), Sub(a->p[0], a->p[2])};
-    const S_VECTOR4 eb[3] = {Sub(b->p[1], b->p[0]), Sub(b->p[2], b->p[1]), Sub(b->p[0], b->p[2])};
+    const S_VECTOR4 ea[3] = {Vector4Subtract(a->p[1], a->p[0]), Vector4Subtract(a->p[2], a->p[1]),
+                             Vector4Subtract(a->p[0], a->p[2])};
+    const S_VECTOR4 eb[3] = {Vector4Subtract(b->p[1], b->p[0]), Vector4Subtract(b->p[2], b->p[1]),
+                             Vector4Subtract(b->p[0], b->p[2])};
     for (int i = 2; i <= 10; ++i) {
-        L = Cross(ea[(i - 2) / 3], eb[(i - 2) % 3]);
+        L = Vector3Cross(ea[(i - 2) / 3], eb[(i - 2) % 3]);
         const float t = kCoincident;
         if (L.x >= -t && L.x <= t && L.y >= -t && L.y <= t && L.z >= -t && L.z <= t) {
             continue;
@@ -548,7 +554,7 @@ bool FindPenetrationTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIAN
     *pb = WithW(qb, 1.0f);
     if (normal != nullptr) {
         S_VECTOR4 n = bestL;
-        if (Dot3(d, n) > 0.0f) {
+        if (Vector3Dot(d, n) > 0.0f) {
             n = Neg3(n);
         }
         *normal = WithW(n, 0.0f);
@@ -560,7 +566,7 @@ bool FindClosestPointsTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRI
     if (OverlapTriangleTriangle(a, b)) {
         return false;
     }
-    const S_VECTOR4 dir = Sub(Centroid(b), Centroid(a));
+    const S_VECTOR4 dir = Vector4Subtract(Centroid(b), Centroid(a));
     S_VECTOR4 s, q1, qa, qb;
     GetTriangleSupport(a, &s, &dir);
     CalcClosestPointOnTriangle(b, &q1, &s);
