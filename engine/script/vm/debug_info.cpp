@@ -23,16 +23,6 @@ uint32_t MaskFor(uint64_t count) {
     return mask;
 }
 
-// A counted text in place: inside the image and terminated by a NUL.
-bool ReadText(IInputStream* stream, const uint8_t* base, uint64_t size, uint64_t length, const char** text) {
-    const uint64_t position = stream->Tell();
-    if (position > size || length + 1 > size - position || base[position + length] != 0) {
-        return false;
-    }
-    *text = reinterpret_cast<const char*>(base + position);
-    return stream->Skip(length + 1);
-}
-
 } // namespace
 
 CDebugInfo::CDebugInfo(qhgl::IMemoryAllocator* allocator) : m_allocator(allocator) {
@@ -74,7 +64,6 @@ bool CDebugInfo::Load(IInputStream* stream) {
     if (m_view == nullptr) {
         return false;
     }
-    const uint8_t* base = m_view->GetBase();
     const uint64_t size = m_view->GetSize();
 
     uint16_t fileCount = 0;
@@ -83,11 +72,9 @@ bool CDebugInfo::Load(IInputStream* stream) {
         return false;
     }
     for (uint32_t i = 0; i < fileCount; ++i) {
-        uint16_t length = 0;
-        uint32_t hash = 0;
-        const char* text = nullptr;
-        if (!stream->ReadU16(&length) || !stream->ReadU32(&hash) || !ReadText(stream, base, size, length, &text) ||
-            !m_files.Append(text)) {
+        // File hashes are read and not kept.
+        S_NAME_ENTRY file;
+        if (!ReadNameEntry(stream, m_view, &file) || !m_files.Append(file.m_text)) {
             return false;
         }
     }
@@ -99,7 +86,8 @@ bool CDebugInfo::Load(IInputStream* stream) {
         return false;
     }
     // Each entry takes 8 bytes of the image: refuse a count the image cannot hold before reserving.
-    if (lineCount > (size - stream->Tell()) / 8 || !m_lines.Reserve(lineCount) ||
+    const uint64_t position = stream->Tell();
+    if (position > size || lineCount > (size - position) / 8 || !m_lines.Reserve(lineCount) ||
         !m_linePositions.Reserve(lineCount)) {
         return false;
     }
@@ -122,11 +110,9 @@ bool CDebugInfo::Load(IInputStream* stream) {
         return false;
     }
     for (uint32_t i = 0; i < nameCount; ++i) {
-        uint16_t length = 0;
-        uint32_t hash = 0;
-        const char* text = nullptr;
-        if (!stream->ReadU16(&length) || !stream->ReadU32(&hash) || !ReadText(stream, base, size, length, &text) ||
-            !m_names.Append(S_NAME_ENTRY{text, length, hash}) || !m_namePositions.Append(static_cast<uint16_t>(i))) {
+        S_NAME_ENTRY name;
+        if (!ReadNameEntry(stream, m_view, &name) || !m_names.Append(name) ||
+            !m_namePositions.Append(static_cast<uint16_t>(i))) {
             return false;
         }
     }

@@ -5,6 +5,7 @@
 #include "engine/script/vm/virtual_machine.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace zop {
@@ -26,6 +27,32 @@ int32_t ToInteger(float value) {
         return INT32_MIN;
     }
     return static_cast<int32_t>(value);
+}
+
+// The comparisons of integers and decimals; NE is the negation of EQ, so a NaN operand makes it true.
+template <class T> bool Compare(uint16_t opcode, T a, T b, S_CELL* result) {
+    switch (opcode) {
+    case E_OPCODE::EQ:
+        result->PutBoolean(a == b);
+        return true;
+    case E_OPCODE::NE:
+        result->PutBoolean(!(a == b));
+        return true;
+    case E_OPCODE::GT:
+        result->PutBoolean(a > b);
+        return true;
+    case E_OPCODE::GE:
+        result->PutBoolean(a >= b);
+        return true;
+    case E_OPCODE::LT:
+        result->PutBoolean(a < b);
+        return true;
+    case E_OPCODE::LE:
+        result->PutBoolean(a <= b);
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -193,26 +220,10 @@ bool CInterpreter::Binary(uint16_t opcode) {
         case E_OPCODE::BIT_XOR:
             result.PutInteger(static_cast<int32_t>(ua ^ ub));
             break;
-        case E_OPCODE::EQ:
-            result.PutBoolean(a == b);
-            break;
-        case E_OPCODE::NE:
-            result.PutBoolean(a != b);
-            break;
-        case E_OPCODE::GT:
-            result.PutBoolean(a > b);
-            break;
-        case E_OPCODE::GE:
-            result.PutBoolean(a >= b);
-            break;
-        case E_OPCODE::LT:
-            result.PutBoolean(a < b);
-            break;
-        case E_OPCODE::LE:
-            result.PutBoolean(a <= b);
-            break;
         default:
-            return false;
+            if (!Compare(opcode, a, b, &result)) {
+                return false;
+            }
         }
     } else if (type == VT::DECIMAL) {
         const float a = lhs.AsDecimal();
@@ -233,26 +244,10 @@ bool CInterpreter::Binary(uint16_t opcode) {
             }
             result.PutDecimal(a / b);
             break;
-        case E_OPCODE::EQ:
-            result.PutBoolean(a == b);
-            break;
-        case E_OPCODE::NE:
-            result.PutBoolean(!(a == b));
-            break;
-        case E_OPCODE::GT:
-            result.PutBoolean(a > b);
-            break;
-        case E_OPCODE::GE:
-            result.PutBoolean(a >= b);
-            break;
-        case E_OPCODE::LT:
-            result.PutBoolean(a < b);
-            break;
-        case E_OPCODE::LE:
-            result.PutBoolean(a <= b);
-            break;
         default:
-            return false;
+            if (!Compare(opcode, a, b, &result)) {
+                return false;
+            }
         }
     } else if (type == VT::BOOLEAN && (opcode == E_OPCODE::EQ || opcode == E_OPCODE::NE)) {
         const bool equal = lhs.AsByte() == rhs.AsByte();
@@ -339,11 +334,6 @@ bool CInterpreter::Step(uint16_t opcode) {
     case E_OPCODE::NE:
     case E_OPCODE::SUB:
     case E_OPCODE::MOD:
-        if (opcode == E_OPCODE::MOD || opcode == E_OPCODE::BIT_AND || opcode == E_OPCODE::BIT_OR || opcode == E_OPCODE::BIT_XOR) {
-            if (Depth() < 2 || Top(1).m_code != VT::INTEGER) {
-                return false;
-            }
-        }
         return Binary(opcode);
     case E_OPCODE::AND_THEN:
     case E_OPCODE::OR_ELSE: {
@@ -734,7 +724,9 @@ bool CInterpreter::Step(uint16_t opcode) {
     }
 }
 
-bool CVirtualMachine::Run() {
+bool CVirtualMachine::Run() { return RunBounded(UINT64_MAX); }
+
+bool CVirtualMachine::RunBounded(uint64_t instructionLimit) {
     if (IsHalted()) {
         return false;
     }
@@ -744,9 +736,12 @@ bool CVirtualMachine::Run() {
     m_state->m_status = 0;
     m_state->m_flags &= static_cast<uint8_t>(~S_MACHINE_STATE::kYield);
     CInterpreter interpreter(*this);
-    for (;;) {
+    for (uint64_t executed = 0;; ++executed) {
         if (m_state->m_flags & S_MACHINE_STATE::kYield) {
             m_state->m_flags &= static_cast<uint8_t>(~S_MACHINE_STATE::kYield);
+            return true;
+        }
+        if (executed == instructionLimit) {
             return true;
         }
         S_CODE_RANGE& code = m_state->m_code;

@@ -50,6 +50,11 @@ bool CModule::Init(const S_MODULE_DESC& desc) {
     }
     m_builtins = desc.m_builtins;
     if (desc.m_sharedBody != nullptr) {
+        // Only a body laid out as one block keeps its link entries and scope map right after itself;
+        // adopting the bytes after a separately allocated body would read and write past it.
+        if (desc.m_sharedBody->m_block != desc.m_sharedBody) {
+            return false;
+        }
         m_flags |= kFlagSharedBody;
         m_body = desc.m_sharedBody;
         // The shared body keeps its link entries and scope map right after itself.
@@ -185,18 +190,6 @@ bool WriteVersionStamp(S_ALLOCATOR_HOLDER* /*holder*/, IOutputStream* stream) {
 
 namespace {
 
-// Reads a counted name or string in place: the text must lie inside the image and end in a NUL,
-// so every pointer the module hands out is a terminated text inside the image.
-bool ReadInPlaceText(IInputStream* stream, const uint8_t* base, uint64_t size, uint64_t length,
-                     const char** text) {
-    uint64_t position = stream->Tell();
-    if (position > size || length + 1 > size - position || base[position + length] != 0) {
-        return false;
-    }
-    *text = reinterpret_cast<const char*>(base + position);
-    return stream->Skip(length + 1);
-}
-
 bool ReadNameList(IInputStream* stream, CGrowArray<uint16_t>& list) {
     uint16_t count = 0;
     if (!stream->ReadU16(&count) || !list.Reserve(count)) {
@@ -212,6 +205,17 @@ bool ReadNameList(IInputStream* stream, CGrowArray<uint16_t>& list) {
 }
 
 } // namespace
+
+bool ReadNameEntry(IInputStream* stream, const IMemoryView* view, S_NAME_ENTRY* out) {
+    uint16_t length = 0;
+    uint32_t hash = 0;
+    const char* text = nullptr;
+    if (!stream->ReadU16(&length) || !stream->ReadU32(&hash) || !ReadTextInPlace(stream, view, length, &text)) {
+        return false;
+    }
+    *out = S_NAME_ENTRY{text, length, hash};
+    return true;
+}
 
 bool CModule::Load(IInputStream* stream) {
     if (stream == nullptr || m_body == nullptr || (m_flags & kFlagSharedBody)) {
@@ -242,11 +246,8 @@ bool CModule::Load(IInputStream* stream) {
         return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
-        uint16_t length = 0;
-        uint32_t hash = 0;
-        const char* text = nullptr;
-        if (!stream->ReadU16(&length) || !stream->ReadU32(&hash) ||
-            !ReadInPlaceText(stream, base, size, length, &text) || !m_names.Append({text, length, hash})) {
+        S_NAME_ENTRY entry;
+        if (!ReadNameEntry(stream, m_view, &entry) || !m_names.Append(entry)) {
             return false;
         }
     }
@@ -340,7 +341,7 @@ bool CModule::Load(IInputStream* stream) {
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t length = 0;
         const char* text = nullptr;
-        if (!stream->ReadU16(&length) || !ReadInPlaceText(stream, base, size, length, &text)) {
+        if (!stream->ReadU16(&length) || !ReadTextInPlace(stream, m_view, length, &text)) {
             Free(m_allocator, strings);
             return false;
         }

@@ -32,6 +32,9 @@ struct S_NAME_ENTRY {
     uint32_t m_hash;
 };
 
+// Reads one entry of a name table (16-bit length, 32-bit hash, the text and its NUL) in place.
+bool ReadNameEntry(IInputStream* stream, const IMemoryView* view, S_NAME_ENTRY* out);
+
 struct S_EXPORT {
     uint32_t m_kind = 0;
     uint16_t m_index = 0xFFFF;

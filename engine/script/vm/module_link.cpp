@@ -94,6 +94,10 @@ bool CModule::MergeLinksFrom(CModule* other, int depth) {
             m_scopeMap.Append(existing);
             continue;
         }
+        // Scopes are 16-bit and 0xFFFF means none: a table that full takes no further machines.
+        if (m_links.Count() + 2 >= 0xFFFF) {
+            return false;
+        }
         m_scopeMap.Append(static_cast<uint16_t>(m_links.Count() + 2));
         m_links.Append(entry);
     }

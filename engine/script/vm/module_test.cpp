@@ -277,6 +277,38 @@ TEST_F(ModuleTest, CreationLayouts) {
     allocator.FailAfter(-1);
 }
 
+// A module sharing another's body answers lookups through the owner and leaves the body to it on
+// destruction; only a body laid out in one block carries the link storage a sharer adopts.
+TEST_F(ModuleTest, SharedBodies) {
+    CModuleImageWriter writer;
+    writer.AddExportedVariable("x", IntegerVar(1));
+    ASSERT_TRUE(LoadImage(writer.Build()));
+    S_MODULE_DESC desc;
+    desc.m_allocator = &allocator;
+    desc.m_builtins = builtins;
+    desc.m_sharedBody = module->GetBody();
+    CModule* sharer = CModule::Create(desc);
+    ASSERT_NE(sharer, nullptr);
+    S_CALL_TARGET target{};
+    EXPECT_TRUE(sharer->FindVariable("x", &target));
+    EXPECT_EQ(sharer->GetLinkCapacity(), module->GetLinkCapacity());
+    const uint64_t live = allocator.LiveBlocks();
+    CModule::Destroy(sharer);
+    EXPECT_LT(allocator.LiveBlocks(), live);
+    EXPECT_EQ(module->GetBody()->m_owner, module);
+    EXPECT_TRUE(module->FindVariable("x", &target));
+
+    // A separately allocated body has nothing after it to adopt.
+    desc.m_sharedBody = nullptr;
+    desc.m_flags = 1;
+    CModule* growable = CModule::Create(desc);
+    ASSERT_NE(growable, nullptr);
+    desc.m_flags = 0;
+    desc.m_sharedBody = growable->GetBody();
+    EXPECT_EQ(CModule::Create(desc), nullptr);
+    CModule::Destroy(growable);
+}
+
 TEST_F(ModuleTest, VersionStampWriterAndSize) {
     struct CVectorStream final : IOutputStream {
         CVectorStream() : IOutputStream(nullptr) {}

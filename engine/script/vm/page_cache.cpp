@@ -3,6 +3,7 @@
 
 #include "engine/script/vm/script_memory.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace zop {
@@ -13,6 +14,10 @@ uint8_t* At(uint64_t address) { return reinterpret_cast<uint8_t*>(static_cast<ui
 
 S_PAGE_CACHE_CONFIG CPageCache::SetGeometry(uint8_t setShift, uint8_t pageShift) {
     S_PAGE_CACHE_CONFIG config{};
+    // Shifts this wide give no usable geometry; the empty one is refused by Init.
+    if (setShift >= 32 || pageShift >= 32) {
+        return config;
+    }
     config.m_setCount = 1ull << setShift;
     config.m_pageSize = 1ull << pageShift;
     config.m_setMask = (config.m_setCount - 1) << pageShift;
@@ -27,6 +32,12 @@ bool CPageCache::Init(const S_PAGE_CACHE_INIT& configuration) {
     const S_PAGE_CACHE_CONFIG& g = configuration.m_geometry;
     // Valid byte counts live in 20 bits: pages stay below 1 MiB.
     if (g.m_pageSize == 0 || g.m_pageSize % 16 != 0 || g.m_pageSize >= (1u << 20) || g.m_setCount == 0) {
+        return false;
+    }
+    // The masks must keep every offset inside a page and every set index inside the tables, and the
+    // table sizes must not wrap.
+    if (g.m_pageShift >= 64 || configuration.m_alignmentShift >= 32 || g.m_offsetMask >= g.m_pageSize ||
+        (g.m_setMask >> g.m_pageShift) >= g.m_setCount || g.m_setCount > (SIZE_MAX / 2) / g.m_pageSize) {
         return false;
     }
     Release();
@@ -108,35 +119,32 @@ S_PAGE_SLOT* CPageCache::FindSlot(uint64_t page, uint64_t rangeBegin, uint64_t r
     return Fill(set, page, rangeEnd);
 }
 
-S_PAGE_SLOT* CPageCache::GetSlot(uint64_t address, uint64_t rangeBegin, uint64_t rangeEnd) {
+S_PAGE_SLOT* CPageCache::Remembered(uint64_t address, uint64_t rangeBegin, uint64_t rangeEnd, uint64_t* page,
+                                    S_PAGE_SLOT** slot) {
     if (m_slots == nullptr || address < rangeBegin || address >= rangeEnd) {
         return nullptr;
     }
-    const uint64_t page = PageOf(address, rangeBegin);
-    if (page == m_lastPage && m_lastSlot != nullptr) {
-        return m_lastSlot;
+    const uint64_t wanted = PageOf(address, rangeBegin);
+    // A remembered slot is reused only while it still holds the page: a fill through the other
+    // remembered pair may have given it to another page since.
+    if (wanted == *page && *slot != nullptr && m_tags[*slot - m_slots] == wanted) {
+        return *slot;
     }
-    m_lastSlot = FindSlot(page, rangeBegin, rangeEnd);
-    m_lastPage = page;
-    return m_lastSlot;
+    *slot = FindSlot(wanted, rangeBegin, rangeEnd);
+    *page = wanted;
+    return *slot;
+}
+
+S_PAGE_SLOT* CPageCache::GetSlot(uint64_t address, uint64_t rangeBegin, uint64_t rangeEnd) {
+    return Remembered(address, rangeBegin, rangeEnd, &m_lastPage, &m_lastSlot);
 }
 
 S_PAGE_SLOT* CPageCache::GetSecondSlot(uint64_t address, uint64_t rangeBegin, uint64_t rangeEnd) {
-    if (m_slots == nullptr || address < rangeBegin || address >= rangeEnd) {
-        return nullptr;
-    }
-    const uint64_t page = PageOf(address, rangeBegin);
-    if (page == m_secondPage && m_secondSlot != nullptr) {
-        return m_secondSlot;
-    }
-    m_secondSlot = FindSlot(page, rangeBegin, rangeEnd);
-    m_secondPage = page;
-    return m_secondSlot;
+    return Remembered(address, rangeBegin, rangeEnd, &m_secondPage, &m_secondSlot);
 }
 
-bool CPageCache::Read(void* destination, uint64_t source, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd) {
-    uint8_t* out = static_cast<uint8_t*>(destination);
-    uint64_t address = source;
+bool CPageCache::Walk(uint64_t address, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd, uint8_t* out,
+                      const uint8_t* in) {
     while (size > 0) {
         S_PAGE_SLOT* slot = GetSlot(address, rangeBegin, rangeEnd);
         if (slot == nullptr) {
@@ -144,32 +152,27 @@ bool CPageCache::Read(void* destination, uint64_t source, uint64_t size, uint64_
         }
         const uint64_t offset = (address - rangeBegin) & m_offsetMask;
         const uint64_t step = m_pageSize - offset < size ? m_pageSize - offset : size;
-        std::memcpy(out, slot->m_page + offset, step);
-        out += step;
+        if (in != nullptr) {
+            slot->m_state |= S_PAGE_SLOT::kDirty;
+            std::memcpy(slot->m_page + offset, in, step);
+            in += step;
+        } else {
+            std::memcpy(out, slot->m_page + offset, step);
+            out += step;
+        }
         address += step;
         size -= step;
     }
     return true;
+}
+
+bool CPageCache::Read(void* destination, uint64_t source, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd) {
+    return Walk(source, size, rangeBegin, rangeEnd, static_cast<uint8_t*>(destination), nullptr);
 }
 
 bool CPageCache::Write(uint64_t destination, const void* source, uint64_t size, uint64_t rangeBegin,
                        uint64_t rangeEnd) {
-    const uint8_t* in = static_cast<const uint8_t*>(source);
-    uint64_t address = destination;
-    while (size > 0) {
-        S_PAGE_SLOT* slot = GetSlot(address, rangeBegin, rangeEnd);
-        if (slot == nullptr) {
-            return false;
-        }
-        const uint64_t offset = (address - rangeBegin) & m_offsetMask;
-        const uint64_t step = m_pageSize - offset < size ? m_pageSize - offset : size;
-        slot->m_state |= S_PAGE_SLOT::kDirty;
-        std::memcpy(slot->m_page + offset, in, step);
-        in += step;
-        address += step;
-        size -= step;
-    }
-    return true;
+    return Walk(destination, size, rangeBegin, rangeEnd, nullptr, static_cast<const uint8_t*>(source));
 }
 
 bool CPageCache::CopyFrom(uint64_t destination, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd,

@@ -61,6 +61,11 @@ private:
         return rangeBegin + ((address - rangeBegin) & m_pageBaseMask);
     }
     S_PAGE_SLOT* FindSlot(uint64_t page, uint64_t rangeBegin, uint64_t rangeEnd);
+    S_PAGE_SLOT* Remembered(uint64_t address, uint64_t rangeBegin, uint64_t rangeEnd, uint64_t* page,
+                            S_PAGE_SLOT** slot);
+    // The range walk of reads (into out) and writes (from in, when it is not null).
+    bool Walk(uint64_t address, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd, uint8_t* out,
+              const uint8_t* in);
     S_PAGE_SLOT* Fill(uint64_t set, uint64_t page, uint64_t rangeEnd);
     void WriteBack(S_PAGE_SLOT& slot, uint64_t tag);
 

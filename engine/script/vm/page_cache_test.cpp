@@ -85,6 +85,36 @@ TEST_F(PageCacheTest, LastPageStopsAtTheRangeEnd) {
     EXPECT_EQ(backing[69], 69); // beyond the range: untouched
 }
 
+// The two remembered pages share the slots: a page evicted through one must not be handed out again
+// through the other with another page's bytes in it.
+TEST_F(PageCacheTest, RememberedSlotFollowsEviction) {
+    ASSERT_TRUE(Init(1, 32));
+    ASSERT_NE(cache.GetSecondSlot(begin, begin, end), nullptr);
+    ASSERT_NE(cache.GetSlot(begin + 64, begin, end), nullptr);
+    ASSERT_NE(cache.GetSlot(begin + 128, begin, end), nullptr); // evicts page 0
+    const S_PAGE_SLOT* again = cache.GetSecondSlot(begin, begin, end);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_page[0], 0);
+    EXPECT_EQ(again->m_page[31], 31);
+}
+
+// Geometries whose masks reach past a page or past the set tables, or whose tables would wrap, are
+// refused before anything is allocated.
+TEST_F(PageCacheTest, InconsistentGeometryIsRefused) {
+    S_PAGE_CACHE_INIT init{&allocator, CPageCache::SetGeometry(1, 5), 4};
+    init.m_geometry.m_offsetMask = 63; // offsets beyond the 32-byte page
+    EXPECT_FALSE(cache.Init(init));
+    init = S_PAGE_CACHE_INIT{&allocator, CPageCache::SetGeometry(3, 5), 4};
+    init.m_geometry.m_setCount = 2; // set indexes up to 7
+    EXPECT_FALSE(cache.Init(init));
+    init = S_PAGE_CACHE_INIT{&allocator, CPageCache::SetGeometry(1, 5), 4};
+    init.m_geometry.m_setCount = uint64_t{1} << 62;
+    init.m_geometry.m_setMask = 0;
+    EXPECT_FALSE(cache.Init(init));
+    EXPECT_EQ(CPageCache::SetGeometry(70, 5).m_pageSize, 0u);
+    EXPECT_EQ(allocator.TotalRequests(), 0u);
+}
+
 TEST_F(PageCacheTest, CopyBetweenCaches) {
     ASSERT_TRUE(Init(1, 32));
     std::vector<uint8_t> other(1024, 0);

@@ -3,15 +3,18 @@
 
 #include "engine/core/allocator.h"
 
+#include <atomic>
+
 namespace zop {
 
 namespace {
 
 constexpr qhgl::AllocationTag kTag{qhgl::kTagScript};
 
-// The script layer's only process-wide state (besides the environment record below).
-qhgl::IMemoryAllocator* g_defaultAllocator = nullptr;
-S_SCRIPT_ENVIRONMENT* g_environment = nullptr;
+// The script layer's only process-wide state: set while scripting is set up, read by call-ins on any
+// task thread, so the words are atomic and publish what they point at.
+std::atomic<qhgl::IMemoryAllocator*> g_defaultAllocator{nullptr};
+std::atomic<S_SCRIPT_ENVIRONMENT*> g_environment{nullptr};
 
 } // namespace
 
@@ -29,14 +32,18 @@ void Free(qhgl::IMemoryAllocator* allocator, void* block) {
     }
 }
 
-void SetDefaultAllocator(qhgl::IMemoryAllocator* allocator) { g_defaultAllocator = allocator; }
-qhgl::IMemoryAllocator* GetDefaultAllocator() { return g_defaultAllocator; }
-void ClearDefaultAllocator() { g_defaultAllocator = nullptr; }
-void* DefaultAllocate(size_t size) { return Allocate(g_defaultAllocator, size); }
-void DefaultFree(void* block) { Free(g_defaultAllocator, block); }
+void SetDefaultAllocator(qhgl::IMemoryAllocator* allocator) {
+    g_defaultAllocator.store(allocator, std::memory_order_release);
+}
+qhgl::IMemoryAllocator* GetDefaultAllocator() { return g_defaultAllocator.load(std::memory_order_acquire); }
+void ClearDefaultAllocator() { g_defaultAllocator.store(nullptr, std::memory_order_release); }
+void* DefaultAllocate(size_t size) { return Allocate(GetDefaultAllocator(), size); }
+void DefaultFree(void* block) { Free(GetDefaultAllocator(), block); }
 
-void SetScriptEnvironment(S_SCRIPT_ENVIRONMENT* environment) { g_environment = environment; }
-S_SCRIPT_ENVIRONMENT* GetScriptEnvironment() { return g_environment; }
+void SetScriptEnvironment(S_SCRIPT_ENVIRONMENT* environment) {
+    g_environment.store(environment, std::memory_order_release);
+}
+S_SCRIPT_ENVIRONMENT* GetScriptEnvironment() { return g_environment.load(std::memory_order_acquire); }
 
 S_ALLOCATOR_HOLDER* CreateAllocatorHolder(qhgl::IMemoryAllocator* allocator) {
     auto* holder = static_cast<S_ALLOCATOR_HOLDER*>(Allocate(allocator, sizeof(S_ALLOCATOR_HOLDER)));

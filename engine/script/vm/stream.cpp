@@ -79,6 +79,17 @@ void IOutputStream::Release(IOutputStream* stream) {
     Free(allocator, block);
 }
 
+bool ReadTextInPlace(IInputStream* stream, const IMemoryView* view, uint64_t length, const char** text) {
+    const uint8_t* base = view->GetBase();
+    const uint64_t size = view->GetSize();
+    const uint64_t position = stream->Tell();
+    if (base == nullptr || position > size || length >= size - position || base[position + length] != 0) {
+        return false;
+    }
+    *text = reinterpret_cast<const char*>(base + position);
+    return stream->Skip(length + 1);
+}
+
 CMemoryInputStream* CMemoryInputStream::Create(qhgl::IMemoryAllocator* allocator, const void* data,
                                                uint64_t size) {
     void* block = Allocate(allocator, sizeof(CMemoryInputStream));

@@ -62,6 +62,11 @@ protected:
     uint8_t m_swap = 0;
 };
 
+// Reads a counted text that stays in place in the image behind the stream's memory view: it must lie
+// inside the view and be followed by a NUL, so every pointer handed out is a terminated text inside
+// the image. The stream then stands after the NUL.
+bool ReadTextInPlace(IInputStream* stream, const IMemoryView* view, uint64_t length, const char** text);
+
 // A stream over bytes in memory that is its own memory view; Tell is the offset from the base,
 // which is what the loaders need to form pointers into the image.
 class CMemoryInputStream final : public IInputStream, public IMemoryView {

@@ -84,36 +84,6 @@ bool StoreValueAt(CVirtualMachine& machine, const S_CELL& value, S_ADDRESS desti
     return machine.WriteVariable(destination, written);
 }
 
-// A structure member as the stack value a structure copy stores.
-bool MemberToValue(const S_CELL& member, S_ADDRESS at, S_CELL* out) {
-    switch (member.m_code) {
-    case VK::INTEGER:
-        out->PutInteger(member.AsInteger());
-        return true;
-    case VK::BOOLEAN:
-        out->PutBoolean(member.AsByte() != 0);
-        return true;
-    case VK::DECIMAL:
-        *out = S_CELL::Make(VT::DECIMAL, member.m_payload);
-        return true;
-    case VK::STRING:
-        out->PutString(member.m_payload);
-        return true;
-    case VK::SCRIPT_FUNCTION:
-        out->PutScriptFunction(member.m_payload);
-        return true;
-    case VK::HOST_FUNCTION:
-        out->PutHostFunction(static_cast<uint32_t>(at.Scope()) | (member.m_payload & 0xFFFF0000u));
-        return true;
-    case VK::ARRAY:
-    case VK::STRUCT:
-        out->PutReference(at);
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool CopyStructAt(CVirtualMachine& machine, const S_CELL& reference, S_ADDRESS destination, int depth) {
     if (depth > kMaxStructDepth || reference.m_code != VT::REFERENCE) {
         return false;
@@ -132,7 +102,7 @@ bool CopyStructAt(CVirtualMachine& machine, const S_CELL& reference, S_ADDRESS d
         S_ADDRESS sourceMember, destinationMember;
         S_CELL member, value, targetCell;
         if (!MemberAddress(machine, source, sourceOffset, &sourceMember) ||
-            !machine.ReadVariable(sourceMember, &member) || !MemberToValue(member, sourceMember, &value) ||
+            !machine.ReadVariable(sourceMember, &member) || !LoadValue(machine, member, sourceMember, &value) ||
             !MemberAddress(machine, destination, destinationOffset, &destinationMember) ||
             !machine.ReadVariable(destinationMember, &targetCell)) {
             return false;

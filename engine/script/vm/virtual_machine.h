@@ -113,6 +113,9 @@ public:
 
     // Running.
     bool Run();
+    // Run with at most instructionLimit instructions: reaching the limit gives true and leaves the
+    // machine resumable, as a yield does. Tests and tools bound runs of untrusted code with it.
+    bool RunBounded(uint64_t instructionLimit);
     bool BeginCall(const S_CALL_TARGET& target, uint16_t argumentCount);
     bool BeginCallByName(const char* name, uint32_t hash, uint16_t argumentCount);
     bool BeginCallByName(const char* name, uint16_t argumentCount);
