@@ -60,7 +60,7 @@ const std::uint8_t* GetResourceData(const S_RAW_RESOURCE* resource)
     return resource != nullptr ? resource->data : nullptr;
 }
 
-void* CBinaryFileTypeInfo::CreateResource(CEngine& engine, sys::IInputStream* stream)
+void* CBinaryFileTypeInfo::CreateResource(CEngine& engine, qhgl::IInputStream* stream)
 {
     if (stream == nullptr) {
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/io/input_stream.h"
 #include "engine/framework/list_container.h"
 #include "engine/framework/object.h"
 #include "engine/framework/graph_node.h"
@@ -111,7 +112,7 @@ public:
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t index) const override { return index == 0 ? kGeneralResourceHash : 0; }
     // Reads the whole stream into one block {S_RAW_RESOURCE, bytes}.
-    void* CreateResource(CEngine& engine, sys::IInputStream* stream) override;
+    void* CreateResource(CEngine& engine, qhgl::IInputStream* stream) override;
     void ReleaseResource(CEngine& engine, void* resource) override;
 };
 

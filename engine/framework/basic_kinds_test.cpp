@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/engine.h"
 #include "testing/resource/counting_allocator.h"
 
@@ -81,7 +82,8 @@ TEST(BasicKinds, NullTaskNodesAndBinaryFiles)
     CBinaryFileTypeInfo binary;
     EXPECT_EQ(binary.GetTypeHash(), 0xD7F47FB1u);
     const std::uint8_t bytes[] = {9, 8, 7};
-    sys::CMemoryInputStream stream(bytes, sizeof(bytes));
+    qhgl::CMemoryInputStream stream;
+    stream.Open(bytes, 0, sizeof(bytes));
     auto* resource = static_cast<S_RAW_RESOURCE*>(binary.CreateResource(engine, &stream));
     ASSERT_NE(resource, nullptr);
     EXPECT_EQ(resource->size, 3u);

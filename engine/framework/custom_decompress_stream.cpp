@@ -6,6 +6,8 @@
 #include <thread>
 #include <zlib.h>
 
+#include "engine/core/io/memory_input_stream.h"
+
 namespace wexo {
 
 std::uint32_t XorShift32(std::uint32_t x)
@@ -68,9 +70,9 @@ std::uint64_t CCustomDecompressInputStreamBase::Read(void* buffer, std::uint64_t
     return done;
 }
 
-bool CCustomDecompressInputStreamBase::OpenMasked(sys::IInputStream*, std::uint32_t) { return false; }
+bool CCustomDecompressInputStreamBase::OpenMasked(qhgl::IInputStream*, std::uint32_t) { return false; }
 
-bool CCustomDecompressInputStreamBase::Attach(sys::IInputStream* inner)
+bool CCustomDecompressInputStreamBase::Attach(qhgl::IInputStream* inner)
 {
     Close();
     m_inner = inner;
@@ -82,7 +84,7 @@ bool CCustomDecompressInputStreamBase::ShutdownWorkers() { return true; }
 ResultWord CCustomDecompressInputStreamBase::ReadResource(IResourcePayloadReader* reader, std::uint32_t index,
                                                           CEngine* engine, std::uint32_t flag, CObjectEntry* entry,
                                                           const S_RESOURCE_INFORMATION_HEADER* header,
-                                                          sys::IInputStream* stream)
+                                                          qhgl::IInputStream* stream)
 {
     if (reader == nullptr) {
         return MakeResult(false);
@@ -96,7 +98,8 @@ ResultWord CCustomDecompressInputStreamBase::ReadResourceFromMemory(void*, const
                                                                     std::uint32_t flag, CObjectEntry* entry,
                                                                     const S_RESOURCE_INFORMATION_HEADER* header)
 {
-    sys::CMemoryInputStream memory(buffer, size);
+    qhgl::CMemoryInputStream memory;
+    memory.Open(buffer, 0, size);
     const ResultWord result = ReadResource(reader, index, engine, flag, entry, header, &memory);
     memory.Close();
     return result;
@@ -139,7 +142,7 @@ struct CCustomDecompressInputStream::S_WORKER {
         std::thread thread;
         sys::CAutoResetEvent event;
     }* thread;
-    sys::IInputStream* source;
+    qhgl::IInputStream* source;
     std::uint64_t readPosition;
     std::uint64_t outputLength;
     std::uint32_t compressedSize;
@@ -329,7 +332,7 @@ std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uin
     return next;
 }
 
-bool CCustomDecompressInputStream::OpenMasked(sys::IInputStream* inner, std::uint32_t seed)
+bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed)
 {
     if (seed == 0 || m_workerCount == 0 || inner == nullptr) {
         return false;
@@ -351,7 +354,7 @@ bool CCustomDecompressInputStream::OpenMasked(sys::IInputStream* inner, std::uin
     return true;
 }
 
-bool CCustomDecompressInputStream::Attach(sys::IInputStream*) { return false; }
+bool CCustomDecompressInputStream::Attach(qhgl::IInputStream*) { return false; }
 
 void CCustomDecompressInputStream::Close()
 {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/core/io/input_stream.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
 #include "engine/core/allocator.h"
@@ -27,33 +28,33 @@ class IResourcePayloadReader {
 public:
     virtual ~IResourcePayloadReader() = default;
     virtual ResultWord DecodePayload(std::uint32_t index, CEngine* engine, std::uint32_t flag, CObjectEntry* entry,
-                                     const S_RESOURCE_INFORMATION_HEADER* header, sys::IInputStream* stream,
+                                     const S_RESOURCE_INFORMATION_HEADER* header, qhgl::IInputStream* stream,
                                      const void* decoderArguments) = 0;
 };
 
 // Pass-through base: reads through the inner stream byte by byte; worker operations do nothing.
-class CCustomDecompressInputStreamBase : public sys::IInputStream {
+class CCustomDecompressInputStreamBase : public qhgl::IInputStream {
 public:
     ~CCustomDecompressInputStreamBase() override;
     void Close() override;
     std::uint64_t Skip(std::uint64_t count) override;
     std::uint64_t ReadByte(std::uint8_t* destination) override;
     std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
-    virtual bool OpenMasked(sys::IInputStream* inner, std::uint32_t seed);
-    virtual bool Attach(sys::IInputStream* inner);
+    virtual bool OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed);
+    virtual bool Attach(qhgl::IInputStream* inner);
     virtual bool ShutdownWorkers();
     // True once a block of the open payload failed to read or inflate.
     virtual bool HasFailed() const { return false; }
     virtual ResultWord ReadResource(IResourcePayloadReader* reader, std::uint32_t index, CEngine* engine,
                                     std::uint32_t flag, CObjectEntry* entry,
-                                    const S_RESOURCE_INFORMATION_HEADER* header, sys::IInputStream* stream);
+                                    const S_RESOURCE_INFORMATION_HEADER* header, qhgl::IInputStream* stream);
     virtual ResultWord ReadResourceFromMemory(void* context, const void* buffer, std::uint64_t size,
                                               IResourcePayloadReader* reader, std::uint32_t index, CEngine* engine,
                                               std::uint32_t flag, CObjectEntry* entry,
                                               const S_RESOURCE_INFORMATION_HEADER* header);
 
 protected:
-    sys::IInputStream* m_inner = nullptr;
+    qhgl::IInputStream* m_inner = nullptr;
 };
 
 class CCustomDecompressInputStream final : public CCustomDecompressInputStreamBase {
@@ -69,8 +70,8 @@ public:
     std::uint64_t Skip(std::uint64_t count) override;
     std::uint64_t ReadByte(std::uint8_t* destination) override;
     std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
-    bool OpenMasked(sys::IInputStream* inner, std::uint32_t seed) override;
-    bool Attach(sys::IInputStream* inner) override;
+    bool OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) override;
+    bool Attach(qhgl::IInputStream* inner) override;
     bool ShutdownWorkers() override;
 
     std::uint32_t GetWorkerCount() const { return m_workerCount; }

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/resource_scheduler.h"
 #include "testing/resource/package_writer.h"
 #include "testing/resource/counting_allocator.h"
@@ -52,7 +53,8 @@ TEST(CustomDecompress, ReadsPayloadsOfEverySize)
                              std::size_t(12 * 16384)}) {
         const qh_testing::Bytes plain = Pattern(size);
         const qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 0xBEEF);
-        sys::CMemoryInputStream source(masked.data(), masked.size());
+        qhgl::CMemoryInputStream source;
+        source.Open(masked.data(), 0, masked.size());
         ASSERT_TRUE(s.stream.OpenMasked(&source, 0xBEEF)) << size;
         qh_testing::Bytes out(size + 10);
         // Odd read sizes cross block boundaries.
@@ -76,7 +78,8 @@ TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead)
     S_Stream s;
     const qh_testing::Bytes plain = Pattern(14 * 16384);
     const qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 77);
-    sys::CMemoryInputStream source(masked.data(), masked.size());
+    qhgl::CMemoryInputStream source;
+    source.Open(masked.data(), 0, masked.size());
     ASSERT_TRUE(s.stream.OpenMasked(&source, 77));
     EXPECT_EQ(s.stream.Skip(10 * 16384), 10u * 16384u);
     std::uint8_t byte = 0;
@@ -97,20 +100,22 @@ TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead)
 TEST(CustomDecompress, RefusalsAndDegenerateSources)
 {
     S_Stream s;
-    sys::CMemoryInputStream empty;
+    qhgl::CMemoryInputStream empty;
     EXPECT_FALSE(s.stream.OpenMasked(&empty, 0)) << "seed 0";
     EXPECT_FALSE(s.stream.OpenMasked(&empty, 5)) << "short header";
     EXPECT_FALSE(s.stream.Attach(&empty));
     CCustomDecompressInputStream noWorkers;
     const qh_testing::Bytes masked = qh_testing::MaskBlocks(Pattern(10), 5);
-    sys::CMemoryInputStream source(masked.data(), masked.size());
+    qhgl::CMemoryInputStream source;
+    source.Open(masked.data(), 0, masked.size());
     EXPECT_FALSE(noWorkers.OpenMasked(&source, 5));
 
     // A header of 0: opens, reads nothing.
     qh_testing::Bytes zero;
     qh_testing::PutU32(zero, 0);
     MaskRun(zero.data(), 4, 9);
-    sys::CMemoryInputStream zeroSource(zero.data(), zero.size());
+    qhgl::CMemoryInputStream zeroSource;
+    zeroSource.Open(zero.data(), 0, zero.size());
     ASSERT_TRUE(s.stream.OpenMasked(&zeroSource, 9));
     std::uint8_t byte;
     EXPECT_EQ(s.stream.Read(&byte, 0, 1), 0u);
@@ -125,7 +130,8 @@ TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn)
     // Flip bytes inside the first block's compressed data (after the 4-byte header).
     masked[10] ^= 0x5A;
     masked[11] ^= 0xA5;
-    sys::CMemoryInputStream source(masked.data(), masked.size());
+    qhgl::CMemoryInputStream source;
+    source.Open(masked.data(), 0, masked.size());
     ASSERT_TRUE(s.stream.OpenMasked(&source, 31));
     qh_testing::Bytes out(3 * 16384);
     EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), 0u) << "the failed block returns short";
@@ -142,7 +148,8 @@ TEST(CustomDecompress, OversizedBlockIsRefused)
     qh_testing::PutU32(bogus, 19661); // + 4 exceeds the input buffer
     bogus.resize(4 + 19661 + 4, 0);
     MaskRun(bogus.data(), 4, 3);
-    sys::CMemoryInputStream source(bogus.data(), bogus.size());
+    qhgl::CMemoryInputStream source;
+    source.Open(bogus.data(), 0, bogus.size());
     ASSERT_TRUE(s.stream.OpenMasked(&source, 3));
     std::uint8_t byte;
     EXPECT_EQ(s.stream.Read(&byte, 0, 1), 0u);
@@ -154,7 +161,8 @@ TEST(CustomDecompress, PassThroughBase)
 {
     CCustomDecompressInputStreamBase base;
     const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
-    sys::CMemoryInputStream source(bytes, sizeof(bytes));
+    qhgl::CMemoryInputStream source;
+    source.Open(bytes, 0, sizeof(bytes));
     EXPECT_FALSE(base.OpenMasked(&source, 1));
     ASSERT_TRUE(base.Attach(&source));
     EXPECT_EQ(base.Skip(2), 2u);

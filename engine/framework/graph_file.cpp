@@ -22,7 +22,7 @@ void CGraphFileResource::ClearNodeTable()
     m_nodeTable = nullptr;
 }
 
-bool ReadGraphFileHeader(S_GRAPH_FILE_HEADER* header, sys::IInputStream* stream)
+bool ReadGraphFileHeader(S_GRAPH_FILE_HEADER* header, qhgl::IInputStream* stream)
 {
     *header = S_GRAPH_FILE_HEADER{0, kFormatVersion, 32, 10, 0, 0, 0xFFFFFFFFu, 32};
     S_GRAPH_FILE_HEADER read{};
@@ -58,7 +58,7 @@ bool BuildGraphFileResource(CGraphFileResource* resource, const S_GRAPH_FILE_HEA
     return true;
 }
 
-void* CreateGraphFileResource(CEngine& engine, sys::IInputStream* stream, std::uint32_t tag)
+void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::uint32_t tag)
 {
     if (stream == nullptr) {
         return nullptr;

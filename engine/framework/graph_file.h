@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/io/input_stream.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/type_info.h"
 
@@ -37,7 +38,7 @@ public:
 };
 
 // Reads the 32-byte header (skipping extra header bytes); false on a short read or skip.
-bool ReadGraphFileHeader(S_GRAPH_FILE_HEADER* header, sys::IInputStream* stream);
+bool ReadGraphFileHeader(S_GRAPH_FILE_HEADER* header, qhgl::IInputStream* stream);
 // Builds a resource around node data already in its block; false when a record runs past the data.
 bool BuildGraphFileResource(CGraphFileResource* resource, const S_GRAPH_FILE_HEADER& header);
 
@@ -47,7 +48,7 @@ constexpr std::uint32_t kSystemResourceHash = TypeHash("TypeInfo::Resource::Syst
 constexpr std::uint32_t kTaskGraphFileHash = TypeHash("TypeInfo::Resource::System::TaskGraphFile");
 constexpr std::uint32_t kRenderGraphFileHash = TypeHash("TypeInfo::Resource::System::RenderGraphFile");
 
-void* CreateGraphFileResource(CEngine& engine, sys::IInputStream* stream, std::uint32_t tag);
+void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::uint32_t tag);
 void ReleaseGraphFileResource(CEngine& engine, void* resource);
 
 template <std::uint32_t Tag, std::uint32_t KindHash>
@@ -60,7 +61,7 @@ public:
     {
         return index < GetParentCount() && index == 0 ? kSystemResourceHash : 0;
     }
-    void* CreateResource(CEngine& engine, sys::IInputStream* stream) override
+    void* CreateResource(CEngine& engine, qhgl::IInputStream* stream) override
     {
         return CreateGraphFileResource(engine, stream, Tag);
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/engine.h"
 #include "testing/resource/package_writer.h"
 #include "testing/resource/counting_allocator.h"
@@ -18,7 +19,8 @@ struct S_Graph {
 
     CGraphFileResource* Create(IResourceTypeInfo& info, const qh_testing::Bytes& bytes)
     {
-        sys::CMemoryInputStream stream(bytes.data(), bytes.size());
+        qhgl::CMemoryInputStream stream;
+        stream.Open(bytes.data(), 0, bytes.size());
         return static_cast<CGraphFileResource*>(info.CreateResource(engine, &stream));
     }
 };
@@ -96,7 +98,8 @@ TEST(GraphFile, RefusedFiles)
 
     S_Graph unchecked;
     CEngine lax{S_ENGINE_SETUP{&unchecked.heap, nullptr, nullptr, nullptr, kEngineOptionUncheckedFormats}};
-    sys::CMemoryInputStream stream(goodBytes.data(), goodBytes.size());
+    qhgl::CMemoryInputStream stream;
+    stream.Open(goodBytes.data(), 0, goodBytes.size());
     void* resource = unchecked.task.CreateResource(lax, &stream);
     EXPECT_NE(resource, nullptr) << "header checks off";
     unchecked.task.ReleaseResource(lax, resource);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/csv_document.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/resource_information.h"
@@ -123,7 +124,8 @@ TEST(ResourceInformation, FolderHelpers)
     EXPECT_EQ(GetDatabaseDataAreaSize("abc/x", header), 8u + 8u) << "folder 4 + terminator, rounded, + extension";
     EXPECT_EQ(GetDatabaseDataAreaSize("x", header), 4u + 8u);
     const std::uint8_t bytes[56] = {'I', 'D', 'R', 'N'};
-    sys::CMemoryInputStream stream(bytes, 40);
+    qhgl::CMemoryInputStream stream;
+    stream.Open(bytes, 0, 40);
     S_RESOURCE_INFORMATION_HEADER out{};
     std::uint64_t read = 0;
     EXPECT_FALSE(ReadResourceInformationHeader(&out, &stream, &read));

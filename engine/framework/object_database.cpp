@@ -112,7 +112,7 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
     return database;
 }
 
-CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, sys::IInputStream* stream, bool unchecked)
+CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, qhgl::IInputStream* stream, bool unchecked)
 {
     if (stream == nullptr) {
         return nullptr;
@@ -149,7 +149,7 @@ const S_OBJECT_DEFINITION* FindDefine(const CObjectDatabase* database, std::uint
 }
 
 template <std::uint32_t KindHash>
-void* CObjectDatabaseFileTypeInfo<KindHash>::CreateResource(CEngine& engine, sys::IInputStream* stream)
+void* CObjectDatabaseFileTypeInfo<KindHash>::CreateResource(CEngine& engine, qhgl::IInputStream* stream)
 {
     return CObjectDatabase::Read(engine.m_objectAllocator, stream,
                                  (engine.m_options & kEngineOptionUncheckedFormats) != 0);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/io/input_stream.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/sorted_key_search.h"
 #include "engine/framework/type_info.h"
@@ -58,7 +59,7 @@ public:
     // malformed header, entry or value. `unchecked` skips the tag, version and format checks.
     static CObjectDatabase* Read(qhgl::IMemoryAllocator* allocator, const std::uint8_t* file, std::uint64_t size,
                                  bool unchecked);
-    static CObjectDatabase* Read(qhgl::IMemoryAllocator* allocator, sys::IInputStream* stream, bool unchecked);
+    static CObjectDatabase* Read(qhgl::IMemoryAllocator* allocator, qhgl::IInputStream* stream, bool unchecked);
     static void Free(qhgl::IMemoryAllocator* allocator, CObjectDatabase* database);
 
     const S_OBJECT_DEFINITION* FindDefine(std::uint32_t key) const;
@@ -77,7 +78,7 @@ public:
     {
         return index == 0 ? TypeHash("TypeInfo::Resource::System") : 0;
     }
-    void* CreateResource(CEngine& engine, sys::IInputStream* stream) override;
+    void* CreateResource(CEngine& engine, qhgl::IInputStream* stream) override;
     void ReleaseResource(CEngine& engine, void* resource) override;
 
 private:

@@ -64,6 +64,7 @@ CObjectTable::~CObjectTable()
         return;
     }
     if (m_zlibStream != nullptr) {
+        m_zlibStream->Shutdown(); // workers joined before the memory goes
         m_zlibStream->~CZlibInputStream();
         engine->m_objectAllocator->Free(m_zlibStream);
         m_zlibStream = nullptr;

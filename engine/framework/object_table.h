@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/core/io/input_stream.h"
+#include "engine/core/io/zlib_input_stream.h"
 #include "engine/framework/packed_offset_table.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
@@ -88,7 +90,7 @@ public:
     std::uint32_t* m_buildRing = nullptr;
     std::uint32_t* m_releaseRing = nullptr;
     S_RESOURCE_SCHEDULER_START* m_startRecord = nullptr;
-    sys::CZlibInputStream* m_zlibStream = nullptr;
+    qhgl::CZlibInputStream* m_zlibStream = nullptr;
     CCustomDecompressInputStreamBase* m_customStream = nullptr;
     IOpenFailureHandler* m_openFailureHandler = nullptr;
     const std::uint32_t* m_typeHashList = nullptr;
@@ -144,7 +146,7 @@ public:
     // Hands a location-kind-2 record's trailer to the analyser as the entry's name.
     static bool RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, std::uint32_t database,
                                       std::uint32_t entry, const S_RESOURCE_INFORMATION_HEADER& header,
-                                      std::uint64_t* remaining, sys::IInputStream* stream);
+                                      std::uint64_t* remaining, qhgl::IInputStream* stream);
 
     // Scheduler internals, exposed for the scheduler thread.
     void RunScheduler();

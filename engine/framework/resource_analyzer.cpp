@@ -329,9 +329,9 @@ std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::GetPackageFile(
 }
 
 template <std::uint32_t C>
-sys::IInputStream* CPackageResourceInformationSectionDataAnalyzer<C>::OpenEntryStream(std::uint32_t entry, void*,
+qhgl::IInputStream* CPackageResourceInformationSectionDataAnalyzer<C>::OpenEntryStream(std::uint32_t entry, void*,
                                                                                       std::uint64_t,
-                                                                                      sys::IInputStream** ownStream,
+                                                                                      qhgl::IInputStream** ownStream,
                                                                                       std::uint64_t* consumed)
 {
     if (m_mainHandles == nullptr || entry > m_entryCount) {
@@ -361,7 +361,7 @@ sys::IInputStream* CPackageResourceInformationSectionDataAnalyzer<C>::OpenEntryS
 }
 
 template <std::uint32_t C>
-void CPackageResourceInformationSectionDataAnalyzer<C>::CloseEntryStream(std::uint32_t, sys::IInputStream* stream)
+void CPackageResourceInformationSectionDataAnalyzer<C>::CloseEntryStream(std::uint32_t, qhgl::IInputStream* stream)
 {
     if (m_stream.m_partSlot != 0xFFFF && m_stream.m_partSlot < m_partSlotCount) {
         --m_useCounts[m_stream.m_partSlot];

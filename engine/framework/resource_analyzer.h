@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/io/input_stream.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
 #include "engine/framework/virtual_file_stream.h"
@@ -20,9 +21,9 @@ public:
                                     std::uint64_t length) = 0;
     virtual std::uint64_t GetWorkBufferSize(std::uint32_t entry) = 0;
     // A stream positioned at the entry's first byte, or null.
-    virtual sys::IInputStream* OpenEntryStream(std::uint32_t entry, void* work, std::uint64_t workSize,
-                                               sys::IInputStream** ownStream, std::uint64_t* consumed) = 0;
-    virtual void CloseEntryStream(std::uint32_t entry, sys::IInputStream* stream) = 0;
+    virtual qhgl::IInputStream* OpenEntryStream(std::uint32_t entry, void* work, std::uint64_t workSize,
+                                               qhgl::IInputStream** ownStream, std::uint64_t* consumed) = 0;
+    virtual void CloseEntryStream(std::uint32_t entry, qhgl::IInputStream* stream) = 0;
     virtual bool SetEntryCount(std::uint32_t count) = 0;
     virtual void SetOpenErrorHandler(IOpenFailureHandler*) {}
     virtual bool AllocateTables() = 0;
@@ -77,9 +78,9 @@ public:
     ResultWord AnalyzeEntry(std::uint32_t database, std::uint32_t entry, std::uint32_t key, const char* text,
                             std::uint64_t length) override;
     std::uint64_t GetWorkBufferSize(std::uint32_t) override { return 0; }
-    sys::IInputStream* OpenEntryStream(std::uint32_t entry, void* work, std::uint64_t workSize,
-                                       sys::IInputStream** ownStream, std::uint64_t* consumed) override;
-    void CloseEntryStream(std::uint32_t entry, sys::IInputStream* stream) override;
+    qhgl::IInputStream* OpenEntryStream(std::uint32_t entry, void* work, std::uint64_t workSize,
+                                       qhgl::IInputStream** ownStream, std::uint64_t* consumed) override;
+    void CloseEntryStream(std::uint32_t entry, qhgl::IInputStream* stream) override;
     bool SetEntryCount(std::uint32_t count) override;
     void SetOpenErrorHandler(IOpenFailureHandler* handler) override { m_openErrorHandler = handler; }
     bool AllocateTables() override;

@@ -155,9 +155,9 @@ TEST_F(AnalyzerFixture, EntryStreamServesRangesFromTheCache)
     ASSERT_TRUE(IsSuccess(m_analyzer->AnalyzeEntry(0, 1, 0, "40@10", 5)));
     ASSERT_TRUE(IsSuccess(m_analyzer->AnalyzeEntry(0, 2, 0, "0@40001", 7)));
     auto readAll = [&](std::uint32_t entry, std::vector<std::uint8_t>* out) {
-        sys::IInputStream* own = nullptr;
+        qhgl::IInputStream* own = nullptr;
         std::uint64_t consumed = 1;
-        sys::IInputStream* stream = m_analyzer->OpenEntryStream(entry, nullptr, 0, &own, &consumed);
+        qhgl::IInputStream* stream = m_analyzer->OpenEntryStream(entry, nullptr, 0, &own, &consumed);
         if (stream == nullptr) {
             return false;
         }

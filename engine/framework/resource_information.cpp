@@ -3,10 +3,12 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/io/zlib_input_stream.h"
 #include "engine/framework/custom_decompress_stream.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/resource_information.h"
 #include "engine/framework/resource_analyzer.h"
+#include "engine/framework/resource_scheduler.h"
 #include "engine/framework/virtual_file_stream.h"
 
 namespace wexo {
@@ -34,14 +36,27 @@ void AddEntryUse(CObjectTable* table, CObjectEntry* entry)
     }
 }
 
-bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine)
+// The decoder of compression kind 1: one engine zlib stream with its "zlib_worker" threads, set up as the
+// scheduler's set-up record asks.
+bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCHEDULER_SETUP* setup)
 {
-    void* memory = engine->m_objectAllocator->AllocateAligned(sizeof(sys::CZlibInputStream),
-                                                              alignof(sys::CZlibInputStream), &kFrameworkTag);
+    void* memory = engine->m_objectAllocator->AllocateAligned(sizeof(qhgl::CZlibInputStream),
+                                                              alignof(qhgl::CZlibInputStream), &kFrameworkTag);
     if (memory == nullptr) {
         return false;
     }
-    table->m_zlibStream = new (memory) sys::CZlibInputStream;
+    auto* stream = new (memory) qhgl::CZlibInputStream;
+    qhgl::S_ZLIB_WORKER_SETTINGS settings;
+    settings.priorityLevel = setup->zlibWorkerPriorityLevel;
+    settings.stackSize = setup->zlibWorkerStackSize;
+    settings.firstProcessor = setup->zlibFirstProcessor;
+    settings.processorList = setup->zlibProcessorList;
+    if (!stream->Initialize(kZlibPayloadBlockSize, setup->zlibWorkerCount, engine->m_objectAllocator, &settings)) {
+        stream->~CZlibInputStream();
+        engine->m_objectAllocator->Free(memory);
+        return false;
+    }
+    table->m_zlibStream = stream;
     return true;
 }
 
@@ -77,7 +92,7 @@ bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string
     return true;
 }
 
-bool ReadResourceInformationHeader(S_RESOURCE_INFORMATION_HEADER* out, sys::IInputStream* stream,
+bool ReadResourceInformationHeader(S_RESOURCE_INFORMATION_HEADER* out, qhgl::IInputStream* stream,
                                    std::uint64_t* readOut)
 {
     std::uint8_t bytes[sizeof(S_RESOURCE_INFORMATION_HEADER)];
@@ -96,7 +111,7 @@ bool ReadResourceInformationHeader(S_RESOURCE_INFORMATION_HEADER* out, sys::IInp
 
 bool CObjectTable::RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, std::uint32_t database,
                                          std::uint32_t entry, const S_RESOURCE_INFORMATION_HEADER& header,
-                                         std::uint64_t* remaining, sys::IInputStream* stream)
+                                         std::uint64_t* remaining, qhgl::IInputStream* stream)
 {
     if (table->m_analyzer == nullptr) {
         return false;
@@ -364,7 +379,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
     }
 
     // 7. Decoders.
-    if ((compressionKinds & (1ull << kCompressionZlib)) != 0 && !SetUpZlibDecoder(table, engine)) {
+    if ((compressionKinds & (1ull << kCompressionZlib)) != 0 && !SetUpZlibDecoder(table, engine, setup)) {
         return false;
     }
     if ((compressionKinds & (1ull << kCompressionMasked)) != 0 && customStream == nullptr) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/io/input_stream.h"
 #include "engine/framework/resource_records.h"
 
 namespace wexo {
@@ -11,7 +12,7 @@ namespace wexo {
 class CEngine;
 
 // True when all 56 bytes were read; bytes 32-35 of the record are never read.
-bool ReadResourceInformationHeader(S_RESOURCE_INFORMATION_HEADER* out, sys::IInputStream* stream,
+bool ReadResourceInformationHeader(S_RESOURCE_INFORMATION_HEADER* out, qhgl::IInputStream* stream,
                                    std::uint64_t* readOut);
 // Length of a path through its last '/' or '\' (0 without one).
 std::uint32_t GetPathFolderLength(const std::string& path);

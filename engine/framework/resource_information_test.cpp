@@ -15,6 +15,7 @@
 #include "engine/framework/resource_analyzer.h"
 #include "testing/resource/package_writer.h"
 #include "testing/resource/counting_allocator.h"
+#include "testing/resource/engine_services.h"
 
 namespace wexo {
 namespace {
@@ -34,7 +35,7 @@ public:
     std::uint32_t GetTypeHash() const override { return kBlobHash; }
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kResourceHash : 0; }
-    void* CreateResource(CEngine&, sys::IInputStream* stream) override
+    void* CreateResource(CEngine&, qhgl::IInputStream* stream) override
     {
         auto* bytes = new Bytes;
         std::uint8_t chunk[4096];
@@ -152,6 +153,7 @@ protected:
         CObjectTable::ReleaseUse(&m_engine->m_objectTable, m_engine->FindTypeRecord(key));
     }
 
+    qh_testing::CEngineServices m_services; // first in, last out: engine threads need the system object
     fs::path m_folder;
     qh_testing::CCountingAllocator m_heap;
     sys::CFileSystem m_files;
@@ -499,7 +501,7 @@ TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases)
         std::uint32_t GetTypeHash() const override { return kNameDatabase; }
         std::uint32_t GetParentCount() const override { return 1; }
         std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kResourceHash : 0; }
-        void* CreateResource(CEngine&, sys::IInputStream*) override { return this; }
+        void* CreateResource(CEngine&, qhgl::IInputStream*) override { return this; }
         void ReleaseResource(CEngine&, void*) override {}
     } names;
     m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, kEngineOptionDebug});

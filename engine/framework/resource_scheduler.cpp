@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "engine/framework/engine.h"
 #include "engine/framework/resource_analyzer.h"
@@ -25,6 +26,49 @@ std::uint64_t CLimitedInputStream::Read(void* buffer, std::uint64_t offset, std:
     return n;
 }
 
+void CBlockFramingWatch::Observe(const std::uint8_t* bytes, std::uint64_t count)
+{
+    std::uint64_t at = 0;
+    while (at < count && !m_ended) {
+        if (m_inBlock) {
+            const std::uint64_t step = count - at < m_blockLeft ? count - at : m_blockLeft;
+            m_blockLeft -= step;
+            at += step;
+            m_inBlock = m_blockLeft != 0;
+            continue;
+        }
+        m_size |= static_cast<std::uint32_t>(bytes[at++]) << (8 * m_sizeBytes);
+        if (++m_sizeBytes == 4) {
+            if (m_size == 0) {
+                m_ended = true;
+            } else {
+                ++m_blocks;
+                m_blockLeft = m_size;
+                m_inBlock = true;
+            }
+            m_size = 0;
+            m_sizeBytes = 0;
+        }
+    }
+}
+
+std::uint64_t CBlockFramingWatch::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
+{
+    const std::uint64_t n = m_inner->Read(buffer, offset, count);
+    if (n < count) {
+        m_short = true;
+    }
+    Observe(static_cast<const std::uint8_t*>(buffer) + offset, n);
+    return n;
+}
+
+std::uint64_t CBlockFramingWatch::Skip(std::uint64_t count)
+{
+    // The decoder never skips its source; a skip would hide framing, so the payload counts as unchecked.
+    m_short = true;
+    return m_inner->Skip(count);
+}
+
 std::uint32_t CResourceScheduler::DeriveMaskSeed(std::uint32_t maskWord)
 {
     std::uint32_t steps = (maskWord >> 5) & 7u;
@@ -38,8 +82,19 @@ std::uint32_t CResourceScheduler::DeriveMaskSeed(std::uint32_t maskWord)
     return s;
 }
 
+std::uint64_t DrainZlibPayload(qhgl::CZlibInputStream* zlib, std::uint64_t alreadyRead)
+{
+    std::uint64_t total = alreadyRead;
+    for (std::uint32_t empty = 0; empty <= zlib->GetWorkerCount();) {
+        const std::uint64_t n = zlib->Skip(~std::uint64_t{0} - total);
+        total += n;
+        empty = n == 0 ? empty + 1 : 0;
+    }
+    return total;
+}
+
 ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engine, std::uint32_t, CObjectEntry* entry,
-                                             const S_RESOURCE_INFORMATION_HEADER* header, sys::IInputStream* stream,
+                                             const S_RESOURCE_INFORMATION_HEADER* header, qhgl::IInputStream* stream,
                                              const void*)
 {
     m_lastResource = nullptr;
@@ -49,17 +104,21 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
         return MakeResult(false);
     }
     const std::uint32_t compression = GetCompressionKind(header->flags);
-    sys::IInputStream* plain = nullptr;
+    std::optional<CBlockFramingWatch> framing;
+    std::optional<CLimitedInputStream> counted;
+    qhgl::IInputStream* plain = nullptr;
     switch (compression) {
     case kCompressionStored:
         plain = stream;
         break;
     case kCompressionZlib:
-        if (m_table->m_zlibStream == nullptr || !m_table->m_zlibStream->Open(stream)) {
+        framing.emplace(stream);
+        if (m_table->m_zlibStream == nullptr || !m_table->m_zlibStream->Open(&*framing)) {
             LogFrameworkError("resource %u: no zlib decoder", index);
             return MakeResult(false);
         }
-        plain = m_table->m_zlibStream;
+        counted.emplace(m_table->m_zlibStream, ~std::uint64_t{0});
+        plain = &*counted;
         break;
     case kCompressionMasked: {
         const std::uint32_t seed = DeriveMaskSeed(header->maskWord);
@@ -75,9 +134,13 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
         return MakeResult(false);
     }
     m_lastResource = info->CreateResource(*engine, plain);
-    const bool corrupt = (compression == kCompressionZlib && m_table->m_zlibStream->HasFailed()) ||
-                         (compression == kCompressionMasked && m_table->m_customStream->HasFailed());
-    if (plain != stream) {
+    bool corrupt = compression == kCompressionMasked && m_table->m_customStream->HasFailed();
+    if (compression == kCompressionZlib) {
+        const std::uint64_t read = ~std::uint64_t{0} - counted->GetLeft();
+        corrupt = !framing->IsComplete() ||
+                  !IsWholeZlibPayload(framing->GetBlockCount(), DrainZlibPayload(m_table->m_zlibStream, read));
+        m_table->m_zlibStream->Close();
+    } else if (plain != stream) {
         plain->Close();
     }
     if (corrupt && m_lastResource != nullptr) {
@@ -98,7 +161,7 @@ namespace {
 
 // Reads and checks the record header at the start of `stream`, then positions it at the resource data;
 // answers the data length or -1.
-std::int64_t ReadRecordHeader(CEngine* engine, const CObjectEntry* entry, sys::IInputStream* stream,
+std::int64_t ReadRecordHeader(CEngine* engine, const CObjectEntry* entry, qhgl::IInputStream* stream,
                               S_RESOURCE_INFORMATION_HEADER* header)
 {
     if (stream->Read(header, 0, sizeof(*header)) != sizeof(*header)) {
@@ -145,9 +208,9 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
             LogFrameworkError("resource %u: no analyser for a data-file entry", index);
             return nullptr;
         }
-        sys::IInputStream* own = nullptr;
+        qhgl::IInputStream* own = nullptr;
         std::uint64_t consumed = 0;
-        sys::IInputStream* stream = analyzer->OpenEntryStream(index, nullptr, 0, &own, &consumed);
+        qhgl::IInputStream* stream = analyzer->OpenEntryStream(index, nullptr, 0, &own, &consumed);
         if (stream == nullptr) {
             LogFrameworkError("resource %u: data file cannot be opened", index);
             return nullptr;

@@ -24,55 +24,6 @@ using S_ALLOCATION_TAG = qhgl::AllocationTag;
 using CHeapAllocator = qhgl::CEngineHeap;
 
 // ---------------------------------------------------------------------------------------------------------
-// Input streams: the five operations every framework reader uses. Counts are 64-bit; a short count means the
-// end of the data or a failed read.
-
-class IInputStream {
-public:
-    virtual ~IInputStream() = default;
-    virtual void Close() = 0;
-    virtual std::uint64_t Skip(std::uint64_t count) = 0;
-    virtual std::uint64_t ReadByte(std::uint8_t* destination) = 0;
-    virtual std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) = 0;
-};
-
-class CMemoryInputStream final : public IInputStream {
-public:
-    CMemoryInputStream() = default;
-    CMemoryInputStream(const void* data, std::uint64_t size) { Open(data, size); }
-    void Open(const void* data, std::uint64_t size);
-    void Close() override;
-    std::uint64_t Skip(std::uint64_t count) override;
-    std::uint64_t ReadByte(std::uint8_t* destination) override;
-    std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
-    std::uint64_t GetPosition() const { return m_position; }
-
-private:
-    const std::uint8_t* m_data = nullptr;
-    std::uint64_t m_size = 0;
-    std::uint64_t m_position = 0;
-};
-
-// zlib (RFC 1950) stream over an inner stream, inflating through a fixed input buffer.
-class CZlibInputStream final : public IInputStream {
-public:
-    static constexpr std::size_t kBufferSize = 16384;
-    CZlibInputStream();
-    ~CZlibInputStream() override;
-    bool Open(IInputStream* inner);
-    void Close() override;
-    std::uint64_t Skip(std::uint64_t count) override;
-    std::uint64_t ReadByte(std::uint8_t* destination) override;
-    std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
-    // True once the compressed data turned out corrupt or truncated.
-    bool HasFailed() const;
-
-private:
-    struct S_STATE;
-    S_STATE* m_state;
-};
-
-// ---------------------------------------------------------------------------------------------------------
 // File system: handles are non-zero 64-bit values; a sub-file handle covers a byte range of an open file and
 // keeps its own position. Thread safe.
 

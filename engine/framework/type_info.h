@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/io/input_stream.h"
 #include "engine/framework/property.h"
 #include "engine/framework/result.h"
 #include "engine/core/allocator.h"
@@ -105,7 +106,7 @@ public:
 class IResourceTypeInfo : public ITypeInfo {
 public:
     // Reads a resource from `stream`; null on failure. Ownership passes to the caller.
-    virtual void* CreateResource(CEngine& engine, sys::IInputStream* stream) = 0;
+    virtual void* CreateResource(CEngine& engine, qhgl::IInputStream* stream) = 0;
     virtual void ReleaseResource(CEngine& engine, void* resource) = 0;
     virtual bool IsResourceQuery() const;
 };

@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "engine/core/allocator.h"
+#include "engine/core/io/input_stream.h"
 #include "engine/framework/system_services.h"
 
 namespace wexo {
 
 class CEngine;
 
-class CVirtualFileInputStream : public sys::IInputStream {
+class CVirtualFileInputStream : public qhgl::IInputStream {
 public:
     CVirtualFileInputStream() = default;
     ~CVirtualFileInputStream() override;

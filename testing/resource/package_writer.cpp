@@ -94,7 +94,10 @@ std::uint32_t DeriveMaskSeed(std::uint32_t maskWord)
     return s;
 }
 
-Bytes MaskBlocks(const Bytes& plain, std::uint32_t seed)
+namespace {
+
+// The payload cut into 16,384-byte pieces, each deflated on its own.
+std::vector<Bytes> DeflateBlocks(const Bytes& plain)
 {
     std::vector<Bytes> blocks;
     for (std::size_t at = 0; at < plain.size(); at += 16384) {
@@ -102,13 +105,38 @@ Bytes MaskBlocks(const Bytes& plain, std::uint32_t seed)
         blocks.push_back(Deflate(Bytes(plain.begin() + static_cast<std::ptrdiff_t>(at),
                                        plain.begin() + static_cast<std::ptrdiff_t>(at + n))));
     }
+    return blocks;
+}
+
+std::uint32_t NextSize(const std::vector<Bytes>& blocks, std::size_t k)
+{
+    return k < blocks.size() ? static_cast<std::uint32_t>(blocks[k].size()) : 0u;
+}
+
+} // namespace
+
+Bytes FrameBlocks(const Bytes& plain)
+{
+    const std::vector<Bytes> blocks = DeflateBlocks(plain);
     Bytes out;
-    AppendMaskedU32(out, blocks.empty() ? 0u : static_cast<std::uint32_t>(blocks[0].size()), seed);
+    PutU32(out, NextSize(blocks, 0));
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        out.insert(out.end(), blocks[k].begin(), blocks[k].end());
+        PutU32(out, NextSize(blocks, k + 1));
+    }
+    return out;
+}
+
+Bytes MaskBlocks(const Bytes& plain, std::uint32_t seed)
+{
+    const std::vector<Bytes> blocks = DeflateBlocks(plain);
+    Bytes out;
+    AppendMaskedU32(out, NextSize(blocks, 0), seed);
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         Bytes block = blocks[k];
         Mask(block.data(), block.size(), seed);
         out.insert(out.end(), block.begin(), block.end());
-        AppendMaskedU32(out, k + 1 < blocks.size() ? static_cast<std::uint32_t>(blocks[k + 1].size()) : 0u, seed);
+        AppendMaskedU32(out, NextSize(blocks, k + 1), seed);
     }
     return out;
 }
@@ -118,7 +146,7 @@ Bytes Encode(const S_RESOURCE& resource)
 {
     switch (resource.compression) {
     case 1:
-        return Deflate(resource.plain);
+        return FrameBlocks(resource.plain);
     case 3:
         return MaskBlocks(resource.plain, DeriveMaskSeed(resource.maskWord));
     default:

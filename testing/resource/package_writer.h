@@ -17,6 +17,9 @@ bool WriteFile(const std::string& path, const Bytes& bytes);
 
 // zlib stream (RFC 1950) of `plain`.
 Bytes Deflate(const Bytes& plain);
+// Block stream of compression kind 1: 16,384-byte blocks deflated separately, a 4-byte size before the
+// first block and after each block the size of the next (0 after the last).
+Bytes FrameBlocks(const Bytes& plain);
 // Masked block stream: 16,384-byte blocks deflated separately, block sizes as masked runs.
 Bytes MaskBlocks(const Bytes& plain, std::uint32_t seed);
 // Seed the framework derives from a record's mask word.
