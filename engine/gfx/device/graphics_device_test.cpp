@@ -489,3 +489,41 @@ TEST_F(DeviceTest, EachAllocationFailureIsSurvived) {
 
 } // namespace
 } // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+TEST_F(DeviceTest, ModeChangeCallsResizeTargetOnce) {
+    ASSERT_TRUE(Start());
+    S_DEVICE_SETTINGS settings = m_device->Description().settings;
+    settings.modeFlags = 1;
+    settings.mode.RefreshRate = {50, 1}; // differs from the committed mode
+    CTestFace::Get().ClearLog();
+    ASSERT_TRUE(m_device->CreateOrReset(m_device->CommittedParams(), &settings));
+    const auto resize = CTestFace::Get().CallsNamed("ResizeTarget");
+    ASSERT_EQ(resize.size(), 1u);
+    EXPECT_EQ(resize[0].args[0], 640u);
+    EXPECT_EQ(resize[0].args[2], uint64_t(d::DXGI_FORMAT_B8G8R8A8_UNORM_SRGB));
+    // The same settings again: the mode now equals the committed one.
+    CTestFace::Get().ClearLog();
+    ASSERT_TRUE(m_device->CreateOrReset(m_device->CommittedParams(), &m_device->Description().settings));
+    EXPECT_TRUE(CTestFace::Get().CallsNamed("ResizeTarget").empty());
+}
+
+TEST_F(DeviceTest, RefreshRateFromCompositionTiming) {
+    CTestFace::Get().m_refreshNumerator = 60000;
+    CTestFace::Get().m_refreshDenominator = 1001;
+    ASSERT_TRUE(Start());
+    EXPECT_FLOAT_EQ(m_device->m_refreshRate, 59.94006f);
+}
+
+TEST_F(DeviceTest, SwapChainWithoutModeListOrCompositionTiming) {
+    CTestFace::Get().m_dwmFailure = true;
+    CTestFace::Get().m_modeListUnavailable = true;
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_device->m_refreshRate, 60.0f);
+    EXPECT_EQ(CTestFace::Get().CallsNamed("CreateSwapChain")[0].args[1], 640u); // the creation size
+}
+
+} // namespace
+} // namespace qhgl::test
