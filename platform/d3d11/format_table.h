@@ -2,7 +2,7 @@
 // support bits CheckFormatSupport answers.
 #pragma once
 
-#include "platform/d3d11/d3d11.h"
+#include "platform/d3d11/graphics_api.h"
 
 namespace plat::d3d11 {
 

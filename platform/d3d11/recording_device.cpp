@@ -1,6 +1,6 @@
 // The recording device: resources with real bytes, creation and map rules, contexts that log their calls,
 // deferred contexts that record command lists, queries on a virtual GPU clock, and the DXGI objects.
-#include "platform/d3d11/d3d11.h"
+#include "platform/d3d11/graphics_api.h"
 #include "platform/d3d11/format_table.h"
 #include "platform/d3d11/png_writer.h"
 #include "platform/d3d11/test_face.h"

@@ -1,6 +1,6 @@
 // Recording device: creation and map rules with their result codes, deferred contexts and command
 // lists, queries on the virtual GPU clock, shared state objects, swap chain rules, real bytes.
-#include "platform/d3d11/d3d11.h"
+#include "platform/d3d11/graphics_api.h"
 #include "platform/d3d11/png_writer.h"
 #include "platform/d3d11/test_face.h"
 #include "platform/shaderbytecode/shader_container.h"

@@ -1,5 +1,5 @@
 // Shader reflection over the container reader: the interface objects the device layer queries.
-#include "platform/d3d11/d3d11.h"
+#include "platform/d3d11/graphics_api.h"
 #include "platform/shaderbytecode/shader_container.h"
 
 #include <atomic>

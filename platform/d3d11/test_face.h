@@ -2,7 +2,7 @@
 // Not reachable from game code; tests and manual runs use it to see and steer what the device did.
 #pragma once
 
-#include "platform/d3d11/d3d11.h"
+#include "platform/d3d11/graphics_api.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/types.h"
-#include "platform/d3d11/d3d11.h"
+#include "platform/d3d11/graphics_api.h"
 
 namespace qhgl {
 
