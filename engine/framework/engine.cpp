@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/core/system.h"
 #include "engine/framework/object_database.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/wait.h"
@@ -47,7 +48,9 @@ CEngine::CEngine(const S_ENGINE_SETUP& setup)
     : m_options(setup.options), m_objectAllocator(setup.objectAllocator),
       m_secondAllocator(setup.secondAllocator != nullptr ? setup.secondAllocator : setup.objectAllocator),
       m_instanceAllocator(setup.instanceAllocator != nullptr ? setup.instanceAllocator : setup.objectAllocator),
-      m_fileSystem(setup.fileSystem), m_names(new S_NAME_INDEX)
+      m_fileSystem(setup.fileSystem != nullptr ? setup.fileSystem
+                                               : (qhgl::GetSystem() != nullptr ? qhgl::GetSystem()->GetFileSystem() : nullptr)),
+      m_names(new S_NAME_INDEX)
 {
     m_objectTable.m_engine = this;
 }
@@ -630,8 +633,8 @@ ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, s
         LogFrameworkError("no free resource database slot for %s", path);
         return MakeResult(false);
     }
-    const std::uint64_t handle = m_fileSystem->OpenFile(path, flags | 1u, fileClass);
-    if (handle == 0) {
+    qhgl::FileHandle handle = qhgl::kNoFileHandle;
+    if (m_fileSystem->OpenFileOnDevice(path, flags | 1u, 0, &fileClass, 0, &handle, false) != qhgl::kFileResultOk) {
         LogFrameworkError("cannot open resource database %s", path);
         if (table.m_openFailureHandler != nullptr) {
             table.m_openFailureHandler->OnOpenFailure(path);
@@ -639,13 +642,15 @@ ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, s
         return MakeResult(false);
     }
     S_RESOURCE_DATABASE_HEADER header{};
-    const bool complete = m_fileSystem->Read(handle, &header, sizeof(header)) == sizeof(header);
+    std::uint64_t got = 0;
+    const bool complete = m_fileSystem->ReadFile(handle, &header, sizeof(header), &got, false) == qhgl::kFileResultOk &&
+                          got == sizeof(header);
     const bool checked = (m_options & kEngineOptionUncheckedFormats) != 0 ||
                          (header.tag == kDatabaseTag && header.version == kFormatVersion &&
                           header.formatNumber == kDatabaseFormatNumber);
     if (!complete || !checked || header.headerSize < sizeof(header)) {
         LogFrameworkError("resource database %s has a bad header", path);
-        m_fileSystem->CloseFile(handle);
+        m_fileSystem->CloseFile(&handle, false);
         return MakeResult(false);
     }
     table.m_databases[slot].header = header;

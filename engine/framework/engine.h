@@ -10,6 +10,7 @@
 #include "engine/framework/object_table.h"
 #include "engine/framework/result.h"
 #include "engine/core/allocator.h"
+#include "engine/core/io/file_system.h"
 #include "engine/framework/system_services.h"
 #include "engine/framework/type_info.h"
 
@@ -46,7 +47,8 @@ struct S_ENGINE_SETUP {
     qhgl::IMemoryAllocator* objectAllocator = nullptr; // headers, nodes, indexes, tasks
     qhgl::IMemoryAllocator* secondAllocator = nullptr; // temporary blocks; the object allocator when null
     qhgl::IMemoryAllocator* instanceAllocator = nullptr;
-    sys::CFileSystem* fileSystem = nullptr;
+    // Null: the file system of the engine core's system object.
+    qhgl::CFileSystem* fileSystem = nullptr;
     std::uint32_t options = 0;
 };
 
@@ -95,7 +97,7 @@ public:
     qhgl::IMemoryAllocator* m_objectAllocator;
     qhgl::IMemoryAllocator* m_secondAllocator;
     qhgl::IMemoryAllocator* m_instanceAllocator;
-    sys::CFileSystem* m_fileSystem;
+    qhgl::CFileSystem* m_fileSystem;
     CObjectTable m_objectTable;
     CTaskScheduler* m_taskScheduler = nullptr;
 

@@ -15,6 +15,7 @@
 #include "engine/framework/task_scheduler.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/counting_allocator.h"
+#include "testing/resource/engine_services.h"
 
 namespace wexo {
 namespace {
@@ -147,7 +148,8 @@ protected:
 
     fs::path m_folder;
     qh_testing::CCountingAllocator m_heap;
-    sys::CFileSystem m_files;
+    qh_testing::CEngineServices m_services;
+    qhgl::CFileSystem& m_files = m_services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     internal::CTaskGraphFileTypeInfo m_taskFile;
     internal::CRenderGraphFileTypeInfo m_renderFile;

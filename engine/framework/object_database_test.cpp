@@ -12,6 +12,7 @@
 #include "engine/framework/resource_analyzer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/counting_allocator.h"
+#include "testing/resource/engine_services.h"
 
 namespace wexo {
 namespace {
@@ -162,7 +163,8 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
     ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
 
     qh_testing::CCountingAllocator heap;
-    sys::CFileSystem files;
+    qh_testing::CEngineServices services;
+    qhgl::CFileSystem& files = services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> object{"Object", ""};
     CNullTypeInfo<TypeHash("TypeInfo::Resource"), kTypeInfoRootHash, 0> resources{"Resource", ""};

@@ -72,7 +72,7 @@ CObjectTable::~CObjectTable()
     if (m_databaseFiles != nullptr && engine->m_fileSystem != nullptr) {
         for (std::uint32_t i = 0; i < kMaxResourceDatabases && i < (m_state.load() & kTableSlotMask); ++i) {
             if (m_databaseFiles[i] != 0) {
-                engine->m_fileSystem->CloseFile(m_databaseFiles[i]);
+                engine->m_fileSystem->CloseFile(&m_databaseFiles[i], false);
             }
         }
     }

@@ -126,13 +126,13 @@ void CPackageResourceInformationSectionDataAnalyzer<C>::DestroyAnalyzer(CPackage
         a->m_stream.Close();
         for (std::uint32_t i = 0; i < a->m_databaseCount; ++i) {
             if (a->m_mainHandles[i] != 0) {
-                engine->m_fileSystem->CloseFile(a->m_mainHandles[i]);
+                engine->m_fileSystem->CloseFile(&a->m_mainHandles[i], false);
                 a->m_mainHandles[i] = 0;
             }
         }
         for (std::uint32_t i = 0; i < a->m_partSlotCount; ++i) {
             if (a->m_partHandles[i] != 0) {
-                engine->m_fileSystem->CloseFile(a->m_partHandles[i]);
+                engine->m_fileSystem->CloseFile(&a->m_partHandles[i], false);
                 a->m_partHandles[i] = 0;
             }
         }
@@ -187,19 +187,25 @@ bool CPackageResourceInformationSectionDataAnalyzer<C>::DatabasePath(std::uint32
     if (table.m_databaseFiles == nullptr || database >= kMaxResourceDatabases) {
         return false;
     }
-    sys::S_FILE_INFO info;
-    if (!m_engine->m_fileSystem->GetFileInfo(table.m_databaseFiles[database], &info) || info.path.size() >= capacity) {
+    qhgl::S_FILE_INFO info;
+    if (m_engine->m_fileSystem->GetFileInfo(table.m_databaseFiles[database], &info) != qhgl::kFileResultOk) {
         return false;
     }
-    std::memcpy(out, info.path.c_str(), info.path.size() + 1);
+    const std::size_t length = std::strlen(info.path);
+    if (length >= capacity) {
+        return false;
+    }
+    std::memcpy(out, info.path, length + 1);
     return true;
 }
 
 template <std::uint32_t C>
 std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::OpenPackage(const char* name)
 {
-    const std::uint64_t handle = m_engine->m_fileSystem->OpenFile(name, m_openFlags | 1u, m_openClass);
-    if (handle == 0) {
+    qhgl::FileHandle handle = qhgl::kNoFileHandle;
+    if (m_engine->m_fileSystem->OpenFileOnDevice(name, m_openFlags | 1u, 0, &m_openClass, 0, &handle, false) !=
+        qhgl::kFileResultOk) {
+        handle = qhgl::kNoFileHandle;
         LogFrameworkError("cannot open package file %s", name);
         if (m_openErrorHandler != nullptr) {
             m_openErrorHandler->OnOpenFailure(name);
@@ -243,7 +249,7 @@ void CPackageResourceInformationSectionDataAnalyzer<C>::EvictSlot(std::uint32_t 
         sys::YieldThread();
     }
     if (m_partHandles[slot] != 0) {
-        m_engine->m_fileSystem->CloseFile(m_partHandles[slot]);
+        m_engine->m_fileSystem->CloseFile(&m_partHandles[slot], false);
         m_partHandles[slot] = 0;
     }
 }

@@ -2,6 +2,8 @@
 #include "engine/framework/resource_analyzer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "engine/framework/engine.h"
 #include "testing/resource/package_writer.h"
 #include "testing/resource/counting_allocator.h"
+#include "testing/resource/engine_services.h"
 
 namespace wexo {
 namespace {
@@ -92,7 +95,8 @@ protected:
     fs::path m_folder;
     std::string m_db;
     qh_testing::CCountingAllocator m_heap;
-    sys::CFileSystem m_files;
+    qh_testing::CEngineServices m_services;
+    qhgl::CFileSystem& m_files = m_services.Files();
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
     CPackageAnalyzer* m_analyzer = nullptr;
 };
@@ -173,11 +177,19 @@ TEST_F(AnalyzerFixture, EntryStreamServesRangesFromTheCache)
     ASSERT_TRUE(readAll(0, &a));
     ASSERT_EQ(a.size(), 0x20u);
     EXPECT_EQ(a[0], static_cast<std::uint8_t>(0x10 * 13));
-    const std::uint64_t readsBefore = m_files.GetReadCallCount();
+    {
+        // Change those bytes on disk: a reopened range that still reads the old ones came from the cache.
+        std::FILE* file = std::fopen((m_db + ".bin").c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, 0x10, SEEK_SET);
+        for (int i = 0; i < 0x20; ++i) {
+            std::fputc(0xEE, file);
+        }
+        std::fclose(file);
+    }
     std::vector<std::uint8_t> again;
     ASSERT_TRUE(readAll(0, &again));
-    EXPECT_EQ(again, a);
-    EXPECT_EQ(m_files.GetReadCallCount(), readsBefore) << "same range: no file access";
+    EXPECT_EQ(again, a) << "same range: no file access";
     std::vector<std::uint8_t> big;
     ASSERT_TRUE(readAll(2, &big));
     ASSERT_EQ(big.size(), 0x40001u);

@@ -80,11 +80,17 @@ bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string
     const std::uint32_t folder = GetPathFolderLength(path);
     std::memcpy(area, path.data(), folder);
     const std::uint64_t extension = database->header.headerSize - sizeof(S_RESOURCE_DATABASE_HEADER);
-    if (!engine->m_fileSystem->Seek(file, sizeof(S_RESOURCE_DATABASE_HEADER))) {
+    qhgl::CFileSystem& files = *engine->m_fileSystem;
+    std::uint64_t position = 0;
+    if (files.SeekFile(file, sizeof(S_RESOURCE_DATABASE_HEADER), qhgl::kFileSeekBegin, &position, false) !=
+            qhgl::kFileResultOk ||
+        position != sizeof(S_RESOURCE_DATABASE_HEADER)) {
         return false;
     }
+    std::uint64_t got = 0;
     if (extension != 0 &&
-        engine->m_fileSystem->Read(file, area + Round4(folder + 1ull), extension) != extension) {
+        (files.ReadFile(file, area + Round4(folder + 1ull), extension, &got, false) != qhgl::kFileResultOk ||
+         got != extension)) {
         return false;
     }
     database->dataArea = area;
@@ -160,17 +166,17 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
     if (setup == nullptr) {
         setup = &defaults;
     }
-    sys::CFileSystem& fs = *engine->m_fileSystem;
+    qhgl::CFileSystem& fs = *engine->m_fileSystem;
 
     // 1. Count databases and records.
     const std::uint32_t slots = table->m_state.load(std::memory_order_acquire) & kTableSlotMask;
     std::uint32_t databases = 0;
     std::uint64_t total = 0;
     std::uint64_t dataAreas = 0;
-    std::vector<sys::S_FILE_INFO> infos;
+    std::vector<qhgl::S_FILE_INFO> infos;
     while (databases < slots && table->m_databaseFiles[databases] != 0) {
-        sys::S_FILE_INFO info;
-        if (!fs.GetFileInfo(table->m_databaseFiles[databases], &info)) {
+        qhgl::S_FILE_INFO info;
+        if (fs.GetFileInfo(table->m_databaseFiles[databases], &info) != qhgl::kFileResultOk) {
             return false;
         }
         total += table->m_databases[databases].header.recordCount;
@@ -236,10 +242,10 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
 
     // 4. Data areas.
     for (std::uint32_t i = 0; i < databases; ++i) {
-        sys::S_FILE_INFO info;
-        if (!fs.GetFileInfo(table->m_databaseFiles[i], &info) ||
+        qhgl::S_FILE_INFO info;
+        if (fs.GetFileInfo(table->m_databaseFiles[i], &info) != qhgl::kFileResultOk ||
             !LoadDatabaseDataArea(engine, table->m_databaseFiles[i], info.path, &table->m_databases[i], areas)) {
-            LogFrameworkError("cannot read the header extension of %s", infos[i].path.c_str());
+            LogFrameworkError("cannot read the header extension of %s", infos[i].path);
             return false;
         }
         areas += Round8(GetDatabaseDataAreaSize(info.path, table->m_databases[i].header));
@@ -276,7 +282,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
             if (dbHeader.headerSize > infos[i].size ||
                 stream->Open(engine, file, dbHeader.headerSize, infos[i].size - dbHeader.headerSize, 1,
                              fs.GetFileClass(file)) == 0) {
-                LogFrameworkError("cannot open the information section of %s", infos[i].path.c_str());
+                LogFrameworkError("cannot open the information section of %s", infos[i].path);
                 ok = false;
                 break;
             }
@@ -284,19 +290,19 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
             for (std::uint32_t r = 0; r < dbHeader.recordCount && ok; ++r) {
                 S_RESOURCE_INFORMATION_HEADER header;
                 if (!ReadResourceInformationHeader(&header, stream, nullptr)) {
-                    LogFrameworkError("%s: record %u is truncated", infos[i].path.c_str(), r);
+                    LogFrameworkError("%s: record %u is truncated", infos[i].path, r);
                     ok = false;
                     break;
                 }
                 if (header.recordSize < sizeof(header) || header.recordSize > infos[i].size) {
-                    LogFrameworkError("%s: record %u has a bad size", infos[i].path.c_str(), r);
+                    LogFrameworkError("%s: record %u has a bad size", infos[i].path, r);
                     ok = false;
                     break;
                 }
                 std::uint64_t remaining = Round4(header.recordSize) - sizeof(header);
                 if (pass == 0) {
                     if (!unchecked && (header.tag != kRecordTag || header.version != kFormatVersion)) {
-                        LogFrameworkError("%s: record %u has a bad tag or version", infos[i].path.c_str(), r);
+                        LogFrameworkError("%s: record %u has a bad tag or version", infos[i].path, r);
                         ok = false;
                         break;
                     }
@@ -308,13 +314,13 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                 } else if (pass == 1) {
                     const std::int32_t w = FindSortedKeyIndex(table->m_keyTree.AsIndex(), header.key);
                     if (w < 0 || static_cast<std::uint32_t>(w) >= count) {
-                        LogFrameworkError("%s: key 0x%08x is missing from the tree", infos[i].path.c_str(), header.key);
+                        LogFrameworkError("%s: key 0x%08x is missing from the tree", infos[i].path, header.key);
                         ok = false;
                         break;
                     }
                     const std::uint32_t location = GetLocationKind(header.flags);
                     if (location > kLocationDataFile) {
-                        LogFrameworkError("%s: record %u has location kind %u", infos[i].path.c_str(), r, location);
+                        LogFrameworkError("%s: record %u has location kind %u", infos[i].path, r, location);
                         ok = false;
                         break;
                     }
@@ -332,7 +338,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                     if (location == kLocationDataFile &&
                         !CObjectTable::RegisterAnalysedEntry(table, engine, i, static_cast<std::uint32_t>(w), header,
                                                              &remaining, stream)) {
-                        LogFrameworkError("%s: data-file entry 0x%08x refused", infos[i].path.c_str(), header.key);
+                        LogFrameworkError("%s: data-file entry 0x%08x refused", infos[i].path, header.key);
                         ok = false;
                         break;
                     }
@@ -344,7 +350,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                     }
                 }
                 if (stream->Skip(remaining) != remaining) {
-                    LogFrameworkError("%s: record %u runs past the end", infos[i].path.c_str(), r);
+                    LogFrameworkError("%s: record %u runs past the end", infos[i].path, r);
                     ok = false;
                     break;
                 }

@@ -156,7 +156,7 @@ protected:
     qh_testing::CEngineServices m_services; // first in, last out: engine threads need the system object
     fs::path m_folder;
     qh_testing::CCountingAllocator m_heap;
-    sys::CFileSystem m_files;
+    qhgl::CFileSystem& m_files = m_services.Files();
     std::unique_ptr<CEngine> m_engine;
     CPackageAnalyzer* m_analyzer = nullptr;
     CCustomDecompressInputStream m_decoder;

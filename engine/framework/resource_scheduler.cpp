@@ -200,7 +200,7 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
     CResourceScheduler reader;
     reader.m_table = table;
     S_RESOURCE_INFORMATION_HEADER header{};
-    sys::CFileSystem& fs = *engine->m_fileSystem;
+    qhgl::CFileSystem& fs = *engine->m_fileSystem;
 
     if ((state & kEntryDataFileBit) != 0) {
         IResourceInformationSectionDataAnalyzer* analyzer = table->m_analyzer;
@@ -239,8 +239,8 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
         if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(path)) {
             return nullptr;
         }
-        file = fs.OpenFile(path, 1, 0);
-        if (file == 0) {
+        const std::uint32_t looseClass = 0;
+        if (fs.OpenFileOnDevice(path, 1, 0, &looseClass, 0, &file, false) != qhgl::kFileResultOk) {
             LogFrameworkError("resource %u: loose file %s cannot be opened", index, path);
             if (table->m_openFailureHandler != nullptr) {
                 table->m_openFailureHandler->OnOpenFailure(path);
@@ -252,14 +252,14 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
         file = table->m_databaseFiles[database];
         offset = CPackedOffsetTable::GetOffset(table->m_packedOffsets, index);
     }
-    sys::S_FILE_INFO info;
+    qhgl::S_FILE_INFO info;
     void* resource = nullptr;
-    if (fs.GetFileInfo(file, &info) && offset <= info.size) {
+    if (fs.GetFileInfo(file, &info) == qhgl::kFileResultOk && offset <= info.size) {
         auto stream = std::make_unique<CVirtualFileInputStream>();
         if (stream->Open(engine, file, offset, info.size - offset, 1, fs.GetFileClass(file)) != 0) {
             const std::int64_t length = ReadRecordHeader(engine, entry, stream.get(), &header);
             if (length < 0) {
-                LogFrameworkError("resource %u: bad record header in %s", index, info.path.c_str());
+                LogFrameworkError("resource %u: bad record header in %s", index, info.path);
             } else {
                 CLimitedInputStream data(stream.get(), static_cast<std::uint64_t>(length));
                 if (IsSuccess(reader.DecodePayload(index, engine, 0, entry, &header, &data, nullptr))) {
@@ -270,7 +270,7 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
         }
     }
     if (ownFile) {
-        fs.CloseFile(file);
+        fs.CloseFile(&file, false);
     }
     return resource;
 }

@@ -12,6 +12,7 @@
 #include "engine/framework/resource_analyzer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/counting_allocator.h"
+#include "testing/resource/engine_services.h"
 
 namespace wexo {
 namespace {
@@ -88,7 +89,8 @@ protected:
 
     fs::path m_folder;
     qh_testing::CCountingAllocator m_heap;
-    sys::CFileSystem m_files;
+    qh_testing::CEngineServices m_services;
+    qhgl::CFileSystem& m_files = m_services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> m_object{"Object", ""};
     CNullTypeInfo<kSystemObjectCategoryHash, kObjectCategoryHash, 0> m_system{"System", ""};

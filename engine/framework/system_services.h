@@ -13,6 +13,7 @@
 
 #include "engine/core/allocator.h"
 #include "engine/core/engine_heap.h"
+#include "engine/core/io/file_system.h"
 
 namespace wexo::sys {
 
@@ -24,44 +25,10 @@ using S_ALLOCATION_TAG = qhgl::AllocationTag;
 using CHeapAllocator = qhgl::CEngineHeap;
 
 // ---------------------------------------------------------------------------------------------------------
-// File system: handles are non-zero 64-bit values; a sub-file handle covers a byte range of an open file and
-// keeps its own position. Thread safe.
+// File system: the engine core's.
 
-struct S_FILE_INFO {
-    std::string path;
-    std::uint64_t size = 0;
-};
-
-class CFileSystem {
-public:
-    CFileSystem() = default;
-    ~CFileSystem();
-    CFileSystem(const CFileSystem&) = delete;
-    CFileSystem& operator=(const CFileSystem&) = delete;
-
-    std::uint64_t OpenFile(const char* path, std::uint32_t flags, std::uint32_t fileClass);
-    std::uint64_t OpenFileRange(std::uint64_t handle, std::uint64_t offset, std::uint64_t size, std::uint32_t flags,
-                                std::uint32_t fileClass);
-    void CloseFile(std::uint64_t handle);
-    bool GetFileInfo(std::uint64_t handle, S_FILE_INFO* info);
-    std::uint32_t GetFileClass(std::uint64_t handle);
-    // Reads at the handle's position and advances it; 0 on error.
-    std::uint64_t Read(std::uint64_t handle, void* buffer, std::uint64_t count);
-    // Moves the position forward (never past the end); returns the distance moved.
-    std::uint64_t Skip(std::uint64_t handle, std::uint64_t count);
-    bool Seek(std::uint64_t handle, std::uint64_t position);
-    std::uint64_t GetPosition(std::uint64_t handle);
-
-    std::uint32_t GetOpenHandleCount();
-    std::uint64_t GetReadCallCount() const { return m_readCalls.load(std::memory_order_relaxed); }
-
-private:
-    struct S_FILE;
-    S_FILE* Find(std::uint64_t handle);
-    std::mutex m_mutex;
-    std::vector<S_FILE*> m_files;
-    std::atomic<std::uint64_t> m_readCalls{0};
-};
+using CFileSystem = qhgl::CFileSystem;
+using S_FILE_INFO = qhgl::S_FILE_INFO;
 
 // ---------------------------------------------------------------------------------------------------------
 // Threads

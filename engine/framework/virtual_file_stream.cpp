@@ -14,8 +14,11 @@ std::uint64_t CVirtualFileInputStream::Open(CEngine* engine, std::uint64_t file,
     if (engine == nullptr || engine->m_fileSystem == nullptr) {
         return 0;
     }
-    const std::uint64_t handle = engine->m_fileSystem->OpenFileRange(file, offset, size, flags | 1u, fileClass);
-    if (handle == 0) {
+    // A range must lie inside the file; the file system would cut it short instead.
+    const std::uint64_t fileSize = engine->m_fileSystem->GetFileSize(file);
+    qhgl::FileHandle handle = qhgl::kNoFileHandle;
+    if (offset > fileSize || size > fileSize - offset ||
+        engine->m_fileSystem->OpenFileRange(file, offset, size, flags | 1u, fileClass, &handle) != qhgl::kFileResultOk) {
         return 0;
     }
     m_engine = engine;
@@ -27,7 +30,7 @@ std::uint64_t CVirtualFileInputStream::Open(CEngine* engine, std::uint64_t file,
 void CVirtualFileInputStream::CloseFile()
 {
     if (m_handle != 0) {
-        m_engine->m_fileSystem->CloseFile(m_handle);
+        m_engine->m_fileSystem->CloseFile(&m_handle, false);
         m_engine = nullptr;
         m_handle = 0;
         m_position = 0;
@@ -41,7 +44,10 @@ std::uint64_t CVirtualFileInputStream::ReadFile(void* destination, std::uint64_t
     if (m_handle == 0) {
         return 0;
     }
-    const std::uint64_t n = m_engine->m_fileSystem->Read(m_handle, destination, count);
+    std::uint64_t n = 0;
+    if (m_engine->m_fileSystem->ReadFile(m_handle, destination, count, &n, false) != qhgl::kFileResultOk) {
+        n = 0;
+    }
     m_position += n;
     return n;
 }
@@ -51,7 +57,16 @@ std::uint64_t CVirtualFileInputStream::SkipFile(std::uint64_t count)
     if (m_handle == 0) {
         return 0;
     }
-    const std::uint64_t n = m_engine->m_fileSystem->Skip(m_handle, count);
+    // A forward seek stops at the end of the range; the distance moved is what was skipped.
+    qhgl::CFileSystem& files = *m_engine->m_fileSystem;
+    const std::uint64_t before = files.GetFilePosition(m_handle);
+    const std::uint64_t left = files.GetFileSize(m_handle) - before;
+    std::uint64_t after = before;
+    if (files.SeekFile(m_handle, static_cast<std::int64_t>(count < left ? count : left), qhgl::kFileSeekCurrent,
+                       &after, false) != qhgl::kFileResultOk) {
+        return 0;
+    }
+    const std::uint64_t n = after - before;
     m_position += n;
     return n;
 }

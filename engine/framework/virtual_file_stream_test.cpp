@@ -9,6 +9,7 @@
 #include "engine/framework/engine.h"
 #include "testing/resource/package_writer.h"
 #include "testing/resource/counting_allocator.h"
+#include "testing/resource/engine_services.h"
 
 namespace wexo {
 namespace {
@@ -27,21 +28,22 @@ protected:
             bytes[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
         }
         ASSERT_TRUE(qh_testing::WriteFile(m_path, bytes));
-        m_file = m_files.OpenFile(m_path.c_str(), 1, 0);
+        ASSERT_EQ(m_files.OpenFile(m_path.c_str(), 1, 0, &m_file, 0, false), qhgl::kFileResultOk);
         ASSERT_NE(m_file, 0u);
         m_stream = std::make_unique<CCachedVirtualFileInputStream<262144>>();
     }
     void TearDown() override
     {
         m_stream.reset();
-        m_files.CloseFile(m_file);
+        m_files.CloseFile(&m_file, false);
         std::filesystem::remove(m_path);
     }
     static std::uint8_t At(std::uint64_t i) { return static_cast<std::uint8_t>(i ^ (i >> 8)); }
 
     std::string m_path;
     qh_testing::CCountingAllocator m_heap;
-    sys::CFileSystem m_files;
+    qh_testing::CEngineServices m_services;
+    qhgl::CFileSystem& m_files = m_services.Files();
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
     std::uint64_t m_file = 0;
     std::unique_ptr<CCachedVirtualFileInputStream<262144>> m_stream;
@@ -72,12 +74,14 @@ TEST_F(CachedStreamFixture, LargeReadBypassesTheCache)
 
 TEST_F(CachedStreamFixture, SkipInsideAndBeyondTheCache)
 {
-    ASSERT_NE(m_stream->Open(&m_engine, m_file, 0, kSize, 0, 0), 0u);
+    const std::uint64_t range = m_stream->Open(&m_engine, m_file, 0, kSize, 0, 0);
+    ASSERT_NE(range, 0u);
     std::uint8_t byte = 0;
     ASSERT_EQ(m_stream->ReadByte(&byte), 1u);
-    const std::uint64_t reads = m_files.GetReadCallCount();
+    // Any read or seek of the range would move its file position.
+    const std::uint64_t filePosition = m_files.GetFilePosition(range);
     EXPECT_EQ(m_stream->Skip(999), 999u);
-    EXPECT_EQ(m_files.GetReadCallCount(), reads) << "skips inside the cache touch no file";
+    EXPECT_EQ(m_files.GetFilePosition(range), filePosition) << "skips inside the cache touch no file";
     ASSERT_EQ(m_stream->ReadByte(&byte), 1u);
     EXPECT_EQ(byte, At(1000));
     EXPECT_EQ(m_stream->Skip(400000), 400000u);
