@@ -10,7 +10,8 @@ constexpr uint32_t kTex = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_
                           D3D11_FORMAT_SUPPORT_TEXTURECUBE | D3D11_FORMAT_SUPPORT_SHADER_LOAD |
                           D3D11_FORMAT_SUPPORT_SHADER_SAMPLE | D3D11_FORMAT_SUPPORT_MIP;
 constexpr uint32_t kRender = D3D11_FORMAT_SUPPORT_RENDER_TARGET | D3D11_FORMAT_SUPPORT_BLENDABLE |
-                             D3D11_FORMAT_SUPPORT_MULTISAMPLE_RENDERTARGET | D3D11_FORMAT_SUPPORT_MULTISAMPLE_LOAD;
+                             D3D11_FORMAT_SUPPORT_MULTISAMPLE_RENDERTARGET |
+                             D3D11_FORMAT_SUPPORT_MULTISAMPLE_LOAD;
 constexpr uint32_t kBuffer = D3D11_FORMAT_SUPPORT_BUFFER | D3D11_FORMAT_SUPPORT_IA_VERTEX_BUFFER;
 
 struct S_ROW {
@@ -21,12 +22,12 @@ struct S_ROW {
 
 // Families in format order; the first member of each family is its typeless format.
 constexpr S_ROW kFamilies[] = {
-    {1, 4, 128, 0},   {5, 8, 96, 0},    {9, 14, 64, 0},  {15, 18, 64, 0}, {19, 22, 64, 2},  {23, 25, 32, 0},
-    {26, 26, 32, 0},  {27, 32, 32, 0},  {33, 38, 32, 0}, {39, 43, 32, 2}, {44, 47, 32, 2},  {48, 52, 16, 0},
-    {53, 59, 16, 2},  {60, 64, 8, 0},   {65, 65, 8, 0},  {66, 66, 1, 0},  {67, 67, 32, 0},  {68, 68, 32, 0},
-    {69, 69, 32, 0},  {70, 72, 64, 1},  {73, 75, 128, 1}, {76, 78, 128, 1}, {79, 81, 64, 1}, {82, 84, 128, 1},
-    {85, 85, 16, 0},  {86, 86, 16, 0},  {87, 87, 32, 0}, {88, 88, 32, 0}, {89, 89, 32, 0},  {90, 91, 32, 0},
-    {92, 93, 32, 0},  {94, 96, 128, 1}, {97, 99, 128, 1}, {115, 115, 16, 0},
+    {1, 4, 128, 0},  {5, 8, 96, 0},    {9, 14, 64, 0},   {15, 18, 64, 0},   {19, 22, 64, 2}, {23, 25, 32, 0},
+    {26, 26, 32, 0}, {27, 32, 32, 0},  {33, 38, 32, 0},  {39, 43, 32, 2},   {44, 47, 32, 2}, {48, 52, 16, 0},
+    {53, 59, 16, 2}, {60, 64, 8, 0},   {65, 65, 8, 0},   {66, 66, 1, 0},    {67, 67, 32, 0}, {68, 68, 32, 0},
+    {69, 69, 32, 0}, {70, 72, 64, 1},  {73, 75, 128, 1}, {76, 78, 128, 1},  {79, 81, 64, 1}, {82, 84, 128, 1},
+    {85, 85, 16, 0}, {86, 86, 16, 0},  {87, 87, 32, 0},  {88, 88, 32, 0},   {89, 89, 32, 0}, {90, 91, 32, 0},
+    {92, 93, 32, 0}, {94, 96, 128, 1}, {97, 99, 128, 1}, {115, 115, 16, 0},
 };
 
 std::array<S_FORMAT_INFO, 128> BuildTable() {
@@ -41,8 +42,8 @@ std::array<S_FORMAT_INFO, 128> BuildTable() {
             i.support = kTex;
         }
     }
-    for (uint32_t f : {1u, 5u, 9u, 15u, 19u, 23u, 27u, 33u, 39u, 44u, 48u, 53u, 60u, 70u, 73u, 76u, 79u, 82u, 90u,
-                       92u, 94u, 97u})
+    for (uint32_t f : {1u,  5u,  9u,  15u, 19u, 23u, 27u, 33u, 39u, 44u, 48u,
+                       53u, 60u, 70u, 73u, 76u, 79u, 82u, 90u, 92u, 94u, 97u})
         t[f].typeless = true;
     for (uint32_t f = 0; f < 128; ++f)
         if (t[f].known && !t[f].compressed && !t[f].typeless)

@@ -14,7 +14,9 @@ using HWND = void*;
 using HMONITOR = void*;
 using HANDLE = void*;
 
-constexpr HRESULT MakeResult(uint32_t v) { return HRESULT(v); }
+constexpr HRESULT MakeResult(uint32_t v) {
+    return HRESULT(v);
+}
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = MakeResult(0x80004001u);
@@ -34,8 +36,12 @@ constexpr HRESULT D3D11_ERROR_TOO_MANY_UNIQUE_STATE_OBJECTS = MakeResult(0x887C0
 constexpr HRESULT D3D11_ERROR_FILE_NOT_FOUND = MakeResult(0x887C0002u);
 constexpr HRESULT D3D11_ERROR_TOO_MANY_UNIQUE_VIEW_OBJECTS = MakeResult(0x887C0003u);
 constexpr HRESULT D3D11_ERROR_DEFERRED_CONTEXT_MAP_WITHOUT_INITIAL_DISCARD = MakeResult(0x887C0004u);
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline bool FAILED(HRESULT hr) { return hr < 0; }
+inline bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+inline bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 struct GUID {
     uint32_t data1;
@@ -55,7 +61,8 @@ inline constexpr GUID IID_ID3D11Texture2D{0x71510000, 0, 0, {0, 0, 0, 0, 0, 0, 0
 inline constexpr GUID IID_ID3D11ShaderReflection{0x71510000, 0, 0, {0, 0, 0, 0, 0, 0, 0, 7}};
 inline constexpr GUID IID_ID3D11Device{0x71510000, 0, 0, {0, 0, 0, 0, 0, 0, 0, 8}};
 inline constexpr GUID IID_ID3D11DeviceContext{0x71510000, 0, 0, {0, 0, 0, 0, 0, 0, 0, 9}};
-inline constexpr GUID WKPDID_D3DDebugObjectName{0x429b8c22, 0x9188, 0x4b0c, {0x87, 0x42, 0xac, 0xb0, 0xbf, 0x85, 0xc2, 0x00}};
+inline constexpr GUID WKPDID_D3DDebugObjectName{
+    0x429b8c22, 0x9188, 0x4b0c, {0x87, 0x42, 0xac, 0xb0, 0xbf, 0x85, 0xc2, 0x00}};
 
 struct IUnknown {
     virtual HRESULT QueryInterface(const GUID& iid, void** object) = 0;
@@ -281,7 +288,10 @@ enum D3D11_PRIMITIVE_TOPOLOGY : uint32_t {
     D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST = 33,
     D3D11_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST = 64
 };
-enum D3D11_DEVICE_CONTEXT_TYPE : uint32_t { D3D11_DEVICE_CONTEXT_IMMEDIATE = 0, D3D11_DEVICE_CONTEXT_DEFERRED = 1 };
+enum D3D11_DEVICE_CONTEXT_TYPE : uint32_t {
+    D3D11_DEVICE_CONTEXT_IMMEDIATE = 0,
+    D3D11_DEVICE_CONTEXT_DEFERRED = 1
+};
 enum : UINT { D3D11_CLEAR_DEPTH = 0x1, D3D11_CLEAR_STENCIL = 0x2 };
 enum D3D11_INPUT_CLASSIFICATION : uint32_t {
     D3D11_INPUT_PER_VERTEX_DATA = 0,
@@ -684,15 +694,21 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
                                     const UINT* offsets) = 0;
     virtual void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) = 0;
     virtual void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) = 0;
-    virtual void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
+    virtual void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
     virtual void HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
-    virtual void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
-    virtual void GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
-    virtual void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
-    virtual void CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
+    virtual void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
+    virtual void GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
+    virtual void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
+    virtual void CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
     // Per-stage bindings; stage is the device layer's numbering 0 vertex, 1 hull, 2 domain, 3 geometry,
     // 4 pixel, 5 compute, so one entry serves the six documented per-stage forms below.
-    virtual void SetShaderResources(UINT stage, UINT start, UINT count, ID3D11ShaderResourceView* const* views) = 0;
+    virtual void SetShaderResources(UINT stage, UINT start, UINT count,
+                                    ID3D11ShaderResourceView* const* views) = 0;
     virtual void SetSamplers(UINT stage, UINT start, UINT count, ID3D11SamplerState* const* samplers) = 0;
     virtual void SetConstantBuffers(UINT stage, UINT start, UINT count, ID3D11Buffer* const* buffers) = 0;
     virtual void CSSetUnorderedAccessViews(UINT start, UINT count, ID3D11UnorderedAccessView* const* views,
@@ -701,9 +717,11 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
                                     ID3D11DepthStencilView* depth) = 0;
     virtual void OMSetRenderTargetsAndUnorderedAccessViews(UINT count, ID3D11RenderTargetView* const* views,
                                                            ID3D11DepthStencilView* depth, UINT uavStart,
-                                                           UINT uavCount, ID3D11UnorderedAccessView* const* uavs,
+                                                           UINT uavCount,
+                                                           ID3D11UnorderedAccessView* const* uavs,
                                                            const UINT* initialCounts) = 0;
-    virtual void OMGetRenderTargets(UINT count, ID3D11RenderTargetView** views, ID3D11DepthStencilView** depth) = 0;
+    virtual void OMGetRenderTargets(UINT count, ID3D11RenderTargetView** views,
+                                    ID3D11DepthStencilView** depth) = 0;
     virtual void OMSetBlendState(ID3D11BlendState* state, const float factor[4], UINT sampleMask) = 0;
     virtual void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) = 0;
     virtual void RSSetState(ID3D11RasterizerState* state) = 0;
@@ -712,9 +730,10 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
     virtual void SOSetTargets(UINT count, ID3D11Buffer* const* targets, const UINT* offsets) = 0;
     virtual void Draw(UINT vertexCount, UINT startVertex) = 0;
     virtual void DrawIndexed(UINT indexCount, UINT startIndex, int32_t baseVertex) = 0;
-    virtual void DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance) = 0;
-    virtual void DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, int32_t baseVertex,
-                                      UINT startInstance) = 0;
+    virtual void DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex,
+                               UINT startInstance) = 0;
+    virtual void DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex,
+                                      int32_t baseVertex, UINT startInstance) = 0;
     virtual void DrawInstancedIndirect(ID3D11Buffer* args, UINT offset) = 0;
     virtual void DrawIndexedInstancedIndirect(ID3D11Buffer* args, UINT offset) = 0;
     virtual void DrawAuto() = 0;
@@ -727,7 +746,8 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
                                        UINT dstZ, ID3D11Resource* source, UINT srcSubresource,
                                        const D3D11_BOX* box) = 0;
     virtual void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]) = 0;
-    virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth, uint8_t stencil) = 0;
+    virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth,
+                                       uint8_t stencil) = 0;
     virtual void Begin(ID3D11Asynchronous* query) = 0;
     virtual void End(ID3D11Asynchronous* query) = 0;
     virtual HRESULT GetData(ID3D11Asynchronous* query, void* data, UINT size, UINT flags) = 0;
@@ -753,25 +773,29 @@ struct ID3D11Device : IUnknown {
                                     ID3D11Texture2D** texture) = 0;
     virtual HRESULT CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initial,
                                     ID3D11Texture3D** texture) = 0;
-    virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+    virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource,
+                                             const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                              ID3D11ShaderResourceView** view) = 0;
     virtual HRESULT CreateUnorderedAccessView(ID3D11Resource* resource,
                                               const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
                                               ID3D11UnorderedAccessView** view) = 0;
-    virtual HRESULT CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+    virtual HRESULT CreateRenderTargetView(ID3D11Resource* resource,
+                                           const D3D11_RENDER_TARGET_VIEW_DESC* desc,
                                            ID3D11RenderTargetView** view) = 0;
-    virtual HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+    virtual HRESULT CreateDepthStencilView(ID3D11Resource* resource,
+                                           const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                            ID3D11DepthStencilView** view) = 0;
-    virtual HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode,
-                                      size_t length, ID3D11InputLayout** layout) = 0;
+    virtual HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
+                                      const void* bytecode, size_t length, ID3D11InputLayout** layout) = 0;
     virtual HRESULT CreateVertexShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
                                        ID3D11VertexShader** shader) = 0;
     virtual HRESULT CreateGeometryShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
                                          ID3D11GeometryShader** shader) = 0;
     virtual HRESULT CreateGeometryShaderWithStreamOutput(const void* bytecode, size_t length,
                                                          const D3D11_SO_DECLARATION_ENTRY* entries,
-                                                         UINT entryCount, const UINT* strides, UINT strideCount,
-                                                         UINT rasterizedStream, ID3D11ClassLinkage* linkage,
+                                                         UINT entryCount, const UINT* strides,
+                                                         UINT strideCount, UINT rasterizedStream,
+                                                         ID3D11ClassLinkage* linkage,
                                                          ID3D11GeometryShader** shader) = 0;
     virtual HRESULT CreatePixelShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
                                       ID3D11PixelShader** shader) = 0;
@@ -784,7 +808,8 @@ struct ID3D11Device : IUnknown {
     virtual HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) = 0;
     virtual HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
                                             ID3D11DepthStencilState** state) = 0;
-    virtual HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) = 0;
+    virtual HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
+                                          ID3D11RasterizerState** state) = 0;
     virtual HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) = 0;
     virtual HRESULT CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) = 0;
     virtual HRESULT CreateDeferredContext(UINT flags, ID3D11DeviceContext** context) = 0;
@@ -864,7 +889,8 @@ struct IDXGIObject : IUnknown {
 };
 struct IDXGIOutput : IDXGIObject {
     virtual HRESULT GetDesc(DXGI_OUTPUT_DESC* desc) = 0;
-    virtual HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* count, DXGI_MODE_DESC* modes) = 0;
+    virtual HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* count,
+                                       DXGI_MODE_DESC* modes) = 0;
     virtual HRESULT FindClosestMatchingMode(const DXGI_MODE_DESC* mode, DXGI_MODE_DESC* closest,
                                             IUnknown* device) = 0;
     virtual HRESULT GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES* caps) = 0;
@@ -887,7 +913,8 @@ struct IDXGISwapChain : IDXGIObject {
 struct IDXGIFactory : IDXGIObject {
     virtual HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter) = 0;
     virtual HRESULT MakeWindowAssociation(HWND window, UINT flags) = 0;
-    virtual HRESULT CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain) = 0;
+    virtual HRESULT CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
+                                    IDXGISwapChain** swapChain) = 0;
 };
 struct IDXGIDevice1 : IDXGIObject {
     virtual HRESULT GetAdapter(IDXGIAdapter** adapter) = 0;

@@ -1,15 +1,15 @@
 // The recording device: resources with real bytes, creation and map rules, contexts that log their calls,
 // deferred contexts that record command lists, queries on a virtual GPU clock, and the DXGI objects.
-#include "platform/d3d11/graphics_api.h"
 #include "platform/d3d11/format_table.h"
+#include "platform/d3d11/graphics_api.h"
 #include "platform/d3d11/png_writer.h"
 #include "platform/d3d11/test_face.h"
 #include "platform/shaderbytecode/shader_container.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -26,7 +26,9 @@ constexpr uint64_t kDrawCost = 50;                 // ticks per draw
 constexpr uint64_t kDispatchCost = 100;            // ticks per dispatch
 constexpr size_t kMaxUniqueStates = 4096;
 
-CTestFace& Face() { return CTestFace::Get(); }
+CTestFace& Face() {
+    return CTestFace::Get();
+}
 
 class CDevice;
 
@@ -52,7 +54,8 @@ public:
             Face().Destroyed();
     }
     static bool IsProcessWide(const char* kind) {
-        return std::strcmp(kind, "Factory") == 0 || std::strcmp(kind, "Adapter") == 0 || std::strcmp(kind, "Output") == 0;
+        return std::strcmp(kind, "Factory") == 0 || std::strcmp(kind, "Adapter") == 0 ||
+               std::strcmp(kind, "Output") == 0;
     }
     uint32_t m_id;
     const char* m_kind;
@@ -71,8 +74,7 @@ CTracked* Tracked(const IUnknown* object) {
     return static_cast<CTracked*>(out);
 }
 
-template <class I>
-class TObject : public I, public CTracked {
+template <class I> class TObject : public I, public CTracked {
 public:
     explicit TObject(const char* kind) : CTracked(kind) {}
     HRESULT QueryInterface(const GUID& iid, void** out) override {
@@ -104,10 +106,11 @@ protected:
 
 void GetDeviceOf(const std::shared_ptr<S_CORE>& core, ID3D11Device** out);
 
-template <class I>
-class TChild : public TObject<I> {
+template <class I> class TChild : public TObject<I> {
 public:
-    TChild(const char* kind, std::shared_ptr<S_CORE> core) : TObject<I>(kind) { this->m_core = std::move(core); }
+    TChild(const char* kind, std::shared_ptr<S_CORE> core) : TObject<I>(kind) {
+        this->m_core = std::move(core);
+    }
     void GetDevice(ID3D11Device** device) override { GetDeviceOf(this->m_core, device); }
     HRESULT SetPrivateData(const GUID& guid, UINT size, const void* data) override {
         if (guid == WKPDID_D3DDebugObjectName) {
@@ -118,14 +121,12 @@ public:
     }
 };
 
-template <class T>
-void SafeRelease(T*& p) {
+template <class T> void SafeRelease(T*& p) {
     if (p)
         p->Release();
     p = nullptr;
 }
-template <class T>
-T* Ref(T* p) {
+template <class T> T* Ref(T* p) {
     if (p)
         p->AddRef();
     return p;
@@ -174,8 +175,7 @@ IResourceData* DataOf(ID3D11Resource* r) {
     return static_cast<IResourceData*>(out);
 }
 
-template <class I>
-class TResource : public TChild<I>, public IResourceData {
+template <class I> class TResource : public TChild<I>, public IResourceData {
 public:
     using TChild<I>::TChild;
     S_RESOURCE_DATA& Data() override { return m_data; }
@@ -198,7 +198,8 @@ protected:
 
 class CBuffer final : public TResource<ID3D11Buffer> {
 public:
-    CBuffer(std::shared_ptr<S_CORE> core, const D3D11_BUFFER_DESC& d) : TResource("Buffer", std::move(core)), m_desc(d) {
+    CBuffer(std::shared_ptr<S_CORE> core, const D3D11_BUFFER_DESC& d)
+        : TResource("Buffer", std::move(core)), m_desc(d) {
         m_data.usage = d.Usage;
         m_data.cpuAccess = d.CPUAccessFlags;
         m_data.subs.resize(1);
@@ -240,7 +241,8 @@ uint32_t FullMipCount(uint32_t w, uint32_t h, uint32_t d) {
 
 class CTexture2D final : public TResource<ID3D11Texture2D> {
 public:
-    CTexture2D(std::shared_ptr<S_CORE> core, const D3D11_TEXTURE2D_DESC& d) : TResource("Texture2D", std::move(core)), m_desc(d) {
+    CTexture2D(std::shared_ptr<S_CORE> core, const D3D11_TEXTURE2D_DESC& d)
+        : TResource("Texture2D", std::move(core)), m_desc(d) {
         m_data.usage = d.Usage;
         m_data.cpuAccess = d.CPUAccessFlags;
         m_data.format = d.Format;
@@ -255,7 +257,8 @@ public:
 
 class CTexture3D final : public TResource<ID3D11Texture3D> {
 public:
-    CTexture3D(std::shared_ptr<S_CORE> core, const D3D11_TEXTURE3D_DESC& d) : TResource("Texture3D", std::move(core)), m_desc(d) {
+    CTexture3D(std::shared_ptr<S_CORE> core, const D3D11_TEXTURE3D_DESC& d)
+        : TResource("Texture3D", std::move(core)), m_desc(d) {
         m_data.usage = d.Usage;
         m_data.cpuAccess = d.CPUAccessFlags;
         m_data.format = d.Format;
@@ -268,8 +271,7 @@ public:
 };
 
 // ---- Views ----
-template <class I, class D>
-class TView final : public TChild<I> {
+template <class I, class D> class TView final : public TChild<I> {
 public:
     TView(const char* kind, std::shared_ptr<S_CORE> core, ID3D11Resource* r, const D& d)
         : TChild<I>(kind, std::move(core)), m_resource(Ref(r)), m_desc(d) {}
@@ -294,8 +296,7 @@ protected:
 };
 constexpr GUID kIidShaderData{0x71510000, 3, 0, {0, 0, 0, 0, 0, 0, 0, 0x7d}};
 
-template <class I>
-class TShader final : public TChild<I>, public IShaderData {
+template <class I> class TShader final : public TChild<I>, public IShaderData {
 public:
     TShader(const char* kind, std::shared_ptr<S_CORE> core, sbc::S_SHADER_INTERFACE s)
         : TChild<I>(kind, std::move(core)), m_interface(std::move(s)) {}
@@ -327,10 +328,10 @@ public:
 };
 
 // ---- States: identical descriptions share one object ----
-template <class I, class D>
-class TState final : public TChild<I> {
+template <class I, class D> class TState final : public TChild<I> {
 public:
-    TState(const char* kind, std::shared_ptr<S_CORE> core, const D& d) : TChild<I>(kind, std::move(core)), m_desc(d) {}
+    TState(const char* kind, std::shared_ptr<S_CORE> core, const D& d)
+        : TChild<I>(kind, std::move(core)), m_desc(d) {}
     void GetDesc(D* d) override { *d = m_desc; }
     uint32_t Release() override {
         std::lock_guard<std::recursive_mutex> lock(this->m_core->mutex);
@@ -352,7 +353,8 @@ using CSamplerState = TState<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
 // ---- Queries ----
 class CQuery final : public TChild<ID3D11Query> {
 public:
-    CQuery(std::shared_ptr<S_CORE> core, const D3D11_QUERY_DESC& d) : TChild("Query", std::move(core)), m_desc(d) {}
+    CQuery(std::shared_ptr<S_CORE> core, const D3D11_QUERY_DESC& d)
+        : TChild("Query", std::move(core)), m_desc(d) {}
     void GetDesc(D3D11_QUERY_DESC* d) override { *d = m_desc; }
     UINT GetDataSize() override {
         switch (m_desc.Query) {
@@ -425,8 +427,8 @@ uint64_t Id(const IUnknown* o) {
 class CContext final : public TChild<ID3D11DeviceContext> {
 public:
     CContext(std::shared_ptr<S_CORE> core, bool deferred)
-        : TChild("DeviceContext", std::move(core)), m_deferred(deferred), m_multithread(this), m_annotation(this) {
-    }
+        : TChild("DeviceContext", std::move(core)), m_deferred(deferred), m_multithread(this),
+          m_annotation(this) {}
     ~CContext() override {
         ResetState();
         DropRecording();
@@ -477,10 +479,10 @@ public:
         return m_deferred ? D3D11_DEVICE_CONTEXT_DEFERRED : D3D11_DEVICE_CONTEXT_IMMEDIATE;
     }
 
-#define QH_DEFER(expr)                                                                                         \
-    if (m_deferred) {                                                                                          \
-        Defer([=](CContext& c) { c.expr; });                                                                   \
-        return;                                                                                                \
+#define QH_DEFER(expr)                                                                                       \
+    if (m_deferred) {                                                                                        \
+        Defer([=](CContext& c) { c.expr; });                                                                 \
+        return;                                                                                              \
     }
 
     void IASetInputLayout(ID3D11InputLayout* layout) override {
@@ -572,8 +574,7 @@ public:
         SetShaderOf("CSSetShader", 5, sbc::E_PROGRAM_COMPUTE, s, n);
         QH_DEFER(CSSetShader(s, nullptr, 0));
     }
-    template <class T>
-    std::vector<T*> Objects(UINT count, T* const* items, std::vector<uint64_t>& args) {
+    template <class T> std::vector<T*> Objects(UINT count, T* const* items, std::vector<uint64_t>& args) {
         std::vector<T*> v(count);
         for (UINT i = 0; i < count; ++i) {
             v[i] = items ? items[i] : nullptr;
@@ -582,7 +583,8 @@ public:
         }
         return v;
     }
-    void SetShaderResources(UINT stage, UINT start, UINT count, ID3D11ShaderResourceView* const* views) override {
+    void SetShaderResources(UINT stage, UINT start, UINT count,
+                            ID3D11ShaderResourceView* const* views) override {
         CGuard g(this);
         std::vector<uint64_t> args{stage, start, count};
         auto v = Objects(count, views, args);
@@ -633,7 +635,8 @@ public:
             m_targets[i] = Ref(views ? views[i] : nullptr);
         m_depth = Ref(depth);
     }
-    void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth) override {
+    void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
+                            ID3D11DepthStencilView* depth) override {
         CGuard g(this);
         std::vector<uint64_t> args{count};
         auto v = Objects(count, views, args);
@@ -646,8 +649,9 @@ public:
         QH_DEFER(OMSetRenderTargets(count, v.data(), depth));
     }
     void OMSetRenderTargetsAndUnorderedAccessViews(UINT count, ID3D11RenderTargetView* const* views,
-                                                   ID3D11DepthStencilView* depth, UINT uavStart, UINT uavCount,
-                                                   ID3D11UnorderedAccessView* const* uavs, const UINT*) override {
+                                                   ID3D11DepthStencilView* depth, UINT uavStart,
+                                                   UINT uavCount, ID3D11UnorderedAccessView* const* uavs,
+                                                   const UINT*) override {
         CGuard g(this);
         std::vector<uint64_t> args{count};
         auto v = Objects(count, views, args);
@@ -657,10 +661,11 @@ public:
         auto u = Objects(uavCount, uavs, args);
         Log("OMSetRenderTargetsAndUnorderedAccessViews", std::move(args));
         SetTargets(std::min(count, 8u), v.data(), depth);
-        QH_DEFER(OMSetRenderTargetsAndUnorderedAccessViews(count, v.data(), depth, uavStart, uavCount, u.data(),
-                                                           nullptr));
+        QH_DEFER(OMSetRenderTargetsAndUnorderedAccessViews(count, v.data(), depth, uavStart, uavCount,
+                                                           u.data(), nullptr));
     }
-    void OMGetRenderTargets(UINT count, ID3D11RenderTargetView** views, ID3D11DepthStencilView** depth) override {
+    void OMGetRenderTargets(UINT count, ID3D11RenderTargetView** views,
+                            ID3D11DepthStencilView** depth) override {
         CGuard g(this);
         Log("OMGetRenderTargets", {count});
         for (UINT i = 0; views && i < count; ++i)
@@ -812,7 +817,8 @@ public:
         CountDraw(count, instances);
         Snapshot("DrawInstanced", {count, instances, start, startInstance});
     }
-    void DrawIndexedInstanced(UINT count, UINT instances, UINT start, int32_t base, UINT startInstance) override {
+    void DrawIndexedInstanced(UINT count, UINT instances, UINT start, int32_t base,
+                              UINT startInstance) override {
         CGuard g(this);
         Log("DrawIndexedInstanced", {count, instances, start, uint64_t(uint32_t(base)), startInstance});
         QH_DEFER(DrawIndexedInstanced(count, instances, start, base, startInstance));
@@ -887,7 +893,8 @@ public:
     void CopySubresourceRegion(ID3D11Resource* dst, UINT dstSub, UINT x, UINT y, UINT z, ID3D11Resource* src,
                                UINT srcSub, const D3D11_BOX* box) override;
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]) override;
-    void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth, uint8_t stencil) override;
+    void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth,
+                               uint8_t stencil) override;
 
     void Begin(ID3D11Asynchronous* query) override {
         CGuard g(this);
@@ -1013,7 +1020,9 @@ public:
             s = nullptr;
         m_topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
     }
-    void Boundary() { ++m_boundaries; }
+    void Boundary() {
+        ++m_boundaries;
+    }
 
     bool m_deferred;
     CMultithread m_multithread;
@@ -1061,15 +1070,23 @@ protected:
 };
 #undef QH_DEFER
 
-HRESULT CMultithread::QueryInterface(const GUID& iid, void** out) { return m_context->QueryInterface(iid, out); }
-uint32_t CMultithread::AddRef() { return m_context->AddRef(); }
-uint32_t CMultithread::Release() { return m_context->Release(); }
+HRESULT CMultithread::QueryInterface(const GUID& iid, void** out) {
+    return m_context->QueryInterface(iid, out);
+}
+uint32_t CMultithread::AddRef() {
+    return m_context->AddRef();
+}
+uint32_t CMultithread::Release() {
+    return m_context->Release();
+}
 BOOL CMultithread::SetMultithreadProtected(BOOL on) {
     const bool was = m_context->m_protected.exchange(on != 0);
     Face().Log(m_context->m_id, "SetMultithreadProtected", {uint64_t(on)}, S_OK);
     return was ? 1 : 0;
 }
-BOOL CMultithread::GetMultithreadProtected() { return m_context->m_protected.load() ? 1 : 0; }
+BOOL CMultithread::GetMultithreadProtected() {
+    return m_context->m_protected.load() ? 1 : 0;
+}
 
 std::string Narrow(const char16_t* s) {
     std::string out;
@@ -1077,9 +1094,15 @@ std::string Narrow(const char16_t* s) {
         out.push_back(*s < 128 ? char(*s) : '?');
     return out;
 }
-HRESULT CAnnotation::QueryInterface(const GUID& iid, void** out) { return m_context->QueryInterface(iid, out); }
-uint32_t CAnnotation::AddRef() { return m_context->AddRef(); }
-uint32_t CAnnotation::Release() { return m_context->Release(); }
+HRESULT CAnnotation::QueryInterface(const GUID& iid, void** out) {
+    return m_context->QueryInterface(iid, out);
+}
+uint32_t CAnnotation::AddRef() {
+    return m_context->AddRef();
+}
+uint32_t CAnnotation::Release() {
+    return m_context->Release();
+}
 int32_t CAnnotation::BeginEvent(const char16_t* name) {
     Face().Log(m_context->m_id, "BeginEvent", {std::hash<std::string>{}(Narrow(name))}, S_OK);
     return 0;
@@ -1194,7 +1217,9 @@ void CContext::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSub, UINT x, U
     if (m_deferred) {
         const bool hasBox = box != nullptr;
         const D3D11_BOX b = box ? *box : D3D11_BOX{};
-        Defer([=](CContext& c) { c.CopySubresourceRegion(dst, dstSub, x, y, z, src, srcSub, hasBox ? &b : nullptr); });
+        Defer([=](CContext& c) {
+            c.CopySubresourceRegion(dst, dstSub, x, y, z, src, srcSub, hasBox ? &b : nullptr);
+        });
         return;
     }
     IResourceData* d = DataOf(dst);
@@ -1216,9 +1241,10 @@ void CContext::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSub, UINT x, U
     const DXGI_FORMAT f = buffers ? DXGI_FORMAT_R8_UINT : sd.format;
     const S_FORMAT_INFO& info = FormatInfo(f);
     const uint32_t block = info.compressed ? 4 : 1;
-    if (b.right > ss.width || b.bottom > ss.height || b.back > ss.depth || b.left > b.right || b.top > b.bottom ||
-        b.front > b.back || x + (b.right - b.left) > ds.width || y + (b.bottom - b.top) > ds.height ||
-        z + (b.back - b.front) > ds.depth || (block > 1 && (b.left % 4 || b.top % 4 || x % 4 || y % 4))) {
+    if (b.right > ss.width || b.bottom > ss.height || b.back > ss.depth || b.left > b.right ||
+        b.top > b.bottom || b.front > b.back || x + (b.right - b.left) > ds.width ||
+        y + (b.bottom - b.top) > ds.height || z + (b.back - b.front) > ds.depth ||
+        (block > 1 && (b.left % 4 || b.top % 4 || x % 4 || y % 4))) {
         Face().Invalid("CopySubresourceRegion: region out of range or not block aligned");
         return;
     }
@@ -1233,12 +1259,15 @@ void CContext::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSub, UINT x, U
         for (uint32_t row = 0; row < (b.bottom - b.top + block - 1) / block; ++row)
             std::memcpy(out + size_t(z + slice) * ds.depthPitch + size_t(y / block + row) * ds.rowPitch +
                             size_t(x / block) * std::max(1u, bytesPerUnit),
-                        in + size_t(b.front + slice) * ss.depthPitch + size_t(b.top / block + row) * ss.rowPitch +
+                        in + size_t(b.front + slice) * ss.depthPitch +
+                            size_t(b.top / block + row) * ss.rowPitch +
                             size_t(b.left / block) * std::max(1u, bytesPerUnit),
                         rowBytes);
 }
 
-uint8_t Unorm8(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t Unorm8(float v) {
+    return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 float ToSrgb(float v) {
     v = std::clamp(v, 0.0f, 1.0f);
     return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
@@ -1329,7 +1358,8 @@ void ViewRange(const D3D11_RENDER_TARGET_VIEW_DESC& d, uint32_t& first, uint32_t
     if (d.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2D)
         mip = d.Texture2D.MipSlice;
     else if (d.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2DARRAY)
-        mip = d.Texture2DArray.MipSlice, first = d.Texture2DArray.FirstArraySlice, count = d.Texture2DArray.ArraySize;
+        mip = d.Texture2DArray.MipSlice, first = d.Texture2DArray.FirstArraySlice,
+        count = d.Texture2DArray.ArraySize;
     else if (d.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY)
         first = d.Texture2DMSArray.FirstArraySlice, count = d.Texture2DMSArray.ArraySize;
 }
@@ -1421,7 +1451,6 @@ void CContext::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, f
     }
 }
 
-
 // ---- DXGI ----
 struct S_MONITOR {
     D3D11_RECT desktop;
@@ -1453,8 +1482,9 @@ public:
                f == DXGI_FORMAT_R10G10B10A2_UNORM;
     }
     std::vector<DXGI_MODE_DESC> Modes(DXGI_FORMAT format) const {
-        static const uint32_t sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 720},  {1280, 1024},
-                                            {1366, 768},  {1600, 900},  {1920, 1080}, {2560, 1440}, {3840, 2160}};
+        static const uint32_t sizes[][2] = {{640, 480},   {800, 600},  {1024, 768}, {1280, 720},
+                                            {1280, 1024}, {1366, 768}, {1600, 900}, {1920, 1080},
+                                            {2560, 1440}, {3840, 2160}};
         std::vector<DXGI_MODE_DESC> modes;
         if (!ModeFormat(format))
             return modes;
@@ -1492,7 +1522,8 @@ public:
             return DXGI_ERROR_NOT_FOUND;
         int64_t best = -1;
         for (const DXGI_MODE_DESC& m : all) {
-            const int64_t d = std::llabs(int64_t(m.Width) - mode->Width) + std::llabs(int64_t(m.Height) - mode->Height);
+            const int64_t d =
+                std::llabs(int64_t(m.Width) - mode->Width) + std::llabs(int64_t(m.Height) - mode->Height);
             if (best < 0 || d < best) {
                 best = d;
                 *closest = m;
@@ -1581,7 +1612,8 @@ public:
         Face().Log(0, "MakeWindowAssociation", {uint64_t(uintptr_t(window)), flags}, S_OK);
         return S_OK;
     }
-    HRESULT CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain) override;
+    HRESULT CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
+                            IDXGISwapChain** swapChain) override;
     CAdapter* m_adapter;
 };
 
@@ -1641,11 +1673,13 @@ bool ValidUsage(D3D11_USAGE usage, UINT bind, UINT cpu, bool hasData) {
     case D3D11_USAGE_DEFAULT:
         return cpu == 0;
     case D3D11_USAGE_IMMUTABLE:
-        return cpu == 0 && hasData && !(bind & (D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_STREAM_OUTPUT |
-                                                D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL));
+        return cpu == 0 && hasData &&
+               !(bind & (D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_STREAM_OUTPUT | D3D11_BIND_RENDER_TARGET |
+                         D3D11_BIND_DEPTH_STENCIL));
     case D3D11_USAGE_DYNAMIC:
-        return cpu == D3D11_CPU_ACCESS_WRITE && !(bind & (D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_STREAM_OUTPUT |
-                                                          D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL));
+        return cpu == D3D11_CPU_ACCESS_WRITE &&
+               !(bind & (D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_STREAM_OUTPUT | D3D11_BIND_RENDER_TARGET |
+                         D3D11_BIND_DEPTH_STENCIL));
     case D3D11_USAGE_STAGING:
         return bind == 0 && cpu != 0 && (cpu & ~(D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE)) == 0;
     }
@@ -1691,8 +1725,7 @@ public:
         Face().Log(0, call, {}, hr);
         return hr;
     }
-    template <class T>
-    HRESULT Done(const char* call, T* object, T** out) {
+    template <class T> HRESULT Done(const char* call, T* object, T** out) {
         Face().Log(0, call, {Id(object)}, S_OK);
         if (out)
             *out = object;
@@ -1719,8 +1752,9 @@ public:
              d.ByteWidth > D3D11_REQ_CONSTANT_BUFFER_ELEMENT_COUNT * 16))
             return Fail("CreateBuffer", E_INVALIDARG, "constant buffer size or binding");
         if (d.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
-            if (d.StructureByteStride == 0 || d.StructureByteStride % 4 != 0 || d.StructureByteStride > 2048 ||
-                d.ByteWidth % d.StructureByteStride != 0 || (d.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS))
+            if (d.StructureByteStride == 0 || d.StructureByteStride % 4 != 0 ||
+                d.StructureByteStride > 2048 || d.ByteWidth % d.StructureByteStride != 0 ||
+                (d.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS))
                 return Fail("CreateBuffer", E_INVALIDARG, "structured buffer stride");
         }
         if (d.ByteWidth > (128u << 20) * 16)
@@ -1737,7 +1771,8 @@ public:
         const S_FORMAT_INFO& info = FormatInfo(format);
         if (!info.known)
             return "unknown format";
-        const UINT maxDim = volume ? D3D11_REQ_TEXTURE3D_U_V_OR_W_DIMENSION : D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+        const UINT maxDim =
+            volume ? D3D11_REQ_TEXTURE3D_U_V_OR_W_DIMENSION : D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
         if (w == 0 || h == 0 || depth == 0 || w > maxDim || h > maxDim || depth > maxDim)
             return "size out of range";
         if (arraySize == 0 || arraySize > D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION)
@@ -1749,7 +1784,8 @@ public:
             return "more mips than the size allows";
         if (!ValidUsage(usage, bind, cpu, hasData))
             return "usage, bind and CPU access do not agree";
-        if (info.compressed && (bind & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_UNORDERED_ACCESS)))
+        if (info.compressed &&
+            (bind & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_UNORDERED_ACCESS)))
             return "compressed formats cannot be targets";
         if (info.depth && (bind & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_UNORDERED_ACCESS)))
             return "a depth format cannot be a render target";
@@ -1785,9 +1821,9 @@ public:
         if (!desc)
             return Fail("CreateTexture2D", E_INVALIDARG, "no description");
         D3D11_TEXTURE2D_DESC d = *desc;
-        const std::string why = CheckTexture(d.Format, d.Width, d.Height, 1, d.MipLevels, d.ArraySize, d.SampleDesc,
-                                             d.Usage, d.BindFlags, d.CPUAccessFlags, d.MiscFlags,
-                                             initial && initial->pSysMem, false);
+        const std::string why =
+            CheckTexture(d.Format, d.Width, d.Height, 1, d.MipLevels, d.ArraySize, d.SampleDesc, d.Usage,
+                         d.BindFlags, d.CPUAccessFlags, d.MiscFlags, initial && initial->pSysMem, false);
         if (!why.empty())
             return Fail("CreateTexture2D", E_INVALIDARG, why);
         auto* t = new CTexture2D(m_core, d);
@@ -1804,17 +1840,19 @@ public:
         if (!desc)
             return Fail("CreateTexture3D", E_INVALIDARG, "no description");
         D3D11_TEXTURE3D_DESC d = *desc;
-        const std::string why = CheckTexture(d.Format, d.Width, d.Height, d.Depth, d.MipLevels, 1, DXGI_SAMPLE_DESC{},
-                                             d.Usage, d.BindFlags, d.CPUAccessFlags, d.MiscFlags,
-                                             initial && initial->pSysMem, true);
+        const std::string why =
+            CheckTexture(d.Format, d.Width, d.Height, d.Depth, d.MipLevels, 1, DXGI_SAMPLE_DESC{}, d.Usage,
+                         d.BindFlags, d.CPUAccessFlags, d.MiscFlags, initial && initial->pSysMem, true);
         if (!why.empty() || (d.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE))
-            return Fail("CreateTexture3D", E_INVALIDARG, why.empty() ? "volume textures cannot be cubes" : why);
+            return Fail("CreateTexture3D", E_INVALIDARG,
+                        why.empty() ? "volume textures cannot be cubes" : why);
         auto* t = new CTexture3D(m_core, d);
         if (initial)
             CopyInitial(t->Data(), initial, d.Format);
         return Done<ID3D11Texture3D>("CreateTexture3D", t, out);
     }
-    static void CopyInitial(S_RESOURCE_DATA& data, const D3D11_SUBRESOURCE_DATA* initial, DXGI_FORMAT format) {
+    static void CopyInitial(S_RESOURCE_DATA& data, const D3D11_SUBRESOURCE_DATA* initial,
+                            DXGI_FORMAT format) {
         for (size_t i = 0; i < data.subs.size(); ++i) {
             const D3D11_SUBRESOURCE_DATA& in = initial[i];
             if (!in.pSysMem)
@@ -1845,7 +1883,8 @@ public:
         if (i.dim == D3D11_RESOURCE_DIMENSION_BUFFER) {
             D3D11_BUFFER_DESC d;
             static_cast<ID3D11Buffer*>(r)->GetDesc(&d);
-            i.bind = d.BindFlags, i.misc = d.MiscFlags, i.width = d.ByteWidth, i.stride = d.StructureByteStride;
+            i.bind = d.BindFlags, i.misc = d.MiscFlags, i.width = d.ByteWidth,
+            i.stride = d.StructureByteStride;
         } else if (i.dim == D3D11_RESOURCE_DIMENSION_TEXTURE2D) {
             D3D11_TEXTURE2D_DESC d;
             static_cast<ID3D11Texture2D*>(r)->GetDesc(&d);
@@ -1886,9 +1925,9 @@ public:
         } else {
             d.Format = r.format;
             d.ViewDimension = r.dim == D3D11_RESOURCE_DIMENSION_TEXTURE3D ? D3D11_SRV_DIMENSION_TEXTURE3D
-                              : r.samples > 1                               ? D3D11_SRV_DIMENSION_TEXTURE2DMS
-                              : r.slices > 1                                ? D3D11_SRV_DIMENSION_TEXTURE2DARRAY
-                                                                            : D3D11_SRV_DIMENSION_TEXTURE2D;
+                              : r.samples > 1                             ? D3D11_SRV_DIMENSION_TEXTURE2DMS
+                              : r.slices > 1                              ? D3D11_SRV_DIMENSION_TEXTURE2DARRAY
+                                                                          : D3D11_SRV_DIMENSION_TEXTURE2D;
             d.Texture2DArray = {0, r.mips, 0, r.slices};
             if (r.dim == D3D11_RESOURCE_DIMENSION_BUFFER)
                 return Fail("CreateShaderResourceView", E_INVALIDARG, "buffer views need a description");
@@ -1901,7 +1940,8 @@ public:
         case D3D11_SRV_DIMENSION_BUFFEREX:
             ok = ok && r.dim == D3D11_RESOURCE_DIMENSION_BUFFER && d.BufferEx.NumElements > 0;
             if (d.BufferEx.Flags & D3D11_BUFFEREX_SRV_FLAG_RAW)
-                ok = ok && d.Format == DXGI_FORMAT_R32_TYPELESS && (r.misc & D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS);
+                ok = ok && d.Format == DXGI_FORMAT_R32_TYPELESS &&
+                     (r.misc & D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS);
             break;
         case D3D11_SRV_DIMENSION_TEXTURE2D:
             ok = ok && r.dim == D3D11_RESOURCE_DIMENSION_TEXTURE2D && r.samples == 1 &&
@@ -1920,11 +1960,13 @@ public:
                  SliceRange(d.Texture2DMSArray.FirstArraySlice, d.Texture2DMSArray.ArraySize, r.slices);
             break;
         case D3D11_SRV_DIMENSION_TEXTURECUBE:
-            ok = ok && r.dim == D3D11_RESOURCE_DIMENSION_TEXTURE2D && (r.misc & D3D11_RESOURCE_MISC_TEXTURECUBE) &&
+            ok = ok && r.dim == D3D11_RESOURCE_DIMENSION_TEXTURE2D &&
+                 (r.misc & D3D11_RESOURCE_MISC_TEXTURECUBE) &&
                  MipRange(d.TextureCube.MostDetailedMip, d.TextureCube.MipLevels, r.mips);
             break;
         case D3D11_SRV_DIMENSION_TEXTURECUBEARRAY:
-            ok = ok && r.dim == D3D11_RESOURCE_DIMENSION_TEXTURE2D && (r.misc & D3D11_RESOURCE_MISC_TEXTURECUBE) &&
+            ok = ok && r.dim == D3D11_RESOURCE_DIMENSION_TEXTURE2D &&
+                 (r.misc & D3D11_RESOURCE_MISC_TEXTURECUBE) &&
                  MipRange(d.TextureCubeArray.MostDetailedMip, d.TextureCubeArray.MipLevels, r.mips) &&
                  d.TextureCubeArray.NumCubes > 0 &&
                  d.TextureCubeArray.First2DArrayFace + 6 * d.TextureCubeArray.NumCubes <= r.slices;
@@ -1938,8 +1980,9 @@ public:
         }
         if (!ok)
             return Fail("CreateShaderResourceView", E_INVALIDARG, "view does not fit the resource");
-        return Done<ID3D11ShaderResourceView>("CreateShaderResourceView",
-                                              new CShaderResourceView("ShaderResourceView", m_core, resource, d), out);
+        return Done<ID3D11ShaderResourceView>(
+            "CreateShaderResourceView", new CShaderResourceView("ShaderResourceView", m_core, resource, d),
+            out);
     }
     HRESULT CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
                                       ID3D11UnorderedAccessView** out) override {
@@ -1956,7 +1999,8 @@ public:
         case D3D11_UAV_DIMENSION_BUFFER:
             ok = ok && r.dim == D3D11_RESOURCE_DIMENSION_BUFFER && d.Buffer.NumElements > 0;
             if (d.Buffer.Flags & D3D11_BUFFER_UAV_FLAG_RAW)
-                ok = ok && d.Format == DXGI_FORMAT_R32_TYPELESS && (r.misc & D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS);
+                ok = ok && d.Format == DXGI_FORMAT_R32_TYPELESS &&
+                     (r.misc & D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS);
             break;
         case D3D11_UAV_DIMENSION_TEXTURE2D:
             ok = ok && r.dim == D3D11_RESOURCE_DIMENSION_TEXTURE2D && d.Texture2D.MipSlice < r.mips;
@@ -1967,8 +2011,8 @@ public:
             break;
         case D3D11_UAV_DIMENSION_TEXTURE3D:
             ok = ok && r.dim == D3D11_RESOURCE_DIMENSION_TEXTURE3D && d.Texture3D.MipSlice < r.mips &&
-                 (d.Texture3D.WSize == 0xFFFFFFFFu ||
-                  d.Texture3D.FirstWSlice + d.Texture3D.WSize <= std::max(1u, r.depth >> d.Texture3D.MipSlice));
+                 (d.Texture3D.WSize == 0xFFFFFFFFu || d.Texture3D.FirstWSlice + d.Texture3D.WSize <=
+                                                          std::max(1u, r.depth >> d.Texture3D.MipSlice));
             break;
         default:
             ok = false;
@@ -1976,7 +2020,8 @@ public:
         if (!ok)
             return Fail("CreateUnorderedAccessView", E_INVALIDARG, "view does not fit the resource");
         return Done<ID3D11UnorderedAccessView>(
-            "CreateUnorderedAccessView", new CUnorderedAccessView("UnorderedAccessView", m_core, resource, d), out);
+            "CreateUnorderedAccessView", new CUnorderedAccessView("UnorderedAccessView", m_core, resource, d),
+            out);
     }
     HRESULT CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
                                    ID3D11RenderTargetView** out) override {
@@ -1992,10 +2037,10 @@ public:
             d = *desc;
         } else {
             d.Format = r.format;
-            d.ViewDimension = r.samples > 1 ? (r.slices > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY
-                                                            : D3D11_RTV_DIMENSION_TEXTURE2DMS)
-                                            : (r.slices > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DARRAY
-                                                            : D3D11_RTV_DIMENSION_TEXTURE2D);
+            d.ViewDimension =
+                r.samples > 1
+                    ? (r.slices > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY : D3D11_RTV_DIMENSION_TEXTURE2DMS)
+                    : (r.slices > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DARRAY : D3D11_RTV_DIMENSION_TEXTURE2D);
             if (r.slices > 1)
                 d.Texture2DArray = {0, 0, r.slices};
         }
@@ -2020,8 +2065,8 @@ public:
         }
         if (!ok)
             return Fail("CreateRenderTargetView", E_INVALIDARG, "view does not fit the resource");
-        return Done<ID3D11RenderTargetView>("CreateRenderTargetView",
-                                            new CRenderTargetView("RenderTargetView", m_core, resource, d), out);
+        return Done<ID3D11RenderTargetView>(
+            "CreateRenderTargetView", new CRenderTargetView("RenderTargetView", m_core, resource, d), out);
     }
     HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                    ID3D11DepthStencilView** out) override {
@@ -2060,8 +2105,8 @@ public:
         }
         if (!ok)
             return Fail("CreateDepthStencilView", E_INVALIDARG, "view does not fit the resource");
-        return Done<ID3D11DepthStencilView>("CreateDepthStencilView",
-                                            new CDepthStencilView("DepthStencilView", m_core, resource, d), out);
+        return Done<ID3D11DepthStencilView>(
+            "CreateDepthStencilView", new CDepthStencilView("DepthStencilView", m_core, resource, d), out);
     }
 
     HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode,
@@ -2112,19 +2157,23 @@ public:
             return Fail(call, E_INVALIDARG, "class linkage is not supported");
         return Done<I>(call, new TShader<I>(kind, m_core, std::move(s)), out);
     }
-    HRESULT CreateVertexShader(const void* c, size_t n, ID3D11ClassLinkage* l, ID3D11VertexShader** o) override {
+    HRESULT CreateVertexShader(const void* c, size_t n, ID3D11ClassLinkage* l,
+                               ID3D11VertexShader** o) override {
         return MakeShader("CreateVertexShader", "VertexShader", sbc::E_PROGRAM_VERTEX, c, n, l, o);
     }
-    HRESULT CreateGeometryShader(const void* c, size_t n, ID3D11ClassLinkage* l, ID3D11GeometryShader** o) override {
+    HRESULT CreateGeometryShader(const void* c, size_t n, ID3D11ClassLinkage* l,
+                                 ID3D11GeometryShader** o) override {
         return MakeShader("CreateGeometryShader", "GeometryShader", sbc::E_PROGRAM_GEOMETRY, c, n, l, o);
     }
-    HRESULT CreateGeometryShaderWithStreamOutput(const void* c, size_t n, const D3D11_SO_DECLARATION_ENTRY* entries,
-                                                 UINT entryCount, const UINT* strides, UINT strideCount, UINT,
+    HRESULT CreateGeometryShaderWithStreamOutput(const void* c, size_t n,
+                                                 const D3D11_SO_DECLARATION_ENTRY* entries, UINT entryCount,
+                                                 const UINT* strides, UINT strideCount, UINT,
                                                  ID3D11ClassLinkage* l, ID3D11GeometryShader** o) override {
         if (o)
             *o = nullptr;
         sbc::S_SHADER_INTERFACE s;
-        if (!sbc::ReadContainer(c, n, s) || entryCount == 0 || !entries || strideCount > 4 || (strideCount && !strides))
+        if (!sbc::ReadContainer(c, n, s) || entryCount == 0 || !entries || strideCount > 4 ||
+            (strideCount && !strides))
             return Fail("CreateGeometryShaderWithStreamOutput", E_INVALIDARG, "stream output declaration");
         for (UINT i = 0; i < entryCount; ++i) {
             if (!entries[i].SemanticName)
@@ -2138,21 +2187,25 @@ public:
                             std::string("stream output names no output: ") + entries[i].SemanticName);
         }
         // Vertex and domain programs may feed stream output directly, as the documented API allows.
-        const uint32_t type = s.programType == sbc::E_PROGRAM_GEOMETRY ? sbc::E_PROGRAM_GEOMETRY : s.programType;
+        const uint32_t type =
+            s.programType == sbc::E_PROGRAM_GEOMETRY ? sbc::E_PROGRAM_GEOMETRY : s.programType;
         if (type != sbc::E_PROGRAM_GEOMETRY && type != sbc::E_PROGRAM_VERTEX && type != sbc::E_PROGRAM_DOMAIN)
             return Fail("CreateGeometryShaderWithStreamOutput", E_INVALIDARG, "program kind does not match");
         return MakeShader("CreateGeometryShaderWithStreamOutput", "GeometryShader", type, c, n, l, o);
     }
-    HRESULT CreatePixelShader(const void* c, size_t n, ID3D11ClassLinkage* l, ID3D11PixelShader** o) override {
+    HRESULT CreatePixelShader(const void* c, size_t n, ID3D11ClassLinkage* l,
+                              ID3D11PixelShader** o) override {
         return MakeShader("CreatePixelShader", "PixelShader", sbc::E_PROGRAM_PIXEL, c, n, l, o);
     }
     HRESULT CreateHullShader(const void* c, size_t n, ID3D11ClassLinkage* l, ID3D11HullShader** o) override {
         return MakeShader("CreateHullShader", "HullShader", sbc::E_PROGRAM_HULL, c, n, l, o);
     }
-    HRESULT CreateDomainShader(const void* c, size_t n, ID3D11ClassLinkage* l, ID3D11DomainShader** o) override {
+    HRESULT CreateDomainShader(const void* c, size_t n, ID3D11ClassLinkage* l,
+                               ID3D11DomainShader** o) override {
         return MakeShader("CreateDomainShader", "DomainShader", sbc::E_PROGRAM_DOMAIN, c, n, l, o);
     }
-    HRESULT CreateComputeShader(const void* c, size_t n, ID3D11ClassLinkage* l, ID3D11ComputeShader** o) override {
+    HRESULT CreateComputeShader(const void* c, size_t n, ID3D11ClassLinkage* l,
+                                ID3D11ComputeShader** o) override {
         return MakeShader("CreateComputeShader", "ComputeShader", sbc::E_PROGRAM_COMPUTE, c, n, l, o);
     }
 
@@ -2167,7 +2220,8 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
         for (IUnknown* u : m_core->states) {
             void* probe = nullptr;
-            if (u->QueryInterface(kIidTracked, &probe) != S_OK || static_cast<CTracked*>(probe)->m_kind != kind)
+            if (u->QueryInterface(kIidTracked, &probe) != S_OK ||
+                static_cast<CTracked*>(probe)->m_kind != kind)
                 continue;
             S* s = static_cast<S*>(static_cast<I*>(u));
             if (s->m_desc == d) {
@@ -2198,18 +2252,22 @@ public:
                         a != D3D11_BLEND_DEST_COLOR && a != D3D11_BLEND_INV_DEST_COLOR &&
                         a != D3D11_BLEND_SRC1_COLOR && a != D3D11_BLEND_INV_SRC1_COLOR;
         }
-        return MakeState<CBlendState>("CreateBlendState", "BlendState", desc ? *desc : D3D11_BLEND_DESC{}, valid, out);
+        return MakeState<CBlendState>("CreateBlendState", "BlendState", desc ? *desc : D3D11_BLEND_DESC{},
+                                      valid, out);
     }
-    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** out) override {
+    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
+                                    ID3D11DepthStencilState** out) override {
         bool valid = desc && desc->DepthWriteMask <= 1 && Cmp(desc->DepthFunc);
-        for (const D3D11_DEPTH_STENCILOP_DESC* f : {desc ? &desc->FrontFace : nullptr, desc ? &desc->BackFace : nullptr})
+        for (const D3D11_DEPTH_STENCILOP_DESC* f :
+             {desc ? &desc->FrontFace : nullptr, desc ? &desc->BackFace : nullptr})
             valid = valid && Sop(f->StencilFailOp) && Sop(f->StencilDepthFailOp) && Sop(f->StencilPassOp) &&
                     Cmp(f->StencilFunc);
         return MakeState<CDepthStencilState>("CreateDepthStencilState", "DepthStencilState",
                                              desc ? *desc : D3D11_DEPTH_STENCIL_DESC{}, valid, out);
     }
     HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** out) override {
-        const bool valid = desc && (desc->FillMode == D3D11_FILL_WIREFRAME || desc->FillMode == D3D11_FILL_SOLID) &&
+        const bool valid = desc &&
+                           (desc->FillMode == D3D11_FILL_WIREFRAME || desc->FillMode == D3D11_FILL_SOLID) &&
                            desc->CullMode >= 1 && desc->CullMode <= 3;
         return MakeState<CRasterizerState>("CreateRasterizerState", "RasterizerState",
                                            desc ? *desc : D3D11_RASTERIZER_DESC{}, valid, out);
@@ -2218,13 +2276,14 @@ public:
         bool valid = desc && Addr(desc->AddressU) && Addr(desc->AddressV) && Addr(desc->AddressW) &&
                      desc->MaxAnisotropy <= 16 && Cmp(desc->ComparisonFunc) && !(desc->MinLOD > desc->MaxLOD);
         if (valid) {
-            // Filter: bit 0 mip linear, bit 2 mag linear, bit 4 min linear, 0x40 anisotropic, 0x80 comparison.
+            // Filter: bit 0 mip linear, bit 2 mag linear, bit 4 min linear, 0x40 anisotropic, 0x80
+            // comparison.
             const uint32_t f = desc->Filter;
             valid = (f & ~0xD5u) == 0 && (!(f & 0x40) || (f & 0x15) == 0x15);
             valid = valid && (!(f & 0x40) || desc->MaxAnisotropy >= 1);
         }
-        return MakeState<CSamplerState>("CreateSamplerState", "SamplerState", desc ? *desc : D3D11_SAMPLER_DESC{},
-                                        valid, out);
+        return MakeState<CSamplerState>("CreateSamplerState", "SamplerState",
+                                        desc ? *desc : D3D11_SAMPLER_DESC{}, valid, out);
     }
     HRESULT CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** out) override {
         if (out)
@@ -2269,7 +2328,8 @@ public:
         *levels = 0;
         if (!i.known)
             return E_INVALIDARG;
-        const bool renderable = i.support & (D3D11_FORMAT_SUPPORT_RENDER_TARGET | D3D11_FORMAT_SUPPORT_DEPTH_STENCIL);
+        const bool renderable =
+            i.support & (D3D11_FORMAT_SUPPORT_RENDER_TARGET | D3D11_FORMAT_SUPPORT_DEPTH_STENCIL);
         if (count == 1)
             *levels = 1;
         else if (renderable && (count == 2 || count == 4 || count == 8))
@@ -2306,9 +2366,15 @@ protected:
     }
 };
 
-HRESULT CDxgiDevice::QueryInterface(const GUID& iid, void** out) { return m_device->QueryInterface(iid, out); }
-uint32_t CDxgiDevice::AddRef() { return m_device->AddRef(); }
-uint32_t CDxgiDevice::Release() { return m_device->Release(); }
+HRESULT CDxgiDevice::QueryInterface(const GUID& iid, void** out) {
+    return m_device->QueryInterface(iid, out);
+}
+uint32_t CDxgiDevice::AddRef() {
+    return m_device->AddRef();
+}
+uint32_t CDxgiDevice::Release() {
+    return m_device->Release();
+}
 
 void GetDeviceOf(const std::shared_ptr<S_CORE>& core, ID3D11Device** device) {
     if (!device)
@@ -2335,10 +2401,14 @@ public:
         t.Height = m_desc.BufferDesc.Height;
         t.Format = m_desc.BufferDesc.Format;
         t.SampleDesc = m_desc.SampleDesc;
-        t.BindFlags = D3D11_BIND_RENDER_TARGET | ((m_desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) ? UINT(D3D11_BIND_SHADER_RESOURCE) : 0u);
+        t.BindFlags =
+            D3D11_BIND_RENDER_TARGET |
+            ((m_desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) ? UINT(D3D11_BIND_SHADER_RESOURCE) : 0u);
         m_backBuffer = new CTexture2D(m_core, t);
     }
-    HRESULT GetParent(const GUID& iid, void** parent) override { return SharedFactory()->QueryInterface(iid, parent); }
+    HRESULT GetParent(const GUID& iid, void** parent) override {
+        return SharedFactory()->QueryInterface(iid, parent);
+    }
     HRESULT Present(UINT sync, UINT flags) override {
         HRESULT hr = S_OK;
         if (Face().m_deviceRemoved.load())
@@ -2369,7 +2439,8 @@ public:
         const uint32_t w = m_desc.BufferDesc.Width, h = m_desc.BufferDesc.Height;
         rgba.resize(size_t(w) * h * 4, 0);
         const DXGI_FORMAT f = m_desc.BufferDesc.Format;
-        if (f == DXGI_FORMAT_B8G8R8A8_UNORM || f == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB || f == DXGI_FORMAT_B8G8R8X8_UNORM)
+        if (f == DXGI_FORMAT_B8G8R8A8_UNORM || f == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB ||
+            f == DXGI_FORMAT_B8G8R8X8_UNORM)
             for (size_t i = 0; i + 3 < rgba.size(); i += 4)
                 std::swap(rgba[i], rgba[i + 2]);
         WritePng(Face().m_pngDirectory + "/frame" + std::to_string(m_frames) + ".png", w, h, rgba.data());
@@ -2395,7 +2466,8 @@ public:
             SafeRelease(m_output);
             m_fullscreen = fullscreen != 0;
             if (m_fullscreen) {
-                m_output = target ? Ref(target) : Ref(static_cast<IDXGIOutput*>(SharedFactory()->m_adapter->m_outputs[0]));
+                m_output = target ? Ref(target)
+                                  : Ref(static_cast<IDXGIOutput*>(SharedFactory()->m_adapter->m_outputs[0]));
                 static_cast<COutput*>(m_output)->m_fullscreenOwner = true;
             }
             m_desc.Windowed = m_fullscreen ? 0 : 1;
@@ -2442,7 +2514,8 @@ public:
     }
     HRESULT ResizeTarget(const DXGI_MODE_DESC* mode) override {
         const HRESULT hr = mode ? Face().Fault("ResizeTarget") : DXGI_ERROR_INVALID_CALL;
-        Face().Log(0, "ResizeTarget", {mode ? mode->Width : 0, mode ? mode->Height : 0, mode ? mode->Format : 0u}, hr);
+        Face().Log(0, "ResizeTarget",
+                   {mode ? mode->Width : 0, mode ? mode->Height : 0, mode ? mode->Format : 0u}, hr);
         return hr;
     }
     HRESULT GetContainingOutput(IDXGIOutput** output) override {
@@ -2487,9 +2560,10 @@ HRESULT CFactory::CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc, 
             copy.BufferDesc.Height = 480;
         auto* s = new CSwapChain(d, copy);
         *out = s;
-        Face().Log(0, "CreateSwapChain", {s->m_id, copy.BufferDesc.Width, copy.BufferDesc.Height,
-                                          copy.BufferDesc.Format, copy.BufferCount, copy.BufferUsage,
-                                          uint64_t(copy.Windowed), copy.SwapEffect}, hr);
+        Face().Log(0, "CreateSwapChain",
+                   {s->m_id, copy.BufferDesc.Width, copy.BufferDesc.Height, copy.BufferDesc.Format,
+                    copy.BufferCount, copy.BufferUsage, uint64_t(copy.Windowed), copy.SwapEffect},
+                   hr);
         return hr;
     }
     Face().Log(0, "CreateSwapChain", {}, hr);
@@ -2500,8 +2574,9 @@ HRESULT CFactory::CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc, 
 
 // ---- Entry points ----
 HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, void* software, UINT flags,
-                          const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion, ID3D11Device** device,
-                          D3D_FEATURE_LEVEL* reachedLevel, ID3D11DeviceContext** immediateContext) {
+                          const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion,
+                          ID3D11Device** device, D3D_FEATURE_LEVEL* reachedLevel,
+                          ID3D11DeviceContext** immediateContext) {
     if (device)
         *device = nullptr;
     if (immediateContext)

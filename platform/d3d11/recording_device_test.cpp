@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         CTestFace::Get().Reset();
         m_live = CTestFace::Get().LiveObjects();
-        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                    &m_device, nullptr, &m_immediate),
+        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                    D3D11_SDK_VERSION, &m_device, nullptr, &m_immediate),
                   S_OK);
         ASSERT_EQ(m_device->CreateDeferredContext(0, &m_deferred), S_OK);
     }
@@ -59,22 +59,27 @@ TEST_F(RecordingDeviceTest, BufferCreationRules) {
         {64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0, false, S_OK},
         {0, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0, false, E_INVALIDARG},
         {48, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0, false, S_OK},
-        {40, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0, false, E_INVALIDARG},
+        {40, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0, false,
+         E_INVALIDARG},
         {64, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0, false, E_INVALIDARG},
         {64, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0, false, E_INVALIDARG},
         {64, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0, true, S_OK},
         {64, D3D11_USAGE_STAGING, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_READ, 0, 0, false, E_INVALIDARG},
         {64, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0, false, S_OK},
-        {64, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 0, false, E_INVALIDARG},
-        {64, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 16, false, S_OK},
+        {64, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 0,
+         false, E_INVALIDARG},
+        {64, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 16,
+         false, S_OK},
         {64, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0, 0, false, E_INVALIDARG},
-        {64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0, false, E_INVALIDARG},
+        {64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0, false,
+         E_INVALIDARG},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         D3D11_BUFFER_DESC d{c.size, c.usage, c.bind, c.cpu, c.misc, c.stride};
         ID3D11Buffer* b = nullptr;
-        EXPECT_EQ(m_device->CreateBuffer(&d, c.withData ? &initial : nullptr, &b), c.expected) << "case " << i;
+        EXPECT_EQ(m_device->CreateBuffer(&d, c.withData ? &initial : nullptr, &b), c.expected)
+            << "case " << i;
         EXPECT_EQ(b != nullptr, c.expected == S_OK) << "case " << i;
         if (b)
             b->Release();
@@ -92,13 +97,16 @@ TEST_F(RecordingDeviceTest, TextureCreationRules) {
         {64, 64, 8, 1, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D11_BIND_SHADER_RESOURCE, 0, E_INVALIDARG},
         {0, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D11_BIND_SHADER_RESOURCE, 0, E_INVALIDARG},
         {64, 64, 1, 1, DXGI_FORMAT(200), 1, 0, D3D11_BIND_SHADER_RESOURCE, 0, E_INVALIDARG},
-        {64, 64, 1, 5, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D11_BIND_SHADER_RESOURCE, D3D11_RESOURCE_MISC_TEXTURECUBE, E_INVALIDARG},
-        {64, 64, 1, 12, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D11_BIND_SHADER_RESOURCE, D3D11_RESOURCE_MISC_TEXTURECUBE, S_OK},
+        {64, 64, 1, 5, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D11_BIND_SHADER_RESOURCE,
+         D3D11_RESOURCE_MISC_TEXTURECUBE, E_INVALIDARG},
+        {64, 64, 1, 12, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D11_BIND_SHADER_RESOURCE,
+         D3D11_RESOURCE_MISC_TEXTURECUBE, S_OK},
         {64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, 4, 0, D3D11_BIND_RENDER_TARGET, 0, S_OK},
         {64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, 4, 1, D3D11_BIND_RENDER_TARGET, 0, E_INVALIDARG},
         {64, 64, 2, 1, DXGI_FORMAT_R8G8B8A8_UNORM, 4, 0, D3D11_BIND_RENDER_TARGET, 0, E_INVALIDARG},
         {64, 64, 1, 1, DXGI_FORMAT_D24_UNORM_S8_UINT, 1, 0, D3D11_BIND_RENDER_TARGET, 0, E_INVALIDARG},
-        {64, 64, 1, 1, DXGI_FORMAT_R24G8_TYPELESS, 1, 0, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE, 0, S_OK},
+        {64, 64, 1, 1, DXGI_FORMAT_R24G8_TYPELESS, 1, 0,
+         D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE, 0, S_OK},
         {64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D11_BIND_DEPTH_STENCIL, 0, E_INVALIDARG},
         {64, 64, 1, 1, DXGI_FORMAT_BC1_UNORM, 1, 0, D3D11_BIND_RENDER_TARGET, 0, E_INVALIDARG},
     };
@@ -165,14 +173,16 @@ TEST_F(RecordingDeviceTest, MapRules) {
         {m_immediate, staging, D3D11_MAP_READ, S_OK},
         {m_immediate, staging, D3D11_MAP_WRITE, E_INVALIDARG},
         {m_immediate, plain, D3D11_MAP_WRITE_DISCARD, E_INVALIDARG},
-        {m_deferred, dynamic, D3D11_MAP_WRITE_NO_OVERWRITE, D3D11_ERROR_DEFERRED_CONTEXT_MAP_WITHOUT_INITIAL_DISCARD},
+        {m_deferred, dynamic, D3D11_MAP_WRITE_NO_OVERWRITE,
+         D3D11_ERROR_DEFERRED_CONTEXT_MAP_WITHOUT_INITIAL_DISCARD},
         {m_deferred, dynamic, D3D11_MAP_WRITE_DISCARD, S_OK},
         {m_deferred, dynamic, D3D11_MAP_WRITE_NO_OVERWRITE, S_OK},
         {m_deferred, staging, D3D11_MAP_READ, E_INVALIDARG},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         D3D11_MAPPED_SUBRESOURCE m{};
-        EXPECT_EQ(cases[i].context->Map(cases[i].buffer, 0, cases[i].type, 0, &m), cases[i].expected) << "case " << i;
+        EXPECT_EQ(cases[i].context->Map(cases[i].buffer, 0, cases[i].type, 0, &m), cases[i].expected)
+            << "case " << i;
         if (SUCCEEDED(cases[i].expected)) {
             EXPECT_NE(m.pData, nullptr);
             EXPECT_EQ(m.RowPitch, 64u);
@@ -351,7 +361,8 @@ TEST_F(RecordingDeviceTest, ShaderBytecodeChecks) {
         layout->Release();
     EXPECT_EQ(m_device->CreateInputLayout(elements, 1, blob.data(), blob.size(), &layout), E_INVALIDARG);
     ID3D11ShaderReflection* reflection = nullptr;
-    ASSERT_EQ(D3DReflect(blob.data(), blob.size(), IID_ID3D11ShaderReflection, reinterpret_cast<void**>(&reflection)),
+    ASSERT_EQ(D3DReflect(blob.data(), blob.size(), IID_ID3D11ShaderReflection,
+                         reinterpret_cast<void**>(&reflection)),
               S_OK);
     D3D11_SHADER_DESC desc;
     ASSERT_EQ(reflection->GetDesc(&desc), S_OK);
@@ -437,8 +448,8 @@ TEST_F(RecordingDeviceTest, FaultsAndDisplayTiming) {
     CTestFace::Get().m_maxFeatureLevel = D3D_FEATURE_LEVEL_10_0;
     const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
     D3D_FEATURE_LEVEL reached;
-    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION, nullptr,
-                                &reached, nullptr),
+    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION,
+                                nullptr, &reached, nullptr),
               E_INVALIDARG);
 }
 

@@ -111,7 +111,8 @@ public:
         return &m_invalid;
     }
     static void Fill(const sbc::S_BINDING& b, D3D11_SHADER_INPUT_BIND_DESC* d) {
-        *d = {b.name.c_str(), b.type, b.bindPoint, b.bindCount, b.flags, b.returnType, b.dimension, b.numSamples};
+        *d = {b.name.c_str(), b.type,       b.bindPoint, b.bindCount,
+              b.flags,        b.returnType, b.dimension, b.numSamples};
     }
     HRESULT GetResourceBindingDesc(UINT index, D3D11_SHADER_INPUT_BIND_DESC* d) override {
         if (!d || index >= m_s.bindings.size())
@@ -133,8 +134,8 @@ public:
         if (!d || index >= v.size())
             return E_INVALIDARG;
         const sbc::S_SIGNATURE_ELEMENT& e = v[index];
-        *d = {e.semanticName.c_str(), e.semanticIndex, e.registerIndex, e.systemValueType, e.componentType,
-              e.mask,                 e.readWriteMask, e.stream};
+        *d = {e.semanticName.c_str(), e.semanticIndex, e.registerIndex, e.systemValueType,
+              e.componentType,        e.mask,          e.readWriteMask, e.stream};
         return S_OK;
     }
     HRESULT GetInputParameterDesc(UINT index, D3D11_SIGNATURE_PARAMETER_DESC* d) override {

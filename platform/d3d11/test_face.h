@@ -27,7 +27,8 @@ struct S_DRAW_SNAPSHOT {
     std::string call;
     std::vector<uint64_t> args;
     uint32_t topology = 0;
-    std::string shaders[6]; // identities of the bound programs by stage: vertex, hull, domain, geometry, pixel, compute
+    std::string shaders[6]; // identities of the bound programs by stage: vertex, hull, domain, geometry,
+                            // pixel, compute
     std::vector<uint8_t> vertexBytes[2]; // streams 0 and 1 from their bound offsets
     std::vector<uint8_t> indexBytes;
     struct S_CONSTANTS {
@@ -61,12 +62,12 @@ public:
 
     // Knobs (read by the device on every relevant call).
     std::atomic<bool> m_logEnabled{true};
-    std::atomic<bool> m_snapshotDraws{false};      // keep a snapshot of every executed draw
-    std::atomic<uint32_t> m_gpuLatency{0};         // Flush/Present boundaries before work retires
-    std::atomic<bool> m_forceDisjoint{false};      // next disjoint query reports disjoint
-    std::atomic<bool> m_deviceRemoved{false};      // Present returns DXGI_ERROR_DEVICE_REMOVED
+    std::atomic<bool> m_snapshotDraws{false}; // keep a snapshot of every executed draw
+    std::atomic<uint32_t> m_gpuLatency{0};    // Flush/Present boundaries before work retires
+    std::atomic<bool> m_forceDisjoint{false}; // next disjoint query reports disjoint
+    std::atomic<bool> m_deviceRemoved{false}; // Present returns DXGI_ERROR_DEVICE_REMOVED
     std::atomic<bool> m_fullscreenUnavailable{false};
-    std::atomic<bool> m_minimised{false};          // Present(TEST) reports occluded
+    std::atomic<bool> m_minimised{false}; // Present(TEST) reports occluded
     std::atomic<bool> m_modeListUnavailable{false};
     std::atomic<bool> m_dwmFailure{false};
     std::atomic<uint32_t> m_maxFeatureLevel{D3D_FEATURE_LEVEL_11_0};

@@ -252,7 +252,8 @@ std::vector<uint8_t> WriteReflection(const S_SHADER_INTERFACE& s) {
     std::vector<size_t> bindNameAt;
     for (const S_BINDING& b : s.bindings) {
         bindNameAt.push_back(w.Here());
-        for (uint32_t v : {0u, b.type, b.returnType, b.dimension, b.numSamples, b.bindPoint, b.bindCount, b.flags})
+        for (uint32_t v :
+             {0u, b.type, b.returnType, b.dimension, b.numSamples, b.bindPoint, b.bindCount, b.flags})
             w.U32(v);
     }
     w.Set32(cbOffsetAt, w.Here());

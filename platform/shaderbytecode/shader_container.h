@@ -110,14 +110,16 @@ const char* ContainerErrorText(E_CONTAINER_ERROR error);
 
 // Reads the interface of a container. Returns false (and sets error when given) for anything that is
 // not a well-formed container with a shader-code chunk.
-bool ReadContainer(const void* data, size_t size, S_SHADER_INTERFACE& out, E_CONTAINER_ERROR* error = nullptr);
+bool ReadContainer(const void* data, size_t size, S_SHADER_INTERFACE& out,
+                   E_CONTAINER_ERROR* error = nullptr);
 
 // Writes an interface-only container: reflection, signatures, shader-code declarations, identity.
 std::vector<uint8_t> WriteContainer(const S_SHADER_INTERFACE& shader);
 
 // Four-character chunk tags, little-endian as stored.
 constexpr uint32_t MakeTag(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
 }
 
 } // namespace plat::sbc

@@ -83,8 +83,8 @@ bool ParseBlobDescriptions(const std::string& text, std::vector<S_BLOB_PROGRAM>&
         } else if (d == "var") {
             plat::sbc::S_VARIABLE v;
             uint32_t elements = 0;
-            if (s.constantBuffers.empty() || w.size() < 4 || !ToU32(w[2], v.startOffset) || !ToU32(w[3], v.size) ||
-                (w.size() > 4 && !ToU32(w[4], elements)))
+            if (s.constantBuffers.empty() || w.size() < 4 || !ToU32(w[2], v.startOffset) ||
+                !ToU32(w[3], v.size) || (w.size() > 4 && !ToU32(w[4], elements)))
                 return fail("var <name> <offset> <bytes> [elements] after a cbuffer");
             v.name = w[1];
             v.elements = uint16_t(elements);
@@ -101,7 +101,8 @@ bool ParseBlobDescriptions(const std::string& text, std::vector<S_BLOB_PROGRAM>&
             for (uint32_t i = 0; i < 5; ++i)
                 if (w.size() > 2 && w[2] == kinds[i])
                     kind = i;
-            if (w.size() < 4 || kind == 5 || !ToU32(w[3], b.bindPoint) || (w.size() > 4 && !ToU32(w[4], b.dimension)))
+            if (w.size() < 4 || kind == 5 || !ToU32(w[3], b.bindPoint) ||
+                (w.size() > 4 && !ToU32(w[4], b.dimension)))
                 return fail("bind <name> <kind> <point> [dimension]");
             b.name = w[1];
             b.type = kind;
@@ -110,8 +111,8 @@ bool ParseBlobDescriptions(const std::string& text, std::vector<S_BLOB_PROGRAM>&
         } else if (d == "input" || d == "output") {
             plat::sbc::S_SIGNATURE_ELEMENT e;
             uint32_t mask = 0;
-            if (w.size() < 5 || !ToU32(w[2], e.semanticIndex) || !ToU32(w[3], e.registerIndex) || !ToU32(w[4], mask) ||
-                mask > 0xF)
+            if (w.size() < 5 || !ToU32(w[2], e.semanticIndex) || !ToU32(w[3], e.registerIndex) ||
+                !ToU32(w[4], mask) || mask > 0xF)
                 return fail(d + " <semantic> <index> <register> <mask> [sv=n] [type=n]");
             e.semanticName = w[1];
             e.mask = uint8_t(mask);

@@ -25,16 +25,14 @@ T* ConstructIn(IMemoryAllocator* allocator, u32 tag, u64 extraBytes, A&&... args
     return new (block) T(std::forward<A>(args)...);
 }
 
-template <class T>
-void DestructIn(IMemoryAllocator* allocator, T* object) {
+template <class T> void DestructIn(IMemoryAllocator* allocator, T* object) {
     if (!object)
         return;
     object->~T();
     allocator->Free(object);
 }
 
-template <class T>
-void SafeRelease(T*& p) {
+template <class T> void SafeRelease(T*& p) {
     if (p)
         p->Release();
     p = nullptr;

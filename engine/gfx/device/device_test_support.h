@@ -42,7 +42,8 @@ protected:
             ReleaseEngineObjectRef(m_device);
         m_device = nullptr;
         EXPECT_EQ(GetGraphicsDevice(), nullptr);
-        EXPECT_EQ(plat::d3d11::CTestFace::Get().LiveObjects(), m_liveBefore) << "recording-device objects leaked";
+        EXPECT_EQ(plat::d3d11::CTestFace::Get().LiveObjects(), m_liveBefore)
+            << "recording-device objects leaked";
         if (m_system)
             ReleaseEngineObjectRef(m_system);
     }

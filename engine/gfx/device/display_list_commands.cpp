@@ -21,12 +21,12 @@ float F(u32 word) {
 
 // Fixed sizes; 0 marks the opcodes whose size is computed from their words.
 constexpr u8 kFixedSize[dl::kOpcodeCount] = {
-    3, 2, 0, 2, 3, 0, 1, 1, 1, 1, 2, 1, 1, 3, 3, 3, 3, 3, 3, 1,  // 0-19
-    0, 1, 1, 1, 1, 1, 2, 2, 1, 1, 5, 3, 3, 3, 1, 3, 2, 5, 1, 2,  // 20-39
-    4, 3, 3, 4, 0, 3, 3, 2, 4, 5, 4, 1, 0, 1, 1, 4, 0, 0, 0, 0,  // 40-59
-    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 3, 3, 5, 11, 19, 22, 15, 17, 7, 11, // 60-79
-    5, 1, 0, 1, 2, 1, 5, 0, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 1,  // 80-99
-    5, 3, 4, 3, 11,                                              // 100-104
+    3, 2, 0, 2, 3,  0, 1, 1, 1, 1, 2, 1, 1, 3,  3,  3,  3,  3,  3, 1,  // 0-19
+    0, 1, 1, 1, 1,  1, 2, 2, 1, 1, 5, 3, 3, 3,  1,  3,  2,  5,  1, 2,  // 20-39
+    4, 3, 3, 4, 0,  3, 3, 2, 4, 5, 4, 1, 0, 1,  1,  4,  0,  0,  0, 0,  // 40-59
+    0, 0, 0, 0, 0,  0, 0, 0, 1, 1, 3, 3, 5, 11, 19, 22, 15, 17, 7, 11, // 60-79
+    5, 1, 0, 1, 2,  1, 5, 0, 1, 1, 1, 2, 2, 2,  2,  2,  3,  3,  3, 1,  // 80-99
+    5, 3, 4, 3, 11,                                                    // 100-104
 };
 
 } // namespace
@@ -114,8 +114,8 @@ namespace {
 using X = const u32*;
 
 // Family order of the per-stage opcodes: vertex, pixel, geometry, hull, domain, compute.
-constexpr u32 kFamilyStage[6] = {E_STAGE_VERTEX, E_STAGE_PIXEL, E_STAGE_GEOMETRY, E_STAGE_HULL, E_STAGE_DOMAIN,
-                                 E_STAGE_COMPUTE};
+constexpr u32 kFamilyStage[6] = {E_STAGE_VERTEX, E_STAGE_PIXEL,  E_STAGE_GEOMETRY,
+                                 E_STAGE_HULL,   E_STAGE_DOMAIN, E_STAGE_COMPUTE};
 
 X ExBeginScene(CRenderContext* c, X p, u32 t, u32) {
     const u32 arg = TokenArgument(t);
@@ -143,7 +143,8 @@ X ExPushRenderTargetSet(CRenderContext* c, X p, u32, u32) {
         if (full) {
             c->SetWholeTargetViewport();
         } else {
-            const S_ENGINE_VIEWPORT vp{s32(after[2]), s32(after[3]), s32(after[0]), s32(after[1]), 0.0f, 1.0f};
+            const S_ENGINE_VIEWPORT vp{s32(after[2]), s32(after[3]), s32(after[0]),
+                                       s32(after[1]), 0.0f,          1.0f};
             c->SetViewports(1, &vp);
             const s32 rect[1][4] = {{s32(after[4]), s32(after[5]), s32(after[6]), s32(after[7])}};
             c->SetScissorRects(1, rect);
@@ -329,7 +330,8 @@ X ExSetPointSize(CRenderContext* c, X p, u32, u32) {
 }
 X ExSetVertexBuffer(CRenderContext* c, X p, u32 t, u32) {
     const u32 a = TokenArgument(t);
-    c->SetVertexBuffer(a & 0x1F, ReadPointer<CVertexBuffer>(p + 2), (a >> 8) & 0xFF, p[1], (a & 0x20) ? 0 : 1);
+    c->SetVertexBuffer(a & 0x1F, ReadPointer<CVertexBuffer>(p + 2), (a >> 8) & 0xFF, p[1],
+                       (a & 0x20) ? 0 : 1);
     return p + 4;
 }
 X ExSetIndexBuffer(CRenderContext* c, X p, u32, u32) {
@@ -414,7 +416,8 @@ X ExSetConstants(CRenderContext* c, X p, u32 t, u32 op) {
 X ExSetConstantRows(CRenderContext* c, X p, u32 t, u32 op) {
     const u32 b = TokenArgument(t);
     const u32 rows = p[2];
-    c->SetConstantRows(kFamilyStage[op - dl::SetVertexConstantRows], p[1], b, rows & 0xFFFF, rows >> 16, p + 3);
+    c->SetConstantRows(kFamilyStage[op - dl::SetVertexConstantRows], p[1], b, rows & 0xFFFF, rows >> 16,
+                       p + 3);
     return p + 3 + (u64(rows >> 16) * b + 3) / 4;
 }
 X ExBegin2D(CRenderContext* c, X p, u32, u32) {
@@ -437,14 +440,17 @@ X ExDraw2DVertexBuffer(CRenderContext* c, X p, u32, u32) {
     c->Draw2DVertexBuffer(p[1], p[2], ReadPointer<CVertexBuffer>(p + 3));
     return p + 5;
 }
-S_VERTEX_2D V(float x, float y, float z, u32 colour, float u, float v) { return {x, y, z, colour, u, v}; }
+S_VERTEX_2D V(float x, float y, float z, u32 colour, float u, float v) {
+    return {x, y, z, colour, u, v};
+}
 X ExStretchRect(CRenderContext* c, X p, u32, u32) {
     const float l = F(p[1]), tp = F(p[2]), r = F(p[3]), b = F(p[4]);
     const float ul = F(p[5]), vt = F(p[6]), ur = F(p[7]), vb = F(p[8]);
     const u32 colour = p[9];
     const float z = F(p[10]);
-    const S_VERTEX_2D v[6] = {V(l, tp, z, colour, ul, vt), V(r, tp, z, colour, ur, vt), V(l, b, z, colour, ul, vb),
-                              V(r, tp, z, colour, ur, vt), V(r, b, z, colour, ur, vb), V(l, b, z, colour, ul, vb)};
+    const S_VERTEX_2D v[6] = {V(l, tp, z, colour, ul, vt), V(r, tp, z, colour, ur, vt),
+                              V(l, b, z, colour, ul, vb),  V(r, tp, z, colour, ur, vt),
+                              V(r, b, z, colour, ur, vb),  V(l, b, z, colour, ul, vb)};
     c->Add2DTriangles(v, 6);
     return p + 11;
 }
@@ -452,7 +458,8 @@ X ExStretchRect(CRenderContext* c, X p, u32, u32) {
 void AddQuad(CRenderContext* c, X corners, X uvs, const u32* colours, u32 colourStep, float z) {
     S_VERTEX_2D q[4];
     for (u32 i = 0; i < 4; ++i)
-        q[i] = V(F(corners[2 * i]), F(corners[2 * i + 1]), z, colours[i * colourStep], F(uvs[2 * i]), F(uvs[2 * i + 1]));
+        q[i] = V(F(corners[2 * i]), F(corners[2 * i + 1]), z, colours[i * colourStep], F(uvs[2 * i]),
+                 F(uvs[2 * i + 1]));
     const S_VERTEX_2D v[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
     c->Add2DTriangles(v, 6);
 }
@@ -467,7 +474,8 @@ X ExDraw2DQuadEx(CRenderContext* c, X p, u32, u32) {
 void AddTriangle(CRenderContext* c, X corners, X uvs, const u32* colours, u32 colourStep, float z) {
     S_VERTEX_2D v[3];
     for (u32 i = 0; i < 3; ++i)
-        v[i] = V(F(corners[2 * i]), F(corners[2 * i + 1]), z, colours[i * colourStep], F(uvs[2 * i]), F(uvs[2 * i + 1]));
+        v[i] = V(F(corners[2 * i]), F(corners[2 * i + 1]), z, colours[i * colourStep], F(uvs[2 * i]),
+                 F(uvs[2 * i + 1]));
     c->Add2DTriangles(v, 3);
 }
 X ExDraw2DTriangle(CRenderContext* c, X p, u32, u32) {
@@ -535,7 +543,9 @@ X ExCallback(CRenderContext* c, X p, u32, u32) {
         fn(&record, ReadU64(p + 3));
     return p + 5;
 }
-X ExSkip(CRenderContext*, X p, u32 t, u32) { return p + 1 + TokenArgument(t); }
+X ExSkip(CRenderContext*, X p, u32 t, u32) {
+    return p + 1 + TokenArgument(t);
+}
 X ExSetAlphaToCoverageEnable(CRenderContext* c, X p, u32 t, u32) {
     c->SetAlphaToCoverageEnable(TokenArgument(t) != 0);
     return p + 1;
@@ -615,26 +625,111 @@ X ExCopyDepthTargetToTexture(CRenderContext* c, X p, u32, u32) {
 } // namespace
 
 const DisplayListExecutor kDisplayListExecutors[dl::kOpcodeCount] = {
-    ExBeginScene, ExEndScene, ExPushRenderTargetSet, ExPopRenderTargets, ExClear, ExSetViewports,
-    ExSetDepthWriteEnable, ExSetColorWriteMask, ExSetMultisampleEnable, ExSetAntialiasedLineEnable, ExSetBlendMode,
-    ExSetBlendEnable, ExSetFillMode, ExSetShader, ExSetShader, ExSetShader, ExSetShader, ExSetShader, ExSetShader,
-    ExSetScissorEnable, ExSetScissorRects, ExSetDepthTestEnable, ExSetDepthFunc, ExSetAlphaTestEnable,
-    ExSetAlphaTestFunc, ExSetStencilEnable, ExSetStencilFunc, ExSetStencilOps, ExSetStencilWriteMask,
-    ExSetCullMode, ExSetTextureAndSampler, ExSetOutputUAV, ExSetComputeUAV, ExSetShaderResource,
-    ExSetDepthBiasEnable, ExSetDepthBias, ExSetClipPlaneMask, ExSetClipPlane, ExSetPointSpriteEnable,
-    ExSetPointSize, ExSetVertexBuffer, ExSetIndexBuffer, ExSetVertexDeclaration, ExSetStreamOutputTarget,
-    ExSetConstantBuffer, ExDraw, ExDrawIndexed, ExDrawIndexedAllInstanced, ExDrawIndexedInstanced,
-    ExDrawInstanced, ExDrawInstancedIndirect, ExDrawAuto, ExDrawUserPrimitive, ExBeginComputeSection,
-    ExEndComputeSection, ExDispatch, ExSetConstants, ExSetConstants, ExSetConstants, ExSetConstants,
-    ExSetConstants, ExSetConstants, ExSetConstantRows, ExSetConstantRows, ExSetConstantRows, ExSetConstantRows,
-    ExSetConstantRows, ExSetConstantRows, ExBegin2D, ExEnd2D, ExSet2DVertexFormat, ExSet2DVertexShader,
-    ExDraw2DVertexBuffer, ExStretchRect, ExDraw2DQuad, ExDraw2DQuadEx, ExDraw2DTriangle, ExDraw2DTriangleEx,
-    ExDraw2DLine, ExCopyRenderTargetToTexture, ExCopyResource, ExSetProfileEventsEnable, ExBeginProfileEvent,
-    ExEndProfileEvent, ExFenceSignal, ExReapplyState, ExCallback, ExSkip, ExSetAlphaToCoverageEnable,
-    ExBeginSamplerUpdate, ExEndSamplerUpdate, ExSetSamplerAddressModes, ExSetSamplerFilter,
-    ExSetSamplerMipLODBias, ExSetSamplerMinLOD, ExSetSamplerMaxAnisotropy, ExEndQuery, ExEndQuery,
-    ExSet2DScreenSize, ExFlush2DBatch, ExSet2DColorScale, ExSetTexture, ExDrawIndexedInstancedIndirect,
-    ExBeginOrEndQuery, ExCopyDepthTargetToTexture,
+    ExBeginScene,
+    ExEndScene,
+    ExPushRenderTargetSet,
+    ExPopRenderTargets,
+    ExClear,
+    ExSetViewports,
+    ExSetDepthWriteEnable,
+    ExSetColorWriteMask,
+    ExSetMultisampleEnable,
+    ExSetAntialiasedLineEnable,
+    ExSetBlendMode,
+    ExSetBlendEnable,
+    ExSetFillMode,
+    ExSetShader,
+    ExSetShader,
+    ExSetShader,
+    ExSetShader,
+    ExSetShader,
+    ExSetShader,
+    ExSetScissorEnable,
+    ExSetScissorRects,
+    ExSetDepthTestEnable,
+    ExSetDepthFunc,
+    ExSetAlphaTestEnable,
+    ExSetAlphaTestFunc,
+    ExSetStencilEnable,
+    ExSetStencilFunc,
+    ExSetStencilOps,
+    ExSetStencilWriteMask,
+    ExSetCullMode,
+    ExSetTextureAndSampler,
+    ExSetOutputUAV,
+    ExSetComputeUAV,
+    ExSetShaderResource,
+    ExSetDepthBiasEnable,
+    ExSetDepthBias,
+    ExSetClipPlaneMask,
+    ExSetClipPlane,
+    ExSetPointSpriteEnable,
+    ExSetPointSize,
+    ExSetVertexBuffer,
+    ExSetIndexBuffer,
+    ExSetVertexDeclaration,
+    ExSetStreamOutputTarget,
+    ExSetConstantBuffer,
+    ExDraw,
+    ExDrawIndexed,
+    ExDrawIndexedAllInstanced,
+    ExDrawIndexedInstanced,
+    ExDrawInstanced,
+    ExDrawInstancedIndirect,
+    ExDrawAuto,
+    ExDrawUserPrimitive,
+    ExBeginComputeSection,
+    ExEndComputeSection,
+    ExDispatch,
+    ExSetConstants,
+    ExSetConstants,
+    ExSetConstants,
+    ExSetConstants,
+    ExSetConstants,
+    ExSetConstants,
+    ExSetConstantRows,
+    ExSetConstantRows,
+    ExSetConstantRows,
+    ExSetConstantRows,
+    ExSetConstantRows,
+    ExSetConstantRows,
+    ExBegin2D,
+    ExEnd2D,
+    ExSet2DVertexFormat,
+    ExSet2DVertexShader,
+    ExDraw2DVertexBuffer,
+    ExStretchRect,
+    ExDraw2DQuad,
+    ExDraw2DQuadEx,
+    ExDraw2DTriangle,
+    ExDraw2DTriangleEx,
+    ExDraw2DLine,
+    ExCopyRenderTargetToTexture,
+    ExCopyResource,
+    ExSetProfileEventsEnable,
+    ExBeginProfileEvent,
+    ExEndProfileEvent,
+    ExFenceSignal,
+    ExReapplyState,
+    ExCallback,
+    ExSkip,
+    ExSetAlphaToCoverageEnable,
+    ExBeginSamplerUpdate,
+    ExEndSamplerUpdate,
+    ExSetSamplerAddressModes,
+    ExSetSamplerFilter,
+    ExSetSamplerMipLODBias,
+    ExSetSamplerMinLOD,
+    ExSetSamplerMaxAnisotropy,
+    ExEndQuery,
+    ExEndQuery,
+    ExSet2DScreenSize,
+    ExFlush2DBatch,
+    ExSet2DColorScale,
+    ExSetTexture,
+    ExDrawIndexedInstancedIndirect,
+    ExBeginOrEndQuery,
+    ExCopyDepthTargetToTexture,
 };
 
 bool ReplayDisplayList(CRenderContext* context, const u32* start, const u32* end, const u32** stoppedAt) {

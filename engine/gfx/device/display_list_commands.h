@@ -121,9 +121,15 @@ enum E_DL_OPCODE : u32 {
 } // namespace dl
 static_assert(dl::kOpcodeCount == 105);
 
-constexpr u32 MakeToken(u32 opcode, u32 argument) { return (opcode & 0xFFFF) | (argument & 0xFFFF) << 16; }
-constexpr u32 TokenOpcode(u32 token) { return token & 0xFFFF; }
-constexpr u32 TokenArgument(u32 token) { return token >> 16; }
+constexpr u32 MakeToken(u32 opcode, u32 argument) {
+    return (opcode & 0xFFFF) | (argument & 0xFFFF) << 16;
+}
+constexpr u32 TokenOpcode(u32 token) {
+    return token & 0xFFFF;
+}
+constexpr u32 TokenArgument(u32 token) {
+    return token >> 16;
+}
 
 // Record passed to a callback command: the Direct3D context and the render context replaying the list.
 struct S_CALLBACK_CONTEXT {
@@ -137,23 +143,28 @@ using DisplayListCallback = void (*)(const S_CALLBACK_CONTEXT* context, u64 argu
 u32 GetCommandSize(const u32* command, const u32* end);
 
 // An executor decodes the command at `position` and returns the position after it.
-using DisplayListExecutor = const u32* (*)(CRenderContext* context, const u32* position, u32 token, u32 opcode);
+using DisplayListExecutor = const u32* (*)(CRenderContext* context, const u32* position, u32 token,
+                                           u32 opcode);
 extern const DisplayListExecutor kDisplayListExecutors[dl::kOpcodeCount];
 
 // Replays [start, end): each token selects its executor. Stops at an unknown opcode or a command that
 // does not fit in the range and returns false then, with the position of that command in stoppedAt.
-bool ReplayDisplayList(CRenderContext* context, const u32* start, const u32* end, const u32** stoppedAt = nullptr);
+bool ReplayDisplayList(CRenderContext* context, const u32* start, const u32* end,
+                       const u32** stoppedAt = nullptr);
 
 // Helpers for 64-bit values split over two words, low word first.
-inline u64 ReadU64(const u32* words) { return u64(words[0]) | u64(words[1]) << 32; }
-template <class T>
-T* ReadPointer(const u32* words) {
+inline u64 ReadU64(const u32* words) {
+    return u64(words[0]) | u64(words[1]) << 32;
+}
+template <class T> T* ReadPointer(const u32* words) {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(ReadU64(words)));
 }
 inline void WriteU64(u32* words, u64 value) {
     words[0] = u32(value);
     words[1] = u32(value >> 32);
 }
-inline void WritePointer(u32* words, const void* pointer) { WriteU64(words, u64(reinterpret_cast<uintptr_t>(pointer))); }
+inline void WritePointer(u32* words, const void* pointer) {
+    WriteU64(words, u64(reinterpret_cast<uintptr_t>(pointer)));
+}
 
 } // namespace qhgl

@@ -30,10 +30,12 @@ u32 LoadWord(const u32* word) {
 
 CDisplayListContext::CDisplayListContext() = default;
 
-CDisplayListContext::~CDisplayListContext() { CDisplayListContext::ShutdownDisplayLists(); }
+CDisplayListContext::~CDisplayListContext() {
+    CDisplayListContext::ShutdownDisplayLists();
+}
 
-bool CDisplayListContext::InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocator* allocator, CLockObject* lock,
-                                      S_RENDER_TARGET_SET* stackEntries) {
+bool CDisplayListContext::InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocator* allocator,
+                                      CLockObject* lock, S_RENDER_TARGET_SET* stackEntries) {
     if (!CRenderContext::InitContext(params, allocator, lock, stackEntries))
         return false;
     m_savedContextParams = params;
@@ -42,7 +44,8 @@ bool CDisplayListContext::InitContext(const S_CONTEXT_PARAMS& params, IMemoryAll
 
 bool CDisplayListContext::ResizeConstantBufferShadow(u32 stage, u32 slot, u32 oldSize, u32 newSize) {
     // The recorder never draws; the copies that matter live in the replay context.
-    return m_replayContext ? m_replayContext->ResizeConstantBufferShadow(stage, slot, oldSize, newSize) : true;
+    return m_replayContext ? m_replayContext->ResizeConstantBufferShadow(stage, slot, oldSize, newSize)
+                           : true;
 }
 
 bool CDisplayListContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGraphicsDevice* device,
@@ -60,7 +63,8 @@ bool CDisplayListContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, 
         return false;
     const AllocationTag tag(kTagDeviceObject);
     m_listBuffer = static_cast<u32*>(allocator->AllocateAligned(params.listBufferBytes & ~3u, 16, &tag));
-    m_ring = static_cast<S_RING_ENTRY*>(allocator->AllocateCleared(u64(params.ringEntries) * sizeof(S_RING_ENTRY), &tag));
+    m_ring = static_cast<S_RING_ENTRY*>(
+        allocator->AllocateCleared(u64(params.ringEntries) * sizeof(S_RING_ENTRY), &tag));
     void* ops = allocator->AllocateAligned(u64(params.ownerOperationsPerSlot) * sizeof(S_OWNER_OP), 16, &tag);
     if (!m_listBuffer || !m_ring || !ops) {
         allocator->Free(ops);
@@ -75,7 +79,8 @@ bool CDisplayListContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, 
 
     if (params.fencesPerSlot) {
         const bool immediate = params.replayOnImmediateContext != 0;
-        const u64 perSlot = u64(params.fencesPerSlot) * (sizeof(ID3D11Query*) + (immediate ? sizeof(u64) : 0));
+        const u64 perSlot =
+            u64(params.fencesPerSlot) * (sizeof(ID3D11Query*) + (immediate ? sizeof(u64) : 0));
         const u64 bytes = u64(frameSlotCount) * (sizeof(S_FENCE_POOL) + perSlot);
         m_fenceBlock = allocator->AllocateAlignedCleared(bytes, 8, &tag);
         if (!m_fenceBlock)
@@ -375,7 +380,8 @@ void CDisplayListContext::BeginList(u32) {
         r->SetClipPlaneMask(m_clipPlaneMask);
         for (u32 i = 0; i < 8; ++i)
             r->SetClipPlane(i, m_clipPlanes[i]);
-        r->m_currentFrameSlot = m_device && m_frameSlotCount ? (m_device->m_frameQuerySlot + 1) % m_frameSlotCount : 0;
+        r->m_currentFrameSlot =
+            m_device && m_frameSlotCount ? (m_device->m_frameQuerySlot + 1) % m_frameSlotCount : 0;
     }
     m_ownerOpCount = m_ownerOpsDone = 0;
     m_timestampStates.assign(m_timestampsPerSlot, 0);
@@ -458,14 +464,17 @@ bool CDisplayListContext::IsFenceReached(u64 handle) {
     const u32 slot = u32(handle & 0xFF);
     const u32 index = u32((handle >> 8) & 0xFF);
     const u32 opIndex = u32((handle >> 16) & 0x7FFF);
-    if (slot != m_currentFrameSlot % (m_frameSlotCount ? m_frameSlotCount : 1) || index >= m_listParams.fencesPerSlot)
+    if (slot != m_currentFrameSlot % (m_frameSlotCount ? m_frameSlotCount : 1) ||
+        index >= m_listParams.fencesPerSlot)
         return true;
     ID3D11Query* query = m_fencePools[slot].queries[index];
     if (!IsDeferredMode()) {
         if (!IsSignalReached(m_fencePools[slot].signals[index]))
             return false;
-    } else if (opIndex >= m_ownerOpsDone && opIndex < m_ownerOpCount && m_ownerOps[opIndex].kind == E_OWNER_END_FENCE &&
-               m_ownerOps[opIndex].payload.load(std::memory_order_relaxed) == u64(reinterpret_cast<uintptr_t>(query))) {
+    } else if (opIndex >= m_ownerOpsDone && opIndex < m_ownerOpCount &&
+               m_ownerOps[opIndex].kind == E_OWNER_END_FENCE &&
+               m_ownerOps[opIndex].payload.load(std::memory_order_relaxed) ==
+                   u64(reinterpret_cast<uintptr_t>(query))) {
         return false;
     }
     BOOL result = 0;

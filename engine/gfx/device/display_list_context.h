@@ -55,7 +55,8 @@ public:
 
     bool InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocator* allocator, CLockObject* lock,
                      S_RENDER_TARGET_SET* stackEntries) override;
-    bool InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGraphicsDevice* device, u32 frameSlotCount) override;
+    bool InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGraphicsDevice* device,
+                          u32 frameSlotCount) override;
     void ShutdownDisplayLists() override;
     bool ResizeConstantBufferShadow(u32 stage, u32 slot, u32 oldSize, u32 newSize) override;
 
@@ -104,7 +105,8 @@ public:
 
     // Per-frame counters.
     u32 m_submitsThisFrame = 0, m_wrapsThisFrame = 0, m_ringFullWaitsThisFrame = 0, m_emptySyncSubmits = 0;
-    u32 m_submitsLastFrame = 0, m_wrapsLastFrame = 0, m_ringFullWaitsLastFrame = 0, m_emptySyncSubmitsLastFrame = 0;
+    u32 m_submitsLastFrame = 0, m_wrapsLastFrame = 0, m_ringFullWaitsLastFrame = 0,
+        m_emptySyncSubmitsLastFrame = 0;
     u64 m_ownerWaitTicks = 0;
     u32 m_listBytesLastFrame = 0, m_listBytesMaximum = 0;
 

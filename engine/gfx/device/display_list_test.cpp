@@ -35,7 +35,7 @@ TEST(CommandSize, ComputedSizes) {
         {{MakeToken(dl::PushRenderTargetSet, 0), 2u | 1u << 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10},
         {{MakeToken(dl::PushRenderTargetSet, 0), 2u, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 18},
         {{MakeToken(dl::PushRenderTargetSet, 0), 9u | 1u << 8}, 0}, // more than 8 targets
-        {{MakeToken(dl::DrawUserPrimitive, 3 | 24 << 8), 3}, 0},     // the vertices are missing
+        {{MakeToken(dl::DrawUserPrimitive, 3 | 24 << 8), 3}, 0},    // the vertices are missing
         {{MakeToken(dl::SetVertexConstantRows, 8), 0, 2u << 16, 0, 0, 0, 0}, 7},
         {{MakeToken(dl::BeginProfileEvent, 2), 0, 0, 0}, 4},
         {{MakeToken(dl::Skip, 3), 0, 0, 0}, 4},
@@ -47,7 +47,8 @@ TEST(CommandSize, ComputedSizes) {
         {{MakeToken(dl::SetConstantBuffer, 0x1000 | 4 << 8), 0, 0}, 0}, // inline data of a null buffer
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetCommandSize(c.words.data(), c.words.data() + c.words.size()), c.size) << (c.words[0] & 0xFFFF);
+        EXPECT_EQ(GetCommandSize(c.words.data(), c.words.data() + c.words.size()), c.size)
+            << (c.words[0] & 0xFFFF);
     // DrawUserPrimitive of 3 vertices of 24 bytes occupies 2 + 18 words.
     std::vector<u32> user(20, 0);
     user[0] = MakeToken(dl::DrawUserPrimitive, 3 | 24 << 8);
@@ -113,7 +114,8 @@ protected:
         // Lists may still point at these objects: stop the dispatcher before releasing them.
         if (m_device)
             m_device->ReleaseDeviceObjects();
-        for (CResource* r : std::initializer_list<CResource*>{m_vertexBuffer, m_indexBuffer, m_constantBuffer, m_target})
+        for (CResource* r :
+             std::initializer_list<CResource*>{m_vertexBuffer, m_indexBuffer, m_constantBuffer, m_target})
             if (r)
                 r->Release();
         if (m_query)
@@ -160,20 +162,21 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
         words.insert(words.begin(), MakeToken(op, arg));
         return words;
     };
-    auto withPointer = [](u32 op, u32 arg, std::vector<u32> before, const void* p, std::vector<u32> after = {}) {
+    auto withPointer = [](u32 op, u32 arg, std::vector<u32> before, const void* p,
+                          std::vector<u32> after = {}) {
         std::vector<u32> w = {MakeToken(op, arg)};
         w.insert(w.end(), before.begin(), before.end());
         Put64(w, p);
         w.insert(w.end(), after.begin(), after.end());
         return w;
     };
-    std::vector<u32> push = {MakeToken(dl::PushRenderTargetSet, 0), 1u | 0u << 8 | 1u << 16, 0xFF204060u, Bits(1.0f),
-                             0, 0};
+    std::vector<u32> push = {
+        MakeToken(dl::PushRenderTargetSet, 0), 1u | 0u << 8 | 1u << 16, 0xFF204060u, Bits(1.0f), 0, 0};
     Put64(push, m_target);
     for (u32 v : {2u, 3u, 40u, 20u, 1u, 2u, 3u, 4u})
         push.push_back(v);
-    std::vector<u32> inlineCb = withPointer(dl::SetConstantBuffer, 1 | 4 << 8 | 0x1000, {}, m_constantBuffer,
-                                            {1, 2, 3, 4});
+    std::vector<u32> inlineCb =
+        withPointer(dl::SetConstantBuffer, 1 | 4 << 8 | 0x1000, {}, m_constantBuffer, {1, 2, 3, 4});
     struct {
         const char* name;
         std::vector<u32> command;
@@ -192,8 +195,12 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
         {"draw again", cmd(dl::Draw, 3, {0, 3}), {{"Draw", {3, 0}}}},
         {"unchanged cull", cmd(dl::SetCullMode, 1, {}), {}},
         {"quads are skipped", cmd(dl::Draw, 6, {0, 4}), {}},
-        {"vertex shader", withPointer(dl::SetVertexShader, 0, {}, vs), {{"VSSetShader", {d::ObjectId(vs->GetShader())}}}},
-        {"declaration", withPointer(dl::SetVertexDeclaration, 0, {}, m_device->m_builtin2DVertexDeclaration), {}},
+        {"vertex shader",
+         withPointer(dl::SetVertexShader, 0, {}, vs),
+         {{"VSSetShader", {d::ObjectId(vs->GetShader())}}}},
+        {"declaration",
+         withPointer(dl::SetVertexDeclaration, 0, {}, m_device->m_builtin2DVertexDeclaration),
+         {}},
         {"draw builds layout and uploads",
          cmd(dl::Draw, 3, {0, 3}),
          {{"IASetInputLayout", {none}},
@@ -201,7 +208,9 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
           {"Unmap", {none, 0}},
           {"SetConstantBuffers", {0, 0, 1, none}},
           {"Draw", {3, 0}}}},
-        {"pixel shader", withPointer(dl::SetPixelShader, 0, {}, ps), {{"PSSetShader", {d::ObjectId(ps->GetShader())}}}},
+        {"pixel shader",
+         withPointer(dl::SetPixelShader, 0, {}, ps),
+         {{"PSSetShader", {d::ObjectId(ps->GetShader())}}}},
         {"alpha test", cmd(dl::SetAlphaTestEnable, 1, {}), {}},
         {"draw uploads pixel constants",
          cmd(dl::Draw, 3, {0, 3}),
@@ -211,24 +220,41 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
          {{"OMSetRenderTargets", {1, rt, 0}},
           {"RSSetViewports", {1, Bits(2.0f), Bits(3.0f), Bits(40.0f), Bits(20.0f), Bits(0.0f), Bits(1.0f)}},
           {"RSSetScissorRects", {1, 1, 2, 4, 6}},
-          {"ClearRenderTargetView", {rt, Bits(0x20 / 255.0f), Bits(0x40 / 255.0f), Bits(0x60 / 255.0f), Bits(1.0f)}}}},
-        {"scissor rects", cmd(dl::SetScissorRects, 1, {10, 20, 5, 6}), {{"RSSetScissorRects", {1, 10, 20, 15, 26}}}},
+          {"ClearRenderTargetView",
+           {rt, Bits(0x20 / 255.0f), Bits(0x40 / 255.0f), Bits(0x60 / 255.0f), Bits(1.0f)}}}},
+        {"scissor rects",
+         cmd(dl::SetScissorRects, 1, {10, 20, 5, 6}),
+         {{"RSSetScissorRects", {1, 10, 20, 15, 26}}}},
         {"viewports",
          cmd(dl::SetViewports, 1, {1, 2, 30, 40, Bits(0.25f), Bits(0.75f)}),
-         {{"RSSetViewports", {1, Bits(1.0f), Bits(2.0f), Bits(30.0f), Bits(40.0f), Bits(0.25f), Bits(0.75f)}}}},
+         {{"RSSetViewports",
+           {1, Bits(1.0f), Bits(2.0f), Bits(30.0f), Bits(40.0f), Bits(0.25f), Bits(0.75f)}}}},
         {"texture and sampler",
          withPointer(dl::SetTextureAndSampler, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView),
          {{"SetSamplers", {4, 2, 1, none}}, {"SetShaderResources", {4, 2, 1, srv}}}},
-        {"same texture and sampler", withPointer(dl::SetTextureAndSampler, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView), {}},
-        {"vertex buffer", withPointer(dl::SetVertexBuffer, 1 | 24 << 8, {8}, m_vertexBuffer), {{"IASetVertexBuffers", {1, 1, vb, 24, 8}}}},
-        {"index buffer", withPointer(dl::SetIndexBuffer, 0, {}, m_indexBuffer), {{"IASetIndexBuffer", {ib, 57, 0}}}},
+        {"same texture and sampler",
+         withPointer(dl::SetTextureAndSampler, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView),
+         {}},
+        {"vertex buffer",
+         withPointer(dl::SetVertexBuffer, 1 | 24 << 8, {8}, m_vertexBuffer),
+         {{"IASetVertexBuffers", {1, 1, vb, 24, 8}}}},
+        {"index buffer",
+         withPointer(dl::SetIndexBuffer, 0, {}, m_indexBuffer),
+         {{"IASetIndexBuffer", {ib, 57, 0}}}},
         {"inline constant buffer",
          inlineCb,
-         {{"Map", {cb, 0, d::D3D11_MAP_WRITE_DISCARD, 0}}, {"Unmap", {cb, 0}}, {"SetConstantBuffers", {4, 1, 1, cb}}}},
+         {{"Map", {cb, 0, d::D3D11_MAP_WRITE_DISCARD, 0}},
+          {"Unmap", {cb, 0}},
+          {"SetConstantBuffers", {4, 1, 1, cb}}}},
         {"indexed draw", cmd(dl::DrawIndexed, 3, {2, 9}), {{"DrawIndexed", {9, 2, 0}}}},
-        {"indexed instanced", cmd(dl::DrawIndexedInstanced, 3, {1, 6, 4}), {{"DrawIndexedInstanced", {6, 4, 1, 0, 0}}}},
-        {"all instanced", cmd(dl::DrawIndexedAllInstanced, 3, {2}), {{"DrawIndexedInstanced", {128, 2, 0, 0, 0}}}},
-        {"instanced", cmd(dl::DrawInstanced, 4, {4, 3, 1, 2}),
+        {"indexed instanced",
+         cmd(dl::DrawIndexedInstanced, 3, {1, 6, 4}),
+         {{"DrawIndexedInstanced", {6, 4, 1, 0, 0}}}},
+        {"all instanced",
+         cmd(dl::DrawIndexedAllInstanced, 3, {2}),
+         {{"DrawIndexedInstanced", {128, 2, 0, 0, 0}}}},
+        {"instanced",
+         cmd(dl::DrawInstanced, 4, {4, 3, 1, 2}),
          {{"IASetPrimitiveTopology", {5}}, {"DrawInstanced", {4, 3, 1, 2}}}},
         {"draw auto", cmd(dl::DrawAuto, 4, {}), {{"DrawAuto", {}}}},
         {"pixel constants", cmd(dl::SetPixelConstants, 1, {0, Bits(0.5f)}), {}},
@@ -254,12 +280,14 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
     }
     for (const auto& c : cases) {
         const auto calls = Replay(c.command);
-        ASSERT_EQ(calls.size(), c.calls.size()) << c.name << (calls.empty() ? "" : ": first call " + calls[0].call);
+        ASSERT_EQ(calls.size(), c.calls.size())
+            << c.name << (calls.empty() ? "" : ": first call " + calls[0].call);
         for (size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i].call, c.calls[i].call) << c.name;
             for (size_t a = 0; a < c.calls[i].args.size() && a < calls[i].args.size(); ++a) {
                 if (c.calls[i].args[a]) {
-                    EXPECT_EQ(calls[i].args[a], *c.calls[i].args[a]) << c.name << " " << c.calls[i].call << " arg " << a;
+                    EXPECT_EQ(calls[i].args[a], *c.calls[i].args[a])
+                        << c.name << " " << c.calls[i].call << " arg " << a;
                 }
             }
         }
@@ -295,60 +323,151 @@ TEST_F(DisplayListTest, EveryOpcodeReplays) {
     CTexture texture(nullptr, nullptr);
     for (u32 op = 0; op < dl::kOpcodeCount; ++op) {
         switch (op) {
-        case dl::BeginScene: add(op, 1, {0, Bits(1.0f)}); break;
-        case dl::EndScene: add(op, 0, {0}); break;
-        case dl::PushRenderTargetSet: add(op, 0, cat(cat({1u | 1u << 8, 0, 0}, p64(nullptr)), p64(m_target))); break;
-        case dl::PopRenderTargets: add(op, 0, {0}); break;
-        case dl::Clear: add(op, 0, {0, 0}); break;
-        case dl::SetViewports: add(op, 1, {0, 0, 8, 8, 0, Bits(1.0f)}); break;
-        case dl::SetBlendMode: add(op, 255, {0x1100}); break;
-        case dl::SetCullMode: add(op, 1, {}); break;
-        case dl::SetFillMode: add(op, 2, {}); break;
-        case dl::SetScissorRects: add(op, 1, {0, 0, 4, 4}); break;
-        case dl::SetStencilFunc: case dl::SetStencilOps: case dl::SetClipPlaneMask:
-        case dl::SetPointSize: case dl::FenceSignal:
+        case dl::BeginScene:
+            add(op, 1, {0, Bits(1.0f)});
+            break;
+        case dl::EndScene:
             add(op, 0, {0});
             break;
-        case dl::SetVertexShader: case dl::SetPixelShader: case dl::SetGeometryShader:
-        case dl::SetHullShader: case dl::SetDomainShader: case dl::SetComputeShader:
-        case dl::SetIndexBuffer: case dl::SetVertexDeclaration: case dl::Set2DVertexShader:
-        case dl::EndQuery: case dl::EndFrameQuery: case dl::BeginOrEndQuery: case dl::SetTexture:
-        case dl::SetOutputUAV: case dl::SetComputeUAV: case dl::SetShaderResource:
+        case dl::PushRenderTargetSet:
+            add(op, 0, cat(cat({1u | 1u << 8, 0, 0}, p64(nullptr)), p64(m_target)));
+            break;
+        case dl::PopRenderTargets:
+            add(op, 0, {0});
+            break;
+        case dl::Clear:
+            add(op, 0, {0, 0});
+            break;
+        case dl::SetViewports:
+            add(op, 1, {0, 0, 8, 8, 0, Bits(1.0f)});
+            break;
+        case dl::SetBlendMode:
+            add(op, 255, {0x1100});
+            break;
+        case dl::SetCullMode:
+            add(op, 1, {});
+            break;
+        case dl::SetFillMode:
+            add(op, 2, {});
+            break;
+        case dl::SetScissorRects:
+            add(op, 1, {0, 0, 4, 4});
+            break;
+        case dl::SetStencilFunc:
+        case dl::SetStencilOps:
+        case dl::SetClipPlaneMask:
+        case dl::SetPointSize:
+        case dl::FenceSignal:
+            add(op, 0, {0});
+            break;
+        case dl::SetVertexShader:
+        case dl::SetPixelShader:
+        case dl::SetGeometryShader:
+        case dl::SetHullShader:
+        case dl::SetDomainShader:
+        case dl::SetComputeShader:
+        case dl::SetIndexBuffer:
+        case dl::SetVertexDeclaration:
+        case dl::Set2DVertexShader:
+        case dl::EndQuery:
+        case dl::EndFrameQuery:
+        case dl::BeginOrEndQuery:
+        case dl::SetTexture:
+        case dl::SetOutputUAV:
+        case dl::SetComputeUAV:
+        case dl::SetShaderResource:
         case dl::Set2DVertexFormat:
             add(op, op == dl::Set2DVertexFormat ? 1 : 0, p64(nullptr));
             break;
-        case dl::SetTextureAndSampler: add(op, 4, cat(p64(nullptr), p64(nullptr))); break;
-        case dl::SetDepthBias: add(op, 0, {0, 0}); break;
-        case dl::SetClipPlane: add(op, 2, {0, 0, 0, 0}); break;
-        case dl::SetVertexBuffer: case dl::SetStreamOutputTarget: add(op, 0, cat({0}, p64(nullptr))); break;
-        case dl::SetConstantBuffer: add(op, 0x1000 | 4 << 8 | 3, cat(p64(m_constantBuffer), {1, 2, 3, 4})); break;
-        case dl::Draw: case dl::DrawIndexed: add(op, 3, {0, 3}); break;
-        case dl::DrawIndexedAllInstanced: add(op, 3, {1}); break;
-        case dl::DrawIndexedInstanced: add(op, 3, {0, 3, 1}); break;
-        case dl::DrawInstanced: add(op, 3, {3, 1, 0, 0}); break;
-        case dl::DrawInstancedIndirect: case dl::DrawIndexedInstancedIndirect: add(op, 3, cat({0}, p64(nullptr))); break;
-        case dl::DrawUserPrimitive: add(op, 3 | 8 << 8, {3, 0, 0, 0, 0, 0, 0}); break;
-        case dl::Dispatch: add(op, 0, {1, 1, 1}); break;
-        case dl::Draw2DVertexBuffer: add(op, 0, cat({0, 3}, p64(m_vertexBuffer))); break;
-        case dl::CopyRenderTargetToTexture: case dl::CopyDepthTargetToTexture:
+        case dl::SetTextureAndSampler:
+            add(op, 4, cat(p64(nullptr), p64(nullptr)));
+            break;
+        case dl::SetDepthBias:
+            add(op, 0, {0, 0});
+            break;
+        case dl::SetClipPlane:
+            add(op, 2, {0, 0, 0, 0});
+            break;
+        case dl::SetVertexBuffer:
+        case dl::SetStreamOutputTarget:
+            add(op, 0, cat({0}, p64(nullptr)));
+            break;
+        case dl::SetConstantBuffer:
+            add(op, 0x1000 | 4 << 8 | 3, cat(p64(m_constantBuffer), {1, 2, 3, 4}));
+            break;
+        case dl::Draw:
+        case dl::DrawIndexed:
+            add(op, 3, {0, 3});
+            break;
+        case dl::DrawIndexedAllInstanced:
+            add(op, 3, {1});
+            break;
+        case dl::DrawIndexedInstanced:
+            add(op, 3, {0, 3, 1});
+            break;
+        case dl::DrawInstanced:
+            add(op, 3, {3, 1, 0, 0});
+            break;
+        case dl::DrawInstancedIndirect:
+        case dl::DrawIndexedInstancedIndirect:
+            add(op, 3, cat({0}, p64(nullptr)));
+            break;
+        case dl::DrawUserPrimitive:
+            add(op, 3 | 8 << 8, {3, 0, 0, 0, 0, 0, 0});
+            break;
+        case dl::Dispatch:
+            add(op, 0, {1, 1, 1});
+            break;
+        case dl::Draw2DVertexBuffer:
+            add(op, 0, cat({0, 3}, p64(m_vertexBuffer)));
+            break;
+        case dl::CopyRenderTargetToTexture:
+        case dl::CopyDepthTargetToTexture:
             add(op, 0, cat({0, 0, 4, 4, 0, 0, 4, 4}, p64(&texture)));
             break;
-        case dl::CopyResource: add(op, 0, cat(p64(nullptr), p64(nullptr))); break;
-        case dl::BeginProfileEvent: add(op, 2, {0, 0x64636261, 0}); break;
-        case dl::Callback: add(op, 0, {0, 0, 0, 0}); break;
-        case dl::Skip: add(op, 1, {0}); break;
-        case dl::SetSamplerAddressModes: case dl::SetSamplerFilter: case dl::SetSamplerMipLODBias:
-        case dl::SetSamplerMinLOD: case dl::SetSamplerMaxAnisotropy:
+        case dl::CopyResource:
+            add(op, 0, cat(p64(nullptr), p64(nullptr)));
+            break;
+        case dl::BeginProfileEvent:
+            add(op, 2, {0, 0x64636261, 0});
+            break;
+        case dl::Callback:
+            add(op, 0, {0, 0, 0, 0});
+            break;
+        case dl::Skip:
+            add(op, 1, {0});
+            break;
+        case dl::SetSamplerAddressModes:
+        case dl::SetSamplerFilter:
+        case dl::SetSamplerMipLODBias:
+        case dl::SetSamplerMinLOD:
+        case dl::SetSamplerMaxAnisotropy:
             add(op, 4, {1});
             break;
-        case dl::Set2DScreenSize: add(op, 0, {Bits(1.0f), Bits(1.0f)}); break;
-        case dl::Set2DColorScale: add(op, 0, {Bits(1.0f), Bits(1.0f), Bits(1.0f), Bits(1.0f)}); break;
-        case dl::StretchRect: add(op, 0, std::vector<u32>(10, 0)); break;
-        case dl::Draw2DQuad: add(op, 0, std::vector<u32>(18, 0)); break;
-        case dl::Draw2DQuadEx: add(op, 0, std::vector<u32>(21, 0)); break;
-        case dl::Draw2DTriangle: add(op, 0, std::vector<u32>(14, 0)); break;
-        case dl::Draw2DTriangleEx: add(op, 0, std::vector<u32>(16, 0)); break;
-        case dl::Draw2DLine: add(op, 0, std::vector<u32>(6, 0)); break;
+        case dl::Set2DScreenSize:
+            add(op, 0, {Bits(1.0f), Bits(1.0f)});
+            break;
+        case dl::Set2DColorScale:
+            add(op, 0, {Bits(1.0f), Bits(1.0f), Bits(1.0f), Bits(1.0f)});
+            break;
+        case dl::StretchRect:
+            add(op, 0, std::vector<u32>(10, 0));
+            break;
+        case dl::Draw2DQuad:
+            add(op, 0, std::vector<u32>(18, 0));
+            break;
+        case dl::Draw2DQuadEx:
+            add(op, 0, std::vector<u32>(21, 0));
+            break;
+        case dl::Draw2DTriangle:
+            add(op, 0, std::vector<u32>(14, 0));
+            break;
+        case dl::Draw2DTriangleEx:
+            add(op, 0, std::vector<u32>(16, 0));
+            break;
+        case dl::Draw2DLine:
+            add(op, 0, std::vector<u32>(6, 0));
+            break;
         default:
             if (op >= dl::SetVertexConstants && op <= dl::SetComputeConstants)
                 add(op, 1, {0, 0});
@@ -562,8 +681,11 @@ TEST_F(DisplayListTest, BatchedAndSceneCommandsReplayAsDeviceCalls) {
     Replay(texture);
     texture[0] = MakeToken(dl::SetTextureAndSampler, 4 | 3 << 8);
     Replay(texture);
-    std::vector<u32> update = {MakeToken(dl::BeginSamplerUpdate, 4),     MakeToken(dl::SetSamplerFilter, 4), 0x211,
-                               MakeToken(dl::SetSamplerAddressModes, 4), 0x000,
+    std::vector<u32> update = {MakeToken(dl::BeginSamplerUpdate, 4),
+                               MakeToken(dl::SetSamplerFilter, 4),
+                               0x211,
+                               MakeToken(dl::SetSamplerAddressModes, 4),
+                               0x000,
                                MakeToken(dl::EndSamplerUpdate, 4)};
     calls = Replay(update);
     ASSERT_EQ(Names(calls), (std::vector<std::string>{"SetSamplers", "SetSamplers"}));
@@ -629,10 +751,9 @@ TEST_F(DisplayListTest, BatchedAndSceneCommandsReplayAsDeviceCalls) {
     // A scene: default samplers, the main targets bound (with the output view of slot 1 behind the one
     // colour target) and cleared; its end unbinds every slot.
     calls = Replay(cmd(dl::BeginScene, 1 | 2, {0xFF000000u, Bits(1.0f)}));
-    ASSERT_EQ(Names(calls), (std::vector<std::string>{"SetSamplers", "OMSetRenderTargetsAndUnorderedAccessViews",
-                                                      "RSSetViewports",
-                                                      "RSSetScissorRects", "ClearRenderTargetView",
-                                                      "ClearDepthStencilView"}));
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{
+                                "SetSamplers", "OMSetRenderTargetsAndUnorderedAccessViews", "RSSetViewports",
+                                "RSSetScissorRects", "ClearRenderTargetView", "ClearDepthStencilView"}));
     EXPECT_EQ(calls[0].args[2], 16u);
     EXPECT_EQ(calls[1].args[1], d::ObjectId(m_device->m_mainColorTarget->m_targetView));
     EXPECT_EQ(calls[1].args[2], d::ObjectId(m_device->m_mainDepthTarget->m_depthView));
@@ -704,7 +825,8 @@ float FloatAt(const std::vector<uint8_t>& bytes, size_t offset) {
 TEST_F(DisplayListTest, BatchVerticesAndConstantsReachTheExecutedDraw) {
     CTestFace::Get().m_snapshotDraws = true;
     std::vector<u32> quad = {MakeToken(dl::Draw2DQuad, 0)};
-    for (float v : {10.0f, 20.0f, 30.0f, 20.0f, 30.0f, 40.0f, 10.0f, 40.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f})
+    for (float v : {10.0f, 20.0f, 30.0f, 20.0f, 30.0f, 40.0f, 10.0f, 40.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f,
+                    1.0f, 0.0f, 1.0f})
         quad.push_back(Bits(v));
     quad.push_back(0xFF00FF00u);
     quad.push_back(Bits(0.5f));
@@ -733,8 +855,8 @@ TEST_F(DisplayListTest, BatchVerticesAndConstantsReachTheExecutedDraw) {
     for (const auto& c : s.constants) {
         if (c.stage == E_STAGE_VERTEX && c.slot == 0) {
             sawViewport = true;
-            EXPECT_EQ(FloatAt(c.bytes, 8), -1.0f);  // qhglViewport.z
-            EXPECT_EQ(FloatAt(c.bytes, 16), 1.0f);  // qhglColorScale.x
+            EXPECT_EQ(FloatAt(c.bytes, 8), -1.0f); // qhglViewport.z
+            EXPECT_EQ(FloatAt(c.bytes, 16), 1.0f); // qhglColorScale.x
         }
     }
     EXPECT_TRUE(sawViewport);

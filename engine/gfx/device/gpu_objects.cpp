@@ -5,9 +5,15 @@
 
 namespace qhgl {
 
-CVertexBuffer::~CVertexBuffer() { SafeRelease(m_buffer); }
-CIndexBuffer::~CIndexBuffer() { SafeRelease(m_buffer); }
-CConstantBuffer::~CConstantBuffer() { SafeRelease(m_buffer); }
+CVertexBuffer::~CVertexBuffer() {
+    SafeRelease(m_buffer);
+}
+CIndexBuffer::~CIndexBuffer() {
+    SafeRelease(m_buffer);
+}
+CConstantBuffer::~CConstantBuffer() {
+    SafeRelease(m_buffer);
+}
 CGPUBuffer::~CGPUBuffer() {
     SafeRelease(m_uav);
     SafeRelease(m_view);

@@ -26,13 +26,12 @@ public:
 
 class CIndexBuffer final : public CGpuObject {
 public:
-    CIndexBuffer(d3d::ID3D11Buffer* buffer, u32 size, bool wide) : m_buffer(buffer), m_size(size), m_wide(wide) {
+    CIndexBuffer(d3d::ID3D11Buffer* buffer, u32 size, bool wide)
+        : m_buffer(buffer), m_size(size), m_wide(wide) {
         AddReference();
     }
     ~CIndexBuffer() override;
-    d3d::DXGI_FORMAT Format() const {
-        return m_wide ? d3d::DXGI_FORMAT_R32_UINT : d3d::DXGI_FORMAT_R16_UINT;
-    }
+    d3d::DXGI_FORMAT Format() const { return m_wide ? d3d::DXGI_FORMAT_R32_UINT : d3d::DXGI_FORMAT_R16_UINT; }
     d3d::ID3D11Buffer* m_buffer;
     u32 m_size;
     bool m_wide;
@@ -62,7 +61,8 @@ public:
 
 class CTexture final : public CGpuObject {
 public:
-    CTexture(d3d::ID3D11Resource* resource, d3d::ID3D11ShaderResourceView* view) : m_resource(resource), m_view(view) {
+    CTexture(d3d::ID3D11Resource* resource, d3d::ID3D11ShaderResourceView* view)
+        : m_resource(resource), m_view(view) {
         AddReference();
     }
     ~CTexture() override;

@@ -10,8 +10,8 @@
 #include "engine/gfx/device/device_memory.h"
 #include "engine/gfx/device/gpu_objects.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -28,15 +28,16 @@ std::atomic<CGraphicsDevice*> g_graphicsDevice{nullptr};
 
 constexpr u32 kSampleCounts[3] = {1, 2, 4};
 
-template <class T>
-T* QueryAs(IUnknown* object, const GUID& iid) {
+template <class T> T* QueryAs(IUnknown* object, const GUID& iid) {
     void* out = nullptr;
     return object && SUCCEEDED(object->QueryInterface(iid, &out)) ? static_cast<T*>(out) : nullptr;
 }
 
 } // namespace
 
-CGraphicsDevice* GetGraphicsDevice() { return g_graphicsDevice.load(std::memory_order_acquire); }
+CGraphicsDevice* GetGraphicsDevice() {
+    return g_graphicsDevice.load(std::memory_order_acquire);
+}
 
 bool SetDebugObjectName(d3d::ID3D11DeviceChild* object, const char* name) {
     if (!object || !name)
@@ -102,10 +103,12 @@ CGraphicsDevice* CreateGraphicsDevice(const S_DEVICE_DESC* description, IMemoryA
     device->m_deviceAllocator = allocator;
     device->m_releaseQueue.allocator = allocator;
     const AllocationTag tag(kTagDeviceObject);
-    device->m_releaseQueue.items = static_cast<S_RELEASE_ITEM*>(allocator->Allocate(1024 * sizeof(S_RELEASE_ITEM), &tag));
+    device->m_releaseQueue.items =
+        static_cast<S_RELEASE_ITEM*>(allocator->Allocate(1024 * sizeof(S_RELEASE_ITEM), &tag));
     device->m_releaseQueue.capacity = device->m_releaseQueue.items ? 1024 : 0;
     auto* stack = reinterpret_cast<S_RENDER_TARGET_SET*>(device + 1);
-    if (!device->m_releaseQueue.items || !device->InitContext(desc.contextParams, allocator, contextLock, stack)) {
+    if (!device->m_releaseQueue.items ||
+        !device->InitContext(desc.contextParams, allocator, contextLock, stack)) {
         allocator->Free(device->m_releaseQueue.items);
         g_graphicsDevice.store(nullptr, std::memory_order_release);
         DestructIn(allocator, device);
@@ -150,15 +153,17 @@ void CGraphicsDevice::DeleteThis() {
 }
 
 CRenderContext* CGraphicsDevice::CreateReplayContext(const S_CONTEXT_PARAMS& contextParams,
-                                                     const S_DISPLAY_LIST_PARAMS& displayListParams, bool isPrivate) {
+                                                     const S_DISPLAY_LIST_PARAMS& displayListParams,
+                                                     bool isPrivate) {
     ID3D11DeviceContext* deferred = nullptr;
     const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateDeferredContext(0, &deferred) : E_FAIL;
     if (FAILED(hr)) {
         ReportError(hr);
         return nullptr;
     }
-    CRenderContext* context = ConstructIn<CRenderContext>(
-        m_deviceAllocator, kTagDeviceObject, u64(contextParams.renderTargetStackDepth) * sizeof(S_RENDER_TARGET_SET));
+    CRenderContext* context =
+        ConstructIn<CRenderContext>(m_deviceAllocator, kTagDeviceObject,
+                                    u64(contextParams.renderTargetStackDepth) * sizeof(S_RENDER_TARGET_SET));
     if (!context) {
         deferred->Release();
         return nullptr;
@@ -205,11 +210,9 @@ void CGraphicsDevice::EnqueueRelease(u32 kind, void* object) {
         const AllocationTag tag(kTagDeviceObject);
         void* grown = q.allocator->Reallocate(q.items, capacity * sizeof(S_RELEASE_ITEM), &tag);
         if (!grown) {
-            // Without room the object is released now rather than lost.
-            S_RELEASE_ITEM item{kind, object};
-            q.count += 0;
-            (void)item;
-            static_cast<CResource*>(object)->DeleteThis();
+            // Without room the object is destroyed now rather than lost.
+            const S_RELEASE_ITEM item{kind, object};
+            DestroyReleaseItem(item);
             return;
         }
         q.items = static_cast<S_RELEASE_ITEM*>(grown);
@@ -224,43 +227,47 @@ void CGraphicsDevice::FlushReleaseQueue() {
         const S_RELEASE_ITEM item = q.items[0];
         std::memmove(q.items, q.items + 1, (q.count - 1) * sizeof(S_RELEASE_ITEM));
         --q.count;
-        if (item.kind > 18 || !item.object)
-            continue;
-        switch (item.kind) {
-        case 0:
-        case 1:
-        case 2:
-            DestroyTexture2D(static_cast<CTexture*>(item.object));
-            break;
-        case E_RELEASE_RENDER_TARGET:
-            DestroyRenderTarget(static_cast<CRenderTarget*>(item.object));
-            break;
-        case E_RELEASE_VERTEX_BUFFER:
-        case 16:
-            DestroyVertexBuffer(static_cast<CVertexBuffer*>(item.object));
-            break;
-        case E_RELEASE_INDEX_BUFFER:
-            DestroyIndexBuffer(static_cast<CIndexBuffer*>(item.object));
-            break;
-        case E_RELEASE_VERTEX_DECLARATION:
-            DestroyVertexDeclaration(static_cast<CVertexDeclaration*>(item.object));
-            break;
-        case E_RELEASE_INPUT_SIGNATURE:
-            DestroyInputSignature(static_cast<CInputSignature*>(item.object));
-            break;
-        case E_RELEASE_GPU_BUFFER:
-            DestroyGPUBuffer(static_cast<CGPUBuffer*>(item.object));
-            break;
-        case E_RELEASE_CONSTANT_BUFFER:
-            DestroyConstantBuffer(static_cast<CConstantBuffer*>(item.object));
-            break;
-        default:
-            if (item.kind >= E_RELEASE_SHADER_PROGRAM_FIRST && item.kind < E_RELEASE_SHADER_PROGRAM_FIRST + 6)
-                DestroyShaderProgram(static_cast<CShaderProgram*>(item.object));
-            else // texture sets and texture blocks: their own final release
-                static_cast<CResource*>(item.object)->DeleteThis();
-            break;
-        }
+        DestroyReleaseItem(item);
+    }
+}
+
+void CGraphicsDevice::DestroyReleaseItem(const S_RELEASE_ITEM& item) {
+    if (item.kind > 18 || !item.object)
+        return; // kinds above 18 are dropped without action
+    switch (item.kind) {
+    case 0:
+    case 1:
+    case 2:
+        DestroyTexture2D(static_cast<CTexture*>(item.object));
+        break;
+    case E_RELEASE_RENDER_TARGET:
+        DestroyRenderTarget(static_cast<CRenderTarget*>(item.object));
+        break;
+    case E_RELEASE_VERTEX_BUFFER:
+    case 16:
+        DestroyVertexBuffer(static_cast<CVertexBuffer*>(item.object));
+        break;
+    case E_RELEASE_INDEX_BUFFER:
+        DestroyIndexBuffer(static_cast<CIndexBuffer*>(item.object));
+        break;
+    case E_RELEASE_VERTEX_DECLARATION:
+        DestroyVertexDeclaration(static_cast<CVertexDeclaration*>(item.object));
+        break;
+    case E_RELEASE_INPUT_SIGNATURE:
+        DestroyInputSignature(static_cast<CInputSignature*>(item.object));
+        break;
+    case E_RELEASE_GPU_BUFFER:
+        DestroyGPUBuffer(static_cast<CGPUBuffer*>(item.object));
+        break;
+    case E_RELEASE_CONSTANT_BUFFER:
+        DestroyConstantBuffer(static_cast<CConstantBuffer*>(item.object));
+        break;
+    default:
+        if (item.kind >= E_RELEASE_SHADER_PROGRAM_FIRST && item.kind < E_RELEASE_SHADER_PROGRAM_FIRST + 6)
+            DestroyShaderProgram(static_cast<CShaderProgram*>(item.object));
+        else // texture sets and texture blocks: their own final release
+            static_cast<CResource*>(item.object)->DeleteThis();
+        break;
     }
 }
 
@@ -299,7 +306,8 @@ void CGraphicsDevice::ProbeMultisampleQuality() {
         for (s32 code = 0; code < kPixelFormatCount; ++code) {
             UINT levels = 0;
             const u32 format = GetFormatViews(code).targetView;
-            if (SUCCEEDED(m_d3dDevice->CheckMultisampleQualityLevels(DXGI_FORMAT(format), kSampleCounts[i], &levels)) &&
+            if (SUCCEEDED(m_d3dDevice->CheckMultisampleQualityLevels(DXGI_FORMAT(format), kSampleCounts[i],
+                                                                     &levels)) &&
                 levels && levels - 1 < q)
                 q = levels - 1;
         }
@@ -359,7 +367,8 @@ bool CGraphicsDevice::CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params) {
             return false;
         } else if (count) {
             const AllocationTag tag(kTagDeviceObject);
-            auto* list = static_cast<DXGI_MODE_DESC*>(m_deviceAllocator->Allocate(count * sizeof(DXGI_MODE_DESC), &tag));
+            auto* list = static_cast<DXGI_MODE_DESC*>(
+                m_deviceAllocator->Allocate(count * sizeof(DXGI_MODE_DESC), &tag));
             hr = list ? output->GetDisplayModeList(format, 0, &count, list) : E_OUTOFMEMORY;
             if (FAILED(hr)) {
                 ReportError(hr);
@@ -380,10 +389,12 @@ bool CGraphicsDevice::CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params) {
     SafeRelease(output);
     DXGI_SWAP_CHAIN_DESC sd;
     sd.BufferDesc = mode;
-    sd.BufferDesc.Width = u32(m_currentSettings.backBufferWidth > 0 ? m_currentSettings.backBufferWidth : params.width);
+    sd.BufferDesc.Width =
+        u32(m_currentSettings.backBufferWidth > 0 ? m_currentSettings.backBufferWidth : params.width);
     sd.BufferDesc.Height =
         u32(m_currentSettings.backBufferHeight > 0 ? m_currentSettings.backBufferHeight : params.height);
-    const s32 msaa = params.multisampleIndex >= 0 && params.multisampleIndex < 3 ? params.multisampleIndex : 0;
+    const s32 msaa =
+        params.multisampleIndex >= 0 && params.multisampleIndex < 3 ? params.multisampleIndex : 0;
     sd.SampleDesc = {kSampleCounts[msaa], msaa ? m_multisampleQuality[msaa] : 0};
     sd.BufferUsage = DXGI_USAGE_SHADER_INPUT | DXGI_USAGE_RENDER_TARGET_OUTPUT;
     sd.BufferCount = u32(params.bufferCount);
@@ -404,15 +415,16 @@ bool CGraphicsDevice::CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params) {
     return true;
 }
 
-CRenderTarget* CGraphicsDevice::CreateRenderTargetOver(ID3D11Texture2D* texture, u32 width, u32 height, s32 format,
-                                                       s32 multisampleIndex, s32 colorSpace) {
+CRenderTarget* CGraphicsDevice::CreateRenderTargetOver(ID3D11Texture2D* texture, u32 width, u32 height,
+                                                       s32 format, s32 multisampleIndex, s32 colorSpace) {
     const S_FORMAT_VIEWS views = GetFormatViews(format);
     const u32 viewFormat = colorSpace ? views.targetViewSrgb : views.targetView;
     D3D11_TEXTURE2D_DESC td;
     texture->GetDesc(&td);
     D3D11_RENDER_TARGET_VIEW_DESC rd{};
     rd.Format = DXGI_FORMAT(viewFormat ? viewFormat : views.targetView);
-    rd.ViewDimension = td.SampleDesc.Count > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
+    rd.ViewDimension =
+        td.SampleDesc.Count > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
     ID3D11RenderTargetView* rtv = nullptr;
     const HRESULT hr = m_d3dDevice->CreateRenderTargetView(texture, &rd, &rtv);
     if (FAILED(hr)) {
@@ -432,8 +444,9 @@ CRenderTarget* CGraphicsDevice::CreateRenderTargetOver(ID3D11Texture2D* texture,
     return target;
 }
 
-CRenderTarget* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, s32 format, s32 multisampleIndex,
-                                                          s32 colorSpace, bool depth, bool readable) {
+CRenderTarget* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, s32 format,
+                                                          s32 multisampleIndex, s32 colorSpace, bool depth,
+                                                          bool readable) {
     const S_FORMAT_VIEWS views = GetFormatViews(format);
     if (!views.resource || multisampleIndex < 0 || multisampleIndex > 2 ||
         m_multisampleQuality[multisampleIndex] == 0xFFFFFFFFu)
@@ -487,7 +500,8 @@ CRenderTarget* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height,
     return target;
 }
 
-bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested, const S_DEVICE_SETTINGS* settings) {
+bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
+                                    const S_DEVICE_SETTINGS* settings) {
     // 1. Everything made by the previous call goes first; the dispatchers are stopped with it.
     ReleaseDeviceObjects();
     // 2. Settings and the full-screen output.
@@ -513,11 +527,13 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested, con
     if (m_description.multithreadProtected)
         m_currentSettings.useContextLock = 0;
     // 5. Back-buffer size.
-    const u32 backWidth = u32(m_currentSettings.backBufferWidth > 0 ? m_currentSettings.backBufferWidth : params.width);
+    const u32 backWidth =
+        u32(m_currentSettings.backBufferWidth > 0 ? m_currentSettings.backBufferWidth : params.width);
     const u32 backHeight =
         u32(m_currentSettings.backBufferHeight > 0 ? m_currentSettings.backBufferHeight : params.height);
     const S_FORMAT_VIEWS colourViews = GetFormatViews(params.colorFormat);
-    const DXGI_FORMAT backFormat = DXGI_FORMAT(params.colorSpace ? colourViews.targetViewSrgb : colourViews.targetView);
+    const DXGI_FORMAT backFormat =
+        DXGI_FORMAT(params.colorSpace ? colourViews.targetViewSrgb : colourViews.targetView);
 
     if (!m_d3dContext) {
         // 6. First creation.
@@ -532,10 +548,11 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested, con
         } else {
             static const D3D_FEATURE_LEVEL kDefaultLevel = D3D_FEATURE_LEVEL_11_0;
             const bool haveLevels = m_description.featureLevels && m_description.featureLevelCount;
-            const HRESULT hr = D3D11CreateDevice(
-                nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, m_description.createFlags,
-                haveLevels ? m_description.featureLevels : &kDefaultLevel, haveLevels ? m_description.featureLevelCount : 1,
-                D3D11_SDK_VERSION, &m_d3dDevice, &m_featureLevel, &m_d3dContext);
+            const HRESULT hr =
+                D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, m_description.createFlags,
+                                  haveLevels ? m_description.featureLevels : &kDefaultLevel,
+                                  haveLevels ? m_description.featureLevelCount : 1, D3D11_SDK_VERSION,
+                                  &m_d3dDevice, &m_featureLevel, &m_d3dContext);
             if (FAILED(hr)) {
                 ReportError(hr);
                 return false;
@@ -613,8 +630,9 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested, con
             !m_currentSettings.forceOffscreenTarget) {
             m_mainColorTarget = m_backBufferTarget;
         } else {
-            m_offscreenColorTexture = CreateRenderTargetTexture(u32(params.width), u32(params.height), params.colorFormat,
-                                                                params.multisampleIndex, params.colorSpace, false, true);
+            m_offscreenColorTexture =
+                CreateRenderTargetTexture(u32(params.width), u32(params.height), params.colorFormat,
+                                          params.multisampleIndex, params.colorSpace, false, true);
             if (!m_offscreenColorTexture)
                 return false;
             m_mainColorTarget = m_offscreenColorTexture;
@@ -622,9 +640,9 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested, con
         m_mainColorTarget->AddReference();
         // 9. Depth target.
         if (params.depthFormat != kNoDepthFormat) {
-            CRenderTarget* depth = CreateRenderTargetTexture(u32(params.depthWidth), u32(params.depthHeight),
-                                                             params.depthFormat, params.multisampleIndex, 0, true,
-                                                             params.depthReadable != 0);
+            CRenderTarget* depth =
+                CreateRenderTargetTexture(u32(params.depthWidth), u32(params.depthHeight), params.depthFormat,
+                                          params.multisampleIndex, 0, true, params.depthReadable != 0);
             if (!depth)
                 return false;
             if (params.depthReadable) {
@@ -637,7 +655,8 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested, con
     // 10. Frame queries.
     const u32 slots = m_currentSettings.frameSlotCount;
     const AllocationTag tag(kTagDeviceObject);
-    m_frameQueries = static_cast<ID3D11Query**>(m_deviceAllocator->AllocateCleared(3 * slots * sizeof(ID3D11Query*), &tag));
+    m_frameQueries = static_cast<ID3D11Query**>(
+        m_deviceAllocator->AllocateCleared(3 * slots * sizeof(ID3D11Query*), &tag));
     if (!m_frameQueries && slots)
         return false;
     // The release walk uses the committed slot count; keep it in step with what was allocated.
@@ -656,7 +675,8 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested, con
         }
     }
     // 11. Built-in 2D programs.
-    m_builtin2DVertexShader = CreateVertexShader(blobs::kBuiltin2DVertexShader, u32(blobs::kBuiltin2DVertexShaderSize));
+    m_builtin2DVertexShader =
+        CreateVertexShader(blobs::kBuiltin2DVertexShader, u32(blobs::kBuiltin2DVertexShaderSize));
     if (!m_builtin2DVertexShader)
         return false;
     m_viewportConstant = m_builtin2DVertexShader->FindConstant("qhglViewport");
@@ -754,8 +774,8 @@ s32 CGraphicsDevice::DefaultTargetDescriptionHook(u8* needsCopy, const S_TARGET_
     return 0;
 }
 
-d3d::HRESULT CGraphicsDevice::DefaultCreateTexture2D(d3d::ID3D11Texture2D** out, const S_TEXTURE2D_CREATE* create,
-                                                     void*) {
+d3d::HRESULT CGraphicsDevice::DefaultCreateTexture2D(d3d::ID3D11Texture2D** out,
+                                                     const S_TEXTURE2D_CREATE* create, void*) {
     return create->device->CreateTexture2D(&create->desc, create->initialData, out);
 }
 
@@ -798,7 +818,8 @@ bool CGraphicsDevice::IsMultisampleSupported(s32 format, s32 sampleIndex, s32 co
     if (!target)
         return false;
     UINT levels = 0;
-    return SUCCEEDED(m_d3dDevice->CheckMultisampleQualityLevels(DXGI_FORMAT(target), kSampleCounts[sampleIndex], &levels)) &&
+    return SUCCEEDED(m_d3dDevice->CheckMultisampleQualityLevels(DXGI_FORMAT(target),
+                                                                kSampleCounts[sampleIndex], &levels)) &&
            levels >= 1;
 }
 
@@ -852,7 +873,8 @@ CInputSignature* CGraphicsDevice::FindInputSignature(d3d::ID3D11ShaderReflection
 template <class P, class I>
 P* CGraphicsDevice::FinishProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes) {
     ID3D11ShaderReflection* reflection = nullptr;
-    HRESULT hr = D3DReflect(bytecode, length, IID_ID3D11ShaderReflection, reinterpret_cast<void**>(&reflection));
+    HRESULT hr =
+        D3DReflect(bytecode, length, IID_ID3D11ShaderReflection, reinterpret_cast<void**>(&reflection));
     if (FAILED(hr)) {
         shader->Release();
         ReportError(hr);
@@ -882,7 +904,8 @@ P* CGraphicsDevice::FinishProgram(u32 stage, const void* bytecode, u32 length, I
         D3D11_SHADER_BUFFER_DESC b;
         if (FAILED(reflection->GetConstantBufferByIndex(i)->GetDesc(&b)) || b.Type != 0)
             continue;
-        CShaderProgram::S_CONSTANT_BUFFER_RECORD& r = program->m_constantBuffers[program->m_constantBufferCount];
+        CShaderProgram::S_CONSTANT_BUFFER_RECORD& r =
+            program->m_constantBuffers[program->m_constantBufferCount];
         r.size = (b.Size + 15) & ~15u;
         D3D11_BUFFER_DESC bd;
         bd.ByteWidth = r.size ? r.size : 16;
@@ -921,18 +944,19 @@ P* CGraphicsDevice::FinishProgram(u32 stage, const void* bytecode, u32 length, I
 
 namespace {
 
-template <class P>
-void LookUpClipPlanes(P* program) {
+template <class P> void LookUpClipPlanes(P* program) {
     program->m_clipPlaneLocation = program->FindConstantExcept("nsgClipPlane", nullptr, 0);
     const u32 elements = (program->m_clipPlaneLocation >> 16) & 0xFFF;
-    program->m_clipPlaneCount = program->m_clipPlaneLocation ? (elements > 8 ? 8 : (elements ? elements : 1)) : 0;
+    program->m_clipPlaneCount =
+        program->m_clipPlaneLocation ? (elements > 8 ? 8 : (elements ? elements : 1)) : 0;
 }
 
 } // namespace
 
 CVertexShaderProgram* CGraphicsDevice::CreateVertexShader(const void* bytecode, u32 length) {
     ID3D11VertexShader* shader = nullptr;
-    const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateVertexShader(bytecode, length, nullptr, &shader) : E_FAIL;
+    const HRESULT hr =
+        m_d3dDevice ? m_d3dDevice->CreateVertexShader(bytecode, length, nullptr, &shader) : E_FAIL;
     if (FAILED(hr)) {
         ReportError(hr);
         return nullptr;
@@ -940,7 +964,8 @@ CVertexShaderProgram* CGraphicsDevice::CreateVertexShader(const void* bytecode, 
     auto* p = FinishProgram<CVertexShaderProgram>(E_STAGE_VERTEX, bytecode, length, shader, length);
     if (!p)
         return nullptr;
-    void* copy = reinterpret_cast<u8*>(p + 1) + p->m_constantBufferCount * sizeof(CShaderProgram::S_CONSTANT_BUFFER_RECORD);
+    void* copy = reinterpret_cast<u8*>(p + 1) +
+                 p->m_constantBufferCount * sizeof(CShaderProgram::S_CONSTANT_BUFFER_RECORD);
     std::memcpy(copy, bytecode, length);
     p->m_bytecode = copy;
     p->m_bytecodeCopyLength = length;
@@ -975,7 +1000,8 @@ CVertexShaderProgram* CGraphicsDevice::CreateVertexShader(const void* bytecode, 
 
 CHullShaderProgram* CGraphicsDevice::CreateHullShader(const void* bytecode, u32 length) {
     ID3D11HullShader* shader = nullptr;
-    const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateHullShader(bytecode, length, nullptr, &shader) : E_FAIL;
+    const HRESULT hr =
+        m_d3dDevice ? m_d3dDevice->CreateHullShader(bytecode, length, nullptr, &shader) : E_FAIL;
     if (FAILED(hr)) {
         ReportError(hr);
         return nullptr;
@@ -991,7 +1017,8 @@ CHullShaderProgram* CGraphicsDevice::CreateHullShader(const void* bytecode, u32 
 
 CDomainShaderProgram* CGraphicsDevice::CreateDomainShader(const void* bytecode, u32 length) {
     ID3D11DomainShader* shader = nullptr;
-    const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateDomainShader(bytecode, length, nullptr, &shader) : E_FAIL;
+    const HRESULT hr =
+        m_d3dDevice ? m_d3dDevice->CreateDomainShader(bytecode, length, nullptr, &shader) : E_FAIL;
     if (FAILED(hr)) {
         ReportError(hr);
         return nullptr;
@@ -1004,7 +1031,8 @@ CDomainShaderProgram* CGraphicsDevice::CreateDomainShader(const void* bytecode, 
 
 CGeometryShaderProgram* CGraphicsDevice::CreateGeometryShader(const void* bytecode, u32 length) {
     ID3D11GeometryShader* shader = nullptr;
-    const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateGeometryShader(bytecode, length, nullptr, &shader) : E_FAIL;
+    const HRESULT hr =
+        m_d3dDevice ? m_d3dDevice->CreateGeometryShader(bytecode, length, nullptr, &shader) : E_FAIL;
     if (FAILED(hr)) {
         ReportError(hr);
         return nullptr;
@@ -1021,7 +1049,8 @@ CGeometryShaderProgram* CGraphicsDevice::CreateGeometryShader(const void* byteco
 
 CPixelShaderProgram* CGraphicsDevice::CreatePixelShader(const void* bytecode, u32 length) {
     ID3D11PixelShader* shader = nullptr;
-    const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreatePixelShader(bytecode, length, nullptr, &shader) : E_FAIL;
+    const HRESULT hr =
+        m_d3dDevice ? m_d3dDevice->CreatePixelShader(bytecode, length, nullptr, &shader) : E_FAIL;
     if (FAILED(hr)) {
         ReportError(hr);
         return nullptr;
@@ -1034,7 +1063,8 @@ CPixelShaderProgram* CGraphicsDevice::CreatePixelShader(const void* bytecode, u3
 
 CComputeShaderProgram* CGraphicsDevice::CreateComputeShader(const void* bytecode, u32 length) {
     ID3D11ComputeShader* shader = nullptr;
-    const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateComputeShader(bytecode, length, nullptr, &shader) : E_FAIL;
+    const HRESULT hr =
+        m_d3dDevice ? m_d3dDevice->CreateComputeShader(bytecode, length, nullptr, &shader) : E_FAIL;
     if (FAILED(hr)) {
         ReportError(hr);
         return nullptr;
@@ -1087,8 +1117,8 @@ intptr_t CGraphicsDevice::WindowProc(void* window, u32 message, uintptr_t wParam
     CGraphicsDevice* device = GetGraphicsDevice();
     if (!device)
         return 0;
-    if (message == kActivateApp && (device->m_description.deviceFlags & 1) && !device->m_description.settings.windowed &&
-        device->m_swapChain && wParam) {
+    if (message == kActivateApp && (device->m_description.deviceFlags & 1) &&
+        !device->m_description.settings.windowed && device->m_swapChain && wParam) {
         const HRESULT hr = device->m_swapChain->SetFullscreenState(1, device->m_currentOutput);
         if (FAILED(hr))
             device->ReportError(hr);
@@ -1126,8 +1156,9 @@ bool CGraphicsDevice::ResizeBackBuffer(s32 colorSpace) {
     if (!m_backBufferTarget)
         return false;
     if (u32(p.width) != w || u32(p.height) != h) {
-        m_offscreenColorTexture = CreateRenderTargetTexture(u32(p.width), u32(p.height), p.colorFormat,
-                                                            p.multisampleIndex, committedColourSpace, false, true);
+        m_offscreenColorTexture =
+            CreateRenderTargetTexture(u32(p.width), u32(p.height), p.colorFormat, p.multisampleIndex,
+                                      committedColourSpace, false, true);
         if (!m_offscreenColorTexture)
             return false;
         m_mainColorTarget = m_offscreenColorTexture;

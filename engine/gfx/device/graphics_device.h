@@ -49,7 +49,8 @@ public:
     bool CreateOrReset(const S_DEVICE_CREATE_PARAMS& params, const S_DEVICE_SETTINGS* settings);
     bool ResizeBackBuffer(s32 colorSpace);
     bool SetGamma(float g);
-    // Attaches the overlay drawn by the statistics text: one use count on the new object, the old one's dropped.
+    // Attaches the overlay drawn by the statistics text: one use count on the new object, the old one's
+    // dropped.
     void SetOverlayObject(CResource* overlay);
     // Window procedure of the device window: full-screen handling on activation, then the previous
     // procedure. Without a native window system nothing is shown or minimised here.
@@ -174,6 +175,7 @@ public:
 
 private:
     bool CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params);
+    void DestroyReleaseItem(const S_RELEASE_ITEM& item);
     template <class P, class I>
     P* FinishProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes);
 };
@@ -189,8 +191,7 @@ bool SetDebugObjectNameF(d3d::ID3D11DeviceChild* object, const char* format, ...
 
 // Unlinks node from a singly linked list given the head; returns the node's successor, or null when the
 // node is not in the list.
-template <class T>
-T* UnlinkNode(T*& head, T* node) {
+template <class T> T* UnlinkNode(T*& head, T* node) {
     for (T** link = &head; *link; link = &(*link)->m_next) {
         if (*link == node) {
             *link = node->m_next;

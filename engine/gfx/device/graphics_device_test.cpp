@@ -36,7 +36,8 @@ TEST_F(DeviceTest, StartsWithMainTargetsBuiltinsAndDispatcher) {
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].args[3], uint64_t(d::DXGI_FORMAT_B8G8R8A8_UNORM_SRGB));
     EXPECT_EQ(created[0].args[5], 0x30u);
-    EXPECT_EQ(CTestFace::Get().CallsNamed("MakeWindowAssociation")[0].args[1], uint64_t(d::DXGI_MWA_NO_ALT_ENTER));
+    EXPECT_EQ(CTestFace::Get().CallsNamed("MakeWindowAssociation")[0].args[1],
+              uint64_t(d::DXGI_MWA_NO_ALT_ENTER));
     EXPECT_TRUE(m_errors.Results().empty());
     EXPECT_TRUE(CTestFace::Get().Validation().empty());
 }
@@ -122,19 +123,18 @@ TEST_P(DeviceFaultTest, FailedStepIsReportedAndReleased) {
     EXPECT_TRUE(m_device->CreateOrReset(S_DEVICE_CREATE_PARAMS{}, nullptr));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, DeviceFaultTest,
-                         ::testing::Values(S_FAULT_CASE{"D3D11CreateDevice", 1}, S_FAULT_CASE{"CreateSwapChain", 1},
-                                           S_FAULT_CASE{"CreateRenderTargetView", 1},
-                                           S_FAULT_CASE{"CreateTexture2D", 1},
-                                           S_FAULT_CASE{"CreateDepthStencilView", 1},
-                                           S_FAULT_CASE{"CreateQuery", 1}, S_FAULT_CASE{"CreateQuery", 12},
-                                           S_FAULT_CASE{"CreateVertexShader", 1}, S_FAULT_CASE{"CreateBuffer", 1},
-                                           S_FAULT_CASE{"CreatePixelShader", 4}, S_FAULT_CASE{"CreateSamplerState", 1},
-                                           S_FAULT_CASE{"CreateQuery", 13}, S_FAULT_CASE{"CreateDeferredContext", 1},
-                                           S_FAULT_CASE{"CreateBuffer", 8}),
-                         [](const ::testing::TestParamInfo<S_FAULT_CASE>& info) {
-                             return std::string(info.param.call) + "_" + std::to_string(info.param.nth);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, DeviceFaultTest,
+    ::testing::Values(S_FAULT_CASE{"D3D11CreateDevice", 1}, S_FAULT_CASE{"CreateSwapChain", 1},
+                      S_FAULT_CASE{"CreateRenderTargetView", 1}, S_FAULT_CASE{"CreateTexture2D", 1},
+                      S_FAULT_CASE{"CreateDepthStencilView", 1}, S_FAULT_CASE{"CreateQuery", 1},
+                      S_FAULT_CASE{"CreateQuery", 12}, S_FAULT_CASE{"CreateVertexShader", 1},
+                      S_FAULT_CASE{"CreateBuffer", 1}, S_FAULT_CASE{"CreatePixelShader", 4},
+                      S_FAULT_CASE{"CreateSamplerState", 1}, S_FAULT_CASE{"CreateQuery", 13},
+                      S_FAULT_CASE{"CreateDeferredContext", 1}, S_FAULT_CASE{"CreateBuffer", 8}),
+    [](const ::testing::TestParamInfo<S_FAULT_CASE>& info) {
+        return std::string(info.param.call) + "_" + std::to_string(info.param.nth);
+    });
 
 TEST_F(DeviceTest, ReleaseQueueGrowsByRoundedShortfallAndFlushesInOrder) {
     ASSERT_TRUE(Start());
@@ -175,7 +175,7 @@ TEST_F(DeviceTest, TextureFormatSupportFollowsKindsAndSamples) {
         s32 kind, format, sample;
         bool expected;
     } cases[] = {
-        {0, 1, 0, true}, {3, 0, 2, true}, {1, 1, 0, true},  {1, 1, 1, false}, {2, 3, 1, false},
+        {0, 1, 0, true},  {3, 0, 2, true},   {1, 1, 0, true}, {1, 1, 1, false}, {2, 3, 1, false},
         {5, 1, 0, false}, {0, 14, 0, false}, {0, 6, 0, true}, {0, 6, 1, false}, {2, 5, 0, false},
     };
     for (const auto& c : cases)
@@ -217,7 +217,8 @@ TEST_F(DeviceTest, ResizeBackBufferRebuildsTheMainTargets) {
     EXPECT_EQ(m_device->CommittedParams().colorSpace, 0);
     ASSERT_NE(m_device->m_offscreenColorTexture, nullptr);
     EXPECT_EQ(m_device->m_mainColorTarget, m_device->m_offscreenColorTexture);
-    EXPECT_EQ(m_device->m_offscreenColorTexture->m_colorSpace, 1); // the colour space committed before the call
+    EXPECT_EQ(m_device->m_offscreenColorTexture->m_colorSpace,
+              1); // the colour space committed before the call
     const auto resize = CTestFace::Get().CallsNamed("ResizeBuffers");
     ASSERT_FALSE(resize.empty());
     EXPECT_EQ(resize.back().args[3], uint64_t(d::DXGI_FORMAT_B8G8R8A8_UNORM));
@@ -338,8 +339,8 @@ TEST_F(DeviceTest, ExternalDeviceIsAdopted) {
     d::ID3D11Device* external = nullptr;
     d::ID3D11DeviceContext* immediate = nullptr;
     d::ID3D11DeviceContext* deferred = nullptr;
-    ASSERT_EQ(d::D3D11CreateDevice(nullptr, d::D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, d::D3D11_SDK_VERSION,
-                                   &external, nullptr, &immediate),
+    ASSERT_EQ(d::D3D11CreateDevice(nullptr, d::D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                   d::D3D11_SDK_VERSION, &external, nullptr, &immediate),
               d::S_OK);
     ASSERT_EQ(external->CreateDeferredContext(0, &deferred), d::S_OK);
     S_DEVICE_DESC desc = Description();
@@ -366,7 +367,8 @@ TEST_F(DeviceTest, ExternalDeviceIsAdopted) {
 // The generated blobs carry the interfaces the device relies on.
 TEST(BuiltinBlobs, ReflectToTheirDescriptions) {
     plat::sbc::S_SHADER_INTERFACE vs;
-    ASSERT_TRUE(plat::sbc::ReadContainer(blobs::kBuiltin2DVertexShader, blobs::kBuiltin2DVertexShaderSize, vs));
+    ASSERT_TRUE(
+        plat::sbc::ReadContainer(blobs::kBuiltin2DVertexShader, blobs::kBuiltin2DVertexShaderSize, vs));
     EXPECT_EQ(vs.programType, uint32_t(plat::sbc::E_PROGRAM_VERTEX));
     ASSERT_EQ(vs.constantBuffers.size(), 1u);
     ASSERT_EQ(vs.constantBuffers[0].variables.size(), 2u);
@@ -477,7 +479,8 @@ TEST_F(DeviceTest, EachAllocationFailureIsSurvived) {
             ReleaseEngineObjectRef(device);
         }
         EXPECT_EQ(GetGraphicsDevice(), nullptr) << n;
-        EXPECT_EQ(CTestFace::Get().LiveObjects(), m_liveBefore) << "objects leaked with allocation " << n << " failing";
+        EXPECT_EQ(CTestFace::Get().LiveObjects(), m_liveBefore)
+            << "objects leaked with allocation " << n << " failing";
         EXPECT_EQ(allocator.Live(), 0) << "blocks leaked with allocation " << n << " failing";
         if (!allocator.Failed()) {
             EXPECT_GT(n, 10); // start-up makes more than ten allocations, each of which failed once

@@ -38,10 +38,12 @@ u32 BlendModeBits(u32 m) {
 constexpr u32 kBlendModeBitsMask = 0x3FFFFF00u;
 
 D3D11_BLEND BlendFactor(u32 code, bool alpha) {
-    static const D3D11_BLEND colour[11] = {
-        D3D11_BLEND_ZERO,      D3D11_BLEND_ONE,           D3D11_BLEND_SRC_COLOR,  D3D11_BLEND_INV_SRC_COLOR,
-        D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_DEST_COLOR, D3D11_BLEND_INV_DEST_COLOR,
-        D3D11_BLEND_DEST_ALPHA, D3D11_BLEND_INV_DEST_ALPHA, D3D11_BLEND_SRC_ALPHA_SAT};
+    static const D3D11_BLEND colour[11] = {D3D11_BLEND_ZERO,         D3D11_BLEND_ONE,
+                                           D3D11_BLEND_SRC_COLOR,    D3D11_BLEND_INV_SRC_COLOR,
+                                           D3D11_BLEND_SRC_ALPHA,    D3D11_BLEND_INV_SRC_ALPHA,
+                                           D3D11_BLEND_DEST_COLOR,   D3D11_BLEND_INV_DEST_COLOR,
+                                           D3D11_BLEND_DEST_ALPHA,   D3D11_BLEND_INV_DEST_ALPHA,
+                                           D3D11_BLEND_SRC_ALPHA_SAT};
     if (code > 10)
         return D3D11_BLEND(0); // no Direct3D value: the device refuses the description
     if (alpha) {
@@ -103,7 +105,9 @@ CRenderContext::~CRenderContext() {
     SafeRelease(m_d3dContext);
 }
 
-CGraphicsDevice* CRenderContext::Device() const { return GetGraphicsDevice(); }
+CGraphicsDevice* CRenderContext::Device() const {
+    return GetGraphicsDevice();
+}
 
 void CRenderContext::DeleteThis() {
     // The device's own context is destroyed with the device; every other context (replay contexts,
@@ -113,8 +117,8 @@ void CRenderContext::DeleteThis() {
         device->DestroyRenderContext(this);
 }
 
-bool CRenderContext::InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocator* allocator, CLockObject* lock,
-                                 S_RENDER_TARGET_SET* stackEntries) {
+bool CRenderContext::InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocator* allocator,
+                                 CLockObject* lock, S_RENDER_TARGET_SET* stackEntries) {
     m_contextParams = params;
     m_contextAllocator = allocator;
     if (lock && lock != m_contextLock) {
@@ -259,7 +263,8 @@ bool CRenderContext::ResizeConstantBufferShadow(u32 stage, u32 slot, u32 oldSize
     if (stage >= kStageCount || slot >= kConstantSlotCount || !device)
         return false;
     const AllocationTag tag(kTagDeviceObject);
-    u8* block = static_cast<u8*>(device->ShadowAllocator()->Reallocate(m_constantShadows[stage][slot], newSize, &tag));
+    u8* block = static_cast<u8*>(
+        device->ShadowAllocator()->Reallocate(m_constantShadows[stage][slot], newSize, &tag));
     if (!block && newSize)
         return false;
     const u32 kept = std::min({oldSize, newSize, m_constantShadowSizes[stage][slot]});
@@ -623,8 +628,7 @@ void CRenderContext::SetAlphaTestFunc(s32 code, s32 ref) {
 
 namespace {
 
-template <class P>
-void UploadClipPlanesTo(CRenderContext* c, P* program, u32 stage, u32 minCount) {
+template <class P> void UploadClipPlanesTo(CRenderContext* c, P* program, u32 stage, u32 minCount) {
     if (!program || !program->m_clipPlaneLocation || program->m_clipPlaneCount <= minCount)
         return;
     c->WriteConstant(stage, program->m_clipPlaneLocation & 0xF000FFFFu, c->m_effectiveClipPlanes,
@@ -691,15 +695,17 @@ d3d::IUnknown* CRenderContext::GetCachedState(std::vector<S_CACHED_STATE>& cache
     switch (kind) {
     case 0: { // sampler
         const u32 w0 = u32(key.key[0] & 0xFFFF), w1 = u32((key.key[0] >> 16) & 0xFFFF);
-        static const D3D11_TEXTURE_ADDRESS_MODE address[4] = {D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_CLAMP,
-                                                              D3D11_TEXTURE_ADDRESS_MIRROR, D3D11_TEXTURE_ADDRESS_BORDER};
+        static const D3D11_TEXTURE_ADDRESS_MODE address[4] = {
+            D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_MIRROR,
+            D3D11_TEXTURE_ADDRESS_BORDER};
         static const u32 anisotropy[8] = {1, 2, 4, 6, 8, 10, 12, 16};
         D3D11_SAMPLER_DESC sd;
         sd.AddressU = address[w0 & 3];
         sd.AddressV = address[(w0 >> 2) & 3];
         sd.AddressW = address[(w0 >> 4) & 3];
         sd.MinLOD = float((w0 >> 6) & 15);
-        sd.Filter = TranslateFilter((w0 >> 10) & 3, (w0 >> 12) & 3, (w0 >> 14) & 3, &sd.MaxLOD, (w1 & 8) != 0);
+        sd.Filter =
+            TranslateFilter((w0 >> 10) & 3, (w0 >> 12) & 3, (w0 >> 14) & 3, &sd.MaxLOD, (w1 & 8) != 0);
         if (sd.MaxLOD < sd.MinLOD)
             sd.MaxLOD = sd.MinLOD;
         sd.MaxAnisotropy = anisotropy[w1 & 7];
@@ -714,7 +720,8 @@ d3d::IUnknown* CRenderContext::GetCachedState(std::vector<S_CACHED_STATE>& cache
     }
     case 1: { // rasteriser
         const u32 w0 = u32(key.key[0]);
-        static const D3D11_CULL_MODE cull[4] = {D3D11_CULL_MODE(0), D3D11_CULL_NONE, D3D11_CULL_BACK, D3D11_CULL_FRONT};
+        static const D3D11_CULL_MODE cull[4] = {D3D11_CULL_MODE(0), D3D11_CULL_NONE, D3D11_CULL_BACK,
+                                                D3D11_CULL_FRONT};
         D3D11_RASTERIZER_DESC rd;
         rd.FillMode = (w0 & 1) ? D3D11_FILL_WIREFRAME : D3D11_FILL_SOLID;
         rd.CullMode = cull[(w0 >> 1) & 3];
@@ -734,7 +741,8 @@ d3d::IUnknown* CRenderContext::GetCachedState(std::vector<S_CACHED_STATE>& cache
         bd.AlphaToCoverageEnable = (word >> 31) & 1;
         bd.IndependentBlendEnable = (word >> 30) & 1;
         for (u32 i = 0; i < 8; ++i) {
-            const u32 bits = (i == 0 || !bd.IndependentBlendEnable) ? word : BlendModeBits(key.targetModes[i - 1]);
+            const u32 bits =
+                (i == 0 || !bd.IndependentBlendEnable) ? word : BlendModeBits(key.targetModes[i - 1]);
             bd.RenderTarget[i] = TargetBlend(bits, (word >> i) & 1, masks >> (4 * i));
         }
         ID3D11BlendState* s = nullptr;
@@ -834,8 +842,8 @@ bool CRenderContext::PrepareDraw(s32 kind) {
         }
         if (m_dirtyStates & 1) {
             S_CACHED_STATE k{{m_rasterizerKey[0], m_rasterizerKey[1]}, {}, nullptr};
-            m_d3dContext->RSSetState(static_cast<ID3D11RasterizerState*>(
-                GetCachedState(m_rasterizerCache, std::max(1u, m_contextParams.rasterizerCacheCapacity), k, 1)));
+            m_d3dContext->RSSetState(static_cast<ID3D11RasterizerState*>(GetCachedState(
+                m_rasterizerCache, std::max(1u, m_contextParams.rasterizerCacheCapacity), k, 1)));
             m_dirtyStates &= ~1u;
         }
         if (m_dirtyStates & 2) {
@@ -849,9 +857,10 @@ bool CRenderContext::PrepareDraw(s32 kind) {
             m_dirtyStates &= ~2u;
         }
         if (m_dirtyStates & 4) {
-            S_CACHED_STATE k{{u64(m_depthStencilKey.front) << 32 | m_depthStencilKey.word, m_depthStencilKey.back},
-                             {},
-                             nullptr};
+            S_CACHED_STATE k{
+                {u64(m_depthStencilKey.front) << 32 | m_depthStencilKey.word, m_depthStencilKey.back},
+                {},
+                nullptr};
             m_d3dContext->OMSetDepthStencilState(
                 static_cast<ID3D11DepthStencilState*>(GetCachedState(
                     m_depthStencilCache, std::max(1u, m_contextParams.depthStencilCacheCapacity), k, 3)),
@@ -929,7 +938,8 @@ void CRenderContext::SetGeometryShader(CGeometryShaderProgram* program) {
         WriteConstant(E_STAGE_GEOMETRY, program->m_pointSpriteEnableLocation, &m_pointSpriteEnable, 4);
     if (program->m_pointScaleLocation && m_renderTargetTopIndex >= 0) {
         const S_ENGINE_VIEWPORT& vp = m_renderTargetStack[m_renderTargetTopIndex].viewports[0];
-        const float scale[2] = {vp.width ? 1.0f / float(vp.width) : 0.0f, vp.height ? 1.0f / float(vp.height) : 0.0f};
+        const float scale[2] = {vp.width ? 1.0f / float(vp.width) : 0.0f,
+                                vp.height ? 1.0f / float(vp.height) : 0.0f};
         WriteConstant(E_STAGE_GEOMETRY, program->m_pointScaleLocation, scale, 8);
     }
     UploadClipPlanesTo(this, program, E_STAGE_GEOMETRY, 0);
@@ -1060,7 +1070,8 @@ void CRenderContext::SetOutputUAV(u32 slot, d3d::ID3D11UnorderedAccessView* view
 void CRenderContext::SetVertexBuffer(u32 stream, CVertexBuffer* buffer, u32 stride, u32 offset, u32 step) {
     if (stream >= kStreamCount)
         return;
-    if (buffer == m_streamBuffer[stream] && s32(stride) == m_streamStride[stream] && offset == m_streamOffset[stream])
+    if (buffer == m_streamBuffer[stream] && s32(stride) == m_streamStride[stream] &&
+        offset == m_streamOffset[stream])
         return;
     m_streamBuffer[stream] = buffer;
     m_streamStride[stream] = s32(stride);
@@ -1137,8 +1148,8 @@ void CRenderContext::SetConstantRows(u32 stage, u32 location, u32 bytesPerRow, u
     const u32 stride = bytesPerRow >= 16 ? bytesPerRow : 16;
     const u8* in = static_cast<const u8*>(data);
     if (stride == bytesPerRow) {
-        WriteConstant(stage, (location & 0xF0000000u) | ((location & 0xFFFF) + firstRow * stride),
-                      in, rowCount * bytesPerRow);
+        WriteConstant(stage, (location & 0xF0000000u) | ((location & 0xFFFF) + firstRow * stride), in,
+                      rowCount * bytesPerRow);
         return;
     }
     for (u32 r = 0; r < rowCount; ++r)
@@ -1192,8 +1203,7 @@ void CRenderContext::EndSamplerUpdate(u32 stage) {
 namespace {
 
 // Rewrites one field of every live sampler key of a stage; marks the slots whose key changed.
-template <class F>
-void UpdateSamplerKeys(CRenderContext* c, u32 stage, F rewrite) {
+template <class F> void UpdateSamplerKeys(CRenderContext* c, u32 stage, F rewrite) {
     if (stage >= kStageCount)
         return;
     c->BeginSamplerUpdate(stage);
@@ -1213,8 +1223,9 @@ void UpdateSamplerKeys(CRenderContext* c, u32 stage, F rewrite) {
 } // namespace
 
 void CRenderContext::SetSamplerAddressModes(u32 stage, u32 u, u32 v, u32 w) {
-    UpdateSamplerKeys(this, stage,
-                      [&](u64 k) -> u64 { return (k & ~0x3Full) | u64(u & 3) | u64(v & 3) << 2 | u64(w & 3) << 4; });
+    UpdateSamplerKeys(this, stage, [&](u64 k) -> u64 {
+        return (k & ~0x3Full) | u64(u & 3) | u64(v & 3) << 2 | u64(w & 3) << 4;
+    });
 }
 void CRenderContext::SetSamplerFilter(u32 stage, u32 mag, u32 min, u32 mip) {
     UpdateSamplerKeys(this, stage, [&](u64 k) -> u64 {
@@ -1285,9 +1296,9 @@ void CRenderContext::ApplyRenderTargets() {
         views[i] = set.colour[i] ? set.colour[i]->m_targetView : nullptr;
     ID3D11DepthStencilView* depth = set.depth ? set.depth->m_depthView : nullptr;
     if (m_outputUAVCount > set.colourCount)
-        m_d3dContext->OMSetRenderTargetsAndUnorderedAccessViews(set.colourCount, views, depth, set.colourCount,
-                                                                m_outputUAVCount - set.colourCount,
-                                                                m_outputUAVs + set.colourCount, nullptr);
+        m_d3dContext->OMSetRenderTargetsAndUnorderedAccessViews(
+            set.colourCount, views, depth, set.colourCount, m_outputUAVCount - set.colourCount,
+            m_outputUAVs + set.colourCount, nullptr);
     else
         m_d3dContext->OMSetRenderTargets(set.colourCount, views, depth);
     // Multisampling follows the first colour target.
@@ -1418,7 +1429,8 @@ void CRenderContext::DrawIndexedInstanced(s32 kind, u32 start, u32 count, u32 in
     ++m_drawCount3D;
 }
 
-void CRenderContext::DrawInstanced(s32 kind, u32 verticesPerInstance, u32 instances, u32 start, u32 startInstance) {
+void CRenderContext::DrawInstanced(s32 kind, u32 verticesPerInstance, u32 instances, u32 start,
+                                   u32 startInstance) {
     if (Is2DBatchOpen())
         Flush2DBatch();
     if (!PrepareDraw(kind))
@@ -1508,7 +1520,9 @@ void CRenderContext::BeginComputeSection() {
     m_computeSectionOpen = 1;
 }
 
-void CRenderContext::EndComputeSection() { m_computeSectionOpen = 0; }
+void CRenderContext::EndComputeSection() {
+    m_computeSectionOpen = 0;
+}
 
 void CRenderContext::Dispatch(u32 x, u32 y, u32 z) {
     if (!m_boundComputeShader)
@@ -1525,7 +1539,8 @@ void CRenderContext::Bind2DPrograms() {
     CGraphicsDevice* device = Device();
     if (!device)
         return;
-    CVertexShaderProgram* vs = m_vertexShader2DOverride ? m_vertexShader2DOverride : device->m_builtin2DVertexShader;
+    CVertexShaderProgram* vs =
+        m_vertexShader2DOverride ? m_vertexShader2DOverride : device->m_builtin2DVertexShader;
     SetVertexShader(vs);
     CPixelShaderProgram* ps = m_pixelFormat2D == 5 ? m_customPixelShader2D
                               : (m_pixelFormat2D >= 0 && m_pixelFormat2D < 10)
@@ -1541,7 +1556,8 @@ void CRenderContext::Bind2DPrograms() {
             w = vp.width ? float(vp.width) : 1.0f;
             h = vp.height ? float(vp.height) : 1.0f;
         }
-        const float viewport[4] = {2.0f * m_screenScale2D[0] / w, -2.0f * m_screenScale2D[1] / h, -1.0f, 1.0f};
+        const float viewport[4] = {2.0f * m_screenScale2D[0] / w, -2.0f * m_screenScale2D[1] / h, -1.0f,
+                                   1.0f};
         if (device->m_viewportConstant)
             WriteConstant(E_STAGE_VERTEX, device->m_viewportConstant, viewport, 16);
         if (device->m_colorScaleConstant)
@@ -1689,8 +1705,8 @@ void CRenderContext::CopyTargetToTexture(CRenderTarget* source, const s32 src[4]
     if (src[0] < 0 || src[1] < 0 || src[2] <= 0 || src[3] <= 0 || dst[0] < 0 || dst[1] < 0)
         return;
     const D3D11_BOX box{u32(src[0]), u32(src[1]), 0, u32(src[0] + src[2]), u32(src[1] + src[3]), 1};
-    m_d3dContext->CopySubresourceRegion(texture->m_resource, 0, u32(dst[0]), u32(dst[1]), 0, source->m_texture, 0,
-                                        &box);
+    m_d3dContext->CopySubresourceRegion(texture->m_resource, 0, u32(dst[0]), u32(dst[1]), 0,
+                                        source->m_texture, 0, &box);
 }
 
 void CRenderContext::EndQuery(d3d::ID3D11Query* query) {
@@ -1737,10 +1753,10 @@ bool CRenderContext::BeginScene(u32 flags, u32 colour, float depth, u32 stencil)
     CGraphicsDevice* device = Device();
     CRenderTarget* main = device ? device->m_mainColorTarget : nullptr;
     CRenderTarget* mainDepth = device ? device->m_mainDepthTarget : nullptr;
-    const bool match = !mainDepth || (main && mainDepth->m_width == main->m_width &&
-                                      mainDepth->m_height == main->m_height &&
-                                      mainDepth->m_arraySize == main->m_arraySize &&
-                                      mainDepth->m_sampleCount == main->m_sampleCount);
+    const bool match =
+        !mainDepth ||
+        (main && mainDepth->m_width == main->m_width && mainDepth->m_height == main->m_height &&
+         mainDepth->m_arraySize == main->m_arraySize && mainDepth->m_sampleCount == main->m_sampleCount);
     if (match && PushRenderTargetSet(&main, main ? 1 : 0, mainDepth)) {
         ApplyRenderTargets();
         if (m_depthBiasEnable)

@@ -61,7 +61,8 @@ public:
     void DeleteThis() override;
     virtual bool InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocator* allocator, CLockObject* lock,
                              S_RENDER_TARGET_SET* stackEntries);
-    virtual bool InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGraphicsDevice* device, u32 frameSlotCount);
+    virtual bool InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGraphicsDevice* device,
+                                  u32 frameSlotCount);
     virtual void ShutdownDisplayLists();
     virtual bool ResizeConstantBufferShadow(u32 stage, u32 slot, u32 oldSize, u32 newSize);
 
@@ -78,7 +79,9 @@ public:
     void SetBlendModeAllTargets(u32 mode);
     void SetBlendEnable(u32 target, bool on);
     void SetColorWriteMask(u32 target, bool red, bool green, bool blue, bool alpha);
-    void SetColorWriteRGBA(u32 target, bool rgb, bool alpha) { SetColorWriteMask(target, rgb, rgb, rgb, alpha); }
+    void SetColorWriteRGBA(u32 target, bool rgb, bool alpha) {
+        SetColorWriteMask(target, rgb, rgb, rgb, alpha);
+    }
     void SetAlphaToCoverageEnable(bool on);
     void SetDepthTestEnable(bool on);
     void SetDepthWriteEnable(bool on);
@@ -115,7 +118,8 @@ public:
     void SetConstantBuffer(u32 stage, u32 slot, CConstantBuffer* buffer);
     void WriteConstant(u32 stage, u32 location, const void* data, u32 bytes);
     void SetConstants(u32 stage, u32 location, const u32* words, u32 count);
-    void SetConstantRows(u32 stage, u32 location, u32 bytesPerRow, u32 firstRow, u32 rowCount, const void* data);
+    void SetConstantRows(u32 stage, u32 location, u32 bytesPerRow, u32 firstRow, u32 rowCount,
+                         const void* data);
     void UploadConstantBuffers(u32 stage, CShaderProgram* program);
     void BeginSamplerUpdate(u32 stage);
     void EndSamplerUpdate(u32 stage);

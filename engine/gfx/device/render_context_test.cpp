@@ -246,9 +246,8 @@ TEST_F(RenderContextTest, ConstantRowsUseOneRegisterPerNarrowRow) {
 }
 
 TEST_F(RenderContextTest, SamplerUpdatesRebindOnlyChangedSlots) {
-    d::ID3D11ShaderResourceView* view = m_device->m_offscreenColorTexture
-                                            ? m_device->m_offscreenColorTexture->m_shaderView
-                                            : nullptr;
+    d::ID3D11ShaderResourceView* view =
+        m_device->m_offscreenColorTexture ? m_device->m_offscreenColorTexture->m_shaderView : nullptr;
     CRenderTarget* target = m_device->CreateRenderTargetTexture(16, 16, 0, 0, 0, false, true);
     ASSERT_NE(target, nullptr);
     view = target->m_shaderView;

@@ -11,9 +11,9 @@ namespace {
 
 using namespace plat::d3d11;
 
-const char* const kUsageNames[14] = {"POSITION",  "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE",
-                                     "TEXCOORD",  "TANGENT",     "BINORMAL",     "TESSFACTOR", "POSITIONT",
-                                     "COLOR",     "FOG",         "DEPTH",        "SAMPLE"};
+const char* const kUsageNames[14] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL",     "PSIZE",
+                                     "TEXCOORD", "TANGENT",     "BINORMAL",     "TESSFACTOR", "POSITIONT",
+                                     "COLOR",    "FOG",         "DEPTH",        "SAMPLE"};
 
 } // namespace
 
@@ -38,11 +38,11 @@ const char* GetVertexUsageName(u8 usage, bool systemValueColumn) {
 
 d3d::DXGI_FORMAT GetVertexElementFormat(u8 type) {
     static const DXGI_FORMAT formats[15] = {
-        DXGI_FORMAT_R32_FLOAT,          DXGI_FORMAT_R32G32_FLOAT,       DXGI_FORMAT_R32G32B32_FLOAT,
-        DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_R8G8_UINT,          DXGI_FORMAT_R8G8B8A8_UINT,
-        DXGI_FORMAT_R16G16_SINT,        DXGI_FORMAT_R16G16B16A16_SINT,  DXGI_FORMAT_R32G32_SINT,
-        DXGI_FORMAT_R32G32B32A32_SINT,  DXGI_FORMAT_R16G16_FLOAT,       DXGI_FORMAT_R16G16B16A16_FLOAT,
-        DXGI_FORMAT_R10G10B10A2_UNORM,  DXGI_FORMAT_R8G8B8A8_UNORM,     DXGI_FORMAT_B8G8R8A8_UNORM};
+        DXGI_FORMAT_R32_FLOAT,          DXGI_FORMAT_R32G32_FLOAT,      DXGI_FORMAT_R32G32B32_FLOAT,
+        DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_R8G8_UINT,         DXGI_FORMAT_R8G8B8A8_UINT,
+        DXGI_FORMAT_R16G16_SINT,        DXGI_FORMAT_R16G16B16A16_SINT, DXGI_FORMAT_R32G32_SINT,
+        DXGI_FORMAT_R32G32B32A32_SINT,  DXGI_FORMAT_R16G16_FLOAT,      DXGI_FORMAT_R16G16B16A16_FLOAT,
+        DXGI_FORMAT_R10G10B10A2_UNORM,  DXGI_FORMAT_R8G8B8A8_UNORM,    DXGI_FORMAT_B8G8R8A8_UNORM};
     return type < 15 ? formats[type] : DXGI_FORMAT_UNKNOWN;
 }
 
@@ -138,7 +138,8 @@ d3d::ID3D11InputLayout* CInputSignature::GetInputLayout(CVertexDeclaration* decl
     const S_VERTEX_ELEMENT* elements = declaration->Elements();
     for (s32 e = 0; e < declaration->m_elementCount; ++e) {
         for (u32 k = 0; k < m_elementCount && k < 64; ++k) {
-            if (m_elements[k].bytes[0] != elements[e].usage || m_elements[k].bytes[1] != elements[e].usageIndex)
+            if (m_elements[k].bytes[0] != elements[e].usage ||
+                m_elements[k].bytes[1] != elements[e].usageIndex)
                 continue;
             const u32 step = stepRates[u32(elements[e].stream) & 31];
             D3D11_INPUT_ELEMENT_DESC& d = descs[count++];
@@ -272,7 +273,8 @@ u32 CDomainShaderProgram::FindConstant(const char* name) const {
     return FindConstantExcept(name, hidden, 1);
 }
 u32 CGeometryShaderProgram::FindConstant(const char* name) const {
-    static const char* const hidden[] = {"qhglPointSize", "qhglPointScale", "qhglPointSpriteEnable", "nsgClipPlane"};
+    static const char* const hidden[] = {"qhglPointSize", "qhglPointScale", "qhglPointSpriteEnable",
+                                         "nsgClipPlane"};
     return FindConstantExcept(name, hidden, 4);
 }
 u32 CPixelShaderProgram::FindConstant(const char* name) const {

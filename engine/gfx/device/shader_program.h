@@ -30,7 +30,9 @@ d3d::DXGI_FORMAT GetVertexElementFormat(u8 type);
 class CVertexDeclaration final : public CLockedResource {
 public:
     static u32 ComputeHash(const S_VERTEX_ELEMENT* elements, u32 count);
-    static u64 GetObjectSize(u32 count) { return sizeof(CVertexDeclaration) + u64(count) * sizeof(S_VERTEX_ELEMENT); }
+    static u64 GetObjectSize(u32 count) {
+        return sizeof(CVertexDeclaration) + u64(count) * sizeof(S_VERTEX_ELEMENT);
+    }
     u32 GetElements(S_VERTEX_ELEMENT* out) const;
     const S_VERTEX_ELEMENT* Elements() const { return reinterpret_cast<const S_VERTEX_ELEMENT*>(this + 1); }
     void DeleteThis() override;
@@ -106,8 +108,7 @@ public:
     ~CShaderProgram() override;
 };
 
-template <class I, u32 Stage>
-class TShaderProgram : public CShaderProgram {
+template <class I, u32 Stage> class TShaderProgram : public CShaderProgram {
 public:
     TShaderProgram() { m_stage = Stage; }
     d3d::IUnknown* GetShaderObject() const override { return m_shader; }

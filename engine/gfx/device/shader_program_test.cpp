@@ -14,7 +14,8 @@ using plat::d3d11::CTestFace;
 namespace d = plat::d3d11;
 namespace sbc = plat::sbc;
 
-std::vector<uint8_t> Blob(uint32_t type, std::vector<sbc::S_CONSTANT_BUFFER> cbs, std::vector<sbc::S_BINDING> binds,
+std::vector<uint8_t> Blob(uint32_t type, std::vector<sbc::S_CONSTANT_BUFFER> cbs,
+                          std::vector<sbc::S_BINDING> binds,
                           std::vector<sbc::S_SIGNATURE_ELEMENT> inputs = {}) {
     sbc::S_SHADER_INTERFACE s;
     s.programType = type;
@@ -37,10 +38,12 @@ protected:
 };
 
 TEST_F(ShaderProgramTest, ConstantBufferRecordsAndSlotCapacity) {
-    sbc::S_CONSTANT_BUFFER cb{"Material", 100, 0, sbc::E_CB_CBUFFER, {{"vATest", 64, 4, 0, 0, 3, 1, 1, 0, 0}}};
+    sbc::S_CONSTANT_BUFFER cb{
+        "Material", 100, 0, sbc::E_CB_CBUFFER, {{"vATest", 64, 4, 0, 0, 3, 1, 1, 0, 0}}};
     sbc::S_CONSTANT_BUFFER tb{"Table", 64, 0, sbc::E_CB_TBUFFER, {}};
     const auto blob = Blob(sbc::E_PROGRAM_PIXEL, {tb, cb},
-                           {{"Table", sbc::E_SIT_TBUFFER, 0, 0, 0, 0, 1, 0}, {"Material", sbc::E_SIT_CBUFFER, 0, 0, 0, 2, 1, 0}});
+                           {{"Table", sbc::E_SIT_TBUFFER, 0, 0, 0, 0, 1, 0},
+                            {"Material", sbc::E_SIT_CBUFFER, 0, 0, 0, 2, 1, 0}});
     CPixelShaderProgram* p = m_device->CreatePixelShader(blob.data(), u32(blob.size()));
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->m_constantBufferCount, 1u); // the tbuffer gets no record
@@ -58,7 +61,8 @@ TEST_F(ShaderProgramTest, ConstantBufferRecordsAndSlotCapacity) {
 
 TEST_F(ShaderProgramTest, ConstantLocationsAndClipPlanes) {
     EXPECT_EQ(CShaderProgram::MakeConstantLocation(2, 64, 4), 0x20040040u);
-    sbc::S_CONSTANT_BUFFER cb{"Clip", 256, 0, sbc::E_CB_CBUFFER, {{"nsgClipPlane", 16, 192, 0, 1, 3, 1, 4, 12, 0}}};
+    sbc::S_CONSTANT_BUFFER cb{
+        "Clip", 256, 0, sbc::E_CB_CBUFFER, {{"nsgClipPlane", 16, 192, 0, 1, 3, 1, 4, 12, 0}}};
     const auto blob = Blob(sbc::E_PROGRAM_DOMAIN, {cb}, {{"Clip", sbc::E_SIT_CBUFFER, 0, 0, 0, 1, 1, 0}});
     CDomainShaderProgram* p = m_device->CreateDomainShader(blob.data(), u32(blob.size()));
     ASSERT_NE(p, nullptr);
@@ -187,7 +191,8 @@ TEST(PixelFormats, TableFacts) {
     EXPECT_EQ(GetBitsPerPixel(27), 16u);
     const s32 depth[] = {5, 19, 20, 21, 31, 32, 47, 48, 74, 75, 78, 79, 108, 109, 110, 121};
     for (s32 code = 0; code < 128; ++code)
-        EXPECT_EQ(IsDepthFormat(code), std::find(std::begin(depth), std::end(depth), code) != std::end(depth)) << code;
+        EXPECT_EQ(IsDepthFormat(code), std::find(std::begin(depth), std::end(depth), code) != std::end(depth))
+            << code;
     EXPECT_TRUE(IsCompressedFormat(89));
     EXPECT_TRUE(IsCompressedFormat(6));
     EXPECT_TRUE(IsCompressedFormat(102));
