@@ -27,7 +27,29 @@ void PutCell(std::vector<uint8_t>& out, const S_CELL& cell) {
     Put16(out, cell.m_spare);
 }
 
-void PutName(std::vector<uint8_t>& out, const std::string& text, uint32_t hash) {
+// Notes where the next field of the given width starts, when a field list is wanted.
+void Mark(std::vector<S_IMAGE_FIELD>* fields, const std::vector<uint8_t>& out, uint32_t width,
+          S_IMAGE_FIELD::E_KIND kind) {
+    if (fields != nullptr) {
+        fields->push_back(S_IMAGE_FIELD{static_cast<uint32_t>(out.size()), width, kind});
+    }
+}
+
+void PutCount(std::vector<uint8_t>& out, size_t count, std::vector<S_IMAGE_FIELD>* fields) {
+    Mark(fields, out, 2, S_IMAGE_FIELD::COUNT);
+    Put16(out, static_cast<uint16_t>(count));
+}
+
+void PutIndexes(std::vector<uint8_t>& out, const std::vector<uint16_t>& values, std::vector<S_IMAGE_FIELD>* fields) {
+    for (uint16_t value : values) {
+        Mark(fields, out, 2, S_IMAGE_FIELD::INDEX);
+        Put16(out, value);
+    }
+}
+
+void PutName(std::vector<uint8_t>& out, const std::string& text, uint32_t hash,
+             std::vector<S_IMAGE_FIELD>* fields = nullptr) {
+    Mark(fields, out, 2, S_IMAGE_FIELD::TEXT_LENGTH);
     Put16(out, static_cast<uint16_t>(text.size()));
     Put32(out, hash);
     out.insert(out.end(), text.begin(), text.end());
@@ -201,40 +223,35 @@ CModuleImageWriter& CModuleImageWriter::VariableCountOverride(uint16_t count) {
     return *this;
 }
 
-std::vector<uint8_t> CModuleImageWriter::Header() const {
+std::vector<uint8_t> CModuleImageWriter::Header(std::vector<S_IMAGE_FIELD>* fields) const {
     std::vector<uint8_t> out;
+    Mark(fields, out, 1, S_IMAGE_FIELD::STAMP_LENGTH);
     out.push_back(m_stampLength >= 0 ? static_cast<uint8_t>(m_stampLength) : static_cast<uint8_t>(m_stamp.size()));
     out.insert(out.end(), m_stamp.begin(), m_stamp.end());
-    Put16(out, static_cast<uint16_t>(m_names.size()));
+    PutCount(out, m_names.size(), fields);
     for (const S_NAME& name : m_names) {
-        PutName(out, name.m_text, name.m_hash);
+        PutName(out, name.m_text, name.m_hash, fields);
     }
-    Put16(out, static_cast<uint16_t>(m_exports.size() / 3));
-    for (uint16_t value : m_exports) {
-        Put16(out, value);
-    }
-    Put16(out, static_cast<uint16_t>(m_imports.size() / 2));
-    for (uint16_t value : m_imports) {
-        Put16(out, value);
-    }
+    PutCount(out, m_exports.size() / 3, fields);
+    PutIndexes(out, m_exports, fields);
+    PutCount(out, m_imports.size() / 2, fields);
+    PutIndexes(out, m_imports, fields);
     for (const auto& list : m_lists) {
-        Put16(out, static_cast<uint16_t>(list.size()));
-        for (uint16_t value : list) {
-            Put16(out, value);
-        }
+        PutCount(out, list.size(), fields);
+        PutIndexes(out, list, fields);
     }
-    Put16(out, static_cast<uint16_t>(m_bindings.size() / 2));
-    for (uint16_t value : m_bindings) {
-        Put16(out, value);
-    }
-    Put16(out, static_cast<uint16_t>(m_strings.size()));
+    PutCount(out, m_bindings.size() / 2, fields);
+    PutIndexes(out, m_bindings, fields);
+    PutCount(out, m_strings.size(), fields);
     for (const std::string& text : m_strings) {
+        Mark(fields, out, 2, S_IMAGE_FIELD::TEXT_LENGTH);
         Put16(out, static_cast<uint16_t>(text.size()));
         out.insert(out.end(), text.begin(), text.end());
         out.push_back(0);
     }
     const uint32_t size = m_codeSize >= 0 ? static_cast<uint32_t>(m_codeSize)
                                           : static_cast<uint32_t>(4 + 8 * m_variables.size() + m_code.Bytes().size());
+    Mark(fields, out, 4, S_IMAGE_FIELD::CODE_SIZE);
     Put32(out, size);
     if (out.size() & 1) {
         out.push_back(0xCD);
@@ -246,18 +263,30 @@ uint32_t CModuleImageWriter::CodeBegin() const {
     return static_cast<uint32_t>(Header().size() + 4 + 8 * m_variables.size());
 }
 
-std::vector<uint8_t> CModuleImageWriter::Build() const {
-    std::vector<uint8_t> out = Header();
+std::vector<uint8_t> CModuleImageWriter::Build() const { return Write(nullptr); }
+
+std::vector<S_IMAGE_FIELD> CModuleImageWriter::Fields() const {
+    std::vector<S_IMAGE_FIELD> fields;
+    Write(&fields);
+    return fields;
+}
+
+std::vector<uint8_t> CModuleImageWriter::Write(std::vector<S_IMAGE_FIELD>* fields) const {
+    std::vector<uint8_t> out = Header(fields);
     const uint32_t codeBegin = static_cast<uint32_t>(out.size() + 4 + 8 * m_variables.size());
+    Mark(fields, out, 2, S_IMAGE_FIELD::CODE_VERSION);
     Put16(out, m_codeVersion);
+    Mark(fields, out, 2, S_IMAGE_FIELD::VARIABLE_COUNT);
     Put16(out, m_variableCount >= 0 ? static_cast<uint16_t>(m_variableCount) : static_cast<uint16_t>(m_variables.size()));
     std::vector<S_CELL> cells = m_variables;
     for (const S_FUNCTION_VAR& function : m_functions) {
         cells[function.m_variable].m_payload = codeBegin + m_code.LabelOffset(function.m_label);
     }
     for (const S_CELL& cell : cells) {
+        Mark(fields, out, 8, S_IMAGE_FIELD::CELL);
         PutCell(out, cell);
     }
+    Mark(fields, out, static_cast<uint32_t>(m_code.Bytes().size()), S_IMAGE_FIELD::CODE);
     out.insert(out.end(), m_code.Bytes().begin(), m_code.Bytes().end());
     return out;
 }
@@ -277,21 +306,31 @@ CDebugInfoImageWriter& CDebugInfoImageWriter::Name(const std::string& name) {
     return *this;
 }
 
-std::vector<uint8_t> CDebugInfoImageWriter::Build() const {
+std::vector<uint8_t> CDebugInfoImageWriter::Build() const { return Write(nullptr); }
+
+std::vector<S_IMAGE_FIELD> CDebugInfoImageWriter::Fields() const {
+    std::vector<S_IMAGE_FIELD> fields;
+    Write(&fields);
+    return fields;
+}
+
+std::vector<uint8_t> CDebugInfoImageWriter::Write(std::vector<S_IMAGE_FIELD>* fields) const {
     std::vector<uint8_t> out;
-    Put16(out, static_cast<uint16_t>(m_files.size()));
+    PutCount(out, m_files.size(), fields);
     for (const std::string& file : m_files) {
-        PutName(out, file, HashName(file.c_str()));
+        PutName(out, file, HashName(file.c_str()), fields);
     }
+    Mark(fields, out, 4, S_IMAGE_FIELD::COUNT);
     Put32(out, static_cast<uint32_t>(m_lines.size() / 3));
     for (size_t i = 0; i < m_lines.size(); i += 3) {
         Put32(out, m_lines[i]);
+        Mark(fields, out, 2, S_IMAGE_FIELD::INDEX);
         Put16(out, static_cast<uint16_t>(m_lines[i + 1]));
         Put16(out, static_cast<uint16_t>(m_lines[i + 2]));
     }
-    Put16(out, static_cast<uint16_t>(m_names.size()));
+    PutCount(out, m_names.size(), fields);
     for (const std::string& name : m_names) {
-        PutName(out, name, HashName(name.c_str()));
+        PutName(out, name, HashName(name.c_str()), fields);
     }
     return out;
 }

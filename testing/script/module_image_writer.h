@@ -73,6 +73,24 @@ S_CELL ReferenceVar(S_ADDRESS target);
 S_CELL AliasVar(S_ADDRESS target);
 S_CELL KindVar(uint16_t kind, uint32_t payload = 0);
 
+// Where a counted or sized field of a built image lies, so tests can aim mutations at them.
+struct S_IMAGE_FIELD {
+    enum E_KIND : uint8_t {
+        STAMP_LENGTH,   // 8-bit length of the version stamp
+        COUNT,          // 16-bit (32-bit for debug line tables) count of a table
+        TEXT_LENGTH,    // 16-bit length of a name or string
+        INDEX,          // 16-bit index inside a table entry (names, variables, host functions, kinds)
+        CODE_SIZE,      // 32-bit size of the code section
+        CODE_VERSION,   // 16-bit code version
+        VARIABLE_COUNT, // 16-bit variable count of the code section
+        CELL,           // 8-byte variable cell
+        CODE,           // first byte of the byte code (width: the code's size)
+    };
+    uint32_t m_offset;
+    uint32_t m_width;
+    E_KIND m_kind;
+};
+
 class CModuleImageWriter {
 public:
     CModuleImageWriter();
@@ -111,6 +129,8 @@ public:
     // Offset of the code's first byte inside the built image.
     uint32_t CodeBegin() const;
     std::vector<uint8_t> Build() const;
+    // The counted and sized fields of the image Build() writes, in file order.
+    std::vector<S_IMAGE_FIELD> Fields() const;
 
 private:
     struct S_NAME {
@@ -121,7 +141,8 @@ private:
         uint16_t m_variable;
         int m_label;
     };
-    std::vector<uint8_t> Header() const;
+    std::vector<uint8_t> Header(std::vector<S_IMAGE_FIELD>* fields = nullptr) const;
+    std::vector<uint8_t> Write(std::vector<S_IMAGE_FIELD>* fields) const;
 
     std::string m_stamp;
     int m_stampLength = -1;
@@ -145,8 +166,12 @@ public:
     CDebugInfoImageWriter& Line(uint32_t codeOffset, uint16_t file, uint16_t line);
     CDebugInfoImageWriter& Name(const std::string& name);
     std::vector<uint8_t> Build() const;
+    // The counted fields of the image Build() writes, in file order.
+    std::vector<S_IMAGE_FIELD> Fields() const;
 
 private:
+    std::vector<uint8_t> Write(std::vector<S_IMAGE_FIELD>* fields) const;
+
     std::vector<std::string> m_files;
     std::vector<uint32_t> m_lines; // triples: offset, file, line
     std::vector<std::string> m_names;

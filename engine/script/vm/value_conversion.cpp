@@ -331,9 +331,17 @@ uint16_t CountMembers(const CVirtualMachine& machine, S_ADDRESS structure) {
     return static_cast<uint16_t>(members);
 }
 
-bool StructToSlots(const CVirtualMachine& machine, S_ADDRESS structure, S_VALUE* slots) {
+namespace {
+
+// Walks the top-level members of a structure. Callers size their arrays by CountMembers, which gives 0
+// when a member cannot be read; the walk therefore refuses such a structure before visiting anything,
+// so it never writes more entries than CountMembers promised.
+template <class F> bool ForEachMember(const CVirtualMachine& machine, S_ADDRESS structure, F&& visit) {
     S_CELL head;
     if (!machine.ReadVariable(structure, &head) || head.m_code != VK::STRUCT) {
+        return false;
+    }
+    if (head.Low() > 0 && CountMembers(machine, structure) == 0) {
         return false;
     }
     uint32_t slot = 0;
@@ -341,7 +349,7 @@ bool StructToSlots(const CVirtualMachine& machine, S_ADDRESS structure, S_VALUE*
         S_ADDRESS at;
         S_CELL member;
         if (!MemberAddress(machine, structure, offset, &at) || !machine.ReadVariable(at, &member) ||
-            !VariableToSlot(machine, member, at, &slots[slot])) {
+            !visit(slot, member, at)) {
             return false;
         }
         offset += MemberWidth(member);
@@ -349,22 +357,19 @@ bool StructToSlots(const CVirtualMachine& machine, S_ADDRESS structure, S_VALUE*
     return true;
 }
 
+} // namespace
+
+bool StructToSlots(const CVirtualMachine& machine, S_ADDRESS structure, S_VALUE* slots) {
+    return ForEachMember(machine, structure, [&](uint32_t slot, const S_CELL& member, S_ADDRESS at) {
+        return VariableToSlot(machine, member, at, &slots[slot]);
+    });
+}
+
 bool StructToHandles(CVirtualMachine& machine, S_ADDRESS structure, S_HANDLE* handles) {
-    S_CELL head;
-    if (!machine.ReadVariable(structure, &head) || head.m_code != VK::STRUCT) {
-        return false;
-    }
-    uint32_t slot = 0;
-    for (uint32_t offset = 0; offset < head.Low(); ++slot) {
-        S_ADDRESS at;
-        S_CELL member;
-        if (!MemberAddress(machine, structure, offset, &at) || !machine.ReadVariable(at, &member)) {
-            return false;
-        }
+    return ForEachMember(machine, structure, [&](uint32_t slot, const S_CELL&, S_ADDRESS at) {
         handles[slot].Init(at, &machine);
-        offset += MemberWidth(member);
-    }
-    return true;
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

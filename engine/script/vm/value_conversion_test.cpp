@@ -211,6 +211,24 @@ TEST_F(ConversionTest, StructureHelpersWalkMembers) {
     EXPECT_EQ(handles[2].m_address.Index(), kinds.structure + 6);
 }
 
+// A structure whose members run past the end of the store counts 0 members; the slot and handle walks
+// refuse it before writing, so an array sized by the count is never overrun.
+TEST_F(ConversionTest, StructurePastTheStoreEndWritesNothing) {
+    CVariableStore& store = *rig->Store();
+    const uint16_t last = static_cast<uint16_t>(store.GetVariableCount() - 1);
+    ASSERT_TRUE(store.WriteVariable(last - 1, S_CELL::Make(VK::STRUCT, 3)));
+    ASSERT_TRUE(store.WriteVariable(last, S_CELL::Make(VK::INTEGER, 4)));
+    const S_ADDRESS structure = At(static_cast<uint16_t>(last - 1));
+    EXPECT_EQ(CountMembers(M(), structure), 0);
+    S_VALUE slots[2] = {};
+    slots[0].SetDecimal(-1.0f);
+    EXPECT_FALSE(StructToSlots(M(), structure, slots));
+    EXPECT_EQ(slots[0].m_tag, S_VALUE::TAG_DECIMAL);
+    S_HANDLE handles[2];
+    EXPECT_FALSE(StructToHandles(M(), structure, handles));
+    EXPECT_EQ(handles[0].m_machine, nullptr);
+}
+
 TEST(StructureCopy, CommonMembersAndTheFirstMismatch) {
     CTestAllocator allocator;
     CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
