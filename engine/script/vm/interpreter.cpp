@@ -85,7 +85,7 @@ private:
 
     uint64_t Depth() const { return m.m_operands.Count(); }
     S_CELL& Top(uint64_t fromTop = 0) { return m.m_operands[Depth() - 1 - fromTop]; }
-    bool Push(const S_CELL& cell) { return Depth() < CVirtualMachine::kDepthLimit && m.m_operands.Append(cell); }
+    bool Push(const S_CELL& cell) { return m.PushOperand(cell); }
     bool Pop(S_CELL* out) {
         if (Depth() == 0) {
             return false;
@@ -752,7 +752,9 @@ bool CVirtualMachine::RunBounded(uint64_t instructionLimit) {
         const uint8_t* bytes = code.m_data + code.m_position;
         const uint16_t opcode = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
         code.m_position += 2;
-        if (!interpreter.Step(opcode)) {
+        // A host call may have run this machine again and halted it there: the registers then belong
+        // to the failed nested code, so this run stops too rather than carry on inside it.
+        if (!interpreter.Step(opcode) || IsHalted()) {
             Halt();
             return false;
         }

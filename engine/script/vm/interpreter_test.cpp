@@ -289,7 +289,10 @@ TEST_F(InterpreterTest, HaltedMachineStaysHaltedUntilReset) {
     EXPECT_FALSE(M().Run());
     EXPECT_EQ(rig->Var(0).AsInteger(), 5); // effects before the failure remain
     EXPECT_FALSE(M().Run());
-    EXPECT_FALSE(M().PushInteger(1));
+    S_CELL cell;
+    cell.PutInteger(1);
+    EXPECT_FALSE(M().PushCell(cell)); // a prepared cell is refused; the typed pushes are not
+    EXPECT_TRUE(M().PushInteger(1));
     S_CALL_TARGET target{0, S_ADDRESS::Make(0, 0), 1};
     EXPECT_FALSE(M().BeginCall(target, 0));
     ASSERT_TRUE(M().Reset());
@@ -698,6 +701,34 @@ TEST_F(InterpreterTest, HostCallbackIntoTheRunningMachine) {
     ASSERT_EQ(M().GetPushedValueCount(), 1);
     ASSERT_TRUE(M().FetchPushedValues(&slot));
     EXPECT_EQ(slot.m_integer, 41);
+}
+
+// A host function that calls back into the machine, ignores that the nested code failed and returns
+// with the stack balanced: the outer run stops as halted instead of running on inside the failed code.
+TEST_F(InterpreterTest, NestedFailureStopsTheOuterRun) {
+    static S_CALL_TARGET target;
+    struct S_CALLBACK {
+        static uint16_t Call(CHostCallContext* context) {
+            context->GetMachine()->BeginCall(target, 0);
+            context->GetMachine()->Run();
+            return 0;
+        }
+    };
+    CModuleImageWriter writer;
+    const uint16_t host = writer.AddExportedVariable("host", HostFunctionVar());
+    const uint16_t out = writer.AddVariable(IntegerVar(0));
+    CCodeBuilder& c = writer.Code();
+    const int failing = c.NewLabel();
+    c.Anchor().Op(E_OPCODE::CALL_HOST_VAR).U16(host).AssignVar(out, 1).Yield();
+    // The callee fails at once; the code after the bad opcode must never run.
+    c.Bind(failing).Op(0).AssignVar(out, 99).Yield();
+    const uint16_t function = writer.AddFunction(failing);
+    Make(writer);
+    target = S_CALL_TARGET{0, S_ADDRESS::Make(0, function), 1};
+    ASSERT_TRUE(M().BindHostFunction({&S_CALLBACK::Call, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
+    EXPECT_FALSE(M().Run());
+    EXPECT_TRUE(M().IsHalted());
+    EXPECT_EQ(rig->Var(out).AsInteger(), 0);
 }
 
 } // namespace

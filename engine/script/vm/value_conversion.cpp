@@ -131,7 +131,7 @@ bool LoadValue(const CVirtualMachine& /*machine*/, const S_CELL& variable, S_ADD
         out->PutInteger(variable.AsInteger());
         return true;
     case VK::BOOLEAN:
-        out->PutBoolean(variable.AsByte() != 0);
+        *out = S_CELL::Make(VT::BOOLEAN, variable.AsByte());
         return true;
     case VK::DECIMAL:
         *out = S_CELL::Make(VT::DECIMAL, variable.m_payload);

@@ -147,6 +147,11 @@ TEST_F(ConversionTest, LoadValueMapsKindsToStackTypes) {
     }
     bool ok = false;
     EXPECT_EQ(Load(kinds.array, &ok).m_payload, At(kinds.array).m_value);
+    // A boolean loads its byte 0 as it is; the bytes above it are not read.
+    S_CELL boolean{};
+    ASSERT_TRUE(LoadValue(M(), S_CELL::Make(VK::BOOLEAN, 0x0302), At(kinds.boolean), &boolean));
+    EXPECT_EQ(boolean.m_code, VT::BOOLEAN);
+    EXPECT_EQ(boolean.m_payload, 2u);
     // A host function loads with the scope it was read from in the low half.
     S_CELL host{};
     ASSERT_TRUE(LoadValue(M(), rig->Var(kinds.host), S_ADDRESS::Make(7, kinds.host), &host));

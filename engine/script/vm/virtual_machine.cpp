@@ -573,29 +573,28 @@ bool CVirtualMachine::LoadCodeRange(S_CODE_RANGE* range, uint16_t scope) const {
 // ---------------------------------------------------------------------------------------------
 // Stack values and inspection
 
-bool CVirtualMachine::PushCell(const S_CELL& cell) {
-    if (IsHalted() || m_operands.Count() >= kDepthLimit) {
-        return false;
-    }
-    return m_operands.Append(cell);
+bool CVirtualMachine::PushOperand(const S_CELL& cell) {
+    return m_operands.Count() < kDepthLimit && m_operands.Append(cell);
 }
+
+bool CVirtualMachine::PushCell(const S_CELL& cell) { return !IsHalted() && PushOperand(cell); }
 
 bool CVirtualMachine::PushInteger(int32_t value) {
     S_CELL cell;
     cell.PutInteger(value);
-    return PushCell(cell);
+    return PushOperand(cell);
 }
 
 bool CVirtualMachine::PushDecimal(float value) {
     S_CELL cell;
     cell.PutDecimal(value);
-    return PushCell(cell);
+    return PushOperand(cell);
 }
 
 bool CVirtualMachine::PushBoolean(bool value) {
     S_CELL cell;
     cell.PutBoolean(value);
-    return PushCell(cell);
+    return PushOperand(cell);
 }
 
 const S_FRAME* CVirtualMachine::GetCurrentFrame() const {

@@ -268,6 +268,8 @@ private:
     void LayOutStacks(uint8_t* storage);
     void ReleaseStacks();
     void Halt() { m_state->m_flags |= S_MACHINE_STATE::kHalted; }
+    // Pushes within the 16-bit depth limit, halted or not.
+    bool PushOperand(const S_CELL& cell);
     bool PushFrame(S_ADDRESS function);
     bool JumpTo(uint32_t target);
     bool ReturnTail(const S_RETURN& record);
