@@ -202,3 +202,17 @@ TEST(PixelFormats, TableFacts) {
 
 } // namespace
 } // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+TEST_F(ShaderProgramTest, FormatCodesWithoutDirect3DFormatMakeNoTexture) {
+    CTestFace::Get().ClearLog();
+    for (s32 code : {14, 37, 124, 125, -3, 1000})
+        EXPECT_EQ(m_device->CreateRenderTargetTexture(16, 16, code, 0, 0, false, true), nullptr) << code;
+    EXPECT_TRUE(CTestFace::Get().CallsNamed("CreateTexture2D").empty()); // refused before the device is asked
+    EXPECT_FALSE(m_device->IsTextureFormatSupported(0, 1000, 0, 0));
+}
+
+} // namespace
+} // namespace qhgl::test
