@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace plat::d3d11 {
 namespace {
@@ -418,8 +421,21 @@ TEST_F(RecordingDeviceTest, SwapChainRules) {
     EXPECT_EQ(chain->Present(1, DXGI_PRESENT_TEST), DXGI_STATUS_OCCLUDED);
     CTestFace::Get().m_minimised = false;
     const uint64_t presents = CTestFace::Get().Presents();
+    char folder[] = "/tmp/qh_present_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    CTestFace::Get().m_pngDirectory = folder;
     EXPECT_EQ(chain->Present(1, 0), S_OK);
     EXPECT_EQ(CTestFace::Get().Presents(), presents + 1);
+    const std::string file = std::string(folder) + "/frame1.png";
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char signature[8] = {};
+    EXPECT_EQ(std::fread(signature, 1, 8, f), 8u);
+    std::fclose(f);
+    EXPECT_EQ(std::memcmp(signature, "\x89PNG", 4), 0);
+    std::remove(file.c_str());
+    rmdir(folder);
+    CTestFace::Get().m_pngDirectory.clear();
     CTestFace::Get().m_deviceRemoved = true;
     EXPECT_EQ(chain->Present(1, 0), DXGI_ERROR_DEVICE_REMOVED);
     CTestFace::Get().m_deviceRemoved = false;
