@@ -703,6 +703,44 @@ TEST_F(InterpreterTest, HostCallbackIntoTheRunningMachine) {
     EXPECT_EQ(slot.m_integer, 41);
 }
 
+// A host function whose call-back runs another host call still sees its own argument count after it.
+TEST_F(InterpreterTest, NestedHostCallKeepsTheOuterArgumentCount) {
+    static S_CALL_TARGET target;
+    static uint16_t countAfter;
+    struct S_CALLBACK {
+        static uint16_t Call(CHostCallContext* context) {
+            CVirtualMachine* machine = context->GetMachine();
+            if (!machine->BeginCall(target, 0) || !machine->Run() || !machine->DiscardPushedValues()) {
+                return kHostCallFailed;
+            }
+            countAfter = context->GetArgumentCount();
+            return context->DiscardArguments() ? 0 : kHostCallFailed;
+        }
+    };
+    CModuleImageWriter writer;
+    const uint16_t host = writer.AddExportedVariable("host", HostFunctionVar());
+    const uint16_t discard = writer.AddVariable(HostFunctionVar(2)); // a built-in that drops its arguments
+    CCodeBuilder& c = writer.Code();
+    const int inner = c.NewLabel();
+    const int outer = c.NewLabel();
+    c.Yield();
+    // outer(): host(7); return
+    c.Bind(outer).Anchor().PushInt(7).Op(E_OPCODE::CALL_HOST_VAR).U16(host).Op(E_OPCODE::RETURN);
+    // inner(): discard(1, 2, 3); return
+    c.Bind(inner).Anchor().PushInt(1).PushInt(2).PushInt(3).Op(E_OPCODE::CALL_HOST_VAR).U16(discard);
+    c.Op(E_OPCODE::ASSIGN_N).U16(0).Op(E_OPCODE::RETURN);
+    const uint16_t function = writer.AddFunction(inner);
+    writer.AddExportedFunction("outer", outer);
+    Make(writer);
+    target = S_CALL_TARGET{0, S_ADDRESS::Make(0, function), 1};
+    ASSERT_TRUE(M().BindHostFunction({&S_CALLBACK::Call, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
+    countAfter = 0;
+    ASSERT_TRUE(M().CallByName("outer", 0));
+    EXPECT_TRUE(M().IsFinished());
+    EXPECT_EQ(countAfter, 1);
+    EXPECT_EQ(M().GetOperandDepth(), 0);
+}
+
 // A host function that calls back into the machine, ignores that the nested code failed and returns
 // with the stack balanced: the outer run stops as halted instead of running on inside the failed code.
 TEST_F(InterpreterTest, NestedFailureStopsTheOuterRun) {
