@@ -1,0 +1,62 @@
+// Deferred pair tests: fixed-size records with their test functions, run in order, on the thread team or
+// in tasks, then read back one by one.
+#pragma once
+
+#include "engine/core/allocator.h"
+#include "engine/core/thread.h"
+#include "engine/core/types.h"
+
+namespace qhgl {
+
+using CollisionTestFunction = void (*)(void* record);
+
+struct S_COLLISION_TEST_PUSH {
+    const void* data;              // recordSize bytes are copied from here
+    CollisionTestFunction function; // may be null
+    u64 growth;
+    u64 step;
+};
+
+inline constexpr u32 kCollisionMaxTasks = 12;
+
+class CCollisionTestQueue {
+public:
+    CCollisionTestQueue() = default;
+    ~CCollisionTestQueue() { Release(); }
+    CCollisionTestQueue(const CCollisionTestQueue&) = delete;
+    CCollisionTestQueue& operator=(const CCollisionTestQueue&) = delete;
+
+    bool Init(IMemoryAllocator* storageAllocator, IMemoryAllocator* taskAllocator);
+    void SetRecordSize(u64 size) { m_recordSize = size; }
+    bool Push(const S_COLLISION_TEST_PUSH* request, float factor);
+    void* TakeNext();
+    void ResetRead();
+    void RunInOrder();
+    void RunInThreadTeam();
+    void RunInTasks(ITaskGroup* group);
+    void Release();
+    // Sets the record count to 0 under the lock.
+    void Clear();
+
+    u64 GetCount() const;
+    u64 GetExecutedCount() const;
+    u64 GetCapacity() const { return m_capacity; }
+    u64 GetRecordSize() const { return m_recordSize; }
+    bool IsExecuted() const { return GetExecutedCount() >= GetCount(); }
+    void* GetRecord(u64 index) const { return m_records + index * m_recordSize; }
+
+private:
+    u64 m_count = 0;
+    u64 m_executedCount = 0;
+    u64 m_readIndex = 0;
+    u64 m_recordSize = 0;
+    u64 m_capacity = 0;
+    s64 m_threadCount = 1;
+    CollisionTestFunction* m_functions = nullptr;
+    u8* m_records = nullptr;
+    IMemoryAllocator* m_storageAllocator = nullptr;
+    IMemoryAllocator* m_taskAllocator = nullptr;
+    u32 m_lock = 0;
+};
+
+} // namespace qhgl

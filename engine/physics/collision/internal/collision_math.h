@@ -1,0 +1,71 @@
+// Small vector helpers shared by the collision sources (x, y, z arithmetic on four-float vectors).
+#pragma once
+
+#include <cmath>
+
+#include "engine/core/math/math_types.h"
+#include "engine/physics/figure/figure_records.h"
+
+namespace qhgl::coll {
+
+inline S_VECTOR4 V4(float x, float y, float z, float w = 0.0f) {
+    return S_VECTOR4{x, y, z, w};
+}
+inline S_VECTOR4 Add(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline S_VECTOR4 Sub(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline S_VECTOR4 Mul(const S_VECTOR4& a, float s) {
+    return {a.x * s, a.y * s, a.z * s, a.w * s};
+}
+inline float Dot3(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline S_VECTOR4 Cross3(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+inline float Length3(const S_VECTOR4& a) {
+    return std::sqrt(Dot3(a, a));
+}
+inline S_VECTOR4 WithW(S_VECTOR4 a, float w) {
+    a.w = w;
+    return a;
+}
+// Empty box: maximum -FLT_MAX, minimum FLT_MAX.
+inline S_AABB EmptyAabb() {
+    S_AABB b;
+    b.max = V4(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f, 0.0f);
+    b.min = V4(3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 0.0f);
+    return b;
+}
+inline void GrowAabb(S_AABB* box, const S_AABB& other) {
+    box->max.x = std::fmax(box->max.x, other.max.x);
+    box->max.y = std::fmax(box->max.y, other.max.y);
+    box->max.z = std::fmax(box->max.z, other.max.z);
+    box->min.x = std::fmin(box->min.x, other.min.x);
+    box->min.y = std::fmin(box->min.y, other.min.y);
+    box->min.z = std::fmin(box->min.z, other.min.z);
+}
+// Touching counts as overlap.
+inline bool AabbOverlap(const S_AABB& a, const S_AABB& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+           a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+// Touching does not count.
+inline bool AabbOverlapStrict(const S_AABB& a, const S_AABB& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y &&
+           a.min.z < b.max.z && b.min.z < a.max.z;
+}
+inline float Lane(const S_VECTOR4& v, int axis) {
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+// Strictly between min - tolerance and max + tolerance on x, y, z.
+inline bool PointInBoxWithTolerance(const S_AABB& b, const S_VECTOR4& p) {
+    const float t = 0.0011920929f;
+    return p.x > b.min.x - t && p.x < b.max.x + t && p.y > b.min.y - t && p.y < b.max.y + t &&
+           p.z > b.min.z - t && p.z < b.max.z + t;
+}
+
+} // namespace qhgl::coll
