@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <new>
-#include <thread>
 #include <zlib.h>
 
 #include "engine/core/io/memory_input_stream.h"
+#include "engine/core/system.h"
+#include "engine/core/thread.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 
@@ -138,10 +140,8 @@ void ArenaFree(voidpf, voidpf) {}
 struct CCustomDecompressInputStream::S_WORKER {
     std::uint8_t* output;
     std::uint8_t* input;
-    struct S_THREAD {
-        std::thread thread;
-        sys::CAutoResetEvent event;
-    }* thread;
+    // The worker's engine thread; its auto-reset event wakes the worker. Null when stopped.
+    qhgl::CThread* thread;
     qhgl::IInputStream* source;
     std::uint64_t readPosition;
     std::uint64_t outputLength;
@@ -152,11 +152,11 @@ struct CCustomDecompressInputStream::S_WORKER {
     std::atomic<std::uint64_t>* inflatedCounter;
 };
 
-void CCustomDecompressInputStream::WorkerMain(S_WORKER* worker)
+std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, void* record)
 {
-    sys::SetCurrentThreadName("zlib_worker");
+    auto* worker = static_cast<S_WORKER*>(record);
     for (;;) {
-        worker->thread->event.Wait();
+        thread->WaitEvent(plat::kInfinite);
         const std::uint32_t state = worker->state.load(std::memory_order_acquire);
         if (state == kStatePosted) {
             alignas(16) std::uint8_t arenaMemory[kArenaSize];
@@ -180,7 +180,7 @@ void CCustomDecompressInputStream::WorkerMain(S_WORKER* worker)
             worker->state.exchange(kStateDone, std::memory_order_acq_rel);
         } else if (state == kStateQuit) {
             worker->state.exchange(kStateEnded, std::memory_order_acq_rel);
-            return;
+            return 0;
         }
     }
 }
@@ -192,8 +192,12 @@ CCustomDecompressInputStream::~CCustomDecompressInputStream()
 }
 
 ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl::IMemoryAllocator* allocator,
-                                                      const S_WORKER_THREAD_PARAMETERS*)
+                                                      const S_WORKER_THREAD_PARAMETERS* parameters)
 {
+    const S_WORKER_THREAD_PARAMETERS defaults;
+    if (parameters == nullptr) {
+        parameters = &defaults;
+    }
     Close();
     ShutdownWorkers();
     if (count == 0 || allocator == nullptr) {
@@ -218,22 +222,17 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
         worker->input = worker->output + kMaskedBlockSize;
         worker->inflatedCounter = &m_inflated;
         worker->state.exchange(kStateIdle);
-        auto* thread = new (std::nothrow) S_WORKER::S_THREAD;
-        if (thread != nullptr) {
-            worker->thread = thread;
-            try {
-                thread->thread = std::thread(WorkerMain, worker);
-            } catch (...) {
-                worker->thread = nullptr;
-                delete thread;
-            }
-        }
+        const std::uint32_t processor =
+            parameters->processorList != nullptr ? parameters->processorList[i] : parameters->firstProcessor + i;
+        worker->thread = qhgl::CreateEngineThread(&WorkerMain, worker, static_cast<std::uint32_t>(parameters->stackSize),
+                                                  static_cast<std::int32_t>(parameters->priorityLevel), processor,
+                                                  "zlib_worker");
         if (worker->thread == nullptr) {
             StopWorker(*worker);
             ShutdownWorkers();
             return MakeResult(false);
         }
-        worker->thread->event.Signal();
+        worker->thread->Signal(); // lets the thread run its entry
     }
     return MakeResult(true);
 }
@@ -243,8 +242,8 @@ void CCustomDecompressInputStream::SettleWorker(S_WORKER& worker)
     while (worker.thread != nullptr) {
         const std::uint32_t state = worker.state.load(std::memory_order_acquire);
         if (state == kStatePosted || state == kStateQuit) {
-            worker.thread->event.Signal();
-            sys::YieldThread();
+            worker.thread->Signal();
+            plat::YieldThread();
             continue;
         }
         if (state == kStateDone) {
@@ -262,8 +261,8 @@ void CCustomDecompressInputStream::StopWorker(S_WORKER& worker)
             worker.state.exchange(kStateQuit, std::memory_order_acq_rel);
             SettleWorker(worker);
         }
-        worker.thread->thread.join();
-        delete worker.thread;
+        qhgl::CSystem::JoinThread(worker.thread);
+        qhgl::ReleaseEngineObjectRef(worker.thread);
         worker.thread = nullptr;
     }
     worker.output = nullptr;
@@ -326,7 +325,7 @@ std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uin
         return 0;
     }
     worker.state.exchange(kStatePosted, std::memory_order_acq_rel);
-    worker.thread->event.Signal();
+    worker.thread->Signal();
     std::uint32_t next;
     std::memcpy(&next, worker.input + blockSize, 4);
     return next;

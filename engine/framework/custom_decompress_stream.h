@@ -4,11 +4,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/core/allocator.h"
 #include "engine/core/io/input_stream.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
-#include "engine/core/allocator.h"
-#include "engine/framework/system_services.h"
+
+namespace qhgl {
+class CThread;
+}
 
 namespace wexo {
 
@@ -88,7 +91,8 @@ private:
     void SettleWorker(S_WORKER& worker);
     void StopWorker(S_WORKER& worker);
     void AdvanceIfDrained();
-    static void WorkerMain(S_WORKER* worker);
+    // Body of a "zlib_worker" engine thread; the record is its S_WORKER.
+    static std::uint32_t WorkerMain(qhgl::CThread* thread, void* record);
 
     qhgl::IMemoryAllocator* m_workerAllocator = nullptr;
     std::uint8_t* m_workerBlock = nullptr;

@@ -7,8 +7,9 @@
 
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/resource_scheduler.h"
-#include "testing/resource/package_writer.h"
 #include "testing/resource/counting_allocator.h"
+#include "testing/resource/engine_services.h"
+#include "testing/resource/package_writer.h"
 
 namespace wexo {
 namespace {
@@ -26,6 +27,7 @@ qh_testing::Bytes Pattern(std::size_t n)
 // Sources are declared after the stream, so each test closes the stream (which closes its source) before
 // the sources go away.
 struct S_Stream {
+    qh_testing::CEngineServices services; // the workers are engine threads, which need the system object
     qh_testing::CCountingAllocator heap;
     CCustomDecompressInputStream stream;
     explicit S_Stream(std::uint32_t workers = 5) { EXPECT_TRUE(IsSuccess(stream.StartWorkers(workers, &heap, nullptr))); }

@@ -9,6 +9,7 @@
 #include "engine/framework/graph_node_record.h"
 #include "engine/framework/task_scheduler.h"
 #include "engine/framework/wait.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 
@@ -245,7 +246,7 @@ bool CTaskGraph::Run(CGraphContents* graph, CTaskScheduler* scheduler, CWorkerCo
     }
     while (run.remaining.load(std::memory_order_acquire) != 0) {
         if (!scheduler->RunOneTask(context)) {
-            sys::YieldThread();
+            plat::YieldThread();
         }
     }
     return true;

@@ -16,6 +16,7 @@
 #include "testing/resource/database_writer.h"
 #include "testing/resource/counting_allocator.h"
 #include "testing/resource/engine_services.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 namespace {
@@ -141,7 +142,7 @@ protected:
         const CParameterList list{1, &record};
         CObject* object = m_engine.CreateObject(nullptr, kind, &list);
         for (int i = 0; object != nullptr && i < 20000 && !IsSuccess(object->Build(nullptr, &m_engine)); ++i) {
-            sys::SleepMilliseconds(1);
+            plat::Sleep(1);
         }
         return object;
     }

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "engine/core/allocator.h"
-#include "engine/framework/system_services.h"
 
 namespace wexo {
 

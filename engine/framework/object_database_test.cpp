@@ -13,6 +13,7 @@
 #include "testing/resource/database_writer.h"
 #include "testing/resource/counting_allocator.h"
 #include "testing/resource/engine_services.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 namespace {
@@ -188,7 +189,7 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
         CObjectTable::AddUse(&engine.m_objectTable, entry);
         while (CObjectEntry::GetInstanceIfReady(entry, &engine) == nullptr) {
             ASSERT_EQ(entry->m_state.load() & kEntryFailedBit, 0u);
-            sys::SleepMilliseconds(1);
+            plat::Sleep(1);
         }
         const S_OBJECT_DEFINITION* used = nullptr;
         CObject* created = engine.CreateObject2(nullptr, entry, 0x1000u + 2 * 0x9E37u, nullptr, &used);

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/system.h"
+#include "engine/core/thread.h"
 #include "engine/framework/custom_decompress_stream.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/resource_scheduler.h"
 #include "engine/framework/virtual_file_stream.h"
 #include "engine/framework/wait.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 
@@ -173,8 +176,10 @@ ResultWord CObjectTable::WakeScheduler(CObjectTable* table)
     const std::uint32_t state = table->m_state.load(std::memory_order_seq_cst);
     if ((state & (kTableBuildRequestedBit | kTableReleaseRequestedBit)) != 0 &&
         (state & kTableSchedulerRunningBit) == 0) {
-        table->m_event.Signal();
-        return MakeResult(true);
+        if (qhgl::CThread* thread = table->m_thread.load(std::memory_order_acquire)) {
+            thread->Signal();
+            return MakeResult(true);
+        }
     }
     return MakeResult(false);
 }
@@ -185,7 +190,7 @@ std::uint32_t CObjectTable::AddUse(CObjectTable* table, CObjectEntry* entry)
     std::uint32_t fresh;
     for (;;) {
         if ((state & kEntryReleasingBit) != 0) {
-            sys::YieldThread();
+            plat::YieldThread();
             state = entry->m_state.load(std::memory_order_acquire);
             continue;
         }
@@ -232,38 +237,55 @@ const char* CObjectTable::GetDatabaseFolder(std::uint32_t index) const
 // ---------------------------------------------------------------------------------------------------------
 // Scheduler thread
 
-bool CObjectTable::StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDULER_START* start, std::uint32_t,
-                                          std::uint32_t)
+namespace {
+
+std::uint32_t SchedulerThreadMain(qhgl::CThread*, void* table)
 {
-    if (table->m_thread.joinable()) {
+    static_cast<CObjectTable*>(table)->RunScheduler();
+    return 0;
+}
+
+} // namespace
+
+bool CObjectTable::StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDULER_START* start,
+                                          std::uint32_t stackSize, std::uint32_t priorityLevel)
+{
+    if (table->m_thread.load(std::memory_order_acquire) != nullptr) {
         return false;
     }
-    start->event = &table->m_event;
-    try {
-        table->m_thread = std::thread([table] { table->RunScheduler(); });
-    } catch (...) {
+    // Only the debug option names the thread.
+    const bool debug = table->m_engine != nullptr && (table->m_engine->m_options & kEngineOptionDebug) != 0;
+    qhgl::CThread* thread = qhgl::CreateEngineThread(&SchedulerThreadMain, table, stackSize,
+                                                     static_cast<std::int32_t>(priorityLevel), 0,
+                                                     debug ? "WEXOResourceScheduler" : nullptr);
+    if (thread == nullptr) {
         return false;
     }
-    start->thread = &table->m_thread;
+    table->m_thread.store(thread, std::memory_order_release);
+    if (start != nullptr) {
+        start->event = &thread->GetEvent();
+        start->thread = thread;
+    }
+    thread->Signal(); // lets the thread run its entry; later signals wake the scheduler
     return true;
 }
 
 void CObjectTable::StopResourceScheduler()
 {
-    if (!m_thread.joinable()) {
+    qhgl::CThread* thread = m_thread.load(std::memory_order_acquire);
+    if (thread == nullptr) {
         return;
     }
     m_state.fetch_or(kTableStopBit | kTableStoppingBit, std::memory_order_seq_cst);
-    m_event.Signal();
-    m_thread.join();
+    thread->Signal();
+    qhgl::CSystem::JoinThread(thread);
+    m_thread.store(nullptr, std::memory_order_release);
+    qhgl::ReleaseEngineObjectRef(thread);
 }
 
 void CObjectTable::RunScheduler()
 {
     m_state.fetch_or(kTableSchedulerStartedBit | kTableSchedulerRunningBit, std::memory_order_seq_cst);
-    if (m_engine != nullptr && (m_engine->m_options & kEngineOptionDebug) != 0) {
-        sys::SetCurrentThreadName("WEXOResourceScheduler");
-    }
     for (;;) {
         if ((m_state.load(std::memory_order_acquire) & kTableStopBit) != 0) {
             break;
@@ -273,7 +295,7 @@ void CObjectTable::RunScheduler()
         const std::uint32_t state = m_state.load(std::memory_order_seq_cst);
         if ((state & (kTableBuildRequestedBit | kTableReleaseRequestedBit | kTableStopBit)) == 0) {
             // Requests made without a wake (a pending entry never wakes us) are picked up on the time-out.
-            m_event.WaitFor(2);
+            m_thread.load(std::memory_order_acquire)->WaitEvent(2);
         }
         m_state.fetch_or(kTableSchedulerRunningBit, std::memory_order_seq_cst);
     }
@@ -307,7 +329,7 @@ void CObjectTable::ServeRequests()
             std::atomic_ref<std::uint32_t> slot(ring[read % size]);
             std::uint32_t value;
             while ((value = slot.exchange(0, std::memory_order_acq_rel)) == 0) {
-                sys::YieldThread(); // claimed by a writer that has not stored yet
+                plat::YieldThread(); // claimed by a writer that has not stored yet
             }
             ++read;
             if (build) {

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include "engine/core/io/input_stream.h"
 #include "engine/core/io/zlib_input_stream.h"
@@ -11,6 +10,10 @@
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
 #include "engine/framework/sorted_key_search.h"
+
+namespace qhgl {
+class CThread;
+}
 
 namespace wexo {
 
@@ -104,8 +107,8 @@ public:
     std::atomic<std::uint32_t> m_releaseWrite{0};
     std::uint32_t m_buildRead = 0;
     std::uint32_t m_releaseRead = 0;
-    sys::CAutoResetEvent m_event;
-    std::thread m_thread;
+    // The scheduler's engine thread (null while none runs); its auto-reset event wakes the scheduler.
+    std::atomic<qhgl::CThread*> m_thread{nullptr};
     std::atomic<std::uint64_t> m_builtCount{0};
     std::atomic<std::uint64_t> m_failedCount{0};
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/framework/engine.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 
@@ -246,7 +247,7 @@ template <std::uint32_t C>
 void CPackageResourceInformationSectionDataAnalyzer<C>::EvictSlot(std::uint32_t slot)
 {
     while (std::atomic_ref<std::int32_t>(m_useCounts[slot]).load(std::memory_order_acquire) > 0) {
-        sys::YieldThread();
+        plat::YieldThread();
     }
     if (m_partHandles[slot] != 0) {
         m_engine->m_fileSystem->CloseFile(&m_partHandles[slot], false);

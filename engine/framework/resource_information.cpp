@@ -10,6 +10,7 @@
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/resource_scheduler.h"
 #include "engine/framework/virtual_file_stream.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 
@@ -400,7 +401,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
             return false;
         }
         while ((table->m_state.load(std::memory_order_acquire) & kTableSchedulerStartedBit) == 0) {
-            sys::SleepMilliseconds(1);
+            plat::Sleep(1);
         }
     }
     table->m_state.fetch_and(~kTableInformationOpenBit, std::memory_order_acq_rel);
@@ -424,7 +425,7 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                     (entry->m_state.load(std::memory_order_acquire) & kEntryFailedBit) != 0) {
                     return false;
                 }
-                sys::SleepMilliseconds(1);
+                plat::Sleep(1);
             }
         }
     }

@@ -16,6 +16,7 @@
 #include "testing/resource/package_writer.h"
 #include "testing/resource/counting_allocator.h"
 #include "testing/resource/engine_services.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 namespace {
@@ -142,7 +143,7 @@ protected:
             if ((entry->m_state.load() & kEntryFailedBit) != 0 && !m_engine->m_objectTable.IsPending(entry->m_index)) {
                 return nullptr;
             }
-            sys::SleepMilliseconds(1);
+            plat::Sleep(1);
         }
         ADD_FAILURE() << "timed out waiting for 0x" << std::hex << key;
         return nullptr;
@@ -216,7 +217,7 @@ TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (m_blob.released.load() == 0 && std::chrono::steady_clock::now() < deadline) {
         CObjectTable::WakeScheduler(&m_engine->m_objectTable);
-        sys::SleepMilliseconds(1);
+        plat::Sleep(1);
     }
     EXPECT_EQ(m_blob.released.load(), 1);
     EXPECT_EQ(m_engine->FindTypeRecord(0x1000)->m_instance.load(), nullptr);
@@ -263,7 +264,7 @@ TEST_F(ResourceFixture, KeyCountsAroundOneNode)
         const CObjectTable& table = m_engine->m_objectTable;
         EXPECT_EQ(table.m_entryCount, n);
         EXPECT_EQ(table.m_keyTree.m_levelCount, n <= 16 ? 1u : 2u + (n > 256 ? 1u : 0u)) << n;
-        EXPECT_EQ(table.m_thread.joinable(), n > 0) << "no scheduler without resources";
+        EXPECT_EQ(table.m_thread.load() != nullptr, n > 0) << "no scheduler without resources";
         for (std::uint32_t i = 0; i < n; ++i) {
             const CObjectEntry* entry = m_engine->FindTypeRecord(0x9E3779B9u * (i + 1));
             ASSERT_NE(entry, nullptr) << n << " " << i;
@@ -470,7 +471,7 @@ TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance)
                 CObjectTable::AddUse(&m_engine->m_objectTable, entry);
                 void* instance = nullptr;
                 while ((instance = CObjectEntry::GetInstanceIfReady(entry, m_engine.get())) == nullptr) {
-                    sys::YieldThread();
+                    plat::YieldThread();
                 }
                 if (*static_cast<Bytes*>(instance) != Payload(k, 3000 + k)) {
                     wrong.fetch_add(1);
@@ -485,7 +486,7 @@ TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance)
     EXPECT_EQ(wrong.load(), 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (m_blob.released.load() != m_blob.created.load() && std::chrono::steady_clock::now() < deadline) {
-        sys::SleepMilliseconds(1);
+        plat::Sleep(1);
     }
     EXPECT_EQ(m_blob.released.load(), m_blob.created.load()) << "every build was released again";
     for (std::uint32_t i = 0; i < 6; ++i) {

@@ -13,6 +13,7 @@
 #include "testing/resource/database_writer.h"
 #include "testing/resource/counting_allocator.h"
 #include "testing/resource/engine_services.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 namespace {
@@ -82,7 +83,7 @@ protected:
             if (m_engine.CompletePendingSceneDatabasePush(nullptr)) {
                 return true;
             }
-            sys::SleepMilliseconds(1);
+            plat::Sleep(1);
         }
         return false;
     }
@@ -191,7 +192,7 @@ TEST_F(SceneDatabaseFixture, ReleaseRootObjectWaitsForTheBuild)
     int polls = 0;
     while (!IsSuccess(m_engine.ReleaseRootObject(nullptr)) && polls < 20000) {
         ++polls;
-        sys::SleepMilliseconds(1);
+        plat::Sleep(1);
     }
     EXPECT_EQ(m_engine.m_databaseLayers.size(), 0u);
     EXPECT_EQ(m_engine.GetDatabaseDepth(), 0u);

@@ -5,7 +5,11 @@
 #include <new>
 
 #include "engine/core/spin_lock.h"
+#include "engine/core/system.h"
+#include "engine/core/thread.h"
 #include "engine/framework/wait.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/thread.h"
 
 namespace wexo {
 
@@ -14,10 +18,10 @@ void HelpOrYield(CWorkerContext* context)
     if (context != nullptr && context->m_scheduler != nullptr && context->m_scheduler->RunOneTask(context)) {
         return;
     }
-    sys::YieldThread();
+    plat::YieldThread();
 }
 
-std::uint32_t GetProcessorCount() { return sys::GetProcessorCount(); }
+std::uint32_t GetProcessorCount() { return plat::ProcessorCount(); }
 
 namespace {
 bool HelpWithContext(void* task)
@@ -47,7 +51,7 @@ CTaskScheduler::~CTaskScheduler() { Stop(); }
 
 std::uint32_t CTaskScheduler::GetDefaultWorkerCount()
 {
-    const std::uint32_t processors = sys::GetProcessorCount();
+    const std::uint32_t processors = GetProcessorCount();
     return processors > 1 ? processors - 1 : 1;
 }
 
@@ -64,13 +68,19 @@ bool CTaskScheduler::Start(const S_TASK_SCHEDULER_START& start)
         m_contexts[i].m_engine = m_engine;
         m_contexts[i].m_workerIndex = static_cast<std::int32_t>(i);
     }
+    m_workers.reserve(start.workerCount);
     for (std::uint32_t i = 0; i < start.workerCount; ++i) {
-        try {
-            m_workers.emplace_back([this, i] { WorkerMain(i); });
-        } catch (...) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "WEXOTaskScheduler%u", i);
+        qhgl::CThread* thread = qhgl::CreateEngineThread(&WorkerMain, &m_contexts[i],
+                                                         static_cast<std::uint32_t>(start.stackSize),
+                                                         plat::kPriorityLevelNormal, i, name);
+        if (thread == nullptr) {
             Stop();
             return false;
         }
+        m_workers.push_back(thread);
+        thread->Signal(); // lets the thread run its entry
     }
     return true;
 }
@@ -79,10 +89,11 @@ void CTaskScheduler::Stop()
 {
     m_stop.store(true, std::memory_order_release);
     for (std::size_t i = 0; i < m_workers.size(); ++i) {
-        m_wake.Signal();
+        m_wake.Set();
     }
-    for (std::thread& worker : m_workers) {
-        worker.join();
+    for (qhgl::CThread* worker : m_workers) {
+        qhgl::CSystem::JoinThread(worker);
+        qhgl::ReleaseEngineObjectRef(worker);
     }
     m_workers.clear();
     while (CTask* task = PopReady()) {
@@ -92,17 +103,16 @@ void CTaskScheduler::Stop()
     }
 }
 
-void CTaskScheduler::WorkerMain(std::uint32_t index)
+std::uint32_t CTaskScheduler::WorkerMain(qhgl::CThread*, void* record)
 {
-    char name[32];
-    std::snprintf(name, sizeof(name), "WEXOTaskScheduler%u", index);
-    sys::SetCurrentThreadName(name);
-    CWorkerContext* context = &m_contexts[index];
-    while (!m_stop.load(std::memory_order_acquire)) {
-        if (!RunOneTask(context)) {
-            m_wake.WaitFor(1);
+    auto* context = static_cast<CWorkerContext*>(record);
+    CTaskScheduler* scheduler = context->m_scheduler;
+    while (!scheduler->m_stop.load(std::memory_order_acquire)) {
+        if (!scheduler->RunOneTask(context)) {
+            scheduler->m_wake.Wait(1);
         }
     }
+    return 0;
 }
 
 void CTaskScheduler::PushReadyTask(CTask* task)
@@ -117,7 +127,7 @@ void CTaskScheduler::PushReadyTask(CTask* task)
     b.head = task;
     m_bitmap.fetch_or(1u << bucket, std::memory_order_release);
     ReleaseBit(b.lock, 1u);
-    m_wake.Signal();
+    m_wake.Set();
 }
 
 CTask* CTaskScheduler::PopReady()
@@ -178,7 +188,7 @@ void CTaskScheduler::WaitForChildTasks(CWorkerContext* context, CTask* task)
 {
     while (task->m_pendingChildren.load(std::memory_order_acquire) > 1) {
         if (!RunOneTask(context)) {
-            sys::YieldThread();
+            plat::YieldThread();
         }
     }
     task->m_pendingChildren.fetch_sub(1, std::memory_order_acq_rel);
@@ -191,7 +201,7 @@ bool CTaskScheduler::ExecutePendingOrYield(CWorkerContext* context, const std::u
         ran = true;
     }
     if (!ran) {
-        sys::YieldThread();
+        plat::YieldThread();
     }
     return ran;
 }

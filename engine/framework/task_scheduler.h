@@ -3,11 +3,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "engine/core/allocator.h"
-#include "engine/framework/system_services.h"
+#include "platform/kernel/event.h"
+
+namespace qhgl {
+class CThread;
+}
 
 namespace wexo {
 
@@ -104,7 +107,8 @@ public:
     CEngine* GetEngine() const { return m_engine; }
 
 private:
-    void WorkerMain(std::uint32_t index);
+    // Body of a "WEXOTaskScheduler%d" engine thread; the record is the worker's context.
+    static std::uint32_t WorkerMain(qhgl::CThread* thread, void* context);
     CTask* PopReady();
     void Finish(CTask* task);
 
@@ -116,9 +120,9 @@ private:
     S_BUCKET m_buckets[kTaskDepthBuckets];
     std::atomic<std::uint32_t> m_bitmap{0};
     std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_workers;
+    std::vector<qhgl::CThread*> m_workers;
     std::vector<CWorkerContext> m_contexts;
-    sys::CAutoResetEvent m_wake;
+    plat::CEvent m_wake{false, false}; // auto-reset: a pushed task wakes one idle worker
     std::atomic<std::uint64_t> m_executed{0};
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/spin_lock.h"
+#include "platform/kernel/clock.h"
+#include "testing/resource/engine_services.h"
 
 #include <atomic>
 #include <pthread.h>
@@ -13,6 +15,12 @@
 namespace wexo {
 namespace {
 
+// Workers are engine threads, which need the system object.
+class TaskScheduler : public ::testing::Test {
+protected:
+    qh_testing::CEngineServices m_services;
+};
+
 class CCountingTask final : public CTask {
 public:
     explicit CCountingTask(std::atomic<int>* counter) : m_counter(counter) {}
@@ -20,7 +28,7 @@ public:
     std::atomic<int>* m_counter;
 };
 
-TEST(TaskScheduler, RunsManyTasksAcrossWorkers)
+TEST_F(TaskScheduler, RunsManyTasksAcrossWorkers)
 {
     CTaskScheduler scheduler(nullptr);
     ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{4, 0x40000}));
@@ -30,7 +38,7 @@ TEST(TaskScheduler, RunsManyTasksAcrossWorkers)
         scheduler.PushReadyTask(scheduler.AllocateTask<CCountingTask>(S_TASK_DESCRIPTION{}, &counter));
     }
     while (counter.load() < 5000) {
-        sys::YieldThread();
+        plat::YieldThread();
     }
     scheduler.Stop();
     EXPECT_EQ(counter.load(), 5000);
@@ -73,7 +81,7 @@ public:
     std::atomic<int> m_childrenRan{0};
 };
 
-TEST(TaskScheduler, ParentsWaitForTheirChildren)
+TEST_F(TaskScheduler, ParentsWaitForTheirChildren)
 {
     CTaskScheduler scheduler(nullptr);
     ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{3, 0x40000}));
@@ -83,7 +91,7 @@ TEST(TaskScheduler, ParentsWaitForTheirChildren)
         scheduler.PushReadyTask(scheduler.AllocateTask<CParentTask>(S_TASK_DESCRIPTION{}, &done, &violations));
     }
     while (done.load() < 50) {
-        sys::YieldThread();
+        plat::YieldThread();
     }
     scheduler.Stop();
     EXPECT_EQ(violations.load(), 0);
@@ -105,7 +113,7 @@ public:
     int m_runs = 1;
 };
 
-TEST(TaskScheduler, ContinuationRequeuesAtZero)
+TEST_F(TaskScheduler, ContinuationRequeuesAtZero)
 {
     CTaskScheduler scheduler(nullptr);
     std::atomic<int> counter{0};
@@ -118,13 +126,13 @@ TEST(TaskScheduler, ContinuationRequeuesAtZero)
         scheduler.PushReadyTask(scheduler.AllocateTask<CCountingTask>(S_TASK_DESCRIPTION{&join, 1}, &counter));
     }
     while (seen.load() < 0) {
-        sys::YieldThread();
+        plat::YieldThread();
     }
     scheduler.Stop();
     EXPECT_EQ(seen.load(), 8) << "ran after every child";
 }
 
-TEST(TaskScheduler, StopDestroysQueuedTasksAndHelpingRunsThem)
+TEST_F(TaskScheduler, StopDestroysQueuedTasksAndHelpingRunsThem)
 {
     std::atomic<int> counter{0};
     {
@@ -145,7 +153,7 @@ TEST(TaskScheduler, StopDestroysQueuedTasksAndHelpingRunsThem)
     EXPECT_EQ(counter.load(), 10);
 }
 
-TEST(TaskScheduler, CoreSpinLockWaitersHelp)
+TEST_F(TaskScheduler, CoreSpinLockWaitersHelp)
 {
     CTaskScheduler scheduler(nullptr);
     ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{1, 0x40000}));
@@ -162,7 +170,7 @@ TEST(TaskScheduler, CoreSpinLockWaitersHelp)
     EXPECT_FALSE(qhgl::GetSpinLockHelpHook()(nullptr));
 }
 
-TEST(TaskScheduler, WorkersAreNamed)
+TEST_F(TaskScheduler, WorkersAreNamed)
 {
     CTaskScheduler scheduler(nullptr);
     ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{2, 0x40000}));
@@ -184,7 +192,7 @@ TEST(TaskScheduler, WorkersAreNamed)
         scheduler.PushReadyTask(scheduler.AllocateTask<CNameTask>(S_TASK_DESCRIPTION{}, &named));
     }
     while (scheduler.GetExecutedCount() < 4) {
-        sys::YieldThread();
+        plat::YieldThread();
     }
     scheduler.Stop();
     EXPECT_EQ(named.load(), 4);

@@ -8,7 +8,6 @@
 #include "engine/framework/property.h"
 #include "engine/framework/result.h"
 #include "engine/core/allocator.h"
-#include "engine/framework/system_services.h"
 
 namespace wexo {
 

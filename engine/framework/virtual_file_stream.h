@@ -5,7 +5,6 @@
 
 #include "engine/core/allocator.h"
 #include "engine/core/io/input_stream.h"
-#include "engine/framework/system_services.h"
 
 namespace wexo {
 
