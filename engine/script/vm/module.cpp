@@ -76,6 +76,9 @@ bool CModule::Init(const S_MODULE_DESC& desc) {
             return false;
         }
     } else {
+        if (desc.m_linkCapacity > kMaxBlockCapacity || desc.m_scopeMapCapacity > kMaxBlockCapacity) {
+            return false;
+        }
         size_t size = SingleBlockSize(desc.m_linkCapacity, desc.m_scopeMapCapacity);
         void* block = AllocateAligned(desc.m_allocator, size, 16);
         if (block == nullptr) {

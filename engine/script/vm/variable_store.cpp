@@ -50,6 +50,9 @@ bool CVariableStore::Init(CBuiltinTable* builtins, bool growable, uint32_t varia
                 return false;
             }
         } else {
+            if (hostFunctionCapacity > kMaxBlockCapacity) {
+                return false;
+            }
             size_t headerSize = RoundUp(sizeof(S_STORE_HEADER), 16);
             size_t size = RoundUp(headerSize + static_cast<size_t>(hostFunctionCapacity) * sizeof(HostFunction), 16);
             void* block = AllocateAligned(m_allocator, size, 16);

@@ -189,6 +189,37 @@ struct S_ACCESS_MODULE {
     }
 };
 
+// Capacities whose one-block sizes would wrap are refused instead of laying tables out past the block.
+TEST_F(StoreTest, OversizedCapacitiesAreRefused) {
+    const uint64_t before = allocator.LiveBlocks();
+    const uint64_t huge = uint64_t{1} << 61;
+    S_MACHINE_DESC machine;
+    machine.m_allocator = &allocator;
+    machine.m_ownerValue = 1;
+    machine.m_operandCapacity = huge;
+    EXPECT_EQ(CVirtualMachine::Create(machine), nullptr);
+    machine.m_operandCapacity = 4;
+    machine.m_returnCapacity = UINT64_MAX;
+    EXPECT_EQ(CVirtualMachine::Create(machine), nullptr);
+
+    S_MODULE_DESC module;
+    module.m_allocator = &allocator;
+    module.m_builtins = builtins;
+    module.m_linkCapacity = huge;
+    EXPECT_EQ(CModule::Create(module), nullptr);
+
+    module.m_linkCapacity = 1;
+    CModule* owner = CModule::Create(module);
+    ASSERT_NE(owner, nullptr);
+    S_STORE_DESC store;
+    store.m_allocator = &allocator;
+    store.m_module = owner;
+    store.m_hostFunctionCapacity = huge;
+    EXPECT_EQ(CVariableStore::Create(store), nullptr);
+    CModule::Destroy(owner);
+    EXPECT_EQ(allocator.LiveBlocks(), before);
+}
+
 TEST_F(StoreTest, HostSideAccessFamilies) {
     S_ACCESS_MODULE module;
     rig = std::make_unique<CScriptRig>(allocator, builtins, module.writer.Build());

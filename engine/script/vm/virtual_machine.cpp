@@ -8,6 +8,7 @@
 #include "engine/script/vm/value_conversion.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace zop {
@@ -107,6 +108,12 @@ bool CVirtualMachine::Init(const S_MACHINE_DESC& desc) {
                m_returns.Reserve(desc.m_returnCapacity) && m_frames.Reserve(desc.m_returnCapacity + 1) &&
                m_loops.Reserve(desc.m_loopCapacity) && m_anchors.Reserve(desc.m_anchorCapacity) &&
                m_locals.Reserve(desc.m_localsCapacity);
+    }
+    for (uint64_t capacity : {desc.m_operandCapacity, desc.m_blockCapacity, desc.m_anchorCapacity,
+                              desc.m_returnCapacity, desc.m_loopCapacity, desc.m_localsCapacity}) {
+        if (capacity > kMaxBlockCapacity) {
+            return false;
+        }
     }
     const size_t size = SingleBlockSize(desc);
     void* block = AllocateAligned(desc.m_allocator, size, 16);
