@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "engine/core/io/input_stream.h"
+#include "engine/framework/graph_node.h"
 #include "engine/framework/list_container.h"
 #include "engine/framework/object.h"
-#include "engine/framework/graph_node.h"
 #include "engine/framework/type_info.h"
 
 namespace wexo {

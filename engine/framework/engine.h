@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/allocator.h"
+#include "engine/core/io/file_system.h"
 #include "engine/framework/object.h"
 #include "engine/framework/object_table.h"
 #include "engine/framework/result.h"
 #include "engine/framework/system_services.h" // former names, until callers outside the framework move
-#include "engine/core/allocator.h"
-#include "engine/core/io/file_system.h"
 #include "engine/framework/type_info.h"
 
 namespace wexo {

@@ -5,8 +5,8 @@
 
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/engine.h"
-#include "testing/resource/package_writer.h"
 #include "testing/resource/counting_allocator.h"
+#include "testing/resource/package_writer.h"
 
 namespace wexo::internal {
 namespace {

@@ -13,10 +13,10 @@
 #include "engine/framework/graph_file.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/task_scheduler.h"
-#include "testing/resource/database_writer.h"
-#include "testing/resource/counting_allocator.h"
-#include "testing/resource/engine_services.h"
 #include "platform/kernel/clock.h"
+#include "testing/resource/counting_allocator.h"
+#include "testing/resource/database_writer.h"
+#include "testing/resource/engine_services.h"
 
 namespace wexo {
 namespace {

@@ -10,10 +10,10 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/graph_node_record.h"
 #include "engine/framework/resource_analyzer.h"
-#include "testing/resource/database_writer.h"
-#include "testing/resource/counting_allocator.h"
-#include "testing/resource/engine_services.h"
 #include "platform/kernel/clock.h"
+#include "testing/resource/counting_allocator.h"
+#include "testing/resource/database_writer.h"
+#include "testing/resource/engine_services.h"
 
 namespace wexo {
 namespace {

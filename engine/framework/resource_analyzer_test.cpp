@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "engine/framework/engine.h"
-#include "testing/resource/package_writer.h"
 #include "testing/resource/counting_allocator.h"
 #include "testing/resource/engine_services.h"
+#include "testing/resource/package_writer.h"
 
 namespace wexo {
 namespace {

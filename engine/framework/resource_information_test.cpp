@@ -9,14 +9,15 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/thread.h"
 #include "engine/framework/custom_decompress_stream.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/graph_file.h"
 #include "engine/framework/resource_analyzer.h"
-#include "testing/resource/package_writer.h"
+#include "platform/kernel/clock.h"
 #include "testing/resource/counting_allocator.h"
 #include "testing/resource/engine_services.h"
-#include "platform/kernel/clock.h"
+#include "testing/resource/package_writer.h"
 
 namespace wexo {
 namespace {
@@ -518,7 +519,35 @@ TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases)
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("n.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
     EXPECT_EQ(m_engine->FindTypeRecord(0x81)->m_instance.load(), &names) << "built before the loader returned";
+    ASSERT_NE(m_engine->m_objectTable.m_thread.load(), nullptr);
+    EXPECT_STREQ(m_engine->m_objectTable.m_thread.load()->GetName(), "WEXOResourceScheduler");
     m_engine->Shutdown();
+}
+
+TEST_F(ResourceFixture, SchedulerThreadTakesTheSetUpStackAndLevel)
+{
+    MakeEngine();
+    S_DATABASE db;
+    db.resources.push_back(Resource(0x91, kBlobHash, 0, 1, 0, Payload(1, 20000)));
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("t.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("t.rdb").c_str(), 0, 2)));
+    S_RESOURCE_SCHEDULER_SETUP setup;
+    setup.stackSize = 1u << 20;
+    setup.priorityLevel = 4;
+    setup.zlibWorkerCount = 2;
+    ASSERT_TRUE(m_engine->LoadResourceInformation(&setup, false, false, 0, nullptr, 0, nullptr));
+    const CObjectTable& table = m_engine->m_objectTable;
+    qhgl::CThread* thread = table.m_thread.load();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->GetPriorityLevel(), 4);
+    ASSERT_NE(thread->GetHandle(), nullptr);
+    EXPECT_GE(thread->GetHandle()->GetStackSize(), 1u << 20);
+    EXPECT_FALSE(thread->HasName()) << "named only under the debug option";
+    ASSERT_NE(table.m_zlibStream, nullptr);
+    EXPECT_EQ(table.m_zlibStream->GetWorkerCount(), 2u);
+    auto* bytes = static_cast<Bytes*>(Acquire(0x91));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(*bytes, Payload(1, 20000)) << "two zlib blocks through the engine zlib stream";
 }
 
 } // namespace

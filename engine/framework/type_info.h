@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/core/allocator.h"
 #include "engine/core/io/input_stream.h"
 #include "engine/framework/property.h"
 #include "engine/framework/result.h"
-#include "engine/core/allocator.h"
 
 namespace wexo {
 
