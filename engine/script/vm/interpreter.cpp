@@ -804,16 +804,24 @@ bool CVirtualMachine::CallHost(uint16_t scope, uint16_t index) {
     m_anchors.SetCount(m_anchors.Count() - 1);
     const uint16_t arguments = static_cast<uint16_t>(depth - anchor);
     // A host call made while another one is in progress (through a call-back into this machine)
-    // hands the argument count back when it ends, so the outer function still reads its own.
+    // hands the argument count back when it ends, so the outer function still reads its own. The
+    // count of an outermost call stays recorded until the next host call.
+    const bool nested = m_hostCallDepth > 0;
     const uint16_t outerArguments = m_state->m_argumentCount;
     m_state->m_argumentCount = arguments;
     if (function == nullptr) {
-        m_state->m_argumentCount = outerArguments;
+        if (nested) {
+            m_state->m_argumentCount = outerArguments;
+        }
         return false;
     }
     CHostCallContext context(m_allocator, this, false);
+    ++m_hostCallDepth;
     const uint16_t results = function(&context);
-    m_state->m_argumentCount = outerArguments;
+    --m_hostCallDepth;
+    if (nested) {
+        m_state->m_argumentCount = outerArguments;
+    }
     if (results == kHostCallFailed) {
         return false;
     }

@@ -307,6 +307,8 @@ private:
     uint32_t m_cachedCodeOffset = 0;
     uint16_t m_sourceFileIndex = 0xFFFF;
     uint16_t m_sourceLine = 0;
+    // Host calls in progress on this machine (more than one through call-backs).
+    uint32_t m_hostCallDepth = 0;
     // A machine that has never been reset has no state block contents worth reading; this
     // stands in so the inspection operations never dereference null.
     S_MACHINE_STATE m_emptyState{};
