@@ -102,8 +102,7 @@ int GetContactFeatureGeometryCapsule(S_VECTOR4* points, std::uint16_t* ids, S_VE
 
 int GetContactFeatureGeometryTriangle(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4*, float* radius,
                                       const S_TRIANGLE* tri, ContactFeatureId) {
-    points[0] =
-        WithW(Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f), 1.0f);
+    points[0] = WithW(TriangleCentroid(tri->p), 1.0f);
     ids[0] = 0;
     *radius = 0.0f;
     return 1;
@@ -121,6 +120,24 @@ S_VECTOR4 RotateNormal(const S_MATRIX& m, const S_VECTOR4& n) {
     r = Madd(r, m.r[1], n.y);
     r = Madd(r, m.r[2], n.z);
     return WithW(Normalize3(r), 0.0f);
+}
+
+// The feature's vertices v[0..count) placed in the world (w 1) with their ids, and for a face the
+// placed normal of its plane. Returns count.
+template <class Data>
+int PlaceFeatureVertices(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, const Data* data,
+                         const S_MATRIX& placement, const std::uint32_t* v, int count, bool face) {
+    S_TRIANGLE t{};
+    for (int k = 0; k < count; ++k) {
+        ids[k] = static_cast<std::uint16_t>(v[k]);
+        t.p[k] = WithW(*data->Vertex(v[k]), 0.0f);
+        points[k] = Vector4Transform(WithW(t.p[k], 1.0f), &placement);
+    }
+    if (face) {
+        UpdateTrianglePlane(&t);
+        *normal = RotateNormal(placement, t.plane.v);
+    }
+    return count;
 }
 } // namespace
 
@@ -163,17 +180,7 @@ int GetContactFeatureGeometryHull(S_VECTOR4* points, std::uint16_t* ids, S_VECTO
         count = 1;
         break;
     }
-    S_TRIANGLE t{};
-    for (int k = 0; k < count; ++k) {
-        ids[k] = static_cast<std::uint16_t>(v[k]);
-        t.p[k] = WithW(*data->Vertex(v[k]), 0.0f);
-        points[k] = Vector4Transform(WithW(t.p[k], 1.0f), &hull->placement);
-    }
-    if (face) {
-        UpdateTrianglePlane(&t);
-        *normal = RotateNormal(hull->placement, t.plane.v);
-    }
-    return count;
+    return PlaceFeatureVertices(points, ids, normal, data, hull->placement, v, count, face);
 }
 
 int GetContactFeatureGeometryMesh(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
@@ -210,17 +217,7 @@ int GetContactFeatureGeometryMesh(S_VECTOR4* points, std::uint16_t* ids, S_VECTO
         count = 1;
         break;
     }
-    S_TRIANGLE t{};
-    for (int k = 0; k < count; ++k) {
-        ids[k] = static_cast<std::uint16_t>(v[k]);
-        t.p[k] = WithW(*data->Vertex(v[k]), 0.0f);
-        points[k] = Vector4Transform(WithW(t.p[k], 1.0f), &mesh->placement);
-    }
-    if (face) {
-        UpdateTrianglePlane(&t);
-        *normal = RotateNormal(mesh->placement, t.plane.v);
-    }
-    return count;
+    return PlaceFeatureVertices(points, ids, normal, data, mesh->placement, v, count, face);
 }
 
 int GetContactFeatureGeometryHeightfield(S_VECTOR4* points, std::uint16_t*, S_VECTOR4* normal, float*,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -555,6 +556,41 @@ TEST(PlacedFigures, BoundsRotationScaleAndCopy) {
     EXPECT_FLOAT_EQ(box.min.x, 0.0f);
     EXPECT_FLOAT_EQ(box.max.y, 2.0f);
     data->Release();
+}
+
+// Leaves NaN in the stack below the caller, where the next call's locals will sit.
+[[gnu::noinline]] void DirtyStack() {
+    volatile float junk[256];
+    for (auto& f : junk) {
+        f = std::numeric_limits<float>::quiet_NaN();
+    }
+}
+
+TEST(PlacedFigures, HalfExtentsAreDirectionsWithZeroW) {
+    CConvexHullData* data = CreateConvexHullData(CubeHullImage().data(), CubeHullImage().size(), Heap());
+    ASSERT_NE(data, nullptr);
+    const S_CONVEX_HULL hull = HullFigure(data, V4(5, 0, 0), 2.0f);
+    S_VECTOR4 half = V4(0, 0, 0, 7.0f);
+    DirtyStack();
+    CalcHullFigureHalfExtents(&hull, &half);
+    EXPECT_NEAR(half.x, 2.0f, 5e-3f);
+    EXPECT_NEAR(half.y, 2.0f, 5e-3f);
+    EXPECT_NEAR(half.z, 2.0f, 5e-3f);
+    EXPECT_EQ(half.w, 0.0f);
+    data->Release();
+
+    std::vector<S_VECTOR4> v = {V4(1, 2, 3), V4(-1, -2, -3), V4(1, -2, 3)};
+    std::vector<S_WRITER_TRIANGLE> t = {{0, 1, 2}};
+    const auto img = testing::WriteTriangleMeshImage(v, t, 4, 2);
+    CTriangleMeshData* meshData = CreateTriangleMeshData(img.data(), img.size(), Heap(), false);
+    ASSERT_NE(meshData, nullptr);
+    S_TRIANGLE_MESH mesh{MatrixIdentity(), {}, 1.0f, 0, meshData};
+    half = V4(0, 0, 0, 7.0f);
+    DirtyStack();
+    CalcMeshFigureHalfExtents(&mesh, &half);
+    EXPECT_FLOAT_EQ(half.y, 2.0f);
+    EXPECT_EQ(half.w, 0.0f);
+    meshData->Release();
 }
 
 TEST(PlacedFigures, OctantNumbers) {

@@ -15,6 +15,12 @@ bool InvertPlacement(S_MATRIX* out, const S_MATRIX& m) {
     return true;
 }
 
+S_MATRIX InversePlacementOrIdentity(const S_MATRIX& m) {
+    S_MATRIX inv = MatrixIdentity();
+    InvertPlacement(&inv, m);
+    return inv;
+}
+
 S_MATRIX MatrixInverseExpanded(const S_MATRIX& mm, float* determinant) {
     float m[16];
     for (int r = 0; r < 4; ++r) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/math/matrix.h"
@@ -57,6 +58,26 @@ inline S_VECTOR4 Max3(const S_VECTOR4& a, const S_VECTOR4& b) {
 inline bool IsSmall3(const S_VECTOR4& v, float tol) {
     return v.x > -tol && v.x < tol && v.y > -tol && v.y < tol && v.z > -tol && v.z < tol;
 }
+// Centroid of the three points p[0..2]: (p0 + p1 + p2) x 0.33333334 on all four lanes.
+inline S_VECTOR4 TriangleCentroid(const S_VECTOR4* p) {
+    return Vector4Scale(Vector4Add(Vector4Add(p[0], p[1]), p[2]), 0.33333334f);
+}
+// v with its sign bit flipped: exact for zeros and NaNs too, so a normal flipped twice is the same bits.
+inline float FlipSign(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= 0x80000000u;
+    std::memcpy(&v, &bits, sizeof bits);
+    return v;
+}
+// Flips the sign of x, y and z, keeps w; a null normal is left alone.
+inline void FlipNormal(S_VECTOR4* n) {
+    if (n != nullptr) {
+        n->x = FlipSign(n->x);
+        n->y = FlipSign(n->y);
+        n->z = FlipSign(n->z);
+    }
+}
 // Point (w taken as 1) through the full matrix, xyz only; w of the result as given.
 inline S_VECTOR4 TransformPoint(const S_VECTOR4& p, const S_MATRIX& m, float w = 0.0f) {
     S_VECTOR4 o = Vector4Transform(WithW(p, 1.0f), &m);
@@ -74,6 +95,8 @@ inline S_VECTOR4 TransformDir(const S_VECTOR4& d, const S_MATRIX& m) {
 // determinant is exactly 0), with a zero translation always +0 so that inverted directions keep the
 // zero signs the slab tests divide by.
 bool InvertPlacement(S_MATRIX* out, const S_MATRIX& m);
+// The placement's inverse, or the identity when InvertPlacement writes nothing.
+S_MATRIX InversePlacementOrIdentity(const S_MATRIX& m);
 // General 4x4 inverse by full cofactor expansion; divides without checking. Kept beside the engine's
 // MatrixInverse, which groups the products into 2x2 minors and so rounds the frustum corners otherwise.
 S_MATRIX MatrixInverseExpanded(const S_MATRIX& m, float* determinant = nullptr);

@@ -323,7 +323,7 @@ S_QUATERNION* CalcAxisFigureOrientation(const S_CYLINDER* cyl, S_QUATERNION* out
 }
 
 S_MATRIX* MakeTriangleFrameMatrix(S_MATRIX* out, const S_TRIANGLE* tri) {
-    const S_VECTOR4 c = Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    const S_VECTOR4 c = TriangleCentroid(tri->p);
     const S_VECTOR4 z = Normalize3(Vector4Subtract(tri->p[0], c));
     const S_VECTOR4 y = WithW(tri->plane.v, 0.0f);
     const S_VECTOR4 x = Vector3Cross(y, z);
@@ -374,7 +374,7 @@ S_TRIANGLE* SetTriangleRotation(S_TRIANGLE* tri, const S_QUATERNION* q) {
     CalcTriangleOrientation(tri, &q0);
     S_QUATERNION r;
     QuaternionMultiply(&r, QuaternionConjugate(&q0, &q0), q);
-    const S_VECTOR4 c = Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    const S_VECTOR4 c = TriangleCentroid(tri->p);
     S_MATRIX m;
     MatrixFromQuaternionTranslation(&m, &r, &c);
     for (auto& p : tri->p) {
@@ -395,7 +395,7 @@ S_SEGMENT* SetSegmentRotation(S_SEGMENT* seg, const S_QUATERNION* q) {
 // ---- triangle scale and translation ----
 
 S_TRIANGLE* ScaleTriangle(S_TRIANGLE* tri, const S_VECTOR4* s) {
-    const S_VECTOR4 c = Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+    const S_VECTOR4 c = TriangleCentroid(tri->p);
     for (auto& p : tri->p) {
         const S_VECTOR4 d = Vector4Subtract(p, c);
         p = {c.x + d.x * s->x, c.y + d.y * s->y, c.z + d.z * s->z, p.w};

@@ -1,8 +1,6 @@
 // Convex figures against a plane's half-space, each by one support query toward the back of the plane.
 #include "engine/physics/figure/half_space_tests.h"
 
-#include <cstring>
-
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
 
@@ -11,14 +9,6 @@ namespace qhgl {
 using namespace fig;
 
 namespace {
-
-float FlipSign(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits ^= 0x80000000u;
-    std::memcpy(&v, &bits, sizeof bits);
-    return v;
-}
 
 S_VECTOR4 Support(const S_ORIENTED_BOX* f, const S_VECTOR4& d) {
     S_VECTOR4 s;
@@ -115,11 +105,7 @@ bool FindClosestPointsHalfSpaceBox(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_P
 bool FindPenetrationHalfSpaceBox(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                  const S_ORIENTED_BOX* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 bool OverlapHalfSpaceBox(const S_PLANE* plane, const S_ORIENTED_BOX* fig) {
@@ -144,11 +130,7 @@ bool FindClosestPointsHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const 
 bool FindPenetrationHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_SPHERE* fig,
                                     S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 bool OverlapHalfSpaceSphere(const S_PLANE* plane, const S_SPHERE* fig) {
@@ -173,11 +155,7 @@ bool FindClosestPointsHalfSpaceCylinder(S_VECTOR4* pPlane, S_VECTOR4* pFig, cons
 bool FindPenetrationHalfSpaceCylinder(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                       const S_CYLINDER* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 bool OverlapHalfSpaceCylinder(const S_PLANE* plane, const S_CYLINDER* fig) {
@@ -202,11 +180,7 @@ bool FindClosestPointsHalfSpaceCapsule(S_VECTOR4* pPlane, S_VECTOR4* pFig, const
 bool FindPenetrationHalfSpaceCapsule(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                      const S_CAPSULE* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 bool OverlapHalfSpaceCapsule(const S_PLANE* plane, const S_CAPSULE* fig) {
@@ -231,11 +205,7 @@ bool FindClosestPointsHalfSpaceTriangle(S_VECTOR4* pPlane, S_VECTOR4* pFig, cons
 bool FindPenetrationHalfSpaceTriangle(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                       const S_TRIANGLE* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 bool OverlapHalfSpaceTriangle(const S_PLANE* plane, const S_TRIANGLE* fig) {
@@ -260,11 +230,7 @@ bool FindClosestPointsHalfSpaceHull(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_
 bool FindPenetrationHalfSpaceHull(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                   const S_CONVEX_HULL* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 bool OverlapHalfSpaceHull(const S_PLANE* plane, const S_CONVEX_HULL* fig) {
@@ -289,11 +255,7 @@ bool FindClosestPointsHalfSpaceMesh(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_
 bool FindPenetrationHalfSpaceMesh(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                   const S_TRIANGLE_MESH* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 bool OverlapHalfSpaceMesh(const S_PLANE* plane, const S_TRIANGLE_MESH* fig) {
@@ -316,11 +278,7 @@ bool FindClosestPointsHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_
 bool FindPenetrationHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_AABB* fig,
                                   S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 bool OverlapHalfSpaceAabb(const S_PLANE* plane, const S_AABB* fig) {
@@ -345,11 +303,7 @@ bool FindClosestPointsHalfSpaceSegment(S_VECTOR4* pPlane, S_VECTOR4* pFig, const
 bool FindPenetrationHalfSpaceSegment(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                      const S_SEGMENT* fig, S_VECTOR4* normal) {
     const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 bool OverlapHalfSpaceSegment(const S_PLANE* plane, const S_SEGMENT* fig) {

@@ -2,7 +2,6 @@
 #include "engine/physics/figure/heightfield_pair_tests.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
@@ -23,22 +22,6 @@ namespace qhgl {
 using namespace fig;
 
 namespace {
-
-float FlipSign(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits ^= 0x80000000u;
-    std::memcpy(&v, &bits, sizeof bits);
-    return v;
-}
-
-void FlipNormal(S_VECTOR4* n) {
-    if (n != nullptr) {
-        n->x = FlipSign(n->x);
-        n->y = FlipSign(n->y);
-        n->z = FlipSign(n->z);
-    }
-}
 
 const S_VECTOR4 kDown = {0.0f, -1.0f, 0.0f, 0.0f};
 
@@ -174,9 +157,7 @@ struct S_CAPSULE_P {
 
 struct S_TRIANGLE_P {
     using T = S_TRIANGLE;
-    static S_VECTOR4 Reference(const T* x) {
-        return Vector4Scale(Vector4Add(Vector4Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f);
-    }
+    static S_VECTOR4 Reference(const T* x) { return TriangleCentroid(x->p); }
     static T Moved(const T* x, const S_VECTOR4& tr) {
         T m = *x;
         TranslateTriangle(&m, &tr);

@@ -28,6 +28,10 @@ S_ORIENTED_BOX WorldBox(const S_AABB& local, const S_MATRIX& m) {
     return box;
 }
 
+S_VECTOR4 HalfSize(const S_AABB& b) {
+    return Vector4Scale(Vector4Subtract(b.max, b.min), 0.5f);
+}
+
 S_AABB ScaledLocal(S_AABB box, float s) {
     InflateDegenerateAabb(&box);
     const S_VECTOR4 c = Vector4Scale(Vector4Add(box.max, box.min), 0.5f);
@@ -84,16 +88,17 @@ S_ORIENTED_BOX* CalcMeshFigureWorldBox(const S_TRIANGLE_MESH* fig, S_ORIENTED_BO
 }
 
 S_VECTOR4* CalcHullFigureHalfExtents(const S_CONVEX_HULL* fig, S_VECTOR4* out) {
-    S_AABB b;
+    // The box routines write x, y, z only: start from zeros so that w comes out 0, not from the stack.
+    S_AABB b{};
     CalcHullFigureWorldAabb(fig, &b);
-    *out = Vector4Scale(Vector4Subtract(b.max, b.min), 0.5f);
+    *out = HalfSize(b);
     return out;
 }
 
 S_VECTOR4* CalcMeshFigureHalfExtents(const S_TRIANGLE_MESH* fig, S_VECTOR4* out) {
     S_AABB b{};
     CalcMeshFigureWorldAabb(fig, &b);
-    *out = Vector4Scale(Vector4Subtract(b.max, b.min), 0.5f);
+    *out = HalfSize(b);
     return out;
 }
 

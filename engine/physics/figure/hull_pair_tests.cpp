@@ -1,8 +1,6 @@
 // Convex-hull pair tests and contact points, run by the portal solver in the hull's own frame.
 #include "engine/physics/figure/hull_pair_tests.h"
 
-#include <cstring>
-
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
@@ -16,28 +14,6 @@ namespace qhgl {
 using namespace fig;
 
 namespace {
-
-float FlipSign(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits ^= 0x80000000u;
-    std::memcpy(&v, &bits, sizeof bits);
-    return v;
-}
-
-void FlipNormal(S_VECTOR4* n) {
-    if (n != nullptr) {
-        n->x = FlipSign(n->x);
-        n->y = FlipSign(n->y);
-        n->z = FlipSign(n->z);
-    }
-}
-
-S_MATRIX InversePlacement(const S_CONVEX_HULL* hull) {
-    S_MATRIX inv = MatrixIdentity();
-    InvertPlacement(&inv, hull->placement);
-    return inv;
-}
 
 // Partner copies moved into the hull frame, with their adaptors.
 struct S_BOX_PARTNER {
@@ -104,7 +80,7 @@ S_VECTOR4 ToWorldNormal(const S_VECTOR4& n, const S_CONVEX_HULL* hull) {
 
 template <class Partner, class T>
 bool RunClosest(S_VECTOR4* pX, S_VECTOR4* pH, const T* x, const S_CONVEX_HULL* hull) {
-    const S_MATRIX inv = InversePlacement(hull);
+    const S_MATRIX inv = InversePlacementOrIdentity(hull->placement);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
     CPortalSolver s{};
@@ -119,7 +95,7 @@ bool RunClosest(S_VECTOR4* pX, S_VECTOR4* pH, const T* x, const S_CONVEX_HULL* h
 
 template <class Partner, class T>
 bool RunPenetration(S_VECTOR4* pX, S_VECTOR4* pH, const T* x, const S_CONVEX_HULL* hull, S_VECTOR4* normal) {
-    const S_MATRIX inv = InversePlacement(hull);
+    const S_MATRIX inv = InversePlacementOrIdentity(hull->placement);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
     CPortalSolver s{};
@@ -136,7 +112,7 @@ bool RunPenetration(S_VECTOR4* pX, S_VECTOR4* pH, const T* x, const S_CONVEX_HUL
 }
 
 template <class Partner, class T> bool RunOverlap(const T* x, const S_CONVEX_HULL* hull) {
-    const S_MATRIX inv = InversePlacement(hull);
+    const S_MATRIX inv = InversePlacementOrIdentity(hull->placement);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
     CPortalSolver s{};
@@ -422,7 +398,7 @@ namespace {
 template <class Partner, class T, class FirstFeature>
 int GenerateHullContact(S_COLLISION_CONTACT_SET* set, const T* x, const S_CONVEX_HULL* hull,
                         FirstFeature first) {
-    const S_MATRIX inv = InversePlacement(hull);
+    const S_MATRIX inv = InversePlacementOrIdentity(hull->placement);
     Partner partner(x, inv);
     CLocalHullSupportMapping local(hull->data);
     CPortalSolver s{};

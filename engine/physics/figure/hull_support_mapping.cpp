@@ -53,7 +53,7 @@ void CLocalHullSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* 
 
 void CTrianglePrismSupportMapping::GetCenter(S_VECTOR4* out) const {
     const S_TRIANGLE& t = m_figure->triangle;
-    const S_VECTOR4 c = Vector4Scale(Vector4Add(Vector4Add(t.p[0], t.p[1]), t.p[2]), 0.33333334f);
+    const S_VECTOR4 c = TriangleCentroid(t.p);
     *out = WithW(Vector4Subtract(c, Vector4Scale(WithW(t.plane.v, 0.0f), m_figure->halfDepth)), c.w);
 }
 

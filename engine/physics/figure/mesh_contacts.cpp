@@ -36,12 +36,6 @@ S_CONVEX_HULL* TransformHullFigureToFrame(const S_MATRIX* frameInverse, S_CONVEX
 
 namespace {
 
-S_MATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
-    S_MATRIX inv = MatrixIdentity();
-    InvertPlacement(&inv, mesh->placement);
-    return inv;
-}
-
 // Per query figure: into the mesh frame, its query box, the triangle test and the plane refinement.
 struct S_AABB_MEMBER {
     using T = S_AABB;
@@ -270,7 +264,7 @@ void BeginMeshContactQuery(S_MESH_CONTACT_QUERY<M>* q, const typename M::T* fig,
     q->mesh = mesh;
     q->capacity = capacity;
     q->figure = typename M::T{};
-    M::ToLocal(fig, MeshInverse(mesh), &q->figure);
+    M::ToLocal(fig, InversePlacementOrIdentity(mesh->placement), &q->figure);
     q->queryBox = M::Box(&q->figure);
 }
 
@@ -378,7 +372,7 @@ struct S_CAPSULE_SWEEP_QUERY {
 
 void BeginCapsuleSweep(S_CAPSULE_SWEEP_QUERY* q, const S_TRIANGLE_MESH* mesh, const S_CAPSULE* cap,
                        const S_VECTOR4* displacement) {
-    const S_MATRIX inv = MeshInverse(mesh);
+    const S_MATRIX inv = InversePlacementOrIdentity(mesh->placement);
     q->capsule = *cap;
     TransformCapsule(&q->capsule, &inv);
     ToFigureLocalDirection(&mesh->placement, displacement, &q->displacement);
@@ -438,7 +432,7 @@ struct S_CAPSULE_PENETRATION_QUERY {
 
 int CollectCapsuleMeshPenetrations(const S_TRIANGLE_MESH* mesh, S_VECTOR4* out, const S_CAPSULE* cap) {
     S_CAPSULE_PENETRATION_QUERY q;
-    const S_MATRIX inv = MeshInverse(mesh);
+    const S_MATRIX inv = InversePlacementOrIdentity(mesh->placement);
     q.capsule = *cap;
     TransformCapsule(&q.capsule, &inv);
     GetAxisSegment(&q.capsule, &q.axis);
@@ -557,7 +551,7 @@ bool WalkMeshTreeForContainment(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* 
 
 S_VECTOR4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_VECTOR4* out, const S_VECTOR4* point) {
     S_NEAREST_STATE s{};
-    const S_MATRIX inv = MeshInverse(mesh);
+    const S_MATRIX inv = InversePlacementOrIdentity(mesh->placement);
     s.p = Vector4Transform(WithW(*point, 1.0f), &inv);
     s.bestDistance = kFltMax;
     s.best = s.p;
@@ -567,7 +561,7 @@ S_VECTOR4* FindClosestPointOnMesh(const S_TRIANGLE_MESH* mesh, S_VECTOR4* out, c
 }
 
 bool MeshContainsPoint(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* point) {
-    const S_MATRIX inv = MeshInverse(mesh);
+    const S_MATRIX inv = InversePlacementOrIdentity(mesh->placement);
     const S_VECTOR4 p = Vector4Transform(WithW(*point, 1.0f), &inv);
     const S_MESH_NODE* root = mesh->data->Root();
     if (root->childCount == 0) {

@@ -2,7 +2,6 @@
 #include "engine/physics/figure/mesh_pair_tests.h"
 
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 
 #include "engine/physics/figure/box_pair_tests.h"
@@ -27,20 +26,6 @@ namespace qhgl {
 using namespace fig;
 
 namespace {
-
-float FlipSign(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits ^= 0x80000000u;
-    std::memcpy(&v, &bits, sizeof bits);
-    return v;
-}
-
-S_MATRIX MeshInverse(const S_TRIANGLE_MESH* mesh) {
-    S_MATRIX inv = MatrixIdentity();
-    InvertPlacement(&inv, mesh->placement);
-    return inv;
-}
 
 // Partner kinds: local copy, node-box and triangle tests, plane routine, support and closest point.
 struct S_BOX_PARTNER {
@@ -590,7 +575,7 @@ template <class Fn> bool VisitLeaf(const S_TRIANGLE_MESH* mesh, const S_MESH_NOD
 }
 
 template <class P> bool MeshOverlap(const typename P::In* x, const S_TRIANGLE_MESH* mesh) {
-    const typename P::T local = P::Local(x, MeshInverse(mesh));
+    const typename P::T local = P::Local(x, InversePlacementOrIdentity(mesh->placement));
     auto leaf = [&](const S_MESH_NODE* n) {
         return VisitLeaf(mesh, n, [&](const S_TRIANGLE& t) { return P::TriOverlap(&local, &t); });
     };
@@ -687,7 +672,7 @@ bool SearchMeshClosestPoints(const S_TRIANGLE_MESH* mesh, const S_MESH_NODE* nod
 
 template <class P>
 bool MeshClosest(S_VECTOR4* pX, S_VECTOR4* pM, const typename P::In* x, const S_TRIANGLE_MESH* mesh) {
-    const typename P::T local = P::Local(x, MeshInverse(mesh));
+    const typename P::T local = P::Local(x, InversePlacementOrIdentity(mesh->placement));
     const S_MESH_NODE* root = mesh->data->Root();
     S_BEST_PAIR best{};
     if (root->childCount == 0) {
@@ -796,7 +781,7 @@ void InitMeshPenetrationQuery(S_MESH_PENETRATION_QUERY<P>* q, const typename P::
     q->pointOnPartner = V4(0, 0, 0);
     q->pointOnMesh = V4(0, 0, 0);
     q->mesh = mesh;
-    q->partner = P::Local(x, MeshInverse(mesh));
+    q->partner = P::Local(x, InversePlacementOrIdentity(mesh->placement));
 }
 
 // The root step: a leaf root is visited directly, an internal root walked when the partner meets its box
@@ -872,11 +857,7 @@ bool FindPenetrationAabbMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_AABB_PARTNER:
 bool FindPenetrationMeshAabb(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                              const S_AABB_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_AABB_PARTNER>(pX, pM, x, mesh, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 
@@ -901,11 +882,7 @@ bool FindPenetrationBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_BOX_PARTNER::I
 bool FindPenetrationMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_BOX_PARTNER::In* x,
                             S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 
@@ -930,11 +907,7 @@ bool FindPenetrationCapsuleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CAPSULE_PA
 bool FindPenetrationMeshCapsule(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                 const S_CAPSULE_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_CAPSULE_PARTNER>(pX, pM, x, mesh, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 
@@ -959,11 +932,7 @@ bool FindPenetrationCylinderMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CYLINDER_
 bool FindPenetrationMeshCylinder(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                  const S_CYLINDER_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_CYLINDER_PARTNER>(pX, pM, x, mesh, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 
@@ -988,11 +957,7 @@ bool FindPenetrationHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_HULL_PARTNER:
 bool FindPenetrationMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                              const S_HULL_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_HULL_PARTNER>(pX, pM, x, mesh, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 
@@ -1017,11 +982,7 @@ bool FindPenetrationSegmentMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SEGMENT_PA
 bool FindPenetrationMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                 const S_SEGMENT_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_SEGMENT_PARTNER>(pX, pM, x, mesh, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 
@@ -1046,11 +1007,7 @@ bool FindPenetrationSphereMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SPHERE_PART
 bool FindPenetrationMeshSphere(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                const S_SPHERE_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_SPHERE_PARTNER>(pX, pM, x, mesh, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 
@@ -1075,11 +1032,7 @@ bool FindPenetrationTriangleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_TRIANGLE_
 bool FindPenetrationMeshTriangle(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                  const S_TRIANGLE_PARTNER::In* x, S_VECTOR4* normal) {
     const bool r = MeshPenetration<S_TRIANGLE_PARTNER>(pX, pM, x, mesh, normal);
-    if (normal != nullptr) {
-        normal->x = FlipSign(normal->x);
-        normal->y = FlipSign(normal->y);
-        normal->z = FlipSign(normal->z);
-    }
+    FlipNormal(normal);
     return r;
 }
 
@@ -1417,7 +1370,7 @@ template <class P, class Collect>
 int GenerateMeshContact(S_COLLISION_CONTACT_SET* set, const typename P::In* x, const S_TRIANGLE_MESH* mesh,
                         Collect collect, bool boxPairing) {
     S_MESH_POINT_QUERY<P> q;
-    q.partner = P::Local(x, MeshInverse(mesh));
+    q.partner = P::Local(x, InversePlacementOrIdentity(mesh->placement));
     q.mesh = mesh;
     InitMeshPointList(&q.list);
     const typename P::T& local = q.partner;

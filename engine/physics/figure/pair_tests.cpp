@@ -103,9 +103,7 @@ struct S_TRIANGLE_FIGURE final : S_FIGURE_SEGMENT {
     bool Closest(S_VECTOR4* pFig, S_VECTOR4* pSeg, const S_SEGMENT* seg) const override {
         return FindClosestPointsTriangleSegment(tri, seg, pFig, pSeg, nullptr);
     }
-    S_VECTOR4 Centre() const override {
-        return Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
-    }
+    S_VECTOR4 Centre() const override { return TriangleCentroid(tri->p); }
 };
 
 bool FigureCapsuleClosest(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap) {

@@ -134,8 +134,7 @@ bool HullFaceHit(const S_CONVEX_HULL* hull, const S_RAY* local, bool inside, S_V
 }
 
 S_RAY LocalRay(const S_MATRIX& placement, const S_RAY* ray) {
-    S_MATRIX inv = MatrixIdentity();
-    InvertPlacement(&inv, placement);
+    const S_MATRIX inv = InversePlacementOrIdentity(placement);
     S_RAY local = *ray;
     TransformRay(&local, &inv);
     return local;

@@ -365,8 +365,7 @@ bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* se
     }
     if (normal != nullptr) {
         const S_VECTOR4 mid = Vector4Scale(Vector4Add(seg->start, seg->end), 0.5f);
-        const S_VECTOR4 centroid =
-            Vector4Scale(Vector4Add(Vector4Add(tri->p[0], tri->p[1]), tri->p[2]), 0.33333334f);
+        const S_VECTOR4 centroid = TriangleCentroid(tri->p);
         S_VECTOR4 n = bestN;
         if (!(Vector3Dot(n, Vector4Subtract(mid, centroid)) < 0.0f)) {
             n = Neg3(n);

@@ -2,7 +2,6 @@
 #include "engine/physics/figure/sphere_pair_tests.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
@@ -18,20 +17,6 @@ namespace {
 bool NearZero(const S_VECTOR4& v) {
     const float e = kCoincident;
     return v.x >= -e && v.x <= e && v.y >= -e && v.y <= e && v.z >= -e && v.z <= e;
-}
-
-float FlipSign(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits ^= 0x80000000u;
-    std::memcpy(&v, &bits, sizeof bits);
-    return v;
-}
-
-void FlipNormal(S_VECTOR4* n) {
-    n->x = FlipSign(n->x);
-    n->y = FlipSign(n->y);
-    n->z = FlipSign(n->z);
 }
 
 // Containment, nearest point and reference point of the other figure.
@@ -106,7 +91,7 @@ S_VECTOR4 Reference(const S_CAPSULE* x) {
     return x->centre;
 }
 S_VECTOR4 Reference(const S_TRIANGLE* x) {
-    return Vector4Scale(Vector4Add(Vector4Add(x->p[0], x->p[1]), x->p[2]), 0.33333334f);
+    return TriangleCentroid(x->p);
 }
 S_VECTOR4 Reference(const S_CONVEX_HULL* x) {
     return x->placement.r[3];

@@ -39,7 +39,7 @@ void CSegmentSupportMapping::GetClosestPoint(S_VECTOR4* out, const S_VECTOR4* qu
 }
 
 void CTriangleSupportMapping::GetCenter(S_VECTOR4* out) const {
-    *out = Vector4Scale(Vector4Add(Vector4Add(m_figure->p[0], m_figure->p[1]), m_figure->p[2]), 0.33333334f);
+    *out = TriangleCentroid(m_figure->p);
 }
 void CTriangleSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
     GetTriangleSupport(m_figure, out, direction);

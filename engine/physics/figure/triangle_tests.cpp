@@ -2,7 +2,6 @@
 #include "engine/physics/figure/triangle_tests.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
@@ -17,26 +16,6 @@ namespace qhgl {
 using namespace fig;
 
 namespace {
-
-float FlipSign(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits ^= 0x80000000u;
-    std::memcpy(&v, &bits, sizeof bits);
-    return v;
-}
-
-void FlipNormal(S_VECTOR4* n) {
-    if (n != nullptr) {
-        n->x = FlipSign(n->x);
-        n->y = FlipSign(n->y);
-        n->z = FlipSign(n->z);
-    }
-}
-
-S_VECTOR4 Centroid(const S_TRIANGLE* t) {
-    return Vector4Scale(Vector4Add(Vector4Add(t->p[0], t->p[1]), t->p[2]), 0.33333334f);
-}
 
 // Unnormalised (box axis k) x e.
 S_VECTOR4 CrossAxis(int k, const S_VECTOR4& e) {
@@ -197,7 +176,7 @@ void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_VECTOR4* normal
             n = Vector4Scale(WithW(record->triangle->plane.v, 0.0f), sign);
         }
         const S_VECTOR4 m = Vector4Scale(Vector4Add(record->box->max, record->box->min), 0.5f);
-        if (!(Vector3Dot(n, Vector4Subtract(Centroid(record->triangle), m)) >= 0.0f)) {
+        if (!(Vector3Dot(n, Vector4Subtract(TriangleCentroid(record->triangle->p), m)) >= 0.0f)) {
             n = Neg3(n);
         }
         n.w = 0.0f;
@@ -294,7 +273,7 @@ void BuildTriangleAabbContact(const S_TRIANGLE_BOX_SAT* record, int axis, float 
             }
         } else {
             const S_VECTOR4 m = Vector4Scale(Vector4Add(box->max, box->min), 0.5f);
-            if (!(Vector3Dot(u, Vector4Subtract(m, Centroid(tri))) > 0.0f)) {
+            if (!(Vector3Dot(u, Vector4Subtract(m, TriangleCentroid(tri->p))) > 0.0f)) {
                 u = Neg3(u);
             }
         }
@@ -473,7 +452,7 @@ namespace {
 float MeasureTriangleAxisOverlap(const S_TRIANGLE* a, const S_TRIANGLE* b, const S_VECTOR4& ca,
                                  const S_VECTOR4& cb, const S_VECTOR4& d, S_VECTOR4* L) {
     if (Vector3Dot(*L, d) < 0.0f) {
-        *L = V4(FlipSign(L->x), FlipSign(L->y), FlipSign(L->z), L->w);
+        FlipNormal(L);
     }
     const S_VECTOR4 negL = Neg3(*L);
     S_VECTOR4 sa, sb;
@@ -487,7 +466,7 @@ float MeasureTriangleAxisOverlap(const S_TRIANGLE* a, const S_TRIANGLE* b, const
 
 bool FindPenetrationTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b,
                                      S_VECTOR4* normal) {
-    const S_VECTOR4 ca = Centroid(a), cb = Centroid(b), d = Vector4Subtract(ca, cb);
+    const S_VECTOR4 ca = TriangleCentroid(a->p), cb = TriangleCentroid(b->p), d = Vector4Subtract(ca, cb);
     int bestAxis = -1;
     S_VECTOR4 bestL{};
     float bestValue = -kFltMax;
@@ -566,7 +545,7 @@ bool FindClosestPointsTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRI
     if (OverlapTriangleTriangle(a, b)) {
         return false;
     }
-    const S_VECTOR4 dir = Vector4Subtract(Centroid(b), Centroid(a));
+    const S_VECTOR4 dir = Vector4Subtract(TriangleCentroid(b->p), TriangleCentroid(a->p));
     S_VECTOR4 s, q1, qa, qb;
     GetTriangleSupport(a, &s, &dir);
     CalcClosestPointOnTriangle(b, &q1, &s);
