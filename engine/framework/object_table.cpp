@@ -69,9 +69,17 @@ CObjectTable::~CObjectTable()
     if (m_zlibStream != nullptr) {
         m_zlibStream->Shutdown(); // workers joined before the memory goes
         m_zlibStream->~CZlibInputStream();
-        engine->m_objectAllocator->Free(m_zlibStream);
+        m_decoderAllocator->Free(m_zlibStream);
         m_zlibStream = nullptr;
     }
+    if (m_decoderAllocator != nullptr) {
+        m_decoderAllocator->Terminate();
+        m_decoderAllocator->~CSystemSafeMemoryAllocator();
+        engine->m_objectAllocator->Free(m_decoderAllocator);
+        m_decoderAllocator = nullptr;
+    }
+    engine->m_objectAllocator->Free(m_decoderBuffer);
+    m_decoderBuffer = nullptr;
     if (m_databaseFiles != nullptr && engine->m_fileSystem != nullptr) {
         for (std::uint32_t i = 0; i < kMaxResourceDatabases && i < (m_state.load() & kTableSlotMask); ++i) {
             if (m_databaseFiles[i] != 0) {

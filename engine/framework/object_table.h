@@ -6,6 +6,7 @@
 
 #include "engine/core/io/input_stream.h"
 #include "engine/core/io/zlib_input_stream.h"
+#include "engine/core/safe_allocator.h"
 #include "engine/framework/packed_offset_table.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
@@ -93,6 +94,10 @@ public:
     std::uint32_t* m_buildRing = nullptr;
     std::uint32_t* m_releaseRing = nullptr;
     S_RESOURCE_SCHEDULER_START* m_startRecord = nullptr;
+    // Decoder of compression kind 1: a block allocator over a buffer sized for exactly the stream object and
+    // its working memory, both from the engine's object allocator, and the stream made from it.
+    qhgl::CSystemSafeMemoryAllocator* m_decoderAllocator = nullptr;
+    void* m_decoderBuffer = nullptr;
     qhgl::CZlibInputStream* m_zlibStream = nullptr;
     CCustomDecompressInputStreamBase* m_customStream = nullptr;
     IOpenFailureHandler* m_openFailureHandler = nullptr;

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/block_allocator.h"
 #include "engine/core/io/zlib_input_stream.h"
 #include "engine/framework/custom_decompress_stream.h"
 #include "engine/framework/engine.h"
@@ -37,28 +38,67 @@ void AddEntryUse(CObjectTable* table, CObjectEntry* entry)
     }
 }
 
+// Block-allocator settings of the kind-1 decoder's allocator: 16-byte alignment and size classes, 16 lists.
+constexpr std::uint32_t kDecoderAlignmentShift = 4;
+constexpr std::uint32_t kDecoderSizeClassShift = 4;
+constexpr std::uint32_t kDecoderBucketCount = 16;
+
+constexpr std::uint64_t Round16(std::uint64_t value) { return (value + 15) & ~std::uint64_t{15}; }
+
 // The decoder of compression kind 1: one engine zlib stream with its "zlib_worker" threads, set up as the
-// scheduler's set-up record asks.
+// scheduler's set-up record asks. Its allocator is given exactly what its two allocations (the stream
+// object and the stream's working memory) need, measured on a scratch block allocator rather than assumed.
 bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCHEDULER_SETUP* setup)
 {
-    void* memory = engine->m_objectAllocator->AllocateAligned(sizeof(qhgl::CZlibInputStream),
-                                                              alignof(qhgl::CZlibInputStream), &kFrameworkTag);
+    const std::uint64_t working = qhgl::CZlibInputStream::GetWorkingSize(kZlibPayloadBlockSize, setup->zlibWorkerCount);
+    const std::uint64_t streamBytes = Round16(working) + 64;
+
+    alignas(16) std::uint8_t scratchBuffer[256];
+    std::uint64_t setUpCost = 0;
+    std::uint64_t allocationCost = 0;
+    {
+        qhgl::CMemoryAllocator scratch;
+        if (!scratch.Initialize(scratchBuffer, sizeof(scratchBuffer), kDecoderAlignmentShift, kDecoderSizeClassShift,
+                                kDecoderBucketCount)) {
+            return false;
+        }
+        const std::uint64_t before = scratch.GetLargestFreeBlock();
+        setUpCost = Round16(sizeof(scratchBuffer) - before);
+        void* probe = scratch.Allocate(16, &kFrameworkTag);
+        if (probe == nullptr) {
+            return false;
+        }
+        allocationCost = Round16(before - scratch.GetLargestFreeBlock());
+        scratch.Free(probe);
+    }
+
+    qhgl::IMemoryAllocator* objects = engine->m_objectAllocator;
+    void* allocatorMemory = objects->AllocateAligned(sizeof(qhgl::CSystemSafeMemoryAllocator),
+                                                     alignof(qhgl::CSystemSafeMemoryAllocator), &kFrameworkTag);
+    if (allocatorMemory == nullptr) {
+        return false;
+    }
+    auto* allocator = new (allocatorMemory) qhgl::CSystemSafeMemoryAllocator;
+    table->m_decoderAllocator = allocator;
+    const std::uint64_t bufferSize = setUpCost + 2 * allocationCost + streamBytes;
+    table->m_decoderBuffer = objects->AllocateAlignedCleared(bufferSize, 16, &kFrameworkTag);
+    if (table->m_decoderBuffer == nullptr ||
+        !allocator->Initialize(table->m_decoderBuffer, bufferSize, kDecoderAlignmentShift, kDecoderSizeClassShift,
+                               kDecoderBucketCount)) {
+        return false;
+    }
+    void* memory = allocator->Allocate(sizeof(qhgl::CZlibInputStream), &kFrameworkTag);
     if (memory == nullptr) {
         return false;
     }
     auto* stream = new (memory) qhgl::CZlibInputStream;
+    table->m_zlibStream = stream;
     qhgl::S_ZLIB_WORKER_SETTINGS settings;
     settings.priorityLevel = setup->zlibWorkerPriorityLevel;
     settings.stackSize = setup->zlibWorkerStackSize;
     settings.firstProcessor = setup->zlibFirstProcessor;
     settings.processorList = setup->zlibProcessorList;
-    if (!stream->Initialize(kZlibPayloadBlockSize, setup->zlibWorkerCount, engine->m_objectAllocator, &settings)) {
-        stream->~CZlibInputStream();
-        engine->m_objectAllocator->Free(memory);
-        return false;
-    }
-    table->m_zlibStream = stream;
-    return true;
+    return stream->Initialize(kZlibPayloadBlockSize, setup->zlibWorkerCount, allocator, &settings);
 }
 
 } // namespace
