@@ -40,6 +40,15 @@ S_VECTOR4 PlaneNormalOf(const S_TRIANGLE& t) {
     return WithW(copy.plane.v, 0.0f);
 }
 
+// The same for the triangle through the points p[0..2].
+S_VECTOR4 PlaneNormalOf(const S_VECTOR4* p) {
+    S_TRIANGLE t{};
+    t.p[0] = p[0];
+    t.p[1] = p[1];
+    t.p[2] = p[2];
+    return PlaneNormalOf(t);
+}
+
 // First cell index along an axis of a position (trunc, minus one before the grid).
 std::int32_t GridIndex(float coordinate, float cellSize) {
     const float f = coordinate * (1.0f / cellSize);
@@ -233,11 +242,7 @@ void CHeightfieldQuery::CalcDiagonalNormal(S_VECTOR4* normal) const {
 }
 
 void CHeightfieldQuery::CalcColumnEdgeNormal(S_VECTOR4* normal) const {
-    S_TRIANGLE q{};
-    q.p[0] = m_triangle[0];
-    q.p[1] = m_triangle[1];
-    q.p[2] = m_triangle[2];
-    const S_VECTOR4 na = PlaneNormalOf(q);
+    const S_VECTOR4 na = PlaneNormalOf(m_triangle);
     S_VECTOR4 dir;
     S_TRIANGLE neighbour;
     if (m_triangleCase == 1 || m_triangleCase == 3) {
@@ -253,11 +258,7 @@ void CHeightfieldQuery::CalcColumnEdgeNormal(S_VECTOR4* normal) const {
 }
 
 void CHeightfieldQuery::CalcRowEdgeNormal(S_VECTOR4* normal) const {
-    S_TRIANGLE q{};
-    q.p[0] = m_triangle[0];
-    q.p[1] = m_triangle[1];
-    q.p[2] = m_triangle[2];
-    const S_VECTOR4 na = PlaneNormalOf(q);
+    const S_VECTOR4 na = PlaneNormalOf(m_triangle);
     S_VECTOR4 dir;
     S_TRIANGLE neighbour;
     const float diff = m_legB - m_fz;
@@ -291,11 +292,7 @@ void CHeightfieldQuery::CalcNormal(S_VECTOR4* normal) const {
     } else if (m_legB < m) {
         CalcRowEdgeNormal(&n);
     } else {
-        S_TRIANGLE q{};
-        q.p[0] = m_triangle[0];
-        q.p[1] = m_triangle[1];
-        q.p[2] = m_triangle[2];
-        n = PlaneNormalOf(q);
+        n = PlaneNormalOf(m_triangle);
     }
     *normal = WithW(Normalize3(n), 0.0f);
 }
