@@ -52,7 +52,7 @@ template <class T> S_VECTOR4 Deepest(const T* fig, const S_PLANE* plane, float* 
     const S_VECTOR4& n = plane->v;
     const S_VECTOR4 d = V4(FlipSign(n.x), FlipSign(n.y), FlipSign(n.z), 0.0f);
     const S_VECTOR4 s = Support(fig, d);
-    *b = n.x * s.x + n.y * s.y + n.z * s.z + n.w;
+    *b = Vector3Dot(n, s) + n.w;
     return s;
 }
 

@@ -212,7 +212,7 @@ const S_VECTOR4* FindHullSupportVertex(const CConvexHullData* data, const S_VECT
     std::uint32_t bestIndex = 0;
     auto consider = [&](std::uint32_t i) {
         const S_VECTOR4& v = *data->Vertex(i);
-        const float dot = d->x * v.x + d->y * v.y + d->z * v.z;
+        const float dot = Vector3Dot(*d, v);
         if (dot > best) {
             best = dot;
             bestIndex = i;

@@ -356,7 +356,7 @@ int ClassifyRayPlane(const S_PLANE* plane, const S_RAY* ray, float* hOut, float*
         return 0;
     }
     const S_VECTOR4& u = ray->direction;
-    const float a = n.x * u.x + n.y * u.y + n.z * u.z + n.w * u.w;
+    const float a = Vector4Dot(n, u);
     *aOut = a;
     if (std::fabs(a) <= kCoincident || a * h >= 0.0f) {
         return -1;
