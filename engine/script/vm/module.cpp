@@ -277,7 +277,9 @@ bool CModule::Load(IInputStream* stream) {
     if (!stream->ReadU16(&count)) {
         return false;
     }
-    m_body->m_importCount = count;
+    // The count is published with the table, so a module whose load failed here never claims
+    // imports it has no table for.
+    m_body->m_importCount = 0;
     m_body->m_importTableSize = static_cast<uint32_t>(RoundUp(count * sizeof(S_IMPORT), 16));
     if (m_imports != nullptr) {
         Free(m_allocator, m_imports);
@@ -288,7 +290,11 @@ bool CModule::Load(IInputStream* stream) {
         if (m_imports == nullptr) {
             return false;
         }
+        for (uint32_t i = 0; i < count; ++i) {
+            m_imports[i] = S_IMPORT{0xFFFFFFFFu, 0, 0};
+        }
     }
+    m_body->m_importCount = count;
     m_pendingImports.Clear();
     m_linkScratch.Clear();
     if (!m_pendingImports.Reserve(count) || !m_linkScratch.Reserve(count)) {

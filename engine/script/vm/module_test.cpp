@@ -135,6 +135,10 @@ TEST_F(ModuleTest, FailedAllocationsFailTheLoadWithoutLeaks) {
         allocator.FailAfter(n);
         const bool loaded = LoadImage(bytes);
         allocator.FailAfter(-1);
+        // Whatever a failed load left behind claims no import it has no entry for.
+        if (module != nullptr && module->GetImportCount() > 0) {
+            EXPECT_NE(module->GetImport(0), nullptr) << n;
+        }
         CModule::Destroy(module);
         module = nullptr;
         if (loaded) {

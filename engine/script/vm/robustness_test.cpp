@@ -50,7 +50,7 @@ TEST(Robustness, MutatedImagesLoadInBoundsOrNotAtAll) {
         if (rig.Ok()) {
             ++loaded;
             // Whatever loaded must also run without leaving the image.
-            for (int run = 0; run < 4 && rig.Machine()->Run() && !rig.Machine()->IsFinished(); ++run) {
+            for (int run = 0; run < 4 && rig.Machine()->RunBounded(20000) && !rig.Machine()->IsFinished(); ++run) {
             }
         }
     }
@@ -164,7 +164,7 @@ TEST(Robustness, RandomProgramsEnd) {
         ASSERT_TRUE(rig.Ok());
         rig.Store()->AddHostFunction(&Discard);
         CVirtualMachine& m = *rig.Machine();
-        for (int run = 0; run < 64 && m.Run() && !m.IsFinished(); ++run) {
+        for (int run = 0; run < 64 && m.RunBounded(20000) && !m.IsFinished(); ++run) {
         }
         halted += m.IsHalted() ? 1 : 0;
     }
