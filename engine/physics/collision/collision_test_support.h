@@ -56,7 +56,7 @@ private:
 };
 
 class CollisionFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override { CreateManager(512, false); }
     void TearDown() override {
         if (m_manager != nullptr) {
