@@ -810,7 +810,7 @@ u64 CCollisionBpGrid::QueryOverlaps(S_COLLISION_OVERLAP_QUERY* query) {
 }
 
 bool CCollisionBpGrid::RayWalk(const S_VECTOR4& origin, const S_VECTOR4& direction, float maxDistance, float grow,
-                               S_VECTOR4* start, float* length, u64* steps) {
+                               S_VECTOR4* start, float* length, u64* steps, float* reach) {
     const S_AABB bounds = GrowBox(m_bounds, grow);
     float t0 = 0.0f;
     float t1 = 0.0f;
@@ -823,6 +823,7 @@ bool CCollisionBpGrid::RayWalk(const S_VECTOR4& origin, const S_VECTOR4& directi
         *start = WithW(origin, 0.0f);
         const float d = Length3(Sub(p, *start));
         *length = std::fmin(maxDistance, d);
+        *reach = maxDistance;
     } else {
         *start = Sub(p, WithW(direction, 0.0f));
         const float d = Length3(Sub(*start, origin));
@@ -830,6 +831,8 @@ bool CCollisionBpGrid::RayWalk(const S_VECTOR4& origin, const S_VECTOR4& directi
             return false;
         }
         *length = maxDistance - d;
+        // Distances are measured from the start point, which lies d along the ray already.
+        *reach = *length;
     }
     const float w = m_majorCellWidth;
     if ((w > -kCollisionZeroLength && w < kCollisionZeroLength) || std::isnan(*length)) {
@@ -874,11 +877,12 @@ CCollisionObject* CCollisionBpGrid::QueryRayNearest(S_COLLISION_RAY_QUERY* query
     float length = 0.0f;
     u64 steps = 0;
     const S_VECTOR4 dir = WithW(query->direction, 0.0f);
-    if (!RayWalk(query->origin, dir, query->maxDistance, 0.0f, &start, &length, &steps)) {
+    float reach = 0.0f;
+    if (!RayWalk(query->origin, dir, query->maxDistance, 0.0f, &start, &length, &steps, &reach)) {
         return nullptr;
     }
     const float w = m_majorCellWidth;
-    const float maxSq = query->maxDistance * query->maxDistance;
+    const float maxSq = reach * reach;
     for (u64 i = 0; i < steps; ++i) {
         const S_VECTOR4 a = Add(start, Mul(dir, static_cast<float>(i) * w));
         const S_VECTOR4 b = Add(start, Mul(dir, static_cast<float>(i + 1) * w));
@@ -944,19 +948,30 @@ void CCollisionBpGrid::QueryRayHits(S_COLLISION_RAY_HITS_QUERY* query) {
     float length = 0.0f;
     u64 steps = 0;
     const S_VECTOR4 dir = WithW(query->direction, 0.0f);
-    if (!RayWalk(query->origin, dir, query->maxDistance, 0.0f, &start, &length, &steps)) {
+    float reach = 0.0f;
+    if (!RayWalk(query->origin, dir, query->maxDistance, 0.0f, &start, &length, &steps, &reach)) {
         return;
     }
     const float w = m_majorCellWidth;
-    const float maxSq = query->maxDistance * query->maxDistance;
+    const float maxSq = reach * reach;
+    // An object that spans several steps is reported once: the first step that accepts its hit keeps it.
+    constexpr s32 kReportedLimit = 256;
+    CCollisionObject* reported[kReportedLimit];
+    s32 reportedCount = 0;
+    auto alreadyReported = [&](CCollisionObject* object) {
+        for (s32 k = 0; k < reportedCount; ++k) {
+            if (reported[k] == object) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (u64 i = 0; i < steps && query->count < query->capacity; ++i) {
         const S_VECTOR4 a = Add(start, Mul(dir, static_cast<float>(i) * w));
         const S_VECTOR4 b = Add(start, Mul(dir, static_cast<float>(i + 1) * w));
         const S_AABB stepBox = StepBox(a, b, w);
-        const float stepStart = static_cast<float>(i) * w;
         const float stepEnd = static_cast<float>(i + 1) * w;
         const float limit = std::fmin(stepEnd * stepEnd, maxSq);
-        const float floor = i == 0 ? -1.0f : stepStart * stepStart;
         ForEachCandidate(stepBox, query->scratchBits, [&](u64 c) {
             if (query->count >= query->capacity) {
                 return false;
@@ -974,7 +989,8 @@ void CCollisionBpGrid::QueryRayHits(S_COLLISION_RAY_HITS_QUERY* query) {
                 }
             }
             CCollisionObject* object = m_objects->items[c];
-            if (!PassesCollisionFilter(object, query->mask, query->maskMode, query->visitor)) {
+            if (alreadyReported(object) ||
+                !PassesCollisionFilter(object, query->mask, query->maskMode, query->visitor)) {
                 return true;
             }
             S_COLLISION_RAY ray{WithW(start, 0.0f), dir};
@@ -984,11 +1000,11 @@ void CCollisionBpGrid::QueryRayHits(S_COLLISION_RAY_HITS_QUERY* query) {
                 return true;
             }
             const S_VECTOR4 d = Sub(point, start);
-            const float d2 = Dot3(d, d);
-            // Each hit is taken in the one step whose distance band holds it, so an object that spans
-            // several steps is reported once.
-            if (d2 > limit || d2 <= floor) {
+            if (Dot3(d, d) > limit) {
                 return true;
+            }
+            if (reportedCount < kReportedLimit) {
+                reported[reportedCount++] = object;
             }
             const s32 slot = query->count++;
             if (query->objects != nullptr) {
@@ -1014,7 +1030,8 @@ void CCollisionBpGrid::QuerySphereCast(S_COLLISION_SPHERE_CAST_QUERY* query) {
     const S_VECTOR4 dir = WithW(query->direction, 0.0f);
     // The centre line is clipped against the bounds grown by the radius, which also gives the start point of
     // a line that passes beside the bounds within the radius.
-    if (!RayWalk(query->centre, dir, query->maxDistance, r, &start, &length, &steps)) {
+    float reach = 0.0f;
+    if (!RayWalk(query->centre, dir, query->maxDistance, r, &start, &length, &steps, &reach)) {
         return;
     }
     const float w = m_majorCellWidth;

@@ -93,7 +93,7 @@ private:
     template <typename TVisit>
     void ForEachCandidate(const S_AABB& range, void* scratch, TVisit visit);
     bool RayWalk(const S_VECTOR4& origin, const S_VECTOR4& direction, float maxDistance, float grow,
-                 S_VECTOR4* start, float* length, u64* steps);
+                 S_VECTOR4* start, float* length, u64* steps, float* reach);
 
     s64 m_threadCount = 1;
     IMemoryAllocator* m_allocator;
