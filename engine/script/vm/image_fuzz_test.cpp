@@ -27,6 +27,15 @@ namespace VK = E_VARIABLE_KIND;
 
 constexpr uint64_t kInstructionLimit = 20000;
 
+// Converts whatever arguments it gets into host slots (references, strings, structures) and drops them.
+uint16_t Inspect(CHostCallContext* context) {
+    S_VALUE slots[8];
+    if (context->GetArgumentCount() > 8 || !context->FetchArguments(slots)) {
+        return kHostCallFailed;
+    }
+    return 0;
+}
+
 uint16_t PlusOne(CHostCallContext* context) {
     S_VALUE argument{};
     int32_t value = 0;
@@ -36,12 +45,14 @@ uint16_t PlusOne(CHostCallContext* context) {
     return context->PushInteger(value + 1) ? 1 : kHostCallFailed;
 }
 
-// The module under test: globals of every kind, a loop over a block, strings, a script function with
-// parameters and locals, a host call, an alias and an import. Run from the top it leaves 213 in "total".
+// The module under test: globals of every kind, a loop over a block, strings, a structure copy, an
+// expanded array passed to the host, a script function with parameters and locals, a host call, an
+// alias and an import. Run from the top it leaves 213 in "total".
 struct S_SAMPLE {
     CModuleImageWriter writer;
     CDebugInfoImageWriter debug;
     uint16_t total = 0;
+    uint16_t pairCopy = 0;
 
     S_SAMPLE() {
         CModuleImageWriter& w = writer;
@@ -61,6 +72,11 @@ struct S_SAMPLE {
         w.Import("shared", VK::INTEGER);
         const uint16_t imported = w.AddVariable(ImportVar(0));
         const uint16_t alias = w.AddVariable(AliasVar(S_ADDRESS::Make(0, total)));
+        pairCopy = w.AddVariable(StructVar(2));
+        w.AddVariable(IntegerVar(0));
+        w.AddVariable(DecimalVar(0.0f));
+        const uint16_t inspect = w.AddVariable(HostFunctionVar());
+        w.HostBinding(16, inspect);
         w.NameListEntry(1, 0).NameListEntry(2, 1).NameListEntry(3, 2);
 
         CCodeBuilder& c = w.Code();
@@ -82,6 +98,10 @@ struct S_SAMPLE {
         c.Branch(E_OPCODE::JUMP_BACK, top);
         c.Bind(exit).Op(E_OPCODE::BLOCK_END);
         c.Anchor().Op(E_OPCODE::PUSH_STRING).U16(beta).PushRefVar(text).EndStatement();
+        // pairCopy = pair (a structure copy); inspect(pair, text, values...) through host slots
+        c.Anchor().PushRefVar(pair).PushRefVar(pairCopy).EndStatement();
+        c.Anchor().PushRefVar(pair).PushVar(text).PushRefVar(values).Op(E_OPCODE::EXPAND_ARRAY);
+        c.Op(E_OPCODE::CALL_HOST_VAR).U16(inspect);
         // total = f(total, 5); total = host(total) through the alias; total = total + imported
         c.Anchor().Anchor().PushVar(total).PushInt(5).Op(E_OPCODE::CALL_SCRIPT_VAR).U16(function);
         c.PushRefVar(total).EndStatement();
@@ -170,6 +190,7 @@ struct S_LOADED {
             return false;
         }
         m_store->AddHostFunction(&PlusOne);
+        m_store->AddHostFunction(&Inspect);
         return m_machine->Attach(m_module, m_store);
     }
     ~S_LOADED() {
@@ -342,6 +363,8 @@ void FuzzImages(CTestAllocator& allocator, CTestAllocator& second, CBuiltinTable
         ASSERT_TRUE(valid.m_module->Link(library.m_machine));
         ASSERT_TRUE(valid.m_machine->Run());
         EXPECT_EQ(valid.m_store->GetHeader()->m_cells[sample.total].AsInteger(), 213);
+        EXPECT_EQ(valid.m_store->GetHeader()->m_cells[sample.pairCopy + 1].AsInteger(), 7);
+        EXPECT_EQ(valid.m_store->GetHeader()->m_cells[sample.pairCopy + 2].AsDecimal(), 1.5f);
         S_LOADED consumer(allocator, builtins, consumerImage);
         ASSERT_TRUE(consumer.m_loaded && consumer.Start(allocator));
         ASSERT_TRUE(consumer.m_module->Link(valid.m_machine));
