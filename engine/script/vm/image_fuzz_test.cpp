@@ -39,7 +39,8 @@ uint16_t Inspect(CHostCallContext* context) {
 uint16_t PlusOne(CHostCallContext* context) {
     S_VALUE argument{};
     int32_t value = 0;
-    if (context->GetArgumentCount() != 1 || !context->FetchArguments(&argument) || !argument.ReadInteger(&value)) {
+    if (context->GetArgumentCount() != 1 || !context->FetchArguments(&argument) ||
+        !argument.ReadInteger(&value)) {
         return kHostCallFailed;
     }
     return context->PushInteger(value + 1) ? 1 : kHostCallFailed;
@@ -90,7 +91,12 @@ struct S_SAMPLE {
         c.Op(E_OPCODE::BLOCK_BEGIN).U16(1).Cell(IntegerVar(0));
         c.Branch(E_OPCODE::LOOP_BEGIN, exit);
         c.Bind(top);
-        c.Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).PushInt(3).Op(E_OPCODE::LT).Branch(E_OPCODE::LOOP_TEST, exit);
+        c.Op(E_OPCODE::PUSH_BLOCK)
+            .U16(1)
+            .U16(0)
+            .PushInt(3)
+            .Op(E_OPCODE::LT)
+            .Branch(E_OPCODE::LOOP_TEST, exit);
         c.Anchor().PushVar(total).PushRefVar(values).Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0);
         c.Op(E_OPCODE::PUSH_ELEMENT).Op(E_OPCODE::ADD).PushRefVar(total).EndStatement();
         c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::ADD);
@@ -158,7 +164,8 @@ struct S_LOADED {
     CVirtualMachine* m_machine = nullptr;
     bool m_loaded = false;
 
-    S_LOADED(CTestAllocator& allocator, CBuiltinTable* builtins, std::vector<uint8_t> image) : m_image(std::move(image)) {
+    S_LOADED(CTestAllocator& allocator, CBuiltinTable* builtins, std::vector<uint8_t> image)
+        : m_image(std::move(image)) {
         m_stream = std::make_unique<CMemoryInputStream>(&allocator, m_image.data(), m_image.size());
         S_MODULE_DESC moduleDesc;
         moduleDesc.m_allocator = &allocator;
@@ -202,7 +209,8 @@ struct S_LOADED {
 
 // Runs a machine in bounded slices until it halts, finishes or has had its share.
 void RunBounded(CVirtualMachine& machine) {
-    for (int slice = 0; slice < 4 && machine.RunBounded(kInstructionLimit) && !machine.IsFinished(); ++slice) {
+    for (int slice = 0; slice < 4 && machine.RunBounded(kInstructionLimit) && !machine.IsFinished();
+         ++slice) {
     }
 }
 
@@ -223,7 +231,8 @@ uint32_t ReadField(const std::vector<uint8_t>& image, const S_IMAGE_FIELD& field
 
 // One to three mutations: bit flips, truncations, and counts, lengths, indexes, sizes, cells and code
 // bytes given values near their own, at the limits, or at random.
-std::vector<uint8_t> Mutate(std::vector<uint8_t> image, const std::vector<S_IMAGE_FIELD>& fields, std::mt19937& random) {
+std::vector<uint8_t> Mutate(std::vector<uint8_t> image, const std::vector<S_IMAGE_FIELD>& fields,
+                            std::mt19937& random) {
     const int mutations = 1 + static_cast<int>(random() % 3);
     for (int m = 0; m < mutations && !image.empty(); ++m) {
         const S_IMAGE_FIELD& field = fields[random() % fields.size()];
@@ -240,7 +249,13 @@ std::vector<uint8_t> Mutate(std::vector<uint8_t> image, const std::vector<S_IMAG
                 break;
             }
             const uint32_t own = ReadField(image, field);
-            const uint32_t choices[] = {0u, 1u, own + 1, own - 1, 0xFFFFu, 0xFFFFFFFFu, static_cast<uint32_t>(random()),
+            const uint32_t choices[] = {0u,
+                                        1u,
+                                        own + 1,
+                                        own - 1,
+                                        0xFFFFu,
+                                        0xFFFFFFFFu,
+                                        static_cast<uint32_t>(random()),
                                         own + static_cast<uint32_t>(random() % 64)};
             Poke(image, field.m_offset, field.m_width, choices[random() % 8]);
             break;
@@ -249,7 +264,8 @@ std::vector<uint8_t> Mutate(std::vector<uint8_t> image, const std::vector<S_IMAG
             // A variable cell of another kind, with a payload near its index space or at random.
             for (const S_IMAGE_FIELD& cell : fields) {
                 if (cell.m_kind == S_IMAGE_FIELD::CELL && random() % 4 == 0) {
-                    const uint32_t payload = random() % 2 ? static_cast<uint32_t>(random()) : (random() % 24) << (random() % 2 ? 16 : 0);
+                    const uint32_t payload = random() % 2 ? static_cast<uint32_t>(random())
+                                                          : (random() % 24) << (random() % 2 ? 16 : 0);
                     Poke(image, cell.m_offset, 4, payload);
                     Poke(image, cell.m_offset + 4, 2, static_cast<uint32_t>(random() % 17));
                     break;
@@ -377,7 +393,8 @@ void FuzzImages(CTestAllocator& allocator, CTestAllocator& second, CBuiltinTable
     for (int round = 0; round < 10000; ++round) {
         const bool mutateDebug = round % 4 == 3;
         std::vector<uint8_t> image = mutateDebug ? original : Mutate(original, fields, random);
-        std::vector<uint8_t> debugImage = mutateDebug ? Mutate(debugOriginal, debugFields, random) : debugOriginal;
+        std::vector<uint8_t> debugImage =
+            mutateDebug ? Mutate(debugOriginal, debugFields, random) : debugOriginal;
 
         // The loader depends on the bytes alone: a second allocator gives the same verdict and tables.
         S_LOADED subject(allocator, builtins, image);
@@ -452,7 +469,12 @@ TEST(ImageFuzz, BoundedRunStopsEndlessLoops) {
         CCodeBuilder& c = w.Code();
         const int top = c.NewLabel();
         c.Bind(top);
-        c.Anchor().PushVar(counter).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::ADD).PushRefVar(counter).EndStatement();
+        c.Anchor()
+            .PushVar(counter)
+            .Op(E_OPCODE::PUSH_INT_1)
+            .Op(E_OPCODE::ADD)
+            .PushRefVar(counter)
+            .EndStatement();
         c.Branch(E_OPCODE::JUMP_BACK, top);
         S_LOADED loop(allocator, builtins, w.Build());
         ASSERT_TRUE(loop.m_loaded && loop.Start(allocator));

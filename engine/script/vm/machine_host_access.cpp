@@ -9,6 +9,20 @@ namespace zop {
 
 namespace VK = E_VARIABLE_KIND;
 
+namespace {
+
+// Sets the payload of a variable cell found by the host-side access, when it has the expected kind.
+bool WritePayload(CVirtualMachine& machine, S_CELL cell, S_ADDRESS at, uint16_t kind, uint32_t payload,
+                  bool byteOnly) {
+    if (cell.m_code != kind) {
+        return false;
+    }
+    cell.m_payload = byteOnly ? (cell.m_payload & 0xFFFFFF00u) | (payload & 0xFF) : payload;
+    return machine.WriteVariable(at, cell);
+}
+
+} // namespace
+
 bool CVirtualMachine::LookupExportIndex(const char* name, uint32_t hash, uint16_t* index) const {
     if (name == nullptr || m_module == nullptr) {
         return false;
@@ -67,11 +81,7 @@ bool CVirtualMachine::GetElementAt(uint16_t index, uint16_t element, uint16_t ki
 bool CVirtualMachine::SetElementAt(uint16_t index, uint16_t element, uint16_t kind, uint32_t payload, bool byteOnly) {
     S_CELL cell;
     S_ADDRESS at;
-    if (!ElementOf(index, element, &cell, &at) || cell.m_code != kind) {
-        return false;
-    }
-    cell.m_payload = byteOnly ? (cell.m_payload & 0xFFFFFF00u) | (payload & 0xFF) : payload;
-    return WriteVariable(at, cell);
+    return ElementOf(index, element, &cell, &at) && WritePayload(*this, cell, at, kind, payload, byteOnly);
 }
 
 bool CVirtualMachine::GetArrayLengthAt(uint16_t index, uint16_t* out) const {
@@ -117,11 +127,7 @@ bool CVirtualMachine::SetArrayAt(uint16_t index, uint16_t kind, const void* valu
 bool CVirtualMachine::SetScalarAt(uint16_t index, uint16_t kind, uint32_t payload, bool byteOnly) {
     S_CELL cell;
     S_ADDRESS at;
-    if (IsHalted() || !FindHostVariable(index, &cell, &at) || cell.m_code != kind) {
-        return false;
-    }
-    cell.m_payload = byteOnly ? (cell.m_payload & 0xFFFFFF00u) | (payload & 0xFF) : payload;
-    return WriteVariable(at, cell);
+    return !IsHalted() && FindHostVariable(index, &cell, &at) && WritePayload(*this, cell, at, kind, payload, byteOnly);
 }
 
 bool CVirtualMachine::GetValueAt(uint16_t index, S_VALUE* out) const {

@@ -47,7 +47,12 @@ S_PROGRAM_IMAGES MakeImages() {
     const int exit = c.NewLabel();
     w.AddExportedFunction("f", entry);
     c.Yield();
-    c.Bind(entry).Op(E_OPCODE::BLOCK_BEGIN).U16(3).Cell(IntegerVar(0)).Cell(IntegerVar(0)).Cell(IntegerVar(0));
+    c.Bind(entry)
+        .Op(E_OPCODE::BLOCK_BEGIN)
+        .U16(3)
+        .Cell(IntegerVar(0))
+        .Cell(IntegerVar(0))
+        .Cell(IntegerVar(0));
     c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1);
     c.Op(E_OPCODE::ASSIGN_N).U16(2);
     c.Branch(E_OPCODE::LOOP_BEGIN, exit);
@@ -77,7 +82,8 @@ struct S_MODULE_AND_MACHINE {
     CVariableStore* m_store = nullptr;
     CVirtualMachine* m_machine = nullptr;
 
-    S_MODULE_AND_MACHINE(CTestAllocator& allocator, CBuiltinTable* builtins, const std::vector<uint8_t>& image)
+    S_MODULE_AND_MACHINE(CTestAllocator& allocator, CBuiltinTable* builtins,
+                         const std::vector<uint8_t>& image)
         : m_stream(&allocator, image.data(), image.size()) {
         S_MODULE_DESC desc;
         desc.m_allocator = &allocator;
@@ -140,14 +146,16 @@ TEST(ParallelCalls, CallsOnOneProgramShareOnlyReadOnlyParts) {
                     machineDesc.m_ownerValue = 1;
                     machineDesc.m_flags = 1;
                     CVirtualMachine* machine = CVirtualMachine::Create(machineDesc);
-                    bool ok = store != nullptr && machine != nullptr && machine->Attach(program.m_module, store);
+                    bool ok =
+                        store != nullptr && machine != nullptr && machine->Attach(program.m_module, store);
                     if (ok) {
                         machine->SetDebugInfo(debug);
-                        ok = machine->PushInteger(t) && machine->PushInteger(call) && machine->CallByName("f", 2);
+                        ok = machine->PushInteger(t) && machine->PushInteger(call) &&
+                             machine->CallByName("f", 2);
                         machine->GetSourceLine();
                         S_VALUE result{};
-                        ok = ok && machine->GetPushedValueCount() == 1 && machine->FetchPushedValues(&result) &&
-                             result.m_integer == t * 10 + call + 1000;
+                        ok = ok && machine->GetPushedValueCount() == 1 &&
+                             machine->FetchPushedValues(&result) && result.m_integer == t * 10 + call + 1000;
                     }
                     good.fetch_add(ok ? 1 : 0, std::memory_order_relaxed);
                     CVirtualMachine::Destroy(machine);

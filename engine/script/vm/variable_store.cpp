@@ -95,6 +95,20 @@ void CVariableStore::Release() {
     m_header = nullptr;
 }
 
+namespace {
+
+// A constructed, empty store for total variables; null when the 16-bit count cannot hold them (a
+// wrapped sum would give a store smaller than the cells copied into it) or the allocation fails.
+CVariableStore* NewStore(qhgl::IMemoryAllocator* allocator, uint32_t total) {
+    if (total > 0xFFFF) {
+        return nullptr;
+    }
+    void* block = zop::Allocate(allocator, sizeof(CVariableStore));
+    return block != nullptr ? new (block) CVariableStore(allocator) : nullptr;
+}
+
+} // namespace
+
 CVariableStore* CVariableStore::Create(const S_STORE_DESC& desc) {
     if (desc.m_module == nullptr || desc.m_module->GetBody() == nullptr) {
         return nullptr;
@@ -102,14 +116,10 @@ CVariableStore* CVariableStore::Create(const S_STORE_DESC& desc) {
     const CModule* module = desc.m_module;
     const uint32_t moduleCount = module->GetVariableCount();
     const uint32_t total = moduleCount + desc.m_extraVariables;
-    if (total > 0xFFFF) {
+    CVariableStore* store = NewStore(desc.m_allocator, total);
+    if (store == nullptr) {
         return nullptr;
     }
-    void* block = zop::Allocate(desc.m_allocator, sizeof(CVariableStore));
-    if (block == nullptr) {
-        return nullptr;
-    }
-    auto* store = new (block) CVariableStore(desc.m_allocator);
     if (desc.m_suppliedHeader != nullptr) {
         store->m_flags |= kFlagSuppliedHeader;
         store->m_header = desc.m_suppliedHeader;
@@ -147,15 +157,10 @@ CVariableStore* CVariableStore::Clone(const CVariableStore* source, const S_STOR
     }
     const uint32_t templateCount = source->GetVariableCount();
     const uint32_t total = templateCount + desc.m_extraVariables;
-    // A wrapped 16-bit sum would give a store smaller than the cells copied into it.
-    if (total > 0xFFFF) {
+    CVariableStore* store = NewStore(desc.m_allocator, total);
+    if (store == nullptr) {
         return nullptr;
     }
-    void* block = zop::Allocate(desc.m_allocator, sizeof(CVariableStore));
-    if (block == nullptr) {
-        return nullptr;
-    }
-    auto* store = new (block) CVariableStore(desc.m_allocator);
     uint64_t capacity = source->m_hostFunctions.Capacity();
     if (!store->Init(source->m_builtins, source->m_growable, total, source->m_header->m_globalBlock, capacity)) {
         Destroy(store);
