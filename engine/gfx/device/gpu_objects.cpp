@@ -5,20 +5,6 @@
 
 namespace qhgl {
 
-CVertexBuffer::~CVertexBuffer() {
-    SafeRelease(m_buffer);
-}
-CIndexBuffer::~CIndexBuffer() {
-    SafeRelease(m_buffer);
-}
-CConstantBuffer::~CConstantBuffer() {
-    SafeRelease(m_buffer);
-}
-CGPUBuffer::~CGPUBuffer() {
-    SafeRelease(m_uav);
-    SafeRelease(m_view);
-    SafeRelease(m_buffer);
-}
 CTexture::~CTexture() {
     SafeRelease(m_view);
     SafeRelease(m_resource);

@@ -1,9 +1,10 @@
-// Engine-side GPU objects that display-list commands refer to: vertex, index, constant and general
-// buffers, textures and render targets. Each holds its Direct3D objects with one reference.
+// Engine-side texture and render-target objects that display-list commands refer to (buffers are in
+// gpu_buffer.h). Each holds its Direct3D objects with one reference.
 #pragma once
 
 #include "engine/core/resource.h"
 #include "engine/gfx/device/device_types.h"
+#include "engine/gfx/device/gpu_buffer.h"
 
 namespace qhgl {
 
@@ -14,49 +15,6 @@ public:
 
 protected:
     ~CGpuObject() override = default;
-};
-
-class CVertexBuffer final : public CGpuObject {
-public:
-    CVertexBuffer(d3d::ID3D11Buffer* buffer, u32 size) : m_buffer(buffer), m_size(size) { AddReference(); }
-    ~CVertexBuffer() override;
-    d3d::ID3D11Buffer* m_buffer;
-    u32 m_size;
-};
-
-class CIndexBuffer final : public CGpuObject {
-public:
-    CIndexBuffer(d3d::ID3D11Buffer* buffer, u32 size, bool wide)
-        : m_buffer(buffer), m_size(size), m_wide(wide) {
-        AddReference();
-    }
-    ~CIndexBuffer() override;
-    d3d::DXGI_FORMAT Format() const { return m_wide ? d3d::DXGI_FORMAT_R32_UINT : d3d::DXGI_FORMAT_R16_UINT; }
-    d3d::ID3D11Buffer* m_buffer;
-    u32 m_size;
-    bool m_wide;
-};
-
-class CConstantBuffer final : public CGpuObject {
-public:
-    CConstantBuffer(d3d::ID3D11Buffer* buffer, u32 size) : m_buffer(buffer), m_size(size) { AddReference(); }
-    ~CConstantBuffer() override;
-    d3d::ID3D11Buffer* m_buffer;
-    u32 m_size;
-};
-
-// A general buffer with its optional shader view and unordered-access view.
-class CGPUBuffer final : public CGpuObject {
-public:
-    CGPUBuffer(d3d::ID3D11Buffer* buffer, d3d::ID3D11ShaderResourceView* view,
-               d3d::ID3D11UnorderedAccessView* uav)
-        : m_buffer(buffer), m_view(view), m_uav(uav) {
-        AddReference();
-    }
-    ~CGPUBuffer() override;
-    d3d::ID3D11Buffer* m_buffer;
-    d3d::ID3D11ShaderResourceView* m_view;
-    d3d::ID3D11UnorderedAccessView* m_uav;
 };
 
 class CTexture final : public CGpuObject {

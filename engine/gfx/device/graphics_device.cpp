@@ -244,8 +244,10 @@ void CGraphicsDevice::DestroyReleaseItem(const S_RELEASE_ITEM& item) {
         DestroyRenderTarget(static_cast<CRenderTarget*>(item.object));
         break;
     case E_RELEASE_VERTEX_BUFFER:
-    case 16:
         DestroyVertexBuffer(static_cast<CVertexBuffer*>(item.object));
+        break;
+    case E_RELEASE_APPEND_VERTEX_BUFFER:
+        DestroyAppendVertexBuffer(static_cast<CAppendVertexBuffer*>(item.object));
         break;
     case E_RELEASE_INDEX_BUFFER:
         DestroyIndexBuffer(static_cast<CIndexBuffer*>(item.object));
@@ -1080,29 +1082,6 @@ void CGraphicsDevice::DestroyRenderTarget(CRenderTarget* target) {
     if (target)
         target->DeleteThis();
 }
-void CGraphicsDevice::DestroyVertexBuffer(CVertexBuffer* buffer) {
-    if (!buffer)
-        return;
-    m_memory.staticBuffer -= std::min<u64>(m_memory.staticBuffer, buffer->m_size);
-    buffer->DeleteThis();
-}
-void CGraphicsDevice::DestroyIndexBuffer(CIndexBuffer* buffer) {
-    if (!buffer)
-        return;
-    m_memory.staticBuffer -= std::min<u64>(m_memory.staticBuffer, buffer->m_size);
-    buffer->DeleteThis();
-}
-void CGraphicsDevice::DestroyGPUBuffer(CGPUBuffer* buffer) {
-    if (buffer)
-        buffer->DeleteThis();
-}
-void CGraphicsDevice::DestroyConstantBuffer(CConstantBuffer* buffer) {
-    if (!buffer)
-        return;
-    m_memory.dynamicBuffer -= std::min<u64>(m_memory.dynamicBuffer, buffer->m_size);
-    buffer->DeleteThis();
-}
-
 void CGraphicsDevice::SetOverlayObject(CResource* overlay) {
     if (overlay)
         AddReferenceUnderGlobalLock(overlay);

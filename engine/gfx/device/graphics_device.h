@@ -9,6 +9,7 @@
 namespace qhgl {
 
 class CSystem;
+class CAppendVertexBuffer;
 
 // Release kinds of the deferred-release queue.
 enum E_RELEASE_KIND : u32 {
@@ -19,6 +20,7 @@ enum E_RELEASE_KIND : u32 {
     E_RELEASE_INDEX_BUFFER = 13,
     E_RELEASE_VERTEX_DECLARATION = 14,
     E_RELEASE_INPUT_SIGNATURE = 15,
+    E_RELEASE_APPEND_VERTEX_BUFFER = 16,
     E_RELEASE_GPU_BUFFER = 17,
     E_RELEASE_CONSTANT_BUFFER = 18,
 };
@@ -35,9 +37,10 @@ struct S_RELEASE_QUEUE {
     S_RELEASE_ITEM* items;
 };
 
-// Five 64-bit byte counters of video memory.
+// Five signed 64-bit byte counters of video memory, changed only by atomic add and subtract: static
+// textures, dynamic (render-target, unordered-access) textures, static buffers, dynamic buffers, shaders.
 struct S_MEMORY_COUNTERS {
-    u64 staticTexture, dynamicTexture, staticBuffer, dynamicBuffer, shader;
+    std::atomic<s64> staticTexture{0}, dynamicTexture{0}, staticBuffer{0}, dynamicBuffer{0}, shader{0};
 };
 
 class CGraphicsDevice final : public CDisplayListContext {
@@ -97,12 +100,43 @@ public:
     void DestroyVolumeTexture(CTexture* texture) { DestroyTexture2D(texture); }
     void DestroyRenderTarget(CRenderTarget* target);
     void DestroyVertexBuffer(CVertexBuffer* buffer);
-    void DestroyAppendVertexBuffer(CVertexBuffer* buffer) { DestroyVertexBuffer(buffer); }
+    void DestroyAppendVertexBuffer(CAppendVertexBuffer* buffer);
     void DestroyIndexBuffer(CIndexBuffer* buffer);
     void DestroyGPUBuffer(CGPUBuffer* buffer);
     void DestroyConstantBuffer(CConstantBuffer* buffer);
     void DestroyVertexDeclaration(CVertexDeclaration* declaration);
     void DestroyInputSignature(CInputSignature* signature);
+
+    // Buffers. Usage flag of vertex and index buffers: 0 static, 1 dynamic. Usage index of general buffers:
+    // 0 default, 1 immutable, 2 dynamic, 3 staging. Every creator returns the object with one reference, or
+    // null; Direct3D failures go to the error sink.
+    CVertexBuffer* CreateVertexBuffer(const void* data, u32 byteSize, u32 usage);
+    CVertexBuffer* CreateStreamOutputVertexBuffer(const void* data, u32 byteSize, u32 usage);
+    CVertexBuffer* CreateVertexBufferEx(const void* data, u32 byteSize, u32 usage, bool streamOutput);
+    CVertexBuffer* WrapVertexBuffer(d3d::ID3D11Buffer* buffer, u64 byteSize, bool dynamic, bool doNotCount);
+    // indexFormatIndex 1: 16-bit, 2: 32-bit indices.
+    CIndexBuffer* CreateIndexBuffer(const void* data, u32 byteSize, u32 indexFormatIndex, u32 usage);
+    CAppendVertexBuffer* CreateAppendVertexBuffer(s32 primitiveKind, u32 capacity, u32 usage);
+    CConstantBuffer* CreateConstantBuffer(const void* data, u32 length);
+    CConstantBuffer* CreateConstantBuffer(u32 length) { return CreateConstantBuffer(nullptr, length); }
+    CConstantBuffer* CreateConstantBuffer(u32 length, u32 /*unused*/) { return CreateConstantBuffer(nullptr, length); }
+    CGPUBuffer* CreateTypedBuffer(const void* data, u32 byteSize, u32 formatIndex, u32 usageIndex, u32 bindFlags,
+                                  bool indirectArguments);
+    CGPUBuffer* CreateRawBuffer(const void* data, u32 byteSize, u32 usageIndex, u32 bindFlags,
+                                bool indirectArguments);
+    CGPUBuffer* CreateStructuredBuffer(const void* data, u32 byteSize, u32 stride, u32 usageIndex, u32 bindFlags);
+    // A second, uncounted object over the same Direct3D buffer with typed views (view flags 0x8 and 0x80).
+    CGPUBuffer* CreateTypedBufferViews(CGPUBuffer* buffer, u32 formatIndex, u32 viewFlags);
+    CGPUBuffer* CreateGPUBuffer(const d3d::D3D11_BUFFER_DESC& desc, const d3d::D3D11_SHADER_RESOURCE_VIEW_DESC* view,
+                                const d3d::D3D11_UNORDERED_ACCESS_VIEW_DESC* uav, const void* data, u32 usageIndex);
+    CGPUBuffer* WrapGPUBuffer(d3d::ID3D11Buffer* buffer, u64 byteSize, u32 usageIndex,
+                              const d3d::D3D11_SHADER_RESOURCE_VIEW_DESC* view,
+                              const d3d::D3D11_UNORDERED_ACCESS_VIEW_DESC* uav, bool doNotCount);
+
+    // The device's context lock around immediate-context calls of other threads, when the settings ask
+    // for it and the device has one.
+    void EnterContextLock();
+    void LeaveContextLock();
 
     // Render targets over textures (minimal: what start-up and the main targets need).
     CRenderTarget* CreateRenderTargetOver(d3d::ID3D11Texture2D* texture, u32 width, u32 height, s32 format,

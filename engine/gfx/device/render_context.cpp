@@ -188,8 +188,10 @@ bool CRenderContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGrap
             device->ReportError(hr);
             return false;
         }
-        m_batchVertexBuffer->AddRef();
-        m_batchBufferObject = new CVertexBuffer(m_batchVertexBuffer, bd.ByteWidth);
+        // The context's own stream: kept out of the video-memory counters.
+        m_batchBufferObject = device->WrapVertexBuffer(m_batchVertexBuffer, bd.ByteWidth, true, true);
+        if (!m_batchBufferObject)
+            return false;
         m_batchCapacity = params.batch2DVertices;
         m_batchVertices = new S_VERTEX_2D[m_batchCapacity];
     }
@@ -1122,7 +1124,7 @@ void CRenderContext::SetConstantBuffer(u32 stage, u32 slot, CConstantBuffer* buf
         return;
     m_d3dContext->SetConstantBuffers(stage, slot, 1, &b);
     m_boundConstantBuffers[stage][slot] = b;
-    m_boundConstantSizes[stage][slot] = buffer ? buffer->m_size : 0;
+    m_boundConstantSizes[stage][slot] = buffer ? u32(buffer->m_size) : 0;
     m_constantDirtyMask[stage] &= ~(1u << slot);
 }
 
@@ -1416,7 +1418,7 @@ void CRenderContext::DrawIndexed(s32 kind, u32 start, u32 count) {
 void CRenderContext::DrawIndexedAllInstanced(s32 kind, u32 instances) {
     if (!m_boundIndexBuffer)
         return;
-    const u32 count = m_boundIndexBuffer->m_size / (m_boundIndexBuffer->m_wide ? 4 : 2);
+    const u32 count = m_boundIndexBuffer->m_indexCount;
     DrawIndexedInstanced(kind, 0, count, instances);
 }
 

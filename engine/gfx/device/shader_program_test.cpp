@@ -55,7 +55,7 @@ TEST_F(ShaderProgramTest, ConstantBufferRecordsAndSlotCapacity) {
     EXPECT_EQ(p->FindConstant("vATest"), 0u); // hidden from the generic lookup
     EXPECT_EQ(p->FindConstantExcept("vATest", nullptr, 0), 0x20010040u);
     EXPECT_EQ(p->FindConstant("missing"), 0u);
-    EXPECT_EQ(m_device->m_memory.shader >= blob.size(), true);
+    EXPECT_GE(m_device->m_memory.shader.load(), s64(blob.size()));
     p->Release();
 }
 
