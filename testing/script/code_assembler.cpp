@@ -130,10 +130,13 @@ bool ParseCell(const std::string& word, S_CELL* out) {
     if (!ParseNumber(value, &integer)) {
         return false;
     }
-    static const std::map<std::string, uint16_t> kinds = {
-        {"int", E_VARIABLE_KIND::INTEGER}, {"bool", E_VARIABLE_KIND::BOOLEAN},   {"array", E_VARIABLE_KIND::ARRAY},
-        {"struct", E_VARIABLE_KIND::STRUCT}, {"refslot", E_VARIABLE_KIND::REFERENCE_SLOT},
-        {"aliasslot", E_VARIABLE_KIND::ALIAS_SLOT}, {"kind", 0}};
+    static const std::map<std::string, uint16_t> kinds = {{"int", E_VARIABLE_KIND::INTEGER},
+                                                          {"bool", E_VARIABLE_KIND::BOOLEAN},
+                                                          {"array", E_VARIABLE_KIND::ARRAY},
+                                                          {"struct", E_VARIABLE_KIND::STRUCT},
+                                                          {"refslot", E_VARIABLE_KIND::REFERENCE_SLOT},
+                                                          {"aliasslot", E_VARIABLE_KIND::ALIAS_SLOT},
+                                                          {"kind", 0}};
     auto found = kinds.find(kind);
     if (found == kinds.end()) {
         return false;
@@ -296,7 +299,8 @@ private:
             if (shape == 'I' || shape == 'F' || shape == 'C') {
                 // The count comes first and must match the items that follow it.
                 int64_t count = 0;
-                if (w.size() < k + 2 || !ParseNumber(w[k + 1], &count) || count != static_cast<int64_t>(w.size() - k - 2)) {
+                if (w.size() < k + 2 || !ParseNumber(w[k + 1], &count) ||
+                    count != static_cast<int64_t>(w.size() - k - 2)) {
                     *error = "item count does not match for " + w[0];
                     return false;
                 }
@@ -324,7 +328,8 @@ private:
             uint16_t variable = 0;
             if (shape == 'v' && Variable(word, &variable)) {
                 m_code.U16(variable);
-            } else if ((shape == 'n' || shape == 'l') && ParseNumber(word, &integer) && integer >= 0 && integer <= 0xFFFF) {
+            } else if ((shape == 'n' || shape == 'l') && ParseNumber(word, &integer) && integer >= 0 &&
+                       integer <= 0xFFFF) {
                 m_code.U16(static_cast<uint16_t>(integer));
             } else if (shape == 'i' && ParseNumber(word, &integer)) {
                 m_code.I32(static_cast<int32_t>(integer));

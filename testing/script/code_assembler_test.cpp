@@ -40,7 +40,9 @@ TEST(CodeAssembler, ListingRuns) {
         done: ANCHOR
               PUSH_VAR total
               RETURN_UNWIND
-    )", &error)) << error;
+    )",
+                         &error))
+        << error;
     CTestAllocator allocator;
     CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
     {

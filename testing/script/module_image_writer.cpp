@@ -40,7 +40,8 @@ void PutCount(std::vector<uint8_t>& out, size_t count, std::vector<S_IMAGE_FIELD
     Put16(out, static_cast<uint16_t>(count));
 }
 
-void PutIndexes(std::vector<uint8_t>& out, const std::vector<uint16_t>& values, std::vector<S_IMAGE_FIELD>* fields) {
+void PutIndexes(std::vector<uint8_t>& out, const std::vector<uint16_t>& values,
+                std::vector<S_IMAGE_FIELD>* fields) {
     for (uint16_t value : values) {
         Mark(fields, out, 2, S_IMAGE_FIELD::INDEX);
         Put16(out, value);
@@ -94,7 +95,9 @@ CCodeBuilder& CCodeBuilder::U32(uint32_t value) {
     return *this;
 }
 
-CCodeBuilder& CCodeBuilder::F32(float value) { return U32(DecimalBits(value)); }
+CCodeBuilder& CCodeBuilder::F32(float value) {
+    return U32(DecimalBits(value));
+}
 
 CCodeBuilder& CCodeBuilder::Cell(const S_CELL& cell) {
     PutCell(m_bytes, cell);
@@ -117,21 +120,39 @@ CCodeBuilder& CCodeBuilder::Branch(uint16_t opcode, int label) {
     return *this;
 }
 
-S_CELL IntegerVar(int32_t value) { return S_CELL::Make(E_VARIABLE_KIND::INTEGER, static_cast<uint32_t>(value)); }
-S_CELL DecimalVar(float value) { return S_CELL::Make(E_VARIABLE_KIND::DECIMAL, DecimalBits(value)); }
-S_CELL BooleanVar(bool value) { return S_CELL::Make(E_VARIABLE_KIND::BOOLEAN, value ? 1 : 0); }
+S_CELL IntegerVar(int32_t value) {
+    return S_CELL::Make(E_VARIABLE_KIND::INTEGER, static_cast<uint32_t>(value));
+}
+S_CELL DecimalVar(float value) {
+    return S_CELL::Make(E_VARIABLE_KIND::DECIMAL, DecimalBits(value));
+}
+S_CELL BooleanVar(bool value) {
+    return S_CELL::Make(E_VARIABLE_KIND::BOOLEAN, value ? 1 : 0);
+}
 S_CELL StringVar(uint16_t scope, uint16_t index) {
     return S_CELL::Make(E_VARIABLE_KIND::STRING, scope | (static_cast<uint32_t>(index) << 16));
 }
 S_CELL HostFunctionVar(uint16_t index) {
     return S_CELL::Make(E_VARIABLE_KIND::HOST_FUNCTION, static_cast<uint32_t>(index) << 16);
 }
-S_CELL ArrayVar(uint16_t count) { return S_CELL::Make(E_VARIABLE_KIND::ARRAY, count); }
-S_CELL StructVar(uint16_t cells) { return S_CELL::Make(E_VARIABLE_KIND::STRUCT, cells); }
-S_CELL ImportVar(uint16_t import) { return S_CELL::Make(E_VARIABLE_KIND::IMPORT, import); }
-S_CELL ReferenceVar(S_ADDRESS target) { return S_CELL::Make(E_VARIABLE_KIND::REFERENCE, target.m_value); }
-S_CELL AliasVar(S_ADDRESS target) { return S_CELL::Make(E_VARIABLE_KIND::ALIAS, target.m_value); }
-S_CELL KindVar(uint16_t kind, uint32_t payload) { return S_CELL::Make(kind, payload); }
+S_CELL ArrayVar(uint16_t count) {
+    return S_CELL::Make(E_VARIABLE_KIND::ARRAY, count);
+}
+S_CELL StructVar(uint16_t cells) {
+    return S_CELL::Make(E_VARIABLE_KIND::STRUCT, cells);
+}
+S_CELL ImportVar(uint16_t import) {
+    return S_CELL::Make(E_VARIABLE_KIND::IMPORT, import);
+}
+S_CELL ReferenceVar(S_ADDRESS target) {
+    return S_CELL::Make(E_VARIABLE_KIND::REFERENCE, target.m_value);
+}
+S_CELL AliasVar(S_ADDRESS target) {
+    return S_CELL::Make(E_VARIABLE_KIND::ALIAS, target.m_value);
+}
+S_CELL KindVar(uint16_t kind, uint32_t payload) {
+    return S_CELL::Make(kind, payload);
+}
 
 CModuleImageWriter::CModuleImageWriter() : m_stamp(kVersionStamp) {}
 
@@ -145,7 +166,9 @@ CModuleImageWriter& CModuleImageWriter::StampLength(uint8_t length) {
     return *this;
 }
 
-uint16_t CModuleImageWriter::AddName(const std::string& text) { return AddNameWithHash(text, HashName(text.c_str())); }
+uint16_t CModuleImageWriter::AddName(const std::string& text) {
+    return AddNameWithHash(text, HashName(text.c_str()));
+}
 
 uint16_t CModuleImageWriter::AddNameWithHash(const std::string& text, uint32_t hash) {
     m_names.push_back({text, hash});
@@ -226,7 +249,8 @@ CModuleImageWriter& CModuleImageWriter::VariableCountOverride(uint16_t count) {
 std::vector<uint8_t> CModuleImageWriter::Header(std::vector<S_IMAGE_FIELD>* fields) const {
     std::vector<uint8_t> out;
     Mark(fields, out, 1, S_IMAGE_FIELD::STAMP_LENGTH);
-    out.push_back(m_stampLength >= 0 ? static_cast<uint8_t>(m_stampLength) : static_cast<uint8_t>(m_stamp.size()));
+    out.push_back(m_stampLength >= 0 ? static_cast<uint8_t>(m_stampLength)
+                                     : static_cast<uint8_t>(m_stamp.size()));
     out.insert(out.end(), m_stamp.begin(), m_stamp.end());
     PutCount(out, m_names.size(), fields);
     for (const S_NAME& name : m_names) {
@@ -249,8 +273,9 @@ std::vector<uint8_t> CModuleImageWriter::Header(std::vector<S_IMAGE_FIELD>* fiel
         out.insert(out.end(), text.begin(), text.end());
         out.push_back(0);
     }
-    const uint32_t size = m_codeSize >= 0 ? static_cast<uint32_t>(m_codeSize)
-                                          : static_cast<uint32_t>(4 + 8 * m_variables.size() + m_code.Bytes().size());
+    const uint32_t size = m_codeSize >= 0
+                              ? static_cast<uint32_t>(m_codeSize)
+                              : static_cast<uint32_t>(4 + 8 * m_variables.size() + m_code.Bytes().size());
     Mark(fields, out, 4, S_IMAGE_FIELD::CODE_SIZE);
     Put32(out, size);
     if (out.size() & 1) {
@@ -263,7 +288,9 @@ uint32_t CModuleImageWriter::CodeBegin() const {
     return static_cast<uint32_t>(Header().size() + 4 + 8 * m_variables.size());
 }
 
-std::vector<uint8_t> CModuleImageWriter::Build() const { return Write(nullptr); }
+std::vector<uint8_t> CModuleImageWriter::Build() const {
+    return Write(nullptr);
+}
 
 std::vector<S_IMAGE_FIELD> CModuleImageWriter::Fields() const {
     std::vector<S_IMAGE_FIELD> fields;
@@ -277,7 +304,8 @@ std::vector<uint8_t> CModuleImageWriter::Write(std::vector<S_IMAGE_FIELD>* field
     Mark(fields, out, 2, S_IMAGE_FIELD::CODE_VERSION);
     Put16(out, m_codeVersion);
     Mark(fields, out, 2, S_IMAGE_FIELD::VARIABLE_COUNT);
-    Put16(out, m_variableCount >= 0 ? static_cast<uint16_t>(m_variableCount) : static_cast<uint16_t>(m_variables.size()));
+    Put16(out, m_variableCount >= 0 ? static_cast<uint16_t>(m_variableCount)
+                                    : static_cast<uint16_t>(m_variables.size()));
     std::vector<S_CELL> cells = m_variables;
     for (const S_FUNCTION_VAR& function : m_functions) {
         cells[function.m_variable].m_payload = codeBegin + m_code.LabelOffset(function.m_label);
@@ -306,7 +334,9 @@ CDebugInfoImageWriter& CDebugInfoImageWriter::Name(const std::string& name) {
     return *this;
 }
 
-std::vector<uint8_t> CDebugInfoImageWriter::Build() const { return Write(nullptr); }
+std::vector<uint8_t> CDebugInfoImageWriter::Build() const {
+    return Write(nullptr);
+}
 
 std::vector<S_IMAGE_FIELD> CDebugInfoImageWriter::Fields() const {
     std::vector<S_IMAGE_FIELD> fields;

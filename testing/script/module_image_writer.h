@@ -42,7 +42,9 @@ public:
     CCodeBuilder& Return() { return Op(E_OPCODE::RETURN); }
     CCodeBuilder& Yield() { return Op(E_OPCODE::YIELD); }
     // ANCHOR, value code, PUSH_REF_VAR v, END_STATEMENT: v = value.
-    CCodeBuilder& AssignVar(uint16_t v, int32_t value) { return Anchor().PushInt(value).PushRefVar(v).EndStatement(); }
+    CCodeBuilder& AssignVar(uint16_t v, int32_t value) {
+        return Anchor().PushInt(value).PushRefVar(v).EndStatement();
+    }
 
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 

@@ -11,7 +11,9 @@ CTestAllocator::~CTestAllocator() {
     }
 }
 
-void* CTestAllocator::Allocate(qhgl::u64 size, const qhgl::AllocationTag* tag) { return AllocateAligned(size, 16, tag); }
+void* CTestAllocator::Allocate(qhgl::u64 size, const qhgl::AllocationTag* tag) {
+    return AllocateAligned(size, 16, tag);
+}
 
 void* CTestAllocator::AllocateAligned(qhgl::u64 size, qhgl::u64 alignment, const qhgl::AllocationTag* tag) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -32,7 +34,8 @@ void* CTestAllocator::AllocateAligned(qhgl::u64 size, qhgl::u64 alignment, const
     if (raw == nullptr) {
         return nullptr;
     }
-    uintptr_t address = (reinterpret_cast<uintptr_t>(raw) + alignment) & ~(static_cast<uintptr_t>(alignment) - 1);
+    uintptr_t address =
+        (reinterpret_cast<uintptr_t>(raw) + alignment) & ~(static_cast<uintptr_t>(alignment) - 1);
     void* block = reinterpret_cast<void*>(address);
     m_blocks[block] = S_BLOCK_INFO{raw, size};
     return block;

@@ -50,7 +50,9 @@ enum : uint16_t {
 } // namespace E_VARIABLE_KIND
 
 // Kinds 10, 11, 13 and 15 are followed to reach a direct variable.
-inline bool IsIndirectKind(uint16_t kind) { return kind < 16 && ((0xAC00u >> kind) & 1u) != 0; }
+inline bool IsIndirectKind(uint16_t kind) {
+    return kind < 16 && ((0xAC00u >> kind) & 1u) != 0;
+}
 
 // The type a host sees for the variable behind a handle.
 enum E_HOST_TYPE : uint32_t {
@@ -142,7 +144,14 @@ inline uint32_t DecimalBits(float value) {
 // The host-side value slot: the stack's tag numbering (2 decimal, 3 boolean), pointer-wide payload.
 struct S_HANDLE;
 struct S_VALUE {
-    enum : uint32_t { TAG_NONE = 0, TAG_INTEGER = 1, TAG_DECIMAL = 2, TAG_BOOLEAN = 3, TAG_STRING = 4, TAG_HANDLE = 5 };
+    enum : uint32_t {
+        TAG_NONE = 0,
+        TAG_INTEGER = 1,
+        TAG_DECIMAL = 2,
+        TAG_BOOLEAN = 3,
+        TAG_STRING = 4,
+        TAG_HANDLE = 5
+    };
 
     uint32_t m_tag;
     union {

@@ -76,7 +76,8 @@ public:
             return false;
         }
         if (m_data != nullptr && m_record->m_count > 0) {
-            std::memcpy(static_cast<void*>(fresh), m_data, static_cast<size_t>(m_record->m_count) * sizeof(T));
+            std::memcpy(static_cast<void*>(fresh), m_data,
+                        static_cast<size_t>(m_record->m_count) * sizeof(T));
         }
         if (m_data != nullptr) {
             Free(m_allocator, m_data);

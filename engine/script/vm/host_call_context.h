@@ -60,7 +60,9 @@ public:
     bool OwnsMachine() const { return m_owns != 0; }
     void* GetCallRecord() const { return m_machine != nullptr ? m_machine->GetCallRecord() : nullptr; }
     uint16_t GetArgumentCount() const { return m_machine != nullptr ? m_machine->GetHostArgumentCount() : 0; }
-    bool FetchArguments(S_VALUE* slots) { return m_machine != nullptr && m_machine->FetchHostArguments(slots); }
+    bool FetchArguments(S_VALUE* slots) {
+        return m_machine != nullptr && m_machine->FetchHostArguments(slots);
+    }
     bool DiscardArguments() { return m_machine != nullptr && m_machine->DiscardHostArguments(); }
     bool PushInteger(int32_t value) { return m_machine != nullptr && m_machine->PushInteger(value); }
     bool PushDecimal(float value) { return m_machine != nullptr && m_machine->PushDecimal(value); }
@@ -71,7 +73,9 @@ public:
             m_machine->Suspend(3);
         }
     }
-    S_STRING_VIEW GetSourceFileName() { return m_machine != nullptr ? m_machine->GetSourceFileName() : S_STRING_VIEW{}; }
+    S_STRING_VIEW GetSourceFileName() {
+        return m_machine != nullptr ? m_machine->GetSourceFileName() : S_STRING_VIEW{};
+    }
     uint16_t GetSourceLine() { return m_machine != nullptr ? m_machine->GetSourceLine() : 0; }
 
     // The engine's calls.
@@ -83,8 +87,12 @@ public:
     bool BeginCall(const S_CALL_TARGET& target, uint16_t count) {
         return m_machine != nullptr && m_machine->BeginCall(target, count);
     }
-    bool Call(const S_CALL_TARGET& target, uint16_t count) { return m_machine != nullptr && m_machine->Call(target, count); }
-    bool Call(const char* name, uint16_t count) { return m_machine != nullptr && m_machine->CallByName(name, count); }
+    bool Call(const S_CALL_TARGET& target, uint16_t count) {
+        return m_machine != nullptr && m_machine->Call(target, count);
+    }
+    bool Call(const char* name, uint16_t count) {
+        return m_machine != nullptr && m_machine->CallByName(name, count);
+    }
     bool Call(const char* name, uint32_t hash, uint16_t count) {
         return m_machine != nullptr && m_machine->CallByName(name, hash, count);
     }
@@ -114,9 +122,9 @@ public:
     }
 
     // Forwarders of the machine's host-side variable access, in all its lookup forms.
-#define ZOP_FORWARD(Name)                                                                                  \
-    template <class... A> bool Name(A&&... arguments) {                                                    \
-        return m_machine != nullptr && m_machine->Name(std::forward<A>(arguments)...);                     \
+#define ZOP_FORWARD(Name)                                                                                    \
+    template <class... A> bool Name(A&&... arguments) {                                                      \
+        return m_machine != nullptr && m_machine->Name(std::forward<A>(arguments)...);                       \
     }
     ZOP_FORWARD(GetValue)
     ZOP_FORWARD(GetInteger)

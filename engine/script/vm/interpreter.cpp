@@ -586,7 +586,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         const float x = Top().AsDecimal();
         const float y = opcode == E_OPCODE::DECIMAL_CEIL    ? std::ceil(x)
                         : opcode == E_OPCODE::DECIMAL_FLOOR ? std::floor(x)
-                                                     : std::floor(x + 0.5f);
+                                                            : std::floor(x + 0.5f);
         Top().PutInteger(ToInteger(y));
         return true;
     }
@@ -612,7 +612,8 @@ bool CInterpreter::Step(uint16_t opcode) {
     case E_OPCODE::PUSH_REF_BLOCK_RESOLVED:
     case E_OPCODE::PUSH_BLOCK_RESOLVED: {
         S_ADDRESS at;
-        if (!U16(&a) || !U16(&b) || (opcode == E_OPCODE::PUSH_BLOCK_CACHED && !U16(&c)) || !BlockVariable(a, b, &at)) {
+        if (!U16(&a) || !U16(&b) || (opcode == E_OPCODE::PUSH_BLOCK_CACHED && !U16(&c)) ||
+            !BlockVariable(a, b, &at)) {
             return false;
         }
         switch (opcode) {
@@ -724,7 +725,9 @@ bool CInterpreter::Step(uint16_t opcode) {
     }
 }
 
-bool CVirtualMachine::Run() { return RunBounded(UINT64_MAX); }
+bool CVirtualMachine::Run() {
+    return RunBounded(UINT64_MAX);
+}
 
 bool CVirtualMachine::RunBounded(uint64_t instructionLimit) {
     if (IsHalted()) {

@@ -70,17 +70,28 @@ TEST_F(InterpreterTest, IntegerArithmetic) {
         bool ok;
         int32_t value;
     } cases[] = {
-        {Ints(2, 3, E_OPCODE::ADD), true, 5},          {Ints(kMax, 1, E_OPCODE::ADD), true, kMin},
-        {Ints(2, 5, E_OPCODE::SUB), true, -3},         {Ints(-4, 6, E_OPCODE::MUL), true, -24},
-        {Ints(-7, 2, E_OPCODE::DIV), true, -3},        {Ints(-7, 2, E_OPCODE::MOD), true, -1},
-        {Ints(7, -2, E_OPCODE::MOD), true, 1},         {Ints(7, 0, E_OPCODE::DIV), false, 0},
-        {Ints(7, 0, E_OPCODE::MOD), false, 0},         {Ints(kMin, -1, E_OPCODE::DIV), true, kMin},
-        {Ints(kMin, -1, E_OPCODE::MOD), true, 0},      {Ints(12, 10, E_OPCODE::BIT_AND), true, 8},
-        {Ints(12, 10, E_OPCODE::BIT_OR), true, 14},    {Ints(12, 10, E_OPCODE::BIT_XOR), true, 6},
+        {Ints(2, 3, E_OPCODE::ADD), true, 5},
+        {Ints(kMax, 1, E_OPCODE::ADD), true, kMin},
+        {Ints(2, 5, E_OPCODE::SUB), true, -3},
+        {Ints(-4, 6, E_OPCODE::MUL), true, -24},
+        {Ints(-7, 2, E_OPCODE::DIV), true, -3},
+        {Ints(-7, 2, E_OPCODE::MOD), true, -1},
+        {Ints(7, -2, E_OPCODE::MOD), true, 1},
+        {Ints(7, 0, E_OPCODE::DIV), false, 0},
+        {Ints(7, 0, E_OPCODE::MOD), false, 0},
+        {Ints(kMin, -1, E_OPCODE::DIV), true, kMin},
+        {Ints(kMin, -1, E_OPCODE::MOD), true, 0},
+        {Ints(12, 10, E_OPCODE::BIT_AND), true, 8},
+        {Ints(12, 10, E_OPCODE::BIT_OR), true, 14},
+        {Ints(12, 10, E_OPCODE::BIT_XOR), true, 6},
         {[](CCodeBuilder& c) { c.PushInt(5).Op(E_OPCODE::NEG); }, true, -5},
         {[](CCodeBuilder& c) { c.PushInt(kMin).Op(E_OPCODE::NEG); }, true, kMin},
-        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_INTS).U16(3).I32(1).I32(2).I32(3).Op(E_OPCODE::SUB).Op(E_OPCODE::SUB); }, true, 2},
-        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::PUSH_INT_0).Op(E_OPCODE::ADD); }, true, 1},
+        {[](CCodeBuilder& c) {
+             c.Op(E_OPCODE::PUSH_INTS).U16(3).I32(1).I32(2).I32(3).Op(E_OPCODE::SUB).Op(E_OPCODE::SUB);
+         },
+         true, 2},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::PUSH_INT_0).Op(E_OPCODE::ADD); }, true,
+         1},
         {[](CCodeBuilder& c) { c.PushInt(1).PushDecimal(1.0f).Op(E_OPCODE::ADD); }, false, 0}, // no mixing
         {Decimals(1.0f, 2.0f, E_OPCODE::MOD), false, 0},
         {Decimals(1.0f, 2.0f, E_OPCODE::BIT_AND), false, 0},
@@ -121,7 +132,8 @@ TEST_F(InterpreterTest, DecimalArithmeticAndTheDivisorLimit) {
         {[](CCodeBuilder& c) { c.PushDecimal(2.0f).Op(E_OPCODE::NEG); }, true, -2.0f},
         {[](CCodeBuilder& c) { c.PushInt(-3).Op(E_OPCODE::INT_TO_DECIMAL); }, true, -3.0f},
         {[](CCodeBuilder& c) { c.PushInt(16777217).Op(E_OPCODE::INT_TO_DECIMAL); }, true, 16777216.0f},
-        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_DECIMALS).U16(2).F32(1.0f).F32(4.0f).Op(E_OPCODE::DIV); }, true, 0.25f},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_DECIMALS).U16(2).F32(1.0f).F32(4.0f).Op(E_OPCODE::DIV); },
+         true, 0.25f},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -148,15 +160,23 @@ TEST_F(InterpreterTest, ComparisonsGiveBooleans) {
         bool ok;
         bool value;
     } cases[] = {
-        {Ints(-1, 1, E_OPCODE::LT), true, true},      {Ints(1, 1, E_OPCODE::LE), true, true},
-        {Ints(2, 1, E_OPCODE::GT), true, true},       {Ints(1, 1, E_OPCODE::GE), true, true},
-        {Ints(1, 2, E_OPCODE::EQ), true, false},      {Ints(1, 2, E_OPCODE::NE), true, true},
-        {Decimals(nan, nan, E_OPCODE::EQ), true, false}, {Decimals(nan, 1.0f, E_OPCODE::NE), true, true},
-        {Decimals(nan, 1.0f, E_OPCODE::LT), true, false}, {Decimals(nan, 1.0f, E_OPCODE::GE), true, false},
+        {Ints(-1, 1, E_OPCODE::LT), true, true},
+        {Ints(1, 1, E_OPCODE::LE), true, true},
+        {Ints(2, 1, E_OPCODE::GT), true, true},
+        {Ints(1, 1, E_OPCODE::GE), true, true},
+        {Ints(1, 2, E_OPCODE::EQ), true, false},
+        {Ints(1, 2, E_OPCODE::NE), true, true},
+        {Decimals(nan, nan, E_OPCODE::EQ), true, false},
+        {Decimals(nan, 1.0f, E_OPCODE::NE), true, true},
+        {Decimals(nan, 1.0f, E_OPCODE::LT), true, false},
+        {Decimals(nan, 1.0f, E_OPCODE::GE), true, false},
         {Decimals(0.5f, 1.0f, E_OPCODE::LT), true, true},
-        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::EQ); }, true, true},
-        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_FALSE).Op(E_OPCODE::NE); }, true, true},
-        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_FALSE).Op(E_OPCODE::LT); }, false, false},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::EQ); }, true,
+         true},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_FALSE).Op(E_OPCODE::NE); }, true,
+         true},
+        {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).Op(E_OPCODE::PUSH_FALSE).Op(E_OPCODE::LT); }, false,
+         false},
         {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_TRUE).PushInt(1).Op(E_OPCODE::EQ); }, false, false},
         {[](CCodeBuilder& c) { c.Op(E_OPCODE::PUSH_FALSE).Op(E_OPCODE::NOT); }, true, true},
         {[](CCodeBuilder& c) { c.PushInt(0).Op(E_OPCODE::NOT); }, false, false},
@@ -175,7 +195,14 @@ TEST_F(InterpreterTest, ComparisonsGiveBooleans) {
 TEST_F(InterpreterTest, StatementRestoresTheStacks) {
     CModuleImageWriter writer;
     writer.AddVariable(IntegerVar(0));
-    writer.Code().Anchor().Op(E_OPCODE::PUSH_INT_1).PushInt(2).Op(E_OPCODE::ADD).PushRefVar(0).EndStatement().Yield();
+    writer.Code()
+        .Anchor()
+        .Op(E_OPCODE::PUSH_INT_1)
+        .PushInt(2)
+        .Op(E_OPCODE::ADD)
+        .PushRefVar(0)
+        .EndStatement()
+        .Yield();
     Make(writer);
     ASSERT_TRUE(M().Run());
     EXPECT_EQ(rig->Var(0).AsInteger(), 3);
@@ -253,22 +280,23 @@ TEST_F(InterpreterTest, JumpTargetsAreCheckedAgainstTheCode) {
     struct {
         std::vector<uint8_t> code;
     } bad[] = {
-        {{E_OPCODE::JUMP, 0, 1, 0, 0, 0}},          // one past the end
-        {{E_OPCODE::JUMP_BACK, 0, 0xFF, 0, 0, 0}},  // before the code
+        {{E_OPCODE::JUMP, 0, 1, 0, 0, 0}},             // one past the end
+        {{E_OPCODE::JUMP_BACK, 0, 0xFF, 0, 0, 0}},     // before the code
         {{E_OPCODE::JUMP, 0, 0xFF, 0xFF, 0xFF, 0xFF}}, // wraps to before the instruction
-        {{E_OPCODE::PUSH_INT, 0, 1, 2}},            // operand runs past the end
-        {{20, 0}},                           // not an instruction
+        {{E_OPCODE::PUSH_INT, 0, 1, 2}},               // operand runs past the end
+        {{20, 0}},                                     // not an instruction
         {{0, 0}},
         {{83, 0}},
         {{E_OPCODE::BLOCK_BEGIN, 0, 1, 0, 1, 2, 3}}, // image runs past the end
         {{E_OPCODE::PUSH_INTS, 0, 2, 0, 1, 0, 0, 0}},
-        {{E_OPCODE::RETURN, 0}},                    // only the root frame
-        {{E_OPCODE::BREAK, 0}},                     // no loop
-        {{E_OPCODE::BLOCK_END, 0, E_OPCODE::BLOCK_END, 0, E_OPCODE::PUSH_INT_1, 0}}, // the global block, then nothing
-        {{E_OPCODE::PUSH_BLOCK, 0, 0, 0, 0, 0}},    // depth 0
-        {{E_OPCODE::PUSH_LOCAL, 0, 0, 0}},          // no locals
-        {{E_OPCODE::END_STATEMENT, 0}},             // no anchor
-        {{E_OPCODE::NEG, 0}},                       // empty stack
+        {{E_OPCODE::RETURN, 0}}, // only the root frame
+        {{E_OPCODE::BREAK, 0}},  // no loop
+        {{E_OPCODE::BLOCK_END, 0, E_OPCODE::BLOCK_END, 0, E_OPCODE::PUSH_INT_1,
+          0}},                                   // the global block, then nothing
+        {{E_OPCODE::PUSH_BLOCK, 0, 0, 0, 0, 0}}, // depth 0
+        {{E_OPCODE::PUSH_LOCAL, 0, 0, 0}},       // no locals
+        {{E_OPCODE::END_STATEMENT, 0}},          // no anchor
+        {{E_OPCODE::NEG, 0}},                    // empty stack
     };
     int index = 0;
     for (const auto& c : bad) {
@@ -311,7 +339,14 @@ TEST_F(InterpreterTest, LoopWithBlocksSumsToTen) {
     c.Branch(E_OPCODE::LOOP_BEGIN, exit);
     c.Bind(top);
     c.Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).PushInt(4).Op(E_OPCODE::LE).Branch(E_OPCODE::LOOP_TEST, exit);
-    c.Anchor().PushVar(sum).Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).Op(E_OPCODE::ADD).PushRefVar(sum).EndStatement();
+    c.Anchor()
+        .PushVar(sum)
+        .Op(E_OPCODE::PUSH_BLOCK)
+        .U16(1)
+        .U16(0)
+        .Op(E_OPCODE::ADD)
+        .PushRefVar(sum)
+        .EndStatement();
     c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::ADD);
     c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).EndStatement();
     c.Branch(E_OPCODE::JUMP_BACK, top);
@@ -365,7 +400,14 @@ TEST_F(InterpreterTest, ArraysStructuresAndReferences) {
     // outDecimal = structure.member0
     c.Anchor().PushRefVar(structure).Op(E_OPCODE::PUSH_MEMBER).U16(0).PushRefVar(outDecimal).EndStatement();
     // (a, b, c) = (1, 2, 3) through EXPAND_ARRAY
-    c.Anchor().PushInt(1).PushInt(2).PushInt(3).PushRefVar(array).Op(E_OPCODE::EXPAND_ARRAY).Op(E_OPCODE::ASSIGN_N).U16(3);
+    c.Anchor()
+        .PushInt(1)
+        .PushInt(2)
+        .PushInt(3)
+        .PushRefVar(array)
+        .Op(E_OPCODE::EXPAND_ARRAY)
+        .Op(E_OPCODE::ASSIGN_N)
+        .U16(3);
     c.Yield();
     // array[-1] fails
     c.Anchor().PushRefVar(array).PushInt(-1).Op(E_OPCODE::PUSH_ELEMENT);
@@ -389,7 +431,14 @@ TEST_F(InterpreterTest, StringsAndLocals) {
     // Locals: reserve two, cache a variable in local 1, push it back.
     c.Op(E_OPCODE::RESERVE_LOCALS).U16(2);
     c.Anchor().Op(E_OPCODE::PUSH_VAR_CACHED).U16(out).U16(1).EndStatement();
-    c.Anchor().Op(E_OPCODE::PUSH_LOCAL).U16(1).PushInt(5).Op(E_OPCODE::ADD).PushRefVar(out).EndStatement().Yield();
+    c.Anchor()
+        .Op(E_OPCODE::PUSH_LOCAL)
+        .U16(1)
+        .PushInt(5)
+        .Op(E_OPCODE::ADD)
+        .PushRefVar(out)
+        .EndStatement()
+        .Yield();
     c.Op(E_OPCODE::PUSH_LOCAL).U16(2); // beyond the reserved locals
     Make(writer);
     ASSERT_TRUE(M().Run());
@@ -419,8 +468,24 @@ struct S_FUNCTION_MODULE {
         c.Branch(E_OPCODE::JUMP, over);
         // f: parameters as a block, arguments assigned from the stack.
         c.Bind(entry).Op(E_OPCODE::BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(IntegerVar(0));
-        c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1).Op(E_OPCODE::ASSIGN_N).U16(2);
-        c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).PushInt(10).Op(E_OPCODE::MUL).Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(1).Op(E_OPCODE::ADD);
+        c.Op(E_OPCODE::PUSH_REF_BLOCK)
+            .U16(1)
+            .U16(0)
+            .Op(E_OPCODE::PUSH_REF_BLOCK)
+            .U16(1)
+            .U16(1)
+            .Op(E_OPCODE::ASSIGN_N)
+            .U16(2);
+        c.Anchor()
+            .Op(E_OPCODE::PUSH_BLOCK)
+            .U16(1)
+            .U16(0)
+            .PushInt(10)
+            .Op(E_OPCODE::MUL)
+            .Op(E_OPCODE::PUSH_BLOCK)
+            .U16(1)
+            .U16(1)
+            .Op(E_OPCODE::ADD);
         c.Op(E_OPCODE::RETURN_UNWIND);
         c.Bind(over);
     }
@@ -529,12 +594,9 @@ TEST_F(InterpreterTest, HostCallBalance) {
         bool ok;
         int32_t result;
     } cases[] = {
-        {&PushSum, true, 6},
-        {&LeavesArguments, false, 0},
-        {&ClaimsTwoResults, false, 0},
-        {&PushesButReturnsZero, false, 0},
-        {&FetchesTwice, true, 0},
-        {&Fails, false, 0},
+        {&PushSum, true, 6},           {&LeavesArguments, false, 0},
+        {&ClaimsTwoResults, false, 0}, {&PushesButReturnsZero, false, 0},
+        {&FetchesTwice, true, 0},      {&Fails, false, 0},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -556,7 +618,8 @@ TEST_F(InterpreterTest, HostCallBalance) {
     const uint16_t flag = writer.AddVariable(BooleanVar(false));
     writer.Code().Anchor().Anchor().Op(E_OPCODE::CALL_VAR).U16(host).PushRefVar(flag).EndStatement().Yield();
     Make(writer);
-    ASSERT_TRUE(M().BindHostFunction({&PushesBooleanWithoutArguments, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
+    ASSERT_TRUE(M().BindHostFunction(
+        {&PushesBooleanWithoutArguments, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
     ASSERT_TRUE(M().Run());
     EXPECT_EQ(rig->Var(flag).AsByte(), 1);
 }
@@ -588,8 +651,22 @@ TEST_F(InterpreterTest, CachedHostCallsThroughLocals) {
     const uint16_t result = writer.AddVariable(IntegerVar(0));
     CCodeBuilder& c = writer.Code();
     c.Op(E_OPCODE::RESERVE_LOCALS).U16(1);
-    c.Anchor().Anchor().PushInt(5).Op(E_OPCODE::CALL_HOST_VAR_CACHED).U16(host).U16(0).PushRefVar(result).EndStatement();
-    c.Anchor().Anchor().PushInt(6).PushVar(result).Op(E_OPCODE::CALL_HOST_LOCAL).U16(0).PushRefVar(result).EndStatement();
+    c.Anchor()
+        .Anchor()
+        .PushInt(5)
+        .Op(E_OPCODE::CALL_HOST_VAR_CACHED)
+        .U16(host)
+        .U16(0)
+        .PushRefVar(result)
+        .EndStatement();
+    c.Anchor()
+        .Anchor()
+        .PushInt(6)
+        .PushVar(result)
+        .Op(E_OPCODE::CALL_HOST_LOCAL)
+        .U16(0)
+        .PushRefVar(result)
+        .EndStatement();
     c.Yield();
     Make(writer);
     ASSERT_TRUE(M().BindHostFunction({&PushSum, S_HOST_FUNCTION_BINDING::BY_NAME, "host", 0, 0}));
@@ -652,7 +729,12 @@ TEST_F(InterpreterTest, FixedStacksRefuseToGrow) {
 
 TEST_F(InterpreterTest, BlockBeyondTheStoreFails) {
     CModuleImageWriter writer;
-    writer.Code().Op(E_OPCODE::BLOCK_BEGIN).U16(3).Cell(IntegerVar(0)).Cell(IntegerVar(0)).Cell(IntegerVar(0));
+    writer.Code()
+        .Op(E_OPCODE::BLOCK_BEGIN)
+        .U16(3)
+        .Cell(IntegerVar(0))
+        .Cell(IntegerVar(0))
+        .Cell(IntegerVar(0));
     S_RIG_OPTIONS options;
     options.m_extraVariables = 2;
     Make(writer, options);
@@ -689,7 +771,13 @@ TEST_F(InterpreterTest, HostCallbackIntoTheRunningMachine) {
     // g(x) = x * 2
     c.Bind(g).Op(E_OPCODE::BLOCK_BEGIN).U16(1).Cell(IntegerVar(0));
     c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).Op(E_OPCODE::ASSIGN_N).U16(1);
-    c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).PushInt(2).Op(E_OPCODE::MUL).Op(E_OPCODE::RETURN_UNWIND);
+    c.Anchor()
+        .Op(E_OPCODE::PUSH_BLOCK)
+        .U16(1)
+        .U16(0)
+        .PushInt(2)
+        .Op(E_OPCODE::MUL)
+        .Op(E_OPCODE::RETURN_UNWIND);
     const uint16_t function = writer.AddExportedFunction("g", g);
     writer.AddExportedFunction("outer", outer);
     Make(writer);
@@ -733,7 +821,8 @@ TEST_F(InterpreterTest, NestedHostCallKeepsTheOuterArgumentCount) {
     writer.AddExportedFunction("outer", outer);
     Make(writer);
     target = S_CALL_TARGET{0, S_ADDRESS::Make(0, function), 1};
-    ASSERT_TRUE(M().BindHostFunction({&S_CALLBACK::Call, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
+    ASSERT_TRUE(
+        M().BindHostFunction({&S_CALLBACK::Call, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
     countAfter = 0;
     ASSERT_TRUE(M().CallByName("outer", 0));
     EXPECT_TRUE(M().IsFinished());
@@ -763,7 +852,8 @@ TEST_F(InterpreterTest, NestedFailureStopsTheOuterRun) {
     const uint16_t function = writer.AddFunction(failing);
     Make(writer);
     target = S_CALL_TARGET{0, S_ADDRESS::Make(0, function), 1};
-    ASSERT_TRUE(M().BindHostFunction({&S_CALLBACK::Call, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
+    ASSERT_TRUE(
+        M().BindHostFunction({&S_CALLBACK::Call, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
     EXPECT_FALSE(M().Run());
     EXPECT_TRUE(M().IsHalted());
     EXPECT_EQ(rig->Var(out).AsInteger(), 0);

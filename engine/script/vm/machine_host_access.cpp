@@ -78,7 +78,8 @@ bool CVirtualMachine::GetElementAt(uint16_t index, uint16_t element, uint16_t ki
     return true;
 }
 
-bool CVirtualMachine::SetElementAt(uint16_t index, uint16_t element, uint16_t kind, uint32_t payload, bool byteOnly) {
+bool CVirtualMachine::SetElementAt(uint16_t index, uint16_t element, uint16_t kind, uint32_t payload,
+                                   bool byteOnly) {
     S_CELL cell;
     S_ADDRESS at;
     return ElementOf(index, element, &cell, &at) && WritePayload(*this, cell, at, kind, payload, byteOnly);
@@ -127,7 +128,8 @@ bool CVirtualMachine::SetArrayAt(uint16_t index, uint16_t kind, const void* valu
 bool CVirtualMachine::SetScalarAt(uint16_t index, uint16_t kind, uint32_t payload, bool byteOnly) {
     S_CELL cell;
     S_ADDRESS at;
-    return !IsHalted() && FindHostVariable(index, &cell, &at) && WritePayload(*this, cell, at, kind, payload, byteOnly);
+    return !IsHalted() && FindHostVariable(index, &cell, &at) &&
+           WritePayload(*this, cell, at, kind, payload, byteOnly);
 }
 
 bool CVirtualMachine::GetValueAt(uint16_t index, S_VALUE* out) const {
@@ -137,17 +139,17 @@ bool CVirtualMachine::GetValueAt(uint16_t index, S_VALUE* out) const {
 }
 
 // Each family exists by call target, by name, and by name and hash.
-#define ZOP_FORMS(Name, Params, Call)                                                                      \
-    bool CVirtualMachine::Name(ZOP_UNWRAP Params, const S_CALL_TARGET& target) {                           \
-        const uint16_t index = target.m_address.Index();                                                   \
-        return Call;                                                                                       \
-    }                                                                                                      \
-    bool CVirtualMachine::Name(ZOP_UNWRAP Params, const char* name) {                                      \
-        return name != nullptr && Name(ZOP_ARGS_##Name, name, HashName(name));                             \
-    }                                                                                                      \
-    bool CVirtualMachine::Name(ZOP_UNWRAP Params, const char* name, uint32_t hash) {                       \
-        uint16_t index = 0;                                                                                \
-        return LookupExportIndex(name, hash, &index) && (Call);                                            \
+#define ZOP_FORMS(Name, Params, Call)                                                                        \
+    bool CVirtualMachine::Name(ZOP_UNWRAP Params, const S_CALL_TARGET& target) {                             \
+        const uint16_t index = target.m_address.Index();                                                     \
+        return Call;                                                                                         \
+    }                                                                                                        \
+    bool CVirtualMachine::Name(ZOP_UNWRAP Params, const char* name) {                                        \
+        return name != nullptr && Name(ZOP_ARGS_##Name, name, HashName(name));                               \
+    }                                                                                                        \
+    bool CVirtualMachine::Name(ZOP_UNWRAP Params, const char* name, uint32_t hash) {                         \
+        uint16_t index = 0;                                                                                  \
+        return LookupExportIndex(name, hash, &index) && (Call);                                              \
     }
 #define ZOP_UNWRAP(...) __VA_ARGS__
 
@@ -187,7 +189,8 @@ ZOP_FORMS(SetIntegerElement, (int32_t value, uint16_t element),
 ZOP_FORMS(SetDecimalElement, (float value, uint16_t element),
           SetElementAt(index, element, VK::DECIMAL, DecimalBits(value), false))
 #define ZOP_ARGS_SetBooleanElement value, element
-ZOP_FORMS(SetBooleanElement, (uint8_t value, uint16_t element), SetElementAt(index, element, VK::BOOLEAN, value, true))
+ZOP_FORMS(SetBooleanElement, (uint8_t value, uint16_t element),
+          SetElementAt(index, element, VK::BOOLEAN, value, true))
 #define ZOP_ARGS_SetIntegerArray values
 ZOP_FORMS(SetIntegerArray, (const int32_t* values), SetArrayAt(index, VK::INTEGER, values, 4))
 #define ZOP_ARGS_SetDecimalArray values
@@ -231,7 +234,9 @@ ZOP_FORMS(GetStringText, (const char** out), [&] {
 #undef ZOP_FORMS
 #undef ZOP_UNWRAP
 
-bool CVirtualMachine::IsHostFunction(const char* name) { return name != nullptr && IsHostFunction(name, HashName(name)); }
+bool CVirtualMachine::IsHostFunction(const char* name) {
+    return name != nullptr && IsHostFunction(name, HashName(name));
+}
 
 bool CVirtualMachine::IsHostFunction(const char* name, uint32_t hash) {
     uint16_t index = 0;
@@ -241,7 +246,9 @@ bool CVirtualMachine::IsHostFunction(const char* name, uint32_t hash) {
            cell.m_code == VK::HOST_FUNCTION;
 }
 
-bool CVirtualMachine::HasValue(const char* name) { return name != nullptr && HasValue(name, HashName(name)); }
+bool CVirtualMachine::HasValue(const char* name) {
+    return name != nullptr && HasValue(name, HashName(name));
+}
 
 bool CVirtualMachine::HasValue(const char* name, uint32_t hash) {
     uint16_t index = 0;

@@ -26,10 +26,13 @@ CModule::CModule(qhgl::IMemoryAllocator* allocator) : m_allocator(allocator) {
     m_linkScratch.Bind(allocator);
 }
 
-CModule::~CModule() { Release(); }
+CModule::~CModule() {
+    Release();
+}
 
 size_t CModule::SingleBlockSize(uint64_t linkCapacity, uint64_t scopeMapCapacity) {
-    size_t size = RoundUp(sizeof(S_MODULE_BODY), 16) + static_cast<size_t>(linkCapacity) * sizeof(S_MODULE_LINK) +
+    size_t size = RoundUp(sizeof(S_MODULE_BODY), 16) +
+                  static_cast<size_t>(linkCapacity) * sizeof(S_MODULE_LINK) +
                   RoundUp(static_cast<size_t>(scopeMapCapacity) * 2, 4);
     return RoundUp(size, 16);
 }
@@ -213,7 +216,8 @@ bool ReadNameEntry(IInputStream* stream, const IMemoryView* view, S_NAME_ENTRY* 
     uint16_t length = 0;
     uint32_t hash = 0;
     const char* text = nullptr;
-    if (!stream->ReadU16(&length) || !stream->ReadU32(&hash) || !ReadTextInPlace(stream, view, length, &text)) {
+    if (!stream->ReadU16(&length) || !stream->ReadU32(&hash) ||
+        !ReadTextInPlace(stream, view, length, &text)) {
         return false;
     }
     *out = S_NAME_ENTRY{text, length, hash};
@@ -342,7 +346,8 @@ bool CModule::Load(IInputStream* stream) {
     }
     S_STRING_CONSTANT* strings = nullptr;
     if (count > 0) {
-        strings = static_cast<S_STRING_CONSTANT*>(AllocateAligned(m_allocator, m_body->m_stringTableSize, 16));
+        strings =
+            static_cast<S_STRING_CONSTANT*>(AllocateAligned(m_allocator, m_body->m_stringTableSize, 16));
         if (strings == nullptr) {
             return false;
         }

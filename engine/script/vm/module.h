@@ -244,7 +244,11 @@ private:
 struct S_ALLOCATOR_HOLDER;
 bool CheckVersionStamp(S_ALLOCATOR_HOLDER* holder, IInputStream* stream);
 bool WriteVersionStamp(S_ALLOCATOR_HOLDER* holder, IOutputStream* stream);
-inline constexpr uint32_t GetVersionStampSize() { return 25; }
-inline S_STRING_VIEW GetVersionStampText() { return S_STRING_VIEW{kVersionStamp, 24}; }
+inline constexpr uint32_t GetVersionStampSize() {
+    return 25;
+}
+inline S_STRING_VIEW GetVersionStampText() {
+    return S_STRING_VIEW{kVersionStamp, 24};
+}
 
 } // namespace zop

@@ -49,7 +49,9 @@ uint16_t CModule::FindLinkOfMachine(const CVirtualMachine* machine) const {
     return 0xFFFF;
 }
 
-uint16_t CModule::FindLink(const S_MODULE_LINK& link) const { return FindLinkOfMachine(link.m_machine); }
+uint16_t CModule::FindLink(const S_MODULE_LINK& link) const {
+    return FindLinkOfMachine(link.m_machine);
+}
 
 uint16_t CModule::AddLink(CVirtualMachine* machine) {
     if (machine == nullptr) {
@@ -79,7 +81,9 @@ uint16_t CModule::AddLink(CVirtualMachine* machine) {
     return static_cast<uint16_t>(c + 2);
 }
 
-void CModule::MergeLinks(CModule* other) { MergeLinksFrom(other, 0); }
+void CModule::MergeLinks(CModule* other) {
+    MergeLinksFrom(other, 0);
+}
 
 bool CModule::MergeLinksFrom(CModule* other, int depth) {
     if (other == nullptr || other == this || depth > kMaxMergeDepth) {
@@ -204,9 +208,11 @@ bool CModule::ResolveImport(uint32_t importIndex, S_CELL* out) const {
     return entry != nullptr && ResolveAddress(S_ADDRESS{entry->m_address}, out);
 }
 
-bool CModule::ResolveLinkedImport(uint16_t scope, uint32_t importIndex, S_CELL* out, S_ADDRESS* finalAddress) const {
+bool CModule::ResolveLinkedImport(uint16_t scope, uint32_t importIndex, S_CELL* out,
+                                  S_ADDRESS* finalAddress) const {
     const S_MODULE_LINK* link = GetLink(scope);
-    const CModule* other = link != nullptr && link->m_machine != nullptr ? link->m_machine->GetModule() : nullptr;
+    const CModule* other =
+        link != nullptr && link->m_machine != nullptr ? link->m_machine->GetModule() : nullptr;
     const S_IMPORT* entry = other != nullptr ? other->GetImport(importIndex) : nullptr;
     if (entry == nullptr) {
         return false;

@@ -54,11 +54,15 @@ TEST_F(LinkTest, ImportsResolveByExportedNameAndKind) {
         const char* name;
         bool links;
     } cases[] = {
-        {VK::INTEGER, "count", true},          {VK::DECIMAL, "count", false},
-        {VK::DECIMAL, "ratio", true},          {VK::HOST_FUNCTION, "script", true},
-        {VK::HOST_FUNCTION, "host", true},     {VK::SCRIPT_FUNCTION, "script", false},
+        {VK::INTEGER, "count", true},
+        {VK::DECIMAL, "count", false},
+        {VK::DECIMAL, "ratio", true},
+        {VK::HOST_FUNCTION, "script", true},
+        {VK::HOST_FUNCTION, "host", true},
+        {VK::SCRIPT_FUNCTION, "script", false},
         {VK::INTEGER, "ref", true}, // followed to the integer it refers to
-        {0, "count", false},                   {VK::ARRAY, "count", false},
+        {0, "count", false},
+        {VK::ARRAY, "count", false},
     };
     for (const auto& c : cases) {
         CModuleImageWriter user;
@@ -159,8 +163,17 @@ TEST_F(LinkTest, CodeReadsAndWritesThroughImports) {
     const uint16_t out = user.AddVariable(IntegerVar(0));
     CCodeBuilder& c = user.Code();
     // shared = shared + values[1]; out = shared
-    c.Anchor().Op(E_OPCODE::PUSH_VAR_RESOLVED).U16(shared).Op(E_OPCODE::PUSH_REF_VAR_RESOLVED).U16(values).PushInt(1);
-    c.Op(E_OPCODE::PUSH_ELEMENT).Op(E_OPCODE::ADD).Op(E_OPCODE::PUSH_REF_VAR_RESOLVED).U16(shared).EndStatement();
+    c.Anchor()
+        .Op(E_OPCODE::PUSH_VAR_RESOLVED)
+        .U16(shared)
+        .Op(E_OPCODE::PUSH_REF_VAR_RESOLVED)
+        .U16(values)
+        .PushInt(1);
+    c.Op(E_OPCODE::PUSH_ELEMENT)
+        .Op(E_OPCODE::ADD)
+        .Op(E_OPCODE::PUSH_REF_VAR_RESOLVED)
+        .U16(shared)
+        .EndStatement();
     c.Anchor().Op(E_OPCODE::PUSH_VAR_RESOLVED).U16(shared).PushRefVar(out).EndStatement().Yield();
     CScriptRig& rig = Make(user);
     ASSERT_TRUE(rig.Module()->Link(lib.Machine()));
@@ -189,7 +202,13 @@ TEST_F(LinkTest, CallingAFunctionOfALinkedModule) {
     const int entry = library.Code().NewLabel();
     library.Code().Yield();
     // increment() -> counter = counter + 1 (module variables of the library's own scope)
-    library.Code().Bind(entry).Anchor().PushVar(counter).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::ADD).PushRefVar(counter);
+    library.Code()
+        .Bind(entry)
+        .Anchor()
+        .PushVar(counter)
+        .Op(E_OPCODE::PUSH_INT_1)
+        .Op(E_OPCODE::ADD)
+        .PushRefVar(counter);
     library.Code().EndStatement().Anchor().Op(E_OPCODE::RETURN);
     library.AddExportedFunction("increment", entry);
     CScriptRig& lib = Make(library);

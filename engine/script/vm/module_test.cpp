@@ -162,7 +162,8 @@ TEST_F(ModuleTest, ExportIndexFindsEveryNameAndNothingElse) {
     EXPECT_EQ(module->GetExportCount(), 8u);
     S_EXPORT found;
     for (uint16_t i = 0; i < 7; ++i) {
-        ASSERT_TRUE(module->FindExport(names[i], std::strlen(names[i]), HashName(names[i]), &found)) << names[i];
+        ASSERT_TRUE(module->FindExport(names[i], std::strlen(names[i]), HashName(names[i]), &found))
+            << names[i];
         EXPECT_EQ(found.m_index, i);
     }
     EXPECT_TRUE(module->FindExport("beta2", 5, HashName("beta"), &found));
@@ -206,7 +207,7 @@ TEST_F(ModuleTest, FindVariableAcceptsOnlyKindOneInsideTheTable) {
     writer.AddExportedVariable("var", IntegerVar(0));
     writer.Export("kind2", 0, 2);
     writer.Export("past", 1, 1); // index equal to the variable count
-    writer.ExportRaw(999, 0, 1);  // a name index outside the table reads as the empty name
+    writer.ExportRaw(999, 0, 1); // a name index outside the table reads as the empty name
     ASSERT_TRUE(LoadImage(writer.Build()));
     S_CALL_TARGET target{};
     ASSERT_TRUE(module->FindVariable("var", &target));
@@ -317,7 +318,8 @@ TEST_F(ModuleTest, VersionStampWriterAndSize) {
     struct CVectorStream final : IOutputStream {
         CVectorStream() : IOutputStream(nullptr) {}
         bool Write(const void* source, uint64_t count) override {
-            bytes.insert(bytes.end(), static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + count);
+            bytes.insert(bytes.end(), static_cast<const uint8_t*>(source),
+                         static_cast<const uint8_t*>(source) + count);
             return true;
         }
         std::vector<uint8_t> bytes;

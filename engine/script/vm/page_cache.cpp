@@ -9,7 +9,9 @@
 namespace zop {
 
 namespace {
-uint8_t* At(uint64_t address) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)); }
+uint8_t* At(uint64_t address) {
+    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+}
 } // namespace
 
 S_PAGE_CACHE_CONFIG CPageCache::SetGeometry(uint8_t setShift, uint8_t pageShift) {
@@ -51,7 +53,8 @@ bool CPageCache::Init(const S_PAGE_CACHE_INIT& configuration) {
     m_pageShift = g.m_pageShift;
     m_alignmentMask = (1ull << configuration.m_alignmentShift) - 1;
     m_recentWay = static_cast<uint8_t*>(zop::Allocate(m_allocator, m_setCount));
-    m_slots = static_cast<S_PAGE_SLOT*>(AllocateAligned(m_allocator, m_setCount * 2 * sizeof(S_PAGE_SLOT), 8));
+    m_slots =
+        static_cast<S_PAGE_SLOT*>(AllocateAligned(m_allocator, m_setCount * 2 * sizeof(S_PAGE_SLOT), 8));
     m_tags = static_cast<uint64_t*>(AllocateAligned(m_allocator, m_setCount * 2 * sizeof(uint64_t), 8));
     const uint64_t alignment = m_alignmentMask + 1 < 16 ? 16 : m_alignmentMask + 1;
     m_storage = static_cast<uint8_t*>(AllocateAligned(m_allocator, 2 * m_setCount * m_pageSize, alignment));
@@ -166,7 +169,8 @@ bool CPageCache::Walk(uint64_t address, uint64_t size, uint64_t rangeBegin, uint
     return true;
 }
 
-bool CPageCache::Read(void* destination, uint64_t source, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd) {
+bool CPageCache::Read(void* destination, uint64_t source, uint64_t size, uint64_t rangeBegin,
+                      uint64_t rangeEnd) {
     return Walk(source, size, rangeBegin, rangeEnd, static_cast<uint8_t*>(destination), nullptr);
 }
 

@@ -45,9 +45,10 @@ public:
     static S_PAGE_CACHE_CONFIG SetGeometry(uint8_t setShift, uint8_t pageShift);
     bool Init(const S_PAGE_CACHE_INIT& configuration);
     bool Read(void* destination, uint64_t source, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd);
-    bool Write(uint64_t destination, const void* source, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd);
-    bool CopyFrom(uint64_t destination, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd, CPageCache& other,
-                  uint64_t source, uint64_t sourceBegin, uint64_t sourceEnd);
+    bool Write(uint64_t destination, const void* source, uint64_t size, uint64_t rangeBegin,
+               uint64_t rangeEnd);
+    bool CopyFrom(uint64_t destination, uint64_t size, uint64_t rangeBegin, uint64_t rangeEnd,
+                  CPageCache& other, uint64_t source, uint64_t sourceBegin, uint64_t sourceEnd);
     S_PAGE_SLOT* GetSlot(uint64_t address, uint64_t rangeBegin, uint64_t rangeEnd);
     S_PAGE_SLOT* GetSecondSlot(uint64_t address, uint64_t rangeBegin, uint64_t rangeEnd);
     bool Flush();

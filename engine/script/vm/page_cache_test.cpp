@@ -122,8 +122,8 @@ TEST_F(PageCacheTest, CopyBetweenCaches) {
     CPageCache target;
     S_PAGE_CACHE_INIT init{&allocator, CPageCache::SetGeometry(2, 6), 4};
     ASSERT_TRUE(target.Init(init));
-    ASSERT_TRUE(target.CopyFrom(otherBegin + 10, 300, otherBegin, otherBegin + other.size(), cache, begin + 100, begin,
-                                end));
+    ASSERT_TRUE(target.CopyFrom(otherBegin + 10, 300, otherBegin, otherBegin + other.size(), cache,
+                                begin + 100, begin, end));
     ASSERT_TRUE(target.Flush());
     for (int i = 0; i < 300; ++i) {
         ASSERT_EQ(other[10 + i], static_cast<uint8_t>(100 + i)) << i;

@@ -50,7 +50,8 @@ TEST(Robustness, MutatedImagesLoadInBoundsOrNotAtAll) {
         if (rig.Ok()) {
             ++loaded;
             // Whatever loaded must also run without leaving the image.
-            for (int run = 0; run < 4 && rig.Machine()->RunBounded(20000) && !rig.Machine()->IsFinished(); ++run) {
+            for (int run = 0; run < 4 && rig.Machine()->RunBounded(20000) && !rig.Machine()->IsFinished();
+                 ++run) {
             }
         }
     }
@@ -67,20 +68,59 @@ uint16_t Discard(CHostCallContext* context) {
 // Random instructions without branches: every instruction either moves forward, calls (bounded by the
 // fixed stacks), returns or fails, so each program ends.
 TEST(Robustness, RandomProgramsEnd) {
-    static const uint16_t kOpcodes[] = {
-        E_OPCODE::ASSIGN_N, E_OPCODE::END_STATEMENT, E_OPCODE::ANCHOR, E_OPCODE::ADD, E_OPCODE::BIT_AND,
-        E_OPCODE::DIV, E_OPCODE::EQ, E_OPCODE::LT, E_OPCODE::MUL, E_OPCODE::NE, E_OPCODE::SUB, E_OPCODE::MOD,
-        E_OPCODE::PUSH_FALSE, E_OPCODE::PUSH_TRUE, E_OPCODE::CALL_VAR, E_OPCODE::CALL_HOST_VAR,
-        E_OPCODE::CALL_HOST_VAR_CACHED, E_OPCODE::CALL_HOST_LOCAL, E_OPCODE::CALL_SCRIPT_VAR, E_OPCODE::RETURN,
-        E_OPCODE::RETURN_UNWIND, E_OPCODE::PUSH_INT, E_OPCODE::PUSH_INT_0, E_OPCODE::PUSH_INT_1,
-        E_OPCODE::PUSH_INTS, E_OPCODE::PUSH_DECIMAL, E_OPCODE::PUSH_DECIMALS, E_OPCODE::PUSH_STRING,
-        E_OPCODE::NEG, E_OPCODE::NOT, E_OPCODE::BLOCK_END, E_OPCODE::BLOCK_BEGIN, E_OPCODE::INT_TO_DECIMAL,
-        E_OPCODE::DECIMAL_CEIL, E_OPCODE::DECIMAL_ROUND, E_OPCODE::PUSH_REF_VAR, E_OPCODE::PUSH_VAR,
-        E_OPCODE::PUSH_VAR_CACHED, E_OPCODE::PUSH_REF_BLOCK, E_OPCODE::PUSH_BLOCK, E_OPCODE::PUSH_BLOCK_CACHED,
-        E_OPCODE::PUSH_REF_VAR_RESOLVED, E_OPCODE::PUSH_VAR_RESOLVED, E_OPCODE::PUSH_REF_BLOCK_RESOLVED,
-        E_OPCODE::PUSH_BLOCK_RESOLVED, E_OPCODE::PUSH_REF_ELEMENT, E_OPCODE::PUSH_ELEMENT,
-        E_OPCODE::EXPAND_ARRAY, E_OPCODE::PUSH_REF_MEMBER, E_OPCODE::PUSH_MEMBER, E_OPCODE::PUSH_LOCAL,
-        E_OPCODE::RESERVE_LOCALS, E_OPCODE::YIELD};
+    static const uint16_t kOpcodes[] = {E_OPCODE::ASSIGN_N,
+                                        E_OPCODE::END_STATEMENT,
+                                        E_OPCODE::ANCHOR,
+                                        E_OPCODE::ADD,
+                                        E_OPCODE::BIT_AND,
+                                        E_OPCODE::DIV,
+                                        E_OPCODE::EQ,
+                                        E_OPCODE::LT,
+                                        E_OPCODE::MUL,
+                                        E_OPCODE::NE,
+                                        E_OPCODE::SUB,
+                                        E_OPCODE::MOD,
+                                        E_OPCODE::PUSH_FALSE,
+                                        E_OPCODE::PUSH_TRUE,
+                                        E_OPCODE::CALL_VAR,
+                                        E_OPCODE::CALL_HOST_VAR,
+                                        E_OPCODE::CALL_HOST_VAR_CACHED,
+                                        E_OPCODE::CALL_HOST_LOCAL,
+                                        E_OPCODE::CALL_SCRIPT_VAR,
+                                        E_OPCODE::RETURN,
+                                        E_OPCODE::RETURN_UNWIND,
+                                        E_OPCODE::PUSH_INT,
+                                        E_OPCODE::PUSH_INT_0,
+                                        E_OPCODE::PUSH_INT_1,
+                                        E_OPCODE::PUSH_INTS,
+                                        E_OPCODE::PUSH_DECIMAL,
+                                        E_OPCODE::PUSH_DECIMALS,
+                                        E_OPCODE::PUSH_STRING,
+                                        E_OPCODE::NEG,
+                                        E_OPCODE::NOT,
+                                        E_OPCODE::BLOCK_END,
+                                        E_OPCODE::BLOCK_BEGIN,
+                                        E_OPCODE::INT_TO_DECIMAL,
+                                        E_OPCODE::DECIMAL_CEIL,
+                                        E_OPCODE::DECIMAL_ROUND,
+                                        E_OPCODE::PUSH_REF_VAR,
+                                        E_OPCODE::PUSH_VAR,
+                                        E_OPCODE::PUSH_VAR_CACHED,
+                                        E_OPCODE::PUSH_REF_BLOCK,
+                                        E_OPCODE::PUSH_BLOCK,
+                                        E_OPCODE::PUSH_BLOCK_CACHED,
+                                        E_OPCODE::PUSH_REF_VAR_RESOLVED,
+                                        E_OPCODE::PUSH_VAR_RESOLVED,
+                                        E_OPCODE::PUSH_REF_BLOCK_RESOLVED,
+                                        E_OPCODE::PUSH_BLOCK_RESOLVED,
+                                        E_OPCODE::PUSH_REF_ELEMENT,
+                                        E_OPCODE::PUSH_ELEMENT,
+                                        E_OPCODE::EXPAND_ARRAY,
+                                        E_OPCODE::PUSH_REF_MEMBER,
+                                        E_OPCODE::PUSH_MEMBER,
+                                        E_OPCODE::PUSH_LOCAL,
+                                        E_OPCODE::RESERVE_LOCALS,
+                                        E_OPCODE::YIELD};
     CTestAllocator allocator;
     CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
     std::mt19937 random(99);
@@ -92,7 +132,8 @@ TEST(Robustness, RandomProgramsEnd) {
         const int variables = 1 + static_cast<int>(random() % 10);
         for (int v = 0; v < variables; ++v) {
             const uint16_t kind = static_cast<uint16_t>(random() % 17);
-            const uint32_t payload = random() % 3 == 0 ? static_cast<uint32_t>(random()) : (random() % 8) | ((random() % 8) << 16);
+            const uint32_t payload =
+                random() % 3 == 0 ? static_cast<uint32_t>(random()) : (random() % 8) | ((random() % 8) << 16);
             w.AddVariable(KindVar(kind, payload));
         }
         CCodeBuilder& c = w.Code();

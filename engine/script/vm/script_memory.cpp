@@ -35,15 +35,25 @@ void Free(qhgl::IMemoryAllocator* allocator, void* block) {
 void SetDefaultAllocator(qhgl::IMemoryAllocator* allocator) {
     g_defaultAllocator.store(allocator, std::memory_order_release);
 }
-qhgl::IMemoryAllocator* GetDefaultAllocator() { return g_defaultAllocator.load(std::memory_order_acquire); }
-void ClearDefaultAllocator() { g_defaultAllocator.store(nullptr, std::memory_order_release); }
-void* DefaultAllocate(size_t size) { return Allocate(GetDefaultAllocator(), size); }
-void DefaultFree(void* block) { Free(GetDefaultAllocator(), block); }
+qhgl::IMemoryAllocator* GetDefaultAllocator() {
+    return g_defaultAllocator.load(std::memory_order_acquire);
+}
+void ClearDefaultAllocator() {
+    g_defaultAllocator.store(nullptr, std::memory_order_release);
+}
+void* DefaultAllocate(size_t size) {
+    return Allocate(GetDefaultAllocator(), size);
+}
+void DefaultFree(void* block) {
+    Free(GetDefaultAllocator(), block);
+}
 
 void SetScriptEnvironment(S_SCRIPT_ENVIRONMENT* environment) {
     g_environment.store(environment, std::memory_order_release);
 }
-S_SCRIPT_ENVIRONMENT* GetScriptEnvironment() { return g_environment.load(std::memory_order_acquire); }
+S_SCRIPT_ENVIRONMENT* GetScriptEnvironment() {
+    return g_environment.load(std::memory_order_acquire);
+}
 
 S_ALLOCATOR_HOLDER* CreateAllocatorHolder(qhgl::IMemoryAllocator* allocator) {
     auto* holder = static_cast<S_ALLOCATOR_HOLDER*>(Allocate(allocator, sizeof(S_ALLOCATOR_HOLDER)));

@@ -42,7 +42,9 @@ struct S_ALLOCATOR_HOLDER {
 S_ALLOCATOR_HOLDER* CreateAllocatorHolder(qhgl::IMemoryAllocator* allocator);
 void DestroyAllocatorHolder(S_ALLOCATOR_HOLDER* holder);
 
-inline size_t RoundUp(size_t value, size_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+inline size_t RoundUp(size_t value, size_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
 
 // Capacities of the one-block layouts are multiplied by element sizes and summed; larger ones than
 // this cannot be laid out without the sizes wrapping (and far exceed the 16-bit depths anyway).

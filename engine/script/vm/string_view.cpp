@@ -82,7 +82,8 @@ uint64_t S_STRING_VIEW::Find(const S_STRING_VIEW& needle, uint64_t from) const {
 
 bool S_STRING_VIEW::EndsWith(const S_STRING_VIEW& suffix) const {
     return suffix.m_length <= m_length &&
-           (suffix.m_length == 0 || std::memcmp(End() - suffix.m_length, suffix.m_text, suffix.m_length) == 0);
+           (suffix.m_length == 0 ||
+            std::memcmp(End() - suffix.m_length, suffix.m_text, suffix.m_length) == 0);
 }
 
 } // namespace zop

@@ -34,8 +34,12 @@ struct S_STRING_VIEW {
     bool EndsWith(const S_STRING_VIEW& suffix) const;
 };
 
-inline bool operator==(const S_STRING_VIEW& a, const S_STRING_VIEW& b) { return a.Equals(b); }
-inline bool operator!=(const S_STRING_VIEW& a, const S_STRING_VIEW& b) { return !a.Equals(b); }
+inline bool operator==(const S_STRING_VIEW& a, const S_STRING_VIEW& b) {
+    return a.Equals(b);
+}
+inline bool operator!=(const S_STRING_VIEW& a, const S_STRING_VIEW& b) {
+    return !a.Equals(b);
+}
 
 // Three-way byte comparison over the common length, the longer text greater on a common prefix.
 int CompareNames(const char* a, uint64_t aLength, const char* b, uint64_t bLength);

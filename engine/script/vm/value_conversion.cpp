@@ -16,7 +16,8 @@ constexpr int kMaxStructDepth = 64;
 
 bool CopyStructAt(CVirtualMachine& machine, const S_CELL& reference, S_ADDRESS destination, int depth);
 
-bool StoreValueAt(CVirtualMachine& machine, const S_CELL& value, S_ADDRESS destination, uint16_t scope, int depth) {
+bool StoreValueAt(CVirtualMachine& machine, const S_CELL& value, S_ADDRESS destination, uint16_t scope,
+                  int depth) {
     S_CELL target;
     if (!machine.ReadVariable(destination, &target)) {
         return false;
@@ -102,7 +103,8 @@ bool CopyStructAt(CVirtualMachine& machine, const S_CELL& reference, S_ADDRESS d
         S_ADDRESS sourceMember, destinationMember;
         S_CELL member, value, targetCell;
         if (!MemberAddress(machine, source, sourceOffset, &sourceMember) ||
-            !machine.ReadVariable(sourceMember, &member) || !LoadValue(machine, member, sourceMember, &value) ||
+            !machine.ReadVariable(sourceMember, &member) ||
+            !LoadValue(machine, member, sourceMember, &value) ||
             !MemberAddress(machine, destination, destinationOffset, &destinationMember) ||
             !machine.ReadVariable(destinationMember, &targetCell)) {
             return false;
@@ -158,7 +160,8 @@ bool StoreValue(CVirtualMachine& machine, const S_CELL& value, S_ADDRESS destina
     return StoreValueAt(machine, value, destination, scope, 0);
 }
 
-bool CopyStruct(CVirtualMachine& machine, const S_CELL& reference, S_ADDRESS destination, uint16_t /*scope*/) {
+bool CopyStruct(CVirtualMachine& machine, const S_CELL& reference, S_ADDRESS destination,
+                uint16_t /*scope*/) {
     return CopyStructAt(machine, reference, destination, 0);
 }
 
@@ -506,7 +509,9 @@ bool S_CELL::TakeHostFunction(uint32_t* out) const {
     *out = m_payload;
     return true;
 }
-void S_CELL::PutDecimal(float value) { *this = Make(VT::DECIMAL, DecimalBits(value)); }
+void S_CELL::PutDecimal(float value) {
+    *this = Make(VT::DECIMAL, DecimalBits(value));
+}
 
 bool S_VALUE::ReadInteger(int32_t* out) const {
     if (m_tag != TAG_INTEGER) {
@@ -602,7 +607,9 @@ bool S_HANDLE::AsStruct(S_HANDLE* out) const {
     *out = *this;
     return true;
 }
-bool S_HANDLE::ReadCell(S_CELL* out) const { return m_machine != nullptr && m_machine->ReadVariable(m_address, out); }
+bool S_HANDLE::ReadCell(S_CELL* out) const {
+    return m_machine != nullptr && m_machine->ReadVariable(m_address, out);
+}
 bool S_HANDLE::ReadInteger(int32_t* out) const {
     S_CELL cell;
     return ReadCell(&cell) && cell.GetInteger(out);

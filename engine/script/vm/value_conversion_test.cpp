@@ -131,11 +131,16 @@ TEST_F(ConversionTest, LoadValueMapsKindsToStackTypes) {
         bool ok;
         uint16_t type;
     } cases[] = {
-        {kinds.integer, true, VT::INTEGER},   {kinds.boolean, true, VT::BOOLEAN},
-        {kinds.decimal, true, VT::DECIMAL},   {kinds.string, true, VT::STRING},
-        {kinds.function, true, VT::SCRIPT_FUNCTION}, {kinds.host, true, VT::HOST_FUNCTION},
-        {kinds.array, true, VT::REFERENCE},   {kinds.structure, true, VT::REFERENCE},
-        {kinds.refSlot, false, 0},            {kinds.unknown, false, 0},
+        {kinds.integer, true, VT::INTEGER},
+        {kinds.boolean, true, VT::BOOLEAN},
+        {kinds.decimal, true, VT::DECIMAL},
+        {kinds.string, true, VT::STRING},
+        {kinds.function, true, VT::SCRIPT_FUNCTION},
+        {kinds.host, true, VT::HOST_FUNCTION},
+        {kinds.array, true, VT::REFERENCE},
+        {kinds.structure, true, VT::REFERENCE},
+        {kinds.refSlot, false, 0},
+        {kinds.unknown, false, 0},
     };
     for (const auto& c : cases) {
         bool ok = false;
@@ -202,7 +207,7 @@ TEST_F(ConversionTest, StructureHelpersWalkMembers) {
     EXPECT_EQ(element.Index(), kinds.array + 3);
     EXPECT_FALSE(ElementAddress(M(), At(kinds.array), 3, &element));
     EXPECT_FALSE(ElementAddress(M(), At(kinds.array), static_cast<uint32_t>(-1), &element)); // 65535
-    EXPECT_TRUE(ElementAddress(M(), At(kinds.array), 65536, &element));                    // reads as 0
+    EXPECT_TRUE(ElementAddress(M(), At(kinds.array), 65536, &element));                      // reads as 0
     EXPECT_EQ(element.Index(), kinds.array + 1);
 
     S_VALUE slots[3] = {};

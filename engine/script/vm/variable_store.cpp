@@ -10,7 +10,9 @@
 
 namespace zop {
 
-void S_STORE_HEADER::Init() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+void S_STORE_HEADER::Init() {
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+}
 
 bool WriteHeaderVariable(S_STORE_HEADER* header, uint32_t index, const S_CELL& cell) {
     if (header == nullptr || index >= header->m_variableCount) {
@@ -32,7 +34,9 @@ bool GetHostFunctionFromList(const CBuiltinTable* builtins, uint32_t index, uint
     return true;
 }
 
-CVariableStore::~CVariableStore() { Release(); }
+CVariableStore::~CVariableStore() {
+    Release();
+}
 
 bool CVariableStore::Init(CBuiltinTable* builtins, bool growable, uint32_t variableCount,
                           const S_BLOCK& globalBlock, uint64_t hostFunctionCapacity) {
@@ -54,7 +58,8 @@ bool CVariableStore::Init(CBuiltinTable* builtins, bool growable, uint32_t varia
                 return false;
             }
             size_t headerSize = RoundUp(sizeof(S_STORE_HEADER), 16);
-            size_t size = RoundUp(headerSize + static_cast<size_t>(hostFunctionCapacity) * sizeof(HostFunction), 16);
+            size_t size =
+                RoundUp(headerSize + static_cast<size_t>(hostFunctionCapacity) * sizeof(HostFunction), 16);
             void* block = AllocateAligned(m_allocator, size, 16);
             if (block == nullptr) {
                 return false;
@@ -73,7 +78,8 @@ bool CVariableStore::Init(CBuiltinTable* builtins, bool growable, uint32_t varia
     }
     m_header->m_variableCount = static_cast<uint16_t>(variableCount);
     if (variableCount > 0) {
-        m_header->m_cells = static_cast<S_CELL*>(AllocateAligned(m_allocator, variableCount * sizeof(S_CELL), 128));
+        m_header->m_cells =
+            static_cast<S_CELL*>(AllocateAligned(m_allocator, variableCount * sizeof(S_CELL), 128));
         if (m_header->m_cells == nullptr) {
             m_header->m_variableCount = 0;
             return false;
@@ -127,10 +133,9 @@ CVariableStore* CVariableStore::Create(const S_STORE_DESC& desc) {
         desc.m_suppliedHeader->m_hostFunctionCount = S_COUNT_RECORD{};
     }
     S_BLOCK global{0, static_cast<uint16_t>(moduleCount), module->GetBody()->m_code.m_begin};
-    bool ok = desc.m_suppliedHeader == nullptr
-                  ? store->Init(module->GetBuiltins(), (desc.m_flags & 1) != 0, total, global,
-                                desc.m_hostFunctionCapacity)
-                  : (desc.m_suppliedHeader->m_variableCount >= moduleCount);
+    bool ok = desc.m_suppliedHeader == nullptr ? store->Init(module->GetBuiltins(), (desc.m_flags & 1) != 0,
+                                                             total, global, desc.m_hostFunctionCapacity)
+                                               : (desc.m_suppliedHeader->m_variableCount >= moduleCount);
     if (ok) {
         if (desc.m_suppliedHeader != nullptr) {
             store->m_builtins = module->GetBuiltins();
@@ -162,7 +167,8 @@ CVariableStore* CVariableStore::Clone(const CVariableStore* source, const S_STOR
         return nullptr;
     }
     uint64_t capacity = source->m_hostFunctions.Capacity();
-    if (!store->Init(source->m_builtins, source->m_growable, total, source->m_header->m_globalBlock, capacity)) {
+    if (!store->Init(source->m_builtins, source->m_growable, total, source->m_header->m_globalBlock,
+                     capacity)) {
         Destroy(store);
         return nullptr;
     }

@@ -16,7 +16,9 @@ namespace {
 using namespace zop::test;
 namespace VK = E_VARIABLE_KIND;
 
-uint16_t Nothing(CHostCallContext*) { return 0; }
+uint16_t Nothing(CHostCallContext*) {
+    return 0;
+}
 
 class StoreTest : public ::testing::Test {
 protected:

@@ -37,21 +37,22 @@ void InitMachineState(S_MACHINE_STATE* state) {
     state->m_variableTop = 0xFFFF;
 }
 
-CVirtualMachine::CVirtualMachine(qhgl::IMemoryAllocator* allocator) : m_allocator(allocator), m_name(allocator) {
+CVirtualMachine::CVirtualMachine(qhgl::IMemoryAllocator* allocator)
+    : m_allocator(allocator), m_name(allocator) {
     InitMachineState(&m_emptyState);
     m_state = &m_emptyState;
 }
 
-CVirtualMachine::~CVirtualMachine() { Release(); }
+CVirtualMachine::~CVirtualMachine() {
+    Release();
+}
 
 size_t CVirtualMachine::SingleBlockSize(const S_MACHINE_DESC& desc) {
-    const uint64_t capacities[STACK_COUNT] = {desc.m_operandCapacity,
-                                              desc.m_blockCapacity == 0 ? 1 : desc.m_blockCapacity,
-                                              desc.m_returnCapacity,
-                                              desc.m_returnCapacity + 1,
-                                              desc.m_loopCapacity,
-                                              desc.m_anchorCapacity,
-                                              desc.m_localsCapacity};
+    const uint64_t capacities[STACK_COUNT] = {
+        desc.m_operandCapacity, desc.m_blockCapacity == 0 ? 1 : desc.m_blockCapacity,
+        desc.m_returnCapacity,  desc.m_returnCapacity + 1,
+        desc.m_loopCapacity,    desc.m_anchorCapacity,
+        desc.m_localsCapacity};
     size_t size = RoundUp(sizeof(S_MACHINE_STATE), 16);
     for (uint32_t stack = 0; stack < STACK_COUNT; ++stack) {
         size += StackBytes(stack, capacities[stack]);
@@ -399,14 +400,14 @@ bool CVirtualMachine::GetHostFunction(uint16_t scope, uint32_t index, HostFuncti
         return m_store != nullptr && m_store->GetHostFunction(index, out);
     }
     if (scope == 1) {
-        return m_parent != nullptr && m_parent->m_store != nullptr && m_parent->m_store->GetHostFunction(index, out);
+        return m_parent != nullptr && m_parent->m_store != nullptr &&
+               m_parent->m_store->GetHostFunction(index, out);
     }
     return m_module != nullptr && m_module->GetLinkedHostFunction(scope, index, out);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Variables
-
 
 bool CVirtualMachine::ReadOtherVariable(S_ADDRESS address, S_CELL* out) const {
     const uint16_t scope = address.Scope();
@@ -424,7 +425,8 @@ bool CVirtualMachine::WriteOtherVariable(S_ADDRESS address, const S_CELL& cell) 
     return m_module != nullptr && m_module->WriteLinkedVariable(cell, address);
 }
 
-bool CVirtualMachine::ReadVariableByName(const char* name, uint32_t hash, S_CELL* out, S_ADDRESS* address) const {
+bool CVirtualMachine::ReadVariableByName(const char* name, uint32_t hash, S_CELL* out,
+                                         S_ADDRESS* address) const {
     if (name == nullptr || m_module == nullptr) {
         return false;
     }
@@ -444,7 +446,8 @@ bool CVirtualMachine::ReadResolvedByIndex(uint32_t index, S_CELL* out, S_ADDRESS
     return Resolve(cell, S_ADDRESS::Make(0, static_cast<uint16_t>(index)), out, address);
 }
 
-bool CVirtualMachine::ReadResolvedByName(const char* name, uint32_t hash, S_CELL* out, S_ADDRESS* address) const {
+bool CVirtualMachine::ReadResolvedByName(const char* name, uint32_t hash, S_CELL* out,
+                                         S_ADDRESS* address) const {
     S_CELL cell;
     S_ADDRESS at;
     return ReadVariableByName(name, hash, &cell, &at) && Resolve(cell, at, out, address);
@@ -466,8 +469,9 @@ bool CVirtualMachine::ResolveImport(uint16_t scope, uint32_t importIndex, S_CELL
     }
     if (scope == 1) {
         // The parent's import addresses are in the parent's space; only its own store maps here.
-        const S_IMPORT* entry =
-            m_parent != nullptr && m_parent->m_module != nullptr ? m_parent->m_module->GetImport(importIndex) : nullptr;
+        const S_IMPORT* entry = m_parent != nullptr && m_parent->m_module != nullptr
+                                    ? m_parent->m_module->GetImport(importIndex)
+                                    : nullptr;
         if (entry == nullptr || S_ADDRESS{entry->m_address}.Scope() != 0) {
             return false;
         }
@@ -481,7 +485,8 @@ bool CVirtualMachine::ResolveImport(uint16_t scope, uint32_t importIndex, S_CELL
     return m_module != nullptr && m_module->ResolveLinkedImport(scope, importIndex, out, finalAddress);
 }
 
-bool CVirtualMachine::Resolve(const S_CELL& cell, S_ADDRESS address, S_CELL* out, S_ADDRESS* finalAddress) const {
+bool CVirtualMachine::Resolve(const S_CELL& cell, S_ADDRESS address, S_CELL* out,
+                              S_ADDRESS* finalAddress) const {
     S_CELL current = cell;
     S_ADDRESS at = address;
     for (uint32_t hop = 0; hop < kMaxResolveHops; ++hop) {
@@ -538,8 +543,9 @@ const S_STRING_CONSTANT* CVirtualMachine::GetStringConstant(uint32_t payload) co
         return m_module != nullptr ? m_module->GetStringConstant(index) : nullptr;
     }
     if (scope == 1) {
-        return m_parent != nullptr && m_parent->m_module != nullptr ? m_parent->m_module->GetStringConstant(index)
-                                                                    : nullptr;
+        return m_parent != nullptr && m_parent->m_module != nullptr
+                   ? m_parent->m_module->GetStringConstant(index)
+                   : nullptr;
     }
     return m_module != nullptr ? m_module->GetStringConstantByReference(payload) : nullptr;
 }
@@ -584,7 +590,9 @@ bool CVirtualMachine::PushOperand(const S_CELL& cell) {
     return m_operands.Count() < kDepthLimit && m_operands.Append(cell);
 }
 
-bool CVirtualMachine::PushCell(const S_CELL& cell) { return !IsHalted() && PushOperand(cell); }
+bool CVirtualMachine::PushCell(const S_CELL& cell) {
+    return !IsHalted() && PushOperand(cell);
+}
 
 bool CVirtualMachine::PushInteger(int32_t value) {
     S_CELL cell;

@@ -150,7 +150,8 @@ public:
         return address.Scope() == 0 ? ReadOwnVariable(address.Index(), out) : ReadOtherVariable(address, out);
     }
     bool WriteVariable(S_ADDRESS address, const S_CELL& cell) {
-        return address.Scope() == 0 ? WriteOwnVariable(address.Index(), cell) : WriteOtherVariable(address, cell);
+        return address.Scope() == 0 ? WriteOwnVariable(address.Index(), cell)
+                                    : WriteOtherVariable(address, cell);
     }
     bool ReadOwnVariable(uint32_t index, S_CELL* out) const {
         return m_store != nullptr && m_store->ReadVariable(index, out);
@@ -214,9 +215,9 @@ public:
     uint64_t GetOwnerValue() const { return m_ownerValue; }
 
     // Host-side access to script variables (by call target, by name, by name and hash).
-#define ZOP_HOST_ACCESS(Name, ...)                                                                         \
-    bool Name(__VA_ARGS__, const S_CALL_TARGET& target);                                                 \
-    bool Name(__VA_ARGS__, const char* name);                                                            \
+#define ZOP_HOST_ACCESS(Name, ...)                                                                           \
+    bool Name(__VA_ARGS__, const S_CALL_TARGET& target);                                                     \
+    bool Name(__VA_ARGS__, const char* name);                                                                \
     bool Name(__VA_ARGS__, const char* name, uint32_t hash);
     ZOP_HOST_ACCESS(GetIntegerElement, int32_t* out, uint16_t element)
     ZOP_HOST_ACCESS(GetDecimalElement, float* out, uint16_t element)
@@ -247,7 +248,9 @@ public:
     bool HasValue(const char* name, uint32_t hash);
 
     // Arguments of the host call in progress and values pushed since the top anchor.
-    uint16_t GetHostArgumentCount() const { return m_state->m_argumentCount; }
+    uint16_t GetHostArgumentCount() const {
+        return m_state->m_argumentCount;
+    }
     bool FetchHostArguments(S_VALUE* slots);
     bool DiscardHostArguments();
     uint16_t GetPushedValueCount() const;
@@ -256,8 +259,12 @@ public:
 
     // Machine name.
     void SetName(const char* text);
-    const char* GetName() const { return m_name.Text(); }
-    uint64_t GetNameLength() const { return m_name.Length(); }
+    const char* GetName() const {
+        return m_name.Text();
+    }
+    uint64_t GetNameLength() const {
+        return m_name.Length();
+    }
 
 private:
     friend class CInterpreter;
@@ -267,7 +274,9 @@ private:
     bool WriteOtherVariable(S_ADDRESS address, const S_CELL& cell);
     void LayOutStacks(uint8_t* storage);
     void ReleaseStacks();
-    void Halt() { m_state->m_flags |= S_MACHINE_STATE::kHalted; }
+    void Halt() {
+        m_state->m_flags |= S_MACHINE_STATE::kHalted;
+    }
     // Pushes within the 16-bit depth limit, halted or not.
     bool PushOperand(const S_CELL& cell);
     bool PushFrame(S_ADDRESS function);
