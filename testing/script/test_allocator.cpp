@@ -19,6 +19,7 @@ void* CTestAllocator::AllocateAligned(qhgl::u64 size, qhgl::u64 alignment, const
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_requests;
     m_lastTag = tag != nullptr ? tag->tag : 0;
+    m_tags.insert(m_lastTag);
     m_lastSize = size;
     if (m_failAfter == 0) {
         m_failAfter = -1;
@@ -83,6 +84,11 @@ uint32_t CTestAllocator::LastTag() const {
 uint64_t CTestAllocator::LastSize() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lastSize;
+}
+
+std::set<uint32_t> CTestAllocator::Tags() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tags;
 }
 
 } // namespace zop::test

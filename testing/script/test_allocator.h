@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace zop::test {
 
@@ -25,6 +26,8 @@ public:
     uint64_t LiveBlocks() const;
     uint64_t TotalRequests() const;
     uint32_t LastTag() const;
+    // Every allocation tag seen so far.
+    std::set<uint32_t> Tags() const;
     uint64_t LastSize() const;
 
 private:
@@ -37,6 +40,7 @@ private:
     int64_t m_failAfter = -1;
     uint64_t m_requests = 0;
     uint32_t m_lastTag = 0;
+    std::set<uint32_t> m_tags;
     uint64_t m_lastSize = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/script/vm/module.h"
 #include "engine/script/vm/name_hash.h"
 #include "engine/script/vm/opcodes.h"
+#include "engine/script/vm/script_memory.h"
 #include "engine/script/vm/stream.h"
 #include "engine/script/vm/variable_store.h"
 #include "engine/script/vm/virtual_machine.h"
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace zop {
@@ -457,6 +459,9 @@ TEST(ImageFuzz, MutatedImagesAreRefusedOrStayInBounds) {
     CBuiltinTable::Destroy(builtins);
     EXPECT_EQ(allocator.LiveBlocks(), 0u);
     EXPECT_EQ(second.LiveBlocks(), 0u);
+    // Modules, stores, machines, tables and debug information all allocate with the script tag.
+    EXPECT_EQ(allocator.Tags(), std::set<uint32_t>{kScriptAllocationTag});
+    EXPECT_EQ(second.Tags(), std::set<uint32_t>{kScriptAllocationTag});
 }
 
 // A bounded run stops an endless loop and leaves the machine where it can go on.

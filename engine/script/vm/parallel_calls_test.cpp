@@ -5,6 +5,7 @@
 #include "engine/script/vm/debug_info.h"
 #include "engine/script/vm/module.h"
 #include "engine/script/vm/opcodes.h"
+#include "engine/script/vm/script_memory.h"
 #include "engine/script/vm/stream.h"
 #include "engine/script/vm/variable_store.h"
 #include "engine/script/vm/virtual_machine.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -171,6 +173,8 @@ TEST(ParallelCalls, CallsOnOneProgramShareOnlyReadOnlyParts) {
     }
     CBuiltinTable::Destroy(builtins);
     EXPECT_EQ(allocator.LiveBlocks(), 0u);
+    // Growing stacks, clones and their tables allocate with the script tag too.
+    EXPECT_EQ(allocator.Tags(), std::set<uint32_t>{kScriptAllocationTag});
 }
 
 } // namespace
