@@ -178,22 +178,28 @@ struct S_LOADED {
         m_loaded = m_module != nullptr && m_module->Load(m_stream.get());
     }
     // A store with room for blocks, fixed machine stacks (so a run cannot grow memory without bound).
-    bool Start(CTestAllocator& allocator) {
+    // Growable: a separate state block whose stacks start empty and grow as the code runs.
+    bool Start(CTestAllocator& allocator, bool growable = false) {
         S_STORE_DESC storeDesc;
         storeDesc.m_allocator = &allocator;
         storeDesc.m_module = m_module;
         storeDesc.m_hostFunctionCapacity = 2;
         storeDesc.m_extraVariables = 32;
+        storeDesc.m_flags = growable ? 1 : 0;
         m_store = CVariableStore::Create(storeDesc);
         S_MACHINE_DESC machineDesc;
         machineDesc.m_allocator = &allocator;
         machineDesc.m_ownerValue = 1;
-        machineDesc.m_operandCapacity = 32;
-        machineDesc.m_blockCapacity = 8;
-        machineDesc.m_anchorCapacity = 16;
-        machineDesc.m_returnCapacity = 8;
-        machineDesc.m_loopCapacity = 4;
-        machineDesc.m_localsCapacity = 8;
+        if (growable) {
+            machineDesc.m_flags = 1;
+        } else {
+            machineDesc.m_operandCapacity = 32;
+            machineDesc.m_blockCapacity = 8;
+            machineDesc.m_anchorCapacity = 16;
+            machineDesc.m_returnCapacity = 8;
+            machineDesc.m_loopCapacity = 4;
+            machineDesc.m_localsCapacity = 8;
+        }
         m_machine = CVirtualMachine::Create(machineDesc);
         if (m_store == nullptr || m_machine == nullptr) {
             return false;
@@ -462,6 +468,55 @@ TEST(ImageFuzz, MutatedImagesAreRefusedOrStayInBounds) {
     // Modules, stores, machines, tables and debug information all allocate with the script tag.
     EXPECT_EQ(allocator.Tags(), std::set<uint32_t>{kScriptAllocationTag});
     EXPECT_EQ(second.Tags(), std::set<uint32_t>{kScriptAllocationTag});
+}
+
+// Refusing each allocation in turn, from loading through linking, running, calling and reading debug
+// information: every step fails cleanly (the machine halts where a stack cannot grow) and nothing leaks.
+TEST(ImageFuzz, EveryAllocationFailureIsHandled) {
+    CTestAllocator allocator;
+    CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
+    const S_SAMPLE sample;
+    const std::vector<uint8_t> image = sample.writer.Build();
+    const std::vector<uint8_t> debugImage = sample.debug.Build();
+    {
+        S_LOADED library(allocator, builtins, LibraryImage());
+        ASSERT_TRUE(library.m_loaded && library.Start(allocator));
+        const uint64_t before = allocator.LiveBlocks();
+        // Each round refuses the request after n successful ones; the round in which fewer than n
+        // requests were made ran without a failure and must have done everything.
+        bool refusedNothing = false;
+        for (int64_t n = 0; n < 1000 && !refusedNothing; ++n) {
+            const uint64_t start = allocator.TotalRequests();
+            bool completed = false;
+            allocator.FailAfter(n);
+            {
+                S_LOADED subject(allocator, builtins, image);
+                CMemoryInputStream debugStream(&allocator, debugImage.data(), debugImage.size());
+                CDebugInfo* info = CDebugInfo::Create(&allocator, &debugStream);
+                if (subject.m_loaded && subject.Start(allocator, true) &&
+                    subject.m_module->Link(library.m_machine)) {
+                    subject.m_machine->SetDebugInfo(info);
+                    const bool ran = subject.m_machine->RunBounded(kInstructionLimit);
+                    subject.m_machine->GetSourceLine();
+                    completed = ran && info != nullptr &&
+                                subject.m_store->GetHeader()->m_cells[sample.total].AsInteger() == 213;
+                    EXPECT_TRUE(ran || subject.m_machine->IsHalted()) << n;
+                }
+                if (info != nullptr) {
+                    info->Release();
+                }
+            }
+            allocator.FailAfter(-1);
+            EXPECT_EQ(allocator.LiveBlocks(), before) << n;
+            refusedNothing = allocator.TotalRequests() - start <= static_cast<uint64_t>(n);
+            if (refusedNothing) {
+                EXPECT_TRUE(completed) << n;
+            }
+        }
+        EXPECT_TRUE(refusedNothing);
+    }
+    CBuiltinTable::Destroy(builtins);
+    EXPECT_EQ(allocator.LiveBlocks(), 0u);
 }
 
 // A bounded run stops an endless loop and leaves the machine where it can go on.
