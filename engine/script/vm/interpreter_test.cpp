@@ -830,6 +830,55 @@ TEST_F(InterpreterTest, NestedHostCallKeepsTheOuterArgumentCount) {
     EXPECT_EQ(M().GetOperandDepth(), 0);
 }
 
+// A refused call takes back its anchors, return record and frame, so the code that called the host
+// function goes on as if the call had never been tried.
+TEST_F(InterpreterTest, RefusedCallLeavesTheStacksAsTheyWere) {
+    static S_CALL_TARGET target;
+    static bool refused;
+    struct S_CALLBACK {
+        static uint16_t Call(CHostCallContext* context) {
+            CVirtualMachine* machine = context->GetMachine();
+            const uint64_t anchors = machine->GetStackCount(STACK_ANCHOR);
+            const uint64_t returns = machine->GetStackCount(STACK_RETURN);
+            const uint64_t frames = machine->GetStackCount(STACK_FRAME);
+            refused = !machine->BeginCall(target, 0) && machine->GetStackCount(STACK_ANCHOR) == anchors &&
+                      machine->GetStackCount(STACK_RETURN) == returns &&
+                      machine->GetStackCount(STACK_FRAME) == frames;
+            return 0;
+        }
+    };
+    CModuleImageWriter writer;
+    const uint16_t host = writer.AddExportedVariable("host", HostFunctionVar());
+    const uint16_t out = writer.AddVariable(IntegerVar(0));
+    CCodeBuilder& c = writer.Code();
+    const int outer = c.NewLabel();
+    c.Yield();
+    // outer(): host(); out = 5; return
+    c.Bind(outer)
+        .Anchor()
+        .Op(E_OPCODE::CALL_HOST_VAR)
+        .U16(host)
+        .AssignVar(out, 5)
+        .Anchor()
+        .Op(E_OPCODE::RETURN);
+    writer.AddExportedFunction("outer", outer);
+    Make(writer);
+    target = S_CALL_TARGET{0, S_ADDRESS::Make(0, out), 1}; // an integer, not a function
+    ASSERT_TRUE(
+        M().BindHostFunction({&S_CALLBACK::Call, S_HOST_FUNCTION_BINDING::BY_INDEX, nullptr, 0, host}));
+    refused = false;
+    ASSERT_TRUE(M().CallByName("outer", 0));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(M().IsFinished());
+    EXPECT_EQ(rig->Var(out).AsInteger(), 5);
+    // On an idle machine too.
+    ASSERT_TRUE(M().Reset());
+    EXPECT_FALSE(M().BeginCall(target, 0));
+    EXPECT_EQ(M().GetStackCount(STACK_ANCHOR), 0u);
+    EXPECT_EQ(M().GetStackCount(STACK_RETURN), 0u);
+    EXPECT_EQ(M().GetStackCount(STACK_FRAME), 1u);
+}
+
 // A host function that calls back into the machine, ignores that the nested code failed and returns
 // with the stack balanced: the outer run stops as halted instead of running on inside the failed code.
 TEST_F(InterpreterTest, NestedFailureStopsTheOuterRun) {

@@ -264,32 +264,47 @@ bool CVirtualMachine::BeginCall(const S_CALL_TARGET& target, uint16_t argumentCo
     } else {
         returnOffset = m_state->m_code.m_position;
     }
+    // A refused call takes back what it pushed: on a running machine (a host function calling back)
+    // stray anchors and a suspending return record would derail the code that goes on running.
+    const uint64_t anchors = m_anchors.Count();
+    const uint64_t returns = m_returns.Count();
+    const uint64_t frames = m_frames.Count();
+    const uint16_t localsBase = m_state->m_localsBase;
+    const S_CODE_RANGE code = m_state->m_code;
+    auto refuse = [&] {
+        m_anchors.SetCount(anchors);
+        m_returns.SetCount(returns);
+        m_frames.SetCount(frames);
+        m_state->m_localsBase = localsBase;
+        m_state->m_code = code;
+        return false;
+    };
     for (int i = 0; i < 3; ++i) {
         if (m_anchors.Count() >= kDepthLimit || !m_anchors.Append(base)) {
-            return false;
+            return refuse();
         }
     }
     const S_RETURN record{returnOffset, static_cast<uint16_t>(m_blocks.Count()),
                           static_cast<uint16_t>(m_loops.Count()), 1};
     if (m_returns.Count() >= kDepthLimit || !m_returns.Append(record)) {
-        return false;
+        return refuse();
     }
     S_CELL cell;
     S_ADDRESS address = target.m_address;
     if (!ReadVariable(address, &cell)) {
-        return false;
+        return refuse();
     }
     if (IsIndirectKind(cell.m_code)) {
         S_CELL resolved;
         if (!Resolve(cell, address, &resolved, &address)) {
-            return false;
+            return refuse();
         }
         cell = resolved;
     }
-    if (cell.m_code != VK::SCRIPT_FUNCTION || !PushFrame(address)) {
-        return false;
+    if (cell.m_code != VK::SCRIPT_FUNCTION || !PushFrame(address) || !JumpTo(cell.m_payload)) {
+        return refuse();
     }
-    return JumpTo(cell.m_payload);
+    return true;
 }
 
 bool CVirtualMachine::BeginCallByName(const char* name, uint32_t hash, uint16_t argumentCount) {
