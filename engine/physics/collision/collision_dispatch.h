@@ -10,7 +10,8 @@
 
 namespace qhgl {
 
-// Four contacts, the count, the mesh-or-heightfield pair byte and the has-contacts byte.
+// Four contacts, then contactCount (the record's count), meshOrHeightfieldPair (its reserved byte: 1 when the
+// larger kind is a triangle mesh or heightfield) and hasContacts (its hasContact byte).
 using S_COLLISION_MANIFOLD = S_COLLISION_CONTACT_SET;
 
 // Record of GetObjectFeatureGeometry. The caller clears it before filling featureWord and object.

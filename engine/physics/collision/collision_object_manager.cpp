@@ -586,6 +586,20 @@ CCollisionMeshData* CCollisionObjectManager::ReadTriangleMeshData(IInputStream* 
     return qhgl::LoadTriangleMeshData(stream, m_allocator);
 }
 
+bool CCollisionObjectManager::BuildTrianglePlanes(CCollisionMeshData* data) {
+    if (data == nullptr || data->Header().planeOffset == 0) {
+        return false;
+    }
+    for (u32 t = 0; t < data->Header().triangleCount; ++t) {
+        S_TRIANGLE triangle;
+        ExtractMeshTriangle(data, data->Triangle(t), &triangle, false);
+        UpdateTrianglePlane(&triangle);
+        // The plane array belongs to the data; the figure accessors only hand it out read-only.
+        *const_cast<S_PLANE*>(data->Plane(t)) = triangle.plane;
+    }
+    return true;
+}
+
 CCollisionHullData* CCollisionObjectManager::LoadConvexHullData(const void* image, u64 size) {
     return CreateConvexHullData(image, size, m_allocator);
 }

@@ -110,6 +110,9 @@ public:
     // ---- data loaders ----
     CCollisionMeshData* LoadTriangleMeshData(const void* image, u64 size);
     CCollisionMeshData* ReadTriangleMeshData(IInputStream* stream);
+    // Recomputes the plane of every triangle (corners in index order) into the data's plane array; false
+    // when the data was loaded without one.
+    static bool BuildTrianglePlanes(CCollisionMeshData* data);
     CCollisionHullData* LoadConvexHullData(const void* image, u64 size);
     CCollisionHullData* ReadConvexHullData(IInputStream* stream);
     CCollisionHeightfieldData* LoadHeightfieldData(const void* image, u64 size);

@@ -257,6 +257,12 @@ TEST_F(CollisionDataTest, MeshPlanesAndStreamReadsAnswerAlike) {
     EXPECT_EQ(plain->Header().planeOffset, 0u);
     EXPECT_EQ(planes->Header().planeOffset, (planes->Header().imageSize + 15u) & ~15u);
     EXPECT_EQ(streamed->Header().planeOffset, 0u);
+    EXPECT_FALSE(CCollisionObjectManager::BuildTrianglePlanes(plain));
+    const S_PLANE first = *planes->Plane(0);
+    *const_cast<S_PLANE*>(planes->Plane(0)) = S_PLANE{V4(0, 0, 0, 0)};
+    EXPECT_TRUE(CCollisionObjectManager::BuildTrianglePlanes(planes));
+    EXPECT_FLOAT_EQ(planes->Plane(0)->v.x, first.v.x);
+    EXPECT_FLOAT_EQ(planes->Plane(0)->v.w, first.v.w);
     CCollisionObject* a = m_manager->CreateTriangleMeshFromData(planes);
     CCollisionObject* b = m_manager->CreateTriangleMeshFromData(streamed);
     for (float x = -0.9f; x < 1.0f; x += 0.3f) {

@@ -80,6 +80,13 @@ struct S_COLLISION_SPHERE_CAST_QUERY {
     u8 multiHitHeightfield = 0;
 };
 
+// Strictly between min - 0.0011920929 and max + 0.0011920929 on x, y and z.
+inline bool IsPointInBoxWithTolerance(const S_AABB* box, const S_VECTOR4* p) {
+    const float t = 0.0011920929f;
+    return p->x > box->min.x - t && p->x < box->max.x + t && p->y > box->min.y - t && p->y < box->max.y + t &&
+           p->z > box->min.z - t && p->z < box->max.z + t;
+}
+
 // Mask 0 passes; mode 0 passes objects without a mask bit, a non-zero mode those with one; then the visitor.
 inline bool PassesCollisionFilter(CCollisionObject* object, u64 mask, u8 maskMode,
                                   ICollisionObjectVisitor* visitor) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/math/math_types.h"
+#include "engine/physics/collision/collision_query.h"
 #include "engine/physics/figure/figure_records.h"
 
 namespace qhgl::coll {
@@ -63,9 +64,7 @@ inline float Lane(const S_VECTOR4& v, int axis) {
 }
 // Strictly between min - tolerance and max + tolerance on x, y, z.
 inline bool PointInBoxWithTolerance(const S_AABB& b, const S_VECTOR4& p) {
-    const float t = 0.0011920929f;
-    return p.x > b.min.x - t && p.x < b.max.x + t && p.y > b.min.y - t && p.y < b.max.y + t &&
-           p.z > b.min.z - t && p.z < b.max.z + t;
+    return IsPointInBoxWithTolerance(&b, &p);
 }
 
 } // namespace qhgl::coll
