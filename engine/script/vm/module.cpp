@@ -171,7 +171,7 @@ void CModule::Release() {
 
 bool CheckVersionStamp(S_ALLOCATOR_HOLDER* holder, IInputStream* stream) {
     uint8_t length = 0;
-    if (holder == nullptr || !stream->ReadU8(&length) || length > 128) {
+    if (holder == nullptr || stream == nullptr || !stream->ReadU8(&length) || length > 128) {
         return false;
     }
     char* text = static_cast<char*>(zop::Allocate(holder->m_allocator, length + 1u));
@@ -555,7 +555,8 @@ uint32_t CModule::GetNameHash(uint32_t index) const {
 
 bool CModule::ReadString(IInputStream* stream) {
     uint16_t length = 0;
-    if (m_readBuffer == nullptr || !stream->ReadU16(&length) || length >= m_readBufferCapacity) {
+    if (m_readBuffer == nullptr || stream == nullptr || !stream->ReadU16(&length) ||
+        length >= m_readBufferCapacity) {
         return false;
     }
     if (!stream->Read(m_readBuffer, length)) {
