@@ -153,9 +153,17 @@ std::vector<uint8_t> ConsumerImage() {
     w.Import("text", VK::STRING);
     const uint16_t total = w.AddVariable(ImportVar(0));
     const uint16_t copy = w.AddVariable(IntegerVar(0));
-    w.Code().Anchor().Op(E_OPCODE::PUSH_VAR_RESOLVED).U16(total).PushRefVar(copy).EndStatement().Yield();
+    const uint16_t function = w.AddVariable(ImportVar(1));
+    const uint16_t result = w.AddVariable(IntegerVar(0));
+    CCodeBuilder& c = w.Code();
+    c.Anchor().Op(E_OPCODE::PUSH_VAR_RESOLVED).U16(total).PushRefVar(copy).EndStatement();
+    // result = f(3, 4): the linked module's code runs on this machine.
+    c.Anchor().Anchor().PushInt(3).PushInt(4).Op(E_OPCODE::CALL_VAR).U16(function);
+    c.PushRefVar(result).EndStatement().Yield();
     return w.Build();
 }
+
+constexpr uint16_t kConsumerResult = 3;
 
 // One module with its store and machine, every object owned here and released in order.
 struct S_LOADED {
@@ -394,6 +402,7 @@ void FuzzImages(CTestAllocator& allocator, CTestAllocator& second, CBuiltinTable
         ASSERT_TRUE(consumer.m_module->Link(valid.m_machine));
         EXPECT_EQ(consumer.m_module->GetUnresolvedImportCount(), 0u);
         ASSERT_TRUE(consumer.m_machine->Run());
+        EXPECT_EQ(consumer.m_store->GetHeader()->m_cells[kConsumerResult].AsInteger(), 41);
     }
 
     std::mt19937 random(20111);
