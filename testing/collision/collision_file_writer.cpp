@@ -21,7 +21,8 @@ void PutFloat(std::vector<std::uint8_t>* out, float f) {
     PutBytes(out, &f, sizeof f);
 }
 
-std::vector<std::uint8_t> Header(std::uint32_t version, std::int8_t distance, std::int8_t count, std::uint8_t content) {
+std::vector<std::uint8_t> Header(std::uint32_t version, std::int8_t distance, std::int8_t count,
+                                 std::uint8_t content) {
     std::vector<std::uint8_t> out;
     PutBytes(&out, "OC1G", 4);
     PutBytes(&out, &version, 4);
@@ -41,8 +42,9 @@ void FinishSize(std::vector<std::uint8_t>* out) {
 
 } // namespace
 
-std::vector<std::uint8_t> WriteCollisionPrimitiveFile(const std::vector<S_COLLISION_FILE_PRIMITIVE>& primitives,
-                                                      std::uint32_t version, std::int8_t bodyDistance) {
+std::vector<std::uint8_t>
+WriteCollisionPrimitiveFile(const std::vector<S_COLLISION_FILE_PRIMITIVE>& primitives, std::uint32_t version,
+                            std::int8_t bodyDistance) {
     std::vector<std::uint8_t> out =
         Header(version, bodyDistance, static_cast<std::int8_t>(primitives.size()), 0);
     out.resize(out.size() + static_cast<std::size_t>(bodyDistance > 0 ? bodyDistance : 0), 0);
@@ -77,8 +79,8 @@ std::vector<std::uint8_t> WriteCollisionPrimitiveFile(const std::vector<S_COLLIS
     return out;
 }
 
-std::vector<std::uint8_t> WriteCollisionBlockFile(std::uint8_t content, const std::vector<std::uint8_t>& block,
-                                                  std::uint32_t version) {
+std::vector<std::uint8_t>
+WriteCollisionBlockFile(std::uint8_t content, const std::vector<std::uint8_t>& block, std::uint32_t version) {
     std::vector<std::uint8_t> out = Header(version, 0, 1, content);
     out.insert(out.end(), block.begin(), block.end());
     FinishSize(&out);

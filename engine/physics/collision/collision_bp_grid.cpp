@@ -93,8 +93,9 @@ void MakeBands(float cmin, float cmax, float mean, float s, const float* mult, i
     bounds[0] = cmin;
     for (int i = 1; i < perSide; ++i) {
         const float m = mult[perSide - 1 - i];
-        bounds[i] = D > mult[perSide - 2] * s ? mean - m * s
-                                             : cmin + D * static_cast<float>(i) / static_cast<float>(perSide);
+        bounds[i] = D > mult[perSide - 2] * s
+                        ? mean - m * s
+                        : cmin + D * static_cast<float>(i) / static_cast<float>(perSide);
     }
     bounds[perSide] = mean;
     for (int i = 1; i < perSide; ++i) {
@@ -113,7 +114,8 @@ void MakeBands(float cmin, float cmax, float mean, float s, const float* mult, i
 } // namespace
 
 CCollisionBpGrid::CCollisionBpGrid(IMemoryAllocator* allocator, IMemoryAllocator* scratchAllocator,
-                                   S_COLLISION_ARRAY<CCollisionObject*>* objects, const S_COLLISION_WORLD_DESC* desc)
+                                   S_COLLISION_ARRAY<CCollisionObject*>* objects,
+                                   const S_COLLISION_WORLD_DESC* desc)
     : m_allocator(allocator), m_scratchAllocator(scratchAllocator != nullptr ? scratchAllocator : allocator),
       m_objects(objects) {
     m_threadCount = GetCollisionProcessorCount();
@@ -161,7 +163,8 @@ bool CCollisionBpGrid::Reserve(u64 capacity) {
     const u64 bandsSize = Round16(kGridBandCount * capacity * sizeof(S_GRID_SWEEP_ITEM));
     const u64 changedSize = Round16(capacity * sizeof(CCollisionObject*));
     const u64 freeSize = Round16(capacity * sizeof(s64));
-    const u64 scratchSize = parallelAllowed ? Round16(kGridCellCount * capacity * sizeof(S_GRID_SWEEP_ITEM)) : 0;
+    const u64 scratchSize =
+        parallelAllowed ? Round16(kGridCellCount * capacity * sizeof(S_GRID_SWEEP_ITEM)) : 0;
     const u64 total = boxesSize + wordsSize + bandsSize + changedSize + freeSize + scratchSize;
     auto* block = static_cast<u8*>(blockAllocator->AllocateAligned(total == 0 ? 16 : total, 16, &kGridTag));
     if (block == nullptr) {
@@ -257,8 +260,8 @@ void CCollisionBpGrid::RemoveIndex(u64 index, u64 /*last*/) {
     }
     CCollisionObject* object = m_objects->items[index];
     if (object->m_changed != 0) {
-        const u64 count = std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire),
-                                   m_changedCapacity);
+        const u64 count =
+            std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire), m_changedCapacity);
         for (u64 i = 0; i < count; ++i) {
             if (m_changed[i] == object) {
                 m_changed[i] = nullptr;
@@ -345,11 +348,12 @@ void CCollisionBpGrid::StripPass(int which, bool full) {
             mark(i);
         }
     } else {
-        const u64 changed = std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire),
-                                     m_changedCapacity);
+        const u64 changed =
+            std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire), m_changedCapacity);
         for (u64 c = 0; c < changed; ++c) {
             CCollisionObject* object = m_changed[c];
-            if (object != nullptr && object->m_worldIndex >= 0 && static_cast<u64>(object->m_worldIndex) < n) {
+            if (object != nullptr && object->m_worldIndex >= 0 &&
+                static_cast<u64>(object->m_worldIndex) < n) {
                 mark(static_cast<u64>(object->m_worldIndex));
             }
         }
@@ -487,7 +491,8 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
         return true;
     }
     m_rebuild = 0;
-    const u64 m = std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire), m_changedCapacity);
+    const u64 m =
+        std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire), m_changedCapacity);
     const bool parallel = m_parallel != 0;
 
     // Box refresh of the changed objects, with the bounds around them.
@@ -495,7 +500,8 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
     auto refresh = [&](u64 first, u64 last, S_AABB* bounds) {
         for (u64 c = first; c < last; ++c) {
             CCollisionObject* object = m_changed[c];
-            if (object == nullptr || object->m_worldIndex < 0 || static_cast<u64>(object->m_worldIndex) >= n) {
+            if (object == nullptr || object->m_worldIndex < 0 ||
+                static_cast<u64>(object->m_worldIndex) >= n) {
                 continue;
             }
             S_GRID_BOX& record = m_boxes[object->m_worldIndex];
@@ -527,9 +533,10 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
     const bool contains = m_bounds.min.x <= changedBounds.min.x && m_bounds.min.y <= changedBounds.min.y &&
                           m_bounds.min.z <= changedBounds.min.z && changedBounds.max.x <= m_bounds.max.x &&
                           changedBounds.max.y <= m_bounds.max.y && changedBounds.max.z <= m_bounds.max.z;
-    const bool removedInside = m_bounds.min.x < m_removedBounds.min.x && m_bounds.min.y < m_removedBounds.min.y &&
-                               m_bounds.min.z < m_removedBounds.min.z && m_removedBounds.max.x < m_bounds.max.x &&
-                               m_removedBounds.max.y < m_bounds.max.y && m_removedBounds.max.z < m_bounds.max.z;
+    const bool removedInside =
+        m_bounds.min.x < m_removedBounds.min.x && m_bounds.min.y < m_removedBounds.min.y &&
+        m_bounds.min.z < m_removedBounds.min.z && m_removedBounds.max.x < m_bounds.max.x &&
+        m_removedBounds.max.y < m_bounds.max.y && m_removedBounds.max.z < m_bounds.max.z;
     if (!(contains && removedInside)) {
         S_AABB all = changedBounds;
         for (u64 i = 0; i < n; ++i) {
@@ -686,8 +693,8 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
 
 void CCollisionBpGrid::ResetAfterUpdate(bool flag) {
     if (flag) {
-        const u64 count = std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire),
-                                   m_changedCapacity);
+        const u64 count =
+            std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire), m_changedCapacity);
         for (u64 c = 0; c < count; ++c) {
             CCollisionObject* object = m_changed[c];
             if (object == nullptr) {
@@ -718,8 +725,8 @@ u64 CCollisionBpGrid::GetPairCount() const {
     return total;
 }
 
-void CCollisionBpGrid::CollectCandidates(float majorLow, float majorHigh, float minorLow, float minorHigh, u32* out,
-                                         u32* scratch) const {
+void CCollisionBpGrid::CollectCandidates(float majorLow, float majorHigh, float minorLow, float minorHigh,
+                                         u32* out, u32* scratch) const {
     const u64 words = WordsFor(m_objectCount);
     std::memset(out, 0, words * sizeof(u32));
     std::memset(scratch, 0, words * sizeof(u32));
@@ -767,8 +774,8 @@ void CCollisionBpGrid::ForEachCandidate(const S_AABB& range, void* scratch, TVis
     if (bits == nullptr || other == nullptr) {
         return;
     }
-    CollectCandidates(AxisOf(range.min, m_majorAxis), AxisOf(range.max, m_majorAxis), AxisOf(range.min, m_minorAxis),
-                      AxisOf(range.max, m_minorAxis), bits, other);
+    CollectCandidates(AxisOf(range.min, m_majorAxis), AxisOf(range.max, m_majorAxis),
+                      AxisOf(range.min, m_minorAxis), AxisOf(range.max, m_minorAxis), bits, other);
     const u64 words = WordsFor(m_objectCount);
     for (u64 w = 0; w < words; ++w) {
         u32 word = bits[w];
@@ -809,8 +816,8 @@ u64 CCollisionBpGrid::QueryOverlaps(S_COLLISION_OVERLAP_QUERY* query) {
     return found;
 }
 
-bool CCollisionBpGrid::RayWalk(const S_VECTOR4& origin, const S_VECTOR4& direction, float maxDistance, float grow,
-                               S_VECTOR4* start, float* length, u64* steps, float* reach) {
+bool CCollisionBpGrid::RayWalk(const S_VECTOR4& origin, const S_VECTOR4& direction, float maxDistance,
+                               float grow, S_VECTOR4* start, float* length, u64* steps, float* reach) {
     const S_AABB bounds = GrowBox(m_bounds, grow);
     float t0 = 0.0f;
     float t1 = 0.0f;
@@ -861,7 +868,8 @@ S_AABB StepBox(const S_VECTOR4& a, const S_VECTOR4& b, float w) {
     box.max = V4(mx[0], mx[1], mx[2]);
     box.min = V4(mn[0], mn[1], mn[2]);
     for (int k = 0; k < 3; ++k) {
-        if (!std::isfinite(mx[k]) || !std::isfinite(mn[k]) || mx[k] == 3.4028235e38f || mn[k] == 3.4028235e38f) {
+        if (!std::isfinite(mx[k]) || !std::isfinite(mn[k]) || mx[k] == 3.4028235e38f ||
+            mn[k] == 3.4028235e38f) {
             box.max = V4(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
             box.min = box.max;
             break;
@@ -1075,7 +1083,8 @@ void CCollisionBpGrid::QuerySphereCast(S_COLLISION_SPHERE_CAST_QUERY* query) {
                 }
             }
             CCollisionObject* object = m_objects->items[c];
-            if (alreadyHit(object) || !PassesCollisionFilter(object, query->mask, query->maskMode, query->visitor)) {
+            if (alreadyHit(object) ||
+                !PassesCollisionFilter(object, query->mask, query->maskMode, query->visitor)) {
                 return true;
             }
             const CollisionShapeKind kind = object->GetShapeKind();
@@ -1090,8 +1099,9 @@ void CCollisionBpGrid::QuerySphereCast(S_COLLISION_SPHERE_CAST_QUERY* query) {
                 float t = 0.0f;
                 const s32 hits = SweepSphereAgainstHeightfield(
                     &query->centre, r, query->maxDistance, nullptr,
-                    query->points != nullptr ? query->points + query->count : nullptr, &t, &object->Shape().heightfield,
-                    &dir, query->normals != nullptr ? query->normals + query->count : nullptr, room);
+                    query->points != nullptr ? query->points + query->count : nullptr, &t,
+                    &object->Shape().heightfield, &dir,
+                    query->normals != nullptr ? query->normals + query->count : nullptr, room);
                 if (hits > 0 && !(t > query->maxDistance)) {
                     for (s32 h = 0; h < hits; ++h) {
                         if (query->objects != nullptr) {
@@ -1109,8 +1119,8 @@ void CCollisionBpGrid::QuerySphereCast(S_COLLISION_SPHERE_CAST_QUERY* query) {
             S_VECTOR4 shapePoint{};
             S_VECTOR4 normal{};
             float t = 0.0f;
-            if (!SweepSphereAgainstObject(&query->centre, r, query->maxDistance, &spherePoint, &shapePoint, &t, object,
-                                          &dir, &normal)) {
+            if (!SweepSphereAgainstObject(&query->centre, r, query->maxDistance, &spherePoint, &shapePoint,
+                                          &t, object, &dir, &normal)) {
                 return true;
             }
             const s32 slot = query->count++;

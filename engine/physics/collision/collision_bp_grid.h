@@ -90,8 +90,7 @@ private:
     bool PushPair(u32 cell, u32 word);
     u32* QueryWords(void* scratch, u32 which);
     // Box records of the candidates of a box range, visited in ascending index.
-    template <typename TVisit>
-    void ForEachCandidate(const S_AABB& range, void* scratch, TVisit visit);
+    template <typename TVisit> void ForEachCandidate(const S_AABB& range, void* scratch, TVisit visit);
     bool RayWalk(const S_VECTOR4& origin, const S_VECTOR4& direction, float maxDistance, float grow,
                  S_VECTOR4* start, float* length, u64* steps, float* reach);
 

@@ -165,7 +165,8 @@ void CCollisionBvh::Destroy() {
 }
 
 bool CCollisionBvh::IsEmptyTree() const {
-    return m_leafCount == 0 || m_nodes.items == nullptr || m_nodes.items[0].parent == 0 || m_treeLeafCount == 0;
+    return m_leafCount == 0 || m_nodes.items == nullptr || m_nodes.items[0].parent == 0 ||
+           m_treeLeafCount == 0;
 }
 
 void CCollisionBvh::RefreshLeaf(u64 i) {
@@ -177,7 +178,8 @@ void CCollisionBvh::RefreshLeaf(u64 i) {
     const s64 idx = object->m_worldIndex >= 0 && static_cast<u64>(object->m_worldIndex) < m_indexMap.count
                         ? m_indexMap.items[object->m_worldIndex]
                         : -1;
-    if (idx >= 0 && static_cast<u64>(idx) < m_leafCount && previous[idx].object == object && object->m_changed == 0) {
+    if (idx >= 0 && static_cast<u64>(idx) < m_leafCount && previous[idx].object == object &&
+        object->m_changed == 0) {
         leaf.bounds = previous[idx].bounds;
     } else {
         object->CalcAabb(&leaf.bounds);
@@ -195,7 +197,8 @@ void CCollisionBvh::RefreshLeaves(ITaskGroup* group, u64 n) {
         auto* tasks = reinterpret_cast<CLeafRefreshTask*>(storage);
         group->Begin(kBvhPairTasks);
         for (u32 j = 0; j < kBvhPairTasks; ++j) {
-            new (&tasks[j]) CLeafRefreshTask(this, j, n, [](CCollisionBvh* bvh, u64 i) { bvh->RefreshLeaf(i); });
+            new (&tasks[j])
+                CLeafRefreshTask(this, j, n, [](CCollisionBvh* bvh, u64 i) { bvh->RefreshLeaf(i); });
             group->Submit(&tasks[j]);
         }
         group->WaitAll();
@@ -380,8 +383,8 @@ bool CCollisionBvh::AppendPairs(const CollisionPairId* ids, u64 count) {
         const u64 need = m_pairs.count + count - m_pairs.capacity;
         const u64 capacity = m_pairs.capacity + (need + kBvhPairStep - 1) / kBvhPairStep * kBvhPairStep;
         CCollisionObjectManager* manager = GetCollisionObjectManager();
-        if (manager == nullptr ||
-            !manager->GrowArray(reinterpret_cast<void**>(&m_pairs.items), capacity, sizeof(CollisionPairId))) {
+        if (manager == nullptr || !manager->GrowArray(reinterpret_cast<void**>(&m_pairs.items), capacity,
+                                                      sizeof(CollisionPairId))) {
             return false;
         }
         m_pairs.capacity = capacity;
@@ -405,18 +408,19 @@ void CCollisionBvh::Emit(CollisionPairId id, CollisionPairId* buffer, u64* buffe
     }
 }
 
-void CCollisionBvh::ScanLeafNode(const S_COLLISION_BVH_NODE& node, u64 i, const S_AABB* regions, u64 regionCount,
-                                 CollisionPairId* buffer, u64* bufferCount) {
+void CCollisionBvh::ScanLeafNode(const S_COLLISION_BVH_NODE& node, u64 i, const S_AABB* regions,
+                                 u64 regionCount, CollisionPairId* buffer, u64* bufferCount) {
     const S_COLLISION_BVH_LEAF& leafA = m_leaves.items[i];
     const CCollisionObject* a = leafA.object;
     for (u64 k = node.lastLeaf; k >= node.firstLeaf && k > i; --k) {
         const S_COLLISION_BVH_LEAF& leafB = m_leaves.items[k];
         const CCollisionObject* b = leafB.object;
         if ((a->m_changed | b->m_changed) != 0 && (a->m_ignoreMask & b->m_groupBits) == 0 &&
-            (a->m_groupBits & b->m_ignoreMask) == 0 && OverlapsAnyRegion(leafB.bounds, regions, regionCount) &&
+            (a->m_groupBits & b->m_ignoreMask) == 0 &&
+            OverlapsAnyRegion(leafB.bounds, regions, regionCount) &&
             AabbOverlap(leafA.bounds, leafB.bounds)) {
-            Emit(MakeCollisionPairId(static_cast<u64>(a->m_worldIndex), static_cast<u64>(b->m_worldIndex)), buffer,
-                 bufferCount);
+            Emit(MakeCollisionPairId(static_cast<u64>(a->m_worldIndex), static_cast<u64>(b->m_worldIndex)),
+                 buffer, bufferCount);
         }
         if (k == 0) {
             break;
@@ -575,7 +579,8 @@ void CCollisionBvh::RayWalk(s64 n, S_COLLISION_RAY_QUERY* query, float* best) {
                 continue;
             }
             float d2 = 0.0f;
-            if (!RayBoxDistanceSq(leaf.bounds, query->origin, query->direction, &d2) || d2 > maxSq || d2 > *best) {
+            if (!RayBoxDistanceSq(leaf.bounds, query->origin, query->direction, &d2) || d2 > maxSq ||
+                d2 > *best) {
                 continue;
             }
             if (!PassesCollisionFilter(leaf.object, query->mask, query->maskMode, query->visitor)) {
@@ -765,7 +770,8 @@ bool CCollisionBvh::SphereWalk(s64 n, S_COLLISION_SPHERE_CAST_QUERY* query) {
             }
             float d2 = 0.0f;
             if (!PassesCollisionFilter(leaf.object, query->mask, query->maskMode, query->visitor) ||
-                !RayBoxDistanceSq(GrowBox(leaf.bounds, r), query->centre, query->direction, &d2) || d2 > maxSq) {
+                !RayBoxDistanceSq(GrowBox(leaf.bounds, r), query->centre, query->direction, &d2) ||
+                d2 > maxSq) {
                 continue;
             }
             CCollisionObject* object = leaf.object;
@@ -777,8 +783,9 @@ bool CCollisionBvh::SphereWalk(s64 n, S_COLLISION_SPHERE_CAST_QUERY* query) {
                 float t = 0.0f;
                 const s32 hits = SweepSphereAgainstHeightfield(
                     &query->centre, r, query->maxDistance, nullptr,
-                    query->points != nullptr ? query->points + query->count : nullptr, &t, &object->Shape().heightfield,
-                    &query->direction, query->normals != nullptr ? query->normals + query->count : nullptr, room);
+                    query->points != nullptr ? query->points + query->count : nullptr, &t,
+                    &object->Shape().heightfield, &query->direction,
+                    query->normals != nullptr ? query->normals + query->count : nullptr, room);
                 for (s32 h = 0; h < hits; ++h) {
                     if (query->objects != nullptr) {
                         query->objects[query->count] = object;
@@ -791,8 +798,8 @@ bool CCollisionBvh::SphereWalk(s64 n, S_COLLISION_SPHERE_CAST_QUERY* query) {
             S_VECTOR4 shapePoint{};
             S_VECTOR4 normal{};
             float t = 0.0f;
-            if (!SweepSphereAgainstObject(&query->centre, r, query->maxDistance, &spherePoint, &shapePoint, &t, object,
-                                          &query->direction, &normal)) {
+            if (!SweepSphereAgainstObject(&query->centre, r, query->maxDistance, &spherePoint, &shapePoint,
+                                          &t, object, &query->direction, &normal)) {
                 continue;
             }
             if (query->objects != nullptr) {
@@ -810,11 +817,12 @@ bool CCollisionBvh::SphereWalk(s64 n, S_COLLISION_SPHERE_CAST_QUERY* query) {
     }
     float dl = 0.0f;
     float dr = 0.0f;
-    const bool l = RayBoxDistanceSq(GrowBox(m_nodes.items[node.left].bounds, r), query->centre, query->direction, &dl) &&
-                   dl <= maxSq;
-    const bool rr =
-        RayBoxDistanceSq(GrowBox(m_nodes.items[node.right].bounds, r), query->centre, query->direction, &dr) &&
-        dr <= maxSq;
+    const bool l =
+        RayBoxDistanceSq(GrowBox(m_nodes.items[node.left].bounds, r), query->centre, query->direction, &dl) &&
+        dl <= maxSq;
+    const bool rr = RayBoxDistanceSq(GrowBox(m_nodes.items[node.right].bounds, r), query->centre,
+                                     query->direction, &dr) &&
+                    dr <= maxSq;
     if (l && rr) {
         const bool leftFirst = dl <= dr;
         if (!SphereWalk(leftFirst ? node.left : node.right, query)) {

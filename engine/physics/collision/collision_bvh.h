@@ -35,8 +35,8 @@ inline constexpr u64 kBvhPairStep = 128;
 
 class CCollisionBvh {
 public:
-    CCollisionBvh(IMemoryAllocator* primary, IMemoryAllocator* storage, S_COLLISION_ARRAY<CCollisionObject*>* objects,
-                  u64 growth);
+    CCollisionBvh(IMemoryAllocator* primary, IMemoryAllocator* storage,
+                  S_COLLISION_ARRAY<CCollisionObject*>* objects, u64 growth);
     ~CCollisionBvh();
     CCollisionBvh(const CCollisionBvh&) = delete;
     CCollisionBvh& operator=(const CCollisionBvh&) = delete;
@@ -72,7 +72,8 @@ private:
                    u64* deferredCount);
     u64 MarkChanged(s64 b);
     void SearchLeaf(u64 i, const S_AABB* regions, u64 regionCount, CollisionPairId* buffer, u64* bufferCount);
-    void Descend(s64 n, u64 i, const S_AABB* regions, u64 regionCount, CollisionPairId* buffer, u64* bufferCount);
+    void Descend(s64 n, u64 i, const S_AABB* regions, u64 regionCount, CollisionPairId* buffer,
+                 u64* bufferCount);
     void ScanLeafNode(const S_COLLISION_BVH_NODE& node, u64 i, const S_AABB* regions, u64 regionCount,
                       CollisionPairId* buffer, u64* bufferCount);
     void Emit(CollisionPairId id, CollisionPairId* buffer, u64* bufferCount);

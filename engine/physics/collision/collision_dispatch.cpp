@@ -36,7 +36,8 @@ inline int GenerateContactPointsMeshHeightfieldNone(S_COLLISION_CONTACT_SET*, co
 
 using OverlapFn = bool (*)(const U_COLLISION_SHAPE*, const U_COLLISION_SHAPE*);
 using ClosestFn = bool (*)(S_VECTOR4*, S_VECTOR4*, const U_COLLISION_SHAPE*, const U_COLLISION_SHAPE*);
-using ContactFn = bool (*)(S_VECTOR4*, S_VECTOR4*, const U_COLLISION_SHAPE*, const U_COLLISION_SHAPE*, S_VECTOR4*);
+using ContactFn = bool (*)(S_VECTOR4*, S_VECTOR4*, const U_COLLISION_SHAPE*, const U_COLLISION_SHAPE*,
+                           S_VECTOR4*);
 using ManifoldFn = int (*)(S_COLLISION_CONTACT_SET*, const U_COLLISION_SHAPE*, const U_COLLISION_SHAPE*);
 
 struct S_PAIR_ENTRY {
@@ -48,19 +49,21 @@ struct S_PAIR_ENTRY {
     u8 meshOrHeightfield;
 };
 
-#define QH_PAIR(KA, KB, MA, MB, NAME, GEN, FLAG)                                                                  \
-    S_PAIR_ENTRY {                                                                                              \
-        MakeCollisionPairKey(KA, KB),                                                                           \
-            [](const U_COLLISION_SHAPE* a, const U_COLLISION_SHAPE* b) { return Overlap##NAME(&a->MA, &b->MB); }, \
-            [](S_VECTOR4* pa, S_VECTOR4* pb, const U_COLLISION_SHAPE* a, const U_COLLISION_SHAPE* b) {          \
-                return FindClosestPoints##NAME(pa, pb, &a->MA, &b->MB);                                         \
-            },                                                                                                  \
-            [](S_VECTOR4* pa, S_VECTOR4* pb, const U_COLLISION_SHAPE* a, const U_COLLISION_SHAPE* b,           \
-               S_VECTOR4* n) { return FindPenetration##NAME(pa, pb, &a->MA, &b->MB, n); },                      \
-            [](S_COLLISION_CONTACT_SET* set, const U_COLLISION_SHAPE* a, const U_COLLISION_SHAPE* b) {          \
-                return GEN(set, &a->MA, &b->MB);                                                                \
-            },                                                                                                  \
-            FLAG                                                                                                \
+#define QH_PAIR(KA, KB, MA, MB, NAME, GEN, FLAG)                                                             \
+    S_PAIR_ENTRY {                                                                                           \
+        MakeCollisionPairKey(KA, KB),                                                                        \
+            [](const U_COLLISION_SHAPE* a, const U_COLLISION_SHAPE* b) {                                     \
+                return Overlap##NAME(&a->MA, &b->MB);                                                        \
+            },                                                                                               \
+            [](S_VECTOR4* pa, S_VECTOR4* pb, const U_COLLISION_SHAPE* a, const U_COLLISION_SHAPE* b) {       \
+                return FindClosestPoints##NAME(pa, pb, &a->MA, &b->MB);                                      \
+            },                                                                                               \
+            [](S_VECTOR4* pa, S_VECTOR4* pb, const U_COLLISION_SHAPE* a, const U_COLLISION_SHAPE* b,         \
+               S_VECTOR4* n) { return FindPenetration##NAME(pa, pb, &a->MA, &b->MB, n); },                   \
+            [](S_COLLISION_CONTACT_SET* set, const U_COLLISION_SHAPE* a, const U_COLLISION_SHAPE* b) {       \
+                return GEN(set, &a->MA, &b->MB);                                                             \
+            },                                                                                               \
+            FLAG                                                                                             \
     }
 
 const S_PAIR_ENTRY kPairs[kCollisionPairCount] = {
@@ -110,22 +113,26 @@ const S_PAIR_ENTRY* LookUp(const CCollisionObject** a, const CCollisionObject** 
         *a = *b;
         *b = t;
     }
-    const int index = FindCollisionPairIndex(MakeCollisionPairKey((*a)->GetShapeKind(), (*b)->GetShapeKind()));
+    const int index =
+        FindCollisionPairIndex(MakeCollisionPairKey((*a)->GetShapeKind(), (*b)->GetShapeKind()));
     return index < 0 ? nullptr : &kPairs[index];
 }
 
 } // namespace
 
 const u32 CollisionPairKeyTable[kCollisionPairCount] = {
-    MakeCollisionPairKey(0, 0), MakeCollisionPairKey(0, 1), MakeCollisionPairKey(0, 2), MakeCollisionPairKey(0, 3),
-    MakeCollisionPairKey(0, 4), MakeCollisionPairKey(0, 5), MakeCollisionPairKey(0, 6), MakeCollisionPairKey(0, 7),
-    MakeCollisionPairKey(1, 1), MakeCollisionPairKey(1, 2), MakeCollisionPairKey(1, 3), MakeCollisionPairKey(1, 4),
-    MakeCollisionPairKey(1, 5), MakeCollisionPairKey(1, 6), MakeCollisionPairKey(1, 7), MakeCollisionPairKey(2, 2),
-    MakeCollisionPairKey(2, 3), MakeCollisionPairKey(2, 4), MakeCollisionPairKey(2, 5), MakeCollisionPairKey(2, 6),
-    MakeCollisionPairKey(2, 7), MakeCollisionPairKey(3, 3), MakeCollisionPairKey(3, 4), MakeCollisionPairKey(3, 5),
-    MakeCollisionPairKey(3, 6), MakeCollisionPairKey(3, 7), MakeCollisionPairKey(4, 4), MakeCollisionPairKey(4, 5),
-    MakeCollisionPairKey(4, 6), MakeCollisionPairKey(4, 7), MakeCollisionPairKey(5, 5), MakeCollisionPairKey(5, 6),
-    MakeCollisionPairKey(5, 7), MakeCollisionPairKey(6, 7),
+    MakeCollisionPairKey(0, 0), MakeCollisionPairKey(0, 1), MakeCollisionPairKey(0, 2),
+    MakeCollisionPairKey(0, 3), MakeCollisionPairKey(0, 4), MakeCollisionPairKey(0, 5),
+    MakeCollisionPairKey(0, 6), MakeCollisionPairKey(0, 7), MakeCollisionPairKey(1, 1),
+    MakeCollisionPairKey(1, 2), MakeCollisionPairKey(1, 3), MakeCollisionPairKey(1, 4),
+    MakeCollisionPairKey(1, 5), MakeCollisionPairKey(1, 6), MakeCollisionPairKey(1, 7),
+    MakeCollisionPairKey(2, 2), MakeCollisionPairKey(2, 3), MakeCollisionPairKey(2, 4),
+    MakeCollisionPairKey(2, 5), MakeCollisionPairKey(2, 6), MakeCollisionPairKey(2, 7),
+    MakeCollisionPairKey(3, 3), MakeCollisionPairKey(3, 4), MakeCollisionPairKey(3, 5),
+    MakeCollisionPairKey(3, 6), MakeCollisionPairKey(3, 7), MakeCollisionPairKey(4, 4),
+    MakeCollisionPairKey(4, 5), MakeCollisionPairKey(4, 6), MakeCollisionPairKey(4, 7),
+    MakeCollisionPairKey(5, 5), MakeCollisionPairKey(5, 6), MakeCollisionPairKey(5, 7),
+    MakeCollisionPairKey(6, 7),
 };
 
 int FindCollisionPairIndex(u32 key) {
@@ -154,8 +161,8 @@ bool CalcObjectClosestPoints(S_VECTOR4* pointA, S_VECTOR4* pointB, const CCollis
                    : entry->closest(pointA, pointB, &a->Shape(), &b->Shape());
 }
 
-bool CalcObjectContact(S_VECTOR4* pointA, S_VECTOR4* pointB, const CCollisionObject* a, const CCollisionObject* b,
-                       S_VECTOR4* normal) {
+bool CalcObjectContact(S_VECTOR4* pointA, S_VECTOR4* pointB, const CCollisionObject* a,
+                       const CCollisionObject* b, S_VECTOR4* normal) {
     bool swapped = false;
     const S_PAIR_ENTRY* entry = LookUp(&a, &b, &swapped);
     if (entry == nullptr) {
@@ -171,7 +178,8 @@ bool CalcObjectContact(S_VECTOR4* pointA, S_VECTOR4* pointB, const CCollisionObj
     return result;
 }
 
-s32 CalcObjectContactManifold(S_COLLISION_MANIFOLD* manifold, const CCollisionObject* a, const CCollisionObject* b) {
+s32 CalcObjectContactManifold(S_COLLISION_MANIFOLD* manifold, const CCollisionObject* a,
+                              const CCollisionObject* b) {
     bool swapped = false;
     const S_PAIR_ENTRY* entry = LookUp(&a, &b, &swapped);
     if (entry == nullptr) {
@@ -216,8 +224,8 @@ bool TestObjectPlaneOverlap(const CCollisionObject* object, const S_PLANE* plane
     }
 }
 
-bool CalcObjectPlaneClosestPoints(S_VECTOR4* objectPoint, S_VECTOR4* planePoint, const CCollisionObject* object,
-                                  const S_PLANE* plane) {
+bool CalcObjectPlaneClosestPoints(S_VECTOR4* objectPoint, S_VECTOR4* planePoint,
+                                  const CCollisionObject* object, const S_PLANE* plane) {
     const U_COLLISION_SHAPE& s = object->Shape();
     switch (object->GetShapeKind()) {
     case kShapeBox:
@@ -262,7 +270,8 @@ bool CalcObjectPlaneContact(S_VECTOR4* objectPoint, S_VECTOR4* planePoint, const
     }
 }
 
-S_VECTOR4* CalcObjectSupportPoint(S_VECTOR4* out, const CCollisionObject* object, const S_VECTOR4* direction) {
+S_VECTOR4* CalcObjectSupportPoint(S_VECTOR4* out, const CCollisionObject* object,
+                                  const S_VECTOR4* direction) {
     const S_VECTOR4 d = WithW(*direction, 0.0f);
     const U_COLLISION_SHAPE& s = object->Shape();
     S_VECTOR4 p{};

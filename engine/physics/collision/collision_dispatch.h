@@ -31,7 +31,8 @@ constexpr u32 MakeCollisionPairKey(u32 a, u32 b) {
 }
 inline constexpr u32 kCollisionPairCount = 34;
 extern const u32 CollisionPairKeyTable[kCollisionPairCount];
-// Index of the key in CollisionPairKeyTable, -1 for the unsupported pairs (mesh-mesh, heightfield-heightfield).
+// Index of the key in CollisionPairKeyTable, -1 for the unsupported pairs (mesh-mesh,
+// heightfield-heightfield).
 int FindCollisionPairIndex(u32 key);
 
 bool TestObjectOverlap(const CCollisionObject* a, const CCollisionObject* b);
@@ -39,13 +40,14 @@ bool TestObjectOverlap(const CCollisionObject* a, const CCollisionObject* b);
 bool CalcObjectClosestPoints(S_VECTOR4* pointA, S_VECTOR4* pointB, const CCollisionObject* a,
                              const CCollisionObject* b);
 // True when overlapping; deepest points and (when asked) the unit normal from a toward b.
-bool CalcObjectContact(S_VECTOR4* pointA, S_VECTOR4* pointB, const CCollisionObject* a, const CCollisionObject* b,
-                       S_VECTOR4* normal);
-s32 CalcObjectContactManifold(S_COLLISION_MANIFOLD* manifold, const CCollisionObject* a, const CCollisionObject* b);
+bool CalcObjectContact(S_VECTOR4* pointA, S_VECTOR4* pointB, const CCollisionObject* a,
+                       const CCollisionObject* b, S_VECTOR4* normal);
+s32 CalcObjectContactManifold(S_COLLISION_MANIFOLD* manifold, const CCollisionObject* a,
+                              const CCollisionObject* b);
 
 bool TestObjectPlaneOverlap(const CCollisionObject* object, const S_PLANE* plane);
-bool CalcObjectPlaneClosestPoints(S_VECTOR4* objectPoint, S_VECTOR4* planePoint, const CCollisionObject* object,
-                                  const S_PLANE* plane);
+bool CalcObjectPlaneClosestPoints(S_VECTOR4* objectPoint, S_VECTOR4* planePoint,
+                                  const CCollisionObject* object, const S_PLANE* plane);
 bool CalcObjectPlaneContact(S_VECTOR4* objectPoint, S_VECTOR4* planePoint, const CCollisionObject* object,
                             const S_PLANE* plane, S_VECTOR4* normal);
 S_VECTOR4* CalcObjectSupportPoint(S_VECTOR4* out, const CCollisionObject* object, const S_VECTOR4* direction);

@@ -28,7 +28,8 @@ protected:
         case 4:
             if (second) {
                 // Stands across the first one's plane.
-                return Triangle(coll::Add(p, V4(-0.7f, -0.6f, 0.1f, 1)), coll::Add(p, V4(0.7f, -0.6f, -0.1f, 1)),
+                return Triangle(coll::Add(p, V4(-0.7f, -0.6f, 0.1f, 1)),
+                                coll::Add(p, V4(0.7f, -0.6f, -0.1f, 1)),
                                 coll::Add(p, V4(0.0f, 0.8f, 0.0f, 1)));
             }
             return Triangle(coll::Add(p, V4(-0.8f, -0.3f, -0.6f, 1)), coll::Add(p, V4(0.8f, -0.2f, -0.5f, 1)),

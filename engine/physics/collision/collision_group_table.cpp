@@ -41,7 +41,8 @@ CCollisionGroupTable::~CCollisionGroupTable() {
     }
 }
 
-s32 CCollisionGroupTable::CreateGroupList(const S_COLLISION_GROUP_DESC* desc, ICollisionGroupCallback* callback) {
+s32 CCollisionGroupTable::CreateGroupList(const S_COLLISION_GROUP_DESC* desc,
+                                          ICollisionGroupCallback* callback) {
     CollisionSpinLock(&m_lock);
     s32 index = -1;
     for (u32 g = 0; g < kCollisionGroupListCount; ++g) {
@@ -140,7 +141,8 @@ bool CCollisionGroupTable::SetGroupListBits(u32 g, CCollisionObject* object, u32
 
 bool CCollisionGroupTable::JoinGroupListUnlocked(u32 g, CCollisionObject* object, u32 side, bool allPairs,
                                                  bool exclusive) {
-    if (g >= kCollisionGroupListCount || object == nullptr || !SetGroupListBits(g, object, side, allPairs, exclusive)) {
+    if (g >= kCollisionGroupListCount || object == nullptr ||
+        !SetGroupListBits(g, object, side, allPairs, exclusive)) {
         return false;
     }
     object->AddReference();
@@ -156,7 +158,8 @@ bool CCollisionGroupTable::JoinGroupListUnlocked(u32 g, CCollisionObject* object
     return true;
 }
 
-bool CCollisionGroupTable::JoinGroupList(u32 g, CCollisionObject* object, u32 side, bool allPairs, bool exclusive) {
+bool CCollisionGroupTable::JoinGroupList(u32 g, CCollisionObject* object, u32 side, bool allPairs,
+                                         bool exclusive) {
     CollisionSpinLock(&m_lock);
     const bool ok = JoinGroupListUnlocked(g, object, side, allPairs, exclusive);
     CollisionSpinUnlock(&m_lock);

@@ -29,8 +29,8 @@ public:
     virtual ~ICollisionGroupCallback() = default;
     // n: frames on which the pair was reported before (0 at the first contact), -1 at the end of a contact
     // (output none then).
-    virtual void OnGroupPair(const S_COLLISION_GROUP_LIST* list, CCollisionObject* a, CCollisionObject* b, s64 n,
-                             const void* output) = 0;
+    virtual void OnGroupPair(const S_COLLISION_GROUP_LIST* list, CCollisionObject* a, CCollisionObject* b,
+                             s64 n, const void* output) = 0;
 };
 
 struct S_COLLISION_GROUP_DESC {

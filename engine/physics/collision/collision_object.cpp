@@ -187,8 +187,8 @@ void BoxSphere(const U_COLLISION_SHAPE* s, S_ORIENTED_BOX* out) {
 void AxisFrameBox(const S_CAPSULE& c, float halfY, S_ORIENTED_BOX* out) {
     const S_VECTOR4& a = c.axis;
     const float t = kCollisionTolerance;
-    const bool alongX = std::fabs(a.y) < t && std::fabs(a.z) < t &&
-                        (std::fabs(a.x - 1.0f) < t || std::fabs(a.x + 1.0f) < t);
+    const bool alongX =
+        std::fabs(a.y) < t && std::fabs(a.z) < t && (std::fabs(a.x - 1.0f) < t || std::fabs(a.x + 1.0f) < t);
     const S_VECTOR4 ref = alongX ? V4(0, 0, 1) : V4(1, 0, 0);
     S_VECTOR4 x = Sub(ref, Mul(a, Dot3(ref, a)));
     const float len = Length3(x);
@@ -359,18 +359,18 @@ bool RayHeightfield(const U_COLLISION_SHAPE* s, S_VECTOR4* p, S_VECTOR4* n, cons
 const S_COLLISION_SHAPE_OPS CollisionShapeOpTable[kShapeKindCount] = {
     {CentreOfCentred, PositionCentred, HalfBox, SizeBox, LocalBox, BoxBox, ScaleBox, TurnBox, InBox, AabbBox,
      RayBox},
-    {CentreOfCentred, PositionCentred, HalfSphere, SizeSphere, LocalSphere, BoxSphere, ScaleSphere, TurnNothing,
-     InSphere, AabbSphere, RaySphere},
-    {CentreOfCentred, PositionCentred, HalfAxis, SizeAxis, LocalCylinder, BoxCylinder, ScaleAxis, TurnCylinder,
-     InCylinder, AabbCylinder, RayCylinder},
+    {CentreOfCentred, PositionCentred, HalfSphere, SizeSphere, LocalSphere, BoxSphere, ScaleSphere,
+     TurnNothing, InSphere, AabbSphere, RaySphere},
+    {CentreOfCentred, PositionCentred, HalfAxis, SizeAxis, LocalCylinder, BoxCylinder, ScaleAxis,
+     TurnCylinder, InCylinder, AabbCylinder, RayCylinder},
     {CentreOfCentred, PositionCentred, HalfAxis, SizeAxis, LocalCapsule, BoxCapsule, ScaleAxis, TurnCapsule,
      InCapsule, AabbCapsule, RayCapsule},
     {CentreTriangle, PositionTriangle, HalfTriangle, SizeTriangle, LocalTriangle, BoxTriangle, ScaleTri,
      TurnTriangle, OnTriangle, AabbTriangle, RayTriangle},
-    {CentreHull, PositionHull, HalfHull, SizeNothing, LocalHull, BoxHull, ScaleHull, TurnHull, InHull, AabbHull,
-     RayHull},
-    {CentreMesh, PositionMesh, HalfMesh, SizeNothing, LocalMesh, BoxMesh, ScaleMesh, TurnMesh, InMesh, AabbMesh,
-     RayMesh},
+    {CentreHull, PositionHull, HalfHull, SizeNothing, LocalHull, BoxHull, ScaleHull, TurnHull, InHull,
+     AabbHull, RayHull},
+    {CentreMesh, PositionMesh, HalfMesh, SizeNothing, LocalMesh, BoxMesh, ScaleMesh, TurnMesh, InMesh,
+     AabbMesh, RayMesh},
     {CentreHeightfield, PositionHeightfield, HalfHeightfield, SizeNothing, LocalHeightfield, BoxHeightfield,
      ScaleHf, TurnNothing, UnderHeightfield, AabbHeightfield, RayHeightfield},
 };

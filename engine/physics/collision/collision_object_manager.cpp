@@ -25,7 +25,6 @@ namespace {
 std::atomic<CCollisionObjectManager*> g_manager{nullptr};
 
 const AllocationTag kObjectTag(kCollisionObjectTag);
-const AllocationTag kDataTag(kCollisionDataTag);
 
 } // namespace
 
@@ -81,9 +80,10 @@ CCollisionObjectManager* CreateCollisionObjectManager(IMemoryAllocator* allocato
                                                       const S_COLLISION_MANAGER_OPTIONS* options,
                                                       u64 itemsPerBlock, bool parallel,
                                                       IMemoryAllocator* secondAllocator) {
-    IMemoryAllocator* systemAllocator = options != nullptr && options->allocator != nullptr ? options->allocator
-                                                                                             : allocator;
-    CSystem* system = AcquireSystem(systemAllocator, options != nullptr ? options->systemParameters : nullptr);
+    IMemoryAllocator* systemAllocator =
+        options != nullptr && options->allocator != nullptr ? options->allocator : allocator;
+    CSystem* system =
+        AcquireSystem(systemAllocator, options != nullptr ? options->systemParameters : nullptr);
     if (system == nullptr) {
         return nullptr;
     }
@@ -489,7 +489,8 @@ CCollisionObject* CCollisionObjectManager::Clone(const CCollisionObject* source)
     if (source == nullptr) {
         return nullptr;
     }
-    CCollisionObject* object = NewObject(source->GetShapeKind(), &source->Shape(), source->GetShapeDataSize());
+    CCollisionObject* object =
+        NewObject(source->GetShapeKind(), &source->Shape(), source->GetShapeDataSize());
     if (object == nullptr) {
         return nullptr;
     }
@@ -518,7 +519,8 @@ CCollisionObject* CCollisionObjectManager::Clone(const CCollisionObject* source)
     return object;
 }
 
-CCollisionWorld* CCollisionObjectManager::CreateWorld(u64 minimumCapacity, const S_COLLISION_WORLD_DESC* desc) {
+CCollisionWorld* CCollisionObjectManager::CreateWorld(u64 minimumCapacity,
+                                                      const S_COLLISION_WORLD_DESC* desc) {
     CCollisionWorld* world = CCollisionWorld::Create(minimumCapacity, desc);
     if (world == nullptr) {
         return nullptr;
@@ -616,12 +618,13 @@ CCollisionHeightfieldData* CCollisionObjectManager::ReadHeightfieldData(IInputSt
     return qhgl::LoadHeightfieldData(stream, m_allocator);
 }
 
-CCollisionHeightfieldData* CCollisionObjectManager::BuildHeightfieldData(const S_HEIGHTFIELD_DESCRIPTION* desc) {
+CCollisionHeightfieldData*
+CCollisionObjectManager::BuildHeightfieldData(const S_HEIGHTFIELD_DESCRIPTION* desc) {
     return qhgl::BuildHeightfieldData(desc, m_allocator);
 }
 
-CCollisionHullData* CCollisionObjectManager::BuildCylinderHullData(u32 segments, float radius, float halfHeight,
-                                                                   bool buildLists) {
+CCollisionHullData* CCollisionObjectManager::BuildCylinderHullData(u32 segments, float radius,
+                                                                   float halfHeight, bool buildLists) {
     return qhgl::BuildCylinderHullData(segments, radius, halfHeight, m_allocator, buildLists);
 }
 

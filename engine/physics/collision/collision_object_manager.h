@@ -53,8 +53,7 @@ struct S_COLLISION_MANAGER_OPTIONS {
 };
 
 // Growable array record {count, capacity, items} used across the subsystem.
-template <typename T>
-struct S_COLLISION_ARRAY {
+template <typename T> struct S_COLLISION_ARRAY {
     u64 count = 0;
     u64 capacity = 0;
     T* items = nullptr;
@@ -126,8 +125,8 @@ public:
 
 private:
     friend CCollisionObjectManager* CreateCollisionObjectManager(IMemoryAllocator*, u64,
-                                                                 const S_COLLISION_MANAGER_OPTIONS*, u64, bool,
-                                                                 IMemoryAllocator*);
+                                                                 const S_COLLISION_MANAGER_OPTIONS*, u64,
+                                                                 bool, IMemoryAllocator*);
     struct S_POOL_BLOCK;
 
     CCollisionObjectManager() = default;

@@ -30,7 +30,8 @@ struct S_FILE_HEADER {
 static_assert(sizeof(S_FILE_HEADER) == 16);
 
 void Refuse(const char* reason) {
-    DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "collision", "collision file refused: %s", reason);
+    DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "collision", "collision file refused: %s",
+             reason);
 }
 
 bool CheckHeader(const S_FILE_HEADER& h) {

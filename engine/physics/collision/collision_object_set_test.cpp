@@ -60,7 +60,8 @@ protected:
 
 TEST_F(CollisionDataTest, PrimitiveListsLoadInOrderFromMemoryAndStreams) {
     const auto file = qhgl::testing::WriteCollisionPrimitiveFile(
-        {BoxRecord(), RoundRecord(7, 0), RoundRecord(1, 0.75f), RoundRecord(3, 0.25f), RoundRecord(2, 0.5f)}, 50, 4);
+        {BoxRecord(), RoundRecord(7, 0), RoundRecord(1, 0.75f), RoundRecord(3, 0.25f), RoundRecord(2, 0.5f)},
+        50, 4);
     for (int source = 0; source < 2; ++source) {
         CCollisionObjectSet* set =
             source == 0 ? m_manager->LoadCollisionFile(file.data(), file.size()) : Read(file, file.size());
@@ -120,13 +121,13 @@ TEST_F(CollisionDataTest, DamagedFilesAreRefused) {
     const s8 negative = -8;
     const u32 hugeBlock = 1u << 30;
     const std::vector<std::vector<u8>> damaged = {
-        patched(good, 0, "OC2G", 4),           // tag
-        patched(good, 4, &v49, 4),             // version
-        patched(good, 10, &zero, 1),           // no objects
-        patched(good, 9, &far, 1),             // body past the end
-        patched(good, 9, &negative, 1),        // body inside the header
+        patched(good, 0, "OC2G", 4),               // tag
+        patched(good, 4, &v49, 4),                 // version
+        patched(good, 10, &zero, 1),               // no objects
+        patched(good, 9, &far, 1),                 // body past the end
+        patched(good, 9, &negative, 1),            // body inside the header
         patched(meshFile, 16 + 12, &hugeBlock, 4), // block larger than the file
-        patched(meshFile, 16, "XVB_", 4),      // bad block tag
+        patched(meshFile, 16, "XVB_", 4),          // bad block tag
     };
     for (size_t i = 0; i < damaged.size(); ++i) {
         EXPECT_EQ(m_manager->LoadCollisionFile(damaged[i].data(), damaged[i].size()), nullptr) << i;

@@ -62,8 +62,9 @@ TEST_P(CollisionQueryTest, OverlapsMatchBruteForceWithFiltersAndCapacity) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> pos(0.0f, 30.0f);
     for (int i = 0; i < 150; ++i) {
-        CCollisionObject* o = Add(i % 2 == 0 ? Sphere(V4(pos(rng), pos(rng) * 0.2f, pos(rng)), 1.0f)
-                                             : Box(V4(pos(rng), pos(rng) * 0.2f, pos(rng)), V4(1, 0.8f, 1.2f)));
+        CCollisionObject* o =
+            Add(i % 2 == 0 ? Sphere(V4(pos(rng), pos(rng) * 0.2f, pos(rng)), 1.0f)
+                           : Box(V4(pos(rng), pos(rng) * 0.2f, pos(rng)), V4(1, 0.8f, 1.2f)));
         o->m_groupBits = (i % 3 == 0) ? 8 : 1;
         o->m_userData = static_cast<u64>(i % 5);
     }
@@ -98,7 +99,8 @@ TEST_P(CollisionQueryTest, OverlapsMatchBruteForceWithFiltersAndCapacity) {
         query.scratchBits = scratch.data();
         const u64 n = m_world->QueryOverlaps(&query);
         const std::set<CCollisionObject*> expected = brute(c.mask, c.mode, c.visitor);
-        EXPECT_EQ(std::set<CCollisionObject*>(results.begin(), results.begin() + static_cast<long>(n)), expected);
+        EXPECT_EQ(std::set<CCollisionObject*>(results.begin(), results.begin() + static_cast<long>(n)),
+                  expected);
         EXPECT_GT(expected.size(), 0u);
         query.capacity = 1;
         EXPECT_EQ(m_world->QueryOverlaps(&query), 1u);
@@ -174,7 +176,7 @@ TEST_P(CollisionQueryTest, NearestRayHitMatchesBruteForce) {
 TEST_P(CollisionQueryTest, RayDistanceLimitHitListsAndRemovedObjects) {
     CCollisionObject* near = Add(Box(V4(0, 0, 1), V4(0.5f, 0.5f, 0.5f)));   // face at z = 0.5
     CCollisionObject* mid = Add(Box(V4(0, 0, 2.5f), V4(0.5f, 0.5f, 0.5f))); // face at z = 2
-    CCollisionObject* far = Add(Box(V4(0, 0, 11), V4(0.5f, 0.5f, 0.5f)));  // face at z = 10.5
+    CCollisionObject* far = Add(Box(V4(0, 0, 11), V4(0.5f, 0.5f, 0.5f)));   // face at z = 10.5
     Frame();
     S_COLLISION_RAY_QUERY query;
     query.origin = V4(0, 0, 0, 0);
@@ -214,7 +216,8 @@ TEST_P(CollisionQueryTest, RayDistanceLimitHitListsAndRemovedObjects) {
     hits.points = points;
     m_world->QueryRayHits(&hits);
     ASSERT_EQ(hits.count, 3);
-    EXPECT_EQ(std::set<CCollisionObject*>(objects, objects + 3), (std::set<CCollisionObject*>{near, mid, far}));
+    EXPECT_EQ(std::set<CCollisionObject*>(objects, objects + 3),
+              (std::set<CCollisionObject*>{near, mid, far}));
     if (GetParam()) {
         // The hierarchy keeps the list sorted by distance; with room for two the far hit falls off.
         EXPECT_EQ(objects[0], near);
@@ -277,7 +280,9 @@ TEST_P(CollisionQueryTest, SphereCastsAndDownwardCasts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BroadPhases, CollisionQueryTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Hierarchy" : "Grid"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Hierarchy" : "Grid";
+                         });
 
 TEST(CollisionQueryScratch, SizeRule) {
     EXPECT_EQ(CCollisionWorld::GetQueryScratchSizeFor(0), 0u);

@@ -18,7 +18,8 @@ const AllocationTag kQueueTag(kCollisionObjectTag);
 class CQueueTask final : public CTask {
 public:
     CQueueTask(u8* records, CollisionTestFunction* functions, u64 recordSize, u64 first, u64 count)
-        : m_records(records), m_functions(functions), m_recordSize(recordSize), m_first(first), m_count(count) {}
+        : m_records(records), m_functions(functions), m_recordSize(recordSize), m_first(first),
+          m_count(count) {}
     void Run() override {
         for (u64 i = m_first; i < m_first + m_count; ++i) {
             if (m_functions[i] != nullptr) {
@@ -165,7 +166,8 @@ void CCollisionTestQueue::RunInTasks(ITaskGroup* group) {
     const u64 k = count < kCollisionMaxTasks ? count : kCollisionMaxTasks;
     const u64 share = (count + kCollisionMaxTasks - 1) / kCollisionMaxTasks;
     IMemoryAllocator* allocator = m_taskAllocator != nullptr ? m_taskAllocator : m_storageAllocator;
-    auto* tasks = static_cast<CQueueTask*>(allocator->AllocateAligned(k * sizeof(CQueueTask), 16, &kQueueTag));
+    auto* tasks =
+        static_cast<CQueueTask*>(allocator->AllocateAligned(k * sizeof(CQueueTask), 16, &kQueueTag));
     if (tasks == nullptr || group == nullptr) {
         // Consumers wait until every record has run, so a run that cannot fan out runs in order.
         if (tasks != nullptr) {

@@ -11,7 +11,7 @@ namespace qhgl {
 using CollisionTestFunction = void (*)(void* record);
 
 struct S_COLLISION_TEST_PUSH {
-    const void* data;              // recordSize bytes are copied from here
+    const void* data;               // recordSize bytes are copied from here
     CollisionTestFunction function; // may be null
     u64 growth;
     u64 step;

@@ -3,8 +3,8 @@
 #include "engine/physics/collision/collision_world.h"
 
 #include <atomic>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "engine/core/spin_lock.h"
@@ -30,7 +30,9 @@ void ContactTestFunction(void* record) {
     auto* r = static_cast<S_COLLISION_PAIR_RECORD*>(record);
     S_VECTOR4 normal{};
     r->output.hit =
-        CalcObjectContact(&r->output.pointA, &r->output.pointB, r->input.objectA, r->input.objectB, &normal) ? 1 : 0;
+        CalcObjectContact(&r->output.pointA, &r->output.pointB, r->input.objectA, r->input.objectB, &normal)
+            ? 1
+            : 0;
     r->output.normal[0] = normal.x;
     r->output.normal[1] = normal.y;
     r->output.normal[2] = normal.z;
@@ -50,8 +52,7 @@ struct S_DECIDED_PAIR {
 };
 
 // Runs a consecutive share of a list through a function.
-template <typename TFn>
-class CRangeTask final : public CTask {
+template <typename TFn> class CRangeTask final : public CTask {
 public:
     CRangeTask(u64 first, u64 count, TFn* fn) : m_first(first), m_count(count), m_fn(fn) {}
     void Run() override {
@@ -163,7 +164,8 @@ bool CCollisionWorld::Init(u64 capacity, IMemoryAllocator* mainAllocator, IMemor
     if (manager == nullptr) {
         return false;
     }
-    if (!manager->GrowArray(reinterpret_cast<void**>(&m_objects.items), capacity, sizeof(CCollisionObject*))) {
+    if (!manager->GrowArray(reinterpret_cast<void**>(&m_objects.items), capacity,
+                            sizeof(CCollisionObject*))) {
         return false;
     }
     m_objects.capacity = capacity;
@@ -194,7 +196,8 @@ bool CCollisionWorld::Init(u64 capacity, IMemoryAllocator* mainAllocator, IMemor
         if (memory == nullptr) {
             return false;
         }
-        m_hierarchy = new (memory) CCollisionBvh(mainAllocator, m_desc.allocator, &m_objects, m_desc.objectGrowth);
+        m_hierarchy =
+            new (memory) CCollisionBvh(mainAllocator, m_desc.allocator, &m_objects, m_desc.objectGrowth);
         if (!m_hierarchy->Reserve(m_desc.objectCapacity)) {
             m_hierarchy->~CCollisionBvh();
             mainAllocator->Free(memory);
@@ -279,8 +282,8 @@ bool CCollisionWorld::AddObject(CCollisionObject* object) {
     if (m_objects.count == m_objects.capacity) {
         const u64 old = m_objects.capacity;
         const u64 capacity = old + (m_desc.objectGrowth != 0 ? m_desc.objectGrowth : 32);
-        if (manager == nullptr ||
-            !manager->GrowArray(reinterpret_cast<void**>(&m_objects.items), capacity, sizeof(CCollisionObject*))) {
+        if (manager == nullptr || !manager->GrowArray(reinterpret_cast<void**>(&m_objects.items), capacity,
+                                                      sizeof(CCollisionObject*))) {
             m_lock->Leave();
             return false;
         }
@@ -484,7 +487,8 @@ bool CCollisionWorld::RegisterPairHandler(u16 id, u32 row, s32 mode, ICollisionP
 }
 
 bool CCollisionWorld::SetCurrentPair(const CCollisionBpPair* pair) {
-    if (m_currentPair.testKind == -1 || (m_currentPair.testKind == 0 && pair->testKind == 1) || pair->testKind == 3) {
+    if (m_currentPair.testKind == -1 || (m_currentPair.testKind == 0 && pair->testKind == 1) ||
+        pair->testKind == 3) {
         m_currentPair = *pair;
     }
     return true;
@@ -511,8 +515,8 @@ bool CCollisionWorld::RunRow0(CCollisionBpPair* pair, bool* accepted, bool idZer
     return *accepted;
 }
 
-void CCollisionWorld::RunRow1(CCollisionObject* a, CCollisionObject* b, void* input, void* output, bool idZero,
-                              bool idNonZero) {
+void CCollisionWorld::RunRow1(CCollisionObject* a, CCollisionObject* b, void* input, void* output,
+                              bool idZero, bool idNonZero) {
     const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>& row = m_pairHandlers[1];
     for (u64 e = 0; e < row.count; ++e) {
         const S_COLLISION_HANDLER_ENTRY& entry = row.items[e];
@@ -562,9 +566,9 @@ bool CCollisionWorld::UpdateBroadPhase(u8 parallel, ITaskGroup* group, const S_A
     return result;
 }
 
-bool CCollisionWorld::Update(u8 parallelPairTests, u8 parallelManifoldTests, u8 parallelBroadPhase, u8 clearQueues,
-                             u8 handlersInTasks, ITaskGroup* group, const S_AABB* regions, u64 regionCount,
-                             u8 hierarchyByte) {
+bool CCollisionWorld::Update(u8 parallelPairTests, u8 parallelManifoldTests, u8 parallelBroadPhase,
+                             u8 clearQueues, u8 handlersInTasks, ITaskGroup* group, const S_AABB* regions,
+                             u64 regionCount, u8 hierarchyByte) {
     CCollisionObjectManager* manager = GetCollisionObjectManager();
     if (manager == nullptr || !manager->IsParallel()) {
         parallelPairTests = 0;
@@ -708,9 +712,10 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
     bool result = true;
     if (parallel != 0 && group != nullptr) {
         const u64 count = m_pairTests.GetCount();
-        auto* gathered = count != 0 ? static_cast<S_COLLISION_PAIR_RECORD**>(m_ownerAllocator->AllocateAligned(
-                                          count * sizeof(S_COLLISION_PAIR_RECORD*), 16, &kWorldTag))
-                                    : nullptr;
+        auto* gathered = count != 0
+                             ? static_cast<S_COLLISION_PAIR_RECORD**>(m_ownerAllocator->AllocateAligned(
+                                   count * sizeof(S_COLLISION_PAIR_RECORD*), 16, &kWorldTag))
+                             : nullptr;
         if (count != 0 && gathered == nullptr) {
             m_groups->EndGroupFrame();
             CollisionSpinUnlock(&m_updateLock);
@@ -722,15 +727,18 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
             if (record->output.hit == 0) {
                 continue;
             }
-            if (anyList && m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
+            if (anyList &&
+                m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
                 continue;
             }
-            RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, false, true);
+            RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, false,
+                    true);
             gathered[n++] = record;
         }
         auto deliver = [&](u64 i) {
             S_COLLISION_PAIR_RECORD* record = gathered[i];
-            RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, true, false);
+            RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, true,
+                    false);
         };
         if (!RunInTaskShares(group, m_ownerAllocator, n, deliver)) {
             result = false;
@@ -744,10 +752,12 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
             if (record->output.hit == 0) {
                 continue;
             }
-            if (anyList && m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
+            if (anyList &&
+                m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
                 continue;
             }
-            RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, true, true);
+            RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, true,
+                    true);
         }
     }
     while (void* raw = m_manifoldTests.TakeNext()) {
@@ -1011,8 +1021,8 @@ CCollisionObject* CCollisionWorld::QueryRayNearest(S_COLLISION_RAY_QUERY* query)
     return m_hierarchy != nullptr ? m_hierarchy->QueryRayNearest(query) : nullptr;
 }
 
-CCollisionObject* CCollisionWorld::CastRay(S_VECTOR4* hitPoint, S_VECTOR4* hitNormal, const S_COLLISION_RAY* ray,
-                                           float maxDistance) {
+CCollisionObject* CCollisionWorld::CastRay(S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
+                                           const S_COLLISION_RAY* ray, float maxDistance) {
     S_COLLISION_RAY_QUERY query;
     query.origin = ray->origin;
     query.direction = ray->direction;

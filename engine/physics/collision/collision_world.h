@@ -104,7 +104,9 @@ public:
     bool UsesGrid() const { return m_grid != nullptr; }
     u64 GetPairCount() const;
     u64 GetObjectCount() const { return m_objects.count; }
-    CCollisionObject* GetObject(u64 index) const { return index < m_objects.count ? m_objects.items[index] : nullptr; }
+    CCollisionObject* GetObject(u64 index) const {
+        return index < m_objects.count ? m_objects.items[index] : nullptr;
+    }
     bool RunTrialBroadPhase(u8 parallel, u8 second);
     const S_COLLISION_WORLD_DESC& GetDesc() const { return m_desc; }
     CCollisionBpGrid* GetGrid() const { return m_grid; }
@@ -114,8 +116,10 @@ public:
 
     // ---- frame ----
     bool Update(u8 parallelPairTests, u8 parallelManifoldTests, u8 parallelBroadPhase, u8 clearQueues,
-                u8 handlersInTasks, ITaskGroup* group, const S_AABB* regions, u64 regionCount, u8 hierarchyByte);
-    bool UpdateBroadPhase(u8 parallel, ITaskGroup* group, const S_AABB* regions, u64 regionCount, u8 hierarchyByte);
+                u8 handlersInTasks, ITaskGroup* group, const S_AABB* regions, u64 regionCount,
+                u8 hierarchyByte);
+    bool UpdateBroadPhase(u8 parallel, ITaskGroup* group, const S_AABB* regions, u64 regionCount,
+                          u8 hierarchyByte);
     bool Dispatch(u8 parallel, ITaskGroup* group);
     void DispatchGroupEvents();
     bool RegisterPairHandler(u16 id, u32 row, s32 mode, ICollisionPairHandler* handler);
@@ -187,7 +191,8 @@ private:
 
     bool QueueDecided(const CCollisionBpPair& pair);
     bool RunRow0(CCollisionBpPair* pair, bool* accepted, bool idZero, bool idNonZero);
-    void RunRow1(CCollisionObject* a, CCollisionObject* b, void* input, void* output, bool idZero, bool idNonZero);
+    void RunRow1(CCollisionObject* a, CCollisionObject* b, void* input, void* output, bool idZero,
+                 bool idNonZero);
     CCollisionTestQueue& Queue(u32 index) { return index == 0 ? m_pairTests : m_manifoldTests; }
     const CCollisionTestQueue& Queue(u32 index) const { return index == 0 ? m_pairTests : m_manifoldTests; }
 

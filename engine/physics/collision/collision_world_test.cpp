@@ -184,7 +184,7 @@ TEST_F(CollisionWorldTest, HandlerModesFollowCallbackBits) {
         int calls;
     };
     const u16 bit = 1u << 4;
-    const Case cases[] = {{0, bit, bit, 1}, {0, bit, 1, 0},  {1, 1, bit, 1}, {1, 1, 1, 0},
+    const Case cases[] = {{0, bit, bit, 1}, {0, bit, 1, 0},   {1, 1, bit, 1},  {1, 1, 1, 0},
                           {2, bit, 1, 1},   {2, bit, bit, 0}, {7, bit, bit, 0}};
     for (const Case& c : cases) {
         CCollisionWorld* world = NewWorld(false);
@@ -259,16 +259,18 @@ TEST_F(CollisionBroadPhaseTest, GridAndHierarchyAgreeWithBruteForceSeriallyAndIn
     CTestTaskGroup group(4);
     for (u32 seed : {1u, 7u, 42u}) {
         SCOPED_TRACE(seed);
-        std::vector<CCollisionObject*> scene =
-            RandomScene(this, seed, 300);
-        // Four worlds over the same objects: grid serial, grid in tasks, grid on the thread team, hierarchy in
-        // tasks. The pair sets of each update must be equal.
+        std::vector<CCollisionObject*> scene = RandomScene(this, seed, 300);
+        // Four worlds over the same objects: grid serial, grid in tasks, grid on the thread team, hierarchy
+        // in tasks. The pair sets of each update must be equal.
         struct Variant {
             bool hierarchy;
             u8 parallel;
             ITaskGroup* group;
         };
-        const Variant variants[] = {{false, 0, nullptr}, {false, 1, &group}, {false, 1, nullptr}, {true, 1, &group},
+        const Variant variants[] = {{false, 0, nullptr},
+                                    {false, 1, &group},
+                                    {false, 1, nullptr},
+                                    {true, 1, &group},
                                     {true, 0, nullptr}};
         std::vector<CCollisionWorld*> worlds;
         for (const Variant& v : variants) {
@@ -310,7 +312,8 @@ TEST_F(CollisionBroadPhaseTest, GridAndHierarchyAgreeWithBruteForceSeriallyAndIn
                     }
                 }
                 const PairSet expected = BruteForce(worlds[w], !variants[w].hierarchy, changed);
-                ASSERT_TRUE(worlds[w]->Update(0, 0, variants[w].parallel, 1, 0, variants[w].group, nullptr, 0, 0));
+                ASSERT_TRUE(
+                    worlds[w]->Update(0, 0, variants[w].parallel, 1, 0, variants[w].group, nullptr, 0, 0));
                 found.push_back(PairsOf(worlds[w]));
                 EXPECT_EQ(found.back(), expected) << "variant " << w;
                 EXPECT_GT(expected.size(), 0u);
@@ -330,8 +333,7 @@ TEST_F(CollisionBroadPhaseTest, GridAndHierarchyAgreeWithBruteForceSeriallyAndIn
 
 TEST_F(CollisionBroadPhaseTest, HandlersInTasksDecideLikeTheSequentialPass) {
     CTestTaskGroup group(4);
-    std::vector<CCollisionObject*> scene =
-        RandomScene(this, 5, 200);
+    std::vector<CCollisionObject*> scene = RandomScene(this, 5, 200);
     u64 counts[2] = {0, 0};
     for (int pass = 0; pass < 2; ++pass) {
         CCollisionWorld* world = m_manager->CreateWorld(64, nullptr);
@@ -342,7 +344,8 @@ TEST_F(CollisionBroadPhaseTest, HandlersInTasksDecideLikeTheSequentialPass) {
             copies.push_back(m_manager->Clone(o));
             world->AddObject(copies.back());
         }
-        ASSERT_TRUE(world->Update(1, 1, 1, 1, pass == 1 ? 1 : 0, pass == 1 ? &group : nullptr, nullptr, 0, 0));
+        ASSERT_TRUE(
+            world->Update(1, 1, 1, 1, pass == 1 ? 1 : 0, pass == 1 ? &group : nullptr, nullptr, 0, 0));
         ASSERT_TRUE(world->Dispatch(pass == 1 ? 1 : 0, pass == 1 ? &group : nullptr));
         counts[pass] = recorder.m_inputs.size();
         for (CCollisionObject* o : copies) {

@@ -5,7 +5,8 @@
 
 namespace qhgl {
 
-CCollisionHeightfieldData* BuildHeightfieldData(const S_HEIGHTFIELD_DESCRIPTION* desc, IMemoryAllocator* allocator) {
+CCollisionHeightfieldData* BuildHeightfieldData(const S_HEIGHTFIELD_DESCRIPTION* desc,
+                                                IMemoryAllocator* allocator) {
     if (desc == nullptr || desc->columns == 0 || desc->rows == 0 || desc->heights == nullptr ||
         !(desc->cellSize > 0.0f)) {
         return nullptr;

@@ -58,10 +58,11 @@ u32 FindSupportVertex(const S_VECTOR4* vertices, u32 vertexCount, const S_VECTOR
     return index;
 }
 
-CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VECTOR4* vertices, u32 vertexCount,
-                                        const u16* indices, u32 indexCount, bool buildLists, u32 samplingMode,
-                                        u32 divisions) {
-    if (vertices == nullptr || vertexCount == 0 || vertexCount > 0xFFFF || (indexCount != 0 && indices == nullptr)) {
+CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VECTOR4* vertices,
+                                        u32 vertexCount, const u16* indices, u32 indexCount, bool buildLists,
+                                        u32 samplingMode, u32 divisions) {
+    if (vertices == nullptr || vertexCount == 0 || vertexCount > 0xFFFF ||
+        (indexCount != 0 && indices == nullptr)) {
         return nullptr;
     }
     for (u32 i = 0; i < indexCount; ++i) {
@@ -89,9 +90,9 @@ CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VEC
     std::vector<u16> support[8];
     std::vector<u16> faces[8];
     if (buildLists) {
-        const float step =
-            (samplingMode == 1 || samplingMode == 2) && divisions != 0 ? 3.1415927f / static_cast<float>(divisions)
-                                                                       : 0.043633234f;
+        const float step = (samplingMode == 1 || samplingMode == 2) && divisions != 0
+                               ? 3.1415927f / static_cast<float>(divisions)
+                               : 0.043633234f;
         std::vector<S_TRIANGLE> triangles(triangleCount);
         for (u32 t = 0; t < triangleCount; ++t) {
             for (int k = 0; k < 3; ++k) {
@@ -108,7 +109,8 @@ CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VEC
                 const float cb = ScalarCos(b);
                 const S_VECTOR4 d = V4(ca * cb, sb, sa * cb, 0.0f);
                 const int octant = OctantOf(d);
-                InsertSorted(&support[octant], static_cast<u16>(FindSupportVertex(verts.data(), vertexCount, &d)));
+                InsertSorted(&support[octant],
+                             static_cast<u16>(FindSupportVertex(verts.data(), vertexCount, &d)));
                 S_RAY ray;
                 ray.origin = V4(0, 0, 0, 1);
                 ray.direction = d;
@@ -131,7 +133,8 @@ CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VEC
                             InsertSorted(&faces[octant ^ (1 << near[k])], static_cast<u16>(t));
                         }
                         if (nearCount >= 2) {
-                            InsertSorted(&faces[octant ^ (1 << near[0]) ^ (1 << near[1])], static_cast<u16>(t));
+                            InsertSorted(&faces[octant ^ (1 << near[0]) ^ (1 << near[1])],
+                                         static_cast<u16>(t));
                         }
                     }
                 }
@@ -194,8 +197,8 @@ CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VEC
     return CreateConvexHullData(image.data(), size, allocator);
 }
 
-CCollisionHullData* BuildCylinderHullData(u32 segments, float radius, float halfHeight, IMemoryAllocator* allocator,
-                                          bool buildLists) {
+CCollisionHullData* BuildCylinderHullData(u32 segments, float radius, float halfHeight,
+                                          IMemoryAllocator* allocator, bool buildLists) {
     if (segments < 3 || segments > 0x7FFF) {
         return nullptr;
     }

@@ -17,12 +17,12 @@ u32 FindSupportVertex(const S_VECTOR4* vertices, u32 vertexCount, const S_VECTOR
 // Builds an "HLP_" block (vertices centred on their mean) and answers new data with count 1, or null.
 // Sampling mode 1 or 2 steps the sampling angles by pi / divisions, any other mode by 2.5 degrees; mode 2
 // also files faces met by directions lying on an octant boundary in the neighbouring octants.
-CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VECTOR4* vertices, u32 vertexCount,
-                                        const u16* indices, u32 indexCount, bool buildLists, u32 samplingMode,
-                                        u32 divisions);
+CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VECTOR4* vertices,
+                                        u32 vertexCount, const u16* indices, u32 indexCount, bool buildLists,
+                                        u32 samplingMode, u32 divisions);
 
 // A prism of `segments` sides standing on the Y axis; a null allocator takes the system default.
-CCollisionHullData* BuildCylinderHullData(u32 segments, float radius, float halfHeight, IMemoryAllocator* allocator,
-                                          bool buildLists);
+CCollisionHullData* BuildCylinderHullData(u32 segments, float radius, float halfHeight,
+                                          IMemoryAllocator* allocator, bool buildLists);
 
 } // namespace qhgl

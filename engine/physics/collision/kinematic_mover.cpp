@@ -194,7 +194,8 @@ void CKinematicMover::CollectContactsFrom(CCollisionObject* object) {
         const S_VECTOR4 d = Sub(b, a);
         const float len = Length3(d);
         contacts[count].separation = -len;
-        contacts[count].normal = len >= kCollisionTolerance ? V4(d.x / len, d.y / len, d.z / len, 0.0f) : AxisDirection(a);
+        contacts[count].normal =
+            len >= kCollisionTolerance ? V4(d.x / len, d.y / len, d.z / len, 0.0f) : AxisDirection(a);
         ++count;
     };
     if (object->GetShapeKind() == kShapeTriangleMesh) {
@@ -214,8 +215,8 @@ void CKinematicMover::CollectContactsFrom(CCollisionObject* object) {
         if (AabbOverlap(a, b)) {
             if (object->GetShapeKind() == kShapeHeightfield) {
                 S_TRIANGLE triangles[18];
-                CollectHeightfieldBlockCellTriangles(object->Shape().heightfield.data, triangles, capsule.centre.x,
-                                                     capsule.centre.z);
+                CollectHeightfieldBlockCellTriangles(object->Shape().heightfield.data, triangles,
+                                                     capsule.centre.x, capsule.centre.z);
                 for (const S_TRIANGLE& triangle : triangles) {
                     if (count >= kMoverMaxContacts) {
                         break;
@@ -287,8 +288,8 @@ void CKinematicMover::SweepAgainstObject(float* outFraction, CCollisionObject* o
     if (kind == kShapeTriangleMesh || kind == kShapeHeightfield) {
         float t = 1.0f;
         const bool hit = kind == kShapeTriangleMesh
-                             ? SweepCapsuleAgainstMesh(&object->Shape().mesh, &t, &normal, &m_capsule->Shape().capsule,
-                                                       &m_motion)
+                             ? SweepCapsuleAgainstMesh(&object->Shape().mesh, &t, &normal,
+                                                       &m_capsule->Shape().capsule, &m_motion)
                              : SweepCapsuleAgainstHeightfieldFigure(&object->Shape().heightfield, &t, &normal,
                                                                     &m_capsule->Shape().capsule, &m_motion);
         if (!hit) {
@@ -463,7 +464,8 @@ void CKinematicMover::ResolveMotion() {
         const S_MOVER_PLANE& plane = m_planes.items[i];
         if (plane.separation < -m_contactTolerance) {
             const float depth = std::fabs(plane.separation);
-            const float amount = plane.separation >= -m_skinFactor ? 0.8f * depth : depth - 0.2f * m_skinFactor;
+            const float amount =
+                plane.separation >= -m_skinFactor ? 0.8f * depth : depth - 0.2f * m_skinFactor;
             push = Add(push, Mul(plane.normal, amount));
         }
     }

@@ -65,9 +65,9 @@ TEST_F(KinematicMoverTest, SlidesAlongAWallItWalksInto) {
     Wall(V4(3, 1, 0), V4(1, 5, 20)); // face at x = 2
     Walk(V4(0.2f, 0, 0.2f), 30);
     const S_VECTOR4& p = m_mover->GetPosition();
-    EXPECT_LT(p.x, 1.5f + 0.02f);  // held at the radius from the face
+    EXPECT_LT(p.x, 1.5f + 0.02f); // held at the radius from the face
     EXPECT_GT(p.x, 1.3f);
-    EXPECT_GT(p.z, 4.0f);          // kept moving along the wall
+    EXPECT_GT(p.z, 4.0f); // kept moving along the wall
 }
 
 TEST_F(KinematicMoverTest, StopsInACorner) {
@@ -92,7 +92,7 @@ TEST_F(KinematicMoverTest, FilteredObjectsDoNotBlock) {
 }
 
 TEST_F(KinematicMoverTest, ZeroMotionPushesOutOfAFloor) {
-    Wall(V4(0, -1, 0), V4(20, 1, 20)); // floor top at y = 0
+    Wall(V4(0, -1, 0), V4(20, 1, 20));         // floor top at y = 0
     const S_VECTOR4 sunk = V4(0, 0.95f, 0, 1); // capsule bottom 0.05 below the floor
     m_mover->SetPosition(&sunk);
     Walk(V4(0, 0, 0), 1);

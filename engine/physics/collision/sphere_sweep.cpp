@@ -16,8 +16,8 @@ using namespace coll;
 namespace {
 
 template <typename TClosest, typename TContact>
-bool Advance(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* outT, S_SPHERE* sphere, const S_VECTOR4* motion,
-             S_VECTOR4* normal, TClosest closest, TContact contact) {
+bool Advance(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* outT, S_SPHERE* sphere,
+             const S_VECTOR4* motion, S_VECTOR4* normal, TClosest closest, TContact contact) {
     const S_VECTOR4 c0 = sphere->centre;
     const float motionLength = Length3(*motion);
     float t = 0.0f;
@@ -73,15 +73,17 @@ bool Advance(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* outT, S_SPHER
 
 } // namespace
 
-#define QH_SWEEP_MEMBER(TYPE, NAME)                                                                             \
-    bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere, const TYPE* shape, \
-                     const S_VECTOR4* motion, S_VECTOR4* normal) {                                               \
-        return Advance(                                                                                         \
-            spherePoint, shapePoint, t, sphere, motion, normal,                                                 \
-            [shape](S_VECTOR4* a, S_VECTOR4* b, const S_SPHERE* s) { return FindClosestPoints##NAME(a, b, s, shape); }, \
-            [shape](S_VECTOR4* a, S_VECTOR4* b, const S_SPHERE* s) {                                            \
-                return FindPenetration##NAME(a, b, s, shape, nullptr);                                          \
-            });                                                                                                 \
+#define QH_SWEEP_MEMBER(TYPE, NAME)                                                                          \
+    bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere,              \
+                     const TYPE* shape, const S_VECTOR4* motion, S_VECTOR4* normal) {                        \
+        return Advance(                                                                                      \
+            spherePoint, shapePoint, t, sphere, motion, normal,                                              \
+            [shape](S_VECTOR4* a, S_VECTOR4* b, const S_SPHERE* s) {                                         \
+                return FindClosestPoints##NAME(a, b, s, shape);                                              \
+            },                                                                                               \
+            [shape](S_VECTOR4* a, S_VECTOR4* b, const S_SPHERE* s) {                                         \
+                return FindPenetration##NAME(a, b, s, shape, nullptr);                                       \
+            });                                                                                              \
     }
 
 QH_SWEEP_MEMBER(S_ORIENTED_BOX, SphereBox)
@@ -191,8 +193,8 @@ bool IsCellTouchedByFootprint(float x0, float z0, float x1, float z1, const S_CA
 
 s32 SweepSphereAgainstHeightfield(const S_VECTOR4* centre, float radius, float maxDistance,
                                   S_VECTOR4* spherePoints, S_VECTOR4* shapePoints, float* t,
-                                  const S_HEIGHTFIELD* heightfield, const S_VECTOR4* motion, S_VECTOR4* normals,
-                                  s32 maxHits) {
+                                  const S_HEIGHTFIELD* heightfield, const S_VECTOR4* motion,
+                                  S_VECTOR4* normals, s32 maxHits) {
     const CHeightfieldData* data = heightfield->data;
     if (data == nullptr || maxHits <= 0) {
         return 0;
@@ -266,8 +268,8 @@ s32 SweepSphereAgainstHeightfield(const S_VECTOR4* centre, float radius, float m
             for (int i = 0; i < 2; ++i) {
                 S_TRIANGLE triangle;
                 GetHeightfieldTriangle(data, &triangle, sx[i], sz[i]);
-                SweepSphereAgainstTriangleHits(spherePoints, shapePoints, &sphere, &triangle, motion, normals, maxHits,
-                                               &best, &count);
+                SweepSphereAgainstTriangleHits(spherePoints, shapePoints, &sphere, &triangle, motion, normals,
+                                               maxHits, &best, &count);
             }
         }
     }

@@ -16,12 +16,12 @@ inline constexpr float kSweepCellInset = 0.1f;
 // units of the motion's length.
 bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere,
                  const S_ORIENTED_BOX* shape, const S_VECTOR4* motion, S_VECTOR4* normal);
-bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere, const S_SPHERE* shape,
-                 const S_VECTOR4* motion, S_VECTOR4* normal);
+bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere,
+                 const S_SPHERE* shape, const S_VECTOR4* motion, S_VECTOR4* normal);
 bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere,
                  const S_CYLINDER* shape, const S_VECTOR4* motion, S_VECTOR4* normal);
-bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere, const S_CAPSULE* shape,
-                 const S_VECTOR4* motion, S_VECTOR4* normal);
+bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere,
+                 const S_CAPSULE* shape, const S_VECTOR4* motion, S_VECTOR4* normal);
 bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere,
                  const S_TRIANGLE* shape, const S_VECTOR4* motion, S_VECTOR4* normal);
 bool SweepSphere(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* t, S_SPHERE* sphere,
@@ -41,8 +41,8 @@ bool SweepSphereAgainstTriangleHits(S_VECTOR4* spherePoints, S_VECTOR4* shapePoi
 // returns the number of hits written.
 s32 SweepSphereAgainstHeightfield(const S_VECTOR4* centre, float radius, float maxDistance,
                                   S_VECTOR4* spherePoints, S_VECTOR4* shapePoints, float* t,
-                                  const S_HEIGHTFIELD* heightfield, const S_VECTOR4* motion, S_VECTOR4* normals,
-                                  s32 maxHits);
+                                  const S_HEIGHTFIELD* heightfield, const S_VECTOR4* motion,
+                                  S_VECTOR4* normals, s32 maxHits);
 
 // True when an edge of the rectangle (in the y = 0 plane) touches the footprint capsule, or when the
 // footprint's centre lies inside the rectangle.

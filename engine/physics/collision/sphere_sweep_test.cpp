@@ -91,11 +91,14 @@ TEST_F(SphereSweepTest, TriangleHitListsKeepTheBestBand) {
     S_VECTOR4 normals[4];
     float best = 100.0f;
     s32 count = 0;
-    EXPECT_TRUE(SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &far, &motion, normals, 4, &best, &count));
-    EXPECT_TRUE(SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &near, &motion, normals, 4, &best, &count));
+    EXPECT_TRUE(
+        SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &far, &motion, normals, 4, &best, &count));
+    EXPECT_TRUE(
+        SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &near, &motion, normals, 4, &best, &count));
     EXPECT_EQ(count, 1); // the nearer hit replaced the list
     const float first = best;
-    EXPECT_TRUE(SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &close, &motion, normals, 4, &best, &count));
+    EXPECT_TRUE(
+        SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &close, &motion, normals, 4, &best, &count));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(best, first);
     EXPECT_EQ(sphere.centre.z, 0.0f); // restored
@@ -103,8 +106,10 @@ TEST_F(SphereSweepTest, TriangleHitListsKeepTheBestBand) {
     // With room for one hit an equal later hit loses.
     best = 100.0f;
     count = 0;
-    EXPECT_TRUE(SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &near, &motion, normals, 1, &best, &count));
-    EXPECT_FALSE(SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &near, &motion, normals, 1, &best, &count));
+    EXPECT_TRUE(
+        SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &near, &motion, normals, 1, &best, &count));
+    EXPECT_FALSE(
+        SweepSphereAgainstTriangleHits(nullptr, points, &sphere, &near, &motion, normals, 1, &best, &count));
     EXPECT_EQ(count, 1);
 }
 
@@ -116,7 +121,8 @@ TEST_F(SphereSweepTest, HeightfieldSweepSkipsHoles) {
     S_VECTOR4 points[4];
     S_VECTOR4 normals[4];
     float t = -1.0f;
-    ASSERT_GE(SweepSphereAgainstHeightfield(&centre, 0.5f, 10.0f, nullptr, points, &t, &hf, &down, normals, 4), 1);
+    ASSERT_GE(
+        SweepSphereAgainstHeightfield(&centre, 0.5f, 10.0f, nullptr, points, &t, &hf, &down, normals, 4), 1);
     EXPECT_NEAR(t, 2.5f, 0.01f);
     EXPECT_GT(normals[0].y, 0.9f);
     // Cut a hole under the sphere's whole footprint: nothing is met.
@@ -128,7 +134,8 @@ TEST_F(SphereSweepTest, HeightfieldSweepSkipsHoles) {
         }
     }
     t = -1.0f;
-    EXPECT_EQ(SweepSphereAgainstHeightfield(&centre, 0.5f, 10.0f, nullptr, points, &t, &hf, &down, normals, 4), 0);
+    EXPECT_EQ(
+        SweepSphereAgainstHeightfield(&centre, 0.5f, 10.0f, nullptr, points, &t, &hf, &down, normals, 4), 0);
     EXPECT_EQ(t, -1.0f);
     ground->Release();
 }
