@@ -311,7 +311,7 @@ TEST_F(DisplayListTest, EveryOpcodeReplays) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    CTexture texture(nullptr, nullptr);
+    CTexture texture(nullptr, nullptr, nullptr, nullptr, 1, 1, 0, 1, false, nullptr, false, 0);
     for (u32 op = 0; op < dl::kOpcodeCount; ++op) {
         switch (op) {
         case dl::BeginScene:

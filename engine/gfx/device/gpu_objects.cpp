@@ -5,10 +5,6 @@
 
 namespace qhgl {
 
-CTexture::~CTexture() {
-    SafeRelease(m_view);
-    SafeRelease(m_resource);
-}
 CRenderTarget::~CRenderTarget() {
     SafeRelease(m_shaderView);
     SafeRelease(m_depthView);

@@ -1,10 +1,11 @@
-// Engine-side texture and render-target objects that display-list commands refer to (buffers are in
-// gpu_buffer.h). Each holds its Direct3D objects with one reference.
+// Engine-side render-target objects that display-list commands refer to (buffers are in gpu_buffer.h,
+// textures in texture.h). Each holds its Direct3D objects with one reference.
 #pragma once
 
 #include "engine/core/resource.h"
 #include "engine/gfx/device/device_types.h"
 #include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/device/texture.h"
 
 namespace qhgl {
 
@@ -15,17 +16,6 @@ public:
 
 protected:
     ~CGpuObject() override = default;
-};
-
-class CTexture final : public CGpuObject {
-public:
-    CTexture(d3d::ID3D11Resource* resource, d3d::ID3D11ShaderResourceView* view)
-        : m_resource(resource), m_view(view) {
-        AddReference();
-    }
-    ~CTexture() override;
-    d3d::ID3D11Resource* m_resource;
-    d3d::ID3D11ShaderResourceView* m_view;
 };
 
 // One render or depth target over a 2D texture.

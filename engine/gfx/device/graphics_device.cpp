@@ -9,6 +9,7 @@
 #include "engine/gfx/device/builtin_shader_blobs.h"
 #include "engine/gfx/device/device_memory.h"
 #include "engine/gfx/device/gpu_objects.h"
+#include "engine/gfx/device/texture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -235,10 +236,14 @@ void CGraphicsDevice::DestroyReleaseItem(const S_RELEASE_ITEM& item) {
     if (item.kind > 18 || !item.object)
         return; // kinds above 18 are dropped without action
     switch (item.kind) {
-    case 0:
-    case 1:
-    case 2:
+    case E_RELEASE_TEXTURE_2D:
         DestroyTexture2D(static_cast<CTexture*>(item.object));
+        break;
+    case E_RELEASE_CUBE_TEXTURE:
+        DestroyCubeTexture(static_cast<CCubeTexture*>(item.object));
+        break;
+    case E_RELEASE_VOLUME_TEXTURE:
+        DestroyVolumeTexture(static_cast<CVolumeTexture*>(item.object));
         break;
     case E_RELEASE_RENDER_TARGET:
         DestroyRenderTarget(static_cast<CRenderTarget*>(item.object));
@@ -1074,10 +1079,6 @@ CComputeShaderProgram* CGraphicsDevice::CreateComputeShader(const void* bytecode
     return FinishProgram<CComputeShaderProgram>(E_STAGE_COMPUTE, bytecode, length, shader, 0);
 }
 
-void CGraphicsDevice::DestroyTexture2D(CTexture* texture) {
-    if (texture)
-        texture->DeleteThis();
-}
 void CGraphicsDevice::DestroyRenderTarget(CRenderTarget* target) {
     if (target)
         target->DeleteThis();

@@ -10,10 +10,14 @@ namespace qhgl {
 
 class CSystem;
 class CAppendVertexBuffer;
+class CCubeTexture;
+class CVolumeTexture;
 
 // Release kinds of the deferred-release queue.
 enum E_RELEASE_KIND : u32 {
     E_RELEASE_TEXTURE_2D = 0,
+    E_RELEASE_CUBE_TEXTURE = 1,
+    E_RELEASE_VOLUME_TEXTURE = 2,
     E_RELEASE_RENDER_TARGET = 5,
     E_RELEASE_SHADER_PROGRAM_FIRST = 6, // 6-11: vertex, hull, domain, geometry, pixel, compute
     E_RELEASE_VERTEX_BUFFER = 12,
@@ -96,8 +100,8 @@ public:
     void DestroyShaderProgram(CShaderProgram* program);
     // Final destruction of the GPU objects, with their memory taken off the counters.
     void DestroyTexture2D(CTexture* texture);
-    void DestroyCubeTexture(CTexture* texture) { DestroyTexture2D(texture); }
-    void DestroyVolumeTexture(CTexture* texture) { DestroyTexture2D(texture); }
+    void DestroyCubeTexture(CCubeTexture* texture);
+    void DestroyVolumeTexture(CVolumeTexture* texture);
     void DestroyRenderTarget(CRenderTarget* target);
     void DestroyVertexBuffer(CVertexBuffer* buffer);
     void DestroyAppendVertexBuffer(CAppendVertexBuffer* buffer);
@@ -132,6 +136,56 @@ public:
     CGPUBuffer* WrapGPUBuffer(d3d::ID3D11Buffer* buffer, u64 byteSize, u32 usageIndex,
                               const d3d::D3D11_SHADER_RESOURCE_VIEW_DESC* view,
                               const d3d::D3D11_UNORDERED_ACCESS_VIEW_DESC* uav, bool doNotCount);
+
+    // Textures. The format is an engine pixel format code; usage flag 1 makes a dynamic texture (cubes
+    // and volumes keep default usage but are counted as dynamic). A mip count of 0 asks for the whole chain.
+    S_FORMAT_VIEWS ConvertFormat(s32 format);
+    d3d::ID3D11Texture2D* CreateTexture2DResource(u32 width, u32 height, u32 mips, u32 dxgiFormat, s32 format,
+                                                  s32 multisampleIndex, u32 bindFlags, u32 usage, u32 cpuAccess,
+                                                  const d3d::D3D11_SUBRESOURCE_DATA* data, u32 arraySize,
+                                                  u32 miscFlags);
+    d3d::ID3D11Texture2D* CreateTexture2DResourceForFormat(u32 width, u32 height, u32 mips, s32 format,
+                                                           s32 multisampleIndex, u32 bindFlags, u32 usage,
+                                                           u32 cpuAccess, const d3d::D3D11_SUBRESOURCE_DATA* data,
+                                                           u32 arraySize, u32 miscFlags);
+    d3d::ID3D11Texture2D* CreateCubeResource(u32 edge, u32 cubeCount, u32 mips, s32 format);
+    d3d::ID3D11Texture2D* CreateTexture2DWithAccess(u32 width, u32 height, u32 mips, u32 resourceFormat, s32 format,
+                                                    bool dynamic, bool unordered, u32 arraySize);
+    d3d::ID3D11Texture3D* CreateVolumeResource(u32 width, u32 height, u32 depth, u32 mips, s32 format, u32 miscFlags,
+                                               const d3d::D3D11_SUBRESOURCE_DATA* data, bool unordered);
+    CTexture* CreateEmptyTexture2D(u32 width, u32 height, u32 mips, s32 format, u32 usage);
+    CTexture* CreateEmptyTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format, u32 usage);
+    CTexture* CreateUnorderedTexture2D(u32 width, u32 height, u32 mips, s32 format, u32 usage);
+    CTexture* CreateUnorderedTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format, u32 usage);
+    CTexture* CreateEmptyTexture2DEx(u32 width, u32 height, u32 mips, s32 format, u32 usage, bool unordered,
+                                     u32 arraySize);
+    CCubeTexture* CreateCubeTexture(u32 edge, u32 mips, s32 format, u32 usage);
+    CCubeTexture* CreateCubeTextureArray(u32 edge, u32 cubeCount, u32 mips, s32 format, u32 usage);
+    CCubeTexture* CreateCubeTextureEx(u32 edge, u32 cubeCount, u32 mips, s32 format, u32 usage);
+    CVolumeTexture* CreateVolumeTexture(u32 width, u32 height, u32 depth, u32 mips, s32 format, u32 usage);
+    CVolumeTexture* CreateVolumeTextureUnordered(u32 width, u32 height, u32 depth, u32 mips, s32 format, u32 usage);
+    CVolumeTexture* CreateVolumeTextureEx(u32 width, u32 height, u32 depth, u32 mips, s32 format, u32 usage,
+                                          bool unordered);
+    // A new object sharing the source's Direct3D objects; never counted in video memory.
+    CTexture* CloneTexture2D(CTexture* source);
+    CCubeTexture* CloneCubeTexture(CCubeTexture* source);
+    // Views; null for a format without a Direct3D format (no call) or a refused creation (reported).
+    d3d::ID3D11ShaderResourceView* CreateShaderView2D(d3d::ID3D11Resource* resource, u32 dxgiFormat, u32 firstMip,
+                                                      u32 mipCount, bool array);
+    d3d::ID3D11ShaderResourceView* CreateShaderView2DForFormat(d3d::ID3D11Resource* resource, s32 format,
+                                                               u32 srgbIndex, u32 mipCount, bool array);
+    d3d::ID3D11ShaderResourceView* CreateShaderViewCube(d3d::ID3D11Resource* resource, s32 format, u32 srgbIndex,
+                                                        u32 mipCount, bool array);
+    d3d::ID3D11ShaderResourceView* CreateShaderView3D(d3d::ID3D11Resource* resource, s32 format, u32 srgbIndex,
+                                                      u32 mipCount);
+    d3d::ID3D11ShaderResourceView* CreateShaderViewMipRange(d3d::ID3D11ShaderResourceView* view, u32 firstMip,
+                                                            u32 lastMip);
+    d3d::ID3D11UnorderedAccessView* CreateUnorderedView2D(d3d::ID3D11Resource* resource, u32 dxgiFormat, u32 mip,
+                                                          u32 arraySize);
+    d3d::ID3D11UnorderedAccessView* CreateUnorderedView2DForFormat(d3d::ID3D11Resource* resource, s32 format,
+                                                                   u32 mip, u32 arraySize);
+    d3d::ID3D11UnorderedAccessView* CreateUnorderedView3D(d3d::ID3D11Resource* resource, s32 format, u32 mip,
+                                                          u32 firstSlice, u32 sliceCount);
 
     // The device's context lock around immediate-context calls of other threads, when the settings ask
     // for it and the device has one.
@@ -208,6 +262,10 @@ public:
     d3d::D3D_FEATURE_LEVEL m_featureLevel = d3d::D3D_FEATURE_LEVEL_11_0;
 
 private:
+    d3d::ID3D11ShaderResourceView* MakeShaderView(d3d::ID3D11Resource* resource,
+                                                  const d3d::D3D11_SHADER_RESOURCE_VIEW_DESC& desc);
+    d3d::ID3D11UnorderedAccessView* MakeUnorderedView(d3d::ID3D11Resource* resource,
+                                                      const d3d::D3D11_UNORDERED_ACCESS_VIEW_DESC& desc);
     bool CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params);
     void DestroyReleaseItem(const S_RELEASE_ITEM& item);
     template <class P, class I>

@@ -1020,7 +1020,7 @@ void CRenderContext::SetTextureAndSampler(u32 stage, u32 slot, u64 key, d3d::ID3
 void CRenderContext::SetTexture(u32 stage, u32 slot, CTexture* texture) {
     if (stage >= kStageCount || slot >= kResourceSlotCount)
         return;
-    ID3D11ShaderResourceView* view = texture ? texture->m_view : nullptr;
+    ID3D11ShaderResourceView* view = texture ? texture->m_record.View() : nullptr;
     if (view == m_shaderResources[stage][slot])
         return;
     if (Is2DBatchOpen())
@@ -1700,14 +1700,14 @@ void CRenderContext::CopyResource(d3d::ID3D11Resource* destination, d3d::ID3D11R
 
 void CRenderContext::CopyTargetToTexture(CRenderTarget* source, const s32 src[4], const s32 dst[4],
                                          CTexture* texture) {
-    if (!source || !source->m_texture || !texture || !texture->m_resource)
+    if (!source || !source->m_texture || !texture || !texture->m_record.resource)
         return;
     if (Is2DBatchOpen())
         Flush2DBatch();
     if (src[0] < 0 || src[1] < 0 || src[2] <= 0 || src[3] <= 0 || dst[0] < 0 || dst[1] < 0)
         return;
     const D3D11_BOX box{u32(src[0]), u32(src[1]), 0, u32(src[0] + src[2]), u32(src[1] + src[3]), 1};
-    m_d3dContext->CopySubresourceRegion(texture->m_resource, 0, u32(dst[0]), u32(dst[1]), 0,
+    m_d3dContext->CopySubresourceRegion(texture->m_record.resource, 0, u32(dst[0]), u32(dst[1]), 0,
                                         source->m_texture, 0, &box);
 }
 
