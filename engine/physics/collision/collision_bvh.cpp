@@ -92,9 +92,11 @@ bool CCollisionBvh::Reserve(u64 a) {
     if (a == 0) {
         a = 1;
     }
-    const u64 mapSize = a * sizeof(s64);
-    const u64 leafSize = a * sizeof(S_COLLISION_BVH_LEAF);
-    const u64 nodeSize = (2 * a - 1) * sizeof(S_COLLISION_BVH_NODE);
+    // Every area starts on a 16-byte boundary: leaves and nodes hold 16-byte vectors.
+    auto round16 = [](u64 v) { return (v + 15) & ~static_cast<u64>(15); };
+    const u64 mapSize = round16(a * sizeof(s64));
+    const u64 leafSize = round16(a * sizeof(S_COLLISION_BVH_LEAF));
+    const u64 nodeSize = round16((2 * a - 1) * sizeof(S_COLLISION_BVH_NODE));
     const u64 workSize = std::max<u64>(64 * a, kBvhPairTasks * kBvhTaskBufferPairs * sizeof(CollisionPairId));
     const u64 total = mapSize + leafSize + nodeSize + workSize;
     auto* block = static_cast<u8*>(m_storage->AllocateAligned(total, 16, &kBvhTag));

@@ -470,3 +470,86 @@ TEST(CollisionTestQueue, GrowthReadingAndTaskShares) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+class CollisionCrowdTest : public testsupport::CollisionFixture {
+protected:
+    void SetUp() override { CreateManager(512, true); }
+};
+
+TEST_F(CollisionCrowdTest, CrowdedScenesFlushTaskBuffersAndCapCells) {
+    testsupport::CTestTaskGroup group(4);
+    S_COLLISION_WORLD_DESC desc;
+    desc.useHierarchy = 1;
+    CCollisionWorld* tree = m_manager->CreateWorld(16, &desc);
+    CCollisionWorld* grid = m_manager->CreateWorld(16, nullptr);
+    std::vector<CCollisionObject*> objects;
+    for (int i = 0; i < 300; ++i) {
+        objects.push_back(Sphere(coll::V4(static_cast<float>(i % 10) * 0.01f, 0, 0), 2.0f));
+        ASSERT_TRUE(tree->AddObject(objects.back()));
+    }
+    // 44850 pairs: every one of the 32 pair tasks fills its 1024-entry buffer at least once.
+    ASSERT_TRUE(tree->Update(0, 0, 1, 1, 0, &group, nullptr, 0, 0));
+    EXPECT_EQ(PairsOf(tree).size(), 300u * 299u / 2u);
+    EXPECT_TRUE(tree->RunTrialBroadPhase(1, 0));
+
+    std::vector<CCollisionObject*> copies;
+    for (CCollisionObject* o : objects) {
+        copies.push_back(m_manager->Clone(o));
+        ASSERT_TRUE(grid->AddObject(copies.back()));
+    }
+    ASSERT_TRUE(grid->Update(0, 0, 0, 1, 0, nullptr, nullptr, 0, 0));
+    // Each cell keeps at most 4096 pairs.
+    for (u32 c = 0; c < kGridCellCount; ++c) {
+        u64 count = 0;
+        grid->GetGrid()->GetCellPairs(c, &count);
+        EXPECT_LE(count, kGridCellPairLimit);
+    }
+    EXPECT_LT(grid->GetPairCount(), 300u * 299u / 2u);
+    EXPECT_TRUE(grid->RunTrialBroadPhase(0, 0));
+    for (CCollisionObject* o : objects) {
+        o->Release();
+    }
+    for (CCollisionObject* o : copies) {
+        o->Release();
+    }
+    tree->Release();
+    grid->Release();
+}
+
+TEST_F(CollisionCrowdTest, HierarchyPairIdsAndRemovalOfTheLastObject) {
+    S_COLLISION_WORLD_DESC desc;
+    desc.useHierarchy = 1;
+    desc.objectGrowth = 32;
+    CCollisionWorld* world = m_manager->CreateWorld(100, &desc);
+    std::vector<CCollisionObject*> objects;
+    for (int i = 0; i < 101; ++i) {
+        objects.push_back(Sphere(coll::V4(static_cast<float>(i) * 10.0f, 0, 0), 1.0f));
+        ASSERT_TRUE(world->AddObject(objects.back()));
+    }
+    ASSERT_TRUE(world->Update(0, 0, 0, 1, 0, nullptr, nullptr, 0, 0));
+    EXPECT_EQ(world->GetHierarchy()->GetCapacity(), 133u);
+    EXPECT_EQ(world->GetPairCount(), 0u);
+    // Objects 3 and 7 meet; only 3 changed.
+    const S_VECTOR4 p = coll::V4(70.5f, 0, 0);
+    objects[3]->SetPosition(&p);
+    ASSERT_TRUE(world->Update(0, 0, 0, 1, 0, nullptr, nullptr, 0, 0));
+    ASSERT_EQ(world->GetPairCount(), 1u);
+    EXPECT_EQ(world->GetHierarchy()->GetPairArray()[0], 0x00030007u);
+    // Removing the last object clears its leaf: queries no longer see it.
+    CCollisionObject* last = objects.back();
+    world->RemoveObject(last);
+    S_COLLISION_RAY ray{coll::V4(1000, 10, 0, 1), coll::V4(0, -1, 0, 0)};
+    S_VECTOR4 point;
+    S_VECTOR4 normal;
+    EXPECT_EQ(world->CastRay(&point, &normal, &ray, 100.0f), nullptr);
+    for (CCollisionObject* o : objects) {
+        o->Release();
+    }
+    world->Release();
+}
+
+} // namespace
+} // namespace qhgl
