@@ -2,30 +2,10 @@
 #include "engine/core/math/vector.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/math/scalar.h"
 
 namespace qhgl {
-namespace {
-
-inline uint32_t LowBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u & 0x7FFFFFFFu;
-}
-
-} // namespace
-
-float Vector3LengthSquared(const S_VECTOR4& a) {
-    return (a.x * a.x + a.y * a.y) + a.z * a.z;
-}
-float Vector3Length(const S_VECTOR4& a) {
-    return std::sqrt(Vector3LengthSquared(a));
-}
-float Vector4Length(const S_VECTOR4& a) {
-    return std::sqrt(Vector4Dot(a, a));
-}
 
 S_VECTOR4 Vector3Normalize(const S_VECTOR4& a) {
     const float length = Vector3Length(a);
@@ -36,10 +16,6 @@ S_VECTOR4 Vector3Normalize(const S_VECTOR4& a) {
     return S_VECTOR4{a.x / length, a.y / length, a.z / length, 0.0f};
 }
 
-float Vector3Length(const S_VECTOR3& a) {
-    return std::sqrt(Vector3Dot(a, a));
-}
-
 S_VECTOR3 Vector3Normalize(const S_VECTOR3& a) {
     const float length = Vector3Length(a);
     if (length == 0.0f) {
@@ -48,40 +24,12 @@ S_VECTOR3 Vector3Normalize(const S_VECTOR3& a) {
     return S_VECTOR3{a.x / length, a.y / length, a.z / length};
 }
 
-float Vector2Length(const S_VECTOR2& a) {
-    return std::sqrt(Vector2Dot(a, a));
-}
-
 S_VECTOR2 Vector2Normalize(const S_VECTOR2& a) {
     const float length = Vector2Length(a);
     if (length == 0.0f) {
         return S_VECTOR2{0.0f, 0.0f};
     }
     return S_VECTOR2{a.x / length, a.y / length};
-}
-
-bool IsFiniteVector4(const S_VECTOR4& v) {
-    return LowBits(v.x) < 0x7F800000u && LowBits(v.y) < 0x7F800000u && LowBits(v.z) < 0x7F800000u &&
-           LowBits(v.w) < 0x7F800000u;
-}
-
-bool Vector4IsAnyNaN(const S_VECTOR4& v) {
-    return LowBits(v.x) > 0x7F800000u || LowBits(v.y) > 0x7F800000u || LowBits(v.z) > 0x7F800000u ||
-           LowBits(v.w) > 0x7F800000u;
-}
-
-S_VECTOR4 Vector4Transform(S_VECTOR4 v, const S_MATRIX* m) {
-    const S_MATRIX& a = *m;
-    S_VECTOR4 r;
-    for (int j = 0; j < 4; ++j) {
-        r[j] = ((v.x * a.r[0][j] + v.y * a.r[1][j]) + v.z * a.r[2][j]) + v.w * a.r[3][j];
-    }
-    return r;
-}
-
-S_VECTOR4* TransformVector4(S_VECTOR4* out, const S_MATRIX* m, const S_VECTOR4* v) {
-    *out = Vector4Transform(*v, m);
-    return out;
 }
 
 S_VECTOR4* NormalizeVector3KeepW(S_VECTOR4* out, const S_VECTOR4* v) {

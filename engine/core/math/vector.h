@@ -2,6 +2,10 @@
 // the row-vector transform by a 4x4 matrix and the fixed-axis rotations.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "engine/core/math/math_types.h"
 
 namespace qhgl {
@@ -38,9 +42,16 @@ inline float Vector3Dot(const S_VECTOR4& a, const S_VECTOR4& b) {
 inline S_VECTOR4 Vector3Cross(const S_VECTOR4& a, const S_VECTOR4& b) {
     return S_VECTOR4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
-float Vector3Length(const S_VECTOR4& a);
-float Vector3LengthSquared(const S_VECTOR4& a);
-float Vector4Length(const S_VECTOR4& a);
+// Lengths and the transform below are inline because the figure tests call them in their inner loops.
+inline float Vector3LengthSquared(const S_VECTOR4& a) {
+    return (a.x * a.x + a.y * a.y) + a.z * a.z;
+}
+inline float Vector3Length(const S_VECTOR4& a) {
+    return std::sqrt(Vector3LengthSquared(a));
+}
+inline float Vector4Length(const S_VECTOR4& a) {
+    return std::sqrt(Vector4Dot(a, a));
+}
 
 // x, y, z over their length, w 0. A zero vector gives zeros (not NaN); an infinite one gives NaN.
 S_VECTOR4 Vector3Normalize(const S_VECTOR4& a);
@@ -64,7 +75,9 @@ inline S_VECTOR3 Vector3Cross(const S_VECTOR3& a, const S_VECTOR3& b) {
 inline S_VECTOR3 Vector3Lerp(const S_VECTOR3& a, const S_VECTOR3& b, float t) {
     return S_VECTOR3{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
-float Vector3Length(const S_VECTOR3& a);
+inline float Vector3Length(const S_VECTOR3& a) {
+    return std::sqrt(Vector3Dot(a, a));
+}
 // Zero vector gives zeros, as the 4-lane form.
 S_VECTOR3 Vector3Normalize(const S_VECTOR3& a);
 
@@ -88,22 +101,48 @@ inline float Vector2Cross(const S_VECTOR2& a, const S_VECTOR2& b) {
 inline S_VECTOR2 Vector2Lerp(const S_VECTOR2& a, const S_VECTOR2& b, float t) {
     return S_VECTOR2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
-float Vector2Length(const S_VECTOR2& a);
+inline float Vector2Length(const S_VECTOR2& a) {
+    return std::sqrt(Vector2Dot(a, a));
+}
 S_VECTOR2 Vector2Normalize(const S_VECTOR2& a);
 
 // ---- named engine operations ----
 
+namespace math_detail {
+// Magnitude bits of a float (sign dropped): below 0x7F800000 finite, above it NaN.
+inline uint32_t MagnitudeBits(float f) {
+    return std::bit_cast<uint32_t>(f) & 0x7FFFFFFFu;
+}
+} // namespace math_detail
+
 // True when none of the four floats is infinite or NaN (low 31 bits below 0x7F800000).
-bool IsFiniteVector4(const S_VECTOR4& v);
+inline bool IsFiniteVector4(const S_VECTOR4& v) {
+    return math_detail::MagnitudeBits(v.x) < 0x7F800000u && math_detail::MagnitudeBits(v.y) < 0x7F800000u &&
+           math_detail::MagnitudeBits(v.z) < 0x7F800000u && math_detail::MagnitudeBits(v.w) < 0x7F800000u;
+}
 // True when any of the four floats is a NaN (low 31 bits above 0x7F800000).
-bool Vector4IsAnyNaN(const S_VECTOR4& v);
+inline bool Vector4IsAnyNaN(const S_VECTOR4& v) {
+    return math_detail::MagnitudeBits(v.x) > 0x7F800000u || math_detail::MagnitudeBits(v.y) > 0x7F800000u ||
+           math_detail::MagnitudeBits(v.z) > 0x7F800000u || math_detail::MagnitudeBits(v.w) > 0x7F800000u;
+}
 
-// out = v * M over all four lanes: lane j = ((v.x*M0j + v.y*M1j) + v.z*M2j) + v.w*M3j.
-// out may be v. Returns out.
-S_VECTOR4* TransformVector4(S_VECTOR4* out, const S_MATRIX* m, const S_VECTOR4* v);
+// v * M by value over all four lanes: lane j = ((v.x*M0j + v.y*M1j) + v.z*M2j) + v.w*M3j.
+inline S_VECTOR4 Vector4Transform(S_VECTOR4 v, const S_MATRIX* m) {
+    const S_VECTOR4& r0 = m->r[0];
+    const S_VECTOR4& r1 = m->r[1];
+    const S_VECTOR4& r2 = m->r[2];
+    const S_VECTOR4& r3 = m->r[3];
+    return S_VECTOR4{((v.x * r0.x + v.y * r1.x) + v.z * r2.x) + v.w * r3.x,
+                     ((v.x * r0.y + v.y * r1.y) + v.z * r2.y) + v.w * r3.y,
+                     ((v.x * r0.z + v.y * r1.z) + v.z * r2.z) + v.w * r3.z,
+                     ((v.x * r0.w + v.y * r1.w) + v.z * r2.w) + v.w * r3.w};
+}
 
-// The same product by value.
-S_VECTOR4 Vector4Transform(S_VECTOR4 v, const S_MATRIX* m);
+// The same product written to out; out may be v. Returns out.
+inline S_VECTOR4* TransformVector4(S_VECTOR4* out, const S_MATRIX* m, const S_VECTOR4* v) {
+    *out = Vector4Transform(*v, m);
+    return out;
+}
 
 // x, y, z divided by their length, w copied. A zero vector gives NaN (no check). out may be v.
 S_VECTOR4* NormalizeVector3KeepW(S_VECTOR4* out, const S_VECTOR4* v);
