@@ -10,6 +10,7 @@
 #include "engine/gfx/device/device_memory.h"
 #include "engine/gfx/device/gpu_objects.h"
 #include "engine/gfx/device/texture.h"
+#include "engine/gfx/device/texture_set.h"
 
 #include <algorithm>
 #include <atomic>
@@ -245,6 +246,12 @@ void CGraphicsDevice::DestroyReleaseItem(const S_RELEASE_ITEM& item) {
     case E_RELEASE_VOLUME_TEXTURE:
         DestroyVolumeTexture(static_cast<CVolumeTexture*>(item.object));
         break;
+    case E_RELEASE_TEXTURE_SET:
+        DestroyTextureSet(static_cast<CTextureSet*>(item.object));
+        break;
+    case E_RELEASE_TEXTURE_BLOCK:
+        DestroyTextureStorage(static_cast<CTextureBlock*>(item.object));
+        break;
     case E_RELEASE_RENDER_TARGET:
         DestroyRenderTarget(static_cast<CRenderTarget*>(item.object));
         break;
@@ -272,8 +279,6 @@ void CGraphicsDevice::DestroyReleaseItem(const S_RELEASE_ITEM& item) {
     default:
         if (item.kind >= E_RELEASE_SHADER_PROGRAM_FIRST && item.kind < E_RELEASE_SHADER_PROGRAM_FIRST + 6)
             DestroyShaderProgram(static_cast<CShaderProgram*>(item.object));
-        else // texture sets and texture blocks: their own final release
-            static_cast<CResource*>(item.object)->DeleteThis();
         break;
     }
 }

@@ -12,12 +12,16 @@ class CSystem;
 class CAppendVertexBuffer;
 class CCubeTexture;
 class CVolumeTexture;
+class CTextureSet;
+class CTextureBlock;
 
 // Release kinds of the deferred-release queue.
 enum E_RELEASE_KIND : u32 {
     E_RELEASE_TEXTURE_2D = 0,
     E_RELEASE_CUBE_TEXTURE = 1,
     E_RELEASE_VOLUME_TEXTURE = 2,
+    E_RELEASE_TEXTURE_SET = 3,
+    E_RELEASE_TEXTURE_BLOCK = 4,
     E_RELEASE_RENDER_TARGET = 5,
     E_RELEASE_SHADER_PROGRAM_FIRST = 6, // 6-11: vertex, hull, domain, geometry, pixel, compute
     E_RELEASE_VERTEX_BUFFER = 12,
@@ -169,6 +173,14 @@ public:
     // A new object sharing the source's Direct3D objects; never counted in video memory.
     CTexture* CloneTexture2D(CTexture* source);
     CCubeTexture* CloneCubeTexture(CCubeTexture* source);
+    // Texture sets: a set without storage, a set sharing the source's block (entries left to the caller),
+    // and sets or blocks with zeroed records; blocks go at the head of the device's list.
+    CTextureSet* CreateTextureSet(s32 count);
+    CTextureSet* CloneTextureSet(CTextureSet* source);
+    CTextureSet* CreateTextureSetWithStorage(s32 count, s32 records, u64 extraBytes);
+    CTextureBlock* CreateTextureStorage(s32 records, u64 extraBytes);
+    void DestroyTextureSet(CTextureSet* set);
+    void DestroyTextureStorage(CTextureBlock* block);
     // Views; null for a format without a Direct3D format (no call) or a refused creation (reported).
     d3d::ID3D11ShaderResourceView* CreateShaderView2D(d3d::ID3D11Resource* resource, u32 dxgiFormat, u32 firstMip,
                                                       u32 mipCount, bool array);
@@ -257,6 +269,7 @@ public:
     void* m_createTextureHookData = nullptr;
     CVertexDeclaration* m_declarations = nullptr;
     CInputSignature* m_inputSignatures = nullptr;
+    CTextureBlock* m_textureBlocks = nullptr;
     S_RELEASE_QUEUE m_releaseQueue{};
     CSystem* m_system = nullptr;
     d3d::D3D_FEATURE_LEVEL m_featureLevel = d3d::D3D_FEATURE_LEVEL_11_0;

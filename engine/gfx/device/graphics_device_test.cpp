@@ -1,5 +1,6 @@
 // Device start-up, reset and shut-down on the recording device, with faults injected at each step.
 #include "engine/gfx/device/device_test_support.h"
+#include "engine/gfx/device/texture_set.h"
 
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/gpu_objects.h"
@@ -138,24 +139,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeviceTest, ReleaseQueueGrowsByRoundedShortfallAndFlushesInOrder) {
     ASSERT_TRUE(Start());
-    struct CProbe final : CGpuObject {
-        CProbe(std::vector<int>* log, int id) : m_log(log), m_id(id) {}
-        void DeleteThis() override {
-            m_log->push_back(m_id);
-            delete this;
+    // Sees the order in which destroyed objects return their memory.
+    struct CFreeLog final : IMemoryAllocator {
+        explicit CFreeLog(IMemoryAllocator* inner) : m_inner(inner) {}
+        void* Allocate(u64 size, const AllocationTag* tag) override { return m_inner->Allocate(size, tag); }
+        void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
+            return m_inner->AllocateAligned(size, alignment, tag);
         }
-        std::vector<int>* m_log;
-        int m_id;
+        u64 GetBlockSize(const void* block) override { return m_inner->GetBlockSize(block); }
+        void Free(void* block) override {
+            m_freed.push_back(block);
+            m_inner->Free(block);
+        }
+        IMemoryAllocator* m_inner;
+        std::vector<void*> m_freed;
     };
-    std::vector<int> log;
-    for (int i = 0; i < 1025; ++i)
-        m_device->EnqueueRelease(3, new CProbe(&log, i)); // kind 3 ends in the object's own final release
+    CFreeLog log(m_device->m_deviceAllocator);
+    m_device->m_deviceAllocator = &log;
+    std::vector<void*> sets;
+    for (int i = 0; i < 1025; ++i) {
+        CTextureSet* set = m_device->CreateTextureSet(1);
+        ASSERT_NE(set, nullptr);
+        sets.push_back(set);
+        m_device->EnqueueRelease(E_RELEASE_TEXTURE_SET, set);
+    }
     EXPECT_EQ(m_device->ReleaseQueue().capacity, 1088u);
-    m_device->EnqueueRelease(99, nullptr); // kinds above 18 are dropped
+    m_device->EnqueueRelease(99, &log); // kinds above 18 are dropped without touching the object
     m_device->FlushReleaseQueue();
-    ASSERT_EQ(log.size(), 1025u);
-    for (int i = 0; i < 1025; ++i)
-        ASSERT_EQ(log[i], i);
+    m_device->m_deviceAllocator = log.m_inner;
+    EXPECT_EQ(log.m_freed, sets);
     EXPECT_EQ(m_device->ReleaseQueue().count, 0u);
 }
 

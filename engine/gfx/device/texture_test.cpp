@@ -3,6 +3,7 @@
 #include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/texture.h"
+#include "engine/gfx/device/texture_set.h"
 
 #include <cstring>
 
@@ -389,6 +390,54 @@ TEST_F(TextureTest, LocksOfSubresources) {
     for (CResource* r : std::initializer_list<CResource*>{dynamic, array, cube, volume})
         r->Release();
     EXPECT_TRUE(m_errors.Results().empty());
+}
+
+TEST_F(TextureTest, TextureSetsShareTheirBlock) {
+    EXPECT_EQ(CTextureBlock::GetObjectSize(3, 10), sizeof(CTextureBlock) + 3 * sizeof(S_TEXTURE) + 10);
+    EXPECT_EQ(CTextureSet::GetObjectSize(2), sizeof(CTextureSet) + 2 * sizeof(S_TEXTURE*));
+    CTextureSet* set = m_device->CreateTextureSetWithStorage(2, 2, 16);
+    ASSERT_NE(set, nullptr);
+    CTextureBlock* block = set->m_block;
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(m_device->m_textureBlocks, block);
+    EXPECT_EQ(block->GetTrailingData(), reinterpret_cast<u8*>(block->Records() + 2));
+    EXPECT_EQ(block->Records()[1].overrideFormat, kNoOverrideFormat);
+    EXPECT_EQ(set->Entry(0), nullptr);
+    set->BindRecords();
+    EXPECT_EQ(set->Entry(1), &block->Records()[1]);
+    EXPECT_EQ(set->Entry(2), nullptr); // past the count
+
+    // A record owning a real texture: the block releases it.
+    CTexture* t = m_device->CreateEmptyTexture2D(4, 4, 1, 0, 0);
+    ASSERT_NE(t, nullptr);
+    S_TEXTURE& r = block->Records()[0];
+    CTexture::CopyRecord(&t->m_record, &r);
+    EXPECT_TRUE(CTexture::AssignViews(&r, &t->m_record, true, false));
+    CTextureSet::SetSRGBRead(set, 0, 1);
+    EXPECT_TRUE(r.SrgbSelected());
+    EXPECT_FALSE(t->m_record.SrgbSelected());
+
+    CTextureSet* over = CTextureSet::CreateOverBlock(set);
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(over->m_block, block);
+    EXPECT_EQ(over->Entry(0), &block->Records()[0]);
+    CTextureSet* copy = CTextureSet::Clone(set);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Entry(1), set->Entry(1));
+    EXPECT_EQ(block->GetReferenceCount(), 3);
+
+    // The static counter loses a set's stored total with the set.
+    const s64 before = m_device->m_memory.staticTexture.load();
+    m_device->m_memory.staticTexture += 100;
+    set->m_totalBytes = 100;
+    set->Release();
+    EXPECT_EQ(m_device->m_memory.staticTexture.load(), before);
+    m_device->EnqueueRelease(E_RELEASE_TEXTURE_SET, over);
+    m_device->FlushReleaseQueue();
+    EXPECT_EQ(m_device->m_textureBlocks, block);
+    copy->Release(); // the last reference to the block unlinks it
+    EXPECT_EQ(m_device->m_textureBlocks, nullptr);
+    t->Release();
 }
 
 } // namespace
