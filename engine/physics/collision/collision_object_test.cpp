@@ -3,6 +3,8 @@
 #include "engine/physics/collision/collision_object.h"
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +291,28 @@ TEST_F(CollisionManagerTest, WorldListGrowsAndDestroyEndsListedWorlds) {
     m_manager->Release();
     m_manager = nullptr;
     EXPECT_FALSE(HasCollisionObjectManager());
+}
+
+TEST_F(CollisionManagerTest, PoolLockingLetsThreadsCreateAndReleaseTogether) {
+    CreateManager(8, false);
+    m_manager->SetPoolLocking(true);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([this]() {
+            for (int i = 0; i < 200; ++i) {
+                CCollisionObject* s = Sphere(V4(static_cast<float>(i), 0, 0), 1.0f);
+                ASSERT_NE(s, nullptr);
+                // Setters of different objects may run on different threads.
+                const S_VECTOR4 p = V4(0, static_cast<float>(i), 0);
+                s->SetPosition(&p);
+                s->Release();
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_GE(m_manager->GetPoolBlockCount(), 1u);
 }
 
 } // namespace

@@ -279,6 +279,33 @@ TEST_P(CollisionQueryTest, SphereCastsAndDownwardCasts) {
     EXPECT_NEAR(m_world->CastDownRecord(&record), 2.0f, 1e-3f);
 }
 
+TEST_P(CollisionQueryTest, SphereCastOverAHeightfield) {
+    CCollisionObject* ground = Add(Heightfield(9, 1.0f, 0.0f));
+    Frame();
+    CCollisionObject* objects[4] = {};
+    S_VECTOR4 points[4];
+    S_VECTOR4 normals[4];
+    S_COLLISION_SPHERE_CAST_QUERY cast;
+    cast.centre = V4(4.5f, 3.0f, 4.5f, 0);
+    cast.direction = V4(0, -1, 0, 0);
+    cast.maxDistance = 10.0f;
+    cast.radius = 0.5f;
+    cast.capacity = 4;
+    cast.objects = objects;
+    cast.points = points;
+    cast.normals = normals;
+    cast.maskMode = 1;
+    m_world->QuerySphereCast(&cast);
+    ASSERT_EQ(cast.count, 1); // one hit per heightfield unless multi-hit is asked
+    EXPECT_EQ(objects[0], ground);
+    EXPECT_NEAR(points[0].y, 0.0f, 0.01f);
+    EXPECT_GT(normals[0].y, 0.9f);
+    cast.count = 0;
+    cast.maxDistance = 2.0f; // the ground is 2.5 away
+    m_world->QuerySphereCast(&cast);
+    EXPECT_EQ(cast.count, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BroadPhases, CollisionQueryTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Hierarchy" : "Grid";

@@ -104,5 +104,25 @@ TEST_F(KinematicMoverTest, ZeroMotionPushesOutOfAFloor) {
     EXPECT_EQ(m_mover->GetGroupBits(), 1ull << 6);
 }
 
+TEST_F(KinematicMoverTest, WalksOnAHeightfieldAndStopsAtAMeshWall) {
+    CCollisionObject* ground = Heightfield(17, 1.0f, 0.0f);
+    m_walls.push_back(ground);
+    m_world->AddObject(ground);
+    // Sunk 0.05 into the flat ground: pushed up along the terrain normal.
+    const S_VECTOR4 sunk = V4(4, 0.95f, 4, 1);
+    m_mover->SetPosition(&sunk);
+    Walk(V4(0, 0, 0), 1);
+    EXPECT_GT(m_mover->GetPosition().y, 0.99f);
+    EXPECT_TRUE(m_mover->IsGrounded());
+    // A mesh box ahead stops the walk at the capsule's radius from its face (x = 7).
+    CCollisionObject* block = Mesh(V4(8, 1, 4), 1.0f);
+    m_walls.push_back(block);
+    m_world->AddObject(block);
+    Walk(V4(0.25f, 0, 0), 20);
+    EXPECT_LT(m_mover->GetPosition().x, 6.55f);
+    EXPECT_GT(m_mover->GetPosition().x, 6.0f);
+    EXPECT_GT(m_mover->GetPosition().y, 0.9f);
+}
+
 } // namespace
 } // namespace qhgl
