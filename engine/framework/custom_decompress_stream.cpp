@@ -222,11 +222,11 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
         worker->input = worker->output + kMaskedBlockSize;
         worker->inflatedCounter = &m_inflated;
         worker->state.exchange(kStateIdle);
-        const std::uint32_t processor =
-            parameters->processorList != nullptr ? parameters->processorList[i] : parameters->firstProcessor + i;
-        worker->thread = qhgl::CreateEngineThread(&WorkerMain, worker, static_cast<std::uint32_t>(parameters->stackSize),
-                                                  static_cast<std::int32_t>(parameters->priorityLevel), processor,
-                                                  "zlib_worker");
+        const std::uint32_t processor = parameters->processorList != nullptr ? parameters->processorList[i]
+                                                                             : parameters->firstProcessor + i;
+        worker->thread = qhgl::CreateEngineThread(
+            &WorkerMain, worker, static_cast<std::uint32_t>(parameters->stackSize),
+            static_cast<std::int32_t>(parameters->priorityLevel), processor, "zlib_worker");
         if (worker->thread == nullptr) {
             StopWorker(*worker);
             ShutdownWorkers();

@@ -48,8 +48,9 @@ CEngine::CEngine(const S_ENGINE_SETUP& setup)
     : m_options(setup.options), m_objectAllocator(setup.objectAllocator),
       m_secondAllocator(setup.secondAllocator != nullptr ? setup.secondAllocator : setup.objectAllocator),
       m_instanceAllocator(setup.instanceAllocator != nullptr ? setup.instanceAllocator : setup.objectAllocator),
-      m_fileSystem(setup.fileSystem != nullptr ? setup.fileSystem
-                                               : (qhgl::GetSystem() != nullptr ? qhgl::GetSystem()->GetFileSystem() : nullptr)),
+      m_fileSystem(setup.fileSystem != nullptr  ? setup.fileSystem
+                   : qhgl::GetSystem() != nullptr ? qhgl::GetSystem()->GetFileSystem()
+                                                  : nullptr),
       m_names(new S_NAME_INDEX)
 {
     m_objectTable.m_engine = this;
@@ -634,7 +635,8 @@ ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, s
         return MakeResult(false);
     }
     qhgl::FileHandle handle = qhgl::kNoFileHandle;
-    if (m_fileSystem->OpenFileOnDevice(path, flags | 1u, 0, &fileClass, 0, &handle, false) != qhgl::kFileResultOk) {
+    if (m_fileSystem->OpenFileOnDevice(path, flags | 1u, 0, &fileClass, 0, &handle, false) !=
+        qhgl::kFileResultOk) {
         LogFrameworkError("cannot open resource database %s", path);
         if (table.m_openFailureHandler != nullptr) {
             table.m_openFailureHandler->OnOpenFailure(path);
@@ -643,8 +645,9 @@ ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, s
     }
     S_RESOURCE_DATABASE_HEADER header{};
     std::uint64_t got = 0;
-    const bool complete = m_fileSystem->ReadFile(handle, &header, sizeof(header), &got, false) == qhgl::kFileResultOk &&
-                          got == sizeof(header);
+    const bool complete =
+        m_fileSystem->ReadFile(handle, &header, sizeof(header), &got, false) == qhgl::kFileResultOk &&
+        got == sizeof(header);
     const bool checked = (m_options & kEngineOptionUncheckedFormats) != 0 ||
                          (header.tag == kDatabaseTag && header.version == kFormatVersion &&
                           header.formatNumber == kDatabaseFormatNumber);

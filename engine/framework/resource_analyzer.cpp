@@ -204,7 +204,8 @@ template <std::uint32_t C>
 std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::OpenPackage(const char* name)
 {
     qhgl::FileHandle handle = qhgl::kNoFileHandle;
-    if (m_engine->m_fileSystem->OpenFileOnDevice(name, m_openFlags | 1u, 0, &m_openClass, 0, &handle, false) !=
+    qhgl::CFileSystem& files = *m_engine->m_fileSystem;
+    if (files.OpenFileOnDevice(name, m_openFlags | 1u, 0, &m_openClass, 0, &handle, false) !=
         qhgl::kFileResultOk) {
         handle = qhgl::kNoFileHandle;
         LogFrameworkError("cannot open package file %s", name);

@@ -50,7 +50,8 @@ constexpr std::uint64_t Round16(std::uint64_t value) { return (value + 15) & ~st
 // object and the stream's working memory) need, measured on a scratch block allocator rather than assumed.
 bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCHEDULER_SETUP* setup)
 {
-    const std::uint64_t working = qhgl::CZlibInputStream::GetWorkingSize(kZlibPayloadBlockSize, setup->zlibWorkerCount);
+    const std::uint64_t working =
+        qhgl::CZlibInputStream::GetWorkingSize(kZlibPayloadBlockSize, setup->zlibWorkerCount);
     const std::uint64_t streamBytes = Round16(working) + 64;
 
     alignas(16) std::uint8_t scratchBuffer[256];
@@ -58,8 +59,8 @@ bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCH
     std::uint64_t allocationCost = 0;
     {
         qhgl::CMemoryAllocator scratch;
-        if (!scratch.Initialize(scratchBuffer, sizeof(scratchBuffer), kDecoderAlignmentShift, kDecoderSizeClassShift,
-                                kDecoderBucketCount)) {
+        if (!scratch.Initialize(scratchBuffer, sizeof(scratchBuffer), kDecoderAlignmentShift,
+                                kDecoderSizeClassShift, kDecoderBucketCount)) {
             return false;
         }
         const std::uint64_t before = scratch.GetLargestFreeBlock();
@@ -73,8 +74,9 @@ bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCH
     }
 
     qhgl::IMemoryAllocator* objects = engine->m_objectAllocator;
-    void* allocatorMemory = objects->AllocateAligned(sizeof(qhgl::CSystemSafeMemoryAllocator),
-                                                     alignof(qhgl::CSystemSafeMemoryAllocator), &kFrameworkTag);
+    void* allocatorMemory =
+        objects->AllocateAligned(sizeof(qhgl::CSystemSafeMemoryAllocator),
+                                 alignof(qhgl::CSystemSafeMemoryAllocator), &kFrameworkTag);
     if (allocatorMemory == nullptr) {
         return false;
     }
@@ -83,8 +85,8 @@ bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCH
     const std::uint64_t bufferSize = setUpCost + 2 * allocationCost + streamBytes;
     table->m_decoderBuffer = objects->AllocateAlignedCleared(bufferSize, 16, &kFrameworkTag);
     if (table->m_decoderBuffer == nullptr ||
-        !allocator->Initialize(table->m_decoderBuffer, bufferSize, kDecoderAlignmentShift, kDecoderSizeClassShift,
-                               kDecoderBucketCount)) {
+        !allocator->Initialize(table->m_decoderBuffer, bufferSize, kDecoderAlignmentShift,
+                               kDecoderSizeClassShift, kDecoderBucketCount)) {
         return false;
     }
     void* memory = allocator->Allocate(sizeof(qhgl::CZlibInputStream), &kFrameworkTag);

@@ -137,8 +137,8 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
     bool corrupt = compression == kCompressionMasked && m_table->m_customStream->HasFailed();
     if (compression == kCompressionZlib) {
         const std::uint64_t read = ~std::uint64_t{0} - counted->GetLeft();
-        corrupt = !framing->IsComplete() ||
-                  !IsWholeZlibPayload(framing->GetBlockCount(), DrainZlibPayload(m_table->m_zlibStream, read));
+        const std::uint64_t plainBytes = DrainZlibPayload(m_table->m_zlibStream, read);
+        corrupt = !framing->IsComplete() || !IsWholeZlibPayload(framing->GetBlockCount(), plainBytes);
         m_table->m_zlibStream->Close();
     } else if (plain != stream) {
         plain->Close();

@@ -72,7 +72,8 @@ TEST(ZlibPayloadCheck, GoodDamagedTruncatedAndEmptyPayloads)
 
     const Bytes plain = Plain(40000); // three blocks, the last 7,232 bytes
     const Bytes good = qh_testing::FrameBlocks(plain);
-    const std::uint32_t first = good[0] | good[1] << 8 | good[2] << 16 | static_cast<std::uint32_t>(good[3]) << 24;
+    const std::uint32_t first =
+        good[0] | good[1] << 8 | good[2] << 16 | static_cast<std::uint32_t>(good[3]) << 24; // first block size
 
     Bytes middle = good; // a byte inside the second block's deflate data
     middle[4 + first + 4 + 10] ^= 0x55;

@@ -18,7 +18,8 @@ std::uint64_t CVirtualFileInputStream::Open(CEngine* engine, std::uint64_t file,
     const std::uint64_t fileSize = engine->m_fileSystem->GetFileSize(file);
     qhgl::FileHandle handle = qhgl::kNoFileHandle;
     if (offset > fileSize || size > fileSize - offset ||
-        engine->m_fileSystem->OpenFileRange(file, offset, size, flags | 1u, fileClass, &handle) != qhgl::kFileResultOk) {
+        engine->m_fileSystem->OpenFileRange(file, offset, size, flags | 1u, fileClass, &handle) !=
+            qhgl::kFileResultOk) {
         return 0;
     }
     m_engine = engine;
@@ -62,8 +63,8 @@ std::uint64_t CVirtualFileInputStream::SkipFile(std::uint64_t count)
     const std::uint64_t before = files.GetFilePosition(m_handle);
     const std::uint64_t left = files.GetFileSize(m_handle) - before;
     std::uint64_t after = before;
-    if (files.SeekFile(m_handle, static_cast<std::int64_t>(count < left ? count : left), qhgl::kFileSeekCurrent,
-                       &after, false) != qhgl::kFileResultOk) {
+    const auto distance = static_cast<std::int64_t>(count < left ? count : left);
+    if (files.SeekFile(m_handle, distance, qhgl::kFileSeekCurrent, &after, false) != qhgl::kFileResultOk) {
         return 0;
     }
     const std::uint64_t n = after - before;
