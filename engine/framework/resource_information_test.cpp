@@ -524,6 +524,16 @@ TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases)
     m_engine->Shutdown();
 }
 
+TEST_F(ResourceFixture, EngineWithoutAFileSystemTakesTheSystemObjects)
+{
+    CEngine engine(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0});
+    EXPECT_EQ(engine.m_fileSystem, &m_services.Files());
+    ASSERT_TRUE(IsSuccess(engine.BeginResourceInformation(1, nullptr, nullptr, 0)));
+    ASSERT_TRUE(qh_testing::WriteDatabase(Path("s.rdb"), S_DATABASE{}));
+    EXPECT_TRUE(IsSuccess(engine.AddResourceDatabase(Path("s.rdb").c_str(), 0, 2)));
+    engine.Shutdown();
+}
+
 TEST_F(ResourceFixture, SchedulerThreadTakesTheSetUpStackAndLevel)
 {
     MakeEngine();
