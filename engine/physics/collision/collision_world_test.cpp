@@ -422,6 +422,53 @@ TEST_F(CollisionWorldTest, HierarchyBuildsOneLeafNodeForEightAndCompactsRegions)
     world->Release();
 }
 
+// Row-0 handler that sends every pair to the manifold queue instead of the pair queue.
+class CManifoldRouter final : public ICollisionPairHandler {
+public:
+    explicit CManifoldRouter(CCollisionWorld* world) : m_world(world) {}
+    u64 Invoke(void* input, void*) override {
+        m_world->QueueManifoldTest(static_cast<CCollisionBpPair*>(input));
+        return 0; // not tested by the pair queue
+    }
+    CCollisionWorld* m_world;
+};
+
+class CManifoldRecorder final : public ICollisionPairHandler {
+public:
+    u64 Invoke(void*, void* output) override {
+        m_counts.push_back(static_cast<const S_COLLISION_MANIFOLD*>(output)->count);
+        return 1;
+    }
+    std::vector<s32> m_counts;
+};
+
+TEST_F(CollisionWorldTest, ManifoldQueueReachesResultHandlers) {
+    CCollisionWorld* world = NewWorld(false);
+    CManifoldRouter router(world);
+    CManifoldRecorder recorder;
+    ASSERT_TRUE(world->RegisterPairHandler(0, 0, 1, &router));
+    ASSERT_TRUE(world->RegisterPairHandler(0, 1, 1, &recorder));
+    CCollisionObject* floor = Box(V4(0, -1, 0), V4(5, 1, 5));
+    CCollisionObject* crate = Box(V4(0, 0.45f, 0), V4(0.5f, 0.5f, 0.5f));
+    world->AddObject(floor);
+    world->AddObject(crate);
+    ASSERT_TRUE(Step(world));
+    EXPECT_EQ(world->GetQueueCount(0), 0u);
+    EXPECT_EQ(world->GetQueueCount(1), 1u);
+    S_CE_BNP_INPUT* in = nullptr;
+    S_COLLISION_MANIFOLD* out = nullptr;
+    ASSERT_TRUE(world->TakeNextManifoldResult(&in, &out));
+    EXPECT_GE(out->count, 1);
+    EXPECT_EQ(out->hasContact, 1);
+    const s32 contacts = out->count;
+    world->ResetQueueRead(1);
+    ASSERT_TRUE(world->Dispatch(0, nullptr));
+    EXPECT_EQ(recorder.m_counts, (std::vector<s32>{contacts}));
+    floor->Release();
+    crate->Release();
+    world->Release();
+}
+
 TEST(CollisionTestQueue, GrowthReadingAndTaskShares) {
     CCollisionObjectManager* manager = CreateCollisionObjectManager(nullptr, 1, nullptr, 16, true, nullptr);
     ASSERT_NE(manager, nullptr);
