@@ -56,6 +56,9 @@ CBuiltinTable* CBuiltinTable::CreateOnDefault() {
 }
 
 bool CBuiltinTable::Recreate(CBuiltinTable* holder) {
+    if (holder == nullptr) {
+        return false;
+    }
     S_BUILTIN_FUNCTIONS* table = CreateTable(holder->m_allocator);
     if (table == nullptr) {
         return false;
