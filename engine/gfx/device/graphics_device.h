@@ -5,6 +5,7 @@
 #include "engine/gfx/device/display_list_context.h"
 #include "engine/gfx/device/pixel_format.h"
 #include "engine/gfx/device/shader_program.h"
+#include "engine/gfx/device/state_key.h"
 
 namespace qhgl {
 
@@ -199,6 +200,12 @@ public:
     d3d::ID3D11UnorderedAccessView* CreateUnorderedView3D(d3d::ID3D11Resource* resource, s32 format, u32 mip,
                                                           u32 firstSlice, u32 sliceCount);
 
+    // State objects from packed keys; null (reported) when Direct3D refuses the description.
+    d3d::ID3D11BlendState* CreateBlendState(const S_BLEND_STATE_KEY& key);
+    d3d::ID3D11DepthStencilState* CreateDepthStencilState(const S_DEPTH_STENCIL_STATE_KEY& key);
+    d3d::ID3D11RasterizerState* CreateRasterizerState(const S_RASTERIZER_STATE_KEY& key);
+    d3d::ID3D11SamplerState* CreateSamplerState(const S_SAMPLER_STATE_KEY& key);
+
     // The device's context lock around immediate-context calls of other threads, when the settings ask
     // for it and the device has one.
     void EnterContextLock();
@@ -286,6 +293,12 @@ private:
 };
 
 CGraphicsDevice* GetGraphicsDevice();
+
+// The Direct3D descriptions of the packed state keys.
+d3d::D3D11_BLEND_DESC DescribeBlendState(const S_BLEND_STATE_KEY& key);
+d3d::D3D11_DEPTH_STENCIL_DESC DescribeDepthStencilState(const S_DEPTH_STENCIL_STATE_KEY& key);
+d3d::D3D11_RASTERIZER_DESC DescribeRasterizerState(const S_RASTERIZER_STATE_KEY& key);
+d3d::D3D11_SAMPLER_DESC DescribeSamplerState(const S_SAMPLER_STATE_KEY& key);
 
 // Returns the global device with one more reference, creating it when needed; null on failure.
 CGraphicsDevice* CreateGraphicsDevice(const S_DEVICE_DESC* description, IMemoryAllocator* allocator);

@@ -37,56 +37,6 @@ u32 BlendModeBits(u32 m) {
 }
 constexpr u32 kBlendModeBitsMask = 0x3FFFFF00u;
 
-D3D11_BLEND BlendFactor(u32 code, bool alpha) {
-    static const D3D11_BLEND colour[11] = {D3D11_BLEND_ZERO,         D3D11_BLEND_ONE,
-                                           D3D11_BLEND_SRC_COLOR,    D3D11_BLEND_INV_SRC_COLOR,
-                                           D3D11_BLEND_SRC_ALPHA,    D3D11_BLEND_INV_SRC_ALPHA,
-                                           D3D11_BLEND_DEST_COLOR,   D3D11_BLEND_INV_DEST_COLOR,
-                                           D3D11_BLEND_DEST_ALPHA,   D3D11_BLEND_INV_DEST_ALPHA,
-                                           D3D11_BLEND_SRC_ALPHA_SAT};
-    if (code > 10)
-        return D3D11_BLEND(0); // no Direct3D value: the device refuses the description
-    if (alpha) {
-        if (code == 2)
-            return D3D11_BLEND_SRC_ALPHA;
-        if (code == 3)
-            return D3D11_BLEND_INV_SRC_ALPHA;
-        if (code == 6)
-            return D3D11_BLEND_DEST_ALPHA;
-        if (code == 7)
-            return D3D11_BLEND_INV_DEST_ALPHA;
-    }
-    return colour[code];
-}
-
-D3D11_RENDER_TARGET_BLEND_DESC TargetBlend(u32 bits, bool enable, u32 writeMask) {
-    D3D11_RENDER_TARGET_BLEND_DESC t;
-    t.BlendEnable = enable ? 1 : 0;
-    t.SrcBlend = BlendFactor((bits >> 8) & 15, false);
-    t.DestBlend = BlendFactor((bits >> 12) & 15, false);
-    t.BlendOp = D3D11_BLEND_OP(((bits >> 16) & 7) + 1);
-    t.SrcBlendAlpha = BlendFactor((bits >> 19) & 15, true);
-    t.DestBlendAlpha = BlendFactor((bits >> 23) & 15, true);
-    t.BlendOpAlpha = D3D11_BLEND_OP(((bits >> 27) & 7) + 1);
-    t.RenderTargetWriteMask = u8(writeMask & 15);
-    return t;
-}
-
-D3D11_FILTER TranslateFilter(u32 mag, u32 min, u32 mip, float* maxLod, bool comparison) {
-    *maxLod = FLT_MAX;
-    u32 base = 0;
-    if (mag > 2 || min > 2 || mip > 2) {
-        base = 0;
-    } else if (min == 2 || mag == 2) {
-        base = 0x55;
-    } else {
-        base = (min ? 0x10 : 0) | (mag ? 0x04 : 0) | (mip == 2 ? 0x01 : 0);
-    }
-    if (mip == 0 && mag <= 2 && min <= 2)
-        *maxLod = 0.0f;
-    return D3D11_FILTER(comparison ? base + 0x80 : base);
-}
-
 } // namespace
 
 CRenderContext::CRenderContext() {
@@ -691,92 +641,28 @@ d3d::IUnknown* CRenderContext::GetCachedState(std::vector<S_CACHED_STATE>& cache
     CGraphicsDevice* device = Device();
     if (!device || !device->D3DDevice())
         return nullptr;
-    ID3D11Device* d = device->D3DDevice();
     d3d::IUnknown* state = nullptr;
-    HRESULT hr = S_OK;
     switch (kind) {
     case 0: { // sampler
-        const u32 w0 = u32(key.key[0] & 0xFFFF), w1 = u32((key.key[0] >> 16) & 0xFFFF);
-        static const D3D11_TEXTURE_ADDRESS_MODE address[4] = {
-            D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_MIRROR,
-            D3D11_TEXTURE_ADDRESS_BORDER};
-        static const u32 anisotropy[8] = {1, 2, 4, 6, 8, 10, 12, 16};
-        D3D11_SAMPLER_DESC sd;
-        sd.AddressU = address[w0 & 3];
-        sd.AddressV = address[(w0 >> 2) & 3];
-        sd.AddressW = address[(w0 >> 4) & 3];
-        sd.MinLOD = float((w0 >> 6) & 15);
-        sd.Filter =
-            TranslateFilter((w0 >> 10) & 3, (w0 >> 12) & 3, (w0 >> 14) & 3, &sd.MaxLOD, (w1 & 8) != 0);
-        if (sd.MaxLOD < sd.MinLOD)
-            sd.MaxLOD = sd.MinLOD;
-        sd.MaxAnisotropy = anisotropy[w1 & 7];
-        sd.ComparisonFunc = (w1 & 8) ? D3D11_COMPARISON_FUNC(((w1 >> 4) & 7) + 1) : D3D11_COMPARISON_NEVER;
-        sd.MipLODBias = FloatOf(u32(key.key[0] >> 32));
-        for (float& b : sd.BorderColor)
-            b = 0.0f;
-        ID3D11SamplerState* s = nullptr;
-        hr = d->CreateSamplerState(&sd, &s);
-        state = s;
+        const S_SAMPLER_STATE_KEY k{u16(key.key[0]), u16(key.key[0] >> 16), FloatOf(u32(key.key[0] >> 32))};
+        state = device->CreateSamplerState(k);
         break;
     }
     case 1: { // rasteriser
-        const u32 w0 = u32(key.key[0]);
-        static const D3D11_CULL_MODE cull[4] = {D3D11_CULL_MODE(0), D3D11_CULL_NONE, D3D11_CULL_BACK,
-                                                D3D11_CULL_FRONT};
-        D3D11_RASTERIZER_DESC rd;
-        rd.FillMode = (w0 & 1) ? D3D11_FILL_WIREFRAME : D3D11_FILL_SOLID;
-        rd.CullMode = cull[(w0 >> 1) & 3];
-        rd.ScissorEnable = (w0 >> 3) & 1;
-        rd.MultisampleEnable = (w0 >> 4) & 1;
-        rd.AntialiasedLineEnable = (w0 >> 5) & 1;
-        rd.DepthBias = s32(w0) >> 6;
-        rd.SlopeScaledDepthBias = FloatOf(u32(key.key[1]));
-        ID3D11RasterizerState* s = nullptr;
-        hr = d->CreateRasterizerState(&rd, &s);
-        state = s;
+        state = device->CreateRasterizerState({u32(key.key[0]), FloatOf(u32(key.key[1]))});
         break;
     }
     case 2: { // blend
-        const u32 masks = u32(key.key[0] >> 32), word = u32(key.key[0]);
-        D3D11_BLEND_DESC bd;
-        bd.AlphaToCoverageEnable = (word >> 31) & 1;
-        bd.IndependentBlendEnable = (word >> 30) & 1;
-        for (u32 i = 0; i < 8; ++i) {
-            const u32 bits =
-                (i == 0 || !bd.IndependentBlendEnable) ? word : BlendModeBits(key.targetModes[i - 1]);
-            bd.RenderTarget[i] = TargetBlend(bits, (word >> i) & 1, masks >> (4 * i));
-        }
-        ID3D11BlendState* s = nullptr;
-        hr = d->CreateBlendState(&bd, &s);
-        state = s;
+        state = device->CreateBlendState({u32(key.key[0] >> 32), u32(key.key[0]), key.targetModes});
         break;
     }
     default: { // depth-stencil
-        const u32 w = u32(key.key[0]);
-        const u32 face = u32(key.key[0] >> 32) & 0xFFFF;
-        D3D11_DEPTH_STENCIL_DESC dd;
-        dd.DepthEnable = w & 1;
-        dd.DepthWriteMask = (w & 2) ? D3D11_DEPTH_WRITE_MASK_ALL : D3D11_DEPTH_WRITE_MASK_ZERO;
-        dd.DepthFunc = D3D11_COMPARISON_FUNC(((w >> 2) & 7) + 1);
-        dd.StencilEnable = (w >> 5) & 1;
-        dd.StencilReadMask = u8(w >> 6);
-        dd.StencilWriteMask = u8(w >> 14);
-        dd.FrontFace.StencilFailOp = D3D11_STENCIL_OP((face & 7) + 1);
-        dd.FrontFace.StencilDepthFailOp = D3D11_STENCIL_OP(((face >> 3) & 7) + 1);
-        dd.FrontFace.StencilPassOp = D3D11_STENCIL_OP(((face >> 6) & 7) + 1);
-        dd.FrontFace.StencilFunc = D3D11_COMPARISON_FUNC(((face >> 9) & 7) + 1);
-        dd.BackFace = dd.FrontFace;
-        ID3D11DepthStencilState* s = nullptr;
-        hr = d->CreateDepthStencilState(&dd, &s);
-        state = s;
+        state = device->CreateDepthStencilState({u32(key.key[0]), u16(key.key[0] >> 32), u16(key.key[1])});
         break;
     }
     }
-    if (FAILED(hr)) {
-        device->ReportError(hr);
-        return nullptr; // bound as null: the Direct3D default state
-    }
+    if (!state)
+        return nullptr; // reported by the device; bound as null: the Direct3D default state
     // A full cache starts over: its states are released and the new one becomes its first entry.
     if (cache.size() >= capacity) {
         for (S_CACHED_STATE& s : cache)
