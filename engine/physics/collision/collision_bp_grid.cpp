@@ -360,12 +360,12 @@ void CCollisionBpGrid::StripPass(int which, bool full) {
     }
 }
 
-void CCollisionBpGrid::FillBands() {
+void CCollisionBpGrid::FillBands(bool useCandidates) {
     const int sweep = static_cast<int>(m_sweepAxis);
     for (u32 k = 0; k < kGridBandCount; ++k) {
         m_bands[k].count = 0;
     }
-    for (u64 i = 0; i < m_objectCount; ++i) {
+    auto file = [&](u64 i) {
         const S_GRID_BOX& b = m_boxes[i];
         for (u32 k = 0; k < kGridBandCount; ++k) {
             if (!(m_bandLow[k] < b.max[sweep])) {
@@ -379,6 +379,31 @@ void CCollisionBpGrid::FillBands() {
                 item.minorFlag = 0;
                 item.index = static_cast<u16>(i);
             }
+        }
+    };
+    if (!useCandidates) {
+        for (u64 i = 0; i < m_objectCount; ++i) {
+            file(i);
+        }
+        return;
+    }
+    // The rectangle spanned by the bands, each range on its grid axis.
+    const float sweepLow = m_bandLow[0];
+    const float sweepHigh = m_bandHigh[kGridBandCount - 1];
+    const float crossLow = m_crossLow[0];
+    const float crossHigh = m_crossHigh[kGridCrossBandCount - 1];
+    const bool sweepIsMajor = m_sweepAxis == m_majorAxis;
+    u32* bits = m_queryBits[0].words;
+    u32* scratch = m_queryBits[1].words;
+    CollectCandidates(sweepIsMajor ? sweepLow : crossLow, sweepIsMajor ? sweepHigh : crossHigh,
+                      sweepIsMajor ? crossLow : sweepLow, sweepIsMajor ? crossHigh : sweepHigh, bits, scratch);
+    const u64 words = WordsFor(m_objectCount);
+    for (u64 w = 0; w < words; ++w) {
+        u32 word = bits[w];
+        while (word != 0) {
+            const u32 bit = static_cast<u32>(__builtin_ctz(word));
+            word &= word - 1;
+            file(w * 32 + bit);
         }
     }
 }
@@ -633,7 +658,8 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
         StripPass(0, full);
         StripPass(1, full);
     }
-    FillBands();
+    // The thread-team path files every object; the others look only at the strip candidates.
+    FillBands(!(parallel && group == nullptr && m_cellScratch != nullptr));
     if (parallel && group != nullptr && m_cellScratch != nullptr) {
         m_scratchFreeCount = kGridScratchBuffers;
         for (u32 i = 0; i < kGridScratchBuffers; ++i) {

@@ -85,7 +85,8 @@ private:
 
     bool ComputeBox(S_GRID_BOX* record, CCollisionObject* object);
     void StripPass(int axis, bool full);
-    void FillBands();
+    // With candidates, only the objects whose strips meet the band rectangle are looked at.
+    void FillBands(bool useCandidates);
     void SweepCell(u32 cell, S_GRID_SWEEP_ITEM* buffer, u64 room, const S_AABB* regions, u64 regionCount);
     bool PushPair(u32 cell, u32 word);
     u32* QueryWords(void* scratch, u32 which);
