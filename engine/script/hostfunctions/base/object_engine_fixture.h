@@ -11,6 +11,7 @@
 #include "engine/framework/scene_database.h"
 #include "engine/framework/task_scheduler.h"
 #include "testing/resource/database_writer.h"
+#include "testing/resource/engine_services.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -196,7 +197,8 @@ protected:
 
     std::filesystem::path m_folder;
     sys::CHeapAllocator m_heap;
-    sys::CFileSystem m_files;
+    qh_testing::CEngineServices m_services;
+    qhgl::CFileSystem& m_files = m_services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> m_object{"Object", ""};
     CNullTypeInfo<kContainerCategoryHash, kObjectCategoryHash, 0> m_container{"Container", ""};
