@@ -277,6 +277,7 @@ TEST_F(CollisionManagerTest, CloneDropsOwnerWordsAndKeepsShape) {
 TEST_F(CollisionManagerTest, WorldListGrowsAndDestroyEndsListedWorlds) {
     EXPECT_EQ(GetMemoryUsage(), 0u);
     CreateManager(16, false);
+    EXPECT_GT(GetMemoryUsage(), 0u); // the manager and its first pool block (tag 17)
     CCollisionWorld* worlds[5];
     for (auto& w : worlds) {
         w = m_manager->CreateWorld(4, nullptr);
