@@ -44,9 +44,20 @@ CWorkerContext* Worker(zop::CHostCallContext* context) {
     return arena != nullptr ? static_cast<CWorkerContext*>(arena->m_userData) : nullptr;
 }
 
-S_SCRIPT_ARRAY* ResolveObjectArray(zop::CHostCallContext* context, int32_t offset) {
+S_SCRIPT_ARRAY* ResolveListedArray(zop::CHostCallContext* context, int32_t offset) {
     S_SCRIPT_CALL_ARENA* arena = Arena(context);
     S_SCRIPT_ARRAY* array = arena != nullptr ? ResolveScriptArray(arena, offset) : nullptr;
+    for (S_SCRIPT_ARRAY* listed = array != nullptr ? arena->m_arrays : nullptr; listed != nullptr;
+         listed = listed->m_next) {
+        if (listed == array) {
+            return array;
+        }
+    }
+    return nullptr;
+}
+
+S_SCRIPT_ARRAY* ResolveObjectArray(zop::CHostCallContext* context, int32_t offset) {
+    S_SCRIPT_ARRAY* array = ResolveListedArray(context, offset);
     if (array == nullptr || ((array->m_typeCode >> 24) & 0x7F) != SCRIPT_ARRAY_RECORD8) {
         return nullptr;
     }

@@ -55,6 +55,9 @@ CEngine* Engine(zop::CHostCallContext* context);
 // The caller's worker context (the call record's user data), or null.
 CWorkerContext* Worker(zop::CHostCallContext* context);
 
+// A descriptor the arena made (one on its array list); null for any other offset, including offsets that
+// point into array storage rather than at a descriptor.
+S_SCRIPT_ARRAY* ResolveListedArray(zop::CHostCallContext* context, int32_t offset);
 // An object array (kind 1) of the call arena with its data; null when the offset names none.
 S_SCRIPT_ARRAY* ResolveObjectArray(zop::CHostCallContext* context, int32_t offset);
 uint32_t GetArrayCount(const S_SCRIPT_ARRAY* array);

@@ -109,7 +109,7 @@ uint16_t CreateAs(zop::CHostCallContext* context, bool named) {
 // The array named by argument 0 (any kind), or null.
 S_SCRIPT_ARRAY* ResolveAny(zop::CHostCallContext* context, const CArguments& a) {
     int32_t offset = 0;
-    return a.Integer(0, &offset) && Arena(context) != nullptr ? ResolveScriptArray(Arena(context), offset) : nullptr;
+    return a.Integer(0, &offset) ? ResolveListedArray(context, offset) : nullptr;
 }
 
 } // namespace

@@ -45,12 +45,13 @@ TEST_F(ObjectArrayTest, NewArraysReportTheirSizeAndKind) {
     ASSERT_EQ(h.Call(&GetHandleTypeInfo, {I(flagged)}), 2);
     EXPECT_EQ(h.Integer(0), enum_::Decimal);
 
-    // Counts that do not fit 24 bits and offsets that name no array.
+    // Counts that do not fit 24 bits; offsets that name no array: the arena's start, unaligned, inside an
+    // array's storage, outside the arena.
     for (int32_t n : {-1, 0x1000000}) {
         ASSERT_EQ(h.Call(&ObjectArrayZero, {I(n)}), 1);
         EXPECT_EQ(h.Integer(0), 0) << n;
     }
-    for (int32_t offset : {0, zero + 4, 1 << 30}) {
+    for (int32_t offset : {0, zero + 4, zero + 24, 1 << 30}) {
         ASSERT_EQ(h.Call(&GetObjectArraySize, {I(offset)}), 1);
         EXPECT_EQ(h.Integer(0), 0);
         ASSERT_EQ(h.Call(&GetHandleTypeInfo, {I(offset)}), 2);

@@ -81,6 +81,7 @@ TEST_F(ObjectStackTest, OnlyStacksServeAsStacks) {
     CObject* list = Named(&m_array, 0x20);
     CObject* a = Named(&m_empty, 0x21);
     CObject* emptyStack = m_engine.CreateObject(nullptr, &m_stack, nullptr);
+    emptyStack->AddWeakRef();
     emptyStack->Release(nullptr, &m_engine); // contents gone: it no longer qualifies
     const int32_t array = h.Objects({list, a, nullptr, emptyStack});
     for (int32_t index : {0, 2, 3, 5, -1}) {
@@ -93,6 +94,7 @@ TEST_F(ObjectStackTest, OnlyStacksServeAsStacks) {
     }
     ASSERT_EQ(h.Call(&PushObjectToStack, {I(array + 8), I(0), I(array), I(1)}), 1);
     EXPECT_FALSE(h.Boolean(0));
+    emptyStack->ReleaseWeak(nullptr, &m_engine);
 }
 
 TEST_F(ObjectStackTest, RandomSequenceIsReproducible) {

@@ -17,6 +17,18 @@ S_SCRIPT_CALL_ARENA* Arena(zop::CHostCallContext* context) {
     return static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
 }
 
+// A descriptor the arena made (one on its array list); offsets into array storage name none.
+const S_SCRIPT_ARRAY* ResolveListedArray(const S_SCRIPT_CALL_ARENA* arena, int32_t offset) {
+    const S_SCRIPT_ARRAY* array = arena != nullptr ? ResolveScriptArray(arena, offset) : nullptr;
+    for (const S_SCRIPT_ARRAY* listed = array != nullptr ? arena->m_arrays : nullptr; listed != nullptr;
+         listed = listed->m_next) {
+        if (listed == array) {
+            return array;
+        }
+    }
+    return nullptr;
+}
+
 // A failed host call must still take its arguments off the stack.
 uint16_t Fail(zop::CHostCallContext* context) {
     context->DiscardArguments();
@@ -97,7 +109,7 @@ uint16_t ClipTimelineList(zop::CHostCallContext* context) {
     }
 
     S_SCRIPT_CALL_ARENA* arena = Arena(context);
-    const S_SCRIPT_ARRAY* list = arena != nullptr ? ResolveScriptArray(arena, listOffset) : nullptr;
+    const S_SCRIPT_ARRAY* list = ResolveListedArray(arena, listOffset);
     // The record is read only from an array that holds all its fields.
     if (list == nullptr || list->m_data == nullptr || GetScriptArrayCapacity(list, 8) < kTimelineListFields) {
         context->PushInteger(frame);
