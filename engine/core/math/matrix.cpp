@@ -498,4 +498,145 @@ void DecomposeMatrix(S_VECTOR4* outTranslation, S_QUATERNION* outRotation, S_VEC
     }
 }
 
+// ---- operations over the matrix services of models, effects, stages and sound ----
+
+S_MATRIX* MatrixInverseTo(S_MATRIX* out, const S_MATRIX* m) {
+    *out = MatrixInverse(*m);
+    return out;
+}
+
+bool InvertAffineMatrix(S_MATRIX* out, const S_MATRIX* m) {
+    const float a = m->r[0].x, b = m->r[0].y, c = m->r[0].z;
+    const float d = m->r[1].x, e = m->r[1].y, f = m->r[1].z;
+    const float g = m->r[2].x, h = m->r[2].y, k = m->r[2].z;
+    const float c00 = e * k - f * h, c01 = c * h - b * k, c02 = b * f - c * e;
+    const float det = a * c00 + d * c01 + g * c02;
+    if (det == 0.0f) {
+        return false;
+    }
+    const float r = 1.0f / det;
+    out->r[0] = S_VECTOR4{c00 * r, c01 * r, c02 * r, 0.0f};
+    out->r[1] = S_VECTOR4{(f * g - d * k) * r, (a * k - c * g) * r, (c * d - a * f) * r, 0.0f};
+    out->r[2] = S_VECTOR4{(d * h - e * g) * r, (b * g - a * h) * r, (a * e - b * d) * r, 0.0f};
+    out->r[3] = S_VECTOR4{0.0f, 0.0f, 0.0f, 1.0f};
+    return true;
+}
+
+S_MATRIX* MatrixFromScaleEulerTranslation(S_MATRIX* out, const S_VECTOR4* scale, const S_VECTOR4* angles,
+                                          const S_VECTOR4* t) {
+    const S_VECTOR4 s = *scale;
+    const S_VECTOR4 tr = *t;
+    const S_MATRIX rows = EulerRows(angles->x, angles->y, angles->z);
+    out->r[0] = ScaleRow(rows.r[0], s.x);
+    out->r[1] = ScaleRow(rows.r[1], s.y);
+    out->r[2] = ScaleRow(rows.r[2], s.z);
+    out->r[3] = S_VECTOR4{tr.x, tr.y, tr.z, 1.0f};
+    return out;
+}
+
+S_MATRIX* MatrixBlendScaleEulerTranslation(S_MATRIX* out, const S_VECTOR4* scale0, const S_VECTOR4* scale1,
+                                           const S_VECTOR4* angles0, const S_VECTOR4* angles1,
+                                           const S_VECTOR4* t0, const S_VECTOR4* t1, float f) {
+    const float u = 1.0f - f;
+    auto blend = [u, f](const S_VECTOR4& a, const S_VECTOR4& b) {
+        return S_VECTOR4{u * a.x + f * b.x, u * a.y + f * b.y, u * a.z + f * b.z, u * a.w + f * b.w};
+    };
+    const S_VECTOR4 s = blend(*scale0, *scale1);
+    const S_VECTOR4 a = blend(*angles0, *angles1);
+    const S_VECTOR4 t = blend(*t0, *t1);
+    return MatrixFromScaleEulerTranslation(out, &s, &a, &t);
+}
+
+S_MATRIX* MatrixRotateXY(S_MATRIX* out, const S_MATRIX* m, const S_VECTOR4* angles) {
+    float sx, cx, sy, cy;
+    ScalarSinCos(angles->x, &sx, &cx);
+    ScalarSinCos(angles->y, &sy, &cy);
+    const S_VECTOR4 r0{cy, 0.0f, -sy, 0.0f};
+    const S_VECTOR4 r1{sy * sx, cx, cy * sx, 0.0f};
+    const S_VECTOR4 r2{sy * cx, -sx, cy * cx, 0.0f};
+    const S_MATRIX a = *m;
+    for (int i = 0; i < 4; ++i) {
+        const S_VECTOR4& v = a.r[i];
+        out->r[i] = S_VECTOR4{(v.x * r0.x + v.y * r1.x) + v.z * r2.x, (v.x * r0.y + v.y * r1.y) + v.z * r2.y,
+                              (v.x * r0.z + v.y * r1.z) + v.z * r2.z, v.w};
+    }
+    return out;
+}
+
+S_MATRIX* MatrixLocalRotateY(S_MATRIX* out, const S_MATRIX* m, float angle) {
+    float s, c;
+    ScalarSinCos(angle, &s, &c);
+    const S_MATRIX a = *m;
+    const S_VECTOR4& r0 = a.r[0];
+    const S_VECTOR4& r2 = a.r[2];
+    out->r[0] = S_VECTOR4{c * r0.x - s * r2.x, c * r0.y - s * r2.y, c * r0.z - s * r2.z, 0.0f};
+    out->r[1] = S_VECTOR4{a.r[1].x, a.r[1].y, a.r[1].z, 0.0f};
+    out->r[2] = S_VECTOR4{s * r0.x + c * r2.x, s * r0.y + c * r2.y, s * r0.z + c * r2.z, 0.0f};
+    out->r[3] = S_VECTOR4{a.r[3].x, a.r[3].y, a.r[3].z, 1.0f};
+    return out;
+}
+
+S_MATRIX* MatrixLocalRotateZ(S_MATRIX* out, const S_MATRIX* m, float angle) {
+    float s, c;
+    ScalarSinCos(angle, &s, &c);
+    const S_MATRIX a = *m;
+    const S_VECTOR4& r0 = a.r[0];
+    const S_VECTOR4& r1 = a.r[1];
+    out->r[0] = S_VECTOR4{c * r0.x + s * r1.x, c * r0.y + s * r1.y, c * r0.z + s * r1.z, 0.0f};
+    out->r[1] = S_VECTOR4{c * r1.x - s * r0.x, c * r1.y - s * r0.y, c * r1.z - s * r0.z, 0.0f};
+    out->r[2] = S_VECTOR4{a.r[2].x, a.r[2].y, a.r[2].z, 0.0f};
+    out->r[3] = S_VECTOR4{a.r[3].x, a.r[3].y, a.r[3].z, 1.0f};
+    return out;
+}
+
+S_MATRIX* MatrixFromDirectionUpTranslation(S_MATRIX* out, const S_VECTOR4* direction, const S_VECTOR4* up,
+                                           const S_VECTOR4* t) {
+    const S_VECTOR4 tr = *t;
+    MatrixFromDirectionAndUp(out, direction, up);
+    out->r[3] = S_VECTOR4{tr.x, tr.y, tr.z, 1.0f};
+    return out;
+}
+
+S_MATRIX* MatrixOrthographic(S_MATRIX* out, float w, float h, float zn, float zf, int32_t flags, float e) {
+    S_MATRIX m{};
+    m.r[0].x = 2.0f / w;
+    m.r[1].y = 2.0f / h;
+    m.r[3].w = 1.0f / e;
+    if ((flags & 2) != 0) {
+        m.r[2].z = 1.0f / (zn - zf);
+        m.r[3].z = zn / (zn - zf);
+    } else {
+        m.r[2].z = (zn + zf) / ((zn - zf) * zf);
+        m.r[3].z = 2.0f * zn / (zn - zf);
+    }
+    *out = m;
+    return out;
+}
+
+S_MATRIX* MatrixPerspectiveFov(S_MATRIX* out, float fov, float aspect, float zn, float zf, int32_t flags,
+                               float e) {
+    S_MATRIX m{};
+    m.r[1].y = 1.0f / (std::tan(fov / 2.0f) * e);
+    m.r[0].x = m.r[1].y / aspect;
+    m.r[2].w = -1.0f;
+    if ((flags & 2) != 0) {
+        m.r[2].z = zf / (zn - zf);
+        m.r[3].z = zn * zf / (zn - zf);
+    } else {
+        m.r[2].z = (zn + zf) / (zn - zf);
+        m.r[3].z = 2.0f * zn * zf / (zn - zf);
+    }
+    *out = m;
+    return out;
+}
+
+S_MATRIX* MatrixScaleAxes(S_MATRIX* out, const S_MATRIX* m, const S_VECTOR4* s) {
+    const S_VECTOR4 k = *s;
+    const S_MATRIX a = *m;
+    for (int i = 0; i < 4; ++i) {
+        out->r[i] = S_VECTOR4{a.r[i].x * k.x, a.r[i].y * k.y, a.r[i].z * k.z, a.r[i].w};
+    }
+    return out;
+}
+
 } // namespace qhgl

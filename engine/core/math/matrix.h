@@ -47,6 +47,13 @@ S_MATRIX* MatrixInverse(S_MATRIX* out, const S_MATRIX* m, S_VECTOR4* det = nullp
 // w 1. When the 3x3 determinant is exactly 0 nothing is written. Returns true when out was written.
 bool MatrixInverseAffine(S_MATRIX* out, const S_MATRIX* m);
 
+// General inverse written to out (out may be m): the same result as MatrixInverse, no singular check.
+S_MATRIX* MatrixInverseTo(S_MATRIX* out, const S_MATRIX* m);
+
+// Cofactor inverse of the upper-left 3x3 only: rows 0-2 (w 0) and row 3 (0, 0, 0, 1), so the translation
+// is dropped. When the 3x3 determinant is exactly 0 nothing is written. Returns true when out was written.
+bool InvertAffineMatrix(S_MATRIX* out, const S_MATRIX* m);
+
 // Inverse of a rotation-plus-translation matrix: transposed 3x3 (rows 0-2 w 0), row 3 =
 // (-t.r0, -t.r1, -t.r2, 1). Exact only for an orthonormal 3x3; no check.
 S_MATRIX* MatrixInverseRigid(S_MATRIX* out, const S_MATRIX* m);
@@ -75,6 +82,15 @@ S_MATRIX* MatrixFromEulerAndTranslation(S_MATRIX* out, const S_VECTOR4* angles, 
 // The same with row i multiplied by scale component i.
 S_MATRIX* MatrixFromEulerScaleTranslation(S_MATRIX* out, const S_VECTOR4* scale, const S_VECTOR4* angles,
                                           const S_VECTOR4* t);
+// Rows 0-2 of MatrixFromEulerAngles(angles) each multiplied (all four lanes) by scale x, y, z;
+// row 3 = (t, 1).
+S_MATRIX* MatrixFromScaleEulerTranslation(S_MATRIX* out, const S_VECTOR4* scale, const S_VECTOR4* angles,
+                                          const S_VECTOR4* t);
+// Scales, angles and translations each blended as (1 - f) * first + f * second, then composed as
+// MatrixFromScaleEulerTranslation.
+S_MATRIX* MatrixBlendScaleEulerTranslation(S_MATRIX* out, const S_VECTOR4* scale0, const S_VECTOR4* scale1,
+                                           const S_VECTOR4* angles0, const S_VECTOR4* angles1,
+                                           const S_VECTOR4* t0, const S_VECTOR4* t1, float f);
 // Angles (x, y, z) with M's rotation = Rx * Ry * Rz; the fourth lane of out is not written.
 S_VECTOR4* MatrixToEulerAngles(S_VECTOR4* out, const S_MATRIX* m);
 
@@ -98,6 +114,14 @@ S_MATRIX* MatrixRotateYLocal(S_MATRIX* out, const S_MATRIX* m, float angle);
 S_MATRIX* MatrixRotateYLocal(S_MATRIX* inOut, float angle);
 // M * Rz: every row -> (x*c - y*s, x*s + y*c, z, w).
 S_MATRIX* RotateMatrixAboutZ(S_MATRIX* out, const S_MATRIX* m, float angle);
+// M * Rx(a.x) * Ry(a.y) through the combined rows R = (cy, 0, -sy), (sy*sx, cx, cy*sx), (sy*cx, -sx, cy*cx):
+// lane j of every row (x, y, z, w) becomes (x*R0j + y*R1j) + z*R2j, w copied.
+S_MATRIX* MatrixRotateXY(S_MATRIX* out, const S_MATRIX* m, const S_VECTOR4* angles);
+// Turns the axis rows about the matrix's own Y axis: row 0 := c*row0 - s*row2, row 2 := s*row0 + c*row2
+// (x, y, z), rows 1 and 3 kept, fourth column (0, 0, 0, 1).
+S_MATRIX* MatrixLocalRotateY(S_MATRIX* out, const S_MATRIX* m, float angle);
+// The same about Z: row 0 := c*row0 + s*row1, row 1 := c*row1 - s*row0, rows 2 and 3 kept.
+S_MATRIX* MatrixLocalRotateZ(S_MATRIX* out, const S_MATRIX* m, float angle);
 // Both Local rotations: first about X by angleX, then about Y by angleY.
 S_MATRIX* MatrixRotateAboutXAndY(S_MATRIX* out, const S_MATRIX* m, float angleX, float angleY);
 // M * MatrixFromEulerAngles(angles) over all four rows (w column copied).
@@ -122,7 +146,24 @@ S_MATRIX MatrixLookAt(const S_VECTOR4* eye, const S_VECTOR4* direction, const S_
 // y = d x x; rows x, y, d, row 3 (0, 0, 0, 1).
 S_MATRIX* MatrixFromDirectionAndUp(S_MATRIX* out, const S_VECTOR4* direction, const S_VECTOR4* up);
 
+// The frame of MatrixFromDirectionAndUp with row 3 = (t, 1).
+S_MATRIX* MatrixFromDirectionUpTranslation(S_MATRIX* out, const S_VECTOR4* direction, const S_VECTOR4* up,
+                                           const S_VECTOR4* t);
+
+// ---- projections (right-handed; flags bit 1, value 2, selects depth 0 to 1; e divides the w output) ----
+
+// m00 = 2/w, m11 = 2/h, m33 = 1/e; bit set: m22 = 1/(zn - zf), m32 = zn/(zn - zf); clear:
+// m22 = (zn + zf)/((zn - zf) zf), m32 = 2 zn/(zn - zf); every other element 0.
+S_MATRIX* MatrixOrthographic(S_MATRIX* out, float w, float h, float zn, float zf, int32_t flags, float e);
+// m11 = 1/(tan(fov/2) e), m00 = m11/aspect, m23 = -1; bit set: m22 = zf/(zn - zf), m32 = zn zf/(zn - zf);
+// clear: m22 = (zn + zf)/(zn - zf), m32 = 2 zn zf/(zn - zf); every other element 0.
+S_MATRIX* MatrixPerspectiveFov(S_MATRIX* out, float fov, float aspect, float zn, float zf, int32_t flags,
+                               float e);
+
 // ---- scale, rotation, translation ----
+
+// out[r][c] = m[r][c] * s[c] for columns 0-2 of all four rows; column 3 copied.
+S_MATRIX* MatrixScaleAxes(S_MATRIX* out, const S_MATRIX* m, const S_VECTOR4* s);
 
 // scale = lengths of the axis rows (w 1), rotation = quaternion of the normalised rows,
 // translation = row 3. Any output may be null.

@@ -386,5 +386,187 @@ TEST(MatrixTest, DecomposeRecoversScaleRotationTranslation) {
     DecomposeMatrix(nullptr, nullptr, &outS, &m); // any output may be skipped
 }
 
+// ---- matrix services of models, effects, stages and sound ----
+
+TEST(MatrixTest, InverseToMatchesGeneralInverseAndMayAliasItsInput) {
+    const S_MATRIX m = Rows({2.0f, 0.5f, 0.0f, 0.25f}, {-1.0f, 3.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 4.0f, -0.5f},
+                            {1.0f, -2.0f, 3.0f, 1.0f});
+    S_MATRIX inPlace = m;
+    MatrixInverseTo(&inPlace, &inPlace);
+    EXPECT_TRUE(BitEqual(inPlace, MatrixInverse(m)));
+}
+
+TEST(MatrixTest, InvertAffineMatrixDropsTheTranslationAndRefusesZeroDeterminant) {
+    const S_MATRIX scaled = Rows({2.0f, 0.0f, 0.0f, 7.0f}, {0.0f, 4.0f, 0.0f, 7.0f}, {0.0f, 0.0f, 0.5f, 7.0f},
+                                 {9.0f, 8.0f, 7.0f, 3.0f});
+    S_MATRIX out;
+    ASSERT_TRUE(InvertAffineMatrix(&out, &scaled));
+    EXPECT_TRUE(BitEqual(out, Rows({0.5f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.25f, 0.0f, 0.0f},
+                                   {0.0f, 0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f})));
+
+    // The 3x3 of a rigid matrix inverts to its transpose; the product with the original is the identity.
+    const S_MATRIX rigid = SampleRigid();
+    ASSERT_TRUE(InvertAffineMatrix(&out, &rigid));
+    S_MATRIX rotationOnly = rigid;
+    rotationOnly.r[3] = S_VECTOR4{0.0f, 0.0f, 0.0f, 1.0f};
+    S_MATRIX product;
+    MatrixMultiply(&product, &rotationOnly, &out);
+    EXPECT_TRUE(MatrixNear(product, MatrixIdentity(), 1e-6f));
+
+    const S_MATRIX flat = Rows({1.0f, 2.0f, 3.0f, 0.0f}, {2.0f, 4.0f, 6.0f, 0.0f}, {0.0f, 1.0f, 1.0f, 0.0f},
+                               {1.0f, 1.0f, 1.0f, 1.0f});
+    const S_MATRIX marker = Rows({5, 5, 5, 5}, {6, 6, 6, 6}, {7, 7, 7, 7}, {8, 8, 8, 8});
+    out = marker;
+    EXPECT_FALSE(InvertAffineMatrix(&out, &flat));
+    EXPECT_TRUE(BitEqual(out, marker));
+
+    // In place.
+    S_MATRIX same = scaled;
+    ASSERT_TRUE(InvertAffineMatrix(&same, &same));
+    EXPECT_FLOAT_EQ(same.r[1].y, 0.25f);
+}
+
+TEST(MatrixTest, ScaleEulerTranslationAndItsBlend) {
+    const S_VECTOR4 scale{2.0f, 3.0f, 0.5f, 9.0f};
+    const S_VECTOR4 angles{0.3f, -0.7f, 1.1f, 0.0f};
+    const S_VECTOR4 t{4.0f, 5.0f, 6.0f, 0.0f};
+    S_MATRIX m;
+    MatrixFromScaleEulerTranslation(&m, &scale, &angles, &t);
+    S_MATRIX euler;
+    MatrixFromEulerAngles(&euler, &angles);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(BitEqual(Rows(m.r[i], {}, {}, {}), Rows(Vector4Scale(euler.r[i], scale[i]), {}, {}, {})));
+    }
+    EXPECT_TRUE(VectorNear(m.r[3], S_VECTOR4{4.0f, 5.0f, 6.0f, 1.0f}, 0.0f));
+
+    // The blend at 0 and 1 gives each end exactly; halfway blends scale, angles and translation alike.
+    const S_VECTOR4 scale1{4.0f, 1.0f, 1.5f, 0.0f};
+    const S_VECTOR4 angles1{-0.3f, 0.7f, 0.1f, 0.0f};
+    const S_VECTOR4 t1{-4.0f, 1.0f, 2.0f, 0.0f};
+    S_MATRIX blended;
+    MatrixBlendScaleEulerTranslation(&blended, &scale, &scale1, &angles, &angles1, &t, &t1, 0.0f);
+    EXPECT_TRUE(BitEqual(blended, m));
+    S_MATRIX end;
+    MatrixFromScaleEulerTranslation(&end, &scale1, &angles1, &t1);
+    MatrixBlendScaleEulerTranslation(&blended, &scale, &scale1, &angles, &angles1, &t, &t1, 1.0f);
+    EXPECT_TRUE(BitEqual(blended, end));
+    const S_VECTOR4 midScale{3.0f, 2.0f, 1.0f, 4.5f};
+    const S_VECTOR4 midAngles{0.0f, 0.0f, 0.6f, 0.0f};
+    const S_VECTOR4 midT{0.0f, 3.0f, 4.0f, 0.0f};
+    S_MATRIX mid;
+    MatrixFromScaleEulerTranslation(&mid, &midScale, &midAngles, &midT);
+    MatrixBlendScaleEulerTranslation(&blended, &scale, &scale1, &angles, &angles1, &t, &t1, 0.5f);
+    EXPECT_TRUE(MatrixNear(blended, mid, 1e-6f));
+}
+
+TEST(MatrixTest, RotateXYIsTheProductWithBothAxisRotations) {
+    const S_MATRIX m = Rows({1.0f, 2.0f, 3.0f, 0.5f}, {-2.0f, 0.5f, 1.0f, 0.0f}, {0.0f, -1.0f, 2.0f, 0.25f},
+                            {7.0f, 8.0f, 9.0f, 1.0f});
+    const S_VECTOR4 angles{0.4f, -1.2f, 5.0f, 5.0f}; // z and w are not used
+    S_MATRIX rx, ry, rxy, expected;
+    MatrixFromEulerAngles(&rx, 0.4f, 0.0f, 0.0f);
+    MatrixFromEulerAngles(&ry, 0.0f, -1.2f, 0.0f);
+    MatrixMultiply(&rxy, &rx, &ry);
+    MatrixMultiply(&expected, &m, &rxy);
+    S_MATRIX out = m;
+    MatrixRotateXY(&out, &out, &angles);
+    EXPECT_TRUE(MatrixNear(out, expected, 2e-6f));
+    // The w column is copied, not multiplied.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(out.r[i].w, m.r[i].w);
+    }
+    // Agrees with the two local rotations applied one after the other.
+    S_MATRIX stepwise;
+    MatrixRotateAboutXAndY(&stepwise, &m, 0.4f, -1.2f);
+    EXPECT_TRUE(MatrixNear(out, stepwise, 2e-6f));
+}
+
+TEST(MatrixTest, LocalRotationsTurnTheAxisRowsAndResetTheFourthColumn) {
+    const S_MATRIX m = Rows({1.0f, 0.0f, 0.0f, 3.0f}, {0.0f, 1.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 1.0f, 3.0f},
+                            {4.0f, 5.0f, 6.0f, 2.0f});
+    const float quarter = kHalfPi;
+    const float s = ScalarSin(quarter), c = ScalarCos(quarter);
+    S_MATRIX y = m;
+    MatrixLocalRotateY(&y, &y, quarter);
+    EXPECT_TRUE(BitEqual(y, Rows({c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
+                                 {4.0f, 5.0f, 6.0f, 1.0f})));
+    S_MATRIX z;
+    MatrixLocalRotateZ(&z, &m, quarter);
+    EXPECT_TRUE(BitEqual(z, Rows({c, s, 0.0f, 0.0f}, {-s, c, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
+                                 {4.0f, 5.0f, 6.0f, 1.0f})));
+    // Turning the rows of a rotation keeps it orthonormal and the frame turns with the angle.
+    const S_MATRIX rigid = SampleRigid();
+    S_MATRIX turned;
+    MatrixLocalRotateY(&turned, &rigid, 0.7f);
+    S_MATRIX ry, expected;
+    MatrixRotationY(&ry, 0.7f);
+    MultiplyRotationMatrices(&expected, &rigid, &ry);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(VectorNear(turned.r[i], expected.r[i], 1e-6f)) << "row " << i;
+    }
+}
+
+TEST(MatrixTest, DirectionUpTranslationIsTheFrameWithARow3) {
+    const S_VECTOR4 direction{0.0f, 0.0f, 2.0f, 0.0f};
+    const S_VECTOR4 up{0.0f, 3.0f, 0.0f, 0.0f};
+    const S_VECTOR4 t{5.0f, 6.0f, 7.0f, 0.0f};
+    S_MATRIX frame, m;
+    MatrixFromDirectionAndUp(&frame, &direction, &up);
+    MatrixFromDirectionUpTranslation(&m, &direction, &up, &t);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(VectorNear(m.r[i], frame.r[i], 0.0f));
+    }
+    EXPECT_TRUE(VectorNear(m.r[3], S_VECTOR4{5.0f, 6.0f, 7.0f, 1.0f}, 0.0f));
+    EXPECT_TRUE(MatrixNear(m, Rows({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}), 1e-6f));
+}
+
+TEST(MatrixTest, ProjectionsByDepthRange) {
+    struct Case {
+        int32_t flags;
+        float m22, m32;
+    };
+    // width 4, height 2, near 1, far 3, divisor 2.
+    const Case orthoCases[] = {{2, 1.0f / -2.0f, 1.0f / -2.0f}, {0, 4.0f / (-2.0f * 3.0f), 2.0f / -2.0f}};
+    for (const Case& k : orthoCases) {
+        S_MATRIX m;
+        MatrixOrthographic(&m, 4.0f, 2.0f, 1.0f, 3.0f, k.flags, 2.0f);
+        EXPECT_TRUE(
+            BitEqual(m, Rows({0.5f, 0, 0, 0}, {0, 1.0f, 0, 0}, {0, 0, k.m22, 0}, {0, 0, k.m32, 0.5f})))
+            << "flags " << k.flags;
+    }
+    // Field of view pi/2: tan(pi/4) is 1 to float precision, so m11 = 1/e.
+    const Case perspectiveCases[] = {{2, 3.0f / -2.0f, 3.0f / -2.0f},
+                                     {6, 3.0f / -2.0f, 3.0f / -2.0f},
+                                     {0, 4.0f / -2.0f, 6.0f / -2.0f},
+                                     {1, 4.0f / -2.0f, 6.0f / -2.0f}};
+    for (const Case& k : perspectiveCases) {
+        S_MATRIX m;
+        MatrixPerspectiveFov(&m, 1.5707964f, 2.0f, 1.0f, 3.0f, k.flags, 1.0f);
+        const float m11 = 1.0f / std::tan(1.5707964f / 2.0f);
+        EXPECT_TRUE(
+            BitEqual(m, Rows({m11 / 2.0f, 0, 0, 0}, {0, m11, 0, 0}, {0, 0, k.m22, -1.0f}, {0, 0, k.m32, 0})))
+            << "flags " << k.flags;
+    }
+    // A point on the near plane maps to depth 0 with the 0-to-1 range, to -1 with the centred one.
+    S_MATRIX p;
+    MatrixPerspectiveFov(&p, 1.0f, 1.0f, 1.0f, 3.0f, 2, 1.0f);
+    S_VECTOR4 clip = Vector4Transform(S_VECTOR4{0.0f, 0.0f, -1.0f, 1.0f}, &p);
+    EXPECT_FLOAT_EQ(clip.z / clip.w, 0.0f);
+    clip = Vector4Transform(S_VECTOR4{0.0f, 0.0f, -3.0f, 1.0f}, &p);
+    EXPECT_FLOAT_EQ(clip.z / clip.w, 1.0f);
+    MatrixPerspectiveFov(&p, 1.0f, 1.0f, 1.0f, 3.0f, 0, 1.0f);
+    clip = Vector4Transform(S_VECTOR4{0.0f, 0.0f, -1.0f, 1.0f}, &p);
+    EXPECT_FLOAT_EQ(clip.z / clip.w, -1.0f);
+}
+
+TEST(MatrixTest, ScaleAxesScalesColumnsOfEveryRowAndCopiesTheFourth) {
+    const S_MATRIX m = Rows({1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16});
+    const S_VECTOR4 s{2.0f, -1.0f, 0.5f, 100.0f};
+    S_MATRIX out = m;
+    MatrixScaleAxes(&out, &out, &s);
+    EXPECT_TRUE(
+        BitEqual(out, Rows({2, -2, 1.5f, 4}, {10, -6, 3.5f, 8}, {18, -10, 5.5f, 12}, {26, -14, 7.5f, 16})));
+}
+
 } // namespace
 } // namespace qhgl

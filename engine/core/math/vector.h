@@ -157,6 +157,28 @@ S_VECTOR4* RotateVectorZ(S_VECTOR4* out, const S_VECTOR4* v, float angle);
 // v turned about the unit axis k (not normalised here) by the angle; w from v.
 S_VECTOR4* RotateVectorAroundAxis(S_VECTOR4* out, const S_VECTOR4* v, const S_VECTOR4* axis, float angle);
 
+// The same turn from a given sine s and cosine c of the angle; w from v.
+S_VECTOR4* RotateVectorAroundAxisSinCos(S_VECTOR4* out, const S_VECTOR4* v, const S_VECTOR4* axis, float s,
+                                        float c);
+
+// Two unit vectors perpendicular to v (x, y, z) and to each other, w 0. Case 1 when |x| < |y| and
+// |x| <= |z|, case 2 when |x| >= |y| and |y| < |z|, case 3 otherwise; e = sum of the squares of the two
+// larger-case components. Case 1: p1 = (0, z, -y)/sqrt(e), p2 = (-e, x*y, z*x)/sqrt((x*x + e)*e);
+// case 2: p1 = (-z, 0, x)/sqrt(e), p2 = (x*y, -e, z*y)/sqrt((y*y + e)*e); case 3: p1 = (y, -x, 0)/sqrt(e),
+// p2 = (z*x, z*y, -e)/sqrt((z*z + e)*e). Divisions are products with the reciprocal. A zero v gives NaN.
+void MakePerpendicularBasis(S_VECTOR4* p1, S_VECTOR4* p2, const S_VECTOR4* v);
+// p1 of MakePerpendicularBasis alone. out may be v.
+S_VECTOR4* MakePerpendicularVector(S_VECTOR4* out, const S_VECTOR4* v);
+
+// Spherical blend of two four-lane vectors through their midpoint h = (a + b)/sqrt(2g + 2), g = a.b over
+// four lanes, with polynomial arc cosine and sine weights; when g <= -1, g >= 0.9 or g is NaN the
+// linear blend ((1 - t)a + tb) * 1/sqrt(1 - 2t(1 - t)(1 - g)). out may be a or b.
+S_VECTOR4* Vector4Slerp(S_VECTOR4* out, const S_VECTOR4* a, const S_VECTOR4* b, float t);
+
+// Distance of p from the line through a and b (x, y, z only); *t receives (v.u)/(u.u) with u = b - a,
+// v = p - a. a == b divides by zero (no guard).
+float PointLineDistance(float* t, const S_VECTOR4* a, const S_VECTOR4* b, const S_VECTOR4* p);
+
 // Unit direction from yaw a and pitch b in degrees: (-sin a cos b, -sin b, -cos a cos b) normalised, w 0.
 S_VECTOR4* DirectionFromYawPitchDegrees(S_VECTOR4* out, float yawDegrees, float pitchDegrees);
 

@@ -148,5 +148,126 @@ TEST(VectorTest, DirectionFromYawPitch) {
     }
 }
 
+TEST(VectorTest, RotationAroundAxisFromSineAndCosine) {
+    const S_VECTOR4 v{1.0f, 2.0f, 3.0f, 7.0f};
+    const S_VECTOR4 k{0.0f, 0.6f, 0.8f, 0.0f};
+    const float angle = 0.9f;
+    float s, c;
+    ScalarSinCos(angle, &s, &c);
+    S_VECTOR4 byAngle, bySinCos;
+    RotateVectorAroundAxis(&byAngle, &v, &k, angle);
+    RotateVectorAroundAxisSinCos(&bySinCos, &v, &k, s, c);
+    EXPECT_TRUE(VectorNear(byAngle, bySinCos, 0.0f));
+    EXPECT_EQ(bySinCos.w, 7.0f);
+    // A quarter turn about z: (x, y) -> (-y, x).
+    const S_VECTOR4 z{0.0f, 0.0f, 1.0f, 0.0f};
+    RotateVectorAroundAxisSinCos(&bySinCos, &v, &z, 1.0f, 0.0f);
+    EXPECT_TRUE(VectorNear(bySinCos, S_VECTOR4{-2.0f, 1.0f, 3.0f, 7.0f}, 0.0f));
+    // In place.
+    S_VECTOR4 same = v;
+    RotateVectorAroundAxisSinCos(&same, &same, &z, 1.0f, 0.0f);
+    EXPECT_TRUE(VectorNear(same, bySinCos, 0.0f));
+}
+
+TEST(VectorTest, PerpendicularBasisByCase) {
+    struct Case {
+        S_VECTOR4 v;
+        S_VECTOR4 p1; // before the division by sqrt(e)
+    };
+    // Case 1: |x| smallest (ties with z go to case 1); case 2: |y| smallest; case 3: |z| smallest or ties.
+    const Case cases[] = {
+        {{0.1f, 2.0f, 3.0f, 5.0f}, {0.0f, 3.0f, -2.0f, 0.0f}},
+        {{1.0f, 2.0f, 1.0f, 0.0f}, {0.0f, 1.0f, -2.0f, 0.0f}},
+        {{2.0f, -0.5f, 3.0f, 0.0f}, {-3.0f, 0.0f, 2.0f, 0.0f}},
+        {{2.0f, 3.0f, 0.5f, 0.0f}, {3.0f, -2.0f, 0.0f, 0.0f}},
+        {{1.0f, 1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f, 0.0f}},
+        {{0.0f, 0.0f, -4.0f, 0.0f}, {4.0f, 0.0f, 0.0f, 0.0f}}, // x and y tie: case 2
+    };
+    for (const Case& k : cases) {
+        S_VECTOR4 p1, p2;
+        MakePerpendicularBasis(&p1, &p2, &k.v);
+        const float e = Vector3LengthSquared(k.p1);
+        const float r = 1.0f / std::sqrt(e);
+        EXPECT_TRUE(VectorNear(p1, Vector4Scale(k.p1, r), 0.0f)) << k.v.x << " " << k.v.y << " " << k.v.z;
+        EXPECT_NEAR(Vector3Length(p1), 1.0f, 1e-6f);
+        EXPECT_NEAR(Vector3Length(p2), 1.0f, 1e-6f);
+        EXPECT_NEAR(Vector3Dot(p1, k.v), 0.0f, 1e-6f);
+        EXPECT_NEAR(Vector3Dot(p2, k.v), 0.0f, 1e-5f);
+        EXPECT_NEAR(Vector3Dot(p1, p2), 0.0f, 1e-6f);
+        EXPECT_EQ(p1.w, 0.0f);
+        EXPECT_EQ(p2.w, 0.0f);
+        S_VECTOR4 only = k.v;
+        MakePerpendicularVector(&only, &only);
+        EXPECT_TRUE(VectorNear(only, p1, 0.0f));
+    }
+    // No guard: a zero vector gives NaN.
+    const S_VECTOR4 zero{0.0f, 0.0f, 0.0f, 0.0f};
+    S_VECTOR4 p;
+    MakePerpendicularVector(&p, &zero);
+    EXPECT_TRUE(std::isnan(p.x) && std::isnan(p.y) && std::isnan(p.z));
+}
+
+TEST(VectorTest, Vector4SlerpEndsMidpointAndLinearBranch) {
+    const S_VECTOR4 a{1.0f, 0.0f, 0.0f, 0.0f};
+    const S_VECTOR4 b{0.0f, 1.0f, 0.0f, 0.0f};
+    S_VECTOR4 out;
+    // Spherical branch: the ends, the midpoint and the quarter points lie on the unit arc.
+    Vector4Slerp(&out, &a, &b, 0.0f);
+    EXPECT_TRUE(VectorNear(out, a, 1e-6f));
+    Vector4Slerp(&out, &a, &b, 1.0f);
+    EXPECT_TRUE(VectorNear(out, b, 1e-6f));
+    Vector4Slerp(&out, &a, &b, 0.5f);
+    EXPECT_TRUE(VectorNear(out, S_VECTOR4{0.70710678f, 0.70710678f, 0.0f, 0.0f}, 1e-6f));
+    Vector4Slerp(&out, &a, &b, 0.25f);
+    EXPECT_TRUE(VectorNear(out, S_VECTOR4{std::cos(0.39269908f), std::sin(0.39269908f), 0.0f, 0.0f}, 1e-4f));
+    Vector4Slerp(&out, &a, &b, 0.75f);
+    EXPECT_TRUE(VectorNear(out, S_VECTOR4{std::sin(0.39269908f), std::cos(0.39269908f), 0.0f, 0.0f}, 1e-4f));
+
+    // Linear branch (g >= 0.9): the blend over 1/sqrt(1 - 2t(1 - t)(1 - g)), exactly unit for unit ends.
+    const S_VECTOR4 c{0.99498744f, 0.1f, 0.0f, 0.0f};
+    Vector4Slerp(&out, &a, &c, 0.5f);
+    const float g = Vector4Dot(a, c);
+    const float r = 1.0f / std::sqrt(1.0f - 2.0f * 0.5f * 0.5f * (1.0f - g));
+    EXPECT_TRUE(VectorNear(out, S_VECTOR4{(0.5f + 0.5f * c.x) * r, (0.5f * c.y) * r, 0.0f, 0.0f}, 0.0f));
+    EXPECT_NEAR(Vector4Length(out), 1.0f, 1e-6f);
+
+    // Opposite ends and NaN take the linear branch; opposite ends at t = 0.5 give 0 * inf = NaN.
+    const S_VECTOR4 minusA{-1.0f, 0.0f, 0.0f, 0.0f};
+    Vector4Slerp(&out, &a, &minusA, 0.0f);
+    EXPECT_TRUE(VectorNear(out, a, 0.0f));
+    const S_VECTOR4 nan{kNaN, 0.0f, 0.0f, 0.0f};
+    Vector4Slerp(&out, &a, &nan, 0.5f);
+    EXPECT_TRUE(std::isnan(out.x));
+
+    // out may be an input.
+    S_VECTOR4 same = a;
+    Vector4Slerp(&same, &same, &b, 0.5f);
+    Vector4Slerp(&out, &a, &b, 0.5f);
+    EXPECT_TRUE(VectorNear(same, out, 0.0f));
+}
+
+TEST(VectorTest, PointLineDistance) {
+    struct Case {
+        S_VECTOR4 a, b, p;
+        float t, distance;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 9}, {2, 0, 0, 9}, {1, 3, 0, 9}, 0.5f, 3.0f},   // foot inside the segment; w ignored
+        {{0, 0, 0, 0}, {1, 0, 0, 0}, {-2, 0, 4, 0}, -2.0f, 4.0f}, // before a
+        {{1, 1, 1, 0}, {1, 1, 3, 0}, {1, 1, 7, 0}, 3.0f, 0.0f},   // on the line beyond b
+    };
+    for (const Case& k : cases) {
+        float t = -99.0f;
+        EXPECT_FLOAT_EQ(PointLineDistance(&t, &k.a, &k.b, &k.p), k.distance);
+        EXPECT_FLOAT_EQ(t, k.t);
+    }
+    // a == b: no guard, 0/0.
+    const S_VECTOR4 a{1, 2, 3, 0};
+    const S_VECTOR4 p{0, 0, 0, 0};
+    float t = 0.0f;
+    EXPECT_TRUE(std::isnan(PointLineDistance(&t, &a, &a, &p)));
+    EXPECT_TRUE(std::isnan(t));
+}
+
 } // namespace
 } // namespace qhgl

@@ -94,27 +94,6 @@ S_MATRIX Transposed(const S_MATRIX& m) {
     return t;
 }
 
-// The engine routines below are not in the core maths yet; each keeps the contract the engine gives it.
-
-// Cofactor inverse of the upper-left 3x3 into rows 0-2 (w 0), row 3 (0, 0, 0, 1); the output is left
-// untouched when the determinant is exactly 0 (answered false).
-bool InvertAffineMatrix(S_MATRIX* out, const S_MATRIX& m) {
-    const float a = m.r[0].x, b = m.r[0].y, c = m.r[0].z;
-    const float d = m.r[1].x, e = m.r[1].y, f = m.r[1].z;
-    const float g = m.r[2].x, h = m.r[2].y, k = m.r[2].z;
-    const float c00 = e * k - f * h, c01 = c * h - b * k, c02 = b * f - c * e;
-    const float det = a * c00 + d * c01 + g * c02;
-    if (det == 0.0f) {
-        return false;
-    }
-    const float r = 1.0f / det;
-    out->r[0] = {c00 * r, c01 * r, c02 * r, 0.0f};
-    out->r[1] = {(f * g - d * k) * r, (a * k - c * g) * r, (c * d - a * f) * r, 0.0f};
-    out->r[2] = {(d * h - e * g) * r, (b * g - a * h) * r, (a * e - b * d) * r, 0.0f};
-    out->r[3] = kUnitW;
-    return true;
-}
-
 // Rotation about an axis from a given sine and cosine; the axis is normalised unless it is unit already.
 S_MATRIX RotationAxisSinCos(const S_VECTOR4& axis, float s, float c) {
     float x = axis.x, y = axis.y, z = axis.z;
@@ -134,15 +113,6 @@ S_MATRIX RotationAxisSinCos(const S_VECTOR4& axis, float s, float c) {
     return m;
 }
 
-S_MATRIX Scaled(S_MATRIX m, const S_VECTOR4& s) {
-    for (int i = 0; i < 3; ++i) {
-        for (int k = 0; k < 4; ++k) {
-            m.r[i][k] *= s[i];
-        }
-    }
-    return m;
-}
-
 S_MATRIX WithTranslation(S_MATRIX m, const S_VECTOR4& t) {
     m.r[3] = {t.x, t.y, t.z, 1.0f};
     return m;
@@ -152,81 +122,6 @@ S_MATRIX Euler(const S_VECTOR4& angles) {
     S_MATRIX m;
     qhgl::MatrixFromEulerAngles(&m, &angles);
     m.r[3] = kUnitW;
-    return m;
-}
-
-S_VECTOR4 Lerp(const S_VECTOR4& a, const S_VECTOR4& b, float f) {
-    const float u = 1.0f - f;
-    return {u * a.x + f * b.x, u * a.y + f * b.y, u * a.z + f * b.z, u * a.w + f * b.w};
-}
-
-// Rows 0-2 of the Euler rotation times the scale's x, y, z; row 3 = (t, 1).
-S_MATRIX MatrixFromScaleEulerTranslation(const S_VECTOR4& scale, const S_VECTOR4& angles,
-                                         const S_VECTOR4& t) {
-    return WithTranslation(Scaled(Euler(angles), scale), t);
-}
-
-// Scale, angles and translation each blended as (1 - f) first + f second, then composed as above.
-S_MATRIX MatrixBlendScaleEulerTranslation(const S_VECTOR4& s0, const S_VECTOR4& s1, const S_VECTOR4& a0,
-                                          const S_VECTOR4& a1, const S_VECTOR4& t0, const S_VECTOR4& t1,
-                                          float f) {
-    return MatrixFromScaleEulerTranslation(Lerp(s0, s1, f), Lerp(a0, a1, f), Lerp(t0, t1, f));
-}
-
-S_MATRIX MatrixFromDirectionUpTranslation(const S_VECTOR4& direction, const S_VECTOR4& up,
-                                          const S_VECTOR4& t) {
-    S_MATRIX m;
-    qhgl::MatrixFromDirectionAndUp(&m, &direction, &up);
-    return WithTranslation(m, t);
-}
-
-// M Rx(a.x) Ry(a.y) over every row, the w column copied.
-S_MATRIX MatrixRotateXY(const S_MATRIX& m, const S_VECTOR4& angles) {
-    S_MATRIX out;
-    qhgl::MatrixRotateAboutXAndY(&out, &m, angles.x, angles.y);
-    return out;
-}
-
-// Rotations about the matrix's own y and z axes; row 3 copied, fourth column (0, 0, 0, 1).
-S_MATRIX MatrixLocalRotateY(const S_MATRIX& m, float angle) {
-    float s = 0.0f, c = 1.0f;
-    qhgl::ScalarSinCos(angle, &s, &c);
-    return mathutil::LocalRotateYSinCos(m, s, c);
-}
-S_MATRIX MatrixLocalRotateZ(const S_MATRIX& m, float angle) {
-    float s = 0.0f, c = 1.0f;
-    qhgl::ScalarSinCos(angle, &s, &c);
-    return mathutil::LocalRotateZSinCos(m, s, c);
-}
-
-// Right-handed projections; flag bit 1 (value 2) selects depth 0 to 1, e divides the w output.
-S_MATRIX MatrixOrthographic(float w, float h, float zn, float zf, int32_t flags, float e) {
-    S_MATRIX m{};
-    m.r[0].x = 2.0f / w;
-    m.r[1].y = 2.0f / h;
-    m.r[3].w = 1.0f / e;
-    if ((flags & 2) != 0) {
-        m.r[2].z = 1.0f / (zn - zf);
-        m.r[3].z = zn / (zn - zf);
-    } else {
-        m.r[2].z = (zn + zf) / ((zn - zf) * zf);
-        m.r[3].z = 2.0f * zn / (zn - zf);
-    }
-    return m;
-}
-
-S_MATRIX MatrixPerspectiveFov(float fov, float aspect, float zn, float zf, int32_t flags, float e) {
-    S_MATRIX m{};
-    m.r[1].y = 1.0f / (std::tan(fov / 2.0f) * e);
-    m.r[0].x = m.r[1].y / aspect;
-    m.r[2].w = -1.0f;
-    if ((flags & 2) != 0) {
-        m.r[2].z = zf / (zn - zf);
-        m.r[3].z = zn * zf / (zn - zf);
-    } else {
-        m.r[2].z = (zn + zf) / (zn - zf);
-        m.r[3].z = 2.0f * zn * zf / (zn - zf);
-    }
     return m;
 }
 
@@ -453,7 +348,7 @@ uint16_t MatrixInverse(zop::CHostCallContext* context) {
 
 uint16_t MatrixInverse3x3(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "M", [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) {
-        InvertAffineMatrix(&out, in[0]);
+        qhgl::InvertAffineMatrix(&out, &in[0]);
     });
 }
 
@@ -564,7 +459,7 @@ uint16_t MatrixRotateZ(zop::CHostCallContext* context) {
 
 uint16_t MatrixRotateYX(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "MV", [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) {
-        out = MatrixRotateXY(in[0], in[1].r[0]);
+        qhgl::MatrixRotateXY(&out, &in[0], &in[1].r[0]);
     });
 }
 
@@ -602,7 +497,7 @@ uint16_t MatrixLocalRotateXSinCos(zop::CHostCallContext* context) {
 }
 uint16_t MatrixLocalRotateYAngle(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "M", [](const CMathCall& c, const S_MATRIX* in, S_MATRIX& out) {
-        out = MatrixLocalRotateY(in[0], c.Decimal(5));
+        qhgl::MatrixLocalRotateY(&out, &in[0], c.Decimal(5));
     });
 }
 uint16_t MatrixLocalRotateYSinCos(zop::CHostCallContext* context) {
@@ -610,7 +505,7 @@ uint16_t MatrixLocalRotateYSinCos(zop::CHostCallContext* context) {
 }
 uint16_t MatrixLocalRotateZAngle(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "M", [](const CMathCall& c, const S_MATRIX* in, S_MATRIX& out) {
-        out = MatrixLocalRotateZ(in[0], c.Decimal(5));
+        qhgl::MatrixLocalRotateZ(&out, &in[0], c.Decimal(5));
     });
 }
 uint16_t MatrixLocalRotateZSinCos(zop::CHostCallContext* context) {
@@ -651,20 +546,20 @@ uint16_t MatrixTransRotZYX(zop::CHostCallContext* context) {
 
 uint16_t MatrixTransRotZYXScale(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "VVV", [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) {
-        out = MatrixFromScaleEulerTranslation(in[0].r[0], in[1].r[0], in[2].r[0]);
+        qhgl::MatrixFromScaleEulerTranslation(&out, &in[0].r[0], &in[1].r[0], &in[2].r[0]);
     });
 }
 
 uint16_t MatrixTransRotZYXScaleLinear(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "VVVVVV", [](const CMathCall& c, const S_MATRIX* in, S_MATRIX& out) {
-        out = MatrixBlendScaleEulerTranslation(in[0].r[0], in[1].r[0], in[2].r[0], in[3].r[0], in[4].r[0],
-                                               in[5].r[0], c.Decimal(15));
+        qhgl::MatrixBlendScaleEulerTranslation(&out, &in[0].r[0], &in[1].r[0], &in[2].r[0], &in[3].r[0],
+                                               &in[4].r[0], &in[5].r[0], c.Decimal(15));
     });
 }
 
 uint16_t MatrixTransRotationDirUp(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "VVV", [](const CMathCall&, const S_MATRIX* in, S_MATRIX& out) {
-        out = MatrixFromDirectionUpTranslation(in[0].r[0], in[1].r[0], in[2].r[0]);
+        qhgl::MatrixFromDirectionUpTranslation(&out, &in[0].r[0], &in[1].r[0], &in[2].r[0]);
     });
 }
 
@@ -727,15 +622,17 @@ uint16_t MatrixLookAtRH(zop::CHostCallContext* context) {
 
 uint16_t MatrixOrthoRH(zop::CHostCallContext* context) {
     return MatrixConstant(context, [](const CMathCall& c) {
-        return MatrixOrthographic(c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6), c.Integer(7),
-                                  c.Decimal(8));
+        S_MATRIX m;
+        return *qhgl::MatrixOrthographic(&m, c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6),
+                                         c.Integer(7), c.Decimal(8));
     });
 }
 
 uint16_t MatrixPerspectiveFovRH(zop::CHostCallContext* context) {
     return MatrixConstant(context, [](const CMathCall& c) {
-        return MatrixPerspectiveFov(c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6), c.Integer(7),
-                                    c.Decimal(8));
+        S_MATRIX m;
+        return *qhgl::MatrixPerspectiveFov(&m, c.Decimal(3), c.Decimal(4), c.Decimal(5), c.Decimal(6),
+                                           c.Integer(7), c.Decimal(8));
     });
 }
 
