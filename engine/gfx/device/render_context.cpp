@@ -48,6 +48,7 @@ CRenderContext::CRenderContext() {
 
 CRenderContext::~CRenderContext() {
     CRenderContext::ShutdownDisplayLists();
+    FreeBlendTargetModePool();
     if (m_contextLock) {
         ReleaseEngineObjectRef(m_contextLock);
         m_contextLock = nullptr;
@@ -69,8 +70,6 @@ void CRenderContext::DeleteThis() {
 
 bool CRenderContext::InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocator* allocator,
                                  CLockObject* lock, S_RENDER_TARGET_SET* stackEntries) {
-    m_contextParams = params;
-    m_contextAllocator = allocator;
     if (lock && lock != m_contextLock) {
         AddReferenceUnderGlobalLock(lock);
         if (m_contextLock)
@@ -78,13 +77,29 @@ bool CRenderContext::InitContext(const S_CONTEXT_PARAMS& params, IMemoryAllocato
         m_contextLock = lock;
     }
     m_renderTargetStack = stackEntries;
+    FreeBlendTargetModePool(); // through the allocator that made it
+    m_contextAllocator = allocator;
     m_renderTargetStackCapacity = params.renderTargetStackDepth;
     m_renderTargetTopIndex = -1;
-    m_samplerCache.reserve(params.samplerCacheCapacity);
-    m_rasterizerCache.reserve(params.rasterizerCacheCapacity);
-    m_blendCache.reserve(params.blendCacheCapacity);
-    m_depthStencilCache.reserve(params.depthStencilCacheCapacity);
+    if (!m_samplerCache.Init(allocator, params.samplerCacheCapacity) ||
+        !m_rasterizerCache.Init(allocator, params.rasterizerCacheCapacity) ||
+        !m_blendCache.Init(allocator, params.blendCacheCapacity))
+        return false;
+    const AllocationTag tag(kTagDeviceObject);
+    m_blendTargetModePool = static_cast<u32(*)[7]>(
+        allocator->Allocate(u64(params.blendCacheCapacity ? params.blendCacheCapacity : 1) * 28, &tag));
+    m_blendTargetModeIndex = 0;
+    if (!m_blendTargetModePool || !m_depthStencilCache.Init(allocator, params.depthStencilCacheCapacity))
+        return false;
+    m_contextParams = params;
     return true;
+}
+
+void CRenderContext::FreeBlendTargetModePool() {
+    if (m_blendTargetModePool && m_contextAllocator)
+        m_contextAllocator->Free(m_blendTargetModePool);
+    m_blendTargetModePool = nullptr;
+    m_blendTargetModeIndex = 0;
 }
 
 bool CRenderContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGraphicsDevice* device,
@@ -149,12 +164,24 @@ bool CRenderContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGrap
 }
 
 void CRenderContext::ReleaseCaches() {
-    for (auto* cache : {&m_samplerCache, &m_rasterizerCache, &m_blendCache, &m_depthStencilCache}) {
-        for (S_CACHED_STATE& s : *cache)
-            if (s.state)
-                s.state->Release();
-        cache->clear();
-    }
+    ClearSamplerCache(m_samplerCache);
+    ClearRasterizerCache(m_rasterizerCache);
+    ClearBlendCache(m_blendCache);
+    ClearDepthStencilCache(m_depthStencilCache);
+}
+
+void CRenderContext::ClearSamplerCache(CStateCache& cache) {
+    cache.Empty();
+}
+void CRenderContext::ClearRasterizerCache(CStateCache& cache) {
+    cache.Empty();
+}
+void CRenderContext::ClearBlendCache(CBlendStateCache& cache) {
+    cache.Empty();
+    m_blendTargetModeIndex = 0;
+}
+void CRenderContext::ClearDepthStencilCache(CStateCache& cache) {
+    cache.Empty();
 }
 
 void CRenderContext::ShutdownDisplayLists() {
@@ -632,56 +659,87 @@ void CRenderContext::SetPointSize(float size) {
         WriteConstant(E_STAGE_GEOMETRY, m_boundGeometryShader->m_pointSizeLocation, &size, 4);
 }
 
-d3d::IUnknown* CRenderContext::GetCachedState(std::vector<S_CACHED_STATE>& cache, u32 capacity,
-                                              const S_CACHED_STATE& key, int kind) {
-    for (const S_CACHED_STATE& s : cache)
-        if (s.key[0] == key.key[0] && s.key[1] == key.key[1] &&
-            std::memcmp(s.targetModes, key.targetModes, sizeof s.targetModes) == 0)
-            return s.state;
-    CGraphicsDevice* device = Device();
-    if (!device || !device->D3DDevice())
-        return nullptr;
-    d3d::IUnknown* state = nullptr;
-    switch (kind) {
-    case 0: { // sampler
-        const S_SAMPLER_STATE_KEY k{u16(key.key[0]), u16(key.key[0] >> 16), FloatOf(u32(key.key[0] >> 32))};
-        state = device->CreateSamplerState(k);
-        break;
-    }
-    case 1: { // rasteriser
-        state = device->CreateRasterizerState({u32(key.key[0]), FloatOf(u32(key.key[1]))});
-        break;
-    }
-    case 2: { // blend
-        state = device->CreateBlendState({u32(key.key[0] >> 32), u32(key.key[0]), key.targetModes});
-        break;
-    }
-    default: { // depth-stencil
-        state = device->CreateDepthStencilState({u32(key.key[0]), u16(key.key[0] >> 32), u16(key.key[1])});
-        break;
-    }
-    }
-    if (!state)
+namespace {
+
+// Get-or-create over one cache: a full cache is emptied before a new state is made and inserted.
+template <class C, class E, class F, class X>
+d3d::IUnknown* GetOrCreate(C& cache, u32 capacity, E entry, F create, X clear) {
+    if (d3d::IUnknown* hit = cache.Find(entry))
+        return hit;
+    if (cache.EntryCount() >= capacity)
+        clear();
+    entry.state = create();
+    if (!entry.state)
         return nullptr; // reported by the device; bound as null: the Direct3D default state
-    // A full cache starts over: its states are released and the new one becomes its first entry.
-    if (cache.size() >= capacity) {
-        for (S_CACHED_STATE& s : cache)
-            if (s.state)
-                s.state->Release();
-        cache.clear();
+    if (!cache.Insert(entry)) {
+        entry.state->Release();
+        return nullptr;
     }
-    S_CACHED_STATE entry = key;
-    entry.state = state;
-    cache.push_back(entry);
-    return state;
+    return entry.state;
 }
+
+} // namespace
 
 d3d::ID3D11SamplerState* CRenderContext::GetSamplerState(u64 key) {
     if (key == kNoSamplerKey)
         return m_defaultSampler;
-    S_CACHED_STATE k{{key, 0}, {}, nullptr};
-    return static_cast<ID3D11SamplerState*>(
-        GetCachedState(m_samplerCache, std::max(1u, m_contextParams.samplerCacheCapacity), k, 0));
+    CGraphicsDevice* device = Device();
+    if (!device)
+        return nullptr;
+    return static_cast<ID3D11SamplerState*>(GetOrCreate(
+        m_samplerCache, m_contextParams.samplerCacheCapacity, S_STATE_ENTRY{nullptr, key},
+        [&] {
+            return device->CreateSamplerState({u16(key), u16(key >> 16), FloatOf(u32(key >> 32))});
+        },
+        [&] { ClearSamplerCache(m_samplerCache); }));
+}
+
+d3d::ID3D11RasterizerState* CRenderContext::GetRasterizerState(u64 key) {
+    CGraphicsDevice* device = Device();
+    if (!device)
+        return nullptr;
+    return static_cast<ID3D11RasterizerState*>(GetOrCreate(
+        m_rasterizerCache, m_contextParams.rasterizerCacheCapacity, S_STATE_ENTRY{nullptr, key},
+        [&] { return device->CreateRasterizerState({u32(key), FloatOf(u32(key >> 32))}); },
+        [&] { ClearRasterizerCache(m_rasterizerCache); }));
+}
+
+d3d::ID3D11DepthStencilState* CRenderContext::GetDepthStencilState(u64 key) {
+    CGraphicsDevice* device = Device();
+    if (!device)
+        return nullptr;
+    return static_cast<ID3D11DepthStencilState*>(GetOrCreate(
+        m_depthStencilCache, m_contextParams.depthStencilCacheCapacity, S_STATE_ENTRY{nullptr, key},
+        [&] { return device->CreateDepthStencilState({u32(key), u16(key >> 32), u16(key >> 48)}); },
+        [&] { ClearDepthStencilCache(m_depthStencilCache); }));
+}
+
+d3d::ID3D11BlendState* CRenderContext::GetBlendState(const S_BLEND_KEY& key) {
+    CGraphicsDevice* device = Device();
+    if (!device || !m_blendTargetModePool)
+        return nullptr;
+    const u64 word = u64(key.modeWord) << 32 | key.writeMasks;
+    const S_BLEND_STATE_ENTRY probe{nullptr, word, key.targetModes};
+    if (d3d::IUnknown* hit = m_blendCache.Find(probe))
+        return static_cast<ID3D11BlendState*>(hit);
+    const u32 capacity = m_contextParams.blendCacheCapacity;
+    if (m_blendCache.EntryCount() >= capacity)
+        ClearBlendCache(m_blendCache);
+    ID3D11BlendState* state = device->CreateBlendState({key.writeMasks, key.modeWord, key.targetModes});
+    if (!state)
+        return nullptr;
+    // The cached key keeps its own copy of the modes: the context's modes change after this.
+    u32* modes = m_blendTargetModePool[m_blendTargetModeIndex < (capacity ? capacity : 1) ? m_blendTargetModeIndex : 0];
+    ++m_blendTargetModeIndex;
+    if (key.targetModes)
+        std::memcpy(modes, key.targetModes, 28);
+    else
+        std::memset(modes, 0, 28);
+    if (!m_blendCache.Insert({state, word, modes})) {
+        state->Release();
+        return nullptr;
+    }
+    return state;
 }
 
 bool CRenderContext::PrepareDraw(s32 kind) {
@@ -729,30 +787,19 @@ bool CRenderContext::PrepareDraw(s32 kind) {
             m_dirtyStates &= ~8u;
         }
         if (m_dirtyStates & 1) {
-            S_CACHED_STATE k{{m_rasterizerKey[0], m_rasterizerKey[1]}, {}, nullptr};
-            m_d3dContext->RSSetState(static_cast<ID3D11RasterizerState*>(GetCachedState(
-                m_rasterizerCache, std::max(1u, m_contextParams.rasterizerCacheCapacity), k, 1)));
+            m_d3dContext->RSSetState(GetRasterizerState(u64(m_rasterizerKey[1]) << 32 | m_rasterizerKey[0]));
             m_dirtyStates &= ~1u;
         }
         if (m_dirtyStates & 2) {
-            S_CACHED_STATE k{{u64(m_blendKey.writeMasks) << 32 | m_blendKey.modeWord, 0}, {}, nullptr};
-            if (m_blendKey.modeWord & (1u << 30))
-                std::memcpy(k.targetModes, m_blendTargetModes, sizeof k.targetModes);
-            m_d3dContext->OMSetBlendState(
-                static_cast<ID3D11BlendState*>(
-                    GetCachedState(m_blendCache, std::max(1u, m_contextParams.blendCacheCapacity), k, 2)),
-                nullptr, 0xFFFFFFFFu);
+            S_BLEND_KEY k = m_blendKey;
+            k.targetModes = (k.modeWord & (1u << 30)) ? m_blendTargetModes : nullptr;
+            m_d3dContext->OMSetBlendState(GetBlendState(k), nullptr, 0xFFFFFFFFu);
             m_dirtyStates &= ~2u;
         }
         if (m_dirtyStates & 4) {
-            S_CACHED_STATE k{
-                {u64(m_depthStencilKey.front) << 32 | m_depthStencilKey.word, m_depthStencilKey.back},
-                {},
-                nullptr};
-            m_d3dContext->OMSetDepthStencilState(
-                static_cast<ID3D11DepthStencilState*>(GetCachedState(
-                    m_depthStencilCache, std::max(1u, m_contextParams.depthStencilCacheCapacity), k, 3)),
-                m_stencilRef);
+            const u64 k = u64(m_depthStencilKey.back) << 48 | u64(m_depthStencilKey.front) << 32 |
+                          m_depthStencilKey.word;
+            m_d3dContext->OMSetDepthStencilState(GetDepthStencilState(k), m_stencilRef);
             m_dirtyStates &= ~4u;
         }
     }

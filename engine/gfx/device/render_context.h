@@ -4,6 +4,7 @@
 
 #include "engine/core/resource.h"
 #include "engine/gfx/device/device_types.h"
+#include "engine/gfx/device/state_cache.h"
 
 #include <vector>
 
@@ -273,14 +274,22 @@ public:
     u32 m_dirtyStates = 0;
     d3d::ID3D11SamplerState* m_defaultSampler = nullptr;
 
-    // State-object caches: key to state, bounded by the context parameters.
-    struct S_CACHED_STATE {
-        u64 key[2];
-        u32 targetModes[7]; // blend only: the modes of targets 1-7 when they differ
-        d3d::IUnknown* state;
-    };
-    std::vector<S_CACHED_STATE> m_samplerCache, m_rasterizerCache, m_blendCache, m_depthStencilCache;
+    // State-object caches by packed key, each bounded by its capacity in the context parameters. Blend
+    // entries point at their own copy of the target modes in the pool (one record per cached blend state).
+    CStateCache m_samplerCache, m_rasterizerCache;
+    CBlendStateCache m_blendCache;
+    u32 (*m_blendTargetModePool)[7] = nullptr;
+    u32 m_blendTargetModeIndex = 0;
+    CStateCache m_depthStencilCache;
+    // Cached state of a key, created through the device on a miss; the cache keeps the only reference.
     d3d::ID3D11SamplerState* GetSamplerState(u64 key);
+    d3d::ID3D11RasterizerState* GetRasterizerState(u64 key);
+    d3d::ID3D11DepthStencilState* GetDepthStencilState(u64 key);
+    d3d::ID3D11BlendState* GetBlendState(const S_BLEND_KEY& key);
+    void ClearSamplerCache(CStateCache& cache);
+    void ClearRasterizerCache(CStateCache& cache);
+    void ClearBlendCache(CBlendStateCache& cache);
+    void ClearDepthStencilCache(CStateCache& cache);
 
     // 2D mode and batch.
     u8 m_in2D = 0;
@@ -314,11 +323,10 @@ public:
 protected:
     CGraphicsDevice* Device() const;
     void Bind2DPrograms();
-    d3d::IUnknown* GetCachedState(std::vector<S_CACHED_STATE>& cache, u32 capacity, const S_CACHED_STATE& key,
-                                  int kind);
     d3d::ID3D11Buffer* UserVertexBuffer(u32 bytes);
     void DrawPrepared(s32 kind, u32 count, u32 start);
     void ReleaseCaches();
+    void FreeBlendTargetModePool();
 };
 
 } // namespace qhgl

@@ -123,18 +123,23 @@ TEST_F(RenderContextTest, StatesApplyLazilyAtTheDraw) {
     EXPECT_EQ(calls[0].args[0], uint64_t(d::D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST));
     EXPECT_EQ(calls[2].args[2], 0xFFFFFFFFu);
     // The cached state objects carry the translated descriptions.
+    S_STATE_ENTRY entry{};
+    ASSERT_EQ(m_context->m_rasterizerCache.Collect(&entry, 1), 1u);
     d::D3D11_RASTERIZER_DESC rd;
-    static_cast<d::ID3D11RasterizerState*>(m_context->m_rasterizerCache.back().state)->GetDesc(&rd);
+    static_cast<d::ID3D11RasterizerState*>(entry.state)->GetDesc(&rd);
     EXPECT_EQ(rd.CullMode, d::D3D11_CULL_NONE);
     EXPECT_EQ(rd.FillMode, d::D3D11_FILL_WIREFRAME);
     d::D3D11_DEPTH_STENCIL_DESC dd;
-    static_cast<d::ID3D11DepthStencilState*>(m_context->m_depthStencilCache.back().state)->GetDesc(&dd);
+    ASSERT_EQ(m_context->m_depthStencilCache.Collect(&entry, 1), 1u);
+    static_cast<d::ID3D11DepthStencilState*>(entry.state)->GetDesc(&dd);
     EXPECT_EQ(dd.DepthFunc, d::D3D11_COMPARISON_LESS_EQUAL);
     EXPECT_EQ(dd.StencilEnable, 1);
     EXPECT_EQ(dd.FrontFace.StencilFailOp, d::D3D11_STENCIL_OP_ZERO);
     EXPECT_EQ(dd.BackFace.StencilPassOp, d::D3D11_STENCIL_OP_INCR_SAT);
     d::D3D11_BLEND_DESC bd;
-    static_cast<d::ID3D11BlendState*>(m_context->m_blendCache.back().state)->GetDesc(&bd);
+    S_BLEND_STATE_ENTRY blend{};
+    ASSERT_EQ(m_context->m_blendCache.Collect(&blend, 1), 1u);
+    static_cast<d::ID3D11BlendState*>(blend.state)->GetDesc(&bd);
     EXPECT_EQ(bd.RenderTarget[0].BlendEnable, 1);
     EXPECT_EQ(bd.RenderTarget[0].SrcBlend, d::D3D11_BLEND_SRC_ALPHA);
     EXPECT_EQ(bd.RenderTarget[0].DestBlend, d::D3D11_BLEND_INV_SRC_ALPHA);
@@ -144,11 +149,11 @@ TEST_F(RenderContextTest, StatesApplyLazilyAtTheDraw) {
     ASSERT_TRUE(m_context->PrepareDraw(3));
     EXPECT_TRUE(CallNames().empty());
     // Back to an earlier value: the state comes from the cache, not a new creation.
-    const size_t cached = m_context->m_rasterizerCache.size();
+    const u32 cached = m_context->m_rasterizerCache.EntryCount();
     m_context->SetCullMode(2);
     m_context->SetCullMode(1);
     ASSERT_TRUE(m_context->PrepareDraw(3));
-    EXPECT_EQ(m_context->m_rasterizerCache.size(), cached);
+    EXPECT_EQ(m_context->m_rasterizerCache.EntryCount(), cached);
 }
 
 TEST_F(RenderContextTest, KindsWithoutTopologyAreSkipped) {
