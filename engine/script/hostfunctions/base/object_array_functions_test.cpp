@@ -171,6 +171,7 @@ TEST_F(ObjectArrayTest, ListContainersTakeViewAndGiveBack) {
 
 TEST_F(ObjectArrayTest, CreatedObjectsGoToTheTopDatabase) {
     LoadDatabases();
+    ASSERT_TRUE(PinReady(kDefinitions));
     ASSERT_EQ(h.Call(&ObjectArrayWithCreateAs, {}), 1);
     EXPECT_EQ(h.Integer(0), 0);
 
@@ -201,6 +202,7 @@ TEST_F(ObjectArrayTest, CreatedObjectsGoToTheTopDatabase) {
 
 TEST_F(ObjectArrayTest, UnnamedCreationWaitsForTheBuildRunningReadyTasks) {
     LoadDatabases();
+    ASSERT_TRUE(PinReady(kDefinitions));
     CTaskScheduler scheduler(&m_engine);
     CWorkerContext worker{&scheduler, &m_engine, 0};
     h.SetWorker(&worker);

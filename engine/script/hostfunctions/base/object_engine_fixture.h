@@ -10,6 +10,7 @@
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/scene_database.h"
 #include "engine/framework/task_scheduler.h"
+#include "platform/kernel/clock.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/engine_services.h"
 
@@ -132,6 +133,9 @@ protected:
         m_engine.EndTypeRegistration();
     }
     void TearDown() override {
+        for (CObjectEntry* entry : m_pinned) {
+            CObjectTable::ReleaseUse(&m_engine.m_objectTable, entry);
+        }
         for (uint32_t name : m_names) {
             m_engine.UnbindObjectName(nullptr, name);
         }
@@ -176,6 +180,24 @@ protected:
         ASSERT_TRUE(m_engine.LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
     }
 
+    // Keeps a database file's entry in use until the test ends and waits until its instance is ready, so
+    // that calls made afterwards find it built.
+    bool PinReady(uint32_t key) {
+        CObjectEntry* entry = CObjectTable::FindEntry(&m_engine, key);
+        if (entry == nullptr) {
+            return false;
+        }
+        CObjectTable::AddUse(&m_engine.m_objectTable, entry);
+        m_pinned.push_back(entry);
+        for (int i = 0; i < 20000; ++i) {
+            if (CObjectEntry::GetInstanceIfReady(entry, &m_engine) != nullptr) {
+                return true;
+            }
+            plat::Sleep(1);
+        }
+        return false;
+    }
+
     // An object held by a name of the engine (or of the top scene database); the creation's reference is
     // handed to the name.
     CObject* Named(IObjectTypeInfo* kind, uint32_t name) {
@@ -218,6 +240,7 @@ protected:
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
     CPackageAnalyzer* m_analyzer = nullptr;
     std::vector<uint32_t> m_names;
+    std::vector<CObjectEntry*> m_pinned;
 };
 
 } // namespace wexo::base::test
