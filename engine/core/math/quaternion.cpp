@@ -191,6 +191,27 @@ void QuaternionToAxisAngle(const S_QUATERNION* q, S_VECTOR4* outAxis, float* out
     *outAngle = a.w < 0.0f ? 2.0f * (kPi - halfAngle) : 2.0f * halfAngle;
 }
 
+S_VECTOR4* QuaternionToAxisAngle(S_VECTOR4* out, const S_QUATERNION* q) {
+    const S_QUATERNION a = *q;
+    const float inv = 1.0f / std::sqrt(((a.x * a.x + a.y * a.y) + a.z * a.z) + a.w * a.w);
+    const S_QUATERNION n{a.x * inv, a.y * inv, a.z * inv, a.w * inv};
+    float w = n.w;
+    if (w > 1.0f) {
+        w = 1.0f;
+    } else if (w < -1.0f) {
+        w = -1.0f;
+    }
+    const float half = std::acos(w);
+    const float h = ScalarSin(half);
+    constexpr float kNoTurn = 0.0011920929f;
+    if (h >= -kNoTurn && h <= kNoTurn) {
+        *out = S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f};
+        return out;
+    }
+    *out = S_VECTOR4{n.x / h, n.y / h, n.z / h, 2.0f * half};
+    return out;
+}
+
 S_QUATERNION* QuaternionFromAxisAngle(S_QUATERNION* out, const S_VECTOR4* axis, float angle) {
     float s, c;
     ScalarSinCos(angle * 0.5f, &s, &c);

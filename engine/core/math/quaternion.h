@@ -41,6 +41,10 @@ S_QUATERNION* QuaternionPow(S_QUATERNION* out, const S_QUATERNION* q, float expo
 
 // Axis (unit) and angle in radians of q; (1, 0, 0) and 0 when |xyz| < 1e-14. The axis w is 0.
 void QuaternionToAxisAngle(const S_QUATERNION* q, S_VECTOR4* outAxis, float* outAngle);
+// Axis-angle in one vector (unit axis in x, y, z, angle in radians in w) by another rule: q is normalised
+// by 1/|q|, w clamped to [-1, 1], half = acos(w), h = ScalarSin(half); (0, 0, 1, 0) when |h| <= 0.0011920929,
+// else (x/h, y/h, z/h, 2 half). out may be q.
+S_VECTOR4* QuaternionToAxisAngle(S_VECTOR4* out, const S_QUATERNION* q);
 
 // (axis * sin(angle / 2), cos(angle / 2)); the axis is used as given (not normalised).
 S_QUATERNION* QuaternionFromAxisAngle(S_QUATERNION* out, const S_VECTOR4* axis, float angle);

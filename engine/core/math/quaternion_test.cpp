@@ -231,6 +231,43 @@ TEST(QuaternionTest, PowAndAxisAngle) {
     }
 }
 
+TEST(QuaternionTest, AxisAngleVectorNormalisesClampsAndHasItsOwnNoTurnRule) {
+    struct Case {
+        S_QUATERNION q;
+        S_VECTOR4 expected;
+        float tolerance;
+    };
+    const float s30 = ScalarSin(0.5f), c30 = ScalarCos(0.5f);
+    const Case cases[] = {
+        // A unit quaternion of 1 radian about (0, 0.6, 0.8).
+        {{0.0f, 0.6f * s30, 0.8f * s30, c30}, {0.0f, 0.6f, 0.8f, 1.0f}, 1e-5f},
+        // Not unit: normalised first, so three times the quaternion gives the same answer.
+        {{0.0f, 1.8f * s30, 2.4f * s30, 3.0f * c30}, {0.0f, 0.6f, 0.8f, 1.0f}, 1e-5f},
+        // Negative w: the long way round, angle above pi.
+        {{0.0f, 0.0f, s30, -c30}, {0.0f, 0.0f, 1.0f, 2.0f * (kPi - 0.5f)}, 1e-5f},
+        // Identity and a turn small enough that the half-angle sine is within the no-turn window.
+        {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, 0.0f},
+        {{0.001f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, 0.0f},
+    };
+    for (const Case& k : cases) {
+        S_VECTOR4 out;
+        QuaternionToAxisAngle(&out, &k.q);
+        EXPECT_TRUE(VectorNear(out, k.expected, k.tolerance))
+            << k.q.x << " " << k.q.y << " " << k.q.z << " " << k.q.w;
+    }
+    // Outside the window the small turn is kept (the three-output form uses another threshold entirely).
+    const S_QUATERNION small{0.002f, 0.0f, 0.0f, 1.0f};
+    S_VECTOR4 out;
+    QuaternionToAxisAngle(&out, &small);
+    // acos of a float this close to 1 is coarse, hence the loose axis tolerance.
+    EXPECT_NEAR(out.x, 1.0f, 1e-2f);
+    EXPECT_NEAR(out.w, 0.004f, 1e-4f);
+    // In place.
+    S_VECTOR4 same{0.0f, 0.6f * s30, 0.8f * s30, c30};
+    QuaternionToAxisAngle(&same, &same);
+    EXPECT_TRUE(VectorNear(same, S_VECTOR4{0.0f, 0.6f, 0.8f, 1.0f}, 1e-5f));
+}
+
 TEST(QuaternionTest, EulerAnglesMatchTheEulerMatrix) {
     S_QUATERNION q;
     const S_VECTOR4 zero{0.0f, 0.0f, 0.0f, 0.0f};

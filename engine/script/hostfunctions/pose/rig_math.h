@@ -1,6 +1,5 @@
-// Small maths pieces shared by the rig and pose host functions: axis-angle conversions, perpendicular
-// vectors, spherical blends of plain vectors, the swing of an axis onto a direction, and short
-// by-value forms of the engine's matrix and quaternion operations.
+// Maths of the rig and pose host functions: short by-value forms of the engine's vector, matrix and
+// quaternion operations, plus two rules of their own (axis-angle to quaternion, the swing of an axis).
 #pragma once
 
 #include "engine/core/math/math_types.h"
@@ -21,27 +20,43 @@ inline constexpr float kAxisAngleEpsilon = 0.0011920929f;
 
 // Unit axis in x, y, z and angle (radians) in w of a quaternion, normalised first; a rotation whose half
 // angle has a sine within kAxisAngleEpsilon of 0 gives (0, 0, 1, 0).
-S_VECTOR4 QuaternionToAxisAngle(const S_QUATERNION& q);
+inline S_VECTOR4 QuaternionToAxisAngle(const S_QUATERNION& q) {
+    S_VECTOR4 out;
+    qhgl::QuaternionToAxisAngle(&out, &q);
+    return out;
+}
 // Quaternion of an axis (any length) and an angle; an axis whose squared length lies within
-// kEpsilon of 0, or is not a number, gives the identity.
+// kEpsilon of 0, or is not a number, gives the identity. Kept here: the engine's form uses the axis as
+// given, with no normalising and no identity rule.
 S_QUATERNION QuaternionFromAxisAngle(const S_VECTOR4& axis, float angle);
 // The same for an axis-angle vector (angle in w).
 inline S_QUATERNION QuaternionFromAxisAngleVector(const S_VECTOR4& v) {
     return QuaternionFromAxisAngle(v, v.w);
 }
 
-// A unit vector perpendicular to v (three cases by the magnitudes of x, y, z), w 0; a zero v gives NaN.
-S_VECTOR4 MakePerpendicularVector(const S_VECTOR4& v);
-// Two unit vectors perpendicular to v and to each other; p1 is MakePerpendicularVector(v).
-void MakePerpendicularBasis(S_VECTOR4* p1, S_VECTOR4* p2, const S_VECTOR4& v);
-
-// Spherical blend of two four-lane vectors with polynomial arc cosine and sine, or a normalised linear
-// blend when their dot product is at most -1, at least 0.9 or not a number.
-S_VECTOR4 Vector4Slerp(const S_VECTOR4& a, const S_VECTOR4& b, float t);
-// v turned about the unit axis k by the angle of sine s and cosine c; w of v kept.
-S_VECTOR4 RotateVectorAroundAxisSinCos(const S_VECTOR4& v, const S_VECTOR4& k, float s, float c);
-// Distance of p from the line through a and b (x, y, z); *t receives the line parameter of the foot.
-float PointLineDistance(float* t, const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& p);
+// By-value forms of the engine's perpendicular vectors (a zero v gives NaN), four-lane vector slerp,
+// rotation about an axis from a sine and cosine, and point-to-line distance.
+inline S_VECTOR4 MakePerpendicularVector(const S_VECTOR4& v) {
+    S_VECTOR4 out;
+    qhgl::MakePerpendicularVector(&out, &v);
+    return out;
+}
+inline void MakePerpendicularBasis(S_VECTOR4* p1, S_VECTOR4* p2, const S_VECTOR4& v) {
+    qhgl::MakePerpendicularBasis(p1, p2, &v);
+}
+inline S_VECTOR4 Vector4Slerp(const S_VECTOR4& a, const S_VECTOR4& b, float t) {
+    S_VECTOR4 out;
+    qhgl::Vector4Slerp(&out, &a, &b, t);
+    return out;
+}
+inline S_VECTOR4 RotateVectorAroundAxisSinCos(const S_VECTOR4& v, const S_VECTOR4& k, float s, float c) {
+    S_VECTOR4 out;
+    qhgl::RotateVectorAroundAxisSinCos(&out, &v, &k, s, c);
+    return out;
+}
+inline float PointLineDistance(float* t, const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& p) {
+    return qhgl::PointLineDistance(t, &a, &b, &p);
+}
 
 // x, y, z over their length, w 0; a zero vector stays zero, an infinite one gives NaN.
 inline S_VECTOR4 NormalizeOrZero(const S_VECTOR4& v) {
@@ -77,7 +92,9 @@ inline S_MATRIX Mul(const S_MATRIX& a, const S_MATRIX& b) {
     return qhgl::MatrixProduct(a, &b);
 }
 inline S_MATRIX Inverse(const S_MATRIX& m) {
-    return qhgl::MatrixInverse(m);
+    S_MATRIX out;
+    qhgl::MatrixInverseTo(&out, &m);
+    return out;
 }
 inline S_MATRIX InverseRigid(const S_MATRIX& m) {
     S_MATRIX out;
@@ -138,7 +155,7 @@ inline S_VECTOR4 Rotate(const S_QUATERNION& q, const S_VECTOR4& v) {
 
 // r ⊗ q, where r is the shortest turn taking the unit direction a onto the unit direction b: q's axis a
 // then points along b with q's own twist about it. Directions within the near-parallel window leave q
-// unchanged; opposite directions turn about an axis perpendicular to a.
+// unchanged; opposite directions turn about an axis perpendicular to a. A rig rule, not engine maths.
 S_QUATERNION Swing(const S_QUATERNION& q, const S_VECTOR4& a, const S_VECTOR4& b);
 
 } // namespace wexo::pose::detail
