@@ -39,8 +39,7 @@ class CHostCallHarness {
 public:
     static constexpr uint16_t kFailed = 0xFFFF;
 
-    explicit CHostCallHarness(CEngine* engine, uint8_t slotCapacity = 16, uint64_t arenaBytes = 1u << 16)
-        : m_arenaBytes(arenaBytes) {
+    explicit CHostCallHarness(CEngine* engine, uint8_t slotCapacity = 16, uint64_t arenaBytes = 1u << 16) {
         m_block = static_cast<uint8_t*>(std::aligned_alloc(64, arenaBytes));
         m_header = reinterpret_cast<S_SCRIPT_CALL_ARENA*>(m_block);
         std::memset(static_cast<void*>(m_header), 0, sizeof(*m_header));
@@ -127,7 +126,6 @@ public:
     bool IsBoolean(size_t i) const { return m_results.at(i).m_code == zop::E_VALUE_TYPE::BOOLEAN; }
 
 private:
-    uint64_t m_arenaBytes;
     uint8_t* m_block = nullptr;
     S_SCRIPT_CALL_ARENA* m_header = nullptr;
     CScriptCallArenaAllocator* m_arena = nullptr;
