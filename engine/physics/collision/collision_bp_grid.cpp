@@ -396,7 +396,8 @@ void CCollisionBpGrid::FillBands(bool useCandidates) {
     u32* bits = m_queryBits[0].words;
     u32* scratch = m_queryBits[1].words;
     CollectCandidates(sweepIsMajor ? sweepLow : crossLow, sweepIsMajor ? sweepHigh : crossHigh,
-                      sweepIsMajor ? crossLow : sweepLow, sweepIsMajor ? crossHigh : sweepHigh, bits, scratch);
+                      sweepIsMajor ? crossLow : sweepLow, sweepIsMajor ? crossHigh : sweepHigh, bits,
+                      scratch);
     const u64 words = WordsFor(m_objectCount);
     for (u64 w = 0; w < words; ++w) {
         u32 word = bits[w];

@@ -51,13 +51,67 @@ struct S_DECIDED_PAIR {
     u64 userWord;
 };
 
-// Runs a consecutive share of a list through a function.
+// The handlers one task invokes: copies of the row's id-0 handlers where the handler makes one.
+class CTaskHandlers {
+public:
+    explicit CTaskHandlers(const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>& row) {
+        m_count = row.count < kCollisionHandlerCopyEntries ? row.count : kCollisionHandlerCopyEntries;
+        for (u64 e = 0; e < m_count; ++e) {
+            ICollisionPairHandler* copy = nullptr;
+            if (row.items[e].id == 0) {
+                copy = row.items[e].handler->CopyInto(m_storage[e], kCollisionHandlerCopyBytes);
+            }
+            m_copied[e] = copy != nullptr;
+            m_handlers[e] = copy != nullptr ? copy : row.items[e].handler;
+        }
+        for (u64 e = m_count; e < kCollisionHandlerCopyEntries; ++e) {
+            m_handlers[e] = nullptr;
+            m_copied[e] = false;
+        }
+        m_rowCount = row.count;
+        m_row = row.items;
+    }
+    ~CTaskHandlers() {
+        for (u64 e = 0; e < m_count; ++e) {
+            if (m_copied[e]) {
+                m_handlers[e]->~ICollisionPairHandler();
+            }
+        }
+    }
+    CTaskHandlers(const CTaskHandlers&) = delete;
+    CTaskHandlers& operator=(const CTaskHandlers&) = delete;
+    // One handler per row entry; entries past the copied ones use the registered handler.
+    ICollisionPairHandler* const* Handlers() {
+        for (u64 e = m_count; e < m_rowCount && e < kMaxEntries; ++e) {
+            m_all[e] = m_row[e].handler;
+        }
+        for (u64 e = 0; e < m_count; ++e) {
+            m_all[e] = m_handlers[e];
+        }
+        return m_all;
+    }
+
+private:
+    static constexpr u64 kMaxEntries = 64;
+    alignas(16) u8 m_storage[kCollisionHandlerCopyEntries][kCollisionHandlerCopyBytes];
+    ICollisionPairHandler* m_handlers[kCollisionHandlerCopyEntries];
+    bool m_copied[kCollisionHandlerCopyEntries];
+    ICollisionPairHandler* m_all[kMaxEntries] = {};
+    u64 m_count = 0;
+    u64 m_rowCount = 0;
+    const S_COLLISION_HANDLER_ENTRY* m_row = nullptr;
+};
+
+// Runs a consecutive share of a list through a function, with the task's own handler copies of a row.
 template <typename TFn> class CRangeTask final : public CTask {
 public:
-    CRangeTask(u64 first, u64 count, TFn* fn) : m_first(first), m_count(count), m_fn(fn) {}
+    CRangeTask(u64 first, u64 count, TFn* fn, const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>* row)
+        : m_first(first), m_count(count), m_fn(fn), m_row(row) {}
     void Run() override {
+        CTaskHandlers handlers(*m_row);
+        ICollisionPairHandler* const* table = handlers.Handlers();
         for (u64 i = m_first; i < m_first + m_count; ++i) {
-            (*m_fn)(i);
+            (*m_fn)(i, table);
         }
     }
 
@@ -65,11 +119,13 @@ private:
     u64 m_first;
     u64 m_count;
     TFn* m_fn;
+    const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>* m_row;
 };
 
 // Splits `count` items over min(count, 12) tasks: count / k each and one more for the first count % k.
 template <typename TFn>
-bool RunInTaskShares(ITaskGroup* group, IMemoryAllocator* allocator, u64 count, TFn fn) {
+bool RunInTaskShares(ITaskGroup* group, IMemoryAllocator* allocator, u64 count,
+                     const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>* row, TFn fn) {
     if (count == 0) {
         return true;
     }
@@ -82,7 +138,7 @@ bool RunInTaskShares(ITaskGroup* group, IMemoryAllocator* allocator, u64 count, 
     u64 first = 0;
     for (u64 j = 0; j < k; ++j) {
         const u64 n = count / k + (j < count % k ? 1 : 0);
-        new (&tasks[j]) Task(first, n, &fn);
+        new (&tasks[j]) Task(first, n, &fn, row);
         first += n;
     }
     group->Begin(static_cast<u32>(k));
@@ -494,7 +550,8 @@ bool CCollisionWorld::SetCurrentPair(const CCollisionBpPair* pair) {
     return true;
 }
 
-bool CCollisionWorld::RunRow0(CCollisionBpPair* pair, bool* accepted, bool idZero, bool idNonZero) {
+bool CCollisionWorld::RunRow0(CCollisionBpPair* pair, bool* accepted, bool idZero, bool idNonZero,
+                              ICollisionPairHandler* const* handlers) {
     const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>& row = m_pairHandlers[0];
     for (u64 e = 0; e < row.count; ++e) {
         const S_COLLISION_HANDLER_ENTRY& entry = row.items[e];
@@ -505,7 +562,9 @@ bool CCollisionWorld::RunRow0(CCollisionBpPair* pair, bool* accepted, bool idZer
             continue;
         }
         CCollisionBpPair bound{pair->objectA, pair->objectB, 0, -1};
-        if (entry.handler->Invoke(&bound, nullptr) == 0) {
+        ICollisionPairHandler* handler =
+            handlers != nullptr && e < 64 && handlers[e] != nullptr ? handlers[e] : entry.handler;
+        if (handler->Invoke(&bound, nullptr) == 0) {
             if (bound.testKind != -1) {
                 pair->testKind = bound.testKind;
             }
@@ -516,7 +575,7 @@ bool CCollisionWorld::RunRow0(CCollisionBpPair* pair, bool* accepted, bool idZer
 }
 
 void CCollisionWorld::RunRow1(CCollisionObject* a, CCollisionObject* b, void* input, void* output,
-                              bool idZero, bool idNonZero) {
+                              bool idZero, bool idNonZero, ICollisionPairHandler* const* handlers) {
     const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>& row = m_pairHandlers[1];
     for (u64 e = 0; e < row.count; ++e) {
         const S_COLLISION_HANDLER_ENTRY& entry = row.items[e];
@@ -524,7 +583,9 @@ void CCollisionWorld::RunRow1(CCollisionObject* a, CCollisionObject* b, void* in
             continue;
         }
         if (CollisionHandlerApplies(entry, a, b)) {
-            entry.handler->Invoke(input, output);
+            ICollisionPairHandler* handler =
+                handlers != nullptr && e < 64 && handlers[e] != nullptr ? handlers[e] : entry.handler;
+            handler->Invoke(input, output);
         }
     }
 }
@@ -630,18 +691,18 @@ bool CCollisionWorld::Update(u8 parallelPairTests, u8 parallelManifoldTests, u8 
                     records[n++] = S_DECIDED_PAIR{objectOf(word & 0xFFFF), objectOf(word >> 16), -1, 1, 0};
                 }
             });
-            auto decide = [&](u64 i) {
+            auto decide = [&](u64 i, ICollisionPairHandler* const* handlers) {
                 S_DECIDED_PAIR& r = records[i];
                 if (r.a == nullptr || r.b == nullptr) {
                     return;
                 }
                 CCollisionBpPair pair{r.a, r.b, r.userWord, r.testKind};
                 bool accepted = true;
-                RunRow0(&pair, &accepted, true, false);
+                RunRow0(&pair, &accepted, true, false, handlers);
                 r.testKind = pair.testKind;
                 r.accepted = accepted ? 1 : 0;
             };
-            if (!RunInTaskShares(group, m_workAllocator, n, decide)) {
+            if (!RunInTaskShares(group, m_workAllocator, n, &m_pairHandlers[0], decide)) {
                 result = false;
             } else {
                 for (u64 i = 0; i < n; ++i) {
@@ -735,12 +796,12 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
                     true);
             gathered[n++] = record;
         }
-        auto deliver = [&](u64 i) {
+        auto deliver = [&](u64 i, ICollisionPairHandler* const* handlers) {
             S_COLLISION_PAIR_RECORD* record = gathered[i];
             RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, true,
-                    false);
+                    false, handlers);
         };
-        if (!RunInTaskShares(group, m_ownerAllocator, n, deliver)) {
+        if (!RunInTaskShares(group, m_ownerAllocator, n, &m_pairHandlers[1], deliver)) {
             result = false;
         }
         if (gathered != nullptr) {

@@ -76,7 +76,19 @@ class ICollisionPairHandler {
 public:
     virtual ~ICollisionPairHandler() = default;
     virtual u64 Invoke(void* input, void* output) = 0;
+    // A copy of the handler built in `buffer` (at most `size` bytes, 16-byte aligned) for one task of the
+    // world's parallel passes, or null when the handler is to be shared as it is (it must then be safe to
+    // invoke from several threads). The world destroys the copy without freeing the buffer.
+    virtual ICollisionPairHandler* CopyInto(void* buffer, u64 size) const {
+        (void)buffer;
+        (void)size;
+        return nullptr;
+    }
 };
+
+// Room per handler copy in a parallel task, and the number of row entries that get copies.
+inline constexpr u64 kCollisionHandlerCopyBytes = 128;
+inline constexpr u64 kCollisionHandlerCopyEntries = 8;
 
 struct S_COLLISION_HANDLER_ENTRY {
     ICollisionPairHandler* handler;
@@ -190,9 +202,10 @@ private:
     ~CCollisionWorld() override;
 
     bool QueueDecided(const CCollisionBpPair& pair);
-    bool RunRow0(CCollisionBpPair* pair, bool* accepted, bool idZero, bool idNonZero);
+    bool RunRow0(CCollisionBpPair* pair, bool* accepted, bool idZero, bool idNonZero,
+                 ICollisionPairHandler* const* handlers = nullptr);
     void RunRow1(CCollisionObject* a, CCollisionObject* b, void* input, void* output, bool idZero,
-                 bool idNonZero);
+                 bool idNonZero, ICollisionPairHandler* const* handlers = nullptr);
     CCollisionTestQueue& Queue(u32 index) { return index == 0 ? m_pairTests : m_manifoldTests; }
     const CCollisionTestQueue& Queue(u32 index) const { return index == 0 ? m_pairTests : m_manifoldTests; }
 

@@ -360,6 +360,51 @@ TEST_F(CollisionBroadPhaseTest, HandlersInTasksDecideLikeTheSequentialPass) {
     }
 }
 
+// Accepts every pair; each parallel task works on its own copy.
+class CCopyingHandler final : public ICollisionPairHandler {
+public:
+    CCopyingHandler(std::atomic<int>* copies, std::atomic<int>* calls) : m_copies(copies), m_calls(calls) {}
+    u64 Invoke(void*, void*) override {
+        ++m_local; // unshared state: safe only because every task has its own copy
+        m_calls->fetch_add(1);
+        return 1;
+    }
+    ICollisionPairHandler* CopyInto(void* buffer, u64 size) const override {
+        if (size < sizeof(CCopyingHandler)) {
+            return nullptr;
+        }
+        m_copies->fetch_add(1);
+        return new (buffer) CCopyingHandler(m_copies, m_calls);
+    }
+    std::atomic<int>* m_copies;
+    std::atomic<int>* m_calls;
+    int m_local = 0;
+};
+
+TEST_F(CollisionBroadPhaseTest, ParallelDecisionsRunOnHandlerCopies) {
+    CTestTaskGroup group(4);
+    std::vector<CCollisionObject*> scene = RandomScene(this, 9, 200);
+    CCollisionWorld* world = m_manager->CreateWorld(64, nullptr);
+    std::atomic<int> copies{0};
+    std::atomic<int> calls{0};
+    CCopyingHandler handler(&copies, &calls);
+    ASSERT_TRUE(world->RegisterPairHandler(0, 0, 1, &handler));
+    for (CCollisionObject* o : scene) {
+        world->AddObject(o);
+    }
+    ASSERT_TRUE(world->Update(1, 1, 1, 1, 1, &group, nullptr, 0, 0));
+    const u64 pairs = world->GetPairCount();
+    ASSERT_GT(pairs, 12u);
+    EXPECT_EQ(copies.load(), 12);
+    EXPECT_EQ(static_cast<u64>(calls.load()), pairs);
+    EXPECT_EQ(handler.m_local, 0);
+    EXPECT_EQ(world->GetQueueCount(0), pairs);
+    for (CCollisionObject* o : scene) {
+        o->Release();
+    }
+    world->Release();
+}
+
 TEST_F(CollisionWorldTest, GridEdgeCases) {
     CCollisionWorld* world = NewWorld(false);
     // Boxes that only touch on a face are not a grid pair; the hierarchy counts touching.
