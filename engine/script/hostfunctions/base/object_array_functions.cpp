@@ -241,11 +241,16 @@ uint16_t GetObjectArraySize(zop::CHostCallContext* context) {
 uint16_t GetVectorArraySize(zop::CHostCallContext* context) { return GetObjectArraySize(context); }
 
 uint16_t GetHandleTypeInfo(zop::CHostCallContext* context) {
-    CArguments a(context);
-    if (!a.Ok()) {
+    // Fetched into the call record's slots; a call with more arguments than they hold fails.
+    const uint16_t count = context->GetArgumentCount();
+    const zop::S_VALUE* slots = FetchArgumentsIntoCallSlots(context);
+    if (slots == nullptr) {
+        context->DiscardArguments();
         return zop::kHostCallFailed;
     }
-    const S_SCRIPT_ARRAY* array = ResolveAny(context, a);
+    int32_t offset = 0;
+    const S_SCRIPT_ARRAY* array =
+        count > 0 && slots[0].ReadInteger(&offset) ? ResolveListedArray(context, offset) : nullptr;
     const uint32_t typeCode = array != nullptr ? array->m_typeCode : 0;
     context->PushInteger(static_cast<int32_t>(typeCode & 0x7F000000u));
     context->PushInteger(static_cast<int32_t>(typeCode & kScriptArrayCountMask));

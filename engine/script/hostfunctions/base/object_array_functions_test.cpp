@@ -36,6 +36,8 @@ TEST_F(ObjectArrayTest, NewArraysReportTheirSizeAndKind) {
     ASSERT_EQ(h.Call(&GetHandleTypeInfo, {I(zero)}), 2);
     EXPECT_EQ(h.Integer(0), enum_::Record8);
     EXPECT_EQ(h.Integer(1), 3);
+    // Its arguments go to the call record's slots: more than they hold fails the call.
+    EXPECT_EQ(h.Call(&GetHandleTypeInfo, std::vector<zop::S_CELL>(17, I(zero))), CHostCallHarness::kFailed);
 
     // Other kinds answer the same way; bit 31 of the type code is not part of the kind.
     float decimals[5] = {};
