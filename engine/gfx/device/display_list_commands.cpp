@@ -3,7 +3,9 @@
 #include "engine/gfx/device/display_list_commands.h"
 
 #include "engine/gfx/device/display_list_context.h"
-#include "engine/gfx/device/gpu_objects.h"
+#include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/render_context.h"
 

@@ -3,7 +3,9 @@
 #include "engine/gfx/device/device_test_support.h"
 
 #include "engine/gfx/device/display_list_commands.h"
-#include "engine/gfx/device/gpu_objects.h"
+#include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/texture.h"
 #include "platform/kernel/thread.h"
 #include "platform/shaderbytecode/shader_container.h"
 

@@ -8,7 +8,9 @@
 #include "engine/core/system.h"
 #include "engine/gfx/device/builtin_shader_blobs.h"
 #include "engine/gfx/device/device_memory.h"
-#include "engine/gfx/device/gpu_objects.h"
+#include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/texture_set.h"
 
@@ -427,6 +429,18 @@ bool CGraphicsDevice::CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params) {
     return true;
 }
 
+CRenderTarget* CGraphicsDevice::MakeStandaloneTarget(ID3D11Texture2D* texture, ID3D11View* view, u32 width,
+                                                     u32 height, s32 format, s32 multisampleIndex, s32 colorSpace) {
+    auto* target = ConstructIn<CRenderTarget>(m_deviceAllocator, kTagDeviceObject, 0, texture, view, s32(width),
+                                              s32(height), format, multisampleIndex, colorSpace != 0, 0, false, 0, 1,
+                                              nullptr, nullptr);
+    if (!target)
+        return nullptr;
+    target->AddReference();
+    m_memory.dynamicTexture.fetch_add(s64(target->GetMemorySize()));
+    return target;
+}
+
 CRenderTarget* CGraphicsDevice::CreateRenderTargetOver(ID3D11Texture2D* texture, u32 width, u32 height,
                                                        s32 format, s32 multisampleIndex, s32 colorSpace) {
     const S_FORMAT_VIEWS views = GetFormatViews(format);
@@ -443,16 +457,8 @@ CRenderTarget* CGraphicsDevice::CreateRenderTargetOver(ID3D11Texture2D* texture,
         ReportError(hr);
         return nullptr;
     }
-    auto* target = new CRenderTarget();
-    texture->AddRef();
-    target->m_texture = texture;
-    target->m_targetView = rtv;
-    target->m_width = width;
-    target->m_height = height;
-    target->m_format = format;
-    target->m_multisampleIndex = multisampleIndex;
-    target->m_colorSpace = colorSpace;
-    target->m_sampleCount = td.SampleDesc.Count;
+    CRenderTarget* target = MakeStandaloneTarget(texture, rtv, width, height, format, multisampleIndex, colorSpace);
+    rtv->Release(); // the target holds its own reference
     return target;
 }
 
@@ -477,39 +483,57 @@ CRenderTarget* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height,
         ReportError(hr);
         return nullptr;
     }
-    auto* target = new CRenderTarget();
-    target->m_texture = texture;
-    target->m_width = width;
-    target->m_height = height;
-    target->m_format = format;
-    target->m_multisampleIndex = multisampleIndex;
-    target->m_colorSpace = colorSpace;
-    target->m_sampleCount = kSampleCounts[multisampleIndex];
     const bool msaa = multisampleIndex > 0;
+    ID3D11View* view = nullptr;
     if (depth) {
         D3D11_DEPTH_STENCIL_VIEW_DESC dd{};
         dd.Format = DXGI_FORMAT(views.targetView);
         dd.ViewDimension = msaa ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
-        hr = m_d3dDevice->CreateDepthStencilView(texture, &dd, &target->m_depthView);
+        ID3D11DepthStencilView* dsv = nullptr;
+        hr = m_d3dDevice->CreateDepthStencilView(texture, &dd, &dsv);
+        view = dsv;
     } else {
         D3D11_RENDER_TARGET_VIEW_DESC rd{};
         rd.Format = DXGI_FORMAT(colorSpace && views.targetViewSrgb ? views.targetViewSrgb : views.targetView);
         rd.ViewDimension = msaa ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
-        hr = m_d3dDevice->CreateRenderTargetView(texture, &rd, &target->m_targetView);
+        ID3D11RenderTargetView* rtv = nullptr;
+        hr = m_d3dDevice->CreateRenderTargetView(texture, &rd, &rtv);
+        view = rtv;
     }
+    ID3D11ShaderResourceView* shaderView = nullptr;
     if (SUCCEEDED(hr) && (!depth || readable)) {
         D3D11_SHADER_RESOURCE_VIEW_DESC sd{};
         sd.Format = DXGI_FORMAT(views.shaderView);
         sd.ViewDimension = msaa ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D;
         sd.Texture2D = {0, 1};
-        hr = m_d3dDevice->CreateShaderResourceView(texture, &sd, &target->m_shaderView);
+        hr = m_d3dDevice->CreateShaderResourceView(texture, &sd, &shaderView);
     }
-    if (FAILED(hr)) {
+    CRenderTarget* target = nullptr;
+    if (FAILED(hr))
         ReportError(hr);
-        target->Release();
+    else
+        target = MakeStandaloneTarget(texture, view, width, height, format, multisampleIndex, colorSpace);
+    SafeRelease(view);
+    texture->Release();
+    if (!target) {
+        SafeRelease(shaderView);
         return nullptr;
     }
+    target->m_shaderView = shaderView; // the view for reading the target: linear, as a single 2D view
+    target->m_shaderViewSrgb = 0;
     return target;
+}
+
+void CGraphicsDevice::DestroyRenderTarget(CRenderTarget* target) {
+    if (!target)
+        return;
+    if (target->m_embedded) {
+        // A target inside a texture object goes with its texture.
+        target->SetReferenceCount(1);
+        return;
+    }
+    m_memory.dynamicTexture.fetch_sub(s64(target->GetMemorySize()));
+    DestructIn(m_deviceAllocator, target);
 }
 
 bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
@@ -1084,10 +1108,6 @@ CComputeShaderProgram* CGraphicsDevice::CreateComputeShader(const void* bytecode
     return FinishProgram<CComputeShaderProgram>(E_STAGE_COMPUTE, bytecode, length, shader, 0);
 }
 
-void CGraphicsDevice::DestroyRenderTarget(CRenderTarget* target) {
-    if (target)
-        target->DeleteThis();
-}
 void CGraphicsDevice::SetOverlayObject(CResource* overlay) {
     if (overlay)
         AddReferenceUnderGlobalLock(overlay);
@@ -1114,7 +1134,7 @@ intptr_t CGraphicsDevice::WindowProc(void* window, u32 message, uintptr_t wParam
 bool CGraphicsDevice::ResizeBackBuffer(s32 colorSpace) {
     if (!m_swapChain)
         return false;
-    if (m_mainColorTarget && colorSpace != m_mainColorTarget->m_colorSpace)
+    if (m_mainColorTarget && colorSpace != m_mainColorTarget->m_srgb)
         WaitForSignal(PlaceSignal());
     WaitForFence(IssueFence());
     const s32 committedColourSpace = m_committedParams.colorSpace;

@@ -282,6 +282,9 @@ public:
     d3d::D3D_FEATURE_LEVEL m_featureLevel = d3d::D3D_FEATURE_LEVEL_11_0;
 
 private:
+    // A stand-alone target over `texture` and `view`, counted in dynamic texture memory.
+    CRenderTarget* MakeStandaloneTarget(d3d::ID3D11Texture2D* texture, d3d::ID3D11View* view, u32 width,
+                                        u32 height, s32 format, s32 multisampleIndex, s32 colorSpace);
     d3d::ID3D11ShaderResourceView* MakeShaderView(d3d::ID3D11Resource* resource,
                                                   const d3d::D3D11_SHADER_RESOURCE_VIEW_DESC& desc);
     d3d::ID3D11UnorderedAccessView* MakeUnorderedView(d3d::ID3D11Resource* resource,

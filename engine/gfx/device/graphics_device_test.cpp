@@ -3,7 +3,9 @@
 #include "engine/gfx/device/texture_set.h"
 
 #include "engine/gfx/device/display_list_commands.h"
-#include "engine/gfx/device/gpu_objects.h"
+#include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/texture.h"
 
 namespace qhgl::test {
 namespace {
@@ -229,7 +231,7 @@ TEST_F(DeviceTest, ResizeBackBufferRebuildsTheMainTargets) {
     EXPECT_EQ(m_device->CommittedParams().colorSpace, 0);
     ASSERT_NE(m_device->m_offscreenColorTexture, nullptr);
     EXPECT_EQ(m_device->m_mainColorTarget, m_device->m_offscreenColorTexture);
-    EXPECT_EQ(m_device->m_offscreenColorTexture->m_colorSpace,
+    EXPECT_EQ(m_device->m_offscreenColorTexture->m_srgb,
               1); // the colour space committed before the call
     const auto resize = CTestFace::Get().CallsNamed("ResizeBuffers");
     ASSERT_FALSE(resize.empty());

@@ -4,7 +4,9 @@
 
 #include "engine/core/lock_object.h"
 #include "engine/gfx/device/device_memory.h"
-#include "engine/gfx/device/gpu_objects.h"
+#include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/shader_program.h"
 #include "platform/kernel/thread.h"
@@ -1237,7 +1239,7 @@ void CRenderContext::ApplyRenderTargets() {
     else
         m_d3dContext->OMSetRenderTargets(set.colourCount, views, depth);
     // Multisampling follows the first colour target.
-    const bool msaa = set.colourCount && set.colour[0] && set.colour[0]->m_sampleCount > 1;
+    const bool msaa = set.colourCount && set.colour[0] && set.colour[0]->SampleCount() > 1;
     const u32 bit = (m_multisampleEnable && msaa) ? 16u : 0u;
     if ((m_rasterizerKey[0] & 16u) != bit) {
         m_rasterizerKey[0] = (m_rasterizerKey[0] & ~16u) | bit;
@@ -1691,7 +1693,7 @@ bool CRenderContext::BeginScene(u32 flags, u32 colour, float depth, u32 stencil)
     const bool match =
         !mainDepth ||
         (main && mainDepth->m_width == main->m_width && mainDepth->m_height == main->m_height &&
-         mainDepth->m_arraySize == main->m_arraySize && mainDepth->m_sampleCount == main->m_sampleCount);
+         mainDepth->m_arraySize == main->m_arraySize && mainDepth->SampleCount() == main->SampleCount());
     if (match && PushRenderTargetSet(&main, main ? 1 : 0, mainDepth)) {
         ApplyRenderTargets();
         if (m_depthBiasEnable)

@@ -1,7 +1,9 @@
 // Render-context state cache: compare-first setters, packed keys, lazily applied states at the draw.
 #include "engine/gfx/device/device_test_support.h"
 
-#include "engine/gfx/device/gpu_objects.h"
+#include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/texture.h"
 
 #include <cfloat>
 #include <cstring>
