@@ -74,14 +74,6 @@ S_MATRIX MatrixInverseExpanded(const S_MATRIX& mm, float* determinant) {
     return out;
 }
 
-S_MATRIX MatrixScaleAxes(const S_MATRIX& m, const S_VECTOR4& s) {
-    S_MATRIX o;
-    for (int i = 0; i < 4; ++i) {
-        o.r[i] = {m.r[i].x * s.x, m.r[i].y * s.y, m.r[i].z * s.z, m.r[i].w};
-    }
-    return o;
-}
-
 S_QUATERNION QuaternionFromTwoVectors(const S_VECTOR4& u, const S_VECTOR4& v) {
     const float d = Vector3Dot(u, v);
     if (d > 1.0f) {

@@ -100,13 +100,19 @@ S_MATRIX InversePlacementOrIdentity(const S_MATRIX& m);
 // General 4x4 inverse by full cofactor expansion; divides without checking. Kept beside the engine's
 // MatrixInverse, which groups the products into 2x2 minors and so rounds the frustum corners otherwise.
 S_MATRIX MatrixInverseExpanded(const S_MATRIX& m, float* determinant = nullptr);
-// out[r][c] = in[r][c] x s[c] for columns 0-2 of all four rows.
-S_MATRIX MatrixScaleAxes(const S_MATRIX& m, const S_VECTOR4& s);
+// By-value form of the engine's MatrixScaleAxes: out[r][c] = in[r][c] x s[c] for columns 0-2 of all four
+// rows, column 3 copied.
+inline S_MATRIX MatrixScaleAxes(const S_MATRIX& m, const S_VECTOR4& s) {
+    S_MATRIX o;
+    qhgl::MatrixScaleAxes(&o, &m, &s);
+    return o;
+}
 // Shortest rotation from the unit vector from to the unit vector to. Unlike the engine's
 // QuaternionFromTwoVectors it multiplies by 1 / 2w and normalises the half-turn axis with no zero rule,
 // and the figure orientations are pinned to that rounding.
 S_QUATERNION QuaternionFromTwoVectors(const S_VECTOR4& from, const S_VECTOR4& to);
-// A unit vector perpendicular to d, w 0.
+// A unit vector perpendicular to d, w 0. Divides by the length where the engine's MakePerpendicularVector
+// multiplies by its reciprocal (about half the results differ in the last bit); figure normals keep this.
 S_VECTOR4 MakePerpendicularVector(const S_VECTOR4& d);
 
 } // namespace fig

@@ -472,6 +472,36 @@ TEST(HullQueries, FaceOctantListsRestrictTheVisit) {
     b->Release();
 }
 
+TEST(HullQueries, FaceTriangleRefusesIndexesOutsideTheFaceArray) {
+    std::vector<S_VECTOR4> v;
+    std::vector<testing::S_WRITER_TRIANGLE> f;
+    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto image = testing::WriteConvexHullImage(v, f, {true, false, false});
+    CConvexHullData* data = CreateConvexHullData(image.data(), image.size(), Heap());
+    ASSERT_NE(data, nullptr);
+    const std::uint32_t faces = data->Header().faceCount;
+    ASSERT_EQ(faces, 12u);
+
+    // The last face is the last one served; its vertices lie on the box and its plane is unit.
+    S_TRIANGLE tri;
+    ASSERT_EQ(GetHullFaceTriangle(data, faces - 1, &tri), &tri);
+    for (const S_VECTOR4& p : tri.p) {
+        EXPECT_FLOAT_EQ(std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))), 1.0f);
+        EXPECT_EQ(p.w, 0.0f);
+    }
+    EXPECT_NEAR(Vector3Length(tri.plane.v), 1.0f, 1e-6f);
+
+    // Past the end, far past it and -1 are refused without touching the output.
+    for (std::uint32_t bad : {faces, faces + 1, 0x10000u, 0xFFFFFFFFu}) {
+        S_TRIANGLE marker;
+        marker.p[0] = V4(7, 7, 7, 7);
+        EXPECT_EQ(GetHullFaceTriangle(data, bad, &marker), nullptr) << bad;
+        EXPECT_EQ(marker.p[0].x, 7.0f);
+    }
+    EXPECT_EQ(GetHullFaceTriangle(nullptr, 0, &tri), nullptr);
+    data->Release();
+}
+
 } // namespace
 } // namespace qhgl
 

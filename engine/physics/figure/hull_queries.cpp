@@ -10,6 +10,10 @@ namespace qhgl {
 using namespace fig;
 
 S_TRIANGLE* GetHullFaceTriangle(const CConvexHullData* data, std::uint32_t face, S_TRIANGLE* out) {
+    // The face array holds faceCount records; any other index (-1 included) would read past it.
+    if (data == nullptr || face >= data->Header().faceCount) {
+        return nullptr;
+    }
     const S_MESH_TRIANGLE* f = data->Face(face);
     for (int k = 0; k < 3; ++k) {
         out->p[k] = WithW(*data->Vertex(f->i[k]), 0.0f);
@@ -24,7 +28,9 @@ bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void*
         std::uint32_t count;
         const std::uint16_t* list = data->FaceOctantList(GetOctant(direction), &count);
         for (std::uint32_t k = 0; k < count; ++k) {
-            GetHullFaceTriangle(data, list[k], &tri);
+            if (GetHullFaceTriangle(data, list[k], &tri) == nullptr) {
+                continue;
+            }
             if (!visitor(context, &tri, data->Face(list[k]), list[k])) {
                 return false;
             }

@@ -38,7 +38,8 @@ S_SUPPORT_FEATURE* GetConvexHullSupportFeatureIndices(const S_CONVEX_HULL* hull,
                                                       S_SUPPORT_FEATURE* out, std::uint32_t* indices);
 S_SUPPORT_FEATURE* FindHullExtremeVertices(const CConvexHullData* data, const S_VECTOR4* localDir,
                                            S_SUPPORT_FEATURE* out);
-// Face triangle of the hull in its own frame with its plane.
+// Face triangle of the hull in its own frame with its plane; null (out untouched) for a null hull or a face
+// index at or past the face count.
 S_TRIANGLE* GetHullFaceTriangle(const CConvexHullData* data, std::uint32_t face, S_TRIANGLE* out);
 
 } // namespace qhgl
