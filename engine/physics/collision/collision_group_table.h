@@ -66,6 +66,8 @@ struct S_COLLISION_GROUP_PAIR {
     u64 seen;
 };
 
+// Fields, each an m_-prefixed member: lock, usedMask, listCount, inFrame, the 32 list records and the 32
+// pair lists.
 class CCollisionGroupTable {
 public:
     CCollisionGroupTable();

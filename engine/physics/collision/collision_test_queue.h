@@ -19,6 +19,8 @@ struct S_COLLISION_TEST_PUSH {
 
 inline constexpr u32 kCollisionMaxTasks = 12;
 
+// Fields, each an m_-prefixed member: count, executedCount, readIndex, recordSize, capacity, threadCount (the
+// processor count once initialised), functions, records, storageAllocator, taskAllocator, lock.
 class CCollisionTestQueue {
 public:
     CCollisionTestQueue() = default;

@@ -97,6 +97,9 @@ struct S_COLLISION_HANDLER_ENTRY {
     u64 mask;
 };
 
+// Fields, each an m_-prefixed member: ownerAllocator, workAllocator, grid, hierarchy, lock, objects,
+// updateLock, groups, pairTests, manifoldTests, pairHandlers (rows 0 and 1), desc, currentPair, arrayLock,
+// dirty.
 class CCollisionWorld final : public CResource {
 public:
     // Creates and initialises a world with one reference; null on failure.

@@ -23,6 +23,9 @@ struct S_MOVER_PLANE {
 inline constexpr float kMoverSamePlaneDot = 0.9988079f;
 inline constexpr u32 kMoverMaxContacts = 16;
 
+// Fields, each an m_-prefixed member: motion, sourceAllocator, position, up, grounded, iterationLimit,
+// capsule, world, contactTolerance, skinFactor, slopeLimitAngle, groundAngle, lock, planes,
+// deepestCandidate, blockingCandidate. Only the world's object array is read while it moves (no arrayLock).
 class CKinematicMover final : public CResource {
 public:
     // Final release: runs the destructor and frees the mover; the mover's capsule is released with it.
