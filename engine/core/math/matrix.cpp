@@ -522,6 +522,23 @@ bool InvertAffineMatrix(S_MATRIX* out, const S_MATRIX* m) {
     return true;
 }
 
+S_MATRIX* MatrixRotationAxisSinCos(S_MATRIX* out, const S_VECTOR4* axis, float s, float c) {
+    float x = axis->x, y = axis->y, z = axis->z;
+    const float squared = (x * x + y * y) + z * z;
+    if (squared < kUnitLengthLow || squared > kUnitLengthHigh) {
+        const float length = std::sqrt(squared);
+        x /= length;
+        y /= length;
+        z /= length;
+    }
+    const float k = 1.0f - c;
+    out->r[0] = S_VECTOR4{x * x * k + c, x * y * k + z * s, x * z * k - y * s, 0.0f};
+    out->r[1] = S_VECTOR4{x * y * k - z * s, y * y * k + c, y * z * k + x * s, 0.0f};
+    out->r[2] = S_VECTOR4{x * z * k + y * s, y * z * k - x * s, z * z * k + c, 0.0f};
+    out->r[3] = S_VECTOR4{0.0f, 0.0f, 0.0f, 1.0f};
+    return out;
+}
+
 S_MATRIX* MatrixFromScaleEulerTranslation(S_MATRIX* out, const S_VECTOR4* scale, const S_VECTOR4* angles,
                                           const S_VECTOR4* t) {
     const S_VECTOR4 s = *scale;

@@ -102,6 +102,12 @@ S_MATRIX AxisAngleRotationMatrix(const S_VECTOR4* axis, float angle);
 // As above after normalising the axis (a zero or non-finite axis gives non-finite rows).
 S_MATRIX MatrixRotationAxis(const S_VECTOR4* axis, float angle);
 
+// Rotation about an axis from a given sine s and cosine c, k = 1 - c: rows (x x k + c, x y k + z s,
+// x z k - y s), (x y k - z s, y y k + c, y z k + x s), (x z k + y s, y z k - x s, z z k + c), row 3
+// (0, 0, 0, 1). The axis is used unchanged when its squared length lies in [kUnitLengthLow,
+// kUnitLengthHigh], otherwise divided by its length first.
+S_MATRIX* MatrixRotationAxisSinCos(S_MATRIX* out, const S_VECTOR4* axis, float s, float c);
+
 // Rotation about Y: rows (c, 0, -s, 0), (0, 1, 0, 0), (s, 0, c, 0), (0, 0, 0, 1).
 S_MATRIX* MatrixRotationY(S_MATRIX* out, float angle);
 

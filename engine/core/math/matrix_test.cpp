@@ -396,6 +396,26 @@ TEST(MatrixTest, InverseToMatchesGeneralInverseAndMayAliasItsInput) {
     EXPECT_TRUE(BitEqual(inPlace, MatrixInverse(m)));
 }
 
+TEST(MatrixTest, RotationAxisSinCosNormalisesOnlyOutsideTheUnitWindow) {
+    const float angle = 0.8f;
+    const float s = std::sin(angle), c = std::cos(angle);
+    const S_VECTOR4 unit{0.0f, 0.6f, 0.8f, 0.0f};
+    const S_VECTOR4 longAxis{0.0f, 3.0f, 4.0f, 0.0f};
+    S_MATRIX fromUnit, fromLong;
+    MatrixRotationAxisSinCos(&fromUnit, &unit, s, c);
+    MatrixRotationAxisSinCos(&fromLong, &longAxis, s, c);
+    EXPECT_TRUE(MatrixNear(fromUnit, fromLong, 1e-6f));
+    EXPECT_TRUE(MatrixNear(fromUnit, MatrixFromNormalAxisAngle(&unit, angle), 1e-6f));
+    // Inside the window the axis is taken as it is: a squared length of 1.00001 scales the k terms.
+    const float f = std::sqrt(1.00001f);
+    const S_VECTOR4 nearUnit{0.0f, 0.0f, f, 0.0f};
+    S_MATRIX m;
+    MatrixRotationAxisSinCos(&m, &nearUnit, 0.0f, 0.0f);
+    EXPECT_EQ(m.r[2].z, f * f * 1.0f + 0.0f);
+    EXPECT_NE(m.r[2].z, 1.0f);
+    EXPECT_TRUE(VectorNear(m.r[3], S_VECTOR4{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f));
+}
+
 TEST(MatrixTest, InvertAffineMatrixDropsTheTranslationAndRefusesZeroDeterminant) {
     const S_MATRIX scaled = Rows({2.0f, 0.0f, 0.0f, 7.0f}, {0.0f, 4.0f, 0.0f, 7.0f}, {0.0f, 0.0f, 0.5f, 7.0f},
                                  {9.0f, 8.0f, 7.0f, 3.0f});

@@ -94,25 +94,6 @@ S_MATRIX Transposed(const S_MATRIX& m) {
     return t;
 }
 
-// Rotation about an axis from a given sine and cosine; the axis is normalised unless it is unit already.
-S_MATRIX RotationAxisSinCos(const S_VECTOR4& axis, float s, float c) {
-    float x = axis.x, y = axis.y, z = axis.z;
-    const float squared = x * x + y * y + z * z;
-    if (squared < qhgl::kUnitLengthLow || squared > qhgl::kUnitLengthHigh) {
-        const float length = std::sqrt(squared);
-        x /= length;
-        y /= length;
-        z /= length;
-    }
-    const float k = 1.0f - c;
-    S_MATRIX m;
-    m.r[0] = {x * x * k + c, x * y * k + z * s, x * z * k - y * s, 0.0f};
-    m.r[1] = {x * y * k - z * s, y * y * k + c, y * z * k + x * s, 0.0f};
-    m.r[2] = {x * z * k + y * s, y * z * k - x * s, z * z * k + c, 0.0f};
-    m.r[3] = kUnitW;
-    return m;
-}
-
 S_MATRIX WithTranslation(S_MATRIX m, const S_VECTOR4& t) {
     m.r[3] = {t.x, t.y, t.z, 1.0f};
     return m;
@@ -417,7 +398,7 @@ uint16_t MatrixRotationAxisAngle(zop::CHostCallContext* context) {
 
 uint16_t MatrixRotationAxisSinCos(zop::CHostCallContext* context) {
     return MatrixElementwise(context, "V", [](const CMathCall& c, const S_MATRIX* in, S_MATRIX& out) {
-        out = RotationAxisSinCos(in[0].r[0], c.Decimal(5), c.Decimal(6));
+        qhgl::MatrixRotationAxisSinCos(&out, &in[0].r[0], c.Decimal(5), c.Decimal(6));
     });
 }
 
