@@ -11,14 +11,16 @@
 
 namespace wexo::base::internal {
 
-CArguments::CArguments(zop::CHostCallContext* context) : m_context(context), m_count(context->GetArgumentCount()) {
+CArguments::CArguments(zop::CHostCallContext* context)
+    : m_context(context), m_count(context->GetArgumentCount()) {
     if (m_count <= kStackSlots) {
         m_slots = m_stack;
     } else {
         const qhgl::AllocationTag tag{0x3069};
         qhgl::IMemoryAllocator* allocator = context->GetAllocator();
-        m_heap = allocator != nullptr ? static_cast<zop::S_VALUE*>(allocator->Allocate(m_count * sizeof(zop::S_VALUE), &tag))
-                                      : nullptr;
+        m_heap = allocator != nullptr
+                     ? static_cast<zop::S_VALUE*>(allocator->Allocate(m_count * sizeof(zop::S_VALUE), &tag))
+                     : nullptr;
         m_slots = m_heap;
     }
     m_fetched = m_slots != nullptr && context->FetchArguments(m_slots);
@@ -64,7 +66,9 @@ S_SCRIPT_ARRAY* ResolveObjectArray(zop::CHostCallContext* context, int32_t offse
     return array;
 }
 
-uint32_t GetArrayCount(const S_SCRIPT_ARRAY* array) { return array->m_typeCode & kScriptArrayCountMask; }
+uint32_t GetArrayCount(const S_SCRIPT_ARRAY* array) {
+    return array->m_typeCode & kScriptArrayCountMask;
+}
 
 CObject* GetArrayEntry(const S_SCRIPT_ARRAY* array, uint32_t index) {
     CObject* object = nullptr;
@@ -90,7 +94,8 @@ S_SCRIPT_ARRAY* NewObjectArray(zop::CHostCallContext* context, uint32_t n, bool 
     if (arena == nullptr || n > kScriptArrayCountMask) {
         return nullptr;
     }
-    return MakeScriptArray(arena, S_SCRIPT_ARRAY_REF{nullptr, MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, n)}, zero);
+    return MakeScriptArray(arena, S_SCRIPT_ARRAY_REF{nullptr, MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, n)},
+                           zero);
 }
 
 int32_t OffsetOf(zop::CHostCallContext* context, const S_SCRIPT_ARRAY* array) {
@@ -128,10 +133,13 @@ bool S_PARAMETER::ValidIndex(const zop::S_VALUE& value, uint32_t* index) const {
     return true;
 }
 
-uint8_t* S_PARAMETER::At(uint32_t i) const { return GetParameterElementAddress(m_object, m_descriptor, i); }
+uint8_t* S_PARAMETER::At(uint32_t i) const {
+    return GetParameterElementAddress(m_object, m_descriptor, i);
+}
 
 bool FindParameter(CObject* object, uint32_t hash, S_PARAMETER* out) {
-    if (hash == 0 || object == nullptr || object->m_instance == nullptr || object->m_parameterIndex == nullptr) {
+    if (hash == 0 || object == nullptr || object->m_instance == nullptr ||
+        object->m_parameterIndex == nullptr) {
         return false;
     }
     const S_PARAMETER_INDEX* index = object->m_parameterIndex;

@@ -66,7 +66,9 @@ void SetArrayEntry(S_SCRIPT_ARRAY* array, uint32_t index, CObject* object);
 // Element `element` of the object array at `offset`; null when either lies outside the arena's arrays.
 CObject* ResolveObject(zop::CHostCallContext* context, int32_t offset, int32_t element);
 // An object exists for scripts when it has contents (a parameter block).
-inline bool Exists(const CObject* object) { return object != nullptr && object->m_instance != nullptr; }
+inline bool Exists(const CObject* object) {
+    return object != nullptr && object->m_instance != nullptr;
+}
 
 // A new object array of n entries in the arena (cleared when asked); null when n does not fit 24 bits or
 // the arena is full.

@@ -13,12 +13,14 @@ namespace {
 
 template <uint32_t TypeHash>
 S_BASE_HOST_FUNCTION_ENTRY Entry(const char* name, const char* signature, zop::HostFunction body) {
-    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body, "");
+    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body,
+                                                          "");
     return S_BASE_HOST_FUNCTION_ENTRY{TypeHash, &info};
 }
 
-#define QH_ENTRY(Function, Signature)                                                                      \
-    Entry<internal::HostFunctionTypeHash("wexo::base::" #Function)>("wexo::base::" #Function, Signature, &Function)
+#define QH_ENTRY(Function, Signature)                                                                        \
+    Entry<internal::HostFunctionTypeHash("wexo::base::" #Function)>("wexo::base::" #Function, Signature,     \
+                                                                    &Function)
 
 } // namespace
 

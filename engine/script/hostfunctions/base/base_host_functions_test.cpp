@@ -34,14 +34,16 @@ TEST(BaseHostFunctionsTest, RegisteredNamesSignaturesAndHashes) {
     std::set<uint32_t> typeHashes;
     std::set<std::string> found;
     for (size_t i = 0; i < count; ++i) {
-        const auto* info = static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
+        const auto* info =
+            static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
         ASSERT_NE(info, nullptr);
         const std::string name = info->m_name;
         EXPECT_EQ(name.rfind("wexo::base::", 0), 0u) << name;
         EXPECT_NE(info->m_callback, nullptr) << name;
         EXPECT_EQ(info->m_nameHash, zop::HashName(info->m_name)) << name;
         EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash) << name;
-        EXPECT_EQ(entries[i].m_typeHash, zop::HashName(("TypeInfo::Object::Script::HostFunction::" + name).c_str()));
+        EXPECT_EQ(entries[i].m_typeHash,
+                  zop::HashName(("TypeInfo::Object::Script::HostFunction::" + name).c_str()));
         EXPECT_EQ(info->GetParentTypeHash(0), kHostFunctionCategoryHash);
         typeHashes.insert(entries[i].m_typeHash);
         for (const auto& [sampleName, signature] : sample) {
@@ -59,7 +61,8 @@ const internal::CScriptHostFunctionDefinitionTypeInfo* FindEntry(const char* nam
     size_t count = 0;
     const S_BASE_HOST_FUNCTION_ENTRY* entries = GetBaseHostFunctions(&count);
     for (size_t i = 0; i < count; ++i) {
-        const auto* info = static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
+        const auto* info =
+            static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
         if (std::string(info->m_name) == name) {
             *hash = entries[i].m_typeHash;
             return info;
@@ -73,7 +76,8 @@ const internal::CScriptHostFunctionDefinitionTypeInfo* FindEntry(const char* nam
 TEST(BaseHostFunctionsTest, ScriptsCallTheRegisteredFunctions) {
     using namespace zop::test;
     uint32_t hashes[3] = {};
-    const char* names[3] = {"wexo::base::RandomF", "wexo::base::ObjectArrayZero", "wexo::base::GetObjectArraySize"};
+    const char* names[3] = {"wexo::base::RandomF", "wexo::base::ObjectArrayZero",
+                            "wexo::base::GetObjectArraySize"};
     std::vector<ITypeInfo*> infos;
     for (int i = 0; i < 3; ++i) {
         const auto* info = FindEntry(names[i], &hashes[i]);

@@ -44,7 +44,8 @@ public:
         m_header = reinterpret_cast<S_SCRIPT_CALL_ARENA*>(m_block);
         std::memset(static_cast<void*>(m_header), 0, sizeof(*m_header));
         m_header->m_message = "";
-        m_arena = new (m_block + 128) CScriptCallArenaAllocator(engine, arenaBytes - 128, m_header, slotCapacity);
+        m_arena =
+            new (m_block + 128) CScriptCallArenaAllocator(engine, arenaBytes - 128, m_header, slotCapacity);
         m_header->m_engine = engine;
         m_builtins = zop::CBuiltinTable::Create(&m_allocator);
         zop::test::CModuleImageWriter writer;
@@ -72,7 +73,9 @@ public:
     // An object array of the arena holding these objects.
     int32_t Objects(const std::vector<CObject*>& objects) {
         S_SCRIPT_ARRAY* array = MakeScriptArray(
-            m_header, S_SCRIPT_ARRAY_REF{nullptr, MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, static_cast<uint32_t>(objects.size()))},
+            m_header,
+            S_SCRIPT_ARRAY_REF{
+                nullptr, MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, static_cast<uint32_t>(objects.size()))},
             true);
         if (array == nullptr) {
             return -1;

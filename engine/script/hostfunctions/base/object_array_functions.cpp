@@ -40,9 +40,11 @@ void DropCreationReference(CObject* object, CWorkerContext* worker, CEngine* eng
     }
 }
 
-// The container object designated by (list array, list index) with its contents, when `accept` takes its kind.
+// The container object designated by (list array, list index) with its contents, when `accept` takes its
+// kind.
 template <class Accept>
-CListContainer* ResolveContainer(zop::CHostCallContext* context, int32_t offset, int32_t index, Accept accept) {
+CListContainer* ResolveContainer(zop::CHostCallContext* context, int32_t offset, int32_t index,
+                                 Accept accept) {
     CObject* object = ResolveObject(context, offset, index);
     if (!Exists(object) || !accept(object->m_typeInfo, Engine(context))) {
         return nullptr;
@@ -91,7 +93,8 @@ uint16_t CreateAs(zop::CHostCallContext* context, bool named) {
                 continue;
             }
             uint64_t key = 0;
-            const bool held = engine->AcquireObjectFromRoot(worker, object, &key, static_cast<uint32_t>(name)) != nullptr;
+            const bool held =
+                engine->AcquireObjectFromRoot(worker, object, &key, static_cast<uint32_t>(name)) != nullptr;
             if (!named) {
                 // Unnamed objects are handed over complete.
                 while (!IsSuccess(object->Build(worker, engine))) {
@@ -168,8 +171,12 @@ uint16_t SetObjectArrayWithFind(zop::CHostCallContext* context) {
     return 0;
 }
 
-uint16_t ObjectArrayWithCreateAs(zop::CHostCallContext* context) { return CreateAs(context, true); }
-uint16_t ObjectArrayWithCreateAsNoName(zop::CHostCallContext* context) { return CreateAs(context, false); }
+uint16_t ObjectArrayWithCreateAs(zop::CHostCallContext* context) {
+    return CreateAs(context, true);
+}
+uint16_t ObjectArrayWithCreateAsNoName(zop::CHostCallContext* context) {
+    return CreateAs(context, false);
+}
 
 uint16_t ObjectArrayWithSystemAs(zop::CHostCallContext* context) {
     CArguments a(context);
@@ -211,7 +218,8 @@ uint16_t ObjectArrayWithListContainer(zop::CHostCallContext* context) {
     a.Integer(1, &offset);
     a.Integer(2, &index);
     a.Integer(3, &start);
-    CListContainer* list = n != 0 ? ResolveContainer(context, offset, index, CObjectTypeInfo::IsDerivedFromList) : nullptr;
+    CListContainer* list =
+        n != 0 ? ResolveContainer(context, offset, index, CObjectTypeInfo::IsDerivedFromList) : nullptr;
     if (list == nullptr) {
         return PushArray(context, nullptr);
     }
@@ -223,7 +231,8 @@ uint16_t ObjectArrayWithListContainer(zop::CHostCallContext* context) {
     }
     // A negative start counts as past the end: the view is empty.
     S_LIST_RANGE range{};
-    list->GetRange(&range, start < 0 ? UINT32_MAX : static_cast<uint32_t>(start), static_cast<uint32_t>(n), false);
+    list->GetRange(&range, start < 0 ? UINT32_MAX : static_cast<uint32_t>(start), static_cast<uint32_t>(n),
+                   false);
     const S_SCRIPT_ARRAY_REF view{const_cast<CObject**>(range.data), range.typeCode};
     return PushArray(context, MakeScriptArray(Arena(context), view, false));
 }
@@ -234,11 +243,14 @@ uint16_t GetObjectArraySize(zop::CHostCallContext* context) {
         return zop::kHostCallFailed;
     }
     const S_SCRIPT_ARRAY* array = ResolveAny(context, a);
-    context->PushInteger(array != nullptr ? static_cast<int32_t>(array->m_typeCode & kScriptArrayCountMask) : 0);
+    context->PushInteger(array != nullptr ? static_cast<int32_t>(array->m_typeCode & kScriptArrayCountMask)
+                                          : 0);
     return 1;
 }
 
-uint16_t GetVectorArraySize(zop::CHostCallContext* context) { return GetObjectArraySize(context); }
+uint16_t GetVectorArraySize(zop::CHostCallContext* context) {
+    return GetObjectArraySize(context);
+}
 
 uint16_t GetHandleTypeInfo(zop::CHostCallContext* context) {
     // Fetched into the call record's slots; a call with more arguments than they hold fails.
@@ -301,8 +313,9 @@ uint16_t AddObjectArrayToEngineAs(zop::CHostCallContext* context) {
         }
         CObject* object = GetArrayEntry(array, static_cast<uint32_t>(i));
         uint64_t key = 0;
-        context->PushBoolean(Exists(object) && engine != nullptr &&
-                             engine->AcquireObjectFromRoot(worker, object, &key, static_cast<uint32_t>(name)) != nullptr);
+        context->PushBoolean(
+            Exists(object) && engine != nullptr &&
+            engine->AcquireObjectFromRoot(worker, object, &key, static_cast<uint32_t>(name)) != nullptr);
         ++pushed;
     }
     return pushed;
@@ -319,7 +332,8 @@ uint16_t AddObjectArrayToListContainer(zop::CHostCallContext* context) {
     a.Integer(2, &sourceOffset);
     a.Integer(3, &start);
     a.Integer(4, &n);
-    CListContainer* list = ResolveContainer(context, listOffset, listIndex, CObjectTypeInfo::IsOrIsDerivedFromList);
+    CListContainer* list =
+        ResolveContainer(context, listOffset, listIndex, CObjectTypeInfo::IsOrIsDerivedFromList);
     const S_SCRIPT_ARRAY* source = ResolveObjectArray(context, sourceOffset);
     // The run must lie inside the source array.
     if (list == nullptr || source == nullptr || source->m_data == nullptr || start < 0 ||
@@ -351,7 +365,8 @@ uint16_t RemoveObjectArrayFromListContainer(zop::CHostCallContext* context) {
     a.Integer(2, &sourceOffset);
     a.Integer(3, &start);
     a.Integer(4, &n);
-    CListContainer* list = ResolveContainer(context, listOffset, listIndex, CObjectTypeInfo::IsOrIsDerivedFromArray);
+    CListContainer* list =
+        ResolveContainer(context, listOffset, listIndex, CObjectTypeInfo::IsOrIsDerivedFromArray);
     const S_SCRIPT_ARRAY* source = ResolveObjectArray(context, sourceOffset);
     if (list == nullptr || source == nullptr || source->m_data == nullptr || start < 0 || n < 0) {
         return 0;

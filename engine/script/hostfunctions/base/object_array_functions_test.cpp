@@ -93,7 +93,9 @@ TEST_F(ObjectArrayTest, ExistenceAndNamesStopAtTheFirstBadIndex) {
     EXPECT_FALSE(h.Boolean(1));
     EXPECT_EQ(h.Call(&IsObjectArrayExist, {I(array), D(0.0f)}), 0);
     float decimals[2] = {};
-    EXPECT_EQ(h.Call(&IsObjectArrayExist, {I(h.External(decimals, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 2))), I(0)}), 0)
+    EXPECT_EQ(h.Call(&IsObjectArrayExist,
+                     {I(h.External(decimals, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 2))), I(0)}),
+              0)
         << "only object arrays hold objects";
 
     // The second pair's index is out of range: one boolean.
@@ -126,9 +128,11 @@ TEST_F(ObjectArrayTest, ListContainersTakeViewAndGiveBack) {
     ASSERT_EQ(h.Call(&AddObjectArrayToListContainer, {I(lists), I(1), I(source), I(1), I(0)}), 1);
     EXPECT_EQ(h.Integer(0), 4);
     // Runs outside the source, containers of other kinds, missing containers.
-    const std::vector<std::vector<int32_t>> refused = {{0, 4, 2}, {0, 6, 0}, {0, -1, 1}, {2, 0, 1}, {3, 0, 1}, {9, 0, 1}};
+    const std::vector<std::vector<int32_t>> refused = {{0, 4, 2}, {0, 6, 0}, {0, -1, 1},
+                                                       {2, 0, 1}, {3, 0, 1}, {9, 0, 1}};
     for (const auto& r : refused) {
-        ASSERT_EQ(h.Call(&AddObjectArrayToListContainer, {I(lists), I(r[0]), I(source), I(r[1]), I(r[2])}), 1);
+        ASSERT_EQ(h.Call(&AddObjectArrayToListContainer, {I(lists), I(r[0]), I(source), I(r[1]), I(r[2])}),
+                  1);
         EXPECT_EQ(h.Integer(0), 0) << r[0] << " " << r[1] << " " << r[2];
     }
     EXPECT_EQ(List(list)->GetCount(), 5u);
@@ -178,8 +182,8 @@ TEST_F(ObjectArrayTest, CreatedObjectsGoToTheTopDatabase) {
     EXPECT_EQ(h.Integer(0), 0);
 
     // Two pairs make two named objects; a third, incomplete pair is ignored.
-    ASSERT_EQ(h.Call(&ObjectArrayWithCreateAs, {I(kDefinitions), I(kEmptyDefinition), I(0xE1), I(kEmptyDefinition),
-                                               I(0xE2), I(kEmptyDefinition)}),
+    ASSERT_EQ(h.Call(&ObjectArrayWithCreateAs, {I(kDefinitions), I(kEmptyDefinition), I(0xE1),
+                                                I(kEmptyDefinition), I(0xE2), I(kEmptyDefinition)}),
               1);
     const std::vector<CObject*> made = h.Entries(h.Integer(0));
     ASSERT_EQ(made.size(), 2u);
@@ -191,8 +195,8 @@ TEST_F(ObjectArrayTest, CreatedObjectsGoToTheTopDatabase) {
     EXPECT_EQ(made[0]->GetStrongCount(), 1u) << "held by its name only";
 
     // Unknown definitions, non-integer pairs, names held already, unknown or zero databases: null entries.
-    ASSERT_EQ(h.Call(&ObjectArrayWithCreateAs, {I(kDefinitions), I(0x7777), I(0xE3), D(1.0f), I(0xE4),
-                                               I(kEmptyDefinition), I(0xE1)}),
+    ASSERT_EQ(h.Call(&ObjectArrayWithCreateAs,
+                     {I(kDefinitions), I(0x7777), I(0xE3), D(1.0f), I(0xE4), I(kEmptyDefinition), I(0xE1)}),
               1);
     EXPECT_EQ(h.Entries(h.Integer(0)), (std::vector<CObject*>(3, nullptr)));
     for (int32_t database : {0, 0x4242}) {
@@ -210,7 +214,8 @@ TEST_F(ObjectArrayTest, UnnamedCreationWaitsForTheBuildRunningReadyTasks) {
     h.SetWorker(&worker);
     m_gated.m_open.store(false);
     // The only thing that opens the gate is a ready task of the caller's worker.
-    scheduler.PushReadyTask(scheduler.AllocateTask<COpenGateTask>(S_TASK_DESCRIPTION{}, &scheduler, &m_gated));
+    scheduler.PushReadyTask(
+        scheduler.AllocateTask<COpenGateTask>(S_TASK_DESCRIPTION{}, &scheduler, &m_gated));
     ASSERT_EQ(h.Call(&ObjectArrayWithCreateAsNoName, {I(kDefinitions), I(kGatedDefinition)}), 1);
     EXPECT_TRUE(m_gated.m_open.load());
     EXPECT_GE(m_gated.m_steps.load(), 2);

@@ -35,13 +35,17 @@ public:
     const char* GetKindName() const override { return "FCurve"; }
     std::uint32_t GetTypeHash() const override { return kFCurveKind; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override { return index == 0 ? kObjectCategoryHash : 0; }
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
+        return index == 0 ? kObjectCategoryHash : 0;
+    }
     ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
         object->m_instance = const_cast<S_FCURVE_BLOCK*>(m_next);
         object->PresetBuildSteps(0xFF);
         return MakeResult(object->m_instance != nullptr);
     }
-    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override { object->m_instance = nullptr; }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
+        object->m_instance = nullptr;
+    }
 
     const S_FCURVE_BLOCK* m_next = nullptr;
 };
@@ -57,7 +61,8 @@ public:
     }
     ResultWord Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*) override {
         void* memory = engine->m_objectAllocator->Allocate(sizeof(CListContainer), &kFrameworkTag);
-        object->m_instance = memory != nullptr ? new (memory) CListContainer(engine->m_objectAllocator) : nullptr;
+        object->m_instance =
+            memory != nullptr ? new (memory) CListContainer(engine->m_objectAllocator) : nullptr;
         object->PresetBuildSteps(0xFF);
         return MakeResult(memory != nullptr);
     }
@@ -78,12 +83,16 @@ public:
     const char* GetKindName() const override { return "Gated"; }
     std::uint32_t GetTypeHash() const override { return kGatedKind; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override { return index == 0 ? kObjectCategoryHash : 0; }
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
+        return index == 0 ? kObjectCategoryHash : 0;
+    }
     ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
         object->m_instance = object;
         return MakeResult(true);
     }
-    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override { object->m_instance = nullptr; }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
+        object->m_instance = nullptr;
+    }
     ResultWord BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t* step, bool*) override {
         m_steps.fetch_add(1);
         if (!m_open.load()) {
@@ -104,7 +113,8 @@ public:
     COpenGateTask(CTaskScheduler* scheduler, CGatedTypeInfo* gate) : m_scheduler(scheduler), m_gate(gate) {}
     void Execute(CWorkerContext*) override {
         if (m_gate->m_steps.load() == 0) {
-            m_scheduler->PushReadyTask(m_scheduler->AllocateTask<COpenGateTask>(S_TASK_DESCRIPTION{}, m_scheduler, m_gate));
+            m_scheduler->PushReadyTask(
+                m_scheduler->AllocateTask<COpenGateTask>(S_TASK_DESCRIPTION{}, m_scheduler, m_gate));
             return;
         }
         m_gate->m_open.store(true);
@@ -126,8 +136,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(32)));
         for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{
-                 &m_root, &m_object, &m_container, &m_list, &m_system, &m_resource, &m_resourceSystem, &m_array,
-                 &m_stack, &m_plainList, &m_empty, &m_curve, &m_gated, &m_databaseKind, &m_scene}) {
+                 &m_root, &m_object, &m_container, &m_list, &m_system, &m_resource, &m_resourceSystem,
+                 &m_array, &m_stack, &m_plainList, &m_empty, &m_curve, &m_gated, &m_databaseKind, &m_scene}) {
             ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         m_engine.EndTypeRegistration();
@@ -227,8 +237,8 @@ protected:
     CNullTypeInfo<CObjectTypeInfo::kListHash, kContainerCategoryHash, 0> m_list{"List", ""};
     CNullTypeInfo<kSystemObjectCategoryHash, kObjectCategoryHash, 0> m_system{"System", ""};
     CNullTypeInfo<TypeHash("TypeInfo::Resource"), kTypeInfoRootHash, 0> m_resource{"Resource", ""};
-    CNullTypeInfo<TypeHash("TypeInfo::Resource::System"), TypeHash("TypeInfo::Resource"), 0> m_resourceSystem{"System",
-                                                                                                           ""};
+    CNullTypeInfo<TypeHash("TypeInfo::Resource::System"), TypeHash("TypeInfo::Resource"), 0> m_resourceSystem{
+        "System", ""};
     CArrayTypeInfo m_array;
     CStackTypeInfo m_stack;
     CPlainListTypeInfo m_plainList;

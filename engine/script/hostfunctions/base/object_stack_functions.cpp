@@ -89,8 +89,9 @@ uint16_t PushSceneDatabase(zop::CHostCallContext* context) {
     int32_t hash = 0;
     a.Integer(0, &hash);
     CEngine* engine = Engine(context);
-    context->PushBoolean(engine != nullptr &&
-                         IsSuccess(engine->PushSceneDatabase(Worker(context), static_cast<uint32_t>(hash), false, false)));
+    context->PushBoolean(
+        engine != nullptr &&
+        IsSuccess(engine->PushSceneDatabase(Worker(context), static_cast<uint32_t>(hash), false, false)));
     return 1;
 }
 
@@ -181,8 +182,9 @@ uint16_t TrySyncOfInitialization(zop::CHostCallContext* context) {
     a.Integer(0, &hash);
     CEngine* engine = Engine(context);
     CWorkerContext* worker = Worker(context);
-    CObjectReference* reference =
-        engine != nullptr && hash != 0 ? engine->FindObjectByNameHash(worker, static_cast<uint32_t>(hash)) : nullptr;
+    CObjectReference* reference = engine != nullptr && hash != 0
+                                      ? engine->FindObjectByNameHash(worker, static_cast<uint32_t>(hash))
+                                      : nullptr;
     bool built = true;
     if (reference != nullptr) {
         CObject* object = CObjectReference::Get(reference);

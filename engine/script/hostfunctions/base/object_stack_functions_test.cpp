@@ -202,7 +202,8 @@ TEST_F(ObjectStackTest, RenderHandOverAndStagedBuilds) {
     ASSERT_EQ(h.Call(&CommitToNextRender, {I(0x51)}), 1);
     EXPECT_FALSE(h.Boolean(0));
     // The hand-over waits for the build, running the worker's ready tasks meanwhile.
-    scheduler.PushReadyTask(scheduler.AllocateTask<COpenGateTask>(S_TASK_DESCRIPTION{}, &scheduler, &m_gated));
+    scheduler.PushReadyTask(
+        scheduler.AllocateTask<COpenGateTask>(S_TASK_DESCRIPTION{}, &scheduler, &m_gated));
     ASSERT_EQ(h.Call(&CommitToNextRender, {I(0x50)}), 1);
     EXPECT_TRUE(h.Boolean(0));
     EXPECT_TRUE(gated->IsBuildComplete());

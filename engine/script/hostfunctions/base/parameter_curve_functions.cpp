@@ -26,8 +26,12 @@ constexpr double kDegreesToRadians = 0.0174532925222;
 constexpr uint32_t kClampLower = 1;
 constexpr uint32_t kClampUpper = 2;
 
-bool Served(uint32_t kind) { return kind <= E_PROPERTY_U32 || kind == E_PROPERTY_F32 || kind == E_PROPERTY_F64; }
-bool Unsigned(uint32_t kind) { return kind == E_PROPERTY_U8 || kind == E_PROPERTY_U16 || kind == E_PROPERTY_U32; }
+bool Served(uint32_t kind) {
+    return kind <= E_PROPERTY_U32 || kind == E_PROPERTY_F32 || kind == E_PROPERTY_F64;
+}
+bool Unsigned(uint32_t kind) {
+    return kind == E_PROPERTY_U8 || kind == E_PROPERTY_U16 || kind == E_PROPERTY_U32;
+}
 
 // Truncation toward zero that stays defined outside the target range: limited to it, NaN gives 0.
 int64_t TruncateTo64(double value) {
@@ -254,8 +258,8 @@ uint32_t GroupCount(const CArguments& a, uint32_t first, uint32_t width) {
 
 // Writes `target` (already limited) moved toward by weight t, by the target's tag; false for a tag the
 // writers do not accept.
-bool WriteInterpolated(const S_PARAMETER& p, uint32_t i, const zop::S_VALUE& target, int32_t integer, float decimal,
-                       float t) {
+bool WriteInterpolated(const S_PARAMETER& p, uint32_t i, const zop::S_VALUE& target, int32_t integer,
+                       float decimal, float t) {
     switch (target.GetTag()) {
     case zop::S_VALUE::TAG_INTEGER: {
         const double c = ReadElement(p, i);
@@ -288,7 +292,8 @@ uint16_t WriteComputed(zop::CHostCallContext* context, bool clamp, bool interpol
     }
     S_PARAMETER p;
     S_LEADING leading;
-    if (!ResolveParameter(context, a, &p) || !Served(p.m_kind) || !ReadLeading(a, clamp, interpolate, &leading)) {
+    if (!ResolveParameter(context, a, &p) || !Served(p.m_kind) ||
+        !ReadLeading(a, clamp, interpolate, &leading)) {
         return 0;
     }
     const uint32_t first = 3 + (clamp ? 1 : 0) + (interpolate ? 1 : 0);
@@ -429,9 +434,10 @@ uint16_t WriteRotation(zop::CHostCallContext* context, bool interpolate) {
     float weight = 0.0f, time = 0.0f;
     bool mirror = false;
     int32_t hashes[3] = {0, 0, 0};
-    if (!ResolveParameter(context, a, &p) || !a.Integer(3, &index) || (interpolate && !a.Decimal(4, &weight)) ||
-        !a.Integer(hashesAt, &hashes[0]) || !a.Integer(hashesAt + 1, &hashes[1]) ||
-        !a.Integer(hashesAt + 2, &hashes[2]) || !a.Decimal(hashesAt + 3, &time) || !a.Boolean(hashesAt + 4, &mirror)) {
+    if (!ResolveParameter(context, a, &p) || !a.Integer(3, &index) ||
+        (interpolate && !a.Decimal(4, &weight)) || !a.Integer(hashesAt, &hashes[0]) ||
+        !a.Integer(hashesAt + 1, &hashes[1]) || !a.Integer(hashesAt + 2, &hashes[2]) ||
+        !a.Decimal(hashesAt + 3, &time) || !a.Boolean(hashesAt + 4, &mirror)) {
         return 0;
     }
     // The quaternion takes four elements from the index; a parameter without room for them is left alone.
@@ -447,8 +453,9 @@ uint16_t WriteRotation(zop::CHostCallContext* context, bool interpolate) {
     }
     const uint32_t i = static_cast<uint32_t>(index);
     if (interpolate) {
-        qhgl::S_QUATERNION current{static_cast<float>(ReadElement(p, i)), static_cast<float>(ReadElement(p, i + 1)),
-                                   static_cast<float>(ReadElement(p, i + 2)), static_cast<float>(ReadElement(p, i + 3))};
+        qhgl::S_QUATERNION current{
+            static_cast<float>(ReadElement(p, i)), static_cast<float>(ReadElement(p, i + 1)),
+            static_cast<float>(ReadElement(p, i + 2)), static_cast<float>(ReadElement(p, i + 3))};
         const qhgl::S_QUATERNION target{q[0], q[1], q[2], q[3]};
         qhgl::S_QUATERNION blended{};
         qhgl::QuaternionSlerp(&blended, &current, &target, weight);
@@ -481,15 +488,25 @@ double ScaleCurveValue(double value, int32_t selector) {
     }
 }
 
-uint16_t SetObjectParamClamp(zop::CHostCallContext* context) { return WriteComputed(context, true, false); }
-uint16_t SetObjectParamInterpolate(zop::CHostCallContext* context) { return WriteComputed(context, false, true); }
-uint16_t SetObjectParamClampInterpolate(zop::CHostCallContext* context) { return WriteComputed(context, true, true); }
+uint16_t SetObjectParamClamp(zop::CHostCallContext* context) {
+    return WriteComputed(context, true, false);
+}
+uint16_t SetObjectParamInterpolate(zop::CHostCallContext* context) {
+    return WriteComputed(context, false, true);
+}
+uint16_t SetObjectParamClampInterpolate(zop::CHostCallContext* context) {
+    return WriteComputed(context, true, true);
+}
 
-uint16_t SetObjectParamWithFCurve(zop::CHostCallContext* context) { return WriteFromCurves(context, false, false); }
+uint16_t SetObjectParamWithFCurve(zop::CHostCallContext* context) {
+    return WriteFromCurves(context, false, false);
+}
 uint16_t SetObjectParamWithFCurveForVariableLength(zop::CHostCallContext* context) {
     return WriteFromCurves(context, false, false);
 }
-uint16_t SetObjectParamClampWithFCurve(zop::CHostCallContext* context) { return WriteFromCurves(context, true, false); }
+uint16_t SetObjectParamClampWithFCurve(zop::CHostCallContext* context) {
+    return WriteFromCurves(context, true, false);
+}
 uint16_t SetObjectParamInterpolateWithFCurve(zop::CHostCallContext* context) {
     return WriteFromCurves(context, false, true);
 }
@@ -513,8 +530,9 @@ uint16_t SetObjectParamVector4WithFCurve(zop::CHostCallContext* context) {
         uint32_t i = 0;
         int32_t hashes[4] = {0, 0, 0, 0};
         float time = 0.0f;
-        if (!p.ValidIndex(a[base], &i) || !a.Integer(base + 1, &hashes[0]) || !a.Integer(base + 2, &hashes[1]) ||
-            !a.Integer(base + 3, &hashes[2]) || !a.Integer(base + 4, &hashes[3]) || !a.Decimal(base + 5, &time)) {
+        if (!p.ValidIndex(a[base], &i) || !a.Integer(base + 1, &hashes[0]) ||
+            !a.Integer(base + 2, &hashes[1]) || !a.Integer(base + 3, &hashes[2]) ||
+            !a.Integer(base + 4, &hashes[3]) || !a.Decimal(base + 5, &time)) {
             break;
         }
         double values[4] = {0.0, 0.0, 0.0, 0.0};
@@ -531,7 +549,9 @@ uint16_t SetObjectParamVector4WithFCurve(zop::CHostCallContext* context) {
     return 0;
 }
 
-uint16_t SetObjectRotationParamWithFCurve(zop::CHostCallContext* context) { return WriteRotation(context, false); }
+uint16_t SetObjectRotationParamWithFCurve(zop::CHostCallContext* context) {
+    return WriteRotation(context, false);
+}
 uint16_t SetObjectRotationParamInterpolateWithFCurve(zop::CHostCallContext* context) {
     return WriteRotation(context, true);
 }

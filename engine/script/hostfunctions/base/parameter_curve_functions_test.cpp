@@ -40,8 +40,8 @@ protected:
     void SetUp() override {
         CObjectEngineFixture::SetUp();
         auto add = [&](uint32_t hash, uint32_t kind, uint32_t count, uint64_t offset) {
-            descriptors.push_back(
-                S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(kind, count, kPropertyOffsetBit), hash, "", offset});
+            descriptors.push_back(S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(kind, count, kPropertyOffsetBit),
+                                                        hash, "", offset});
         };
         add(kS32, E_PROPERTY_S32, 4, 0);
         add(kU8, E_PROPERTY_U8, 2, 16);
@@ -53,7 +53,9 @@ protected:
         add(kS64, E_PROPERTY_S64, 1, 128);
         add(kF32Short, E_PROPERTY_F32, 3, 144);
         std::sort(descriptors.begin(), descriptors.end(),
-                  [](const S_PROPERTY_DESCRIPTOR& a, const S_PROPERTY_DESCRIPTOR& b) { return a.nameHash < b.nameHash; });
+                  [](const S_PROPERTY_DESCRIPTOR& a, const S_PROPERTY_DESCRIPTOR& b) {
+                      return a.nameHash < b.nameHash;
+                  });
         for (const auto& d : descriptors) {
             pointers.push_back(&d);
             hashes.push_back(d.nameHash);
@@ -92,7 +94,8 @@ protected:
     CObject target;
     int32_t objects = 0;
     S_FCURVE_KEY lineKeys[2];
-    S_CONSTANT_CURVE line{0.0}, fifty{50.0}, seven{7.9}, ninety{90.0}, half{2.5}, minusHalf{-2.5}, eighty{80.0};
+    S_CONSTANT_CURVE line{0.0}, fifty{50.0}, seven{7.9}, ninety{90.0}, half{2.5}, minusHalf{-2.5},
+        eighty{80.0};
 };
 
 TEST_F(ParameterCurveTest, ClampFollowsFlagsAndTags) {
@@ -120,15 +123,19 @@ TEST_F(ParameterCurveTest, ClampFollowsFlagsAndTags) {
     for (const S_CASE& k : cases) {
         std::memset(parameters, 0, sizeof(parameters));
         EXPECT_EQ(Write(&SetObjectParamClamp, k.hash, {I(k.flags), I(0), k.value, k.lower, k.upper}), 0);
-        const double stored = k.hash == kS32 ? At<int32_t>(0) : k.hash == kU8 ? At<uint8_t>(16)
-                              : k.hash == kU32 ? At<uint32_t>(24) : k.hash == kF32 ? At<float>(32) : At<double>(64);
+        const double stored = k.hash == kS32   ? At<int32_t>(0)
+                              : k.hash == kU8  ? At<uint8_t>(16)
+                              : k.hash == kU32 ? At<uint32_t>(24)
+                              : k.hash == kF32 ? At<float>(32)
+                                               : At<double>(64);
         EXPECT_EQ(stored, k.expected) << "case " << (&k - cases);
     }
 }
 
 TEST_F(ParameterCurveTest, WalksStopAtTheFirstBadGroup) {
     // An invalid index ends the walk; earlier groups stay written; an incomplete group is not read.
-    Write(&SetObjectParamClamp, kS32, {I(3), I(0), I(5), I(0), I(9), I(4), I(6), I(0), I(9), I(1), I(7), I(0), I(9)});
+    Write(&SetObjectParamClamp, kS32,
+          {I(3), I(0), I(5), I(0), I(9), I(4), I(6), I(0), I(9), I(1), I(7), I(0), I(9)});
     EXPECT_EQ(At<int32_t>(0), 5);
     EXPECT_EQ(At<int32_t>(4), 0);
     Write(&SetObjectParamInterpolate, kS32, {D(1.0f), I(1), I(8), I(2), I(9), I(3)});
@@ -177,8 +184,8 @@ TEST_F(ParameterCurveTest, InterpolationByTargetTag) {
     Write(&SetObjectParamClampInterpolate, kS32, {I(3), D(0.5f), I(2), I(30), I(0), I(20)});
     EXPECT_EQ(At<int32_t>(8), 15);
     At<double>(64) = 0.0;
-    Write(&SetObjectParamClampInterpolate, kF64, {I(1), D(0.25f), I(0), D(-4.0f), D(2.0f), D(3.0f), I(1), B(true), I(5),
-                                                   I(5)});
+    Write(&SetObjectParamClampInterpolate, kF64,
+          {I(1), D(0.25f), I(0), D(-4.0f), D(2.0f), D(3.0f), I(1), B(true), I(5), I(5)});
     EXPECT_EQ(At<double>(64), 0.5);
     EXPECT_EQ(At<double>(72), 1.0) << "a boolean target ignores the bounds";
 }
@@ -192,8 +199,9 @@ TEST_F(ParameterCurveTest, CurveValueScales) {
     EXPECT_EQ(ScaleCurveValue(180.0, 7), 180.0);
 
     // The time reaches the curve; missing curves skip their group; the scale applies per group.
-    Write(&SetObjectParamWithFCurve, kS32, {I(0), I(kLine), D(2.5f), I(0), I(1), I(kMissing), D(0.0f), I(0), I(2),
-                                            I(kSeven), D(0.0f), I(0), I(3), I(kSeven), D(0.0f), I(1)});
+    Write(&SetObjectParamWithFCurve, kS32,
+          {I(0), I(kLine), D(2.5f), I(0), I(1), I(kMissing), D(0.0f), I(0), I(2), I(kSeven), D(0.0f), I(0),
+           I(3), I(kSeven), D(0.0f), I(1)});
     EXPECT_EQ(At<int32_t>(0), 25);
     EXPECT_EQ(At<int32_t>(4), 0);
     EXPECT_EQ(At<int32_t>(8), 7);
@@ -220,13 +228,14 @@ TEST_F(ParameterCurveTest, CurveObjectsOfAnotherKindAreNotCurves) {
 TEST_F(ParameterCurveTest, LimitedAndInterpolatedCurveWrites) {
     // The first group names a missing curve: skipped whole, the next group six arguments later.
     At<int32_t>(0) = -1;
-    Write(&SetObjectParamClampWithFCurve, kS32, {I(3), I(0), I(kMissing), D(0.0f), I(0), I(0), I(10), I(1),
-                                                 I(kFifty), D(0.0f), I(0), I(0), I(10)});
+    Write(&SetObjectParamClampWithFCurve, kS32,
+          {I(3), I(0), I(kMissing), D(0.0f), I(0), I(0), I(10), I(1), I(kFifty), D(0.0f), I(0), I(0), I(10)});
     EXPECT_EQ(At<int32_t>(0), -1);
     EXPECT_EQ(At<int32_t>(4), 10);
     // Decimal bounds, boolean bounds (no limit), and a bound of no accepted tag ending the walk.
-    Write(&SetObjectParamClampWithFCurve, kF32, {I(1), I(0), I(kSeven), D(0.0f), I(0), D(8.5f), D(9.0f), I(1),
-                                                 I(kFifty), D(0.0f), I(0), B(false), B(false)});
+    Write(&SetObjectParamClampWithFCurve, kF32,
+          {I(1), I(0), I(kSeven), D(0.0f), I(0), D(8.5f), D(9.0f), I(1), I(kFifty), D(0.0f), I(0), B(false),
+           B(false)});
     EXPECT_EQ(At<float>(32), 8.5f);
     EXPECT_EQ(At<float>(36), 50.0f);
 
@@ -234,20 +243,20 @@ TEST_F(ParameterCurveTest, LimitedAndInterpolatedCurveWrites) {
     Write(&SetObjectParamInterpolateWithFCurve, kF32, {D(0.5f), I(2), I(kLine), D(2.0f), I(0)});
     EXPECT_EQ(At<float>(40), 15.0f);
     At<int32_t>(8) = 0;
-    Write(&SetObjectParamClampInterpolateWithFCurve, kS32, {I(2), D(0.5f), I(2), I(kFifty), D(0.0f), I(0), I(0),
-                                                            I(20)});
+    Write(&SetObjectParamClampInterpolateWithFCurve, kS32,
+          {I(2), D(0.5f), I(2), I(kFifty), D(0.0f), I(0), I(0), I(20)});
     EXPECT_EQ(At<int32_t>(8), 10);
     At<uint8_t>(17) = 9;
-    Write(&SetObjectParamClampInterpolateWithFCurve, kU8, {I(0), D(0.5f), I(1), I(kMissing), D(0.0f), I(0), I(0),
-                                                           I(0)});
+    Write(&SetObjectParamClampInterpolateWithFCurve, kU8,
+          {I(0), D(0.5f), I(1), I(kMissing), D(0.0f), I(0), I(0), I(0)});
     EXPECT_EQ(At<uint8_t>(17), 9);
 }
 
 TEST_F(ParameterCurveTest, VectorFromFourCurves) {
     // Two complete groups; a trailing partial group is not read.
-    Write(&SetObjectParamVector4WithFCurve, kVec, {I(0), I(kLine), I(kFifty), I(kSeven), I(kNinety), D(1.0f), I(1),
-                                                   I(kNinety), I(kNinety), I(kFifty), I(kLine), D(10.0f), I(0),
-                                                   I(kMissing)});
+    Write(&SetObjectParamVector4WithFCurve, kVec,
+          {I(0), I(kLine), I(kFifty), I(kSeven), I(kNinety), D(1.0f), I(1), I(kNinety), I(kNinety), I(kFifty),
+           I(kLine), D(10.0f), I(0), I(kMissing)});
     const float* v = &At<float>(96);
     EXPECT_EQ(v[0], 10.0f);
     EXPECT_EQ(v[1], 50.0f);
@@ -256,7 +265,8 @@ TEST_F(ParameterCurveTest, VectorFromFourCurves) {
     EXPECT_EQ(v[4], 90.0f);
     EXPECT_EQ(v[7], 100.0f);
     // One missing curve leaves the element; other kinds store nothing.
-    Write(&SetObjectParamVector4WithFCurve, kVec, {I(0), I(kLine), I(kMissing), I(kSeven), I(kNinety), D(5.0f)});
+    Write(&SetObjectParamVector4WithFCurve, kVec,
+          {I(0), I(kLine), I(kMissing), I(kSeven), I(kNinety), D(5.0f)});
     EXPECT_EQ(v[0], 10.0f);
     Write(&SetObjectParamVector4WithFCurve, kF32, {I(0), I(kLine), I(kLine), I(kLine), I(kLine), D(5.0f)});
     EXPECT_EQ(At<float>(32), 0.0f);
@@ -264,19 +274,22 @@ TEST_F(ParameterCurveTest, VectorFromFourCurves) {
 
 TEST_F(ParameterCurveTest, RotationsFromAngleCurves) {
     // No curves: the identity quaternion, in floats and in doubles.
-    Write(&SetObjectRotationParamWithFCurve, kF32, {I(1), I(kMissing), I(kMissing), I(kMissing), D(0.0f), B(false)});
+    Write(&SetObjectRotationParamWithFCurve, kF32,
+          {I(1), I(kMissing), I(kMissing), I(kMissing), D(0.0f), B(false)});
     EXPECT_EQ((std::vector<float>{At<float>(36), At<float>(40), At<float>(44), At<float>(48)}),
               (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
     Write(&SetObjectRotationParamWithFCurve, kF64, {I(0), I(0), I(0), I(0), D(0.0f), B(false)});
     EXPECT_EQ(At<double>(88), 1.0);
 
     // A quarter turn about Z by the third curve.
-    Write(&SetObjectRotationParamWithFCurve, kF32, {I(0), I(kMissing), I(kMissing), I(kNinety), D(0.0f), B(false)});
+    Write(&SetObjectRotationParamWithFCurve, kF32,
+          {I(0), I(kMissing), I(kMissing), I(kNinety), D(0.0f), B(false)});
     EXPECT_NEAR(At<float>(32), 0.0f, 1e-6f);
     EXPECT_NEAR(At<float>(40), 0.70710678f, 1e-4f);
     EXPECT_NEAR(At<float>(44), 0.70710678f, 1e-4f);
     // Mirrored: the first angle turns by a half turn about Y.
-    Write(&SetObjectRotationParamWithFCurve, kF32, {I(0), I(kMissing), I(kMissing), I(kMissing), D(0.0f), B(true)});
+    Write(&SetObjectRotationParamWithFCurve, kF32,
+          {I(0), I(kMissing), I(kMissing), I(kMissing), D(0.0f), B(true)});
     EXPECT_NEAR(std::fabs(At<float>(36)), 1.0f, 1e-4f);
     EXPECT_NEAR(At<float>(44), 0.0f, 1e-4f);
 

@@ -77,7 +77,8 @@ S_TASK_GRAPH_SLOTS* FindTaskGraphSlots(const CWorkerContext* worker) {
     if (worker == nullptr) {
         return nullptr;
     }
-    const CEngine* engine = worker->m_scheduler != nullptr ? worker->m_scheduler->GetEngine() : worker->m_engine;
+    const CEngine* engine =
+        worker->m_scheduler != nullptr ? worker->m_scheduler->GetEngine() : worker->m_engine;
     return FindTaskGraphSlots(engine);
 }
 

@@ -49,7 +49,8 @@ constexpr uint32_t HostFunctionTypeHash(const char* fullName) {
 
 template <uint32_t TypeHash>
 dbg::S_DEBUG_HOST_FUNCTION_ENTRY Entry(const char* name, const char* signature, zop::HostFunction body) {
-    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body, "");
+    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body,
+                                                          "");
     return dbg::S_DEBUG_HOST_FUNCTION_ENTRY{TypeHash, &info};
 }
 
@@ -63,9 +64,9 @@ uint16_t Trace(zop::CHostCallContext* context) {
     return FetchArgumentsIntoCallSlots(context) != nullptr ? 0 : Fail(context);
 }
 
-#define QH_ENTRY(Space, Function, Signature)                                                              \
-    Entry<HostFunctionTypeHash("wexo::" #Space "::" #Function)>("wexo::" #Space "::" #Function, Signature, \
-                                                                 &Space::Function)
+#define QH_ENTRY(Space, Function, Signature)                                                                 \
+    Entry<HostFunctionTypeHash("wexo::" #Space "::" #Function)>("wexo::" #Space "::" #Function, Signature,   \
+                                                                &Space::Function)
 
 const S_DEBUG_HOST_FUNCTION_ENTRY* GetDebugHostFunctions(size_t* count) {
     static const S_DEBUG_HOST_FUNCTION_ENTRY kEntries[] = {
@@ -128,13 +129,14 @@ uint16_t ClipTimelineList(zop::CHostCallContext* context) {
         uint64_t record[kTimelineListFields];
         std::memcpy(record, list->m_data, sizeof(record));
         record[kTimelineListTargetField] = 0;
-        CObjectReference* targetReference = engine->FindObjectByNameHash(worker, static_cast<uint32_t>(targetHash));
+        CObjectReference* targetReference =
+            engine->FindObjectByNameHash(worker, static_cast<uint32_t>(targetHash));
         if (targetReference != nullptr) {
             CObject* target = CObjectReference::Get(targetReference);
             std::memcpy(&record[kTimelineListTargetField], &target, sizeof(target));
         }
-        result = CallScriptUpdateTimelineList(static_cast<CObject* const*>(script->m_instance), worker, engine, frame,
-                                              record, kTimelineListFields, flag, &out, value);
+        result = CallScriptUpdateTimelineList(static_cast<CObject* const*>(script->m_instance), worker,
+                                              engine, frame, record, kTimelineListFields, flag, &out, value);
         if (targetReference != nullptr) {
             CObjectReference::Release(targetReference, worker, engine);
         }

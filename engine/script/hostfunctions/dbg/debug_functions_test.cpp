@@ -41,8 +41,8 @@ uint16_t ProbeTimeline(zop::CHostCallContext* context) {
     return 0;
 }
 constexpr uint32_t kProbeHash = 0x5D0001;
-CScriptHostFunctionNullTypeInfo<kProbeHash> gProbeInfo(MakeHostFunctionSignature("wexo::test::ProbeTimeline", "id_"),
-                                                       &ProbeTimeline, nullptr);
+CScriptHostFunctionNullTypeInfo<kProbeHash>
+    gProbeInfo(MakeHostFunctionSignature("wexo::test::ProbeTimeline", "id_"), &ProbeTimeline, nullptr);
 
 void Parameters(CCodeBuilder& c, std::initializer_list<zop::S_CELL> cells) {
     c.Op(zop::E_OPCODE::BLOCK_BEGIN).U16(static_cast<uint16_t>(cells.size()));
@@ -54,9 +54,12 @@ void Parameters(CCodeBuilder& c, std::initializer_list<zop::S_CELL> cells) {
     }
     c.Op(zop::E_OPCODE::ASSIGN_N).U16(static_cast<uint16_t>(cells.size()));
 }
-void Param(CCodeBuilder& c, uint16_t k) { c.Op(zop::E_OPCODE::PUSH_BLOCK).U16(1).U16(k); }
+void Param(CCodeBuilder& c, uint16_t k) {
+    c.Op(zop::E_OPCODE::PUSH_BLOCK).U16(1).U16(k);
+}
 
-// UpdateTimelineList(frame, records, flag, value): Probe(records, value); (flag ? frame + 1 : frame, value * 2)
+// UpdateTimelineList(frame, records, flag, value): Probe(records, value); (flag ? frame + 1 : frame, value *
+// 2)
 std::vector<uint8_t> TimelineModule() {
     CModuleImageWriter w;
     CCodeBuilder& c = w.Code();
@@ -128,7 +131,9 @@ TEST_F(DebugFunctionsTest, ClipTimelineListRunsTheScriptWithTheTarget) {
     EXPECT_EQ(gSeenRecord[4], reinterpret_cast<uintptr_t>(code)) << "field 4 is the target object";
     EXPECT_EQ(record[4], 14u) << "the script works on a copy";
 
-    ASSERT_EQ(h.Call(&timeline::ClipTimelineList, {I(41), I(kScriptName), I(list), I(0x7999), B(true), D(1.5f)}), 1);
+    ASSERT_EQ(
+        h.Call(&timeline::ClipTimelineList, {I(41), I(kScriptName), I(list), I(0x7999), B(true), D(1.5f)}),
+        1);
     EXPECT_EQ(h.Integer(0), 42);
     EXPECT_EQ(gSeenValue, 1.5f);
     EXPECT_EQ(gSeenRecord[4], 0u) << "no target of that name";
@@ -153,17 +158,21 @@ TEST_F(DebugFunctionsTest, ClipTimelineListGivesBackTheFrameOnFailure) {
     // No such object, a "Code" object rather than a "Script" one, a negative frame, lists that do not resolve
     // or cannot hold the record.
     gSeenCount = 0;
-    for (const S_CASE& k : {S_CASE{5, 0x7777, list}, S_CASE{5, kCodeName, list}, S_CASE{-3, kScriptName, list},
-                            S_CASE{5, kScriptName, list + 8}, S_CASE{5, kScriptName, shortList}}) {
-        ASSERT_EQ(h.Call(&timeline::ClipTimelineList, {I(k.frame), I(static_cast<int32_t>(k.script)), I(k.list), I(0)}), 1);
+    for (const S_CASE& k :
+         {S_CASE{5, 0x7777, list}, S_CASE{5, kCodeName, list}, S_CASE{-3, kScriptName, list},
+          S_CASE{5, kScriptName, list + 8}, S_CASE{5, kScriptName, shortList}}) {
+        ASSERT_EQ(h.Call(&timeline::ClipTimelineList,
+                         {I(k.frame), I(static_cast<int32_t>(k.script)), I(k.list), I(0)}),
+                  1);
         EXPECT_EQ(h.Integer(0), k.frame) << k.script << " " << k.list;
     }
     EXPECT_EQ(gSeenCount, 0u) << "the script never ran";
     // Wrong argument types keep the defaults; more than six arguments fail the call.
     ASSERT_EQ(h.Call(&timeline::ClipTimelineList, {D(5.0f), I(kScriptName), I(list), I(0)}), 1);
     EXPECT_EQ(h.Integer(0), 0);
-    EXPECT_EQ(h.Call(&timeline::ClipTimelineList, {I(5), I(kScriptName), I(list), I(0), B(true), D(1.0f), I(0)}),
-              CHostCallHarness::kFailed);
+    EXPECT_EQ(
+        h.Call(&timeline::ClipTimelineList, {I(5), I(kScriptName), I(list), I(0), B(true), D(1.0f), I(0)}),
+        CHostCallHarness::kFailed);
 }
 
 TEST_F(DebugFunctionsTest, RegistrationNamesAndSignatures) {
@@ -174,13 +183,15 @@ TEST_F(DebugFunctionsTest, RegistrationNamesAndSignatures) {
                                   {"wexo::timeline::ClipTimelineList", "iiii*_i"},
                                   {"wexo::timeline::IsNeedDrawCollision", "_b"}};
     for (size_t i = 0; i < count; ++i) {
-        const auto* info = static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
+        const auto* info =
+            static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
         EXPECT_STREQ(info->m_name, expected[i][0]);
         EXPECT_STREQ(info->m_signature, expected[i][1]);
         EXPECT_EQ(info->m_nameHash, zop::HashName(expected[i][0]));
         EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash);
         EXPECT_EQ(entries[i].m_typeHash,
-                  zop::HashName((std::string("TypeInfo::Object::Script::HostFunction::") + expected[i][0]).c_str()));
+                  zop::HashName(
+                      (std::string("TypeInfo::Object::Script::HostFunction::") + expected[i][0]).c_str()));
     }
 }
 
