@@ -585,7 +585,10 @@ uint16_t CalcFCurveI(zop::CHostCallContext* context) {
     a.Integer(3, &fallback);
     double value = 0.0;
     const bool found = EvaluateCurve(Engine(context), static_cast<uint32_t>(hash), time, &value);
-    context->PushInteger(found ? TruncateTo32(std::floor(ScaleCurveValue(value, scale) + 0.5)) : fallback);
+    // Rounded half up, then cut to 32 bits.
+    context->PushInteger(
+        found ? static_cast<int32_t>(TruncateTo64(std::floor(ScaleCurveValue(value, scale) + 0.5)))
+              : fallback);
     return 1;
 }
 

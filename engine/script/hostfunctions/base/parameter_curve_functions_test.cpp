@@ -35,7 +35,7 @@ protected:
                               kVec = 0x30, kS64 = 0x40, kF32Short = 0x22;
     // Curves by name: constants, and a line from (0, 0) to (10, 100).
     static constexpr uint32_t kLine = 0xC0, kFifty = 0xC1, kSeven = 0xC2, kNinety = 0xC3, kHalf = 0xC4,
-                              kMinusHalf = 0xC5, kEighty = 0xC6, kMissing = 0xCF;
+                              kMinusHalf = 0xC5, kEighty = 0xC6, kBig = 0xC7, kMissing = 0xCF;
 
     void SetUp() override {
         CObjectEngineFixture::SetUp();
@@ -76,6 +76,7 @@ protected:
         Curve(&half.block, kHalf);
         Curve(&minusHalf.block, kMinusHalf);
         Curve(&eighty.block, kEighty);
+        Curve(&big.block, kBig);
     }
 
     // Calls a writer on the test object's parameter with the arguments after (objects, 0, hash).
@@ -95,7 +96,7 @@ protected:
     int32_t objects = 0;
     S_FCURVE_KEY lineKeys[2];
     S_CONSTANT_CURVE line{0.0}, fifty{50.0}, seven{7.9}, ninety{90.0}, half{2.5}, minusHalf{-2.5},
-        eighty{80.0};
+        eighty{80.0}, big{30000.0};
 };
 
 TEST_F(ParameterCurveTest, ClampFollowsFlagsAndTags) {
@@ -320,8 +321,9 @@ TEST_F(ParameterCurveTest, EvaluatorsPushScaledValueOrDefault) {
         int32_t scale;
         int32_t expected;
     };
-    for (const S_CASE& k : {S_CASE{kHalf, 0, 0, 3}, S_CASE{kMinusHalf, 0, 0, -2}, S_CASE{kLine, 3, 1, 3000},
-                            S_CASE{kEighty, 0, 2, 8000000}, S_CASE{kMissing, 0, 0, -77}}) {
+    for (const S_CASE& k :
+         {S_CASE{kHalf, 0, 0, 3}, S_CASE{kMinusHalf, 0, 0, -2}, S_CASE{kLine, 3, 1, 3000},
+          S_CASE{kEighty, 0, 2, 8000000}, S_CASE{kBig, 0, 2, -1294967296}, S_CASE{kMissing, 0, 0, -77}}) {
         ASSERT_EQ(h.Call(&CalcFCurveI, {I(static_cast<int32_t>(k.curve)), I(k.time), I(k.scale), I(-77)}), 1);
         EXPECT_EQ(h.Integer(0), k.expected) << k.curve;
     }
