@@ -178,6 +178,10 @@ TEST_F(ObjectArrayTest, ListContainersTakeViewAndGiveBack) {
 TEST_F(ObjectArrayTest, CreatedObjectsGoToTheTopDatabase) {
     LoadDatabases();
     ASSERT_TRUE(PinReady(kDefinitions));
+    ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, kStage, false, false)));
+    while (!m_engine.CompletePendingSceneDatabasePush(nullptr)) {
+        plat::Sleep(1);
+    }
     ASSERT_EQ(h.Call(&ObjectArrayWithCreateAs, {}), 1);
     EXPECT_EQ(h.Integer(0), 0);
 
@@ -204,6 +208,10 @@ TEST_F(ObjectArrayTest, CreatedObjectsGoToTheTopDatabase) {
         EXPECT_EQ(h.Entries(h.Integer(0)), (std::vector<CObject*>{nullptr}));
     }
     EXPECT_EQ(Find(0xE5), nullptr);
+    // The names belong to the scene database on top: they go with it.
+    ASSERT_TRUE(m_engine.PopSceneDatabase(nullptr));
+    EXPECT_EQ(Find(0xE1), nullptr);
+    EXPECT_EQ(Find(0xE2), nullptr);
 }
 
 TEST_F(ObjectArrayTest, UnnamedCreationWaitsForTheBuildRunningReadyTasks) {
