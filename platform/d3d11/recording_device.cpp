@@ -1798,8 +1798,16 @@ public:
         if (sample.Count == 0 || sample.Count > 8 || (sample.Count & (sample.Count - 1)))
             return "sample count";
         if (sample.Count > 1) {
+            // A typeless resource takes the levels of a renderable format of its family (its views are typed).
             UINT levels = 0;
-            CheckQuality(format, sample.Count, &levels);
+            if (info.typeless) {
+                for (UINT f = 1; f < 256 && levels == 0; ++f)
+                    if (f != UINT(format) && FormatInfo(DXGI_FORMAT(f)).known &&
+                        FormatInfo(DXGI_FORMAT(f)).family == format)
+                        CheckQuality(DXGI_FORMAT(f), sample.Count, &levels);
+            } else {
+                CheckQuality(format, sample.Count, &levels);
+            }
             if (sample.Quality >= levels)
                 return "sample quality above the reported levels";
             if (mips != 1)

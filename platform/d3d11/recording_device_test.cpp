@@ -112,6 +112,11 @@ TEST_F(RecordingDeviceTest, TextureCreationRules) {
          D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE, 0, S_OK},
         {64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D11_BIND_DEPTH_STENCIL, 0, E_INVALIDARG},
         {64, 64, 1, 1, DXGI_FORMAT_BC1_UNORM, 1, 0, D3D11_BIND_RENDER_TARGET, 0, E_INVALIDARG},
+        // Typeless resources are multisampled as their family's renderable formats allow.
+        {64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_TYPELESS, 2, 0, D3D11_BIND_RENDER_TARGET, 0, S_OK},
+        {64, 64, 1, 1, DXGI_FORMAT_R24G8_TYPELESS, 4, 0, D3D11_BIND_DEPTH_STENCIL, 0, S_OK},
+        {64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_TYPELESS, 2, 1, D3D11_BIND_RENDER_TARGET, 0, E_INVALIDARG},
+        {64, 64, 1, 1, DXGI_FORMAT_BC1_TYPELESS, 2, 0, D3D11_BIND_SHADER_RESOURCE, 0, E_INVALIDARG},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];

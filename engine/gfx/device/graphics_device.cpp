@@ -431,14 +431,7 @@ bool CGraphicsDevice::CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params) {
 
 CRenderTarget* CGraphicsDevice::MakeStandaloneTarget(ID3D11Texture2D* texture, ID3D11View* view, u32 width,
                                                      u32 height, s32 format, s32 multisampleIndex, s32 colorSpace) {
-    auto* target = ConstructIn<CRenderTarget>(m_deviceAllocator, kTagDeviceObject, 0, texture, view, s32(width),
-                                              s32(height), format, multisampleIndex, colorSpace != 0, 0, false, 0, 1,
-                                              nullptr, nullptr);
-    if (!target)
-        return nullptr;
-    target->AddReference();
-    m_memory.dynamicTexture.fetch_add(s64(target->GetMemorySize()));
-    return target;
+    return CreateRenderTargetRecord(width, height, format, multisampleIndex, colorSpace ? 1 : 0, texture, view);
 }
 
 CRenderTarget* CGraphicsDevice::CreateRenderTargetOver(ID3D11Texture2D* texture, u32 width, u32 height,

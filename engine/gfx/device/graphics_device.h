@@ -211,6 +211,52 @@ public:
     void EnterContextLock();
     void LeaveContextLock();
 
+    // Render-target textures: one in-texture target per mip (and with per-slice targets one per slice and
+    // mip), counted as dynamic texture memory. A depth format may get a shader-readable copy when the
+    // description hook asks for one.
+    static constexpr u32 kMaxTargetMips = 15;
+    CTexture* CreateRenderTarget(u32 width, u32 height, u32 mips, s32 format, s32 multisampleIndex, u32 srgb);
+    CTexture* CreateRenderTargetArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format,
+                                      s32 multisampleIndex, u32 srgb, bool perSlice);
+    CTexture* CreateUnorderedRenderTarget(u32 width, u32 height, u32 mips, s32 format, s32 multisampleIndex,
+                                          u32 srgb);
+    CTexture* CreateUnorderedRenderTargetArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format,
+                                               s32 multisampleIndex, u32 srgb, bool perSlice);
+    CTexture* CreateRenderTargetEx(u32 width, u32 height, u32 mips, s32 format, s32 multisampleIndex, u32 srgb,
+                                   bool unordered, u32 arraySize, bool perSlice);
+    CTexture* CreateRenderTargetTexture(u32 width, u32 height, u32 mips, s32 format, s32 multisampleIndex,
+                                        u32 srgb, bool unordered, u32 arraySize, bool perSlice,
+                                        TargetDescriptionHook hook, void* hookData);
+    // Cube targets: per cube, face and mip one target, then per cube and mip one over all six faces.
+    CCubeTexture* CreateCubeRenderTarget(u32 edge, u32 mips, s32 format, s32 multisampleIndex, u32 srgb);
+    CCubeTexture* CreateCubeRenderTarget(u32 edge, u32 cubeCount, u32 mips, s32 format, s32 multisampleIndex,
+                                         u32 srgb);
+    d3d::ID3D11Texture2D* CreateCubeTargetResource(u32 edge, u32 cubeCount, u32 mips, s32 format,
+                                                   s32 multisampleIndex);
+    d3d::ID3D11Texture2D* CreateTargetResource2D(u32 width, u32 height, u32 mips, u32 resourceFormat, s32 format,
+                                                 s32 multisampleIndex, bool unordered, u32 arraySize);
+    d3d::ID3D11Texture2D* CreateTargetResource2DForFormat(u32 width, u32 height, u32 mips, s32 format,
+                                                          s32 multisampleIndex, bool unordered, u32 arraySize);
+    d3d::ID3D11Texture2D* CreateMultisampleTargetResource(u32 width, u32 height, s32 format, s32 multisampleIndex);
+    CRenderTarget* CreateMultisampleRenderTarget(u32 width, u32 height, s32 format, s32 multisampleIndex, u32 srgb);
+    CRenderTarget* CreateRenderTargetForTexture(u32 width, u32 height, s32 format, s32 multisampleIndex, u32 srgb,
+                                                d3d::ID3D11Texture2D* texture);
+    // A stand-alone target over `texture` and `view` (one reference each), counted as dynamic texture memory.
+    CRenderTarget* CreateRenderTargetRecord(u32 width, u32 height, s32 format, s32 multisampleIndex, u32 srgb,
+                                            d3d::ID3D11Texture2D* texture, d3d::ID3D11View* view);
+    // A depth-stencil view for depth formats, else a render-target view; null for a mip other than 0 of a
+    // multisampled texture.
+    d3d::ID3D11View* CreateTargetView2D(d3d::ID3D11Texture2D* texture, u32 dxgiFormat, s32 format, u32 mip,
+                                        u32 firstSlice, u32 sliceCount);
+    d3d::ID3D11View* CreateTargetView2DForFormat(d3d::ID3D11Texture2D* texture, s32 format, u32 srgb, u32 mip,
+                                                 u32 firstSlice, u32 sliceCount);
+    // Face 6 covers all six faces of the cube.
+    d3d::ID3D11View* CreateTargetViewCube(d3d::ID3D11Texture2D* texture, s32 format, u32 srgbIndex, u32 cube,
+                                          u32 face, u32 mip);
+    // On a host's device without a swap chain: wraps the host's bound colour and depth targets as the main
+    // targets. True at once when the device has its own swap chain.
+    bool AdoptBoundTargets();
+
     // Render targets over textures (minimal: what start-up and the main targets need).
     CRenderTarget* CreateRenderTargetOver(d3d::ID3D11Texture2D* texture, u32 width, u32 height, s32 format,
                                           s32 multisampleIndex, s32 colorSpace);

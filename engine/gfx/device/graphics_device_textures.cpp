@@ -2,7 +2,10 @@
 // volume texture objects, their clones, and the texture counters of video memory.
 #include "engine/gfx/device/device_memory.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
+
+#include <cstring>
 
 namespace qhgl {
 
@@ -13,22 +16,35 @@ namespace {
 constexpr u32 kTextureSampleCounts[3] = {1, 2, 4};
 constexpr u32 kMaxMipCount = 15; // a D3D11 texture has at most 15 levels; the format word holds 31
 
-// Allocation of a texture object with its lock records and optional per-mip view array behind it.
-template <class T>
-void* AllocateTexture(IMemoryAllocator* allocator, u32 lockCount, u32 viewCount, S_TEXTURE_LOCK** locks,
-                      ID3D11UnorderedAccessView*** views) {
+} // namespace
+
+// Allocation of a texture object with its lock records, render targets and per-mip view array behind it.
+void* AllocateTextureBlock(IMemoryAllocator* allocator, u64 objectBytes, u32 lockCount, u32 targetCount,
+                           u32 viewCount, S_TEXTURE_LOCK** locks, CRenderTarget** targets,
+                           ID3D11UnorderedAccessView*** views) {
     if (!allocator)
         return nullptr;
     const u64 lockBytes = u64(lockCount) * sizeof(S_TEXTURE_LOCK);
+    const u64 targetBytes = u64(targetCount) * sizeof(CRenderTarget);
     const AllocationTag tag(kTagDeviceObject);
-    void* block =
-        allocator->AllocateAligned(sizeof(T) + lockBytes + u64(viewCount) * sizeof(void*), 16, &tag);
+    void* block = allocator->AllocateAligned(objectBytes + lockBytes + targetBytes + u64(viewCount) * sizeof(void*),
+                                             16, &tag);
     if (!block)
         return nullptr;
-    *locks = reinterpret_cast<S_TEXTURE_LOCK*>(static_cast<u8*>(block) + sizeof(T));
-    *views = viewCount ? reinterpret_cast<ID3D11UnorderedAccessView**>(reinterpret_cast<u8*>(*locks) + lockBytes)
-                       : nullptr;
+    u8* at = static_cast<u8*>(block) + objectBytes;
+    *locks = reinterpret_cast<S_TEXTURE_LOCK*>(at);
+    if (targets)
+        *targets = targetCount ? reinterpret_cast<CRenderTarget*>(at + lockBytes) : nullptr;
+    *views = viewCount ? reinterpret_cast<ID3D11UnorderedAccessView**>(at + lockBytes + targetBytes) : nullptr;
     return block;
+}
+
+namespace {
+
+template <class T>
+void* AllocateTexture(IMemoryAllocator* allocator, u32 lockCount, u32 viewCount, S_TEXTURE_LOCK** locks,
+                      ID3D11UnorderedAccessView*** views, u32 targetCount = 0, CRenderTarget** targets = nullptr) {
+    return AllocateTextureBlock(allocator, sizeof(T), lockCount, targetCount, viewCount, locks, targets, views);
 }
 
 u32 MipCountOf(ID3D11Texture2D* texture) {
@@ -473,6 +489,33 @@ void AddReferences(const S_TEXTURE& r) {
             o->AddRef();
 }
 
+// Re-creates in-texture targets over the same Direct3D objects (one more reference each) with their
+// rectangles: both blocks for 2D targets, the viewport block for cube targets.
+void CloneTargets(const CRenderTarget* source, u32 count, CRenderTarget* destination, bool bothBlocks) {
+    for (u32 i = 0; i < count; ++i) {
+        const CRenderTarget& s = source[i];
+        ID3D11View* view = s.m_depthView ? static_cast<ID3D11View*>(s.m_depthView) : s.m_targetView;
+        if (s.m_copyTexture)
+            s.m_copyTexture->AddRef();
+        if (s.m_stencilView)
+            s.m_stencilView->AddRef();
+        auto* t = new (destination + i)
+            CRenderTarget(s.m_texture, view, s.m_width, s.m_height, s.m_format, s.m_multisampleIndex, s.m_srgb != 0,
+                          s.m_recordIndex, s.m_embedded != 0, s.m_firstSlice, s.m_arraySize, s.m_copyTexture,
+                          s.m_stencilView);
+        t->AddReference();
+        if ((t->m_shaderView = s.m_shaderView))
+            t->m_shaderView->AddRef();
+        if ((t->m_extraView = s.m_extraView))
+            t->m_extraView->AddRef();
+        t->m_shaderViewSrgb = s.m_shaderViewSrgb;
+        t->m_shaderViewArray = s.m_shaderViewArray;
+        if (bothBlocks)
+            std::memcpy(t->m_scissorRects, s.m_scissorRects, sizeof t->m_scissorRects);
+        std::memcpy(t->m_rects, s.m_rects, sizeof t->m_rects);
+    }
+}
+
 } // namespace
 
 CTexture* CGraphicsDevice::CloneTexture2D(CTexture* source) {
@@ -483,8 +526,9 @@ CTexture* CGraphicsDevice::CloneTexture2D(CTexture* source) {
     const u32 arraySize = r.Kind() == TEXTURE_KIND_2D_ARRAY ? r.depth : 0;
     S_TEXTURE_LOCK* locks = nullptr;
     ID3D11UnorderedAccessView** mipViews = nullptr;
+    CRenderTarget* targets = nullptr;
     void* block = AllocateTexture<CTexture>(m_deviceAllocator, source->LockCount(), source->m_mipViews ? mips : 0,
-                                            &locks, &mipViews);
+                                            &locks, &mipViews, source->m_renderTargetCount, &targets);
     if (!block)
         return nullptr;
     auto* clone = new (block) CTexture(nullptr, nullptr, nullptr, nullptr, r.width, r.height, r.Format(), mips,
@@ -495,6 +539,12 @@ CTexture* CGraphicsDevice::CloneTexture2D(CTexture* source) {
     clone->m_multisampleIndex = source->m_multisampleIndex;
     clone->m_clone = 1;
     clone->AddReference();
+    clone->m_perSliceTargets = source->m_perSliceTargets;
+    if (source->m_renderTargetCount) {
+        clone->m_renderTargets = targets;
+        CloneTargets(source->m_renderTargets, source->m_renderTargetCount, targets, true);
+        clone->m_renderTargetCount = source->m_renderTargetCount;
+    }
     if (source->m_mipViews) {
         clone->m_mipViews = mipViews;
         for (u32 i = 0; i < mips; ++i) {
@@ -512,7 +562,9 @@ CCubeTexture* CGraphicsDevice::CloneCubeTexture(CCubeTexture* source) {
     const S_TEXTURE& r = source->m_record;
     S_TEXTURE_LOCK* locks = nullptr;
     ID3D11UnorderedAccessView** unused = nullptr;
-    void* block = AllocateTexture<CCubeTexture>(m_deviceAllocator, source->LockCount(), 0, &locks, &unused);
+    CRenderTarget* targets = nullptr;
+    void* block = AllocateTexture<CCubeTexture>(m_deviceAllocator, source->LockCount(), 0, &locks, &unused,
+                                                source->m_renderTargetCount, &targets);
     if (!block)
         return nullptr;
     auto* clone = new (block) CCubeTexture(nullptr, nullptr, nullptr, r.width, r.Format(), r.MipCount(),
@@ -522,6 +574,11 @@ CCubeTexture* CGraphicsDevice::CloneCubeTexture(CCubeTexture* source) {
     clone->m_record = r;
     clone->m_clone = 1;
     clone->AddReference();
+    if (source->m_renderTargetCount) {
+        clone->m_renderTargets = targets;
+        CloneTargets(source->m_renderTargets, source->m_renderTargetCount, targets, false);
+        clone->m_renderTargetCount = source->m_renderTargetCount;
+    }
     return clone;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/pixel_format.h"
+#include "engine/gfx/device/render_target.h"
 
 #include <cstring>
 
@@ -335,6 +336,8 @@ CTexture::~CTexture() {
     if (m_locks)
         for (u32 i = 0; i < LockCount(); ++i)
             SafeRelease(m_locks[i].staging);
+    for (u32 i = 0; i < m_renderTargetCount; ++i)
+        m_renderTargets[i].~CRenderTarget(); // their memory is part of the texture's
     if (m_mipViews)
         for (u32 i = 0; i < m_record.MipCount(); ++i)
             SafeRelease(m_mipViews[i]);
@@ -400,8 +403,11 @@ void CTexture::SetSRGBRead(u32 mode) {
 }
 
 u64 CTexture::GetMemorySize() const {
-    // Render targets are not attached to texture objects yet: no sample shift, no depth doubling.
-    return GetMemorySize2D(&m_record, 0);
+    if (!m_renderTargets || !m_renderTargetCount)
+        return GetMemorySize2D(&m_record, 0);
+    const s32 shift = m_renderTargets[0].m_multisampleIndex;
+    const u64 size = GetMemorySize2D(&m_record, shift > 0 && shift < 32 ? u32(shift) : 0);
+    return IsDepthFormat(m_record.Format()) ? 2 * size : size;
 }
 
 // ---------------------------------------------------------------- cube textures
@@ -420,6 +426,8 @@ CCubeTexture::~CCubeTexture() {
     if (m_locks)
         for (u32 i = 0; i < LockCount(); ++i)
             SafeRelease(m_locks[i].staging);
+    for (u32 i = 0; i < m_renderTargetCount; ++i)
+        m_renderTargets[i].~CRenderTarget();
     CTexture::ReleaseViews(&m_record);
 }
 
@@ -469,7 +477,8 @@ void CCubeTexture::SetSRGBRead(u32 mode) {
 }
 
 u64 CCubeTexture::GetMemorySize() const {
-    return CTexture::GetMemorySizeCube(&m_record, 0);
+    const s32 shift = m_renderTargets && m_renderTargetCount ? m_renderTargets[0].m_multisampleIndex : 0;
+    return CTexture::GetMemorySizeCube(&m_record, shift > 0 && shift < 32 ? u32(shift) : 0);
 }
 
 // ---------------------------------------------------------------- volume textures

@@ -90,7 +90,10 @@ public:
     static u64 GetMemorySizeByKind(const S_TEXTURE* record);
 
     S_TEXTURE m_record;
-    CRenderTarget* m_renderTargets = nullptr;           // per-mip (or per-slice) targets; none yet
+    // Targets built in place behind the object: one per mip, then with per-slice targets one per slice and
+    // mip. m_renderTargetCount counts those constructed (the destructor destroys exactly those).
+    CRenderTarget* m_renderTargets = nullptr;
+    u32 m_renderTargetCount = 0;
     d3d::ID3D11UnorderedAccessView** m_mipViews = nullptr; // entry 0 holds its own reference to the record's
     S_TEXTURE_LOCK* m_locks = nullptr;
     u8 m_dynamic = 0;
@@ -118,7 +121,9 @@ public:
     u64 GetMemorySize() const;
 
     S_TEXTURE m_record;
+    // Per cube and mip: six face targets, then (after all face targets) one target over all six faces.
     CRenderTarget* m_renderTargets = nullptr;
+    u32 m_renderTargetCount = 0;
     S_TEXTURE_LOCK* m_locks = nullptr;
     u8 m_dynamic = 0;
     u8 m_clone = 0;
