@@ -306,9 +306,11 @@ void CGraphicsDevice::ReleaseDeviceObjects() {
         m_frameQueries = nullptr;
     }
     SafeRelease(m_mainColorTarget);
-    SafeRelease(m_offscreenColorTexture);
+    m_offscreenColorTexture = nullptr;
+    SafeRelease(m_offscreenTexture);
     SafeRelease(m_mainDepthTarget);
-    SafeRelease(m_depthTexture);
+    m_depthTexture = nullptr;
+    SafeRelease(m_readableDepthTexture);
     SafeRelease(m_backBufferTarget);
     SafeRelease(m_currentOutput);
     FlushReleaseQueue();
@@ -434,27 +436,6 @@ CRenderTarget* CGraphicsDevice::MakeStandaloneTarget(ID3D11Texture2D* texture, I
     return CreateRenderTargetRecord(width, height, format, multisampleIndex, colorSpace ? 1 : 0, texture, view);
 }
 
-CRenderTarget* CGraphicsDevice::CreateRenderTargetOver(ID3D11Texture2D* texture, u32 width, u32 height,
-                                                       s32 format, s32 multisampleIndex, s32 colorSpace) {
-    const S_FORMAT_VIEWS views = GetFormatViews(format);
-    const u32 viewFormat = colorSpace ? views.targetViewSrgb : views.targetView;
-    D3D11_TEXTURE2D_DESC td;
-    texture->GetDesc(&td);
-    D3D11_RENDER_TARGET_VIEW_DESC rd{};
-    rd.Format = DXGI_FORMAT(viewFormat ? viewFormat : views.targetView);
-    rd.ViewDimension =
-        td.SampleDesc.Count > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
-    ID3D11RenderTargetView* rtv = nullptr;
-    const HRESULT hr = m_d3dDevice->CreateRenderTargetView(texture, &rd, &rtv);
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    CRenderTarget* target = MakeStandaloneTarget(texture, rtv, width, height, format, multisampleIndex, colorSpace);
-    rtv->Release(); // the target holds its own reference
-    return target;
-}
-
 CRenderTarget* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, s32 format,
                                                           s32 multisampleIndex, s32 colorSpace, bool depth,
                                                           bool readable) {
@@ -527,6 +508,40 @@ void CGraphicsDevice::DestroyRenderTarget(CRenderTarget* target) {
     }
     m_memory.dynamicTexture.fetch_sub(s64(target->GetMemorySize()));
     DestructIn(m_deviceAllocator, target);
+}
+
+bool CGraphicsDevice::CreateMainColorTargets(u32 backWidth, u32 backHeight, const S_DEVICE_CREATE_PARAMS& params,
+                                             s32 backColorSpace, s32 offscreenColorSpace, bool forceOffscreen) {
+    ID3D11Texture2D* back = nullptr;
+    const HRESULT hr = m_swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back));
+    if (FAILED(hr)) {
+        ReportError(hr);
+        return false;
+    }
+    m_backBufferTarget = CreateRenderTargetForTexture(backWidth, backHeight, params.colorFormat,
+                                                      params.multisampleIndex, backColorSpace ? 1 : 0, back);
+    back->Release();
+    if (!m_backBufferTarget)
+        return false;
+    if (u32(params.width) == backWidth && u32(params.height) == backHeight && !forceOffscreen) {
+        m_mainColorTarget = m_backBufferTarget;
+    } else {
+        m_offscreenTexture = CreateRenderTarget(u32(params.width), u32(params.height), 1, params.colorFormat,
+                                                params.multisampleIndex, offscreenColorSpace ? 1 : 0);
+        if (!m_offscreenTexture)
+            return false;
+        m_offscreenColorTexture = &m_offscreenTexture->m_renderTargets[0];
+        m_mainColorTarget = m_offscreenColorTexture;
+    }
+    m_mainColorTarget->AddReference();
+    return true;
+}
+
+void CGraphicsDevice::ReleaseMainColorTargets() {
+    SafeRelease(m_mainColorTarget);
+    m_offscreenColorTexture = nullptr;
+    SafeRelease(m_offscreenTexture);
+    SafeRelease(m_backBufferTarget);
 }
 
 bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
@@ -644,41 +659,25 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
     }
     // 8. Back buffer and main colour target.
     if (m_swapChain) {
-        ID3D11Texture2D* back = nullptr;
-        HRESULT hr = m_swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back));
-        if (FAILED(hr)) {
-            ReportError(hr);
+        if (!CreateMainColorTargets(backWidth, backHeight, params, params.colorSpace, params.colorSpace,
+                                    m_currentSettings.forceOffscreenTarget != 0))
             return false;
-        }
-        m_backBufferTarget = CreateRenderTargetOver(back, backWidth, backHeight, params.colorFormat,
-                                                    params.multisampleIndex, params.colorSpace);
-        back->Release();
-        if (!m_backBufferTarget)
-            return false;
-        if (u32(params.width) == backWidth && u32(params.height) == backHeight &&
-            !m_currentSettings.forceOffscreenTarget) {
-            m_mainColorTarget = m_backBufferTarget;
-        } else {
-            m_offscreenColorTexture =
-                CreateRenderTargetTexture(u32(params.width), u32(params.height), params.colorFormat,
-                                          params.multisampleIndex, params.colorSpace, false, true);
-            if (!m_offscreenColorTexture)
-                return false;
-            m_mainColorTarget = m_offscreenColorTexture;
-        }
-        m_mainColorTarget->AddReference();
-        // 9. Depth target.
+        // 9. Depth target, always of the rendering size.
         if (params.depthFormat != kNoDepthFormat) {
-            CRenderTarget* depth =
-                CreateRenderTargetTexture(u32(params.depthWidth), u32(params.depthHeight), params.depthFormat,
-                                          params.multisampleIndex, 0, true, params.depthReadable != 0);
-            if (!depth)
-                return false;
             if (params.depthReadable) {
-                m_depthTexture = depth;
-                depth->AddReference();
+                m_readableDepthTexture = CreateRenderTarget(u32(params.depthWidth), u32(params.depthHeight), 1,
+                                                            params.depthFormat, params.multisampleIndex, 0);
+                if (!m_readableDepthTexture)
+                    return false;
+                m_depthTexture = &m_readableDepthTexture->m_renderTargets[0];
+                m_mainDepthTarget = m_depthTexture;
+                m_mainDepthTarget->AddReference();
+            } else {
+                m_mainDepthTarget = CreateMultisampleRenderTarget(u32(params.depthWidth), u32(params.depthHeight),
+                                                                  params.depthFormat, params.multisampleIndex, 0);
+                if (!m_mainDepthTarget)
+                    return false;
             }
-            m_mainDepthTarget = depth;
         }
     }
     // 10. Frame queries.
@@ -1131,39 +1130,21 @@ bool CGraphicsDevice::ResizeBackBuffer(s32 colorSpace) {
         WaitForSignal(PlaceSignal());
     WaitForFence(IssueFence());
     const s32 committedColourSpace = m_committedParams.colorSpace;
-    SafeRelease(m_mainColorTarget);
-    SafeRelease(m_offscreenColorTexture);
-    SafeRelease(m_backBufferTarget);
+    ReleaseMainColorTargets();
     const S_DEVICE_SETTINGS& settings = m_description.settings;
     const S_DEVICE_CREATE_PARAMS& p = m_committedParams;
     const u32 w = u32(settings.backBufferWidth > 0 ? settings.backBufferWidth : p.width);
     const u32 h = u32(settings.backBufferHeight > 0 ? settings.backBufferHeight : p.height);
     const S_FORMAT_VIEWS views = GetFormatViews(p.colorFormat);
-    HRESULT hr = m_swapChain->ResizeBuffers(u32(p.bufferCount), w, h,
-                                            DXGI_FORMAT(colorSpace ? views.targetViewSrgb : views.targetView),
-                                            settings.swapChainFlags);
-    ID3D11Texture2D* back = nullptr;
-    if (SUCCEEDED(hr))
-        hr = m_swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back));
+    const HRESULT hr = m_swapChain->ResizeBuffers(u32(p.bufferCount), w, h,
+                                                  DXGI_FORMAT(colorSpace ? views.targetViewSrgb : views.targetView),
+                                                  settings.swapChainFlags);
     if (FAILED(hr)) {
         ReportError(hr);
         return false;
     }
-    m_backBufferTarget = CreateRenderTargetOver(back, w, h, p.colorFormat, p.multisampleIndex, colorSpace);
-    back->Release();
-    if (!m_backBufferTarget)
+    if (!CreateMainColorTargets(w, h, p, colorSpace, committedColourSpace, false))
         return false;
-    if (u32(p.width) != w || u32(p.height) != h) {
-        m_offscreenColorTexture =
-            CreateRenderTargetTexture(u32(p.width), u32(p.height), p.colorFormat, p.multisampleIndex,
-                                      committedColourSpace, false, true);
-        if (!m_offscreenColorTexture)
-            return false;
-        m_mainColorTarget = m_offscreenColorTexture;
-    } else {
-        m_mainColorTarget = m_backBufferTarget;
-    }
-    m_mainColorTarget->AddReference();
     m_committedParams.colorSpace = colorSpace;
     return true;
 }

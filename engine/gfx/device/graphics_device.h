@@ -257,9 +257,8 @@ public:
     // targets. True at once when the device has its own swap chain.
     bool AdoptBoundTargets();
 
-    // Render targets over textures (minimal: what start-up and the main targets need).
-    CRenderTarget* CreateRenderTargetOver(d3d::ID3D11Texture2D* texture, u32 width, u32 height, s32 format,
-                                          s32 multisampleIndex, s32 colorSpace);
+    // A stand-alone single-mip target with its own texture and, for colour or readable depth, a linear
+    // shader view as its cached view.
     CRenderTarget* CreateRenderTargetTexture(u32 width, u32 height, s32 format, s32 multisampleIndex,
                                              s32 colorSpace, bool depth, bool readable);
 
@@ -295,9 +294,13 @@ public:
     WindowProcedure m_previousWindowProc = nullptr;
     u8 m_clearLetterbox = 0;
     CRenderTarget* m_backBufferTarget = nullptr;
+    // The off-screen colour texture and the readable depth texture are render-target textures; the two
+    // target pointers name their mip-0 records (held by the textures, not counted separately).
+    CTexture* m_offscreenTexture = nullptr;
     CRenderTarget* m_offscreenColorTexture = nullptr;
     CRenderTarget* m_mainColorTarget = nullptr;
     CRenderTarget* m_mainDepthTarget = nullptr;
+    CTexture* m_readableDepthTexture = nullptr;
     CRenderTarget* m_depthTexture = nullptr;
     CVertexShaderProgram* m_builtin2DVertexShader = nullptr;
     u32 m_viewportConstant = 0;
@@ -331,6 +334,11 @@ private:
     // A stand-alone target over `texture` and `view`, counted in dynamic texture memory.
     CRenderTarget* MakeStandaloneTarget(d3d::ID3D11Texture2D* texture, d3d::ID3D11View* view, u32 width,
                                         u32 height, s32 format, s32 multisampleIndex, s32 colorSpace);
+    // The back-buffer target and the main colour target (off-screen texture when the sizes differ or
+    // forced); the main colour target gets one use.
+    bool CreateMainColorTargets(u32 backWidth, u32 backHeight, const S_DEVICE_CREATE_PARAMS& params,
+                                s32 backColorSpace, s32 offscreenColorSpace, bool forceOffscreen);
+    void ReleaseMainColorTargets();
     d3d::ID3D11ShaderResourceView* MakeShaderView(d3d::ID3D11Resource* resource,
                                                   const d3d::D3D11_SHADER_RESOURCE_VIEW_DESC& desc);
     d3d::ID3D11UnorderedAccessView* MakeUnorderedView(d3d::ID3D11Resource* resource,

@@ -139,6 +139,61 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.call) + "_" + std::to_string(info.param.nth);
     });
 
+// The same for the render-target textures of an off-screen colour target and a readable depth target:
+// every creation step of the two textures fails in turn and nothing is left behind.
+class DeviceTextureTargetFaultTest : public DeviceTest, public ::testing::WithParamInterface<S_FAULT_CASE> {
+protected:
+    S_DEVICE_DESC OffscreenDescription() {
+        S_DEVICE_DESC desc = Description();
+        desc.settings.forceOffscreenTarget = 1;
+        return desc;
+    }
+    static S_DEVICE_CREATE_PARAMS ReadableDepth() {
+        S_DEVICE_CREATE_PARAMS params;
+        params.depthReadable = 1;
+        return params;
+    }
+};
+
+TEST_F(DeviceTextureTargetFaultTest, MainTargetsAreRecordsOfRenderTargetTextures) {
+    ASSERT_TRUE(Start(OffscreenDescription(), ReadableDepth()));
+    ASSERT_NE(m_device->m_offscreenTexture, nullptr);
+    EXPECT_EQ(m_device->m_offscreenColorTexture, &m_device->m_offscreenTexture->m_renderTargets[0]);
+    EXPECT_EQ(m_device->m_offscreenTexture->m_record.MipCount(), 1u);
+    EXPECT_EQ(m_device->m_mainColorTarget->m_srgb, 1);
+    ASSERT_NE(m_device->m_readableDepthTexture, nullptr);
+    EXPECT_EQ(m_device->m_mainDepthTarget, &m_device->m_readableDepthTexture->m_renderTargets[0]);
+    EXPECT_EQ(m_device->m_mainDepthTarget->m_width, 640u);
+    // Both are counted as dynamic texture memory together with the back-buffer record, and a reset
+    // takes exactly that off again before making new ones.
+    const s64 counted = m_device->m_memory.dynamicTexture.load();
+    EXPECT_GT(counted, 0);
+    ASSERT_TRUE(m_device->CreateOrReset(ReadableDepth(), nullptr));
+    EXPECT_EQ(m_device->m_memory.dynamicTexture.load(), counted);
+    EXPECT_TRUE(CTestFace::Get().Validation().empty());
+}
+
+TEST_P(DeviceTextureTargetFaultTest, FailedStepIsReportedAndReleased) {
+    const S_FAULT_CASE c = GetParam();
+    CTestFace::Get().FailNext(c.call, c.nth, d::E_OUTOFMEMORY);
+    EXPECT_FALSE(Start(OffscreenDescription(), ReadableDepth()));
+    const auto results = m_errors.Results();
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back(), d::E_OUTOFMEMORY);
+    EXPECT_TRUE(m_device->CreateOrReset(ReadableDepth(), nullptr));
+    EXPECT_NE(m_device->m_readableDepthTexture, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTextureStep, DeviceTextureTargetFaultTest,
+    ::testing::Values(S_FAULT_CASE{"CreateRenderTargetView", 1},
+                      S_FAULT_CASE{"CreateTexture2D", 1}, S_FAULT_CASE{"CreateShaderResourceView", 1},
+                      S_FAULT_CASE{"CreateRenderTargetView", 2}, S_FAULT_CASE{"CreateTexture2D", 2},
+                      S_FAULT_CASE{"CreateTexture2D", 3}, S_FAULT_CASE{"CreateDepthStencilView", 1}),
+    [](const ::testing::TestParamInfo<S_FAULT_CASE>& info) {
+        return std::string(info.param.call) + "_" + std::to_string(info.param.nth);
+    });
+
 TEST_F(DeviceTest, ReleaseQueueGrowsByRoundedShortfallAndFlushesInOrder) {
     ASSERT_TRUE(Start());
     // Sees the order in which destroyed objects return their memory.
