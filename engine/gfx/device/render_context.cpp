@@ -39,7 +39,44 @@ u32 BlendModeBits(u32 m) {
 }
 constexpr u32 kBlendModeBitsMask = 0x3FFFFF00u;
 
+template <u32 Stage> void SetViewsAt(ID3D11DeviceContext* c, u32 first, u32 count, void* const* objects) {
+    c->SetShaderResources(Stage, first, count, reinterpret_cast<ID3D11ShaderResourceView* const*>(objects));
+}
+template <u32 Stage> void SetSamplersAt(ID3D11DeviceContext* c, u32 first, u32 count, void* const* objects) {
+    c->SetSamplers(Stage, first, count, reinterpret_cast<ID3D11SamplerState* const*>(objects));
+}
+template <u32 Stage> void SetConstantsAt(ID3D11DeviceContext* c, u32 first, u32 count, void* const* objects) {
+    c->SetConstantBuffers(Stage, first, count, reinterpret_cast<ID3D11Buffer* const*>(objects));
+}
+
+// Every per-stage bind goes through the entry-point table, indexed by row and stage.
+template <class T>
+void StageCall(u32 row, ID3D11DeviceContext* c, u32 stage, u32 first, u32 count, T* const* objects) {
+    StageEntryPoints[row][stage](c, first, count, reinterpret_cast<void* const*>(const_cast<T**>(objects)));
+}
+
 } // namespace
+
+const StageEntryPoint StageEntryPoints[3][kStageCount] = {
+    {SetViewsAt<0>, SetViewsAt<1>, SetViewsAt<2>, SetViewsAt<3>, SetViewsAt<4>, SetViewsAt<5>},
+    {SetSamplersAt<0>, SetSamplersAt<1>, SetSamplersAt<2>, SetSamplersAt<3>, SetSamplersAt<4>, SetSamplersAt<5>},
+    {SetConstantsAt<0>, SetConstantsAt<1>, SetConstantsAt<2>, SetConstantsAt<3>, SetConstantsAt<4>,
+     SetConstantsAt<5>},
+};
+
+void CRenderContext::BindStageView(u32 stage, u32 slot, d3d::ID3D11ShaderResourceView* view) {
+    StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, stage, slot, 1, &view);
+}
+void CRenderContext::BindStageSampler(u32 stage, u32 slot, d3d::ID3D11SamplerState* sampler) {
+    StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, stage, slot, 1, &sampler);
+}
+void CRenderContext::BindStageConstantBuffer(u32 stage, u32 slot, d3d::ID3D11Buffer* buffer) {
+    StageCall(E_STAGE_ENTRY_CONSTANTS, m_d3dContext, stage, slot, 1, &buffer);
+}
+
+CGraphicsDevice* CRenderContext::GetDevice() {
+    return GetGraphicsDevice();
+}
 
 CRenderContext::CRenderContext() {
     for (auto& stage : m_samplerKeys)
@@ -236,7 +273,8 @@ void CRenderContext::ShutdownDisplayLists() {
     m_userVertexBytes = 0;
     ReleaseCaches();
     SafeRelease(m_annotation);
-    m_displayListParams = S_DISPLAY_LIST_PARAMS{};
+    // Zeroed, not defaulted: a shut-down context has no display-list parameters until the next start-up.
+    m_displayListParams = S_DISPLAY_LIST_PARAMS{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 }
 
 bool CRenderContext::ResizeConstantBufferShadow(u32 stage, u32 slot, u32 oldSize, u32 newSize) {
@@ -931,8 +969,8 @@ void CRenderContext::SetTextureAndSampler(u32 stage, u32 slot, u64 key, d3d::ID3
         if (m_shaderResources[stage][slot] && Is2DBatchOpen())
             Flush2DBatch();
         ID3D11ShaderResourceView* none = nullptr;
-        m_d3dContext->SetShaderResources(stage, slot, 1, &none);
-        m_d3dContext->SetSamplers(stage, slot, 1, &m_defaultSampler);
+        StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, stage, slot, 1, &none);
+        StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, stage, slot, 1, &m_defaultSampler);
         m_shaderResources[stage][slot] = nullptr;
         m_samplerKeys[stage][slot] = kNoSamplerKey;
         return;
@@ -943,11 +981,11 @@ void CRenderContext::SetTextureAndSampler(u32 stage, u32 slot, u64 key, d3d::ID3
         Flush2DBatch();
     if (keyChanged) {
         ID3D11SamplerState* sampler = GetSamplerState(key);
-        m_d3dContext->SetSamplers(stage, slot, 1, &sampler);
+        StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, stage, slot, 1, &sampler);
         m_samplerKeys[stage][slot] = key;
     }
     if (viewChanged) {
-        m_d3dContext->SetShaderResources(stage, slot, 1, &view);
+        StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, stage, slot, 1, &view);
         m_shaderResources[stage][slot] = view;
     }
 }
@@ -960,8 +998,71 @@ void CRenderContext::SetTexture(u32 stage, u32 slot, CTexture* texture) {
         return;
     if (Is2DBatchOpen())
         Flush2DBatch();
-    m_d3dContext->SetShaderResources(stage, slot, 1, &view);
+    StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, stage, slot, 1, &view);
     m_shaderResources[stage][slot] = view;
+}
+
+void CRenderContext::SetTextureAndSampler(u32 stage, u32 slot, const S_TEXTURE* record) {
+    if (!record) {
+        SetTextureAndSampler(stage, slot, 0, nullptr);
+        return;
+    }
+    d3d::ID3D11ShaderResourceView* view = record->View();
+    if (view)
+        SetTextureAndSampler(stage, slot, record->samplerKey, view);
+}
+
+void CRenderContext::SetTextureWithFormat(u32 stage, u32 slot, S_TEXTURE* record, s32 format) {
+    if (!record || format == record->Format()) {
+        SetTextureAndSampler(stage, slot, record);
+        return;
+    }
+    if (stage >= kStageCount || slot >= kSamplerSlotCount)
+        return;
+    if (format != s32(record->overrideFormat)) {
+        CGraphicsDevice* device = Device();
+        if (!device)
+            return;
+        SafeRelease(record->overrideView);
+        record->overrideFormat = kNoOverrideFormat;
+        const u32 srgb = record->SrgbSelected() ? 1u : 0u;
+        ID3D11ShaderResourceView* view = nullptr;
+        switch (record->Kind()) {
+        case 0:
+        case 3:
+            view = device->CreateShaderView2DForFormat(record->resource, format, srgb, record->MipCount(),
+                                                       record->Kind() == 3);
+            break;
+        case 1:
+        case 4:
+            view = device->CreateShaderViewCube(record->resource, format, srgb, record->MipCount(),
+                                                record->Kind() == 4);
+            break;
+        case 2:
+            view = device->CreateShaderView3D(record->resource, format, srgb, record->MipCount());
+            break;
+        default:
+            break;
+        }
+        if (!view)
+            return;
+        record->overrideView = view;
+        record->overrideFormat = u8(format);
+    }
+    if (record->overrideView)
+        SetTextureAndSampler(stage, slot, record->samplerKey, record->overrideView);
+}
+
+void CRenderContext::SetTextureSubresource(u32 stage, u32 slot, CTexture* texture, u32 targetIndex) {
+    if (!texture || !texture->m_renderTargets || targetIndex >= texture->m_renderTargetCount)
+        return;
+    d3d::ID3D11ShaderResourceView* stencil = texture->m_renderTargets[targetIndex].m_stencilView;
+    if (!stencil)
+        return;
+    // The target's stencil view stands in for the record's linear view for this one bind.
+    S_TEXTURE record = texture->m_record;
+    record.linearView = stencil;
+    SetTextureAndSampler(stage, slot, &record);
 }
 
 void CRenderContext::SetShaderResource(u32 stage, u32 slot, CGPUBuffer* buffer) {
@@ -972,7 +1073,7 @@ void CRenderContext::SetShaderResource(u32 stage, u32 slot, CGPUBuffer* buffer) 
         return;
     if (Is2DBatchOpen())
         Flush2DBatch();
-    m_d3dContext->SetShaderResources(stage, slot, 1, &view);
+    StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, stage, slot, 1, &view);
     m_shaderResources[stage][slot] = view;
 }
 
@@ -1057,7 +1158,7 @@ void CRenderContext::SetConstantBuffer(u32 stage, u32 slot, CConstantBuffer* buf
     ID3D11Buffer* b = buffer ? buffer->m_buffer : nullptr;
     if (b == m_boundConstantBuffers[stage][slot])
         return;
-    m_d3dContext->SetConstantBuffers(stage, slot, 1, &b);
+    StageCall(E_STAGE_ENTRY_CONSTANTS, m_d3dContext, stage, slot, 1, &b);
     m_boundConstantBuffers[stage][slot] = b;
     m_boundConstantSizes[stage][slot] = buffer ? u32(buffer->m_size) : 0;
     m_constantDirtyMask[stage] &= ~(1u << slot);
@@ -1108,7 +1209,7 @@ void CRenderContext::UploadConstantBuffers(u32 stage, CShaderProgram* program) {
             m_d3dContext->Unmap(r.buffer, 0);
         }
         if (m_boundConstantBuffers[stage][r.slot] != r.buffer) {
-            m_d3dContext->SetConstantBuffers(stage, r.slot, 1, &r.buffer);
+            StageCall(E_STAGE_ENTRY_CONSTANTS, m_d3dContext, stage, r.slot, 1, &r.buffer);
             m_boundConstantBuffers[stage][r.slot] = r.buffer;
             m_boundConstantSizes[stage][r.slot] = r.size;
         }
@@ -1132,7 +1233,7 @@ void CRenderContext::EndSamplerUpdate(u32 stage) {
         if (!(m_changedSamplerMask[stage] & (1u << slot)))
             continue;
         ID3D11SamplerState* sampler = GetSamplerState(m_samplerKeys[stage][slot]);
-        m_d3dContext->SetSamplers(stage, slot, 1, &sampler);
+        StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, stage, slot, 1, &sampler);
         m_changedSamplerMask[stage] &= ~(1u << slot);
     }
 }
@@ -1187,7 +1288,7 @@ void CRenderContext::SetSamplerMaxAnisotropy(u32 stage, u32 index) {
 void CRenderContext::BindDefaultSamplers(u32 stage) {
     ID3D11SamplerState* samplers[kSamplerSlotCount];
     std::fill(std::begin(samplers), std::end(samplers), m_defaultSampler);
-    m_d3dContext->SetSamplers(stage, 0, kSamplerSlotCount, samplers);
+    StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, stage, 0, kSamplerSlotCount, samplers);
     std::fill(std::begin(m_samplerKeys[stage]), std::end(m_samplerKeys[stage]), kNoSamplerKey);
 }
 
@@ -1716,8 +1817,8 @@ void CRenderContext::EndScene(u32 flags) {
             if (m_shaderResources[s][slot] && Is2DBatchOpen())
                 Flush2DBatch();
             ID3D11ShaderResourceView* none = nullptr;
-            m_d3dContext->SetShaderResources(s, slot, 1, &none);
-            m_d3dContext->SetSamplers(s, slot, 1, &m_defaultSampler);
+            StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, s, slot, 1, &none);
+            StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, s, slot, 1, &m_defaultSampler);
             m_shaderResources[s][slot] = nullptr;
             m_samplerKeys[s][slot] = kNoSamplerKey;
         }
@@ -1736,11 +1837,11 @@ void CRenderContext::EndScene(u32 flags) {
 
 void CRenderContext::ReapplyState() {
     for (u32 s = 0; s < kStageCount; ++s) {
-        m_d3dContext->SetShaderResources(s, 0, kResourceSlotCount, m_shaderResources[s]);
+        StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, s, 0, kResourceSlotCount, m_shaderResources[s]);
         ID3D11SamplerState* samplers[kSamplerSlotCount];
         for (u32 slot = 0; slot < kSamplerSlotCount; ++slot)
             samplers[slot] = GetSamplerState(m_samplerKeys[s][slot]);
-        m_d3dContext->SetSamplers(s, 0, kSamplerSlotCount, samplers);
+        StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, s, 0, kSamplerSlotCount, samplers);
     }
     const UINT zeros[8] = {};
     m_d3dContext->CSSetUnorderedAccessViews(0, 8, m_computeUAVs, zeros);
@@ -1759,7 +1860,7 @@ void CRenderContext::ReapplyState() {
                 }
                 m_constantDirtyMask[s] &= ~(1u << slot);
             }
-            m_d3dContext->SetConstantBuffers(s, slot, 1, &b);
+            StageCall(E_STAGE_ENTRY_CONSTANTS, m_d3dContext, s, slot, 1, &b);
         }
         m_constantDirtyMask[s] = 0;
     }
@@ -1851,8 +1952,8 @@ void CRenderContext::UnbindResource(d3d::ID3D11Resource* resource) {
                 Flush2DBatch();
             if (m_d3dContext) {
                 ID3D11ShaderResourceView* none = nullptr;
-                m_d3dContext->SetShaderResources(s, slot, 1, &none);
-                m_d3dContext->SetSamplers(s, slot, 1, &m_defaultSampler);
+                StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, s, slot, 1, &none);
+                StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, s, slot, 1, &m_defaultSampler);
             }
             m_shaderResources[s][slot] = nullptr;
             m_samplerKeys[s][slot] = kNoSamplerKey;

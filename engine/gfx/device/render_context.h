@@ -29,6 +29,15 @@ class CRenderTarget;
 
 inline constexpr u64 kNoSamplerKey = ~0ull;
 
+struct S_TEXTURE;
+
+// Per-stage binding entry points: rows views, samplers, constant buffers; columns the six stages in the
+// device layer's stage order. Every entry takes (context, first slot, count, array of interface pointers).
+using StageEntryPoint = void (*)(d3d::ID3D11DeviceContext* context, u32 firstSlot, u32 count,
+                                 void* const* objects);
+enum E_STAGE_ENTRY_ROW : u32 { E_STAGE_ENTRY_VIEWS = 0, E_STAGE_ENTRY_SAMPLERS = 1, E_STAGE_ENTRY_CONSTANTS = 2 };
+extern const StageEntryPoint StageEntryPoints[3][kStageCount];
+
 // Viewport as the engine keeps it: size first, then position and depth range.
 struct S_ENGINE_VIEWPORT {
     s32 width, height, x, y;
@@ -108,6 +117,11 @@ public:
     void SetDomainShader(CDomainShaderProgram* program);
     void SetComputeShader(CComputeShaderProgram* program);
     void SetTextureAndSampler(u32 stage, u32 slot, u64 samplerKey, d3d::ID3D11ShaderResourceView* view);
+    // Record forms: a null record unbinds the slot; a record without the view for its reading mode
+    // leaves the slot as it was.
+    void SetTextureAndSampler(u32 stage, u32 slot, const S_TEXTURE* record);
+    void SetTextureWithFormat(u32 stage, u32 slot, S_TEXTURE* record, s32 format);
+    void SetTextureSubresource(u32 stage, u32 slot, CTexture* texture, u32 targetIndex);
     void SetTexture(u32 stage, u32 slot, CTexture* texture);
     void SetShaderResource(u32 stage, u32 slot, CGPUBuffer* buffer);
     void SetComputeUAV(u32 slot, d3d::ID3D11UnorderedAccessView* view);
@@ -182,6 +196,7 @@ public:
     void ResetBindings();
     void UnbindResource(d3d::ID3D11Resource* resource);
     void BindDefaultSamplers(u32 stage);
+    static CGraphicsDevice* GetDevice();
 
     // ---- Members (grouped as the context keeps them) ----
     d3d::ID3D11DeviceContext* m_d3dContext = nullptr;
@@ -315,6 +330,7 @@ public:
     u32 m_timestampsPerSlot = 0;
     std::vector<d3d::ID3D11Query*> m_statisticsPool; // frame slots x statistics queries per slot
     u32 m_statisticsPerSlot = 0;
+    u64 m_timestampFrequency = 1;
     CVertexBuffer* m_batchBufferObject = nullptr;
 
     u8 m_profileEventsEnabled = 0;
@@ -322,6 +338,10 @@ public:
 
 protected:
     CGraphicsDevice* Device() const;
+    // Single-slot binds through the stage entry points.
+    void BindStageView(u32 stage, u32 slot, d3d::ID3D11ShaderResourceView* view);
+    void BindStageSampler(u32 stage, u32 slot, d3d::ID3D11SamplerState* sampler);
+    void BindStageConstantBuffer(u32 stage, u32 slot, d3d::ID3D11Buffer* buffer);
     void Bind2DPrograms();
     d3d::ID3D11Buffer* UserVertexBuffer(u32 bytes);
     void DrawPrepared(s32 kind, u32 count, u32 start);
