@@ -5,7 +5,6 @@
 #include "engine/core/allocator.h"
 #include "engine/core/engine_heap.h"
 #include "engine/core/io/file_system.h"
-#include "engine/core/system.h"
 #include "platform/kernel/clock.h"
 
 namespace wexo::sys {
@@ -13,24 +12,8 @@ namespace wexo::sys {
 using IMemoryAllocator = qhgl::IMemoryAllocator;
 using S_ALLOCATION_TAG = qhgl::AllocationTag;
 using CHeapAllocator = qhgl::CEngineHeap;
-
-// Started when made, for holders that keep one by value; holds the system object meanwhile, since the
-// framework's threads are engine threads.
-class CFileSystem final : public qhgl::CFileSystem {
-public:
-    CFileSystem() : m_system(qhgl::AcquireSystem(nullptr, nullptr)) { Initialize(); }
-    ~CFileSystem()
-    {
-        Shutdown();
-        if (m_system != nullptr) {
-            m_system->Release();
-        }
-    }
-
-private:
-    qhgl::CSystem* m_system;
-};
-
+using CFileSystem = qhgl::CFileSystem;
+using S_FILE_INFO = qhgl::S_FILE_INFO;
 using plat::YieldThread;
 
 } // namespace wexo::sys
