@@ -895,6 +895,7 @@ struct IDXGIOutput : IDXGIObject {
                                             IUnknown* device) = 0;
     virtual HRESULT GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES* caps) = 0;
     virtual HRESULT SetGammaControl(const DXGI_GAMMA_CONTROL* gamma) = 0;
+    virtual HRESULT GetGammaControl(DXGI_GAMMA_CONTROL* gamma) = 0;
 };
 struct IDXGIAdapter : IDXGIObject {
     virtual HRESULT EnumOutputs(UINT index, IDXGIOutput** output) = 0;

@@ -1545,7 +1545,10 @@ public:
         return S_OK;
     }
     HRESULT SetGammaControl(const DXGI_GAMMA_CONTROL* gamma) override;
+    HRESULT GetGammaControl(DXGI_GAMMA_CONTROL* gamma) override;
     CAdapter* m_adapter;
+    std::mutex m_gammaMutex;
+    std::unique_ptr<DXGI_GAMMA_CONTROL> m_gamma; // the last ramp set; none until then
     uint32_t m_index;
     D3D11_RECT m_desktop;
     std::atomic<bool> m_fullscreenOwner{false};
@@ -2543,7 +2546,27 @@ public:
 HRESULT COutput::SetGammaControl(const DXGI_GAMMA_CONTROL* gamma) {
     // Gamma ramps apply only to an output held in full screen, as on the documented platform.
     const HRESULT hr = !gamma ? E_INVALIDARG : m_fullscreenOwner.load() ? S_OK : DXGI_ERROR_INVALID_CALL;
+    if (SUCCEEDED(hr)) {
+        std::lock_guard<std::mutex> lock(m_gammaMutex);
+        if (!m_gamma)
+            m_gamma = std::make_unique<DXGI_GAMMA_CONTROL>();
+        *m_gamma = *gamma;
+    }
     Face().Log(0, "SetGammaControl", {m_index}, hr);
+    return hr;
+}
+
+HRESULT COutput::GetGammaControl(DXGI_GAMMA_CONTROL* gamma) {
+    // Like the documented call, reading fails while the output is not held in full screen.
+    HRESULT hr = !gamma ? E_INVALIDARG : m_fullscreenOwner.load() ? S_OK : DXGI_ERROR_INVALID_CALL;
+    if (SUCCEEDED(hr)) {
+        std::lock_guard<std::mutex> lock(m_gammaMutex);
+        if (m_gamma)
+            *gamma = *m_gamma;
+        else
+            hr = DXGI_ERROR_NOT_FOUND;
+    }
+    Face().Log(0, "GetGammaControl", {m_index}, hr);
     return hr;
 }
 

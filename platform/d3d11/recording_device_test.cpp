@@ -418,8 +418,15 @@ TEST_F(RecordingDeviceTest, SwapChainRules) {
     EXPECT_EQ(chain->SetFullscreenState(1, output), DXGI_ERROR_NOT_CURRENTLY_AVAILABLE);
     CTestFace::Get().m_fullscreenUnavailable = false;
     EXPECT_EQ(chain->SetFullscreenState(1, output), S_OK);
+    DXGI_GAMMA_CONTROL* read = new DXGI_GAMMA_CONTROL{};
+    EXPECT_EQ(output->GetGammaControl(read), DXGI_ERROR_NOT_FOUND); // nothing set yet
+    gamma->GammaCurve[7].Green = 0.25f;
     EXPECT_EQ(output->SetGammaControl(gamma), S_OK);
+    EXPECT_EQ(output->GetGammaControl(read), S_OK);
+    EXPECT_EQ(read->GammaCurve[7].Green, 0.25f);
     EXPECT_EQ(chain->SetFullscreenState(0, nullptr), S_OK);
+    EXPECT_EQ(output->GetGammaControl(read), DXGI_ERROR_INVALID_CALL); // windowed again
+    delete read;
     delete gamma;
     output->Release();
     CTestFace::Get().m_minimised = true;
