@@ -2,6 +2,7 @@
 // built-in 2D programs, the registered contexts, shader-program creation and the deferred-release queue.
 #pragma once
 
+#include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/display_list_context.h"
 #include "engine/gfx/device/pixel_format.h"
 #include "engine/gfx/device/shader_program.h"
@@ -262,6 +263,60 @@ public:
     CRenderTarget* CreateRenderTargetTexture(u32 width, u32 height, s32 format, s32 multisampleIndex,
                                              s32 colorSpace, bool depth, bool readable);
 
+    // ---- Recorders: each writes display-list commands and keeps the recorded-state shadow in the
+    // render-context part of the device, so unchanged state is not recorded twice. No Direct3D call. ----
+    bool PushRenderTargetSetEx(CRenderTarget* const* colour, CRenderTarget* depth, u32 count, bool fullTarget,
+                               u32 clearFlags, u32 clearColour, float clearDepth, u32 clearStencil);
+    bool PushRenderTargets(CRenderTarget* const* targets, u32 count, bool fullTarget, u32 clearFlags,
+                           u32 clearColour);
+    bool PushRenderTargetsWithDepth(CRenderTarget* const* targets, CRenderTarget* depth, u32 count,
+                                    bool fullTarget, u32 clearFlags, u32 clearColour, float clearDepth,
+                                    u32 clearStencil);
+    bool PushDepthTarget(CRenderTarget* depth, bool fullTarget, u32 clearFlags, float clearDepth,
+                         u32 clearStencil);
+    void PopRenderTargets(u32 flags);
+    CRenderTarget* GetCurrentRenderTarget(u32 index) const;
+    bool AreTargetsCompatible(CRenderTarget* const* targets, s32 count, CRenderTarget* depth) const;
+    void InvalidateShaderCacheForPartialClear(u32 clearFlags);
+    void UnbindTextureEverywhere(d3d::ID3D11Resource* texture);
+    void SetViewport(const S_ENGINE_VIEWPORT& viewport);
+    void SetViewports(u32 count, const S_ENGINE_VIEWPORT* viewports);
+    void SetScissorRect(const s32 rect[4]);
+    void SetScissorRects(u32 count, const s32 (*rects)[4]);
+    void SetDefaultRenderState();
+    bool UnbindAll();
+    void SetConstantBuffer(u32 stage, u32 slot, CConstantBuffer* buffer);
+    void SetAlphaToCoverageEnable(bool on);
+    void SetAntialiasedLineEnable(bool on);
+    void Set2DVertexFormat(s32 index, CPixelShaderProgram* custom);
+    void SetTextureTargetView(u32 stage, u32 slot, CTexture* texture, u32 targetIndex);
+    void RecordCallback(DisplayListCallback function, u64 argument);
+    void RecordPixelConstants(u32 location, const u32* words, u32 count);
+    void StretchRect(const float destination[4], const float texture[4], u32 colour, float depth);
+    void StretchRectInt(const s32 destination[4], const float texture[4], u32 colour, float depth);
+    void Draw2DQuad(const float corners[8], const float uvs[8], u32 colour, float depth);
+    void Draw2DQuadEx(const float corners[8], const float uvs[8], const u32 colours[4], float depth);
+    void Draw2DTriangle(const float corners[6], const float uvs[6], u32 colour, float depth);
+    void Draw2DTriangleEx(const float corners[6], const float uvs[6], const u32 colours[3], float depth);
+    // A null rectangle means the whole target or texture.
+    void CopyRenderTargetToTexture(u32 index, const s32* source, CTexture* texture, const s32* destination);
+    void CopyDepthTargetToTexture(const s32* source, CTexture* texture, const s32* destination);
+    void DrawUserPrimitive(s32 topology, u32 vertexCount, const void* vertices, u32 stride);
+    bool Begin2D();
+    void End2D();
+    bool InTwoD() const { return m_in2D != 0; }
+
+    // ---- Frame ----
+    bool BeginScene(u32 clearFlags, u32 clearColour, float clearDepth, u32 clearStencil);
+    void EndScene(u32 popFlags);
+    void EndFrame(const S_PRESENT_OVERRIDE* present);
+    void ResolveToBackBuffer();
+    using StatisticsPrinter = void (*)(const char* text, void* userData);
+    void SetStatisticsOutput(StatisticsPrinter printer, u32 level) {
+        m_statisticsPrinter = printer;
+        m_statisticsLevel = level;
+    }
+
     // Contexts and queue.
     CRenderContext* CreateReplayContext(const S_CONTEXT_PARAMS& contextParams,
                                         const S_DISPLAY_LIST_PARAMS& displayListParams, bool isPrivate);
@@ -329,6 +384,20 @@ public:
     S_RELEASE_QUEUE m_releaseQueue{};
     CSystem* m_system = nullptr;
     d3d::D3D_FEATURE_LEVEL m_featureLevel = d3d::D3D_FEATURE_LEVEL_11_0;
+    // Recorder: the Direct3D resource behind each recorded texture binding, and what Begin2D saved.
+    d3d::ID3D11Resource* m_recordedTextureResources[kStageCount][16] = {};
+    struct S_SAVED_2D {
+        u8 depthTestEnable;
+        s32 cullMode;
+        u32 clipPlaneMask;
+        CVertexBuffer* stream0;
+        u32 stream0Offset;
+        s32 stream0Stride;
+        CVertexDeclaration* declaration;
+        CIndexBuffer* indexBuffer;
+    } m_saved2D{};
+    StatisticsPrinter m_statisticsPrinter = nullptr;
+    u32 m_statisticsLevel = 0;
 
 private:
     // A stand-alone target over `texture` and `view`, counted in dynamic texture memory.
@@ -350,6 +419,11 @@ private:
 };
 
 CGraphicsDevice* GetGraphicsDevice();
+
+// Texture binding and line recorders of the device's display list. A null record unbinds the slot;
+// nothing is recorded when the device's per-stage caches already hold the view and the key.
+void CmdSetTextureAndSampler(CGraphicsDevice* device, u32 stage, u32 slot, const S_TEXTURE* record);
+void CmdDrawLine2D(CGraphicsDevice* device, float x0, float y0, float x1, float y1, u32 colour, float depth);
 
 // The Direct3D descriptions of the packed state keys.
 d3d::D3D11_BLEND_DESC DescribeBlendState(const S_BLEND_STATE_KEY& key);
