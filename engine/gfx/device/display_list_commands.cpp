@@ -138,21 +138,17 @@ X ExPushRenderTargetSet(CRenderContext* c, X p, u32, u32) {
         colour[i] = ReadPointer<CRenderTarget>(p + 6 + 2 * i);
     CRenderTarget* depth = ReadPointer<CRenderTarget>(p + 4);
     X after = p + 6 + 2 * n;
-    if (c->PushRenderTargetSet(colour, n, depth)) {
+    if (c->PushRenderTargetSet(colour, depth, n)) {
         c->ApplyRenderTargets();
         if (c->m_depthBiasEnable)
             c->RefreshDepthBias();
         if (full) {
             c->SetWholeTargetViewport();
         } else {
-            const S_ENGINE_VIEWPORT vp{s32(after[2]), s32(after[3]), s32(after[0]),
-                                       s32(after[1]), 0.0f,          1.0f};
-            c->SetViewports(1, &vp);
-            const s32 rect[1][4] = {{s32(after[4]), s32(after[5]), s32(after[6]), s32(after[7])}};
-            c->SetScissorRects(1, rect);
+            const s32 viewport[4] = {s32(after[0]), s32(after[1]), s32(after[2]), s32(after[3])};
+            const s32 scissor[4] = {s32(after[4]), s32(after[5]), s32(after[6]), s32(after[7])};
+            c->SetViewportAndScissor(viewport, scissor);
         }
-        c->ApplyViewports();
-        c->ApplyScissorRects();
         c->Clear((w1 >> 16) & 0xFF, p[2], F(p[3]), w1 >> 24);
     }
     return after + (full ? 0 : 8);
@@ -174,7 +170,6 @@ X ExSetViewports(CRenderContext* c, X p, u32 t, u32) {
         vp[i] = {s32(r[2]), s32(r[3]), s32(r[0]), s32(r[1]), F(r[4]), F(r[5])};
     }
     c->SetViewports(n < 16 ? n : 16, vp);
-    c->ApplyViewports();
     return p + 1 + 6 * n;
 }
 X ExSetDepthWriteEnable(CRenderContext* c, X p, u32 t, u32) {
@@ -246,7 +241,6 @@ X ExSetScissorRects(CRenderContext* c, X p, u32 t, u32) {
         for (u32 k = 0; k < 4; ++k)
             rects[i][k] = s32(p[1 + 4 * i + k]);
     c->SetScissorRects(n < 16 ? n : 16, rects);
-    c->ApplyScissorRects();
     return p + 1 + 4 * n;
 }
 X ExSetDepthTestEnable(CRenderContext* c, X p, u32 t, u32) {
@@ -499,8 +493,8 @@ X ExCopyRenderTargetToTexture(CRenderContext* c, X p, u32 t, u32) {
     CRenderTarget* source = nullptr;
     if (c->m_renderTargetTopIndex >= 0) {
         const S_RENDER_TARGET_SET& top = c->m_renderTargetStack[c->m_renderTargetTopIndex];
-        if (index < top.colourCount)
-            source = top.colour[index];
+        if (index < top.colorTargetCount)
+            source = top.colorTargets[index];
     }
     const s32 src[4] = {s32(p[1]), s32(p[2]), s32(p[3]), s32(p[4])};
     const s32 dst[4] = {s32(p[5]), s32(p[6]), s32(p[7]), s32(p[8])};
@@ -617,7 +611,7 @@ X ExBeginOrEndQuery(CRenderContext* c, X p, u32 t, u32) {
 X ExCopyDepthTargetToTexture(CRenderContext* c, X p, u32, u32) {
     CRenderTarget* source = nullptr;
     if (c->m_renderTargetTopIndex >= 0)
-        source = c->m_renderTargetStack[c->m_renderTargetTopIndex].depth;
+        source = c->m_renderTargetStack[c->m_renderTargetTopIndex].depthTarget;
     const s32 src[4] = {s32(p[1]), s32(p[2]), s32(p[3]), s32(p[4])};
     const s32 dst[4] = {s32(p[5]), s32(p[6]), s32(p[7]), s32(p[8])};
     c->CopyTargetToTexture(source, src, dst, ReadPointer<CTexture>(p + 9));

@@ -166,7 +166,7 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
     std::vector<u32> push = {
         MakeToken(dl::PushRenderTargetSet, 0), 1u | 0u << 8 | 1u << 16, 0xFF204060u, Bits(1.0f), 0, 0};
     Put64(push, m_target);
-    for (u32 v : {2u, 3u, 40u, 20u, 1u, 2u, 3u, 4u})
+    for (u32 v : {0u, 0u, 64u, 32u, 1u, 2u, 3u, 4u}) // whole-target viewport: the clear call path
         push.push_back(v);
     std::vector<u32> inlineCb =
         withPointer(dl::SetConstantBuffer, 1 | 4 << 8 | 0x1000, {}, m_constantBuffer, {1, 2, 3, 4});
@@ -211,17 +211,18 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
         {"push target set",
          push,
          {{"OMSetRenderTargets", {1, rt, 0}},
-          {"RSSetViewports", {1, Bits(2.0f), Bits(3.0f), Bits(40.0f), Bits(20.0f), Bits(0.0f), Bits(1.0f)}},
+          {"RSSetViewports", {1, Bits(0.0f), Bits(0.0f), Bits(64.0f), Bits(32.0f), Bits(0.0f), Bits(1.0f)}},
           {"RSSetScissorRects", {1, 1, 2, 4, 6}},
           {"ClearRenderTargetView",
-           {rt, Bits(0x20 / 255.0f), Bits(0x40 / 255.0f), Bits(0x60 / 255.0f), Bits(1.0f)}}}},
+           {rt, Bits(0x60 * 0.003921569f), Bits(0x40 * 0.003921569f), Bits(0x20 * 0.003921569f),
+            Bits(0xFF * 0.003921569f)}}}},
         {"scissor rects",
          cmd(dl::SetScissorRects, 1, {10, 20, 5, 6}),
          {{"RSSetScissorRects", {1, 10, 20, 15, 26}}}},
         {"viewports",
          cmd(dl::SetViewports, 1, {1, 2, 30, 40, Bits(0.25f), Bits(0.75f)}),
-         {{"RSSetViewports",
-           {1, Bits(1.0f), Bits(2.0f), Bits(30.0f), Bits(40.0f), Bits(0.25f), Bits(0.75f)}}}},
+         {{"RSSetViewports", {1, Bits(1.0f), Bits(2.0f), Bits(30.0f), Bits(40.0f), Bits(0.25f), Bits(0.75f)}},
+          {"RSSetScissorRects", {1, 1, 2, 31, 42}}}},
         {"texture and sampler",
          withPointer(dl::SetTextureAndSampler, 4 | 2 << 8, {0x1555, 0}, m_target->m_shaderView),
          {{"SetSamplers", {4, 2, 1, none}}, {"SetShaderResources", {4, 2, 1, srv}}}},
@@ -239,7 +240,8 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
          {{"Map", {cb, 0, d::D3D11_MAP_WRITE_DISCARD, 0}},
           {"Unmap", {cb, 0}},
           {"SetConstantBuffers", {4, 1, 1, cb}}}},
-        {"indexed draw", cmd(dl::DrawIndexed, 3, {2, 9}), {{"DrawIndexed", {9, 2, 0}}}},
+        // Binding a target set marks the rasteriser state for the next draw.
+        {"indexed draw", cmd(dl::DrawIndexed, 3, {2, 9}), {{"RSSetState", {none}}, {"DrawIndexed", {9, 2, 0}}}},
         {"indexed instanced",
          cmd(dl::DrawIndexedInstanced, 3, {1, 6, 4}),
          {{"DrawIndexedInstanced", {6, 4, 1, 0, 0}}}},
@@ -262,7 +264,7 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
         {"begin event", cmd(dl::BeginProfileEvent, 1, {0, 0x00636261}), {{"BeginEvent", {none}}}},
         {"end event", cmd(dl::EndProfileEvent, 0, {}), {{"EndEvent", {}}}},
         {"skip", cmd(dl::Skip, 2, {1, 2}), {}},
-        {"pop", cmd(dl::PopRenderTargets, 0, {0}), {{"OMSetRenderTargets", {0, 0}}}},
+        {"pop", cmd(dl::PopRenderTargets, 0, {0}), {}}, // the stack is empty now: nothing to bind
     };
     // Complete the copy command: destination then source.
     for (auto& c : cases) {
@@ -744,7 +746,7 @@ TEST_F(DisplayListTest, BatchedAndSceneCommandsReplayAsDeviceCalls) {
     EXPECT_EQ(calls[0].args[2], 4u);
     // A scene: default samplers, the main targets bound (with the output view of slot 1 behind the one
     // colour target) and cleared; its end unbinds every slot.
-    calls = Replay(cmd(dl::BeginScene, 1 | 2, {0xFF000000u, Bits(1.0f)}));
+    calls = Replay(cmd(dl::BeginScene, 1 | 0x10, {0xFF000000u, Bits(1.0f)}));
     ASSERT_EQ(Names(calls), (std::vector<std::string>{
                                 "SetSamplers", "OMSetRenderTargetsAndUnorderedAccessViews", "RSSetViewports",
                                 "RSSetScissorRects", "ClearRenderTargetView", "ClearDepthStencilView"}));
@@ -755,8 +757,8 @@ TEST_F(DisplayListTest, BatchedAndSceneCommandsReplayAsDeviceCalls) {
     EXPECT_EQ(calls[1].args[5], d::ObjectId(uav));
     EXPECT_EQ(calls[2].args[3], Bits(640.0f));
     calls = Replay(cmd(dl::EndScene, 0, {0}));
-    ASSERT_EQ(calls.size(), 1u + 6 * 16 * 2);
-    EXPECT_EQ(calls[0].call, "OMSetRenderTargets");
+    ASSERT_EQ(calls.size(), 6u * 16 * 2); // popping the last set binds nothing
+    EXPECT_EQ(calls[0].call, "SetShaderResources");
     calls = Replay(cmd(dl::ReapplyState, 0, {}));
     size_t views = 0;
     for (const auto& c : calls)

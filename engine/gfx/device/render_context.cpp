@@ -396,7 +396,7 @@ void CRenderContext::SetAntialiasedLineEnable(bool on) {
 
 void CRenderContext::RefreshDepthBias() {
     const CRenderTarget* depth =
-        m_renderTargetTopIndex >= 0 ? m_renderTargetStack[m_renderTargetTopIndex].depth : nullptr;
+        m_renderTargetTopIndex >= 0 ? m_renderTargetStack[m_renderTargetTopIndex].depthTarget : nullptr;
     if (!m_depthBiasEnable || !depth) {
         m_rasterizerKey[0] &= 0x3F;
         m_rasterizerKey[1] = 0;
@@ -912,9 +912,8 @@ void CRenderContext::SetGeometryShader(CGeometryShaderProgram* program) {
     if (program->m_pointSpriteEnableLocation)
         WriteConstant(E_STAGE_GEOMETRY, program->m_pointSpriteEnableLocation, &m_pointSpriteEnable, 4);
     if (program->m_pointScaleLocation && m_renderTargetTopIndex >= 0) {
-        const S_ENGINE_VIEWPORT& vp = m_renderTargetStack[m_renderTargetTopIndex].viewports[0];
-        const float scale[2] = {vp.width ? 1.0f / float(vp.width) : 0.0f,
-                                vp.height ? 1.0f / float(vp.height) : 0.0f};
+        const s32* vp = m_renderTargetStack[m_renderTargetTopIndex].viewportRects[0];
+        const float scale[2] = {vp[2] ? 1.0f / float(vp[2]) : 0.0f, vp[3] ? 1.0f / float(vp[3]) : 0.0f};
         WriteConstant(E_STAGE_GEOMETRY, program->m_pointScaleLocation, scale, 8);
     }
     UploadClipPlanesTo(this, program, E_STAGE_GEOMETRY, 0);
@@ -1101,7 +1100,7 @@ void CRenderContext::SetOutputUAV(u32 slot, d3d::ID3D11UnorderedAccessView* view
                 count = i + 1;
         m_outputUAVCount = count;
     }
-    if (m_renderTargetTopIndex >= 0 && slot >= m_renderTargetStack[m_renderTargetTopIndex].colourCount)
+    if (m_renderTargetTopIndex >= 0 && slot >= m_renderTargetStack[m_renderTargetTopIndex].colorTargetCount)
         ApplyRenderTargets();
 }
 
@@ -1294,139 +1293,6 @@ void CRenderContext::BindDefaultSamplers(u32 stage) {
 
 // ---------------------------------------------------------------- targets
 
-bool CRenderContext::PushRenderTargetSet(CRenderTarget* const* colour, u32 count, CRenderTarget* depth) {
-    if (!m_renderTargetStack || m_renderTargetTopIndex + 1 >= s32(m_renderTargetStackCapacity) || count > 8)
-        return false;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    S_RENDER_TARGET_SET& set = m_renderTargetStack[++m_renderTargetTopIndex];
-    std::memset(&set, 0, sizeof set);
-    for (u32 i = 0; i < count; ++i)
-        set.colour[i] = colour[i];
-    set.colourCount = count;
-    set.depth = depth;
-    return true;
-}
-
-void CRenderContext::PopRenderTargets(u32) {
-    if (m_renderTargetTopIndex < 0)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    --m_renderTargetTopIndex;
-    if (m_renderTargetTopIndex >= 0) {
-        ApplyRenderTargets();
-        if (m_depthBiasEnable)
-            RefreshDepthBias();
-        ApplyViewports();
-        ApplyScissorRects();
-    } else {
-        m_d3dContext->OMSetRenderTargets(0, nullptr, nullptr);
-    }
-}
-
-void CRenderContext::ApplyRenderTargets() {
-    if (m_renderTargetTopIndex < 0)
-        return;
-    const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
-    ID3D11RenderTargetView* views[8] = {};
-    for (u32 i = 0; i < set.colourCount; ++i)
-        views[i] = set.colour[i] ? set.colour[i]->m_targetView : nullptr;
-    ID3D11DepthStencilView* depth = set.depth ? set.depth->m_depthView : nullptr;
-    if (m_outputUAVCount > set.colourCount)
-        m_d3dContext->OMSetRenderTargetsAndUnorderedAccessViews(
-            set.colourCount, views, depth, set.colourCount, m_outputUAVCount - set.colourCount,
-            m_outputUAVs + set.colourCount, nullptr);
-    else
-        m_d3dContext->OMSetRenderTargets(set.colourCount, views, depth);
-    // Multisampling follows the first colour target.
-    const bool msaa = set.colourCount && set.colour[0] && set.colour[0]->SampleCount() > 1;
-    const u32 bit = (m_multisampleEnable && msaa) ? 16u : 0u;
-    if ((m_rasterizerKey[0] & 16u) != bit) {
-        m_rasterizerKey[0] = (m_rasterizerKey[0] & ~16u) | bit;
-        m_dirtyStates |= 1;
-    }
-}
-
-void CRenderContext::SetViewports(u32 count, const S_ENGINE_VIEWPORT* viewports) {
-    if (m_renderTargetTopIndex < 0)
-        return;
-    S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
-    set.viewportCount = std::min(count, 16u);
-    for (u32 i = 0; i < set.viewportCount; ++i) {
-        set.viewports[i] = viewports[i];
-        m_viewportMinDepth[i] = viewports[i].minDepth;
-        m_viewportMaxDepth[i] = viewports[i].maxDepth;
-    }
-}
-
-void CRenderContext::SetScissorRects(u32 count, const s32 (*rects)[4]) {
-    if (m_renderTargetTopIndex < 0)
-        return;
-    S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
-    set.scissorCount = std::min(count, 16u);
-    for (u32 i = 0; i < set.scissorCount; ++i)
-        std::memcpy(set.scissors[i], rects[i], sizeof set.scissors[i]);
-}
-
-void CRenderContext::SetWholeTargetViewport() {
-    if (m_renderTargetTopIndex < 0)
-        return;
-    S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
-    const CRenderTarget* t = set.colourCount && set.colour[0] ? set.colour[0] : set.depth;
-    const s32 w = t ? s32(t->m_width) : 0, h = t ? s32(t->m_height) : 0;
-    set.viewportCount = 1;
-    set.viewports[0] = {w, h, 0, 0, 0.0f, 1.0f};
-    set.scissorCount = 1;
-    set.scissors[0][0] = 0;
-    set.scissors[0][1] = 0;
-    set.scissors[0][2] = w;
-    set.scissors[0][3] = h;
-}
-
-void CRenderContext::ApplyViewports() {
-    if (m_renderTargetTopIndex < 0)
-        return;
-    const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
-    D3D11_VIEWPORT vp[16];
-    for (u32 i = 0; i < set.viewportCount; ++i) {
-        const S_ENGINE_VIEWPORT& v = set.viewports[i];
-        vp[i] = {float(v.x), float(v.y), float(v.width), float(v.height), v.minDepth, v.maxDepth};
-    }
-    m_d3dContext->RSSetViewports(set.viewportCount, vp);
-}
-
-void CRenderContext::ApplyScissorRects() {
-    if (m_renderTargetTopIndex < 0)
-        return;
-    const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
-    D3D11_RECT r[16];
-    for (u32 i = 0; i < set.scissorCount; ++i) {
-        const s32* s = set.scissors[i];
-        r[i] = {s[0], s[1], s[0] + s[2], s[1] + s[3]};
-    }
-    m_d3dContext->RSSetScissorRects(set.scissorCount, r);
-}
-
-void CRenderContext::Clear(u32 flags, u32 colour, float depth, u32 stencil) {
-    if (m_renderTargetTopIndex < 0 || !(flags & 7))
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
-    if (flags & 1) {
-        // The colour word is alpha, red, green, blue from the high byte down.
-        const float rgba[4] = {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
-                               float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
-        for (u32 i = 0; i < set.colourCount; ++i)
-            if (set.colour[i] && set.colour[i]->m_targetView)
-                m_d3dContext->ClearRenderTargetView(set.colour[i]->m_targetView, rgba);
-    }
-    const u32 depthFlags = ((flags & 2) ? D3D11_CLEAR_DEPTH : 0u) | ((flags & 4) ? D3D11_CLEAR_STENCIL : 0u);
-    if (depthFlags && set.depth && set.depth->m_depthView)
-        m_d3dContext->ClearDepthStencilView(set.depth->m_depthView, depthFlags, depth, u8(stencil));
-}
-
 // ---------------------------------------------------------------- draws
 
 void CRenderContext::DrawPrepared(s32 kind, u32 count, u32 start) {
@@ -1587,20 +1453,25 @@ void CRenderContext::Bind2DPrograms() {
     SetPixelShader(ps);
     SetVertexDeclaration(device->m_builtin2DVertexDeclaration);
     if (vs == device->m_builtin2DVertexShader) {
-        // Pixel coordinates to clip space, scaled by the 2D screen factors.
-        float w = 1.0f, h = 1.0f;
-        if (m_renderTargetTopIndex >= 0) {
-            const S_ENGINE_VIEWPORT& vp = m_renderTargetStack[m_renderTargetTopIndex].viewports[0];
-            w = vp.width ? float(vp.width) : 1.0f;
-            h = vp.height ? float(vp.height) : 1.0f;
-        }
-        const float viewport[4] = {2.0f * m_screenScale2D[0] / w, -2.0f * m_screenScale2D[1] / h, -1.0f,
-                                   1.0f};
-        if (device->m_viewportConstant)
-            WriteConstant(E_STAGE_VERTEX, device->m_viewportConstant, viewport, 16);
+        Refresh2DViewportConstant();
         if (device->m_colorScaleConstant)
             WriteConstant(E_STAGE_VERTEX, device->m_colorScaleConstant, m_colorScale2D, 16);
     }
+}
+
+void CRenderContext::Refresh2DViewportConstant() {
+    CGraphicsDevice* device = Device();
+    if (!device || !m_boundVertexShader || m_boundVertexShader != device->m_builtin2DVertexShader ||
+        !device->m_viewportConstant)
+        return;
+    // Pixel coordinates to clip space, scaled by the 2D screen factors.
+    float w = 1.0f, h = 1.0f;
+    if (const S_RENDER_TARGET_SET* set = TopRenderTargetSet()) {
+        w = set->viewportRects[0][2] ? float(set->viewportRects[0][2]) : 1.0f;
+        h = set->viewportRects[0][3] ? float(set->viewportRects[0][3]) : 1.0f;
+    }
+    const float viewport[4] = {2.0f * m_screenScale2D[0] / w, -2.0f * m_screenScale2D[1] / h, -1.0f, 1.0f};
+    WriteConstant(E_STAGE_VERTEX, device->m_viewportConstant, viewport, 16);
 }
 
 void CRenderContext::Begin2D() {
@@ -1795,13 +1666,11 @@ bool CRenderContext::BeginScene(u32 flags, u32 colour, float depth, u32 stencil)
         !mainDepth ||
         (main && mainDepth->m_width == main->m_width && mainDepth->m_height == main->m_height &&
          mainDepth->m_arraySize == main->m_arraySize && mainDepth->SampleCount() == main->SampleCount());
-    if (match && PushRenderTargetSet(&main, main ? 1 : 0, mainDepth)) {
+    if (match && PushRenderTargetSet(&main, mainDepth, main ? 1 : 0)) {
         ApplyRenderTargets();
         if (m_depthBiasEnable)
             RefreshDepthBias();
         SetWholeTargetViewport();
-        ApplyViewports();
-        ApplyScissorRects();
         Clear(flags, colour, depth, stencil);
         return true;
     }
@@ -1898,10 +1767,11 @@ void CRenderContext::ReapplyState() {
     m_batchStart = 0;
     m_batchCount = 0;
     m_batchDiscarded = false;
-    if (m_renderTargetTopIndex >= 0 && m_renderTargetStack[m_renderTargetTopIndex].colourCount > 0) {
+    if (m_renderTargetTopIndex >= 0 && m_renderTargetStack[m_renderTargetTopIndex].colorTargetCount > 0) {
+        const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
         ApplyRenderTargets();
-        ApplyViewports();
-        ApplyScissorRects();
+        ApplyViewports(set.viewportCount, set.viewportRects);
+        ApplyScissorRects(set.viewportCount, set.scissorRects);
     }
     m_dirtyStates |= 7;
 }

@@ -44,14 +44,18 @@ struct S_ENGINE_VIEWPORT {
     float minDepth, maxDepth;
 };
 
+// One entry of the render-target stack. The rectangles are {x, y, width, height}; on the immediate context
+// they live in the reference target (viewports stay with the target), elsewhere in the entry itself.
 struct S_RENDER_TARGET_SET {
-    CRenderTarget* colour[8];
-    u32 colourCount;
-    CRenderTarget* depth;
+    u32 colorTargetCount;
     u32 viewportCount;
-    S_ENGINE_VIEWPORT viewports[16];
-    u32 scissorCount;
-    s32 scissors[16][4]; // x, y, width, height
+    CRenderTarget* depthTarget;
+    CRenderTarget* colorTargets[8];
+    CRenderTarget* referenceTarget; // first colour target, else the depth target: the size of the set
+    s32 (*scissorRects)[4];
+    s32 (*viewportRects)[4];
+    s32 localScissorRects[16][4];
+    s32 localViewportRects[16][4];
 };
 
 // One 2D vertex: position, packed colour, texture coordinate.
@@ -145,15 +149,42 @@ public:
     void SetSamplerMaxAnisotropy(u32 stage, u32 index);
 
     // ---- Targets, viewports, clears ----
-    bool PushRenderTargetSet(CRenderTarget* const* colour, u32 count, CRenderTarget* depth);
+    // Checks and pushes a set without binding it; null when the stack is full or the targets differ in size,
+    // array size or sample count.
+    S_RENDER_TARGET_SET* PushRenderTargetSet(CRenderTarget* const* colour, CRenderTarget* depth, u32 count);
     void PopRenderTargets(u32 flags);
     void ApplyRenderTargets();
-    void ApplyViewports();
-    void ApplyScissorRects();
+    void DiscardRenderTargetSet();
+    void ClearRenderTargetEntry();
+    void ApplyViewports(u32 count, const s32 (*rects)[4]);
+    void ApplyScissorRects(u32 count, const s32 (*rects)[4]);
     void SetViewports(u32 count, const S_ENGINE_VIEWPORT* viewports);
+    void RestoreViewport(const S_ENGINE_VIEWPORT& viewport);
     void SetScissorRects(u32 count, const s32 (*rects)[4]);
+    void SetScissorRect(const s32 rect[4]);
+    // Viewport 0 and scissor 0 of the top set: the whole reference target, or the given rectangles.
     void SetWholeTargetViewport();
+    void SetViewportAndScissor(const s32 viewport[4], const s32 scissor[4]);
+    // Flags: bits 0-3 colour, bit 4 depth, bit 5 stencil. Colour bytes from the low end: red, green, blue, alpha.
     void Clear(u32 flags, u32 colour, float depth, u32 stencil);
+    bool PushRenderTargetSetAndClear(CRenderTarget* const* colour, CRenderTarget* depth, u32 count, bool fullTarget,
+                                     u32 flags, u32 colourWord, float depthValue, u32 stencil);
+    bool PushColorTargetsAndClear(CRenderTarget* const* colour, u32 count, bool fullTarget, u32 flags,
+                                  u32 colourWord);
+    bool PushColorAndDepthTargetsAndClear(CRenderTarget* const* colour, CRenderTarget* depth, u32 count,
+                                          bool fullTarget, u32 flags, u32 colourWord, float depthValue,
+                                          u32 stencil);
+    bool PushDepthTargetAndClear(CRenderTarget* depth, bool fullTarget, u32 flags, float depthValue, u32 stencil);
+    // The current set; neutral values when the stack is empty.
+    u32 GetCurrentRenderTargetCount() const;
+    CRenderTarget* GetCurrentDepthTarget() const;
+    CRenderTarget* GetCurrentRenderTargetAt(u32 index) const;
+    void GetCurrentScissorRect(s32 rect[4]) const;
+    void GetCurrentScissorRectAt(u32 index, s32 rect[4]) const;
+    S_ENGINE_VIEWPORT GetCurrentViewport() const;
+    S_ENGINE_VIEWPORT GetCurrentViewportAt(u32 index) const;
+    u32 GetCurrentViewportCount() const;
+    S_RENDER_TARGET_SET* TopRenderTargetSet() const;
 
     // ---- Draws and dispatch ----
     void Draw(s32 kind, u32 start, u32 count);
@@ -343,6 +374,9 @@ protected:
     void BindStageSampler(u32 stage, u32 slot, d3d::ID3D11SamplerState* sampler);
     void BindStageConstantBuffer(u32 stage, u32 slot, d3d::ID3D11Buffer* buffer);
     void Bind2DPrograms();
+    // Rewrites the built-in 2D vertex shader's pixel-to-clip constant from viewport 0 while it is bound in 2D mode.
+    void Refresh2DViewportConstant();
+    void ClearByQuad(u32 flags, u32 colour, float depth, u32 stencil);
     d3d::ID3D11Buffer* UserVertexBuffer(u32 bytes);
     void DrawPrepared(s32 kind, u32 count, u32 start);
     void ReleaseCaches();

@@ -190,8 +190,9 @@ TEST_F(RenderContextTest, DepthBiasFollowsTheDepthTargetFormat) {
     m_context->SetDepthBias(2.0f, 0.5f);
     EXPECT_EQ(m_context->m_rasterizerKey[0] >> 6, 0u); // no depth target yet
     EXPECT_EQ(m_context->m_rasterizerKey[1], 0u);
-    CRenderTarget* colour = m_device->m_mainColorTarget;
-    ASSERT_TRUE(m_context->PushRenderTargetSet(&colour, 1, depth16));
+    CRenderTarget* colour = m_device->CreateRenderTargetTexture(64, 64, 0, 0, 0, false, false);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_TRUE(m_context->PushRenderTargetSet(&colour, depth16, 1));
     m_context->RefreshDepthBias();
     EXPECT_EQ(m_context->m_rasterizerKey[0] >> 6, 32767u);
     EXPECT_EQ(m_context->m_rasterizerKey[1], Bits(2.0f));
@@ -199,6 +200,7 @@ TEST_F(RenderContextTest, DepthBiasFollowsTheDepthTargetFormat) {
     EXPECT_EQ(s32(m_context->m_rasterizerKey[0]) >> 6, -32767);
     m_context->PopRenderTargets(0);
     depth16->Release();
+    colour->Release();
 }
 
 TEST_F(RenderContextTest, AlphaTestReference) {
