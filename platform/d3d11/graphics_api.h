@@ -1008,4 +1008,17 @@ HRESULT CreateDXGIFactory(const GUID& iid, void** factory);
 HRESULT D3DReflect(const void* bytecode, size_t length, const GUID& iid, void** reflection);
 HRESULT DwmGetCompositionTimingInfo(HWND window, DWM_TIMING_INFO* info);
 
+// The system's message text of a result code in the given language, cut to size - 1 characters and
+// terminated; returns the characters written, 0 when the system has no text for the code.
+uint32_t FormatSystemMessage(HRESULT code, uint32_t language, char* buffer, uint32_t size);
+
+// Libraries of the graphics system by file name: null when the library is not present. The only one this
+// stand-in provides is "d3d9.dll" with the two profile-event exports; they log their calls.
+using HMODULE = void*;
+HMODULE LoadSystemLibrary(const char* name);
+void* FindLibraryFunction(HMODULE module, const char* name);
+void FreeSystemLibrary(HMODULE module);
+using ProfileBeginEventFunction = int (*)(uint32_t colour, const wchar_t* name);
+using ProfileEndEventFunction = int (*)();
+
 } // namespace plat::d3d11

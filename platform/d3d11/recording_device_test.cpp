@@ -501,3 +501,42 @@ TEST(PngWriter, EncodesSignatureHeaderAndPixels) {
 
 } // namespace
 } // namespace plat::d3d11
+
+namespace plat::d3d11 {
+namespace {
+
+TEST(SystemLibrary, MessagesComeFromTheFaceInEnglishOnly) {
+    CTestFace::Get().Reset();
+    char text[16];
+    EXPECT_EQ(FormatSystemMessage(E_OUTOFMEMORY, 1033, text, sizeof text), 0u);
+    CTestFace::Get().SetSystemMessage(E_OUTOFMEMORY, "Out of memory for this call.");
+    EXPECT_EQ(FormatSystemMessage(E_OUTOFMEMORY, 1033, text, sizeof text), 15u);
+    EXPECT_STREQ(text, "Out of memory f");
+    EXPECT_EQ(FormatSystemMessage(E_OUTOFMEMORY, 1031, text, sizeof text), 0u); // another language
+    CTestFace::Get().Reset();
+}
+
+TEST(SystemLibrary, ProfileLibraryExportsLogTheirCalls) {
+    CTestFace::Get().Reset();
+    EXPECT_EQ(LoadSystemLibrary("d3d8.dll"), nullptr);
+    HMODULE module = LoadSystemLibrary("d3d9.dll");
+    ASSERT_NE(module, nullptr);
+    auto begin = reinterpret_cast<ProfileBeginEventFunction>(FindLibraryFunction(module, "D3DPERF_BeginEvent"));
+    auto end = reinterpret_cast<ProfileEndEventFunction>(FindLibraryFunction(module, "D3DPERF_EndEvent"));
+    ASSERT_NE(begin, nullptr);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(FindLibraryFunction(module, "D3DPERF_SetMarker"), nullptr);
+    begin(0xFF00FF00u, L"pass");
+    end();
+    const auto calls = CTestFace::Get().CallsNamed("D3DPERF_BeginEvent");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[1], 4u);
+    FreeSystemLibrary(module);
+    EXPECT_EQ(CTestFace::Get().m_loadedLibraries.load(), 0);
+    CTestFace::Get().m_profileLibraryMissing = true;
+    EXPECT_EQ(LoadSystemLibrary("d3d9.dll"), nullptr);
+    CTestFace::Get().Reset();
+}
+
+} // namespace
+} // namespace plat::d3d11

@@ -30,6 +30,21 @@ void CTestFace::Reset() {
     for (auto& l : m_msaaLevels)
         l = 1;
     m_pngDirectory.clear();
+    m_profileLibraryMissing = false;
+    m_systemMessages.clear();
+}
+
+void CTestFace::SetSystemMessage(HRESULT code, const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_systemMessages.emplace_back(code, text);
+}
+
+std::string CTestFace::SystemMessage(HRESULT code) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [c, text] : m_systemMessages)
+        if (c == code)
+            return text;
+    return {};
 }
 
 void CTestFace::FailNext(const std::string& call, uint32_t n, HRESULT hr) {

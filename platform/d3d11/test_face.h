@@ -77,6 +77,11 @@ public:
     // Quality levels reported for 1, 2, 4 and 8 samples of renderable formats.
     std::atomic<uint32_t> m_msaaLevels[4] = {1, 1, 1, 1};
     std::string m_pngDirectory; // when set, each Present writes the back buffer there (set before use)
+    std::atomic<bool> m_profileLibraryMissing{false}; // LoadSystemLibrary("d3d9.dll") fails
+    // Message texts the system knows (none by default), by code.
+    void SetSystemMessage(HRESULT code, const std::string& text);
+    std::string SystemMessage(HRESULT code) const;
+    std::atomic<int64_t> m_loadedLibraries{0};
 
     // Device-side hooks.
     HRESULT Fault(const char* call);
@@ -97,6 +102,7 @@ private:
     std::vector<S_CALL> m_calls;
     std::vector<std::string> m_validation;
     std::vector<S_DRAW_SNAPSHOT> m_snapshots;
+    std::vector<std::pair<HRESULT, std::string>> m_systemMessages;
     std::vector<S_FAULT> m_faults;
     std::map<std::string, uint64_t> m_creations;
     uint64_t m_sequence = 0;

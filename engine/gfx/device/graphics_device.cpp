@@ -64,7 +64,28 @@ CGraphicsDevice::CGraphicsDevice() {
     m_gamma = 1.0f;
 }
 
-CGraphicsDevice::~CGraphicsDevice() = default;
+CGraphicsDevice::~CGraphicsDevice() {
+    if (m_profileModule)
+        d3d::FreeSystemLibrary(m_profileModule);
+}
+
+bool CGraphicsDevice::LoadProfileEventFunctions(d3d::ProfileBeginEventFunction* outBegin,
+                                                d3d::ProfileEndEventFunction* outEnd) {
+    if (!m_profileModule) {
+        m_profileModule = d3d::LoadSystemLibrary("d3d9.dll");
+        if (!m_profileModule)
+            return false;
+        m_profileBeginEvent = reinterpret_cast<d3d::ProfileBeginEventFunction>(
+            d3d::FindLibraryFunction(m_profileModule, "D3DPERF_BeginEvent"));
+        m_profileEndEvent = reinterpret_cast<d3d::ProfileEndEventFunction>(
+            d3d::FindLibraryFunction(m_profileModule, "D3DPERF_EndEvent"));
+    }
+    if (outBegin)
+        *outBegin = m_profileBeginEvent;
+    if (outEnd)
+        *outEnd = m_profileEndEvent;
+    return true;
+}
 
 void CGraphicsDevice::ReportError(d3d::HRESULT hr) {
     if (m_description.errorSink)

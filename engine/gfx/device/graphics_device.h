@@ -79,6 +79,9 @@ public:
     void ProbeMultisampleQuality();
     CInputSignature* FindInputSignature(d3d::ID3D11ShaderReflection* reflection);
     void ReportError(d3d::HRESULT hr);
+    // The legacy profile-event functions for contexts without an annotation interface. The library is
+    // loaded on the first successful call and kept until the device goes; false while it cannot be loaded.
+    bool LoadProfileEventFunctions(d3d::ProfileBeginEventFunction* outBegin, d3d::ProfileEndEventFunction* outEnd);
 
     // Texture hooks.
     static s32 DefaultConvertFormat(S_FORMAT_VIEWS* out, const s32* format, void* userData);
@@ -396,6 +399,9 @@ public:
         CVertexDeclaration* declaration;
         CIndexBuffer* indexBuffer;
     } m_saved2D{};
+    d3d::HMODULE m_profileModule = nullptr;
+    d3d::ProfileBeginEventFunction m_profileBeginEvent = nullptr;
+    d3d::ProfileEndEventFunction m_profileEndEvent = nullptr;
     StatisticsPrinter m_statisticsPrinter = nullptr;
     u32 m_statisticsLevel = 0;
 
