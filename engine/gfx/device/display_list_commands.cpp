@@ -389,7 +389,7 @@ X ExDrawAuto(CRenderContext* c, X p, u32 t, u32) {
 X ExDrawUserPrimitive(CRenderContext* c, X p, u32 t, u32) {
     const u32 a = TokenArgument(t);
     const u32 stride = (a >> 8) & 0xFF;
-    c->DrawUserPrimitive(s32(a & 0xFF), stride, p[1], p + 2);
+    c->DrawUserPrimitive(s32(a & 0xFF), p[1], p + 2, stride);
     return p + 2 + (u64(p[1]) * stride + 3) / 4;
 }
 X ExBeginComputeSection(CRenderContext* c, X p, u32, u32) {

@@ -269,8 +269,6 @@ void CRenderContext::ShutdownDisplayLists() {
     delete[] m_batchVertices;
     m_batchVertices = nullptr;
     m_batchCapacity = m_batchStart = m_batchCount = 0;
-    SafeRelease(m_userVertexBuffer);
-    m_userVertexBytes = 0;
     ReleaseCaches();
     SafeRelease(m_annotation);
     // Zeroed, not defaulted: a shut-down context has no display-list parameters until the next start-up.
@@ -1374,47 +1372,34 @@ void CRenderContext::DrawAuto(s32 kind) {
     ++m_drawCount3D;
 }
 
-d3d::ID3D11Buffer* CRenderContext::UserVertexBuffer(u32 bytes) {
-    if (m_userVertexBuffer && m_userVertexBytes >= bytes)
-        return m_userVertexBuffer;
-    SafeRelease(m_userVertexBuffer);
-    CGraphicsDevice* device = Device();
-    if (!device || !device->D3DDevice())
-        return nullptr;
-    D3D11_BUFFER_DESC bd;
-    bd.ByteWidth = std::max(bytes, 4096u);
-    bd.Usage = D3D11_USAGE_DYNAMIC;
-    bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
-    bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    const HRESULT hr = device->D3DDevice()->CreateBuffer(&bd, nullptr, &m_userVertexBuffer);
-    if (FAILED(hr)) {
-        device->ReportError(hr);
-        m_userVertexBytes = 0;
-        return nullptr;
-    }
-    m_userVertexBytes = bd.ByteWidth;
-    return m_userVertexBuffer;
-}
-
-void CRenderContext::DrawUserPrimitive(s32 kind, u32 stride, u32 count, const void* vertices) {
+// Inline vertex data goes through the 2D batch's dynamic buffer, used as a ring of 24-byte units: appended
+// with no-overwrite behind what the GPU may still read, restarted with a discard when it does not fit.
+void CRenderContext::DrawUserPrimitive(s32 kind, u32 count, const void* vertices, u32 stride) {
     if (Is2DBatchOpen())
-        Flush2DBatch();
-    const u32 bytes = stride * count;
-    if (!bytes)
+        Flush2DBatch(); // the batch's pending vertices go first, into the same buffer
+    const u64 bytes = u64(count) * stride;
+    const u64 units = (bytes + sizeof(S_VERTEX_2D) - 1) / sizeof(S_VERTEX_2D);
+    if (!bytes || !m_batchVertexBuffer || units > m_batchCapacity)
         return;
-    ID3D11Buffer* vb = UserVertexBuffer(bytes);
-    if (!vb)
-        return;
+    if (m_batchStart + units > m_batchCapacity)
+        m_batchStart = 0;
+    const D3D11_MAP mode =
+        (m_batchStart == 0 || !m_batchDiscarded) ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE;
+    if (mode == D3D11_MAP_WRITE_DISCARD)
+        m_batchStart = 0;
     D3D11_MAPPED_SUBRESOURCE mapped{};
-    if (FAILED(m_d3dContext->Map(vb, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+    const HRESULT hr = m_d3dContext->Map(m_batchVertexBuffer, 0, mode, 0, &mapped);
+    if (FAILED(hr)) {
+        if (CGraphicsDevice* device = Device())
+            device->ReportError(hr);
         return;
-    std::memcpy(mapped.pData, vertices, bytes);
-    m_d3dContext->Unmap(vb, 0);
-    // Stream 0 now holds the user vertices; the cached stream no longer describes the bound buffer.
-    const UINT offset = 0;
-    m_d3dContext->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
-    m_streamBuffer[0] = nullptr;
-    m_streamStride[0] = -1;
+    }
+    m_batchDiscarded = true;
+    const u32 offset = m_batchStart * u32(sizeof(S_VERTEX_2D));
+    std::memcpy(static_cast<u8*>(mapped.pData) + offset, vertices, size_t(bytes));
+    m_d3dContext->Unmap(m_batchVertexBuffer, 0);
+    m_batchStart += u32(units);
+    SetVertexBuffer(0, m_batchBufferObject, stride, offset, 1);
     DrawPrepared(kind, count, 0);
 }
 

@@ -195,7 +195,7 @@ public:
     void DrawInstancedIndirect(s32 kind, u32 offset, CGPUBuffer* arguments);
     void DrawIndexedInstancedIndirect(s32 kind, u32 offset, CGPUBuffer* arguments);
     void DrawAuto(s32 kind);
-    void DrawUserPrimitive(s32 kind, u32 stride, u32 count, const void* vertices);
+    void DrawUserPrimitive(s32 kind, u32 count, const void* vertices, u32 stride);
     void BeginComputeSection();
     void EndComputeSection();
     void Dispatch(u32 x, u32 y, u32 z);
@@ -355,8 +355,6 @@ public:
     u32 m_drawCount3D = 0, m_drawCount2D = 0, m_dispatchCount = 0;
     u32 m_previousDrawCount3D = 0, m_previousDrawCount2D = 0, m_previousDispatchCount = 0;
 
-    d3d::ID3D11Buffer* m_userVertexBuffer = nullptr;
-    u32 m_userVertexBytes = 0;
     std::vector<d3d::ID3D11Query*> m_timestampPool; // frame slots x timestamps per slot
     u32 m_timestampsPerSlot = 0;
     std::vector<d3d::ID3D11Query*> m_statisticsPool; // frame slots x statistics queries per slot
@@ -377,7 +375,6 @@ protected:
     // Rewrites the built-in 2D vertex shader's pixel-to-clip constant from viewport 0 while it is bound in 2D mode.
     void Refresh2DViewportConstant();
     void ClearByQuad(u32 flags, u32 colour, float depth, u32 stencil);
-    d3d::ID3D11Buffer* UserVertexBuffer(u32 bytes);
     void DrawPrepared(s32 kind, u32 count, u32 start);
     void ReleaseCaches();
     void FreeBlendTargetModePool();
