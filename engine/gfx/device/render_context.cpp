@@ -1694,7 +1694,8 @@ void CRenderContext::ReapplyState() {
         StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, s, 0, kResourceSlotCount, m_shaderResources[s]);
         ID3D11SamplerState* samplers[kSamplerSlotCount];
         for (u32 slot = 0; slot < kSamplerSlotCount; ++slot)
-            samplers[slot] = GetSamplerState(m_samplerKeys[s][slot]);
+            samplers[slot] = m_samplerKeys[s][slot] == kNoSamplerKey ? m_defaultSampler
+                                                                     : GetSamplerState(m_samplerKeys[s][slot]);
         StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, s, 0, kSamplerSlotCount, samplers);
     }
     const UINT zeros[8] = {};
@@ -1789,6 +1790,56 @@ void CRenderContext::ResetBindings() {
     m_batchStart = m_batchCount = 0;
     m_batchDiscarded = false;
     m_currentTopology = kTopologyNone;
+}
+
+bool CRenderContext::ResetPipeline() {
+    if (m_renderTargetTopIndex >= 0)
+        return false;
+    Set2DVertexShader(nullptr);
+    Set2DVertexFormat(0, nullptr);
+    if (m_boundPixelShader) {
+        m_d3dContext->PSSetShader(nullptr, nullptr, 0);
+        m_boundPixelShader = nullptr;
+    }
+    if (m_boundVertexShader) {
+        m_d3dContext->VSSetShader(nullptr, nullptr, 0);
+        m_boundVertexShader = nullptr;
+    }
+    if (m_boundGeometryShader) {
+        m_d3dContext->GSSetShader(nullptr, nullptr, 0);
+        m_boundGeometryShader = nullptr;
+    }
+    if (m_boundHullShader) {
+        m_d3dContext->HSSetShader(nullptr, nullptr, 0);
+        m_boundHullShader = nullptr;
+    }
+    if (m_boundDomainShader) {
+        m_d3dContext->DSSetShader(nullptr, nullptr, 0);
+        m_boundDomainShader = nullptr;
+    }
+    if (m_boundComputeShader) {
+        m_d3dContext->CSSetShader(nullptr, nullptr, 0);
+        m_boundComputeShader = nullptr;
+    }
+    if (m_boundIndexBuffer) {
+        m_d3dContext->IASetIndexBuffer(nullptr, DXGI_FORMAT_R32_UINT, 0);
+        m_boundIndexBuffer = nullptr;
+    }
+    for (u32 slot = 0; slot < kSamplerSlotCount; ++slot) {
+        if (m_shaderResources[E_STAGE_PIXEL][slot] && Is2DBatchOpen())
+            Flush2DBatch();
+        BindStageView(E_STAGE_PIXEL, slot, nullptr);
+        BindStageSampler(E_STAGE_PIXEL, slot, m_defaultSampler);
+        m_shaderResources[E_STAGE_PIXEL][slot] = nullptr;
+        m_samplerKeys[E_STAGE_PIXEL][slot] = kNoSamplerKey;
+    }
+    if (m_vertexDeclaration) {
+        m_vertexDeclaration = nullptr;
+        m_dirtyStates |= 8;
+    }
+    for (u32 stream = 0; stream < kStreamCount; ++stream)
+        SetVertexBuffer(stream, nullptr, 0, 0, 1);
+    return true;
 }
 
 void CRenderContext::UnbindResource(d3d::ID3D11Resource* resource) {

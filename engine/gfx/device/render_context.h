@@ -225,6 +225,9 @@ public:
     void EndScene(u32 flags);
     void ReapplyState();
     void ResetBindings();
+    // Unbinds programs, index buffer, pixel-stage views, declaration and streams; false while a target set
+    // is pushed.
+    bool ResetPipeline();
     void UnbindResource(d3d::ID3D11Resource* resource);
     void BindDefaultSamplers(u32 stage);
     static CGraphicsDevice* GetDevice();
