@@ -1,0 +1,279 @@
+// Test support of the collision kinds: an engine with the kind tree, the collision kinds, stand-in render
+// primitive kinds and a collision-object manager; parameter-list builders and a recording debug drawer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/framework/engine.h"
+#include "engine/physics/collision/collision_object_manager.h"
+#include "engine/physics/collision_kinds/collision_kind_type_info.h"
+#include "testing/resource/counting_allocator.h"
+
+namespace wexo::impl_qhgl::testsupport {
+
+// A render primitive stand-in: keeps the position array it was created with.
+class CPrimitiveTypeInfo final : public IObjectTypeInfo {
+public:
+    CPrimitiveTypeInfo(const char* name, std::uint32_t hash, const char* colourName)
+        : m_name(name), m_hash(hash), m_colourName(colourName)
+    {
+    }
+    struct S_INSTANCE {
+        std::uint32_t shader = 0;
+        std::vector<float> positions;
+        float colour[4] = {};
+    };
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count, std::uint32_t first) const override
+    {
+        const S_PROPERTY_DESCRIPTOR rows[3] = {
+            {0x05000001u, qhgl::ComputeNameHash("QHGLShaderObjectHash"), "", 0},
+            {0x08000000u, qhgl::ComputeNameHash("PositionArray"), "", 0},
+            {0x08000004u, qhgl::ComputeNameHash(m_colourName), "", 0},
+        };
+        std::uint32_t written = 0;
+        for (std::uint32_t i = first; written < count && i < 3; ++i) {
+            out[written++] = rows[i];
+        }
+        return written;
+    }
+    const char* GetKindName() const override { return m_name; }
+    std::uint32_t GetTypeHash() const override { return m_hash; }
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList* list) override
+    {
+        if (refuse) {
+            return MakeResult(false);
+        }
+        auto* instance = new S_INSTANCE;
+        if (const auto* r = list->Find(qhgl::ComputeNameHash("PositionArray"), E_PROPERTY_F32)) {
+            const float* p = static_cast<const float*>(r->value);
+            instance->positions.assign(p, p + GetPropertyCount(r->typeCode));
+        }
+        if (const auto* r = list->Find(qhgl::ComputeNameHash("QHGLShaderObjectHash"), E_PROPERTY_U32)) {
+            instance->shader = *static_cast<const std::uint32_t*>(r->value);
+        }
+        object->m_instance = instance;
+        object->PresetBuildSteps(0xFF);
+        ++created;
+        return MakeResult(true);
+    }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override
+    {
+        delete static_cast<S_INSTANCE*>(object->m_instance);
+        object->m_instance = nullptr;
+    }
+    bool refuse = false;
+    int created = 0;
+
+private:
+    const char* m_name;
+    std::uint32_t m_hash;
+    const char* m_colourName;
+};
+
+// A plain kind used as a named behaviour or display-set object.
+class CPlainTypeInfo final : public IObjectTypeInfo {
+public:
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override { return 0; }
+    const char* GetKindName() const override { return "Plain"; }
+    std::uint32_t GetTypeHash() const override { return TypeHash("TypeInfo::Object::Plain"); }
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override
+    {
+        object->m_instance = &m_dummy;
+        object->PresetBuildSteps(0xFF);
+        return MakeResult(true);
+    }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override { object->m_instance = nullptr; }
+
+private:
+    int m_dummy = 0;
+};
+
+// Parameter list builder: values are kept alive by the builder.
+class CParams {
+public:
+    CParams& U32(const char* name, std::uint32_t v) { return Add(name, 0x05000001u, &v, 4); }
+    CParams& F32(const char* name, float v) { return Add(name, 0x08000001u, &v, 4); }
+    CParams& F3(const char* name, float x, float y, float z)
+    {
+        const float v[3] = {x, y, z};
+        return Add(name, 0x08000003u, v, 12);
+    }
+    CParams& F4(const char* name, float x, float y, float z, float w)
+    {
+        const float v[4] = {x, y, z, w};
+        return Add(name, 0x08000004u, v, 16);
+    }
+    CParams& FloatArray(const char* name, const std::vector<float>& v)
+    {
+        return Add(name, 0x08000000u | static_cast<std::uint32_t>(v.size()), v.data(), v.size() * 4);
+    }
+    CParams& U32Array(const char* name, const std::vector<std::uint32_t>& v)
+    {
+        return Add(name, 0x05000000u | static_cast<std::uint32_t>(v.size()), v.data(), v.size() * 4);
+    }
+    CParams& Raw(const char* name, std::uint32_t typeCode, const void* data, std::size_t bytes)
+    {
+        return Add(name, typeCode, data, bytes);
+    }
+    const CParameterList* List()
+    {
+        m_records.clear();
+        for (std::size_t i = 0; i < m_names.size(); ++i) {
+            m_records.push_back(S_PARAMETER_RECORD{m_codes[i], qhgl::ComputeNameHash(m_names[i].c_str()),
+                                                   m_names[i].c_str(), 0, m_values[i].data()});
+        }
+        m_list.m_count = static_cast<std::uint32_t>(m_records.size());
+        m_list.m_records = m_records.data();
+        return &m_list;
+    }
+    float* Floats(std::size_t index) { return reinterpret_cast<float*>(m_values[index].data()); }
+
+private:
+    CParams& Add(const char* name, std::uint32_t code, const void* data, std::size_t bytes)
+    {
+        m_names.emplace_back(name);
+        m_codes.push_back(code);
+        std::vector<std::uint64_t> storage((bytes + 7) / 8 + 1, 0);
+        std::memcpy(storage.data(), data, bytes);
+        m_values.push_back(std::move(storage));
+        return *this;
+    }
+    std::vector<std::string> m_names;
+    std::vector<std::uint32_t> m_codes;
+    std::vector<std::vector<std::uint64_t>> m_values;
+    std::vector<S_PARAMETER_RECORD> m_records;
+    CParameterList m_list;
+};
+
+class CollisionKindsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_manager = qhgl::CreateCollisionObjectManager(nullptr, 4, nullptr, 512, false, nullptr);
+        ASSERT_NE(m_manager, nullptr);
+        ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(64)));
+        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&m_root, &m_object, &m_3d, &m_placeable, &m_physics,
+                                                                  &m_scene, &m_triangleList, &m_lineList, &m_plain}) {
+            ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
+        }
+        ASSERT_TRUE(IsSuccess(RegisterCollisionKinds(&m_engine)));
+        m_engine.EndTypeRegistration();
+    }
+    void TearDown() override
+    {
+        for (CObject* object : m_named) {
+            object->Release(nullptr, &m_engine);
+        }
+        m_named.clear();
+        if (m_manager != nullptr) {
+            m_manager->Release();
+        }
+        EXPECT_FALSE(qhgl::HasCollisionObjectManager());
+    }
+
+    IObjectTypeInfo* Info(std::uint32_t hash) { return dynamic_cast<IObjectTypeInfo*>(m_engine.FindTypeInfo(hash)); }
+
+    // Creates and builds an object of the kind; null when creation is refused.
+    CObject* Make(std::uint32_t hash, CParams& params, std::uint64_t option = 0)
+    {
+        CObject* object = m_engine.CreateObject(nullptr, Info(hash), params.List(), option);
+        if (object != nullptr) {
+            for (int i = 0; i < 100 && !IsSuccess(object->Build(nullptr, &m_engine)); ++i) {
+            }
+        }
+        return object;
+    }
+    template <typename T> T* Impl(CObject* object) { return static_cast<T*>(object->m_instance); }
+    void Drop(CObject* object) { object->Release(nullptr, &m_engine); }
+
+    // Names an object in the engine (the test holds one creation reference until tear-down).
+    void Name(CObject* object, std::uint32_t nameHash)
+    {
+        ASSERT_NE(m_engine.AcquireObjectFromRoot(nullptr, object, nullptr, nameHash), nullptr);
+        m_named.push_back(object);
+    }
+
+    qh_testing::CCountingAllocator m_heap;
+    CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0}};
+    qhgl::CCollisionObjectManager* m_manager = nullptr;
+    CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
+    CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> m_object{"Object", ""};
+    CNullTypeInfo<TypeHash("TypeInfo::Object::3D"), kObjectCategoryHash, 0> m_3d{"3D", ""};
+    CNullTypeInfo<kPlaceableTypeHash, TypeHash("TypeInfo::Object::3D"), 0> m_placeable{"Placeable", ""};
+    CNullTypeInfo<TypeHash("TypeInfo::Object::Physics"), kObjectCategoryHash, 0> m_physics{"Physics", ""};
+    CNullTypeInfo<kPhysSceneTypeHash, TypeHash("TypeInfo::Object::Physics"), 0> m_scene{"Scene", ""};
+    CPrimitiveTypeInfo m_triangleList{"TriangleList", kTriangleListTypeHash, "TriangleColor"};
+    CPrimitiveTypeInfo m_lineList{"LineList", kLineListTypeHash, "LineColor"};
+    CPlainTypeInfo m_plain;
+    std::vector<CObject*> m_named;
+};
+
+// Records what the kinds draw.
+class CRecordingDrawer final : public ICollisionDebugDrawer {
+public:
+    struct S_CALL {
+        std::string what;
+        std::uint32_t colour;
+        bool highlight;
+        float a; // sphere radius or box half-extent x
+        std::uint32_t count;
+    };
+    bool GetDebugSettings(float* pointSize, std::uint32_t* flags) const override
+    {
+        *pointSize = m_pointSize;
+        *flags = m_flags;
+        return true;
+    }
+    void DrawBox(const qhgl::S_ORIENTED_BOX& box, std::uint32_t c, bool h) override
+    {
+        m_calls.push_back({"box", c, h, box.halfExtents.x, 0});
+    }
+    void DrawSphere(const qhgl::S_SPHERE& s, std::uint32_t c, bool h) override { m_calls.push_back({"sphere", c, h, s.radius, 0}); }
+    void DrawCylinder(const qhgl::S_CAPSULE& cap, std::uint32_t c) override
+    {
+        m_calls.push_back({"cylinder", c, true, cap.radius, 0});
+    }
+    bool DrawCapsuleBody(const qhgl::S_CAPSULE& cap, std::uint32_t c, std::uint32_t) override
+    {
+        m_calls.push_back({"capsule", c, false, cap.radius, 0});
+        return true;
+    }
+    bool SubmitMesh(CObject*, const qhgl::S_MATRIX&, std::uint32_t c, const qhgl::S_ORIENTED_BOX&) override
+    {
+        m_calls.push_back({"mesh", c, false, 0, 0});
+        return true;
+    }
+    bool SubmitMeshVertices(CObject*, const qhgl::S_MATRIX&, const float* positions, const float*,
+                            std::uint32_t count, const qhgl::S_ORIENTED_BOX&) override
+    {
+        m_lastVertices.assign(positions, positions + count * 3);
+        m_calls.push_back({"vertices", 0, false, 0, count});
+        return true;
+    }
+    void RegisterDrawItem(const qhgl::S_VECTOR4&, const qhgl::S_QUATERNION&) override
+    {
+        m_calls.push_back({"item", 0, false, 0, 0});
+    }
+    std::size_t Count(const char* what) const
+    {
+        std::size_t n = 0;
+        for (const auto& c : m_calls) {
+            n += c.what == what ? 1 : 0;
+        }
+        return n;
+    }
+    float m_pointSize = 0.0f;
+    std::uint32_t m_flags = 0;
+    std::vector<S_CALL> m_calls;
+    std::vector<float> m_lastVertices;
+};
+
+} // namespace wexo::impl_qhgl::testsupport
