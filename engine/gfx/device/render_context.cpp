@@ -5,10 +5,10 @@
 #include "engine/core/lock_object.h"
 #include "engine/gfx/device/device_memory.h"
 #include "engine/gfx/device/gpu_buffer.h"
-#include "engine/gfx/device/render_target.h"
-#include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/shader_program.h"
+#include "engine/gfx/device/texture.h"
 #include "platform/kernel/thread.h"
 
 #include <algorithm>
@@ -59,7 +59,8 @@ void StageCall(u32 row, ID3D11DeviceContext* c, u32 stage, u32 first, u32 count,
 
 const StageEntryPoint StageEntryPoints[3][kStageCount] = {
     {SetViewsAt<0>, SetViewsAt<1>, SetViewsAt<2>, SetViewsAt<3>, SetViewsAt<4>, SetViewsAt<5>},
-    {SetSamplersAt<0>, SetSamplersAt<1>, SetSamplersAt<2>, SetSamplersAt<3>, SetSamplersAt<4>, SetSamplersAt<5>},
+    {SetSamplersAt<0>, SetSamplersAt<1>, SetSamplersAt<2>, SetSamplersAt<3>, SetSamplersAt<4>,
+     SetSamplersAt<5>},
     {SetConstantsAt<0>, SetConstantsAt<1>, SetConstantsAt<2>, SetConstantsAt<3>, SetConstantsAt<4>,
      SetConstantsAt<5>},
 };
@@ -150,10 +151,13 @@ bool CRenderContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGrap
     m_defaultSampler = device->m_deviceDefaultSampler;
     if (m_defaultSampler)
         m_defaultSampler->AddRef();
+    m_frameSlotCount = frameSlotCount;
     // Per-frame timestamp queries.
     if (params.timestampQueriesPerSlot) {
         m_timestampsPerSlot = params.timestampQueriesPerSlot;
         m_timestampPool.assign(size_t(frameSlotCount) * m_timestampsPerSlot, nullptr);
+        m_timestampFlags.assign(m_timestampPool.size(), 0);
+        m_timestampResults.assign(m_timestampsPerSlot, 0);
         D3D11_QUERY_DESC qd;
         qd.Query = D3D11_QUERY_TIMESTAMP;
         for (size_t i = 0; i < m_timestampPool.size(); ++i) {
@@ -170,14 +174,18 @@ bool CRenderContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGrap
     if (params.statisticsQueriesPerSlot) {
         m_statisticsPerSlot = params.statisticsQueriesPerSlot;
         m_statisticsPool.assign(size_t(frameSlotCount) * m_statisticsPerSlot, nullptr);
+        m_statisticsFlags.assign(m_statisticsPool.size(), 0);
+        m_statisticsResults.assign(m_statisticsPerSlot, D3D11_QUERY_DATA_PIPELINE_STATISTICS{});
         D3D11_QUERY_DESC qd;
         qd.Query = D3D11_QUERY_PIPELINE_STATISTICS;
-        for (d3d::ID3D11Query*& q : m_statisticsPool) {
-            const HRESULT hr = device->D3DDevice()->CreateQuery(&qd, &q);
+        for (size_t i = 0; i < m_statisticsPool.size(); ++i) {
+            const HRESULT hr = device->D3DDevice()->CreateQuery(&qd, &m_statisticsPool[i]);
             if (FAILED(hr)) {
                 device->ReportError(hr);
                 return false;
             }
+            SetDebugObjectNameF(m_statisticsPool[i], "PipelineStatistics[%d][%d]",
+                                int(i / m_statisticsPerSlot), int(i % m_statisticsPerSlot));
         }
     }
     // The 2D batch.
@@ -227,10 +235,14 @@ void CRenderContext::ShutdownDisplayLists() {
     for (d3d::ID3D11Query*& q : m_timestampPool)
         SafeRelease(q);
     m_timestampPool.clear();
+    m_timestampFlags.clear();
+    m_timestampResults.clear();
     m_timestampsPerSlot = 0;
     for (d3d::ID3D11Query*& q : m_statisticsPool)
         SafeRelease(q);
     m_statisticsPool.clear();
+    m_statisticsFlags.clear();
+    m_statisticsResults.clear();
     m_statisticsPerSlot = 0;
     m_boundVertexShader = m_vertexShader2DOverride = nullptr;
     m_boundPixelShader = m_customPixelShader2D = nullptr;
@@ -738,7 +750,9 @@ d3d::ID3D11RasterizerState* CRenderContext::GetRasterizerState(u64 key) {
         return nullptr;
     return static_cast<ID3D11RasterizerState*>(GetOrCreate(
         m_rasterizerCache, m_contextParams.rasterizerCacheCapacity, S_STATE_ENTRY{nullptr, key},
-        [&] { return device->CreateRasterizerState({u32(key), FloatOf(u32(key >> 32))}); },
+        [&] {
+            return device->CreateRasterizerState({u32(key), FloatOf(u32(key >> 32))});
+        },
         [&] { ClearRasterizerCache(m_rasterizerCache); }));
 }
 
@@ -748,7 +762,9 @@ d3d::ID3D11DepthStencilState* CRenderContext::GetDepthStencilState(u64 key) {
         return nullptr;
     return static_cast<ID3D11DepthStencilState*>(GetOrCreate(
         m_depthStencilCache, m_contextParams.depthStencilCacheCapacity, S_STATE_ENTRY{nullptr, key},
-        [&] { return device->CreateDepthStencilState({u32(key), u16(key >> 32), u16(key >> 48)}); },
+        [&] {
+            return device->CreateDepthStencilState({u32(key), u16(key >> 32), u16(key >> 48)});
+        },
         [&] { ClearDepthStencilCache(m_depthStencilCache); }));
 }
 
@@ -767,7 +783,9 @@ d3d::ID3D11BlendState* CRenderContext::GetBlendState(const S_BLEND_KEY& key) {
     if (!state)
         return nullptr;
     // The cached key keeps its own copy of the modes: the context's modes change after this.
-    u32* modes = m_blendTargetModePool[m_blendTargetModeIndex < (capacity ? capacity : 1) ? m_blendTargetModeIndex : 0];
+    u32* modes =
+        m_blendTargetModePool[m_blendTargetModeIndex < (capacity ? capacity : 1) ? m_blendTargetModeIndex
+                                                                                 : 0];
     ++m_blendTargetModeIndex;
     if (key.targetModes)
         std::memcpy(modes, key.targetModes, 28);
@@ -1613,6 +1631,78 @@ void CRenderContext::BeginQuery(d3d::ID3D11Query* query) {
         m_d3dContext->Begin(query);
 }
 
+bool CRenderContext::IssueTimestamp(u32 column) {
+    if (column >= m_timestampsPerSlot || !m_frameSlotCount)
+        return false;
+    const size_t at = size_t(m_currentFrameSlot % m_frameSlotCount) * m_timestampsPerSlot + column;
+    if (at >= m_timestampPool.size() || m_timestampFlags[at])
+        return false;
+    m_d3dContext->End(m_timestampPool[at]);
+    m_timestampFlags[at] = 1;
+    return true;
+}
+
+bool CRenderContext::BeginPipelineStatistics(u32 column) {
+    if (column >= m_statisticsPerSlot || !m_frameSlotCount)
+        return false;
+    const size_t at = size_t(m_currentFrameSlot % m_frameSlotCount) * m_statisticsPerSlot + column;
+    if (at >= m_statisticsPool.size() || (m_statisticsFlags[at] & 1))
+        return false;
+    m_d3dContext->Begin(m_statisticsPool[at]);
+    m_statisticsFlags[at] |= 1;
+    return true;
+}
+
+bool CRenderContext::EndPipelineStatistics(u32 column) {
+    if (column >= m_statisticsPerSlot || !m_frameSlotCount)
+        return false;
+    const size_t at = size_t(m_currentFrameSlot % m_frameSlotCount) * m_statisticsPerSlot + column;
+    if (at >= m_statisticsPool.size() || (m_statisticsFlags[at] & 3) != 1)
+        return false;
+    m_d3dContext->End(m_statisticsPool[at]);
+    m_statisticsFlags[at] |= 2;
+    return true;
+}
+
+u64 CRenderContext::GetTimestamp(u32 column) const {
+    return column < m_timestampResults.size() ? m_timestampResults[column] : 0;
+}
+
+void CRenderContext::GetPipelineStatistics(u32 column, d3d::D3D11_QUERY_DATA_PIPELINE_STATISTICS* out) const {
+    if (!out)
+        return;
+    *out = column < m_statisticsResults.size() ? m_statisticsResults[column]
+                                               : D3D11_QUERY_DATA_PIPELINE_STATISTICS{};
+}
+
+void CRenderContext::CollectFrameQueries(d3d::ID3D11DeviceContext* immediate, u64 frequency, bool disjoint) {
+    if (!m_frameSlotCount)
+        return;
+    m_currentFrameSlot = (m_currentFrameSlot + 1) % m_frameSlotCount;
+    const size_t first = size_t(m_currentFrameSlot);
+    for (u32 c = 0; c < m_timestampsPerSlot; ++c) {
+        const size_t at = first * m_timestampsPerSlot + c;
+        u64 ticks = 0;
+        if (m_timestampFlags[at] && immediate &&
+            immediate->GetData(m_timestampPool[at], &ticks, sizeof ticks, D3D11_ASYNC_GETDATA_DONOTFLUSH) !=
+                S_OK)
+            ticks = 0; // still pending
+        m_timestampResults[c] = disjoint ? 0 : ticks;
+        m_timestampFlags[at] = 0;
+    }
+    m_timestampFrequency = frequency ? frequency : 1;
+    for (u32 c = 0; c < m_statisticsPerSlot; ++c) {
+        const size_t at = first * m_statisticsPerSlot + c;
+        D3D11_QUERY_DATA_PIPELINE_STATISTICS data{};
+        if (m_statisticsFlags[at] == 3 && immediate &&
+            immediate->GetData(m_statisticsPool[at], &data, sizeof data, D3D11_ASYNC_GETDATA_DONOTFLUSH) !=
+                S_OK)
+            data = D3D11_QUERY_DATA_PIPELINE_STATISTICS{};
+        m_statisticsResults[c] = disjoint ? D3D11_QUERY_DATA_PIPELINE_STATISTICS{} : data;
+        m_statisticsFlags[at] = 0;
+    }
+}
+
 void CRenderContext::SetProfileEventsEnable(bool on) {
     m_profileEventsEnabled = on;
     if (on && !m_annotation && !m_displayListParams.noAnnotationInterface && m_d3dContext) {
@@ -1694,8 +1784,9 @@ void CRenderContext::ReapplyState() {
         StageCall(E_STAGE_ENTRY_VIEWS, m_d3dContext, s, 0, kResourceSlotCount, m_shaderResources[s]);
         ID3D11SamplerState* samplers[kSamplerSlotCount];
         for (u32 slot = 0; slot < kSamplerSlotCount; ++slot)
-            samplers[slot] = m_samplerKeys[s][slot] == kNoSamplerKey ? m_defaultSampler
-                                                                     : GetSamplerState(m_samplerKeys[s][slot]);
+            samplers[slot] = m_samplerKeys[s][slot] == kNoSamplerKey
+                                 ? m_defaultSampler
+                                 : GetSamplerState(m_samplerKeys[s][slot]);
         StageCall(E_STAGE_ENTRY_SAMPLERS, m_d3dContext, s, 0, kSamplerSlotCount, samplers);
     }
     const UINT zeros[8] = {};

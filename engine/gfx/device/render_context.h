@@ -35,7 +35,11 @@ struct S_TEXTURE;
 // device layer's stage order. Every entry takes (context, first slot, count, array of interface pointers).
 using StageEntryPoint = void (*)(d3d::ID3D11DeviceContext* context, u32 firstSlot, u32 count,
                                  void* const* objects);
-enum E_STAGE_ENTRY_ROW : u32 { E_STAGE_ENTRY_VIEWS = 0, E_STAGE_ENTRY_SAMPLERS = 1, E_STAGE_ENTRY_CONSTANTS = 2 };
+enum E_STAGE_ENTRY_ROW : u32 {
+    E_STAGE_ENTRY_VIEWS = 0,
+    E_STAGE_ENTRY_SAMPLERS = 1,
+    E_STAGE_ENTRY_CONSTANTS = 2
+};
 extern const StageEntryPoint StageEntryPoints[3][kStageCount];
 
 // Viewport as the engine keeps it: size first, then position and depth range.
@@ -165,16 +169,19 @@ public:
     // Viewport 0 and scissor 0 of the top set: the whole reference target, or the given rectangles.
     void SetWholeTargetViewport();
     void SetViewportAndScissor(const s32 viewport[4], const s32 scissor[4]);
-    // Flags: bits 0-3 colour, bit 4 depth, bit 5 stencil. Colour bytes from the low end: red, green, blue, alpha.
+    // Flags: bits 0-3 colour, bit 4 depth, bit 5 stencil. Colour bytes from the low end: red, green, blue,
+    // alpha.
     void Clear(u32 flags, u32 colour, float depth, u32 stencil);
-    bool PushRenderTargetSetAndClear(CRenderTarget* const* colour, CRenderTarget* depth, u32 count, bool fullTarget,
-                                     u32 flags, u32 colourWord, float depthValue, u32 stencil);
+    bool PushRenderTargetSetAndClear(CRenderTarget* const* colour, CRenderTarget* depth, u32 count,
+                                     bool fullTarget, u32 flags, u32 colourWord, float depthValue,
+                                     u32 stencil);
     bool PushColorTargetsAndClear(CRenderTarget* const* colour, u32 count, bool fullTarget, u32 flags,
                                   u32 colourWord);
     bool PushColorAndDepthTargetsAndClear(CRenderTarget* const* colour, CRenderTarget* depth, u32 count,
                                           bool fullTarget, u32 flags, u32 colourWord, float depthValue,
                                           u32 stencil);
-    bool PushDepthTargetAndClear(CRenderTarget* depth, bool fullTarget, u32 flags, float depthValue, u32 stencil);
+    bool PushDepthTargetAndClear(CRenderTarget* depth, bool fullTarget, u32 flags, float depthValue,
+                                 u32 stencil);
     // The current set; neutral values when the stack is empty.
     u32 GetCurrentRenderTargetCount() const;
     CRenderTarget* GetCurrentDepthTarget() const;
@@ -218,6 +225,15 @@ public:
     void CopyTargetToTexture(CRenderTarget* source, const s32 src[4], const s32 dst[4], CTexture* texture);
     void EndQuery(d3d::ID3D11Query* query);
     void BeginQuery(d3d::ID3D11Query* query);
+    // Per-frame queries of the current frame slot, by column; false when the column cannot take the step.
+    bool IssueTimestamp(u32 column);
+    bool BeginPipelineStatistics(u32 column);
+    bool EndPipelineStatistics(u32 column);
+    u64 GetTimestamp(u32 column) const;
+    void GetPipelineStatistics(u32 column, d3d::D3D11_QUERY_DATA_PIPELINE_STATISTICS* out) const;
+    // Frame-end readout of this context: advances the frame slot and reads the queries issued in the slot
+    // reached (the oldest frame) through the immediate Direct3D context, then clears that slot's flags.
+    void CollectFrameQueries(d3d::ID3D11DeviceContext* immediate, u64 frequency, bool disjoint);
     void SetProfileEventsEnable(bool on);
     void BeginProfileEvent(u32 colour, const char* text);
     void EndProfileEvent();
@@ -358,10 +374,17 @@ public:
     u32 m_drawCount3D = 0, m_drawCount2D = 0, m_dispatchCount = 0;
     u32 m_previousDrawCount3D = 0, m_previousDrawCount2D = 0, m_previousDispatchCount = 0;
 
+    // Per-frame query pools, frame slot by frame slot, with one flag per slot and column: timestamps 1 =
+    // issued; statistics bit 0 begun, bit 1 ended. Results hold what the last readout found per column.
     std::vector<d3d::ID3D11Query*> m_timestampPool; // frame slots x timestamps per slot
+    std::vector<u8> m_timestampFlags;
+    std::vector<u64> m_timestampResults;
     u32 m_timestampsPerSlot = 0;
     std::vector<d3d::ID3D11Query*> m_statisticsPool; // frame slots x statistics queries per slot
+    std::vector<u8> m_statisticsFlags;
+    std::vector<d3d::D3D11_QUERY_DATA_PIPELINE_STATISTICS> m_statisticsResults;
     u32 m_statisticsPerSlot = 0;
+    u32 m_frameSlotCount = 0;
     u64 m_timestampFrequency = 1;
     CVertexBuffer* m_batchBufferObject = nullptr;
 
@@ -375,7 +398,8 @@ protected:
     void BindStageSampler(u32 stage, u32 slot, d3d::ID3D11SamplerState* sampler);
     void BindStageConstantBuffer(u32 stage, u32 slot, d3d::ID3D11Buffer* buffer);
     void Bind2DPrograms();
-    // Rewrites the built-in 2D vertex shader's pixel-to-clip constant from viewport 0 while it is bound in 2D mode.
+    // Rewrites the built-in 2D vertex shader's pixel-to-clip constant from viewport 0 while it is bound in 2D
+    // mode.
     void Refresh2DViewportConstant();
     void ClearByQuad(u32 flags, u32 colour, float depth, u32 stencil);
     void DrawPrepared(s32 kind, u32 count, u32 start);

@@ -15,7 +15,8 @@ using plat::d3d11::CTestFace;
 namespace d = plat::d3d11;
 namespace sbc = plat::sbc;
 
-std::vector<uint8_t> Blob(uint32_t type, std::vector<sbc::S_CONSTANT_BUFFER> cbs, std::vector<sbc::S_BINDING> binds,
+std::vector<uint8_t> Blob(uint32_t type, std::vector<sbc::S_CONSTANT_BUFFER> cbs,
+                          std::vector<sbc::S_BINDING> binds,
                           std::vector<sbc::S_SIGNATURE_ELEMENT> inputs = {}) {
     sbc::S_SHADER_INTERFACE s;
     s.programType = type;
@@ -52,7 +53,8 @@ TEST_F(BindingTest, StageEntryPointsBindPerStage) {
     d::ID3D11ShaderResourceView* none = nullptr;
     for (u32 stage = 0; stage < kStageCount; ++stage)
         for (u32 row = 0; row < 3; ++row)
-            StageEntryPoints[row][stage](m_context->m_d3dContext, 2, 1, reinterpret_cast<void* const*>(&none));
+            StageEntryPoints[row][stage](m_context->m_d3dContext, 2, 1,
+                                         reinterpret_cast<void* const*>(&none));
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 18u);
     const char* names[3] = {"SetShaderResources", "SetSamplers", "SetConstantBuffers"};

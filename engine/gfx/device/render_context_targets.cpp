@@ -217,8 +217,8 @@ void CRenderContext::ApplyViewports(u32 count, const s32 (*rects)[4]) {
     count = std::min(count, 16u);
     D3D11_VIEWPORT vp[16] = {};
     for (u32 i = 0; i < count; ++i)
-        vp[i] = {float(rects[i][0]), float(rects[i][1]), float(rects[i][2]), float(rects[i][3]),
-                 m_viewportMinDepth[i], m_viewportMaxDepth[i]};
+        vp[i] = {float(rects[i][0]), float(rects[i][1]),    float(rects[i][2]),
+                 float(rects[i][3]), m_viewportMinDepth[i], m_viewportMaxDepth[i]};
     m_d3dContext->RSSetViewports(count, vp);
     if (m_boundGeometryShader && m_boundGeometryShader->m_pointScaleLocation && count) {
         const float scale[2] = {rects[0][2] ? 1.0f / float(rects[0][2]) : 0.0f,
@@ -257,8 +257,9 @@ void CRenderContext::Clear(u32 flags, u32 colour, float depth, u32 stencil) {
     const CRenderTarget* reference = set->referenceTarget;
     if (x0 == 0 && y0 == 0 && x1 == reference->m_width && y1 == reference->m_height) {
         if ((flags & 0x0F) && set->colorTargetCount) {
-            const float rgba[4] = {float(colour & 0xFF) * kByteToUnit, float((colour >> 8) & 0xFF) * kByteToUnit,
-                                   float((colour >> 16) & 0xFF) * kByteToUnit, float(colour >> 24) * kByteToUnit};
+            const float rgba[4] = {
+                float(colour & 0xFF) * kByteToUnit, float((colour >> 8) & 0xFF) * kByteToUnit,
+                float((colour >> 16) & 0xFF) * kByteToUnit, float(colour >> 24) * kByteToUnit};
             for (u32 i = 0; i < set->colorTargetCount; ++i)
                 if (set->colorTargets[i] && set->colorTargets[i]->m_targetView)
                     m_d3dContext->ClearRenderTargetView(set->colorTargets[i]->m_targetView, rgba);
@@ -297,7 +298,8 @@ void CRenderContext::ClearByQuad(u32 flags, u32 colour, float depth, u32 stencil
     const s32 depthFunc = m_depthFunc;
     const bool stencilOn = m_stencilEnable;
     const s32 stencilFunc = m_stencilFunc;
-    const u32 stencilRef = m_stencilRef, stencilReadMask = m_stencilReadMask, stencilWrite = m_stencilWriteMask;
+    const u32 stencilRef = m_stencilRef, stencilReadMask = m_stencilReadMask,
+              stencilWrite = m_stencilWriteMask;
     const s32 failOp = m_stencilFailOp, depthFailOp = m_stencilDepthFailOp, passOp = m_stencilPassOp;
     const bool alphaTest = m_alphaTestEnable, blend0 = m_blendEnable[0];
 
@@ -330,7 +332,8 @@ void CRenderContext::ClearByQuad(u32 flags, u32 colour, float depth, u32 stencil
         SetStencilEnable(false);
         Flush2DBatch();
         for (u32 i = 1; i < set->colorTargetCount; ++i) {
-            ID3D11RenderTargetView* view = set->colorTargets[i] ? set->colorTargets[i]->m_targetView : nullptr;
+            ID3D11RenderTargetView* view =
+                set->colorTargets[i] ? set->colorTargets[i]->m_targetView : nullptr;
             m_d3dContext->OMSetRenderTargets(1, &view, nullptr);
             Add2DTriangles(quad, 6);
             Flush2DBatch();
@@ -358,9 +361,9 @@ void CRenderContext::ClearByQuad(u32 flags, u32 colour, float depth, u32 stencil
     }
 }
 
-bool CRenderContext::PushRenderTargetSetAndClear(CRenderTarget* const* colour, CRenderTarget* depth, u32 count,
-                                                 bool fullTarget, u32 flags, u32 colourWord, float depthValue,
-                                                 u32 stencil) {
+bool CRenderContext::PushRenderTargetSetAndClear(CRenderTarget* const* colour, CRenderTarget* depth,
+                                                 u32 count, bool fullTarget, u32 flags, u32 colourWord,
+                                                 float depthValue, u32 stencil) {
     if (!PushRenderTargetSet(colour, depth, count))
         return false;
     ApplyRenderTargets();
@@ -383,11 +386,12 @@ bool CRenderContext::PushColorAndDepthTargetsAndClear(CRenderTarget* const* colo
         targets[i] = colour && colour[i] ? colour[i] : (top ? top->colorTargets[i] : nullptr);
     if (!depth && top)
         depth = top->depthTarget;
-    return PushRenderTargetSetAndClear(targets, depth, count, fullTarget, flags, colourWord, depthValue, stencil);
+    return PushRenderTargetSetAndClear(targets, depth, count, fullTarget, flags, colourWord, depthValue,
+                                       stencil);
 }
 
-bool CRenderContext::PushColorTargetsAndClear(CRenderTarget* const* colour, u32 count, bool fullTarget, u32 flags,
-                                              u32 colourWord) {
+bool CRenderContext::PushColorTargetsAndClear(CRenderTarget* const* colour, u32 count, bool fullTarget,
+                                              u32 flags, u32 colourWord) {
     if (count > 8)
         return false;
     const S_RENDER_TARGET_SET* top = TopRenderTargetSet();
@@ -397,8 +401,8 @@ bool CRenderContext::PushColorTargetsAndClear(CRenderTarget* const* colour, u32 
     return PushRenderTargetSetAndClear(targets, nullptr, count, fullTarget, flags, colourWord, 1.0f, 0);
 }
 
-bool CRenderContext::PushDepthTargetAndClear(CRenderTarget* depth, bool fullTarget, u32 flags, float depthValue,
-                                             u32 stencil) {
+bool CRenderContext::PushDepthTargetAndClear(CRenderTarget* depth, bool fullTarget, u32 flags,
+                                             float depthValue, u32 stencil) {
     const S_RENDER_TARGET_SET* top = TopRenderTargetSet();
     if (!depth && top)
         depth = top->depthTarget;

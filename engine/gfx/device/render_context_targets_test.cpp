@@ -101,11 +101,12 @@ TEST_F(TargetStackTest, PopRebindsTheSetBelowWithItsFirstViewport) {
     ClearLog();
     m_context->PopRenderTargets(0);
     const auto calls = Calls();
-    ASSERT_EQ(CallNames(), (std::vector<std::string>{"OMSetRenderTargets", "RSSetViewports", "RSSetScissorRects"}));
+    ASSERT_EQ(CallNames(),
+              (std::vector<std::string>{"OMSetRenderTargets", "RSSetViewports", "RSSetScissorRects"}));
     EXPECT_EQ(calls[0].args[1], d::ObjectId(m_colour[0]->m_targetView));
     EXPECT_EQ(calls[0].args[2], d::ObjectId(m_depth->m_depthView));
-    EXPECT_EQ(calls[1].args, (std::vector<uint64_t>{1, FloatBits(3), FloatBits(4), FloatBits(20), FloatBits(10),
-                                                    FloatBits(0), FloatBits(1)}));
+    EXPECT_EQ(calls[1].args, (std::vector<uint64_t>{1, FloatBits(3), FloatBits(4), FloatBits(20),
+                                                    FloatBits(10), FloatBits(0), FloatBits(1)}));
     EXPECT_EQ(calls[2].args, (std::vector<uint64_t>{1, 3, 4, 23, 14}));
     EXPECT_EQ(m_context->GetCurrentViewportCount(), 1u);
     // The last pop binds nothing; popping an empty stack is ignored.
@@ -182,7 +183,8 @@ TEST_F(TargetStackTest, WholeTargetClearUsesTheClearCalls) {
     m_context->Clear(0x30, 0, 0.5f, 7);
     const auto depth = Calls("ClearDepthStencilView");
     ASSERT_EQ(depth.size(), 1u);
-    EXPECT_EQ(depth[0].args, (std::vector<uint64_t>{d::ObjectId(m_depth->m_depthView), 3, FloatBits(0.5f), 7}));
+    EXPECT_EQ(depth[0].args,
+              (std::vector<uint64_t>{d::ObjectId(m_depth->m_depthView), 3, FloatBits(0.5f), 7}));
     EXPECT_TRUE(Calls("ClearRenderTargetView").empty());
     // An empty viewport clears nothing.
     const S_ENGINE_VIEWPORT empty{0, 10, 0, 0, 0.0f, 1.0f};
