@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 
 namespace qhgl {
@@ -188,6 +189,11 @@ bool CRenderContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGrap
                                 int(i / m_statisticsPerSlot), int(i % m_statisticsPerSlot));
         }
     }
+    if (!params.noAnnotationInterface && !m_annotation) {
+        void* out = nullptr;
+        if (SUCCEEDED(m_d3dContext->QueryInterface(IID_ID3DUserDefinedAnnotation, &out)))
+            m_annotation = static_cast<ID3DUserDefinedAnnotation*>(out);
+    }
     // The 2D batch.
     if (params.batch2DVertices) {
         D3D11_BUFFER_DESC bd;
@@ -283,6 +289,9 @@ void CRenderContext::ShutdownDisplayLists() {
     m_batchCapacity = m_batchStart = m_batchCount = 0;
     ReleaseCaches();
     SafeRelease(m_annotation);
+    m_profileEventsEnabled = 0;
+    m_beginEventFunction = nullptr;
+    m_endEventFunction = nullptr;
     // Zeroed, not defaulted: a shut-down context has no display-list parameters until the next start-up.
     m_displayListParams = S_DISPLAY_LIST_PARAMS{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 }
@@ -1703,29 +1712,83 @@ void CRenderContext::CollectFrameQueries(d3d::ID3D11DeviceContext* immediate, u6
     }
 }
 
-void CRenderContext::SetProfileEventsEnable(bool on) {
-    m_profileEventsEnabled = on;
-    if (on && !m_annotation && !m_displayListParams.noAnnotationInterface && m_d3dContext) {
-        void* out = nullptr;
-        if (SUCCEEDED(m_d3dContext->QueryInterface(IID_ID3DUserDefinedAnnotation, &out)))
-            m_annotation = static_cast<ID3DUserDefinedAnnotation*>(out);
+bool CRenderContext::SetProfileEventsEnable(bool on) {
+    if (u8(on) == m_profileEventsEnabled)
+        return true;
+    if (on && !m_annotation && !m_beginEventFunction) {
+        CGraphicsDevice* device = Device();
+        if (!device || !device->LoadProfileEventFunctions(&m_beginEventFunction, &m_endEventFunction) ||
+            !m_beginEventFunction || !m_endEventFunction) {
+            m_beginEventFunction = nullptr;
+            m_endEventFunction = nullptr;
+            return false;
+        }
     }
+    m_profileEventsEnabled = on ? 1 : 0;
+    return true;
 }
 
-void CRenderContext::BeginProfileEvent(u32, const char* text) {
-    if (!m_profileEventsEnabled || !m_annotation)
-        return;
-    char16_t wide[1024];
-    u32 i = 0;
-    for (; text && text[i] && i < 1023; ++i)
-        wide[i] = char16_t(u8(text[i]));
-    wide[i] = 0;
-    m_annotation->BeginEvent(wide);
+bool CRenderContext::BeginProfileEvent(u32 colour, const char* text) {
+    if (!m_profileEventsEnabled)
+        return false;
+    if (Is2DBatchOpen())
+        Flush2DBatch(); // the event must enclose exactly the draws issued after it
+    // Single-byte text widened character by character, cut to the 1024-element buffer.
+    constexpr u32 kLength = 1024;
+    u32 n = 0;
+    while (text && text[n] && n < kLength - 1)
+        ++n;
+    if (m_annotation) {
+        char16_t wide[kLength];
+        for (u32 i = 0; i < n; ++i)
+            wide[i] = char16_t(u8(text[i]));
+        wide[n] = 0;
+        m_annotation->BeginEvent(wide);
+    } else if (m_beginEventFunction) {
+        wchar_t wide[kLength];
+        for (u32 i = 0; i < n; ++i)
+            wide[i] = wchar_t(u8(text[i]));
+        wide[n] = 0;
+        // The profile library takes the colour with red and blue exchanged.
+        const u32 swapped = (colour & 0xFF00FF00u) | (colour & 0xFFu) << 16 | (colour >> 16 & 0xFFu);
+        m_beginEventFunction(swapped, wide);
+    }
+    return true;
+}
+
+bool CRenderContext::BeginProfileEventFormat(u32 colour, const char* format, va_list arguments) {
+    if (!m_profileEventsEnabled || !format)
+        return false;
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    return BeginProfileEvent(colour, text);
+}
+
+bool CRenderContext::BeginProfileEventColored(u32 colour, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const bool sent = BeginProfileEventFormat(colour, format, arguments);
+    va_end(arguments);
+    return sent;
+}
+
+bool CRenderContext::BeginProfileEventPlain(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const bool sent = BeginProfileEventFormat(0, format, arguments);
+    va_end(arguments);
+    return sent;
 }
 
 void CRenderContext::EndProfileEvent() {
-    if (m_profileEventsEnabled && m_annotation)
+    if (!m_profileEventsEnabled)
+        return;
+    if (Is2DBatchOpen())
+        Flush2DBatch();
+    if (m_annotation)
         m_annotation->EndEvent();
+    else if (m_endEventFunction)
+        m_endEventFunction();
 }
 
 // ---------------------------------------------------------------- scenes

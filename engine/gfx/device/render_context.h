@@ -6,6 +6,7 @@
 #include "engine/gfx/device/device_types.h"
 #include "engine/gfx/device/state_cache.h"
 
+#include <cstdarg>
 #include <vector>
 
 namespace qhgl {
@@ -234,8 +235,12 @@ public:
     // Frame-end readout of this context: advances the frame slot and reads the queries issued in the slot
     // reached (the oldest frame) through the immediate Direct3D context, then clears that slot's flags.
     void CollectFrameQueries(d3d::ID3D11DeviceContext* immediate, u64 frequency, bool disjoint);
-    void SetProfileEventsEnable(bool on);
-    void BeginProfileEvent(u32 colour, const char* text);
+    // Colour bytes from the low end: red, green, blue, alpha. Text longer than 1023 characters is cut.
+    bool SetProfileEventsEnable(bool on);
+    bool BeginProfileEvent(u32 colour, const char* text);
+    bool BeginProfileEventFormat(u32 colour, const char* format, va_list arguments);
+    bool BeginProfileEventColored(u32 colour, const char* format, ...);
+    bool BeginProfileEventPlain(const char* format, ...);
     void EndProfileEvent();
     bool BeginScene(u32 flags, u32 colour, float depth, u32 stencil);
     void EndScene(u32 flags);
@@ -389,6 +394,8 @@ public:
     CVertexBuffer* m_batchBufferObject = nullptr;
 
     u8 m_profileEventsEnabled = 0;
+    d3d::ProfileBeginEventFunction m_beginEventFunction = nullptr;
+    d3d::ProfileEndEventFunction m_endEventFunction = nullptr;
     d3d::ID3DUserDefinedAnnotation* m_annotation = nullptr;
 
 protected:
