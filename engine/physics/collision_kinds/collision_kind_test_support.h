@@ -173,6 +173,10 @@ protected:
             object->Release(nullptr, &m_engine);
         }
         m_named.clear();
+        // Named objects go before the manager their engine objects return to.
+        for (std::uint32_t name : m_names) {
+            m_engine.UnbindObjectName(nullptr, name);
+        }
         if (m_manager != nullptr) {
             m_manager->Release();
         }
@@ -199,6 +203,7 @@ protected:
     {
         ASSERT_NE(m_engine.AcquireObjectFromRoot(nullptr, object, nullptr, nameHash), nullptr);
         m_named.push_back(object);
+        m_names.push_back(nameHash);
     }
 
     qh_testing::CCountingAllocator m_heap;
@@ -214,6 +219,7 @@ protected:
     CPrimitiveTypeInfo m_lineList{"LineList", kLineListTypeHash, "LineColor"};
     CPlainTypeInfo m_plain;
     std::vector<CObject*> m_named;
+    std::vector<std::uint32_t> m_names;
 };
 
 // Records what the kinds draw.
