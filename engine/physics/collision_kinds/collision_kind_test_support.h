@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,6 +95,32 @@ public:
 
 private:
     int m_dummy = 0;
+};
+
+// A physics scene stand-in: its instance holds a step lock word and the scene's collision world.
+class CSceneTypeInfo final : public IObjectTypeInfo {
+public:
+    struct S_SCENE {
+        std::atomic<std::uint32_t> stepLock{0};
+        qhgl::CCollisionWorld* world = nullptr;
+        int removals = 0;
+    };
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override { return 0; }
+    const char* GetKindName() const override { return "Scene"; }
+    std::uint32_t GetTypeHash() const override { return kPhysSceneTypeHash; }
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override
+    {
+        return i == 0 ? TypeHash("TypeInfo::Object::Physics") : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override
+    {
+        object->m_instance = &scene;
+        object->PresetBuildSteps(0xFF);
+        return MakeResult(true);
+    }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override { object->m_instance = nullptr; }
+    S_SCENE scene;
 };
 
 // Parameter list builder: values are kept alive by the builder.
@@ -214,7 +241,7 @@ protected:
     CNullTypeInfo<TypeHash("TypeInfo::Object::3D"), kObjectCategoryHash, 0> m_3d{"3D", ""};
     CNullTypeInfo<kPlaceableTypeHash, TypeHash("TypeInfo::Object::3D"), 0> m_placeable{"Placeable", ""};
     CNullTypeInfo<TypeHash("TypeInfo::Object::Physics"), kObjectCategoryHash, 0> m_physics{"Physics", ""};
-    CNullTypeInfo<kPhysSceneTypeHash, TypeHash("TypeInfo::Object::Physics"), 0> m_scene{"Scene", ""};
+    CSceneTypeInfo m_scene;
     CPrimitiveTypeInfo m_triangleList{"TriangleList", kTriangleListTypeHash, "TriangleColor"};
     CPrimitiveTypeInfo m_lineList{"LineList", kLineListTypeHash, "LineColor"};
     CPlainTypeInfo m_plain;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/physics/collision/collision_world.h"
 #include "engine/physics/collision_kinds/collision_kind_test_support.h"
 #include "engine/physics/collision_kinds/collision_shape_objects.h"
@@ -296,6 +299,63 @@ TEST_F(CollisionKindTypes, EngineObjectsJoinAWorldAndAnswerQueries)
     world->Release();
     Drop(box);
     Drop(sphere);
+}
+
+// The scene whose world the hooks report; one test at a time uses it.
+CObject* g_sceneObject = nullptr;
+
+TEST_F(CollisionKindTypes, ReleaseTakesTheEngineObjectOutOfASceneWorldUnderTheStepLock)
+{
+    qhgl::S_COLLISION_WORLD_DESC desc;
+    qhgl::CCollisionWorld* world = m_manager->CreateWorld(16, &desc);
+    CParams none;
+    g_sceneObject = m_engine.CreateObject(nullptr, &m_scene, none.List());
+    ASSERT_NE(g_sceneObject, nullptr);
+    CObject* sceneObject = g_sceneObject;
+    m_scene.scene.world = world;
+    S_COLLISION_SCENE_HOOKS hooks;
+    hooks.getWorldOwner = [](qhgl::CCollisionWorld*) { return g_sceneObject; };
+    hooks.getStepLock = [](CObject* scene) {
+        return &static_cast<testsupport::CSceneTypeInfo::S_SCENE*>(scene->m_instance)->stepLock;
+    };
+    hooks.removeFromSceneWorld = [](CObject* scene, qhgl::CCollisionObject* object) {
+        auto* s = static_cast<testsupport::CSceneTypeInfo::S_SCENE*>(scene->m_instance);
+        EXPECT_EQ(s->stepLock.load(), 1u) << "removal runs under the step lock";
+        s->world->RemoveObject(object);
+        ++s->removals;
+    };
+    SetCollisionSceneHooks(&hooks);
+
+    CObject* box = Make(kCollisionBoxTypeHash, none);
+    qhgl::CCollisionObject* engineObject = Impl<CBoxCollisionPlaceableObject>(box)->m_engineObject;
+    ASSERT_TRUE(world->AddObject(engineObject));
+    EXPECT_EQ(engineObject->m_world, world);
+    // A step holds the lock for a moment; the release waits for it.
+    m_scene.scene.stepLock.store(1);
+    std::thread step([this]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_scene.scene.stepLock.store(0);
+    });
+    Drop(box);
+    step.join();
+    EXPECT_EQ(m_scene.scene.removals, 1);
+    EXPECT_EQ(m_scene.scene.stepLock.load(), 0u);
+
+    // A world owned by something else is left alone.
+    CObject* other = Make(kCollisionSphereTypeHash, none);
+    qhgl::CCollisionObject* sphere = Impl<CSphereCollisionPlaceableObject>(other)->m_engineObject;
+    ASSERT_TRUE(world->AddObject(sphere));
+    g_sceneObject = m_engine.CreateObject(nullptr, &m_plain, none.List());
+    CObject* plainOwner = g_sceneObject;
+    Drop(other);
+    EXPECT_EQ(m_scene.scene.removals, 1);
+    EXPECT_EQ(sphere->m_world, world) << "the world keeps its own reference";
+    world->RemoveObject(sphere);
+    SetCollisionSceneHooks(nullptr);
+    Drop(plainOwner);
+    Drop(sceneObject);
+    g_sceneObject = nullptr;
+    world->Release();
 }
 
 TEST_F(CollisionKindTypes, EveryKindReleasesWhatItTook)
