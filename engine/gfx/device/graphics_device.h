@@ -16,6 +16,9 @@ class CCubeTexture;
 class CVolumeTexture;
 class CTextureSet;
 class CTextureBlock;
+class IInputStream;
+struct S_G1T_HEADER;
+struct S_G1T_EXTENDED;
 
 // Release kinds of the deferred-release queue.
 enum E_RELEASE_KIND : u32 {
@@ -185,6 +188,26 @@ public:
     CTextureSet* CreateTextureSetWithStorage(s32 count, s32 records, u64 extraBytes);
     CTextureBlock* CreateTextureStorage(s32 records, u64 extraBytes);
     void DestroyTextureSet(CTextureSet* set);
+    // Texture containers. Every read goes through the stream; a short read, a bad header field or an
+    // image the device refuses fails the load, and the loaders then release the half-built set.
+    bool ReadG1THeader(IInputStream* stream, S_G1T_HEADER* header);
+    CTextureSet* LoadG1TTextureSet(IInputStream* stream) { return LoadG1TTextureSetRange(stream, 0, 0x7fffffff); }
+    CTextureSet* LoadG1TTextureSetRange(IInputStream* stream, u32 mipsToDrop, u32 maxLog2Size);
+    CTextureSet* ReloadG1TTextureSet(CTextureSet* set, IInputStream* stream);
+    bool LoadG1TTextureDescriptions(CTextureSet** out, IInputStream* stream, u32 mipsToDrop, u32 maxLog2Size);
+    // Drops top levels from a texture header word (and the extended sizes); returns how many.
+    static u32 TrimMipLevels(u32* h0, u32 mipsToDrop, u32 maxLog2Size, S_G1T_EXTENDED* extended);
+    // Per kind: flags 1 fills the record from the header, 2 reads the pixel data and creates the texture.
+    bool LoadG1T2D(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext, u32 flags,
+                   u32 mipsToDrop, u32 maxLog2Size);
+    bool LoadG1TCube(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
+                     u32 flags, u32 mipsToDrop, u32 maxLog2Size);
+    bool LoadG1TVolume(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
+                       u32 flags, u32 mipsToDrop, u32 maxLog2Size);
+    bool LoadG1T2DArray(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
+                        u32 flags, u32 mipsToDrop, u32 maxLog2Size);
+    bool LoadG1TCubeArray(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
+                          u32 flags, u32 mipsToDrop, u32 maxLog2Size);
     void DestroyTextureStorage(CTextureBlock* block);
     // Views; null for a format without a Direct3D format (no call) or a refused creation (reported).
     d3d::ID3D11ShaderResourceView* CreateShaderView2D(d3d::ID3D11Resource* resource, u32 dxgiFormat, u32 firstMip,
@@ -406,6 +429,11 @@ public:
     u32 m_statisticsLevel = 0;
 
 private:
+    bool LoadG1TTextures(CTextureSet* set, IInputStream* stream, const S_G1T_HEADER& header, u32 flags,
+                         u32 mipsToDrop, u32 maxLog2Size, const u32* offsets);
+    bool LoadG1TTexture(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
+                        u32 flags, u32 mipsToDrop, u32 maxLog2Size);
+    bool LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h0, const S_G1T_EXTENDED& ext);
     // A stand-alone target over `texture` and `view`, counted in dynamic texture memory.
     CRenderTarget* MakeStandaloneTarget(d3d::ID3D11Texture2D* texture, d3d::ID3D11View* view, u32 width,
                                         u32 height, s32 format, s32 multisampleIndex, s32 colorSpace);
