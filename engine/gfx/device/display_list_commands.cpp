@@ -4,10 +4,10 @@
 
 #include "engine/gfx/device/display_list_context.h"
 #include "engine/gfx/device/gpu_buffer.h"
-#include "engine/gfx/device/render_target.h"
-#include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/render_context.h"
+#include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/texture.h"
 
 #include <atomic>
 #include <cstring>
@@ -488,17 +488,24 @@ X ExDraw2DLine(CRenderContext* c, X p, u32, u32) {
     c->Add2DLines(v, 2);
     return p + 7;
 }
+// The command carries {x, y, width, height}; a texture with render targets is copied into its first target,
+// any other texture with the raw copy.
+CRenderTarget* FirstTarget(CTexture* texture) {
+    return texture && texture->m_renderTargets && texture->m_renderTargetCount ? &texture->m_renderTargets[0]
+                                                                               : nullptr;
+}
 X ExCopyRenderTargetToTexture(CRenderContext* c, X p, u32 t, u32) {
     const u32 index = TokenArgument(t);
-    CRenderTarget* source = nullptr;
-    if (c->m_renderTargetTopIndex >= 0) {
-        const S_RENDER_TARGET_SET& top = c->m_renderTargetStack[c->m_renderTargetTopIndex];
-        if (index < top.colorTargetCount)
-            source = top.colorTargets[index];
-    }
     const s32 src[4] = {s32(p[1]), s32(p[2]), s32(p[3]), s32(p[4])};
     const s32 dst[4] = {s32(p[5]), s32(p[6]), s32(p[7]), s32(p[8])};
-    c->CopyTargetToTexture(source, src, dst, ReadPointer<CTexture>(p + 9));
+    CTexture* texture = ReadPointer<CTexture>(p + 9);
+    if (CRenderTarget* target = FirstTarget(texture)) {
+        const s32 a[4] = {src[0], src[1], src[0] + src[2], src[1] + src[3]};
+        const s32 b[4] = {dst[0], dst[1], dst[0] + dst[2], dst[1] + dst[3]};
+        c->CopyRenderTargetToTexture(index, a, target, b);
+    } else {
+        c->CopyTargetToTexture(c->GetCurrentRenderTargetAt(index), src, dst, texture);
+    }
     return p + 11;
 }
 X ExCopyResource(CRenderContext* c, X p, u32, u32) {
@@ -609,12 +616,16 @@ X ExBeginOrEndQuery(CRenderContext* c, X p, u32 t, u32) {
     return p + 3;
 }
 X ExCopyDepthTargetToTexture(CRenderContext* c, X p, u32, u32) {
-    CRenderTarget* source = nullptr;
-    if (c->m_renderTargetTopIndex >= 0)
-        source = c->m_renderTargetStack[c->m_renderTargetTopIndex].depthTarget;
     const s32 src[4] = {s32(p[1]), s32(p[2]), s32(p[3]), s32(p[4])};
     const s32 dst[4] = {s32(p[5]), s32(p[6]), s32(p[7]), s32(p[8])};
-    c->CopyTargetToTexture(source, src, dst, ReadPointer<CTexture>(p + 9));
+    CTexture* texture = ReadPointer<CTexture>(p + 9);
+    if (CRenderTarget* target = FirstTarget(texture)) {
+        const s32 a[4] = {src[0], src[1], src[0] + src[2], src[1] + src[3]};
+        const s32 b[4] = {dst[0], dst[1], dst[0] + dst[2], dst[1] + dst[3]};
+        c->CopyDepthTargetToTexture(a, target, b);
+    } else {
+        c->CopyTargetToTexture(c->GetCurrentDepthTarget(), src, dst, texture);
+    }
     return p + 11;
 }
 

@@ -1569,6 +1569,20 @@ void CRenderContext::Add2DTriangles(const S_VERTEX_2D* vertices, u32 count) {
     m_batchCount += count;
 }
 
+void CRenderContext::StretchRect(const float rect[4], const float uv[4], u32 colour, float z) {
+    const S_VERTEX_2D tl{rect[0], rect[1], z, colour, uv[0], uv[1]},
+        tr{rect[2], rect[1], z, colour, uv[2], uv[1]};
+    const S_VERTEX_2D bl{rect[0], rect[3], z, colour, uv[0], uv[3]},
+        br{rect[2], rect[3], z, colour, uv[2], uv[3]};
+    const S_VERTEX_2D quad[6] = {tl, tr, bl, bl, tr, br};
+    Add2DTriangles(quad, 6);
+}
+
+void CRenderContext::StretchRectInt(const s32 rect[4], const float uv[4], u32 colour, float z) {
+    const float r[4] = {float(rect[0]), float(rect[1]), float(rect[2]), float(rect[3])};
+    StretchRect(r, uv, colour, z);
+}
+
 void CRenderContext::Add2DLines(const S_VERTEX_2D* vertices, u32 count) {
     if (!m_batchVertices || count > m_batchCapacity)
         return;
@@ -1621,13 +1635,16 @@ void CRenderContext::CopyTargetToTexture(CRenderTarget* source, const s32 src[4]
                                          CTexture* texture) {
     if (!source || !source->m_texture || !texture || !texture->m_record.resource)
         return;
+    const S_TEXTURE& r = texture->m_record;
+    if (src[0] < 0 || src[1] < 0 || src[2] <= 0 || src[3] <= 0 || dst[0] < 0 || dst[1] < 0 ||
+        src[0] + src[2] > source->m_width || src[1] + src[3] > source->m_height ||
+        dst[0] + src[2] > s32(r.width) || dst[1] + src[3] > s32(r.height) || r.Format() != source->m_format)
+        return;
     if (Is2DBatchOpen())
         Flush2DBatch();
-    if (src[0] < 0 || src[1] < 0 || src[2] <= 0 || src[3] <= 0 || dst[0] < 0 || dst[1] < 0)
-        return;
     const D3D11_BOX box{u32(src[0]), u32(src[1]), 0, u32(src[0] + src[2]), u32(src[1] + src[3]), 1};
-    m_d3dContext->CopySubresourceRegion(texture->m_record.resource, 0, u32(dst[0]), u32(dst[1]), 0,
-                                        source->m_texture, 0, &box);
+    m_d3dContext->CopySubresourceRegion(r.resource, 0, u32(dst[0]), u32(dst[1]), 0, source->m_texture,
+                                        u32(source->m_recordIndex), &box);
 }
 
 void CRenderContext::EndQuery(d3d::ID3D11Query* query) {

@@ -27,6 +27,7 @@ class CConstantBuffer;
 class CGPUBuffer;
 class CTexture;
 class CRenderTarget;
+class IOutputStream;
 
 inline constexpr u64 kNoSamplerKey = ~0ull;
 
@@ -218,12 +219,25 @@ public:
     void Draw2DVertexBuffer(u32 start, u32 count, CVertexBuffer* buffer);
     void Add2DTriangles(const S_VERTEX_2D* vertices, u32 count);
     void Add2DLines(const S_VERTEX_2D* vertices, u32 count);
+    // A rectangle {left, top, right, bottom} with texture rectangle {u0, v0, u1, v1}, one colour.
+    void StretchRect(const float rect[4], const float uv[4], u32 colour, float z);
+    void StretchRectInt(const s32 rect[4], const float uv[4], u32 colour, float z);
     void Flush2DBatch();
     bool Is2DBatchOpen() const { return m_batchCount > 0; }
 
     // ---- Copies, queries, profile events, scenes ----
     void CopyResource(d3d::ID3D11Resource* destination, d3d::ID3D11Resource* source);
+    // Raw copy of a region {x, y, width, height} into a texture without targets; refused unless both regions
+    // lie inside their resources and the formats agree.
     void CopyTargetToTexture(CRenderTarget* source, const s32 src[4], const s32 dst[4], CTexture* texture);
+    // Rectangles {left, top, right, bottom}; null means the whole target.
+    void CopyRenderTargetToTexture(u32 index, const s32* sourceRect, CRenderTarget* destination,
+                                   const s32* destinationRect);
+    void CopyDepthTargetToTexture(const s32* sourceRect, CRenderTarget* destination,
+                                  const s32* destinationRect);
+    // Reads colour target `index` of the top set back (immediate context only) and writes bytesPerRow bytes
+    // per row; returns the bytes written, 0 on failure.
+    u64 ReadRenderTargetToStream(IOutputStream* stream, u32 index, u32 bytesPerRow);
     void EndQuery(d3d::ID3D11Query* query);
     void BeginQuery(d3d::ID3D11Query* query);
     // Per-frame queries of the current frame slot, by column; false when the column cannot take the step.
@@ -409,6 +423,8 @@ protected:
     // mode.
     void Refresh2DViewportConstant();
     void ClearByQuad(u32 flags, u32 colour, float depth, u32 stencil);
+    void CopyByDrawing(CRenderTarget* source, const s32* sourceRect, CRenderTarget* destination,
+                       const s32* destinationRect, bool depth);
     void DrawPrepared(s32 kind, u32 count, u32 start);
     void ReleaseCaches();
     void FreeBlendTargetModePool();
