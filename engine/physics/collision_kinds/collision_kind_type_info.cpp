@@ -670,6 +670,12 @@ ResultWord CCollisionBVHObjectTypeInfo::BuildStep(CWorkerContext* context, CEngi
         return MakeResult(false);
     }
     if (*step == 0) {
+        // A resource whose load failed never becomes ready: waiting for it would never end.
+        CObjectEntry* first = CObjectList::GetFirst(object);
+        if (first != nullptr && (first->m_state.load(std::memory_order_acquire) & kEntryFailedBit) != 0) {
+            *failed = true;
+            return MakeResult(true);
+        }
         if (!CObjectList::IsAllReady(object, engine)) {
             return MakeResult(false);
         }
