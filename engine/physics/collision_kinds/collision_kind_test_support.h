@@ -234,7 +234,6 @@ protected:
     }
 
     qh_testing::CCountingAllocator m_heap;
-    CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0}};
     qhgl::CCollisionObjectManager* m_manager = nullptr;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> m_object{"Object", ""};
@@ -245,6 +244,8 @@ protected:
     CPrimitiveTypeInfo m_triangleList{"TriangleList", kTriangleListTypeHash, "TriangleColor"};
     CPrimitiveTypeInfo m_lineList{"LineList", kLineListTypeHash, "LineColor"};
     CPlainTypeInfo m_plain;
+    // After the type infos: the engine's shut-down still calls them.
+    CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0}};
     std::vector<CObject*> m_named;
     std::vector<std::uint32_t> m_names;
 };
