@@ -106,50 +106,75 @@ bool CInputSignature::Matches(d3d::ID3D11ShaderReflection* reflection) const {
     return true;
 }
 
-d3d::ID3D11InputLayout* CInputSignature::GetInputLayout(CVertexDeclaration* declaration,
-                                                        CVertexShaderProgram* program, const u32* stepRates) {
-    if (!declaration || !program)
-        return nullptr;
-    S_INPUT_LAYOUT_SET* set = m_sets;
-    while (set && set->declaration != declaration)
-        set = set->next;
+void MakeInputElementDesc(D3D11_INPUT_ELEMENT_DESC* out, const S_VERTEX_ELEMENT& element, u32 stepRate) {
+    out->SemanticName = GetVertexUsageName(element.usage, false);
+    out->SemanticIndex = element.usageIndex;
+    out->Format = GetVertexElementFormat(element.type);
+    out->InputSlot = u32(element.stream);
+    out->AlignedByteOffset = u32(element.offset);
+    out->InputSlotClass = stepRate == 0 ? D3D11_INPUT_PER_INSTANCE_DATA : D3D11_INPUT_PER_VERTEX_DATA;
+    out->InstanceDataStepRate = stepRate == 0 ? 1 : 0;
+}
+
+S_INPUT_LAYOUT_SET* CInputSignature::CreateLayoutSet(CVertexDeclaration* declaration) {
     const u32 layoutCount = 1u << declaration->m_streamCount;
-    if (!set) {
-        const AllocationTag tag(kTagDeviceObject);
-        set = static_cast<S_INPUT_LAYOUT_SET*>(m_allocator->AllocateCleared(
-            sizeof(S_INPUT_LAYOUT_SET) + (layoutCount - 1) * sizeof(ID3D11InputLayout*), &tag));
-        if (!set)
-            return nullptr;
-        set->declaration = declaration;
-        set->elements = m_elements;
-        set->elementCount = s32(m_elementCount);
-        set->next = m_sets;
-        m_sets = set;
+    const AllocationTag tag(kTagDeviceObject);
+    auto* set = static_cast<S_INPUT_LAYOUT_SET*>(m_allocator->Allocate(
+        sizeof(S_INPUT_LAYOUT_SET) + (layoutCount - 1) * sizeof(ID3D11InputLayout*), &tag));
+    if (!set)
+        return nullptr;
+    set->declaration = declaration;
+    set->elements = m_elements;
+    set->elementCount = s32(m_elementCount);
+    set->layoutCount = layoutCount;
+    InitLayoutSet(set);
+    set->next = m_sets;
+    m_sets = set;
+    return set;
+}
+
+S_INPUT_LAYOUT_SET* CInputSignature::FindLayoutSet(CVertexDeclaration* declaration,
+                                                   S_INPUT_LAYOUT_SET** predecessor) const {
+    S_INPUT_LAYOUT_SET* previous = nullptr;
+    for (S_INPUT_LAYOUT_SET* set = m_sets; set; previous = set, set = set->next) {
+        if (set->declaration == declaration) {
+            if (predecessor)
+                *predecessor = previous;
+            return set;
+        }
     }
+    return nullptr;
+}
+
+ID3D11InputLayout** CInputSignature::GetLayoutFromSet(S_INPUT_LAYOUT_SET* set, CVertexDeclaration* declaration,
+                                                      const u32* stepRates) {
     u32 index = 0;
     for (u32 i = 0; i < declaration->m_streamCount; ++i)
         index |= (stepRates[declaration->m_streams[i] & 31] & 1) << i;
-    if (set->layouts[index])
-        return set->layouts[index];
+    return index < set->layoutCount ? &set->layouts[index] : nullptr;
+}
 
+void CInputSignature::InitLayoutSet(S_INPUT_LAYOUT_SET* set) {
+    for (u32 i = 0; i < set->layoutCount; ++i)
+        set->layouts[i] = nullptr;
+}
+
+void CInputSignature::ReleaseLayoutSet(S_INPUT_LAYOUT_SET* set) {
+    for (u32 i = 0; i < set->layoutCount; ++i)
+        SafeRelease(set->layouts[i]);
+}
+
+ID3D11InputLayout* CInputSignature::BuildInputLayout(CVertexDeclaration* declaration, CVertexShaderProgram* program,
+                                                     const u32* stepRates) const {
     D3D11_INPUT_ELEMENT_DESC descs[kMaxVertexElements * 2];
     u32 count = 0;
     bool covered[64] = {};
     const S_VERTEX_ELEMENT* elements = declaration->Elements();
-    for (s32 e = 0; e < declaration->m_elementCount; ++e) {
+    for (s32 e = 0; e < declaration->m_elementCount && count < kMaxVertexElements; ++e) {
         for (u32 k = 0; k < m_elementCount && k < 64; ++k) {
-            if (m_elements[k].bytes[0] != elements[e].usage ||
-                m_elements[k].bytes[1] != elements[e].usageIndex)
+            if (m_elements[k].bytes[0] != elements[e].usage || m_elements[k].bytes[1] != elements[e].usageIndex)
                 continue;
-            const u32 step = stepRates[u32(elements[e].stream) & 31];
-            D3D11_INPUT_ELEMENT_DESC& d = descs[count++];
-            d.SemanticName = GetVertexUsageName(elements[e].usage, false);
-            d.SemanticIndex = elements[e].usageIndex;
-            d.Format = GetVertexElementFormat(elements[e].type);
-            d.InputSlot = u32(elements[e].stream);
-            d.AlignedByteOffset = u32(elements[e].offset);
-            d.InputSlotClass = step == 0 ? D3D11_INPUT_PER_INSTANCE_DATA : D3D11_INPUT_PER_VERTEX_DATA;
-            d.InstanceDataStepRate = step == 0 ? 1 : 0;
+            MakeInputElementDesc(&descs[count++], elements[e], stepRates[u32(elements[e].stream) & 31]);
             covered[k] = true;
             break;
         }
@@ -176,30 +201,40 @@ d3d::ID3D11InputLayout* CInputSignature::GetInputLayout(CVertexDeclaration* decl
         device->ReportError(hr);
         return nullptr;
     }
-    set->layouts[index] = layout;
     return layout;
 }
 
+d3d::ID3D11InputLayout* CInputSignature::GetInputLayout(CVertexDeclaration* declaration,
+                                                        CVertexShaderProgram* program, const u32* stepRates) {
+    if (!declaration || !program)
+        return nullptr;
+    S_INPUT_LAYOUT_SET* set = FindLayoutSet(declaration, nullptr);
+    if (!set && !(set = CreateLayoutSet(declaration)))
+        return nullptr;
+    ID3D11InputLayout** slot = GetLayoutFromSet(set, declaration, stepRates);
+    if (!slot)
+        return nullptr;
+    if (!*slot)
+        *slot = BuildInputLayout(declaration, program, stepRates); // a failed slot is retried next time
+    return *slot;
+}
+
 bool CInputSignature::RemoveDeclaration(CVertexDeclaration* declaration) {
-    for (S_INPUT_LAYOUT_SET** link = &m_sets; *link; link = &(*link)->next) {
-        S_INPUT_LAYOUT_SET* set = *link;
-        if (set->declaration != declaration)
-            continue;
-        *link = set->next;
-        for (u32 i = 0; i < (1u << declaration->m_streamCount); ++i)
-            SafeRelease(set->layouts[i]);
-        m_allocator->Free(set);
-        return true;
-    }
-    return false;
+    S_INPUT_LAYOUT_SET* previous = nullptr;
+    S_INPUT_LAYOUT_SET* set = FindLayoutSet(declaration, &previous);
+    if (!set)
+        return false;
+    (previous ? previous->next : m_sets) = set->next;
+    ReleaseLayoutSet(set);
+    m_allocator->Free(set);
+    return true;
 }
 
 CInputSignature::~CInputSignature() {
     while (m_sets) {
         S_INPUT_LAYOUT_SET* set = m_sets;
         m_sets = set->next;
-        for (u32 i = 0; i < (1u << set->declaration->m_streamCount); ++i)
-            SafeRelease(set->layouts[i]);
+        ReleaseLayoutSet(set);
         m_allocator->Free(set);
     }
 }

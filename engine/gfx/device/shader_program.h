@@ -12,6 +12,44 @@ class CGraphicsDevice;
 inline constexpr u32 kMaxVertexElements = 32;
 inline constexpr u8 kUnknownUsage = 14;
 
+// Usage byte of a vertex element: the semantic it feeds.
+enum VertexUsage : u8 {
+    VERTEX_USAGE_POSITION = 0,
+    VERTEX_USAGE_BLENDWEIGHT,
+    VERTEX_USAGE_BLENDINDICES,
+    VERTEX_USAGE_NORMAL,
+    VERTEX_USAGE_PSIZE,
+    VERTEX_USAGE_TEXCOORD,
+    VERTEX_USAGE_TANGENT,
+    VERTEX_USAGE_BINORMAL,
+    VERTEX_USAGE_TESSFACTOR,
+    VERTEX_USAGE_POSITIONT,
+    VERTEX_USAGE_COLOR,
+    VERTEX_USAGE_FOG,
+    VERTEX_USAGE_DEPTH,
+    VERTEX_USAGE_SAMPLE,
+    VERTEX_USAGE_UNKNOWN = kUnknownUsage,
+};
+
+// Type byte of a vertex element: its data format.
+enum VertexElementType : u8 {
+    VERTEX_ELEMENT_FLOAT1 = 0,
+    VERTEX_ELEMENT_FLOAT2,
+    VERTEX_ELEMENT_FLOAT3,
+    VERTEX_ELEMENT_FLOAT4,
+    VERTEX_ELEMENT_UBYTE2,
+    VERTEX_ELEMENT_UBYTE4,
+    VERTEX_ELEMENT_SHORT2,
+    VERTEX_ELEMENT_SHORT4,
+    VERTEX_ELEMENT_INT2,
+    VERTEX_ELEMENT_INT4,
+    VERTEX_ELEMENT_HALF2,
+    VERTEX_ELEMENT_HALF4,
+    VERTEX_ELEMENT_UDEC3N,
+    VERTEX_ELEMENT_UBYTE4N,
+    VERTEX_ELEMENT_BGRA8N,
+};
+
 struct S_VERTEX_ELEMENT {
     s16 stream;
     s16 offset;
@@ -59,8 +97,12 @@ struct S_INPUT_LAYOUT_SET {
     CVertexDeclaration* declaration;
     const S_SIGNATURE_KEY* elements;
     s32 elementCount;
-    d3d::ID3D11InputLayout* layouts[1]; // 2^s entries allocated behind
+    u32 layoutCount;                    // 2^s, kept so the set can be released without its declaration
+    d3d::ID3D11InputLayout* layouts[1]; // layoutCount entries allocated behind
 };
+
+// An input element description of a declaration element; stepRate 0 means per-instance data (step 1).
+void MakeInputElementDesc(d3d::D3D11_INPUT_ELEMENT_DESC* out, const S_VERTEX_ELEMENT& element, u32 stepRate);
 
 class CInputSignature final : public CLockedResource {
 public:
@@ -72,6 +114,18 @@ public:
                                            const u32* streamStepRates);
     bool RemoveDeclaration(CVertexDeclaration* declaration);
     const S_SIGNATURE_KEY* Elements() const { return m_elements; }
+
+    // Layout sets: one per declaration, one layout slot per combination of its streams' step rates.
+    S_INPUT_LAYOUT_SET* CreateLayoutSet(CVertexDeclaration* declaration);
+    S_INPUT_LAYOUT_SET* FindLayoutSet(CVertexDeclaration* declaration, S_INPUT_LAYOUT_SET** predecessor) const;
+    static d3d::ID3D11InputLayout** GetLayoutFromSet(S_INPUT_LAYOUT_SET* set, CVertexDeclaration* declaration,
+                                                     const u32* streamStepRates);
+    static void InitLayoutSet(S_INPUT_LAYOUT_SET* set);
+    static void ReleaseLayoutSet(S_INPUT_LAYOUT_SET* set);
+    // Builds, without caching, the layout feeding this signature from the declaration; null on failure
+    // (reported).
+    d3d::ID3D11InputLayout* BuildInputLayout(CVertexDeclaration* declaration, CVertexShaderProgram* program,
+                                             const u32* streamStepRates) const;
     void DeleteThis() override;
     ~CInputSignature() override;
 

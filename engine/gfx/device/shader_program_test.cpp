@@ -138,6 +138,52 @@ TEST_F(ShaderProgramTest, InputLayoutsCoverEveryShaderInput) {
     vs->Release();
 }
 
+// Layout sets: one per declaration, found with its predecessor; a refused layout stays empty and is built
+// again on the next request; element descriptions follow the per-stream step rate.
+TEST_F(ShaderProgramTest, LayoutSetsAndRetriedLayouts) {
+    const auto blob = Blob(sbc::E_PROGRAM_VERTEX, {}, {}, {In("POSITION", 0, 0, 7), In("TEXCOORD", 0, 1, 3)});
+    CVertexShaderProgram* vs = m_device->CreateVertexShader(blob.data(), u32(blob.size()));
+    ASSERT_NE(vs, nullptr);
+    CInputSignature* signature = vs->m_inputSignature;
+    const S_VERTEX_ELEMENT first[3] = {{1, 0, 2, 0, 0, 0}, {1, 12, 1, 0, 5, 0}, {0, 0, 13, 0, 10, 0}};
+    const S_VERTEX_ELEMENT second[1] = {{0, 0, 2, 0, 0, 0}};
+    CVertexDeclaration* a = m_device->GetVertexDeclaration(first, 3);
+    CVertexDeclaration* b = m_device->GetVertexDeclaration(second, 1);
+    u32 steps[kStreamCount];
+    std::fill(std::begin(steps), std::end(steps), 1u);
+    CTestFace::Get().FailNext("CreateInputLayout", 1, d::E_OUTOFMEMORY);
+    EXPECT_EQ(signature->GetInputLayout(a, vs, steps), nullptr);
+    EXPECT_EQ(m_errors.Results().back(), d::E_OUTOFMEMORY);
+    EXPECT_NE(signature->GetInputLayout(a, vs, steps), nullptr); // retried
+    EXPECT_NE(signature->GetInputLayout(b, vs, steps), nullptr);
+    S_INPUT_LAYOUT_SET* previous = reinterpret_cast<S_INPUT_LAYOUT_SET*>(1);
+    S_INPUT_LAYOUT_SET* setB = signature->FindLayoutSet(b, &previous);
+    ASSERT_NE(setB, nullptr);
+    EXPECT_EQ(previous, nullptr); // the newest set is first
+    S_INPUT_LAYOUT_SET* setA = signature->FindLayoutSet(a, &previous);
+    ASSERT_NE(setA, nullptr);
+    EXPECT_EQ(previous, setB);
+    EXPECT_EQ(setA->layoutCount, 4u); // streams [1, 0]
+    // Bit i of the slot index is the step value of distinct stream i: stream 1 per instance (0), stream 0
+    // per vertex (1).
+    steps[1] = 0;
+    EXPECT_EQ(CInputSignature::GetLayoutFromSet(setA, a, steps), &setA->layouts[2]);
+    d::D3D11_INPUT_ELEMENT_DESC desc{};
+    MakeInputElementDesc(&desc, first[1], 0);
+    EXPECT_STREQ(desc.SemanticName, "TEXCOORD");
+    EXPECT_EQ(desc.InputSlot, 1u);
+    EXPECT_EQ(desc.AlignedByteOffset, 12u);
+    EXPECT_EQ(desc.Format, d::DXGI_FORMAT_R32G32_FLOAT);
+    EXPECT_EQ(desc.InputSlotClass, d::D3D11_INPUT_PER_INSTANCE_DATA);
+    EXPECT_EQ(desc.InstanceDataStepRate, 1u);
+    EXPECT_TRUE(signature->RemoveDeclaration(b));
+    EXPECT_FALSE(signature->RemoveDeclaration(b));
+    EXPECT_EQ(signature->FindLayoutSet(b, nullptr), nullptr);
+    ReleaseEngineObjectRef(a);
+    ReleaseEngineObjectRef(b);
+    vs->Release();
+}
+
 TEST_F(ShaderProgramTest, BadBytecodeIsRefused) {
     const auto blob = Blob(sbc::E_PROGRAM_PIXEL, {}, {});
     EXPECT_EQ(m_device->CreateVertexShader(blob.data(), u32(blob.size())), nullptr);
