@@ -11,7 +11,6 @@
 #include "engine/framework/object.h"
 #include "engine/framework/object_table.h"
 #include "engine/framework/result.h"
-#include "engine/framework/system_services.h" // former names, until callers outside the framework move
 #include "engine/framework/type_info.h"
 
 namespace wexo {

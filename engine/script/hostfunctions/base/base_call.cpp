@@ -6,6 +6,7 @@
 #include "engine/framework/task_scheduler.h"
 #include "engine/script/host/parameter_access.h"
 #include "engine/script/vm/host_call_context.h"
+#include "platform/kernel/clock.h"
 
 #include <cstring>
 
@@ -120,7 +121,7 @@ void HelpOrYieldOnce(CWorkerContext* worker) {
         const uint8_t keepGoing = 1;
         worker->m_scheduler->ExecutePendingOrYield(worker, &keepGoing, 0);
     } else {
-        sys::YieldThread();
+        plat::YieldThread();
     }
 }
 

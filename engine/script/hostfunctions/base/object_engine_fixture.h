@@ -2,6 +2,7 @@
 // gate, and optionally a package of object databases (scene databases and definitions to create from).
 #pragma once
 
+#include "engine/core/engine_heap.h"
 #include "engine/framework/basic_kinds.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/fcurve.h"
@@ -228,7 +229,7 @@ protected:
     }
 
     std::filesystem::path m_folder;
-    sys::CHeapAllocator m_heap;
+    qhgl::CEngineHeap m_heap;
     qh_testing::CEngineServices m_services;
     qhgl::CFileSystem& m_files = m_services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
