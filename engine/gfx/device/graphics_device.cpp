@@ -920,7 +920,10 @@ CInputSignature* CGraphicsDevice::FindInputSignature(d3d::ID3D11ShaderReflection
 }
 
 template <class P, class I>
-P* CGraphicsDevice::FinishProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes) {
+P* CGraphicsDevice::CreateShaderProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes,
+                                        void** extra) {
+    if (extra)
+        *extra = nullptr;
     ID3D11ShaderReflection* reflection = nullptr;
     HRESULT hr =
         D3DReflect(bytecode, length, IID_ID3D11ShaderReflection, reinterpret_cast<void**>(&reflection));
@@ -988,6 +991,8 @@ P* CGraphicsDevice::FinishProgram(u32 stage, const void* bytecode, u32 length, I
     }
     program->AddReference();
     m_memory.shader += length;
+    if (extra)
+        *extra = reinterpret_cast<u8*>(program->m_constantBuffers) + recordBytes;
     return program;
 }
 
@@ -1010,38 +1015,22 @@ CVertexShaderProgram* CGraphicsDevice::CreateVertexShader(const void* bytecode, 
         ReportError(hr);
         return nullptr;
     }
-    auto* p = FinishProgram<CVertexShaderProgram>(E_STAGE_VERTEX, bytecode, length, shader, length);
+    void* copy = nullptr;
+    auto* p = CreateShaderProgram<CVertexShaderProgram>(E_STAGE_VERTEX, bytecode, length, shader, length, &copy);
     if (!p)
         return nullptr;
-    void* copy = reinterpret_cast<u8*>(p + 1) +
-                 p->m_constantBufferCount * sizeof(CShaderProgram::S_CONSTANT_BUFFER_RECORD);
     std::memcpy(copy, bytecode, length);
     p->m_bytecode = copy;
     p->m_bytecodeCopyLength = length;
     LookUpClipPlanes(p);
     CInputSignature* signature = FindInputSignature(p->m_reflection);
-    if (signature) {
+    if (signature)
         AddReferenceUnderGlobalLock(signature);
-    } else {
-        D3D11_SHADER_DESC desc;
-        p->m_reflection->GetDesc(&desc);
-        signature = ConstructIn<CInputSignature>(m_deviceAllocator, kTagDeviceObject,
-                                                 CInputSignature::GetObjectSize(desc.InputParameters) -
-                                                     sizeof(CInputSignature));
-        if (!signature) {
-            p->Release();
-            return nullptr;
-        }
-        signature->m_allocator = m_deviceAllocator;
-        signature->m_elementCount = desc.InputParameters;
-        for (u32 i = 0; i < desc.InputParameters; ++i) {
-            D3D11_SIGNATURE_PARAMETER_DESC pd;
-            p->m_reflection->GetInputParameterDesc(i, &pd);
-            MakeSignatureElement(signature->m_elements[i], pd);
-        }
-        AddReferenceUnderGlobalLock(signature);
-        signature->m_next = m_inputSignatures;
-        m_inputSignatures = signature;
+    else
+        signature = CreateInputSignature(p->m_reflection);
+    if (!signature) {
+        p->Release();
+        return nullptr;
     }
     p->m_inputSignature = signature;
     return p;
@@ -1055,7 +1044,7 @@ CHullShaderProgram* CGraphicsDevice::CreateHullShader(const void* bytecode, u32 
         ReportError(hr);
         return nullptr;
     }
-    auto* p = FinishProgram<CHullShaderProgram>(E_STAGE_HULL, bytecode, length, shader, 0);
+    auto* p = CreateShaderProgram<CHullShaderProgram>(E_STAGE_HULL, bytecode, length, shader, 0, nullptr);
     if (p) {
         D3D11_SHADER_DESC desc;
         p->m_reflection->GetDesc(&desc);
@@ -1072,7 +1061,7 @@ CDomainShaderProgram* CGraphicsDevice::CreateDomainShader(const void* bytecode, 
         ReportError(hr);
         return nullptr;
     }
-    auto* p = FinishProgram<CDomainShaderProgram>(E_STAGE_DOMAIN, bytecode, length, shader, 0);
+    auto* p = CreateShaderProgram<CDomainShaderProgram>(E_STAGE_DOMAIN, bytecode, length, shader, 0, nullptr);
     if (p)
         LookUpClipPlanes(p);
     return p;
@@ -1086,7 +1075,7 @@ CGeometryShaderProgram* CGraphicsDevice::CreateGeometryShader(const void* byteco
         ReportError(hr);
         return nullptr;
     }
-    auto* p = FinishProgram<CGeometryShaderProgram>(E_STAGE_GEOMETRY, bytecode, length, shader, 0);
+    auto* p = CreateShaderProgram<CGeometryShaderProgram>(E_STAGE_GEOMETRY, bytecode, length, shader, 0, nullptr);
     if (p) {
         p->m_pointSizeLocation = p->FindConstantExcept("qhglPointSize", nullptr, 0);
         p->m_pointScaleLocation = p->FindConstantExcept("qhglPointScale", nullptr, 0);
@@ -1104,7 +1093,7 @@ CPixelShaderProgram* CGraphicsDevice::CreatePixelShader(const void* bytecode, u3
         ReportError(hr);
         return nullptr;
     }
-    auto* p = FinishProgram<CPixelShaderProgram>(E_STAGE_PIXEL, bytecode, length, shader, 0);
+    auto* p = CreateShaderProgram<CPixelShaderProgram>(E_STAGE_PIXEL, bytecode, length, shader, 0, nullptr);
     if (p)
         p->m_alphaTestLocation = p->FindConstantExcept("vATest", nullptr, 0);
     return p;
@@ -1118,7 +1107,7 @@ CComputeShaderProgram* CGraphicsDevice::CreateComputeShader(const void* bytecode
         ReportError(hr);
         return nullptr;
     }
-    return FinishProgram<CComputeShaderProgram>(E_STAGE_COMPUTE, bytecode, length, shader, 0);
+    return CreateShaderProgram<CComputeShaderProgram>(E_STAGE_COMPUTE, bytecode, length, shader, 0, nullptr);
 }
 
 void CGraphicsDevice::SetOverlayObject(CResource* overlay) {
@@ -1202,6 +1191,42 @@ void CGraphicsDevice::DestroyShaderProgram(CShaderProgram* program) {
         return;
     m_memory.shader -= program->m_bytecodeLength;
     DestructIn(m_deviceAllocator, program);
+}
+
+CInputSignature* CGraphicsDevice::CreateInputSignature(ID3D11ShaderReflection* reflection) {
+    if (!reflection)
+        return nullptr;
+    D3D11_SHADER_DESC desc;
+    reflection->GetDesc(&desc);
+    auto* signature = ConstructIn<CInputSignature>(m_deviceAllocator, kTagDeviceObject,
+                                                   CInputSignature::GetObjectSize(desc.InputParameters) -
+                                                       sizeof(CInputSignature));
+    if (!signature)
+        return nullptr;
+    signature->m_allocator = m_deviceAllocator;
+    signature->m_elementCount = desc.InputParameters;
+    for (u32 i = 0; i < desc.InputParameters; ++i) {
+        D3D11_SIGNATURE_PARAMETER_DESC pd;
+        reflection->GetInputParameterDesc(i, &pd);
+        MakeSignatureElement(signature->m_elements[i], pd);
+    }
+    AddReferenceUnderGlobalLock(signature);
+    signature->m_next = m_inputSignatures;
+    m_inputSignatures = signature;
+    return signature;
+}
+
+CVertexDeclaration* CGraphicsDevice::AppendVertexDeclaration(CVertexDeclaration* declaration,
+                                                             const S_VERTEX_ELEMENT* elements, u32 count) {
+    const u32 existing = declaration ? u32(declaration->m_elementCount) : 0;
+    if (existing + count > kMaxVertexElements || (count && !elements))
+        return nullptr;
+    S_VERTEX_ELEMENT all[kMaxVertexElements];
+    if (existing)
+        std::memcpy(all, declaration->Elements(), existing * sizeof(S_VERTEX_ELEMENT));
+    if (count)
+        std::memcpy(all + existing, elements, count * sizeof(S_VERTEX_ELEMENT));
+    return GetVertexDeclaration(all, existing + count);
 }
 
 CVertexDeclaration* CGraphicsDevice::GetVertexDeclaration(const S_VERTEX_ELEMENT* elements, u32 count) {

@@ -109,6 +109,11 @@ public:
     CPixelShaderProgram* CreatePixelShader(const void* bytecode, u32 length);
     CComputeShaderProgram* CreateComputeShader(const void* bytecode, u32 length);
     CVertexDeclaration* GetVertexDeclaration(const S_VERTEX_ELEMENT* elements, u32 count);
+    // The declaration of the existing elements followed by the new ones; null beyond 32 elements.
+    CVertexDeclaration* AppendVertexDeclaration(CVertexDeclaration* declaration, const S_VERTEX_ELEMENT* elements,
+                                                u32 count);
+    // A signature of the shader's input parameters, at the head of the device's list, with one reference.
+    CInputSignature* CreateInputSignature(d3d::ID3D11ShaderReflection* reflection);
     void DestroyShaderProgram(CShaderProgram* program);
     // Final destruction of the GPU objects, with their memory taken off the counters.
     void DestroyTexture2D(CTexture* texture);
@@ -448,8 +453,10 @@ private:
                                                       const d3d::D3D11_UNORDERED_ACCESS_VIEW_DESC& desc);
     bool CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params);
     void DestroyReleaseItem(const S_RELEASE_ITEM& item);
+    // The common worker of the program creators: reflection, constant-buffer records and their buffers,
+    // shadow sizes; `extraBytes` more behind the records, their address in *extra.
     template <class P, class I>
-    P* FinishProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes);
+    P* CreateShaderProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes, void** extra);
 };
 
 CGraphicsDevice* GetGraphicsDevice();

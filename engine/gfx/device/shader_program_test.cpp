@@ -108,6 +108,21 @@ TEST_F(ShaderProgramTest, VertexDeclarationsAreShared) {
     ReleaseEngineObjectRef(b);
 }
 
+TEST_F(ShaderProgramTest, AppendedDeclarationsAreSharedAndBounded) {
+    const S_VERTEX_ELEMENT elements[3] = {{0, 0, 2, 0, 0, 0}, {0, 12, 13, 0, 10, 0}, {1, 0, 1, 0, 5, 0}};
+    CVertexDeclaration* base = m_device->GetVertexDeclaration(elements, 2);
+    CVertexDeclaration* whole = m_device->GetVertexDeclaration(elements, 3);
+    CVertexDeclaration* appended = m_device->AppendVertexDeclaration(base, elements + 2, 1);
+    EXPECT_EQ(appended, whole);
+    EXPECT_EQ(m_device->AppendVertexDeclaration(nullptr, elements, 2), base);
+    std::vector<S_VERTEX_ELEMENT> many(31, S_VERTEX_ELEMENT{0, 0, 0, 0, 0, 0});
+    CVertexDeclaration* big = m_device->GetVertexDeclaration(many.data(), 31);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(m_device->AppendVertexDeclaration(big, elements, 2), nullptr); // 33 elements
+    for (CVertexDeclaration* d : {base, base, whole, appended, big})
+        ReleaseEngineObjectRef(d);
+}
+
 // Inputs the declaration lacks are fed from the first matched element; layouts are cached per
 // combination of per-vertex and per-instance streams.
 TEST_F(ShaderProgramTest, InputLayoutsCoverEveryShaderInput) {
