@@ -27,10 +27,12 @@ public:
     // Submits a debug mesh culled by `cullBox` with the world matrix and colour; false when no view took it.
     virtual bool SubmitMesh(CObject* mesh, const qhgl::S_MATRIX& world, std::uint32_t colour,
                             const qhgl::S_ORIENTED_BOX& cullBox) = 0;
-    // A mesh drawn from the caller's per-frame vertices (positions and normals, 3 floats each).
-    virtual bool SubmitMeshVertices(CObject* mesh, const qhgl::S_MATRIX& world, const float* positions,
-                                    const float* normals, std::uint32_t vertexCount,
-                                    const qhgl::S_ORIENTED_BOX& cullBox) = 0;
+    // A mesh drawn from the caller's per-frame vertices: submission answers the number of draw entries the
+    // views made (0 when no view took it); each entry then receives its vertex stream (positions and
+    // normals, 3 floats each) and the world matrix.
+    virtual std::uint32_t BeginMeshVertices(CObject* mesh, const qhgl::S_ORIENTED_BOX& cullBox) = 0;
+    virtual void WriteMeshVertices(std::uint32_t entry, const qhgl::S_MATRIX& world, const float* positions,
+                                   const float* normals, std::uint32_t vertexCount) = 0;
     // A draw item at a placement (the Point kind's bounding figure with display flag bit 19).
     virtual void RegisterDrawItem(const qhgl::S_VECTOR4& position, const qhgl::S_QUATERNION& rotation) = 0;
 };

@@ -285,12 +285,12 @@ public:
         m_calls.push_back({"mesh", c, false, 0, 0});
         return true;
     }
-    bool SubmitMeshVertices(CObject*, const qhgl::S_MATRIX&, const float* positions, const float*,
-                            std::uint32_t count, const qhgl::S_ORIENTED_BOX&) override
+    std::uint32_t BeginMeshVertices(CObject*, const qhgl::S_ORIENTED_BOX&) override { return m_entries; }
+    void WriteMeshVertices(std::uint32_t, const qhgl::S_MATRIX&, const float* positions, const float*,
+                           std::uint32_t count) override
     {
         m_lastVertices.assign(positions, positions + count * 3);
         m_calls.push_back({"vertices", 0, false, 0, count});
-        return true;
     }
     void RegisterDrawItem(const qhgl::S_VECTOR4&, const qhgl::S_QUATERNION&) override
     {
@@ -306,6 +306,7 @@ public:
     }
     float m_pointSize = 0.0f;
     std::uint32_t m_flags = 0;
+    std::uint32_t m_entries = 1; // draw entries a mesh submission makes
     std::vector<S_CALL> m_calls;
     std::vector<float> m_lastVertices;
 };

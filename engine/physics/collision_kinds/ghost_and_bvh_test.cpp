@@ -42,10 +42,15 @@ TEST_F(GhostAndBVH, GhostOfABoxDragsTheFacesOfOneCorner)
 
     const std::vector<float> before(ghost->m_positions, ghost->m_positions + 108);
     EXPECT_TRUE(ghost->AddEditOffset(S_VECTOR4{0.5f, 0, 0, 0}));
-    EXPECT_TRUE(ghost->AddEditOffset(S_VECTOR4{0.5f, 0, 0, 0}));
     CRecordingDrawer drawer;
+    drawer.m_entries = 0;
     ghost->Draw(&m_engine, &drawer);
-    ASSERT_EQ(drawer.Count("vertices"), 1u);
+    EXPECT_EQ(std::vector<float>(ghost->m_positions, ghost->m_positions + 108), before)
+        << "no view took the mesh: the offset waits";
+    EXPECT_TRUE(ghost->AddEditOffset(S_VECTOR4{0.5f, 0, 0, 0}));
+    drawer.m_entries = 3;
+    ghost->Draw(&m_engine, &drawer);
+    ASSERT_EQ(drawer.Count("vertices"), 3u) << "one stream per draw entry";
     EXPECT_EQ(drawer.m_calls.back().count, 36u);
     for (int v = 0; v < 36; ++v) {
         const float moved = ghost->m_positions[v * 3] - before[v * 3];

@@ -82,6 +82,7 @@ bool CGhostCollisionPlaceableObject::Draw(CEngine*, ICollisionDebugDrawer* drawe
     if (drawer == nullptr) {
         return true;
     }
+    // Culling box: the engine object's centre and orientation with the target's half-extents.
     qhgl::S_ORIENTED_BOX cull{};
     cull.centre = Point(EngineCentre());
     const S_QUATERNION q = EngineOrientation();
@@ -96,12 +97,15 @@ bool CGhostCollisionPlaceableObject::Draw(CEngine*, ICollisionDebugDrawer* drawe
     world.r[1] = Scale(Rotate(wr, V(0, 1, 0)), ws.y);
     world.r[2] = Scale(Rotate(wr, V(0, 0, 1)), ws.z);
     world.r[3] = Point(GetWorldPosition());
-    // The edit moves the copied vertices once; the moved positions stay for later frames.
-    for (std::uint32_t k = 0; k < m_controlIdCount; ++k) {
-        ApplyEditRule(k);
+    const std::uint32_t entries = drawer->BeginMeshVertices(m_mesh, cull);
+    for (std::uint32_t entry = 0; entry < entries; ++entry) {
+        // The first entry moves the copied vertices; the move stays in `positions` for later frames.
+        for (std::uint32_t k = 0; k < m_controlIdCount; ++k) {
+            ApplyEditRule(k);
+        }
+        drawer->WriteMeshVertices(entry, world, m_positions, m_normals, m_controlIdCount);
+        m_editOffset = V(0, 0, 0, 0);
     }
-    m_editOffset = V(0, 0, 0, 0);
-    drawer->SubmitMeshVertices(m_mesh, world, m_positions, m_normals, m_controlIdCount, cull);
     return true;
 }
 
