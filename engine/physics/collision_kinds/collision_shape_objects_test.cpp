@@ -187,6 +187,17 @@ TEST_F(CollisionShapes, LineGeometryPickingAndBox)
     EXPECT_NEAR(pick.hitPoint.z, 8.0f, 1e-4f);
     EXPECT_FALSE(line->PickControlPoint(&pick, &m_engine, S_RAY{P(-30, 10, 8), D(1, 0, 0)}, 2, 1.0f));
 
+    // Rebuilding replaces the tube mesh and gives the old one back.
+    const int meshes = m_triangleList.created;
+    const int blocks = m_heap.GetLiveBlockCount();
+    CObject* old = line->m_mesh;
+    CObject* rebuilt = line->RebuildMesh(&m_engine);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, old);
+    EXPECT_EQ(line->m_mesh, rebuilt);
+    EXPECT_EQ(m_triangleList.created, meshes + 1);
+    EXPECT_EQ(m_heap.GetLiveBlockCount(), blocks);
+
     // Indexes past the points never read past the array.
     CParams stray;
     stray.FloatArray("PositionArray", {0, 0, 0, 0, 10, 0}).U32Array("SegmentIndexArray", {0, 7});
