@@ -342,6 +342,10 @@ public:
     void EndScene(u32 popFlags);
     void EndFrame(const S_PRESENT_OVERRIDE* present);
     void ResolveToBackBuffer();
+    // GPU frame timing with the frame queries of the current slot; the end reads the oldest slot, then
+    // collects every registered context's queries and drains the fence pool of the new slot.
+    void BeginFrameTiming();
+    void EndFrameTiming();
     using StatisticsPrinter = void (*)(const char* text, void* userData);
     void SetStatisticsOutput(StatisticsPrinter printer, u32 level) {
         m_statisticsPrinter = printer;
@@ -430,6 +434,7 @@ public:
     d3d::HMODULE m_profileModule = nullptr;
     d3d::ProfileBeginEventFunction m_profileBeginEvent = nullptr;
     d3d::ProfileEndEventFunction m_profileEndEvent = nullptr;
+    std::vector<u8> m_frameTimingIssued; // per frame slot: its queries were issued and not yet read
     StatisticsPrinter m_statisticsPrinter = nullptr;
     u32 m_statisticsLevel = 0;
 

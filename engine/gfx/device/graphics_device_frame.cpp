@@ -4,7 +4,10 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -144,6 +147,83 @@ void CGraphicsDevice::EndFrame(const S_PRESENT_OVERRIDE* present) {
     m_cpuFrameMilliseconds =
         float(double(t0 - s64(m_lastFrameClock)) * 1000.0 / double(GetSystemClockFrequency()));
     m_lastFrameClock = u64(now);
+}
+
+} // namespace qhgl
+
+namespace qhgl {
+
+namespace {
+
+// Polls a query until it leaves the pending state; false when it fails instead.
+bool PollQuery(ID3D11DeviceContext* context, ID3D11Query* query, void* data, u32 size) {
+    for (;;) {
+        const HRESULT hr = context->GetData(query, data, size, 0);
+        if (hr == S_OK)
+            return true;
+        if (hr != S_FALSE)
+            return false;
+        plat::Sleep(0);
+    }
+}
+
+} // namespace
+
+void CGraphicsDevice::BeginFrameTiming() {
+    const u32 slots = m_description.settings.frameSlotCount;
+    if (!m_frameQueries || !m_d3dContext || !slots)
+        return;
+    const u32 slot = m_frameQuerySlot % slots;
+    if (m_frameTimingIssued.size() != slots)
+        m_frameTimingIssued.assign(slots, 0);
+    m_d3dContext->Begin(m_frameQueries[3 * slot + 2]);
+    m_d3dContext->End(m_frameQueries[3 * slot + 0]);
+}
+
+void CGraphicsDevice::EndFrameTiming() {
+    const u32 slots = m_description.settings.frameSlotCount;
+    if (!m_frameQueries || !m_d3dContext || !slots)
+        return;
+    if (m_frameTimingIssued.size() != slots)
+        m_frameTimingIssued.assign(slots, 0);
+    u32 slot = m_frameQuerySlot % slots;
+    m_d3dContext->End(m_frameQueries[3 * slot + 1]);
+    m_d3dContext->End(m_frameQueries[3 * slot + 2]);
+    m_frameTimingIssued[slot] = 1;
+    slot = m_frameQuerySlot = (slot + 1) % slots;
+    // The oldest frame. A slot never issued has nothing to wait for: polling it would never end.
+    u64 frequency = 1;
+    bool disjoint = true;
+    if (m_frameTimingIssued[slot]) {
+        m_frameTimingIssued[slot] = 0;
+        ID3D11Query* begin = m_frameQueries[3 * slot + 0];
+        ID3D11Query* end = m_frameQueries[3 * slot + 1];
+        D3D11_QUERY_DATA_TIMESTAMP_DISJOINT record{};
+        if (PollQuery(m_d3dContext, m_frameQueries[3 * slot + 2], nullptr, 0) &&
+            PollQuery(m_d3dContext, m_frameQueries[3 * slot + 2], &record, sizeof record)) {
+            frequency = record.Frequency ? record.Frequency : 1;
+            disjoint = record.Disjoint != 0;
+        }
+        if (!disjoint) {
+            u64 t0 = 0, t1 = 0;
+            if (PollQuery(m_d3dContext, begin, &t0, sizeof t0) && PollQuery(m_d3dContext, end, &t1, sizeof t1))
+                m_gpuFrameMilliseconds = float(double(t1 - t0) * 1000.0 / double(frequency));
+        } else {
+            // The previous GPU time stays; the timestamps only have to finish.
+            PollQuery(m_d3dContext, begin, nullptr, 0);
+            PollQuery(m_d3dContext, end, nullptr, 0);
+        }
+    }
+    for (CRenderContext* c = m_contextList; c; c = c->m_nextContext)
+        c->CollectFrameQueries(m_d3dContext, frequency, disjoint);
+    if (m_fencePools && m_frameSlotCount) {
+        S_FENCE_POOL& pool = m_fencePools[m_currentFrameSlot % m_frameSlotCount];
+        const u32 used = std::min(pool.used, m_listParams.fencesPerSlot);
+        for (u32 i = 0; i < used; ++i)
+            if (pool.queries[i])
+                m_d3dContext->GetData(pool.queries[i], nullptr, 0, D3D11_ASYNC_GETDATA_DONOTFLUSH);
+        pool.used = 0;
+    }
 }
 
 } // namespace qhgl

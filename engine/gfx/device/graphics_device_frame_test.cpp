@@ -238,6 +238,38 @@ TEST_F(FrameTest, GammaRampOfTheOutput) {
     m_device->m_swapChain->SetFullscreenState(0, nullptr);
 }
 
+// Frame timing reads the oldest of the frame slots: nothing for slots never issued, the GPU time for a
+// normal frame, and the previous time kept for a disjoint one.
+TEST_F(FrameTest, GpuFrameTimeFromTheOldestSlot) {
+    ASSERT_TRUE(Start());
+    const u32 slots = m_device->FrameSlotCount();
+    ASSERT_EQ(slots, 4u);
+    auto frame = [&](float sentinelBeforeEnd, bool disjoint) {
+        m_device->BeginFrameTiming();
+        if (disjoint)
+            CTestFace::Get().m_forceDisjoint = true;
+        m_device->m_gpuFrameMilliseconds = sentinelBeforeEnd;
+        m_device->EndFrameTiming();
+        m_device->m_d3dContext->Flush();
+    };
+    for (u32 i = 0; i + 1 < slots; ++i) {
+        frame(-1.0f, false);
+        EXPECT_EQ(m_device->m_gpuFrameMilliseconds, -1.0f) << i; // nothing issued yet in the slot read
+    }
+    frame(-1.0f, true); // the disjoint frame, read three frames later
+    EXPECT_EQ(m_device->m_gpuFrameMilliseconds, 0.0f); // the first frame: no GPU work between the stamps
+    frame(-1.0f, false);
+    frame(-1.0f, false);
+    EXPECT_EQ(m_device->m_gpuFrameMilliseconds, 0.0f);
+    frame(5.0f, false);
+    EXPECT_EQ(m_device->m_gpuFrameMilliseconds, 5.0f); // disjoint: kept
+    frame(5.0f, false);
+    EXPECT_EQ(m_device->m_gpuFrameMilliseconds, 0.0f);
+    EXPECT_EQ(m_device->m_frameQuerySlot, 0u);
+    EXPECT_EQ(m_device->m_currentFrameSlot, 0u); // every registered context moved with the frames
+    EXPECT_TRUE(CTestFace::Get().Validation().empty()) << CTestFace::Get().Validation()[0];
+}
+
 // ---------------------------------------------------------------- recorders
 
 TEST_F(FrameTest, DefaultStateAndTwoDFormatAreNotRecordedTwice) {
