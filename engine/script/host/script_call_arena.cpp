@@ -137,7 +137,15 @@ S_SCRIPT_ARRAY* ResolveScriptArray(const S_SCRIPT_CALL_ARENA* arena, int32_t off
     if ((reinterpret_cast<uintptr_t>(arena->m_base) + position) % alignof(S_SCRIPT_ARRAY) != 0) {
         return nullptr;
     }
-    return reinterpret_cast<S_SCRIPT_ARRAY*>(arena->m_base + position);
+    // An offset may also point into array storage, whose bytes a script can write: only descriptors the
+    // arena made itself (all on its array list) are trusted, so a forged descriptor never reaches memory.
+    const auto* candidate = reinterpret_cast<const S_SCRIPT_ARRAY*>(arena->m_base + position);
+    for (S_SCRIPT_ARRAY* listed = arena->m_arrays; listed != nullptr; listed = listed->m_next) {
+        if (listed == candidate) {
+            return listed;
+        }
+    }
+    return nullptr;
 }
 
 uint64_t GetScriptArrayCapacity(const S_SCRIPT_ARRAY* array, uint64_t elementSize) {

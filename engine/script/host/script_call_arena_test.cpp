@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <new>
 
 namespace wexo {
@@ -74,6 +76,21 @@ TEST_F(ArenaTest, OffsetsResolveOnlyToWholeDescriptors) {
     EXPECT_EQ(ResolveScriptArray(header, static_cast<int32_t>(offset + 4)), nullptr);
     EXPECT_EQ(ResolveScriptArray(header, -8), nullptr);
     EXPECT_EQ(ResolveScriptArray(header, static_cast<int32_t>(header->m_used - 8)), nullptr);
+}
+
+TEST_F(ArenaTest, ForgedDescriptorsInArrayStorageAreNotResolved) {
+    // A script can write the bytes of an 8-byte-record array: shape them like a descriptor pointing at
+    // memory of its choosing. The offset of those bytes is aligned and inside the used area, yet it is no
+    // descriptor the arena made.
+    S_SCRIPT_ARRAY* records = MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, 4)}, true);
+    ASSERT_NE(records, nullptr);
+    static float target[4];
+    S_SCRIPT_ARRAY forged{target, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 4), nullptr};
+    std::memcpy(records->m_data, &forged, sizeof(forged));
+    const uint32_t forgedOffset =
+        static_cast<uint32_t>(static_cast<uint8_t*>(records->m_data) - header->m_base);
+    EXPECT_EQ(ResolveScriptArray(header, static_cast<int32_t>(forgedOffset)), nullptr);
+    EXPECT_EQ(ResolveScriptArray(header, static_cast<int32_t>(GetScriptArrayOffset(header, records))), records);
 }
 
 class CursorTest : public ArenaTest {

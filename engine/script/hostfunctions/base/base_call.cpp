@@ -49,14 +49,7 @@ CWorkerContext* Worker(zop::CHostCallContext* context) {
 
 S_SCRIPT_ARRAY* ResolveListedArray(zop::CHostCallContext* context, int32_t offset) {
     S_SCRIPT_CALL_ARENA* arena = Arena(context);
-    S_SCRIPT_ARRAY* array = arena != nullptr ? ResolveScriptArray(arena, offset) : nullptr;
-    for (S_SCRIPT_ARRAY* listed = array != nullptr ? arena->m_arrays : nullptr; listed != nullptr;
-         listed = listed->m_next) {
-        if (listed == array) {
-            return array;
-        }
-    }
-    return nullptr;
+    return arena != nullptr ? ResolveScriptArray(arena, offset) : nullptr;
 }
 
 S_SCRIPT_ARRAY* ResolveObjectArray(zop::CHostCallContext* context, int32_t offset) {

@@ -17,16 +17,9 @@ S_SCRIPT_CALL_ARENA* Arena(zop::CHostCallContext* context) {
     return static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
 }
 
-// A descriptor the arena made (one on its array list); offsets into array storage name none.
+// A descriptor the arena made; offsets into array storage name none.
 const S_SCRIPT_ARRAY* ResolveListedArray(const S_SCRIPT_CALL_ARENA* arena, int32_t offset) {
-    const S_SCRIPT_ARRAY* array = arena != nullptr ? ResolveScriptArray(arena, offset) : nullptr;
-    for (const S_SCRIPT_ARRAY* listed = array != nullptr ? arena->m_arrays : nullptr; listed != nullptr;
-         listed = listed->m_next) {
-        if (listed == array) {
-            return array;
-        }
-    }
-    return nullptr;
+    return arena != nullptr ? ResolveScriptArray(arena, offset) : nullptr;
 }
 
 // A failed host call must still take its arguments off the stack.

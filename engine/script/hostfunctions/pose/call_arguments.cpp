@@ -10,16 +10,7 @@
 namespace wexo::pose::detail {
 
 const S_SCRIPT_ARRAY* ResolveListedArray(const S_SCRIPT_CALL_ARENA* arena, int32_t offset) {
-    const S_SCRIPT_ARRAY* array = ResolveScriptArray(arena, offset);
-    // An offset inside the arena may point into array storage rather than at a descriptor; only the
-    // descriptors the arena made (all on its array list) are trusted.
-    for (const S_SCRIPT_ARRAY* listed = array != nullptr ? arena->m_arrays : nullptr; listed != nullptr;
-         listed = listed->m_next) {
-        if (listed == array) {
-            return array;
-        }
-    }
-    return nullptr;
+    return ResolveScriptArray(arena, offset);
 }
 
 bool CCallArguments::Fetch() {
