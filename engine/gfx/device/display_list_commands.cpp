@@ -433,31 +433,26 @@ X ExSet2DVertexShader(CRenderContext* c, X p, u32, u32) {
     return p + 3;
 }
 X ExDraw2DVertexBuffer(CRenderContext* c, X p, u32, u32) {
-    c->Draw2DVertexBuffer(p[1], p[2], ReadPointer<CVertexBuffer>(p + 3));
+    c->Draw2DVertexBuffer(ReadPointer<CAppendVertexBuffer>(p + 3), p[1], p[2]);
     return p + 5;
 }
-S_VERTEX_2D V(float x, float y, float z, u32 colour, float u, float v) {
-    return {x, y, z, colour, u, v};
-}
 X ExStretchRect(CRenderContext* c, X p, u32, u32) {
-    const float l = F(p[1]), tp = F(p[2]), r = F(p[3]), b = F(p[4]);
-    const float ul = F(p[5]), vt = F(p[6]), ur = F(p[7]), vb = F(p[8]);
-    const u32 colour = p[9];
-    const float z = F(p[10]);
-    const S_VERTEX_2D v[6] = {V(l, tp, z, colour, ul, vt), V(r, tp, z, colour, ur, vt),
-                              V(l, b, z, colour, ul, vb),  V(r, tp, z, colour, ur, vt),
-                              V(r, b, z, colour, ur, vb),  V(l, b, z, colour, ul, vb)};
-    c->Add2DTriangles(v, 6);
+    const float rect[4] = {F(p[1]), F(p[2]), F(p[3]), F(p[4])};
+    const float uv[4] = {F(p[5]), F(p[6]), F(p[7]), F(p[8])};
+    c->StretchRect(rect, uv, p[9], F(p[10]));
     return p + 11;
 }
-// Quads: corners 0 1 2 3 in order, drawn as triangles (0 1 2) and (0 2 3).
+// Quads: corners top-left, top-right, bottom-left, bottom-right as recorded.
 void AddQuad(CRenderContext* c, X corners, X uvs, const u32* colours, u32 colourStep, float z) {
-    S_VERTEX_2D q[4];
+    float positions[8], coordinates[8];
+    u32 cs[4];
+    for (u32 i = 0; i < 8; ++i) {
+        positions[i] = F(corners[i]);
+        coordinates[i] = F(uvs[i]);
+    }
     for (u32 i = 0; i < 4; ++i)
-        q[i] = V(F(corners[2 * i]), F(corners[2 * i + 1]), z, colours[i * colourStep], F(uvs[2 * i]),
-                 F(uvs[2 * i + 1]));
-    const S_VERTEX_2D v[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
-    c->Add2DTriangles(v, 6);
+        cs[i] = colours[i * colourStep];
+    c->Draw2DQuadEx(positions, coordinates, cs, z);
 }
 X ExDraw2DQuad(CRenderContext* c, X p, u32, u32) {
     AddQuad(c, p + 1, p + 9, p + 17, 0, F(p[18]));
@@ -468,11 +463,15 @@ X ExDraw2DQuadEx(CRenderContext* c, X p, u32, u32) {
     return p + 22;
 }
 void AddTriangle(CRenderContext* c, X corners, X uvs, const u32* colours, u32 colourStep, float z) {
-    S_VERTEX_2D v[3];
+    float positions[6], coordinates[6];
+    u32 cs[3];
+    for (u32 i = 0; i < 6; ++i) {
+        positions[i] = F(corners[i]);
+        coordinates[i] = F(uvs[i]);
+    }
     for (u32 i = 0; i < 3; ++i)
-        v[i] = V(F(corners[2 * i]), F(corners[2 * i + 1]), z, colours[i * colourStep], F(uvs[2 * i]),
-                 F(uvs[2 * i + 1]));
-    c->Add2DTriangles(v, 3);
+        cs[i] = colours[i * colourStep];
+    c->Draw2DTriangleEx(positions, coordinates, cs, z);
 }
 X ExDraw2DTriangle(CRenderContext* c, X p, u32, u32) {
     AddTriangle(c, p + 1, p + 7, p + 13, 0, F(p[14]));
@@ -483,9 +482,7 @@ X ExDraw2DTriangleEx(CRenderContext* c, X p, u32, u32) {
     return p + 17;
 }
 X ExDraw2DLine(CRenderContext* c, X p, u32, u32) {
-    const float z = F(p[6]);
-    const S_VERTEX_2D v[2] = {V(F(p[1]), F(p[2]), z, p[5], 0, 0), V(F(p[3]), F(p[4]), z, p[5], 0, 0)};
-    c->Add2DLines(v, 2);
+    c->Draw2DLine(F(p[1]), F(p[2]), F(p[3]), F(p[4]), p[5], F(p[6]));
     return p + 7;
 }
 // The command carries {x, y, width, height}; a texture with render targets is copied into its first target,

@@ -99,6 +99,8 @@ protected:
         ASSERT_NE(m_constantBuffer, nullptr);
         m_target = m_device->CreateRenderTargetTexture(64, 32, 0, 0, 0, false, true);
         ASSERT_NE(m_target, nullptr);
+        m_appendBuffer = m_device->CreateAppendVertexBuffer(6, 16, 1);
+        ASSERT_NE(m_appendBuffer, nullptr);
         d::D3D11_QUERY_DESC qd;
         qd.Query = d::D3D11_QUERY_EVENT;
         ASSERT_EQ(m_device->D3DDevice()->CreateQuery(&qd, &m_query), d::S_OK);
@@ -107,8 +109,8 @@ protected:
         // Lists may still point at these objects: stop the dispatcher before releasing them.
         if (m_device)
             m_device->ReleaseDeviceObjects();
-        for (CResource* r :
-             std::initializer_list<CResource*>{m_vertexBuffer, m_indexBuffer, m_constantBuffer, m_target})
+        for (CResource* r : std::initializer_list<CResource*>{m_vertexBuffer, m_indexBuffer, m_constantBuffer,
+                                                              m_target, m_appendBuffer})
             if (r)
                 r->Release();
         if (m_query)
@@ -127,6 +129,7 @@ protected:
     CIndexBuffer* m_indexBuffer = nullptr;
     CConstantBuffer* m_constantBuffer = nullptr;
     CRenderTarget* m_target = nullptr;
+    CAppendVertexBuffer* m_appendBuffer = nullptr; // prepared 2D vertices drawn as quads
     d::ID3D11Query* m_query = nullptr;
 };
 
@@ -241,7 +244,9 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
           {"Unmap", {cb, 0}},
           {"SetConstantBuffers", {4, 1, 1, cb}}}},
         // Binding a target set marks the rasteriser state for the next draw.
-        {"indexed draw", cmd(dl::DrawIndexed, 3, {2, 9}), {{"RSSetState", {none}}, {"DrawIndexed", {9, 2, 0}}}},
+        {"indexed draw",
+         cmd(dl::DrawIndexed, 3, {2, 9}),
+         {{"RSSetState", {none}}, {"DrawIndexed", {9, 2, 0}}}},
         {"indexed instanced",
          cmd(dl::DrawIndexedInstanced, 3, {1, 6, 4}),
          {{"DrawIndexedInstanced", {6, 4, 1, 0, 0}}}},
@@ -414,7 +419,7 @@ TEST_F(DisplayListTest, EveryOpcodeReplays) {
             add(op, 0, {1, 1, 1});
             break;
         case dl::Draw2DVertexBuffer:
-            add(op, 0, cat({0, 3}, p64(m_vertexBuffer)));
+            add(op, 0, cat({0, 8}, p64(m_appendBuffer)));
             break;
         case dl::CopyRenderTargetToTexture:
         case dl::CopyDepthTargetToTexture:
@@ -648,28 +653,42 @@ TEST_F(DisplayListTest, BatchedAndSceneCommandsReplayAsDeviceCalls) {
     ASSERT_EQ(Names(calls), (std::vector<std::string>{"VSSetShader", "PSSetShader"}));
     EXPECT_EQ(calls[0].args[0], vs2d);
     EXPECT_EQ(calls[1].args[0], ps4);
-    EXPECT_TRUE(Replay(cmd(dl::Draw2DQuad, 0, std::vector<u32>(18, 0))).empty()); // batched
-    calls = Replay(cmd(dl::Flush2DBatch, 0, {}));
+    // The first quad maps both batch buffers; it stays in them until the flush.
     const uint64_t batch = d::ObjectId(m_device->ReplayContext()->m_batchVertexBuffer);
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(calls[0].call, "Map");
+    calls = Replay(cmd(dl::Draw2DQuad, 0, std::vector<u32>(18, 0)));
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"Map", "Map"}));
     EXPECT_EQ(calls[0].args[0], batch);
     EXPECT_EQ(calls[0].args[2], uint64_t(d::D3D11_MAP_WRITE_DISCARD));
+    calls = Replay(cmd(dl::Flush2DBatch, 0, {}));
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(calls[0].call, "Unmap");
     EXPECT_EQ(calls[2].call, "IASetVertexBuffers");
     EXPECT_EQ(calls[2].args[3], 24u);
-    EXPECT_EQ(calls.back().call, "Draw");
-    EXPECT_EQ(calls.back().args[0], 6u);
-    // A line then a quad: the lines are drawn when the kind changes, appended behind the first batch.
-    EXPECT_TRUE(Replay(cmd(dl::Draw2DLine, 0, std::vector<u32>(6, 0))).empty());
-    calls = Replay(cmd(dl::Draw2DQuad, 0, std::vector<u32>(18, 0)));
-    ASSERT_EQ(Names(calls), (std::vector<std::string>{"Map", "Unmap", "IASetPrimitiveTopology", "Draw"}));
+    EXPECT_EQ(calls[3].call, "IASetIndexBuffer");
+    EXPECT_EQ(calls.back().call, "DrawIndexed");
+    EXPECT_EQ(calls.back().args, (std::vector<uint64_t>{6, 0, 0}));
+    // A line then a quad: the line is drawn when the kind changes, behind the first batch, with pixel
+    // shader 0; the quad maps again with no-overwrite.
+    calls = Replay(cmd(dl::Draw2DLine, 0, std::vector<u32>(6, 0)));
+    ASSERT_EQ(Names(calls), (std::vector<std::string>{"Map", "Map"}));
     EXPECT_EQ(calls[0].args[2], uint64_t(d::D3D11_MAP_WRITE_NO_OVERWRITE));
-    EXPECT_EQ(calls[2].args[0], uint64_t(d::D3D11_PRIMITIVE_TOPOLOGY_LINELIST));
-    EXPECT_EQ(calls[3].args[0], 2u);
-    EXPECT_EQ(calls[3].args[1], 6u);
+    calls = Replay(cmd(dl::Draw2DQuad, 0, std::vector<u32>(18, 0)));
+    std::vector<d::S_CALL> draws;
+    for (const auto& c : calls)
+        if (c.call == "Draw" || c.call == "DrawIndexed" || c.call == "IASetPrimitiveTopology")
+            draws.push_back(c);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].args[0], uint64_t(d::D3D11_PRIMITIVE_TOPOLOGY_LINELIST));
+    EXPECT_EQ(draws[1].call, "Draw");
+    EXPECT_EQ(draws[1].args, (std::vector<uint64_t>{2, 4}));
+    EXPECT_EQ(calls.back().call, "Map");
     calls = Replay(cmd(dl::End2D, 0, {}));
-    ASSERT_EQ(Names(calls), (std::vector<std::string>{"Map", "Unmap", "IASetPrimitiveTopology", "Draw"}));
-    EXPECT_EQ(calls[3].args[1], 8u);
+    draws.clear();
+    for (const auto& c : calls)
+        if (c.call == "DrawIndexed")
+            draws.push_back(c);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].args, (std::vector<uint64_t>{6, 6, 0}));
     // Sampler parameters inside one update rebind each changed slot once, at the end.
     std::vector<u32> texture = {MakeToken(dl::SetTextureAndSampler, 4 | 0 << 8), 0x1555, 0};
     Put64(texture, m_target->m_shaderView);
@@ -717,6 +736,13 @@ TEST_F(DisplayListTest, BatchedAndSceneCommandsReplayAsDeviceCalls) {
     EXPECT_EQ(calls[0].args[1], d::ObjectId(raw));
     EXPECT_EQ(calls[0].args[5], 4u);
     std::vector<u32> user = cmd(dl::DrawUserPrimitive, 3 | 8 << 8, {3, 1, 2, 3, 4, 5, 6});
+    // Leaving 2D mode unbound both programs: the draw needs a vertex program and declaration again.
+    std::vector<u32> setVs = {MakeToken(dl::SetVertexShader, 0)};
+    Put64(setVs, m_device->m_builtin2DVertexShader);
+    Replay(setVs);
+    std::vector<u32> setDecl = {MakeToken(dl::SetVertexDeclaration, 0)};
+    Put64(setDecl, m_device->m_builtin2DVertexDeclaration);
+    Replay(setDecl);
     calls = Replay(user);
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[0].call, "Map");
@@ -835,18 +861,24 @@ TEST_F(DisplayListTest, BatchVerticesAndConstantsReachTheExecutedDraw) {
     ASSERT_EQ(snapshots.size(), 1u);
     const d::S_DRAW_SNAPSHOT& s = snapshots[0];
     EXPECT_EQ(s.context, d::ObjectId(m_device->m_d3dContext)); // executed on the owner's context
+    EXPECT_EQ(s.call, "DrawIndexed");
     EXPECT_EQ(s.args[0], 6u);
     EXPECT_EQ(s.topology, uint32_t(d::D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST));
     EXPECT_EQ(s.shaders[0], "builtin2d.vs");
     EXPECT_EQ(s.shaders[4], "builtin2d.ps4");
-    // Triangles (0 1 2) and (0 2 3) of 24-byte vertices: position, colour, texture coordinate.
-    ASSERT_GE(s.vertexBytes[0].size(), 6u * 24u);
+    // Corners written in the order 0, 2, 3, 1 (24-byte vertices: position, colour, texture coordinate),
+    // indexed as (0 1 2) and (0 2 3).
+    ASSERT_GE(s.vertexBytes[0].size(), 4u * 24u);
     EXPECT_EQ(FloatAt(s.vertexBytes[0], 0), 10.0f);
     EXPECT_EQ(FloatAt(s.vertexBytes[0], 4), 20.0f);
     EXPECT_EQ(FloatAt(s.vertexBytes[0], 8), 0.5f);
-    EXPECT_EQ(FloatAt(s.vertexBytes[0], 24), 30.0f);
-    EXPECT_EQ(FloatAt(s.vertexBytes[0], 5 * 24 + 4), 40.0f);
-    EXPECT_EQ(FloatAt(s.vertexBytes[0], 2 * 24 + 16), 1.0f);
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 24), 30.0f); // corner 2
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 24 + 4), 40.0f);
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 3 * 24), 30.0f); // corner 1
+    EXPECT_EQ(FloatAt(s.vertexBytes[0], 3 * 24 + 16), 1.0f);
+    ASSERT_GE(s.indexBytes.size(), 12u);
+    const u16* indices = reinterpret_cast<const u16*>(s.indexBytes.data());
+    EXPECT_EQ(std::vector<u16>(indices, indices + 6), (std::vector<u16>{0, 1, 2, 0, 2, 3}));
     bool sawViewport = false;
     for (const auto& c : s.constants) {
         if (c.stage == E_STAGE_VERTEX && c.slot == 0) {

@@ -194,25 +194,8 @@ bool CRenderContext::InitDisplayLists(const S_DISPLAY_LIST_PARAMS& params, CGrap
         if (SUCCEEDED(m_d3dContext->QueryInterface(IID_ID3DUserDefinedAnnotation, &out)))
             m_annotation = static_cast<ID3DUserDefinedAnnotation*>(out);
     }
-    // The 2D batch.
-    if (params.batch2DVertices) {
-        D3D11_BUFFER_DESC bd;
-        bd.ByteWidth = params.batch2DVertices * sizeof(S_VERTEX_2D);
-        bd.Usage = D3D11_USAGE_DYNAMIC;
-        bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
-        bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-        const HRESULT hr = device->D3DDevice()->CreateBuffer(&bd, nullptr, &m_batchVertexBuffer);
-        if (FAILED(hr)) {
-            device->ReportError(hr);
-            return false;
-        }
-        // The context's own stream: kept out of the video-memory counters.
-        m_batchBufferObject = device->WrapVertexBuffer(m_batchVertexBuffer, bd.ByteWidth, true, true);
-        if (!m_batchBufferObject)
-            return false;
-        m_batchCapacity = params.batch2DVertices;
-        m_batchVertices = new S_VERTEX_2D[m_batchCapacity];
-    }
+    if (!Create2DBatch(params.batch2DVertices, device))
+        return false;
     return true;
 }
 
@@ -279,14 +262,7 @@ void CRenderContext::ShutdownDisplayLists() {
     }
     std::fill(std::begin(m_streamOutTargets), std::end(m_streamOutTargets), nullptr);
     SafeRelease(m_defaultSampler);
-    SafeRelease(m_batchVertexBuffer);
-    if (m_batchBufferObject) {
-        m_batchBufferObject->Release();
-        m_batchBufferObject = nullptr;
-    }
-    delete[] m_batchVertices;
-    m_batchVertices = nullptr;
-    m_batchCapacity = m_batchStart = m_batchCount = 0;
+    Release2DBatch();
     ReleaseCaches();
     SafeRelease(m_annotation);
     m_profileEventsEnabled = 0;
@@ -1408,24 +1384,28 @@ void CRenderContext::DrawUserPrimitive(s32 kind, u32 count, const void* vertices
     const u64 units = (bytes + sizeof(S_VERTEX_2D) - 1) / sizeof(S_VERTEX_2D);
     if (!bytes || !m_batchVertexBuffer || units > m_batchCapacity)
         return;
-    if (m_batchStart + units > m_batchCapacity)
-        m_batchStart = 0;
-    const D3D11_MAP mode =
-        (m_batchStart == 0 || !m_batchDiscarded) ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE;
-    if (mode == D3D11_MAP_WRITE_DISCARD)
-        m_batchStart = 0;
+    u32 position = m_batchVertexEnd;
+    if (position + units > m_batchCapacity)
+        position = 0;
+    const D3D11_MAP mode = position == 0 ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE;
     D3D11_MAPPED_SUBRESOURCE mapped{};
-    const HRESULT hr = m_d3dContext->Map(m_batchVertexBuffer, 0, mode, 0, &mapped);
+    HRESULT hr = m_d3dContext->Map(m_batchVertexBuffer, 0, mode, 0, &mapped);
+    if (hr == D3D11_ERROR_DEFERRED_CONTEXT_MAP_WITHOUT_INITIAL_DISCARD) {
+        // A new command list of a deferred context must discard first: the ring restarts at 0.
+        position = 0;
+        m_batchIndexStart = m_batchIndexEnd = 0;
+        hr = m_d3dContext->Map(m_batchVertexBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+    }
     if (FAILED(hr)) {
         if (CGraphicsDevice* device = Device())
             device->ReportError(hr);
         return;
     }
-    m_batchDiscarded = true;
-    const u32 offset = m_batchStart * u32(sizeof(S_VERTEX_2D));
+    const u32 offset = position * u32(sizeof(S_VERTEX_2D));
     std::memcpy(static_cast<u8*>(mapped.pData) + offset, vertices, size_t(bytes));
     m_d3dContext->Unmap(m_batchVertexBuffer, 0);
-    m_batchStart += u32(units);
+    // The next 2D batch appends behind the inline data.
+    m_batchVertexStart = m_batchVertexEnd = position + u32(units);
     SetVertexBuffer(0, m_batchBufferObject, stride, offset, 1);
     DrawPrepared(kind, count, 0);
 }
@@ -1450,176 +1430,6 @@ void CRenderContext::Dispatch(u32 x, u32 y, u32 z) {
 }
 
 // ---------------------------------------------------------------- 2D
-
-void CRenderContext::Bind2DPrograms() {
-    CGraphicsDevice* device = Device();
-    if (!device)
-        return;
-    CVertexShaderProgram* vs =
-        m_vertexShader2DOverride ? m_vertexShader2DOverride : device->m_builtin2DVertexShader;
-    SetVertexShader(vs);
-    CPixelShaderProgram* ps = m_pixelFormat2D == 5 ? m_customPixelShader2D
-                              : (m_pixelFormat2D >= 0 && m_pixelFormat2D < 10)
-                                  ? device->m_builtin2DPixelShaders[m_pixelFormat2D]
-                                  : nullptr;
-    SetPixelShader(ps);
-    SetVertexDeclaration(device->m_builtin2DVertexDeclaration);
-    if (vs == device->m_builtin2DVertexShader) {
-        Refresh2DViewportConstant();
-        if (device->m_colorScaleConstant)
-            WriteConstant(E_STAGE_VERTEX, device->m_colorScaleConstant, m_colorScale2D, 16);
-    }
-}
-
-void CRenderContext::Refresh2DViewportConstant() {
-    CGraphicsDevice* device = Device();
-    if (!device || !m_boundVertexShader || m_boundVertexShader != device->m_builtin2DVertexShader ||
-        !device->m_viewportConstant)
-        return;
-    // Pixel coordinates to clip space, scaled by the 2D screen factors.
-    float w = 1.0f, h = 1.0f;
-    if (const S_RENDER_TARGET_SET* set = TopRenderTargetSet()) {
-        w = set->viewportRects[0][2] ? float(set->viewportRects[0][2]) : 1.0f;
-        h = set->viewportRects[0][3] ? float(set->viewportRects[0][3]) : 1.0f;
-    }
-    const float viewport[4] = {2.0f * m_screenScale2D[0] / w, -2.0f * m_screenScale2D[1] / h, -1.0f, 1.0f};
-    WriteConstant(E_STAGE_VERTEX, device->m_viewportConstant, viewport, 16);
-}
-
-void CRenderContext::Begin2D() {
-    if (m_in2D)
-        return;
-    m_in2D = 1;
-    m_saved2DCullMode = m_cullMode;
-    SetCullMode(1);
-    Bind2DPrograms();
-}
-
-void CRenderContext::End2D() {
-    if (!m_in2D)
-        return;
-    Flush2DBatch();
-    m_in2D = 0;
-    SetCullMode(m_saved2DCullMode);
-}
-
-void CRenderContext::Set2DVertexFormat(s32 index, CPixelShaderProgram* custom) {
-    if (index == m_pixelFormat2D && custom == m_customPixelShader2D)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    m_pixelFormat2D = index;
-    m_customPixelShader2D = custom;
-    if (m_in2D)
-        Bind2DPrograms();
-}
-
-void CRenderContext::Set2DVertexShader(CVertexShaderProgram* custom) {
-    if (custom == m_vertexShader2DOverride)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    m_vertexShader2DOverride = custom;
-    if (m_in2D)
-        Bind2DPrograms();
-}
-
-void CRenderContext::Set2DScreenSize(float x, float y) {
-    if (x == m_screenScale2D[0] && y == m_screenScale2D[1])
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    m_screenScale2D[0] = x;
-    m_screenScale2D[1] = y;
-    if (m_in2D)
-        Bind2DPrograms();
-}
-
-void CRenderContext::Set2DColorScale(const float scale[4]) {
-    if (std::memcmp(scale, m_colorScale2D, 16) == 0)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    std::memcpy(m_colorScale2D, scale, 16);
-    if (m_in2D)
-        Bind2DPrograms();
-}
-
-void CRenderContext::Draw2DVertexBuffer(u32 start, u32 count, CVertexBuffer* buffer) {
-    if (!buffer)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    if (!m_in2D)
-        Bind2DPrograms();
-    SetVertexBuffer(0, buffer, sizeof(S_VERTEX_2D), 0, 1);
-    if (!PrepareDraw(3))
-        return;
-    m_d3dContext->Draw(count, start);
-    ++m_drawCount2D;
-}
-
-void CRenderContext::Add2DTriangles(const S_VERTEX_2D* vertices, u32 count) {
-    if (!m_batchVertices || count > m_batchCapacity)
-        return;
-    if (m_batchKind != 3 || m_batchCount + count > m_batchCapacity - std::min(m_batchStart, m_batchCapacity))
-        Flush2DBatch();
-    m_batchKind = 3;
-    std::memcpy(m_batchVertices + m_batchCount, vertices, count * sizeof(S_VERTEX_2D));
-    m_batchCount += count;
-}
-
-void CRenderContext::StretchRect(const float rect[4], const float uv[4], u32 colour, float z) {
-    const S_VERTEX_2D tl{rect[0], rect[1], z, colour, uv[0], uv[1]},
-        tr{rect[2], rect[1], z, colour, uv[2], uv[1]};
-    const S_VERTEX_2D bl{rect[0], rect[3], z, colour, uv[0], uv[3]},
-        br{rect[2], rect[3], z, colour, uv[2], uv[3]};
-    const S_VERTEX_2D quad[6] = {tl, tr, bl, bl, tr, br};
-    Add2DTriangles(quad, 6);
-}
-
-void CRenderContext::StretchRectInt(const s32 rect[4], const float uv[4], u32 colour, float z) {
-    const float r[4] = {float(rect[0]), float(rect[1]), float(rect[2]), float(rect[3])};
-    StretchRect(r, uv, colour, z);
-}
-
-void CRenderContext::Add2DLines(const S_VERTEX_2D* vertices, u32 count) {
-    if (!m_batchVertices || count > m_batchCapacity)
-        return;
-    if (m_batchKind != 1 || m_batchCount + count > m_batchCapacity - std::min(m_batchStart, m_batchCapacity))
-        Flush2DBatch();
-    m_batchKind = 1;
-    std::memcpy(m_batchVertices + m_batchCount, vertices, count * sizeof(S_VERTEX_2D));
-    m_batchCount += count;
-}
-
-void CRenderContext::Flush2DBatch() {
-    if (m_batchCount == 0 || !m_batchVertexBuffer)
-        return;
-    const u32 count = m_batchCount;
-    m_batchCount = 0; // before any setter below, which would otherwise flush again
-    // Append behind what the GPU may still read; start over with a discard when the buffer is full.
-    D3D11_MAP mode = D3D11_MAP_WRITE_NO_OVERWRITE;
-    if (!m_batchDiscarded || m_batchStart + count > m_batchCapacity) {
-        mode = D3D11_MAP_WRITE_DISCARD;
-        m_batchStart = 0;
-    }
-    D3D11_MAPPED_SUBRESOURCE mapped{};
-    if (FAILED(m_d3dContext->Map(m_batchVertexBuffer, 0, mode, 0, &mapped)))
-        return;
-    m_batchDiscarded = true;
-    std::memcpy(static_cast<u8*>(mapped.pData) + m_batchStart * sizeof(S_VERTEX_2D), m_batchVertices,
-                count * sizeof(S_VERTEX_2D));
-    m_d3dContext->Unmap(m_batchVertexBuffer, 0);
-    if (!m_in2D)
-        Bind2DPrograms();
-    SetVertexBuffer(0, m_batchBufferObject, sizeof(S_VERTEX_2D), 0, 1);
-    if (PrepareDraw(s32(m_batchKind))) {
-        m_d3dContext->Draw(count, m_batchStart);
-        ++m_drawCount2D;
-    }
-    m_batchStart += count;
-}
 
 // ---------------------------------------------------------------- copies, queries, events
 
@@ -1921,9 +1731,7 @@ void CRenderContext::ReapplyState() {
     m_d3dContext->IASetVertexBuffers(0, kStreamCount, buffers, strides, offsets);
     m_currentTopology = kTopologyNone;
     m_hullControlPoints = 0;
-    m_batchStart = 0;
-    m_batchCount = 0;
-    m_batchDiscarded = false;
+    m_batchVertexStart = m_batchVertexEnd = m_batchIndexStart = m_batchIndexEnd = 0;
     if (m_renderTargetTopIndex >= 0 && m_renderTargetStack[m_renderTargetTopIndex].colorTargetCount > 0) {
         const S_RENDER_TARGET_SET& set = m_renderTargetStack[m_renderTargetTopIndex];
         ApplyRenderTargets();
@@ -1958,8 +1766,7 @@ void CRenderContext::ResetBindings() {
     m_boundComputeShader = nullptr;
     std::fill(std::begin(m_streamBuffer), std::end(m_streamBuffer), nullptr);
     m_hullControlPoints = 0;
-    m_batchStart = m_batchCount = 0;
-    m_batchDiscarded = false;
+    m_batchVertexStart = m_batchVertexEnd = m_batchIndexStart = m_batchIndexEnd = 0;
     m_currentTopology = kTopologyNone;
 }
 

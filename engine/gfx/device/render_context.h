@@ -25,6 +25,7 @@ class CVertexBuffer;
 class CIndexBuffer;
 class CConstantBuffer;
 class CGPUBuffer;
+class CAppendVertexBuffer;
 class CTexture;
 class CRenderTarget;
 class IOutputStream;
@@ -210,20 +211,29 @@ public:
     void Dispatch(u32 x, u32 y, u32 z);
 
     // ---- 2D drawing ----
+    // Positions in pixels of the virtual 2D screen; quads give their corners top-left, top-right,
+    // bottom-left, bottom-right, with texture coordinates and colours following the corners.
     void Begin2D();
     void End2D();
     void Set2DVertexFormat(s32 index, CPixelShaderProgram* custom);
     void Set2DVertexShader(CVertexShaderProgram* custom);
     void Set2DScreenSize(float x, float y);
     void Set2DColorScale(const float scale[4]);
-    void Draw2DVertexBuffer(u32 start, u32 count, CVertexBuffer* buffer);
-    void Add2DTriangles(const S_VERTEX_2D* vertices, u32 count);
-    void Add2DLines(const S_VERTEX_2D* vertices, u32 count);
-    // A rectangle {left, top, right, bottom} with texture rectangle {u0, v0, u1, v1}, one colour.
+    void Set2DDefaultStates();
+    void Flush2DBatch();
+    bool Map2DBatch();
+    void Draw2DLine(float x0, float y0, float x1, float y1, u32 colour, float z);
+    void Draw2DTriangleEx(const float positions[6], const float uvs[6], const u32 colours[3], float z);
+    void Draw2DTriangle(const float positions[6], const float uvs[6], u32 colour, float z);
+    void Draw2DQuadEx(const float positions[8], const float uvs[8], const u32 colours[4], float z);
+    void Draw2DQuad(const float positions[8], const float uvs[8], u32 colour, float z);
     void StretchRect(const float rect[4], const float uv[4], u32 colour, float z);
     void StretchRectInt(const s32 rect[4], const float uv[4], u32 colour, float z);
-    void Flush2DBatch();
-    bool Is2DBatchOpen() const { return m_batchCount > 0; }
+    void Draw2DVertexBuffer(CAppendVertexBuffer* buffer, u32 start, u32 count);
+    void Update2DViewportConstant(const s32 rect[4]);
+    // Appends whole triangles of prepared 2D vertices (count / 3 of them).
+    void Add2DTriangles(const S_VERTEX_2D* vertices, u32 count);
+    bool Is2DBatchOpen() const { return m_batchVertices != nullptr; }
 
     // ---- Copies, queries, profile events, scenes ----
     void CopyResource(d3d::ID3D11Resource* destination, d3d::ID3D11Resource* source);
@@ -375,18 +385,36 @@ public:
     void ClearBlendCache(CBlendStateCache& cache);
     void ClearDepthStencilCache(CStateCache& cache);
 
-    // 2D mode and batch.
+    // 2D mode and batch. The batch buffers are rings: a batch appends behind the previous one with
+    // no-overwrite mapping and restarts at 0 with a discard when full; a mapped vertex pointer marks an open
+    // batch.
     u8 m_in2D = 0;
+    CVertexShaderProgram* m_builtin2DVertexShader = nullptr; // one reference
+    CPixelShaderProgram* m_programs2D[10] = {};              // one reference each but entry 5 (custom)
+    CVertexDeclaration* m_vertexDeclaration2D = nullptr;     // one reference
+    u32 m_viewportConstant = 0, m_colorScaleConstant = 0;
     float m_screenScale2D[2] = {1.0f, 1.0f};
     float m_colorScale2D[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    u32 m_batchKind = 3;
-    s32 m_saved2DCullMode = 1;
     d3d::ID3D11Buffer* m_batchVertexBuffer = nullptr;
-    u32 m_batchCapacity = 0;
-    u32 m_batchStart = 0;
-    u32 m_batchCount = 0;
+    CVertexBuffer* m_batchBufferObject = nullptr;
+    CIndexBuffer* m_batchIndexBuffer = nullptr;
+    u32 m_batchCapacity = 0, m_batchIndexCapacity = 0;
     S_VERTEX_2D* m_batchVertices = nullptr;
-    bool m_batchDiscarded = false;
+    u16* m_batchIndices = nullptr;
+    u32 m_batchVertexStart = 0, m_batchIndexStart = 0, m_batchVertexEnd = 0, m_batchIndexEnd = 0;
+    u32 m_batchKind = 3; // 1 lines, 3 triangles, 4 none
+    CIndexBuffer* m_quadIndexBuffer = nullptr;
+    u32 m_quadIndexCapacity = 0;
+    CIndexBuffer* m_fanIndexBuffer = nullptr;
+    u32 m_fanIndexCapacity = 0;
+    u8 m_saved2DDepthTest = 0;
+    s32 m_saved2DCullMode = 1;
+    CVertexDeclaration* m_saved2DVertexDeclaration = nullptr;
+    CVertexBuffer* m_saved2DStreamBuffer = nullptr;
+    u32 m_saved2DStreamOffset = 0;
+    s32 m_saved2DStreamStride = 0;
+    CIndexBuffer* m_saved2DIndexBuffer = nullptr;
+    u32 m_saved2DClipPlaneMask = 0;
 
     u8 m_computeSectionOpen = 0;
     u32 m_currentFrameSlot = 0;
@@ -405,7 +433,6 @@ public:
     u32 m_statisticsPerSlot = 0;
     u32 m_frameSlotCount = 0;
     u64 m_timestampFrequency = 1;
-    CVertexBuffer* m_batchBufferObject = nullptr;
 
     u8 m_profileEventsEnabled = 0;
     d3d::ProfileBeginEventFunction m_beginEventFunction = nullptr;
@@ -418,7 +445,12 @@ protected:
     void BindStageView(u32 stage, u32 slot, d3d::ID3D11ShaderResourceView* view);
     void BindStageSampler(u32 stage, u32 slot, d3d::ID3D11SamplerState* sampler);
     void BindStageConstantBuffer(u32 stage, u32 slot, d3d::ID3D11Buffer* buffer);
-    void Bind2DPrograms();
+    bool Create2DBatch(u32 capacity, CGraphicsDevice* device);
+    void Release2DBatch();
+    bool Reserve2D(u32 kind, u32 vertices, u32 indices);
+    void Write2DConstants();
+    bool EnsureQuadIndices(u32 quads);
+    bool EnsureFanIndices(u32 vertices);
     // Rewrites the built-in 2D vertex shader's pixel-to-clip constant from viewport 0 while it is bound in 2D
     // mode.
     void Refresh2DViewportConstant();

@@ -33,7 +33,7 @@ TEST_F(BindingTest, ConstructionValues) {
     EXPECT_EQ(m_context->m_renderTargetTopIndex, -1);
     EXPECT_EQ(m_context->m_currentTopology, s32(kTopologyNone));
     EXPECT_EQ(m_context->m_timestampFrequency, 1u);
-    EXPECT_EQ(m_context->m_batchKind, 3u);
+    EXPECT_EQ(m_context->m_batchKind, 4u); // no batch kind yet once the batch exists
     EXPECT_EQ(m_context->m_saved2DCullMode, 1);
     for (float f : m_context->m_colorScale2D)
         EXPECT_EQ(f, 1.0f);

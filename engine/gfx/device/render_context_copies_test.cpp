@@ -76,7 +76,7 @@ TEST_F(CopyTest, MismatchedSizeDrawsARectangleAndRestoresTheCaller) {
     ClearLog();
     m_context->CopyRenderTargetToTexture(0, region, m_half, nullptr);
     EXPECT_TRUE(Calls("CopySubresourceRegion").empty());
-    EXPECT_EQ(Calls("Draw").size(), 1u);
+    EXPECT_EQ(Calls("DrawIndexed").size(), 1u);
     const auto targets = Calls("OMSetRenderTargets");
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(targets[0].args[1], d::ObjectId(m_half->m_targetView));

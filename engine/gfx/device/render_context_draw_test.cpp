@@ -68,7 +68,7 @@ TEST_F(DrawTest, UserPrimitivesShareTheBatchBufferAsARing) {
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].args[3], 28u); // stride
     EXPECT_EQ(streams[0].args[4], 0u);  // byte offset
-    EXPECT_EQ(m_context->m_batchStart, 4u);
+    EXPECT_EQ(m_context->m_batchVertexEnd, 4u);
     ClearLog();
     m_context->DrawUserPrimitive(3, 3, data.data(), 28);
     maps = BatchMaps();
@@ -87,7 +87,7 @@ TEST_F(DrawTest, UserPrimitivesShareTheBatchBufferAsARing) {
     maps = BatchMaps();
     ASSERT_EQ(maps.size(), 1u);
     EXPECT_EQ(maps[0].args[2], u64(d::D3D11_MAP_WRITE_DISCARD));
-    EXPECT_EQ(m_context->m_batchStart, capacity - 4);
+    EXPECT_EQ(m_context->m_batchVertexEnd, capacity - 4);
 
     // More than the whole buffer draws nothing.
     std::vector<S_VERTEX_2D> tooBig(capacity + 1);

@@ -321,11 +321,9 @@ void CRenderContext::ClearByQuad(u32 flags, u32 colour, float depth, u32 stencil
     } else {
         SetStencilEnable(false);
     }
-    const float w = float(set->viewportRects[0][2]), h = float(set->viewportRects[0][3]);
-    const S_VERTEX_2D tl{0, 0, depth, colour, 0, 0}, tr{w, 0, depth, colour, 1, 0};
-    const S_VERTEX_2D bl{0, h, depth, colour, 0, 1}, br{w, h, depth, colour, 1, 1};
-    const S_VERTEX_2D quad[6] = {tl, tr, bl, bl, tr, br};
-    Add2DTriangles(quad, 6);
+    const float rect[4] = {0.0f, 0.0f, float(set->viewportRects[0][2]), float(set->viewportRects[0][3])};
+    const float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    StretchRect(rect, uv, colour, depth);
     if (set->colorTargetCount > 1) {
         // The further targets are filled one at a time, alone, after the first draw wrote depth and stencil.
         SetDepthTestEnable(false);
@@ -335,7 +333,7 @@ void CRenderContext::ClearByQuad(u32 flags, u32 colour, float depth, u32 stencil
             ID3D11RenderTargetView* view =
                 set->colorTargets[i] ? set->colorTargets[i]->m_targetView : nullptr;
             m_d3dContext->OMSetRenderTargets(1, &view, nullptr);
-            Add2DTriangles(quad, 6);
+            StretchRect(rect, uv, colour, depth);
             Flush2DBatch();
         }
         ApplyRenderTargets();

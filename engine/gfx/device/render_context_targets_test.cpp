@@ -206,13 +206,13 @@ TEST_F(TargetStackTest, ScissoredClearDrawsAQuadAndRestoresState) {
     ClearLog();
     m_context->Clear(0x11, 0xFF0000FFu, 0.25f, 0);
     EXPECT_TRUE(Calls("ClearRenderTargetView").empty());
-    EXPECT_EQ(Calls("Draw").size(), 1u);
+    EXPECT_EQ(Calls("DrawIndexed").size(), 1u);
     EXPECT_EQ(m_context->m_in2D, 0);
     EXPECT_EQ(m_context->m_depthFunc, 3);
     EXPECT_EQ(m_context->m_blendEnable[0], 1);
     EXPECT_EQ(m_context->m_depthTestEnable, 1);
     EXPECT_EQ(m_context->m_boundVertexShader, nullptr);
-    EXPECT_EQ(m_context->m_batchCount, 0u);
+    EXPECT_FALSE(m_context->Is2DBatchOpen());
 }
 
 TEST_F(TargetStackTest, PartialClearOfThreeTargetsDrawsIntoEach) {
@@ -221,7 +221,7 @@ TEST_F(TargetStackTest, PartialClearOfThreeTargetsDrawsIntoEach) {
     m_context->SetViewports(1, &vp);
     ClearLog();
     m_context->Clear(0x11, 0xFFFFFFFFu, 1.0f, 0);
-    EXPECT_EQ(Calls("Draw").size(), 3u);
+    EXPECT_EQ(Calls("DrawIndexed").size(), 3u);
     const auto binds = Calls("OMSetRenderTargets");
     ASSERT_EQ(binds.size(), 3u);
     EXPECT_EQ(binds[0].args, (std::vector<uint64_t>{1, d::ObjectId(m_colour[1]->m_targetView), 0}));
