@@ -17,6 +17,7 @@ class CVolumeTexture;
 class CTextureSet;
 class CTextureBlock;
 class IInputStream;
+class IOutputStream;
 struct S_G1T_HEADER;
 struct S_G1T_EXTENDED;
 
@@ -321,6 +322,12 @@ public:
     void SetAntialiasedLineEnable(bool on);
     void Set2DVertexFormat(s32 index, CPixelShaderProgram* custom);
     void SetTextureTargetView(u32 stage, u32 slot, CTexture* texture, u32 targetIndex);
+    // Binds a texture through a view of another engine format, kept in the record as its override view;
+    // nothing is recorded when that view cannot be made.
+    void SetTextureWithFormat(u32 stage, u32 slot, S_TEXTURE* record, s32 format);
+    // Waits until the GPU has finished everything recorded so far, then reads colour target `index` of
+    // the top set into the stream, bytesPerRow bytes per row; the number of bytes written (0 on failure).
+    u64 ReadBackRenderTarget(IOutputStream* destination, u32 index, u32 bytesPerRow);
     void RecordCallback(DisplayListCallback function, u64 argument);
     void RecordPixelConstants(u32 location, const u32* words, u32 count);
     void StretchRect(const float destination[4], const float texture[4], u32 colour, float depth);

@@ -2,6 +2,7 @@
 // with its letterbox, presentation, gamma ramps, and recorded commands replayed into device calls.
 #include "engine/gfx/device/device_test_support.h"
 
+#include "engine/core/io/output_stream.h"
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/render_target.h"
@@ -329,6 +330,64 @@ TEST_F(FrameTest, TextureBindingIsCachedAndUnboundWhenTheTargetIsPushed) {
     EXPECT_TRUE(m_device->UnbindAll());
     m_device->ReleaseDeviceObjects(); // lists stop before the texture goes
     texture->Release();
+}
+
+TEST_F(FrameTest, TextureBoundThroughAnotherFormatKeepsItsOverrideView) {
+    ASSERT_TRUE(Start());
+    CTexture* texture = m_device->CreateEmptyTexture2D(8, 8, 1, 2, 0); // 32-bit float family
+    ASSERT_NE(texture, nullptr);
+    S_TEXTURE* record = &texture->m_record;
+    Mark();
+    m_device->SetTextureWithFormat(E_STAGE_PIXEL, 1, record, 78); // same family, another engine code
+    m_device->SetTextureWithFormat(E_STAGE_PIXEL, 1, record, 78); // cached binding and view
+    auto commands = Recorded();
+    ASSERT_EQ(commands.size(), 1u);
+    ASSERT_NE(record->overrideView, nullptr);
+    EXPECT_EQ(record->overrideFormat, 78);
+    EXPECT_EQ(ReadPointer<void>(&commands[0].words[2]), record->overrideView);
+    EXPECT_EQ(ReadU64(&commands[0].words[0]), record->samplerKey);
+    // The texture's own format is an ordinary binding; a view the device refuses records nothing.
+    Mark();
+    m_device->SetTextureWithFormat(E_STAGE_PIXEL, 1, record, 2);
+    commands = Recorded();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(ReadPointer<void>(&commands[0].words[2]), record->linearView);
+    Mark();
+    m_device->SetTextureWithFormat(E_STAGE_PIXEL, 2, record, 6);
+    EXPECT_TRUE(Recorded().empty());
+    EXPECT_EQ(record->overrideFormat, kNoOverrideFormat);
+    CTestFace::Get().ClearValidation();
+    m_device->ReleaseDeviceObjects();
+    texture->Release();
+}
+
+class CByteSink final : public IOutputStream {
+public:
+    uint64_t Write(const void* data, uint64_t count) override {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+        return count;
+    }
+    uint64_t WriteByte(uint8_t value) override {
+        bytes.push_back(value);
+        return 1;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(FrameTest, ReadBackWaitsForTheGpuAndReadsTheClearedTarget) {
+    S_DEVICE_CREATE_PARAMS params;
+    params.colorSpace = 0;
+    ASSERT_TRUE(Start(Description(), params));
+    ASSERT_TRUE(m_device->BeginScene(1, 0xFF0000FFu, 1.0f, 0)); // red
+    CByteSink sink;
+    EXPECT_EQ(m_device->ReadBackRenderTarget(&sink, 0, 640 * 4), 640u * 480 * 4);
+    ASSERT_EQ(sink.bytes.size(), 640u * 480 * 4);
+    EXPECT_EQ(sink.bytes[2], 0xFF); // blue, green, red, alpha in memory
+    EXPECT_EQ(sink.bytes[0], 0x00);
+    EXPECT_EQ(m_device->ReadBackRenderTarget(&sink, 1, 640 * 4), 0u); // no second colour target
+    m_device->EndScene(0);
+    m_device->EndFrame(nullptr);
 }
 
 TEST_F(FrameTest, ConstantBufferBytesTravelOnlyWhenChanged) {

@@ -1,5 +1,6 @@
 // The device's recording operations: render-target sets, viewports, default state, unbinding, texture
 // bindings and the 2D drawing commands. They write display-list commands and keep the recorded-state shadow.
+#include "engine/gfx/device/device_memory.h"
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/render_target.h"
@@ -398,6 +399,52 @@ void CGraphicsDevice::SetTextureTargetView(u32 stage, u32 slot, CTexture* textur
     record.linearView = stencil;
     record.formatWord &= 0x7FFF;
     CmdSetTextureAndSampler(this, stage, slot, &record);
+}
+
+void CGraphicsDevice::SetTextureWithFormat(u32 stage, u32 slot, S_TEXTURE* record, s32 format) {
+    if (!record || format == record->Format()) {
+        CmdSetTextureAndSampler(this, stage, slot, record);
+        return;
+    }
+    if (stage >= kStageCount || slot >= kSamplerSlotCount)
+        return;
+    if (format != s32(record->overrideFormat)) {
+        SafeRelease(record->overrideView);
+        record->overrideFormat = kNoOverrideFormat;
+        const u32 srgb = record->SrgbSelected() ? 1u : 0u;
+        ID3D11ShaderResourceView* view = nullptr;
+        switch (record->Kind()) {
+        case TEXTURE_KIND_2D:
+        case TEXTURE_KIND_2D_ARRAY:
+            view = CreateShaderView2DForFormat(record->resource, format, srgb, record->MipCount(),
+                                               record->Kind() == TEXTURE_KIND_2D_ARRAY);
+            break;
+        case TEXTURE_KIND_CUBE:
+        case TEXTURE_KIND_CUBE_ARRAY:
+            view = CreateShaderViewCube(record->resource, format, srgb, record->MipCount(),
+                                        record->Kind() == TEXTURE_KIND_CUBE_ARRAY);
+            break;
+        case TEXTURE_KIND_VOLUME:
+            view = CreateShaderView3D(record->resource, format, srgb, record->MipCount());
+            break;
+        default:
+            break;
+        }
+        if (!view)
+            return;
+        record->overrideView = view;
+        record->overrideFormat = u8(format);
+    }
+    // The override view is bound in place of the record's reading view.
+    S_TEXTURE bound = *record;
+    bound.linearView = record->overrideView;
+    bound.formatWord &= 0x7FFF;
+    CmdSetTextureAndSampler(this, stage, slot, &bound);
+}
+
+u64 CGraphicsDevice::ReadBackRenderTarget(IOutputStream* destination, u32 index, u32 bytesPerRow) {
+    WaitForFence(IssueFence());
+    return ReadRenderTargetToStream(destination, index, bytesPerRow);
 }
 
 void CGraphicsDevice::RecordCallback(DisplayListCallback function, u64 argument) {
