@@ -9,10 +9,22 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "engine/framework/engine.h"
+#include "engine/framework/object_database.h"
+#include "engine/framework/resource_analyzer.h"
+#include "engine/framework/scene_database.h"
 #include "engine/physics/collision/collision_object_manager.h"
 #include "engine/physics/collision_kinds/collision_kind_type_info.h"
 #include "testing/resource/counting_allocator.h"
+#include "testing/resource/database_writer.h"
+#include "testing/resource/engine_services.h"
+#include "testing/resource/package_writer.h"
 
 namespace wexo::impl_qhgl::testsupport {
 
@@ -186,13 +198,47 @@ protected:
     {
         m_manager = qhgl::CreateCollisionObjectManager(nullptr, 4, nullptr, 512, false, nullptr);
         ASSERT_NE(m_manager, nullptr);
+        // One scene-database layer, so that objects can be named.
+        m_folder = std::filesystem::path(::testing::TempDir()) /
+                   ("collkinds_" + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        qh_testing::S_OBJECT_DATABASE objects;
+        objects.databaseKind = 2;
+        objects.definitions.push_back(qh_testing::S_DEFINITION{0x51u, m_plain.GetTypeHash(), {}});
+        qh_testing::S_RESOURCE resource;
+        resource.key = kLayerDatabase;
+        resource.typeHash = kObjectDatabaseFileHash;
+        resource.location = 2;
+        resource.plain = qh_testing::WriteObjectDatabase(objects);
+        qh_testing::S_DATABASE package;
+        package.resources.push_back(resource);
+        const std::string path = (m_folder / "kinds.rdb").string();
+        ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
+
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(64)));
-        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&m_root, &m_object, &m_3d, &m_placeable, &m_physics,
-                                                                  &m_scene, &m_triangleList, &m_lineList, &m_plain}) {
+        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{
+                 &m_root, &m_object, &m_3d, &m_placeable, &m_physics, &m_scene, &m_triangleList, &m_lineList,
+                 &m_plain, &m_systemCategory, &m_resourceCategory, &m_resourceSystem, &m_databaseKind,
+                 &m_sceneDatabase}) {
             ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         ASSERT_TRUE(IsSuccess(RegisterCollisionKinds(&m_engine)));
         m_engine.EndTypeRegistration();
+        m_analyzer = CPackageAnalyzer::CreateAnalyzer(&m_engine, 1, 1, 2, nullptr, 0);
+        ASSERT_TRUE(IsSuccess(m_engine.BeginResourceInformation(1, m_analyzer, nullptr, 0)));
+        ASSERT_TRUE(IsSuccess(m_engine.AddResourceDatabase(path.c_str(), 0, 2)));
+        ASSERT_TRUE(m_engine.LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
+        ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, kLayerDatabase, true, false)));
+        bool settled = false;
+        for (int i = 0; i < 20000 && !settled; ++i) {
+            settled = m_engine.CompletePendingSceneDatabasePush(nullptr);
+            if (!settled) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        ASSERT_TRUE(settled);
     }
     void TearDown() override
     {
@@ -200,14 +246,17 @@ protected:
             object->Release(nullptr, &m_engine);
         }
         m_named.clear();
-        // Named objects go before the manager their engine objects return to.
+        // Named objects and layers go before the manager their engine objects return to.
         for (std::uint32_t name : m_names) {
             m_engine.UnbindObjectName(nullptr, name);
         }
+        m_engine.Shutdown();
+        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
         if (m_manager != nullptr) {
             m_manager->Release();
         }
         EXPECT_FALSE(qhgl::HasCollisionObjectManager());
+        std::filesystem::remove_all(m_folder);
     }
 
     IObjectTypeInfo* Info(std::uint32_t hash) { return dynamic_cast<IObjectTypeInfo*>(m_engine.FindTypeInfo(hash)); }
@@ -237,7 +286,12 @@ protected:
         return true;
     }
 
+    static constexpr std::uint32_t kLayerDatabase = TypeHash("CollisionKinds.wexoscndb");
+    std::filesystem::path m_folder;
     qh_testing::CCountingAllocator m_heap;
+    qh_testing::CEngineServices m_services;
+    qhgl::CFileSystem& m_files = m_services.Files();
+    CPackageAnalyzer* m_analyzer = nullptr;
     qhgl::CCollisionObjectManager* m_manager = nullptr;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> m_object{"Object", ""};
@@ -248,8 +302,14 @@ protected:
     CPrimitiveTypeInfo m_triangleList{"TriangleList", kTriangleListTypeHash, "TriangleColor"};
     CPrimitiveTypeInfo m_lineList{"LineList", kLineListTypeHash, "LineColor"};
     CPlainTypeInfo m_plain;
+    CNullTypeInfo<kSystemObjectCategoryHash, kObjectCategoryHash, 0> m_systemCategory{"System", ""};
+    CNullTypeInfo<TypeHash("TypeInfo::Resource"), kTypeInfoRootHash, 0> m_resourceCategory{"Resource", ""};
+    CNullTypeInfo<TypeHash("TypeInfo::Resource::System"), TypeHash("TypeInfo::Resource"), 0> m_resourceSystem{
+        "System", ""};
+    CObjectDatabaseFileResourceTypeInfo m_databaseKind{"ObjectDatabaseFile"};
+    CSceneDatabaseTypeInfo m_sceneDatabase;
     // After the type infos: the engine's shut-down still calls them.
-    CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0}};
+    CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
     std::vector<CObject*> m_named;
     std::vector<std::uint32_t> m_names;
 };
