@@ -1382,10 +1382,10 @@ void CRenderContext::DrawUserPrimitive(s32 kind, u32 count, const void* vertices
         Flush2DBatch(); // the batch's pending vertices go first, into the same buffer
     const u64 bytes = u64(count) * stride;
     const u64 units = (bytes + sizeof(S_VERTEX_2D) - 1) / sizeof(S_VERTEX_2D);
-    if (!bytes || !m_batchVertexBuffer || units > m_batchCapacity)
+    if (!bytes || !m_batchVertexBuffer || units > m_batchVertexCapacity)
         return;
     u32 position = m_batchVertexEnd;
-    if (position + units > m_batchCapacity)
+    if (position + units > m_batchVertexCapacity)
         position = 0;
     const D3D11_MAP mode = position == 0 ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE;
     D3D11_MAPPED_SUBRESOURCE mapped{};

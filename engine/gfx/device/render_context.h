@@ -227,6 +227,11 @@ public:
     void Draw2DTriangle(const float positions[6], const float uvs[6], u32 colour, float z);
     void Draw2DQuadEx(const float positions[8], const float uvs[8], const u32 colours[4], float z);
     void Draw2DQuad(const float positions[8], const float uvs[8], u32 colour, float z);
+    void Draw2DTriangleInt(const s32 positions[6], const float uvs[6], u32 colour, float z);
+    void Draw2DTriangleExInt(const s32 positions[6], const float uvs[6], const u32 colours[3], float z);
+    void Draw2DQuadInt(const s32 positions[8], const float uvs[8], u32 colour, float z);
+    void Draw2DQuadExInt(const s32 positions[8], const float uvs[8], const u32 colours[4], float z);
+    void Append2DTriangle(const S_VERTEX_2D corners[3]);
     void StretchRect(const float rect[4], const float uv[4], u32 colour, float z);
     void StretchRectInt(const s32 rect[4], const float uv[4], u32 colour, float z);
     void Draw2DVertexBuffer(CAppendVertexBuffer* buffer, u32 start, u32 count);
@@ -398,7 +403,7 @@ public:
     d3d::ID3D11Buffer* m_batchVertexBuffer = nullptr;
     CVertexBuffer* m_batchBufferObject = nullptr;
     CIndexBuffer* m_batchIndexBuffer = nullptr;
-    u32 m_batchCapacity = 0, m_batchIndexCapacity = 0;
+    u32 m_batchVertexCapacity = 0, m_batchIndexCapacity = 0;
     S_VERTEX_2D* m_batchVertices = nullptr;
     u16* m_batchIndices = nullptr;
     u32 m_batchVertexStart = 0, m_batchIndexStart = 0, m_batchVertexEnd = 0, m_batchIndexEnd = 0;

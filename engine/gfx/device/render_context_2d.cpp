@@ -52,7 +52,7 @@ bool CRenderContext::Create2DBatch(u32 capacity, CGraphicsDevice* device) {
     m_batchBufferObject = device->WrapVertexBuffer(m_batchVertexBuffer, bd.ByteWidth, true, true);
     if (!m_batchBufferObject)
         return false;
-    m_batchCapacity = capacity;
+    m_batchVertexCapacity = capacity;
     if (capacity > 3) {
         m_batchIndexCapacity = capacity / 4 * 6;
         m_batchIndexBuffer = device->CreateIndexBuffer(nullptr, m_batchIndexCapacity * 2, 1, 1);
@@ -92,7 +92,7 @@ void CRenderContext::Release2DBatch() {
         *r = nullptr;
     }
     m_quadIndexCapacity = m_fanIndexCapacity = 0;
-    m_batchCapacity = m_batchIndexCapacity = 0;
+    m_batchVertexCapacity = m_batchIndexCapacity = 0;
     m_batchVertexStart = m_batchVertexEnd = m_batchIndexStart = m_batchIndexEnd = 0;
 }
 
@@ -284,10 +284,10 @@ bool CRenderContext::Map2DBatch() {
 }
 
 bool CRenderContext::Reserve2D(u32 kind, u32 vertices, u32 indices) {
-    if (!m_batchVertexBuffer || vertices > m_batchCapacity || indices > m_batchIndexCapacity)
+    if (!m_batchVertexBuffer || vertices > m_batchVertexCapacity || indices > m_batchIndexCapacity)
         return false;
-    const bool full =
-        m_batchVertexEnd + vertices > m_batchCapacity || m_batchIndexEnd + indices > m_batchIndexCapacity;
+    const bool full = m_batchVertexEnd + vertices > m_batchVertexCapacity ||
+                      m_batchIndexEnd + indices > m_batchIndexCapacity;
     if (full || m_batchKind != kind) {
         if (Is2DBatchOpen())
             Flush2DBatch();
@@ -338,18 +338,50 @@ void CRenderContext::Draw2DLine(float x0, float y0, float x1, float y1, u32 colo
     m_batchVertexEnd += 2;
 }
 
-void CRenderContext::Draw2DTriangleEx(const float positions[6], const float uvs[6], const u32 colours[3],
-                                      float z) {
+void CRenderContext::Append2DTriangle(const S_VERTEX_2D corners[3]) {
     if (!Reserve2D(3, 3, 3))
         return;
     const u32 b = m_batchVertexEnd;
     for (u32 i = 0; i < 3; ++i)
-        m_batchVertices[b + i] = {positions[2 * i], positions[2 * i + 1], z,
-                                  colours[i],       uvs[2 * i],           uvs[2 * i + 1]};
+        m_batchVertices[b + i] = corners[i];
     u16* index = m_batchIndices + m_batchIndexEnd;
     index[0] = u16(b), index[1] = u16(b + 1), index[2] = u16(b + 2);
     m_batchVertexEnd += 3;
     m_batchIndexEnd += 3;
+}
+
+void CRenderContext::Draw2DTriangleEx(const float positions[6], const float uvs[6], const u32 colours[3],
+                                      float z) {
+    S_VERTEX_2D corners[3];
+    for (u32 i = 0; i < 3; ++i)
+        corners[i] = {positions[2 * i], positions[2 * i + 1], z, colours[i], uvs[2 * i], uvs[2 * i + 1]};
+    Append2DTriangle(corners);
+}
+
+void CRenderContext::Draw2DTriangleExInt(const s32 positions[6], const float uvs[6], const u32 colours[3],
+                                         float z) {
+    float p[6];
+    for (u32 i = 0; i < 6; ++i)
+        p[i] = float(positions[i]);
+    Draw2DTriangleEx(p, uvs, colours, z);
+}
+
+void CRenderContext::Draw2DTriangleInt(const s32 positions[6], const float uvs[6], u32 colour, float z) {
+    const u32 colours[3] = {colour, colour, colour};
+    Draw2DTriangleExInt(positions, uvs, colours, z);
+}
+
+void CRenderContext::Draw2DQuadExInt(const s32 positions[8], const float uvs[8], const u32 colours[4],
+                                     float z) {
+    float p[8];
+    for (u32 i = 0; i < 8; ++i)
+        p[i] = float(positions[i]);
+    Draw2DQuadEx(p, uvs, colours, z);
+}
+
+void CRenderContext::Draw2DQuadInt(const s32 positions[8], const float uvs[8], u32 colour, float z) {
+    const u32 colours[4] = {colour, colour, colour, colour};
+    Draw2DQuadExInt(positions, uvs, colours, z);
 }
 
 void CRenderContext::Draw2DTriangle(const float positions[6], const float uvs[6], u32 colour, float z) {
@@ -394,13 +426,8 @@ void CRenderContext::StretchRectInt(const s32 rect[4], const float uv[4], u32 co
 }
 
 void CRenderContext::Add2DTriangles(const S_VERTEX_2D* vertices, u32 count) {
-    for (u32 i = 0; i + 3 <= count; i += 3) {
-        const S_VERTEX_2D* t = vertices + i;
-        const float positions[6] = {t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y};
-        const float uvs[6] = {t[0].u, t[0].v, t[1].u, t[1].v, t[2].u, t[2].v};
-        const u32 colours[3] = {t[0].colour, t[1].colour, t[2].colour};
-        Draw2DTriangleEx(positions, uvs, colours, t[0].z);
-    }
+    for (u32 i = 0; i + 3 <= count; i += 3)
+        Append2DTriangle(vertices + i);
 }
 
 bool CRenderContext::EnsureQuadIndices(u32 quads) {

@@ -19,7 +19,7 @@ protected:
         ASSERT_TRUE(m_context->PushRenderTargetSet(&m_target, nullptr, 1));
         m_context->ApplyRenderTargets();
         m_context->SetWholeTargetViewport();
-        ASSERT_EQ(m_context->m_batchCapacity, 1024u);
+        ASSERT_EQ(m_context->m_batchVertexCapacity, 1024u);
         ClearLog();
     }
     void TearDown() override {

@@ -58,7 +58,7 @@ TEST_F(DrawTest, AllInstancedUsesTheIndexCountOfTheBoundBuffer) {
 }
 
 TEST_F(DrawTest, UserPrimitivesShareTheBatchBufferAsARing) {
-    ASSERT_GT(m_context->m_batchCapacity, 8u);
+    ASSERT_GT(m_context->m_batchVertexCapacity, 8u);
     std::vector<u8> data(28 * 3, 0xAB);
     m_context->DrawUserPrimitive(3, 3, data.data(), 28); // 84 bytes: 4 units
     auto maps = BatchMaps();
@@ -80,7 +80,7 @@ TEST_F(DrawTest, UserPrimitivesShareTheBatchBufferAsARing) {
     EXPECT_EQ(m_context->m_drawCount3D, 2u);
 
     // Data that does not fit behind the last restarts at position 0 with a discard.
-    const u32 capacity = m_context->m_batchCapacity;
+    const u32 capacity = m_context->m_batchVertexCapacity;
     std::vector<S_VERTEX_2D> big(capacity - 4);
     ClearLog();
     m_context->DrawUserPrimitive(3, u32(big.size()), big.data(), sizeof(S_VERTEX_2D));
