@@ -441,6 +441,7 @@ public:
     d3d::HMODULE m_profileModule = nullptr;
     d3d::ProfileBeginEventFunction m_profileBeginEvent = nullptr;
     d3d::ProfileEndEventFunction m_profileEndEvent = nullptr;
+    float m_depth2D = 0.0f; // depth of the 2D drawing the text writers record
     std::vector<u8> m_frameTimingIssued; // per frame slot: its queries were issued and not yet read
     StatisticsPrinter m_statisticsPrinter = nullptr;
     u32 m_statisticsLevel = 0;

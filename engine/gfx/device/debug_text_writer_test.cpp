@@ -1,0 +1,142 @@
+// The debug text writer: cursor wrapping, printable range, origins and the recorded glyph rectangles.
+#include "engine/gfx/device/debug_text_writer.h"
+
+#include "engine/gfx/device/device_test_support.h"
+#include "engine/gfx/device/display_list_commands.h"
+#include "engine/gfx/device/texture.h"
+#include "engine/gfx/device/texture_set.h"
+
+#include <cstring>
+#include <string>
+
+namespace qhgl::test {
+namespace {
+
+float AsFloat(u32 w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+class DebugTextWriterTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ASSERT_TRUE(Start());
+    }
+    void TearDown() override {
+        if (m_device)
+            m_device->ReleaseDeviceObjects();
+        DeviceTest::TearDown();
+    }
+    // The StretchRect commands written since `from`.
+    std::vector<std::vector<u32>> Rects(const u32* from) const {
+        std::vector<std::vector<u32>> out;
+        const u32* end = m_device->WritePosition();
+        for (const u32* p = from; p < end;) {
+            const u32 size = GetCommandSize(p, end);
+            if (!size)
+                break;
+            if (TokenOpcode(*p) == dl::StretchRect)
+                out.emplace_back(p + 1, p + size);
+            p += size;
+        }
+        return out;
+    }
+};
+
+TEST_F(DebugTextWriterTest, CellsWrapAndSkipUnprintableCharacters) {
+    CDebugTextWriter writer;
+    writer.InitWithFont16x8(m_device, 10, 20, 4, 16, nullptr, 0);
+    const u32* from = m_device->WritePosition();
+    writer.Print("ABCDEFGHIJ");
+    EXPECT_EQ(writer.Row(), 2);
+    EXPECT_EQ(writer.Column(), 2);
+    auto rects = Rects(from);
+    ASSERT_EQ(rects.size(), 10u);
+    // 'F' (0x46) is the sixth: row 1, column 1; glyph column 6, row 4 of the atlas.
+    EXPECT_EQ(AsFloat(rects[5][0]), 10.0f + 8);
+    EXPECT_EQ(AsFloat(rects[5][1]), 20.0f + 16);
+    EXPECT_EQ(AsFloat(rects[5][2]), 10.0f + 16);
+    EXPECT_EQ(AsFloat(rects[5][3]), 20.0f + 32);
+    EXPECT_EQ(AsFloat(rects[5][4]), 6 * 0.0625f);
+    EXPECT_EQ(AsFloat(rects[5][5]), 4 * 0.125f);
+    EXPECT_EQ(rects[5][8], 0xFFFFFFFFu);
+    // A character outside the range leaves an empty cell; a newline draws nothing.
+    writer.Home();
+    writer.SetColors(0xFF00FF00u, 0xFFFF0000u);
+    from = m_device->WritePosition();
+    writer.PushCharRange(33, 126);
+    writer.Print("a b\n\x7F");
+    writer.PopCharRange();
+    rects = Rects(from);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(AsFloat(rects[1][0]), 10.0f + 2 * 8);
+    EXPECT_EQ(writer.Row(), 1);
+    EXPECT_EQ(writer.Column(), 1);
+    from = m_device->WritePosition();
+    writer.PutChar('\x7F'); // back in the full range: drawn in the other colour
+    rects = Rects(from);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0][8], 0xFFFF0000u);
+}
+
+TEST_F(DebugTextWriterTest, OriginsAndRangesPushOneLevel) {
+    CDebugTextWriter writer;
+    writer.Init(0, 0, 80, 10);
+    writer.Print("xy");
+    EXPECT_TRUE(writer.PushOrigin(100, 200));
+    EXPECT_EQ(writer.Column(), 0);
+    writer.Print("z");
+    EXPECT_FALSE(writer.PushOrigin(5, 5));
+    EXPECT_TRUE(writer.PopOrigin());
+    EXPECT_EQ(writer.Column(), 2); // the first saved cursor, not lost by the refused push
+    EXPECT_FALSE(writer.PopOrigin());
+    EXPECT_TRUE(writer.PushCharRange(40, 50));
+    EXPECT_FALSE(writer.PushCharRange(0, 1));
+    EXPECT_TRUE(writer.PopCharRange());
+    EXPECT_FALSE(writer.PopCharRange());
+    writer.Printf("%d-%s", 42, "ok");
+    EXPECT_EQ(writer.Column(), 7);
+    writer.PrintLine("!");
+    EXPECT_EQ(writer.Row(), 1);
+    EXPECT_EQ(writer.Column(), 0);
+    std::string longText(2000, 'q');
+    writer.Printf("%s", longText.c_str()); // cut to the buffer
+    EXPECT_EQ(writer.Row() * 80 + writer.Column(), 80 + 1023);
+}
+
+TEST_F(DebugTextWriterTest, FontIsBoundBeforeDrawing) {
+    CTextureSet* font = m_device->CreateTextureSetWithStorage(1, 1, 0);
+    ASSERT_NE(font, nullptr);
+    font->BindRecords();
+    CTexture* texture = m_device->CreateEmptyTexture2D(128, 128, 1, 1, 0);
+    ASSERT_NE(texture, nullptr);
+    CTexture::CopyRecord(&texture->m_record, font->Entry(0));
+    CDebugTextWriter writer;
+    writer.InitWithFont(m_device, 0, 0, 10, 128, 128, 8, 16, font, 0);
+    const u32* from = m_device->WritePosition();
+    writer.DrawBlockAt(30, 40);
+    const u32* end = m_device->WritePosition();
+    ASSERT_LT(from, end);
+    EXPECT_EQ(TokenOpcode(*from), u32(dl::SetTextureAndSampler));
+    EXPECT_EQ(ReadPointer<void>(from + 3), texture->m_record.View());
+    const auto rects = Rects(from);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(AsFloat(rects[0][0]), 30.0f);
+    EXPECT_EQ(AsFloat(rects[0][4]), 15 * 0.0625f); // 127: column 15, row 7
+    EXPECT_EQ(AsFloat(rects[0][5]), 7 * 0.125f);
+    // An index outside the set binds nothing.
+    writer.InitWithFont(m_device, 0, 0, 10, 128, 128, 8, 16, font, 3);
+    from = m_device->WritePosition();
+    writer.Print("a");
+    EXPECT_EQ(TokenOpcode(*from), u32(dl::StretchRect));
+    m_device->ReleaseDeviceObjects();
+    font->Entry(0)->resource = nullptr; // the copied record borrowed the texture's objects
+    font->Entry(0)->linearView = font->Entry(0)->srgbView = nullptr;
+    font->Release();
+    texture->Release();
+}
+
+} // namespace
+} // namespace qhgl::test
