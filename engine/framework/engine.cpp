@@ -485,20 +485,25 @@ void CEngine::FreeNameRecord(CWorkerContext* context, CObjectReference* referenc
 CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObject* object, std::uint64_t*,
                                                  std::uint32_t nameHash)
 {
-    if (object == nullptr || nameHash == 0) {
+    if (object == nullptr) {
         return nullptr;
     }
+    // Records belong to the current scene database; without one there is nothing to hold them. The database
+    // lock is held throughout so that the layer cannot go before its record is filed.
+    AcquireBit(m_state, kEngineDatabaseLockBit, context);
     CObject* layer = m_databaseLayers.empty() ? nullptr : m_databaseLayers.back().database;
-    CObjectReference* reference = NewNameRecord(nameHash, nullptr, layer);
+    CObjectReference* reference = layer != nullptr ? NewNameRecord(nameHash, nullptr, layer) : nullptr;
     if (reference == nullptr) {
+        ReleaseBit(m_state, kEngineDatabaseLockBit);
         return nullptr;
     }
     m_names->lock.LockWrite(context);
+    // Unnamed records are kept under name 0, which no lookup answers, so that they still go with their layer.
     std::vector<CObjectReference*>& records = m_names->references[nameHash];
-    // Refused when the same database (or, without databases, the engine) already holds the name.
+    // A name is refused when the same database already holds it.
     bool taken = false;
     for (const CObjectReference* existing : records) {
-        taken = taken || existing->m_layer == layer;
+        taken = taken || (nameHash != 0 && existing->m_layer == layer);
     }
     if (!taken) {
         object->AddRef();
@@ -509,6 +514,7 @@ CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObjec
         records.push_back(reference);
     }
     m_names->lock.UnlockWrite();
+    ReleaseBit(m_state, kEngineDatabaseLockBit);
     if (taken) {
         reference->~CObjectReference();
         m_objectAllocator->Free(reference);
@@ -519,6 +525,9 @@ CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObjec
 
 bool CEngine::UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash)
 {
+    if (nameHash == 0) {
+        return false; // unnamed records go only with their layer
+    }
     m_names->lock.LockWrite(context);
     auto it = m_names->references.find(nameHash);
     if (it == m_names->references.end() || it->second.empty()) {

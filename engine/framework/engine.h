@@ -134,9 +134,10 @@ public:
     CObjectReference* FindObjectByNameHash(CWorkerContext* context, std::uint32_t nameHash);
     // The object with an extra strong reference, or null.
     CObject* FindObjectStrong(CWorkerContext* context, std::uint32_t nameHash);
-    // Names `object` in the top database layer (the engine itself without layers) with one strong reference
-    // held by the record; null when the name is 0 or that layer already holds it. An older layer's record of
-    // the name is shadowed while this one exists. The record goes with its layer or by UnbindObjectName.
+    // Files a record holding one strong reference to `object` in the top database layer, under `nameHash`
+    // unless it is 0 (an unnamed record, which no lookup finds); null when there is no layer or that layer
+    // already holds the name. An older layer's record of the name is shadowed while this one exists. The
+    // record goes with its layer, a named one also by UnbindObjectName.
     CObjectReference* AcquireObjectFromRoot(CWorkerContext* context, CObject* object, std::uint64_t* key,
                                             std::uint32_t nameHash);
     bool UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash);

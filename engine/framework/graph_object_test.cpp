@@ -11,6 +11,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/framework/graph_file.h"
+#include "engine/framework/naming_layer_test_support.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/task_scheduler.h"
 #include "platform/kernel/clock.h"
@@ -120,7 +121,7 @@ protected:
         ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(16)));
         for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&m_root, &m_taskFile, &m_renderFile, &m_taskGraph,
-                                                                  &m_renderGraph, &m_steps}) {
+                                                                  &m_renderGraph, &m_steps, &m_scene}) {
             ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         m_engine.EndTypeRegistration();
@@ -159,6 +160,7 @@ protected:
     CGraphObjectTypeInfo m_renderGraph{"RenderGraph", kRenderGraphHash, kRenderGraphFileResourceHashProperty,
                                        "RenderGraphFileResourceHash"};
     CStepNodeTypeInfo m_steps;
+    CSceneDatabaseTypeInfo m_scene;
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
 };
 
@@ -208,6 +210,7 @@ TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared)
     constexpr std::uint32_t kTaskName = 0xBD13A52Eu;
     constexpr std::uint32_t kRenderName = 0x024496EEu;
     EXPECT_FALSE(IsSuccess(m_engine.RunMainLoop(kTaskName, kRenderName, nullptr))) << "graphs not named yet";
+    ASSERT_TRUE(test_support::PushNamingLayer(m_engine));
     for (auto [kind, file, name] : {std::tuple{&m_taskGraph, 0x100u, kTaskName}, std::tuple{&m_renderGraph, 0x200u, kRenderName}}) {
         const std::uint32_t property = kind == &m_taskGraph ? kTaskGraphFileResourceHashProperty
                                                             : kRenderGraphFileResourceHashProperty;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/framework/engine.h"
+#include "engine/framework/naming_layer_test_support.h"
 #include "testing/resource/counting_allocator.h"
 
 namespace wexo {
@@ -143,6 +144,7 @@ TEST(ListContainer, ConcurrentAddsKeepEveryEntry)
 
 TEST(ObjectStack, StrongReferencesPushPopReplace)
 {
+    test_support::CNamingLayer layer;
     S_Fixture f;
     CObject* a = f.Make();
     CObject* b = f.Make();
@@ -162,6 +164,7 @@ TEST(ObjectStack, StrongReferencesPushPopReplace)
     EXPECT_EQ(stack.Pop(nullptr, &f.engine), nullptr);
     EXPECT_EQ(stack.GetCount(), 0u);
     // A popped object held through a name record is dropped through that record.
+    ASSERT_TRUE(layer.Open(f.engine));
     ASSERT_NE(f.engine.AcquireObjectFromRoot(nullptr, b, nullptr, 0xB), nullptr);
     ASSERT_TRUE(stack.Push(&f.engine, b));
     EXPECT_EQ(b->GetStrongCount(), 3u);

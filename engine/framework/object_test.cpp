@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/framework/engine.h"
+#include "engine/framework/naming_layer_test_support.h"
 #include "testing/resource/counting_allocator.h"
 
 namespace wexo {
@@ -227,14 +228,18 @@ TEST(Object, BeginAndEndBuildStep)
 
 TEST(NameIndex, LookupsTakeAndDropReferences)
 {
+    test_support::CNamingLayer layer;
     S_Fixture f;
     CObject* object = f.engine.CreateObject(nullptr, &f.info, nullptr);
     ASSERT_NE(object, nullptr);
+    EXPECT_EQ(f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0x1234), nullptr) << "no scene database";
+    EXPECT_EQ(f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0), nullptr);
+    EXPECT_EQ(object->GetStrongCount(), 1u);
+    ASSERT_TRUE(layer.Open(f.engine));
     EXPECT_EQ(f.engine.FindObjectByNameHash(nullptr, 0x1234), nullptr);
     CObjectReference* bound = f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0x1234);
     ASSERT_NE(bound, nullptr);
     EXPECT_EQ(f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0x1234), nullptr) << "name taken";
-    EXPECT_EQ(f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0), nullptr);
     EXPECT_EQ(object->GetStrongCount(), 2u);
     EXPECT_EQ(f.engine.FindObjectByNameHash(nullptr, 0), nullptr);
     CObjectReference* found = f.engine.FindObjectByNameHash(nullptr, 0x1234);
@@ -247,6 +252,33 @@ TEST(NameIndex, LookupsTakeAndDropReferences)
     EXPECT_EQ(f.info.released, 0) << "the name still holds it";
     EXPECT_TRUE(f.engine.UnbindObjectName(nullptr, 0x1234));
     EXPECT_EQ(f.info.released, 1);
+    EXPECT_TRUE(f.engine.PopSceneDatabase(nullptr));
+    f.engine.Shutdown(); // frees the type table
+    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+}
+
+// Unnamed records hold their object like named ones, are found by no lookup and go with their layer.
+TEST(NameIndex, UnnamedRecordsGoWithTheirLayer)
+{
+    test_support::CNamingLayer layer;
+    S_Fixture f;
+    ASSERT_TRUE(layer.Open(f.engine));
+    CObject* object = f.engine.CreateObject(nullptr, &f.info, nullptr);
+    ASSERT_NE(object, nullptr);
+    CObjectReference* first = f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0);
+    CObjectReference* second = f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr) << "no name, nothing to refuse";
+    EXPECT_NE(first, second);
+    EXPECT_EQ(CObjectReference::Get(first), object);
+    EXPECT_EQ(object->GetStrongCount(), 3u);
+    EXPECT_EQ(f.engine.FindObjectByNameHash(nullptr, 0), nullptr);
+    EXPECT_FALSE(f.engine.UnbindObjectName(nullptr, 0));
+    object->Release(nullptr, &f.engine);
+    EXPECT_EQ(f.info.released, 0);
+    EXPECT_TRUE(f.engine.PopSceneDatabase(nullptr));
+    EXPECT_EQ(f.info.released, 1);
+    f.engine.Shutdown(); // frees the type table
     EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
 }
 

@@ -224,10 +224,19 @@ TEST_F(ObjectArrayTest, UnnamedCreationWaitsForTheBuildRunningReadyTasks) {
     // The only thing that opens the gate is a ready task of the caller's worker.
     scheduler.PushReadyTask(
         scheduler.AllocateTask<COpenGateTask>(S_TASK_DESCRIPTION{}, &scheduler, &m_gated));
+    ASSERT_TRUE(test_support::PushNamingLayer(m_engine));
     ASSERT_EQ(h.Call(&ObjectArrayWithCreateAsNoName, {I(kDefinitions), I(kGatedDefinition)}), 1);
     EXPECT_TRUE(m_gated.m_open.load());
     EXPECT_GE(m_gated.m_steps.load(), 2);
-    EXPECT_EQ(h.Entries(h.Integer(0)).size(), 1u);
+    const std::vector<CObject*> made = h.Entries(h.Integer(0));
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_NE(made[0], nullptr) << "unnamed objects are held by a record of the top database";
+    EXPECT_TRUE(made[0]->IsBuildComplete());
+    EXPECT_EQ(made[0]->GetStrongCount(), 1u);
+    // Without a scene database nothing can hold the object: a null entry.
+    ASSERT_TRUE(m_engine.PopSceneDatabase(nullptr));
+    ASSERT_EQ(h.Call(&ObjectArrayWithCreateAsNoName, {I(kDefinitions), I(kEmptyDefinition)}), 1);
+    EXPECT_EQ(h.Entries(h.Integer(0)), (std::vector<CObject*>{nullptr}));
 }
 
 TEST_F(ObjectArrayTest, SystemArrayHoldsTaskGraphAndRenderRoot) {
@@ -252,7 +261,8 @@ TEST_F(ObjectArrayTest, SystemArrayHoldsTaskGraphAndRenderRoot) {
     EXPECT_EQ(h.Entries(h.Integer(0)), (std::vector<CObject*>{graph, root}));
     m_names.push_back(0x43);
     EXPECT_EQ(Find(0x43), graph);
-    EXPECT_EQ(root->GetStrongCount(), 3u) << "the render root's extra reference is dropped";
+    EXPECT_EQ(root->GetStrongCount(), 4u)
+        << "the render root's extra reference is dropped; name 0 files an unnamed record holding one";
     AttachTaskGraphSlots(&m_engine, nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/fcurve.h"
 #include "engine/framework/list_container.h"
+#include "engine/framework/naming_layer_test_support.h"
 #include "engine/framework/object_database.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/scene_database.h"
@@ -217,6 +218,10 @@ protected:
             return nullptr;
         }
         uint64_t key = 0;
+        // Names are filed in the top scene database; a test that has none gets an empty layer.
+        if (name != 0 && m_engine.GetDatabaseDepth() == 0) {
+            EXPECT_TRUE(test_support::PushNamingLayer(m_engine));
+        }
         if (name != 0 && m_engine.AcquireObjectFromRoot(nullptr, object, &key, name) != nullptr) {
             m_names.push_back(name);
         }
