@@ -43,6 +43,16 @@ TEST_F(DrawTest, RefusedKindsAndMissingIndexBufferDrawNothing) {
     EXPECT_EQ(m_context->m_drawCount3D, 1u);
 }
 
+TEST_F(DrawTest, NothingIsDrawnWithoutAVertexProgramOrDeclaration) {
+    m_context->SetVertexDeclaration(nullptr);
+    m_context->Draw(3, 0, 3);
+    m_context->SetVertexDeclaration(m_device->m_builtin2DVertexDeclaration);
+    m_context->SetVertexShader(nullptr);
+    m_context->Draw(3, 0, 3);
+    EXPECT_TRUE(Calls("Draw").empty());
+    EXPECT_EQ(m_context->m_drawCount3D, 0u);
+}
+
 TEST_F(DrawTest, AllInstancedUsesTheIndexCountOfTheBoundBuffer) {
     u16 indices[36] = {};
     CIndexBuffer* ib = m_device->CreateIndexBuffer(indices, sizeof indices, 1, 0);

@@ -162,6 +162,26 @@ TEST_F(TargetStackTest, ViewportsAlsoSetScissorsAndScissorsFollowTheViewportCoun
     EXPECT_EQ(second[0], 5); // stored all the same
 }
 
+// Counts beyond the sixteen rectangles of a set are cut; a count of 0 changes nothing.
+TEST_F(TargetStackTest, ViewportCountsAreClampedToSixteen) {
+    ASSERT_TRUE(m_context->PushRenderTargetSet(m_colour, nullptr, 1));
+    std::vector<S_ENGINE_VIEWPORT> many(20, S_ENGINE_VIEWPORT{8, 8, 0, 0, 0.0f, 1.0f});
+    m_context->SetViewports(20, many.data());
+    EXPECT_EQ(m_context->GetCurrentViewportCount(), 16u);
+    const auto viewports = Calls("RSSetViewports");
+    ASSERT_EQ(viewports.size(), 1u);
+    EXPECT_EQ(viewports[0].args[0], 16u);
+    ClearLog();
+    m_context->SetViewports(0, many.data());
+    EXPECT_TRUE(CallNames().empty());
+    EXPECT_EQ(m_context->GetCurrentViewportCount(), 16u);
+    std::vector<s32> rects(20 * 4, 1);
+    m_context->SetScissorRects(20, reinterpret_cast<const s32(*)[4]>(rects.data()));
+    const auto scissors = Calls("RSSetScissorRects");
+    ASSERT_EQ(scissors.size(), 1u);
+    EXPECT_EQ(scissors[0].args[0], 16u);
+}
+
 TEST_F(TargetStackTest, WholeTargetClearUsesTheClearCalls) {
     ASSERT_TRUE(m_context->PushRenderTargetSet(m_colour, m_depth, 1));
     m_context->SetWholeTargetViewport();
