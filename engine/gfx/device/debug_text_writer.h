@@ -20,7 +20,10 @@ public:
     void InitWithFont16x8(CGraphicsDevice* device, s32 originX, s32 originY, s32 columns, s32 cellHeight,
                           CTextureSet* font, s32 fontIndex);
 
-    void SetColor(u32 colour) { m_color = colour; }
+    CDebugTextWriter& SetColor(u32 colour) {
+        m_color = colour;
+        return *this;
+    }
     void SetColors(u32 colour, u32 otherColour) {
         m_color = colour;
         m_otherColor = otherColour;

@@ -140,3 +140,45 @@ TEST_F(DebugTextWriterTest, FontIsBoundBeforeDrawing) {
 
 } // namespace
 } // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+// The statistics text: the header alone at level 0, five frame lines more at level 1, and the text state
+// restored afterwards so that the scene's state is recorded as it was.
+TEST_F(DebugTextWriterTest, StatisticsTextByLevelWithStateRestored) {
+    CDebugTextWriter writer;
+    writer.InitWithFont16x8(m_device, 0, 0, 200, 16, nullptr, 0);
+    m_device->SetStatisticsOutput(&writer, 0);
+    m_device->m_alphaTestEnable = 0;
+    m_device->m_scissorEnable = 1;
+    const u32* from = m_device->WritePosition();
+    m_device->PrintPlatformInfo();
+    EXPECT_EQ(writer.Row(), 1);
+    EXPECT_EQ(m_device->m_alphaTestEnable, 0);
+    EXPECT_EQ(m_device->m_scissorEnable, 1);
+    // The scissor switch is turned off for the text and on again after it.
+    u32 scissorCommands = 0;
+    for (const u32* p = from; p < m_device->WritePosition();) {
+        const u32 size = GetCommandSize(p, m_device->WritePosition());
+        ASSERT_NE(size, 0u);
+        scissorCommands += TokenOpcode(*p) == dl::SetScissorEnable;
+        p += size;
+    }
+    EXPECT_EQ(scissorCommands, 2u);
+    writer.Home();
+    m_device->SetStatisticsOutput(&writer, 1);
+    m_device->PrintPlatformInfo();
+    EXPECT_EQ(writer.Row(), 6);
+    writer.Home();
+    m_device->SetStatisticsOutput(&writer, 2);
+    m_device->PrintPlatformInfo();
+    EXPECT_EQ(writer.Row(), 6 + 1 + 2 + 1 + 5 + 7 + 1 + 5);
+    m_device->SetStatisticsOutput(nullptr, 2);
+    from = m_device->WritePosition();
+    m_device->PrintPlatformInfo();
+    EXPECT_EQ(m_device->WritePosition(), from);
+}
+
+} // namespace
+} // namespace qhgl::test

@@ -17,6 +17,7 @@ class CVolumeTexture;
 class CTextureSet;
 class CTextureBlock;
 class IInputStream;
+class CDebugTextWriter;
 class IOutputStream;
 struct S_G1T_HEADER;
 struct S_G1T_EXTENDED;
@@ -353,11 +354,13 @@ public:
     // collects every registered context's queries and drains the fence pool of the new slot.
     void BeginFrameTiming();
     void EndFrameTiming();
-    using StatisticsPrinter = void (*)(const char* text, void* userData);
-    void SetStatisticsOutput(StatisticsPrinter printer, u32 level) {
+    // The statistics text of the frame: 0 the header line only, 1 adds the frame lines, 2 or more the
+    // platform, memory, display-list and state-object lines. A null printer prints nothing.
+    void SetStatisticsOutput(CDebugTextWriter* printer, s32 level) {
         m_statisticsPrinter = printer;
         m_statisticsLevel = level;
     }
+    void PrintPlatformInfo();
 
     // Contexts and queue.
     CRenderContext* CreateReplayContext(const S_CONTEXT_PARAMS& contextParams,
@@ -443,8 +446,10 @@ public:
     d3d::ProfileEndEventFunction m_profileEndEvent = nullptr;
     float m_depth2D = 0.0f; // depth of the 2D drawing the text writers record
     std::vector<u8> m_frameTimingIssued; // per frame slot: its queries were issued and not yet read
-    StatisticsPrinter m_statisticsPrinter = nullptr;
-    u32 m_statisticsLevel = 0;
+    CDebugTextWriter* m_statisticsPrinter = nullptr;
+    s32 m_statisticsLevel = 0;
+    u8 m_displayListInfo = 1;
+    u64 m_statisticsClock = 0;  // clock of the previous statistics text
 
 private:
     bool LoadG1TTextures(CTextureSet* set, IInputStream* stream, const S_G1T_HEADER& header, u32 flags,

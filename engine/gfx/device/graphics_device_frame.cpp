@@ -37,6 +37,7 @@ bool CGraphicsDevice::BeginScene(u32 clearFlags, u32 clearColour, float clearDep
 }
 
 void CGraphicsDevice::EndScene(u32 popFlags) {
+    PrintPlatformInfo();
     ResolveToBackBuffer();
     DiscardRenderTargetSet();
     if (m_replayContext) {
