@@ -125,9 +125,7 @@ TEST_F(CollisionKindTypes, BoxHoldsNamedBehavioursAndReleasesThem)
     CParams none;
     CObject* behaviour = m_engine.CreateObject(nullptr, &m_plain, none.List());
     ASSERT_NE(behaviour, nullptr);
-    if (!Name(behaviour, 0xABCDu)) {
-        GTEST_SKIP() << "objects can be named only in a scene-database layer here";
-    }
+    ASSERT_TRUE(Name(behaviour, 0xABCDu));
     const std::uint32_t before = behaviour->GetStrongCount();
 
     CParams params;

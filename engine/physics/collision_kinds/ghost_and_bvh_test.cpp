@@ -25,9 +25,7 @@ TEST_F(GhostAndBVH, GhostOfABoxDragsTheFacesOfOneCorner)
     CParams box;
     box.F3("WorldScale", 2, 2, 2);
     CObject* target = Make(kCollisionBoxTypeHash, box);
-    if (!Name(target, 0x1001u)) {
-        GTEST_SKIP() << "objects can be named only in a scene-database layer here";
-    }
+    ASSERT_TRUE(Name(target, 0x1001u));
     const int meshesBefore = m_triangleList.created;
 
     CParams params;
@@ -72,9 +70,7 @@ TEST_F(GhostAndBVH, GhostOfALineEdgeMovesBothEnds)
     CParams line;
     line.FloatArray("PositionArray", {0, 0, 0, 10, 0, 0, 20, 0, 0}).U32Array("SegmentIndexArray", {0, 1, 1, 2});
     CObject* target = Make(kCollisionLineTypeHash, line);
-    if (!Name(target, 0x2002u)) {
-        GTEST_SKIP() << "objects can be named only in a scene-database layer here";
-    }
+    ASSERT_TRUE(Name(target, 0x2002u));
     CParams params;
     params.U32("CollisionObjectNameHash", 0x2002u).U32("OperationFlag", 32).U32("TargetId", 1);
     CObject* object = Make(kCollisionGhostTypeHash, params);
@@ -109,9 +105,7 @@ TEST_F(GhostAndBVH, GhostOfAPrismEdgeSelectsWrappingEdge)
     CParams prism;
     prism.FloatArray("PositionArray", {0, 0, 0, 4, 0, 0, 4, 0, 4, 0, 0, 4}).F32("Height", 2.0f);
     CObject* target = Make(kCollisionPrismTypeHash, prism);
-    if (!Name(target, 0x3003u)) {
-        GTEST_SKIP() << "objects can be named only in a scene-database layer here";
-    }
+    ASSERT_TRUE(Name(target, 0x3003u));
     CParams params;
     params.U32("CollisionObjectNameHash", 0x3003u).U32("OperationFlag", 32).U32("TargetId", 3);
     CObject* object = Make(kCollisionGhostTypeHash, params);
