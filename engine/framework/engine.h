@@ -11,6 +11,7 @@
 #include "engine/framework/object.h"
 #include "engine/framework/object_table.h"
 #include "engine/framework/result.h"
+#include "engine/framework/task_graph_slots.h"
 #include "engine/framework/type_info.h"
 
 namespace wexo {
@@ -201,12 +202,18 @@ public:
     // --- Main loop ---------------------------------------------------------------------------------------
     // Finds the named task-graph and render-graph objects, starts the task scheduler from `start` (defaults
     // when null), builds both graphs and runs frames (task graph, then render graph in its order) until the
-    // main-loop record's running word is cleared or the engine shuts down. Low byte 0 when a graph is
-    // missing or fails to build; the number of frames run above it.
+    // main-loop record's running word is cleared or the engine shuts down. The task graph is the first of the
+    // task-graph slots the loop publishes; a graph left in the second slot takes over at the next frame once
+    // built (one that is no task graph or fails to build is dropped). Low byte 0 when a graph is missing or
+    // fails to build; the number of frames run above it.
     ResultWord RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t renderGraphHash,
                            const S_TASK_SCHEDULER_START* start, std::uint64_t optionC = 0, std::uint64_t optionD = 0,
                            std::uint64_t optionE = 0, std::uint64_t optionF = 0);
     S_MAIN_LOOP_RECORD* GetMainLoop() const { return m_mainLoop.load(std::memory_order_acquire); }
+    // The task-graph slots of the running frame loop (null when none runs). The main loop publishes its own
+    // for as long as it runs; a frame loop of the application's may publish its own with the setter.
+    S_TASK_GRAPH_SLOTS* GetTaskGraphSlots() const { return m_taskGraphSlots.load(std::memory_order_acquire); }
+    void SetTaskGraphSlots(S_TASK_GRAPH_SLOTS* slots) { m_taskGraphSlots.store(slots, std::memory_order_release); }
 
     // --- Resources ---------------------------------------------------------------------------------------
     ResultWord BeginResourceInformation(std::uint32_t slots, IResourceInformationSectionDataAnalyzer* analyzer,
@@ -239,6 +246,7 @@ private:
     void ReleaseLayer(CWorkerContext* context, CObject* database);
     std::atomic<CObject*> m_renderRoot{nullptr};
     std::atomic<S_MAIN_LOOP_RECORD*> m_mainLoop{nullptr};
+    std::atomic<S_TASK_GRAPH_SLOTS*> m_taskGraphSlots{nullptr};
     std::uint32_t m_frameNumber = 0;
     struct S_TYPE_TABLE;
     struct S_NAME_INDEX;

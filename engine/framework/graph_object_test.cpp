@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <tuple>
 #include <vector>
@@ -41,6 +43,9 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             m_owner->m_log.push_back(m_tag);
+            if (m_owner->m_onExecute) {
+                m_owner->m_onExecute(engine, m_owner->m_log.size());
+            }
             // Ends a running main loop once enough nodes ran.
             if (m_owner->m_stopAfter != 0 && m_owner->m_log.size() >= m_owner->m_stopAfter &&
                 engine->GetMainLoop() != nullptr) {
@@ -69,6 +74,8 @@ public:
     std::mutex m_mutex;
     std::vector<std::uint32_t> m_log;
     std::size_t m_stopAfter = 0;
+    // Called under the log's lock with the log's new length.
+    std::function<void(CEngine*, std::size_t)> m_onExecute;
     int m_live = 0;
 };
 
@@ -117,6 +124,7 @@ protected:
         add(0x200, internal::kRenderGraphFileHash, Diamond(internal::kRenderGraphFileTag));
         add(0x300, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 0, 0x5151));
         add(0x400, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 99));
+        add(0x500, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 7));
         const std::string path = (m_folder / "graphs.rdb").string();
         ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(16)));
@@ -229,6 +237,61 @@ TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared)
     EXPECT_EQ(m_steps.m_log.size(), 24u);
     EXPECT_EQ(m_engine.GetMainLoop(), nullptr);
     EXPECT_EQ(m_engine.m_taskScheduler, nullptr) << "workers stopped and joined";
+}
+
+// The loop publishes its task-graph slots; a graph put in the second slot runs from the next frame, and one
+// that is no task graph is dropped without disturbing the graph in effect.
+TEST_F(GraphFixture, MainLoopTakesTheNextTaskGraphAtAFrameBoundary)
+{
+    ASSERT_TRUE(test_support::PushNamingLayer(m_engine));
+    CObject* graphs[2] = {};
+    for (std::uint32_t i : {0u, 1u}) {
+        const std::uint32_t file = i == 0 ? 0x100u : 0x200u;
+        const std::uint32_t property = i == 0 ? kTaskGraphFileResourceHashProperty
+                                              : kRenderGraphFileResourceHashProperty;
+        const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), property, nullptr, 0, &file};
+        const CParameterList list{1, &record};
+        graphs[i] = m_engine.CreateObject(nullptr, i == 0 ? &m_taskGraph : &m_renderGraph, &list);
+        ASSERT_NE(graphs[i], nullptr);
+        ASSERT_NE(m_engine.AcquireObjectFromRoot(nullptr, graphs[i], nullptr, 0x70 + i), nullptr);
+    }
+    const std::uint32_t otherFile = 0x500;
+    const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), kTaskGraphFileResourceHashProperty,
+                                    nullptr, 0, &otherFile};
+    const CParameterList list{1, &record};
+    CObject* other = m_engine.CreateObject(nullptr, &m_taskGraph, &list);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(m_engine.GetTaskGraphSlots(), nullptr);
+
+    bool sawSlots = false;
+    m_steps.m_onExecute = [&](CEngine* engine, std::size_t count) {
+        S_TASK_GRAPH_SLOTS* slots = engine->GetTaskGraphSlots();
+        if (slots == nullptr) {
+            return;
+        }
+        CObject* next = count == 1 ? other : count == 9 ? graphs[1] : nullptr;
+        if (next != nullptr) {
+            sawSlots = sawSlots || slots->m_current.load() == graphs[0];
+            next->AddRef(); // the slot's reference
+            EXPECT_EQ(slots->m_next.exchange(next), nullptr);
+        }
+    };
+    m_steps.m_stopAfter = 3 * 8;
+    const S_TASK_SCHEDULER_START start{2, 0x40000};
+    ASSERT_TRUE(IsSuccess(m_engine.RunMainLoop(0x70, 0x71, &start)));
+    m_steps.m_onExecute = nullptr;
+    EXPECT_TRUE(sawSlots);
+    EXPECT_EQ(m_engine.GetTaskGraphSlots(), nullptr) << "withdrawn when the loop ends";
+    ASSERT_EQ(m_steps.m_log.size(), 24u);
+    // Frame 1 runs the named graph; frames 2 and 3 the other one, which has node 7 for node 3.
+    EXPECT_EQ(std::count(m_steps.m_log.begin(), m_steps.m_log.end(), 7u), 2);
+    EXPECT_EQ(std::count(m_steps.m_log.begin(), m_steps.m_log.end(), 3u), 4) << "one task node, three render";
+    for (CObject* graph : {graphs[0], graphs[1], other}) {
+        EXPECT_EQ(graph->GetStrongCount(), graph == other ? 1u : 2u) << "slot references given back";
+    }
+    for (CObject* graph : {graphs[0], graphs[1], other}) {
+        graph->Release(nullptr, &m_engine);
+    }
 }
 
 TEST_F(GraphFixture, FailedBuildsCompleteWithoutContents)

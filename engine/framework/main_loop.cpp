@@ -8,6 +8,33 @@
 
 namespace wexo {
 
+namespace {
+
+// Puts the graph waiting in the second slot in effect, built; a graph that is no task graph or fails to build
+// is dropped and the one in effect stays.
+void TakeNextTaskGraph(CEngine* engine, S_TASK_GRAPH_SLOTS* slots, CWorkerContext* context)
+{
+    CObject* next = slots->m_next.exchange(nullptr, std::memory_order_acq_rel);
+    if (next == nullptr) {
+        return;
+    }
+    CObject* current = slots->m_current.load(std::memory_order_acquire);
+    if (next != current && IsOrIsKindOf(next->m_typeInfo, engine, kTaskGraphHash)) {
+        while (!IsSuccess(next->Build(context, engine))) {
+            HelpOrYield(context);
+        }
+        if (next->m_instance != nullptr) {
+            slots->m_current.store(next, std::memory_order_release);
+            next = current; // the graph that was in effect is the one to let go
+        } else {
+            LogFrameworkError("main loop: the next task graph failed to build");
+        }
+    }
+    next->Release(context, engine);
+}
+
+} // namespace
+
 ResultWord CEngine::RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t renderGraphHash,
                                 const S_TASK_SCHEDULER_START* start, std::uint64_t, std::uint64_t, std::uint64_t,
                                 std::uint64_t)
@@ -50,20 +77,33 @@ ResultWord CEngine::RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t rende
     }
     std::uint64_t frames = 0;
     if (built) {
-        auto* tasks = static_cast<CGraphContents*>(taskGraph->m_instance);
         auto* render = static_cast<CGraphContents*>(renderGraph->m_instance);
         CRenderGraph::OrderRecords(render);
+        // The first slot takes over the loop's reference to the task graph.
+        S_TASK_GRAPH_SLOTS slots;
+        slots.m_current.store(taskGraph, std::memory_order_release);
+        taskGraph = nullptr;
+        S_TASK_GRAPH_SLOTS* const outerSlots = GetTaskGraphSlots();
+        SetTaskGraphSlots(&slots);
         S_MAIN_LOOP_RECORD record;
         record.running.store(1, std::memory_order_release);
         m_mainLoop.store(&record, std::memory_order_release);
         while (record.running.load(std::memory_order_acquire) != 0 &&
                (m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) == 0) {
             record.frame.fetch_add(1, std::memory_order_acq_rel);
+            TakeNextTaskGraph(this, &slots, &context);
+            auto* tasks = static_cast<CGraphContents*>(slots.m_current.load(std::memory_order_acquire)->m_instance);
             CTaskGraph::Run(tasks, scheduler.get(), &context, this);
             CRenderGraph::Run(render, &context, this);
             ++frames;
         }
         m_mainLoop.store(nullptr, std::memory_order_release);
+        SetTaskGraphSlots(outerSlots);
+        for (CObject* graph : {slots.m_current.exchange(nullptr), slots.m_next.exchange(nullptr)}) {
+            if (graph != nullptr) {
+                graph->Release(&context, this);
+            }
+        }
     } else {
         LogFrameworkError("main loop: a graph failed to build");
     }

@@ -144,8 +144,12 @@ uint16_t SetNextTaskGraph(zop::CHostCallContext* context) {
         if (graph != nullptr) {
             graph->AddRef();
         }
-        // The slot's previous graph is the frame loop's to release once it is no longer used.
-        slots->m_next.store(graph, std::memory_order_release);
+        // A graph still waiting in the slot was not taken by the frame loop: its reference would be lost
+        // if it were simply overwritten, so it is given back here.
+        CObject* replaced = slots->m_next.exchange(graph, std::memory_order_acq_rel);
+        if (replaced != nullptr) {
+            replaced->Release(worker, engine);
+        }
         CObjectReference::Release(reference, worker, engine);
     }
     context->PushBoolean(true);

@@ -175,11 +175,17 @@ TEST_F(ObjectStackTest, NextTaskGraphNeedsAWorker) {
     ASSERT_EQ(h.Call(&SetNextTaskGraph, {I(0x41)}), 1);
     EXPECT_TRUE(h.Boolean(0));
     EXPECT_EQ(slots.m_next.load(), graph);
+    // A graph replaced before the frame loop took it gets its reference back.
+    CObject* other = Named(&m_empty, 0x42);
+    ASSERT_EQ(h.Call(&SetNextTaskGraph, {I(0x42)}), 1);
+    EXPECT_EQ(slots.m_next.load(), other);
+    EXPECT_EQ(graph->GetStrongCount(), 1u);
+    EXPECT_EQ(other->GetStrongCount(), 2u);
+    slots.m_next.exchange(nullptr)->Release(nullptr, &m_engine);
     AttachTaskGraphSlots(&m_engine, nullptr);
     // An engine whose frame loop keeps no slots takes no graph.
     ASSERT_EQ(h.Call(&SetNextTaskGraph, {I(0x40)}), 1);
     EXPECT_FALSE(h.Boolean(0));
-    graph->Release(nullptr, &m_engine);
 }
 
 TEST_F(ObjectStackTest, RenderHandOverAndStagedBuilds) {

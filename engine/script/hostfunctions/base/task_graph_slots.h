@@ -1,27 +1,23 @@
-// The engine's two task-graph slots (the graph in effect, the graph that runs next), kept beside the
-// engine record: the frame loop that owns them attaches them to its engine, and scripts reach them through
-// their worker context.
+// Finding the engine's task-graph slots (the graph in effect, the graph that runs next) from a script call:
+// scripts reach them through their worker context.
 #pragma once
 
-#include <atomic>
+#include "engine/framework/task_graph_slots.h"
 
 namespace wexo {
 class CEngine;
-class CObject;
 class CWorkerContext;
 } // namespace wexo
 
 namespace wexo::base {
 
-struct S_TASK_GRAPH_SLOTS {
-    std::atomic<CObject*> m_current{nullptr};
-    std::atomic<CObject*> m_next{nullptr};
-};
+using wexo::S_TASK_GRAPH_SLOTS;
 
-// Attaches the slots of an engine (null detaches); false when the table of attached engines is full.
+// Publishes the slots of an engine's frame loop on the engine (null withdraws them); false without an engine.
 bool AttachTaskGraphSlots(CEngine* engine, S_TASK_GRAPH_SLOTS* slots);
 S_TASK_GRAPH_SLOTS* FindTaskGraphSlots(const CEngine* engine);
-// The slots of the engine a worker runs for (its scheduler's engine); null without a worker or slots.
+// The slots of the engine a worker runs for (its scheduler's engine, else its own); null without a worker or
+// slots.
 S_TASK_GRAPH_SLOTS* FindTaskGraphSlots(const CWorkerContext* worker);
 
 } // namespace wexo::base
