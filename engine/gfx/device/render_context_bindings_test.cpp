@@ -204,6 +204,24 @@ TEST_F(BindingTest, TextureWithFormatMakesTheOverrideViewOnce) {
     t->Release();
 }
 
+// A depth texture's target offers its stencil view for reading; the record itself is left as it was.
+TEST_F(BindingTest, TextureSubresourceBindsTheTargetsStencilView) {
+    CTexture* depth = m_device->CreateRenderTarget(16, 16, 1, 5, 0, 0);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_GT(depth->m_renderTargetCount, 0u);
+    d::ID3D11ShaderResourceView* stencil = depth->m_renderTargets[0].m_stencilView;
+    ASSERT_NE(stencil, nullptr);
+    d::ID3D11ShaderResourceView* linear = depth->m_record.linearView;
+    m_context->SetTextureSubresource(E_STAGE_PIXEL, 2, depth, 0);
+    EXPECT_EQ(m_context->m_shaderResources[E_STAGE_PIXEL][2], stencil);
+    EXPECT_EQ(depth->m_record.linearView, linear);
+    m_context->SetTextureAndSampler(E_STAGE_PIXEL, 2, static_cast<const S_TEXTURE*>(nullptr));
+    ClearLog();
+    m_context->SetTextureSubresource(E_STAGE_PIXEL, 2, depth, depth->m_renderTargetCount); // no such target
+    EXPECT_TRUE(CallNames().empty());
+    depth->Release();
+}
+
 TEST_F(BindingTest, StreamsAndOutputViews) {
     CVertexBuffer* vb = m_device->CreateVertexBuffer(nullptr, 256, 1);
     ASSERT_NE(vb, nullptr);
