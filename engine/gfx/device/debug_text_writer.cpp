@@ -4,8 +4,11 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/texture_set.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace qhgl {
 
@@ -150,6 +153,103 @@ CDebugTextWriter& CDebugTextWriter::PrintLine(const char* text) {
 void CDebugTextWriter::DrawBlockAt(s32 x, s32 y) {
     BindFont();
     DrawCell(x, y, 127, m_color);
+}
+
+// ---------------------------------------------------------------- line editor
+
+void CDebugTextWriter::SetEditBuffer(char* buffer, s32 capacity, s32 cursor, s32 length) {
+    m_editBuffer = buffer;
+    m_editCapacity = std::max(capacity, 0);
+    m_editLength = std::clamp(length, 0, m_editCapacity);
+    m_editCursor = std::clamp(cursor, 0, m_editLength);
+}
+
+void CDebugTextWriter::GetEditState(EditState* out) const {
+    if (out)
+        *out = {m_lineMode, m_lineUserData, m_lineCallback, m_editBuffer, m_editCapacity, m_editCursor, m_editLength};
+}
+
+void CDebugTextWriter::SetEditState(const EditState& state) {
+    SetLineMode(state.lineMode, state.userData, state.callback);
+    SetEditBuffer(state.buffer, state.capacity, state.cursor, state.length);
+}
+
+void CDebugTextWriter::ProcessEditInput(const S_DEBUG_INPUT_STATE* input) {
+    if (!m_editBuffer || !input || (input->eventCount && !input->events))
+        return;
+    m_overwrite = (input->flags >> 5) & 1;
+    const bool append = !m_overwrite || m_editCursor == m_editLength;
+    std::vector<char> pending;
+    u32 i = 0;
+    while (i < input->eventCount) {
+        const s32 room = m_editCapacity - m_editLength;
+        const s32 startLength = m_editLength;
+        s32 d = 0, overwritten = 0;
+        bool newline = false;
+        pending.clear();
+        while (i < input->eventCount && !newline) {
+            const S_DEBUG_INPUT_EVENT& e = input->events[i++];
+            if (e.code & 0x8000) {
+                switch (e.code & 0xFF) {
+                case 0x50: // left arrow
+                    m_editCursor = std::max(m_editCursor - 1, 0);
+                    break;
+                case 0x4F: // right arrow
+                    m_editCursor = std::min(m_editCursor + 1, startLength);
+                    break;
+                case 0x4C: // delete forward
+                    if (m_editCursor < startLength) {
+                        ++m_editCursor;
+                        --d;
+                    }
+                    break;
+                default:
+                    break;
+                }
+                continue;
+            }
+            const char c = e.character;
+            if (c >= 32 && c <= 126) {
+                if (d < room) {
+                    pending.push_back(c);
+                    if (append)
+                        ++d;
+                    else
+                        ++overwritten;
+                }
+            } else if (c == '\n') {
+                if (d < room) {
+                    pending.push_back(c);
+                    ++d;
+                    newline = true;
+                }
+            } else if (c == 8) {
+                if (!pending.empty())
+                    pending.pop_back();
+                --d;
+            }
+        }
+        // Apply the batch. Overwritten characters never reach past the buffer: what would is dropped.
+        d = std::max(d, -m_editCursor);
+        if (m_editCursor < m_editLength && d != 0)
+            std::memmove(m_editBuffer + m_editCursor + d, m_editBuffer + m_editCursor,
+                         size_t(m_editLength - m_editCursor));
+        const s32 written = std::min(s32(pending.size()), m_editCapacity - m_editCursor);
+        if (written > 0)
+            std::memcpy(m_editBuffer + m_editCursor, pending.data(), size_t(written));
+        m_editLength = std::min(std::max(m_editLength + d, m_editCursor + written), m_editCapacity);
+        if (!append)
+            m_editCursor += overwritten;
+        m_editCursor = std::clamp(m_editCursor + d, 0, m_editLength);
+        if (m_lineMode == 1 && m_lineCallback && newline) {
+            // The line the newline ends: from just after the previous newline (or the start).
+            const s32 end = m_editCursor - 1;
+            s32 start = end;
+            while (start > 0 && m_editBuffer[start - 1] != '\n')
+                --start;
+            m_lineCallback(m_editBuffer + start, end - start, m_lineUserData);
+        }
+    }
 }
 
 } // namespace qhgl

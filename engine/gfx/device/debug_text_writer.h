@@ -9,8 +9,31 @@ namespace qhgl {
 class CGraphicsDevice;
 class CTextureSet;
 
+// Typed input for the line editor: bit 5 of the flags selects overwrite mode; each event is a character
+// or, with bit 15 of its code set, an editing key (the low byte a keyboard usage code).
+struct S_DEBUG_INPUT_EVENT {
+    u16 code;
+    char character;
+};
+struct S_DEBUG_INPUT_STATE {
+    u32 flags;
+    u32 eventCount;
+    const S_DEBUG_INPUT_EVENT* events;
+};
+
 class CDebugTextWriter {
 public:
+    using LineCallback = void (*)(const char* line, s32 length, void* userData);
+    struct EditState {
+        u8 lineMode;
+        void* userData;
+        LineCallback callback;
+        char* buffer;
+        s32 capacity;
+        s32 cursor;
+        s32 length;
+    };
+
     CDebugTextWriter() = default;
 
     void Init(s32 originX, s32 originY, s32 columns, s32 cellHeight);
@@ -51,6 +74,24 @@ public:
     // The solid glyph (character 127) as one cell at a pixel position, in the text colour.
     void DrawBlockAt(s32 x, s32 y);
 
+    // Line editor over the caller's buffer (not owned).
+    void SetEditBuffer(char* buffer, s32 capacity, s32 cursor, s32 length);
+    void SetLineMode(u8 mode, void* userData, LineCallback callback) {
+        m_lineMode = mode;
+        m_lineUserData = userData;
+        m_lineCallback = callback;
+    }
+    void GetEditText(const char** text, s32* length) const {
+        if (text)
+            *text = m_editBuffer;
+        if (length)
+            *length = m_editLength;
+    }
+    void GetEditState(EditState* out) const;
+    void SetEditState(const EditState& state);
+    void ProcessEditInput(const S_DEBUG_INPUT_STATE* input);
+    s32 EditCursor() const { return m_editCursor; }
+
     s32 Row() const { return m_row; }
     s32 Column() const { return m_column; }
 
@@ -71,6 +112,11 @@ private:
     s32 m_savedOriginX = 0, m_savedOriginY = 0, m_savedOriginRow = 0, m_savedOriginColumn = 0;
     u8 m_originPushed = 0, m_rangePushed = 0;
     s8 m_savedFirst = 32, m_savedLast = 127;
+    char* m_editBuffer = nullptr;
+    s32 m_editCapacity = 0, m_editCursor = 0, m_editLength = 0;
+    void* m_lineUserData = nullptr;
+    LineCallback m_lineCallback = nullptr;
+    u8 m_overwrite = 0, m_lineMode = 0;
     s8 m_first = 32, m_last = 127;
 };
 

@@ -182,3 +182,80 @@ TEST_F(DebugTextWriterTest, StatisticsTextByLevelWithStateRestored) {
 
 } // namespace
 } // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+struct S_LINES {
+    std::vector<std::string> lines;
+    static void Take(const char* line, s32 length, void* self) {
+        static_cast<S_LINES*>(self)->lines.emplace_back(line, size_t(length));
+    }
+};
+
+S_DEBUG_INPUT_EVENT Char(char c) {
+    return {0, c};
+}
+S_DEBUG_INPUT_EVENT Key(u8 usage) {
+    return {u16(0x8000 | usage), 0};
+}
+
+TEST(DebugTextEditor, TypedLinesWithBackspaceAndCallback) {
+    char buffer[16] = {};
+    CDebugTextWriter writer;
+    writer.SetEditBuffer(buffer, 16, 0, 0);
+    S_LINES lines;
+    writer.SetLineMode(1, &lines, &S_LINES::Take);
+    const S_DEBUG_INPUT_EVENT events[] = {Char('a'), Char('b'), Char(8), Char('c'), Char('\n'), Char('x')};
+    const S_DEBUG_INPUT_STATE input{0, 6, events};
+    writer.ProcessEditInput(&input);
+    const char* text = nullptr;
+    s32 length = 0;
+    writer.GetEditText(&text, &length);
+    EXPECT_EQ(std::string(text, size_t(length)), "ac\nx");
+    EXPECT_EQ(writer.EditCursor(), 4);
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_EQ(lines.lines[0], "ac");
+}
+
+TEST(DebugTextEditor, CursorKeysInsertDeleteAndOverwriteStayInTheBuffer) {
+    char buffer[6];
+    std::memcpy(buffer, "hello", 5);
+    CDebugTextWriter writer;
+    writer.SetEditBuffer(buffer, 6, 9, 5); // the cursor is clamped to the length
+    EXPECT_EQ(writer.EditCursor(), 5);
+    // Delete forward removes the character under the cursor; the next batch inserts at the cursor.
+    const S_DEBUG_INPUT_EVENT edit[] = {Key(0x50), Key(0x50), Key(0x4C), Key(0x29)};
+    S_DEBUG_INPUT_STATE input{0, 4, edit};
+    writer.ProcessEditInput(&input);
+    const char* text = nullptr;
+    s32 length = 0;
+    writer.GetEditText(&text, &length);
+    EXPECT_EQ(std::string(text, size_t(length)), "helo");
+    EXPECT_EQ(writer.EditCursor(), 3);
+    const S_DEBUG_INPUT_EVENT insert[] = {Char('L')};
+    input = {0, 1, insert};
+    writer.ProcessEditInput(&input);
+    writer.GetEditText(&text, &length);
+    EXPECT_EQ(std::string(text, size_t(length)), "helLo");
+    // Overwriting past the end never writes beyond the capacity.
+    writer.SetEditBuffer(buffer, 6, 4, 5);
+    const S_DEBUG_INPUT_EVENT over[] = {Char('x'), Char('y'), Char('z')};
+    input = {1u << 5, 3, over};
+    writer.ProcessEditInput(&input);
+    writer.GetEditText(&text, &length);
+    EXPECT_EQ(std::string(text, size_t(length)), "helLxy");
+    EXPECT_EQ(writer.EditCursor(), 6);
+    // A full buffer in append mode takes nothing.
+    writer.SetEditBuffer(buffer, 6, 6, 6);
+    const S_DEBUG_INPUT_EVENT more[] = {Char('q')};
+    input = {0, 1, more};
+    const std::string before(buffer, 6);
+    writer.ProcessEditInput(&input);
+    writer.GetEditText(&text, &length);
+    EXPECT_EQ(length, 6);
+    EXPECT_EQ(std::string(text, 6), before);
+}
+
+} // namespace
+} // namespace qhgl::test
