@@ -100,4 +100,7 @@ private:
     std::atomic<std::uint32_t> m_lock{0};
 };
 
+// The list contents under the name the light and model kinds use for them.
+using CListContainerObject = CListContainer;
+
 } // namespace wexo

@@ -126,4 +126,8 @@ public:
     static bool IsAllReady(const CObject* list, CEngine* engine);
 };
 
+// What a kind's Create and ReleaseContents work on of an object (its build word, dependency list and
+// instance) is the object header itself; tools name it by this name.
+using CCreationRecord = CObject;
+
 } // namespace wexo

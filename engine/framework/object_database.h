@@ -66,6 +66,11 @@ public:
 };
 
 const S_OBJECT_DEFINITION* FindDefine(const CObjectDatabase* database, std::uint32_t key);
+// The same define looked up in a base database (one whose defines another database's complete).
+inline const S_OBJECT_DEFINITION* FindBaseDefine(const CObjectDatabase* base, std::uint32_t key)
+{
+    return FindDefine(base, key);
+}
 
 template <std::uint32_t KindHash>
 class CObjectDatabaseFileTypeInfo final : public IResourceTypeInfo {

@@ -1,6 +1,7 @@
 // Default behaviour of the type-info interfaces, kind tests and the type path hash.
 #include "engine/framework/type_info.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -29,6 +30,21 @@ bool ITypeInfo::FindProperty(std::uint32_t nameHash, S_PROPERTY_DESCRIPTOR* out)
 std::uint32_t ITypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const { return 0; }
 const char* ITypeInfo::GetDescription() const { return ""; }
 bool ITypeInfo::IsNullType() const { return false; }
+
+// The level may be set by one thread while others read it, hence the atomic access.
+void SetTypeInfoLevel(ITypeInfo* info, std::uint32_t value)
+{
+    if (info != nullptr) {
+        std::atomic_ref<std::uint32_t>(info->m_level).store(value, std::memory_order_release);
+    }
+}
+
+std::uint32_t GetTypeInfoLevel(const ITypeInfo* info)
+{
+    return info != nullptr
+               ? std::atomic_ref<std::uint32_t>(const_cast<ITypeInfo*>(info)->m_level).load(std::memory_order_acquire)
+               : 0;
+}
 
 bool ITypeInfo::InheritsFrom(const CEngine* engine, std::uint32_t typeHash) const
 {

@@ -45,7 +45,14 @@ public:
     // Kind test along the parents (own hash excluded).
     bool InheritsFrom(const CEngine* engine, std::uint32_t typeHash) const;
     bool DerivesFrom(const CEngine* engine, std::uint32_t typeHash) const { return InheritsFrom(engine, typeHash); }
+
+    // A level a subsystem keeps on its kind (a texture context keeps its texture level here); 0 until set.
+    // Read and written through SetTypeInfoLevel / GetTypeInfoLevel.
+    std::uint32_t m_level = 0;
 };
+
+void SetTypeInfoLevel(ITypeInfo* info, std::uint32_t value);
+std::uint32_t GetTypeInfoLevel(const ITypeInfo* info);
 
 // True when some ancestor of `info` has `typeHash`; an unregistered parent counts as no match.
 bool IsKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash);

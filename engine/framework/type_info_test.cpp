@@ -163,6 +163,13 @@ TEST(NullTypeInfo, Answers)
     CUserDataNullTypeInfo<0x55, kTypeInfoRootHash> user{S_USER_DATA_TYPE_INFO_RECORD{"IDebugLogWriter", nullptr, &writer}};
     EXPECT_EQ(user.GetUserData(), &writer);
     EXPECT_STREQ(user.GetDescription(), "");
+    // Levels are per kind and start at 0; a null kind reads 0 and ignores a store.
+    EXPECT_EQ(GetTypeInfoLevel(&user), 0u);
+    SetTypeInfoLevel(&user, 3);
+    SetTypeInfoLevel(nullptr, 5);
+    EXPECT_EQ(GetTypeInfoLevel(&user), 3u);
+    EXPECT_EQ(GetTypeInfoLevel(&root), 0u);
+    EXPECT_EQ(GetTypeInfoLevel(nullptr), 0u);
 }
 
 } // namespace
