@@ -125,6 +125,14 @@ public:
     // values, overridden by `list`); null when the database is not ready or has no such definition.
     CObject* CreateObject2(CWorkerContext* context, CObjectEntry* entry, std::uint32_t definitionHash,
                            const CParameterList* list, const S_OBJECT_DEFINITION** out);
+    // Lists the object name (definition) hashes of the object database `packageHash` a batch at a time,
+    // under the scene-database lock: up to `capacity` names from position `start` into `out`, their number in
+    // `*written` and the number of `capacity`-sized batches the whole package takes in `*batchCount`. True
+    // while names remain after this batch; false (nothing written) when the package is no object database or
+    // is not loaded.
+    bool ListPackageObjectHashes(CWorkerContext* context, std::uint32_t packageHash, std::uint32_t* out,
+                                 std::uint32_t capacity, std::uint32_t start, std::uint32_t reserved,
+                                 std::uint32_t* batchCount, std::uint32_t* written);
     // One-record list setting the first property of `info` to `value`.
     CObject* CreateObjectWithValue(CWorkerContext* context, std::uint32_t value, IObjectTypeInfo* info);
     void FreeObjectMemory(CObject* object);

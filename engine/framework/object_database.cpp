@@ -7,6 +7,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/framework/stored_values.h"
+#include "engine/framework/wait.h"
 
 namespace wexo {
 
@@ -196,13 +197,62 @@ CObject* CEngine::CreateObjectFromDefinition(CWorkerContext* context, const S_OB
     return CreateObject(context, info, &parameters);
 }
 
+const CObjectDatabase* GetObjectDatabaseIfReady(CObjectEntry* entry, CEngine* engine)
+{
+    if (entry == nullptr || engine == nullptr) {
+        return nullptr;
+    }
+    const ITypeInfo* info = entry->GetTypeInfo(engine);
+    const std::uint32_t kind = info != nullptr ? info->GetTypeHash() : 0;
+    if (kind != kObjectDatabaseFileHash && kind != kNameDatabaseFileHash) {
+        return nullptr;
+    }
+    return static_cast<const CObjectDatabase*>(CObjectEntry::GetInstanceIfReady(entry, engine));
+}
+
+bool CEngine::ListPackageObjectHashes(CWorkerContext* context, std::uint32_t packageHash, std::uint32_t* out,
+                                      std::uint32_t capacity, std::uint32_t start, std::uint32_t,
+                                      std::uint32_t* batchCount, std::uint32_t* written)
+{
+    std::uint32_t count = 0, batches = 0;
+    bool more = false;
+    CObjectEntry* entry = CObjectTable::FindEntry(this, packageHash);
+    if (entry == nullptr || out == nullptr) {
+        capacity = 0;
+    } else {
+        // A use keeps the database from being released while its names are copied.
+        CObjectTable::AddUse(&m_objectTable, entry);
+    }
+    AcquireBit(m_state, kEngineDatabaseLockBit, context);
+    const CObjectDatabase* database = capacity != 0 ? GetObjectDatabaseIfReady(entry, this) : nullptr;
+    if (database != nullptr) {
+        const std::uint32_t total = database->m_definitionCount;
+        batches = total / capacity + (total % capacity != 0 ? 1u : 0u);
+        for (std::uint32_t i = start; i < total && count < capacity; ++i) {
+            out[count++] = database->m_definitions[i].key;
+        }
+        more = start < total && total - start > count;
+    }
+    ReleaseBit(m_state, kEngineDatabaseLockBit);
+    if (entry != nullptr && out != nullptr) {
+        CObjectTable::ReleaseUse(&m_objectTable, entry);
+    }
+    if (batchCount != nullptr) {
+        *batchCount = batches;
+    }
+    if (written != nullptr) {
+        *written = count;
+    }
+    return more;
+}
+
 CObject* CEngine::CreateObject2(CWorkerContext* context, CObjectEntry* entry, std::uint32_t definitionHash,
                                 const CParameterList* list, const S_OBJECT_DEFINITION** out)
 {
     if (out != nullptr) {
         *out = nullptr;
     }
-    auto* database = static_cast<const CObjectDatabase*>(CObjectEntry::GetInstanceIfReady(entry, this));
+    const CObjectDatabase* database = GetObjectDatabaseIfReady(entry, this);
     const S_OBJECT_DEFINITION* definition = FindDefine(database, definitionHash);
     CObject* object = CreateObjectFromDefinition(context, definition, list);
     if (object != nullptr && out != nullptr) {

@@ -95,4 +95,8 @@ constexpr std::uint32_t kNameDatabaseFileHash = TypeHash("TypeInfo::Resource::Sy
 using CObjectDatabaseFileResourceTypeInfo = CObjectDatabaseFileTypeInfo<kObjectDatabaseFileHash>;
 using CNameDatabaseFileResourceTypeInfo = CObjectDatabaseFileTypeInfo<kNameDatabaseFileHash>;
 
+// The object database an object-table entry holds once it is ready; null while it is not, and for entries of
+// any other resource kind (their instances are not databases).
+const CObjectDatabase* GetObjectDatabaseIfReady(CObjectEntry* entry, CEngine* engine);
+
 } // namespace wexo

@@ -147,6 +147,25 @@ public:
     std::uint32_t value = 0;
 };
 
+constexpr std::uint32_t kOtherFileHash = TypeHash("TypeInfo::Resource::System::OtherFile");
+
+// A resource kind whose instance is a small block of its own, not a database.
+class COtherFileTypeInfo final : public IResourceTypeInfo {
+public:
+    const char* GetKindName() const override { return "OtherFile"; }
+    std::uint32_t GetTypeHash() const override { return kOtherFileHash; }
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override
+    {
+        return i == 0 ? TypeHash("TypeInfo::Resource::System") : 0;
+    }
+    void* CreateResource(CEngine& engine, qhgl::IInputStream*) override
+    {
+        return engine.m_objectAllocator->AllocateCleared(8, &kFrameworkTag);
+    }
+    void ReleaseResource(CEngine& engine, void* resource) override { engine.m_objectAllocator->Free(resource); }
+};
+
 TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
 {
     namespace fs = std::filesystem;
@@ -160,6 +179,10 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
     resource.location = 2;
     resource.plain = qh_testing::WriteObjectDatabase(SampleDatabase(4));
     package.resources.push_back(resource);
+    // The same bytes under a kind that is no object database: never read as one.
+    resource.key = 0x0BADu;
+    resource.typeHash = kOtherFileHash;
+    package.resources.push_back(resource);
     const std::string path = (folder / "objects.rdb").string();
     ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
 
@@ -171,11 +194,12 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
     CNullTypeInfo<TypeHash("TypeInfo::Resource"), kTypeInfoRootHash, 0> resources{"Resource", ""};
     CNullTypeInfo<TypeHash("TypeInfo::Resource::System"), TypeHash("TypeInfo::Resource"), 0> system{"System", ""};
     CObjectDatabaseFileResourceTypeInfo databaseKind{"ObjectDatabaseFile"};
+    COtherFileTypeInfo otherKind;
     CThingTypeInfo thing;
     {
         CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, &files, 0}};
         ASSERT_TRUE(IsSuccess(engine.BeginTypeRegistration(8)));
-        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&root, &object, &resources, &system, &databaseKind, &thing}) {
+        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&root, &object, &resources, &system, &databaseKind, &otherKind, &thing}) {
             ASSERT_TRUE(IsSuccess(engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         engine.EndTypeRegistration();
@@ -203,6 +227,34 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(thing.value, 42u) << "the caller's values win";
         EXPECT_EQ(engine.CreateObject2(nullptr, entry, 0x4242, nullptr, nullptr), nullptr) << "missing definition";
+
+        // Package listing: batches of the definition names in key order.
+        std::uint32_t names[3] = {}, batches = 0, written = 0;
+        EXPECT_TRUE(engine.ListPackageObjectHashes(nullptr, 0x2082AD97u, names, 3, 0, 0, &batches, &written));
+        EXPECT_EQ(batches, 2u);
+        ASSERT_EQ(written, 3u);
+        EXPECT_EQ(names[2], 0x1000u + 2 * 0x9E37u);
+        EXPECT_FALSE(engine.ListPackageObjectHashes(nullptr, 0x2082AD97u, names, 3, 3, 0, &batches, &written));
+        ASSERT_EQ(written, 1u);
+        EXPECT_EQ(names[0], 0x1000u + 3 * 0x9E37u);
+        EXPECT_FALSE(engine.ListPackageObjectHashes(nullptr, 0x2082AD97u, names, 3, 9, 0, &batches, &written));
+        EXPECT_EQ(written, 0u);
+        EXPECT_FALSE(engine.ListPackageObjectHashes(nullptr, 0x5555u, names, 3, 0, 0, &batches, &written));
+        EXPECT_EQ(batches, 0u);
+
+        // An entry of another kind is not a database, even once loaded.
+        CObjectEntry* other = engine.FindTypeRecord(0x0BADu);
+        ASSERT_NE(other, nullptr);
+        CObjectTable::AddUse(&engine.m_objectTable, other);
+        while (CObjectEntry::GetInstanceIfReady(other, &engine) == nullptr) {
+            ASSERT_EQ(other->m_state.load() & kEntryFailedBit, 0u);
+            plat::Sleep(1);
+        }
+        EXPECT_EQ(GetObjectDatabaseIfReady(other, &engine), nullptr);
+        EXPECT_EQ(engine.CreateObject2(nullptr, other, 0x1000u, nullptr, nullptr), nullptr);
+        EXPECT_FALSE(engine.ListPackageObjectHashes(nullptr, 0x0BADu, names, 3, 0, 0, &batches, &written));
+        EXPECT_EQ(written, 0u);
+        CObjectTable::ReleaseUse(&engine.m_objectTable, other);
         created->Release(nullptr, &engine);
         second->Release(nullptr, &engine);
         engine.Shutdown();

@@ -90,7 +90,7 @@ ResultWord CSceneDatabaseTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, C
     if (!CObjectList::IsAllReady(object, engine)) {
         return MakeResult(false);
     }
-    contents->database = static_cast<const CObjectDatabase*>(CObjectEntry::GetInstanceIfReady(contents->entry, engine));
+    contents->database = GetObjectDatabaseIfReady(contents->entry, engine);
     *step = 8;
     return MakeResult(true);
 }
