@@ -449,6 +449,9 @@ public:
     CDebugTextWriter* m_statisticsPrinter = nullptr;
     s32 m_statisticsLevel = 0;
     u8 m_displayListInfo = 1;
+    // Entry counts of the replay context's four state caches, taken at frame end once the dispatcher has
+    // replayed everything (the caches belong to the dispatcher thread while it replays).
+    u32 m_stateObjectCounts[4] = {};
     u64 m_statisticsClock = 0;  // clock of the previous statistics text
 
 private:

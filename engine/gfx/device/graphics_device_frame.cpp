@@ -40,11 +40,6 @@ void CGraphicsDevice::EndScene(u32 popFlags) {
     PrintPlatformInfo();
     ResolveToBackBuffer();
     DiscardRenderTargetSet();
-    if (m_replayContext) {
-        m_drawCount3D = m_replayContext->m_drawCount3D;
-        m_drawCount2D = m_replayContext->m_drawCount2D;
-        m_dispatchCount = m_replayContext->m_dispatchCount;
-    }
     m_submitsLastFrame = m_submitsThisFrame;
     m_wrapsLastFrame = m_wrapsThisFrame;
     m_ringFullWaitsLastFrame = m_ringFullWaitsThisFrame;
@@ -120,6 +115,18 @@ void CGraphicsDevice::EndFrame(const S_PRESENT_OVERRIDE* present) {
     const s64 t0 = GetSystemClockCount();
     SubmitDisplayList(true);
     ExecuteOwnerOps(OwnerOpCount(), true, &m_ownerWaitTicks);
+    if (m_statisticsPrinter && m_statisticsLevel >= 1) {
+        // The replay side's counters are read only once the dispatcher has replayed everything.
+        WaitForSignal(PlaceSignal());
+        const CRenderContext* replay = m_replayContext ? m_replayContext : this;
+        m_drawCount3D = replay->m_drawCount3D;
+        m_drawCount2D = replay->m_drawCount2D;
+        m_dispatchCount = replay->m_dispatchCount;
+        m_stateObjectCounts[0] = replay->m_samplerCache.EntryCount();
+        m_stateObjectCounts[1] = replay->m_rasterizerCache.EntryCount();
+        m_stateObjectCounts[2] = replay->m_blendCache.EntryCount();
+        m_stateObjectCounts[3] = replay->m_depthStencilCache.EntryCount();
+    }
     if (m_listBuffer) {
         const u64 used = u64(m_writePosition - m_listBuffer) * 4;
         const u64 bytes = used + u64(m_listParams.listBufferBytes) * m_wrapsLastFrame;

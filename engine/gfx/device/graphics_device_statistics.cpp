@@ -24,12 +24,8 @@ void CGraphicsDevice::PrintPlatformInfo() {
     const u64 now = u64(GetSystemClockCount());
     const u64 t = now - m_statisticsClock;
     m_statisticsClock = now;
-    u32 draws2D = 0, draws3D = 0, dispatches = 0;
-    for (CRenderContext* c = m_contextList; c; c = c->m_nextContext) {
-        draws2D += c->m_drawCount2D;
-        draws3D += c->m_drawCount3D;
-        dispatches += c->m_dispatchCount;
-    }
+    // The replay side's counters as the last frame end copied them (other threads may be replaying now).
+    const u32 draws2D = m_drawCount2D, draws3D = m_drawCount3D, dispatches = m_dispatchCount;
     // 2. The text state, each recorded only when it differs; the previous values are kept.
     const u8 stencil = m_stencilEnable, alphaTest = m_alphaTestEnable, blend = m_blendEnable[0];
     const s32 alphaFunc = m_alphaTestFunc, alphaRef = m_alphaTestRef;
@@ -137,12 +133,12 @@ void CGraphicsDevice::PrintPlatformInfo() {
                 w->Print("Display List Info:\n");
                 w->Printf(" Command List : %d\n", int(m_emptySyncSubmitsLastFrame));
             }
-            const CRenderContext* replay = m_replayContext ? m_replayContext : this;
+            // Counted at the previous frame end: the dispatcher may be replaying into the caches now.
             w->Print("Number of State Objects:\n");
-            w->Printf(" Sampler      : %d\n", int(replay->m_samplerCache.EntryCount()));
-            w->Printf(" Rasterizer   : %d\n", int(replay->m_rasterizerCache.EntryCount()));
-            w->Printf(" Blend        : %d\n", int(replay->m_blendCache.EntryCount()));
-            w->Printf(" DepthStencil : %d\n", int(replay->m_depthStencilCache.EntryCount()));
+            w->Printf(" Sampler      : %d\n", int(m_stateObjectCounts[0]));
+            w->Printf(" Rasterizer   : %d\n", int(m_stateObjectCounts[1]));
+            w->Printf(" Blend        : %d\n", int(m_stateObjectCounts[2]));
+            w->Printf(" DepthStencil : %d\n", int(m_stateObjectCounts[3]));
         }
         End2D();
     }
