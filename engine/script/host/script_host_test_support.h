@@ -3,7 +3,9 @@
 #pragma once
 
 #include "engine/framework/engine.h"
+#include "engine/framework/naming_layer_test_support.h"
 #include "engine/framework/object.h"
+#include "engine/framework/scene_database.h"
 #include "engine/script/host/host_function_type_info.h"
 #include "engine/script/host/script_object_kinds.h"
 #include "engine/script/host/script_program.h"
@@ -40,10 +42,13 @@ public:
         m_engine.BeginTypeRegistration(64);
         m_engine.RegisterTypeInfo(kCodeKindHash, &m_code);
         m_engine.RegisterTypeInfo(kScriptKindHash, &m_script);
+        m_engine.RegisterTypeInfo(kSceneDatabaseHash, &m_sceneDatabase);
         for (size_t i = 0; i < hostFunctions.size(); ++i) {
             m_engine.RegisterTypeInfo(hostHashes[i], hostFunctions[i]);
         }
         m_engine.EndTypeRegistration();
+        // Objects are named in the top scene-database layer; the tests name theirs in this one.
+        test_support::PushNamingLayer(m_engine);
     }
     ~CScriptEngineFixture() {
         for (uint32_t name : m_names) {
@@ -118,6 +123,7 @@ private:
     zop::S_SCRIPT_ENVIRONMENT m_environment;
     script::CCodeObjectTypeInfo m_code;
     script::CScriptObjectTypeInfo m_script;
+    CSceneDatabaseTypeInfo m_sceneDatabase; // outlives the engine's shut-down
     CEngine m_engine;
     std::vector<CObject*> m_objects_;
     std::vector<uint32_t> m_names;
