@@ -568,24 +568,30 @@ void FindClosestPointOfAabbToRay(S_VECTOR4* point, float* t, const S_AABB* box, 
     FindClosestPointOfBoxToRay(point, t, &ob, ray);
 }
 
+namespace {
+// Capsule and cylinder alike: the ray point nearest the figure's axis, pulled onto the figure's surface.
+template <class T>
+void ClosestPointOfAxisFigureToRay(S_VECTOR4* point, float* t, const T* fig, const S_SEGMENT* axis,
+                                   const S_RAY* ray,
+                                   S_VECTOR4* (*surfacePoint)(const T*, S_VECTOR4*, const S_VECTOR4*)) {
+    float s;
+    FindClosestPointsSegmentRay(&s, t, axis, ray);
+    const S_VECTOR4 rp = RayPoint(ray, *t);
+    surfacePoint(fig, point, &rp);
+    point->w = 1.0f;
+}
+} // namespace
+
 void FindClosestPointOfCapsuleToRay(S_VECTOR4* point, float* t, const S_CAPSULE* cap, const S_RAY* ray) {
     S_SEGMENT seg;
     GetAxisSegment(cap, &seg);
-    float s;
-    FindClosestPointsSegmentRay(&s, t, &seg, ray);
-    const S_VECTOR4 rp = RayPoint(ray, *t);
-    CalcCapsuleSurfacePoint(cap, point, &rp);
-    point->w = 1.0f;
+    ClosestPointOfAxisFigureToRay(point, t, cap, &seg, ray, CalcCapsuleSurfacePoint);
 }
 
 void FindClosestPointOfCylinderToRay(S_VECTOR4* point, float* t, const S_CYLINDER* cyl, const S_RAY* ray) {
     S_SEGMENT seg;
     GetCylinderAxisSegment(cyl, &seg);
-    float s;
-    FindClosestPointsSegmentRay(&s, t, &seg, ray);
-    const S_VECTOR4 rp = RayPoint(ray, *t);
-    CalcCylinderSurfacePoint(cyl, point, &rp);
-    point->w = 1.0f;
+    ClosestPointOfAxisFigureToRay(point, t, cyl, &seg, ray, CalcCylinderSurfacePoint);
 }
 
 void FindClosestPointOfSphereToRay(S_VECTOR4* point, float* distance, const S_SPHERE* sphere,
