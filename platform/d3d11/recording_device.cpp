@@ -1920,6 +1920,23 @@ public:
     static bool SliceRange(UINT first, UINT count, UINT slices) {
         return count > 0 && first < slices && first + count <= slices;
     }
+    // Render-target and depth views pick their slices of a 2D texture the same way; only the words naming
+    // the view kinds differ between the two descriptions.
+    template <class DESC, class DIM>
+    static bool TargetViewFits(const S_RES_INFO& r, const DESC& d, DIM plain, DIM array, DIM multi,
+                               DIM multiArray) {
+        if (d.ViewDimension == plain)
+            return r.samples == 1 && d.Texture2D.MipSlice < r.mips;
+        if (d.ViewDimension == array)
+            return r.samples == 1 && d.Texture2DArray.MipSlice < r.mips &&
+                   SliceRange(d.Texture2DArray.FirstArraySlice, d.Texture2DArray.ArraySize, r.slices);
+        if (d.ViewDimension == multi)
+            return r.samples > 1;
+        if (d.ViewDimension == multiArray)
+            return r.samples > 1 &&
+                   SliceRange(d.Texture2DMSArray.FirstArraySlice, d.Texture2DMSArray.ArraySize, r.slices);
+        return false;
+    }
 
     HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                      ID3D11ShaderResourceView** out) override {
@@ -2055,25 +2072,9 @@ public:
             if (r.slices > 1)
                 d.Texture2DArray = {0, 0, r.slices};
         }
-        bool ok = ViewFormatOk(r, d.Format) && !FormatInfo(d.Format).depth;
-        switch (d.ViewDimension) {
-        case D3D11_RTV_DIMENSION_TEXTURE2D:
-            ok = ok && r.samples == 1 && d.Texture2D.MipSlice < r.mips;
-            break;
-        case D3D11_RTV_DIMENSION_TEXTURE2DARRAY:
-            ok = ok && r.samples == 1 && d.Texture2DArray.MipSlice < r.mips &&
-                 SliceRange(d.Texture2DArray.FirstArraySlice, d.Texture2DArray.ArraySize, r.slices);
-            break;
-        case D3D11_RTV_DIMENSION_TEXTURE2DMS:
-            ok = ok && r.samples > 1;
-            break;
-        case D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY:
-            ok = ok && r.samples > 1 &&
-                 SliceRange(d.Texture2DMSArray.FirstArraySlice, d.Texture2DMSArray.ArraySize, r.slices);
-            break;
-        default:
-            ok = false;
-        }
+        const bool ok = ViewFormatOk(r, d.Format) && !FormatInfo(d.Format).depth &&
+                        TargetViewFits(r, d, D3D11_RTV_DIMENSION_TEXTURE2D, D3D11_RTV_DIMENSION_TEXTURE2DARRAY,
+                                       D3D11_RTV_DIMENSION_TEXTURE2DMS, D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY);
         if (!ok)
             return Fail("CreateRenderTargetView", E_INVALIDARG, "view does not fit the resource");
         return Done<ID3D11RenderTargetView>(
@@ -2095,25 +2096,9 @@ public:
             d.Format = r.format;
             d.ViewDimension = r.samples > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
         }
-        bool ok = ViewFormatOk(r, d.Format) && FormatInfo(d.Format).depth;
-        switch (d.ViewDimension) {
-        case D3D11_DSV_DIMENSION_TEXTURE2D:
-            ok = ok && r.samples == 1 && d.Texture2D.MipSlice < r.mips;
-            break;
-        case D3D11_DSV_DIMENSION_TEXTURE2DARRAY:
-            ok = ok && r.samples == 1 && d.Texture2DArray.MipSlice < r.mips &&
-                 SliceRange(d.Texture2DArray.FirstArraySlice, d.Texture2DArray.ArraySize, r.slices);
-            break;
-        case D3D11_DSV_DIMENSION_TEXTURE2DMS:
-            ok = ok && r.samples > 1;
-            break;
-        case D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY:
-            ok = ok && r.samples > 1 &&
-                 SliceRange(d.Texture2DMSArray.FirstArraySlice, d.Texture2DMSArray.ArraySize, r.slices);
-            break;
-        default:
-            ok = false;
-        }
+        const bool ok = ViewFormatOk(r, d.Format) && FormatInfo(d.Format).depth &&
+                        TargetViewFits(r, d, D3D11_DSV_DIMENSION_TEXTURE2D, D3D11_DSV_DIMENSION_TEXTURE2DARRAY,
+                                       D3D11_DSV_DIMENSION_TEXTURE2DMS, D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY);
         if (!ok)
             return Fail("CreateDepthStencilView", E_INVALIDARG, "view does not fit the resource");
         return Done<ID3D11DepthStencilView>(
