@@ -20,6 +20,24 @@ u32 Halved(u32 v, u32 level) {
     return s ? s : 1;
 }
 
+// Colour and depth target views choose their slices of a 2D texture the same way; only the words naming the
+// view kinds differ between the two descriptions.
+template <class DESC, class DIM>
+void DescribeTargetView(DESC& d, u32 dxgiFormat, u32 mip, u32 firstSlice, u32 sliceCount, bool array, bool msaa,
+                        DIM plain, DIM arrayed, DIM multi, DIM multiArray) {
+    d.Format = DXGI_FORMAT(dxgiFormat);
+    if (array && msaa) {
+        d.ViewDimension = multiArray;
+        d.Texture2DMSArray = {firstSlice, sliceCount};
+    } else if (array) {
+        d.ViewDimension = arrayed;
+        d.Texture2DArray = {mip, firstSlice, sliceCount};
+    } else {
+        d.ViewDimension = msaa ? multi : plain;
+        d.Texture2D = {mip};
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- resources and views
@@ -70,33 +88,17 @@ ID3D11View* CGraphicsDevice::CreateTargetView2D(ID3D11Texture2D* texture, u32 dx
     ID3D11View* view = nullptr;
     if (IsDepthFormat(format)) {
         D3D11_DEPTH_STENCIL_VIEW_DESC d{};
-        d.Format = DXGI_FORMAT(dxgiFormat);
-        if (array && msaa) {
-            d.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY;
-            d.Texture2DMSArray = {firstSlice, sliceCount};
-        } else if (array) {
-            d.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
-            d.Texture2DArray = {mip, firstSlice, sliceCount};
-        } else {
-            d.ViewDimension = msaa ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
-            d.Texture2D = {mip};
-        }
+        DescribeTargetView(d, dxgiFormat, mip, firstSlice, sliceCount, array, msaa, D3D11_DSV_DIMENSION_TEXTURE2D,
+                           D3D11_DSV_DIMENSION_TEXTURE2DARRAY, D3D11_DSV_DIMENSION_TEXTURE2DMS,
+                           D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY);
         ID3D11DepthStencilView* dsv = nullptr;
         hr = m_d3dDevice->CreateDepthStencilView(texture, &d, &dsv);
         view = dsv;
     } else {
         D3D11_RENDER_TARGET_VIEW_DESC d{};
-        d.Format = DXGI_FORMAT(dxgiFormat);
-        if (array && msaa) {
-            d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY;
-            d.Texture2DMSArray = {firstSlice, sliceCount};
-        } else if (array) {
-            d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
-            d.Texture2DArray = {mip, firstSlice, sliceCount};
-        } else {
-            d.ViewDimension = msaa ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
-            d.Texture2D = {mip};
-        }
+        DescribeTargetView(d, dxgiFormat, mip, firstSlice, sliceCount, array, msaa, D3D11_RTV_DIMENSION_TEXTURE2D,
+                           D3D11_RTV_DIMENSION_TEXTURE2DARRAY, D3D11_RTV_DIMENSION_TEXTURE2DMS,
+                           D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY);
         ID3D11RenderTargetView* rtv = nullptr;
         hr = m_d3dDevice->CreateRenderTargetView(texture, &d, &rtv);
         view = rtv;
