@@ -20,6 +20,25 @@ u32 FloatWord(float f) {
     return w;
 }
 
+// Words of a copy into a texture: source rectangle, destination rectangle, texture. A missing rectangle is
+// the whole of the target copied from, or of the texture.
+void CopyToTextureWords(u32 (&words)[10], const s32* source, const CRenderTarget* from, const CTexture* texture,
+                        const s32* destination) {
+    for (u32& w : words)
+        w = 0;
+    if (source)
+        for (u32 k = 0; k < 4; ++k)
+            words[k] = u32(source[k]);
+    else if (from)
+        words[2] = u32(from->m_width), words[3] = u32(from->m_height);
+    if (destination)
+        for (u32 k = 0; k < 4; ++k)
+            words[4 + k] = u32(destination[k]);
+    else if (texture)
+        words[6] = texture->m_record.width, words[7] = texture->m_record.height;
+    WritePointer(words + 8, texture);
+}
+
 // Default recorded state of SetDefaultRenderState.
 constexpr u32 kDefaultBlendMode = 0x00554400u;
 constexpr s32 kDefaultAlphaFunc = 4;
@@ -534,18 +553,8 @@ void CGraphicsDevice::Draw2DTriangleEx(const float corners[6], const float uvs[6
 void CGraphicsDevice::CopyRenderTargetToTexture(u32 index, const s32* source, CTexture* texture,
                                                 const s32* destination) {
     const CRenderTarget* target = GetCurrentRenderTarget(index);
-    u32 words[10] = {};
-    if (source)
-        for (u32 k = 0; k < 4; ++k)
-            words[k] = u32(source[k]);
-    else if (target)
-        words[2] = u32(target->m_width), words[3] = u32(target->m_height);
-    if (destination)
-        for (u32 k = 0; k < 4; ++k)
-            words[4 + k] = u32(destination[k]);
-    else if (texture)
-        words[6] = texture->m_record.width, words[7] = texture->m_record.height;
-    WritePointer(words + 8, texture);
+    u32 words[10];
+    CopyToTextureWords(words, source, target, texture, destination);
     WriteCommand(dl::CopyRenderTargetToTexture, index, words, 10);
     CountHeavyCommand();
 }
@@ -553,18 +562,8 @@ void CGraphicsDevice::CopyRenderTargetToTexture(u32 index, const s32* source, CT
 void CGraphicsDevice::CopyDepthTargetToTexture(const s32* source, CTexture* texture, const s32* destination) {
     const S_RENDER_TARGET_SET* set = TopRenderTargetSet();
     const CRenderTarget* depth = set ? set->depthTarget : nullptr;
-    u32 words[10] = {};
-    if (source)
-        for (u32 k = 0; k < 4; ++k)
-            words[k] = u32(source[k]);
-    else if (depth)
-        words[2] = u32(depth->m_width), words[3] = u32(depth->m_height);
-    if (destination)
-        for (u32 k = 0; k < 4; ++k)
-            words[4 + k] = u32(destination[k]);
-    else if (texture)
-        words[6] = texture->m_record.width, words[7] = texture->m_record.height;
-    WritePointer(words + 8, texture);
+    u32 words[10];
+    CopyToTextureWords(words, source, depth, texture, destination);
     WriteCommand(dl::CopyDepthTargetToTexture, 0, words, 10);
     CountHeavyCommand();
 }
