@@ -363,30 +363,14 @@ uint16_t RotationToEuler(zop::CHostCallContext* context) {
 }
 
 uint16_t RotationDirYUpToAxisAngleVector(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::RotationDirYUpToAxisAngleVector");
-    if (!args.Fetch()) {
-        return CCallArguments::Failed();
-    }
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    const int32_t stepF = args.Has(7) ? args.Integer(7, 1) : 1;
-    const int32_t stepU = args.Has(8) ? args.Integer(8, 1) : 1;
-    S_VECTOR4* d = args.Vectors(1, n);
-    const S_VECTOR4* f = d != nullptr ? args.Vectors(3, n, stepF) : nullptr;
-    const S_VECTOR4* u = f != nullptr ? args.Vectors(5, n, stepU) : nullptr;
-    if (u == nullptr) {
-        return CCallArguments::Failed();
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const S_VECTOR4 y = NormalizeUnguarded(f[static_cast<int64_t>(i) * stepF]);
-        const S_VECTOR4 z = NormalizeUnguarded(Cross(u[static_cast<int64_t>(i) * stepU], y));
-        const S_VECTOR4 x = NormalizeUnguarded(Cross(y, z));
-        const S_MATRIX frame{{x, y, z, S_VECTOR4{0.0f, 0.0f, 0.0f, 1.0f}}};
-        d[i] = QuaternionToAxisAngle(QFromM(frame));
-    }
-    return 0;
+    return StridedBinaryVectorLoop(context, "wexo::math::RotationDirYUpToAxisAngleVector",
+                                   [](const S_VECTOR4& forward, const S_VECTOR4& up) {
+                                       const S_VECTOR4 y = NormalizeUnguarded(forward);
+                                       const S_VECTOR4 z = NormalizeUnguarded(Cross(up, y));
+                                       const S_VECTOR4 x = NormalizeUnguarded(Cross(y, z));
+                                       const S_MATRIX frame{{x, y, z, S_VECTOR4{0.0f, 0.0f, 0.0f, 1.0f}}};
+                                       return QuaternionToAxisAngle(QFromM(frame));
+                                   });
 }
 
 namespace {

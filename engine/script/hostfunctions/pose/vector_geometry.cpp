@@ -31,29 +31,10 @@ float ProjectionFactor(const S_VECTOR4& a, const S_VECTOR4& b) {
 } // namespace
 
 uint16_t VectorCross(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorCross");
-    if (!args.Fetch()) {
-        return CCallArguments::Failed();
-    }
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    // Optional element strides of the two sources.
-    const int32_t strideA = args.Has(7) ? args.Integer(7, 1) : 1;
-    const int32_t strideB = args.Has(8) ? args.Integer(8, 1) : 1;
-    S_VECTOR4* d = args.Vectors(1, n);
-    const S_VECTOR4* a = d != nullptr ? args.Vectors(3, n, strideA) : nullptr;
-    const S_VECTOR4* b = a != nullptr ? args.Vectors(5, n, strideB) : nullptr;
-    if (b == nullptr) {
-        return CCallArguments::Failed();
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const S_VECTOR4 x = a[static_cast<int64_t>(i) * strideA];
-        const S_VECTOR4 y = b[static_cast<int64_t>(i) * strideB];
-        d[i] = S_VECTOR4{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x, 0.0f};
-    }
-    return 0;
+    return StridedBinaryVectorLoop(
+        context, "wexo::math::VectorCross", [](const S_VECTOR4& x, const S_VECTOR4& y) {
+            return S_VECTOR4{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x, 0.0f};
+        });
 }
 
 uint16_t Vector3Normalize(zop::CHostCallContext* context) {

@@ -121,31 +121,16 @@ uint16_t VectorApplyQuaternion(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorApplyAxisAngleVector(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorApplyAxisAngleVector");
-    if (!args.Fetch()) {
-        return CCallArguments::Failed();
-    }
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    const int32_t strideR = args.Has(7) ? args.Integer(7, 1) : 1;
-    const int32_t strideV = args.Has(8) ? args.Integer(8, 1) : 1;
-    S_VECTOR4* d = args.Vectors(1, n);
-    const S_VECTOR4* r = d != nullptr ? args.Vectors(3, n, strideR) : nullptr;
-    const S_VECTOR4* v = r != nullptr ? args.Vectors(5, n, strideV) : nullptr;
-    if (v == nullptr) {
-        return CCallArguments::Failed();
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const S_VECTOR4 rotation = r[static_cast<int64_t>(i) * strideR];
-        const S_VECTOR4 vector = v[static_cast<int64_t>(i) * strideV];
-        const float e = (rotation.x * rotation.x + rotation.y * rotation.y) + rotation.z * rotation.z;
-        // A zero axis stands for no rotation: the vector passes through unchanged.
-        d[i] = (e < -kEpsilon || e > kEpsilon) ? Rotate(QuaternionFromAxisAngleVector(rotation), vector)
-                                               : vector;
-    }
-    return 0;
+    return StridedBinaryVectorLoop(context, "wexo::math::VectorApplyAxisAngleVector",
+                                   [](const S_VECTOR4& rotation, const S_VECTOR4& vector) {
+                                       const float e = (rotation.x * rotation.x + rotation.y * rotation.y) +
+                                                       rotation.z * rotation.z;
+                                       // A zero axis stands for no rotation: the vector passes through
+                                       // unchanged.
+                                       return (e < -kEpsilon || e > kEpsilon)
+                                                  ? Rotate(QuaternionFromAxisAngleVector(rotation), vector)
+                                                  : vector;
+                                   });
 }
 
 uint16_t VectorMultiplyQuaternion(zop::CHostCallContext* context) {
