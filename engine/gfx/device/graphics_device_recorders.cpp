@@ -20,6 +20,14 @@ u32 FloatWord(float f) {
     return w;
 }
 
+// 2D commands carry their positions first, then as many texture coordinates, each as the float's own bits.
+void PackFloatPairs(u32* words, const float* positions, const float* coordinates, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        words[i] = FloatWord(positions[i]);
+        words[count + i] = FloatWord(coordinates[i]);
+    }
+}
+
 // Words of a copy into a texture: source rectangle, destination rectangle, texture. A missing rectangle is
 // the whole of the target copied from, or of the texture.
 void CopyToTextureWords(u32 (&words)[10], const s32* source, const CRenderTarget* from, const CTexture* texture,
@@ -485,10 +493,7 @@ void CGraphicsDevice::RecordPixelConstants(u32 location, const u32* words, u32 c
 
 void CGraphicsDevice::StretchRect(const float destination[4], const float texture[4], u32 colour, float depth) {
     u32 words[10];
-    for (u32 i = 0; i < 4; ++i) {
-        words[i] = FloatWord(destination[i]);
-        words[4 + i] = FloatWord(texture[i]);
-    }
+    PackFloatPairs(words, destination, texture, 4);
     words[8] = colour;
     words[9] = FloatWord(depth);
     WriteCommand(dl::StretchRect, 0, words, 10);
@@ -503,10 +508,7 @@ void CGraphicsDevice::StretchRectInt(const s32 destination[4], const float textu
 
 void CGraphicsDevice::Draw2DQuad(const float corners[8], const float uvs[8], u32 colour, float depth) {
     u32 words[18];
-    for (u32 i = 0; i < 8; ++i) {
-        words[i] = FloatWord(corners[i]);
-        words[8 + i] = FloatWord(uvs[i]);
-    }
+    PackFloatPairs(words, corners, uvs, 8);
     words[16] = colour;
     words[17] = FloatWord(depth);
     WriteCommand(dl::Draw2DQuad, 0, words, 18);
@@ -515,10 +517,7 @@ void CGraphicsDevice::Draw2DQuad(const float corners[8], const float uvs[8], u32
 
 void CGraphicsDevice::Draw2DQuadEx(const float corners[8], const float uvs[8], const u32 colours[4], float depth) {
     u32 words[21];
-    for (u32 i = 0; i < 8; ++i) {
-        words[i] = FloatWord(corners[i]);
-        words[8 + i] = FloatWord(uvs[i]);
-    }
+    PackFloatPairs(words, corners, uvs, 8);
     std::memcpy(words + 16, colours, 16);
     words[20] = FloatWord(depth);
     WriteCommand(dl::Draw2DQuadEx, 0, words, 21);
@@ -527,10 +526,7 @@ void CGraphicsDevice::Draw2DQuadEx(const float corners[8], const float uvs[8], c
 
 void CGraphicsDevice::Draw2DTriangle(const float corners[6], const float uvs[6], u32 colour, float depth) {
     u32 words[14];
-    for (u32 i = 0; i < 6; ++i) {
-        words[i] = FloatWord(corners[i]);
-        words[6 + i] = FloatWord(uvs[i]);
-    }
+    PackFloatPairs(words, corners, uvs, 6);
     words[12] = colour;
     words[13] = FloatWord(depth);
     WriteCommand(dl::Draw2DTriangle, 0, words, 14);
@@ -540,10 +536,7 @@ void CGraphicsDevice::Draw2DTriangle(const float corners[6], const float uvs[6],
 void CGraphicsDevice::Draw2DTriangleEx(const float corners[6], const float uvs[6], const u32 colours[3],
                                        float depth) {
     u32 words[16];
-    for (u32 i = 0; i < 6; ++i) {
-        words[i] = FloatWord(corners[i]);
-        words[6 + i] = FloatWord(uvs[i]);
-    }
+    PackFloatPairs(words, corners, uvs, 6);
     std::memcpy(words + 12, colours, 12);
     words[15] = FloatWord(depth);
     WriteCommand(dl::Draw2DTriangleEx, 0, words, 16);
