@@ -442,17 +442,29 @@ X ExStretchRect(CRenderContext* c, X p, u32, u32) {
     c->StretchRect(rect, uv, p[9], F(p[10]));
     return p + 11;
 }
+// Corners of a recorded quad or triangle: positions and texture coordinates as float words, then one colour
+// a corner, or one colour for all of them when the step is 0.
+template <u32 N>
+struct S_2D_CORNERS {
+    float positions[2 * N];
+    float coordinates[2 * N];
+    u32 colours[N];
+};
+template <u32 N>
+S_2D_CORNERS<N> ReadCorners(X corners, X uvs, const u32* colours, u32 colourStep) {
+    S_2D_CORNERS<N> v;
+    for (u32 i = 0; i < 2 * N; ++i) {
+        v.positions[i] = F(corners[i]);
+        v.coordinates[i] = F(uvs[i]);
+    }
+    for (u32 i = 0; i < N; ++i)
+        v.colours[i] = colours[i * colourStep];
+    return v;
+}
 // Quads: corners top-left, top-right, bottom-left, bottom-right as recorded.
 void AddQuad(CRenderContext* c, X corners, X uvs, const u32* colours, u32 colourStep, float z) {
-    float positions[8], coordinates[8];
-    u32 cs[4];
-    for (u32 i = 0; i < 8; ++i) {
-        positions[i] = F(corners[i]);
-        coordinates[i] = F(uvs[i]);
-    }
-    for (u32 i = 0; i < 4; ++i)
-        cs[i] = colours[i * colourStep];
-    c->Draw2DQuadEx(positions, coordinates, cs, z);
+    const S_2D_CORNERS<4> v = ReadCorners<4>(corners, uvs, colours, colourStep);
+    c->Draw2DQuadEx(v.positions, v.coordinates, v.colours, z);
 }
 X ExDraw2DQuad(CRenderContext* c, X p, u32, u32) {
     AddQuad(c, p + 1, p + 9, p + 17, 0, F(p[18]));
@@ -463,15 +475,8 @@ X ExDraw2DQuadEx(CRenderContext* c, X p, u32, u32) {
     return p + 22;
 }
 void AddTriangle(CRenderContext* c, X corners, X uvs, const u32* colours, u32 colourStep, float z) {
-    float positions[6], coordinates[6];
-    u32 cs[3];
-    for (u32 i = 0; i < 6; ++i) {
-        positions[i] = F(corners[i]);
-        coordinates[i] = F(uvs[i]);
-    }
-    for (u32 i = 0; i < 3; ++i)
-        cs[i] = colours[i * colourStep];
-    c->Draw2DTriangleEx(positions, coordinates, cs, z);
+    const S_2D_CORNERS<3> v = ReadCorners<3>(corners, uvs, colours, colourStep);
+    c->Draw2DTriangleEx(v.positions, v.coordinates, v.colours, z);
 }
 X ExDraw2DTriangle(CRenderContext* c, X p, u32, u32) {
     AddTriangle(c, p + 1, p + 7, p + 13, 0, F(p[14]));
