@@ -8,12 +8,8 @@
 
 namespace wexo::pose::detail {
 
-// n, D, S: D[i] = f(S[i]).
-template <class F> uint16_t UnaryVectorLoop(zop::CHostCallContext* context, const char* name, F f) {
-    CCallArguments args(context, name);
-    if (!args.Fetch()) {
-        return CCallArguments::Failed();
-    }
+// n, D, S, then optional per-call scalars read by the caller: D[i] = f(S[i]).
+template <class F> uint16_t UnaryVectorLoop(CCallArguments& args, F f) {
     const int32_t n = args.Integer(0);
     if (n <= 0) {
         return 0;
@@ -28,6 +24,14 @@ template <class F> uint16_t UnaryVectorLoop(zop::CHostCallContext* context, cons
         d[i] = f(v);
     }
     return 0;
+}
+
+template <class F> uint16_t UnaryVectorLoop(zop::CHostCallContext* context, const char* name, F f) {
+    CCallArguments args(context, name);
+    if (!args.Fetch()) {
+        return CCallArguments::Failed();
+    }
+    return UnaryVectorLoop(args, f);
 }
 
 // n, D, A, B, then optional per-call scalars read by the caller: D[i] = f(A[i], B[i]).

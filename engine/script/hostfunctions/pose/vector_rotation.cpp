@@ -55,22 +55,11 @@ template <class F> uint16_t RotateLoop(zop::CHostCallContext* context, const cha
         return CCallArguments::Failed();
     }
     const float angle = args.Decimal(5);
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    S_VECTOR4* d = args.Vectors(1, n);
-    const S_VECTOR4* s = d != nullptr ? args.Vectors(3, n) : nullptr;
-    if (s == nullptr) {
-        return CCallArguments::Failed();
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const S_VECTOR4 v = s[i];
+    return UnaryVectorLoop(args, [rotate, angle](const S_VECTOR4& v) {
         S_VECTOR4 out;
         rotate(&out, &v, angle);
-        d[i] = out;
-    }
-    return 0;
+        return out;
+    });
 }
 
 } // namespace
@@ -150,29 +139,17 @@ uint16_t VectorScaleQuaternion(zop::CHostCallContext* context) {
         return CCallArguments::Failed();
     }
     const float k = args.Decimal(5);
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    S_VECTOR4* d = args.Vectors(1, n);
-    const S_VECTOR4* s = d != nullptr ? args.Vectors(3, n) : nullptr;
-    if (s == nullptr) {
-        return CCallArguments::Failed();
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const S_QUATERNION q = s[i];
+    return UnaryVectorLoop(args, [k](const S_QUATERNION& q) {
         const float length = std::sqrt((q.x * q.x + q.y * q.y) + q.z * q.z);
         if (length < kEpsilon) {
-            d[i] = q;
-            continue;
+            return q;
         }
         const float theta = std::atan2(length, q.w) * k;
         float sine, cosine;
         qhgl::ScalarSinCos(theta, &sine, &cosine);
         const float f = sine / length;
-        d[i] = S_QUATERNION{q.x * f, q.y * f, q.z * f, cosine};
-    }
-    return 0;
+        return S_QUATERNION{q.x * f, q.y * f, q.z * f, cosine};
+    });
 }
 
 namespace {
@@ -331,20 +308,8 @@ uint16_t VectorEulerDegreesToQuaternionArbitraryOrder(zop::CHostCallContext* con
         return CCallArguments::Failed();
     }
     const int32_t order = args.Integer(5);
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    S_VECTOR4* d = args.Vectors(1, n);
-    const S_VECTOR4* s = d != nullptr ? args.Vectors(3, n) : nullptr;
-    if (s == nullptr) {
-        return CCallArguments::Failed();
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const S_VECTOR4 v = s[i];
-        d[i] = EulerDegreesQuaternionInOrder(v, order);
-    }
-    return 0;
+    return UnaryVectorLoop(args,
+                           [order](const S_VECTOR4& v) { return EulerDegreesQuaternionInOrder(v, order); });
 }
 
 uint16_t VectorEulerDegreesToAxisAngleArbitraryOrder(zop::CHostCallContext* context) {
@@ -353,20 +318,9 @@ uint16_t VectorEulerDegreesToAxisAngleArbitraryOrder(zop::CHostCallContext* cont
         return CCallArguments::Failed();
     }
     const int32_t order = args.Integer(5);
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    S_VECTOR4* d = args.Vectors(1, n);
-    const S_VECTOR4* s = d != nullptr ? args.Vectors(3, n) : nullptr;
-    if (s == nullptr) {
-        return CCallArguments::Failed();
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const S_VECTOR4 v = s[i];
-        d[i] = QuaternionToAxisAngle(EulerDegreesQuaternionInOrder(v, order));
-    }
-    return 0;
+    return UnaryVectorLoop(args, [order](const S_VECTOR4& v) {
+        return QuaternionToAxisAngle(EulerDegreesQuaternionInOrder(v, order));
+    });
 }
 
 } // namespace wexo::math
