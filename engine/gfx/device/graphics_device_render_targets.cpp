@@ -38,6 +38,29 @@ void DescribeTargetView(DESC& d, u32 dxgiFormat, u32 mip, u32 firstSlice, u32 sl
     }
 }
 
+// One depth or colour view over the given slices; the device's result word is returned as it came.
+HRESULT MakeTargetView(ID3D11Device* device, ID3D11Texture2D* texture, bool depth, u32 dxgiFormat, u32 mip,
+                       u32 firstSlice, u32 sliceCount, bool array, bool msaa, ID3D11View** view) {
+    if (depth) {
+        D3D11_DEPTH_STENCIL_VIEW_DESC d{};
+        DescribeTargetView(d, dxgiFormat, mip, firstSlice, sliceCount, array, msaa, D3D11_DSV_DIMENSION_TEXTURE2D,
+                           D3D11_DSV_DIMENSION_TEXTURE2DARRAY, D3D11_DSV_DIMENSION_TEXTURE2DMS,
+                           D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY);
+        ID3D11DepthStencilView* dsv = nullptr;
+        const HRESULT hr = device->CreateDepthStencilView(texture, &d, &dsv);
+        *view = dsv;
+        return hr;
+    }
+    D3D11_RENDER_TARGET_VIEW_DESC d{};
+    DescribeTargetView(d, dxgiFormat, mip, firstSlice, sliceCount, array, msaa, D3D11_RTV_DIMENSION_TEXTURE2D,
+                       D3D11_RTV_DIMENSION_TEXTURE2DARRAY, D3D11_RTV_DIMENSION_TEXTURE2DMS,
+                       D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY);
+    ID3D11RenderTargetView* rtv = nullptr;
+    const HRESULT hr = device->CreateRenderTargetView(texture, &d, &rtv);
+    *view = rtv;
+    return hr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- resources and views
@@ -84,25 +107,9 @@ ID3D11View* CGraphicsDevice::CreateTargetView2D(ID3D11Texture2D* texture, u32 dx
         return nullptr;
     // One slice of an array texture still needs an array view to reach that slice.
     const bool array = sliceCount > 1 || td.ArraySize > 1;
-    HRESULT hr;
     ID3D11View* view = nullptr;
-    if (IsDepthFormat(format)) {
-        D3D11_DEPTH_STENCIL_VIEW_DESC d{};
-        DescribeTargetView(d, dxgiFormat, mip, firstSlice, sliceCount, array, msaa, D3D11_DSV_DIMENSION_TEXTURE2D,
-                           D3D11_DSV_DIMENSION_TEXTURE2DARRAY, D3D11_DSV_DIMENSION_TEXTURE2DMS,
-                           D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY);
-        ID3D11DepthStencilView* dsv = nullptr;
-        hr = m_d3dDevice->CreateDepthStencilView(texture, &d, &dsv);
-        view = dsv;
-    } else {
-        D3D11_RENDER_TARGET_VIEW_DESC d{};
-        DescribeTargetView(d, dxgiFormat, mip, firstSlice, sliceCount, array, msaa, D3D11_RTV_DIMENSION_TEXTURE2D,
-                           D3D11_RTV_DIMENSION_TEXTURE2DARRAY, D3D11_RTV_DIMENSION_TEXTURE2DMS,
-                           D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY);
-        ID3D11RenderTargetView* rtv = nullptr;
-        hr = m_d3dDevice->CreateRenderTargetView(texture, &d, &rtv);
-        view = rtv;
-    }
+    const HRESULT hr = MakeTargetView(m_d3dDevice, texture, IsDepthFormat(format), dxgiFormat, mip, firstSlice,
+                                      sliceCount, array, msaa, &view);
     if (FAILED(hr)) {
         ReportError(hr);
         return nullptr;
@@ -125,25 +132,10 @@ ID3D11View* CGraphicsDevice::CreateTargetViewCube(ID3D11Texture2D* texture, s32 
         return nullptr;
     const u32 first = face == 6 ? cube * 6 : cube * 6 + face;
     const u32 count = face == 6 ? 6 : 1;
-    HRESULT hr;
+    // Faces of a cube texture are slices of a plain 2D array.
     ID3D11View* view = nullptr;
-    if (IsDepthFormat(format)) {
-        D3D11_DEPTH_STENCIL_VIEW_DESC d{};
-        d.Format = DXGI_FORMAT(dxgiFormat);
-        d.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
-        d.Texture2DArray = {mip, first, count};
-        ID3D11DepthStencilView* dsv = nullptr;
-        hr = m_d3dDevice->CreateDepthStencilView(texture, &d, &dsv);
-        view = dsv;
-    } else {
-        D3D11_RENDER_TARGET_VIEW_DESC d{};
-        d.Format = DXGI_FORMAT(dxgiFormat);
-        d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
-        d.Texture2DArray = {mip, first, count};
-        ID3D11RenderTargetView* rtv = nullptr;
-        hr = m_d3dDevice->CreateRenderTargetView(texture, &d, &rtv);
-        view = rtv;
-    }
+    const HRESULT hr = MakeTargetView(m_d3dDevice, texture, IsDepthFormat(format), dxgiFormat, mip, first, count,
+                                      true, false, &view);
     if (FAILED(hr)) {
         ReportError(hr);
         return nullptr;
