@@ -501,11 +501,8 @@ uint16_t FloatArray(zop::CHostCallContext* context) {
 
 uint16_t FloatGetElements(zop::CHostCallContext* context) {
     CMathCall call(context);
-    if (!call.Fetch()) {
-        return CMathCall::Fail();
-    }
-    const int64_t n = call.Loop();
-    if (n > 0xFFFE) {
+    const int64_t n = call.FetchPerElementLoop();
+    if (n < 0) {
         return CMathCall::Fail();
     }
     const float* s = call.Decimals(1, n);
@@ -636,11 +633,8 @@ namespace {
 
 template <class Select> uint16_t ElementIndexes(zop::CHostCallContext* context, Select select) {
     CMathCall call(context);
-    if (!call.Fetch()) {
-        return CMathCall::Fail();
-    }
-    const int64_t n = call.Loop();
-    if (n > 0xFFFE) {
+    const int64_t n = call.FetchPerElementLoop();
+    if (n < 0) {
         return CMathCall::Fail();
     }
     const S_VECTOR4* s = call.Vectors(1, n);

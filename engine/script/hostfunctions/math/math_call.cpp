@@ -48,6 +48,15 @@ bool CMathCall::Fetch() {
     return true;
 }
 
+int64_t CMathCall::FetchPerElementLoop() {
+    if (!Fetch()) {
+        return -1;
+    }
+    // Each result takes a stack slot and the machine's result count is 16 bits with one value reserved.
+    const int64_t n = Loop();
+    return n > 0xFFFE ? -1 : n;
+}
+
 const zop::S_VALUE& CMathCall::Slot(int k) const {
     if (m_arena == nullptr || k < 0 || k >= m_argumentCount) {
         return kNoValue;

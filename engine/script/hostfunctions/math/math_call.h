@@ -33,6 +33,9 @@ public:
     // (element count = integer of slot 0). False when there is no call record, the call passes more
     // arguments than the buffer holds, or the fetch fails.
     bool Fetch();
+    // Fetch for bodies that push one result per element: the loop count, or -1 when the fetch fails or
+    // the count is more results than the machine's stack takes.
+    int64_t FetchPerElementLoop();
     // False once Fetch or an array resolution failed.
     bool Ok() const { return m_ok; }
     static uint16_t Fail() { return zop::kHostCallFailed; }

@@ -273,11 +273,8 @@ namespace {
 
 template <class F> uint16_t PerMatrixResult(zop::CHostCallContext* context, F push) {
     CMathCall call(context);
-    if (!call.Fetch()) {
-        return CMathCall::Fail();
-    }
-    const int64_t n = call.Loop();
-    if (n > 0xFFFE) {
+    const int64_t n = call.FetchPerElementLoop();
+    if (n < 0) {
         return CMathCall::Fail();
     }
     const S_MATRIX* s = call.Matrices(1, n);

@@ -68,11 +68,8 @@ uint16_t PlaneCreateByPoints(zop::CHostCallContext* context) {
 
 uint16_t PlaneDot(zop::CHostCallContext* context) {
     CMathCall call(context);
-    if (!call.Fetch()) {
-        return CMathCall::Fail();
-    }
-    const int64_t n = call.Loop();
-    if (n > 0xFFFE) {
+    const int64_t n = call.FetchPerElementLoop();
+    if (n < 0) {
         return CMathCall::Fail();
     }
     const S_VECTOR4* planes = call.Vectors(1, n);

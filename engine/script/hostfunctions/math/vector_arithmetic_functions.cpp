@@ -101,11 +101,8 @@ template <class Op> uint16_t ScaledBinary(zop::CHostCallContext* context, Op op)
 // machine's balance check.
 template <class Test> uint16_t LaneTest(zop::CHostCallContext* context, bool twoArrays, Test test) {
     CMathCall call(context);
-    if (!call.Fetch()) {
-        return CMathCall::Fail();
-    }
-    const int64_t n = call.Loop();
-    if (n > 0xFFFE) {
+    const int64_t n = call.FetchPerElementLoop();
+    if (n < 0) {
         return CMathCall::Fail();
     }
     const S_VECTOR4* a = call.Vectors(1, n);
@@ -442,11 +439,8 @@ uint16_t VectorScaleAddFloat(zop::CHostCallContext* context) {
 
 uint16_t VectorDot(zop::CHostCallContext* context) {
     CMathCall call(context);
-    if (!call.Fetch()) {
-        return CMathCall::Fail();
-    }
-    const int64_t n = call.Loop();
-    if (n > 0xFFFE) {
+    const int64_t n = call.FetchPerElementLoop();
+    if (n < 0) {
         return CMathCall::Fail();
     }
     const int64_t ta = call.StrideAt(6);
