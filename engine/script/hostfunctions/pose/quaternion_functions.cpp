@@ -143,19 +143,8 @@ uint16_t QuaternionCreateByRotationAxisAngle(zop::CHostCallContext* context) {
         return CCallArguments::Failed();
     }
     const float theta = args.Decimal(5);
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    S_VECTOR4* q = args.Vectors(1, n);
-    const S_VECTOR4* a = q != nullptr ? args.Vectors(3, n) : nullptr;
-    if (a == nullptr) {
-        return CCallArguments::Failed();
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        q[i] = QuaternionFromAxisAngle(a[i], theta);
-    }
-    return 0;
+    return UnaryVectorLoop(args,
+                           [theta](const S_VECTOR4& axis) { return QuaternionFromAxisAngle(axis, theta); });
 }
 
 uint16_t QuaternionCreateByRotationAxisAngleVector(zop::CHostCallContext* context) {
@@ -170,26 +159,15 @@ uint16_t QuaternionCreateByRotationAxisSinCos(zop::CHostCallContext* context) {
     }
     const float s = args.Decimal(5);
     const float c = args.Decimal(6);
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    S_VECTOR4* q = args.Vectors(1, n);
-    const S_VECTOR4* a = q != nullptr ? args.Vectors(3, n) : nullptr;
-    if (a == nullptr) {
-        return CCallArguments::Failed();
-    }
     // Half-angle values from the cosine alone; the sine only chooses the sign of the vector part.
     const float w = std::sqrt(c / 2.0f + 0.5f);
     float m = std::sqrt(0.5f - c / 2.0f);
     if (s < 0.0f) {
         m = -m;
     }
-    for (int32_t i = 0; i < n; ++i) {
-        const S_VECTOR4 axis = a[i];
-        q[i] = S_QUATERNION{m * axis.x, m * axis.y, m * axis.z, w};
-    }
-    return 0;
+    return UnaryVectorLoop(args, [m, w](const S_VECTOR4& axis) {
+        return S_QUATERNION{m * axis.x, m * axis.y, m * axis.z, w};
+    });
 }
 
 uint16_t QuaternionCreateByRotationMatrix(zop::CHostCallContext* context) {
