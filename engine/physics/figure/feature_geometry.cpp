@@ -139,47 +139,58 @@ int PlaceFeatureVertices(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* norma
     }
     return count;
 }
+
+// The vertex indices a feature word names, into v; returns how many. A face gives its three corners (an index
+// past the last face is clamped onto it), an edge its two ends, a vertex list its three vertices where the
+// kind keeps such lists, and anything else one vertex. *face is set where the vertices span a face.
+template <class Data, class FaceAt>
+int ReadFeatureVertices(std::uint32_t* v, bool* face, const Data* data, ContactFeatureId word,
+                        std::uint32_t vertexCount, std::uint32_t faceCount, FaceAt faceAt,
+                        bool listsVertices) {
+    *face = false;
+    switch (ContactFeatureClass(word)) {
+    case E_CONTACT_FEATURE_FACE: {
+        std::uint64_t f = Bits(word, 8, 29);
+        if (f >= faceCount) {
+            f = faceCount == 0 ? 0 : faceCount - 1;
+        }
+        const S_MESH_TRIANGLE* t = faceAt(static_cast<std::uint32_t>(f));
+        for (int k = 0; k < 3; ++k) {
+            v[k] = t->i[k];
+        }
+        *face = true;
+        return 3;
+    }
+    case E_CONTACT_FEATURE_EDGE:
+        v[0] = ClampVertex(data, Bits(word, 8, 14), vertexCount);
+        v[1] = ClampVertex(data, Bits(word, 22, 15), vertexCount);
+        return 2;
+    case E_CONTACT_FEATURE_TRIANGLE_VERTICES:
+        if (listsVertices) {
+            v[0] = ClampVertex(data, Bits(word, 8, 16), vertexCount);
+            v[1] = ClampVertex(data, Bits(word, 24, 16), vertexCount);
+            v[2] = ClampVertex(data, Bits(word, 40, 16), vertexCount);
+            *face = true;
+            return 3;
+        }
+        break;
+    default:
+        break;
+    }
+    v[0] = ClampVertex(data, Bits(word, 8, 14), vertexCount);
+    return 1;
+}
 } // namespace
 
 int GetContactFeatureGeometryHull(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                   const S_CONVEX_HULL* hull, ContactFeatureId word) {
     *radius = 0.0f;
     const CConvexHullData* data = hull->data;
-    const std::uint32_t vertexCount = data->Header().vertexCount;
     std::uint32_t v[3];
-    int count;
-    bool face = false;
-    switch (ContactFeatureClass(word)) {
-    case E_CONTACT_FEATURE_FACE: {
-        std::uint64_t f = Bits(word, 8, 29);
-        if (f >= data->Header().faceCount) {
-            f = data->Header().faceCount == 0 ? 0 : data->Header().faceCount - 1;
-        }
-        const S_MESH_TRIANGLE* t = data->Face(static_cast<std::uint32_t>(f));
-        for (int k = 0; k < 3; ++k) {
-            v[k] = t->i[k];
-        }
-        count = 3;
-        face = true;
-        break;
-    }
-    case E_CONTACT_FEATURE_EDGE:
-        v[0] = ClampVertex(data, Bits(word, 8, 14), vertexCount);
-        v[1] = ClampVertex(data, Bits(word, 22, 15), vertexCount);
-        count = 2;
-        break;
-    case E_CONTACT_FEATURE_TRIANGLE_VERTICES:
-        v[0] = ClampVertex(data, Bits(word, 8, 16), vertexCount);
-        v[1] = ClampVertex(data, Bits(word, 24, 16), vertexCount);
-        v[2] = ClampVertex(data, Bits(word, 40, 16), vertexCount);
-        count = 3;
-        face = true;
-        break;
-    default:
-        v[0] = ClampVertex(data, Bits(word, 8, 14), vertexCount);
-        count = 1;
-        break;
-    }
+    bool face;
+    const int count = ReadFeatureVertices(
+        v, &face, data, word, data->Header().vertexCount, data->Header().faceCount,
+        [data](std::uint32_t f) { return data->Face(f); }, true);
     return PlaceFeatureVertices(points, ids, normal, data, hull->placement, v, count, face);
 }
 
@@ -190,33 +201,10 @@ int GetContactFeatureGeometryMesh(S_VECTOR4* points, std::uint16_t* ids, S_VECTO
     const std::uint64_t vertexRoom = (data->Header().imageSize - data->Header().vertexOffset) / 16u;
     const std::uint32_t vertexCount = static_cast<std::uint32_t>(vertexRoom);
     std::uint32_t v[3];
-    int count;
-    bool face = false;
-    switch (ContactFeatureClass(word)) {
-    case E_CONTACT_FEATURE_FACE: {
-        std::uint64_t f = Bits(word, 8, 29);
-        const std::uint32_t tc = data->Header().triangleCount;
-        if (f >= tc) {
-            f = tc == 0 ? 0 : tc - 1;
-        }
-        const S_MESH_TRIANGLE* t = data->Triangle(static_cast<std::uint32_t>(f));
-        for (int k = 0; k < 3; ++k) {
-            v[k] = t->i[k];
-        }
-        count = 3;
-        face = true;
-        break;
-    }
-    case E_CONTACT_FEATURE_EDGE:
-        v[0] = ClampVertex(data, Bits(word, 8, 14), vertexCount);
-        v[1] = ClampVertex(data, Bits(word, 22, 15), vertexCount);
-        count = 2;
-        break;
-    default:
-        v[0] = ClampVertex(data, Bits(word, 8, 14), vertexCount);
-        count = 1;
-        break;
-    }
+    bool face;
+    const int count = ReadFeatureVertices(
+        v, &face, data, word, vertexCount, data->Header().triangleCount,
+        [data](std::uint32_t f) { return data->Triangle(f); }, false);
     return PlaceFeatureVertices(points, ids, normal, data, mesh->placement, v, count, face);
 }
 
