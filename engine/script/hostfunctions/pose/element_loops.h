@@ -62,19 +62,15 @@ template <class F> uint16_t BinaryVectorLoop(zop::CHostCallContext* context, con
     return BinaryVectorLoop(args, f);
 }
 
-// n, D, A, B with optional element strides of A and B in arguments 7 and 8 (1 when absent):
-// D[i] = f(A[i * strideA], B[i * strideB]).
-template <class F> uint16_t StridedBinaryVectorLoop(zop::CHostCallContext* context, const char* name, F f) {
-    CCallArguments args(context, name);
-    if (!args.Fetch()) {
-        return CCallArguments::Failed();
-    }
+// n, D, A, B, then per-call scalars read by the caller, with optional element strides of A and B in
+// arguments strideSlot and strideSlot + 1 (1 when absent): D[i] = f(A[i * strideA], B[i * strideB]).
+template <class F> uint16_t StridedBinaryVectorLoop(CCallArguments& args, int strideSlot, F f) {
     const int32_t n = args.Integer(0);
     if (n <= 0) {
         return 0;
     }
-    const int32_t strideA = args.Has(7) ? args.Integer(7, 1) : 1;
-    const int32_t strideB = args.Has(8) ? args.Integer(8, 1) : 1;
+    const int32_t strideA = args.Has(strideSlot) ? args.Integer(strideSlot, 1) : 1;
+    const int32_t strideB = args.Has(strideSlot + 1) ? args.Integer(strideSlot + 1, 1) : 1;
     S_VECTOR4* d = args.Vectors(1, n);
     const S_VECTOR4* a = d != nullptr ? args.Vectors(3, n, strideA) : nullptr;
     const S_VECTOR4* b = a != nullptr ? args.Vectors(5, n, strideB) : nullptr;
@@ -87,6 +83,15 @@ template <class F> uint16_t StridedBinaryVectorLoop(zop::CHostCallContext* conte
         d[i] = f(x, y);
     }
     return 0;
+}
+
+// The strides of A and B in arguments 7 and 8.
+template <class F> uint16_t StridedBinaryVectorLoop(zop::CHostCallContext* context, const char* name, F f) {
+    CCallArguments args(context, name);
+    if (!args.Fetch()) {
+        return CCallArguments::Failed();
+    }
+    return StridedBinaryVectorLoop(args, 7, f);
 }
 
 } // namespace wexo::pose::detail

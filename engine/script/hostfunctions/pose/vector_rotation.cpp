@@ -173,24 +173,8 @@ uint16_t VectorInterpolateSphericalQuaternion(zop::CHostCallContext* context) {
     if (args.Boolean(8, true)) {
         t = ClampUnit(t);
     }
-    const int32_t n = args.Integer(0);
-    if (n <= 0) {
-        return 0;
-    }
-    const int32_t strideA = args.Has(9) ? args.Integer(9, 1) : 1;
-    const int32_t strideB = args.Has(10) ? args.Integer(10, 1) : 1;
-    S_VECTOR4* d = args.Vectors(1, n);
-    const S_VECTOR4* a = d != nullptr ? args.Vectors(3, n, strideA) : nullptr;
-    const S_VECTOR4* b = a != nullptr ? args.Vectors(5, n, strideB) : nullptr;
-    if (b == nullptr) {
-        return CCallArguments::Failed();
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const S_QUATERNION p = a[static_cast<int64_t>(i) * strideA];
-        const S_QUATERNION q = b[static_cast<int64_t>(i) * strideB];
-        d[i] = Slerp(p, q, t);
-    }
-    return 0;
+    return StridedBinaryVectorLoop(
+        args, 9, [t](const S_QUATERNION& p, const S_QUATERNION& q) { return Slerp(p, q, t); });
 }
 
 uint16_t VectorInterpolateSphericalQuaternionFloat(zop::CHostCallContext* context) {
