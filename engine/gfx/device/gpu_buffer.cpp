@@ -150,15 +150,6 @@ UINT DescribedWidth(ID3D11Buffer* buffer) {
     return desc.ByteWidth;
 }
 
-// The device that destroys an object at its last release. Objects outliving the device can only run their
-// destructor: the memory belonged to the device allocator.
-template <class T, class F> void HandToDevice(T* object, F destroy) {
-    if (CGraphicsDevice* device = GetGraphicsDevice())
-        (device->*destroy)(object);
-    else
-        object->~T();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- index buffer

@@ -482,6 +482,15 @@ private:
 
 CGraphicsDevice* GetGraphicsDevice();
 
+// Last release of a device object: the device destroys it and returns its memory. An object outliving the
+// device can only run its destructor: the memory belonged to the device allocator.
+template <class T, class F> void HandToDevice(T* object, F destroy) {
+    if (CGraphicsDevice* device = GetGraphicsDevice())
+        (device->*destroy)(object);
+    else
+        object->~T();
+}
+
 // Texture binding and line recorders of the device's display list. A null record unbinds the slot;
 // nothing is recorded when the device's per-stage caches already hold the view and the key.
 void CmdSetTextureAndSampler(CGraphicsDevice* device, u32 stage, u32 slot, const S_TEXTURE* record);

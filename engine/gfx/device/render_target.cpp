@@ -39,10 +39,7 @@ CRenderTarget::~CRenderTarget() {
 }
 
 void CRenderTarget::DeleteThis() {
-    if (CGraphicsDevice* device = GetGraphicsDevice())
-        device->DestroyRenderTarget(this);
-    else
-        this->~CRenderTarget();
+    HandToDevice(this, &CGraphicsDevice::DestroyRenderTarget);
 }
 
 u64 CRenderTarget::GetMemorySize() const {

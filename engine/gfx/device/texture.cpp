@@ -100,13 +100,6 @@ bool IsLocked(const S_TEXTURE_LOCK& lock) {
     return lock.staging || lock.mode == BUFFER_LOCK_WRITE_DISCARD;
 }
 
-template <class T, class F> void HandToDevice(T* object, F destroy) {
-    if (CGraphicsDevice* device = GetGraphicsDevice())
-        (device->*destroy)(object);
-    else
-        object->~T();
-}
-
 } // namespace
 
 S_TEXTURE MakeTextureRecord(ID3D11Resource* resource, ID3D11ShaderResourceView* linear, ID3D11ShaderResourceView* srgb,

@@ -41,10 +41,7 @@ CTextureSet::~CTextureSet() {
 }
 
 void CTextureSet::DeleteThis() {
-    if (CGraphicsDevice* device = GetGraphicsDevice())
-        device->DestroyTextureSet(this);
-    else
-        this->~CTextureSet();
+    HandToDevice(this, &CGraphicsDevice::DestroyTextureSet);
 }
 
 u64 CTextureSet::GetObjectSize(s32 count) {
