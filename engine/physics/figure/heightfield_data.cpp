@@ -226,6 +226,15 @@ void* AllocateHeightfield(IMemoryAllocator* a, std::uint64_t imageSize) {
     const AllocationTag tag(kFigureDataAllocationTag);
     return a->AllocateAligned(CHeightfieldData::ImageOffset() + imageSize, kAlignment, &tag);
 }
+
+// A block for h's image with h already written at the image's start; null where the allocator refuses.
+void* AllocateHeightfieldWithHeader(IMemoryAllocator* a, const S_HEIGHTFIELD_HEADER& h) {
+    void* block = AllocateHeightfield(a, h.imageSize);
+    if (block != nullptr) {
+        std::memcpy(static_cast<std::uint8_t*>(block) + CHeightfieldData::ImageOffset(), &h, sizeof h);
+    }
+    return block;
+}
 } // namespace
 
 CHeightfieldData* CreateHeightfieldData(const void* image, std::size_t size, IMemoryAllocator* allocator) {
@@ -255,12 +264,11 @@ CHeightfieldData* LoadHeightfieldData(IInputStream* stream, IMemoryAllocator* al
         return nullptr;
     }
     IMemoryAllocator* a = ResolveFigureAllocator(allocator);
-    void* block = AllocateHeightfield(a, h.imageSize);
+    void* block = AllocateHeightfieldWithHeader(a, h);
     if (block == nullptr) {
         return nullptr;
     }
     std::uint8_t* image = static_cast<std::uint8_t*>(block) + CHeightfieldData::ImageOffset();
-    std::memcpy(image, &h, sizeof h);
     const std::uint64_t rest = h.imageSize - sizeof h;
     if (stream->Read(image, sizeof h, rest) != rest) {
         a->Free(block);
@@ -300,12 +308,11 @@ CHeightfieldData* CreateHeightfieldDataFromHeights(const S_HEIGHTFIELD_DESCRIPTI
     h.minHeight = mn;
     h.maxHeight = mx;
     IMemoryAllocator* a = ResolveFigureAllocator(allocator);
-    void* block = AllocateHeightfield(a, h.imageSize);
+    void* block = AllocateHeightfieldWithHeader(a, h);
     if (block == nullptr) {
         return nullptr;
     }
     std::uint8_t* image = static_cast<std::uint8_t*>(block) + CHeightfieldData::ImageOffset();
-    std::memcpy(image, &h, sizeof h);
     const float range = mx - mn;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint32_t q = 0;
