@@ -84,6 +84,14 @@ public:
     void ProbeMultisampleQuality();
     CInputSignature* FindInputSignature(d3d::ID3D11ShaderReflection* reflection);
     void ReportError(d3d::HRESULT hr);
+    // The object a device call made, or null once the call's failure is reported.
+    template <class T> T* Reported(d3d::HRESULT hr, T* object) {
+        if (d3d::FAILED(hr)) {
+            ReportError(hr);
+            return nullptr;
+        }
+        return object;
+    }
     // The legacy profile-event functions for contexts without an annotation interface. The library is
     // loaded on the first successful call and kept until the device goes; false while it cannot be loaded.
     bool LoadProfileEventFunctions(d3d::ProfileBeginEventFunction* outBegin, d3d::ProfileEndEventFunction* outEnd);

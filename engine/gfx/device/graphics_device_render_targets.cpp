@@ -110,11 +110,7 @@ ID3D11View* CGraphicsDevice::CreateTargetView2D(ID3D11Texture2D* texture, u32 dx
     ID3D11View* view = nullptr;
     const HRESULT hr = MakeTargetView(m_d3dDevice, texture, IsDepthFormat(format), dxgiFormat, mip, firstSlice,
                                       sliceCount, array, msaa, &view);
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return view;
+    return Reported(hr, view);
 }
 
 ID3D11View* CGraphicsDevice::CreateTargetView2DForFormat(ID3D11Texture2D* texture, s32 format, u32 srgb, u32 mip,
@@ -136,11 +132,7 @@ ID3D11View* CGraphicsDevice::CreateTargetViewCube(ID3D11Texture2D* texture, s32 
     ID3D11View* view = nullptr;
     const HRESULT hr = MakeTargetView(m_d3dDevice, texture, IsDepthFormat(format), dxgiFormat, mip, first, count,
                                       true, false, &view);
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return view;
+    return Reported(hr, view);
 }
 
 // ---------------------------------------------------------------- stand-alone targets

@@ -153,44 +153,28 @@ ID3D11BlendState* CGraphicsDevice::CreateBlendState(const S_BLEND_STATE_KEY& key
     const D3D11_BLEND_DESC desc = DescribeBlendState(key);
     ID3D11BlendState* state = nullptr;
     const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateBlendState(&desc, &state) : E_FAIL;
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return state;
+    return Reported(hr, state);
 }
 
 ID3D11DepthStencilState* CGraphicsDevice::CreateDepthStencilState(const S_DEPTH_STENCIL_STATE_KEY& key) {
     const D3D11_DEPTH_STENCIL_DESC desc = DescribeDepthStencilState(key);
     ID3D11DepthStencilState* state = nullptr;
     const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateDepthStencilState(&desc, &state) : E_FAIL;
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return state;
+    return Reported(hr, state);
 }
 
 ID3D11RasterizerState* CGraphicsDevice::CreateRasterizerState(const S_RASTERIZER_STATE_KEY& key) {
     const D3D11_RASTERIZER_DESC desc = DescribeRasterizerState(key);
     ID3D11RasterizerState* state = nullptr;
     const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateRasterizerState(&desc, &state) : E_FAIL;
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return state;
+    return Reported(hr, state);
 }
 
 ID3D11SamplerState* CGraphicsDevice::CreateSamplerState(const S_SAMPLER_STATE_KEY& key) {
     const D3D11_SAMPLER_DESC desc = DescribeSamplerState(key);
     ID3D11SamplerState* state = nullptr;
     const HRESULT hr = m_d3dDevice ? m_d3dDevice->CreateSamplerState(&desc, &state) : E_FAIL;
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return state;
+    return Reported(hr, state);
 }
 
 } // namespace qhgl

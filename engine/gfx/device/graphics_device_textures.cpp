@@ -86,11 +86,7 @@ ID3D11Texture2D* CGraphicsDevice::CreateTexture2DResource(u32 width, u32 height,
     create.initialData = data;
     ID3D11Texture2D* texture = nullptr;
     const HRESULT hr = m_createTextureHook(&texture, &create, m_createTextureHookData);
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return texture;
+    return Reported(hr, texture);
 }
 
 ID3D11Texture2D* CGraphicsDevice::CreateTexture2DResourceForFormat(u32 width, u32 height, u32 mips, s32 format,
@@ -135,11 +131,7 @@ ID3D11Texture3D* CGraphicsDevice::CreateVolumeResource(u32 width, u32 height, u3
     desc.MiscFlags = miscFlags;
     ID3D11Texture3D* texture = nullptr;
     const HRESULT hr = m_d3dDevice->CreateTexture3D(&desc, data, &texture);
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return texture;
+    return Reported(hr, texture);
 }
 
 // ---------------------------------------------------------------- views
@@ -150,11 +142,7 @@ ID3D11ShaderResourceView* CGraphicsDevice::MakeShaderView(ID3D11Resource* resour
         return nullptr;
     ID3D11ShaderResourceView* view = nullptr;
     const HRESULT hr = m_d3dDevice->CreateShaderResourceView(resource, &desc, &view);
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return view;
+    return Reported(hr, view);
 }
 
 ID3D11UnorderedAccessView* CGraphicsDevice::MakeUnorderedView(ID3D11Resource* resource,
@@ -163,11 +151,7 @@ ID3D11UnorderedAccessView* CGraphicsDevice::MakeUnorderedView(ID3D11Resource* re
         return nullptr;
     ID3D11UnorderedAccessView* view = nullptr;
     const HRESULT hr = m_d3dDevice->CreateUnorderedAccessView(resource, &desc, &view);
-    if (FAILED(hr)) {
-        ReportError(hr);
-        return nullptr;
-    }
-    return view;
+    return Reported(hr, view);
 }
 
 ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderView2D(ID3D11Resource* resource, u32 dxgiFormat,
