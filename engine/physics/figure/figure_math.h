@@ -78,6 +78,12 @@ inline void FlipNormal(S_VECTOR4* n) {
         n->z = FlipSign(n->z);
     }
 }
+// A mirrored pair routine's answer: the other order's result passed through, its normal turned to face the
+// other figure.
+inline bool WithFlippedNormal(bool result, S_VECTOR4* n) {
+    FlipNormal(n);
+    return result;
+}
 // Point (w taken as 1) through the full matrix, xyz only; w of the result as given.
 inline S_VECTOR4 TransformPoint(const S_VECTOR4& p, const S_MATRIX& m, float w = 0.0f) {
     S_VECTOR4 o = Vector4Transform(WithW(p, 1.0f), &m);

@@ -104,9 +104,7 @@ bool FindClosestPointsHalfSpaceBox(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_P
 }
 bool FindPenetrationHalfSpaceBox(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                  const S_ORIENTED_BOX* fig, S_VECTOR4* normal) {
-    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceBox(const S_PLANE* plane, const S_ORIENTED_BOX* fig) {
     return Overlap(fig, plane);
@@ -129,9 +127,7 @@ bool FindClosestPointsHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const 
 }
 bool FindPenetrationHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_SPHERE* fig,
                                     S_VECTOR4* normal) {
-    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceSphere(const S_PLANE* plane, const S_SPHERE* fig) {
     return Overlap(fig, plane);
@@ -154,9 +150,7 @@ bool FindClosestPointsHalfSpaceCylinder(S_VECTOR4* pPlane, S_VECTOR4* pFig, cons
 }
 bool FindPenetrationHalfSpaceCylinder(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                       const S_CYLINDER* fig, S_VECTOR4* normal) {
-    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceCylinder(const S_PLANE* plane, const S_CYLINDER* fig) {
     return Overlap(fig, plane);
@@ -179,9 +173,7 @@ bool FindClosestPointsHalfSpaceCapsule(S_VECTOR4* pPlane, S_VECTOR4* pFig, const
 }
 bool FindPenetrationHalfSpaceCapsule(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                      const S_CAPSULE* fig, S_VECTOR4* normal) {
-    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceCapsule(const S_PLANE* plane, const S_CAPSULE* fig) {
     return Overlap(fig, plane);
@@ -204,9 +196,7 @@ bool FindClosestPointsHalfSpaceTriangle(S_VECTOR4* pPlane, S_VECTOR4* pFig, cons
 }
 bool FindPenetrationHalfSpaceTriangle(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                       const S_TRIANGLE* fig, S_VECTOR4* normal) {
-    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceTriangle(const S_PLANE* plane, const S_TRIANGLE* fig) {
     return Overlap(fig, plane);
@@ -229,9 +219,7 @@ bool FindClosestPointsHalfSpaceHull(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_
 }
 bool FindPenetrationHalfSpaceHull(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                   const S_CONVEX_HULL* fig, S_VECTOR4* normal) {
-    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceHull(const S_PLANE* plane, const S_CONVEX_HULL* fig) {
     return Overlap(fig, plane);
@@ -254,9 +242,7 @@ bool FindClosestPointsHalfSpaceMesh(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_
 }
 bool FindPenetrationHalfSpaceMesh(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                   const S_TRIANGLE_MESH* fig, S_VECTOR4* normal) {
-    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceMesh(const S_PLANE* plane, const S_TRIANGLE_MESH* fig) {
     return Overlap(fig, plane);
@@ -277,9 +263,7 @@ bool FindClosestPointsHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_
 }
 bool FindPenetrationHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_AABB* fig,
                                   S_VECTOR4* normal) {
-    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceAabb(const S_PLANE* plane, const S_AABB* fig) {
     return Overlap(fig, plane);
@@ -302,9 +286,7 @@ bool FindClosestPointsHalfSpaceSegment(S_VECTOR4* pPlane, S_VECTOR4* pFig, const
 }
 bool FindPenetrationHalfSpaceSegment(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                      const S_SEGMENT* fig, S_VECTOR4* normal) {
-    const bool r = Penetration(pFig, pPlane, fig, plane, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceSegment(const S_PLANE* plane, const S_SEGMENT* fig) {
     return Overlap(fig, plane);

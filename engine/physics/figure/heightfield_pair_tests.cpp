@@ -409,9 +409,7 @@ bool FindPenetrationAabbHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB_P
 }
 bool FindPenetrationHeightfieldAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_AABB_P::T* x,
                                     S_VECTOR4* normal) {
-    const bool r = HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal), normal);
 }
 
 bool FindClosestPointsBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
@@ -432,9 +430,7 @@ bool FindPenetrationBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_BOX_P::
 }
 bool FindPenetrationHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_BOX_P::T* x,
                                    S_VECTOR4* normal) {
-    const bool r = HeightfieldPenetration<S_BOX_P>(pX, pH, x, hf, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(HeightfieldPenetration<S_BOX_P>(pX, pH, x, hf, normal), normal);
 }
 
 bool FindClosestPointsSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHERE_P::T* x,
@@ -457,9 +453,7 @@ bool FindPenetrationSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHE
 }
 bool FindPenetrationHeightfieldSphere(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                       const S_SPHERE_P::T* x, S_VECTOR4* normal) {
-    const bool r = HeightfieldPenetration<S_SPHERE_P>(pX, pH, x, hf, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(HeightfieldPenetration<S_SPHERE_P>(pX, pH, x, hf, normal), normal);
 }
 
 bool FindClosestPointsCylinderHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER_P::T* x,
@@ -482,9 +476,7 @@ bool FindPenetrationCylinderHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CY
 }
 bool FindPenetrationHeightfieldCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                         const S_CYLINDER_P::T* x, S_VECTOR4* normal) {
-    const bool r = HeightfieldPenetration<S_CYLINDER_P>(pX, pH, x, hf, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(HeightfieldPenetration<S_CYLINDER_P>(pX, pH, x, hf, normal), normal);
 }
 
 bool FindClosestPointsCapsuleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE_P::T* x,
@@ -507,9 +499,7 @@ bool FindPenetrationCapsuleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAP
 }
 bool FindPenetrationHeightfieldCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                        const S_CAPSULE_P::T* x, S_VECTOR4* normal) {
-    const bool r = HeightfieldPenetration<S_CAPSULE_P>(pX, pH, x, hf, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(HeightfieldPenetration<S_CAPSULE_P>(pX, pH, x, hf, normal), normal);
 }
 
 bool FindClosestPointsTriangleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE_P::T* x,
@@ -532,9 +522,7 @@ bool FindPenetrationTriangleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_TR
 }
 bool FindPenetrationHeightfieldTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                         const S_TRIANGLE_P::T* x, S_VECTOR4* normal) {
-    const bool r = HeightfieldPenetration<S_TRIANGLE_P>(pX, pH, x, hf, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(HeightfieldPenetration<S_TRIANGLE_P>(pX, pH, x, hf, normal), normal);
 }
 
 bool FindClosestPointsHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_HULL_P::T* x,
@@ -557,9 +545,7 @@ bool FindPenetrationHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_HULL_P
 }
 bool FindPenetrationHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_HULL_P::T* x,
                                     S_VECTOR4* normal) {
-    const bool r = HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal), normal);
 }
 
 bool FindClosestPointsMeshHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_MESH_P::T* x,
@@ -582,9 +568,7 @@ bool FindPenetrationMeshHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_MESH_P
 }
 bool FindPenetrationHeightfieldMesh(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_MESH_P::T* x,
                                     S_VECTOR4* normal) {
-    const bool r = HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal), normal);
 }
 
 bool FindClosestPointsSegmentHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT_P::T* x,
@@ -607,9 +591,7 @@ bool FindPenetrationSegmentHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEG
 }
 bool FindPenetrationHeightfieldSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
                                        const S_SEGMENT_P::T* x, S_VECTOR4* normal) {
-    const bool r = HeightfieldPenetration<S_SEGMENT_P>(pX, pH, x, hf, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(HeightfieldPenetration<S_SEGMENT_P>(pX, pH, x, hf, normal), normal);
 }
 
 void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S_VECTOR4* d) {

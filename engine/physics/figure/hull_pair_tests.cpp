@@ -267,9 +267,7 @@ bool FindClosestPointsHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL*
 }
 bool FindPenetrationHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
                             S_VECTOR4* normal) {
-    const bool r = FindPenetrationBoxHull(pX, pH, x, hull, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(FindPenetrationBoxHull(pX, pH, x, hull, normal), normal);
 }
 bool OverlapHullBox(const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
     return OverlapBoxHull(x, hull);
@@ -280,9 +278,7 @@ bool FindClosestPointsHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_
 }
 bool FindPenetrationHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
                                  S_VECTOR4* normal) {
-    const bool r = FindPenetrationCylinderHull(pX, pH, x, hull, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(FindPenetrationCylinderHull(pX, pH, x, hull, normal), normal);
 }
 bool OverlapHullCylinder(const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
     return OverlapCylinderHull(x, hull);
@@ -293,9 +289,7 @@ bool FindClosestPointsHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_H
 }
 bool FindPenetrationHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
                                 S_VECTOR4* normal) {
-    const bool r = FindPenetrationCapsuleHull(pX, pH, x, hull, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(FindPenetrationCapsuleHull(pX, pH, x, hull, normal), normal);
 }
 bool OverlapHullCapsule(const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
     return OverlapCapsuleHull(x, hull);
@@ -306,9 +300,7 @@ bool FindClosestPointsHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_H
 }
 bool FindPenetrationHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
                                 S_VECTOR4* normal) {
-    const bool r = FindPenetrationSegmentHull(pX, pH, x, hull, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(FindPenetrationSegmentHull(pX, pH, x, hull, normal), normal);
 }
 bool OverlapHullSegment(const S_CONVEX_HULL* hull, const S_SEGMENT* x) {
     return OverlapSegmentHull(x, hull);
@@ -319,9 +311,7 @@ bool FindClosestPointsHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_
 }
 bool FindPenetrationHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
                                  S_VECTOR4* normal) {
-    const bool r = FindPenetrationTriangleHull(pX, pH, x, hull, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(FindPenetrationTriangleHull(pX, pH, x, hull, normal), normal);
 }
 bool OverlapHullTriangle(const S_CONVEX_HULL* hull, const S_TRIANGLE* x) {
     return OverlapTriangleHull(x, hull);
@@ -332,9 +322,7 @@ bool FindClosestPointsHullAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL
 }
 bool FindPenetrationHullAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_AABB* x,
                              S_VECTOR4* normal) {
-    const bool r = FindPenetrationAabbHull(pX, pH, x, hull, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(FindPenetrationAabbHull(pX, pH, x, hull, normal), normal);
 }
 bool OverlapHullAabb(const S_CONVEX_HULL* hull, const S_AABB* x) {
     return OverlapAabbHull(x, hull);

@@ -856,9 +856,7 @@ bool FindPenetrationAabbMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_AABB_PARTNER:
 }
 bool FindPenetrationMeshAabb(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                              const S_AABB_PARTNER::In* x, S_VECTOR4* normal) {
-    const bool r = MeshPenetration<S_AABB_PARTNER>(pX, pM, x, mesh, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(MeshPenetration<S_AABB_PARTNER>(pX, pM, x, mesh, normal), normal);
 }
 
 bool OverlapBoxMesh(const S_BOX_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
@@ -881,9 +879,7 @@ bool FindPenetrationBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_BOX_PARTNER::I
 }
 bool FindPenetrationMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_BOX_PARTNER::In* x,
                             S_VECTOR4* normal) {
-    const bool r = MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal), normal);
 }
 
 bool OverlapCapsuleMesh(const S_CAPSULE_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
@@ -906,9 +902,7 @@ bool FindPenetrationCapsuleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CAPSULE_PA
 }
 bool FindPenetrationMeshCapsule(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                 const S_CAPSULE_PARTNER::In* x, S_VECTOR4* normal) {
-    const bool r = MeshPenetration<S_CAPSULE_PARTNER>(pX, pM, x, mesh, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(MeshPenetration<S_CAPSULE_PARTNER>(pX, pM, x, mesh, normal), normal);
 }
 
 bool OverlapCylinderMesh(const S_CYLINDER_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
@@ -931,9 +925,7 @@ bool FindPenetrationCylinderMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CYLINDER_
 }
 bool FindPenetrationMeshCylinder(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                  const S_CYLINDER_PARTNER::In* x, S_VECTOR4* normal) {
-    const bool r = MeshPenetration<S_CYLINDER_PARTNER>(pX, pM, x, mesh, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(MeshPenetration<S_CYLINDER_PARTNER>(pX, pM, x, mesh, normal), normal);
 }
 
 bool OverlapHullMesh(const S_HULL_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
@@ -956,9 +948,7 @@ bool FindPenetrationHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_HULL_PARTNER:
 }
 bool FindPenetrationMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                              const S_HULL_PARTNER::In* x, S_VECTOR4* normal) {
-    const bool r = MeshPenetration<S_HULL_PARTNER>(pX, pM, x, mesh, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(MeshPenetration<S_HULL_PARTNER>(pX, pM, x, mesh, normal), normal);
 }
 
 bool OverlapSegmentMesh(const S_SEGMENT_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
@@ -981,9 +971,7 @@ bool FindPenetrationSegmentMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SEGMENT_PA
 }
 bool FindPenetrationMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                 const S_SEGMENT_PARTNER::In* x, S_VECTOR4* normal) {
-    const bool r = MeshPenetration<S_SEGMENT_PARTNER>(pX, pM, x, mesh, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(MeshPenetration<S_SEGMENT_PARTNER>(pX, pM, x, mesh, normal), normal);
 }
 
 bool OverlapSphereMesh(const S_SPHERE_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
@@ -1006,9 +994,7 @@ bool FindPenetrationSphereMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SPHERE_PART
 }
 bool FindPenetrationMeshSphere(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                const S_SPHERE_PARTNER::In* x, S_VECTOR4* normal) {
-    const bool r = MeshPenetration<S_SPHERE_PARTNER>(pX, pM, x, mesh, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(MeshPenetration<S_SPHERE_PARTNER>(pX, pM, x, mesh, normal), normal);
 }
 
 bool OverlapTriangleMesh(const S_TRIANGLE_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
@@ -1031,9 +1017,7 @@ bool FindPenetrationTriangleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_TRIANGLE_
 }
 bool FindPenetrationMeshTriangle(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                  const S_TRIANGLE_PARTNER::In* x, S_VECTOR4* normal) {
-    const bool r = MeshPenetration<S_TRIANGLE_PARTNER>(pX, pM, x, mesh, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(MeshPenetration<S_TRIANGLE_PARTNER>(pX, pM, x, mesh, normal), normal);
 }
 
 // ---- contact points ----

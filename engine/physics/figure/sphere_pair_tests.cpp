@@ -202,11 +202,7 @@ bool FindClosestPointsSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sp
 }
 bool FindPenetrationSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x,
                               S_VECTOR4* normal) {
-    const bool r = FindPenetrationBoxSphere(pX, pS, x, sphere, normal);
-    if (normal != nullptr) {
-        FlipNormal(normal);
-    }
-    return r;
+    return WithFlippedNormal(FindPenetrationBoxSphere(pX, pS, x, sphere, normal), normal);
 }
 
 bool OverlapCylinderSphere(const S_CYLINDER* x, const S_SPHERE* sphere) {
@@ -223,11 +219,7 @@ bool FindClosestPointsSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHER
 }
 bool FindPenetrationSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CYLINDER* x,
                                    S_VECTOR4* normal) {
-    const bool r = FindPenetrationCylinderSphere(pX, pS, x, sphere, normal);
-    if (normal != nullptr) {
-        FlipNormal(normal);
-    }
-    return r;
+    return WithFlippedNormal(FindPenetrationCylinderSphere(pX, pS, x, sphere, normal), normal);
 }
 
 bool OverlapCapsuleSphere(const S_CAPSULE* x, const S_SPHERE* sphere) {
@@ -244,11 +236,7 @@ bool FindClosestPointsSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE
 }
 bool FindPenetrationSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CAPSULE* x,
                                   S_VECTOR4* normal) {
-    const bool r = FindPenetrationCapsuleSphere(pX, pS, x, sphere, normal);
-    if (normal != nullptr) {
-        FlipNormal(normal);
-    }
-    return r;
+    return WithFlippedNormal(FindPenetrationCapsuleSphere(pX, pS, x, sphere, normal), normal);
 }
 
 bool OverlapTriangleSphere(const S_TRIANGLE* x, const S_SPHERE* sphere) {
@@ -265,11 +253,7 @@ bool FindClosestPointsSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHER
 }
 bool FindPenetrationSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x,
                                    S_VECTOR4* normal) {
-    const bool r = FindPenetrationTriangleSphere(pX, pS, x, sphere, normal);
-    if (normal != nullptr) {
-        FlipNormal(normal);
-    }
-    return r;
+    return WithFlippedNormal(FindPenetrationTriangleSphere(pX, pS, x, sphere, normal), normal);
 }
 
 bool OverlapHullSphere(const S_CONVEX_HULL* x, const S_SPHERE* sphere) {
@@ -286,11 +270,7 @@ bool FindClosestPointsSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* s
 }
 bool FindPenetrationSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x,
                                S_VECTOR4* normal) {
-    const bool r = FindPenetrationHullSphere(pX, pS, x, sphere, normal);
-    if (normal != nullptr) {
-        FlipNormal(normal);
-    }
-    return r;
+    return WithFlippedNormal(FindPenetrationHullSphere(pX, pS, x, sphere, normal), normal);
 }
 
 bool OverlapAabbSphere(const S_AABB* x, const S_SPHERE* sphere) {
@@ -307,11 +287,7 @@ bool FindClosestPointsSphereAabb(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* s
 }
 bool FindPenetrationSphereAabb(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_AABB* x,
                                S_VECTOR4* normal) {
-    const bool r = FindPenetrationAabbSphere(pX, pS, x, sphere, normal);
-    if (normal != nullptr) {
-        FlipNormal(normal);
-    }
-    return r;
+    return WithFlippedNormal(FindPenetrationAabbSphere(pX, pS, x, sphere, normal), normal);
 }
 
 bool OverlapSegmentSphere(const S_SEGMENT* x, const S_SPHERE* sphere) {
@@ -328,11 +304,7 @@ bool FindClosestPointsSphereSegment(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE
 }
 bool FindPenetrationSphereSegment(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_SEGMENT* x,
                                   S_VECTOR4* normal) {
-    const bool r = FindPenetrationSegmentSphere(pX, pS, x, sphere, normal);
-    if (normal != nullptr) {
-        FlipNormal(normal);
-    }
-    return r;
+    return WithFlippedNormal(FindPenetrationSegmentSphere(pX, pS, x, sphere, normal), normal);
 }
 
 bool FindPenetrationBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* s,

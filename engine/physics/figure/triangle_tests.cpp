@@ -371,15 +371,11 @@ bool FindClosestPointsTriangleBox(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIA
 }
 bool FindPenetrationTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri, const S_AABB* box,
                                  S_VECTOR4* normal) {
-    const bool r = FindPenetrationAabbTriangle(pBox, pTri, box, tri, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(FindPenetrationAabbTriangle(pBox, pTri, box, tri, normal), normal);
 }
 bool FindPenetrationTriangleBox(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri,
                                 const S_ORIENTED_BOX* box, S_VECTOR4* normal) {
-    const bool r = FindPenetrationBoxTriangle(pBox, pTri, box, tri, normal);
-    FlipNormal(normal);
-    return r;
+    return WithFlippedNormal(FindPenetrationBoxTriangle(pBox, pTri, box, tri, normal), normal);
 }
 
 // ---- triangle against triangle ----
