@@ -50,6 +50,21 @@ bool InsideAllPlanes(const S_FRUSTUM* f, const S_VECTOR4& p) {
     return true;
 }
 
+// The last step once the coarse plane tests pass: without precision that is enough; with it, a frustum face
+// crossing the figure, or else the figure's centre inside every plane, decides.
+template <class FacesFn>
+bool FinishPreciseTest(const S_FRUSTUM* frustum, bool precise, FacesFn facesCross, const S_VECTOR4& centre) {
+    if (!precise) {
+        return true;
+    }
+    S_VECTOR4 corners[8];
+    CalcFrustumCorners(frustum, corners);
+    if (facesCross(corners)) {
+        return true;
+    }
+    return InsideAllPlanes(frustum, centre);
+}
+
 } // namespace
 
 bool TestFrustumFacesAgainstAabb(const S_VECTOR4* corners, const S_AABB* box) {
@@ -88,15 +103,10 @@ bool IntersectFrustumAabb(const S_FRUSTUM* frustum, const S_AABB* box, bool prec
             return false;
         }
     }
-    if (!precise) {
-        return true;
-    }
-    S_VECTOR4 corners[8];
-    CalcFrustumCorners(frustum, corners);
-    if (TestFrustumFacesAgainstAabb(corners, box)) {
-        return true;
-    }
-    return InsideAllPlanes(frustum, Vector4Scale(Vector4Add(box->max, box->min), 0.5f));
+    return FinishPreciseTest(
+        frustum, precise,
+        [box](const S_VECTOR4* corners) { return TestFrustumFacesAgainstAabb(corners, box); },
+        Vector4Scale(Vector4Add(box->max, box->min), 0.5f));
 }
 
 bool IntersectFrustumOrientedBox(const S_FRUSTUM* frustum, const S_ORIENTED_BOX* box, bool precise) {
@@ -115,15 +125,10 @@ bool IntersectFrustumOrientedBox(const S_FRUSTUM* frustum, const S_ORIENTED_BOX*
             return false;
         }
     }
-    if (!precise) {
-        return true;
-    }
-    S_VECTOR4 corners[8];
-    CalcFrustumCorners(frustum, corners);
-    if (TestFrustumFacesAgainstOrientedBox(corners, box)) {
-        return true;
-    }
-    return InsideAllPlanes(frustum, box->centre);
+    return FinishPreciseTest(
+        frustum, precise,
+        [box](const S_VECTOR4* corners) { return TestFrustumFacesAgainstOrientedBox(corners, box); },
+        box->centre);
 }
 
 namespace {
@@ -144,15 +149,9 @@ bool IntersectPlaced(const S_FRUSTUM* frustum, const T* fig, const S_AABB& local
             return false;
         }
     }
-    if (!precise) {
-        return true;
-    }
-    S_VECTOR4 corners[8];
-    CalcFrustumCorners(frustum, corners);
-    if (faces(corners, fig)) {
-        return true;
-    }
-    return InsideAllPlanes(frustum, fig->placement.r[3]);
+    return FinishPreciseTest(
+        frustum, precise, [&faces, fig](const S_VECTOR4* corners) { return faces(corners, fig); },
+        fig->placement.r[3]);
 }
 } // namespace
 
