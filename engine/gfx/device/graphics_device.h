@@ -334,6 +334,9 @@ public:
     // Binds a texture through a view of another engine format, kept in the record as its override view;
     // nothing is recorded when that view cannot be made.
     void SetTextureWithFormat(u32 stage, u32 slot, S_TEXTURE* record, s32 format);
+    // Drops the record's override view and makes one reading it as `format`; false (and no override view)
+    // when the view cannot be made.
+    bool RemakeOverrideView(S_TEXTURE* record, s32 format);
     // Waits until the GPU has finished everything recorded so far, then reads colour target `index` of
     // the top set into the stream, bytesPerRow bytes per row; the number of bytes written (0 on failure).
     u64 ReadBackRenderTarget(IOutputStream* destination, u32 index, u32 bytesPerRow);

@@ -428,6 +428,35 @@ void CGraphicsDevice::SetTextureTargetView(u32 stage, u32 slot, CTexture* textur
     CmdSetTextureAndSampler(this, stage, slot, &record);
 }
 
+bool CGraphicsDevice::RemakeOverrideView(S_TEXTURE* record, s32 format) {
+    SafeRelease(record->overrideView);
+    record->overrideFormat = kNoOverrideFormat;
+    const u32 srgb = record->SrgbSelected() ? 1u : 0u;
+    ID3D11ShaderResourceView* view = nullptr;
+    switch (record->Kind()) {
+    case TEXTURE_KIND_2D:
+    case TEXTURE_KIND_2D_ARRAY:
+        view = CreateShaderView2DForFormat(record->resource, format, srgb, record->MipCount(),
+                                           record->Kind() == TEXTURE_KIND_2D_ARRAY);
+        break;
+    case TEXTURE_KIND_CUBE:
+    case TEXTURE_KIND_CUBE_ARRAY:
+        view = CreateShaderViewCube(record->resource, format, srgb, record->MipCount(),
+                                    record->Kind() == TEXTURE_KIND_CUBE_ARRAY);
+        break;
+    case TEXTURE_KIND_VOLUME:
+        view = CreateShaderView3D(record->resource, format, srgb, record->MipCount());
+        break;
+    default:
+        break;
+    }
+    if (!view)
+        return false;
+    record->overrideView = view;
+    record->overrideFormat = u8(format);
+    return true;
+}
+
 void CGraphicsDevice::SetTextureWithFormat(u32 stage, u32 slot, S_TEXTURE* record, s32 format) {
     if (!record || format == record->Format()) {
         CmdSetTextureAndSampler(this, stage, slot, record);
@@ -435,33 +464,8 @@ void CGraphicsDevice::SetTextureWithFormat(u32 stage, u32 slot, S_TEXTURE* recor
     }
     if (stage >= kStageCount || slot >= kSamplerSlotCount)
         return;
-    if (format != s32(record->overrideFormat)) {
-        SafeRelease(record->overrideView);
-        record->overrideFormat = kNoOverrideFormat;
-        const u32 srgb = record->SrgbSelected() ? 1u : 0u;
-        ID3D11ShaderResourceView* view = nullptr;
-        switch (record->Kind()) {
-        case TEXTURE_KIND_2D:
-        case TEXTURE_KIND_2D_ARRAY:
-            view = CreateShaderView2DForFormat(record->resource, format, srgb, record->MipCount(),
-                                               record->Kind() == TEXTURE_KIND_2D_ARRAY);
-            break;
-        case TEXTURE_KIND_CUBE:
-        case TEXTURE_KIND_CUBE_ARRAY:
-            view = CreateShaderViewCube(record->resource, format, srgb, record->MipCount(),
-                                        record->Kind() == TEXTURE_KIND_CUBE_ARRAY);
-            break;
-        case TEXTURE_KIND_VOLUME:
-            view = CreateShaderView3D(record->resource, format, srgb, record->MipCount());
-            break;
-        default:
-            break;
-        }
-        if (!view)
-            return;
-        record->overrideView = view;
-        record->overrideFormat = u8(format);
-    }
+    if (format != s32(record->overrideFormat) && !RemakeOverrideView(record, format))
+        return;
     // The override view is bound in place of the record's reading view.
     S_TEXTURE bound = *record;
     bound.linearView = record->overrideView;

@@ -1021,33 +1021,8 @@ void CRenderContext::SetTextureWithFormat(u32 stage, u32 slot, S_TEXTURE* record
         return;
     if (format != s32(record->overrideFormat)) {
         CGraphicsDevice* device = Device();
-        if (!device)
+        if (!device || !device->RemakeOverrideView(record, format))
             return;
-        SafeRelease(record->overrideView);
-        record->overrideFormat = kNoOverrideFormat;
-        const u32 srgb = record->SrgbSelected() ? 1u : 0u;
-        ID3D11ShaderResourceView* view = nullptr;
-        switch (record->Kind()) {
-        case 0:
-        case 3:
-            view = device->CreateShaderView2DForFormat(record->resource, format, srgb, record->MipCount(),
-                                                       record->Kind() == 3);
-            break;
-        case 1:
-        case 4:
-            view = device->CreateShaderViewCube(record->resource, format, srgb, record->MipCount(),
-                                                record->Kind() == 4);
-            break;
-        case 2:
-            view = device->CreateShaderView3D(record->resource, format, srgb, record->MipCount());
-            break;
-        default:
-            break;
-        }
-        if (!view)
-            return;
-        record->overrideView = view;
-        record->overrideFormat = u8(format);
     }
     if (record->overrideView)
         SetTextureAndSampler(stage, slot, record->samplerKey, record->overrideView);
