@@ -26,6 +26,14 @@ void NegateNormal(S_VECTOR4* n) {
     }
 }
 
+// A mirrored pair routine's answer: the other order's result, its normal turned round only on a hit.
+bool NegateNormalOnHit(bool hit, S_VECTOR4* n) {
+    if (hit) {
+        NegateNormal(n);
+    }
+    return hit;
+}
+
 S_SEGMENT AxisOf(const S_CAPSULE* c) {
     S_SEGMENT s;
     GetAxisSegment(c, &s);
@@ -607,11 +615,7 @@ bool FindClosestPointsCylinderBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER
 }
 bool FindPenetrationCylinderBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a,
                                 S_VECTOR4* normal) {
-    const bool r = FindPenetrationBoxCylinder(pa, pb, a, b, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(FindPenetrationBoxCylinder(pa, pb, a, b, normal), normal);
 }
 bool OverlapCylinderBox(const S_CYLINDER* b, const S_ORIENTED_BOX* a) {
     return OverlapBoxCylinder(a, b);
@@ -622,11 +626,7 @@ bool FindClosestPointsCapsuleBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* 
 }
 bool FindPenetrationCapsuleBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a,
                                S_VECTOR4* normal) {
-    const bool r = FindPenetrationBoxCapsule(pa, pb, a, b, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(FindPenetrationBoxCapsule(pa, pb, a, b, normal), normal);
 }
 bool OverlapCapsuleBox(const S_CAPSULE* b, const S_ORIENTED_BOX* a) {
     return OverlapBoxCapsule(a, b);
@@ -637,11 +637,7 @@ bool FindClosestPointsCapsuleCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPS
 }
 bool FindPenetrationCapsuleCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_CYLINDER* a,
                                     S_VECTOR4* normal) {
-    const bool r = FindPenetrationCylinderCapsule(pa, pb, a, b, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(FindPenetrationCylinderCapsule(pa, pb, a, b, normal), normal);
 }
 bool OverlapCapsuleCylinder(const S_CAPSULE* b, const S_CYLINDER* a) {
     return OverlapCylinderCapsule(a, b);
@@ -652,11 +648,7 @@ bool FindClosestPointsCapsuleTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPS
 }
 bool FindPenetrationCapsuleTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_TRIANGLE* a,
                                     S_VECTOR4* normal) {
-    const bool r = FindPenetrationTriangleCapsule(pa, pb, a, b, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(FindPenetrationTriangleCapsule(pa, pb, a, b, normal), normal);
 }
 bool OverlapCapsuleTriangle(const S_CAPSULE* b, const S_TRIANGLE* a) {
     return OverlapTriangleCapsule(a, b);
@@ -667,11 +659,7 @@ bool FindClosestPointsCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYL
 }
 bool FindPenetrationCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_TRIANGLE* a,
                                      S_VECTOR4* normal) {
-    const bool r = FindPenetrationTriangleCylinder(pa, pb, a, b, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(FindPenetrationTriangleCylinder(pa, pb, a, b, normal), normal);
 }
 bool OverlapCylinderTriangle(const S_CYLINDER* b, const S_TRIANGLE* a) {
     return OverlapTriangleCylinder(a, b);
@@ -682,11 +670,7 @@ bool FindClosestPointsCapsuleAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE*
 }
 bool FindPenetrationCapsuleAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_AABB* a,
                                 S_VECTOR4* normal) {
-    const bool r = FindPenetrationAabbCapsule(pa, pb, a, b, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(FindPenetrationAabbCapsule(pa, pb, a, b, normal), normal);
 }
 bool OverlapCapsuleAabb(const S_CAPSULE* b, const S_AABB* a) {
     return OverlapAabbCapsule(a, b);
@@ -697,11 +681,7 @@ bool FindClosestPointsCylinderAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDE
 }
 bool FindPenetrationCylinderAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_AABB* a,
                                  S_VECTOR4* normal) {
-    const bool r = FindPenetrationAabbCylinder(pa, pb, a, b, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(FindPenetrationAabbCylinder(pa, pb, a, b, normal), normal);
 }
 bool OverlapCylinderAabb(const S_CYLINDER* b, const S_AABB* a) {
     return OverlapAabbCylinder(a, b);
@@ -712,11 +692,7 @@ bool FindClosestPointsSegmentCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_SEGM
 }
 bool FindPenetrationSegmentCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_SEGMENT* b, const S_CYLINDER* a,
                                     S_VECTOR4* normal) {
-    const bool r = FindPenetrationCylinderSegment(pa, pb, a, b, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(FindPenetrationCylinderSegment(pa, pb, a, b, normal), normal);
 }
 bool OverlapSegmentCylinder(const S_SEGMENT* b, const S_CYLINDER* a) {
     return OverlapCylinderSegment(a, b);
@@ -760,11 +736,7 @@ bool FindPenetrationCapsuleSegment(S_VECTOR4* pCap, S_VECTOR4* pSeg, const S_CAP
 }
 bool FindPenetrationSegmentCapsule(S_VECTOR4* pSeg, S_VECTOR4* pCap, const S_SEGMENT* seg, const S_CAPSULE* cap,
                                    S_VECTOR4* normal) {
-    const bool r = !FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(!FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, normal), normal);
 }
 bool FindClosestPointsTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri,
                                       const S_SEGMENT* seg) {
@@ -777,11 +749,7 @@ bool FindClosestPointsSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_
 bool FindPenetrationTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri, const S_SEGMENT* seg,
                                     S_VECTOR4* normal) {
     // The routine's normal points from the segment toward the triangle; this role wants triangle -> segment.
-    const bool r = !FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, normal);
-    if (r) {
-        NegateNormal(normal);
-    }
-    return r;
+    return NegateNormalOnHit(!FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, normal), normal);
 }
 bool FindPenetrationSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_SEGMENT* seg, const S_TRIANGLE* tri,
                                     S_VECTOR4* normal) {
