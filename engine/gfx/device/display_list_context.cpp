@@ -639,18 +639,22 @@ d3d::ID3D11Query* SlotQuery(const std::vector<d3d::ID3D11Query*>& pool, u32 perS
 
 } // namespace
 
+void CDisplayListContext::RecordQueryCommand(u32 opcode, u32 parameter, u32 ownerOp, ID3D11Query* query) {
+    if (!IsDeferredMode()) {
+        u32* at = Reserve(3);
+        at[0] = MakeToken(opcode, parameter);
+        WritePointer(at + 1, query);
+    } else {
+        SubmitDisplayList(true);
+        QueueOwnerOp(ownerOp, u64(reinterpret_cast<uintptr_t>(query)));
+    }
+}
+
 void CDisplayListContext::BeginStatisticsQuery(u32 index) {
     ID3D11Query* query = SlotQuery(m_statisticsPool, m_statisticsPerSlot, m_currentFrameSlot, index);
     if (!query || index >= m_statisticsStates.size() || (m_statisticsStates[index] & 1))
         return;
-    if (!IsDeferredMode()) {
-        u32* at = Reserve(3);
-        at[0] = MakeToken(dl::BeginOrEndQuery, 0);
-        WritePointer(at + 1, query);
-    } else {
-        SubmitDisplayList(true);
-        QueueOwnerOp(E_OWNER_BEGIN_QUERY, u64(reinterpret_cast<uintptr_t>(query)));
-    }
+    RecordQueryCommand(dl::BeginOrEndQuery, 0, E_OWNER_BEGIN_QUERY, query);
     m_statisticsStates[index] |= 1;
 }
 
@@ -658,14 +662,7 @@ void CDisplayListContext::EndStatisticsQuery(u32 index) {
     ID3D11Query* query = SlotQuery(m_statisticsPool, m_statisticsPerSlot, m_currentFrameSlot, index);
     if (!query || index >= m_statisticsStates.size() || (m_statisticsStates[index] & 3) != 1)
         return;
-    if (!IsDeferredMode()) {
-        u32* at = Reserve(3);
-        at[0] = MakeToken(dl::BeginOrEndQuery, 0x8000);
-        WritePointer(at + 1, query);
-    } else {
-        SubmitDisplayList(true);
-        QueueOwnerOp(E_OWNER_END_STATISTICS, u64(reinterpret_cast<uintptr_t>(query)));
-    }
+    RecordQueryCommand(dl::BeginOrEndQuery, 0x8000, E_OWNER_END_STATISTICS, query);
     m_statisticsStates[index] |= 2;
 }
 
@@ -673,14 +670,7 @@ void CDisplayListContext::RecordTimestamp(u32 index) {
     ID3D11Query* query = SlotQuery(m_timestampPool, m_timestampsPerSlot, m_currentFrameSlot, index);
     if (!query || index >= m_timestampStates.size() || m_timestampStates[index] != 0)
         return;
-    if (!IsDeferredMode()) {
-        u32* at = Reserve(3);
-        at[0] = MakeToken(dl::EndFrameQuery, 0);
-        WritePointer(at + 1, query);
-    } else {
-        SubmitDisplayList(true);
-        QueueOwnerOp(E_OWNER_END_TIMESTAMP, u64(reinterpret_cast<uintptr_t>(query)));
-    }
+    RecordQueryCommand(dl::EndFrameQuery, 0, E_OWNER_END_TIMESTAMP, query);
     m_timestampStates[index] = 1;
 }
 

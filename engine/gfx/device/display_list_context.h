@@ -117,6 +117,8 @@ protected:
     bool DispatcherLost() const;
     u32* ReserveSlow(u32 words);
     u32 QueueOwnerOp(u32 kind, u64 payload);
+    // A query command goes into the list, or in deferred mode, after the list is submitted, to the owner.
+    void RecordQueryCommand(u32 opcode, u32 parameter, u32 ownerOp, d3d::ID3D11Query* query);
     void ReplayList(CRenderContext* context, const u32* start, const u32* end);
 
     S_DISPLAY_LIST_PARAMS m_listParams{};
