@@ -28,8 +28,23 @@ struct S_LOOP_PROGRAM {
         c.Yield();
         // step(a, b)
         c.Bind(step).Op(E_OPCODE::BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(IntegerVar(0));
-        c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1).Op(E_OPCODE::ASSIGN_N).U16(2);
-        c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(1).PushInt(3).Op(E_OPCODE::MUL);
+        c.Op(E_OPCODE::PUSH_REF_BLOCK)
+            .U16(1)
+            .U16(0)
+            .Op(E_OPCODE::PUSH_REF_BLOCK)
+            .U16(1)
+            .U16(1)
+            .Op(E_OPCODE::ASSIGN_N)
+            .U16(2);
+        c.Anchor()
+            .Op(E_OPCODE::PUSH_BLOCK)
+            .U16(1)
+            .U16(0)
+            .Op(E_OPCODE::PUSH_BLOCK)
+            .U16(1)
+            .U16(1)
+            .PushInt(3)
+            .Op(E_OPCODE::MUL);
         c.Op(E_OPCODE::ADD).PushInt(1000003).Op(E_OPCODE::MOD).Op(E_OPCODE::RETURN_UNWIND);
         const uint16_t stepVar = writer.AddFunction(step);
         // run()
@@ -37,7 +52,14 @@ struct S_LOOP_PROGRAM {
         const int exit = c.NewLabel();
         c.Bind(run).Branch(E_OPCODE::LOOP_BEGIN, exit).Bind(top);
         c.PushVar(count).Op(E_OPCODE::PUSH_INT_0).Op(E_OPCODE::GT).Branch(E_OPCODE::LOOP_TEST, exit);
-        c.Anchor().Anchor().PushVar(sum).PushVar(count).Op(E_OPCODE::CALL_SCRIPT_VAR).U16(stepVar).PushRefVar(sum).EndStatement();
+        c.Anchor()
+            .Anchor()
+            .PushVar(sum)
+            .PushVar(count)
+            .Op(E_OPCODE::CALL_SCRIPT_VAR)
+            .U16(stepVar)
+            .PushRefVar(sum)
+            .EndStatement();
         c.Anchor().PushVar(count).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::SUB).PushRefVar(count).EndStatement();
         c.Branch(E_OPCODE::JUMP_BACK, top);
         c.Bind(exit).Anchor().Op(E_OPCODE::RETURN);
@@ -47,7 +69,9 @@ struct S_LOOP_PROGRAM {
     }
 };
 
-int32_t Step(int32_t a, int32_t b) { return (a + b * 3) % 1000003; }
+int32_t Step(int32_t a, int32_t b) {
+    return (a + b * 3) % 1000003;
+}
 
 void BM_ScriptLoop(benchmark::State& state) {
     CTestAllocator allocator;
@@ -69,8 +93,9 @@ void BM_ScriptLoop(benchmark::State& state) {
             machine.GetInteger(&result, "sum");
             benchmark::DoNotOptimize(result);
         }
-        state.counters["instructions/s"] = benchmark::Counter(
-            static_cast<double>(state.iterations()) * n * program.instructionsPerStep, benchmark::Counter::kIsRate);
+        state.counters["instructions/s"] =
+            benchmark::Counter(static_cast<double>(state.iterations()) * n * program.instructionsPerStep,
+                               benchmark::Counter::kIsRate);
         state.counters["result"] = result;
     }
     CBuiltinTable::Destroy(builtins);

@@ -9,8 +9,7 @@
 
 namespace wexo {
 
-ResultWord CArrayTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*)
-{
+ResultWord CArrayTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*) {
     void* memory = engine->m_objectAllocator->Allocate(sizeof(CListContainer), &kFrameworkTag);
     if (memory == nullptr) {
         return MakeResult(false);
@@ -20,8 +19,7 @@ ResultWord CArrayTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* obj
     return MakeResult(true);
 }
 
-void CArrayTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object)
-{
+void CArrayTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) {
     auto* list = static_cast<CListContainer*>(object->m_instance);
     if (list != nullptr) {
         list->Clear(context, engine);
@@ -31,8 +29,7 @@ void CArrayTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, C
     object->m_instance = nullptr;
 }
 
-ResultWord CStackTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*)
-{
+ResultWord CStackTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*) {
     void* memory = engine->m_objectAllocator->Allocate(sizeof(CObjectStack), &kFrameworkTag);
     if (memory == nullptr) {
         return MakeResult(false);
@@ -42,8 +39,7 @@ ResultWord CStackTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* obj
     return MakeResult(true);
 }
 
-void CStackTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object)
-{
+void CStackTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) {
     auto* stack = static_cast<CObjectStack*>(object->m_instance);
     if (stack != nullptr) {
         while (stack->GetCount() != 0) {
@@ -55,13 +51,11 @@ void CStackTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, C
     object->m_instance = nullptr;
 }
 
-const std::uint8_t* GetResourceData(const S_RAW_RESOURCE* resource)
-{
+const std::uint8_t* GetResourceData(const S_RAW_RESOURCE* resource) {
     return resource != nullptr ? resource->data : nullptr;
 }
 
-void* CBinaryFileTypeInfo::CreateResource(CEngine& engine, qhgl::IInputStream* stream)
-{
+void* CBinaryFileTypeInfo::CreateResource(CEngine& engine, qhgl::IInputStream* stream) {
     if (stream == nullptr) {
         return nullptr;
     }
@@ -84,8 +78,7 @@ void* CBinaryFileTypeInfo::CreateResource(CEngine& engine, qhgl::IInputStream* s
     return resource;
 }
 
-void CBinaryFileTypeInfo::ReleaseResource(CEngine& engine, void* resource)
-{
+void CBinaryFileTypeInfo::ReleaseResource(CEngine& engine, void* resource) {
     engine.m_objectAllocator->Free(resource);
 }
 

@@ -28,14 +28,17 @@ public:
     const char* GetKindName() const override { return m_name; }
     std::uint32_t GetTypeHash() const override { return KindHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override { return index == 0 ? ParentHash : 0; }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
+        return index == 0 ? ParentHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
         object->m_instance = object; // the object is its own contents
         object->PresetBuildSteps(0xFF);
         return MakeResult(true);
     }
-    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override { object->m_instance = nullptr; }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
+        object->m_instance = nullptr;
+    }
 
 private:
     const char* m_name;
@@ -51,11 +54,11 @@ public:
     const char* GetKindName() const override { return "Array"; }
     std::uint32_t GetTypeHash() const override { return CObjectTypeInfo::kArrayHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
         return index == 0 ? CObjectTypeInfo::kListHash : 0;
     }
-    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object, const CParameterList* list) override;
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override;
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
 };
 
@@ -65,24 +68,24 @@ public:
     const char* GetKindName() const override { return "Stack"; }
     std::uint32_t GetTypeHash() const override { return CObjectTypeInfo::kStackHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
         return index == 0 ? kContainerCategoryHash : 0;
     }
-    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object, const CParameterList* list) override;
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override;
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
 };
 
-
 // System::Empty, BeginEmpty and EndEmpty: every node is the same one, which does no work.
-template <std::uint32_t KindHash>
-class CNullTaskNodeTypeInfo final : public INodeTypeInfo {
+template <std::uint32_t KindHash> class CNullTaskNodeTypeInfo final : public INodeTypeInfo {
 public:
     explicit CNullTaskNodeTypeInfo(const char* name) : m_name(name) {}
     const char* GetKindName() const override { return m_name; }
     std::uint32_t GetTypeHash() const override { return KindHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override { return index == 0 ? kTaskNodeSystemHash : 0; }
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
+        return index == 0 ? kTaskNodeSystemHash : 0;
+    }
     IGraphNode* CreateNode(CEngine*, const CParameterList*) override { return &s_node; }
     void ReleaseNode(CEngine*, IGraphNode*) override {}
 
@@ -110,7 +113,9 @@ public:
     const char* GetKindName() const override { return "BinaryFile"; }
     std::uint32_t GetTypeHash() const override { return kBinaryFileHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override { return index == 0 ? kGeneralResourceHash : 0; }
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
+        return index == 0 ? kGeneralResourceHash : 0;
+    }
     // Reads the whole stream into one block {S_RAW_RESOURCE, bytes}.
     void* CreateResource(CEngine& engine, qhgl::IInputStream* stream) override;
     void ReleaseResource(CEngine& engine, void* resource) override;

@@ -22,19 +22,17 @@ struct S_Kinds {
     CStackTypeInfo stack;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
 
-    S_Kinds()
-    {
+    S_Kinds() {
         EXPECT_TRUE(IsSuccess(engine.BeginTypeRegistration(16)));
-        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&root, &object, &container, &list, &empty, &folder,
-                                                                  &array, &stack}) {
+        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&root, &object, &container, &list, &empty,
+                                                                 &folder, &array, &stack}) {
             EXPECT_TRUE(IsSuccess(engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         engine.EndTypeRegistration();
     }
 };
 
-TEST(BasicKinds, PathsAndCategoryTests)
-{
+TEST(BasicKinds, PathsAndCategoryTests) {
     S_Kinds k;
     EXPECT_EQ(ComputeTypePathHash(&k.array, &k.engine), CObjectTypeInfo::kArrayHash);
     EXPECT_EQ(ComputeTypePathHash(&k.stack, &k.engine), CObjectTypeInfo::kStackHash);
@@ -47,8 +45,7 @@ TEST(BasicKinds, PathsAndCategoryTests)
     EXPECT_FALSE(CObjectTypeInfo::IsOrIsDerivedFromList(&k.stack, &k.engine));
 }
 
-TEST(BasicKinds, ContainersReleaseWhatTheyHold)
-{
+TEST(BasicKinds, ContainersReleaseWhatTheyHold) {
     S_Kinds k;
     CObject* item = k.engine.CreateObject(nullptr, &k.empty, nullptr);
     CObject* arrayObject = k.engine.CreateObject(nullptr, &k.array, nullptr);
@@ -68,8 +65,7 @@ TEST(BasicKinds, ContainersReleaseWhatTheyHold)
     EXPECT_EQ(k.heap.GetLiveBlockCount(), 0);
 }
 
-TEST(BasicKinds, NullTaskNodesAndBinaryFiles)
-{
+TEST(BasicKinds, NullTaskNodesAndBinaryFiles) {
     CEmptyTaskNodeTypeInfo emptyNode{"Empty"};
     CEndEmptyTaskNodeTypeInfo endNode{"EndEmpty"};
     EXPECT_EQ(emptyNode.GetTypeHash(), TypeHash("TypeInfo::TaskNode::System::Empty"));

@@ -4,11 +4,12 @@
 namespace wexo {
 
 namespace {
-bool IsCellEnd(char c) { return c == ',' || c == '\r' || c == '\n' || c == '\0'; }
+bool IsCellEnd(char c) {
+    return c == ',' || c == '\r' || c == '\n' || c == '\0';
+}
 } // namespace
 
-CCsvDocument::CCsvDocument(const char* text) : m_text(text != nullptr ? text : "")
-{
+CCsvDocument::CCsvDocument(const char* text) : m_text(text != nullptr ? text : "") {
     m_lines = 1;
     std::uint32_t cells = 1;
     for (const char* p = m_text; *p != '\0'; ++p) {
@@ -23,8 +24,7 @@ CCsvDocument::CCsvDocument(const char* text) : m_text(text != nullptr ? text : "
     m_maxCells = cells > m_maxCells ? cells : m_maxCells;
 }
 
-std::uint32_t CCsvCursor::GetCellLength() const
-{
+std::uint32_t CCsvCursor::GetCellLength() const {
     std::uint32_t n = 0;
     while (!IsCellEnd(m_at[n])) {
         ++n;
@@ -32,8 +32,7 @@ std::uint32_t CCsvCursor::GetCellLength() const
     return n;
 }
 
-bool CCsvCursor::Next()
-{
+bool CCsvCursor::Next() {
     const char* end = m_at + GetCellLength();
     if (*end == '\0') {
         m_at = end;
@@ -54,8 +53,7 @@ bool CCsvCursor::Next()
     return *m_at != '\0';
 }
 
-const char* ReadCommaSeparatedToken(const char* cursor, char* token, std::uint32_t capacity)
-{
+const char* ReadCommaSeparatedToken(const char* cursor, char* token, std::uint32_t capacity) {
     std::uint32_t n = 0;
     while (!IsCellEnd(*cursor)) {
         if (token != nullptr && n + 1 < capacity) {

@@ -12,16 +12,14 @@
 
 namespace wexo {
 
-std::uint32_t XorShift32(std::uint32_t x)
-{
+std::uint32_t XorShift32(std::uint32_t x) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     return x;
 }
 
-void MaskRun(std::uint8_t* bytes, std::uint64_t count, std::uint32_t seed)
-{
+void MaskRun(std::uint8_t* bytes, std::uint64_t count, std::uint32_t seed) {
     std::uint32_t s = seed;
     for (std::uint64_t j = 0; j < count; ++j) {
         bytes[j] ^= static_cast<std::uint8_t>(s);
@@ -31,24 +29,21 @@ void MaskRun(std::uint8_t* bytes, std::uint64_t count, std::uint32_t seed)
 
 // ---------------------------------------------------------------------------------------------------------
 
-CCustomDecompressInputStreamBase::~CCustomDecompressInputStreamBase()
-{
+CCustomDecompressInputStreamBase::~CCustomDecompressInputStreamBase() {
     if (m_inner != nullptr) {
         m_inner->Close();
         m_inner = nullptr;
     }
 }
 
-void CCustomDecompressInputStreamBase::Close()
-{
+void CCustomDecompressInputStreamBase::Close() {
     if (m_inner != nullptr) {
         m_inner->Close();
         m_inner = nullptr;
     }
 }
 
-std::uint64_t CCustomDecompressInputStreamBase::Skip(std::uint64_t count)
-{
+std::uint64_t CCustomDecompressInputStreamBase::Skip(std::uint64_t count) {
     std::uint64_t done = 0;
     std::uint8_t byte;
     while (done < count && ReadByte(&byte) == 1) {
@@ -57,13 +52,12 @@ std::uint64_t CCustomDecompressInputStreamBase::Skip(std::uint64_t count)
     return done;
 }
 
-std::uint64_t CCustomDecompressInputStreamBase::ReadByte(std::uint8_t* destination)
-{
+std::uint64_t CCustomDecompressInputStreamBase::ReadByte(std::uint8_t* destination) {
     return m_inner != nullptr ? m_inner->ReadByte(destination) : 0;
 }
 
-std::uint64_t CCustomDecompressInputStreamBase::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
-{
+std::uint64_t CCustomDecompressInputStreamBase::Read(void* buffer, std::uint64_t offset,
+                                                     std::uint64_t count) {
     auto* out = static_cast<std::uint8_t*>(buffer) + offset;
     std::uint64_t done = 0;
     while (done < count && ReadByte(out + done) == 1) {
@@ -72,34 +66,34 @@ std::uint64_t CCustomDecompressInputStreamBase::Read(void* buffer, std::uint64_t
     return done;
 }
 
-bool CCustomDecompressInputStreamBase::OpenMasked(qhgl::IInputStream*, std::uint32_t) { return false; }
+bool CCustomDecompressInputStreamBase::OpenMasked(qhgl::IInputStream*, std::uint32_t) {
+    return false;
+}
 
-bool CCustomDecompressInputStreamBase::Attach(qhgl::IInputStream* inner)
-{
+bool CCustomDecompressInputStreamBase::Attach(qhgl::IInputStream* inner) {
     Close();
     m_inner = inner;
     return true;
 }
 
-bool CCustomDecompressInputStreamBase::ShutdownWorkers() { return true; }
+bool CCustomDecompressInputStreamBase::ShutdownWorkers() {
+    return true;
+}
 
 ResultWord CCustomDecompressInputStreamBase::ReadResource(IResourcePayloadReader* reader, std::uint32_t index,
-                                                          CEngine* engine, std::uint32_t flag, CObjectEntry* entry,
+                                                          CEngine* engine, std::uint32_t flag,
+                                                          CObjectEntry* entry,
                                                           const S_RESOURCE_INFORMATION_HEADER* header,
-                                                          qhgl::IInputStream* stream)
-{
+                                                          qhgl::IInputStream* stream) {
     if (reader == nullptr) {
         return MakeResult(false);
     }
     return reader->DecodePayload(index, engine, flag, entry, header, stream, nullptr);
 }
 
-ResultWord CCustomDecompressInputStreamBase::ReadResourceFromMemory(void*, const void* buffer, std::uint64_t size,
-                                                                    IResourcePayloadReader* reader,
-                                                                    std::uint32_t index, CEngine* engine,
-                                                                    std::uint32_t flag, CObjectEntry* entry,
-                                                                    const S_RESOURCE_INFORMATION_HEADER* header)
-{
+ResultWord CCustomDecompressInputStreamBase::ReadResourceFromMemory(
+    void*, const void* buffer, std::uint64_t size, IResourcePayloadReader* reader, std::uint32_t index,
+    CEngine* engine, std::uint32_t flag, CObjectEntry* entry, const S_RESOURCE_INFORMATION_HEADER* header) {
     qhgl::CMemoryInputStream memory;
     memory.Open(buffer, 0, size);
     const ResultWord result = ReadResource(reader, index, engine, flag, entry, header, &memory);
@@ -122,8 +116,7 @@ struct S_ARENA {
     std::size_t used;
 };
 
-voidpf ArenaAlloc(voidpf opaque, uInt items, uInt size)
-{
+voidpf ArenaAlloc(voidpf opaque, uInt items, uInt size) {
     auto* arena = static_cast<S_ARENA*>(opaque);
     const std::size_t bytes = (static_cast<std::size_t>(items) * size + 15) & ~static_cast<std::size_t>(15);
     if (bytes > kArenaSize - arena->used) {
@@ -152,8 +145,7 @@ struct CCustomDecompressInputStream::S_WORKER {
     std::atomic<std::uint64_t>* inflatedCounter;
 };
 
-std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, void* record)
-{
+std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, void* record) {
     auto* worker = static_cast<S_WORKER*>(record);
     for (;;) {
         thread->WaitEvent(plat::kInfinite);
@@ -185,15 +177,13 @@ std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, vo
     }
 }
 
-CCustomDecompressInputStream::~CCustomDecompressInputStream()
-{
+CCustomDecompressInputStream::~CCustomDecompressInputStream() {
     Close();
     ShutdownWorkers();
 }
 
 ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl::IMemoryAllocator* allocator,
-                                                      const S_WORKER_THREAD_PARAMETERS* parameters)
-{
+                                                      const S_WORKER_THREAD_PARAMETERS* parameters) {
     const S_WORKER_THREAD_PARAMETERS defaults;
     if (parameters == nullptr) {
         parameters = &defaults;
@@ -204,7 +194,8 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
         return MakeResult(false);
     }
     const qhgl::AllocationTag tag{3};
-    const std::size_t bytes = static_cast<std::size_t>(count) * kMaskedWorkerStride + count * sizeof(S_WORKER) + 128;
+    const std::size_t bytes =
+        static_cast<std::size_t>(count) * kMaskedWorkerStride + count * sizeof(S_WORKER) + 128;
     auto* block = static_cast<std::uint8_t*>(allocator->AllocateAlignedCleared(bytes, 16, &tag));
     if (block == nullptr) {
         return MakeResult(false);
@@ -214,7 +205,8 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
     m_workerCount = count;
     m_bufferStride = kMaskedWorkerStride;
     std::uint8_t* records = block + static_cast<std::size_t>(count) * kMaskedWorkerStride;
-    records = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(records) + 15) & ~std::uintptr_t(15));
+    records = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(records) + 15) &
+                                              ~std::uintptr_t(15));
     m_workers = reinterpret_cast<S_WORKER*>(records);
     for (std::uint32_t i = 0; i < count; ++i) {
         S_WORKER* worker = new (&m_workers[i]) S_WORKER{};
@@ -237,8 +229,7 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
     return MakeResult(true);
 }
 
-void CCustomDecompressInputStream::SettleWorker(S_WORKER& worker)
-{
+void CCustomDecompressInputStream::SettleWorker(S_WORKER& worker) {
     while (worker.thread != nullptr) {
         const std::uint32_t state = worker.state.load(std::memory_order_acquire);
         if (state == kStatePosted || state == kStateQuit) {
@@ -253,8 +244,7 @@ void CCustomDecompressInputStream::SettleWorker(S_WORKER& worker)
     }
 }
 
-void CCustomDecompressInputStream::StopWorker(S_WORKER& worker)
-{
+void CCustomDecompressInputStream::StopWorker(S_WORKER& worker) {
     if (worker.thread != nullptr) {
         SettleWorker(worker);
         while (worker.state.load(std::memory_order_acquire) != kStateEnded) {
@@ -269,8 +259,7 @@ void CCustomDecompressInputStream::StopWorker(S_WORKER& worker)
     worker.input = nullptr;
 }
 
-bool CCustomDecompressInputStream::ShutdownWorkers()
-{
+bool CCustomDecompressInputStream::ShutdownWorkers() {
     if (m_workerAllocator != nullptr) {
         for (std::uint32_t i = 0; i < m_workerCount; ++i) {
             StopWorker(m_workers[i]);
@@ -286,8 +275,7 @@ bool CCustomDecompressInputStream::ShutdownWorkers()
     return true;
 }
 
-std::uint64_t CCustomDecompressInputStream::ReadMaskedBlock(S_WORKER& worker, std::uint64_t length)
-{
+std::uint64_t CCustomDecompressInputStream::ReadMaskedBlock(S_WORKER& worker, std::uint64_t length) {
     if (length < 4 || length > kMaskedInputCapacity) {
         return 0; // a block that does not fit the input buffer is refused as a failed read
     }
@@ -299,8 +287,7 @@ std::uint64_t CCustomDecompressInputStream::ReadMaskedBlock(S_WORKER& worker, st
     return length;
 }
 
-std::uint64_t CCustomDecompressInputStream::ReadBlockHeader(std::uint32_t seed)
-{
+std::uint64_t CCustomDecompressInputStream::ReadBlockHeader(std::uint32_t seed) {
     std::uint8_t bytes[4];
     if (m_inner == nullptr || m_inner->Read(bytes, 0, 4) < 4) {
         return 0;
@@ -310,8 +297,8 @@ std::uint64_t CCustomDecompressInputStream::ReadBlockHeader(std::uint32_t seed)
     return 4;
 }
 
-std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uint32_t blockSize, std::uint32_t seed)
-{
+std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uint32_t blockSize,
+                                                      std::uint32_t seed) {
     if (worker.readPosition != worker.outputLength || blockSize == 0) {
         return 0;
     }
@@ -319,7 +306,8 @@ std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uin
     worker.readPosition = 0;
     worker.outputLength = 0;
     worker.seed = seed;
-    if (ReadMaskedBlock(worker, static_cast<std::uint64_t>(blockSize) + 4) < static_cast<std::uint64_t>(blockSize) + 4) {
+    if (ReadMaskedBlock(worker, static_cast<std::uint64_t>(blockSize) + 4) <
+        static_cast<std::uint64_t>(blockSize) + 4) {
         worker.compressedSize = 0;
         m_failed = true;
         return 0;
@@ -331,8 +319,7 @@ std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uin
     return next;
 }
 
-bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed)
-{
+bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) {
     if (seed == 0 || m_workerCount == 0 || inner == nullptr) {
         return false;
     }
@@ -353,10 +340,11 @@ bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::ui
     return true;
 }
 
-bool CCustomDecompressInputStream::Attach(qhgl::IInputStream*) { return false; }
+bool CCustomDecompressInputStream::Attach(qhgl::IInputStream*) {
+    return false;
+}
 
-void CCustomDecompressInputStream::Close()
-{
+void CCustomDecompressInputStream::Close() {
     if (m_inner != nullptr) {
         m_inner->Close();
         m_inner = nullptr;
@@ -375,8 +363,7 @@ void CCustomDecompressInputStream::Close()
 }
 
 std::uint64_t CCustomDecompressInputStream::TakeOutput(S_WORKER& worker, void* buffer, std::uint64_t offset,
-                                                       std::uint64_t count)
-{
+                                                       std::uint64_t count) {
     SettleWorker(worker);
     if (worker.compressedSize != 0 && worker.outputLength == 0) {
         m_failed = true; // a posted block that inflated to nothing
@@ -390,8 +377,7 @@ std::uint64_t CCustomDecompressInputStream::TakeOutput(S_WORKER& worker, void* b
     return k;
 }
 
-std::uint64_t CCustomDecompressInputStream::SkipOutput(S_WORKER& worker, std::uint64_t count)
-{
+std::uint64_t CCustomDecompressInputStream::SkipOutput(S_WORKER& worker, std::uint64_t count) {
     SettleWorker(worker);
     const std::uint64_t available = worker.outputLength - worker.readPosition;
     const std::uint64_t k = available < count ? available : count;
@@ -399,8 +385,7 @@ std::uint64_t CCustomDecompressInputStream::SkipOutput(S_WORKER& worker, std::ui
     return k;
 }
 
-void CCustomDecompressInputStream::AdvanceIfDrained()
-{
+void CCustomDecompressInputStream::AdvanceIfDrained() {
     S_WORKER& worker = m_workers[m_currentWorker];
     if (worker.readPosition == worker.outputLength) {
         m_nextBlockSize = PostBlock(worker, m_nextBlockSize, worker.seed);
@@ -408,8 +393,7 @@ void CCustomDecompressInputStream::AdvanceIfDrained()
     }
 }
 
-std::uint64_t CCustomDecompressInputStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
-{
+std::uint64_t CCustomDecompressInputStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count) {
     if (m_inner == nullptr || count == 0) {
         return 0;
     }
@@ -424,10 +408,11 @@ std::uint64_t CCustomDecompressInputStream::Read(void* buffer, std::uint64_t off
     return total;
 }
 
-std::uint64_t CCustomDecompressInputStream::ReadByte(std::uint8_t* destination) { return Read(destination, 0, 1); }
+std::uint64_t CCustomDecompressInputStream::ReadByte(std::uint8_t* destination) {
+    return Read(destination, 0, 1);
+}
 
-std::uint64_t CCustomDecompressInputStream::Skip(std::uint64_t count)
-{
+std::uint64_t CCustomDecompressInputStream::Skip(std::uint64_t count) {
     if (m_inner == nullptr || count == 0) {
         return 0;
     }

@@ -30,9 +30,9 @@ void MaskRun(std::uint8_t* bytes, std::uint64_t count, std::uint32_t seed);
 class IResourcePayloadReader {
 public:
     virtual ~IResourcePayloadReader() = default;
-    virtual ResultWord DecodePayload(std::uint32_t index, CEngine* engine, std::uint32_t flag, CObjectEntry* entry,
-                                     const S_RESOURCE_INFORMATION_HEADER* header, qhgl::IInputStream* stream,
-                                     const void* decoderArguments) = 0;
+    virtual ResultWord DecodePayload(std::uint32_t index, CEngine* engine, std::uint32_t flag,
+                                     CObjectEntry* entry, const S_RESOURCE_INFORMATION_HEADER* header,
+                                     qhgl::IInputStream* stream, const void* decoderArguments) = 0;
 };
 
 // Pass-through base: reads through the inner stream byte by byte; worker operations do nothing.
@@ -52,8 +52,8 @@ public:
                                     std::uint32_t flag, CObjectEntry* entry,
                                     const S_RESOURCE_INFORMATION_HEADER* header, qhgl::IInputStream* stream);
     virtual ResultWord ReadResourceFromMemory(void* context, const void* buffer, std::uint64_t size,
-                                              IResourcePayloadReader* reader, std::uint32_t index, CEngine* engine,
-                                              std::uint32_t flag, CObjectEntry* entry,
+                                              IResourcePayloadReader* reader, std::uint32_t index,
+                                              CEngine* engine, std::uint32_t flag, CObjectEntry* entry,
                                               const S_RESOURCE_INFORMATION_HEADER* header);
 
 protected:

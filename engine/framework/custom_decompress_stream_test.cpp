@@ -14,8 +14,7 @@
 namespace wexo {
 namespace {
 
-qh_testing::Bytes Pattern(std::size_t n)
-{
+qh_testing::Bytes Pattern(std::size_t n) {
     qh_testing::Bytes bytes(n);
     std::mt19937 random(11);
     for (std::size_t i = 0; i < n; ++i) {
@@ -30,12 +29,13 @@ struct S_Stream {
     qh_testing::CEngineServices services; // the workers are engine threads, which need the system object
     qh_testing::CCountingAllocator heap;
     CCustomDecompressInputStream stream;
-    explicit S_Stream(std::uint32_t workers = 5) { EXPECT_TRUE(IsSuccess(stream.StartWorkers(workers, &heap, nullptr))); }
+    explicit S_Stream(std::uint32_t workers = 5) {
+        EXPECT_TRUE(IsSuccess(stream.StartWorkers(workers, &heap, nullptr)));
+    }
     ~S_Stream() { stream.ShutdownWorkers(); }
 };
 
-TEST(Masking, KeystreamAndSeeds)
-{
+TEST(Masking, KeystreamAndSeeds) {
     std::uint8_t zeros[4] = {0, 0, 0, 0};
     MaskRun(zeros, 4, 0x12345678u);
     EXPECT_EQ(zeros[0], 0x78);
@@ -48,11 +48,10 @@ TEST(Masking, KeystreamAndSeeds)
     EXPECT_EQ(qh_testing::DeriveMaskSeed(0xE0), 0x6E637A28u) << "the writer derives the same seed";
 }
 
-TEST(CustomDecompress, ReadsPayloadsOfEverySize)
-{
+TEST(CustomDecompress, ReadsPayloadsOfEverySize) {
     S_Stream s;
-    for (std::size_t size : {std::size_t(1), std::size_t(16384), std::size_t(16385), std::size_t(5 * 16384 + 77),
-                             std::size_t(12 * 16384)}) {
+    for (std::size_t size : {std::size_t(1), std::size_t(16384), std::size_t(16385),
+                             std::size_t(5 * 16384 + 77), std::size_t(12 * 16384)}) {
         const qh_testing::Bytes plain = Pattern(size);
         const qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 0xBEEF);
         qhgl::CMemoryInputStream source;
@@ -62,7 +61,8 @@ TEST(CustomDecompress, ReadsPayloadsOfEverySize)
         // Odd read sizes cross block boundaries.
         std::uint64_t got = 0;
         while (got < out.size()) {
-            const std::uint64_t n = s.stream.Read(out.data(), got, std::min<std::uint64_t>(1000, out.size() - got));
+            const std::uint64_t n =
+                s.stream.Read(out.data(), got, std::min<std::uint64_t>(1000, out.size() - got));
             if (n == 0) {
                 break;
             }
@@ -75,8 +75,7 @@ TEST(CustomDecompress, ReadsPayloadsOfEverySize)
     }
 }
 
-TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead)
-{
+TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead) {
     S_Stream s;
     const qh_testing::Bytes plain = Pattern(14 * 16384);
     const qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 77);
@@ -99,8 +98,7 @@ TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead)
     s.stream.Close();
 }
 
-TEST(CustomDecompress, RefusalsAndDegenerateSources)
-{
+TEST(CustomDecompress, RefusalsAndDegenerateSources) {
     S_Stream s;
     qhgl::CMemoryInputStream empty;
     EXPECT_FALSE(s.stream.OpenMasked(&empty, 0)) << "seed 0";
@@ -124,8 +122,7 @@ TEST(CustomDecompress, RefusalsAndDegenerateSources)
     s.stream.Close();
 }
 
-TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn)
-{
+TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn) {
     S_Stream s(2);
     const qh_testing::Bytes plain = Pattern(3 * 16384);
     qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 31);
@@ -143,8 +140,7 @@ TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn)
     s.stream.Close();
 }
 
-TEST(CustomDecompress, OversizedBlockIsRefused)
-{
+TEST(CustomDecompress, OversizedBlockIsRefused) {
     S_Stream s(1);
     qh_testing::Bytes bogus;
     qh_testing::PutU32(bogus, 19661); // + 4 exceeds the input buffer
@@ -159,8 +155,7 @@ TEST(CustomDecompress, OversizedBlockIsRefused)
     s.stream.Close();
 }
 
-TEST(CustomDecompress, PassThroughBase)
-{
+TEST(CustomDecompress, PassThroughBase) {
     CCustomDecompressInputStreamBase base;
     const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
     qhgl::CMemoryInputStream source;

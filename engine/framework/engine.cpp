@@ -14,8 +14,7 @@
 
 namespace wexo {
 
-void LogFrameworkError(const char* format, ...)
-{
+void LogFrameworkError(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     std::fputs("[framework] ", stderr);
@@ -26,7 +25,7 @@ void LogFrameworkError(const char* format, ...)
 
 struct CEngine::S_TYPE_TABLE {
     std::uint32_t capacity = 0;
-    std::uint32_t* hashes = nullptr;   // staged in registration order
+    std::uint32_t* hashes = nullptr; // staged in registration order
     ITypeInfo** infos = nullptr;
     std::uint32_t* sortedHashes = nullptr;
     ITypeInfo** sortedInfos = nullptr;
@@ -47,23 +46,21 @@ struct CEngine::S_NAME_INDEX {
 CEngine::CEngine(const S_ENGINE_SETUP& setup)
     : m_options(setup.options), m_objectAllocator(setup.objectAllocator),
       m_secondAllocator(setup.secondAllocator != nullptr ? setup.secondAllocator : setup.objectAllocator),
-      m_instanceAllocator(setup.instanceAllocator != nullptr ? setup.instanceAllocator : setup.objectAllocator),
-      m_fileSystem(setup.fileSystem != nullptr  ? setup.fileSystem
+      m_instanceAllocator(setup.instanceAllocator != nullptr ? setup.instanceAllocator
+                                                             : setup.objectAllocator),
+      m_fileSystem(setup.fileSystem != nullptr    ? setup.fileSystem
                    : qhgl::GetSystem() != nullptr ? qhgl::GetSystem()->GetFileSystem()
                                                   : nullptr),
-      m_names(new S_NAME_INDEX)
-{
+      m_names(new S_NAME_INDEX) {
     m_objectTable.m_engine = this;
 }
 
-CEngine::~CEngine()
-{
+CEngine::~CEngine() {
     Shutdown();
     delete m_names;
 }
 
-void CEngine::Shutdown()
-{
+void CEngine::Shutdown() {
     const std::uint32_t previous = m_state.fetch_or(kEngineShuttingDownBit, std::memory_order_acq_rel);
     if ((previous & kEngineShuttingDownBit) == 0) {
         ReleaseAllDatabases();
@@ -100,15 +97,16 @@ void CEngine::Shutdown()
 // ---------------------------------------------------------------------------------------------------------
 // Type registration
 
-ResultWord CEngine::BeginTypeRegistration(std::uint32_t capacity)
-{
+ResultWord CEngine::BeginTypeRegistration(std::uint32_t capacity) {
     const std::uint32_t state = m_state.load(std::memory_order_acquire);
-    if (m_types != nullptr || (state & (kEngineTypeRegistrationBit | kEngineShuttingDownBit)) != 0 || capacity == 0) {
+    if (m_types != nullptr || (state & (kEngineTypeRegistrationBit | kEngineShuttingDownBit)) != 0 ||
+        capacity == 0) {
         return MakeResult(false);
     }
     // One block: staged hashes, staged infos, sorted hashes, sorted infos.
     const std::size_t bytes = capacity * (2 * sizeof(std::uint32_t) + 2 * sizeof(ITypeInfo*));
-    auto* block = static_cast<std::uint8_t*>(m_objectAllocator->AllocateAlignedCleared(bytes, 16, &kFrameworkTag));
+    auto* block =
+        static_cast<std::uint8_t*>(m_objectAllocator->AllocateAlignedCleared(bytes, 16, &kFrameworkTag));
     if (block == nullptr) {
         return MakeResult(false);
     }
@@ -119,16 +117,16 @@ ResultWord CEngine::BeginTypeRegistration(std::uint32_t capacity)
     m_types->hashes = reinterpret_cast<std::uint32_t*>(m_types->sortedInfos + capacity);
     m_types->sortedHashes = m_types->hashes + capacity;
     std::uint32_t value = m_state.load(std::memory_order_relaxed);
-    while (!m_state.compare_exchange_weak(value, value | kEngineTypeRegistrationBit, std::memory_order_acq_rel)) {
+    while (!m_state.compare_exchange_weak(value, value | kEngineTypeRegistrationBit,
+                                          std::memory_order_acq_rel)) {
     }
     return MakeResult(true);
 }
 
-ResultWord CEngine::RegisterTypeInfo(std::uint32_t typeHash, ITypeInfo* info)
-{
+ResultWord CEngine::RegisterTypeInfo(std::uint32_t typeHash, ITypeInfo* info) {
     const std::uint32_t state = m_state.load(std::memory_order_acquire);
-    if ((state & kEngineTypeRegistrationBit) == 0 || (state & kEngineShuttingDownBit) != 0 || m_types == nullptr ||
-        info == nullptr) {
+    if ((state & kEngineTypeRegistrationBit) == 0 || (state & kEngineShuttingDownBit) != 0 ||
+        m_types == nullptr || info == nullptr) {
         return MakeResult(false);
     }
     if (m_typeCount == m_types->capacity || typeHash == 0xFFFFFFFFu) {
@@ -152,8 +150,7 @@ ResultWord CEngine::RegisterTypeInfo(std::uint32_t typeHash, ITypeInfo* info)
     return MakeResult(true, index);
 }
 
-ResultWord CEngine::EndTypeRegistration()
-{
+ResultWord CEngine::EndTypeRegistration() {
     if (m_types == nullptr || (m_state.load(std::memory_order_acquire) & kEngineTypeRegistrationBit) == 0) {
         return MakeResult(false);
     }
@@ -162,7 +159,8 @@ ResultWord CEngine::EndTypeRegistration()
     for (std::uint32_t i = 0; i < m_typeCount; ++i) {
         order[i] = i;
     }
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return t.hashes[a] < t.hashes[b]; });
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return t.hashes[a] < t.hashes[b]; });
     for (std::uint32_t i = 0; i < m_typeCount; ++i) {
         t.sortedHashes[i] = t.hashes[order[i]];
         t.sortedInfos[i] = t.infos[order[i]];
@@ -217,13 +215,13 @@ ResultWord CEngine::EndTypeRegistration()
         }
     }
     std::uint32_t value = m_state.load(std::memory_order_relaxed);
-    while (!m_state.compare_exchange_weak(value, value & ~kEngineTypeRegistrationBit, std::memory_order_acq_rel)) {
+    while (!m_state.compare_exchange_weak(value, value & ~kEngineTypeRegistrationBit,
+                                          std::memory_order_acq_rel)) {
     }
     return MakeResult(true);
 }
 
-ITypeInfo* CEngine::FindTypeInfo(std::uint32_t typeHash) const
-{
+ITypeInfo* CEngine::FindTypeInfo(std::uint32_t typeHash) const {
     if (m_types == nullptr) {
         return nullptr;
     }
@@ -241,8 +239,7 @@ ITypeInfo* CEngine::FindTypeInfo(std::uint32_t typeHash) const
     return (at != end && *at == typeHash) ? m_types->sortedInfos[at - m_types->sortedHashes] : nullptr;
 }
 
-const S_PARAMETER_BLOCK_LAYOUT* CEngine::FindParameterBlockLayout(std::uint32_t typeHash) const
-{
+const S_PARAMETER_BLOCK_LAYOUT* CEngine::FindParameterBlockLayout(std::uint32_t typeHash) const {
     if (m_types == nullptr || m_types->layoutCount == 0) {
         return nullptr;
     }
@@ -256,12 +253,13 @@ const S_PARAMETER_BLOCK_LAYOUT* CEngine::FindParameterBlockLayout(std::uint32_t 
 // Objects
 
 namespace {
-constexpr std::size_t AlignUp(std::size_t value, std::size_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+constexpr std::size_t AlignUp(std::size_t value, std::size_t alignment) {
+    return (value + alignment - 1) & ~(alignment - 1);
+}
 } // namespace
 
 CObject* CEngine::CreateObject(CWorkerContext* context, IObjectTypeInfo* info, const CParameterList* list,
-                               std::uint64_t options)
-{
+                               std::uint64_t options) {
     if (info == nullptr || (m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) != 0) {
         return nullptr;
     }
@@ -280,8 +278,9 @@ CObject* CEngine::CreateObject(CWorkerContext* context, IObjectTypeInfo* info, c
     const std::uint32_t listCount = (list != nullptr && list->m_records != nullptr) ? list->m_count : 0;
     for (std::uint32_t r = 0; r < listCount; ++r) {
         const S_PARAMETER_RECORD& record = list->m_records[r];
-        const bool known = std::any_of(declared.begin(), declared.end(),
-                                       [&](const S_PROPERTY_DESCRIPTOR& d) { return d.nameHash == record.nameHash; });
+        const bool known = std::any_of(declared.begin(), declared.end(), [&](const S_PROPERTY_DESCRIPTOR& d) {
+            return d.nameHash == record.nameHash;
+        });
         if (!known) {
             extra.push_back(&record);
             extraBytes += AlignUp(static_cast<std::size_t>(GetPropertyValueSize(record.typeCode)), 16);
@@ -300,7 +299,8 @@ CObject* CEngine::CreateObject(CWorkerContext* context, IObjectTypeInfo* info, c
     const std::size_t valuesAt = size;
     size += extraBytes;
 
-    auto* memory = static_cast<std::uint8_t*>(m_objectAllocator->AllocateAlignedCleared(size, 16, &kFrameworkTag));
+    auto* memory =
+        static_cast<std::uint8_t*>(m_objectAllocator->AllocateAlignedCleared(size, 16, &kFrameworkTag));
     if (memory == nullptr) {
         return nullptr;
     }
@@ -319,8 +319,9 @@ CObject* CEngine::CreateObject(CWorkerContext* context, IObjectTypeInfo* info, c
         if (record.value != nullptr && bytes != 0) {
             std::memcpy(memory + valueOffset, record.value, bytes);
         }
-        descriptors[declared.size() + i] = S_PROPERTY_DESCRIPTOR{
-            record.typeCode | kPropertyInObjectBit | kPropertyOffsetBit, record.nameHash, record.name, valueOffset};
+        descriptors[declared.size() + i] =
+            S_PROPERTY_DESCRIPTOR{record.typeCode | kPropertyInObjectBit | kPropertyOffsetBit,
+                                  record.nameHash, record.name, valueOffset};
         valueOffset += AlignUp(bytes, 16);
     }
     auto** pointers = reinterpret_cast<const S_PROPERTY_DESCRIPTOR**>(memory + pointersAt);
@@ -328,8 +329,9 @@ CObject* CEngine::CreateObject(CWorkerContext* context, IObjectTypeInfo* info, c
     for (std::size_t i = 0; i < total; ++i) {
         pointers[i] = &descriptors[i];
     }
-    std::sort(pointers, pointers + total,
-              [](const S_PROPERTY_DESCRIPTOR* a, const S_PROPERTY_DESCRIPTOR* b) { return a->nameHash < b->nameHash; });
+    std::sort(pointers, pointers + total, [](const S_PROPERTY_DESCRIPTOR* a, const S_PROPERTY_DESCRIPTOR* b) {
+        return a->nameHash < b->nameHash;
+    });
     for (std::size_t i = 0; i < total; ++i) {
         hashes[i] = pointers[i]->nameHash;
     }
@@ -349,8 +351,7 @@ CObject* CEngine::CreateObject(CWorkerContext* context, IObjectTypeInfo* info, c
     return object;
 }
 
-CObject* CEngine::CreateObjectWithValue(CWorkerContext* context, std::uint32_t value, IObjectTypeInfo* info)
-{
+CObject* CEngine::CreateObjectWithValue(CWorkerContext* context, std::uint32_t value, IObjectTypeInfo* info) {
     if (info == nullptr) {
         return nullptr;
     }
@@ -363,8 +364,7 @@ CObject* CEngine::CreateObjectWithValue(CWorkerContext* context, std::uint32_t v
     return CreateObject(context, info, &list);
 }
 
-void CEngine::FreeObjectMemory(CObject* object)
-{
+void CEngine::FreeObjectMemory(CObject* object) {
     if (object != nullptr) {
         object->~CObject();
         m_objectAllocator->Free(object);
@@ -374,8 +374,7 @@ void CEngine::FreeObjectMemory(CObject* object)
 // ---------------------------------------------------------------------------------------------------------
 // References and names
 
-void CObjectReference::Release(CObjectReference* reference, CWorkerContext* context, CEngine* engine)
-{
+void CObjectReference::Release(CObjectReference* reference, CWorkerContext* context, CEngine* engine) {
     if (reference == nullptr) {
         return;
     }
@@ -389,8 +388,8 @@ void CObjectReference::Release(CObjectReference* reference, CWorkerContext* cont
     ReleaseStrong(reference, context, engine);
 }
 
-std::uint32_t CObjectReference::ReleaseStrong(CObjectReference* reference, CWorkerContext* context, CEngine* engine)
-{
+std::uint32_t CObjectReference::ReleaseStrong(CObjectReference* reference, CWorkerContext* context,
+                                              CEngine* engine) {
     if (reference == nullptr) {
         return 0;
     }
@@ -405,8 +404,7 @@ std::uint32_t CObjectReference::ReleaseStrong(CObjectReference* reference, CWork
     return target != nullptr ? target->Release(context, engine) : 0;
 }
 
-CObjectReference* CEngine::FindObjectByNameHash(CWorkerContext* context, std::uint32_t nameHash)
-{
+CObjectReference* CEngine::FindObjectByNameHash(CWorkerContext* context, std::uint32_t nameHash) {
     if (nameHash == 0) {
         return nullptr;
     }
@@ -443,8 +441,7 @@ CObjectReference* CEngine::FindObjectByNameHash(CWorkerContext* context, std::ui
     return reference;
 }
 
-CObject* CEngine::FindObjectStrong(CWorkerContext* context, std::uint32_t nameHash)
-{
+CObject* CEngine::FindObjectStrong(CWorkerContext* context, std::uint32_t nameHash) {
     CObjectReference* reference = FindObjectByNameHash(context, nameHash);
     CObject* target = CObjectReference::Get(reference);
     if (target != nullptr) {
@@ -454,8 +451,8 @@ CObject* CEngine::FindObjectStrong(CWorkerContext* context, std::uint32_t nameHa
     return target;
 }
 
-CObjectReference* CEngine::NewNameRecord(std::uint32_t nameHash, const S_OBJECT_DEFINITION* definition, CObject* layer)
-{
+CObjectReference* CEngine::NewNameRecord(std::uint32_t nameHash, const S_OBJECT_DEFINITION* definition,
+                                         CObject* layer) {
     auto* reference = static_cast<CObjectReference*>(
         m_objectAllocator->AllocateCleared(sizeof(CObjectReference), &kFrameworkTag));
     if (reference == nullptr) {
@@ -469,8 +466,7 @@ CObjectReference* CEngine::NewNameRecord(std::uint32_t nameHash, const S_OBJECT_
     return reference;
 }
 
-void CEngine::FreeNameRecord(CWorkerContext* context, CObjectReference* reference)
-{
+void CEngine::FreeNameRecord(CWorkerContext* context, CObjectReference* reference) {
     CObject* target = reference->m_target.exchange(nullptr, std::memory_order_acq_rel);
     if (target != nullptr) {
         if (target->m_heldReference == reference) {
@@ -483,8 +479,7 @@ void CEngine::FreeNameRecord(CWorkerContext* context, CObjectReference* referenc
 }
 
 CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObject* object, std::uint64_t*,
-                                                 std::uint32_t nameHash)
-{
+                                                 std::uint32_t nameHash) {
     if (object == nullptr) {
         return nullptr;
     }
@@ -523,8 +518,7 @@ CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObjec
     return reference;
 }
 
-bool CEngine::UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash)
-{
+bool CEngine::UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash) {
     if (nameHash == 0) {
         return false; // unnamed records go only with their layer
     }
@@ -544,8 +538,8 @@ bool CEngine::UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash)
     return true;
 }
 
-bool CEngine::RegisterDatabaseNames(CWorkerContext* context, CObject* layer, const CObjectDatabase* database)
-{
+bool CEngine::RegisterDatabaseNames(CWorkerContext* context, CObject* layer,
+                                    const CObjectDatabase* database) {
     if (database == nullptr) {
         return true;
     }
@@ -570,8 +564,7 @@ bool CEngine::RegisterDatabaseNames(CWorkerContext* context, CObject* layer, con
     return true;
 }
 
-void CEngine::UnregisterLayerNames(CWorkerContext* context, CObject* layer)
-{
+void CEngine::UnregisterLayerNames(CWorkerContext* context, CObject* layer) {
     std::vector<CObjectReference*> removed;
     m_names->lock.LockWrite(context);
     for (auto it = m_names->references.begin(); it != m_names->references.end();) {
@@ -593,20 +586,20 @@ void CEngine::UnregisterLayerNames(CWorkerContext* context, CObject* layer)
 // ---------------------------------------------------------------------------------------------------------
 // Resource information
 
-void InitResourceReadParameters(S_RESOURCE_SCHEDULER_SETUP* record, CEngine*)
-{
+void InitResourceReadParameters(S_RESOURCE_SCHEDULER_SETUP* record, CEngine*) {
     if (record != nullptr) {
         *record = S_RESOURCE_SCHEDULER_SETUP{};
     }
 }
 
-ResultWord CEngine::BeginResourceInformation(std::uint32_t slots, IResourceInformationSectionDataAnalyzer* analyzer,
-                                             const std::int32_t*, std::uint64_t)
-{
+ResultWord CEngine::BeginResourceInformation(std::uint32_t slots,
+                                             IResourceInformationSectionDataAnalyzer* analyzer,
+                                             const std::int32_t*, std::uint64_t) {
     const std::uint32_t state = m_state.load(std::memory_order_acquire);
     CObjectTable& table = m_objectTable;
-    if (table.m_databases != nullptr || (state & (kEngineResourceInformationBit | kEngineShuttingDownBit)) != 0 ||
-        slots == 0 || slots > kMaxResourceDatabases) {
+    if (table.m_databases != nullptr ||
+        (state & (kEngineResourceInformationBit | kEngineShuttingDownBit)) != 0 || slots == 0 ||
+        slots > kMaxResourceDatabases) {
         return MakeResult(false);
     }
     table.m_databaseFiles = static_cast<std::uint64_t*>(
@@ -626,8 +619,7 @@ ResultWord CEngine::BeginResourceInformation(std::uint32_t slots, IResourceInfor
     return MakeResult(true);
 }
 
-ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, std::uint32_t fileClass)
-{
+ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, std::uint32_t fileClass) {
     const std::uint32_t state = m_state.load(std::memory_order_acquire);
     CObjectTable& table = m_objectTable;
     if ((state & kEngineResourceInformationBit) == 0 || (state & kEngineShuttingDownBit) != 0 ||
@@ -672,18 +664,19 @@ ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, s
 
 bool CEngine::LoadResourceInformation(const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass, bool handOn,
                                       std::uint64_t ignored, const std::uint32_t* typeHashes,
-                                      std::uint32_t typeHashCount, CCustomDecompressInputStreamBase* customStream)
-{
+                                      std::uint32_t typeHashCount,
+                                      CCustomDecompressInputStreamBase* customStream) {
     const std::uint32_t state = m_state.load(std::memory_order_acquire);
     if ((state & kEngineResourceInformationBit) == 0 || (state & kEngineShuttingDownBit) != 0) {
         return false;
     }
-    if (!LoadResourceInformationWithCachedStream(&m_objectTable, this, setup, extraPass, handOn, ignored, typeHashes,
-                                                 typeHashCount, customStream)) {
+    if (!LoadResourceInformationWithCachedStream(&m_objectTable, this, setup, extraPass, handOn, ignored,
+                                                 typeHashes, typeHashCount, customStream)) {
         return false;
     }
     std::uint32_t value = m_state.load(std::memory_order_relaxed);
-    while (!m_state.compare_exchange_weak(value, value & ~kEngineResourceInformationBit, std::memory_order_acq_rel)) {
+    while (!m_state.compare_exchange_weak(value, value & ~kEngineResourceInformationBit,
+                                          std::memory_order_acq_rel)) {
     }
     return true;
 }

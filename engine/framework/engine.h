@@ -72,8 +72,7 @@ public:
     const S_OBJECT_DEFINITION* m_definition = nullptr;
     CObject* m_layer = nullptr;
 
-    static CObject* Get(const CObjectReference* reference)
-    {
+    static CObject* Get(const CObjectReference* reference) {
         return reference != nullptr ? reference->m_target.load(std::memory_order_acquire) : nullptr;
     }
     // Drops the reference a lookup took: weak release for mode >= 0, else strong release under the lock.
@@ -109,7 +108,9 @@ public:
     ITypeInfo* FindTypeInfo(std::uint32_t typeHash) const;
     const ITypeInfo* FindTypeInfoConst(std::uint32_t typeHash) const { return FindTypeInfo(typeHash); }
     const S_PARAMETER_BLOCK_LAYOUT* FindParameterBlockLayout(std::uint32_t typeHash) const;
-    bool IsKindOf(const ITypeInfo* info, std::uint32_t typeHash) const { return wexo::IsKindOf(info, this, typeHash); }
+    bool IsKindOf(const ITypeInfo* info, std::uint32_t typeHash) const {
+        return wexo::IsKindOf(info, this, typeHash);
+    }
     bool IsObjectKind(const ITypeInfo* info) const { return wexo::IsKindOf(info, this, kObjectCategoryHash); }
     std::uint32_t GetTypeCount() const { return m_typeCount; }
 
@@ -151,7 +152,8 @@ public:
                                             std::uint32_t nameHash);
     bool UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash);
 
-    // --- Scene databases: layers of "SceneDatabase" objects, newest on top ----------------------------------
+    // --- Scene databases: layers of "SceneDatabase" objects, newest on top
+    // ----------------------------------
     struct S_DATABASE_LAYER {
         CObject* database;
         std::uint32_t depth;
@@ -160,29 +162,27 @@ public:
     };
     // Creates a database of the file `fileNameHash` and puts it on a new layer (or, without `newLayer`,
     // into the top layer); sets the push-pending bit. Low byte 0 when it cannot be created.
-    ResultWord PushSceneDatabase(CWorkerContext* context, std::uint32_t fileNameHash, bool findCreated, bool second,
-                                 bool newLayer = true);
-    ResultWord PushDatabaseLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b)
-    {
+    ResultWord PushSceneDatabase(CWorkerContext* context, std::uint32_t fileNameHash, bool findCreated,
+                                 bool second, bool newLayer = true);
+    ResultWord PushDatabaseLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b) {
         return PushSceneDatabase(context, fileNameHash, a, b, true);
     }
-    ResultWord AddDatabaseToLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b)
-    {
+    ResultWord AddDatabaseToLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b) {
         return PushSceneDatabase(context, fileNameHash, a, b, false);
     }
-    ResultWord CreateRootObject(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b)
-    {
+    ResultWord CreateRootObject(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b) {
         return PushSceneDatabase(context, fileNameHash, a, b, true);
     }
     // One build step of the newest database; true when nothing is pending any more (a database built
     // without contents is dropped). Callers poll it.
     bool CompletePendingSceneDatabasePush(CWorkerContext* context);
-    ResultWord StepDatabaseLoading(CWorkerContext* context) { return MakeResult(CompletePendingSceneDatabasePush(context)); }
+    ResultWord StepDatabaseLoading(CWorkerContext* context) {
+        return MakeResult(CompletePendingSceneDatabasePush(context));
+    }
     bool UpdateRootObjectBuild(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
     bool WaitStagesReady(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
     bool WaitForPendingBuilds(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
-    ResultWord PushStage(CWorkerContext* context, std::uint32_t fileNameHash)
-    {
+    ResultWord PushStage(CWorkerContext* context, std::uint32_t fileNameHash) {
         return PushSceneDatabase(context, fileNameHash, false, false, true);
     }
     bool PopStage(CWorkerContext* context) { return PopSceneDatabase(context); }
@@ -190,13 +190,19 @@ public:
     bool PopSceneDatabase(CWorkerContext* context);
     // Unlinks and releases the database of `fileNameHash`; false when absent or a layer lies above it.
     bool UnloadDatabase(CWorkerContext* context, std::uint32_t fileNameHash);
-    bool RemoveRootObject(CWorkerContext* context, std::uint32_t fileNameHash) { return UnloadDatabase(context, fileNameHash); }
+    bool RemoveRootObject(CWorkerContext* context, std::uint32_t fileNameHash) {
+        return UnloadDatabase(context, fileNameHash);
+    }
     bool IsDatabaseLoaded(CWorkerContext* context, std::uint32_t fileNameHash);
-    bool HasRootObject(CWorkerContext* context, std::uint32_t fileNameHash) { return IsDatabaseLoaded(context, fileNameHash); }
+    bool HasRootObject(CWorkerContext* context, std::uint32_t fileNameHash) {
+        return IsDatabaseLoaded(context, fileNameHash);
+    }
     // Low byte 1 when no database is left or the top one finished building and was released.
     ResultWord ReleaseRootObject(CWorkerContext* context);
     const CObjectDatabase* GetTopDatabase() const;
-    std::uint32_t GetDatabaseDepth() const { return m_state.load(std::memory_order_acquire) & kEngineDepthMask; }
+    std::uint32_t GetDatabaseDepth() const {
+        return m_state.load(std::memory_order_acquire) & kEngineDepthMask;
+    }
 
     // --- Render root -------------------------------------------------------------------------------------
     // Builds `object` to completion and makes it the render root (advancing the frame number 1..255).
@@ -215,29 +221,31 @@ public:
     // built (one that is no task graph or fails to build is dropped). Low byte 0 when a graph is missing or
     // fails to build; the number of frames run above it.
     ResultWord RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t renderGraphHash,
-                           const S_TASK_SCHEDULER_START* start, std::uint64_t optionC = 0, std::uint64_t optionD = 0,
-                           std::uint64_t optionE = 0, std::uint64_t optionF = 0);
+                           const S_TASK_SCHEDULER_START* start, std::uint64_t optionC = 0,
+                           std::uint64_t optionD = 0, std::uint64_t optionE = 0, std::uint64_t optionF = 0);
     S_MAIN_LOOP_RECORD* GetMainLoop() const { return m_mainLoop.load(std::memory_order_acquire); }
     // The task-graph slots of the running frame loop (null when none runs). The main loop publishes its own
     // for as long as it runs; a frame loop of the application's may publish its own with the setter.
     S_TASK_GRAPH_SLOTS* GetTaskGraphSlots() const { return m_taskGraphSlots.load(std::memory_order_acquire); }
-    void SetTaskGraphSlots(S_TASK_GRAPH_SLOTS* slots) { m_taskGraphSlots.store(slots, std::memory_order_release); }
+    void SetTaskGraphSlots(S_TASK_GRAPH_SLOTS* slots) {
+        m_taskGraphSlots.store(slots, std::memory_order_release);
+    }
 
     // --- Resources ---------------------------------------------------------------------------------------
-    ResultWord BeginResourceInformation(std::uint32_t slots, IResourceInformationSectionDataAnalyzer* analyzer,
+    ResultWord BeginResourceInformation(std::uint32_t slots,
+                                        IResourceInformationSectionDataAnalyzer* analyzer,
                                         const std::int32_t* alternativeOpen, std::uint64_t parameter);
-    ResultWord OpenResourceInformation(std::uint32_t slots, IResourceInformationSectionDataAnalyzer* analyzer)
-    {
+    ResultWord OpenResourceInformation(std::uint32_t slots,
+                                       IResourceInformationSectionDataAnalyzer* analyzer) {
         return BeginResourceInformation(slots, analyzer, nullptr, 0);
     }
     ResultWord AddResourceDatabase(const char* path, std::uint32_t flags, std::uint32_t fileClass);
-    ResultWord AddResourcePackage(const char* path, std::uint32_t flags, std::uint32_t fileClass)
-    {
+    ResultWord AddResourcePackage(const char* path, std::uint32_t flags, std::uint32_t fileClass) {
         return AddResourceDatabase(path, flags, fileClass);
     }
     bool LoadResourceInformation(const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass, bool handOn,
-                                 std::uint64_t ignored, const std::uint32_t* typeHashes, std::uint32_t typeHashCount,
-                                 CCustomDecompressInputStreamBase* customStream);
+                                 std::uint64_t ignored, const std::uint32_t* typeHashes,
+                                 std::uint32_t typeHashCount, CCustomDecompressInputStreamBase* customStream);
     CObjectEntry* FindTypeRecord(std::uint32_t key) { return CObjectTable::FindEntry(this, key); }
 
     std::uint64_t BeginProfileRange(const char* = nullptr, std::uint32_t = 0) { return 0; }
@@ -245,7 +253,8 @@ public:
 
 private:
     void ReleaseAllDatabases();
-    CObjectReference* NewNameRecord(std::uint32_t nameHash, const S_OBJECT_DEFINITION* definition, CObject* layer);
+    CObjectReference* NewNameRecord(std::uint32_t nameHash, const S_OBJECT_DEFINITION* definition,
+                                    CObject* layer);
     void FreeNameRecord(CWorkerContext* context, CObjectReference* reference);
     // Every definition of a built database becomes a name of its layer; its object is made on first lookup.
     bool RegisterDatabaseNames(CWorkerContext* context, CObject* layer, const CObjectDatabase* database);
@@ -265,23 +274,25 @@ private:
 
 // The loader of resource information, run by the engine's guarded entry and by start-up code directly.
 bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engine,
-                                             const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass, bool handOn,
-                                             std::uint64_t ignored, const std::uint32_t* typeHashes,
-                                             std::uint32_t typeHashCount,
+                                             const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass,
+                                             bool handOn, std::uint64_t ignored,
+                                             const std::uint32_t* typeHashes, std::uint32_t typeHashCount,
                                              CCustomDecompressInputStreamBase* customStream);
 
 // Profiling hooks: nothing is measured; the begin hooks answer 0.
-inline std::uint64_t BeginProfilerScope(const char* = nullptr, std::uint32_t = 0) { return 0; }
+inline std::uint64_t BeginProfilerScope(const char* = nullptr, std::uint32_t = 0) {
+    return 0;
+}
 inline void EndProfilerScope(std::uint64_t = 0) {}
-inline std::uint64_t BeginProfileScope(const char* name = nullptr, std::uint32_t colour = 0)
-{
+inline std::uint64_t BeginProfileScope(const char* name = nullptr, std::uint32_t colour = 0) {
     return BeginProfilerScope(name, colour);
 }
-inline std::uint64_t BeginProfileMarker(const char* name = nullptr, std::uint32_t colour = 0)
-{
+inline std::uint64_t BeginProfileMarker(const char* name = nullptr, std::uint32_t colour = 0) {
     return BeginProfilerScope(name, colour);
 }
-inline std::uint64_t ReturnZero() { return 0; }
+inline std::uint64_t ReturnZero() {
+    return 0;
+}
 inline void NoOperation4(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) {}
 
 // Error lines of the framework's loaders.

@@ -9,17 +9,20 @@ namespace {
 constexpr double kZero = 0.0000119209;
 constexpr double kPi = 3.14159265358979323846;
 
-bool IsZero(double v) { return std::fabs(v) <= kZero; }
+bool IsZero(double v) {
+    return std::fabs(v) <= kZero;
+}
 
-double Clamp01(double s) { return s < 0.0 ? 0.0 : (s > 1.0 ? 1.0 : s); }
+double Clamp01(double s) {
+    return s < 0.0 ? 0.0 : (s > 1.0 ? 1.0 : s);
+}
 
 // Keeps the smallest root inside [0, 1]; remembers some root for clamping when none lies inside.
 struct S_ROOTS {
     double best = 2.0;
     bool any = false;
     double fallback = 0.0;
-    void Add(double s)
-    {
+    void Add(double s) {
         if (!any) {
             fallback = s;
             any = true;
@@ -32,8 +35,7 @@ struct S_ROOTS {
 };
 } // namespace
 
-double SolveCurveParameter(double a, double b, double c, double d)
-{
+double SolveCurveParameter(double a, double b, double c, double d) {
     S_ROOTS roots;
     if (IsZero(a)) {
         if (IsZero(b)) {
@@ -75,8 +77,7 @@ double SolveCurveParameter(double a, double b, double c, double d)
     return roots.Result();
 }
 
-double EvaluateFCurveObject(const S_FCURVE_BLOCK* block, double time)
-{
+double EvaluateFCurveObject(const S_FCURVE_BLOCK* block, double time) {
     if (block == nullptr) {
         return 0.0;
     }
@@ -87,7 +88,9 @@ double EvaluateFCurveObject(const S_FCURVE_BLOCK* block, double time)
         value = block->valueWithoutKeys;
     } else {
         const S_FCURVE_KEY* keys = block->keys;
-        auto keyTime = [&](std::int32_t k) { return block->keyTimes != nullptr ? block->keyTimes[k] : keys[k].time; };
+        auto keyTime = [&](std::int32_t k) {
+            return block->keyTimes != nullptr ? block->keyTimes[k] : keys[k].time;
+        };
         std::int32_t i = 0;
         while (i < count && !(keyTime(i) > time)) {
             ++i;
@@ -115,8 +118,9 @@ double EvaluateFCurveObject(const S_FCURVE_BLOCK* block, double time)
                 const double p1 = t0 + k0.outTime;
                 const double p2 = t1 + k1.inTime;
                 const double p3 = t1;
-                const double s = SolveCurveParameter(-p0 + 3.0 * p1 - 3.0 * p2 + p3, 3.0 * p0 - 6.0 * p1 + 3.0 * p2,
-                                                     -3.0 * p0 + 3.0 * p1, p0 - time);
+                const double s =
+                    SolveCurveParameter(-p0 + 3.0 * p1 - 3.0 * p2 + p3, 3.0 * p0 - 6.0 * p1 + 3.0 * p2,
+                                        -3.0 * p0 + 3.0 * p1, p0 - time);
                 const double v0 = k0.leaving;
                 const double v1 = k0.leaving + k0.outValue;
                 const double v2 = k1.arriving + k1.inValue;

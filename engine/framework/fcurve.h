@@ -16,9 +16,9 @@ enum E_FCURVE_SEGMENT : std::int32_t {
 struct S_FCURVE_KEY {
     std::int32_t kind; // segment from this key to the next
     double time;
-    double outTime;  // out-tangent offsets
+    double outTime; // out-tangent offsets
     double outValue;
-    double inTime;   // in-tangent offsets
+    double inTime; // in-tangent offsets
     double inValue;
     double leaving;  // value leaving the key
     double arriving; // value arriving at the key

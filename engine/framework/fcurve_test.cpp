@@ -6,27 +6,26 @@
 namespace wexo {
 namespace {
 
-S_FCURVE_KEY Key(std::int32_t kind, double time, double leaving, double arriving)
-{
+S_FCURVE_KEY Key(std::int32_t kind, double time, double leaving, double arriving) {
     return S_FCURVE_KEY{kind, time, 0, 0, 0, 0, leaving, arriving};
 }
 
-TEST(FCurve, SegmentsEndsAndBounds)
-{
-    S_FCURVE_KEY keys[] = {Key(E_FCURVE_SEGMENT_LINEAR, 0.0, 0.0, 0.0), Key(E_FCURVE_SEGMENT_STEP, 1.0, 5.0, 10.0),
-                           Key(9, 2.0, 20.0, 20.0), Key(E_FCURVE_SEGMENT_LINEAR, 3.0, 30.0, 30.0)};
+TEST(FCurve, SegmentsEndsAndBounds) {
+    S_FCURVE_KEY keys[] = {Key(E_FCURVE_SEGMENT_LINEAR, 0.0, 0.0, 0.0),
+                           Key(E_FCURVE_SEGMENT_STEP, 1.0, 5.0, 10.0), Key(9, 2.0, 20.0, 20.0),
+                           Key(E_FCURVE_SEGMENT_LINEAR, 3.0, 30.0, 30.0)};
     S_FCURVE_BLOCK block{nullptr, keys, 4, 7.0, -100.0, 100.0, {}};
     struct S_CASE {
         double time;
         double value;
     };
     const S_CASE cases[] = {
-        {-1.0, 0.0},  // before the first key: its leaving value
-        {0.5, 5.0},   // linear from leaving(0)=0 to arriving(1)=10
-        {1.0, 5.0},   // at key 1: its leaving value (step segment)
-        {1.5, 5.0},   // step holds leaving(1)
-        {2.5, 0.0},   // unknown segment kind
-        {3.0, 30.0},  // at or past the last key: its arriving value
+        {-1.0, 0.0}, // before the first key: its leaving value
+        {0.5, 5.0},  // linear from leaving(0)=0 to arriving(1)=10
+        {1.0, 5.0},  // at key 1: its leaving value (step segment)
+        {1.5, 5.0},  // step holds leaving(1)
+        {2.5, 0.0},  // unknown segment kind
+        {3.0, 30.0}, // at or past the last key: its arriving value
         {9.0, 30.0},
     };
     for (const S_CASE& c : cases) {
@@ -46,8 +45,7 @@ TEST(FCurve, SegmentsEndsAndBounds)
     EXPECT_DOUBLE_EQ(EvaluateFCurveObject(&block, 1.0), 5.0);
 }
 
-TEST(FCurve, BezierWithThirdTangentsIsLinear)
-{
+TEST(FCurve, BezierWithThirdTangentsIsLinear) {
     S_FCURVE_KEY keys[] = {S_FCURVE_KEY{E_FCURVE_SEGMENT_BEZIER, 0.0, 1.0, 2.0, 0, 0, 0.0, 0.0},
                            S_FCURVE_KEY{E_FCURVE_SEGMENT_LINEAR, 3.0, 0, 0, -1.0, -2.0, 6.0, 6.0}};
     S_FCURVE_BLOCK block{nullptr, keys, 2, 0.0, -100.0, 100.0, {}};
@@ -63,12 +61,12 @@ TEST(FCurve, BezierWithThirdTangentsIsLinear)
     EXPECT_LT(EvaluateFCurveObject(&block, 0.5), 1.0);
 }
 
-TEST(FCurve, SolverPicksSmallestRootInRange)
-{
+TEST(FCurve, SolverPicksSmallestRootInRange) {
     // (s - 0.25)(s - 0.5)(s - 0.75) = s^3 - 1.5 s^2 + 0.6875 s - 0.09375
     EXPECT_NEAR(SolveCurveParameter(1.0, -1.5, 0.6875, -0.09375), 0.25, 1e-9);
     EXPECT_NEAR(SolveCurveParameter(0.0, 0.0, 2.0, -1.0), 0.5, 1e-12) << "linear";
-    EXPECT_NEAR(SolveCurveParameter(0.000001, 1.0, 0.0, -0.25), 0.5, 1e-12) << "tiny cubic term counts as zero";
+    EXPECT_NEAR(SolveCurveParameter(0.000001, 1.0, 0.0, -0.25), 0.5, 1e-12)
+        << "tiny cubic term counts as zero";
     EXPECT_DOUBLE_EQ(SolveCurveParameter(0.0, 0.0, 1.0, -5.0), 1.0) << "clamped";
 }
 

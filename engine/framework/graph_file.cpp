@@ -7,13 +7,11 @@
 
 namespace wexo::internal {
 
-const std::uint8_t* CGraphFileResource::GetNodeData() const
-{
+const std::uint8_t* CGraphFileResource::GetNodeData() const {
     return reinterpret_cast<const std::uint8_t*>(m_nodeTable + m_header.nodeCount);
 }
 
-void CGraphFileResource::ClearNodeTable()
-{
+void CGraphFileResource::ClearNodeTable() {
     if (m_nodeTable != nullptr) {
         for (std::uint32_t i = 0; i < m_header.nodeCount; ++i) {
             m_nodeTable[i].record = nullptr;
@@ -22,8 +20,7 @@ void CGraphFileResource::ClearNodeTable()
     m_nodeTable = nullptr;
 }
 
-bool ReadGraphFileHeader(S_GRAPH_FILE_HEADER* header, qhgl::IInputStream* stream)
-{
+bool ReadGraphFileHeader(S_GRAPH_FILE_HEADER* header, qhgl::IInputStream* stream) {
     *header = S_GRAPH_FILE_HEADER{0, kFormatVersion, 32, 10, 0, 0, 0xFFFFFFFFu, 32};
     S_GRAPH_FILE_HEADER read{};
     if (stream->Read(&read, 0, sizeof(read)) != sizeof(read)) {
@@ -36,8 +33,7 @@ bool ReadGraphFileHeader(S_GRAPH_FILE_HEADER* header, qhgl::IInputStream* stream
     return true;
 }
 
-bool BuildGraphFileResource(CGraphFileResource* resource, const S_GRAPH_FILE_HEADER& header)
-{
+bool BuildGraphFileResource(CGraphFileResource* resource, const S_GRAPH_FILE_HEADER& header) {
     resource->m_header = header;
     resource->m_nodeTable = reinterpret_cast<S_GRAPH_NODE_ENTRY*>(resource + 1);
     const std::uint8_t* data = resource->GetNodeData();
@@ -58,8 +54,7 @@ bool BuildGraphFileResource(CGraphFileResource* resource, const S_GRAPH_FILE_HEA
     return true;
 }
 
-void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::uint32_t tag)
-{
+void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::uint32_t tag) {
     if (stream == nullptr) {
         return nullptr;
     }
@@ -82,8 +77,10 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
         LogFrameworkError("graph file: more nodes than the node data can hold");
         return nullptr;
     }
-    const std::uint64_t bytes = sizeof(CGraphFileResource) + sizeof(S_GRAPH_NODE_ENTRY) * header.nodeCount + dataSize;
-    auto* block = static_cast<std::uint8_t*>(engine.m_objectAllocator->AllocateAligned(bytes, 16, &kFrameworkTag));
+    const std::uint64_t bytes =
+        sizeof(CGraphFileResource) + sizeof(S_GRAPH_NODE_ENTRY) * header.nodeCount + dataSize;
+    auto* block =
+        static_cast<std::uint8_t*>(engine.m_objectAllocator->AllocateAligned(bytes, 16, &kFrameworkTag));
     if (block == nullptr) {
         return nullptr;
     }
@@ -102,8 +99,7 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
     return resource;
 }
 
-void ReleaseGraphFileResource(CEngine& engine, void* resource)
-{
+void ReleaseGraphFileResource(CEngine& engine, void* resource) {
     if (resource == nullptr) {
         return;
     }

@@ -54,18 +54,20 @@ void ReleaseGraphFileResource(CEngine& engine, void* resource);
 template <std::uint32_t Tag, std::uint32_t KindHash>
 class CGraphFileResourceTypeInfo final : public IResourceTypeInfo {
 public:
-    const char* GetKindName() const override { return Tag == kTaskGraphFileTag ? "TaskGraphFile" : "RenderGraphFile"; }
+    const char* GetKindName() const override {
+        return Tag == kTaskGraphFileTag ? "TaskGraphFile" : "RenderGraphFile";
+    }
     std::uint32_t GetTypeHash() const override { return KindHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
         return index < GetParentCount() && index == 0 ? kSystemResourceHash : 0;
     }
-    void* CreateResource(CEngine& engine, qhgl::IInputStream* stream) override
-    {
+    void* CreateResource(CEngine& engine, qhgl::IInputStream* stream) override {
         return CreateGraphFileResource(engine, stream, Tag);
     }
-    void ReleaseResource(CEngine& engine, void* resource) override { ReleaseGraphFileResource(engine, resource); }
+    void ReleaseResource(CEngine& engine, void* resource) override {
+        ReleaseGraphFileResource(engine, resource);
+    }
 };
 
 using CTaskGraphFileTypeInfo = CGraphFileResourceTypeInfo<kTaskGraphFileTag, kTaskGraphFileHash>;

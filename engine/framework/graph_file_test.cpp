@@ -17,16 +17,14 @@ struct S_Graph {
     CRenderGraphFileTypeInfo render;
     CTaskGraphFileTypeInfo task;
 
-    CGraphFileResource* Create(IResourceTypeInfo& info, const qh_testing::Bytes& bytes)
-    {
+    CGraphFileResource* Create(IResourceTypeInfo& info, const qh_testing::Bytes& bytes) {
         qhgl::CMemoryInputStream stream;
         stream.Open(bytes.data(), 0, bytes.size());
         return static_cast<CGraphFileResource*>(info.CreateResource(engine, &stream));
     }
 };
 
-TEST(GraphFile, KindsAndHashes)
-{
+TEST(GraphFile, KindsAndHashes) {
     CRenderGraphFileTypeInfo render;
     CTaskGraphFileTypeInfo task;
     EXPECT_STREQ(render.GetKindName(), "RenderGraphFile");
@@ -37,8 +35,7 @@ TEST(GraphFile, KindsAndHashes)
     EXPECT_EQ(kTaskGraphFileTag, 0x4E47545Fu);
 }
 
-TEST(GraphFile, NodeTableFollowsRecordSizes)
-{
+TEST(GraphFile, NodeTableFollowsRecordSizes) {
     S_Graph g;
     qh_testing::S_GRAPH_FILE file;
     file.extraHeader = 8;
@@ -66,8 +63,7 @@ TEST(GraphFile, NodeTableFollowsRecordSizes)
     g.task.ReleaseResource(g.engine, empty);
 }
 
-TEST(GraphFile, RefusedFiles)
-{
+TEST(GraphFile, RefusedFiles) {
     S_Graph g;
     qh_testing::S_GRAPH_FILE good;
     good.nodes = {qh_testing::Bytes(16, 1), qh_testing::Bytes(16, 2)};
@@ -78,11 +74,13 @@ TEST(GraphFile, RefusedFiles)
         edit(f);
         return qh_testing::WriteGraphFile(f);
     };
-    EXPECT_EQ(g.Create(g.render, edited([](qh_testing::S_GRAPH_FILE& f) { f.version = 0x31303030; })), nullptr);
+    EXPECT_EQ(g.Create(g.render, edited([](qh_testing::S_GRAPH_FILE& f) { f.version = 0x31303030; })),
+              nullptr);
     EXPECT_EQ(g.Create(g.render, edited([](qh_testing::S_GRAPH_FILE& f) { f.formatNumber = 9; })), nullptr);
     // Every truncation fails and frees its block.
     for (std::size_t cut = 0; cut < goodBytes.size(); ++cut) {
-        EXPECT_EQ(g.Create(g.render, qh_testing::Bytes(goodBytes.begin(), goodBytes.begin() + static_cast<std::ptrdiff_t>(cut))),
+        EXPECT_EQ(g.Create(g.render, qh_testing::Bytes(goodBytes.begin(),
+                                                       goodBytes.begin() + static_cast<std::ptrdiff_t>(cut))),
                   nullptr)
             << cut;
     }

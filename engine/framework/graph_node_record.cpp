@@ -8,8 +8,7 @@
 namespace wexo {
 
 bool ReadGraphNodeRecord(const std::uint8_t* record, std::uint64_t available, std::uint32_t nodeCount,
-                         S_GRAPH_NODE_VIEW* view, S_PARAMETER_RECORD* records, std::uint32_t capacity)
-{
+                         S_GRAPH_NODE_VIEW* view, S_PARAMETER_RECORD* records, std::uint32_t capacity) {
     S_GRAPH_NODE_RECORD_HEADER header;
     if (record == nullptr || available < sizeof(header)) {
         return false;
@@ -29,7 +28,8 @@ bool ReadGraphNodeRecord(const std::uint8_t* record, std::uint64_t available, st
         }
     }
     const std::uint64_t valuesAt = sizeof(header) + successorBytes;
-    const std::int64_t used = ReadStoredValues(record + valuesAt, header.size - valuesAt, header.valueCount, records);
+    const std::int64_t used =
+        ReadStoredValues(record + valuesAt, header.size - valuesAt, header.valueCount, records);
     if (used < 0) {
         return false;
     }
@@ -44,8 +44,9 @@ bool ReadGraphNodeRecord(const std::uint8_t* record, std::uint64_t available, st
             name = nullptr;
         }
     }
-    *view = S_GRAPH_NODE_VIEW{header.kindHash, header.nameHash, name, successors, header.successorCount,
-                              CParameterList{header.valueCount, records}};
+    *view =
+        S_GRAPH_NODE_VIEW{header.kindHash, header.nameHash,       name,
+                          successors,      header.successorCount, CParameterList{header.valueCount, records}};
     return true;
 }
 

@@ -13,16 +13,13 @@
 
 namespace wexo {
 
-CGraphObjectTypeInfo::CGraphObjectTypeInfo(const char* name, std::uint32_t typeHash, std::uint32_t propertyHash,
-                                           const char* propertyName)
-    : m_name(name), m_typeHash(typeHash),
-      m_property{MakePropertyTypeCode(E_PROPERTY_U32, 1), propertyHash, propertyName, 0}
-{
-}
+CGraphObjectTypeInfo::CGraphObjectTypeInfo(const char* name, std::uint32_t typeHash,
+                                           std::uint32_t propertyHash, const char* propertyName)
+    : m_name(name), m_typeHash(typeHash), m_property{MakePropertyTypeCode(E_PROPERTY_U32, 1), propertyHash,
+                                                     propertyName, 0} {}
 
 std::uint32_t CGraphObjectTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
-                                                        std::uint32_t first) const
-{
+                                                        std::uint32_t first) const {
     if (count == 0 || first != 0) {
         return 0;
     }
@@ -30,13 +27,12 @@ std::uint32_t CGraphObjectTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* o
     return 1;
 }
 
-std::uint32_t CGraphObjectTypeInfo::GetParentTypeHash(std::uint32_t index) const
-{
+std::uint32_t CGraphObjectTypeInfo::GetParentTypeHash(std::uint32_t index) const {
     return index == 0 ? TypeHash("TypeInfo::Object::System") : 0;
 }
 
-ResultWord CGraphObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList* list)
-{
+ResultWord CGraphObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object,
+                                        const CParameterList* list) {
     std::uint32_t fileHash = 0;
     void* destination[] = {&fileHash};
     const std::uint32_t size[] = {4};
@@ -60,8 +56,7 @@ ResultWord CGraphObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObjec
     return MakeResult(true);
 }
 
-void CGraphObjectTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object)
-{
+void CGraphObjectTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) {
     auto* contents = static_cast<CGraphContents*>(object->m_instance);
     if (contents != nullptr) {
         for (std::uint32_t i = 0; i < contents->m_recordCount; ++i) {
@@ -79,24 +74,25 @@ void CGraphObjectTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, COb
     CObjectList::Clear(object, engine);
 }
 
-ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, CObject* object, std::uint32_t* step,
-                                           bool* failed)
-{
+ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, CObject* object,
+                                           std::uint32_t* step, bool* failed) {
     auto* contents = static_cast<CGraphContents*>(object->m_instance);
     if (*step == 0) {
         CObjectEntry* entry = contents != nullptr ? contents->m_fileEntry : nullptr;
         if (entry == nullptr || (entry->m_state.load(std::memory_order_acquire) & kEntryFailedBit) != 0 ||
-            (entry->m_typeHash != internal::kTaskGraphFileHash && entry->m_typeHash != internal::kRenderGraphFileHash)) {
+            (entry->m_typeHash != internal::kTaskGraphFileHash &&
+             entry->m_typeHash != internal::kRenderGraphFileHash)) {
             *failed = true;
             return MakeResult(false);
         }
         if (!CObjectList::IsAllReady(object, engine)) {
             return MakeResult(false);
         }
-        auto* file = static_cast<const internal::CGraphFileResource*>(CObjectEntry::GetInstanceIfReady(entry, engine));
+        auto* file =
+            static_cast<const internal::CGraphFileResource*>(CObjectEntry::GetInstanceIfReady(entry, engine));
         const std::uint32_t n = file->m_header.nodeCount;
-        auto* records = static_cast<S_GRAPH_RECORD*>(
-            engine->m_objectAllocator->AllocateCleared(sizeof(S_GRAPH_RECORD) * (n == 0 ? 1 : n), &kFrameworkTag));
+        auto* records = static_cast<S_GRAPH_RECORD*>(engine->m_objectAllocator->AllocateCleared(
+            sizeof(S_GRAPH_RECORD) * (n == 0 ? 1 : n), &kFrameworkTag));
         if (records == nullptr) {
             *failed = true;
             return MakeResult(false);
@@ -111,7 +107,8 @@ ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, COb
             const std::uint64_t available = file->m_nodeDataSize - static_cast<std::uint64_t>(at - data);
             values.resize(available / 12 + 1);
             S_GRAPH_NODE_VIEW view{};
-            if (!ReadGraphNodeRecord(at, available, n, &view, values.data(), static_cast<std::uint32_t>(values.size()))) {
+            if (!ReadGraphNodeRecord(at, available, n, &view, values.data(),
+                                     static_cast<std::uint32_t>(values.size()))) {
                 LogFrameworkError("graph: node record %u is malformed", i);
                 *failed = true;
                 return MakeResult(false);
@@ -124,7 +121,8 @@ ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, COb
             record.successorCount = view.successorCount;
             if (view.kindHash != 0) {
                 record.info = dynamic_cast<INodeTypeInfo*>(engine->FindTypeInfo(view.kindHash));
-                record.node = record.info != nullptr ? record.info->CreateNode(engine, &view.values) : nullptr;
+                record.node =
+                    record.info != nullptr ? record.info->CreateNode(engine, &view.values) : nullptr;
                 if (record.node == nullptr) {
                     LogFrameworkError("graph: node %u of kind 0x%08x could not be created", i, view.kindHash);
                     *failed = true;
@@ -182,8 +180,7 @@ private:
     S_GRAPH_RECORD* m_record;
 };
 
-void Release(S_RUN* run, S_GRAPH_RECORD* record, CWorkerContext* context)
-{
+void Release(S_RUN* run, S_GRAPH_RECORD* record, CWorkerContext* context) {
     auto* task = run->scheduler->AllocateTask<CGraphNodeTask>(S_TASK_DESCRIPTION{}, run, record);
     if (task != nullptr) {
         run->scheduler->PushReadyTask(task);
@@ -193,8 +190,7 @@ void Release(S_RUN* run, S_GRAPH_RECORD* record, CWorkerContext* context)
     here.Execute(context);
 }
 
-void CGraphNodeTask::Execute(CWorkerContext* context)
-{
+void CGraphNodeTask::Execute(CWorkerContext* context) {
     if (m_record->node != nullptr) {
         m_record->node->Execute(context, m_run->engine);
     }
@@ -208,8 +204,8 @@ void CGraphNodeTask::Execute(CWorkerContext* context)
 }
 } // namespace
 
-bool CTaskGraph::Run(CGraphContents* graph, CTaskScheduler* scheduler, CWorkerContext* context, CEngine* engine)
-{
+bool CTaskGraph::Run(CGraphContents* graph, CTaskScheduler* scheduler, CWorkerContext* context,
+                     CEngine* engine) {
     if (graph == nullptr || graph->m_records == nullptr) {
         return false;
     }
@@ -252,8 +248,7 @@ bool CTaskGraph::Run(CGraphContents* graph, CTaskScheduler* scheduler, CWorkerCo
     return true;
 }
 
-std::uint32_t CRenderGraph::OrderRecords(CGraphContents* graph)
-{
+std::uint32_t CRenderGraph::OrderRecords(CGraphContents* graph) {
     graph->m_firstInOrder = nullptr;
     graph->m_orderedCount = 0;
     if (graph->m_records == nullptr) {
@@ -290,8 +285,7 @@ std::uint32_t CRenderGraph::OrderRecords(CGraphContents* graph)
     return graph->m_orderedCount;
 }
 
-bool CRenderGraph::ExecuteRecord(S_GRAPH_RECORD* record, CWorkerContext* context, CEngine* engine)
-{
+bool CRenderGraph::ExecuteRecord(S_GRAPH_RECORD* record, CWorkerContext* context, CEngine* engine) {
     if (record == nullptr || record->node == nullptr) {
         return false;
     }
@@ -299,8 +293,7 @@ bool CRenderGraph::ExecuteRecord(S_GRAPH_RECORD* record, CWorkerContext* context
     return true;
 }
 
-std::uint32_t CRenderGraph::Run(CGraphContents* graph, CWorkerContext* context, CEngine* engine)
-{
+std::uint32_t CRenderGraph::Run(CGraphContents* graph, CWorkerContext* context, CEngine* engine) {
     std::uint32_t worked = 0;
     for (S_GRAPH_RECORD* record = graph != nullptr ? graph->m_firstInOrder : nullptr; record != nullptr;
          record = record->nextInOrder) {
@@ -309,8 +302,7 @@ std::uint32_t CRenderGraph::Run(CGraphContents* graph, CWorkerContext* context, 
     return worked;
 }
 
-void CRenderGraph::ResetDevice(CGraphContents* graph, CEngine* engine)
-{
+void CRenderGraph::ResetDevice(CGraphContents* graph, CEngine* engine) {
     for (std::uint32_t i = 0; graph != nullptr && i < graph->m_recordCount; ++i) {
         if (graph->m_records[i].node != nullptr) {
             graph->m_records[i].node->OnDeviceReset(engine);

@@ -14,7 +14,7 @@ class CObjectEntry;
 class CTaskScheduler;
 
 struct S_GRAPH_RECORD {
-    IGraphNode* node;       // null for the root record
+    IGraphNode* node; // null for the root record
     INodeTypeInfo* info;
     std::uint32_t kindHash;
     std::uint32_t nameHash;
@@ -43,14 +43,16 @@ constexpr std::uint32_t kRenderGraphFileResourceHashProperty = TypeHash("RenderG
 // Build steps: 0 waits for the file and creates the nodes, 1 prepares them until all are ready.
 class CGraphObjectTypeInfo : public IObjectTypeInfo {
 public:
-    CGraphObjectTypeInfo(const char* name, std::uint32_t typeHash, std::uint32_t propertyHash, const char* propertyName);
+    CGraphObjectTypeInfo(const char* name, std::uint32_t typeHash, std::uint32_t propertyHash,
+                         const char* propertyName);
     std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
                                       std::uint32_t first) const override;
     const char* GetKindName() const override { return m_name; }
     std::uint32_t GetTypeHash() const override { return m_typeHash; }
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t index) const override;
-    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object, const CParameterList* list) override;
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override;
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
     ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
                          bool* failed) override;
@@ -64,7 +66,8 @@ private:
 class CTaskGraph {
 public:
     // Runs every node once, each as a task after its predecessors; returns when all ran.
-    static bool Run(CGraphContents* graph, CTaskScheduler* scheduler, CWorkerContext* context, CEngine* engine);
+    static bool Run(CGraphContents* graph, CTaskScheduler* scheduler, CWorkerContext* context,
+                    CEngine* engine);
 };
 
 class CRenderGraph {

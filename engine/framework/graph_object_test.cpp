@@ -34,13 +34,11 @@ public:
     class CNode final : public IGraphNode {
     public:
         CNode(CStepNodeTypeInfo* owner, std::uint32_t tag) : m_owner(owner), m_tag(tag) {}
-        ResultWord Prepare(CWorkerContext*, CEngine*, bool* failed) override
-        {
+        ResultWord Prepare(CWorkerContext*, CEngine*, bool* failed) override {
             *failed = m_tag == 99;
             return MakeResult(++m_prepares >= 2); // ready on the second call
         }
-        void Execute(CWorkerContext*, CEngine* engine) override
-        {
+        void Execute(CWorkerContext*, CEngine* engine) override {
             std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             m_owner->m_log.push_back(m_tag);
             if (m_owner->m_onExecute) {
@@ -60,14 +58,12 @@ public:
     std::uint32_t GetTypeHash() const override { return kStepNode; }
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kTypeInfoRootHash : 0; }
-    IGraphNode* CreateNode(CEngine*, const CParameterList* list) override
-    {
+    IGraphNode* CreateNode(CEngine*, const CParameterList* list) override {
         const S_PARAMETER_RECORD* tag = list->Find(kTag, E_PROPERTY_U32);
         ++m_live;
         return new CNode(this, tag != nullptr ? *static_cast<const std::uint32_t*>(tag->value) : 0);
     }
-    void ReleaseNode(CEngine*, IGraphNode* node) override
-    {
+    void ReleaseNode(CEngine*, IGraphNode* node) override {
         --m_live;
         delete node;
     }
@@ -79,8 +75,7 @@ public:
     int m_live = 0;
 };
 
-qh_testing::S_GRAPH_NODE Node(std::uint32_t tag, std::vector<std::uint32_t> successors)
-{
+qh_testing::S_GRAPH_NODE Node(std::uint32_t tag, std::vector<std::uint32_t> successors) {
     qh_testing::S_GRAPH_NODE node;
     node.kindHash = kStepNode;
     node.successors = std::move(successors);
@@ -89,8 +84,7 @@ qh_testing::S_GRAPH_NODE Node(std::uint32_t tag, std::vector<std::uint32_t> succ
 }
 
 // root -> A(1) -> {B(2), C(3)} -> D(4)
-qh_testing::Bytes Diamond(std::uint32_t tag, std::uint32_t badTag = 0, std::uint32_t kind = kStepNode)
-{
+qh_testing::Bytes Diamond(std::uint32_t tag, std::uint32_t badTag = 0, std::uint32_t kind = kStepNode) {
     qh_testing::S_GRAPH_FILE file;
     file.tag = tag;
     qh_testing::S_GRAPH_NODE root;
@@ -105,8 +99,7 @@ qh_testing::Bytes Diamond(std::uint32_t tag, std::uint32_t badTag = 0, std::uint
 
 class GraphFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_folder = fs::path(::testing::TempDir()) /
                    ("fw_graph_" + std::to_string(::getpid()) + "_" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -128,8 +121,8 @@ protected:
         const std::string path = (m_folder / "graphs.rdb").string();
         ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(16)));
-        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&m_root, &m_taskFile, &m_renderFile, &m_taskGraph,
-                                                                  &m_renderGraph, &m_steps, &m_scene}) {
+        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{
+                 &m_root, &m_taskFile, &m_renderFile, &m_taskGraph, &m_renderGraph, &m_steps, &m_scene}) {
             ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         m_engine.EndTypeRegistration();
@@ -137,20 +130,19 @@ protected:
         ASSERT_TRUE(IsSuccess(m_engine.AddResourceDatabase(path.c_str(), 0, 2)));
         ASSERT_TRUE(m_engine.LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_engine.Shutdown();
         fs::remove_all(m_folder);
     }
-    CObject* Build(CGraphObjectTypeInfo* kind, std::uint32_t fileHash)
-    {
-        const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), kind == &m_taskGraph
-                                            ? kTaskGraphFileResourceHashProperty
-                                            : kRenderGraphFileResourceHashProperty,
+    CObject* Build(CGraphObjectTypeInfo* kind, std::uint32_t fileHash) {
+        const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1),
+                                        kind == &m_taskGraph ? kTaskGraphFileResourceHashProperty
+                                                             : kRenderGraphFileResourceHashProperty,
                                         nullptr, 0, &fileHash};
         const CParameterList list{1, &record};
         CObject* object = m_engine.CreateObject(nullptr, kind, &list);
-        for (int i = 0; object != nullptr && i < 20000 && !IsSuccess(object->Build(nullptr, &m_engine)); ++i) {
+        for (int i = 0; object != nullptr && i < 20000 && !IsSuccess(object->Build(nullptr, &m_engine));
+             ++i) {
             plat::Sleep(1);
         }
         return object;
@@ -172,8 +164,7 @@ protected:
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
 };
 
-TEST_F(GraphFixture, TaskGraphRunsNodesAfterTheirPredecessors)
-{
+TEST_F(GraphFixture, TaskGraphRunsNodesAfterTheirPredecessors) {
     EXPECT_EQ(m_renderGraph.GetTypeHash(), 0x60985F9Eu);
     CObject* graph = Build(&m_taskGraph, 0x100);
     ASSERT_NE(graph, nullptr);
@@ -200,8 +191,7 @@ TEST_F(GraphFixture, TaskGraphRunsNodesAfterTheirPredecessors)
     EXPECT_EQ(m_steps.m_live, 0);
 }
 
-TEST_F(GraphFixture, RenderGraphOrdersDepthFirstFromTheRoot)
-{
+TEST_F(GraphFixture, RenderGraphOrdersDepthFirstFromTheRoot) {
     CObject* graph = Build(&m_renderGraph, 0x200);
     ASSERT_NE(graph, nullptr);
     auto* contents = static_cast<CGraphContents*>(graph->m_instance);
@@ -213,15 +203,15 @@ TEST_F(GraphFixture, RenderGraphOrdersDepthFirstFromTheRoot)
     graph->Release(nullptr, &m_engine);
 }
 
-TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared)
-{
+TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared) {
     constexpr std::uint32_t kTaskName = 0xBD13A52Eu;
     constexpr std::uint32_t kRenderName = 0x024496EEu;
     EXPECT_FALSE(IsSuccess(m_engine.RunMainLoop(kTaskName, kRenderName, nullptr))) << "graphs not named yet";
     ASSERT_TRUE(test_support::PushNamingLayer(m_engine));
-    for (auto [kind, file, name] : {std::tuple{&m_taskGraph, 0x100u, kTaskName}, std::tuple{&m_renderGraph, 0x200u, kRenderName}}) {
-        const std::uint32_t property = kind == &m_taskGraph ? kTaskGraphFileResourceHashProperty
-                                                            : kRenderGraphFileResourceHashProperty;
+    for (auto [kind, file, name] :
+         {std::tuple{&m_taskGraph, 0x100u, kTaskName}, std::tuple{&m_renderGraph, 0x200u, kRenderName}}) {
+        const std::uint32_t property =
+            kind == &m_taskGraph ? kTaskGraphFileResourceHashProperty : kRenderGraphFileResourceHashProperty;
         const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), property, nullptr, 0, &file};
         const CParameterList list{1, &record};
         CObject* graph = m_engine.CreateObject(nullptr, kind, &list);
@@ -241,14 +231,13 @@ TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared)
 
 // The loop publishes its task-graph slots; a graph put in the second slot runs from the next frame, and one
 // that is no task graph is dropped without disturbing the graph in effect.
-TEST_F(GraphFixture, MainLoopTakesTheNextTaskGraphAtAFrameBoundary)
-{
+TEST_F(GraphFixture, MainLoopTakesTheNextTaskGraphAtAFrameBoundary) {
     ASSERT_TRUE(test_support::PushNamingLayer(m_engine));
     CObject* graphs[2] = {};
     for (std::uint32_t i : {0u, 1u}) {
         const std::uint32_t file = i == 0 ? 0x100u : 0x200u;
-        const std::uint32_t property = i == 0 ? kTaskGraphFileResourceHashProperty
-                                              : kRenderGraphFileResourceHashProperty;
+        const std::uint32_t property =
+            i == 0 ? kTaskGraphFileResourceHashProperty : kRenderGraphFileResourceHashProperty;
         const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), property, nullptr, 0, &file};
         const CParameterList list{1, &record};
         graphs[i] = m_engine.CreateObject(nullptr, i == 0 ? &m_taskGraph : &m_renderGraph, &list);
@@ -256,8 +245,8 @@ TEST_F(GraphFixture, MainLoopTakesTheNextTaskGraphAtAFrameBoundary)
         ASSERT_NE(m_engine.AcquireObjectFromRoot(nullptr, graphs[i], nullptr, 0x70 + i), nullptr);
     }
     const std::uint32_t otherFile = 0x500;
-    const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), kTaskGraphFileResourceHashProperty,
-                                    nullptr, 0, &otherFile};
+    const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1),
+                                    kTaskGraphFileResourceHashProperty, nullptr, 0, &otherFile};
     const CParameterList list{1, &record};
     CObject* other = m_engine.CreateObject(nullptr, &m_taskGraph, &list);
     ASSERT_NE(other, nullptr);
@@ -294,10 +283,10 @@ TEST_F(GraphFixture, MainLoopTakesTheNextTaskGraphAtAFrameBoundary)
     }
 }
 
-TEST_F(GraphFixture, FailedBuildsCompleteWithoutContents)
-{
-    for (std::uint32_t file : {0x300u /* unknown node kind */, 0x400u /* preparation fails */,
-                               0x200u /* render file for a task graph: still a graph file */, 0x999u /* missing */}) {
+TEST_F(GraphFixture, FailedBuildsCompleteWithoutContents) {
+    for (std::uint32_t file :
+         {0x300u /* unknown node kind */, 0x400u /* preparation fails */,
+          0x200u /* render file for a task graph: still a graph file */, 0x999u /* missing */}) {
         CObject* graph = Build(&m_taskGraph, file);
         ASSERT_NE(graph, nullptr);
         EXPECT_TRUE(graph->IsBuildComplete()) << std::hex << file;

@@ -5,8 +5,7 @@
 
 namespace wexo {
 
-bool CIndexedObjectTypeInfo::OnRegister(CEngine* engine)
-{
+bool CIndexedObjectTypeInfo::OnRegister(CEngine* engine) {
     OnUnregister(engine);
     std::uint32_t count = 0;
     S_PROPERTY_DESCRIPTOR scratch{};
@@ -14,7 +13,8 @@ bool CIndexedObjectTypeInfo::OnRegister(CEngine* engine)
         ++count;
     }
     const std::uint64_t bytes = m_index.GetRequiredSize(count);
-    void* block = engine->m_objectAllocator->AllocateAlignedCleared(bytes, m_index.GetLineBytes(), &kFrameworkTag);
+    void* block =
+        engine->m_objectAllocator->AllocateAlignedCleared(bytes, m_index.GetLineBytes(), &kFrameworkTag);
     if (block == nullptr || !m_index.Initialize(count, block, bytes)) {
         engine->m_objectAllocator->Free(block);
         return false;
@@ -37,8 +37,7 @@ bool CIndexedObjectTypeInfo::OnRegister(CEngine* engine)
     return true;
 }
 
-void CIndexedObjectTypeInfo::OnUnregister(CEngine* engine)
-{
+void CIndexedObjectTypeInfo::OnUnregister(CEngine* engine) {
     void* block = m_index.Detach();
     CEngine* owner = m_registeredWith != nullptr ? m_registeredWith : engine;
     if (block != nullptr && owner != nullptr) {
@@ -47,8 +46,7 @@ void CIndexedObjectTypeInfo::OnUnregister(CEngine* engine)
     m_registeredWith = nullptr;
 }
 
-bool CIndexedObjectTypeInfo::FindProperty(std::uint32_t nameHash, S_PROPERTY_DESCRIPTOR* out) const
-{
+bool CIndexedObjectTypeInfo::FindProperty(std::uint32_t nameHash, S_PROPERTY_DESCRIPTOR* out) const {
     const std::uint32_t position = m_index.Find(nameHash);
     if (position == 0xFFFFFFFFu || out == nullptr) {
         return false;

@@ -13,26 +13,30 @@ namespace {
 class CManyProperties final : public CIndexedObjectTypeInfo {
 public:
     static constexpr std::uint32_t kCount = 40;
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count, std::uint32_t first) const override
-    {
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                      std::uint32_t first) const override {
         std::uint32_t n = 0;
         for (; n < count && first + n < kCount; ++n) {
             const std::uint32_t i = first + n;
-            out[n] = S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(E_PROPERTY_F32, 1, i % 2 ? kPropertyOffsetBit : 0),
-                                           0x9E3779B9u * (i + 1), "P", 0x100u + i};
+            out[n] =
+                S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(E_PROPERTY_F32, 1, i % 2 ? kPropertyOffsetBit : 0),
+                                      0x9E3779B9u * (i + 1), "P", 0x100u + i};
         }
         return n;
     }
     const char* GetKindName() const override { return "Many"; }
     std::uint32_t GetTypeHash() const override { return 0x4D414E59; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject*, const CParameterList*) override { return MakeResult(true); }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject*, const CParameterList*) override {
+        return MakeResult(true);
+    }
     void ReleaseContents(CWorkerContext*, CEngine*, CObject*) override {}
 };
 
-TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex)
-{
+TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex) {
     qh_testing::CCountingAllocator heap;
     CManyProperties info;
     {
@@ -69,8 +73,7 @@ TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex)
     EXPECT_EQ(heap.GetLiveBlockCount(), 0);
 }
 
-TEST(IndexedTypeInfo, RegistrationFailsWithoutMemory)
-{
+TEST(IndexedTypeInfo, RegistrationFailsWithoutMemory) {
     qh_testing::CCountingAllocator heap;
     CManyProperties info;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
@@ -81,8 +84,7 @@ TEST(IndexedTypeInfo, RegistrationFailsWithoutMemory)
     EXPECT_EQ(engine.FindTypeInfo(info.GetTypeHash()), nullptr);
 }
 
-TEST(SortedKeyIndex, CapacityAndLookups)
-{
+TEST(SortedKeyIndex, CapacityAndLookups) {
     CSortedKeyIndex index;
     EXPECT_EQ(GetCacheLineSize(), 64u);
     std::vector<std::uint8_t> block(index.GetRequiredSize(3));

@@ -7,8 +7,7 @@
 namespace wexo {
 
 namespace {
-void DropStrong(CWorkerContext* context, CEngine* engine, CObject* object)
-{
+void DropStrong(CWorkerContext* context, CEngine* engine, CObject* object) {
     if (object == nullptr) {
         return;
     }
@@ -19,9 +18,8 @@ void DropStrong(CWorkerContext* context, CEngine* engine, CObject* object)
     }
 }
 
-bool GrowArray(qhgl::IMemoryAllocator* allocator, CObject**& entries, std::uint32_t& capacity, std::uint32_t growth,
-               std::uint32_t needed)
-{
+bool GrowArray(qhgl::IMemoryAllocator* allocator, CObject**& entries, std::uint32_t& capacity,
+               std::uint32_t growth, std::uint32_t needed) {
     if (needed <= capacity) {
         return true;
     }
@@ -30,7 +28,8 @@ bool GrowArray(qhgl::IMemoryAllocator* allocator, CObject**& entries, std::uint3
     if (fresh > 0x10000000u || allocator == nullptr) {
         return false;
     }
-    auto* grown = static_cast<CObject**>(allocator->Reallocate(entries, sizeof(CObject*) * fresh, &kFrameworkTag));
+    auto* grown =
+        static_cast<CObject**>(allocator->Reallocate(entries, sizeof(CObject*) * fresh, &kFrameworkTag));
     if (grown == nullptr) {
         return false; // the old array stays valid and unchanged
     }
@@ -44,28 +43,25 @@ bool GrowArray(qhgl::IMemoryAllocator* allocator, CObject**& entries, std::uint3
 } // namespace
 
 CListContainer::CListContainer(qhgl::IMemoryAllocator* allocator, std::uint32_t growth)
-    : m_allocator(allocator), m_growth(growth)
-{
-}
+    : m_allocator(allocator), m_growth(growth) {}
 
-CListContainer::~CListContainer()
-{
+CListContainer::~CListContainer() {
     if (m_allocator != nullptr) {
         m_allocator->Free(m_entries);
     }
 }
 
-bool CListContainer::Grow(std::uint32_t needed) { return GrowArray(m_allocator, m_entries, m_capacity, m_growth, needed); }
+bool CListContainer::Grow(std::uint32_t needed) {
+    return GrowArray(m_allocator, m_entries, m_capacity, m_growth, needed);
+}
 
-void CListContainer::Drop(CWorkerContext* context, CEngine* engine, CObject* object)
-{
+void CListContainer::Drop(CWorkerContext* context, CEngine* engine, CObject* object) {
     if (object != nullptr) {
         object->ReleaseWeak(context, engine);
     }
 }
 
-bool CListContainer::Add(CObject* const* objects, std::uint32_t n)
-{
+bool CListContainer::Add(CObject* const* objects, std::uint32_t n) {
     AcquireBit(m_lock, 1u, nullptr);
     if (!Grow(m_count + n)) {
         ReleaseBit(m_lock, 1u);
@@ -81,32 +77,30 @@ bool CListContainer::Add(CObject* const* objects, std::uint32_t n)
     return true;
 }
 
-std::uint32_t CListContainer::LockAndCount()
-{
+std::uint32_t CListContainer::LockAndCount() {
     AcquireBit(m_lock, 1u, nullptr);
     return m_count;
 }
 
-void CListContainer::Unlock() { ReleaseBit(m_lock, 1u); }
+void CListContainer::Unlock() {
+    ReleaseBit(m_lock, 1u);
+}
 
-CObject* CListContainer::GetEntryLocked(std::uint32_t index)
-{
+CObject* CListContainer::GetEntryLocked(std::uint32_t index) {
     AcquireBit(m_lock, 1u, nullptr);
     CObject* object = index < m_count ? m_entries[index] : nullptr;
     ReleaseBit(m_lock, 1u);
     return object;
 }
 
-std::uint32_t CListContainer::GetCount()
-{
+std::uint32_t CListContainer::GetCount() {
     AcquireBit(m_lock, 1u, nullptr);
     const std::uint32_t count = m_count;
     ReleaseBit(m_lock, 1u);
     return count;
 }
 
-void CListContainer::Clear(CWorkerContext* context, CEngine* engine)
-{
+void CListContainer::Clear(CWorkerContext* context, CEngine* engine) {
     AcquireBit(m_lock, 1u, context);
     const std::uint32_t count = m_count;
     m_count = 0;
@@ -119,8 +113,7 @@ void CListContainer::Clear(CWorkerContext* context, CEngine* engine)
     ReleaseBit(m_lock, 1u);
 }
 
-void CListContainer::RemoveDead(CWorkerContext* context, CEngine* engine)
-{
+void CListContainer::RemoveDead(CWorkerContext* context, CEngine* engine) {
     AcquireBit(m_lock, 1u, context);
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < m_count; ++i) {
@@ -138,8 +131,7 @@ void CListContainer::RemoveDead(CWorkerContext* context, CEngine* engine)
     ReleaseBit(m_lock, 1u);
 }
 
-void CListContainer::GetRange(S_LIST_RANGE* out, std::uint32_t start, std::uint32_t n, bool flag)
-{
+void CListContainer::GetRange(S_LIST_RANGE* out, std::uint32_t start, std::uint32_t n, bool flag) {
     AcquireBit(m_lock, 1u, nullptr);
     if (start > m_count) {
         start = m_count;
@@ -152,8 +144,7 @@ void CListContainer::GetRange(S_LIST_RANGE* out, std::uint32_t start, std::uint3
     ReleaseBit(m_lock, 1u);
 }
 
-bool CListContainer::AddUnique(CWorkerContext* context, CEngine* engine, CObject* object)
-{
+bool CListContainer::AddUnique(CWorkerContext* context, CEngine* engine, CObject* object) {
     AcquireBit(m_lock, 1u, context);
     std::uint32_t reuse = m_count;
     for (std::uint32_t i = 0; i < m_count; ++i) {
@@ -183,8 +174,7 @@ bool CListContainer::AddUnique(CWorkerContext* context, CEngine* engine, CObject
     return true;
 }
 
-void CListContainer::RemoveAndRelease(CWorkerContext* context, CEngine* engine, CObject* object)
-{
+void CListContainer::RemoveAndRelease(CWorkerContext* context, CEngine* engine, CObject* object) {
     AcquireBit(m_lock, 1u, context);
     for (std::uint32_t i = 0; i < m_count; ++i) {
         if (m_entries[i] == object) {
@@ -199,8 +189,7 @@ void CListContainer::RemoveAndRelease(CWorkerContext* context, CEngine* engine, 
     ReleaseBit(m_lock, 1u);
 }
 
-void CListContainer::ReleaseAt(CWorkerContext* context, CEngine* engine, std::uint32_t index)
-{
+void CListContainer::ReleaseAt(CWorkerContext* context, CEngine* engine, std::uint32_t index) {
     AcquireBit(m_lock, 1u, context);
     if (index < m_count) {
         CObject* object = m_entries[index];
@@ -210,8 +199,7 @@ void CListContainer::ReleaseAt(CWorkerContext* context, CEngine* engine, std::ui
     ReleaseBit(m_lock, 1u);
 }
 
-void CListContainer::RemoveAt(CWorkerContext* context, CEngine* engine, std::uint32_t index)
-{
+void CListContainer::RemoveAt(CWorkerContext* context, CEngine* engine, std::uint32_t index) {
     AcquireBit(m_lock, 1u, context);
     if (index < m_count) {
         CObject* object = m_entries[index];
@@ -224,22 +212,22 @@ void CListContainer::RemoveAt(CWorkerContext* context, CEngine* engine, std::uin
     ReleaseBit(m_lock, 1u);
 }
 
-void CObjectList::RemoveAndRelease(CListContainer* list, CWorkerContext* context, CEngine* engine, CObject* object)
-{
+void CObjectList::RemoveAndRelease(CListContainer* list, CWorkerContext* context, CEngine* engine,
+                                   CObject* object) {
     if (list != nullptr) {
         list->RemoveAndRelease(context, engine, object);
     }
 }
 
-bool CObjectList::AddUnique(CListContainer* list, CWorkerContext* context, CEngine* engine, CObject* object)
-{
+bool CObjectList::AddUnique(CListContainer* list, CWorkerContext* context, CEngine* engine, CObject* object) {
     return list != nullptr && list->AddUnique(context, engine, object);
 }
 
-std::uint32_t CObjectList::GetEntryCount(CListContainer* list) { return list != nullptr ? list->GetCount() : 0; }
+std::uint32_t CObjectList::GetEntryCount(CListContainer* list) {
+    return list != nullptr ? list->GetCount() : 0;
+}
 
-std::uint32_t CObjectList::GetEntryNameHash(CListContainer* list, std::uint32_t index)
-{
+std::uint32_t CObjectList::GetEntryNameHash(CListContainer* list, std::uint32_t index) {
     CObject* object = list != nullptr ? list->GetEntryLocked(index) : nullptr;
     return object != nullptr ? object->GetLinkedObjectWord() : 0;
 }
@@ -247,19 +235,15 @@ std::uint32_t CObjectList::GetEntryNameHash(CListContainer* list, std::uint32_t 
 // ---------------------------------------------------------------------------------------------------------
 
 CObjectStack::CObjectStack(qhgl::IMemoryAllocator* allocator, std::uint32_t growth)
-    : m_allocator(allocator), m_growth(growth)
-{
-}
+    : m_allocator(allocator), m_growth(growth) {}
 
-CObjectStack::~CObjectStack()
-{
+CObjectStack::~CObjectStack() {
     if (m_allocator != nullptr) {
         m_allocator->Free(m_entries);
     }
 }
 
-bool CObjectStack::Push(CEngine*, CObject* object)
-{
+bool CObjectStack::Push(CEngine*, CObject* object) {
     AcquireBit(m_lock, 1u, nullptr);
     if (!GrowArray(m_allocator, m_entries, m_capacity, m_growth, m_count + 1)) {
         ReleaseBit(m_lock, 1u);
@@ -273,8 +257,7 @@ bool CObjectStack::Push(CEngine*, CObject* object)
     return true;
 }
 
-CObject* CObjectStack::Pop(CWorkerContext* context, CEngine* engine)
-{
+CObject* CObjectStack::Pop(CWorkerContext* context, CEngine* engine) {
     AcquireBit(m_lock, 1u, context);
     CObject* object = nullptr;
     if (m_count != 0) {
@@ -286,8 +269,7 @@ CObject* CObjectStack::Pop(CWorkerContext* context, CEngine* engine)
     return object;
 }
 
-bool CObjectStack::Replace(CWorkerContext* context, CEngine* engine, CObject* oldObject, CObject* newObject)
-{
+bool CObjectStack::Replace(CWorkerContext* context, CEngine* engine, CObject* oldObject, CObject* newObject) {
     AcquireBit(m_lock, 1u, context);
     for (std::uint32_t i = m_count; i-- > 0;) {
         if (m_entries[i] == oldObject) {
@@ -304,16 +286,14 @@ bool CObjectStack::Replace(CWorkerContext* context, CEngine* engine, CObject* ol
     return false;
 }
 
-std::uint32_t CObjectStack::GetCount()
-{
+std::uint32_t CObjectStack::GetCount() {
     AcquireBit(m_lock, 1u, nullptr);
     const std::uint32_t count = m_count;
     ReleaseBit(m_lock, 1u);
     return count;
 }
 
-CObject* CObjectStack::GetTop()
-{
+CObject* CObjectStack::GetTop() {
     AcquireBit(m_lock, 1u, nullptr);
     CObject* top = m_count != 0 ? m_entries[m_count - 1] : nullptr;
     ReleaseBit(m_lock, 1u);

@@ -14,7 +14,7 @@ class CObject;
 class CWorkerContext;
 
 struct S_LIST_RANGE {
-    CObject* const* data;  // null when the range is empty
+    CObject* const* data;   // null when the range is empty
     std::uint32_t typeCode; // count | 0x1000000, bit 31 with the caller's flag
 };
 
@@ -68,15 +68,15 @@ using IListContainer = CListContainer;
 // The array kind's unique insertion.
 class CObjectArray {
 public:
-    static bool AddUnique(CListContainer* list, CWorkerContext* context, CEngine* engine, CObject* object)
-    {
+    static bool AddUnique(CListContainer* list, CWorkerContext* context, CEngine* engine, CObject* object) {
         return list != nullptr && list->AddUnique(context, engine, object);
     }
 };
 
 class CObjectStack {
 public:
-    explicit CObjectStack(qhgl::IMemoryAllocator* allocator, std::uint32_t growth = CListContainer::kDefaultGrowth);
+    explicit CObjectStack(qhgl::IMemoryAllocator* allocator,
+                          std::uint32_t growth = CListContainer::kDefaultGrowth);
     ~CObjectStack();
     CObjectStack(const CObjectStack&) = delete;
     CObjectStack& operator=(const CObjectStack&) = delete;

@@ -18,9 +18,10 @@ public:
     const char* GetKindName() const override { return "Plain"; }
     std::uint32_t GetTypeHash() const override { return 0x504C4149; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
         object->m_instance = this;
         object->PresetBuildSteps(0xFF);
         return MakeResult(true);
@@ -36,8 +37,7 @@ struct S_Fixture {
     CObject* Make() { return engine.CreateObject(nullptr, &info, nullptr); }
 };
 
-TEST(ListContainer, WeakReferencesFollowTheEntries)
-{
+TEST(ListContainer, WeakReferencesFollowTheEntries) {
     S_Fixture f;
     CObject* a = f.Make();
     CObject* b = f.Make();
@@ -75,8 +75,7 @@ TEST(ListContainer, WeakReferencesFollowTheEntries)
     EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
 }
 
-TEST(ListContainer, AddUniqueReusesDeadSlotsAndRemoveAndRelease)
-{
+TEST(ListContainer, AddUniqueReusesDeadSlotsAndRemoveAndRelease) {
     S_Fixture f;
     CObject* a = f.Make();
     CObject* dead = f.Make();
@@ -104,8 +103,7 @@ TEST(ListContainer, AddUniqueReusesDeadSlotsAndRemoveAndRelease)
     EXPECT_EQ(f.heap.GetLiveBlockCount(), 1) << "only the list's array";
 }
 
-TEST(ListContainer, FailedGrowthChangesNothing)
-{
+TEST(ListContainer, FailedGrowthChangesNothing) {
     S_Fixture f;
     CObject* a = f.Make();
     CListContainer list(&f.heap, 1);
@@ -120,8 +118,7 @@ TEST(ListContainer, FailedGrowthChangesNothing)
     a->Release(nullptr, &f.engine);
 }
 
-TEST(ListContainer, ConcurrentAddsKeepEveryEntry)
-{
+TEST(ListContainer, ConcurrentAddsKeepEveryEntry) {
     S_Fixture f;
     CObject* a = f.Make();
     CListContainer list(&f.heap);
@@ -142,8 +139,7 @@ TEST(ListContainer, ConcurrentAddsKeepEveryEntry)
     a->Release(nullptr, &f.engine);
 }
 
-TEST(ObjectStack, StrongReferencesPushPopReplace)
-{
+TEST(ObjectStack, StrongReferencesPushPopReplace) {
     test_support::CNamingLayer layer;
     S_Fixture f;
     CObject* a = f.Make();

@@ -12,8 +12,7 @@ namespace {
 
 // Puts the graph waiting in the second slot in effect, built; a graph that is no task graph or fails to build
 // is dropped and the one in effect stays.
-void TakeNextTaskGraph(CEngine* engine, S_TASK_GRAPH_SLOTS* slots, CWorkerContext* context)
-{
+void TakeNextTaskGraph(CEngine* engine, S_TASK_GRAPH_SLOTS* slots, CWorkerContext* context) {
     CObject* next = slots->m_next.exchange(nullptr, std::memory_order_acq_rel);
     if (next == nullptr) {
         return;
@@ -36,10 +35,10 @@ void TakeNextTaskGraph(CEngine* engine, S_TASK_GRAPH_SLOTS* slots, CWorkerContex
 } // namespace
 
 ResultWord CEngine::RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t renderGraphHash,
-                                const S_TASK_SCHEDULER_START* start, std::uint64_t, std::uint64_t, std::uint64_t,
-                                std::uint64_t)
-{
-    if (m_taskScheduler != nullptr || (m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) != 0) {
+                                const S_TASK_SCHEDULER_START* start, std::uint64_t, std::uint64_t,
+                                std::uint64_t, std::uint64_t) {
+    if (m_taskScheduler != nullptr ||
+        (m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) != 0) {
         return MakeResult(false);
     }
     CObject* taskGraph = FindObjectStrong(nullptr, taskGraphHash);
@@ -92,7 +91,8 @@ ResultWord CEngine::RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t rende
                (m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) == 0) {
             record.frame.fetch_add(1, std::memory_order_acq_rel);
             TakeNextTaskGraph(this, &slots, &context);
-            auto* tasks = static_cast<CGraphContents*>(slots.m_current.load(std::memory_order_acquire)->m_instance);
+            auto* tasks =
+                static_cast<CGraphContents*>(slots.m_current.load(std::memory_order_acquire)->m_instance);
             CTaskGraph::Run(tasks, scheduler.get(), &context, this);
             CRenderGraph::Run(render, &context, this);
             ++frames;

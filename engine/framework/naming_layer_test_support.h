@@ -12,8 +12,7 @@ namespace wexo::test_support {
 constexpr std::uint32_t kNamingLayerFileHash = 0x7E57A1E5u;
 
 // Needs the "SceneDatabase" kind registered on the engine.
-inline bool PushNamingLayer(CEngine& engine)
-{
+inline bool PushNamingLayer(CEngine& engine) {
     return IsSuccess(engine.PushSceneDatabase(nullptr, kNamingLayerFileHash, false, false));
 }
 
@@ -21,8 +20,7 @@ inline bool PushNamingLayer(CEngine& engine)
 // Declare it before the engine so that the kind outlives the engine's shut-down.
 class CNamingLayer {
 public:
-    bool Open(CEngine& engine)
-    {
+    bool Open(CEngine& engine) {
         return IsSuccess(engine.BeginTypeRegistration(4)) &&
                IsSuccess(engine.RegisterTypeInfo(kSceneDatabaseHash, &m_kind)) &&
                IsSuccess(engine.EndTypeRegistration()) && PushNamingLayer(engine);

@@ -6,19 +6,16 @@
 
 namespace wexo {
 
-std::uint32_t CObject::AddRef()
-{
+std::uint32_t CObject::AddRef() {
     const std::uint32_t previous = m_referenceWord.fetch_add(0x10001u, std::memory_order_acq_rel);
     return ((previous + 0x10001u) & kReferenceStrongMask) >> kReferenceStrongShift;
 }
 
-std::uint32_t CObject::AddWeakRef()
-{
+std::uint32_t CObject::AddWeakRef() {
     return (m_referenceWord.fetch_add(1u, std::memory_order_acq_rel) + 1u) & kReferenceTotalMask;
 }
 
-void CObject::ReleaseContentsNow(CWorkerContext* context, CEngine* engine)
-{
+void CObject::ReleaseContentsNow(CWorkerContext* context, CEngine* engine) {
     if (m_creationChild != nullptr) {
         CObject* child = m_creationChild;
         m_creationChild = nullptr;
@@ -35,13 +32,11 @@ void CObject::ReleaseContentsNow(CWorkerContext* context, CEngine* engine)
     CObjectList::Clear(this, engine);
 }
 
-void CObject::FreeSelf(CEngine* engine)
-{
+void CObject::FreeSelf(CEngine* engine) {
     engine->FreeObjectMemory(this);
 }
 
-std::uint32_t CObject::Release(CWorkerContext* context, CEngine* engine)
-{
+std::uint32_t CObject::Release(CWorkerContext* context, CEngine* engine) {
     const std::uint32_t word = m_referenceWord.fetch_sub(0x10001u, std::memory_order_acq_rel) - 0x10001u;
     const std::uint32_t strong = (word & kReferenceStrongMask) >> kReferenceStrongShift;
     if (strong == 0 && m_instance != nullptr) {
@@ -54,8 +49,7 @@ std::uint32_t CObject::Release(CWorkerContext* context, CEngine* engine)
     return strong;
 }
 
-std::uint32_t CObject::ReleaseWeak(CWorkerContext* context, CEngine* engine)
-{
+std::uint32_t CObject::ReleaseWeak(CWorkerContext* context, CEngine* engine) {
     const std::uint32_t word = m_referenceWord.fetch_sub(1u, std::memory_order_acq_rel) - 1u;
     if (word == 0) {
         Destroy(context, engine);
@@ -64,8 +58,7 @@ std::uint32_t CObject::ReleaseWeak(CWorkerContext* context, CEngine* engine)
     return word & kReferenceTotalMask;
 }
 
-void CObject::Destroy(CWorkerContext* context, CEngine* engine)
-{
+void CObject::Destroy(CWorkerContext* context, CEngine* engine) {
     m_buildWord.fetch_or(kBuildDestroyingBit, std::memory_order_acq_rel);
     if (m_creationChild != nullptr) {
         CObject* child = m_creationChild;
@@ -77,9 +70,9 @@ void CObject::Destroy(CWorkerContext* context, CEngine* engine)
     m_linkedRecord = nullptr;
 }
 
-std::uint32_t CObject::CompletedSteps() const
-{
-    const std::uint32_t steps = (m_buildWord.load(std::memory_order_acquire) & kBuildStepMask) >> kBuildStepShift;
+std::uint32_t CObject::CompletedSteps() const {
+    const std::uint32_t steps =
+        (m_buildWord.load(std::memory_order_acquire) & kBuildStepMask) >> kBuildStepShift;
     std::uint32_t n = 0;
     while (n < kMaxBuildSteps && (steps & (1u << n)) != 0) {
         ++n;
@@ -87,13 +80,11 @@ std::uint32_t CObject::CompletedSteps() const
     return n;
 }
 
-void CObject::PresetBuildSteps(std::uint32_t stepMask)
-{
+void CObject::PresetBuildSteps(std::uint32_t stepMask) {
     m_buildWord.fetch_or((stepMask & 0xFFu) << kBuildStepShift, std::memory_order_acq_rel);
 }
 
-ResultWord CObject::Build(CWorkerContext* context, CEngine* engine)
-{
+ResultWord CObject::Build(CWorkerContext* context, CEngine* engine) {
     if (IsBuildComplete()) {
         return MakeResult(true);
     }
@@ -119,8 +110,7 @@ ResultWord CObject::Build(CWorkerContext* context, CEngine* engine)
     return MakeResult(IsSuccess(result));
 }
 
-ResultWord CObject::BeginBuildStep(CWorkerContext* context, std::uint32_t* step)
-{
+ResultWord CObject::BeginBuildStep(CWorkerContext* context, std::uint32_t* step) {
     if (IsBuildComplete()) {
         return MakeResult(false);
     }
@@ -133,8 +123,7 @@ ResultWord CObject::BeginBuildStep(CWorkerContext* context, std::uint32_t* step)
     return MakeResult(true);
 }
 
-void CObject::EndBuildStep(std::uint32_t first, std::uint32_t count)
-{
+void CObject::EndBuildStep(std::uint32_t first, std::uint32_t count) {
     std::uint32_t bits = 0;
     for (std::uint32_t i = first; i < first + count && i < kMaxBuildSteps; ++i) {
         bits |= 1u << i;
@@ -145,8 +134,7 @@ void CObject::EndBuildStep(std::uint32_t first, std::uint32_t count)
 
 // ---------------------------------------------------------------------------------------------------------
 
-bool CObjectList::Append(CObject* list, CEngine* engine, CObjectEntry* const* entries, std::uint32_t count)
-{
+bool CObjectList::Append(CObject* list, CEngine* engine, CObjectEntry* const* entries, std::uint32_t count) {
     if (count == 0) {
         return true;
     }
@@ -173,13 +161,12 @@ bool CObjectList::Append(CObject* list, CEngine* engine, CObjectEntry* const* en
             newCount = kBuildListCountMask;
         }
     } while (!list->m_buildWord.compare_exchange_weak(word, (word & ~kBuildListCountMask) | newCount,
-                                                     std::memory_order_acq_rel, std::memory_order_relaxed));
+                                                      std::memory_order_acq_rel, std::memory_order_relaxed));
     ReleaseBit(list->m_buildWord, kBuildListLockBit);
     return true;
 }
 
-void CObjectList::Clear(CObject* list, CEngine* engine)
-{
+void CObjectList::Clear(CObject* list, CEngine* engine) {
     AcquireBit(list->m_buildWord, kBuildListLockBit, nullptr);
     S_OBJECT_LIST_NODE* node = list->m_listChain;
     list->m_listChain = nullptr;
@@ -197,10 +184,11 @@ void CObjectList::Clear(CObject* list, CEngine* engine)
     }
 }
 
-CObjectEntry* CObjectList::GetFirst(const CObject* list) { return GetAt(list, 0); }
+CObjectEntry* CObjectList::GetFirst(const CObject* list) {
+    return GetAt(list, 0);
+}
 
-CObjectEntry* CObjectList::GetAt(const CObject* list, std::uint32_t position)
-{
+CObjectEntry* CObjectList::GetAt(const CObject* list, std::uint32_t position) {
     std::uint32_t i = 0;
     for (const S_OBJECT_LIST_NODE* node = list->m_listChain; node != nullptr; node = node->next) {
         if (node->value == 1) {
@@ -214,8 +202,7 @@ CObjectEntry* CObjectList::GetAt(const CObject* list, std::uint32_t position)
     return nullptr;
 }
 
-CObjectEntry* CObjectList::GetNext(const CObject* list, const CObjectEntry* current)
-{
+CObjectEntry* CObjectList::GetNext(const CObject* list, const CObjectEntry* current) {
     bool passed = false;
     for (const S_OBJECT_LIST_NODE* node = list->m_listChain; node != nullptr; node = node->next) {
         if (node->value == 1) {
@@ -229,8 +216,7 @@ CObjectEntry* CObjectList::GetNext(const CObject* list, const CObjectEntry* curr
     return nullptr;
 }
 
-bool CObjectList::IsAllReady(const CObject* list, CEngine* engine)
-{
+bool CObjectList::IsAllReady(const CObject* list, CEngine* engine) {
     for (const S_OBJECT_LIST_NODE* node = list->m_listChain; node != nullptr; node = node->next) {
         if (node->value == 0 || node->value == 1) {
             continue;

@@ -72,17 +72,15 @@ public:
     // Presets step bits (kinds call this from Create for the steps they do not use).
     void PresetBuildSteps(std::uint32_t stepMask);
 
-    bool IsBuildComplete() const
-    {
+    bool IsBuildComplete() const {
         return (m_buildWord.load(std::memory_order_acquire) & kBuildStepMask) == kBuildStepMask;
     }
     std::uint32_t CompletedSteps() const;
-    std::uint32_t GetStrongCount() const
-    {
-        return (m_referenceWord.load(std::memory_order_acquire) & kReferenceStrongMask) >> kReferenceStrongShift;
+    std::uint32_t GetStrongCount() const {
+        return (m_referenceWord.load(std::memory_order_acquire) & kReferenceStrongMask) >>
+               kReferenceStrongShift;
     }
-    std::uint32_t GetTotalCount() const
-    {
+    std::uint32_t GetTotalCount() const {
         return m_referenceWord.load(std::memory_order_acquire) & kReferenceTotalMask;
     }
     std::uint32_t GetLinkedObjectWord() const { return m_linkedRecord != nullptr ? m_linkedRecord[1] : 0; }
@@ -102,7 +100,8 @@ class CListContainer;
 class CObjectList {
 public:
     // List-container forms of the same family of names.
-    static void RemoveAndRelease(CListContainer* list, CWorkerContext* context, CEngine* engine, CObject* object);
+    static void RemoveAndRelease(CListContainer* list, CWorkerContext* context, CEngine* engine,
+                                 CObject* object);
     static bool AddUnique(CListContainer* list, CWorkerContext* context, CEngine* engine, CObject* object);
 
     // Links `count` entries (nulls too) in front; position 0 is the last of the array. Entry use counts are
@@ -117,8 +116,7 @@ public:
     // Names listed by a list container: the entry count and the name hash of entry `index` (0 when absent).
     static std::uint32_t GetEntryCount(CListContainer* list);
     static std::uint32_t GetEntryNameHash(CListContainer* list, std::uint32_t index);
-    static std::uint32_t GetCount(const CObject* list)
-    {
+    static std::uint32_t GetCount(const CObject* list) {
         return list->m_buildWord.load(std::memory_order_acquire) & kBuildListCountMask;
     }
     // True when every entry is used, not pending and built; wakes the resource scheduler for entries that

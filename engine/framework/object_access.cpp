@@ -10,8 +10,7 @@
 namespace wexo {
 
 const S_PROPERTY_DESCRIPTOR* FindEntryByNameHash(const CObject* object, const S_PROPERTY_DESCRIPTOR** out,
-                                                 std::uint32_t nameHash)
-{
+                                                 std::uint32_t nameHash) {
     const S_PROPERTY_DESCRIPTOR* found = nullptr;
     const S_PARAMETER_INDEX* index = object != nullptr ? object->m_parameterIndex : nullptr;
     if (index != nullptr && index->count != 0) {
@@ -27,18 +26,18 @@ const S_PROPERTY_DESCRIPTOR* FindEntryByNameHash(const CObject* object, const S_
     return found;
 }
 
-void* GetPropertyAddress(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor)
-{
+void* GetPropertyAddress(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor) {
     if (object == nullptr || descriptor == nullptr || (descriptor->typeCode & kPropertyOffsetBit) == 0) {
         return nullptr;
     }
-    auto* base = (descriptor->typeCode & kPropertyInObjectBit) != 0 ? reinterpret_cast<std::uint8_t*>(object)
-                                                                     : static_cast<std::uint8_t*>(object->m_instance);
+    auto* base = (descriptor->typeCode & kPropertyInObjectBit) != 0
+                     ? reinterpret_cast<std::uint8_t*>(object)
+                     : static_cast<std::uint8_t*>(object->m_instance);
     return base != nullptr ? base + descriptor->offsetOrType : nullptr;
 }
 
-void ParameterStore(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, double value, std::uint32_t index)
-{
+void ParameterStore(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, double value,
+                    std::uint32_t index) {
     if (descriptor == nullptr || index >= GetPropertyCount(descriptor->typeCode)) {
         return;
     }
@@ -56,29 +55,25 @@ void ParameterStore(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, do
     }
 }
 
-void CMemoryParameterStream::Open(const S_PARAMETER_RECORD* record)
-{
+void CMemoryParameterStream::Open(const S_PARAMETER_RECORD* record) {
     m_data = record != nullptr ? static_cast<const std::uint8_t*>(record->value) : nullptr;
     m_size = m_data != nullptr ? GetPropertyValueSize(record->typeCode) : 0;
     m_position = 0;
 }
 
-void CMemoryParameterStream::Close()
-{
+void CMemoryParameterStream::Close() {
     m_data = nullptr;
     m_size = 0;
     m_position = 0;
 }
 
-std::uint64_t CMemoryParameterStream::Skip(std::uint64_t count)
-{
+std::uint64_t CMemoryParameterStream::Skip(std::uint64_t count) {
     const std::uint64_t n = std::min(count, m_size - m_position);
     m_position += n;
     return n;
 }
 
-std::uint64_t CMemoryParameterStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
-{
+std::uint64_t CMemoryParameterStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count) {
     const std::uint64_t n = std::min(count, m_size - m_position);
     if (n != 0) {
         std::memcpy(static_cast<std::uint8_t*>(buffer) + offset, m_data + m_position, n);

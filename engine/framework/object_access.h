@@ -16,15 +16,15 @@ using PropertyTypeCode = std::uint32_t;
 // `out` when given.
 const S_PROPERTY_DESCRIPTOR* FindEntryByNameHash(const CObject* object, const S_PROPERTY_DESCRIPTOR** out,
                                                  std::uint32_t nameHash);
-inline const S_PROPERTY_DESCRIPTOR* FrameworkPropertyLookup(const CObject* object, std::uint32_t nameHash)
-{
+inline const S_PROPERTY_DESCRIPTOR* FrameworkPropertyLookup(const CObject* object, std::uint32_t nameHash) {
     return FindEntryByNameHash(object, nullptr, nameHash);
 }
 // Address of a property's first element: in the object's own block (type-code bit 30) or in its instance.
 void* GetPropertyAddress(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor);
 // Stores element `index` of a property: kind 4 as floor(value + 0.000011920929), kind 8 as a float, other
 // kinds nothing; an index at or past the element count is ignored.
-void ParameterStore(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, double value, std::uint32_t index);
+void ParameterStore(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, double value,
+                    std::uint32_t index);
 
 // Read-only stream over a creation parameter's bytes (element count x element size).
 class CMemoryParameterStream final : public CCustomDecompressInputStreamBase {

@@ -17,8 +17,8 @@ namespace {
 // Contents: an s32 at 0 and two f32 at 4.
 class CBlockTypeInfo final : public IObjectTypeInfo {
 public:
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count, std::uint32_t first) const override
-    {
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                      std::uint32_t first) const override {
         static const S_PROPERTY_DESCRIPTOR kDescriptors[] = {
             {MakePropertyTypeCode(E_PROPERTY_S32, 1, kPropertyOffsetBit), 0x30, "Int", 0},
             {MakePropertyTypeCode(E_PROPERTY_F32, 2, kPropertyOffsetBit), 0x10, "Pair", 4},
@@ -32,9 +32,10 @@ public:
     const char* GetKindName() const override { return "Block"; }
     std::uint32_t GetTypeHash() const override { return 0x424C4F43; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
         object->m_instance = block;
         object->PresetBuildSteps(0xFF);
         return MakeResult(true);
@@ -43,8 +44,7 @@ public:
     std::uint8_t block[12] = {};
 };
 
-TEST(ObjectAccess, LookupAndStores)
-{
+TEST(ObjectAccess, LookupAndStores) {
     qh_testing::CCountingAllocator heap;
     CBlockTypeInfo info;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
@@ -78,8 +78,7 @@ TEST(ObjectAccess, LookupAndStores)
     object->Release(nullptr, &engine);
 }
 
-TEST(ObjectAccess, ParameterStream)
-{
+TEST(ObjectAccess, ParameterStream) {
     const std::uint8_t code[] = {1, 2, 3, 4, 5};
     const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U8, 5), 0x1, "ByteCode", 0, code};
     CMemoryParameterStream stream(&record);
@@ -92,8 +91,7 @@ TEST(ObjectAccess, ParameterStream)
     EXPECT_EQ(stream.Skip(1), 0u);
 }
 
-TEST(Csv, DocumentCursorAndTokens)
-{
+TEST(Csv, DocumentCursorAndTokens) {
     const char* text = "a,bb,c\r\nd\n,e,f,g";
     CCsvDocument document(text);
     EXPECT_EQ(document.GetLineCount(), 3u);
@@ -115,13 +113,13 @@ TEST(Csv, DocumentCursorAndTokens)
     EXPECT_EQ(CCsvDocument("").GetLineCount(), 1u);
 }
 
-TEST(ResourceInformation, FolderHelpers)
-{
+TEST(ResourceInformation, FolderHelpers) {
     EXPECT_EQ(GetPathFolderLength("./data/zevra_rsc/system.rdb"), 17u);
     EXPECT_EQ(GetPathFolderLength("data\\x.rdb"), 5u);
     EXPECT_EQ(GetPathFolderLength("x.rdb"), 0u);
     const S_RESOURCE_DATABASE_HEADER header{kDatabaseTag, kFormatVersion, 32, 10, 0, 0};
-    EXPECT_EQ(GetDatabaseDataAreaSize("abc/x", header), 8u + 8u) << "folder 4 + terminator, rounded, + extension";
+    EXPECT_EQ(GetDatabaseDataAreaSize("abc/x", header), 8u + 8u)
+        << "folder 4 + terminator, rounded, + extension";
     EXPECT_EQ(GetDatabaseDataAreaSize("x", header), 4u + 8u);
     const std::uint8_t bytes[56] = {'I', 'D', 'R', 'N'};
     qhgl::CMemoryInputStream stream;

@@ -12,23 +12,26 @@
 namespace wexo {
 
 namespace {
-constexpr std::uint64_t Align16(std::uint64_t v) { return (v + 15) & ~15ull; }
+constexpr std::uint64_t Align16(std::uint64_t v) {
+    return (v + 15) & ~15ull;
+}
 } // namespace
 
-CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const std::uint8_t* file, std::uint64_t size,
-                                       bool unchecked)
-{
+CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const std::uint8_t* file,
+                                       std::uint64_t size, bool unchecked) {
     S_OBJECT_DATABASE_HEADER header;
     if (allocator == nullptr || file == nullptr || size < sizeof(header)) {
         LogFrameworkError("object database: short header");
         return nullptr;
     }
     std::memcpy(&header, file, sizeof(header));
-    if (!unchecked && (header.tag != kObjectDatabaseTag || header.version != kFormatVersion || header.formatNumber != 10)) {
+    if (!unchecked &&
+        (header.tag != kObjectDatabaseTag || header.version != kFormatVersion || header.formatNumber != 10)) {
         LogFrameworkError("object database: bad tag, version or format number");
         return nullptr;
     }
-    if (header.headerSize < sizeof(header) || header.totalSize > size || header.totalSize < header.headerSize ||
+    if (header.headerSize < sizeof(header) || header.totalSize > size ||
+        header.totalSize < header.headerSize ||
         header.entryCount > (header.totalSize - header.headerSize) / sizeof(S_OBJECT_DEFINITION_HEADER)) {
         LogFrameworkError("object database: sizes do not fit the file");
         return nullptr;
@@ -54,7 +57,8 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
     }
     const std::uint32_t n = header.entryCount;
     StaticKeySearchTree sizing{16, 64};
-    const std::uint64_t treeBytes = sizing.RequiredSize(n) + 64; // spare node: the lookup may read one word past
+    const std::uint64_t treeBytes =
+        sizing.RequiredSize(n) + 64; // spare node: the lookup may read one word past
     const std::uint64_t bytes = Align16(sizeof(CObjectDatabase)) + Align16(sizeof(S_OBJECT_DEFINITION) * n) +
                                 Align16(sizeof(S_PARAMETER_RECORD) * values) + Align16(treeBytes) +
                                 Align16(header.totalSize);
@@ -86,7 +90,8 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
     database->m_index.Build(allocator);
     for (std::uint32_t i = 0; i + 1 < n; ++i) {
         if (database->m_index.m_keys[i] == database->m_index.m_keys[i + 1]) {
-            LogFrameworkError("object database: definition 0x%08x appears twice", database->m_index.m_keys[i]);
+            LogFrameworkError("object database: definition 0x%08x appears twice",
+                              database->m_index.m_keys[i]);
             allocator->Free(block);
             return nullptr;
         }
@@ -104,7 +109,8 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
             allocator->Free(block);
             return nullptr;
         }
-        definitions[rank] = S_OBJECT_DEFINITION{entry.key, entry.typeHash, CParameterList{entry.valueCount, records + used}};
+        definitions[rank] =
+            S_OBJECT_DEFINITION{entry.key, entry.typeHash, CParameterList{entry.valueCount, records + used}};
         used += entry.valueCount;
         at += ((static_cast<std::uint64_t>(entry.byteSize) + 3) / 4) * 4;
     }
@@ -113,8 +119,8 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
     return database;
 }
 
-CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, qhgl::IInputStream* stream, bool unchecked)
-{
+CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, qhgl::IInputStream* stream,
+                                       bool unchecked) {
     if (stream == nullptr) {
         return nullptr;
     }
@@ -130,35 +136,31 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, qhgl::
     return Read(allocator, bytes.data(), bytes.size(), unchecked);
 }
 
-void CObjectDatabase::Free(qhgl::IMemoryAllocator* allocator, CObjectDatabase* database)
-{
+void CObjectDatabase::Free(qhgl::IMemoryAllocator* allocator, CObjectDatabase* database) {
     if (database != nullptr && (database->m_ownsMemory & 0x80000000u) != 0) {
         database->~CObjectDatabase();
         allocator->Free(database);
     }
 }
 
-const S_OBJECT_DEFINITION* CObjectDatabase::FindDefine(std::uint32_t key) const
-{
+const S_OBJECT_DEFINITION* CObjectDatabase::FindDefine(std::uint32_t key) const {
     const std::int32_t rank = FindSortedKeyIndex(m_index.AsIndex(), key);
-    return (rank >= 0 && static_cast<std::uint32_t>(rank) < m_definitionCount) ? &m_definitions[rank] : nullptr;
+    return (rank >= 0 && static_cast<std::uint32_t>(rank) < m_definitionCount) ? &m_definitions[rank]
+                                                                               : nullptr;
 }
 
-const S_OBJECT_DEFINITION* FindDefine(const CObjectDatabase* database, std::uint32_t key)
-{
+const S_OBJECT_DEFINITION* FindDefine(const CObjectDatabase* database, std::uint32_t key) {
     return database != nullptr ? database->FindDefine(key) : nullptr;
 }
 
 template <std::uint32_t KindHash>
-void* CObjectDatabaseFileTypeInfo<KindHash>::CreateResource(CEngine& engine, qhgl::IInputStream* stream)
-{
+void* CObjectDatabaseFileTypeInfo<KindHash>::CreateResource(CEngine& engine, qhgl::IInputStream* stream) {
     return CObjectDatabase::Read(engine.m_objectAllocator, stream,
                                  (engine.m_options & kEngineOptionUncheckedFormats) != 0);
 }
 
 template <std::uint32_t KindHash>
-void CObjectDatabaseFileTypeInfo<KindHash>::ReleaseResource(CEngine& engine, void* resource)
-{
+void CObjectDatabaseFileTypeInfo<KindHash>::ReleaseResource(CEngine& engine, void* resource) {
     CObjectDatabase::Free(engine.m_objectAllocator, static_cast<CObjectDatabase*>(resource));
 }
 
@@ -168,8 +170,7 @@ template class CObjectDatabaseFileTypeInfo<kNameDatabaseFileHash>;
 // ---------------------------------------------------------------------------------------------------------
 
 CObject* CEngine::CreateObjectFromDefinition(CWorkerContext* context, const S_OBJECT_DEFINITION* definition,
-                                             const CParameterList* list)
-{
+                                             const CParameterList* list) {
     if (definition == nullptr) {
         return nullptr;
     }
@@ -197,8 +198,7 @@ CObject* CEngine::CreateObjectFromDefinition(CWorkerContext* context, const S_OB
     return CreateObject(context, info, &parameters);
 }
 
-const CObjectDatabase* GetObjectDatabaseIfReady(CObjectEntry* entry, CEngine* engine)
-{
+const CObjectDatabase* GetObjectDatabaseIfReady(CObjectEntry* entry, CEngine* engine) {
     if (entry == nullptr || engine == nullptr) {
         return nullptr;
     }
@@ -212,8 +212,7 @@ const CObjectDatabase* GetObjectDatabaseIfReady(CObjectEntry* entry, CEngine* en
 
 bool CEngine::ListPackageObjectHashes(CWorkerContext* context, std::uint32_t packageHash, std::uint32_t* out,
                                       std::uint32_t capacity, std::uint32_t start, std::uint32_t,
-                                      std::uint32_t* batchCount, std::uint32_t* written)
-{
+                                      std::uint32_t* batchCount, std::uint32_t* written) {
     std::uint32_t count = 0, batches = 0;
     bool more = false;
     CObjectEntry* entry = CObjectTable::FindEntry(this, packageHash);
@@ -247,8 +246,7 @@ bool CEngine::ListPackageObjectHashes(CWorkerContext* context, std::uint32_t pac
 }
 
 CObject* CEngine::CreateObject2(CWorkerContext* context, CObjectEntry* entry, std::uint32_t definitionHash,
-                                const CParameterList* list, const S_OBJECT_DEFINITION** out)
-{
+                                const CParameterList* list, const S_OBJECT_DEFINITION** out) {
     if (out != nullptr) {
         *out = nullptr;
     }

@@ -23,7 +23,7 @@ constexpr std::uint32_t kObjectDatabaseKindSingleton = 3;
 struct S_OBJECT_DATABASE_HEADER {
     std::uint32_t tag;
     std::uint32_t version;
-    std::uint32_t headerSize; // >= 28
+    std::uint32_t headerSize;   // >= 28
     std::uint32_t formatNumber; // 10
     std::uint32_t entryCount;
     std::uint32_t databaseKind;
@@ -57,9 +57,10 @@ public:
 
     // Parses a whole file held in memory into one block from `allocator`; null (with a log line) on any
     // malformed header, entry or value. `unchecked` skips the tag, version and format checks.
-    static CObjectDatabase* Read(qhgl::IMemoryAllocator* allocator, const std::uint8_t* file, std::uint64_t size,
+    static CObjectDatabase* Read(qhgl::IMemoryAllocator* allocator, const std::uint8_t* file,
+                                 std::uint64_t size, bool unchecked);
+    static CObjectDatabase* Read(qhgl::IMemoryAllocator* allocator, qhgl::IInputStream* stream,
                                  bool unchecked);
-    static CObjectDatabase* Read(qhgl::IMemoryAllocator* allocator, qhgl::IInputStream* stream, bool unchecked);
     static void Free(qhgl::IMemoryAllocator* allocator, CObjectDatabase* database);
 
     const S_OBJECT_DEFINITION* FindDefine(std::uint32_t key) const;
@@ -67,20 +68,17 @@ public:
 
 const S_OBJECT_DEFINITION* FindDefine(const CObjectDatabase* database, std::uint32_t key);
 // The same define looked up in a base database (one whose defines another database's complete).
-inline const S_OBJECT_DEFINITION* FindBaseDefine(const CObjectDatabase* base, std::uint32_t key)
-{
+inline const S_OBJECT_DEFINITION* FindBaseDefine(const CObjectDatabase* base, std::uint32_t key) {
     return FindDefine(base, key);
 }
 
-template <std::uint32_t KindHash>
-class CObjectDatabaseFileTypeInfo final : public IResourceTypeInfo {
+template <std::uint32_t KindHash> class CObjectDatabaseFileTypeInfo final : public IResourceTypeInfo {
 public:
     explicit CObjectDatabaseFileTypeInfo(const char* name) : m_name(name) {}
     const char* GetKindName() const override { return m_name; }
     std::uint32_t GetTypeHash() const override { return KindHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
         return index == 0 ? TypeHash("TypeInfo::Resource::System") : 0;
     }
     void* CreateResource(CEngine& engine, qhgl::IInputStream* stream) override;

@@ -23,20 +23,19 @@ using qh_testing::StoredValue;
 
 constexpr std::uint32_t kThingHash = TypeHash("TypeInfo::Object::Test::Thing");
 
-qh_testing::S_OBJECT_DATABASE SampleDatabase(std::uint32_t count)
-{
+qh_testing::S_OBJECT_DATABASE SampleDatabase(std::uint32_t count) {
     qh_testing::S_OBJECT_DATABASE db;
     for (std::uint32_t i = 0; i < count; ++i) {
         db.definitions.push_back(qh_testing::S_DEFINITION{
-            0x1000u + i * 0x9E37u, kThingHash,
+            0x1000u + i * 0x9E37u,
+            kThingHash,
             {StoredValue<std::uint32_t>(E_PROPERTY_U32, 0x10, {i}),
              StoredValue<float>(E_PROPERTY_F32, 0x20, {1.0f * static_cast<float>(i), 2.0f, 3.0f})}});
     }
     return db;
 }
 
-TEST(ObjectDatabase, RoundTripAndLookup)
-{
+TEST(ObjectDatabase, RoundTripAndLookup) {
     qh_testing::CCountingAllocator heap;
     for (std::uint32_t count : {0u, 1u, 16u, 17u, 200u}) {
         const Bytes file = qh_testing::WriteObjectDatabase(SampleDatabase(count));
@@ -60,8 +59,7 @@ TEST(ObjectDatabase, RoundTripAndLookup)
     EXPECT_EQ(heap.GetLiveBlockCount(), 0);
 }
 
-TEST(ObjectDatabase, MalformedFilesAreRefused)
-{
+TEST(ObjectDatabase, MalformedFilesAreRefused) {
     qh_testing::CCountingAllocator heap;
     const Bytes good = qh_testing::WriteObjectDatabase(SampleDatabase(3));
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
@@ -89,8 +87,7 @@ TEST(ObjectDatabase, MalformedFilesAreRefused)
     EXPECT_EQ(heap.GetLiveBlockCount(), 0);
 }
 
-TEST(GraphNodeRecord, RoundTripAndBounds)
-{
+TEST(GraphNodeRecord, RoundTripAndBounds) {
     qh_testing::S_GRAPH_NODE node;
     node.kindHash = 0x60985F9Eu;
     node.nameHash = 0x77;
@@ -107,7 +104,8 @@ TEST(GraphNodeRecord, RoundTripAndBounds)
     ASSERT_EQ(view.successorCount, 2u);
     EXPECT_EQ(view.successors[1], 2u);
     ASSERT_NE(view.values.Find(0x30, E_PROPERTY_U32), nullptr);
-    EXPECT_FALSE(ReadGraphNodeRecord(bytes.data(), bytes.size(), 2, &view, records, 4)) << "successor out of range";
+    EXPECT_FALSE(ReadGraphNodeRecord(bytes.data(), bytes.size(), 2, &view, records, 4))
+        << "successor out of range";
     EXPECT_FALSE(ReadGraphNodeRecord(bytes.data(), bytes.size(), 3, &view, records, 0)) << "too many values";
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         EXPECT_FALSE(ReadGraphNodeRecord(bytes.data(), cut, 3, &view, records, 4)) << cut;
@@ -122,8 +120,8 @@ TEST(GraphNodeRecord, RoundTripAndBounds)
 // An object kind whose contents are its "Value" property.
 class CThingTypeInfo final : public IObjectTypeInfo {
 public:
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count, std::uint32_t first) const override
-    {
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                      std::uint32_t first) const override {
         if (count == 0 || first != 0) {
             return 0;
         }
@@ -133,9 +131,10 @@ public:
     const char* GetKindName() const override { return "Thing"; }
     std::uint32_t GetTypeHash() const override { return kThingHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList* list) override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList* list) override {
         void* destination[] = {&value};
         const std::uint32_t sizes[] = {4};
         CopyPropertyValues(this, destination, sizes, 1, list);
@@ -155,21 +154,21 @@ public:
     const char* GetKindName() const override { return "OtherFile"; }
     std::uint32_t GetTypeHash() const override { return kOtherFileHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
         return i == 0 ? TypeHash("TypeInfo::Resource::System") : 0;
     }
-    void* CreateResource(CEngine& engine, qhgl::IInputStream*) override
-    {
+    void* CreateResource(CEngine& engine, qhgl::IInputStream*) override {
         return engine.m_objectAllocator->AllocateCleared(8, &kFrameworkTag);
     }
-    void ReleaseResource(CEngine& engine, void* resource) override { engine.m_objectAllocator->Free(resource); }
+    void ReleaseResource(CEngine& engine, void* resource) override {
+        engine.m_objectAllocator->Free(resource);
+    }
 };
 
-TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
-{
+TEST(ObjectDatabase, CreateObjectFromALoadedDefinition) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(::testing::TempDir()) / ("fw_object_database_" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("fw_object_database_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     qh_testing::S_DATABASE package;
@@ -192,14 +191,16 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> object{"Object", ""};
     CNullTypeInfo<TypeHash("TypeInfo::Resource"), kTypeInfoRootHash, 0> resources{"Resource", ""};
-    CNullTypeInfo<TypeHash("TypeInfo::Resource::System"), TypeHash("TypeInfo::Resource"), 0> system{"System", ""};
+    CNullTypeInfo<TypeHash("TypeInfo::Resource::System"), TypeHash("TypeInfo::Resource"), 0> system{"System",
+                                                                                                    ""};
     CObjectDatabaseFileResourceTypeInfo databaseKind{"ObjectDatabaseFile"};
     COtherFileTypeInfo otherKind;
     CThingTypeInfo thing;
     {
         CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, &files, 0}};
         ASSERT_TRUE(IsSuccess(engine.BeginTypeRegistration(8)));
-        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&root, &object, &resources, &system, &databaseKind, &otherKind, &thing}) {
+        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&root, &object, &resources, &system,
+                                                                 &databaseKind, &otherKind, &thing}) {
             ASSERT_TRUE(IsSuccess(engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         engine.EndTypeRegistration();
@@ -209,7 +210,8 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
         ASSERT_TRUE(engine.LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
         CObjectEntry* entry = engine.FindTypeRecord(0x2082AD97u);
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(engine.CreateObject2(nullptr, entry, 0x1000, nullptr, nullptr), nullptr) << "database not in use";
+        EXPECT_EQ(engine.CreateObject2(nullptr, entry, 0x1000, nullptr, nullptr), nullptr)
+            << "database not in use";
         CObjectTable::AddUse(&engine.m_objectTable, entry);
         while (CObjectEntry::GetInstanceIfReady(entry, &engine) == nullptr) {
             ASSERT_EQ(entry->m_state.load() & kEntryFailedBit, 0u);
@@ -226,7 +228,8 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
         CObject* second = engine.CreateObject2(nullptr, entry, 0x1000u + 3 * 0x9E37u, &callers, nullptr);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(thing.value, 42u) << "the caller's values win";
-        EXPECT_EQ(engine.CreateObject2(nullptr, entry, 0x4242, nullptr, nullptr), nullptr) << "missing definition";
+        EXPECT_EQ(engine.CreateObject2(nullptr, entry, 0x4242, nullptr, nullptr), nullptr)
+            << "missing definition";
 
         // Package listing: batches of the definition names in key order.
         std::uint32_t names[3] = {}, batches = 0, written = 0;
@@ -234,10 +237,12 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition)
         EXPECT_EQ(batches, 2u);
         ASSERT_EQ(written, 3u);
         EXPECT_EQ(names[2], 0x1000u + 2 * 0x9E37u);
-        EXPECT_FALSE(engine.ListPackageObjectHashes(nullptr, 0x2082AD97u, names, 3, 3, 0, &batches, &written));
+        EXPECT_FALSE(
+            engine.ListPackageObjectHashes(nullptr, 0x2082AD97u, names, 3, 3, 0, &batches, &written));
         ASSERT_EQ(written, 1u);
         EXPECT_EQ(names[0], 0x1000u + 3 * 0x9E37u);
-        EXPECT_FALSE(engine.ListPackageObjectHashes(nullptr, 0x2082AD97u, names, 3, 9, 0, &batches, &written));
+        EXPECT_FALSE(
+            engine.ListPackageObjectHashes(nullptr, 0x2082AD97u, names, 3, 9, 0, &batches, &written));
         EXPECT_EQ(written, 0u);
         EXPECT_FALSE(engine.ListPackageObjectHashes(nullptr, 0x5555u, names, 3, 0, 0, &batches, &written));
         EXPECT_EQ(batches, 0u);

@@ -17,8 +17,7 @@
 
 namespace wexo {
 
-void* CObjectEntry::GetInstanceIfReady(CObjectEntry* entry, CEngine* engine)
-{
+void* CObjectEntry::GetInstanceIfReady(CObjectEntry* entry, CEngine* engine) {
     if (entry == nullptr || engine == nullptr) {
         return nullptr;
     }
@@ -37,8 +36,7 @@ void* CObjectEntry::GetInstanceIfReady(CObjectEntry* entry, CEngine* engine)
     return nullptr;
 }
 
-void* CObjectEntry::WaitForTypeInfo(CObjectEntry* entry, CWorkerContext* context, CEngine* engine)
-{
+void* CObjectEntry::WaitForTypeInfo(CObjectEntry* entry, CWorkerContext* context, CEngine* engine) {
     if (entry == nullptr || engine == nullptr) {
         return nullptr;
     }
@@ -55,12 +53,13 @@ void* CObjectEntry::WaitForTypeInfo(CObjectEntry* entry, CWorkerContext* context
     }
 }
 
-const ITypeInfo* CObjectEntry::GetTypeInfo(const CEngine* engine) const { return engine->FindTypeInfo(m_typeHash); }
+const ITypeInfo* CObjectEntry::GetTypeInfo(const CEngine* engine) const {
+    return engine->FindTypeInfo(m_typeHash);
+}
 
 CObjectTable::CObjectTable() = default;
 
-CObjectTable::~CObjectTable()
-{
+CObjectTable::~CObjectTable() {
     StopResourceScheduler();
     CEngine* engine = m_engine;
     if (engine == nullptr) {
@@ -93,25 +92,23 @@ CObjectTable::~CObjectTable()
     engine->m_objectAllocator->Free(m_block);
 }
 
-void CObjectTable::SetUpKeyTree(std::uint32_t count, void* pages, std::size_t bytes)
-{
+void CObjectTable::SetUpKeyTree(std::uint32_t count, void* pages, std::size_t bytes) {
     m_keyTree.Attach(count, pages, bytes);
     m_keyTree.m_keyCount = 0;
     m_entryBase = reinterpret_cast<std::uint8_t*>(m_keyTree.m_keys);
     m_entryCount = count;
 }
 
-CObjectEntry* CObjectTable::GetEntry(std::uint32_t index) const
-{
+CObjectEntry* CObjectTable::GetEntry(std::uint32_t index) const {
     if (m_entryBase == nullptr || index >= m_entryCount) {
         return nullptr;
     }
-    return reinterpret_cast<CObjectEntry*>(m_entryBase + static_cast<std::size_t>(index / m_entriesPerPage) * m_pageSize +
+    return reinterpret_cast<CObjectEntry*>(m_entryBase +
+                                           static_cast<std::size_t>(index / m_entriesPerPage) * m_pageSize +
                                            (index % m_entriesPerPage) * sizeof(CObjectEntry));
 }
 
-std::int32_t CObjectTable::FindIndex(std::uint32_t key) const
-{
+std::int32_t CObjectTable::FindIndex(std::uint32_t key) const {
     if (key == 0 || m_entryCount == 0) {
         return -1;
     }
@@ -119,20 +116,17 @@ std::int32_t CObjectTable::FindIndex(std::uint32_t key) const
     return (index >= 0 && static_cast<std::uint32_t>(index) < m_entryCount) ? index : -1;
 }
 
-CObjectEntry* CObjectTable::FindEntry(CEngine* engine, std::uint32_t key)
-{
+CObjectEntry* CObjectTable::FindEntry(CEngine* engine, std::uint32_t key) {
     const std::int32_t index = engine->m_objectTable.FindIndex(key);
     return index < 0 ? nullptr : engine->m_objectTable.GetEntry(static_cast<std::uint32_t>(index));
 }
 
-std::uint32_t CObjectTable::GetKeyAt(std::uint32_t index) const
-{
+std::uint32_t CObjectTable::GetKeyAt(std::uint32_t index) const {
     const CObjectEntry* entry = GetEntry(index);
     return entry != nullptr ? entry->m_unused : 0xFFFFFFFFu;
 }
 
-bool CObjectTable::IsPending(std::uint32_t index) const
-{
+bool CObjectTable::IsPending(std::uint32_t index) const {
     if (m_pendingBitmap == nullptr || index >= m_entryCount) {
         return false;
     }
@@ -140,8 +134,7 @@ bool CObjectTable::IsPending(std::uint32_t index) const
     return (word.load(std::memory_order_acquire) & (1u << (index % 32))) != 0;
 }
 
-void CObjectTable::SetPending(std::uint32_t index, bool pending)
-{
+void CObjectTable::SetPending(std::uint32_t index, bool pending) {
     std::atomic_ref<std::uint32_t> word(m_pendingBitmap[(index / 32) * 3 + 2]);
     if (pending) {
         word.fetch_or(1u << (index % 32), std::memory_order_acq_rel);
@@ -151,16 +144,15 @@ void CObjectTable::SetPending(std::uint32_t index, bool pending)
 }
 
 namespace {
-void PushRing(std::uint32_t* ring, std::atomic<std::uint32_t>& write, std::uint32_t size, std::uint32_t index)
-{
+void PushRing(std::uint32_t* ring, std::atomic<std::uint32_t>& write, std::uint32_t size,
+              std::uint32_t index) {
     const std::uint32_t position = write.fetch_add(1, std::memory_order_acq_rel);
     // Slots hold index + 1 so the reader can tell a claimed-but-unwritten slot (0).
     std::atomic_ref<std::uint32_t>(ring[position % size]).store(index + 1, std::memory_order_release);
 }
 } // namespace
 
-void CObjectTable::RequestBuild(CObjectTable* table, CObjectEntry* entry)
-{
+void CObjectTable::RequestBuild(CObjectTable* table, CObjectEntry* entry) {
     if (table->m_buildRing == nullptr || entry->m_index >= table->m_entryCount) {
         return;
     }
@@ -169,8 +161,7 @@ void CObjectTable::RequestBuild(CObjectTable* table, CObjectEntry* entry)
     table->m_state.fetch_or(kTableBuildRequestedBit, std::memory_order_seq_cst);
 }
 
-void CObjectTable::RequestRelease(CObjectTable* table, CObjectEntry* entry)
-{
+void CObjectTable::RequestRelease(CObjectTable* table, CObjectEntry* entry) {
     if (table->m_releaseRing == nullptr || entry->m_index >= table->m_entryCount) {
         return;
     }
@@ -179,8 +170,7 @@ void CObjectTable::RequestRelease(CObjectTable* table, CObjectEntry* entry)
     table->m_state.fetch_or(kTableReleaseRequestedBit, std::memory_order_seq_cst);
 }
 
-ResultWord CObjectTable::WakeScheduler(CObjectTable* table)
-{
+ResultWord CObjectTable::WakeScheduler(CObjectTable* table) {
     const std::uint32_t state = table->m_state.load(std::memory_order_seq_cst);
     if ((state & (kTableBuildRequestedBit | kTableReleaseRequestedBit)) != 0 &&
         (state & kTableSchedulerRunningBit) == 0) {
@@ -192,8 +182,7 @@ ResultWord CObjectTable::WakeScheduler(CObjectTable* table)
     return MakeResult(false);
 }
 
-std::uint32_t CObjectTable::AddUse(CObjectTable* table, CObjectEntry* entry)
-{
+std::uint32_t CObjectTable::AddUse(CObjectTable* table, CObjectEntry* entry) {
     std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     std::uint32_t fresh;
     for (;;) {
@@ -217,8 +206,7 @@ std::uint32_t CObjectTable::AddUse(CObjectTable* table, CObjectEntry* entry)
     return fresh & kEntryCountMask;
 }
 
-std::uint32_t CObjectTable::ReleaseUse(CObjectTable* table, CObjectEntry* entry)
-{
+std::uint32_t CObjectTable::ReleaseUse(CObjectTable* table, CObjectEntry* entry) {
     std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     std::uint32_t fresh;
     do {
@@ -234,8 +222,7 @@ std::uint32_t CObjectTable::ReleaseUse(CObjectTable* table, CObjectEntry* entry)
     return fresh & kEntryCountMask;
 }
 
-const char* CObjectTable::GetDatabaseFolder(std::uint32_t index) const
-{
+const char* CObjectTable::GetDatabaseFolder(std::uint32_t index) const {
     if (m_databases == nullptr || index >= GetDatabaseCount() || m_databases[index].dataArea == nullptr) {
         return "";
     }
@@ -247,8 +234,7 @@ const char* CObjectTable::GetDatabaseFolder(std::uint32_t index) const
 
 namespace {
 
-std::uint32_t SchedulerThreadMain(qhgl::CThread*, void* table)
-{
+std::uint32_t SchedulerThreadMain(qhgl::CThread*, void* table) {
     static_cast<CObjectTable*>(table)->RunScheduler();
     return 0;
 }
@@ -256,8 +242,7 @@ std::uint32_t SchedulerThreadMain(qhgl::CThread*, void* table)
 } // namespace
 
 bool CObjectTable::StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDULER_START* start,
-                                          std::uint32_t stackSize, std::uint32_t priorityLevel)
-{
+                                          std::uint32_t stackSize, std::uint32_t priorityLevel) {
     if (table->m_thread.load(std::memory_order_acquire) != nullptr) {
         return false;
     }
@@ -278,8 +263,7 @@ bool CObjectTable::StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDU
     return true;
 }
 
-void CObjectTable::StopResourceScheduler()
-{
+void CObjectTable::StopResourceScheduler() {
     qhgl::CThread* thread = m_thread.load(std::memory_order_acquire);
     if (thread == nullptr) {
         return;
@@ -291,8 +275,7 @@ void CObjectTable::StopResourceScheduler()
     qhgl::ReleaseEngineObjectRef(thread);
 }
 
-void CObjectTable::RunScheduler()
-{
+void CObjectTable::RunScheduler() {
     m_state.fetch_or(kTableSchedulerStartedBit | kTableSchedulerRunningBit, std::memory_order_seq_cst);
     for (;;) {
         if ((m_state.load(std::memory_order_acquire) & kTableStopBit) != 0) {
@@ -311,14 +294,14 @@ void CObjectTable::RunScheduler()
                       std::memory_order_seq_cst);
 }
 
-void CObjectTable::ServeRequests()
-{
+void CObjectTable::ServeRequests() {
     m_state.fetch_and(~(kTableBuildRequestedBit | kTableReleaseRequestedBit), std::memory_order_seq_cst);
     const std::uint32_t size = m_entryCount;
     if (size == 0) {
         return;
     }
-    auto drain = [&](std::uint32_t* ring, std::atomic<std::uint32_t>& write, std::uint32_t& read, bool build) {
+    auto drain = [&](std::uint32_t* ring, std::atomic<std::uint32_t>& write, std::uint32_t& read,
+                     bool build) {
         const std::uint32_t end = write.load(std::memory_order_acquire);
         if (end - read > size) {
             // More requests than the ring holds: some were overwritten, so look at every entry instead.
@@ -351,8 +334,7 @@ void CObjectTable::ServeRequests()
     drain(m_releaseRing, m_releaseWrite, m_releaseRead, false);
 }
 
-bool CObjectTable::BuildEntry(std::uint32_t index)
-{
+bool CObjectTable::BuildEntry(std::uint32_t index) {
     CObjectEntry* entry = GetEntry(index);
     if (entry == nullptr) {
         return false;
@@ -377,8 +359,7 @@ bool CObjectTable::BuildEntry(std::uint32_t index)
     return instance != nullptr;
 }
 
-void CObjectTable::ReleaseEntry(std::uint32_t index)
-{
+void CObjectTable::ReleaseEntry(std::uint32_t index) {
     CObjectEntry* entry = GetEntry(index);
     if (entry == nullptr) {
         return;
@@ -398,8 +379,7 @@ void CObjectTable::ReleaseEntry(std::uint32_t index)
     }
 }
 
-void CObjectTable::ReleaseAllInstances()
-{
+void CObjectTable::ReleaseAllInstances() {
     for (std::uint32_t i = 0; i < m_entryCount; ++i) {
         CObjectEntry* entry = GetEntry(i);
         void* instance = entry->m_instance.exchange(nullptr, std::memory_order_acq_rel);

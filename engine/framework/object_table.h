@@ -43,8 +43,7 @@ public:
     std::uint32_t m_unused = 0;
     std::atomic<void*> m_instance{nullptr};
 
-    std::uint32_t GetDatabaseIndex() const
-    {
+    std::uint32_t GetDatabaseIndex() const {
         return (m_state.load(std::memory_order_acquire) >> kEntryDatabaseShift) & 0xFu;
     }
     std::uint32_t GetUseCount() const { return m_state.load(std::memory_order_acquire) & kEntryCountMask; }
@@ -139,17 +138,23 @@ public:
     static std::uint32_t ReleaseUse(CObjectTable* table, CObjectEntry* entry);
     bool IsPending(std::uint32_t index) const;
     // Other names of the use-count and wake operations.
-    static std::uint32_t AddPackedRef(CObjectTable* table, CObjectEntry* entry) { return AddUse(table, entry); }
-    static std::uint32_t ReleaseRefCount24(CObjectTable* table, CObjectEntry* entry) { return ReleaseUse(table, entry); }
+    static std::uint32_t AddPackedRef(CObjectTable* table, CObjectEntry* entry) {
+        return AddUse(table, entry);
+    }
+    static std::uint32_t ReleaseRefCount24(CObjectTable* table, CObjectEntry* entry) {
+        return ReleaseUse(table, entry);
+    }
     static ResultWord WakeObjectTableWorker(CObjectTable* table) { return WakeScheduler(table); }
 
-    static bool StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDULER_START* start, std::uint32_t stackSize,
-                                       std::uint32_t priorityLevel);
+    static bool StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDULER_START* start,
+                                       std::uint32_t stackSize, std::uint32_t priorityLevel);
     // Asks the scheduler thread to end and joins it.
     void StopResourceScheduler();
     // Folder of database `index` (zero-terminated text at the start of its data area).
     const char* GetDatabaseFolder(std::uint32_t index) const;
-    std::uint32_t GetDatabaseCount() const { return m_state.load(std::memory_order_acquire) & kTableSlotMask; }
+    std::uint32_t GetDatabaseCount() const {
+        return m_state.load(std::memory_order_acquire) & kTableSlotMask;
+    }
 
     // Hands a location-kind-2 record's trailer to the analyser as the entry's name.
     static bool RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, std::uint32_t database,

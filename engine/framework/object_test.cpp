@@ -26,20 +26,22 @@ public:
     int created = 0;
     int released = 0;
 
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count, std::uint32_t first) const override
-    {
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                      std::uint32_t first) const override {
         if (count == 0 || first != 0) {
             return 0;
         }
-        *out = S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(E_PROPERTY_U32, 1, kPropertyOffsetBit), 0x100, "Value", 0};
+        *out = S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(E_PROPERTY_U32, 1, kPropertyOffsetBit), 0x100,
+                                     "Value", 0};
         return 1;
     }
     const char* GetKindName() const override { return "Staged"; }
     std::uint32_t GetTypeHash() const override { return kStagedHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
         if (refuseCreate) {
             return MakeResult(false);
         }
@@ -49,13 +51,11 @@ public:
         object->PresetBuildSteps(0xFFu & ~((1u << steps) - 1u));
         return MakeResult(true);
     }
-    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override
-    {
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
         ++released;
         object->ClearInstance();
     }
-    ResultWord BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t* step, bool* failed) override
-    {
+    ResultWord BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t* step, bool* failed) override {
         if (waitOnce) {
             waitOnce = false;
             return MakeResult(false);
@@ -77,8 +77,7 @@ struct S_Fixture {
     CStagedTypeInfo info;
 };
 
-TEST(Object, StagedBuildRunsStepsInOrder)
-{
+TEST(Object, StagedBuildRunsStepsInOrder) {
     S_Fixture f;
     CObject* object = f.engine.CreateObject(nullptr, &f.info, nullptr);
     ASSERT_NE(object, nullptr);
@@ -97,8 +96,7 @@ TEST(Object, StagedBuildRunsStepsInOrder)
     EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
 }
 
-TEST(Object, AbandonedBuildCompletesWithoutInstance)
-{
+TEST(Object, AbandonedBuildCompletesWithoutInstance) {
     S_Fixture f;
     f.info.abandonAtStep2 = true;
     CObject* object = f.engine.CreateObject(nullptr, &f.info, nullptr);
@@ -113,8 +111,7 @@ TEST(Object, AbandonedBuildCompletesWithoutInstance)
     EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
 }
 
-TEST(Object, RefusedOrUnallocatableCreationLeavesNothing)
-{
+TEST(Object, RefusedOrUnallocatableCreationLeavesNothing) {
     S_Fixture f;
     f.info.refuseCreate = true;
     EXPECT_EQ(f.engine.CreateObject(nullptr, &f.info, nullptr), nullptr);
@@ -126,8 +123,7 @@ TEST(Object, RefusedOrUnallocatableCreationLeavesNothing)
     EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
 }
 
-TEST(Object, ParameterIndexIncludesUndeclaredValues)
-{
+TEST(Object, ParameterIndexIncludesUndeclaredValues) {
     S_Fixture f;
     const std::uint32_t declared = 5;
     const float extra[2] = {1.0f, 2.0f};
@@ -143,16 +139,17 @@ TEST(Object, ParameterIndexIncludesUndeclaredValues)
     EXPECT_EQ(index->hashes[0], 0x050u);
     EXPECT_EQ(index->hashes[1], 0x100u);
     const S_PROPERTY_DESCRIPTOR* stored = index->descriptors[0];
-    EXPECT_EQ(stored->typeCode & (kPropertyInObjectBit | kPropertyOffsetBit), kPropertyInObjectBit | kPropertyOffsetBit);
-    const auto* value = reinterpret_cast<const float*>(reinterpret_cast<const std::uint8_t*>(object) + stored->offsetOrType);
+    EXPECT_EQ(stored->typeCode & (kPropertyInObjectBit | kPropertyOffsetBit),
+              kPropertyInObjectBit | kPropertyOffsetBit);
+    const auto* value =
+        reinterpret_cast<const float*>(reinterpret_cast<const std::uint8_t*>(object) + stored->offsetOrType);
     EXPECT_EQ(value[0], 1.0f);
     EXPECT_EQ(value[1], 2.0f);
     object->Release(nullptr, &f.engine);
     EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
 }
 
-TEST(Object, WeakReferenceKeepsMemoryAfterContentsGo)
-{
+TEST(Object, WeakReferenceKeepsMemoryAfterContentsGo) {
     S_Fixture f;
     CObject* object = f.engine.CreateObject(nullptr, &f.info, nullptr);
     ASSERT_NE(object, nullptr);
@@ -164,8 +161,7 @@ TEST(Object, WeakReferenceKeepsMemoryAfterContentsGo)
     EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
 }
 
-TEST(Object, ConcurrentAddRefAndReleaseBalance)
-{
+TEST(Object, ConcurrentAddRefAndReleaseBalance) {
     S_Fixture f;
     CObject* object = f.engine.CreateObject(nullptr, &f.info, nullptr);
     ASSERT_NE(object, nullptr);
@@ -191,8 +187,7 @@ TEST(Object, ConcurrentAddRefAndReleaseBalance)
     EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
 }
 
-TEST(Object, ConcurrentBuildersRunEachStepOnce)
-{
+TEST(Object, ConcurrentBuildersRunEachStepOnce) {
     S_Fixture f;
     f.info.steps = 8;
     CObject* object = f.engine.CreateObject(nullptr, &f.info, nullptr);
@@ -211,8 +206,7 @@ TEST(Object, ConcurrentBuildersRunEachStepOnce)
     object->Release(nullptr, &f.engine);
 }
 
-TEST(Object, BeginAndEndBuildStep)
-{
+TEST(Object, BeginAndEndBuildStep) {
     S_Fixture f;
     CObject* object = f.engine.CreateObject(nullptr, &f.info, nullptr);
     std::uint32_t step = 99;
@@ -226,13 +220,13 @@ TEST(Object, BeginAndEndBuildStep)
     object->Release(nullptr, &f.engine);
 }
 
-TEST(NameIndex, LookupsTakeAndDropReferences)
-{
+TEST(NameIndex, LookupsTakeAndDropReferences) {
     test_support::CNamingLayer layer;
     S_Fixture f;
     CObject* object = f.engine.CreateObject(nullptr, &f.info, nullptr);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0x1234), nullptr) << "no scene database";
+    EXPECT_EQ(f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0x1234), nullptr)
+        << "no scene database";
     EXPECT_EQ(f.engine.AcquireObjectFromRoot(nullptr, object, nullptr, 0), nullptr);
     EXPECT_EQ(object->GetStrongCount(), 1u);
     ASSERT_TRUE(layer.Open(f.engine));
@@ -258,8 +252,7 @@ TEST(NameIndex, LookupsTakeAndDropReferences)
 }
 
 // Unnamed records hold their object like named ones, are found by no lookup and go with their layer.
-TEST(NameIndex, UnnamedRecordsGoWithTheirLayer)
-{
+TEST(NameIndex, UnnamedRecordsGoWithTheirLayer) {
     test_support::CNamingLayer layer;
     S_Fixture f;
     ASSERT_TRUE(layer.Open(f.engine));

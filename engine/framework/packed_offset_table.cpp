@@ -6,8 +6,7 @@
 namespace wexo {
 
 namespace {
-std::uint32_t LeadingZeroBytes(std::uint64_t v)
-{
+std::uint32_t LeadingZeroBytes(std::uint64_t v) {
     std::uint32_t z = 0;
     while (z < 7 && ((v >> (56 - 8 * z)) & 0xFFu) == 0) {
         ++z;
@@ -16,8 +15,7 @@ std::uint32_t LeadingZeroBytes(std::uint64_t v)
 }
 
 // Walks one block; writes items when `out` is set; answers the bytes used.
-std::uint64_t EncodeBlock(const std::uint64_t* block, std::uint8_t* out)
-{
+std::uint64_t EncodeBlock(const std::uint64_t* block, std::uint8_t* out) {
     std::uint64_t length = 0;
     for (std::uint32_t p = 0; p < 128;) {
         const std::uint64_t v = block[p];
@@ -47,8 +45,7 @@ std::uint64_t EncodeBlock(const std::uint64_t* block, std::uint8_t* out)
 }
 } // namespace
 
-std::uint64_t CPackedOffsetTable::MeasurePacked(std::uint32_t blockCount, const std::uint64_t* values)
-{
+std::uint64_t CPackedOffsetTable::MeasurePacked(std::uint32_t blockCount, const std::uint64_t* values) {
     std::uint64_t stream = 0;
     for (std::uint32_t b = 0; b < blockCount; ++b) {
         stream += EncodeBlock(values + static_cast<std::size_t>(b) * 128, nullptr);
@@ -57,8 +54,7 @@ std::uint64_t CPackedOffsetTable::MeasurePacked(std::uint32_t blockCount, const 
 }
 
 CPackedOffsetTable* CPackedOffsetTable::Pack(CPackedOffsetTable* table, std::uint32_t blockCount,
-                                             const std::uint64_t* values, void* storage)
-{
+                                             const std::uint64_t* values, void* storage) {
     auto* offsets = static_cast<std::uint32_t*>(storage);
     auto* data = static_cast<std::uint8_t*>(storage) + 4ull * blockCount;
     table->m_blockOffsets = offsets;
@@ -72,8 +68,7 @@ CPackedOffsetTable* CPackedOffsetTable::Pack(CPackedOffsetTable* table, std::uin
     return table;
 }
 
-std::uint64_t CPackedOffsetTable::GetOffset(const CPackedOffsetTable* table, std::uint32_t n)
-{
+std::uint64_t CPackedOffsetTable::GetOffset(const CPackedOffsetTable* table, std::uint32_t n) {
     if (table == nullptr || n >= table->m_coveredCount) {
         return 0;
     }

@@ -15,19 +15,17 @@ struct S_Packed {
     std::vector<std::uint8_t> memory;
     CPackedOffsetTable* table;
 
-    explicit S_Packed(const std::vector<std::uint64_t>& values)
-    {
+    explicit S_Packed(const std::vector<std::uint64_t>& values) {
         const auto blocks = static_cast<std::uint32_t>(values.size() / 128);
         const std::uint64_t size = CPackedOffsetTable::MeasurePacked(blocks, values.data());
         memory.assign(sizeof(CPackedOffsetTable) + size, 0xAA);
-        table = CPackedOffsetTable::Pack(reinterpret_cast<CPackedOffsetTable*>(memory.data()), blocks, values.data(),
-                                         memory.data() + sizeof(CPackedOffsetTable));
+        table = CPackedOffsetTable::Pack(reinterpret_cast<CPackedOffsetTable*>(memory.data()), blocks,
+                                         values.data(), memory.data() + sizeof(CPackedOffsetTable));
     }
     std::vector<std::uint8_t> Stream(std::size_t n) const { return {table->m_data, table->m_data + n}; }
 };
 
-TEST(PackedOffsetTable, ByteExamples)
-{
+TEST(PackedOffsetTable, ByteExamples) {
     struct S_CASE {
         std::uint32_t position;
         std::uint64_t value;
@@ -54,8 +52,7 @@ TEST(PackedOffsetTable, ByteExamples)
     EXPECT_EQ(p.Stream(1), std::vector<std::uint8_t>{0x7F});
 }
 
-TEST(PackedOffsetTable, EmptyTable)
-{
+TEST(PackedOffsetTable, EmptyTable) {
     std::vector<std::uint8_t> memory(sizeof(CPackedOffsetTable));
     auto* table = CPackedOffsetTable::Pack(reinterpret_cast<CPackedOffsetTable*>(memory.data()), 0, nullptr,
                                            memory.data() + sizeof(CPackedOffsetTable));
@@ -65,8 +62,7 @@ TEST(PackedOffsetTable, EmptyTable)
     EXPECT_EQ(CPackedOffsetTable::GetOffset(table, 0), 0u);
 }
 
-TEST(PackedOffsetTable, RoundTripMatchesMeasuredSize)
-{
+TEST(PackedOffsetTable, RoundTripMatchesMeasuredSize) {
     std::mt19937_64 random(3);
     std::vector<std::uint64_t> values(128 * 5, 0);
     for (std::size_t i = 0; i < values.size(); ++i) {

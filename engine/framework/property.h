@@ -7,8 +7,8 @@
 namespace wexo {
 
 // Type code: bits 0-23 element count (0 = variable array), bits 24-27 element kind, bit 30 value lives in the
-// object's own allocation (else in its parameter block), bit 31 the descriptor's fourth field is a byte offset
-// (else a pointer to a type descriptor).
+// object's own allocation (else in its parameter block), bit 31 the descriptor's fourth field is a byte
+// offset (else a pointer to a type descriptor).
 constexpr std::uint32_t kPropertyCountMask = 0x00FFFFFFu;
 constexpr std::uint32_t kPropertyKindShift = 24;
 constexpr std::uint32_t kPropertyKindMask = 0x0F000000u;
@@ -35,12 +35,16 @@ enum E_PROPERTY_ELEMENT_KIND : std::uint32_t {
     E_PROPERTY_NONE = 14,
 };
 
-constexpr std::uint32_t MakePropertyTypeCode(std::uint32_t kind, std::uint32_t count, std::uint32_t flags = 0)
-{
+constexpr std::uint32_t MakePropertyTypeCode(std::uint32_t kind, std::uint32_t count,
+                                             std::uint32_t flags = 0) {
     return ((kind & 0xFu) << kPropertyKindShift) | (count & kPropertyCountMask) | flags;
 }
-constexpr std::uint32_t GetPropertyKind(std::uint32_t typeCode) { return (typeCode >> kPropertyKindShift) & 0xFu; }
-constexpr std::uint32_t GetPropertyCount(std::uint32_t typeCode) { return typeCode & kPropertyCountMask; }
+constexpr std::uint32_t GetPropertyKind(std::uint32_t typeCode) {
+    return (typeCode >> kPropertyKindShift) & 0xFu;
+}
+constexpr std::uint32_t GetPropertyCount(std::uint32_t typeCode) {
+    return typeCode & kPropertyCountMask;
+}
 
 struct S_PROPERTY_DESCRIPTOR {
     std::uint32_t typeCode;
@@ -74,8 +78,11 @@ public:
     const S_PARAMETER_RECORD* m_records = nullptr;
 
     // First record with this name hash and element kind (count not compared), or null.
-    static const S_PARAMETER_RECORD* Find(const CParameterList* list, std::uint32_t nameHash, std::uint32_t kind);
-    const S_PARAMETER_RECORD* Find(std::uint32_t nameHash, std::uint32_t kind) const { return Find(this, nameHash, kind); }
+    static const S_PARAMETER_RECORD* Find(const CParameterList* list, std::uint32_t nameHash,
+                                          std::uint32_t kind);
+    const S_PARAMETER_RECORD* Find(std::uint32_t nameHash, std::uint32_t kind) const {
+        return Find(this, nameHash, kind);
+    }
 };
 
 // An object's index of its properties, name hashes ascending.

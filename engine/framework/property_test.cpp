@@ -8,8 +8,7 @@
 namespace wexo {
 namespace {
 
-TEST(Property, ElementKindTables)
-{
+TEST(Property, ElementKindTables) {
     const std::uint32_t sizes[16] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 16, 64, 8, 12, 0, 0};
     const std::uint32_t alignments[16] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 16, 16, 4, 4, 0, 0};
     const std::uint32_t components[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 16, 2, 3, 0, 0};
@@ -26,8 +25,7 @@ TEST(Property, ElementKindTables)
     EXPECT_EQ(GetPropertyValueSize(kEmptyPropertyTypeCode), 0u);
 }
 
-TEST(Property, ListFindMatchesHashAndKindNotCount)
-{
+TEST(Property, ListFindMatchesHashAndKindNotCount) {
     const std::uint32_t a = 7;
     const float b = 2.0f;
     const S_PARAMETER_RECORD records[] = {
@@ -45,8 +43,8 @@ TEST(Property, ListFindMatchesHashAndKindNotCount)
 
 class CTwoProperties final : public IObjectTypeInfo {
 public:
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count, std::uint32_t first) const override
-    {
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                      std::uint32_t first) const override {
         static const S_PROPERTY_DESCRIPTOR kDescriptors[] = {
             {MakePropertyTypeCode(E_PROPERTY_U32, 1, kPropertyOffsetBit), 0x10, "Hash", 0},
             {MakePropertyTypeCode(E_PROPERTY_F32, 2, kPropertyOffsetBit), 0x20, "Pair", 4},
@@ -61,13 +59,16 @@ public:
     const char* GetKindName() const override { return "Two"; }
     std::uint32_t GetTypeHash() const override { return 0x42; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject*, const CParameterList*) override { return MakeResult(true); }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject*, const CParameterList*) override {
+        return MakeResult(true);
+    }
     void ReleaseContents(CWorkerContext*, CEngine*, CObject*) override {}
 };
 
-TEST(Property, FindPropertyWalksEnumeration)
-{
+TEST(Property, FindPropertyWalksEnumeration) {
     CTwoProperties info;
     S_PROPERTY_DESCRIPTOR d{};
     ASSERT_TRUE(info.FindProperty(0x20, &d));
@@ -75,8 +76,7 @@ TEST(Property, FindPropertyWalksEnumeration)
     EXPECT_FALSE(info.FindProperty(0x99, &d));
 }
 
-TEST(Property, CopyPropertyValuesMatchesWholeTypeCode)
-{
+TEST(Property, CopyPropertyValuesMatchesWholeTypeCode) {
     CTwoProperties info;
     const std::uint32_t hash = 0xABCD;
     const float pair[2] = {1.5f, 2.5f};

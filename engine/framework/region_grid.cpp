@@ -3,8 +3,7 @@
 
 namespace wexo {
 
-std::uint8_t CRegionGrid::GetRegionAt(const CRegionGrid* grid, float x, float z)
-{
+std::uint8_t CRegionGrid::GetRegionAt(const CRegionGrid* grid, float x, float z) {
     if (grid == nullptr || grid->m_cells == nullptr || grid->m_columns <= 0 || grid->m_rows <= 0 ||
         grid->m_cellWidth <= 0 || grid->m_cellDepth <= 0) {
         return kOutside;
@@ -24,8 +23,7 @@ std::uint8_t CRegionGrid::GetRegionAt(const CRegionGrid* grid, float x, float z)
 }
 
 std::int32_t FindKeyInterval(const CRegionGrid* grid, float value, float periodStart, float periodEnd,
-                             std::uint32_t first, std::uint32_t count, float* fraction)
-{
+                             std::uint32_t first, std::uint32_t count, float* fraction) {
     if (grid == nullptr || grid->m_keys == nullptr || count == 0) {
         return -1;
     }

@@ -25,7 +25,9 @@ public:
     static std::uint8_t GetRegionAt(const CRegionGrid* grid, float x, float z);
 };
 
-inline std::uint8_t FindMapRegion(const CRegionGrid* grid, float x, float z) { return CRegionGrid::GetRegionAt(grid, x, z); }
+inline std::uint8_t FindMapRegion(const CRegionGrid* grid, float x, float z) {
+    return CRegionGrid::GetRegionAt(grid, x, z);
+}
 
 // Over keys first..first+count-1 (ascending): the first key above `value` and the fraction of `value` between
 // the previous key (the last key one period back, for the first) and it; at or past the last key, 0 with the

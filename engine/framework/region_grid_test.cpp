@@ -6,8 +6,7 @@
 namespace wexo {
 namespace {
 
-TEST(RegionGrid, CellsAreClampedToTheGrid)
-{
+TEST(RegionGrid, CellsAreClampedToTheGrid) {
     const std::uint8_t cells[] = {0, 1, 2, 10, 11, 12}; // 3 columns, 2 rows
     CRegionGrid grid;
     grid.m_originX = 100.0f;
@@ -34,8 +33,7 @@ TEST(RegionGrid, CellsAreClampedToTheGrid)
     EXPECT_EQ(FindMapRegion(&empty, 0, 0), CRegionGrid::kOutside);
 }
 
-TEST(RegionGrid, CyclicKeyIntervals)
-{
+TEST(RegionGrid, CyclicKeyIntervals) {
     const float keys[] = {99.0f, 2.0f, 6.0f, 10.0f};
     CRegionGrid grid;
     grid.m_keys = keys;

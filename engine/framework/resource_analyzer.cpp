@@ -10,8 +10,7 @@
 
 namespace wexo {
 
-S_PACKAGE_LOCATION ParsePackageIdentifier(const char* text, std::uint64_t length)
-{
+S_PACKAGE_LOCATION ParsePackageIdentifier(const char* text, std::uint64_t length) {
     std::uint64_t fields[4] = {0, 0, 0, 0};
     bool present[4] = {true, false, false, false};
     std::uint32_t field = 0;
@@ -37,8 +36,8 @@ S_PACKAGE_LOCATION ParsePackageIdentifier(const char* text, std::uint64_t length
     return S_PACKAGE_LOCATION{fields[0], fields[1], static_cast<std::uint16_t>((variant << 12) | part)};
 }
 
-bool FormatPackageFileName(char* out, std::size_t capacity, const char* databasePath, std::uint16_t locationWord)
-{
+bool FormatPackageFileName(char* out, std::size_t capacity, const char* databasePath,
+                           std::uint16_t locationWord) {
     const unsigned part = locationWord & 0xFFFu;
     const unsigned variant = (locationWord >> 12) & 0xFu;
     int n;
@@ -59,8 +58,8 @@ bool FormatPackageFileName(char* out, std::size_t capacity, const char* database
 template <std::uint32_t C>
 bool CPackageResourceInformationSectionDataAnalyzer<C>::CCRVFIS::OpenRange(
     std::uint32_t packageIndex, std::uint16_t locationWord, std::uint16_t partSlot, CEngine* engine,
-    std::uint64_t file, std::uint64_t offset, std::uint64_t size, std::uint32_t flags, std::uint32_t fileClass)
-{
+    std::uint64_t file, std::uint64_t offset, std::uint64_t size, std::uint32_t flags,
+    std::uint32_t fileClass) {
     this->m_fill = 0;
     this->m_cursor = 0;
     this->CloseFile();
@@ -93,32 +92,30 @@ CPackageResourceInformationSectionDataAnalyzer<C>::CPackageResourceInformationSe
     CEngine* engine, std::uint32_t databaseCount, std::uint32_t openFlags, std::uint32_t openClass,
     const std::int32_t* alternativeOpen, std::uint64_t openArgument)
     : m_databaseCount(databaseCount), m_openFlags(openFlags), m_openClass(openClass), m_engine(engine),
-      m_alternativeOpen(alternativeOpen), m_openArgument(openArgument)
-{
-}
+      m_alternativeOpen(alternativeOpen), m_openArgument(openArgument) {}
 
 template <std::uint32_t C>
-CPackageResourceInformationSectionDataAnalyzer<C>::~CPackageResourceInformationSectionDataAnalyzer() = default;
+CPackageResourceInformationSectionDataAnalyzer<C>::~CPackageResourceInformationSectionDataAnalyzer() =
+    default;
 
 template <std::uint32_t C>
-CPackageResourceInformationSectionDataAnalyzer<C>* CPackageResourceInformationSectionDataAnalyzer<C>::CreateAnalyzer(
+CPackageResourceInformationSectionDataAnalyzer<C>*
+CPackageResourceInformationSectionDataAnalyzer<C>::CreateAnalyzer(
     CEngine* engine, std::uint32_t databaseCount, std::uint32_t openFlags, std::uint32_t openClass,
-    const std::int32_t* alternativeOpen, std::uint64_t openArgument)
-{
+    const std::int32_t* alternativeOpen, std::uint64_t openArgument) {
     void* memory = engine->m_objectAllocator->AllocateAlignedCleared(
-        sizeof(CPackageResourceInformationSectionDataAnalyzer), alignof(CPackageResourceInformationSectionDataAnalyzer),
-        &kFrameworkTag);
+        sizeof(CPackageResourceInformationSectionDataAnalyzer),
+        alignof(CPackageResourceInformationSectionDataAnalyzer), &kFrameworkTag);
     if (memory == nullptr) {
         return nullptr;
     }
-    return new (memory)
-        CPackageResourceInformationSectionDataAnalyzer(engine, databaseCount, openFlags, openClass, alternativeOpen,
-                                                       openArgument);
+    return new (memory) CPackageResourceInformationSectionDataAnalyzer(
+        engine, databaseCount, openFlags, openClass, alternativeOpen, openArgument);
 }
 
 template <std::uint32_t C>
-void CPackageResourceInformationSectionDataAnalyzer<C>::DestroyAnalyzer(CPackageResourceInformationSectionDataAnalyzer* a)
-{
+void CPackageResourceInformationSectionDataAnalyzer<C>::DestroyAnalyzer(
+    CPackageResourceInformationSectionDataAnalyzer* a) {
     if (a == nullptr) {
         return;
     }
@@ -144,8 +141,7 @@ void CPackageResourceInformationSectionDataAnalyzer<C>::DestroyAnalyzer(CPackage
 }
 
 template <std::uint32_t C>
-bool CPackageResourceInformationSectionDataAnalyzer<C>::SetEntryCount(std::uint32_t count)
-{
+bool CPackageResourceInformationSectionDataAnalyzer<C>::SetEntryCount(std::uint32_t count) {
     if (m_mainHandles != nullptr) {
         return false;
     }
@@ -153,16 +149,16 @@ bool CPackageResourceInformationSectionDataAnalyzer<C>::SetEntryCount(std::uint3
     return true;
 }
 
-template <std::uint32_t C>
-bool CPackageResourceInformationSectionDataAnalyzer<C>::AllocateTables()
-{
+template <std::uint32_t C> bool CPackageResourceInformationSectionDataAnalyzer<C>::AllocateTables() {
     if (m_mainHandles != nullptr) {
         return false;
     }
     const std::uint64_t e = static_cast<std::uint64_t>(m_entryCount) + 1;
-    const std::uint64_t bytes = 8ull * m_databaseCount + 16ull * e + ((2ull * e + 7) & ~7ull) + 8ull * m_partSlotCount +
-                                4ull * m_partSlotCount + 4ull * (m_partSlotCount + 2);
-    auto* block = static_cast<std::uint8_t*>(m_engine->m_objectAllocator->AllocateAlignedCleared(bytes, 16, &kFrameworkTag));
+    const std::uint64_t bytes = 8ull * m_databaseCount + 16ull * e + ((2ull * e + 7) & ~7ull) +
+                                8ull * m_partSlotCount + 4ull * m_partSlotCount +
+                                4ull * (m_partSlotCount + 2);
+    auto* block = static_cast<std::uint8_t*>(
+        m_engine->m_objectAllocator->AllocateAlignedCleared(bytes, 16, &kFrameworkTag));
     if (block == nullptr) {
         return false;
     }
@@ -170,7 +166,8 @@ bool CPackageResourceInformationSectionDataAnalyzer<C>::AllocateTables()
     m_offsets = m_mainHandles + m_databaseCount;
     m_sizes = m_offsets + e;
     m_locationWords = reinterpret_cast<std::uint16_t*>(m_sizes + e);
-    m_partHandles = reinterpret_cast<std::uint64_t*>(block + 8ull * m_databaseCount + 16ull * e + ((2ull * e + 7) & ~7ull));
+    m_partHandles = reinterpret_cast<std::uint64_t*>(block + 8ull * m_databaseCount + 16ull * e +
+                                                     ((2ull * e + 7) & ~7ull));
     m_useCounts = reinterpret_cast<std::int32_t*>(m_partHandles + m_partSlotCount);
     m_ring = reinterpret_cast<std::uint32_t*>(m_useCounts + m_partSlotCount);
     for (std::uint32_t i = 0; i < m_partSlotCount + 2; ++i) {
@@ -182,8 +179,7 @@ bool CPackageResourceInformationSectionDataAnalyzer<C>::AllocateTables()
 
 template <std::uint32_t C>
 bool CPackageResourceInformationSectionDataAnalyzer<C>::DatabasePath(std::uint32_t database, char* out,
-                                                                     std::size_t capacity)
-{
+                                                                     std::size_t capacity) {
     const CObjectTable& table = m_engine->m_objectTable;
     if (table.m_databaseFiles == nullptr || database >= kMaxResourceDatabases) {
         return false;
@@ -201,8 +197,7 @@ bool CPackageResourceInformationSectionDataAnalyzer<C>::DatabasePath(std::uint32
 }
 
 template <std::uint32_t C>
-std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::OpenPackage(const char* name)
-{
+std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::OpenPackage(const char* name) {
     qhgl::FileHandle handle = qhgl::kNoFileHandle;
     qhgl::CFileSystem& files = *m_engine->m_fileSystem;
     if (files.OpenFileOnDevice(name, m_openFlags | 1u, 0, &m_openClass, 0, &handle, false) !=
@@ -217,10 +212,10 @@ std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::OpenPackage(con
 }
 
 template <std::uint32_t C>
-ResultWord CPackageResourceInformationSectionDataAnalyzer<C>::AnalyzeEntry(std::uint32_t database, std::uint32_t entry,
-                                                                           std::uint32_t, const char* text,
-                                                                           std::uint64_t length)
-{
+ResultWord CPackageResourceInformationSectionDataAnalyzer<C>::AnalyzeEntry(std::uint32_t database,
+                                                                           std::uint32_t entry, std::uint32_t,
+                                                                           const char* text,
+                                                                           std::uint64_t length) {
     if (m_mainHandles == nullptr || entry > m_entryCount) {
         return MakeResult(false);
     }
@@ -245,8 +240,7 @@ ResultWord CPackageResourceInformationSectionDataAnalyzer<C>::AnalyzeEntry(std::
 }
 
 template <std::uint32_t C>
-void CPackageResourceInformationSectionDataAnalyzer<C>::EvictSlot(std::uint32_t slot)
-{
+void CPackageResourceInformationSectionDataAnalyzer<C>::EvictSlot(std::uint32_t slot) {
     while (std::atomic_ref<std::int32_t>(m_useCounts[slot]).load(std::memory_order_acquire) > 0) {
         plat::YieldThread();
     }
@@ -259,8 +253,7 @@ void CPackageResourceInformationSectionDataAnalyzer<C>::EvictSlot(std::uint32_t 
 template <std::uint32_t C>
 std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::GetPackageFile(std::uint32_t database,
                                                                                 std::uint16_t locationWord,
-                                                                                std::uint16_t* partSlot)
-{
+                                                                                std::uint16_t* partSlot) {
     if (locationWord == 0xFFFF) {
         *partSlot = 0xFFFF;
         return database < m_databaseCount ? m_mainHandles[database] : 0;
@@ -319,7 +312,8 @@ std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::GetPackageFile(
     }
     char path[1024];
     char name[1024];
-    if (!DatabasePath(database, path, sizeof(path)) || !FormatPackageFileName(name, sizeof(name), path, locationWord)) {
+    if (!DatabasePath(database, path, sizeof(path)) ||
+        !FormatPackageFileName(name, sizeof(name), path, locationWord)) {
         *partSlot = 0xFFFF;
         return 0;
     }
@@ -337,11 +331,8 @@ std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::GetPackageFile(
 }
 
 template <std::uint32_t C>
-qhgl::IInputStream* CPackageResourceInformationSectionDataAnalyzer<C>::OpenEntryStream(std::uint32_t entry, void*,
-                                                                                      std::uint64_t,
-                                                                                      qhgl::IInputStream** ownStream,
-                                                                                      std::uint64_t* consumed)
-{
+qhgl::IInputStream* CPackageResourceInformationSectionDataAnalyzer<C>::OpenEntryStream(
+    std::uint32_t entry, void*, std::uint64_t, qhgl::IInputStream** ownStream, std::uint64_t* consumed) {
     if (m_mainHandles == nullptr || entry > m_entryCount) {
         return nullptr;
     }
@@ -359,7 +350,8 @@ qhgl::IInputStream* CPackageResourceInformationSectionDataAnalyzer<C>::OpenEntry
     if (consumed != nullptr) {
         *consumed = 0;
     }
-    if (!m_stream.OpenRange(database, locationWord, slot, m_engine, handle, offset, size, m_openFlags, m_openClass)) {
+    if (!m_stream.OpenRange(database, locationWord, slot, m_engine, handle, offset, size, m_openFlags,
+                            m_openClass)) {
         if (slot != 0xFFFF) {
             --m_useCounts[slot];
         }
@@ -369,8 +361,8 @@ qhgl::IInputStream* CPackageResourceInformationSectionDataAnalyzer<C>::OpenEntry
 }
 
 template <std::uint32_t C>
-void CPackageResourceInformationSectionDataAnalyzer<C>::CloseEntryStream(std::uint32_t, qhgl::IInputStream* stream)
-{
+void CPackageResourceInformationSectionDataAnalyzer<C>::CloseEntryStream(std::uint32_t,
+                                                                         qhgl::IInputStream* stream) {
     if (m_stream.m_partSlot != 0xFFFF && m_stream.m_partSlot < m_partSlotCount) {
         --m_useCounts[m_stream.m_partSlot];
         m_stream.m_partSlot = 0xFFFF;

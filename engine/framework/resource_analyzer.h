@@ -17,12 +17,12 @@ class IResourceInformationSectionDataAnalyzer {
 public:
     virtual ~IResourceInformationSectionDataAnalyzer() = default;
     // Records an entry's location from its identifier text (null text / length 0: empty identifier).
-    virtual ResultWord AnalyzeEntry(std::uint32_t database, std::uint32_t entry, std::uint32_t key, const char* text,
-                                    std::uint64_t length) = 0;
+    virtual ResultWord AnalyzeEntry(std::uint32_t database, std::uint32_t entry, std::uint32_t key,
+                                    const char* text, std::uint64_t length) = 0;
     virtual std::uint64_t GetWorkBufferSize(std::uint32_t entry) = 0;
     // A stream positioned at the entry's first byte, or null.
     virtual qhgl::IInputStream* OpenEntryStream(std::uint32_t entry, void* work, std::uint64_t workSize,
-                                               qhgl::IInputStream** ownStream, std::uint64_t* consumed) = 0;
+                                                qhgl::IInputStream** ownStream, std::uint64_t* consumed) = 0;
     virtual void CloseEntryStream(std::uint32_t entry, qhgl::IInputStream* stream) = 0;
     virtual bool SetEntryCount(std::uint32_t count) = 0;
     virtual void SetOpenErrorHandler(IOpenFailureHandler*) {}
@@ -30,8 +30,7 @@ public:
 
     // The loader's names for the same operations.
     bool RegisterEntry(std::uint32_t database, std::uint32_t entry, std::uint32_t key, const char* text,
-                       std::uint64_t length)
-    {
+                       std::uint64_t length) {
         return IsSuccess(AnalyzeEntry(database, entry, key, text, length));
     }
     std::uint64_t GetEntryBufferSize(std::uint32_t entry) { return GetWorkBufferSize(entry); }
@@ -47,7 +46,8 @@ struct S_PACKAGE_LOCATION {
 };
 S_PACKAGE_LOCATION ParsePackageIdentifier(const char* text, std::uint64_t length);
 // "<path>.bin", ".bin%d", ".bin_%d" or ".bin%d_%d" by the location word; false when it does not fit.
-bool FormatPackageFileName(char* out, std::size_t capacity, const char* databasePath, std::uint16_t locationWord);
+bool FormatPackageFileName(char* out, std::size_t capacity, const char* databasePath,
+                           std::uint16_t locationWord);
 
 template <std::uint32_t CacheSize>
 class CPackageResourceInformationSectionDataAnalyzer final : public IResourceInformationSectionDataAnalyzer {
@@ -58,34 +58,33 @@ public:
         std::uint16_t m_locationWord = 0xFFFF;
         std::uint16_t m_partSlot = 0xFFFF;
 
-        bool OpenRange(std::uint32_t packageIndex, std::uint16_t locationWord, std::uint16_t partSlot, CEngine* engine,
-                       std::uint64_t file, std::uint64_t offset, std::uint64_t size, std::uint32_t flags,
-                       std::uint32_t fileClass);
+        bool OpenRange(std::uint32_t packageIndex, std::uint16_t locationWord, std::uint16_t partSlot,
+                       CEngine* engine, std::uint64_t file, std::uint64_t offset, std::uint64_t size,
+                       std::uint32_t flags, std::uint32_t fileClass);
     };
 
-    CPackageResourceInformationSectionDataAnalyzer(CEngine* engine, std::uint32_t databaseCount, std::uint32_t openFlags,
-                                                   std::uint32_t openClass, const std::int32_t* alternativeOpen,
+    CPackageResourceInformationSectionDataAnalyzer(CEngine* engine, std::uint32_t databaseCount,
+                                                   std::uint32_t openFlags, std::uint32_t openClass,
+                                                   const std::int32_t* alternativeOpen,
                                                    std::uint64_t openArgument);
     ~CPackageResourceInformationSectionDataAnalyzer() override;
 
-    static CPackageResourceInformationSectionDataAnalyzer* CreateAnalyzer(CEngine* engine, std::uint32_t databaseCount,
-                                                                          std::uint32_t openFlags,
-                                                                          std::uint32_t openClass,
-                                                                          const std::int32_t* alternativeOpen,
-                                                                          std::uint64_t openArgument);
+    static CPackageResourceInformationSectionDataAnalyzer*
+    CreateAnalyzer(CEngine* engine, std::uint32_t databaseCount, std::uint32_t openFlags,
+                   std::uint32_t openClass, const std::int32_t* alternativeOpen, std::uint64_t openArgument);
     static void DestroyAnalyzer(CPackageResourceInformationSectionDataAnalyzer* analyzer);
 
     ResultWord AnalyzeEntry(std::uint32_t database, std::uint32_t entry, std::uint32_t key, const char* text,
                             std::uint64_t length) override;
     std::uint64_t GetWorkBufferSize(std::uint32_t) override { return 0; }
     qhgl::IInputStream* OpenEntryStream(std::uint32_t entry, void* work, std::uint64_t workSize,
-                                       qhgl::IInputStream** ownStream, std::uint64_t* consumed) override;
+                                        qhgl::IInputStream** ownStream, std::uint64_t* consumed) override;
     void CloseEntryStream(std::uint32_t entry, qhgl::IInputStream* stream) override;
     bool SetEntryCount(std::uint32_t count) override;
     void SetOpenErrorHandler(IOpenFailureHandler* handler) override { m_openErrorHandler = handler; }
     bool AllocateTables() override;
-    virtual bool AdjustEntryLocation(std::uint32_t, std::uint32_t*, std::uint64_t*, std::uint64_t*, std::uint16_t*)
-    {
+    virtual bool AdjustEntryLocation(std::uint32_t, std::uint32_t*, std::uint64_t*, std::uint64_t*,
+                                     std::uint16_t*) {
         return true;
     }
     virtual bool OnTablesAllocated() { return true; }

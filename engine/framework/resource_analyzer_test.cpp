@@ -19,8 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PackageIdentifier, Parsing)
-{
+TEST(PackageIdentifier, Parsing) {
     struct S_CASE {
         const char* text;
         std::uint64_t offset;
@@ -58,10 +57,10 @@ TEST(PackageIdentifier, Parsing)
 
 class AnalyzerFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_folder = fs::path(::testing::TempDir()) /
-                   (std::string("fwa_") + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                   (std::string("fwa_") + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         m_db = (m_folder / "p.rdb").string();
@@ -86,8 +85,7 @@ protected:
         ASSERT_TRUE(m_analyzer->SetEntryCount(8));
         ASSERT_TRUE(m_analyzer->AllocateTables());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
         fs::remove_all(m_folder);
     }
@@ -101,8 +99,7 @@ protected:
     CPackageAnalyzer* m_analyzer = nullptr;
 };
 
-TEST_F(AnalyzerFixture, TablesAreAllocatedOnce)
-{
+TEST_F(AnalyzerFixture, TablesAreAllocatedOnce) {
     EXPECT_FALSE(m_analyzer->SetEntryCount(99));
     EXPECT_EQ(m_analyzer->m_entryCount, 8u);
     EXPECT_FALSE(m_analyzer->AllocateTables());
@@ -110,10 +107,11 @@ TEST_F(AnalyzerFixture, TablesAreAllocatedOnce)
     EXPECT_FALSE(IsSuccess(m_analyzer->AnalyzeEntry(0, 9, 0, "1@1", 3))) << "entry index past the tables";
 }
 
-TEST_F(AnalyzerFixture, PartFileRingEvictsLeastRecentlyUsed)
-{
+TEST_F(AnalyzerFixture, PartFileRingEvictsLeastRecentlyUsed) {
     std::uint16_t slot = 0;
-    auto open = [&](int part) { return m_analyzer->GetPackageFile(0, static_cast<std::uint16_t>(0xF000 | part), &slot); };
+    auto open = [&](int part) {
+        return m_analyzer->GetPackageFile(0, static_cast<std::uint16_t>(0xF000 | part), &slot);
+    };
     auto close = [&](std::uint16_t s) { --m_analyzer->m_useCounts[s]; };
     const std::uint32_t baseHandles = m_files.GetOpenHandleCount();
     const std::uint64_t h1 = open(1);
@@ -147,8 +145,7 @@ TEST_F(AnalyzerFixture, PartFileRingEvictsLeastRecentlyUsed)
     EXPECT_EQ(slot, 0xFFFF);
 }
 
-TEST_F(AnalyzerFixture, EntryStreamServesRangesFromTheCache)
-{
+TEST_F(AnalyzerFixture, EntryStreamServesRangesFromTheCache) {
     struct CFailures final : IOpenFailureHandler {
         void OnOpenFailure(const char* path) override { last = path; }
         std::string last;

@@ -20,11 +20,14 @@ namespace {
 constexpr std::uint64_t kCachedStreamSize = 262144;
 using CLoaderStream = CCachedVirtualFileInputStream<kCachedStreamSize>;
 
-constexpr std::uint64_t Round4(std::uint64_t v) { return (v + 3) & ~3ull; }
-constexpr std::uint64_t Round8(std::uint64_t v) { return (v + 7) & ~7ull; }
+constexpr std::uint64_t Round4(std::uint64_t v) {
+    return (v + 3) & ~3ull;
+}
+constexpr std::uint64_t Round8(std::uint64_t v) {
+    return (v + 7) & ~7ull;
+}
 
-void AddEntryUse(CObjectTable* table, CObjectEntry* entry)
-{
+void AddEntryUse(CObjectTable* table, CObjectEntry* entry) {
     std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     std::uint32_t fresh;
     do {
@@ -43,13 +46,14 @@ constexpr std::uint32_t kDecoderAlignmentShift = 4;
 constexpr std::uint32_t kDecoderSizeClassShift = 4;
 constexpr std::uint32_t kDecoderBucketCount = 16;
 
-constexpr std::uint64_t Round16(std::uint64_t value) { return (value + 15) & ~std::uint64_t{15}; }
+constexpr std::uint64_t Round16(std::uint64_t value) {
+    return (value + 15) & ~std::uint64_t{15};
+}
 
 // The decoder of compression kind 1: one engine zlib stream with its "zlib_worker" threads, set up as the
 // scheduler's set-up record asks. Its allocator is given exactly what its two allocations (the stream
 // object and the stream's working memory) need, measured on a scratch block allocator rather than assumed.
-bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCHEDULER_SETUP* setup)
-{
+bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCHEDULER_SETUP* setup) {
     const std::uint64_t working =
         qhgl::CZlibInputStream::GetWorkingSize(kZlibPayloadBlockSize, setup->zlibWorkerCount);
     const std::uint64_t streamBytes = Round16(working) + 64;
@@ -74,9 +78,8 @@ bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCH
     }
 
     qhgl::IMemoryAllocator* objects = engine->m_objectAllocator;
-    void* allocatorMemory =
-        objects->AllocateAligned(sizeof(qhgl::CSystemSafeMemoryAllocator),
-                                 alignof(qhgl::CSystemSafeMemoryAllocator), &kFrameworkTag);
+    void* allocatorMemory = objects->AllocateAligned(
+        sizeof(qhgl::CSystemSafeMemoryAllocator), alignof(qhgl::CSystemSafeMemoryAllocator), &kFrameworkTag);
     if (allocatorMemory == nullptr) {
         return false;
     }
@@ -105,21 +108,19 @@ bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCH
 
 } // namespace
 
-std::uint32_t GetPathFolderLength(const std::string& path)
-{
+std::uint32_t GetPathFolderLength(const std::string& path) {
     const std::size_t at = path.find_last_of("/\\");
     return at == std::string::npos ? 0 : static_cast<std::uint32_t>(at + 1);
 }
 
 // Folder text with its terminator, rounded to 4, then the header extension.
-std::uint64_t GetDatabaseDataAreaSize(const std::string& path, const S_RESOURCE_DATABASE_HEADER& header)
-{
-    return Round4(GetPathFolderLength(path) + 1ull) + (header.headerSize - sizeof(S_RESOURCE_DATABASE_HEADER));
+std::uint64_t GetDatabaseDataAreaSize(const std::string& path, const S_RESOURCE_DATABASE_HEADER& header) {
+    return Round4(GetPathFolderLength(path) + 1ull) +
+           (header.headerSize - sizeof(S_RESOURCE_DATABASE_HEADER));
 }
 
-bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string& path, S_RESOURCE_PACKAGE* database,
-                          std::uint8_t* area)
-{
+bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string& path,
+                          S_RESOURCE_PACKAGE* database, std::uint8_t* area) {
     const std::uint32_t folder = GetPathFolderLength(path);
     std::memcpy(area, path.data(), folder);
     const std::uint64_t extension = database->header.headerSize - sizeof(S_RESOURCE_DATABASE_HEADER);
@@ -142,8 +143,7 @@ bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string
 }
 
 bool ReadResourceInformationHeader(S_RESOURCE_INFORMATION_HEADER* out, qhgl::IInputStream* stream,
-                                   std::uint64_t* readOut)
-{
+                                   std::uint64_t* readOut) {
     std::uint8_t bytes[sizeof(S_RESOURCE_INFORMATION_HEADER)];
     const std::uint64_t got = stream->Read(bytes, 0, sizeof(bytes));
     if (readOut != nullptr) {
@@ -160,8 +160,7 @@ bool ReadResourceInformationHeader(S_RESOURCE_INFORMATION_HEADER* out, qhgl::IIn
 
 bool CObjectTable::RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, std::uint32_t database,
                                          std::uint32_t entry, const S_RESOURCE_INFORMATION_HEADER& header,
-                                         std::uint64_t* remaining, qhgl::IInputStream* stream)
-{
+                                         std::uint64_t* remaining, qhgl::IInputStream* stream) {
     if (table->m_analyzer == nullptr) {
         return false;
     }
@@ -184,9 +183,9 @@ bool CObjectTable::RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, s
     *remaining -= got;
     bool ok = false;
     if (got == body) {
-        ok = table->m_analyzer->RegisterEntry(database, entry, header.key,
-                                              reinterpret_cast<const char*>(buffer + body - header.trailerLength),
-                                              header.trailerLength);
+        ok = table->m_analyzer->RegisterEntry(
+            database, entry, header.key, reinterpret_cast<const char*>(buffer + body - header.trailerLength),
+            header.trailerLength);
     }
     if (buffer != local) {
         engine->m_secondAllocator->Free(buffer);
@@ -195,11 +194,10 @@ bool CObjectTable::RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, s
 }
 
 bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engine,
-                                             const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass, bool handOn,
-                                             std::uint64_t, const std::uint32_t* typeHashes,
+                                             const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass,
+                                             bool handOn, std::uint64_t, const std::uint32_t* typeHashes,
                                              std::uint32_t typeHashCount,
-                                             CCustomDecompressInputStreamBase* customStream)
-{
+                                             CCustomDecompressInputStreamBase* customStream) {
     // A load that failed part-way keeps its block; running again would lose it, so it is refused.
     if ((table->m_state.load(std::memory_order_acquire) & kTableInformationOpenBit) == 0 ||
         table->m_databases == nullptr || engine->m_fileSystem == nullptr || table->m_block != nullptr) {
@@ -241,18 +239,20 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
     std::uint64_t capacity;
     std::uint64_t nodes;
     table->m_keyTree.CountLevels(count, &capacity, &nodes);
-    const std::uint64_t entryPages = (static_cast<std::uint64_t>(count) + table->m_entriesPerPage - 1) /
-                                     table->m_entriesPerPage;
+    const std::uint64_t entryPages =
+        (static_cast<std::uint64_t>(count) + table->m_entriesPerPage - 1) / table->m_entriesPerPage;
     const std::uint64_t treeBytes = table->m_pageSize * (nodes + entryPages);
     const std::uint64_t bitmapBytes = Round8(((static_cast<std::uint64_t>(count) + 31) / 32) * 12);
     const std::uint64_t ringBytes = Round8(4ull * count);
     const std::uint64_t startBytes = count > 0 ? Round8(sizeof(S_RESOURCE_SCHEDULER_START)) : 0;
     const std::uint64_t listBytes = typeHashes != nullptr ? 16 + Round8(4ull * typeHashCount) : 0;
-    const std::uint64_t blockBytes = treeBytes + bitmapBytes + 2 * ringBytes + dataAreas + startBytes + listBytes;
+    const std::uint64_t blockBytes =
+        treeBytes + bitmapBytes + 2 * ringBytes + dataAreas + startBytes + listBytes;
     auto* block = static_cast<std::uint8_t*>(
         engine->m_objectAllocator->AllocateAlignedCleared(blockBytes, table->m_pageSize, &kFrameworkTag));
     if (block == nullptr) {
-        LogFrameworkError("cannot allocate the object table (%llu bytes)", static_cast<unsigned long long>(blockBytes));
+        LogFrameworkError("cannot allocate the object table (%llu bytes)",
+                          static_cast<unsigned long long>(blockBytes));
         return false;
     }
     table->m_block = block;
@@ -287,7 +287,8 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
     for (std::uint32_t i = 0; i < databases; ++i) {
         qhgl::S_FILE_INFO info;
         if (fs.GetFileInfo(table->m_databaseFiles[i], &info) != qhgl::kFileResultOk ||
-            !LoadDatabaseDataArea(engine, table->m_databaseFiles[i], info.path, &table->m_databases[i], areas)) {
+            !LoadDatabaseDataArea(engine, table->m_databaseFiles[i], info.path, &table->m_databases[i],
+                                  areas)) {
             LogFrameworkError("cannot read the header extension of %s", infos[i].path);
             return false;
         }
@@ -296,9 +297,8 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
 
     // 5. Offsets array (blocks of 128) and the analyser's tables.
     const std::uint32_t blocks = (count + 127) / 128;
-    auto* offsets = static_cast<std::uint64_t*>(
-        engine->m_secondAllocator->AllocateCleared(sizeof(std::uint64_t) * 128ull * (blocks == 0 ? 1 : blocks),
-                                                   &kFrameworkTag));
+    auto* offsets = static_cast<std::uint64_t*>(engine->m_secondAllocator->AllocateCleared(
+        sizeof(std::uint64_t) * 128ull * (blocks == 0 ? 1 : blocks), &kFrameworkTag));
     if (offsets == nullptr) {
         return false;
     }
@@ -357,7 +357,8 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                 } else if (pass == 1) {
                     const std::int32_t w = FindSortedKeyIndex(table->m_keyTree.AsIndex(), header.key);
                     if (w < 0 || static_cast<std::uint32_t>(w) >= count) {
-                        LogFrameworkError("%s: key 0x%08x is missing from the tree", infos[i].path, header.key);
+                        LogFrameworkError("%s: key 0x%08x is missing from the tree", infos[i].path,
+                                          header.key);
                         ok = false;
                         break;
                     }
@@ -372,15 +373,16 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                                                    ? kEntryLooseFileBit
                                                    : (location == kLocationDataFile ? kEntryDataFileBit : 0u);
                     new (entry) CObjectEntry;
-                    entry->m_state.store(bits | ((i & 0xFu) << kEntryDatabaseShift), std::memory_order_relaxed);
+                    entry->m_state.store(bits | ((i & 0xFu) << kEntryDatabaseShift),
+                                         std::memory_order_relaxed);
                     entry->m_typeHash = header.typeHash;
                     entry->m_index = static_cast<std::uint32_t>(w);
                     // The loader leaves this word to the table; it keeps the key for loose-file names.
                     entry->m_unused = header.key;
                     offsets[w] = location == kLocationDatabase ? position : 0;
                     if (location == kLocationDataFile &&
-                        !CObjectTable::RegisterAnalysedEntry(table, engine, i, static_cast<std::uint32_t>(w), header,
-                                                             &remaining, stream)) {
+                        !CObjectTable::RegisterAnalysedEntry(table, engine, i, static_cast<std::uint32_t>(w),
+                                                             header, &remaining, stream)) {
                         LogFrameworkError("%s: data-file entry 0x%08x refused", infos[i].path, header.key);
                         ok = false;
                         break;
@@ -417,7 +419,8 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
             } else {
                 auto* packedTable = static_cast<CPackedOffsetTable*>(memory);
                 table->m_packedOffsets =
-                    CPackedOffsetTable::Pack(packedTable, blocks, offsets, static_cast<std::uint8_t*>(memory) + sizeof(CPackedOffsetTable));
+                    CPackedOffsetTable::Pack(packedTable, blocks, offsets,
+                                             static_cast<std::uint8_t*>(memory) + sizeof(CPackedOffsetTable));
             }
         }
     }
@@ -439,7 +442,8 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
 
     // 8. Scheduler.
     if (table->m_startRecord != nullptr) {
-        if (!CObjectTable::StartResourceScheduler(table, table->m_startRecord, setup->stackSize, setup->priorityLevel)) {
+        if (!CObjectTable::StartResourceScheduler(table, table->m_startRecord, setup->stackSize,
+                                                  setup->priorityLevel)) {
             return false;
         }
         while ((table->m_state.load(std::memory_order_acquire) & kTableSchedulerStartedBit) == 0) {

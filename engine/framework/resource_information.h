@@ -19,7 +19,7 @@ std::uint32_t GetPathFolderLength(const std::string& path);
 // Folder text with its terminator rounded up to 4, plus the header extension.
 std::uint64_t GetDatabaseDataAreaSize(const std::string& path, const S_RESOURCE_DATABASE_HEADER& header);
 // Copies the folder text into `area`, reads the header extension behind it and points the record at it.
-bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string& path, S_RESOURCE_PACKAGE* database,
-                          std::uint8_t* area);
+bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string& path,
+                          S_RESOURCE_PACKAGE* database, std::uint8_t* area);
 
 } // namespace wexo

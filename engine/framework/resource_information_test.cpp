@@ -37,8 +37,7 @@ public:
     std::uint32_t GetTypeHash() const override { return kBlobHash; }
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kResourceHash : 0; }
-    void* CreateResource(CEngine&, qhgl::IInputStream* stream) override
-    {
+    void* CreateResource(CEngine&, qhgl::IInputStream* stream) override {
         auto* bytes = new Bytes;
         std::uint8_t chunk[4096];
         for (;;) {
@@ -51,8 +50,7 @@ public:
         created.fetch_add(1);
         return bytes;
     }
-    void ReleaseResource(CEngine&, void* resource) override
-    {
+    void ReleaseResource(CEngine&, void* resource) override {
         delete static_cast<Bytes*>(resource);
         released.fetch_add(1);
     }
@@ -60,9 +58,8 @@ public:
     std::atomic<int> released{0};
 };
 
-S_RESOURCE Resource(std::uint32_t key, std::uint32_t typeHash, std::uint32_t location, std::uint32_t compression,
-                    std::uint32_t maskWord, Bytes plain)
-{
+S_RESOURCE Resource(std::uint32_t key, std::uint32_t typeHash, std::uint32_t location,
+                    std::uint32_t compression, std::uint32_t maskWord, Bytes plain) {
     S_RESOURCE r;
     r.key = key;
     r.typeHash = typeHash;
@@ -73,8 +70,7 @@ S_RESOURCE Resource(std::uint32_t key, std::uint32_t typeHash, std::uint32_t loc
     return r;
 }
 
-Bytes Payload(std::uint32_t seed, std::size_t size)
-{
+Bytes Payload(std::uint32_t seed, std::size_t size) {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<std::uint8_t>((i * 131 + seed) >> 3);
@@ -84,15 +80,14 @@ Bytes Payload(std::uint32_t seed, std::size_t size)
 
 class ResourceFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = fs::path(::testing::TempDir()) / (std::string("fw_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        m_folder = fs::path(::testing::TempDir()) / (std::string("fw_") + std::to_string(::getpid()) + "_" +
+                                                     info->test_suite_name() + "_" + info->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_analyzer != nullptr) {
             m_engine->Shutdown();
             CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
@@ -104,8 +99,7 @@ protected:
 
     std::string Path(const char* name) const { return (m_folder / name).string(); }
 
-    void MakeEngine(std::uint32_t options = 0)
-    {
+    void MakeEngine(std::uint32_t options = 0) {
         m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, options});
         ASSERT_TRUE(IsSuccess(m_engine->BeginTypeRegistration(16)));
         ASSERT_TRUE(IsSuccess(m_engine->RegisterTypeInfo(kTypeInfoRootHash, &m_root)));
@@ -118,8 +112,7 @@ protected:
         ASSERT_TRUE(IsSuccess(m_engine->BeginResourceInformation(8, m_analyzer, nullptr, 0)));
     }
 
-    bool Load(const std::uint32_t* typeHashes = nullptr, std::uint32_t count = 0)
-    {
+    bool Load(const std::uint32_t* typeHashes = nullptr, std::uint32_t count = 0) {
         if (m_decoder.GetWorkerCount() == 0) {
             EXPECT_TRUE(IsSuccess(m_decoder.StartWorkers(3, &m_heap, nullptr)));
         }
@@ -129,8 +122,7 @@ protected:
     }
 
     // Uses the entry and waits for its build; null when it failed.
-    void* Acquire(std::uint32_t key)
-    {
+    void* Acquire(std::uint32_t key) {
         CObjectEntry* entry = m_engine->FindTypeRecord(key);
         if (entry == nullptr) {
             return nullptr;
@@ -141,7 +133,8 @@ protected:
             if (void* instance = CObjectEntry::GetInstanceIfReady(entry, m_engine.get())) {
                 return instance;
             }
-            if ((entry->m_state.load() & kEntryFailedBit) != 0 && !m_engine->m_objectTable.IsPending(entry->m_index)) {
+            if ((entry->m_state.load() & kEntryFailedBit) != 0 &&
+                !m_engine->m_objectTable.IsPending(entry->m_index)) {
                 return nullptr;
             }
             plat::Sleep(1);
@@ -150,8 +143,7 @@ protected:
         return nullptr;
     }
 
-    void Drop(std::uint32_t key)
-    {
+    void Drop(std::uint32_t key) {
         CObjectTable::ReleaseUse(&m_engine->m_objectTable, m_engine->FindTypeRecord(key));
     }
 
@@ -168,8 +160,7 @@ protected:
     internal::CRenderGraphFileTypeInfo m_renderGraph;
 };
 
-TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes)
-{
+TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes) {
     MakeEngine();
     S_DATABASE db;
     db.headerExtension = Bytes{1, 2, 3, 4, 5, 6, 7, 8};
@@ -228,14 +219,13 @@ TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes)
     EXPECT_EQ(m_engine->FindTypeRecord(0), nullptr);
 }
 
-TEST_F(ResourceFixture, TypeHashListRequestsMatchingEntries)
-{
+TEST_F(ResourceFixture, TypeHashListRequestsMatchingEntries) {
     MakeEngine();
     S_DATABASE db;
     db.resources.push_back(Resource(0x11, kBlobHash, 0, 0, 0, Payload(1, 10)));
     db.resources.push_back(Resource(0x12, kBlobHash, 0, 0, 0, Payload(2, 10)));
     db.resources.push_back(Resource(0x13, internal::kRenderGraphFileHash, 0, 0, 0,
-                                      qh_testing::WriteGraphFile(qh_testing::S_GRAPH_FILE{})));
+                                    qh_testing::WriteGraphFile(qh_testing::S_GRAPH_FILE{})));
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("a.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("a.rdb").c_str(), 0, 2)));
     const std::uint32_t wanted[] = {kBlobHash, 0x999};
@@ -250,8 +240,7 @@ TEST_F(ResourceFixture, TypeHashListRequestsMatchingEntries)
     EXPECT_EQ(graph->m_header.nodeCount, 0u);
 }
 
-TEST_F(ResourceFixture, KeyCountsAroundOneNode)
-{
+TEST_F(ResourceFixture, KeyCountsAroundOneNode) {
     for (std::uint32_t n : {0u, 16u, 17u, 300u}) {
         MakeEngine();
         S_DATABASE db;
@@ -278,8 +267,7 @@ TEST_F(ResourceFixture, KeyCountsAroundOneNode)
     }
 }
 
-TEST_F(ResourceFixture, RefusedDatabasesAndRecords)
-{
+TEST_F(ResourceFixture, RefusedDatabasesAndRecords) {
     struct S_CASE {
         const char* name;
         bool addFails;
@@ -314,8 +302,7 @@ TEST_F(ResourceFixture, RefusedDatabasesAndRecords)
     }
 }
 
-TEST_F(ResourceFixture, UncheckedFormatsAcceptWrongTags)
-{
+TEST_F(ResourceFixture, UncheckedFormatsAcceptWrongTags) {
     MakeEngine(kEngineOptionUncheckedFormats);
     S_DATABASE db;
     db.tag = 0x11111111;
@@ -328,8 +315,7 @@ TEST_F(ResourceFixture, UncheckedFormatsAcceptWrongTags)
     EXPECT_NE(Acquire(0x31), nullptr);
 }
 
-TEST_F(ResourceFixture, TruncatedDatabaseFailsAtEveryCut)
-{
+TEST_F(ResourceFixture, TruncatedDatabaseFailsAtEveryCut) {
     S_DATABASE db;
     db.resources.push_back(Resource(0x41, kBlobHash, 0, 0, 0, Payload(1, 100)));
     db.resources.push_back(Resource(0x42, kBlobHash, 2, 0, 0, Payload(2, 50)));
@@ -341,7 +327,8 @@ TEST_F(ResourceFixture, TruncatedDatabaseFailsAtEveryCut)
     for (std::size_t cut = 0; cut + 1 < whole.size(); cut += 7) {
         MakeEngine();
         const std::string path = Path("cut.rdb");
-        ASSERT_TRUE(qh_testing::WriteFile(path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))));
+        ASSERT_TRUE(qh_testing::WriteFile(
+            path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))));
         fs::copy_file(Path("full.rdb.bin"), path + ".bin", fs::copy_options::overwrite_existing);
         if (IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2))) {
             EXPECT_FALSE(Load()) << cut;
@@ -353,16 +340,17 @@ TEST_F(ResourceFixture, TruncatedDatabaseFailsAtEveryCut)
     }
 }
 
-TEST_F(ResourceFixture, BrokenPayloadsStayUnbuiltWhileOthersLoad)
-{
+TEST_F(ResourceFixture, BrokenPayloadsStayUnbuiltWhileOthersLoad) {
     MakeEngine();
     S_DATABASE db;
     db.resources.push_back(Resource(0x51, kBlobHash, 0, 0, 0, Payload(1, 64)));
-    db.resources.push_back(Resource(0x52, kBlobHash, 1, 1, 0, Payload(2, 5000)));  // loose file, corrupted below
-    db.resources.push_back(Resource(0x53, kBlobHash, 1, 0, 0, Payload(3, 64)));    // loose file, deleted below
-    db.resources.push_back(Resource(0x54, 0x12345, 0, 0, 0, Payload(4, 64)));      // unregistered kind
-    db.resources.push_back(Resource(0x55, kBlobHash, 0, 7, 0, Payload(5, 64)));    // unknown compression
-    db.resources.push_back(Resource(0x56, internal::kRenderGraphFileHash, 0, 0, 0, Payload(6, 64))); // not a graph
+    db.resources.push_back(
+        Resource(0x52, kBlobHash, 1, 1, 0, Payload(2, 5000)));                  // loose file, corrupted below
+    db.resources.push_back(Resource(0x53, kBlobHash, 1, 0, 0, Payload(3, 64))); // loose file, deleted below
+    db.resources.push_back(Resource(0x54, 0x12345, 0, 0, 0, Payload(4, 64)));   // unregistered kind
+    db.resources.push_back(Resource(0x55, kBlobHash, 0, 7, 0, Payload(5, 64))); // unknown compression
+    db.resources.push_back(
+        Resource(0x56, internal::kRenderGraphFileHash, 0, 0, 0, Payload(6, 64))); // not a graph
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("b.rdb"), db));
     {
         const std::string loose = Path("0x00000052.file");
@@ -377,20 +365,20 @@ TEST_F(ResourceFixture, BrokenPayloadsStayUnbuiltWhileOthersLoad)
     ASSERT_TRUE(Load());
     for (std::uint32_t key : {0x52u, 0x53u, 0x54u, 0x55u, 0x56u}) {
         EXPECT_EQ(Acquire(key), nullptr) << std::hex << key;
-        EXPECT_EQ(CTypeRecord::WaitForTypeInfo(m_engine->FindTypeRecord(key), nullptr, m_engine.get()), nullptr)
+        EXPECT_EQ(CTypeRecord::WaitForTypeInfo(m_engine->FindTypeRecord(key), nullptr, m_engine.get()),
+                  nullptr)
             << "a failed build ends the wait";
     }
     EXPECT_NE(Acquire(0x51), nullptr) << "other resources keep loading";
     EXPECT_GE(m_engine->m_objectTable.m_failedCount.load(), 5u);
 }
 
-TEST_F(ResourceFixture, SeveralDatabasesAndSlotRules)
-{
+TEST_F(ResourceFixture, SeveralDatabasesAndSlotRules) {
     MakeEngine();
     for (int d = 0; d < 3; ++d) {
         S_DATABASE db;
         db.resources.push_back(Resource(0x600u + static_cast<std::uint32_t>(d), kBlobHash, 2, 0, 0,
-                                          Payload(static_cast<std::uint32_t>(d), 33)));
+                                        Payload(static_cast<std::uint32_t>(d), 33)));
         const std::string name = "db" + std::to_string(d) + ".rdb";
         ASSERT_TRUE(qh_testing::WriteDatabase(Path(name.c_str()), db));
         ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path(name.c_str()).c_str(), 0, 2)));
@@ -409,8 +397,7 @@ TEST_F(ResourceFixture, SeveralDatabasesAndSlotRules)
     EXPECT_FALSE(IsSuccess(m_engine->AddResourceDatabase(Path("db0.rdb").c_str(), 0, 2)));
 }
 
-TEST_F(ResourceFixture, StoredOnlyNeedsNoDecoderAndEmptyIdentifiers)
-{
+TEST_F(ResourceFixture, StoredOnlyNeedsNoDecoderAndEmptyIdentifiers) {
     MakeEngine();
     S_DATABASE db;
     db.resources.push_back(Resource(0xA1, kBlobHash, 0, 0, 0, Payload(1, 10)));
@@ -428,8 +415,7 @@ TEST_F(ResourceFixture, StoredOnlyNeedsNoDecoderAndEmptyIdentifiers)
     EXPECT_EQ(Acquire(0xA2), nullptr) << "an empty range holds no record";
 }
 
-TEST_F(ResourceFixture, SeventeenthDatabaseSlotRefused)
-{
+TEST_F(ResourceFixture, SeventeenthDatabaseSlotRefused) {
     m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0});
     EXPECT_FALSE(IsSuccess(m_engine->BeginResourceInformation(17, nullptr, nullptr, 0)));
     EXPECT_FALSE(IsSuccess(m_engine->BeginResourceInformation(0, nullptr, nullptr, 0)));
@@ -438,8 +424,7 @@ TEST_F(ResourceFixture, SeventeenthDatabaseSlotRefused)
                  m_engine->m_objectTable.m_entryCount != 0);
 }
 
-TEST_F(ResourceFixture, DuplicateKeyRewritesOneEntry)
-{
+TEST_F(ResourceFixture, DuplicateKeyRewritesOneEntry) {
     MakeEngine();
     S_DATABASE db;
     db.resources.push_back(Resource(0x71, kBlobHash, 0, 0, 0, Payload(1, 8)));
@@ -452,12 +437,12 @@ TEST_F(ResourceFixture, DuplicateKeyRewritesOneEntry)
     EXPECT_EQ(*bytes, Payload(2, 9)) << "the later record wins";
 }
 
-TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance)
-{
+TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance) {
     MakeEngine();
     S_DATABASE db;
     for (std::uint32_t i = 0; i < 6; ++i) {
-        db.resources.push_back(Resource(0x900 + i, kBlobHash, i % 3, i % 2 == 0 ? 0 : 3, 0x60 + i, Payload(i, 3000 + i)));
+        db.resources.push_back(
+            Resource(0x900 + i, kBlobHash, i % 3, i % 2 == 0 ? 0 : 3, 0x60 + i, Payload(i, 3000 + i)));
     }
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("stress.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("stress.rdb").c_str(), 0, 2)));
@@ -495,8 +480,7 @@ TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance)
     }
 }
 
-TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases)
-{
+TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases) {
     constexpr std::uint32_t kNameDatabase = TypeHash("TypeInfo::Resource::System::NameDatabaseFile");
     struct CNameDatabase final : IResourceTypeInfo {
         const char* GetKindName() const override { return "NameDatabaseFile"; }
@@ -506,7 +490,8 @@ TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases)
         void* CreateResource(CEngine&, qhgl::IInputStream*) override { return this; }
         void ReleaseResource(CEngine&, void*) override {}
     } names;
-    m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, kEngineOptionDebug});
+    m_engine =
+        std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, kEngineOptionDebug});
     ASSERT_TRUE(IsSuccess(m_engine->BeginTypeRegistration(4)));
     m_engine->RegisterTypeInfo(kTypeInfoRootHash, &m_root);
     m_engine->RegisterTypeInfo(kResourceHash, &m_resource);
@@ -518,14 +503,14 @@ TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases)
     ASSERT_TRUE(qh_testing::WriteDatabase(Path("n.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("n.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
-    EXPECT_EQ(m_engine->FindTypeRecord(0x81)->m_instance.load(), &names) << "built before the loader returned";
+    EXPECT_EQ(m_engine->FindTypeRecord(0x81)->m_instance.load(), &names)
+        << "built before the loader returned";
     ASSERT_NE(m_engine->m_objectTable.m_thread.load(), nullptr);
     EXPECT_STREQ(m_engine->m_objectTable.m_thread.load()->GetName(), "WEXOResourceScheduler");
     m_engine->Shutdown();
 }
 
-TEST_F(ResourceFixture, EngineWithoutAFileSystemTakesTheSystemObjects)
-{
+TEST_F(ResourceFixture, EngineWithoutAFileSystemTakesTheSystemObjects) {
     CEngine engine(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0});
     EXPECT_EQ(engine.m_fileSystem, &m_services.Files());
     ASSERT_TRUE(IsSuccess(engine.BeginResourceInformation(1, nullptr, nullptr, 0)));
@@ -534,8 +519,7 @@ TEST_F(ResourceFixture, EngineWithoutAFileSystemTakesTheSystemObjects)
     engine.Shutdown();
 }
 
-TEST_F(ResourceFixture, SchedulerThreadTakesTheSetUpStackAndLevel)
-{
+TEST_F(ResourceFixture, SchedulerThreadTakesTheSetUpStackAndLevel) {
     MakeEngine();
     S_DATABASE db;
     db.resources.push_back(Resource(0x91, kBlobHash, 0, 1, 0, Payload(1, 20000)));

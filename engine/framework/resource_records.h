@@ -7,8 +7,7 @@
 
 namespace wexo {
 
-constexpr std::uint32_t FourCc(char a, char b, char c, char d)
-{
+constexpr std::uint32_t FourCc(char a, char b, char c, char d) {
     return static_cast<std::uint32_t>(static_cast<std::uint8_t>(a)) |
            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b)) << 8) |
            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(c)) << 16) |
@@ -41,16 +40,19 @@ struct S_RESOURCE_INFORMATION_HEADER {
     std::uint32_t unread;        // never read
     std::uint32_t key;           // resource name hash
     std::uint32_t typeHash;
-    std::uint32_t flags;         // bits 16-19 location kind, 20-25 compression kind
-    std::uint32_t maskWord;      // seed source of masked payloads
+    std::uint32_t flags;           // bits 16-19 location kind, 20-25 compression kind
+    std::uint32_t maskWord;        // seed source of masked payloads
     std::uint32_t recordListCount; // 32-byte records at the payload's start
 };
 static_assert(sizeof(S_RESOURCE_INFORMATION_HEADER) == 56);
 
-constexpr std::uint32_t GetLocationKind(std::uint32_t flags) { return (flags >> 16) & 0xFu; }
-constexpr std::uint32_t GetCompressionKind(std::uint32_t flags) { return (flags >> 20) & 0x3Fu; }
-constexpr std::uint32_t MakeRecordFlags(std::uint32_t location, std::uint32_t compression)
-{
+constexpr std::uint32_t GetLocationKind(std::uint32_t flags) {
+    return (flags >> 16) & 0xFu;
+}
+constexpr std::uint32_t GetCompressionKind(std::uint32_t flags) {
+    return (flags >> 20) & 0x3Fu;
+}
+constexpr std::uint32_t MakeRecordFlags(std::uint32_t location, std::uint32_t compression) {
     return ((location & 0xFu) << 16) | ((compression & 0x3Fu) << 20);
 }
 

@@ -12,22 +12,19 @@
 
 namespace wexo {
 
-std::uint64_t CLimitedInputStream::Skip(std::uint64_t count)
-{
+std::uint64_t CLimitedInputStream::Skip(std::uint64_t count) {
     const std::uint64_t n = m_inner->Skip(count < m_left ? count : m_left);
     m_left -= n;
     return n;
 }
 
-std::uint64_t CLimitedInputStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
-{
+std::uint64_t CLimitedInputStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count) {
     const std::uint64_t n = m_inner->Read(buffer, offset, count < m_left ? count : m_left);
     m_left -= n;
     return n;
 }
 
-void CBlockFramingWatch::Observe(const std::uint8_t* bytes, std::uint64_t count)
-{
+void CBlockFramingWatch::Observe(const std::uint8_t* bytes, std::uint64_t count) {
     std::uint64_t at = 0;
     while (at < count && !m_ended) {
         if (m_inBlock) {
@@ -52,8 +49,7 @@ void CBlockFramingWatch::Observe(const std::uint8_t* bytes, std::uint64_t count)
     }
 }
 
-std::uint64_t CBlockFramingWatch::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
-{
+std::uint64_t CBlockFramingWatch::Read(void* buffer, std::uint64_t offset, std::uint64_t count) {
     const std::uint64_t n = m_inner->Read(buffer, offset, count);
     if (n < count) {
         m_short = true;
@@ -62,15 +58,13 @@ std::uint64_t CBlockFramingWatch::Read(void* buffer, std::uint64_t offset, std::
     return n;
 }
 
-std::uint64_t CBlockFramingWatch::Skip(std::uint64_t count)
-{
+std::uint64_t CBlockFramingWatch::Skip(std::uint64_t count) {
     // The decoder never skips its source; a skip would hide framing, so the payload counts as unchecked.
     m_short = true;
     return m_inner->Skip(count);
 }
 
-std::uint32_t CResourceScheduler::DeriveMaskSeed(std::uint32_t maskWord)
-{
+std::uint32_t CResourceScheduler::DeriveMaskSeed(std::uint32_t maskWord) {
     std::uint32_t steps = (maskWord >> 5) & 7u;
     if (steps == 0) {
         steps = 1;
@@ -82,8 +76,7 @@ std::uint32_t CResourceScheduler::DeriveMaskSeed(std::uint32_t maskWord)
     return s;
 }
 
-std::uint64_t DrainZlibPayload(qhgl::CZlibInputStream* zlib, std::uint64_t alreadyRead)
-{
+std::uint64_t DrainZlibPayload(qhgl::CZlibInputStream* zlib, std::uint64_t alreadyRead) {
     std::uint64_t total = alreadyRead;
     for (std::uint32_t empty = 0; empty <= zlib->GetWorkerCount();) {
         const std::uint64_t n = zlib->Skip(~std::uint64_t{0} - total);
@@ -93,14 +86,14 @@ std::uint64_t DrainZlibPayload(qhgl::CZlibInputStream* zlib, std::uint64_t alrea
     return total;
 }
 
-ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engine, std::uint32_t, CObjectEntry* entry,
-                                             const S_RESOURCE_INFORMATION_HEADER* header, qhgl::IInputStream* stream,
-                                             const void*)
-{
+ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engine, std::uint32_t,
+                                             CObjectEntry* entry, const S_RESOURCE_INFORMATION_HEADER* header,
+                                             qhgl::IInputStream* stream, const void*) {
     m_lastResource = nullptr;
     auto* info = dynamic_cast<IResourceTypeInfo*>(engine->FindTypeInfo(entry->m_typeHash));
     if (info == nullptr) {
-        LogFrameworkError("resource %u: type 0x%08x is not a registered resource kind", index, entry->m_typeHash);
+        LogFrameworkError("resource %u: type 0x%08x is not a registered resource kind", index,
+                          entry->m_typeHash);
         return MakeResult(false);
     }
     const std::uint32_t compression = GetCompressionKind(header->flags);
@@ -162,8 +155,7 @@ namespace {
 // Reads and checks the record header at the start of `stream`, then positions it at the resource data;
 // answers the data length or -1.
 std::int64_t ReadRecordHeader(CEngine* engine, const CObjectEntry* entry, qhgl::IInputStream* stream,
-                              S_RESOURCE_INFORMATION_HEADER* header)
-{
+                              S_RESOURCE_INFORMATION_HEADER* header) {
     if (stream->Read(header, 0, sizeof(*header)) != sizeof(*header)) {
         return -1;
     }
@@ -188,8 +180,7 @@ std::int64_t ReadRecordHeader(CEngine* engine, const CObjectEntry* entry, qhgl::
 
 } // namespace
 
-void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry)
-{
+void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry) {
     const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     const std::uint32_t database = (state >> kEntryDatabaseShift) & 0xFu;
     const std::uint32_t index = entry->m_index;
@@ -275,8 +266,7 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
     return resource;
 }
 
-void CResourceScheduler::ReleaseResource(CEngine* engine, CObjectEntry* entry, void* instance)
-{
+void CResourceScheduler::ReleaseResource(CEngine* engine, CObjectEntry* entry, void* instance) {
     auto* info = dynamic_cast<IResourceTypeInfo*>(engine->FindTypeInfo(entry->m_typeHash));
     if (info != nullptr) {
         info->ReleaseResource(*engine, instance);

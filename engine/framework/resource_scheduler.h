@@ -64,8 +64,7 @@ constexpr std::uint32_t kZlibPayloadBlockSize = 16384;
 
 // True when a zlib payload of `blocks` blocks that inflated to `plainBytes` in total lost no block: every
 // block but the last is full and the last is not empty.
-constexpr bool IsWholeZlibPayload(std::uint64_t blocks, std::uint64_t plainBytes)
-{
+constexpr bool IsWholeZlibPayload(std::uint64_t blocks, std::uint64_t plainBytes) {
     return blocks == 0 ? plainBytes == 0
                        : plainBytes > (blocks - 1) * kZlibPayloadBlockSize &&
                              plainBytes <= blocks * kZlibPayloadBlockSize;

@@ -15,8 +15,7 @@ namespace {
 
 using qh_testing::Bytes;
 
-Bytes Plain(std::size_t size)
-{
+Bytes Plain(std::size_t size) {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 300) & 0xFF);
@@ -31,8 +30,7 @@ struct S_OUTCOME {
 };
 
 // Reads the payload the way the scheduler does: the resource takes `taken` bytes, the rest is drained.
-S_OUTCOME Decode(qhgl::CZlibInputStream& zlib, const Bytes& payload, std::uint64_t taken)
-{
+S_OUTCOME Decode(qhgl::CZlibInputStream& zlib, const Bytes& payload, std::uint64_t taken) {
     qhgl::CMemoryInputStream source;
     source.Open(payload.data(), 0, payload.size());
     CBlockFramingWatch watch(&source);
@@ -50,8 +48,7 @@ S_OUTCOME Decode(qhgl::CZlibInputStream& zlib, const Bytes& payload, std::uint64
     return outcome;
 }
 
-TEST(ZlibPayloadCheck, WholeRuleCountsFullBlocks)
-{
+TEST(ZlibPayloadCheck, WholeRuleCountsFullBlocks) {
     EXPECT_TRUE(IsWholeZlibPayload(0, 0));
     EXPECT_FALSE(IsWholeZlibPayload(0, 1));
     EXPECT_TRUE(IsWholeZlibPayload(1, 1));
@@ -62,8 +59,7 @@ TEST(ZlibPayloadCheck, WholeRuleCountsFullBlocks)
     EXPECT_FALSE(IsWholeZlibPayload(2, 32769));
 }
 
-TEST(ZlibPayloadCheck, GoodDamagedTruncatedAndEmptyPayloads)
-{
+TEST(ZlibPayloadCheck, GoodDamagedTruncatedAndEmptyPayloads) {
     qh_testing::CEngineServices services;
     ASSERT_TRUE(services.IsReady());
     qh_testing::CCountingAllocator heap;
@@ -72,8 +68,8 @@ TEST(ZlibPayloadCheck, GoodDamagedTruncatedAndEmptyPayloads)
 
     const Bytes plain = Plain(40000); // three blocks, the last 7,232 bytes
     const Bytes good = qh_testing::FrameBlocks(plain);
-    const std::uint32_t first =
-        good[0] | good[1] << 8 | good[2] << 16 | static_cast<std::uint32_t>(good[3]) << 24; // first block size
+    const std::uint32_t first = good[0] | good[1] << 8 | good[2] << 16 |
+                                static_cast<std::uint32_t>(good[3]) << 24; // first block size
 
     Bytes middle = good; // a byte inside the second block's deflate data
     middle[4 + first + 4 + 10] ^= 0x55;

@@ -17,25 +17,24 @@ const S_PROPERTY_DESCRIPTOR kSceneDatabaseProperties[] = {
      "FindAlreadyCreatedObject", 4},
 };
 
-S_SCENE_DATABASE* Contents(CObject* object)
-{
+S_SCENE_DATABASE* Contents(CObject* object) {
     return object != nullptr ? static_cast<S_SCENE_DATABASE*>(object->m_instance) : nullptr;
 }
 
 // Engine state changes keep the other fields.
-void UpdateState(CEngine* engine, std::uint32_t clear, std::uint32_t set)
-{
+void UpdateState(CEngine* engine, std::uint32_t clear, std::uint32_t set) {
     std::uint32_t value = engine->m_state.load(std::memory_order_relaxed);
     while (!engine->m_state.compare_exchange_weak(value, (value & ~clear) | set, std::memory_order_acq_rel)) {
     }
 }
 
-void SetDepth(CEngine* engine, std::uint32_t depth) { UpdateState(engine, kEngineDepthMask, depth & kEngineDepthMask); }
+void SetDepth(CEngine* engine, std::uint32_t depth) {
+    UpdateState(engine, kEngineDepthMask, depth & kEngineDepthMask);
+}
 } // namespace
 
 std::uint32_t CSceneDatabaseTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
-                                                          std::uint32_t first) const
-{
+                                                          std::uint32_t first) const {
     std::uint32_t n = 0;
     for (; n < count && first + n < 2; ++n) {
         out[n] = kSceneDatabaseProperties[first + n];
@@ -43,8 +42,8 @@ std::uint32_t CSceneDatabaseTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR*
     return n;
 }
 
-ResultWord CSceneDatabaseTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList* list)
-{
+ResultWord CSceneDatabaseTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object,
+                                          const CParameterList* list) {
     std::uint32_t values[2] = {0, 0};
     void* destinations[] = {&values[0], &values[1]};
     const std::uint32_t sizes[] = {4, 4};
@@ -71,16 +70,14 @@ ResultWord CSceneDatabaseTypeInfo::Create(CWorkerContext*, CEngine* engine, CObj
     return MakeResult(true);
 }
 
-void CSceneDatabaseTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object)
-{
+void CSceneDatabaseTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) {
     engine->m_objectAllocator->Free(object->m_instance);
     object->m_instance = nullptr;
     CObjectList::Clear(object, engine);
 }
 
-ResultWord CSceneDatabaseTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, CObject* object, std::uint32_t* step,
-                                             bool* failed)
-{
+ResultWord CSceneDatabaseTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, CObject* object,
+                                             std::uint32_t* step, bool* failed) {
     S_SCENE_DATABASE* contents = Contents(object);
     if (contents == nullptr || contents->entry == nullptr ||
         (contents->entry->m_state.load(std::memory_order_acquire) & kEntryFailedBit) != 0) {
@@ -96,27 +93,27 @@ ResultWord CSceneDatabaseTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, C
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Layers. The engine keeps its databases in a stack (newest last) guarded by the scene-database lock bit; each
-// database also records its depth and the database below it.
+// Layers. The engine keeps its databases in a stack (newest last) guarded by the scene-database lock bit;
+// each database also records its depth and the database below it.
 
 namespace {
 struct S_LOCK {
     CEngine* engine;
     CWorkerContext* context;
-    S_LOCK(CEngine* e, CWorkerContext* c) : engine(e), context(c) { AcquireBit(e->m_state, kEngineDatabaseLockBit, c); }
+    S_LOCK(CEngine* e, CWorkerContext* c) : engine(e), context(c) {
+        AcquireBit(e->m_state, kEngineDatabaseLockBit, c);
+    }
     ~S_LOCK() { ReleaseBit(engine->m_state, kEngineDatabaseLockBit); }
 };
 
-void SyncTop(CEngine* engine)
-{
+void SyncTop(CEngine* engine) {
     const auto& layers = engine->m_databaseLayers;
     SetDepth(engine, layers.empty() ? 0 : layers.back().depth);
 }
 } // namespace
 
 ResultWord CEngine::PushSceneDatabase(CWorkerContext* context, std::uint32_t fileNameHash, bool findCreated,
-                                      bool second, bool newLayer)
-{
+                                      bool second, bool newLayer) {
     auto* info = dynamic_cast<IObjectTypeInfo*>(FindTypeInfo(kSceneDatabaseHash));
     if (info == nullptr) {
         return MakeResult(false);
@@ -153,8 +150,7 @@ ResultWord CEngine::PushSceneDatabase(CWorkerContext* context, std::uint32_t fil
     return MakeResult(pushed);
 }
 
-bool CEngine::CompletePendingSceneDatabasePush(CWorkerContext* context)
-{
+bool CEngine::CompletePendingSceneDatabasePush(CWorkerContext* context) {
     if ((m_state.load(std::memory_order_acquire) & kEnginePushPendingBit) == 0) {
         return true;
     }
@@ -184,25 +180,22 @@ bool CEngine::CompletePendingSceneDatabasePush(CWorkerContext* context)
     return true;
 }
 
-void CEngine::RegisterBuiltLayers(CWorkerContext* context)
-{
+void CEngine::RegisterBuiltLayers(CWorkerContext* context) {
     for (S_DATABASE_LAYER& layer : m_databaseLayers) {
         if (!layer.namesRegistered && layer.database->IsBuildComplete()) {
             const S_SCENE_DATABASE* contents = Contents(layer.database);
-            layer.namesRegistered =
-                RegisterDatabaseNames(context, layer.database, contents != nullptr ? contents->database : nullptr);
+            layer.namesRegistered = RegisterDatabaseNames(context, layer.database,
+                                                          contents != nullptr ? contents->database : nullptr);
         }
     }
 }
 
-void CEngine::ReleaseLayer(CWorkerContext* context, CObject* database)
-{
+void CEngine::ReleaseLayer(CWorkerContext* context, CObject* database) {
     UnregisterLayerNames(context, database);
     database->Release(context, this);
 }
 
-bool CEngine::PopSceneDatabase(CWorkerContext* context)
-{
+bool CEngine::PopSceneDatabase(CWorkerContext* context) {
     std::vector<CObject*> released;
     {
         S_LOCK lock(this, context);
@@ -223,8 +216,7 @@ bool CEngine::PopSceneDatabase(CWorkerContext* context)
     return true;
 }
 
-bool CEngine::UnloadDatabase(CWorkerContext* context, std::uint32_t fileNameHash)
-{
+bool CEngine::UnloadDatabase(CWorkerContext* context, std::uint32_t fileNameHash) {
     CObject* released = nullptr;
     {
         S_LOCK lock(this, context);
@@ -248,8 +240,7 @@ bool CEngine::UnloadDatabase(CWorkerContext* context, std::uint32_t fileNameHash
     return true;
 }
 
-bool CEngine::IsDatabaseLoaded(CWorkerContext* context, std::uint32_t fileNameHash)
-{
+bool CEngine::IsDatabaseLoaded(CWorkerContext* context, std::uint32_t fileNameHash) {
     S_LOCK lock(this, context);
     for (const S_DATABASE_LAYER& layer : m_databaseLayers) {
         if (layer.fileNameHash == fileNameHash) {
@@ -259,8 +250,7 @@ bool CEngine::IsDatabaseLoaded(CWorkerContext* context, std::uint32_t fileNameHa
     return false;
 }
 
-ResultWord CEngine::ReleaseRootObject(CWorkerContext* context)
-{
+ResultWord CEngine::ReleaseRootObject(CWorkerContext* context) {
     CObject* released = nullptr;
     {
         S_LOCK lock(this, context);
@@ -279,8 +269,7 @@ ResultWord CEngine::ReleaseRootObject(CWorkerContext* context)
     return MakeResult(true);
 }
 
-const CObjectDatabase* CEngine::GetTopDatabase() const
-{
+const CObjectDatabase* CEngine::GetTopDatabase() const {
     if (m_databaseLayers.empty()) {
         return nullptr;
     }
@@ -288,8 +277,7 @@ const CObjectDatabase* CEngine::GetTopDatabase() const
     return contents != nullptr ? contents->database : nullptr;
 }
 
-void CEngine::ReleaseAllDatabases()
-{
+void CEngine::ReleaseAllDatabases() {
     std::vector<S_DATABASE_LAYER> layers;
     {
         S_LOCK lock(this, nullptr);
@@ -305,8 +293,7 @@ void CEngine::ReleaseAllDatabases()
 // ---------------------------------------------------------------------------------------------------------
 // Render root
 
-void CEngine::CommitToNextRender(CWorkerContext* context, CObject* object)
-{
+void CEngine::CommitToNextRender(CWorkerContext* context, CObject* object) {
     if (object == nullptr || m_renderRoot.load(std::memory_order_acquire) == object) {
         return;
     }
@@ -323,8 +310,7 @@ void CEngine::CommitToNextRender(CWorkerContext* context, CObject* object)
     }
 }
 
-CObject* CEngine::AcquireRenderRoot(CWorkerContext* context)
-{
+CObject* CEngine::AcquireRenderRoot(CWorkerContext* context) {
     AcquireBit(m_state, kEngineRenderRootLockBit, context);
     CObject* root = m_renderRoot.load(std::memory_order_acquire);
     if (root != nullptr) {

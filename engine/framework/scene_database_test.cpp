@@ -29,8 +29,7 @@ constexpr std::uint32_t kShared = 0x5A5A;
 
 class SceneDatabaseFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_folder = fs::path(::testing::TempDir()) /
                    ("fw_scene_" + std::to_string(::getpid()) + "_" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -60,9 +59,9 @@ protected:
         ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
 
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(16)));
-        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&m_root, &m_object, &m_system, &m_resource,
-                                                                  &m_resourceSystem, &m_databaseKind, &m_scene,
-                                                                  &m_empty, &m_folderKind}) {
+        for (ITypeInfo* info :
+             std::initializer_list<ITypeInfo*>{&m_root, &m_object, &m_system, &m_resource, &m_resourceSystem,
+                                               &m_databaseKind, &m_scene, &m_empty, &m_folderKind}) {
             ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         m_engine.EndTypeRegistration();
@@ -71,14 +70,12 @@ protected:
         ASSERT_TRUE(IsSuccess(m_engine.AddResourceDatabase(path.c_str(), 0, 2)));
         ASSERT_TRUE(m_engine.LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_engine.Shutdown();
         CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
         fs::remove_all(m_folder);
     }
-    bool Settle()
-    {
+    bool Settle() {
         for (int i = 0; i < 20000; ++i) {
             if (m_engine.CompletePendingSceneDatabasePush(nullptr)) {
                 return true;
@@ -105,8 +102,7 @@ protected:
     CPackageAnalyzer* m_analyzer = nullptr;
 };
 
-TEST_F(SceneDatabaseFixture, PushBuildPopLayers)
-{
+TEST_F(SceneDatabaseFixture, PushBuildPopLayers) {
     EXPECT_EQ(ComputeTypePathHash(&m_scene, &m_engine), kSceneDatabaseHash);
     EXPECT_FALSE(IsSuccess(m_engine.AddDatabaseToLayer(nullptr, kCommon, false, false))) << "no layer yet";
     ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, kCommon, true, false)));
@@ -116,7 +112,8 @@ TEST_F(SceneDatabaseFixture, PushBuildPopLayers)
     EXPECT_EQ(m_engine.m_state.load() & kEnginePushPendingBit, 0u);
     ASSERT_NE(m_engine.GetTopDatabase(), nullptr);
     EXPECT_NE(m_engine.GetTopDatabase()->FindDefine(kCommon ^ 1u), nullptr);
-    const auto* contents = static_cast<const S_SCENE_DATABASE*>(m_engine.m_databaseLayers.back().database->m_instance);
+    const auto* contents =
+        static_cast<const S_SCENE_DATABASE*>(m_engine.m_databaseLayers.back().database->m_instance);
     EXPECT_EQ(contents->flags, 0x40000000u);
 
     ASSERT_TRUE(IsSuccess(m_engine.PushDatabaseLayer(nullptr, kStage, false, true)));
@@ -134,8 +131,7 @@ TEST_F(SceneDatabaseFixture, PushBuildPopLayers)
     EXPECT_FALSE(m_engine.PopSceneDatabase(nullptr)) << "depth 0";
 }
 
-TEST_F(SceneDatabaseFixture, DefinitionsBecomeNamesOfTheirLayer)
-{
+TEST_F(SceneDatabaseFixture, DefinitionsBecomeNamesOfTheirLayer) {
     auto kindOf = [&](std::uint32_t name) -> std::uint32_t {
         CObjectReference* reference = m_engine.FindObjectByNameHash(nullptr, name);
         CObject* target = CObjectReference::Get(reference);
@@ -171,8 +167,7 @@ TEST_F(SceneDatabaseFixture, DefinitionsBecomeNamesOfTheirLayer)
     EXPECT_EQ(kindOf(0x777), 0u) << "went with its layer";
 }
 
-TEST_F(SceneDatabaseFixture, DatabasesWithoutContentsAreDropped)
-{
+TEST_F(SceneDatabaseFixture, DatabasesWithoutContentsAreDropped) {
     ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, kCommon, false, false)));
     ASSERT_TRUE(Settle());
     for (std::uint32_t hash : {kBroken, TypeHash("Unknown.zevra.wexoscndb")}) {
@@ -185,8 +180,7 @@ TEST_F(SceneDatabaseFixture, DatabasesWithoutContentsAreDropped)
     EXPECT_TRUE(m_engine.IsDatabaseLoaded(nullptr, kCommon));
 }
 
-TEST_F(SceneDatabaseFixture, ReleaseRootObjectWaitsForTheBuild)
-{
+TEST_F(SceneDatabaseFixture, ReleaseRootObjectWaitsForTheBuild) {
     EXPECT_TRUE(IsSuccess(m_engine.ReleaseRootObject(nullptr))) << "nothing to release";
     ASSERT_TRUE(IsSuccess(m_engine.CreateRootObject(nullptr, kStage, false, false)));
     int polls = 0;
@@ -198,8 +192,7 @@ TEST_F(SceneDatabaseFixture, ReleaseRootObjectWaitsForTheBuild)
     EXPECT_EQ(m_engine.GetDatabaseDepth(), 0u);
 }
 
-TEST_F(SceneDatabaseFixture, RenderRootHandOver)
-{
+TEST_F(SceneDatabaseFixture, RenderRootHandOver) {
     ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, kCommon, false, false)));
     ASSERT_TRUE(Settle());
     CObject* first = m_engine.m_databaseLayers.back().database;

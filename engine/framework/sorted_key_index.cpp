@@ -3,15 +3,13 @@
 
 namespace wexo {
 
-std::uint64_t CSortedKeyIndex::GetRequiredSize(std::uint32_t n) const
-{
+std::uint64_t CSortedKeyIndex::GetRequiredSize(std::uint32_t n) const {
     const std::uint64_t lines = (static_cast<std::uint64_t>(n) + m_valuesPerLine - 1) / m_valuesPerLine;
     // One spare line keeps the word after the last node readable for the lookup.
     return m_tree.RequiredSize(n) + lines * m_tree.m_nodeSize + m_tree.m_nodeSize;
 }
 
-bool CSortedKeyIndex::Initialize(std::uint32_t n, void* block, std::uint64_t bytes)
-{
+bool CSortedKeyIndex::Initialize(std::uint32_t n, void* block, std::uint64_t bytes) {
     if (block == nullptr || bytes < GetRequiredSize(n) || n > (1u << 24)) {
         return false;
     }
@@ -24,8 +22,7 @@ bool CSortedKeyIndex::Initialize(std::uint32_t n, void* block, std::uint64_t byt
     return true;
 }
 
-bool CSortedKeyIndex::Append(std::uint32_t key)
-{
+bool CSortedKeyIndex::Append(std::uint32_t key) {
     if (m_block == nullptr || m_tree.m_keyCount >= m_capacity) {
         return false;
     }
@@ -33,20 +30,21 @@ bool CSortedKeyIndex::Append(std::uint32_t key)
     return true;
 }
 
-void CSortedKeyIndex::Build(qhgl::IMemoryAllocator* allocator) { m_tree.Build(allocator); }
+void CSortedKeyIndex::Build(qhgl::IMemoryAllocator* allocator) {
+    m_tree.Build(allocator);
+}
 
-std::uint32_t CSortedKeyIndex::Find(std::uint32_t key) const
-{
+std::uint32_t CSortedKeyIndex::Find(std::uint32_t key) const {
     if (m_block == nullptr) {
         return 0xFFFFFFFFu;
     }
     const std::int32_t rank = FindSortedKeyIndex(m_tree.AsIndex(), key);
-    return (rank >= 0 && static_cast<std::uint32_t>(rank) < m_tree.m_builtKeyCount) ? static_cast<std::uint32_t>(rank)
-                                                                                    : 0xFFFFFFFFu;
+    return (rank >= 0 && static_cast<std::uint32_t>(rank) < m_tree.m_builtKeyCount)
+               ? static_cast<std::uint32_t>(rank)
+               : 0xFFFFFFFFu;
 }
 
-void* CSortedKeyIndex::Detach()
-{
+void* CSortedKeyIndex::Detach() {
     void* block = m_block;
     m_block = nullptr;
     m_values = nullptr;

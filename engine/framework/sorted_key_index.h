@@ -10,14 +10,15 @@
 namespace wexo {
 
 // Cache-line size the indexes are laid out for.
-constexpr std::uint32_t GetCacheLineSize() { return 64; }
+constexpr std::uint32_t GetCacheLineSize() {
+    return 64;
+}
 
 class CSortedKeyIndex {
 public:
-    CSortedKeyIndex(std::uint32_t keysPerNode = 16, std::uint32_t valuesPerLine = 16, std::uint32_t lineBytes = 64)
-        : m_tree(keysPerNode, lineBytes), m_valuesPerLine(valuesPerLine)
-    {
-    }
+    CSortedKeyIndex(std::uint32_t keysPerNode = 16, std::uint32_t valuesPerLine = 16,
+                    std::uint32_t lineBytes = 64)
+        : m_tree(keysPerNode, lineBytes), m_valuesPerLine(valuesPerLine) {}
 
     // Bytes of the tree, the keys and the values for n keys.
     std::uint64_t GetRequiredSize(std::uint32_t n) const;

@@ -7,8 +7,7 @@
 
 namespace wexo {
 
-std::int32_t FindSortedKeyIndex(const S_SORTED_KEY_INDEX& index, std::uint32_t key)
-{
+std::int32_t FindSortedKeyIndex(const S_SORTED_KEY_INDEX& index, std::uint32_t key) {
     if (index.count == 0 || index.levels == 0 || index.keys == nullptr || index.width < 2) {
         return -1;
     }
@@ -63,8 +62,7 @@ std::int32_t FindSortedKeyIndex(const S_SORTED_KEY_INDEX& index, std::uint32_t k
     }
 }
 
-void RadixSortKeys(std::uint32_t* keys, std::uint32_t* scratch, std::uint32_t n)
-{
+void RadixSortKeys(std::uint32_t* keys, std::uint32_t* scratch, std::uint32_t n) {
     std::uint32_t* from = keys;
     std::uint32_t* to = scratch;
     for (std::uint32_t shift = 0; shift < 32; shift += 8) {
@@ -86,8 +84,7 @@ void RadixSortKeys(std::uint32_t* keys, std::uint32_t* scratch, std::uint32_t n)
 }
 
 std::uint32_t StaticKeySearchTree::CountLevels(std::uint32_t n, std::uint64_t* capacity,
-                                               std::uint64_t* internalNodes) const
-{
+                                               std::uint64_t* internalNodes) const {
     const std::uint64_t b = m_fanout;
     std::uint64_t nodesAtLevel = 1;
     std::uint64_t internal = 0;
@@ -108,8 +105,7 @@ std::uint32_t StaticKeySearchTree::CountLevels(std::uint32_t n, std::uint64_t* c
     return 0;
 }
 
-std::uint64_t StaticKeySearchTree::RequiredSize(std::uint32_t n) const
-{
+std::uint64_t StaticKeySearchTree::RequiredSize(std::uint32_t n) const {
     std::uint64_t capacity;
     std::uint64_t internal;
     CountLevels(n, &capacity, &internal);
@@ -117,25 +113,25 @@ std::uint64_t StaticKeySearchTree::RequiredSize(std::uint32_t n) const
     return (internal + blocks) * m_nodeSize;
 }
 
-std::uint32_t StaticKeySearchTree::Attach(std::uint32_t n, void* buffer, std::size_t bufferSize)
-{
+std::uint32_t StaticKeySearchTree::Attach(std::uint32_t n, void* buffer, std::size_t bufferSize) {
     std::memset(buffer, 0, bufferSize);
     std::uint64_t capacity;
     std::uint64_t internal;
     m_levelCount = CountLevels(n, &capacity, &internal);
     m_builtKeyCount = n;
-    m_topStride = static_cast<std::uint32_t>((static_cast<std::uint32_t>(capacity) - m_fanout) / (m_fanout - 1) + 1);
+    m_topStride =
+        static_cast<std::uint32_t>((static_cast<std::uint32_t>(capacity) - m_fanout) / (m_fanout - 1) + 1);
     m_nodeArea = static_cast<std::uint32_t*>(buffer);
     m_keys = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(buffer) + internal * m_nodeSize);
     return m_topStride;
 }
 
-void StaticKeySearchTree::Build(qhgl::IMemoryAllocator* allocator)
-{
+void StaticKeySearchTree::Build(qhgl::IMemoryAllocator* allocator) {
     const std::uint32_t n = m_keyCount;
     m_builtKeyCount = n;
     if (n > 1 && allocator != nullptr) {
-        auto* scratch = static_cast<std::uint32_t*>(allocator->Allocate(sizeof(std::uint32_t) * n, &kFrameworkTag));
+        auto* scratch =
+            static_cast<std::uint32_t*>(allocator->Allocate(sizeof(std::uint32_t) * n, &kFrameworkTag));
         if (scratch != nullptr) {
             RadixSortKeys(m_keys, scratch, n);
             allocator->Free(scratch);
@@ -171,8 +167,7 @@ void StaticKeySearchTree::Build(qhgl::IMemoryAllocator* allocator)
     }
 }
 
-std::uint64_t CompressedBlockSize(std::uint32_t blockCount, const std::uint64_t* words)
-{
+std::uint64_t CompressedBlockSize(std::uint32_t blockCount, const std::uint64_t* words) {
     std::uint64_t bytes = 0;
     for (std::uint32_t blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
         const std::uint64_t* block = words + static_cast<std::size_t>(blockIndex) * 128;

@@ -40,9 +40,7 @@ public:
 
     StaticKeySearchTree() = default;
     StaticKeySearchTree(std::uint32_t fanout, std::uint32_t nodeSize)
-        : m_fanout(fanout), m_keysPerBlock(nodeSize / 4), m_nodeSize(nodeSize)
-    {
-    }
+        : m_fanout(fanout), m_keysPerBlock(nodeSize / 4), m_nodeSize(nodeSize) {}
 
     // Level count of n keys (0 when more than 1024 levels would be needed); writes capacity and the
     // number of internal nodes.
@@ -53,9 +51,9 @@ public:
     // Sorts the keys (scratch from `allocator`; without it they stay unsorted) and fills the nodes.
     void Build(qhgl::IMemoryAllocator* allocator);
 
-    S_SORTED_KEY_INDEX AsIndex() const
-    {
-        return S_SORTED_KEY_INDEX{m_nodeArea, m_builtKeyCount, m_levelCount, m_topStride, m_fanout, m_nodeSize};
+    S_SORTED_KEY_INDEX AsIndex() const {
+        return S_SORTED_KEY_INDEX{m_nodeArea,  m_builtKeyCount, m_levelCount,
+                                  m_topStride, m_fanout,        m_nodeSize};
     }
 };
 

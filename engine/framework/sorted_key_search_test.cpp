@@ -16,8 +16,7 @@ struct S_Tree {
     std::vector<std::uint8_t> buffer;
     qh_testing::CCountingAllocator heap;
 
-    explicit S_Tree(const std::vector<std::uint32_t>& keys)
-    {
+    explicit S_Tree(const std::vector<std::uint32_t>& keys) {
         const auto n = static_cast<std::uint32_t>(keys.size());
         // One spare node keeps the word after the last key readable.
         buffer.assign(tree.RequiredSize(n) + 64, 0xCD);
@@ -29,8 +28,7 @@ struct S_Tree {
     }
 };
 
-TEST(KeyTree, Sizing)
-{
+TEST(KeyTree, Sizing) {
     StaticKeySearchTree tree{16, 64};
     std::uint64_t capacity;
     std::uint64_t internal;
@@ -47,11 +45,11 @@ TEST(KeyTree, Sizing)
     EXPECT_EQ(tree.Attach(16, buffer.data(), buffer.size()), 1u) << "top stride (16 - 16) / 15 + 1";
     std::vector<std::uint8_t> buffer17(tree.RequiredSize(17));
     tree.Attach(17, buffer17.data(), buffer17.size());
-    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(tree.m_keys) - buffer17.data(), 16 * 64) << "keys behind 16 nodes";
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(tree.m_keys) - buffer17.data(), 16 * 64)
+        << "keys behind 16 nodes";
 }
 
-TEST(KeyTree, LookupGivesSortedRankForAllSizes)
-{
+TEST(KeyTree, LookupGivesSortedRankForAllSizes) {
     std::mt19937 random(7);
     for (std::uint32_t n : {1u, 2u, 15u, 16u, 17u, 31u, 255u, 256u, 257u, 1000u, 5000u}) {
         std::vector<std::uint32_t> keys;
@@ -79,8 +77,7 @@ TEST(KeyTree, LookupGivesSortedRankForAllSizes)
     }
 }
 
-TEST(KeyTree, PaddingSlotsHoldAllOnes)
-{
+TEST(KeyTree, PaddingSlotsHoldAllOnes) {
     S_Tree t({5, 3, 9});
     const std::uint32_t* root = t.tree.m_nodeArea;
     EXPECT_EQ(root[0], 3u);
@@ -90,8 +87,7 @@ TEST(KeyTree, PaddingSlotsHoldAllOnes)
     EXPECT_EQ(root[15], 0xFFFFFFFFu);
 }
 
-TEST(KeyTree, EmptyIndexAndWidthTwo)
-{
+TEST(KeyTree, EmptyIndexAndWidthTwo) {
     S_SORTED_KEY_INDEX empty{nullptr, 0, 0, 0, 16, 64};
     EXPECT_EQ(FindSortedKeyIndex(empty, 1), -1);
     // Width 2: each node compares only its two keys.
@@ -102,8 +98,7 @@ TEST(KeyTree, EmptyIndexAndWidthTwo)
     EXPECT_EQ(FindSortedKeyIndex(two, 15), -1);
 }
 
-TEST(KeyTree, RadixSortIsStableAndComplete)
-{
+TEST(KeyTree, RadixSortIsStableAndComplete) {
     std::vector<std::uint32_t> keys = {0xFF000000u, 1, 0x00FF0000u, 0, 0xFFFFFFFFu, 256, 1};
     std::vector<std::uint32_t> scratch(keys.size());
     RadixSortKeys(keys.data(), scratch.data(), static_cast<std::uint32_t>(keys.size()));
@@ -112,11 +107,10 @@ TEST(KeyTree, RadixSortIsStableAndComplete)
     EXPECT_EQ(keys.back(), 0xFFFFFFFFu);
 }
 
-TEST(CompressedBlockSize, Costs)
-{
+TEST(CompressedBlockSize, Costs) {
     std::vector<std::uint64_t> words(128, 0);
     EXPECT_EQ(CompressedBlockSize(1, words.data()), 8u) << "one run byte, rounded, plus the 4-byte header";
-    words[0] = 0x05;                 // 2 bytes
+    words[0] = 0x05;                  // 2 bytes
     words[1] = 0x0100000000000000ull; // 9 bytes
     EXPECT_EQ(CompressedBlockSize(1, words.data()), ((2u + 9u + 1u + 3u) & ~3u) + 4u);
     EXPECT_EQ(CompressedBlockSize(0, words.data()), 0u);

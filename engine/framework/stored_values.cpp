@@ -8,8 +8,7 @@
 namespace wexo {
 
 std::int64_t ReadStoredValues(const std::uint8_t* data, std::uint64_t size, std::uint32_t count,
-                              S_PARAMETER_RECORD* records)
-{
+                              S_PARAMETER_RECORD* records) {
     std::uint64_t at = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         S_STORED_VALUE_HEADER header;
@@ -31,8 +30,7 @@ std::int64_t ReadStoredValues(const std::uint8_t* data, std::uint64_t size, std:
 
 CParameterList BuildStoredParameterList(const CEngine* engine, std::uint32_t kindHash,
                                         const S_STORED_PROPERTY* properties, std::uint32_t count,
-                                        S_PARAMETER_RECORD* records)
-{
+                                        S_PARAMETER_RECORD* records) {
     const ITypeInfo* info = engine != nullptr ? engine->FindTypeInfo(kindHash) : nullptr;
     for (std::uint32_t i = 0; i < count; ++i) {
         const S_STORED_PROPERTY& p = properties[i];

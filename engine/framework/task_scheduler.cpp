@@ -13,33 +13,31 @@
 
 namespace wexo {
 
-void HelpOrYield(CWorkerContext* context)
-{
+void HelpOrYield(CWorkerContext* context) {
     if (context != nullptr && context->m_scheduler != nullptr && context->m_scheduler->RunOneTask(context)) {
         return;
     }
     plat::YieldThread();
 }
 
-std::uint32_t GetProcessorCount() { return plat::ProcessorCount(); }
+std::uint32_t GetProcessorCount() {
+    return plat::ProcessorCount();
+}
 
 namespace {
-bool HelpWithContext(void* task)
-{
+bool HelpWithContext(void* task) {
     auto* context = static_cast<CWorkerContext*>(task);
     return context != nullptr && context->m_scheduler != nullptr && context->m_scheduler->RunOneTask(context);
 }
 } // namespace
 
-void InstallSpinLockHelpHook()
-{
+void InstallSpinLockHelpHook() {
     if (qhgl::GetSpinLockHelpHook() != &HelpWithContext) {
         qhgl::SetSpinLockHelpHook(&HelpWithContext);
     }
 }
 
-void InitSchedulerStartRecord(S_TASK_SCHEDULER_START* record)
-{
+void InitSchedulerStartRecord(S_TASK_SCHEDULER_START* record) {
     const std::uint32_t processors = GetProcessorCount();
     record->workerCount = processors > 2 ? processors - 2 : 1;
     record->stackSize = 0x40000;
@@ -47,16 +45,16 @@ void InitSchedulerStartRecord(S_TASK_SCHEDULER_START* record)
 
 CTaskScheduler::CTaskScheduler(CEngine* engine) : m_engine(engine) {}
 
-CTaskScheduler::~CTaskScheduler() { Stop(); }
+CTaskScheduler::~CTaskScheduler() {
+    Stop();
+}
 
-std::uint32_t CTaskScheduler::GetDefaultWorkerCount()
-{
+std::uint32_t CTaskScheduler::GetDefaultWorkerCount() {
     const std::uint32_t processors = GetProcessorCount();
     return processors > 1 ? processors - 1 : 1;
 }
 
-bool CTaskScheduler::Start(const S_TASK_SCHEDULER_START& start)
-{
+bool CTaskScheduler::Start(const S_TASK_SCHEDULER_START& start) {
     if (!m_workers.empty() || start.workerCount == 0) {
         return false;
     }
@@ -72,9 +70,9 @@ bool CTaskScheduler::Start(const S_TASK_SCHEDULER_START& start)
     for (std::uint32_t i = 0; i < start.workerCount; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "WEXOTaskScheduler%u", i);
-        qhgl::CThread* thread = qhgl::CreateEngineThread(&WorkerMain, &m_contexts[i],
-                                                         static_cast<std::uint32_t>(start.stackSize),
-                                                         plat::kPriorityLevelNormal, i, name);
+        qhgl::CThread* thread =
+            qhgl::CreateEngineThread(&WorkerMain, &m_contexts[i], static_cast<std::uint32_t>(start.stackSize),
+                                     plat::kPriorityLevelNormal, i, name);
         if (thread == nullptr) {
             Stop();
             return false;
@@ -85,8 +83,7 @@ bool CTaskScheduler::Start(const S_TASK_SCHEDULER_START& start)
     return true;
 }
 
-void CTaskScheduler::Stop()
-{
+void CTaskScheduler::Stop() {
     m_stop.store(true, std::memory_order_release);
     for (std::size_t i = 0; i < m_workers.size(); ++i) {
         m_wake.Set();
@@ -103,8 +100,7 @@ void CTaskScheduler::Stop()
     }
 }
 
-std::uint32_t CTaskScheduler::WorkerMain(qhgl::CThread*, void* record)
-{
+std::uint32_t CTaskScheduler::WorkerMain(qhgl::CThread*, void* record) {
     auto* context = static_cast<CWorkerContext*>(record);
     CTaskScheduler* scheduler = context->m_scheduler;
     while (!scheduler->m_stop.load(std::memory_order_acquire)) {
@@ -115,8 +111,7 @@ std::uint32_t CTaskScheduler::WorkerMain(qhgl::CThread*, void* record)
     return 0;
 }
 
-void CTaskScheduler::PushReadyTask(CTask* task)
-{
+void CTaskScheduler::PushReadyTask(CTask* task) {
     if (task == nullptr) {
         return;
     }
@@ -130,8 +125,7 @@ void CTaskScheduler::PushReadyTask(CTask* task)
     m_wake.Set();
 }
 
-CTask* CTaskScheduler::PopReady()
-{
+CTask* CTaskScheduler::PopReady() {
     std::uint32_t bits = m_bitmap.load(std::memory_order_acquire);
     // Deepest first, so started subtrees finish before new work begins.
     for (std::int32_t bucket = kTaskDepthBuckets - 1; bucket >= 0; --bucket) {
@@ -156,8 +150,7 @@ CTask* CTaskScheduler::PopReady()
     return nullptr;
 }
 
-void CTaskScheduler::Finish(CTask* task)
-{
+void CTaskScheduler::Finish(CTask* task) {
     CTask* parent = task->m_parent;
     const bool owned = task->m_ownedByScheduler;
     if (owned) {
@@ -171,8 +164,7 @@ void CTaskScheduler::Finish(CTask* task)
     }
 }
 
-bool CTaskScheduler::RunOneTask(CWorkerContext* context)
-{
+bool CTaskScheduler::RunOneTask(CWorkerContext* context) {
     CTask* task = PopReady();
     if (task == nullptr) {
         return false;
@@ -184,8 +176,7 @@ bool CTaskScheduler::RunOneTask(CWorkerContext* context)
     return true;
 }
 
-void CTaskScheduler::WaitForChildTasks(CWorkerContext* context, CTask* task)
-{
+void CTaskScheduler::WaitForChildTasks(CWorkerContext* context, CTask* task) {
     while (task->m_pendingChildren.load(std::memory_order_acquire) > 1) {
         if (!RunOneTask(context)) {
             plat::YieldThread();
@@ -194,8 +185,8 @@ void CTaskScheduler::WaitForChildTasks(CWorkerContext* context, CTask* task)
     task->m_pendingChildren.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-bool CTaskScheduler::ExecutePendingOrYield(CWorkerContext* context, const std::uint8_t* keepGoing, std::uint32_t)
-{
+bool CTaskScheduler::ExecutePendingOrYield(CWorkerContext* context, const std::uint8_t* keepGoing,
+                                           std::uint32_t) {
     bool ran = false;
     while ((keepGoing == nullptr || *keepGoing != 0) && RunOneTask(context)) {
         ran = true;

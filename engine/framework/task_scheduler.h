@@ -80,8 +80,7 @@ public:
 
     // Constructs a task of type T in scheduler-owned memory; the scheduler frees it after it ran.
     template <typename T, typename... Args>
-    T* AllocateTask(const S_TASK_DESCRIPTION& description, Args&&... args)
-    {
+    T* AllocateTask(const S_TASK_DESCRIPTION& description, Args&&... args) {
         T* task = new (std::nothrow) T(static_cast<Args&&>(args)...);
         if (task != nullptr) {
             task->m_ownedByScheduler = true;

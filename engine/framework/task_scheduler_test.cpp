@@ -28,8 +28,7 @@ public:
     std::atomic<int>* m_counter;
 };
 
-TEST_F(TaskScheduler, RunsManyTasksAcrossWorkers)
-{
+TEST_F(TaskScheduler, RunsManyTasksAcrossWorkers) {
     CTaskScheduler scheduler(nullptr);
     ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{4, 0x40000}));
     EXPECT_FALSE(scheduler.Start(S_TASK_SCHEDULER_START{4, 0x40000})) << "already running";
@@ -49,9 +48,9 @@ TEST_F(TaskScheduler, RunsManyTasksAcrossWorkers)
 // A parent that spawns children and waits for them; each child records that the parent is still waiting.
 class CParentTask final : public CTask {
 public:
-    CParentTask(std::atomic<int>* done, std::atomic<int>* violations) : m_done(done), m_violations(violations) {}
-    void Execute(CWorkerContext* context) override
-    {
+    CParentTask(std::atomic<int>* done, std::atomic<int>* violations)
+        : m_done(done), m_violations(violations) {}
+    void Execute(CWorkerContext* context) override {
         constexpr int kChildren = 16;
         m_pendingChildren.store(kChildren + 1);
         for (int i = 0; i < kChildren; ++i) {
@@ -67,8 +66,7 @@ public:
     class CChildTask final : public CTask {
     public:
         explicit CChildTask(CParentTask* parent) : m_owner(parent) {}
-        void Execute(CWorkerContext*) override
-        {
+        void Execute(CWorkerContext*) override {
             if (m_depth != m_owner->m_depth + 1) {
                 m_owner->m_violations->fetch_add(1);
             }
@@ -81,14 +79,14 @@ public:
     std::atomic<int> m_childrenRan{0};
 };
 
-TEST_F(TaskScheduler, ParentsWaitForTheirChildren)
-{
+TEST_F(TaskScheduler, ParentsWaitForTheirChildren) {
     CTaskScheduler scheduler(nullptr);
     ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{3, 0x40000}));
     std::atomic<int> done{0};
     std::atomic<int> violations{0};
     for (int i = 0; i < 50; ++i) {
-        scheduler.PushReadyTask(scheduler.AllocateTask<CParentTask>(S_TASK_DESCRIPTION{}, &done, &violations));
+        scheduler.PushReadyTask(
+            scheduler.AllocateTask<CParentTask>(S_TASK_DESCRIPTION{}, &done, &violations));
     }
     while (done.load() < 50) {
         plat::YieldThread();
@@ -101,8 +99,7 @@ TEST_F(TaskScheduler, ParentsWaitForTheirChildren)
 class CJoinTask final : public CTask {
 public:
     CJoinTask(std::atomic<int>* counter, std::atomic<int>* seen) : m_counter(counter), m_seen(seen) {}
-    void Execute(CWorkerContext*) override
-    {
+    void Execute(CWorkerContext*) override {
         ++m_runs;
         if (m_runs == 2) {
             m_seen->store(m_counter->load());
@@ -113,8 +110,7 @@ public:
     int m_runs = 1;
 };
 
-TEST_F(TaskScheduler, ContinuationRequeuesAtZero)
-{
+TEST_F(TaskScheduler, ContinuationRequeuesAtZero) {
     CTaskScheduler scheduler(nullptr);
     std::atomic<int> counter{0};
     std::atomic<int> seen{-1};
@@ -123,7 +119,8 @@ TEST_F(TaskScheduler, ContinuationRequeuesAtZero)
     join.m_pendingChildren.store(8);
     ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{2, 0x40000}));
     for (int i = 0; i < 8; ++i) {
-        scheduler.PushReadyTask(scheduler.AllocateTask<CCountingTask>(S_TASK_DESCRIPTION{&join, 1}, &counter));
+        scheduler.PushReadyTask(
+            scheduler.AllocateTask<CCountingTask>(S_TASK_DESCRIPTION{&join, 1}, &counter));
     }
     while (seen.load() < 0) {
         plat::YieldThread();
@@ -132,8 +129,7 @@ TEST_F(TaskScheduler, ContinuationRequeuesAtZero)
     EXPECT_EQ(seen.load(), 8) << "ran after every child";
 }
 
-TEST_F(TaskScheduler, StopDestroysQueuedTasksAndHelpingRunsThem)
-{
+TEST_F(TaskScheduler, StopDestroysQueuedTasksAndHelpingRunsThem) {
     std::atomic<int> counter{0};
     {
         CTaskScheduler scheduler(nullptr);
@@ -153,8 +149,7 @@ TEST_F(TaskScheduler, StopDestroysQueuedTasksAndHelpingRunsThem)
     EXPECT_EQ(counter.load(), 10);
 }
 
-TEST_F(TaskScheduler, CoreSpinLockWaitersHelp)
-{
+TEST_F(TaskScheduler, CoreSpinLockWaitersHelp) {
     CTaskScheduler scheduler(nullptr);
     ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{1, 0x40000}));
     scheduler.Stop();
@@ -170,16 +165,14 @@ TEST_F(TaskScheduler, CoreSpinLockWaitersHelp)
     EXPECT_FALSE(qhgl::GetSpinLockHelpHook()(nullptr));
 }
 
-TEST_F(TaskScheduler, WorkersAreNamed)
-{
+TEST_F(TaskScheduler, WorkersAreNamed) {
     CTaskScheduler scheduler(nullptr);
     ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{2, 0x40000}));
     std::atomic<int> named{0};
     class CNameTask final : public CTask {
     public:
         explicit CNameTask(std::atomic<int>* named) : m_named(named) {}
-        void Execute(CWorkerContext*) override
-        {
+        void Execute(CWorkerContext*) override {
             char name[32] = {};
             pthread_getname_np(pthread_self(), name, sizeof(name));
             if (std::string(name).rfind("WEXOTaskSchedul", 0) == 0) {

@@ -9,11 +9,12 @@
 
 namespace wexo {
 
-bool ITypeInfo::OnRegister(CEngine*) { return true; }
+bool ITypeInfo::OnRegister(CEngine*) {
+    return true;
+}
 void ITypeInfo::OnUnregister(CEngine*) {}
 
-bool ITypeInfo::FindProperty(std::uint32_t nameHash, S_PROPERTY_DESCRIPTOR* out) const
-{
+bool ITypeInfo::FindProperty(std::uint32_t nameHash, S_PROPERTY_DESCRIPTOR* out) const {
     if (out == nullptr) {
         return false;
     }
@@ -27,34 +28,36 @@ bool ITypeInfo::FindProperty(std::uint32_t nameHash, S_PROPERTY_DESCRIPTOR* out)
     }
 }
 
-std::uint32_t ITypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const { return 0; }
-const char* ITypeInfo::GetDescription() const { return ""; }
-bool ITypeInfo::IsNullType() const { return false; }
+std::uint32_t ITypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const {
+    return 0;
+}
+const char* ITypeInfo::GetDescription() const {
+    return "";
+}
+bool ITypeInfo::IsNullType() const {
+    return false;
+}
 
 // The level may be set by one thread while others read it, hence the atomic access.
-void SetTypeInfoLevel(ITypeInfo* info, std::uint32_t value)
-{
+void SetTypeInfoLevel(ITypeInfo* info, std::uint32_t value) {
     if (info != nullptr) {
         std::atomic_ref<std::uint32_t>(info->m_level).store(value, std::memory_order_release);
     }
 }
 
-std::uint32_t GetTypeInfoLevel(const ITypeInfo* info)
-{
-    return info != nullptr
-               ? std::atomic_ref<std::uint32_t>(const_cast<ITypeInfo*>(info)->m_level).load(std::memory_order_acquire)
-               : 0;
+std::uint32_t GetTypeInfoLevel(const ITypeInfo* info) {
+    return info != nullptr ? std::atomic_ref<std::uint32_t>(const_cast<ITypeInfo*>(info)->m_level)
+                                 .load(std::memory_order_acquire)
+                           : 0;
 }
 
-bool ITypeInfo::InheritsFrom(const CEngine* engine, std::uint32_t typeHash) const
-{
+bool ITypeInfo::InheritsFrom(const CEngine* engine, std::uint32_t typeHash) const {
     return IsKindOf(this, engine, typeHash);
 }
 
 namespace {
 // The kind tree is shallow; the depth bound only guards against a cycle in badly registered data.
-bool IsKindOfAtDepth(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash, int depth)
-{
+bool IsKindOfAtDepth(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash, int depth) {
     if (info == nullptr || depth > 64) {
         return false;
     }
@@ -72,8 +75,7 @@ bool IsKindOfAtDepth(const ITypeInfo* info, const CEngine* engine, std::uint32_t
     return false;
 }
 
-bool FeedPath(const ITypeInfo* info, const CEngine* engine, std::string& path, int depth)
-{
+bool FeedPath(const ITypeInfo* info, const CEngine* engine, std::string& path, int depth) {
     if (info == nullptr || depth > 64) {
         return false;
     }
@@ -92,18 +94,15 @@ bool FeedPath(const ITypeInfo* info, const CEngine* engine, std::string& path, i
 }
 } // namespace
 
-bool IsKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash)
-{
+bool IsKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash) {
     return IsKindOfAtDepth(info, engine, typeHash, 0);
 }
 
-bool IsOrIsKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash)
-{
+bool IsOrIsKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t typeHash) {
     return info != nullptr && (info->GetTypeHash() == typeHash || IsKindOf(info, engine, typeHash));
 }
 
-std::uint32_t ComputeTypePathHash(const ITypeInfo* info, const CEngine* engine)
-{
+std::uint32_t ComputeTypePathHash(const ITypeInfo* info, const CEngine* engine) {
     if (info == nullptr || engine == nullptr) {
         return 0;
     }
@@ -113,38 +112,37 @@ std::uint32_t ComputeTypePathHash(const ITypeInfo* info, const CEngine* engine)
 
 // ---------------------------------------------------------------------------------------------------------
 
-bool IObjectTypeInfo::RefreshContents(CWorkerContext*, CEngine*, CObject*) { return false; }
+bool IObjectTypeInfo::RefreshContents(CWorkerContext*, CEngine*, CObject*) {
+    return false;
+}
 
 std::uint32_t IObjectTypeInfo::EnumerateParameterBlockLayout(S_PROPERTY_DESCRIPTOR*, std::uint32_t,
-                                                             std::uint32_t) const
-{
+                                                             std::uint32_t) const {
     return 0;
 }
 
-ResultWord IObjectTypeInfo::BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t* step, bool*)
-{
+ResultWord IObjectTypeInfo::BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t* step, bool*) {
     // A kind without a staged build has nothing left to do.
     *step = 8;
     return MakeResult(true);
 }
 
-bool IObjectTypeInfo::GetPropertyValue(CWorkerContext*, CObject*, std::uint32_t, CParameterList*) const
-{
+bool IObjectTypeInfo::GetPropertyValue(CWorkerContext*, CObject*, std::uint32_t, CParameterList*) const {
     return false;
 }
 
 ResultWord IObjectTypeInfo::CreateWithOptions(CWorkerContext* context, CEngine* engine, CObject* object,
-                                              const CParameterList* list, std::uint64_t)
-{
+                                              const CParameterList* list, std::uint64_t) {
     return Create(context, engine, object, list);
 }
 
-CObject* IObjectTypeInfo::CreateCopy(CWorkerContext*, CEngine*, CObject*) { return nullptr; }
+CObject* IObjectTypeInfo::CreateCopy(CWorkerContext*, CEngine*, CObject*) {
+    return nullptr;
+}
 
 std::uint32_t IObjectTypeInfo::CopyPropertyValues(const IObjectTypeInfo* info, void* const* destinations,
                                                   const std::uint32_t* sizes, std::uint32_t count,
-                                                  const CParameterList* list)
-{
+                                                  const CParameterList* list) {
     if (info == nullptr) {
         return 0;
     }
@@ -175,6 +173,8 @@ std::uint32_t IObjectTypeInfo::CopyPropertyValues(const IObjectTypeInfo* info, v
     return copied;
 }
 
-bool IResourceTypeInfo::IsResourceQuery() const { return false; }
+bool IResourceTypeInfo::IsResourceQuery() const {
+    return false;
+}
 
 } // namespace wexo

@@ -17,8 +17,7 @@ constexpr std::uint32_t kConstraint = TypeHash("TypeInfo::Object::Physics::Const
 constexpr std::uint32_t kResource = TypeHash("TypeInfo::Resource");
 constexpr std::uint32_t kDebugResource = TypeHash("TypeInfo::Resource::Debug");
 
-TEST(TypeHash, MatchesQuotedConstants)
-{
+TEST(TypeHash, MatchesQuotedConstants) {
     struct S_CASE {
         const char* path;
         std::uint32_t hash;
@@ -55,11 +54,11 @@ struct S_Registry {
     CNullTypeInfo<kDebugResource, kResource, 0> debugResource{"Debug", ""};
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
 
-    void RegisterAll()
-    {
+    void RegisterAll() {
         ASSERT_TRUE(IsSuccess(engine.BeginTypeRegistration(kApplicationTypeCapacity)));
         // Children may precede their parents: registration does not look parents up.
-        ITypeInfo* infos[] = {&constraint, &placeable, &root, &object, &resource, &physics, &threeD, &debugResource};
+        ITypeInfo* infos[] = {&constraint, &placeable, &root,   &object,
+                              &resource,   &physics,   &threeD, &debugResource};
         for (ITypeInfo* info : infos) {
             ASSERT_TRUE(IsSuccess(engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
@@ -67,8 +66,7 @@ struct S_Registry {
     }
 };
 
-TEST(TypeRegistration, RefusalsInOrder)
-{
+TEST(TypeRegistration, RefusalsInOrder) {
     S_Registry r;
     EXPECT_FALSE(IsSuccess(r.engine.RegisterTypeInfo(kTypeInfoRootHash, &r.root))) << "window not open";
     ASSERT_TRUE(IsSuccess(r.engine.BeginTypeRegistration(3)));
@@ -90,8 +88,7 @@ TEST(TypeRegistration, RefusalsInOrder)
     EXPECT_EQ(r.engine.FindTypeInfo(kPhysics), nullptr);
 }
 
-TEST(TypeRegistration, OnRegisterRefusalAndShutdown)
-{
+TEST(TypeRegistration, OnRegisterRefusalAndShutdown) {
     struct CRefusing : CNullTypeInfo<kObject, kTypeInfoRootHash, 0> {
         CRefusing() : CNullTypeInfo("Object", "") {}
         bool OnRegister(CEngine*) override { return false; }
@@ -111,8 +108,7 @@ TEST(TypeRegistration, OnRegisterRefusalAndShutdown)
     EXPECT_FALSE(IsSuccess(r.engine.BeginTypeRegistration(8))) << "shutting down";
 }
 
-TEST(KindTests, WalkBothParentsAndExcludeOwnHash)
-{
+TEST(KindTests, WalkBothParentsAndExcludeOwnHash) {
     S_Registry r;
     r.RegisterAll();
     const CEngine* e = &r.engine;
@@ -127,8 +123,7 @@ TEST(KindTests, WalkBothParentsAndExcludeOwnHash)
     EXPECT_FALSE(IsKindOf(&r.root, e, kObject));
 }
 
-TEST(KindTests, PathHashFollowsFirstParents)
-{
+TEST(KindTests, PathHashFollowsFirstParents) {
     S_Registry r;
     r.RegisterAll();
     EXPECT_EQ(ComputeTypePathHash(&r.constraint, &r.engine), kConstraint);
@@ -141,8 +136,7 @@ TEST(KindTests, PathHashFollowsFirstParents)
     EXPECT_EQ(ComputeTypePathHash(&lost, &r.engine), 0u) << "missing parent";
 }
 
-TEST(NullTypeInfo, Answers)
-{
+TEST(NullTypeInfo, Answers) {
     CNullTypeInfo<kConstraint, kPhysics, kPlaceable> constraint{"Constraint", nullptr};
     EXPECT_STREQ(constraint.GetDescription(), "");
     EXPECT_EQ(constraint.GetParentKindCount(), 2u);
@@ -160,7 +154,8 @@ TEST(NullTypeInfo, Answers)
     EXPECT_EQ(root.GetParentKindCount(), 0u);
     EXPECT_EQ(root.GetParentKindHash(0), 0u);
     int writer = 0;
-    CUserDataNullTypeInfo<0x55, kTypeInfoRootHash> user{S_USER_DATA_TYPE_INFO_RECORD{"IDebugLogWriter", nullptr, &writer}};
+    CUserDataNullTypeInfo<0x55, kTypeInfoRootHash> user{
+        S_USER_DATA_TYPE_INFO_RECORD{"IDebugLogWriter", nullptr, &writer}};
     EXPECT_EQ(user.GetUserData(), &writer);
     EXPECT_STREQ(user.GetDescription(), "");
     // Levels are per kind and start at 0; a null kind reads 0 and ignores a store.

@@ -5,11 +5,13 @@
 
 namespace wexo {
 
-CVirtualFileInputStream::~CVirtualFileInputStream() { CloseFile(); }
+CVirtualFileInputStream::~CVirtualFileInputStream() {
+    CloseFile();
+}
 
 std::uint64_t CVirtualFileInputStream::Open(CEngine* engine, std::uint64_t file, std::uint64_t offset,
-                                            std::uint64_t size, std::uint32_t flags, std::uint32_t fileClass)
-{
+                                            std::uint64_t size, std::uint32_t flags,
+                                            std::uint32_t fileClass) {
     Close();
     if (engine == nullptr || engine->m_fileSystem == nullptr) {
         return 0;
@@ -28,8 +30,7 @@ std::uint64_t CVirtualFileInputStream::Open(CEngine* engine, std::uint64_t file,
     return handle;
 }
 
-void CVirtualFileInputStream::CloseFile()
-{
+void CVirtualFileInputStream::CloseFile() {
     if (m_handle != 0) {
         m_engine->m_fileSystem->CloseFile(&m_handle, false);
         m_engine = nullptr;
@@ -38,10 +39,11 @@ void CVirtualFileInputStream::CloseFile()
     }
 }
 
-void CVirtualFileInputStream::Close() { CloseFile(); }
+void CVirtualFileInputStream::Close() {
+    CloseFile();
+}
 
-std::uint64_t CVirtualFileInputStream::ReadFile(void* destination, std::uint64_t count)
-{
+std::uint64_t CVirtualFileInputStream::ReadFile(void* destination, std::uint64_t count) {
     if (m_handle == 0) {
         return 0;
     }
@@ -53,8 +55,7 @@ std::uint64_t CVirtualFileInputStream::ReadFile(void* destination, std::uint64_t
     return n;
 }
 
-std::uint64_t CVirtualFileInputStream::SkipFile(std::uint64_t count)
-{
+std::uint64_t CVirtualFileInputStream::SkipFile(std::uint64_t count) {
     if (m_handle == 0) {
         return 0;
     }
@@ -72,10 +73,13 @@ std::uint64_t CVirtualFileInputStream::SkipFile(std::uint64_t count)
     return n;
 }
 
-std::uint64_t CVirtualFileInputStream::Skip(std::uint64_t count) { return SkipFile(count); }
-std::uint64_t CVirtualFileInputStream::ReadByte(std::uint8_t* destination) { return Read(destination, 0, 1); }
-std::uint64_t CVirtualFileInputStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count)
-{
+std::uint64_t CVirtualFileInputStream::Skip(std::uint64_t count) {
+    return SkipFile(count);
+}
+std::uint64_t CVirtualFileInputStream::ReadByte(std::uint8_t* destination) {
+    return Read(destination, 0, 1);
+}
+std::uint64_t CVirtualFileInputStream::Read(void* buffer, std::uint64_t offset, std::uint64_t count) {
     return ReadFile(static_cast<std::uint8_t*>(buffer) + offset, count);
 }
 

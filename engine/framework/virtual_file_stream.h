@@ -38,15 +38,13 @@ protected:
     std::uint64_t m_position = 0; // absolute offset in the containing file
 };
 
-template <std::uint32_t CacheSize>
-class CCachedVirtualFileInputStream : public CVirtualFileInputStream {
+template <std::uint32_t CacheSize> class CCachedVirtualFileInputStream : public CVirtualFileInputStream {
 public:
     static constexpr std::uint64_t kCacheSize = CacheSize;
 
     ~CCachedVirtualFileInputStream() override { Close(); }
 
-    void Close() override
-    {
+    void Close() override {
         if (m_fill != 0) {
             m_cursor = 0;
             m_fill = 0;
@@ -54,8 +52,7 @@ public:
         CloseFile();
     }
 
-    std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override
-    {
+    std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override {
         if (count == 0) {
             return 0;
         }
@@ -75,7 +72,8 @@ public:
             return available + ReadFile(destination + available, rest);
         }
         if (!IsOpen()) {
-            // Nothing more to read; keep the cache's base and size so a later range inside it is still served.
+            // Nothing more to read; keep the cache's base and size so a later range inside it is still
+            // served.
             return available;
         }
         m_cacheStart = m_position;
@@ -91,8 +89,7 @@ public:
 
     std::uint64_t ReadByte(std::uint8_t* destination) override { return Read(destination, 0, 1); }
 
-    std::uint64_t Skip(std::uint64_t count) override
-    {
+    std::uint64_t Skip(std::uint64_t count) override {
         if (count == 0) {
             return 0;
         }
@@ -111,8 +108,7 @@ public:
     std::uint64_t GetCursor() const { return m_cursor; }
 
 protected:
-    void CopyOut(std::uint8_t* destination, std::uint64_t count)
-    {
+    void CopyOut(std::uint8_t* destination, std::uint64_t count) {
         for (std::uint64_t i = 0; i < count; ++i) {
             destination[i] = m_cache[m_cursor + i];
         }

@@ -17,11 +17,11 @@ namespace {
 class CachedStreamFixture : public ::testing::Test {
 protected:
     static constexpr std::uint64_t kSize = 600000;
-    void SetUp() override
-    {
+    void SetUp() override {
         // One file per test: ctest runs the tests of this fixture in parallel processes.
         m_path = (std::filesystem::path(::testing::TempDir()) /
-                  (std::string("fw_cached_") + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                  (std::string("fw_cached_") + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                      .string();
         qh_testing::Bytes bytes(kSize);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -32,8 +32,7 @@ protected:
         ASSERT_NE(m_file, 0u);
         m_stream = std::make_unique<CCachedVirtualFileInputStream<262144>>();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_stream.reset();
         m_files.CloseFile(&m_file, false);
         std::filesystem::remove(m_path);
@@ -49,8 +48,7 @@ protected:
     std::unique_ptr<CCachedVirtualFileInputStream<262144>> m_stream;
 };
 
-TEST_F(CachedStreamFixture, ReadAcrossTheCacheEdgeRefills)
-{
+TEST_F(CachedStreamFixture, ReadAcrossTheCacheEdgeRefills) {
     ASSERT_NE(m_stream->Open(&m_engine, m_file, 100, kSize - 100, 0, 0), 0u);
     std::vector<std::uint8_t> buffer(262144);
     ASSERT_EQ(m_stream->Read(buffer.data(), 0, 262144 - 20), 262144u - 20u) << "fills the cache";
@@ -62,8 +60,7 @@ TEST_F(CachedStreamFixture, ReadAcrossTheCacheEdgeRefills)
     }
 }
 
-TEST_F(CachedStreamFixture, LargeReadBypassesTheCache)
-{
+TEST_F(CachedStreamFixture, LargeReadBypassesTheCache) {
     ASSERT_NE(m_stream->Open(&m_engine, m_file, 0, kSize, 0, 0), 0u);
     std::vector<std::uint8_t> buffer(262144);
     ASSERT_EQ(m_stream->Read(buffer.data(), 0, 262144), 262144u);
@@ -72,8 +69,7 @@ TEST_F(CachedStreamFixture, LargeReadBypassesTheCache)
     EXPECT_EQ(m_stream->Read(buffer.data(), 0, 0), 0u);
 }
 
-TEST_F(CachedStreamFixture, SkipInsideAndBeyondTheCache)
-{
+TEST_F(CachedStreamFixture, SkipInsideAndBeyondTheCache) {
     const std::uint64_t range = m_stream->Open(&m_engine, m_file, 0, kSize, 0, 0);
     ASSERT_NE(range, 0u);
     std::uint8_t byte = 0;
@@ -91,8 +87,7 @@ TEST_F(CachedStreamFixture, SkipInsideAndBeyondTheCache)
     EXPECT_EQ(m_stream->Read(&byte, 0, 1), 0u);
 }
 
-TEST_F(CachedStreamFixture, CloseTwiceAndUseAfterClose)
-{
+TEST_F(CachedStreamFixture, CloseTwiceAndUseAfterClose) {
     ASSERT_NE(m_stream->Open(&m_engine, m_file, 0, 10, 0, 0), 0u);
     const std::uint32_t open = m_files.GetOpenHandleCount();
     m_stream->Close();

@@ -12,28 +12,25 @@ class CWorkerContext;
 void HelpOrYield(CWorkerContext* context);
 
 // Takes `bit` of `word` by compare-and-swap, keeping the other bits; helps or yields while it is held.
-inline void AcquireBit(std::atomic<std::uint32_t>& word, std::uint32_t bit, CWorkerContext* context)
-{
+inline void AcquireBit(std::atomic<std::uint32_t>& word, std::uint32_t bit, CWorkerContext* context) {
     for (;;) {
         std::uint32_t value = word.load(std::memory_order_relaxed);
-        if ((value & bit) == 0 &&
-            word.compare_exchange_weak(value, value | bit, std::memory_order_acquire, std::memory_order_relaxed)) {
+        if ((value & bit) == 0 && word.compare_exchange_weak(value, value | bit, std::memory_order_acquire,
+                                                             std::memory_order_relaxed)) {
             return;
         }
         HelpOrYield(context);
     }
 }
 
-inline void ReleaseBit(std::atomic<std::uint32_t>& word, std::uint32_t bit)
-{
+inline void ReleaseBit(std::atomic<std::uint32_t>& word, std::uint32_t bit) {
     word.fetch_and(~bit, std::memory_order_release);
 }
 
 // Reader-writer spin lock: readers add 1, a writer owns the sign bit.
 class CReadWriteSpinLock {
 public:
-    void LockRead(CWorkerContext* context)
-    {
+    void LockRead(CWorkerContext* context) {
         for (;;) {
             if (static_cast<std::int32_t>(m_word.fetch_add(1, std::memory_order_acquire)) >= 0) {
                 return;
@@ -43,8 +40,7 @@ public:
         }
     }
     void UnlockRead() { m_word.fetch_sub(1, std::memory_order_release); }
-    void LockWrite(CWorkerContext* context)
-    {
+    void LockWrite(CWorkerContext* context) {
         for (;;) {
             std::uint32_t expected = 0;
             if (m_word.compare_exchange_weak(expected, 0x80000000u, std::memory_order_acquire,

@@ -1801,7 +1801,8 @@ public:
         if (sample.Count == 0 || sample.Count > 8 || (sample.Count & (sample.Count - 1)))
             return "sample count";
         if (sample.Count > 1) {
-            // A typeless resource takes the levels of a renderable format of its family (its views are typed).
+            // A typeless resource takes the levels of a renderable format of its family (its views are
+            // typed).
             UINT levels = 0;
             if (info.typeless) {
                 for (UINT f = 1; f < 256 && levels == 0; ++f)
@@ -2072,9 +2073,10 @@ public:
             if (r.slices > 1)
                 d.Texture2DArray = {0, 0, r.slices};
         }
-        const bool ok = ViewFormatOk(r, d.Format) && !FormatInfo(d.Format).depth &&
-                        TargetViewFits(r, d, D3D11_RTV_DIMENSION_TEXTURE2D, D3D11_RTV_DIMENSION_TEXTURE2DARRAY,
-                                       D3D11_RTV_DIMENSION_TEXTURE2DMS, D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY);
+        const bool ok =
+            ViewFormatOk(r, d.Format) && !FormatInfo(d.Format).depth &&
+            TargetViewFits(r, d, D3D11_RTV_DIMENSION_TEXTURE2D, D3D11_RTV_DIMENSION_TEXTURE2DARRAY,
+                           D3D11_RTV_DIMENSION_TEXTURE2DMS, D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY);
         if (!ok)
             return Fail("CreateRenderTargetView", E_INVALIDARG, "view does not fit the resource");
         return Done<ID3D11RenderTargetView>(
@@ -2096,9 +2098,10 @@ public:
             d.Format = r.format;
             d.ViewDimension = r.samples > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
         }
-        const bool ok = ViewFormatOk(r, d.Format) && FormatInfo(d.Format).depth &&
-                        TargetViewFits(r, d, D3D11_DSV_DIMENSION_TEXTURE2D, D3D11_DSV_DIMENSION_TEXTURE2DARRAY,
-                                       D3D11_DSV_DIMENSION_TEXTURE2DMS, D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY);
+        const bool ok =
+            ViewFormatOk(r, d.Format) && FormatInfo(d.Format).depth &&
+            TargetViewFits(r, d, D3D11_DSV_DIMENSION_TEXTURE2D, D3D11_DSV_DIMENSION_TEXTURE2DARRAY,
+                           D3D11_DSV_DIMENSION_TEXTURE2DMS, D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY);
         if (!ok)
             return Fail("CreateDepthStencilView", E_INVALIDARG, "view does not fit the resource");
         return Done<ID3D11DepthStencilView>(

@@ -521,7 +521,8 @@ TEST(SystemLibrary, ProfileLibraryExportsLogTheirCalls) {
     EXPECT_EQ(LoadSystemLibrary("d3d8.dll"), nullptr);
     HMODULE module = LoadSystemLibrary("d3d9.dll");
     ASSERT_NE(module, nullptr);
-    auto begin = reinterpret_cast<ProfileBeginEventFunction>(FindLibraryFunction(module, "D3DPERF_BeginEvent"));
+    auto begin =
+        reinterpret_cast<ProfileBeginEventFunction>(FindLibraryFunction(module, "D3DPERF_BeginEvent"));
     auto end = reinterpret_cast<ProfileEndEventFunction>(FindLibraryFunction(module, "D3DPERF_EndEvent"));
     ASSERT_NE(begin, nullptr);
     ASSERT_NE(end, nullptr);

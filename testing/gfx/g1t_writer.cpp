@@ -18,8 +18,8 @@ void Fill(std::vector<uint8_t>& out, uint64_t bytes, uint8_t value) {
 } // namespace
 
 uint32_t MakeG1TVersion(const char digits[4]) {
-    return uint32_t(uint8_t(digits[0])) | uint32_t(uint8_t(digits[1])) << 8 | uint32_t(uint8_t(digits[2])) << 16 |
-           uint32_t(uint8_t(digits[3])) << 24;
+    return uint32_t(uint8_t(digits[0])) | uint32_t(uint8_t(digits[1])) << 8 |
+           uint32_t(uint8_t(digits[2])) << 16 | uint32_t(uint8_t(digits[3])) << 24;
 }
 
 std::vector<uint8_t> GenerateG1TData(const S_G1T_TEXTURE_SPEC& t) {
@@ -78,8 +78,8 @@ std::vector<uint8_t> WriteG1T(const S_G1T_FILE_SPEC& file) {
         }
         std::vector<uint8_t> body;
         const uint32_t h0 = (t.kind & 0xF) | (t.mips & 0xF) << 4 | (uint32_t(t.format) & 0xFF) << 8 |
-                            (t.log2Width & 0xF) << 16 | (t.log2Height & 0xF) << 20 | (t.log2Depth & 0xF) << 24 |
-                            uint32_t(t.extraRecords.size() & 0xF) << 28;
+                            (t.log2Width & 0xF) << 16 | (t.log2Height & 0xF) << 20 |
+                            (t.log2Depth & 0xF) << 24 | uint32_t(t.extraRecords.size() & 0xF) << 28;
         Put32(body, h0);
         Put32(body, t.h1 | (t.extended ? 1u << 28 : 0u));
         if (t.extended) {

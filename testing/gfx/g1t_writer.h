@@ -19,8 +19,8 @@ struct S_G1T_TEXTURE_SPEC {
     uint32_t mips = 1;
     int32_t format = 1;
     uint32_t log2Width = 2, log2Height = 2, log2Depth = 0;
-    uint32_t h1 = 0;            // sampler bits; the writer sets bit 28 when `extended` is on
-    bool extended = false;      // write an extended header (size ext.size, default 12; 20 carries sizes)
+    uint32_t h1 = 0;       // sampler bits; the writer sets bit 28 when `extended` is on
+    bool extended = false; // write an extended header (size ext.size, default 12; 20 carries sizes)
     S_G1T_EXTENDED ext;
     std::vector<S_G1T_EXTRA_RECORD> extraRecords;
     // Pixel data as stored; when empty the writer generates the exact size, each level filled with the

@@ -16,15 +16,13 @@ struct S_HEADER {
 };
 constexpr qhgl::u64 kMinAlignment = 16;
 
-S_HEADER* HeaderOf(const void* block)
-{
+S_HEADER* HeaderOf(const void* block) {
     return reinterpret_cast<S_HEADER*>(const_cast<void*>(block)) - 1;
 }
 
 } // namespace
 
-bool CCountingAllocator::ShouldFail()
-{
+bool CCountingAllocator::ShouldFail() {
     std::int64_t left = m_failAfter.load(std::memory_order_relaxed);
     while (left >= 0) {
         if (left == 0) {
@@ -37,13 +35,12 @@ bool CCountingAllocator::ShouldFail()
     return false;
 }
 
-void* CCountingAllocator::Allocate(qhgl::u64 size, const qhgl::AllocationTag* tag)
-{
+void* CCountingAllocator::Allocate(qhgl::u64 size, const qhgl::AllocationTag* tag) {
     return AllocateAligned(size, kMinAlignment, tag);
 }
 
-void* CCountingAllocator::AllocateAligned(qhgl::u64 size, qhgl::u64 alignment, const qhgl::AllocationTag* tag)
-{
+void* CCountingAllocator::AllocateAligned(qhgl::u64 size, qhgl::u64 alignment,
+                                          const qhgl::AllocationTag* tag) {
     if (alignment < kMinAlignment) {
         alignment = kMinAlignment;
     }
@@ -66,8 +63,7 @@ void* CCountingAllocator::AllocateAligned(qhgl::u64 size, qhgl::u64 alignment, c
     return reinterpret_cast<void*>(start);
 }
 
-void CCountingAllocator::Free(void* block)
-{
+void CCountingAllocator::Free(void* block) {
     if (block == nullptr) {
         return;
     }
@@ -75,13 +71,11 @@ void CCountingAllocator::Free(void* block)
     std::free(HeaderOf(block)->raw);
 }
 
-qhgl::u64 CCountingAllocator::GetBlockSize(const void* block)
-{
+qhgl::u64 CCountingAllocator::GetBlockSize(const void* block) {
     return block != nullptr ? HeaderOf(block)->size : 0;
 }
 
-qhgl::u32 CCountingAllocator::GetBlockTag(const void* block)
-{
+qhgl::u32 CCountingAllocator::GetBlockTag(const void* block) {
     return block != nullptr ? HeaderOf(block)->tag : 0;
 }
 

@@ -5,8 +5,7 @@
 
 namespace qh_testing {
 
-void PutStoredValues(Bytes& out, const std::vector<S_STORED_VALUE>& values)
-{
+void PutStoredValues(Bytes& out, const std::vector<S_STORED_VALUE>& values) {
     for (const S_STORED_VALUE& value : values) {
         PutU32(out, value.typeCode);
         PutU32(out, value.nameHash);
@@ -18,8 +17,7 @@ void PutStoredValues(Bytes& out, const std::vector<S_STORED_VALUE>& values)
     }
 }
 
-Bytes WriteObjectDatabase(const S_OBJECT_DATABASE& database)
-{
+Bytes WriteObjectDatabase(const S_OBJECT_DATABASE& database) {
     Bytes body;
     for (const S_DEFINITION& definition : database.definitions) {
         Bytes entry;
@@ -44,8 +42,7 @@ Bytes WriteObjectDatabase(const S_OBJECT_DATABASE& database)
     return out;
 }
 
-Bytes WriteGraphNode(const S_GRAPH_NODE& node)
-{
+Bytes WriteGraphNode(const S_GRAPH_NODE& node) {
     Bytes out;
     PutU32(out, node.kindHash);
     PutU32(out, node.nameHash);

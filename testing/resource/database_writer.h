@@ -16,8 +16,7 @@ struct S_STORED_VALUE {
 };
 
 template <typename T>
-S_STORED_VALUE StoredValue(std::uint32_t kind, std::uint32_t nameHash, const std::vector<T>& values)
-{
+S_STORED_VALUE StoredValue(std::uint32_t kind, std::uint32_t nameHash, const std::vector<T>& values) {
     S_STORED_VALUE value{((kind & 0xFu) << 24) | static_cast<std::uint32_t>(values.size()), nameHash, {}};
     value.bytes.resize(sizeof(T) * values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {

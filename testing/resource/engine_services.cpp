@@ -3,8 +3,7 @@
 
 namespace qh_testing {
 
-CEngineServices::CEngineServices()
-{
+CEngineServices::CEngineServices() {
     m_system = qhgl::AcquireSystem(nullptr, nullptr);
     m_files.Initialize();
     if (m_system != nullptr) {
@@ -13,8 +12,7 @@ CEngineServices::CEngineServices()
     }
 }
 
-CEngineServices::~CEngineServices()
-{
+CEngineServices::~CEngineServices() {
     if (m_system != nullptr && m_system->GetFileSystem() == &m_files) {
         m_system->SetFileSystem(m_previousFiles);
     }

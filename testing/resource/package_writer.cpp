@@ -8,33 +8,30 @@
 
 namespace qh_testing {
 
-std::uint32_t NameHash(const char* text)
-{
+std::uint32_t NameHash(const char* text) {
     std::uint32_t hash = 0;
     std::uint32_t power = 31;
     for (; *text != '\0'; ++text) {
-        hash += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*text))) * power;
+        hash +=
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*text))) * power;
         power *= 31;
     }
     return hash;
 }
 
-void PutU32(Bytes& out, std::uint32_t value)
-{
+void PutU32(Bytes& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
 }
 
-void PutU64(Bytes& out, std::uint64_t value)
-{
+void PutU64(Bytes& out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
 }
 
-bool WriteFile(const std::string& path, const Bytes& bytes)
-{
+bool WriteFile(const std::string& path, const Bytes& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
@@ -43,8 +40,7 @@ bool WriteFile(const std::string& path, const Bytes& bytes)
     return std::fclose(file) == 0 && ok;
 }
 
-Bytes Deflate(const Bytes& plain)
-{
+Bytes Deflate(const Bytes& plain) {
     uLongf size = compressBound(static_cast<uLong>(plain.size()));
     Bytes out(size);
     if (compress2(out.data(), &size, plain.data(), static_cast<uLong>(plain.size()), 9) != Z_OK) {
@@ -55,16 +51,14 @@ Bytes Deflate(const Bytes& plain)
 }
 
 namespace {
-std::uint32_t XorShift(std::uint32_t x)
-{
+std::uint32_t XorShift(std::uint32_t x) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     return x;
 }
 
-void Mask(std::uint8_t* bytes, std::size_t count, std::uint32_t seed)
-{
+void Mask(std::uint8_t* bytes, std::size_t count, std::uint32_t seed) {
     std::uint32_t s = seed;
     for (std::size_t j = 0; j < count; ++j) {
         bytes[j] ^= static_cast<std::uint8_t>(s);
@@ -72,8 +66,7 @@ void Mask(std::uint8_t* bytes, std::size_t count, std::uint32_t seed)
     }
 }
 
-void AppendMaskedU32(Bytes& out, std::uint32_t value, std::uint32_t seed)
-{
+void AppendMaskedU32(Bytes& out, std::uint32_t value, std::uint32_t seed) {
     Bytes word;
     PutU32(word, value);
     Mask(word.data(), 4, seed);
@@ -81,8 +74,7 @@ void AppendMaskedU32(Bytes& out, std::uint32_t value, std::uint32_t seed)
 }
 } // namespace
 
-std::uint32_t DeriveMaskSeed(std::uint32_t maskWord)
-{
+std::uint32_t DeriveMaskSeed(std::uint32_t maskWord) {
     std::uint32_t steps = (maskWord >> 5) & 7u;
     if (steps == 0) {
         steps = 1;
@@ -97,8 +89,7 @@ std::uint32_t DeriveMaskSeed(std::uint32_t maskWord)
 namespace {
 
 // The payload cut into 16,384-byte pieces, each deflated on its own.
-std::vector<Bytes> DeflateBlocks(const Bytes& plain)
-{
+std::vector<Bytes> DeflateBlocks(const Bytes& plain) {
     std::vector<Bytes> blocks;
     for (std::size_t at = 0; at < plain.size(); at += 16384) {
         const std::size_t n = plain.size() - at < 16384 ? plain.size() - at : 16384;
@@ -108,15 +99,13 @@ std::vector<Bytes> DeflateBlocks(const Bytes& plain)
     return blocks;
 }
 
-std::uint32_t NextSize(const std::vector<Bytes>& blocks, std::size_t k)
-{
+std::uint32_t NextSize(const std::vector<Bytes>& blocks, std::size_t k) {
     return k < blocks.size() ? static_cast<std::uint32_t>(blocks[k].size()) : 0u;
 }
 
 } // namespace
 
-Bytes FrameBlocks(const Bytes& plain)
-{
+Bytes FrameBlocks(const Bytes& plain) {
     const std::vector<Bytes> blocks = DeflateBlocks(plain);
     Bytes out;
     PutU32(out, NextSize(blocks, 0));
@@ -127,8 +116,7 @@ Bytes FrameBlocks(const Bytes& plain)
     return out;
 }
 
-Bytes MaskBlocks(const Bytes& plain, std::uint32_t seed)
-{
+Bytes MaskBlocks(const Bytes& plain, std::uint32_t seed) {
     const std::vector<Bytes> blocks = DeflateBlocks(plain);
     Bytes out;
     AppendMaskedU32(out, NextSize(blocks, 0), seed);
@@ -142,8 +130,7 @@ Bytes MaskBlocks(const Bytes& plain, std::uint32_t seed)
 }
 
 namespace {
-Bytes Encode(const S_RESOURCE& resource)
-{
+Bytes Encode(const S_RESOURCE& resource) {
     switch (resource.compression) {
     case 1:
         return FrameBlocks(resource.plain);
@@ -155,8 +142,7 @@ Bytes Encode(const S_RESOURCE& resource)
 }
 
 void PutHeader(Bytes& out, const S_RESOURCE& resource, std::uint64_t recordSize, std::uint64_t trailer,
-               std::uint64_t dataLength)
-{
+               std::uint64_t dataLength) {
     PutU32(out, resource.tag);
     PutU32(out, resource.version);
     PutU64(out, recordSize);
@@ -170,8 +156,7 @@ void PutHeader(Bytes& out, const S_RESOURCE& resource, std::uint64_t recordSize,
     PutU32(out, resource.recordListCount);
 }
 
-std::string DataFileSuffix(const std::string& suffix)
-{
+std::string DataFileSuffix(const std::string& suffix) {
     std::string part;
     std::string variant;
     std::string* field = nullptr;
@@ -184,7 +169,9 @@ std::string DataFileSuffix(const std::string& suffix)
             *field += c;
         }
     }
-    auto decimal = [](const std::string& hex) { return std::to_string(std::stoul(hex.empty() ? "0" : hex, nullptr, 16)); };
+    auto decimal = [](const std::string& hex) {
+        return std::to_string(std::stoul(hex.empty() ? "0" : hex, nullptr, 16));
+    };
     std::string out = ".bin";
     if (!part.empty()) {
         out += decimal(part);
@@ -195,15 +182,13 @@ std::string DataFileSuffix(const std::string& suffix)
     return out;
 }
 
-std::string FolderOf(const std::string& path)
-{
+std::string FolderOf(const std::string& path) {
     const std::size_t at = path.find_last_of('/');
     return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 } // namespace
 
-Bytes StoredResource(const S_RESOURCE& resource)
-{
+Bytes StoredResource(const S_RESOURCE& resource) {
     const Bytes data = Encode(resource);
     const std::uint64_t lists = 32ull * resource.recordListCount;
     Bytes out;
@@ -213,8 +198,7 @@ Bytes StoredResource(const S_RESOURCE& resource)
     return out;
 }
 
-bool WriteDatabase(const std::string& path, const S_DATABASE& database)
-{
+bool WriteDatabase(const std::string& path, const S_DATABASE& database) {
     Bytes out;
     PutU32(out, database.tag);
     PutU32(out, database.version);
@@ -263,8 +247,7 @@ bool WriteDatabase(const std::string& path, const S_DATABASE& database)
     return WriteFile(path, out);
 }
 
-Bytes WriteGraphFile(const S_GRAPH_FILE& graph)
-{
+Bytes WriteGraphFile(const S_GRAPH_FILE& graph) {
     Bytes body;
     for (const Bytes& node : graph.nodes) {
         Bytes record = node;

@@ -31,14 +31,14 @@ struct S_RESOURCE {
     std::uint32_t location = 0;    // 0 database, 1 loose file, 2 data file
     std::uint32_t compression = 0; // 0 stored, 1 zlib, 3 masked
     std::uint32_t maskWord = 0;
-    Bytes plain;                   // the resource's bytes as its type info reads them
+    Bytes plain; // the resource's bytes as its type info reads them
     std::uint32_t recordListCount = 0;
     // Location 2: identifier suffix after "offset@size" (e.g. "#2&1" for ".bin2_1"); empty = main ".bin".
     std::string dataFileSuffix;
     // Overrides for bad-input tests.
     std::uint32_t tag = 0x4E524449; // "IDRN"
     std::uint32_t version = 0x30303030;
-    bool zeroTrailer = false;       // location 2 without identifier
+    bool zeroTrailer = false; // location 2 without identifier
 };
 
 struct S_DATABASE {

@@ -62,7 +62,8 @@ uint64_t CFileInputStream::Skip(uint64_t count) {
         return 0;
     }
     const uint64_t before = m_openedOn->GetFilePosition(m_handle);
-    const int64_t distance = count > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(count);
+    const int64_t distance =
+        count > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(count);
     uint64_t after = before;
     if (m_openedOn->SeekFile(m_handle, distance, kFileSeekCurrent, &after, false) != kFileResultOk) {
         return 0;

@@ -21,7 +21,8 @@ public:
     // Closes any open file, then opens path through the file system and moves to byte `offset`. The mode
     // and the reserved word are handed to the file system as the open parameter and argument. True when
     // the file is open (a seek that fails closes it again).
-    bool Open(const char* path, uint64_t offset = 0, uint32_t mode = kFileOpenModeRead, uint64_t reserved = 0);
+    bool Open(const char* path, uint64_t offset = 0, uint32_t mode = kFileOpenModeRead,
+              uint64_t reserved = 0);
     void Close() override;
     bool IsOpen() const { return m_handle != kNoFileHandle; }
 

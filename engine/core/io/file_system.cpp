@@ -454,8 +454,8 @@ int32_t CFileSystem::CloseFile(FileHandle* handle, bool noWait) {
     return kFileResultOk;
 }
 
-int32_t CFileSystem::QueueRead(FileHandle handle, bool atOffset, uint64_t offset, void* buffer, uint64_t count,
-                               uint64_t* outRead, bool noWait) {
+int32_t CFileSystem::QueueRead(FileHandle handle, bool atOffset, uint64_t offset, void* buffer,
+                               uint64_t count, uint64_t* outRead, bool noWait) {
     std::unique_lock lock(m_mutex);
     S_SLOT* slot = nullptr;
     const int32_t idle = IdleSlotLocked(lock, handle, noWait, &slot);

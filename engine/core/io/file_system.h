@@ -123,7 +123,8 @@ public:
                        bool noWait);
     // Moves the position: origin 0 start, 1 current, 2 end. The target is clamped to the end; a
     // target before byte 0 or another origin answers kFileResultRequestFailed and leaves it unchanged.
-    int32_t SeekFile(FileHandle handle, int64_t distance, uint32_t origin, uint64_t* outPosition, bool noWait);
+    int32_t SeekFile(FileHandle handle, int64_t distance, uint32_t origin, uint64_t* outPosition,
+                     bool noWait);
 
     // 0 for a bad handle.
     uint64_t GetFilePosition(FileHandle handle) const;
@@ -157,7 +158,8 @@ private:
     // The slot of a live handle with no request pending: waits for a pending one unless noWait (then
     // kFileResultBusy). kFileResultNotReady or kFileResultBadHandle when the system or the handle went
     // away, before or during the wait.
-    int32_t IdleSlotLocked(std::unique_lock<std::mutex>& lock, FileHandle handle, bool noWait, S_SLOT** outSlot);
+    int32_t IdleSlotLocked(std::unique_lock<std::mutex>& lock, FileHandle handle, bool noWait,
+                           S_SLOT** outSlot);
     int32_t AllocateSlotLocked(S_SLOT** outSlot, FileHandle* outHandle);
     void ReleaseSlotLocked(S_SLOT& slot);
     void Enqueue(S_SLOT& slot);

@@ -76,12 +76,15 @@ TEST_F(FileSystemTest, BlockingReadsSeeksAndInfo) {
         uint64_t position; // afterwards
     };
     const S_SEEK seeks[] = {
-        {100, kFileSeekBegin, kFileResultOk, 100},   {-40, kFileSeekCurrent, kFileResultOk, 60},
-        {-1, kFileSeekEnd, kFileResultOk, 999},      {5000, kFileSeekBegin, kFileResultOk, 1000},
+        {100, kFileSeekBegin, kFileResultOk, 100},
+        {-40, kFileSeekCurrent, kFileResultOk, 60},
+        {-1, kFileSeekEnd, kFileResultOk, 999},
+        {5000, kFileSeekBegin, kFileResultOk, 1000},
         {-1001, kFileSeekEnd, kFileResultRequestFailed, 1000},
         {INT64_MIN, kFileSeekCurrent, kFileResultRequestFailed, 1000},
         {INT64_MAX, kFileSeekCurrent, kFileResultOk, 1000},
-        {0, 3, kFileResultRequestFailed, 1000},      {0, kFileSeekBegin, kFileResultOk, 0},
+        {0, 3, kFileResultRequestFailed, 1000},
+        {0, kFileSeekBegin, kFileResultOk, 0},
     };
     for (const S_SEEK& seek : seeks) {
         uint64_t position = 12345;
@@ -287,8 +290,12 @@ TEST_F(FileSystemTest, SubFilesStayInsideTheirRange) {
     struct S_CASE {
         uint64_t offset, length, size, firstByte;
     };
-    const S_CASE cases[] = {{5, 10, 10, 25}, {25, 100, 5, 45}, {30, 1, 0, 0}, {1000, 5, 0, 0},
-                            {UINT64_MAX, UINT64_MAX, 0, 0}, {1, UINT64_MAX, 29, 21}};
+    const S_CASE cases[] = {{5, 10, 10, 25},
+                            {25, 100, 5, 45},
+                            {30, 1, 0, 0},
+                            {1000, 5, 0, 0},
+                            {UINT64_MAX, UINT64_MAX, 0, 0},
+                            {1, UINT64_MAX, 29, 21}};
     for (const S_CASE& c : cases) {
         FileHandle inner = kNoFileHandle;
         ASSERT_EQ(m_files.OpenFileRange(range, c.offset, c.length, 0, 2, &inner), kFileResultOk);
@@ -483,7 +490,8 @@ TEST_F(FileSystemTest, ConcurrentBlockingReadersEachGetTheirOwnBytes) {
             for (uint64_t at = 0; at < 16384; at += sizeof(chunk)) {
                 uint64_t got = 0;
                 if (m_files.ReadFile(range, chunk, sizeof(chunk), &got, false) != kFileResultOk ||
-                    got != sizeof(chunk) || std::memcmp(chunk, bytes.data() + base + at, sizeof(chunk)) != 0) {
+                    got != sizeof(chunk) ||
+                    std::memcmp(chunk, bytes.data() + base + at, sizeof(chunk)) != 0) {
                     ++failures;
                 }
             }

@@ -11,7 +11,8 @@ public:
     CMemoryInputStream() = default;
     ~CMemoryInputStream() override = default;
 
-    // Attaches [buffer + offset, buffer + offset + size) at position 0; false (nothing changed) on a null buffer.
+    // Attaches [buffer + offset, buffer + offset + size) at position 0; false (nothing changed) on a null
+    // buffer.
     bool Open(const void* buffer, uint64_t offset, uint64_t size);
     // Detaches the block: start, size and position zero.
     void Close() override;

@@ -7,18 +7,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/allocator.h"
 #include "engine/core/block_allocator.h"
-#include "engine/core/safe_allocator.h"
 #include "engine/core/io/io_test_support.h"
 #include "engine/core/io/memory_input_stream.h"
+#include "engine/core/safe_allocator.h"
 #include "engine/core/system.h"
 
 namespace qhgl {
@@ -127,8 +127,8 @@ std::string Payload(size_t size) {
     while (at < got.size() && at < want.size() && got[at] == want[at]) {
         ++at;
     }
-    return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
-                                         << ", first difference at " << at;
+    return ::testing::AssertionFailure()
+           << "got " << got.size() << " bytes, want " << want.size() << ", first difference at " << at;
 }
 
 size_t ThreadCount() {
@@ -189,8 +189,10 @@ TEST(ZlibWorkingSize, FollowsTheFormula) {
         uint64_t size;
     };
     const S_CASE cases[] = {
-        {16384, 1, 64 + 16384 + 19664 + 128}, {16384, 5, 5 * 64 + 5 * 36048 + 128},
-        {1, 1, 64 + 16 + 32 + 128},           {100, 2, 2 * 64 + 2 * (112 + 144) + 128},
+        {16384, 1, 64 + 16384 + 19664 + 128},
+        {16384, 5, 5 * 64 + 5 * 36048 + 128},
+        {1, 1, 64 + 16 + 32 + 128},
+        {100, 2, 2 * 64 + 2 * (112 + 144) + 128},
         {17, 3, 3 * 64 + 3 * (32 + 48) + 128},
     };
     for (const S_CASE& c : cases) {
@@ -254,8 +256,13 @@ TEST_F(ZlibInputStreamTest, RoundTripsThroughTheWorkers) {
         uint64_t chunk;
     };
     const S_CASE cases[] = {
-        {0, 1, 100},          {1, 1, 100},         {kBlock, 1, kBlock},     {kBlock + 1, 2, 1000},
-        {5 * kBlock + 17, 5, 4093}, {12 * kBlock, 3, 3 * kBlock + 5}, {3 * kBlock, 5, 1 << 20},
+        {0, 1, 100},
+        {1, 1, 100},
+        {kBlock, 1, kBlock},
+        {kBlock + 1, 2, 1000},
+        {5 * kBlock + 17, 5, 4093},
+        {12 * kBlock, 3, 3 * kBlock + 5},
+        {3 * kBlock, 5, 1 << 20},
     };
     for (const S_CASE& c : cases) {
         const std::string payload = Payload(c.payloadSize);
@@ -387,7 +394,8 @@ TEST_F(ZlibInputStreamTest, RefusalsLeaveNothingBehind) {
 // and the working memory, with the block allocator's costs measured on a scratch allocator.
 TEST_F(ZlibInputStreamTest, FitsTheDecoderBudgetOfTheResourceLoader) {
     constexpr uint32_t kWorkers = 5;
-    const uint64_t streamSize = ((CZlibInputStream::GetWorkingSize(kBlock, kWorkers) + 15) & ~uint64_t{15}) + 64;
+    const uint64_t streamSize =
+        ((CZlibInputStream::GetWorkingSize(kBlock, kWorkers) + 15) & ~uint64_t{15}) + 64;
     alignas(16) uint8_t scratch[256];
     CMemoryAllocator measure;
     ASSERT_TRUE(measure.Initialize(scratch, sizeof(scratch), 4, 4, 16));

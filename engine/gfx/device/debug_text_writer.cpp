@@ -25,9 +25,9 @@ void CDebugTextWriter::InitCells(s32 originX, s32 originY, s32 columns, s32 cell
     m_row = m_column = m_savedRow = m_savedColumn = 0;
 }
 
-void CDebugTextWriter::InitWithFont(CGraphicsDevice* device, s32 originX, s32 originY, s32 columns, s32 atlasWidth,
-                                    s32 atlasHeight, s32 cellWidth, s32 cellHeight, CTextureSet* font,
-                                    s32 fontIndex) {
+void CDebugTextWriter::InitWithFont(CGraphicsDevice* device, s32 originX, s32 originY, s32 columns,
+                                    s32 atlasWidth, s32 atlasHeight, s32 cellWidth, s32 cellHeight,
+                                    CTextureSet* font, s32 fontIndex) {
     InitCells(originX, originY, columns, cellWidth, cellHeight);
     m_device = device;
     m_glyphWidth = float(cellWidth) / float(atlasWidth);
@@ -166,7 +166,8 @@ void CDebugTextWriter::SetEditBuffer(char* buffer, s32 capacity, s32 cursor, s32
 
 void CDebugTextWriter::GetEditState(EditState* out) const {
     if (out)
-        *out = {m_lineMode, m_lineUserData, m_lineCallback, m_editBuffer, m_editCapacity, m_editCursor, m_editLength};
+        *out = {m_lineMode,     m_lineUserData, m_lineCallback, m_editBuffer,
+                m_editCapacity, m_editCursor,   m_editLength};
 }
 
 void CDebugTextWriter::SetEditState(const EditState& state) {

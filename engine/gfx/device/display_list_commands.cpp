@@ -444,14 +444,12 @@ X ExStretchRect(CRenderContext* c, X p, u32, u32) {
 }
 // Corners of a recorded quad or triangle: positions and texture coordinates as float words, then one colour
 // a corner, or one colour for all of them when the step is 0.
-template <u32 N>
-struct S_2D_CORNERS {
+template <u32 N> struct S_2D_CORNERS {
     float positions[2 * N];
     float coordinates[2 * N];
     u32 colours[N];
 };
-template <u32 N>
-S_2D_CORNERS<N> ReadCorners(X corners, X uvs, const u32* colours, u32 colourStep) {
+template <u32 N> S_2D_CORNERS<N> ReadCorners(X corners, X uvs, const u32* colours, u32 colourStep) {
     S_2D_CORNERS<N> v;
     for (u32 i = 0; i < 2 * N; ++i) {
         v.positions[i] = F(corners[i]);

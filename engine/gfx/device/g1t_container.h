@@ -39,14 +39,30 @@ struct S_G1T_EXTENDED {
 bool IsAcceptedG1TVersion(u32 version);
 
 // Fields of texture header word 0.
-inline u32 G1TKind(u32 h0) { return h0 & 0xF; }
-inline u32 G1TMips(u32 h0) { return (h0 >> 4) & 0xF; }
-inline s32 G1TFormat(u32 h0) { return s32((h0 >> 8) & 0x7F); }
-inline u32 G1TLog2Width(u32 h0) { return (h0 >> 16) & 0xF; }
-inline u32 G1TLog2Height(u32 h0) { return (h0 >> 20) & 0xF; }
-inline u32 G1TLog2Depth(u32 h0) { return (h0 >> 24) & 0xF; }
-inline u32 G1TExtraRecords(u32 h0) { return h0 >> 28; }
-inline u32 G1TSliceCount(const S_G1T_EXTENDED& e) { return (e.x >> 4) & 0xFFF; }
+inline u32 G1TKind(u32 h0) {
+    return h0 & 0xF;
+}
+inline u32 G1TMips(u32 h0) {
+    return (h0 >> 4) & 0xF;
+}
+inline s32 G1TFormat(u32 h0) {
+    return s32((h0 >> 8) & 0x7F);
+}
+inline u32 G1TLog2Width(u32 h0) {
+    return (h0 >> 16) & 0xF;
+}
+inline u32 G1TLog2Height(u32 h0) {
+    return (h0 >> 20) & 0xF;
+}
+inline u32 G1TLog2Depth(u32 h0) {
+    return (h0 >> 24) & 0xF;
+}
+inline u32 G1TExtraRecords(u32 h0) {
+    return h0 >> 28;
+}
+inline u32 G1TSliceCount(const S_G1T_EXTENDED& e) {
+    return (e.x >> 4) & 0xFFF;
+}
 
 // Bytes of one 2D slice (or face, or volume slice) of a level as the container stores it, and the row pitch
 // the device reads it with.

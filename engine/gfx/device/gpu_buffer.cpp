@@ -87,8 +87,8 @@ void* MapStaging(CGraphicsDevice* device, ID3D11Buffer* buffer, UINT width, u32 
 // staging copy; `mapsItself` answers whether the buffer can be mapped directly for the request and with
 // which map type. Returns the pointer to the locked range, null on failure.
 template <class F>
-void* LockBuffer(ID3D11Buffer* buffer, S_BUFFER_LOCK& lock, u64 whole, UINT stagingWidth, u32 mode, u32 offset,
-                 u32 size, F mapsItself) {
+void* LockBuffer(ID3D11Buffer* buffer, S_BUFFER_LOCK& lock, u64 whole, UINT stagingWidth, u32 mode,
+                 u32 offset, u32 size, F mapsItself) {
     if (size == 0) {
         if (offset != 0)
             return nullptr;
@@ -132,7 +132,8 @@ void UnlockBuffer(ID3D11Buffer* buffer, S_BUFFER_LOCK& lock) {
             device->m_d3dContext->Unmap(lock.staging, 0);
             if (lock.mode != BUFFER_LOCK_READ) {
                 const D3D11_BOX box{lock.offset, 0, 0, lock.offset + lock.size, 1, 1};
-                device->m_d3dContext->CopySubresourceRegion(buffer, 0, lock.offset, 0, 0, lock.staging, 0, &box);
+                device->m_d3dContext->CopySubresourceRegion(buffer, 0, lock.offset, 0, 0, lock.staging, 0,
+                                                            &box);
             }
         } else {
             device->m_d3dContext->Unmap(buffer, 0);
@@ -176,8 +177,8 @@ void CIndexBuffer::LockRange(void** out, u32 mode, u32 offset, u32 size) {
     if (!out)
         return;
     const bool dynamic = m_dynamic != 0;
-    *out = LockBuffer(m_buffer, m_lock, ByteSize(), m_buffer ? DescribedWidth(m_buffer) : 0, mode, offset, size,
-                      [dynamic](bool direct, bool, D3D11_MAP*) { return dynamic && direct; });
+    *out = LockBuffer(m_buffer, m_lock, ByteSize(), m_buffer ? DescribedWidth(m_buffer) : 0, mode, offset,
+                      size, [dynamic](bool direct, bool, D3D11_MAP*) { return dynamic && direct; });
 }
 
 void CIndexBuffer::Unlock() {

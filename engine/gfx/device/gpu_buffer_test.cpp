@@ -62,8 +62,8 @@ TEST_F(BufferTest, CountersRiseByWhatEachCreatorMadeAndFallBackExactly) {
     EXPECT_EQ(Counts(), (S_COUNTS{before.staticBuffer + 160, before.dynamicBuffer + 84}));
 
     // A general buffer with the vertex bind flag owns a vertex wrapper but is counted once.
-    CGPUBuffer* general = m_device->CreateRawBuffer(nullptr, 256, 0,
-                                                    d::D3D11_BIND_VERTEX_BUFFER | d::D3D11_BIND_SHADER_RESOURCE, false);
+    CGPUBuffer* general = m_device->CreateRawBuffer(
+        nullptr, 256, 0, d::D3D11_BIND_VERTEX_BUFFER | d::D3D11_BIND_SHADER_RESOURCE, false);
     ASSERT_NE(general, nullptr);
     ASSERT_NE(general->m_vertexWrapper, nullptr);
     EXPECT_EQ(general->m_vertexWrapper->m_buffer, general->m_buffer);
@@ -74,7 +74,8 @@ TEST_F(BufferTest, CountersRiseByWhatEachCreatorMadeAndFallBackExactly) {
     ASSERT_NE(append, nullptr);
     EXPECT_EQ(Counts(), (S_COUNTS{before.staticBuffer + 160, before.dynamicBuffer + 340 + 480}));
 
-    for (CResource* r : std::initializer_list<CResource*>{constant, staticVb, dynamicVb, indices, general, append})
+    for (CResource* r :
+         std::initializer_list<CResource*>{constant, staticVb, dynamicVb, indices, general, append})
         EXPECT_EQ(r->Release(), 0);
     EXPECT_EQ(Counts(), before);
     EXPECT_TRUE(m_errors.Results().empty());
@@ -85,8 +86,8 @@ TEST_F(BufferTest, ReleaseQueueDestroysEveryBufferKind) {
     m_device->EnqueueRelease(E_RELEASE_VERTEX_BUFFER, m_device->CreateVertexBuffer(nullptr, 48, 0));
     m_device->EnqueueRelease(E_RELEASE_INDEX_BUFFER, m_device->CreateIndexBuffer(nullptr, 48, 1, 1));
     m_device->EnqueueRelease(E_RELEASE_APPEND_VERTEX_BUFFER, m_device->CreateAppendVertexBuffer(0, 4, 0));
-    m_device->EnqueueRelease(E_RELEASE_GPU_BUFFER,
-                             m_device->CreateStructuredBuffer(nullptr, 64, 16, 0, d::D3D11_BIND_SHADER_RESOURCE));
+    m_device->EnqueueRelease(E_RELEASE_GPU_BUFFER, m_device->CreateStructuredBuffer(
+                                                       nullptr, 64, 16, 0, d::D3D11_BIND_SHADER_RESOURCE));
     m_device->EnqueueRelease(E_RELEASE_CONSTANT_BUFFER, m_device->CreateConstantBuffer(nullptr, 40));
     EXPECT_NE(Counts(), before);
     m_device->FlushReleaseQueue();
@@ -130,7 +131,8 @@ TEST_F(BufferTest, GeneralBuffersDescribeTheirViews) {
     EXPECT_EQ(uv.Format, d::DXGI_FORMAT_R32_TYPELESS);
     EXPECT_EQ(uv.Buffer.Flags, u32(d::D3D11_BUFFER_UAV_FLAG_RAW));
 
-    CGPUBuffer* structured = m_device->CreateStructuredBuffer(nullptr, 96, 32, 2, d::D3D11_BIND_SHADER_RESOURCE);
+    CGPUBuffer* structured =
+        m_device->CreateStructuredBuffer(nullptr, 96, 32, 2, d::D3D11_BIND_SHADER_RESOURCE);
     ASSERT_NE(structured, nullptr);
     EXPECT_EQ(structured->m_uav, nullptr);
     EXPECT_EQ(DescOf(structured->m_buffer).StructureByteStride, 32u);
@@ -161,9 +163,12 @@ TEST_F(BufferTest, EachFailingStepLeavesNothingBehind) {
         int creator;
     };
     const S_CASE cases[] = {
-        {"CreateBuffer", 1, 0},              {"CreateBuffer", 1, 1},
-        {"CreateBuffer", 1, 2},              {"CreateBuffer", 1, 3},
-        {"CreateShaderResourceView", 1, 3},  {"CreateUnorderedAccessView", 1, 3},
+        {"CreateBuffer", 1, 0},
+        {"CreateBuffer", 1, 1},
+        {"CreateBuffer", 1, 2},
+        {"CreateBuffer", 1, 3},
+        {"CreateShaderResourceView", 1, 3},
+        {"CreateUnorderedAccessView", 1, 3},
         {"CreateBuffer", 1, 4},
     };
     const int64_t live = CTestFace::Get().LiveObjects();

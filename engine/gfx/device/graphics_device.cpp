@@ -11,7 +11,6 @@
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
-#include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/texture_set.h"
 
 #include <algorithm>
@@ -453,8 +452,10 @@ bool CGraphicsDevice::CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params) {
 }
 
 CRenderTarget* CGraphicsDevice::MakeStandaloneTarget(ID3D11Texture2D* texture, ID3D11View* view, u32 width,
-                                                     u32 height, s32 format, s32 multisampleIndex, s32 colorSpace) {
-    return CreateRenderTargetRecord(width, height, format, multisampleIndex, colorSpace ? 1 : 0, texture, view);
+                                                     u32 height, s32 format, s32 multisampleIndex,
+                                                     s32 colorSpace) {
+    return CreateRenderTargetRecord(width, height, format, multisampleIndex, colorSpace ? 1 : 0, texture,
+                                    view);
 }
 
 CRenderTarget* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, s32 format,
@@ -531,8 +532,9 @@ void CGraphicsDevice::DestroyRenderTarget(CRenderTarget* target) {
     DestructIn(m_deviceAllocator, target);
 }
 
-bool CGraphicsDevice::CreateMainColorTargets(u32 backWidth, u32 backHeight, const S_DEVICE_CREATE_PARAMS& params,
-                                             s32 backColorSpace, s32 offscreenColorSpace, bool forceOffscreen) {
+bool CGraphicsDevice::CreateMainColorTargets(u32 backWidth, u32 backHeight,
+                                             const S_DEVICE_CREATE_PARAMS& params, s32 backColorSpace,
+                                             s32 offscreenColorSpace, bool forceOffscreen) {
     ID3D11Texture2D* back = nullptr;
     const HRESULT hr = m_swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back));
     if (FAILED(hr)) {
@@ -686,16 +688,18 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
         // 9. Depth target, always of the rendering size.
         if (params.depthFormat != kNoDepthFormat) {
             if (params.depthReadable) {
-                m_readableDepthTexture = CreateRenderTarget(u32(params.depthWidth), u32(params.depthHeight), 1,
-                                                            params.depthFormat, params.multisampleIndex, 0);
+                m_readableDepthTexture =
+                    CreateRenderTarget(u32(params.depthWidth), u32(params.depthHeight), 1, params.depthFormat,
+                                       params.multisampleIndex, 0);
                 if (!m_readableDepthTexture)
                     return false;
                 m_depthTexture = &m_readableDepthTexture->m_renderTargets[0];
                 m_mainDepthTarget = m_depthTexture;
                 m_mainDepthTarget->AddReference();
             } else {
-                m_mainDepthTarget = CreateMultisampleRenderTarget(u32(params.depthWidth), u32(params.depthHeight),
-                                                                  params.depthFormat, params.multisampleIndex, 0);
+                m_mainDepthTarget =
+                    CreateMultisampleRenderTarget(u32(params.depthWidth), u32(params.depthHeight),
+                                                  params.depthFormat, params.multisampleIndex, 0);
                 if (!m_mainDepthTarget)
                     return false;
             }
@@ -920,8 +924,8 @@ CInputSignature* CGraphicsDevice::FindInputSignature(d3d::ID3D11ShaderReflection
 }
 
 template <class P, class I>
-P* CGraphicsDevice::CreateShaderProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes,
-                                        void** extra) {
+P* CGraphicsDevice::CreateShaderProgram(u32 stage, const void* bytecode, u32 length, I* shader,
+                                        u64 extraBytes, void** extra) {
     if (extra)
         *extra = nullptr;
     ID3D11ShaderReflection* reflection = nullptr;
@@ -1016,7 +1020,8 @@ CVertexShaderProgram* CGraphicsDevice::CreateVertexShader(const void* bytecode, 
         return nullptr;
     }
     void* copy = nullptr;
-    auto* p = CreateShaderProgram<CVertexShaderProgram>(E_STAGE_VERTEX, bytecode, length, shader, length, &copy);
+    auto* p =
+        CreateShaderProgram<CVertexShaderProgram>(E_STAGE_VERTEX, bytecode, length, shader, length, &copy);
     if (!p)
         return nullptr;
     std::memcpy(copy, bytecode, length);
@@ -1075,7 +1080,8 @@ CGeometryShaderProgram* CGraphicsDevice::CreateGeometryShader(const void* byteco
         ReportError(hr);
         return nullptr;
     }
-    auto* p = CreateShaderProgram<CGeometryShaderProgram>(E_STAGE_GEOMETRY, bytecode, length, shader, 0, nullptr);
+    auto* p =
+        CreateShaderProgram<CGeometryShaderProgram>(E_STAGE_GEOMETRY, bytecode, length, shader, 0, nullptr);
     if (p) {
         p->m_pointSizeLocation = p->FindConstantExcept("qhglPointSize", nullptr, 0);
         p->m_pointScaleLocation = p->FindConstantExcept("qhglPointScale", nullptr, 0);
@@ -1146,9 +1152,9 @@ bool CGraphicsDevice::ResizeBackBuffer(s32 colorSpace) {
     const u32 w = u32(settings.backBufferWidth > 0 ? settings.backBufferWidth : p.width);
     const u32 h = u32(settings.backBufferHeight > 0 ? settings.backBufferHeight : p.height);
     const S_FORMAT_VIEWS views = GetFormatViews(p.colorFormat);
-    const HRESULT hr = m_swapChain->ResizeBuffers(u32(p.bufferCount), w, h,
-                                                  DXGI_FORMAT(colorSpace ? views.targetViewSrgb : views.targetView),
-                                                  settings.swapChainFlags);
+    const HRESULT hr = m_swapChain->ResizeBuffers(
+        u32(p.bufferCount), w, h, DXGI_FORMAT(colorSpace ? views.targetViewSrgb : views.targetView),
+        settings.swapChainFlags);
     if (FAILED(hr)) {
         ReportError(hr);
         return false;

@@ -94,7 +94,8 @@ public:
     }
     // The legacy profile-event functions for contexts without an annotation interface. The library is
     // loaded on the first successful call and kept until the device goes; false while it cannot be loaded.
-    bool LoadProfileEventFunctions(d3d::ProfileBeginEventFunction* outBegin, d3d::ProfileEndEventFunction* outEnd);
+    bool LoadProfileEventFunctions(d3d::ProfileBeginEventFunction* outBegin,
+                                   d3d::ProfileEndEventFunction* outEnd);
 
     // Texture hooks.
     static s32 DefaultConvertFormat(S_FORMAT_VIEWS* out, const s32* format, void* userData);
@@ -120,8 +121,8 @@ public:
     CComputeShaderProgram* CreateComputeShader(const void* bytecode, u32 length);
     CVertexDeclaration* GetVertexDeclaration(const S_VERTEX_ELEMENT* elements, u32 count);
     // The declaration of the existing elements followed by the new ones; null beyond 32 elements.
-    CVertexDeclaration* AppendVertexDeclaration(CVertexDeclaration* declaration, const S_VERTEX_ELEMENT* elements,
-                                                u32 count);
+    CVertexDeclaration* AppendVertexDeclaration(CVertexDeclaration* declaration,
+                                                const S_VERTEX_ELEMENT* elements, u32 count);
     // A signature of the shader's input parameters, at the head of the device's list, with one reference.
     CInputSignature* CreateInputSignature(d3d::ID3D11ShaderReflection* reflection);
     void DestroyShaderProgram(CShaderProgram* program);
@@ -150,16 +151,21 @@ public:
     CAppendVertexBuffer* CreateAppendVertexBuffer(s32 primitiveKind, u32 capacity, u32 usage);
     CConstantBuffer* CreateConstantBuffer(const void* data, u32 length);
     CConstantBuffer* CreateConstantBuffer(u32 length) { return CreateConstantBuffer(nullptr, length); }
-    CConstantBuffer* CreateConstantBuffer(u32 length, u32 /*unused*/) { return CreateConstantBuffer(nullptr, length); }
-    CGPUBuffer* CreateTypedBuffer(const void* data, u32 byteSize, u32 formatIndex, u32 usageIndex, u32 bindFlags,
-                                  bool indirectArguments);
+    CConstantBuffer* CreateConstantBuffer(u32 length, u32 /*unused*/) {
+        return CreateConstantBuffer(nullptr, length);
+    }
+    CGPUBuffer* CreateTypedBuffer(const void* data, u32 byteSize, u32 formatIndex, u32 usageIndex,
+                                  u32 bindFlags, bool indirectArguments);
     CGPUBuffer* CreateRawBuffer(const void* data, u32 byteSize, u32 usageIndex, u32 bindFlags,
                                 bool indirectArguments);
-    CGPUBuffer* CreateStructuredBuffer(const void* data, u32 byteSize, u32 stride, u32 usageIndex, u32 bindFlags);
+    CGPUBuffer* CreateStructuredBuffer(const void* data, u32 byteSize, u32 stride, u32 usageIndex,
+                                       u32 bindFlags);
     // A second, uncounted object over the same Direct3D buffer with typed views (view flags 0x8 and 0x80).
     CGPUBuffer* CreateTypedBufferViews(CGPUBuffer* buffer, u32 formatIndex, u32 viewFlags);
-    CGPUBuffer* CreateGPUBuffer(const d3d::D3D11_BUFFER_DESC& desc, const d3d::D3D11_SHADER_RESOURCE_VIEW_DESC* view,
-                                const d3d::D3D11_UNORDERED_ACCESS_VIEW_DESC* uav, const void* data, u32 usageIndex);
+    CGPUBuffer* CreateGPUBuffer(const d3d::D3D11_BUFFER_DESC& desc,
+                                const d3d::D3D11_SHADER_RESOURCE_VIEW_DESC* view,
+                                const d3d::D3D11_UNORDERED_ACCESS_VIEW_DESC* uav, const void* data,
+                                u32 usageIndex);
     CGPUBuffer* WrapGPUBuffer(d3d::ID3D11Buffer* buffer, u64 byteSize, u32 usageIndex,
                               const d3d::D3D11_SHADER_RESOURCE_VIEW_DESC* view,
                               const d3d::D3D11_UNORDERED_ACCESS_VIEW_DESC* uav, bool doNotCount);
@@ -168,29 +174,34 @@ public:
     // and volumes keep default usage but are counted as dynamic). A mip count of 0 asks for the whole chain.
     S_FORMAT_VIEWS ConvertFormat(s32 format);
     d3d::ID3D11Texture2D* CreateTexture2DResource(u32 width, u32 height, u32 mips, u32 dxgiFormat, s32 format,
-                                                  s32 multisampleIndex, u32 bindFlags, u32 usage, u32 cpuAccess,
-                                                  const d3d::D3D11_SUBRESOURCE_DATA* data, u32 arraySize,
-                                                  u32 miscFlags);
+                                                  s32 multisampleIndex, u32 bindFlags, u32 usage,
+                                                  u32 cpuAccess, const d3d::D3D11_SUBRESOURCE_DATA* data,
+                                                  u32 arraySize, u32 miscFlags);
     d3d::ID3D11Texture2D* CreateTexture2DResourceForFormat(u32 width, u32 height, u32 mips, s32 format,
                                                            s32 multisampleIndex, u32 bindFlags, u32 usage,
-                                                           u32 cpuAccess, const d3d::D3D11_SUBRESOURCE_DATA* data,
+                                                           u32 cpuAccess,
+                                                           const d3d::D3D11_SUBRESOURCE_DATA* data,
                                                            u32 arraySize, u32 miscFlags);
     d3d::ID3D11Texture2D* CreateCubeResource(u32 edge, u32 cubeCount, u32 mips, s32 format);
-    d3d::ID3D11Texture2D* CreateTexture2DWithAccess(u32 width, u32 height, u32 mips, u32 resourceFormat, s32 format,
-                                                    bool dynamic, bool unordered, u32 arraySize);
-    d3d::ID3D11Texture3D* CreateVolumeResource(u32 width, u32 height, u32 depth, u32 mips, s32 format, u32 miscFlags,
-                                               const d3d::D3D11_SUBRESOURCE_DATA* data, bool unordered);
+    d3d::ID3D11Texture2D* CreateTexture2DWithAccess(u32 width, u32 height, u32 mips, u32 resourceFormat,
+                                                    s32 format, bool dynamic, bool unordered, u32 arraySize);
+    d3d::ID3D11Texture3D* CreateVolumeResource(u32 width, u32 height, u32 depth, u32 mips, s32 format,
+                                               u32 miscFlags, const d3d::D3D11_SUBRESOURCE_DATA* data,
+                                               bool unordered);
     CTexture* CreateEmptyTexture2D(u32 width, u32 height, u32 mips, s32 format, u32 usage);
-    CTexture* CreateEmptyTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format, u32 usage);
+    CTexture* CreateEmptyTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format,
+                                        u32 usage);
     CTexture* CreateUnorderedTexture2D(u32 width, u32 height, u32 mips, s32 format, u32 usage);
-    CTexture* CreateUnorderedTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format, u32 usage);
+    CTexture* CreateUnorderedTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format,
+                                            u32 usage);
     CTexture* CreateEmptyTexture2DEx(u32 width, u32 height, u32 mips, s32 format, u32 usage, bool unordered,
                                      u32 arraySize);
     CCubeTexture* CreateCubeTexture(u32 edge, u32 mips, s32 format, u32 usage);
     CCubeTexture* CreateCubeTextureArray(u32 edge, u32 cubeCount, u32 mips, s32 format, u32 usage);
     CCubeTexture* CreateCubeTextureEx(u32 edge, u32 cubeCount, u32 mips, s32 format, u32 usage);
     CVolumeTexture* CreateVolumeTexture(u32 width, u32 height, u32 depth, u32 mips, s32 format, u32 usage);
-    CVolumeTexture* CreateVolumeTextureUnordered(u32 width, u32 height, u32 depth, u32 mips, s32 format, u32 usage);
+    CVolumeTexture* CreateVolumeTextureUnordered(u32 width, u32 height, u32 depth, u32 mips, s32 format,
+                                                 u32 usage);
     CVolumeTexture* CreateVolumeTextureEx(u32 width, u32 height, u32 depth, u32 mips, s32 format, u32 usage,
                                           bool unordered);
     // A new object sharing the source's Direct3D objects; never counted in video memory.
@@ -206,15 +217,17 @@ public:
     // Texture containers. Every read goes through the stream; a short read, a bad header field or an
     // image the device refuses fails the load, and the loaders then release the half-built set.
     bool ReadG1THeader(IInputStream* stream, S_G1T_HEADER* header);
-    CTextureSet* LoadG1TTextureSet(IInputStream* stream) { return LoadG1TTextureSetRange(stream, 0, 0x7fffffff); }
+    CTextureSet* LoadG1TTextureSet(IInputStream* stream) {
+        return LoadG1TTextureSetRange(stream, 0, 0x7fffffff);
+    }
     CTextureSet* LoadG1TTextureSetRange(IInputStream* stream, u32 mipsToDrop, u32 maxLog2Size);
     CTextureSet* ReloadG1TTextureSet(CTextureSet* set, IInputStream* stream);
     bool LoadG1TTextureDescriptions(CTextureSet** out, IInputStream* stream, u32 mipsToDrop, u32 maxLog2Size);
     // Drops top levels from a texture header word (and the extended sizes); returns how many.
     static u32 TrimMipLevels(u32* h0, u32 mipsToDrop, u32 maxLog2Size, S_G1T_EXTENDED* extended);
     // Per kind: flags 1 fills the record from the header, 2 reads the pixel data and creates the texture.
-    bool LoadG1T2D(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext, u32 flags,
-                   u32 mipsToDrop, u32 maxLog2Size);
+    bool LoadG1T2D(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
+                   u32 flags, u32 mipsToDrop, u32 maxLog2Size);
     bool LoadG1TCube(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
                      u32 flags, u32 mipsToDrop, u32 maxLog2Size);
     bool LoadG1TVolume(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
@@ -225,18 +238,18 @@ public:
                           u32 flags, u32 mipsToDrop, u32 maxLog2Size);
     void DestroyTextureStorage(CTextureBlock* block);
     // Views; null for a format without a Direct3D format (no call) or a refused creation (reported).
-    d3d::ID3D11ShaderResourceView* CreateShaderView2D(d3d::ID3D11Resource* resource, u32 dxgiFormat, u32 firstMip,
-                                                      u32 mipCount, bool array);
+    d3d::ID3D11ShaderResourceView* CreateShaderView2D(d3d::ID3D11Resource* resource, u32 dxgiFormat,
+                                                      u32 firstMip, u32 mipCount, bool array);
     d3d::ID3D11ShaderResourceView* CreateShaderView2DForFormat(d3d::ID3D11Resource* resource, s32 format,
                                                                u32 srgbIndex, u32 mipCount, bool array);
-    d3d::ID3D11ShaderResourceView* CreateShaderViewCube(d3d::ID3D11Resource* resource, s32 format, u32 srgbIndex,
-                                                        u32 mipCount, bool array);
-    d3d::ID3D11ShaderResourceView* CreateShaderView3D(d3d::ID3D11Resource* resource, s32 format, u32 srgbIndex,
-                                                      u32 mipCount);
+    d3d::ID3D11ShaderResourceView* CreateShaderViewCube(d3d::ID3D11Resource* resource, s32 format,
+                                                        u32 srgbIndex, u32 mipCount, bool array);
+    d3d::ID3D11ShaderResourceView* CreateShaderView3D(d3d::ID3D11Resource* resource, s32 format,
+                                                      u32 srgbIndex, u32 mipCount);
     d3d::ID3D11ShaderResourceView* CreateShaderViewMipRange(d3d::ID3D11ShaderResourceView* view, u32 firstMip,
                                                             u32 lastMip);
-    d3d::ID3D11UnorderedAccessView* CreateUnorderedView2D(d3d::ID3D11Resource* resource, u32 dxgiFormat, u32 mip,
-                                                          u32 arraySize);
+    d3d::ID3D11UnorderedAccessView* CreateUnorderedView2D(d3d::ID3D11Resource* resource, u32 dxgiFormat,
+                                                          u32 mip, u32 arraySize);
     d3d::ID3D11UnorderedAccessView* CreateUnorderedView2DForFormat(d3d::ID3D11Resource* resource, s32 format,
                                                                    u32 mip, u32 arraySize);
     d3d::ID3D11UnorderedAccessView* CreateUnorderedView3D(d3d::ID3D11Resource* resource, s32 format, u32 mip,
@@ -264,8 +277,8 @@ public:
                                           u32 srgb);
     CTexture* CreateUnorderedRenderTargetArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format,
                                                s32 multisampleIndex, u32 srgb, bool perSlice);
-    CTexture* CreateRenderTargetEx(u32 width, u32 height, u32 mips, s32 format, s32 multisampleIndex, u32 srgb,
-                                   bool unordered, u32 arraySize, bool perSlice);
+    CTexture* CreateRenderTargetEx(u32 width, u32 height, u32 mips, s32 format, s32 multisampleIndex,
+                                   u32 srgb, bool unordered, u32 arraySize, bool perSlice);
     CTexture* CreateRenderTargetTexture(u32 width, u32 height, u32 mips, s32 format, s32 multisampleIndex,
                                         u32 srgb, bool unordered, u32 arraySize, bool perSlice,
                                         TargetDescriptionHook hook, void* hookData);
@@ -275,14 +288,18 @@ public:
                                          u32 srgb);
     d3d::ID3D11Texture2D* CreateCubeTargetResource(u32 edge, u32 cubeCount, u32 mips, s32 format,
                                                    s32 multisampleIndex);
-    d3d::ID3D11Texture2D* CreateTargetResource2D(u32 width, u32 height, u32 mips, u32 resourceFormat, s32 format,
-                                                 s32 multisampleIndex, bool unordered, u32 arraySize);
+    d3d::ID3D11Texture2D* CreateTargetResource2D(u32 width, u32 height, u32 mips, u32 resourceFormat,
+                                                 s32 format, s32 multisampleIndex, bool unordered,
+                                                 u32 arraySize);
     d3d::ID3D11Texture2D* CreateTargetResource2DForFormat(u32 width, u32 height, u32 mips, s32 format,
-                                                          s32 multisampleIndex, bool unordered, u32 arraySize);
-    d3d::ID3D11Texture2D* CreateMultisampleTargetResource(u32 width, u32 height, s32 format, s32 multisampleIndex);
-    CRenderTarget* CreateMultisampleRenderTarget(u32 width, u32 height, s32 format, s32 multisampleIndex, u32 srgb);
-    CRenderTarget* CreateRenderTargetForTexture(u32 width, u32 height, s32 format, s32 multisampleIndex, u32 srgb,
-                                                d3d::ID3D11Texture2D* texture);
+                                                          s32 multisampleIndex, bool unordered,
+                                                          u32 arraySize);
+    d3d::ID3D11Texture2D* CreateMultisampleTargetResource(u32 width, u32 height, s32 format,
+                                                          s32 multisampleIndex);
+    CRenderTarget* CreateMultisampleRenderTarget(u32 width, u32 height, s32 format, s32 multisampleIndex,
+                                                 u32 srgb);
+    CRenderTarget* CreateRenderTargetForTexture(u32 width, u32 height, s32 format, s32 multisampleIndex,
+                                                u32 srgb, d3d::ID3D11Texture2D* texture);
     // A stand-alone target over `texture` and `view` (one reference each), counted as dynamic texture memory.
     CRenderTarget* CreateRenderTargetRecord(u32 width, u32 height, s32 format, s32 multisampleIndex, u32 srgb,
                                             d3d::ID3D11Texture2D* texture, d3d::ID3D11View* view);
@@ -455,7 +472,7 @@ public:
     d3d::HMODULE m_profileModule = nullptr;
     d3d::ProfileBeginEventFunction m_profileBeginEvent = nullptr;
     d3d::ProfileEndEventFunction m_profileEndEvent = nullptr;
-    float m_depth2D = 0.0f; // depth of the 2D drawing the text writers record
+    float m_depth2D = 0.0f;              // depth of the 2D drawing the text writers record
     std::vector<u8> m_frameTimingIssued; // per frame slot: its queries were issued and not yet read
     CDebugTextWriter* m_statisticsPrinter = nullptr;
     s32 m_statisticsLevel = 0;
@@ -463,7 +480,7 @@ public:
     // Entry counts of the replay context's four state caches, taken at frame end once the dispatcher has
     // replayed everything (the caches belong to the dispatcher thread while it replays).
     u32 m_stateObjectCounts[4] = {};
-    u64 m_statisticsClock = 0;  // clock of the previous statistics text
+    u64 m_statisticsClock = 0; // clock of the previous statistics text
 
 private:
     bool LoadG1TTextures(CTextureSet* set, IInputStream* stream, const S_G1T_HEADER& header, u32 flags,
@@ -488,7 +505,8 @@ private:
     // The common worker of the program creators: reflection, constant-buffer records and their buffers,
     // shadow sizes; `extraBytes` more behind the records, their address in *extra.
     template <class P, class I>
-    P* CreateShaderProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes, void** extra);
+    P* CreateShaderProgram(u32 stage, const void* bytecode, u32 length, I* shader, u64 extraBytes,
+                           void** extra);
 };
 
 CGraphicsDevice* GetGraphicsDevice();

@@ -18,19 +18,45 @@ struct S_TYPED_FORMAT {
 
 // Formats of typed buffers by format index.
 constexpr S_TYPED_FORMAT kTypedFormats[] = {
-    {DXGI_FORMAT_R32G32B32A32_FLOAT, 16}, {DXGI_FORMAT_R32G32B32A32_UINT, 16}, {DXGI_FORMAT_R32G32B32A32_SINT, 16},
-    {DXGI_FORMAT_R32G32B32_FLOAT, 12},    {DXGI_FORMAT_R32G32B32_UINT, 12},    {DXGI_FORMAT_R32G32B32_SINT, 12},
-    {DXGI_FORMAT_R16G16B16A16_FLOAT, 8},  {DXGI_FORMAT_R16G16B16A16_UNORM, 8}, {DXGI_FORMAT_R16G16B16A16_UINT, 8},
-    {DXGI_FORMAT_R16G16B16A16_SNORM, 8},  {DXGI_FORMAT_R16G16B16A16_SINT, 8},  {DXGI_FORMAT_R32G32_FLOAT, 8},
-    {DXGI_FORMAT_R32G32_UINT, 8},         {DXGI_FORMAT_R32G32_SINT, 8},         {DXGI_FORMAT_R8G8B8A8_UNORM, 4},
-    {DXGI_FORMAT_R8G8B8A8_UINT, 4},       {DXGI_FORMAT_R8G8B8A8_SNORM, 4},      {DXGI_FORMAT_R8G8B8A8_SINT, 4},
-    {DXGI_FORMAT_R16G16_FLOAT, 4},        {DXGI_FORMAT_R16G16_UNORM, 4},        {DXGI_FORMAT_R16G16_UINT, 4},
-    {DXGI_FORMAT_R16G16_SNORM, 4},        {DXGI_FORMAT_R16G16_SINT, 4},         {DXGI_FORMAT_R32_FLOAT, 4},
-    {DXGI_FORMAT_R32_UINT, 4},            {DXGI_FORMAT_R32_SINT, 4},            {DXGI_FORMAT_R8G8_UNORM, 2},
-    {DXGI_FORMAT_R8G8_UINT, 2},           {DXGI_FORMAT_R8G8_SNORM, 2},          {DXGI_FORMAT_R8G8_SINT, 2},
-    {DXGI_FORMAT_R16_FLOAT, 2},           {DXGI_FORMAT_R16_UNORM, 2},           {DXGI_FORMAT_R16_UINT, 2},
-    {DXGI_FORMAT_R16_SNORM, 2},           {DXGI_FORMAT_R16_SINT, 2},            {DXGI_FORMAT_R8_UNORM, 1},
-    {DXGI_FORMAT_R8_UINT, 1},             {DXGI_FORMAT_R8_SNORM, 1},            {DXGI_FORMAT_R8_SINT, 1},
+    {DXGI_FORMAT_R32G32B32A32_FLOAT, 16},
+    {DXGI_FORMAT_R32G32B32A32_UINT, 16},
+    {DXGI_FORMAT_R32G32B32A32_SINT, 16},
+    {DXGI_FORMAT_R32G32B32_FLOAT, 12},
+    {DXGI_FORMAT_R32G32B32_UINT, 12},
+    {DXGI_FORMAT_R32G32B32_SINT, 12},
+    {DXGI_FORMAT_R16G16B16A16_FLOAT, 8},
+    {DXGI_FORMAT_R16G16B16A16_UNORM, 8},
+    {DXGI_FORMAT_R16G16B16A16_UINT, 8},
+    {DXGI_FORMAT_R16G16B16A16_SNORM, 8},
+    {DXGI_FORMAT_R16G16B16A16_SINT, 8},
+    {DXGI_FORMAT_R32G32_FLOAT, 8},
+    {DXGI_FORMAT_R32G32_UINT, 8},
+    {DXGI_FORMAT_R32G32_SINT, 8},
+    {DXGI_FORMAT_R8G8B8A8_UNORM, 4},
+    {DXGI_FORMAT_R8G8B8A8_UINT, 4},
+    {DXGI_FORMAT_R8G8B8A8_SNORM, 4},
+    {DXGI_FORMAT_R8G8B8A8_SINT, 4},
+    {DXGI_FORMAT_R16G16_FLOAT, 4},
+    {DXGI_FORMAT_R16G16_UNORM, 4},
+    {DXGI_FORMAT_R16G16_UINT, 4},
+    {DXGI_FORMAT_R16G16_SNORM, 4},
+    {DXGI_FORMAT_R16G16_SINT, 4},
+    {DXGI_FORMAT_R32_FLOAT, 4},
+    {DXGI_FORMAT_R32_UINT, 4},
+    {DXGI_FORMAT_R32_SINT, 4},
+    {DXGI_FORMAT_R8G8_UNORM, 2},
+    {DXGI_FORMAT_R8G8_UINT, 2},
+    {DXGI_FORMAT_R8G8_SNORM, 2},
+    {DXGI_FORMAT_R8G8_SINT, 2},
+    {DXGI_FORMAT_R16_FLOAT, 2},
+    {DXGI_FORMAT_R16_UNORM, 2},
+    {DXGI_FORMAT_R16_UINT, 2},
+    {DXGI_FORMAT_R16_SNORM, 2},
+    {DXGI_FORMAT_R16_SINT, 2},
+    {DXGI_FORMAT_R8_UNORM, 1},
+    {DXGI_FORMAT_R8_UINT, 1},
+    {DXGI_FORMAT_R8_SNORM, 1},
+    {DXGI_FORMAT_R8_SINT, 1},
 };
 constexpr u32 kTypedFormatCount = sizeof(kTypedFormats) / sizeof(kTypedFormats[0]);
 static_assert(kTypedFormatCount == 39);
@@ -89,7 +115,8 @@ CVertexBuffer* CGraphicsDevice::CreateStreamOutputVertexBuffer(const void* data,
     return CreateVertexBufferEx(data, byteSize, usage, true);
 }
 
-CVertexBuffer* CGraphicsDevice::CreateVertexBufferEx(const void* data, u32 byteSize, u32 usage, bool streamOutput) {
+CVertexBuffer* CGraphicsDevice::CreateVertexBufferEx(const void* data, u32 byteSize, u32 usage,
+                                                     bool streamOutput) {
     if (usage >= 2 || !m_d3dDevice)
         return nullptr;
     D3D11_BUFFER_DESC desc{};
@@ -108,9 +135,10 @@ CVertexBuffer* CGraphicsDevice::CreateVertexBufferEx(const void* data, u32 byteS
     return object;
 }
 
-CVertexBuffer* CGraphicsDevice::WrapVertexBuffer(ID3D11Buffer* buffer, u64 byteSize, bool dynamic, bool doNotCount) {
-    auto* object = ConstructIn<CVertexBuffer>(m_deviceAllocator, kTagDeviceObject, 0, buffer, byteSize, dynamic,
-                                              doNotCount);
+CVertexBuffer* CGraphicsDevice::WrapVertexBuffer(ID3D11Buffer* buffer, u64 byteSize, bool dynamic,
+                                                 bool doNotCount) {
+    auto* object = ConstructIn<CVertexBuffer>(m_deviceAllocator, kTagDeviceObject, 0, buffer, byteSize,
+                                              dynamic, doNotCount);
     if (!object)
         return nullptr;
     object->AddReference();
@@ -119,7 +147,8 @@ CVertexBuffer* CGraphicsDevice::WrapVertexBuffer(ID3D11Buffer* buffer, u64 byteS
     return object;
 }
 
-CIndexBuffer* CGraphicsDevice::CreateIndexBuffer(const void* data, u32 byteSize, u32 indexFormatIndex, u32 usage) {
+CIndexBuffer* CGraphicsDevice::CreateIndexBuffer(const void* data, u32 byteSize, u32 indexFormatIndex,
+                                                 u32 usage) {
     if (usage >= 2 || (indexFormatIndex != 1 && indexFormatIndex != 2) || !m_d3dDevice || !m_deviceAllocator)
         return nullptr;
     const AllocationTag tag(kTagDeviceObject);
@@ -153,8 +182,8 @@ CAppendVertexBuffer* CGraphicsDevice::CreateAppendVertexBuffer(s32 primitiveKind
     CVertexBuffer* vertices = CreateVertexBufferEx(nullptr, u32(bytes), usage, false);
     if (!vertices)
         return nullptr;
-    auto* object = ConstructIn<CAppendVertexBuffer>(m_deviceAllocator, kTagDeviceObject, 0, vertices, capacity,
-                                                    primitiveKind, usage);
+    auto* object = ConstructIn<CAppendVertexBuffer>(m_deviceAllocator, kTagDeviceObject, 0, vertices,
+                                                    capacity, primitiveKind, usage);
     if (!object) {
         vertices->Release();
         return nullptr;
@@ -190,8 +219,8 @@ CConstantBuffer* CGraphicsDevice::CreateConstantBuffer(const void* data, u32 len
 
 // ---------------------------------------------------------------- general buffers
 
-CGPUBuffer* CGraphicsDevice::CreateTypedBuffer(const void* data, u32 byteSize, u32 formatIndex, u32 usageIndex,
-                                               u32 bindFlags, bool indirectArguments) {
+CGPUBuffer* CGraphicsDevice::CreateTypedBuffer(const void* data, u32 byteSize, u32 formatIndex,
+                                               u32 usageIndex, u32 bindFlags, bool indirectArguments) {
     D3D11_BUFFER_DESC desc{};
     if (formatIndex >= kTypedFormatCount || !DescribeUsage(usageIndex, &desc))
         return nullptr;
@@ -232,8 +261,8 @@ CGPUBuffer* CGraphicsDevice::CreateRawBuffer(const void* data, u32 byteSize, u32
                            (bindFlags & kBindUnorderedAccess) ? &uav : nullptr, data, usageIndex);
 }
 
-CGPUBuffer* CGraphicsDevice::CreateStructuredBuffer(const void* data, u32 byteSize, u32 stride, u32 usageIndex,
-                                                    u32 bindFlags) {
+CGPUBuffer* CGraphicsDevice::CreateStructuredBuffer(const void* data, u32 byteSize, u32 stride,
+                                                    u32 usageIndex, u32 bindFlags) {
     D3D11_BUFFER_DESC desc{};
     if (stride == 0 || !DescribeUsage(usageIndex, &desc))
         return nullptr;
@@ -271,7 +300,8 @@ CGPUBuffer* CGraphicsDevice::CreateTypedBufferViews(CGPUBuffer* buffer, u32 form
                          (viewFlags & kBindUnorderedAccess) ? &uav : nullptr, true);
 }
 
-CGPUBuffer* CGraphicsDevice::CreateGPUBuffer(const D3D11_BUFFER_DESC& desc, const D3D11_SHADER_RESOURCE_VIEW_DESC* view,
+CGPUBuffer* CGraphicsDevice::CreateGPUBuffer(const D3D11_BUFFER_DESC& desc,
+                                             const D3D11_SHADER_RESOURCE_VIEW_DESC* view,
                                              const D3D11_UNORDERED_ACCESS_VIEW_DESC* uav, const void* data,
                                              u32 usageIndex) {
     if (!m_d3dDevice)
@@ -315,8 +345,8 @@ CGPUBuffer* CGraphicsDevice::WrapGPUBuffer(ID3D11Buffer* buffer, u64 byteSize, u
         SafeRelease(accessView);
         return nullptr;
     }
-    auto* object = ConstructIn<CGPUBuffer>(m_deviceAllocator, kTagDeviceObject, 0, byteSize, usageIndex, buffer,
-                                           shaderView, accessView, doNotCount, nullptr);
+    auto* object = ConstructIn<CGPUBuffer>(m_deviceAllocator, kTagDeviceObject, 0, byteSize, usageIndex,
+                                           buffer, shaderView, accessView, doNotCount, nullptr);
     // The object holds its own references to the views.
     SafeRelease(shaderView);
     SafeRelease(accessView);
@@ -349,7 +379,8 @@ void CGraphicsDevice::DestroyGPUBuffer(CGPUBuffer* buffer) {
     if (!buffer)
         return;
     if (!buffer->m_uncounted)
-        (buffer->m_usage == 1 ? m_memory.staticBuffer : m_memory.dynamicBuffer).fetch_sub(s64(buffer->m_size));
+        (buffer->m_usage == 1 ? m_memory.staticBuffer : m_memory.dynamicBuffer)
+            .fetch_sub(s64(buffer->m_size));
     DestructIn(m_deviceAllocator, buffer);
 }
 

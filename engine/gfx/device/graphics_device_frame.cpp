@@ -21,7 +21,8 @@ bool CGraphicsDevice::BeginScene(u32 clearFlags, u32 clearColour, float clearDep
         return false;
     // The replay side binds the main targets itself; the recorder only notes the set, whole-target sized.
     CRenderTarget* colour = m_mainColorTarget;
-    S_RENDER_TARGET_SET* set = CRenderContext::PushRenderTargetSet(&colour, m_mainDepthTarget, colour ? 1 : 0);
+    S_RENDER_TARGET_SET* set =
+        CRenderContext::PushRenderTargetSet(&colour, m_mainDepthTarget, colour ? 1 : 0);
     if (!set)
         return false;
     const CRenderTarget* reference = set->referenceTarget;
@@ -214,7 +215,8 @@ void CGraphicsDevice::EndFrameTiming() {
         }
         if (!disjoint) {
             u64 t0 = 0, t1 = 0;
-            if (PollQuery(m_d3dContext, begin, &t0, sizeof t0) && PollQuery(m_d3dContext, end, &t1, sizeof t1))
+            if (PollQuery(m_d3dContext, begin, &t0, sizeof t0) &&
+                PollQuery(m_d3dContext, end, &t1, sizeof t1))
                 m_gpuFrameMilliseconds = float(double(t1 - t0) * 1000.0 / double(frequency));
         } else {
             // The previous GPU time stays; the timestamps only have to finish.

@@ -196,10 +196,13 @@ TEST_P(LetterboxTest, ResolveDrawsBarsAndThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, LetterboxTest,
-    ::testing::Values(S_LETTERBOX_CASE{1920, 1200, 1920, 1080, {0, 60, 1920, 1140}, {{0, 0, 1920, 60}, {0, 1140, 1920, 1200}}},
-                      S_LETTERBOX_CASE{2560, 1080, 1920, 1080, {320, 0, 2240, 1080}, {{0, 0, 320, 1080}, {2240, 0, 2560, 1080}}},
-                      // Fractional bars: the edges are rounded outwards over the bars.
-                      S_LETTERBOX_CASE{100, 101, 100, 50, {0, 25.5f, 100, 75.5f}, {{0, 0, 100, 26}, {0, 75, 100, 101}}}));
+    ::testing::Values(
+        S_LETTERBOX_CASE{
+            1920, 1200, 1920, 1080, {0, 60, 1920, 1140}, {{0, 0, 1920, 60}, {0, 1140, 1920, 1200}}},
+        S_LETTERBOX_CASE{
+            2560, 1080, 1920, 1080, {320, 0, 2240, 1080}, {{0, 0, 320, 1080}, {2240, 0, 2560, 1080}}},
+        // Fractional bars: the edges are rounded outwards over the bars.
+        S_LETTERBOX_CASE{100, 101, 100, 50, {0, 25.5f, 100, 75.5f}, {{0, 0, 100, 26}, {0, 75, 100, 101}}}));
 
 TEST_F(FrameTest, EqualSizesResolveNothing) {
     ASSERT_TRUE(Start());
@@ -257,7 +260,7 @@ TEST_F(FrameTest, GpuFrameTimeFromTheOldestSlot) {
         frame(-1.0f, false);
         EXPECT_EQ(m_device->m_gpuFrameMilliseconds, -1.0f) << i; // nothing issued yet in the slot read
     }
-    frame(-1.0f, true); // the disjoint frame, read three frames later
+    frame(-1.0f, true);                                // the disjoint frame, read three frames later
     EXPECT_EQ(m_device->m_gpuFrameMilliseconds, 0.0f); // the first frame: no GPU work between the stamps
     frame(-1.0f, false);
     frame(-1.0f, false);
@@ -316,8 +319,8 @@ TEST_F(FrameTest, TextureBindingIsCachedAndUnboundWhenTheTargetIsPushed) {
     Mark();
     ASSERT_TRUE(m_device->PushRenderTargets(&target, 1, false, 0, 0));
     commands = Recorded();
-    ASSERT_EQ(Opcodes(commands),
-              (std::vector<u32>{dl::PushRenderTargetSet, dl::SetTextureAndSampler, dl::SetTextureAndSampler}));
+    ASSERT_EQ(Opcodes(commands), (std::vector<u32>{dl::PushRenderTargetSet, dl::SetTextureAndSampler,
+                                                   dl::SetTextureAndSampler}));
     EXPECT_EQ(commands[0].words.size(), 5u + 2u + 8u); // one target, with viewport and scissor
     EXPECT_EQ(commands[0].words[5 + 2 + 2], 32u);      // viewport width
     EXPECT_EQ(ReadU64(&commands[1].words[0]), kNoSamplerKey);

@@ -155,8 +155,8 @@ u32 CGraphicsDevice::TrimMipLevels(u32* h0, u32 mipsToDrop, u32 maxLog2Size, S_G
     return dropped;
 }
 
-bool CGraphicsDevice::LoadG1T2D(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
-                                u32 flags, u32 mipsToDrop, u32 maxLog2Size) {
+bool CGraphicsDevice::LoadG1T2D(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1,
+                                const S_G1T_EXTENDED& ext, u32 flags, u32 mipsToDrop, u32 maxLog2Size) {
     return LoadG1TTexture(record, stream, h0, h1, ext, flags, mipsToDrop, maxLog2Size);
 }
 bool CGraphicsDevice::LoadG1TCube(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1,
@@ -172,7 +172,8 @@ bool CGraphicsDevice::LoadG1T2DArray(S_TEXTURE* record, IInputStream* stream, u3
     return LoadG1TTexture(record, stream, h0, h1, ext, flags, mipsToDrop, maxLog2Size);
 }
 bool CGraphicsDevice::LoadG1TCubeArray(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1,
-                                       const S_G1T_EXTENDED& ext, u32 flags, u32 mipsToDrop, u32 maxLog2Size) {
+                                       const S_G1T_EXTENDED& ext, u32 flags, u32 mipsToDrop,
+                                       u32 maxLog2Size) {
     return LoadG1TTexture(record, stream, h0, h1, ext, flags, mipsToDrop, maxLog2Size);
 }
 
@@ -201,7 +202,8 @@ bool CGraphicsDevice::LoadG1TTexture(S_TEXTURE* record, IInputStream* stream, u3
         r.formatWord = MakeFormatWord(format, kind, mips, srgb);
         const u32 addressW = kind == TEXTURE_KIND_VOLUME || kind == TEXTURE_KIND_2D_ARRAY ? (h1 >> 8) & 3 : 1;
         const u32 wordA = (h1 & 3) | ((h1 >> 4) & 3) << 2 | addressW << 4 | (e.x & 0xF) << 6 |
-                          ((h1 >> 12) & 3) << 10 | ((h1 >> 16) & 3) << 12 | (mips > 1 ? (h1 >> 20) & 3 : 0) << 14;
+                          ((h1 >> 12) & 3) << 10 | ((h1 >> 16) & 3) << 12 |
+                          (mips > 1 ? (h1 >> 20) & 3 : 0) << 14;
         const u32 wordB = ((h1 >> 24) & 7) | 3u << 4;
         r.samplerKey = u64(wordA) | u64(wordB) << 16 | u64(e.lodBiasWord) << 32;
         r.droppedMips = u8(dropped);
@@ -212,7 +214,8 @@ bool CGraphicsDevice::LoadG1TTexture(S_TEXTURE* record, IInputStream* stream, u3
     return !(flags & 2) || LoadG1TData(record, stream, h0, e);
 }
 
-bool CGraphicsDevice::LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h0, const S_G1T_EXTENDED& ext) {
+bool CGraphicsDevice::LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h0,
+                                  const S_G1T_EXTENDED& ext) {
     const u32 kind = record->Kind();
     const s32 format = record->Format();
     const u32 keepMips = record->MipCount();
@@ -242,7 +245,8 @@ bool CGraphicsDevice::LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h
         if (kind == TEXTURE_KIND_VOLUME) {
             const u32 d = std::max<u32>(1, depth0 >> level);
             const S_G1T_LEVEL_SIZE s = G1TVolumeSliceSize(format, w, h);
-            u8* buffer = keep ? buffers.Allocate(mip, u64(s.slicePitch) * d, s.rowPitch, s.slicePitch) : nullptr;
+            u8* buffer =
+                keep ? buffers.Allocate(mip, u64(s.slicePitch) * d, s.rowPitch, s.slicePitch) : nullptr;
             if (keep && !buffer)
                 return false;
             for (u32 z = 0; z < d; ++z)
@@ -251,7 +255,8 @@ bool CGraphicsDevice::LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h
                     return false;
             continue;
         }
-        const S_G1T_LEVEL_SIZE s = IsCubeKind(kind) ? G1TFaceLevelSize(format, w) : G1T2DLevelSize(format, w, h);
+        const S_G1T_LEVEL_SIZE s =
+            IsCubeKind(kind) ? G1TFaceLevelSize(format, w) : G1T2DLevelSize(format, w, h);
         for (u32 slice = 0; slice < fileSlices; ++slice) {
             for (u32 face = 0; face < faces; ++face) {
                 if (!keep || slice >= recordSlices) {
@@ -286,8 +291,8 @@ bool CGraphicsDevice::LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h
         resource = texture;
     } else {
         resource = CreateTexture2DResource(record->width, record->height, keepMips, views.resource, format, 0,
-                                           D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_IMMUTABLE, 0, buffers.Data(),
-                                           recordSlices * faces,
+                                           D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_IMMUTABLE, 0,
+                                           buffers.Data(), recordSlices * faces,
                                            IsCubeKind(kind) ? u32(D3D11_RESOURCE_MISC_TEXTURECUBE) : 0u);
         if (!resource)
             return false;
@@ -300,8 +305,8 @@ bool CGraphicsDevice::LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h
             return CreateShaderView3D(resource, format, srgbIndex, keepMips);
         case TEXTURE_KIND_CUBE:
         case TEXTURE_KIND_CUBE_ARRAY:
-            return CreateShaderViewCube(resource, format, srgbIndex, keepMips, G1TSliceCount(ext) > 0 &&
-                                                                                  kind == TEXTURE_KIND_CUBE_ARRAY);
+            return CreateShaderViewCube(resource, format, srgbIndex, keepMips,
+                                        G1TSliceCount(ext) > 0 && kind == TEXTURE_KIND_CUBE_ARRAY);
         default:
             return CreateShaderView2DForFormat(resource, format, srgbIndex, keepMips,
                                                kind == TEXTURE_KIND_2D_ARRAY);
@@ -331,8 +336,8 @@ bool CGraphicsDevice::LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h
     return true;
 }
 
-bool CGraphicsDevice::LoadG1TTextures(CTextureSet* set, IInputStream* stream, const S_G1T_HEADER& header, u32 flags,
-                                      u32 mipsToDrop, u32 maxLog2Size, const u32* offsets) {
+bool CGraphicsDevice::LoadG1TTextures(CTextureSet* set, IInputStream* stream, const S_G1T_HEADER& header,
+                                      u32 flags, u32 mipsToDrop, u32 maxLog2Size, const u32* offsets) {
     CTextureBlock* block = set->m_block;
     if (!block || block->m_count < s32(header.textureCount))
         return false;
@@ -363,7 +368,8 @@ bool CGraphicsDevice::LoadG1TTextures(CTextureSet* set, IInputStream* stream, co
         u32 extendedSize = 0;
         if ((h1 >> 28) && header.version >= kG1TVersion0600) {
             ext.present = 1;
-            if (!ReadWord(stream, &ext.size) || !ReadWord(stream, &ext.lodBiasWord) || !ReadWord(stream, &ext.x))
+            if (!ReadWord(stream, &ext.size) || !ReadWord(stream, &ext.lodBiasWord) ||
+                !ReadWord(stream, &ext.x))
                 return fail();
             if (ext.size < 12 || ext.size > kG1TMaxExtendedSize)
                 return fail();
@@ -424,8 +430,8 @@ CTextureSet* CGraphicsDevice::LoadG1TTextureSetRange(IInputStream* stream, u32 m
     S_G1T_HEADER header;
     if (!ReadG1THeader(stream, &header) || !SkipExact(stream, u64(header.textureCount) * 4))
         return nullptr;
-    CTextureSet* set = CreateTextureSetWithStorage(s32(header.textureCount), s32(header.textureCount),
-                                                   header.extraBytes);
+    CTextureSet* set =
+        CreateTextureSetWithStorage(s32(header.textureCount), s32(header.textureCount), header.extraBytes);
     if (!set)
         return nullptr;
     set->BindRecords();
@@ -440,7 +446,8 @@ CTextureSet* CGraphicsDevice::ReloadG1TTextureSet(CTextureSet* set, IInputStream
     if (!set)
         return nullptr;
     S_G1T_HEADER header;
-    if (!ReadG1THeader(stream, &header) || !set->m_block || s32(header.textureCount) != set->m_block->m_count ||
+    if (!ReadG1THeader(stream, &header) || !set->m_block ||
+        s32(header.textureCount) != set->m_block->m_count ||
         !SkipExact(stream, u64(header.textureCount) * 4) ||
         !LoadG1TTextures(set, stream, header, 2, 0, 0x7fffffffu, nullptr)) {
         set->Release();

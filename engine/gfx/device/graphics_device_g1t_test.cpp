@@ -99,16 +99,17 @@ TEST_P(G1TKindTest, LoadsIntoATextureWithItsPixelData) {
     set->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryKind, G1TKindTest,
-    ::testing::Values(S_KIND_CASE{"Plain2D", Spec(0, kBGRA, 3, 3, 2, 0), 8, 4, 1},
-                      S_KIND_CASE{"Compressed2D", Spec(0, kBC1, 4, 3, 3, 0), 8, 8, 1},
-                      S_KIND_CASE{"Cube", Spec(1, kBGRA, 2, 2, 2, 0), 4, 4, 1},
-                      S_KIND_CASE{"CompressedCube", Spec(1, kBC1, 2, 2, 2, 0), 4, 4, 1},
-                      S_KIND_CASE{"Volume", Spec(2, kBGRA, 2, 2, 2, 2), 4, 4, 4},
-                      S_KIND_CASE{"Array", Spec(3, kBGRA, 2, 2, 2, 0, 3), 4, 4, 3},
-                      S_KIND_CASE{"CubeArray", Spec(4, kBGRA, 2, 2, 2, 0, 2), 4, 4, 2}),
-    [](const ::testing::TestParamInfo<S_KIND_CASE>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryKind, G1TKindTest,
+                         ::testing::Values(S_KIND_CASE{"Plain2D", Spec(0, kBGRA, 3, 3, 2, 0), 8, 4, 1},
+                                           S_KIND_CASE{"Compressed2D", Spec(0, kBC1, 4, 3, 3, 0), 8, 8, 1},
+                                           S_KIND_CASE{"Cube", Spec(1, kBGRA, 2, 2, 2, 0), 4, 4, 1},
+                                           S_KIND_CASE{"CompressedCube", Spec(1, kBC1, 2, 2, 2, 0), 4, 4, 1},
+                                           S_KIND_CASE{"Volume", Spec(2, kBGRA, 2, 2, 2, 2), 4, 4, 4},
+                                           S_KIND_CASE{"Array", Spec(3, kBGRA, 2, 2, 2, 0, 3), 4, 4, 3},
+                                           S_KIND_CASE{"CubeArray", Spec(4, kBGRA, 2, 2, 2, 0, 2), 4, 4, 2}),
+                         [](const ::testing::TestParamInfo<S_KIND_CASE>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(G1TTest, VolumeSlicesFollowEachOtherInOneSubresource) {
     CTextureSet* set = Load(WriteG1T(One(Spec(2, kBGRA, 1, 1, 1, 2))));
@@ -201,8 +202,11 @@ TEST_F(G1TTest, TrimmingToAMaximumSizeSkipsTheTopLevels) {
 TEST(G1TTrim, NeverLeavesFewerThanOneLevel) {
     struct S_CASE {
         u32 mips, lw, lh, drop, maxLog2, keptMips, dropped;
-    } cases[] = {{2, 3, 3, 5, 0x7fffffff, 1, 1}, {1, 3, 3, 1, 0, 1, 0}, {3, 2, 0, 0, 0, 1, 2},
-                 {5, 4, 1, 1, 2, 3, 2},          {4, 3, 3, 0, 3, 4, 0}};
+    } cases[] = {{2, 3, 3, 5, 0x7fffffff, 1, 1},
+                 {1, 3, 3, 1, 0, 1, 0},
+                 {3, 2, 0, 0, 0, 1, 2},
+                 {5, 4, 1, 1, 2, 3, 2},
+                 {4, 3, 3, 0, 3, 4, 0}};
     for (const S_CASE& c : cases) {
         u32 h0 = c.mips << 4 | 1u << 8 | c.lw << 16 | c.lh << 20;
         EXPECT_EQ(CGraphicsDevice::TrimMipLevels(&h0, c.drop, c.maxLog2, nullptr), c.dropped) << c.mips;
@@ -369,14 +373,14 @@ TEST_P(G1TCorruptionTest, CorruptedFieldsAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, G1TCorruptionTest,
-    ::testing::Values(S_CORRUPTION{"Magic", 0, 0x47315448u}, S_CORRUPTION{"Version", 4, 0x30303730u},
-                      S_CORRUPTION{"HeaderSizeTooSmall", 12, 20}, S_CORRUPTION{"HugeTextureCount", 16, 0x7fffffffu},
-                      S_CORRUPTION{"ExtraBlockPastTheEnd", 24, 0x100000u},
-                      S_CORRUPTION{"ExtraRecordOverrunsItsBlock", 32, 0x00050001u},
-                      S_CORRUPTION{"NoMipLevels", 40, 0x00220100u},
-                      S_CORRUPTION{"FormatWithoutResource", 40, 0x00227F20u},
-                      S_CORRUPTION{"ExtendedSizeBelowTwelve", 48, 8}, S_CORRUPTION{"HugeExtendedSize", 48, 0x7fffffffu},
-                      S_CORRUPTION{"ZeroWidth", 60, 0}, S_CORRUPTION{"TooWide", 60, 20000}),
+    ::testing::Values(
+        S_CORRUPTION{"Magic", 0, 0x47315448u}, S_CORRUPTION{"Version", 4, 0x30303730u},
+        S_CORRUPTION{"HeaderSizeTooSmall", 12, 20}, S_CORRUPTION{"HugeTextureCount", 16, 0x7fffffffu},
+        S_CORRUPTION{"ExtraBlockPastTheEnd", 24, 0x100000u},
+        S_CORRUPTION{"ExtraRecordOverrunsItsBlock", 32, 0x00050001u},
+        S_CORRUPTION{"NoMipLevels", 40, 0x00220100u}, S_CORRUPTION{"FormatWithoutResource", 40, 0x00227F20u},
+        S_CORRUPTION{"ExtendedSizeBelowTwelve", 48, 8}, S_CORRUPTION{"HugeExtendedSize", 48, 0x7fffffffu},
+        S_CORRUPTION{"ZeroWidth", 60, 0}, S_CORRUPTION{"TooWide", 60, 20000}),
     [](const ::testing::TestParamInfo<S_CORRUPTION>& info) { return std::string(info.param.name); });
 
 TEST_F(G1TTest, DeviceRefusalIsReportedAndFailsTheLoad) {

@@ -30,8 +30,8 @@ void PackFloatPairs(u32* words, const float* positions, const float* coordinates
 
 // Words of a copy into a texture: source rectangle, destination rectangle, texture. A missing rectangle is
 // the whole of the target copied from, or of the texture.
-void CopyToTextureWords(u32 (&words)[10], const s32* source, const CRenderTarget* from, const CTexture* texture,
-                        const s32* destination) {
+void CopyToTextureWords(u32 (&words)[10], const s32* source, const CRenderTarget* from,
+                        const CTexture* texture, const s32* destination) {
     for (u32& w : words)
         w = 0;
     if (source)
@@ -79,7 +79,8 @@ void CmdSetTextureAndSampler(CGraphicsDevice* device, u32 stage, u32 slot, const
 void CmdDrawLine2D(CGraphicsDevice* device, float x0, float y0, float x1, float y1, u32 colour, float depth) {
     if (!device)
         return;
-    const u32 words[6] = {FloatWord(x0), FloatWord(y0), FloatWord(x1), FloatWord(y1), colour, FloatWord(depth)};
+    const u32 words[6] = {FloatWord(x0), FloatWord(y0), FloatWord(x1),
+                          FloatWord(y1), colour,        FloatWord(depth)};
     device->WriteCommand(dl::Draw2DLine, 0, words, 6);
     device->CountHeavyCommand();
 }
@@ -87,8 +88,8 @@ void CmdDrawLine2D(CGraphicsDevice* device, float x0, float y0, float x1, float 
 // ---------------------------------------------------------------- render-target sets
 
 bool CGraphicsDevice::PushRenderTargetSetEx(CRenderTarget* const* colour, CRenderTarget* depth, u32 count,
-                                            bool fullTarget, u32 clearFlags, u32 clearColour, float clearDepth,
-                                            u32 clearStencil) {
+                                            bool fullTarget, u32 clearFlags, u32 clearColour,
+                                            float clearDepth, u32 clearStencil) {
     S_RENDER_TARGET_SET* set = CRenderContext::PushRenderTargetSet(colour, depth, count);
     if (!set)
         return false;
@@ -97,7 +98,8 @@ bool CGraphicsDevice::PushRenderTargetSetEx(CRenderTarget* const* colour, CRende
     const u32 words = 5 + 2 * count + (fullTarget ? 0 : 8);
     u32* at = Reserve(1 + words);
     at[0] = MakeToken(dl::PushRenderTargetSet, 0);
-    at[1] = (count & 0xFF) | u32(fullTarget ? 1 : 0) << 8 | (clearFlags & 0xFF) << 16 | (clearStencil & 0xFF) << 24;
+    at[1] = (count & 0xFF) | u32(fullTarget ? 1 : 0) << 8 | (clearFlags & 0xFF) << 16 |
+            (clearStencil & 0xFF) << 24;
     at[2] = clearColour;
     at[3] = FloatWord(clearDepth);
     WritePointer(at + 4, depth);
@@ -123,8 +125,8 @@ bool CGraphicsDevice::PushRenderTargetSetEx(CRenderTarget* const* colour, CRende
     return true;
 }
 
-bool CGraphicsDevice::PushRenderTargets(CRenderTarget* const* targets, u32 count, bool fullTarget, u32 clearFlags,
-                                        u32 clearColour) {
+bool CGraphicsDevice::PushRenderTargets(CRenderTarget* const* targets, u32 count, bool fullTarget,
+                                        u32 clearFlags, u32 clearColour) {
     if (count > 8)
         return false;
     CRenderTarget* colour[8] = {};
@@ -133,9 +135,9 @@ bool CGraphicsDevice::PushRenderTargets(CRenderTarget* const* targets, u32 count
     return PushRenderTargetSetEx(colour, nullptr, count, fullTarget, clearFlags, clearColour, 1.0f, 0);
 }
 
-bool CGraphicsDevice::PushRenderTargetsWithDepth(CRenderTarget* const* targets, CRenderTarget* depth, u32 count,
-                                                 bool fullTarget, u32 clearFlags, u32 clearColour, float clearDepth,
-                                                 u32 clearStencil) {
+bool CGraphicsDevice::PushRenderTargetsWithDepth(CRenderTarget* const* targets, CRenderTarget* depth,
+                                                 u32 count, bool fullTarget, u32 clearFlags, u32 clearColour,
+                                                 float clearDepth, u32 clearStencil) {
     if (count > 8)
         return false;
     CRenderTarget* colour[8] = {};
@@ -175,7 +177,8 @@ CRenderTarget* CGraphicsDevice::GetCurrentRenderTarget(u32 index) const {
     return set && index < set->colorTargetCount ? set->colorTargets[index] : nullptr;
 }
 
-bool CGraphicsDevice::AreTargetsCompatible(CRenderTarget* const* targets, s32 count, CRenderTarget* depth) const {
+bool CGraphicsDevice::AreTargetsCompatible(CRenderTarget* const* targets, s32 count,
+                                           CRenderTarget* depth) const {
     if (count < 1)
         return true;
     const CRenderTarget* first = targets[0];
@@ -380,7 +383,8 @@ void CGraphicsDevice::SetConstantBuffer(u32 stage, u32 slot, CConstantBuffer* bu
     const bool inlineData = buffer && buffer->m_cpuCopy && buffer->HasUnsentChange();
     const u32 dataWords = inlineData ? u32((buffer->m_size + 3) / 4) : 0;
     u32* at = Reserve(3 + dataWords);
-    at[0] = MakeToken(dl::SetConstantBuffer, (slot & 0xFF) | (stage & 0xF) << 8 | (inlineData ? 0x1000u : 0u));
+    at[0] =
+        MakeToken(dl::SetConstantBuffer, (slot & 0xFF) | (stage & 0xF) << 8 | (inlineData ? 0x1000u : 0u));
     WritePointer(at + 1, buffer);
     if (inlineData) {
         at[2 + dataWords] = 0; // the last word may be only partly covered
@@ -495,7 +499,8 @@ void CGraphicsDevice::RecordPixelConstants(u32 location, const u32* words, u32 c
 
 // ---------------------------------------------------------------- 2D drawing
 
-void CGraphicsDevice::StretchRect(const float destination[4], const float texture[4], u32 colour, float depth) {
+void CGraphicsDevice::StretchRect(const float destination[4], const float texture[4], u32 colour,
+                                  float depth) {
     u32 words[10];
     PackFloatPairs(words, destination, texture, 4);
     words[8] = colour;
@@ -504,7 +509,8 @@ void CGraphicsDevice::StretchRect(const float destination[4], const float textur
     CountHeavyCommand();
 }
 
-void CGraphicsDevice::StretchRectInt(const s32 destination[4], const float texture[4], u32 colour, float depth) {
+void CGraphicsDevice::StretchRectInt(const s32 destination[4], const float texture[4], u32 colour,
+                                     float depth) {
     const float d[4] = {float(destination[0]), float(destination[1]), float(destination[2]),
                         float(destination[3])};
     StretchRect(d, texture, colour, depth);
@@ -519,7 +525,8 @@ void CGraphicsDevice::Draw2DQuad(const float corners[8], const float uvs[8], u32
     CountHeavyCommand();
 }
 
-void CGraphicsDevice::Draw2DQuadEx(const float corners[8], const float uvs[8], const u32 colours[4], float depth) {
+void CGraphicsDevice::Draw2DQuadEx(const float corners[8], const float uvs[8], const u32 colours[4],
+                                   float depth) {
     u32 words[21];
     PackFloatPairs(words, corners, uvs, 8);
     std::memcpy(words + 16, colours, 16);
@@ -594,8 +601,9 @@ bool CGraphicsDevice::Begin2D() {
     m_clipPlaneMask = 0;
     m_boundVertexShader = m_vertexShader2DOverride ? m_vertexShader2DOverride : m_builtin2DVertexShader;
     m_boundPixelShader = m_pixelFormat2D == 5 ? m_customPixelShader2D
-                         : m_pixelFormat2D >= 0 && m_pixelFormat2D < 10 ? m_builtin2DPixelShaders[m_pixelFormat2D]
-                                                                        : nullptr;
+                         : m_pixelFormat2D >= 0 && m_pixelFormat2D < 10
+                             ? m_builtin2DPixelShaders[m_pixelFormat2D]
+                             : nullptr;
     m_vertexDeclaration = m_builtin2DVertexDeclaration;
     WriteCommand(dl::Begin2D, 0, nullptr, 0);
     m_in2D = 1;

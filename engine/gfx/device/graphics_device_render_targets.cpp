@@ -23,8 +23,8 @@ u32 Halved(u32 v, u32 level) {
 // Colour and depth target views choose their slices of a 2D texture the same way; only the words naming the
 // view kinds differ between the two descriptions.
 template <class DESC, class DIM>
-void DescribeTargetView(DESC& d, u32 dxgiFormat, u32 mip, u32 firstSlice, u32 sliceCount, bool array, bool msaa,
-                        DIM plain, DIM arrayed, DIM multi, DIM multiArray) {
+void DescribeTargetView(DESC& d, u32 dxgiFormat, u32 mip, u32 firstSlice, u32 sliceCount, bool array,
+                        bool msaa, DIM plain, DIM arrayed, DIM multi, DIM multiArray) {
     d.Format = DXGI_FORMAT(dxgiFormat);
     if (array && msaa) {
         d.ViewDimension = multiArray;
@@ -43,9 +43,9 @@ HRESULT MakeTargetView(ID3D11Device* device, ID3D11Texture2D* texture, bool dept
                        u32 firstSlice, u32 sliceCount, bool array, bool msaa, ID3D11View** view) {
     if (depth) {
         D3D11_DEPTH_STENCIL_VIEW_DESC d{};
-        DescribeTargetView(d, dxgiFormat, mip, firstSlice, sliceCount, array, msaa, D3D11_DSV_DIMENSION_TEXTURE2D,
-                           D3D11_DSV_DIMENSION_TEXTURE2DARRAY, D3D11_DSV_DIMENSION_TEXTURE2DMS,
-                           D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY);
+        DescribeTargetView(d, dxgiFormat, mip, firstSlice, sliceCount, array, msaa,
+                           D3D11_DSV_DIMENSION_TEXTURE2D, D3D11_DSV_DIMENSION_TEXTURE2DARRAY,
+                           D3D11_DSV_DIMENSION_TEXTURE2DMS, D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY);
         ID3D11DepthStencilView* dsv = nullptr;
         const HRESULT hr = device->CreateDepthStencilView(texture, &d, &dsv);
         *view = dsv;
@@ -77,8 +77,8 @@ ID3D11Texture2D* CGraphicsDevice::CreateTargetResource2D(u32 width, u32 height, 
 ID3D11Texture2D* CGraphicsDevice::CreateTargetResource2DForFormat(u32 width, u32 height, u32 mips, s32 format,
                                                                   s32 multisampleIndex, bool unordered,
                                                                   u32 arraySize) {
-    return CreateTargetResource2D(width, height, mips, ConvertFormat(format).resource, format, multisampleIndex,
-                                  unordered, arraySize);
+    return CreateTargetResource2D(width, height, mips, ConvertFormat(format).resource, format,
+                                  multisampleIndex, unordered, arraySize);
 }
 
 ID3D11Texture2D* CGraphicsDevice::CreateCubeTargetResource(u32 edge, u32 cubeCount, u32 mips, s32 format,
@@ -90,10 +90,10 @@ ID3D11Texture2D* CGraphicsDevice::CreateCubeTargetResource(u32 edge, u32 cubeCou
 
 ID3D11Texture2D* CGraphicsDevice::CreateMultisampleTargetResource(u32 width, u32 height, s32 format,
                                                                   s32 multisampleIndex) {
-    return CreateTexture2DResource(width, height, 1, GetFormatViews(format).resource, format, multisampleIndex,
-                                   IsDepthFormat(format) ? u32(D3D11_BIND_DEPTH_STENCIL)
-                                                         : u32(D3D11_BIND_RENDER_TARGET),
-                                   D3D11_USAGE_DEFAULT, 0, nullptr, 1, 0);
+    return CreateTexture2DResource(
+        width, height, 1, GetFormatViews(format).resource, format, multisampleIndex,
+        IsDepthFormat(format) ? u32(D3D11_BIND_DEPTH_STENCIL) : u32(D3D11_BIND_RENDER_TARGET),
+        D3D11_USAGE_DEFAULT, 0, nullptr, 1, 0);
 }
 
 ID3D11View* CGraphicsDevice::CreateTargetView2D(ID3D11Texture2D* texture, u32 dxgiFormat, s32 format, u32 mip,
@@ -108,20 +108,20 @@ ID3D11View* CGraphicsDevice::CreateTargetView2D(ID3D11Texture2D* texture, u32 dx
     // One slice of an array texture still needs an array view to reach that slice.
     const bool array = sliceCount > 1 || td.ArraySize > 1;
     ID3D11View* view = nullptr;
-    const HRESULT hr = MakeTargetView(m_d3dDevice, texture, IsDepthFormat(format), dxgiFormat, mip, firstSlice,
-                                      sliceCount, array, msaa, &view);
+    const HRESULT hr = MakeTargetView(m_d3dDevice, texture, IsDepthFormat(format), dxgiFormat, mip,
+                                      firstSlice, sliceCount, array, msaa, &view);
     return Reported(hr, view);
 }
 
-ID3D11View* CGraphicsDevice::CreateTargetView2DForFormat(ID3D11Texture2D* texture, s32 format, u32 srgb, u32 mip,
-                                                         u32 firstSlice, u32 sliceCount) {
+ID3D11View* CGraphicsDevice::CreateTargetView2DForFormat(ID3D11Texture2D* texture, s32 format, u32 srgb,
+                                                         u32 mip, u32 firstSlice, u32 sliceCount) {
     const S_FORMAT_VIEWS views = ConvertFormat(format);
-    return CreateTargetView2D(texture, srgb ? views.targetViewSrgb : views.targetView, format, mip, firstSlice,
-                              sliceCount);
+    return CreateTargetView2D(texture, srgb ? views.targetViewSrgb : views.targetView, format, mip,
+                              firstSlice, sliceCount);
 }
 
-ID3D11View* CGraphicsDevice::CreateTargetViewCube(ID3D11Texture2D* texture, s32 format, u32 srgbIndex, u32 cube,
-                                                  u32 face, u32 mip) {
+ID3D11View* CGraphicsDevice::CreateTargetViewCube(ID3D11Texture2D* texture, s32 format, u32 srgbIndex,
+                                                  u32 cube, u32 face, u32 mip) {
     const S_FORMAT_VIEWS views = ConvertFormat(format);
     const u32 dxgiFormat = srgbIndex ? views.targetViewSrgb : views.targetView;
     if (!texture || dxgiFormat == DXGI_FORMAT_UNKNOWN || !m_d3dDevice || face > 6)
@@ -130,18 +130,19 @@ ID3D11View* CGraphicsDevice::CreateTargetViewCube(ID3D11Texture2D* texture, s32 
     const u32 count = face == 6 ? 6 : 1;
     // Faces of a cube texture are slices of a plain 2D array.
     ID3D11View* view = nullptr;
-    const HRESULT hr = MakeTargetView(m_d3dDevice, texture, IsDepthFormat(format), dxgiFormat, mip, first, count,
-                                      true, false, &view);
+    const HRESULT hr = MakeTargetView(m_d3dDevice, texture, IsDepthFormat(format), dxgiFormat, mip, first,
+                                      count, true, false, &view);
     return Reported(hr, view);
 }
 
 // ---------------------------------------------------------------- stand-alone targets
 
-CRenderTarget* CGraphicsDevice::CreateRenderTargetRecord(u32 width, u32 height, s32 format, s32 multisampleIndex,
-                                                         u32 srgb, ID3D11Texture2D* texture, ID3D11View* view) {
-    auto* target = ConstructIn<CRenderTarget>(m_deviceAllocator, kTagDeviceObject, 0, texture, view, s32(width),
-                                              s32(height), format, multisampleIndex, srgb != 0, 0, false, 0, 1,
-                                              nullptr, nullptr);
+CRenderTarget* CGraphicsDevice::CreateRenderTargetRecord(u32 width, u32 height, s32 format,
+                                                         s32 multisampleIndex, u32 srgb,
+                                                         ID3D11Texture2D* texture, ID3D11View* view) {
+    auto* target = ConstructIn<CRenderTarget>(m_deviceAllocator, kTagDeviceObject, 0, texture, view,
+                                              s32(width), s32(height), format, multisampleIndex, srgb != 0, 0,
+                                              false, 0, 1, nullptr, nullptr);
     if (!target)
         return nullptr;
     target->AddReference();
@@ -155,7 +156,8 @@ CRenderTarget* CGraphicsDevice::CreateRenderTargetForTexture(u32 width, u32 heig
     ID3D11View* view = CreateTargetView2DForFormat(texture, format, srgb, 0, 0, 1);
     if (!view)
         return nullptr;
-    CRenderTarget* target = CreateRenderTargetRecord(width, height, format, multisampleIndex, srgb, texture, view);
+    CRenderTarget* target =
+        CreateRenderTargetRecord(width, height, format, multisampleIndex, srgb, texture, view);
     view->Release();
     return target;
 }
@@ -165,20 +167,22 @@ CRenderTarget* CGraphicsDevice::CreateMultisampleRenderTarget(u32 width, u32 hei
     ID3D11Texture2D* texture = CreateMultisampleTargetResource(width, height, format, multisampleIndex);
     if (!texture)
         return nullptr;
-    CRenderTarget* target = CreateRenderTargetForTexture(width, height, format, multisampleIndex, srgb, texture);
+    CRenderTarget* target =
+        CreateRenderTargetForTexture(width, height, format, multisampleIndex, srgb, texture);
     texture->Release();
     return target;
 }
 
 // ---------------------------------------------------------------- render-target textures
 
-CTexture* CGraphicsDevice::CreateRenderTarget(u32 width, u32 height, u32 mips, s32 format, s32 multisampleIndex,
-                                              u32 srgb) {
+CTexture* CGraphicsDevice::CreateRenderTarget(u32 width, u32 height, u32 mips, s32 format,
+                                              s32 multisampleIndex, u32 srgb) {
     return CreateRenderTargetEx(width, height, mips, format, multisampleIndex, srgb, false, 0, false);
 }
 CTexture* CGraphicsDevice::CreateRenderTargetArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format,
                                                    s32 multisampleIndex, u32 srgb, bool perSlice) {
-    return CreateRenderTargetEx(width, height, mips, format, multisampleIndex, srgb, false, arraySize, perSlice);
+    return CreateRenderTargetEx(width, height, mips, format, multisampleIndex, srgb, false, arraySize,
+                                perSlice);
 }
 CTexture* CGraphicsDevice::CreateUnorderedRenderTarget(u32 width, u32 height, u32 mips, s32 format,
                                                        s32 multisampleIndex, u32 srgb) {
@@ -187,17 +191,20 @@ CTexture* CGraphicsDevice::CreateUnorderedRenderTarget(u32 width, u32 height, u3
 CTexture* CGraphicsDevice::CreateUnorderedRenderTargetArray(u32 width, u32 height, u32 arraySize, u32 mips,
                                                             s32 format, s32 multisampleIndex, u32 srgb,
                                                             bool perSlice) {
-    return CreateRenderTargetEx(width, height, mips, format, multisampleIndex, srgb, true, arraySize, perSlice);
+    return CreateRenderTargetEx(width, height, mips, format, multisampleIndex, srgb, true, arraySize,
+                                perSlice);
 }
-CTexture* CGraphicsDevice::CreateRenderTargetEx(u32 width, u32 height, u32 mips, s32 format, s32 multisampleIndex,
-                                                u32 srgb, bool unordered, u32 arraySize, bool perSlice) {
-    return CreateRenderTargetTexture(width, height, mips, format, multisampleIndex, srgb, unordered, arraySize,
-                                     perSlice, m_descriptionHook, m_descriptionHookData);
+CTexture* CGraphicsDevice::CreateRenderTargetEx(u32 width, u32 height, u32 mips, s32 format,
+                                                s32 multisampleIndex, u32 srgb, bool unordered, u32 arraySize,
+                                                bool perSlice) {
+    return CreateRenderTargetTexture(width, height, mips, format, multisampleIndex, srgb, unordered,
+                                     arraySize, perSlice, m_descriptionHook, m_descriptionHookData);
 }
 
 CTexture* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, u32 mips, s32 format,
-                                                     s32 multisampleIndex, u32 srgb, bool unordered, u32 arraySize,
-                                                     bool perSlice, TargetDescriptionHook hook, void* hookData) {
+                                                     s32 multisampleIndex, u32 srgb, bool unordered,
+                                                     u32 arraySize, bool perSlice, TargetDescriptionHook hook,
+                                                     void* hookData) {
     // 1. The description hook may ask for a separate shader-readable copy of a depth target.
     S_TARGET_DESC desc;
     desc.kind = arraySize ? 3 : 0;
@@ -217,8 +224,8 @@ CTexture* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, u32 
     // 2-3. Formats, the target texture and the copy.
     const S_FORMAT_VIEWS views = ConvertFormat(format);
     const u32 targetFormat = srgb ? views.targetViewSrgb : views.targetView;
-    ID3D11Texture2D* texture =
-        CreateTargetResource2D(width, height, mips, views.resource, format, multisampleIndex, unordered, arraySize);
+    ID3D11Texture2D* texture = CreateTargetResource2D(width, height, mips, views.resource, format,
+                                                      multisampleIndex, unordered, arraySize);
     if (!texture)
         return nullptr;
     D3D11_TEXTURE2D_DESC td{};
@@ -228,7 +235,8 @@ CTexture* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, u32 
     ID3D11Texture2D* copy = nullptr;
     if (depth && needsCopy) {
         copy = CreateTexture2DResource(width, height, mips, views.resource, format, 0,
-                                       D3D11_BIND_SHADER_RESOURCE | (unordered ? u32(D3D11_BIND_UNORDERED_ACCESS) : 0u),
+                                       D3D11_BIND_SHADER_RESOURCE |
+                                           (unordered ? u32(D3D11_BIND_UNORDERED_ACCESS) : 0u),
                                        D3D11_USAGE_DEFAULT, 0, nullptr, arraySize, 0);
         if (!copy) {
             texture->Release();
@@ -255,7 +263,8 @@ CTexture* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, u32 
         releaseAll();
         return nullptr;
     }
-    if ((keep || !srgb) && !(linear = CreateShaderView2D(readable, views.shaderView, 0, mipCount, arraySize != 0))) {
+    if ((keep || !srgb) &&
+        !(linear = CreateShaderView2D(readable, views.shaderView, 0, mipCount, arraySize != 0))) {
         releaseAll();
         return nullptr;
     }
@@ -287,8 +296,8 @@ CTexture* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, u32 
         releaseAll();
         return nullptr;
     }
-    auto* object = new (block) CTexture(texture, linear, srgbView, uav, width, height, format, mipCount, srgb != 0,
-                                        locks, false, arraySize);
+    auto* object = new (block) CTexture(texture, linear, srgbView, uav, width, height, format, mipCount,
+                                        srgb != 0, locks, false, arraySize);
     object->AddReference();
     object->m_renderTargets = targets;
     object->m_perSliceTargets = slicesToo ? 1 : 0;
@@ -308,8 +317,8 @@ CTexture* CGraphicsDevice::CreateRenderTargetTexture(u32 width, u32 height, u32 
         if (copy)
             copy->AddRef();
         CRenderTarget* t = new (targets + object->m_renderTargetCount)
-            CRenderTarget(texture, view, s32(Halved(width, i)), s32(Halved(height, i)), format, multisampleIndex,
-                          srgb != 0, s32(i), true, 0, s32(arraySize), copy, stencil[i]);
+            CRenderTarget(texture, view, s32(Halved(width, i)), s32(Halved(height, i)), format,
+                          multisampleIndex, srgb != 0, s32(i), true, 0, s32(arraySize), copy, stencil[i]);
         stencil[i] = nullptr; // taken over
         view->Release();
         t->AddReference();
@@ -384,7 +393,8 @@ CCubeTexture* CGraphicsDevice::CreateCubeRenderTarget(u32 edge, u32 cubeCount, u
         releaseAll();
         return nullptr;
     }
-    if ((keep || srgb) && !(srgbView = CreateShaderViewCube(texture, format, 1, mipCount, cubeCount > 0)) && srgb) {
+    if ((keep || srgb) && !(srgbView = CreateShaderViewCube(texture, format, 1, mipCount, cubeCount > 0)) &&
+        srgb) {
         releaseAll();
         return nullptr;
     }
@@ -410,8 +420,8 @@ CCubeTexture* CGraphicsDevice::CreateCubeRenderTarget(u32 edge, u32 cubeCount, u
         const bool all = face == 6;
         CRenderTarget* t = new (targets + object->m_renderTargetCount)
             CRenderTarget(texture, view, size, size, format, multisampleIndex, srgb != 0,
-                          s32(mip + mipCount * ((all ? 0 : face) + 6 * cube)), true, s32(cube * 6), all ? 6 : 1,
-                          nullptr, nullptr);
+                          s32(mip + mipCount * ((all ? 0 : face) + 6 * cube)), true, s32(cube * 6),
+                          all ? 6 : 1, nullptr, nullptr);
         view->Release();
         t->AddReference();
         ++object->m_renderTargetCount;
@@ -457,7 +467,8 @@ bool CGraphicsDevice::AdoptBoundTargets() {
         D3D11_TEXTURE2D_DESC td{};
         texture->GetDesc(&td);
         const s32 sampleIndex = td.SampleDesc.Count >= 4 ? 2 : td.SampleDesc.Count == 2 ? 1 : 0;
-        CRenderTarget* t = CreateRenderTargetRecord(td.Width, td.Height, format, sampleIndex, srgb, texture, view);
+        CRenderTarget* t =
+            CreateRenderTargetRecord(td.Width, td.Height, format, sampleIndex, srgb, texture, view);
         resource->Release();
         return t;
     };

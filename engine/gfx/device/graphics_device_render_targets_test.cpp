@@ -131,9 +131,9 @@ TEST_F(RenderTargetCreationTest, EachFailingStepLeavesNothingBehind) {
         const char* call;
         u32 n;
     };
-    const S_CASE cases[] = {{"CreateTexture2D", 1},          {"CreateTexture2D", 2}, {"CreateShaderResourceView", 1},
-                            {"CreateShaderResourceView", 3}, {"CreateDepthStencilView", 2},
-                            {"CreateUnorderedAccessView", 2}};
+    const S_CASE cases[] = {{"CreateTexture2D", 1},          {"CreateTexture2D", 2},
+                            {"CreateShaderResourceView", 1}, {"CreateShaderResourceView", 3},
+                            {"CreateDepthStencilView", 2},   {"CreateUnorderedAccessView", 2}};
     const int64_t live = CTestFace::Get().LiveObjects();
     const s64 before = Dynamic();
     for (const S_CASE& c : cases) {

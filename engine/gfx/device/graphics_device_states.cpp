@@ -11,10 +11,12 @@ namespace {
 
 // Codes without an engine meaning give 0, which Direct3D refuses.
 D3D11_BLEND BlendFactor(u32 code, bool alpha) {
-    static const D3D11_BLEND kColour[11] = {D3D11_BLEND_ZERO,       D3D11_BLEND_ONE,           D3D11_BLEND_SRC_COLOR,
-                                            D3D11_BLEND_INV_SRC_COLOR, D3D11_BLEND_SRC_ALPHA,  D3D11_BLEND_INV_SRC_ALPHA,
-                                            D3D11_BLEND_DEST_COLOR, D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_DEST_ALPHA,
-                                            D3D11_BLEND_INV_DEST_ALPHA, D3D11_BLEND_SRC_ALPHA_SAT};
+    static const D3D11_BLEND kColour[11] = {D3D11_BLEND_ZERO,         D3D11_BLEND_ONE,
+                                            D3D11_BLEND_SRC_COLOR,    D3D11_BLEND_INV_SRC_COLOR,
+                                            D3D11_BLEND_SRC_ALPHA,    D3D11_BLEND_INV_SRC_ALPHA,
+                                            D3D11_BLEND_DEST_COLOR,   D3D11_BLEND_INV_DEST_COLOR,
+                                            D3D11_BLEND_DEST_ALPHA,   D3D11_BLEND_INV_DEST_ALPHA,
+                                            D3D11_BLEND_SRC_ALPHA_SAT};
     if (code > 10)
         return D3D11_BLEND(0);
     if (alpha) {
@@ -129,9 +131,9 @@ D3D11_RASTERIZER_DESC DescribeRasterizerState(const S_RASTERIZER_STATE_KEY& key)
 }
 
 D3D11_SAMPLER_DESC DescribeSamplerState(const S_SAMPLER_STATE_KEY& key) {
-    static const D3D11_TEXTURE_ADDRESS_MODE kAddress[4] = {D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_CLAMP,
-                                                           D3D11_TEXTURE_ADDRESS_MIRROR,
-                                                           D3D11_TEXTURE_ADDRESS_BORDER};
+    static const D3D11_TEXTURE_ADDRESS_MODE kAddress[4] = {
+        D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_MIRROR,
+        D3D11_TEXTURE_ADDRESS_BORDER};
     static const u32 kAnisotropy[8] = {1, 2, 4, 6, 8, 10, 12, 16};
     const u32 w0 = key.word0, w1 = key.word1;
     D3D11_SAMPLER_DESC desc;

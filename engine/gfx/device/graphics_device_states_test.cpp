@@ -9,9 +9,10 @@ namespace {
 namespace d = plat::d3d11;
 
 TEST(StateKeys, BlendWordWithoutPerTargetWordsGivesEightEqualTargets) {
-    // Target 0: SRC_ALPHA, INV_SRC_ALPHA, ADD; alpha: SRC_COLOR (as SRC_ALPHA), DEST_COLOR (as DEST_ALPHA), MAX.
-    const u32 word = 0x05u /*targets 0 and 2*/ | 4u << 8 | 5u << 12 | 0u << 16 | 2u << 19 | 6u << 23 | 4u << 27 |
-                     1u << 31;
+    // Target 0: SRC_ALPHA, INV_SRC_ALPHA, ADD; alpha: SRC_COLOR (as SRC_ALPHA), DEST_COLOR (as DEST_ALPHA),
+    // MAX.
+    const u32 word =
+        0x05u /*targets 0 and 2*/ | 4u << 8 | 5u << 12 | 0u << 16 | 2u << 19 | 6u << 23 | 4u << 27 | 1u << 31;
     const d::D3D11_BLEND_DESC desc = DescribeBlendState({0x87654321u, word, nullptr});
     EXPECT_TRUE(desc.AlphaToCoverageEnable);
     EXPECT_TRUE(desc.IndependentBlendEnable);
@@ -92,20 +93,23 @@ TEST(StateKeys, SamplerFiltersAndLevelsOfDetail) {
     };
     for (const S_CASE& c : cases) {
         SCOPED_TRACE(std::to_string(c.mag) + " " + std::to_string(c.min) + " " + std::to_string(c.mip));
-        const S_SAMPLER_STATE_KEY key{u16(c.mag << 10 | c.min << 12 | c.mip << 14), u16(c.comparison ? 8 : 0), 0};
+        const S_SAMPLER_STATE_KEY key{u16(c.mag << 10 | c.min << 12 | c.mip << 14), u16(c.comparison ? 8 : 0),
+                                      0};
         const d::D3D11_SAMPLER_DESC s = DescribeSamplerState(key);
         EXPECT_EQ(u32(s.Filter), c.filter);
         EXPECT_EQ(s.MaxLOD, c.maxLod);
     }
     // Minimum level 3: with mip filter 2 levels 3 and below; with mip filter 0 only the top level.
-    const d::D3D11_SAMPLER_DESC linear = DescribeSamplerState({u16(3 << 6 | 1 << 10 | 1 << 12 | 2 << 14), 0, 0});
+    const d::D3D11_SAMPLER_DESC linear =
+        DescribeSamplerState({u16(3 << 6 | 1 << 10 | 1 << 12 | 2 << 14), 0, 0});
     EXPECT_EQ(linear.MinLOD, 3.0f);
     EXPECT_EQ(linear.MaxLOD, FLT_MAX);
     const d::D3D11_SAMPLER_DESC top = DescribeSamplerState({u16(3 << 6 | 1 << 10 | 1 << 12), 0, 0});
     EXPECT_EQ(top.MinLOD, 0.0f);
     EXPECT_EQ(top.MaxLOD, 0.0f);
     // Addresses, anisotropy, comparison and bias.
-    const d::D3D11_SAMPLER_DESC s = DescribeSamplerState({u16(0 | 1 << 2 | 3 << 4), u16(7 | 8 | 2 << 4), -0.5f});
+    const d::D3D11_SAMPLER_DESC s =
+        DescribeSamplerState({u16(0 | 1 << 2 | 3 << 4), u16(7 | 8 | 2 << 4), -0.5f});
     EXPECT_EQ(s.AddressU, d::D3D11_TEXTURE_ADDRESS_WRAP);
     EXPECT_EQ(s.AddressV, d::D3D11_TEXTURE_ADDRESS_CLAMP);
     EXPECT_EQ(s.AddressW, d::D3D11_TEXTURE_ADDRESS_BORDER);

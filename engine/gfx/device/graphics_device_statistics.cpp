@@ -62,7 +62,8 @@ void CGraphicsDevice::PrintPlatformInfo() {
     };
     auto setWriteMask = [this](u8 rgb, u8 alpha) {
         if (m_colorWriteRGB[0] != rgb || m_colorWriteAlpha[0] != alpha) {
-            WriteCommand(dl::SetColorWriteMask, (rgb ? 0x7u << 8 : 0u) | (alpha ? 0xFu << 12 : 0u), nullptr, 0);
+            WriteCommand(dl::SetColorWriteMask, (rgb ? 0x7u << 8 : 0u) | (alpha ? 0xFu << 12 : 0u), nullptr,
+                         0);
             m_colorWriteRGB[0] = rgb;
             m_colorWriteAlpha[0] = alpha;
         }
@@ -105,7 +106,8 @@ void CGraphicsDevice::PrintPlatformInfo() {
             const u64 busy = t - wait ? t - wait : 1;
             w->Printf("PU CLCK %6d(%6d)\n", int(t - wait), int(t));
             w->Printf("V  WAIT %6d\n", int(wait));
-            w->Printf("FPS     %2.2f(%4.2f)\n", double(frequency) / double(frame), double(frequency) / double(busy));
+            w->Printf("FPS     %2.2f(%4.2f)\n", double(frequency) / double(frame),
+                      double(frequency) / double(busy));
             w->Printf("DRAW CALL 2D[%d] 3D[%d]\n", int(draws2D), int(draws3D));
             w->Printf("DISPATCH %d\n", int(dispatches));
         }
@@ -115,10 +117,14 @@ void CGraphicsDevice::PrintPlatformInfo() {
             w->Printf("CPU TIME %.3fms\n", double(m_cpuFrameMilliseconds));
             w->Printf("GPU TIME %.3fms\n", double(m_gpuFrameMilliseconds));
             w->Print("Approximate Video Memory Usage:\n");
-            w->Printf(" S_Texture    : %10llu\n", static_cast<unsigned long long>(m_memory.staticTexture.load()));
-            w->Printf(" D_Texture    : %10llu\n", static_cast<unsigned long long>(m_memory.dynamicTexture.load()));
-            w->Printf(" S_Buffer     : %10llu\n", static_cast<unsigned long long>(m_memory.staticBuffer.load()));
-            w->Printf(" D_Buffer     : %10llu\n", static_cast<unsigned long long>(m_memory.dynamicBuffer.load()));
+            w->Printf(" S_Texture    : %10llu\n",
+                      static_cast<unsigned long long>(m_memory.staticTexture.load()));
+            w->Printf(" D_Texture    : %10llu\n",
+                      static_cast<unsigned long long>(m_memory.dynamicTexture.load()));
+            w->Printf(" S_Buffer     : %10llu\n",
+                      static_cast<unsigned long long>(m_memory.staticBuffer.load()));
+            w->Printf(" D_Buffer     : %10llu\n",
+                      static_cast<unsigned long long>(m_memory.dynamicBuffer.load()));
             w->Printf(" Shader       : %10llu\n", static_cast<unsigned long long>(m_memory.shader.load()));
             if (m_displayListInfo) {
                 const double size = m_listParams.listBufferBytes ? double(m_listParams.listBufferBytes) : 1.0;
@@ -128,7 +134,8 @@ void CGraphicsDevice::PrintPlatformInfo() {
                 w->Printf(" Usage Peak   : %d (%.1f%%)\n", int(m_listBytesMaximum),
                           100.0 * double(m_listBytesMaximum) / size);
                 w->Printf(" Flush Count  : %d\n", int(m_submitsLastFrame));
-                w->Printf(" Wait Finish  : %.3fms\n", double(m_ownerWaitTicks) * 1000.0 / double(frequency ? frequency : 1));
+                w->Printf(" Wait Finish  : %.3fms\n",
+                          double(m_ownerWaitTicks) * 1000.0 / double(frequency ? frequency : 1));
                 w->Printf(" Wait Enq     : %d\n", int(m_ringFullWaitsLastFrame));
                 w->Print("Display List Info:\n");
                 w->Printf(" Command List : %d\n", int(m_emptySyncSubmitsLastFrame));

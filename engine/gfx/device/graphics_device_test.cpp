@@ -186,10 +186,10 @@ TEST_P(DeviceTextureTargetFaultTest, FailedStepIsReportedAndReleased) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryTextureStep, DeviceTextureTargetFaultTest,
-    ::testing::Values(S_FAULT_CASE{"CreateRenderTargetView", 1},
-                      S_FAULT_CASE{"CreateTexture2D", 1}, S_FAULT_CASE{"CreateShaderResourceView", 1},
-                      S_FAULT_CASE{"CreateRenderTargetView", 2}, S_FAULT_CASE{"CreateTexture2D", 2},
-                      S_FAULT_CASE{"CreateTexture2D", 3}, S_FAULT_CASE{"CreateDepthStencilView", 1}),
+    ::testing::Values(S_FAULT_CASE{"CreateRenderTargetView", 1}, S_FAULT_CASE{"CreateTexture2D", 1},
+                      S_FAULT_CASE{"CreateShaderResourceView", 1}, S_FAULT_CASE{"CreateRenderTargetView", 2},
+                      S_FAULT_CASE{"CreateTexture2D", 2}, S_FAULT_CASE{"CreateTexture2D", 3},
+                      S_FAULT_CASE{"CreateDepthStencilView", 1}),
     [](const ::testing::TestParamInfo<S_FAULT_CASE>& info) {
         return std::string(info.param.call) + "_" + std::to_string(info.param.nth);
     });

@@ -9,8 +9,9 @@ namespace qhgl {
 CTextureSet* CGraphicsDevice::CreateTextureSet(s32 count) {
     if (count < 0 || !m_deviceAllocator)
         return nullptr;
-    auto* set = ConstructIn<CTextureSet>(m_deviceAllocator, kTagDeviceObject,
-                                         CTextureSet::GetObjectSize(count) - sizeof(CTextureSet), nullptr, count);
+    auto* set =
+        ConstructIn<CTextureSet>(m_deviceAllocator, kTagDeviceObject,
+                                 CTextureSet::GetObjectSize(count) - sizeof(CTextureSet), nullptr, count);
     if (set)
         set->AddReference();
     return set;
@@ -30,9 +31,9 @@ CTextureSet* CGraphicsDevice::CloneTextureSet(CTextureSet* source) {
 CTextureBlock* CGraphicsDevice::CreateTextureStorage(s32 records, u64 extraBytes) {
     if (records < 0 || !m_deviceAllocator)
         return nullptr;
-    auto* block = ConstructIn<CTextureBlock>(m_deviceAllocator, kTagDeviceObject,
-                                             CTextureBlock::GetObjectSize(records, extraBytes) - sizeof(CTextureBlock),
-                                             records);
+    auto* block = ConstructIn<CTextureBlock>(
+        m_deviceAllocator, kTagDeviceObject,
+        CTextureBlock::GetObjectSize(records, extraBytes) - sizeof(CTextureBlock), records);
     if (!block)
         return nullptr;
     block->AddReference();

@@ -27,15 +27,16 @@ void* AllocateTextureBlock(IMemoryAllocator* allocator, u64 objectBytes, u32 loc
     const u64 lockBytes = u64(lockCount) * sizeof(S_TEXTURE_LOCK);
     const u64 targetBytes = u64(targetCount) * sizeof(CRenderTarget);
     const AllocationTag tag(kTagDeviceObject);
-    void* block = allocator->AllocateAligned(objectBytes + lockBytes + targetBytes + u64(viewCount) * sizeof(void*),
-                                             16, &tag);
+    void* block = allocator->AllocateAligned(
+        objectBytes + lockBytes + targetBytes + u64(viewCount) * sizeof(void*), 16, &tag);
     if (!block)
         return nullptr;
     u8* at = static_cast<u8*>(block) + objectBytes;
     *locks = reinterpret_cast<S_TEXTURE_LOCK*>(at);
     if (targets)
         *targets = targetCount ? reinterpret_cast<CRenderTarget*>(at + lockBytes) : nullptr;
-    *views = viewCount ? reinterpret_cast<ID3D11UnorderedAccessView**>(at + lockBytes + targetBytes) : nullptr;
+    *views =
+        viewCount ? reinterpret_cast<ID3D11UnorderedAccessView**>(at + lockBytes + targetBytes) : nullptr;
     return block;
 }
 
@@ -43,8 +44,10 @@ namespace {
 
 template <class T>
 void* AllocateTexture(IMemoryAllocator* allocator, u32 lockCount, u32 viewCount, S_TEXTURE_LOCK** locks,
-                      ID3D11UnorderedAccessView*** views, u32 targetCount = 0, CRenderTarget** targets = nullptr) {
-    return AllocateTextureBlock(allocator, sizeof(T), lockCount, targetCount, viewCount, locks, targets, views);
+                      ID3D11UnorderedAccessView*** views, u32 targetCount = 0,
+                      CRenderTarget** targets = nullptr) {
+    return AllocateTextureBlock(allocator, sizeof(T), lockCount, targetCount, viewCount, locks, targets,
+                                views);
 }
 
 u32 MipCountOf(ID3D11Texture2D* texture) {
@@ -64,8 +67,8 @@ S_FORMAT_VIEWS CGraphicsDevice::ConvertFormat(s32 format) {
 
 // ---------------------------------------------------------------- resources
 
-ID3D11Texture2D* CGraphicsDevice::CreateTexture2DResource(u32 width, u32 height, u32 mips, u32 dxgiFormat, s32,
-                                                          s32 multisampleIndex, u32 bindFlags, u32 usage,
+ID3D11Texture2D* CGraphicsDevice::CreateTexture2DResource(u32 width, u32 height, u32 mips, u32 dxgiFormat,
+                                                          s32, s32 multisampleIndex, u32 bindFlags, u32 usage,
                                                           u32 cpuAccess, const D3D11_SUBRESOURCE_DATA* data,
                                                           u32 arraySize, u32 miscFlags) {
     if (dxgiFormat == DXGI_FORMAT_UNKNOWN || !m_d3dDevice || multisampleIndex < 0 || multisampleIndex > 2)
@@ -89,13 +92,13 @@ ID3D11Texture2D* CGraphicsDevice::CreateTexture2DResource(u32 width, u32 height,
     return Reported(hr, texture);
 }
 
-ID3D11Texture2D* CGraphicsDevice::CreateTexture2DResourceForFormat(u32 width, u32 height, u32 mips, s32 format,
-                                                                   s32 multisampleIndex, u32 bindFlags, u32 usage,
-                                                                   u32 cpuAccess,
+ID3D11Texture2D* CGraphicsDevice::CreateTexture2DResourceForFormat(u32 width, u32 height, u32 mips,
+                                                                   s32 format, s32 multisampleIndex,
+                                                                   u32 bindFlags, u32 usage, u32 cpuAccess,
                                                                    const D3D11_SUBRESOURCE_DATA* data,
                                                                    u32 arraySize, u32 miscFlags) {
-    return CreateTexture2DResource(width, height, mips, ConvertFormat(format).resource, format, multisampleIndex,
-                                   bindFlags, usage, cpuAccess, data, arraySize, miscFlags);
+    return CreateTexture2DResource(width, height, mips, ConvertFormat(format).resource, format,
+                                   multisampleIndex, bindFlags, usage, cpuAccess, data, arraySize, miscFlags);
 }
 
 ID3D11Texture2D* CGraphicsDevice::CreateCubeResource(u32 edge, u32 cubeCount, u32 mips, s32 format) {
@@ -104,14 +107,14 @@ ID3D11Texture2D* CGraphicsDevice::CreateCubeResource(u32 edge, u32 cubeCount, u3
                                    6 * (cubeCount ? cubeCount : 1), D3D11_RESOURCE_MISC_TEXTURECUBE);
 }
 
-ID3D11Texture2D* CGraphicsDevice::CreateTexture2DWithAccess(u32 width, u32 height, u32 mips, u32 resourceFormat,
-                                                            s32 format, bool dynamic, bool unordered,
-                                                            u32 arraySize) {
-    return CreateTexture2DResource(
-        width, height, mips, resourceFormat, format, 0,
-        D3D11_BIND_SHADER_RESOURCE | (unordered ? u32(D3D11_BIND_UNORDERED_ACCESS) : 0u),
-        dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT, dynamic ? u32(D3D11_CPU_ACCESS_WRITE) : 0u, nullptr,
-        arraySize, 0);
+ID3D11Texture2D* CGraphicsDevice::CreateTexture2DWithAccess(u32 width, u32 height, u32 mips,
+                                                            u32 resourceFormat, s32 format, bool dynamic,
+                                                            bool unordered, u32 arraySize) {
+    return CreateTexture2DResource(width, height, mips, resourceFormat, format, 0,
+                                   D3D11_BIND_SHADER_RESOURCE |
+                                       (unordered ? u32(D3D11_BIND_UNORDERED_ACCESS) : 0u),
+                                   dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT,
+                                   dynamic ? u32(D3D11_CPU_ACCESS_WRITE) : 0u, nullptr, arraySize, 0);
 }
 
 ID3D11Texture3D* CGraphicsDevice::CreateVolumeResource(u32 width, u32 height, u32 depth, u32 mips, s32 format,
@@ -177,9 +180,11 @@ ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderView2D(ID3D11Resource* re
 }
 
 ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderView2DForFormat(ID3D11Resource* resource, s32 format,
-                                                                       u32 srgbIndex, u32 mipCount, bool array) {
+                                                                       u32 srgbIndex, u32 mipCount,
+                                                                       bool array) {
     const S_FORMAT_VIEWS views = ConvertFormat(format);
-    return CreateShaderView2D(resource, srgbIndex ? views.shaderViewSrgb : views.shaderView, 0, mipCount, array);
+    return CreateShaderView2D(resource, srgbIndex ? views.shaderViewSrgb : views.shaderView, 0, mipCount,
+                              array);
 }
 
 ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderViewCube(ID3D11Resource* resource, s32 format,
@@ -201,8 +206,8 @@ ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderViewCube(ID3D11Resource* 
     return MakeShaderView(resource, desc);
 }
 
-ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderView3D(ID3D11Resource* resource, s32 format, u32 srgbIndex,
-                                                              u32 mipCount) {
+ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderView3D(ID3D11Resource* resource, s32 format,
+                                                              u32 srgbIndex, u32 mipCount) {
     const S_FORMAT_VIEWS views = ConvertFormat(format);
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
     desc.Format = DXGI_FORMAT(srgbIndex ? views.shaderViewSrgb : views.shaderView);
@@ -211,8 +216,8 @@ ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderView3D(ID3D11Resource* re
     return MakeShaderView(resource, desc);
 }
 
-ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderViewMipRange(ID3D11ShaderResourceView* view, u32 firstMip,
-                                                                    u32 lastMip) {
+ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderViewMipRange(ID3D11ShaderResourceView* view,
+                                                                    u32 firstMip, u32 lastMip) {
     if (!view || lastMip < firstMip)
         return nullptr;
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
@@ -253,8 +258,8 @@ ID3D11ShaderResourceView* CGraphicsDevice::CreateShaderViewMipRange(ID3D11Shader
     return made;
 }
 
-ID3D11UnorderedAccessView* CGraphicsDevice::CreateUnorderedView2D(ID3D11Resource* resource, u32 dxgiFormat, u32 mip,
-                                                                  u32 arraySize) {
+ID3D11UnorderedAccessView* CGraphicsDevice::CreateUnorderedView2D(ID3D11Resource* resource, u32 dxgiFormat,
+                                                                  u32 mip, u32 arraySize) {
     D3D11_UNORDERED_ACCESS_VIEW_DESC desc{};
     desc.Format = DXGI_FORMAT(dxgiFormat);
     if (arraySize) {
@@ -267,13 +272,14 @@ ID3D11UnorderedAccessView* CGraphicsDevice::CreateUnorderedView2D(ID3D11Resource
     return MakeUnorderedView(resource, desc);
 }
 
-ID3D11UnorderedAccessView* CGraphicsDevice::CreateUnorderedView2DForFormat(ID3D11Resource* resource, s32 format,
-                                                                           u32 mip, u32 arraySize) {
+ID3D11UnorderedAccessView* CGraphicsDevice::CreateUnorderedView2DForFormat(ID3D11Resource* resource,
+                                                                           s32 format, u32 mip,
+                                                                           u32 arraySize) {
     return CreateUnorderedView2D(resource, ConvertFormat(format).uavView, mip, arraySize);
 }
 
-ID3D11UnorderedAccessView* CGraphicsDevice::CreateUnorderedView3D(ID3D11Resource* resource, s32 format, u32 mip,
-                                                                  u32 firstSlice, u32 sliceCount) {
+ID3D11UnorderedAccessView* CGraphicsDevice::CreateUnorderedView3D(ID3D11Resource* resource, s32 format,
+                                                                  u32 mip, u32 firstSlice, u32 sliceCount) {
     D3D11_UNORDERED_ACCESS_VIEW_DESC desc{};
     desc.Format = DXGI_FORMAT(ConvertFormat(format).shaderView);
     desc.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE3D;
@@ -286,15 +292,15 @@ ID3D11UnorderedAccessView* CGraphicsDevice::CreateUnorderedView3D(ID3D11Resource
 CTexture* CGraphicsDevice::CreateEmptyTexture2D(u32 width, u32 height, u32 mips, s32 format, u32 usage) {
     return CreateEmptyTexture2DEx(width, height, mips, format, usage, false, 0);
 }
-CTexture* CGraphicsDevice::CreateEmptyTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format,
-                                                     u32 usage) {
+CTexture* CGraphicsDevice::CreateEmptyTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips,
+                                                     s32 format, u32 usage) {
     return CreateEmptyTexture2DEx(width, height, mips, format, usage, false, arraySize);
 }
 CTexture* CGraphicsDevice::CreateUnorderedTexture2D(u32 width, u32 height, u32 mips, s32 format, u32 usage) {
     return CreateEmptyTexture2DEx(width, height, mips, format, usage, true, 0);
 }
-CTexture* CGraphicsDevice::CreateUnorderedTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips, s32 format,
-                                                         u32 usage) {
+CTexture* CGraphicsDevice::CreateUnorderedTexture2DArray(u32 width, u32 height, u32 arraySize, u32 mips,
+                                                         s32 format, u32 usage) {
     return CreateEmptyTexture2DEx(width, height, mips, format, usage, true, arraySize);
 }
 
@@ -305,21 +311,23 @@ CTexture* CGraphicsDevice::CreateEmptyTexture2DEx(u32 width, u32 height, u32 mip
     ID3D11Texture2D* texture = CreateTexture2DResource(
         width, height, mips, views.resource, format, 0,
         D3D11_BIND_SHADER_RESOURCE | (unordered ? u32(D3D11_BIND_UNORDERED_ACCESS) : 0u),
-        dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT, dynamic ? u32(D3D11_CPU_ACCESS_WRITE) : 0u, nullptr,
-        arraySize, 0);
+        dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT, dynamic ? u32(D3D11_CPU_ACCESS_WRITE) : 0u,
+        nullptr, arraySize, 0);
     if (!texture)
         return nullptr;
     // A mip count of 0 asks for the whole chain: the record keeps the count the resource got.
     const u32 mipCount = MipCountOf(texture);
-    ID3D11ShaderResourceView* linear = CreateShaderView2D(texture, views.shaderView, 0, mipCount, arraySize != 0);
+    ID3D11ShaderResourceView* linear =
+        CreateShaderView2D(texture, views.shaderView, 0, mipCount, arraySize != 0);
     if (!linear || mipCount == 0 || mipCount > kMaxMipCount) {
         SafeRelease(linear);
         texture->Release();
         return nullptr;
     }
-    ID3D11ShaderResourceView* srgb = (m_description.textureFlags & 1)
-                                         ? CreateShaderView2D(texture, views.shaderViewSrgb, 0, mipCount, arraySize != 0)
-                                         : nullptr;
+    ID3D11ShaderResourceView* srgb =
+        (m_description.textureFlags & 1)
+            ? CreateShaderView2D(texture, views.shaderViewSrgb, 0, mipCount, arraySize != 0)
+            : nullptr;
     ID3D11UnorderedAccessView* uav = nullptr;
     if (unordered && !(uav = CreateUnorderedView2D(texture, views.uavView, 0, arraySize))) {
         SafeRelease(srgb);
@@ -338,8 +346,8 @@ CTexture* CGraphicsDevice::CreateEmptyTexture2DEx(u32 width, u32 height, u32 mip
         texture->Release();
         return nullptr;
     }
-    auto* object = new (block)
-        CTexture(texture, linear, srgb, uav, width, height, format, mipCount, false, locks, dynamic, arraySize);
+    auto* object = new (block) CTexture(texture, linear, srgb, uav, width, height, format, mipCount, false,
+                                        locks, dynamic, arraySize);
     object->AddReference();
     if (unordered) {
         object->m_mipViews = mipViews;
@@ -355,14 +363,16 @@ CTexture* CGraphicsDevice::CreateEmptyTexture2DEx(u32 width, u32 height, u32 mip
             }
         }
     }
-    (dynamic || unordered ? m_memory.dynamicTexture : m_memory.staticTexture).fetch_add(s64(object->GetMemorySize()));
+    (dynamic || unordered ? m_memory.dynamicTexture : m_memory.staticTexture)
+        .fetch_add(s64(object->GetMemorySize()));
     return object;
 }
 
 CCubeTexture* CGraphicsDevice::CreateCubeTexture(u32 edge, u32 mips, s32 format, u32 usage) {
     return CreateCubeTextureEx(edge, 0, mips, format, usage);
 }
-CCubeTexture* CGraphicsDevice::CreateCubeTextureArray(u32 edge, u32 cubeCount, u32 mips, s32 format, u32 usage) {
+CCubeTexture* CGraphicsDevice::CreateCubeTextureArray(u32 edge, u32 cubeCount, u32 mips, s32 format,
+                                                      u32 usage) {
     return CreateCubeTextureEx(edge, cubeCount, mips, format, usage);
 }
 
@@ -377,20 +387,21 @@ CCubeTexture* CGraphicsDevice::CreateCubeTextureEx(u32 edge, u32 cubeCount, u32 
         texture->Release();
         return nullptr;
     }
-    ID3D11ShaderResourceView* srgb =
-        (m_description.textureFlags & 1) ? CreateShaderViewCube(texture, format, 1, mipCount, cubeCount > 0) : nullptr;
+    ID3D11ShaderResourceView* srgb = (m_description.textureFlags & 1)
+                                         ? CreateShaderViewCube(texture, format, 1, mipCount, cubeCount > 0)
+                                         : nullptr;
     S_TEXTURE_LOCK* locks = nullptr;
     ID3D11UnorderedAccessView** unused = nullptr;
-    void* block = AllocateTexture<CCubeTexture>(m_deviceAllocator, mipCount * 6 * (cubeCount ? cubeCount : 1), 0,
-                                                &locks, &unused);
+    void* block = AllocateTexture<CCubeTexture>(m_deviceAllocator, mipCount * 6 * (cubeCount ? cubeCount : 1),
+                                                0, &locks, &unused);
     if (!block) {
         SafeRelease(srgb);
         linear->Release();
         texture->Release();
         return nullptr;
     }
-    auto* object =
-        new (block) CCubeTexture(texture, linear, srgb, edge, format, mipCount, false, locks, usage == 1, cubeCount);
+    auto* object = new (block)
+        CCubeTexture(texture, linear, srgb, edge, format, mipCount, false, locks, usage == 1, cubeCount);
     object->AddReference();
     (usage == 1 ? m_memory.dynamicTexture : m_memory.staticTexture).fetch_add(s64(object->GetMemorySize()));
     return object;
@@ -407,7 +418,8 @@ CVolumeTexture* CGraphicsDevice::CreateVolumeTextureUnordered(u32 width, u32 hei
 
 CVolumeTexture* CGraphicsDevice::CreateVolumeTextureEx(u32 width, u32 height, u32 depth, u32 mips, s32 format,
                                                        u32 usage, bool unordered) {
-    ID3D11Texture3D* texture = CreateVolumeResource(width, height, depth, mips, format, 0, nullptr, unordered);
+    ID3D11Texture3D* texture =
+        CreateVolumeResource(width, height, depth, mips, format, 0, nullptr, unordered);
     if (!texture)
         return nullptr;
     D3D11_TEXTURE3D_DESC td{};
@@ -430,8 +442,8 @@ CVolumeTexture* CGraphicsDevice::CreateVolumeTextureEx(u32 width, u32 height, u3
     }
     S_TEXTURE_LOCK* locks = nullptr;
     ID3D11UnorderedAccessView** mipViews = nullptr;
-    void* block =
-        AllocateTexture<CVolumeTexture>(m_deviceAllocator, mipCount, unordered ? mipCount : 0, &locks, &mipViews);
+    void* block = AllocateTexture<CVolumeTexture>(m_deviceAllocator, mipCount, unordered ? mipCount : 0,
+                                                  &locks, &mipViews);
     if (!block) {
         SafeRelease(uav);
         SafeRelease(srgb);
@@ -484,9 +496,9 @@ void CloneTargets(const CRenderTarget* source, u32 count, CRenderTarget* destina
         if (s.m_stencilView)
             s.m_stencilView->AddRef();
         auto* t = new (destination + i)
-            CRenderTarget(s.m_texture, view, s.m_width, s.m_height, s.m_format, s.m_multisampleIndex, s.m_srgb != 0,
-                          s.m_recordIndex, s.m_embedded != 0, s.m_firstSlice, s.m_arraySize, s.m_copyTexture,
-                          s.m_stencilView);
+            CRenderTarget(s.m_texture, view, s.m_width, s.m_height, s.m_format, s.m_multisampleIndex,
+                          s.m_srgb != 0, s.m_recordIndex, s.m_embedded != 0, s.m_firstSlice, s.m_arraySize,
+                          s.m_copyTexture, s.m_stencilView);
         t->AddReference();
         if ((t->m_shaderView = s.m_shaderView))
             t->m_shaderView->AddRef();
@@ -511,12 +523,13 @@ CTexture* CGraphicsDevice::CloneTexture2D(CTexture* source) {
     S_TEXTURE_LOCK* locks = nullptr;
     ID3D11UnorderedAccessView** mipViews = nullptr;
     CRenderTarget* targets = nullptr;
-    void* block = AllocateTexture<CTexture>(m_deviceAllocator, source->LockCount(), source->m_mipViews ? mips : 0,
-                                            &locks, &mipViews, source->m_renderTargetCount, &targets);
+    void* block =
+        AllocateTexture<CTexture>(m_deviceAllocator, source->LockCount(), source->m_mipViews ? mips : 0,
+                                  &locks, &mipViews, source->m_renderTargetCount, &targets);
     if (!block)
         return nullptr;
-    auto* clone = new (block) CTexture(nullptr, nullptr, nullptr, nullptr, r.width, r.height, r.Format(), mips,
-                                       r.SrgbSelected(), locks, source->m_dynamic, arraySize);
+    auto* clone = new (block) CTexture(nullptr, nullptr, nullptr, nullptr, r.width, r.height, r.Format(),
+                                       mips, r.SrgbSelected(), locks, source->m_dynamic, arraySize);
     // The descriptive part: interfaces (one more reference each), sizes, format and sampler words.
     AddReferences(r);
     clone->m_record = r;
@@ -551,9 +564,9 @@ CCubeTexture* CGraphicsDevice::CloneCubeTexture(CCubeTexture* source) {
                                                 source->m_renderTargetCount, &targets);
     if (!block)
         return nullptr;
-    auto* clone = new (block) CCubeTexture(nullptr, nullptr, nullptr, r.width, r.Format(), r.MipCount(),
-                                           r.SrgbSelected(), locks, source->m_dynamic,
-                                           r.Kind() == TEXTURE_KIND_CUBE_ARRAY ? r.depth : 0);
+    auto* clone = new (block)
+        CCubeTexture(nullptr, nullptr, nullptr, r.width, r.Format(), r.MipCount(), r.SrgbSelected(), locks,
+                     source->m_dynamic, r.Kind() == TEXTURE_KIND_CUBE_ARRAY ? r.depth : 0);
     AddReferences(r);
     clone->m_record = r;
     clone->m_clone = 1;

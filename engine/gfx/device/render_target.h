@@ -13,8 +13,8 @@ public:
     // render-target view) and takes over the references of `copy` and `stencilView`. An array size below 1
     // is stored as 1. Entry 0 of both rectangle arrays is the full target.
     CRenderTarget(d3d::ID3D11Texture2D* texture, d3d::ID3D11View* view, s32 width, s32 height, s32 format,
-                  s32 multisampleIndex, bool srgb, s32 recordIndex, bool embedded, s32 firstSlice, s32 arraySize,
-                  d3d::ID3D11Texture2D* copy, d3d::ID3D11ShaderResourceView* stencilView);
+                  s32 multisampleIndex, bool srgb, s32 recordIndex, bool embedded, s32 firstSlice,
+                  s32 arraySize, d3d::ID3D11Texture2D* copy, d3d::ID3D11ShaderResourceView* stencilView);
     ~CRenderTarget() override;
     void DeleteThis() override;
 
@@ -27,7 +27,7 @@ public:
     u32 SampleCount() const { return 1u << m_multisampleIndex; }
 
     d3d::ID3D11Texture2D* m_texture = nullptr;
-    d3d::ID3D11Texture2D* m_copyTexture = nullptr; // shader-readable copy of a depth target
+    d3d::ID3D11Texture2D* m_copyTexture = nullptr;       // shader-readable copy of a depth target
     d3d::ID3D11RenderTargetView* m_targetView = nullptr; // colour targets
     d3d::ID3D11DepthStencilView* m_depthView = nullptr;  // depth targets
     d3d::ID3D11View* m_extraView = nullptr;

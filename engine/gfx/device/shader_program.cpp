@@ -146,8 +146,8 @@ S_INPUT_LAYOUT_SET* CInputSignature::FindLayoutSet(CVertexDeclaration* declarati
     return nullptr;
 }
 
-ID3D11InputLayout** CInputSignature::GetLayoutFromSet(S_INPUT_LAYOUT_SET* set, CVertexDeclaration* declaration,
-                                                      const u32* stepRates) {
+ID3D11InputLayout** CInputSignature::GetLayoutFromSet(S_INPUT_LAYOUT_SET* set,
+                                                      CVertexDeclaration* declaration, const u32* stepRates) {
     u32 index = 0;
     for (u32 i = 0; i < declaration->m_streamCount; ++i)
         index |= (stepRates[declaration->m_streams[i] & 31] & 1) << i;
@@ -164,7 +164,8 @@ void CInputSignature::ReleaseLayoutSet(S_INPUT_LAYOUT_SET* set) {
         SafeRelease(set->layouts[i]);
 }
 
-ID3D11InputLayout* CInputSignature::BuildInputLayout(CVertexDeclaration* declaration, CVertexShaderProgram* program,
+ID3D11InputLayout* CInputSignature::BuildInputLayout(CVertexDeclaration* declaration,
+                                                     CVertexShaderProgram* program,
                                                      const u32* stepRates) const {
     D3D11_INPUT_ELEMENT_DESC descs[kMaxVertexElements * 2];
     u32 count = 0;
@@ -172,7 +173,8 @@ ID3D11InputLayout* CInputSignature::BuildInputLayout(CVertexDeclaration* declara
     const S_VERTEX_ELEMENT* elements = declaration->Elements();
     for (s32 e = 0; e < declaration->m_elementCount && count < kMaxVertexElements; ++e) {
         for (u32 k = 0; k < m_elementCount && k < 64; ++k) {
-            if (m_elements[k].bytes[0] != elements[e].usage || m_elements[k].bytes[1] != elements[e].usageIndex)
+            if (m_elements[k].bytes[0] != elements[e].usage ||
+                m_elements[k].bytes[1] != elements[e].usageIndex)
                 continue;
             MakeInputElementDesc(&descs[count++], elements[e], stepRates[u32(elements[e].stream) & 31]);
             covered[k] = true;

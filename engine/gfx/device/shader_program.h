@@ -117,7 +117,8 @@ public:
 
     // Layout sets: one per declaration, one layout slot per combination of its streams' step rates.
     S_INPUT_LAYOUT_SET* CreateLayoutSet(CVertexDeclaration* declaration);
-    S_INPUT_LAYOUT_SET* FindLayoutSet(CVertexDeclaration* declaration, S_INPUT_LAYOUT_SET** predecessor) const;
+    S_INPUT_LAYOUT_SET* FindLayoutSet(CVertexDeclaration* declaration,
+                                      S_INPUT_LAYOUT_SET** predecessor) const;
     static d3d::ID3D11InputLayout** GetLayoutFromSet(S_INPUT_LAYOUT_SET* set, CVertexDeclaration* declaration,
                                                      const u32* streamStepRates);
     static void InitLayoutSet(S_INPUT_LAYOUT_SET* set);

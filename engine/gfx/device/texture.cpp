@@ -17,13 +17,13 @@ using namespace d3d;
 namespace {
 
 D3D11_MAP MapTypeOf(u32 mode) {
-    return mode == BUFFER_LOCK_READ ? D3D11_MAP_READ
+    return mode == BUFFER_LOCK_READ         ? D3D11_MAP_READ
            : mode == BUFFER_LOCK_READ_WRITE ? D3D11_MAP_READ_WRITE
                                             : D3D11_MAP_WRITE;
 }
 
 UINT CpuAccessOf(u32 mode) {
-    return mode == BUFFER_LOCK_READ        ? UINT(D3D11_CPU_ACCESS_READ)
+    return mode == BUFFER_LOCK_READ         ? UINT(D3D11_CPU_ACCESS_READ)
            : mode == BUFFER_LOCK_READ_WRITE ? UINT(D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE)
                                             : UINT(D3D11_CPU_ACCESS_WRITE);
 }
@@ -43,8 +43,8 @@ u32 Shift(u32 v, u32 mip) {
 }
 
 // Maps a staging copy of one subresource; null on failure (reported, nothing left behind).
-void* MapStagingCopy(CGraphicsDevice* device, ID3D11Resource* staging, ID3D11Resource* resource, u32 subresource,
-                     u32 mode, D3D11_MAPPED_SUBRESOURCE* mapped) {
+void* MapStagingCopy(CGraphicsDevice* device, ID3D11Resource* staging, ID3D11Resource* resource,
+                     u32 subresource, u32 mode, D3D11_MAPPED_SUBRESOURCE* mapped) {
     device->EnterContextLock();
     if (mode != BUFFER_LOCK_WRITE_DISCARD)
         device->m_d3dContext->CopySubresourceRegion(staging, 0, 0, 0, 0, resource, subresource, nullptr);
@@ -86,7 +86,8 @@ void UnlockStaging(S_TEXTURE_LOCK& lock, ID3D11Resource* resource, u32 subresour
         if (lock.staging) {
             device->m_d3dContext->Unmap(lock.staging, 0);
             if (lock.mode != BUFFER_LOCK_READ)
-                device->m_d3dContext->CopySubresourceRegion(resource, subresource, 0, 0, 0, lock.staging, 0, nullptr);
+                device->m_d3dContext->CopySubresourceRegion(resource, subresource, 0, 0, 0, lock.staging, 0,
+                                                            nullptr);
         } else if (lock.mode == BUFFER_LOCK_WRITE_DISCARD) {
             device->m_d3dContext->Unmap(resource, subresource);
         }
@@ -102,9 +103,9 @@ bool IsLocked(const S_TEXTURE_LOCK& lock) {
 
 } // namespace
 
-S_TEXTURE MakeTextureRecord(ID3D11Resource* resource, ID3D11ShaderResourceView* linear, ID3D11ShaderResourceView* srgb,
-                            ID3D11UnorderedAccessView* unordered, u32 width, u32 height, u32 depth, s32 format,
-                            u32 kind, u32 mips, bool srgbSelected) {
+S_TEXTURE MakeTextureRecord(ID3D11Resource* resource, ID3D11ShaderResourceView* linear,
+                            ID3D11ShaderResourceView* srgb, ID3D11UnorderedAccessView* unordered, u32 width,
+                            u32 height, u32 depth, s32 format, u32 kind, u32 mips, bool srgbSelected) {
     S_TEXTURE r{};
     r.resource = resource;
     r.linearView = linear;
@@ -124,7 +125,7 @@ S_TEXTURE MakeTextureRecord(ID3D11Resource* resource, ID3D11ShaderResourceView* 
 bool CTexture::FindExtraData(const S_TEXTURE* record, s16 id, const void** data, u32* bytes) {
     if (!record || !record->extraData)
         return false;
-    for (const u8* block = record->extraData;; ) {
+    for (const u8* block = record->extraData;;) {
         s16 blockId;
         std::memcpy(&blockId, block, 2);
         const u32 length = u32(block[2]) * 4;
@@ -163,8 +164,9 @@ void CTexture::SelectSRGBView(S_TEXTURE* record, CGraphicsDevice* device, u32 mo
         switch (desc.ViewDimension) {
         case D3D11_SRV_DIMENSION_TEXTURE2D:
         case D3D11_SRV_DIMENSION_TEXTURE2DARRAY:
-            made = device->CreateShaderView2DForFormat(record->resource, format, srgbIndex, mips,
-                                                       desc.ViewDimension == D3D11_SRV_DIMENSION_TEXTURE2DARRAY);
+            made =
+                device->CreateShaderView2DForFormat(record->resource, format, srgbIndex, mips,
+                                                    desc.ViewDimension == D3D11_SRV_DIMENSION_TEXTURE2DARRAY);
             break;
         case D3D11_SRV_DIMENSION_TEXTURE3D:
             made = device->CreateShaderView3D(record->resource, format, srgbIndex, mips);
@@ -195,15 +197,18 @@ bool CTexture::SetMipRange(S_TEXTURE* record, CGraphicsDevice* device, u32 first
     ID3D11ShaderResourceView* linear = nullptr;
     ID3D11ShaderResourceView* srgb = nullptr;
     if (both) {
-        if (record->linearView && !(linear = device->CreateShaderViewMipRange(record->linearView, firstMip, lastMip)))
+        if (record->linearView &&
+            !(linear = device->CreateShaderViewMipRange(record->linearView, firstMip, lastMip)))
             return false;
-        if (record->srgbView && !(srgb = device->CreateShaderViewMipRange(record->srgbView, firstMip, lastMip))) {
+        if (record->srgbView &&
+            !(srgb = device->CreateShaderViewMipRange(record->srgbView, firstMip, lastMip))) {
             SafeRelease(linear);
             return false;
         }
     } else {
         ID3D11ShaderResourceView* current = record->View();
-        ID3D11ShaderResourceView* made = current ? device->CreateShaderViewMipRange(current, firstMip, lastMip) : nullptr;
+        ID3D11ShaderResourceView* made =
+            current ? device->CreateShaderViewMipRange(current, firstMip, lastMip) : nullptr;
         if (current && !made)
             return false;
         (record->SrgbSelected() ? srgb : linear) = made;
@@ -226,10 +231,12 @@ void CTexture::ReleaseViews(S_TEXTURE* record) {
     record->overrideFormat = kNoOverrideFormat;
 }
 
-bool CTexture::AssignViews(S_TEXTURE* record, const S_TEXTURE* source, bool addReferenceSource, bool releaseOwn) {
+bool CTexture::AssignViews(S_TEXTURE* record, const S_TEXTURE* source, bool addReferenceSource,
+                           bool releaseOwn) {
     if (addReferenceSource) {
-        for (IUnknown* o : std::initializer_list<IUnknown*>{source->resource, source->linearView, source->srgbView,
-                                                             source->overrideView, source->unorderedView})
+        for (IUnknown* o :
+             std::initializer_list<IUnknown*>{source->resource, source->linearView, source->srgbView,
+                                              source->overrideView, source->unorderedView})
             if (o)
                 o->AddRef();
     }
@@ -409,7 +416,8 @@ CCubeTexture::CCubeTexture(ID3D11Resource* resource, ID3D11ShaderResourceView* l
                            ID3D11ShaderResourceView* srgb, u32 edge, s32 format, u32 mips, bool srgbSelected,
                            S_TEXTURE_LOCK* locks, bool dynamic, u32 cubeCount)
     : m_record(MakeTextureRecord(resource, linear, srgb, nullptr, edge, edge, cubeCount, format,
-                                 cubeCount ? TEXTURE_KIND_CUBE_ARRAY : TEXTURE_KIND_CUBE, mips, srgbSelected)),
+                                 cubeCount ? TEXTURE_KIND_CUBE_ARRAY : TEXTURE_KIND_CUBE, mips,
+                                 srgbSelected)),
       m_locks(locks), m_dynamic(dynamic ? 1 : 0) {
     if (m_locks)
         std::memset(static_cast<void*>(m_locks), 0, sizeof(S_TEXTURE_LOCK) * LockCount());
@@ -477,8 +485,9 @@ u64 CCubeTexture::GetMemorySize() const {
 // ---------------------------------------------------------------- volume textures
 
 CVolumeTexture::CVolumeTexture(ID3D11Resource* resource, ID3D11ShaderResourceView* linear,
-                               ID3D11ShaderResourceView* srgb, ID3D11UnorderedAccessView* unordered, u32 width,
-                               u32 height, u32 depth, s32 format, u32 mips, S_TEXTURE_LOCK* locks, bool dynamic)
+                               ID3D11ShaderResourceView* srgb, ID3D11UnorderedAccessView* unordered,
+                               u32 width, u32 height, u32 depth, s32 format, u32 mips, S_TEXTURE_LOCK* locks,
+                               bool dynamic)
     : m_record(MakeTextureRecord(resource, linear, srgb, unordered, width, height, depth, format,
                                  TEXTURE_KIND_VOLUME, mips, false)),
       m_locks(locks), m_dynamic(dynamic ? 1 : 0) {

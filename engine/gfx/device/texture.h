@@ -47,8 +47,9 @@ struct S_TEXTURE {
 
 // A record as the creators leave it: views given, sampler key for the mip count, no override.
 S_TEXTURE MakeTextureRecord(d3d::ID3D11Resource* resource, d3d::ID3D11ShaderResourceView* linear,
-                            d3d::ID3D11ShaderResourceView* srgb, d3d::ID3D11UnorderedAccessView* unordered, u32 width,
-                            u32 height, u32 depth, s32 format, u32 kind, u32 mips, bool srgbSelected);
+                            d3d::ID3D11ShaderResourceView* srgb, d3d::ID3D11UnorderedAccessView* unordered,
+                            u32 width, u32 height, u32 depth, s32 format, u32 kind, u32 mips,
+                            bool srgbSelected);
 
 // State of one subresource's lock: the staging copy (null for a direct map) and the mode (0 when idle).
 struct S_TEXTURE_LOCK {
@@ -61,8 +62,9 @@ public:
     // Takes over one reference of each interface given. `locks` has mips x max(arraySize, 1) entries and
     // `mipViews` (null, or mips entries) is filled by the creator; both live in the object's allocation.
     CTexture(d3d::ID3D11Resource* resource, d3d::ID3D11ShaderResourceView* linear,
-             d3d::ID3D11ShaderResourceView* srgb, d3d::ID3D11UnorderedAccessView* unordered, u32 width, u32 height,
-             s32 format, u32 mips, bool srgbSelected, S_TEXTURE_LOCK* locks, bool dynamic, u32 arraySize);
+             d3d::ID3D11ShaderResourceView* srgb, d3d::ID3D11UnorderedAccessView* unordered, u32 width,
+             u32 height, s32 format, u32 mips, bool srgbSelected, S_TEXTURE_LOCK* locks, bool dynamic,
+             u32 arraySize);
     ~CTexture() override;
     void DeleteThis() override;
 
@@ -80,7 +82,8 @@ public:
     static void SelectSRGBView(S_TEXTURE* record, CGraphicsDevice* device, u32 mode);
     static bool SetMipRange(S_TEXTURE* record, CGraphicsDevice* device, u32 firstMip, u32 lastMip);
     static void ReleaseViews(S_TEXTURE* record);
-    static bool AssignViews(S_TEXTURE* record, const S_TEXTURE* source, bool addReferenceSource, bool releaseOwn);
+    static bool AssignViews(S_TEXTURE* record, const S_TEXTURE* source, bool addReferenceSource,
+                            bool releaseOwn);
     static void CopyRecord(const S_TEXTURE* source, S_TEXTURE* destination);
     static S_TEXTURE* AllocateRecord(CGraphicsDevice* device);
     static void FreeRecord(S_TEXTURE* record, CGraphicsDevice* device);

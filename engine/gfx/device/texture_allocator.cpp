@@ -18,7 +18,8 @@ class CSpinGuard {
 public:
     explicit CSpinGuard(std::atomic<u32>& word) : m_word(word) {
         u32 expected = 0;
-        while (!m_word.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        while (
+            !m_word.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
             expected = 0;
     }
     ~CSpinGuard() { m_word.store(0, std::memory_order_release); }

@@ -128,9 +128,11 @@ TEST_F(TextureTest, KindsUsageAndCountersOfEachCreator) {
     EXPECT_EQ(volume->m_record.Kind(), u32(TEXTURE_KIND_VOLUME));
     EXPECT_EQ(volume->GetMemorySize(), u64(4 * 4 * 2 * 4));
 
-    EXPECT_EQ(Counts(), (S_TEXTURE_COUNTS{before.staticTexture + s64(array->GetMemorySize() +
-                                                                     cubes->GetMemorySize() + volume->GetMemorySize()),
-                                          before.dynamicTexture + s64(dynamic->GetMemorySize() + cube->GetMemorySize())}));
+    EXPECT_EQ(
+        Counts(),
+        (S_TEXTURE_COUNTS{before.staticTexture +
+                              s64(array->GetMemorySize() + cubes->GetMemorySize() + volume->GetMemorySize()),
+                          before.dynamicTexture + s64(dynamic->GetMemorySize() + cube->GetMemorySize())}));
     // Through the release queue as well as directly.
     m_device->EnqueueRelease(E_RELEASE_CUBE_TEXTURE, cube);
     m_device->EnqueueRelease(E_RELEASE_VOLUME_TEXTURE, volume);
@@ -177,19 +179,21 @@ TEST_F(TextureTest, EachFailingStepLeavesNothingBehind) {
         int creator;
     };
     const S_CASE cases[] = {
-        {"CreateTexture2D", 1, 0},          {"CreateShaderResourceView", 1, 0},
+        {"CreateTexture2D", 1, 0},           {"CreateShaderResourceView", 1, 0},
         {"CreateUnorderedAccessView", 1, 0}, {"CreateUnorderedAccessView", 2, 0},
-        {"CreateTexture2D", 1, 1},          {"CreateShaderResourceView", 1, 1},
-        {"CreateTexture3D", 1, 2},          {"CreateShaderResourceView", 1, 2},
+        {"CreateTexture2D", 1, 1},           {"CreateShaderResourceView", 1, 1},
+        {"CreateTexture3D", 1, 2},           {"CreateShaderResourceView", 1, 2},
         {"CreateUnorderedAccessView", 1, 2}, {"CreateUnorderedAccessView", 3, 2},
     };
     const int64_t live = CTestFace::Get().LiveObjects();
     const S_TEXTURE_COUNTS before = Counts();
     for (const S_CASE& c : cases) {
-        SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.n) + " of creator " + std::to_string(c.creator));
+        SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.n) + " of creator " +
+                     std::to_string(c.creator));
         CTestFace::Get().FailNext(c.call, c.n, d::E_OUTOFMEMORY);
         const size_t reports = m_errors.Results().size();
-        CResource* made = c.creator == 0   ? static_cast<CResource*>(m_device->CreateUnorderedTexture2D(8, 8, 3, 4, 0))
+        CResource* made = c.creator == 0
+                              ? static_cast<CResource*>(m_device->CreateUnorderedTexture2D(8, 8, 3, 4, 0))
                           : c.creator == 1 ? static_cast<CResource*>(m_device->CreateCubeTexture(8, 2, 0, 0))
                                            : m_device->CreateVolumeTextureUnordered(8, 8, 8, 3, 4, 0);
         EXPECT_EQ(made, nullptr);
@@ -241,7 +245,8 @@ TEST_F(TextureTest, MipRangeViews) {
     EXPECT_EQ(ViewDesc(range).Texture2D.MipLevels, 2u);
     range->Release();
     // A buffer view has no mips.
-    CGPUBuffer* buffer = m_device->CreateTypedBuffer(nullptr, 64, 23, 0, d::D3D11_BIND_SHADER_RESOURCE, false);
+    CGPUBuffer* buffer =
+        m_device->CreateTypedBuffer(nullptr, 64, 23, 0, d::D3D11_BIND_SHADER_RESOURCE, false);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(m_device->CreateShaderViewMipRange(buffer->m_view, 0, 0), nullptr);
     buffer->Release();
@@ -302,8 +307,8 @@ TEST_F(OneViewTextureTest, SrgbSwitchMakesTheViewOfTheOtherMode) {
 
 TEST(TextureRecord, ExtraDataBlocksEndAtTheLastFlag) {
     // Blocks {id 7, 1 word}, {id -2, 2 words, last}, then a stray block {id 9} after the last one.
-    const u8 blocks[] = {7, 0, 1, 0, 0xA1, 0xA2, 0xA3, 0xA4, 0xFE, 0xFF, 2, 1, 1, 2, 3, 4, 5, 6, 7, 8,
-                         9, 0, 1, 1, 0, 0,    0,    0};
+    const u8 blocks[] = {7, 0, 1, 0, 0xA1, 0xA2, 0xA3, 0xA4, 0xFE, 0xFF, 2, 1, 1, 2,
+                         3, 4, 5, 6, 7,    8,    9,    0,    1,    1,    0, 0, 0, 0};
     S_TEXTURE r = MakeTextureRecord(nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0, 0, 1, false);
     const void* data = nullptr;
     u32 bytes = 0;
@@ -319,13 +324,15 @@ TEST(TextureRecord, ExtraDataBlocksEndAtTheLastFlag) {
 
 TEST(TextureRecord, MemorySizeRules) {
     // A 1x1 texture of 5 mips counts five 1x1 levels in every rule.
-    S_TEXTURE r = MakeTextureRecord(nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0, TEXTURE_KIND_2D, 5, false);
+    S_TEXTURE r =
+        MakeTextureRecord(nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0, TEXTURE_KIND_2D, 5, false);
     EXPECT_EQ(CTexture::GetMemorySize2D(&r, 0), 5u * 4);
     EXPECT_EQ(CTexture::GetMemorySizeCube(&r, 0), 5u * 6 * 4);
     EXPECT_EQ(CTexture::GetMemorySizeVolume(&r), 5u * 4);
     EXPECT_EQ(CTexture::GetMemorySize2D(&r, 2), 5u * 16); // four samples
     // Block-compressed: 4 bits per texel, one integer division per level.
-    S_TEXTURE bc = MakeTextureRecord(nullptr, nullptr, nullptr, nullptr, 8, 4, 3, 6, TEXTURE_KIND_VOLUME, 2, false);
+    S_TEXTURE bc =
+        MakeTextureRecord(nullptr, nullptr, nullptr, nullptr, 8, 4, 3, 6, TEXTURE_KIND_VOLUME, 2, false);
     EXPECT_EQ(CTexture::GetMemorySizeVolume(&bc), 4u * 96 / 8 + 4u * 8 / 8);
     EXPECT_EQ(CTexture::GetMemorySizeByKind(&bc), CTexture::GetMemorySizeVolume(&bc));
     bc.formatWord = MakeFormatWord(6, 5, 2, false);
@@ -368,7 +375,7 @@ TEST_F(TextureTest, LocksOfSubresources) {
     ASSERT_NE(p, nullptr);
     cube->Unlock(3, 0);
     const auto copies = CTestFace::Get().CallsNamed("CopySubresourceRegion");
-    ASSERT_EQ(copies.size(), 1u); // only the copy in
+    ASSERT_EQ(copies.size(), 1u);                                       // only the copy in
     EXPECT_NE(copies[0].args[0], d::ObjectId(cube->m_record.resource)); // into the staging copy
     EXPECT_EQ(cube->m_locks[3].staging, nullptr);
 

@@ -10,17 +10,16 @@ using namespace kmath;
 using qhgl::S_QUATERNION;
 using qhgl::S_VECTOR4;
 
-CBVHCollisionPlaceableObject::CBVHCollisionPlaceableObject(const S_VECTOR4& position, const S_QUATERNION& rotation,
+CBVHCollisionPlaceableObject::CBVHCollisionPlaceableObject(const S_VECTOR4& position,
+                                                           const S_QUATERNION& rotation,
                                                            const S_VECTOR4& scale, CObject* displayset)
-    : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0), m_displayset(displayset)
-{
+    : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0), m_displayset(displayset) {
     m_localPosition = Point(position);
     m_localRotation = rotation;
     m_localScale = Dir(scale);
 }
 
-bool CBVHCollisionPlaceableObject::GetMeshFigure(qhgl::S_TRIANGLE_MESH* out) const
-{
+bool CBVHCollisionPlaceableObject::GetMeshFigure(qhgl::S_TRIANGLE_MESH* out) const {
     if (m_bvhResource == nullptr) {
         return false;
     }
@@ -41,19 +40,20 @@ bool CBVHCollisionPlaceableObject::GetMeshFigure(qhgl::S_TRIANGLE_MESH* out) con
     return true;
 }
 
-qhgl::CCollisionObject* CBVHCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager,
-                                                                         const S_VECTOR4&, const S_QUATERNION&)
-{
+qhgl::CCollisionObject*
+CBVHCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager, const S_VECTOR4&,
+                                                 const S_QUATERNION&) {
     if (m_bvhResource == nullptr) {
         return nullptr;
     }
     return manager->CreateTriangleMeshFromData(*static_cast<qhgl::CCollisionMeshData* const*>(m_bvhResource));
 }
 
-void CBVHCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) { ApplyWorldScaleToEngine(s); }
+void CBVHCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) {
+    ApplyWorldScaleToEngine(s);
+}
 
-bool CBVHCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max)
-{
+bool CBVHCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max) {
     if (m_engineObject == nullptr) {
         return false;
     }
@@ -66,8 +66,7 @@ bool CBVHCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VE
 }
 
 bool CBVHCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
-                                            const qhgl::S_RAY& ray)
-{
+                                            const qhgl::S_RAY& ray) {
     qhgl::S_TRIANGLE_MESH mesh{};
     if (!GetMeshFigure(&mesh)) {
         return false;
@@ -83,14 +82,13 @@ bool CBVHCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VEC
     return true;
 }
 
-bool CBVHCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum)
-{
+bool CBVHCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
     qhgl::S_TRIANGLE_MESH mesh{};
     return GetMeshFigure(&mesh) && qhgl::TestTriangleMeshAgainstFrustum(&mesh, &frustum);
 }
 
-void CBVHCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour)
-{
+void CBVHCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer,
+                                                      std::uint32_t colour) {
     qhgl::S_TRIANGLE_MESH mesh{};
     if (!GetMeshFigure(&mesh)) {
         return;

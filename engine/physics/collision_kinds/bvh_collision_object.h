@@ -10,7 +10,8 @@ class CBVHCollisionPlaceableObject : public CCollisionPlaceableObject {
 public:
     CBVHCollisionPlaceableObject(const qhgl::S_VECTOR4& position, const qhgl::S_QUATERNION& rotation,
                                  const qhgl::S_VECTOR4& scale, CObject* displayset);
-    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager, const qhgl::S_VECTOR4& p,
+    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager,
+                                               const qhgl::S_VECTOR4& p,
                                                const qhgl::S_QUATERNION& q) override;
     void SetWorldScale(const qhgl::S_VECTOR4& s) override;
     bool GetLocalBounds(CEngine* engine, qhgl::S_VECTOR4* min, qhgl::S_VECTOR4* max) override;

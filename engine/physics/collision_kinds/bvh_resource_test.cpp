@@ -29,21 +29,21 @@ constexpr std::uint32_t kBVHFileTypeHash = TypeHash("TypeInfo::Resource::BVHFile
 // The BVH file resource kind as the collision kinds see it: one word, the mesh data read from the file.
 class CBVHFileTypeInfo final : public IResourceTypeInfo {
 public:
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override { return 0; }
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override {
+        return 0;
+    }
     const char* GetKindName() const override { return "BVHFile"; }
     std::uint32_t GetTypeHash() const override { return kBVHFileTypeHash; }
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kTypeInfoRootHash : 0; }
-    void* CreateResource(CEngine&, qhgl::IInputStream* stream) override
-    {
+    void* CreateResource(CEngine&, qhgl::IInputStream* stream) override {
         qhgl::CCollisionMeshData* data = qhgl::GetCollisionObjectManager()->ReadTriangleMeshData(stream);
         if (data == nullptr) {
             return nullptr;
         }
         return new qhgl::CCollisionMeshData*(data);
     }
-    void ReleaseResource(CEngine&, void* resource) override
-    {
+    void ReleaseResource(CEngine&, void* resource) override {
         auto* word = static_cast<qhgl::CCollisionMeshData**>(resource);
         (*word)->Release();
         delete word;
@@ -52,8 +52,7 @@ public:
 
 class BVHResource : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_manager = qhgl::CreateCollisionObjectManager(nullptr, 4, nullptr, 512, false, nullptr);
         ASSERT_NE(m_manager, nullptr);
         m_folder = fs::path(::testing::TempDir()) / ("collkinds_bvh_" + std::to_string(::getpid()));
@@ -76,7 +75,8 @@ protected:
         const std::string path = (m_folder / "bvh.rdb").string();
         ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(32)));
-        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&m_root, &m_object, &m_3d, &m_placeable, &m_file}) {
+        for (ITypeInfo* info :
+             std::initializer_list<ITypeInfo*>{&m_root, &m_object, &m_3d, &m_placeable, &m_file}) {
             ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         ASSERT_TRUE(IsSuccess(RegisterCollisionKinds(&m_engine)));
@@ -85,14 +85,12 @@ protected:
         ASSERT_TRUE(IsSuccess(m_engine.AddResourceDatabase(path.c_str(), 0, 2)));
         ASSERT_TRUE(m_engine.LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_engine.Shutdown();
         fs::remove_all(m_folder);
         m_manager->Release();
     }
-    CObject* MakeBuilt(std::uint32_t resourceHash, float x)
-    {
+    CObject* MakeBuilt(std::uint32_t resourceHash, float x) {
         const float position[3] = {x, 0, 0};
         const S_PARAMETER_RECORD records[2] = {
             {kPropU32, qhgl::ComputeNameHash("QHGLBVHFileResourceHash"), nullptr, 0, &resourceHash},
@@ -120,8 +118,7 @@ protected:
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
 };
 
-TEST_F(BVHResource, BuiltFromTheFileTheMeshLandsInAWorld)
-{
+TEST_F(BVHResource, BuiltFromTheFileTheMeshLandsInAWorld) {
     CObject* object = MakeBuilt(0x100, 50.0f);
     ASSERT_NE(object, nullptr);
     ASSERT_TRUE(object->IsBuildComplete());
@@ -140,7 +137,8 @@ TEST_F(BVHResource, BuiltFromTheFileTheMeshLandsInAWorld)
     query.direction = qhgl::S_VECTOR4{0, 0, 1, 0};
     query.maxDistance = 100.0f;
     query.maskMode = 1;
-    EXPECT_EQ(world->QueryRayNearest(&query), bvh->m_engineObject) << "the engine mesh stands at the placement";
+    EXPECT_EQ(world->QueryRayNearest(&query), bvh->m_engineObject)
+        << "the engine mesh stands at the placement";
     EXPECT_NEAR(query.hitPoint.z, -3.0f, 1e-3f);
 
     // The kind's own ray test uses the file's coordinates.
@@ -152,8 +150,7 @@ TEST_F(BVHResource, BuiltFromTheFileTheMeshLandsInAWorld)
     object->Release(nullptr, &m_engine);
 }
 
-TEST_F(BVHResource, MissingOrBrokenResourcesEndTheBuildWithoutImplementation)
-{
+TEST_F(BVHResource, MissingOrBrokenResourcesEndTheBuildWithoutImplementation) {
     for (std::uint32_t key : {0x200u, 0x999u}) {
         CObject* object = MakeBuilt(key, 0.0f);
         ASSERT_NE(object, nullptr) << key;

@@ -23,7 +23,8 @@ public:
     virtual void DrawSphere(const qhgl::S_SPHERE& sphere, std::uint32_t colour, bool highlight) = 0;
     virtual void DrawCylinder(const qhgl::S_CAPSULE& capsule, std::uint32_t colour) = 0;
     // Capsule body with two colours (draw order (0x7fffffff, 2)); answers the views' result.
-    virtual bool DrawCapsuleBody(const qhgl::S_CAPSULE& capsule, std::uint32_t colourA, std::uint32_t colourB) = 0;
+    virtual bool DrawCapsuleBody(const qhgl::S_CAPSULE& capsule, std::uint32_t colourA,
+                                 std::uint32_t colourB) = 0;
     // Submits a debug mesh culled by `cullBox` with the world matrix and colour; false when no view took it.
     virtual bool SubmitMesh(CObject* mesh, const qhgl::S_MATRIX& world, std::uint32_t colour,
                             const qhgl::S_ORIENTED_BOX& cullBox) = 0;

@@ -8,9 +8,8 @@
 
 namespace wexo::impl_qhgl {
 
-CObject* CreateDebugMesh(CEngine* engine, CWorkerContext* context, std::uint32_t typeHash, const float* positions,
-                         std::uint32_t floatCount)
-{
+CObject* CreateDebugMesh(CEngine* engine, CWorkerContext* context, std::uint32_t typeHash,
+                         const float* positions, std::uint32_t floatCount) {
     if (engine == nullptr) {
         return nullptr;
     }
@@ -25,7 +24,8 @@ CObject* CreateDebugMesh(CEngine* engine, CWorkerContext* context, std::uint32_t
     if (info->EnumerateProperties(descriptors, 3, 0) < 3) {
         return nullptr;
     }
-    descriptors[1].typeCode = (descriptors[1].typeCode & ~kPropertyCountMask) | (floatCount & kPropertyCountMask);
+    descriptors[1].typeCode =
+        (descriptors[1].typeCode & ~kPropertyCountMask) | (floatCount & kPropertyCountMask);
 
     const std::uint64_t bytes = static_cast<std::uint64_t>(floatCount) * sizeof(float);
     float* temporary = nullptr;
@@ -41,8 +41,8 @@ CObject* CreateDebugMesh(CEngine* engine, CWorkerContext* context, std::uint32_t
     const void* values[3] = {&shaderHash, temporary, colour};
     S_PARAMETER_RECORD records[3]{};
     for (int i = 0; i < 3; ++i) {
-        records[i] = S_PARAMETER_RECORD{descriptors[i].typeCode, descriptors[i].nameHash, descriptors[i].name, 0,
-                                        values[i]};
+        records[i] = S_PARAMETER_RECORD{descriptors[i].typeCode, descriptors[i].nameHash, descriptors[i].name,
+                                        0, values[i]};
     }
     CParameterList list;
     list.m_count = 3;
@@ -61,8 +61,7 @@ CObject* CreateDebugMesh(CEngine* engine, CWorkerContext* context, std::uint32_t
     return mesh;
 }
 
-void DropObject(CObject* object, CWorkerContext* context, CEngine* engine)
-{
+void DropObject(CObject* object, CWorkerContext* context, CEngine* engine) {
     if (object == nullptr) {
         return;
     }

@@ -9,17 +9,20 @@ namespace wexo::impl_qhgl {
 
 inline constexpr std::uint32_t kPlaceableTypeHash = TypeHash("TypeInfo::Object::3D::Placeable");
 inline constexpr std::uint32_t kCollisionTypeHash = TypeHash("TypeInfo::Object::3D::Placeable::Collision");
-inline constexpr std::uint32_t kCollisionBoxTypeHash = TypeHash("TypeInfo::Object::3D::Placeable::Collision::Box");
+inline constexpr std::uint32_t kCollisionBoxTypeHash =
+    TypeHash("TypeInfo::Object::3D::Placeable::Collision::Box");
 inline constexpr std::uint32_t kCollisionSphereTypeHash =
     TypeHash("TypeInfo::Object::3D::Placeable::Collision::Sphere");
 inline constexpr std::uint32_t kCollisionCapsuleTypeHash =
     TypeHash("TypeInfo::Object::3D::Placeable::Collision::Capsule");
-inline constexpr std::uint32_t kCollisionBVHTypeHash = TypeHash("TypeInfo::Object::3D::Placeable::Collision::BVH");
+inline constexpr std::uint32_t kCollisionBVHTypeHash =
+    TypeHash("TypeInfo::Object::3D::Placeable::Collision::BVH");
 inline constexpr std::uint32_t kCollisionPrismTypeHash =
     TypeHash("TypeInfo::Object::3D::Placeable::Collision::Prism");
 inline constexpr std::uint32_t kCollisionPointTypeHash =
     TypeHash("TypeInfo::Object::3D::Placeable::Collision::Point");
-inline constexpr std::uint32_t kCollisionLineTypeHash = TypeHash("TypeInfo::Object::3D::Placeable::Collision::Line");
+inline constexpr std::uint32_t kCollisionLineTypeHash =
+    TypeHash("TypeInfo::Object::3D::Placeable::Collision::Line");
 inline constexpr std::uint32_t kCollisionGhostTypeHash =
     TypeHash("TypeInfo::Object::3D::Placeable::Collision::Ghost");
 inline constexpr std::uint32_t kCollisionVisualizerTypeHash =
@@ -27,7 +30,8 @@ inline constexpr std::uint32_t kCollisionVisualizerTypeHash =
 // The physics world kind whose collision world an engine object leaves under the scene's step lock.
 inline constexpr std::uint32_t kPhysSceneTypeHash = TypeHash("TypeInfo::Object::Physics::Scene");
 // Render primitive kinds used as debug meshes.
-inline constexpr std::uint32_t kTriangleListTypeHash = TypeHash("TypeInfo::Object::3D::Displayset::TriangleList");
+inline constexpr std::uint32_t kTriangleListTypeHash =
+    TypeHash("TypeInfo::Object::3D::Displayset::TriangleList");
 inline constexpr std::uint32_t kLineListTypeHash = TypeHash("TypeInfo::Object::3D::Displayset::LineList");
 
 static_assert(kPlaceableTypeHash == 0x3390f7d7u);

@@ -32,16 +32,14 @@ namespace wexo::impl_qhgl::testsupport {
 class CPrimitiveTypeInfo final : public IObjectTypeInfo {
 public:
     CPrimitiveTypeInfo(const char* name, std::uint32_t hash, const char* colourName)
-        : m_name(name), m_hash(hash), m_colourName(colourName)
-    {
-    }
+        : m_name(name), m_hash(hash), m_colourName(colourName) {}
     struct S_INSTANCE {
         std::uint32_t shader = 0;
         std::vector<float> positions;
         float colour[4] = {};
     };
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count, std::uint32_t first) const override
-    {
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                      std::uint32_t first) const override {
         const S_PROPERTY_DESCRIPTOR rows[3] = {
             {0x05000001u, qhgl::ComputeNameHash("QHGLShaderObjectHash"), "", 0},
             {0x08000000u, qhgl::ComputeNameHash("PositionArray"), "", 0},
@@ -56,9 +54,10 @@ public:
     const char* GetKindName() const override { return m_name; }
     std::uint32_t GetTypeHash() const override { return m_hash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList* list) override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList* list) override {
         if (refuse) {
             return MakeResult(false);
         }
@@ -75,8 +74,7 @@ public:
         ++created;
         return MakeResult(true);
     }
-    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override
-    {
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
         delete static_cast<S_INSTANCE*>(object->m_instance);
         object->m_instance = nullptr;
     }
@@ -92,18 +90,23 @@ private:
 // A plain kind used as a named behaviour or display-set object.
 class CPlainTypeInfo final : public IObjectTypeInfo {
 public:
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override { return 0; }
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override {
+        return 0;
+    }
     const char* GetKindName() const override { return "Plain"; }
     std::uint32_t GetTypeHash() const override { return TypeHash("TypeInfo::Object::Plain"); }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? kObjectCategoryHash : 0; }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
         object->m_instance = &m_dummy;
         object->PresetBuildSteps(0xFF);
         return MakeResult(true);
     }
-    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override { object->m_instance = nullptr; }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
+        object->m_instance = nullptr;
+    }
 
 private:
     int m_dummy = 0;
@@ -117,21 +120,23 @@ public:
         qhgl::CCollisionWorld* world = nullptr;
         int removals = 0;
     };
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override { return 0; }
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override {
+        return 0;
+    }
     const char* GetKindName() const override { return "Scene"; }
     std::uint32_t GetTypeHash() const override { return kPhysSceneTypeHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override
-    {
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
         return i == 0 ? TypeHash("TypeInfo::Object::Physics") : 0;
     }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override
-    {
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
         object->m_instance = &scene;
         object->PresetBuildSteps(0xFF);
         return MakeResult(true);
     }
-    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override { object->m_instance = nullptr; }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
+        object->m_instance = nullptr;
+    }
     S_SCENE scene;
 };
 
@@ -140,30 +145,24 @@ class CParams {
 public:
     CParams& U32(const char* name, std::uint32_t v) { return Add(name, 0x05000001u, &v, 4); }
     CParams& F32(const char* name, float v) { return Add(name, 0x08000001u, &v, 4); }
-    CParams& F3(const char* name, float x, float y, float z)
-    {
+    CParams& F3(const char* name, float x, float y, float z) {
         const float v[3] = {x, y, z};
         return Add(name, 0x08000003u, v, 12);
     }
-    CParams& F4(const char* name, float x, float y, float z, float w)
-    {
+    CParams& F4(const char* name, float x, float y, float z, float w) {
         const float v[4] = {x, y, z, w};
         return Add(name, 0x08000004u, v, 16);
     }
-    CParams& FloatArray(const char* name, const std::vector<float>& v)
-    {
+    CParams& FloatArray(const char* name, const std::vector<float>& v) {
         return Add(name, 0x08000000u | static_cast<std::uint32_t>(v.size()), v.data(), v.size() * 4);
     }
-    CParams& U32Array(const char* name, const std::vector<std::uint32_t>& v)
-    {
+    CParams& U32Array(const char* name, const std::vector<std::uint32_t>& v) {
         return Add(name, 0x05000000u | static_cast<std::uint32_t>(v.size()), v.data(), v.size() * 4);
     }
-    CParams& Raw(const char* name, std::uint32_t typeCode, const void* data, std::size_t bytes)
-    {
+    CParams& Raw(const char* name, std::uint32_t typeCode, const void* data, std::size_t bytes) {
         return Add(name, typeCode, data, bytes);
     }
-    const CParameterList* List()
-    {
+    const CParameterList* List() {
         m_records.clear();
         for (std::size_t i = 0; i < m_names.size(); ++i) {
             m_records.push_back(S_PARAMETER_RECORD{m_codes[i], qhgl::ComputeNameHash(m_names[i].c_str()),
@@ -176,8 +175,7 @@ public:
     float* Floats(std::size_t index) { return reinterpret_cast<float*>(m_values[index].data()); }
 
 private:
-    CParams& Add(const char* name, std::uint32_t code, const void* data, std::size_t bytes)
-    {
+    CParams& Add(const char* name, std::uint32_t code, const void* data, std::size_t bytes) {
         m_names.emplace_back(name);
         m_codes.push_back(code);
         std::vector<std::uint64_t> storage((bytes + 7) / 8 + 1, 0);
@@ -194,8 +192,7 @@ private:
 
 class CollisionKindsFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_manager = qhgl::CreateCollisionObjectManager(nullptr, 4, nullptr, 512, false, nullptr);
         ASSERT_NE(m_manager, nullptr);
         // One scene-database layer, so that objects can be named.
@@ -240,8 +237,7 @@ protected:
         }
         ASSERT_TRUE(settled);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (CObject* object : m_named) {
             object->Release(nullptr, &m_engine);
         }
@@ -259,11 +255,12 @@ protected:
         std::filesystem::remove_all(m_folder);
     }
 
-    IObjectTypeInfo* Info(std::uint32_t hash) { return dynamic_cast<IObjectTypeInfo*>(m_engine.FindTypeInfo(hash)); }
+    IObjectTypeInfo* Info(std::uint32_t hash) {
+        return dynamic_cast<IObjectTypeInfo*>(m_engine.FindTypeInfo(hash));
+    }
 
     // Creates and builds an object of the kind; null when creation is refused.
-    CObject* Make(std::uint32_t hash, CParams& params, std::uint64_t option = 0)
-    {
+    CObject* Make(std::uint32_t hash, CParams& params, std::uint64_t option = 0) {
         CObject* object = m_engine.CreateObject(nullptr, Info(hash), params.List(), option);
         if (object != nullptr) {
             for (int i = 0; i < 100 && !IsSuccess(object->Build(nullptr, &m_engine)); ++i) {
@@ -276,8 +273,7 @@ protected:
 
     // Names an object in the engine (the test holds one creation reference until tear-down). False when the
     // engine files names only in a scene-database layer and has none; callers skip then.
-    bool Name(CObject* object, std::uint32_t nameHash)
-    {
+    bool Name(CObject* object, std::uint32_t nameHash) {
         m_named.push_back(object);
         if (m_engine.AcquireObjectFromRoot(nullptr, object, nullptr, nameHash) == nullptr) {
             return false;
@@ -324,44 +320,38 @@ public:
         float a; // sphere radius or box half-extent x
         std::uint32_t count;
     };
-    bool GetDebugSettings(float* pointSize, std::uint32_t* flags) const override
-    {
+    bool GetDebugSettings(float* pointSize, std::uint32_t* flags) const override {
         *pointSize = m_pointSize;
         *flags = m_flags;
         return true;
     }
-    void DrawBox(const qhgl::S_ORIENTED_BOX& box, std::uint32_t c, bool h) override
-    {
+    void DrawBox(const qhgl::S_ORIENTED_BOX& box, std::uint32_t c, bool h) override {
         m_calls.push_back({"box", c, h, box.halfExtents.x, 0});
     }
-    void DrawSphere(const qhgl::S_SPHERE& s, std::uint32_t c, bool h) override { m_calls.push_back({"sphere", c, h, s.radius, 0}); }
-    void DrawCylinder(const qhgl::S_CAPSULE& cap, std::uint32_t c) override
-    {
+    void DrawSphere(const qhgl::S_SPHERE& s, std::uint32_t c, bool h) override {
+        m_calls.push_back({"sphere", c, h, s.radius, 0});
+    }
+    void DrawCylinder(const qhgl::S_CAPSULE& cap, std::uint32_t c) override {
         m_calls.push_back({"cylinder", c, true, cap.radius, 0});
     }
-    bool DrawCapsuleBody(const qhgl::S_CAPSULE& cap, std::uint32_t c, std::uint32_t) override
-    {
+    bool DrawCapsuleBody(const qhgl::S_CAPSULE& cap, std::uint32_t c, std::uint32_t) override {
         m_calls.push_back({"capsule", c, false, cap.radius, 0});
         return true;
     }
-    bool SubmitMesh(CObject*, const qhgl::S_MATRIX&, std::uint32_t c, const qhgl::S_ORIENTED_BOX&) override
-    {
+    bool SubmitMesh(CObject*, const qhgl::S_MATRIX&, std::uint32_t c, const qhgl::S_ORIENTED_BOX&) override {
         m_calls.push_back({"mesh", c, false, 0, 0});
         return true;
     }
     std::uint32_t BeginMeshVertices(CObject*, const qhgl::S_ORIENTED_BOX&) override { return m_entries; }
     void WriteMeshVertices(std::uint32_t, const qhgl::S_MATRIX&, const float* positions, const float*,
-                           std::uint32_t count) override
-    {
+                           std::uint32_t count) override {
         m_lastVertices.assign(positions, positions + count * 3);
         m_calls.push_back({"vertices", 0, false, 0, count});
     }
-    void RegisterDrawItem(const qhgl::S_VECTOR4&, const qhgl::S_QUATERNION&) override
-    {
+    void RegisterDrawItem(const qhgl::S_VECTOR4&, const qhgl::S_QUATERNION&) override {
         m_calls.push_back({"item", 0, false, 0, 0});
     }
-    std::size_t Count(const char* what) const
-    {
+    std::size_t Count(const char* what) const {
         std::size_t n = 0;
         for (const auto& c : m_calls) {
             n += c.what == what ? 1 : 0;

@@ -55,10 +55,8 @@ const S_COLLISION_PROPERTY kSphereProperties[] = {
     {"ParentModel", kPropU32},
 };
 const S_COLLISION_PROPERTY kCapsuleProperties[] = {
-    {"Radius", kPropF32},
-    {"HalfHeight", kPropF32},
-    {"WorldPosition", kPropF32x3},
-    {"WorldQuaternion", kPropF32x4},
+    {"Radius", kPropF32},          {"HalfHeight", kPropF32},
+    {"WorldPosition", kPropF32x3}, {"WorldQuaternion", kPropF32x4},
     {"ParentModel", kPropU32},
 };
 const S_COLLISION_PROPERTY kBVHProperties[] = {
@@ -70,12 +68,8 @@ const S_COLLISION_PROPERTY kBVHProperties[] = {
     {"DisplaysetObjectNameHash", kPropU32},
 };
 const S_COLLISION_PROPERTY kPrismProperties[] = {
-    {"WorldScale", kPropF32x3},
-    {"WorldPosition", kPropF32x3},
-    {"WorldQuaternion", kPropF32x4},
-    {"Height", kPropF32},
-    {"PositionArray", kPropF32Array},
-    {"ParentModel", kPropU32},
+    {"WorldScale", kPropF32x3}, {"WorldPosition", kPropF32x3},    {"WorldQuaternion", kPropF32x4},
+    {"Height", kPropF32},       {"PositionArray", kPropF32Array}, {"ParentModel", kPropU32},
 };
 const S_COLLISION_PROPERTY kPointProperties[] = {
     {"WorldScale", kPropF32x3},
@@ -84,12 +78,8 @@ const S_COLLISION_PROPERTY kPointProperties[] = {
     {"ParentModel", kPropU32},
 };
 const S_COLLISION_PROPERTY kLineProperties[] = {
-    {"WorldScale", kPropF32x3},
-    {"WorldPosition", kPropF32x3},
-    {"WorldQuaternion", kPropF32x4},
-    {"PositionArray", kPropF32Array},
-    {"SegmentIndexArray", kPropU32Array},
-    {"ParentModel", kPropU32},
+    {"WorldScale", kPropF32x3},       {"WorldPosition", kPropF32x3},        {"WorldQuaternion", kPropF32x4},
+    {"PositionArray", kPropF32Array}, {"SegmentIndexArray", kPropU32Array}, {"ParentModel", kPropU32},
 };
 const S_COLLISION_PROPERTY kGhostProperties[] = {
     {"CollisionObjectNameHash", kPropU32},
@@ -106,8 +96,7 @@ const S_COLLISION_PROPERTY kVisualizerProperties[] = {
     {"ColorTableObjectNameHash", kPropU32},
 };
 
-template <std::size_t N> constexpr std::uint32_t CountOf(const S_COLLISION_PROPERTY (&)[N])
-{
+template <std::size_t N> constexpr std::uint32_t CountOf(const S_COLLISION_PROPERTY (&)[N]) {
     return static_cast<std::uint32_t>(N);
 }
 
@@ -123,8 +112,7 @@ struct S_PLACEMENT {
     S_QUATERNION Rotation() const { return S_QUATERNION{rotation[0], rotation[1], rotation[2], rotation[3]}; }
 };
 
-template <typename T, typename... Args> T* NewImpl(CEngine* engine, bool zeroFill, Args&&... args)
-{
+template <typename T, typename... Args> T* NewImpl(CEngine* engine, bool zeroFill, Args&&... args) {
     void* block = engine->m_objectAllocator->AllocateAligned(sizeof(T), alignof(T) > 16 ? alignof(T) : 16,
                                                              &kFrameworkTag);
     if (block == nullptr) {
@@ -136,27 +124,28 @@ template <typename T, typename... Args> T* NewImpl(CEngine* engine, bool zeroFil
     return new (block) T(static_cast<Args&&>(args)...);
 }
 
-template <typename T> void DeleteImpl(CEngine* engine, T* impl)
-{
+template <typename T> void DeleteImpl(CEngine* engine, T* impl) {
     if (impl != nullptr) {
         impl->~T();
         engine->m_objectAllocator->Free(impl);
     }
 }
 
-void FreeTemporary(CEngine* engine, void* block)
-{
+void FreeTemporary(CEngine* engine, void* block) {
     if (block != nullptr) {
         engine->m_objectAllocator->Free(block);
     }
 }
 
-bool IsPointArrayLength(std::uint32_t count) { return count != 0 && count % 3 == 0; }
-bool IsSegmentArrayLength(std::uint32_t count) { return count != 0 && count % 2 == 0; }
+bool IsPointArrayLength(std::uint32_t count) {
+    return count != 0 && count % 3 == 0;
+}
+bool IsSegmentArrayLength(std::uint32_t count) {
+    return count != 0 && count % 2 == 0;
+}
 
 // A named object with one strong reference, or null for 0 or an unknown name.
-CObject* FindStrong(CWorkerContext* context, CEngine* engine, std::uint32_t nameHash)
-{
+CObject* FindStrong(CWorkerContext* context, CEngine* engine, std::uint32_t nameHash) {
     if (nameHash == 0) {
         return nullptr;
     }
@@ -172,15 +161,13 @@ CObject* FindStrong(CWorkerContext* context, CEngine* engine, std::uint32_t name
     return object;
 }
 
-ResultWord Fail(CEngine* engine, CObject* object)
-{
+ResultWord Fail(CEngine* engine, CObject* object) {
     object->m_instance = nullptr;
     CObjectList::Clear(object, engine);
     return MakeResult(false);
 }
 
-ResultWord Succeed(CObject* object, CCollisionPlaceableObject* impl, std::uint32_t stepMask = kAllSteps)
-{
+ResultWord Succeed(CObject* object, CCollisionPlaceableObject* impl, std::uint32_t stepMask = kAllSteps) {
     object->m_instance = impl;
     object->PresetBuildSteps(stepMask);
     return MakeResult(true);
@@ -189,9 +176,9 @@ ResultWord Succeed(CObject* object, CCollisionPlaceableObject* impl, std::uint32
 std::atomic<const S_COLLISION_SCENE_HOOKS*> g_sceneHooks{nullptr};
 
 // Writes `count` floats into the parameter of `name` (element kind float); false when absent.
-bool WriteFloats(CParameterList* list, const char* name, const float* values, std::uint32_t count)
-{
-    const S_PARAMETER_RECORD* record = CParameterList::Find(list, qhgl::ComputeNameHash(name), E_PROPERTY_F32);
+bool WriteFloats(CParameterList* list, const char* name, const float* values, std::uint32_t count) {
+    const S_PARAMETER_RECORD* record =
+        CParameterList::Find(list, qhgl::ComputeNameHash(name), E_PROPERTY_F32);
     if (record == nullptr || record->value == nullptr) {
         return false;
     }
@@ -202,22 +189,23 @@ bool WriteFloats(CParameterList* list, const char* name, const float* values, st
     return true;
 }
 
-bool WriteVector(CParameterList* list, const char* name, const S_VECTOR4& v, std::uint32_t lanes)
-{
+bool WriteVector(CParameterList* list, const char* name, const S_VECTOR4& v, std::uint32_t lanes) {
     const float values[4] = {v.x, v.y, v.z, v.w};
     return WriteFloats(list, name, values, lanes);
 }
 
 } // namespace
 
-void SetCollisionSceneHooks(const S_COLLISION_SCENE_HOOKS* hooks) { g_sceneHooks.store(hooks, std::memory_order_release); }
+void SetCollisionSceneHooks(const S_COLLISION_SCENE_HOOKS* hooks) {
+    g_sceneHooks.store(hooks, std::memory_order_release);
+}
 
-// ---------------------------------------------------------------------------------------------- attach / detach
+// ---------------------------------------------------------------------------------------------- attach /
+// detach
 
 qhgl::CCollisionObject* AttachEngineObject(CCollisionPlaceableObject* impl, const S_VECTOR4& scale,
                                            const S_VECTOR4& position, const S_QUATERNION& rotation,
-                                           std::uint64_t owner)
-{
+                                           std::uint64_t owner) {
     qhgl::CCollisionObjectManager* manager = qhgl::GetCollisionObjectManager();
     if (manager == nullptr) {
         return nullptr;
@@ -245,15 +233,14 @@ qhgl::CCollisionObject* AttachEngineObject(CCollisionPlaceableObject* impl, cons
     return e;
 }
 
-void DetachEngineObject(CCollisionPlaceableObject* impl, CWorkerContext* context, CEngine* engine)
-{
+void DetachEngineObject(CCollisionPlaceableObject* impl, CWorkerContext* context, CEngine* engine) {
     qhgl::CCollisionObject* e = impl->m_engineObject;
     if (e == nullptr) {
         return;
     }
     const S_COLLISION_SCENE_HOOKS* hooks = g_sceneHooks.load(std::memory_order_acquire);
-    if (e->m_world != nullptr && hooks != nullptr && hooks->getWorldOwner != nullptr && hooks->getStepLock != nullptr &&
-        hooks->removeFromSceneWorld != nullptr) {
+    if (e->m_world != nullptr && hooks != nullptr && hooks->getWorldOwner != nullptr &&
+        hooks->getStepLock != nullptr && hooks->removeFromSceneWorld != nullptr) {
         CObject* owner = hooks->getWorldOwner(e->m_world);
         if (owner != nullptr && owner->m_typeInfo != nullptr &&
             IsOrIsKindOf(owner->m_typeInfo, engine, kPhysSceneTypeHash)) {
@@ -278,27 +265,25 @@ void DetachEngineObject(CCollisionPlaceableObject* impl, CWorkerContext* context
 // ---------------------------------------------------------------------------------------------- common base
 
 std::uint32_t CCollisionKindTypeInfoBase::EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
-                                                              std::uint32_t first) const
-{
+                                                              std::uint32_t first) const {
     std::uint32_t written = 0;
     for (std::uint32_t i = first; written < count && i < m_propertyCount; ++i, ++written) {
-        out[written] = S_PROPERTY_DESCRIPTOR{m_properties[i].typeCode, qhgl::ComputeNameHash(m_properties[i].name),
-                                             "", 0};
+        out[written] = S_PROPERTY_DESCRIPTOR{m_properties[i].typeCode,
+                                             qhgl::ComputeNameHash(m_properties[i].name), "", 0};
     }
     return written;
 }
 
 void CCollisionKindTypeInfoBase::CopyValues(void* const* destinations, const std::uint32_t* sizes,
-                                            std::uint32_t count, const CParameterList* list) const
-{
+                                            std::uint32_t count, const CParameterList* list) const {
     if (list != nullptr) {
         CopyPropertyValues(this, destinations, sizes, count, list);
     }
 }
 
 bool CCollisionKindTypeInfoBase::TakeArray(CEngine* engine, const CParameterList* list, std::uint32_t index,
-                                           bool (*check)(std::uint32_t), void** data, std::uint32_t* count) const
-{
+                                           bool (*check)(std::uint32_t), void** data,
+                                           std::uint32_t* count) const {
     *data = nullptr;
     *count = 0;
     S_PROPERTY_DESCRIPTOR descriptor{kEmptyPropertyTypeCode, 0, nullptr, 0};
@@ -325,12 +310,10 @@ bool CCollisionKindTypeInfoBase::TakeArray(CEngine* engine, const CParameterList
     return true;
 }
 
-void CCollisionKindTypeInfoBase::ReleaseExtras(CWorkerContext*, CEngine*, CObject*, CCollisionPlaceableObject*) const
-{
-}
+void CCollisionKindTypeInfoBase::ReleaseExtras(CWorkerContext*, CEngine*, CObject*,
+                                               CCollisionPlaceableObject*) const {}
 
-void CCollisionKindTypeInfoBase::ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object)
-{
+void CCollisionKindTypeInfoBase::ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) {
     auto* impl = static_cast<CCollisionPlaceableObject*>(object->m_instance);
     if (impl != nullptr) {
         ReleaseExtras(context, engine, object, impl);
@@ -342,15 +325,14 @@ void CCollisionKindTypeInfoBase::ReleaseContents(CWorkerContext* context, CEngin
     CObjectList::Clear(object, engine);
 }
 
-ResultWord CCollisionKindTypeInfoBase::BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t* step, bool*)
-{
+ResultWord CCollisionKindTypeInfoBase::BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t* step,
+                                                 bool*) {
     *step = kMaxBuildSteps;
     return MakeResult(true);
 }
 
 bool CCollisionKindTypeInfoBase::GetPropertyValue(CWorkerContext*, CObject* object, std::uint32_t kindHash,
-                                                  CParameterList* out) const
-{
+                                                  CParameterList* out) const {
     if (kindHash != kPlaceableTypeHash || object == nullptr || object->m_instance == nullptr) {
         return false;
     }
@@ -360,8 +342,7 @@ bool CCollisionKindTypeInfoBase::GetPropertyValue(CWorkerContext*, CObject* obje
 namespace {
 
 // Read-back from the engine object: half-extents, centre, orientation in the order given.
-bool ReadBackEngine(const CCollisionPlaceableObject* impl, CParameterList* list, bool scaleFirst)
-{
+bool ReadBackEngine(const CCollisionPlaceableObject* impl, CParameterList* list, bool scaleFirst) {
     const qhgl::CCollisionObject* e = impl->m_engineObject;
     S_VECTOR4 centre = V(0, 0, 0, 1);
     S_VECTOR4 half = V(1, 1, 1, 1);
@@ -385,13 +366,10 @@ bool ReadBackEngine(const CCollisionPlaceableObject* impl, CParameterList* list,
 
 CCollisionObjectTypeInfo::CCollisionObjectTypeInfo()
     : CCollisionKindTypeInfoBase("Collision", kCollisionTypeHash, kPlaceableTypeHash, kCollisionProperties,
-                                 CountOf(kCollisionProperties))
-{
-}
+                                 CountOf(kCollisionProperties)) {}
 
 ResultWord CCollisionObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object,
-                                            const CParameterList* list)
-{
+                                            const CParameterList* list) {
     // The five leading values are read and not used.
     float scale[3] = {1, 1, 1};
     float rotation[4] = {0, 0, 0, 1};
@@ -408,10 +386,10 @@ ResultWord CCollisionObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CO
     return Succeed(object, impl);
 }
 
-void CCollisionObjectTypeInfo::ReleaseExtras(CWorkerContext*, CEngine*, CObject*, CCollisionPlaceableObject*) const {}
+void CCollisionObjectTypeInfo::ReleaseExtras(CWorkerContext*, CEngine*, CObject*,
+                                             CCollisionPlaceableObject*) const {}
 
-bool CCollisionObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const
-{
+bool CCollisionObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const {
     return WriteVector(list, "LocalTranslation", impl->m_localPosition, 3) &&
            WriteVector(list, "LocalQuaternion", impl->m_localRotation, 4) &&
            WriteVector(list, "LocalScale", impl->m_localScale, 3);
@@ -421,19 +399,16 @@ bool CCollisionObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, C
 
 CCollisionBoxObjectTypeInfo::CCollisionBoxObjectTypeInfo()
     : CCollisionKindTypeInfoBase("Box", kCollisionBoxTypeHash, kCollisionTypeHash, kBoxProperties,
-                                 CountOf(kBoxProperties))
-{
-}
+                                 CountOf(kBoxProperties)) {}
 
 ResultWord CCollisionBoxObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                                               const CParameterList* list)
-{
+                                               const CParameterList* list) {
     return CreateWithOptions(context, engine, object, list, reinterpret_cast<std::uintptr_t>(object));
 }
 
-ResultWord CCollisionBoxObjectTypeInfo::CreateWithOptions(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                          const CParameterList* list, std::uint64_t option)
-{
+ResultWord CCollisionBoxObjectTypeInfo::CreateWithOptions(CWorkerContext* context, CEngine* engine,
+                                                          CObject* object, const CParameterList* list,
+                                                          std::uint64_t option) {
     S_PLACEMENT placement;
     std::uint32_t parent = 0;
     std::uint32_t pairName = 0;
@@ -441,20 +416,22 @@ ResultWord CCollisionBoxObjectTypeInfo::CreateWithOptions(CWorkerContext* contex
     std::uint32_t eventName = 0;
     std::uint32_t groupId = 0;
     std::uint32_t ignoreGroupId = 0;
-    void* const destinations[9] = {placement.scale, placement.position, placement.rotation, &parent, &pairName,
-                                   &contactName,    &eventName,         &groupId,           &ignoreGroupId};
+    void* const destinations[9] = {placement.scale, placement.position, placement.rotation,
+                                   &parent,         &pairName,          &contactName,
+                                   &eventName,      &groupId,           &ignoreGroupId};
     const std::uint32_t sizes[9] = {12, 12, 16, 4, 4, 4, 4, 4, 4};
     CopyValues(destinations, sizes, 9, list);
 
-    void* block = engine->m_objectAllocator->AllocateAligned(sizeof(CBoxCollisionPlaceableObject), 16, &kFrameworkTag);
+    void* block =
+        engine->m_objectAllocator->AllocateAligned(sizeof(CBoxCollisionPlaceableObject), 16, &kFrameworkTag);
     if (block == nullptr) {
         return Fail(engine, object);
     }
     CObject* eventBehavior = FindStrong(context, engine, eventName);
     CObject* contactBehavior = FindStrong(context, engine, contactName);
     CObject* pairBehavior = FindStrong(context, engine, pairName);
-    auto* impl = new (block) CBoxCollisionPlaceableObject(pairBehavior, contactBehavior, eventBehavior, groupId,
-                                                          ignoreGroupId);
+    auto* impl = new (block)
+        CBoxCollisionPlaceableObject(pairBehavior, contactBehavior, eventBehavior, groupId, ignoreGroupId);
     // An owner of 0 would leave the engine object with nobody; the framework object owns it then.
     const std::uint64_t owner = option != 0 ? option : reinterpret_cast<std::uintptr_t>(object);
     AttachEngineObject(impl, placement.Scale(), placement.Position(), placement.Rotation(), owner);
@@ -462,8 +439,7 @@ ResultWord CCollisionBoxObjectTypeInfo::CreateWithOptions(CWorkerContext* contex
 }
 
 void CCollisionBoxObjectTypeInfo::ReleaseExtras(CWorkerContext* context, CEngine* engine, CObject*,
-                                                CCollisionPlaceableObject* impl) const
-{
+                                                CCollisionPlaceableObject* impl) const {
     DropObject(impl->m_pairBehavior, context, engine);
     DropObject(impl->m_contactBehavior, context, engine);
     DropObject(impl->m_eventBehavior, context, engine);
@@ -472,8 +448,8 @@ void CCollisionBoxObjectTypeInfo::ReleaseExtras(CWorkerContext* context, CEngine
     impl->m_eventBehavior = nullptr;
 }
 
-bool CCollisionBoxObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const
-{
+bool CCollisionBoxObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl,
+                                           CParameterList* list) const {
     return WriteVector(list, "WorldScale", impl->m_localScale, 3) &&
            WriteVector(list, "WorldPosition", impl->m_localPosition, 3) &&
            WriteVector(list, "WorldQuaternion", impl->m_localRotation, 4);
@@ -481,8 +457,7 @@ bool CCollisionBoxObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl
 
 std::uint32_t CCollisionBoxObjectTypeInfo::EnumerateParameterBlockLayout(S_PROPERTY_DESCRIPTOR* out,
                                                                          std::uint32_t count,
-                                                                         std::uint32_t first) const
-{
+                                                                         std::uint32_t first) const {
     struct S_LAYOUT_ROW {
         const char* name;
         std::uint32_t typeCode;
@@ -505,8 +480,8 @@ std::uint32_t CCollisionBoxObjectTypeInfo::EnumerateParameterBlockLayout(S_PROPE
     box->~CBoxCollisionPlaceableObject();
     std::uint32_t written = 0;
     for (std::uint32_t i = first; written < count && i < 5; ++i, ++written) {
-        out[written] = S_PROPERTY_DESCRIPTOR{rows[i].typeCode, qhgl::ComputeNameHash(rows[i].name), rows[i].name,
-                                             rows[i].offset};
+        out[written] = S_PROPERTY_DESCRIPTOR{rows[i].typeCode, qhgl::ComputeNameHash(rows[i].name),
+                                             rows[i].name, rows[i].offset};
     }
     return written;
 }
@@ -515,19 +490,16 @@ std::uint32_t CCollisionBoxObjectTypeInfo::EnumerateParameterBlockLayout(S_PROPE
 
 CCollisionSphereObjectTypeInfo::CCollisionSphereObjectTypeInfo()
     : CCollisionKindTypeInfoBase("Sphere", kCollisionSphereTypeHash, kCollisionTypeHash, kSphereProperties,
-                                 CountOf(kSphereProperties))
-{
-}
+                                 CountOf(kSphereProperties)) {}
 
 ResultWord CCollisionSphereObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                  const CParameterList* list)
-{
+                                                  const CParameterList* list) {
     return CreateWithOptions(context, engine, object, list, reinterpret_cast<std::uintptr_t>(object));
 }
 
-ResultWord CCollisionSphereObjectTypeInfo::CreateWithOptions(CWorkerContext*, CEngine* engine, CObject* object,
-                                                             const CParameterList* list, std::uint64_t option)
-{
+ResultWord CCollisionSphereObjectTypeInfo::CreateWithOptions(CWorkerContext*, CEngine* engine,
+                                                             CObject* object, const CParameterList* list,
+                                                             std::uint64_t option) {
     float radius = 1.0f;
     S_PLACEMENT placement;
     std::uint32_t parent = 0;
@@ -544,12 +516,10 @@ ResultWord CCollisionSphereObjectTypeInfo::CreateWithOptions(CWorkerContext*, CE
 }
 
 void CCollisionSphereObjectTypeInfo::ReleaseExtras(CWorkerContext*, CEngine*, CObject*,
-                                                   CCollisionPlaceableObject*) const
-{
-}
+                                                   CCollisionPlaceableObject*) const {}
 
-bool CCollisionSphereObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const
-{
+bool CCollisionSphereObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl,
+                                              CParameterList* list) const {
     return WriteVector(list, "WorldPosition", impl->m_localPosition, 3) &&
            WriteVector(list, "WorldQuaternion", impl->m_localRotation, 4) &&
            WriteFloats(list, "Radius", &impl->m_localScale.x, 1);
@@ -559,19 +529,16 @@ bool CCollisionSphereObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* i
 
 CCollisionCapsuleObjectTypeInfo::CCollisionCapsuleObjectTypeInfo()
     : CCollisionKindTypeInfoBase("Capsule", kCollisionCapsuleTypeHash, kCollisionTypeHash, kCapsuleProperties,
-                                 CountOf(kCapsuleProperties))
-{
-}
+                                 CountOf(kCapsuleProperties)) {}
 
 ResultWord CCollisionCapsuleObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                   const CParameterList* list)
-{
+                                                   const CParameterList* list) {
     return CreateWithOptions(context, engine, object, list, reinterpret_cast<std::uintptr_t>(object));
 }
 
-ResultWord CCollisionCapsuleObjectTypeInfo::CreateWithOptions(CWorkerContext*, CEngine* engine, CObject* object,
-                                                              const CParameterList* list, std::uint64_t option)
-{
+ResultWord CCollisionCapsuleObjectTypeInfo::CreateWithOptions(CWorkerContext*, CEngine* engine,
+                                                              CObject* object, const CParameterList* list,
+                                                              std::uint64_t option) {
     float radius = 1.0f;
     float halfHeight = 1.0f;
     S_PLACEMENT placement;
@@ -584,17 +551,16 @@ ResultWord CCollisionCapsuleObjectTypeInfo::CreateWithOptions(CWorkerContext*, C
         return Fail(engine, object);
     }
     const std::uint64_t owner = option != 0 ? option : reinterpret_cast<std::uintptr_t>(object);
-    AttachEngineObject(impl, V(radius, halfHeight, radius), placement.Position(), placement.Rotation(), owner);
+    AttachEngineObject(impl, V(radius, halfHeight, radius), placement.Position(), placement.Rotation(),
+                       owner);
     return Succeed(object, impl);
 }
 
 void CCollisionCapsuleObjectTypeInfo::ReleaseExtras(CWorkerContext*, CEngine*, CObject*,
-                                                    CCollisionPlaceableObject*) const
-{
-}
+                                                    CCollisionPlaceableObject*) const {}
 
-bool CCollisionCapsuleObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const
-{
+bool CCollisionCapsuleObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl,
+                                               CParameterList* list) const {
     if (!WriteVector(list, "WorldPosition", impl->m_localPosition, 3) ||
         !WriteVector(list, "WorldQuaternion", impl->m_localRotation, 4)) {
         return false;
@@ -608,19 +574,16 @@ bool CCollisionCapsuleObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* 
 
 CCollisionBVHObjectTypeInfo::CCollisionBVHObjectTypeInfo()
     : CCollisionKindTypeInfoBase("BVH", kCollisionBVHTypeHash, kCollisionTypeHash, kBVHProperties,
-                                 CountOf(kBVHProperties))
-{
-}
+                                 CountOf(kBVHProperties)) {}
 
 ResultWord CCollisionBVHObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                                               const CParameterList* list)
-{
+                                               const CParameterList* list) {
     std::uint32_t resourceHash = 0;
     S_PLACEMENT placement;
     std::uint32_t parent = 0;
     std::uint32_t displaysetName = 0;
-    void* const destinations[6] = {&resourceHash, placement.position, placement.rotation, placement.scale, &parent,
-                                   &displaysetName};
+    void* const destinations[6] = {&resourceHash, placement.position, placement.rotation, placement.scale,
+                                   &parent,       &displaysetName};
     const std::uint32_t sizes[6] = {4, 12, 16, 12, 4, 4};
     CopyValues(destinations, sizes, 6, list);
 
@@ -644,8 +607,8 @@ ResultWord CCollisionBVHObjectTypeInfo::Create(CWorkerContext* context, CEngine*
             return Fail(engine, object);
         }
     }
-    auto* impl = NewImpl<CBVHCollisionPlaceableObject>(engine, false, placement.Position(), placement.Rotation(),
-                                                       placement.Scale(), displayset);
+    auto* impl = NewImpl<CBVHCollisionPlaceableObject>(engine, false, placement.Position(),
+                                                       placement.Rotation(), placement.Scale(), displayset);
     if (impl == nullptr) {
         DropObject(displayset, context, engine);
         giveBackEntry();
@@ -662,8 +625,7 @@ ResultWord CCollisionBVHObjectTypeInfo::Create(CWorkerContext* context, CEngine*
 }
 
 ResultWord CCollisionBVHObjectTypeInfo::BuildStep(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                  std::uint32_t* step, bool* failed)
-{
+                                                  std::uint32_t* step, bool* failed) {
     auto* impl = static_cast<CBVHCollisionPlaceableObject*>(object->m_instance);
     if (impl == nullptr) {
         *failed = true;
@@ -708,16 +670,15 @@ ResultWord CCollisionBVHObjectTypeInfo::BuildStep(CWorkerContext* context, CEngi
 }
 
 void CCollisionBVHObjectTypeInfo::ReleaseExtras(CWorkerContext* context, CEngine* engine, CObject*,
-                                                CCollisionPlaceableObject* impl) const
-{
+                                                CCollisionPlaceableObject* impl) const {
     auto* bvh = static_cast<CBVHCollisionPlaceableObject*>(impl);
     DropObject(bvh->m_displayset, context, engine);
     bvh->m_displayset = nullptr;
     bvh->m_bvhResource = nullptr;
 }
 
-bool CCollisionBVHObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const
-{
+bool CCollisionBVHObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl,
+                                           CParameterList* list) const {
     return ReadBackEngine(impl, list, false);
 }
 
@@ -725,13 +686,10 @@ bool CCollisionBVHObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl
 
 CCollisionPrismObjectTypeInfo::CCollisionPrismObjectTypeInfo()
     : CCollisionKindTypeInfoBase("Prism", kCollisionPrismTypeHash, kCollisionTypeHash, kPrismProperties,
-                                 CountOf(kPrismProperties))
-{
-}
+                                 CountOf(kPrismProperties)) {}
 
 ResultWord CCollisionPrismObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                 const CParameterList* list)
-{
+                                                 const CParameterList* list) {
     S_PLACEMENT placement;
     float height = 1.0f;
     void* const destinations[4] = {placement.scale, placement.position, placement.rotation, &height};
@@ -761,13 +719,12 @@ ResultWord CCollisionPrismObjectTypeInfo::Create(CWorkerContext* context, CEngin
 }
 
 void CCollisionPrismObjectTypeInfo::ReleaseExtras(CWorkerContext* context, CEngine* engine, CObject*,
-                                                  CCollisionPlaceableObject* impl) const
-{
+                                                  CCollisionPlaceableObject* impl) const {
     static_cast<CPrismCollisionPlaceableObject*>(impl)->ReleaseArrays(engine, context);
 }
 
-bool CCollisionPrismObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const
-{
+bool CCollisionPrismObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl,
+                                             CParameterList* list) const {
     return ReadBackEngine(impl, list, true);
 }
 
@@ -775,13 +732,10 @@ bool CCollisionPrismObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* im
 
 CCollisionPointObjectTypeInfo::CCollisionPointObjectTypeInfo()
     : CCollisionKindTypeInfoBase("Point", kCollisionPointTypeHash, kCollisionTypeHash, kPointProperties,
-                                 CountOf(kPointProperties))
-{
-}
+                                 CountOf(kPointProperties)) {}
 
 ResultWord CCollisionPointObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object,
-                                                 const CParameterList* list)
-{
+                                                 const CParameterList* list) {
     S_PLACEMENT placement;
     std::uint32_t parent = 0;
     void* const destinations[4] = {placement.scale, placement.position, placement.rotation, &parent};
@@ -798,23 +752,20 @@ ResultWord CCollisionPointObjectTypeInfo::Create(CWorkerContext*, CEngine* engin
 }
 
 void CCollisionPointObjectTypeInfo::ReleaseExtras(CWorkerContext*, CEngine*, CObject*,
-                                                  CCollisionPlaceableObject*) const
-{
-}
+                                                  CCollisionPlaceableObject*) const {}
 
-bool CCollisionPointObjectTypeInfo::ReadBack(const CCollisionPlaceableObject*, CParameterList*) const { return false; }
+bool CCollisionPointObjectTypeInfo::ReadBack(const CCollisionPlaceableObject*, CParameterList*) const {
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------------- "Line"
 
 CCollisionLineObjectTypeInfo::CCollisionLineObjectTypeInfo()
     : CCollisionKindTypeInfoBase("Line", kCollisionLineTypeHash, kCollisionTypeHash, kLineProperties,
-                                 CountOf(kLineProperties))
-{
-}
+                                 CountOf(kLineProperties)) {}
 
 ResultWord CCollisionLineObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                const CParameterList* list)
-{
+                                                const CParameterList* list) {
     S_PLACEMENT placement;
     void* const destinations[3] = {placement.scale, placement.position, placement.rotation};
     const std::uint32_t sizes[3] = {12, 12, 16};
@@ -851,13 +802,12 @@ ResultWord CCollisionLineObjectTypeInfo::Create(CWorkerContext* context, CEngine
 }
 
 void CCollisionLineObjectTypeInfo::ReleaseExtras(CWorkerContext* context, CEngine* engine, CObject*,
-                                                 CCollisionPlaceableObject* impl) const
-{
+                                                 CCollisionPlaceableObject* impl) const {
     static_cast<CLineCollisionPlaceableObject*>(impl)->ReleaseArrays(engine, context);
 }
 
-bool CCollisionLineObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const
-{
+bool CCollisionLineObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl,
+                                            CParameterList* list) const {
     return ReadBackEngine(impl, list, true);
 }
 
@@ -865,13 +815,10 @@ bool CCollisionLineObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* imp
 
 CCollisionGhostObjectTypeInfo::CCollisionGhostObjectTypeInfo()
     : CCollisionKindTypeInfoBase("Ghost", kCollisionGhostTypeHash, kCollisionTypeHash, kGhostProperties,
-                                 CountOf(kGhostProperties))
-{
-}
+                                 CountOf(kGhostProperties)) {}
 
 ResultWord CCollisionGhostObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                 const CParameterList* list)
-{
+                                                 const CParameterList* list) {
     std::uint32_t targetName = 0;
     S_PLACEMENT placement;
     std::uint32_t parent = 0;
@@ -899,7 +846,8 @@ ResultWord CCollisionGhostObjectTypeInfo::Create(CWorkerContext* context, CEngin
                        reinterpret_cast<std::uintptr_t>(object));
     impl->m_operationFlag = operationFlag;
 
-    CObjectReference* reference = targetName != 0 ? engine->FindObjectByNameHash(context, targetName) : nullptr;
+    CObjectReference* reference =
+        targetName != 0 ? engine->FindObjectByNameHash(context, targetName) : nullptr;
     CObject* target = CObjectReference::Get(reference);
     if (target == nullptr || target->m_instance == nullptr || target->m_typeInfo == nullptr) {
         if (reference != nullptr) {
@@ -913,10 +861,12 @@ ResultWord CCollisionGhostObjectTypeInfo::Create(CWorkerContext* context, CEngin
     impl->m_triangleCount = triangles;
     const std::uint64_t floats = static_cast<std::uint64_t>(triangles) * 9;
     if (floats != 0) {
-        impl->m_positions = static_cast<float*>(engine->m_objectAllocator->AllocateCleared(floats * 4, &kFrameworkTag));
-        impl->m_normals = static_cast<float*>(engine->m_objectAllocator->AllocateCleared(floats * 4, &kFrameworkTag));
-        impl->m_controlIds = static_cast<std::uint32_t*>(
-            engine->m_objectAllocator->AllocateCleared(static_cast<std::uint64_t>(triangles) * 3 * 4, &kFrameworkTag));
+        impl->m_positions =
+            static_cast<float*>(engine->m_objectAllocator->AllocateCleared(floats * 4, &kFrameworkTag));
+        impl->m_normals =
+            static_cast<float*>(engine->m_objectAllocator->AllocateCleared(floats * 4, &kFrameworkTag));
+        impl->m_controlIds = static_cast<std::uint32_t*>(engine->m_objectAllocator->AllocateCleared(
+            static_cast<std::uint64_t>(triangles) * 3 * 4, &kFrameworkTag));
         if (impl->m_positions == nullptr || impl->m_normals == nullptr || impl->m_controlIds == nullptr ||
             idCount > triangles * 3) {
             CObjectReference::Release(reference, context, engine);
@@ -967,8 +917,7 @@ ResultWord CCollisionGhostObjectTypeInfo::Create(CWorkerContext* context, CEngin
 }
 
 void CCollisionGhostObjectTypeInfo::ReleaseExtras(CWorkerContext* context, CEngine* engine, CObject*,
-                                                  CCollisionPlaceableObject* impl) const
-{
+                                                  CCollisionPlaceableObject* impl) const {
     auto* ghost = static_cast<CGhostCollisionPlaceableObject*>(impl);
     DropObject(ghost->m_mesh, context, engine);
     FreeTemporary(engine, ghost->m_positions);
@@ -980,22 +929,20 @@ void CCollisionGhostObjectTypeInfo::ReleaseExtras(CWorkerContext* context, CEngi
     ghost->m_controlIds = nullptr;
 }
 
-bool CCollisionGhostObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const
-{
+bool CCollisionGhostObjectTypeInfo::ReadBack(const CCollisionPlaceableObject* impl,
+                                             CParameterList* list) const {
     return ReadBackEngine(impl, list, true);
 }
 
-// ---------------------------------------------------------------------------------------------- "CollisionVisualizer"
+// ----------------------------------------------------------------------------------------------
+// "CollisionVisualizer"
 
 CCollisionVisualizerObjectTypeInfo::CCollisionVisualizerObjectTypeInfo()
     : CCollisionKindTypeInfoBase("CollisionVisualizer", kCollisionVisualizerTypeHash, kPlaceableTypeHash,
-                                 kVisualizerProperties, CountOf(kVisualizerProperties))
-{
-}
+                                 kVisualizerProperties, CountOf(kVisualizerProperties)) {}
 
 ResultWord CCollisionVisualizerObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object,
-                                                      const CParameterList* list)
-{
+                                                      const CParameterList* list) {
     std::uint32_t maxObjects = 0;
     std::uint32_t maxDisplaysets = 0;
     std::uint32_t colorTable = 0;
@@ -1015,12 +962,10 @@ ResultWord CCollisionVisualizerObjectTypeInfo::Create(CWorkerContext*, CEngine* 
 }
 
 void CCollisionVisualizerObjectTypeInfo::ReleaseExtras(CWorkerContext*, CEngine*, CObject*,
-                                                       CCollisionPlaceableObject*) const
-{
-}
+                                                       CCollisionPlaceableObject*) const {}
 
-void CCollisionVisualizerObjectTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object)
-{
+void CCollisionVisualizerObjectTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine,
+                                                         CObject* object) {
     auto* impl = static_cast<CCollisionVisualizerObject*>(object->m_instance);
     if (impl != nullptr) {
         impl->ReleaseHeld(context, engine);
@@ -1030,8 +975,7 @@ void CCollisionVisualizerObjectTypeInfo::ReleaseContents(CWorkerContext* context
     CObjectList::Clear(object, engine);
 }
 
-bool CCollisionVisualizerObjectTypeInfo::ReadBack(const CCollisionPlaceableObject*, CParameterList*) const
-{
+bool CCollisionVisualizerObjectTypeInfo::ReadBack(const CCollisionPlaceableObject*, CParameterList*) const {
     return false;
 }
 
@@ -1039,35 +983,51 @@ bool CCollisionVisualizerObjectTypeInfo::ReadBack(const CCollisionPlaceableObjec
 
 namespace {
 
-template <typename T> ResultWord RegisterKind(CEngine* engine)
-{
+template <typename T> ResultWord RegisterKind(CEngine* engine) {
     static T info;
     return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
 }
 
 } // namespace
 
-ResultWord RegisterCollisionObjectType(CEngine* e) { return RegisterKind<CCollisionObjectTypeInfo>(e); }
-ResultWord RegisterCollisionBoxObjectType(CEngine* e) { return RegisterKind<CCollisionBoxObjectTypeInfo>(e); }
-ResultWord RegisterCollisionSphereObjectType(CEngine* e) { return RegisterKind<CCollisionSphereObjectTypeInfo>(e); }
-ResultWord RegisterCollisionCapsuleObjectType(CEngine* e) { return RegisterKind<CCollisionCapsuleObjectTypeInfo>(e); }
-ResultWord RegisterCollisionBVHObjectType(CEngine* e) { return RegisterKind<CCollisionBVHObjectTypeInfo>(e); }
-ResultWord RegisterCollisionPrismObjectType(CEngine* e) { return RegisterKind<CCollisionPrismObjectTypeInfo>(e); }
-ResultWord RegisterCollisionPointObjectType(CEngine* e) { return RegisterKind<CCollisionPointObjectTypeInfo>(e); }
-ResultWord RegisterCollisionLineObjectType(CEngine* e) { return RegisterKind<CCollisionLineObjectTypeInfo>(e); }
-ResultWord RegisterCollisionGhostObjectType(CEngine* e) { return RegisterKind<CCollisionGhostObjectTypeInfo>(e); }
-ResultWord RegisterCollisionVisualizerObjectType(CEngine* e)
-{
+ResultWord RegisterCollisionObjectType(CEngine* e) {
+    return RegisterKind<CCollisionObjectTypeInfo>(e);
+}
+ResultWord RegisterCollisionBoxObjectType(CEngine* e) {
+    return RegisterKind<CCollisionBoxObjectTypeInfo>(e);
+}
+ResultWord RegisterCollisionSphereObjectType(CEngine* e) {
+    return RegisterKind<CCollisionSphereObjectTypeInfo>(e);
+}
+ResultWord RegisterCollisionCapsuleObjectType(CEngine* e) {
+    return RegisterKind<CCollisionCapsuleObjectTypeInfo>(e);
+}
+ResultWord RegisterCollisionBVHObjectType(CEngine* e) {
+    return RegisterKind<CCollisionBVHObjectTypeInfo>(e);
+}
+ResultWord RegisterCollisionPrismObjectType(CEngine* e) {
+    return RegisterKind<CCollisionPrismObjectTypeInfo>(e);
+}
+ResultWord RegisterCollisionPointObjectType(CEngine* e) {
+    return RegisterKind<CCollisionPointObjectTypeInfo>(e);
+}
+ResultWord RegisterCollisionLineObjectType(CEngine* e) {
+    return RegisterKind<CCollisionLineObjectTypeInfo>(e);
+}
+ResultWord RegisterCollisionGhostObjectType(CEngine* e) {
+    return RegisterKind<CCollisionGhostObjectTypeInfo>(e);
+}
+ResultWord RegisterCollisionVisualizerObjectType(CEngine* e) {
     return RegisterKind<CCollisionVisualizerObjectTypeInfo>(e);
 }
 
-ResultWord RegisterCollisionKinds(CEngine* engine)
-{
+ResultWord RegisterCollisionKinds(CEngine* engine) {
     ResultWord (*const registrars[])(CEngine*) = {
-        RegisterCollisionObjectType,      RegisterCollisionBoxObjectType,   RegisterCollisionSphereObjectType,
-        RegisterCollisionCapsuleObjectType, RegisterCollisionBVHObjectType, RegisterCollisionPrismObjectType,
-        RegisterCollisionPointObjectType, RegisterCollisionLineObjectType,  RegisterCollisionGhostObjectType,
-        RegisterCollisionVisualizerObjectType,
+        RegisterCollisionObjectType,       RegisterCollisionBoxObjectType,
+        RegisterCollisionSphereObjectType, RegisterCollisionCapsuleObjectType,
+        RegisterCollisionBVHObjectType,    RegisterCollisionPrismObjectType,
+        RegisterCollisionPointObjectType,  RegisterCollisionLineObjectType,
+        RegisterCollisionGhostObjectType,  RegisterCollisionVisualizerObjectType,
     };
     ResultWord result = MakeResult(true);
     for (auto registrar : registrars) {

@@ -30,15 +30,15 @@ public:
     CCollisionKindTypeInfoBase(const char* name, std::uint32_t typeHash, std::uint32_t parentHash,
                                const S_COLLISION_PROPERTY* properties, std::uint32_t propertyCount)
         : m_name(name), m_typeHash(typeHash), m_parentHash(parentHash), m_properties(properties),
-          m_propertyCount(propertyCount)
-    {
-    }
+          m_propertyCount(propertyCount) {}
     std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
                                       std::uint32_t first) const override;
     const char* GetKindName() const override { return m_name; }
     std::uint32_t GetTypeHash() const override { return m_typeHash; }
     std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override { return index == 0 ? m_parentHash : 0u; }
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
+        return index == 0 ? m_parentHash : 0u;
+    }
     bool RefreshContents(CWorkerContext*, CEngine*, CObject*) override { return true; }
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
     ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
@@ -46,13 +46,11 @@ public:
     // Read-back of the current placement into a parameter list (only for the "Placeable" hash).
     bool GetPropertyValue(CWorkerContext* context, CObject* object, std::uint32_t kindHash,
                           CParameterList* out) const override;
-    bool ReadBackValues(CObject* object, std::uint32_t hash, CParameterList* list) const
-    {
+    bool ReadBackValues(CObject* object, std::uint32_t hash, CParameterList* list) const {
         return GetPropertyValue(nullptr, object, hash, list);
     }
     // True for the kind itself and every ancestor.
-    bool IsKindOf(const CEngine* engine, std::uint32_t typeHash) const
-    {
+    bool IsKindOf(const CEngine* engine, std::uint32_t typeHash) const {
         return IsOrIsKindOf(this, engine, typeHash);
     }
 
@@ -67,8 +65,8 @@ protected:
                     const CParameterList* list) const;
     // Looks up array property `index` and copies it into a temporary engine block (freed by the caller).
     // Answers false when the array is present but fails `check`; *data stays null when it is absent.
-    bool TakeArray(CEngine* engine, const CParameterList* list, std::uint32_t index, bool (*check)(std::uint32_t),
-                   void** data, std::uint32_t* count) const;
+    bool TakeArray(CEngine* engine, const CParameterList* list, std::uint32_t index,
+                   bool (*check)(std::uint32_t), void** data, std::uint32_t* count) const;
 
 private:
     const char* m_name;
@@ -78,51 +76,60 @@ private:
     std::uint32_t m_propertyCount;
 };
 
-#define QH_COLLISION_KIND_TYPE_INFO(ClassName)                                                                       \
-    class ClassName final : public CCollisionKindTypeInfoBase {                                                      \
-    public:                                                                                                          \
-        ClassName();                                                                                                 \
-        ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,                                 \
-                          const CParameterList* list) override;                                                      \
-                                                                                                                     \
-    protected:                                                                                                       \
-        void ReleaseExtras(CWorkerContext* context, CEngine* engine, CObject* object,                                \
-                           CCollisionPlaceableObject* impl) const override;                                          \
-        bool ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const override;                   \
-                                                                                                                     \
+#define QH_COLLISION_KIND_TYPE_INFO(ClassName)                                                               \
+    class ClassName final : public CCollisionKindTypeInfoBase {                                              \
+    public:                                                                                                  \
+        ClassName();                                                                                         \
+        ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,                         \
+                          const CParameterList* list) override;                                              \
+                                                                                                             \
+    protected:                                                                                               \
+        void ReleaseExtras(CWorkerContext* context, CEngine* engine, CObject* object,                        \
+                           CCollisionPlaceableObject* impl) const override;                                  \
+        bool ReadBack(const CCollisionPlaceableObject* impl, CParameterList* list) const override;           \
+                                                                                                             \
     public:
 
 QH_COLLISION_KIND_TYPE_INFO(CCollisionObjectTypeInfo)
 };
 QH_COLLISION_KIND_TYPE_INFO(CCollisionBoxObjectTypeInfo)
-    ResultWord CreateWithOptions(CWorkerContext* context, CEngine* engine, CObject* object, const CParameterList* list,
-                                 std::uint64_t option) override;
-    std::uint32_t EnumerateParameterBlockLayout(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
-                                                std::uint32_t first) const override;
-};
+ResultWord CreateWithOptions(CWorkerContext* context, CEngine* engine, CObject* object,
+                             const CParameterList* list, std::uint64_t option) override;
+std::uint32_t EnumerateParameterBlockLayout(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                            std::uint32_t first) const override;
+}
+;
 QH_COLLISION_KIND_TYPE_INFO(CCollisionSphereObjectTypeInfo)
-    ResultWord CreateWithOptions(CWorkerContext* context, CEngine* engine, CObject* object, const CParameterList* list,
-                                 std::uint64_t option) override;
-};
+ResultWord CreateWithOptions(CWorkerContext* context, CEngine* engine, CObject* object,
+                             const CParameterList* list, std::uint64_t option) override;
+}
+;
 QH_COLLISION_KIND_TYPE_INFO(CCollisionCapsuleObjectTypeInfo)
-    ResultWord CreateWithOptions(CWorkerContext* context, CEngine* engine, CObject* object, const CParameterList* list,
-                                 std::uint64_t option) override;
-};
+ResultWord CreateWithOptions(CWorkerContext* context, CEngine* engine, CObject* object,
+                             const CParameterList* list, std::uint64_t option) override;
+}
+;
 QH_COLLISION_KIND_TYPE_INFO(CCollisionBVHObjectTypeInfo)
-    ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
-                         bool* failed) override;
-};
+ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
+                     bool* failed) override;
+}
+;
 QH_COLLISION_KIND_TYPE_INFO(CCollisionPrismObjectTypeInfo)
-};
+}
+;
 QH_COLLISION_KIND_TYPE_INFO(CCollisionPointObjectTypeInfo)
-};
+}
+;
 QH_COLLISION_KIND_TYPE_INFO(CCollisionLineObjectTypeInfo)
-};
+}
+;
 QH_COLLISION_KIND_TYPE_INFO(CCollisionGhostObjectTypeInfo)
-};
+}
+;
 QH_COLLISION_KIND_TYPE_INFO(CCollisionVisualizerObjectTypeInfo)
-    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
-};
+void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
+}
+;
 
 #undef QH_COLLISION_KIND_TYPE_INFO
 
@@ -130,8 +137,8 @@ QH_COLLISION_KIND_TYPE_INFO(CCollisionVisualizerObjectTypeInfo)
 // given the group words; the local transform is stored whether or not it exists. With an owner the
 // implementation keeps it and its user word records the owner; without one the caller owns it.
 qhgl::CCollisionObject* AttachEngineObject(CCollisionPlaceableObject* impl, const qhgl::S_VECTOR4& scale,
-                                           const qhgl::S_VECTOR4& position, const qhgl::S_QUATERNION& rotation,
-                                           std::uint64_t owner);
+                                           const qhgl::S_VECTOR4& position,
+                                           const qhgl::S_QUATERNION& rotation, std::uint64_t owner);
 // Takes the engine object out of a physics scene's world (under the scene's step lock) and drops it.
 void DetachEngineObject(CCollisionPlaceableObject* impl, CWorkerContext* context, CEngine* engine);
 

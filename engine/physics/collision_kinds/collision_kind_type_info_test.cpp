@@ -20,8 +20,7 @@ using testsupport::CParams;
 
 class CollisionKindTypes : public CollisionKindsFixture {};
 
-TEST_F(CollisionKindTypes, KindsAreRegisteredUnderTheirPathHashes)
-{
+TEST_F(CollisionKindTypes, KindsAreRegisteredUnderTheirPathHashes) {
     struct S_ROW {
         std::uint32_t hash;
         const char* name;
@@ -54,8 +53,7 @@ TEST_F(CollisionKindTypes, KindsAreRegisteredUnderTheirPathHashes)
     EXPECT_FALSE(prism->IsKindOf(&m_engine, 0x3db9b85eu));
 }
 
-TEST_F(CollisionKindTypes, PropertyEnumerationAndParameterLayout)
-{
+TEST_F(CollisionKindTypes, PropertyEnumerationAndParameterLayout) {
     S_PROPERTY_DESCRIPTOR out[10]{};
     IObjectTypeInfo* sphere = Info(kCollisionSphereTypeHash);
     EXPECT_EQ(sphere->EnumerateProperties(out, 5, 3), 1u);
@@ -67,7 +65,8 @@ TEST_F(CollisionKindTypes, PropertyEnumerationAndParameterLayout)
     EXPECT_EQ(Info(kCollisionTypeHash)->EnumerateProperties(out, 10, 0), 10u);
     EXPECT_EQ(out[9].nameHash, qhgl::ComputeNameHash("IgnoreGroupID"));
     S_PROPERTY_DESCRIPTOR found{};
-    EXPECT_TRUE(Info(kCollisionLineTypeHash)->FindProperty(qhgl::ComputeNameHash("SegmentIndexArray"), &found));
+    EXPECT_TRUE(
+        Info(kCollisionLineTypeHash)->FindProperty(qhgl::ComputeNameHash("SegmentIndexArray"), &found));
     EXPECT_EQ(found.typeCode, 0x05000000u);
 
     // Only the Box has a parameter layout; its offsets address the fields of a live implementation.
@@ -85,8 +84,7 @@ TEST_F(CollisionKindTypes, PropertyEnumerationAndParameterLayout)
     }
 }
 
-TEST_F(CollisionKindTypes, BoxDefaultsAndPropertiesReachTheEngineObject)
-{
+TEST_F(CollisionKindTypes, BoxDefaultsAndPropertiesReachTheEngineObject) {
     CParams none;
     CObject* plain = Make(kCollisionBoxTypeHash, none);
     ASSERT_NE(plain, nullptr);
@@ -102,7 +100,9 @@ TEST_F(CollisionKindTypes, BoxDefaultsAndPropertiesReachTheEngineObject)
     EXPECT_EQ(box->m_localRotation.w, 1.0f);
 
     CParams params;
-    params.F3("WorldScale", 2, 3, 4).F3("WorldPosition", 10, 0, -5).F4("WorldQuaternion", 0, 0.70710678f, 0, 0.70710678f);
+    params.F3("WorldScale", 2, 3, 4)
+        .F3("WorldPosition", 10, 0, -5)
+        .F4("WorldQuaternion", 0, 0.70710678f, 0, 0.70710678f);
     params.U32("GroupID", 0x21).U32("IgnoreGroupID", 0x4);
     CObject* placed = Make(kCollisionBoxTypeHash, params, 0x1234);
     auto* b = Impl<CBoxCollisionPlaceableObject>(placed);
@@ -120,8 +120,7 @@ TEST_F(CollisionKindTypes, BoxDefaultsAndPropertiesReachTheEngineObject)
     Drop(placed);
 }
 
-TEST_F(CollisionKindTypes, BoxHoldsNamedBehavioursAndReleasesThem)
-{
+TEST_F(CollisionKindTypes, BoxHoldsNamedBehavioursAndReleasesThem) {
     CParams none;
     CObject* behaviour = m_engine.CreateObject(nullptr, &m_plain, none.List());
     ASSERT_NE(behaviour, nullptr);
@@ -140,8 +139,7 @@ TEST_F(CollisionKindTypes, BoxHoldsNamedBehavioursAndReleasesThem)
     EXPECT_EQ(behaviour->GetStrongCount(), before);
 }
 
-TEST_F(CollisionKindTypes, RoundKindsAndPointFromProperties)
-{
+TEST_F(CollisionKindTypes, RoundKindsAndPointFromProperties) {
     // A radius given with another type code does not match: the default stays.
     CParams wrong;
     wrong.F3("Radius", 7, 7, 7);
@@ -182,8 +180,7 @@ TEST_F(CollisionKindTypes, RoundKindsAndPointFromProperties)
     }
 }
 
-TEST_F(CollisionKindTypes, BadArrayDataIsRefusedWithoutLeaks)
-{
+TEST_F(CollisionKindTypes, BadArrayDataIsRefusedWithoutLeaks) {
     const int blocksBefore = m_heap.GetLiveBlockCount();
     CParams oddSegments;
     oddSegments.FloatArray("PositionArray", {0, 0, 0, 1, 0, 0}).U32Array("SegmentIndexArray", {0, 1, 1});
@@ -210,8 +207,7 @@ TEST_F(CollisionKindTypes, BadArrayDataIsRefusedWithoutLeaks)
     EXPECT_EQ(m_heap.GetLiveBlockCount(), blocksBefore);
 }
 
-TEST_F(CollisionKindTypes, ReadBackAnswersOnlyThePlaceableHash)
-{
+TEST_F(CollisionKindTypes, ReadBackAnswersOnlyThePlaceableHash) {
     CParams sphere;
     sphere.F32("Radius", 3.0f).F3("WorldPosition", 1, 2, 3);
     CObject* s = Make(kCollisionSphereTypeHash, sphere);
@@ -219,7 +215,8 @@ TEST_F(CollisionKindTypes, ReadBackAnswersOnlyThePlaceableHash)
 
     CParams out;
     out.F3("WorldPosition", 0, 0, 0).F4("WorldQuaternion", 9, 9, 9, 9).F32("Radius", 0);
-    EXPECT_FALSE(info->ReadBackValues(s, TypeHash("TypeInfo::Object::Physics"), const_cast<CParameterList*>(out.List())));
+    EXPECT_FALSE(info->ReadBackValues(s, TypeHash("TypeInfo::Object::Physics"),
+                                      const_cast<CParameterList*>(out.List())));
     EXPECT_EQ(out.Floats(0)[0], 0.0f) << "nothing written";
     EXPECT_TRUE(info->ReadBackValues(s, kPlaceableTypeHash, const_cast<CParameterList*>(out.List())));
     EXPECT_EQ(out.Floats(0)[2], 3.0f);
@@ -249,8 +246,7 @@ TEST_F(CollisionKindTypes, ReadBackAnswersOnlyThePlaceableHash)
     Drop(p);
 }
 
-TEST_F(CollisionKindTypes, EngineObjectsJoinAWorldAndAnswerQueries)
-{
+TEST_F(CollisionKindTypes, EngineObjectsJoinAWorldAndAnswerQueries) {
     qhgl::S_COLLISION_WORLD_DESC desc;
     qhgl::CCollisionWorld* world = m_manager->CreateWorld(16, &desc);
     ASSERT_NE(world, nullptr);
@@ -304,8 +300,7 @@ TEST_F(CollisionKindTypes, EngineObjectsJoinAWorldAndAnswerQueries)
 // The scene whose world the hooks report; one test at a time uses it.
 CObject* g_sceneObject = nullptr;
 
-TEST_F(CollisionKindTypes, ReleaseTakesTheEngineObjectOutOfASceneWorldUnderTheStepLock)
-{
+TEST_F(CollisionKindTypes, ReleaseTakesTheEngineObjectOutOfASceneWorldUnderTheStepLock) {
     qhgl::S_COLLISION_WORLD_DESC desc;
     qhgl::CCollisionWorld* world = m_manager->CreateWorld(16, &desc);
     CParams none;
@@ -358,23 +353,23 @@ TEST_F(CollisionKindTypes, ReleaseTakesTheEngineObjectOutOfASceneWorldUnderTheSt
     world->Release();
 }
 
-TEST_F(CollisionKindTypes, EveryKindReleasesWhatItTook)
-{
+TEST_F(CollisionKindTypes, EveryKindReleasesWhatItTook) {
     const int blocksBefore = m_heap.GetLiveBlockCount();
     {
         CParams box;
         CParams line;
-        line.FloatArray("PositionArray", {0, 0, 0, 10, 0, 0, 10, 10, 0}).U32Array("SegmentIndexArray", {0, 1, 1, 2});
+        line.FloatArray("PositionArray", {0, 0, 0, 10, 0, 0, 10, 10, 0})
+            .U32Array("SegmentIndexArray", {0, 1, 1, 2});
         CParams prism;
         prism.FloatArray("PositionArray", {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10}).F32("Height", 2.0f);
         CParams visualizer;
         visualizer.U32("MaxCollisionObjectNum", 4).U32("MaxDisplaysetNum", 2);
         CParams none;
         std::vector<CObject*> objects = {
-            Make(kCollisionTypeHash, none),          Make(kCollisionBoxTypeHash, box),
-            Make(kCollisionSphereTypeHash, none),    Make(kCollisionCapsuleTypeHash, none),
-            Make(kCollisionPointTypeHash, none),     Make(kCollisionLineTypeHash, line),
-            Make(kCollisionPrismTypeHash, prism),    Make(kCollisionVisualizerTypeHash, visualizer),
+            Make(kCollisionTypeHash, none),       Make(kCollisionBoxTypeHash, box),
+            Make(kCollisionSphereTypeHash, none), Make(kCollisionCapsuleTypeHash, none),
+            Make(kCollisionPointTypeHash, none),  Make(kCollisionLineTypeHash, line),
+            Make(kCollisionPrismTypeHash, prism), Make(kCollisionVisualizerTypeHash, visualizer),
         };
         for (CObject* object : objects) {
             ASSERT_NE(object, nullptr);
@@ -391,8 +386,7 @@ TEST_F(CollisionKindTypes, EveryKindReleasesWhatItTook)
     EXPECT_EQ(m_heap.GetLiveBlockCount(), blocksBefore);
 }
 
-TEST_F(CollisionKindTypes, BVHWithoutResourceEndsCompleteWithoutImplementation)
-{
+TEST_F(CollisionKindTypes, BVHWithoutResourceEndsCompleteWithoutImplementation) {
     CParams none;
     CObject* bvh = m_engine.CreateObject(nullptr, Info(kCollisionBVHTypeHash), none.List());
     ASSERT_NE(bvh, nullptr);
@@ -408,8 +402,7 @@ TEST_F(CollisionKindTypes, BVHWithoutResourceEndsCompleteWithoutImplementation)
     EXPECT_EQ(m_engine.CreateObject(nullptr, Info(kCollisionBVHTypeHash), missingDisplayset.List()), nullptr);
 }
 
-TEST_F(CollisionKindTypes, VisualizerFlagsColoursAndRelease)
-{
+TEST_F(CollisionKindTypes, VisualizerFlagsColoursAndRelease) {
     CParams params;
     params.U32("MaxCollisionObjectNum", 4).U32("MaxDisplaysetNum", 2);
     CObject* object = Make(kCollisionVisualizerTypeHash, params);
@@ -435,7 +428,8 @@ TEST_F(CollisionKindTypes, VisualizerFlagsColoursAndRelease)
     auto makeHolder = [&]() {
         void* block = m_heap.AllocateAligned(sizeof(S_TREE_MAP_HOLDER), 16, &kFrameworkTag);
         auto* holder = new (block) S_TREE_MAP_HOLDER;
-        holder->map = new (m_heap.AllocateAligned(sizeof(COrderedTreeMap), 16, &kFrameworkTag)) COrderedTreeMap(&m_heap);
+        holder->map = new (m_heap.AllocateAligned(sizeof(COrderedTreeMap), 16, &kFrameworkTag))
+            COrderedTreeMap(&m_heap);
         return holder;
     };
     visualizer->m_displaysets = makeHolder();

@@ -13,12 +13,10 @@ using qhgl::S_QUATERNION;
 using qhgl::S_VECTOR4;
 
 CSecondaryAttachment::CSecondaryAttachment(std::int32_t kind, std::int32_t index, const S_VECTOR4* sqt)
-    : m_kind(kind), m_index(index), m_scale(sqt[0]), m_rotation(sqt[1]), m_translation(sqt[2])
-{
-}
+    : m_kind(kind), m_index(index), m_scale(sqt[0]), m_rotation(sqt[1]), m_translation(sqt[2]) {}
 
-void StoreEngineGroupWords(qhgl::CCollisionObject* object, std::uint32_t groupId, std::uint32_t ignoreGroupId)
-{
+void StoreEngineGroupWords(qhgl::CCollisionObject* object, std::uint32_t groupId,
+                           std::uint32_t ignoreGroupId) {
     object->Lock();
     object->m_groupBits = groupId;
     object->Unlock();
@@ -31,13 +29,10 @@ CCollisionPlaceableObject::CCollisionPlaceableObject(CObject* pairBehavior, CObj
                                                      CObject* eventBehavior, std::uint32_t groupId,
                                                      std::uint32_t ignoreGroupId)
     : m_pairBehavior(pairBehavior), m_contactBehavior(contactBehavior), m_eventBehavior(eventBehavior),
-      m_groupId(groupId), m_ignoreGroupId(ignoreGroupId)
-{
-}
+      m_groupId(groupId), m_ignoreGroupId(ignoreGroupId) {}
 
 bool CCollisionPlaceableObject::SetAttachment(CEngine* engine, std::int32_t kind, std::int32_t index,
-                                              const S_VECTOR4* sqt)
-{
+                                              const S_VECTOR4* sqt) {
     if (kind != -1 || sqt == nullptr) {
         return false;
     }
@@ -48,7 +43,8 @@ bool CCollisionPlaceableObject::SetAttachment(CEngine* engine, std::int32_t kind
         m_attachment->m_rotation = sqt[1];
         m_attachment->m_translation = sqt[2];
     } else {
-        void* block = engine->m_objectAllocator->AllocateAligned(sizeof(CSecondaryAttachment), 16, &kFrameworkTag);
+        void* block =
+            engine->m_objectAllocator->AllocateAligned(sizeof(CSecondaryAttachment), 16, &kFrameworkTag);
         if (block == nullptr) {
             return false;
         }
@@ -58,8 +54,7 @@ bool CCollisionPlaceableObject::SetAttachment(CEngine* engine, std::int32_t kind
     return true;
 }
 
-void CCollisionPlaceableObject::FreeAttachment(CEngine* engine)
-{
+void CCollisionPlaceableObject::FreeAttachment(CEngine* engine) {
     if (m_attachment != nullptr) {
         m_attachment->~CSecondaryAttachment();
         engine->m_objectAllocator->Free(m_attachment);
@@ -67,15 +62,13 @@ void CCollisionPlaceableObject::FreeAttachment(CEngine* engine)
     }
 }
 
-bool CCollisionPlaceableObject::ClearAttachment(CEngine* engine)
-{
+bool CCollisionPlaceableObject::ClearAttachment(CEngine* engine) {
     FreeAttachment(engine);
     SyncEngineObject(engine);
     return true;
 }
 
-S_VECTOR4 CCollisionPlaceableObject::GetWorldPosition() const
-{
+S_VECTOR4 CCollisionPlaceableObject::GetWorldPosition() const {
     if (m_attachment == nullptr) {
         return Point(m_localPosition);
     }
@@ -83,40 +76,38 @@ S_VECTOR4 CCollisionPlaceableObject::GetWorldPosition() const
     return Point(Add(Rotate(m_attachment->m_rotation, Dir(scaled)), m_attachment->m_translation));
 }
 
-S_QUATERNION CCollisionPlaceableObject::GetWorldQuaternion() const
-{
+S_QUATERNION CCollisionPlaceableObject::GetWorldQuaternion() const {
     if (m_attachment == nullptr) {
         return m_localRotation;
     }
     return QNorm(QMul(m_attachment->m_rotation, m_localRotation));
 }
 
-S_VECTOR4 CCollisionPlaceableObject::GetWorldScale() const
-{
+S_VECTOR4 CCollisionPlaceableObject::GetWorldScale() const {
     if (m_attachment == nullptr) {
         return Dir(m_localScale);
     }
     return Dir(Mul(m_attachment->m_scale, m_localScale));
 }
 
-S_VECTOR4 CCollisionPlaceableObject::GetLocalPosition() const { return Point(m_localPosition); }
-S_VECTOR4 CCollisionPlaceableObject::GetLocalScale() const { return Dir(m_localScale); }
+S_VECTOR4 CCollisionPlaceableObject::GetLocalPosition() const {
+    return Point(m_localPosition);
+}
+S_VECTOR4 CCollisionPlaceableObject::GetLocalScale() const {
+    return Dir(m_localScale);
+}
 
-S_VECTOR4 CCollisionPlaceableObject::GetAttachmentTranslation() const
-{
+S_VECTOR4 CCollisionPlaceableObject::GetAttachmentTranslation() const {
     return m_attachment != nullptr ? Point(m_attachment->m_translation) : V(0, 0, 0, 1);
 }
-S_QUATERNION CCollisionPlaceableObject::GetAttachmentRotation() const
-{
+S_QUATERNION CCollisionPlaceableObject::GetAttachmentRotation() const {
     return m_attachment != nullptr ? m_attachment->m_rotation : S_QUATERNION{0, 0, 0, 1};
 }
-S_VECTOR4 CCollisionPlaceableObject::GetAttachmentScale() const
-{
+S_VECTOR4 CCollisionPlaceableObject::GetAttachmentScale() const {
     return m_attachment != nullptr ? Dir(m_attachment->m_scale) : V(1, 1, 1, 0);
 }
 
-void CCollisionPlaceableObject::MoveEngineObject(const S_VECTOR4& oldWorld)
-{
+void CCollisionPlaceableObject::MoveEngineObject(const S_VECTOR4& oldWorld) {
     if (m_engineObject == nullptr) {
         return;
     }
@@ -126,8 +117,7 @@ void CCollisionPlaceableObject::MoveEngineObject(const S_VECTOR4& oldWorld)
     m_engineObject->SetPosition(&moved);
 }
 
-void CCollisionPlaceableObject::TurnEngineObject(const S_QUATERNION& oldConjugate)
-{
+void CCollisionPlaceableObject::TurnEngineObject(const S_QUATERNION& oldConjugate) {
     if (m_engineObject == nullptr) {
         return;
     }
@@ -141,8 +131,7 @@ void CCollisionPlaceableObject::TurnEngineObject(const S_QUATERNION& oldConjugat
     m_engineObject->SetOrientation(&turned);
 }
 
-void CCollisionPlaceableObject::ResizeEngineBox(const S_VECTOR4& oldWorldScale)
-{
+void CCollisionPlaceableObject::ResizeEngineBox(const S_VECTOR4& oldWorldScale) {
     if (m_engineObject == nullptr || m_engineObject->GetShapeKind() != qhgl::kShapeBox) {
         return;
     }
@@ -155,11 +144,11 @@ void CCollisionPlaceableObject::ResizeEngineBox(const S_VECTOR4& oldWorldScale)
     m_engineObject->SetSize(&size);
 }
 
-void CCollisionPlaceableObject::SetWorldPosition(const S_VECTOR4& p)
-{
+void CCollisionPlaceableObject::SetWorldPosition(const S_VECTOR4& p) {
     const S_VECTOR4 old = GetWorldPosition();
     if (m_attachment != nullptr) {
-        const S_VECTOR4 inParent = Rotate(QConj(m_attachment->m_rotation), Sub(p, m_attachment->m_translation));
+        const S_VECTOR4 inParent =
+            Rotate(QConj(m_attachment->m_rotation), Sub(p, m_attachment->m_translation));
         m_localPosition = Point(Div(inParent, m_attachment->m_scale));
     } else {
         m_localPosition = Point(p);
@@ -167,80 +156,77 @@ void CCollisionPlaceableObject::SetWorldPosition(const S_VECTOR4& p)
     MoveEngineObject(old);
 }
 
-void CCollisionPlaceableObject::SetWorldQuaternion(const S_QUATERNION& q)
-{
+void CCollisionPlaceableObject::SetWorldQuaternion(const S_QUATERNION& q) {
     const S_QUATERNION oldConjugate = QConj(GetWorldQuaternion());
     m_localRotation = m_attachment != nullptr ? QNorm(QMul(QConj(m_attachment->m_rotation), q)) : q;
     TurnEngineObject(oldConjugate);
 }
 
-void CCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s)
-{
+void CCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) {
     const S_VECTOR4 old = GetWorldScale();
     m_localScale = Dir(m_attachment != nullptr ? Div(s, m_attachment->m_scale) : s);
     ResizeEngineBox(old);
 }
 
-void CCollisionPlaceableObject::ApplyWorldScaleToEngine(const S_VECTOR4& s)
-{
+void CCollisionPlaceableObject::ApplyWorldScaleToEngine(const S_VECTOR4& s) {
     if (m_engineObject != nullptr) {
         const S_VECTOR4 size = Dir(s);
         m_engineObject->SetSize(&size);
     }
 }
 
-void CCollisionPlaceableObject::SetLocalPosition(const S_VECTOR4& p)
-{
+void CCollisionPlaceableObject::SetLocalPosition(const S_VECTOR4& p) {
     const S_VECTOR4 old = GetWorldPosition();
     m_localPosition = Point(p);
     MoveEngineObject(old);
 }
 
-void CCollisionPlaceableObject::SetLocalQuaternion(const S_QUATERNION& q)
-{
+void CCollisionPlaceableObject::SetLocalQuaternion(const S_QUATERNION& q) {
     const S_QUATERNION oldConjugate = QConj(GetWorldQuaternion());
     m_localRotation = q;
     TurnEngineObject(oldConjugate);
 }
 
-void CCollisionPlaceableObject::SetLocalScale(const S_VECTOR4& s)
-{
+void CCollisionPlaceableObject::SetLocalScale(const S_VECTOR4& s) {
     // The world value changes with the local one; the kind's own world-scale rule then applies it.
     const S_VECTOR4 world = m_attachment != nullptr ? Mul(m_attachment->m_scale, s) : s;
     SetWorldScale(Dir(world));
 }
 
-void CCollisionPlaceableObject::AddWorldPosition(const S_VECTOR4& delta)
-{
+void CCollisionPlaceableObject::AddWorldPosition(const S_VECTOR4& delta) {
     SetWorldPosition(Point(Add(GetWorldPosition(), delta)));
 }
 
-void CCollisionPlaceableObject::AddWorldRotation(const S_QUATERNION& q)
-{
+void CCollisionPlaceableObject::AddWorldRotation(const S_QUATERNION& q) {
     SetWorldQuaternion(QNorm(QMul(q, GetWorldQuaternion())));
 }
 
-bool CCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4*, S_VECTOR4*) { return false; }
-bool CCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4*, S_VECTOR4*, const qhgl::S_RAY&) { return false; }
-bool CCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM&) { return false; }
-bool CCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngine*, const qhgl::S_RAY&, std::uint32_t,
-                                                 float)
-{
+bool CCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4*, S_VECTOR4*) {
+    return false;
+}
+bool CCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4*, S_VECTOR4*, const qhgl::S_RAY&) {
+    return false;
+}
+bool CCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM&) {
+    return false;
+}
+bool CCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngine*, const qhgl::S_RAY&,
+                                                 std::uint32_t, float) {
     if (out != nullptr) {
         out->flags = 0;
     }
     return false;
 }
-bool CCollisionPlaceableObject::AddEditOffset(const S_VECTOR4&) { return false; }
+bool CCollisionPlaceableObject::AddEditOffset(const S_VECTOR4&) {
+    return false;
+}
 
-bool CCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer*)
-{
+bool CCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer*) {
     SyncEngineObject(engine);
     return true;
 }
 
-void CCollisionPlaceableObject::GetDebugColour(std::uint32_t* colour) const
-{
+void CCollisionPlaceableObject::GetDebugColour(std::uint32_t* colour) const {
     if (m_engineObject == nullptr || m_engineObject->m_world == nullptr) {
         *colour = kCollisionColourOutsideWorld;
     } else if ((m_state & kContactFlag) != 0) {
@@ -253,13 +239,11 @@ void CCollisionPlaceableObject::GetDebugColour(std::uint32_t* colour) const
 }
 
 qhgl::CCollisionObject* CCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager*,
-                                                                      const S_VECTOR4&, const S_QUATERNION&)
-{
+                                                                      const S_VECTOR4&, const S_QUATERNION&) {
     return nullptr;
 }
 
-void CCollisionPlaceableObject::SyncEngineObject(CEngine*)
-{
+void CCollisionPlaceableObject::SyncEngineObject(CEngine*) {
     m_state &= ~(kPairFlag | kContactFlag);
     if (m_engineObject == nullptr) {
         return;
@@ -273,12 +257,13 @@ void CCollisionPlaceableObject::SyncEngineObject(CEngine*)
     StoreEngineGroupWords(m_engineObject, m_groupId, m_ignoreGroupId);
 }
 
-CObject* CCollisionPlaceableObject::GetDebugMesh(CEngine*) { return nullptr; }
+CObject* CCollisionPlaceableObject::GetDebugMesh(CEngine*) {
+    return nullptr;
+}
 void CCollisionPlaceableObject::GetVertexControlIds(std::uint32_t*) const {}
 void CCollisionPlaceableObject::BuildDebugTriangles(CEngine*, float*, float*, std::uint32_t) {}
 
-S_VECTOR4 CCollisionPlaceableObject::EngineCentre() const
-{
+S_VECTOR4 CCollisionPlaceableObject::EngineCentre() const {
     if (m_engineObject == nullptr) {
         return V(0, 0, 0, 1);
     }
@@ -287,13 +272,11 @@ S_VECTOR4 CCollisionPlaceableObject::EngineCentre() const
     return c;
 }
 
-S_QUATERNION CCollisionPlaceableObject::EngineOrientation() const
-{
+S_QUATERNION CCollisionPlaceableObject::EngineOrientation() const {
     return m_engineObject != nullptr ? m_engineObject->m_orientation : S_QUATERNION{0, 0, 0, 1};
 }
 
-S_VECTOR4 CCollisionPlaceableObject::EngineHalfExtents() const
-{
+S_VECTOR4 CCollisionPlaceableObject::EngineHalfExtents() const {
     if (m_engineObject == nullptr) {
         return V(1, 1, 1, 1);
     }

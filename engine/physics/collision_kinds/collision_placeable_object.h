@@ -18,7 +18,8 @@ class CWorkerContext;
 
 namespace wexo::impl_qhgl {
 
-// Fixed parent transform {kind, index, scale, rotation, translation}. Only kind -1 (a fixed transform) is used.
+// Fixed parent transform {kind, index, scale, rotation, translation}. Only kind -1 (a fixed transform) is
+// used.
 class CSecondaryAttachment {
 public:
     CSecondaryAttachment() = default;
@@ -86,8 +87,8 @@ public:
     virtual bool IsHitRay(CEngine* engine, qhgl::S_VECTOR4* hitPoint, qhgl::S_VECTOR4* hitNormal,
                           const qhgl::S_RAY& ray);
     virtual bool IsInFrustum(CEngine* engine, const qhgl::S_FRUSTUM& frustum);
-    virtual bool PickControlPoint(S_CONTROL_PICK* out, CEngine* engine, const qhgl::S_RAY& ray, std::uint32_t mode,
-                                  float pickDiameter);
+    virtual bool PickControlPoint(S_CONTROL_PICK* out, CEngine* engine, const qhgl::S_RAY& ray,
+                                  std::uint32_t mode, float pickDiameter);
     virtual bool AddEditOffset(const qhgl::S_VECTOR4& worldDelta);
 
     // --- drawing ---
@@ -108,7 +109,8 @@ public:
     CObject* GetDebugMeshAlt(CEngine* engine) { return GetDebugMesh(engine); }
     virtual void GetVertexControlIds(std::uint32_t* out) const;
     virtual std::uint32_t GetVertexControlIdCount() const { return 0; }
-    virtual void BuildDebugTriangles(CEngine* engine, float* positions, float* normals, std::uint32_t triangleCount);
+    virtual void BuildDebugTriangles(CEngine* engine, float* positions, float* normals,
+                                     std::uint32_t triangleCount);
     virtual std::uint32_t GetDebugTriangleCount() const { return 0; }
 
     // Fields.
@@ -147,6 +149,7 @@ inline constexpr std::uint32_t kCollisionColourPair = 0x80b8405cu;
 inline constexpr std::uint32_t kCollisionColourIdle = 0x8050ad39u;
 
 // Stores group bits and ignore mask of an engine object, each under its spin lock.
-void StoreEngineGroupWords(qhgl::CCollisionObject* object, std::uint32_t groupId, std::uint32_t ignoreGroupId);
+void StoreEngineGroupWords(qhgl::CCollisionObject* object, std::uint32_t groupId,
+                           std::uint32_t ignoreGroupId);
 
 } // namespace wexo::impl_qhgl

@@ -36,8 +36,7 @@ const std::uint32_t kUnitBoxCornerIds[36] = {4, 0, 1, 4, 1, 5, 5, 1, 2, 5, 2, 6,
 
 namespace {
 
-S_ORIENTED_BOX MakeBox(const S_VECTOR4& centre, const S_QUATERNION& q, const S_VECTOR4& half)
-{
+S_ORIENTED_BOX MakeBox(const S_VECTOR4& centre, const S_QUATERNION& q, const S_VECTOR4& half) {
     S_ORIENTED_BOX box{};
     box.centre = Point(centre);
     box.axis[0] = Rotate(q, V(1, 0, 0));
@@ -47,13 +46,11 @@ S_ORIENTED_BOX MakeBox(const S_VECTOR4& centre, const S_QUATERNION& q, const S_V
     return box;
 }
 
-qhgl::S_RAY UnitRay(const qhgl::S_RAY& ray)
-{
+qhgl::S_RAY UnitRay(const qhgl::S_RAY& ray) {
     return qhgl::S_RAY{Point(ray.origin), Normalize(Dir(ray.direction))};
 }
 
-qhgl::S_MATRIX WorldMatrix(const S_VECTOR4& scale, const S_QUATERNION& q, const S_VECTOR4& position)
-{
+qhgl::S_MATRIX WorldMatrix(const S_VECTOR4& scale, const S_QUATERNION& q, const S_VECTOR4& position) {
     qhgl::S_MATRIX m{};
     m.r[0] = Scale(Rotate(q, V(1, 0, 0)), scale.x);
     m.r[1] = Scale(Rotate(q, V(0, 1, 0)), scale.y);
@@ -62,8 +59,7 @@ qhgl::S_MATRIX WorldMatrix(const S_VECTOR4& scale, const S_QUATERNION& q, const 
     return m;
 }
 
-S_VECTOR4 TransformPoint(const qhgl::S_MATRIX& m, const S_VECTOR4& p)
-{
+S_VECTOR4 TransformPoint(const qhgl::S_MATRIX& m, const S_VECTOR4& p) {
     return Point(Add(Add(Add(Scale(m.r[0], p.x), Scale(m.r[1], p.y)), Scale(m.r[2], p.z)), m.r[3]));
 }
 
@@ -73,8 +69,8 @@ struct S_LOCAL_RAY {
     S_VECTOR4 direction;
 };
 
-S_LOCAL_RAY ToLocal(const qhgl::S_RAY& ray, const S_VECTOR4& scale, const S_QUATERNION& q, const S_VECTOR4& pos)
-{
+S_LOCAL_RAY ToLocal(const qhgl::S_RAY& ray, const S_VECTOR4& scale, const S_QUATERNION& q,
+                    const S_VECTOR4& pos) {
     const S_QUATERNION inverse = QConj(q);
     S_LOCAL_RAY out{};
     out.origin = Point(Div(Rotate(inverse, Sub(ray.origin, pos)), scale));
@@ -83,8 +79,7 @@ S_LOCAL_RAY ToLocal(const qhgl::S_RAY& ray, const S_VECTOR4& scale, const S_QUAT
 }
 
 // Parameter of the ray point nearest to p (t >= 0) and the distance between them.
-float RayPointDistance(const S_LOCAL_RAY& ray, const S_VECTOR4& p, float* t)
-{
+float RayPointDistance(const S_LOCAL_RAY& ray, const S_VECTOR4& p, float* t) {
     const float dd = Dot(ray.direction, ray.direction);
     float s = dd > 0.0f ? Dot(Sub(p, ray.origin), ray.direction) / dd : 0.0f;
     if (s < 0.0f) {
@@ -96,8 +91,7 @@ float RayPointDistance(const S_LOCAL_RAY& ray, const S_VECTOR4& p, float* t)
 
 // Closest point of the segment a-b to the ray: segment parameter u (0..1), the point and its distance.
 float RaySegmentDistance(const S_LOCAL_RAY& ray, const S_VECTOR4& a, const S_VECTOR4& b, float* u, float* t,
-                         S_VECTOR4* point)
-{
+                         S_VECTOR4* point) {
     const S_VECTOR4 e = Sub(b, a);
     const S_VECTOR4 r = Sub(a, ray.origin);
     const float ee = Dot(e, e);
@@ -126,8 +120,7 @@ float RaySegmentDistance(const S_LOCAL_RAY& ray, const S_VECTOR4& a, const S_VEC
     return distance;
 }
 
-void TriangleNormal(const float* a, const float* b, const float* c, bool normalise, float* out)
-{
+void TriangleNormal(const float* a, const float* b, const float* c, bool normalise, float* out) {
     const S_VECTOR4 va = V(a[0], a[1], a[2]);
     const S_VECTOR4 vb = V(b[0], b[1], b[2]);
     const S_VECTOR4 vc = V(c[0], c[1], c[2]);
@@ -142,15 +135,13 @@ void TriangleNormal(const float* a, const float* b, const float* c, bool normali
     }
 }
 
-void WriteVertex(float* out, const S_VECTOR4& p)
-{
+void WriteVertex(float* out, const S_VECTOR4& p) {
     out[0] = p.x;
     out[1] = p.y;
     out[2] = p.z;
 }
 
-float DebugPointSize(ICollisionDebugDrawer* drawer, std::uint32_t* flags = nullptr)
-{
+float DebugPointSize(ICollisionDebugDrawer* drawer, std::uint32_t* flags = nullptr) {
     float size = 0.0f;
     std::uint32_t f = 0;
     if (drawer == nullptr || !drawer->GetDebugSettings(&size, &f)) {
@@ -163,23 +154,20 @@ float DebugPointSize(ICollisionDebugDrawer* drawer, std::uint32_t* flags = nullp
     return size;
 }
 
-template <typename T> T* AllocateArray(CEngine* engine, std::uint64_t count)
-{
+template <typename T> T* AllocateArray(CEngine* engine, std::uint64_t count) {
     if (count == 0) {
         return nullptr;
     }
     return static_cast<T*>(engine->m_objectAllocator->AllocateCleared(count * sizeof(T), &kFrameworkTag));
 }
 
-void FreeArray(CEngine* engine, void* block)
-{
+void FreeArray(CEngine* engine, void* block) {
     if (block != nullptr) {
         engine->m_objectAllocator->Free(block);
     }
 }
 
-qhgl::CCollisionObject* NewUnitBox(qhgl::CCollisionObjectManager* manager)
-{
+qhgl::CCollisionObject* NewUnitBox(qhgl::CCollisionObjectManager* manager) {
     qhgl::S_BOX_DESC desc{V(0, 0, 0, 1), {V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)}, V(1, 1, 1)};
     return manager->CreateBox(&desc);
 }
@@ -188,27 +176,24 @@ qhgl::CCollisionObject* NewUnitBox(qhgl::CCollisionObjectManager* manager)
 
 // ---------------------------------------------------------------------------------------------- Box
 
-qhgl::CCollisionObject* CBoxCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager,
-                                                                         const S_VECTOR4&, const S_QUATERNION&)
-{
+qhgl::CCollisionObject*
+CBoxCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager, const S_VECTOR4&,
+                                                 const S_QUATERNION&) {
     return NewUnitBox(manager);
 }
 
-S_ORIENTED_BOX CBoxCollisionPlaceableObject::WorldBox() const
-{
+S_ORIENTED_BOX CBoxCollisionPlaceableObject::WorldBox() const {
     return MakeBox(GetWorldPosition(), GetWorldQuaternion(), GetWorldScale());
 }
 
-bool CBoxCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max)
-{
+bool CBoxCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max) {
     *min = V(-m_localScale.x, -m_localScale.y, -m_localScale.z, 1.0f);
     *max = V(m_localScale.x, m_localScale.y, m_localScale.z, 1.0f);
     return true;
 }
 
 bool CBoxCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
-                                            const qhgl::S_RAY& ray)
-{
+                                            const qhgl::S_RAY& ray) {
     const S_ORIENTED_BOX box = MakeBox(EngineCentre(), EngineOrientation(), EngineHalfExtents());
     const qhgl::S_RAY r = UnitRay(ray);
     S_VECTOR4 point{};
@@ -221,15 +206,13 @@ bool CBoxCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VEC
     return true;
 }
 
-bool CBoxCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum)
-{
+bool CBoxCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
     const S_ORIENTED_BOX box = MakeBox(EngineCentre(), EngineOrientation(), EngineHalfExtents());
     return qhgl::TestOrientedBoxAgainstFrustum(&box, &frustum);
 }
 
 bool CBoxCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngine*, const qhgl::S_RAY& ray,
-                                                    std::uint32_t mode, float pickDiameter)
-{
+                                                    std::uint32_t mode, float pickDiameter) {
     out->flags = 0;
     if ((mode & 6u) == 0) {
         return false;
@@ -239,8 +222,9 @@ bool CBoxCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngine
     const S_LOCAL_RAY local = ToLocal(ray, V(1, 1, 1), q, pos);
     float bestT = 0.0f;
     for (std::uint32_t id = 0; id < 8; ++id) {
-        const S_VECTOR4 corner = V(kBoxCornerSigns[id][0] * m_localScale.x, kBoxCornerSigns[id][1] * m_localScale.y,
-                                   kBoxCornerSigns[id][2] * m_localScale.z, 1.0f);
+        const S_VECTOR4 corner =
+            V(kBoxCornerSigns[id][0] * m_localScale.x, kBoxCornerSigns[id][1] * m_localScale.y,
+              kBoxCornerSigns[id][2] * m_localScale.z, 1.0f);
         float t = 0.0f;
         if (RayPointDistance(local, corner, &t) < pickDiameter * 0.5f && (out->flags == 0 || t < bestT)) {
             bestT = t;
@@ -252,8 +236,7 @@ bool CBoxCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngine
     return out->flags != 0;
 }
 
-bool CBoxCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer)
-{
+bool CBoxCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer) {
     std::uint32_t colour = 0;
     GetDebugColour(&colour);
     if (drawer != nullptr) {
@@ -262,7 +245,8 @@ bool CBoxCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* 
         if (size > 0.0f) {
             const qhgl::S_MATRIX m = WorldMatrix(GetWorldScale(), GetWorldQuaternion(), GetWorldPosition());
             for (const auto& sign : kBoxCornerSigns) {
-                const qhgl::S_SPHERE sphere{TransformPoint(m, V(sign[0], sign[1], sign[2], 1.0f)), 0.4f * size};
+                const qhgl::S_SPHERE sphere{TransformPoint(m, V(sign[0], sign[1], sign[2], 1.0f)),
+                                            0.4f * size};
                 drawer->DrawSphere(sphere, colour, false);
             }
         }
@@ -271,29 +255,26 @@ bool CBoxCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* 
     return true;
 }
 
-void CBoxCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour)
-{
+void CBoxCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer,
+                                                      std::uint32_t colour) {
     drawer->DrawBox(WorldBox(), colour, true);
 }
 
-void CBoxCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour)
-{
+void CBoxCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer,
+                                                   std::uint32_t colour) {
     drawer->DrawBox(WorldBox(), colour, true);
 }
 
-CObject* CBoxCollisionPlaceableObject::GetDebugMesh(CEngine* engine)
-{
+CObject* CBoxCollisionPlaceableObject::GetDebugMesh(CEngine* engine) {
     return CreateDebugMesh(engine, nullptr, kTriangleListTypeHash, kUnitBoxTriangles, 108);
 }
 
-void CBoxCollisionPlaceableObject::GetVertexControlIds(std::uint32_t* out) const
-{
+void CBoxCollisionPlaceableObject::GetVertexControlIds(std::uint32_t* out) const {
     std::memcpy(out, kUnitBoxCornerIds, sizeof(kUnitBoxCornerIds));
 }
 
 void CBoxCollisionPlaceableObject::BuildDebugTriangles(CEngine*, float* positions, float* normals,
-                                                       std::uint32_t count)
-{
+                                                       std::uint32_t count) {
     const std::uint32_t n = count < 12 ? count : 12;
     std::memcpy(positions, kUnitBoxTriangles, n * 9 * sizeof(float));
     for (std::uint32_t t = 0; t < n; ++t) {
@@ -305,48 +286,42 @@ void CBoxCollisionPlaceableObject::BuildDebugTriangles(CEngine*, float* position
 // ---------------------------------------------------------------------------------------------- Sphere
 
 CSphereCollisionPlaceableObject::CSphereCollisionPlaceableObject(float radius)
-    : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0)
-{
+    : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0) {
     m_localScale.x = radius;
 }
 
-CSphereCollisionPlaceableObject::~CSphereCollisionPlaceableObject()
-{
+CSphereCollisionPlaceableObject::~CSphereCollisionPlaceableObject() {
     if (m_engineObject != nullptr) {
         m_engineObject->Release();
         m_engineObject = nullptr;
     }
 }
 
-qhgl::CCollisionObject* CSphereCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager,
-                                                                            const S_VECTOR4&, const S_QUATERNION&)
-{
+qhgl::CCollisionObject*
+CSphereCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager, const S_VECTOR4&,
+                                                    const S_QUATERNION&) {
     qhgl::S_SPHERE_DESC desc{V(0, 0, 0, 1), V(1, 0, 0)};
     return manager->CreateSphere(&desc);
 }
 
-void CSphereCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s)
-{
+void CSphereCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) {
     m_localScale = V(s.x, s.x, s.x, 0.0f);
     ApplyWorldScaleToEngine(s);
 }
 
-bool CSphereCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max)
-{
+bool CSphereCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max) {
     const float r = m_localScale.x;
     *min = V(-r, -r, -r, 1.0f);
     *max = V(r, r, r, 1.0f);
     return true;
 }
 
-qhgl::S_SPHERE CSphereCollisionPlaceableObject::EngineSphere() const
-{
+qhgl::S_SPHERE CSphereCollisionPlaceableObject::EngineSphere() const {
     return qhgl::S_SPHERE{EngineCentre(), EngineHalfExtents().x};
 }
 
 bool CSphereCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
-                                               const qhgl::S_RAY& ray)
-{
+                                               const qhgl::S_RAY& ray) {
     const qhgl::S_SPHERE sphere = EngineSphere();
     const qhgl::S_RAY r = UnitRay(ray);
     S_VECTOR4 point{};
@@ -359,14 +334,12 @@ bool CSphereCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_
     return true;
 }
 
-bool CSphereCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum)
-{
+bool CSphereCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
     const qhgl::S_SPHERE sphere = EngineSphere();
     return qhgl::TestSphereAgainstFrustum(&sphere, &frustum);
 }
 
-bool CSphereCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer)
-{
+bool CSphereCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer) {
     std::uint32_t colour = 0;
     GetDebugColour(&colour);
     if (drawer != nullptr) {
@@ -377,40 +350,36 @@ bool CSphereCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawe
 }
 
 void CSphereCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer,
-                                                         std::uint32_t colour)
-{
+                                                         std::uint32_t colour) {
     const float r = GetWorldScale().x;
     drawer->DrawBox(MakeBox(GetWorldPosition(), S_QUATERNION{0, 0, 0, 1}, V(r, r, r)), colour, true);
 }
 
-void CSphereCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour)
-{
+void CSphereCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer,
+                                                      std::uint32_t colour) {
     drawer->DrawSphere(qhgl::S_SPHERE{GetWorldPosition(), GetWorldScale().x}, colour, true);
 }
 
 // ---------------------------------------------------------------------------------------------- Capsule
 
 CCapsuleCollisionPlaceableObject::CCapsuleCollisionPlaceableObject(float radius, float halfHeight)
-    : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0)
-{
+    : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0) {
     m_localScale = V(radius, halfHeight, radius, 0.0f);
 }
 
-qhgl::CCollisionObject* CCapsuleCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager,
-                                                                             const S_VECTOR4&, const S_QUATERNION&)
-{
+qhgl::CCollisionObject*
+CCapsuleCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager, const S_VECTOR4&,
+                                                     const S_QUATERNION&) {
     qhgl::S_AXIS_SHAPE_DESC desc{V(0, 0, 0, 1), V(0, 1, 0), V(1, 1, 0)};
     return manager->CreateCapsule(&desc);
 }
 
-void CCapsuleCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s)
-{
+void CCapsuleCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) {
     m_localScale = V(s.x, s.y > 0.0f ? s.y : 1.0f, s.x, 0.0f);
     ApplyWorldScaleToEngine(s);
 }
 
-bool CCapsuleCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max)
-{
+bool CCapsuleCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max) {
     S_VECTOR4 half = V(1, 1, 1);
     if (m_engineObject != nullptr) {
         qhgl::S_AABB box{};
@@ -422,23 +391,20 @@ bool CCapsuleCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, 
     return true;
 }
 
-qhgl::S_CAPSULE CCapsuleCollisionPlaceableObject::EngineCapsule() const
-{
+qhgl::S_CAPSULE CCapsuleCollisionPlaceableObject::EngineCapsule() const {
     if (m_engineObject != nullptr) {
         return m_engineObject->Shape().capsule;
     }
     return qhgl::S_CAPSULE{V(0, 0, 0, 1), V(0, 1, 0), 1.0f, 1.0f};
 }
 
-qhgl::S_CAPSULE CCapsuleCollisionPlaceableObject::WorldCapsule() const
-{
+qhgl::S_CAPSULE CCapsuleCollisionPlaceableObject::WorldCapsule() const {
     const S_VECTOR4 scale = GetWorldScale();
     return qhgl::S_CAPSULE{GetWorldPosition(), Rotate(GetWorldQuaternion(), V(0, 1, 0)), scale.y, scale.x};
 }
 
 bool CCapsuleCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
-                                                const qhgl::S_RAY& ray)
-{
+                                                const qhgl::S_RAY& ray) {
     const qhgl::S_CAPSULE capsule = EngineCapsule();
     const qhgl::S_RAY r = UnitRay(ray);
     S_VECTOR4 point{};
@@ -451,29 +417,28 @@ bool CCapsuleCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S
     return true;
 }
 
-bool CCapsuleCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum)
-{
+bool CCapsuleCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
     const qhgl::S_CAPSULE capsule = EngineCapsule();
     return qhgl::TestCapsuleAgainstFrustum(&capsule, &frustum);
 }
 
-bool CCapsuleCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer)
-{
+bool CCapsuleCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer) {
     std::uint32_t colour = 0;
     GetDebugColour(&colour);
     if (drawer != nullptr) {
         const qhgl::S_CAPSULE c = WorldCapsule();
         drawer->DrawCapsuleBody(c, colour, colour);
-        drawer->DrawSphere(qhgl::S_SPHERE{Point(Add(c.centre, Scale(c.axis, c.halfLength))), c.radius}, colour, false);
-        drawer->DrawSphere(qhgl::S_SPHERE{Point(Sub(c.centre, Scale(c.axis, c.halfLength))), c.radius}, colour, false);
+        drawer->DrawSphere(qhgl::S_SPHERE{Point(Add(c.centre, Scale(c.axis, c.halfLength))), c.radius},
+                           colour, false);
+        drawer->DrawSphere(qhgl::S_SPHERE{Point(Sub(c.centre, Scale(c.axis, c.halfLength))), c.radius},
+                           colour, false);
     }
     SyncEngineObject(engine);
     return true;
 }
 
 void CCapsuleCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer,
-                                                          std::uint32_t colour)
-{
+                                                          std::uint32_t colour) {
     const qhgl::S_CAPSULE c = WorldCapsule();
     S_QUATERNION q{};
     const S_VECTOR4 up = V(0, 1, 0);
@@ -482,44 +447,42 @@ void CCapsuleCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDe
     drawer->DrawBox(MakeBox(c.centre, q, V(c.radius, c.halfLength + c.radius, c.radius)), colour, true);
 }
 
-void CCapsuleCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour)
-{
+void CCapsuleCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer,
+                                                       std::uint32_t colour) {
     drawer->DrawCylinder(WorldCapsule(), colour);
 }
 
 // ---------------------------------------------------------------------------------------------- Point
 
-qhgl::CCollisionObject* CPointCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager,
-                                                                           const S_VECTOR4&, const S_QUATERNION&)
-{
+qhgl::CCollisionObject*
+CPointCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager, const S_VECTOR4&,
+                                                   const S_QUATERNION&) {
     qhgl::S_SPHERE_DESC desc{V(0, 0, 0, 1), V(kPointSphereRadius, 0, 0)};
     return manager->CreateSphere(&desc);
 }
 
-void CPointCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) { ApplyWorldScaleToEngine(s); }
+void CPointCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) {
+    ApplyWorldScaleToEngine(s);
+}
 
-bool CPointCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max)
-{
+bool CPointCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max) {
     const float r = kPointSphereRadius;
     *min = V(-r, -r, -r, 1.0f);
     *max = V(r, r, r, 1.0f);
     return true;
 }
 
-qhgl::S_SPHERE CPointCollisionPlaceableObject::GetEngineSphere() const
-{
+qhgl::S_SPHERE CPointCollisionPlaceableObject::GetEngineSphere() const {
     const S_VECTOR4 c = EngineCentre();
     return qhgl::S_SPHERE{Dir(c), kPointSphereRadius};
 }
 
-qhgl::S_SPHERE CPointCollisionPlaceableObject::GetWorldSphere() const
-{
+qhgl::S_SPHERE CPointCollisionPlaceableObject::GetWorldSphere() const {
     return qhgl::S_SPHERE{Dir(GetWorldPosition()), kPointSphereRadius};
 }
 
 bool CPointCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
-                                              const qhgl::S_RAY& ray)
-{
+                                              const qhgl::S_RAY& ray) {
     qhgl::S_SPHERE sphere = GetEngineSphere();
     sphere.centre.w = 1.0f;
     const qhgl::S_RAY r = UnitRay(ray);
@@ -533,15 +496,13 @@ bool CPointCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_V
     return true;
 }
 
-bool CPointCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum)
-{
+bool CPointCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
     qhgl::S_SPHERE sphere = GetEngineSphere();
     sphere.centre.w = 1.0f;
     return qhgl::TestSphereAgainstFrustum(&sphere, &frustum);
 }
 
-bool CPointCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer)
-{
+bool CPointCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer) {
     std::uint32_t colour = 0;
     GetDebugColour(&colour);
     if (drawer != nullptr) {
@@ -554,8 +515,7 @@ bool CPointCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer
 }
 
 void CPointCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer,
-                                                        std::uint32_t colour)
-{
+                                                        std::uint32_t colour) {
     drawer->DrawBox(MakeBox(GetWorldPosition(), GetWorldQuaternion(), GetWorldScale()), colour, true);
     std::uint32_t flags = 0;
     DebugPointSize(drawer, &flags);
@@ -564,8 +524,8 @@ void CPointCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebu
     }
 }
 
-void CPointCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour)
-{
+void CPointCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer,
+                                                     std::uint32_t colour) {
     qhgl::S_SPHERE sphere = GetWorldSphere();
     sphere.centre.w = 1.0f;
     drawer->DrawSphere(sphere, colour, true);
@@ -573,21 +533,20 @@ void CPointCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDr
 
 // ---------------------------------------------------------------------------------------------- Line
 
-qhgl::CCollisionObject* CLineCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager,
-                                                                          const S_VECTOR4&, const S_QUATERNION&)
-{
+qhgl::CCollisionObject*
+CLineCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager, const S_VECTOR4&,
+                                                  const S_QUATERNION&) {
     return NewUnitBox(manager);
 }
 
 bool CLineCollisionPlaceableObject::SetArrays(CEngine* engine, CWorkerContext* context, const float* points,
                                               std::uint32_t pointFloatCount, const std::uint32_t* segments,
-                                              std::uint32_t indexCount)
-{
+                                              std::uint32_t indexCount) {
     m_points = AllocateArray<float>(engine, pointFloatCount);
     m_segments = AllocateArray<std::uint32_t>(engine, indexCount);
     m_controlIds = AllocateArray<std::uint32_t>(engine, static_cast<std::uint64_t>(indexCount) * 96);
-    if ((pointFloatCount != 0 && m_points == nullptr) || (indexCount != 0 && (m_segments == nullptr ||
-                                                                              m_controlIds == nullptr))) {
+    if ((pointFloatCount != 0 && m_points == nullptr) ||
+        (indexCount != 0 && (m_segments == nullptr || m_controlIds == nullptr))) {
         return false;
     }
     if (pointFloatCount != 0) {
@@ -617,8 +576,7 @@ bool CLineCollisionPlaceableObject::SetArrays(CEngine* engine, CWorkerContext* c
     return RebuildMesh(engine, context) != nullptr;
 }
 
-void CLineCollisionPlaceableObject::ReleaseArrays(CEngine* engine, CWorkerContext* context)
-{
+void CLineCollisionPlaceableObject::ReleaseArrays(CEngine* engine, CWorkerContext* context) {
     DropObject(m_mesh, context, engine);
     m_mesh = nullptr;
     FreeArray(engine, m_points);
@@ -630,13 +588,13 @@ void CLineCollisionPlaceableObject::ReleaseArrays(CEngine* engine, CWorkerContex
 }
 
 void CLineCollisionPlaceableObject::BuildTube(const S_VECTOR4& worldScale, float* positions, float* normals,
-                                              std::uint32_t* ids) const
-{
+                                              std::uint32_t* ids) const {
     const std::uint32_t pointCount = m_pointFloatCount / 3;
     auto pointAt = [&](std::uint32_t index) {
         // An index past the points stands for the origin: the arrays are never read past their end.
-        return index < pointCount ? V(m_points[index * 3], m_points[index * 3 + 1], m_points[index * 3 + 2], 1.0f)
-                                  : V(0, 0, 0, 1);
+        return index < pointCount
+                   ? V(m_points[index * 3], m_points[index * 3 + 1], m_points[index * 3 + 2], 1.0f)
+                   : V(0, 0, 0, 1);
     };
     const float twoPi = 6.2831853f;
     std::uint32_t vertex = 0;
@@ -681,8 +639,7 @@ void CLineCollisionPlaceableObject::BuildTube(const S_VECTOR4& worldScale, float
     }
 }
 
-CObject* CLineCollisionPlaceableObject::RebuildMesh(CEngine* engine, CWorkerContext* context)
-{
+CObject* CLineCollisionPlaceableObject::RebuildMesh(CEngine* engine, CWorkerContext* context) {
     const std::uint64_t floats = static_cast<std::uint64_t>(m_indexCount) * 288;
     std::vector<float> positions(floats);
     BuildTube(GetWorldScale(), positions.data(), nullptr, m_controlIds);
@@ -696,10 +653,11 @@ CObject* CLineCollisionPlaceableObject::RebuildMesh(CEngine* engine, CWorkerCont
     return mesh;
 }
 
-void CLineCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) { ApplyWorldScaleToEngine(s); }
+void CLineCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) {
+    ApplyWorldScaleToEngine(s);
+}
 
-bool CLineCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max)
-{
+bool CLineCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max) {
     const S_VECTOR4 ws = GetWorldScale();
     const S_VECTOR4 r = V(m_radius, m_radius, m_radius);
     *min = Point(Sub(Mul(ws, m_pointsMin), r));
@@ -707,19 +665,18 @@ bool CLineCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_V
     return true;
 }
 
-S_ORIENTED_BOX CLineCollisionPlaceableObject::LineBox() const
-{
+S_ORIENTED_BOX CLineCollisionPlaceableObject::LineBox() const {
     const S_VECTOR4 ws = GetWorldScale();
     const S_QUATERNION q = GetWorldQuaternion();
-    const S_VECTOR4 half = Add(Scale(Mul(ws, Sub(m_pointsMax, m_pointsMin)), 0.5f), V(m_radius, m_radius, m_radius));
+    const S_VECTOR4 half =
+        Add(Scale(Mul(ws, Sub(m_pointsMax, m_pointsMin)), 0.5f), V(m_radius, m_radius, m_radius));
     const S_VECTOR4 mid = Scale(Mul(ws, Add(m_pointsMin, m_pointsMax)), 0.5f);
     const S_VECTOR4 centre = Add(GetWorldPosition(), Rotate(q, Dir(mid)));
     return MakeBox(centre, q, half);
 }
 
 bool CLineCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
-                                             const qhgl::S_RAY& ray)
-{
+                                             const qhgl::S_RAY& ray) {
     const S_ORIENTED_BOX box = LineBox();
     const qhgl::S_RAY r = UnitRay(ray);
     S_VECTOR4 point{};
@@ -732,15 +689,13 @@ bool CLineCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VE
     return true;
 }
 
-bool CLineCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum)
-{
+bool CLineCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
     const S_ORIENTED_BOX box = LineBox();
     return qhgl::TestOrientedBoxAgainstFrustum(&box, &frustum);
 }
 
 bool CLineCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngine*, const qhgl::S_RAY& ray,
-                                                     std::uint32_t mode, float pickDiameter)
-{
+                                                     std::uint32_t mode, float pickDiameter) {
     out->flags = 0;
     const S_VECTOR4 ws = GetWorldScale();
     const S_QUATERNION q = GetWorldQuaternion();
@@ -800,8 +755,7 @@ bool CLineCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngin
     return out->flags != 0;
 }
 
-bool CLineCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer)
-{
+bool CLineCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer) {
     std::uint32_t colour = 0;
     GetDebugColour(&colour);
     if (drawer != nullptr) {
@@ -821,26 +775,24 @@ bool CLineCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer*
     return true;
 }
 
-void CLineCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour)
-{
+void CLineCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer,
+                                                       std::uint32_t colour) {
     drawer->DrawBox(LineBox(), colour, true);
 }
 
-void CLineCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour)
-{
+void CLineCollisionPlaceableObject::DrawShapeFigure(CEngine*, ICollisionDebugDrawer* drawer,
+                                                    std::uint32_t colour) {
     drawer->DrawBox(LineBox(), colour, true);
 }
 
-void CLineCollisionPlaceableObject::GetVertexControlIds(std::uint32_t* out) const
-{
+void CLineCollisionPlaceableObject::GetVertexControlIds(std::uint32_t* out) const {
     if (m_controlIds != nullptr) {
         std::memcpy(out, m_controlIds, static_cast<std::size_t>(m_indexCount) * 96 * sizeof(std::uint32_t));
     }
 }
 
 void CLineCollisionPlaceableObject::BuildDebugTriangles(CEngine*, float* positions, float* normals,
-                                                        std::uint32_t count)
-{
+                                                        std::uint32_t count) {
     if (count < GetDebugTriangleCount()) {
         return;
     }
@@ -849,14 +801,14 @@ void CLineCollisionPlaceableObject::BuildDebugTriangles(CEngine*, float* positio
 
 // ---------------------------------------------------------------------------------------------- Prism
 
-qhgl::CCollisionObject* CPrismCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager,
-                                                                           const S_VECTOR4&, const S_QUATERNION&)
-{
+qhgl::CCollisionObject*
+CPrismCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager, const S_VECTOR4&,
+                                                   const S_QUATERNION&) {
     return NewUnitBox(manager);
 }
 
-bool CPrismCollisionPlaceableObject::SetArrays(CEngine* engine, const float* points, std::uint32_t pointFloatCount)
-{
+bool CPrismCollisionPlaceableObject::SetArrays(CEngine* engine, const float* points,
+                                               std::uint32_t pointFloatCount) {
     if (pointFloatCount == 0) {
         return true;
     }
@@ -872,18 +824,19 @@ bool CPrismCollisionPlaceableObject::SetArrays(CEngine* engine, const float* poi
 }
 
 std::uint32_t CPrismCollisionPlaceableObject::BuildSolid(float* positions, float* normals, std::uint32_t* ids,
-                                                         std::uint32_t maxTriangles) const
-{
+                                                         std::uint32_t maxTriangles) const {
     const std::uint32_t n = m_pointFloatCount / 3;
     if (n < 3) {
         return 0;
     }
     const float h = m_height;
-    auto base = [&](std::uint32_t k) { return V(m_points[k * 3], m_points[k * 3 + 1], m_points[k * 3 + 2], 1.0f); };
+    auto base = [&](std::uint32_t k) {
+        return V(m_points[k * 3], m_points[k * 3 + 1], m_points[k * 3 + 2], 1.0f);
+    };
     auto top = [&](std::uint32_t k) { return Add(base(k), V(0, h, 0)); };
     std::uint32_t written = 0;
-    auto emit = [&](const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& c, std::uint32_t ia, std::uint32_t ib,
-                    std::uint32_t ic) {
+    auto emit = [&](const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& c, std::uint32_t ia,
+                    std::uint32_t ib, std::uint32_t ic) {
         if (written >= maxTriangles) {
             return;
         }
@@ -979,8 +932,7 @@ std::uint32_t CPrismCollisionPlaceableObject::BuildSolid(float* positions, float
     return written;
 }
 
-bool CPrismCollisionPlaceableObject::CreateMeshes(CEngine* engine, CWorkerContext* context)
-{
+bool CPrismCollisionPlaceableObject::CreateMeshes(CEngine* engine, CWorkerContext* context) {
     const std::uint32_t n = m_pointFloatCount / 3;
     const std::uint32_t triangles = GetDebugTriangleCount();
     std::vector<float> solid(static_cast<std::size_t>(triangles) * 9, 0.0f);
@@ -1002,12 +954,12 @@ bool CPrismCollisionPlaceableObject::CreateMeshes(CEngine* engine, CWorkerContex
         }
     }
     // The wireframe is optional: a Prism without it still draws its solid mesh.
-    m_wireMesh = CreateDebugMesh(engine, context, kLineListTypeHash, wire.data(), static_cast<std::uint32_t>(wire.size()));
+    m_wireMesh = CreateDebugMesh(engine, context, kLineListTypeHash, wire.data(),
+                                 static_cast<std::uint32_t>(wire.size()));
     return true;
 }
 
-void CPrismCollisionPlaceableObject::ReleaseArrays(CEngine* engine, CWorkerContext* context)
-{
+void CPrismCollisionPlaceableObject::ReleaseArrays(CEngine* engine, CWorkerContext* context) {
     DropObject(m_wireMesh, context, engine);
     DropObject(m_mesh, context, engine);
     m_wireMesh = nullptr;
@@ -1018,14 +970,12 @@ void CPrismCollisionPlaceableObject::ReleaseArrays(CEngine* engine, CWorkerConte
     m_controlIds = nullptr;
 }
 
-void CPrismCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s)
-{
+void CPrismCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) {
     m_scaleCopy = s;
     ApplyWorldScaleToEngine(s);
 }
 
-bool CPrismCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max)
-{
+bool CPrismCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max) {
     S_VECTOR4 lo = V(qhgl::kCollisionFltMax, qhgl::kCollisionFltMax, qhgl::kCollisionFltMax);
     S_VECTOR4 hi = V(-qhgl::kCollisionFltMax, -qhgl::kCollisionFltMax, -qhgl::kCollisionFltMax);
     for (std::uint32_t i = 0; i + 2 < m_pointFloatCount; i += 3) {
@@ -1045,8 +995,7 @@ bool CPrismCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_
     return true;
 }
 
-S_ORIENTED_BOX CPrismCollisionPlaceableObject::BoundsBox(CEngine* engine, bool scaleHalfExtents) const
-{
+S_ORIENTED_BOX CPrismCollisionPlaceableObject::BoundsBox(CEngine* engine, bool scaleHalfExtents) const {
     S_VECTOR4 lo{};
     S_VECTOR4 hi{};
     const_cast<CPrismCollisionPlaceableObject*>(this)->GetLocalBounds(engine, &lo, &hi);
@@ -1060,8 +1009,7 @@ S_ORIENTED_BOX CPrismCollisionPlaceableObject::BoundsBox(CEngine* engine, bool s
 }
 
 bool CPrismCollisionPlaceableObject::IsHitRay(CEngine* engine, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
-                                              const qhgl::S_RAY& ray)
-{
+                                              const qhgl::S_RAY& ray) {
     S_VECTOR4 lo{};
     S_VECTOR4 hi{};
     GetLocalBounds(engine, &lo, &hi);
@@ -1079,8 +1027,7 @@ bool CPrismCollisionPlaceableObject::IsHitRay(CEngine* engine, S_VECTOR4* hitPoi
     return true;
 }
 
-bool CPrismCollisionPlaceableObject::IsInFrustum(CEngine* engine, const qhgl::S_FRUSTUM& frustum)
-{
+bool CPrismCollisionPlaceableObject::IsInFrustum(CEngine* engine, const qhgl::S_FRUSTUM& frustum) {
     S_VECTOR4 lo{};
     S_VECTOR4 hi{};
     GetLocalBounds(engine, &lo, &hi);
@@ -1091,8 +1038,7 @@ bool CPrismCollisionPlaceableObject::IsInFrustum(CEngine* engine, const qhgl::S_
 }
 
 bool CPrismCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngine*, const qhgl::S_RAY& ray,
-                                                      std::uint32_t mode, float pickDiameter)
-{
+                                                      std::uint32_t mode, float pickDiameter) {
     out->flags = 0;
     const std::uint32_t n = m_pointFloatCount / 3;
     const S_VECTOR4 ws = GetWorldScale();
@@ -1126,7 +1072,8 @@ bool CPrismCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngi
             float u = 0.0f;
             float t = 0.0f;
             S_VECTOR4 hit{};
-            const float d = RaySegmentDistance(local, point(k, level == 1), point(next, level == 1), &u, &t, &hit);
+            const float d =
+                RaySegmentDistance(local, point(k, level == 1), point(next, level == 1), &u, &t, &hit);
             if ((mode & 4u) != 0 && !(u > 0.0f && u < 1.0f)) {
                 continue;
             }
@@ -1141,8 +1088,7 @@ bool CPrismCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngi
     return out->flags != 0;
 }
 
-bool CPrismCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer)
-{
+bool CPrismCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer* drawer) {
     std::uint32_t colour = 0;
     GetDebugColour(&colour);
     if (drawer != nullptr) {
@@ -1170,32 +1116,27 @@ bool CPrismCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDrawer
 }
 
 void CPrismCollisionPlaceableObject::DrawBoundingFigure(CEngine* engine, ICollisionDebugDrawer* drawer,
-                                                        std::uint32_t colour)
-{
+                                                        std::uint32_t colour) {
     drawer->DrawBox(BoundsBox(engine, false), colour, true);
 }
 
 void CPrismCollisionPlaceableObject::DrawShapeFigure(CEngine* engine, ICollisionDebugDrawer* drawer,
-                                                     std::uint32_t colour)
-{
+                                                     std::uint32_t colour) {
     drawer->DrawBox(BoundsBox(engine, false), colour, true);
 }
 
-void CPrismCollisionPlaceableObject::GetVertexControlIds(std::uint32_t* out) const
-{
+void CPrismCollisionPlaceableObject::GetVertexControlIds(std::uint32_t* out) const {
     if (m_controlIds != nullptr) {
         std::memcpy(out, m_controlIds, GetVertexControlIdCount() * sizeof(std::uint32_t));
     }
 }
 
 void CPrismCollisionPlaceableObject::BuildDebugTriangles(CEngine*, float* positions, float* normals,
-                                                         std::uint32_t count)
-{
+                                                         std::uint32_t count) {
     BuildSolid(positions, normals, nullptr, count);
 }
 
-bool CPrismCollisionPlaceableObject::GetWorldPoint(S_VECTOR4* out, std::uint32_t index, bool base) const
-{
+bool CPrismCollisionPlaceableObject::GetWorldPoint(S_VECTOR4* out, std::uint32_t index, bool base) const {
     if (static_cast<std::uint64_t>(index) * 3 >= m_pointFloatCount) {
         return false;
     }

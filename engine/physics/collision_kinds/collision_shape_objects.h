@@ -22,7 +22,8 @@ inline constexpr std::uint32_t kLineRingPoints = 32;
 class CBoxCollisionPlaceableObject : public CCollisionPlaceableObject {
 public:
     using CCollisionPlaceableObject::CCollisionPlaceableObject;
-    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager, const qhgl::S_VECTOR4& p,
+    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager,
+                                               const qhgl::S_VECTOR4& p,
                                                const qhgl::S_QUATERNION& q) override;
     bool GetLocalBounds(CEngine* engine, qhgl::S_VECTOR4* min, qhgl::S_VECTOR4* max) override;
     bool IsHitRay(CEngine* engine, qhgl::S_VECTOR4* hitPoint, qhgl::S_VECTOR4* hitNormal,
@@ -46,7 +47,8 @@ class CSphereCollisionPlaceableObject : public CCollisionPlaceableObject {
 public:
     CSphereCollisionPlaceableObject(float radius);
     ~CSphereCollisionPlaceableObject() override;
-    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager, const qhgl::S_VECTOR4& p,
+    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager,
+                                               const qhgl::S_VECTOR4& p,
                                                const qhgl::S_QUATERNION& q) override;
     void SetWorldScale(const qhgl::S_VECTOR4& s) override;
     bool GetLocalBounds(CEngine* engine, qhgl::S_VECTOR4* min, qhgl::S_VECTOR4* max) override;
@@ -62,7 +64,8 @@ public:
 class CCapsuleCollisionPlaceableObject : public CCollisionPlaceableObject {
 public:
     CCapsuleCollisionPlaceableObject(float radius, float halfHeight);
-    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager, const qhgl::S_VECTOR4& p,
+    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager,
+                                               const qhgl::S_VECTOR4& p,
                                                const qhgl::S_QUATERNION& q) override;
     void SetWorldScale(const qhgl::S_VECTOR4& s) override;
     bool GetLocalBounds(CEngine* engine, qhgl::S_VECTOR4* min, qhgl::S_VECTOR4* max) override;
@@ -79,7 +82,8 @@ public:
 class CPointCollisionPlaceableObject : public CCollisionPlaceableObject {
 public:
     CPointCollisionPlaceableObject() : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0) {}
-    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager, const qhgl::S_VECTOR4& p,
+    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager,
+                                               const qhgl::S_VECTOR4& p,
                                                const qhgl::S_QUATERNION& q) override;
     void SetWorldScale(const qhgl::S_VECTOR4& s) override;
     bool GetLocalBounds(CEngine* engine, qhgl::S_VECTOR4* min, qhgl::S_VECTOR4* max) override;
@@ -96,12 +100,13 @@ public:
 class CLineCollisionPlaceableObject : public CCollisionPlaceableObject {
 public:
     CLineCollisionPlaceableObject() : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0) {}
-    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager, const qhgl::S_VECTOR4& p,
+    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager,
+                                               const qhgl::S_VECTOR4& p,
                                                const qhgl::S_QUATERNION& q) override;
     // Takes copies of both arrays, computes the point bounds and builds the tube mesh; false on failure
     // (allocation, or the mesh could not be made).
-    bool SetArrays(CEngine* engine, CWorkerContext* context, const float* points, std::uint32_t pointFloatCount,
-                   const std::uint32_t* segments, std::uint32_t indexCount);
+    bool SetArrays(CEngine* engine, CWorkerContext* context, const float* points,
+                   std::uint32_t pointFloatCount, const std::uint32_t* segments, std::uint32_t indexCount);
     // Frees the arrays and drops the mesh (release path).
     void ReleaseArrays(CEngine* engine, CWorkerContext* context);
     CObject* RebuildMesh(CEngine* engine, CWorkerContext* context = nullptr);
@@ -122,7 +127,8 @@ public:
     std::uint32_t GetDebugTriangleCount() const override { return m_indexCount * 32; }
     qhgl::S_ORIENTED_BOX LineBox() const;
     // Writes the tube of every segment (positions, normals and ids, each optional).
-    void BuildTube(const qhgl::S_VECTOR4& worldScale, float* positions, float* normals, std::uint32_t* ids) const;
+    void BuildTube(const qhgl::S_VECTOR4& worldScale, float* positions, float* normals,
+                   std::uint32_t* ids) const;
 
     std::uint32_t m_pointFloatCount = 0;
     std::uint32_t m_indexCount = 0;
@@ -138,10 +144,9 @@ public:
 class CPrismCollisionPlaceableObject : public CCollisionPlaceableObject {
 public:
     explicit CPrismCollisionPlaceableObject(float height)
-        : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0), m_height(height)
-    {
-    }
-    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager, const qhgl::S_VECTOR4& p,
+        : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0), m_height(height) {}
+    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager,
+                                               const qhgl::S_VECTOR4& p,
                                                const qhgl::S_QUATERNION& q) override;
     // Takes a copy of the points and sizes the control-id array; false when allocation fails.
     bool SetArrays(CEngine* engine, const float* points, std::uint32_t pointFloatCount);
@@ -160,15 +165,15 @@ public:
     void DrawShapeFigure(CEngine* engine, ICollisionDebugDrawer* drawer, std::uint32_t colour) override;
     CObject* GetDebugMesh(CEngine*) override { return m_mesh; }
     void GetVertexControlIds(std::uint32_t* out) const override;
-    std::uint32_t GetVertexControlIdCount() const override
-    {
+    std::uint32_t GetVertexControlIdCount() const override {
         return m_pointFloatCount >= 3 ? m_pointFloatCount * 4 - 12 : 0;
     }
     void BuildDebugTriangles(CEngine* engine, float* positions, float* normals, std::uint32_t count) override;
     std::uint32_t GetDebugTriangleCount() const override { return GetVertexControlIdCount() / 3; }
     bool GetWorldPoint(qhgl::S_VECTOR4* out, std::uint32_t index, bool base) const;
     // Walls and caps: writes up to `maxTriangles` triangles; answers how many were written.
-    std::uint32_t BuildSolid(float* positions, float* normals, std::uint32_t* ids, std::uint32_t maxTriangles) const;
+    std::uint32_t BuildSolid(float* positions, float* normals, std::uint32_t* ids,
+                             std::uint32_t maxTriangles) const;
     qhgl::S_ORIENTED_BOX BoundsBox(CEngine* engine, bool scaleHalfExtents) const;
 
     float m_height = 1.0f;

@@ -20,13 +20,16 @@ using testsupport::CollisionKindsFixture;
 using testsupport::CParams;
 using testsupport::CRecordingDrawer;
 
-S_VECTOR4 P(float x, float y, float z) { return S_VECTOR4{x, y, z, 1.0f}; }
-S_VECTOR4 D(float x, float y, float z) { return S_VECTOR4{x, y, z, 0.0f}; }
+S_VECTOR4 P(float x, float y, float z) {
+    return S_VECTOR4{x, y, z, 1.0f};
+}
+S_VECTOR4 D(float x, float y, float z) {
+    return S_VECTOR4{x, y, z, 0.0f};
+}
 
 class CollisionShapes : public CollisionKindsFixture {};
 
-TEST_F(CollisionShapes, AttachmentTransformsLocalValues)
-{
+TEST_F(CollisionShapes, AttachmentTransformsLocalValues) {
     CParams none;
     CObject* object = Make(kCollisionBoxTypeHash, none);
     auto* box = Impl<CBoxCollisionPlaceableObject>(object);
@@ -65,8 +68,7 @@ TEST_F(CollisionShapes, AttachmentTransformsLocalValues)
     Drop(object);
 }
 
-TEST_F(CollisionShapes, SyncClearsFlagsAndPlainCollisionHasNoShape)
-{
+TEST_F(CollisionShapes, SyncClearsFlagsAndPlainCollisionHasNoShape) {
     CParams none;
     CObject* object = Make(kCollisionTypeHash, none);
     auto* plain = Impl<CCollisionPlaceableObject>(object);
@@ -82,8 +84,7 @@ TEST_F(CollisionShapes, SyncClearsFlagsAndPlainCollisionHasNoShape)
     Drop(object);
 }
 
-TEST_F(CollisionShapes, RayTestsOfEachShape)
-{
+TEST_F(CollisionShapes, RayTestsOfEachShape) {
     CParams box;
     box.F3("WorldScale", 1, 2, 3).F3("WorldPosition", 0, 0, 10);
     CParams sphere;
@@ -93,9 +94,13 @@ TEST_F(CollisionShapes, RayTestsOfEachShape)
     CParams point;
     point.F3("WorldPosition", 0, 0, 100);
     CParams line;
-    line.FloatArray("PositionArray", {-50, 0, 0, 50, 0, 0}).U32Array("SegmentIndexArray", {0, 1}).F3("WorldPosition", 0, 0, 10);
+    line.FloatArray("PositionArray", {-50, 0, 0, 50, 0, 0})
+        .U32Array("SegmentIndexArray", {0, 1})
+        .F3("WorldPosition", 0, 0, 10);
     CParams prism;
-    prism.FloatArray("PositionArray", {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1}).F32("Height", 3.0f).F3("WorldPosition", 0, 0, 10);
+    prism.FloatArray("PositionArray", {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1})
+        .F32("Height", 3.0f)
+        .F3("WorldPosition", 0, 0, 10);
     struct S_CASE {
         std::uint32_t kind;
         CParams* params;
@@ -121,15 +126,15 @@ TEST_F(CollisionShapes, RayTestsOfEachShape)
         EXPECT_NEAR(hit.z, c.hitZ, 1e-3f) << c.kind;
         EXPECT_EQ(hit.w, 1.0f);
         EXPECT_LT(normal.z, -0.9f) << c.kind;
-        EXPECT_EQ(impl->IsHitRay(&m_engine, &hit, &normal, S_RAY{P(-100, c.sideHitY, 10), D(1, 0, 0)}), c.sideHit)
+        EXPECT_EQ(impl->IsHitRay(&m_engine, &hit, &normal, S_RAY{P(-100, c.sideHitY, 10), D(1, 0, 0)}),
+                  c.sideHit)
             << c.kind;
         EXPECT_FALSE(impl->IsHitRay(&m_engine, &hit, &normal, S_RAY{P(0, 0, 0), D(0, 0, -1)})) << c.kind;
         Drop(object);
     }
 }
 
-TEST_F(CollisionShapes, BoxCornerPicking)
-{
+TEST_F(CollisionShapes, BoxCornerPicking) {
     CParams params;
     params.F3("WorldScale", 1, 2, 3).F3("WorldPosition", 10, 0, 0);
     CObject* object = Make(kCollisionBoxTypeHash, params);
@@ -147,10 +152,10 @@ TEST_F(CollisionShapes, BoxCornerPicking)
     Drop(object);
 }
 
-TEST_F(CollisionShapes, LineGeometryPickingAndBox)
-{
+TEST_F(CollisionShapes, LineGeometryPickingAndBox) {
     CParams params;
-    params.FloatArray("PositionArray", {0, 0, 0, 0, 10, 0, 0, 10, 20}).U32Array("SegmentIndexArray", {0, 1, 1, 2});
+    params.FloatArray("PositionArray", {0, 0, 0, 0, 10, 0, 0, 10, 20})
+        .U32Array("SegmentIndexArray", {0, 1, 1, 2});
     CObject* object = Make(kCollisionLineTypeHash, params);
     ASSERT_NE(object, nullptr);
     auto* line = Impl<CLineCollisionPlaceableObject>(object);
@@ -209,10 +214,11 @@ TEST_F(CollisionShapes, LineGeometryPickingAndBox)
     Drop(object);
 }
 
-TEST_F(CollisionShapes, PrismTrianglesIdsPointsAndPicking)
-{
+TEST_F(CollisionShapes, PrismTrianglesIdsPointsAndPicking) {
     CParams params;
-    params.FloatArray("PositionArray", {0, 0, 0, 4, 0, 0, 4, 0, 4, 0, 0, 4}).F32("Height", 2.0f).F3("WorldScale", 2, 2, 2);
+    params.FloatArray("PositionArray", {0, 0, 0, 4, 0, 0, 4, 0, 4, 0, 0, 4})
+        .F32("Height", 2.0f)
+        .F3("WorldScale", 2, 2, 2);
     CObject* object = Make(kCollisionPrismTypeHash, params);
     ASSERT_NE(object, nullptr);
     auto* prism = Impl<CPrismCollisionPlaceableObject>(object);
@@ -253,8 +259,7 @@ TEST_F(CollisionShapes, PrismTrianglesIdsPointsAndPicking)
     Drop(object);
 }
 
-TEST_F(CollisionShapes, ConcavePrismCapsStayInsideTheOutline)
-{
+TEST_F(CollisionShapes, ConcavePrismCapsStayInsideTheOutline) {
     // An L-shaped outline: six points, four cap triangles per level.
     CParams params;
     params.FloatArray("PositionArray", {0, 0, 0, 4, 0, 0, 4, 0, 1, 1, 0, 1, 1, 0, 4, 0, 0, 4});
@@ -272,8 +277,7 @@ TEST_F(CollisionShapes, ConcavePrismCapsStayInsideTheOutline)
     Drop(object);
 }
 
-TEST_F(CollisionShapes, DrawingColoursAndFigures)
-{
+TEST_F(CollisionShapes, DrawingColoursAndFigures) {
     CRecordingDrawer drawer;
     CParams box;
     CObject* boxObject = Make(kCollisionBoxTypeHash, box);
@@ -306,7 +310,8 @@ TEST_F(CollisionShapes, DrawingColoursAndFigures)
     Impl<CCapsuleCollisionPlaceableObject>(capsuleObject)->Draw(&m_engine, &drawer);
     EXPECT_EQ(drawer.Count("capsule"), 1u);
     EXPECT_EQ(drawer.Count("sphere"), 2u);
-    Impl<CCapsuleCollisionPlaceableObject>(capsuleObject)->DrawBoundingFigure(&m_engine, &drawer, 0x12345678u);
+    Impl<CCapsuleCollisionPlaceableObject>(capsuleObject)
+        ->DrawBoundingFigure(&m_engine, &drawer, 0x12345678u);
     EXPECT_TRUE(drawer.m_calls.back().highlight);
     EXPECT_EQ(drawer.m_calls.back().colour, 0x12345678u);
 
@@ -321,8 +326,7 @@ TEST_F(CollisionShapes, DrawingColoursAndFigures)
     }
 }
 
-TEST_F(CollisionShapes, CapsuleAndSphereScaleRules)
-{
+TEST_F(CollisionShapes, CapsuleAndSphereScaleRules) {
     CParams capsule;
     CObject* c = Make(kCollisionCapsuleTypeHash, capsule);
     auto* cap = Impl<CCapsuleCollisionPlaceableObject>(c);

@@ -11,11 +11,10 @@ namespace wexo::impl_qhgl {
 
 namespace {
 
-const std::uint32_t kShapeColours[qhgl::kShapeKindCount] = {0x8000ffffu, 0x80ff00ffu, 0x80ffff00u, 0x80ffffffu,
-                                                            0x808080ffu, 0x8000ff00u, 0x80ff0000u, 0x800000ffu};
+const std::uint32_t kShapeColours[qhgl::kShapeKindCount] = {
+    0x8000ffffu, 0x80ff00ffu, 0x80ffff00u, 0x80ffffffu, 0x808080ffu, 0x8000ff00u, 0x80ff0000u, 0x800000ffu};
 
-void ReadLock(std::atomic<std::uint32_t>& word)
-{
+void ReadLock(std::atomic<std::uint32_t>& word) {
     for (;;) {
         const std::uint32_t previous = word.fetch_add(1, std::memory_order_acquire);
         if (static_cast<std::int32_t>(previous) >= 0) {
@@ -25,20 +24,22 @@ void ReadLock(std::atomic<std::uint32_t>& word)
         std::this_thread::yield();
     }
 }
-void ReadUnlock(std::atomic<std::uint32_t>& word) { word.fetch_sub(1, std::memory_order_release); }
-void WriteLock(std::atomic<std::uint32_t>& word)
-{
+void ReadUnlock(std::atomic<std::uint32_t>& word) {
+    word.fetch_sub(1, std::memory_order_release);
+}
+void WriteLock(std::atomic<std::uint32_t>& word) {
     std::uint32_t expected = 0;
     while (!word.compare_exchange_weak(expected, 0x80000000u, std::memory_order_acquire)) {
         expected = 0;
         std::this_thread::yield();
     }
 }
-void WriteUnlock(std::atomic<std::uint32_t>& word) { word.store(0, std::memory_order_release); }
+void WriteUnlock(std::atomic<std::uint32_t>& word) {
+    word.store(0, std::memory_order_release);
+}
 
 // Empties and frees the holder's map, then the holder.
-void FreeHolder(S_TREE_MAP_HOLDER* holder, CEngine* engine)
-{
+void FreeHolder(S_TREE_MAP_HOLDER* holder, CEngine* engine) {
     WriteLock(holder->lock);
     if (holder->map != nullptr) {
         qhgl::IMemoryAllocator* allocator = holder->map->m_allocator;
@@ -58,14 +59,12 @@ void FreeHolder(S_TREE_MAP_HOLDER* holder, CEngine* engine)
 
 } // namespace
 
-void CDefaultCollisionColorTable::GetColor(std::uint32_t* out, const qhgl::CCollisionObject* object) const
-{
+void CDefaultCollisionColorTable::GetColor(std::uint32_t* out, const qhgl::CCollisionObject* object) const {
     const std::uint32_t kind = object != nullptr ? object->GetShapeKind() : 0xFFu;
     *out = kind < qhgl::kShapeKindCount ? kShapeColours[kind] : 0x80000000u;
 }
 
-std::uint32_t CCollisionVisualizerObject::SetDisplayFlags(std::uint32_t mask, bool on)
-{
+std::uint32_t CCollisionVisualizerObject::SetDisplayFlags(std::uint32_t mask, bool on) {
     const std::uint32_t old = m_displayFlags;
     if (on) {
         m_displayFlags |= mask;
@@ -75,15 +74,13 @@ std::uint32_t CCollisionVisualizerObject::SetDisplayFlags(std::uint32_t mask, bo
     return old;
 }
 
-bool CCollisionVisualizerObject::GetLocalBounds(CEngine*, qhgl::S_VECTOR4* min, qhgl::S_VECTOR4* max)
-{
+bool CCollisionVisualizerObject::GetLocalBounds(CEngine*, qhgl::S_VECTOR4* min, qhgl::S_VECTOR4* max) {
     *min = qhgl::S_VECTOR4{-0.5f * m_scale.x, -0.5f * m_scale.y, -0.5f * m_scale.z, 1.0f};
     *max = qhgl::S_VECTOR4{0.5f * m_scale.x, 0.5f * m_scale.y, 0.5f * m_scale.z, 1.0f};
     return true;
 }
 
-void CCollisionVisualizerObject::ReleaseHeld(CWorkerContext* context, CEngine* engine)
-{
+void CCollisionVisualizerObject::ReleaseHeld(CWorkerContext* context, CEngine* engine) {
     if (m_displaysets != nullptr) {
         S_TREE_MAP_HOLDER* holder = m_displaysets;
         std::vector<std::uint64_t> keys;

@@ -44,7 +44,7 @@ public:
     qhgl::S_VECTOR4 m_position{0, 0, 0, 1};
     qhgl::S_QUATERNION m_rotation{0, 0, 0, 1};
     qhgl::S_VECTOR4 m_scale{1, 1, 1, 0};
-    S_TREE_MAP_HOLDER* m_displaysets = nullptr;     // values: framework objects
+    S_TREE_MAP_HOLDER* m_displaysets = nullptr;      // values: framework objects
     S_TREE_MAP_HOLDER* m_collisionObjects = nullptr; // keys and values: engine collision objects
     CDefaultCollisionColorTable m_colorTable;
     std::uint32_t m_displayFlags = 0xFFFFFFFFu;

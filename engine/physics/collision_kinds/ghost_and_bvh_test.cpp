@@ -20,8 +20,7 @@ using testsupport::CRecordingDrawer;
 
 class GhostAndBVH : public CollisionKindsFixture {};
 
-TEST_F(GhostAndBVH, GhostOfABoxDragsTheFacesOfOneCorner)
-{
+TEST_F(GhostAndBVH, GhostOfABoxDragsTheFacesOfOneCorner) {
     CParams box;
     box.F3("WorldScale", 2, 2, 2);
     CObject* target = Make(kCollisionBoxTypeHash, box);
@@ -65,10 +64,10 @@ TEST_F(GhostAndBVH, GhostOfABoxDragsTheFacesOfOneCorner)
     Drop(object);
 }
 
-TEST_F(GhostAndBVH, GhostOfALineEdgeMovesBothEnds)
-{
+TEST_F(GhostAndBVH, GhostOfALineEdgeMovesBothEnds) {
     CParams line;
-    line.FloatArray("PositionArray", {0, 0, 0, 10, 0, 0, 20, 0, 0}).U32Array("SegmentIndexArray", {0, 1, 1, 2});
+    line.FloatArray("PositionArray", {0, 0, 0, 10, 0, 0, 20, 0, 0})
+        .U32Array("SegmentIndexArray", {0, 1, 1, 2});
     CObject* target = Make(kCollisionLineTypeHash, line);
     ASSERT_TRUE(Name(target, 0x2002u));
     CParams params;
@@ -100,8 +99,7 @@ TEST_F(GhostAndBVH, GhostOfALineEdgeMovesBothEnds)
     Drop(object);
 }
 
-TEST_F(GhostAndBVH, GhostOfAPrismEdgeSelectsWrappingEdge)
-{
+TEST_F(GhostAndBVH, GhostOfAPrismEdgeSelectsWrappingEdge) {
     CParams prism;
     prism.FloatArray("PositionArray", {0, 0, 0, 4, 0, 0, 4, 0, 4, 0, 0, 4}).F32("Height", 2.0f);
     CObject* target = Make(kCollisionPrismTypeHash, prism);
@@ -123,8 +121,7 @@ TEST_F(GhostAndBVH, GhostOfAPrismEdgeSelectsWrappingEdge)
     Drop(object);
 }
 
-TEST_F(GhostAndBVH, BVHObjectTestsTheMeshAtItsFileCoordinates)
-{
+TEST_F(GhostAndBVH, BVHObjectTestsTheMeshAtItsFileCoordinates) {
     std::vector<S_VECTOR4> vertices;
     std::vector<qhgl::testing::S_WRITER_TRIANGLE> faces;
     qhgl::testing::MakeBoxGeometry(2, 2, 2, &vertices, &faces);
@@ -132,16 +129,19 @@ TEST_F(GhostAndBVH, BVHObjectTestsTheMeshAtItsFileCoordinates)
     qhgl::CCollisionMeshData* data = m_manager->LoadTriangleMeshData(image.data(), image.size());
     ASSERT_NE(data, nullptr);
 
-    CBVHCollisionPlaceableObject bvh(S_VECTOR4{0, 0, 0, 1}, S_VECTOR4{0, 0, 0, 1}, S_VECTOR4{1, 1, 1, 0}, nullptr);
+    CBVHCollisionPlaceableObject bvh(S_VECTOR4{0, 0, 0, 1}, S_VECTOR4{0, 0, 0, 1}, S_VECTOR4{1, 1, 1, 0},
+                                     nullptr);
     S_VECTOR4 hit{};
     S_VECTOR4 normal{};
     const S_RAY ray{S_VECTOR4{0, 0, -10, 1}, S_VECTOR4{0, 0, 1, 0}};
     EXPECT_FALSE(bvh.IsHitRay(&m_engine, &hit, &normal, ray)) << "no resource, no figure";
-    EXPECT_EQ(AttachEngineObject(&bvh, bvh.m_localScale, bvh.m_localPosition, bvh.m_localRotation, 1), nullptr);
+    EXPECT_EQ(AttachEngineObject(&bvh, bvh.m_localScale, bvh.m_localPosition, bvh.m_localRotation, 1),
+              nullptr);
 
     qhgl::CCollisionMeshData* resource[1] = {data};
     bvh.m_bvhResource = resource;
-    ASSERT_NE(AttachEngineObject(&bvh, bvh.m_localScale, bvh.m_localPosition, bvh.m_localRotation, 1), nullptr);
+    ASSERT_NE(AttachEngineObject(&bvh, bvh.m_localScale, bvh.m_localPosition, bvh.m_localRotation, 1),
+              nullptr);
     EXPECT_EQ(bvh.m_engineObject->GetShapeKind(), qhgl::kShapeTriangleMesh);
     ASSERT_TRUE(bvh.IsHitRay(&m_engine, &hit, &normal, ray));
     EXPECT_NEAR(hit.z, -2.0f, 1e-4f);

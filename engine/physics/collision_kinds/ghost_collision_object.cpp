@@ -10,15 +10,14 @@ using namespace kmath;
 using qhgl::S_QUATERNION;
 using qhgl::S_VECTOR4;
 
-qhgl::CCollisionObject* CGhostCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager,
-                                                                           const S_VECTOR4&, const S_QUATERNION&)
-{
+qhgl::CCollisionObject*
+CGhostCollisionPlaceableObject::CreateEngineObject(qhgl::CCollisionObjectManager* manager, const S_VECTOR4&,
+                                                   const S_QUATERNION&) {
     qhgl::S_BOX_DESC desc{V(0, 0, 0, 1), {V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)}, V(1, 1, 1)};
     return manager->CreateBox(&desc);
 }
 
-bool CGhostCollisionPlaceableObject::AddEditOffset(const S_VECTOR4& worldDelta)
-{
+bool CGhostCollisionPlaceableObject::AddEditOffset(const S_VECTOR4& worldDelta) {
     const S_VECTOR4 turned = Rotate(QConj(GetWorldQuaternion()), worldDelta);
     const S_VECTOR4 ws = GetWorldScale();
     m_editOffset.x += turned.x / ws.x;
@@ -28,8 +27,7 @@ bool CGhostCollisionPlaceableObject::AddEditOffset(const S_VECTOR4& worldDelta)
     return true;
 }
 
-void CGhostCollisionPlaceableObject::ApplyEditRule(std::uint32_t k)
-{
+void CGhostCollisionPlaceableObject::ApplyEditRule(std::uint32_t k) {
     if (m_positions == nullptr || m_controlIds == nullptr) {
         return;
     }
@@ -77,8 +75,7 @@ void CGhostCollisionPlaceableObject::ApplyEditRule(std::uint32_t k)
     }
 }
 
-bool CGhostCollisionPlaceableObject::Draw(CEngine*, ICollisionDebugDrawer* drawer)
-{
+bool CGhostCollisionPlaceableObject::Draw(CEngine*, ICollisionDebugDrawer* drawer) {
     if (drawer == nullptr) {
         return true;
     }
@@ -109,8 +106,8 @@ bool CGhostCollisionPlaceableObject::Draw(CEngine*, ICollisionDebugDrawer* drawe
     return true;
 }
 
-void CGhostCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour)
-{
+void CGhostCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugDrawer* drawer,
+                                                        std::uint32_t colour) {
     qhgl::S_ORIENTED_BOX box{};
     const S_QUATERNION q = GetWorldQuaternion();
     box.centre = GetWorldPosition();
@@ -122,8 +119,7 @@ void CGhostCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebu
 }
 
 void CGhostCollisionPlaceableObject::DrawShapeFigure(CEngine* engine, ICollisionDebugDrawer* drawer,
-                                                     std::uint32_t colour)
-{
+                                                     std::uint32_t colour) {
     DrawBoundingFigure(engine, drawer, colour);
 }
 

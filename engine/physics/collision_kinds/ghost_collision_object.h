@@ -9,7 +9,8 @@ namespace wexo::impl_qhgl {
 class CGhostCollisionPlaceableObject : public CCollisionPlaceableObject {
 public:
     CGhostCollisionPlaceableObject() : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0) {}
-    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager, const qhgl::S_VECTOR4& p,
+    qhgl::CCollisionObject* CreateEngineObject(qhgl::CCollisionObjectManager* manager,
+                                               const qhgl::S_VECTOR4& p,
                                                const qhgl::S_QUATERNION& q) override;
     // Turns the world delta into the unscaled local frame and accumulates it; answers true.
     bool AddEditOffset(const qhgl::S_VECTOR4& worldDelta) override;

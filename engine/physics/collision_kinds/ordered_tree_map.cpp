@@ -9,20 +9,20 @@ namespace wexo::impl_qhgl {
 
 namespace {
 
-void RemoveEntryAt(S_TREE_MAP_NODE* n, std::uint32_t i)
-{
+void RemoveEntryAt(S_TREE_MAP_NODE* n, std::uint32_t i) {
     for (std::uint32_t k = i; k + 1 < n->entryCount; ++k) {
         n->entries[k] = n->entries[k + 1];
     }
     --n->entryCount;
 }
 
-bool IsLeaf(const S_TREE_MAP_NODE* n) { return n->children[0] == nullptr; }
+bool IsLeaf(const S_TREE_MAP_NODE* n) {
+    return n->children[0] == nullptr;
+}
 
 } // namespace
 
-S_TREE_MAP_ENTRY* COrderedTreeMap::Find(S_TREE_MAP_NODE* node, std::uint64_t key)
-{
+S_TREE_MAP_ENTRY* COrderedTreeMap::Find(S_TREE_MAP_NODE* node, std::uint64_t key) {
     while (node != nullptr) {
         if (node->entryCount == 0) {
             node = node->children[0];
@@ -43,8 +43,7 @@ S_TREE_MAP_ENTRY* COrderedTreeMap::Find(S_TREE_MAP_NODE* node, std::uint64_t key
     return nullptr;
 }
 
-bool COrderedTreeMap::Erase(std::uint64_t key)
-{
+bool COrderedTreeMap::Erase(std::uint64_t key) {
     S_TREE_MAP_ENTRY* entry = Find(m_root, key);
     if (entry == nullptr) {
         return false;
@@ -56,7 +55,8 @@ bool COrderedTreeMap::Erase(std::uint64_t key)
         cell->next = m_erasedValues;
         m_erasedValues = cell;
     }
-    if (EraseFrom(m_root, key) == E_ERASE_UNDERFLOW && m_root->entryCount == 0 && m_root->children[0] != nullptr) {
+    if (EraseFrom(m_root, key) == E_ERASE_UNDERFLOW && m_root->entryCount == 0 &&
+        m_root->children[0] != nullptr) {
         S_TREE_MAP_NODE* old = m_root;
         m_root = old->children[0];
         FreeNode(old);
@@ -65,8 +65,7 @@ bool COrderedTreeMap::Erase(std::uint64_t key)
     return true;
 }
 
-COrderedTreeMap::E_ERASE_RESULT COrderedTreeMap::EraseFrom(S_TREE_MAP_NODE* n, std::uint64_t key)
-{
+COrderedTreeMap::E_ERASE_RESULT COrderedTreeMap::EraseFrom(S_TREE_MAP_NODE* n, std::uint64_t key) {
     if (n->entryCount == 0) {
         if (n->children[0] == nullptr) {
             return E_ERASE_FINE;
@@ -100,8 +99,7 @@ COrderedTreeMap::E_ERASE_RESULT COrderedTreeMap::EraseFrom(S_TREE_MAP_NODE* n, s
     return Repair(n, c);
 }
 
-COrderedTreeMap::E_ERASE_RESULT COrderedTreeMap::Repair(S_TREE_MAP_NODE* n, std::uint32_t c)
-{
+COrderedTreeMap::E_ERASE_RESULT COrderedTreeMap::Repair(S_TREE_MAP_NODE* n, std::uint32_t c) {
     const std::uint32_t last = n->entryCount; // index of the last child
     int left = -1;
     for (int i = static_cast<int>(c) - 1; i >= 0; --i) {
@@ -141,7 +139,8 @@ COrderedTreeMap::E_ERASE_RESULT COrderedTreeMap::Repair(S_TREE_MAP_NODE* n, std:
             to->children[to->entryCount + 1] = from->children[0];
             ++to->entryCount;
             n->entries[i] = from->entries[0];
-            std::memmove(&from->entries[0], &from->entries[1], (from->entryCount - 1) * sizeof(S_TREE_MAP_ENTRY));
+            std::memmove(&from->entries[0], &from->entries[1],
+                         (from->entryCount - 1) * sizeof(S_TREE_MAP_ENTRY));
             std::memmove(&from->children[0], &from->children[1], from->entryCount * sizeof(S_TREE_MAP_NODE*));
             from->children[from->entryCount] = nullptr;
             --from->entryCount;
@@ -154,7 +153,8 @@ COrderedTreeMap::E_ERASE_RESULT COrderedTreeMap::Repair(S_TREE_MAP_NODE* n, std:
     S_TREE_MAP_NODE* b = n->children[l + 1];
     a->entries[a->entryCount] = n->entries[l];
     std::memcpy(&a->entries[a->entryCount + 1], &b->entries[0], b->entryCount * sizeof(S_TREE_MAP_ENTRY));
-    std::memcpy(&a->children[a->entryCount + 1], &b->children[0], (b->entryCount + 1) * sizeof(S_TREE_MAP_NODE*));
+    std::memcpy(&a->children[a->entryCount + 1], &b->children[0],
+                (b->entryCount + 1) * sizeof(S_TREE_MAP_NODE*));
     a->entryCount += b->entryCount + 1;
     FreeNode(b);
     for (std::uint32_t k = l; k + 1 < n->entryCount; ++k) {
@@ -168,16 +168,14 @@ COrderedTreeMap::E_ERASE_RESULT COrderedTreeMap::Repair(S_TREE_MAP_NODE* n, std:
     return n->entryCount > kTreeMapMinEntries - 1 ? E_ERASE_FINE : E_ERASE_UNDERFLOW;
 }
 
-void COrderedTreeMap::FreeNode(S_TREE_MAP_NODE* node)
-{
+void COrderedTreeMap::FreeNode(S_TREE_MAP_NODE* node) {
     std::memset(node, 0, sizeof(*node));
     node->children[0] = m_freeNodes;
     m_freeNodes = node;
     ++m_freeNodeCount;
 }
 
-void COrderedTreeMap::Clear()
-{
+void COrderedTreeMap::Clear() {
     if (m_blocks != nullptr) {
         S_TREE_MAP_BLOCK_CELL* cell = m_blocks;
         while (cell != nullptr) {
@@ -196,8 +194,7 @@ void COrderedTreeMap::Clear()
     m_freeCells = nullptr;
 }
 
-void* COrderedTreeMap::AllocateBlock(std::uint64_t bytes)
-{
+void* COrderedTreeMap::AllocateBlock(std::uint64_t bytes) {
     if (m_allocator == nullptr) {
         return nullptr;
     }
@@ -214,8 +211,7 @@ void* COrderedTreeMap::AllocateBlock(std::uint64_t bytes)
     return cell + 1;
 }
 
-S_TREE_MAP_NODE* COrderedTreeMap::NewNode()
-{
+S_TREE_MAP_NODE* COrderedTreeMap::NewNode() {
     if (m_freeNodes != nullptr) {
         S_TREE_MAP_NODE* node = m_freeNodes;
         m_freeNodes = node->children[0];
@@ -226,8 +222,7 @@ S_TREE_MAP_NODE* COrderedTreeMap::NewNode()
     return static_cast<S_TREE_MAP_NODE*>(AllocateBlock(sizeof(S_TREE_MAP_NODE)));
 }
 
-bool COrderedTreeMap::AddCell()
-{
+bool COrderedTreeMap::AddCell() {
     auto* cell = static_cast<S_TREE_MAP_VALUE_CELL*>(AllocateBlock(sizeof(S_TREE_MAP_VALUE_CELL)));
     if (cell == nullptr) {
         return false;
@@ -238,8 +233,7 @@ bool COrderedTreeMap::AddCell()
 }
 
 bool COrderedTreeMap::InsertInto(S_TREE_MAP_NODE* n, const S_TREE_MAP_ENTRY& entry, S_TREE_MAP_ENTRY* median,
-                                 S_TREE_MAP_NODE** right, bool* split, bool* replaced)
-{
+                                 S_TREE_MAP_NODE** right, bool* split, bool* replaced) {
     *split = false;
     std::uint32_t pos = n->entryCount;
     for (std::uint32_t i = 0; i < n->entryCount; ++i) {
@@ -299,10 +293,9 @@ bool COrderedTreeMap::InsertInto(S_TREE_MAP_NODE* n, const S_TREE_MAP_ENTRY& ent
     return true;
 }
 
-bool COrderedTreeMap::Insert(std::uint64_t key, std::uint64_t value)
-{
-    // Reserve what the insertion may need so that a failure changes nothing: a cell for a later erase and up to
-    // one node per level plus a new root.
+bool COrderedTreeMap::Insert(std::uint64_t key, std::uint64_t value) {
+    // Reserve what the insertion may need so that a failure changes nothing: a cell for a later erase and up
+    // to one node per level plus a new root.
     if (!AddCell()) {
         return false;
     }
@@ -341,8 +334,7 @@ bool COrderedTreeMap::Insert(std::uint64_t key, std::uint64_t value)
 
 namespace {
 
-void Collect(const S_TREE_MAP_NODE* n, std::uint64_t* out, std::uint32_t capacity, std::uint32_t* written)
-{
+void Collect(const S_TREE_MAP_NODE* n, std::uint64_t* out, std::uint32_t capacity, std::uint32_t* written) {
     if (n == nullptr) {
         return;
     }
@@ -356,8 +348,7 @@ void Collect(const S_TREE_MAP_NODE* n, std::uint64_t* out, std::uint32_t capacit
 
 } // namespace
 
-std::uint32_t COrderedTreeMap::CollectKeys(std::uint64_t* out, std::uint32_t capacity) const
-{
+std::uint32_t COrderedTreeMap::CollectKeys(std::uint64_t* out, std::uint32_t capacity) const {
     std::uint32_t written = 0;
     Collect(m_root, out, capacity, &written);
     return written;

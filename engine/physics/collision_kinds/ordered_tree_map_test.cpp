@@ -18,15 +18,13 @@ struct S_HandTree {
     std::vector<std::unique_ptr<S_TREE_MAP_NODE>> nodes;
     COrderedTreeMap map;
 
-    S_TREE_MAP_NODE* Node()
-    {
+    S_TREE_MAP_NODE* Node() {
         nodes.push_back(std::make_unique<S_TREE_MAP_NODE>());
         *nodes.back() = S_TREE_MAP_NODE{};
         return nodes.back().get();
     }
     // Leaves of the given sizes with keys 10, 20, 30, ... and the separators between them.
-    explicit S_HandTree(const std::vector<std::uint32_t>& sizes)
-    {
+    explicit S_HandTree(const std::vector<std::uint32_t>& sizes) {
         S_TREE_MAP_NODE* root = Node();
         std::uint64_t key = 10;
         for (std::size_t c = 0; c < sizes.size(); ++c) {
@@ -43,8 +41,7 @@ struct S_HandTree {
         }
         map.m_root = root;
     }
-    std::vector<std::uint32_t> Sizes() const
-    {
+    std::vector<std::uint32_t> Sizes() const {
         std::vector<std::uint32_t> out;
         for (std::uint32_t c = 0; c <= map.m_root->entryCount; ++c) {
             out.push_back(map.m_root->children[c]->entryCount);
@@ -52,16 +49,14 @@ struct S_HandTree {
         return out;
     }
     // Keys in order, checked ascending.
-    bool Ordered() const
-    {
+    bool Ordered() const {
         std::vector<std::uint64_t> keys(map.m_size + 1);
         keys.resize(map.CollectKeys(keys.data(), static_cast<std::uint32_t>(keys.size())));
         return keys.size() == map.m_size && std::is_sorted(keys.begin(), keys.end());
     }
 };
 
-TEST(OrderedTreeMap, EmptyMapAndAbsentKeys)
-{
+TEST(OrderedTreeMap, EmptyMapAndAbsentKeys) {
     COrderedTreeMap map;
     EXPECT_FALSE(map.Erase(1));
     EXPECT_EQ(map.Find(1), nullptr);
@@ -70,8 +65,7 @@ TEST(OrderedTreeMap, EmptyMapAndAbsentKeys)
     EXPECT_EQ(tree.map.m_size, 19u);
 }
 
-TEST(OrderedTreeMap, RightNeighbourLendsThroughTheSeparator)
-{
+TEST(OrderedTreeMap, RightNeighbourLendsThroughTheSeparator) {
     S_HandTree tree({9, 10, 9});
     const std::uint64_t separator = tree.map.m_root->entries[0].key;
     const std::uint64_t lent = tree.map.m_root->children[1]->entries[0].key;
@@ -83,8 +77,7 @@ TEST(OrderedTreeMap, RightNeighbourLendsThroughTheSeparator)
     EXPECT_EQ(tree.map.Find(10), nullptr);
 }
 
-TEST(OrderedTreeMap, WithoutLenderChildrenMerge)
-{
+TEST(OrderedTreeMap, WithoutLenderChildrenMerge) {
     S_HandTree tree({9, 9, 9});
     ASSERT_TRUE(tree.map.Erase(10));
     EXPECT_EQ(tree.Sizes(), (std::vector<std::uint32_t>{18, 9}));
@@ -99,8 +92,7 @@ TEST(OrderedTreeMap, WithoutLenderChildrenMerge)
     EXPECT_TRUE(last.Ordered());
 }
 
-TEST(OrderedTreeMap, EqualDistancesBorrowFromTheRight)
-{
+TEST(OrderedTreeMap, EqualDistancesBorrowFromTheRight) {
     S_HandTree tree({10, 9, 9, 9, 10});
     const std::uint64_t victim = tree.map.m_root->children[2]->entries[0].key;
     ASSERT_TRUE(tree.map.Erase(victim));
@@ -114,8 +106,7 @@ TEST(OrderedTreeMap, EqualDistancesBorrowFromTheRight)
     EXPECT_TRUE(nearerLeft.Ordered());
 }
 
-TEST(OrderedTreeMap, RootWithoutEntriesGivesWayToItsChild)
-{
+TEST(OrderedTreeMap, RootWithoutEntriesGivesWayToItsChild) {
     S_HandTree tree({9, 9});
     S_TREE_MAP_NODE* left = tree.map.m_root->children[0];
     const std::uint64_t separator = tree.map.m_root->entries[0].key;
@@ -126,8 +117,7 @@ TEST(OrderedTreeMap, RootWithoutEntriesGivesWayToItsChild)
     EXPECT_TRUE(tree.Ordered());
 }
 
-TEST(OrderedTreeMap, InsertEraseAgreeWithASortedSetAndClearFreesBlocks)
-{
+TEST(OrderedTreeMap, InsertEraseAgreeWithASortedSetAndClearFreesBlocks) {
     qh_testing::CCountingAllocator heap;
     COrderedTreeMap map(&heap);
     std::mt19937 random(7);

@@ -511,13 +511,15 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
 
 // ---- axis-aligned boxes ----
 
-bool FindClosestPointsBoxAabb(S_VECTOR4* pBox, S_VECTOR4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb) {
+bool FindClosestPointsBoxAabb(S_VECTOR4* pBox, S_VECTOR4* pAabb, const S_ORIENTED_BOX* box,
+                              const S_AABB* aabb) {
     S_ORIENTED_BOX other;
     MakeOrientedBoxFromAabb(aabb, &other);
     return FindClosestPointsBoxBox(pBox, pAabb, box, &other);
 }
 
-bool FindClosestPointsAabbBox(S_VECTOR4* pAabb, S_VECTOR4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box) {
+bool FindClosestPointsAabbBox(S_VECTOR4* pAabb, S_VECTOR4* pBox, const S_AABB* aabb,
+                              const S_ORIENTED_BOX* box) {
     return FindClosestPointsBoxAabb(pBox, pAabb, box, aabb);
 }
 
@@ -568,7 +570,8 @@ bool FindClosestPointsAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, co
     return true;
 }
 
-bool FindPenetrationAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_AABB* b, S_VECTOR4* normal) {
+bool FindPenetrationAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_AABB* b,
+                             S_VECTOR4* normal) {
     if (!OverlapAabb(a, b)) {
         return false;
     }

@@ -31,14 +31,17 @@ bool FindPenetrationBoxBox(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a
                            S_VECTOR4* normal);
 int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
                                 const S_ORIENTED_BOX* b);
-bool FindClosestPointsBoxAabb(S_VECTOR4* pBox, S_VECTOR4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb);
-bool FindClosestPointsAabbBox(S_VECTOR4* pAabb, S_VECTOR4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box);
+bool FindClosestPointsBoxAabb(S_VECTOR4* pBox, S_VECTOR4* pAabb, const S_ORIENTED_BOX* box,
+                              const S_AABB* aabb);
+bool FindClosestPointsAabbBox(S_VECTOR4* pAabb, S_VECTOR4* pBox, const S_AABB* aabb,
+                              const S_ORIENTED_BOX* box);
 bool FindPenetrationBoxAabb(S_VECTOR4* pBox, S_VECTOR4* pAabb, const S_ORIENTED_BOX* box, const S_AABB* aabb,
                             S_VECTOR4* normal);
 bool FindPenetrationAabbBox(S_VECTOR4* pAabb, S_VECTOR4* pBox, const S_AABB* aabb, const S_ORIENTED_BOX* box,
                             S_VECTOR4* normal);
 bool OverlapAabb(const S_AABB* a, const S_AABB* b);
 bool FindClosestPointsAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_AABB* b);
-bool FindPenetrationAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_AABB* b, S_VECTOR4* normal);
+bool FindPenetrationAabbAabb(S_VECTOR4* pa, S_VECTOR4* pb, const S_AABB* a, const S_AABB* b,
+                             S_VECTOR4* normal);
 
 } // namespace qhgl

@@ -30,7 +30,8 @@ void SetContactFeatureVertexZero(ContactFeatureId* word);
 void SetContactFeatureFaceZero(ContactFeatureId* word);
 
 // Number of points: 4 face, 2 edge, 1 vertex, 0 none.
-int FindBoxSupportFeature(S_VECTOR4* points, const S_ORIENTED_BOX* box, BoxCornerCode* codes, const S_VECTOR4* d);
+int FindBoxSupportFeature(S_VECTOR4* points, const S_ORIENTED_BOX* box, BoxCornerCode* codes,
+                          const S_VECTOR4* d);
 int BuildBoxSupportFeature(const S_BOX_FEATURE_QUERY* query, S_VECTOR4* points, BoxCornerCode* codes);
 void ComputeBoxFaceCorners(S_VECTOR4* points, const S_ORIENTED_BOX* box, std::uint64_t faces);
 void ComputeBoxCornerPoints(S_VECTOR4* points, const S_ORIENTED_BOX* box, const BoxCornerCode* codes,

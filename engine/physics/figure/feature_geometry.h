@@ -24,8 +24,8 @@ int GetContactFeatureGeometryHull(S_VECTOR4* points, std::uint16_t* ids, S_VECTO
                                   const S_CONVEX_HULL* hull, ContactFeatureId word);
 int GetContactFeatureGeometryMesh(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
                                   const S_TRIANGLE_MESH* mesh, ContactFeatureId word);
-int GetContactFeatureGeometryHeightfield(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal, float* radius,
-                                         const S_HEIGHTFIELD* hf, ContactFeatureId word);
+int GetContactFeatureGeometryHeightfield(S_VECTOR4* points, std::uint16_t* ids, S_VECTOR4* normal,
+                                         float* radius, const S_HEIGHTFIELD* hf, ContactFeatureId word);
 
 struct S_HULL_FEATURE_QUERY {
     S_VECTOR4 point;

@@ -316,7 +316,8 @@ S_SUPPORT_FEATURE* GetOrientedBoxSupportFeature(const S_ORIENTED_BOX* box, S_SUP
     return out;
 }
 
-S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEATURE* out, const S_VECTOR4* d) {
+S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEATURE* out,
+                                           const S_VECTOR4* d) {
     out->points[0] = Madd(sphere->centre, *d, sphere->radius);
     out->count = 1;
     return out;
@@ -372,7 +373,8 @@ int GetCapsuleSupportFeature(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const
     return static_cast<int>(s);
 }
 
-S_SUPPORT_FEATURE* GetSegmentSupportFeature(const S_SEGMENT* seg, S_SUPPORT_FEATURE* out, const S_VECTOR4* d) {
+S_SUPPORT_FEATURE* GetSegmentSupportFeature(const S_SEGMENT* seg, S_SUPPORT_FEATURE* out,
+                                            const S_VECTOR4* d) {
     const S_VECTOR4 e = Vector4Subtract(seg->end, seg->start);
     const float a = Vector3Dot(Normalize3(e), *d);
     if (a >= -kParallel && a <= kParallel) {

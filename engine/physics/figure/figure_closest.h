@@ -24,8 +24,10 @@ S_VECTOR4* CalcCapsuleSurfacePoint(const S_CAPSULE* cap, S_VECTOR4* out, const S
 S_SUPPORT_FEATURE* GetAabbSupportFeature(const S_AABB* box, S_SUPPORT_FEATURE* out, const S_VECTOR4* d);
 S_SUPPORT_FEATURE* GetOrientedBoxSupportFeature(const S_ORIENTED_BOX* box, S_SUPPORT_FEATURE* out,
                                                 const S_VECTOR4* d);
-S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEATURE* out, const S_VECTOR4* d);
-S_SUPPORT_FEATURE* GetCylinderSupportFeature(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out, const S_VECTOR4* d);
+S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEATURE* out,
+                                           const S_VECTOR4* d);
+S_SUPPORT_FEATURE* GetCylinderSupportFeature(const S_CYLINDER* cyl, S_SUPPORT_FEATURE* out,
+                                             const S_VECTOR4* d);
 // 1 when the side edge was found, else the side sign (+1 or -1) of the single point.
 int GetCapsuleSupportFeature(const S_CAPSULE* cap, S_SUPPORT_FEATURE* out, const S_VECTOR4* d);
 S_SUPPORT_FEATURE* GetSegmentSupportFeature(const S_SEGMENT* seg, S_SUPPORT_FEATURE* out, const S_VECTOR4* d);

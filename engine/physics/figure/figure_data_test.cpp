@@ -272,7 +272,7 @@ TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
         mesh.scale = 1.0f;
         mesh.data = data;
         const S_VECTOR4 dirs[] = {V4(0, 1, 0), fig::Normalize3(V4(1, 0.2f, 0.3f)),
-                                fig::Normalize3(V4(-1, -1, -2))};
+                                  fig::Normalize3(V4(-1, -1, -2))};
         for (const auto& d : dirs) {
             S_VECTOR4 out;
             GetTriangleMeshSupport(&mesh, &d, &out);

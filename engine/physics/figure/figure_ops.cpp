@@ -157,7 +157,7 @@ S_VECTOR4* GetSegmentSupport(const S_SEGMENT* seg, S_VECTOR4* out, const S_VECTO
 namespace {
 template <class F, class SupportFn> S_AABB* SixSupportAabb(const F* f, S_AABB* out, SupportFn fn) {
     static constexpr S_VECTOR4 kDirs[6] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0},
-                                         {0, -1, 0, 0}, {0, 0, 1, 0},  {0, 0, -1, 0}};
+                                           {0, -1, 0, 0}, {0, 0, 1, 0},  {0, 0, -1, 0}};
     S_VECTOR4 s[6];
     for (int i = 0; i < 6; ++i) {
         fn(f, &s[i], &kDirs[i]);
@@ -488,8 +488,8 @@ S_ORIENTED_BOX* MakeOrientedBoxFromAxes(S_ORIENTED_BOX* out, const S_VECTOR4* ce
     return out;
 }
 
-S_ORIENTED_BOX* MakeOrientedBoxFromQuaternion(S_ORIENTED_BOX* out, const S_VECTOR4* centre, const S_QUATERNION* q,
-                                              const S_VECTOR4* half) {
+S_ORIENTED_BOX* MakeOrientedBoxFromQuaternion(S_ORIENTED_BOX* out, const S_VECTOR4* centre,
+                                              const S_QUATERNION* q, const S_VECTOR4* half) {
     out->centre = WithW(*centre, 0.0f);
     out->halfExtents = WithW(*half, 0.0f);
     S_MATRIX m;
@@ -527,8 +527,8 @@ S_CAPSULE* MakeAxisFigureFromSegment(S_CAPSULE* out, const S_SEGMENT* seg, float
     return MakeAxisFigure(out, seg, radius);
 }
 
-S_TRIANGLE* MakeTriangleWithNormal(S_TRIANGLE* out, const S_VECTOR4* p0, const S_VECTOR4* p1, const S_VECTOR4* p2,
-                                   const S_VECTOR4* n) {
+S_TRIANGLE* MakeTriangleWithNormal(S_TRIANGLE* out, const S_VECTOR4* p0, const S_VECTOR4* p1,
+                                   const S_VECTOR4* p2, const S_VECTOR4* n) {
     out->p[0] = WithW(*p0, 0.0f);
     out->p[1] = WithW(*p1, 0.0f);
     out->p[2] = WithW(*p2, 0.0f);

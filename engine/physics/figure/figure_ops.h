@@ -72,15 +72,15 @@ bool IsPointInFrontOfTriangle(const S_TRIANGLE* tri, const S_VECTOR4* p);
 // Builders and converters.
 S_ORIENTED_BOX* MakeOrientedBoxFromAxes(S_ORIENTED_BOX* out, const S_VECTOR4* centre, const S_VECTOR4* ax,
                                         const S_VECTOR4* ay, const S_VECTOR4* az, const S_VECTOR4* half);
-S_ORIENTED_BOX* MakeOrientedBoxFromQuaternion(S_ORIENTED_BOX* out, const S_VECTOR4* centre, const S_QUATERNION* q,
-                                              const S_VECTOR4* half);
+S_ORIENTED_BOX* MakeOrientedBoxFromQuaternion(S_ORIENTED_BOX* out, const S_VECTOR4* centre,
+                                              const S_QUATERNION* q, const S_VECTOR4* half);
 S_ORIENTED_BOX* MakeOrientedBoxFromRows(S_ORIENTED_BOX* out, const S_VECTOR4* centre, const S_VECTOR4* rows,
                                         const S_VECTOR4* half);
 S_ORIENTED_BOX* MakeOrientedBoxFromAabb(const S_AABB* aabb, S_ORIENTED_BOX* out);
 S_CYLINDER* MakeAxisFigureFromSegment(S_CYLINDER* out, const S_SEGMENT* seg, float radius);
 S_CAPSULE* MakeAxisFigureFromSegment(S_CAPSULE* out, const S_SEGMENT* seg, float radius);
-S_TRIANGLE* MakeTriangleWithNormal(S_TRIANGLE* out, const S_VECTOR4* p0, const S_VECTOR4* p1, const S_VECTOR4* p2,
-                                   const S_VECTOR4* n);
+S_TRIANGLE* MakeTriangleWithNormal(S_TRIANGLE* out, const S_VECTOR4* p0, const S_VECTOR4* p1,
+                                   const S_VECTOR4* p2, const S_VECTOR4* n);
 S_TRIANGLE* UpdateTrianglePlane(S_TRIANGLE* tri);
 S_PLANE MakePlaneFromTriangle(const S_VECTOR4* p0, const S_VECTOR4* p1, const S_VECTOR4* p2);
 bool IsTriangleNonDegenerate(const S_VECTOR4* p0, const S_VECTOR4* p1, const S_VECTOR4* p2);

@@ -147,7 +147,7 @@ TEST(ClosestPoints, TriangleRegionsAgreeWithEdgeMethod) {
     CalcClosestPointOnTriangle(&t, &out, &p);
     ExpectVec(out, 0.5f, 0.5f, 0);
     const S_VECTOR4 queries[] = {V4(-1, -1, 2), V4(2, -0.5f, 0), V4(0.2f, 0.2f, 3), V4(-1, 0.5f, -1),
-                               V4(0.5f, -3, 0)};
+                                 V4(0.5f, -3, 0)};
     for (const auto& q : queries) {
         S_VECTOR4 a, b;
         CalcClosestPointOnTriangle(&t, &a, &q);

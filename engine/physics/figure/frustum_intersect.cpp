@@ -94,7 +94,8 @@ bool IntersectFrustumAabb(const S_FRUSTUM* frustum, const S_AABB* box, bool prec
     if (!TestAabbAgainstFrustum(box, frustum)) {
         return false;
     }
-    const S_VECTOR4 dirs[6] = {V4(1, 0, 0), V4(0, 1, 0), V4(0, 0, 1), V4(-1, 0, 0), V4(0, -1, 0), V4(0, 0, -1)};
+    const S_VECTOR4 dirs[6] = {V4(1, 0, 0),  V4(0, 1, 0),  V4(0, 0, 1),
+                               V4(-1, 0, 0), V4(0, -1, 0), V4(0, 0, -1)};
     for (int i = 0; i < 6; ++i) {
         S_VECTOR4 s;
         CalcFrustumSupport(frustum, &s, &dirs[i]);

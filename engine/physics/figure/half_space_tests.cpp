@@ -114,8 +114,8 @@ bool FindClosestPointsSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const 
                                       const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SPHERE* fig, const S_PLANE* plane,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SPHERE* fig,
+                                    const S_PLANE* plane, S_VECTOR4* normal) {
     return Penetration(pFig, pPlane, fig, plane, normal);
 }
 bool OverlapSphereHalfSpace(const S_SPHERE* fig, const S_PLANE* plane) {
@@ -125,8 +125,8 @@ bool FindClosestPointsHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const 
                                       const S_SPHERE* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
-bool FindPenetrationHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_SPHERE* fig,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                    const S_SPHERE* fig, S_VECTOR4* normal) {
     return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
 }
 bool OverlapHalfSpaceSphere(const S_PLANE* plane, const S_SPHERE* fig) {
@@ -248,7 +248,8 @@ bool OverlapHalfSpaceMesh(const S_PLANE* plane, const S_TRIANGLE_MESH* fig) {
     return Overlap(fig, plane);
 }
 
-bool FindClosestPointsAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig, const S_PLANE* plane) {
+bool FindClosestPointsAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig,
+                                    const S_PLANE* plane) {
     return Closest(pFig, pPlane, fig, plane);
 }
 bool FindPenetrationAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig, const S_PLANE* plane,
@@ -258,7 +259,8 @@ bool FindPenetrationAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AA
 bool OverlapAabbHalfSpace(const S_AABB* fig, const S_PLANE* plane) {
     return Overlap(fig, plane);
 }
-bool FindClosestPointsHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_AABB* fig) {
+bool FindClosestPointsHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                    const S_AABB* fig) {
     return Closest(pFig, pPlane, fig, plane);
 }
 bool FindPenetrationHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_AABB* fig,

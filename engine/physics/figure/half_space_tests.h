@@ -18,13 +18,13 @@ bool OverlapHalfSpaceBox(const S_PLANE* plane, const S_ORIENTED_BOX* fig);
 
 bool FindClosestPointsSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SPHERE* fig,
                                       const S_PLANE* plane);
-bool FindPenetrationSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SPHERE* fig, const S_PLANE* plane,
-                                    S_VECTOR4* normal);
+bool FindPenetrationSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SPHERE* fig,
+                                    const S_PLANE* plane, S_VECTOR4* normal);
 bool OverlapSphereHalfSpace(const S_SPHERE* fig, const S_PLANE* plane);
 bool FindClosestPointsHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
                                       const S_SPHERE* fig);
-bool FindPenetrationHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_SPHERE* fig,
-                                    S_VECTOR4* normal);
+bool FindPenetrationHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                    const S_SPHERE* fig, S_VECTOR4* normal);
 bool OverlapHalfSpaceSphere(const S_PLANE* plane, const S_SPHERE* fig);
 
 bool FindClosestPointsCylinderHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CYLINDER* fig,
@@ -82,11 +82,13 @@ bool FindPenetrationHalfSpaceMesh(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PL
                                   const S_TRIANGLE_MESH* fig, S_VECTOR4* normal);
 bool OverlapHalfSpaceMesh(const S_PLANE* plane, const S_TRIANGLE_MESH* fig);
 
-bool FindClosestPointsAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig, const S_PLANE* plane);
+bool FindClosestPointsAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig,
+                                    const S_PLANE* plane);
 bool FindPenetrationAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig, const S_PLANE* plane,
                                   S_VECTOR4* normal);
 bool OverlapAabbHalfSpace(const S_AABB* fig, const S_PLANE* plane);
-bool FindClosestPointsHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_AABB* fig);
+bool FindClosestPointsHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
+                                    const S_AABB* fig);
 bool FindPenetrationHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_AABB* fig,
                                   S_VECTOR4* normal);
 bool OverlapHalfSpaceAabb(const S_PLANE* plane, const S_AABB* fig);

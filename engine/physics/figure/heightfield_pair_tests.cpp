@@ -403,19 +403,21 @@ bool OverlapAabbHeightfield(const S_AABB_P::T* x, const S_HEIGHTFIELD* hf) {
 bool OverlapHeightfieldAabb(const S_HEIGHTFIELD* hf, const S_AABB_P::T* x) {
     return HeightfieldOverlap<S_AABB_P>(x, hf);
 }
-bool FindPenetrationAabbHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB_P::T* x, const S_HEIGHTFIELD* hf,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationAabbHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB_P::T* x,
+                                    const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
     return HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_AABB_P::T* x,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationHeightfieldAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                    const S_AABB_P::T* x, S_VECTOR4* normal) {
     return WithFlippedNormal(HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal), normal);
 }
 
-bool FindClosestPointsBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
+bool FindClosestPointsBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_BOX_P::T* x,
+                                     const S_HEIGHTFIELD* hf) {
     return HeightfieldClosest<S_BOX_P>(pX, pH, x, hf);
 }
-bool FindClosestPointsHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_BOX_P::T* x) {
+bool FindClosestPointsHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                     const S_BOX_P::T* x) {
     return HeightfieldClosest<S_BOX_P>(pX, pH, x, hf);
 }
 bool OverlapBoxHeightfield(const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
@@ -539,12 +541,12 @@ bool OverlapHullHeightfield(const S_HULL_P::T* x, const S_HEIGHTFIELD* hf) {
 bool OverlapHeightfieldHull(const S_HEIGHTFIELD* hf, const S_HULL_P::T* x) {
     return HeightfieldOverlap<S_HULL_P>(x, hf);
 }
-bool FindPenetrationHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_HULL_P::T* x, const S_HEIGHTFIELD* hf,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_HULL_P::T* x,
+                                    const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
     return HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_HULL_P::T* x,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                    const S_HULL_P::T* x, S_VECTOR4* normal) {
     return WithFlippedNormal(HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal), normal);
 }
 
@@ -562,12 +564,12 @@ bool OverlapMeshHeightfield(const S_MESH_P::T* x, const S_HEIGHTFIELD* hf) {
 bool OverlapHeightfieldMesh(const S_HEIGHTFIELD* hf, const S_MESH_P::T* x) {
     return HeightfieldOverlap<S_MESH_P>(x, hf);
 }
-bool FindPenetrationMeshHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_MESH_P::T* x, const S_HEIGHTFIELD* hf,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationMeshHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_MESH_P::T* x,
+                                    const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
     return HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal);
 }
-bool FindPenetrationHeightfieldMesh(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_MESH_P::T* x,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationHeightfieldMesh(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                    const S_MESH_P::T* x, S_VECTOR4* normal) {
     return WithFlippedNormal(HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal), normal);
 }
 

@@ -22,19 +22,21 @@ bool FindClosestPointsHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGH
                                      const S_ORIENTED_BOX* x);
 bool OverlapBoxHeightfield(const S_ORIENTED_BOX* x, const S_HEIGHTFIELD* hf);
 bool OverlapHeightfieldBox(const S_HEIGHTFIELD* hf, const S_ORIENTED_BOX* x);
-bool FindPenetrationBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x, const S_HEIGHTFIELD* hf,
-                                   S_VECTOR4* normal);
-bool FindPenetrationHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_ORIENTED_BOX* x,
-                                   S_VECTOR4* normal);
+bool FindPenetrationBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x,
+                                   const S_HEIGHTFIELD* hf, S_VECTOR4* normal);
+bool FindPenetrationHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                   const S_ORIENTED_BOX* x, S_VECTOR4* normal);
 
-bool FindClosestPointsSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHERE* x, const S_HEIGHTFIELD* hf);
-bool FindClosestPointsHeightfieldSphere(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_SPHERE* x);
+bool FindClosestPointsSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHERE* x,
+                                        const S_HEIGHTFIELD* hf);
+bool FindClosestPointsHeightfieldSphere(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                        const S_SPHERE* x);
 bool OverlapSphereHeightfield(const S_SPHERE* x, const S_HEIGHTFIELD* hf);
 bool OverlapHeightfieldSphere(const S_HEIGHTFIELD* hf, const S_SPHERE* x);
-bool FindPenetrationSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHERE* x, const S_HEIGHTFIELD* hf,
-                                      S_VECTOR4* normal);
-bool FindPenetrationHeightfieldSphere(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_SPHERE* x,
-                                      S_VECTOR4* normal);
+bool FindPenetrationSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHERE* x,
+                                      const S_HEIGHTFIELD* hf, S_VECTOR4* normal);
+bool FindPenetrationHeightfieldSphere(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                      const S_SPHERE* x, S_VECTOR4* normal);
 
 bool FindClosestPointsCylinderHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x,
                                           const S_HEIGHTFIELD* hf);
@@ -53,10 +55,10 @@ bool FindClosestPointsHeightfieldCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_H
                                          const S_CAPSULE* x);
 bool OverlapCapsuleHeightfield(const S_CAPSULE* x, const S_HEIGHTFIELD* hf);
 bool OverlapHeightfieldCapsule(const S_HEIGHTFIELD* hf, const S_CAPSULE* x);
-bool FindPenetrationCapsuleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x, const S_HEIGHTFIELD* hf,
-                                       S_VECTOR4* normal);
-bool FindPenetrationHeightfieldCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_CAPSULE* x,
-                                       S_VECTOR4* normal);
+bool FindPenetrationCapsuleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x,
+                                       const S_HEIGHTFIELD* hf, S_VECTOR4* normal);
+bool FindPenetrationHeightfieldCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                       const S_CAPSULE* x, S_VECTOR4* normal);
 
 bool FindClosestPointsTriangleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x,
                                           const S_HEIGHTFIELD* hf);
@@ -75,10 +77,10 @@ bool FindClosestPointsHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIG
                                       const S_CONVEX_HULL* x);
 bool OverlapHullHeightfield(const S_CONVEX_HULL* x, const S_HEIGHTFIELD* hf);
 bool OverlapHeightfieldHull(const S_HEIGHTFIELD* hf, const S_CONVEX_HULL* x);
-bool FindPenetrationHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CONVEX_HULL* x, const S_HEIGHTFIELD* hf,
-                                    S_VECTOR4* normal);
-bool FindPenetrationHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_CONVEX_HULL* x,
-                                    S_VECTOR4* normal);
+bool FindPenetrationHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CONVEX_HULL* x,
+                                    const S_HEIGHTFIELD* hf, S_VECTOR4* normal);
+bool FindPenetrationHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                    const S_CONVEX_HULL* x, S_VECTOR4* normal);
 
 bool FindClosestPointsMeshHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE_MESH* x,
                                       const S_HEIGHTFIELD* hf);
@@ -97,10 +99,10 @@ bool FindClosestPointsHeightfieldSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_H
                                          const S_SEGMENT* x);
 bool OverlapSegmentHeightfield(const S_SEGMENT* x, const S_HEIGHTFIELD* hf);
 bool OverlapHeightfieldSegment(const S_HEIGHTFIELD* hf, const S_SEGMENT* x);
-bool FindPenetrationSegmentHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x, const S_HEIGHTFIELD* hf,
-                                       S_VECTOR4* normal);
-bool FindPenetrationHeightfieldSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_SEGMENT* x,
-                                       S_VECTOR4* normal);
+bool FindPenetrationSegmentHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x,
+                                       const S_HEIGHTFIELD* hf, S_VECTOR4* normal);
+bool FindPenetrationHeightfieldSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
+                                       const S_SEGMENT* x, S_VECTOR4* normal);
 
 // Low points of a capsule toward d: side line, near-end point and far-end point (1 to 4 points).
 void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* feature, const S_VECTOR4* d);

@@ -207,7 +207,8 @@ S_VECTOR4* RotateHullDirection(const S_CONVEX_HULL* hull, S_VECTOR4* out, const 
 
 // ---- support mappings ----
 
-const S_VECTOR4* FindHullSupportVertex(const CConvexHullData* data, const S_VECTOR4* d, std::uint32_t* index) {
+const S_VECTOR4* FindHullSupportVertex(const CConvexHullData* data, const S_VECTOR4* d,
+                                       std::uint32_t* index) {
     float best = -kFltMax;
     std::uint32_t bestIndex = 0;
     auto consider = [&](std::uint32_t i) {
@@ -236,7 +237,7 @@ const S_VECTOR4* FindHullSupportVertex(const CConvexHullData* data, const S_VECT
 }
 
 S_VECTOR4* GetConvexHullSupport(const S_CONVEX_HULL* hull, const S_VECTOR4* d, S_VECTOR4* out,
-                              std::uint32_t* index) {
+                                std::uint32_t* index) {
     S_VECTOR4 local;
     ToFigureLocalDirection(&hull->placement, d, &local);
     const S_VECTOR4 v = *FindHullSupportVertex(hull->data, &local, index);
@@ -338,8 +339,8 @@ S_VECTOR4* GetTriangleMeshSupport(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* 
     return out;
 }
 
-S_VECTOR4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* d, S_TRIANGLE* triangle,
-                                        S_VECTOR4* out) {
+S_VECTOR4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* d,
+                                          S_TRIANGLE* triangle, S_VECTOR4* out) {
     const S_MESH_SUPPORT_RESULT r = MeshSupport(mesh, d);
     *triangle = r.triangle;
     *out = WithW(Vector4Transform(WithW(r.point, 1.0f), &mesh->placement), 0.0f);

@@ -34,13 +34,13 @@ S_VECTOR4* RotateHullDirection(const S_CONVEX_HULL* hull, S_VECTOR4* out, const 
 
 // Support mappings.
 const S_VECTOR4* FindHullSupportVertex(const CConvexHullData* data, const S_VECTOR4* localDir,
-                                     std::uint32_t* index);
+                                       std::uint32_t* index);
 S_VECTOR4* GetConvexHullSupport(const S_CONVEX_HULL* hull, const S_VECTOR4* d, S_VECTOR4* out,
-                              std::uint32_t* index);
+                                std::uint32_t* index);
 S_VECTOR4* GetTriangleMeshSupport(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* d, S_VECTOR4* out);
 // Also hands out the supporting triangle in the mesh's own frame, winding as the flip flag selects.
-S_VECTOR4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* d, S_TRIANGLE* triangle,
-                                        S_VECTOR4* out);
+S_VECTOR4* GetTriangleMeshSupportTriangle(const S_TRIANGLE_MESH* mesh, const S_VECTOR4* d,
+                                          S_TRIANGLE* triangle, S_VECTOR4* out);
 
 struct S_MESH_SUPPORT_RESULT {
     float value;

@@ -124,7 +124,8 @@ template <class Partner, class T> bool RunOverlap(const T* x, const S_CONVEX_HUL
 
 // ---- partners run by the common steps ----
 
-bool FindClosestPointsBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x,
+                              const S_CONVEX_HULL* hull) {
     return RunClosest<S_BOX_PARTNER>(pX, pH, x, hull);
 }
 bool FindPenetrationBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull,
@@ -135,7 +136,8 @@ bool OverlapBoxHull(const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull) {
     return RunOverlap<S_BOX_PARTNER>(x, hull);
 }
 
-bool FindClosestPointsCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x,
+                                   const S_CONVEX_HULL* hull) {
     return RunClosest<S_CYLINDER_PARTNER>(pX, pH, x, hull);
 }
 bool FindPenetrationCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull,
@@ -146,7 +148,8 @@ bool OverlapCylinderHull(const S_CYLINDER* x, const S_CONVEX_HULL* hull) {
     return RunOverlap<S_CYLINDER_PARTNER>(x, hull);
 }
 
-bool FindClosestPointsSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x,
+                                  const S_CONVEX_HULL* hull) {
     return RunClosest<S_SEGMENT_PARTNER>(pX, pH, x, hull);
 }
 bool FindPenetrationSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull,
@@ -157,7 +160,8 @@ bool OverlapSegmentHull(const S_SEGMENT* x, const S_CONVEX_HULL* hull) {
     return RunOverlap<S_SEGMENT_PARTNER>(x, hull);
 }
 
-bool FindClosestPointsTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x,
+                                   const S_CONVEX_HULL* hull) {
     return RunClosest<S_TRIANGLE_PARTNER>(pX, pH, x, hull);
 }
 bool FindPenetrationTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull,
@@ -198,7 +202,8 @@ bool OverlapAabbHull(const S_AABB* x, const S_CONVEX_HULL* hull) {
 
 // ---- capsule: axis-segment shortcuts ----
 
-bool FindClosestPointsCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull) {
+bool FindClosestPointsCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x,
+                                  const S_CONVEX_HULL* hull) {
     S_SEGMENT axis;
     GetAxisSegment(x, &axis);
     S_VECTOR4 s, h;
@@ -262,7 +267,8 @@ bool FindPenetrationCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x
 
 // ---- swapped entries ----
 
-bool FindClosestPointsHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
+bool FindClosestPointsHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                              const S_ORIENTED_BOX* x) {
     return FindClosestPointsBoxHull(pX, pH, x, hull);
 }
 bool FindPenetrationHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
@@ -273,7 +279,8 @@ bool OverlapHullBox(const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
     return OverlapBoxHull(x, hull);
 }
 
-bool FindClosestPointsHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
+bool FindClosestPointsHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                                   const S_CYLINDER* x) {
     return FindClosestPointsCylinderHull(pX, pH, x, hull);
 }
 bool FindPenetrationHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
@@ -284,7 +291,8 @@ bool OverlapHullCylinder(const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
     return OverlapCylinderHull(x, hull);
 }
 
-bool FindClosestPointsHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
+bool FindClosestPointsHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                                  const S_CAPSULE* x) {
     return FindClosestPointsCapsuleHull(pX, pH, x, hull);
 }
 bool FindPenetrationHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
@@ -295,7 +303,8 @@ bool OverlapHullCapsule(const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
     return OverlapCapsuleHull(x, hull);
 }
 
-bool FindClosestPointsHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x) {
+bool FindClosestPointsHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                                  const S_SEGMENT* x) {
     return FindClosestPointsSegmentHull(pX, pH, x, hull);
 }
 bool FindPenetrationHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
@@ -306,7 +315,8 @@ bool OverlapHullSegment(const S_CONVEX_HULL* hull, const S_SEGMENT* x) {
     return OverlapSegmentHull(x, hull);
 }
 
-bool FindClosestPointsHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x) {
+bool FindClosestPointsHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                                   const S_TRIANGLE* x) {
     return FindClosestPointsTriangleHull(pX, pH, x, hull);
 }
 bool FindPenetrationHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
@@ -364,7 +374,7 @@ ContactFeatureId MakeHullFeatureFromSlots(const CConvexHullData* data, std::int3
         return vertex(a < 0 ? 0 : a);
     }
     const S_VECTOR4 p0 = WithW(*data->Vertex(f0), 0.0f), p1 = WithW(*data->Vertex(f1), 0.0f),
-                  p2 = WithW(*data->Vertex(f2), 0.0f);
+                    p2 = WithW(*data->Vertex(f2), 0.0f);
     if (!IsTriangleNonDegenerate(&p0, &p1, &p2)) {
         const float l01 = Vector3Length(Vector4Subtract(p1, p0)),
                     l12 = Vector3Length(Vector4Subtract(p2, p1)),
@@ -418,12 +428,12 @@ int Swapped(S_COLLISION_CONTACT_SET* set, const S_CONVEX_HULL* hull, const T* x,
 
 int GenerateContactPointsBoxHull(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* x,
                                  const S_CONVEX_HULL* hull) {
-    return GenerateHullContact<S_BOX_PARTNER>(
-        set, x, hull,
-        [](ContactFeatureId* w, const S_ORIENTED_BOX* b, S_VECTOR4 p, const S_VECTOR4& n, const CPortalSolver&) {
-            p.w = 0.0f;
-            FindBoxContactFeature(w, b, &p, &n);
-        });
+    return GenerateHullContact<S_BOX_PARTNER>(set, x, hull,
+                                              [](ContactFeatureId* w, const S_ORIENTED_BOX* b, S_VECTOR4 p,
+                                                 const S_VECTOR4& n, const CPortalSolver&) {
+                                                  p.w = 0.0f;
+                                                  FindBoxContactFeature(w, b, &p, &n);
+                                              });
 }
 
 int GenerateContactPointsSphereHull(S_COLLISION_CONTACT_SET* set, const S_SPHERE* x,

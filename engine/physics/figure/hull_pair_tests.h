@@ -7,47 +7,57 @@
 
 namespace qhgl {
 
-bool FindClosestPointsBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x,
+                              const S_CONVEX_HULL* hull);
 bool FindPenetrationBoxHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull,
                             S_VECTOR4* normal);
 bool OverlapBoxHull(const S_ORIENTED_BOX* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x);
+bool FindClosestPointsHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                              const S_ORIENTED_BOX* x);
 bool FindPenetrationHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
                             S_VECTOR4* normal);
 bool OverlapHullBox(const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x);
 
-bool FindClosestPointsCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x,
+                                   const S_CONVEX_HULL* hull);
 bool FindPenetrationCylinderHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER* x, const S_CONVEX_HULL* hull,
                                  S_VECTOR4* normal);
 bool OverlapCylinderHull(const S_CYLINDER* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x);
+bool FindClosestPointsHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                                   const S_CYLINDER* x);
 bool FindPenetrationHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
                                  S_VECTOR4* normal);
 bool OverlapHullCylinder(const S_CONVEX_HULL* hull, const S_CYLINDER* x);
 
-bool FindClosestPointsCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x,
+                                  const S_CONVEX_HULL* hull);
 bool FindPenetrationCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x, const S_CONVEX_HULL* hull,
                                 S_VECTOR4* normal);
 bool OverlapCapsuleHull(const S_CAPSULE* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x);
+bool FindClosestPointsHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                                  const S_CAPSULE* x);
 bool FindPenetrationHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
                                 S_VECTOR4* normal);
 bool OverlapHullCapsule(const S_CONVEX_HULL* hull, const S_CAPSULE* x);
 
-bool FindClosestPointsSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x,
+                                  const S_CONVEX_HULL* hull);
 bool FindPenetrationSegmentHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT* x, const S_CONVEX_HULL* hull,
                                 S_VECTOR4* normal);
 bool OverlapSegmentHull(const S_SEGMENT* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x);
+bool FindClosestPointsHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                                  const S_SEGMENT* x);
 bool FindPenetrationHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
                                 S_VECTOR4* normal);
 bool OverlapHullSegment(const S_CONVEX_HULL* hull, const S_SEGMENT* x);
 
-bool FindClosestPointsTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull);
+bool FindClosestPointsTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x,
+                                   const S_CONVEX_HULL* hull);
 bool FindPenetrationTriangleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE* x, const S_CONVEX_HULL* hull,
                                  S_VECTOR4* normal);
 bool OverlapTriangleHull(const S_TRIANGLE* x, const S_CONVEX_HULL* hull);
-bool FindClosestPointsHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x);
+bool FindClosestPointsHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
+                                   const S_TRIANGLE* x);
 bool FindPenetrationHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
                                  S_VECTOR4* normal);
 bool OverlapHullTriangle(const S_CONVEX_HULL* hull, const S_TRIANGLE* x);

@@ -97,7 +97,7 @@ void SearchClosestHullFace(const CConvexHullData* data, S_NEAREST_FACE_SEARCH* s
 } // namespace
 
 S_VECTOR4* FindClosestPointOnHull(const S_CONVEX_HULL* hull, const S_VECTOR4* point, S_VECTOR4* out,
-                                std::uint64_t* faceIndex) {
+                                  std::uint64_t* faceIndex) {
     S_NEAREST_FACE_SEARCH s{};
     ToFigureLocalPoint(&hull->placement, point, &s.query);
     s.query.w = 0.0f;

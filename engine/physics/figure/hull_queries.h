@@ -31,7 +31,7 @@ bool ForEachHullFace(const CConvexHullData* data, HullFaceVisitor visitor, void*
 bool HullContainsPoint(const S_CONVEX_HULL* hull, const S_VECTOR4* point);
 // Nearest surface point (also for points inside); face index of the nearest face when asked.
 S_VECTOR4* FindClosestPointOnHull(const S_CONVEX_HULL* hull, const S_VECTOR4* point, S_VECTOR4* out,
-                                std::uint64_t* faceIndex);
+                                  std::uint64_t* faceIndex);
 S_SUPPORT_FEATURE* GetConvexHullSupportFeature(const S_CONVEX_HULL* hull, const S_VECTOR4* direction,
                                                S_SUPPORT_FEATURE* out);
 S_SUPPORT_FEATURE* GetConvexHullSupportFeatureIndices(const S_CONVEX_HULL* hull, const S_VECTOR4* direction,

@@ -15,7 +15,8 @@ void CHullSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = WithW(m_figure->placement.r[3], 0.0f);
 }
 
-void CHullSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t* feature) const {
+void CHullSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction,
+                                     std::int32_t* feature) const {
     std::uint32_t index = 0;
     GetConvexHullSupport(m_figure, direction, out, &index);
     if (feature != nullptr) {
@@ -57,7 +58,8 @@ void CTrianglePrismSupportMapping::GetCenter(S_VECTOR4* out) const {
     *out = WithW(Vector4Subtract(c, Vector4Scale(WithW(t.plane.v, 0.0f), m_figure->halfDepth)), c.w);
 }
 
-void CTrianglePrismSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction, std::int32_t*) const {
+void CTrianglePrismSupportMapping::GetSupport(S_VECTOR4* out, const S_VECTOR4* direction,
+                                              std::int32_t*) const {
     const S_TRIANGLE& t = m_figure->triangle;
     GetTriangleSupport(&t, out, direction);
     const S_VECTOR4 negN = Neg3(WithW(t.plane.v, 0.0f));

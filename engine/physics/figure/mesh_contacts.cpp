@@ -412,8 +412,8 @@ bool FinishCapsuleSweep(const S_CAPSULE_SWEEP_QUERY* q, float* time, S_VECTOR4* 
 
 } // namespace
 
-bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_VECTOR4* normal, const S_CAPSULE* cap,
-                             const S_VECTOR4* displacement) {
+bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_VECTOR4* normal,
+                             const S_CAPSULE* cap, const S_VECTOR4* displacement) {
     S_CAPSULE_SWEEP_QUERY q;
     BeginCapsuleSweep(&q, mesh, cap, displacement);
     GatherMeshContacts<S_AABB_MEMBER>(mesh, &q.sweptBox, q.sweptBox, &q.list);

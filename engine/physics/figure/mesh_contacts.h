@@ -48,8 +48,8 @@ int CollectMeshContactsTriangle(const S_TRIANGLE_MESH* mesh, S_MESH_CONTACT* out
 S_CONVEX_HULL* TransformHullFigureToFrame(const S_MATRIX* frameInverse, S_CONVEX_HULL* out,
                                           const S_CONVEX_HULL* hull);
 
-bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_VECTOR4* normal, const S_CAPSULE* cap,
-                             const S_VECTOR4* displacement);
+bool SweepCapsuleAgainstMesh(const S_TRIANGLE_MESH* mesh, float* time, S_VECTOR4* normal,
+                             const S_CAPSULE* cap, const S_VECTOR4* displacement);
 // Conservative advancement of a capsule (its own frame) along m against one triangle; max five steps.
 bool SweepCapsuleAgainstTriangle(const S_CAPSULE* cap, const S_VECTOR4* m, float* time, S_VECTOR4* normal,
                                  const S_TRIANGLE* tri);

@@ -873,12 +873,12 @@ bool FindClosestPointsMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MES
                               const S_BOX_PARTNER::In* x) {
     return MeshClosest<S_BOX_PARTNER>(pX, pM, x, mesh);
 }
-bool FindPenetrationBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_BOX_PARTNER::In* x, const S_TRIANGLE_MESH* mesh,
-                            S_VECTOR4* normal) {
+bool FindPenetrationBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_BOX_PARTNER::In* x,
+                            const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
     return MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal);
 }
-bool FindPenetrationMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_BOX_PARTNER::In* x,
-                            S_VECTOR4* normal) {
+bool FindPenetrationMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                            const S_BOX_PARTNER::In* x, S_VECTOR4* normal) {
     return WithFlippedNormal(MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal), normal);
 }
 

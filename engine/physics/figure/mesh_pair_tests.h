@@ -17,17 +17,21 @@ bool FindPenetrationMeshAabb(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH
 
 bool OverlapBoxMesh(const S_ORIENTED_BOX* x, const S_TRIANGLE_MESH* mesh);
 bool OverlapMeshBox(const S_TRIANGLE_MESH* mesh, const S_ORIENTED_BOX* x);
-bool FindClosestPointsBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_ORIENTED_BOX* x, const S_TRIANGLE_MESH* mesh);
-bool FindClosestPointsMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_ORIENTED_BOX* x);
-bool FindPenetrationBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_ORIENTED_BOX* x, const S_TRIANGLE_MESH* mesh,
-                            S_VECTOR4* normal);
-bool FindPenetrationMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_ORIENTED_BOX* x,
-                            S_VECTOR4* normal);
+bool FindClosestPointsBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_ORIENTED_BOX* x,
+                              const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                              const S_ORIENTED_BOX* x);
+bool FindPenetrationBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_ORIENTED_BOX* x,
+                            const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal);
+bool FindPenetrationMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                            const S_ORIENTED_BOX* x, S_VECTOR4* normal);
 
 bool OverlapCapsuleMesh(const S_CAPSULE* x, const S_TRIANGLE_MESH* mesh);
 bool OverlapMeshCapsule(const S_TRIANGLE_MESH* mesh, const S_CAPSULE* x);
-bool FindClosestPointsCapsuleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CAPSULE* x, const S_TRIANGLE_MESH* mesh);
-bool FindClosestPointsMeshCapsule(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_CAPSULE* x);
+bool FindClosestPointsCapsuleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CAPSULE* x,
+                                  const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshCapsule(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                                  const S_CAPSULE* x);
 bool FindPenetrationCapsuleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CAPSULE* x, const S_TRIANGLE_MESH* mesh,
                                 S_VECTOR4* normal);
 bool FindPenetrationMeshCapsule(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_CAPSULE* x,
@@ -39,24 +43,28 @@ bool FindClosestPointsCylinderMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CYLINDE
                                    const S_TRIANGLE_MESH* mesh);
 bool FindClosestPointsMeshCylinder(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                    const S_CYLINDER* x);
-bool FindPenetrationCylinderMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CYLINDER* x, const S_TRIANGLE_MESH* mesh,
-                                 S_VECTOR4* normal);
-bool FindPenetrationMeshCylinder(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_CYLINDER* x,
-                                 S_VECTOR4* normal);
+bool FindPenetrationCylinderMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CYLINDER* x,
+                                 const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal);
+bool FindPenetrationMeshCylinder(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                                 const S_CYLINDER* x, S_VECTOR4* normal);
 
 bool OverlapHullMesh(const S_CONVEX_HULL* x, const S_TRIANGLE_MESH* mesh);
 bool OverlapMeshHull(const S_TRIANGLE_MESH* mesh, const S_CONVEX_HULL* x);
-bool FindClosestPointsHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CONVEX_HULL* x, const S_TRIANGLE_MESH* mesh);
-bool FindClosestPointsMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_CONVEX_HULL* x);
-bool FindPenetrationHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CONVEX_HULL* x, const S_TRIANGLE_MESH* mesh,
-                             S_VECTOR4* normal);
-bool FindPenetrationMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_CONVEX_HULL* x,
-                             S_VECTOR4* normal);
+bool FindClosestPointsHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CONVEX_HULL* x,
+                               const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                               const S_CONVEX_HULL* x);
+bool FindPenetrationHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CONVEX_HULL* x,
+                             const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal);
+bool FindPenetrationMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                             const S_CONVEX_HULL* x, S_VECTOR4* normal);
 
 bool OverlapSegmentMesh(const S_SEGMENT* x, const S_TRIANGLE_MESH* mesh);
 bool OverlapMeshSegment(const S_TRIANGLE_MESH* mesh, const S_SEGMENT* x);
-bool FindClosestPointsSegmentMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SEGMENT* x, const S_TRIANGLE_MESH* mesh);
-bool FindClosestPointsMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_SEGMENT* x);
+bool FindClosestPointsSegmentMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SEGMENT* x,
+                                  const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                                  const S_SEGMENT* x);
 bool FindPenetrationSegmentMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SEGMENT* x, const S_TRIANGLE_MESH* mesh,
                                 S_VECTOR4* normal);
 bool FindPenetrationMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_SEGMENT* x,
@@ -64,8 +72,10 @@ bool FindPenetrationMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_M
 
 bool OverlapSphereMesh(const S_SPHERE* x, const S_TRIANGLE_MESH* mesh);
 bool OverlapMeshSphere(const S_TRIANGLE_MESH* mesh, const S_SPHERE* x);
-bool FindClosestPointsSphereMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SPHERE* x, const S_TRIANGLE_MESH* mesh);
-bool FindClosestPointsMeshSphere(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_SPHERE* x);
+bool FindClosestPointsSphereMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SPHERE* x,
+                                 const S_TRIANGLE_MESH* mesh);
+bool FindClosestPointsMeshSphere(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                                 const S_SPHERE* x);
 bool FindPenetrationSphereMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SPHERE* x, const S_TRIANGLE_MESH* mesh,
                                S_VECTOR4* normal);
 bool FindPenetrationMeshSphere(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_SPHERE* x,
@@ -77,10 +87,10 @@ bool FindClosestPointsTriangleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_TRIANGL
                                    const S_TRIANGLE_MESH* mesh);
 bool FindClosestPointsMeshTriangle(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
                                    const S_TRIANGLE* x);
-bool FindPenetrationTriangleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_TRIANGLE* x, const S_TRIANGLE_MESH* mesh,
-                                 S_VECTOR4* normal);
-bool FindPenetrationMeshTriangle(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh, const S_TRIANGLE* x,
-                                 S_VECTOR4* normal);
+bool FindPenetrationTriangleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_TRIANGLE* x,
+                                 const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal);
+bool FindPenetrationMeshTriangle(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
+                                 const S_TRIANGLE* x, S_VECTOR4* normal);
 
 } // namespace qhgl
 

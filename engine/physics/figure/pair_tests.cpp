@@ -114,7 +114,8 @@ struct S_TRIANGLE_FIGURE final : S_FIGURE_SEGMENT {
     S_VECTOR4 Centre() const override { return TriangleCentroid(tri->p); }
 };
 
-bool FigureCapsuleClosest(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap) {
+bool FigureCapsuleClosest(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_SEGMENT& fig,
+                          const S_CAPSULE* cap) {
     const S_SEGMENT axis = AxisOf(cap);
     S_VECTOR4 p, q;
     if (!fig.Closest(&p, &q, &axis) || IsPointInCapsule(cap, &p)) {
@@ -134,8 +135,8 @@ bool FigureCapsuleOverlap(const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap) {
     return IsPointInCapsule(cap, &p);
 }
 
-bool FigureCapsulePenetration(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_SEGMENT& fig, const S_CAPSULE* cap,
-                              S_VECTOR4* normal) {
+bool FigureCapsulePenetration(S_VECTOR4* pFig, S_VECTOR4* pCap, const S_FIGURE_SEGMENT& fig,
+                              const S_CAPSULE* cap, S_VECTOR4* normal) {
     const S_SEGMENT axis = AxisOf(cap);
     S_VECTOR4 p, q;
     bool s = fig.Closest(&p, &q, &axis);
@@ -271,7 +272,8 @@ bool BoxCylinderCore(S_VECTOR4* pBox, S_VECTOR4* pCyl, const S_ORIENTED_BOX* box
 
 // ---- capsule against capsule ----
 
-bool CapsuleCapsuleCore(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const S_CAPSULE* b, S_VECTOR4* normal) {
+bool CapsuleCapsuleCore(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const S_CAPSULE* b,
+                        S_VECTOR4* normal) {
     const S_SEGMENT A = AxisOf(a), B = AxisOf(b);
     S_VECTOR4 x, y;
     FindClosestPointsSegmentSegment(&x, &y, &A, &B, nullptr);
@@ -320,7 +322,8 @@ int ContactFromPenetration(S_COLLISION_CONTACT_SET* set, const TA* a, const TB* 
 
 // ---- box, cylinder ----
 
-bool FindClosestPointsBoxCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a, const S_CYLINDER* b) {
+bool FindClosestPointsBoxCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a,
+                                  const S_CYLINDER* b) {
     S_VECTOR4 x, y;
     if (!BoxCylinderCore(&x, &y, a, b, nullptr)) {
         return false;
@@ -385,7 +388,8 @@ bool OverlapCapsuleCapsule(const S_CAPSULE* a, const S_CAPSULE* b) {
 
 // ---- cylinder, cylinder ----
 
-bool FindClosestPointsCylinderCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a, const S_CYLINDER* b) {
+bool FindClosestPointsCylinderCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a,
+                                       const S_CYLINDER* b) {
     return SolverClosest(pa, pb, CCylinderSupportMapping(a), CCylinderSupportMapping(b));
 }
 bool FindPenetrationCylinderCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a, const S_CYLINDER* b,
@@ -554,7 +558,8 @@ bool OverlapTriangleCapsule(const S_TRIANGLE* a, const S_CAPSULE* b) {
 
 // ---- triangle, cylinder ----
 
-bool FindClosestPointsTriangleCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_CYLINDER* b) {
+bool FindClosestPointsTriangleCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a,
+                                       const S_CYLINDER* b) {
     return SolverClosest(pa, pb, CTriangleSupportMapping(a), CCylinderSupportMapping(b));
 }
 bool FindPenetrationTriangleCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_CYLINDER* b,
@@ -610,7 +615,8 @@ bool OverlapCylinderSegment(const S_CYLINDER* a, const S_SEGMENT* b) {
 
 // ---- swapped forms ----
 
-bool FindClosestPointsCylinderBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a) {
+bool FindClosestPointsCylinderBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b,
+                                  const S_ORIENTED_BOX* a) {
     return FindClosestPointsBoxCylinder(pa, pb, a, b);
 }
 bool FindPenetrationCylinderBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a,
@@ -654,7 +660,8 @@ bool OverlapCapsuleTriangle(const S_CAPSULE* b, const S_TRIANGLE* a) {
     return OverlapTriangleCapsule(a, b);
 }
 
-bool FindClosestPointsCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_TRIANGLE* a) {
+bool FindClosestPointsCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b,
+                                       const S_TRIANGLE* a) {
     return FindClosestPointsTriangleCylinder(pa, pb, a, b);
 }
 bool FindPenetrationCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_TRIANGLE* a,
@@ -710,14 +717,14 @@ bool FindClosestPointsSegmentBox(S_VECTOR4* pSeg, S_VECTOR4* pBox, const S_SEGME
                                  const S_ORIENTED_BOX* box) {
     return FindClosestPointsBoxSegment(pBox, pSeg, box, seg);
 }
-bool FindPenetrationBoxSegment(S_VECTOR4* pBox, S_VECTOR4* pSeg, const S_ORIENTED_BOX* box, const S_SEGMENT* seg,
-                               S_VECTOR4* normal) {
+bool FindPenetrationBoxSegment(S_VECTOR4* pBox, S_VECTOR4* pSeg, const S_ORIENTED_BOX* box,
+                               const S_SEGMENT* seg, S_VECTOR4* normal) {
     S_BOX_LOCAL_SEGMENT local;
     MakeBoxLocalSegment(&local, box, seg);
     return FindPenetrationBoxSegment(&local, pBox, pSeg, normal);
 }
-bool FindPenetrationSegmentBox(S_VECTOR4* pSeg, S_VECTOR4* pBox, const S_SEGMENT* seg, const S_ORIENTED_BOX* box,
-                               S_VECTOR4* normal) {
+bool FindPenetrationSegmentBox(S_VECTOR4* pSeg, S_VECTOR4* pBox, const S_SEGMENT* seg,
+                               const S_ORIENTED_BOX* box, S_VECTOR4* normal) {
     S_BOX_LOCAL_SEGMENT local;
     MakeBoxLocalSegment(&local, box, seg);
     return FindPenetrationSegmentBox(&local, pSeg, pBox, normal);
@@ -730,12 +737,12 @@ bool FindClosestPointsSegmentCapsule(S_VECTOR4* pSeg, S_VECTOR4* pCap, const S_S
                                      const S_CAPSULE* cap) {
     return FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, nullptr);
 }
-bool FindPenetrationCapsuleSegment(S_VECTOR4* pCap, S_VECTOR4* pSeg, const S_CAPSULE* cap, const S_SEGMENT* seg,
-                                   S_VECTOR4* normal) {
+bool FindPenetrationCapsuleSegment(S_VECTOR4* pCap, S_VECTOR4* pSeg, const S_CAPSULE* cap,
+                                   const S_SEGMENT* seg, S_VECTOR4* normal) {
     return !FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, normal);
 }
-bool FindPenetrationSegmentCapsule(S_VECTOR4* pSeg, S_VECTOR4* pCap, const S_SEGMENT* seg, const S_CAPSULE* cap,
-                                   S_VECTOR4* normal) {
+bool FindPenetrationSegmentCapsule(S_VECTOR4* pSeg, S_VECTOR4* pCap, const S_SEGMENT* seg,
+                                   const S_CAPSULE* cap, S_VECTOR4* normal) {
     return NegateNormalOnHit(!FindClosestPointsCapsuleSegment(cap, seg, pCap, pSeg, normal), normal);
 }
 bool FindClosestPointsTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri,
@@ -746,13 +753,13 @@ bool FindClosestPointsSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_
                                       const S_TRIANGLE* tri) {
     return FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, nullptr);
 }
-bool FindPenetrationTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri, const S_SEGMENT* seg,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri,
+                                    const S_SEGMENT* seg, S_VECTOR4* normal) {
     // The routine's normal points from the segment toward the triangle; this role wants triangle -> segment.
     return NegateNormalOnHit(!FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, normal), normal);
 }
-bool FindPenetrationSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_SEGMENT* seg, const S_TRIANGLE* tri,
-                                    S_VECTOR4* normal) {
+bool FindPenetrationSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_SEGMENT* seg,
+                                    const S_TRIANGLE* tri, S_VECTOR4* normal) {
     return !FindClosestPointsTriangleSegment(tri, seg, pTri, pSeg, normal);
 }
 

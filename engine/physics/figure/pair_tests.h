@@ -34,7 +34,8 @@ bool FindPenetrationCapsuleCapsule(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE
                                    S_VECTOR4* normal);
 bool OverlapCapsuleCapsule(const S_CAPSULE* a, const S_CAPSULE* b);
 
-bool FindClosestPointsCylinderCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a, const S_CYLINDER* b);
+bool FindClosestPointsCylinderCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a,
+                                       const S_CYLINDER* b);
 bool FindPenetrationCylinderCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_CYLINDER* a, const S_CYLINDER* b,
                                      S_VECTOR4* normal);
 bool OverlapCylinderCylinder(const S_CYLINDER* a, const S_CYLINDER* b);
@@ -59,12 +60,14 @@ bool FindPenetrationCapsuleTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSUL
                                     S_VECTOR4* normal);
 bool OverlapCapsuleTriangle(const S_CAPSULE* b, const S_TRIANGLE* a);
 
-bool FindClosestPointsTriangleCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_CYLINDER* b);
+bool FindClosestPointsTriangleCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a,
+                                       const S_CYLINDER* b);
 bool FindPenetrationTriangleCylinder(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_CYLINDER* b,
                                      S_VECTOR4* normal);
 bool OverlapTriangleCylinder(const S_TRIANGLE* a, const S_CYLINDER* b);
 
-bool FindClosestPointsCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_TRIANGLE* a);
+bool FindClosestPointsCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b,
+                                       const S_TRIANGLE* a);
 bool FindPenetrationCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_TRIANGLE* a,
                                      S_VECTOR4* normal);
 bool OverlapCylinderTriangle(const S_CYLINDER* b, const S_TRIANGLE* a);
@@ -104,26 +107,26 @@ bool FindClosestPointsBoxSegment(S_VECTOR4* pBox, S_VECTOR4* pSeg, const S_ORIEN
                                  const S_SEGMENT* seg);
 bool FindClosestPointsSegmentBox(S_VECTOR4* pSeg, S_VECTOR4* pBox, const S_SEGMENT* seg,
                                  const S_ORIENTED_BOX* box);
-bool FindPenetrationBoxSegment(S_VECTOR4* pBox, S_VECTOR4* pSeg, const S_ORIENTED_BOX* box, const S_SEGMENT* seg,
-                               S_VECTOR4* normal);
-bool FindPenetrationSegmentBox(S_VECTOR4* pSeg, S_VECTOR4* pBox, const S_SEGMENT* seg, const S_ORIENTED_BOX* box,
-                               S_VECTOR4* normal);
+bool FindPenetrationBoxSegment(S_VECTOR4* pBox, S_VECTOR4* pSeg, const S_ORIENTED_BOX* box,
+                               const S_SEGMENT* seg, S_VECTOR4* normal);
+bool FindPenetrationSegmentBox(S_VECTOR4* pSeg, S_VECTOR4* pBox, const S_SEGMENT* seg,
+                               const S_ORIENTED_BOX* box, S_VECTOR4* normal);
 bool FindClosestPointsCapsuleSegment(S_VECTOR4* pCap, S_VECTOR4* pSeg, const S_CAPSULE* cap,
                                      const S_SEGMENT* seg);
 bool FindClosestPointsSegmentCapsule(S_VECTOR4* pSeg, S_VECTOR4* pCap, const S_SEGMENT* seg,
                                      const S_CAPSULE* cap);
-bool FindPenetrationCapsuleSegment(S_VECTOR4* pCap, S_VECTOR4* pSeg, const S_CAPSULE* cap, const S_SEGMENT* seg,
-                                   S_VECTOR4* normal);
-bool FindPenetrationSegmentCapsule(S_VECTOR4* pSeg, S_VECTOR4* pCap, const S_SEGMENT* seg, const S_CAPSULE* cap,
-                                   S_VECTOR4* normal);
+bool FindPenetrationCapsuleSegment(S_VECTOR4* pCap, S_VECTOR4* pSeg, const S_CAPSULE* cap,
+                                   const S_SEGMENT* seg, S_VECTOR4* normal);
+bool FindPenetrationSegmentCapsule(S_VECTOR4* pSeg, S_VECTOR4* pCap, const S_SEGMENT* seg,
+                                   const S_CAPSULE* cap, S_VECTOR4* normal);
 bool FindClosestPointsTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri,
                                       const S_SEGMENT* seg);
 bool FindClosestPointsSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_SEGMENT* seg,
                                       const S_TRIANGLE* tri);
-bool FindPenetrationTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri, const S_SEGMENT* seg,
-                                    S_VECTOR4* normal);
-bool FindPenetrationSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_SEGMENT* seg, const S_TRIANGLE* tri,
-                                    S_VECTOR4* normal);
+bool FindPenetrationTriangleSegment(S_VECTOR4* pTri, S_VECTOR4* pSeg, const S_TRIANGLE* tri,
+                                    const S_SEGMENT* seg, S_VECTOR4* normal);
+bool FindPenetrationSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_SEGMENT* seg,
+                                    const S_TRIANGLE* tri, S_VECTOR4* normal);
 bool FindPenetrationCylinderCapsuleSolver(S_VECTOR4* pCyl, S_VECTOR4* pCap, const S_CYLINDER* cyl,
                                           const S_CAPSULE* cap, S_VECTOR4* normal);
 

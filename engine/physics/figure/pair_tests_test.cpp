@@ -318,7 +318,8 @@ TEST(PairRoles, RandomPairsOverlapAgreesWithPenetrationDepth) {
 TEST(PairRoles, BoxBoxFaceAxisAndFeatures) {
     // A small box resting on a larger one, face against face: features cleared, normal A -> B.
     S_ORIENTED_BOX a, b;
-    const S_VECTOR4 ca = V4(0, 0, 0), cb = V4(0, 1.4f, 0), ax = V4(1, 0, 0), ay = V4(0, 1, 0), az = V4(0, 0, 1);
+    const S_VECTOR4 ca = V4(0, 0, 0), cb = V4(0, 1.4f, 0), ax = V4(1, 0, 0), ay = V4(0, 1, 0),
+                    az = V4(0, 0, 1);
     const S_VECTOR4 ha = V4(2, 1, 2), hb = V4(0.5f, 0.5f, 0.5f);
     MakeOrientedBoxFromAxes(&a, &ca, &ax, &ay, &az, &ha);
     MakeOrientedBoxFromAxes(&b, &cb, &ax, &ay, &az, &hb);

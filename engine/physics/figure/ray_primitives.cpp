@@ -325,15 +325,17 @@ bool IntersectRayCylinderCaps(S_VECTOR4* point, S_VECTOR4* normal, const S_CYLIN
 
 bool IntersectRayCapsule(S_RAY_AXIS_FIGURE_TEST* state, const S_CAPSULE* cap, const S_RAY* ray) {
     const S_CYLINDER cyl = AsCylinder(cap);
-    return RayAxisFigureCore(state, &cyl, ray, [&](S_VECTOR4* p, S_VECTOR4* n, const S_RAY_AXIS_FIGURE_TEST* s) {
-        return IntersectRayCapsuleEnds(p, n, cap, ray, s);
-    });
+    return RayAxisFigureCore(state, &cyl, ray,
+                             [&](S_VECTOR4* p, S_VECTOR4* n, const S_RAY_AXIS_FIGURE_TEST* s) {
+                                 return IntersectRayCapsuleEnds(p, n, cap, ray, s);
+                             });
 }
 
 bool IntersectRayCylinder(S_RAY_AXIS_FIGURE_TEST* state, const S_CYLINDER* cyl, const S_RAY* ray) {
-    return RayAxisFigureCore(state, cyl, ray, [&](S_VECTOR4* p, S_VECTOR4* n, const S_RAY_AXIS_FIGURE_TEST* s) {
-        return IntersectRayCylinderCaps(p, n, cyl, ray, s);
-    });
+    return RayAxisFigureCore(state, cyl, ray,
+                             [&](S_VECTOR4* p, S_VECTOR4* n, const S_RAY_AXIS_FIGURE_TEST* s) {
+                                 return IntersectRayCylinderCaps(p, n, cyl, ray, s);
+                             });
 }
 
 bool TestRayCapsule(const S_CAPSULE* cap, const S_RAY* ray) {

@@ -57,7 +57,8 @@ void FindClosestPointOfBoxToRay(S_VECTOR4* point, float* t, const S_ORIENTED_BOX
 void FindClosestPointOfAabbToRay(S_VECTOR4* point, float* t, const S_AABB* box, const S_RAY* ray);
 void FindClosestPointOfCapsuleToRay(S_VECTOR4* point, float* t, const S_CAPSULE* cap, const S_RAY* ray);
 void FindClosestPointOfCylinderToRay(S_VECTOR4* point, float* t, const S_CYLINDER* cyl, const S_RAY* ray);
-void FindClosestPointOfSphereToRay(S_VECTOR4* point, float* distance, const S_SPHERE* sphere, const S_RAY* ray);
+void FindClosestPointOfSphereToRay(S_VECTOR4* point, float* distance, const S_SPHERE* sphere,
+                                   const S_RAY* ray);
 S_SEGMENT* GetCylinderAxisSegment(const S_CYLINDER* cyl, S_SEGMENT* out);
 
 } // namespace qhgl

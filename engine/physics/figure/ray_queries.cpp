@@ -417,13 +417,13 @@ void MarchHeightfield(const S_HEIGHTFIELD_RAY_QUERY* q, const S_VECTOR4& s, cons
     }
 }
 
-void MarchHeightfieldNearest(const S_HEIGHTFIELD_RAY_QUERY* q, const S_VECTOR4& s, const S_VECTOR4& e, S_VECTOR4* a,
-                             S_VECTOR4* b) {
+void MarchHeightfieldNearest(const S_HEIGHTFIELD_RAY_QUERY* q, const S_VECTOR4& s, const S_VECTOR4& e,
+                             S_VECTOR4* a, S_VECTOR4* b) {
     MarchHeightfield(q, s, e, a, b);
 }
 
-void MarchHeightfieldAny(const S_HEIGHTFIELD_RAY_QUERY* q, const S_VECTOR4& s, const S_VECTOR4& e, S_VECTOR4* a,
-                         S_VECTOR4* b) {
+void MarchHeightfieldAny(const S_HEIGHTFIELD_RAY_QUERY* q, const S_VECTOR4& s, const S_VECTOR4& e,
+                         S_VECTOR4* a, S_VECTOR4* b) {
     MarchHeightfield(q, s, e, a, b);
 }
 

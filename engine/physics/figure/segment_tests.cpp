@@ -285,8 +285,8 @@ bool FindClosestPointsBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* po
     return disjoint;
 }
 
-bool FindPenetrationBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnBox, S_VECTOR4* pointOnSegment,
-                               S_VECTOR4* normal) {
+bool FindPenetrationBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnBox,
+                               S_VECTOR4* pointOnSegment, S_VECTOR4* normal) {
     S_VECTOR4 n;
     if (!FindPenetrationAabbSegment(pointOnBox, pointOnSegment, &local->localBox, &local->localSegment, &n)) {
         return false;
@@ -299,8 +299,8 @@ bool FindPenetrationBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* poin
     return true;
 }
 
-bool FindPenetrationSegmentBox(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnSegment, S_VECTOR4* pointOnBox,
-                               S_VECTOR4* normal) {
+bool FindPenetrationSegmentBox(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnSegment,
+                               S_VECTOR4* pointOnBox, S_VECTOR4* normal) {
     const bool r = FindPenetrationBoxSegment(local, pointOnBox, pointOnSegment, normal);
     if (r && normal != nullptr) {
         *normal = Neg3(*normal);

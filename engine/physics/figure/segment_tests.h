@@ -52,10 +52,10 @@ bool OverlapBoxSegment(const S_ORIENTED_BOX* box, const S_SEGMENT* seg);
 bool OverlapSegmentBox(const S_SEGMENT* seg, const S_ORIENTED_BOX* box);
 bool FindClosestPointsBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnBox,
                                  S_VECTOR4* pointOnSegment);
-bool FindPenetrationBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnBox, S_VECTOR4* pointOnSegment,
-                               S_VECTOR4* normal);
-bool FindPenetrationSegmentBox(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnSegment, S_VECTOR4* pointOnBox,
-                               S_VECTOR4* normal);
+bool FindPenetrationBoxSegment(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnBox,
+                               S_VECTOR4* pointOnSegment, S_VECTOR4* normal);
+bool FindPenetrationSegmentBox(const S_BOX_LOCAL_SEGMENT* local, S_VECTOR4* pointOnSegment,
+                               S_VECTOR4* pointOnBox, S_VECTOR4* normal);
 
 bool FindClosestPointsTriangleSegment(const S_TRIANGLE* tri, const S_SEGMENT* seg, S_VECTOR4* pointOnTriangle,
                                       S_VECTOR4* pointOnSegment, S_VECTOR4* normal);

@@ -194,10 +194,12 @@ bool OverlapBoxSphere(const S_ORIENTED_BOX* x, const S_SPHERE* sphere) {
 bool OverlapSphereBox(const S_SPHERE* sphere, const S_ORIENTED_BOX* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* sphere) {
+bool FindClosestPointsBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x,
+                                const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x) {
+bool FindClosestPointsSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                const S_ORIENTED_BOX* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
 bool FindPenetrationSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x,
@@ -211,10 +213,12 @@ bool OverlapCylinderSphere(const S_CYLINDER* x, const S_SPHERE* sphere) {
 bool OverlapSphereCylinder(const S_SPHERE* sphere, const S_CYLINDER* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsCylinderSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CYLINDER* x, const S_SPHERE* sphere) {
+bool FindClosestPointsCylinderSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CYLINDER* x,
+                                     const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CYLINDER* x) {
+bool FindClosestPointsSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                     const S_CYLINDER* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
 bool FindPenetrationSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CYLINDER* x,
@@ -228,10 +232,12 @@ bool OverlapCapsuleSphere(const S_CAPSULE* x, const S_SPHERE* sphere) {
 bool OverlapSphereCapsule(const S_SPHERE* sphere, const S_CAPSULE* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsCapsuleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CAPSULE* x, const S_SPHERE* sphere) {
+bool FindClosestPointsCapsuleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CAPSULE* x,
+                                    const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CAPSULE* x) {
+bool FindClosestPointsSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                    const S_CAPSULE* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
 bool FindPenetrationSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CAPSULE* x,
@@ -245,10 +251,12 @@ bool OverlapTriangleSphere(const S_TRIANGLE* x, const S_SPHERE* sphere) {
 bool OverlapSphereTriangle(const S_SPHERE* sphere, const S_TRIANGLE* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsTriangleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_TRIANGLE* x, const S_SPHERE* sphere) {
+bool FindClosestPointsTriangleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_TRIANGLE* x,
+                                     const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x) {
+bool FindClosestPointsSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                     const S_TRIANGLE* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
 bool FindPenetrationSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x,
@@ -262,10 +270,12 @@ bool OverlapHullSphere(const S_CONVEX_HULL* x, const S_SPHERE* sphere) {
 bool OverlapSphereHull(const S_SPHERE* sphere, const S_CONVEX_HULL* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL* x, const S_SPHERE* sphere) {
+bool FindClosestPointsHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL* x,
+                                 const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x) {
+bool FindClosestPointsSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                 const S_CONVEX_HULL* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
 bool FindPenetrationSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x,
@@ -296,10 +306,12 @@ bool OverlapSegmentSphere(const S_SEGMENT* x, const S_SPHERE* sphere) {
 bool OverlapSphereSegment(const S_SPHERE* sphere, const S_SEGMENT* x) {
     return OverlapImpl(x, sphere);
 }
-bool FindClosestPointsSegmentSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_SEGMENT* x, const S_SPHERE* sphere) {
+bool FindClosestPointsSegmentSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_SEGMENT* x,
+                                    const S_SPHERE* sphere) {
     return ClosestImpl(pX, pS, x, sphere);
 }
-bool FindClosestPointsSphereSegment(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_SEGMENT* x) {
+bool FindClosestPointsSphereSegment(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                    const S_SEGMENT* x) {
     return ClosestImpl(pX, pS, x, sphere);
 }
 bool FindPenetrationSphereSegment(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_SEGMENT* x,
@@ -327,7 +339,8 @@ bool FindPenetrationHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL
                                S_VECTOR4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
-bool FindPenetrationAabbSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_AABB* x, const S_SPHERE* s, S_VECTOR4* n) {
+bool FindPenetrationAabbSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_AABB* x, const S_SPHERE* s,
+                               S_VECTOR4* n) {
     return PenetrationImpl(pX, pS, x, s, n);
 }
 bool FindPenetrationSegmentSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_SEGMENT* x, const S_SPHERE* s,

@@ -9,8 +9,10 @@ namespace qhgl {
 
 bool OverlapBoxSphere(const S_ORIENTED_BOX* x, const S_SPHERE* sphere);
 bool OverlapSphereBox(const S_SPHERE* sphere, const S_ORIENTED_BOX* x);
-bool FindClosestPointsBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* sphere);
-bool FindClosestPointsSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x);
+bool FindClosestPointsBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x,
+                                const S_SPHERE* sphere);
+bool FindClosestPointsSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                const S_ORIENTED_BOX* x);
 bool FindPenetrationBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* sphere,
                               S_VECTOR4* normal);
 bool FindPenetrationSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x,
@@ -18,8 +20,10 @@ bool FindPenetrationSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphe
 
 bool OverlapCylinderSphere(const S_CYLINDER* x, const S_SPHERE* sphere);
 bool OverlapSphereCylinder(const S_SPHERE* sphere, const S_CYLINDER* x);
-bool FindClosestPointsCylinderSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CYLINDER* x, const S_SPHERE* sphere);
-bool FindClosestPointsSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CYLINDER* x);
+bool FindClosestPointsCylinderSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CYLINDER* x,
+                                     const S_SPHERE* sphere);
+bool FindClosestPointsSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                     const S_CYLINDER* x);
 bool FindPenetrationCylinderSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CYLINDER* x, const S_SPHERE* sphere,
                                    S_VECTOR4* normal);
 bool FindPenetrationSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CYLINDER* x,
@@ -36,8 +40,10 @@ bool FindPenetrationSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* 
 
 bool OverlapTriangleSphere(const S_TRIANGLE* x, const S_SPHERE* sphere);
 bool OverlapSphereTriangle(const S_SPHERE* sphere, const S_TRIANGLE* x);
-bool FindClosestPointsTriangleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_TRIANGLE* x, const S_SPHERE* sphere);
-bool FindClosestPointsSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x);
+bool FindClosestPointsTriangleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_TRIANGLE* x,
+                                     const S_SPHERE* sphere);
+bool FindClosestPointsSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                     const S_TRIANGLE* x);
 bool FindPenetrationTriangleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_TRIANGLE* x, const S_SPHERE* sphere,
                                    S_VECTOR4* normal);
 bool FindPenetrationSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x,
@@ -45,8 +51,10 @@ bool FindPenetrationSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE*
 
 bool OverlapHullSphere(const S_CONVEX_HULL* x, const S_SPHERE* sphere);
 bool OverlapSphereHull(const S_SPHERE* sphere, const S_CONVEX_HULL* x);
-bool FindClosestPointsHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL* x, const S_SPHERE* sphere);
-bool FindClosestPointsSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x);
+bool FindClosestPointsHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL* x,
+                                 const S_SPHERE* sphere);
+bool FindClosestPointsSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
+                                 const S_CONVEX_HULL* x);
 bool FindPenetrationHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL* x, const S_SPHERE* sphere,
                                S_VECTOR4* normal);
 bool FindPenetrationSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x,

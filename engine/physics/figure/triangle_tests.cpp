@@ -141,7 +141,8 @@ bool MeasureTriangleAabbSeparation(S_TRIANGLE_BOX_SAT* record) {
     return TriangleAabbAxes(record->box, record->triangle, record);
 }
 
-void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_VECTOR4* normal, float* depth, int* axisOut) {
+void SelectTriangleAabbContactAxis(S_TRIANGLE_BOX_SAT* record, S_VECTOR4* normal, float* depth,
+                                   int* axisOut) {
     for (int k = 0; k < 3; ++k) {
         for (int j = 0; j < 3; ++j) {
             const float len = CrossLength(k, record->edges[j]);
@@ -308,7 +309,8 @@ bool OverlapTriangleBox(const S_TRIANGLE* tri, const S_ORIENTED_BOX* box) {
     return OverlapBoxTriangle(box, tri);
 }
 
-bool FindClosestPointsAabbTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_AABB* box, const S_TRIANGLE* tri) {
+bool FindClosestPointsAabbTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_AABB* box,
+                                   const S_TRIANGLE* tri) {
     if (TestTriangleAabbOverlap(box, tri)) {
         return false;
     }
@@ -362,7 +364,8 @@ bool FindPenetrationBoxTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_ORIENT
     return true;
 }
 
-bool FindClosestPointsTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri, const S_AABB* box) {
+bool FindClosestPointsTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri,
+                                   const S_AABB* box) {
     return FindClosestPointsAabbTriangle(pBox, pTri, box, tri);
 }
 bool FindClosestPointsTriangleBox(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri,
@@ -537,7 +540,8 @@ bool FindPenetrationTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIAN
     return true;
 }
 
-bool FindClosestPointsTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b) {
+bool FindClosestPointsTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a,
+                                       const S_TRIANGLE* b) {
     if (OverlapTriangleTriangle(a, b)) {
         return false;
     }

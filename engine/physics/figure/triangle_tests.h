@@ -33,14 +33,16 @@ bool OverlapAabbTriangle(const S_AABB* box, const S_TRIANGLE* tri);
 bool OverlapTriangleAabb(const S_TRIANGLE* tri, const S_AABB* box);
 bool OverlapBoxTriangle(const S_ORIENTED_BOX* box, const S_TRIANGLE* tri);
 bool OverlapTriangleBox(const S_TRIANGLE* tri, const S_ORIENTED_BOX* box);
-bool FindClosestPointsAabbTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_AABB* box, const S_TRIANGLE* tri);
+bool FindClosestPointsAabbTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_AABB* box,
+                                   const S_TRIANGLE* tri);
 bool FindClosestPointsBoxTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_ORIENTED_BOX* box,
                                   const S_TRIANGLE* tri);
 bool FindPenetrationAabbTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_AABB* box, const S_TRIANGLE* tri,
                                  S_VECTOR4* normal);
 bool FindPenetrationBoxTriangle(S_VECTOR4* pBox, S_VECTOR4* pTri, const S_ORIENTED_BOX* box,
                                 const S_TRIANGLE* tri, S_VECTOR4* normal);
-bool FindClosestPointsTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri, const S_AABB* box);
+bool FindClosestPointsTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri,
+                                   const S_AABB* box);
 bool FindClosestPointsTriangleBox(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri,
                                   const S_ORIENTED_BOX* box);
 bool FindPenetrationTriangleAabb(S_VECTOR4* pTri, S_VECTOR4* pBox, const S_TRIANGLE* tri, const S_AABB* box,
@@ -53,7 +55,8 @@ int ClipTriangleAtPlane(const S_TRIANGLE_PAIR_TEST* record, S_VECTOR4* out, bool
 bool OverlapTriangleTriangle(const S_TRIANGLE* a, const S_TRIANGLE* b);
 bool FindPenetrationTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b,
                                      S_VECTOR4* normal);
-bool FindClosestPointsTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a, const S_TRIANGLE* b);
+bool FindClosestPointsTriangleTriangle(S_VECTOR4* pa, S_VECTOR4* pb, const S_TRIANGLE* a,
+                                       const S_TRIANGLE* b);
 
 int GenerateContactPointsBoxTriangle(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
                                      const S_TRIANGLE* b);

@@ -13,7 +13,8 @@ struct S_HOST_FUNCTION_SIGNATURE {
     uint32_t m_nameHash;
 };
 
-inline void MakeHostFunctionSignature(S_HOST_FUNCTION_SIGNATURE* out, const char* name, const char* signature) {
+inline void MakeHostFunctionSignature(S_HOST_FUNCTION_SIGNATURE* out, const char* name,
+                                      const char* signature) {
     out->m_name = name;
     out->m_signature = signature;
     out->m_nameHash = zop::HashName(name);

@@ -8,9 +8,8 @@ namespace wexo {
 
 namespace internal {
 
-CScriptHostFunctionDefinitionTypeInfo::CScriptHostFunctionDefinitionTypeInfo(const S_HOST_FUNCTION_SIGNATURE& signature,
-                                                                             zop::HostFunction callback,
-                                                                             const char* description)
+CScriptHostFunctionDefinitionTypeInfo::CScriptHostFunctionDefinitionTypeInfo(
+    const S_HOST_FUNCTION_SIGNATURE& signature, zop::HostFunction callback, const char* description)
     : m_name(signature.m_name), m_signature(signature.m_signature), m_nameHash(signature.m_nameHash),
       m_callback(callback), m_description(description != nullptr ? description : "") {}
 
@@ -24,7 +23,8 @@ bool BindHostFunctionDefinition(const internal::CScriptHostFunctionDefinitionTyp
     if (definition->m_callback == nullptr) {
         return true;
     }
-    return owner != nullptr && owner->BindHostFunction(definition->m_callback, definition->m_name, definition->m_nameHash);
+    return owner != nullptr &&
+           owner->BindHostFunction(definition->m_callback, definition->m_name, definition->m_nameHash);
 }
 
 namespace {
@@ -58,7 +58,9 @@ bool IsDerivedFromVideo(const ITypeInfo* info, const CEngine* engine) {
     return DerivesFrom(info, engine, kVideoKindHash, 0);
 }
 
-bool IsVideo(const ITypeInfo* info) { return info != nullptr && info->GetTypeHash() == kVideoKindHash; }
+bool IsVideo(const ITypeInfo* info) {
+    return info != nullptr && info->GetTypeHash() == kVideoKindHash;
+}
 
 bool IsOrIsDerivedFromVideo(const ITypeInfo* info, const CEngine* engine) {
     return IsDerivedFromVideo(info, engine) || IsVideo(info);

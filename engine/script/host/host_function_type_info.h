@@ -23,10 +23,12 @@ namespace internal {
 
 class CScriptHostFunctionDefinitionTypeInfo : public ITypeInfo {
 public:
-    CScriptHostFunctionDefinitionTypeInfo(const S_HOST_FUNCTION_SIGNATURE& signature, zop::HostFunction callback,
-                                          const char* description);
+    CScriptHostFunctionDefinitionTypeInfo(const S_HOST_FUNCTION_SIGNATURE& signature,
+                                          zop::HostFunction callback, const char* description);
 
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override { return 0; }
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override {
+        return 0;
+    }
     const char* GetKindName() const override { return m_name; }
     std::uint32_t GetTypeHash() const override { return kHostFunctionCategoryHash; }
     std::uint32_t GetParentCount() const override { return 1; }

@@ -38,7 +38,8 @@ zop::CHostCallContext* CreateCallMachine(CScriptProgram* program, CEngine* /*eng
                                          CScriptCallArenaAllocator* arena) {
     zop::S_HOST_CALL_CONTEXT_DESC desc;
     desc.m_allocator = arena;
-    desc.m_machine.m_ownerValue = program->m_environment != nullptr ? program->m_environment->m_ownerValue : 0;
+    desc.m_machine.m_ownerValue =
+        program->m_environment != nullptr ? program->m_environment->m_ownerValue : 0;
     desc.m_machine.m_operandCapacity = program->m_s0;
     desc.m_machine.m_blockCapacity = program->m_s1;
     desc.m_machine.m_anchorCapacity = program->m_s4;
@@ -70,7 +71,8 @@ bool RunScriptFunction(CScriptProgram* program, void* userData, CEngine* engine,
                        CScriptCallArenaAllocator* arena, IScriptDebugHook* hook,
                        const S_HOST_FUNCTION_SIGNATURE* signature, uint16_t argumentCount) {
     zop::S_CALL_TARGET target{};
-    if (!CScriptModuleHolder::FindVariable(program->m_module, &target, signature->m_name, signature->m_nameHash) ||
+    if (!CScriptModuleHolder::FindVariable(program->m_module, &target, signature->m_name,
+                                           signature->m_nameHash) ||
         !call->BeginCall(target, argumentCount)) {
         return false;
     }
@@ -96,7 +98,8 @@ bool RunScriptFunction(CScriptProgram* program, void* userData, CEngine* engine,
 bool InvokeScriptFunctionV(CScriptProgram* program, void* userData, CEngine* engine, IScriptDebugHook* hook,
                            const S_HOST_FUNCTION_SIGNATURE* signature, va_list arguments) {
     const char* separator = signature != nullptr ? FindSeparator(signature->m_signature) : nullptr;
-    if (program == nullptr || separator == nullptr || program->m_module == nullptr || program->m_template == nullptr) {
+    if (program == nullptr || separator == nullptr || program->m_module == nullptr ||
+        program->m_template == nullptr) {
         return false;
     }
     // Scratch block: on this stack up to 16 KiB, else from the engine's scratch allocator.
@@ -145,9 +148,11 @@ bool InvokeScriptFunctionV(CScriptProgram* program, void* userData, CEngine* eng
                 break;
             case 'A': {
                 const auto* reference = va_arg(arguments, const S_SCRIPT_ARRAY_REF*);
-                S_SCRIPT_ARRAY* array = reference != nullptr ? MakeScriptArray(header, *reference, true) : nullptr;
+                S_SCRIPT_ARRAY* array =
+                    reference != nullptr ? MakeScriptArray(header, *reference, true) : nullptr;
                 // An argument that cannot be placed fails the call before the script runs.
-                pushed = array != nullptr && call->PushInteger(static_cast<int32_t>(GetScriptArrayOffset(header, array))) &&
+                pushed = array != nullptr &&
+                         call->PushInteger(static_cast<int32_t>(GetScriptArrayOffset(header, array))) &&
                          pushed;
                 break;
             }
@@ -225,7 +230,8 @@ bool CScriptProgram::UpdateBehavior(void* userData, CEngine* engine, CObject* be
 }
 
 int32_t CallScriptUpdateTimelineList(CObject* const* codeSlot, void* userData, CEngine* engine, int32_t frame,
-                                     void* records, uint32_t recordCount, bool flag, float* out, float value) {
+                                     void* records, uint32_t recordCount, bool flag, float* out,
+                                     float value) {
     CObject* code = codeSlot != nullptr ? *codeSlot : nullptr;
     auto* program = code != nullptr ? static_cast<CScriptProgram*>(code->m_instance) : nullptr;
     if (frame < 0 || program == nullptr) {

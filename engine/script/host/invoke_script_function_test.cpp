@@ -23,7 +23,8 @@ uint16_t CheckZeroedVectorPair(zop::CHostCallContext* context) {
     auto* arena = static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
     zop::S_VALUE* slots = arena->m_slots;
     int32_t offset = -1;
-    if (context->GetArgumentCount() != 1 || !context->FetchArguments(slots) || !slots[0].ReadInteger(&offset)) {
+    if (context->GetArgumentCount() != 1 || !context->FetchArguments(slots) ||
+        !slots[0].ReadInteger(&offset)) {
         return zop::kHostCallFailed;
     }
     const S_SCRIPT_ARRAY* array = ResolveScriptArray(arena, offset);
@@ -38,8 +39,8 @@ uint16_t CheckZeroedVectorPair(zop::CHostCallContext* context) {
 
 uint16_t RaiseError(zop::CHostCallContext* context) {
     context->DiscardArguments();
-    RaiseScriptError(static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord()), context, "unit.zs", 12, "boom",
-                     "value %d", 7);
+    RaiseScriptError(static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord()), context, "unit.zs", 12,
+                     "boom", "value %d", 7);
     return 0;
 }
 
@@ -80,7 +81,9 @@ void Parameters(CCodeBuilder& c, std::initializer_list<zop::S_CELL> cells) {
     }
     c.Op(zop::E_OPCODE::ASSIGN_N).U16(static_cast<uint16_t>(cells.size()));
 }
-void Param(CCodeBuilder& c, uint16_t k) { c.Op(zop::E_OPCODE::PUSH_BLOCK).U16(1).U16(k); }
+void Param(CCodeBuilder& c, uint16_t k) {
+    c.Op(zop::E_OPCODE::PUSH_BLOCK).U16(1).U16(k);
+}
 
 // A module with the functions the tests call.
 std::vector<uint8_t> TestModule() {
@@ -136,7 +139,12 @@ std::vector<uint8_t> TestModule() {
     // Bump() -> counter = counter + 1; returns counter
     const int bump = c.NewLabel();
     c.Bind(bump);
-    c.Anchor().PushVar(counter).Op(zop::E_OPCODE::PUSH_INT_1).Op(zop::E_OPCODE::ADD).PushRefVar(counter).EndStatement();
+    c.Anchor()
+        .PushVar(counter)
+        .Op(zop::E_OPCODE::PUSH_INT_1)
+        .Op(zop::E_OPCODE::ADD)
+        .PushRefVar(counter)
+        .EndStatement();
     c.Anchor().PushVar(counter).Op(zop::E_OPCODE::RETURN);
     w.AddExportedFunction("Bump", bump);
 
@@ -160,7 +168,12 @@ std::vector<uint8_t> TestModule() {
     c.Op(zop::E_OPCODE::ADD).Op(zop::E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1).EndStatement();
     c.Anchor();
     Param(c, 0);
-    c.Op(zop::E_OPCODE::PUSH_INT_1).Op(zop::E_OPCODE::SUB).Op(zop::E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).EndStatement();
+    c.Op(zop::E_OPCODE::PUSH_INT_1)
+        .Op(zop::E_OPCODE::SUB)
+        .Op(zop::E_OPCODE::PUSH_REF_BLOCK)
+        .U16(1)
+        .U16(0)
+        .EndStatement();
     c.Branch(zop::E_OPCODE::JUMP_BACK, top);
     c.Bind(exit).Anchor();
     Param(c, 1);
@@ -216,9 +229,12 @@ TEST_F(InvokeTest, SignatureLettersAndResults) {
     }
     // The same through the timeline helper.
     float out = 0;
-    EXPECT_EQ(CallScriptUpdateTimelineList(&code, nullptr, &fixture.Engine(), 7, records, 3, true, &out, 4.0f), 8);
+    EXPECT_EQ(
+        CallScriptUpdateTimelineList(&code, nullptr, &fixture.Engine(), 7, records, 3, true, &out, 4.0f), 8);
     EXPECT_FLOAT_EQ(out, 8.0f);
-    EXPECT_EQ(CallScriptUpdateTimelineList(&code, nullptr, &fixture.Engine(), -3, records, 3, true, &out, 4.0f), -3);
+    EXPECT_EQ(
+        CallScriptUpdateTimelineList(&code, nullptr, &fixture.Engine(), -3, records, 3, true, &out, 4.0f),
+        -3);
 
     // A result of another type leaves the output alone; the counts still match, so the call succeeds.
     const auto render = MakeHostFunctionSignature("zop::from_wexohost::RenderScript", "Ai_i");
@@ -229,7 +245,8 @@ TEST_F(InvokeTest, SignatureLettersAndResults) {
     const auto noResults = MakeHostFunctionSignature("zop::from_wexohost::UpdateTimelineList", "iAbd_i");
     {
         int32_t frame = 0;
-        EXPECT_FALSE(InvokeScriptFunction(program, nullptr, &fixture.Engine(), &noResults, 1, &array, 1, 1.0, &frame));
+        EXPECT_FALSE(
+            InvokeScriptFunction(program, nullptr, &fixture.Engine(), &noResults, 1, &array, 1, 1.0, &frame));
         EXPECT_EQ(frame, 2);
     }
     // Unknown names and malformed signatures run nothing and write nothing.

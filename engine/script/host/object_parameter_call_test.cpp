@@ -26,9 +26,9 @@ const base::S_HOST_FUNCTION_ENTRY& Entry(const char* name) {
 }
 
 CScriptHostFunctionNullTypeInfo<0x0B0001> gSet(Entry("wexo::base::SetObjectParam").m_signature,
-                                              Entry("wexo::base::SetObjectParam").m_function, nullptr);
+                                               Entry("wexo::base::SetObjectParam").m_function, nullptr);
 CScriptHostFunctionNullTypeInfo<0x0B0002> gGet(Entry("wexo::base::GetObjectParam").m_signature,
-                                              Entry("wexo::base::GetObjectParam").m_function, nullptr);
+                                               Entry("wexo::base::GetObjectParam").m_function, nullptr);
 
 TEST(ObjectParameterCall, ScriptWritesAndReadsAParameter) {
     CScriptEngineFixture fixture({&gSet, &gGet}, {0x0B0001, 0x0B0002});
@@ -63,7 +63,9 @@ TEST(ObjectParameterCall, ScriptWritesAndReadsAParameter) {
               PUSH_DECIMAL 1.0
               ADD
               RETURN_UNWIND
-    )", &error)) << error;
+    )",
+                         &error))
+        << error;
     S_CODE_PROPERTIES properties;
     properties.m_byteCode = writer.Build();
     properties.m_hostFunctions = {0x0B0001, 0x0B0002};
@@ -71,7 +73,8 @@ TEST(ObjectParameterCall, ScriptWritesAndReadsAParameter) {
     ASSERT_NE(program, nullptr);
 
     alignas(16) float speed[3] = {0, 0, 0};
-    const S_PROPERTY_DESCRIPTOR descriptor{MakePropertyTypeCode(E_PROPERTY_F32, 3, kPropertyOffsetBit), 0x5EED, "", 0};
+    const S_PROPERTY_DESCRIPTOR descriptor{MakePropertyTypeCode(E_PROPERTY_F32, 3, kPropertyOffsetBit),
+                                           0x5EED, "", 0};
     const S_PROPERTY_DESCRIPTOR* descriptors[1] = {&descriptor};
     const uint32_t hashes[1] = {0x5EED};
     const S_PARAMETER_INDEX index{descriptors, hashes, 1};
@@ -83,7 +86,8 @@ TEST(ObjectParameterCall, ScriptWritesAndReadsAParameter) {
 
     const auto signature = MakeHostFunctionSignature("zop::from_wexohost::Bump", "Ad_d");
     float result = 0;
-    ASSERT_TRUE(InvokeScriptFunction(program, nullptr, &fixture.Engine(), &signature, &objects, 2.5, &result));
+    ASSERT_TRUE(
+        InvokeScriptFunction(program, nullptr, &fixture.Engine(), &signature, &objects, 2.5, &result));
     EXPECT_EQ(speed[1], 2.5f);
     EXPECT_EQ(result, 3.5f);
 }

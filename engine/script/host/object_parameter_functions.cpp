@@ -22,14 +22,16 @@ constexpr uint32_t kStackSlots = 1024;
 // the context's allocator. A call whose buffer cannot be had fails without fetching.
 class CArguments {
 public:
-    explicit CArguments(zop::CHostCallContext* context) : m_context(context), m_count(context->GetArgumentCount()) {
+    explicit CArguments(zop::CHostCallContext* context)
+        : m_context(context), m_count(context->GetArgumentCount()) {
         if (m_count <= kStackSlots) {
             m_slots = m_stack;
         } else {
             const qhgl::AllocationTag tag{0x3069};
-            m_heap = static_cast<zop::S_VALUE*>(context->GetAllocator() != nullptr
-                                                    ? context->GetAllocator()->Allocate(m_count * sizeof(zop::S_VALUE), &tag)
-                                                    : nullptr);
+            m_heap = static_cast<zop::S_VALUE*>(
+                context->GetAllocator() != nullptr
+                    ? context->GetAllocator()->Allocate(m_count * sizeof(zop::S_VALUE), &tag)
+                    : nullptr);
             m_slots = m_heap;
         }
         m_fetched = m_slots != nullptr && context->FetchArguments(m_slots);
@@ -81,8 +83,9 @@ S_SCRIPT_CALL_ARENA* Arena(zop::CHostCallContext* context) {
 // element inside it.
 CObject* ResolveObject(zop::CHostCallContext* context, int32_t offset, int32_t element) {
     const S_SCRIPT_ARRAY* array = ResolveScriptArray(Arena(context), offset);
-    if (array == nullptr || array->m_data == nullptr || ((array->m_typeCode >> 24) & 0x7F) != SCRIPT_ARRAY_RECORD8 ||
-        element < 0 || static_cast<uint32_t>(element) >= (array->m_typeCode & kScriptArrayCountMask)) {
+    if (array == nullptr || array->m_data == nullptr ||
+        ((array->m_typeCode >> 24) & 0x7F) != SCRIPT_ARRAY_RECORD8 || element < 0 ||
+        static_cast<uint32_t>(element) >= (array->m_typeCode & kScriptArrayCountMask)) {
         return nullptr;
     }
     CObject* object = nullptr;
@@ -92,7 +95,8 @@ CObject* ResolveObject(zop::CHostCallContext* context, int32_t offset, int32_t e
 }
 
 bool FindParameter(CObject* object, uint32_t hash, S_PARAMETER* out) {
-    if (hash == 0 || object == nullptr || object->m_instance == nullptr || object->m_parameterIndex == nullptr) {
+    if (hash == 0 || object == nullptr || object->m_instance == nullptr ||
+        object->m_parameterIndex == nullptr) {
         return false;
     }
     const S_PARAMETER_INDEX* index = object->m_parameterIndex;
@@ -108,7 +112,8 @@ bool FindParameter(CObject* object, uint32_t hash, S_PARAMETER* out) {
     return out->m_count >= 1;
 }
 
-bool Resolve(zop::CHostCallContext* context, const CArguments& a, S_PARAMETER* out, CObject** object = nullptr) {
+bool Resolve(zop::CHostCallContext* context, const CArguments& a, S_PARAMETER* out,
+             CObject** object = nullptr) {
     int32_t offset = 0, element = 0, hash = 0;
     if (!a.Integer(0, &offset) || !a.Integer(1, &element) || !a.Integer(2, &hash)) {
         return false;
@@ -161,7 +166,9 @@ bool PushElement(zop::CHostCallContext* context, const S_PARAMETER& p, uint32_t 
     }
 }
 
-bool Readable(uint32_t kind) { return kind <= E_PROPERTY_U32 || kind == E_PROPERTY_F32 || kind == E_PROPERTY_F64; }
+bool Readable(uint32_t kind) {
+    return kind <= E_PROPERTY_U32 || kind == E_PROPERTY_F32 || kind == E_PROPERTY_F64;
+}
 
 uint16_t GetParam(zop::CHostCallContext* context, bool booleans) {
     CArguments a(context);
@@ -318,7 +325,8 @@ uint16_t CopyVectors(zop::CHostCallContext* context, bool toScript) {
             continue;
         }
         const uint64_t vectors = p.m_kind == E_PROPERTY_VECTOR4 ? 1 : 4;
-        const S_SCRIPT_ARRAY* array = a.Integer(4 + 3 * k, &offset) ? ResolveScriptArray(Arena(context), offset) : nullptr;
+        const S_SCRIPT_ARRAY* array =
+            a.Integer(4 + 3 * k, &offset) ? ResolveScriptArray(Arena(context), offset) : nullptr;
         // The vector array must hold every element the copy touches; otherwise the triple is skipped.
         if (!a.Integer(5 + 3 * k, &j) || j < 0 || array == nullptr || array->m_data == nullptr ||
             (static_cast<uint64_t>(j) + 1) * vectors > GetScriptArrayCapacity(array, 16)) {
@@ -336,8 +344,12 @@ uint16_t CopyVectors(zop::CHostCallContext* context, bool toScript) {
 
 } // namespace
 
-uint16_t GetObjectParam(zop::CHostCallContext* context) { return GetParam(context, false); }
-uint16_t GetObjectParamBool(zop::CHostCallContext* context) { return GetParam(context, true); }
+uint16_t GetObjectParam(zop::CHostCallContext* context) {
+    return GetParam(context, false);
+}
+uint16_t GetObjectParamBool(zop::CHostCallContext* context) {
+    return GetParam(context, true);
+}
 
 uint16_t GetObjectParamArraySize(zop::CHostCallContext* context) {
     CArguments a(context);
@@ -371,9 +383,15 @@ uint16_t GetObjectParamTypeInfo(zop::CHostCallContext* context) {
     return 5;
 }
 
-uint16_t SetObjectParam(zop::CHostCallContext* context) { return SetParam(context); }
-uint16_t SetObjectParamBool(zop::CHostCallContext* context) { return SetParam(context); }
-uint16_t SetObjectParamForVariableLength(zop::CHostCallContext* context) { return SetParam(context); }
+uint16_t SetObjectParam(zop::CHostCallContext* context) {
+    return SetParam(context);
+}
+uint16_t SetObjectParamBool(zop::CHostCallContext* context) {
+    return SetParam(context);
+}
+uint16_t SetObjectParamForVariableLength(zop::CHostCallContext* context) {
+    return SetParam(context);
+}
 
 uint16_t AddObjectParam(zop::CHostCallContext* context) {
     CArguments a(context);
@@ -409,8 +427,12 @@ uint16_t AddObjectParam(zop::CHostCallContext* context) {
     return 0;
 }
 
-uint16_t IncObjectParam(zop::CHostCallContext* context) { return StepParam(context, 1); }
-uint16_t DecObjectParam(zop::CHostCallContext* context) { return StepParam(context, -1); }
+uint16_t IncObjectParam(zop::CHostCallContext* context) {
+    return StepParam(context, 1);
+}
+uint16_t DecObjectParam(zop::CHostCallContext* context) {
+    return StepParam(context, -1);
+}
 
 uint16_t SetObjectParamContainsCheckResult(zop::CHostCallContext* context) {
     CArguments a(context);
@@ -453,15 +475,20 @@ uint16_t SetObjectParamContainsCheckResult(zop::CHostCallContext* context) {
     return 0;
 }
 
-uint16_t GetObjectParamVector4Array(zop::CHostCallContext* context) { return CopyVectors(context, true); }
-uint16_t SetObjectParamVector4Array(zop::CHostCallContext* context) { return CopyVectors(context, false); }
+uint16_t GetObjectParamVector4Array(zop::CHostCallContext* context) {
+    return CopyVectors(context, true);
+}
+uint16_t SetObjectParamVector4Array(zop::CHostCallContext* context) {
+    return CopyVectors(context, false);
+}
 
 const S_HOST_FUNCTION_ENTRY* GetObjectParameterFunctions(uint32_t* count) {
     static const S_HOST_FUNCTION_ENTRY kEntries[] = {
         {MakeHostFunctionSignature("wexo::base::GetObjectParam", "iii*_*"), &GetObjectParam},
         {MakeHostFunctionSignature("wexo::base::GetObjectParamBool", "iii*_*"), &GetObjectParamBool},
         {MakeHostFunctionSignature("wexo::base::GetObjectParamArraySize", "iii_i"), &GetObjectParamArraySize},
-        {MakeHostFunctionSignature("wexo::base::GetObjectParamTypeInfo", "iii_iiiib"), &GetObjectParamTypeInfo},
+        {MakeHostFunctionSignature("wexo::base::GetObjectParamTypeInfo", "iii_iiiib"),
+         &GetObjectParamTypeInfo},
         {MakeHostFunctionSignature("wexo::base::SetObjectParam", "iii*_"), &SetObjectParam},
         {MakeHostFunctionSignature("wexo::base::SetObjectParamBool", "iii*_"), &SetObjectParamBool},
         {MakeHostFunctionSignature("wexo::base::SetObjectParamForVariableLength", "iii*_"),
@@ -471,8 +498,10 @@ const S_HOST_FUNCTION_ENTRY* GetObjectParameterFunctions(uint32_t* count) {
         {MakeHostFunctionSignature("wexo::base::DecObjectParam", "iii*_"), &DecObjectParam},
         {MakeHostFunctionSignature("wexo::base::SetObjectParamContainsCheckResult", "iii*_"),
          &SetObjectParamContainsCheckResult},
-        {MakeHostFunctionSignature("wexo::base::GetObjectParamVector4Array", "iii*_"), &GetObjectParamVector4Array},
-        {MakeHostFunctionSignature("wexo::base::SetObjectParamVector4Array", "iii*_"), &SetObjectParamVector4Array},
+        {MakeHostFunctionSignature("wexo::base::GetObjectParamVector4Array", "iii*_"),
+         &GetObjectParamVector4Array},
+        {MakeHostFunctionSignature("wexo::base::SetObjectParamVector4Array", "iii*_"),
+         &SetObjectParamVector4Array},
     };
     *count = sizeof(kEntries) / sizeof(kEntries[0]);
     return kEntries;

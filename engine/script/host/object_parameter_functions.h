@@ -12,7 +12,22 @@ namespace wexo::base {
 namespace enum_ {
 // Element kinds of parameters and the script value class of each (see the parameter table).
 enum ParameterTypeId : int32_t {
-    S8 = 0, U8, S16, U16, S32, U32, S64, U64, F32, F64, Vector4, Matrix44, Vector2, Vector3, None14, None15
+    S8 = 0,
+    U8,
+    S16,
+    U16,
+    S32,
+    U32,
+    S64,
+    U64,
+    F32,
+    F64,
+    Vector4,
+    Matrix44,
+    Vector2,
+    Vector3,
+    None14,
+    None15
 };
 enum ScriptParameterTypeId : int32_t { Unknown = 0, Unused = 1, Integer = 2, Decimal = 3 };
 } // namespace enum_

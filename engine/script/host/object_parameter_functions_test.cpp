@@ -44,8 +44,8 @@ protected:
 
     void SetUp() override {
         auto add = [&](uint32_t hash, uint32_t kind, uint32_t count, uint64_t offset) {
-            descriptors.push_back(S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(kind, count, kPropertyOffsetBit), hash,
-                                                        "", offset});
+            descriptors.push_back(S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(kind, count, kPropertyOffsetBit),
+                                                        hash, "", offset});
         };
         add(kS8, E_PROPERTY_S8, 2, 0);
         add(kU8, E_PROPERTY_U8, 2, 4);
@@ -57,7 +57,9 @@ protected:
         add(kMat, E_PROPERTY_MATRIX44, 1, 128);
         add(kResult, E_PROPERTY_S32, 6, 192);
         std::sort(descriptors.begin(), descriptors.end(),
-                  [](const S_PROPERTY_DESCRIPTOR& a, const S_PROPERTY_DESCRIPTOR& b) { return a.nameHash < b.nameHash; });
+                  [](const S_PROPERTY_DESCRIPTOR& a, const S_PROPERTY_DESCRIPTOR& b) {
+                      return a.nameHash < b.nameHash;
+                  });
         for (const auto& d : descriptors) {
             pointers.push_back(&d);
             hashes.push_back(d.nameHash);
@@ -68,9 +70,11 @@ protected:
 
         header = reinterpret_cast<S_SCRIPT_CALL_ARENA*>(arenaBlock);
         std::memset(static_cast<void*>(header), 0, sizeof(*header));
-        arena = new (arenaBlock + 128) CScriptCallArenaAllocator(nullptr, sizeof(arenaBlock) - 128, header, 16);
+        arena =
+            new (arenaBlock + 128) CScriptCallArenaAllocator(nullptr, sizeof(arenaBlock) - 128, header, 16);
         objectPointer = &object;
-        objects = GetScriptArrayOffset(header, MakeScriptArray(header, {&objectPointer, MakeScriptArrayType(1, 1)}, false));
+        objects = GetScriptArrayOffset(
+            header, MakeScriptArray(header, {&objectPointer, MakeScriptArrayType(1, 1)}, false));
         vectors = NewScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, 8)});
 
         builtins = zop::CBuiltinTable::Create(&allocator);
@@ -265,7 +269,8 @@ TEST(ParameterAccess, StoragePlaces) {
     alignas(16) uint8_t block[256] = {};
     CObject object;
     object.m_instance = block;
-    const S_PROPERTY_DESCRIPTOR matrix{MakePropertyTypeCode(E_PROPERTY_MATRIX44, 3, kPropertyOffsetBit), 1, "", 0};
+    const S_PROPERTY_DESCRIPTOR matrix{MakePropertyTypeCode(E_PROPERTY_MATRIX44, 3, kPropertyOffsetBit), 1,
+                                       "", 0};
     float values[16];
     for (int i = 0; i < 16; ++i) {
         values[i] = static_cast<float>(i);
@@ -274,7 +279,8 @@ TEST(ParameterAccess, StoragePlaces) {
     EXPECT_EQ(std::memcmp(block + 128, values, 64), 0);
     EXPECT_EQ(GetParameterMatrixAddress(&object, &matrix, 2), reinterpret_cast<float*>(block + 128));
     const S_PROPERTY_DESCRIPTOR inObject{
-        MakePropertyTypeCode(E_PROPERTY_S32, 1, kPropertyOffsetBit | kPropertyInObjectBit), 2, "", sizeof(CObject)};
+        MakePropertyTypeCode(E_PROPERTY_S32, 1, kPropertyOffsetBit | kPropertyInObjectBit), 2, "",
+        sizeof(CObject)};
     alignas(16) uint8_t storage[sizeof(CObject) + 16] = {};
     auto* own = new (storage) CObject;
     WriteParameterInteger(own, &inObject, 0, -5);

@@ -18,9 +18,12 @@ uint64_t ReadParameterElement64(CObject* object, const S_PROPERTY_DESCRIPTOR* de
 float* GetParameterVectorAddress(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i);
 float* GetParameterMatrixAddress(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i);
 void WriteParameterDecimal(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i, float value);
-void WriteParameterInteger(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i, int32_t value);
+void WriteParameterInteger(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i,
+                           int32_t value);
 void WriteParameterDouble(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i, double value);
-void WriteParameterVector(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i, const float* value);
-void WriteParameterMatrix(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i, const float* value);
+void WriteParameterVector(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i,
+                          const float* value);
+void WriteParameterMatrix(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, uint32_t i,
+                          const float* value);
 
 } // namespace wexo

@@ -17,12 +17,14 @@ struct S_KIND_INFO {
 };
 constexpr S_KIND_INFO kKinds[6] = {{0, 0}, {8, 8}, {8, 8}, {16, 16}, {4, 4}, {0, 0}};
 
-uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+uint64_t AlignUp(uint64_t value, uint64_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
 
 } // namespace
 
-CScriptCallArenaAllocator::CScriptCallArenaAllocator(CEngine* engine, uint64_t size, S_SCRIPT_CALL_ARENA* header,
-                                                     uint8_t slotCapacity)
+CScriptCallArenaAllocator::CScriptCallArenaAllocator(CEngine* engine, uint64_t size,
+                                                     S_SCRIPT_CALL_ARENA* header, uint8_t slotCapacity)
     : m_header(header) {
     const uint64_t own = AlignUp(sizeof(CScriptCallArenaAllocator), 16);
     header->m_base = reinterpret_cast<uint8_t*>(this) + own;
@@ -31,7 +33,8 @@ CScriptCallArenaAllocator::CScriptCallArenaAllocator(CEngine* engine, uint64_t s
     header->m_engine = engine;
     header->m_allocator = this;
     if (header->m_slots == nullptr) {
-        header->m_slots = static_cast<zop::S_VALUE*>(AllocateAligned(slotCapacity * sizeof(zop::S_VALUE), 16, nullptr));
+        header->m_slots =
+            static_cast<zop::S_VALUE*>(AllocateAligned(slotCapacity * sizeof(zop::S_VALUE), 16, nullptr));
         header->m_slotCapacity = header->m_slots != nullptr ? slotCapacity : 0;
     }
 }
@@ -45,7 +48,8 @@ void* CScriptCallArenaAllocator::Allocate(qhgl::u64 size, const qhgl::Allocation
     return AllocateAligned(size, 16, tag);
 }
 
-void* CScriptCallArenaAllocator::AllocateAligned(qhgl::u64 size, qhgl::u64 alignment, const qhgl::AllocationTag*) {
+void* CScriptCallArenaAllocator::AllocateAligned(qhgl::u64 size, qhgl::u64 alignment,
+                                                 const qhgl::AllocationTag*) {
     if (alignment == 0) {
         alignment = 1;
     }
@@ -78,13 +82,15 @@ bool GetScriptArraySize(uint32_t typeCode, uint64_t* size, uint64_t* alignment) 
 
 S_SCRIPT_ARRAY* MakeScriptArray(S_SCRIPT_CALL_ARENA* arena, const S_SCRIPT_ARRAY_REF& reference, bool zero) {
     uint64_t size = 0, alignment = 0;
-    if (arena == nullptr || arena->m_allocator == nullptr || !GetScriptArraySize(reference.m_typeCode, &size, &alignment)) {
+    if (arena == nullptr || arena->m_allocator == nullptr ||
+        !GetScriptArraySize(reference.m_typeCode, &size, &alignment)) {
         return nullptr;
     }
     S_SCRIPT_ARRAY* array = nullptr;
     if (reference.m_data != nullptr) {
         // Engine memory is referenced in place, not copied.
-        array = static_cast<S_SCRIPT_ARRAY*>(arena->m_allocator->AllocateAligned(sizeof(S_SCRIPT_ARRAY), 8, nullptr));
+        array = static_cast<S_SCRIPT_ARRAY*>(
+            arena->m_allocator->AllocateAligned(sizeof(S_SCRIPT_ARRAY), 8, nullptr));
         if (array == nullptr) {
             return nullptr;
         }
@@ -217,7 +223,8 @@ void* S_ARRAY_CURSOR::Next(S_SCRIPT_CALL_ARENA* arena, uint32_t elementClass) {
     // Every element the call will touch must lie inside the array.
     const int64_t stride = c != 0 ? (m_counts[ordinal] > 0 ? m_counts[ordinal] : 1) : 1;
     const int64_t touched = m_elementCount > 0 ? static_cast<int64_t>(m_elementCount - 1) * stride + 1 : 0;
-    if (static_cast<uint64_t>(start) + static_cast<uint64_t>(touched) > GetScriptArrayCapacity(array, elementSize)) {
+    if (static_cast<uint64_t>(start) + static_cast<uint64_t>(touched) >
+        GetScriptArrayCapacity(array, elementSize)) {
         return nullptr;
     }
     return static_cast<uint8_t*>(array->m_data) + static_cast<uint64_t>(start) * elementSize;
@@ -234,8 +241,8 @@ bool S_ARRAY_CURSOR::Read(void** out, S_SCRIPT_CALL_ARENA* arena, const char* pa
 
 zop::S_VALUE* FetchArgumentsIntoCallSlots(zop::CHostCallContext* context) {
     auto* arena = static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
-    if (arena == nullptr || arena->m_slots == nullptr || context->GetArgumentCount() > arena->m_slotCapacity ||
-        !context->FetchArguments(arena->m_slots)) {
+    if (arena == nullptr || arena->m_slots == nullptr ||
+        context->GetArgumentCount() > arena->m_slotCapacity || !context->FetchArguments(arena->m_slots)) {
         return nullptr;
     }
     return arena->m_slots;
@@ -254,20 +261,27 @@ bool PushNewArray(float** out, S_SCRIPT_CALL_ARENA* arena, uint32_t elementClass
     bool known = true;
     switch (elementClass) {
     case 0:
-        typeCode = n <= kScriptArrayCountMask ? MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, static_cast<uint32_t>(n)) : 0;
+        typeCode = n <= kScriptArrayCountMask
+                       ? MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, static_cast<uint32_t>(n))
+                       : 0;
         break;
     case 1:
-        typeCode = 4 * n <= kScriptArrayCountMask ? MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, static_cast<uint32_t>(4 * n)) : 0;
+        typeCode = 4 * n <= kScriptArrayCountMask
+                       ? MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, static_cast<uint32_t>(4 * n))
+                       : 0;
         break;
     case 2:
-        typeCode = n <= kScriptArrayCountMask ? MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, static_cast<uint32_t>(n)) : 0;
+        typeCode = n <= kScriptArrayCountMask
+                       ? MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, static_cast<uint32_t>(n))
+                       : 0;
         break;
     default:
         known = false;
         break;
     }
-    S_SCRIPT_ARRAY* array = known && typeCode != 0 ? MakeScriptArray(arena, S_SCRIPT_ARRAY_REF{nullptr, typeCode}, false)
-                                                   : nullptr;
+    S_SCRIPT_ARRAY* array = known && typeCode != 0
+                                ? MakeScriptArray(arena, S_SCRIPT_ARRAY_REF{nullptr, typeCode}, false)
+                                : nullptr;
     if (array == nullptr) {
         return context->PushInteger(0);
     }
@@ -275,8 +289,14 @@ bool PushNewArray(float** out, S_SCRIPT_CALL_ARENA* arena, uint32_t elementClass
     return context->PushInteger(static_cast<int32_t>(GetScriptArrayOffset(arena, array)));
 }
 
-bool PushNewDecimalArray(float** out, S_SCRIPT_CALL_ARENA* arena) { return PushNewArray(out, arena, 2); }
-bool PushNewVectorArray(float** out, S_SCRIPT_CALL_ARENA* arena) { return PushNewArray(out, arena, 0); }
-bool PushNewMatrixArray(float** out, S_SCRIPT_CALL_ARENA* arena) { return PushNewArray(out, arena, 1); }
+bool PushNewDecimalArray(float** out, S_SCRIPT_CALL_ARENA* arena) {
+    return PushNewArray(out, arena, 2);
+}
+bool PushNewVectorArray(float** out, S_SCRIPT_CALL_ARENA* arena) {
+    return PushNewArray(out, arena, 0);
+}
+bool PushNewMatrixArray(float** out, S_SCRIPT_CALL_ARENA* arena) {
+    return PushNewArray(out, arena, 1);
+}
 
 } // namespace wexo

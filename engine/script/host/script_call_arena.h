@@ -64,7 +64,8 @@ class CScriptCallArenaAllocator final : public qhgl::IMemoryAllocator {
 public:
     // Builds the allocator right after the header; the allocatable area follows the allocator and takes
     // the rest of `size` bytes (counted from the allocator's own first byte).
-    CScriptCallArenaAllocator(CEngine* engine, uint64_t size, S_SCRIPT_CALL_ARENA* header, uint8_t slotCapacity);
+    CScriptCallArenaAllocator(CEngine* engine, uint64_t size, S_SCRIPT_CALL_ARENA* header,
+                              uint8_t slotCapacity);
     ~CScriptCallArenaAllocator() override;
 
     qhgl::u64 GetLargestFreeBlock() override { return m_header->m_capacity - m_header->m_used; }
@@ -74,7 +75,9 @@ public:
     void* Allocate(qhgl::u64 size, const qhgl::AllocationTag* tag) override;
     void* AllocateAligned(qhgl::u64 size, qhgl::u64 alignment, const qhgl::AllocationTag* tag) override;
     void* Reallocate(void*, qhgl::u64, const qhgl::AllocationTag*) override { return nullptr; }
-    void* ReallocateAligned(void*, qhgl::u64, qhgl::u64, const qhgl::AllocationTag*) override { return nullptr; }
+    void* ReallocateAligned(void*, qhgl::u64, qhgl::u64, const qhgl::AllocationTag*) override {
+        return nullptr;
+    }
     void Free(void*) override {}
     qhgl::u64 GetBlockSize(const void*) override { return 0; }
     bool IsThreadSafe() override { return false; }

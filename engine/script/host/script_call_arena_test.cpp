@@ -46,18 +46,23 @@ TEST_F(ArenaTest, HeaderAndBumpAllocation) {
 }
 
 TEST_F(ArenaTest, ArrayPlacementAndTheArrayList) {
-    S_SCRIPT_ARRAY* vectors = MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, 3)}, true);
+    S_SCRIPT_ARRAY* vectors =
+        MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, 3)}, true);
     ASSERT_NE(vectors, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(vectors->m_data) % 16, 0u);
-    EXPECT_EQ(static_cast<uint8_t*>(vectors->m_data) + 48, reinterpret_cast<uint8_t*>(vectors)); // data, then descriptor
-    S_SCRIPT_ARRAY* decimals = MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 3)}, true);
+    EXPECT_EQ(static_cast<uint8_t*>(vectors->m_data) + 48,
+              reinterpret_cast<uint8_t*>(vectors)); // data, then descriptor
+    S_SCRIPT_ARRAY* decimals =
+        MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 3)}, true);
     ASSERT_NE(decimals, nullptr);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(decimals) + sizeof(S_SCRIPT_ARRAY), decimals->m_data); // descriptor first
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(decimals) + sizeof(S_SCRIPT_ARRAY),
+              decimals->m_data);           // descriptor first
     EXPECT_EQ(header->m_arrays, decimals); // newest first
     EXPECT_EQ(decimals->m_next, vectors);
 
     float engineData[4] = {1, 2, 3, 4};
-    S_SCRIPT_ARRAY* wrapped = MakeScriptArray(header, {engineData, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 4)}, true);
+    S_SCRIPT_ARRAY* wrapped =
+        MakeScriptArray(header, {engineData, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 4)}, true);
     ASSERT_NE(wrapped, nullptr);
     EXPECT_EQ(wrapped->m_data, engineData); // not copied, not cleared
     static_cast<float*>(wrapped->m_data)[2] = 9;
@@ -69,7 +74,8 @@ TEST_F(ArenaTest, ArrayPlacementAndTheArrayList) {
 }
 
 TEST_F(ArenaTest, OffsetsResolveOnlyToWholeDescriptors) {
-    S_SCRIPT_ARRAY* array = MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 1)}, true);
+    S_SCRIPT_ARRAY* array =
+        MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 1)}, true);
     const uint32_t offset = GetScriptArrayOffset(header, array);
     EXPECT_EQ(ResolveScriptArray(header, static_cast<int32_t>(offset)), array);
     EXPECT_EQ(ResolveScriptArray(header, static_cast<int32_t>(header->m_used)), nullptr);
@@ -82,7 +88,8 @@ TEST_F(ArenaTest, ForgedDescriptorsInArrayStorageAreNotResolved) {
     // A script can write the bytes of an 8-byte-record array: shape them like a descriptor pointing at
     // memory of its choosing. The offset of those bytes is aligned and inside the used area, yet it is no
     // descriptor the arena made.
-    S_SCRIPT_ARRAY* records = MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, 4)}, true);
+    S_SCRIPT_ARRAY* records =
+        MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, 4)}, true);
     ASSERT_NE(records, nullptr);
     static float target[4];
     S_SCRIPT_ARRAY forged{target, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 4), nullptr};
@@ -90,7 +97,8 @@ TEST_F(ArenaTest, ForgedDescriptorsInArrayStorageAreNotResolved) {
     const uint32_t forgedOffset =
         static_cast<uint32_t>(static_cast<uint8_t*>(records->m_data) - header->m_base);
     EXPECT_EQ(ResolveScriptArray(header, static_cast<int32_t>(forgedOffset)), nullptr);
-    EXPECT_EQ(ResolveScriptArray(header, static_cast<int32_t>(GetScriptArrayOffset(header, records))), records);
+    EXPECT_EQ(ResolveScriptArray(header, static_cast<int32_t>(GetScriptArrayOffset(header, records))),
+              records);
 }
 
 class CursorTest : public ArenaTest {
@@ -115,8 +123,10 @@ protected:
 };
 
 TEST_F(CursorTest, PairsResolveToElementsInsideTheArrays) {
-    S_SCRIPT_ARRAY* vectors = MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, 4)}, true);
-    S_SCRIPT_ARRAY* decimals = MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 4)}, true);
+    S_SCRIPT_ARRAY* vectors =
+        MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, 4)}, true);
+    S_SCRIPT_ARRAY* decimals =
+        MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_DECIMAL, 4)}, true);
     zop::S_VALUE slots[8];
     auto set = [&](std::initializer_list<int32_t> values) {
         int i = 0;
@@ -181,7 +191,8 @@ TEST_F(CursorTest, StrideCountsComeFromTheirArgumentPositions) {
     for (int i = 0; i < 10; ++i) {
         slots[i].SetInteger(0);
     }
-    S_SCRIPT_ARRAY* vectors = MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, 16)}, true);
+    S_SCRIPT_ARRAY* vectors =
+        MakeScriptArray(header, {nullptr, MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, 16)}, true);
     const int32_t v = static_cast<int32_t>(GetScriptArrayOffset(header, vectors));
     slots[0].SetInteger(2);
     slots[1].SetInteger(v);

@@ -73,9 +73,12 @@ public:
         if (!properties.m_debugInfo.empty()) {
             add("DebugInfo", E_PROPERTY_U8, properties.m_debugInfo.size(), properties.m_debugInfo.data());
         }
-        add("ReferredScriptCode", E_PROPERTY_U32, properties.m_referredCode.size(), properties.m_referredCode.data());
-        add("ReferredHostFunction", E_PROPERTY_U32, properties.m_hostFunctions.size(), properties.m_hostFunctions.data());
-        add("ReferredObjectHashArray", E_PROPERTY_U32, properties.m_referredObjects.size(), properties.m_referredObjects.data());
+        add("ReferredScriptCode", E_PROPERTY_U32, properties.m_referredCode.size(),
+            properties.m_referredCode.data());
+        add("ReferredHostFunction", E_PROPERTY_U32, properties.m_hostFunctions.size(),
+            properties.m_hostFunctions.data());
+        add("ReferredObjectHashArray", E_PROPERTY_U32, properties.m_referredObjects.size(),
+            properties.m_referredObjects.data());
         if (properties.m_hasSettings) {
             add("EvaluatorParameters", E_PROPERTY_U8, 8, properties.m_settings.m_bytes);
         }
@@ -86,8 +89,9 @@ public:
     }
 
     CObject* MakeScript(uint32_t codeName, uint32_t nameHash = 0) {
-        S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), TypeHash("ScriptCodeObjectNameHash"),
-                                  "ScriptCodeObjectNameHash", 0, &codeName};
+        S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1),
+                                  TypeHash("ScriptCodeObjectNameHash"), "ScriptCodeObjectNameHash", 0,
+                                  &codeName};
         CParameterList list;
         list.m_count = 1;
         list.m_records = &record;

@@ -10,7 +10,8 @@
 namespace wexo {
 
 CScriptModuleHolder* CScriptModuleHolder::Create(const S_SCRIPT_MODULE_REQUEST& request) {
-    auto* holder = static_cast<CScriptModuleHolder*>(zop::Allocate(request.m_allocator, sizeof(CScriptModuleHolder)));
+    auto* holder =
+        static_cast<CScriptModuleHolder*>(zop::Allocate(request.m_allocator, sizeof(CScriptModuleHolder)));
     if (holder == nullptr) {
         return nullptr;
     }
@@ -33,8 +34,8 @@ bool CScriptModuleHolder::Load(CScriptModuleHolder* holder, zop::IInputStream* s
     return holder != nullptr && holder->m_module->Load(stream);
 }
 
-bool CScriptModuleHolder::FindVariable(const CScriptModuleHolder* holder, zop::S_CALL_TARGET* out, const char* name,
-                                       uint32_t hash) {
+bool CScriptModuleHolder::FindVariable(const CScriptModuleHolder* holder, zop::S_CALL_TARGET* out,
+                                       const char* name, uint32_t hash) {
     return holder != nullptr && holder->m_module->FindVariable(name, hash, out);
 }
 

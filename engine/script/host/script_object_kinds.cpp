@@ -33,7 +33,8 @@ const S_PROPERTY_DESCRIPTOR kCodeProperties[] = {
 static_assert(kBytes == 0x1000000 && kWords == 0x5000000);
 
 const S_PROPERTY_DESCRIPTOR kScriptProperties[] = {
-    {MakePropertyTypeCode(E_PROPERTY_U32, 1), TypeHash("ScriptCodeObjectNameHash"), "ScriptCodeObjectNameHash", 0},
+    {MakePropertyTypeCode(E_PROPERTY_U32, 1), TypeHash("ScriptCodeObjectNameHash"),
+     "ScriptCodeObjectNameHash", 0},
 };
 
 std::uint32_t Enumerate(const S_PROPERTY_DESCRIPTOR* table, std::uint32_t size, S_PROPERTY_DESCRIPTOR* out,
@@ -64,7 +65,8 @@ S_VALUE_VIEW FindValue(const CParameterList* list, const S_PROPERTY_DESCRIPTOR& 
 }
 
 // Holds the objects named by hashes with one strong reference each; null where nothing is found.
-void ReferObjects(CWorkerContext* context, CEngine* engine, const uint32_t* hashes, uint32_t count, CObject** out) {
+void ReferObjects(CWorkerContext* context, CEngine* engine, const uint32_t* hashes, uint32_t count,
+                  CObject** out) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t hash = 0;
         std::memcpy(&hash, hashes + i, sizeof(hash));
@@ -123,7 +125,9 @@ std::uint32_t CCodeObjectTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* ou
     return Enumerate(kCodeProperties, 6, out, count, first);
 }
 
-std::uint32_t CCodeObjectTypeInfo::GetTypeHash() const { return kCodeKindHash; }
+std::uint32_t CCodeObjectTypeInfo::GetTypeHash() const {
+    return kCodeKindHash;
+}
 
 std::uint32_t CCodeObjectTypeInfo::GetParentTypeHash(std::uint32_t index) const {
     return index == 0 ? kScriptCategoryHash : index == 1 ? kBehaviorCategoryHash : 0;
@@ -145,7 +149,8 @@ ResultWord CCodeObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
     const uint32_t d = static_cast<uint32_t>(referredObjects.m_count & 0xFF);
     const S_CODE_LAYOUT layout = LayOut(byteCode.m_count, debugInfo.m_count, c, d);
 
-    auto* block = static_cast<uint8_t*>(engine->m_objectAllocator->AllocateAligned(layout.m_size, 128, &kFrameworkTag));
+    auto* block =
+        static_cast<uint8_t*>(engine->m_objectAllocator->AllocateAligned(layout.m_size, 128, &kFrameworkTag));
     if (block == nullptr) {
         return MakeResult(false);
     }
@@ -177,7 +182,8 @@ ResultWord CCodeObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
         request.m_allocator = objectAllocator;
         request.m_environment = environment;
         module = CScriptModuleHolder::Create(request);
-        const bool loaded = stream != nullptr && module != nullptr && CScriptModuleHolder::Load(module, stream);
+        const bool loaded =
+            stream != nullptr && module != nullptr && CScriptModuleHolder::Load(module, stream);
         zop::IInputStream::Release(stream);
         if (!loaded) {
             return fail();
@@ -206,7 +212,8 @@ ResultWord CCodeObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
     auto** referredCodeObjects = reinterpret_cast<CObject**>(block + layout.m_referredCode);
     auto** referredObjectArray = reinterpret_cast<CObject**>(block + layout.m_referredObjects);
     ReferObjects(context, engine, static_cast<const uint32_t*>(referredCode.m_data), c, referredCodeObjects);
-    ReferObjects(context, engine, static_cast<const uint32_t*>(referredObjects.m_data), d, referredObjectArray);
+    ReferObjects(context, engine, static_cast<const uint32_t*>(referredObjects.m_data), d,
+                 referredObjectArray);
 
     S_SCRIPT_PROGRAM_PARTS parts;
     parts.m_referredCode = referredCodeObjects;
@@ -274,7 +281,9 @@ std::uint32_t CScriptObjectTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* 
     return Enumerate(kScriptProperties, 1, out, count, first);
 }
 
-std::uint32_t CScriptObjectTypeInfo::GetTypeHash() const { return kScriptKindHash; }
+std::uint32_t CScriptObjectTypeInfo::GetTypeHash() const {
+    return kScriptKindHash;
+}
 
 std::uint32_t CScriptObjectTypeInfo::GetParentTypeHash(std::uint32_t index) const {
     return index == 0 ? kTimelineCategoryHash : 0;
@@ -298,7 +307,8 @@ ResultWord CScriptObjectTypeInfo::Create(CWorkerContext* context, CEngine* engin
     }
     code->AddRef();
     CObjectReference::Release(reference, context, engine);
-    auto* payload = static_cast<CObject**>(engine->m_objectAllocator->Allocate(sizeof(CObject*), &kFrameworkTag));
+    auto* payload =
+        static_cast<CObject**>(engine->m_objectAllocator->Allocate(sizeof(CObject*), &kFrameworkTag));
     if (payload == nullptr) {
         DropStrong(context, engine, code);
         object->ClearInstance();

@@ -14,10 +14,13 @@ public:
     std::uint32_t GetTypeHash() const override;
     std::uint32_t GetParentCount() const override { return 2; }
     std::uint32_t GetParentTypeHash(std::uint32_t index) const override;
-    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object, const CParameterList* list) override;
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override;
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
     bool RefreshContents(CWorkerContext*, CEngine*, CObject*) override { return true; }
-    ResultWord BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t*, bool*) override { return MakeResult(true); }
+    ResultWord BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t*, bool*) override {
+        return MakeResult(true);
+    }
 };
 
 class CScriptObjectTypeInfo final : public IObjectTypeInfo {
@@ -29,10 +32,13 @@ public:
     std::uint32_t GetTypeHash() const override;
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t index) const override;
-    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object, const CParameterList* list) override;
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override;
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
     bool RefreshContents(CWorkerContext*, CEngine*, CObject*) override { return true; }
-    ResultWord BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t*, bool*) override { return MakeResult(true); }
+    ResultWord BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t*, bool*) override {
+        return MakeResult(true);
+    }
     // The data pointer the type info was built with.
     void* GetData() const { return m_data; }
 

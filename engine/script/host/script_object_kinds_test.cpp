@@ -25,8 +25,8 @@ uint16_t PushSeven(zop::CHostCallContext* context) {
 }
 const S_HOST_FUNCTION_SIGNATURE kSevenSignature = MakeHostFunctionSignature("wexo::test::Seven", "_i");
 CScriptHostFunctionNullTypeInfo<0x5E0001> gSevenInfo(kSevenSignature, &PushSeven, nullptr);
-internal::CScriptHostFunctionDefinitionTypeInfo gNoCallback(MakeHostFunctionSignature("wexo::test::None", "_"),
-                                                             nullptr, nullptr);
+internal::CScriptHostFunctionDefinitionTypeInfo
+    gNoCallback(MakeHostFunctionSignature("wexo::test::None", "_"), nullptr, nullptr);
 
 constexpr uint32_t kLibraryName = 0xA11CE;
 constexpr uint32_t kUserName = 0xB0B;
@@ -48,7 +48,12 @@ std::vector<uint8_t> User() {
     c.Yield();
     // Read() -> shared * 10 + Seven()
     const int read = c.NewLabel();
-    c.Bind(read).Anchor().Op(zop::E_OPCODE::PUSH_VAR_RESOLVED).U16(imported).PushInt(10).Op(zop::E_OPCODE::MUL);
+    c.Bind(read)
+        .Anchor()
+        .Op(zop::E_OPCODE::PUSH_VAR_RESOLVED)
+        .U16(imported)
+        .PushInt(10)
+        .Op(zop::E_OPCODE::MUL);
     c.Anchor().Op(zop::E_OPCODE::CALL_HOST_VAR).U16(seven).Op(zop::E_OPCODE::ADD).Op(zop::E_OPCODE::RETURN);
     w.AddExportedFunction("Read", read);
     // Write() -> shared = 9 (a write into the library's own store)
@@ -87,7 +92,7 @@ TEST_F(ScriptKindsTest, PropertyTablesAndIdentity) {
 TEST_F(ScriptKindsTest, DefaultsDebugInformationAndMissingReferences) {
     S_CODE_PROPERTIES properties;
     properties.m_byteCode = Library();
-    properties.m_referredCode = {0xDEAD};   // not found: a null entry, creation still succeeds
+    properties.m_referredCode = {0xDEAD}; // not found: a null entry, creation still succeeds
     properties.m_referredObjects = {0xBEEF};
     CObject* code = fixture.MakeCode(properties);
     ASSERT_NE(code, nullptr);

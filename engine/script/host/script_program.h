@@ -2,7 +2,6 @@
 // own never-running machine, the objects it keeps referenced, and the settings of its call-ins.
 #pragma once
 
-
 #include <cstdint>
 
 namespace zop {
