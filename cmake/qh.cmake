@@ -2,7 +2,7 @@
 #
 # Builds a static library from every .cpp in DIRS (relative to the calling folder, default ".")
 # except *_test.cpp, and, when tests are on, one test executable NAME_test from the *_test.cpp
-# files of the same folders. Each test is registered with CTest under a label naming its folder.
+# files of the same folders, linked with the shared test support (testing/core). Each test is registered with CTest under a label naming its folder.
 function(qh_add_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
   if(NOT ARG_DIRS)
@@ -35,6 +35,9 @@ function(qh_add_library name)
     file(RELATIVE_PATH label ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(NOT name STREQUAL "qh_testing_core")
+      target_link_libraries(${name}_test PRIVATE qh_testing_core)
+    endif()
     gtest_discover_tests(${name}_test
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60

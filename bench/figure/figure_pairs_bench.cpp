@@ -83,9 +83,9 @@ BENCHMARK(BM_CapsuleCapsulePenetration);
 void BM_SphereMeshPenetration(benchmark::State& state) {
     // A 32 x 32 cell ground of 2048 triangles with a bounding-volume tree of leaves of two triangles.
     std::vector<S_VECTOR4> v;
-    std::vector<qhgl::testing::S_WRITER_TRIANGLE> t;
-    qhgl::testing::MakeGridGeometry(32, 32.0f, &v, &t);
-    const auto img = qhgl::testing::WriteTriangleMeshImage(v, t, 2, 4);
+    std::vector<qhgl::test::S_WRITER_TRIANGLE> t;
+    qhgl::test::MakeGridGeometry(32, 32.0f, &v, &t);
+    const auto img = qhgl::test::WriteTriangleMeshImage(v, t, 2, 4);
     qhgl::CTriangleMeshData* data =
         qhgl::CreateTriangleMeshData(img.data(), img.size(), &qhgl::CEngineHeap::Get(), true);
     qhgl::S_TRIANGLE_MESH mesh{};

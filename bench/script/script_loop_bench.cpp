@@ -12,6 +12,7 @@ namespace {
 
 using namespace zop;
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 
 // sum = 0; i = n; while (i > 0) { sum = step(sum, i); i = i - 1; }   with step(a, b) = (a + b * 3) % 1000003
 struct S_LOOP_PROGRAM {

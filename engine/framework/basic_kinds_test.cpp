@@ -5,13 +5,13 @@
 
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/engine.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 
 namespace wexo {
 namespace {
 
 struct S_Kinds {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> object{"Object", ""};
     CNullTypeInfo<kContainerCategoryHash, kObjectCategoryHash, 0> container{"Container", ""};
@@ -62,7 +62,7 @@ TEST(BasicKinds, ContainersReleaseWhatTheyHold) {
     EXPECT_EQ(item->GetTotalCount(), 1u);
     item->Release(nullptr, &k.engine);
     k.engine.Shutdown();
-    EXPECT_EQ(k.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(k.heap.LiveBlocks(), 0);
 }
 
 TEST(BasicKinds, NullTaskNodesAndBinaryFiles) {
@@ -73,7 +73,7 @@ TEST(BasicKinds, NullTaskNodesAndBinaryFiles) {
     EXPECT_EQ(emptyNode.CreateNode(nullptr, nullptr), emptyNode.CreateNode(nullptr, nullptr));
     endNode.ReleaseNode(nullptr, endNode.CreateNode(nullptr, nullptr));
 
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     CBinaryFileTypeInfo binary;
     EXPECT_EQ(binary.GetTypeHash(), 0xD7F47FB1u);
@@ -85,7 +85,7 @@ TEST(BasicKinds, NullTaskNodesAndBinaryFiles) {
     EXPECT_EQ(resource->size, 3u);
     EXPECT_EQ(GetResourceData(resource)[2], 7);
     binary.ReleaseResource(engine, resource);
-    EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 
 } // namespace

@@ -7,15 +7,15 @@
 
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/resource_scheduler.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/engine_services.h"
 #include "testing/resource/package_writer.h"
 
 namespace wexo {
 namespace {
 
-qh_testing::Bytes Pattern(std::size_t n) {
-    qh_testing::Bytes bytes(n);
+qhgl::test::Bytes Pattern(std::size_t n) {
+    qhgl::test::Bytes bytes(n);
     std::mt19937 random(11);
     for (std::size_t i = 0; i < n; ++i) {
         bytes[i] = static_cast<std::uint8_t>((i * 7) ^ (random() & 0x3));
@@ -26,8 +26,8 @@ qh_testing::Bytes Pattern(std::size_t n) {
 // Sources are declared after the stream, so each test closes the stream (which closes its source) before
 // the sources go away.
 struct S_Stream {
-    qh_testing::CEngineServices services; // the workers are engine threads, which need the system object
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CEngineServices services; // the workers are engine threads, which need the system object
+    qhgl::test::CTestAllocator heap;
     CCustomDecompressInputStream stream;
     explicit S_Stream(std::uint32_t workers = 5) {
         EXPECT_TRUE(IsSuccess(stream.StartWorkers(workers, &heap, nullptr)));
@@ -45,19 +45,19 @@ TEST(Masking, KeystreamAndSeeds) {
     EXPECT_EQ(CResourceScheduler::DeriveMaskSeed(0), 0x0003E01Fu);
     EXPECT_EQ(CResourceScheduler::DeriveMaskSeed(0x20), 0x0087E47Du);
     EXPECT_EQ(CResourceScheduler::DeriveMaskSeed(0xE0), 0x6E637A28u);
-    EXPECT_EQ(qh_testing::DeriveMaskSeed(0xE0), 0x6E637A28u) << "the writer derives the same seed";
+    EXPECT_EQ(qhgl::test::DeriveMaskSeed(0xE0), 0x6E637A28u) << "the writer derives the same seed";
 }
 
 TEST(CustomDecompress, ReadsPayloadsOfEverySize) {
     S_Stream s;
     for (std::size_t size : {std::size_t(1), std::size_t(16384), std::size_t(16385),
                              std::size_t(5 * 16384 + 77), std::size_t(12 * 16384)}) {
-        const qh_testing::Bytes plain = Pattern(size);
-        const qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 0xBEEF);
+        const qhgl::test::Bytes plain = Pattern(size);
+        const qhgl::test::Bytes masked = qhgl::test::MaskBlocks(plain, 0xBEEF);
         qhgl::CMemoryInputStream source;
         source.Open(masked.data(), 0, masked.size());
         ASSERT_TRUE(s.stream.OpenMasked(&source, 0xBEEF)) << size;
-        qh_testing::Bytes out(size + 10);
+        qhgl::test::Bytes out(size + 10);
         // Odd read sizes cross block boundaries.
         std::uint64_t got = 0;
         while (got < out.size()) {
@@ -77,8 +77,8 @@ TEST(CustomDecompress, ReadsPayloadsOfEverySize) {
 
 TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead) {
     S_Stream s;
-    const qh_testing::Bytes plain = Pattern(14 * 16384);
-    const qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 77);
+    const qhgl::test::Bytes plain = Pattern(14 * 16384);
+    const qhgl::test::Bytes masked = qhgl::test::MaskBlocks(plain, 77);
     qhgl::CMemoryInputStream source;
     source.Open(masked.data(), 0, masked.size());
     ASSERT_TRUE(s.stream.OpenMasked(&source, 77));
@@ -86,7 +86,7 @@ TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead) {
     std::uint8_t byte = 0;
     ASSERT_EQ(s.stream.ReadByte(&byte), 1u);
     EXPECT_EQ(byte, plain[10 * 16384]);
-    qh_testing::Bytes rest(plain.size());
+    qhgl::test::Bytes rest(plain.size());
     const std::uint64_t n = s.stream.Read(rest.data(), 0, rest.size());
     ASSERT_EQ(n, plain.size() - 10 * 16384 - 1);
     EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(n),
@@ -105,14 +105,14 @@ TEST(CustomDecompress, RefusalsAndDegenerateSources) {
     EXPECT_FALSE(s.stream.OpenMasked(&empty, 5)) << "short header";
     EXPECT_FALSE(s.stream.Attach(&empty));
     CCustomDecompressInputStream noWorkers;
-    const qh_testing::Bytes masked = qh_testing::MaskBlocks(Pattern(10), 5);
+    const qhgl::test::Bytes masked = qhgl::test::MaskBlocks(Pattern(10), 5);
     qhgl::CMemoryInputStream source;
     source.Open(masked.data(), 0, masked.size());
     EXPECT_FALSE(noWorkers.OpenMasked(&source, 5));
 
     // A header of 0: opens, reads nothing.
-    qh_testing::Bytes zero;
-    qh_testing::PutU32(zero, 0);
+    qhgl::test::Bytes zero;
+    qhgl::test::PutU32(zero, 0);
     MaskRun(zero.data(), 4, 9);
     qhgl::CMemoryInputStream zeroSource;
     zeroSource.Open(zero.data(), 0, zero.size());
@@ -124,15 +124,15 @@ TEST(CustomDecompress, RefusalsAndDegenerateSources) {
 
 TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn) {
     S_Stream s(2);
-    const qh_testing::Bytes plain = Pattern(3 * 16384);
-    qh_testing::Bytes masked = qh_testing::MaskBlocks(plain, 31);
+    const qhgl::test::Bytes plain = Pattern(3 * 16384);
+    qhgl::test::Bytes masked = qhgl::test::MaskBlocks(plain, 31);
     // Flip bytes inside the first block's compressed data (after the 4-byte header).
     masked[10] ^= 0x5A;
     masked[11] ^= 0xA5;
     qhgl::CMemoryInputStream source;
     source.Open(masked.data(), 0, masked.size());
     ASSERT_TRUE(s.stream.OpenMasked(&source, 31));
-    qh_testing::Bytes out(3 * 16384);
+    qhgl::test::Bytes out(3 * 16384);
     EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), 0u) << "the failed block returns short";
     EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), 2u * 16384u) << "the next blocks still read";
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 2 * 16384, plain.begin() + 16384));
@@ -142,8 +142,8 @@ TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn) {
 
 TEST(CustomDecompress, OversizedBlockIsRefused) {
     S_Stream s(1);
-    qh_testing::Bytes bogus;
-    qh_testing::PutU32(bogus, 19661); // + 4 exceeds the input buffer
+    qhgl::test::Bytes bogus;
+    qhgl::test::PutU32(bogus, 19661); // + 4 exceeds the input buffer
     bogus.resize(4 + 19661 + 4, 0);
     MaskRun(bogus.data(), 4, 3);
     qhgl::CMemoryInputStream source;

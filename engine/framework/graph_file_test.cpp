@@ -5,19 +5,19 @@
 
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/engine.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/package_writer.h"
 
 namespace wexo::internal {
 namespace {
 
 struct S_Graph {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     CRenderGraphFileTypeInfo render;
     CTaskGraphFileTypeInfo task;
 
-    CGraphFileResource* Create(IResourceTypeInfo& info, const qh_testing::Bytes& bytes) {
+    CGraphFileResource* Create(IResourceTypeInfo& info, const qhgl::test::Bytes& bytes) {
         qhgl::CMemoryInputStream stream;
         stream.Open(bytes.data(), 0, bytes.size());
         return static_cast<CGraphFileResource*>(info.CreateResource(engine, &stream));
@@ -37,11 +37,11 @@ TEST(GraphFile, KindsAndHashes) {
 
 TEST(GraphFile, NodeTableFollowsRecordSizes) {
     S_Graph g;
-    qh_testing::S_GRAPH_FILE file;
+    qhgl::test::S_GRAPH_FILE file;
     file.extraHeader = 8;
     file.userWord0 = 7;
-    file.nodes = {qh_testing::Bytes(13, 0xAA), qh_testing::Bytes(12, 0xBB), qh_testing::Bytes(20, 0xCC)};
-    CGraphFileResource* resource = g.Create(g.render, qh_testing::WriteGraphFile(file));
+    file.nodes = {qhgl::test::Bytes(13, 0xAA), qhgl::test::Bytes(12, 0xBB), qhgl::test::Bytes(20, 0xCC)};
+    CGraphFileResource* resource = g.Create(g.render, qhgl::test::WriteGraphFile(file));
     ASSERT_NE(resource, nullptr);
     EXPECT_EQ(resource->m_header.headerSize, 40u);
     EXPECT_EQ(resource->m_header.userWord0, 7u);
@@ -53,11 +53,11 @@ TEST(GraphFile, NodeTableFollowsRecordSizes) {
     EXPECT_EQ(resource->m_nodeTable[0].record[0], 0xAA);
     g.render.ReleaseResource(g.engine, resource);
     g.render.ReleaseResource(g.engine, nullptr);
-    EXPECT_EQ(g.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(g.heap.LiveBlocks(), 0);
 
-    qh_testing::S_GRAPH_FILE taskFile;
+    qhgl::test::S_GRAPH_FILE taskFile;
     taskFile.tag = 0x4E47545Fu;
-    CGraphFileResource* empty = g.Create(g.task, qh_testing::WriteGraphFile(taskFile));
+    CGraphFileResource* empty = g.Create(g.task, qhgl::test::WriteGraphFile(taskFile));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->m_header.nodeCount, 0u);
     g.task.ReleaseResource(g.engine, empty);
@@ -65,34 +65,34 @@ TEST(GraphFile, NodeTableFollowsRecordSizes) {
 
 TEST(GraphFile, RefusedFiles) {
     S_Graph g;
-    qh_testing::S_GRAPH_FILE good;
-    good.nodes = {qh_testing::Bytes(16, 1), qh_testing::Bytes(16, 2)};
-    const qh_testing::Bytes goodBytes = qh_testing::WriteGraphFile(good);
+    qhgl::test::S_GRAPH_FILE good;
+    good.nodes = {qhgl::test::Bytes(16, 1), qhgl::test::Bytes(16, 2)};
+    const qhgl::test::Bytes goodBytes = qhgl::test::WriteGraphFile(good);
     EXPECT_EQ(g.Create(g.task, goodBytes), nullptr) << "render graph offered to the task-graph kind";
-    auto edited = [&](void (*edit)(qh_testing::S_GRAPH_FILE&)) {
-        qh_testing::S_GRAPH_FILE f = good;
+    auto edited = [&](void (*edit)(qhgl::test::S_GRAPH_FILE&)) {
+        qhgl::test::S_GRAPH_FILE f = good;
         edit(f);
-        return qh_testing::WriteGraphFile(f);
+        return qhgl::test::WriteGraphFile(f);
     };
-    EXPECT_EQ(g.Create(g.render, edited([](qh_testing::S_GRAPH_FILE& f) { f.version = 0x31303030; })),
+    EXPECT_EQ(g.Create(g.render, edited([](qhgl::test::S_GRAPH_FILE& f) { f.version = 0x31303030; })),
               nullptr);
-    EXPECT_EQ(g.Create(g.render, edited([](qh_testing::S_GRAPH_FILE& f) { f.formatNumber = 9; })), nullptr);
+    EXPECT_EQ(g.Create(g.render, edited([](qhgl::test::S_GRAPH_FILE& f) { f.formatNumber = 9; })), nullptr);
     // Every truncation fails and frees its block.
     for (std::size_t cut = 0; cut < goodBytes.size(); ++cut) {
-        EXPECT_EQ(g.Create(g.render, qh_testing::Bytes(goodBytes.begin(),
+        EXPECT_EQ(g.Create(g.render, qhgl::test::Bytes(goodBytes.begin(),
                                                        goodBytes.begin() + static_cast<std::ptrdiff_t>(cut))),
                   nullptr)
             << cut;
     }
     // A record whose size runs past the node data, and a node count the data cannot hold.
-    qh_testing::Bytes runaway = goodBytes;
+    qhgl::test::Bytes runaway = goodBytes;
     runaway[32 + 8] = 0xFF;
     EXPECT_EQ(g.Create(g.render, runaway), nullptr);
-    qh_testing::Bytes tooMany = goodBytes;
+    qhgl::test::Bytes tooMany = goodBytes;
     tooMany[16] = 0xFF;
     tooMany[17] = 0xFF;
     EXPECT_EQ(g.Create(g.render, tooMany), nullptr);
-    EXPECT_EQ(g.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(g.heap.LiveBlocks(), 0);
 
     S_Graph unchecked;
     CEngine lax{S_ENGINE_SETUP{&unchecked.heap, nullptr, nullptr, nullptr, kEngineOptionUncheckedFormats}};

@@ -13,13 +13,13 @@
 
 #include "engine/framework/engine.h"
 #include "engine/framework/graph_file.h"
-#include "engine/framework/naming_layer_test_support.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/task_scheduler.h"
 #include "platform/kernel/clock.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/engine_services.h"
+#include "testing/resource/naming_layer_test_support.h"
 
 namespace wexo {
 namespace {
@@ -75,26 +75,26 @@ public:
     int m_live = 0;
 };
 
-qh_testing::S_GRAPH_NODE Node(std::uint32_t tag, std::vector<std::uint32_t> successors) {
-    qh_testing::S_GRAPH_NODE node;
+qhgl::test::S_GRAPH_NODE Node(std::uint32_t tag, std::vector<std::uint32_t> successors) {
+    qhgl::test::S_GRAPH_NODE node;
     node.kindHash = kStepNode;
     node.successors = std::move(successors);
-    node.values = {qh_testing::StoredValue<std::uint32_t>(E_PROPERTY_U32, kTag, {tag})};
+    node.values = {qhgl::test::StoredValue<std::uint32_t>(E_PROPERTY_U32, kTag, {tag})};
     return node;
 }
 
 // root -> A(1) -> {B(2), C(3)} -> D(4)
-qh_testing::Bytes Diamond(std::uint32_t tag, std::uint32_t badTag = 0, std::uint32_t kind = kStepNode) {
-    qh_testing::S_GRAPH_FILE file;
+qhgl::test::Bytes Diamond(std::uint32_t tag, std::uint32_t badTag = 0, std::uint32_t kind = kStepNode) {
+    qhgl::test::S_GRAPH_FILE file;
     file.tag = tag;
-    qh_testing::S_GRAPH_NODE root;
+    qhgl::test::S_GRAPH_NODE root;
     root.successors = {1};
-    qh_testing::S_GRAPH_NODE c = Node(badTag != 0 ? badTag : 3, {4});
+    qhgl::test::S_GRAPH_NODE c = Node(badTag != 0 ? badTag : 3, {4});
     c.kindHash = kind;
-    file.nodes = {qh_testing::WriteGraphNode(root), qh_testing::WriteGraphNode(Node(1, {2, 3})),
-                  qh_testing::WriteGraphNode(Node(2, {4})), qh_testing::WriteGraphNode(c),
-                  qh_testing::WriteGraphNode(Node(4, {}))};
-    return qh_testing::WriteGraphFile(file);
+    file.nodes = {qhgl::test::WriteGraphNode(root), qhgl::test::WriteGraphNode(Node(1, {2, 3})),
+                  qhgl::test::WriteGraphNode(Node(2, {4})), qhgl::test::WriteGraphNode(c),
+                  qhgl::test::WriteGraphNode(Node(4, {}))};
+    return qhgl::test::WriteGraphFile(file);
 }
 
 class GraphFixture : public ::testing::Test {
@@ -105,9 +105,9 @@ protected:
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
-        qh_testing::S_DATABASE package;
-        auto add = [&](std::uint32_t key, std::uint32_t type, qh_testing::Bytes bytes) {
-            qh_testing::S_RESOURCE r;
+        qhgl::test::S_DATABASE package;
+        auto add = [&](std::uint32_t key, std::uint32_t type, qhgl::test::Bytes bytes) {
+            qhgl::test::S_RESOURCE r;
             r.key = key;
             r.typeHash = type;
             r.plain = std::move(bytes);
@@ -119,7 +119,7 @@ protected:
         add(0x400, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 99));
         add(0x500, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 7));
         const std::string path = (m_folder / "graphs.rdb").string();
-        ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
+        ASSERT_TRUE(qhgl::test::WriteDatabase(path, package));
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(16)));
         for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{
                  &m_root, &m_taskFile, &m_renderFile, &m_taskGraph, &m_renderGraph, &m_steps, &m_scene}) {
@@ -149,8 +149,8 @@ protected:
     }
 
     fs::path m_folder;
-    qh_testing::CCountingAllocator m_heap;
-    qh_testing::CEngineServices m_services;
+    qhgl::test::CTestAllocator m_heap;
+    qhgl::test::CEngineServices m_services;
     qhgl::CFileSystem& m_files = m_services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     internal::CTaskGraphFileTypeInfo m_taskFile;

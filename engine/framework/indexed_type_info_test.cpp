@@ -5,7 +5,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/framework/stored_values.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 
 namespace wexo {
 namespace {
@@ -37,7 +37,7 @@ public:
 };
 
 TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex) {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CManyProperties info;
     {
         CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
@@ -70,15 +70,15 @@ TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex) {
     }
     S_PROPERTY_DESCRIPTOR d{};
     EXPECT_FALSE(info.FindProperty(0x9E3779B9u, &d)) << "index freed at unregistration";
-    EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 
 TEST(IndexedTypeInfo, RegistrationFailsWithoutMemory) {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CManyProperties info;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     ASSERT_TRUE(IsSuccess(engine.BeginTypeRegistration(4)));
-    heap.FailAfter(0);
+    heap.FailAfter(0, qhgl::test::CTestAllocator::EFail::FromThenOn);
     EXPECT_FALSE(IsSuccess(engine.RegisterTypeInfo(info.GetTypeHash(), &info)));
     heap.FailAfter(-1);
     EXPECT_EQ(engine.FindTypeInfo(info.GetTypeHash()), nullptr);
@@ -94,7 +94,7 @@ TEST(SortedKeyIndex, CapacityAndLookups) {
     EXPECT_TRUE(index.Append(10));
     EXPECT_TRUE(index.Append(20));
     EXPECT_FALSE(index.Append(40)) << "capacity";
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     index.Build(&heap);
     EXPECT_EQ(index.Find(10), 0u);
     EXPECT_EQ(index.Find(30), 2u);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/framework/engine.h"
-#include "engine/framework/naming_layer_test_support.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
+#include "testing/resource/naming_layer_test_support.h"
 
 namespace wexo {
 namespace {
@@ -31,7 +31,7 @@ public:
 };
 
 struct S_Fixture {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CPlainTypeInfo info;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     CObject* Make() { return engine.CreateObject(nullptr, &info, nullptr); }
@@ -72,7 +72,7 @@ TEST(ListContainer, WeakReferencesFollowTheEntries) {
     }
     a->Release(nullptr, &f.engine);
     b->Release(nullptr, &f.engine);
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
 }
 
 TEST(ListContainer, AddUniqueReusesDeadSlotsAndRemoveAndRelease) {
@@ -100,7 +100,7 @@ TEST(ListContainer, AddUniqueReusesDeadSlotsAndRemoveAndRelease) {
     EXPECT_EQ(list.GetCount(), 1u) << "a lost its contents";
     list.Clear(nullptr, &f.engine);
     c->Release(nullptr, &f.engine);
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 1) << "only the list's array";
+    EXPECT_EQ(f.heap.LiveBlocks(), 1) << "only the list's array";
 }
 
 TEST(ListContainer, FailedGrowthChangesNothing) {
@@ -108,7 +108,7 @@ TEST(ListContainer, FailedGrowthChangesNothing) {
     CObject* a = f.Make();
     CListContainer list(&f.heap, 1);
     ASSERT_TRUE(list.AddOne(a));
-    f.heap.FailAfter(0);
+    f.heap.FailAfter(0, qhgl::test::CTestAllocator::EFail::FromThenOn);
     EXPECT_FALSE(list.AddOne(a));
     EXPECT_FALSE(list.AddUnique(nullptr, &f.engine, nullptr));
     f.heap.FailAfter(-1);

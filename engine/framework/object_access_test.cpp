@@ -9,7 +9,7 @@
 #include "engine/framework/csv_document.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/resource_information.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 
 namespace wexo {
 namespace {
@@ -45,7 +45,7 @@ public:
 };
 
 TEST(ObjectAccess, LookupAndStores) {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CBlockTypeInfo info;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     const std::uint32_t extra = 5;

@@ -11,22 +11,22 @@
 #include "engine/framework/graph_node_record.h"
 #include "engine/framework/resource_analyzer.h"
 #include "platform/kernel/clock.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/engine_services.h"
 
 namespace wexo {
 namespace {
 
-using qh_testing::Bytes;
-using qh_testing::StoredValue;
+using qhgl::test::Bytes;
+using qhgl::test::StoredValue;
 
 constexpr std::uint32_t kThingHash = TypeHash("TypeInfo::Object::Test::Thing");
 
-qh_testing::S_OBJECT_DATABASE SampleDatabase(std::uint32_t count) {
-    qh_testing::S_OBJECT_DATABASE db;
+qhgl::test::S_OBJECT_DATABASE SampleDatabase(std::uint32_t count) {
+    qhgl::test::S_OBJECT_DATABASE db;
     for (std::uint32_t i = 0; i < count; ++i) {
-        db.definitions.push_back(qh_testing::S_DEFINITION{
+        db.definitions.push_back(qhgl::test::S_DEFINITION{
             0x1000u + i * 0x9E37u,
             kThingHash,
             {StoredValue<std::uint32_t>(E_PROPERTY_U32, 0x10, {i}),
@@ -36,9 +36,9 @@ qh_testing::S_OBJECT_DATABASE SampleDatabase(std::uint32_t count) {
 }
 
 TEST(ObjectDatabase, RoundTripAndLookup) {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     for (std::uint32_t count : {0u, 1u, 16u, 17u, 200u}) {
-        const Bytes file = qh_testing::WriteObjectDatabase(SampleDatabase(count));
+        const Bytes file = qhgl::test::WriteObjectDatabase(SampleDatabase(count));
         CObjectDatabase* db = CObjectDatabase::Read(&heap, file.data(), file.size(), false);
         ASSERT_NE(db, nullptr) << count;
         EXPECT_EQ(db->m_definitionCount, count);
@@ -56,12 +56,12 @@ TEST(ObjectDatabase, RoundTripAndLookup) {
         EXPECT_EQ(db->FindDefine(0x55), nullptr);
         CObjectDatabase::Free(&heap, db);
     }
-    EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 
 TEST(ObjectDatabase, MalformedFilesAreRefused) {
-    qh_testing::CCountingAllocator heap;
-    const Bytes good = qh_testing::WriteObjectDatabase(SampleDatabase(3));
+    qhgl::test::CTestAllocator heap;
+    const Bytes good = qhgl::test::WriteObjectDatabase(SampleDatabase(3));
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
         EXPECT_EQ(CObjectDatabase::Read(&heap, good.data(), cut, false), nullptr) << cut;
     }
@@ -75,26 +75,26 @@ TEST(ObjectDatabase, MalformedFilesAreRefused) {
     EXPECT_EQ(edited(16, 200), nullptr) << "more entries than the file holds";
     EXPECT_EQ(edited(28 + 8, 0xF0), nullptr) << "entry size past the end";
     EXPECT_EQ(edited(28 + 16 + 8, 9), nullptr) << "value byte count disagrees with its type code";
-    qh_testing::S_OBJECT_DATABASE twice = SampleDatabase(2);
+    qhgl::test::S_OBJECT_DATABASE twice = SampleDatabase(2);
     twice.definitions[1].key = twice.definitions[0].key;
-    const Bytes duplicate = qh_testing::WriteObjectDatabase(twice);
+    const Bytes duplicate = qhgl::test::WriteObjectDatabase(twice);
     EXPECT_EQ(CObjectDatabase::Read(&heap, duplicate.data(), duplicate.size(), false), nullptr);
     Bytes wrongTag = good;
     wrongTag[0] = 'X';
     CObjectDatabase* lax = CObjectDatabase::Read(&heap, wrongTag.data(), wrongTag.size(), true);
     EXPECT_NE(lax, nullptr) << "unchecked formats";
     CObjectDatabase::Free(&heap, lax);
-    EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 
 TEST(GraphNodeRecord, RoundTripAndBounds) {
-    qh_testing::S_GRAPH_NODE node;
+    qhgl::test::S_GRAPH_NODE node;
     node.kindHash = 0x60985F9Eu;
     node.nameHash = 0x77;
     node.successors = {1, 2};
     node.values = {StoredValue<std::uint32_t>(E_PROPERTY_U32, 0x30, {9})};
     node.name = "Pass";
-    const Bytes bytes = qh_testing::WriteGraphNode(node);
+    const Bytes bytes = qhgl::test::WriteGraphNode(node);
     S_GRAPH_NODE_VIEW view{};
     S_PARAMETER_RECORD records[4];
     ASSERT_TRUE(ReadGraphNodeRecord(bytes.data(), bytes.size(), 3, &view, records, 4));
@@ -110,8 +110,8 @@ TEST(GraphNodeRecord, RoundTripAndBounds) {
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         EXPECT_FALSE(ReadGraphNodeRecord(bytes.data(), cut, 3, &view, records, 4)) << cut;
     }
-    qh_testing::S_GRAPH_NODE root;
-    const Bytes rootBytes = qh_testing::WriteGraphNode(root);
+    qhgl::test::S_GRAPH_NODE root;
+    const Bytes rootBytes = qhgl::test::WriteGraphNode(root);
     ASSERT_TRUE(ReadGraphNodeRecord(rootBytes.data(), rootBytes.size(), 1, &view, records, 4));
     EXPECT_EQ(view.kindHash, 0u);
     EXPECT_EQ(view.name, nullptr);
@@ -171,22 +171,22 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition) {
         fs::path(::testing::TempDir()) / ("fw_object_database_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    qh_testing::S_DATABASE package;
-    qh_testing::S_RESOURCE resource;
+    qhgl::test::S_DATABASE package;
+    qhgl::test::S_RESOURCE resource;
     resource.key = 0x2082AD97u;
     resource.typeHash = kObjectDatabaseFileHash;
     resource.location = 2;
-    resource.plain = qh_testing::WriteObjectDatabase(SampleDatabase(4));
+    resource.plain = qhgl::test::WriteObjectDatabase(SampleDatabase(4));
     package.resources.push_back(resource);
     // The same bytes under a kind that is no object database: never read as one.
     resource.key = 0x0BADu;
     resource.typeHash = kOtherFileHash;
     package.resources.push_back(resource);
     const std::string path = (folder / "objects.rdb").string();
-    ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(path, package));
 
-    qh_testing::CCountingAllocator heap;
-    qh_testing::CEngineServices services;
+    qhgl::test::CTestAllocator heap;
+    qhgl::test::CEngineServices services;
     qhgl::CFileSystem& files = services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> object{"Object", ""};
@@ -265,7 +265,7 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition) {
         engine.Shutdown();
         CPackageAnalyzer::DestroyAnalyzer(analyzer);
     }
-    EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
     fs::remove_all(folder);
 }
 

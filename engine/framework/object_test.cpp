@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/framework/engine.h"
-#include "engine/framework/naming_layer_test_support.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
+#include "testing/resource/naming_layer_test_support.h"
 
 namespace wexo {
 namespace {
@@ -72,7 +72,7 @@ public:
 };
 
 struct S_Fixture {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     CStagedTypeInfo info;
 };
@@ -93,7 +93,7 @@ TEST(Object, StagedBuildRunsStepsInOrder) {
     EXPECT_EQ(f.info.order.size(), 3u);
     EXPECT_EQ(object->Release(nullptr, &f.engine), 0u);
     EXPECT_EQ(f.info.released, 1);
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
 }
 
 TEST(Object, AbandonedBuildCompletesWithoutInstance) {
@@ -108,7 +108,7 @@ TEST(Object, AbandonedBuildCompletesWithoutInstance) {
     EXPECT_EQ(f.info.released, 1);
     object->Release(nullptr, &f.engine);
     EXPECT_EQ(f.info.released, 1) << "contents are released once";
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
 }
 
 TEST(Object, RefusedOrUnallocatableCreationLeavesNothing) {
@@ -117,10 +117,10 @@ TEST(Object, RefusedOrUnallocatableCreationLeavesNothing) {
     EXPECT_EQ(f.engine.CreateObject(nullptr, &f.info, nullptr), nullptr);
     EXPECT_EQ(f.info.released, 0) << "no ReleaseContents for a refused object";
     f.info.refuseCreate = false;
-    f.heap.FailAfter(0);
+    f.heap.FailAfter(0, qhgl::test::CTestAllocator::EFail::FromThenOn);
     EXPECT_EQ(f.engine.CreateObject(nullptr, &f.info, nullptr), nullptr);
     f.heap.FailAfter(-1);
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
 }
 
 TEST(Object, ParameterIndexIncludesUndeclaredValues) {
@@ -146,7 +146,7 @@ TEST(Object, ParameterIndexIncludesUndeclaredValues) {
     EXPECT_EQ(value[0], 1.0f);
     EXPECT_EQ(value[1], 2.0f);
     object->Release(nullptr, &f.engine);
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
 }
 
 TEST(Object, WeakReferenceKeepsMemoryAfterContentsGo) {
@@ -158,7 +158,7 @@ TEST(Object, WeakReferenceKeepsMemoryAfterContentsGo) {
     EXPECT_EQ(f.info.released, 1) << "strong 0 releases the contents";
     EXPECT_EQ(object->GetTotalCount(), 1u);
     EXPECT_EQ(object->ReleaseWeak(nullptr, &f.engine), 0u);
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
 }
 
 TEST(Object, ConcurrentAddRefAndReleaseBalance) {
@@ -184,7 +184,7 @@ TEST(Object, ConcurrentAddRefAndReleaseBalance) {
     EXPECT_EQ(f.info.released, 0);
     object->Release(nullptr, &f.engine);
     EXPECT_EQ(f.info.released, 1);
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
 }
 
 TEST(Object, ConcurrentBuildersRunEachStepOnce) {
@@ -248,7 +248,7 @@ TEST(NameIndex, LookupsTakeAndDropReferences) {
     EXPECT_EQ(f.info.released, 1);
     EXPECT_TRUE(f.engine.PopSceneDatabase(nullptr));
     f.engine.Shutdown(); // frees the type table
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
 }
 
 // Unnamed records hold their object like named ones, are found by no lookup and go with their layer.
@@ -272,7 +272,7 @@ TEST(NameIndex, UnnamedRecordsGoWithTheirLayer) {
     EXPECT_TRUE(f.engine.PopSceneDatabase(nullptr));
     EXPECT_EQ(f.info.released, 1);
     f.engine.Shutdown(); // frees the type table
-    EXPECT_EQ(f.heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "engine/framework/engine.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/engine_services.h"
 #include "testing/resource/package_writer.h"
 
@@ -64,20 +64,20 @@ protected:
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         m_db = (m_folder / "p.rdb").string();
-        qh_testing::S_DATABASE db;
-        ASSERT_TRUE(qh_testing::WriteDatabase(m_db, db));
+        qhgl::test::S_DATABASE db;
+        ASSERT_TRUE(qhgl::test::WriteDatabase(m_db, db));
         for (int part = 1; part <= 5; ++part) {
-            qh_testing::Bytes bytes(64);
+            qhgl::test::Bytes bytes(64);
             for (std::size_t i = 0; i < bytes.size(); ++i) {
                 bytes[i] = static_cast<std::uint8_t>(part * 16 + i);
             }
-            ASSERT_TRUE(qh_testing::WriteFile(m_db + ".bin" + std::to_string(part), bytes));
+            ASSERT_TRUE(qhgl::test::WriteFile(m_db + ".bin" + std::to_string(part), bytes));
         }
-        qh_testing::Bytes main(300000);
+        qhgl::test::Bytes main(300000);
         for (std::size_t i = 0; i < main.size(); ++i) {
             main[i] = static_cast<std::uint8_t>(i * 13);
         }
-        ASSERT_TRUE(qh_testing::WriteFile(m_db + ".bin", main));
+        ASSERT_TRUE(qhgl::test::WriteFile(m_db + ".bin", main));
         ASSERT_TRUE(IsSuccess(m_engine.BeginResourceInformation(1, nullptr, nullptr, 0)));
         ASSERT_TRUE(IsSuccess(m_engine.AddResourceDatabase(m_db.c_str(), 0, 2)));
         m_analyzer = CPackageAnalyzer::CreateAnalyzer(&m_engine, 1, 1, 2, nullptr, 0);
@@ -92,8 +92,8 @@ protected:
 
     fs::path m_folder;
     std::string m_db;
-    qh_testing::CCountingAllocator m_heap;
-    qh_testing::CEngineServices m_services;
+    qhgl::test::CTestAllocator m_heap;
+    qhgl::test::CEngineServices m_services;
     qhgl::CFileSystem& m_files = m_services.Files();
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
     CPackageAnalyzer* m_analyzer = nullptr;

@@ -15,7 +15,7 @@
 #include "engine/framework/graph_file.h"
 #include "engine/framework/resource_analyzer.h"
 #include "platform/kernel/clock.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/engine_services.h"
 #include "testing/resource/package_writer.h"
 
@@ -23,9 +23,9 @@ namespace wexo {
 namespace {
 
 namespace fs = std::filesystem;
-using qh_testing::Bytes;
-using qh_testing::S_DATABASE;
-using qh_testing::S_RESOURCE;
+using qhgl::test::Bytes;
+using qhgl::test::S_DATABASE;
+using qhgl::test::S_RESOURCE;
 
 constexpr std::uint32_t kResourceHash = TypeHash("TypeInfo::Resource");
 constexpr std::uint32_t kBlobHash = TypeHash("TypeInfo::Resource::Test::Blob");
@@ -147,9 +147,9 @@ protected:
         CObjectTable::ReleaseUse(&m_engine->m_objectTable, m_engine->FindTypeRecord(key));
     }
 
-    qh_testing::CEngineServices m_services; // first in, last out: engine threads need the system object
+    qhgl::test::CEngineServices m_services; // first in, last out: engine threads need the system object
     fs::path m_folder;
-    qh_testing::CCountingAllocator m_heap;
+    qhgl::test::CTestAllocator m_heap;
     qhgl::CFileSystem& m_files = m_services.Files();
     std::unique_ptr<CEngine> m_engine;
     CPackageAnalyzer* m_analyzer = nullptr;
@@ -191,7 +191,7 @@ TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes) {
         expected.emplace_back(r.key, r.plain);
         db.resources.push_back(r);
     }
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("main.rdb"), db));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("main.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("main.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(Load());
     EXPECT_EQ(m_engine->m_state.load() & kEngineResourceInformationBit, 0u);
@@ -225,8 +225,8 @@ TEST_F(ResourceFixture, TypeHashListRequestsMatchingEntries) {
     db.resources.push_back(Resource(0x11, kBlobHash, 0, 0, 0, Payload(1, 10)));
     db.resources.push_back(Resource(0x12, kBlobHash, 0, 0, 0, Payload(2, 10)));
     db.resources.push_back(Resource(0x13, internal::kRenderGraphFileHash, 0, 0, 0,
-                                    qh_testing::WriteGraphFile(qh_testing::S_GRAPH_FILE{})));
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("a.rdb"), db));
+                                    qhgl::test::WriteGraphFile(qhgl::test::S_GRAPH_FILE{})));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("a.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("a.rdb").c_str(), 0, 2)));
     const std::uint32_t wanted[] = {kBlobHash, 0x999};
     ASSERT_TRUE(Load(wanted, 2));
@@ -248,7 +248,7 @@ TEST_F(ResourceFixture, KeyCountsAroundOneNode) {
             db.resources.push_back(Resource(0x9E3779B9u * (i + 1), kBlobHash, 0, 0, 0, Payload(i, i % 7)));
         }
         const std::string path = Path(("n" + std::to_string(n) + ".rdb").c_str());
-        ASSERT_TRUE(qh_testing::WriteDatabase(path, db));
+        ASSERT_TRUE(qhgl::test::WriteDatabase(path, db));
         ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2)));
         ASSERT_TRUE(Load()) << n;
         const CObjectTable& table = m_engine->m_objectTable;
@@ -288,7 +288,7 @@ TEST_F(ResourceFixture, RefusedDatabasesAndRecords) {
         db.resources.push_back(Resource(0x22, kBlobHash, 0, 0, 0, Payload(2, 40)));
         c.edit(db);
         const std::string path = Path(c.name);
-        ASSERT_TRUE(qh_testing::WriteDatabase(path, db));
+        ASSERT_TRUE(qhgl::test::WriteDatabase(path, db));
         const bool added = IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2));
         EXPECT_EQ(added, !c.addFails) << c.name;
         if (added) {
@@ -309,7 +309,7 @@ TEST_F(ResourceFixture, UncheckedFormatsAcceptWrongTags) {
     S_RESOURCE r = Resource(0x31, kBlobHash, 0, 0, 0, Payload(1, 12));
     r.tag = 0x22222222;
     db.resources.push_back(r);
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("u.rdb"), db));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("u.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("u.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(Load());
     EXPECT_NE(Acquire(0x31), nullptr);
@@ -319,7 +319,7 @@ TEST_F(ResourceFixture, TruncatedDatabaseFailsAtEveryCut) {
     S_DATABASE db;
     db.resources.push_back(Resource(0x41, kBlobHash, 0, 0, 0, Payload(1, 100)));
     db.resources.push_back(Resource(0x42, kBlobHash, 2, 0, 0, Payload(2, 50)));
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("full.rdb"), db));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("full.rdb"), db));
     std::FILE* file = std::fopen(Path("full.rdb").c_str(), "rb");
     Bytes whole(4096);
     whole.resize(std::fread(whole.data(), 1, whole.size(), file));
@@ -327,7 +327,7 @@ TEST_F(ResourceFixture, TruncatedDatabaseFailsAtEveryCut) {
     for (std::size_t cut = 0; cut + 1 < whole.size(); cut += 7) {
         MakeEngine();
         const std::string path = Path("cut.rdb");
-        ASSERT_TRUE(qh_testing::WriteFile(
+        ASSERT_TRUE(qhgl::test::WriteFile(
             path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))));
         fs::copy_file(Path("full.rdb.bin"), path + ".bin", fs::copy_options::overwrite_existing);
         if (IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2))) {
@@ -351,7 +351,7 @@ TEST_F(ResourceFixture, BrokenPayloadsStayUnbuiltWhileOthersLoad) {
     db.resources.push_back(Resource(0x55, kBlobHash, 0, 7, 0, Payload(5, 64))); // unknown compression
     db.resources.push_back(
         Resource(0x56, internal::kRenderGraphFileHash, 0, 0, 0, Payload(6, 64))); // not a graph
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("b.rdb"), db));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("b.rdb"), db));
     {
         const std::string loose = Path("0x00000052.file");
         std::FILE* file = std::fopen(loose.c_str(), "r+b");
@@ -380,7 +380,7 @@ TEST_F(ResourceFixture, SeveralDatabasesAndSlotRules) {
         db.resources.push_back(Resource(0x600u + static_cast<std::uint32_t>(d), kBlobHash, 2, 0, 0,
                                         Payload(static_cast<std::uint32_t>(d), 33)));
         const std::string name = "db" + std::to_string(d) + ".rdb";
-        ASSERT_TRUE(qh_testing::WriteDatabase(Path(name.c_str()), db));
+        ASSERT_TRUE(qhgl::test::WriteDatabase(Path(name.c_str()), db));
         ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path(name.c_str()).c_str(), 0, 2)));
     }
     EXPECT_FALSE(IsSuccess(m_engine->AddResourceDatabase(Path("missing.rdb").c_str(), 0, 2)));
@@ -404,7 +404,7 @@ TEST_F(ResourceFixture, StoredOnlyNeedsNoDecoderAndEmptyIdentifiers) {
     S_RESOURCE unnamed = Resource(0xA2, kBlobHash, 2, 0, 0, Payload(2, 10));
     unnamed.zeroTrailer = true; // registered without a name: offset 0, size 0 of the main data file
     db.resources.push_back(unnamed);
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("plain.rdb"), db));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("plain.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("plain.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr))
         << "no decompressing stream needed";
@@ -429,7 +429,7 @@ TEST_F(ResourceFixture, DuplicateKeyRewritesOneEntry) {
     S_DATABASE db;
     db.resources.push_back(Resource(0x71, kBlobHash, 0, 0, 0, Payload(1, 8)));
     db.resources.push_back(Resource(0x71, kBlobHash, 0, 0, 0, Payload(2, 9)));
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("dup.rdb"), db));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("dup.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("dup.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(Load());
     auto* bytes = static_cast<Bytes*>(Acquire(0x71));
@@ -444,7 +444,7 @@ TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance) {
         db.resources.push_back(
             Resource(0x900 + i, kBlobHash, i % 3, i % 2 == 0 ? 0 : 3, 0x60 + i, Payload(i, 3000 + i)));
     }
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("stress.rdb"), db));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("stress.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("stress.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(Load());
     std::atomic<int> wrong{0};
@@ -500,7 +500,7 @@ TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases) {
     ASSERT_TRUE(IsSuccess(m_engine->BeginResourceInformation(1, nullptr, nullptr, 0)));
     S_DATABASE db;
     db.resources.push_back(Resource(0x81, kNameDatabase, 0, 0, 0, Payload(1, 8)));
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("n.rdb"), db));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("n.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("n.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
     EXPECT_EQ(m_engine->FindTypeRecord(0x81)->m_instance.load(), &names)
@@ -514,7 +514,7 @@ TEST_F(ResourceFixture, EngineWithoutAFileSystemTakesTheSystemObjects) {
     CEngine engine(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0});
     EXPECT_EQ(engine.m_fileSystem, &m_services.Files());
     ASSERT_TRUE(IsSuccess(engine.BeginResourceInformation(1, nullptr, nullptr, 0)));
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("s.rdb"), S_DATABASE{}));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("s.rdb"), S_DATABASE{}));
     EXPECT_TRUE(IsSuccess(engine.AddResourceDatabase(Path("s.rdb").c_str(), 0, 2)));
     engine.Shutdown();
 }
@@ -523,7 +523,7 @@ TEST_F(ResourceFixture, SchedulerThreadTakesTheSetUpStackAndLevel) {
     MakeEngine();
     S_DATABASE db;
     db.resources.push_back(Resource(0x91, kBlobHash, 0, 1, 0, Payload(1, 20000)));
-    ASSERT_TRUE(qh_testing::WriteDatabase(Path("t.rdb"), db));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("t.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("t.rdb").c_str(), 0, 2)));
     S_RESOURCE_SCHEDULER_SETUP setup;
     setup.stackSize = 1u << 20;

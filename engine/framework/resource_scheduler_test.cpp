@@ -6,14 +6,14 @@
 
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/core/io/zlib_input_stream.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/engine_services.h"
 #include "testing/resource/package_writer.h"
 
 namespace wexo {
 namespace {
 
-using qh_testing::Bytes;
+using qhgl::test::Bytes;
 
 Bytes Plain(std::size_t size) {
     Bytes bytes(size);
@@ -60,14 +60,14 @@ TEST(ZlibPayloadCheck, WholeRuleCountsFullBlocks) {
 }
 
 TEST(ZlibPayloadCheck, GoodDamagedTruncatedAndEmptyPayloads) {
-    qh_testing::CEngineServices services;
+    qhgl::test::CEngineServices services;
     ASSERT_TRUE(services.IsReady());
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     qhgl::CZlibInputStream zlib;
     ASSERT_TRUE(zlib.Initialize(kZlibPayloadBlockSize, 2, &heap, nullptr));
 
     const Bytes plain = Plain(40000); // three blocks, the last 7,232 bytes
-    const Bytes good = qh_testing::FrameBlocks(plain);
+    const Bytes good = qhgl::test::FrameBlocks(plain);
     const std::uint32_t first = good[0] | good[1] << 8 | good[2] << 16 |
                                 static_cast<std::uint32_t>(good[3]) << 24; // first block size
 
@@ -76,7 +76,7 @@ TEST(ZlibPayloadCheck, GoodDamagedTruncatedAndEmptyPayloads) {
     Bytes last = good; // a byte near the end of the last block's deflate data (its checksum)
     last[last.size() - 6] ^= 0x01;
     const Bytes cut(good.begin(), good.end() - 20);
-    const Bytes empty = qh_testing::FrameBlocks(Bytes{});
+    const Bytes empty = qhgl::test::FrameBlocks(Bytes{});
 
     struct S_CASE {
         const char* name;
@@ -101,7 +101,7 @@ TEST(ZlibPayloadCheck, GoodDamagedTruncatedAndEmptyPayloads) {
         }
     }
     zlib.Shutdown();
-    EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 
 } // namespace

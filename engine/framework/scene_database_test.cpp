@@ -11,7 +11,7 @@
 #include "engine/framework/object_database.h"
 #include "engine/framework/resource_analyzer.h"
 #include "platform/kernel/clock.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/engine_services.h"
 
@@ -35,28 +35,28 @@ protected:
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
-        qh_testing::S_DATABASE package;
+        qhgl::test::S_DATABASE package;
         for (std::uint32_t key : {kCommon, kStage}) {
-            qh_testing::S_OBJECT_DATABASE objects;
+            qhgl::test::S_OBJECT_DATABASE objects;
             objects.databaseKind = 2;
-            objects.definitions.push_back(qh_testing::S_DEFINITION{key ^ 1u, kEmptyObjectHash, {}});
+            objects.definitions.push_back(qhgl::test::S_DEFINITION{key ^ 1u, kEmptyObjectHash, {}});
             // A name both databases define: the newer layer's definition shadows the older one.
             objects.definitions.push_back(
-                qh_testing::S_DEFINITION{kShared, key == kCommon ? kEmptyObjectHash : kFolderObjectHash, {}});
-            qh_testing::S_RESOURCE r;
+                qhgl::test::S_DEFINITION{kShared, key == kCommon ? kEmptyObjectHash : kFolderObjectHash, {}});
+            qhgl::test::S_RESOURCE r;
             r.key = key;
             r.typeHash = kObjectDatabaseFileHash;
             r.location = 2;
-            r.plain = qh_testing::WriteObjectDatabase(objects);
+            r.plain = qhgl::test::WriteObjectDatabase(objects);
             package.resources.push_back(r);
         }
-        qh_testing::S_RESOURCE broken;
+        qhgl::test::S_RESOURCE broken;
         broken.key = kBroken;
         broken.typeHash = kObjectDatabaseFileHash;
         broken.plain = {1, 2, 3};
         package.resources.push_back(broken);
         const std::string path = (m_folder / "scenes.rdb").string();
-        ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
+        ASSERT_TRUE(qhgl::test::WriteDatabase(path, package));
 
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(16)));
         for (ITypeInfo* info :
@@ -86,8 +86,8 @@ protected:
     }
 
     fs::path m_folder;
-    qh_testing::CCountingAllocator m_heap;
-    qh_testing::CEngineServices m_services;
+    qhgl::test::CTestAllocator m_heap;
+    qhgl::test::CEngineServices m_services;
     qhgl::CFileSystem& m_files = m_services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> m_object{"Object", ""};

@@ -1,6 +1,6 @@
 // Key tree sizing and layout, the lookup, and compressed block sizes.
 #include "engine/framework/sorted_key_search.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 struct S_Tree {
     StaticKeySearchTree tree{16, 64};
     std::vector<std::uint8_t> buffer;
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
 
     explicit S_Tree(const std::vector<std::uint32_t>& keys) {
         const auto n = static_cast<std::uint32_t>(keys.size());

@@ -18,7 +18,7 @@ namespace {
 // Workers are engine threads, which need the system object.
 class TaskScheduler : public ::testing::Test {
 protected:
-    qh_testing::CEngineServices m_services;
+    qhgl::test::CEngineServices m_services;
 };
 
 class CCountingTask final : public CTask {

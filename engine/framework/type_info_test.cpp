@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/framework/engine.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 
 namespace wexo {
 namespace {
@@ -43,7 +43,7 @@ TEST(TypeHash, MatchesQuotedConstants) {
 
 struct S_Registry {
     // Type infos outlive the engine that unregisters them.
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", nullptr};
     CNullTypeInfo<kObject, kTypeInfoRootHash, 0> object{"Object", ""};
     CNullTypeInfo<kResource, kTypeInfoRootHash, 0> resource{"Resource", ""};

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "engine/framework/engine.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/engine_services.h"
 #include "testing/resource/package_writer.h"
 
@@ -23,11 +23,11 @@ protected:
                   (std::string("fw_cached_") + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                      .string();
-        qh_testing::Bytes bytes(kSize);
+        qhgl::test::Bytes bytes(kSize);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             bytes[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
         }
-        ASSERT_TRUE(qh_testing::WriteFile(m_path, bytes));
+        ASSERT_TRUE(qhgl::test::WriteFile(m_path, bytes));
         ASSERT_EQ(m_files.OpenFile(m_path.c_str(), 1, 0, &m_file, 0, false), qhgl::kFileResultOk);
         ASSERT_NE(m_file, 0u);
         m_stream = std::make_unique<CCachedVirtualFileInputStream<262144>>();
@@ -40,8 +40,8 @@ protected:
     static std::uint8_t At(std::uint64_t i) { return static_cast<std::uint8_t>(i ^ (i >> 8)); }
 
     std::string m_path;
-    qh_testing::CCountingAllocator m_heap;
-    qh_testing::CEngineServices m_services;
+    qhgl::test::CTestAllocator m_heap;
+    qhgl::test::CEngineServices m_services;
     qhgl::CFileSystem& m_files = m_services.Files();
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_files, 0}};
     std::uint64_t m_file = 0;

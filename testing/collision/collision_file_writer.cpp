@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace qhgl::testing {
+namespace qhgl::test {
 
 namespace {
 
@@ -87,4 +87,4 @@ WriteCollisionBlockFile(std::uint8_t content, const std::vector<std::uint8_t>& b
     return out;
 }
 
-} // namespace qhgl::testing
+} // namespace qhgl::test

@@ -6,7 +6,7 @@
 
 #include "engine/core/math/math_types.h"
 
-namespace qhgl::testing {
+namespace qhgl::test {
 
 struct S_COLLISION_FILE_PRIMITIVE {
     std::uint8_t type; // 0 box, 1 sphere, 2 cylinder, 3 capsule; other values write a type byte only
@@ -26,4 +26,4 @@ std::vector<std::uint8_t> WriteCollisionBlockFile(std::uint8_t content,
                                                   const std::vector<std::uint8_t>& block,
                                                   std::uint32_t version = 50);
 
-} // namespace qhgl::testing
+} // namespace qhgl::test

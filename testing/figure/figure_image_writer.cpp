@@ -10,7 +10,7 @@
 #include "engine/physics/figure/heightfield_data.h"
 #include "engine/physics/figure/mesh_data.h"
 
-namespace qhgl::testing {
+namespace qhgl::test {
 
 namespace {
 
@@ -265,4 +265,4 @@ void MakeGridGeometry(int n, float size, std::vector<S_VECTOR4>* vertices,
     }
 }
 
-} // namespace qhgl::testing
+} // namespace qhgl::test

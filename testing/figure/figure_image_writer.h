@@ -6,7 +6,7 @@
 
 #include "engine/physics/figure/figure_math.h"
 
-namespace qhgl::testing {
+namespace qhgl::test {
 
 struct S_WRITER_TRIANGLE {
     std::uint16_t a, b, c;
@@ -47,4 +47,4 @@ void MakeBoxGeometry(float hx, float hy, float hz, std::vector<S_VECTOR4>* verti
 void MakeGridGeometry(int n, float size, std::vector<S_VECTOR4>* vertices,
                       std::vector<S_WRITER_TRIANGLE>* triangles);
 
-} // namespace qhgl::testing
+} // namespace qhgl::test

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace qhgl::testing {
+namespace qhgl::test {
 namespace {
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -121,4 +121,4 @@ std::vector<uint8_t> WriteG1T(const S_G1T_FILE_SPEC& file) {
     return out;
 }
 
-} // namespace qhgl::testing
+} // namespace qhgl::test

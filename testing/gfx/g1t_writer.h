@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qhgl::testing {
+namespace qhgl::test {
 
 struct S_G1T_EXTRA_RECORD {
     int16_t id = 0;
@@ -45,4 +45,4 @@ inline uint8_t G1TFillByte(uint32_t level, uint32_t slice) {
     return uint8_t((level + 1) * 16 + slice);
 }
 
-} // namespace qhgl::testing
+} // namespace qhgl::test

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace qh_testing {
+namespace qhgl::test {
 
 void PutStoredValues(Bytes& out, const std::vector<S_STORED_VALUE>& values) {
     for (const S_STORED_VALUE& value : values) {
@@ -65,4 +65,4 @@ Bytes WriteGraphNode(const S_GRAPH_NODE& node) {
     return out;
 }
 
-} // namespace qh_testing
+} // namespace qhgl::test

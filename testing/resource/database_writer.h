@@ -7,7 +7,7 @@
 
 #include "testing/resource/package_writer.h"
 
-namespace qh_testing {
+namespace qhgl::test {
 
 struct S_STORED_VALUE {
     std::uint32_t typeCode;
@@ -54,4 +54,4 @@ struct S_GRAPH_NODE {
 // One node record; its size lands at offset 8 as the graph-file writer expects.
 Bytes WriteGraphNode(const S_GRAPH_NODE& node);
 
-} // namespace qh_testing
+} // namespace qhgl::test

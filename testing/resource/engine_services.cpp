@@ -1,7 +1,7 @@
 // System object and file system held for the length of one test.
 #include "testing/resource/engine_services.h"
 
-namespace qh_testing {
+namespace qhgl::test {
 
 CEngineServices::CEngineServices() {
     m_system = qhgl::AcquireSystem(nullptr, nullptr);
@@ -22,4 +22,4 @@ CEngineServices::~CEngineServices() {
     }
 }
 
-} // namespace qh_testing
+} // namespace qhgl::test

@@ -5,7 +5,7 @@
 #include "engine/core/io/file_system.h"
 #include "engine/core/system.h"
 
-namespace qh_testing {
+namespace qhgl::test {
 
 class CEngineServices {
 public:
@@ -26,4 +26,4 @@ private:
     qhgl::CFileSystem m_files;
 };
 
-} // namespace qh_testing
+} // namespace qhgl::test

@@ -6,7 +6,7 @@
 #include <map>
 #include <zlib.h>
 
-namespace qh_testing {
+namespace qhgl::test {
 
 std::uint32_t NameHash(const char* text) {
     std::uint32_t hash = 0;
@@ -276,4 +276,4 @@ Bytes WriteGraphFile(const S_GRAPH_FILE& graph) {
     return out;
 }
 
-} // namespace qh_testing
+} // namespace qhgl::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qh_testing {
+namespace qhgl::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -67,4 +67,4 @@ struct S_GRAPH_FILE {
 };
 Bytes WriteGraphFile(const S_GRAPH_FILE& graph);
 
-} // namespace qh_testing
+} // namespace qhgl::test

@@ -43,7 +43,7 @@ TEST(CodeAssembler, ListingRuns) {
     )",
                          &error))
         << error;
-    CTestAllocator allocator;
+    qhgl::test::CTestAllocator allocator;
     CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
     {
         CScriptRig rig(allocator, builtins, writer.Build());

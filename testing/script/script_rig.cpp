@@ -3,8 +3,8 @@
 
 namespace zop::test {
 
-CScriptRig::CScriptRig(CTestAllocator& allocator, CBuiltinTable* builtins, std::vector<uint8_t> image,
-                       const S_RIG_OPTIONS& options)
+CScriptRig::CScriptRig(qhgl::test::CTestAllocator& allocator, CBuiltinTable* builtins,
+                       std::vector<uint8_t> image, const S_RIG_OPTIONS& options)
     : m_image(std::move(image)) {
     m_stream = std::make_unique<CMemoryInputStream>(&allocator, m_image.data(), m_image.size());
     S_MODULE_DESC moduleDesc;

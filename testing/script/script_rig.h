@@ -6,7 +6,7 @@
 #include "engine/script/vm/stream.h"
 #include "engine/script/vm/variable_store.h"
 #include "engine/script/vm/virtual_machine.h"
-#include "testing/script/test_allocator.h"
+#include "testing/core/test_allocator.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +27,7 @@ struct S_RIG_OPTIONS {
 class CScriptRig {
 public:
     // Loads the image and attaches a fresh machine; Ok() tells whether every step succeeded.
-    CScriptRig(CTestAllocator& allocator, CBuiltinTable* builtins, std::vector<uint8_t> image,
+    CScriptRig(qhgl::test::CTestAllocator& allocator, CBuiltinTable* builtins, std::vector<uint8_t> image,
                const S_RIG_OPTIONS& options = S_RIG_OPTIONS{});
     ~CScriptRig();
     CScriptRig(const CScriptRig&) = delete;

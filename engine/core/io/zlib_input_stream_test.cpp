@@ -2,7 +2,6 @@
 #include "engine/core/io/zlib_input_stream.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -20,44 +19,12 @@
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/core/safe_allocator.h"
 #include "engine/core/system.h"
+#include "testing/core/test_allocator.h"
 
 namespace qhgl {
 namespace {
 
 constexpr uint32_t kBlock = 16384;
-
-// Heap allocator that counts live blocks and can be told to refuse.
-class CCountingAllocator final : public IMemoryAllocator {
-public:
-    void* Allocate(u64 size, const AllocationTag* tag) override { return AllocateAligned(size, 16, tag); }
-    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
-        ++m_requests;
-        if (m_refuse) {
-            ReportAllocationFailure(size, alignment, tag);
-            return nullptr;
-        }
-        void* block = nullptr;
-        if (::posix_memalign(&block, alignment < sizeof(void*) ? sizeof(void*) : alignment, size) != 0) {
-            return nullptr;
-        }
-        ++m_live;
-        return block;
-    }
-    void Free(void* block) override {
-        if (block != nullptr) {
-            --m_live;
-            std::free(block);
-        }
-    }
-    u64 GetBlockSize(const void* block) override {
-        return block != nullptr ? ::malloc_usable_size(const_cast<void*>(block)) : 0;
-    }
-    bool IsThreadSafe() override { return true; }
-
-    bool m_refuse = false;
-    std::atomic<int> m_live{0};
-    std::atomic<int> m_requests{0};
-};
 
 // Frames a payload: first block size, then each block compressed on its own followed by the next size.
 std::string Frame(const std::string& payload, uint32_t blockSize = kBlock) {
@@ -163,7 +130,7 @@ protected:
         ASSERT_NE(m_system, nullptr);
     }
     void TearDown() override {
-        EXPECT_EQ(m_allocator.m_live.load(), 0);
+        EXPECT_EQ(m_allocator.LiveBlocks(), 0);
         m_system->Release();
     }
 
@@ -180,7 +147,7 @@ protected:
     }
 
     CSystem* m_system = nullptr;
-    CCountingAllocator m_allocator;
+    test::CTestAllocator m_allocator;
 };
 
 TEST(ZlibWorkingSize, FollowsTheFormula) {
@@ -372,16 +339,16 @@ TEST_F(ZlibInputStreamTest, RefusalsLeaveNothingBehind) {
     EXPECT_FALSE(stream.Open(&source)); // no workers
     EXPECT_FALSE(stream.Initialize(kBlock, 0, &m_allocator, nullptr));
     EXPECT_FALSE(stream.Initialize(0, 2, &m_allocator, nullptr));
-    m_allocator.m_refuse = true;
+    m_allocator.FailAfter(0, test::CTestAllocator::EFail::FromThenOn);
     const size_t threadsBefore = StableThreadCount();
     EXPECT_FALSE(stream.Initialize(kBlock, 2, &m_allocator, nullptr));
     EXPECT_EQ(StableThreadCount(), threadsBefore);
     // Sizes whose working memory does not fit 64 bits are refused before anything is asked for.
-    const int requestsBefore = m_allocator.m_requests.load();
+    const uint64_t requestsBefore = m_allocator.TotalRequests();
     EXPECT_FALSE(stream.Initialize(0xFFFFFFFFu, 0xFFFFFFFFu, &m_allocator, nullptr));
     EXPECT_FALSE(stream.Initialize(0xFFFFFFFFu, 0x80000000u, &m_allocator, nullptr));
-    EXPECT_EQ(m_allocator.m_requests.load(), requestsBefore);
-    m_allocator.m_refuse = false;
+    EXPECT_EQ(m_allocator.TotalRequests(), requestsBefore);
+    m_allocator.FailAfter(-1);
     EXPECT_FALSE(stream.IsInitialized());
     ASSERT_TRUE(stream.Initialize(kBlock, 1, &m_allocator, nullptr));
     EXPECT_FALSE(stream.Open(nullptr));
@@ -438,7 +405,7 @@ TEST_F(ZlibInputStreamTest, ShutdownJoinsEveryWorker) {
         CZlibInputStream stream;
         ASSERT_TRUE(stream.Initialize(kBlock, 6, &m_allocator, &settings));
         EXPECT_EQ(ThreadCount(), before + 6);
-        EXPECT_EQ(m_allocator.m_live.load(), 1);
+        EXPECT_EQ(m_allocator.LiveBlocks(), 1);
         // Shut down with blocks still in flight.
         const std::string payload = Payload(20 * kBlock);
         const std::string framed = Frame(payload);
@@ -447,7 +414,7 @@ TEST_F(ZlibInputStreamTest, ShutdownJoinsEveryWorker) {
         ASSERT_TRUE(stream.Open(&source));
         stream.Shutdown();
         EXPECT_EQ(StableThreadCount(), before);
-        EXPECT_EQ(m_allocator.m_live.load(), 0);
+        EXPECT_EQ(m_allocator.LiveBlocks(), 0);
 
         // Started again and left to the destructor.
         ASSERT_TRUE(stream.Initialize(kBlock, 2, &m_allocator, nullptr));

@@ -7,18 +7,18 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/math/math_test_helpers.h"
 #include "engine/core/math/quaternion.h"
 #include "engine/core/math/scalar.h"
 #include "engine/core/math/vector.h"
+#include "testing/core/math_compare.h"
 
 namespace qhgl {
 namespace {
 
-using testing::BitEqual;
-using testing::MatrixNear;
-using testing::SameRotation;
-using testing::VectorNear;
+using test::BitEqual;
+using test::MatrixNear;
+using test::SameRotation;
+using test::VectorNear;
 
 S_MATRIX Rows(S_VECTOR4 a, S_VECTOR4 b, S_VECTOR4 c, S_VECTOR4 d) {
     return S_MATRIX{{a, b, c, d}};

@@ -7,53 +7,22 @@
 #include <cstdlib>
 #include <map>
 
-#include "engine/core/math/math_test_helpers.h"
 #include "engine/core/math/quaternion.h"
 #include "engine/core/math/scalar.h"
 #include "engine/core/math/srt.h"
+#include "testing/core/math_compare.h"
+#include "testing/core/test_allocator.h"
 
 namespace qhgl {
 namespace {
 
-using testing::VectorNear;
+using test::VectorNear;
 
-// Heap-backed allocator that records blocks and tags and can be told to refuse the next requests.
-class CTestAllocator : public IMemoryAllocator {
-public:
-    ~CTestAllocator() override { EXPECT_TRUE(m_blocks.empty()) << m_blocks.size() << " blocks leaked"; }
-
-    void* Allocate(u64 size, const AllocationTag* tag) override { return AllocateAligned(size, 16, tag); }
-    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
-        if (m_failAfter == 0) {
-            return nullptr;
-        }
-        if (m_failAfter > 0) {
-            --m_failAfter;
-        }
-        const u64 rounded = (size + alignment - 1) / alignment * alignment;
-        void* block = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
-        m_blocks[block] = S_BLOCK{size, alignment, tag ? tag->tag : 0};
-        return block;
-    }
-    void Free(void* block) override {
-        if (block == nullptr) {
-            return;
-        }
-        EXPECT_EQ(m_blocks.erase(block), 1u) << "freeing a block this allocator does not own";
-        std::free(block);
-    }
-    u64 GetBlockSize(const void* block) override {
-        auto it = m_blocks.find(const_cast<void*>(block));
-        return it == m_blocks.end() ? 0 : it->second.size;
-    }
-
-    struct S_BLOCK {
-        u64 size;
-        u64 alignment;
-        u32 tag;
-    };
-    std::map<void*, S_BLOCK> m_blocks;
-    int m_failAfter = -1; // requests still granted; -1 = unlimited
+// Every test ends with no block left: a pose gives back everything it took.
+class PoseTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(allocator.LiveBlocks(), 0) << "blocks leaked"; }
+    test::CTestAllocator allocator;
 };
 
 S_SRT MakeSrt(float px, float py, float pz, float angleAboutY, float scale) {
@@ -66,17 +35,16 @@ S_SRT MakeSrt(float px, float py, float pz, float angleAboutY, float scale) {
     return s;
 }
 
-TEST(PoseTest, CreateLaysOutOneBlockAndStartsAsIdentityRoots) {
-    CTestAllocator allocator;
+TEST_F(PoseTest, CreateLaysOutOneBlockAndStartsAsIdentityRoots) {
     CPose* pose = CPose::Create(5, &allocator);
     ASSERT_NE(pose, nullptr);
     EXPECT_EQ(pose->GetReferenceCount(), 1);
     EXPECT_EQ(pose->GetJointCount(), 5);
-    ASSERT_EQ(allocator.m_blocks.size(), 2u); // the object and its joint block
+    ASSERT_EQ(allocator.Blocks().size(), 2u); // the object and its joint block
     bool sawJointBlock = false;
-    for (const auto& [address, block] : allocator.m_blocks) {
+    for (const auto& block : allocator.Blocks()) {
         EXPECT_EQ(block.tag, kTagPose);
-        if (address == static_cast<void*>(pose->GetLocalTransforms())) {
+        if (block.address == static_cast<void*>(pose->GetLocalTransforms())) {
             sawJointBlock = true;
             EXPECT_EQ(block.size, 544u); // 5 * 108 = 540 rounded up to 16
             EXPECT_EQ(block.alignment, 16u);
@@ -99,42 +67,40 @@ TEST(PoseTest, CreateLaysOutOneBlockAndStartsAsIdentityRoots) {
     EXPECT_EQ(pose->Release(), 0); // frees both blocks; the allocator checks for leaks
 }
 
-TEST(PoseTest, CreateFailures) {
-    CTestAllocator allocator;
+TEST_F(PoseTest, CreateFailures) {
     EXPECT_EQ(CPose::Create(-1, &allocator), nullptr);
-    allocator.m_failAfter = 0; // the object itself
+    allocator.FailAfter(0, test::CTestAllocator::EFail::FromThenOn); // the object itself
     EXPECT_EQ(CPose::Create(4, &allocator), nullptr);
-    allocator.m_failAfter = 1; // the joint block: the object is returned
+    allocator.FailAfter(1,
+                        test::CTestAllocator::EFail::FromThenOn); // the joint block: the object is returned
     EXPECT_EQ(CPose::Create(4, &allocator), nullptr);
-    EXPECT_TRUE(allocator.m_blocks.empty());
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
 
-    allocator.m_failAfter = -1;
+    allocator.FailAfter(-1);
     CPose* empty = CPose::Create(0, &allocator);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(CPose::GetTransform(empty, 0), nullptr);
     empty->Release();
 }
 
-TEST(PoseTest, ReallocationFailureKeepsTheOldBlock) {
-    CTestAllocator allocator;
+TEST_F(PoseTest, ReallocationFailureKeepsTheOldBlock) {
     CPose* pose = CPose::Create(3, &allocator);
     ASSERT_NE(pose, nullptr);
     pose->GetParentIndices()[2] = 1;
     S_SRT* before = pose->GetLocalTransforms();
-    allocator.m_failAfter = 0;
+    allocator.FailAfter(0, test::CTestAllocator::EFail::FromThenOn);
     EXPECT_FALSE(pose->Allocate(10));
     EXPECT_EQ(pose->GetJointCount(), 3);
     EXPECT_EQ(pose->GetLocalTransforms(), before);
     EXPECT_EQ(pose->GetParentIndices()[2], 1);
-    allocator.m_failAfter = -1;
+    allocator.FailAfter(-1);
     EXPECT_TRUE(pose->Allocate(10));
     EXPECT_EQ(pose->GetJointCount(), 10);
-    EXPECT_EQ(allocator.m_blocks.size(), 2u); // the old block went back
+    EXPECT_EQ(allocator.Blocks().size(), 2u); // the old block went back
     pose->Release();
 }
 
-TEST(PoseTest, GlobalUpdateWalksParentsFirst) {
-    CTestAllocator allocator;
+TEST_F(PoseTest, GlobalUpdateWalksParentsFirst) {
     CPose* pose = CPose::Create(4, &allocator);
     ASSERT_NE(pose, nullptr);
     // Chain 0 -> 1 -> 2, and joint 3 a second root.
@@ -177,8 +143,7 @@ TEST(PoseTest, GlobalUpdateWalksParentsFirst) {
     pose->Release();
 }
 
-TEST(PoseTest, BadParentIndicesNeitherReadOutsideNorLoop) {
-    CTestAllocator allocator;
+TEST_F(PoseTest, BadParentIndicesNeitherReadOutsideNorLoop) {
     CPose* pose = CPose::Create(3, &allocator);
     ASSERT_NE(pose, nullptr);
     // Joint 0 names a parent outside the pose; joints 1 and 2 are each other's parent.
@@ -196,8 +161,7 @@ TEST(PoseTest, BadParentIndicesNeitherReadOutsideNorLoop) {
     pose->Release();
 }
 
-TEST(PoseTest, CopyFromNeedsEqualJointCounts) {
-    CTestAllocator allocator;
+TEST_F(PoseTest, CopyFromNeedsEqualJointCounts) {
     CPose* a = CPose::Create(3, &allocator);
     CPose* b = CPose::Create(3, &allocator);
     CPose* c = CPose::Create(4, &allocator);

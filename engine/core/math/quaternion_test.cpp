@@ -6,17 +6,17 @@
 
 #include <cmath>
 
-#include "engine/core/math/math_test_helpers.h"
 #include "engine/core/math/matrix.h"
 #include "engine/core/math/scalar.h"
 #include "engine/core/math/vector.h"
+#include "testing/core/math_compare.h"
 
 namespace qhgl {
 namespace {
 
-using testing::MatrixNear;
-using testing::SameRotation;
-using testing::VectorNear;
+using test::MatrixNear;
+using test::SameRotation;
+using test::VectorNear;
 
 S_QUATERNION AxisAngle(float x, float y, float z, float angle) {
     S_VECTOR4 axis = Vector3Normalize(S_VECTOR4{x, y, z, 0.0f});

@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/math/math_test_helpers.h"
 #include "engine/core/math/matrix.h"
 #include "engine/core/math/quaternion.h"
 #include "engine/core/math/vector.h"
+#include "testing/core/math_compare.h"
 
 namespace qhgl {
 namespace {
 
-using testing::MatrixNear;
-using testing::VectorNear;
+using test::MatrixNear;
+using test::VectorNear;
 
 S_MATRIX ToMatrix(const S_SRT& s) {
     S_MATRIX m;

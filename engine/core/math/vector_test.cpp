@@ -7,14 +7,14 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/math/math_test_helpers.h"
 #include "engine/core/math/matrix.h"
 #include "engine/core/math/scalar.h"
+#include "testing/core/math_compare.h"
 
 namespace qhgl {
 namespace {
 
-using testing::VectorNear;
+using test::VectorNear;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -12,7 +12,7 @@
 namespace qhgl::test {
 namespace {
 
-using namespace qhgl::testing;
+using namespace qhgl::test;
 using plat::d3d11::CTestFace;
 namespace d = plat::d3d11;
 

@@ -6,6 +6,7 @@
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
+#include "testing/core/test_allocator.h"
 
 namespace qhgl::test {
 namespace {
@@ -475,69 +476,12 @@ TEST(BuiltinBlobs, ReflectToTheirDescriptions) {
     }
 }
 
-} // namespace
-} // namespace qhgl::test
-
-#include "engine/core/engine_heap.h"
-
-#include <atomic>
-
-namespace qhgl::test {
-namespace {
-
-// The engine heap, failing the n-th allocation from now on (0: never).
-class CFailingAllocator final : public IMemoryAllocator {
-public:
-    void* Allocate(u64 size, const AllocationTag* tag) override {
-        return Fail() ? nullptr : Heap().Allocate(size, tag);
-    }
-    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
-        return Fail() ? nullptr : Heap().AllocateAligned(size, alignment, tag);
-    }
-    void* Reallocate(void* block, u64 size, const AllocationTag* tag) override {
-        if (Fail())
-            return nullptr;
-        void* moved = Heap().Reallocate(block, size, tag);
-        if (block || !moved)
-            m_live.fetch_sub(1); // no new block: the old one moved, or nothing was made
-        return moved;
-    }
-    void Free(void* block) override {
-        if (block)
-            m_live.fetch_sub(1);
-        Heap().Free(block);
-    }
-    u64 GetBlockSize(const void* block) override { return Heap().GetBlockSize(block); }
-    bool IsThreadSafe() override { return true; }
-    void FailAt(int n) {
-        m_countdown = n;
-        m_failed = false;
-    }
-    bool Failed() const { return m_failed; }
-    int64_t Live() const { return m_live.load(); }
-
-private:
-    static IMemoryAllocator& Heap() { return CEngineHeap::Get(); }
-    bool Fail() {
-        const int left = m_countdown.fetch_sub(1) - 1;
-        if (left == 0) {
-            m_failed = true;
-            return true;
-        }
-        m_live.fetch_add(1);
-        return false;
-    }
-    std::atomic<int> m_countdown{0};
-    std::atomic<bool> m_failed{false};
-    std::atomic<int64_t> m_live{0};
-};
-
 // Every allocation of creation and start-up failing in turn: the call fails cleanly and shut-down
 // gives back every block and every recording-device object.
 TEST_F(DeviceTest, EachAllocationFailureIsSurvived) {
-    CFailingAllocator allocator;
+    CTestAllocator allocator;
     for (int n = 1; n < 400; ++n) {
-        allocator.FailAt(n);
+        allocator.FailAfter(n - 1);
         S_DEVICE_DESC desc = Description();
         CGraphicsDevice* device = CreateGraphicsDevice(&desc, &allocator);
         if (device) {
@@ -550,7 +494,7 @@ TEST_F(DeviceTest, EachAllocationFailureIsSurvived) {
         EXPECT_EQ(GetGraphicsDevice(), nullptr) << n;
         EXPECT_EQ(CTestFace::Get().LiveObjects(), m_liveBefore)
             << "objects leaked with allocation " << n << " failing";
-        EXPECT_EQ(allocator.Live(), 0) << "blocks leaked with allocation " << n << " failing";
+        EXPECT_EQ(allocator.LiveBlocks(), 0) << "blocks leaked with allocation " << n << " failing";
         if (!allocator.Failed()) {
             EXPECT_GT(n, 10); // start-up makes more than ten allocations, each of which failed once
             break;

@@ -3,6 +3,7 @@
 #include "engine/gfx/device/state_cache.h"
 
 #include "engine/core/allocator.h"
+#include "testing/core/test_allocator.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,19 +27,9 @@ struct CLoggedState final : d::IUnknown {
     u64 m_key;
 };
 
-// Plain heap blocks for caches built outside a device.
-struct CHeap final : IMemoryAllocator {
-    void* Allocate(u64 size, const AllocationTag*) override { return std::malloc(size); }
-    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag*) override {
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    }
-    u64 GetBlockSize(const void*) override { return 0; }
-    void Free(void* block) override { std::free(block); }
-};
-
 class StateCacheTest : public ::testing::Test {
 protected:
-    CHeap m_heap;
+    CTestAllocator m_heap;
     d::IUnknown* State(u64 key) {
         m_states.push_back(std::make_unique<CLoggedState>(&m_released, key));
         return m_states.back().get();

@@ -15,7 +15,7 @@ namespace qhgl {
 namespace {
 
 using coll::V4;
-using qhgl::testing::S_COLLISION_FILE_PRIMITIVE;
+using qhgl::test::S_COLLISION_FILE_PRIMITIVE;
 using testsupport::CollisionFixture;
 
 class CollisionDataTest : public CollisionFixture {
@@ -46,20 +46,20 @@ protected:
     }
     std::vector<u8> CubeHullImage() {
         std::vector<S_VECTOR4> v;
-        std::vector<qhgl::testing::S_WRITER_TRIANGLE> f;
-        qhgl::testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-        return qhgl::testing::WriteConvexHullImage(v, f);
+        std::vector<qhgl::test::S_WRITER_TRIANGLE> f;
+        qhgl::test::MakeBoxGeometry(1, 1, 1, &v, &f);
+        return qhgl::test::WriteConvexHullImage(v, f);
     }
     std::vector<u8> CubeMeshImage() {
         std::vector<S_VECTOR4> v;
-        std::vector<qhgl::testing::S_WRITER_TRIANGLE> f;
-        qhgl::testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-        return qhgl::testing::WriteTriangleMeshImage(v, f);
+        std::vector<qhgl::test::S_WRITER_TRIANGLE> f;
+        qhgl::test::MakeBoxGeometry(1, 1, 1, &v, &f);
+        return qhgl::test::WriteTriangleMeshImage(v, f);
     }
 };
 
 TEST_F(CollisionDataTest, PrimitiveListsLoadInOrderFromMemoryAndStreams) {
-    const auto file = qhgl::testing::WriteCollisionPrimitiveFile(
+    const auto file = qhgl::test::WriteCollisionPrimitiveFile(
         {BoxRecord(), RoundRecord(7, 0), RoundRecord(1, 0.75f), RoundRecord(3, 0.25f), RoundRecord(2, 0.5f)},
         50, 4);
     for (int source = 0; source < 2; ++source) {
@@ -81,7 +81,7 @@ TEST_F(CollisionDataTest, PrimitiveListsLoadInOrderFromMemoryAndStreams) {
 }
 
 TEST_F(CollisionDataTest, MeshAndHullFilesShareTheirData) {
-    const auto hullFile = qhgl::testing::WriteCollisionBlockFile(2, CubeHullImage());
+    const auto hullFile = qhgl::test::WriteCollisionBlockFile(2, CubeHullImage());
     CCollisionObjectSet* set = m_manager->LoadCollisionFile(hullFile.data(), hullFile.size());
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->GetObjectCount(), 1u);
@@ -99,7 +99,7 @@ TEST_F(CollisionDataTest, MeshAndHullFilesShareTheirData) {
     EXPECT_NEAR(point.y, 1.0f, 0.01f);
     hull->Release();
 
-    const auto meshFile = qhgl::testing::WriteCollisionBlockFile(1, CubeMeshImage());
+    const auto meshFile = qhgl::test::WriteCollisionBlockFile(1, CubeMeshImage());
     set = m_manager->LoadCollisionFile(meshFile.data(), meshFile.size());
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->GetObject(0)->GetShapeKind(), kShapeTriangleMesh);
@@ -109,8 +109,8 @@ TEST_F(CollisionDataTest, MeshAndHullFilesShareTheirData) {
 }
 
 TEST_F(CollisionDataTest, DamagedFilesAreRefused) {
-    const auto good = qhgl::testing::WriteCollisionPrimitiveFile({BoxRecord(), RoundRecord(1, 1)});
-    const auto meshFile = qhgl::testing::WriteCollisionBlockFile(1, CubeMeshImage());
+    const auto good = qhgl::test::WriteCollisionPrimitiveFile({BoxRecord(), RoundRecord(1, 1)});
+    const auto meshFile = qhgl::test::WriteCollisionBlockFile(1, CubeMeshImage());
     auto patched = [](std::vector<u8> bytes, size_t at, const void* value, size_t size) {
         std::memcpy(bytes.data() + at, value, size);
         return bytes;
@@ -149,8 +149,8 @@ TEST_F(CollisionDataTest, DamagedFilesAreRefused) {
 
 TEST_F(CollisionDataTest, HullBuilderCentresVerticesAndBuildsPrisms) {
     std::vector<S_VECTOR4> cube;
-    std::vector<qhgl::testing::S_WRITER_TRIANGLE> faces;
-    qhgl::testing::MakeBoxGeometry(1, 1, 1, &cube, &faces);
+    std::vector<qhgl::test::S_WRITER_TRIANGLE> faces;
+    qhgl::test::MakeBoxGeometry(1, 1, 1, &cube, &faces);
     const S_VECTOR4 dir = V4(1, 0, 0);
     const u32 support = FindSupportVertex(cube.data(), static_cast<u32>(cube.size()), &dir);
     EXPECT_EQ(support, 1u); // the first of the four corners with x = 1

@@ -92,9 +92,9 @@ public:
     // Cube hull of half-size h, moved to c.
     CCollisionObject* Hull(const S_VECTOR4& c, float h) {
         std::vector<S_VECTOR4> v;
-        std::vector<qhgl::testing::S_WRITER_TRIANGLE> f;
-        qhgl::testing::MakeBoxGeometry(h, h, h, &v, &f);
-        const auto image = qhgl::testing::WriteConvexHullImage(v, f);
+        std::vector<qhgl::test::S_WRITER_TRIANGLE> f;
+        qhgl::test::MakeBoxGeometry(h, h, h, &v, &f);
+        const auto image = qhgl::test::WriteConvexHullImage(v, f);
         CCollisionHullData* data = m_manager->LoadConvexHullData(image.data(), image.size());
         if (data == nullptr) {
             return nullptr;
@@ -109,9 +109,9 @@ public:
     // Closed box mesh of half-size h, moved to c.
     CCollisionObject* Mesh(const S_VECTOR4& c, float h) {
         std::vector<S_VECTOR4> v;
-        std::vector<qhgl::testing::S_WRITER_TRIANGLE> f;
-        qhgl::testing::MakeBoxGeometry(h, h, h, &v, &f);
-        const auto image = qhgl::testing::WriteTriangleMeshImage(v, f);
+        std::vector<qhgl::test::S_WRITER_TRIANGLE> f;
+        qhgl::test::MakeBoxGeometry(h, h, h, &v, &f);
+        const auto image = qhgl::test::WriteTriangleMeshImage(v, f);
         CCollisionMeshData* data = m_manager->LoadTriangleMeshData(image.data(), image.size());
         if (data == nullptr) {
             return nullptr;

@@ -13,8 +13,8 @@
 #include "engine/physics/collision/collision_world.h"
 #include "engine/physics/collision_kinds/bvh_collision_object.h"
 #include "engine/physics/collision_kinds/collision_kind_type_info.h"
+#include "testing/core/test_allocator.h"
 #include "testing/figure/figure_image_writer.h"
-#include "testing/resource/counting_allocator.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/engine_services.h"
 #include "testing/resource/package_writer.h"
@@ -59,21 +59,21 @@ protected:
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         std::vector<qhgl::S_VECTOR4> vertices;
-        std::vector<qhgl::testing::S_WRITER_TRIANGLE> faces;
-        qhgl::testing::MakeBoxGeometry(3, 3, 3, &vertices, &faces);
-        const auto image = qhgl::testing::WriteTriangleMeshImage(vertices, faces);
-        qh_testing::S_DATABASE package;
-        qh_testing::S_RESOURCE good;
+        std::vector<qhgl::test::S_WRITER_TRIANGLE> faces;
+        qhgl::test::MakeBoxGeometry(3, 3, 3, &vertices, &faces);
+        const auto image = qhgl::test::WriteTriangleMeshImage(vertices, faces);
+        qhgl::test::S_DATABASE package;
+        qhgl::test::S_RESOURCE good;
         good.key = 0x100;
         good.typeHash = kBVHFileTypeHash;
         good.plain.assign(image.begin(), image.end());
         package.resources.push_back(good);
-        qh_testing::S_RESOURCE bad = good;
+        qhgl::test::S_RESOURCE bad = good;
         bad.key = 0x200;
         bad.plain.resize(40); // cut short: the loader refuses it
         package.resources.push_back(bad);
         const std::string path = (m_folder / "bvh.rdb").string();
-        ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
+        ASSERT_TRUE(qhgl::test::WriteDatabase(path, package));
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(32)));
         for (ITypeInfo* info :
              std::initializer_list<ITypeInfo*>{&m_root, &m_object, &m_3d, &m_placeable, &m_file}) {
@@ -107,8 +107,8 @@ protected:
 
     fs::path m_folder;
     qhgl::CCollisionObjectManager* m_manager = nullptr;
-    qh_testing::CCountingAllocator m_heap;
-    qh_testing::CEngineServices m_services;
+    qhgl::test::CTestAllocator m_heap;
+    qhgl::test::CEngineServices m_services;
     qhgl::CFileSystem& m_files = m_services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> m_object{"Object", ""};

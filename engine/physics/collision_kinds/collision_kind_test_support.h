@@ -21,7 +21,7 @@
 #include "engine/framework/scene_database.h"
 #include "engine/physics/collision/collision_object_manager.h"
 #include "engine/physics/collision_kinds/collision_kind_type_info.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/engine_services.h"
 #include "testing/resource/package_writer.h"
@@ -201,18 +201,18 @@ protected:
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
-        qh_testing::S_OBJECT_DATABASE objects;
+        qhgl::test::S_OBJECT_DATABASE objects;
         objects.databaseKind = 2;
-        objects.definitions.push_back(qh_testing::S_DEFINITION{0x51u, m_plain.GetTypeHash(), {}});
-        qh_testing::S_RESOURCE resource;
+        objects.definitions.push_back(qhgl::test::S_DEFINITION{0x51u, m_plain.GetTypeHash(), {}});
+        qhgl::test::S_RESOURCE resource;
         resource.key = kLayerDatabase;
         resource.typeHash = kObjectDatabaseFileHash;
         resource.location = 2;
-        resource.plain = qh_testing::WriteObjectDatabase(objects);
-        qh_testing::S_DATABASE package;
+        resource.plain = qhgl::test::WriteObjectDatabase(objects);
+        qhgl::test::S_DATABASE package;
         package.resources.push_back(resource);
         const std::string path = (m_folder / "kinds.rdb").string();
-        ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
+        ASSERT_TRUE(qhgl::test::WriteDatabase(path, package));
 
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(64)));
         for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{
@@ -284,8 +284,8 @@ protected:
 
     static constexpr std::uint32_t kLayerDatabase = TypeHash("CollisionKinds.wexoscndb");
     std::filesystem::path m_folder;
-    qh_testing::CCountingAllocator m_heap;
-    qh_testing::CEngineServices m_services;
+    qhgl::test::CTestAllocator m_heap;
+    qhgl::test::CEngineServices m_services;
     qhgl::CFileSystem& m_files = m_services.Files();
     CPackageAnalyzer* m_analyzer = nullptr;
     qhgl::CCollisionObjectManager* m_manager = nullptr;

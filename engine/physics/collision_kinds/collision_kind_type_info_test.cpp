@@ -181,7 +181,7 @@ TEST_F(CollisionKindTypes, RoundKindsAndPointFromProperties) {
 }
 
 TEST_F(CollisionKindTypes, BadArrayDataIsRefusedWithoutLeaks) {
-    const int blocksBefore = m_heap.GetLiveBlockCount();
+    const int blocksBefore = m_heap.LiveBlocks();
     CParams oddSegments;
     oddSegments.FloatArray("PositionArray", {0, 0, 0, 1, 0, 0}).U32Array("SegmentIndexArray", {0, 1, 1});
     EXPECT_EQ(Make(kCollisionLineTypeHash, oddSegments), nullptr);
@@ -197,14 +197,14 @@ TEST_F(CollisionKindTypes, BadArrayDataIsRefusedWithoutLeaks) {
     CParams ghost;
     ghost.U32("CollisionObjectNameHash", 0x5555u);
     EXPECT_EQ(Make(kCollisionGhostTypeHash, ghost), nullptr);
-    EXPECT_EQ(m_heap.GetLiveBlockCount(), blocksBefore);
+    EXPECT_EQ(m_heap.LiveBlocks(), blocksBefore);
 
     // A Line whose mesh cannot be made is not created either.
     m_triangleList.refuse = true;
     CParams line;
     line.FloatArray("PositionArray", {0, 0, 0, 1, 0, 0}).U32Array("SegmentIndexArray", {0, 1});
     EXPECT_EQ(Make(kCollisionLineTypeHash, line), nullptr);
-    EXPECT_EQ(m_heap.GetLiveBlockCount(), blocksBefore);
+    EXPECT_EQ(m_heap.LiveBlocks(), blocksBefore);
 }
 
 TEST_F(CollisionKindTypes, ReadBackAnswersOnlyThePlaceableHash) {
@@ -354,7 +354,7 @@ TEST_F(CollisionKindTypes, ReleaseTakesTheEngineObjectOutOfASceneWorldUnderTheSt
 }
 
 TEST_F(CollisionKindTypes, EveryKindReleasesWhatItTook) {
-    const int blocksBefore = m_heap.GetLiveBlockCount();
+    const int blocksBefore = m_heap.LiveBlocks();
     {
         CParams box;
         CParams line;
@@ -383,7 +383,7 @@ TEST_F(CollisionKindTypes, EveryKindReleasesWhatItTook) {
             Drop(object);
         }
     }
-    EXPECT_EQ(m_heap.GetLiveBlockCount(), blocksBefore);
+    EXPECT_EQ(m_heap.LiveBlocks(), blocksBefore);
 }
 
 TEST_F(CollisionKindTypes, BVHWithoutResourceEndsCompleteWithoutImplementation) {

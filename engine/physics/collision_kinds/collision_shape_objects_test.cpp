@@ -194,14 +194,14 @@ TEST_F(CollisionShapes, LineGeometryPickingAndBox) {
 
     // Rebuilding replaces the tube mesh and gives the old one back.
     const int meshes = m_triangleList.created;
-    const int blocks = m_heap.GetLiveBlockCount();
+    const int blocks = m_heap.LiveBlocks();
     CObject* old = line->m_mesh;
     CObject* rebuilt = line->RebuildMesh(&m_engine);
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_NE(rebuilt, old);
     EXPECT_EQ(line->m_mesh, rebuilt);
     EXPECT_EQ(m_triangleList.created, meshes + 1);
-    EXPECT_EQ(m_heap.GetLiveBlockCount(), blocks);
+    EXPECT_EQ(m_heap.LiveBlocks(), blocks);
 
     // Indexes past the points never read past the array.
     CParams stray;

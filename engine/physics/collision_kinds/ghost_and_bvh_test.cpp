@@ -123,9 +123,9 @@ TEST_F(GhostAndBVH, GhostOfAPrismEdgeSelectsWrappingEdge) {
 
 TEST_F(GhostAndBVH, BVHObjectTestsTheMeshAtItsFileCoordinates) {
     std::vector<S_VECTOR4> vertices;
-    std::vector<qhgl::testing::S_WRITER_TRIANGLE> faces;
-    qhgl::testing::MakeBoxGeometry(2, 2, 2, &vertices, &faces);
-    const auto image = qhgl::testing::WriteTriangleMeshImage(vertices, faces);
+    std::vector<qhgl::test::S_WRITER_TRIANGLE> faces;
+    qhgl::test::MakeBoxGeometry(2, 2, 2, &vertices, &faces);
+    const auto image = qhgl::test::WriteTriangleMeshImage(vertices, faces);
     qhgl::CCollisionMeshData* data = m_manager->LoadTriangleMeshData(image.data(), image.size());
     ASSERT_NE(data, nullptr);
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -118,7 +118,7 @@ TEST(OrderedTreeMap, RootWithoutEntriesGivesWayToItsChild) {
 }
 
 TEST(OrderedTreeMap, InsertEraseAgreeWithASortedSetAndClearFreesBlocks) {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     COrderedTreeMap map(&heap);
     std::mt19937 random(7);
     std::vector<std::uint64_t> keys(2000);
@@ -152,7 +152,7 @@ TEST(OrderedTreeMap, InsertEraseAgreeWithASortedSetAndClearFreesBlocks) {
     map.Clear();
     EXPECT_EQ(map.m_root, nullptr);
     EXPECT_EQ(map.m_size, 0u);
-    EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 
 } // namespace

@@ -21,17 +21,17 @@ namespace qhgl {
 namespace {
 
 using fig::V4;
-using testing::S_WRITER_TRIANGLE;
+using test::S_WRITER_TRIANGLE;
 
 IMemoryAllocator* Heap() {
     return &CEngineHeap::Get();
 }
 
-std::vector<std::uint8_t> CubeHullImage(float h = 1.0f, testing::S_HULL_IMAGE_OPTIONS opt = {}) {
+std::vector<std::uint8_t> CubeHullImage(float h = 1.0f, test::S_HULL_IMAGE_OPTIONS opt = {}) {
     std::vector<S_VECTOR4> v;
     std::vector<S_WRITER_TRIANGLE> f;
-    testing::MakeBoxGeometry(h, h, h, &v, &f);
-    return testing::WriteConvexHullImage(v, f, opt);
+    test::MakeBoxGeometry(h, h, h, &v, &f);
+    return test::WriteConvexHullImage(v, f, opt);
 }
 
 template <class T> void Put(std::vector<std::uint8_t>* img, std::size_t at, T value) {
@@ -118,7 +118,7 @@ TEST(HullImage, SizeLimit) {
 
 TEST(HullQueries, CubeSupportContainmentNearestAndFeatures) {
     for (bool octants : {false, true}) {
-        testing::S_HULL_IMAGE_OPTIONS opt{octants, octants, octants};
+        test::S_HULL_IMAGE_OPTIONS opt{octants, octants, octants};
         const std::vector<std::uint8_t> img = CubeHullImage(1.0f, opt);
         CConvexHullData* data = CreateConvexHullData(img.data(), img.size(), Heap());
         ASSERT_NE(data, nullptr);
@@ -156,7 +156,7 @@ TEST(HullQueries, CubeSupportContainmentNearestAndFeatures) {
 TEST(HullQueries, TetrahedronFaceFeatureAndBounds) {
     std::vector<S_VECTOR4> v = {V4(0, 0, 0), V4(1, 0, 0), V4(0, 1, 0), V4(0, 0, 1)};
     std::vector<S_WRITER_TRIANGLE> f = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
-    const auto img = testing::WriteConvexHullImage(v, f);
+    const auto img = test::WriteConvexHullImage(v, f);
     CConvexHullData* data = CreateConvexHullData(img.data(), img.size(), Heap());
     ASSERT_NE(data, nullptr);
     S_CONVEX_HULL hull = HullFigure(data);
@@ -176,8 +176,8 @@ TEST(HullQueries, TetrahedronFaceFeatureAndBounds) {
 std::vector<std::uint8_t> GridMeshImage(int n, float size, int leaf = 2, int branching = 2) {
     std::vector<S_VECTOR4> v;
     std::vector<S_WRITER_TRIANGLE> t;
-    testing::MakeGridGeometry(n, size, &v, &t);
-    return testing::WriteTriangleMeshImage(v, t, leaf, branching);
+    test::MakeGridGeometry(n, size, &v, &t);
+    return test::WriteTriangleMeshImage(v, t, leaf, branching);
 }
 
 TEST(MeshImage, LoadsAndRefusesBadImages) {
@@ -259,11 +259,11 @@ TEST(MeshImage, LoadsAndRefusesBadImages) {
 TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
     std::vector<S_VECTOR4> v;
     std::vector<S_WRITER_TRIANGLE> t;
-    testing::MakeGridGeometry(6, 6.0f, &v, &t);
+    test::MakeGridGeometry(6, 6.0f, &v, &t);
     // Lift one vertex so the support along +y is unique.
     v[17].y = 2.0f;
     for (int branching : {2, 8}) {
-        const auto img = testing::WriteTriangleMeshImage(v, t, 1, branching);
+        const auto img = test::WriteTriangleMeshImage(v, t, 1, branching);
         CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), branching == 8);
         ASSERT_NE(data, nullptr);
         S_TRIANGLE_MESH mesh{};
@@ -294,8 +294,8 @@ TEST(MeshQueries, SupportThroughTreeMatchesBruteForce) {
 }
 
 TEST(HeightfieldImage, SizesAndRefusal) {
-    std::vector<testing::S_HEIGHTFIELD_SAMPLE> s(4, {0, 0});
-    auto img = testing::WriteHeightfieldImage(1, 1, 1.0f, 0.0f, 4.0f, s);
+    std::vector<test::S_HEIGHTFIELD_SAMPLE> s(4, {0, 0});
+    auto img = test::WriteHeightfieldImage(1, 1, 1.0f, 0.0f, 4.0f, s);
     EXPECT_EQ(img.size(), 48u);
     CHeightfieldData* d = CreateHeightfieldData(img.data(), img.size(), Heap());
     ASSERT_NE(d, nullptr);
@@ -312,7 +312,7 @@ TEST(HeightfieldImage, SizesAndRefusal) {
     Put<std::uint32_t>(&badVersion, 4, 0x30303230u);
     EXPECT_EQ(CreateHeightfieldData(badVersion.data(), badVersion.size(), Heap()), nullptr);
     auto noCells =
-        testing::WriteHeightfieldImage(0, 3, 1.0f, 0.0f, 1.0f, std::vector<testing::S_HEIGHTFIELD_SAMPLE>(4));
+        test::WriteHeightfieldImage(0, 3, 1.0f, 0.0f, 1.0f, std::vector<test::S_HEIGHTFIELD_SAMPLE>(4));
     EXPECT_EQ(CreateHeightfieldData(noCells.data(), noCells.size(), Heap()), nullptr);
     CMemoryInputStream stream;
     stream.Open(img.data(), 0, img.size() - 1);
@@ -331,8 +331,8 @@ struct S_HF_FIXTURE {
 
 void MakeUnitCellHeightfield(S_HF_FIXTURE* f, std::uint8_t split) {
     // h00 = h10 = h01 = 0, h11 = 4
-    std::vector<testing::S_HEIGHTFIELD_SAMPLE> s = {{0, split}, {0, 0}, {0, 0}, {16777215u, 0}};
-    auto img = testing::WriteHeightfieldImage(1, 1, 1.0f, 0.0f, 4.0f, s);
+    std::vector<test::S_HEIGHTFIELD_SAMPLE> s = {{0, split}, {0, 0}, {0, 0}, {16777215u, 0}};
+    auto img = test::WriteHeightfieldImage(1, 1, 1.0f, 0.0f, 4.0f, s);
     f->data = CreateHeightfieldData(img.data(), img.size(), Heap());
     f->figure.data = f->data;
     RefreshHeightfieldFigure(&f->figure);
@@ -420,8 +420,8 @@ TEST(HeightfieldGrid, AddressingAtBordersAndEditing) {
 }
 
 TEST(HeightfieldGrid, SplitFlagKeptWhenSettingAndRescaling) {
-    std::vector<testing::S_HEIGHTFIELD_SAMPLE> s = {{5, 1}, {0, 0}, {0, 0}, {16777215u, 0}};
-    auto img = testing::WriteHeightfieldImage(1, 1, 1.0f, 0.0f, 4.0f, s);
+    std::vector<test::S_HEIGHTFIELD_SAMPLE> s = {{5, 1}, {0, 0}, {0, 0}, {16777215u, 0}};
+    auto img = test::WriteHeightfieldImage(1, 1, 1.0f, 0.0f, 4.0f, s);
     S_HF_FIXTURE f;
     f.data = CreateHeightfieldData(img.data(), img.size(), Heap());
     f.figure.data = f.data;
@@ -446,10 +446,10 @@ TEST(ImageRobustness, MutatedImagesAreRefusedOrSafeToQuery) {
     std::mt19937 rng(2024);
     std::vector<S_VECTOR4> v;
     std::vector<S_WRITER_TRIANGLE> f;
-    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-    const auto hullImage = testing::WriteConvexHullImage(v, f);
-    testing::MakeGridGeometry(4, 4.0f, &v, &f);
-    const auto meshImage = testing::WriteTriangleMeshImage(v, f, 2, 3);
+    test::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto hullImage = test::WriteConvexHullImage(v, f);
+    test::MakeGridGeometry(4, 4.0f, &v, &f);
+    const auto meshImage = test::WriteTriangleMeshImage(v, f, 2, 3);
     int acceptedHulls = 0, acceptedMeshes = 0;
     for (int round = 0; round < 3000; ++round) {
         const bool hull = round % 2 == 0;
@@ -512,7 +512,7 @@ namespace {
 TEST(PlacedFigures, BoundsRotationScaleAndCopy) {
     std::vector<S_VECTOR4> v = {V4(1, 2, 3), V4(-1, -2, -3), V4(1, -2, 3)};
     std::vector<S_WRITER_TRIANGLE> t = {{0, 1, 2}};
-    const auto img = testing::WriteTriangleMeshImage(v, t, 4, 2);
+    const auto img = test::WriteTriangleMeshImage(v, t, 4, 2);
     CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), false);
     ASSERT_NE(data, nullptr);
     S_TRIANGLE_MESH mesh{};
@@ -581,7 +581,7 @@ TEST(PlacedFigures, HalfExtentsAreDirectionsWithZeroW) {
 
     std::vector<S_VECTOR4> v = {V4(1, 2, 3), V4(-1, -2, -3), V4(1, -2, 3)};
     std::vector<S_WRITER_TRIANGLE> t = {{0, 1, 2}};
-    const auto img = testing::WriteTriangleMeshImage(v, t, 4, 2);
+    const auto img = test::WriteTriangleMeshImage(v, t, 4, 2);
     CTriangleMeshData* meshData = CreateTriangleMeshData(img.data(), img.size(), Heap(), false);
     ASSERT_NE(meshData, nullptr);
     S_TRIANGLE_MESH mesh{MatrixIdentity(), {}, 1.0f, 0, meshData};

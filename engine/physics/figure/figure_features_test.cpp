@@ -115,9 +115,9 @@ TEST(ContactFeatures, GeometryOfEveryKind) {
 
     // Hull scaled by 2: the face normal stays unit length; vertex words past the image are kept on it.
     std::vector<S_VECTOR4> v;
-    std::vector<testing::S_WRITER_TRIANGLE> f;
-    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-    const auto img = testing::WriteConvexHullImage(v, f);
+    std::vector<test::S_WRITER_TRIANGLE> f;
+    test::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto img = test::WriteConvexHullImage(v, f);
     CConvexHullData* data = CreateConvexHullData(img.data(), img.size(), Heap());
     ASSERT_NE(data, nullptr);
     S_CONVEX_HULL hull{};
@@ -175,9 +175,9 @@ struct S_GRID_MESH {
     S_TRIANGLE_MESH mesh{};
     S_GRID_MESH(int n, bool planes, bool flip = false, int leaf = 2) {
         std::vector<S_VECTOR4> v;
-        std::vector<testing::S_WRITER_TRIANGLE> t;
-        testing::MakeGridGeometry(n, static_cast<float>(n), &v, &t);
-        const auto img = testing::WriteTriangleMeshImage(v, t, leaf, 2);
+        std::vector<test::S_WRITER_TRIANGLE> t;
+        test::MakeGridGeometry(n, static_cast<float>(n), &v, &t);
+        const auto img = test::WriteTriangleMeshImage(v, t, leaf, 2);
         data = CreateTriangleMeshData(img.data(), img.size(), Heap(), planes);
         mesh.placement = MatrixIdentity();
         mesh.scale = 1.0f;
@@ -323,9 +323,9 @@ TEST(Concurrency, PairRoutinesShareFiguresAndDataAcrossThreads) {
     S_GRID_MESH g(8, true);
     S_HF hf(8);
     std::vector<S_VECTOR4> v;
-    std::vector<testing::S_WRITER_TRIANGLE> f;
-    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-    const auto img = testing::WriteConvexHullImage(v, f);
+    std::vector<test::S_WRITER_TRIANGLE> f;
+    test::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto img = test::WriteConvexHullImage(v, f);
     CConvexHullData* data = CreateConvexHullData(img.data(), img.size(), Heap());
     ASSERT_NE(data, nullptr);
     S_CONVEX_HULL hull{};

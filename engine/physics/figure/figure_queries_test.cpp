@@ -323,9 +323,9 @@ TEST(RayQueries, HeightfieldAndMesh) {
 
     // Closed cube mesh: back-face culling from inside hits nothing.
     std::vector<S_VECTOR4> v;
-    std::vector<testing::S_WRITER_TRIANGLE> f;
-    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-    const auto img = testing::WriteTriangleMeshImage(v, f, 2, 2);
+    std::vector<test::S_WRITER_TRIANGLE> f;
+    test::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto img = test::WriteTriangleMeshImage(v, f, 2, 2);
     CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), false);
     ASSERT_NE(data, nullptr);
     S_TRIANGLE_MESH mesh{};
@@ -353,9 +353,9 @@ TEST(RayQueries, HeightfieldAndMesh) {
 
 TEST(MeshQueries, ContactCollectionSweepAndPushOut) {
     std::vector<S_VECTOR4> v;
-    std::vector<testing::S_WRITER_TRIANGLE> t;
-    testing::MakeGridGeometry(8, 8.0f, &v, &t);
-    const auto img = testing::WriteTriangleMeshImage(v, t, 2, 2);
+    std::vector<test::S_WRITER_TRIANGLE> t;
+    test::MakeGridGeometry(8, 8.0f, &v, &t);
+    const auto img = test::WriteTriangleMeshImage(v, t, 2, 2);
     CTriangleMeshData* data = CreateTriangleMeshData(img.data(), img.size(), Heap(), true);
     ASSERT_NE(data, nullptr);
     S_TRIANGLE_MESH mesh{};
@@ -446,10 +446,10 @@ TEST(HullQueries, FaceOctantListsRestrictTheVisit) {
     // With selective face lists a direction sees only faces turned toward its octant; the support feature
     // along +y still finds the top, and containment agrees with the full scan for points on every side.
     std::vector<S_VECTOR4> v;
-    std::vector<testing::S_WRITER_TRIANGLE> f;
-    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-    const auto full = testing::WriteConvexHullImage(v, f, {true, false, false});
-    const auto selective = testing::WriteConvexHullImage(v, f, {true, true, true});
+    std::vector<test::S_WRITER_TRIANGLE> f;
+    test::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto full = test::WriteConvexHullImage(v, f, {true, false, false});
+    const auto selective = test::WriteConvexHullImage(v, f, {true, true, true});
     CConvexHullData* a = CreateConvexHullData(full.data(), full.size(), Heap());
     CConvexHullData* b = CreateConvexHullData(selective.data(), selective.size(), Heap());
     ASSERT_NE(a, nullptr);
@@ -474,9 +474,9 @@ TEST(HullQueries, FaceOctantListsRestrictTheVisit) {
 
 TEST(HullQueries, FaceTriangleRefusesIndexesOutsideTheFaceArray) {
     std::vector<S_VECTOR4> v;
-    std::vector<testing::S_WRITER_TRIANGLE> f;
-    testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-    const auto image = testing::WriteConvexHullImage(v, f, {true, false, false});
+    std::vector<test::S_WRITER_TRIANGLE> f;
+    test::MakeBoxGeometry(1, 1, 1, &v, &f);
+    const auto image = test::WriteConvexHullImage(v, f, {true, false, false});
     CConvexHullData* data = CreateConvexHullData(image.data(), image.size(), Heap());
     ASSERT_NE(data, nullptr);
     const std::uint32_t faces = data->Header().faceCount;

@@ -37,9 +37,9 @@ struct S_ANY {
 CConvexHullData* CubeHullData() {
     static CConvexHullData* data = [] {
         std::vector<S_VECTOR4> v;
-        std::vector<testing::S_WRITER_TRIANGLE> f;
-        testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-        const auto img = testing::WriteConvexHullImage(v, f);
+        std::vector<test::S_WRITER_TRIANGLE> f;
+        test::MakeBoxGeometry(1, 1, 1, &v, &f);
+        const auto img = test::WriteConvexHullImage(v, f);
         return CreateConvexHullData(img.data(), img.size(), &CEngineHeap::Get());
     }();
     return data;

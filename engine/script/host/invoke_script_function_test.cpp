@@ -4,9 +4,9 @@
 
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/host/script_error.h"
-#include "engine/script/host/script_host_test_support.h"
 #include "engine/script/vm/host_call_context.h"
 #include "testing/script/module_image_writer.h"
+#include "testing/script/script_host_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -291,15 +291,15 @@ TEST_F(InvokeTest, ScratchBlockPlacement) {
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(large->m_s3, 4);
     int32_t value = 0;
-    fixture.Scratch().FailAfter(0);
+    fixture.Scratch().FailAfter(0, qhgl::test::CTestAllocator::EFail::FromThenOn);
     EXPECT_FALSE(InvokeScriptFunction(large, nullptr, &fixture.Engine(), &signature, &value));
     EXPECT_EQ(value, 0);
     fixture.Scratch().FailAfter(-1);
     EXPECT_TRUE(InvokeScriptFunction(large, nullptr, &fixture.Engine(), &signature, &value));
-    EXPECT_EQ(fixture.Scratch().GetLiveBlockCount(), 0);
+    EXPECT_EQ(fixture.Scratch().LiveBlocks(), 0);
     // (1 + 7) x 2 KiB = 16 KiB lives on the stack: a refusing scratch allocator does not matter.
     CScriptProgram* small = CScriptEngineFixture::Program(fixture.MakeCode(Properties(1, 7)));
-    fixture.Scratch().FailAfter(0);
+    fixture.Scratch().FailAfter(0, qhgl::test::CTestAllocator::EFail::FromThenOn);
     EXPECT_TRUE(InvokeScriptFunction(small, nullptr, &fixture.Engine(), &signature, &value));
     fixture.Scratch().FailAfter(-1);
 }

@@ -3,8 +3,8 @@
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/host/object_parameter_functions.h"
 #include "engine/script/host/script_call_arena.h"
-#include "engine/script/host/script_host_test_support.h"
 #include "testing/script/code_assembler.h"
+#include "testing/script/script_host_test_support.h"
 
 #include <gtest/gtest.h>
 

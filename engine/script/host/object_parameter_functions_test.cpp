@@ -18,6 +18,7 @@ namespace wexo {
 namespace {
 
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 
 zop::S_CELL Int(int32_t v) {
     zop::S_CELL c;

@@ -16,6 +16,7 @@ namespace wexo {
 namespace {
 
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 
 class ArenaTest : public ::testing::Test {
 protected:

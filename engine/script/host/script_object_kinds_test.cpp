@@ -3,12 +3,12 @@
 #include "engine/script/host/script_object_kinds.h"
 
 #include "engine/script/host/invoke_script_function.h"
-#include "engine/script/host/script_host_test_support.h"
 #include "engine/script/host/script_module_holder.h"
 #include "engine/script/vm/debug_info.h"
 #include "engine/script/vm/host_call_context.h"
 #include "engine/script/vm/module.h"
 #include "testing/script/module_image_writer.h"
+#include "testing/script/script_host_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +192,7 @@ TEST(HostFunctionTypeInfo, DefinitionAnswers) {
 }
 
 TEST(HostFunctionTypeInfo, KindChecksWalkAncestors) {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CEngine engine(S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0});
     CNullTypeInfo<0x100, kChainCategoryHash, 0> direct("Direct", nullptr);
     CNullTypeInfo<0x200, 0x100, 0> indirect("Indirect", nullptr);

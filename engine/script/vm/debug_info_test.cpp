@@ -14,6 +14,7 @@ namespace zop {
 namespace {
 
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 
 class DebugInfoTest : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@ namespace zop {
 namespace {
 
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 namespace VK = E_VARIABLE_KIND;
 
 class LinkTest : public ::testing::Test {

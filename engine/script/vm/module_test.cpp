@@ -5,8 +5,8 @@
 #include "engine/script/vm/name_hash.h"
 #include "engine/script/vm/script_memory.h"
 #include "engine/script/vm/stream.h"
+#include "testing/core/test_allocator.h"
 #include "testing/script/module_image_writer.h"
-#include "testing/script/test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace zop {
 namespace {
 
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 
 class ModuleTest : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // The page cache: geometry checks, reads across pages, eviction with write-back, and the range end.
 #include "engine/script/vm/page_cache.h"
 
-#include "testing/script/test_allocator.h"
+#include "testing/core/test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace zop {
 namespace {
 
-using zop::test::CTestAllocator;
+using qhgl::test::CTestAllocator;
 
 class PageCacheTest : public ::testing::Test {
 protected:

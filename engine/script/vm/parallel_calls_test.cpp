@@ -9,8 +9,8 @@
 #include "engine/script/vm/stream.h"
 #include "engine/script/vm/variable_store.h"
 #include "engine/script/vm/virtual_machine.h"
+#include "testing/core/test_allocator.h"
 #include "testing/script/module_image_writer.h"
-#include "testing/script/test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@ namespace zop {
 namespace {
 
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 namespace VK = E_VARIABLE_KIND;
 
 struct S_PROGRAM_IMAGES {

@@ -11,6 +11,7 @@ namespace zop {
 namespace {
 
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 namespace VT = E_VALUE_TYPE;
 namespace VK = E_VARIABLE_KIND;
 

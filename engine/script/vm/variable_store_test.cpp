@@ -14,6 +14,7 @@ namespace zop {
 namespace {
 
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 namespace VK = E_VARIABLE_KIND;
 
 uint16_t Nothing(CHostCallContext*) {

@@ -4,9 +4,9 @@
 
 #include "engine/script/host/host_function_type_info.h"
 #include "engine/script/host/invoke_script_function.h"
-#include "engine/script/host/script_host_test_support.h"
 #include "engine/script/hostfunctions/base/object_stack_functions.h"
 #include "testing/script/module_image_writer.h"
+#include "testing/script/script_host_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the engine, list-container views and transfers, and calls that name arrays or indexes that do not exist.
 #include "engine/script/hostfunctions/base/object_array_functions.h"
 
-#include "engine/script/hostfunctions/base/host_call_harness.h"
 #include "engine/script/hostfunctions/base/object_engine_fixture.h"
 #include "engine/script/hostfunctions/base/task_graph_slots.h"
+#include "testing/script/host_call_harness.h"
 
 #include <gtest/gtest.h>
 

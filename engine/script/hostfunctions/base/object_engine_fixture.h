@@ -7,7 +7,6 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/fcurve.h"
 #include "engine/framework/list_container.h"
-#include "engine/framework/naming_layer_test_support.h"
 #include "engine/framework/object_database.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/scene_database.h"
@@ -15,6 +14,7 @@
 #include "platform/kernel/clock.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/engine_services.h"
+#include "testing/resource/naming_layer_test_support.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -168,24 +168,24 @@ protected:
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
-        qh_testing::S_DATABASE package;
-        qh_testing::S_OBJECT_DATABASE definitions;
+        qhgl::test::S_DATABASE package;
+        qhgl::test::S_OBJECT_DATABASE definitions;
         definitions.databaseKind = 2;
-        definitions.definitions.push_back(qh_testing::S_DEFINITION{kEmptyDefinition, kEmptyObjectHash, {}});
-        definitions.definitions.push_back(qh_testing::S_DEFINITION{kGatedDefinition, kGatedKind, {}});
-        qh_testing::S_OBJECT_DATABASE stage;
+        definitions.definitions.push_back(qhgl::test::S_DEFINITION{kEmptyDefinition, kEmptyObjectHash, {}});
+        definitions.definitions.push_back(qhgl::test::S_DEFINITION{kGatedDefinition, kGatedKind, {}});
+        qhgl::test::S_OBJECT_DATABASE stage;
         stage.databaseKind = 2;
-        stage.definitions.push_back(qh_testing::S_DEFINITION{kStageObject, kEmptyObjectHash, {}});
+        stage.definitions.push_back(qhgl::test::S_DEFINITION{kStageObject, kEmptyObjectHash, {}});
         for (const auto& [key, objects] : {std::pair{kDefinitions, definitions}, std::pair{kStage, stage}}) {
-            qh_testing::S_RESOURCE r;
+            qhgl::test::S_RESOURCE r;
             r.key = key;
             r.typeHash = kObjectDatabaseFileHash;
             r.location = 2;
-            r.plain = qh_testing::WriteObjectDatabase(objects);
+            r.plain = qhgl::test::WriteObjectDatabase(objects);
             package.resources.push_back(r);
         }
         const std::string path = (m_folder / "objects.rdb").string();
-        ASSERT_TRUE(qh_testing::WriteDatabase(path, package));
+        ASSERT_TRUE(qhgl::test::WriteDatabase(path, package));
         m_analyzer = CPackageAnalyzer::CreateAnalyzer(&m_engine, 1, 1, 2, nullptr, 0);
         ASSERT_TRUE(IsSuccess(m_engine.BeginResourceInformation(1, m_analyzer, nullptr, 0)));
         ASSERT_TRUE(IsSuccess(m_engine.AddResourceDatabase(path.c_str(), 0, 2)));
@@ -235,7 +235,7 @@ protected:
 
     std::filesystem::path m_folder;
     qhgl::CEngineHeap m_heap;
-    qh_testing::CEngineServices m_services;
+    qhgl::test::CEngineServices m_services;
     qhgl::CFileSystem& m_files = m_services.Files();
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> m_root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> m_object{"Object", ""};

@@ -3,9 +3,9 @@
 // hand-over, staged builds, and the reproducible random sequence.
 #include "engine/script/hostfunctions/base/object_stack_functions.h"
 
-#include "engine/script/hostfunctions/base/host_call_harness.h"
 #include "engine/script/hostfunctions/base/object_engine_fixture.h"
 #include "engine/script/hostfunctions/base/task_graph_slots.h"
+#include "testing/script/host_call_harness.h"
 
 #include <gtest/gtest.h>
 

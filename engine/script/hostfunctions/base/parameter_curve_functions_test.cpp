@@ -2,8 +2,8 @@
 // value scales, groups skipped or ending the walk, vector and rotation writers, and the curve evaluators.
 #include "engine/script/hostfunctions/base/parameter_curve_functions.h"
 
-#include "engine/script/hostfunctions/base/host_call_harness.h"
 #include "engine/script/hostfunctions/base/object_engine_fixture.h"
+#include "testing/script/host_call_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/framework/task_scheduler.h"
-#include "testing/resource/counting_allocator.h"
+#include "testing/core/test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace wexo::base {
 namespace {
 
 TEST(TaskGraphSlotsTest, AttachFindDetach) {
-    qh_testing::CCountingAllocator heap;
+    qhgl::test::CTestAllocator heap;
     CEngine first{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     CEngine second{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
     S_TASK_GRAPH_SLOTS slots[2];

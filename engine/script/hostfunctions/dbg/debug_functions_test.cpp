@@ -3,9 +3,9 @@
 #include "engine/script/hostfunctions/dbg/debug_functions.h"
 
 #include "engine/script/host/host_function_type_info.h"
-#include "engine/script/host/script_host_test_support.h"
-#include "engine/script/hostfunctions/base/host_call_harness.h"
+#include "testing/script/host_call_harness.h"
 #include "testing/script/module_image_writer.h"
+#include "testing/script/script_host_test_support.h"
 
 #include <gtest/gtest.h>
 

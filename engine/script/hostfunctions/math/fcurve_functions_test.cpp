@@ -1,7 +1,7 @@
 // Curve evaluation as scripts call it: empty curves, hold extrapolation, segment kinds and kind
 // inheritance, bounds, the array form stopping at an element without value, and bad references.
 #include "engine/script/hostfunctions/math/math_host_functions.h"
-#include "engine/script/hostfunctions/math/math_test_harness.h"
+#include "testing/script/math_test_harness.h"
 
 #include <gtest/gtest.h>
 

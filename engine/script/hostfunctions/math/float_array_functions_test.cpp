@@ -2,10 +2,10 @@
 // selectors and the zero-divisor rule, array makers and readers, script-array comparisons, Bezier
 // curves and constant-speed sampling.
 #include "engine/script/hostfunctions/math/math_host_functions.h"
-#include "engine/script/hostfunctions/math/math_test_harness.h"
+#include "testing/script/math_test_harness.h"
 
-#include "engine/core/math/math_test_helpers.h"
 #include "engine/core/math/scalar.h"
+#include "testing/core/math_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace wexo::math {
 namespace {
 
 using namespace wexo::math::test;
-using qhgl::testing::VectorNear;
+using qhgl::test::VectorNear;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 

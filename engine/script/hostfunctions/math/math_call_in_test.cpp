@@ -4,9 +4,9 @@
 
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/host/script_call_arena.h"
-#include "engine/script/host/script_host_test_support.h"
 #include "engine/script/vm/opcodes.h"
 #include "testing/script/module_image_writer.h"
+#include "testing/script/script_host_test_support.h"
 
 #include <gtest/gtest.h>
 

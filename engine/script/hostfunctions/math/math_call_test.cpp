@@ -2,8 +2,8 @@
 // the reach of negative and huge strides, element alignment, and the slot-buffer limit.
 #include "engine/script/hostfunctions/math/math_call.h"
 
-#include "engine/script/hostfunctions/math/math_test_harness.h"
 #include "engine/script/vm/host_call_context.h"
+#include "testing/script/math_test_harness.h"
 
 #include <gtest/gtest.h>
 

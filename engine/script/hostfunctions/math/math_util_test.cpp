@@ -2,8 +2,8 @@
 // helpers, curve polynomials, plane-segment intersection, lane classification, Bernstein terms.
 #include "engine/script/hostfunctions/math/math_util.h"
 
-#include "engine/core/math/math_test_helpers.h"
 #include "engine/core/math/matrix.h"
+#include "testing/core/math_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 namespace wexo::mathutil {
 namespace {
 
-using qhgl::testing::MatrixNear;
-using qhgl::testing::VectorNear;
+using qhgl::test::MatrixNear;
+using qhgl::test::VectorNear;
 
 TEST(MathUtil, AxisSelectionTiesGoToTheLaterAxis) {
     struct {

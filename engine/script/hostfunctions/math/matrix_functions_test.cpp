@@ -2,12 +2,12 @@
 // parent and own axes, inverses that keep the destination on a singular input, access by rows and
 // columns, composite transforms, projections, decomposition and planes.
 #include "engine/script/hostfunctions/math/math_host_functions.h"
-#include "engine/script/hostfunctions/math/math_test_harness.h"
+#include "testing/script/math_test_harness.h"
 
-#include "engine/core/math/math_test_helpers.h"
 #include "engine/core/math/matrix.h"
 #include "engine/core/math/quaternion.h"
 #include "engine/core/math/scalar.h"
+#include "testing/core/math_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ namespace wexo::math {
 namespace {
 
 using namespace wexo::math::test;
-using qhgl::testing::MatrixNear;
-using qhgl::testing::VectorNear;
+using qhgl::test::MatrixNear;
+using qhgl::test::VectorNear;
 
 S_MATRIX Translation(float x, float y, float z) {
     S_MATRIX m = qhgl::MatrixIdentity();

@@ -1,7 +1,7 @@
 // Single-value maths as scripts call it: results pushed, rounding and casts, powers of two, float
 // classes and the tolerance tests with their minimum tolerance.
 #include "engine/script/hostfunctions/math/math_host_functions.h"
-#include "engine/script/hostfunctions/math/math_test_harness.h"
+#include "testing/script/math_test_harness.h"
 
 #include "engine/core/math/scalar.h"
 

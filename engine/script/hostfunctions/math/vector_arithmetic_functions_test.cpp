@@ -1,9 +1,9 @@
 // Vector arithmetic as scripts call it: the lane formulas, the zero-divisor rule, selector-driven
 // operations with strides and matrix steps, dot products with their optional arguments, lane tests.
 #include "engine/script/hostfunctions/math/math_host_functions.h"
-#include "engine/script/hostfunctions/math/math_test_harness.h"
+#include "testing/script/math_test_harness.h"
 
-#include "engine/core/math/math_test_helpers.h"
+#include "testing/core/math_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace wexo::math {
 namespace {
 
 using namespace wexo::math::test;
-using qhgl::testing::VectorNear;
+using qhgl::test::VectorNear;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();

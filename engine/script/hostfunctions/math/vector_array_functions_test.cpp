@@ -1,10 +1,10 @@
 // Vector arrays as scripts use them: making and filling, lane reads and writes, strided, gathered and
 // selected copies, views of object parameters, and calls whose arrays do not hold what the loop reaches.
 #include "engine/script/hostfunctions/math/math_host_functions.h"
-#include "engine/script/hostfunctions/math/math_test_harness.h"
+#include "testing/script/math_test_harness.h"
 
-#include "engine/core/math/math_test_helpers.h"
 #include "engine/framework/object.h"
+#include "testing/core/math_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace wexo::math {
 namespace {
 
 using namespace wexo::math::test;
-using qhgl::testing::VectorNear;
+using qhgl::test::VectorNear;
 
 std::vector<S_VECTOR4> Numbered(int count) {
     std::vector<S_VECTOR4> v;

@@ -7,9 +7,9 @@
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/vm/builtin_table.h"
 #include "engine/script/vm/opcodes.h"
+#include "testing/core/test_allocator.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/script/script_rig.h"
-#include "testing/script/test_allocator.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -212,7 +212,7 @@ private:
         return static_cast<int32_t>(GetScriptArrayOffset(m_header, array));
     }
 
-    zop::test::CTestAllocator m_allocator;
+    qhgl::test::CTestAllocator m_allocator;
     zop::CBuiltinTable* m_builtins = nullptr;
     uint64_t m_arenaBytes;
     uint8_t* m_block = nullptr;

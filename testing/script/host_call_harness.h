@@ -6,9 +6,9 @@
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/vm/builtin_table.h"
 #include "engine/script/vm/host_call_context.h"
+#include "testing/core/test_allocator.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/script/script_rig.h"
-#include "testing/script/test_allocator.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -132,7 +132,7 @@ private:
     uint8_t* m_block = nullptr;
     S_SCRIPT_CALL_ARENA* m_header = nullptr;
     CScriptCallArenaAllocator* m_arena = nullptr;
-    zop::test::CTestAllocator m_allocator;
+    qhgl::test::CTestAllocator m_allocator;
     zop::CBuiltinTable* m_builtins = nullptr;
     std::unique_ptr<zop::test::CScriptRig> m_rig;
     std::map<zop::HostFunction, uint16_t> m_indexes;

@@ -1,4 +1,5 @@
-// Comparison helpers shared by the maths tests.
+// Comparison helpers for maths results (vectors, matrices, rotations), shared by the tests of every library
+// that computes them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 
 #include "engine/core/math/math_types.h"
 
-namespace qhgl::testing {
+namespace qhgl::test {
 
 inline ::testing::AssertionResult VectorNear(const S_VECTOR4& a, const S_VECTOR4& b, float tolerance) {
     for (int i = 0; i < 4; ++i) {
@@ -44,4 +45,4 @@ inline ::testing::AssertionResult SameRotation(const S_QUATERNION& a, const S_QU
     return VectorNear(a, S_QUATERNION{-b.x, -b.y, -b.z, -b.w}, tolerance);
 }
 
-} // namespace qhgl::testing
+} // namespace qhgl::test

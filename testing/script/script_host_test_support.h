@@ -3,7 +3,6 @@
 #pragma once
 
 #include "engine/framework/engine.h"
-#include "engine/framework/naming_layer_test_support.h"
 #include "engine/framework/object.h"
 #include "engine/framework/scene_database.h"
 #include "engine/script/host/host_function_type_info.h"
@@ -11,8 +10,8 @@
 #include "engine/script/host/script_program.h"
 #include "engine/script/vm/builtin_table.h"
 #include "engine/script/vm/script_memory.h"
-#include "testing/resource/counting_allocator.h"
-#include "testing/script/test_allocator.h"
+#include "testing/core/test_allocator.h"
+#include "testing/resource/naming_layer_test_support.h"
 
 #include <cstring>
 #include <string>
@@ -103,8 +102,8 @@ public:
     }
 
     CEngine& Engine() { return m_engine; }
-    qh_testing::CCountingAllocator& Scratch() { return m_scratch; }
-    qh_testing::CCountingAllocator& Objects() { return m_objects; }
+    qhgl::test::CTestAllocator& Scratch() { return m_scratch; }
+    qhgl::test::CTestAllocator& Objects() { return m_objects; }
 
 private:
     CObject* Keep(CObject* object, uint32_t nameHash) {
@@ -120,9 +119,9 @@ private:
         return object;
     }
 
-    qh_testing::CCountingAllocator m_objects;
-    qh_testing::CCountingAllocator m_scratch;
-    zop::test::CTestAllocator m_vmAllocator;
+    qhgl::test::CTestAllocator m_objects;
+    qhgl::test::CTestAllocator m_scratch;
+    qhgl::test::CTestAllocator m_vmAllocator;
     zop::CBuiltinTable* m_builtins = nullptr;
     zop::S_SCRIPT_ENVIRONMENT m_environment;
     script::CCodeObjectTypeInfo m_code;
