@@ -5,7 +5,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/framework/scene_database.h"
-#include "engine/script/host/host_function_type_info.h"
+#include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/script_object_kinds.h"
 #include "engine/script/host/script_program.h"
 #include "engine/script/vm/builtin_table.h"
@@ -38,7 +38,7 @@ public:
         m_environment.m_ownerValue = 1;
         m_environment.m_builtins = m_builtins;
         zop::SetScriptEnvironment(&m_environment);
-        m_engine.BeginTypeRegistration(64);
+        m_engine.BeginTypeRegistration(static_cast<uint32_t>(64 + hostFunctions.size()));
         m_engine.RegisterTypeInfo(kCodeKindHash, &m_code);
         m_engine.RegisterTypeInfo(kScriptKindHash, &m_script);
         m_engine.RegisterTypeInfo(kSceneDatabaseHash, &m_sceneDatabase);
@@ -49,6 +49,9 @@ public:
         // Objects are named in the top scene-database layer; the tests name theirs in this one.
         test_support::PushNamingLayer(m_engine);
     }
+    // The engine with a whole registration list registered, as the application registers it.
+    CScriptEngineFixture(const S_HOST_FUNCTION_ENTRY* entries, size_t count)
+        : CScriptEngineFixture(Infos(entries, count), Hashes(entries, count)) {}
     ~CScriptEngineFixture() {
         for (uint32_t name : m_names) {
             m_engine.UnbindObjectName(nullptr, name);
@@ -106,6 +109,21 @@ public:
     qhgl::test::CTestAllocator& Objects() { return m_objects; }
 
 private:
+    static std::vector<ITypeInfo*> Infos(const S_HOST_FUNCTION_ENTRY* entries, size_t count) {
+        std::vector<ITypeInfo*> infos;
+        for (size_t i = 0; i < count; ++i) {
+            infos.push_back(entries[i].m_typeInfo);
+        }
+        return infos;
+    }
+    static std::vector<uint32_t> Hashes(const S_HOST_FUNCTION_ENTRY* entries, size_t count) {
+        std::vector<uint32_t> hashes;
+        for (size_t i = 0; i < count; ++i) {
+            hashes.push_back(entries[i].m_typeHash);
+        }
+        return hashes;
+    }
+
     CObject* Keep(CObject* object, uint32_t nameHash) {
         if (object == nullptr) {
             return nullptr;

@@ -1,5 +1,6 @@
 // A call from the engine whose script writes and reads a framework object's parameter: the object array
 // argument, the call record and the registered host functions working together.
+#include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/host/object_parameter_functions.h"
 #include "engine/script/host/script_call_arena.h"
@@ -14,24 +15,11 @@ namespace {
 using namespace zop::test;
 using namespace wexo::test;
 
-const base::S_HOST_FUNCTION_ENTRY& Entry(const char* name) {
-    uint32_t count = 0;
-    const base::S_HOST_FUNCTION_ENTRY* entries = base::GetObjectParameterFunctions(&count);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (std::strcmp(entries[i].m_signature.m_name, name) == 0) {
-            return entries[i];
-        }
-    }
-    return entries[0];
-}
-
-CScriptHostFunctionNullTypeInfo<0x0B0001> gSet(Entry("wexo::base::SetObjectParam").m_signature,
-                                               Entry("wexo::base::SetObjectParam").m_function, nullptr);
-CScriptHostFunctionNullTypeInfo<0x0B0002> gGet(Entry("wexo::base::GetObjectParam").m_signature,
-                                               Entry("wexo::base::GetObjectParam").m_function, nullptr);
-
 TEST(ObjectParameterCall, ScriptWritesAndReadsAParameter) {
-    CScriptEngineFixture fixture({&gSet, &gGet}, {0x0B0001, 0x0B0002});
+    // The engine registers the whole list, as the application does.
+    size_t count = 0;
+    const S_HOST_FUNCTION_ENTRY* entries = base::GetObjectParameterFunctions(&count);
+    CScriptEngineFixture fixture(entries, count);
     CModuleImageWriter writer;
     std::string error;
     // Bump(objects, value): objects[0].speed[1] = value; returns objects[0].speed[1] + 1.0
@@ -68,7 +56,8 @@ TEST(ObjectParameterCall, ScriptWritesAndReadsAParameter) {
         << error;
     S_CODE_PROPERTIES properties;
     properties.m_byteCode = writer.Build();
-    properties.m_hostFunctions = {0x0B0001, 0x0B0002};
+    properties.m_hostFunctions = {HostFunctionTypeHash("wexo::base::SetObjectParam"),
+                                  HostFunctionTypeHash("wexo::base::GetObjectParam")};
     CScriptProgram* program = CScriptEngineFixture::Program(fixture.MakeCode(properties));
     ASSERT_NE(program, nullptr);
 

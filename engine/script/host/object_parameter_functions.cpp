@@ -5,6 +5,7 @@
 #include "engine/core/sorted_key_table.h"
 #include "engine/framework/object.h"
 #include "engine/framework/property.h"
+#include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/parameter_access.h"
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/vm/host_call_context.h"
@@ -482,26 +483,21 @@ uint16_t SetObjectParamVector4Array(zop::CHostCallContext* context) {
     return CopyVectors(context, false);
 }
 
-const S_HOST_FUNCTION_ENTRY* GetObjectParameterFunctions(uint32_t* count) {
+const S_HOST_FUNCTION_ENTRY* GetObjectParameterFunctions(size_t* count) {
     static const S_HOST_FUNCTION_ENTRY kEntries[] = {
-        {MakeHostFunctionSignature("wexo::base::GetObjectParam", "iii*_*"), &GetObjectParam},
-        {MakeHostFunctionSignature("wexo::base::GetObjectParamBool", "iii*_*"), &GetObjectParamBool},
-        {MakeHostFunctionSignature("wexo::base::GetObjectParamArraySize", "iii_i"), &GetObjectParamArraySize},
-        {MakeHostFunctionSignature("wexo::base::GetObjectParamTypeInfo", "iii_iiiib"),
-         &GetObjectParamTypeInfo},
-        {MakeHostFunctionSignature("wexo::base::SetObjectParam", "iii*_"), &SetObjectParam},
-        {MakeHostFunctionSignature("wexo::base::SetObjectParamBool", "iii*_"), &SetObjectParamBool},
-        {MakeHostFunctionSignature("wexo::base::SetObjectParamForVariableLength", "iii*_"),
-         &SetObjectParamForVariableLength},
-        {MakeHostFunctionSignature("wexo::base::AddObjectParam", "iii*_"), &AddObjectParam},
-        {MakeHostFunctionSignature("wexo::base::IncObjectParam", "iii*_"), &IncObjectParam},
-        {MakeHostFunctionSignature("wexo::base::DecObjectParam", "iii*_"), &DecObjectParam},
-        {MakeHostFunctionSignature("wexo::base::SetObjectParamContainsCheckResult", "iii*_"),
-         &SetObjectParamContainsCheckResult},
-        {MakeHostFunctionSignature("wexo::base::GetObjectParamVector4Array", "iii*_"),
-         &GetObjectParamVector4Array},
-        {MakeHostFunctionSignature("wexo::base::SetObjectParamVector4Array", "iii*_"),
-         &SetObjectParamVector4Array},
+        QH_HOST_FUNCTION_ENTRY(base, GetObjectParam, "iii*_*"),
+        QH_HOST_FUNCTION_ENTRY(base, GetObjectParamBool, "iii*_*"),
+        QH_HOST_FUNCTION_ENTRY(base, GetObjectParamArraySize, "iii_i"),
+        QH_HOST_FUNCTION_ENTRY(base, GetObjectParamTypeInfo, "iii_iiiib"),
+        QH_HOST_FUNCTION_ENTRY(base, SetObjectParam, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(base, SetObjectParamBool, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(base, SetObjectParamForVariableLength, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(base, AddObjectParam, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(base, IncObjectParam, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(base, DecObjectParam, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(base, SetObjectParamContainsCheckResult, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(base, GetObjectParamVector4Array, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(base, SetObjectParamVector4Array, "iii*_"),
     };
     *count = sizeof(kEntries) / sizeof(kEntries[0]);
     return kEntries;

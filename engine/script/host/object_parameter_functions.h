@@ -2,10 +2,14 @@
 // element, naming the object by (object array offset, element) and the parameter by its name hash.
 #pragma once
 
-#include "engine/script/host/host_function_signature.h"
 #include "engine/script/vm/cell.h"
 
+#include <cstddef>
 #include <cstdint>
+
+namespace wexo {
+struct S_HOST_FUNCTION_ENTRY;
+}
 
 namespace wexo::base {
 
@@ -46,11 +50,7 @@ uint16_t SetObjectParamContainsCheckResult(zop::CHostCallContext* context);
 uint16_t GetObjectParamVector4Array(zop::CHostCallContext* context);
 uint16_t SetObjectParamVector4Array(zop::CHostCallContext* context);
 
-struct S_HOST_FUNCTION_ENTRY {
-    S_HOST_FUNCTION_SIGNATURE m_signature;
-    zop::HostFunction m_function;
-};
-// The functions above with their registered names and signatures.
-const S_HOST_FUNCTION_ENTRY* GetObjectParameterFunctions(uint32_t* count);
+// The registration entries of the functions above (type infos built on the first call).
+const S_HOST_FUNCTION_ENTRY* GetObjectParameterFunctions(size_t* count);
 
 } // namespace wexo::base

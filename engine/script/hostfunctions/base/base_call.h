@@ -12,18 +12,6 @@
 
 namespace wexo::base::internal {
 
-// The name hash a host function's type info is registered under: the category path, "::" and the full name.
-constexpr uint32_t ContinueNameHash(uint32_t hash, const char* text) {
-    for (; *text != '\0'; ++text) {
-        const uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*text)));
-        hash ^= value + 0x9E3779B9u + (hash << 6) + (hash >> 2);
-    }
-    return hash;
-}
-constexpr uint32_t HostFunctionTypeHash(const char* fullName) {
-    return ContinueNameHash(ContinueNameHash(0, "TypeInfo::Object::Script::HostFunction::"), fullName);
-}
-
 // The arguments of one call in a buffer of exactly argc slots: on the stack up to 1024 slots, else from
 // the context's allocator. A call whose buffer cannot be had fails without fetching.
 class CArguments {

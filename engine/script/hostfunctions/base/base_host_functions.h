@@ -6,18 +6,13 @@
 #include <cstdint>
 
 namespace wexo {
-class ITypeInfo;
+struct S_HOST_FUNCTION_ENTRY;
 }
 
 namespace wexo::base {
 
-struct S_BASE_HOST_FUNCTION_ENTRY {
-    uint32_t m_typeHash;
-    ITypeInfo* m_typeInfo;
-};
-
 // Every function of this library in registration order; the type infos are built on the first call and
 // live until the process ends.
-const S_BASE_HOST_FUNCTION_ENTRY* GetBaseHostFunctions(size_t* count);
+const S_HOST_FUNCTION_ENTRY* GetBaseHostFunctions(size_t* count);
 
 } // namespace wexo::base

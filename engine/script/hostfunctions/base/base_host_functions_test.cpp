@@ -2,7 +2,8 @@
 // type hash it is registered under, bound into a machine the way a "Code" object binds it.
 #include "engine/script/hostfunctions/base/base_host_functions.h"
 
-#include "engine/script/host/host_function_type_info.h"
+#include "engine/core/hash.h"
+#include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/hostfunctions/base/object_stack_functions.h"
 #include "testing/script/module_image_writer.h"
@@ -18,7 +19,7 @@ namespace {
 
 TEST(BaseHostFunctionsTest, RegisteredNamesSignaturesAndHashes) {
     size_t count = 0;
-    const S_BASE_HOST_FUNCTION_ENTRY* entries = GetBaseHostFunctions(&count);
+    const S_HOST_FUNCTION_ENTRY* entries = GetBaseHostFunctions(&count);
     ASSERT_EQ(count, 38u);
     const std::pair<const char*, const char*> sample[] = {
         {"wexo::base::ObjectArrayWithFind", "*_i"},
@@ -43,7 +44,7 @@ TEST(BaseHostFunctionsTest, RegisteredNamesSignaturesAndHashes) {
         EXPECT_EQ(info->m_nameHash, zop::HashName(info->m_name)) << name;
         EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash) << name;
         EXPECT_EQ(entries[i].m_typeHash,
-                  zop::HashName(("TypeInfo::Object::Script::HostFunction::" + name).c_str()));
+                  qhgl::ComputeNameHash("TypeInfo::Object::Script::HostFunction::" + name));
         EXPECT_EQ(info->GetParentTypeHash(0), kHostFunctionCategoryHash);
         typeHashes.insert(entries[i].m_typeHash);
         for (const auto& [sampleName, signature] : sample) {
@@ -54,12 +55,13 @@ TEST(BaseHostFunctionsTest, RegisteredNamesSignaturesAndHashes) {
         }
     }
     EXPECT_EQ(typeHashes.size(), count) << "every function has its own hash";
+    EXPECT_TRUE(typeHashes.count(0x1A3A9BE5u)) << "wexo::base::RandomF";
     EXPECT_EQ(found.size(), sizeof(sample) / sizeof(sample[0]));
 }
 
 const internal::CScriptHostFunctionDefinitionTypeInfo* FindEntry(const char* name, uint32_t* hash) {
     size_t count = 0;
-    const S_BASE_HOST_FUNCTION_ENTRY* entries = GetBaseHostFunctions(&count);
+    const S_HOST_FUNCTION_ENTRY* entries = GetBaseHostFunctions(&count);
     for (size_t i = 0; i < count; ++i) {
         const auto* info =
             static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);

@@ -2,7 +2,7 @@
 #include "engine/script/hostfunctions/dbg/debug_functions.h"
 
 #include "engine/framework/engine.h"
-#include "engine/script/host/host_function_type_info.h"
+#include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/vm/host_call_context.h"
@@ -28,25 +28,6 @@ uint16_t Fail(zop::CHostCallContext* context) {
     return zop::kHostCallFailed;
 }
 
-constexpr uint32_t NameHashContinue(uint32_t hash, const char* text) {
-    for (; *text != '\0'; ++text) {
-        const uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*text)));
-        hash ^= value + 0x9E3779B9u + (hash << 6) + (hash >> 2);
-    }
-    return hash;
-}
-// Registered under the name hash of the type path: the category path, "::" and the full name.
-constexpr uint32_t HostFunctionTypeHash(const char* fullName) {
-    return NameHashContinue(NameHashContinue(0, "TypeInfo::Object::Script::HostFunction::"), fullName);
-}
-
-template <uint32_t TypeHash>
-dbg::S_DEBUG_HOST_FUNCTION_ENTRY Entry(const char* name, const char* signature, zop::HostFunction body) {
-    static CScriptHostFunctionNullTypeInfo<TypeHash> info(MakeHostFunctionSignature(name, signature), body,
-                                                          "");
-    return dbg::S_DEBUG_HOST_FUNCTION_ENTRY{TypeHash, &info};
-}
-
 } // namespace
 
 namespace dbg {
@@ -57,21 +38,15 @@ uint16_t Trace(zop::CHostCallContext* context) {
     return FetchArgumentsIntoCallSlots(context) != nullptr ? 0 : Fail(context);
 }
 
-#define QH_ENTRY(Space, Function, Signature)                                                                 \
-    Entry<HostFunctionTypeHash("wexo::" #Space "::" #Function)>("wexo::" #Space "::" #Function, Signature,   \
-                                                                &Space::Function)
-
-const S_DEBUG_HOST_FUNCTION_ENTRY* GetDebugHostFunctions(size_t* count) {
-    static const S_DEBUG_HOST_FUNCTION_ENTRY kEntries[] = {
-        QH_ENTRY(dbg, Trace, "ibs*_"),
-        QH_ENTRY(timeline, ClipTimelineList, "iiii*_i"),
-        QH_ENTRY(timeline, IsNeedDrawCollision, "_b"),
+const S_HOST_FUNCTION_ENTRY* GetDebugHostFunctions(size_t* count) {
+    static const S_HOST_FUNCTION_ENTRY kEntries[] = {
+        QH_HOST_FUNCTION_ENTRY(dbg, Trace, "ibs*_"),
+        QH_HOST_FUNCTION_ENTRY(timeline, ClipTimelineList, "iiii*_i"),
+        QH_HOST_FUNCTION_ENTRY(timeline, IsNeedDrawCollision, "_b"),
     };
     *count = sizeof(kEntries) / sizeof(kEntries[0]);
     return kEntries;
 }
-
-#undef QH_ENTRY
 
 } // namespace dbg
 

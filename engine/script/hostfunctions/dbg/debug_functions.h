@@ -8,7 +8,7 @@
 #include <cstdint>
 
 namespace wexo {
-class ITypeInfo;
+struct S_HOST_FUNCTION_ENTRY;
 }
 
 namespace wexo::dbg {
@@ -20,12 +20,8 @@ enum TraceId : int32_t { Default = 0 };
 
 uint16_t Trace(zop::CHostCallContext* context);
 
-struct S_DEBUG_HOST_FUNCTION_ENTRY {
-    uint32_t m_typeHash;
-    ITypeInfo* m_typeInfo;
-};
 // The debug and timeline functions in registration order (type infos built on the first call).
-const S_DEBUG_HOST_FUNCTION_ENTRY* GetDebugHostFunctions(size_t* count);
+const S_HOST_FUNCTION_ENTRY* GetDebugHostFunctions(size_t* count);
 
 } // namespace wexo::dbg
 

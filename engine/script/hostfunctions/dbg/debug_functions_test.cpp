@@ -2,7 +2,7 @@
 // collision-drawing query, and timeline clipping through a "Script" object's code with its failure paths.
 #include "engine/script/hostfunctions/dbg/debug_functions.h"
 
-#include "engine/script/host/host_function_type_info.h"
+#include "engine/script/host/host_function_registration.h"
 #include "testing/script/host_call_harness.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/script/script_host_test_support.h"
@@ -177,7 +177,7 @@ TEST_F(DebugFunctionsTest, ClipTimelineListGivesBackTheFrameOnFailure) {
 
 TEST_F(DebugFunctionsTest, RegistrationNamesAndSignatures) {
     size_t count = 0;
-    const dbg::S_DEBUG_HOST_FUNCTION_ENTRY* entries = dbg::GetDebugHostFunctions(&count);
+    const S_HOST_FUNCTION_ENTRY* entries = dbg::GetDebugHostFunctions(&count);
     ASSERT_EQ(count, 3u);
     const char* expected[3][2] = {{"wexo::dbg::Trace", "ibs*_"},
                                   {"wexo::timeline::ClipTimelineList", "iiii*_i"},
@@ -189,10 +189,12 @@ TEST_F(DebugFunctionsTest, RegistrationNamesAndSignatures) {
         EXPECT_STREQ(info->m_signature, expected[i][1]);
         EXPECT_EQ(info->m_nameHash, zop::HashName(expected[i][0]));
         EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash);
-        EXPECT_EQ(entries[i].m_typeHash,
-                  zop::HashName(
-                      (std::string("TypeInfo::Object::Script::HostFunction::") + expected[i][0]).c_str()));
+        EXPECT_EQ(
+            entries[i].m_typeHash,
+            qhgl::ComputeNameHash(std::string("TypeInfo::Object::Script::HostFunction::") + expected[i][0]));
     }
+    EXPECT_EQ(entries[0].m_typeHash, 0xB76D3493u);
+    EXPECT_EQ(entries[1].m_typeHash, 0xBBF10207u);
 }
 
 } // namespace

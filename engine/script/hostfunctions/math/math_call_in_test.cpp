@@ -2,6 +2,7 @@
 // hashes it refers to, and called from script functions that the engine invokes with engine arrays.
 #include "engine/script/hostfunctions/math/math_host_functions.h"
 
+#include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/vm/opcodes.h"
@@ -59,24 +60,16 @@ std::vector<uint8_t> Module() {
 }
 
 TEST(MathCallIn, RegisteredFunctionsRunInsideCallIns) {
+    // The whole list is registered, as the application registers it; the "Code" object names the two
+    // functions by the literal hashes a data file carries (the name hashes of their type paths), so the
+    // binding works only when the registration uses the same hash.
     size_t count = 0;
     const S_HOST_FUNCTION_ENTRY* entries = GetMathHostFunctions(&count);
-    std::vector<ITypeInfo*> infos;
-    std::vector<uint32_t> hashes;
-    // The fixture's type table is small: register the two functions the module refers to.
-    for (size_t i = 0; i < count; ++i) {
-        if (entries[i].m_typeHash == HostFunctionTypeHash("wexo::math::AbsF") ||
-            entries[i].m_typeHash == HostFunctionTypeHash("wexo::math::VectorScale")) {
-            infos.push_back(entries[i].m_typeInfo);
-            hashes.push_back(entries[i].m_typeHash);
-        }
-    }
-    ASSERT_EQ(infos.size(), 2u);
-    wexo::test::CScriptEngineFixture fixture(infos, hashes);
+    wexo::test::CScriptEngineFixture fixture(entries, count);
     wexo::test::S_CODE_PROPERTIES properties;
     properties.m_byteCode = Module();
-    properties.m_hostFunctions = {HostFunctionTypeHash("wexo::math::AbsF"),
-                                  HostFunctionTypeHash("wexo::math::VectorScale")};
+    properties.m_hostFunctions = {0x81333C33u /* wexo::math::AbsF */,
+                                  0x319AE2F8u /* wexo::math::VectorScale */};
     CScriptProgram* program = wexo::test::CScriptEngineFixture::Program(fixture.MakeCode(properties));
     ASSERT_NE(program, nullptr);
 

@@ -2,7 +2,8 @@
 // its full name, signature text and body, and usable as a framework type info.
 #include "engine/script/hostfunctions/math/math_host_functions.h"
 
-#include "engine/script/host/host_function_type_info.h"
+#include "engine/core/hash.h"
+#include "engine/script/host/host_function_registration.h"
 #include "engine/script/vm/name_hash.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST(MathHostFunctions, RegistrationList) {
         EXPECT_TRUE(hashes.insert(entries[i].m_typeHash).second) << name;
         EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash) << name;
         EXPECT_EQ(entries[i].m_typeHash,
-                  zop::HashName(("TypeInfo::Object::Script::HostFunction::" + name).c_str()));
+                  qhgl::ComputeNameHash("TypeInfo::Object::Script::HostFunction::" + name));
         EXPECT_EQ(info->m_nameHash, zop::HashName(name.c_str())) << name;
         EXPECT_STREQ(info->GetKindName(), name.c_str());
         EXPECT_NE(info->m_callback, nullptr) << name;
@@ -50,6 +51,11 @@ TEST(MathHostFunctions, RegistrationList) {
         return nullptr;
     };
     ASSERT_NE(find("wexo::math::AbsF"), nullptr);
+    // Registration hashes as the framework's name hash gives them, not the script symbol hash of the
+    // path (0xA59375AC for AbsF), under which nothing would be found.
+    EXPECT_EQ(find("wexo::math::AbsF")->GetTypeHash(), 0x81333C33u);
+    EXPECT_EQ(find("wexo::math::VectorScale")->GetTypeHash(), 0x319AE2F8u);
+    EXPECT_EQ(find("wexo::math::AbsF")->m_nameHash, 0x54363D50u);
     EXPECT_STREQ(find("wexo::math::AbsF")->m_signature, "d_d");
     EXPECT_STREQ(find("wexo::math::VectorSelectWithBooleanArray")->m_signature, "iiriiiiii_");
     EXPECT_STREQ(find("wexo::math::MatrixToSRT")->m_signature, "iiiiiiiiii_");

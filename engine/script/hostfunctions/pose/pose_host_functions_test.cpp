@@ -2,8 +2,9 @@
 // binds one of them by its registered hash.
 #include "engine/script/hostfunctions/pose/pose_host_functions.h"
 
+#include "engine/core/hash.h"
 #include "engine/core/math/math_types.h"
-#include "engine/script/host/host_function_type_info.h"
+#include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/vm/name_hash.h"
@@ -21,7 +22,7 @@ namespace {
 
 TEST(PoseHostFunctions, RegistrationList) {
     size_t count = 0;
-    const math::S_HOST_FUNCTION_ENTRY* entries = GetPoseHostFunctions(&count);
+    const S_HOST_FUNCTION_ENTRY* entries = GetPoseHostFunctions(&count);
     ASSERT_EQ(count, 102u);
     std::set<uint32_t> hashes;
     std::set<std::string> names;
@@ -31,7 +32,8 @@ TEST(PoseHostFunctions, RegistrationList) {
         ASSERT_NE(info, nullptr);
         const std::string name = info->GetKindName();
         EXPECT_TRUE(name.rfind("wexo::math::", 0) == 0 || name.rfind("wexo::pose::", 0) == 0) << name;
-        EXPECT_EQ(entries[i].m_typeHash, math::HostFunctionTypeHash(name.c_str()));
+        EXPECT_EQ(entries[i].m_typeHash,
+                  qhgl::ComputeNameHash("TypeInfo::Object::Script::HostFunction::" + name));
         EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash);
         EXPECT_EQ(info->m_nameHash, zop::HashName(name.c_str()));
         EXPECT_NE(info->m_callback, nullptr);
@@ -43,6 +45,8 @@ TEST(PoseHostFunctions, RegistrationList) {
         names.insert(name);
     }
     EXPECT_EQ(hashes.size(), count);
+    EXPECT_TRUE(hashes.count(0xB9B795BCu)) << "wexo::math::LengthOf";
+    EXPECT_TRUE(hashes.count(0xCFAE5E1Bu)) << "wexo::pose::LocalSRTToGlobalSRT";
     EXPECT_EQ(names.size(), count);
     // A few signatures as scripts declare them.
     auto signatureOf = [&](const char* name) -> std::string {
@@ -66,8 +70,8 @@ TEST(PoseHostFunctions, RegistrationList) {
 // function Len(a) = LengthOf(1, a, 0) then measures an engine array.
 TEST(PoseHostFunctions, BoundThroughACodeObject) {
     size_t count = 0;
-    const math::S_HOST_FUNCTION_ENTRY* entries = GetPoseHostFunctions(&count);
-    const math::S_HOST_FUNCTION_ENTRY* lengthOf = nullptr;
+    const S_HOST_FUNCTION_ENTRY* entries = GetPoseHostFunctions(&count);
+    const S_HOST_FUNCTION_ENTRY* lengthOf = nullptr;
     for (size_t i = 0; i < count; ++i) {
         if (std::strcmp(entries[i].m_typeInfo->GetKindName(), "wexo::math::LengthOf") == 0) {
             lengthOf = &entries[i];
