@@ -1,5 +1,6 @@
 // Calls from the engine into scripts: signature letters, results, settings and scratch blocks, errors
 // raised by host functions, array arguments, fresh globals per call, and parallel calls.
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/host/invoke_script_function.h"
 
 #include "engine/script/host/script_call_arena.h"
@@ -48,13 +49,12 @@ uint16_t RaiseError(zop::CHostCallContext* context) {
 void* gSeenObject = nullptr;
 float gSeenValue = 0;
 uint16_t ProbeBehavior(zop::CHostCallContext* context) {
-    auto* arena = static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
-    zop::S_VALUE* slots = FetchArgumentsIntoCallSlots(context);
+    CHostCallArguments a(context);
     int32_t offset = 0;
-    if (slots == nullptr || !slots[0].ReadInteger(&offset) || !slots[1].ReadDecimal(&gSeenValue)) {
+    if (!a.Fetch() || !a.Read(0, &offset) || !a.Read(1, &gSeenValue)) {
         return zop::kHostCallFailed;
     }
-    const S_SCRIPT_ARRAY* array = ResolveScriptArray(arena, offset);
+    const S_SCRIPT_ARRAY* array = ResolveScriptArray(a.Arena(), offset);
     if (array == nullptr || array->m_typeCode != MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, 1)) {
         return zop::kHostCallFailed;
     }

@@ -1,11 +1,11 @@
 // Host functions through which scripts read and write parameters of framework objects.
 #include "engine/script/host/object_parameter_functions.h"
 
-#include "engine/core/allocator.h"
-#include "engine/core/sorted_key_table.h"
 #include "engine/framework/object.h"
 #include "engine/framework/property.h"
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/host/host_function_registration.h"
+#include "engine/script/host/object_arguments.h"
 #include "engine/script/host/parameter_access.h"
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/vm/host_call_context.h"
@@ -15,115 +15,12 @@
 
 namespace wexo::base {
 
+using namespace internal;
+
 namespace {
-
-constexpr uint32_t kStackSlots = 1024;
-
-// The arguments of one call in a buffer of exactly argc slots: on the stack up to 1024 slots, else from
-// the context's allocator. A call whose buffer cannot be had fails without fetching.
-class CArguments {
-public:
-    explicit CArguments(zop::CHostCallContext* context)
-        : m_context(context), m_count(context->GetArgumentCount()) {
-        if (m_count <= kStackSlots) {
-            m_slots = m_stack;
-        } else {
-            const qhgl::AllocationTag tag{0x3069};
-            m_heap = static_cast<zop::S_VALUE*>(
-                context->GetAllocator() != nullptr
-                    ? context->GetAllocator()->Allocate(m_count * sizeof(zop::S_VALUE), &tag)
-                    : nullptr);
-            m_slots = m_heap;
-        }
-        m_fetched = m_slots != nullptr && context->FetchArguments(m_slots);
-    }
-    ~CArguments() {
-        if (m_heap != nullptr) {
-            m_context->GetAllocator()->Free(m_heap);
-        }
-    }
-    CArguments(const CArguments&) = delete;
-    CArguments& operator=(const CArguments&) = delete;
-
-    bool Ok() const { return m_fetched; }
-    uint32_t Count() const { return m_count; }
-    const zop::S_VALUE& operator[](uint32_t i) const { return m_slots[i]; }
-    bool Integer(uint32_t i, int32_t* out) const { return i < m_count && m_slots[i].ReadInteger(out); }
-
-private:
-    zop::CHostCallContext* m_context;
-    uint32_t m_count;
-    zop::S_VALUE* m_slots = nullptr;
-    zop::S_VALUE* m_heap = nullptr;
-    bool m_fetched = false;
-    alignas(16) zop::S_VALUE m_stack[kStackSlots];
-};
-
-struct S_PARAMETER {
-    CObject* m_object = nullptr;
-    const S_PROPERTY_DESCRIPTOR* m_descriptor = nullptr;
-    uint32_t m_kind = 0;
-    int32_t m_count = 0;
-
-    bool ValidIndex(const zop::S_VALUE& value, uint32_t* index) const {
-        int32_t i = 0;
-        if (!value.ReadInteger(&i) || i < 0 || i > m_count - 1) {
-            return false;
-        }
-        *index = static_cast<uint32_t>(i);
-        return true;
-    }
-    uint8_t* At(uint32_t i) const { return GetParameterElementAddress(m_object, m_descriptor, i); }
-};
 
 S_SCRIPT_CALL_ARENA* Arena(zop::CHostCallContext* context) {
     return static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
-}
-
-// The object named by (array offset, element): the array must be an object array of the call arena and the
-// element inside it.
-CObject* ResolveObject(zop::CHostCallContext* context, int32_t offset, int32_t element) {
-    const S_SCRIPT_ARRAY* array = ResolveScriptArray(Arena(context), offset);
-    if (array == nullptr || array->m_data == nullptr ||
-        ((array->m_typeCode >> 24) & 0x7F) != SCRIPT_ARRAY_RECORD8 || element < 0 ||
-        static_cast<uint32_t>(element) >= (array->m_typeCode & kScriptArrayCountMask)) {
-        return nullptr;
-    }
-    CObject* object = nullptr;
-    std::memcpy(&object, static_cast<const uint8_t*>(array->m_data) + 8ull * static_cast<uint32_t>(element),
-                sizeof(object));
-    return object;
-}
-
-bool FindParameter(CObject* object, uint32_t hash, S_PARAMETER* out) {
-    if (hash == 0 || object == nullptr || object->m_instance == nullptr ||
-        object->m_parameterIndex == nullptr) {
-        return false;
-    }
-    const S_PARAMETER_INDEX* index = object->m_parameterIndex;
-    auto* found = qhgl::FindInSortedKeyTable(const_cast<const S_PROPERTY_DESCRIPTOR**>(index->descriptors),
-                                             index->hashes, index->count, hash);
-    if (found == nullptr || *found == nullptr) {
-        return false;
-    }
-    out->m_object = object;
-    out->m_descriptor = *found;
-    out->m_kind = GetPropertyKind((*found)->typeCode);
-    out->m_count = static_cast<int32_t>(GetPropertyCount((*found)->typeCode));
-    return out->m_count >= 1;
-}
-
-bool Resolve(zop::CHostCallContext* context, const CArguments& a, S_PARAMETER* out,
-             CObject** object = nullptr) {
-    int32_t offset = 0, element = 0, hash = 0;
-    if (!a.Integer(0, &offset) || !a.Integer(1, &element) || !a.Integer(2, &hash)) {
-        return false;
-    }
-    CObject* resolved = ResolveObject(context, offset, element);
-    if (object != nullptr) {
-        *object = resolved;
-    }
-    return FindParameter(resolved, static_cast<uint32_t>(hash), out);
 }
 
 bool PushElement(zop::CHostCallContext* context, const S_PARAMETER& p, uint32_t i, bool booleans) {
@@ -172,18 +69,18 @@ bool Readable(uint32_t kind) {
 }
 
 uint16_t GetParam(zop::CHostCallContext* context, bool booleans) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER p;
-    if (!Resolve(context, a, &p) || !Readable(p.m_kind)) {
+    if (!ResolveParameter(context, a, &p) || !Readable(p.m_kind)) {
         return 0;
     }
     uint16_t pushed = 0;
-    for (uint32_t position = 3; position < a.Count(); ++position) {
+    for (uint32_t position = 3; position < a.ArgumentCount(); ++position) {
         uint32_t i = 0;
-        if (!p.ValidIndex(a[position], &i) || !PushElement(context, p, i, booleans)) {
+        if (!p.ValidIndex(a.Slot(position), &i) || !PushElement(context, p, i, booleans)) {
             break;
         }
         ++pushed;
@@ -263,18 +160,18 @@ bool Store(const S_PARAMETER& p, uint32_t i, const zop::S_VALUE& value) {
 }
 
 uint16_t SetParam(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER p;
-    if (!Resolve(context, a, &p) || !Readable(p.m_kind)) {
+    if (!ResolveParameter(context, a, &p) || !Readable(p.m_kind)) {
         return 0;
     }
-    const uint32_t pairs = (a.Count() - 3) / 2;
+    const uint32_t pairs = (a.ArgumentCount() - 3) / 2;
     for (uint32_t k = 0; k < pairs; ++k) {
         uint32_t i = 0;
-        if (!p.ValidIndex(a[3 + 2 * k], &i) || !Store(p, i, a[4 + 2 * k])) {
+        if (!p.ValidIndex(a.Slot(3 + 2 * k), &i) || !Store(p, i, a.Slot(4 + 2 * k))) {
             break;
         }
     }
@@ -282,13 +179,13 @@ uint16_t SetParam(zop::CHostCallContext* context) {
 }
 
 uint16_t StepParam(zop::CHostCallContext* context, int32_t step) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER p;
     uint32_t i = 0;
-    if (!Resolve(context, a, &p) || a.Count() < 4 || !p.ValidIndex(a[3], &i)) {
+    if (!ResolveParameter(context, a, &p) || a.ArgumentCount() < 4 || !p.ValidIndex(a.Slot(3), &i)) {
         return 0;
     }
     uint8_t* at = p.At(i);
@@ -307,19 +204,19 @@ uint16_t StepParam(zop::CHostCallContext* context, int32_t step) {
 }
 
 uint16_t CopyVectors(zop::CHostCallContext* context, bool toScript) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER p;
-    if (!Resolve(context, a, &p)) {
+    if (!ResolveParameter(context, a, &p)) {
         return 0;
     }
-    const uint32_t triples = (a.Count() - 3) / 3;
+    const uint32_t triples = (a.ArgumentCount() - 3) / 3;
     for (uint32_t k = 0; k < triples; ++k) {
         uint32_t i = 0;
         int32_t offset = 0, j = 0;
-        if (!p.ValidIndex(a[3 + 3 * k], &i)) {
+        if (!p.ValidIndex(a.Slot(3 + 3 * k), &i)) {
             break;
         }
         if (p.m_kind != E_PROPERTY_VECTOR4 && p.m_kind != E_PROPERTY_MATRIX44) {
@@ -327,9 +224,9 @@ uint16_t CopyVectors(zop::CHostCallContext* context, bool toScript) {
         }
         const uint64_t vectors = p.m_kind == E_PROPERTY_VECTOR4 ? 1 : 4;
         const S_SCRIPT_ARRAY* array =
-            a.Integer(4 + 3 * k, &offset) ? ResolveScriptArray(Arena(context), offset) : nullptr;
+            a.Read(4 + 3 * k, &offset) ? ResolveScriptArray(Arena(context), offset) : nullptr;
         // The vector array must hold every element the copy touches; otherwise the triple is skipped.
-        if (!a.Integer(5 + 3 * k, &j) || j < 0 || array == nullptr || array->m_data == nullptr ||
+        if (!a.Read(5 + 3 * k, &j) || j < 0 || array == nullptr || array->m_data == nullptr ||
             (static_cast<uint64_t>(j) + 1) * vectors > GetScriptArrayCapacity(array, 16)) {
             continue;
         }
@@ -353,12 +250,12 @@ uint16_t GetObjectParamBool(zop::CHostCallContext* context) {
 }
 
 uint16_t GetObjectParamArraySize(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER p;
-    if (!Resolve(context, a, &p)) {
+    if (!ResolveParameter(context, a, &p)) {
         return 0;
     }
     context->PushInteger(p.m_count);
@@ -366,12 +263,12 @@ uint16_t GetObjectParamArraySize(zop::CHostCallContext* context) {
 }
 
 uint16_t GetObjectParamTypeInfo(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER p;
-    if (!Resolve(context, a, &p)) {
+    if (!ResolveParameter(context, a, &p)) {
         return 0;
     }
     const uint32_t typeCode = p.m_descriptor->typeCode;
@@ -395,19 +292,19 @@ uint16_t SetObjectParamForVariableLength(zop::CHostCallContext* context) {
 }
 
 uint16_t AddObjectParam(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER p;
-    if (!Resolve(context, a, &p) || (p.m_kind != E_PROPERTY_S32 && p.m_kind != E_PROPERTY_F32)) {
+    if (!ResolveParameter(context, a, &p) || (p.m_kind != E_PROPERTY_S32 && p.m_kind != E_PROPERTY_F32)) {
         return 0;
     }
-    const uint32_t pairs = (a.Count() - 3) / 2;
+    const uint32_t pairs = (a.ArgumentCount() - 3) / 2;
     for (uint32_t k = 0; k < pairs; ++k) {
         uint32_t i = 0;
-        const zop::S_VALUE& delta = a[4 + 2 * k];
-        if (!p.ValidIndex(a[3 + 2 * k], &i)) {
+        const zop::S_VALUE& delta = a.Slot(4 + 2 * k);
+        if (!p.ValidIndex(a.Slot(3 + 2 * k), &i)) {
             break;
         }
         uint8_t* at = p.At(i);
@@ -436,26 +333,26 @@ uint16_t DecObjectParam(zop::CHostCallContext* context) {
 }
 
 uint16_t SetObjectParamContainsCheckResult(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER source, result;
     CObject* object = nullptr;
     int32_t resultHash = 0, contained = 0, missing = 0;
-    if (a.Count() < 6 || !Resolve(context, a, &source, &object) || !a.Integer(3, &resultHash) ||
+    if (a.ArgumentCount() < 6 || !ResolveParameter(context, a, &source, &object) || !a.Read(3, &resultHash) ||
         !FindParameter(object, static_cast<uint32_t>(resultHash), &result)) {
         return 0;
     }
-    a.Integer(4, &contained);
-    a.Integer(5, &missing);
+    a.Read(4, &contained);
+    a.Read(5, &missing);
     // Both parameters are read and written as 32-bit elements; a result shorter than the source, or
     // elements of another width, would leave the parameter's storage.
     if (GetPropertyElementSize(source.m_descriptor->typeCode) != 4 ||
         GetPropertyElementSize(result.m_descriptor->typeCode) != 4) {
         return 0;
     }
-    if (a.Count() == 6) {
+    if (a.ArgumentCount() == 6) {
         for (int32_t i = 0; i < result.m_count; ++i) {
             std::memcpy(result.At(static_cast<uint32_t>(i)), &missing, 4);
         }
@@ -467,8 +364,8 @@ uint16_t SetObjectParamContainsCheckResult(zop::CHostCallContext* context) {
         std::memcpy(&value, source.At(static_cast<uint32_t>(i)), 4);
         int32_t candidate = 0;
         bool matched = false;
-        for (uint32_t position = 6; position < a.Count() && !matched; ++position) {
-            a[position].ReadInteger(&candidate); // a non-integer keeps the integer read before it
+        for (uint32_t position = 6; position < a.ArgumentCount() && !matched; ++position) {
+            a.Slot(position).ReadInteger(&candidate); // a non-integer keeps the integer read before it
             matched = candidate == value;
         }
         std::memcpy(result.At(static_cast<uint32_t>(i)), matched ? &contained : &missing, 4);

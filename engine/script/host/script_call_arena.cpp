@@ -1,6 +1,7 @@
 // The per-call scratch arena, its array descriptors and the array cursor of host functions.
 #include "engine/script/host/script_call_arena.h"
 
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/vm/host_call_context.h"
 #include "engine/script/vm/script_memory.h"
 #include "engine/script/vm/variable_store.h"
@@ -215,19 +216,18 @@ void* S_ARRAY_CURSOR::Next(S_SCRIPT_CALL_ARENA* arena, uint32_t elementClass) {
             m_slots[position].ReadInteger(&m_counts[ordinal]);
         }
     }
-    const uint64_t elementSize = ElementSizeOfClass(elementClass);
-    S_SCRIPT_ARRAY* array = offsetOk && startOk ? ResolveScriptArray(arena, offset) : nullptr;
-    if (array == nullptr || elementSize == 0 || array->m_data == nullptr || start < 0) {
+    const int64_t elementSize = static_cast<int64_t>(ElementSizeOfClass(elementClass));
+    if (!offsetOk || !startOk || elementSize == 0) {
         return nullptr;
     }
-    // Every element the call will touch must lie inside the array.
+    // Every element the call will touch must lie inside the array; a call of no elements still needs a
+    // start inside the array or just past it.
     const int64_t stride = c != 0 ? (m_counts[ordinal] > 0 ? m_counts[ordinal] : 1) : 1;
-    const int64_t touched = m_elementCount > 0 ? static_cast<int64_t>(m_elementCount - 1) * stride + 1 : 0;
-    if (static_cast<uint64_t>(start) + static_cast<uint64_t>(touched) >
-        GetScriptArrayCapacity(array, elementSize)) {
-        return nullptr;
-    }
-    return static_cast<uint8_t*>(array->m_data) + static_cast<uint64_t>(start) * elementSize;
+    const S_ARRAY_REACH reach =
+        m_elementCount > 0 ? S_ARRAY_REACH{elementSize, m_elementCount, stride * elementSize, elementSize}
+                           : S_ARRAY_REACH{elementSize, 1, 0, 0};
+    void* data = nullptr;
+    return ResolveArrayRange(arena, offset, start, reach, &data) == E_ARRAY_RANGE::OK ? data : nullptr;
 }
 
 bool S_ARRAY_CURSOR::Read(void** out, S_SCRIPT_CALL_ARENA* arena, const char* pattern) {
@@ -237,15 +237,6 @@ bool S_ARRAY_CURSOR::Read(void** out, S_SCRIPT_CALL_ARENA* arena, const char* pa
         ok = ok && out[i] != nullptr;
     }
     return ok;
-}
-
-zop::S_VALUE* FetchArgumentsIntoCallSlots(zop::CHostCallContext* context) {
-    auto* arena = static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
-    if (arena == nullptr || arena->m_slots == nullptr ||
-        context->GetArgumentCount() > arena->m_slotCapacity || !context->FetchArguments(arena->m_slots)) {
-        return nullptr;
-    }
-    return arena->m_slots;
 }
 
 bool PushNewArray(float** out, S_SCRIPT_CALL_ARENA* arena, uint32_t elementClass) {

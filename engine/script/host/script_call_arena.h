@@ -123,10 +123,6 @@ struct S_ARRAY_CURSOR {
     bool Read(void** out, S_SCRIPT_CALL_ARENA* arena, const char* pattern);
 };
 
-// Fetches the arguments of the host call in progress into the call record's slot buffer; null when the
-// call has more arguments than the buffer holds (nothing is fetched) or an argument does not convert.
-zop::S_VALUE* FetchArgumentsIntoCallSlots(zop::CHostCallContext* context);
-
 // Result arrays of the cursor's element count; the offset is pushed as an integer result.
 bool PushNewDecimalArray(float** out, S_SCRIPT_CALL_ARENA* arena);
 bool PushNewVectorArray(float** out, S_SCRIPT_CALL_ARENA* arena);

@@ -53,16 +53,16 @@ CListContainer* ResolveContainer(zop::CHostCallContext* context, int32_t offset,
 }
 
 uint16_t CreateAs(zop::CHostCallContext* context, bool named) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
-    if (a.Count() == 0) {
+    if (a.ArgumentCount() == 0) {
         context->PushInteger(0);
         return 1;
     }
     const uint32_t width = named ? 2 : 1;
-    const uint32_t n = (a.Count() - 1) / width;
+    const uint32_t n = (a.ArgumentCount() - 1) / width;
     S_SCRIPT_ARRAY* array = NewObjectArray(context, n, true);
     if (array == nullptr) {
         return PushArray(context, nullptr);
@@ -70,7 +70,7 @@ uint16_t CreateAs(zop::CHostCallContext* context, bool named) {
     CEngine* engine = Engine(context);
     CWorkerContext* worker = Worker(context);
     int32_t databaseHash = 0;
-    a.Integer(0, &databaseHash);
+    a.Read(0, &databaseHash);
     CObjectEntry* entry = engine != nullptr && databaseHash != 0
                               ? CObjectTable::FindEntry(engine, static_cast<uint32_t>(databaseHash))
                               : nullptr;
@@ -84,7 +84,7 @@ uint16_t CreateAs(zop::CHostCallContext* context, bool named) {
         CParameterList none;
         for (uint32_t i = 0; i < n; ++i) {
             int32_t definition = 0, name = 0;
-            if (!a.Integer(1 + width * i, &definition) || (named && !a.Integer(2 + width * i, &name))) {
+            if (!a.Read(1 + width * i, &definition) || (named && !a.Read(2 + width * i, &name))) {
                 continue;
             }
             CObject* object =
@@ -110,37 +110,37 @@ uint16_t CreateAs(zop::CHostCallContext* context, bool named) {
 }
 
 // The array named by argument 0 (any kind), or null.
-S_SCRIPT_ARRAY* ResolveAny(zop::CHostCallContext* context, const CArguments& a) {
+S_SCRIPT_ARRAY* ResolveAny(zop::CHostCallContext* context, const CHostCallArguments& a) {
     int32_t offset = 0;
-    return a.Integer(0, &offset) ? ResolveListedArray(context, offset) : nullptr;
+    return a.Read(0, &offset) ? ResolveScriptArray(Arena(context), offset) : nullptr;
 }
 
 } // namespace
 
 uint16_t ObjectArrayZero(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t n = 0;
-    a.Integer(0, &n);
+    a.Read(0, &n);
     // A count outside 24 bits would spill into the kind bits; such a request makes no array.
     return PushArray(context, n >= 0 ? NewObjectArray(context, static_cast<uint32_t>(n), true) : nullptr);
 }
 
 uint16_t ObjectArrayWithFind(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
-    if (a.Count() == 0) {
+    if (a.ArgumentCount() == 0) {
         context->PushInteger(0);
         return 1;
     }
-    S_SCRIPT_ARRAY* array = NewObjectArray(context, a.Count(), false);
+    S_SCRIPT_ARRAY* array = NewObjectArray(context, a.ArgumentCount(), false);
     if (array != nullptr) {
-        for (uint32_t i = 0; i < a.Count(); ++i) {
-            SetArrayEntry(array, i, FindEntry(context, a[i]));
+        for (uint32_t i = 0; i < a.ArgumentCount(); ++i) {
+            SetArrayEntry(array, i, FindEntry(context, a.Slot(i)));
         }
     }
     return PushArray(context, array);
@@ -151,22 +151,22 @@ uint16_t SetObjectArrayWithFind(zop::CHostCallContext* context) {
     if (context->GetArgumentCount() < 3) {
         return 0;
     }
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t offset = 0, start = 0;
-    S_SCRIPT_ARRAY* array = a.Integer(0, &offset) ? ResolveObjectArray(context, offset) : nullptr;
-    if (array == nullptr || array->m_data == nullptr || !a.Integer(1, &start) || start < 0) {
+    S_SCRIPT_ARRAY* array = a.Read(0, &offset) ? ResolveObjectArray(context, offset) : nullptr;
+    if (array == nullptr || array->m_data == nullptr || !a.Read(1, &start) || start < 0) {
         return 0;
     }
     const uint64_t count = GetArrayCount(array);
-    for (uint32_t k = 2; k < a.Count(); ++k) {
+    for (uint32_t k = 2; k < a.ArgumentCount(); ++k) {
         const uint64_t element = static_cast<uint64_t>(start) + k - 2;
         if (element >= count) {
             break; // elements past the array's end are not written
         }
-        SetArrayEntry(array, static_cast<uint32_t>(element), FindEntry(context, a[k]));
+        SetArrayEntry(array, static_cast<uint32_t>(element), FindEntry(context, a.Slot(k)));
     }
     return 0;
 }
@@ -179,7 +179,7 @@ uint16_t ObjectArrayWithCreateAsNoName(zop::CHostCallContext* context) {
 }
 
 uint16_t ObjectArrayWithSystemAs(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -195,8 +195,8 @@ uint16_t ObjectArrayWithSystemAs(zop::CHostCallContext* context) {
     SetArrayEntry(array, 0, graph);
     SetArrayEntry(array, 1, root);
     int32_t graphName = 0, rootName = 0;
-    a.Integer(0, &graphName);
-    a.Integer(1, &rootName);
+    a.Read(0, &graphName);
+    a.Read(1, &rootName);
     uint64_t key = 0;
     if (graph != nullptr) {
         engine->AcquireObjectFromRoot(worker, graph, &key, static_cast<uint32_t>(graphName));
@@ -209,15 +209,15 @@ uint16_t ObjectArrayWithSystemAs(zop::CHostCallContext* context) {
 }
 
 uint16_t ObjectArrayWithListContainer(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t n = 0, offset = 0, index = 0, start = 0;
-    a.Integer(0, &n);
-    a.Integer(1, &offset);
-    a.Integer(2, &index);
-    a.Integer(3, &start);
+    a.Read(0, &n);
+    a.Read(1, &offset);
+    a.Read(2, &index);
+    a.Read(3, &start);
     CListContainer* list =
         n != 0 ? ResolveContainer(context, offset, index, CObjectTypeInfo::IsDerivedFromList) : nullptr;
     if (list == nullptr) {
@@ -238,7 +238,7 @@ uint16_t ObjectArrayWithListContainer(zop::CHostCallContext* context) {
 }
 
 uint16_t GetObjectArraySize(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -254,15 +254,12 @@ uint16_t GetVectorArraySize(zop::CHostCallContext* context) {
 
 uint16_t GetHandleTypeInfo(zop::CHostCallContext* context) {
     // Fetched into the call record's slots; a call with more arguments than they hold fails.
-    const uint16_t count = context->GetArgumentCount();
-    const zop::S_VALUE* slots = FetchArgumentsIntoCallSlots(context);
-    if (slots == nullptr) {
-        context->DiscardArguments();
-        return zop::kHostCallFailed;
+    CHostCallArguments a(context);
+    if (!a.Fetch()) {
+        return a.Failed();
     }
     int32_t offset = 0;
-    const S_SCRIPT_ARRAY* array =
-        count > 0 && slots[0].ReadInteger(&offset) ? ResolveListedArray(context, offset) : nullptr;
+    const S_SCRIPT_ARRAY* array = a.Read(0, &offset) ? ResolveScriptArray(a.Arena(), offset) : nullptr;
     const uint32_t typeCode = array != nullptr ? array->m_typeCode : 0;
     context->PushInteger(static_cast<int32_t>(typeCode & 0x7F000000u));
     context->PushInteger(static_cast<int32_t>(typeCode & kScriptArrayCountMask));
@@ -270,19 +267,19 @@ uint16_t GetHandleTypeInfo(zop::CHostCallContext* context) {
 }
 
 uint16_t IsObjectArrayExist(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t offset = 0;
-    const S_SCRIPT_ARRAY* array = a.Integer(0, &offset) ? ResolveObjectArray(context, offset) : nullptr;
+    const S_SCRIPT_ARRAY* array = a.Read(0, &offset) ? ResolveObjectArray(context, offset) : nullptr;
     if (array == nullptr || array->m_data == nullptr) {
         return 0;
     }
     uint16_t pushed = 0;
-    for (uint32_t k = 1; k < a.Count(); ++k) {
+    for (uint32_t k = 1; k < a.ArgumentCount(); ++k) {
         int32_t i = 0;
-        if (!a.Integer(k, &i) || i < 0 || static_cast<uint32_t>(i) >= GetArrayCount(array)) {
+        if (!a.Read(k, &i) || i < 0 || static_cast<uint32_t>(i) >= GetArrayCount(array)) {
             break;
         }
         context->PushBoolean(Exists(GetArrayEntry(array, static_cast<uint32_t>(i))));
@@ -292,22 +289,22 @@ uint16_t IsObjectArrayExist(zop::CHostCallContext* context) {
 }
 
 uint16_t AddObjectArrayToEngineAs(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t offset = 0;
-    const S_SCRIPT_ARRAY* array = a.Integer(0, &offset) ? ResolveObjectArray(context, offset) : nullptr;
+    const S_SCRIPT_ARRAY* array = a.Read(0, &offset) ? ResolveObjectArray(context, offset) : nullptr;
     if (array == nullptr || array->m_data == nullptr) {
         return 0;
     }
     CEngine* engine = Engine(context);
     CWorkerContext* worker = Worker(context);
-    const uint32_t pairs = (a.Count() - 1) / 2;
+    const uint32_t pairs = (a.ArgumentCount() - 1) / 2;
     uint16_t pushed = 0;
     for (uint32_t k = 0; k < pairs; ++k) {
         int32_t i = 0, name = 0;
-        if (!a.Integer(1 + 2 * k, &i) || !a.Integer(2 + 2 * k, &name) || i < 0 ||
+        if (!a.Read(1 + 2 * k, &i) || !a.Read(2 + 2 * k, &name) || i < 0 ||
             static_cast<uint32_t>(i) >= GetArrayCount(array)) {
             break;
         }
@@ -322,16 +319,16 @@ uint16_t AddObjectArrayToEngineAs(zop::CHostCallContext* context) {
 }
 
 uint16_t AddObjectArrayToListContainer(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t listOffset = 0, listIndex = 0, sourceOffset = 0, start = 0, n = 0;
-    a.Integer(0, &listOffset);
-    a.Integer(1, &listIndex);
-    a.Integer(2, &sourceOffset);
-    a.Integer(3, &start);
-    a.Integer(4, &n);
+    a.Read(0, &listOffset);
+    a.Read(1, &listIndex);
+    a.Read(2, &sourceOffset);
+    a.Read(3, &start);
+    a.Read(4, &n);
     CListContainer* list =
         ResolveContainer(context, listOffset, listIndex, CObjectTypeInfo::IsOrIsDerivedFromList);
     const S_SCRIPT_ARRAY* source = ResolveObjectArray(context, sourceOffset);
@@ -355,16 +352,16 @@ uint16_t AddObjectArrayToListContainer(zop::CHostCallContext* context) {
 }
 
 uint16_t RemoveObjectArrayFromListContainer(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t listOffset = 0, listIndex = 0, sourceOffset = 0, start = 0, n = 0;
-    a.Integer(0, &listOffset);
-    a.Integer(1, &listIndex);
-    a.Integer(2, &sourceOffset);
-    a.Integer(3, &start);
-    a.Integer(4, &n);
+    a.Read(0, &listOffset);
+    a.Read(1, &listIndex);
+    a.Read(2, &sourceOffset);
+    a.Read(3, &start);
+    a.Read(4, &n);
     CListContainer* list =
         ResolveContainer(context, listOffset, listIndex, CObjectTypeInfo::IsOrIsDerivedFromArray);
     const S_SCRIPT_ARRAY* source = ResolveObjectArray(context, sourceOffset);
@@ -383,13 +380,13 @@ uint16_t RemoveObjectArrayFromListContainer(zop::CHostCallContext* context) {
 }
 
 uint16_t ClearListContainer(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t offset = 0, index = 0;
-    a.Integer(0, &offset);
-    a.Integer(1, &index);
+    a.Read(0, &offset);
+    a.Read(1, &index);
     CListContainer* list = ResolveContainer(context, offset, index, CObjectTypeInfo::IsOrIsDerivedFromList);
     if (list != nullptr) {
         list->Clear(Worker(context), Engine(context));

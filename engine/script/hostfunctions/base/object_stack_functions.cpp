@@ -15,9 +15,9 @@ using namespace internal;
 namespace {
 
 // The stack object designated by (array, index) when it has contents and is a "Stack" kind.
-CObjectStack* ResolveStack(zop::CHostCallContext* context, const CArguments& a) {
+CObjectStack* ResolveStack(zop::CHostCallContext* context, const CHostCallArguments& a) {
     int32_t offset = 0, index = 0;
-    if (!a.Integer(0, &offset) || !a.Integer(1, &index)) {
+    if (!a.Read(0, &offset) || !a.Read(1, &index)) {
         return nullptr;
     }
     CObject* object = ResolveObject(context, offset, index);
@@ -27,9 +27,9 @@ CObjectStack* ResolveStack(zop::CHostCallContext* context, const CArguments& a) 
     return static_cast<CObjectStack*>(object->m_instance);
 }
 
-CObject* ArgumentObject(zop::CHostCallContext* context, const CArguments& a, uint32_t first) {
+CObject* ArgumentObject(zop::CHostCallContext* context, const CHostCallArguments& a, uint32_t first) {
     int32_t offset = 0, index = 0;
-    if (!a.Integer(first, &offset) || !a.Integer(first + 1, &index)) {
+    if (!a.Read(first, &offset) || !a.Read(first + 1, &index)) {
         return nullptr;
     }
     return ResolveObject(context, offset, index);
@@ -38,7 +38,7 @@ CObject* ArgumentObject(zop::CHostCallContext* context, const CArguments& a, uin
 } // namespace
 
 uint16_t PushObjectToStack(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -49,7 +49,7 @@ uint16_t PushObjectToStack(zop::CHostCallContext* context) {
 }
 
 uint16_t PopObjectFromStack(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -69,7 +69,7 @@ uint16_t PopObjectFromStack(zop::CHostCallContext* context) {
 }
 
 uint16_t ReplaceObjectInStack(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -82,12 +82,12 @@ uint16_t ReplaceObjectInStack(zop::CHostCallContext* context) {
 }
 
 uint16_t PushSceneDatabase(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t hash = 0;
-    a.Integer(0, &hash);
+    a.Read(0, &hash);
     CEngine* engine = Engine(context);
     context->PushBoolean(
         engine != nullptr &&
@@ -96,12 +96,12 @@ uint16_t PushSceneDatabase(zop::CHostCallContext* context) {
 }
 
 uint16_t PopSceneDatabase(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t n = 0;
-    a.Integer(0, &n);
+    a.Read(0, &n);
     CEngine* engine = Engine(context);
     int32_t popped = 0;
     while (engine != nullptr && popped < n && engine->PopSceneDatabase(Worker(context))) {
@@ -124,7 +124,7 @@ uint16_t SyncPushSceneDatabase(zop::CHostCallContext* context) {
 }
 
 uint16_t SetNextTaskGraph(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -137,7 +137,7 @@ uint16_t SetNextTaskGraph(zop::CHostCallContext* context) {
         return 1;
     }
     int32_t hash = 0;
-    a.Integer(0, &hash);
+    a.Read(0, &hash);
     CObjectReference* reference = engine->FindObjectByNameHash(worker, static_cast<uint32_t>(hash));
     if (reference != nullptr) {
         CObject* graph = CObjectReference::Get(reference);
@@ -157,12 +157,12 @@ uint16_t SetNextTaskGraph(zop::CHostCallContext* context) {
 }
 
 uint16_t CommitToNextRender(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t hash = 0;
-    a.Integer(0, &hash);
+    a.Read(0, &hash);
     CEngine* engine = Engine(context);
     CWorkerContext* worker = Worker(context);
     CObjectReference* reference =
@@ -178,12 +178,12 @@ uint16_t CommitToNextRender(zop::CHostCallContext* context) {
 }
 
 uint16_t TrySyncOfInitialization(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t hash = 0;
-    a.Integer(0, &hash);
+    a.Read(0, &hash);
     CEngine* engine = Engine(context);
     CWorkerContext* worker = Worker(context);
     CObjectReference* reference = engine != nullptr && hash != 0
@@ -221,13 +221,13 @@ float RandomValue(int32_t seed, int32_t n) {
 }
 
 uint16_t RandomF(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t seed = 0, n = 0;
-    a.Integer(0, &seed);
-    a.Integer(1, &n);
+    a.Read(0, &seed);
+    a.Read(1, &n);
     context->PushDecimal(RandomValue(seed, n));
     return 1;
 }

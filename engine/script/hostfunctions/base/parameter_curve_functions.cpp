@@ -216,10 +216,11 @@ bool EvaluateCurve(CEngine* engine, uint32_t hash, double time, double* out) {
 
 // Curve hash, time and scale of a group: the scaled value, or false when the curve cannot be evaluated.
 // `stop` is set when one of the three has a tag the group does not accept.
-bool EvaluateGroupCurve(CEngine* engine, const CArguments& a, uint32_t first, double* out, bool* stop) {
+bool EvaluateGroupCurve(CEngine* engine, const CHostCallArguments& a, uint32_t first, double* out,
+                        bool* stop) {
     int32_t hash = 0, scale = 0;
     float time = 0.0f;
-    if (!a.Integer(first, &hash) || !a.Decimal(first + 1, &time) || !a.Integer(first + 2, &scale)) {
+    if (!a.Read(first, &hash) || !a.Read(first + 1, &time) || !a.Read(first + 2, &scale)) {
         *stop = true;
         return false;
     }
@@ -237,23 +238,23 @@ struct S_LEADING {
     uint32_t m_flags = 0;
     float m_weight = 0.0f;
 };
-bool ReadLeading(const CArguments& a, bool flags, bool weight, S_LEADING* out) {
+bool ReadLeading(const CHostCallArguments& a, bool flags, bool weight, S_LEADING* out) {
     uint32_t position = 3;
     if (flags) {
         int32_t f = 0;
-        if (!a.Integer(position++, &f)) {
+        if (!a.Read(position++, &f)) {
             return false;
         }
         out->m_flags = static_cast<uint32_t>(f);
     }
-    if (weight && !a.Decimal(position++, &out->m_weight)) {
+    if (weight && !a.Read(position++, &out->m_weight)) {
         return false;
     }
     return true;
 }
 
-uint32_t GroupCount(const CArguments& a, uint32_t first, uint32_t width) {
-    return a.Count() > first ? (a.Count() - first) / width : 0;
+uint32_t GroupCount(const CHostCallArguments& a, uint32_t first, uint32_t width) {
+    return a.ArgumentCount() > first ? (a.ArgumentCount() - first) / width : 0;
 }
 
 // Writes `target` (already limited) moved toward by weight t, by the target's tag; false for a tag the
@@ -286,7 +287,7 @@ bool WriteInterpolated(const S_PARAMETER& p, uint32_t i, const zop::S_VALUE& tar
 
 // SetObjectParamClamp, SetObjectParamInterpolate and SetObjectParamClampInterpolate.
 uint16_t WriteComputed(zop::CHostCallContext* context, bool clamp, bool interpolate) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -302,19 +303,19 @@ uint16_t WriteComputed(zop::CHostCallContext* context, bool clamp, bool interpol
     for (uint32_t k = 0; k < groups; ++k) {
         const uint32_t base = first + width * k;
         uint32_t i = 0;
-        if (!p.ValidIndex(a[base], &i)) {
+        if (!p.ValidIndex(a.Slot(base), &i)) {
             break;
         }
-        const zop::S_VALUE& value = a[base + 1];
+        const zop::S_VALUE& value = a.Slot(base + 1);
         int32_t integer = 0;
         float decimal = 0.0f;
         if (value.IsInteger()) {
-            integer = clamp ? ClampInteger(value.m_integer, leading.m_flags, BoundInteger(a[base + 2]),
-                                           BoundInteger(a[base + 3]))
+            integer = clamp ? ClampInteger(value.m_integer, leading.m_flags, BoundInteger(a.Slot(base + 2)),
+                                           BoundInteger(a.Slot(base + 3)))
                             : value.m_integer;
         } else if (value.IsDecimal()) {
-            decimal = clamp ? ClampDecimal(value.m_decimal, leading.m_flags, BoundDecimal(a[base + 2]),
-                                           BoundDecimal(a[base + 3]))
+            decimal = clamp ? ClampDecimal(value.m_decimal, leading.m_flags, BoundDecimal(a.Slot(base + 2)),
+                                           BoundDecimal(a.Slot(base + 3)))
                             : value.m_decimal;
         } else if (!value.IsBoolean()) {
             break;
@@ -334,7 +335,7 @@ uint16_t WriteComputed(zop::CHostCallContext* context, bool clamp, bool interpol
 
 // The curve-driven writers: plain, limited, moved toward, or both.
 uint16_t WriteFromCurves(zop::CHostCallContext* context, bool clamp, bool interpolate) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -350,7 +351,7 @@ uint16_t WriteFromCurves(zop::CHostCallContext* context, bool clamp, bool interp
     for (uint32_t k = 0; k < groups; ++k) {
         const uint32_t base = first + width * k;
         uint32_t i = 0;
-        if (!p.ValidIndex(a[base], &i)) {
+        if (!p.ValidIndex(a.Slot(base), &i)) {
             break;
         }
         bool stop = false;
@@ -362,8 +363,8 @@ uint16_t WriteFromCurves(zop::CHostCallContext* context, bool clamp, bool interp
             continue; // this group writes nothing; the next one starts a whole group later
         }
         if (clamp) {
-            const zop::S_VALUE& lower = a[base + 4];
-            const zop::S_VALUE& upper = a[base + 5];
+            const zop::S_VALUE& lower = a.Slot(base + 4);
+            const zop::S_VALUE& upper = a.Slot(base + 5);
             if (lower.IsInteger() || lower.IsDecimal()) {
                 const double low = lower.IsInteger() ? BoundInteger(lower) : BoundDecimal(lower);
                 const double high = lower.IsInteger() ? BoundInteger(upper) : BoundDecimal(upper);
@@ -423,7 +424,7 @@ void RotationFromCurves(CEngine* engine, const uint32_t hashes[3], double time, 
 }
 
 uint16_t WriteRotation(zop::CHostCallContext* context, bool interpolate) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -434,10 +435,9 @@ uint16_t WriteRotation(zop::CHostCallContext* context, bool interpolate) {
     float weight = 0.0f, time = 0.0f;
     bool mirror = false;
     int32_t hashes[3] = {0, 0, 0};
-    if (!ResolveParameter(context, a, &p) || !a.Integer(3, &index) ||
-        (interpolate && !a.Decimal(4, &weight)) || !a.Integer(hashesAt, &hashes[0]) ||
-        !a.Integer(hashesAt + 1, &hashes[1]) || !a.Integer(hashesAt + 2, &hashes[2]) ||
-        !a.Decimal(hashesAt + 3, &time) || !a.Boolean(hashesAt + 4, &mirror)) {
+    if (!ResolveParameter(context, a, &p) || !a.Read(3, &index) || (interpolate && !a.Read(4, &weight)) ||
+        !a.Read(hashesAt, &hashes[0]) || !a.Read(hashesAt + 1, &hashes[1]) ||
+        !a.Read(hashesAt + 2, &hashes[2]) || !a.Read(hashesAt + 3, &time) || !a.Read(hashesAt + 4, &mirror)) {
         return 0;
     }
     // The quaternion takes four elements from the index; a parameter without room for them is left alone.
@@ -515,7 +515,7 @@ uint16_t SetObjectParamClampInterpolateWithFCurve(zop::CHostCallContext* context
 }
 
 uint16_t SetObjectParamVector4WithFCurve(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
@@ -530,9 +530,9 @@ uint16_t SetObjectParamVector4WithFCurve(zop::CHostCallContext* context) {
         uint32_t i = 0;
         int32_t hashes[4] = {0, 0, 0, 0};
         float time = 0.0f;
-        if (!p.ValidIndex(a[base], &i) || !a.Integer(base + 1, &hashes[0]) ||
-            !a.Integer(base + 2, &hashes[1]) || !a.Integer(base + 3, &hashes[2]) ||
-            !a.Integer(base + 4, &hashes[3]) || !a.Decimal(base + 5, &time)) {
+        if (!p.ValidIndex(a.Slot(base), &i) || !a.Read(base + 1, &hashes[0]) ||
+            !a.Read(base + 2, &hashes[1]) || !a.Read(base + 3, &hashes[2]) || !a.Read(base + 4, &hashes[3]) ||
+            !a.Read(base + 5, &time)) {
             break;
         }
         double values[4] = {0.0, 0.0, 0.0, 0.0};
@@ -557,16 +557,16 @@ uint16_t SetObjectRotationParamInterpolateWithFCurve(zop::CHostCallContext* cont
 }
 
 uint16_t CalcFCurve(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t hash = 0, scale = 0;
     float time = 0.0f, fallback = 0.0f;
-    a.Integer(0, &hash);
-    a.Decimal(1, &time);
-    a.Integer(2, &scale);
-    a.Decimal(3, &fallback);
+    a.Read(0, &hash);
+    a.Read(1, &time);
+    a.Read(2, &scale);
+    a.Read(3, &fallback);
     double value = 0.0;
     const bool found = EvaluateCurve(Engine(context), static_cast<uint32_t>(hash), time, &value);
     context->PushDecimal(found ? static_cast<float>(ScaleCurveValue(value, scale)) : fallback);
@@ -574,15 +574,15 @@ uint16_t CalcFCurve(zop::CHostCallContext* context) {
 }
 
 uint16_t CalcFCurveI(zop::CHostCallContext* context) {
-    CArguments a(context);
+    CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     int32_t hash = 0, time = 0, scale = 0, fallback = 0;
-    a.Integer(0, &hash);
-    a.Integer(1, &time);
-    a.Integer(2, &scale);
-    a.Integer(3, &fallback);
+    a.Read(0, &hash);
+    a.Read(1, &time);
+    a.Read(2, &scale);
+    a.Read(3, &fallback);
     double value = 0.0;
     const bool found = EvaluateCurve(Engine(context), static_cast<uint32_t>(hash), time, &value);
     // Rounded half up, then cut to 32 bits.

@@ -2,6 +2,7 @@
 #include "engine/script/hostfunctions/dbg/debug_functions.h"
 
 #include "engine/framework/engine.h"
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/host/script_call_arena.h"
@@ -17,11 +18,6 @@ S_SCRIPT_CALL_ARENA* Arena(zop::CHostCallContext* context) {
     return static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
 }
 
-// A descriptor the arena made; offsets into array storage name none.
-const S_SCRIPT_ARRAY* ResolveListedArray(const S_SCRIPT_CALL_ARENA* arena, int32_t offset) {
-    return arena != nullptr ? ResolveScriptArray(arena, offset) : nullptr;
-}
-
 // A failed host call must still take its arguments off the stack.
 uint16_t Fail(zop::CHostCallContext* context) {
     context->DiscardArguments();
@@ -35,7 +31,8 @@ namespace dbg {
 uint16_t Trace(zop::CHostCallContext* context) {
     // The values are taken off the stack and go nowhere; more than the call record's slots hold fails the
     // call instead of overflowing them.
-    return FetchArgumentsIntoCallSlots(context) != nullptr ? 0 : Fail(context);
+    CHostCallArguments arguments(context);
+    return arguments.Fetch() ? 0 : arguments.Failed();
 }
 
 const S_HOST_FUNCTION_ENTRY* GetDebugHostFunctions(size_t* count) {
@@ -78,7 +75,7 @@ uint16_t ClipTimelineList(zop::CHostCallContext* context) {
     }
 
     S_SCRIPT_CALL_ARENA* arena = Arena(context);
-    const S_SCRIPT_ARRAY* list = ResolveListedArray(arena, listOffset);
+    const S_SCRIPT_ARRAY* list = ResolveScriptArray(arena, listOffset);
     // The record is read only from an array that holds all its fields.
     if (list == nullptr || list->m_data == nullptr || GetScriptArrayCapacity(list, 8) < kTimelineListFields) {
         context->PushInteger(frame);

@@ -2,6 +2,7 @@
 // collision-drawing query, and timeline clipping through a "Script" object's code with its failure paths.
 #include "engine/script/hostfunctions/dbg/debug_functions.h"
 
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/host/host_function_registration.h"
 #include "testing/script/host_call_harness.h"
 #include "testing/script/module_image_writer.h"
@@ -26,13 +27,12 @@ uint64_t gSeenRecord[8] = {};
 uint32_t gSeenCount = 0;
 float gSeenValue = -1.0f;
 uint16_t ProbeTimeline(zop::CHostCallContext* context) {
-    auto* arena = static_cast<S_SCRIPT_CALL_ARENA*>(context->GetCallRecord());
-    zop::S_VALUE* slots = FetchArgumentsIntoCallSlots(context);
+    CHostCallArguments a(context);
     int32_t offset = 0;
-    if (slots == nullptr || !slots[0].ReadInteger(&offset) || !slots[1].ReadDecimal(&gSeenValue)) {
+    if (!a.Fetch() || !a.Read(0, &offset) || !a.Read(1, &gSeenValue)) {
         return zop::kHostCallFailed;
     }
-    const S_SCRIPT_ARRAY* array = ResolveScriptArray(arena, offset);
+    const S_SCRIPT_ARRAY* array = ResolveScriptArray(a.Arena(), offset);
     if (array == nullptr) {
         return zop::kHostCallFailed;
     }

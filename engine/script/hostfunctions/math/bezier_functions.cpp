@@ -28,7 +28,7 @@ float ClampUnit(float t) {
 template <int Points, class Curve> uint16_t FixedBezier(zop::CHostCallContext* context, Curve curve) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
@@ -41,7 +41,7 @@ template <int Points, class Curve> uint16_t FixedBezier(zop::CHostCallContext* c
         }
     }
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         d[i] = curve(p, t[i]);
@@ -141,7 +141,7 @@ uint16_t Bezier5(zop::CHostCallContext* context) {
 uint16_t ConstantSpeedBezier(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     const int64_t m = call.Integer(7) > 0 ? call.Integer(7) : 0;
@@ -153,7 +153,7 @@ uint16_t ConstantSpeedBezier(zop::CHostCallContext* context) {
     const float length = call.Decimal(14);
     const float weight = call.Decimal(15);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     if (n == 0) {
         return 0;

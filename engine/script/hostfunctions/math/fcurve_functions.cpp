@@ -8,7 +8,7 @@ namespace wexo::math {
 uint16_t FloatFCurve(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     zop::S_HANDLE reference;
     S_FCURVE_VIEW curve;
@@ -29,13 +29,13 @@ uint16_t FloatFCurve(zop::CHostCallContext* context) {
 uint16_t FloatFCurveArray(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     float* destination = call.Decimals(1, n);
     const float* source = call.Decimals(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     zop::S_HANDLE reference;
     S_FCURVE_VIEW curve;

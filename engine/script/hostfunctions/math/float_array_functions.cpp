@@ -22,13 +22,13 @@ namespace {
 template <class F> uint16_t DecimalMap(zop::CHostCallContext* context, F f) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     float* d = call.Decimals(1, n);
     const float* s = call.Decimals(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         d[i] = f(s[i]);
@@ -40,13 +40,13 @@ template <class F> uint16_t DecimalMap(zop::CHostCallContext* context, F f) {
 template <class F> uint16_t VectorMap(zop::CHostCallContext* context, F f) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
     const S_VECTOR4* s = call.Vectors(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
@@ -194,14 +194,14 @@ uint16_t ColorRGBToHSV(zop::CHostCallContext* context) {
 uint16_t Arctan2V(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
     const S_VECTOR4* y = call.Vectors(3, n);
     const S_VECTOR4* x = call.Vectors(5, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 a = y[i], b = x[i];
@@ -213,14 +213,14 @@ uint16_t Arctan2V(zop::CHostCallContext* context) {
 uint16_t SinCosV(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* sines = call.Vectors(1, n);
     S_VECTOR4* cosines = call.Vectors(3, n);
     const S_VECTOR4* s = call.Vectors(5, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
@@ -237,13 +237,13 @@ uint16_t SinCosV(zop::CHostCallContext* context) {
 uint16_t FloatCopy(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     float* d = call.Decimals(1, n);
     const float* s = call.Decimals(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     if (n > 0) {
         std::memmove(d, s, static_cast<size_t>(n) * sizeof(float));
@@ -254,14 +254,14 @@ uint16_t FloatCopy(zop::CHostCallContext* context) {
 uint16_t FloatClamp(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const float lo = call.Decimal(5), hi = call.Decimal(6);
     const int64_t n = call.Loop();
     float* d = call.Decimals(1, n);
     const float* s = call.Decimals(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const float x = s[i];
@@ -273,14 +273,14 @@ uint16_t FloatClamp(zop::CHostCallContext* context) {
 uint16_t FloatPow(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const float e = call.Decimal(5);
     const int64_t n = call.Loop();
     float* d = call.Decimals(1, n);
     const float* s = call.Decimals(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         d[i] = std::pow(s[i], e);
@@ -291,7 +291,7 @@ uint16_t FloatPow(zop::CHostCallContext* context) {
 uint16_t FloatRound(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int32_t type = call.Integer(5);
     float probe = 0.0f;
@@ -302,7 +302,7 @@ uint16_t FloatRound(zop::CHostCallContext* context) {
     float* d = call.Decimals(1, n);
     const float* s = call.Decimals(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         RoundByType(type, s[i], &d[i]);
@@ -313,7 +313,7 @@ uint16_t FloatRound(zop::CHostCallContext* context) {
 uint16_t FloatTrigonometry(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int32_t type = call.Integer(5);
     const float scale = call.Decimal(6);
@@ -325,7 +325,7 @@ uint16_t FloatTrigonometry(zop::CHostCallContext* context) {
     float* d = call.Decimals(1, n);
     const float* s = call.Decimals(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         float v = 0.0f;
@@ -338,7 +338,7 @@ uint16_t FloatTrigonometry(zop::CHostCallContext* context) {
 uint16_t FloatBasicOperation(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const uint32_t op = static_cast<uint32_t>(call.Integer(7));
     if (op > enum_::BASIC_DIV) {
@@ -349,7 +349,7 @@ uint16_t FloatBasicOperation(zop::CHostCallContext* context) {
     const float* a = call.Decimals(3, n);
     const float* b = call.Decimals(5, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const float x = a[i], y = b[i];
@@ -374,7 +374,7 @@ uint16_t FloatBasicOperation(zop::CHostCallContext* context) {
 uint16_t FloatBasicOperationScalar(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const float s = call.Decimal(5);
     const uint32_t op = static_cast<uint32_t>(call.Integer(6));
@@ -385,7 +385,7 @@ uint16_t FloatBasicOperationScalar(zop::CHostCallContext* context) {
     float* d = call.Decimals(1, n);
     const float* a = call.Decimals(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const bool zeroScalar = IsZeroDivisor(s);
     for (int64_t i = 0; i < n; ++i) {
@@ -417,7 +417,7 @@ uint16_t FloatBasicOperationScalar(zop::CHostCallContext* context) {
 uint16_t FloatXYZToVector(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
@@ -425,7 +425,7 @@ uint16_t FloatXYZToVector(zop::CHostCallContext* context) {
     const float* y = call.Decimals(5, n);
     const float* z = call.Decimals(7, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         d[i].x = x[i];
@@ -438,13 +438,13 @@ uint16_t FloatXYZToVector(zop::CHostCallContext* context) {
 uint16_t FloatArrayFill(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const float value = call.Decimal(3);
     const int64_t n = call.Loop();
     float* d = call.Decimals(1, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         d[i] = value;
@@ -455,7 +455,7 @@ uint16_t FloatArrayFill(zop::CHostCallContext* context) {
 uint16_t FloatRoundWithIntegerArray(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int32_t type = call.Integer(6);
     float probe = 0.0f;
@@ -467,12 +467,12 @@ uint16_t FloatRoundWithIntegerArray(zop::CHostCallContext* context) {
     zop::S_HANDLE reference;
     if (!call.Handle(1, &reference) || !ReadArrayComposition(reference, &integers) ||
         n > static_cast<int64_t>(integers.m_array.GetLength())) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     float* d = call.Decimals(2, n);
     const float* s = call.Decimals(4, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         float rounded = 0.0f;
@@ -486,7 +486,7 @@ uint16_t FloatRoundWithIntegerArray(zop::CHostCallContext* context) {
 uint16_t FloatArray(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const float value = call.Decimal(1);
     // An arena without room answers the offset 0 and fills nothing.
@@ -503,11 +503,11 @@ uint16_t FloatGetElements(zop::CHostCallContext* context) {
     CMathCall call(context);
     const int64_t n = call.FetchPerElementLoop();
     if (n < 0) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const float* s = call.Decimals(1, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         call.PushDecimal(s[i]);
@@ -519,12 +519,12 @@ uint16_t FloatGetElements(zop::CHostCallContext* context) {
 uint16_t FloatSetElements(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     float* d = call.Decimals(1, n);
     if (!call.Ok() || 3 + n > call.ArgumentCount()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const zop::S_VALUE& value = call.Slot(static_cast<int>(3 + i));
@@ -542,7 +542,7 @@ uint16_t IntegerSetElements(zop::CHostCallContext* context) {
     CMathCall call(context);
     S_ARRAY_COMPOSITION integers;
     if (!call.Fetch() || !Composition(call, 0, &integers) || 1 + integers.m_count > call.ArgumentCount()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int32_t k = 0; k < integers.m_count; ++k) {
         int32_t value = 0;
@@ -557,11 +557,11 @@ uint16_t IntegerToDecimalArray(zop::CHostCallContext* context) {
     CMathCall call(context);
     S_ARRAY_COMPOSITION integers;
     if (!call.Fetch() || !Composition(call, 2, &integers)) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     float* d = call.Decimals(0, integers.m_count);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int32_t k = 0; k < integers.m_count; ++k) {
         int32_t value = 0;
@@ -578,11 +578,11 @@ template <class Test> uint16_t CompareIntoBooleans(zop::CHostCallContext* contex
     CMathCall call(context);
     S_ARRAY_COMPOSITION flags;
     if (!call.Fetch() || !Composition(call, 0, &flags)) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const float* s = call.Decimals(1, flags.m_count);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int32_t k = 0; k < flags.m_count; ++k) {
         WriteBooleanElement(flags, k, test(call, s[k]));
@@ -609,14 +609,14 @@ uint16_t IsNearlyEqualArray(zop::CHostCallContext* context) {
 uint16_t BuildLinearlyInterpolatedArray(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int32_t n = call.Integer(2);
     const float a = call.Decimal(3), b = call.Decimal(4);
     const int64_t count = n > 0 ? n : 0;
     float* d = call.Decimals(0, count);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     // A single element is the start value rather than 0 / 0.
     if (count == 1) {
@@ -635,11 +635,11 @@ template <class Select> uint16_t ElementIndexes(zop::CHostCallContext* context, 
     CMathCall call(context);
     const int64_t n = call.FetchPerElementLoop();
     if (n < 0) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const S_VECTOR4* s = call.Vectors(1, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         call.PushInteger(static_cast<int32_t>(select(s[i])));

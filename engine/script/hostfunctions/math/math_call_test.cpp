@@ -17,7 +17,7 @@ using namespace wexo::math::test;
 uint16_t ProbeVectors(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const S_VECTOR4* v = call.Vectors(1, call.Count(), call.Integer(3, 1));
     call.PushBoolean(v != nullptr && call.Ok());
@@ -27,7 +27,7 @@ uint16_t ProbeVectors(zop::CHostCallContext* context) {
 uint16_t ProbeDecimalsAsVectors(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     call.PushBoolean(call.Vectors(1, call.Count()) != nullptr);
     return 1;

@@ -32,7 +32,7 @@ float Length3(const S_VECTOR4& v) {
 template <class F> uint16_t MatrixElementwise(zop::CHostCallContext* context, const char* pattern, F f) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_MATRIX* d = call.Matrices(1, n);
@@ -44,7 +44,7 @@ template <class F> uint16_t MatrixElementwise(zop::CHostCallContext* context, co
                                                : call.Vectors(slot, n);
     }
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         S_MATRIX inputs[8];
@@ -66,12 +66,12 @@ template <class F> uint16_t MatrixElementwise(zop::CHostCallContext* context, co
 template <class F> uint16_t MatrixConstant(zop::CHostCallContext* context, F make) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_MATRIX* d = call.Matrices(1, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const S_MATRIX m = make(call);
     for (int64_t i = 0; i < n; ++i) {
@@ -120,7 +120,7 @@ uint16_t MatrixIdentity(zop::CHostCallContext* context) {
 uint16_t RefMatrixIdentity(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     S_MATRIX* m = call.PushNewMatrices(call.Count());
     if (m != nullptr) {
@@ -157,7 +157,7 @@ uint16_t MatrixScaling(zop::CHostCallContext* context) {
 uint16_t MatrixFromVector3D(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     int64_t strides[4];
@@ -169,7 +169,7 @@ uint16_t MatrixFromVector3D(zop::CHostCallContext* context) {
         rows[k] = call.Vectors(3 + 2 * k, n, strides[k]);
     }
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         S_MATRIX m;
@@ -185,7 +185,7 @@ uint16_t MatrixFromVector3D(zop::CHostCallContext* context) {
 uint16_t MatrixGetVectors(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* out[4];
@@ -195,7 +195,7 @@ uint16_t MatrixGetVectors(zop::CHostCallContext* context) {
     const S_MATRIX* s = call.Matrices(9, n);
     const bool columns = call.Integer(11) == 1;
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_MATRIX m = columns ? Transposed(s[i]) : s[i];
@@ -209,7 +209,7 @@ uint16_t MatrixGetVectors(zop::CHostCallContext* context) {
 uint16_t MatrixSetVectors(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_MATRIX* d = call.Matrices(1, n);
@@ -219,7 +219,7 @@ uint16_t MatrixSetVectors(zop::CHostCallContext* context) {
     }
     const bool columns = call.Integer(11) == 1;
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         S_MATRIX m;
@@ -234,13 +234,13 @@ uint16_t MatrixSetVectors(zop::CHostCallContext* context) {
 uint16_t MatrixExtractScale(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
     const S_MATRIX* s = call.Matrices(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_MATRIX m = s[i];
@@ -275,11 +275,11 @@ template <class F> uint16_t PerMatrixResult(zop::CHostCallContext* context, F pu
     CMathCall call(context);
     const int64_t n = call.FetchPerElementLoop();
     if (n < 0) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const S_MATRIX* s = call.Matrices(1, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         push(call, s[i]);
@@ -544,7 +544,7 @@ uint16_t MatrixTransRotationDirUp(zop::CHostCallContext* context) {
 uint16_t MatrixTransAxisAngleScale(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     // Sources of ordinals 2 to 4 take their strides from slots 9 to 11.
@@ -554,7 +554,7 @@ uint16_t MatrixTransAxisAngleScale(zop::CHostCallContext* context) {
     const S_VECTOR4* r = call.Vectors(5, n, tr);
     const S_VECTOR4* t = call.Vectors(7, n, tt);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 scale = s[i * ts], rotation = r[i * tr], translation = t[i * tt];
@@ -576,7 +576,7 @@ uint16_t MatrixTransAxisAngleScale(zop::CHostCallContext* context) {
 uint16_t MatrixLookAtRH(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_MATRIX* d = call.Matrices(1, n);
@@ -584,7 +584,7 @@ uint16_t MatrixLookAtRH(zop::CHostCallContext* context) {
     const S_VECTOR4* target = call.Vectors(5, n);
     const S_VECTOR4* up = call.Vectors(7, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 e = eye[i], u = up[i];
@@ -630,7 +630,7 @@ uint16_t MatrixShadow(zop::CHostCallContext* context) {
 uint16_t MatrixToSRT(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     // An output whose offset is 0 is not wanted.
@@ -642,7 +642,7 @@ uint16_t MatrixToSRT(zop::CHostCallContext* context) {
     const S_MATRIX* source = call.Matrices(7, n);
     const int32_t mode = call.Integer(9);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_MATRIX m = source[i];

@@ -19,7 +19,7 @@ float Dot3(const S_VECTOR4& a, const S_VECTOR4& b) {
 template <int Sources, class F> uint16_t PlaneElementwise(zop::CHostCallContext* context, F f) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
@@ -28,7 +28,7 @@ template <int Sources, class F> uint16_t PlaneElementwise(zop::CHostCallContext*
         s[k] = call.Vectors(3 + 2 * k, n);
     }
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         S_VECTOR4 in[Sources];
@@ -70,12 +70,12 @@ uint16_t PlaneDot(zop::CHostCallContext* context) {
     CMathCall call(context);
     const int64_t n = call.FetchPerElementLoop();
     if (n < 0) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const S_VECTOR4* planes = call.Vectors(1, n);
     const S_VECTOR4* points = call.Vectors(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 a = planes[i], p = points[i];

@@ -27,7 +27,7 @@ float Tolerance(float eps) {
 template <class F> uint16_t Decimal1(zop::CHostCallContext* context, F f) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     call.PushDecimal(f(call.Decimal(0)));
     return 1;
@@ -36,7 +36,7 @@ template <class F> uint16_t Decimal1(zop::CHostCallContext* context, F f) {
 template <class F> uint16_t Decimal2(zop::CHostCallContext* context, F f) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     call.PushDecimal(f(call.Decimal(0), call.Decimal(1)));
     return 1;
@@ -45,7 +45,7 @@ template <class F> uint16_t Decimal2(zop::CHostCallContext* context, F f) {
 template <class F> uint16_t Test(zop::CHostCallContext* context, F f) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     call.PushBoolean(f(call));
     return 1;
@@ -81,7 +81,7 @@ uint16_t SinF(zop::CHostCallContext* context) {
 uint16_t SinCosF(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     float s = 0.0f, c = 0.0f;
     qhgl::ScalarSinCos(call.Decimal(0), &s, &c);
@@ -107,7 +107,7 @@ uint16_t LogF(zop::CHostCallContext* context) {
 uint16_t SelF(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     call.PushDecimal(call.Decimal(0) >= 0.0f ? call.Decimal(1) : call.Decimal(2));
     return 1;
@@ -116,7 +116,7 @@ uint16_t SelF(zop::CHostCallContext* context) {
 uint16_t CastDecimalToInteger(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     call.PushInteger(TruncateToInteger(call.Decimal(0)));
     return 1;
@@ -125,7 +125,7 @@ uint16_t CastDecimalToInteger(zop::CHostCallContext* context) {
 uint16_t RoundF(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     float rounded = 0.0f;
     call.PushInteger(RoundByType(call.Integer(0), call.Decimal(1), &rounded) ? TruncateToInteger(rounded)
@@ -136,7 +136,7 @@ uint16_t RoundF(zop::CHostCallContext* context) {
 uint16_t RoundDownToPowerOf2(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const uint32_t a = static_cast<uint32_t>(call.Integer(0));
     uint32_t result = 0;
@@ -154,7 +154,7 @@ uint16_t RoundDownToPowerOf2(zop::CHostCallContext* context) {
 uint16_t RoundUpToPowerOf2(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const uint32_t a = static_cast<uint32_t>(call.Integer(0));
     call.PushInteger(a != 0 ? static_cast<int32_t>(qhgl::NextPowerOfTwo(a)) : 0);

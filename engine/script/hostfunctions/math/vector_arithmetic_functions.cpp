@@ -20,14 +20,14 @@ namespace {
 template <class Op> uint16_t Binary(zop::CHostCallContext* context, Op op) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
     const S_VECTOR4* a = call.Vectors(3, n);
     const S_VECTOR4* b = call.Vectors(5, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 va = a[i], vb = b[i];
@@ -40,7 +40,7 @@ template <class Op> uint16_t Binary(zop::CHostCallContext* context, Op op) {
 template <class Op> uint16_t Ternary(zop::CHostCallContext* context, Op op) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
@@ -48,7 +48,7 @@ template <class Op> uint16_t Ternary(zop::CHostCallContext* context, Op op) {
     const S_VECTOR4* b = call.Vectors(5, n);
     const S_VECTOR4* c = call.Vectors(7, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 va = a[i], vb = b[i], vc = c[i];
@@ -61,14 +61,14 @@ template <class Op> uint16_t Ternary(zop::CHostCallContext* context, Op op) {
 template <class Op> uint16_t ScaledUnary(zop::CHostCallContext* context, int scalarSlot, Op op) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
     const S_VECTOR4* s = call.Vectors(3, n);
     const float f = call.Decimal(scalarSlot);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
@@ -80,7 +80,7 @@ template <class Op> uint16_t ScaledUnary(zop::CHostCallContext* context, int sca
 template <class Op> uint16_t ScaledBinary(zop::CHostCallContext* context, Op op) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
@@ -88,7 +88,7 @@ template <class Op> uint16_t ScaledBinary(zop::CHostCallContext* context, Op op)
     const S_VECTOR4* b = call.Vectors(5, n);
     const float f = call.Decimal(7);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 va = a[i], vb = b[i];
@@ -103,12 +103,12 @@ template <class Test> uint16_t LaneTest(zop::CHostCallContext* context, bool two
     CMathCall call(context);
     const int64_t n = call.FetchPerElementLoop();
     if (n < 0) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const S_VECTOR4* a = call.Vectors(1, n);
     const S_VECTOR4* b = twoArrays ? call.Vectors(3, n) : nullptr;
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         call.PushBoolean(test(a[i], twoArrays ? b[i] : a[i]));
@@ -193,13 +193,13 @@ uint16_t VectorNegativeMultiplySubtract(zop::CHostCallContext* context) {
 uint16_t VectorAbsolute(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
     const S_VECTOR4* s = call.Vectors(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
@@ -211,7 +211,7 @@ uint16_t VectorAbsolute(zop::CHostCallContext* context) {
 uint16_t VectorClamp(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
@@ -219,7 +219,7 @@ uint16_t VectorClamp(zop::CHostCallContext* context) {
     const float lo = call.Decimal(5);
     const float hi = call.Decimal(6);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
@@ -291,7 +291,7 @@ uint16_t VectorScaleSubtractXYZ(zop::CHostCallContext* context) {
 uint16_t VectorBasicOperation(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const uint32_t operation = static_cast<uint32_t>(call.Integer(7));
     if (operation > 7) {
@@ -304,7 +304,7 @@ uint16_t VectorBasicOperation(zop::CHostCallContext* context) {
     const S_VECTOR4* as = call.Vectors(3, n, ta);
     const S_VECTOR4* bs = call.Vectors(5, n, tb);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int lanes = operation < 4 ? 4 : 3;
     for (int64_t i = 0; i < n; ++i) {
@@ -396,7 +396,7 @@ void ScaleElement(uint32_t operation, float* d, const float* a, const float* b, 
 uint16_t ScaleByArray(zop::CHostCallContext* context, bool withAddend) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int operationSlot = withAddend ? 9 : 7;
     const uint32_t operation = static_cast<uint32_t>(call.Integer(operationSlot));
@@ -419,7 +419,7 @@ uint16_t ScaleByArray(zop::CHostCallContext* context, bool withAddend) {
     const float* s = call.Decimals(5, n, ts);
     const float* b = withAddend ? elements(7, tb) : nullptr;
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         ScaleElement(operation, d + i * lanes, a + i * ta * lanes,
@@ -441,7 +441,7 @@ uint16_t VectorDot(zop::CHostCallContext* context) {
     CMathCall call(context);
     const int64_t n = call.FetchPerElementLoop();
     if (n < 0) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t ta = call.StrideAt(6);
     const int64_t tb = call.StrideAt(7);
@@ -450,7 +450,7 @@ uint16_t VectorDot(zop::CHostCallContext* context) {
     const int32_t type = call.ArgumentCount() >= 6 ? call.Integer(5) : 0;
     float* r = call.ArgumentCount() >= 10 ? call.Decimals(8, n) : nullptr;
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 a = as[i * ta], b = bs[i * tb];

@@ -17,12 +17,12 @@ namespace {
 uint16_t FillConstant(zop::CHostCallContext* context, const S_VECTOR4& value) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         d[i] = value;
@@ -57,7 +57,7 @@ bool IndexesInside(const S_ARRAY_COMPOSITION& indexes, int32_t count, int64_t bl
 uint16_t Vector4Array(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     S_VECTOR4 fill{0.0f, 0.0f, 0.0f, 0.0f};
     // At most four lanes; further values have nowhere to go and are ignored.
@@ -76,14 +76,14 @@ uint16_t Vector4Array(zop::CHostCallContext* context) {
 uint16_t Vector4ArrayFill(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     const int64_t m = call.Integer(1) > 0 ? call.Integer(1) : 0;
     S_VECTOR4* d = call.Vectors(2, n * m);
     const S_VECTOR4* s = call.Vectors(4, n > 0 ? m : 0);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         for (int64_t j = 0; j < m; ++j) {
@@ -96,17 +96,17 @@ uint16_t Vector4ArrayFill(zop::CHostCallContext* context) {
 uint16_t Vector4ArrayFillWithDecimal(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     const int64_t m = call.Integer(1) > 0 ? call.Integer(1) : 0;
     // The buffer holds four vectors; a longer run would read past it.
     if (m > 4 || call.ArgumentCount() > 4 + 16) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     S_VECTOR4* d = call.Vectors(2, n * m);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     S_VECTOR4 buffer[4] = {};
     for (int k = 0; 4 + k < call.ArgumentCount(); ++k) {
@@ -125,11 +125,11 @@ uint16_t Vector4ArrayWithObjectParameter(zop::CHostCallContext* context) {
     constexpr int kArguments = 6;
     if (context->GetArgumentCount() != kArguments) {
         context->DiscardArguments();
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     zop::S_VALUE slots[kArguments];
     if (!context->FetchArguments(slots)) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     int32_t limit = 0, arrayOffset = 0, element = 0, hash = 0, first = 0;
     bool view = false;
@@ -169,17 +169,17 @@ uint16_t Vector4ArrayWithObjectParameter(zop::CHostCallContext* context) {
 uint16_t VectorGetElements(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     const S_VECTOR4* a = call.Vectors(1, n);
     const int32_t mask = call.Integer(3);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t total = n * SelectedLanes(mask);
     if (total > 0xFFFE) {
-        return CMathCall::Fail(); // more values than one host call can report
+        return CMathCall::Failed(); // more values than one host call can report
     }
     for (int k = 0; k < 4; ++k) {
         if (((mask >> k) & 1) == 0) {
@@ -195,14 +195,14 @@ uint16_t VectorGetElements(zop::CHostCallContext* context) {
 uint16_t VectorSetElements(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* d = call.Vectors(1, n);
     const int32_t mask = call.Integer(3);
     // One value argument per selected lane of every element.
     if (!call.Ok() || 4 + n * SelectedLanes(mask) > call.ArgumentCount()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     int next = 4;
     for (int k = 0; k < 4; ++k) {
@@ -221,7 +221,7 @@ namespace {
 uint16_t Copy(zop::CHostCallContext* context, bool wholeVectors) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     const int64_t td = call.StrideAt(5);
@@ -229,7 +229,7 @@ uint16_t Copy(zop::CHostCallContext* context, bool wholeVectors) {
     S_VECTOR4* d = call.Vectors(1, n, td);
     const S_VECTOR4* s = call.Vectors(3, n, ts);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     if (wholeVectors && td == 1 && ts == 1) {
         if (n > 0) {
@@ -262,13 +262,13 @@ uint16_t VectorCopyXYZ(zop::CHostCallContext* context) {
 uint16_t VectorCopyWithIndexArray(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t b = call.Count();
     zop::S_HANDLE reference;
     S_ARRAY_COMPOSITION indexes;
     if (!call.Handle(5, &reference) || !ReadArrayComposition(reference, &indexes)) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int32_t blocks = b > 0 && indexes.m_count > 0 ? indexes.m_count : 0;
     S_VECTOR4* d = call.VectorBlocks(1, blocks, b, b);
@@ -276,7 +276,7 @@ uint16_t VectorCopyWithIndexArray(zop::CHostCallContext* context) {
     const S_VECTOR4* s = static_cast<const S_VECTOR4*>(call.ArrayFromStart(3, kVectorBytes, &available));
     // Every gathered block is checked before anything is written.
     if (!call.Ok() || !IndexesInside(indexes, blocks, b, available)) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int32_t i = 0; i < blocks; ++i) {
         int32_t k = 0;
@@ -291,7 +291,7 @@ uint16_t VectorCopyWithIndexArray(zop::CHostCallContext* context) {
 uint16_t VectorCopyWith2IndexArray(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t b = call.Count();
     zop::S_HANDLE destinationReference, sourceReference;
@@ -299,7 +299,7 @@ uint16_t VectorCopyWith2IndexArray(zop::CHostCallContext* context) {
     if (!call.Handle(5, &destinationReference) || !call.Handle(6, &sourceReference) ||
         !ReadArrayComposition(destinationReference, &destinationIndexes) ||
         !ReadArrayComposition(sourceReference, &sourceIndexes)) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int32_t blocks = b > 0 && destinationIndexes.m_count > 0 ? destinationIndexes.m_count : 0;
     int64_t destinationAvailable = 0, sourceAvailable = 0;
@@ -308,7 +308,7 @@ uint16_t VectorCopyWith2IndexArray(zop::CHostCallContext* context) {
         static_cast<const S_VECTOR4*>(call.ArrayFromStart(3, kVectorBytes, &sourceAvailable));
     if (!call.Ok() || !IndexesInside(destinationIndexes, blocks, b, destinationAvailable) ||
         !IndexesInside(sourceIndexes, blocks, b, sourceAvailable)) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int32_t i = 0; i < blocks; ++i) {
         int32_t dk = 0, sk = 0;
@@ -324,13 +324,13 @@ uint16_t VectorCopyWith2IndexArray(zop::CHostCallContext* context) {
 uint16_t VectorSwap(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     S_VECTOR4* a = call.Vectors(1, n);
     S_VECTOR4* b = call.Vectors(3, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         const S_VECTOR4 t = a[i];
@@ -343,7 +343,7 @@ uint16_t VectorSwap(zop::CHostCallContext* context) {
 uint16_t VectorSelectWithBooleanArray(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     // Argument order as the body reads it: b, D (1-2), flags (3), A (4-5), stride of A (6), B (7-8),
     // stride of B (9, optional).
@@ -351,11 +351,11 @@ uint16_t VectorSelectWithBooleanArray(zop::CHostCallContext* context) {
     zop::S_HANDLE reference;
     S_ARRAY_COMPOSITION flags;
     if (!call.Handle(3, &reference) || !ReadArrayComposition(reference, &flags)) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int32_t blocks = b > 0 && flags.m_count > 0 ? flags.m_count : 0;
     if (static_cast<uint32_t>(blocks) > flags.m_array.GetLength()) {
-        return CMathCall::Fail(); // a count beyond the flags themselves
+        return CMathCall::Failed(); // a count beyond the flags themselves
     }
     const int64_t ta = call.StrideAt(6);
     const int64_t tb = call.StrideAt(9);
@@ -363,12 +363,12 @@ uint16_t VectorSelectWithBooleanArray(zop::CHostCallContext* context) {
     const S_VECTOR4* a = call.VectorBlocks(4, blocks, ta * b, b);
     const S_VECTOR4* bs = call.VectorBlocks(7, blocks, tb * b, b);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int32_t i = 0; i < blocks; ++i) {
         bool flag = false;
         if (!ReadBooleanElement(flags, i, &flag)) {
-            return CMathCall::Fail();
+            return CMathCall::Failed();
         }
         const S_VECTOR4* from = flag ? a + i * ta * b : bs + i * tb * b;
         for (int64_t j = 0; j < b; ++j) {
@@ -381,7 +381,7 @@ uint16_t VectorSelectWithBooleanArray(zop::CHostCallContext* context) {
 uint16_t VectorToFloatXYZ(zop::CHostCallContext* context) {
     CMathCall call(context);
     if (!call.Fetch()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     const int64_t n = call.Loop();
     float* x = call.Decimals(1, n);
@@ -389,7 +389,7 @@ uint16_t VectorToFloatXYZ(zop::CHostCallContext* context) {
     float* z = call.Decimals(5, n);
     const S_VECTOR4* v = call.Vectors(7, n);
     if (!call.Ok()) {
-        return CMathCall::Fail();
+        return CMathCall::Failed();
     }
     for (int64_t i = 0; i < n; ++i) {
         x[i] = v[i].x;

@@ -2,7 +2,7 @@
 #include "engine/script/hostfunctions/pose/bone_placement.h"
 
 #include "engine/core/math/scalar.h"
-#include "engine/script/hostfunctions/pose/call_arguments.h"
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/hostfunctions/pose/rig_math.h"
 #include "engine/script/vm/host_call_context.h"
 
@@ -26,9 +26,9 @@ float Smaller(float limit, float value) {
 } // namespace
 
 uint16_t MatrixAlignAlong2Bones(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixAlignAlong2Bones");
+    CHostCallArguments args(context, "wexo::math::MatrixAlignAlong2Bones");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float joint = args.Decimal(9), end = args.Decimal(10), length1 = args.Decimal(11),
                 length2 = args.Decimal(12);
@@ -41,7 +41,7 @@ uint16_t MatrixAlignAlong2Bones(zop::CHostCallContext* context) {
     const S_MATRIX* m2 = m1 != nullptr ? args.Matrices(5, 1) : nullptr;
     const float* positions = m2 != nullptr ? args.Decimals(7, n) : nullptr;
     if (positions == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const S_MATRIX first = *m1, second = *m2;
     const S_MATRIX tip1 = Mul(Translation(S_VECTOR4{length1, 0.0f, 0.0f, 0.0f}), first);
@@ -76,9 +76,9 @@ uint16_t MatrixAlignAlong2Bones(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixAlignOnPlane(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixAlignOnPlane");
+    CHostCallArguments args(context, "wexo::math::MatrixAlignOnPlane");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -91,7 +91,7 @@ uint16_t MatrixAlignOnPlane(zop::CHostCallContext* context) {
     const S_VECTOR4* p1 = p0 != nullptr ? args.Vectors(9, 1) : nullptr;
     const S_VECTOR4* p2 = p1 != nullptr ? args.Vectors(11, 1) : nullptr;
     if (p2 == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const S_VECTOR4 normal = NormalizeUnguarded(Cross(Sub3(*p2, *p0), Sub3(*p1, *p0)));
     for (int32_t i = 0; i < n; ++i) {
@@ -104,9 +104,9 @@ uint16_t MatrixAlignOnPlane(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixConvertAxis(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixConvertAxis");
+    CHostCallArguments args(context, "wexo::math::MatrixConvertAxis");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t selectors[3] = {args.Integer(5), args.Integer(6), args.Integer(7)};
     const int32_t n = args.Integer(0);
@@ -121,7 +121,7 @@ uint16_t MatrixConvertAxis(zop::CHostCallContext* context) {
     S_MATRIX* out = args.Matrices(1, n);
     const S_MATRIX* source = out != nullptr ? args.Matrices(3, n) : nullptr;
     if (source == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX s = source[i];
@@ -138,9 +138,9 @@ uint16_t MatrixConvertAxis(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixGraduallyScaleByDistance(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixGraduallyScaleByDistance");
+    CHostCallArguments args(context, "wexo::math::MatrixGraduallyScaleByDistance");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float factor = args.Decimal(9);
     const int32_t n = args.Integer(0);
@@ -152,7 +152,7 @@ uint16_t MatrixGraduallyScaleByDistance(zop::CHostCallContext* context) {
     const S_MATRIX* m1 = q != nullptr ? args.Matrices(5, 1) : nullptr;
     const S_MATRIX* m2 = m1 != nullptr ? args.Matrices(7, 1) : nullptr;
     if (m2 == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     // Each reference pulls within a radius of factor times the x of its rotation axis.
     const S_MATRIX* references[2] = {m1, m2};
@@ -194,7 +194,7 @@ float AxisOffset(int32_t flags, int32_t useBit, int32_t negateBit, float limit, 
 }
 
 // out[i] = T(o_i) · S[i] turned half a turn about its own X axis, with o_i = (offset + V[i]) · k.
-uint16_t TranslateAlongAxes(CCallArguments& args, const float (&offset)[3], float k) {
+uint16_t TranslateAlongAxes(CHostCallArguments& args, const float (&offset)[3], float k) {
     const int32_t n = args.Integer(0);
     if (n <= 0) {
         return 0;
@@ -203,7 +203,7 @@ uint16_t TranslateAlongAxes(CCallArguments& args, const float (&offset)[3], floa
     const S_MATRIX* source = out != nullptr ? args.Matrices(3, n) : nullptr;
     const S_VECTOR4* v = source != nullptr ? args.Vectors(5, n) : nullptr;
     if (v == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         S_MATRIX s = source[i];
@@ -222,9 +222,9 @@ uint16_t TranslateAlongAxes(CCallArguments& args, const float (&offset)[3], floa
 } // namespace
 
 uint16_t MatrixLocalTranslateFromRotation(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixLocalTranslateFromRotation");
+    CHostCallArguments args(context, "wexo::math::MatrixLocalTranslateFromRotation");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float e = args.Decimal(7);
     const float g = args.Decimal(8);
@@ -237,9 +237,9 @@ uint16_t MatrixLocalTranslateFromRotation(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixLocalTranslateFromRotation2(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixLocalTranslateFromRotation2");
+    CHostCallArguments args(context, "wexo::math::MatrixLocalTranslateFromRotation2");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float e = args.Decimal(7);
     const float amount = e > 0.0f ? e : 0.0f;

@@ -3,13 +3,13 @@
 // may be one of the sources.
 #pragma once
 
-#include "engine/script/hostfunctions/pose/call_arguments.h"
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/hostfunctions/pose/rig_math.h"
 
 namespace wexo::pose::detail {
 
 // n, D, S, then optional per-call scalars read by the caller: D[i] = f(S[i]).
-template <class F> uint16_t UnaryVectorLoop(CCallArguments& args, F f) {
+template <class F> uint16_t UnaryVectorLoop(CHostCallArguments& args, F f) {
     const int32_t n = args.Integer(0);
     if (n <= 0) {
         return 0;
@@ -17,7 +17,7 @@ template <class F> uint16_t UnaryVectorLoop(CCallArguments& args, F f) {
     S_VECTOR4* d = args.Vectors(1, n);
     const S_VECTOR4* s = d != nullptr ? args.Vectors(3, n) : nullptr;
     if (s == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
@@ -27,15 +27,15 @@ template <class F> uint16_t UnaryVectorLoop(CCallArguments& args, F f) {
 }
 
 template <class F> uint16_t UnaryVectorLoop(zop::CHostCallContext* context, const char* name, F f) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     return UnaryVectorLoop(args, f);
 }
 
 // n, D, A, B, then optional per-call scalars read by the caller: D[i] = f(A[i], B[i]).
-template <class F> uint16_t BinaryVectorLoop(CCallArguments& args, F f) {
+template <class F> uint16_t BinaryVectorLoop(CHostCallArguments& args, F f) {
     const int32_t n = args.Integer(0);
     if (n <= 0) {
         return 0;
@@ -44,7 +44,7 @@ template <class F> uint16_t BinaryVectorLoop(CCallArguments& args, F f) {
     const S_VECTOR4* a = d != nullptr ? args.Vectors(3, n) : nullptr;
     const S_VECTOR4* b = a != nullptr ? args.Vectors(5, n) : nullptr;
     if (b == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_VECTOR4 x = a[i];
@@ -55,16 +55,16 @@ template <class F> uint16_t BinaryVectorLoop(CCallArguments& args, F f) {
 }
 
 template <class F> uint16_t BinaryVectorLoop(zop::CHostCallContext* context, const char* name, F f) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     return BinaryVectorLoop(args, f);
 }
 
 // n, D, A, B, then per-call scalars read by the caller, with optional element strides of A and B in
 // arguments strideSlot and strideSlot + 1 (1 when absent): D[i] = f(A[i * strideA], B[i * strideB]).
-template <class F> uint16_t StridedBinaryVectorLoop(CCallArguments& args, int strideSlot, F f) {
+template <class F> uint16_t StridedBinaryVectorLoop(CHostCallArguments& args, int strideSlot, F f) {
     const int32_t n = args.Integer(0);
     if (n <= 0) {
         return 0;
@@ -75,7 +75,7 @@ template <class F> uint16_t StridedBinaryVectorLoop(CCallArguments& args, int st
     const S_VECTOR4* a = d != nullptr ? args.Vectors(3, n, strideA) : nullptr;
     const S_VECTOR4* b = a != nullptr ? args.Vectors(5, n, strideB) : nullptr;
     if (b == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_VECTOR4 x = a[static_cast<int64_t>(i) * strideA];
@@ -87,9 +87,9 @@ template <class F> uint16_t StridedBinaryVectorLoop(CCallArguments& args, int st
 
 // The strides of A and B in arguments 7 and 8.
 template <class F> uint16_t StridedBinaryVectorLoop(zop::CHostCallContext* context, const char* name, F f) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     return StridedBinaryVectorLoop(args, 7, f);
 }

@@ -2,7 +2,7 @@
 #include "engine/script/hostfunctions/pose/limb_solvers.h"
 
 #include "engine/core/math/scalar.h"
-#include "engine/script/hostfunctions/pose/call_arguments.h"
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/hostfunctions/pose/rig_math.h"
 #include "engine/script/vm/host_call_context.h"
 
@@ -82,7 +82,7 @@ struct S_LIMB_ARRAYS {
     const S_MATRIX* e = nullptr;
 };
 
-bool ReadLimbArrays(CCallArguments& args, int32_t n, S_LIMB_ARRAYS* out) {
+bool ReadLimbArrays(CHostCallArguments& args, int32_t n, S_LIMB_ARRAYS* out) {
     S_MATRIX* matrices[5] = {};
     for (int k = 0; k < 5; ++k) {
         matrices[k] = args.Matrices(1 + 2 * k, n);
@@ -103,9 +103,9 @@ S_VECTOR4 LimbAngles(const S_MATRIX& a, const S_MATRIX& b, const S_MATRIX& c, S_
 } // namespace
 
 uint16_t CalcArm(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::CalcArm");
+    CHostCallArguments args(context, "wexo::math::CalcArm");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -114,7 +114,7 @@ uint16_t CalcArm(zop::CHostCallContext* context) {
     S_LIMB_ARRAYS m;
     const S_VECTOR4* s = ReadLimbArrays(args, n, &m) ? args.Vectors(11, n) : nullptr;
     if (s == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         S_MATRIX l;
@@ -127,9 +127,9 @@ uint16_t CalcArm(zop::CHostCallContext* context) {
 }
 
 uint16_t CalcLeg(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::CalcLeg");
+    CHostCallArguments args(context, "wexo::math::CalcLeg");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -139,7 +139,7 @@ uint16_t CalcLeg(zop::CHostCallContext* context) {
     const S_VECTOR4* s1 = ReadLimbArrays(args, n, &m) ? args.Vectors(11, n) : nullptr;
     const S_VECTOR4* s2 = s1 != nullptr ? args.Vectors(13, n) : nullptr;
     if (s2 == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         S_MATRIX l;
@@ -156,9 +156,9 @@ uint16_t CalcLeg(zop::CHostCallContext* context) {
 }
 
 uint16_t CalcShouldArm01(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::CalcShouldArm01");
+    CHostCallArguments args(context, "wexo::math::CalcShouldArm01");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     float d[6];
     for (int k = 0; k < 6; ++k) {
@@ -171,7 +171,7 @@ uint16_t CalcShouldArm01(zop::CHostCallContext* context) {
     S_LIMB_ARRAYS m;
     const S_MATRIX* f = ReadLimbArrays(args, n, &m) ? args.Matrices(11, n) : nullptr;
     if (f == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const bool side1 = i > 0;
@@ -203,9 +203,9 @@ uint16_t CalcShouldArm01(zop::CHostCallContext* context) {
 }
 
 uint16_t CalculateJointScalingParam(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::CalculateJointScalingParam");
+    CHostCallArguments args(context, "wexo::math::CalculateJointScalingParam");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float k = args.Decimal(9);
     const float r = args.Decimal(10);
@@ -220,7 +220,7 @@ uint16_t CalculateJointScalingParam(zop::CHostCallContext* context) {
     const S_VECTOR4* p = w != nullptr ? args.Vectors(5, 1) : nullptr;
     const S_VECTOR4* q = p != nullptr ? args.Vectors(7, 1) : nullptr;
     if (q == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float length = Length3(Sub3(q[0], p[0]));
     for (int32_t i = 0; i < n; ++i) {
@@ -246,9 +246,9 @@ namespace {
 enum E_COLLAR_MATRIX { M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12, COLLAR_MATRIX_COUNT };
 
 uint16_t CollarAndHip(zop::CHostCallContext* context, const char* name, bool blended) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t c1 = args.Integer(1), c2 = args.Integer(2), c3 = args.Integer(3);
     // Groups with a count of 0 or less are skipped.
@@ -263,12 +263,12 @@ uint16_t CollarAndHip(zop::CHostCallContext* context, const char* name, bool ble
         // Each pair addresses one matrix.
         const S_MATRIX* single = args.Matrices(6 + 2 * k, 1);
         if (single == nullptr) {
-            return CCallArguments::Failed();
+            return CHostCallArguments::Failed();
         }
         m[k] = *single;
     }
     if (o == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     // The offset arrays of empty groups are not resolved.
     const S_VECTOR4* v1 = n1 > 0 ? args.Vectors(28, n1) : nullptr;
@@ -276,7 +276,7 @@ uint16_t CollarAndHip(zop::CHostCallContext* context, const char* name, bool ble
     const S_VECTOR4* v3 = n3 > 0 ? args.Vectors(32, n3) : nullptr;
     const float* w = args.Decimals(34, total);
     if ((n1 > 0 && v1 == nullptr) || (n2 > 0 && v2 == nullptr) || (n3 > 0 && v3 == nullptr) || w == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float range = args.Decimal(36);
 

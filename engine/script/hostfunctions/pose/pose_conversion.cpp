@@ -1,9 +1,9 @@
 // Host functions that convert skeleton poses between local bone records and global matrices.
 #include "engine/script/hostfunctions/pose/pose_conversion.h"
 
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/hostfunctions/pose/bone_srt.h"
-#include "engine/script/hostfunctions/pose/call_arguments.h"
 #include "engine/script/hostfunctions/pose/rig_math.h"
 #include "engine/script/vm/host_call_context.h"
 
@@ -27,11 +27,9 @@ S_VECTOR4 ScaleOf(const S_BONE_SRT& r) {
 class CBoneMask {
 public:
     // False when the argument is not a handle on such a structure.
-    bool Read(CCallArguments& args, int k) {
-        const zop::S_VALUE* slot = args.Slot(k);
+    bool Read(CHostCallArguments& args, int k) {
         zop::S_HANDLE handle, structure;
-        if (slot == nullptr || !slot->ReadHandle(&handle, args.Context()) || !handle.AsStruct(&structure) ||
-            structure.CountMembers() != 2) {
+        if (!args.Handle(k, &handle) || !handle.AsStruct(&structure) || structure.CountMembers() != 2) {
             return false;
         }
         zop::S_HANDLE members[2];
@@ -163,8 +161,8 @@ private:
 };
 
 // The pose array named by the reference in slot k: its records from bone 0 on.
-S_BONE_SRT* PoseArray(CCallArguments& args, int k, int64_t* count) {
-    const S_SCRIPT_ARRAY* array = ResolveListedArray(args.Arena(), args.Integer(k, -1));
+S_BONE_SRT* PoseArray(CHostCallArguments& args, int k, int64_t* count) {
+    const S_SCRIPT_ARRAY* array = ResolveScriptArray(args.Arena(), args.Integer(k, -1));
     if (array == nullptr || array->m_data == nullptr ||
         reinterpret_cast<uintptr_t>(array->m_data) % 16 != 0) {
         args.Fail("pose array reference does not resolve");
@@ -207,9 +205,9 @@ void DecomposeBone(S_BONE_SRT* r, const S_MATRIX& m, bool hasParent, const S_BON
 enum E_CONVERSION { GLOBAL_MATRIX_TO_LOCAL, LOCAL_TO_GLOBAL_MATRIX, LOCAL_TO_GLOBAL_SRT };
 
 uint16_t Convert(zop::CHostCallContext* context, const char* name, E_CONVERSION kind, bool masked) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     const int32_t first = args.Integer(kind == GLOBAL_MATRIX_TO_LOCAL ? 2 : 4);
@@ -227,7 +225,7 @@ uint16_t Convert(zop::CHostCallContext* context, const char* name, E_CONVERSION 
     int64_t poseCount = 0;
     S_BONE_SRT* pose = PoseArray(args, kind == GLOBAL_MATRIX_TO_LOCAL ? 1 : 3, &poseCount);
     if (pose == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     if (first + static_cast<int64_t>(n) > poseCount) {
         return args.Fail("pose array shorter than the bones of the call");
@@ -239,10 +237,10 @@ uint16_t Convert(zop::CHostCallContext* context, const char* name, E_CONVERSION 
     } else if (kind == LOCAL_TO_GLOBAL_MATRIX) {
         matrices = args.Matrices(1, n);
     } else {
-        records = static_cast<S_BONE_SRT*>(args.Pair(1, sizeof(S_BONE_SRT), n));
+        records = static_cast<S_BONE_SRT*>(args.Elements(1, sizeof(S_BONE_SRT), n));
     }
     if (matrices == nullptr && records == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
 
     CPoseWalk walk(args.Arena(), pose, poseCount);

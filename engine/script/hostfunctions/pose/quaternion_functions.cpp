@@ -25,9 +25,9 @@ float Length3Ordered(const S_VECTOR4& v) {
 // refuses as a result count).
 template <int Arrays, int PerElement, class F>
 uint16_t PushingLoop(zop::CHostCallContext* context, const char* name, F f) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -37,7 +37,7 @@ uint16_t PushingLoop(zop::CHostCallContext* context, const char* name, F f) {
     for (int k = 0; k < Arrays; ++k) {
         arrays[k] = args.Vectors(1 + 2 * k, n);
         if (arrays[k] == nullptr) {
-            return CCallArguments::Failed();
+            return CHostCallArguments::Failed();
         }
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -103,9 +103,9 @@ uint16_t LengthBetween(zop::CHostCallContext* context) {
 }
 
 uint16_t LengthOfArray(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::LengthOfArray");
+    CHostCallArguments args(context, "wexo::math::LengthOfArray");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -114,7 +114,7 @@ uint16_t LengthOfArray(zop::CHostCallContext* context) {
     float* d = args.Decimals(1, n);
     const S_VECTOR4* v = d != nullptr ? args.Vectors(3, n) : nullptr;
     if (v == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         d[i] = Length3Ordered(v[i]);
@@ -138,9 +138,9 @@ uint16_t QuaternionCreateByLieVector(zop::CHostCallContext* context) {
 }
 
 uint16_t QuaternionCreateByRotationAxisAngle(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::QuaternionCreateByRotationAxisAngle");
+    CHostCallArguments args(context, "wexo::math::QuaternionCreateByRotationAxisAngle");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float theta = args.Decimal(5);
     return UnaryVectorLoop(args,
@@ -153,9 +153,9 @@ uint16_t QuaternionCreateByRotationAxisAngleVector(zop::CHostCallContext* contex
 }
 
 uint16_t QuaternionCreateByRotationAxisSinCos(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::QuaternionCreateByRotationAxisSinCos");
+    CHostCallArguments args(context, "wexo::math::QuaternionCreateByRotationAxisSinCos");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float s = args.Decimal(5);
     const float c = args.Decimal(6);
@@ -171,9 +171,9 @@ uint16_t QuaternionCreateByRotationAxisSinCos(zop::CHostCallContext* context) {
 }
 
 uint16_t QuaternionCreateByRotationMatrix(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::QuaternionCreateByRotationMatrix");
+    CHostCallArguments args(context, "wexo::math::QuaternionCreateByRotationMatrix");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -182,7 +182,7 @@ uint16_t QuaternionCreateByRotationMatrix(zop::CHostCallContext* context) {
     S_VECTOR4* q = args.Vectors(1, n);
     const S_MATRIX* m = q != nullptr ? args.Matrices(3, n) : nullptr;
     if (m == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         S_MATRIX rows = m[i];
@@ -210,9 +210,9 @@ uint16_t QuaternionCreateByVectors(zop::CHostCallContext* context) {
 }
 
 uint16_t AxisAndAngleDegreesToVectorRotationAxisAngle(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::AxisAndAngleDegreesToVectorRotationAxisAngle");
+    CHostCallArguments args(context, "wexo::math::AxisAndAngleDegreesToVectorRotationAxisAngle");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -222,7 +222,7 @@ uint16_t AxisAndAngleDegreesToVectorRotationAxisAngle(zop::CHostCallContext* con
     const S_VECTOR4* a = d != nullptr ? args.Vectors(3, n) : nullptr;
     const float* g = a != nullptr ? args.Decimals(5, n) : nullptr;
     if (g == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_VECTOR4 axis = a[i];
@@ -232,9 +232,9 @@ uint16_t AxisAndAngleDegreesToVectorRotationAxisAngle(zop::CHostCallContext* con
 }
 
 uint16_t AxisAngleToEulerZYXDegrees(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::AxisAngleToEulerZYXDegrees");
+    CHostCallArguments args(context, "wexo::math::AxisAngleToEulerZYXDegrees");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -243,7 +243,7 @@ uint16_t AxisAngleToEulerZYXDegrees(zop::CHostCallContext* context) {
     S_VECTOR4* d = args.Vectors(1, n);
     const S_VECTOR4* s = d != nullptr ? args.Vectors(3, n) : nullptr;
     if (s == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX m = AxisAngleMatrix(s[i]);
@@ -292,9 +292,9 @@ float ClampUnit(float v) {
 } // namespace
 
 uint16_t RotationToEuler(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::RotationToEuler");
+    CHostCallArguments args(context, "wexo::math::RotationToEuler");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t order = args.Integer(5);
     const int32_t n = args.Integer(0);
@@ -304,7 +304,7 @@ uint16_t RotationToEuler(zop::CHostCallContext* context) {
     S_VECTOR4* d = args.Vectors(1, n);
     const S_VECTOR4* s = d != nullptr ? args.Vectors(3, n) : nullptr;
     if (s == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     if (order < 0 || order > 5) {
         return 0; // no element is written for an unknown order
@@ -355,16 +355,17 @@ namespace {
 
 // "i_i": a new vector array of n elements in the call arena, filled by fill(i), its offset pushed.
 template <class F> uint16_t RefVectorArray(zop::CHostCallContext* context, const char* name, F fill) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n < 0 || static_cast<uint32_t>(n) > kScriptArrayCountMask) {
         return args.Fail("element count out of range");
     }
-    S_VECTOR4* data = nullptr;
-    const uint32_t offset = NewVectorArray(args.Arena(), n, &data);
+    void* storage = nullptr;
+    const uint32_t offset = args.NewArray(SCRIPT_ARRAY_VECTOR, n, &storage);
+    auto* data = static_cast<S_VECTOR4*>(storage);
     if (offset == 0) {
         return args.Fail("the call arena cannot hold the array");
     }

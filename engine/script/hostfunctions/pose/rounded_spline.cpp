@@ -1,8 +1,8 @@
 // Host functions that sample rounded non-uniform splines.
 #include "engine/script/hostfunctions/pose/rounded_spline.h"
 
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/host/script_call_arena.h"
-#include "engine/script/hostfunctions/pose/call_arguments.h"
 #include "engine/script/hostfunctions/pose/rig_math.h"
 #include "engine/script/vm/host_call_context.h"
 
@@ -32,9 +32,9 @@ S_VECTOR4 Normalized(const S_VECTOR4& v) {
 enum E_SPLINE { PLAIN, WITH_ROTATION, LENGTH_CONSTRAINT };
 
 uint16_t SampleSpline(zop::CHostCallContext* context, const char* name, E_SPLINE kind) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const bool rotating = kind != PLAIN;
     const int32_t n = args.Integer(0);
@@ -56,7 +56,7 @@ uint16_t SampleSpline(zop::CHostCallContext* context, const char* name, E_SPLINE
     const S_VECTOR4* points = parameters != nullptr ? args.Vectors(rotating ? 8 : 6, m) : nullptr;
     const S_VECTOR4* start = points != nullptr && rotating ? args.Vectors(10, 1) : nullptr;
     if (points == nullptr || (rotating && start == nullptr)) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
 
     // Segment lengths and velocities, taken from the call arena for this call.

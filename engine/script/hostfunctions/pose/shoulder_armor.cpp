@@ -2,7 +2,7 @@
 #include "engine/script/hostfunctions/pose/shoulder_armor.h"
 
 #include "engine/core/math/scalar.h"
-#include "engine/script/hostfunctions/pose/call_arguments.h"
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/hostfunctions/pose/rig_math.h"
 #include "engine/script/vm/host_call_context.h"
 
@@ -23,7 +23,7 @@ S_VECTOR4 MirrorAngles(const S_VECTOR4& v) {
 }
 
 // Reads the nine setting vectors V0 .. V4, U1 .. U4 from the pairs starting at slot 3.
-bool ReadSettingSources(CCallArguments& args, S_VECTOR4 (&v)[5], S_VECTOR4 (&u)[4]) {
+bool ReadSettingSources(CHostCallArguments& args, S_VECTOR4 (&v)[5], S_VECTOR4 (&u)[4]) {
     for (int k = 0; k < 9; ++k) {
         const S_VECTOR4* source = args.Vectors(3 + 2 * k, 1);
         if (source == nullptr) {
@@ -125,14 +125,14 @@ S_MATRIX ControlSide(const S_MATRIX& a, float radius, const float* state, const 
 } // namespace
 
 uint16_t BuildShoulderArmorSettingInfo(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::BuildShoulderArmorSettingInfo");
+    CHostCallArguments args(context, "wexo::math::BuildShoulderArmorSettingInfo");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     S_VECTOR4 v[5], u[4];
     S_VECTOR4* d = args.Vectors(1, 18);
     if (d == nullptr || !ReadSettingSources(args, v, u)) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int k = 0; k < 5; ++k) {
         d[k] = v[k];
@@ -146,21 +146,21 @@ uint16_t BuildShoulderArmorSettingInfo(zop::CHostCallContext* context) {
 }
 
 uint16_t BuildShoulderArmorSettingInfo2(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::BuildShoulderArmorSettingInfo2");
+    CHostCallArguments args(context, "wexo::math::BuildShoulderArmorSettingInfo2");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     S_VECTOR4 v[5], u[4];
     S_VECTOR4* d = args.Vectors(1, 9);
     if (d == nullptr || !ReadSettingSources(args, v, u)) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     // The mirrored copy is written only when a mirror array is named.
     S_VECTOR4* mirror = nullptr;
     if (args.Integer(21) != 0) {
         mirror = args.Vectors(21, 9);
         if (mirror == nullptr) {
-            return CCallArguments::Failed();
+            return CHostCallArguments::Failed();
         }
     }
     for (int k = 0; k < 5; ++k) {
@@ -181,21 +181,21 @@ uint16_t BuildShoulderArmorSettingInfo2(zop::CHostCallContext* context) {
 }
 
 uint16_t PrepareShoulderArmor(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::PrepareShoulderArmor");
+    CHostCallArguments args(context, "wexo::math::PrepareShoulderArmor");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     S_MATRIX* sides[6] = {};
     for (int k = 0; k < 6; ++k) {
         sides[k] = args.Matrices(1 + 2 * k, 1);
         if (sides[k] == nullptr) {
-            return CCallArguments::Failed();
+            return CHostCallArguments::Failed();
         }
     }
     const S_VECTOR4* basisArray = args.Vectors(13, 3);
     float* state = basisArray != nullptr ? args.Decimals(15, 11) : nullptr;
     if (state == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float e0 = args.Decimal(17), e1 = args.Decimal(18), k = args.Decimal(19);
     const S_VECTOR4 basis[3] = {basisArray[0], basisArray[1], basisArray[2]};
@@ -216,9 +216,9 @@ uint16_t PrepareShoulderArmor(zop::CHostCallContext* context) {
 }
 
 uint16_t PrepareShoulderArmor2(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::PrepareShoulderArmor2");
+    CHostCallArguments args(context, "wexo::math::PrepareShoulderArmor2");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     S_MATRIX* o = args.Matrices(1, 1);
     const S_MATRIX* m = o != nullptr ? args.Matrices(3, 1) : nullptr;
@@ -226,7 +226,7 @@ uint16_t PrepareShoulderArmor2(zop::CHostCallContext* context) {
     const S_VECTOR4* basisArray = nMatrix != nullptr ? args.Vectors(7, 3) : nullptr;
     float* state = basisArray != nullptr ? args.Decimals(9, 6) : nullptr;
     if (state == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float e = args.Decimal(11), k = args.Decimal(12);
     const bool mirrored = args.Boolean(13);
@@ -244,21 +244,21 @@ uint16_t PrepareShoulderArmor2(zop::CHostCallContext* context) {
 }
 
 uint16_t ControlShoulderArmor(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::ControlShoulderArmor");
+    CHostCallArguments args(context, "wexo::math::ControlShoulderArmor");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     S_MATRIX* sides[4] = {};
     for (int k = 0; k < 4; ++k) {
         sides[k] = args.Matrices(1 + 2 * k, 1);
         if (sides[k] == nullptr) {
-            return CCallArguments::Failed();
+            return CHostCallArguments::Failed();
         }
     }
     const float* state = args.Decimals(9, 11);
     const S_VECTOR4* setting = state != nullptr ? args.Vectors(11, 18) : nullptr;
     if (setting == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float s = args.Decimal(13);
     const float stateCopy[11] = {state[0], state[1], state[2], state[3], state[4], state[5],
@@ -274,16 +274,16 @@ uint16_t ControlShoulderArmor(zop::CHostCallContext* context) {
 }
 
 uint16_t ControlShoulderArmor2(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::ControlShoulderArmor2");
+    CHostCallArguments args(context, "wexo::math::ControlShoulderArmor2");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     S_MATRIX* o = args.Matrices(1, 1);
     const S_MATRIX* a = o != nullptr ? args.Matrices(3, 1) : nullptr;
     const float* state = a != nullptr ? args.Decimals(5, 6) : nullptr;
     const S_VECTOR4* setting = state != nullptr ? args.Vectors(7, 9) : nullptr;
     if (setting == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float s = args.Decimal(9);
     const float stateCopy[6] = {state[0], state[1], state[2], state[3], state[4], state[5]};
@@ -297,9 +297,9 @@ uint16_t ControlShoulderArmor2(zop::CHostCallContext* context) {
 }
 
 uint16_t Control2BonesJointMatrix(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::Control2BonesJointMatrix");
+    CHostCallArguments args(context, "wexo::math::Control2BonesJointMatrix");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float p = args.Decimal(7), q = args.Decimal(8), r = args.Decimal(9), v = args.Decimal(10),
                 w = args.Decimal(11);
@@ -312,7 +312,7 @@ uint16_t Control2BonesJointMatrix(zop::CHostCallContext* context) {
     const S_MATRIX* a = o != nullptr ? args.Matrices(3, n) : nullptr;
     const S_MATRIX* b = a != nullptr ? args.Matrices(5, n) : nullptr;
     if (b == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     // The joint moves along Y by the overshoot of p past r, limited by w.
     const float over = p - r > 0.0f ? p - r : 0.0f;
@@ -336,9 +336,9 @@ uint16_t Control2BonesJointMatrix(zop::CHostCallContext* context) {
 }
 
 uint16_t ControlMidNull(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::ControlMidNull");
+    CHostCallArguments args(context, "wexo::math::ControlMidNull");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float c0 = args.Decimal(11), c1 = args.Decimal(12);
     const int32_t n = args.Integer(0);
@@ -351,7 +351,7 @@ uint16_t ControlMidNull(zop::CHostCallContext* context) {
     const S_VECTOR4* q = p != nullptr ? args.Vectors(7, n) : nullptr;
     const S_VECTOR4* rotation = q != nullptr ? args.Vectors(9, n) : nullptr;
     if (rotation == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX ai = a[i];
@@ -372,9 +372,9 @@ uint16_t ControlMidNull(zop::CHostCallContext* context) {
 }
 
 uint16_t ControlUpVector(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::ControlUpVector");
+    CHostCallArguments args(context, "wexo::math::ControlUpVector");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -386,7 +386,7 @@ uint16_t ControlUpVector(zop::CHostCallContext* context) {
     const S_VECTOR4* t = b != nullptr ? args.Vectors(7, n) : nullptr;
     const S_VECTOR4* u = t != nullptr ? args.Vectors(9, n) : nullptr;
     if (u == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX ai = a[i], bi = b[i];

@@ -2,7 +2,7 @@
 #include "engine/script/hostfunctions/pose/twist_blend.h"
 
 #include "engine/core/math/scalar.h"
-#include "engine/script/hostfunctions/pose/call_arguments.h"
+#include "engine/script/host/host_call_arguments.h"
 #include "engine/script/hostfunctions/pose/rig_math.h"
 #include "engine/script/vm/host_call_context.h"
 
@@ -47,7 +47,8 @@ S_MATRIX BlendTwist(const S_MATRIX& a, const S_MATRIX& b, const S_VECTOR4& ta, c
 }
 
 // n, O, A, B matrix arrays at slots 1 .. 6.
-bool ReadBlendArrays(CCallArguments& args, int32_t n, S_MATRIX** o, const S_MATRIX** a, const S_MATRIX** b) {
+bool ReadBlendArrays(CHostCallArguments& args, int32_t n, S_MATRIX** o, const S_MATRIX** a,
+                     const S_MATRIX** b) {
     *o = args.Matrices(1, n);
     *a = *o != nullptr ? args.Matrices(3, n) : nullptr;
     *b = *a != nullptr ? args.Matrices(5, n) : nullptr;
@@ -57,9 +58,9 @@ bool ReadBlendArrays(CCallArguments& args, int32_t n, S_MATRIX** o, const S_MATR
 } // namespace
 
 uint16_t MatrixBlendRotAndTrans(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixBlendRotAndTrans");
+    CHostCallArguments args(context, "wexo::math::MatrixBlendRotAndTrans");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float t = args.Decimal(7);
     const int32_t n = args.Integer(0);
@@ -69,7 +70,7 @@ uint16_t MatrixBlendRotAndTrans(zop::CHostCallContext* context) {
     S_MATRIX* o;
     const S_MATRIX *a, *b;
     if (!ReadBlendArrays(args, n, &o, &a, &b)) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX ai = a[i], bi = b[i];
@@ -79,9 +80,9 @@ uint16_t MatrixBlendRotAndTrans(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixBlendAlongStretch(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixBlendAlongStretch");
+    CHostCallArguments args(context, "wexo::math::MatrixBlendAlongStretch");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float range = args.Decimal(11);
     const float start = args.Decimal(12);
@@ -94,7 +95,7 @@ uint16_t MatrixBlendAlongStretch(zop::CHostCallContext* context) {
     const S_VECTOR4* p0 = ReadBlendArrays(args, n, &o, &a, &b) ? args.Vectors(7, 1) : nullptr;
     const S_VECTOR4* p1 = p0 != nullptr ? args.Vectors(9, 1) : nullptr;
     if (p1 == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     // A is the stretched pose, B the relaxed one.
     const float d = Length3(Sub3(*p1, *p0));
@@ -112,9 +113,9 @@ uint16_t MatrixBlendAlongStretch(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixBlendTwistAndTrans(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixBlendTwistAndTrans");
+    CHostCallArguments args(context, "wexo::math::MatrixBlendTwistAndTrans");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float tr = args.Decimal(7), tt = args.Decimal(8);
     const int32_t k = args.Integer(9);
@@ -128,7 +129,7 @@ uint16_t MatrixBlendTwistAndTrans(zop::CHostCallContext* context) {
     S_MATRIX* o;
     const S_MATRIX *a, *b;
     if (!ReadBlendArrays(args, n, &o, &a, &b)) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX ai = a[i], bi = b[i];
@@ -138,9 +139,9 @@ uint16_t MatrixBlendTwistAndTrans(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixBlendTwistAndTrans2(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixBlendTwistAndTrans2");
+    CHostCallArguments args(context, "wexo::math::MatrixBlendTwistAndTrans2");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float tr = args.Decimal(11), tt = args.Decimal(12);
     const int32_t k = args.Integer(13);
@@ -156,7 +157,7 @@ uint16_t MatrixBlendTwistAndTrans2(zop::CHostCallContext* context) {
     const S_MATRIX* ta = ReadBlendArrays(args, n, &o, &a, &b) ? args.Matrices(7, n) : nullptr;
     const S_MATRIX* tb = ta != nullptr ? args.Matrices(9, n) : nullptr;
     if (tb == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX ai = a[i], bi = b[i];
@@ -166,9 +167,9 @@ uint16_t MatrixBlendTwistAndTrans2(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixBlendTwistAroundXAxis(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixBlendTwistAroundXAxis");
+    CHostCallArguments args(context, "wexo::math::MatrixBlendTwistAroundXAxis");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float length = args.Decimal(9);
     const bool invert = args.Boolean(10);
@@ -181,7 +182,7 @@ uint16_t MatrixBlendTwistAroundXAxis(zop::CHostCallContext* context) {
     const S_MATRIX* b = r != nullptr ? args.Matrices(5, n) : nullptr;
     const float* w = b != nullptr ? args.Decimals(7, n) : nullptr;
     if (w == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const S_VECTOR4 x0 = NormalizeUnguarded(r->r[0]);
     const S_QUATERNION q0 = QFromM(*r);
@@ -200,9 +201,9 @@ uint16_t MatrixBlendTwistAroundXAxis(zop::CHostCallContext* context) {
 }
 
 uint16_t MatrixBrendRotationEachAxis(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::MatrixBrendRotationEachAxis");
+    CHostCallArguments args(context, "wexo::math::MatrixBrendRotationEachAxis");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float weights[3] = {args.Decimal(9), args.Decimal(10), args.Decimal(11)};
     const int32_t n = args.Integer(0);
@@ -214,7 +215,7 @@ uint16_t MatrixBrendRotationEachAxis(zop::CHostCallContext* context) {
     const S_MATRIX* a = s != nullptr ? args.Matrices(5, n) : nullptr;
     const S_MATRIX* b = a != nullptr ? args.Matrices(7, n) : nullptr;
     if (b == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX si = s[i], ai = a[i], bi = b[i];
@@ -244,9 +245,9 @@ uint16_t MatrixBrendRotationEachAxis(zop::CHostCallContext* context) {
 }
 
 uint16_t QuaternionInterpolateTwist(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::QuaternionInterpolateTwist");
+    CHostCallArguments args(context, "wexo::math::QuaternionInterpolateTwist");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float t = args.Decimal(7);
     const int32_t k = args.Integer(8);
@@ -261,7 +262,7 @@ uint16_t QuaternionInterpolateTwist(zop::CHostCallContext* context) {
     const S_VECTOR4* a = o != nullptr ? args.Vectors(3, n) : nullptr;
     const S_VECTOR4* b = a != nullptr ? args.Vectors(5, n) : nullptr;
     if (b == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_QUATERNION qa = a[i], qb = b[i];
@@ -273,9 +274,9 @@ uint16_t QuaternionInterpolateTwist(zop::CHostCallContext* context) {
 }
 
 uint16_t TwistDegreeAroundAxis(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::TwistDegreeAroundAxis");
+    CHostCallArguments args(context, "wexo::math::TwistDegreeAroundAxis");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t k = args.Integer(4);
     if (!ValidAxis(k)) {
@@ -284,7 +285,7 @@ uint16_t TwistDegreeAroundAxis(zop::CHostCallContext* context) {
     const S_MATRIX* m1 = args.Matrices(0, 1);
     const S_MATRIX* m2 = m1 != nullptr ? args.Matrices(2, 1) : nullptr;
     if (m2 == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const S_VECTOR4 a = NormalizeUnguarded(m1->r[k]);
     const S_VECTOR4 b = NormalizeUnguarded(m2->r[k]);

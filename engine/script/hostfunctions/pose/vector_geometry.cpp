@@ -74,9 +74,9 @@ uint16_t VectorPerpendicularity1Out(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorPerpendicularity2Out(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorPerpendicularity2Out");
+    CHostCallArguments args(context, "wexo::math::VectorPerpendicularity2Out");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -86,7 +86,7 @@ uint16_t VectorPerpendicularity2Out(zop::CHostCallContext* context) {
     S_VECTOR4* d2 = d1 != nullptr ? args.Vectors(3, n) : nullptr;
     const S_VECTOR4* s = d2 != nullptr ? args.Vectors(5, n) : nullptr;
     if (s == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
@@ -99,9 +99,9 @@ uint16_t VectorPerpendicularity2Out(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorDirection(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorDirection");
+    CHostCallArguments args(context, "wexo::math::VectorDirection");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -109,7 +109,7 @@ uint16_t VectorDirection(zop::CHostCallContext* context) {
     }
     S_VECTOR4* d = args.Vectors(1, n);
     if (d == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     S_VECTOR4 direction;
     qhgl::DirectionFromYawPitchDegrees(&direction, args.Decimal(3), args.Decimal(4));
@@ -123,9 +123,9 @@ namespace {
 
 // n, D, M (matrices), V: D[i] = f(M[i], V[i]).
 template <class F> uint16_t MatrixVectorLoop(zop::CHostCallContext* context, const char* name, F f) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -135,7 +135,7 @@ template <class F> uint16_t MatrixVectorLoop(zop::CHostCallContext* context, con
     const S_MATRIX* m = d != nullptr ? args.Matrices(3, n) : nullptr;
     const S_VECTOR4* v = m != nullptr ? args.Vectors(5, n) : nullptr;
     if (v == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX matrix = m[i];
@@ -169,9 +169,9 @@ uint16_t VectorTransformNormal(zop::CHostCallContext* context) {
 }
 
 uint16_t Vector3DFromMatrix(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::Vector3DFromMatrix");
+    CHostCallArguments args(context, "wexo::math::Vector3DFromMatrix");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -181,12 +181,12 @@ uint16_t Vector3DFromMatrix(zop::CHostCallContext* context) {
     for (int r = 0; r < 4; ++r) {
         rows[r] = args.Vectors(1 + 2 * r, n);
         if (rows[r] == nullptr) {
-            return CCallArguments::Failed();
+            return CHostCallArguments::Failed();
         }
     }
     const S_MATRIX* m = args.Matrices(9, n);
     if (m == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX matrix = m[i];
@@ -199,9 +199,9 @@ uint16_t Vector3DFromMatrix(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorAnglesFromRotationZYX(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorAnglesFromRotationZYX");
+    CHostCallArguments args(context, "wexo::math::VectorAnglesFromRotationZYX");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -210,7 +210,7 @@ uint16_t VectorAnglesFromRotationZYX(zop::CHostCallContext* context) {
     S_VECTOR4* d = args.Vectors(1, n);
     const S_MATRIX* m = d != nullptr ? args.Matrices(3, n) : nullptr;
     if (m == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_MATRIX matrix = m[i];
@@ -222,9 +222,9 @@ uint16_t VectorAnglesFromRotationZYX(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorIntersectPlaneLine(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorIntersectPlaneLine");
+    CHostCallArguments args(context, "wexo::math::VectorIntersectPlaneLine");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -236,7 +236,7 @@ uint16_t VectorIntersectPlaneLine(zop::CHostCallContext* context) {
     const S_VECTOR4* l0 = p != nullptr ? args.Vectors(5, n) : nullptr;
     const S_VECTOR4* l1 = l0 != nullptr ? args.Vectors(7, n) : nullptr;
     if (l1 == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_VECTOR4 plane = p[i];
@@ -258,9 +258,9 @@ uint16_t VectorIntersectPlaneLine(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorInterpolateLinear(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorInterpolateLinear");
+    CHostCallArguments args(context, "wexo::math::VectorInterpolateLinear");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float t = args.Decimal(7);
     return BinaryVectorLoop(args, [t](const S_VECTOR4& a, const S_VECTOR4& b) {
@@ -270,9 +270,9 @@ uint16_t VectorInterpolateLinear(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorInterpolateLinearXYZ(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorInterpolateLinearXYZ");
+    CHostCallArguments args(context, "wexo::math::VectorInterpolateLinearXYZ");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float t = args.Decimal(7);
     return BinaryVectorLoop(args, [t](const S_VECTOR4& a, const S_VECTOR4& b) {
@@ -282,9 +282,9 @@ uint16_t VectorInterpolateLinearXYZ(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorInterpolateSpherical(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorInterpolateSpherical");
+    CHostCallArguments args(context, "wexo::math::VectorInterpolateSpherical");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float t = args.Decimal(7);
     return BinaryVectorLoop(args,
@@ -297,9 +297,9 @@ namespace {
 // sources with the weights f(t) gives (one per source), summed in the order `order` lists the sources.
 template <class F>
 uint16_t CubicLoop(zop::CHostCallContext* context, const char* name, const int (&order)[4], F weights) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -310,7 +310,7 @@ uint16_t CubicLoop(zop::CHostCallContext* context, const char* name, const int (
     for (int k = 0; k < 4; ++k) {
         p[k] = d != nullptr ? args.Vectors(3 + 2 * k, n) : nullptr;
         if (p[k] == nullptr) {
-            return CCallArguments::Failed();
+            return CHostCallArguments::Failed();
         }
     }
     float w[4];

@@ -50,9 +50,9 @@ S_QUATERNION EulerDegreesQuaternionInOrder(const S_VECTOR4& s, int32_t order) {
 
 // n, D, S and a decimal angle in slot 5: D[i] = rotate(S[i], angle).
 template <class F> uint16_t RotateLoop(zop::CHostCallContext* context, const char* name, F rotate) {
-    CCallArguments args(context, name);
+    CHostCallArguments args(context, name);
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float angle = args.Decimal(5);
     return UnaryVectorLoop(args, [rotate, angle](const S_VECTOR4& v) {
@@ -80,9 +80,9 @@ uint16_t VectorRotateZ(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorRotateAxisAngle(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorRotateAxisAngle");
+    CHostCallArguments args(context, "wexo::math::VectorRotateAxisAngle");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float angle = args.Decimal(7);
     return BinaryVectorLoop(args, [angle](const S_VECTOR4& v, const S_VECTOR4& k) {
@@ -93,9 +93,9 @@ uint16_t VectorRotateAxisAngle(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorRotateAxisSinCos(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorRotateAxisSinCos");
+    CHostCallArguments args(context, "wexo::math::VectorRotateAxisSinCos");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float s = args.Decimal(7);
     const float c = args.Decimal(8);
@@ -134,9 +134,9 @@ uint16_t VectorInverseQuaternion(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorScaleQuaternion(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorScaleQuaternion");
+    CHostCallArguments args(context, "wexo::math::VectorScaleQuaternion");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float k = args.Decimal(5);
     return UnaryVectorLoop(args, [k](const S_QUATERNION& q) {
@@ -164,9 +164,9 @@ float ClampUnit(float t) {
 } // namespace
 
 uint16_t VectorInterpolateSphericalQuaternion(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorInterpolateSphericalQuaternion");
+    CHostCallArguments args(context, "wexo::math::VectorInterpolateSphericalQuaternion");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     float t = args.Decimal(7);
     // Clamped unless the optional flag is present and the boolean false.
@@ -178,9 +178,9 @@ uint16_t VectorInterpolateSphericalQuaternion(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorInterpolateSphericalQuaternionFloat(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorInterpolateSphericalQuaternionFloat");
+    CHostCallArguments args(context, "wexo::math::VectorInterpolateSphericalQuaternionFloat");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const bool clamp = args.Boolean(9, true);
     const int32_t n = args.Integer(0);
@@ -195,7 +195,7 @@ uint16_t VectorInterpolateSphericalQuaternionFloat(zop::CHostCallContext* contex
     const S_VECTOR4* b = a != nullptr ? args.Vectors(5, n, strideB) : nullptr;
     const float* times = b != nullptr ? args.Decimals(7, n, strideT) : nullptr;
     if (times == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         float t = times[static_cast<int64_t>(i) * strideT];
@@ -241,9 +241,9 @@ uint16_t VectorRotationAxisAngleSubtract(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorScaleAddAxisAngle(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorScaleAddAxisAngle");
+    CHostCallArguments args(context, "wexo::math::VectorScaleAddAxisAngle");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const float k = args.Decimal(7);
     return BinaryVectorLoop(
@@ -251,9 +251,9 @@ uint16_t VectorScaleAddAxisAngle(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorRotationAxisAngleToAxisAndAngleDegrees(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorRotationAxisAngleToAxisAndAngleDegrees");
+    CHostCallArguments args(context, "wexo::math::VectorRotationAxisAngleToAxisAndAngleDegrees");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t n = args.Integer(0);
     if (n <= 0) {
@@ -263,7 +263,7 @@ uint16_t VectorRotationAxisAngleToAxisAndAngleDegrees(zop::CHostCallContext* con
     float* g = x != nullptr ? args.Decimals(3, n) : nullptr;
     const S_VECTOR4* s = g != nullptr ? args.Vectors(5, n) : nullptr;
     if (s == nullptr) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     for (int32_t i = 0; i < n; ++i) {
         const S_VECTOR4 v = s[i];
@@ -287,9 +287,9 @@ uint16_t VectorEulerDegreesToAxisAngle(zop::CHostCallContext* context) {
 }
 
 uint16_t VectorEulerDegreesToQuaternionArbitraryOrder(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorEulerDegreesToQuaternionArbitraryOrder");
+    CHostCallArguments args(context, "wexo::math::VectorEulerDegreesToQuaternionArbitraryOrder");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t order = args.Integer(5);
     return UnaryVectorLoop(args,
@@ -297,9 +297,9 @@ uint16_t VectorEulerDegreesToQuaternionArbitraryOrder(zop::CHostCallContext* con
 }
 
 uint16_t VectorEulerDegreesToAxisAngleArbitraryOrder(zop::CHostCallContext* context) {
-    CCallArguments args(context, "wexo::math::VectorEulerDegreesToAxisAngleArbitraryOrder");
+    CHostCallArguments args(context, "wexo::math::VectorEulerDegreesToAxisAngleArbitraryOrder");
     if (!args.Fetch()) {
-        return CCallArguments::Failed();
+        return CHostCallArguments::Failed();
     }
     const int32_t order = args.Integer(5);
     return UnaryVectorLoop(args, [order](const S_VECTOR4& v) {
