@@ -2,6 +2,7 @@
 // from assembled images, shared by the host tests.
 #pragma once
 
+#include "engine/core/hash.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/framework/scene_database.h"
@@ -13,7 +14,10 @@
 #include "testing/core/test_allocator.h"
 #include "testing/resource/naming_layer_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,5 +153,54 @@ private:
     std::vector<CObject*> m_objects_;
     std::vector<uint32_t> m_names;
 };
+
+// The definition record of a listed function by full name, or null.
+inline const internal::CScriptHostFunctionDefinitionTypeInfo*
+FindListedFunction(const S_HOST_FUNCTION_ENTRY* entries, size_t count, const char* name) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto* info =
+            dynamic_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
+        if (info != nullptr && std::strcmp(info->m_name, name) == 0) {
+            return info;
+        }
+    }
+    return nullptr;
+}
+
+// What every registration list holds, entry by entry: a host-function definition whose kind name is its
+// full name (in one of the given namespaces), registered under the framework name hash of its type path
+// and reporting that hash, with the script name hash of its full name, a body, a signature with exactly
+// one "_", the host-function category as its one parent and no properties; no hash or name twice.
+inline void ExpectWellFormedRegistrationList(const S_HOST_FUNCTION_ENTRY* entries, size_t count,
+                                             std::initializer_list<const char*> namespaces) {
+    ASSERT_NE(entries, nullptr);
+    std::set<uint32_t> hashes;
+    std::set<std::string> names;
+    for (size_t i = 0; i < count; ++i) {
+        const auto* info =
+            dynamic_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
+        ASSERT_NE(info, nullptr) << i;
+        const std::string name = info->m_name;
+        bool inNamespace = false;
+        for (const char* prefix : namespaces) {
+            inNamespace = inNamespace || name.rfind(prefix, 0) == 0;
+        }
+        EXPECT_TRUE(inNamespace) << name;
+        EXPECT_STREQ(info->GetKindName(), info->m_name);
+        EXPECT_EQ(entries[i].m_typeHash,
+                  qhgl::ComputeNameHash("TypeInfo::Object::Script::HostFunction::" + name))
+            << name;
+        EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash) << name;
+        EXPECT_EQ(info->m_nameHash, zop::HashName(info->m_name)) << name;
+        EXPECT_NE(info->m_callback, nullptr) << name;
+        const char* separator = std::strchr(info->m_signature, '_');
+        EXPECT_TRUE(separator != nullptr && std::strchr(separator + 1, '_') == nullptr) << name;
+        EXPECT_EQ(info->GetParentCount(), 1u) << name;
+        EXPECT_EQ(info->GetParentTypeHash(0), kHostFunctionCategoryHash) << name;
+        EXPECT_EQ(info->EnumerateProperties(nullptr, 0, 0), 0u) << name;
+        EXPECT_TRUE(hashes.insert(entries[i].m_typeHash).second) << name;
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+}
 
 } // namespace wexo::test

@@ -51,6 +51,15 @@ S_HOST_FUNCTION_ENTRY MakeHostFunctionEntry(const char* fullName, const char* si
 
 } // namespace internal
 
+// A list's entries and their number, for the list functions:
+//     static const S_HOST_FUNCTION_ENTRY kEntries[] = {...};
+//     return HostFunctionList(kEntries, count);
+template <std::size_t N>
+const S_HOST_FUNCTION_ENTRY* HostFunctionList(const S_HOST_FUNCTION_ENTRY (&entries)[N], std::size_t* count) {
+    *count = N;
+    return entries;
+}
+
 // The entry of the host function wexo::Space::Function with its signature text, for a list such as
 //     static const S_HOST_FUNCTION_ENTRY kEntries[] = {QH_HOST_FUNCTION_ENTRY(math, AbsF, "d_d"), ...};
 #define QH_HOST_FUNCTION_ENTRY(Space, Function, Signature)                                                   \

@@ -6,6 +6,7 @@
 #include "engine/script/host/parameter_access.h"
 #include "engine/script/vm/host_call_context.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace wexo::base::internal {
@@ -71,6 +72,59 @@ bool FindParameter(CObject* object, uint32_t hash, S_PARAMETER* out) {
     out->m_kind = GetPropertyKind((*found)->typeCode);
     out->m_count = static_cast<int32_t>(GetPropertyCount((*found)->typeCode));
     return out->m_count >= 1;
+}
+
+bool IsNumericParameterKind(uint32_t kind) {
+    return kind <= E_PROPERTY_U32 || kind == E_PROPERTY_F32 || kind == E_PROPERTY_F64;
+}
+
+int64_t TruncateToInt64(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 9.2233720368547758e18) {
+        return INT64_MAX;
+    }
+    if (value <= -9.2233720368547758e18) {
+        return INT64_MIN;
+    }
+    return static_cast<int64_t>(value);
+}
+
+void StoreIntegerElement(const S_PARAMETER& p, uint32_t i, int64_t value) {
+    uint8_t* at = p.At(i);
+    switch (p.m_kind) {
+    case E_PROPERTY_S8:
+    case E_PROPERTY_U8: {
+        const uint8_t v = static_cast<uint8_t>(value);
+        std::memcpy(at, &v, 1);
+        break;
+    }
+    case E_PROPERTY_S16:
+    case E_PROPERTY_U16: {
+        const uint16_t v = static_cast<uint16_t>(value);
+        std::memcpy(at, &v, 2);
+        break;
+    }
+    case E_PROPERTY_S32:
+    case E_PROPERTY_U32: {
+        const uint32_t v = static_cast<uint32_t>(value);
+        std::memcpy(at, &v, 4);
+        break;
+    }
+    case E_PROPERTY_F32: {
+        const float v = static_cast<float>(value);
+        std::memcpy(at, &v, 4);
+        break;
+    }
+    case E_PROPERTY_F64: {
+        const double v = static_cast<double>(value);
+        std::memcpy(at, &v, 8);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 bool ResolveParameter(zop::CHostCallContext* context, const CHostCallArguments& a, S_PARAMETER* out,

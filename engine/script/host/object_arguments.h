@@ -36,6 +36,13 @@ struct S_PARAMETER {
 };
 // False for hash 0, an object without contents or parameter index, an unknown hash or an empty parameter.
 bool FindParameter(CObject* object, uint32_t hash, S_PARAMETER* out);
+// The element kinds scripts read and write as numbers: the integers up to 32 bits and both decimals.
+bool IsNumericParameterKind(uint32_t kind);
+// Truncation toward zero that stays defined outside the 64-bit range: limited to it, NaN gives 0.
+int64_t TruncateToInt64(double value);
+// An integer into element i: integer kinds cut to their width, decimal kinds converted.
+void StoreIntegerElement(const S_PARAMETER& p, uint32_t i, int64_t value);
+
 // Arguments 0, 1 and 2 as (object array, element, parameter hash); *object (when asked) receives the
 // object even when it has no such parameter.
 bool ResolveParameter(zop::CHostCallContext* context, const CHostCallArguments& a, S_PARAMETER* out,

@@ -19,6 +19,7 @@ TEST(ObjectParameterCall, ScriptWritesAndReadsAParameter) {
     // The engine registers the whole list, as the application does.
     size_t count = 0;
     const S_HOST_FUNCTION_ENTRY* entries = base::GetObjectParameterFunctions(&count);
+    ExpectWellFormedRegistrationList(entries, count, {"wexo::base::"});
     CScriptEngineFixture fixture(entries, count);
     CModuleImageWriter writer;
     std::string error;

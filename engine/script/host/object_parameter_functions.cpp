@@ -64,17 +64,13 @@ bool PushElement(zop::CHostCallContext* context, const S_PARAMETER& p, uint32_t 
     }
 }
 
-bool Readable(uint32_t kind) {
-    return kind <= E_PROPERTY_U32 || kind == E_PROPERTY_F32 || kind == E_PROPERTY_F64;
-}
-
 uint16_t GetParam(zop::CHostCallContext* context, bool booleans) {
     CBufferedHostCallArguments a(context);
     if (!a.Ok()) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER p;
-    if (!ResolveParameter(context, a, &p) || !Readable(p.m_kind)) {
+    if (!ResolveParameter(context, a, &p) || !IsNumericParameterKind(p.m_kind)) {
         return 0;
     }
     uint16_t pushed = 0;
@@ -88,22 +84,7 @@ uint16_t GetParam(zop::CHostCallContext* context, bool booleans) {
     return pushed;
 }
 
-// Decimal to an unsigned or narrow integer element: truncated through 64 bits, then cut.
-int64_t Truncate(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 9.2233720e18f) {
-        return INT64_MAX;
-    }
-    if (value <= -9.2233720e18f) {
-        return INT64_MIN;
-    }
-    return static_cast<int64_t>(value);
-}
-
 bool Store(const S_PARAMETER& p, uint32_t i, const zop::S_VALUE& value) {
-    uint8_t* at = p.At(i);
     int64_t integer = 0;
     double real = 0;
     switch (value.GetTag()) {
@@ -116,43 +97,35 @@ bool Store(const S_PARAMETER& p, uint32_t i, const zop::S_VALUE& value) {
         real = static_cast<double>(integer);
         break;
     case zop::S_VALUE::TAG_DECIMAL:
-        integer = Truncate(value.m_decimal);
+        integer = TruncateToInt64(value.m_decimal);
         real = value.m_decimal;
         break;
     default:
         return false;
     }
     switch (p.m_kind) {
-    case E_PROPERTY_S8:
-    case E_PROPERTY_U8: {
-        const uint8_t v = static_cast<uint8_t>(integer);
-        std::memcpy(at, &v, 1);
-        return true;
-    }
-    case E_PROPERTY_S16:
-    case E_PROPERTY_U16: {
-        const uint16_t v = static_cast<uint16_t>(integer);
-        std::memcpy(at, &v, 2);
-        return true;
-    }
     case E_PROPERTY_S32:
-    case E_PROPERTY_U32: {
         // A decimal goes to a signed element truncated (and limited to its range), to an unsigned one
         // through 64 bits and then cut, so 2^31 .. 2^32 - 256 keep their value.
-        if (value.IsDecimal() && p.m_kind == E_PROPERTY_S32) {
+        if (value.IsDecimal()) {
             integer = integer > INT32_MAX ? INT32_MAX : integer < INT32_MIN ? INT32_MIN : integer;
         }
-        const uint32_t v = static_cast<uint32_t>(integer);
-        std::memcpy(at, &v, 4);
+        StoreIntegerElement(p, i, integer);
         return true;
-    }
+    case E_PROPERTY_S8:
+    case E_PROPERTY_U8:
+    case E_PROPERTY_S16:
+    case E_PROPERTY_U16:
+    case E_PROPERTY_U32:
+        StoreIntegerElement(p, i, integer);
+        return true;
     case E_PROPERTY_F32: {
         const float v = value.IsDecimal() ? value.m_decimal : static_cast<float>(real);
-        std::memcpy(at, &v, 4);
+        std::memcpy(p.At(i), &v, 4);
         return true;
     }
     case E_PROPERTY_F64:
-        std::memcpy(at, &real, 8);
+        std::memcpy(p.At(i), &real, 8);
         return true;
     default:
         return false;
@@ -165,7 +138,7 @@ uint16_t SetParam(zop::CHostCallContext* context) {
         return zop::kHostCallFailed;
     }
     S_PARAMETER p;
-    if (!ResolveParameter(context, a, &p) || !Readable(p.m_kind)) {
+    if (!ResolveParameter(context, a, &p) || !IsNumericParameterKind(p.m_kind)) {
         return 0;
     }
     const uint32_t pairs = (a.ArgumentCount() - 3) / 2;
@@ -396,8 +369,7 @@ const S_HOST_FUNCTION_ENTRY* GetObjectParameterFunctions(size_t* count) {
         QH_HOST_FUNCTION_ENTRY(base, GetObjectParamVector4Array, "iii*_"),
         QH_HOST_FUNCTION_ENTRY(base, SetObjectParamVector4Array, "iii*_"),
     };
-    *count = sizeof(kEntries) / sizeof(kEntries[0]);
-    return kEntries;
+    return HostFunctionList(kEntries, count);
 }
 
 } // namespace wexo::base

@@ -54,8 +54,7 @@ const S_HOST_FUNCTION_ENTRY* GetBaseHostFunctions(size_t* count) {
         QH_HOST_FUNCTION_ENTRY(base, CalcFCurve, "idid_d"),
         QH_HOST_FUNCTION_ENTRY(base, CalcFCurveI, "iiii_i"),
     };
-    *count = sizeof(kEntries) / sizeof(kEntries[0]);
-    return kEntries;
+    return HostFunctionList(kEntries, count);
 }
 
 } // namespace wexo::base

@@ -26,66 +26,14 @@ constexpr double kDegreesToRadians = 0.0174532925222;
 constexpr uint32_t kClampLower = 1;
 constexpr uint32_t kClampUpper = 2;
 
-bool Served(uint32_t kind) {
-    return kind <= E_PROPERTY_U32 || kind == E_PROPERTY_F32 || kind == E_PROPERTY_F64;
-}
 bool Unsigned(uint32_t kind) {
     return kind == E_PROPERTY_U8 || kind == E_PROPERTY_U16 || kind == E_PROPERTY_U32;
 }
 
-// Truncation toward zero that stays defined outside the target range: limited to it, NaN gives 0.
-int64_t TruncateTo64(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 9.2233720368547758e18) {
-        return INT64_MAX;
-    }
-    if (value <= -9.2233720368547758e18) {
-        return INT64_MIN;
-    }
-    return static_cast<int64_t>(value);
-}
+// Truncation toward zero limited to the 32-bit range; NaN gives 0.
 int32_t TruncateTo32(double value) {
-    const int64_t wide = TruncateTo64(value);
+    const int64_t wide = TruncateToInt64(value);
     return static_cast<int32_t>(wide > INT32_MAX ? INT32_MAX : wide < INT32_MIN ? INT32_MIN : wide);
-}
-
-// An integer into an element of the parameter: integer kinds cut to their width, decimals converted.
-void StoreInteger(const S_PARAMETER& p, uint32_t i, int64_t value) {
-    uint8_t* at = p.At(i);
-    switch (p.m_kind) {
-    case E_PROPERTY_S8:
-    case E_PROPERTY_U8: {
-        const uint8_t v = static_cast<uint8_t>(value);
-        std::memcpy(at, &v, 1);
-        break;
-    }
-    case E_PROPERTY_S16:
-    case E_PROPERTY_U16: {
-        const uint16_t v = static_cast<uint16_t>(value);
-        std::memcpy(at, &v, 2);
-        break;
-    }
-    case E_PROPERTY_S32:
-    case E_PROPERTY_U32: {
-        const uint32_t v = static_cast<uint32_t>(value);
-        std::memcpy(at, &v, 4);
-        break;
-    }
-    case E_PROPERTY_F32: {
-        const float v = static_cast<float>(value);
-        std::memcpy(at, &v, 4);
-        break;
-    }
-    case E_PROPERTY_F64: {
-        const double v = static_cast<double>(value);
-        std::memcpy(at, &v, 8);
-        break;
-    }
-    default:
-        break;
-    }
 }
 
 // A computed double into an element: integer kinds truncated toward zero (unsigned kinds through 64 bits),
@@ -98,7 +46,7 @@ void StoreDouble(const S_PARAMETER& p, uint32_t i, double value) {
     } else if (p.m_kind == E_PROPERTY_F64) {
         std::memcpy(at, &value, 8);
     } else if (p.m_kind <= E_PROPERTY_U32) {
-        StoreInteger(p, i, Unsigned(p.m_kind) ? TruncateTo64(value) : TruncateTo32(value));
+        StoreIntegerElement(p, i, Unsigned(p.m_kind) ? TruncateToInt64(value) : TruncateTo32(value));
     }
 }
 
@@ -265,7 +213,7 @@ bool WriteInterpolated(const S_PARAMETER& p, uint32_t i, const zop::S_VALUE& tar
     case zop::S_VALUE::TAG_INTEGER: {
         const double c = ReadElement(p, i);
         const double d = (static_cast<double>(integer) - c) * static_cast<double>(t) + c;
-        StoreInteger(p, i, TruncateTo32(d));
+        StoreIntegerElement(p, i, TruncateTo32(d));
         return true;
     }
     case zop::S_VALUE::TAG_DECIMAL: {
@@ -277,7 +225,7 @@ bool WriteInterpolated(const S_PARAMETER& p, uint32_t i, const zop::S_VALUE& tar
     case zop::S_VALUE::TAG_BOOLEAN:
         // A boolean has no in-between: it switches while less than half the way has been asked for.
         if (t < 0.5f) {
-            StoreInteger(p, i, target.m_boolean != 0 ? 1 : 0);
+            StoreIntegerElement(p, i, target.m_boolean != 0 ? 1 : 0);
         }
         return true;
     default:
@@ -293,7 +241,7 @@ uint16_t WriteComputed(zop::CHostCallContext* context, bool clamp, bool interpol
     }
     S_PARAMETER p;
     S_LEADING leading;
-    if (!ResolveParameter(context, a, &p) || !Served(p.m_kind) ||
+    if (!ResolveParameter(context, a, &p) || !IsNumericParameterKind(p.m_kind) ||
         !ReadLeading(a, clamp, interpolate, &leading)) {
         return 0;
     }
@@ -323,11 +271,11 @@ uint16_t WriteComputed(zop::CHostCallContext* context, bool clamp, bool interpol
         if (interpolate) {
             WriteInterpolated(p, i, value, integer, decimal, leading.m_weight);
         } else if (value.IsInteger()) {
-            StoreInteger(p, i, integer);
+            StoreIntegerElement(p, i, integer);
         } else if (value.IsDecimal()) {
             StoreDouble(p, i, decimal);
         } else {
-            StoreInteger(p, i, value.m_boolean != 0 ? 1 : 0);
+            StoreIntegerElement(p, i, value.m_boolean != 0 ? 1 : 0);
         }
     }
     return 0;
@@ -378,7 +326,7 @@ uint16_t WriteFromCurves(zop::CHostCallContext* context, bool clamp, bool interp
                 break;
             }
         }
-        if (!Served(p.m_kind)) {
+        if (!IsNumericParameterKind(p.m_kind)) {
             continue; // curves are still looked up, nothing is written
         }
         if (interpolate) {
@@ -587,7 +535,7 @@ uint16_t CalcFCurveI(zop::CHostCallContext* context) {
     const bool found = EvaluateCurve(Engine(context), static_cast<uint32_t>(hash), time, &value);
     // Rounded half up, then cut to 32 bits.
     context->PushInteger(
-        found ? static_cast<int32_t>(TruncateTo64(std::floor(ScaleCurveValue(value, scale) + 0.5)))
+        found ? static_cast<int32_t>(TruncateToInt64(std::floor(ScaleCurveValue(value, scale) + 0.5)))
               : fallback);
     return 1;
 }

@@ -41,8 +41,7 @@ const S_HOST_FUNCTION_ENTRY* GetDebugHostFunctions(size_t* count) {
         QH_HOST_FUNCTION_ENTRY(timeline, ClipTimelineList, "iiii*_i"),
         QH_HOST_FUNCTION_ENTRY(timeline, IsNeedDrawCollision, "_b"),
     };
-    *count = sizeof(kEntries) / sizeof(kEntries[0]);
-    return kEntries;
+    return HostFunctionList(kEntries, count);
 }
 
 } // namespace dbg

@@ -179,19 +179,13 @@ TEST_F(DebugFunctionsTest, RegistrationNamesAndSignatures) {
     size_t count = 0;
     const S_HOST_FUNCTION_ENTRY* entries = dbg::GetDebugHostFunctions(&count);
     ASSERT_EQ(count, 3u);
+    test::ExpectWellFormedRegistrationList(entries, count, {"wexo::dbg::", "wexo::timeline::"});
     const char* expected[3][2] = {{"wexo::dbg::Trace", "ibs*_"},
                                   {"wexo::timeline::ClipTimelineList", "iiii*_i"},
                                   {"wexo::timeline::IsNeedDrawCollision", "_b"}};
     for (size_t i = 0; i < count; ++i) {
-        const auto* info =
-            static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
-        EXPECT_STREQ(info->m_name, expected[i][0]);
-        EXPECT_STREQ(info->m_signature, expected[i][1]);
-        EXPECT_EQ(info->m_nameHash, zop::HashName(expected[i][0]));
-        EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash);
-        EXPECT_EQ(
-            entries[i].m_typeHash,
-            qhgl::ComputeNameHash(std::string("TypeInfo::Object::Script::HostFunction::") + expected[i][0]));
+        EXPECT_STREQ(entries[i].m_typeInfo->GetKindName(), expected[i][0]);
+        EXPECT_STREQ(test::FindListedFunction(entries, count, expected[i][0])->m_signature, expected[i][1]);
     }
     EXPECT_EQ(entries[0].m_typeHash, 0xB76D3493u);
     EXPECT_EQ(entries[1].m_typeHash, 0xBBF10207u);

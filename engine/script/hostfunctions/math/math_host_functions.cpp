@@ -192,8 +192,7 @@ const S_HOST_FUNCTION_ENTRY* GetMathHostFunctions(size_t* count) {
         QH_HOST_FUNCTION_ENTRY(math, VectorIsAllNumeric, "iii_*"),
         QH_HOST_FUNCTION_ENTRY(math, VectorIsAnyNumeric, "iii_*"),
     };
-    *count = sizeof(kEntries) / sizeof(kEntries[0]);
-    return kEntries;
+    return HostFunctionList(kEntries, count);
 }
 
 } // namespace wexo::math

@@ -131,8 +131,7 @@ const S_HOST_FUNCTION_ENTRY* GetPoseHostFunctions(size_t* count) {
         QH_HOST_FUNCTION_ENTRY(math, MatrixLocalTranslateFromRotation, "iiiiiiiddddddddi_"),
         QH_HOST_FUNCTION_ENTRY(math, MatrixLocalTranslateFromRotation2, "iiiiiiidddddddi_"),
     };
-    *count = sizeof(kEntries) / sizeof(kEntries[0]);
-    return kEntries;
+    return HostFunctionList(kEntries, count);
 }
 
 } // namespace wexo::pose

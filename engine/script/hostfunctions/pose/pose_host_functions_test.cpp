@@ -2,20 +2,16 @@
 // binds one of them by its registered hash.
 #include "engine/script/hostfunctions/pose/pose_host_functions.h"
 
-#include "engine/core/hash.h"
 #include "engine/core/math/math_types.h"
 #include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/host/script_call_arena.h"
-#include "engine/script/vm/name_hash.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/script/script_host_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
-#include <string>
 
 namespace wexo::pose {
 namespace {
@@ -24,46 +20,19 @@ TEST(PoseHostFunctions, RegistrationList) {
     size_t count = 0;
     const S_HOST_FUNCTION_ENTRY* entries = GetPoseHostFunctions(&count);
     ASSERT_EQ(count, 102u);
-    std::set<uint32_t> hashes;
-    std::set<std::string> names;
-    for (size_t i = 0; i < count; ++i) {
-        const auto* info =
-            dynamic_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(entries[i].m_typeInfo);
-        ASSERT_NE(info, nullptr);
-        const std::string name = info->GetKindName();
-        EXPECT_TRUE(name.rfind("wexo::math::", 0) == 0 || name.rfind("wexo::pose::", 0) == 0) << name;
-        EXPECT_EQ(entries[i].m_typeHash,
-                  qhgl::ComputeNameHash("TypeInfo::Object::Script::HostFunction::" + name));
-        EXPECT_EQ(info->GetTypeHash(), entries[i].m_typeHash);
-        EXPECT_EQ(info->m_nameHash, zop::HashName(name.c_str()));
-        EXPECT_NE(info->m_callback, nullptr);
-        // One '_' between the argument and the result letters.
-        const char* separator = std::strchr(info->m_signature, '_');
-        ASSERT_NE(separator, nullptr) << name;
-        EXPECT_EQ(std::strchr(separator + 1, '_'), nullptr) << name;
-        hashes.insert(entries[i].m_typeHash);
-        names.insert(name);
-    }
-    EXPECT_EQ(hashes.size(), count);
-    EXPECT_TRUE(hashes.count(0xB9B795BCu)) << "wexo::math::LengthOf";
-    EXPECT_TRUE(hashes.count(0xCFAE5E1Bu)) << "wexo::pose::LocalSRTToGlobalSRT";
-    EXPECT_EQ(names.size(), count);
+    test::ExpectWellFormedRegistrationList(entries, count, {"wexo::math::", "wexo::pose::"});
+    const auto find = [&](const char* name) { return test::FindListedFunction(entries, count, name); };
+    ASSERT_NE(find("wexo::math::LengthOf"), nullptr);
+    ASSERT_NE(find("wexo::pose::LocalSRTToGlobalSRT"), nullptr);
+    EXPECT_EQ(find("wexo::math::LengthOf")->GetTypeHash(), 0xB9B795BCu);
+    EXPECT_EQ(find("wexo::pose::LocalSRTToGlobalSRT")->GetTypeHash(), 0xCFAE5E1Bu);
     // A few signatures as scripts declare them.
-    auto signatureOf = [&](const char* name) -> std::string {
-        for (size_t i = 0; i < count; ++i) {
-            if (std::strcmp(entries[i].m_typeInfo->GetKindName(), name) == 0) {
-                return static_cast<const internal::CScriptHostFunctionDefinitionTypeInfo*>(
-                           entries[i].m_typeInfo)
-                    ->m_signature;
-            }
-        }
-        return "";
-    };
-    EXPECT_EQ(signatureOf("wexo::math::VectorIntersectPlaneLine"), "iiiiiiiii_*");
-    EXPECT_EQ(signatureOf("wexo::math::RefVectorUnitSRT"), "i_i");
-    EXPECT_EQ(signatureOf("wexo::math::TwistDegreeAroundAxis"), "iiiii_d");
-    EXPECT_EQ(signatureOf("wexo::pose::LocalSRTToGlobalMatrixWithBoneMask"), "iiiiir_");
-    EXPECT_EQ(signatureOf("wexo::math::CalcCollarAndHipArm01N"), "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiid_");
+    EXPECT_STREQ(find("wexo::math::VectorIntersectPlaneLine")->m_signature, "iiiiiiiii_*");
+    EXPECT_STREQ(find("wexo::math::RefVectorUnitSRT")->m_signature, "i_i");
+    EXPECT_STREQ(find("wexo::math::TwistDegreeAroundAxis")->m_signature, "iiiii_d");
+    EXPECT_STREQ(find("wexo::pose::LocalSRTToGlobalMatrixWithBoneMask")->m_signature, "iiiiir_");
+    EXPECT_STREQ(find("wexo::math::CalcCollarAndHipArm01N")->m_signature,
+                 "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiid_");
 }
 
 // A "Code" object that refers to wexo::math::LengthOf by its registered hash binds it by name; a script
