@@ -1,6 +1,7 @@
 // Debug information of a compiled script: source files, a line table keyed by code offset, names.
 #include "engine/script/vm/debug_info.h"
 
+#include "engine/core/debug_log.h"
 #include "engine/script/vm/script_memory.h"
 #include "engine/script/vm/stream.h"
 
@@ -37,17 +38,54 @@ CDebugInfo::CDebugInfo(qhgl::IMemoryAllocator* allocator) : m_allocator(allocato
 
 CDebugInfo::~CDebugInfo() = default;
 
-CDebugInfo* CDebugInfo::Create(qhgl::IMemoryAllocator* allocator, IInputStream* stream) {
+const char* DescribeDebugInfoLoad(E_DEBUG_INFO_LOAD result) {
+    switch (result) {
+    case E_DEBUG_INFO_LOAD::OK:
+        return "loaded";
+    case E_DEBUG_INFO_LOAD::NOT_LOADED:
+        return "not loaded";
+    case E_DEBUG_INFO_LOAD::NO_STREAM:
+        return "no stream";
+    case E_DEBUG_INFO_LOAD::NO_MEMORY_VIEW:
+        return "stream without a memory view";
+    case E_DEBUG_INFO_LOAD::OUT_OF_MEMORY:
+        return "out of memory";
+    case E_DEBUG_INFO_LOAD::FILE_TABLE:
+        return "file table";
+    case E_DEBUG_INFO_LOAD::LINE_TABLE:
+        return "line table";
+    case E_DEBUG_INFO_LOAD::NAME_TABLE:
+        return "name table";
+    }
+    return "unknown";
+}
+
+CDebugInfo* CDebugInfo::Create(qhgl::IMemoryAllocator* allocator, IInputStream* stream,
+                               E_DEBUG_INFO_LOAD* result) {
+    E_DEBUG_INFO_LOAD ignored = E_DEBUG_INFO_LOAD::NOT_LOADED;
+    E_DEBUG_INFO_LOAD& out = result != nullptr ? *result : ignored;
     void* block = zop::Allocate(allocator, sizeof(CDebugInfo));
     if (block == nullptr) {
+        out = E_DEBUG_INFO_LOAD::OUT_OF_MEMORY;
+        qhgl::DebugLog(qhgl::E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "script",
+                       "script debug information refused: %s", DescribeDebugInfoLoad(out));
         return nullptr;
     }
     auto* info = new (block) CDebugInfo(allocator);
-    if (!info->Load(stream)) {
+    const bool loaded = info->Load(stream);
+    out = info->GetLoadResult();
+    if (!loaded) {
         info->Release();
         return nullptr;
     }
     return info;
+}
+
+bool CDebugInfo::Refuse(E_DEBUG_INFO_LOAD reason) {
+    m_loadResult = reason;
+    qhgl::DebugLog(qhgl::E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "script",
+                   "script debug information refused: %s", DescribeDebugInfoLoad(reason));
+    return false;
 }
 
 void CDebugInfo::Release() {
@@ -57,67 +95,84 @@ void CDebugInfo::Release() {
 }
 
 bool CDebugInfo::Load(IInputStream* stream) {
+    m_loadResult = E_DEBUG_INFO_LOAD::NOT_LOADED;
     if (stream == nullptr) {
-        return false;
+        return Refuse(E_DEBUG_INFO_LOAD::NO_STREAM);
     }
     m_view = stream->GetMemoryView();
     if (m_view == nullptr) {
-        return false;
+        return Refuse(E_DEBUG_INFO_LOAD::NO_MEMORY_VIEW);
     }
     const uint64_t size = m_view->GetSize();
 
     uint16_t fileCount = 0;
     m_files.Clear();
-    if (!stream->ReadU16(&fileCount) || !m_files.Reserve(fileCount)) {
-        return false;
+    if (!stream->ReadU16(&fileCount)) {
+        return Refuse(E_DEBUG_INFO_LOAD::FILE_TABLE);
+    }
+    if (!m_files.Reserve(fileCount)) {
+        return Refuse(E_DEBUG_INFO_LOAD::OUT_OF_MEMORY);
     }
     for (uint32_t i = 0; i < fileCount; ++i) {
         // File hashes are read and not kept.
         S_NAME_ENTRY file;
-        if (!ReadNameEntry(stream, m_view, &file) || !m_files.Append(file.m_text)) {
-            return false;
+        if (!ReadNameEntry(stream, m_view, &file)) {
+            return Refuse(E_DEBUG_INFO_LOAD::FILE_TABLE);
         }
+        m_files.Append(file.m_text); // reserved above
     }
 
     uint32_t lineCount = 0;
     m_lines.Clear();
     m_linePositions.Clear();
     if (!stream->ReadU32(&lineCount)) {
-        return false;
+        return Refuse(E_DEBUG_INFO_LOAD::LINE_TABLE);
     }
     // Each entry takes 8 bytes of the image: refuse a count the image cannot hold before reserving.
     const uint64_t position = stream->Tell();
-    if (position > size || lineCount > (size - position) / 8 || !m_lines.Reserve(lineCount) ||
-        !m_linePositions.Reserve(lineCount)) {
-        return false;
+    if (position > size || lineCount > (size - position) / 8) {
+        return Refuse(E_DEBUG_INFO_LOAD::LINE_TABLE);
+    }
+    if (!m_lines.Reserve(lineCount) || !m_linePositions.Reserve(lineCount)) {
+        return Refuse(E_DEBUG_INFO_LOAD::OUT_OF_MEMORY);
     }
     for (uint32_t i = 0; i < lineCount; ++i) {
         S_LINE_ENTRY entry{};
         if (!stream->ReadU32(&entry.m_codeOffset) || !stream->ReadU16(&entry.m_fileIndex) ||
-            !stream->ReadU16(&entry.m_line) || !m_linePositions.Append(i) || !m_lines.Append(entry)) {
-            return false;
+            !stream->ReadU16(&entry.m_line)) {
+            return Refuse(E_DEBUG_INFO_LOAD::LINE_TABLE);
         }
+        m_linePositions.Append(i); // reserved above
+        m_lines.Append(entry);
     }
     BuildOffsetIndex();
     if (m_offsetBuckets.Count() != static_cast<uint64_t>(m_offsetMask) + 2) {
-        return false;
+        return Refuse(E_DEBUG_INFO_LOAD::OUT_OF_MEMORY);
     }
 
     uint16_t nameCount = 0;
     m_names.Clear();
     m_namePositions.Clear();
-    if (!stream->ReadU16(&nameCount) || !m_names.Reserve(nameCount) || !m_namePositions.Reserve(nameCount)) {
-        return false;
+    if (!stream->ReadU16(&nameCount)) {
+        return Refuse(E_DEBUG_INFO_LOAD::NAME_TABLE);
+    }
+    if (!m_names.Reserve(nameCount) || !m_namePositions.Reserve(nameCount)) {
+        return Refuse(E_DEBUG_INFO_LOAD::OUT_OF_MEMORY);
     }
     for (uint32_t i = 0; i < nameCount; ++i) {
         S_NAME_ENTRY name;
-        if (!ReadNameEntry(stream, m_view, &name) || !m_names.Append(name) ||
-            !m_namePositions.Append(static_cast<uint16_t>(i))) {
-            return false;
+        if (!ReadNameEntry(stream, m_view, &name)) {
+            return Refuse(E_DEBUG_INFO_LOAD::NAME_TABLE);
         }
+        m_names.Append(name); // reserved above
+        m_namePositions.Append(static_cast<uint16_t>(i));
     }
     BuildNameIndex();
-    return m_nameBuckets.Count() == static_cast<uint64_t>(m_nameMask) + 2;
+    if (m_nameBuckets.Count() != static_cast<uint64_t>(m_nameMask) + 2) {
+        return Refuse(E_DEBUG_INFO_LOAD::OUT_OF_MEMORY);
+    }
+    m_loadResult = E_DEBUG_INFO_LOAD::OK;
+    return true;
 }
 
 void CDebugInfo::BuildOffsetIndex() {
@@ -301,8 +356,8 @@ bool CDebugInfo::FindName(const char* text, uint64_t length, uint32_t hash, uint
     return true;
 }
 
-bool S_DEBUG_INFO_HOLDER::Reload(IInputStream* stream) {
-    CDebugInfo* info = CDebugInfo::Create(m_allocator, stream);
+bool S_DEBUG_INFO_HOLDER::Reload(IInputStream* stream, E_DEBUG_INFO_LOAD* result) {
+    CDebugInfo* info = CDebugInfo::Create(m_allocator, stream, result);
     if (info == nullptr) {
         return false;
     }
@@ -318,13 +373,17 @@ void S_DEBUG_INFO_HOLDER::ReleaseInfo() {
     }
 }
 
-S_DEBUG_INFO_HOLDER* CreateDebugInfoHolder(qhgl::IMemoryAllocator* allocator, IInputStream* stream) {
+S_DEBUG_INFO_HOLDER* CreateDebugInfoHolder(qhgl::IMemoryAllocator* allocator, IInputStream* stream,
+                                           E_DEBUG_INFO_LOAD* result) {
     auto* holder = static_cast<S_DEBUG_INFO_HOLDER*>(zop::Allocate(allocator, sizeof(S_DEBUG_INFO_HOLDER)));
     if (holder == nullptr) {
+        if (result != nullptr) {
+            *result = E_DEBUG_INFO_LOAD::OUT_OF_MEMORY;
+        }
         return nullptr;
     }
     holder->m_allocator = allocator;
-    holder->m_info = CDebugInfo::Create(allocator, stream);
+    holder->m_info = CDebugInfo::Create(allocator, stream, result);
     if (holder->m_info == nullptr) {
         Free(allocator, holder);
         return nullptr;

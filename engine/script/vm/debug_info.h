@@ -21,6 +21,19 @@ struct S_LINE_ENTRY {
 };
 static_assert(sizeof(S_LINE_ENTRY) == 8);
 
+// Why debug information was refused (OK after a load that succeeded). Each refusal is logged once.
+enum class E_DEBUG_INFO_LOAD : uint8_t {
+    OK = 0,
+    NOT_LOADED,     // no load has been tried
+    NO_STREAM,      // no stream was given
+    NO_MEMORY_VIEW, // the stream is not backed by memory the names can stay in
+    OUT_OF_MEMORY,  // the object, a table or an index could not be allocated
+    FILE_TABLE,     // the file table is cut short or a file name leaves the image
+    LINE_TABLE,     // the line count is missing, more than the image holds, or an entry is cut short
+    NAME_TABLE,     // the name table is cut short or a name leaves the image
+};
+const char* DescribeDebugInfoLoad(E_DEBUG_INFO_LOAD result);
+
 class CDebugInfo {
 public:
     explicit CDebugInfo(qhgl::IMemoryAllocator* allocator);
@@ -28,9 +41,12 @@ public:
     CDebugInfo(const CDebugInfo&) = delete;
     CDebugInfo& operator=(const CDebugInfo&) = delete;
 
-    static CDebugInfo* Create(qhgl::IMemoryAllocator* allocator, IInputStream* stream);
+    // A loaded object, or null; *result (when given) receives why the load failed, or OK.
+    static CDebugInfo* Create(qhgl::IMemoryAllocator* allocator, IInputStream* stream,
+                              E_DEBUG_INFO_LOAD* result = nullptr);
     void Release();
     bool Load(IInputStream* stream);
+    E_DEBUG_INFO_LOAD GetLoadResult() const { return m_loadResult; }
 
     bool FindLineByOffset(uint32_t codeOffset, S_LINE_ENTRY* out) const;
     bool FindLineNear(uint32_t codeOffset, S_LINE_ENTRY* out) const;
@@ -49,6 +65,8 @@ public:
 private:
     void BuildOffsetIndex();
     void BuildNameIndex();
+    // Records and logs why a load failed; always false.
+    bool Refuse(E_DEBUG_INFO_LOAD reason);
 
     qhgl::IMemoryAllocator* m_allocator;
     CGrowArray<const char*> m_files;
@@ -61,6 +79,7 @@ private:
     CGrowArray<const uint16_t*> m_nameBuckets;
     uint32_t m_nameMask = 0;
     IMemoryView* m_view = nullptr;
+    E_DEBUG_INFO_LOAD m_loadResult = E_DEBUG_INFO_LOAD::NOT_LOADED;
 };
 
 // The holder the framework keeps for a program's debug information.
@@ -69,11 +88,14 @@ struct S_DEBUG_INFO_HOLDER {
     CDebugInfo* m_info;
 
     CDebugInfo* Get() const { return m_info; }
-    bool Reload(IInputStream* stream);
+    // Replaces the information with a newly loaded one; a failed load keeps the old one.
+    bool Reload(IInputStream* stream, E_DEBUG_INFO_LOAD* result = nullptr);
     void ReleaseInfo();
 };
 
-S_DEBUG_INFO_HOLDER* CreateDebugInfoHolder(qhgl::IMemoryAllocator* allocator, IInputStream* stream);
+// A holder with loaded information, or null; *result (when given) receives why, or OK.
+S_DEBUG_INFO_HOLDER* CreateDebugInfoHolder(qhgl::IMemoryAllocator* allocator, IInputStream* stream,
+                                           E_DEBUG_INFO_LOAD* result = nullptr);
 void DestroyDebugInfoHolder(S_DEBUG_INFO_HOLDER* holder);
 
 } // namespace zop

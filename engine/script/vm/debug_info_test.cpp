@@ -27,12 +27,15 @@ protected:
     CDebugInfo* Load(const std::vector<uint8_t>& bytes) {
         image = bytes;
         CMemoryInputStream stream(&allocator, image.data(), image.size());
-        return CDebugInfo::Create(&allocator, &stream);
+        CDebugInfo* loaded = CDebugInfo::Create(&allocator, &stream, &reason);
+        EXPECT_EQ(loaded != nullptr, reason == E_DEBUG_INFO_LOAD::OK);
+        return loaded;
     }
 
     CTestAllocator allocator;
     std::vector<uint8_t> image;
     CDebugInfo* info = nullptr;
+    E_DEBUG_INFO_LOAD reason = E_DEBUG_INFO_LOAD::NOT_LOADED;
 };
 
 TEST_F(DebugInfoTest, SingleEntryTable) {
@@ -113,16 +116,30 @@ TEST_F(DebugInfoTest, LineBetweenTwoEntriesGivesTheHigherOne) {
 
 TEST_F(DebugInfoTest, BadImagesFailWithoutLeaks) {
     const std::vector<uint8_t> good = CDebugInfoImageWriter().File("f").Line(4, 0, 1).Name("n").Build();
-    for (size_t length = 0; length < good.size(); ++length) {
+    // Cut inside each table, the refusal names that table, in the image's order.
+    std::vector<E_DEBUG_INFO_LOAD> reasons;
+    EXPECT_EQ(Load({}), nullptr); // no bytes, so no memory to keep names in
+    for (size_t length = 1; length < good.size(); ++length) {
         EXPECT_EQ(Load(std::vector<uint8_t>(good.begin(), good.begin() + length)), nullptr) << length;
+        if (reasons.empty() || reasons.back() != reason) {
+            reasons.push_back(reason);
+        }
     }
+    EXPECT_EQ(reasons,
+              (std::vector<E_DEBUG_INFO_LOAD>{E_DEBUG_INFO_LOAD::FILE_TABLE, E_DEBUG_INFO_LOAD::LINE_TABLE,
+                                              E_DEBUG_INFO_LOAD::NAME_TABLE}));
     // A line count far beyond the image is refused before anything is reserved for it.
     std::vector<uint8_t> huge = {0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0};
     EXPECT_EQ(Load(huge), nullptr);
+    EXPECT_EQ(reason, E_DEBUG_INFO_LOAD::LINE_TABLE);
+    EXPECT_EQ(allocator.LiveBlocks(), 0u);
+    EXPECT_EQ(CDebugInfo::Create(&allocator, nullptr, &reason), nullptr);
+    EXPECT_EQ(reason, E_DEBUG_INFO_LOAD::NO_STREAM);
     for (int64_t n = 0; n < 12; ++n) {
         allocator.FailAfter(n);
         CDebugInfo* loaded = Load(good);
         allocator.FailAfter(-1);
+        EXPECT_EQ(reason, loaded != nullptr ? E_DEBUG_INFO_LOAD::OK : E_DEBUG_INFO_LOAD::OUT_OF_MEMORY) << n;
         if (loaded != nullptr) {
             loaded->Release();
             break;

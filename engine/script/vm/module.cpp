@@ -1,6 +1,7 @@
 // Module creation, the image loader, the export index and the name and string lookups.
 #include "engine/script/vm/module.h"
 
+#include "engine/core/debug_log.h"
 #include "engine/script/vm/name_hash.h"
 #include "engine/script/vm/script_memory.h"
 #include "engine/script/vm/stream.h"
@@ -169,14 +170,17 @@ void CModule::Release() {
 // ---------------------------------------------------------------------------------------------
 // Version stamp
 
-bool CheckVersionStamp(S_ALLOCATOR_HOLDER* holder, IInputStream* stream) {
+namespace {
+
+// The stamp: a length byte (at most 128) and the text, compared up to its first NUL.
+E_MODULE_LOAD ReadVersionStamp(S_ALLOCATOR_HOLDER* holder, IInputStream* stream) {
     uint8_t length = 0;
     if (holder == nullptr || stream == nullptr || !stream->ReadU8(&length) || length > 128) {
-        return false;
+        return E_MODULE_LOAD::VERSION_STAMP;
     }
     char* text = static_cast<char*>(zop::Allocate(holder->m_allocator, length + 1u));
     if (text == nullptr) {
-        return false;
+        return E_MODULE_LOAD::OUT_OF_MEMORY;
     }
     bool ok = stream->Read(text, length);
     if (ok) {
@@ -184,7 +188,13 @@ bool CheckVersionStamp(S_ALLOCATOR_HOLDER* holder, IInputStream* stream) {
         ok = std::strcmp(text, kVersionStamp) == 0;
     }
     Free(holder->m_allocator, text);
-    return ok;
+    return ok ? E_MODULE_LOAD::OK : E_MODULE_LOAD::VERSION_STAMP;
+}
+
+} // namespace
+
+bool CheckVersionStamp(S_ALLOCATOR_HOLDER* holder, IInputStream* stream) {
+    return ReadVersionStamp(holder, stream) == E_MODULE_LOAD::OK;
 }
 
 bool WriteVersionStamp(S_ALLOCATOR_HOLDER* /*holder*/, IOutputStream* stream) {
@@ -196,18 +206,22 @@ bool WriteVersionStamp(S_ALLOCATOR_HOLDER* /*holder*/, IOutputStream* stream) {
 
 namespace {
 
-bool ReadNameList(IInputStream* stream, CGrowArray<uint16_t>& list) {
+E_MODULE_LOAD ReadNameList(IInputStream* stream, CGrowArray<uint16_t>& list) {
     uint16_t count = 0;
-    if (!stream->ReadU16(&count) || !list.Reserve(count)) {
-        return false;
+    if (!stream->ReadU16(&count)) {
+        return E_MODULE_LOAD::NAME_LISTS;
+    }
+    if (!list.Reserve(count)) {
+        return E_MODULE_LOAD::OUT_OF_MEMORY;
     }
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t value = 0;
-        if (!stream->ReadU16(&value) || !list.Append(value)) {
-            return false;
+        if (!stream->ReadU16(&value)) {
+            return E_MODULE_LOAD::NAME_LISTS;
         }
+        list.Append(value); // reserved above
     }
-    return true;
+    return E_MODULE_LOAD::OK;
 }
 
 } // namespace
@@ -224,62 +238,115 @@ bool ReadNameEntry(IInputStream* stream, const IMemoryView* view, S_NAME_ENTRY* 
     return true;
 }
 
+const char* DescribeModuleLoad(E_MODULE_LOAD result) {
+    switch (result) {
+    case E_MODULE_LOAD::OK:
+        return "loaded";
+    case E_MODULE_LOAD::NOT_LOADED:
+        return "not loaded";
+    case E_MODULE_LOAD::NOT_LOADABLE:
+        return "no stream or no body of its own";
+    case E_MODULE_LOAD::NO_MEMORY_VIEW:
+        return "stream without a memory view";
+    case E_MODULE_LOAD::OUT_OF_MEMORY:
+        return "out of memory";
+    case E_MODULE_LOAD::VERSION_STAMP:
+        return "version stamp";
+    case E_MODULE_LOAD::NAME_TABLE:
+        return "name table";
+    case E_MODULE_LOAD::EXPORT_TABLE:
+        return "export table";
+    case E_MODULE_LOAD::IMPORT_TABLE:
+        return "import table";
+    case E_MODULE_LOAD::NAME_LISTS:
+        return "name lists";
+    case E_MODULE_LOAD::HOST_BINDINGS:
+        return "host bindings";
+    case E_MODULE_LOAD::STRING_TABLE:
+        return "string table";
+    case E_MODULE_LOAD::CODE_HEADER:
+        return "code section header";
+    case E_MODULE_LOAD::CODE_OUTSIDE_IMAGE:
+        return "code section outside the image";
+    case E_MODULE_LOAD::CODE_VERSION:
+        return "code version";
+    case E_MODULE_LOAD::VARIABLE_TABLE:
+        return "variable table";
+    }
+    return "unknown";
+}
+
+bool CModule::Refuse(E_MODULE_LOAD reason) {
+    m_loadResult = reason;
+    qhgl::DebugLog(qhgl::E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "script",
+                   "script module refused: %s", DescribeModuleLoad(reason));
+    return false;
+}
+
 bool CModule::Load(IInputStream* stream) {
     if (stream == nullptr || m_body == nullptr || (m_flags & kFlagSharedBody)) {
-        return false;
+        return Refuse(E_MODULE_LOAD::NOT_LOADABLE);
     }
     m_view = stream->GetMemoryView();
     if (m_view == nullptr) {
-        return false;
+        return Refuse(E_MODULE_LOAD::NO_MEMORY_VIEW);
     }
     const uint8_t* base = m_view->GetBase();
     const uint64_t size = m_view->GetSize();
     const uint64_t start = stream->Tell();
+    m_loadResult = E_MODULE_LOAD::NOT_LOADED;
 
     S_ALLOCATOR_HOLDER* holder = CreateAllocatorHolder(m_allocator);
     if (holder == nullptr) {
-        return false;
+        return Refuse(E_MODULE_LOAD::OUT_OF_MEMORY);
     }
-    bool stampOk = CheckVersionStamp(holder, stream);
+    const E_MODULE_LOAD stamp = ReadVersionStamp(holder, stream);
     DestroyAllocatorHolder(holder);
-    if (!stampOk) {
-        return false;
+    if (stamp != E_MODULE_LOAD::OK) {
+        return Refuse(stamp);
     }
 
     // Name table.
     uint16_t count = 0;
     m_names.Clear();
-    if (!stream->ReadU16(&count) || !m_names.Reserve(count)) {
-        return false;
+    if (!stream->ReadU16(&count)) {
+        return Refuse(E_MODULE_LOAD::NAME_TABLE);
+    }
+    if (!m_names.Reserve(count)) {
+        return Refuse(E_MODULE_LOAD::OUT_OF_MEMORY);
     }
     for (uint32_t i = 0; i < count; ++i) {
         S_NAME_ENTRY entry;
-        if (!ReadNameEntry(stream, m_view, &entry) || !m_names.Append(entry)) {
-            return false;
+        if (!ReadNameEntry(stream, m_view, &entry)) {
+            return Refuse(E_MODULE_LOAD::NAME_TABLE);
         }
+        m_names.Append(entry); // reserved above
     }
 
     // Exports.
     m_exports.Attach(m_allocator, &m_exportCount);
     m_exportCount.m_count = 0;
-    if (!stream->ReadU16(&count) || !m_exports.Reserve(count)) {
-        return false;
+    if (!stream->ReadU16(&count)) {
+        return Refuse(E_MODULE_LOAD::EXPORT_TABLE);
+    }
+    if (!m_exports.Reserve(count)) {
+        return Refuse(E_MODULE_LOAD::OUT_OF_MEMORY);
     }
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t name = 0, index = 0, kind = 0;
-        if (!stream->ReadU16(&name) || !stream->ReadU16(&index) || !stream->ReadU16(&kind) ||
-            !m_exports.Append(S_EXPORT{kind, index, name})) {
-            return false;
+        if (!stream->ReadU16(&name) || !stream->ReadU16(&index) || !stream->ReadU16(&kind)) {
+            return Refuse(E_MODULE_LOAD::EXPORT_TABLE);
         }
+        m_exports.Append(S_EXPORT{kind, index, name}); // reserved above
     }
     BuildExportIndex();
     if (m_buckets.Count() != static_cast<uint64_t>(m_bucketMask) + 2) {
-        return false;
+        return Refuse(E_MODULE_LOAD::OUT_OF_MEMORY);
     }
 
     // Imports.
     if (!stream->ReadU16(&count)) {
-        return false;
+        return Refuse(E_MODULE_LOAD::IMPORT_TABLE);
     }
     // The count is published with the table, so a module whose load failed here never claims
     // imports it has no table for.
@@ -292,7 +359,7 @@ bool CModule::Load(IInputStream* stream) {
     if (count > 0) {
         m_imports = static_cast<S_IMPORT*>(AllocateAligned(m_allocator, m_body->m_importTableSize, 16));
         if (m_imports == nullptr) {
-            return false;
+            return Refuse(E_MODULE_LOAD::OUT_OF_MEMORY);
         }
         for (uint32_t i = 0; i < count; ++i) {
             m_imports[i] = S_IMPORT{0xFFFFFFFFu, 0, 0};
@@ -302,12 +369,12 @@ bool CModule::Load(IInputStream* stream) {
     m_pendingImports.Clear();
     m_linkScratch.Clear();
     if (!m_pendingImports.Reserve(count) || !m_linkScratch.Reserve(count)) {
-        return false;
+        return Refuse(E_MODULE_LOAD::OUT_OF_MEMORY);
     }
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t name = 0, kind = 0;
         if (!stream->ReadU16(&name) || !stream->ReadU16(&kind)) {
-            return false;
+            return Refuse(E_MODULE_LOAD::IMPORT_TABLE);
         }
         m_imports[i] = S_IMPORT{0xFFFFFFFFu, name, kind};
         m_pendingImports.Append(static_cast<uint16_t>(i));
@@ -315,28 +382,32 @@ bool CModule::Load(IInputStream* stream) {
 
     for (auto& list : m_nameLists) {
         list.Clear();
-        if (!ReadNameList(stream, list)) {
-            return false;
+        const E_MODULE_LOAD result = ReadNameList(stream, list);
+        if (result != E_MODULE_LOAD::OK) {
+            return Refuse(result);
         }
     }
 
     // Host bindings.
     m_hostBindings.Attach(m_allocator, &m_hostBindingCount);
     m_hostBindingCount.m_count = 0;
-    if (!stream->ReadU16(&count) || !m_hostBindings.Reserve(count)) {
-        return false;
+    if (!stream->ReadU16(&count)) {
+        return Refuse(E_MODULE_LOAD::HOST_BINDINGS);
+    }
+    if (!m_hostBindings.Reserve(count)) {
+        return Refuse(E_MODULE_LOAD::OUT_OF_MEMORY);
     }
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t function = 0, offset = 0;
-        if (!stream->ReadU16(&function) || !stream->ReadU16(&offset) ||
-            !m_hostBindings.Append(S_HOST_BINDING{function, offset})) {
-            return false;
+        if (!stream->ReadU16(&function) || !stream->ReadU16(&offset)) {
+            return Refuse(E_MODULE_LOAD::HOST_BINDINGS);
         }
+        m_hostBindings.Append(S_HOST_BINDING{function, offset}); // reserved above
     }
 
     // String constants: the table is published only once every entry was read.
     if (!stream->ReadU16(&count)) {
-        return false;
+        return Refuse(E_MODULE_LOAD::STRING_TABLE);
     }
     m_body->m_stringCount = 0;
     m_body->m_stringTableSize = static_cast<uint32_t>(count * sizeof(S_STRING_CONSTANT));
@@ -349,7 +420,7 @@ bool CModule::Load(IInputStream* stream) {
         strings =
             static_cast<S_STRING_CONSTANT*>(AllocateAligned(m_allocator, m_body->m_stringTableSize, 16));
         if (strings == nullptr) {
-            return false;
+            return Refuse(E_MODULE_LOAD::OUT_OF_MEMORY);
         }
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -357,7 +428,7 @@ bool CModule::Load(IInputStream* stream) {
         const char* text = nullptr;
         if (!stream->ReadU16(&length) || !ReadTextInPlace(stream, m_view, length, &text)) {
             Free(m_allocator, strings);
-            return false;
+            return Refuse(E_MODULE_LOAD::STRING_TABLE);
         }
         strings[i] = S_STRING_CONSTANT{text, length};
     }
@@ -367,37 +438,38 @@ bool CModule::Load(IInputStream* stream) {
     // Code section.
     uint32_t codeSize = 0;
     if (!stream->ReadU32(&codeSize)) {
-        return false;
+        return Refuse(E_MODULE_LOAD::CODE_HEADER);
     }
     m_body->m_codeSize = codeSize;
     if ((stream->Tell() - start) & 1) {
         uint8_t padding = 0;
         if (!stream->ReadU8(&padding)) {
-            return false;
+            return Refuse(E_MODULE_LOAD::CODE_HEADER);
         }
     }
     const uint64_t c = stream->Tell();
     m_body->m_imageBase = base;
     // The whole code section must lie inside the image and offsets are 32-bit.
     if (c > size || codeSize > size - c || c + codeSize > 0xFFFFFFFFull) {
-        return false;
+        return Refuse(E_MODULE_LOAD::CODE_OUTSIDE_IMAGE);
     }
     uint16_t version = 0, variableCount = 0;
     if (codeSize < 2 || !stream->ReadU16(&version) || version != kCodeVersion) {
-        return false;
+        return Refuse(E_MODULE_LOAD::CODE_VERSION);
     }
     if (codeSize < 4 || !stream->ReadU16(&variableCount)) {
-        return false;
+        return Refuse(E_MODULE_LOAD::VARIABLE_TABLE);
     }
     // The variable table must fit in the section, or stores would copy bytes from beyond it.
     if (4 + 8ull * variableCount > codeSize) {
-        return false;
+        return Refuse(E_MODULE_LOAD::VARIABLE_TABLE);
     }
     m_body->m_variableCount = variableCount;
     const uint32_t tableBegin = static_cast<uint32_t>(c + 4);
     const uint32_t codeBegin = tableBegin + 8u * variableCount;
     m_body->m_variables.Init(base, tableBegin, codeBegin);
     m_body->m_code.Init(base, codeBegin, static_cast<uint32_t>(c + codeSize));
+    m_loadResult = E_MODULE_LOAD::OK;
     return true;
 }
 

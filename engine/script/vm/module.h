@@ -97,6 +97,27 @@ struct S_MODULE_LINK {
 
 class CModule;
 
+// Why CModule::Load refused an image (OK after a load that succeeded). Each refusal is logged once.
+enum class E_MODULE_LOAD : uint8_t {
+    OK = 0,
+    NOT_LOADED,         // no load has been tried
+    NOT_LOADABLE,       // no stream, no body, or a body shared from another module
+    NO_MEMORY_VIEW,     // the stream is not backed by memory the tables can stay in
+    OUT_OF_MEMORY,      // a table or index could not be allocated
+    VERSION_STAMP,      // the stamp is missing, too long or not this system's
+    NAME_TABLE,         // the name table is cut short or a name leaves the image
+    EXPORT_TABLE,       // the export table is cut short
+    IMPORT_TABLE,       // the import table is cut short
+    NAME_LISTS,         // one of the three name lists is cut short
+    HOST_BINDINGS,      // the host-binding table is cut short
+    STRING_TABLE,       // the string table is cut short or a string leaves the image
+    CODE_HEADER,        // the code size or its padding byte is missing
+    CODE_OUTSIDE_IMAGE, // the code section does not lie inside the image
+    CODE_VERSION,       // the code section is too short for its version or has another version
+    VARIABLE_TABLE,     // the variable count is missing or its table runs past the section
+};
+const char* DescribeModuleLoad(E_MODULE_LOAD result);
+
 struct S_MODULE_BODY {
     CModule* m_owner;
     S_COUNT_RECORD m_linkCount;
@@ -144,7 +165,10 @@ public:
     // Size of the single block the single-block layout asks for.
     static size_t SingleBlockSize(uint64_t linkCapacity, uint64_t scopeMapCapacity);
 
+    // Loads an image whose tables stay in the stream's memory; false with a reason (GetLoadResult) when
+    // any table is cut short, leaves the image or cannot be allocated.
     bool Load(IInputStream* stream);
+    E_MODULE_LOAD GetLoadResult() const { return m_loadResult; }
 
     // Lookups.
     bool FindExport(const char* name, uint64_t length, uint32_t hash, S_EXPORT* out) const;
@@ -215,6 +239,8 @@ private:
     void LayOutBody(void* block, uint64_t linkCapacity, uint64_t scopeMapCapacity);
     void ReleaseBody();
     bool MergeLinksFrom(CModule* other, int depth);
+    // Records and logs why a load failed; always false.
+    bool Refuse(E_MODULE_LOAD reason);
 
     qhgl::IMemoryAllocator* m_allocator;
     S_MODULE_BODY* m_body = nullptr;
@@ -238,6 +264,7 @@ private:
     CCountedArray<S_HOST_BINDING> m_hostBindings;
     IMemoryView* m_view = nullptr;
     uint8_t m_flags = 0;
+    E_MODULE_LOAD m_loadResult = E_MODULE_LOAD::NOT_LOADED;
 };
 
 // Version stamp routines.

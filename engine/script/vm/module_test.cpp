@@ -1,6 +1,8 @@
 // Module creation layouts, the image loader's checks, the export index and name lookups.
 #include "engine/script/vm/module.h"
 
+#include "engine/core/debug_log.h"
+
 #include "engine/script/vm/builtin_table.h"
 #include "engine/script/vm/name_hash.h"
 #include "engine/script/vm/script_memory.h"
@@ -9,6 +11,8 @@
 #include "testing/script/module_image_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <string>
 
@@ -38,7 +42,13 @@ protected:
             return false;
         }
         CMemoryInputStream stream(&allocator, image.data(), image.size());
-        return module->Load(&stream);
+        const bool loaded = module->Load(&stream);
+        EXPECT_EQ(loaded, module->GetLoadResult() == E_MODULE_LOAD::OK);
+        return loaded;
+    }
+    // The reason the last load gave.
+    E_MODULE_LOAD Reason() const {
+        return module != nullptr ? module->GetLoadResult() : E_MODULE_LOAD::OUT_OF_MEMORY;
     }
 
     CTestAllocator allocator;
@@ -66,6 +76,7 @@ TEST_F(ModuleTest, VersionStampVariants) {
         CModuleImageWriter writer;
         writer.Stamp(c.text);
         EXPECT_EQ(LoadImage(writer.Build()), c.loads) << c.text.size();
+        EXPECT_EQ(Reason(), c.loads ? E_MODULE_LOAD::OK : E_MODULE_LOAD::VERSION_STAMP) << c.text.size();
     }
 }
 
@@ -89,9 +100,11 @@ TEST_F(ModuleTest, CodeSectionHeaderAndPadding) {
     CModuleImageWriter wrongVersion;
     wrongVersion.CodeVersion(0x0034);
     EXPECT_FALSE(LoadImage(wrongVersion.Build()));
+    EXPECT_EQ(Reason(), E_MODULE_LOAD::CODE_VERSION);
     CModuleImageWriter tooShort;
-    tooShort.CodeSizeOverride(3);
+    tooShort.CodeSizeOverride(3); // the version fits, the variable count does not
     EXPECT_FALSE(LoadImage(tooShort.Build()));
+    EXPECT_EQ(Reason(), E_MODULE_LOAD::VARIABLE_TABLE);
 }
 
 TEST_F(ModuleTest, RefusesSectionsThatLeaveTheImage) {
@@ -99,11 +112,39 @@ TEST_F(ModuleTest, RefusesSectionsThatLeaveTheImage) {
     overlong.Code().Yield();
     overlong.CodeSizeOverride(4 + 2 + 1); // one byte more than the image holds
     EXPECT_FALSE(LoadImage(overlong.Build()));
+    EXPECT_EQ(Reason(), E_MODULE_LOAD::CODE_OUTSIDE_IMAGE);
 
     CModuleImageWriter tooManyVariables;
     tooManyVariables.AddVariable(IntegerVar(1));
     tooManyVariables.VariableCountOverride(2); // the table would run past the section
     EXPECT_FALSE(LoadImage(tooManyVariables.Build()));
+    EXPECT_EQ(Reason(), E_MODULE_LOAD::VARIABLE_TABLE);
+}
+
+// Refusals reach the engine's debug log once each, naming the reason; a good load logs nothing.
+class CRecordingLogWriter final : public qhgl::IDebugLogWriter {
+public:
+    void Write(int32_t, int32_t, const char*, int32_t, const char* tag, const char* message) override {
+        m_messages.push_back(std::string(tag) + ": " + message);
+    }
+    std::vector<std::string> m_messages;
+};
+
+TEST_F(ModuleTest, ARefusalIsLoggedOnceWithItsReason) {
+    CRecordingLogWriter writer;
+    const uint32_t previousMask = qhgl::GetDebugLogLevelMask();
+    qhgl::IDebugLogWriter* previousWriter = qhgl::GetDebugLogWriter();
+    qhgl::SetDebugLogWriter(&writer);
+    qhgl::SetDebugLogLevelMask(1u << qhgl::E_DEBUG_LOG_LEVEL_WAR1_R);
+    CModuleImageWriter good;
+    good.Code().Yield();
+    EXPECT_TRUE(LoadImage(good.Build()));
+    CModuleImageWriter wrongVersion;
+    wrongVersion.CodeVersion(0x0034);
+    EXPECT_FALSE(LoadImage(wrongVersion.Build()));
+    qhgl::SetDebugLogLevelMask(previousMask);
+    qhgl::SetDebugLogWriter(previousWriter);
+    EXPECT_EQ(writer.m_messages, std::vector<std::string>{"script: script module refused: code version"});
 }
 
 TEST_F(ModuleTest, EveryTruncationFailsCleanly) {
@@ -116,10 +157,22 @@ TEST_F(ModuleTest, EveryTruncationFailsCleanly) {
     writer.Code().PushInt(1).Yield();
     const std::vector<uint8_t> full = writer.Build();
     ASSERT_TRUE(LoadImage(full));
+    // The reasons follow the image's order of sections as the cut moves back, and every section's
+    // truncation is told apart.
+    std::set<E_MODULE_LOAD> seen;
+    E_MODULE_LOAD previous = E_MODULE_LOAD::VERSION_STAMP;
     for (size_t length = 0; length < full.size(); ++length) {
         // A copy of exactly that length, so any read past it would be outside the allocation.
         EXPECT_FALSE(LoadImage(std::vector<uint8_t>(full.begin(), full.begin() + length))) << length;
+        EXPECT_GE(Reason(), previous) << length << ": " << DescribeModuleLoad(Reason());
+        previous = Reason();
+        seen.insert(Reason());
     }
+    const std::set<E_MODULE_LOAD> expected = {
+        E_MODULE_LOAD::VERSION_STAMP, E_MODULE_LOAD::NAME_TABLE,  E_MODULE_LOAD::EXPORT_TABLE,
+        E_MODULE_LOAD::IMPORT_TABLE,  E_MODULE_LOAD::NAME_LISTS,  E_MODULE_LOAD::HOST_BINDINGS,
+        E_MODULE_LOAD::STRING_TABLE,  E_MODULE_LOAD::CODE_HEADER, E_MODULE_LOAD::CODE_OUTSIDE_IMAGE};
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(ModuleTest, FailedAllocationsFailTheLoadWithoutLeaks) {
@@ -136,6 +189,7 @@ TEST_F(ModuleTest, FailedAllocationsFailTheLoadWithoutLeaks) {
         allocator.FailAfter(n);
         const bool loaded = LoadImage(bytes);
         allocator.FailAfter(-1);
+        EXPECT_EQ(Reason(), loaded ? E_MODULE_LOAD::OK : E_MODULE_LOAD::OUT_OF_MEMORY) << n;
         // Whatever a failed load left behind claims no import it has no entry for.
         if (module != nullptr && module->GetImportCount() > 0) {
             EXPECT_NE(module->GetImport(0), nullptr) << n;
