@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -152,6 +153,36 @@ private:
     CEngine m_engine;
     std::vector<CObject*> m_objects_;
     std::vector<uint32_t> m_names;
+};
+
+// A parameter index as the framework builds one for an object: descriptors of parameters stored at
+// offsets of the object's contents, sorted by name hash. Add every parameter, then Build once.
+class CTestParameterIndex {
+public:
+    void Add(uint32_t hash, uint32_t kind, uint32_t count, uint64_t offset) {
+        m_descriptors.push_back(
+            S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(kind, count, kPropertyOffsetBit), hash, "", offset});
+    }
+    // The index lives as long as this object; adding after building is not supported.
+    const S_PARAMETER_INDEX* Build() {
+        std::sort(m_descriptors.begin(), m_descriptors.end(),
+                  [](const S_PROPERTY_DESCRIPTOR& a, const S_PROPERTY_DESCRIPTOR& b) {
+                      return a.nameHash < b.nameHash;
+                  });
+        for (const auto& d : m_descriptors) {
+            m_pointers.push_back(&d);
+            m_hashes.push_back(d.nameHash);
+        }
+        m_index =
+            S_PARAMETER_INDEX{m_pointers.data(), m_hashes.data(), static_cast<uint32_t>(m_pointers.size())};
+        return &m_index;
+    }
+
+private:
+    std::vector<S_PROPERTY_DESCRIPTOR> m_descriptors;
+    std::vector<const S_PROPERTY_DESCRIPTOR*> m_pointers;
+    std::vector<uint32_t> m_hashes;
+    S_PARAMETER_INDEX m_index{};
 };
 
 // The definition record of a listed function by full name, or null.

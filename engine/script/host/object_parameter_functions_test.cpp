@@ -5,13 +5,13 @@
 #include "engine/framework/object.h"
 #include "engine/script/host/parameter_access.h"
 #include "engine/script/host/script_call_arena.h"
+#include "testing/script/script_host_test_support.h"
 #include "engine/script/vm/host_call_context.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/script/script_rig.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <new>
 
 namespace wexo {
@@ -44,30 +44,17 @@ protected:
                               kVec = 0x40, kMat = 0x41, kResult = 0x50;
 
     void SetUp() override {
-        auto add = [&](uint32_t hash, uint32_t kind, uint32_t count, uint64_t offset) {
-            descriptors.push_back(S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(kind, count, kPropertyOffsetBit),
-                                                        hash, "", offset});
-        };
-        add(kS8, E_PROPERTY_S8, 2, 0);
-        add(kU8, E_PROPERTY_U8, 2, 4);
-        add(kS32, E_PROPERTY_S32, 4, 16);
-        add(kU32, E_PROPERTY_U32, 2, 32);
-        add(kF32, E_PROPERTY_F32, 3, 48);
-        add(kF64, E_PROPERTY_F64, 1, 64);
-        add(kVec, E_PROPERTY_VECTOR4, 2, 80);
-        add(kMat, E_PROPERTY_MATRIX44, 1, 128);
-        add(kResult, E_PROPERTY_S32, 6, 192);
-        std::sort(descriptors.begin(), descriptors.end(),
-                  [](const S_PROPERTY_DESCRIPTOR& a, const S_PROPERTY_DESCRIPTOR& b) {
-                      return a.nameHash < b.nameHash;
-                  });
-        for (const auto& d : descriptors) {
-            pointers.push_back(&d);
-            hashes.push_back(d.nameHash);
-        }
-        index = S_PARAMETER_INDEX{pointers.data(), hashes.data(), static_cast<uint32_t>(pointers.size())};
+        parameterIndex.Add(kS8, E_PROPERTY_S8, 2, 0);
+        parameterIndex.Add(kU8, E_PROPERTY_U8, 2, 4);
+        parameterIndex.Add(kS32, E_PROPERTY_S32, 4, 16);
+        parameterIndex.Add(kU32, E_PROPERTY_U32, 2, 32);
+        parameterIndex.Add(kF32, E_PROPERTY_F32, 3, 48);
+        parameterIndex.Add(kF64, E_PROPERTY_F64, 1, 64);
+        parameterIndex.Add(kVec, E_PROPERTY_VECTOR4, 2, 80);
+        parameterIndex.Add(kMat, E_PROPERTY_MATRIX44, 1, 128);
+        parameterIndex.Add(kResult, E_PROPERTY_S32, 6, 192);
         object.m_instance = parameters;
-        object.m_parameterIndex = &index;
+        object.m_parameterIndex = parameterIndex.Build();
 
         header = reinterpret_cast<S_SCRIPT_CALL_ARENA*>(arenaBlock);
         std::memset(static_cast<void*>(header), 0, sizeof(*header));
@@ -115,10 +102,7 @@ protected:
     }
     template <class T> T& At(uint64_t offset) { return *reinterpret_cast<T*>(parameters + offset); }
 
-    std::vector<S_PROPERTY_DESCRIPTOR> descriptors;
-    std::vector<const S_PROPERTY_DESCRIPTOR*> pointers;
-    std::vector<uint32_t> hashes;
-    S_PARAMETER_INDEX index{};
+    wexo::test::CTestParameterIndex parameterIndex;
     alignas(16) uint8_t parameters[256] = {};
     CObject object;
     CObject* objectPointer = nullptr;

@@ -4,10 +4,10 @@
 
 #include "engine/script/hostfunctions/base/object_engine_fixture.h"
 #include "testing/script/host_call_harness.h"
+#include "testing/script/script_host_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -39,30 +39,17 @@ protected:
 
     void SetUp() override {
         CObjectEngineFixture::SetUp();
-        auto add = [&](uint32_t hash, uint32_t kind, uint32_t count, uint64_t offset) {
-            descriptors.push_back(S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(kind, count, kPropertyOffsetBit),
-                                                        hash, "", offset});
-        };
-        add(kS32, E_PROPERTY_S32, 4, 0);
-        add(kU8, E_PROPERTY_U8, 2, 16);
-        add(kS16, E_PROPERTY_S16, 2, 20);
-        add(kU32, E_PROPERTY_U32, 2, 24);
-        add(kF32, E_PROPERTY_F32, 6, 32);
-        add(kF64, E_PROPERTY_F64, 4, 64);
-        add(kVec, E_PROPERTY_VECTOR4, 2, 96);
-        add(kS64, E_PROPERTY_S64, 1, 128);
-        add(kF32Short, E_PROPERTY_F32, 3, 144);
-        std::sort(descriptors.begin(), descriptors.end(),
-                  [](const S_PROPERTY_DESCRIPTOR& a, const S_PROPERTY_DESCRIPTOR& b) {
-                      return a.nameHash < b.nameHash;
-                  });
-        for (const auto& d : descriptors) {
-            pointers.push_back(&d);
-            hashes.push_back(d.nameHash);
-        }
-        index = S_PARAMETER_INDEX{pointers.data(), hashes.data(), static_cast<uint32_t>(pointers.size())};
+        parameterIndex.Add(kS32, E_PROPERTY_S32, 4, 0);
+        parameterIndex.Add(kU8, E_PROPERTY_U8, 2, 16);
+        parameterIndex.Add(kS16, E_PROPERTY_S16, 2, 20);
+        parameterIndex.Add(kU32, E_PROPERTY_U32, 2, 24);
+        parameterIndex.Add(kF32, E_PROPERTY_F32, 6, 32);
+        parameterIndex.Add(kF64, E_PROPERTY_F64, 4, 64);
+        parameterIndex.Add(kVec, E_PROPERTY_VECTOR4, 2, 96);
+        parameterIndex.Add(kS64, E_PROPERTY_S64, 1, 128);
+        parameterIndex.Add(kF32Short, E_PROPERTY_F32, 3, 144);
         target.m_instance = parameters;
-        target.m_parameterIndex = &index;
+        target.m_parameterIndex = parameterIndex.Build();
         objects = h.Objects({&target});
 
         lineKeys[0] = S_FCURVE_KEY{E_FCURVE_SEGMENT_LINEAR, 0.0, 0, 0, 0, 0, 0.0, 0.0};
@@ -87,10 +74,7 @@ protected:
     template <class T> T& At(uint64_t offset) { return *reinterpret_cast<T*>(parameters + offset); }
 
     CHostCallHarness h{&m_engine};
-    std::vector<S_PROPERTY_DESCRIPTOR> descriptors;
-    std::vector<const S_PROPERTY_DESCRIPTOR*> pointers;
-    std::vector<uint32_t> hashes;
-    S_PARAMETER_INDEX index{};
+    wexo::test::CTestParameterIndex parameterIndex;
     alignas(16) uint8_t parameters[160] = {};
     CObject target;
     int32_t objects = 0;
