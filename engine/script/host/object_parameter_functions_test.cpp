@@ -5,9 +5,9 @@
 #include "engine/framework/object.h"
 #include "engine/script/host/parameter_access.h"
 #include "engine/script/host/script_call_arena.h"
-#include "testing/script/script_host_test_support.h"
 #include "engine/script/vm/host_call_context.h"
 #include "testing/script/module_image_writer.h"
+#include "testing/script/script_host_test_support.h"
 #include "testing/script/script_rig.h"
 
 #include <gtest/gtest.h>
