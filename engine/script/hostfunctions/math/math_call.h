@@ -1,6 +1,5 @@
-// Argument access shared by the maths host functions: fetching into the call record's slot buffer,
-// typed slot reads, bounds-checked array arguments (vector, decimal and matrix elements with strides),
-// result arrays, and the array compositions that scripts pass by reference.
+// The call of a maths host function: the host-call argument reader with the array cursor of slot 0's
+// element count and result arrays; and the array compositions that scripts pass by reference.
 #pragma once
 
 #include "engine/core/math/math_types.h"
@@ -15,11 +14,6 @@ class CHostCallContext;
 }
 
 namespace wexo::math {
-
-// Bytes of one element of each array argument kind.
-inline constexpr int64_t kDecimalBytes = CHostCallArguments::kDecimalBytes;
-inline constexpr int64_t kVectorBytes = CHostCallArguments::kVectorBytes;
-inline constexpr int64_t kMatrixBytes = CHostCallArguments::kMatrixBytes;
 
 // One host call of a maths function: the host-call argument reader (silent: a failed array resolution
 // fails the call without a script error) with the array cursor of slot 0's element count and result

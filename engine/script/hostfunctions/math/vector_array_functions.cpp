@@ -273,7 +273,8 @@ uint16_t VectorCopyWithIndexArray(zop::CHostCallContext* context) {
     const int32_t blocks = b > 0 && indexes.m_count > 0 ? indexes.m_count : 0;
     S_VECTOR4* d = call.VectorBlocks(1, blocks, b, b);
     int64_t available = 0;
-    const S_VECTOR4* s = static_cast<const S_VECTOR4*>(call.ArrayFromStart(3, kVectorBytes, &available));
+    const S_VECTOR4* s =
+        static_cast<const S_VECTOR4*>(call.ArrayFromStart(3, CMathCall::kVectorBytes, &available));
     // Every gathered block is checked before anything is written.
     if (!call.Ok() || !IndexesInside(indexes, blocks, b, available)) {
         return CMathCall::Failed();
@@ -303,9 +304,10 @@ uint16_t VectorCopyWith2IndexArray(zop::CHostCallContext* context) {
     }
     const int32_t blocks = b > 0 && destinationIndexes.m_count > 0 ? destinationIndexes.m_count : 0;
     int64_t destinationAvailable = 0, sourceAvailable = 0;
-    S_VECTOR4* d = static_cast<S_VECTOR4*>(call.ArrayFromStart(1, kVectorBytes, &destinationAvailable));
+    S_VECTOR4* d =
+        static_cast<S_VECTOR4*>(call.ArrayFromStart(1, CMathCall::kVectorBytes, &destinationAvailable));
     const S_VECTOR4* s =
-        static_cast<const S_VECTOR4*>(call.ArrayFromStart(3, kVectorBytes, &sourceAvailable));
+        static_cast<const S_VECTOR4*>(call.ArrayFromStart(3, CMathCall::kVectorBytes, &sourceAvailable));
     if (!call.Ok() || !IndexesInside(destinationIndexes, blocks, b, destinationAvailable) ||
         !IndexesInside(sourceIndexes, blocks, b, sourceAvailable)) {
         return CMathCall::Failed();
