@@ -28,6 +28,13 @@ inline constexpr u32 kSamplerSlotCount = 16;
 inline constexpr u32 kStreamCount = 32;
 inline constexpr u32 kTopologyNone = 9;
 
+// Progress of one pipeline-statistics query in its frame slot: begun, then ended; read back only when both.
+enum E_STATISTICS_QUERY_STATE : u8 {
+    E_STATISTICS_BEGUN = 1u << 0,
+    E_STATISTICS_ENDED = 1u << 1,
+    E_STATISTICS_COMPLETE = E_STATISTICS_BEGUN | E_STATISTICS_ENDED,
+};
+
 // Receives the HRESULT of every failed Direct3D or DXGI call of the device.
 class IDeviceErrorSink {
 public:

@@ -652,18 +652,19 @@ void CDisplayListContext::RecordQueryCommand(u32 opcode, u32 parameter, u32 owne
 
 void CDisplayListContext::BeginStatisticsQuery(u32 index) {
     ID3D11Query* query = SlotQuery(m_statisticsPool, m_statisticsPerSlot, m_currentFrameSlot, index);
-    if (!query || index >= m_statisticsStates.size() || (m_statisticsStates[index] & 1))
+    if (!query || index >= m_statisticsStates.size() || (m_statisticsStates[index] & E_STATISTICS_BEGUN))
         return;
     RecordQueryCommand(dl::BeginOrEndQuery, 0, E_OWNER_BEGIN_QUERY, query);
-    m_statisticsStates[index] |= 1;
+    m_statisticsStates[index] |= E_STATISTICS_BEGUN;
 }
 
 void CDisplayListContext::EndStatisticsQuery(u32 index) {
     ID3D11Query* query = SlotQuery(m_statisticsPool, m_statisticsPerSlot, m_currentFrameSlot, index);
-    if (!query || index >= m_statisticsStates.size() || (m_statisticsStates[index] & 3) != 1)
+    if (!query || index >= m_statisticsStates.size() ||
+        (m_statisticsStates[index] & E_STATISTICS_COMPLETE) != E_STATISTICS_BEGUN)
         return;
     RecordQueryCommand(dl::BeginOrEndQuery, 0x8000, E_OWNER_END_STATISTICS, query);
-    m_statisticsStates[index] |= 2;
+    m_statisticsStates[index] |= E_STATISTICS_ENDED;
 }
 
 void CDisplayListContext::RecordTimestamp(u32 index) {

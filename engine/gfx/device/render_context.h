@@ -370,7 +370,16 @@ public:
     d3d::ID3D11Buffer* m_streamOutTargets[4] = {};
     u32 m_streamOutOffsets[4] = {};
     u32 m_hullControlPoints = 0;
-    u32 m_dirtyStates = 0;
+    // What PrepareDraw must push to the device before the next draw: the state objects whose packed keys
+    // changed and the input layout.
+    enum E_DIRTY_STATE : u32 {
+        E_DIRTY_RASTERIZER = 1u << 0,
+        E_DIRTY_BLEND = 1u << 1,
+        E_DIRTY_DEPTH_STENCIL = 1u << 2,
+        E_DIRTY_INPUT_LAYOUT = 1u << 3,
+        E_DIRTY_STATE_OBJECTS = E_DIRTY_RASTERIZER | E_DIRTY_BLEND | E_DIRTY_DEPTH_STENCIL,
+    };
+    u32 m_dirtyStates = 0; // E_DIRTY_STATE bits
     d3d::ID3D11SamplerState* m_defaultSampler = nullptr;
 
     // State-object caches by packed key, each bounded by its capacity in the context parameters. Blend

@@ -138,7 +138,7 @@ void CRenderContext::Begin2D() {
     SetPixelShader(m_pixelFormat2D >= 0 && m_pixelFormat2D < 10 ? m_programs2D[m_pixelFormat2D] : nullptr);
     if (m_vertexDeclaration != m_vertexDeclaration2D) {
         m_vertexDeclaration = m_vertexDeclaration2D;
-        m_dirtyStates |= 8;
+        m_dirtyStates |= E_DIRTY_INPUT_LAYOUT;
     }
     Write2DConstants();
     // The 3D tessellation and geometry stages stay cached, only unbound, for the return to 3D.
@@ -164,7 +164,7 @@ void CRenderContext::End2D() {
     m_saved2DStreamBuffer = nullptr;
     if (m_vertexDeclaration != m_saved2DVertexDeclaration) {
         m_vertexDeclaration = m_saved2DVertexDeclaration;
-        m_dirtyStates |= 8;
+        m_dirtyStates |= E_DIRTY_INPUT_LAYOUT;
     }
     m_saved2DVertexDeclaration = nullptr;
     if (m_saved2DIndexBuffer != m_boundIndexBuffer)

@@ -94,7 +94,7 @@ void CRenderContext::ApplyRenderTargets() {
     const bool multisampled = set->referenceTarget && set->referenceTarget->m_multisampleIndex != 0;
     const u32 bit = (multisampled && m_multisampleEnable) ? 16u : 0u;
     m_rasterizerKey[0] = (m_rasterizerKey[0] & ~16u) | bit;
-    m_dirtyStates |= 1;
+    m_dirtyStates |= E_DIRTY_RASTERIZER;
 }
 
 void CRenderContext::PopRenderTargets(u32 flags) {
