@@ -569,22 +569,54 @@ void CGraphicsDevice::ReleaseMainColorTargets() {
 
 bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
                                     const S_DEVICE_SETTINGS* settings) {
-    // 1. Everything made by the previous call goes first; the dispatchers are stopped with it.
+    // Everything made by the previous call goes first; the dispatchers are stopped with it.
     ReleaseDeviceObjects();
-    // 2. Settings and the full-screen output.
+    TakeSettings(settings);
+    const S_DEVICE_CREATE_PARAMS params = WorkingParams(requested);
+    if (!CheckReplaySettings())
+        return false;
+    const S_BACK_BUFFER_SHAPE back = BackBufferShape(params);
+    if (!m_d3dContext) {
+        if (!CreateDeviceAndSwapChain(params))
+            return false;
+    } else if (m_swapChain) {
+        if (!ResetSwapChain(params, back))
+            return false;
+    }
+    if (m_swapChain) {
+        if (!CreateMainColorTargets(back.width, back.height, params, params.colorSpace, params.colorSpace,
+                                    m_currentSettings.forceOffscreenTarget != 0) ||
+            !CreateMainDepthTarget(params))
+            return false;
+    }
+    if (!CreateFrameQueries() || !CreateBuiltin2DObjects() || !CreateDefaultSampler() ||
+        !InitContextDisplayLists() || !ReapplyConstantBufferShadowSizes())
+        return false;
+    ReadRefreshRate();
+    Commit(params);
+    return true;
+}
+
+void CGraphicsDevice::TakeSettings(const S_DEVICE_SETTINGS* settings) {
     m_currentSettings = settings ? *settings : m_description.settings;
     if (m_currentSettings.fullscreenOutput)
         m_currentSettings.fullscreenOutput->AddRef();
     SafeRelease(m_currentOutput);
     m_currentOutput = m_currentSettings.fullscreenOutput;
-    // 3. Working copy of the parameters.
+}
+
+S_DEVICE_CREATE_PARAMS CGraphicsDevice::WorkingParams(const S_DEVICE_CREATE_PARAMS& requested) {
     S_DEVICE_CREATE_PARAMS params = requested;
     if (params.bufferCount < 1)
         params.bufferCount = 1;
     params.colorFormat = 1;
     params.depthWidth = params.width;
     params.depthHeight = params.height;
-    // 4. Replay on the immediate context needs the multithread protection.
+    return params;
+}
+
+bool CGraphicsDevice::CheckReplaySettings() {
+    // Replay on the immediate context needs the multithread protection.
     S_DISPLAY_LIST_PARAMS& dl = m_currentSettings.displayListParams;
     if (dl.replayOnImmediateContext) {
         if (!m_description.multithreadProtected)
@@ -593,119 +625,122 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
     }
     if (m_description.multithreadProtected)
         m_currentSettings.useContextLock = 0;
-    // 5. Back-buffer size.
-    const u32 backWidth =
+    return true;
+}
+
+CGraphicsDevice::S_BACK_BUFFER_SHAPE
+CGraphicsDevice::BackBufferShape(const S_DEVICE_CREATE_PARAMS& params) const {
+    S_BACK_BUFFER_SHAPE back;
+    back.width =
         u32(m_currentSettings.backBufferWidth > 0 ? m_currentSettings.backBufferWidth : params.width);
-    const u32 backHeight =
+    back.height =
         u32(m_currentSettings.backBufferHeight > 0 ? m_currentSettings.backBufferHeight : params.height);
     const S_FORMAT_VIEWS colourViews = GetFormatViews(params.colorFormat);
-    const DXGI_FORMAT backFormat =
-        DXGI_FORMAT(params.colorSpace ? colourViews.targetViewSrgb : colourViews.targetView);
+    back.format = DXGI_FORMAT(params.colorSpace ? colourViews.targetViewSrgb : colourViews.targetView);
+    return back;
+}
 
-    if (!m_d3dContext) {
-        // 6. First creation.
-        if (m_description.externalDevice) {
-            if (!m_description.externalContext ||
-                m_description.externalContext->GetType() != D3D11_DEVICE_CONTEXT_IMMEDIATE)
-                return false;
-            m_d3dDevice = m_description.externalDevice;
-            m_d3dDevice->AddRef();
-            m_d3dContext = m_description.externalContext;
-            m_d3dContext->AddRef();
-        } else {
-            static const D3D_FEATURE_LEVEL kDefaultLevel = D3D_FEATURE_LEVEL_11_0;
-            const bool haveLevels = m_description.featureLevels && m_description.featureLevelCount;
-            const HRESULT hr =
-                D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, m_description.createFlags,
-                                  haveLevels ? m_description.featureLevels : &kDefaultLevel,
-                                  haveLevels ? m_description.featureLevelCount : 1, D3D11_SDK_VERSION,
-                                  &m_d3dDevice, &m_featureLevel, &m_d3dContext);
-            if (FAILED(hr)) {
-                ReportError(hr);
-                return false;
-            }
-        }
-        if (m_description.multithreadProtected) {
-            ID3D10Multithread* mt = QueryAs<ID3D10Multithread>(m_d3dContext, IID_ID3D10Multithread);
-            const bool on = mt && (mt->SetMultithreadProtected(1), mt->GetMultithreadProtected() != 0);
-            SafeRelease(mt);
-            if (!on)
-                return false;
-        }
-        ProbeMultisampleQuality();
-        if (!m_description.externalDevice) {
-            if (!CreateSwapChain(params)) {
-                SafeRelease(m_d3dContext);
-                SafeRelease(m_d3dDevice);
-                return false;
-            }
-        } else if (m_description.externalSwapChain) {
-            m_swapChain = m_description.externalSwapChain;
-            m_swapChain->AddRef();
-        }
-        // Window procedure replacement has no meaning without a native window system here; the
-        // previous procedure stays recorded as none.
-    } else if (m_swapChain) {
-        // 7. Reset.
-        const S_DEVICE_SETTINGS& committed = m_description.settings;
-        if (m_currentSettings.modeFlags & 1) {
-            DXGI_MODE_DESC mode = m_currentSettings.mode;
-            mode.Width = committed.mode.Width;
-            mode.Height = committed.mode.Height;
-            mode.Format = committed.mode.Format;
-            if (!(mode == committed.mode)) {
-                mode.Width = backWidth;
-                mode.Height = backHeight;
-                mode.Format = backFormat;
-                const HRESULT hr = m_swapChain->ResizeTarget(&mode);
-                if (FAILED(hr)) {
-                    ReportError(hr);
-                    return false;
-                }
-                m_currentSettings.mode = mode;
-            }
-        }
-        HRESULT hr = m_swapChain->ResizeBuffers(u32(params.bufferCount), backWidth, backHeight, backFormat,
-                                                m_currentSettings.swapChainFlags);
+bool CGraphicsDevice::CreateDeviceAndSwapChain(const S_DEVICE_CREATE_PARAMS& params) {
+    if (m_description.externalDevice) {
+        if (!m_description.externalContext ||
+            m_description.externalContext->GetType() != D3D11_DEVICE_CONTEXT_IMMEDIATE)
+            return false;
+        m_d3dDevice = m_description.externalDevice;
+        m_d3dDevice->AddRef();
+        m_d3dContext = m_description.externalContext;
+        m_d3dContext->AddRef();
+    } else {
+        static const D3D_FEATURE_LEVEL kDefaultLevel = D3D_FEATURE_LEVEL_11_0;
+        const bool haveLevels = m_description.featureLevels && m_description.featureLevelCount;
+        const HRESULT hr =
+            D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, m_description.createFlags,
+                              haveLevels ? m_description.featureLevels : &kDefaultLevel,
+                              haveLevels ? m_description.featureLevelCount : 1, D3D11_SDK_VERSION,
+                              &m_d3dDevice, &m_featureLevel, &m_d3dContext);
         if (FAILED(hr)) {
             ReportError(hr);
             return false;
         }
-        if (m_currentSettings.windowed != committed.windowed) {
-            hr = m_swapChain->SetFullscreenState(m_currentSettings.windowed ? 0 : 1,
-                                                 m_currentSettings.windowed ? nullptr : m_currentOutput);
+    }
+    if (m_description.multithreadProtected) {
+        ID3D10Multithread* mt = QueryAs<ID3D10Multithread>(m_d3dContext, IID_ID3D10Multithread);
+        const bool on = mt && (mt->SetMultithreadProtected(1), mt->GetMultithreadProtected() != 0);
+        SafeRelease(mt);
+        if (!on)
+            return false;
+    }
+    ProbeMultisampleQuality();
+    if (!m_description.externalDevice) {
+        if (!CreateSwapChain(params)) {
+            SafeRelease(m_d3dContext);
+            SafeRelease(m_d3dDevice);
+            return false;
+        }
+    } else if (m_description.externalSwapChain) {
+        m_swapChain = m_description.externalSwapChain;
+        m_swapChain->AddRef();
+    }
+    // Window procedure replacement has no meaning without a native window system here; the previous
+    // procedure stays recorded as none.
+    return true;
+}
+
+bool CGraphicsDevice::ResetSwapChain(const S_DEVICE_CREATE_PARAMS& params, const S_BACK_BUFFER_SHAPE& back) {
+    const S_DEVICE_SETTINGS& committed = m_description.settings;
+    if (m_currentSettings.modeFlags & 1) {
+        DXGI_MODE_DESC mode = m_currentSettings.mode;
+        mode.Width = committed.mode.Width;
+        mode.Height = committed.mode.Height;
+        mode.Format = committed.mode.Format;
+        if (!(mode == committed.mode)) {
+            mode.Width = back.width;
+            mode.Height = back.height;
+            mode.Format = back.format;
+            const HRESULT hr = m_swapChain->ResizeTarget(&mode);
             if (FAILED(hr)) {
                 ReportError(hr);
                 return false;
             }
+            m_currentSettings.mode = mode;
         }
     }
-    // 8. Back buffer and main colour target.
-    if (m_swapChain) {
-        if (!CreateMainColorTargets(backWidth, backHeight, params, params.colorSpace, params.colorSpace,
-                                    m_currentSettings.forceOffscreenTarget != 0))
+    HRESULT hr = m_swapChain->ResizeBuffers(u32(params.bufferCount), back.width, back.height, back.format,
+                                            m_currentSettings.swapChainFlags);
+    if (FAILED(hr)) {
+        ReportError(hr);
+        return false;
+    }
+    if (m_currentSettings.windowed != committed.windowed) {
+        hr = m_swapChain->SetFullscreenState(m_currentSettings.windowed ? 0 : 1,
+                                             m_currentSettings.windowed ? nullptr : m_currentOutput);
+        if (FAILED(hr)) {
+            ReportError(hr);
             return false;
-        // 9. Depth target, always of the rendering size.
-        if (params.depthFormat != kNoDepthFormat) {
-            if (params.depthReadable) {
-                m_readableDepthTexture =
-                    CreateRenderTarget(u32(params.depthWidth), u32(params.depthHeight), 1, params.depthFormat,
-                                       params.multisampleIndex, 0);
-                if (!m_readableDepthTexture)
-                    return false;
-                m_depthTexture = &m_readableDepthTexture->m_renderTargets[0];
-                m_mainDepthTarget = m_depthTexture;
-                m_mainDepthTarget->AddReference();
-            } else {
-                m_mainDepthTarget =
-                    CreateMultisampleRenderTarget(u32(params.depthWidth), u32(params.depthHeight),
-                                                  params.depthFormat, params.multisampleIndex, 0);
-                if (!m_mainDepthTarget)
-                    return false;
-            }
         }
     }
-    // 10. Frame queries.
+    return true;
+}
+
+bool CGraphicsDevice::CreateMainDepthTarget(const S_DEVICE_CREATE_PARAMS& params) {
+    // Always of the rendering size, whatever the back buffer's.
+    if (params.depthFormat == kNoDepthFormat)
+        return true;
+    if (params.depthReadable) {
+        m_readableDepthTexture = CreateRenderTarget(u32(params.depthWidth), u32(params.depthHeight), 1,
+                                                    params.depthFormat, params.multisampleIndex, 0);
+        if (!m_readableDepthTexture)
+            return false;
+        m_depthTexture = &m_readableDepthTexture->m_renderTargets[0];
+        m_mainDepthTarget = m_depthTexture;
+        m_mainDepthTarget->AddReference();
+        return true;
+    }
+    m_mainDepthTarget = CreateMultisampleRenderTarget(u32(params.depthWidth), u32(params.depthHeight),
+                                                      params.depthFormat, params.multisampleIndex, 0);
+    return m_mainDepthTarget != nullptr;
+}
+
+bool CGraphicsDevice::CreateFrameQueries() {
     const u32 slots = m_currentSettings.frameSlotCount;
     const AllocationTag tag(kTagDeviceObject);
     m_frameQueries = static_cast<ID3D11Query**>(
@@ -727,7 +762,10 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
             SetDebugObjectNameF(m_frameQueries[3 * s + k], names[k], int(s));
         }
     }
-    // 11. Built-in 2D programs.
+    return true;
+}
+
+bool CGraphicsDevice::CreateBuiltin2DObjects() {
     m_builtin2DVertexShader =
         CreateVertexShader(blobs::kBuiltin2DVertexShader, u32(blobs::kBuiltin2DVertexShaderSize));
     if (!m_builtin2DVertexShader)
@@ -754,12 +792,12 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
         if (!m_builtin2DPixelShaders[i])
             return false;
     }
-    // 12. The 2D vertex declaration.
     const S_VERTEX_ELEMENT elements[3] = {{0, 0, 2, 0, 0, 0}, {0, 12, 13, 0, 10, 0}, {0, 16, 1, 0, 5, 0}};
     m_builtin2DVertexDeclaration = GetVertexDeclaration(elements, 3);
-    if (!m_builtin2DVertexDeclaration)
-        return false;
-    // 13. Default sampler.
+    return m_builtin2DVertexDeclaration != nullptr;
+}
+
+bool CGraphicsDevice::CreateDefaultSampler() {
     D3D11_SAMPLER_DESC sd;
     sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
     sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
@@ -770,16 +808,23 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
         c = 1.0f;
     sd.MinLOD = -FLT_MAX;
     sd.MaxLOD = FLT_MAX;
-    HRESULT hr = m_d3dDevice->CreateSamplerState(&sd, &m_deviceDefaultSampler);
+    const HRESULT hr = m_d3dDevice->CreateSamplerState(&sd, &m_deviceDefaultSampler);
     if (FAILED(hr)) {
         ReportError(hr);
         return false;
     }
-    // 14. Display lists of every registered context.
+    return true;
+}
+
+bool CGraphicsDevice::InitContextDisplayLists() {
     for (CRenderContext* c = m_contextList; c; c = c->m_nextContext)
-        if (!c->InitDisplayLists(m_currentSettings.displayListParams, this, slots))
+        if (!c->InitDisplayLists(m_currentSettings.displayListParams, this, m_currentSettings.frameSlotCount))
             return false;
-    // 15. Constant-buffer shadow sizes reach every context.
+    return true;
+}
+
+bool CGraphicsDevice::ReapplyConstantBufferShadowSizes() {
+    // Every registered shadow size reaches every context again.
     for (u32 s = 0; s < kStageCount; ++s) {
         for (u32 slot = 0; slot < kConstantSlotCount; ++slot) {
             const u32 size = m_constantBufferShadowSizes[s][slot];
@@ -790,16 +835,20 @@ bool CGraphicsDevice::CreateOrReset(const S_DEVICE_CREATE_PARAMS& requested,
                 return false;
         }
     }
-    // 16. Refresh rate.
+    return true;
+}
+
+void CGraphicsDevice::ReadRefreshRate() {
     DWM_TIMING_INFO timing{};
     timing.cbSize = sizeof timing;
     if (SUCCEEDED(DwmGetCompositionTimingInfo(nullptr, &timing)) && timing.rateRefresh.Denominator)
         m_refreshRate = float(timing.rateRefresh.Numerator) / float(timing.rateRefresh.Denominator);
-    // 17. Commit.
+}
+
+void CGraphicsDevice::Commit(const S_DEVICE_CREATE_PARAMS& params) {
     m_committedParams = params;
     m_description.settings = m_currentSettings;
     m_lastFrameClock = u64(GetSystemClockCount());
-    return true;
 }
 
 bool CGraphicsDevice::SetConstantBufferShadowSize(u32 stage, u32 slot, u32 size) {

@@ -501,6 +501,25 @@ private:
     d3d::ID3D11UnorderedAccessView* MakeUnorderedView(d3d::ID3D11Resource* resource,
                                                       const d3d::D3D11_UNORDERED_ACCESS_VIEW_DESC& desc);
     bool CreateSwapChain(const S_DEVICE_CREATE_PARAMS& params);
+    // The steps of CreateOrReset, in the order it takes them.
+    struct S_BACK_BUFFER_SHAPE {
+        u32 width, height;
+        d3d::DXGI_FORMAT format;
+    };
+    void TakeSettings(const S_DEVICE_SETTINGS* settings);
+    static S_DEVICE_CREATE_PARAMS WorkingParams(const S_DEVICE_CREATE_PARAMS& requested);
+    bool CheckReplaySettings();
+    S_BACK_BUFFER_SHAPE BackBufferShape(const S_DEVICE_CREATE_PARAMS& params) const;
+    bool CreateDeviceAndSwapChain(const S_DEVICE_CREATE_PARAMS& params);
+    bool ResetSwapChain(const S_DEVICE_CREATE_PARAMS& params, const S_BACK_BUFFER_SHAPE& back);
+    bool CreateMainDepthTarget(const S_DEVICE_CREATE_PARAMS& params);
+    bool CreateFrameQueries();
+    bool CreateBuiltin2DObjects();
+    bool CreateDefaultSampler();
+    bool InitContextDisplayLists();
+    bool ReapplyConstantBufferShadowSizes();
+    void ReadRefreshRate();
+    void Commit(const S_DEVICE_CREATE_PARAMS& params);
     void DestroyReleaseItem(const S_RELEASE_ITEM& item);
     // The common worker of the program creators: reflection, constant-buffer records and their buffers,
     // shadow sizes; `extraBytes` more behind the records, their address in *extra.
