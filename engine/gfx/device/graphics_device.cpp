@@ -20,6 +20,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace qhgl {
 namespace {
@@ -1222,9 +1223,10 @@ bool CGraphicsDevice::SetGamma(float g) {
     HRESULT hr = m_swapChain->GetContainingOutput(&output);
     if (FAILED(hr))
         return false;
-    auto* caps = new DXGI_GAMMA_CONTROL_CAPABILITIES{};
-    auto* control = new DXGI_GAMMA_CONTROL{};
-    hr = output->GetGammaControlCapabilities(caps);
+    // The ramp record is over 12 KiB and the capabilities over 4 KiB: both live on the heap.
+    auto caps = std::make_unique<DXGI_GAMMA_CONTROL_CAPABILITIES>();
+    auto control = std::make_unique<DXGI_GAMMA_CONTROL>();
+    hr = output->GetGammaControlCapabilities(caps.get());
     if (SUCCEEDED(hr)) {
         control->Scale = {1.0f, 1.0f, 1.0f};
         control->Offset = {0.0f, 0.0f, 0.0f};
@@ -1233,10 +1235,8 @@ bool CGraphicsDevice::SetGamma(float g) {
             const float v = n > 1 ? std::pow(float(i) / float(n - 1), g) : 0.0f;
             control->GammaCurve[i] = {v, v, v};
         }
-        hr = output->SetGammaControl(control);
+        hr = output->SetGammaControl(control.get());
     }
-    delete control;
-    delete caps;
     output->Release();
     return SUCCEEDED(hr);
 }
