@@ -30,7 +30,10 @@ HRESULT CDevice::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UIN
     if (HRESULT f = Face().Fault("CreateInputLayout"); FAILED(f))
         return Fail("CreateInputLayout", f, "");
     sbc::S_SHADER_INTERFACE s;
-    if (!sbc::ReadContainer(bytecode, length, s) || s.programType != sbc::E_PROGRAM_VERTEX)
+    sbc::E_CONTAINER_ERROR err;
+    if (!sbc::ReadContainer(bytecode, length, s, &err))
+        return Fail("CreateInputLayout", E_INVALIDARG, sbc::ContainerErrorText(err));
+    if (s.programType != sbc::E_PROGRAM_VERTEX)
         return Fail("CreateInputLayout", E_INVALIDARG, "not vertex shader bytecode");
     if (count > 32 || (count && !elements))
         return Fail("CreateInputLayout", E_INVALIDARG, "element count");
@@ -70,8 +73,10 @@ HRESULT CDevice::CreateGeometryShaderWithStreamOutput(const void* c, size_t n,
     if (o)
         *o = nullptr;
     sbc::S_SHADER_INTERFACE s;
-    if (!sbc::ReadContainer(c, n, s) || entryCount == 0 || !entries || strideCount > 4 ||
-        (strideCount && !strides))
+    sbc::E_CONTAINER_ERROR err;
+    if (!sbc::ReadContainer(c, n, s, &err))
+        return Fail("CreateGeometryShaderWithStreamOutput", E_INVALIDARG, sbc::ContainerErrorText(err));
+    if (entryCount == 0 || !entries || strideCount > 4 || (strideCount && !strides))
         return Fail("CreateGeometryShaderWithStreamOutput", E_INVALIDARG, "stream output declaration");
     for (UINT i = 0; i < entryCount; ++i) {
         if (!entries[i].SemanticName)

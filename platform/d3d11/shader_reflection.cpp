@@ -1,5 +1,6 @@
 // Shader reflection over the container reader: the interface objects the device layer queries.
 #include "platform/d3d11/graphics_api.h"
+#include "platform/d3d11/test_face.h"
 #include "platform/shaderbytecode/shader_container.h"
 
 #include <atomic>
@@ -170,8 +171,12 @@ HRESULT D3DReflect(const void* bytecode, size_t length, const GUID& iid, void** 
     if (iid != IID_ID3D11ShaderReflection)
         return E_NOINTERFACE;
     sbc::S_SHADER_INTERFACE s;
-    if (!sbc::ReadContainer(bytecode, length, s))
+    sbc::E_CONTAINER_ERROR err;
+    if (!sbc::ReadContainer(bytecode, length, s, &err)) {
+        // The refusal reason is logged with the call, once.
+        CTestFace::Get().Log(0, "D3DReflect", {uint64_t(err)}, E_INVALIDARG);
         return E_INVALIDARG;
+    }
     *reflection = static_cast<ID3D11ShaderReflection*>(new CReflection(std::move(s)));
     return S_OK;
 }

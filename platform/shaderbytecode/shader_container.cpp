@@ -23,6 +23,18 @@ constexpr uint32_t kOpDclOutputControlPoints = 148;
 constexpr uint32_t kOpCustomData = 53;
 constexpr uint32_t kOpRet = 62;
 
+// Reflection layout by version: from model 5 on the header carries the RD11 tag and seven more words and a
+// variable record is 40 bytes; before, the header ends after the creator offset and a variable is 24 bytes.
+// Reader and writer both take the layout from here.
+constexpr uint32_t kReflectionHeaderBytes = 28;
+constexpr uint32_t kReflectionHeader5Words[7] = {60, 24, 32, 40, 36, 12, 0};
+constexpr bool UsesModel5Reflection(uint32_t majorVersion) {
+    return majorVersion >= 5;
+}
+constexpr uint32_t VariableRecordBytes(bool model5) {
+    return model5 ? 40 : 24;
+}
+
 // A byte range with checked little-endian reads; every failed read sets ok to false and yields 0.
 struct CSpan {
     const uint8_t* data = nullptr;
@@ -67,19 +79,19 @@ struct CSpan {
     }
 };
 
-bool ReadReflection(CSpan chunk, S_SHADER_INTERFACE& out) {
+E_CONTAINER_ERROR ReadReflection(CSpan chunk, S_SHADER_INTERFACE& out) {
     const uint32_t cbCount = chunk.U32(0);
     const uint32_t cbOffset = chunk.U32(4);
     const uint32_t bindCount = chunk.U32(8);
     const uint32_t bindOffset = chunk.U32(12);
     const uint8_t major = chunk.U8(17);
     if (!chunk.ok)
-        return false;
-    const bool sm5 = major >= 5 && chunk.U32(28) == kTagRd11;
-    const uint32_t varBytes = sm5 ? 40 : 24;
+        return E_CONTAINER_ERROR::ReflectionHeaderTruncated;
+    const bool model5 = UsesModel5Reflection(major) && chunk.U32(kReflectionHeaderBytes) == kTagRd11;
+    const uint32_t varBytes = VariableRecordBytes(model5);
     // Counts are bounded by the chunk size so a corrupt count cannot make us allocate wildly.
     if (cbCount > chunk.size / 24 || bindCount > chunk.size / 32)
-        return false;
+        return E_CONTAINER_ERROR::ReflectionCountTooLarge;
     for (uint32_t i = 0; i < cbCount && chunk.ok; ++i) {
         const size_t at = size_t(cbOffset) + size_t(i) * 24;
         S_CONSTANT_BUFFER cb;
@@ -90,7 +102,7 @@ bool ReadReflection(CSpan chunk, S_SHADER_INTERFACE& out) {
         cb.flags = chunk.U32(at + 16);
         cb.type = chunk.U32(at + 20);
         if (varCount > chunk.size / varBytes)
-            return false;
+            return E_CONTAINER_ERROR::VariableCountTooLarge;
         for (uint32_t v = 0; v < varCount && chunk.ok; ++v) {
             const size_t va = size_t(varOffset) + size_t(v) * varBytes;
             S_VARIABLE var;
@@ -122,15 +134,17 @@ bool ReadReflection(CSpan chunk, S_SHADER_INTERFACE& out) {
         b.flags = chunk.U32(at + 28);
         out.bindings.push_back(std::move(b));
     }
-    return chunk.ok;
+    return chunk.ok ? E_CONTAINER_ERROR::None : E_CONTAINER_ERROR::ReflectionRecordOutside;
 }
 
-bool ReadSignature(CSpan chunk, bool withStream, std::vector<S_SIGNATURE_ELEMENT>& out) {
+E_CONTAINER_ERROR ReadSignature(CSpan chunk, bool withStream, std::vector<S_SIGNATURE_ELEMENT>& out) {
     const uint32_t count = chunk.U32(0);
     const uint32_t first = chunk.U32(4);
     const uint32_t recordBytes = withStream ? 28 : 24;
-    if (!chunk.ok || count > chunk.size / recordBytes)
-        return false;
+    if (!chunk.ok)
+        return E_CONTAINER_ERROR::SignatureHeaderTruncated;
+    if (count > chunk.size / recordBytes)
+        return E_CONTAINER_ERROR::SignatureCountTooLarge;
     for (uint32_t i = 0; i < count && chunk.ok; ++i) {
         size_t at = size_t(first) + size_t(i) * recordBytes;
         S_SIGNATURE_ELEMENT e;
@@ -147,19 +161,19 @@ bool ReadSignature(CSpan chunk, bool withStream, std::vector<S_SIGNATURE_ELEMENT
         e.readWriteMask = chunk.U8(at + 21);
         out.push_back(std::move(e));
     }
-    return chunk.ok;
+    return chunk.ok ? E_CONTAINER_ERROR::None : E_CONTAINER_ERROR::SignatureRecordOutside;
 }
 
-bool ReadShaderCode(CSpan chunk, S_SHADER_INTERFACE& out) {
+E_CONTAINER_ERROR ReadShaderCode(CSpan chunk, S_SHADER_INTERFACE& out) {
     const uint32_t version = chunk.U32(0);
     const uint32_t lengthWords = chunk.U32(4);
     if (!chunk.ok || lengthWords < 2 || lengthWords > chunk.size / 4)
-        return false;
+        return E_CONTAINER_ERROR::CodeLengthOutsideChunk;
     out.minorVersion = version & 0xF;
     out.majorVersion = (version >> 4) & 0xF;
     out.programType = version >> 16;
     if (out.programType > E_PROGRAM_COMPUTE)
-        return false;
+        return E_CONTAINER_ERROR::UnknownProgramType;
     size_t word = 2;
     while (word < lengthWords) {
         const uint32_t token = chunk.U32(word * 4);
@@ -168,7 +182,7 @@ bool ReadShaderCode(CSpan chunk, S_SHADER_INTERFACE& out) {
         if (opcode == kOpCustomData)
             length = chunk.U32(word * 4 + 4);
         if (length == 0 || length > lengthWords - word)
-            return false;
+            return E_CONTAINER_ERROR::InstructionLengthBad;
         if (opcode == kOpDclThreadGroup && length >= 4) {
             out.threadGroup[0] = chunk.U32(word * 4 + 4);
             out.threadGroup[1] = chunk.U32(word * 4 + 8);
@@ -180,7 +194,7 @@ bool ReadShaderCode(CSpan chunk, S_SHADER_INTERFACE& out) {
         }
         word += length;
     }
-    return chunk.ok;
+    return chunk.ok ? E_CONTAINER_ERROR::None : E_CONTAINER_ERROR::InstructionLengthBad;
 }
 
 // Little-endian byte sink with a string table appended at the end of a chunk.
@@ -243,9 +257,12 @@ std::vector<uint8_t> WriteReflection(const S_SHADER_INTERFACE& s) {
     w.U32(0); // flags
     const size_t creatorAt = w.Here();
     w.U32(0);
-    w.U32(kTagRd11);
-    for (uint32_t v : {60u, 24u, 32u, 40u, 36u, 12u, 0u})
-        w.U32(v);
+    const bool model5 = UsesModel5Reflection(s.majorVersion);
+    if (model5) {
+        w.U32(kTagRd11);
+        for (uint32_t v : kReflectionHeader5Words)
+            w.U32(v);
+    }
 
     // Fixed-size records first, then the variable and type records, then the strings.
     w.Set32(bindOffsetAt, w.Here());
@@ -268,8 +285,13 @@ std::vector<uint8_t> WriteReflection(const S_SHADER_INTERFACE& s) {
         w.Set32(cbAt[c] + 8, w.Here());
         for (const S_VARIABLE& v : s.constantBuffers[c].variables) {
             varAt[c].push_back(w.Here());
-            for (uint32_t x : {0u, v.startOffset, v.size, v.flags, 0u, 0u, 0xFFFFFFFFu, 0u, 0xFFFFFFFFu, 0u})
+            // Name, start, size, flags, type offset, default-value offset; model 5 adds texture and sampler
+            // ranges.
+            for (uint32_t x : {0u, v.startOffset, v.size, v.flags, 0u, 0u})
                 w.U32(x);
+            if (model5)
+                for (uint32_t x : {0xFFFFFFFFu, 0u, 0xFFFFFFFFu, 0u})
+                    w.U32(x);
         }
     }
     for (size_t c = 0; c < s.constantBuffers.size(); ++c) {
@@ -349,12 +371,28 @@ const char* ContainerErrorText(E_CONTAINER_ERROR error) {
         return "chunk table out of range";
     case E_CONTAINER_ERROR::BadChunk:
         return "chunk out of range";
-    case E_CONTAINER_ERROR::BadReflection:
-        return "reflection chunk malformed";
-    case E_CONTAINER_ERROR::BadSignature:
-        return "signature chunk malformed";
-    case E_CONTAINER_ERROR::BadShaderCode:
-        return "shader code malformed";
+    case E_CONTAINER_ERROR::ReflectionHeaderTruncated:
+        return "reflection chunk shorter than its header";
+    case E_CONTAINER_ERROR::ReflectionCountTooLarge:
+        return "reflection buffer or binding count larger than the chunk";
+    case E_CONTAINER_ERROR::VariableCountTooLarge:
+        return "reflection variable count larger than the chunk";
+    case E_CONTAINER_ERROR::ReflectionRecordOutside:
+        return "reflection record or name outside the chunk";
+    case E_CONTAINER_ERROR::SignatureHeaderTruncated:
+        return "signature chunk shorter than its header";
+    case E_CONTAINER_ERROR::SignatureCountTooLarge:
+        return "signature element count larger than the chunk";
+    case E_CONTAINER_ERROR::SignatureRecordOutside:
+        return "signature element or name outside the chunk";
+    case E_CONTAINER_ERROR::CodeLengthOutsideChunk:
+        return "shader code length outside its chunk";
+    case E_CONTAINER_ERROR::UnknownProgramType:
+        return "unknown program type";
+    case E_CONTAINER_ERROR::InstructionLengthBad:
+        return "instruction of length 0 or past the end of the code";
+    case E_CONTAINER_ERROR::IdentityUnterminated:
+        return "identity name not terminated inside its chunk";
     case E_CONTAINER_ERROR::NoShaderCode:
         return "no shader code chunk";
     }
@@ -390,25 +428,24 @@ bool ReadContainer(const void* data, size_t size, S_SHADER_INTERFACE& out, E_CON
         if (!all.ok || !all.Has(size_t(offset) + 8, bytes))
             return fail(E_CONTAINER_ERROR::BadChunk);
         CSpan chunk{all.data + offset + 8, bytes};
+        E_CONTAINER_ERROR e = E_CONTAINER_ERROR::None;
         if (tag == kTagRdef) {
-            if (!ReadReflection(chunk, reflected))
-                return fail(E_CONTAINER_ERROR::BadReflection);
+            e = ReadReflection(chunk, reflected);
             haveReflection = true;
         } else if (tag == kTagIsgn) {
-            if (!ReadSignature(chunk, false, out.inputs))
-                return fail(E_CONTAINER_ERROR::BadSignature);
+            e = ReadSignature(chunk, false, out.inputs);
         } else if (tag == kTagOsgn || tag == kTagOsg5) {
-            if (!ReadSignature(chunk, tag == kTagOsg5, out.outputs))
-                return fail(E_CONTAINER_ERROR::BadSignature);
+            e = ReadSignature(chunk, tag == kTagOsg5, out.outputs);
         } else if (tag == kTagShdr || tag == kTagShex) {
-            if (!ReadShaderCode(chunk, out))
-                return fail(E_CONTAINER_ERROR::BadShaderCode);
+            e = ReadShaderCode(chunk, out);
             haveCode = true;
         } else if (tag == kTagIdentity) {
             out.identity = chunk.Str(0);
             if (!chunk.ok)
-                return fail(E_CONTAINER_ERROR::BadChunk);
+                e = E_CONTAINER_ERROR::IdentityUnterminated;
         }
+        if (e != E_CONTAINER_ERROR::None)
+            return fail(e);
     }
     if (!haveCode)
         return fail(E_CONTAINER_ERROR::NoShaderCode);

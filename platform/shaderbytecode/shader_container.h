@@ -92,7 +92,7 @@ struct S_SHADER_INTERFACE {
     std::string identity;
 };
 
-// Why a container was refused. Every read is bounds-checked against the given size.
+// Why a container was refused, one reason per check. Every read is bounds-checked against the given size.
 enum class E_CONTAINER_ERROR {
     None,
     TooSmall,
@@ -100,9 +100,17 @@ enum class E_CONTAINER_ERROR {
     BadTotalSize,
     BadChunkTable,
     BadChunk,
-    BadReflection,
-    BadSignature,
-    BadShaderCode,
+    ReflectionHeaderTruncated,
+    ReflectionCountTooLarge,
+    VariableCountTooLarge,
+    ReflectionRecordOutside,
+    SignatureHeaderTruncated,
+    SignatureCountTooLarge,
+    SignatureRecordOutside,
+    CodeLengthOutsideChunk,
+    UnknownProgramType,
+    InstructionLengthBad,
+    IdentityUnterminated,
     NoShaderCode,
 };
 

@@ -134,11 +134,25 @@ TEST(ShaderContainer, HandMadeFixtures) {
         {"chunk table beyond end", header(32, 1000, {}), E_CONTAINER_ERROR::BadChunkTable},
         {"chunk offset beyond end", header(36, 1, {4000}), E_CONTAINER_ERROR::BadChunk},
         // One SHEX chunk whose length word claims more than the chunk holds.
-        {"code length", header(52, 1, {36, 0x58454853, 8, 0x00010050, 99}), E_CONTAINER_ERROR::BadShaderCode},
+        {"code length", header(52, 1, {36, 0x58454853, 8, 0x00010050, 99}),
+         E_CONTAINER_ERROR::CodeLengthOutsideChunk},
         // A signature chunk announcing a million elements in 8 bytes.
-        {"signature count", header(52, 1, {36, 0x4E475349, 8, 1000000, 8}), E_CONTAINER_ERROR::BadSignature},
-        // A reflection chunk whose name offset points outside it.
+        {"signature count", header(52, 1, {36, 0x4E475349, 8, 1000000, 8}),
+         E_CONTAINER_ERROR::SignatureCountTooLarge},
         {"no code", header(44, 1, {36, 0x44495148, 0}), E_CONTAINER_ERROR::NoShaderCode},
+        {"signature header", header(44, 1, {36, 0x4E475349, 0}), E_CONTAINER_ERROR::SignatureHeaderTruncated},
+        {"reflection header", header(48, 1, {36, 0x46454452, 4, 0}),
+         E_CONTAINER_ERROR::ReflectionHeaderTruncated},
+        // A reflection chunk announcing a million constant buffers in 28 bytes.
+        {"reflection count", header(72, 1, {36, 0x46454452, 28, 1000000, 0, 0, 0, 0x0400, 0, 0}),
+         E_CONTAINER_ERROR::ReflectionCountTooLarge},
+        // Version token naming program type 9.
+        {"program type", header(52, 1, {36, 0x58454853, 8, 0x00090050, 2}),
+         E_CONTAINER_ERROR::UnknownProgramType},
+        // An instruction token of length 0.
+        {"instruction length", header(56, 1, {36, 0x58454853, 12, 0x00010050, 3, 0x0000003E}),
+         E_CONTAINER_ERROR::InstructionLengthBad},
+        {"identity", header(48, 1, {36, 0x44494851, 4, 0x41414141}), E_CONTAINER_ERROR::IdentityUnterminated},
     };
     for (const auto& c : built) {
         S_SHADER_INTERFACE out;
@@ -148,21 +162,56 @@ TEST(ShaderContainer, HandMadeFixtures) {
     }
 }
 
-TEST(ShaderContainer, VariableNameOutsideChunkIsRefused) {
-    S_SHADER_INTERFACE s = SampleVertexProgram();
-    std::vector<uint8_t> bytes = WriteContainer(s);
-    // Find the reflection chunk (first chunk) and point the first buffer's name far away.
-    uint32_t chunkOffset;
-    std::memcpy(&chunkOffset, bytes.data() + 32, 4);
-    const size_t data = chunkOffset + 8;
-    uint32_t cbOffset;
-    std::memcpy(&cbOffset, bytes.data() + data + 4, 4);
-    const uint32_t far = 0x00FFFFFF;
-    std::memcpy(bytes.data() + data + cbOffset, &far, 4);
-    S_SHADER_INTERFACE out;
-    E_CONTAINER_ERROR error;
-    EXPECT_FALSE(ReadContainer(bytes.data(), bytes.size(), out, &error));
-    EXPECT_EQ(error, E_CONTAINER_ERROR::BadReflection);
+// Interfaces of every model read back whole: the writer lays out reflection as the version says, which is
+// what the reader expects (before model 5: no RD11 header words and 24-byte variable records).
+TEST(ShaderContainer, EveryModelRoundTrips) {
+    for (uint32_t major : {4u, 5u}) {
+        S_SHADER_INTERFACE in = SampleVertexProgram();
+        in.majorVersion = major;
+        in.minorVersion = major == 4 ? 1 : 0;
+        const std::vector<uint8_t> bytes = WriteContainer(in);
+        S_SHADER_INTERFACE out;
+        E_CONTAINER_ERROR error = E_CONTAINER_ERROR::None;
+        ASSERT_TRUE(ReadContainer(bytes.data(), bytes.size(), out, &error))
+            << "model " << major << ": " << ContainerErrorText(error);
+        EXPECT_EQ(out.majorVersion, major);
+        ASSERT_EQ(out.constantBuffers.size(), 2u);
+        ASSERT_EQ(out.constantBuffers[0].variables.size(), 2u);
+        EXPECT_EQ(out.constantBuffers[0].variables[1].name, "nsgClipPlane");
+        EXPECT_EQ(out.constantBuffers[0].variables[1].elements, 12);
+        EXPECT_EQ(out.bindings.size(), 2u);
+    }
+}
+
+// Records of a written container damaged one word at a time: each refusal names what was wrong.
+TEST(ShaderContainer, DamagedRecordsNameTheirReason) {
+    const std::vector<uint8_t> good = WriteContainer(SampleVertexProgram());
+    auto word = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, good.data() + at, 4);
+        return v;
+    };
+    const size_t reflection = word(32) + 8; // chunk data of the first chunk (reflection)
+    const size_t inputs = word(36) + 8;     // and of the second (input signature)
+    const size_t firstBuffer = reflection + word(reflection + 4);
+    const struct {
+        const char* name;
+        size_t at;
+        E_CONTAINER_ERROR error;
+    } cases[] = {
+        {"buffer name", firstBuffer, E_CONTAINER_ERROR::ReflectionRecordOutside},
+        {"variable count", firstBuffer + 4, E_CONTAINER_ERROR::VariableCountTooLarge},
+        {"input name", inputs + 8, E_CONTAINER_ERROR::SignatureRecordOutside},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bad = good;
+        const uint32_t far = 0x00FFFFFF;
+        std::memcpy(bad.data() + c.at, &far, 4);
+        S_SHADER_INTERFACE out;
+        E_CONTAINER_ERROR error = E_CONTAINER_ERROR::None;
+        EXPECT_FALSE(ReadContainer(bad.data(), bad.size(), out, &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name << ": " << ContainerErrorText(error);
+    }
 }
 
 } // namespace
