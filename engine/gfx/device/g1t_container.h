@@ -15,6 +15,37 @@ inline constexpr u64 kG1TMaxExtraBytes = 64ull << 20;
 inline constexpr u32 kG1TMaxExtendedSize = 1u << 16;
 inline constexpr u32 kG1TMaxDimension = 16384;
 inline constexpr u32 kG1TMaxSlices = 2048;
+inline constexpr u32 kG1TMaxVolumeDimension = 2048; // the device's limit on each side of a volume
+inline constexpr u64 kG1TMaxPitch = 0xFFFFFFFFu;    // row and slice pitches reach the device as 32 bits
+
+// Why a texture container was refused: one reason per check. The loaders record the first reason of a
+// failed load (CGraphicsDevice::LastG1TError) and log it once.
+enum class E_G1T_ERROR : u8 {
+    None,
+    NoStream,
+    HeaderTruncated,
+    BadMagic,
+    UnsupportedVersion,
+    UnsupportedPlatform,
+    BadHeaderSize,
+    TooManyTextures,
+    ExtraBlockTooLarge,
+    OffsetTableTruncated,
+    BadOffsetTable,
+    ExtraBlockTruncated,
+    TextureHeaderTruncated,
+    BadExtendedHeader,
+    NoMipLevels,
+    UnknownFormat,
+    SizeOutOfRange,
+    PitchTooLarge,
+    DataTruncated,
+    ExtraRecordOutsideBlock,
+    RecordMismatch,
+    OutOfMemory,
+    DeviceRefused,
+};
+const char* G1TErrorText(E_G1T_ERROR error);
 
 struct S_G1T_HEADER {
     u32 magic = 0;
@@ -66,10 +97,11 @@ inline u32 G1TSliceCount(const S_G1T_EXTENDED& e) {
 
 // Bytes of one 2D slice (or face, or volume slice) of a level as the container stores it, and the row pitch
 // the device reads it with.
+// Computed in 64 bits: the loader refuses pitches above kG1TMaxPitch before using them.
 struct S_G1T_LEVEL_SIZE {
     u64 fileBytes;
-    u32 rowPitch;
-    u32 slicePitch; // the bytes the device reads for the slice: at least whole blocks
+    u64 rowPitch;
+    u64 slicePitch; // the bytes the device reads for the slice: at least whole blocks
 };
 S_G1T_LEVEL_SIZE G1T2DLevelSize(s32 format, u32 width, u32 height);
 S_G1T_LEVEL_SIZE G1TFaceLevelSize(s32 format, u32 edge);

@@ -21,6 +21,7 @@ class CDebugTextWriter;
 class IOutputStream;
 struct S_G1T_HEADER;
 struct S_G1T_EXTENDED;
+enum class E_G1T_ERROR : u8;
 
 // Release kinds of the deferred-release queue.
 enum E_RELEASE_KIND : u32 {
@@ -217,6 +218,8 @@ public:
     // Texture containers. Every read goes through the stream; a short read, a bad header field or an
     // image the device refuses fails the load, and the loaders then release the half-built set.
     bool ReadG1THeader(IInputStream* stream, S_G1T_HEADER* header);
+    // Why the last texture-container load on the calling thread failed (None after a success).
+    static E_G1T_ERROR LastG1TError();
     CTextureSet* LoadG1TTextureSet(IInputStream* stream) {
         return LoadG1TTextureSetRange(stream, 0, 0x7fffffff);
     }
@@ -483,8 +486,9 @@ public:
     u64 m_statisticsClock = 0; // clock of the previous statistics text
 
 private:
+    // flags 3 full load (extra block given, already read), 2 reload, 1 descriptions (offsets given).
     bool LoadG1TTextures(CTextureSet* set, IInputStream* stream, const S_G1T_HEADER& header, u32 flags,
-                         u32 mipsToDrop, u32 maxLog2Size, const u32* offsets);
+                         u32 mipsToDrop, u32 maxLog2Size, const u32* offsets, const u8* extraBlock);
     bool LoadG1TTexture(S_TEXTURE* record, IInputStream* stream, u32 h0, u32 h1, const S_G1T_EXTENDED& ext,
                         u32 flags, u32 mipsToDrop, u32 maxLog2Size);
     bool LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h0, const S_G1T_EXTENDED& ext);

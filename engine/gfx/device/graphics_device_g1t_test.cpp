@@ -342,13 +342,23 @@ TEST_F(G1TTest, TruncatedContainersAreRefused) {
     for (size_t size = 0; size < bytes.size(); ++size) {
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + ptrdiff_t(size));
         EXPECT_EQ(Load(cut), nullptr) << size;
+        const E_G1T_ERROR reason = CGraphicsDevice::LastG1TError();
+        EXPECT_TRUE(reason == E_G1T_ERROR::HeaderTruncated || reason == E_G1T_ERROR::OffsetTableTruncated ||
+                    reason == E_G1T_ERROR::ExtraBlockTruncated ||
+                    reason == E_G1T_ERROR::TextureHeaderTruncated || reason == E_G1T_ERROR::DataTruncated)
+            << size << ": " << G1TErrorText(reason);
     }
+    whole = Load(bytes);
+    ASSERT_NE(whole, nullptr) << "the whole container loads again";
+    EXPECT_EQ(CGraphicsDevice::LastG1TError(), E_G1T_ERROR::None);
+    whole->Release();
 }
 
 struct S_CORRUPTION {
     const char* name;
     size_t offset;
     uint32_t value;
+    E_G1T_ERROR reason;
 };
 class G1TCorruptionTest : public G1TTest, public ::testing::WithParamInterface<S_CORRUPTION> {};
 
@@ -369,24 +379,31 @@ TEST_P(G1TCorruptionTest, CorruptedFieldsAreRefused) {
     for (int i = 0; i < 4; ++i)
         bytes[c.offset + size_t(i)] = uint8_t(c.value >> (8 * i));
     EXPECT_EQ(Load(bytes), nullptr);
+    EXPECT_EQ(CGraphicsDevice::LastG1TError(), c.reason) << G1TErrorText(CGraphicsDevice::LastG1TError());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, G1TCorruptionTest,
-    ::testing::Values(
-        S_CORRUPTION{"Magic", 0, 0x47315448u}, S_CORRUPTION{"Version", 4, 0x30303730u},
-        S_CORRUPTION{"HeaderSizeTooSmall", 12, 20}, S_CORRUPTION{"HugeTextureCount", 16, 0x7fffffffu},
-        S_CORRUPTION{"ExtraBlockPastTheEnd", 24, 0x100000u},
-        S_CORRUPTION{"ExtraRecordOverrunsItsBlock", 32, 0x00050001u},
-        S_CORRUPTION{"NoMipLevels", 40, 0x00220100u}, S_CORRUPTION{"FormatWithoutResource", 40, 0x00227F20u},
-        S_CORRUPTION{"ExtendedSizeBelowTwelve", 48, 8}, S_CORRUPTION{"HugeExtendedSize", 48, 0x7fffffffu},
-        S_CORRUPTION{"ZeroWidth", 60, 0}, S_CORRUPTION{"TooWide", 60, 20000}),
+    ::testing::Values(S_CORRUPTION{"Magic", 0, 0x47315448u, E_G1T_ERROR::BadMagic},
+                      S_CORRUPTION{"Version", 4, 0x30303730u, E_G1T_ERROR::UnsupportedVersion},
+                      S_CORRUPTION{"HeaderSizeTooSmall", 12, 20, E_G1T_ERROR::BadHeaderSize},
+                      S_CORRUPTION{"HugeTextureCount", 16, 0x7fffffffu, E_G1T_ERROR::TooManyTextures},
+                      S_CORRUPTION{"ExtraBlockPastTheEnd", 24, 0x100000u, E_G1T_ERROR::ExtraBlockTruncated},
+                      S_CORRUPTION{"ExtraRecordOverrunsItsBlock", 32, 0x00050001u,
+                                   E_G1T_ERROR::ExtraRecordOutsideBlock},
+                      S_CORRUPTION{"NoMipLevels", 40, 0x00220100u, E_G1T_ERROR::NoMipLevels},
+                      S_CORRUPTION{"FormatWithoutResource", 40, 0x00227F20u, E_G1T_ERROR::UnknownFormat},
+                      S_CORRUPTION{"ExtendedSizeBelowTwelve", 48, 8, E_G1T_ERROR::BadExtendedHeader},
+                      S_CORRUPTION{"HugeExtendedSize", 48, 0x7fffffffu, E_G1T_ERROR::BadExtendedHeader},
+                      S_CORRUPTION{"ZeroWidth", 60, 0, E_G1T_ERROR::SizeOutOfRange},
+                      S_CORRUPTION{"TooWide", 60, 20000, E_G1T_ERROR::SizeOutOfRange}),
     [](const ::testing::TestParamInfo<S_CORRUPTION>& info) { return std::string(info.param.name); });
 
 TEST_F(G1TTest, DeviceRefusalIsReportedAndFailsTheLoad) {
     const auto bytes = WriteG1T(One(Spec(0, kBGRA, 1, 2, 2, 0)));
     CTestFace::Get().FailNext("CreateTexture2D", 1, d::E_OUTOFMEMORY);
     EXPECT_EQ(Load(bytes), nullptr);
+    EXPECT_EQ(CGraphicsDevice::LastG1TError(), E_G1T_ERROR::DeviceRefused);
     ASSERT_FALSE(m_errors.Results().empty());
     EXPECT_EQ(m_errors.Results().back(), d::E_OUTOFMEMORY);
     CTestFace::Get().FailNext("CreateShaderResourceView", 1, d::E_OUTOFMEMORY);
@@ -408,6 +425,113 @@ TEST_F(G1TTest, CompressedFacesBelowABlockArePadded) {
     EXPECT_EQ(bytes.size(), 8u);
     EXPECT_EQ(bytes[0], 0);
     set->Release();
+}
+
+// A format whose device format has 32 bits per pixel loads whole rows of pixel data: the engine's table
+// once said 0 bits for it, and the device then copied rows out of empty level buffers.
+TEST_F(G1TTest, EveryLevelHoldsTheRowsTheDeviceReads) {
+    constexpr s32 kR16G16 = 36;
+    CTextureSet* set = Load(WriteG1T(One(Spec(0, kR16G16, 2, 2, 1, 0))));
+    ASSERT_NE(set, nullptr);
+    for (u32 mip = 0; mip < 2; ++mip) {
+        const auto bytes = d::ResourceBytes(set->Entry(0)->resource, mip);
+        ASSERT_EQ(bytes.size(), u64(4 >> mip) * (2 >> mip) * 4) << mip;
+        for (u8 b : bytes)
+            ASSERT_EQ(b, G1TFillByte(mip, 0)) << mip;
+    }
+    set->Release();
+}
+
+} // namespace
+} // namespace qhgl::test
+
+#include "engine/core/engine_heap.h"
+
+#include <atomic>
+
+namespace qhgl::test {
+namespace {
+
+// The engine heap, keeping the largest request and refusing anything above 256 MiB (so a loader that
+// trusts a header does not really take gigabytes here).
+class CLargestRequestAllocator final : public IMemoryAllocator {
+public:
+    void* Allocate(u64 size, const AllocationTag* tag) override {
+        return Note(size) ? CEngineHeap::Get().Allocate(size, tag) : nullptr;
+    }
+    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
+        return Note(size) ? CEngineHeap::Get().AllocateAligned(size, alignment, tag) : nullptr;
+    }
+    void* Reallocate(void* block, u64 size, const AllocationTag* tag) override {
+        return Note(size) ? CEngineHeap::Get().Reallocate(block, size, tag) : nullptr;
+    }
+    void Free(void* block) override { CEngineHeap::Get().Free(block); }
+    u64 GetBlockSize(const void* block) override { return CEngineHeap::Get().GetBlockSize(block); }
+    bool IsThreadSafe() override { return true; }
+    u64 Largest() const { return m_largest.load(); }
+    void Clear() { m_largest = 0; }
+
+private:
+    bool Note(u64 size) {
+        u64 seen = m_largest.load();
+        while (size > seen && !m_largest.compare_exchange_weak(seen, size)) {
+        }
+        return size <= (256ull << 20);
+    }
+    std::atomic<u64> m_largest{0};
+};
+
+class G1THeaderClaimTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        S_DEVICE_DESC desc = Description();
+        desc.loadAllocator = &m_allocator;
+        m_device = CreateGraphicsDevice(&desc, &m_allocator);
+        ASSERT_NE(m_device, nullptr);
+        ASSERT_TRUE(m_device->CreateOrReset(S_DEVICE_CREATE_PARAMS{}, &desc.settings));
+        m_allocator.Clear();
+    }
+    CTextureSet* Load(const std::vector<uint8_t>& bytes) {
+        CMemoryInputStream stream;
+        stream.Open(bytes.data(), 0, bytes.size());
+        return m_device->LoadG1TTextureSetRange(&stream, 0, 0x7fffffff);
+    }
+    CLargestRequestAllocator m_allocator;
+};
+
+// Tiny containers whose headers claim huge textures or blocks: each is refused for the data it lacks (or
+// a pitch the device cannot take) before anything of the claimed size is allocated.
+TEST_F(G1THeaderClaimTest, SizesAreCheckedAgainstTheBytesPresentBeforeAllocating) {
+    constexpr s32 kRGBA16F = 3, kRGBA32F = 4;
+    auto tiny = [](S_G1T_TEXTURE_SPEC t) {
+        t.data = {1, 2, 3, 4}; // a few bytes where gigabytes are announced
+        return WriteG1T(S_G1T_FILE_SPEC{kG1TVersion0600, 0, 0, {t}});
+    };
+    std::vector<uint8_t> extraClaim =
+        WriteG1T(S_G1T_FILE_SPEC{kG1TVersion0600, 0, 0, {Spec(0, kBGRA, 1, 1, 1, 0)}});
+    const u32 claimed = u32(kG1TMaxExtraBytes);
+    std::memcpy(extraClaim.data() + 24, &claimed, 4);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        E_G1T_ERROR reason;
+    } cases[] = {
+        {"2 GiB level", tiny(Spec(0, kRGBA16F, 1, 14, 14, 0)), E_G1T_ERROR::DataTruncated},
+        {"4 GiB level", tiny(Spec(0, kRGBA32F, 1, 14, 14, 0)), E_G1T_ERROR::PitchTooLarge},
+        {"2048 slices", tiny(Spec(3, kBGRA, 1, 10, 10, 0, 2047)), E_G1T_ERROR::DataTruncated},
+        {"volume", tiny(Spec(2, kRGBA16F, 1, 11, 11, 11)), E_G1T_ERROR::DataTruncated},
+        {"volume above the device limit", tiny(Spec(2, kBGRA, 1, 12, 2, 2)), E_G1T_ERROR::SizeOutOfRange},
+        {"64 MiB extra block", extraClaim, E_G1T_ERROR::ExtraBlockTruncated},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LE(c.bytes.size(), 80u) << c.name;
+        m_allocator.Clear();
+        EXPECT_EQ(Load(c.bytes), nullptr) << c.name;
+        EXPECT_EQ(CGraphicsDevice::LastG1TError(), c.reason)
+            << c.name << ": " << G1TErrorText(CGraphicsDevice::LastG1TError());
+        EXPECT_LE(m_allocator.Largest(), 1u << 20) << c.name;
+    }
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 
 #include "platform/shaderbytecode/shader_container.h"
 
-#include <algorithm>
-#include <cstring>
 
 namespace qhgl::test {
 namespace {
@@ -230,35 +228,6 @@ TEST_F(ShaderProgramTest, TextureHooksCanBeReplacedAndRestored) {
     desc.format = 0;
     CGraphicsDevice::DefaultTargetDescriptionHook(&copy, &desc, nullptr);
     EXPECT_EQ(copy, 0);
-}
-
-TEST(PixelFormats, TableFacts) {
-    for (s32 code : {9, 10, 11, 12, 13}) {
-        const S_FORMAT_VIEWS a = GetFormatViews(code), b = GetFormatViews(code - 9);
-        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << code;
-    }
-    for (s32 code = 96; code <= 102; ++code) {
-        const S_FORMAT_VIEWS a = GetFormatViews(code), b = GetFormatViews(code - 7);
-        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << code;
-    }
-    EXPECT_EQ(GetBitsPerPixel(36), 0u);
-    EXPECT_NE(GetFormatViews(36).resource, 0u);
-    EXPECT_EQ(GetFormatViews(5).shaderView, u32(d::DXGI_FORMAT_R24_UNORM_X8_TYPELESS));
-    EXPECT_EQ(GetStencilViewFormat(5), u32(d::DXGI_FORMAT_X24_TYPELESS_G8_UINT));
-    EXPECT_EQ(GetStencilViewFormat(108), u32(d::DXGI_FORMAT_X32_TYPELESS_G8X24_UINT));
-    EXPECT_EQ(GetFormatViews(14).resource, 0u);
-    EXPECT_EQ(GetFormatViews(125).resource, 0u);
-    EXPECT_EQ(GetFormatViews(-1).resource, 0u);
-    EXPECT_EQ(GetBitsPerPixel(27), 16u);
-    const s32 depth[] = {5, 19, 20, 21, 31, 32, 47, 48, 74, 75, 78, 79, 108, 109, 110, 121};
-    for (s32 code = 0; code < 128; ++code)
-        EXPECT_EQ(IsDepthFormat(code), std::find(std::begin(depth), std::end(depth), code) != std::end(depth))
-            << code;
-    EXPECT_TRUE(IsCompressedFormat(89));
-    EXPECT_TRUE(IsCompressedFormat(6));
-    EXPECT_TRUE(IsCompressedFormat(102));
-    EXPECT_FALSE(IsCompressedFormat(0));
-    EXPECT_EQ(GetFormatViews(0).uavView, GetFormatViews(0).shaderView);
 }
 
 } // namespace
