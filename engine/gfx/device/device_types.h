@@ -5,6 +5,8 @@
 #include "engine/core/types.h"
 #include "platform/d3d11/graphics_api.h"
 
+#include <cstdint>
+
 namespace qhgl {
 
 class IMemoryAllocator;
@@ -27,6 +29,13 @@ inline constexpr u32 kResourceSlotCount = 128;
 inline constexpr u32 kSamplerSlotCount = 16;
 inline constexpr u32 kStreamCount = 32;
 inline constexpr u32 kTopologyNone = 9;
+
+// The far edge of a rectangle kept as origin and size, saturated to the 32-bit range: rectangles reach the
+// device layer from display lists and callers unchecked, and origin + size must not overflow.
+inline s32 RectEnd(s32 origin, s32 size) {
+    const s64 end = s64(origin) + s64(size);
+    return end > s64(INT32_MAX) ? INT32_MAX : end < s64(INT32_MIN) ? INT32_MIN : s32(end);
+}
 
 // Progress of one pipeline-statistics query in its frame slot: begun, then ended; read back only when both.
 enum E_STATISTICS_QUERY_STATE : u8 {

@@ -500,8 +500,8 @@ X ExCopyRenderTargetToTexture(CRenderContext* c, X p, u32 t, u32) {
     const s32 dst[4] = {s32(p[5]), s32(p[6]), s32(p[7]), s32(p[8])};
     CTexture* texture = ReadPointer<CTexture>(p + 9);
     if (CRenderTarget* target = FirstTarget(texture)) {
-        const s32 a[4] = {src[0], src[1], src[0] + src[2], src[1] + src[3]};
-        const s32 b[4] = {dst[0], dst[1], dst[0] + dst[2], dst[1] + dst[3]};
+        const s32 a[4] = {src[0], src[1], RectEnd(src[0], src[2]), RectEnd(src[1], src[3])};
+        const s32 b[4] = {dst[0], dst[1], RectEnd(dst[0], dst[2]), RectEnd(dst[1], dst[3])};
         c->CopyRenderTargetToTexture(index, a, target, b);
     } else {
         c->CopyTargetToTexture(c->GetCurrentRenderTargetAt(index), src, dst, texture);
@@ -620,8 +620,8 @@ X ExCopyDepthTargetToTexture(CRenderContext* c, X p, u32, u32) {
     const s32 dst[4] = {s32(p[5]), s32(p[6]), s32(p[7]), s32(p[8])};
     CTexture* texture = ReadPointer<CTexture>(p + 9);
     if (CRenderTarget* target = FirstTarget(texture)) {
-        const s32 a[4] = {src[0], src[1], src[0] + src[2], src[1] + src[3]};
-        const s32 b[4] = {dst[0], dst[1], dst[0] + dst[2], dst[1] + dst[3]};
+        const s32 a[4] = {src[0], src[1], RectEnd(src[0], src[2]), RectEnd(src[1], src[3])};
+        const s32 b[4] = {dst[0], dst[1], RectEnd(dst[0], dst[2]), RectEnd(dst[1], dst[3])};
         c->CopyDepthTargetToTexture(a, target, b);
     } else {
         c->CopyTargetToTexture(c->GetCurrentDepthTarget(), src, dst, texture);

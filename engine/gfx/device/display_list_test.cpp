@@ -306,6 +306,30 @@ TEST_F(DisplayListTest, CommandsReplayAsDeviceCalls) {
 
 // A list with one command of every opcode replays to its end: every executor consumes exactly the
 // words its size says, and a sync submission executes the resulting command list on the owner thread.
+// Target sets pushed with extreme rectangles (as a corrupt or hostile list carries them) give scissor
+// rectangles whose far edges saturate at the 32-bit range instead of overflowing.
+TEST_F(DisplayListTest, ExtremeTargetRectanglesSaturate) {
+    const u32 max = 0x7FFFFFFFu, nearMax = 0x7FFFFFF0u, minusFive = u32(-5);
+    std::vector<u32> push = {MakeToken(dl::PushRenderTargetSet, 0), 1u, 0, Bits(1.0f), 0, 0};
+    Put64(push, m_target);
+    for (u32 v : {nearMax, nearMax, max, max, nearMax, minusFive, max, max})
+        push.push_back(v);
+    std::vector<d::S_CALL> calls = Replay(push);
+    const d::S_CALL* scissor = nullptr;
+    for (const d::S_CALL& c : calls)
+        if (c.call == "RSSetScissorRects")
+            scissor = &c;
+    ASSERT_NE(scissor, nullptr);
+    EXPECT_EQ(scissor->args, (std::vector<uint64_t>{1, nearMax, minusFive, max, 0x7FFFFFFAu}));
+    // Clearing through such a set touches nothing outside the target.
+    push[1] = 1u | 1u << 16;
+    calls = Replay(push);
+    for (const d::S_CALL& c : calls)
+        EXPECT_NE(c.call, "ClearRenderTargetView");
+    std::vector<u32> pop = {MakeToken(dl::PopRenderTargets, 0), 0};
+    Replay(pop);
+}
+
 TEST_F(DisplayListTest, EveryOpcodeReplays) {
     std::vector<u32> all;
     auto add = [&](u32 op, u32 arg, std::vector<u32> words) {

@@ -200,13 +200,13 @@ void CGraphicsDevice::InvalidateShaderCacheForPartialClear(u32 clearFlags) {
     if (!(clearFlags & 0x3F) || !set || !set->viewportRects)
         return;
     const s32* vp = set->viewportRects[0];
-    s32 x = vp[0], y = vp[1], right = vp[0] + vp[2], bottom = vp[1] + vp[3];
+    s32 x = vp[0], y = vp[1], right = RectEnd(vp[0], vp[2]), bottom = RectEnd(vp[1], vp[3]);
     if (m_scissorEnable && set->scissorRects) {
         const s32* r = set->scissorRects[0];
         x = std::max(x, r[0]);
         y = std::max(y, r[1]);
-        right = std::min(right, r[0] + r[2]);
-        bottom = std::min(bottom, r[1] + r[3]);
+        right = std::min(right, RectEnd(r[0], r[2]));
+        bottom = std::min(bottom, RectEnd(r[1], r[3]));
     }
     const CRenderTarget* first = set->referenceTarget;
     const bool whole = first && x == 0 && y == 0 && right == first->m_width && bottom == first->m_height;

@@ -421,8 +421,9 @@ void CRenderContext::CopyTargetToTexture(CRenderTarget* source, const s32 src[4]
         return;
     const S_TEXTURE& r = texture->m_record;
     if (src[0] < 0 || src[1] < 0 || src[2] <= 0 || src[3] <= 0 || dst[0] < 0 || dst[1] < 0 ||
-        src[0] + src[2] > source->m_width || src[1] + src[3] > source->m_height ||
-        dst[0] + src[2] > s32(r.width) || dst[1] + src[3] > s32(r.height) || r.Format() != source->m_format)
+        RectEnd(src[0], src[2]) > source->m_width || RectEnd(src[1], src[3]) > source->m_height ||
+        RectEnd(dst[0], src[2]) > s32(r.width) || RectEnd(dst[1], src[3]) > s32(r.height) ||
+        r.Format() != source->m_format)
         return;
     if (Is2DBatchOpen())
         Flush2DBatch();

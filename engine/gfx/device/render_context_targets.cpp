@@ -232,7 +232,7 @@ void CRenderContext::ApplyScissorRects(u32 count, const s32 (*rects)[4]) {
     D3D11_RECT r[16] = {};
     for (u32 i = 0; i < count; ++i) {
         const s32* s = rects[i];
-        r[i] = {s[0], s[1], s[0] + s[2], s[1] + s[3]};
+        r[i] = {s[0], s[1], RectEnd(s[0], s[2]), RectEnd(s[1], s[3])};
     }
     m_d3dContext->RSSetScissorRects(count, r);
 }
@@ -242,13 +242,13 @@ void CRenderContext::Clear(u32 flags, u32 colour, float depth, u32 stencil) {
     if (!(flags & 0x3F) || !set || !set->referenceTarget)
         return;
     s32 x0 = set->viewportRects[0][0], y0 = set->viewportRects[0][1];
-    s32 x1 = x0 + set->viewportRects[0][2], y1 = y0 + set->viewportRects[0][3];
+    s32 x1 = RectEnd(x0, set->viewportRects[0][2]), y1 = RectEnd(y0, set->viewportRects[0][3]);
     if (m_scissorEnable) {
         const s32* s = set->scissorRects[0];
         x0 = std::max(x0, s[0]);
         y0 = std::max(y0, s[1]);
-        x1 = std::min(x1, s[0] + s[2]);
-        y1 = std::min(y1, s[1] + s[3]);
+        x1 = std::min(x1, RectEnd(s[0], s[2]));
+        y1 = std::min(y1, RectEnd(s[1], s[3]));
     }
     if (x1 <= x0 || y1 <= y0)
         return;

@@ -4,7 +4,6 @@
 
 #include "platform/shaderbytecode/shader_container.h"
 
-
 namespace qhgl::test {
 namespace {
 
