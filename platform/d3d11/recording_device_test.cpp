@@ -4,12 +4,14 @@
 #include "platform/d3d11/png_writer.h"
 #include "platform/d3d11/test_face.h"
 #include "platform/shaderbytecode/shader_container.h"
+#include "testing/gfx/validation_check.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@ class RecordingDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CTestFace::Get().Reset();
+        m_validation.Begin();
         m_live = CTestFace::Get().LiveObjects();
         ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
                                     D3D11_SDK_VERSION, &m_device, nullptr, &m_immediate),
@@ -31,6 +34,7 @@ protected:
         m_immediate->Release();
         EXPECT_EQ(m_device->Release(), 0u);
         EXPECT_EQ(CTestFace::Get().LiveObjects(), m_live);
+        m_validation.Check();
         CTestFace::Get().Reset();
     }
     ID3D11Buffer* Buffer(UINT size, D3D11_USAGE usage, UINT bind, UINT cpu) {
@@ -47,6 +51,8 @@ protected:
     ID3D11DeviceContext* m_immediate = nullptr;
     ID3D11DeviceContext* m_deferred = nullptr;
     int64_t m_live = 0;
+    // Creation refusals and misuse the test does not announce fail it.
+    qhgl::testing::CValidationCheck m_validation;
 };
 
 TEST_F(RecordingDeviceTest, BufferCreationRules) {
@@ -81,8 +87,11 @@ TEST_F(RecordingDeviceTest, BufferCreationRules) {
         const auto& c = cases[i];
         D3D11_BUFFER_DESC d{c.size, c.usage, c.bind, c.cpu, c.misc, c.stride};
         ID3D11Buffer* b = nullptr;
+        if (c.expected != S_OK)
+            m_validation.Expect("CreateBuffer: "); // every refusal names its reason
         EXPECT_EQ(m_device->CreateBuffer(&d, c.withData ? &initial : nullptr, &b), c.expected)
             << "case " << i;
+        m_validation.Check();
         EXPECT_EQ(b != nullptr, c.expected == S_OK) << "case " << i;
         if (b)
             b->Release();
@@ -126,7 +135,10 @@ TEST_F(RecordingDeviceTest, TextureCreationRules) {
         d.BindFlags = c.bind;
         d.MiscFlags = c.misc;
         ID3D11Texture2D* t = nullptr;
+        if (c.expected != S_OK)
+            m_validation.Expect("CreateTexture2D: ");
         EXPECT_EQ(m_device->CreateTexture2D(&d, nullptr, &t), c.expected) << "case " << i;
+        m_validation.Check();
         if (t)
             t->Release();
     }
@@ -137,6 +149,7 @@ TEST_F(RecordingDeviceTest, TextureCreationRules) {
     d.SampleDesc = {4, 0};
     d.BindFlags = D3D11_BIND_RENDER_TARGET;
     ID3D11Texture2D* t = nullptr;
+    m_validation.Expect("CreateTexture2D: sample quality above the reported levels");
     EXPECT_EQ(m_device->CreateTexture2D(&d, nullptr, &t), E_INVALIDARG);
 }
 
@@ -155,12 +168,16 @@ TEST_F(RecordingDeviceTest, ViewFormatsMustShareTheFamily) {
                                     std::pair{DXGI_FORMAT_B8G8R8A8_UNORM, E_INVALIDARG},
                                     std::pair{DXGI_FORMAT_R8G8B8A8_TYPELESS, E_INVALIDARG}}) {
         sd.Format = format;
+        if (expected != S_OK)
+            m_validation.Expect("CreateShaderResourceView: view does not fit the resource");
         EXPECT_EQ(m_device->CreateShaderResourceView(t, &sd, &v), expected) << format;
+        m_validation.Check();
         if (v)
             v->Release(), v = nullptr;
     }
     sd.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     sd.Texture2D = {0, 2}; // more mips than the texture has
+    m_validation.Expect("CreateShaderResourceView: view does not fit the resource");
     EXPECT_EQ(m_device->CreateShaderResourceView(t, &sd, &v), E_INVALIDARG);
     t->Release();
 }
@@ -291,6 +308,7 @@ TEST_F(RecordingDeviceTest, IdenticalStatesShareOneObject) {
     EXPECT_EQ(ReferenceCount(a), 2u);
     rd.CullMode = D3D11_CULL_MODE(7);
     ID3D11RasterizerState* bad = nullptr;
+    m_validation.Expect("CreateRasterizerState: description out of range");
     EXPECT_EQ(m_device->CreateRasterizerState(&rd, &bad), E_INVALIDARG);
     a->Release();
     b->Release();
@@ -355,6 +373,9 @@ TEST_F(RecordingDeviceTest, ShaderBytecodeChecks) {
     ID3D11VertexShader* shader = nullptr;
     ID3D11PixelShader* wrong = nullptr;
     EXPECT_EQ(m_device->CreateVertexShader(blob.data(), blob.size(), nullptr, &shader), S_OK);
+    m_validation.Expect("CreatePixelShader: program kind does not match");
+    m_validation.Expect("CreateVertexShader: container size does not match");
+    m_validation.Expect("CreateInputLayout: input TEXCOORD0 not supplied");
     EXPECT_EQ(m_device->CreatePixelShader(blob.data(), blob.size(), nullptr, &wrong), E_INVALIDARG);
     ID3D11VertexShader* truncated = nullptr;
     EXPECT_EQ(m_device->CreateVertexShader(blob.data(), blob.size() - 1, nullptr, &truncated), E_INVALIDARG);
@@ -412,22 +433,20 @@ TEST_F(RecordingDeviceTest, SwapChainRules) {
     EXPECT_EQ(chain->ResizeBuffers(2, 16, 16, DXGI_FORMAT_UNKNOWN, 0), S_OK);
     IDXGIOutput* output = nullptr;
     ASSERT_EQ(chain->GetContainingOutput(&output), S_OK);
-    DXGI_GAMMA_CONTROL* gamma = new DXGI_GAMMA_CONTROL{};
-    EXPECT_EQ(output->SetGammaControl(gamma), DXGI_ERROR_INVALID_CALL); // windowed
+    auto gamma = std::make_unique<DXGI_GAMMA_CONTROL>(); // over 12 KiB: kept off the stack
+    EXPECT_EQ(output->SetGammaControl(gamma.get()), DXGI_ERROR_INVALID_CALL); // windowed
     CTestFace::Get().m_fullscreenUnavailable = true;
     EXPECT_EQ(chain->SetFullscreenState(1, output), DXGI_ERROR_NOT_CURRENTLY_AVAILABLE);
     CTestFace::Get().m_fullscreenUnavailable = false;
     EXPECT_EQ(chain->SetFullscreenState(1, output), S_OK);
-    DXGI_GAMMA_CONTROL* read = new DXGI_GAMMA_CONTROL{};
-    EXPECT_EQ(output->GetGammaControl(read), DXGI_ERROR_NOT_FOUND); // nothing set yet
+    auto read = std::make_unique<DXGI_GAMMA_CONTROL>();
+    EXPECT_EQ(output->GetGammaControl(read.get()), DXGI_ERROR_NOT_FOUND); // nothing set yet
     gamma->GammaCurve[7].Green = 0.25f;
-    EXPECT_EQ(output->SetGammaControl(gamma), S_OK);
-    EXPECT_EQ(output->GetGammaControl(read), S_OK);
+    EXPECT_EQ(output->SetGammaControl(gamma.get()), S_OK);
+    EXPECT_EQ(output->GetGammaControl(read.get()), S_OK);
     EXPECT_EQ(read->GammaCurve[7].Green, 0.25f);
     EXPECT_EQ(chain->SetFullscreenState(0, nullptr), S_OK);
-    EXPECT_EQ(output->GetGammaControl(read), DXGI_ERROR_INVALID_CALL); // windowed again
-    delete read;
-    delete gamma;
+    EXPECT_EQ(output->GetGammaControl(read.get()), DXGI_ERROR_INVALID_CALL); // windowed again
     output->Release();
     CTestFace::Get().m_minimised = true;
     EXPECT_EQ(chain->Present(1, DXGI_PRESENT_TEST), DXGI_STATUS_OCCLUDED);

@@ -1,10 +1,10 @@
 // The debug text writer: cursor wrapping, printable range, origins and the recorded glyph rectangles.
 #include "engine/gfx/device/debug_text_writer.h"
 
-#include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/texture_set.h"
+#include "testing/gfx/device_test.h"
 
 #include <cstring>
 #include <string>

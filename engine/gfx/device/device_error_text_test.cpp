@@ -1,7 +1,7 @@
 // Error texts of device result codes and the profile-event library of the device.
 #include "engine/gfx/device/device_error_text.h"
 
-#include "engine/gfx/device/device_test_support.h"
+#include "testing/gfx/device_test.h"
 
 #include <cstring>
 #include <string>

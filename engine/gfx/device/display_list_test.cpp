@@ -1,6 +1,6 @@
 // Display lists: command sizes, replay of recorded commands through the dispatcher onto the replay
 // context's device calls, malformed lists, fences, ring wrap-around and shut-down with queued lists.
-#include "engine/gfx/device/device_test_support.h"
+#include "testing/gfx/device_test.h"
 
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/gpu_buffer.h"

@@ -1,6 +1,6 @@
 // Buffer creation, video-memory accounting and the lock protocol, against the recording device.
-#include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/gpu_buffer.h"
+#include "testing/gfx/device_test.h"
 
 #include <cstring>
 #include <numeric>
@@ -23,11 +23,6 @@ protected:
         DeviceTest::SetUp();
         ASSERT_TRUE(Start());
         CTestFace::Get().ClearLog();
-    }
-    void TearDown() override {
-        for (const std::string& v : CTestFace::Get().Validation())
-            ADD_FAILURE() << v;
-        DeviceTest::TearDown();
     }
     S_COUNTS Counts() const {
         return {m_device->m_memory.staticBuffer.load(), m_device->m_memory.dynamicBuffer.load()};

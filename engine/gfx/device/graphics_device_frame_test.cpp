@@ -1,6 +1,6 @@
 // The device's frame sequence and recorders: commands written, state not recorded twice, the resolve
 // with its letterbox, presentation, gamma ramps, and recorded commands replayed into device calls.
-#include "engine/gfx/device/device_test_support.h"
+#include "testing/gfx/device_test.h"
 
 #include "engine/core/io/output_stream.h"
 #include "engine/gfx/device/display_list_commands.h"

@@ -1,6 +1,6 @@
 // Texture containers written by the test writer, loaded into texture sets: every kind, trimming, extra
 // records, descriptions only, reloads, and truncated or corrupted containers refused without leaks.
-#include "engine/gfx/device/device_test_support.h"
+#include "testing/gfx/device_test.h"
 
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/gfx/device/g1t_container.h"

@@ -1,7 +1,7 @@
 // Render-target textures, target views, stand-alone targets and adopting a host's bound targets.
-#include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
+#include "testing/gfx/device_test.h"
 
 namespace qhgl::test {
 namespace {
@@ -15,11 +15,6 @@ protected:
         DeviceTest::SetUp();
         ASSERT_TRUE(Start());
         CTestFace::Get().ClearLog();
-    }
-    void TearDown() override {
-        for (const std::string& v : CTestFace::Get().Validation())
-            ADD_FAILURE() << v;
-        DeviceTest::TearDown();
     }
     static d::ID3D11Resource* ResourceOf(d::ID3D11View* view) {
         d::ID3D11Resource* r = nullptr;

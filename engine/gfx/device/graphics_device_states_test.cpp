@@ -1,5 +1,5 @@
 // Translation of the packed state keys and creation of the state objects.
-#include "engine/gfx/device/device_test_support.h"
+#include "testing/gfx/device_test.h"
 
 #include <cfloat>
 

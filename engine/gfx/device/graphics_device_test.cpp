@@ -1,6 +1,6 @@
 // Device start-up, reset and shut-down on the recording device, with faults injected at each step.
-#include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/texture_set.h"
+#include "testing/gfx/device_test.h"
 
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/gpu_buffer.h"

@@ -192,7 +192,8 @@ TEST_F(BindingTest, TextureWithFormatMakesTheOverrideViewOnce) {
     // Own format: the ordinary view.
     m_context->SetTextureWithFormat(E_STAGE_PIXEL, 1, &t->m_record, 0);
     EXPECT_EQ(m_context->m_shaderResources[E_STAGE_PIXEL][1], t->m_record.linearView);
-    // A format the resource cannot be read as: the slot stays as it was.
+    // A format the resource cannot be read as: the device refuses the view, the slot stays as it was.
+    ExpectValidation("CreateShaderResourceView: view does not fit the resource");
     ClearLog();
     m_context->SetTextureWithFormat(E_STAGE_PIXEL, 1, &t->m_record, 2);
     EXPECT_TRUE(CallNames().empty());

@@ -109,6 +109,7 @@ TEST_F(DrawTest, UserPrimitivesShareTheBatchBufferAsARing) {
 TEST_F(DrawTest, FailedUserPrimitiveMapIsReported) {
     std::vector<u8> data(48);
     d::CTestFace::Get().FailNext("Map", 1, d::E_OUTOFMEMORY);
+    ExpectValidation("Map refused");
     m_context->DrawUserPrimitive(3, 2, data.data(), 24);
     EXPECT_TRUE(Calls("Draw").empty());
     const auto errors = m_errors.Results();

@@ -1,5 +1,5 @@
 // Render-context state cache: compare-first setters, packed keys, lazily applied states at the draw.
-#include "engine/gfx/device/device_test_support.h"
+#include "testing/gfx/device_test.h"
 
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/render_target.h"

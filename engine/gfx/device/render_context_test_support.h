@@ -2,7 +2,7 @@
 // context, and helpers that read the recording device's call log of that context.
 #pragma once
 
-#include "engine/gfx/device/device_test_support.h"
+#include "testing/gfx/device_test.h"
 #include "engine/gfx/device/render_context.h"
 
 #include <cstring>

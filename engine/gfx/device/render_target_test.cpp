@@ -1,6 +1,6 @@
 // Render-target objects: construction, rectangles, memory size and destruction.
-#include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/render_target.h"
+#include "testing/gfx/device_test.h"
 
 namespace qhgl::test {
 namespace {

@@ -1,6 +1,6 @@
 // Shader programs from bytecode: constant-buffer records and slot capacities, named constants,
 // shared input signatures, vertex declarations and their input layouts.
-#include "engine/gfx/device/device_test_support.h"
+#include "testing/gfx/device_test.h"
 
 #include "platform/shaderbytecode/shader_container.h"
 

@@ -1,6 +1,6 @@
 // The state-object caches: tree shape, order, emptying, blend keys and the context's get-or-create.
-#include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/state_cache.h"
+#include "testing/gfx/device_test.h"
 
 #include "engine/core/allocator.h"
 #include "testing/core/test_allocator.h"

@@ -1,9 +1,9 @@
 // Texture creation, views, clones, video-memory accounting, texture records and locks, against the
 // recording device.
-#include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/texture_set.h"
+#include "testing/gfx/device_test.h"
 
 #include <cstring>
 
@@ -24,11 +24,6 @@ protected:
         DeviceTest::SetUp();
         ASSERT_TRUE(Start());
         CTestFace::Get().ClearLog();
-    }
-    void TearDown() override {
-        for (const std::string& v : CTestFace::Get().Validation())
-            ADD_FAILURE() << v;
-        DeviceTest::TearDown();
     }
     S_TEXTURE_COUNTS Counts() const {
         return {m_device->m_memory.staticTexture.load(), m_device->m_memory.dynamicTexture.load()};

@@ -1,13 +1,16 @@
-// Test support: a started device on the recording device with an error sink that keeps every result.
+// Device test fixture: a started device on the recording device, an error sink that keeps every result,
+// and the recording device's validation list turned into test failures (see CValidationCheck).
 #pragma once
 
 #include "engine/core/system.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "platform/d3d11/test_face.h"
+#include "testing/gfx/validation_check.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace qhgl::test {
@@ -28,11 +31,13 @@ private:
     std::vector<d3d::HRESULT> m_results;
 };
 
-// A system object, a device and a default start-up; everything is released in TearDown.
+// A system object, a device and a default start-up; everything is released in TearDown. A validation
+// entry of the recording device fails the test unless the test announced it with ExpectValidation.
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::d3d11::CTestFace::Get().Reset();
+        m_validation.Begin();
         m_system = AcquireSystem(nullptr, nullptr);
         ASSERT_NE(m_system, nullptr);
         m_liveBefore = plat::d3d11::CTestFace::Get().LiveObjects();
@@ -40,6 +45,7 @@ protected:
     void TearDown() override {
         if (m_device)
             ReleaseEngineObjectRef(m_device);
+        m_validation.Check();
         m_device = nullptr;
         EXPECT_EQ(GetGraphicsDevice(), nullptr);
         EXPECT_EQ(plat::d3d11::CTestFace::Get().LiveObjects(), m_liveBefore)
@@ -61,10 +67,14 @@ protected:
     }
     bool Start() { return Start(Description(), S_DEVICE_CREATE_PARAMS{}); }
 
+    // The test provokes a validation entry containing `fragment` on purpose.
+    void ExpectValidation(std::string fragment) { m_validation.Expect(std::move(fragment)); }
+
     CSystem* m_system = nullptr;
     CGraphicsDevice* m_device = nullptr;
     CErrorLog m_errors;
     int64_t m_liveBefore = 0;
+    qhgl::testing::CValidationCheck m_validation;
 };
 
 } // namespace qhgl::test
