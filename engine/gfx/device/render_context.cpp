@@ -751,30 +751,12 @@ bool CRenderContext::ResetPipeline() {
         return false;
     Set2DVertexShader(nullptr);
     Set2DVertexFormat(0, nullptr);
-    if (m_boundPixelShader) {
-        m_d3dContext->PSSetShader(nullptr, nullptr, 0);
-        m_boundPixelShader = nullptr;
-    }
-    if (m_boundVertexShader) {
-        m_d3dContext->VSSetShader(nullptr, nullptr, 0);
-        m_boundVertexShader = nullptr;
-    }
-    if (m_boundGeometryShader) {
-        m_d3dContext->GSSetShader(nullptr, nullptr, 0);
-        m_boundGeometryShader = nullptr;
-    }
-    if (m_boundHullShader) {
-        m_d3dContext->HSSetShader(nullptr, nullptr, 0);
-        m_boundHullShader = nullptr;
-    }
-    if (m_boundDomainShader) {
-        m_d3dContext->DSSetShader(nullptr, nullptr, 0);
-        m_boundDomainShader = nullptr;
-    }
-    if (m_boundComputeShader) {
-        m_d3dContext->CSSetShader(nullptr, nullptr, 0);
-        m_boundComputeShader = nullptr;
-    }
+    UnbindProgram(m_d3dContext, m_boundPixelShader, &ID3D11DeviceContext::PSSetShader);
+    UnbindProgram(m_d3dContext, m_boundVertexShader, &ID3D11DeviceContext::VSSetShader);
+    UnbindProgram(m_d3dContext, m_boundGeometryShader, &ID3D11DeviceContext::GSSetShader);
+    UnbindProgram(m_d3dContext, m_boundHullShader, &ID3D11DeviceContext::HSSetShader);
+    UnbindProgram(m_d3dContext, m_boundDomainShader, &ID3D11DeviceContext::DSSetShader);
+    UnbindProgram(m_d3dContext, m_boundComputeShader, &ID3D11DeviceContext::CSSetShader);
     if (m_boundIndexBuffer) {
         m_d3dContext->IASetIndexBuffer(nullptr, DXGI_FORMAT_R32_UINT, 0);
         m_boundIndexBuffer = nullptr;

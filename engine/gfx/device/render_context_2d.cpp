@@ -4,6 +4,7 @@
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/render_context.h"
+#include "engine/gfx/device/render_context_internal.h"
 #include "engine/gfx/device/shader_program.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace qhgl {
 namespace {
 
 using namespace plat::d3d11;
+using namespace render_context_detail;
 
 constexpr u32 kMaxQuads16 = 16384; // 4 x quads - 1 must fit a 16-bit index
 
@@ -171,14 +173,8 @@ void CRenderContext::End2D() {
         SetIndexBuffer(m_saved2DIndexBuffer);
     m_saved2DIndexBuffer = nullptr;
     // The next 3D draw sets both programs itself.
-    if (m_boundVertexShader) {
-        m_d3dContext->VSSetShader(nullptr, nullptr, 0);
-        m_boundVertexShader = nullptr;
-    }
-    if (m_boundPixelShader) {
-        m_d3dContext->PSSetShader(nullptr, nullptr, 0);
-        m_boundPixelShader = nullptr;
-    }
+    UnbindProgram(m_d3dContext, m_boundVertexShader, &ID3D11DeviceContext::VSSetShader);
+    UnbindProgram(m_d3dContext, m_boundPixelShader, &ID3D11DeviceContext::PSSetShader);
     if (m_boundHullShader)
         m_d3dContext->HSSetShader(m_boundHullShader->GetShader(), nullptr, 0);
     if (m_boundDomainShader)

@@ -29,14 +29,8 @@ void FlagUndersized(CRenderContext* c, u32 stage, const CShaderProgram* p) {
 } // namespace
 
 void CRenderContext::SetVertexShader(CVertexShaderProgram* program) {
-    if (program == m_boundVertexShader)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    m_d3dContext->VSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
     CVertexShaderProgram* previous = m_boundVertexShader;
-    m_boundVertexShader = program;
-    if (!program)
+    if (!BindProgram(this, program, m_boundVertexShader, &ID3D11DeviceContext::VSSetShader))
         return;
     if (!previous || previous->m_inputSignature != program->m_inputSignature)
         m_dirtyStates |= E_DIRTY_INPUT_LAYOUT;
@@ -45,13 +39,7 @@ void CRenderContext::SetVertexShader(CVertexShaderProgram* program) {
 }
 
 void CRenderContext::SetPixelShader(CPixelShaderProgram* program) {
-    if (program == m_boundPixelShader)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    m_d3dContext->PSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
-    m_boundPixelShader = program;
-    if (!program)
+    if (!BindProgram(this, program, m_boundPixelShader, &ID3D11DeviceContext::PSSetShader))
         return;
     if (program->m_alphaTestLocation)
         WriteConstant(E_STAGE_PIXEL, u32(program->m_alphaTestLocation), &m_alphaTestReference, 4);
@@ -59,13 +47,7 @@ void CRenderContext::SetPixelShader(CPixelShaderProgram* program) {
 }
 
 void CRenderContext::SetGeometryShader(CGeometryShaderProgram* program) {
-    if (program == m_boundGeometryShader)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    m_d3dContext->GSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
-    m_boundGeometryShader = program;
-    if (!program)
+    if (!BindProgram(this, program, m_boundGeometryShader, &ID3D11DeviceContext::GSSetShader))
         return;
     if (program->m_pointSizeLocation)
         WriteConstant(E_STAGE_GEOMETRY, program->m_pointSizeLocation, &m_pointSize, 4);
@@ -81,13 +63,7 @@ void CRenderContext::SetGeometryShader(CGeometryShaderProgram* program) {
 }
 
 void CRenderContext::SetHullShader(CHullShaderProgram* program) {
-    if (program == m_boundHullShader)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    m_d3dContext->HSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
-    m_boundHullShader = program;
-    if (!program)
+    if (!BindProgram(this, program, m_boundHullShader, &ID3D11DeviceContext::HSSetShader))
         return;
     FlagUndersized(this, E_STAGE_HULL, program);
     if (u32(program->m_controlPoints) != m_hullControlPoints) {
@@ -98,26 +74,14 @@ void CRenderContext::SetHullShader(CHullShaderProgram* program) {
 }
 
 void CRenderContext::SetDomainShader(CDomainShaderProgram* program) {
-    if (program == m_boundDomainShader)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    m_d3dContext->DSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
-    m_boundDomainShader = program;
-    if (!program)
+    if (!BindProgram(this, program, m_boundDomainShader, &ID3D11DeviceContext::DSSetShader))
         return;
     UploadClipPlanesTo(this, program, E_STAGE_DOMAIN, 0);
     FlagUndersized(this, E_STAGE_DOMAIN, program);
 }
 
 void CRenderContext::SetComputeShader(CComputeShaderProgram* program) {
-    if (program == m_boundComputeShader)
-        return;
-    if (Is2DBatchOpen())
-        Flush2DBatch();
-    m_d3dContext->CSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
-    m_boundComputeShader = program;
-    if (program)
+    if (BindProgram(this, program, m_boundComputeShader, &ID3D11DeviceContext::CSSetShader))
         FlagUndersized(this, E_STAGE_COMPUTE, program);
 }
 

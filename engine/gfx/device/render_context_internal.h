@@ -29,4 +29,29 @@ template <class P> void UploadClipPlanesTo(CRenderContext* c, P* program, u32 st
                      16 * program->m_clipPlaneCount);
 }
 
+// A stage's program setter on the device context, e.g. &ID3D11DeviceContext::PSSetShader.
+template <class S>
+using ProgramSetter = void (d3d::ID3D11DeviceContext::*)(S*, d3d::ID3D11ClassInstance* const*, d3d::UINT);
+
+// Binds a stage's program unless it is bound already, flushing the 2D batch first. True when the program
+// changed to a non-null one: the caller then pushes what that program reads.
+template <class P, class S> bool BindProgram(CRenderContext* c, P* program, P*& bound, ProgramSetter<S> set) {
+    if (program == bound)
+        return false;
+    if (c->Is2DBatchOpen())
+        c->Flush2DBatch();
+    (c->m_d3dContext->*set)(program ? program->GetShader() : nullptr, nullptr, 0);
+    bound = program;
+    return program != nullptr;
+}
+
+// Unbinds a stage's program when one is bound.
+template <class P, class S>
+void UnbindProgram(d3d::ID3D11DeviceContext* context, P*& bound, ProgramSetter<S> set) {
+    if (!bound)
+        return;
+    (context->*set)(nullptr, nullptr, 0);
+    bound = nullptr;
+}
+
 } // namespace qhgl::render_context_detail
