@@ -165,6 +165,8 @@ public:
     void ClearRenderTargetEntry();
     void ApplyViewports(u32 count, const s32 (*rects)[4]);
     void ApplyScissorRects(u32 count, const s32 (*rects)[4]);
+    // Leaves the set with its first viewport and scissor rectangle only, and applies both.
+    void ApplyFirstViewport(S_RENDER_TARGET_SET& set);
     void SetViewports(u32 count, const S_ENGINE_VIEWPORT* viewports);
     void RestoreViewport(const S_ENGINE_VIEWPORT& viewport);
     void SetScissorRects(u32 count, const s32 (*rects)[4]);

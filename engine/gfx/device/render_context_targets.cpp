@@ -126,9 +126,7 @@ void CRenderContext::PopRenderTargets(u32 flags) {
         return;
     ApplyRenderTargets();
     RefreshDepthBias(); // the bias words follow the depth format of the set now bound
-    set->viewportCount = 1;
-    ApplyViewports(1, set->viewportRects);
-    ApplyScissorRects(1, set->scissorRects);
+    ApplyFirstViewport(*set);
 }
 
 void CRenderContext::DiscardRenderTargetSet() {
@@ -178,9 +176,7 @@ void CRenderContext::SetViewportAndScissor(const s32 viewport[4], const s32 scis
     std::memcpy(set->scissorRects[0], scissor, 16);
     m_viewportMinDepth[0] = 0.0f;
     m_viewportMaxDepth[0] = 1.0f;
-    set->viewportCount = 1;
-    ApplyViewports(1, set->viewportRects);
-    ApplyScissorRects(1, set->scissorRects);
+    ApplyFirstViewport(*set);
 }
 
 void CRenderContext::SetWholeTargetViewport() {
@@ -191,9 +187,7 @@ void CRenderContext::SetWholeTargetViewport() {
     const s32 rect[4] = {0, 0, t ? t->m_width : 0, t ? t->m_height : 0};
     std::memcpy(set->viewportRects[0], rect, 16);
     std::memcpy(set->scissorRects[0], rect, 16);
-    set->viewportCount = 1;
-    ApplyViewports(1, set->viewportRects);
-    ApplyScissorRects(1, set->scissorRects);
+    ApplyFirstViewport(*set);
 }
 
 void CRenderContext::SetScissorRects(u32 count, const s32 (*rects)[4]) {
@@ -211,6 +205,12 @@ void CRenderContext::SetScissorRects(u32 count, const s32 (*rects)[4]) {
 void CRenderContext::SetScissorRect(const s32 rect[4]) {
     const s32 rects[1][4] = {{rect[0], rect[1], rect[2], rect[3]}};
     SetScissorRects(1, rects);
+}
+
+void CRenderContext::ApplyFirstViewport(S_RENDER_TARGET_SET& set) {
+    set.viewportCount = 1;
+    ApplyViewports(1, set.viewportRects);
+    ApplyScissorRects(1, set.scissorRects);
 }
 
 void CRenderContext::ApplyViewports(u32 count, const s32 (*rects)[4]) {
