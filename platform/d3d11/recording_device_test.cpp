@@ -52,7 +52,7 @@ protected:
     ID3D11DeviceContext* m_deferred = nullptr;
     int64_t m_live = 0;
     // Creation refusals and misuse the test does not announce fail it.
-    qhgl::testing::CValidationCheck m_validation;
+    qhgl::test::CValidationCheck m_validation;
 };
 
 TEST_F(RecordingDeviceTest, BufferCreationRules) {

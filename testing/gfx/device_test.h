@@ -74,7 +74,7 @@ protected:
     CGraphicsDevice* m_device = nullptr;
     CErrorLog m_errors;
     int64_t m_liveBefore = 0;
-    qhgl::testing::CValidationCheck m_validation;
+    CValidationCheck m_validation;
 };
 
 } // namespace qhgl::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qhgl::testing {
+namespace qhgl::test {
 
 class CValidationCheck {
 public:
@@ -49,4 +49,4 @@ private:
     std::vector<S_EXPECTED> m_expected;
 };
 
-} // namespace qhgl::testing
+} // namespace qhgl::test
