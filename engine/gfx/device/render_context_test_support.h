@@ -2,8 +2,8 @@
 // context, and helpers that read the recording device's call log of that context.
 #pragma once
 
-#include "testing/gfx/device_test.h"
 #include "engine/gfx/device/render_context.h"
+#include "testing/gfx/device_test.h"
 
 #include <cstring>
 #include <string>
