@@ -275,8 +275,8 @@ void CContext::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSub, UINT x, U
     const S_FORMAT_INFO& info = FormatInfo(f);
     const uint32_t block = info.compressed ? 4 : 1;
     if (b.right > ss.width || b.bottom > ss.height || b.back > ss.depth || b.left > b.right ||
-        b.top > b.bottom || b.front > b.back || x + (b.right - b.left) > ds.width ||
-        y + (b.bottom - b.top) > ds.height || z + (b.back - b.front) > ds.depth ||
+        b.top > b.bottom || b.front > b.back || uint64_t(x) + (b.right - b.left) > ds.width ||
+        uint64_t(y) + (b.bottom - b.top) > ds.height || uint64_t(z) + (b.back - b.front) > ds.depth ||
         (block > 1 && (b.left % 4 || b.top % 4 || x % 4 || y % 4))) {
         Face().Invalid("CopySubresourceRegion: region out of range or not block aligned");
         return;

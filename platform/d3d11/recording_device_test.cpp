@@ -358,6 +358,12 @@ TEST_F(RecordingDeviceTest, ClearsAndCopiesMoveRealBytes) {
     m_immediate->CopySubresourceRegion(copy, 0, 0, 0, 0, t, 0, &outside);
     EXPECT_FALSE(CTestFace::Get().Validation().empty());
     CTestFace::Get().ClearValidation();
+    // A destination offset that wraps around with the box's width is outside too, not at 0.
+    const auto before = ResourceBytes(copy, 0);
+    m_validation.Expect("CopySubresourceRegion: region out of range");
+    m_immediate->CopySubresourceRegion(copy, 0, 0xFFFFFFFEu, 0, 0, t, 0, &box);
+    m_validation.Check();
+    EXPECT_EQ(ResourceBytes(copy, 0), before);
     rtv->Release();
     t->Release();
     copy->Release();
