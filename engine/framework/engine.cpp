@@ -51,13 +51,12 @@ CEngine::CEngine(const S_ENGINE_SETUP& setup)
       m_fileSystem(setup.fileSystem != nullptr    ? setup.fileSystem
                    : qhgl::GetSystem() != nullptr ? qhgl::GetSystem()->GetFileSystem()
                                                   : nullptr),
-      m_names(new S_NAME_INDEX) {
+      m_names(std::make_unique<S_NAME_INDEX>()) {
     m_objectTable.m_engine = this;
 }
 
 CEngine::~CEngine() {
     Shutdown();
-    delete m_names;
 }
 
 void CEngine::Shutdown() {
@@ -88,8 +87,7 @@ void CEngine::Shutdown() {
         m_objectAllocator->Free(m_types->layoutHashes);
         m_objectAllocator->Free(m_types->layouts);
         m_objectAllocator->Free(m_types->layoutDescriptors);
-        delete m_types;
-        m_types = nullptr;
+        m_types.reset();
         m_typeCount = 0;
     }
 }
@@ -110,7 +108,7 @@ ResultWord CEngine::BeginTypeRegistration(std::uint32_t capacity) {
     if (block == nullptr) {
         return MakeResult(false);
     }
-    m_types = new S_TYPE_TABLE;
+    m_types = std::make_unique<S_TYPE_TABLE>();
     m_types->capacity = capacity;
     m_types->infos = reinterpret_cast<ITypeInfo**>(block);
     m_types->sortedInfos = m_types->infos + capacity;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/allocator.h"
@@ -267,9 +268,9 @@ private:
     std::uint32_t m_frameNumber = 0;
     struct S_TYPE_TABLE;
     struct S_NAME_INDEX;
-    S_TYPE_TABLE* m_types = nullptr;
+    std::unique_ptr<S_TYPE_TABLE> m_types;
     std::uint32_t m_typeCount = 0;
-    S_NAME_INDEX* m_names = nullptr;
+    std::unique_ptr<S_NAME_INDEX> m_names;
 };
 
 // The loader of resource information, run by the engine's guarded entry and by start-up code directly.

@@ -153,21 +153,21 @@ void PushRing(std::uint32_t* ring, std::atomic<std::uint32_t>& write, std::uint3
 } // namespace
 
 void CObjectTable::RequestBuild(CObjectTable* table, CObjectEntry* entry) {
-    if (table->m_buildRing == nullptr || entry->m_index >= table->m_entryCount) {
-        return;
-    }
-    table->SetPending(entry->m_index, true);
-    PushRing(table->m_buildRing, table->m_buildWrite, table->m_entryCount, entry->m_index);
-    table->m_state.fetch_or(kTableBuildRequestedBit, std::memory_order_seq_cst);
+    table->PushRequest(table->m_buildRing, table->m_buildWrite, kTableBuildRequestedBit, entry, true);
 }
 
 void CObjectTable::RequestRelease(CObjectTable* table, CObjectEntry* entry) {
-    if (table->m_releaseRing == nullptr || entry->m_index >= table->m_entryCount) {
+    table->PushRequest(table->m_releaseRing, table->m_releaseWrite, kTableReleaseRequestedBit, entry, false);
+}
+
+void CObjectTable::PushRequest(std::uint32_t* ring, std::atomic<std::uint32_t>& write,
+                               std::uint32_t requestBit, const CObjectEntry* entry, bool pending) {
+    if (ring == nullptr || entry->m_index >= m_entryCount) {
         return;
     }
-    table->SetPending(entry->m_index, false);
-    PushRing(table->m_releaseRing, table->m_releaseWrite, table->m_entryCount, entry->m_index);
-    table->m_state.fetch_or(kTableReleaseRequestedBit, std::memory_order_seq_cst);
+    SetPending(entry->m_index, pending);
+    PushRing(ring, write, m_entryCount, entry->m_index);
+    m_state.fetch_or(requestBit, std::memory_order_seq_cst);
 }
 
 ResultWord CObjectTable::WakeScheduler(CObjectTable* table) {

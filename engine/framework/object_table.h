@@ -167,6 +167,9 @@ public:
     bool BuildEntry(std::uint32_t index);
     void ReleaseEntry(std::uint32_t index);
     void SetPending(std::uint32_t index, bool pending);
+    // Marks the entry pending (or not), queues its index on `ring` and raises the request bit.
+    void PushRequest(std::uint32_t* ring, std::atomic<std::uint32_t>& write, std::uint32_t requestBit,
+                     const CObjectEntry* entry, bool pending);
     // Shut-down: hands every built instance back to its type info.
     void ReleaseAllInstances();
 };

@@ -1,5 +1,6 @@
 // Loading the resource information of the added databases into the object table.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -25,20 +26,6 @@ constexpr std::uint64_t Round4(std::uint64_t v) {
 }
 constexpr std::uint64_t Round8(std::uint64_t v) {
     return (v + 7) & ~7ull;
-}
-
-void AddEntryUse(CObjectTable* table, CObjectEntry* entry) {
-    std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
-    std::uint32_t fresh;
-    do {
-        if ((state & kEntryCountMask) == kEntryCountMask) {
-            return;
-        }
-        fresh = (state & ~kEntryCountMask) | ((state & kEntryCountMask) + 1);
-    } while (!entry->m_state.compare_exchange_weak(state, fresh, std::memory_order_acq_rel));
-    if ((fresh & kEntryCountMask) == 1) {
-        CObjectTable::RequestBuild(table, entry);
-    }
 }
 
 // Block-allocator settings of the kind-1 decoder's allocator: 16-byte alignment and size classes, 16 lists.
@@ -193,6 +180,390 @@ bool CObjectTable::RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, s
     return ok;
 }
 
+namespace {
+
+// One run of the loader: what its steps share, in the order they run. Each step answers false when the load
+// has to stop; what it made so far stays with the table (a failed load is not run again).
+class CResourceInformationLoader {
+public:
+    CResourceInformationLoader(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCHEDULER_SETUP* setup,
+                               const std::uint32_t* typeHashes, std::uint32_t typeHashCount)
+        : m_table(table), m_engine(engine), m_setup(setup), m_typeHashes(typeHashes),
+          m_typeHashCount(typeHashCount), m_files(*engine->m_fileSystem) {}
+
+    bool Run(bool extraPass, bool handOn, CCustomDecompressInputStreamBase* customStream) {
+        return CountRecords() && AllocateBlock() && LayOutBlock(handOn) && LoadDataAreas() &&
+               PrepareOffsets() && ReadInformationSections(extraPass) && SetUpDecoders(customStream) &&
+               StartScheduler() && PrebuildNameDatabases();
+    }
+
+private:
+    struct CSecondFree {
+        qhgl::IMemoryAllocator* allocator;
+        void operator()(std::uint64_t* memory) const { allocator->Free(memory); }
+    };
+
+    bool CountRecords();
+    bool AllocateBlock();
+    bool LayOutBlock(bool handOn);
+    bool LoadDataAreas();
+    bool PrepareOffsets();
+    bool ReadInformationSections(bool extraPass);
+    bool ReadDatabaseRecords(CLoaderStream* stream, std::uint32_t pass, std::uint32_t database);
+    bool CollectKey(const S_RESOURCE_INFORMATION_HEADER& header, std::uint32_t database,
+                    std::uint32_t record);
+    bool FileEntry(const S_RESOURCE_INFORMATION_HEADER& header, std::uint32_t database, std::uint32_t record,
+                   std::uint64_t position, std::uint64_t* remaining, qhgl::IInputStream* stream);
+    bool FinishPass(std::uint32_t pass);
+    bool SetUpDecoders(CCustomDecompressInputStreamBase* customStream);
+    bool StartScheduler();
+    bool PrebuildNameDatabases();
+
+    CObjectTable* m_table;
+    CEngine* m_engine;
+    const S_RESOURCE_SCHEDULER_SETUP* m_setup;
+    const std::uint32_t* m_typeHashes;
+    std::uint32_t m_typeHashCount;
+    qhgl::CFileSystem& m_files;
+
+    std::uint32_t m_databases = 0;
+    std::uint32_t m_count = 0;
+    std::uint64_t m_dataAreas = 0;
+    std::vector<qhgl::S_FILE_INFO> m_infos;
+    std::uint64_t m_treeBytes = 0;
+    std::uint64_t m_bitmapBytes = 0;
+    std::uint64_t m_ringBytes = 0;
+    std::uint64_t m_startBytes = 0;
+    std::uint64_t m_blockBytes = 0;
+    std::uint8_t* m_areas = nullptr;
+    std::uint32_t m_offsetBlocks = 0;
+    std::unique_ptr<std::uint64_t, CSecondFree> m_offsets{nullptr, CSecondFree{nullptr}};
+    std::uint64_t m_compressionKinds = 1; // kind 0 is always "seen"
+};
+
+// 1. Count databases and records.
+bool CResourceInformationLoader::CountRecords() {
+    const std::uint32_t slots = m_table->m_state.load(std::memory_order_acquire) & kTableSlotMask;
+    std::uint64_t total = 0;
+    while (m_databases < slots && m_table->m_databaseFiles[m_databases] != 0) {
+        qhgl::S_FILE_INFO info;
+        if (m_files.GetFileInfo(m_table->m_databaseFiles[m_databases], &info) != qhgl::kFileResultOk) {
+            return false;
+        }
+        total += m_table->m_databases[m_databases].header.recordCount;
+        m_dataAreas += Round8(GetDatabaseDataAreaSize(info.path, m_table->m_databases[m_databases].header));
+        m_infos.push_back(info);
+        ++m_databases;
+    }
+    if (total > kEntryCountMask) {
+        LogFrameworkError("too many resources (%llu)", static_cast<unsigned long long>(total));
+        return false;
+    }
+    m_count = static_cast<std::uint32_t>(total);
+    std::uint32_t state = m_table->m_state.load(std::memory_order_relaxed);
+    while (!m_table->m_state.compare_exchange_weak(state, (state & ~kTableSlotMask) | m_databases,
+                                                   std::memory_order_acq_rel)) {
+    }
+    return true;
+}
+
+// 2. Size and allocate the block.
+bool CResourceInformationLoader::AllocateBlock() {
+    std::uint64_t capacity;
+    std::uint64_t nodes;
+    m_table->m_keyTree.CountLevels(m_count, &capacity, &nodes);
+    const std::uint64_t entryPages =
+        (static_cast<std::uint64_t>(m_count) + m_table->m_entriesPerPage - 1) / m_table->m_entriesPerPage;
+    m_treeBytes = m_table->m_pageSize * (nodes + entryPages);
+    m_bitmapBytes = Round8(((static_cast<std::uint64_t>(m_count) + 31) / 32) * 12);
+    m_ringBytes = Round8(4ull * m_count);
+    m_startBytes = m_count > 0 ? Round8(sizeof(S_RESOURCE_SCHEDULER_START)) : 0;
+    const std::uint64_t listBytes = m_typeHashes != nullptr ? 16 + Round8(4ull * m_typeHashCount) : 0;
+    m_blockBytes = m_treeBytes + m_bitmapBytes + 2 * m_ringBytes + m_dataAreas + m_startBytes + listBytes;
+    auto* block = static_cast<std::uint8_t*>(m_engine->m_objectAllocator->AllocateAlignedCleared(
+        m_blockBytes, m_table->m_pageSize, &kFrameworkTag));
+    if (block == nullptr) {
+        LogFrameworkError("cannot allocate the object table (%llu bytes)",
+                          static_cast<unsigned long long>(m_blockBytes));
+        return false;
+    }
+    m_table->m_block = block;
+    return true;
+}
+
+// 3. Lay the block out: key tree and entries, pending bitmap, the two request rings, data areas, the
+// scheduler's start record and the type-hash list.
+bool CResourceInformationLoader::LayOutBlock(bool handOn) {
+    auto* block = static_cast<std::uint8_t*>(m_table->m_block);
+    m_table->SetUpKeyTree(m_count, block, m_treeBytes);
+    std::uint8_t* at = block + m_treeBytes;
+    m_table->m_pendingBitmap = reinterpret_cast<std::uint32_t*>(at);
+    at += m_bitmapBytes;
+    m_table->m_buildRing = reinterpret_cast<std::uint32_t*>(at);
+    at += m_ringBytes;
+    m_table->m_releaseRing = reinterpret_cast<std::uint32_t*>(at);
+    at += m_ringBytes;
+    m_areas = at;
+    at += m_dataAreas;
+    if (m_count > 0) {
+        auto* start = reinterpret_cast<S_RESOURCE_SCHEDULER_START*>(at);
+        *start = S_RESOURCE_SCHEDULER_START{nullptr, nullptr, m_engine, handOn ? 0x80000000u : 0u};
+        m_table->m_startRecord = start;
+        at += m_startBytes;
+    }
+    if (m_typeHashes != nullptr) {
+        auto* hashes = reinterpret_cast<std::uint32_t*>(at + 16);
+        std::memcpy(hashes, m_typeHashes, 4ull * m_typeHashCount);
+        *reinterpret_cast<const std::uint32_t**>(at) = hashes;
+        *reinterpret_cast<std::uint32_t*>(at + 8) = m_typeHashCount;
+        m_table->m_typeHashList = hashes;
+        m_table->m_typeHashCount = m_typeHashCount;
+    }
+    return true;
+}
+
+// 4. Data areas: each database's folder text and header extension.
+bool CResourceInformationLoader::LoadDataAreas() {
+    std::uint8_t* areas = m_areas;
+    for (std::uint32_t i = 0; i < m_databases; ++i) {
+        qhgl::S_FILE_INFO info;
+        if (m_files.GetFileInfo(m_table->m_databaseFiles[i], &info) != qhgl::kFileResultOk ||
+            !LoadDatabaseDataArea(m_engine, m_table->m_databaseFiles[i], info.path, &m_table->m_databases[i],
+                                  areas)) {
+            LogFrameworkError("cannot read the header extension of %s", m_infos[i].path);
+            return false;
+        }
+        areas += Round8(GetDatabaseDataAreaSize(info.path, m_table->m_databases[i].header));
+    }
+    return true;
+}
+
+// 5. Offsets array (blocks of 128) and the analyser's tables.
+bool CResourceInformationLoader::PrepareOffsets() {
+    m_offsetBlocks = (m_count + 127) / 128;
+    qhgl::IMemoryAllocator* second = m_engine->m_secondAllocator;
+    m_offsets = std::unique_ptr<std::uint64_t, CSecondFree>(
+        static_cast<std::uint64_t*>(second->AllocateCleared(
+            sizeof(std::uint64_t) * 128ull * (m_offsetBlocks == 0 ? 1 : m_offsetBlocks), &kFrameworkTag)),
+        CSecondFree{second});
+    if (m_offsets == nullptr) {
+        return false;
+    }
+    if (m_table->m_analyzer != nullptr) {
+        m_table->m_analyzer->SetEntryCount(m_count);
+        m_table->m_analyzer->SetOpenFailureCallback(m_table->m_openFailureHandler);
+        m_table->m_analyzer->Prepare();
+    }
+    return true;
+}
+
+// 6. Passes over every database's information section: keys (then the key tree), entries (then the packed
+// offsets), and on request one more walk.
+bool CResourceInformationLoader::ReadInformationSections(bool extraPass) {
+    // The stream carries its 256 KiB cache, so it lives on the heap rather than on this stack.
+    std::unique_ptr<CLoaderStream> stream(new (std::nothrow) CLoaderStream);
+    if (stream == nullptr) {
+        return false;
+    }
+    const std::uint32_t passes = extraPass ? 3 : 2;
+    for (std::uint32_t pass = 0; pass < passes; ++pass) {
+        for (std::uint32_t i = 0; i < m_databases; ++i) {
+            if (!ReadDatabaseRecords(stream.get(), pass, i)) {
+                return false;
+            }
+        }
+        if (m_databases != 0 && !FinishPass(pass)) {
+            return false;
+        }
+    }
+    m_offsets.reset();
+    return true;
+}
+
+bool CResourceInformationLoader::ReadDatabaseRecords(CLoaderStream* stream, std::uint32_t pass,
+                                                     std::uint32_t database) {
+    const S_RESOURCE_DATABASE_HEADER& dbHeader = m_table->m_databases[database].header;
+    const qhgl::S_FILE_INFO& info = m_infos[database];
+    const std::uint64_t file = m_table->m_databaseFiles[database];
+    if (dbHeader.headerSize > info.size ||
+        stream->Open(m_engine, file, dbHeader.headerSize, info.size - dbHeader.headerSize, 1,
+                     m_files.GetFileClass(file)) == 0) {
+        LogFrameworkError("cannot open the information section of %s", info.path);
+        return false;
+    }
+    bool ok = true;
+    std::uint64_t position = dbHeader.headerSize;
+    for (std::uint32_t r = 0; r < dbHeader.recordCount && ok; ++r) {
+        S_RESOURCE_INFORMATION_HEADER header;
+        if (!ReadResourceInformationHeader(&header, stream, nullptr)) {
+            LogFrameworkError("%s: record %u is truncated", info.path, r);
+            ok = false;
+            break;
+        }
+        if (header.recordSize < sizeof(header) || header.recordSize > info.size) {
+            LogFrameworkError("%s: record %u has a bad size", info.path, r);
+            ok = false;
+            break;
+        }
+        std::uint64_t remaining = Round4(header.recordSize) - sizeof(header);
+        if (pass == 0) {
+            ok = CollectKey(header, database, r);
+        } else if (pass == 1) {
+            ok = FileEntry(header, database, r, position, &remaining, stream);
+        }
+        if (!ok) {
+            break;
+        }
+        if (stream->Skip(remaining) != remaining) {
+            LogFrameworkError("%s: record %u runs past the end", info.path, r);
+            ok = false;
+            break;
+        }
+        position += Round4(header.recordSize);
+    }
+    stream->Close();
+    return ok;
+}
+
+// Pass 0: checks the record's tag and version and collects its key and compression kind.
+bool CResourceInformationLoader::CollectKey(const S_RESOURCE_INFORMATION_HEADER& header,
+                                            std::uint32_t database, std::uint32_t record) {
+    const bool unchecked = (m_engine->m_options & kEngineOptionUncheckedFormats) != 0;
+    if (!unchecked && (header.tag != kRecordTag || header.version != kFormatVersion)) {
+        LogFrameworkError("%s: record %u has a bad tag or version", m_infos[database].path, record);
+        return false;
+    }
+    StaticKeySearchTree& tree = m_table->m_keyTree;
+    if (tree.m_keyCount < m_count) {
+        tree.m_keys[tree.m_keyCount++] = header.key;
+    }
+    m_compressionKinds |= 1ull << GetCompressionKind(header.flags);
+    return true;
+}
+
+// Pass 1: makes the entry of the record's key, notes its offset, names a data-file entry to the analyser
+// and requests the entries of listed kinds.
+bool CResourceInformationLoader::FileEntry(const S_RESOURCE_INFORMATION_HEADER& header,
+                                           std::uint32_t database, std::uint32_t record,
+                                           std::uint64_t position, std::uint64_t* remaining,
+                                           qhgl::IInputStream* stream) {
+    const char* path = m_infos[database].path;
+    const std::int32_t w = FindSortedKeyIndex(m_table->m_keyTree.AsIndex(), header.key);
+    if (w < 0 || static_cast<std::uint32_t>(w) >= m_count) {
+        LogFrameworkError("%s: key 0x%08x is missing from the tree", path, header.key);
+        return false;
+    }
+    const std::uint32_t location = GetLocationKind(header.flags);
+    if (location > kLocationDataFile) {
+        LogFrameworkError("%s: record %u has location kind %u", path, record, location);
+        return false;
+    }
+    CObjectEntry* entry = m_table->GetEntry(static_cast<std::uint32_t>(w));
+    const std::uint32_t bits = location == kLocationLooseFile
+                                   ? kEntryLooseFileBit
+                                   : (location == kLocationDataFile ? kEntryDataFileBit : 0u);
+    new (entry) CObjectEntry;
+    entry->m_state.store(bits | ((database & 0xFu) << kEntryDatabaseShift), std::memory_order_relaxed);
+    entry->m_typeHash = header.typeHash;
+    entry->m_index = static_cast<std::uint32_t>(w);
+    // The loader leaves this word to the table; it keeps the key for loose-file names.
+    entry->m_unused = header.key;
+    m_offsets.get()[w] = location == kLocationDatabase ? position : 0;
+    if (location == kLocationDataFile &&
+        !CObjectTable::RegisterAnalysedEntry(m_table, m_engine, database, static_cast<std::uint32_t>(w),
+                                             header, remaining, stream)) {
+        LogFrameworkError("%s: data-file entry 0x%08x refused", path, header.key);
+        return false;
+    }
+    for (std::uint32_t h = 0; h < m_typeHashCount && m_typeHashes != nullptr; ++h) {
+        if (m_typeHashes[h] == header.typeHash) {
+            CObjectTable::AddUse(m_table, entry);
+            break;
+        }
+    }
+    return true;
+}
+
+// After pass 0 the key tree is built; after pass 1 the offsets are packed.
+bool CResourceInformationLoader::FinishPass(std::uint32_t pass) {
+    if (pass == 0) {
+        m_table->BuildKeyTree(m_engine->m_secondAllocator);
+    } else if (pass == 1) {
+        const std::uint64_t packed = CPackedOffsetTable::MeasurePacked(m_offsetBlocks, m_offsets.get());
+        void* memory = m_engine->m_objectAllocator->AllocateAligned(sizeof(CPackedOffsetTable) + packed, 8,
+                                                                    &kFrameworkTag);
+        if (memory == nullptr) {
+            // Without the table no database-held resource could be found: refuse rather than carry on.
+            LogFrameworkError("cannot allocate the packed offset table");
+            return false;
+        }
+        auto* packedTable = static_cast<CPackedOffsetTable*>(memory);
+        m_table->m_packedOffsets =
+            CPackedOffsetTable::Pack(packedTable, m_offsetBlocks, m_offsets.get(),
+                                     static_cast<std::uint8_t*>(memory) + sizeof(CPackedOffsetTable));
+    }
+    return true;
+}
+
+// 7. Decoders of the compression kinds the records use.
+bool CResourceInformationLoader::SetUpDecoders(CCustomDecompressInputStreamBase* customStream) {
+    if ((m_compressionKinds & (1ull << kCompressionZlib)) != 0 &&
+        !SetUpZlibDecoder(m_table, m_engine, m_setup)) {
+        return false;
+    }
+    if ((m_compressionKinds & (1ull << kCompressionMasked)) != 0 && customStream == nullptr) {
+        LogFrameworkError("masked resources need a decompressing stream");
+        return false;
+    }
+    m_table->m_customStream = customStream;
+    return true;
+}
+
+// 8. The scheduler thread, when there is anything to schedule; the information is closed after it.
+bool CResourceInformationLoader::StartScheduler() {
+    if (m_table->m_startRecord != nullptr) {
+        if (!CObjectTable::StartResourceScheduler(m_table, m_table->m_startRecord, m_setup->stackSize,
+                                                  m_setup->priorityLevel)) {
+            return false;
+        }
+        while ((m_table->m_state.load(std::memory_order_acquire) & kTableSchedulerStartedBit) == 0) {
+            plat::Sleep(1);
+        }
+    }
+    m_table->m_state.fetch_and(~kTableInformationOpenBit, std::memory_order_acq_rel);
+    return true;
+}
+
+// 9. Debug option: build the name databases up front.
+bool CResourceInformationLoader::PrebuildNameDatabases() {
+    if ((m_engine->m_options & kEngineOptionDebug) == 0) {
+        return true;
+    }
+    constexpr std::uint32_t kNameDatabase = TypeHash("TypeInfo::Resource::System::NameDatabaseFile");
+    std::vector<CObjectEntry*> wanted;
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        CObjectEntry* entry = m_table->GetEntry(i);
+        const ITypeInfo* info = m_engine->FindTypeInfo(entry->m_typeHash);
+        if (info != nullptr && info->GetTypeHash() == kNameDatabase) {
+            CObjectTable::AddUse(m_table, entry);
+            wanted.push_back(entry);
+        }
+    }
+    CObjectTable::WakeScheduler(m_table);
+    for (CObjectEntry* entry : wanted) {
+        while (CObjectEntry::GetInstanceIfReady(entry, m_engine) == nullptr) {
+            if ((m_table->m_state.load(std::memory_order_acquire) & kTableStoppingBit) != 0 ||
+                (entry->m_state.load(std::memory_order_acquire) & kEntryFailedBit) != 0) {
+                return false;
+            }
+            plat::Sleep(1);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engine,
                                              const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass,
                                              bool handOn, std::uint64_t, const std::uint32_t* typeHashes,
@@ -204,278 +575,9 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
         return false;
     }
     const S_RESOURCE_SCHEDULER_SETUP defaults;
-    if (setup == nullptr) {
-        setup = &defaults;
-    }
-    qhgl::CFileSystem& fs = *engine->m_fileSystem;
-
-    // 1. Count databases and records.
-    const std::uint32_t slots = table->m_state.load(std::memory_order_acquire) & kTableSlotMask;
-    std::uint32_t databases = 0;
-    std::uint64_t total = 0;
-    std::uint64_t dataAreas = 0;
-    std::vector<qhgl::S_FILE_INFO> infos;
-    while (databases < slots && table->m_databaseFiles[databases] != 0) {
-        qhgl::S_FILE_INFO info;
-        if (fs.GetFileInfo(table->m_databaseFiles[databases], &info) != qhgl::kFileResultOk) {
-            return false;
-        }
-        total += table->m_databases[databases].header.recordCount;
-        dataAreas += Round8(GetDatabaseDataAreaSize(info.path, table->m_databases[databases].header));
-        infos.push_back(info);
-        ++databases;
-    }
-    if (total > kEntryCountMask) {
-        LogFrameworkError("too many resources (%llu)", static_cast<unsigned long long>(total));
-        return false;
-    }
-    const auto count = static_cast<std::uint32_t>(total);
-    std::uint32_t state = table->m_state.load(std::memory_order_relaxed);
-    while (!table->m_state.compare_exchange_weak(state, (state & ~kTableSlotMask) | databases,
-                                                 std::memory_order_acq_rel)) {
-    }
-
-    // 2. Size and allocate the block.
-    std::uint64_t capacity;
-    std::uint64_t nodes;
-    table->m_keyTree.CountLevels(count, &capacity, &nodes);
-    const std::uint64_t entryPages =
-        (static_cast<std::uint64_t>(count) + table->m_entriesPerPage - 1) / table->m_entriesPerPage;
-    const std::uint64_t treeBytes = table->m_pageSize * (nodes + entryPages);
-    const std::uint64_t bitmapBytes = Round8(((static_cast<std::uint64_t>(count) + 31) / 32) * 12);
-    const std::uint64_t ringBytes = Round8(4ull * count);
-    const std::uint64_t startBytes = count > 0 ? Round8(sizeof(S_RESOURCE_SCHEDULER_START)) : 0;
-    const std::uint64_t listBytes = typeHashes != nullptr ? 16 + Round8(4ull * typeHashCount) : 0;
-    const std::uint64_t blockBytes =
-        treeBytes + bitmapBytes + 2 * ringBytes + dataAreas + startBytes + listBytes;
-    auto* block = static_cast<std::uint8_t*>(
-        engine->m_objectAllocator->AllocateAlignedCleared(blockBytes, table->m_pageSize, &kFrameworkTag));
-    if (block == nullptr) {
-        LogFrameworkError("cannot allocate the object table (%llu bytes)",
-                          static_cast<unsigned long long>(blockBytes));
-        return false;
-    }
-    table->m_block = block;
-
-    // 3. Lay it out.
-    table->SetUpKeyTree(count, block, treeBytes);
-    std::uint8_t* at = block + treeBytes;
-    table->m_pendingBitmap = reinterpret_cast<std::uint32_t*>(at);
-    at += bitmapBytes;
-    table->m_buildRing = reinterpret_cast<std::uint32_t*>(at);
-    at += ringBytes;
-    table->m_releaseRing = reinterpret_cast<std::uint32_t*>(at);
-    at += ringBytes;
-    std::uint8_t* areas = at;
-    at += dataAreas;
-    if (count > 0) {
-        auto* start = reinterpret_cast<S_RESOURCE_SCHEDULER_START*>(at);
-        *start = S_RESOURCE_SCHEDULER_START{nullptr, nullptr, engine, handOn ? 0x80000000u : 0u};
-        table->m_startRecord = start;
-        at += startBytes;
-    }
-    if (typeHashes != nullptr) {
-        auto* hashes = reinterpret_cast<std::uint32_t*>(at + 16);
-        std::memcpy(hashes, typeHashes, 4ull * typeHashCount);
-        *reinterpret_cast<const std::uint32_t**>(at) = hashes;
-        *reinterpret_cast<std::uint32_t*>(at + 8) = typeHashCount;
-        table->m_typeHashList = hashes;
-        table->m_typeHashCount = typeHashCount;
-    }
-
-    // 4. Data areas.
-    for (std::uint32_t i = 0; i < databases; ++i) {
-        qhgl::S_FILE_INFO info;
-        if (fs.GetFileInfo(table->m_databaseFiles[i], &info) != qhgl::kFileResultOk ||
-            !LoadDatabaseDataArea(engine, table->m_databaseFiles[i], info.path, &table->m_databases[i],
-                                  areas)) {
-            LogFrameworkError("cannot read the header extension of %s", infos[i].path);
-            return false;
-        }
-        areas += Round8(GetDatabaseDataAreaSize(info.path, table->m_databases[i].header));
-    }
-
-    // 5. Offsets array (blocks of 128) and the analyser's tables.
-    const std::uint32_t blocks = (count + 127) / 128;
-    auto* offsets = static_cast<std::uint64_t*>(engine->m_secondAllocator->AllocateCleared(
-        sizeof(std::uint64_t) * 128ull * (blocks == 0 ? 1 : blocks), &kFrameworkTag));
-    if (offsets == nullptr) {
-        return false;
-    }
-    if (table->m_analyzer != nullptr) {
-        table->m_analyzer->SetEntryCount(count);
-        table->m_analyzer->SetOpenFailureCallback(table->m_openFailureHandler);
-        table->m_analyzer->Prepare();
-    }
-
-    // 6. Passes over every database's information section.
-    const bool unchecked = (engine->m_options & kEngineOptionUncheckedFormats) != 0;
-    std::uint64_t compressionKinds = 1; // kind 0 is always "seen"
-    auto* stream = new (std::nothrow) CLoaderStream;
-    if (stream == nullptr) {
-        engine->m_secondAllocator->Free(offsets);
-        return false;
-    }
-    bool ok = true;
-    const std::uint32_t passes = extraPass ? 3 : 2;
-    for (std::uint32_t pass = 0; pass < passes && ok; ++pass) {
-        for (std::uint32_t i = 0; i < databases && ok; ++i) {
-            const S_RESOURCE_DATABASE_HEADER& dbHeader = table->m_databases[i].header;
-            const std::uint64_t file = table->m_databaseFiles[i];
-            if (dbHeader.headerSize > infos[i].size ||
-                stream->Open(engine, file, dbHeader.headerSize, infos[i].size - dbHeader.headerSize, 1,
-                             fs.GetFileClass(file)) == 0) {
-                LogFrameworkError("cannot open the information section of %s", infos[i].path);
-                ok = false;
-                break;
-            }
-            std::uint64_t position = dbHeader.headerSize;
-            for (std::uint32_t r = 0; r < dbHeader.recordCount && ok; ++r) {
-                S_RESOURCE_INFORMATION_HEADER header;
-                if (!ReadResourceInformationHeader(&header, stream, nullptr)) {
-                    LogFrameworkError("%s: record %u is truncated", infos[i].path, r);
-                    ok = false;
-                    break;
-                }
-                if (header.recordSize < sizeof(header) || header.recordSize > infos[i].size) {
-                    LogFrameworkError("%s: record %u has a bad size", infos[i].path, r);
-                    ok = false;
-                    break;
-                }
-                std::uint64_t remaining = Round4(header.recordSize) - sizeof(header);
-                if (pass == 0) {
-                    if (!unchecked && (header.tag != kRecordTag || header.version != kFormatVersion)) {
-                        LogFrameworkError("%s: record %u has a bad tag or version", infos[i].path, r);
-                        ok = false;
-                        break;
-                    }
-                    StaticKeySearchTree& tree = table->m_keyTree;
-                    if (tree.m_keyCount < count) {
-                        tree.m_keys[tree.m_keyCount++] = header.key;
-                    }
-                    compressionKinds |= 1ull << GetCompressionKind(header.flags);
-                } else if (pass == 1) {
-                    const std::int32_t w = FindSortedKeyIndex(table->m_keyTree.AsIndex(), header.key);
-                    if (w < 0 || static_cast<std::uint32_t>(w) >= count) {
-                        LogFrameworkError("%s: key 0x%08x is missing from the tree", infos[i].path,
-                                          header.key);
-                        ok = false;
-                        break;
-                    }
-                    const std::uint32_t location = GetLocationKind(header.flags);
-                    if (location > kLocationDataFile) {
-                        LogFrameworkError("%s: record %u has location kind %u", infos[i].path, r, location);
-                        ok = false;
-                        break;
-                    }
-                    CObjectEntry* entry = table->GetEntry(static_cast<std::uint32_t>(w));
-                    const std::uint32_t bits = location == kLocationLooseFile
-                                                   ? kEntryLooseFileBit
-                                                   : (location == kLocationDataFile ? kEntryDataFileBit : 0u);
-                    new (entry) CObjectEntry;
-                    entry->m_state.store(bits | ((i & 0xFu) << kEntryDatabaseShift),
-                                         std::memory_order_relaxed);
-                    entry->m_typeHash = header.typeHash;
-                    entry->m_index = static_cast<std::uint32_t>(w);
-                    // The loader leaves this word to the table; it keeps the key for loose-file names.
-                    entry->m_unused = header.key;
-                    offsets[w] = location == kLocationDatabase ? position : 0;
-                    if (location == kLocationDataFile &&
-                        !CObjectTable::RegisterAnalysedEntry(table, engine, i, static_cast<std::uint32_t>(w),
-                                                             header, &remaining, stream)) {
-                        LogFrameworkError("%s: data-file entry 0x%08x refused", infos[i].path, header.key);
-                        ok = false;
-                        break;
-                    }
-                    for (std::uint32_t h = 0; h < typeHashCount && typeHashes != nullptr; ++h) {
-                        if (typeHashes[h] == header.typeHash) {
-                            AddEntryUse(table, entry);
-                            break;
-                        }
-                    }
-                }
-                if (stream->Skip(remaining) != remaining) {
-                    LogFrameworkError("%s: record %u runs past the end", infos[i].path, r);
-                    ok = false;
-                    break;
-                }
-                position += Round4(header.recordSize);
-            }
-            stream->Close();
-        }
-        if (!ok || databases == 0) {
-            continue;
-        }
-        if (pass == 0) {
-            table->BuildKeyTree(engine->m_secondAllocator);
-        } else if (pass == 1) {
-            const std::uint64_t packed = CPackedOffsetTable::MeasurePacked(blocks, offsets);
-            void* memory = engine->m_objectAllocator->AllocateAligned(sizeof(CPackedOffsetTable) + packed, 8,
-                                                                      &kFrameworkTag);
-            if (memory == nullptr) {
-                // Without the table no database-held resource could be found: refuse rather than carry on.
-                LogFrameworkError("cannot allocate the packed offset table");
-                ok = false;
-            } else {
-                auto* packedTable = static_cast<CPackedOffsetTable*>(memory);
-                table->m_packedOffsets =
-                    CPackedOffsetTable::Pack(packedTable, blocks, offsets,
-                                             static_cast<std::uint8_t*>(memory) + sizeof(CPackedOffsetTable));
-            }
-        }
-    }
-    delete stream;
-    engine->m_secondAllocator->Free(offsets);
-    if (!ok) {
-        return false;
-    }
-
-    // 7. Decoders.
-    if ((compressionKinds & (1ull << kCompressionZlib)) != 0 && !SetUpZlibDecoder(table, engine, setup)) {
-        return false;
-    }
-    if ((compressionKinds & (1ull << kCompressionMasked)) != 0 && customStream == nullptr) {
-        LogFrameworkError("masked resources need a decompressing stream");
-        return false;
-    }
-    table->m_customStream = customStream;
-
-    // 8. Scheduler.
-    if (table->m_startRecord != nullptr) {
-        if (!CObjectTable::StartResourceScheduler(table, table->m_startRecord, setup->stackSize,
-                                                  setup->priorityLevel)) {
-            return false;
-        }
-        while ((table->m_state.load(std::memory_order_acquire) & kTableSchedulerStartedBit) == 0) {
-            plat::Sleep(1);
-        }
-    }
-    table->m_state.fetch_and(~kTableInformationOpenBit, std::memory_order_acq_rel);
-
-    // 9. Debug option: build the name databases up front.
-    if ((engine->m_options & kEngineOptionDebug) != 0) {
-        constexpr std::uint32_t kNameDatabase = TypeHash("TypeInfo::Resource::System::NameDatabaseFile");
-        std::vector<CObjectEntry*> wanted;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            CObjectEntry* entry = table->GetEntry(i);
-            const ITypeInfo* info = engine->FindTypeInfo(entry->m_typeHash);
-            if (info != nullptr && info->GetTypeHash() == kNameDatabase) {
-                CObjectTable::AddUse(table, entry);
-                wanted.push_back(entry);
-            }
-        }
-        CObjectTable::WakeScheduler(table);
-        for (CObjectEntry* entry : wanted) {
-            while (CObjectEntry::GetInstanceIfReady(entry, engine) == nullptr) {
-                if ((table->m_state.load(std::memory_order_acquire) & kTableStoppingBit) != 0 ||
-                    (entry->m_state.load(std::memory_order_acquire) & kEntryFailedBit) != 0) {
-                    return false;
-                }
-                plat::Sleep(1);
-            }
-        }
-    }
-    return true;
+    CResourceInformationLoader loader(table, engine, setup != nullptr ? setup : &defaults, typeHashes,
+                                      typeHashCount);
+    return loader.Run(extraPass, handOn, customStream);
 }
 
 } // namespace wexo

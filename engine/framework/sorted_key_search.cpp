@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/framework/packed_offset_table.h"
 #include "engine/framework/result.h"
 
 namespace wexo {
@@ -168,26 +169,7 @@ void StaticKeySearchTree::Build(qhgl::IMemoryAllocator* allocator) {
 }
 
 std::uint64_t CompressedBlockSize(std::uint32_t blockCount, const std::uint64_t* words) {
-    std::uint64_t bytes = 0;
-    for (std::uint32_t blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
-        const std::uint64_t* block = words + static_cast<std::size_t>(blockIndex) * 128;
-        for (std::uint32_t p = 0; p < 128;) {
-            if (block[p] != 0) {
-                std::uint32_t z = 0;
-                while (z < 7 && ((block[p] >> (56 - 8 * z)) & 0xFFu) == 0) {
-                    ++z;
-                }
-                bytes += 1 + (8 - z);
-                ++p;
-            } else {
-                while (p < 128 && block[p] == 0) {
-                    ++p;
-                }
-                bytes += 1;
-            }
-        }
-    }
-    return ((bytes + 3) & ~3ull) + 4ull * blockCount;
+    return CPackedOffsetTable::MeasurePacked(blockCount, words);
 }
 
 } // namespace wexo

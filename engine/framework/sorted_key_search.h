@@ -57,7 +57,8 @@ public:
     }
 };
 
-// Bytes of the compressed encoding of `blockCount` blocks of 128 64-bit words.
+// Bytes of the compressed encoding of `blockCount` blocks of 128 64-bit words: the packed offset table's
+// measure under the name its callers use.
 std::uint64_t CompressedBlockSize(std::uint32_t blockCount, const std::uint64_t* words);
 
 } // namespace wexo
