@@ -275,11 +275,20 @@ bool CCustomDecompressInputStream::ShutdownWorkers() {
     return true;
 }
 
+void CCustomDecompressInputStream::Fail(ELoadRefusal reason) {
+    if (!m_failed) {
+        m_failure = reason;
+    }
+    m_failed = true;
+}
+
 std::uint64_t CCustomDecompressInputStream::ReadMaskedBlock(S_WORKER& worker, std::uint64_t length) {
     if (length < 4 || length > kMaskedInputCapacity) {
-        return 0; // a block that does not fit the input buffer is refused as a failed read
+        Fail(ELoadRefusal::kBadFraming); // a block that does not fit the input buffer is a failed read
+        return 0;
     }
     if (worker.source->Read(worker.input, 0, length) < length) {
+        Fail(ELoadRefusal::kTruncated);
         return 0;
     }
     MaskRun(worker.input, length - 4, worker.seed);
@@ -309,7 +318,6 @@ std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uin
     if (ReadMaskedBlock(worker, static_cast<std::uint64_t>(blockSize) + 4) <
         static_cast<std::uint64_t>(blockSize) + 4) {
         worker.compressedSize = 0;
-        m_failed = true;
         return 0;
     }
     worker.state.exchange(kStatePosted, std::memory_order_acq_rel);
@@ -326,8 +334,10 @@ bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::ui
     Close();
     m_inner = inner;
     m_failed = false;
+    m_failure = ELoadRefusal::kNone;
     m_blockSize = kMaskedBlockSize;
     if (ReadBlockHeader(seed) != 4) {
+        Fail(ELoadRefusal::kShortHeader);
         return false;
     }
     for (std::uint32_t i = 0; i < m_workerCount; ++i) {
@@ -366,7 +376,7 @@ std::uint64_t CCustomDecompressInputStream::TakeOutput(S_WORKER& worker, void* b
                                                        std::uint64_t count) {
     SettleWorker(worker);
     if (worker.compressedSize != 0 && worker.outputLength == 0) {
-        m_failed = true; // a posted block that inflated to nothing
+        Fail(ELoadRefusal::kInflateFailed); // a posted block that inflated to nothing
     }
     const std::uint64_t available = worker.outputLength - worker.readPosition;
     const std::uint64_t k = available < count ? available : count;

@@ -6,6 +6,7 @@
 
 #include "engine/core/allocator.h"
 #include "engine/core/io/input_stream.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
 
@@ -48,6 +49,8 @@ public:
     virtual bool ShutdownWorkers();
     // True once a block of the open payload failed to read or inflate.
     virtual bool HasFailed() const { return false; }
+    // Why the last open or block of the payload failed (kNone while none did).
+    virtual ELoadRefusal GetFailure() const { return ELoadRefusal::kNone; }
     virtual ResultWord ReadResource(IResourcePayloadReader* reader, std::uint32_t index, CEngine* engine,
                                     std::uint32_t flag, CObjectEntry* entry,
                                     const S_RESOURCE_INFORMATION_HEADER* header, qhgl::IInputStream* stream);
@@ -79,6 +82,7 @@ public:
 
     std::uint32_t GetWorkerCount() const { return m_workerCount; }
     bool HasFailed() const override { return m_failed; }
+    ELoadRefusal GetFailure() const override { return m_failure; }
     // Blocks inflated so far (for tests of the skip path).
     std::uint64_t GetInflatedBlockCount() const { return m_inflated.load(std::memory_order_relaxed); }
 
@@ -86,6 +90,8 @@ private:
     std::uint32_t PostBlock(S_WORKER& worker, std::uint32_t blockSize, std::uint32_t seed);
     std::uint64_t ReadMaskedBlock(S_WORKER& worker, std::uint64_t length);
     std::uint64_t ReadBlockHeader(std::uint32_t seed);
+    // Marks the payload failed for `reason` (the first reason stays).
+    void Fail(ELoadRefusal reason);
     std::uint64_t TakeOutput(S_WORKER& worker, void* buffer, std::uint64_t offset, std::uint64_t count);
     std::uint64_t SkipOutput(S_WORKER& worker, std::uint64_t count);
     void SettleWorker(S_WORKER& worker);
@@ -104,6 +110,7 @@ private:
     std::uint32_t m_bufferStride = 0;
     std::atomic<std::uint64_t> m_inflated{0};
     bool m_failed = false;
+    ELoadRefusal m_failure = ELoadRefusal::kNone;
 };
 
 } // namespace wexo

@@ -103,6 +103,7 @@ TEST(CustomDecompress, RefusalsAndDegenerateSources) {
     qhgl::CMemoryInputStream empty;
     EXPECT_FALSE(s.stream.OpenMasked(&empty, 0)) << "seed 0";
     EXPECT_FALSE(s.stream.OpenMasked(&empty, 5)) << "short header";
+    EXPECT_EQ(s.stream.GetFailure(), ELoadRefusal::kShortHeader);
     EXPECT_FALSE(s.stream.Attach(&empty));
     CCustomDecompressInputStream noWorkers;
     const qhgl::test::Bytes masked = qhgl::test::MaskBlocks(Pattern(10), 5);
@@ -137,6 +138,7 @@ TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn) {
     EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), 2u * 16384u) << "the next blocks still read";
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 2 * 16384, plain.begin() + 16384));
     EXPECT_TRUE(s.stream.HasFailed());
+    EXPECT_EQ(s.stream.GetFailure(), ELoadRefusal::kInflateFailed);
     s.stream.Close();
 }
 
@@ -152,6 +154,7 @@ TEST(CustomDecompress, OversizedBlockIsRefused) {
     std::uint8_t byte;
     EXPECT_EQ(s.stream.Read(&byte, 0, 1), 0u);
     EXPECT_TRUE(s.stream.HasFailed());
+    EXPECT_EQ(s.stream.GetFailure(), ELoadRefusal::kBadFraming);
     s.stream.Close();
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/core/system.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/object_database.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/wait.h"
@@ -630,13 +631,13 @@ ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, s
         ++slot;
     }
     if (slot == slots) {
-        LogFrameworkError("no free resource database slot for %s", path);
+        RefuseLoad(ELoadRefusal::kTooMany, "no free resource database slot for %s", path);
         return MakeResult(false);
     }
     qhgl::FileHandle handle = qhgl::kNoFileHandle;
     if (m_fileSystem->OpenFileOnDevice(path, flags | 1u, 0, &fileClass, 0, &handle, false) !=
         qhgl::kFileResultOk) {
-        LogFrameworkError("cannot open resource database %s", path);
+        RefuseLoad(ELoadRefusal::kCannotOpen, "cannot open resource database %s", path);
         if (table.m_openFailureHandler != nullptr) {
             table.m_openFailureHandler->OnOpenFailure(path);
         }
@@ -650,8 +651,12 @@ ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, s
     const bool checked = (m_options & kEngineOptionUncheckedFormats) != 0 ||
                          (header.tag == kDatabaseTag && header.version == kFormatVersion &&
                           header.formatNumber == kDatabaseFormatNumber);
-    if (!complete || !checked || header.headerSize < sizeof(header)) {
-        LogFrameworkError("resource database %s has a bad header", path);
+    const ELoadRefusal refusal = !complete                            ? ELoadRefusal::kShortHeader
+                                 : !checked                           ? ELoadRefusal::kBadTag
+                                 : header.headerSize < sizeof(header) ? ELoadRefusal::kBadHeaderSize
+                                                                      : ELoadRefusal::kNone;
+    if (refusal != ELoadRefusal::kNone) {
+        RefuseLoad(refusal, "resource database %s has a bad header", path);
         m_fileSystem->CloseFile(&handle, false);
         return MakeResult(false);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/framework/engine.h"
+#include "engine/framework/load_refusal.h"
 
 namespace wexo::internal {
 
@@ -60,21 +61,21 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
     }
     S_GRAPH_FILE_HEADER header;
     if (!ReadGraphFileHeader(&header, stream)) {
-        LogFrameworkError("graph file: short header");
+        RefuseLoad(ELoadRefusal::kShortHeader, "graph file: short header");
         return nullptr;
     }
     const bool unchecked = (engine.m_options & kEngineOptionUncheckedFormats) != 0;
     if (!unchecked && (header.tag != tag || header.formatNumber != 10 || header.version != kFormatVersion)) {
-        LogFrameworkError("graph file: bad tag, version or format number");
+        RefuseLoad(ELoadRefusal::kBadTag, "graph file: bad tag, version or format number");
         return nullptr;
     }
     if (header.totalSize < header.headerSize || header.headerSize < 32) {
-        LogFrameworkError("graph file: total size below header size");
+        RefuseLoad(ELoadRefusal::kBadHeaderSize, "graph file: total size below header size");
         return nullptr;
     }
     const std::uint64_t dataSize = header.totalSize - header.headerSize;
     if (header.nodeCount > dataSize / 12) {
-        LogFrameworkError("graph file: more nodes than the node data can hold");
+        RefuseLoad(ELoadRefusal::kSizeBeyondData, "graph file: more nodes than the node data can hold");
         return nullptr;
     }
     const std::uint64_t bytes =
@@ -82,6 +83,8 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
     auto* block =
         static_cast<std::uint8_t*>(engine.m_objectAllocator->AllocateAligned(bytes, 16, &kFrameworkTag));
     if (block == nullptr) {
+        RefuseLoad(ELoadRefusal::kOutOfMemory, "graph file: cannot allocate %llu bytes",
+                   static_cast<unsigned long long>(bytes));
         return nullptr;
     }
     auto* resource = reinterpret_cast<CGraphFileResource*>(block);
@@ -91,8 +94,13 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
     resource->m_nodeDataSize = dataSize;
     auto* data = const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(
         reinterpret_cast<S_GRAPH_NODE_ENTRY*>(resource + 1) + header.nodeCount));
-    if (stream->Read(data, 0, dataSize) != dataSize || !BuildGraphFileResource(resource, header)) {
-        LogFrameworkError("graph file: node data is short or malformed");
+    if (stream->Read(data, 0, dataSize) != dataSize) {
+        RefuseLoad(ELoadRefusal::kTruncated, "graph file: node data is short");
+        engine.m_objectAllocator->Free(block);
+        return nullptr;
+    }
+    if (!BuildGraphFileResource(resource, header)) {
+        RefuseLoad(ELoadRefusal::kBadRecordSize, "graph file: a node record runs past the node data");
         engine.m_objectAllocator->Free(block);
         return nullptr;
     }

@@ -5,6 +5,7 @@
 
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/engine.h"
+#include "engine/framework/load_refusal.h"
 #include "testing/core/test_allocator.h"
 #include "testing/resource/package_writer.h"
 
@@ -20,7 +21,17 @@ struct S_Graph {
     CGraphFileResource* Create(IResourceTypeInfo& info, const qhgl::test::Bytes& bytes) {
         qhgl::CMemoryInputStream stream;
         stream.Open(bytes.data(), 0, bytes.size());
+        ClearLoadRefusal();
         return static_cast<CGraphFileResource*>(info.CreateResource(engine, &stream));
+    }
+    // The reason a refused file gives; kNone when the file was accepted (and released again).
+    ELoadRefusal Refusal(IResourceTypeInfo& info, const qhgl::test::Bytes& bytes) {
+        CGraphFileResource* resource = Create(info, bytes);
+        if (resource != nullptr) {
+            info.ReleaseResource(engine, resource);
+            return ELoadRefusal::kNone;
+        }
+        return GetLastLoadRefusal();
     }
 };
 
@@ -68,30 +79,32 @@ TEST(GraphFile, RefusedFiles) {
     qhgl::test::S_GRAPH_FILE good;
     good.nodes = {qhgl::test::Bytes(16, 1), qhgl::test::Bytes(16, 2)};
     const qhgl::test::Bytes goodBytes = qhgl::test::WriteGraphFile(good);
-    EXPECT_EQ(g.Create(g.task, goodBytes), nullptr) << "render graph offered to the task-graph kind";
+    EXPECT_EQ(g.Refusal(g.task, goodBytes), ELoadRefusal::kBadTag)
+        << "render graph offered to the task-graph kind";
     auto edited = [&](void (*edit)(qhgl::test::S_GRAPH_FILE&)) {
         qhgl::test::S_GRAPH_FILE f = good;
         edit(f);
         return qhgl::test::WriteGraphFile(f);
     };
-    EXPECT_EQ(g.Create(g.render, edited([](qhgl::test::S_GRAPH_FILE& f) { f.version = 0x31303030; })),
-              nullptr);
-    EXPECT_EQ(g.Create(g.render, edited([](qhgl::test::S_GRAPH_FILE& f) { f.formatNumber = 9; })), nullptr);
+    EXPECT_EQ(g.Refusal(g.render, edited([](qhgl::test::S_GRAPH_FILE& f) { f.version = 0x31303030; })),
+              ELoadRefusal::kBadTag);
+    EXPECT_EQ(g.Refusal(g.render, edited([](qhgl::test::S_GRAPH_FILE& f) { f.formatNumber = 9; })),
+              ELoadRefusal::kBadTag);
     // Every truncation fails and frees its block.
     for (std::size_t cut = 0; cut < goodBytes.size(); ++cut) {
-        EXPECT_EQ(g.Create(g.render, qhgl::test::Bytes(goodBytes.begin(),
-                                                       goodBytes.begin() + static_cast<std::ptrdiff_t>(cut))),
-                  nullptr)
-            << cut;
+        const ELoadRefusal why =
+            g.Refusal(g.render, qhgl::test::Bytes(goodBytes.begin(),
+                                                  goodBytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+        EXPECT_EQ(why, cut < 32 ? ELoadRefusal::kShortHeader : ELoadRefusal::kTruncated) << cut;
     }
     // A record whose size runs past the node data, and a node count the data cannot hold.
     qhgl::test::Bytes runaway = goodBytes;
     runaway[32 + 8] = 0xFF;
-    EXPECT_EQ(g.Create(g.render, runaway), nullptr);
+    EXPECT_EQ(g.Refusal(g.render, runaway), ELoadRefusal::kBadRecordSize);
     qhgl::test::Bytes tooMany = goodBytes;
     tooMany[16] = 0xFF;
     tooMany[17] = 0xFF;
-    EXPECT_EQ(g.Create(g.render, tooMany), nullptr);
+    EXPECT_EQ(g.Refusal(g.render, tooMany), ELoadRefusal::kSizeBeyondData);
     EXPECT_EQ(g.heap.LiveBlocks(), 0);
 
     S_Graph unchecked;

@@ -7,6 +7,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/graph_file.h"
 #include "engine/framework/graph_node_record.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/task_scheduler.h"
 #include "engine/framework/wait.h"
 #include "platform/kernel/clock.h"
@@ -109,7 +110,7 @@ ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, COb
             S_GRAPH_NODE_VIEW view{};
             if (!ReadGraphNodeRecord(at, available, n, &view, values.data(),
                                      static_cast<std::uint32_t>(values.size()))) {
-                LogFrameworkError("graph: node record %u is malformed", i);
+                RefuseLoad(ELoadRefusal::kMalformedValues, "graph: node record %u is malformed", i);
                 *failed = true;
                 return MakeResult(false);
             }
@@ -124,7 +125,8 @@ ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, COb
                 record.node =
                     record.info != nullptr ? record.info->CreateNode(engine, &view.values) : nullptr;
                 if (record.node == nullptr) {
-                    LogFrameworkError("graph: node %u of kind 0x%08x could not be created", i, view.kindHash);
+                    RefuseLoad(ELoadRefusal::kUnknownKind,
+                               "graph: node %u of kind 0x%08x could not be created", i, view.kindHash);
                     *failed = true;
                     return MakeResult(false);
                 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/framework/engine.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/stored_values.h"
 #include "engine/framework/wait.h"
 
@@ -21,19 +22,19 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
                                        std::uint64_t size, bool unchecked) {
     S_OBJECT_DATABASE_HEADER header;
     if (allocator == nullptr || file == nullptr || size < sizeof(header)) {
-        LogFrameworkError("object database: short header");
+        RefuseLoad(ELoadRefusal::kShortHeader, "object database: short header");
         return nullptr;
     }
     std::memcpy(&header, file, sizeof(header));
     if (!unchecked &&
         (header.tag != kObjectDatabaseTag || header.version != kFormatVersion || header.formatNumber != 10)) {
-        LogFrameworkError("object database: bad tag, version or format number");
+        RefuseLoad(ELoadRefusal::kBadTag, "object database: bad tag, version or format number");
         return nullptr;
     }
     if (header.headerSize < sizeof(header) || header.totalSize > size ||
         header.totalSize < header.headerSize ||
         header.entryCount > (header.totalSize - header.headerSize) / sizeof(S_OBJECT_DEFINITION_HEADER)) {
-        LogFrameworkError("object database: sizes do not fit the file");
+        RefuseLoad(ELoadRefusal::kSizeBeyondData, "object database: sizes do not fit the file");
         return nullptr;
     }
     // First walk: check every entry and count the values.
@@ -42,14 +43,14 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
     for (std::uint32_t i = 0; i < header.entryCount; ++i) {
         S_OBJECT_DEFINITION_HEADER entry;
         if (header.totalSize - at < sizeof(entry)) {
-            LogFrameworkError("object database: entry %u is truncated", i);
+            RefuseLoad(ELoadRefusal::kTruncated, "object database: entry %u is truncated", i);
             return nullptr;
         }
         std::memcpy(&entry, file + at, sizeof(entry));
         const std::uint64_t span = ((static_cast<std::uint64_t>(entry.byteSize) + 3) / 4) * 4;
         if (entry.byteSize < sizeof(entry) || span > header.totalSize - at ||
             entry.valueCount > (entry.byteSize - sizeof(entry)) / sizeof(S_STORED_VALUE_HEADER)) {
-            LogFrameworkError("object database: entry %u has a bad size", i);
+            RefuseLoad(ELoadRefusal::kBadRecordSize, "object database: entry %u has a bad size", i);
             return nullptr;
         }
         values += entry.valueCount;
@@ -64,6 +65,8 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
                                 Align16(header.totalSize);
     auto* block = static_cast<std::uint8_t*>(allocator->AllocateAligned(bytes, 64, &kFrameworkTag));
     if (block == nullptr) {
+        RefuseLoad(ELoadRefusal::kOutOfMemory, "object database: cannot allocate %llu bytes",
+                   static_cast<unsigned long long>(bytes));
         return nullptr;
     }
     auto* database = new (block) CObjectDatabase;
@@ -90,8 +93,8 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
     database->m_index.Build(allocator);
     for (std::uint32_t i = 0; i + 1 < n; ++i) {
         if (database->m_index.m_keys[i] == database->m_index.m_keys[i + 1]) {
-            LogFrameworkError("object database: definition 0x%08x appears twice",
-                              database->m_index.m_keys[i]);
+            RefuseLoad(ELoadRefusal::kDuplicateKey, "object database: definition 0x%08x appears twice",
+                       database->m_index.m_keys[i]);
             allocator->Free(block);
             return nullptr;
         }
@@ -105,7 +108,8 @@ CObjectDatabase* CObjectDatabase::Read(qhgl::IMemoryAllocator* allocator, const 
                                                   entry.valueCount, records + used);
         const std::int32_t rank = FindSortedKeyIndex(database->m_index.AsIndex(), entry.key);
         if (got < 0 || rank < 0 || static_cast<std::uint32_t>(rank) >= n) {
-            LogFrameworkError("object database: values of definition 0x%08x are malformed", entry.key);
+            RefuseLoad(ELoadRefusal::kMalformedValues,
+                       "object database: values of definition 0x%08x are malformed", entry.key);
             allocator->Free(block);
             return nullptr;
         }

@@ -9,6 +9,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/framework/graph_node_record.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/resource_analyzer.h"
 #include "platform/kernel/clock.h"
 #include "testing/core/test_allocator.h"
@@ -62,23 +63,32 @@ TEST(ObjectDatabase, RoundTripAndLookup) {
 TEST(ObjectDatabase, MalformedFilesAreRefused) {
     qhgl::test::CTestAllocator heap;
     const Bytes good = qhgl::test::WriteObjectDatabase(SampleDatabase(3));
+    // The reason a refused file gives (kNone when it was read, and freed again).
+    auto refusal = [&](const Bytes& bytes, std::size_t size) {
+        ClearLoadRefusal();
+        CObjectDatabase* db = CObjectDatabase::Read(&heap, bytes.data(), size, false);
+        CObjectDatabase::Free(&heap, db);
+        return db != nullptr ? ELoadRefusal::kNone : GetLastLoadRefusal();
+    };
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
-        EXPECT_EQ(CObjectDatabase::Read(&heap, good.data(), cut, false), nullptr) << cut;
+        EXPECT_EQ(refusal(good, cut), cut < 28 ? ELoadRefusal::kShortHeader : ELoadRefusal::kSizeBeyondData)
+            << cut;
     }
     auto edited = [&](std::size_t at, std::uint8_t value) {
         Bytes bytes = good;
         bytes[at] = value;
-        return CObjectDatabase::Read(&heap, bytes.data(), bytes.size(), false);
+        return refusal(bytes, bytes.size());
     };
-    EXPECT_EQ(edited(0, 'X'), nullptr) << "tag";
-    EXPECT_EQ(edited(12, 9), nullptr) << "format";
-    EXPECT_EQ(edited(16, 200), nullptr) << "more entries than the file holds";
-    EXPECT_EQ(edited(28 + 8, 0xF0), nullptr) << "entry size past the end";
-    EXPECT_EQ(edited(28 + 16 + 8, 9), nullptr) << "value byte count disagrees with its type code";
+    EXPECT_EQ(edited(0, 'X'), ELoadRefusal::kBadTag) << "tag";
+    EXPECT_EQ(edited(12, 9), ELoadRefusal::kBadTag) << "format";
+    EXPECT_EQ(edited(16, 200), ELoadRefusal::kSizeBeyondData) << "more entries than the file holds";
+    EXPECT_EQ(edited(28 + 8, 0xF0), ELoadRefusal::kBadRecordSize) << "entry size past the end";
+    EXPECT_EQ(edited(28 + 16 + 8, 9), ELoadRefusal::kMalformedValues)
+        << "value byte count disagrees with its type code";
     qhgl::test::S_OBJECT_DATABASE twice = SampleDatabase(2);
     twice.definitions[1].key = twice.definitions[0].key;
     const Bytes duplicate = qhgl::test::WriteObjectDatabase(twice);
-    EXPECT_EQ(CObjectDatabase::Read(&heap, duplicate.data(), duplicate.size(), false), nullptr);
+    EXPECT_EQ(refusal(duplicate, duplicate.size()), ELoadRefusal::kDuplicateKey);
     Bytes wrongTag = good;
     wrongTag[0] = 'X';
     CObjectDatabase* lax = CObjectDatabase::Read(&heap, wrongTag.data(), wrongTag.size(), true);

@@ -347,8 +347,10 @@ bool CObjectTable::BuildEntry(std::uint32_t index) {
         return true;
     }
     entry->m_state.fetch_and(~kEntryFailedBit, std::memory_order_acq_rel);
+    ClearLoadRefusal();
     void* instance = CResourceScheduler::LoadResource(this, m_engine, entry);
     if (instance == nullptr) {
+        m_lastBuildRefusal.store(GetLastLoadRefusal(), std::memory_order_relaxed);
         entry->m_state.fetch_or(kEntryFailedBit, std::memory_order_acq_rel);
         m_failedCount.fetch_add(1, std::memory_order_relaxed);
     } else {

@@ -7,6 +7,7 @@
 #include "engine/core/io/input_stream.h"
 #include "engine/core/io/zlib_input_stream.h"
 #include "engine/core/safe_allocator.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/packed_offset_table.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
@@ -115,6 +116,8 @@ public:
     std::atomic<qhgl::CThread*> m_thread{nullptr};
     std::atomic<std::uint64_t> m_builtCount{0};
     std::atomic<std::uint64_t> m_failedCount{0};
+    // Why the last failed build failed.
+    std::atomic<ELoadRefusal> m_lastBuildRefusal{ELoadRefusal::kNone};
 
     // Clears the node and entry pages, records the key count, levels and root span and puts the entry base
     // behind the nodes (the keys are collected there until the tree is built).

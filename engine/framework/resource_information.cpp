@@ -8,6 +8,7 @@
 #include "engine/core/io/zlib_input_stream.h"
 #include "engine/framework/custom_decompress_stream.h"
 #include "engine/framework/engine.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/resource_information.h"
 #include "engine/framework/resource_scheduler.h"
@@ -248,6 +249,7 @@ bool CResourceInformationLoader::CountRecords() {
     while (m_databases < slots && m_table->m_databaseFiles[m_databases] != 0) {
         qhgl::S_FILE_INFO info;
         if (m_files.GetFileInfo(m_table->m_databaseFiles[m_databases], &info) != qhgl::kFileResultOk) {
+            RefuseLoad(ELoadRefusal::kCannotOpen, "resource database %u cannot be queried", m_databases);
             return false;
         }
         total += m_table->m_databases[m_databases].header.recordCount;
@@ -256,7 +258,8 @@ bool CResourceInformationLoader::CountRecords() {
         ++m_databases;
     }
     if (total > kEntryCountMask) {
-        LogFrameworkError("too many resources (%llu)", static_cast<unsigned long long>(total));
+        RefuseLoad(ELoadRefusal::kTooMany, "too many resources (%llu)",
+                   static_cast<unsigned long long>(total));
         return false;
     }
     m_count = static_cast<std::uint32_t>(total);
@@ -283,8 +286,8 @@ bool CResourceInformationLoader::AllocateBlock() {
     auto* block = static_cast<std::uint8_t*>(m_engine->m_objectAllocator->AllocateAlignedCleared(
         m_blockBytes, m_table->m_pageSize, &kFrameworkTag));
     if (block == nullptr) {
-        LogFrameworkError("cannot allocate the object table (%llu bytes)",
-                          static_cast<unsigned long long>(m_blockBytes));
+        RefuseLoad(ELoadRefusal::kOutOfMemory, "cannot allocate the object table (%llu bytes)",
+                   static_cast<unsigned long long>(m_blockBytes));
         return false;
     }
     m_table->m_block = block;
@@ -330,7 +333,7 @@ bool CResourceInformationLoader::LoadDataAreas() {
         if (m_files.GetFileInfo(m_table->m_databaseFiles[i], &info) != qhgl::kFileResultOk ||
             !LoadDatabaseDataArea(m_engine, m_table->m_databaseFiles[i], info.path, &m_table->m_databases[i],
                                   areas)) {
-            LogFrameworkError("cannot read the header extension of %s", m_infos[i].path);
+            RefuseLoad(ELoadRefusal::kTruncated, "cannot read the header extension of %s", m_infos[i].path);
             return false;
         }
         areas += Round8(GetDatabaseDataAreaSize(info.path, m_table->m_databases[i].header));
@@ -347,6 +350,7 @@ bool CResourceInformationLoader::PrepareOffsets() {
             sizeof(std::uint64_t) * 128ull * (m_offsetBlocks == 0 ? 1 : m_offsetBlocks), &kFrameworkTag)),
         CSecondFree{second});
     if (m_offsets == nullptr) {
+        RefuseLoad(ELoadRefusal::kOutOfMemory, "cannot allocate the offsets of %u resources", m_count);
         return false;
     }
     if (m_table->m_analyzer != nullptr) {
@@ -363,6 +367,7 @@ bool CResourceInformationLoader::ReadInformationSections(bool extraPass) {
     // The stream carries its 256 KiB cache, so it lives on the heap rather than on this stack.
     std::unique_ptr<CLoaderStream> stream(new (std::nothrow) CLoaderStream);
     if (stream == nullptr) {
+        RefuseLoad(ELoadRefusal::kOutOfMemory, "cannot allocate the information stream");
         return false;
     }
     const std::uint32_t passes = extraPass ? 3 : 2;
@@ -388,7 +393,7 @@ bool CResourceInformationLoader::ReadDatabaseRecords(CLoaderStream* stream, std:
     if (dbHeader.headerSize > info.size ||
         stream->Open(m_engine, file, dbHeader.headerSize, info.size - dbHeader.headerSize, 1,
                      m_files.GetFileClass(file)) == 0) {
-        LogFrameworkError("cannot open the information section of %s", info.path);
+        RefuseLoad(ELoadRefusal::kCannotOpen, "cannot open the information section of %s", info.path);
         return false;
     }
     bool ok = true;
@@ -396,12 +401,12 @@ bool CResourceInformationLoader::ReadDatabaseRecords(CLoaderStream* stream, std:
     for (std::uint32_t r = 0; r < dbHeader.recordCount && ok; ++r) {
         S_RESOURCE_INFORMATION_HEADER header;
         if (!ReadResourceInformationHeader(&header, stream, nullptr)) {
-            LogFrameworkError("%s: record %u is truncated", info.path, r);
+            RefuseLoad(ELoadRefusal::kTruncated, "%s: record %u is truncated", info.path, r);
             ok = false;
             break;
         }
         if (header.recordSize < sizeof(header) || header.recordSize > info.size) {
-            LogFrameworkError("%s: record %u has a bad size", info.path, r);
+            RefuseLoad(ELoadRefusal::kBadRecordSize, "%s: record %u has a bad size", info.path, r);
             ok = false;
             break;
         }
@@ -415,7 +420,7 @@ bool CResourceInformationLoader::ReadDatabaseRecords(CLoaderStream* stream, std:
             break;
         }
         if (stream->Skip(remaining) != remaining) {
-            LogFrameworkError("%s: record %u runs past the end", info.path, r);
+            RefuseLoad(ELoadRefusal::kTruncated, "%s: record %u runs past the end", info.path, r);
             ok = false;
             break;
         }
@@ -430,7 +435,8 @@ bool CResourceInformationLoader::CollectKey(const S_RESOURCE_INFORMATION_HEADER&
                                             std::uint32_t database, std::uint32_t record) {
     const bool unchecked = (m_engine->m_options & kEngineOptionUncheckedFormats) != 0;
     if (!unchecked && (header.tag != kRecordTag || header.version != kFormatVersion)) {
-        LogFrameworkError("%s: record %u has a bad tag or version", m_infos[database].path, record);
+        RefuseLoad(ELoadRefusal::kBadTag, "%s: record %u has a bad tag or version", m_infos[database].path,
+                   record);
         return false;
     }
     StaticKeySearchTree& tree = m_table->m_keyTree;
@@ -450,12 +456,12 @@ bool CResourceInformationLoader::FileEntry(const S_RESOURCE_INFORMATION_HEADER& 
     const char* path = m_infos[database].path;
     const std::int32_t w = FindSortedKeyIndex(m_table->m_keyTree.AsIndex(), header.key);
     if (w < 0 || static_cast<std::uint32_t>(w) >= m_count) {
-        LogFrameworkError("%s: key 0x%08x is missing from the tree", path, header.key);
+        RefuseLoad(ELoadRefusal::kMissingKey, "%s: key 0x%08x is missing from the tree", path, header.key);
         return false;
     }
     const std::uint32_t location = GetLocationKind(header.flags);
     if (location > kLocationDataFile) {
-        LogFrameworkError("%s: record %u has location kind %u", path, record, location);
+        RefuseLoad(ELoadRefusal::kBadLocation, "%s: record %u has location kind %u", path, record, location);
         return false;
     }
     CObjectEntry* entry = m_table->GetEntry(static_cast<std::uint32_t>(w));
@@ -472,7 +478,7 @@ bool CResourceInformationLoader::FileEntry(const S_RESOURCE_INFORMATION_HEADER& 
     if (location == kLocationDataFile &&
         !CObjectTable::RegisterAnalysedEntry(m_table, m_engine, database, static_cast<std::uint32_t>(w),
                                              header, remaining, stream)) {
-        LogFrameworkError("%s: data-file entry 0x%08x refused", path, header.key);
+        RefuseLoad(ELoadRefusal::kRefusedEntry, "%s: data-file entry 0x%08x refused", path, header.key);
         return false;
     }
     for (std::uint32_t h = 0; h < m_typeHashCount && m_typeHashes != nullptr; ++h) {
@@ -494,7 +500,7 @@ bool CResourceInformationLoader::FinishPass(std::uint32_t pass) {
                                                                     &kFrameworkTag);
         if (memory == nullptr) {
             // Without the table no database-held resource could be found: refuse rather than carry on.
-            LogFrameworkError("cannot allocate the packed offset table");
+            RefuseLoad(ELoadRefusal::kOutOfMemory, "cannot allocate the packed offset table");
             return false;
         }
         auto* packedTable = static_cast<CPackedOffsetTable*>(memory);
@@ -512,7 +518,7 @@ bool CResourceInformationLoader::SetUpDecoders(CCustomDecompressInputStreamBase*
         return false;
     }
     if ((m_compressionKinds & (1ull << kCompressionMasked)) != 0 && customStream == nullptr) {
-        LogFrameworkError("masked resources need a decompressing stream");
+        RefuseLoad(ELoadRefusal::kNoDecoder, "masked resources need a decompressing stream");
         return false;
     }
     m_table->m_customStream = customStream;

@@ -13,6 +13,7 @@
 #include "engine/framework/custom_decompress_stream.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/graph_file.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/resource_analyzer.h"
 #include "platform/kernel/clock.h"
 #include "testing/core/test_allocator.h"
@@ -271,15 +272,16 @@ TEST_F(ResourceFixture, RefusedDatabasesAndRecords) {
     struct S_CASE {
         const char* name;
         bool addFails;
+        ELoadRefusal reason;
         void (*edit)(S_DATABASE&);
     };
     const S_CASE cases[] = {
-        {"tag", true, [](S_DATABASE& d) { d.tag = 0x12345678; }},
-        {"version", true, [](S_DATABASE& d) { d.version = 0x31303030; }},
-        {"format", true, [](S_DATABASE& d) { d.formatNumber = 9; }},
-        {"record-tag", false, [](S_DATABASE& d) { d.resources[1].tag = 0x4E524458; }},
-        {"record-version", false, [](S_DATABASE& d) { d.resources[0].version = 0; }},
-        {"location", false, [](S_DATABASE& d) { d.resources[1].location = 5; }},
+        {"tag", true, ELoadRefusal::kBadTag, [](S_DATABASE& d) { d.tag = 0x12345678; }},
+        {"version", true, ELoadRefusal::kBadTag, [](S_DATABASE& d) { d.version = 0x31303030; }},
+        {"format", true, ELoadRefusal::kBadTag, [](S_DATABASE& d) { d.formatNumber = 9; }},
+        {"record-tag", false, ELoadRefusal::kBadTag, [](S_DATABASE& d) { d.resources[1].tag = 0x4E524458; }},
+        {"record-version", false, ELoadRefusal::kBadTag, [](S_DATABASE& d) { d.resources[0].version = 0; }},
+        {"location", false, ELoadRefusal::kBadLocation, [](S_DATABASE& d) { d.resources[1].location = 5; }},
     };
     for (const S_CASE& c : cases) {
         MakeEngine();
@@ -289,10 +291,14 @@ TEST_F(ResourceFixture, RefusedDatabasesAndRecords) {
         c.edit(db);
         const std::string path = Path(c.name);
         ASSERT_TRUE(qhgl::test::WriteDatabase(path, db));
+        ClearLoadRefusal();
         const bool added = IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2));
         EXPECT_EQ(added, !c.addFails) << c.name;
         if (added) {
             EXPECT_FALSE(Load()) << c.name;
+        }
+        EXPECT_EQ(GetLastLoadRefusal(), c.reason) << c.name;
+        if (added) {
             EXPECT_FALSE(Load()) << c.name << ": a failed load is not run again";
         }
         m_engine->Shutdown();
@@ -363,8 +369,14 @@ TEST_F(ResourceFixture, BrokenPayloadsStayUnbuiltWhileOthersLoad) {
     }
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("b.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(Load());
-    for (std::uint32_t key : {0x52u, 0x53u, 0x54u, 0x55u, 0x56u}) {
+    const std::pair<std::uint32_t, ELoadRefusal> refused[] = {
+        {0x52u, ELoadRefusal::kInflateFailed}, {0x53u, ELoadRefusal::kCannotOpen},
+        {0x54u, ELoadRefusal::kUnknownKind},   {0x55u, ELoadRefusal::kNoDecoder},
+        {0x56u, ELoadRefusal::kShortHeader}, // its "header size" points past the payload
+    };
+    for (const auto& [key, reason] : refused) {
         EXPECT_EQ(Acquire(key), nullptr) << std::hex << key;
+        EXPECT_EQ(m_engine->m_objectTable.m_lastBuildRefusal.load(), reason) << std::hex << key;
         EXPECT_EQ(CTypeRecord::WaitForTypeInfo(m_engine->FindTypeRecord(key), nullptr, m_engine.get()),
                   nullptr)
             << "a failed build ends the wait";

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/framework/engine.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/virtual_file_stream.h"
 
@@ -92,8 +93,8 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
     m_lastResource = nullptr;
     auto* info = dynamic_cast<IResourceTypeInfo*>(engine->FindTypeInfo(entry->m_typeHash));
     if (info == nullptr) {
-        LogFrameworkError("resource %u: type 0x%08x is not a registered resource kind", index,
-                          entry->m_typeHash);
+        RefuseLoad(ELoadRefusal::kUnknownKind, "resource %u: type 0x%08x is not a registered resource kind",
+                   index, entry->m_typeHash);
         return MakeResult(false);
     }
     const std::uint32_t compression = GetCompressionKind(header->flags);
@@ -107,7 +108,7 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
     case kCompressionZlib:
         framing.emplace(stream);
         if (m_table->m_zlibStream == nullptr || !m_table->m_zlibStream->Open(&*framing)) {
-            LogFrameworkError("resource %u: no zlib decoder", index);
+            RefuseLoad(ELoadRefusal::kNoDecoder, "resource %u: no zlib decoder", index);
             return MakeResult(false);
         }
         counted.emplace(m_table->m_zlibStream, ~std::uint64_t{0});
@@ -116,22 +117,30 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
     case kCompressionMasked: {
         const std::uint32_t seed = DeriveMaskSeed(header->maskWord);
         if (m_table->m_customStream == nullptr || !m_table->m_customStream->OpenMasked(stream, seed)) {
-            LogFrameworkError("resource %u: masked payload cannot be opened", index);
+            const ELoadRefusal why = m_table->m_customStream == nullptr
+                                         ? ELoadRefusal::kNoDecoder
+                                         : m_table->m_customStream->GetFailure();
+            RefuseLoad(why == ELoadRefusal::kNone ? ELoadRefusal::kCannotOpen : why,
+                       "resource %u: masked payload cannot be opened", index);
             return MakeResult(false);
         }
         plain = m_table->m_customStream;
         break;
     }
     default:
-        LogFrameworkError("resource %u: compression kind %u is not supported", index, compression);
+        RefuseLoad(ELoadRefusal::kNoDecoder, "resource %u: compression kind %u is not supported", index,
+                   compression);
         return MakeResult(false);
     }
+    ClearLoadRefusal();
     m_lastResource = info->CreateResource(*engine, plain);
     bool corrupt = compression == kCompressionMasked && m_table->m_customStream->HasFailed();
+    ELoadRefusal corruption = corrupt ? m_table->m_customStream->GetFailure() : ELoadRefusal::kNone;
     if (compression == kCompressionZlib) {
         const std::uint64_t read = ~std::uint64_t{0} - counted->GetLeft();
         const std::uint64_t plainBytes = DrainZlibPayload(m_table->m_zlibStream, read);
         corrupt = !framing->IsComplete() || !IsWholeZlibPayload(framing->GetBlockCount(), plainBytes);
+        corruption = !framing->IsComplete() ? ELoadRefusal::kBadFraming : ELoadRefusal::kInflateFailed;
         m_table->m_zlibStream->Close();
     } else if (plain != stream) {
         plain->Close();
@@ -140,11 +149,16 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
         // A kind may accept a short read; a payload that did not inflate whole must not become a resource.
         info->ReleaseResource(*engine, m_lastResource);
         m_lastResource = nullptr;
-        LogFrameworkError("resource %u: payload failed to inflate", index);
+        RefuseLoad(corruption == ELoadRefusal::kNone ? ELoadRefusal::kInflateFailed : corruption,
+                   "resource %u: payload failed to inflate", index);
         return MakeResult(false);
     }
     if (m_lastResource == nullptr) {
-        LogFrameworkError("resource %u (type 0x%08x) could not be created", index, entry->m_typeHash);
+        // The kind's own loader recorded its reason; a kind that records none is reported as refusing.
+        if (GetLastLoadRefusal() == ELoadRefusal::kNone) {
+            RefuseLoad(ELoadRefusal::kRefusedEntry, "resource %u (type 0x%08x) could not be created", index,
+                       entry->m_typeHash);
+        }
         return MakeResult(false);
     }
     return MakeResult(true);
@@ -153,26 +167,35 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
 namespace {
 
 // Reads and checks the record header at the start of `stream`, then positions it at the resource data;
-// answers the data length or -1.
+// answers the data length, or -1 with the reason in `*why`.
 std::int64_t ReadRecordHeader(CEngine* engine, const CObjectEntry* entry, qhgl::IInputStream* stream,
-                              S_RESOURCE_INFORMATION_HEADER* header) {
+                              S_RESOURCE_INFORMATION_HEADER* header, ELoadRefusal* why) {
     if (stream->Read(header, 0, sizeof(*header)) != sizeof(*header)) {
+        *why = ELoadRefusal::kShortHeader;
         return -1;
     }
     const bool unchecked = (engine->m_options & kEngineOptionUncheckedFormats) != 0;
     if (!unchecked && (header->tag != kRecordTag || header->version != kFormatVersion)) {
+        *why = ELoadRefusal::kBadTag;
         return -1;
     }
-    if (header->typeHash != entry->m_typeHash || header->recordSize < sizeof(*header) ||
+    if (header->typeHash != entry->m_typeHash) {
+        *why = ELoadRefusal::kUnknownKind;
+        return -1;
+    }
+    if (header->recordSize < sizeof(*header) ||
         header->trailerLength > header->recordSize - sizeof(*header)) {
+        *why = ELoadRefusal::kBadRecordSize;
         return -1;
     }
     const std::uint64_t body = header->recordSize - sizeof(*header) - header->trailerLength;
     const std::uint64_t lists = 32ull * header->recordListCount;
     if (lists > body || header->dataLength > body - lists) {
+        *why = ELoadRefusal::kBadRecordSize;
         return -1;
     }
     if (lists != 0 && stream->Skip(lists) != lists) {
+        *why = ELoadRefusal::kTruncated;
         return -1;
     }
     return static_cast<std::int64_t>(header->dataLength);
@@ -185,7 +208,7 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
     const std::uint32_t database = (state >> kEntryDatabaseShift) & 0xFu;
     const std::uint32_t index = entry->m_index;
     if (database >= table->GetDatabaseCount() || engine->m_fileSystem == nullptr) {
-        LogFrameworkError("resource %u: bad database index %u", index, database);
+        RefuseLoad(ELoadRefusal::kBadReference, "resource %u: bad database index %u", index, database);
         return nullptr;
     }
     CResourceScheduler reader;
@@ -196,20 +219,21 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
     if ((state & kEntryDataFileBit) != 0) {
         IResourceInformationSectionDataAnalyzer* analyzer = table->m_analyzer;
         if (analyzer == nullptr) {
-            LogFrameworkError("resource %u: no analyser for a data-file entry", index);
+            RefuseLoad(ELoadRefusal::kNoDecoder, "resource %u: no analyser for a data-file entry", index);
             return nullptr;
         }
         qhgl::IInputStream* own = nullptr;
         std::uint64_t consumed = 0;
         qhgl::IInputStream* stream = analyzer->OpenEntryStream(index, nullptr, 0, &own, &consumed);
         if (stream == nullptr) {
-            LogFrameworkError("resource %u: data file cannot be opened", index);
+            RefuseLoad(ELoadRefusal::kCannotOpen, "resource %u: data file cannot be opened", index);
             return nullptr;
         }
-        const std::int64_t length = ReadRecordHeader(engine, entry, stream, &header);
+        ELoadRefusal why = ELoadRefusal::kNone;
+        const std::int64_t length = ReadRecordHeader(engine, entry, stream, &header, &why);
         void* resource = nullptr;
         if (length < 0) {
-            LogFrameworkError("resource %u: bad record header in its data file", index);
+            RefuseLoad(why, "resource %u: bad record header in its data file", index);
         } else {
             CLimitedInputStream data(stream, static_cast<std::uint64_t>(length));
             if (IsSuccess(reader.DecodePayload(index, engine, 0, entry, &header, &data, nullptr))) {
@@ -232,7 +256,7 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
         }
         const std::uint32_t looseClass = 0;
         if (fs.OpenFileOnDevice(path, 1, 0, &looseClass, 0, &file, false) != qhgl::kFileResultOk) {
-            LogFrameworkError("resource %u: loose file %s cannot be opened", index, path);
+            RefuseLoad(ELoadRefusal::kCannotOpen, "resource %u: loose file %s cannot be opened", index, path);
             if (table->m_openFailureHandler != nullptr) {
                 table->m_openFailureHandler->OnOpenFailure(path);
             }
@@ -248,9 +272,10 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
     if (fs.GetFileInfo(file, &info) == qhgl::kFileResultOk && offset <= info.size) {
         auto stream = std::make_unique<CVirtualFileInputStream>();
         if (stream->Open(engine, file, offset, info.size - offset, 1, fs.GetFileClass(file)) != 0) {
-            const std::int64_t length = ReadRecordHeader(engine, entry, stream.get(), &header);
+            ELoadRefusal why = ELoadRefusal::kNone;
+            const std::int64_t length = ReadRecordHeader(engine, entry, stream.get(), &header, &why);
             if (length < 0) {
-                LogFrameworkError("resource %u: bad record header in %s", index, info.path);
+                RefuseLoad(why, "resource %u: bad record header in %s", index, info.path);
             } else {
                 CLimitedInputStream data(stream.get(), static_cast<std::uint64_t>(length));
                 if (IsSuccess(reader.DecodePayload(index, engine, 0, entry, &header, &data, nullptr))) {
