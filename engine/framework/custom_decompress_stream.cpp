@@ -337,6 +337,8 @@ bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::ui
     m_failure = ELoadRefusal::kNone;
     m_blockSize = kMaskedBlockSize;
     if (ReadBlockHeader(seed) != 4) {
+        // The caller keeps its stream after a refused open (often one on its stack): hold on to none of it.
+        m_inner = nullptr;
         Fail(ELoadRefusal::kShortHeader);
         return false;
     }

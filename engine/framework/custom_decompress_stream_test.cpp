@@ -123,6 +123,45 @@ TEST(CustomDecompress, RefusalsAndDegenerateSources) {
     s.stream.Close();
 }
 
+// A source that counts the closes it is given.
+class CClosingSource final : public qhgl::IInputStream {
+public:
+    explicit CClosingSource(const qhgl::test::Bytes& bytes) { m_bytes.Open(bytes.data(), 0, bytes.size()); }
+    void Close() override { ++closes; }
+    std::uint64_t ReadByte(std::uint8_t* out) override { return m_bytes.ReadByte(out); }
+    std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override {
+        return m_bytes.Read(buffer, offset, count);
+    }
+    int closes = 0;
+
+private:
+    qhgl::CMemoryInputStream m_bytes;
+};
+
+TEST(CustomDecompress, RefusedOpenKeepsNoSource) {
+    S_Stream s(1);
+    for (std::size_t size : {0u, 1u, 3u}) {
+        const qhgl::test::Bytes shortPayload(size, 0x5A);
+        {
+            CClosingSource source(shortPayload);
+            EXPECT_FALSE(s.stream.OpenMasked(&source, 7)) << size;
+            EXPECT_EQ(s.stream.GetFailure(), ELoadRefusal::kShortHeader) << size;
+            s.stream.Close();
+            EXPECT_EQ(source.closes, 0) << "the stream must not hold a source it refused: " << size;
+        }
+        // The next payload opens and reads as if the refused one never came.
+        const qhgl::test::Bytes plain = Pattern(100);
+        const qhgl::test::Bytes masked = qhgl::test::MaskBlocks(plain, 7);
+        CClosingSource next(masked);
+        ASSERT_TRUE(s.stream.OpenMasked(&next, 7)) << size;
+        qhgl::test::Bytes out(plain.size());
+        EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), plain.size()) << size;
+        EXPECT_EQ(out, plain) << size;
+        s.stream.Close();
+        EXPECT_EQ(next.closes, 1) << size;
+    }
+}
+
 TEST(CustomDecompress, CorruptBlockYieldsNothingAndReadingGoesOn) {
     S_Stream s(2);
     const qhgl::test::Bytes plain = Pattern(3 * 16384);

@@ -449,6 +449,29 @@ TEST_F(ResourceFixture, DuplicateKeyRewritesOneEntry) {
     EXPECT_EQ(*bytes, Payload(2, 9)) << "the later record wins";
 }
 
+TEST_F(ResourceFixture, ShortMaskedPayloadLeavesTheDecoderClean) {
+    MakeEngine();
+    S_DATABASE db;
+    for (std::uint32_t size : {0u, 2u, 3u}) {
+        S_RESOURCE broken = Resource(0x80 + size, kBlobHash, 0, 3, 0x40, Bytes(size, 0xC3));
+        broken.storedAsIs = true; // shorter than the masked payload's first block size
+        db.resources.push_back(broken);
+    }
+    db.resources.push_back(Resource(0x90, kBlobHash, 0, 3, 0x41, Payload(9, 20000)));
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("short.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("short.rdb").c_str(), 0, 2)));
+    ASSERT_TRUE(Load());
+    for (std::uint32_t size : {0u, 2u, 3u}) {
+        EXPECT_EQ(Acquire(0x80 + size), nullptr) << size;
+        EXPECT_EQ(m_engine->m_objectTable.m_lastBuildRefusal.load(), ELoadRefusal::kShortHeader) << size;
+        // The next masked payload opens on the decoder the refused one left behind.
+        auto* bytes = static_cast<Bytes*>(Acquire(0x90));
+        ASSERT_NE(bytes, nullptr) << size;
+        EXPECT_EQ(*bytes, Payload(9, 20000)) << size;
+        Drop(0x90);
+    }
+}
+
 TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance) {
     MakeEngine();
     S_DATABASE db;

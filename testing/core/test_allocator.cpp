@@ -46,9 +46,11 @@ void* CTestAllocator::AllocateAligned(u64 size, u64 alignment, const AllocationT
         ++m_requests;
         m_lastTag = tag != nullptr ? tag->tag : 0;
         m_lastSize = size;
+        m_largestSize = size > m_largestSize ? size : m_largestSize;
         m_tags.insert(m_lastTag);
         // Sizes no heap could give are refused like an exhausted heap, not passed to malloc.
-        refused = Refuse() || (alignment & (alignment - 1)) != 0 || size > UINT64_MAX / 4;
+        refused = Refuse() || (alignment & (alignment - 1)) != 0 || size > UINT64_MAX / 4 ||
+                  (m_refuseAbove != 0 && size > m_refuseAbove);
     }
     void* raw = refused ? nullptr : std::malloc(size + alignment);
     if (raw == nullptr) {
@@ -137,6 +139,16 @@ u64 CTestAllocator::LastSize() const {
 std::set<u32> CTestAllocator::Tags() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_tags;
+}
+
+u64 CTestAllocator::LargestRequest() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_largestSize;
+}
+
+void CTestAllocator::RefuseAbove(u64 bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refuseAbove = bytes;
 }
 
 } // namespace qhgl::test

@@ -50,6 +50,11 @@ public:
     u64 LastSize() const;
     // Every allocation tag seen so far.
     std::set<u32> Tags() const;
+    // The largest size asked for so far, refused requests included: shows that a loader sized nothing from
+    // a header word it had not checked yet.
+    u64 LargestRequest() const;
+    // Requests above `bytes` are refused (the machine is spared them); 0 lifts the limit.
+    void RefuseAbove(u64 bytes);
 
 private:
     struct S_RECORD {
@@ -68,6 +73,8 @@ private:
     std::uint64_t m_requests = 0;
     u32 m_lastTag = 0;
     u64 m_lastSize = 0;
+    u64 m_largestSize = 0;
+    u64 m_refuseAbove = 0;
     std::set<u32> m_tags;
 };
 

@@ -131,6 +131,9 @@ Bytes MaskBlocks(const Bytes& plain, std::uint32_t seed) {
 
 namespace {
 Bytes Encode(const S_RESOURCE& resource) {
+    if (resource.storedAsIs) {
+        return resource.plain;
+    }
     switch (resource.compression) {
     case 1:
         return FrameBlocks(resource.plain);
@@ -202,9 +205,11 @@ bool WriteDatabase(const std::string& path, const S_DATABASE& database) {
     Bytes out;
     PutU32(out, database.tag);
     PutU32(out, database.version);
-    PutU32(out, static_cast<std::uint32_t>(24 + database.headerExtension.size()));
+    PutU32(out, database.headerSize != 0 ? database.headerSize
+                                         : static_cast<std::uint32_t>(24 + database.headerExtension.size()));
     PutU32(out, database.formatNumber);
-    PutU32(out, static_cast<std::uint32_t>(database.resources.size()));
+    PutU32(out, database.recordCount != 0 ? database.recordCount
+                                          : static_cast<std::uint32_t>(database.resources.size()));
     PutU32(out, 0);
     out.insert(out.end(), database.headerExtension.begin(), database.headerExtension.end());
     std::map<std::string, Bytes> dataFiles;
@@ -267,10 +272,11 @@ Bytes WriteGraphFile(const S_GRAPH_FILE& graph) {
     PutU32(out, graph.version);
     PutU32(out, headerSize);
     PutU32(out, graph.formatNumber);
-    PutU32(out, static_cast<std::uint32_t>(graph.nodes.size()));
+    PutU32(out, graph.nodeCount != 0 ? graph.nodeCount : static_cast<std::uint32_t>(graph.nodes.size()));
     PutU32(out, graph.userWord0);
     PutU32(out, graph.userWord1);
-    PutU32(out, static_cast<std::uint32_t>(headerSize + body.size()));
+    PutU32(out,
+           graph.totalSize != 0 ? graph.totalSize : static_cast<std::uint32_t>(headerSize + body.size()));
     out.resize(out.size() + graph.extraHeader, 0);
     out.insert(out.end(), body.begin(), body.end());
     return out;

@@ -39,6 +39,7 @@ struct S_RESOURCE {
     std::uint32_t tag = 0x4E524449; // "IDRN"
     std::uint32_t version = 0x30303030;
     bool zeroTrailer = false; // location 2 without identifier
+    bool storedAsIs = false;  // `plain` is stored as given, not encoded (a payload framed by hand)
 };
 
 struct S_DATABASE {
@@ -47,6 +48,9 @@ struct S_DATABASE {
     std::uint32_t formatNumber = 10;
     Bytes headerExtension;
     std::vector<S_RESOURCE> resources;
+    // Overrides of the header's words for bad-input tests (0: the written size, the number of resources).
+    std::uint32_t headerSize = 0;
+    std::uint32_t recordCount = 0;
 };
 
 // Writes "<path>" and, as needed, its ".bin*" data files and loose files "0x%08x.file" in its folder.
@@ -64,6 +68,9 @@ struct S_GRAPH_FILE {
     std::uint32_t userWord0 = 0;
     std::uint32_t userWord1 = 0xFFFFFFFFu;
     std::vector<Bytes> nodes; // each node's bytes; the writer stores its size at record offset 8
+    // Overrides of the header's words for bad-input tests (0: the node count, the written size).
+    std::uint32_t nodeCount = 0;
+    std::uint32_t totalSize = 0;
 };
 Bytes WriteGraphFile(const S_GRAPH_FILE& graph);
 
