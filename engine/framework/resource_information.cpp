@@ -216,6 +216,7 @@ private:
     bool FileEntry(const S_RESOURCE_INFORMATION_HEADER& header, std::uint32_t database, std::uint32_t record,
                    std::uint64_t position, std::uint64_t* remaining, qhgl::IInputStream* stream);
     bool FinishPass(std::uint32_t pass);
+    bool CheckKeysAndMakeEntries();
     bool SetUpDecoders(CCustomDecompressInputStreamBase* customStream);
     bool StartScheduler();
     bool PrebuildNameDatabases();
@@ -490,10 +491,37 @@ bool CResourceInformationLoader::FileEntry(const S_RESOURCE_INFORMATION_HEADER& 
     return true;
 }
 
+// Every key must name one record: two records of one key would share an entry and leave another entry
+// without a record (never built, never failed, waited on for ever). The sorted keys are checked before the
+// entries take their place, and every entry is constructed, so none keeps stale bytes as its state.
+bool CResourceInformationLoader::CheckKeysAndMakeEntries() {
+    const std::uint32_t* keys = m_table->m_keyTree.m_keys;
+    for (std::uint32_t i = 1; i < m_count; ++i) {
+        if (keys[i - 1] == keys[i]) {
+            RefuseLoad(ELoadRefusal::kDuplicateKey, "resource key 0x%08x is held by more than one record",
+                       keys[i]);
+            return false;
+        }
+        if (keys[i - 1] > keys[i]) {
+            // The sort had no scratch memory: no lookup could be trusted.
+            RefuseLoad(ELoadRefusal::kOutOfMemory, "the resource keys could not be sorted");
+            return false;
+        }
+    }
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        CObjectEntry* entry = new (m_table->GetEntry(i)) CObjectEntry;
+        entry->m_index = i;
+    }
+    return true;
+}
+
 // After pass 0 the key tree is built; after pass 1 the offsets are packed.
 bool CResourceInformationLoader::FinishPass(std::uint32_t pass) {
     if (pass == 0) {
         m_table->BuildKeyTree(m_engine->m_secondAllocator);
+        if (!CheckKeysAndMakeEntries()) {
+            return false;
+        }
     } else if (pass == 1) {
         const std::uint64_t packed = CPackedOffsetTable::MeasurePacked(m_offsetBlocks, m_offsets.get());
         void* memory = m_engine->m_objectAllocator->AllocateAligned(sizeof(CPackedOffsetTable) + packed, 8,

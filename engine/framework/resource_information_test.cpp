@@ -436,17 +436,31 @@ TEST_F(ResourceFixture, SeventeenthDatabaseSlotRefused) {
                  m_engine->m_objectTable.m_entryCount != 0);
 }
 
-TEST_F(ResourceFixture, DuplicateKeyRewritesOneEntry) {
-    MakeEngine();
-    S_DATABASE db;
-    db.resources.push_back(Resource(0x71, kBlobHash, 0, 0, 0, Payload(1, 8)));
-    db.resources.push_back(Resource(0x71, kBlobHash, 0, 0, 0, Payload(2, 9)));
-    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("dup.rdb"), db));
-    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("dup.rdb").c_str(), 0, 2)));
-    ASSERT_TRUE(Load());
-    auto* bytes = static_cast<Bytes*>(Acquire(0x71));
-    ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(*bytes, Payload(2, 9)) << "the later record wins";
+TEST_F(ResourceFixture, DuplicateKeysAreRefused) {
+    // Two records of one key would share an entry and leave another without a record, so the load is refused:
+    // within one database, and across two.
+    for (bool twoDatabases : {false, true}) {
+        MakeEngine();
+        S_DATABASE first;
+        S_DATABASE second;
+        first.resources.push_back(Resource(0x71, kBlobHash, 0, 0, 0, Payload(1, 8)));
+        first.resources.push_back(Resource(0x70, kBlobHash, 0, 0, 0, Payload(3, 7)));
+        (twoDatabases ? second : first)
+            .resources.push_back(Resource(0x71, kBlobHash, 0, 0, 0, Payload(2, 9)));
+        ASSERT_TRUE(qhgl::test::WriteDatabase(Path("dup.rdb"), first));
+        ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("dup.rdb").c_str(), 0, 2)));
+        if (twoDatabases) {
+            ASSERT_TRUE(qhgl::test::WriteDatabase(Path("dup2.rdb"), second));
+            ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("dup2.rdb").c_str(), 0, 2)));
+        }
+        ClearLoadRefusal();
+        EXPECT_FALSE(Load()) << twoDatabases;
+        EXPECT_EQ(GetLastLoadRefusal(), ELoadRefusal::kDuplicateKey) << twoDatabases;
+        m_engine->Shutdown();
+        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
+        m_analyzer = nullptr;
+        m_engine.reset();
+    }
 }
 
 TEST_F(ResourceFixture, ShortMaskedPayloadLeavesTheDecoderClean) {
