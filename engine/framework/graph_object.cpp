@@ -137,6 +137,13 @@ ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, COb
                 ++records[records[i].successors[s]].predecessorCount;
             }
         }
+        // Records in a cycle never become ready: a run would wait for them for ever.
+        if (!IsGraphAcyclic(records, n)) {
+            RefuseLoad(ELoadRefusal::kCycle, "graph: records wait on each other");
+            *failed = true;
+            return MakeResult(false);
+        }
+        contents->m_acyclic = true;
         *step = 1;
         return MakeResult(false);
     }
@@ -206,9 +213,29 @@ void CGraphNodeTask::Execute(CWorkerContext* context) {
 }
 } // namespace
 
+bool IsGraphAcyclic(const S_GRAPH_RECORD* records, std::uint32_t count) {
+    std::vector<std::uint32_t> waiting(count);
+    std::vector<std::uint32_t> ready;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        waiting[i] = records[i].predecessorCount;
+        if (waiting[i] == 0) {
+            ready.push_back(i);
+        }
+    }
+    for (std::size_t at = 0; at < ready.size(); ++at) {
+        const S_GRAPH_RECORD& record = records[ready[at]];
+        for (std::uint32_t s = 0; s < record.successorCount; ++s) {
+            if (--waiting[record.successors[s]] == 0) {
+                ready.push_back(record.successors[s]);
+            }
+        }
+    }
+    return ready.size() == count;
+}
+
 bool CTaskGraph::Run(CGraphContents* graph, CTaskScheduler* scheduler, CWorkerContext* context,
                      CEngine* engine) {
-    if (graph == nullptr || graph->m_records == nullptr) {
+    if (graph == nullptr || graph->m_records == nullptr || !graph->m_acyclic) {
         return false;
     }
     for (std::uint32_t i = 0; i < graph->m_recordCount; ++i) {

@@ -33,6 +33,8 @@ public:
     std::uint32_t m_recordCount = 0;
     S_GRAPH_RECORD* m_firstInOrder = nullptr;
     std::uint32_t m_orderedCount = 0;
+    // Set once the build found every record reachable in dependency order (no cycle); runs need it.
+    bool m_acyclic = false;
 };
 
 constexpr std::uint32_t kTaskGraphHash = TypeHash("TypeInfo::Object::System::TaskGraph");
@@ -65,10 +67,14 @@ private:
 
 class CTaskGraph {
 public:
-    // Runs every node once, each as a task after its predecessors; returns when all ran.
+    // Runs every node once, each as a task after its predecessors; returns when all ran. False (nothing run)
+    // for a graph its build did not find free of cycles.
     static bool Run(CGraphContents* graph, CTaskScheduler* scheduler, CWorkerContext* context,
                     CEngine* engine);
 };
+
+// True when every record can run after its predecessors: no record waits, directly or not, on itself.
+bool IsGraphAcyclic(const S_GRAPH_RECORD* records, std::uint32_t count);
 
 class CRenderGraph {
 public:

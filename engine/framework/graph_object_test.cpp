@@ -13,6 +13,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/framework/graph_file.h"
+#include "engine/framework/load_refusal.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/task_scheduler.h"
 #include "platform/kernel/clock.h"
@@ -97,6 +98,24 @@ qhgl::test::Bytes Diamond(std::uint32_t tag, std::uint32_t badTag = 0, std::uint
     return qhgl::test::WriteGraphFile(file);
 }
 
+// Records that wait on each other: two roots that are each other's successor, or root -> A -> B -> A.
+qhgl::test::Bytes Cycle(std::uint32_t tag, bool betweenRoots) {
+    qhgl::test::S_GRAPH_FILE file;
+    file.tag = tag;
+    qhgl::test::S_GRAPH_NODE first;
+    qhgl::test::S_GRAPH_NODE second;
+    if (betweenRoots) {
+        first.successors = {1};
+        second.successors = {0};
+        file.nodes = {qhgl::test::WriteGraphNode(first), qhgl::test::WriteGraphNode(second)};
+    } else {
+        first.successors = {1};
+        file.nodes = {qhgl::test::WriteGraphNode(first), qhgl::test::WriteGraphNode(Node(1, {2})),
+                      qhgl::test::WriteGraphNode(Node(2, {1}))};
+    }
+    return qhgl::test::WriteGraphFile(file);
+}
+
 class GraphFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,6 +137,9 @@ protected:
         add(0x300, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 0, 0x5151));
         add(0x400, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 99));
         add(0x500, internal::kTaskGraphFileHash, Diamond(internal::kTaskGraphFileTag, 7));
+        add(0x600, internal::kTaskGraphFileHash, Cycle(internal::kTaskGraphFileTag, true));
+        add(0x601, internal::kTaskGraphFileHash, Cycle(internal::kTaskGraphFileTag, false));
+        add(0x602, internal::kRenderGraphFileHash, Cycle(internal::kRenderGraphFileTag, false));
         const std::string path = (m_folder / "graphs.rdb").string();
         ASSERT_TRUE(qhgl::test::WriteDatabase(path, package));
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(16)));
@@ -296,6 +318,27 @@ TEST_F(GraphFixture, FailedBuildsCompleteWithoutContents) {
         graph->Release(nullptr, &m_engine);
         EXPECT_EQ(m_steps.m_live, 0) << "nodes made before the failure were released";
     }
+}
+
+TEST_F(GraphFixture, CyclesAreRefusedWhenTheGraphIsBuilt) {
+    const std::pair<CGraphObjectTypeInfo*, std::uint32_t> cases[] = {
+        {&m_taskGraph, 0x600u}, {&m_taskGraph, 0x601u}, {&m_renderGraph, 0x602u}};
+    for (const auto& [kind, file] : cases) {
+        ClearLoadRefusal();
+        CObject* graph = Build(kind, file);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_TRUE(graph->IsBuildComplete()) << std::hex << file;
+        EXPECT_EQ(graph->m_instance, nullptr) << "a cycle would hang every run: " << std::hex << file;
+        EXPECT_EQ(GetLastLoadRefusal(), ELoadRefusal::kCycle) << std::hex << file;
+        graph->Release(nullptr, &m_engine);
+        EXPECT_EQ(m_steps.m_live, 0) << "nodes made before the refusal were released";
+    }
+    // A run never starts on contents whose build did not check them.
+    CGraphContents unchecked;
+    S_GRAPH_RECORD record{};
+    unchecked.m_records = &record;
+    unchecked.m_recordCount = 1;
+    EXPECT_FALSE(CTaskGraph::Run(&unchecked, nullptr, nullptr, &m_engine));
 }
 
 } // namespace
