@@ -1,12 +1,19 @@
 // Reading graph files into one block: header, node table, node data.
 #include "engine/framework/graph_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/framework/engine.h"
 #include "engine/framework/load_refusal.h"
 
 namespace wexo::internal {
+
+namespace {
+// Node data is read in pieces of this size before its block is allocated.
+constexpr std::uint64_t kGraphReadPiece = 65536;
+} // namespace
 
 const std::uint8_t* CGraphFileResource::GetNodeData() const {
     return reinterpret_cast<const std::uint8_t*>(m_nodeTable + m_header.nodeCount);
@@ -78,6 +85,19 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
         RefuseLoad(ELoadRefusal::kSizeBeyondData, "graph file: more nodes than the node data can hold");
         return nullptr;
     }
+    // The total size is the file's word, not the bytes the stream holds: the node data is read in pieces
+    // first, so a block is sized only from bytes that arrived.
+    std::vector<std::uint8_t> nodeData;
+    while (nodeData.size() < dataSize) {
+        const std::uint64_t piece = std::min<std::uint64_t>(dataSize - nodeData.size(), kGraphReadPiece);
+        const std::size_t at = nodeData.size();
+        nodeData.resize(at + piece);
+        if (stream->Read(nodeData.data(), at, piece) != piece) {
+            RefuseLoad(ELoadRefusal::kTruncated, "graph file: node data is short of its %llu bytes",
+                       static_cast<unsigned long long>(dataSize));
+            return nullptr;
+        }
+    }
     const std::uint64_t bytes =
         sizeof(CGraphFileResource) + sizeof(S_GRAPH_NODE_ENTRY) * header.nodeCount + dataSize;
     auto* block =
@@ -92,12 +112,10 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
     resource->m_nodeTable = nullptr;
     resource->m_header.nodeCount = header.nodeCount;
     resource->m_nodeDataSize = dataSize;
-    auto* data = const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(
-        reinterpret_cast<S_GRAPH_NODE_ENTRY*>(resource + 1) + header.nodeCount));
-    if (stream->Read(data, 0, dataSize) != dataSize) {
-        RefuseLoad(ELoadRefusal::kTruncated, "graph file: node data is short");
-        engine.m_objectAllocator->Free(block);
-        return nullptr;
+    auto* data = reinterpret_cast<std::uint8_t*>(reinterpret_cast<S_GRAPH_NODE_ENTRY*>(resource + 1) +
+                                                 header.nodeCount);
+    if (dataSize != 0) {
+        std::memcpy(data, nodeData.data(), dataSize);
     }
     if (!BuildGraphFileResource(resource, header)) {
         RefuseLoad(ELoadRefusal::kBadRecordSize, "graph file: a node record runs past the node data");

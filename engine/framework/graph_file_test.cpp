@@ -107,6 +107,17 @@ TEST(GraphFile, RefusedFiles) {
     EXPECT_EQ(g.Refusal(g.render, tooMany), ELoadRefusal::kSizeBeyondData);
     EXPECT_EQ(g.heap.LiveBlocks(), 0);
 
+    // A total size of 2.67 GB in a 32-byte file: nothing is allocated for it.
+    qhgl::test::S_GRAPH_FILE huge;
+    huge.totalSize = 0xA0000000u;
+    const qhgl::test::Bytes hugeBytes = qhgl::test::WriteGraphFile(huge);
+    ASSERT_EQ(hugeBytes.size(), 32u);
+    g.heap.RefuseAbove(64u << 20);
+    EXPECT_EQ(g.Refusal(g.render, hugeBytes), ELoadRefusal::kTruncated);
+    EXPECT_LT(g.heap.LargestRequest(), 1u << 20);
+    g.heap.RefuseAbove(0);
+    EXPECT_EQ(g.heap.LiveBlocks(), 0);
+
     S_Graph unchecked;
     CEngine lax{S_ENGINE_SETUP{&unchecked.heap, nullptr, nullptr, nullptr, kEngineOptionUncheckedFormats}};
     qhgl::CMemoryInputStream stream;

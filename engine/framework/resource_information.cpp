@@ -253,7 +253,20 @@ bool CResourceInformationLoader::CountRecords() {
             RefuseLoad(ELoadRefusal::kCannotOpen, "resource database %u cannot be queried", m_databases);
             return false;
         }
-        total += m_table->m_databases[m_databases].header.recordCount;
+        // Nothing is sized from the header before it is held against the file: the information section
+        // starts inside the file, and every record in it takes at least a record header.
+        const S_RESOURCE_DATABASE_HEADER& header = m_table->m_databases[m_databases].header;
+        if (header.headerSize > info.size) {
+            RefuseLoad(ELoadRefusal::kBadHeaderSize, "%s: header size %u beyond the file's %llu bytes",
+                       info.path, header.headerSize, static_cast<unsigned long long>(info.size));
+            return false;
+        }
+        if (header.recordCount > (info.size - header.headerSize) / sizeof(S_RESOURCE_INFORMATION_HEADER)) {
+            RefuseLoad(ELoadRefusal::kSizeBeyondData, "%s: %u records cannot fit its %llu bytes", info.path,
+                       header.recordCount, static_cast<unsigned long long>(info.size));
+            return false;
+        }
+        total += header.recordCount;
         m_dataAreas += Round8(GetDatabaseDataAreaSize(info.path, m_table->m_databases[m_databases].header));
         m_infos.push_back(info);
         ++m_databases;
@@ -406,7 +419,8 @@ bool CResourceInformationLoader::ReadDatabaseRecords(CLoaderStream* stream, std:
             ok = false;
             break;
         }
-        if (header.recordSize < sizeof(header) || header.recordSize > info.size) {
+        if (header.recordSize < sizeof(header) || position > info.size ||
+            header.recordSize > info.size - position) {
             RefuseLoad(ELoadRefusal::kBadRecordSize, "%s: record %u has a bad size", info.path, r);
             ok = false;
             break;

@@ -463,6 +463,49 @@ TEST_F(ResourceFixture, DuplicateKeysAreRefused) {
     }
 }
 
+// Header words of a few dozen bytes of file must not size an allocation before they are held against the
+// file: a header size of 4 GB, a record count of 16.7 M.
+TEST_F(ResourceFixture, HeaderWordsAreHeldAgainstTheFile) {
+    struct S_CASE {
+        const char* name;
+        std::uint32_t headerSize;
+        std::uint32_t recordCount;
+        std::size_t resources;
+        ELoadRefusal reason;
+    };
+    const S_CASE cases[] = {
+        {"header-size", 0xFA000000u, 0, 0, ELoadRefusal::kBadHeaderSize},
+        {"header-size-one-past", 25, 0, 0, ELoadRefusal::kBadHeaderSize},
+        {"record-count", 0, 0xFFFFFFu, 0, ELoadRefusal::kSizeBeyondData},
+        {"record-count-one-record", 0, 0xFFFFFFu, 1, ELoadRefusal::kSizeBeyondData},
+        {"record-count-one-more", 0, 2, 1, ELoadRefusal::kSizeBeyondData},
+    };
+    m_heap.RefuseAbove(64u << 20);
+    for (const S_CASE& c : cases) {
+        MakeEngine();
+        S_DATABASE db;
+        db.headerSize = c.headerSize;
+        db.recordCount = c.recordCount;
+        for (std::size_t i = 0; i < c.resources; ++i) {
+            db.resources.push_back(
+                Resource(0x61 + static_cast<std::uint32_t>(i), kBlobHash, 0, 0, 0, Bytes{}));
+        }
+        const std::string path = Path(c.name);
+        ASSERT_TRUE(qhgl::test::WriteDatabase(path, db));
+        ASSERT_LE(fs::file_size(path), 80u) << c.name;
+        ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2))) << c.name;
+        ClearLoadRefusal();
+        EXPECT_FALSE(Load()) << c.name;
+        EXPECT_EQ(GetLastLoadRefusal(), c.reason) << c.name;
+        EXPECT_LT(m_heap.LargestRequest(), 1u << 20) << c.name;
+        m_engine->Shutdown();
+        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
+        m_analyzer = nullptr;
+        m_engine.reset();
+    }
+    m_heap.RefuseAbove(0);
+}
+
 TEST_F(ResourceFixture, ShortMaskedPayloadLeavesTheDecoderClean) {
     MakeEngine();
     S_DATABASE db;
