@@ -145,29 +145,43 @@ struct CCustomDecompressInputStream::S_WORKER {
     std::atomic<std::uint64_t>* inflatedCounter;
 };
 
+namespace {
+// Inflates one whole block into `output`; answers its length, 0 when it does not inflate whole. With the
+// whole output in one Z_FINISH call zlib needs no window, so the arena suffices.
+std::uint64_t InflateBlock(std::uint8_t* input, std::uint32_t inputSize, std::uint8_t* output,
+                           std::uint32_t capacity) {
+    alignas(16) std::uint8_t arenaMemory[kArenaSize];
+    S_ARENA arena{arenaMemory, 0};
+    z_stream z{};
+    z.zalloc = ArenaAlloc;
+    z.zfree = ArenaFree;
+    z.opaque = &arena;
+    z.next_in = input;
+    z.avail_in = inputSize;
+    z.next_out = output;
+    z.avail_out = capacity;
+    std::uint64_t length = 0;
+    if (inflateInit(&z) == Z_OK) {
+        if (inflate(&z, Z_FINISH) == Z_STREAM_END) {
+            length = z.total_out;
+        }
+        inflateEnd(&z);
+    }
+    return length;
+}
+} // namespace
+
 std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, void* record) {
     auto* worker = static_cast<S_WORKER*>(record);
     for (;;) {
         thread->WaitEvent(plat::kInfinite);
         const std::uint32_t state = worker->state.load(std::memory_order_acquire);
         if (state == kStatePosted) {
-            alignas(16) std::uint8_t arenaMemory[kArenaSize];
-            S_ARENA arena{arenaMemory, 0};
-            z_stream z{};
-            z.zalloc = ArenaAlloc;
-            z.zfree = ArenaFree;
-            z.opaque = &arena;
-            z.next_in = worker->input;
-            z.avail_in = worker->compressedSize;
-            z.next_out = worker->output;
-            z.avail_out = worker->outputCapacity;
-            if (inflateInit(&z) == Z_OK) {
-                // With the whole output in one Z_FINISH call zlib needs no window, so the arena suffices.
-                if (inflate(&z, Z_FINISH) == Z_STREAM_END) {
-                    worker->outputLength = z.total_out;
-                    worker->inflatedCounter->fetch_add(1, std::memory_order_relaxed);
-                }
-                inflateEnd(&z);
+            const std::uint64_t length =
+                InflateBlock(worker->input, worker->compressedSize, worker->output, worker->outputCapacity);
+            if (length != 0) {
+                worker->outputLength = length;
+                worker->inflatedCounter->fetch_add(1, std::memory_order_relaxed);
             }
             worker->state.exchange(kStateDone, std::memory_order_acq_rel);
         } else if (state == kStateQuit) {
@@ -194,8 +208,9 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
         return MakeResult(false);
     }
     const qhgl::AllocationTag tag{3};
+    // One buffer pair a worker, one more for blocks a skip passes in the source, then the worker records.
     const std::size_t bytes =
-        static_cast<std::size_t>(count) * kMaskedWorkerStride + count * sizeof(S_WORKER) + 128;
+        static_cast<std::size_t>(count + 1) * kMaskedWorkerStride + count * sizeof(S_WORKER) + 128;
     auto* block = static_cast<std::uint8_t*>(allocator->AllocateAlignedCleared(bytes, 16, &tag));
     if (block == nullptr) {
         return MakeResult(false);
@@ -204,7 +219,9 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
     m_workerBlock = block;
     m_workerCount = count;
     m_bufferStride = kMaskedWorkerStride;
-    std::uint8_t* records = block + static_cast<std::size_t>(count) * kMaskedWorkerStride;
+    m_skipOutput = block + static_cast<std::size_t>(count) * kMaskedWorkerStride;
+    m_skipInput = m_skipOutput + kMaskedBlockSize;
+    std::uint8_t* records = block + static_cast<std::size_t>(count + 1) * kMaskedWorkerStride;
     records = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(records) + 15) &
                                               ~std::uintptr_t(15));
     m_workers = reinterpret_cast<S_WORKER*>(records);
@@ -268,6 +285,8 @@ bool CCustomDecompressInputStream::ShutdownWorkers() {
         m_workerAllocator->Free(m_workerBlock);
         m_workerAllocator = nullptr;
         m_workerBlock = nullptr;
+        m_skipOutput = nullptr;
+        m_skipInput = nullptr;
         m_workers = nullptr;
         m_workerCount = 0;
         m_bufferStride = 0;
@@ -424,6 +443,31 @@ std::uint64_t CCustomDecompressInputStream::ReadByte(std::uint8_t* destination) 
     return Read(destination, 0, 1);
 }
 
+std::uint64_t CCustomDecompressInputStream::SkipSourceBlock(std::uint32_t seed) {
+    const std::uint64_t length = static_cast<std::uint64_t>(m_nextBlockSize) + 4;
+    if (length > kMaskedInputCapacity) {
+        Fail(ELoadRefusal::kBadFraming);
+        return kNoBlock;
+    }
+    if (m_inner->Read(m_skipInput, 0, length) != length) {
+        Fail(ELoadRefusal::kTruncated);
+        return kNoBlock;
+    }
+    MaskRun(m_skipInput + length - 4, 4, seed);
+    std::memcpy(&m_nextBlockSize, m_skipInput + length - 4, 4);
+    if (m_nextBlockSize != 0) {
+        return m_blockSize; // every block but the last holds a whole block
+    }
+    // The payload's last block may be short: only inflating it tells its length.
+    MaskRun(m_skipInput, length - 4, seed);
+    const std::uint64_t plain =
+        InflateBlock(m_skipInput, static_cast<std::uint32_t>(length - 4), m_skipOutput, kMaskedBlockSize);
+    if (plain == 0) {
+        Fail(ELoadRefusal::kInflateFailed);
+    }
+    return plain;
+}
+
 std::uint64_t CCustomDecompressInputStream::Skip(std::uint64_t count) {
     if (m_inner == nullptr || count == 0) {
         return 0;
@@ -433,33 +477,43 @@ std::uint64_t CCustomDecompressInputStream::Skip(std::uint64_t count) {
         AdvanceIfDrained();
         return count;
     }
+    // Whole blocks beyond the ones the workers hold are passed in the source without a worker; the workers'
+    // blocks are then taken in turn. Only bytes that exist are counted.
     std::uint64_t whole = (count - skipped) / m_blockSize;
     const std::uint32_t seed = m_workers[m_currentWorker].seed;
     while (whole >= m_workerCount && m_nextBlockSize != 0) {
-        const std::uint32_t size = m_nextBlockSize;
-        if (m_inner->Skip(size) != size || ReadBlockHeader(seed) != 4) {
+        const std::uint64_t passed = SkipSourceBlock(seed);
+        if (passed == kNoBlock) {
             Close();
             return skipped;
         }
         --whole;
-        skipped += m_blockSize;
+        skipped += passed;
     }
     AdvanceIfDrained();
-    for (std::uint64_t i = 0; i < whole; ++i) {
+    for (std::uint64_t i = 0; i < whole && skipped < count; ++i) {
         S_WORKER& worker = m_workers[m_currentWorker];
         SettleWorker(worker);
-        skipped += m_blockSize;
         const std::uint64_t left = worker.outputLength - worker.readPosition;
-        worker.readPosition += left < m_blockSize ? left : m_blockSize;
+        const std::uint64_t wanted = count - skipped < m_blockSize ? count - skipped : m_blockSize;
+        const std::uint64_t taken = left < wanted ? left : wanted;
+        if (taken == 0) {
+            break; // nothing left to pass
+        }
+        skipped += taken;
+        worker.readPosition += taken;
         if (worker.readPosition == worker.outputLength) {
             m_nextBlockSize = m_nextBlockSize != 0 ? PostBlock(worker, m_nextBlockSize, worker.seed) : 0;
             m_currentWorker = (m_currentWorker + 1) % m_workerCount;
         }
     }
-    const std::uint64_t rest = count - skipped;
-    if (rest != 0 && m_inner != nullptr) {
-        skipped += SkipOutput(m_workers[m_currentWorker], rest);
+    while (skipped < count && m_inner != nullptr) {
+        const std::uint64_t taken = SkipOutput(m_workers[m_currentWorker], count - skipped);
         AdvanceIfDrained();
+        if (taken == 0) {
+            break;
+        }
+        skipped += taken;
     }
     return skipped;
 }

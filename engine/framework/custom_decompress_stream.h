@@ -94,6 +94,10 @@ private:
     void Fail(ELoadRefusal reason);
     std::uint64_t TakeOutput(S_WORKER& worker, void* buffer, std::uint64_t offset, std::uint64_t count);
     std::uint64_t SkipOutput(S_WORKER& worker, std::uint64_t count);
+    // Passes the next block in the source (not posted to a worker); answers its plain length, or kNoBlock
+    // when the source or the framing fails.
+    static constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
+    std::uint64_t SkipSourceBlock(std::uint32_t seed);
     void SettleWorker(S_WORKER& worker);
     void StopWorker(S_WORKER& worker);
     void AdvanceIfDrained();
@@ -102,6 +106,9 @@ private:
 
     qhgl::IMemoryAllocator* m_workerAllocator = nullptr;
     std::uint8_t* m_workerBlock = nullptr;
+    // Buffers of a block a skip passes in the source (inside the worker block).
+    std::uint8_t* m_skipOutput = nullptr;
+    std::uint8_t* m_skipInput = nullptr;
     S_WORKER* m_workers = nullptr;
     std::uint32_t m_blockSize = 0;
     std::uint32_t m_workerCount = 0;

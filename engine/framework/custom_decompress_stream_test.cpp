@@ -98,6 +98,35 @@ TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead) {
     s.stream.Close();
 }
 
+// A skip counts only bytes the payload holds, whether it passes blocks the workers hold or ones still in the
+// source (the last of which may be short), and reading goes on right behind it.
+TEST(CustomDecompress, SkipCountsOnlyBytesThatExist) {
+    for (std::uint32_t workers : {1u, 3u}) {
+        S_Stream s(workers);
+        for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{16384}, std::size_t{20000},
+                                 std::size_t{5 * 16384 + 7}}) {
+            const qhgl::test::Bytes plain = Pattern(size);
+            const qhgl::test::Bytes masked = qhgl::test::MaskBlocks(plain, 19);
+            for (std::uint64_t skip : {std::uint64_t{262144}, std::uint64_t{size}, std::uint64_t{size / 2},
+                                       std::uint64_t{3 * 16384}}) {
+                qhgl::CMemoryInputStream source;
+                source.Open(masked.data(), 0, masked.size());
+                ASSERT_TRUE(s.stream.OpenMasked(&source, 19));
+                const std::uint64_t expected = skip < size ? skip : size;
+                EXPECT_EQ(s.stream.Skip(skip), expected) << workers << " " << size << " " << skip;
+                qhgl::test::Bytes rest(size + 1);
+                const std::uint64_t n = s.stream.Read(rest.data(), 0, rest.size());
+                EXPECT_EQ(n, size - expected) << workers << " " << size << " " << skip;
+                EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(n),
+                                       plain.begin() + static_cast<std::ptrdiff_t>(expected)))
+                    << workers << " " << size << " " << skip;
+                EXPECT_FALSE(s.stream.HasFailed());
+                s.stream.Close();
+            }
+        }
+    }
+}
+
 TEST(CustomDecompress, RefusalsAndDegenerateSources) {
     S_Stream s;
     qhgl::CMemoryInputStream empty;
