@@ -12,10 +12,14 @@ bool IsCellEnd(char c) {
 CCsvDocument::CCsvDocument(const char* text) : m_text(text != nullptr ? text : "") {
     m_lines = 1;
     std::uint32_t cells = 1;
+    // Lines break where the cursor breaks them: at LF, at CR, and once at CR LF.
     for (const char* p = m_text; *p != '\0'; ++p) {
         if (*p == ',') {
             ++cells;
-        } else if (*p == '\n') {
+        } else if (*p == '\n' || *p == '\r') {
+            if (*p == '\r' && p[1] == '\n') {
+                ++p;
+            }
             ++m_lines;
             m_maxCells = cells > m_maxCells ? cells : m_maxCells;
             cells = 1;

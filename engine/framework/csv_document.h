@@ -10,7 +10,7 @@ public:
     // `text` is zero-terminated and must outlive the document.
     explicit CCsvDocument(const char* text);
     const char* GetText() const { return m_text; }
-    // Line feeds + 1.
+    // Line breaks (LF, CR or CR LF, as the cursor takes them) + 1.
     std::uint32_t GetLineCount() const { return m_lines; }
     // The largest number of cells in a line (commas + 1).
     std::uint32_t GetMaxCellCount() const { return m_maxCells; }

@@ -113,6 +113,33 @@ TEST(Csv, DocumentCursorAndTokens) {
     EXPECT_EQ(CCsvDocument("").GetLineCount(), 1u);
 }
 
+// The document's counts are what a cursor walk meets, for every kind of line break.
+TEST(Csv, DocumentCountsAgreeWithTheCursor) {
+    struct S_CASE {
+        const char* text;
+        std::uint32_t lines;
+        std::uint32_t cells;
+    };
+    const S_CASE cases[] = {
+        {"a,b\rc", 2, 2},       {"a,b\r\nc,d", 2, 2}, {"a\n\rb,c,d", 3, 3},
+        {"a,b,c\r\r\nd", 3, 3}, {"x\ry\rz", 3, 1},    {"a,b,c", 1, 3},
+    };
+    for (const S_CASE& c : cases) {
+        const CCsvDocument document(c.text);
+        EXPECT_EQ(document.GetLineCount(), c.lines) << c.text;
+        EXPECT_EQ(document.GetMaxCellCount(), c.cells) << c.text;
+        CCsvCursor cursor(document);
+        std::uint32_t lines = 0;
+        std::uint32_t cells = 0;
+        do {
+            lines = cursor.GetLine() + 1 > lines ? cursor.GetLine() + 1 : lines;
+            cells = cursor.GetColumn() + 1 > cells ? cursor.GetColumn() + 1 : cells;
+        } while (cursor.Next());
+        EXPECT_EQ(lines, c.lines) << c.text;
+        EXPECT_EQ(cells, c.cells) << c.text;
+    }
+}
+
 TEST(ResourceInformation, FolderHelpers) {
     EXPECT_EQ(GetPathFolderLength("./data/zevra_rsc/system.rdb"), 17u);
     EXPECT_EQ(GetPathFolderLength("data\\x.rdb"), 5u);

@@ -1,6 +1,8 @@
 // Region grid lookups.
 #include "engine/framework/region_grid.h"
 
+#include <cmath>
+
 namespace wexo {
 
 std::uint8_t CRegionGrid::GetRegionAt(const CRegionGrid* grid, float x, float z) {
@@ -14,8 +16,15 @@ std::uint8_t CRegionGrid::GetRegionAt(const CRegionGrid* grid, float x, float z)
         std::int32_t index = static_cast<std::int32_t>(clamped) / size;
         return index < 0 ? 0 : (index >= count ? count - 1 : index);
     };
-    const std::int32_t column = cell(x - grid->m_originX, grid->m_cellWidth, grid->m_columns);
-    const std::int32_t row = cell(z - grid->m_originZ, grid->m_cellDepth, grid->m_rows);
+    const float offsetX = x - grid->m_originX;
+    const float offsetZ = z - grid->m_originZ;
+    // A position that is not a number lies under no cell (no clamp orders it, and converting it is
+    // undefined).
+    if (std::isnan(offsetX) || std::isnan(offsetZ)) {
+        return kOutside;
+    }
+    const std::int32_t column = cell(offsetX, grid->m_cellWidth, grid->m_columns);
+    const std::int32_t row = cell(offsetZ, grid->m_cellDepth, grid->m_rows);
     grid->m_lock.LockRead(nullptr);
     const std::uint8_t value = grid->m_cells[column + grid->m_columns * row];
     grid->m_lock.UnlockRead();

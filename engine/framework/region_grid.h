@@ -21,7 +21,8 @@ public:
 
     static constexpr std::uint8_t kOutside = 255;
 
-    // Region byte of the cell under (x, z), columns and rows clamped to the grid; 255 without cells.
+    // Region byte of the cell under (x, z), columns and rows clamped to the grid; 255 without cells and for a
+    // position (or origin) that is not a number.
     static std::uint8_t GetRegionAt(const CRegionGrid* grid, float x, float z);
 };
 

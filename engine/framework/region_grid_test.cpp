@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace wexo {
 namespace {
 
@@ -28,6 +30,14 @@ TEST(RegionGrid, CellsAreClampedToTheGrid) {
     for (const S_CASE& c : cases) {
         EXPECT_EQ(CRegionGrid::GetRegionAt(&grid, c.x, c.z), c.region) << c.x << "," << c.z;
     }
+    // Not a number lies under no cell; infinities clamp like any far-off point.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(CRegionGrid::GetRegionAt(&grid, nan, -50.0f), CRegionGrid::kOutside);
+    EXPECT_EQ(CRegionGrid::GetRegionAt(&grid, 100.0f, nan), CRegionGrid::kOutside);
+    EXPECT_EQ(CRegionGrid::GetRegionAt(&grid, inf, -inf), 2);
+    grid.m_originX = nan;
+    EXPECT_EQ(CRegionGrid::GetRegionAt(&grid, 100.0f, -50.0f), CRegionGrid::kOutside);
     EXPECT_EQ(FindMapRegion(nullptr, 0, 0), CRegionGrid::kOutside);
     CRegionGrid empty;
     EXPECT_EQ(FindMapRegion(&empty, 0, 0), CRegionGrid::kOutside);
