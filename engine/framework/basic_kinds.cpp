@@ -10,11 +10,11 @@
 namespace wexo {
 
 ResultWord CArrayTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*) {
-    void* memory = engine->m_objectAllocator->Allocate(sizeof(CListContainer), &kFrameworkTag);
+    void* memory = engine->GetObjectAllocator()->Allocate(sizeof(CListContainer), &kFrameworkTag);
     if (memory == nullptr) {
         return MakeResult(false);
     }
-    object->m_instance = new (memory) CListContainer(engine->m_objectAllocator);
+    object->m_instance = new (memory) CListContainer(engine->GetObjectAllocator());
     object->PresetBuildSteps(0xFF);
     return MakeResult(true);
 }
@@ -24,17 +24,17 @@ void CArrayTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, C
     if (list != nullptr) {
         list->Clear(context, engine);
         list->~CListContainer();
-        engine->m_objectAllocator->Free(list);
+        engine->GetObjectAllocator()->Free(list);
     }
     object->m_instance = nullptr;
 }
 
 ResultWord CStackTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*) {
-    void* memory = engine->m_objectAllocator->Allocate(sizeof(CObjectStack), &kFrameworkTag);
+    void* memory = engine->GetObjectAllocator()->Allocate(sizeof(CObjectStack), &kFrameworkTag);
     if (memory == nullptr) {
         return MakeResult(false);
     }
-    object->m_instance = new (memory) CObjectStack(engine->m_objectAllocator);
+    object->m_instance = new (memory) CObjectStack(engine->GetObjectAllocator());
     object->PresetBuildSteps(0xFF);
     return MakeResult(true);
 }
@@ -46,7 +46,7 @@ void CStackTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, C
             stack->Pop(context, engine);
         }
         stack->~CObjectStack();
-        engine->m_objectAllocator->Free(stack);
+        engine->GetObjectAllocator()->Free(stack);
     }
     object->m_instance = nullptr;
 }
@@ -64,8 +64,8 @@ void* CBinaryFileTypeInfo::CreateResource(CEngine& engine, qhgl::IInputStream* s
     for (std::uint64_t got; (got = stream->Read(chunk, 0, sizeof(chunk))) != 0;) {
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    auto* block = static_cast<std::uint8_t*>(
-        engine.m_objectAllocator->AllocateAligned(sizeof(S_RAW_RESOURCE) + bytes.size(), 16, &kFrameworkTag));
+    auto* block = static_cast<std::uint8_t*>(engine.GetObjectAllocator()->AllocateAligned(
+        sizeof(S_RAW_RESOURCE) + bytes.size(), 16, &kFrameworkTag));
     if (block == nullptr) {
         return nullptr;
     }
@@ -79,7 +79,7 @@ void* CBinaryFileTypeInfo::CreateResource(CEngine& engine, qhgl::IInputStream* s
 }
 
 void CBinaryFileTypeInfo::ReleaseResource(CEngine& engine, void* resource) {
-    engine.m_objectAllocator->Free(resource);
+    engine.GetObjectAllocator()->Free(resource);
 }
 
 } // namespace wexo

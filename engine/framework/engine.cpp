@@ -61,7 +61,7 @@ CEngine::~CEngine() {
 }
 
 void CEngine::Shutdown() {
-    const std::uint32_t previous = m_state.fetch_or(kEngineShuttingDownBit, std::memory_order_acq_rel);
+    const std::uint32_t previous = UpdateState(0, kEngineShuttingDownBit);
     if ((previous & kEngineShuttingDownBit) == 0) {
         ReleaseAllDatabases();
         if (CObject* root = m_renderRoot.exchange(nullptr)) {
@@ -94,6 +94,40 @@ void CEngine::Shutdown() {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// State word: its bits are changed here only.
+
+std::uint32_t CEngine::UpdateState(std::uint32_t clear, std::uint32_t set) {
+    std::uint32_t value = m_state.load(std::memory_order_relaxed);
+    while (!m_state.compare_exchange_weak(value, (value & ~clear) | set, std::memory_order_acq_rel)) {
+    }
+    return value;
+}
+
+void CEngine::LockDatabases(CWorkerContext* context) {
+    AcquireBit(m_state, kEngineDatabaseLockBit, context);
+}
+
+void CEngine::UnlockDatabases() {
+    ReleaseBit(m_state, kEngineDatabaseLockBit);
+}
+
+void CEngine::LockRenderRoot(CWorkerContext* context) {
+    AcquireBit(m_state, kEngineRenderRootLockBit, context);
+}
+
+void CEngine::UnlockRenderRoot() {
+    ReleaseBit(m_state, kEngineRenderRootLockBit);
+}
+
+void CEngine::SetDatabaseDepth(std::uint32_t depth) {
+    UpdateState(kEngineDepthMask, depth & kEngineDepthMask);
+}
+
+void CEngine::SetPushPending(bool pending) {
+    UpdateState(kEnginePushPendingBit, pending ? kEnginePushPendingBit : 0u);
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Type registration
 
 ResultWord CEngine::BeginTypeRegistration(std::uint32_t capacity) {
@@ -115,10 +149,7 @@ ResultWord CEngine::BeginTypeRegistration(std::uint32_t capacity) {
     m_types->sortedInfos = m_types->infos + capacity;
     m_types->hashes = reinterpret_cast<std::uint32_t*>(m_types->sortedInfos + capacity);
     m_types->sortedHashes = m_types->hashes + capacity;
-    std::uint32_t value = m_state.load(std::memory_order_relaxed);
-    while (!m_state.compare_exchange_weak(value, value | kEngineTypeRegistrationBit,
-                                          std::memory_order_acq_rel)) {
-    }
+    UpdateState(0, kEngineTypeRegistrationBit);
     return MakeResult(true);
 }
 
@@ -213,10 +244,7 @@ ResultWord CEngine::EndTypeRegistration() {
             t.layoutCount = kinds;
         }
     }
-    std::uint32_t value = m_state.load(std::memory_order_relaxed);
-    while (!m_state.compare_exchange_weak(value, value & ~kEngineTypeRegistrationBit,
-                                          std::memory_order_acq_rel)) {
-    }
+    UpdateState(kEngineTypeRegistrationBit, 0);
     return MakeResult(true);
 }
 
@@ -484,11 +512,11 @@ CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObjec
     }
     // Records belong to the current scene database; without one there is nothing to hold them. The database
     // lock is held throughout so that the layer cannot go before its record is filed.
-    AcquireBit(m_state, kEngineDatabaseLockBit, context);
+    LockDatabases(context);
     CObject* layer = m_databaseLayers.empty() ? nullptr : m_databaseLayers.back().database;
     CObjectReference* reference = layer != nullptr ? NewNameRecord(nameHash, nullptr, layer) : nullptr;
     if (reference == nullptr) {
-        ReleaseBit(m_state, kEngineDatabaseLockBit);
+        UnlockDatabases();
         return nullptr;
     }
     m_names->lock.LockWrite(context);
@@ -508,7 +536,7 @@ CObjectReference* CEngine::AcquireObjectFromRoot(CWorkerContext* context, CObjec
         records.push_back(reference);
     }
     m_names->lock.UnlockWrite();
-    ReleaseBit(m_state, kEngineDatabaseLockBit);
+    UnlockDatabases();
     if (taken) {
         reference->~CObjectReference();
         m_objectAllocator->Free(reference);
@@ -613,8 +641,8 @@ ResultWord CEngine::BeginResourceInformation(std::uint32_t slots,
         return MakeResult(false);
     }
     table.m_analyzer = analyzer;
-    table.m_state.fetch_or(kTableInformationOpenBit | (slots & kTableSlotMask), std::memory_order_acq_rel);
-    m_state.fetch_or(kEngineResourceInformationBit, std::memory_order_acq_rel);
+    table.OpenInformation(slots);
+    UpdateState(0, kEngineResourceInformationBit);
     return MakeResult(true);
 }
 
@@ -625,7 +653,7 @@ ResultWord CEngine::AddResourceDatabase(const char* path, std::uint32_t flags, s
         table.m_databases == nullptr || m_fileSystem == nullptr || path == nullptr) {
         return MakeResult(false);
     }
-    const std::uint32_t slots = table.m_state.load(std::memory_order_acquire) & kTableSlotMask;
+    const std::uint32_t slots = table.GetDatabaseCount(); // the slot count while information is open
     std::uint32_t slot = 0;
     while (slot < slots && table.m_databaseFiles[slot] != 0) {
         ++slot;
@@ -677,10 +705,7 @@ bool CEngine::LoadResourceInformation(const S_RESOURCE_SCHEDULER_SETUP* setup, b
                                                  typeHashes, typeHashCount, customStream)) {
         return false;
     }
-    std::uint32_t value = m_state.load(std::memory_order_relaxed);
-    while (!m_state.compare_exchange_weak(value, value & ~kEngineResourceInformationBit,
-                                          std::memory_order_acq_rel)) {
-    }
+    UpdateState(kEngineResourceInformationBit, 0);
     return true;
 }
 

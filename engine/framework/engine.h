@@ -92,14 +92,31 @@ public:
     // Sets the shutting-down bit, stops the resource scheduler and unregisters every type info.
     void Shutdown();
 
-    std::atomic<std::uint32_t> m_state{0};
-    std::uint32_t m_options = 0;
-    qhgl::IMemoryAllocator* m_objectAllocator;
-    qhgl::IMemoryAllocator* m_secondAllocator;
-    qhgl::IMemoryAllocator* m_instanceAllocator;
-    qhgl::CFileSystem* m_fileSystem;
-    CObjectTable m_objectTable;
-    CTaskScheduler* m_taskScheduler = nullptr;
+    // --- Services, fixed at creation ---------------------------------------------------------------------
+    qhgl::IMemoryAllocator* GetObjectAllocator() const { return m_objectAllocator; }
+    qhgl::IMemoryAllocator* GetSecondAllocator() const { return m_secondAllocator; }
+    qhgl::IMemoryAllocator* GetInstanceAllocator() const { return m_instanceAllocator; }
+    qhgl::CFileSystem* GetFileSystem() const { return m_fileSystem; }
+    std::uint32_t GetOptions() const { return m_options; }
+    bool HasOption(std::uint32_t bit) const { return (m_options & bit) != 0; }
+    CObjectTable& GetObjectTable() { return m_objectTable; }
+    const CObjectTable& GetObjectTable() const { return m_objectTable; }
+    // The running main loop's task scheduler (null while no main loop runs).
+    CTaskScheduler* GetTaskScheduler() const { return m_taskScheduler; }
+
+    // --- State word: read anywhere; its bits change only through the transitions below (engine.cpp) -----
+    std::uint32_t GetState() const { return m_state.load(std::memory_order_acquire); }
+    bool IsShuttingDown() const { return (GetState() & kEngineShuttingDownBit) != 0; }
+    bool IsPushPending() const { return (GetState() & kEnginePushPendingBit) != 0; }
+    std::uint32_t GetDatabaseDepth() const { return GetState() & kEngineDepthMask; }
+    // The scene-database lock guards the database layers and the name records they own.
+    void LockDatabases(CWorkerContext* context);
+    void UnlockDatabases();
+    void LockRenderRoot(CWorkerContext* context);
+    void UnlockRenderRoot();
+    // Depth of the newest database layer and the push-pending bit, changed together or apart.
+    void SetDatabaseDepth(std::uint32_t depth);
+    void SetPushPending(bool pending);
 
     // --- Type registration -------------------------------------------------------------------------------
     ResultWord BeginTypeRegistration(std::uint32_t capacity);
@@ -107,7 +124,6 @@ public:
     ResultWord RegisterTypeInfo(std::uint32_t typeHash, ITypeInfo* info);
     ResultWord EndTypeRegistration();
     ITypeInfo* FindTypeInfo(std::uint32_t typeHash) const;
-    const ITypeInfo* FindTypeInfoConst(std::uint32_t typeHash) const { return FindTypeInfo(typeHash); }
     const S_PARAMETER_BLOCK_LAYOUT* FindParameterBlockLayout(std::uint32_t typeHash) const;
     bool IsKindOf(const ITypeInfo* info, std::uint32_t typeHash) const {
         return wexo::IsKindOf(info, this, typeHash);
@@ -153,8 +169,7 @@ public:
                                             std::uint32_t nameHash);
     bool UnbindObjectName(CWorkerContext* context, std::uint32_t nameHash);
 
-    // --- Scene databases: layers of "SceneDatabase" objects, newest on top
-    // ----------------------------------
+    // --- Scene databases: layers of "SceneDatabase" objects, newest on top ----------------------------
     struct S_DATABASE_LAYER {
         CObject* database;
         std::uint32_t depth;
@@ -165,45 +180,17 @@ public:
     // into the top layer); sets the push-pending bit. Low byte 0 when it cannot be created.
     ResultWord PushSceneDatabase(CWorkerContext* context, std::uint32_t fileNameHash, bool findCreated,
                                  bool second, bool newLayer = true);
-    ResultWord PushDatabaseLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b) {
-        return PushSceneDatabase(context, fileNameHash, a, b, true);
-    }
-    ResultWord AddDatabaseToLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b) {
-        return PushSceneDatabase(context, fileNameHash, a, b, false);
-    }
-    ResultWord CreateRootObject(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b) {
-        return PushSceneDatabase(context, fileNameHash, a, b, true);
-    }
     // One build step of the newest database; true when nothing is pending any more (a database built
     // without contents is dropped). Callers poll it.
     bool CompletePendingSceneDatabasePush(CWorkerContext* context);
-    ResultWord StepDatabaseLoading(CWorkerContext* context) {
-        return MakeResult(CompletePendingSceneDatabasePush(context));
-    }
-    bool UpdateRootObjectBuild(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
-    bool WaitStagesReady(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
-    bool WaitForPendingBuilds(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
-    ResultWord PushStage(CWorkerContext* context, std::uint32_t fileNameHash) {
-        return PushSceneDatabase(context, fileNameHash, false, false, true);
-    }
-    bool PopStage(CWorkerContext* context) { return PopSceneDatabase(context); }
     // Drops the top layer; false at depth 0.
     bool PopSceneDatabase(CWorkerContext* context);
     // Unlinks and releases the database of `fileNameHash`; false when absent or a layer lies above it.
     bool UnloadDatabase(CWorkerContext* context, std::uint32_t fileNameHash);
-    bool RemoveRootObject(CWorkerContext* context, std::uint32_t fileNameHash) {
-        return UnloadDatabase(context, fileNameHash);
-    }
     bool IsDatabaseLoaded(CWorkerContext* context, std::uint32_t fileNameHash);
-    bool HasRootObject(CWorkerContext* context, std::uint32_t fileNameHash) {
-        return IsDatabaseLoaded(context, fileNameHash);
-    }
     // Low byte 1 when no database is left or the top one finished building and was released.
     ResultWord ReleaseRootObject(CWorkerContext* context);
     const CObjectDatabase* GetTopDatabase() const;
-    std::uint32_t GetDatabaseDepth() const {
-        return m_state.load(std::memory_order_acquire) & kEngineDepthMask;
-    }
 
     // --- Render root -------------------------------------------------------------------------------------
     // Builds `object` to completion and makes it the render root (advancing the frame number 1..255).
@@ -211,8 +198,8 @@ public:
     // The render root with one strong reference added, or null.
     CObject* AcquireRenderRoot(CWorkerContext* context);
     std::uint32_t GetFrameNumber() const { return m_frameNumber; }
-
-    std::vector<S_DATABASE_LAYER> m_databaseLayers;
+    // The database layers, oldest first; read under the scene-database lock.
+    const std::vector<S_DATABASE_LAYER>& GetDatabaseLayers() const { return m_databaseLayers; }
 
     // --- Main loop ---------------------------------------------------------------------------------------
     // Finds the named task-graph and render-graph objects, starts the task scheduler from `start` (defaults
@@ -236,23 +223,62 @@ public:
     ResultWord BeginResourceInformation(std::uint32_t slots,
                                         IResourceInformationSectionDataAnalyzer* analyzer,
                                         const std::int32_t* alternativeOpen, std::uint64_t parameter);
-    ResultWord OpenResourceInformation(std::uint32_t slots,
-                                       IResourceInformationSectionDataAnalyzer* analyzer) {
-        return BeginResourceInformation(slots, analyzer, nullptr, 0);
-    }
     ResultWord AddResourceDatabase(const char* path, std::uint32_t flags, std::uint32_t fileClass);
-    ResultWord AddResourcePackage(const char* path, std::uint32_t flags, std::uint32_t fileClass) {
-        return AddResourceDatabase(path, flags, fileClass);
-    }
     bool LoadResourceInformation(const S_RESOURCE_SCHEDULER_SETUP* setup, bool extraPass, bool handOn,
                                  std::uint64_t ignored, const std::uint32_t* typeHashes,
                                  std::uint32_t typeHashCount, CCustomDecompressInputStreamBase* customStream);
     CObjectEntry* FindTypeRecord(std::uint32_t key) { return CObjectTable::FindEntry(this, key); }
 
-    std::uint64_t BeginProfileRange(const char* = nullptr, std::uint32_t = 0) { return 0; }
-    void EndProfileRange(std::uint64_t = 0) {}
+    // --- Alternative names -------------------------------------------------------------------------------
+    // Other spellings the engine's callers use for the operations above; each only forwards.
+    const ITypeInfo* FindTypeInfoConst(std::uint32_t typeHash) const { return FindTypeInfo(typeHash); }
+    ResultWord PushDatabaseLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b) {
+        return PushSceneDatabase(context, fileNameHash, a, b, true);
+    }
+    ResultWord AddDatabaseToLayer(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b) {
+        return PushSceneDatabase(context, fileNameHash, a, b, false);
+    }
+    ResultWord CreateRootObject(CWorkerContext* context, std::uint32_t fileNameHash, bool a, bool b) {
+        return PushSceneDatabase(context, fileNameHash, a, b, true);
+    }
+    ResultWord PushStage(CWorkerContext* context, std::uint32_t fileNameHash) {
+        return PushSceneDatabase(context, fileNameHash, false, false, true);
+    }
+    ResultWord StepDatabaseLoading(CWorkerContext* context) {
+        return MakeResult(CompletePendingSceneDatabasePush(context));
+    }
+    bool UpdateRootObjectBuild(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
+    bool WaitStagesReady(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
+    bool WaitForPendingBuilds(CWorkerContext* context) { return CompletePendingSceneDatabasePush(context); }
+    bool PopStage(CWorkerContext* context) { return PopSceneDatabase(context); }
+    bool RemoveRootObject(CWorkerContext* context, std::uint32_t fileNameHash) {
+        return UnloadDatabase(context, fileNameHash);
+    }
+    bool HasRootObject(CWorkerContext* context, std::uint32_t fileNameHash) {
+        return IsDatabaseLoaded(context, fileNameHash);
+    }
+    ResultWord OpenResourceInformation(std::uint32_t slots,
+                                       IResourceInformationSectionDataAnalyzer* analyzer) {
+        return BeginResourceInformation(slots, analyzer, nullptr, 0);
+    }
+    ResultWord AddResourcePackage(const char* path, std::uint32_t flags, std::uint32_t fileClass) {
+        return AddResourceDatabase(path, flags, fileClass);
+    }
 
 private:
+    // Bits of the state word change here and in engine.cpp's transitions only.
+    std::uint32_t UpdateState(std::uint32_t clear, std::uint32_t set);
+
+    std::atomic<std::uint32_t> m_state{0};
+    std::uint32_t m_options = 0;
+    qhgl::IMemoryAllocator* m_objectAllocator;
+    qhgl::IMemoryAllocator* m_secondAllocator;
+    qhgl::IMemoryAllocator* m_instanceAllocator;
+    qhgl::CFileSystem* m_fileSystem;
+    CObjectTable m_objectTable;
+    CTaskScheduler* m_taskScheduler = nullptr;
+    std::vector<S_DATABASE_LAYER> m_databaseLayers;
+
     void ReleaseAllDatabases();
     CObjectReference* NewNameRecord(std::uint32_t nameHash, const S_OBJECT_DEFINITION* definition,
                                     CObject* layer);
@@ -279,22 +305,6 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                                              bool handOn, std::uint64_t ignored,
                                              const std::uint32_t* typeHashes, std::uint32_t typeHashCount,
                                              CCustomDecompressInputStreamBase* customStream);
-
-// Profiling hooks: nothing is measured; the begin hooks answer 0.
-inline std::uint64_t BeginProfilerScope(const char* = nullptr, std::uint32_t = 0) {
-    return 0;
-}
-inline void EndProfilerScope(std::uint64_t = 0) {}
-inline std::uint64_t BeginProfileScope(const char* name = nullptr, std::uint32_t colour = 0) {
-    return BeginProfilerScope(name, colour);
-}
-inline std::uint64_t BeginProfileMarker(const char* name = nullptr, std::uint32_t colour = 0) {
-    return BeginProfilerScope(name, colour);
-}
-inline std::uint64_t ReturnZero() {
-    return 0;
-}
-inline void NoOperation4(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) {}
 
 // Error lines of the framework's loaders.
 void LogFrameworkError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -71,7 +71,7 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
         RefuseLoad(ELoadRefusal::kShortHeader, "graph file: short header");
         return nullptr;
     }
-    const bool unchecked = (engine.m_options & kEngineOptionUncheckedFormats) != 0;
+    const bool unchecked = (engine.GetOptions() & kEngineOptionUncheckedFormats) != 0;
     if (!unchecked && (header.tag != tag || header.formatNumber != 10 || header.version != kFormatVersion)) {
         RefuseLoad(ELoadRefusal::kBadTag, "graph file: bad tag, version or format number");
         return nullptr;
@@ -101,7 +101,7 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
     const std::uint64_t bytes =
         sizeof(CGraphFileResource) + sizeof(S_GRAPH_NODE_ENTRY) * header.nodeCount + dataSize;
     auto* block =
-        static_cast<std::uint8_t*>(engine.m_objectAllocator->AllocateAligned(bytes, 16, &kFrameworkTag));
+        static_cast<std::uint8_t*>(engine.GetObjectAllocator()->AllocateAligned(bytes, 16, &kFrameworkTag));
     if (block == nullptr) {
         RefuseLoad(ELoadRefusal::kOutOfMemory, "graph file: cannot allocate %llu bytes",
                    static_cast<unsigned long long>(bytes));
@@ -119,7 +119,7 @@ void* CreateGraphFileResource(CEngine& engine, qhgl::IInputStream* stream, std::
     }
     if (!BuildGraphFileResource(resource, header)) {
         RefuseLoad(ELoadRefusal::kBadRecordSize, "graph file: a node record runs past the node data");
-        engine.m_objectAllocator->Free(block);
+        engine.GetObjectAllocator()->Free(block);
         return nullptr;
     }
     return resource;
@@ -130,7 +130,7 @@ void ReleaseGraphFileResource(CEngine& engine, void* resource) {
         return;
     }
     static_cast<CGraphFileResource*>(resource)->ClearNodeTable();
-    engine.m_objectAllocator->Free(resource);
+    engine.GetObjectAllocator()->Free(resource);
 }
 
 } // namespace wexo::internal

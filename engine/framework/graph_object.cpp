@@ -38,7 +38,7 @@ ResultWord CGraphObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObjec
     void* destination[] = {&fileHash};
     const std::uint32_t size[] = {4};
     CopyPropertyValues(this, destination, size, 1, list);
-    void* memory = engine->m_objectAllocator->AllocateCleared(sizeof(CGraphContents), &kFrameworkTag);
+    void* memory = engine->GetObjectAllocator()->AllocateCleared(sizeof(CGraphContents), &kFrameworkTag);
     if (memory == nullptr) {
         return MakeResult(false);
     }
@@ -47,10 +47,10 @@ ResultWord CGraphObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObjec
     if (contents->m_fileEntry != nullptr) {
         CObjectEntry* entries[] = {contents->m_fileEntry};
         if (!CObjectList::Append(object, engine, entries, 1)) {
-            engine->m_objectAllocator->Free(memory);
+            engine->GetObjectAllocator()->Free(memory);
             return MakeResult(false);
         }
-        CObjectTable::AddUse(&engine->m_objectTable, contents->m_fileEntry);
+        CObjectTable::AddUse(&engine->GetObjectTable(), contents->m_fileEntry);
     }
     object->m_instance = contents;
     object->PresetBuildSteps(0xFCu);
@@ -67,9 +67,9 @@ void CGraphObjectTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, COb
             }
             record.~S_GRAPH_RECORD();
         }
-        engine->m_objectAllocator->Free(contents->m_records);
+        engine->GetObjectAllocator()->Free(contents->m_records);
         contents->~CGraphContents();
-        engine->m_objectAllocator->Free(contents);
+        engine->GetObjectAllocator()->Free(contents);
     }
     object->m_instance = nullptr;
     CObjectList::Clear(object, engine);
@@ -92,7 +92,7 @@ ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, COb
         auto* file =
             static_cast<const internal::CGraphFileResource*>(CObjectEntry::GetInstanceIfReady(entry, engine));
         const std::uint32_t n = file->m_header.nodeCount;
-        auto* records = static_cast<S_GRAPH_RECORD*>(engine->m_objectAllocator->AllocateCleared(
+        auto* records = static_cast<S_GRAPH_RECORD*>(engine->GetObjectAllocator()->AllocateCleared(
             sizeof(S_GRAPH_RECORD) * (n == 0 ? 1 : n), &kFrameworkTag));
         if (records == nullptr) {
             *failed = true;

@@ -248,7 +248,7 @@ TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared) {
     EXPECT_EQ(GetResultValue(result), 3u);
     EXPECT_EQ(m_steps.m_log.size(), 24u);
     EXPECT_EQ(m_engine.GetMainLoop(), nullptr);
-    EXPECT_EQ(m_engine.m_taskScheduler, nullptr) << "workers stopped and joined";
+    EXPECT_EQ(m_engine.GetTaskScheduler(), nullptr) << "workers stopped and joined";
 }
 
 // The loop publishes its task-graph slots; a graph put in the second slot runs from the next frame, and one

@@ -14,9 +14,9 @@ bool CIndexedObjectTypeInfo::OnRegister(CEngine* engine) {
     }
     const std::uint64_t bytes = m_index.GetRequiredSize(count);
     void* block =
-        engine->m_objectAllocator->AllocateAlignedCleared(bytes, m_index.GetLineBytes(), &kFrameworkTag);
+        engine->GetObjectAllocator()->AllocateAlignedCleared(bytes, m_index.GetLineBytes(), &kFrameworkTag);
     if (block == nullptr || !m_index.Initialize(count, block, bytes)) {
-        engine->m_objectAllocator->Free(block);
+        engine->GetObjectAllocator()->Free(block);
         return false;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -24,7 +24,7 @@ bool CIndexedObjectTypeInfo::OnRegister(CEngine* engine) {
         EnumerateProperties(&descriptor, 1, i);
         m_index.Append(descriptor.nameHash);
     }
-    m_index.Build(engine->m_secondAllocator);
+    m_index.Build(engine->GetSecondAllocator());
     for (std::uint32_t i = 0; i < count; ++i) {
         S_PROPERTY_DESCRIPTOR descriptor{kEmptyPropertyTypeCode, 0, nullptr, 0};
         EnumerateProperties(&descriptor, 1, i);
@@ -41,7 +41,7 @@ void CIndexedObjectTypeInfo::OnUnregister(CEngine* engine) {
     void* block = m_index.Detach();
     CEngine* owner = m_registeredWith != nullptr ? m_registeredWith : engine;
     if (block != nullptr && owner != nullptr) {
-        owner->m_objectAllocator->Free(block);
+        owner->GetObjectAllocator()->Free(block);
     }
     m_registeredWith = nullptr;
 }

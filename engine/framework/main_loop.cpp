@@ -37,8 +37,7 @@ void TakeNextTaskGraph(CEngine* engine, S_TASK_GRAPH_SLOTS* slots, CWorkerContex
 ResultWord CEngine::RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t renderGraphHash,
                                 const S_TASK_SCHEDULER_START* start, std::uint64_t, std::uint64_t,
                                 std::uint64_t, std::uint64_t) {
-    if (m_taskScheduler != nullptr ||
-        (m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) != 0) {
+    if (m_taskScheduler != nullptr || IsShuttingDown()) {
         return MakeResult(false);
     }
     CObject* taskGraph = FindObjectStrong(nullptr, taskGraphHash);
@@ -87,8 +86,7 @@ ResultWord CEngine::RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t rende
         S_MAIN_LOOP_RECORD record;
         record.running.store(1, std::memory_order_release);
         m_mainLoop.store(&record, std::memory_order_release);
-        while (record.running.load(std::memory_order_acquire) != 0 &&
-               (m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) == 0) {
+        while (record.running.load(std::memory_order_acquire) != 0 && !IsShuttingDown()) {
             record.frame.fetch_add(1, std::memory_order_acq_rel);
             TakeNextTaskGraph(this, &slots, &context);
             auto* tasks =

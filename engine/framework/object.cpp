@@ -139,7 +139,7 @@ bool CObjectList::Append(CObject* list, CEngine* engine, CObjectEntry* const* en
         return true;
     }
     auto* nodes = static_cast<S_OBJECT_LIST_NODE*>(
-        engine->m_objectAllocator->Allocate(sizeof(S_OBJECT_LIST_NODE) * (count + 1), &kFrameworkTag));
+        engine->GetObjectAllocator()->Allocate(sizeof(S_OBJECT_LIST_NODE) * (count + 1), &kFrameworkTag));
     if (nodes == nullptr) {
         return false;
     }
@@ -176,9 +176,9 @@ void CObjectList::Clear(CObject* list, CEngine* engine) {
     while (node != nullptr) {
         S_OBJECT_LIST_NODE* next = node->next;
         if (node->value == 1) {
-            engine->m_objectAllocator->Free(node);
+            engine->GetObjectAllocator()->Free(node);
         } else if (node->value != 0) {
-            CObjectTable::ReleaseUse(&engine->m_objectTable, reinterpret_cast<CObjectEntry*>(node->value));
+            CObjectTable::ReleaseUse(&engine->GetObjectTable(), reinterpret_cast<CObjectEntry*>(node->value));
         }
         node = next;
     }
@@ -223,12 +223,12 @@ bool CObjectList::IsAllReady(const CObject* list, CEngine* engine) {
         }
         auto* entry = reinterpret_cast<CObjectEntry*>(node->value);
         const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
-        if ((state & kEntryCountMask) != 0 && engine->m_objectTable.IsPending(entry->m_index)) {
+        if ((state & kEntryCountMask) != 0 && engine->GetObjectTable().IsPending(entry->m_index)) {
             return false;
         }
         if ((state & kEntryCountMask) == 0 || entry->m_instance.load(std::memory_order_acquire) == nullptr) {
-            if ((engine->m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) == 0) {
-                CObjectTable::WakeScheduler(&engine->m_objectTable);
+            if (!engine->IsShuttingDown()) {
+                CObjectTable::WakeScheduler(&engine->GetObjectTable());
             }
             return false;
         }

@@ -159,13 +159,13 @@ const S_OBJECT_DEFINITION* FindDefine(const CObjectDatabase* database, std::uint
 
 template <std::uint32_t KindHash>
 void* CObjectDatabaseFileTypeInfo<KindHash>::CreateResource(CEngine& engine, qhgl::IInputStream* stream) {
-    return CObjectDatabase::Read(engine.m_objectAllocator, stream,
-                                 (engine.m_options & kEngineOptionUncheckedFormats) != 0);
+    return CObjectDatabase::Read(engine.GetObjectAllocator(), stream,
+                                 (engine.GetOptions() & kEngineOptionUncheckedFormats) != 0);
 }
 
 template <std::uint32_t KindHash>
 void CObjectDatabaseFileTypeInfo<KindHash>::ReleaseResource(CEngine& engine, void* resource) {
-    CObjectDatabase::Free(engine.m_objectAllocator, static_cast<CObjectDatabase*>(resource));
+    CObjectDatabase::Free(engine.GetObjectAllocator(), static_cast<CObjectDatabase*>(resource));
 }
 
 template class CObjectDatabaseFileTypeInfo<kObjectDatabaseFileHash>;
@@ -226,7 +226,7 @@ bool CEngine::ListPackageObjectHashes(CWorkerContext* context, std::uint32_t pac
         // A use keeps the database from being released while its names are copied.
         CObjectTable::AddUse(&m_objectTable, entry);
     }
-    AcquireBit(m_state, kEngineDatabaseLockBit, context);
+    LockDatabases(context);
     const CObjectDatabase* database = capacity != 0 ? GetObjectDatabaseIfReady(entry, this) : nullptr;
     if (database != nullptr) {
         const std::uint32_t total = database->m_definitionCount;
@@ -236,7 +236,7 @@ bool CEngine::ListPackageObjectHashes(CWorkerContext* context, std::uint32_t pac
         }
         more = start < total && total - start > count;
     }
-    ReleaseBit(m_state, kEngineDatabaseLockBit);
+    UnlockDatabases();
     if (entry != nullptr && out != nullptr) {
         CObjectTable::ReleaseUse(&m_objectTable, entry);
     }

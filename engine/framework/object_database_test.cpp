@@ -168,10 +168,10 @@ public:
         return i == 0 ? TypeHash("TypeInfo::Resource::System") : 0;
     }
     void* CreateResource(CEngine& engine, qhgl::IInputStream*) override {
-        return engine.m_objectAllocator->AllocateCleared(8, &kFrameworkTag);
+        return engine.GetObjectAllocator()->AllocateCleared(8, &kFrameworkTag);
     }
     void ReleaseResource(CEngine& engine, void* resource) override {
-        engine.m_objectAllocator->Free(resource);
+        engine.GetObjectAllocator()->Free(resource);
     }
 };
 
@@ -222,7 +222,7 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition) {
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(engine.CreateObject2(nullptr, entry, 0x1000, nullptr, nullptr), nullptr)
             << "database not in use";
-        CObjectTable::AddUse(&engine.m_objectTable, entry);
+        CObjectTable::AddUse(&engine.GetObjectTable(), entry);
         while (CObjectEntry::GetInstanceIfReady(entry, &engine) == nullptr) {
             ASSERT_EQ(entry->m_state.load() & kEntryFailedBit, 0u);
             plat::Sleep(1);
@@ -260,7 +260,7 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition) {
         // An entry of another kind is not a database, even once loaded.
         CObjectEntry* other = engine.FindTypeRecord(0x0BADu);
         ASSERT_NE(other, nullptr);
-        CObjectTable::AddUse(&engine.m_objectTable, other);
+        CObjectTable::AddUse(&engine.GetObjectTable(), other);
         while (CObjectEntry::GetInstanceIfReady(other, &engine) == nullptr) {
             ASSERT_EQ(other->m_state.load() & kEntryFailedBit, 0u);
             plat::Sleep(1);
@@ -269,7 +269,7 @@ TEST(ObjectDatabase, CreateObjectFromALoadedDefinition) {
         EXPECT_EQ(engine.CreateObject2(nullptr, other, 0x1000u, nullptr, nullptr), nullptr);
         EXPECT_FALSE(engine.ListPackageObjectHashes(nullptr, 0x0BADu, names, 3, 0, 0, &batches, &written));
         EXPECT_EQ(written, 0u);
-        CObjectTable::ReleaseUse(&engine.m_objectTable, other);
+        CObjectTable::ReleaseUse(&engine.GetObjectTable(), other);
         created->Release(nullptr, &engine);
         second->Release(nullptr, &engine);
         engine.Shutdown();

@@ -23,15 +23,15 @@ void* CObjectEntry::GetInstanceIfReady(CObjectEntry* entry, CEngine* engine) {
     }
     const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     const bool used = (state & kEntryCountMask) != 0;
-    if (used && engine->m_objectTable.IsPending(entry->m_index)) {
+    if (used && engine->GetObjectTable().IsPending(entry->m_index)) {
         return nullptr;
     }
     void* instance = entry->m_instance.load(std::memory_order_acquire);
     if (used && instance != nullptr) {
         return instance;
     }
-    if ((engine->m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) == 0) {
-        CObjectTable::WakeScheduler(&engine->m_objectTable);
+    if (!engine->IsShuttingDown()) {
+        CObjectTable::WakeScheduler(&engine->GetObjectTable());
     }
     return nullptr;
 }
@@ -45,10 +45,10 @@ void* CObjectEntry::WaitForTypeInfo(CObjectEntry* entry, CWorkerContext* context
             return instance;
         }
         if (static_cast<std::int32_t>(entry->m_state.load(std::memory_order_acquire)) < 0 ||
-            (engine->m_state.load(std::memory_order_acquire) & kEngineShuttingDownBit) != 0) {
+            engine->IsShuttingDown()) {
             return nullptr;
         }
-        CObjectTable::WakeScheduler(&engine->m_objectTable);
+        CObjectTable::WakeScheduler(&engine->GetObjectTable());
         HelpOrYield(context);
     }
 }
@@ -57,7 +57,29 @@ const ITypeInfo* CObjectEntry::GetTypeInfo(const CEngine* engine) const {
     return engine->FindTypeInfo(m_typeHash);
 }
 
+std::uint32_t CObjectEntry::MakeState(std::uint32_t location, std::uint32_t database) {
+    const std::uint32_t bits = location == kLocationLooseFile
+                                   ? kEntryLooseFileBit
+                                   : (location == kLocationDataFile ? kEntryDataFileBit : 0u);
+    return bits | ((database & 0xFu) << kEntryDatabaseShift);
+}
+
 CObjectTable::CObjectTable() = default;
+
+void CObjectTable::OpenInformation(std::uint32_t slots) {
+    m_state.fetch_or(kTableInformationOpenBit | (slots & kTableSlotMask), std::memory_order_acq_rel);
+}
+
+void CObjectTable::SetDatabaseCount(std::uint32_t count) {
+    std::uint32_t state = m_state.load(std::memory_order_relaxed);
+    while (!m_state.compare_exchange_weak(state, (state & ~kTableSlotMask) | (count & kTableSlotMask),
+                                          std::memory_order_acq_rel)) {
+    }
+}
+
+void CObjectTable::CloseInformation() {
+    m_state.fetch_and(~kTableInformationOpenBit, std::memory_order_acq_rel);
+}
 
 CObjectTable::~CObjectTable() {
     StopResourceScheduler();
@@ -74,22 +96,22 @@ CObjectTable::~CObjectTable() {
     if (m_decoderAllocator != nullptr) {
         m_decoderAllocator->Terminate();
         m_decoderAllocator->~CSystemSafeMemoryAllocator();
-        engine->m_objectAllocator->Free(m_decoderAllocator);
+        engine->GetObjectAllocator()->Free(m_decoderAllocator);
         m_decoderAllocator = nullptr;
     }
-    engine->m_objectAllocator->Free(m_decoderBuffer);
+    engine->GetObjectAllocator()->Free(m_decoderBuffer);
     m_decoderBuffer = nullptr;
-    if (m_databaseFiles != nullptr && engine->m_fileSystem != nullptr) {
+    if (m_databaseFiles != nullptr && engine->GetFileSystem() != nullptr) {
         for (std::uint32_t i = 0; i < kMaxResourceDatabases && i < (m_state.load() & kTableSlotMask); ++i) {
             if (m_databaseFiles[i] != 0) {
-                engine->m_fileSystem->CloseFile(&m_databaseFiles[i], false);
+                engine->GetFileSystem()->CloseFile(&m_databaseFiles[i], false);
             }
         }
     }
-    engine->m_objectAllocator->Free(m_databaseFiles);
-    engine->m_objectAllocator->Free(m_databases);
-    engine->m_objectAllocator->Free(m_packedOffsets);
-    engine->m_objectAllocator->Free(m_block);
+    engine->GetObjectAllocator()->Free(m_databaseFiles);
+    engine->GetObjectAllocator()->Free(m_databases);
+    engine->GetObjectAllocator()->Free(m_packedOffsets);
+    engine->GetObjectAllocator()->Free(m_block);
 }
 
 void CObjectTable::SetUpKeyTree(std::uint32_t count, void* pages, std::size_t bytes) {
@@ -117,8 +139,8 @@ std::int32_t CObjectTable::FindIndex(std::uint32_t key) const {
 }
 
 CObjectEntry* CObjectTable::FindEntry(CEngine* engine, std::uint32_t key) {
-    const std::int32_t index = engine->m_objectTable.FindIndex(key);
-    return index < 0 ? nullptr : engine->m_objectTable.GetEntry(static_cast<std::uint32_t>(index));
+    const std::int32_t index = engine->GetObjectTable().FindIndex(key);
+    return index < 0 ? nullptr : engine->GetObjectTable().GetEntry(static_cast<std::uint32_t>(index));
 }
 
 std::uint32_t CObjectTable::GetKeyAt(std::uint32_t index) const {
@@ -247,7 +269,8 @@ bool CObjectTable::StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDU
         return false;
     }
     // Only the debug option names the thread.
-    const bool debug = table->m_engine != nullptr && (table->m_engine->m_options & kEngineOptionDebug) != 0;
+    const bool debug =
+        table->m_engine != nullptr && (table->m_engine->GetOptions() & kEngineOptionDebug) != 0;
     qhgl::CThread* thread = qhgl::CreateEngineThread(&SchedulerThreadMain, table, stackSize,
                                                      static_cast<std::int32_t>(priorityLevel), 0,
                                                      debug ? "WEXOResourceScheduler" : nullptr);

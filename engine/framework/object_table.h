@@ -48,6 +48,8 @@ public:
         return (m_state.load(std::memory_order_acquire) >> kEntryDatabaseShift) & 0xFu;
     }
     std::uint32_t GetUseCount() const { return m_state.load(std::memory_order_acquire) & kEntryCountMask; }
+    // The state word of an unused entry of location kind `location` held by database `database`.
+    static std::uint32_t MakeState(std::uint32_t location, std::uint32_t database);
     // The instance when the entry is used and not pending; otherwise null (waking the scheduler when the
     // entry is unused or unbuilt, never while it is pending).
     static void* GetInstanceIfReady(CObjectEntry* entry, CEngine* engine);
@@ -158,6 +160,20 @@ public:
     std::uint32_t GetDatabaseCount() const {
         return m_state.load(std::memory_order_acquire) & kTableSlotMask;
     }
+
+    // Transitions of the state word's loading bits (the scheduler's own bits change in object_table.cpp).
+    // Opens resource information with `slots` database slots (the slot field holds the slot count until
+    // loading puts the database count there).
+    void OpenInformation(std::uint32_t slots);
+    void SetDatabaseCount(std::uint32_t count);
+    void CloseInformation();
+    bool IsInformationOpen() const {
+        return (m_state.load(std::memory_order_acquire) & kTableInformationOpenBit) != 0;
+    }
+    bool IsSchedulerStarted() const {
+        return (m_state.load(std::memory_order_acquire) & kTableSchedulerStartedBit) != 0;
+    }
+    bool IsStopping() const { return (m_state.load(std::memory_order_acquire) & kTableStoppingBit) != 0; }
 
     // Hands a location-kind-2 record's trailer to the analyser as the entry's name.
     static bool RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, std::uint32_t database,

@@ -103,7 +103,7 @@ CPackageResourceInformationSectionDataAnalyzer<C>*
 CPackageResourceInformationSectionDataAnalyzer<C>::CreateAnalyzer(
     CEngine* engine, std::uint32_t databaseCount, std::uint32_t openFlags, std::uint32_t openClass,
     const std::int32_t* alternativeOpen, std::uint64_t openArgument) {
-    void* memory = engine->m_objectAllocator->AllocateAlignedCleared(
+    void* memory = engine->GetObjectAllocator()->AllocateAlignedCleared(
         sizeof(CPackageResourceInformationSectionDataAnalyzer),
         alignof(CPackageResourceInformationSectionDataAnalyzer), &kFrameworkTag);
     if (memory == nullptr) {
@@ -124,20 +124,20 @@ void CPackageResourceInformationSectionDataAnalyzer<C>::DestroyAnalyzer(
         a->m_stream.Close();
         for (std::uint32_t i = 0; i < a->m_databaseCount; ++i) {
             if (a->m_mainHandles[i] != 0) {
-                engine->m_fileSystem->CloseFile(&a->m_mainHandles[i], false);
+                engine->GetFileSystem()->CloseFile(&a->m_mainHandles[i], false);
                 a->m_mainHandles[i] = 0;
             }
         }
         for (std::uint32_t i = 0; i < a->m_partSlotCount; ++i) {
             if (a->m_partHandles[i] != 0) {
-                engine->m_fileSystem->CloseFile(&a->m_partHandles[i], false);
+                engine->GetFileSystem()->CloseFile(&a->m_partHandles[i], false);
                 a->m_partHandles[i] = 0;
             }
         }
-        engine->m_objectAllocator->Free(a->m_mainHandles);
+        engine->GetObjectAllocator()->Free(a->m_mainHandles);
     }
     a->~CPackageResourceInformationSectionDataAnalyzer();
-    engine->m_objectAllocator->Free(a);
+    engine->GetObjectAllocator()->Free(a);
 }
 
 template <std::uint32_t C>
@@ -158,7 +158,7 @@ template <std::uint32_t C> bool CPackageResourceInformationSectionDataAnalyzer<C
                                 8ull * m_partSlotCount + 4ull * m_partSlotCount +
                                 4ull * (m_partSlotCount + 2);
     auto* block = static_cast<std::uint8_t*>(
-        m_engine->m_objectAllocator->AllocateAlignedCleared(bytes, 16, &kFrameworkTag));
+        m_engine->GetObjectAllocator()->AllocateAlignedCleared(bytes, 16, &kFrameworkTag));
     if (block == nullptr) {
         return false;
     }
@@ -180,12 +180,13 @@ template <std::uint32_t C> bool CPackageResourceInformationSectionDataAnalyzer<C
 template <std::uint32_t C>
 bool CPackageResourceInformationSectionDataAnalyzer<C>::DatabasePath(std::uint32_t database, char* out,
                                                                      std::size_t capacity) {
-    const CObjectTable& table = m_engine->m_objectTable;
+    const CObjectTable& table = m_engine->GetObjectTable();
     if (table.m_databaseFiles == nullptr || database >= kMaxResourceDatabases) {
         return false;
     }
     qhgl::S_FILE_INFO info;
-    if (m_engine->m_fileSystem->GetFileInfo(table.m_databaseFiles[database], &info) != qhgl::kFileResultOk) {
+    if (m_engine->GetFileSystem()->GetFileInfo(table.m_databaseFiles[database], &info) !=
+        qhgl::kFileResultOk) {
         return false;
     }
     const std::size_t length = std::strlen(info.path);
@@ -199,7 +200,7 @@ bool CPackageResourceInformationSectionDataAnalyzer<C>::DatabasePath(std::uint32
 template <std::uint32_t C>
 std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::OpenPackage(const char* name) {
     qhgl::FileHandle handle = qhgl::kNoFileHandle;
-    qhgl::CFileSystem& files = *m_engine->m_fileSystem;
+    qhgl::CFileSystem& files = *m_engine->GetFileSystem();
     if (files.OpenFileOnDevice(name, m_openFlags | 1u, 0, &m_openClass, 0, &handle, false) !=
         qhgl::kFileResultOk) {
         handle = qhgl::kNoFileHandle;
@@ -245,7 +246,7 @@ void CPackageResourceInformationSectionDataAnalyzer<C>::EvictSlot(std::uint32_t 
         plat::YieldThread();
     }
     if (m_partHandles[slot] != 0) {
-        m_engine->m_fileSystem->CloseFile(&m_partHandles[slot], false);
+        m_engine->GetFileSystem()->CloseFile(&m_partHandles[slot], false);
         m_partHandles[slot] = 0;
     }
 }
@@ -336,7 +337,7 @@ qhgl::IInputStream* CPackageResourceInformationSectionDataAnalyzer<C>::OpenEntry
     if (m_mainHandles == nullptr || entry > m_entryCount) {
         return nullptr;
     }
-    const CObjectEntry* tableEntry = m_engine->m_objectTable.GetEntry(entry);
+    const CObjectEntry* tableEntry = m_engine->GetObjectTable().GetEntry(entry);
     std::uint32_t database = tableEntry != nullptr ? tableEntry->GetDatabaseIndex() : 0;
     std::uint64_t offset = m_offsets[entry];
     std::uint64_t size = m_sizes[entry];

@@ -65,7 +65,7 @@ bool SetUpZlibDecoder(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCH
         scratch.Free(probe);
     }
 
-    qhgl::IMemoryAllocator* objects = engine->m_objectAllocator;
+    qhgl::IMemoryAllocator* objects = engine->GetObjectAllocator();
     void* allocatorMemory = objects->AllocateAligned(
         sizeof(qhgl::CSystemSafeMemoryAllocator), alignof(qhgl::CSystemSafeMemoryAllocator), &kFrameworkTag);
     if (allocatorMemory == nullptr) {
@@ -112,7 +112,7 @@ bool LoadDatabaseDataArea(CEngine* engine, std::uint64_t file, const std::string
     const std::uint32_t folder = GetPathFolderLength(path);
     std::memcpy(area, path.data(), folder);
     const std::uint64_t extension = database->header.headerSize - sizeof(S_RESOURCE_DATABASE_HEADER);
-    qhgl::CFileSystem& files = *engine->m_fileSystem;
+    qhgl::CFileSystem& files = *engine->GetFileSystem();
     std::uint64_t position = 0;
     if (files.SeekFile(file, sizeof(S_RESOURCE_DATABASE_HEADER), qhgl::kFileSeekBegin, &position, false) !=
             qhgl::kFileResultOk ||
@@ -162,7 +162,7 @@ bool CObjectTable::RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, s
     std::uint8_t local[16384];
     std::uint8_t* buffer = local;
     if (body > sizeof(local)) {
-        buffer = static_cast<std::uint8_t*>(engine->m_secondAllocator->Allocate(body, &kFrameworkTag));
+        buffer = static_cast<std::uint8_t*>(engine->GetSecondAllocator()->Allocate(body, &kFrameworkTag));
         if (buffer == nullptr) {
             return false;
         }
@@ -176,7 +176,7 @@ bool CObjectTable::RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, s
             header.trailerLength);
     }
     if (buffer != local) {
-        engine->m_secondAllocator->Free(buffer);
+        engine->GetSecondAllocator()->Free(buffer);
     }
     return ok;
 }
@@ -190,7 +190,7 @@ public:
     CResourceInformationLoader(CObjectTable* table, CEngine* engine, const S_RESOURCE_SCHEDULER_SETUP* setup,
                                const std::uint32_t* typeHashes, std::uint32_t typeHashCount)
         : m_table(table), m_engine(engine), m_setup(setup), m_typeHashes(typeHashes),
-          m_typeHashCount(typeHashCount), m_files(*engine->m_fileSystem) {}
+          m_typeHashCount(typeHashCount), m_files(*engine->GetFileSystem()) {}
 
     bool Run(bool extraPass, bool handOn, CCustomDecompressInputStreamBase* customStream) {
         return CountRecords() && AllocateBlock() && LayOutBlock(handOn) && LoadDataAreas() &&
@@ -245,7 +245,7 @@ private:
 
 // 1. Count databases and records.
 bool CResourceInformationLoader::CountRecords() {
-    const std::uint32_t slots = m_table->m_state.load(std::memory_order_acquire) & kTableSlotMask;
+    const std::uint32_t slots = m_table->GetDatabaseCount(); // the slot count while information is open
     std::uint64_t total = 0;
     while (m_databases < slots && m_table->m_databaseFiles[m_databases] != 0) {
         qhgl::S_FILE_INFO info;
@@ -277,10 +277,7 @@ bool CResourceInformationLoader::CountRecords() {
         return false;
     }
     m_count = static_cast<std::uint32_t>(total);
-    std::uint32_t state = m_table->m_state.load(std::memory_order_relaxed);
-    while (!m_table->m_state.compare_exchange_weak(state, (state & ~kTableSlotMask) | m_databases,
-                                                   std::memory_order_acq_rel)) {
-    }
+    m_table->SetDatabaseCount(m_databases);
     return true;
 }
 
@@ -297,7 +294,7 @@ bool CResourceInformationLoader::AllocateBlock() {
     m_startBytes = m_count > 0 ? Round8(sizeof(S_RESOURCE_SCHEDULER_START)) : 0;
     const std::uint64_t listBytes = m_typeHashes != nullptr ? 16 + Round8(4ull * m_typeHashCount) : 0;
     m_blockBytes = m_treeBytes + m_bitmapBytes + 2 * m_ringBytes + m_dataAreas + m_startBytes + listBytes;
-    auto* block = static_cast<std::uint8_t*>(m_engine->m_objectAllocator->AllocateAlignedCleared(
+    auto* block = static_cast<std::uint8_t*>(m_engine->GetObjectAllocator()->AllocateAlignedCleared(
         m_blockBytes, m_table->m_pageSize, &kFrameworkTag));
     if (block == nullptr) {
         RefuseLoad(ELoadRefusal::kOutOfMemory, "cannot allocate the object table (%llu bytes)",
@@ -358,7 +355,7 @@ bool CResourceInformationLoader::LoadDataAreas() {
 // 5. Offsets array (blocks of 128) and the analyser's tables.
 bool CResourceInformationLoader::PrepareOffsets() {
     m_offsetBlocks = (m_count + 127) / 128;
-    qhgl::IMemoryAllocator* second = m_engine->m_secondAllocator;
+    qhgl::IMemoryAllocator* second = m_engine->GetSecondAllocator();
     m_offsets = std::unique_ptr<std::uint64_t, CSecondFree>(
         static_cast<std::uint64_t*>(second->AllocateCleared(
             sizeof(std::uint64_t) * 128ull * (m_offsetBlocks == 0 ? 1 : m_offsetBlocks), &kFrameworkTag)),
@@ -448,7 +445,7 @@ bool CResourceInformationLoader::ReadDatabaseRecords(CLoaderStream* stream, std:
 // Pass 0: checks the record's tag and version and collects its key and compression kind.
 bool CResourceInformationLoader::CollectKey(const S_RESOURCE_INFORMATION_HEADER& header,
                                             std::uint32_t database, std::uint32_t record) {
-    const bool unchecked = (m_engine->m_options & kEngineOptionUncheckedFormats) != 0;
+    const bool unchecked = (m_engine->GetOptions() & kEngineOptionUncheckedFormats) != 0;
     if (!unchecked && (header.tag != kRecordTag || header.version != kFormatVersion)) {
         RefuseLoad(ELoadRefusal::kBadTag, "%s: record %u has a bad tag or version", m_infos[database].path,
                    record);
@@ -480,11 +477,8 @@ bool CResourceInformationLoader::FileEntry(const S_RESOURCE_INFORMATION_HEADER& 
         return false;
     }
     CObjectEntry* entry = m_table->GetEntry(static_cast<std::uint32_t>(w));
-    const std::uint32_t bits = location == kLocationLooseFile
-                                   ? kEntryLooseFileBit
-                                   : (location == kLocationDataFile ? kEntryDataFileBit : 0u);
     new (entry) CObjectEntry;
-    entry->m_state.store(bits | ((database & 0xFu) << kEntryDatabaseShift), std::memory_order_relaxed);
+    entry->m_state.store(CObjectEntry::MakeState(location, database), std::memory_order_relaxed);
     entry->m_typeHash = header.typeHash;
     entry->m_index = static_cast<std::uint32_t>(w);
     // The loader leaves this word to the table; it keeps the key for loose-file names.
@@ -532,14 +526,14 @@ bool CResourceInformationLoader::CheckKeysAndMakeEntries() {
 // After pass 0 the key tree is built; after pass 1 the offsets are packed.
 bool CResourceInformationLoader::FinishPass(std::uint32_t pass) {
     if (pass == 0) {
-        m_table->BuildKeyTree(m_engine->m_secondAllocator);
+        m_table->BuildKeyTree(m_engine->GetSecondAllocator());
         if (!CheckKeysAndMakeEntries()) {
             return false;
         }
     } else if (pass == 1) {
         const std::uint64_t packed = CPackedOffsetTable::MeasurePacked(m_offsetBlocks, m_offsets.get());
-        void* memory = m_engine->m_objectAllocator->AllocateAligned(sizeof(CPackedOffsetTable) + packed, 8,
-                                                                    &kFrameworkTag);
+        void* memory = m_engine->GetObjectAllocator()->AllocateAligned(sizeof(CPackedOffsetTable) + packed, 8,
+                                                                       &kFrameworkTag);
         if (memory == nullptr) {
             // Without the table no database-held resource could be found: refuse rather than carry on.
             RefuseLoad(ELoadRefusal::kOutOfMemory, "cannot allocate the packed offset table");
@@ -574,17 +568,17 @@ bool CResourceInformationLoader::StartScheduler() {
                                                   m_setup->priorityLevel)) {
             return false;
         }
-        while ((m_table->m_state.load(std::memory_order_acquire) & kTableSchedulerStartedBit) == 0) {
+        while (!m_table->IsSchedulerStarted()) {
             plat::Sleep(1);
         }
     }
-    m_table->m_state.fetch_and(~kTableInformationOpenBit, std::memory_order_acq_rel);
+    m_table->CloseInformation();
     return true;
 }
 
 // 9. Debug option: build the name databases up front.
 bool CResourceInformationLoader::PrebuildNameDatabases() {
-    if ((m_engine->m_options & kEngineOptionDebug) == 0) {
+    if ((m_engine->GetOptions() & kEngineOptionDebug) == 0) {
         return true;
     }
     constexpr std::uint32_t kNameDatabase = TypeHash("TypeInfo::Resource::System::NameDatabaseFile");
@@ -600,7 +594,7 @@ bool CResourceInformationLoader::PrebuildNameDatabases() {
     CObjectTable::WakeScheduler(m_table);
     for (CObjectEntry* entry : wanted) {
         while (CObjectEntry::GetInstanceIfReady(entry, m_engine) == nullptr) {
-            if ((m_table->m_state.load(std::memory_order_acquire) & kTableStoppingBit) != 0 ||
+            if (m_table->IsStopping() ||
                 (entry->m_state.load(std::memory_order_acquire) & kEntryFailedBit) != 0) {
                 return false;
             }
@@ -618,8 +612,8 @@ bool LoadResourceInformationWithCachedStream(CObjectTable* table, CEngine* engin
                                              std::uint32_t typeHashCount,
                                              CCustomDecompressInputStreamBase* customStream) {
     // A load that failed part-way keeps its block; running again would lose it, so it is refused.
-    if ((table->m_state.load(std::memory_order_acquire) & kTableInformationOpenBit) == 0 ||
-        table->m_databases == nullptr || engine->m_fileSystem == nullptr || table->m_block != nullptr) {
+    if (!table->IsInformationOpen() || table->m_databases == nullptr || engine->GetFileSystem() == nullptr ||
+        table->m_block != nullptr) {
         return false;
     }
     const S_RESOURCE_SCHEDULER_SETUP defaults;

@@ -128,14 +128,14 @@ protected:
         if (entry == nullptr) {
             return nullptr;
         }
-        CObjectTable::AddUse(&m_engine->m_objectTable, entry);
+        CObjectTable::AddUse(&m_engine->GetObjectTable(), entry);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             if (void* instance = CObjectEntry::GetInstanceIfReady(entry, m_engine.get())) {
                 return instance;
             }
             if ((entry->m_state.load() & kEntryFailedBit) != 0 &&
-                !m_engine->m_objectTable.IsPending(entry->m_index)) {
+                !m_engine->GetObjectTable().IsPending(entry->m_index)) {
                 return nullptr;
             }
             plat::Sleep(1);
@@ -145,7 +145,7 @@ protected:
     }
 
     void Drop(std::uint32_t key) {
-        CObjectTable::ReleaseUse(&m_engine->m_objectTable, m_engine->FindTypeRecord(key));
+        CObjectTable::ReleaseUse(&m_engine->GetObjectTable(), m_engine->FindTypeRecord(key));
     }
 
     qhgl::test::CEngineServices m_services; // first in, last out: engine threads need the system object
@@ -195,9 +195,9 @@ TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes) {
     ASSERT_TRUE(qhgl::test::WriteDatabase(Path("main.rdb"), db));
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("main.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(Load());
-    EXPECT_EQ(m_engine->m_state.load() & kEngineResourceInformationBit, 0u);
-    EXPECT_EQ(m_engine->m_objectTable.GetDatabaseCount(), 1u);
-    EXPECT_STREQ(m_engine->m_objectTable.GetDatabaseFolder(0), (m_folder.string() + "/").c_str());
+    EXPECT_EQ(m_engine->GetState() & kEngineResourceInformationBit, 0u);
+    EXPECT_EQ(m_engine->GetObjectTable().GetDatabaseCount(), 1u);
+    EXPECT_STREQ(m_engine->GetObjectTable().GetDatabaseFolder(0), (m_folder.string() + "/").c_str());
 
     for (const auto& [k, bytes] : expected) {
         auto* instance = static_cast<Bytes*>(Acquire(k));
@@ -209,7 +209,7 @@ TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes) {
     Drop(0x1000);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (m_blob.released.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-        CObjectTable::WakeScheduler(&m_engine->m_objectTable);
+        CObjectTable::WakeScheduler(&m_engine->GetObjectTable());
         plat::Sleep(1);
     }
     EXPECT_EQ(m_blob.released.load(), 1);
@@ -252,7 +252,7 @@ TEST_F(ResourceFixture, KeyCountsAroundOneNode) {
         ASSERT_TRUE(qhgl::test::WriteDatabase(path, db));
         ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2)));
         ASSERT_TRUE(Load()) << n;
-        const CObjectTable& table = m_engine->m_objectTable;
+        const CObjectTable& table = m_engine->GetObjectTable();
         EXPECT_EQ(table.m_entryCount, n);
         EXPECT_EQ(table.m_keyTree.m_levelCount, n <= 16 ? 1u : 2u + (n > 256 ? 1u : 0u)) << n;
         EXPECT_EQ(table.m_thread.load() != nullptr, n > 0) << "no scheduler without resources";
@@ -376,13 +376,13 @@ TEST_F(ResourceFixture, BrokenPayloadsStayUnbuiltWhileOthersLoad) {
     };
     for (const auto& [key, reason] : refused) {
         EXPECT_EQ(Acquire(key), nullptr) << std::hex << key;
-        EXPECT_EQ(m_engine->m_objectTable.m_lastBuildRefusal.load(), reason) << std::hex << key;
+        EXPECT_EQ(m_engine->GetObjectTable().m_lastBuildRefusal.load(), reason) << std::hex << key;
         EXPECT_EQ(CTypeRecord::WaitForTypeInfo(m_engine->FindTypeRecord(key), nullptr, m_engine.get()),
                   nullptr)
             << "a failed build ends the wait";
     }
     EXPECT_NE(Acquire(0x51), nullptr) << "other resources keep loading";
-    EXPECT_GE(m_engine->m_objectTable.m_failedCount.load(), 5u);
+    EXPECT_GE(m_engine->GetObjectTable().m_failedCount.load(), 5u);
 }
 
 TEST_F(ResourceFixture, SeveralDatabasesAndSlotRules) {
@@ -398,7 +398,7 @@ TEST_F(ResourceFixture, SeveralDatabasesAndSlotRules) {
     EXPECT_FALSE(IsSuccess(m_engine->AddResourceDatabase(Path("missing.rdb").c_str(), 0, 2)));
     EXPECT_FALSE(IsSuccess(m_engine->BeginResourceInformation(4, nullptr, nullptr, 0))) << "already open";
     ASSERT_TRUE(Load());
-    EXPECT_EQ(m_engine->m_objectTable.GetDatabaseCount(), 3u);
+    EXPECT_EQ(m_engine->GetObjectTable().GetDatabaseCount(), 3u);
     for (std::uint32_t d = 0; d < 3; ++d) {
         auto* bytes = static_cast<Bytes*>(Acquire(0x600 + d));
         ASSERT_NE(bytes, nullptr);
@@ -420,8 +420,8 @@ TEST_F(ResourceFixture, StoredOnlyNeedsNoDecoderAndEmptyIdentifiers) {
     ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("plain.rdb").c_str(), 0, 2)));
     ASSERT_TRUE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr))
         << "no decompressing stream needed";
-    EXPECT_EQ(m_engine->m_objectTable.m_zlibStream, nullptr) << "stored records make no zlib decoder";
-    EXPECT_EQ(m_engine->m_objectTable.GetDatabaseCount(), 1u) << "the walk stops at the first empty slot";
+    EXPECT_EQ(m_engine->GetObjectTable().m_zlibStream, nullptr) << "stored records make no zlib decoder";
+    EXPECT_EQ(m_engine->GetObjectTable().GetDatabaseCount(), 1u) << "the walk stops at the first empty slot";
     EXPECT_EQ(m_analyzer->m_sizes[m_engine->FindTypeRecord(0xA2)->m_index], 0u);
     EXPECT_NE(Acquire(0xA1), nullptr);
     EXPECT_EQ(Acquire(0xA2), nullptr) << "an empty range holds no record";
@@ -433,7 +433,7 @@ TEST_F(ResourceFixture, SeventeenthDatabaseSlotRefused) {
     EXPECT_FALSE(IsSuccess(m_engine->BeginResourceInformation(0, nullptr, nullptr, 0)));
     EXPECT_TRUE(IsSuccess(m_engine->BeginResourceInformation(16, nullptr, nullptr, 0)));
     EXPECT_FALSE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr) &&
-                 m_engine->m_objectTable.m_entryCount != 0);
+                 m_engine->GetObjectTable().m_entryCount != 0);
 }
 
 TEST_F(ResourceFixture, DuplicateKeysAreRefused) {
@@ -520,7 +520,7 @@ TEST_F(ResourceFixture, ShortMaskedPayloadLeavesTheDecoderClean) {
     ASSERT_TRUE(Load());
     for (std::uint32_t size : {0u, 2u, 3u}) {
         EXPECT_EQ(Acquire(0x80 + size), nullptr) << size;
-        EXPECT_EQ(m_engine->m_objectTable.m_lastBuildRefusal.load(), ELoadRefusal::kShortHeader) << size;
+        EXPECT_EQ(m_engine->GetObjectTable().m_lastBuildRefusal.load(), ELoadRefusal::kShortHeader) << size;
         // The next masked payload opens on the decoder the refused one left behind.
         auto* bytes = static_cast<Bytes*>(Acquire(0x90));
         ASSERT_NE(bytes, nullptr) << size;
@@ -546,7 +546,7 @@ TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance) {
             for (int i = 0; i < 150; ++i) {
                 const std::uint32_t k = static_cast<std::uint32_t>((i * 7 + t) % 6);
                 CObjectEntry* entry = m_engine->FindTypeRecord(0x900 + k);
-                CObjectTable::AddUse(&m_engine->m_objectTable, entry);
+                CObjectTable::AddUse(&m_engine->GetObjectTable(), entry);
                 void* instance = nullptr;
                 while ((instance = CObjectEntry::GetInstanceIfReady(entry, m_engine.get())) == nullptr) {
                     plat::YieldThread();
@@ -554,7 +554,7 @@ TEST_F(ResourceFixture, ConcurrentUsersNeverSeeAReleasedInstance) {
                 if (*static_cast<Bytes*>(instance) != Payload(k, 3000 + k)) {
                     wrong.fetch_add(1);
                 }
-                CObjectTable::ReleaseUse(&m_engine->m_objectTable, entry);
+                CObjectTable::ReleaseUse(&m_engine->GetObjectTable(), entry);
             }
         });
     }
@@ -597,14 +597,14 @@ TEST_F(ResourceFixture, DebugOptionPrebuildsNameDatabases) {
     ASSERT_TRUE(m_engine->LoadResourceInformation(nullptr, false, false, 0, nullptr, 0, nullptr));
     EXPECT_EQ(m_engine->FindTypeRecord(0x81)->m_instance.load(), &names)
         << "built before the loader returned";
-    ASSERT_NE(m_engine->m_objectTable.m_thread.load(), nullptr);
-    EXPECT_STREQ(m_engine->m_objectTable.m_thread.load()->GetName(), "WEXOResourceScheduler");
+    ASSERT_NE(m_engine->GetObjectTable().m_thread.load(), nullptr);
+    EXPECT_STREQ(m_engine->GetObjectTable().m_thread.load()->GetName(), "WEXOResourceScheduler");
     m_engine->Shutdown();
 }
 
 TEST_F(ResourceFixture, EngineWithoutAFileSystemTakesTheSystemObjects) {
     CEngine engine(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0});
-    EXPECT_EQ(engine.m_fileSystem, &m_services.Files());
+    EXPECT_EQ(engine.GetFileSystem(), &m_services.Files());
     ASSERT_TRUE(IsSuccess(engine.BeginResourceInformation(1, nullptr, nullptr, 0)));
     ASSERT_TRUE(qhgl::test::WriteDatabase(Path("s.rdb"), S_DATABASE{}));
     EXPECT_TRUE(IsSuccess(engine.AddResourceDatabase(Path("s.rdb").c_str(), 0, 2)));
@@ -622,7 +622,7 @@ TEST_F(ResourceFixture, SchedulerThreadTakesTheSetUpStackAndLevel) {
     setup.priorityLevel = 4;
     setup.zlibWorkerCount = 2;
     ASSERT_TRUE(m_engine->LoadResourceInformation(&setup, false, false, 0, nullptr, 0, nullptr));
-    const CObjectTable& table = m_engine->m_objectTable;
+    const CObjectTable& table = m_engine->GetObjectTable();
     qhgl::CThread* thread = table.m_thread.load();
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(thread->GetPriorityLevel(), 4);

@@ -174,7 +174,7 @@ std::int64_t ReadRecordHeader(CEngine* engine, const CObjectEntry* entry, qhgl::
         *why = ELoadRefusal::kShortHeader;
         return -1;
     }
-    const bool unchecked = (engine->m_options & kEngineOptionUncheckedFormats) != 0;
+    const bool unchecked = (engine->GetOptions() & kEngineOptionUncheckedFormats) != 0;
     if (!unchecked && (header->tag != kRecordTag || header->version != kFormatVersion)) {
         *why = ELoadRefusal::kBadTag;
         return -1;
@@ -207,14 +207,14 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
     const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     const std::uint32_t database = (state >> kEntryDatabaseShift) & 0xFu;
     const std::uint32_t index = entry->m_index;
-    if (database >= table->GetDatabaseCount() || engine->m_fileSystem == nullptr) {
+    if (database >= table->GetDatabaseCount() || engine->GetFileSystem() == nullptr) {
         RefuseLoad(ELoadRefusal::kBadReference, "resource %u: bad database index %u", index, database);
         return nullptr;
     }
     CResourceScheduler reader;
     reader.m_table = table;
     S_RESOURCE_INFORMATION_HEADER header{};
-    qhgl::CFileSystem& fs = *engine->m_fileSystem;
+    qhgl::CFileSystem& fs = *engine->GetFileSystem();
 
     if ((state & kEntryDataFileBit) != 0) {
         IResourceInformationSectionDataAnalyzer* analyzer = table->m_analyzer;

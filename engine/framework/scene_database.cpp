@@ -21,16 +21,6 @@ S_SCENE_DATABASE* Contents(CObject* object) {
     return object != nullptr ? static_cast<S_SCENE_DATABASE*>(object->m_instance) : nullptr;
 }
 
-// Engine state changes keep the other fields.
-void UpdateState(CEngine* engine, std::uint32_t clear, std::uint32_t set) {
-    std::uint32_t value = engine->m_state.load(std::memory_order_relaxed);
-    while (!engine->m_state.compare_exchange_weak(value, (value & ~clear) | set, std::memory_order_acq_rel)) {
-    }
-}
-
-void SetDepth(CEngine* engine, std::uint32_t depth) {
-    UpdateState(engine, kEngineDepthMask, depth & kEngineDepthMask);
-}
 } // namespace
 
 std::uint32_t CSceneDatabaseTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
@@ -49,7 +39,7 @@ ResultWord CSceneDatabaseTypeInfo::Create(CWorkerContext*, CEngine* engine, CObj
     const std::uint32_t sizes[] = {4, 4};
     CopyPropertyValues(this, destinations, sizes, 2, list);
     auto* contents = static_cast<S_SCENE_DATABASE*>(
-        engine->m_objectAllocator->AllocateCleared(sizeof(S_SCENE_DATABASE), &kFrameworkTag));
+        engine->GetObjectAllocator()->AllocateCleared(sizeof(S_SCENE_DATABASE), &kFrameworkTag));
     if (contents == nullptr) {
         return MakeResult(false);
     }
@@ -59,11 +49,11 @@ ResultWord CSceneDatabaseTypeInfo::Create(CWorkerContext*, CEngine* engine, CObj
     if (contents->entry != nullptr) {
         CObjectEntry* entries[] = {contents->entry};
         if (!CObjectList::Append(object, engine, entries, 1)) {
-            engine->m_objectAllocator->Free(contents);
+            engine->GetObjectAllocator()->Free(contents);
             return MakeResult(false);
         }
         // The list holds one use of the entry, given back when the list is cleared.
-        CObjectTable::AddUse(&engine->m_objectTable, contents->entry);
+        CObjectTable::AddUse(&engine->GetObjectTable(), contents->entry);
     }
     object->m_instance = contents;
     object->PresetBuildSteps(0xFEu);
@@ -71,7 +61,7 @@ ResultWord CSceneDatabaseTypeInfo::Create(CWorkerContext*, CEngine* engine, CObj
 }
 
 void CSceneDatabaseTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) {
-    engine->m_objectAllocator->Free(object->m_instance);
+    engine->GetObjectAllocator()->Free(object->m_instance);
     object->m_instance = nullptr;
     CObjectList::Clear(object, engine);
 }
@@ -100,15 +90,13 @@ namespace {
 struct S_LOCK {
     CEngine* engine;
     CWorkerContext* context;
-    S_LOCK(CEngine* e, CWorkerContext* c) : engine(e), context(c) {
-        AcquireBit(e->m_state, kEngineDatabaseLockBit, c);
-    }
-    ~S_LOCK() { ReleaseBit(engine->m_state, kEngineDatabaseLockBit); }
+    S_LOCK(CEngine* e, CWorkerContext* c) : engine(e), context(c) { e->LockDatabases(c); }
+    ~S_LOCK() { engine->UnlockDatabases(); }
 };
 
 void SyncTop(CEngine* engine) {
-    const auto& layers = engine->m_databaseLayers;
-    SetDepth(engine, layers.empty() ? 0 : layers.back().depth);
+    const auto& layers = engine->GetDatabaseLayers();
+    engine->SetDatabaseDepth(layers.empty() ? 0 : layers.back().depth);
 }
 } // namespace
 
@@ -134,13 +122,13 @@ ResultWord CEngine::PushSceneDatabase(CWorkerContext* context, std::uint32_t fil
     {
         S_LOCK lock(this, context);
         S_SCENE_DATABASE* contents = Contents(object);
-        const std::uint32_t depth = m_state.load(std::memory_order_acquire) & kEngineDepthMask;
+        const std::uint32_t depth = GetDatabaseDepth();
         if (contents != nullptr && (newLayer || depth != 0) && (!newLayer || depth < kEngineDepthMask)) {
             contents->depth = newLayer ? depth + 1 : depth;
             contents->previous = m_databaseLayers.empty() ? nullptr : m_databaseLayers.back().database;
             m_databaseLayers.push_back(S_DATABASE_LAYER{object, contents->depth, fileNameHash, false});
             SyncTop(this);
-            UpdateState(this, 0, kEnginePushPendingBit);
+            SetPushPending(true);
             pushed = true;
         }
     }
@@ -151,7 +139,7 @@ ResultWord CEngine::PushSceneDatabase(CWorkerContext* context, std::uint32_t fil
 }
 
 bool CEngine::CompletePendingSceneDatabasePush(CWorkerContext* context) {
-    if ((m_state.load(std::memory_order_acquire) & kEnginePushPendingBit) == 0) {
+    if (!IsPushPending()) {
         return true;
     }
     CObject* dropped = nullptr;
@@ -172,7 +160,7 @@ bool CEngine::CompletePendingSceneDatabasePush(CWorkerContext* context) {
                 RegisterBuiltLayers(context);
             }
         }
-        UpdateState(this, kEnginePushPendingBit, 0);
+        SetPushPending(false);
     }
     if (dropped != nullptr) {
         dropped->Release(context, this);
@@ -199,7 +187,7 @@ bool CEngine::PopSceneDatabase(CWorkerContext* context) {
     std::vector<CObject*> released;
     {
         S_LOCK lock(this, context);
-        const std::uint32_t depth = m_state.load(std::memory_order_acquire) & kEngineDepthMask;
+        const std::uint32_t depth = GetDatabaseDepth();
         if (depth == 0) {
             return false;
         }
@@ -207,8 +195,8 @@ bool CEngine::PopSceneDatabase(CWorkerContext* context) {
             released.push_back(m_databaseLayers.back().database);
             m_databaseLayers.pop_back();
         }
-        SetDepth(this, depth - 1);
-        UpdateState(this, kEnginePushPendingBit, 0);
+        SetDatabaseDepth(depth - 1);
+        SetPushPending(false);
     }
     for (CObject* database : released) {
         ReleaseLayer(context, database);
@@ -220,7 +208,7 @@ bool CEngine::UnloadDatabase(CWorkerContext* context, std::uint32_t fileNameHash
     CObject* released = nullptr;
     {
         S_LOCK lock(this, context);
-        const std::uint32_t depth = m_state.load(std::memory_order_acquire) & kEngineDepthMask;
+        const std::uint32_t depth = GetDatabaseDepth();
         for (std::size_t i = m_databaseLayers.size(); i-- > 0;) {
             if (m_databaseLayers[i].fileNameHash != fileNameHash) {
                 continue;
@@ -282,8 +270,8 @@ void CEngine::ReleaseAllDatabases() {
     {
         S_LOCK lock(this, nullptr);
         layers.swap(m_databaseLayers);
-        SetDepth(this, 0);
-        UpdateState(this, kEnginePushPendingBit, 0);
+        SetDatabaseDepth(0);
+        SetPushPending(false);
     }
     for (std::size_t i = layers.size(); i-- > 0;) {
         ReleaseLayer(nullptr, layers[i].database);
@@ -301,22 +289,22 @@ void CEngine::CommitToNextRender(CWorkerContext* context, CObject* object) {
     while (!IsSuccess(object->Build(context, this))) {
         HelpOrYield(context);
     }
-    AcquireBit(m_state, kEngineRenderRootLockBit, context);
+    LockRenderRoot(context);
     CObject* previous = m_renderRoot.exchange(object, std::memory_order_acq_rel);
     m_frameNumber = m_frameNumber >= 255 ? 1 : m_frameNumber + 1;
-    ReleaseBit(m_state, kEngineRenderRootLockBit);
+    UnlockRenderRoot();
     if (previous != nullptr) {
         previous->Release(context, this);
     }
 }
 
 CObject* CEngine::AcquireRenderRoot(CWorkerContext* context) {
-    AcquireBit(m_state, kEngineRenderRootLockBit, context);
+    LockRenderRoot(context);
     CObject* root = m_renderRoot.load(std::memory_order_acquire);
     if (root != nullptr) {
         root->AddRef();
     }
-    ReleaseBit(m_state, kEngineRenderRootLockBit);
+    UnlockRenderRoot();
     return root;
 }
 

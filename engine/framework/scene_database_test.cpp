@@ -106,14 +106,14 @@ TEST_F(SceneDatabaseFixture, PushBuildPopLayers) {
     EXPECT_EQ(ComputeTypePathHash(&m_scene, &m_engine), kSceneDatabaseHash);
     EXPECT_FALSE(IsSuccess(m_engine.AddDatabaseToLayer(nullptr, kCommon, false, false))) << "no layer yet";
     ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, kCommon, true, false)));
-    EXPECT_NE(m_engine.m_state.load() & kEnginePushPendingBit, 0u);
+    EXPECT_NE(m_engine.GetState() & kEnginePushPendingBit, 0u);
     EXPECT_EQ(m_engine.GetDatabaseDepth(), 1u);
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(m_engine.m_state.load() & kEnginePushPendingBit, 0u);
+    EXPECT_EQ(m_engine.GetState() & kEnginePushPendingBit, 0u);
     ASSERT_NE(m_engine.GetTopDatabase(), nullptr);
     EXPECT_NE(m_engine.GetTopDatabase()->FindDefine(kCommon ^ 1u), nullptr);
     const auto* contents =
-        static_cast<const S_SCENE_DATABASE*>(m_engine.m_databaseLayers.back().database->m_instance);
+        static_cast<const S_SCENE_DATABASE*>(m_engine.GetDatabaseLayers().back().database->m_instance);
     EXPECT_EQ(contents->flags, 0x40000000u);
 
     ASSERT_TRUE(IsSuccess(m_engine.PushDatabaseLayer(nullptr, kStage, false, true)));
@@ -188,14 +188,14 @@ TEST_F(SceneDatabaseFixture, ReleaseRootObjectWaitsForTheBuild) {
         ++polls;
         plat::Sleep(1);
     }
-    EXPECT_EQ(m_engine.m_databaseLayers.size(), 0u);
+    EXPECT_EQ(m_engine.GetDatabaseLayers().size(), 0u);
     EXPECT_EQ(m_engine.GetDatabaseDepth(), 0u);
 }
 
 TEST_F(SceneDatabaseFixture, RenderRootHandOver) {
     ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, kCommon, false, false)));
     ASSERT_TRUE(Settle());
-    CObject* first = m_engine.m_databaseLayers.back().database;
+    CObject* first = m_engine.GetDatabaseLayers().back().database;
     m_engine.CommitToNextRender(nullptr, first);
     EXPECT_EQ(m_engine.GetFrameNumber(), 1u);
     m_engine.CommitToNextRender(nullptr, first);

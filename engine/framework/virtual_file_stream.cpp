@@ -13,14 +13,14 @@ std::uint64_t CVirtualFileInputStream::Open(CEngine* engine, std::uint64_t file,
                                             std::uint64_t size, std::uint32_t flags,
                                             std::uint32_t fileClass) {
     Close();
-    if (engine == nullptr || engine->m_fileSystem == nullptr) {
+    if (engine == nullptr || engine->GetFileSystem() == nullptr) {
         return 0;
     }
     // A range must lie inside the file; the file system would cut it short instead.
-    const std::uint64_t fileSize = engine->m_fileSystem->GetFileSize(file);
+    const std::uint64_t fileSize = engine->GetFileSystem()->GetFileSize(file);
     qhgl::FileHandle handle = qhgl::kNoFileHandle;
     if (offset > fileSize || size > fileSize - offset ||
-        engine->m_fileSystem->OpenFileRange(file, offset, size, flags | 1u, fileClass, &handle) !=
+        engine->GetFileSystem()->OpenFileRange(file, offset, size, flags | 1u, fileClass, &handle) !=
             qhgl::kFileResultOk) {
         return 0;
     }
@@ -32,7 +32,7 @@ std::uint64_t CVirtualFileInputStream::Open(CEngine* engine, std::uint64_t file,
 
 void CVirtualFileInputStream::CloseFile() {
     if (m_handle != 0) {
-        m_engine->m_fileSystem->CloseFile(&m_handle, false);
+        m_engine->GetFileSystem()->CloseFile(&m_handle, false);
         m_engine = nullptr;
         m_handle = 0;
         m_position = 0;
@@ -48,7 +48,7 @@ std::uint64_t CVirtualFileInputStream::ReadFile(void* destination, std::uint64_t
         return 0;
     }
     std::uint64_t n = 0;
-    if (m_engine->m_fileSystem->ReadFile(m_handle, destination, count, &n, false) != qhgl::kFileResultOk) {
+    if (m_engine->GetFileSystem()->ReadFile(m_handle, destination, count, &n, false) != qhgl::kFileResultOk) {
         n = 0;
     }
     m_position += n;
@@ -60,7 +60,7 @@ std::uint64_t CVirtualFileInputStream::SkipFile(std::uint64_t count) {
         return 0;
     }
     // A forward seek stops at the end of the range; the distance moved is what was skipped.
-    qhgl::CFileSystem& files = *m_engine->m_fileSystem;
+    qhgl::CFileSystem& files = *m_engine->GetFileSystem();
     const std::uint64_t before = files.GetFilePosition(m_handle);
     const std::uint64_t left = files.GetFileSize(m_handle) - before;
     std::uint64_t after = before;

@@ -30,7 +30,7 @@ CObject* CreateDebugMesh(CEngine* engine, CWorkerContext* context, std::uint32_t
     const std::uint64_t bytes = static_cast<std::uint64_t>(floatCount) * sizeof(float);
     float* temporary = nullptr;
     if (bytes != 0) {
-        temporary = static_cast<float*>(engine->m_objectAllocator->Allocate(bytes, &kFrameworkTag));
+        temporary = static_cast<float*>(engine->GetObjectAllocator()->Allocate(bytes, &kFrameworkTag));
         if (temporary == nullptr) {
             return nullptr;
         }
@@ -49,7 +49,7 @@ CObject* CreateDebugMesh(CEngine* engine, CWorkerContext* context, std::uint32_t
     list.m_records = records;
     CObject* mesh = engine->CreateObject(context, info, &list);
     if (temporary != nullptr) {
-        engine->m_objectAllocator->Free(temporary);
+        engine->GetObjectAllocator()->Free(temporary);
     }
     if (mesh == nullptr) {
         return nullptr;

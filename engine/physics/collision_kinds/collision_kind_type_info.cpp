@@ -113,8 +113,8 @@ struct S_PLACEMENT {
 };
 
 template <typename T, typename... Args> T* NewImpl(CEngine* engine, bool zeroFill, Args&&... args) {
-    void* block = engine->m_objectAllocator->AllocateAligned(sizeof(T), alignof(T) > 16 ? alignof(T) : 16,
-                                                             &kFrameworkTag);
+    void* block = engine->GetObjectAllocator()->AllocateAligned(sizeof(T), alignof(T) > 16 ? alignof(T) : 16,
+                                                                &kFrameworkTag);
     if (block == nullptr) {
         return nullptr;
     }
@@ -127,13 +127,13 @@ template <typename T, typename... Args> T* NewImpl(CEngine* engine, bool zeroFil
 template <typename T> void DeleteImpl(CEngine* engine, T* impl) {
     if (impl != nullptr) {
         impl->~T();
-        engine->m_objectAllocator->Free(impl);
+        engine->GetObjectAllocator()->Free(impl);
     }
 }
 
 void FreeTemporary(CEngine* engine, void* block) {
     if (block != nullptr) {
-        engine->m_objectAllocator->Free(block);
+        engine->GetObjectAllocator()->Free(block);
     }
 }
 
@@ -248,8 +248,8 @@ void DetachEngineObject(CCollisionPlaceableObject* impl, CWorkerContext* context
             std::uint32_t expected = 0;
             while (!lock->compare_exchange_strong(expected, 1u, std::memory_order_acquire)) {
                 expected = 0;
-                if (context != nullptr && engine->m_taskScheduler != nullptr) {
-                    engine->m_taskScheduler->ExecutePendingOrYield(context, nullptr, 0);
+                if (context != nullptr && engine->GetTaskScheduler() != nullptr) {
+                    engine->GetTaskScheduler()->ExecutePendingOrYield(context, nullptr, 0);
                 } else {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
@@ -300,7 +300,7 @@ bool CCollisionKindTypeInfoBase::TakeArray(CEngine* engine, const CParameterList
         return false;
     }
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * GetPropertyElementSize(record->typeCode);
-    void* block = engine->m_objectAllocator->Allocate(bytes, &kFrameworkTag);
+    void* block = engine->GetObjectAllocator()->Allocate(bytes, &kFrameworkTag);
     if (block == nullptr) {
         return false;
     }
@@ -422,8 +422,8 @@ ResultWord CCollisionBoxObjectTypeInfo::CreateWithOptions(CWorkerContext* contex
     const std::uint32_t sizes[9] = {12, 12, 16, 4, 4, 4, 4, 4, 4};
     CopyValues(destinations, sizes, 9, list);
 
-    void* block =
-        engine->m_objectAllocator->AllocateAligned(sizeof(CBoxCollisionPlaceableObject), 16, &kFrameworkTag);
+    void* block = engine->GetObjectAllocator()->AllocateAligned(sizeof(CBoxCollisionPlaceableObject), 16,
+                                                                &kFrameworkTag);
     if (block == nullptr) {
         return Fail(engine, object);
     }
@@ -591,12 +591,12 @@ ResultWord CCollisionBVHObjectTypeInfo::Create(CWorkerContext* context, CEngine*
     if (resourceHash != 0) {
         entry = CObjectTable::FindEntry(engine, resourceHash);
         if (entry != nullptr) {
-            CObjectTable::AddUse(&engine->m_objectTable, entry);
+            CObjectTable::AddUse(&engine->GetObjectTable(), entry);
         }
     }
     auto giveBackEntry = [&]() {
         if (entry != nullptr) {
-            CObjectTable::ReleaseUse(&engine->m_objectTable, entry);
+            CObjectTable::ReleaseUse(&engine->GetObjectTable(), entry);
         }
     };
     CObject* displayset = nullptr;
@@ -862,10 +862,10 @@ ResultWord CCollisionGhostObjectTypeInfo::Create(CWorkerContext* context, CEngin
     const std::uint64_t floats = static_cast<std::uint64_t>(triangles) * 9;
     if (floats != 0) {
         impl->m_positions =
-            static_cast<float*>(engine->m_objectAllocator->AllocateCleared(floats * 4, &kFrameworkTag));
+            static_cast<float*>(engine->GetObjectAllocator()->AllocateCleared(floats * 4, &kFrameworkTag));
         impl->m_normals =
-            static_cast<float*>(engine->m_objectAllocator->AllocateCleared(floats * 4, &kFrameworkTag));
-        impl->m_controlIds = static_cast<std::uint32_t*>(engine->m_objectAllocator->AllocateCleared(
+            static_cast<float*>(engine->GetObjectAllocator()->AllocateCleared(floats * 4, &kFrameworkTag));
+        impl->m_controlIds = static_cast<std::uint32_t*>(engine->GetObjectAllocator()->AllocateCleared(
             static_cast<std::uint64_t>(triangles) * 3 * 4, &kFrameworkTag));
         if (impl->m_positions == nullptr || impl->m_normals == nullptr || impl->m_controlIds == nullptr ||
             idCount > triangles * 3) {

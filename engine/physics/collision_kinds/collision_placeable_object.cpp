@@ -44,7 +44,7 @@ bool CCollisionPlaceableObject::SetAttachment(CEngine* engine, std::int32_t kind
         m_attachment->m_translation = sqt[2];
     } else {
         void* block =
-            engine->m_objectAllocator->AllocateAligned(sizeof(CSecondaryAttachment), 16, &kFrameworkTag);
+            engine->GetObjectAllocator()->AllocateAligned(sizeof(CSecondaryAttachment), 16, &kFrameworkTag);
         if (block == nullptr) {
             return false;
         }
@@ -57,7 +57,7 @@ bool CCollisionPlaceableObject::SetAttachment(CEngine* engine, std::int32_t kind
 void CCollisionPlaceableObject::FreeAttachment(CEngine* engine) {
     if (m_attachment != nullptr) {
         m_attachment->~CSecondaryAttachment();
-        engine->m_objectAllocator->Free(m_attachment);
+        engine->GetObjectAllocator()->Free(m_attachment);
         m_attachment = nullptr;
     }
 }

@@ -158,12 +158,12 @@ template <typename T> T* AllocateArray(CEngine* engine, std::uint64_t count) {
     if (count == 0) {
         return nullptr;
     }
-    return static_cast<T*>(engine->m_objectAllocator->AllocateCleared(count * sizeof(T), &kFrameworkTag));
+    return static_cast<T*>(engine->GetObjectAllocator()->AllocateCleared(count * sizeof(T), &kFrameworkTag));
 }
 
 void FreeArray(CEngine* engine, void* block) {
     if (block != nullptr) {
-        engine->m_objectAllocator->Free(block);
+        engine->GetObjectAllocator()->Free(block);
     }
 }
 

@@ -48,13 +48,13 @@ void FreeHolder(S_TREE_MAP_HOLDER* holder, CEngine* engine) {
         if (allocator != nullptr) {
             allocator->Free(holder->map);
         } else {
-            engine->m_objectAllocator->Free(holder->map);
+            engine->GetObjectAllocator()->Free(holder->map);
         }
         holder->map = nullptr;
     }
     WriteUnlock(holder->lock);
     holder->~S_TREE_MAP_HOLDER();
-    engine->m_objectAllocator->Free(holder);
+    engine->GetObjectAllocator()->Free(holder);
 }
 
 } // namespace

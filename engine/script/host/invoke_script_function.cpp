@@ -108,7 +108,7 @@ bool InvokeScriptFunctionV(CScriptProgram* program, void* userData, CEngine* eng
     uint8_t* block = stackBlock;
     qhgl::IMemoryAllocator* scratch = nullptr;
     if (size > kScriptStackScratchLimit) {
-        scratch = engine != nullptr ? engine->m_secondAllocator : nullptr;
+        scratch = engine != nullptr ? engine->GetSecondAllocator() : nullptr;
         block = scratch != nullptr ? static_cast<uint8_t*>(scratch->Allocate(size, &kFrameworkTag)) : nullptr;
         if (block == nullptr) {
             return false;

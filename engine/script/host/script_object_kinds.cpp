@@ -149,13 +149,13 @@ ResultWord CCodeObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
     const uint32_t d = static_cast<uint32_t>(referredObjects.m_count & 0xFF);
     const S_CODE_LAYOUT layout = LayOut(byteCode.m_count, debugInfo.m_count, c, d);
 
-    auto* block =
-        static_cast<uint8_t*>(engine->m_objectAllocator->AllocateAligned(layout.m_size, 128, &kFrameworkTag));
+    auto* block = static_cast<uint8_t*>(
+        engine->GetObjectAllocator()->AllocateAligned(layout.m_size, 128, &kFrameworkTag));
     if (block == nullptr) {
         return MakeResult(false);
     }
     // The module, its debug information and its context allocate from the engine's object allocator.
-    qhgl::IMemoryAllocator* objectAllocator = engine->m_objectAllocator;
+    qhgl::IMemoryAllocator* objectAllocator = engine->GetObjectAllocator();
     zop::S_SCRIPT_ENVIRONMENT* environment = zop::GetScriptEnvironment();
 
     CScriptModuleHolder* module = nullptr;
@@ -163,7 +163,7 @@ ResultWord CCodeObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
     auto fail = [&]() {
         CScriptModuleHolder::Destroy(module);
         zop::DestroyDebugInfoHolder(debugHolder);
-        engine->m_objectAllocator->Free(block);
+        engine->GetObjectAllocator()->Free(block);
         object->ClearInstance();
         CObjectList::Clear(object, engine);
         return MakeResult(false);
@@ -270,7 +270,7 @@ void CCodeObjectTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engi
             program->m_referredObjects[i] = nullptr;
         }
         program->~CScriptProgram();
-        engine->m_objectAllocator->Free(program);
+        engine->GetObjectAllocator()->Free(program);
     }
     object->ClearInstance();
     CObjectList::Clear(object, engine);
@@ -308,7 +308,7 @@ ResultWord CScriptObjectTypeInfo::Create(CWorkerContext* context, CEngine* engin
     code->AddRef();
     CObjectReference::Release(reference, context, engine);
     auto* payload =
-        static_cast<CObject**>(engine->m_objectAllocator->Allocate(sizeof(CObject*), &kFrameworkTag));
+        static_cast<CObject**>(engine->GetObjectAllocator()->Allocate(sizeof(CObject*), &kFrameworkTag));
     if (payload == nullptr) {
         DropStrong(context, engine, code);
         object->ClearInstance();
@@ -325,7 +325,7 @@ void CScriptObjectTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* en
     auto* payload = static_cast<CObject**>(object->m_instance);
     if (payload != nullptr) {
         DropStrong(context, engine, *payload);
-        engine->m_objectAllocator->Free(payload);
+        engine->GetObjectAllocator()->Free(payload);
     }
     object->ClearInstance();
     CObjectList::Clear(object, engine);

@@ -78,7 +78,7 @@ uint16_t CreateAs(zop::CHostCallContext* context, bool named) {
         return PushArray(context, array);
     }
     // The database stays pinned while objects are made from it.
-    CObjectTable::AddUse(&engine->m_objectTable, entry);
+    CObjectTable::AddUse(&engine->GetObjectTable(), entry);
     CObjectEntry::WaitForTypeInfo(entry, worker, engine);
     if (CObjectEntry::GetInstanceIfReady(entry, engine) != nullptr) {
         CParameterList none;
@@ -105,7 +105,7 @@ uint16_t CreateAs(zop::CHostCallContext* context, bool named) {
             DropCreationReference(object, worker, engine);
         }
     }
-    CObjectTable::ReleaseUse(&engine->m_objectTable, entry);
+    CObjectTable::ReleaseUse(&engine->GetObjectTable(), entry);
     return PushArray(context, array);
 }
 

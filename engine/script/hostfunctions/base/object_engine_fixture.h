@@ -62,9 +62,9 @@ public:
         return index == 0 ? CObjectTypeInfo::kListHash : 0;
     }
     ResultWord Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*) override {
-        void* memory = engine->m_objectAllocator->Allocate(sizeof(CListContainer), &kFrameworkTag);
+        void* memory = engine->GetObjectAllocator()->Allocate(sizeof(CListContainer), &kFrameworkTag);
         object->m_instance =
-            memory != nullptr ? new (memory) CListContainer(engine->m_objectAllocator) : nullptr;
+            memory != nullptr ? new (memory) CListContainer(engine->GetObjectAllocator()) : nullptr;
         object->PresetBuildSteps(0xFF);
         return MakeResult(memory != nullptr);
     }
@@ -73,7 +73,7 @@ public:
         if (list != nullptr) {
             list->Clear(context, engine);
             list->~CListContainer();
-            engine->m_objectAllocator->Free(list);
+            engine->GetObjectAllocator()->Free(list);
         }
         object->m_instance = nullptr;
     }
@@ -146,7 +146,7 @@ protected:
     }
     void TearDown() override {
         for (CObjectEntry* entry : m_pinned) {
-            CObjectTable::ReleaseUse(&m_engine.m_objectTable, entry);
+            CObjectTable::ReleaseUse(&m_engine.GetObjectTable(), entry);
         }
         for (uint32_t name : m_names) {
             m_engine.UnbindObjectName(nullptr, name);
@@ -199,7 +199,7 @@ protected:
         if (entry == nullptr) {
             return false;
         }
-        CObjectTable::AddUse(&m_engine.m_objectTable, entry);
+        CObjectTable::AddUse(&m_engine.GetObjectTable(), entry);
         m_pinned.push_back(entry);
         for (int i = 0; i < 20000; ++i) {
             if (CObjectEntry::GetInstanceIfReady(entry, &m_engine) != nullptr) {

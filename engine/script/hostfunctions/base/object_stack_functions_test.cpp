@@ -136,7 +136,7 @@ TEST_F(ObjectStackTest, SceneDatabasesPushWaitAndPop) {
         EXPECT_EQ(m_engine.GetDatabaseDepth(), 1u);
         // The wait returns only once the database is built.
         EXPECT_EQ(h.Call(&SyncPushSceneDatabase, {}), 0);
-        EXPECT_EQ(m_engine.m_state.load() & kEnginePushPendingBit, 0u);
+        EXPECT_EQ(m_engine.GetState() & kEnginePushPendingBit, 0u);
         EXPECT_NE(Find(kStageObject), nullptr);
         ASSERT_EQ(h.Call(&PushSceneDatabase, {I(kDefinitions)}), 1);
         EXPECT_EQ(h.Call(&SyncPushSceneDatabase, {}), 0);
