@@ -142,14 +142,6 @@ public:
     // -1 use; requests a release at 0. Answers the new count.
     static std::uint32_t ReleaseUse(CObjectTable* table, CObjectEntry* entry);
     bool IsPending(std::uint32_t index) const;
-    // Other names of the use-count and wake operations.
-    static std::uint32_t AddPackedRef(CObjectTable* table, CObjectEntry* entry) {
-        return AddUse(table, entry);
-    }
-    static std::uint32_t ReleaseRefCount24(CObjectTable* table, CObjectEntry* entry) {
-        return ReleaseUse(table, entry);
-    }
-    static ResultWord WakeObjectTableWorker(CObjectTable* table) { return WakeScheduler(table); }
 
     static bool StartResourceScheduler(CObjectTable* table, S_RESOURCE_SCHEDULER_START* start,
                                        std::uint32_t stackSize, std::uint32_t priorityLevel);
@@ -179,6 +171,16 @@ public:
     static bool RegisterAnalysedEntry(CObjectTable* table, CEngine* engine, std::uint32_t database,
                                       std::uint32_t entry, const S_RESOURCE_INFORMATION_HEADER& header,
                                       std::uint64_t* remaining, qhgl::IInputStream* stream);
+
+    // --- Alternative names -------------------------------------------------------------------------------
+    // Other spellings callers use for the use-count and wake operations; each only forwards.
+    static std::uint32_t AddPackedRef(CObjectTable* table, CObjectEntry* entry) {
+        return AddUse(table, entry);
+    }
+    static std::uint32_t ReleaseRefCount24(CObjectTable* table, CObjectEntry* entry) {
+        return ReleaseUse(table, entry);
+    }
+    static ResultWord WakeObjectTableWorker(CObjectTable* table) { return WakeScheduler(table); }
 
     // Scheduler internals, exposed for the scheduler thread.
     void RunScheduler();

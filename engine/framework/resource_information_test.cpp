@@ -144,6 +144,14 @@ protected:
         return nullptr;
     }
 
+    // Ends the engine of one case of a table, so the next case makes its own.
+    void DropEngine() {
+        m_engine->Shutdown();
+        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
+        m_analyzer = nullptr;
+        m_engine.reset();
+    }
+
     void Drop(std::uint32_t key) {
         CObjectTable::ReleaseUse(&m_engine->GetObjectTable(), m_engine->FindTypeRecord(key));
     }
@@ -261,10 +269,7 @@ TEST_F(ResourceFixture, KeyCountsAroundOneNode) {
             ASSERT_NE(entry, nullptr) << n << " " << i;
             EXPECT_EQ(entry->m_typeHash, kBlobHash);
         }
-        m_engine->Shutdown();
-        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
-        m_analyzer = nullptr;
-        m_engine.reset();
+        DropEngine();
     }
 }
 
@@ -301,10 +306,7 @@ TEST_F(ResourceFixture, RefusedDatabasesAndRecords) {
         if (added) {
             EXPECT_FALSE(Load()) << c.name << ": a failed load is not run again";
         }
-        m_engine->Shutdown();
-        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
-        m_analyzer = nullptr;
-        m_engine.reset();
+        DropEngine();
     }
 }
 
@@ -339,10 +341,7 @@ TEST_F(ResourceFixture, TruncatedDatabaseFailsAtEveryCut) {
         if (IsSuccess(m_engine->AddResourceDatabase(path.c_str(), 0, 2))) {
             EXPECT_FALSE(Load()) << cut;
         }
-        m_engine->Shutdown();
-        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
-        m_analyzer = nullptr;
-        m_engine.reset();
+        DropEngine();
     }
 }
 
@@ -456,10 +455,7 @@ TEST_F(ResourceFixture, DuplicateKeysAreRefused) {
         ClearLoadRefusal();
         EXPECT_FALSE(Load()) << twoDatabases;
         EXPECT_EQ(GetLastLoadRefusal(), ELoadRefusal::kDuplicateKey) << twoDatabases;
-        m_engine->Shutdown();
-        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
-        m_analyzer = nullptr;
-        m_engine.reset();
+        DropEngine();
     }
 }
 
@@ -498,10 +494,7 @@ TEST_F(ResourceFixture, HeaderWordsAreHeldAgainstTheFile) {
         EXPECT_FALSE(Load()) << c.name;
         EXPECT_EQ(GetLastLoadRefusal(), c.reason) << c.name;
         EXPECT_LT(m_heap.LargestRequest(), 1u << 20) << c.name;
-        m_engine->Shutdown();
-        CPackageAnalyzer::DestroyAnalyzer(m_analyzer);
-        m_analyzer = nullptr;
-        m_engine.reset();
+        DropEngine();
     }
     m_heap.RefuseAbove(0);
 }
