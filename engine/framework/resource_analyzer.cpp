@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/framework/engine.h"
+#include "engine/framework/load_refusal.h"
 #include "platform/kernel/clock.h"
 
 namespace wexo {
@@ -204,7 +205,7 @@ std::uint64_t CPackageResourceInformationSectionDataAnalyzer<C>::OpenPackage(con
     if (files.OpenFileOnDevice(name, m_openFlags | 1u, 0, &m_openClass, 0, &handle, false) !=
         qhgl::kFileResultOk) {
         handle = qhgl::kNoFileHandle;
-        LogFrameworkError("cannot open package file %s", name);
+        RefuseLoad(ELoadRefusal::kCannotOpen, "cannot open package file %s", name);
         if (m_openErrorHandler != nullptr) {
             m_openErrorHandler->OnOpenFailure(name);
         }
