@@ -309,12 +309,16 @@ TEST_F(GraphFixture, FailedBuildsCompleteWithoutContents) {
     for (std::uint32_t file :
          {0x300u /* unknown node kind */, 0x400u /* preparation fails */,
           0x200u /* render file for a task graph: still a graph file */, 0x999u /* missing */}) {
+        ClearLoadRefusal();
         CObject* graph = Build(&m_taskGraph, file);
         ASSERT_NE(graph, nullptr);
         EXPECT_TRUE(graph->IsBuildComplete()) << std::hex << file;
         if (file != 0x200u) {
             EXPECT_EQ(graph->m_instance, nullptr) << std::hex << file;
         }
+        // Only the file's own refusal is a loader's; a failed preparation or a missing file records none.
+        EXPECT_EQ(GetLastLoadRefusal(), file == 0x300u ? ELoadRefusal::kUnknownKind : ELoadRefusal::kNone)
+            << std::hex << file;
         graph->Release(nullptr, &m_engine);
         EXPECT_EQ(m_steps.m_live, 0) << "nodes made before the failure were released";
     }
