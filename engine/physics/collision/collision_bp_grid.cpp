@@ -217,7 +217,7 @@ bool CCollisionBpGrid::Reserve(u64 capacity) {
         m_bands[b].capacity = capacity;
         m_bands[b].count = 0;
     }
-    const u64 changedCount = std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire);
+    const u64 changedCount = m_changedCount.load(std::memory_order_acquire);
     if (m_changed != nullptr) {
         std::memcpy(changed, m_changed, std::min(changedCount, capacity) * sizeof(CCollisionObject*));
     }
@@ -248,7 +248,7 @@ void CCollisionBpGrid::NoteAddedObject(CCollisionObject* object) {
 }
 
 void CCollisionBpGrid::AppendChanged(CCollisionObject* object) {
-    const u64 slot = std::atomic_ref<u64>(m_changedCount).fetch_add(1, std::memory_order_acq_rel);
+    const u64 slot = m_changedCount.fetch_add(1, std::memory_order_acq_rel);
     if (slot < m_changedCapacity) {
         m_changed[slot] = object;
     }
@@ -260,8 +260,7 @@ void CCollisionBpGrid::RemoveIndex(u64 index, u64 /*last*/) {
     }
     CCollisionObject* object = m_objects->items[index];
     if (object->m_changed != 0) {
-        const u64 count =
-            std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire), m_changedCapacity);
+        const u64 count = std::min(m_changedCount.load(std::memory_order_acquire), m_changedCapacity);
         for (u64 i = 0; i < count; ++i) {
             if (m_changed[i] == object) {
                 m_changed[i] = nullptr;
@@ -348,8 +347,7 @@ void CCollisionBpGrid::StripPass(int which, bool full) {
             mark(i);
         }
     } else {
-        const u64 changed =
-            std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire), m_changedCapacity);
+        const u64 changed = std::min(m_changedCount.load(std::memory_order_acquire), m_changedCapacity);
         for (u64 c = 0; c < changed; ++c) {
             CCollisionObject* object = m_changed[c];
             if (object != nullptr && object->m_worldIndex >= 0 &&
@@ -517,8 +515,7 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
         return true;
     }
     m_rebuild = 0;
-    const u64 m =
-        std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire), m_changedCapacity);
+    const u64 m = std::min(m_changedCount.load(std::memory_order_acquire), m_changedCapacity);
     const bool parallel = m_parallel != 0;
 
     // Box refresh of the changed objects, with the bounds around them.
@@ -675,20 +672,20 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
                 // Wait for a free scratch buffer rather than lose the cell's pairs.
                 u32 buffer = 0;
                 for (;;) {
-                    CollisionSpinLock(&grid->m_scratchLock);
+                    SpinLockAcquireBits(&grid->m_scratchLock, 1);
                     if (grid->m_scratchFreeCount != 0) {
                         buffer = grid->m_scratchFree[--grid->m_scratchFreeCount];
-                        CollisionSpinUnlock(&grid->m_scratchLock);
+                        SpinLockReleaseBits(&grid->m_scratchLock, 1);
                         break;
                     }
-                    CollisionSpinUnlock(&grid->m_scratchLock);
+                    SpinLockReleaseBits(&grid->m_scratchLock, 1);
                     YieldThread();
                 }
                 grid->SweepCell(cell, grid->m_cellScratch + buffer * grid->m_scratchBufferSize,
                                 grid->m_scratchBufferSize, regions, regionCount);
-                CollisionSpinLock(&grid->m_scratchLock);
+                SpinLockAcquireBits(&grid->m_scratchLock, 1);
                 grid->m_scratchFree[grid->m_scratchFreeCount++] = buffer;
-                CollisionSpinUnlock(&grid->m_scratchLock);
+                SpinLockReleaseBits(&grid->m_scratchLock, 1);
             }
         };
         CCellTask tasks[kGridCellCount];
@@ -720,8 +717,7 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
 
 void CCollisionBpGrid::ResetAfterUpdate(bool flag) {
     if (flag) {
-        const u64 count =
-            std::min(std::atomic_ref<u64>(m_changedCount).load(std::memory_order_acquire), m_changedCapacity);
+        const u64 count = std::min(m_changedCount.load(std::memory_order_acquire), m_changedCapacity);
         for (u64 c = 0; c < count; ++c) {
             CCollisionObject* object = m_changed[c];
             if (object == nullptr) {
@@ -733,13 +729,13 @@ void CCollisionBpGrid::ResetAfterUpdate(bool flag) {
             object->SetChanged(0);
         }
     }
-    std::atomic_ref<u64>(m_changedCount).store(0, std::memory_order_release);
+    m_changedCount.store(0, std::memory_order_release);
     m_freeSlotCount = 0;
     m_removedBounds = EmptyRemovedBounds();
 }
 
 void CCollisionBpGrid::Clear() {
-    std::atomic_ref<u64>(m_changedCount).store(0, std::memory_order_release);
+    m_changedCount.store(0, std::memory_order_release);
     m_freeSlotCount = 0;
     m_removedBounds = EmptyRemovedBounds();
 }

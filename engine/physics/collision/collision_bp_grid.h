@@ -2,6 +2,8 @@
 // update a statistical 8 x 4 cell partition of the changed objects' region, each cell swept on one axis.
 #pragma once
 
+#include <atomic>
+
 #include "engine/core/allocator.h"
 #include "engine/core/thread.h"
 #include "engine/core/types.h"
@@ -116,12 +118,12 @@ private:
     S_COLLISION_ARRAY<S_GRID_SWEEP_ITEM> m_bands[kGridBandCount];
     S_COLLISION_ARRAY<u32> m_cellPairs[kGridCellCount];
     S_GRID_SWEEP_ITEM* m_cellScratch = nullptr;
-    u64 m_changedCount = 0; // advanced atomically
+    std::atomic<u64> m_changedCount{0}; // appended to from any thread
     u64 m_changedCapacity = 0;
     CCollisionObject** m_changed = nullptr;
     u64 m_freeSlotCount = 0;
     s64* m_freeSlots = nullptr;
-    u32 m_scratchLock = 0;
+    u32 m_scratchLock = 0; // engine spin lock word (bit 0); the core lock takes plain words, atomic inside
     u32 m_scratchFree[kGridScratchBuffers] = {};
     u32 m_scratchFreeCount = 0;
     u64 m_scratchBufferSize = 0;

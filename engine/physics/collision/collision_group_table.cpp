@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/core/spin_lock.h"
 #include "engine/physics/collision/collision_object_manager.h"
 
 namespace qhgl {
@@ -43,7 +44,7 @@ CCollisionGroupTable::~CCollisionGroupTable() {
 
 s32 CCollisionGroupTable::CreateGroupList(const S_COLLISION_GROUP_DESC* desc,
                                           ICollisionGroupCallback* callback) {
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     s32 index = -1;
     for (u32 g = 0; g < kCollisionGroupListCount; ++g) {
         if ((m_usedMask & (1u << g)) == 0) {
@@ -65,7 +66,7 @@ s32 CCollisionGroupTable::CreateGroupList(const S_COLLISION_GROUP_DESC* desc,
         list.user1 = desc->user1;
         ++m_listCount;
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return index;
 }
 
@@ -90,12 +91,12 @@ bool CCollisionGroupTable::DestroyGroupList(u32 index) {
     if (index >= kCollisionGroupListCount) {
         return false;
     }
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     const bool used = (m_usedMask & (1u << index)) != 0;
     if (used) {
         DropList(index);
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return used;
 }
 
@@ -103,13 +104,13 @@ void CCollisionGroupTable::RemoveEveryGroupList() {
     if (m_listCount == 0) {
         return;
     }
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     for (u32 g = 0; g < kCollisionGroupListCount; ++g) {
         if ((m_usedMask & (1u << g)) != 0) {
             DropList(g);
         }
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
 }
 
 bool CCollisionGroupTable::IsGroupListUsed(u32 index) const {
@@ -160,9 +161,9 @@ bool CCollisionGroupTable::JoinGroupListUnlocked(u32 g, CCollisionObject* object
 
 bool CCollisionGroupTable::JoinGroupList(u32 g, CCollisionObject* object, u32 side, bool allPairs,
                                          bool exclusive) {
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     const bool ok = JoinGroupListUnlocked(g, object, side, allPairs, exclusive);
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return ok;
 }
 
@@ -187,9 +188,9 @@ bool CCollisionGroupTable::LeaveGroupListUnlocked(u32 g, CCollisionObject* objec
 }
 
 bool CCollisionGroupTable::LeaveGroupList(u32 g, CCollisionObject* object) {
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     const bool ok = LeaveGroupListUnlocked(g, object);
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return ok;
 }
 
@@ -203,7 +204,7 @@ bool CCollisionGroupTable::AddSideGroup(u32 g, u32 groupNumber, u32 side) {
     if (g >= kCollisionGroupListCount || groupNumber >= 32) {
         return false;
     }
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     S_COLLISION_GROUP_LIST& list = m_lists[g];
     const u64 bit = 1ull << groupNumber;
     u64& own = side == 0 ? list.side0Mask : list.side1Mask;
@@ -212,7 +213,7 @@ bool CCollisionGroupTable::AddSideGroup(u32 g, u32 groupNumber, u32 side) {
     if (ok) {
         own |= bit;
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return ok;
 }
 
@@ -220,7 +221,7 @@ bool CCollisionGroupTable::RemoveSideGroup(u32 g, u32 groupNumber) {
     if (g >= kCollisionGroupListCount || groupNumber >= 32) {
         return false;
     }
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     S_COLLISION_GROUP_LIST& list = m_lists[g];
     const u64 bit = 1ull << groupNumber;
     const bool in0 = (list.side0Mask & bit) != 0;
@@ -230,7 +231,7 @@ bool CCollisionGroupTable::RemoveSideGroup(u32 g, u32 groupNumber) {
     } else {
         list.side1Mask &= ~bit;
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return in0 != in1;
 }
 
@@ -238,7 +239,7 @@ bool CCollisionGroupTable::JoinMatchingGroupLists(CCollisionObject* object) {
     if (object == nullptr || object->m_groupBits == 0) {
         return false;
     }
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     bool ok = true;
     for (u32 g = 0; g < kCollisionGroupListCount && ok; ++g) {
         if ((m_usedMask & (1u << g)) == 0) {
@@ -256,7 +257,7 @@ bool CCollisionGroupTable::JoinMatchingGroupLists(CCollisionObject* object) {
         ok = JoinGroupListUnlocked(g, object, side, list.type == E_COLLISION_GROUP_ALL_PAIRS,
                                    list.type == E_COLLISION_GROUP_EXCLUSIVE);
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return ok;
 }
 
@@ -264,7 +265,7 @@ bool CCollisionGroupTable::LeaveMatchingGroupLists(CCollisionObject* object) {
     if (object == nullptr) {
         return false;
     }
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     bool any = false;
     for (u32 g = 0; g < kCollisionGroupListCount; ++g) {
         if ((m_usedMask & (1u << g)) == 0) {
@@ -275,12 +276,12 @@ bool CCollisionGroupTable::LeaveMatchingGroupLists(CCollisionObject* object) {
             any = LeaveGroupListUnlocked(g, object) || any;
         }
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return any;
 }
 
 void CCollisionGroupTable::BeginGroupFrame() {
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     for (S_PAIR_LIST& pairs : m_pairs) {
         for (u64 i = 0; i < pairs.count; ++i) {
             pairs.records[i].seen = 0;
@@ -382,7 +383,7 @@ void CCollisionGroupTable::EndGroupFrame() {
         pairs.count = kept;
     }
     m_inFrame = 0;
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
 }
 
 } // namespace qhgl

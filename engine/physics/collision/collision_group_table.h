@@ -110,7 +110,7 @@ private:
     bool GroupReport(u32 g, CCollisionObject* a, CCollisionObject* b, const void* output);
     void DropList(u32 g);
 
-    u32 m_lock = 0;
+    u32 m_lock = 0; // engine spin lock word (bit 0); the core lock takes plain words, atomic inside
     u32 m_usedMask = 0;
     u64 m_listCount = 0;
     u32 m_inFrame = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/math/matrix.h"
+#include "engine/core/spin_lock.h"
 #include "engine/physics/collision/collision_object_manager.h"
 #include "engine/physics/collision/collision_world.h"
 #include "engine/physics/collision/internal/collision_math.h"
@@ -20,25 +21,6 @@ namespace qhgl {
 using namespace coll;
 
 namespace {
-
-void SpinAcquire(u32* word) {
-    std::atomic_ref<u32> ref(*word);
-    u32 expected = 0;
-    while (!ref.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
-        expected = 0;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-}
-
-void SpinRelease(u32* word) {
-    std::atomic_ref<u32> ref(*word);
-    u32 expected = 1;
-    while (!ref.compare_exchange_weak(expected, 0, std::memory_order_release)) {
-        expected = 1;
-    }
-}
 
 // ---- row 0: centre ----
 S_VECTOR4* CentreOfCentred(const U_COLLISION_SHAPE* s, S_VECTOR4* out) {
@@ -420,11 +402,11 @@ void CCollisionObject::DeleteThis() {
 }
 
 void CCollisionObject::Lock() {
-    SpinAcquire(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
 }
 
 void CCollisionObject::Unlock() {
-    SpinRelease(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
 }
 
 void CCollisionObject::NoteChangedLocked() {

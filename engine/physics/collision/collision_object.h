@@ -107,7 +107,7 @@ public:
     u32 m_groupListAuxBits = 0;
     u32 m_groupListExclusive = 0;
     S_QUATERNION m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
-    u32 m_lock = 0;
+    u32 m_lock = 0; // engine spin lock word (bit 0); the core lock takes plain words, atomic inside
     void* m_ownerBody = nullptr;
     u64 m_userData = 0;
     u16 m_callbackBits = 1;

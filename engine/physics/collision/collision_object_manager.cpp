@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/core/global_lock.h"
+#include "engine/core/spin_lock.h"
 #include "engine/physics/collision/collision_world.h"
 #include "engine/physics/collision/heightfield_builder.h"
 #include "engine/physics/collision/hull_builder.h"
@@ -27,25 +28,6 @@ std::atomic<CCollisionObjectManager*> g_manager{nullptr};
 const AllocationTag kObjectTag(kCollisionObjectTag);
 
 } // namespace
-
-void CollisionSpinLock(u32* word) {
-    std::atomic_ref<u32> ref(*word);
-    u32 expected = 0;
-    while (!ref.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
-        expected = 0;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-}
-
-void CollisionSpinUnlock(u32* word) {
-    std::atomic_ref<u32> ref(*word);
-    u32 expected = 1;
-    while (!ref.compare_exchange_weak(expected, 0, std::memory_order_release)) {
-        expected = 1;
-    }
-}
 
 // Block header followed by the items on the first 16-byte boundary.
 struct CCollisionObjectManager::S_POOL_BLOCK {
@@ -184,13 +166,13 @@ void CCollisionObjectManager::DeleteThis() {
 
 void CCollisionObjectManager::LockPool() {
     if (m_poolLocking != 0) {
-        CollisionSpinLock(&m_lock);
+        SpinLockAcquireBits(&m_lock, 1);
     }
 }
 
 void CCollisionObjectManager::UnlockPool() {
     if (m_poolLocking != 0) {
-        CollisionSpinUnlock(&m_lock);
+        SpinLockReleaseBits(&m_lock, 1);
     }
 }
 
@@ -525,7 +507,7 @@ CCollisionWorld* CCollisionObjectManager::CreateWorld(u64 minimumCapacity,
     if (world == nullptr) {
         return nullptr;
     }
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     bool ok = true;
     if (m_worlds.count == m_worlds.capacity) {
         const u64 capacity = m_worlds.count == 0 ? 1 : m_worlds.count * 2;
@@ -538,7 +520,7 @@ CCollisionWorld* CCollisionObjectManager::CreateWorld(u64 minimumCapacity,
         m_worlds.items[m_worlds.count++] = world;
         world->AddReference();
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     if (!ok) {
         world->Release();
         return nullptr;
@@ -547,7 +529,7 @@ CCollisionWorld* CCollisionObjectManager::CreateWorld(u64 minimumCapacity,
 }
 
 bool CCollisionObjectManager::UnregisterWorld(CCollisionWorld* world) {
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     for (u64 i = 0; i < m_worlds.count; ++i) {
         if (m_worlds.items[i] == world) {
             std::memmove(&m_worlds.items[i], &m_worlds.items[i + 1],
@@ -556,17 +538,17 @@ bool CCollisionObjectManager::UnregisterWorld(CCollisionWorld* world) {
             break;
         }
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return true;
 }
 
 u16 CCollisionObjectManager::AllocateCallbackId() {
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     u16 id = 0xFFFF;
     if (m_nextCallbackId < 15) {
         id = static_cast<u16>(++m_nextCallbackId);
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return id;
 }
 

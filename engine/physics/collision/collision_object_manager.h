@@ -143,7 +143,7 @@ private:
     S_POOL_BLOCK* m_blocks = nullptr;
     IMemoryAllocator* m_allocator = nullptr;
     IMemoryAllocator* m_secondAllocator = nullptr;
-    u32 m_lock = 0;
+    u32 m_lock = 0; // engine spin lock word (bit 0); the core lock takes plain words, atomic inside
     u64 m_nextCallbackId = 3;
     u8 m_parallel = 0;
     u8 m_poolLocking = 0;
@@ -160,9 +160,5 @@ CCollisionObjectManager* GetCollisionObjectManager();
 bool HasCollisionObjectManager();
 // Bytes in use for tags 17 and 28 through the manager's allocator; 0 without a manager.
 u64 GetMemoryUsage();
-
-// Compare-and-swap spin words used by the subsystem (0 free, 1 held), with a pause between tries.
-void CollisionSpinLock(u32* word);
-void CollisionSpinUnlock(u32* word);
 
 } // namespace qhgl

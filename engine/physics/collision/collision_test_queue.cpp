@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/spin_lock.h"
 #include "engine/physics/collision/collision_object_manager.h"
 #include "engine/physics/collision/collision_thread_team.h"
 
@@ -36,14 +37,6 @@ private:
     u64 m_count;
 };
 
-u64 Load(const u64& word) {
-    return std::atomic_ref<u64>(const_cast<u64&>(word)).load(std::memory_order_acquire);
-}
-
-void Store(u64& word, u64 value) {
-    std::atomic_ref<u64>(word).store(value, std::memory_order_release);
-}
-
 } // namespace
 
 bool CCollisionTestQueue::Init(IMemoryAllocator* storageAllocator, IMemoryAllocator* taskAllocator) {
@@ -54,16 +47,16 @@ bool CCollisionTestQueue::Init(IMemoryAllocator* storageAllocator, IMemoryAlloca
 }
 
 u64 CCollisionTestQueue::GetCount() const {
-    return Load(m_count);
+    return m_count.load(std::memory_order_acquire);
 }
 
 u64 CCollisionTestQueue::GetExecutedCount() const {
-    return Load(m_executedCount);
+    return m_executedCount.load(std::memory_order_acquire);
 }
 
 bool CCollisionTestQueue::Push(const S_COLLISION_TEST_PUSH* request, float factor) {
-    CollisionSpinLock(&m_lock);
-    const u64 count = Load(m_count);
+    SpinLockAcquireBits(&m_lock, 1);
+    const u64 count = m_count.load(std::memory_order_acquire);
     if (count >= m_capacity) {
         const u64 a = static_cast<u64>(static_cast<float>(request->growth) * factor);
         const u64 b = request->step;
@@ -77,7 +70,7 @@ bool CCollisionTestQueue::Push(const S_COLLISION_TEST_PUSH* request, float facto
         }
         void* block = m_storageAllocator->AllocateAligned(capacity * (m_recordSize + 8), 16, &kQueueTag);
         if (block == nullptr) {
-            CollisionSpinUnlock(&m_lock);
+            SpinLockReleaseBits(&m_lock, 1);
             return false;
         }
         auto* records = static_cast<u8*>(block);
@@ -93,8 +86,8 @@ bool CCollisionTestQueue::Push(const S_COLLISION_TEST_PUSH* request, float facto
     }
     m_functions[count] = request->function;
     std::memcpy(m_records + count * m_recordSize, request->data, m_recordSize);
-    std::atomic_ref<u64>(m_count).fetch_add(1, std::memory_order_acq_rel);
-    CollisionSpinUnlock(&m_lock);
+    m_count.fetch_add(1, std::memory_order_acq_rel);
+    SpinLockReleaseBits(&m_lock, 1);
     return true;
 }
 
@@ -103,64 +96,64 @@ void* CCollisionTestQueue::TakeNext() {
         return nullptr;
     }
     void* record = nullptr;
-    CollisionSpinLock(&m_lock);
-    if (m_readIndex < Load(m_count)) {
+    SpinLockAcquireBits(&m_lock, 1);
+    if (m_readIndex < m_count.load(std::memory_order_acquire)) {
         record = m_records + m_readIndex * m_recordSize;
         ++m_readIndex;
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
     return record;
 }
 
 void CCollisionTestQueue::ResetRead() {
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     m_readIndex = 0;
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
 }
 
 void CCollisionTestQueue::Clear() {
-    CollisionSpinLock(&m_lock);
-    Store(m_count, 0);
-    Store(m_executedCount, 0);
+    SpinLockAcquireBits(&m_lock, 1);
+    m_count.store(0, std::memory_order_release);
+    m_executedCount.store(0, std::memory_order_release);
     m_readIndex = 0;
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
 }
 
 void CCollisionTestQueue::RunInOrder() {
-    Store(m_executedCount, 0);
+    m_executedCount.store(0, std::memory_order_release);
     if (m_functions == nullptr) {
         return;
     }
-    const u64 count = Load(m_count);
+    const u64 count = m_count.load(std::memory_order_acquire);
     for (u64 i = 0; i < count; ++i) {
         if (m_functions[i] != nullptr) {
             m_functions[i](m_records + i * m_recordSize);
         }
     }
-    Store(m_executedCount, count);
+    m_executedCount.store(count, std::memory_order_release);
 }
 
 void CCollisionTestQueue::RunInThreadTeam() {
-    CollisionSpinLock(&m_lock);
-    Store(m_executedCount, 0);
-    const u64 count = Load(m_count);
+    SpinLockAcquireBits(&m_lock, 1);
+    m_executedCount.store(0, std::memory_order_release);
+    const u64 count = m_count.load(std::memory_order_acquire);
     if (m_functions != nullptr) {
         RunCollisionParallelLoop(count, m_threadCount, true, [this](u64 i) {
             if (m_functions[i] != nullptr) {
                 m_functions[i](m_records + i * m_recordSize);
             }
         });
-        Store(m_executedCount, count);
+        m_executedCount.store(count, std::memory_order_release);
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
 }
 
 void CCollisionTestQueue::RunInTasks(ITaskGroup* group) {
-    CollisionSpinLock(&m_lock);
-    Store(m_executedCount, 0);
-    const u64 count = Load(m_count);
+    SpinLockAcquireBits(&m_lock, 1);
+    m_executedCount.store(0, std::memory_order_release);
+    const u64 count = m_count.load(std::memory_order_acquire);
     if (m_functions == nullptr || count == 0) {
-        CollisionSpinUnlock(&m_lock);
+        SpinLockReleaseBits(&m_lock, 1);
         return;
     }
     const u64 k = count < kCollisionMaxTasks ? count : kCollisionMaxTasks;
@@ -178,8 +171,8 @@ void CCollisionTestQueue::RunInTasks(ITaskGroup* group) {
                 m_functions[i](m_records + i * m_recordSize);
             }
         }
-        Store(m_executedCount, count);
-        CollisionSpinUnlock(&m_lock);
+        m_executedCount.store(count, std::memory_order_release);
+        SpinLockReleaseBits(&m_lock, 1);
         return;
     }
     u64 first = 0;
@@ -197,17 +190,17 @@ void CCollisionTestQueue::RunInTasks(ITaskGroup* group) {
     for (u64 j = 0; j < k; ++j) {
         tasks[j].~CQueueTask();
     }
-    Store(m_executedCount, count);
+    m_executedCount.store(count, std::memory_order_release);
     allocator->Free(tasks);
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
 }
 
 void CCollisionTestQueue::Release() {
     if (m_records != nullptr && m_storageAllocator != nullptr) {
         m_storageAllocator->Free(m_records);
     }
-    Store(m_count, 0);
-    Store(m_executedCount, 0);
+    m_count.store(0, std::memory_order_release);
+    m_executedCount.store(0, std::memory_order_release);
     m_readIndex = 0;
     m_capacity = 0;
     m_functions = nullptr;

@@ -2,6 +2,8 @@
 // in tasks, then read back one by one.
 #pragma once
 
+#include <atomic>
+
 #include "engine/core/allocator.h"
 #include "engine/core/thread.h"
 #include "engine/core/types.h"
@@ -48,8 +50,9 @@ public:
     void* GetRecord(u64 index) const { return m_records + index * m_recordSize; }
 
 private:
-    u64 m_count = 0;
-    u64 m_executedCount = 0;
+    // Read without the lock by the runners and by IsExecuted.
+    std::atomic<u64> m_count{0};
+    std::atomic<u64> m_executedCount{0};
     u64 m_readIndex = 0;
     u64 m_recordSize = 0;
     u64 m_capacity = 0;
@@ -58,7 +61,7 @@ private:
     u8* m_records = nullptr;
     IMemoryAllocator* m_storageAllocator = nullptr;
     IMemoryAllocator* m_taskAllocator = nullptr;
-    u32 m_lock = 0;
+    u32 m_lock = 0; // engine spin lock word (bit 0); the core lock takes plain words, atomic inside
 };
 
 } // namespace qhgl

@@ -350,7 +350,7 @@ bool CCollisionWorld::AddObject(CCollisionObject* object) {
             return false;
         }
     }
-    CollisionSpinLock(&m_arrayLock);
+    SpinLockAcquireBits(&m_arrayLock, 1);
     const u64 index = m_objects.count;
     m_objects.items[index] = object;
     ++m_objects.count;
@@ -362,7 +362,7 @@ bool CCollisionWorld::AddObject(CCollisionObject* object) {
     }
     object->m_changed = 1;
     m_dirty = 1;
-    CollisionSpinUnlock(&m_arrayLock);
+    SpinLockReleaseBits(&m_arrayLock, 1);
     m_lock->Leave();
     return true;
 }
@@ -380,7 +380,7 @@ void CCollisionWorld::RemoveObject(CCollisionObject* object) {
         m_lock->Leave();
         return;
     }
-    CollisionSpinLock(&m_arrayLock);
+    SpinLockAcquireBits(&m_arrayLock, 1);
     const u64 last = m_objects.count - 1;
     if (m_grid != nullptr) {
         m_grid->SwapBoxes(i, last);
@@ -403,7 +403,7 @@ void CCollisionWorld::RemoveObject(CCollisionObject* object) {
         }
     }
     object->Release();
-    CollisionSpinUnlock(&m_arrayLock);
+    SpinLockReleaseBits(&m_arrayLock, 1);
     m_lock->Leave();
 }
 
@@ -513,7 +513,7 @@ bool CCollisionWorld::RegisterPairHandler(u16 id, u32 row, s32 mode, ICollisionP
     if (row > 1 || handler == nullptr) {
         return false;
     }
-    CollisionSpinLock(&m_updateLock);
+    SpinLockAcquireBits(&m_updateLock, 1);
     S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>& list = m_pairHandlers[row];
     const S_COLLISION_HANDLER_ENTRY entry{handler, mode, id, 1ull << (id % 32)};
     bool stored = false;
@@ -538,7 +538,7 @@ bool CCollisionWorld::RegisterPairHandler(u16 id, u32 row, s32 mode, ICollisionP
             stored = true;
         }
     }
-    CollisionSpinUnlock(&m_updateLock);
+    SpinLockReleaseBits(&m_updateLock, 1);
     return stored;
 }
 
@@ -636,7 +636,7 @@ bool CCollisionWorld::Update(u8 parallelPairTests, u8 parallelManifoldTests, u8 
         parallelManifoldTests = 0;
         parallelBroadPhase = 0;
     }
-    CollisionSpinLock(&m_updateLock);
+    SpinLockAcquireBits(&m_updateLock, 1);
     bool broadPhase = false;
     if (m_grid != nullptr) {
         m_grid->SetParallel(parallelBroadPhase != 0);
@@ -755,7 +755,7 @@ bool CCollisionWorld::Update(u8 parallelPairTests, u8 parallelManifoldTests, u8 
         }
         queue->ResetRead();
     }
-    CollisionSpinUnlock(&m_updateLock);
+    SpinLockReleaseBits(&m_updateLock, 1);
     return result;
 }
 
@@ -764,7 +764,7 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
     if (manager == nullptr || !manager->IsParallel()) {
         parallel = 0;
     }
-    CollisionSpinLock(&m_updateLock);
+    SpinLockAcquireBits(&m_updateLock, 1);
     while (!m_pairTests.IsExecuted()) {
         YieldThread();
     }
@@ -779,7 +779,7 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
                              : nullptr;
         if (count != 0 && gathered == nullptr) {
             m_groups->EndGroupFrame();
-            CollisionSpinUnlock(&m_updateLock);
+            SpinLockReleaseBits(&m_updateLock, 1);
             return false;
         }
         u64 n = 0;
@@ -832,7 +832,7 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
         RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, true, true);
     }
     m_groups->EndGroupFrame();
-    CollisionSpinUnlock(&m_updateLock);
+    SpinLockReleaseBits(&m_updateLock, 1);
     return result;
 }
 

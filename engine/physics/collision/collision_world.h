@@ -218,7 +218,7 @@ private:
     CCollisionBvh* m_hierarchy = nullptr;
     CLockObject* m_lock = nullptr;
     S_COLLISION_ARRAY<CCollisionObject*> m_objects;
-    u32 m_updateLock = 0;
+    u32 m_updateLock = 0; // engine spin lock word (bit 0); the core lock takes plain words, atomic inside
     CCollisionGroupTable* m_groups = nullptr;
     CCollisionTestQueue m_pairTests;
     CCollisionTestQueue m_manifoldTests;
@@ -230,7 +230,7 @@ private:
     public:
         u64 Invoke(void*, void*) override { return 1; }
     } m_defaultHandler;
-    u32 m_arrayLock = 0;
+    u32 m_arrayLock = 0; // engine spin lock word (bit 0); the core lock takes plain words, atomic inside
     u8 m_dirty = 1;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/spin_lock.h"
 #include "engine/physics/collision/collision_dispatch.h"
 #include "engine/physics/collision/collision_world.h"
 #include "engine/physics/collision/internal/collision_math.h"
@@ -182,9 +183,9 @@ void CKinematicMover::AppendPlane(const S_MOVER_PLANE& plane) {
 }
 
 void CKinematicMover::CollectContactsFrom(CCollisionObject* object) {
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     if (IsFiltered(object)) {
-        CollisionSpinUnlock(&m_lock);
+        SpinLockReleaseBits(&m_lock, 1);
         return;
     }
     const S_CAPSULE& capsule = m_capsule->Shape().capsule;
@@ -263,14 +264,14 @@ void CKinematicMover::CollectContactsFrom(CCollisionObject* object) {
             m_deepestCandidate.touched = isNew ? 1 : 0;
         }
     }
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
 }
 
 void CKinematicMover::SweepAgainstObject(float* outFraction, CCollisionObject* object) {
     *outFraction = 1.0f;
-    CollisionSpinLock(&m_lock);
+    SpinLockAcquireBits(&m_lock, 1);
     if (IsFiltered(object)) {
-        CollisionSpinUnlock(&m_lock);
+        SpinLockReleaseBits(&m_lock, 1);
         return;
     }
     S_VECTOR4 start;
@@ -282,7 +283,7 @@ void CKinematicMover::SweepAgainstObject(float* outFraction, CCollisionObject* o
     auto finishMiss = [&]() {
         m_capsule->SetPosition(&start);
         *outFraction = 1.0f;
-        CollisionSpinUnlock(&m_lock);
+        SpinLockReleaseBits(&m_lock, 1);
     };
     const CollisionShapeKind kind = object->GetShapeKind();
     if (kind == kShapeTriangleMesh || kind == kShapeHeightfield) {
@@ -294,7 +295,7 @@ void CKinematicMover::SweepAgainstObject(float* outFraction, CCollisionObject* o
                                                                     &m_capsule->Shape().capsule, &m_motion);
         if (!hit) {
             *outFraction = 1.0f;
-            CollisionSpinUnlock(&m_lock);
+            SpinLockReleaseBits(&m_lock, 1);
             return;
         }
         fraction = t;
@@ -335,7 +336,7 @@ void CKinematicMover::SweepAgainstObject(float* outFraction, CCollisionObject* o
         m_capsule->SetPosition(&start);
         if (Dot3(normal, m_motion) > -kCollisionZeroLength) {
             *outFraction = 1.0f;
-            CollisionSpinUnlock(&m_lock);
+            SpinLockReleaseBits(&m_lock, 1);
             return;
         }
     }
@@ -363,7 +364,7 @@ void CKinematicMover::SweepAgainstObject(float* outFraction, CCollisionObject* o
         }
     }
     *outFraction = fraction;
-    CollisionSpinUnlock(&m_lock);
+    SpinLockReleaseBits(&m_lock, 1);
 }
 
 float CKinematicMover::WorldFraction() {

@@ -84,7 +84,7 @@ private:
     float m_skinFactor = 0.005f;
     float m_slopeLimitAngle = 90.0f;
     float m_groundAngle = 90.0f;
-    u32 m_lock = 0;
+    u32 m_lock = 0; // engine spin lock word (bit 0); the core lock takes plain words, atomic inside
     S_COLLISION_ARRAY<S_MOVER_PLANE> m_planes;
     S_MOVER_PLANE m_deepestCandidate{};
     S_MOVER_PLANE m_blockingCandidate{};
