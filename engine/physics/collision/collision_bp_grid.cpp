@@ -848,15 +848,16 @@ bool CCollisionBpGrid::RayWalk(const S_VECTOR4& origin, const S_VECTOR4& directi
         return false;
     }
     const bool inside = PointInBoxWithTolerance(bounds, origin);
-    const S_VECTOR4 p = Add(WithW(origin, 0.0f), Mul(WithW(direction, 0.0f), inside || t0 < 0.0f ? t1 : t0));
+    const S_VECTOR4 p =
+        Vector4Add(WithW(origin, 0.0f), Vector4Scale(WithW(direction, 0.0f), inside || t0 < 0.0f ? t1 : t0));
     if (inside) {
         *start = WithW(origin, 0.0f);
-        const float d = Length3(Sub(p, *start));
+        const float d = Vector3Length(Vector4Subtract(p, *start));
         *length = std::fmin(maxDistance, d);
         *reach = maxDistance;
     } else {
-        *start = Sub(p, WithW(direction, 0.0f));
-        const float d = Length3(Sub(*start, origin));
+        *start = Vector4Subtract(p, WithW(direction, 0.0f));
+        const float d = Vector3Length(Vector4Subtract(*start, origin));
         if (d > maxDistance) {
             return false;
         }
@@ -915,8 +916,8 @@ CCollisionObject* CCollisionBpGrid::QueryRayNearest(S_COLLISION_RAY_QUERY* query
     const float w = m_majorCellWidth;
     const float maxSq = reach * reach;
     for (u64 i = 0; i < steps; ++i) {
-        const S_VECTOR4 a = Add(start, Mul(dir, static_cast<float>(i) * w));
-        const S_VECTOR4 b = Add(start, Mul(dir, static_cast<float>(i + 1) * w));
+        const S_VECTOR4 a = Vector4Add(start, Vector4Scale(dir, static_cast<float>(i) * w));
+        const S_VECTOR4 b = Vector4Add(start, Vector4Scale(dir, static_cast<float>(i + 1) * w));
         const S_AABB stepBox = StepBox(a, b, w);
         const float stepEnd = static_cast<float>(i + 1) * w;
         const float limit = std::fmin(stepEnd * stepEnd, maxSq);
@@ -937,7 +938,7 @@ CCollisionObject* CCollisionBpGrid::QueryRayNearest(S_COLLISION_RAY_QUERY* query
                     return true;
                 }
                 const float entry = t0 > 0.0f ? t0 : 0.0f;
-                const float dirLen = Length3(dir);
+                const float dirLen = Vector3Length(dir);
                 const float e = entry * dirLen;
                 if (e * e > best) {
                     return true;
@@ -953,8 +954,8 @@ CCollisionObject* CCollisionBpGrid::QueryRayNearest(S_COLLISION_RAY_QUERY* query
             if (!object->Raycast(&point, &normal, &ray, &query->option)) {
                 return true;
             }
-            const S_VECTOR4 d = Sub(point, start);
-            const float d2 = Dot3(d, d);
+            const S_VECTOR4 d = Vector4Subtract(point, start);
+            const float d2 = Vector3Dot(d, d);
             if (d2 <= limit && d2 < best) {
                 best = d2;
                 kept = object;
@@ -998,8 +999,8 @@ void CCollisionBpGrid::QueryRayHits(S_COLLISION_RAY_HITS_QUERY* query) {
         return false;
     };
     for (u64 i = 0; i < steps && query->count < query->capacity; ++i) {
-        const S_VECTOR4 a = Add(start, Mul(dir, static_cast<float>(i) * w));
-        const S_VECTOR4 b = Add(start, Mul(dir, static_cast<float>(i + 1) * w));
+        const S_VECTOR4 a = Vector4Add(start, Vector4Scale(dir, static_cast<float>(i) * w));
+        const S_VECTOR4 b = Vector4Add(start, Vector4Scale(dir, static_cast<float>(i + 1) * w));
         const S_AABB stepBox = StepBox(a, b, w);
         const float stepEnd = static_cast<float>(i + 1) * w;
         const float limit = std::fmin(stepEnd * stepEnd, maxSq);
@@ -1030,8 +1031,8 @@ void CCollisionBpGrid::QueryRayHits(S_COLLISION_RAY_HITS_QUERY* query) {
             if (!object->Raycast(&point, &normal, &ray, &query->option)) {
                 return true;
             }
-            const S_VECTOR4 d = Sub(point, start);
-            if (Dot3(d, d) > limit) {
+            const S_VECTOR4 d = Vector4Subtract(point, start);
+            if (Vector3Dot(d, d) > limit) {
                 return true;
             }
             if (reportedCount < kReportedLimit) {
@@ -1086,8 +1087,9 @@ void CCollisionBpGrid::QuerySphereCast(S_COLLISION_SPHERE_CAST_QUERY* query) {
         return false;
     };
     for (u64 i = 0; i < steps && query->count < query->capacity; ++i) {
-        const S_VECTOR4 a = Add(start, Mul(dir, static_cast<float>(i) * w - 1.4142135f * r));
-        const S_VECTOR4 b = Add(start, Mul(dir, static_cast<float>(i + 1) * w + 1.4142135f * r));
+        const S_VECTOR4 a = Vector4Add(start, Vector4Scale(dir, static_cast<float>(i) * w - 1.4142135f * r));
+        const S_VECTOR4 b =
+            Vector4Add(start, Vector4Scale(dir, static_cast<float>(i + 1) * w + 1.4142135f * r));
         const S_AABB stepBox = StepBox(a, b, w);
         const S_AABB range = GrowBox(stepBox, r);
         ForEachCandidate(range, query->scratchBits, [&](u64 c) {

@@ -51,8 +51,8 @@ bool RayBoxDistanceSq(const S_AABB& box, const S_VECTOR4& origin, const S_VECTOR
         return false;
     }
     const float t = t0 > 0.0f ? t0 : 0.0f;
-    const S_VECTOR4 step = Mul(WithW(direction, 0.0f), t);
-    *d2 = Dot3(step, step);
+    const S_VECTOR4 step = Vector4Scale(WithW(direction, 0.0f), t);
+    *d2 = Vector3Dot(step, step);
     return true;
 }
 
@@ -594,8 +594,8 @@ void CCollisionBvh::RayWalk(s64 n, S_COLLISION_RAY_QUERY* query, float* best) {
             if (!leaf.object->Raycast(&point, &normal, &ray, &query->option)) {
                 continue;
             }
-            const S_VECTOR4 d = Sub(point, query->origin);
-            const float h2 = Dot3(d, d);
+            const S_VECTOR4 d = Vector4Subtract(point, query->origin);
+            const float h2 = Vector3Dot(d, d);
             if (h2 <= maxSq && h2 < *best) {
                 *best = h2;
                 query->hitObject = leaf.object;
@@ -674,16 +674,16 @@ void CCollisionBvh::HitsWalk(s64 n, S_COLLISION_RAY_HITS_QUERY* query, float* be
             if (!leaf.object->Raycast(&point, &normal, &ray, &query->option)) {
                 continue;
             }
-            const S_VECTOR4 d = Sub(point, query->origin);
-            const float h2 = Dot3(d, d);
+            const S_VECTOR4 d = Vector4Subtract(point, query->origin);
+            const float h2 = Vector3Dot(d, d);
             if (h2 > maxSq) {
                 continue;
             }
             if (query->points != nullptr) {
                 s32 p = 0;
                 while (p < query->count) {
-                    const S_VECTOR4 e = Sub(query->points[p], query->origin);
-                    if (Dot3(e, e) > h2) {
+                    const S_VECTOR4 e = Vector4Subtract(query->points[p], query->origin);
+                    if (Vector3Dot(e, e) > h2) {
                         break;
                     }
                     ++p;
@@ -711,8 +711,8 @@ void CCollisionBvh::HitsWalk(s64 n, S_COLLISION_RAY_HITS_QUERY* query, float* be
                 if (query->count < query->capacity) {
                     ++query->count;
                 }
-                const S_VECTOR4 e = Sub(query->points[query->count - 1], query->origin);
-                *best = Dot3(e, e);
+                const S_VECTOR4 e = Vector4Subtract(query->points[query->count - 1], query->origin);
+                *best = Vector3Dot(e, e);
             } else if (query->count < query->capacity) {
                 if (query->objects != nullptr) {
                     query->objects[query->count] = leaf.object;

@@ -341,8 +341,8 @@ S_VECTOR4* CalcObjectClosestPoint(S_VECTOR4* out, const CCollisionObject* object
         for (const S_TRIANGLE& t : triangles) {
             S_VECTOR4 c;
             CalcClosestPointOnTriangle(&t, &c, &q);
-            const S_VECTOR4 d = Sub(c, q);
-            const float d2 = Dot3(d, d);
+            const S_VECTOR4 d = Vector4Subtract(c, q);
+            const float d2 = Vector3Dot(d, d);
             if (d2 < best) {
                 best = d2;
                 p = c;

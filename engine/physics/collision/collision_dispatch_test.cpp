@@ -28,12 +28,12 @@ protected:
         case 4:
             if (second) {
                 // Stands across the first one's plane.
-                return Triangle(coll::Add(p, V4(-0.7f, -0.6f, 0.1f, 1)),
-                                coll::Add(p, V4(0.7f, -0.6f, -0.1f, 1)),
-                                coll::Add(p, V4(0.0f, 0.8f, 0.0f, 1)));
+                return Triangle(Vector4Add(p, V4(-0.7f, -0.6f, 0.1f, 1)),
+                                Vector4Add(p, V4(0.7f, -0.6f, -0.1f, 1)),
+                                Vector4Add(p, V4(0.0f, 0.8f, 0.0f, 1)));
             }
-            return Triangle(coll::Add(p, V4(-0.8f, -0.3f, -0.6f, 1)), coll::Add(p, V4(0.8f, -0.2f, -0.5f, 1)),
-                            coll::Add(p, V4(0.1f, 0.5f, 0.7f, 1)));
+            return Triangle(Vector4Add(p, V4(-0.8f, -0.3f, -0.6f, 1)),
+                            Vector4Add(p, V4(0.8f, -0.2f, -0.5f, 1)), Vector4Add(p, V4(0.1f, 0.5f, 0.7f, 1)));
         case 5:
             return Hull(p, 0.5f);
         case 6:
@@ -76,7 +76,7 @@ TEST_F(CollisionDispatchTest, EveryPairAnswersInTheCallersOrder) {
             SCOPED_TRACE(::testing::Message() << "kinds " << ka << "," << kb);
             // Overlapping: the second object sits a little off the first.
             CCollisionObject* a = Make(ka, p);
-            CCollisionObject* b = Make(kb, coll::Add(p, V4(0.15f, 0.1f, 0.1f)), true);
+            CCollisionObject* b = Make(kb, Vector4Add(p, V4(0.15f, 0.1f, 0.1f)), true);
             // Equal kinds are never swapped, so the reversed call runs the test with the figures exchanged
             // and may differ in the last bits; other pairs run the same test both ways.
             const float tol = ka == kb ? 0.05f : 0.0f;
@@ -101,7 +101,7 @@ TEST_F(CollisionDispatchTest, EveryPairAnswersInTheCallersOrder) {
                 EXPECT_FLOAT_EQ(n1.y, -n2.y);
                 EXPECT_FLOAT_EQ(n1.z, -n2.z);
             } else {
-                EXPECT_LT(coll::Dot3(n1, n2), 0.0f);
+                EXPECT_LT(Vector3Dot(n1, n2), 0.0f);
             }
 
             S_COLLISION_MANIFOLD m1{};
@@ -128,10 +128,10 @@ TEST_F(CollisionDispatchTest, EveryPairAnswersInTheCallersOrder) {
 
             // Apart: the second object well above the first (and above the heightfield).
             // The heightfield stays where it is; the other object is lifted.
-            b = Make(kb, coll::Add(p, V4(0.2f, 4.0f, 0.1f)), true);
+            b = Make(kb, Vector4Add(p, V4(0.2f, 4.0f, 0.1f)), true);
             if (kb == 7) {
                 a->Release();
-                a = Make(ka, coll::Add(p, V4(0.0f, 4.0f, 0.0f)));
+                a = Make(ka, Vector4Add(p, V4(0.0f, 4.0f, 0.0f)));
             }
             EXPECT_FALSE(TestObjectOverlap(a, b));
             EXPECT_FALSE(TestObjectOverlap(b, a));

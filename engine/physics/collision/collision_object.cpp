@@ -29,7 +29,7 @@ S_VECTOR4* CentreOfCentred(const U_COLLISION_SHAPE* s, S_VECTOR4* out) {
 }
 S_VECTOR4* CentreTriangle(const U_COLLISION_SHAPE* s, S_VECTOR4* out) {
     const S_TRIANGLE& t = s->triangle;
-    *out = Mul(Add(Add(t.p[0], t.p[1]), t.p[2]), 0.33333334f);
+    *out = Vector4Scale(Vector4Add(Vector4Add(t.p[0], t.p[1]), t.p[2]), 0.33333334f);
     out->w = 1.0f;
     return out;
 }
@@ -172,13 +172,13 @@ void AxisFrameBox(const S_CAPSULE& c, float halfY, S_ORIENTED_BOX* out) {
     const bool alongX =
         std::fabs(a.y) < t && std::fabs(a.z) < t && (std::fabs(a.x - 1.0f) < t || std::fabs(a.x + 1.0f) < t);
     const S_VECTOR4 ref = alongX ? V4(0, 0, 1) : V4(1, 0, 0);
-    S_VECTOR4 x = Sub(ref, Mul(a, Dot3(ref, a)));
-    const float len = Length3(x);
+    S_VECTOR4 x = Vector4Subtract(ref, Vector4Scale(a, Vector3Dot(ref, a)));
+    const float len = Vector3Length(x);
     x = V4(x.x / len, x.y / len, x.z / len, 0.0f);
     out->centre = c.centre;
     out->axis[0] = x;
     out->axis[1] = WithW(a, 0.0f);
-    out->axis[2] = Cross3(a, x);
+    out->axis[2] = Vector3Cross(a, x);
     out->halfExtents = V4(c.radius, halfY, c.radius, 0.0f);
 }
 void BoxCylinder(const U_COLLISION_SHAPE* s, S_ORIENTED_BOX* out) {
@@ -262,8 +262,8 @@ bool InBox(const U_COLLISION_SHAPE* s, const S_VECTOR4* p) {
     return IsPointInOrientedBox(&s->box, p);
 }
 bool InSphere(const U_COLLISION_SHAPE* s, const S_VECTOR4* p) {
-    const S_VECTOR4 d = Sub(*p, s->sphere.centre);
-    return s->sphere.radius * s->sphere.radius >= Dot3(d, d);
+    const S_VECTOR4 d = Vector4Subtract(*p, s->sphere.centre);
+    return s->sphere.radius * s->sphere.radius >= Vector3Dot(d, d);
 }
 bool InCylinder(const U_COLLISION_SHAPE* s, const S_VECTOR4* p) {
     return IsPointInCylinder(&s->cylinder, p);
@@ -358,10 +358,11 @@ const S_COLLISION_SHAPE_OPS CollisionShapeOpTable[kShapeKindCount] = {
 };
 
 void MoveTriangleCentroid(S_TRIANGLE* triangle, const S_VECTOR4* point) {
-    const S_VECTOR4 centroid = Mul(Add(Add(triangle->p[0], triangle->p[1]), triangle->p[2]), 0.33333334f);
-    const S_VECTOR4 delta = Sub(*point, centroid);
+    const S_VECTOR4 centroid =
+        Vector4Scale(Vector4Add(Vector4Add(triangle->p[0], triangle->p[1]), triangle->p[2]), 0.33333334f);
+    const S_VECTOR4 delta = Vector4Subtract(*point, centroid);
     for (S_VECTOR4& p : triangle->p) {
-        p = Add(p, delta);
+        p = Vector4Add(p, delta);
     }
     UpdateTrianglePlane(triangle);
 }

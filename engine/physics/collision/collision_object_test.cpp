@@ -146,9 +146,9 @@ TEST_F(CollisionObjectTest, BoundsOfDegenerateAndTiltedShapes) {
     S_ORIENTED_BOX box;
     cylinder->CalcOrientedBox(&box);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(coll::Dot3(box.axis[i], box.axis[i]), 1.0f, 1e-5f);
+        EXPECT_NEAR(Vector3Dot(box.axis[i], box.axis[i]), 1.0f, 1e-5f);
         for (int j = i + 1; j < 3; ++j) {
-            EXPECT_NEAR(coll::Dot3(box.axis[i], box.axis[j]), 0.0f, 1e-5f);
+            EXPECT_NEAR(Vector3Dot(box.axis[i], box.axis[j]), 0.0f, 1e-5f);
         }
     }
     ExpectVec(box.halfExtents, 0.5f, 2.0f, 0.5f);

@@ -46,7 +46,7 @@ protected:
         m_world->Release();
         CollisionFixture::TearDown();
     }
-    CCollisionObject* Add(CCollisionObject* object) {
+    CCollisionObject* Vector4Add(CCollisionObject* object) {
         m_objects.push_back(object);
         EXPECT_TRUE(m_world->AddObject(object));
         return object;
@@ -63,8 +63,8 @@ TEST_P(CollisionQueryTest, OverlapsMatchBruteForceWithFiltersAndCapacity) {
     std::uniform_real_distribution<float> pos(0.0f, 30.0f);
     for (int i = 0; i < 150; ++i) {
         CCollisionObject* o =
-            Add(i % 2 == 0 ? Sphere(V4(pos(rng), pos(rng) * 0.2f, pos(rng)), 1.0f)
-                           : Box(V4(pos(rng), pos(rng) * 0.2f, pos(rng)), V4(1, 0.8f, 1.2f)));
+            Vector4Add(i % 2 == 0 ? Sphere(V4(pos(rng), pos(rng) * 0.2f, pos(rng)), 1.0f)
+                                  : Box(V4(pos(rng), pos(rng) * 0.2f, pos(rng)), V4(1, 0.8f, 1.2f)));
         o->m_groupBits = (i % 3 == 0) ? 8 : 1;
         o->m_userData = static_cast<u64>(i % 5);
     }
@@ -127,8 +127,8 @@ TEST_P(CollisionQueryTest, NearestRayHitMatchesBruteForce) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> pos(0.0f, 50.0f);
     for (int i = 0; i < 120; ++i) {
-        Add(i % 2 == 0 ? Sphere(V4(pos(rng), pos(rng) * 0.1f, pos(rng)), 1.5f)
-                       : Box(V4(pos(rng), pos(rng) * 0.1f, pos(rng)), V4(1.2f, 1.0f, 1.5f)));
+        Vector4Add(i % 2 == 0 ? Sphere(V4(pos(rng), pos(rng) * 0.1f, pos(rng)), 1.5f)
+                              : Box(V4(pos(rng), pos(rng) * 0.1f, pos(rng)), V4(1.2f, 1.0f, 1.5f)));
     }
     Frame();
     std::vector<u8> scratch = Scratch();
@@ -145,8 +145,8 @@ TEST_P(CollisionQueryTest, NearestRayHitMatchesBruteForce) {
             S_VECTOR4 p;
             S_VECTOR4 n;
             if (o->Raycast(&p, &n, &ray)) {
-                const S_VECTOR4 d = coll::Sub(p, origin);
-                const float d2 = coll::Dot3(d, d);
+                const S_VECTOR4 d = Vector4Subtract(p, origin);
+                const float d2 = Vector3Dot(d, d);
                 if (d2 <= 30.0f * 30.0f && d2 < best) {
                     best = d2;
                     expected = o;
@@ -166,17 +166,17 @@ TEST_P(CollisionQueryTest, NearestRayHitMatchesBruteForce) {
         }
         ++hits;
         ASSERT_NE(hit, nullptr);
-        const S_VECTOR4 d = coll::Sub(query.hitPoint, origin);
-        EXPECT_NEAR(coll::Dot3(d, d), best, 1e-2f);
+        const S_VECTOR4 d = Vector4Subtract(query.hitPoint, origin);
+        EXPECT_NEAR(Vector3Dot(d, d), best, 1e-2f);
         EXPECT_EQ(query.hitPoint.w, 0.0f);
     }
     EXPECT_GT(hits, 10);
 }
 
 TEST_P(CollisionQueryTest, RayDistanceLimitHitListsAndRemovedObjects) {
-    CCollisionObject* near = Add(Box(V4(0, 0, 1), V4(0.5f, 0.5f, 0.5f)));   // face at z = 0.5
-    CCollisionObject* mid = Add(Box(V4(0, 0, 2.5f), V4(0.5f, 0.5f, 0.5f))); // face at z = 2
-    CCollisionObject* far = Add(Box(V4(0, 0, 11), V4(0.5f, 0.5f, 0.5f)));   // face at z = 10.5
+    CCollisionObject* near = Vector4Add(Box(V4(0, 0, 1), V4(0.5f, 0.5f, 0.5f)));   // face at z = 0.5
+    CCollisionObject* mid = Vector4Add(Box(V4(0, 0, 2.5f), V4(0.5f, 0.5f, 0.5f))); // face at z = 2
+    CCollisionObject* far = Vector4Add(Box(V4(0, 0, 11), V4(0.5f, 0.5f, 0.5f)));   // face at z = 10.5
     Frame();
     S_COLLISION_RAY_QUERY query;
     query.origin = V4(0, 0, 0, 0);
@@ -240,9 +240,9 @@ TEST_P(CollisionQueryTest, RayDistanceLimitHitListsAndRemovedObjects) {
 }
 
 TEST_P(CollisionQueryTest, SphereCastsAndDownwardCasts) {
-    CCollisionObject* ground = Add(Box(V4(10, -1, 10), V4(10, 1, 10)));
-    CCollisionObject* ball = Add(Sphere(V4(10, 1, 16), 1.0f));
-    CCollisionObject* mesh = Add(Mesh(V4(10, 1, 13), 0.5f));
+    CCollisionObject* ground = Vector4Add(Box(V4(10, -1, 10), V4(10, 1, 10)));
+    CCollisionObject* ball = Vector4Add(Sphere(V4(10, 1, 16), 1.0f));
+    CCollisionObject* mesh = Vector4Add(Mesh(V4(10, 1, 13), 0.5f));
     Frame();
     CCollisionObject* objects[8] = {};
     S_VECTOR4 points[8];
@@ -280,7 +280,7 @@ TEST_P(CollisionQueryTest, SphereCastsAndDownwardCasts) {
 }
 
 TEST_P(CollisionQueryTest, SphereCastOverAHeightfield) {
-    CCollisionObject* ground = Add(Heightfield(9, 1.0f, 0.0f));
+    CCollisionObject* ground = Vector4Add(Heightfield(9, 1.0f, 0.0f));
     Frame();
     CCollisionObject* objects[4] = {};
     S_VECTOR4 points[4];

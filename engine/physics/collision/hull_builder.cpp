@@ -49,7 +49,7 @@ u32 FindSupportVertex(const S_VECTOR4* vertices, u32 vertexCount, const S_VECTOR
     float best = -3.4028235e38f;
     u32 index = 0;
     for (u32 i = 0; i < vertexCount; ++i) {
-        const float d = Dot3(vertices[i], *direction);
+        const float d = Vector3Dot(vertices[i], *direction);
         if (d > best) {
             best = d;
             index = i;
@@ -74,7 +74,7 @@ CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VEC
     S_VECTOR4 sum = V4(0, 0, 0, 0);
     for (u32 i = 0; i < vertexCount; ++i) {
         verts[i] = V4(vertices[i].x, vertices[i].y, vertices[i].z, 0.0f);
-        sum = Add(sum, verts[i]);
+        sum = Vector4Add(sum, verts[i]);
     }
     const float inv = 1.0f / static_cast<float>(vertexCount);
     const S_VECTOR4 centre = V4(sum.x * inv, sum.y * inv, sum.z * inv, 0.0f);
@@ -82,7 +82,7 @@ CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VEC
     if (!(centre.x > -tol && centre.x < tol && centre.y > -tol && centre.y < tol && centre.z > -tol &&
           centre.z < tol)) {
         for (S_VECTOR4& v : verts) {
-            v = Sub(v, centre);
+            v = Vector4Subtract(v, centre);
             v.w = 0.0f;
         }
     }
@@ -115,7 +115,7 @@ CCollisionHullData* BuildConvexHullData(IMemoryAllocator* allocator, const S_VEC
                 ray.origin = V4(0, 0, 0, 1);
                 ray.direction = d;
                 for (u32 t = 0; t < triangleCount; ++t) {
-                    if (Dot3(triangles[t].plane.v, d) < 0.0f || !RayHitsTriangle(&triangles[t], &ray)) {
+                    if (Vector3Dot(triangles[t].plane.v, d) < 0.0f || !RayHitsTriangle(&triangles[t], &ray)) {
                         continue;
                     }
                     InsertSorted(&faces[octant], static_cast<u16>(t));

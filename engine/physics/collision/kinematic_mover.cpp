@@ -30,19 +30,20 @@ struct S_CONTACT {
 };
 
 bool SamePlane(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return Dot3(a, b) > kMoverSamePlaneDot;
+    return Vector3Dot(a, b) > kMoverSamePlaneDot;
 }
 
 S_VECTOR4 Normalized3(const S_VECTOR4& v) {
-    const float len = Length3(v);
+    const float len = Vector3Length(v);
     return len > 0.0f ? V4(v.x / len, v.y / len, v.z / len, 0.0f) : V4(0, 0, 0, 0);
 }
 
 } // namespace
 
 void CalcCapsuleSegment(const S_CAPSULE* capsule, S_SEGMENT* out) {
-    out->start = WithW(Sub(capsule->centre, Mul(capsule->axis, capsule->halfLength)), 0.0f);
-    out->end = WithW(Add(capsule->centre, Mul(capsule->axis, capsule->halfLength)), 0.0f);
+    out->start =
+        WithW(Vector4Subtract(capsule->centre, Vector4Scale(capsule->axis, capsule->halfLength)), 0.0f);
+    out->end = WithW(Vector4Add(capsule->centre, Vector4Scale(capsule->axis, capsule->halfLength)), 0.0f);
 }
 
 CKinematicMover* NewKinematicMover(const S_AXIS_SHAPE_DESC* capsule) {
@@ -110,7 +111,7 @@ bool CKinematicMover::SetPosition(const S_VECTOR4* position) {
 }
 
 bool CKinematicMover::Translate(const S_VECTOR4* delta) {
-    m_position = Add(m_position, *delta);
+    m_position = Vector4Add(m_position, *delta);
     return m_capsule->SetPosition(&m_position);
 }
 
@@ -155,18 +156,18 @@ bool CKinematicMover::IsFiltered(const CCollisionObject* object) const {
 S_VECTOR4 CKinematicMover::AxisDirection(const S_VECTOR4& point) const {
     S_SEGMENT segment;
     CalcCapsuleSegment(&m_capsule->Shape().capsule, &segment);
-    const S_VECTOR4 ab = Sub(segment.end, segment.start);
-    const float len2 = Dot3(ab, ab);
-    const float t = len2 > 0.0f ? Dot3(Sub(point, segment.start), ab) / len2 : 0.0f;
+    const S_VECTOR4 ab = Vector4Subtract(segment.end, segment.start);
+    const float len2 = Vector3Dot(ab, ab);
+    const float t = len2 > 0.0f ? Vector3Dot(Vector4Subtract(point, segment.start), ab) / len2 : 0.0f;
     S_VECTOR4 q;
     if (t < 0.0f) {
         q = segment.start;
     } else if (t > 1.0f) {
         q = segment.end;
     } else {
-        q = Add(segment.start, Mul(ab, t));
+        q = Vector4Add(segment.start, Vector4Scale(ab, t));
     }
-    return Normalized3(Sub(q, point));
+    return Normalized3(Vector4Subtract(q, point));
 }
 
 void CKinematicMover::AppendPlane(const S_MOVER_PLANE& plane) {
@@ -192,8 +193,8 @@ void CKinematicMover::CollectContactsFrom(CCollisionObject* object) {
     S_CONTACT contacts[kMoverMaxContacts];
     u32 count = 0;
     auto fromPoints = [&](const S_VECTOR4& a, const S_VECTOR4& b) {
-        const S_VECTOR4 d = Sub(b, a);
-        const float len = Length3(d);
+        const S_VECTOR4 d = Vector4Subtract(b, a);
+        const float len = Vector3Length(d);
         contacts[count].separation = -len;
         contacts[count].normal =
             len >= kCollisionTolerance ? V4(d.x / len, d.y / len, d.z / len, 0.0f) : AxisDirection(a);
@@ -279,7 +280,7 @@ void CKinematicMover::SweepAgainstObject(float* outFraction, CCollisionObject* o
     start.w = 0.0f;
     float fraction = 0.0f;
     S_VECTOR4 normal{};
-    const float motionLength = Length3(m_motion);
+    const float motionLength = Vector3Length(m_motion);
     auto finishMiss = [&]() {
         m_capsule->SetPosition(&start);
         *outFraction = 1.0f;
@@ -314,12 +315,12 @@ void CKinematicMover::SweepAgainstObject(float* outFraction, CCollisionObject* o
                 }
                 break;
             }
-            const S_VECTOR4 d = Sub(b, a);
-            const float len = Length3(d);
+            const S_VECTOR4 d = Vector4Subtract(b, a);
+            const float len = Vector3Length(d);
             if (len < kCollisionTolerance) {
                 break;
             }
-            const float v = Dot3(d, m_motion) / len;
+            const float v = Vector3Dot(d, m_motion) / len;
             if (v < motionLength * 0.04f + kCollisionTolerance) {
                 finishMiss();
                 return;
@@ -329,12 +330,12 @@ void CKinematicMover::SweepAgainstObject(float* outFraction, CCollisionObject* o
                 finishMiss();
                 return;
             }
-            const S_VECTOR4 moved = Add(start, Mul(m_motion, fraction));
+            const S_VECTOR4 moved = Vector4Add(start, Vector4Scale(m_motion, fraction));
             m_capsule->SetPosition(&moved);
         }
         normal = AxisDirection(a);
         m_capsule->SetPosition(&start);
-        if (Dot3(normal, m_motion) > -kCollisionZeroLength) {
+        if (Vector3Dot(normal, m_motion) > -kCollisionZeroLength) {
             *outFraction = 1.0f;
             SpinLockReleaseBits(&m_lock, 1);
             return;
@@ -412,7 +413,7 @@ S_VECTOR4 CKinematicMover::ComputeSlideMotion() {
     const float groundCos = std::cos(m_groundAngle * kDegToRad);
     m_grounded = 0;
     for (u64 i = 0; i < m_planes.count; ++i) {
-        if (Dot3(m_planes.items[i].normal, m_up) > groundCos) {
+        if (Vector3Dot(m_planes.items[i].normal, m_up) > groundCos) {
             m_grounded = 1;
         }
     }
@@ -421,7 +422,7 @@ S_VECTOR4 CKinematicMover::ComputeSlideMotion() {
     }
     u64 p = 0;
     for (u64 i = 0; i < m_planes.count; ++i) {
-        m_planes.items[i].sortKey = Dot3(m_planes.items[i].normal, m);
+        m_planes.items[i].sortKey = Vector3Dot(m_planes.items[i].normal, m);
         if (m_planes.items[i].sortKey < m_planes.items[p].sortKey) {
             p = i;
         }
@@ -430,8 +431,8 @@ S_VECTOR4 CKinematicMover::ComputeSlideMotion() {
     if (P.sortKey > -kCollisionTolerance) {
         return m;
     }
-    const S_VECTOR4 projected = Sub(m, Mul(P.normal, Dot3(P.normal, m)));
-    if (Length3(projected) < kCollisionZeroLength || Dot3(projected, m) < 0.0f) {
+    const S_VECTOR4 projected = Vector4Subtract(m, Vector4Scale(P.normal, Vector3Dot(P.normal, m)));
+    if (Vector3Length(projected) < kCollisionZeroLength || Vector3Dot(projected, m) < 0.0f) {
         return V4(0, 0, 0, 0);
     }
     if (m_planes.count < 2) {
@@ -442,22 +443,23 @@ S_VECTOR4 CKinematicMover::ComputeSlideMotion() {
             continue;
         }
         const S_MOVER_PLANE& R = m_planes.items[i];
-        if (Dot3(projected, R.normal) <= -m_contactTolerance) {
-            const S_VECTOR4 crease = Normalized3(Cross3(R.normal, P.normal));
-            const S_VECTOR4 slide = Mul(crease, Dot3(crease, projected));
-            return Dot3(slide, m) >= 0.0f ? slide : V4(0, 0, 0, 0);
+        if (Vector3Dot(projected, R.normal) <= -m_contactTolerance) {
+            const S_VECTOR4 crease = Normalized3(Vector3Cross(R.normal, P.normal));
+            const S_VECTOR4 slide = Vector4Scale(crease, Vector3Dot(crease, projected));
+            return Vector3Dot(slide, m) >= 0.0f ? slide : V4(0, 0, 0, 0);
         }
     }
     return projected;
 }
 
 void CKinematicMover::ResolveMotion() {
-    const float requested = Length3(m_motion);
-    const S_VECTOR4 u = requested > 0.0f ? Mul(m_motion, 1.0f / requested) : V4(0, 0, 0, 0);
+    const float requested = Vector3Length(m_motion);
+    const S_VECTOR4 u = requested > 0.0f ? Vector4Scale(m_motion, 1.0f / requested) : V4(0, 0, 0, 0);
     const float slopeCos = std::cos(m_slopeLimitAngle * kDegToRad);
     S_VECTOR4 v = ComputeSlideMotion();
-    float vl = Length3(v);
-    if (vl > kCollisionZeroLength && m_grounded == 1 && Dot3(Mul(v, 1.0f / vl), u) < slopeCos) {
+    float vl = Vector3Length(v);
+    if (vl > kCollisionZeroLength && m_grounded == 1 &&
+        Vector3Dot(Vector4Scale(v, 1.0f / vl), u) < slopeCos) {
         v = V4(0, 0, 0, 0);
     }
     S_VECTOR4 push = V4(0, 0, 0, 0);
@@ -467,37 +469,37 @@ void CKinematicMover::ResolveMotion() {
             const float depth = std::fabs(plane.separation);
             const float amount =
                 plane.separation >= -m_skinFactor ? 0.8f * depth : depth - 0.2f * m_skinFactor;
-            push = Add(push, Mul(plane.normal, amount));
+            push = Vector4Add(push, Vector4Scale(plane.normal, amount));
         }
     }
-    m_position = Add(m_position, WithW(push, 0.0f));
+    m_position = Vector4Add(m_position, WithW(push, 0.0f));
     m_capsule->SetPosition(&m_position);
     m_blockingCandidate.touched = 0;
     m_blockingCandidate.separation = kCollisionFltMax;
     m_motion = v;
     float t = WorldFraction();
     if (t >= 0.2f) {
-        m_motion = Mul(v, t);
+        m_motion = Vector4Scale(v, t);
         return;
     }
     if (m_blockingCandidate.touched == 1) {
         AppendPlane(m_blockingCandidate);
     }
     const S_VECTOR4 w = ComputeSlideMotion();
-    if (Dot3(w, u) > 0.0f) {
-        v = Add(Mul(v, t), Mul(w, 1.0f - t));
+    if (Vector3Dot(w, u) > 0.0f) {
+        v = Vector4Add(Vector4Scale(v, t), Vector4Scale(w, 1.0f - t));
     }
-    vl = Length3(v);
+    vl = Vector3Length(v);
     if (vl > kCollisionZeroLength) {
-        const S_VECTOR4 dir = Mul(v, 1.0f / vl);
-        if (Dot3(dir, u) < slopeCos && Dot3(dir, m_up) > std::cos((90.0f - m_slopeLimitAngle) * kDegToRad) &&
-            m_grounded == 1) {
+        const S_VECTOR4 dir = Vector4Scale(v, 1.0f / vl);
+        if (Vector3Dot(dir, u) < slopeCos &&
+            Vector3Dot(dir, m_up) > std::cos((90.0f - m_slopeLimitAngle) * kDegToRad) && m_grounded == 1) {
             v = V4(0, 0, 0, 0);
         }
     }
     m_motion = v;
     t = WorldFraction();
-    m_motion = Mul(v, t);
+    m_motion = Vector4Scale(v, t);
 }
 
 void CKinematicMover::Move(u8 /*flag*/) {
@@ -507,7 +509,7 @@ void CKinematicMover::Move(u8 /*flag*/) {
     } else {
         m_grounded = 0;
     }
-    m_position = Add(m_position, m_motion);
+    m_position = Vector4Add(m_position, m_motion);
     m_capsule->SetPosition(&m_position);
 }
 

@@ -19,7 +19,7 @@ template <typename TClosest, typename TContact>
 bool Advance(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* outT, S_SPHERE* sphere,
              const S_VECTOR4* motion, S_VECTOR4* normal, TClosest closest, TContact contact) {
     const S_VECTOR4 c0 = sphere->centre;
-    const float motionLength = Length3(*motion);
+    const float motionLength = Vector3Length(*motion);
     float t = 0.0f;
     int steps = 0;
     bool hit = false;
@@ -32,33 +32,33 @@ bool Advance(S_VECTOR4* spherePoint, S_VECTOR4* shapePoint, float* outT, S_SPHER
             hit = true;
             break;
         }
-        const S_VECTOR4 g = Sub(pB, pA);
-        const float d = Length3(g);
+        const S_VECTOR4 g = Vector4Subtract(pB, pA);
+        const float d = Vector3Length(g);
         if (d < kCollisionTolerance) {
             hit = true;
             break;
         }
-        const float s = Dot3(g, *motion) / d;
+        const float s = Vector3Dot(g, *motion) / d;
         if (!(s >= motionLength * kSweepApproachFactor + kCollisionTolerance)) {
             break;
         }
         t += d / s;
-        sphere->centre = Add(c0, Mul(*motion, t));
+        sphere->centre = Vector4Add(c0, Vector4Scale(*motion, t));
         if (++steps >= kSweepMaxSteps) {
             break;
         }
     }
     if (hit) {
         *outT = t;
-        *spherePoint = Add(pA, Mul(*motion, 1.0f - t));
+        *spherePoint = Vector4Add(pA, Vector4Scale(*motion, 1.0f - t));
         *shapePoint = pB;
         if (normal != nullptr) {
-            S_VECTOR4 n = contactFound ? Sub(pB, pA) : Sub(pA, pB);
+            S_VECTOR4 n = contactFound ? Vector4Subtract(pB, pA) : Vector4Subtract(pA, pB);
             const float tol = kCollisionTolerance;
             if (n.x > -tol && n.x < tol && n.y > -tol && n.y < tol && n.z > -tol && n.z < tol) {
-                n = Sub(WithW(sphere->centre, 1.0f), pB);
+                n = Vector4Subtract(WithW(sphere->centre, 1.0f), pB);
             }
-            const float len = Length3(n);
+            const float len = Vector3Length(n);
             if (len > 0.0f) {
                 n.x /= len;
                 n.y /= len;
@@ -200,9 +200,9 @@ s32 SweepSphereAgainstHeightfield(const S_VECTOR4* centre, float radius, float m
         return 0;
     }
     const float half = maxDistance * 0.5f;
-    const S_VECTOR4 middle = Add(WithW(*centre, 0.0f), Mul(*motion, half));
-    const S_VECTOR4 e0 = Sub(middle, Mul(*motion, half));
-    const S_VECTOR4 e1 = Add(middle, Mul(*motion, half));
+    const S_VECTOR4 middle = Vector4Add(WithW(*centre, 0.0f), Vector4Scale(*motion, half));
+    const S_VECTOR4 e0 = Vector4Subtract(middle, Vector4Scale(*motion, half));
+    const S_VECTOR4 e1 = Vector4Add(middle, Vector4Scale(*motion, half));
     const float minX = std::fmin(e0.x, e1.x);
     const float maxX = std::fmax(e0.x, e1.x);
     const float minZ = std::fmin(e0.z, e1.z);

@@ -14,9 +14,9 @@ CBVHCollisionPlaceableObject::CBVHCollisionPlaceableObject(const S_VECTOR4& posi
                                                            const S_QUATERNION& rotation,
                                                            const S_VECTOR4& scale, CObject* displayset)
     : CCollisionPlaceableObject(nullptr, nullptr, nullptr, 0, 0), m_displayset(displayset) {
-    m_localPosition = Point(position);
+    m_localPosition = WithW1(position);
     m_localRotation = rotation;
-    m_localScale = Dir(scale);
+    m_localScale = WithW0(scale);
 }
 
 bool CBVHCollisionPlaceableObject::GetMeshFigure(qhgl::S_TRIANGLE_MESH* out) const {
@@ -59,7 +59,7 @@ bool CBVHCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VE
     }
     qhgl::S_AABB box{};
     m_engineObject->CalcAabb(&box);
-    const S_VECTOR4 half = Scale(Sub(box.max, box.min), 0.5f);
+    const S_VECTOR4 half = ScaleKeepW(SubtractW0(box.max, box.min), 0.5f);
     *min = V(-half.x, -half.y, -half.z, 1.0f);
     *max = V(half.x, half.y, half.z, 1.0f);
     return true;
@@ -71,13 +71,13 @@ bool CBVHCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VEC
     if (!GetMeshFigure(&mesh)) {
         return false;
     }
-    const qhgl::S_RAY r{Point(ray.origin), Normalize(Dir(ray.direction))};
+    const qhgl::S_RAY r{WithW1(ray.origin), NormalizeKeepWByReciprocal(WithW0(ray.direction))};
     S_VECTOR4 point{};
     S_VECTOR4 normal{};
     if (!qhgl::RaycastMesh(&point, &normal, &mesh, &r, nullptr)) {
         return false;
     }
-    *hitPoint = Point(point);
+    *hitPoint = WithW1(point);
     *hitNormal = normal;
     return true;
 }
@@ -94,11 +94,11 @@ void CBVHCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebugD
         return;
     }
     qhgl::S_ORIENTED_BOX box{};
-    box.centre = Point(Scale(Add(Dir(mesh.bounds.max), Dir(mesh.bounds.min)), 0.5f));
+    box.centre = WithW1(ScaleKeepW(AddKeepW(WithW0(mesh.bounds.max), WithW0(mesh.bounds.min)), 0.5f));
     box.axis[0] = V(1, 0, 0);
     box.axis[1] = V(0, 1, 0);
     box.axis[2] = V(0, 0, 1);
-    box.halfExtents = Scale(Sub(mesh.bounds.max, mesh.bounds.min), 0.5f);
+    box.halfExtents = ScaleKeepW(SubtractW0(mesh.bounds.max, mesh.bounds.min), 0.5f);
     drawer->DrawBox(box, colour, true);
 }
 

@@ -212,14 +212,14 @@ qhgl::CCollisionObject* AttachEngineObject(CCollisionPlaceableObject* impl, cons
     }
     qhgl::CCollisionObject* e = impl->CreateEngineObject(manager, position, rotation);
     if (e != nullptr) {
-        const S_VECTOR4 p = Point(position);
+        const S_VECTOR4 p = WithW1(position);
         const S_VECTOR4 s = V(scale.x, scale.y, scale.z, 0.0f);
         e->SetPosition(&p);
         e->SetOrientation(&rotation);
         e->SetSize(&s);
         StoreEngineGroupWords(e, impl->m_groupId, impl->m_ignoreGroupId);
     }
-    impl->m_localPosition = Point(position);
+    impl->m_localPosition = WithW1(position);
     impl->m_localRotation = rotation;
     impl->m_localScale = V(scale.x, scale.y, scale.z, 0.0f);
     if (owner != 0) {
@@ -911,7 +911,7 @@ ResultWord CCollisionGhostObjectTypeInfo::Create(CWorkerContext* context, CEngin
     S_VECTOR4 lo = V(0, 0, 0, 1);
     S_VECTOR4 hi = V(0, 0, 0, 1);
     t->GetLocalBounds(engine, &lo, &hi);
-    impl->m_targetHalfExtents = Dir(Scale(Sub(hi, lo), 0.5f));
+    impl->m_targetHalfExtents = WithW0(ScaleKeepW(SubtractW0(hi, lo), 0.5f));
     CObjectReference::Release(reference, context, engine);
     return Succeed(object, impl);
 }

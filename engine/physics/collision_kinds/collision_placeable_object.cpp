@@ -70,10 +70,10 @@ bool CCollisionPlaceableObject::ClearAttachment(CEngine* engine) {
 
 S_VECTOR4 CCollisionPlaceableObject::GetWorldPosition() const {
     if (m_attachment == nullptr) {
-        return Point(m_localPosition);
+        return WithW1(m_localPosition);
     }
-    const S_VECTOR4 scaled = Mul(m_attachment->m_scale, m_localPosition);
-    return Point(Add(Rotate(m_attachment->m_rotation, Dir(scaled)), m_attachment->m_translation));
+    const S_VECTOR4 scaled = MultiplyKeepW(m_attachment->m_scale, m_localPosition);
+    return WithW1(AddKeepW(Rotate(m_attachment->m_rotation, WithW0(scaled)), m_attachment->m_translation));
 }
 
 S_QUATERNION CCollisionPlaceableObject::GetWorldQuaternion() const {
@@ -85,26 +85,26 @@ S_QUATERNION CCollisionPlaceableObject::GetWorldQuaternion() const {
 
 S_VECTOR4 CCollisionPlaceableObject::GetWorldScale() const {
     if (m_attachment == nullptr) {
-        return Dir(m_localScale);
+        return WithW0(m_localScale);
     }
-    return Dir(Mul(m_attachment->m_scale, m_localScale));
+    return WithW0(MultiplyKeepW(m_attachment->m_scale, m_localScale));
 }
 
 S_VECTOR4 CCollisionPlaceableObject::GetLocalPosition() const {
-    return Point(m_localPosition);
+    return WithW1(m_localPosition);
 }
 S_VECTOR4 CCollisionPlaceableObject::GetLocalScale() const {
-    return Dir(m_localScale);
+    return WithW0(m_localScale);
 }
 
 S_VECTOR4 CCollisionPlaceableObject::GetAttachmentTranslation() const {
-    return m_attachment != nullptr ? Point(m_attachment->m_translation) : V(0, 0, 0, 1);
+    return m_attachment != nullptr ? WithW1(m_attachment->m_translation) : V(0, 0, 0, 1);
 }
 S_QUATERNION CCollisionPlaceableObject::GetAttachmentRotation() const {
     return m_attachment != nullptr ? m_attachment->m_rotation : S_QUATERNION{0, 0, 0, 1};
 }
 S_VECTOR4 CCollisionPlaceableObject::GetAttachmentScale() const {
-    return m_attachment != nullptr ? Dir(m_attachment->m_scale) : V(1, 1, 1, 0);
+    return m_attachment != nullptr ? WithW0(m_attachment->m_scale) : V(1, 1, 1, 0);
 }
 
 void CCollisionPlaceableObject::MoveEngineObject(const S_VECTOR4& oldWorld) {
@@ -113,7 +113,7 @@ void CCollisionPlaceableObject::MoveEngineObject(const S_VECTOR4& oldWorld) {
     }
     S_VECTOR4 centre{};
     m_engineObject->GetCenter(&centre);
-    const S_VECTOR4 moved = Point(Add(centre, Sub(GetWorldPosition(), oldWorld)));
+    const S_VECTOR4 moved = WithW1(AddKeepW(centre, SubtractW0(GetWorldPosition(), oldWorld)));
     m_engineObject->SetPosition(&moved);
 }
 
@@ -125,7 +125,7 @@ void CCollisionPlaceableObject::TurnEngineObject(const S_QUATERNION& oldConjugat
     const S_VECTOR4 pivot = GetWorldPosition();
     S_VECTOR4 centre{};
     m_engineObject->GetCenter(&centre);
-    const S_VECTOR4 moved = Point(Add(pivot, Rotate(delta, Sub(centre, pivot))));
+    const S_VECTOR4 moved = WithW1(AddKeepW(pivot, Rotate(delta, SubtractW0(centre, pivot))));
     m_engineObject->SetPosition(&moved);
     const S_QUATERNION turned = QNorm(QMul(delta, *m_engineObject->GetOrientation()));
     m_engineObject->SetOrientation(&turned);
@@ -140,7 +140,7 @@ void CCollisionPlaceableObject::ResizeEngineBox(const S_VECTOR4& oldWorldScale) 
     m_engineObject->GetLocalHalfExtents(&half);
     const S_VECTOR4 ratio = V(now.x * (1.0f / oldWorldScale.x), now.y * (1.0f / oldWorldScale.y),
                               now.z * (1.0f / oldWorldScale.z));
-    const S_VECTOR4 size = Dir(Mul(half, ratio));
+    const S_VECTOR4 size = WithW0(MultiplyKeepW(half, ratio));
     m_engineObject->SetSize(&size);
 }
 
@@ -148,10 +148,10 @@ void CCollisionPlaceableObject::SetWorldPosition(const S_VECTOR4& p) {
     const S_VECTOR4 old = GetWorldPosition();
     if (m_attachment != nullptr) {
         const S_VECTOR4 inParent =
-            Rotate(QConj(m_attachment->m_rotation), Sub(p, m_attachment->m_translation));
-        m_localPosition = Point(Div(inParent, m_attachment->m_scale));
+            Rotate(QConj(m_attachment->m_rotation), SubtractW0(p, m_attachment->m_translation));
+        m_localPosition = WithW1(DivideKeepW(inParent, m_attachment->m_scale));
     } else {
-        m_localPosition = Point(p);
+        m_localPosition = WithW1(p);
     }
     MoveEngineObject(old);
 }
@@ -164,20 +164,20 @@ void CCollisionPlaceableObject::SetWorldQuaternion(const S_QUATERNION& q) {
 
 void CCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) {
     const S_VECTOR4 old = GetWorldScale();
-    m_localScale = Dir(m_attachment != nullptr ? Div(s, m_attachment->m_scale) : s);
+    m_localScale = WithW0(m_attachment != nullptr ? DivideKeepW(s, m_attachment->m_scale) : s);
     ResizeEngineBox(old);
 }
 
 void CCollisionPlaceableObject::ApplyWorldScaleToEngine(const S_VECTOR4& s) {
     if (m_engineObject != nullptr) {
-        const S_VECTOR4 size = Dir(s);
+        const S_VECTOR4 size = WithW0(s);
         m_engineObject->SetSize(&size);
     }
 }
 
 void CCollisionPlaceableObject::SetLocalPosition(const S_VECTOR4& p) {
     const S_VECTOR4 old = GetWorldPosition();
-    m_localPosition = Point(p);
+    m_localPosition = WithW1(p);
     MoveEngineObject(old);
 }
 
@@ -189,12 +189,12 @@ void CCollisionPlaceableObject::SetLocalQuaternion(const S_QUATERNION& q) {
 
 void CCollisionPlaceableObject::SetLocalScale(const S_VECTOR4& s) {
     // The world value changes with the local one; the kind's own world-scale rule then applies it.
-    const S_VECTOR4 world = m_attachment != nullptr ? Mul(m_attachment->m_scale, s) : s;
-    SetWorldScale(Dir(world));
+    const S_VECTOR4 world = m_attachment != nullptr ? MultiplyKeepW(m_attachment->m_scale, s) : s;
+    SetWorldScale(WithW0(world));
 }
 
 void CCollisionPlaceableObject::AddWorldPosition(const S_VECTOR4& delta) {
-    SetWorldPosition(Point(Add(GetWorldPosition(), delta)));
+    SetWorldPosition(WithW1(AddKeepW(GetWorldPosition(), delta)));
 }
 
 void CCollisionPlaceableObject::AddWorldRotation(const S_QUATERNION& q) {

@@ -38,29 +38,31 @@ namespace {
 
 S_ORIENTED_BOX MakeBox(const S_VECTOR4& centre, const S_QUATERNION& q, const S_VECTOR4& half) {
     S_ORIENTED_BOX box{};
-    box.centre = Point(centre);
+    box.centre = WithW1(centre);
     box.axis[0] = Rotate(q, V(1, 0, 0));
     box.axis[1] = Rotate(q, V(0, 1, 0));
     box.axis[2] = Rotate(q, V(0, 0, 1));
-    box.halfExtents = Dir(half);
+    box.halfExtents = WithW0(half);
     return box;
 }
 
 qhgl::S_RAY UnitRay(const qhgl::S_RAY& ray) {
-    return qhgl::S_RAY{Point(ray.origin), Normalize(Dir(ray.direction))};
+    return qhgl::S_RAY{WithW1(ray.origin), NormalizeKeepWByReciprocal(WithW0(ray.direction))};
 }
 
 qhgl::S_MATRIX WorldMatrix(const S_VECTOR4& scale, const S_QUATERNION& q, const S_VECTOR4& position) {
     qhgl::S_MATRIX m{};
-    m.r[0] = Scale(Rotate(q, V(1, 0, 0)), scale.x);
-    m.r[1] = Scale(Rotate(q, V(0, 1, 0)), scale.y);
-    m.r[2] = Scale(Rotate(q, V(0, 0, 1)), scale.z);
-    m.r[3] = Point(position);
+    m.r[0] = ScaleKeepW(Rotate(q, V(1, 0, 0)), scale.x);
+    m.r[1] = ScaleKeepW(Rotate(q, V(0, 1, 0)), scale.y);
+    m.r[2] = ScaleKeepW(Rotate(q, V(0, 0, 1)), scale.z);
+    m.r[3] = WithW1(position);
     return m;
 }
 
 S_VECTOR4 TransformPoint(const qhgl::S_MATRIX& m, const S_VECTOR4& p) {
-    return Point(Add(Add(Add(Scale(m.r[0], p.x), Scale(m.r[1], p.y)), Scale(m.r[2], p.z)), m.r[3]));
+    return WithW1(AddKeepW(
+        AddKeepW(AddKeepW(ScaleKeepW(m.r[0], p.x), ScaleKeepW(m.r[1], p.y)), ScaleKeepW(m.r[2], p.z)),
+        m.r[3]));
 }
 
 // A ray taken into a frame of (scale, rotation, position): origin and direction in local units.
@@ -73,45 +75,45 @@ S_LOCAL_RAY ToLocal(const qhgl::S_RAY& ray, const S_VECTOR4& scale, const S_QUAT
                     const S_VECTOR4& pos) {
     const S_QUATERNION inverse = QConj(q);
     S_LOCAL_RAY out{};
-    out.origin = Point(Div(Rotate(inverse, Sub(ray.origin, pos)), scale));
-    out.direction = Dir(Div(Rotate(inverse, Dir(ray.direction)), scale));
+    out.origin = WithW1(DivideKeepW(Rotate(inverse, SubtractW0(ray.origin, pos)), scale));
+    out.direction = WithW0(DivideKeepW(Rotate(inverse, WithW0(ray.direction)), scale));
     return out;
 }
 
 // Parameter of the ray point nearest to p (t >= 0) and the distance between them.
 float RayPointDistance(const S_LOCAL_RAY& ray, const S_VECTOR4& p, float* t) {
-    const float dd = Dot(ray.direction, ray.direction);
-    float s = dd > 0.0f ? Dot(Sub(p, ray.origin), ray.direction) / dd : 0.0f;
+    const float dd = Vector3Dot(ray.direction, ray.direction);
+    float s = dd > 0.0f ? Vector3Dot(SubtractW0(p, ray.origin), ray.direction) / dd : 0.0f;
     if (s < 0.0f) {
         s = 0.0f;
     }
     *t = s;
-    return Length(Sub(p, Add(ray.origin, Scale(ray.direction, s))));
+    return Vector3Length(SubtractW0(p, AddKeepW(ray.origin, ScaleKeepW(ray.direction, s))));
 }
 
 // Closest point of the segment a-b to the ray: segment parameter u (0..1), the point and its distance.
 float RaySegmentDistance(const S_LOCAL_RAY& ray, const S_VECTOR4& a, const S_VECTOR4& b, float* u, float* t,
                          S_VECTOR4* point) {
-    const S_VECTOR4 e = Sub(b, a);
-    const S_VECTOR4 r = Sub(a, ray.origin);
-    const float ee = Dot(e, e);
-    const float dd = Dot(ray.direction, ray.direction);
-    const float ed = Dot(e, ray.direction);
+    const S_VECTOR4 e = SubtractW0(b, a);
+    const S_VECTOR4 r = SubtractW0(a, ray.origin);
+    const float ee = Vector3Dot(e, e);
+    const float dd = Vector3Dot(ray.direction, ray.direction);
+    const float ed = Vector3Dot(e, ray.direction);
     const float denom = ee * dd - ed * ed;
     float s = 0.0f;
     if (denom > 0.0f) {
-        s = (ed * Dot(r, ray.direction) - dd * Dot(r, e)) / denom;
+        s = (ed * Vector3Dot(r, ray.direction) - dd * Vector3Dot(r, e)) / denom;
     }
     s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
-    S_VECTOR4 onSegment = Point(Add(a, Scale(e, s)));
+    S_VECTOR4 onSegment = WithW1(AddKeepW(a, ScaleKeepW(e, s)));
     float tt = 0.0f;
     RayPointDistance(ray, onSegment, &tt);
     // Refine the segment parameter for the clamped ray point.
-    const S_VECTOR4 onRay = Add(ray.origin, Scale(ray.direction, tt));
+    const S_VECTOR4 onRay = AddKeepW(ray.origin, ScaleKeepW(ray.direction, tt));
     if (ee > 0.0f) {
-        s = Dot(Sub(onRay, a), e) / ee;
+        s = Vector3Dot(SubtractW0(onRay, a), e) / ee;
         s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
-        onSegment = Point(Add(a, Scale(e, s)));
+        onSegment = WithW1(AddKeepW(a, ScaleKeepW(e, s)));
     }
     const float distance = RayPointDistance(ray, onSegment, &tt);
     *u = s;
@@ -124,9 +126,9 @@ void TriangleNormal(const float* a, const float* b, const float* c, bool normali
     const S_VECTOR4 va = V(a[0], a[1], a[2]);
     const S_VECTOR4 vb = V(b[0], b[1], b[2]);
     const S_VECTOR4 vc = V(c[0], c[1], c[2]);
-    S_VECTOR4 n = Cross(Sub(va, vc), Sub(vb, vc));
+    S_VECTOR4 n = Vector3Cross(SubtractW0(va, vc), SubtractW0(vb, vc));
     if (normalise) {
-        n = Normalize(n);
+        n = NormalizeKeepWByReciprocal(n);
     }
     for (int v = 0; v < 3; ++v) {
         out[v * 3 + 0] = n.x;
@@ -201,7 +203,7 @@ bool CBoxCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VEC
     if (!qhgl::RaycastOrientedBox(&point, &normal, &box, &r)) {
         return false;
     }
-    *hitPoint = Point(point);
+    *hitPoint = WithW1(point);
     *hitNormal = normal;
     return true;
 }
@@ -230,7 +232,7 @@ bool CBoxCollisionPlaceableObject::PickControlPoint(S_CONTROL_PICK* out, CEngine
             bestT = t;
             out->flags = 1u;
             out->id = id;
-            out->hitPoint = Point(Add(Rotate(q, Dir(corner)), pos));
+            out->hitPoint = WithW1(AddKeepW(Rotate(q, WithW0(corner)), pos));
         }
     }
     return out->flags != 0;
@@ -329,7 +331,7 @@ bool CSphereCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_
     if (!qhgl::RaycastSphere(&point, &normal, &sphere, &r)) {
         return false;
     }
-    *hitPoint = Point(point);
+    *hitPoint = WithW1(point);
     *hitNormal = normal;
     return true;
 }
@@ -384,7 +386,7 @@ bool CCapsuleCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, 
     if (m_engineObject != nullptr) {
         qhgl::S_AABB box{};
         m_engineObject->CalcAabb(&box);
-        half = Scale(Sub(box.max, box.min), 0.5f);
+        half = ScaleKeepW(SubtractW0(box.max, box.min), 0.5f);
     }
     *min = V(-half.x, -half.y, -half.z, 1.0f);
     *max = V(half.x, half.y, half.z, 1.0f);
@@ -412,7 +414,7 @@ bool CCapsuleCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S
     if (!qhgl::RaycastCapsule(&point, &normal, &capsule, &r)) {
         return false;
     }
-    *hitPoint = Point(point);
+    *hitPoint = WithW1(point);
     *hitNormal = normal;
     return true;
 }
@@ -428,10 +430,12 @@ bool CCapsuleCollisionPlaceableObject::Draw(CEngine* engine, ICollisionDebugDraw
     if (drawer != nullptr) {
         const qhgl::S_CAPSULE c = WorldCapsule();
         drawer->DrawCapsuleBody(c, colour, colour);
-        drawer->DrawSphere(qhgl::S_SPHERE{Point(Add(c.centre, Scale(c.axis, c.halfLength))), c.radius},
-                           colour, false);
-        drawer->DrawSphere(qhgl::S_SPHERE{Point(Sub(c.centre, Scale(c.axis, c.halfLength))), c.radius},
-                           colour, false);
+        drawer->DrawSphere(
+            qhgl::S_SPHERE{WithW1(AddKeepW(c.centre, ScaleKeepW(c.axis, c.halfLength))), c.radius}, colour,
+            false);
+        drawer->DrawSphere(
+            qhgl::S_SPHERE{WithW1(SubtractW0(c.centre, ScaleKeepW(c.axis, c.halfLength))), c.radius}, colour,
+            false);
     }
     SyncEngineObject(engine);
     return true;
@@ -442,7 +446,7 @@ void CCapsuleCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDe
     const qhgl::S_CAPSULE c = WorldCapsule();
     S_QUATERNION q{};
     const S_VECTOR4 up = V(0, 1, 0);
-    const S_VECTOR4 axis = Normalize(c.axis);
+    const S_VECTOR4 axis = NormalizeKeepWByReciprocal(c.axis);
     qhgl::QuaternionFromTwoVectors(&q, &up, &axis);
     drawer->DrawBox(MakeBox(c.centre, q, V(c.radius, c.halfLength + c.radius, c.radius)), colour, true);
 }
@@ -474,11 +478,11 @@ bool CPointCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_
 
 qhgl::S_SPHERE CPointCollisionPlaceableObject::GetEngineSphere() const {
     const S_VECTOR4 c = EngineCentre();
-    return qhgl::S_SPHERE{Dir(c), kPointSphereRadius};
+    return qhgl::S_SPHERE{WithW0(c), kPointSphereRadius};
 }
 
 qhgl::S_SPHERE CPointCollisionPlaceableObject::GetWorldSphere() const {
-    return qhgl::S_SPHERE{Dir(GetWorldPosition()), kPointSphereRadius};
+    return qhgl::S_SPHERE{WithW0(GetWorldPosition()), kPointSphereRadius};
 }
 
 bool CPointCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
@@ -491,7 +495,7 @@ bool CPointCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_V
     if (!qhgl::RaycastSphere(&point, &normal, &sphere, &r)) {
         return false;
     }
-    *hitPoint = Point(point);
+    *hitPoint = WithW1(point);
     *hitNormal = normal;
     return true;
 }
@@ -603,9 +607,9 @@ void CLineCollisionPlaceableObject::BuildTube(const S_VECTOR4& worldScale, float
         const std::uint32_t i1 = m_segments[s + 1];
         const S_VECTOR4 p0 = pointAt(i0);
         const S_VECTOR4 p1 = pointAt(i1);
-        const S_VECTOR4 span = Sub(p1, p0);
-        const float len = Length(span);
-        const S_VECTOR4 d = len >= qhgl::kCollisionZeroLength ? Scale(span, 1.0f / len) : V(0, 1, 0);
+        const S_VECTOR4 span = SubtractW0(p1, p0);
+        const float len = Vector3Length(span);
+        const S_VECTOR4 d = len >= qhgl::kCollisionZeroLength ? ScaleKeepW(span, 1.0f / len) : V(0, 1, 0);
         S_QUATERNION q{};
         const S_VECTOR4 up = V(0, 1, 0);
         qhgl::QuaternionFromTwoVectors(&q, &up, &d);
@@ -613,12 +617,13 @@ void CLineCollisionPlaceableObject::BuildTube(const S_VECTOR4& worldScale, float
         for (std::uint32_t j = 0; j < kLineRingPoints; ++j) {
             const float a = static_cast<float>(j) * twoPi / static_cast<float>(kLineRingPoints);
             const S_VECTOR4 ring = V(std::sin(a) * m_radius, 0.0f, std::cos(a) * m_radius);
-            offsets[j] = Div(Rotate(q, ring), worldScale);
+            offsets[j] = DivideKeepW(Rotate(q, ring), worldScale);
         }
         for (std::uint32_t j = 0; j < kLineRingPoints; ++j) {
             const std::uint32_t k = (j + 1) % kLineRingPoints;
-            const S_VECTOR4 corners[6] = {Add(p0, offsets[j]), Add(p0, offsets[k]), Add(p1, offsets[j]),
-                                          Add(p1, offsets[j]), Add(p0, offsets[k]), Add(p1, offsets[k])};
+            const S_VECTOR4 corners[6] = {AddKeepW(p0, offsets[j]), AddKeepW(p0, offsets[k]),
+                                          AddKeepW(p1, offsets[j]), AddKeepW(p1, offsets[j]),
+                                          AddKeepW(p0, offsets[k]), AddKeepW(p1, offsets[k])};
             const std::uint32_t cornerIds[6] = {i0, i0, i1, i1, i0, i1};
             for (int c = 0; c < 6; ++c) {
                 if (positions != nullptr) {
@@ -660,18 +665,18 @@ void CLineCollisionPlaceableObject::SetWorldScale(const S_VECTOR4& s) {
 bool CLineCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VECTOR4* max) {
     const S_VECTOR4 ws = GetWorldScale();
     const S_VECTOR4 r = V(m_radius, m_radius, m_radius);
-    *min = Point(Sub(Mul(ws, m_pointsMin), r));
-    *max = Point(Add(Mul(ws, m_pointsMax), r));
+    *min = WithW1(SubtractW0(MultiplyKeepW(ws, m_pointsMin), r));
+    *max = WithW1(AddKeepW(MultiplyKeepW(ws, m_pointsMax), r));
     return true;
 }
 
 S_ORIENTED_BOX CLineCollisionPlaceableObject::LineBox() const {
     const S_VECTOR4 ws = GetWorldScale();
     const S_QUATERNION q = GetWorldQuaternion();
-    const S_VECTOR4 half =
-        Add(Scale(Mul(ws, Sub(m_pointsMax, m_pointsMin)), 0.5f), V(m_radius, m_radius, m_radius));
-    const S_VECTOR4 mid = Scale(Mul(ws, Add(m_pointsMin, m_pointsMax)), 0.5f);
-    const S_VECTOR4 centre = Add(GetWorldPosition(), Rotate(q, Dir(mid)));
+    const S_VECTOR4 half = AddKeepW(ScaleKeepW(MultiplyKeepW(ws, SubtractW0(m_pointsMax, m_pointsMin)), 0.5f),
+                                    V(m_radius, m_radius, m_radius));
+    const S_VECTOR4 mid = ScaleKeepW(MultiplyKeepW(ws, AddKeepW(m_pointsMin, m_pointsMax)), 0.5f);
+    const S_VECTOR4 centre = AddKeepW(GetWorldPosition(), Rotate(q, WithW0(mid)));
     return MakeBox(centre, q, half);
 }
 
@@ -684,7 +689,7 @@ bool CLineCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VE
     if (!qhgl::RaycastOrientedBox(&point, &normal, &box, &r)) {
         return false;
     }
-    *hitPoint = Point(point);
+    *hitPoint = WithW1(point);
     *hitNormal = normal;
     return true;
 }
@@ -833,7 +838,7 @@ std::uint32_t CPrismCollisionPlaceableObject::BuildSolid(float* positions, float
     auto base = [&](std::uint32_t k) {
         return V(m_points[k * 3], m_points[k * 3 + 1], m_points[k * 3 + 2], 1.0f);
     };
-    auto top = [&](std::uint32_t k) { return Add(base(k), V(0, h, 0)); };
+    auto top = [&](std::uint32_t k) { return AddKeepW(base(k), V(0, h, 0)); };
     std::uint32_t written = 0;
     auto emit = [&](const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& c, std::uint32_t ia,
                     std::uint32_t ib, std::uint32_t ic) {
@@ -871,8 +876,8 @@ std::uint32_t CPrismCollisionPlaceableObject::BuildSolid(float* positions, float
     std::uint32_t start = 0;
     std::uint32_t remaining = n;
     auto crossY = [&](std::uint32_t a, std::uint32_t p, std::uint32_t b) {
-        const S_VECTOR4 pa = Sub(base(a), base(p));
-        const S_VECTOR4 pb = Sub(base(b), base(p));
+        const S_VECTOR4 pa = SubtractW0(base(a), base(p));
+        const S_VECTOR4 pb = SubtractW0(base(b), base(p));
         return pa.z * pb.x - pa.x * pb.z; // y component of (a - p) x (b - p)
     };
     auto sign = [](float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); };
@@ -948,7 +953,7 @@ bool CPrismCollisionPlaceableObject::CreateMeshes(CEngine* engine, CWorkerContex
         const S_VECTOR4 a = V(m_points[k * 3], m_points[k * 3 + 1], m_points[k * 3 + 2]);
         const S_VECTOR4 b = V(m_points[next * 3], m_points[next * 3 + 1], m_points[next * 3 + 2]);
         const S_VECTOR4 up = V(0, m_height, 0);
-        const S_VECTOR4 line[6] = {a, b, Add(a, up), Add(b, up), a, Add(a, up)};
+        const S_VECTOR4 line[6] = {a, b, AddKeepW(a, up), AddKeepW(b, up), a, AddKeepW(a, up)};
         for (int v = 0; v < 6; ++v) {
             WriteVertex(wire.data() + (k * 6 + v) * 3, line[v]);
         }
@@ -990,8 +995,8 @@ bool CPrismCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_
     }
     hi.y += m_height;
     const S_VECTOR4 ws = GetWorldScale();
-    *min = Point(Mul(lo, ws));
-    *max = Point(Mul(hi, ws));
+    *min = WithW1(MultiplyKeepW(lo, ws));
+    *max = WithW1(MultiplyKeepW(hi, ws));
     return true;
 }
 
@@ -999,12 +1004,12 @@ S_ORIENTED_BOX CPrismCollisionPlaceableObject::BoundsBox(CEngine* engine, bool s
     S_VECTOR4 lo{};
     S_VECTOR4 hi{};
     const_cast<CPrismCollisionPlaceableObject*>(this)->GetLocalBounds(engine, &lo, &hi);
-    S_VECTOR4 half = Scale(Sub(hi, lo), 0.5f);
+    S_VECTOR4 half = ScaleKeepW(SubtractW0(hi, lo), 0.5f);
     if (scaleHalfExtents) {
-        half = Mul(half, GetWorldScale());
+        half = MultiplyKeepW(half, GetWorldScale());
     }
-    const S_VECTOR4 mid = Scale(Add(Dir(lo), Dir(hi)), 0.5f);
-    const S_VECTOR4 centre = Add(GetWorldPosition(), Rotate(EngineOrientation(), mid));
+    const S_VECTOR4 mid = ScaleKeepW(AddKeepW(WithW0(lo), WithW0(hi)), 0.5f);
+    const S_VECTOR4 centre = AddKeepW(GetWorldPosition(), Rotate(EngineOrientation(), mid));
     return MakeBox(centre, GetWorldQuaternion(), half);
 }
 
@@ -1014,15 +1019,16 @@ bool CPrismCollisionPlaceableObject::IsHitRay(CEngine* engine, S_VECTOR4* hitPoi
     S_VECTOR4 hi{};
     GetLocalBounds(engine, &lo, &hi);
     const S_QUATERNION q = GetWorldQuaternion();
-    const S_VECTOR4 mid = Scale(Add(Dir(lo), Dir(hi)), 0.5f);
-    const S_ORIENTED_BOX box = MakeBox(Add(GetWorldPosition(), Rotate(q, mid)), q, Scale(Sub(hi, lo), 0.5f));
+    const S_VECTOR4 mid = ScaleKeepW(AddKeepW(WithW0(lo), WithW0(hi)), 0.5f);
+    const S_ORIENTED_BOX box =
+        MakeBox(AddKeepW(GetWorldPosition(), Rotate(q, mid)), q, ScaleKeepW(SubtractW0(hi, lo), 0.5f));
     const qhgl::S_RAY r = UnitRay(ray);
     S_VECTOR4 point{};
     S_VECTOR4 normal{};
     if (!qhgl::RaycastOrientedBox(&point, &normal, &box, &r)) {
         return false;
     }
-    *hitPoint = Point(point);
+    *hitPoint = WithW1(point);
     *hitNormal = normal;
     return true;
 }
@@ -1032,8 +1038,9 @@ bool CPrismCollisionPlaceableObject::IsInFrustum(CEngine* engine, const qhgl::S_
     S_VECTOR4 hi{};
     GetLocalBounds(engine, &lo, &hi);
     const S_QUATERNION q = GetWorldQuaternion();
-    const S_VECTOR4 mid = Scale(Add(Dir(lo), Dir(hi)), 0.5f);
-    const S_ORIENTED_BOX box = MakeBox(Add(GetWorldPosition(), Rotate(q, mid)), q, Scale(Sub(hi, lo), 0.5f));
+    const S_VECTOR4 mid = ScaleKeepW(AddKeepW(WithW0(lo), WithW0(hi)), 0.5f);
+    const S_ORIENTED_BOX box =
+        MakeBox(AddKeepW(GetWorldPosition(), Rotate(q, mid)), q, ScaleKeepW(SubtractW0(hi, lo), 0.5f));
     return qhgl::TestOrientedBoxAgainstFrustum(&box, &frustum);
 }
 

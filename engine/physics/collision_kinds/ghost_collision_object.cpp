@@ -81,7 +81,7 @@ bool CGhostCollisionPlaceableObject::Draw(CEngine*, ICollisionDebugDrawer* drawe
     }
     // Culling box: the engine object's centre and orientation with the target's half-extents.
     qhgl::S_ORIENTED_BOX cull{};
-    cull.centre = Point(EngineCentre());
+    cull.centre = WithW1(EngineCentre());
     const S_QUATERNION q = EngineOrientation();
     cull.axis[0] = Rotate(q, V(1, 0, 0));
     cull.axis[1] = Rotate(q, V(0, 1, 0));
@@ -90,10 +90,10 @@ bool CGhostCollisionPlaceableObject::Draw(CEngine*, ICollisionDebugDrawer* drawe
     qhgl::S_MATRIX world{};
     const S_VECTOR4 ws = GetWorldScale();
     const S_QUATERNION wr = GetWorldQuaternion();
-    world.r[0] = Scale(Rotate(wr, V(1, 0, 0)), ws.x);
-    world.r[1] = Scale(Rotate(wr, V(0, 1, 0)), ws.y);
-    world.r[2] = Scale(Rotate(wr, V(0, 0, 1)), ws.z);
-    world.r[3] = Point(GetWorldPosition());
+    world.r[0] = ScaleKeepW(Rotate(wr, V(1, 0, 0)), ws.x);
+    world.r[1] = ScaleKeepW(Rotate(wr, V(0, 1, 0)), ws.y);
+    world.r[2] = ScaleKeepW(Rotate(wr, V(0, 0, 1)), ws.z);
+    world.r[3] = WithW1(GetWorldPosition());
     const std::uint32_t entries = drawer->BeginMeshVertices(m_mesh, cull);
     for (std::uint32_t entry = 0; entry < entries; ++entry) {
         // The first entry moves the copied vertices; the move stays in `positions` for later frames.
@@ -114,7 +114,7 @@ void CGhostCollisionPlaceableObject::DrawBoundingFigure(CEngine*, ICollisionDebu
     box.axis[0] = Rotate(q, V(1, 0, 0));
     box.axis[1] = Rotate(q, V(0, 1, 0));
     box.axis[2] = Rotate(q, V(0, 0, 1));
-    box.halfExtents = Dir(Mul(m_targetHalfExtents, GetWorldScale()));
+    box.halfExtents = WithW0(MultiplyKeepW(m_targetHalfExtents, GetWorldScale()));
     drawer->DrawBox(box, colour, true);
 }
 

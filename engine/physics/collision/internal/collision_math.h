@@ -1,39 +1,20 @@
-// Small vector helpers shared by the collision sources (x, y, z arithmetic on four-float vectors).
+// Box helpers shared by the collision sources; vector arithmetic is the engine maths' (engine/core/math).
 #pragma once
 
 #include <cmath>
 
 #include "engine/core/math/math_types.h"
+#include "engine/core/math/vector.h"
 #include "engine/physics/collision/collision_query.h"
+#include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_records.h"
 
 namespace qhgl::coll {
 
-inline S_VECTOR4 V4(float x, float y, float z, float w = 0.0f) {
-    return S_VECTOR4{x, y, z, w};
-}
-inline S_VECTOR4 Add(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
-}
-inline S_VECTOR4 Sub(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
-}
-inline S_VECTOR4 Mul(const S_VECTOR4& a, float s) {
-    return {a.x * s, a.y * s, a.z * s, a.w * s};
-}
-inline float Dot3(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline S_VECTOR4 Cross3(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-inline float Length3(const S_VECTOR4& a) {
-    return std::sqrt(Dot3(a, a));
-}
-inline S_VECTOR4 WithW(S_VECTOR4 a, float w) {
-    a.w = w;
-    return a;
-}
+// The figure library's short constructor and w setter; the arithmetic is the engine maths' (all four lanes).
+using fig::V4;
+using fig::WithW;
+
 // Empty box: maximum -FLT_MAX, minimum FLT_MAX.
 inline S_AABB EmptyAabb() {
     S_AABB b;

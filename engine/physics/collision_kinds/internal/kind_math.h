@@ -5,47 +5,51 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/math/quaternion.h"
+#include "engine/core/math/vector.h"
 
 namespace wexo::impl_qhgl::kmath {
 
 using qhgl::S_QUATERNION;
 using qhgl::S_VECTOR4;
+using qhgl::Vector3Cross;
+using qhgl::Vector3Dot;
+using qhgl::Vector3Length;
 
 inline S_VECTOR4 V(float x, float y, float z, float w = 0.0f) {
     return S_VECTOR4{x, y, z, w};
 }
-inline S_VECTOR4 Add(const S_VECTOR4& a, const S_VECTOR4& b) {
+// The collision kinds' results are pinned to these lane rules, so each name says what becomes of w; dot,
+// cross and length are the engine maths' (Vector3Dot, Vector3Cross, Vector3Length). x, y, z summed; w of a.
+inline S_VECTOR4 AddKeepW(const S_VECTOR4& a, const S_VECTOR4& b) {
     return V(a.x + b.x, a.y + b.y, a.z + b.z, a.w);
 }
-inline S_VECTOR4 Sub(const S_VECTOR4& a, const S_VECTOR4& b) {
+// x, y, z differences; w 0 (a direction).
+inline S_VECTOR4 SubtractW0(const S_VECTOR4& a, const S_VECTOR4& b) {
     return V(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
 }
-inline S_VECTOR4 Mul(const S_VECTOR4& a, const S_VECTOR4& b) {
+// x, y, z products; w of a.
+inline S_VECTOR4 MultiplyKeepW(const S_VECTOR4& a, const S_VECTOR4& b) {
     return V(a.x * b.x, a.y * b.y, a.z * b.z, a.w);
 }
-inline S_VECTOR4 Scale(const S_VECTOR4& a, float s) {
+// x, y, z times s; w of a.
+inline S_VECTOR4 ScaleKeepW(const S_VECTOR4& a, float s) {
     return V(a.x * s, a.y * s, a.z * s, a.w);
 }
-inline S_VECTOR4 Div(const S_VECTOR4& a, const S_VECTOR4& b) {
+// x, y, z quotients; w of a.
+inline S_VECTOR4 DivideKeepW(const S_VECTOR4& a, const S_VECTOR4& b) {
     return V(a.x / b.x, a.y / b.y, a.z / b.z, a.w);
 }
-inline float Dot(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
+// x, y, z times the reciprocal of their length, w of a; a zero vector comes back unchanged. Differs from the
+// engine's Vector3Normalize (w 0, zeros for zero) and NormalizeVector3KeepW (divides, NaN for zero).
+inline S_VECTOR4 NormalizeKeepWByReciprocal(const S_VECTOR4& a) {
+    const float len = qhgl::Vector3Length(a);
+    return len > 0.0f ? ScaleKeepW(a, 1.0f / len) : a;
 }
-inline S_VECTOR4 Cross(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
-inline float Length(const S_VECTOR4& a) {
-    return std::sqrt(Dot(a, a));
-}
-inline S_VECTOR4 Normalize(const S_VECTOR4& a) {
-    const float len = Length(a);
-    return len > 0.0f ? Scale(a, 1.0f / len) : a;
-}
-inline S_VECTOR4 Point(const S_VECTOR4& a) {
+// x, y, z of a with w 1 (a point) or w 0 (a direction).
+inline S_VECTOR4 WithW1(const S_VECTOR4& a) {
     return V(a.x, a.y, a.z, 1.0f);
 }
-inline S_VECTOR4 Dir(const S_VECTOR4& a) {
+inline S_VECTOR4 WithW0(const S_VECTOR4& a) {
     return V(a.x, a.y, a.z, 0.0f);
 }
 inline S_VECTOR4 Rotate(const S_QUATERNION& q, const S_VECTOR4& v) {
@@ -64,7 +68,9 @@ inline S_QUATERNION QNorm(const S_QUATERNION& q) {
     return out;
 }
 inline S_QUATERNION QConj(const S_QUATERNION& q) {
-    return S_QUATERNION{-q.x, -q.y, -q.z, q.w};
+    S_QUATERNION out{};
+    qhgl::QuaternionConjugate(&out, &q);
+    return out;
 }
 
 } // namespace wexo::impl_qhgl::kmath
