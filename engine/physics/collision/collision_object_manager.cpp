@@ -118,6 +118,7 @@ CCollisionObjectManager* CreateCollisionObjectManager(IMemoryAllocator* allocato
 }
 
 CCollisionObjectManager::~CCollisionObjectManager() {
+    m_threadTeam.Stop();
     S_POOL_BLOCK* block = m_blocks;
     while (block != nullptr) {
         S_POOL_BLOCK* next = block->next;

@@ -10,6 +10,7 @@
 #include "engine/core/system.h"
 #include "engine/core/types.h"
 #include "engine/physics/collision/collision_object.h"
+#include "engine/physics/collision/collision_thread_team.h"
 
 namespace qhgl {
 
@@ -94,6 +95,8 @@ public:
     void SetPoolLocking(bool flag) { m_poolLocking = flag ? 1 : 0; }
     void SetBuildMeshPlanes(bool flag) { m_meshPlanes = flag ? 1 : 0; }
     bool GetBuildMeshPlanes() const { return m_meshPlanes != 0; }
+    // Worker threads of the parallel loops (broad phase, pair-test queue); joined when the manager goes.
+    CCollisionThreadTeam& GetThreadTeam() { return m_threadTeam; }
 
     // ---- pool ----
     void* AllocateItem();
@@ -149,6 +152,7 @@ private:
     u8 m_poolLocking = 0;
     u8 m_meshPlanes = 0;
     CSystem* m_system = nullptr;
+    CCollisionThreadTeam m_threadTeam;
 };
 
 // Creates the global manager (null when one exists or on failure).
