@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/core/engine_heap.h"
-#include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/box_pair_queries.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
+#include "engine/physics/figure/figure_pair_queries.h"
 #include "engine/physics/figure/mesh_data.h"
-#include "engine/physics/figure/mesh_pair_tests.h"
-#include "engine/physics/figure/pair_tests.h"
+#include "engine/physics/figure/mesh_pair_queries.h"
 #include "testing/figure/figure_image_writer.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "engine/physics/collision/collision_dispatch.h"
 #include "engine/physics/collision/collision_world.h"
 #include "engine/physics/collision/internal/collision_math.h"
-#include "engine/physics/figure/half_space_tests.h"
+#include "engine/physics/figure/figure_pair_queries.h"
+#include "engine/physics/figure/half_space_pair_queries.h"
 #include "engine/physics/figure/heightfield_query.h"
 #include "engine/physics/figure/mesh_contacts.h"
-#include "engine/physics/figure/pair_tests.h"
 
 namespace qhgl {
 

@@ -6,8 +6,8 @@
 #include "engine/physics/collision/internal/collision_math.h"
 #include "engine/physics/figure/heightfield_data.h"
 #include "engine/physics/figure/heightfield_query.h"
-#include "engine/physics/figure/segment_tests.h"
-#include "engine/physics/figure/sphere_pair_tests.h"
+#include "engine/physics/figure/segment_pair_queries.h"
+#include "engine/physics/figure/sphere_pair_queries.h"
 
 namespace qhgl {
 

@@ -10,8 +10,8 @@
 #include "engine/physics/figure/hull_mesh_figure.h"
 #include "engine/physics/figure/hull_queries.h"
 #include "engine/physics/figure/mesh_data.h"
-#include "engine/physics/figure/mesh_pair_tests.h"
-#include "engine/physics/figure/segment_tests.h"
+#include "engine/physics/figure/mesh_pair_queries.h"
+#include "engine/physics/figure/segment_pair_queries.h"
 
 namespace qhgl {
 

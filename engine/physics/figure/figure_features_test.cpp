@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "engine/core/engine_heap.h"
-#include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/box_pair_queries.h"
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/feature_geometry.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
-#include "engine/physics/figure/half_space_tests.h"
-#include "engine/physics/figure/heightfield_pair_tests.h"
+#include "engine/physics/figure/figure_pair_queries.h"
+#include "engine/physics/figure/half_space_pair_queries.h"
+#include "engine/physics/figure/heightfield_pair_queries.h"
 #include "engine/physics/figure/heightfield_query.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
 #include "engine/physics/figure/mesh_contacts.h"
-#include "engine/physics/figure/mesh_pair_tests.h"
-#include "engine/physics/figure/pair_tests.h"
+#include "engine/physics/figure/mesh_pair_queries.h"
 #include "testing/figure/figure_image_writer.h"
 
 namespace qhgl {

@@ -5,7 +5,7 @@
 
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
-#include "engine/physics/figure/half_space_tests.h"
+#include "engine/physics/figure/half_space_pair_queries.h"
 
 namespace qhgl {
 

@@ -1,15 +1,15 @@
 // Frustum intersect tests: the quick tests refined by the frustum's extent and, when asked, its faces.
 #include <cmath>
 
-#include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/box_pair_queries.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/frustum.h"
-#include "engine/physics/figure/half_space_tests.h"
-#include "engine/physics/figure/hull_pair_tests.h"
-#include "engine/physics/figure/mesh_pair_tests.h"
-#include "engine/physics/figure/segment_tests.h"
-#include "engine/physics/figure/triangle_tests.h"
+#include "engine/physics/figure/half_space_pair_queries.h"
+#include "engine/physics/figure/hull_pair_queries.h"
+#include "engine/physics/figure/mesh_pair_queries.h"
+#include "engine/physics/figure/segment_pair_queries.h"
+#include "engine/physics/figure/triangle_pair_queries.h"
 
 namespace qhgl {
 

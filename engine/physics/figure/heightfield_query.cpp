@@ -5,7 +5,7 @@
 
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
-#include "engine/physics/figure/pair_tests.h"
+#include "engine/physics/figure/figure_pair_queries.h"
 
 namespace qhgl {
 

@@ -3,16 +3,16 @@
 
 #include <cmath>
 
-#include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/box_pair_queries.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
-#include "engine/physics/figure/half_space_tests.h"
+#include "engine/physics/figure/figure_pair_queries.h"
+#include "engine/physics/figure/half_space_pair_queries.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
-#include "engine/physics/figure/hull_pair_tests.h"
-#include "engine/physics/figure/pair_tests.h"
-#include "engine/physics/figure/sphere_pair_tests.h"
-#include "engine/physics/figure/triangle_tests.h"
+#include "engine/physics/figure/hull_pair_queries.h"
+#include "engine/physics/figure/sphere_pair_queries.h"
+#include "engine/physics/figure/triangle_pair_queries.h"
 
 namespace qhgl {
 

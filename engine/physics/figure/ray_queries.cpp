@@ -9,7 +9,7 @@
 #include "engine/physics/figure/hull_queries.h"
 #include "engine/physics/figure/mesh_data.h"
 #include "engine/physics/figure/ray_primitives.h"
-#include "engine/physics/figure/segment_tests.h"
+#include "engine/physics/figure/segment_pair_queries.h"
 
 namespace qhgl {
 

@@ -1,25 +1,25 @@
 // Convex figures against triangle meshes through the mesh's bounding-volume tree.
-#include "engine/physics/figure/mesh_pair_tests.h"
+#include "engine/physics/figure/mesh_pair_queries.h"
 
 #include <cmath>
 #include <type_traits>
 
-#include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/box_pair_queries.h"
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
-#include "engine/physics/figure/half_space_tests.h"
+#include "engine/physics/figure/figure_pair_queries.h"
+#include "engine/physics/figure/half_space_pair_queries.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
-#include "engine/physics/figure/hull_pair_tests.h"
+#include "engine/physics/figure/hull_pair_queries.h"
 #include "engine/physics/figure/hull_queries.h"
 #include "engine/physics/figure/hull_support_mapping.h"
 #include "engine/physics/figure/mesh_contacts.h"
-#include "engine/physics/figure/pair_tests.h"
 #include "engine/physics/figure/portal_solver.h"
-#include "engine/physics/figure/segment_tests.h"
-#include "engine/physics/figure/sphere_pair_tests.h"
-#include "engine/physics/figure/triangle_tests.h"
+#include "engine/physics/figure/segment_pair_queries.h"
+#include "engine/physics/figure/sphere_pair_queries.h"
+#include "engine/physics/figure/triangle_pair_queries.h"
 
 namespace qhgl {
 

@@ -1,5 +1,5 @@
 // Oriented-box pair tests by separating axes and the box-box contact record.
-#include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/box_pair_queries.h"
 
 #include <cmath>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
-#include "engine/physics/figure/segment_tests.h"
+#include "engine/physics/figure/segment_pair_queries.h"
 
 namespace qhgl {
 

@@ -1,15 +1,15 @@
 // Triangle against boxes and triangles, and the triangle contact generators.
-#include "engine/physics/figure/triangle_tests.h"
+#include "engine/physics/figure/triangle_pair_queries.h"
 
 #include <cmath>
 
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
-#include "engine/physics/figure/pair_tests.h"
+#include "engine/physics/figure/figure_pair_queries.h"
 #include "engine/physics/figure/ray_primitives.h"
-#include "engine/physics/figure/segment_tests.h"
-#include "engine/physics/figure/sphere_pair_tests.h"
+#include "engine/physics/figure/segment_pair_queries.h"
+#include "engine/physics/figure/sphere_pair_queries.h"
 
 namespace qhgl {
 

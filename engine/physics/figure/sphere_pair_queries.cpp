@@ -1,5 +1,5 @@
 // Sphere pair tests: containment of the centre first, then the other figure's nearest point decides.
-#include "engine/physics/figure/sphere_pair_tests.h"
+#include "engine/physics/figure/sphere_pair_queries.h"
 
 #include <cmath>
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "engine/core/engine_heap.h"
-#include "engine/physics/figure/box_pair_tests.h"
+#include "engine/physics/figure/box_pair_queries.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
+#include "engine/physics/figure/figure_pair_queries.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
-#include "engine/physics/figure/hull_pair_tests.h"
-#include "engine/physics/figure/pair_tests.h"
-#include "engine/physics/figure/sphere_pair_tests.h"
-#include "engine/physics/figure/triangle_tests.h"
+#include "engine/physics/figure/hull_pair_queries.h"
+#include "engine/physics/figure/sphere_pair_queries.h"
+#include "engine/physics/figure/triangle_pair_queries.h"
 #include "testing/figure/figure_image_writer.h"
 
 namespace qhgl {

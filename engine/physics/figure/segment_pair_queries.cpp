@@ -1,5 +1,5 @@
 // Segment building blocks of the pair tests.
-#include "engine/physics/figure/segment_tests.h"
+#include "engine/physics/figure/segment_pair_queries.h"
 
 #include <cmath>
 

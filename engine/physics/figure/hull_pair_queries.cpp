@@ -1,5 +1,5 @@
 // Convex-hull pair tests and contact points, run by the portal solver in the hull's own frame.
-#include "engine/physics/figure/hull_pair_tests.h"
+#include "engine/physics/figure/hull_pair_queries.h"
 
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_math.h"
@@ -7,7 +7,7 @@
 #include "engine/physics/figure/hull_mesh_figure.h"
 #include "engine/physics/figure/hull_support_mapping.h"
 #include "engine/physics/figure/portal_solver.h"
-#include "engine/physics/figure/segment_tests.h"
+#include "engine/physics/figure/segment_pair_queries.h"
 
 namespace qhgl {
 

@@ -1,5 +1,5 @@
 // Convex figures against a plane's half-space, each by one support query toward the back of the plane.
-#include "engine/physics/figure/half_space_tests.h"
+#include "engine/physics/figure/half_space_pair_queries.h"
 
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/hull_mesh_figure.h"

@@ -1,21 +1,21 @@
 // Figures against heightfields.
-#include "engine/physics/figure/heightfield_pair_tests.h"
+#include "engine/physics/figure/heightfield_pair_queries.h"
 
 #include <cmath>
 
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
-#include "engine/physics/figure/half_space_tests.h"
+#include "engine/physics/figure/figure_pair_queries.h"
+#include "engine/physics/figure/half_space_pair_queries.h"
 #include "engine/physics/figure/heightfield_query.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
-#include "engine/physics/figure/hull_pair_tests.h"
+#include "engine/physics/figure/hull_pair_queries.h"
 #include "engine/physics/figure/hull_queries.h"
-#include "engine/physics/figure/mesh_pair_tests.h"
-#include "engine/physics/figure/pair_tests.h"
-#include "engine/physics/figure/segment_tests.h"
-#include "engine/physics/figure/sphere_pair_tests.h"
-#include "engine/physics/figure/triangle_tests.h"
+#include "engine/physics/figure/mesh_pair_queries.h"
+#include "engine/physics/figure/segment_pair_queries.h"
+#include "engine/physics/figure/sphere_pair_queries.h"
+#include "engine/physics/figure/triangle_pair_queries.h"
 
 namespace qhgl {
 

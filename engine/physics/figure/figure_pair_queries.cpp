@@ -1,5 +1,5 @@
 // Pair tests among boxes, cylinders, capsules and triangles.
-#include "engine/physics/figure/pair_tests.h"
+#include "engine/physics/figure/figure_pair_queries.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/portal_solver.h"
 #include "engine/physics/figure/ray_primitives.h"
-#include "engine/physics/figure/segment_tests.h"
+#include "engine/physics/figure/segment_pair_queries.h"
 
 namespace qhgl {
 
