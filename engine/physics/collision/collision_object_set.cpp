@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/core/debug_log.h"
 #include "engine/physics/collision/collision_object_manager.h"
 #include "engine/physics/collision/internal/collision_math.h"
+#include "engine/physics/figure/mesh_data.h"
 
 namespace qhgl {
 
@@ -16,7 +18,6 @@ using namespace coll;
 namespace {
 
 const AllocationTag kSetTag(kCollisionObjectTag);
-const AllocationTag kFileTag(kCollisionDataTag);
 
 struct S_FILE_HEADER {
     u32 magic;
@@ -29,26 +30,31 @@ struct S_FILE_HEADER {
 };
 static_assert(sizeof(S_FILE_HEADER) == 16);
 
-void Refuse(const char* reason) {
+using Error = E_COLLISION_FILE_ERROR;
+
+thread_local Error t_lastError = Error::kNone;
+
+void Refuse(Error reason) {
+    t_lastError = reason;
     DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "collision", "collision file refused: %s",
-             reason);
+             GetCollisionFileErrorText(reason));
 }
 
 bool CheckHeader(const S_FILE_HEADER& h) {
     if (h.magic != kCollisionFileMagic) {
-        Refuse("bad tag");
+        Refuse(Error::kBadTag);
         return false;
     }
     if (h.version < kCollisionFileMinVersion) {
-        Refuse("version below 50");
+        Refuse(Error::kBadVersion);
         return false;
     }
     if (h.objectCount <= 0) {
-        Refuse("no objects");
+        Refuse(Error::kNoObjects);
         return false;
     }
     if (h.totalSize < static_cast<s32>(kCollisionFileHeaderSize)) {
-        Refuse("total size below the header");
+        Refuse(Error::kSizeBelowHeader);
         return false;
     }
     return true;
@@ -65,6 +71,46 @@ S_VECTOR4 ReadVector(const u8* at) {
 }
 
 } // namespace
+
+const char* GetCollisionFileErrorText(E_COLLISION_FILE_ERROR error) {
+    switch (error) {
+    case Error::kNone:
+        return "no error";
+    case Error::kShortHeader:
+        return "shorter than the header";
+    case Error::kBadTag:
+        return "bad tag";
+    case Error::kBadVersion:
+        return "version below 50";
+    case Error::kNoObjects:
+        return "no objects";
+    case Error::kSizeBelowHeader:
+        return "total size below the header";
+    case Error::kShortFile:
+        return "file shorter than its size field";
+    case Error::kBodyOutside:
+        return "body outside the file";
+    case Error::kBlockHeaderOutside:
+        return "data block header outside the file";
+    case Error::kBlockTooLarge:
+        return "data block larger than the file";
+    case Error::kBadMeshBlock:
+        return "bad triangle mesh block";
+    case Error::kBadHullBlock:
+        return "bad convex hull block";
+    case Error::kTypesOutside:
+        return "type bytes outside the file";
+    case Error::kRecordOutside:
+        return "record outside the file";
+    case Error::kOutOfMemory:
+        return "out of memory";
+    }
+    return "";
+}
+
+E_COLLISION_FILE_ERROR GetLastCollisionFileError() {
+    return t_lastError;
+}
 
 CCollisionObjectSet* CCollisionObjectSet::Create(IMemoryAllocator* allocator, u64 capacity) {
     void* memory = allocator->AllocateAligned(sizeof(CCollisionObjectSet), 16, &kSetTag);
@@ -119,8 +165,9 @@ void CCollisionObjectSet::AppendObject(CCollisionObject* object) {
 }
 
 CCollisionObjectSet* CCollisionObjectManager::LoadCollisionFile(const void* image, u64 size) {
+    t_lastError = Error::kNone;
     if (image == nullptr || size < kCollisionFileHeaderSize) {
-        Refuse("image shorter than the header");
+        Refuse(Error::kShortHeader);
         return nullptr;
     }
     const auto* bytes = static_cast<const u8*>(image);
@@ -133,7 +180,7 @@ CCollisionObjectSet* CCollisionObjectManager::LoadCollisionFile(const void* imag
     const u64 end = static_cast<u64>(h.totalSize) < size ? static_cast<u64>(h.totalSize) : size;
     const s64 body = static_cast<s64>(kCollisionFileHeaderSize) + h.bodyDistance;
     if (body < static_cast<s64>(kCollisionFileHeaderSize) || static_cast<u64>(body) > end) {
-        Refuse("body outside the file");
+        Refuse(Error::kBodyOutside);
         return nullptr;
     }
     u64 at = static_cast<u64>(body);
@@ -141,33 +188,34 @@ CCollisionObjectSet* CCollisionObjectManager::LoadCollisionFile(const void* imag
     const bool single = h.content == kCollisionFileContentMesh || h.content == kCollisionFileContentHull;
     CCollisionObjectSet* set = CCollisionObjectSet::Create(m_allocator, single ? 1 : count);
     if (set == nullptr) {
+        Refuse(Error::kOutOfMemory);
         return nullptr;
     }
-    auto fail = [&](const char* reason) -> CCollisionObjectSet* {
+    auto fail = [&](Error reason) -> CCollisionObjectSet* {
         Refuse(reason);
         set->Release();
         return nullptr;
     };
     if (single) {
         if (end - at < 16) {
-            return fail("data block header outside the file");
+            return fail(Error::kBlockHeaderOutside);
         }
         u32 blockSize = 0;
         std::memcpy(&blockSize, bytes + at + 12, sizeof blockSize);
         if (blockSize > end - at) {
-            return fail("data block larger than the file");
+            return fail(Error::kBlockTooLarge);
         }
         if (h.content == kCollisionFileContentMesh) {
             CCollisionMeshData* data = LoadTriangleMeshData(bytes + at, blockSize);
             if (data == nullptr) {
-                return fail("bad triangle mesh block");
+                return fail(Error::kBadMeshBlock);
             }
             set->SetMeshData(data);
             set->AppendObject(CreateTriangleMeshFromData(data));
         } else {
             CCollisionHullData* data = LoadConvexHullData(bytes + at, blockSize);
             if (data == nullptr) {
-                return fail("bad convex hull block");
+                return fail(Error::kBadHullBlock);
             }
             set->SetHullData(data);
             set->AppendObject(CreateConvexHullFromData(data));
@@ -175,7 +223,7 @@ CCollisionObjectSet* CCollisionObjectManager::LoadCollisionFile(const void* imag
         return set;
     }
     if (end - at < count) {
-        return fail("type bytes outside the file");
+        return fail(Error::kTypesOutside);
     }
     const u8* types = bytes + at;
     at += count;
@@ -186,7 +234,7 @@ CCollisionObjectSet* CCollisionObjectManager::LoadCollisionFile(const void* imag
         }
         static constexpr u64 kRecordSizes[4] = {80, 20, 40, 40};
         if (end - at < kRecordSizes[type]) {
-            return fail("record outside the file");
+            return fail(Error::kRecordOutside);
         }
         const u8* r = bytes + at;
         CCollisionObject* object = nullptr;
@@ -217,32 +265,22 @@ CCollisionObjectSet* CCollisionObjectManager::LoadCollisionFile(const void* imag
 }
 
 CCollisionObjectSet* CCollisionObjectManager::ReadCollisionFile(IInputStream* stream) {
-    if (stream == nullptr) {
-        return nullptr;
-    }
+    t_lastError = Error::kNone;
     S_FILE_HEADER h;
-    if (ReadInputStream(stream, &h, 0, sizeof h) != sizeof h) {
-        Refuse("short header");
+    if (stream == nullptr || ReadInputStream(stream, &h, 0, sizeof h) != sizeof h) {
+        Refuse(Error::kShortHeader);
         return nullptr;
     }
     if (!CheckHeader(h)) {
         return nullptr;
     }
-    const u64 total = static_cast<u64>(h.totalSize);
-    auto* buffer = static_cast<u8*>(m_secondAllocator->AllocateAligned(total, 16, &kFileTag));
-    if (buffer == nullptr) {
+    // Read before anything the size of the file is allocated: a size field is only a promise.
+    std::vector<u8> file;
+    if (!ReadFigureImage(stream, &h, sizeof h, static_cast<u64>(h.totalSize), &file)) {
+        Refuse(Error::kShortFile);
         return nullptr;
     }
-    std::memcpy(buffer, &h, sizeof h);
-    const u64 rest = total - sizeof h;
-    if (ReadInputStream(stream, buffer, sizeof h, rest) != rest) {
-        Refuse("file shorter than its size field");
-        m_secondAllocator->Free(buffer);
-        return nullptr;
-    }
-    CCollisionObjectSet* set = LoadCollisionFile(buffer, total);
-    m_secondAllocator->Free(buffer);
-    return set;
+    return LoadCollisionFile(file.data(), file.size());
 }
 
 } // namespace qhgl

@@ -15,6 +15,28 @@ inline constexpr u32 kCollisionFileHeaderSize = 16;
 inline constexpr u8 kCollisionFileContentMesh = 1;
 inline constexpr u8 kCollisionFileContentHull = 2;
 
+// Why a collision data file was refused: one reason per refusal, logged once and kept per thread until the
+// next load on that thread (CCollisionObjectManager::LoadCollisionFile and ReadCollisionFile).
+enum class E_COLLISION_FILE_ERROR : u8 {
+    kNone,
+    kShortHeader, // no image, or fewer bytes than the header
+    kBadTag,
+    kBadVersion,         // below kCollisionFileMinVersion
+    kNoObjects,          // object count 0 or negative
+    kSizeBelowHeader,    // total size field smaller than the header
+    kShortFile,          // the stream ended before the total size
+    kBodyOutside,        // body distance puts the body outside the file
+    kBlockHeaderOutside, // mesh or hull block header past the end
+    kBlockTooLarge,      // mesh or hull block larger than the rest of the file
+    kBadMeshBlock,       // the triangle mesh loader refused the block (GetLastFigureDataError says why)
+    kBadHullBlock,       // the convex hull loader refused the block (GetLastFigureDataError says why)
+    kTypesOutside,       // the type bytes run past the end
+    kRecordOutside,      // a primitive record runs past the end
+    kOutOfMemory,
+};
+const char* GetCollisionFileErrorText(E_COLLISION_FILE_ERROR error);
+E_COLLISION_FILE_ERROR GetLastCollisionFileError();
+
 class CCollisionObjectSet final : public CResource {
 public:
     static CCollisionObjectSet* Create(IMemoryAllocator* allocator, u64 capacity);

@@ -1,11 +1,13 @@
 // Collision data files, mesh, hull and heightfield data: loading, building, and refusal of damaged input.
 #include "engine/physics/collision/collision_object_set.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/engine_heap.h"
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/physics/collision/collision_test_support.h"
 #include "engine/physics/collision/hull_builder.h"
@@ -120,23 +122,48 @@ TEST_F(CollisionDataTest, DamagedFilesAreRefused) {
     const s8 far = 127;
     const s8 negative = -8;
     const u32 hugeBlock = 1u << 30;
-    const std::vector<std::vector<u8>> damaged = {
-        patched(good, 0, "OC2G", 4),               // tag
-        patched(good, 4, &v49, 4),                 // version
-        patched(good, 10, &zero, 1),               // no objects
-        patched(good, 9, &far, 1),                 // body past the end
-        patched(good, 9, &negative, 1),            // body inside the header
-        patched(meshFile, 16 + 12, &hugeBlock, 4), // block larger than the file
-        patched(meshFile, 16, "XVB_", 4),          // bad block tag
+    const s32 tiny = 8;
+    const s8 many = 127;
+    const auto hullFile = qhgl::testing::WriteCollisionBlockFile(2, CubeHullImage());
+    using E = E_COLLISION_FILE_ERROR;
+    struct S_DAMAGE {
+        std::vector<u8> bytes;
+        E reason;
     };
-    for (size_t i = 0; i < damaged.size(); ++i) {
-        EXPECT_EQ(m_manager->LoadCollisionFile(damaged[i].data(), damaged[i].size()), nullptr) << i;
+    const S_DAMAGE damaged[] = {
+        {patched(good, 0, "OC2G", 4), E::kBadTag},
+        {patched(good, 4, &v49, 4), E::kBadVersion},
+        {patched(good, 10, &zero, 1), E::kNoObjects},
+        {patched(good, 12, &tiny, 4), E::kSizeBelowHeader},
+        {patched(good, 9, &far, 1), E::kBodyOutside},
+        {patched(good, 9, &negative, 1), E::kBodyOutside},
+        {patched(good, 10, &many, 1), E::kTypesOutside},
+        {patched(meshFile, 16 + 12, &hugeBlock, 4), E::kBlockTooLarge},
+        {patched(meshFile, 16, "XVB_", 4), E::kBadMeshBlock},
+        {patched(hullFile, 16, "XLP_", 4), E::kBadHullBlock},
+    };
+    for (size_t i = 0; i < std::size(damaged); ++i) {
+        EXPECT_EQ(m_manager->LoadCollisionFile(damaged[i].bytes.data(), damaged[i].bytes.size()), nullptr)
+            << i;
+        EXPECT_EQ(GetLastCollisionFileError(), damaged[i].reason) << i;
     }
     // Truncated images and streams: every prefix is refused.
     for (size_t cut = 0; cut < good.size(); ++cut) {
         EXPECT_EQ(m_manager->LoadCollisionFile(good.data(), cut), nullptr) << cut;
+        const E imageReason = GetLastCollisionFileError();
         EXPECT_EQ(Read(good, cut), nullptr) << cut;
+        if (cut < kCollisionFileHeaderSize) {
+            EXPECT_EQ(imageReason, E::kShortHeader) << cut;
+            EXPECT_EQ(GetLastCollisionFileError(), E::kShortHeader) << cut;
+        } else {
+            EXPECT_EQ(GetLastCollisionFileError(), E::kShortFile) << cut;
+        }
     }
+    // A mesh block cut short inside the file, and a record cut short.
+    EXPECT_EQ(m_manager->LoadCollisionFile(meshFile.data(), 16 + 8), nullptr);
+    EXPECT_EQ(GetLastCollisionFileError(), E::kBlockHeaderOutside);
+    EXPECT_EQ(m_manager->LoadCollisionFile(good.data(), good.size() - 1), nullptr);
+    EXPECT_EQ(GetLastCollisionFileError(), E::kRecordOutside);
     // A size field larger than the image is never read past.
     const s32 bigger = static_cast<s32>(good.size() + 64);
     const auto claimsMore = patched(good, 12, &bigger, 4);
@@ -144,7 +171,41 @@ TEST_F(CollisionDataTest, DamagedFilesAreRefused) {
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->GetObjectCount(), 2u);
     set->Release();
+    EXPECT_EQ(GetLastCollisionFileError(), E::kNone);
     EXPECT_EQ(Read(claimsMore, claimsMore.size()), nullptr);
+    EXPECT_EQ(GetLastCollisionFileError(), E::kShortFile);
+}
+
+// Engine heap underneath; remembers the largest block asked for.
+class CLargestRequestAllocator final : public IMemoryAllocator {
+public:
+    void* Allocate(u64 size, const AllocationTag* tag) override { return AllocateAligned(size, 16, tag); }
+    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
+        m_largest = std::max(m_largest, size);
+        return CEngineHeap::Get().AllocateAligned(size, alignment, tag);
+    }
+    void Free(void* block) override { CEngineHeap::Get().Free(block); }
+    u64 GetBlockSize(const void* block) override { return CEngineHeap::Get().GetBlockSize(block); }
+
+    u64 m_largest = 0;
+};
+
+TEST_F(CollisionDataTest, StreamedSizeFieldIsReadBeforeItIsAllocated) {
+    // The manager reads files through its second allocator.
+    CLargestRequestAllocator recorder;
+    m_manager->Release();
+    m_manager = CreateCollisionObjectManager(nullptr, 4, nullptr, 512, false, &recorder);
+    ASSERT_NE(m_manager, nullptr);
+    // A header alone whose size field promises 2 GB: refused as short without a block that size.
+    auto header = qhgl::testing::WriteCollisionPrimitiveFile({BoxRecord()});
+    header.resize(kCollisionFileHeaderSize);
+    const s32 promised = 0x7FFFFFF0;
+    std::memcpy(header.data() + 12, &promised, 4);
+    EXPECT_EQ(Read(header, header.size()), nullptr);
+    EXPECT_EQ(GetLastCollisionFileError(), E_COLLISION_FILE_ERROR::kShortFile);
+    EXPECT_LT(recorder.m_largest, u64{1} << 20);
+    m_manager->Release();
+    m_manager = nullptr;
 }
 
 TEST_F(CollisionDataTest, HullBuilderCentresVerticesAndBuildsPrisms) {

@@ -10,6 +10,7 @@
 
 #include "engine/core/engine_heap.h"
 #include "engine/core/io/memory_input_stream.h"
+#include "engine/physics/figure/figure_data_error.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/heightfield_data.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
@@ -61,21 +62,30 @@ TEST(HullImage, LoadsFromStreamAndMemoryAndRefusesBadImages) {
     EXPECT_EQ(loaded->Header().version, 51u);
     loaded->Release();
 
+    std::uint32_t faceOffset;
+    std::memcpy(&faceOffset, good.data() + 0x14, 4);
+    using E = E_FIGURE_DATA_ERROR;
     struct S_CASE {
         const char* name;
         std::size_t offset;
         std::uint32_t value;
         int width; // bytes written
+        E reason;
     };
     const S_CASE corruptions[] = {
-        {"magic", 0x00, 0x12345678u, 4},
-        {"version too low", 0x04, 50u, 4},
-        {"size mismatch", 0x0C, static_cast<std::uint32_t>(good.size() + 2), 4},
-        {"face array past the end", 0x14, static_cast<std::uint32_t>(good.size() - 4), 4},
-        {"vertex count too large", 0x18, 4000u, 4},
-        {"misaligned vertices", 0x1C, 0x58u, 2},
-        {"vertex octant list past the end", 0x20, 0xFFF0u, 2},
-        {"face octant table past the end", 0x1E, static_cast<std::uint32_t>(good.size() - 8), 2},
+        {"magic", 0x00, 0x12345678u, 4, E::kBadMagic},
+        {"version too low", 0x04, 50u, 4, E::kBadVersion},
+        {"size mismatch", 0x0C, static_cast<std::uint32_t>(good.size() + 2), 4, E::kSizeMismatch},
+        {"face array past the end", 0x14, static_cast<std::uint32_t>(good.size() - 4), 4, E::kFacesOutside},
+        {"face array at an odd offset", 0x14, faceOffset + 1, 4, E::kTrianglesMisaligned},
+        {"no vertices", 0x18, 0u, 4, E::kNoVertices},
+        {"vertex count too large", 0x18, 4000u, 4, E::kVerticesOutside},
+        {"misaligned vertices", 0x1C, 0x58u, 2, E::kVerticesMisaligned},
+        {"vertex octant list past the end", 0x20, 0xFFF0u, 2, E::kOctantListOutside},
+        {"vertex octant list at an odd offset", 0x20, 0x51u, 2, E::kOctantListMisaligned},
+        {"face octant table past the end", 0x1E, static_cast<std::uint32_t>(good.size() - 8), 2,
+         E::kOctantListOutside},
+        {"face naming a vertex past the vertex count", faceOffset + 2, 8u, 2, E::kVertexIndexOutside},
     };
     for (const auto& c : corruptions) {
         std::vector<std::uint8_t> bad = good;
@@ -85,20 +95,21 @@ TEST(HullImage, LoadsFromStreamAndMemoryAndRefusesBadImages) {
             Put<std::uint16_t>(&bad, c.offset, static_cast<std::uint16_t>(c.value));
         }
         EXPECT_EQ(CreateConvexHullData(bad.data(), bad.size(), Heap()), nullptr) << c.name;
+        EXPECT_EQ(GetLastFigureDataError(), c.reason) << c.name;
     }
-    // A face naming a vertex past the vertex count.
-    std::vector<std::uint8_t> badFace = good;
-    std::uint32_t faceOffset;
-    std::memcpy(&faceOffset, good.data() + 0x14, 4);
-    Put<std::uint16_t>(&badFace, faceOffset + 2, 8);
-    EXPECT_EQ(CreateConvexHullData(badFace.data(), badFace.size(), Heap()), nullptr);
 
     // Truncated stream: header or body short.
     for (std::size_t cut : {std::size_t{40}, good.size() - 1}) {
         CMemoryInputStream s;
         s.Open(good.data(), 0, cut);
         EXPECT_EQ(LoadConvexHullData(&s, Heap()), nullptr) << cut;
+        EXPECT_EQ(GetLastFigureDataError(), cut == 40 ? E::kShortHeader : E::kShortImage) << cut;
     }
+    // A success clears the reason of the refusal before it.
+    CConvexHullData* again = CreateConvexHullData(good.data(), good.size(), Heap());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetLastFigureDataError(), E::kNone);
+    again->Release();
 }
 
 TEST(HullImage, SizeLimit) {
@@ -110,6 +121,8 @@ TEST(HullImage, SizeLimit) {
         Put<std::uint32_t>(&big, 0x0C, static_cast<std::uint32_t>(size));
         CConvexHullData* d = CreateConvexHullData(big.data(), big.size(), Heap());
         EXPECT_EQ(d != nullptr, size == 65535u);
+        EXPECT_EQ(GetLastFigureDataError(),
+                  size == 65535u ? E_FIGURE_DATA_ERROR::kNone : E_FIGURE_DATA_ERROR::kTooLarge);
         if (d != nullptr) {
             d->Release();
         }
@@ -208,23 +221,28 @@ TEST(MeshImage, LoadsAndRefusesBadImages) {
     std::memcpy(&triCount, good.data() + 0x18, 4);
     std::memcpy(&triOffset, good.data() + 0x1C, 4);
     std::memcpy(&vertexOffset, good.data() + 0x24, 4);
+    using E = E_FIGURE_DATA_ERROR;
     struct S_CASE {
         const char* name;
         std::size_t offset;
         std::uint32_t value;
+        E reason;
     };
     const S_CASE corruptions[] = {
-        {"magic", 0x00, 0x11111111u},
-        {"version", 0x04, 49u},
-        {"size", 0x0C, static_cast<std::uint32_t>(good.size() - 16)},
-        {"root past the end", 0x14, static_cast<std::uint32_t>(good.size())},
-        {"root misaligned", 0x14, root + 4},
-        {"triangle count", 0x18, triCount + 1000},
-        {"vertex array misaligned", 0x24, vertexOffset + 4},
-        {"child count above 8", root + 0x20, 9u},
-        {"child pointing at itself", root + 0x24, 0u},
-        {"children past the end", root + 0x24, 100000u},
-        {"vertex index past the image", triOffset, 0xFFFFu},
+        {"magic", 0x00, 0x11111111u, E::kBadMagic},
+        {"version", 0x04, 49u, E::kBadVersion},
+        {"size", 0x0C, static_cast<std::uint32_t>(good.size() - 16), E::kSizeMismatch},
+        {"root past the end", 0x14, static_cast<std::uint32_t>(good.size()), E::kNodeOutside},
+        {"root misaligned", 0x14, root + 4, E::kNodeMisaligned},
+        {"triangle count", 0x18, triCount + 1000, E::kTrianglesOutside},
+        {"triangle array at an odd offset", 0x1C, triOffset + 1, E::kTrianglesMisaligned},
+        {"vertex array past the end", 0x24, static_cast<std::uint32_t>(good.size() + 16),
+         E::kVerticesOutside},
+        {"vertex array misaligned", 0x24, vertexOffset + 4, E::kVerticesMisaligned},
+        {"child count above 8", root + 0x20, 9u, E::kTooManyChildren},
+        {"child pointing at itself", root + 0x24, 0u, E::kChildBeforeParent},
+        {"children past the end", root + 0x24, 100000u, E::kNodeOutside},
+        {"vertex index past the image", triOffset, 0xFFFFu, E::kVertexIndexOutside},
     };
     for (const auto& c : corruptions) {
         std::vector<std::uint8_t> bad = good;
@@ -234,6 +252,7 @@ TEST(MeshImage, LoadsAndRefusesBadImages) {
             Put<std::uint32_t>(&bad, c.offset, c.value);
         }
         EXPECT_EQ(CreateTriangleMeshData(bad.data(), bad.size(), Heap(), false), nullptr) << c.name;
+        EXPECT_EQ(GetLastFigureDataError(), c.reason) << c.name;
     }
     // A leaf whose triangle range runs past the triangle array.
     std::vector<std::uint8_t> badLeaf = good;
@@ -248,11 +267,13 @@ TEST(MeshImage, LoadsAndRefusesBadImages) {
         }
     }
     EXPECT_EQ(CreateTriangleMeshData(badLeaf.data(), badLeaf.size(), Heap(), false), nullptr);
+    EXPECT_EQ(GetLastFigureDataError(), E::kLeafTrianglesOutside);
 
     for (std::size_t cut : {std::size_t{20}, good.size() - 1}) {
         CMemoryInputStream s;
         s.Open(good.data(), 0, cut);
         EXPECT_EQ(LoadTriangleMeshData(&s, Heap()), nullptr) << cut;
+        EXPECT_EQ(GetLastFigureDataError(), cut == 20 ? E::kShortHeader : E::kShortImage) << cut;
     }
 }
 
@@ -304,19 +325,24 @@ TEST(HeightfieldImage, SizesAndRefusal) {
         auto bad = img;
         Put<std::uint32_t>(&bad, 0x0C, claimed);
         EXPECT_EQ(CreateHeightfieldData(bad.data(), bad.size(), Heap()), nullptr) << claimed;
+        EXPECT_EQ(GetLastFigureDataError(), E_FIGURE_DATA_ERROR::kSizeMismatch) << claimed;
     }
     auto badMagic = img;
     Put<std::uint32_t>(&badMagic, 0, 0x4E484D5Eu);
     EXPECT_EQ(CreateHeightfieldData(badMagic.data(), badMagic.size(), Heap()), nullptr);
+    EXPECT_EQ(GetLastFigureDataError(), E_FIGURE_DATA_ERROR::kBadMagic);
     auto badVersion = img;
     Put<std::uint32_t>(&badVersion, 4, 0x30303230u);
     EXPECT_EQ(CreateHeightfieldData(badVersion.data(), badVersion.size(), Heap()), nullptr);
+    EXPECT_EQ(GetLastFigureDataError(), E_FIGURE_DATA_ERROR::kBadVersion);
     auto noCells =
         test::WriteHeightfieldImage(0, 3, 1.0f, 0.0f, 1.0f, std::vector<test::S_HEIGHTFIELD_SAMPLE>(4));
     EXPECT_EQ(CreateHeightfieldData(noCells.data(), noCells.size(), Heap()), nullptr);
+    EXPECT_EQ(GetLastFigureDataError(), E_FIGURE_DATA_ERROR::kEmptyGrid);
     CMemoryInputStream stream;
     stream.Open(img.data(), 0, img.size() - 1);
     EXPECT_EQ(LoadHeightfieldData(&stream, Heap()), nullptr);
+    EXPECT_EQ(GetLastFigureDataError(), E_FIGURE_DATA_ERROR::kShortImage);
 }
 
 struct S_HF_FIXTURE {
@@ -600,6 +626,102 @@ TEST(PlacedFigures, OctantNumbers) {
     } cases[] = {{V4(0, 0, 0), 0}, {V4(1, -1, 0), 1}, {V4(-1, 2, 3), 6}, {V4(1, 1, 1), 7}};
     for (const auto& c : cases) {
         EXPECT_EQ(GetOctant(&c.d), c.octant);
+    }
+}
+
+} // namespace
+} // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+// Engine heap underneath; remembers the largest block asked for.
+class CLargestRequestAllocator final : public IMemoryAllocator {
+public:
+    void* Allocate(u64 size, const AllocationTag* tag) override { return AllocateAligned(size, 16, tag); }
+    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
+        m_largest = std::max(m_largest, size);
+        return Heap()->AllocateAligned(size, alignment, tag);
+    }
+    void Free(void* block) override { Heap()->Free(block); }
+    u64 GetBlockSize(const void* block) override { return Heap()->GetBlockSize(block); }
+
+    u64 m_largest = 0;
+};
+
+TEST(FigureImageFuzzFindings, StreamHeaderPromisingGigabytesAllocatesNothingLarge) {
+    // Each image cut to its header, whose size field promises about 2.8 GB; the stream then ends.
+    constexpr std::uint32_t kPromised = 0xA8000000u;
+    auto mesh = GridMeshImage(2, 2.0f);
+    mesh.resize(sizeof(S_TRIANGLE_MESH_HEADER));
+    Put<std::uint32_t>(&mesh, 0x0C, kPromised);
+    // The largest grid whose image size still fits the size field: 23169 x 23169 cells.
+    auto field =
+        testing::WriteHeightfieldImage(1, 1, 1.0f, 0.0f, 1.0f, std::vector<testing::S_HEIGHTFIELD_SAMPLE>(4));
+    field.resize(sizeof(S_HEIGHTFIELD_HEADER));
+    Put<std::uint16_t>(&field, 0x10, 23169);
+    Put<std::uint16_t>(&field, 0x12, 23169);
+    Put<std::uint32_t>(&field, 0x0C, 32u + 4u * 23170u * 23170u);
+    for (std::size_t extra : {std::size_t{0}, std::size_t{7}}) {
+        SCOPED_TRACE(extra);
+        CLargestRequestAllocator allocator;
+        std::vector<std::uint8_t> meshBytes = mesh, fieldBytes = field;
+        meshBytes.resize(mesh.size() + extra, 0);
+        fieldBytes.resize(field.size() + extra, 0);
+        CMemoryInputStream meshStream, fieldStream;
+        meshStream.Open(meshBytes.data(), 0, meshBytes.size());
+        fieldStream.Open(fieldBytes.data(), 0, fieldBytes.size());
+        EXPECT_EQ(LoadTriangleMeshData(&meshStream, &allocator), nullptr);
+        EXPECT_EQ(GetLastFigureDataError(), E_FIGURE_DATA_ERROR::kShortImage);
+        EXPECT_EQ(LoadHeightfieldData(&fieldStream, &allocator), nullptr);
+        EXPECT_EQ(GetLastFigureDataError(), E_FIGURE_DATA_ERROR::kShortImage);
+        EXPECT_EQ(allocator.m_largest, 0u);
+    }
+}
+
+TEST(FigureImageFuzzFindings, HeightfieldCellSizeAndHeightsAreChecked) {
+    using E = E_FIGURE_DATA_ERROR;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct S_CASE {
+        float cellSize, minHeight, maxHeight;
+        E reason;
+    };
+    const S_CASE cases[] = {
+        {nan, 0.0f, 4.0f, E::kCellSizeInvalid},
+        {inf, 0.0f, 4.0f, E::kCellSizeInvalid},
+        {-1.0f, 0.0f, 4.0f, E::kCellSizeInvalid},
+        {0.0f, 0.0f, 4.0f, E::kCellSizeInvalid},
+        // The grid would reach past the extent the engine addresses.
+        {1.0e30f, 0.0f, 4.0f, E::kCellSizeOutOfRange},
+        // Every ray through the height range would march millions of cells.
+        {1.0e-30f, 0.0f, 4.0f, E::kCellSizeOutOfRange},
+        {1.0e-6f, 0.0f, 4.0f, E::kCellSizeOutOfRange},
+        {1.0f, nan, 4.0f, E::kHeightsInvalid},
+        {1.0f, 0.0f, inf, E::kHeightsInvalid},
+        {1.0f, 4.0f, 0.0f, E::kHeightsInvalid},
+        {1.0f, -3.0e38f, 3.0e38f, E::kHeightsInvalid},
+        // Limits that still load: a flat field of tiny cells, and a wide one.
+        {1.0e-6f, 2.0f, 2.0f, E::kNone},
+        {1.0e5f, 0.0f, 4.0f, E::kNone},
+    };
+    for (const S_CASE& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cellSize << " " << c.minHeight << " " << c.maxHeight);
+        const auto img = testing::WriteHeightfieldImage(1, 1, c.cellSize, c.minHeight, c.maxHeight,
+                                                        std::vector<testing::S_HEIGHTFIELD_SAMPLE>(4));
+        CHeightfieldData* d = CreateHeightfieldData(img.data(), img.size(), Heap());
+        EXPECT_EQ(d != nullptr, c.reason == E::kNone);
+        EXPECT_EQ(GetLastFigureDataError(), c.reason);
+        CMemoryInputStream stream;
+        stream.Open(img.data(), 0, img.size());
+        CHeightfieldData* streamed = LoadHeightfieldData(&stream, Heap());
+        EXPECT_EQ(streamed != nullptr, c.reason == E::kNone);
+        EXPECT_EQ(GetLastFigureDataError(), c.reason);
+        for (CHeightfieldData* loaded : {d, streamed}) {
+            if (loaded != nullptr) {
+                loaded->Release();
+            }
+        }
     }
 }
 

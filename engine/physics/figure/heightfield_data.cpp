@@ -1,11 +1,14 @@
 // Heightfield data resource, grid addressing, cell triangles and height lookup.
 #include "engine/physics/figure/heightfield_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include "engine/physics/figure/figure_data_error.h"
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/mesh_data.h"
 
@@ -17,11 +20,43 @@ namespace {
 
 constexpr std::size_t kAlignment = 16;
 
-bool HeaderAcceptable(const S_HEIGHTFIELD_HEADER& h) {
-    // A grid needs at least one cell on each axis: every lookup addresses a cell.
-    return h.magic == kHeightfieldMagic && h.version == kHeightfieldVersion && h.width > 0 && h.depth > 0 &&
-           std::uint64_t{h.imageSize} ==
-               32u + 4u * (std::uint64_t{h.width} + 1u) * (std::uint64_t{h.depth} + 1u);
+using Error = E_FIGURE_DATA_ERROR;
+
+constexpr const char* kHeightfieldKind = "heightfield";
+
+// Everything the header promises that the lookups and the ray march rely on. Beyond the tag and the image
+// size: a grid needs at least one cell on each axis (every lookup addresses a cell); the cell size divides
+// coordinates and drives the march, so it must be a finite positive number whose grid stays inside the
+// addressable extent and whose cells are not so small that a ray across the height range would march more
+// than kHeightfieldMaxMarchCells steps; the height range must be finite and not inverted.
+Error CheckHeader(const S_HEIGHTFIELD_HEADER& h) {
+    if (h.magic != kHeightfieldMagic) {
+        return Error::kBadMagic;
+    }
+    if (h.version != kHeightfieldVersion) {
+        return Error::kBadVersion;
+    }
+    if (h.width == 0 || h.depth == 0) {
+        return Error::kEmptyGrid;
+    }
+    if (std::uint64_t{h.imageSize} !=
+        32u + 4u * (std::uint64_t{h.width} + 1u) * (std::uint64_t{h.depth} + 1u)) {
+        return Error::kSizeMismatch;
+    }
+    if (!std::isfinite(h.cellSize) || !(h.cellSize > 0.0f)) {
+        return Error::kCellSizeInvalid;
+    }
+    if (!std::isfinite(h.minHeight) || !std::isfinite(h.maxHeight) || !(h.minHeight <= h.maxHeight) ||
+        !std::isfinite(h.maxHeight - h.minHeight)) {
+        return Error::kHeightsInvalid;
+    }
+    const double cell = h.cellSize;
+    const double extent = std::max(h.width, h.depth) * cell;
+    const double rangeCells = (static_cast<double>(h.maxHeight) - h.minHeight) / cell;
+    if (extent > kHeightfieldMaxExtent || rangeCells > kHeightfieldMaxMarchCells) {
+        return Error::kCellSizeOutOfRange;
+    }
+    return Error::kNone;
 }
 
 std::uint32_t QuantiseHeight(float height, float minHeight, float step) {
@@ -238,43 +273,47 @@ void* AllocateHeightfieldWithHeader(IMemoryAllocator* a, const S_HEIGHTFIELD_HEA
 } // namespace
 
 CHeightfieldData* CreateHeightfieldData(const void* image, std::size_t size, IMemoryAllocator* allocator) {
-    if (image == nullptr || size < sizeof(S_HEIGHTFIELD_HEADER)) {
-        return nullptr;
+    ClearFigureDataError();
+    if (image == nullptr) {
+        return RefuseFigureData(Error::kNoImage, kHeightfieldKind);
+    }
+    if (size < sizeof(S_HEIGHTFIELD_HEADER)) {
+        return RefuseFigureData(Error::kShortHeader, kHeightfieldKind);
     }
     S_HEIGHTFIELD_HEADER h;
     std::memcpy(&h, image, sizeof h);
-    if (!HeaderAcceptable(h) || h.imageSize != size) {
-        return nullptr;
+    if (const Error e = CheckHeader(h); e != Error::kNone) {
+        return RefuseFigureData(e, kHeightfieldKind);
+    }
+    if (h.imageSize != size) {
+        return RefuseFigureData(Error::kSizeMismatch, kHeightfieldKind);
     }
     IMemoryAllocator* a = ResolveFigureAllocator(allocator);
     void* block = AllocateHeightfield(a, h.imageSize);
     if (block == nullptr) {
-        return nullptr;
+        return RefuseFigureData(Error::kOutOfMemory, kHeightfieldKind);
     }
     std::memcpy(static_cast<std::uint8_t*>(block) + CHeightfieldData::ImageOffset(), image, h.imageSize);
     return CHeightfieldData::Construct(block, a);
 }
 
 CHeightfieldData* LoadHeightfieldData(IInputStream* stream, IMemoryAllocator* allocator) {
+    ClearFigureDataError();
     if (stream == nullptr) {
-        return nullptr;
+        return RefuseFigureData(Error::kNoImage, kHeightfieldKind);
     }
     S_HEIGHTFIELD_HEADER h;
-    if (stream->Read(&h, 0, sizeof h) != sizeof h || !HeaderAcceptable(h)) {
-        return nullptr;
+    if (stream->Read(&h, 0, sizeof h) != sizeof h) {
+        return RefuseFigureData(Error::kShortHeader, kHeightfieldKind);
     }
-    IMemoryAllocator* a = ResolveFigureAllocator(allocator);
-    void* block = AllocateHeightfieldWithHeader(a, h);
-    if (block == nullptr) {
-        return nullptr;
+    if (const Error e = CheckHeader(h); e != Error::kNone) {
+        return RefuseFigureData(e, kHeightfieldKind);
     }
-    std::uint8_t* image = static_cast<std::uint8_t*>(block) + CHeightfieldData::ImageOffset();
-    const std::uint64_t rest = h.imageSize - sizeof h;
-    if (stream->Read(image, sizeof h, rest) != rest) {
-        a->Free(block);
-        return nullptr;
+    std::vector<std::uint8_t> image;
+    if (!ReadFigureImage(stream, &h, sizeof h, h.imageSize, &image)) {
+        return RefuseFigureData(Error::kShortImage, kHeightfieldKind);
     }
-    return CHeightfieldData::Construct(block, a);
+    return CreateHeightfieldData(image.data(), image.size(), allocator);
 }
 
 CHeightfieldData* CreateHeightfieldDataFromHeights(const S_HEIGHTFIELD_DESCRIPTION* desc,
@@ -307,6 +346,9 @@ CHeightfieldData* CreateHeightfieldDataFromHeights(const S_HEIGHTFIELD_DESCRIPTI
     }
     h.minHeight = mn;
     h.maxHeight = mx;
+    if (CheckHeader(h) != Error::kNone) {
+        return nullptr;
+    }
     IMemoryAllocator* a = ResolveFigureAllocator(allocator);
     void* block = AllocateHeightfieldWithHeader(a, h);
     if (block == nullptr) {

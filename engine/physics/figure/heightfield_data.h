@@ -17,6 +17,11 @@ inline constexpr std::uint32_t kHeightfieldVersion = 0x30303130u; // "0100"
 // Nearest float to 1 / 16777215.
 inline constexpr float kHeightfieldQuantum = 5.960465e-08f;
 inline constexpr std::uint32_t kHeightfieldMaxQ = 16777215u;
+// Limits the loaders put on the cell size: the grid's longer side at most this many world units, and the
+// height range at most this many cells, so that a ray marching through the grid box in cell steps stays
+// far below the march's own cap.
+inline constexpr double kHeightfieldMaxExtent = 1.0e7;
+inline constexpr double kHeightfieldMaxMarchCells = 1.0e6;
 
 struct S_HEIGHTFIELD_HEADER {
     std::uint32_t magic;
@@ -116,6 +121,9 @@ struct S_HEIGHTFIELD_DESCRIPTION {
     bool randomSplit;
 };
 
+// Loaders: the header (tag, version, a cell on each axis, image size, cell size and height range within the
+// limits above) is checked before anything is allocated, and the stream loader reads the whole image before
+// it allocates the resource. Null on refusal, with the reason in GetLastFigureDataError.
 CHeightfieldData* CreateHeightfieldData(const void* image, std::size_t size, IMemoryAllocator* allocator);
 CHeightfieldData* LoadHeightfieldData(IInputStream* stream, IMemoryAllocator* allocator);
 CHeightfieldData* CreateHeightfieldDataFromHeights(const S_HEIGHTFIELD_DESCRIPTION* desc,

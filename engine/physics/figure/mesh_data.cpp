@@ -1,11 +1,14 @@
 // Triangle-mesh and convex-hull data resources: loading, checking and cloning of their images.
 #include "engine/physics/figure/mesh_data.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/core/engine_heap.h"
 #include "engine/core/system.h"
+#include "engine/physics/figure/figure_data_error.h"
 #include "engine/physics/figure/figure_ops.h"
 
 namespace qhgl {
@@ -34,6 +37,9 @@ bool RangeInside(std::uint64_t offset, std::uint64_t bytes, std::uint64_t size) 
     return offset <= size && bytes <= size - offset;
 }
 
+constexpr const char* kMeshKind = "triangle mesh";
+constexpr const char* kHullKind = "convex hull";
+
 } // namespace
 
 IMemoryAllocator* ResolveFigureAllocator(IMemoryAllocator* allocator) {
@@ -47,34 +53,58 @@ int GetOctant(const S_VECTOR4* v) {
 
 // ---- image checks ----
 
-bool ValidateTriangleMeshImage(const std::uint8_t* image, std::size_t size) {
-    if (image == nullptr || size < sizeof(S_TRIANGLE_MESH_HEADER)) {
-        return false;
+namespace {
+
+using Error = E_FIGURE_DATA_ERROR;
+
+// Every read the mesh queries make stays inside the image, at the alignment its record needs.
+Error CheckTriangleMeshImage(const std::uint8_t* image, std::size_t size) {
+    if (image == nullptr) {
+        return Error::kNoImage;
+    }
+    if (size < sizeof(S_TRIANGLE_MESH_HEADER)) {
+        return Error::kShortHeader;
     }
     S_TRIANGLE_MESH_HEADER h;
     std::memcpy(&h, image, sizeof h);
-    if (h.magic != kTriangleMeshMagic || !(h.version > 49) || h.imageSize != size) {
-        return false;
+    if (h.magic != kTriangleMeshMagic) {
+        return Error::kBadMagic;
+    }
+    if (!(h.version > 49)) {
+        return Error::kBadVersion;
+    }
+    if (h.imageSize != size) {
+        return Error::kSizeMismatch;
+    }
+    // The queries read the triangles as arrays of 16-bit indices.
+    if (h.triangleOffset % alignof(S_MESH_TRIANGLE) != 0) {
+        return Error::kTrianglesMisaligned;
     }
     if (!RangeInside(h.triangleOffset, std::uint64_t{h.triangleCount} * 6u, size)) {
-        return false;
+        return Error::kTrianglesOutside;
     }
-    if (h.vertexOffset % kAlignment != 0 || h.vertexOffset > size) {
-        return false;
+    if (h.vertexOffset > size) {
+        return Error::kVerticesOutside;
+    }
+    if (h.vertexOffset % kAlignment != 0) {
+        return Error::kVerticesMisaligned;
     }
     const std::uint64_t vertexRoom = (size - h.vertexOffset) / 16u;
     for (std::uint64_t t = 0; t < h.triangleCount; ++t) {
         const std::uint8_t* tri = image + h.triangleOffset + t * 6u;
         for (int k = 0; k < 3; ++k) {
             if (ReadU16(tri + 2 * k) >= vertexRoom) {
-                return false;
+                return Error::kVertexIndexOutside;
             }
         }
     }
     // Tree: every node inside the image and 16-byte aligned, children after their parent (so the walk
     // ends), at most 8 children, leaf ranges inside the triangle array, depth and node visits bounded.
-    if (h.rootOffset % kAlignment != 0 || !RangeInside(h.rootOffset, sizeof(S_MESH_NODE), size)) {
-        return false;
+    if (!RangeInside(h.rootOffset, sizeof(S_MESH_NODE), size)) {
+        return Error::kNodeOutside;
+    }
+    if (h.rootOffset % kAlignment != 0) {
+        return Error::kNodeMisaligned;
     }
     struct S_ITEM {
         std::uint64_t offset;
@@ -88,7 +118,7 @@ bool ValidateTriangleMeshImage(const std::uint8_t* image, std::size_t size) {
     while (top > 0) {
         const S_ITEM item = stack[--top];
         if (++visits > maxVisits) {
-            return false;
+            return Error::kTooManyNodeVisits;
         }
         const std::uint8_t* node = image + item.offset;
         const std::uint32_t childCount = ReadU32(node + 0x20);
@@ -97,75 +127,139 @@ bool ValidateTriangleMeshImage(const std::uint8_t* image, std::size_t size) {
             const std::uint32_t count = ReadU32(node + 0x28);
             const std::uint32_t firstTri = ReadU32(node + 0x2C);
             if (std::uint64_t{firstTri} + count > h.triangleCount) {
-                return false;
+                return Error::kLeafTrianglesOutside;
             }
             continue;
         }
-        if (childCount > 8 || first == 0 || item.depth >= kMaxMeshTreeDepth) {
-            return false;
+        if (childCount > 8) {
+            return Error::kTooManyChildren;
+        }
+        if (first == 0) {
+            return Error::kChildBeforeParent;
+        }
+        if (item.depth >= kMaxMeshTreeDepth) {
+            return Error::kTreeTooDeep;
         }
         for (std::uint32_t i = 0; i < childCount; ++i) {
             const std::uint64_t off = item.offset + (std::uint64_t{first} + i) * sizeof(S_MESH_NODE);
             if (!RangeInside(off, sizeof(S_MESH_NODE), size)) {
-                return false;
+                return Error::kNodeOutside;
             }
             stack[top++] = {off, item.depth + 1};
         }
     }
-    return true;
+    return Error::kNone;
 }
 
-bool ValidateConvexHullImage(const std::uint8_t* image, std::size_t size) {
-    if (image == nullptr || size < sizeof(S_CONVEX_HULL_HEADER) || size > kConvexHullMaxImageSize) {
-        return false;
+Error CheckConvexHullImage(const std::uint8_t* image, std::size_t size) {
+    if (image == nullptr) {
+        return Error::kNoImage;
+    }
+    if (size < sizeof(S_CONVEX_HULL_HEADER)) {
+        return Error::kShortHeader;
+    }
+    if (size > kConvexHullMaxImageSize) {
+        return Error::kTooLarge;
     }
     S_CONVEX_HULL_HEADER h;
     std::memcpy(&h, image, sizeof h);
-    if (h.magic != kConvexHullMagic || !(h.version > 50) || h.imageSize != size) {
-        return false;
+    if (h.magic != kConvexHullMagic) {
+        return Error::kBadMagic;
     }
-    if (h.vertexCount == 0 || h.vertexOffset % kAlignment != 0 ||
-        !RangeInside(h.vertexOffset, std::uint64_t{h.vertexCount} * 16u, size)) {
-        return false;
+    if (!(h.version > 50)) {
+        return Error::kBadVersion;
+    }
+    if (h.imageSize != size) {
+        return Error::kSizeMismatch;
+    }
+    if (h.vertexCount == 0) {
+        return Error::kNoVertices;
+    }
+    if (h.vertexOffset % kAlignment != 0) {
+        return Error::kVerticesMisaligned;
+    }
+    if (!RangeInside(h.vertexOffset, std::uint64_t{h.vertexCount} * 16u, size)) {
+        return Error::kVerticesOutside;
+    }
+    // The queries read the faces as arrays of 16-bit indices.
+    if (h.faceOffset % alignof(S_MESH_TRIANGLE) != 0) {
+        return Error::kTrianglesMisaligned;
     }
     if (!RangeInside(h.faceOffset, std::uint64_t{h.faceCount} * 6u, size)) {
-        return false;
+        return Error::kFacesOutside;
     }
     for (std::uint64_t f = 0; f < h.faceCount; ++f) {
         for (int k = 0; k < 3; ++k) {
             if (ReadU16(image + h.faceOffset + f * 6u + 2 * k) >= h.vertexCount) {
-                return false;
+                return Error::kVertexIndexOutside;
             }
         }
     }
-    auto listOk = [&](std::uint64_t offset, std::uint64_t count, std::uint32_t limit) {
-        if (offset % 2 != 0 || !RangeInside(offset, count * 2u, size)) {
-            return false;
+    auto checkList = [&](std::uint64_t offset, std::uint64_t count, std::uint32_t limit) {
+        if (offset % 2 != 0) {
+            return Error::kOctantListMisaligned;
+        }
+        if (!RangeInside(offset, count * 2u, size)) {
+            return Error::kOctantListOutside;
         }
         for (std::uint64_t i = 0; i < count; ++i) {
             if (ReadU16(image + offset + 2 * i) >= limit) {
-                return false;
+                return Error::kOctantIndexOutside;
             }
         }
-        return true;
+        return Error::kNone;
     };
     if (h.vertexOctants[0].count != 0) {
         for (const auto& o : h.vertexOctants) {
-            if (!listOk(o.offset, o.count, h.vertexCount)) {
-                return false;
+            if (const Error e = checkList(o.offset, o.count, h.vertexCount); e != Error::kNone) {
+                return e;
             }
         }
     }
     if (h.faceOctantOffset != 0) {
-        if (h.faceOctantOffset % 2 != 0 || !RangeInside(h.faceOctantOffset, 32, size)) {
-            return false;
+        if (h.faceOctantOffset % 2 != 0) {
+            return Error::kOctantListMisaligned;
+        }
+        if (!RangeInside(h.faceOctantOffset, 32, size)) {
+            return Error::kOctantListOutside;
         }
         for (int o = 0; o < 8; ++o) {
             const std::uint16_t off = ReadU16(image + h.faceOctantOffset + 4 * o);
             const std::uint16_t count = ReadU16(image + h.faceOctantOffset + 4 * o + 2);
-            if (!listOk(std::uint64_t{h.faceOctantOffset} + off, count, h.faceCount)) {
-                return false;
+            if (const Error e = checkList(std::uint64_t{h.faceOctantOffset} + off, count, h.faceCount);
+                e != Error::kNone) {
+                return e;
             }
+        }
+    }
+    return Error::kNone;
+}
+
+} // namespace
+
+bool ValidateTriangleMeshImage(const std::uint8_t* image, std::size_t size) {
+    return CheckTriangleMeshImage(image, size) == Error::kNone;
+}
+
+bool ValidateConvexHullImage(const std::uint8_t* image, std::size_t size) {
+    return CheckConvexHullImage(image, size) == Error::kNone;
+}
+
+bool ReadFigureImage(IInputStream* stream, const void* header, std::size_t headerSize,
+                     std::uint64_t imageSize, std::vector<std::uint8_t>* image) {
+    // The buffer grows with the bytes that arrive, so a size field that promises gigabytes costs nothing
+    // until the data is really there.
+    constexpr std::uint64_t kPiece = 1u << 20;
+    image->assign(static_cast<const std::uint8_t*>(header),
+                  static_cast<const std::uint8_t*>(header) + headerSize);
+    while (image->size() < imageSize) {
+        const std::uint64_t have = image->size();
+        const std::uint64_t want = std::min<std::uint64_t>(kPiece, imageSize - have);
+        image->resize(have + want);
+        const std::uint64_t got = stream->Read(image->data(), have, want);
+        if (got != want) {
+            image->clear();
+            return false;
         }
     }
     return true;
@@ -230,76 +324,55 @@ CTriangleMeshData* CTriangleMeshData::Clone(IMemoryAllocator* allocator) const {
     return Emplace(block, target);
 }
 
-namespace {
+CTriangleMeshData* LoadTriangleMeshData(IInputStream* stream, IMemoryAllocator* allocator) {
+    ClearFigureDataError();
+    if (stream == nullptr) {
+        return RefuseFigureData(Error::kNoImage, kMeshKind);
+    }
+    S_TRIANGLE_MESH_HEADER h;
+    if (stream->Read(&h, 0, sizeof h) != sizeof h) {
+        return RefuseFigureData(Error::kShortHeader, kMeshKind);
+    }
+    if (h.magic != kTriangleMeshMagic) {
+        return RefuseFigureData(Error::kBadMagic, kMeshKind);
+    }
+    if (!(h.version > 49)) {
+        return RefuseFigureData(Error::kBadVersion, kMeshKind);
+    }
+    if (h.imageSize < sizeof h) {
+        return RefuseFigureData(Error::kSizeMismatch, kMeshKind);
+    }
+    std::vector<std::uint8_t> image;
+    if (!ReadFigureImage(stream, &h, sizeof h, h.imageSize, &image)) {
+        return RefuseFigureData(Error::kShortImage, kMeshKind);
+    }
+    return CreateTriangleMeshData(image.data(), image.size(), allocator, false);
+}
 
-CTriangleMeshData* FinishMesh(void* block, IMemoryAllocator* allocator, bool buildPlanes) {
-    const std::uint8_t* image = static_cast<const std::uint8_t*>(block) + CTriangleMeshData::ImageOffset();
+CTriangleMeshData* CreateTriangleMeshData(const void* image, std::size_t size, IMemoryAllocator* allocator,
+                                          bool buildPlanes) {
+    ClearFigureDataError();
+    // Checked before allocating: the plane array's size comes from the triangle count.
+    if (const Error e = CheckTriangleMeshImage(static_cast<const std::uint8_t*>(image), size);
+        e != Error::kNone) {
+        return RefuseFigureData(e, kMeshKind);
+    }
     S_TRIANGLE_MESH_HEADER h;
     std::memcpy(&h, image, sizeof h);
-    if (!ValidateTriangleMeshImage(image, h.imageSize)) {
-        allocator->Free(block);
-        return nullptr;
+    IMemoryAllocator* a = ResolveFigureAllocator(allocator);
+    const AllocationTag tag(kFigureDataAllocationTag);
+    void* block = a->AllocateAligned(MeshBlockSize(h, buildPlanes), kAlignment, &tag);
+    if (block == nullptr) {
+        return RefuseFigureData(Error::kOutOfMemory, kMeshKind);
     }
-    CTriangleMeshData* data = CTriangleMeshData::Emplace(block, allocator);
+    std::memcpy(static_cast<std::uint8_t*>(block) + CTriangleMeshData::ImageOffset(), image, size);
+    CTriangleMeshData* data = CTriangleMeshData::Emplace(block, a);
     auto* header = const_cast<S_TRIANGLE_MESH_HEADER*>(&data->Header());
     header->planeOffset = buildPlanes ? static_cast<std::uint32_t>(AlignUp16(h.imageSize)) : 0u;
     if (buildPlanes) {
         BuildPlanes(data);
     }
     return data;
-}
-
-} // namespace
-
-CTriangleMeshData* LoadTriangleMeshData(IInputStream* stream, IMemoryAllocator* allocator) {
-    if (stream == nullptr) {
-        return nullptr;
-    }
-    S_TRIANGLE_MESH_HEADER h;
-    if (stream->Read(&h, 0, sizeof h) != sizeof h) {
-        return nullptr;
-    }
-    if (h.magic != kTriangleMeshMagic || !(h.version > 49) || h.imageSize < sizeof h) {
-        return nullptr;
-    }
-    IMemoryAllocator* a = ResolveFigureAllocator(allocator);
-    const AllocationTag tag(kFigureDataAllocationTag);
-    void* block = a->AllocateAligned(MeshBlockSize(h, false), kAlignment, &tag);
-    if (block == nullptr) {
-        return nullptr;
-    }
-    std::uint8_t* image = static_cast<std::uint8_t*>(block) + CTriangleMeshData::ImageOffset();
-    std::memcpy(image, &h, sizeof h);
-    const std::uint64_t rest = h.imageSize - sizeof h;
-    if (stream->Read(image, sizeof h, rest) != rest) {
-        a->Free(block);
-        return nullptr;
-    }
-    return FinishMesh(block, a, false);
-}
-
-CTriangleMeshData* CreateTriangleMeshData(const void* image, std::size_t size, IMemoryAllocator* allocator,
-                                          bool buildPlanes) {
-    if (image == nullptr || size < sizeof(S_TRIANGLE_MESH_HEADER)) {
-        return nullptr;
-    }
-    S_TRIANGLE_MESH_HEADER h;
-    std::memcpy(&h, image, sizeof h);
-    if (h.magic != kTriangleMeshMagic || !(h.version > 49) || h.imageSize != size) {
-        return nullptr;
-    }
-    // Checked before allocating: the plane array's size comes from the triangle count.
-    if (!ValidateTriangleMeshImage(static_cast<const std::uint8_t*>(image), size)) {
-        return nullptr;
-    }
-    IMemoryAllocator* a = ResolveFigureAllocator(allocator);
-    const AllocationTag tag(kFigureDataAllocationTag);
-    void* block = a->AllocateAligned(MeshBlockSize(h, buildPlanes), kAlignment, &tag);
-    if (block == nullptr) {
-        return nullptr;
-    }
-    std::memcpy(static_cast<std::uint8_t*>(block) + CTriangleMeshData::ImageOffset(), image, size);
-    return FinishMesh(block, a, buildPlanes);
 }
 
 S_TRIANGLE* ExtractMeshTriangle(const CTriangleMeshData* data, const S_MESH_TRIANGLE* tri, S_TRIANGLE* out,
@@ -380,65 +453,48 @@ CConvexHullData* CConvexHullData::Clone(IMemoryAllocator* allocator) const {
     return Emplace(block, target);
 }
 
-namespace {
-CConvexHullData* FinishHull(void* block, IMemoryAllocator* allocator) {
-    const std::uint8_t* image = static_cast<const std::uint8_t*>(block) + CConvexHullData::ImageOffset();
-    if (!ValidateConvexHullImage(image, ReadU32(image + 0x0C))) {
-        allocator->Free(block);
-        return nullptr;
-    }
-    return CConvexHullData::Emplace(block, allocator);
-}
-} // namespace
-
 CConvexHullData* LoadConvexHullData(IInputStream* stream, IMemoryAllocator* allocator) {
+    ClearFigureDataError();
     if (stream == nullptr) {
-        return nullptr;
+        return RefuseFigureData(Error::kNoImage, kHullKind);
     }
     S_CONVEX_HULL_HEADER h;
     if (stream->Read(&h, 0, sizeof h) != sizeof h) {
-        return nullptr;
+        return RefuseFigureData(Error::kShortHeader, kHullKind);
     }
-    if (h.imageSize > kConvexHullMaxImageSize || h.imageSize < sizeof h || h.magic != kConvexHullMagic ||
-        !(h.version > 50)) {
-        return nullptr;
+    if (h.imageSize > kConvexHullMaxImageSize) {
+        return RefuseFigureData(Error::kTooLarge, kHullKind);
     }
-    IMemoryAllocator* a = ResolveFigureAllocator(allocator);
-    const AllocationTag tag(kFigureDataAllocationTag);
-    void* block = a->AllocateAligned(CConvexHullData::ImageOffset() + h.imageSize, kAlignment, &tag);
-    if (block == nullptr) {
-        return nullptr;
+    if (h.imageSize < sizeof h) {
+        return RefuseFigureData(Error::kSizeMismatch, kHullKind);
     }
-    std::uint8_t* image = static_cast<std::uint8_t*>(block) + CConvexHullData::ImageOffset();
-    std::memcpy(image, &h, sizeof h);
-    const std::uint64_t rest = h.imageSize - sizeof h;
-    if (stream->Read(image, sizeof h, rest) != rest) {
-        a->Free(block);
-        return nullptr;
+    if (h.magic != kConvexHullMagic) {
+        return RefuseFigureData(Error::kBadMagic, kHullKind);
     }
-    return FinishHull(block, a);
+    if (!(h.version > 50)) {
+        return RefuseFigureData(Error::kBadVersion, kHullKind);
+    }
+    std::vector<std::uint8_t> image;
+    if (!ReadFigureImage(stream, &h, sizeof h, h.imageSize, &image)) {
+        return RefuseFigureData(Error::kShortImage, kHullKind);
+    }
+    return CreateConvexHullData(image.data(), image.size(), allocator);
 }
 
 CConvexHullData* CreateConvexHullData(const void* image, std::size_t size, IMemoryAllocator* allocator) {
-    if (image == nullptr || size > kConvexHullMaxImageSize || size < sizeof(S_CONVEX_HULL_HEADER)) {
-        return nullptr;
-    }
-    S_CONVEX_HULL_HEADER h;
-    std::memcpy(&h, image, sizeof h);
-    if (h.magic != kConvexHullMagic || !(h.version > 50) || h.imageSize != size) {
-        return nullptr;
-    }
-    if (!ValidateConvexHullImage(static_cast<const std::uint8_t*>(image), size)) {
-        return nullptr;
+    ClearFigureDataError();
+    if (const Error e = CheckConvexHullImage(static_cast<const std::uint8_t*>(image), size);
+        e != Error::kNone) {
+        return RefuseFigureData(e, kHullKind);
     }
     IMemoryAllocator* a = ResolveFigureAllocator(allocator);
     const AllocationTag tag(kFigureDataAllocationTag);
     void* block = a->AllocateAligned(CConvexHullData::ImageOffset() + size, kAlignment, &tag);
     if (block == nullptr) {
-        return nullptr;
+        return RefuseFigureData(Error::kOutOfMemory, kHullKind);
     }
     std::memcpy(static_cast<std::uint8_t*>(block) + CConvexHullData::ImageOffset(), image, size);
-    return FinishHull(block, a);
+    return CConvexHullData::Emplace(block, a);
 }
 
 } // namespace qhgl

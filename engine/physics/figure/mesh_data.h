@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/allocator.h"
 #include "engine/core/io/input_stream.h"
@@ -142,16 +143,24 @@ private:
 };
 
 // Loaders. Every offset, count, index and tree node is checked against the image before the resource is
-// handed out; a bad image gives null. A null allocator selects the default allocator.
+// handed out; a bad image gives null, with the reason in GetLastFigureDataError (figure_data_error.h). The
+// stream loaders read the whole image before they allocate the resource. A null allocator selects the
+// default allocator.
 CTriangleMeshData* LoadTriangleMeshData(IInputStream* stream, IMemoryAllocator* allocator);
 CTriangleMeshData* CreateTriangleMeshData(const void* image, std::size_t size, IMemoryAllocator* allocator,
                                           bool buildPlanes);
 CConvexHullData* LoadConvexHullData(IInputStream* stream, IMemoryAllocator* allocator);
 CConvexHullData* CreateConvexHullData(const void* image, std::size_t size, IMemoryAllocator* allocator);
 
-// Image checks used by the loaders: true when every read the queries make stays inside the image.
+// Image checks used by the loaders: true when every read the queries make stays inside the image, at the
+// alignment of the record read.
 bool ValidateTriangleMeshImage(const std::uint8_t* image, std::size_t size);
 bool ValidateConvexHullImage(const std::uint8_t* image, std::size_t size);
+
+// Reads the image after its already-read header (headerSize bytes at header) into *image, growing the buffer
+// only as bytes arrive; false, with *image empty, when the stream ends before imageSize bytes.
+bool ReadFigureImage(IInputStream* stream, const void* header, std::size_t headerSize,
+                     std::uint64_t imageSize, std::vector<std::uint8_t>* image);
 
 // The triangle of a mesh in the requested winding with its plane (computed).
 S_TRIANGLE* ExtractMeshTriangle(const CTriangleMeshData* data, const S_MESH_TRIANGLE* tri, S_TRIANGLE* out,
