@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/core/spin_lock.h"
@@ -495,10 +496,31 @@ void CCollisionBpGrid::SweepCell(u32 cell, S_GRID_SWEEP_ITEM* buffer, u64 room, 
 }
 
 bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regionCount) {
+    const u64 n = m_objects->count;
+    if (!PrepareForObjects(n)) {
+        return false;
+    }
+    if (n == 0) {
+        return true;
+    }
+    m_rebuild = 0;
+    const u64 m = std::min(m_changedCount.load(std::memory_order_acquire), m_changedCapacity);
+    const bool parallel = m_parallel != 0;
+    const S_AABB changedBounds = RefreshChangedBoxes(m, parallel);
+    KeepOrRebuildBounds(changedBounds);
+    S_CHANGED_SPREAD spread;
+    MeasureChangedSpread(m, &spread);
+    ChoosePartitionAxes();
+    MakeSweepBands(changedBounds, spread);
+    RefreshStripBits(parallel);
+    SweepCells(group, parallel, regions, regionCount);
+    return true;
+}
+
+bool CCollisionBpGrid::PrepareForObjects(u64 n) {
     for (auto& list : m_cellPairs) {
         list.count = 0;
     }
-    const u64 n = m_objects->count;
     if (m_capacity < n && !Reserve(n + m_growth)) {
         return false;
     }
@@ -511,14 +533,11 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
     }
     m_queryBits[0].bitCount = n;
     m_queryBits[1].bitCount = n;
-    if (n == 0) {
-        return true;
-    }
-    m_rebuild = 0;
-    const u64 m = std::min(m_changedCount.load(std::memory_order_acquire), m_changedCapacity);
-    const bool parallel = m_parallel != 0;
+    return true;
+}
 
-    // Box refresh of the changed objects, with the bounds around them.
+S_AABB CCollisionBpGrid::RefreshChangedBoxes(u64 m, bool parallel) {
+    const u64 n = m_objectCount;
     S_AABB changedBounds = EmptyAabb();
     auto refresh = [&](u64 first, u64 last, S_AABB* bounds) {
         for (u64 c = first; c < last; ++c) {
@@ -551,8 +570,10 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
     } else {
         refresh(0, m, &changedBounds);
     }
+    return changedBounds;
+}
 
-    // Keep the bounds, or rebuild them around every valid box.
+void CCollisionBpGrid::KeepOrRebuildBounds(const S_AABB& changedBounds) {
     const bool contains = m_bounds.min.x <= changedBounds.min.x && m_bounds.min.y <= changedBounds.min.y &&
                           m_bounds.min.z <= changedBounds.min.z && changedBounds.max.x <= m_bounds.max.x &&
                           changedBounds.max.y <= m_bounds.max.y && changedBounds.max.z <= m_bounds.max.z;
@@ -560,19 +581,22 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
         m_bounds.min.x < m_removedBounds.min.x && m_bounds.min.y < m_removedBounds.min.y &&
         m_bounds.min.z < m_removedBounds.min.z && m_removedBounds.max.x < m_bounds.max.x &&
         m_removedBounds.max.y < m_bounds.max.y && m_removedBounds.max.z < m_bounds.max.z;
-    if (!(contains && removedInside)) {
-        S_AABB all = changedBounds;
-        for (u64 i = 0; i < n; ++i) {
-            if (m_boxes[i].max[0] == kFltMax && m_boxes[i].min[0] == kFltMax) {
-                continue; // invalid boxes overlap nothing and must not stretch the grid
-            }
-            GrowAabb(&all, ToAabb(m_boxes[i]));
-        }
-        m_bounds = all;
-        m_rebuild = 1;
+    if (contains && removedInside) {
+        return;
     }
+    S_AABB all = changedBounds;
+    for (u64 i = 0; i < m_objectCount; ++i) {
+        if (m_boxes[i].max[0] == kFltMax && m_boxes[i].min[0] == kFltMax) {
+            continue; // invalid boxes overlap nothing and must not stretch the grid
+        }
+        GrowAabb(&all, ToAabb(m_boxes[i]));
+    }
+    m_bounds = all;
+    m_rebuild = 1;
+}
 
-    // Spread of the changed centres.
+void CCollisionBpGrid::MeasureChangedSpread(u64 m, S_CHANGED_SPREAD* spread) const {
+    const u64 n = m_objectCount;
     double sum[3] = {0, 0, 0};
     double sq[3] = {0, 0, 0};
     u64 counted = 0;
@@ -589,18 +613,21 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
         }
         ++counted;
     }
-    float mean[3] = {0, 0, 0};
-    float dev[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        spread->mean[k] = 0.0f;
+        spread->deviation[k] = 0.0f;
+    }
     if (counted != 0) {
         for (int k = 0; k < 3; ++k) {
             const double mu = sum[k] / static_cast<double>(counted);
             const double var = sq[k] / static_cast<double>(counted) - mu * mu;
-            mean[k] = static_cast<float>(mu);
-            dev[k] = var > 0.0 ? static_cast<float>(std::sqrt(var)) : 0.0f;
+            spread->mean[k] = static_cast<float>(mu);
+            spread->deviation[k] = var > 0.0 ? static_cast<float>(std::sqrt(var)) : 0.0f;
         }
     }
+}
 
-    // Partition axes and strips.
+void CCollisionBpGrid::ChoosePartitionAxes() {
     const float ex = m_bounds.max.x - m_bounds.min.x;
     const float ez = m_bounds.max.z - m_bounds.min.z;
     m_majorAxis = ex >= ez ? 0 : 2;
@@ -611,44 +638,44 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
     m_minorMax = AxisOf(m_bounds.max, m_minorAxis);
     m_majorCellWidth = (m_majorMax - m_majorMin) / static_cast<float>(m_majorStripCount);
     m_minorCellWidth = (m_minorMax - m_minorMin) / static_cast<float>(m_minorStripCount);
+}
 
-    // Sweep axes and bands.
+void CCollisionBpGrid::MakeSweepBands(const S_AABB& changedBounds, const S_CHANGED_SPREAD& spread) {
     const float cx = changedBounds.max.x - changedBounds.min.x;
     const float cz = changedBounds.max.z - changedBounds.min.z;
     m_sweepAxis = cx >= cz ? 0 : 2;
     m_crossAxis = m_sweepAxis == 0 ? 2 : 0;
     m_changedBounds = changedBounds;
     static const float kMajorMult[3] = {0.32f, 0.67f, 1.15f};
-    static const float kCrossMult[1] = {0.67f};
+    static const float kCrossMult = 0.67f;
     const int sa = static_cast<int>(m_sweepAxis);
     const int ca = static_cast<int>(m_crossAxis);
-    MakeBands(AxisOf(changedBounds.min, sa), AxisOf(changedBounds.max, sa), mean[sa], dev[sa], kMajorMult, 4,
-              m_bandLow, m_bandHigh);
+    MakeBands(AxisOf(changedBounds.min, sa), AxisOf(changedBounds.max, sa), spread.mean[sa],
+              spread.deviation[sa], kMajorMult, 4, m_bandLow, m_bandHigh);
     // The cross axis has two bands per side with the single multiplier: build it by hand.
-    {
-        const float cmin = AxisOf(changedBounds.min, ca);
-        const float cmax = AxisOf(changedBounds.max, ca);
-        const float mu = mean[ca];
-        const float s = dev[ca];
-        if (cmin < mu && mu < cmax) {
-            const float D = mu - cmin;
-            const float U = cmax - mu;
-            const float l = D > kCrossMult[0] * s ? mu - kCrossMult[0] * s : cmin + D * 0.5f;
-            const float u = U > kCrossMult[0] * s ? mu + kCrossMult[0] * s : mu + U * 0.5f;
-            const float b[5] = {cmin, l, mu, u, cmax};
-            for (u32 k = 0; k < kGridCrossBandCount; ++k) {
-                m_crossLow[k] = b[k];
-                m_crossHigh[k] = b[k + 1];
-            }
-        } else {
-            for (u32 k = 0; k < kGridCrossBandCount; ++k) {
-                m_crossLow[k] = kFltMax;
-                m_crossHigh[k] = -kFltMax;
-            }
+    const float cmin = AxisOf(changedBounds.min, ca);
+    const float cmax = AxisOf(changedBounds.max, ca);
+    const float mu = spread.mean[ca];
+    const float s = spread.deviation[ca];
+    if (cmin < mu && mu < cmax) {
+        const float D = mu - cmin;
+        const float U = cmax - mu;
+        const float l = D > kCrossMult * s ? mu - kCrossMult * s : cmin + D * 0.5f;
+        const float u = U > kCrossMult * s ? mu + kCrossMult * s : mu + U * 0.5f;
+        const float b[5] = {cmin, l, mu, u, cmax};
+        for (u32 k = 0; k < kGridCrossBandCount; ++k) {
+            m_crossLow[k] = b[k];
+            m_crossHigh[k] = b[k + 1];
+        }
+    } else {
+        for (u32 k = 0; k < kGridCrossBandCount; ++k) {
+            m_crossLow[k] = kFltMax;
+            m_crossHigh[k] = -kFltMax;
         }
     }
+}
 
-    // Strip bits, bands, cells.
+void CCollisionBpGrid::RefreshStripBits(bool parallel) {
     const bool full = m_rebuild != 0;
     if (parallel) {
         RunCollisionParallelLoop(2, 2, false, [&](u64 which) { StripPass(static_cast<int>(which), full); });
@@ -656,63 +683,78 @@ bool CCollisionBpGrid::Update(ITaskGroup* group, const S_AABB* regions, u64 regi
         StripPass(0, full);
         StripPass(1, full);
     }
+}
+
+void CCollisionBpGrid::SweepCells(ITaskGroup* group, bool parallel, const S_AABB* regions, u64 regionCount) {
     // The thread-team path files every object; the others look only at the strip candidates.
     FillBands(!(parallel && group == nullptr && m_cellScratch != nullptr));
     if (parallel && group != nullptr && m_cellScratch != nullptr) {
-        m_scratchFreeCount = kGridScratchBuffers;
-        for (u32 i = 0; i < kGridScratchBuffers; ++i) {
-            m_scratchFree[i] = i;
-        }
-        struct CCellTask final : public CTask {
-            CCollisionBpGrid* grid;
-            u32 cell;
-            const S_AABB* regions;
-            u64 regionCount;
-            void Run() override {
-                // Wait for a free scratch buffer rather than lose the cell's pairs.
-                u32 buffer = 0;
-                for (;;) {
-                    SpinLockAcquireBits(&grid->m_scratchLock, 1);
-                    if (grid->m_scratchFreeCount != 0) {
-                        buffer = grid->m_scratchFree[--grid->m_scratchFreeCount];
-                        SpinLockReleaseBits(&grid->m_scratchLock, 1);
-                        break;
-                    }
-                    SpinLockReleaseBits(&grid->m_scratchLock, 1);
-                    YieldThread();
-                }
-                grid->SweepCell(cell, grid->m_cellScratch + buffer * grid->m_scratchBufferSize,
-                                grid->m_scratchBufferSize, regions, regionCount);
-                SpinLockAcquireBits(&grid->m_scratchLock, 1);
-                grid->m_scratchFree[grid->m_scratchFreeCount++] = buffer;
-                SpinLockReleaseBits(&grid->m_scratchLock, 1);
-            }
-        };
-        CCellTask tasks[kGridCellCount];
-        group->Begin(kGridCellCount);
-        for (u32 c = 0; c < kGridCellCount; ++c) {
-            tasks[c].grid = this;
-            tasks[c].cell = c;
-            tasks[c].regions = regions;
-            tasks[c].regionCount = regionCount;
-            group->Submit(&tasks[c]);
-        }
-        group->WaitAll();
+        SweepCellsInTasks(group, regions, regionCount);
     } else if (parallel && m_cellScratch != nullptr) {
+        const u64 n = m_objectCount;
         RunCollisionParallelLoop(kGridCellCount, m_threadCount, false, [&](u64 c) {
             SweepCell(static_cast<u32>(c), m_cellScratch + c * m_capacity, n, regions, regionCount);
         });
     } else {
-        auto* buffer = static_cast<S_GRID_SWEEP_ITEM*>(
-            m_scratchAllocator->AllocateAligned(2 * n * sizeof(S_GRID_SWEEP_ITEM), 16, &kGridTag));
-        if (buffer != nullptr) {
-            for (u32 c = 0; c < kGridCellCount; ++c) {
-                SweepCell(c, buffer, 2 * n, regions, regionCount);
-            }
-            m_scratchAllocator->Free(buffer);
-        }
+        SweepCellsSerially(regions, regionCount);
     }
-    return true;
+}
+
+void CCollisionBpGrid::SweepCellsInTasks(ITaskGroup* group, const S_AABB* regions, u64 regionCount) {
+    m_scratchFreeCount = kGridScratchBuffers;
+    for (u32 i = 0; i < kGridScratchBuffers; ++i) {
+        m_scratchFree[i] = i;
+    }
+    struct CCellTask final : public CTask {
+        CCollisionBpGrid* grid;
+        u32 cell;
+        const S_AABB* regions;
+        u64 regionCount;
+        void Run() override {
+            // Wait for a free scratch buffer rather than lose the cell's pairs.
+            u32 buffer = 0;
+            for (;;) {
+                SpinLockAcquireBits(&grid->m_scratchLock, 1);
+                if (grid->m_scratchFreeCount != 0) {
+                    buffer = grid->m_scratchFree[--grid->m_scratchFreeCount];
+                    SpinLockReleaseBits(&grid->m_scratchLock, 1);
+                    break;
+                }
+                SpinLockReleaseBits(&grid->m_scratchLock, 1);
+                YieldThread();
+            }
+            grid->SweepCell(cell, grid->m_cellScratch + buffer * grid->m_scratchBufferSize,
+                            grid->m_scratchBufferSize, regions, regionCount);
+            SpinLockAcquireBits(&grid->m_scratchLock, 1);
+            grid->m_scratchFree[grid->m_scratchFreeCount++] = buffer;
+            SpinLockReleaseBits(&grid->m_scratchLock, 1);
+        }
+    };
+    CCellTask tasks[kGridCellCount];
+    group->Begin(kGridCellCount);
+    for (u32 c = 0; c < kGridCellCount; ++c) {
+        tasks[c].grid = this;
+        tasks[c].cell = c;
+        tasks[c].regions = regions;
+        tasks[c].regionCount = regionCount;
+        group->Submit(&tasks[c]);
+    }
+    group->WaitAll();
+}
+
+void CCollisionBpGrid::SweepCellsSerially(const S_AABB* regions, u64 regionCount) {
+    const u64 n = m_objectCount;
+    auto free = [this](S_GRID_SWEEP_ITEM* p) { m_scratchAllocator->Free(p); };
+    std::unique_ptr<S_GRID_SWEEP_ITEM, decltype(free)> buffer(
+        static_cast<S_GRID_SWEEP_ITEM*>(
+            m_scratchAllocator->AllocateAligned(2 * n * sizeof(S_GRID_SWEEP_ITEM), 16, &kGridTag)),
+        free);
+    if (buffer == nullptr) {
+        return;
+    }
+    for (u32 c = 0; c < kGridCellCount; ++c) {
+        SweepCell(c, buffer.get(), 2 * n, regions, regionCount);
+    }
 }
 
 void CCollisionBpGrid::ResetAfterUpdate(bool flag) {

@@ -91,6 +91,30 @@ public:
 
 private:
     struct S_CELL_CONTEXT;
+    // Mean and standard deviation of the changed boxes' centres on each axis.
+    struct S_CHANGED_SPREAD {
+        float mean[3];
+        float deviation[3];
+    };
+
+    // The steps of Update, in the order it runs them.
+    // Clears the cell pair lists and sizes the bit sets for n objects; false when the arrays cannot grow.
+    bool PrepareForObjects(u64 n);
+    // Recomputes the boxes of the first m changed objects (on the team when parallel); their bounds.
+    S_AABB RefreshChangedBoxes(u64 m, bool parallel);
+    // Keeps the grid bounds when they hold the changed and removed bounds, else rebuilds them around every
+    // valid box and marks the update a rebuild.
+    void KeepOrRebuildBounds(const S_AABB& changedBounds);
+    void MeasureChangedSpread(u64 m, S_CHANGED_SPREAD* spread) const;
+    // The longer horizontal side of the bounds becomes the major strip axis.
+    void ChoosePartitionAxes();
+    // The sweep axis (longer horizontal side of the changed bounds), its bands and the cross bands.
+    void MakeSweepBands(const S_AABB& changedBounds, const S_CHANGED_SPREAD& spread);
+    void RefreshStripBits(bool parallel);
+    // Files the objects into the bands and sweeps the 32 cells: in tasks, on the team, or on this thread.
+    void SweepCells(ITaskGroup* group, bool parallel, const S_AABB* regions, u64 regionCount);
+    void SweepCellsInTasks(ITaskGroup* group, const S_AABB* regions, u64 regionCount);
+    void SweepCellsSerially(const S_AABB* regions, u64 regionCount);
 
     bool ComputeBox(S_GRID_BOX* record, CCollisionObject* object);
     void StripPass(int axis, bool full);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -41,12 +42,12 @@ public:
         if (data == nullptr) {
             return nullptr;
         }
-        return new qhgl::CCollisionMeshData*(data);
+        // The resource word owns the holder until ReleaseResource.
+        return std::make_unique<qhgl::CCollisionMeshData*>(data).release();
     }
     void ReleaseResource(CEngine&, void* resource) override {
-        auto* word = static_cast<qhgl::CCollisionMeshData**>(resource);
+        std::unique_ptr<qhgl::CCollisionMeshData*> word(static_cast<qhgl::CCollisionMeshData**>(resource));
         (*word)->Release();
-        delete word;
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ public:
         if (refuse) {
             return MakeResult(false);
         }
-        auto* instance = new S_INSTANCE;
+        auto instance = std::make_unique<S_INSTANCE>();
         if (const auto* r = list->Find(qhgl::ComputeNameHash("PositionArray"), E_PROPERTY_F32)) {
             const float* p = static_cast<const float*>(r->value);
             instance->positions.assign(p, p + GetPropertyCount(r->typeCode));
@@ -69,13 +70,14 @@ public:
         if (const auto* r = list->Find(qhgl::ComputeNameHash("QHGLShaderObjectHash"), E_PROPERTY_U32)) {
             instance->shader = *static_cast<const std::uint32_t*>(r->value);
         }
-        object->m_instance = instance;
+        // The object's instance word owns it until ReleaseContents.
+        object->m_instance = instance.release();
         object->PresetBuildSteps(0xFF);
         ++created;
         return MakeResult(true);
     }
     void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
-        delete static_cast<S_INSTANCE*>(object->m_instance);
+        std::unique_ptr<S_INSTANCE> owned(static_cast<S_INSTANCE*>(object->m_instance));
         object->m_instance = nullptr;
     }
     bool refuse = false;
