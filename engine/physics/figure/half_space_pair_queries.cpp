@@ -87,211 +87,41 @@ template <class T> bool Overlap(const T* fig, const S_PLANE* plane) {
 
 } // namespace
 
-bool FindClosestPointsBoxHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_ORIENTED_BOX* fig,
-                                   const S_PLANE* plane) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationBoxHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_ORIENTED_BOX* fig,
-                                 const S_PLANE* plane, S_VECTOR4* normal) {
-    return Penetration(pFig, pPlane, fig, plane, normal);
-}
-bool OverlapBoxHalfSpace(const S_ORIENTED_BOX* fig, const S_PLANE* plane) {
-    return Overlap(fig, plane);
-}
-bool FindClosestPointsHalfSpaceBox(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                   const S_ORIENTED_BOX* fig) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHalfSpaceBox(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                 const S_ORIENTED_BOX* fig, S_VECTOR4* normal) {
-    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
-}
-bool OverlapHalfSpaceBox(const S_PLANE* plane, const S_ORIENTED_BOX* fig) {
-    return Overlap(fig, plane);
-}
+// The six entry points of one kind against a half-space, both argument orders.
+#define QH_HALF_SPACE_PAIR_ENTRY_POINTS(KIND, T)                                                             \
+    bool FindClosestPoints##KIND##HalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const T* fig,                \
+                                            const S_PLANE* plane) {                                          \
+        return Closest(pFig, pPlane, fig, plane);                                                            \
+    }                                                                                                        \
+    bool FindPenetration##KIND##HalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const T* fig,                  \
+                                          const S_PLANE* plane, S_VECTOR4* normal) {                         \
+        return Penetration(pFig, pPlane, fig, plane, normal);                                                \
+    }                                                                                                        \
+    bool Overlap##KIND##HalfSpace(const T* fig, const S_PLANE* plane) {                                      \
+        return Overlap(fig, plane);                                                                          \
+    }                                                                                                        \
+    bool FindClosestPointsHalfSpace##KIND(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,          \
+                                          const T* fig) {                                                    \
+        return Closest(pFig, pPlane, fig, plane);                                                            \
+    }                                                                                                        \
+    bool FindPenetrationHalfSpace##KIND(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,            \
+                                        const T* fig, S_VECTOR4* normal) {                                   \
+        return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);                     \
+    }                                                                                                        \
+    bool OverlapHalfSpace##KIND(const S_PLANE* plane, const T* fig) {                                        \
+        return Overlap(fig, plane);                                                                          \
+    }
 
-bool FindClosestPointsSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SPHERE* fig,
-                                      const S_PLANE* plane) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationSphereHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SPHERE* fig,
-                                    const S_PLANE* plane, S_VECTOR4* normal) {
-    return Penetration(pFig, pPlane, fig, plane, normal);
-}
-bool OverlapSphereHalfSpace(const S_SPHERE* fig, const S_PLANE* plane) {
-    return Overlap(fig, plane);
-}
-bool FindClosestPointsHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                      const S_SPHERE* fig) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHalfSpaceSphere(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                    const S_SPHERE* fig, S_VECTOR4* normal) {
-    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
-}
-bool OverlapHalfSpaceSphere(const S_PLANE* plane, const S_SPHERE* fig) {
-    return Overlap(fig, plane);
-}
+QH_HALF_SPACE_PAIR_ENTRY_POINTS(Box, S_ORIENTED_BOX)
+QH_HALF_SPACE_PAIR_ENTRY_POINTS(Sphere, S_SPHERE)
+QH_HALF_SPACE_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER)
+QH_HALF_SPACE_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE)
+QH_HALF_SPACE_PAIR_ENTRY_POINTS(Triangle, S_TRIANGLE)
+QH_HALF_SPACE_PAIR_ENTRY_POINTS(Hull, S_CONVEX_HULL)
+QH_HALF_SPACE_PAIR_ENTRY_POINTS(Mesh, S_TRIANGLE_MESH)
+QH_HALF_SPACE_PAIR_ENTRY_POINTS(Aabb, S_AABB)
+QH_HALF_SPACE_PAIR_ENTRY_POINTS(Segment, S_SEGMENT)
 
-bool FindClosestPointsCylinderHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CYLINDER* fig,
-                                        const S_PLANE* plane) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationCylinderHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CYLINDER* fig,
-                                      const S_PLANE* plane, S_VECTOR4* normal) {
-    return Penetration(pFig, pPlane, fig, plane, normal);
-}
-bool OverlapCylinderHalfSpace(const S_CYLINDER* fig, const S_PLANE* plane) {
-    return Overlap(fig, plane);
-}
-bool FindClosestPointsHalfSpaceCylinder(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                        const S_CYLINDER* fig) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHalfSpaceCylinder(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                      const S_CYLINDER* fig, S_VECTOR4* normal) {
-    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
-}
-bool OverlapHalfSpaceCylinder(const S_PLANE* plane, const S_CYLINDER* fig) {
-    return Overlap(fig, plane);
-}
-
-bool FindClosestPointsCapsuleHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CAPSULE* fig,
-                                       const S_PLANE* plane) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationCapsuleHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CAPSULE* fig,
-                                     const S_PLANE* plane, S_VECTOR4* normal) {
-    return Penetration(pFig, pPlane, fig, plane, normal);
-}
-bool OverlapCapsuleHalfSpace(const S_CAPSULE* fig, const S_PLANE* plane) {
-    return Overlap(fig, plane);
-}
-bool FindClosestPointsHalfSpaceCapsule(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                       const S_CAPSULE* fig) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHalfSpaceCapsule(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                     const S_CAPSULE* fig, S_VECTOR4* normal) {
-    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
-}
-bool OverlapHalfSpaceCapsule(const S_PLANE* plane, const S_CAPSULE* fig) {
-    return Overlap(fig, plane);
-}
-
-bool FindClosestPointsTriangleHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_TRIANGLE* fig,
-                                        const S_PLANE* plane) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationTriangleHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_TRIANGLE* fig,
-                                      const S_PLANE* plane, S_VECTOR4* normal) {
-    return Penetration(pFig, pPlane, fig, plane, normal);
-}
-bool OverlapTriangleHalfSpace(const S_TRIANGLE* fig, const S_PLANE* plane) {
-    return Overlap(fig, plane);
-}
-bool FindClosestPointsHalfSpaceTriangle(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                        const S_TRIANGLE* fig) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHalfSpaceTriangle(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                      const S_TRIANGLE* fig, S_VECTOR4* normal) {
-    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
-}
-bool OverlapHalfSpaceTriangle(const S_PLANE* plane, const S_TRIANGLE* fig) {
-    return Overlap(fig, plane);
-}
-
-bool FindClosestPointsHullHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CONVEX_HULL* fig,
-                                    const S_PLANE* plane) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHullHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_CONVEX_HULL* fig,
-                                  const S_PLANE* plane, S_VECTOR4* normal) {
-    return Penetration(pFig, pPlane, fig, plane, normal);
-}
-bool OverlapHullHalfSpace(const S_CONVEX_HULL* fig, const S_PLANE* plane) {
-    return Overlap(fig, plane);
-}
-bool FindClosestPointsHalfSpaceHull(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                    const S_CONVEX_HULL* fig) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHalfSpaceHull(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                  const S_CONVEX_HULL* fig, S_VECTOR4* normal) {
-    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
-}
-bool OverlapHalfSpaceHull(const S_PLANE* plane, const S_CONVEX_HULL* fig) {
-    return Overlap(fig, plane);
-}
-
-bool FindClosestPointsMeshHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_TRIANGLE_MESH* fig,
-                                    const S_PLANE* plane) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationMeshHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_TRIANGLE_MESH* fig,
-                                  const S_PLANE* plane, S_VECTOR4* normal) {
-    return Penetration(pFig, pPlane, fig, plane, normal);
-}
-bool OverlapMeshHalfSpace(const S_TRIANGLE_MESH* fig, const S_PLANE* plane) {
-    return Overlap(fig, plane);
-}
-bool FindClosestPointsHalfSpaceMesh(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                    const S_TRIANGLE_MESH* fig) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHalfSpaceMesh(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                  const S_TRIANGLE_MESH* fig, S_VECTOR4* normal) {
-    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
-}
-bool OverlapHalfSpaceMesh(const S_PLANE* plane, const S_TRIANGLE_MESH* fig) {
-    return Overlap(fig, plane);
-}
-
-bool FindClosestPointsAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig,
-                                    const S_PLANE* plane) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationAabbHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_AABB* fig, const S_PLANE* plane,
-                                  S_VECTOR4* normal) {
-    return Penetration(pFig, pPlane, fig, plane, normal);
-}
-bool OverlapAabbHalfSpace(const S_AABB* fig, const S_PLANE* plane) {
-    return Overlap(fig, plane);
-}
-bool FindClosestPointsHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                    const S_AABB* fig) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHalfSpaceAabb(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane, const S_AABB* fig,
-                                  S_VECTOR4* normal) {
-    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
-}
-bool OverlapHalfSpaceAabb(const S_PLANE* plane, const S_AABB* fig) {
-    return Overlap(fig, plane);
-}
-
-bool FindClosestPointsSegmentHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SEGMENT* fig,
-                                       const S_PLANE* plane) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationSegmentHalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const S_SEGMENT* fig,
-                                     const S_PLANE* plane, S_VECTOR4* normal) {
-    return Penetration(pFig, pPlane, fig, plane, normal);
-}
-bool OverlapSegmentHalfSpace(const S_SEGMENT* fig, const S_PLANE* plane) {
-    return Overlap(fig, plane);
-}
-bool FindClosestPointsHalfSpaceSegment(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                       const S_SEGMENT* fig) {
-    return Closest(pFig, pPlane, fig, plane);
-}
-bool FindPenetrationHalfSpaceSegment(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,
-                                     const S_SEGMENT* fig, S_VECTOR4* normal) {
-    return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);
-}
-bool OverlapHalfSpaceSegment(const S_PLANE* plane, const S_SEGMENT* fig) {
-    return Overlap(fig, plane);
-}
+#undef QH_HALF_SPACE_PAIR_ENTRY_POINTS
 
 } // namespace qhgl

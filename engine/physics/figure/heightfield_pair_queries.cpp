@@ -389,212 +389,42 @@ bool HeightfieldPenetration(S_VECTOR4* pX, S_VECTOR4* pH, const typename P::T* x
 
 } // namespace
 
-bool FindClosestPointsAabbHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB_P::T* x,
-                                      const S_HEIGHTFIELD* hf) {
-    return HeightfieldClosest<S_AABB_P>(pX, pH, x, hf);
-}
-bool FindClosestPointsHeightfieldAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                      const S_AABB_P::T* x) {
-    return HeightfieldClosest<S_AABB_P>(pX, pH, x, hf);
-}
-bool OverlapAabbHeightfield(const S_AABB_P::T* x, const S_HEIGHTFIELD* hf) {
-    return HeightfieldOverlap<S_AABB_P>(x, hf);
-}
-bool OverlapHeightfieldAabb(const S_HEIGHTFIELD* hf, const S_AABB_P::T* x) {
-    return HeightfieldOverlap<S_AABB_P>(x, hf);
-}
-bool FindPenetrationAabbHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_AABB_P::T* x,
-                                    const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
-    return HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal);
-}
-bool FindPenetrationHeightfieldAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                    const S_AABB_P::T* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(HeightfieldPenetration<S_AABB_P>(pX, pH, x, hf, normal), normal);
-}
+// The six entry points of one kind against heightfields, both argument orders; P is the kind's policy.
+#define QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(KIND, P)                                                            \
+    bool FindClosestPoints##KIND##Heightfield(S_VECTOR4* pX, S_VECTOR4* pH, const P::T* x,                   \
+                                              const S_HEIGHTFIELD* hf) {                                     \
+        return HeightfieldClosest<P>(pX, pH, x, hf);                                                         \
+    }                                                                                                        \
+    bool FindClosestPointsHeightfield##KIND(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,           \
+                                            const P::T* x) {                                                 \
+        return HeightfieldClosest<P>(pX, pH, x, hf);                                                         \
+    }                                                                                                        \
+    bool Overlap##KIND##Heightfield(const P::T* x, const S_HEIGHTFIELD* hf) {                                \
+        return HeightfieldOverlap<P>(x, hf);                                                                 \
+    }                                                                                                        \
+    bool OverlapHeightfield##KIND(const S_HEIGHTFIELD* hf, const P::T* x) {                                  \
+        return HeightfieldOverlap<P>(x, hf);                                                                 \
+    }                                                                                                        \
+    bool FindPenetration##KIND##Heightfield(S_VECTOR4* pX, S_VECTOR4* pH, const P::T* x,                     \
+                                            const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {                    \
+        return HeightfieldPenetration<P>(pX, pH, x, hf, normal);                                             \
+    }                                                                                                        \
+    bool FindPenetrationHeightfield##KIND(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,             \
+                                          const P::T* x, S_VECTOR4* normal) {                                \
+        return WithFlippedNormal(HeightfieldPenetration<P>(pX, pH, x, hf, normal), normal);                  \
+    }
 
-bool FindClosestPointsBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_BOX_P::T* x,
-                                     const S_HEIGHTFIELD* hf) {
-    return HeightfieldClosest<S_BOX_P>(pX, pH, x, hf);
-}
-bool FindClosestPointsHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                     const S_BOX_P::T* x) {
-    return HeightfieldClosest<S_BOX_P>(pX, pH, x, hf);
-}
-bool OverlapBoxHeightfield(const S_BOX_P::T* x, const S_HEIGHTFIELD* hf) {
-    return HeightfieldOverlap<S_BOX_P>(x, hf);
-}
-bool OverlapHeightfieldBox(const S_HEIGHTFIELD* hf, const S_BOX_P::T* x) {
-    return HeightfieldOverlap<S_BOX_P>(x, hf);
-}
-bool FindPenetrationBoxHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_BOX_P::T* x, const S_HEIGHTFIELD* hf,
-                                   S_VECTOR4* normal) {
-    return HeightfieldPenetration<S_BOX_P>(pX, pH, x, hf, normal);
-}
-bool FindPenetrationHeightfieldBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf, const S_BOX_P::T* x,
-                                   S_VECTOR4* normal) {
-    return WithFlippedNormal(HeightfieldPenetration<S_BOX_P>(pX, pH, x, hf, normal), normal);
-}
+QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Aabb, S_AABB_P)
+QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Box, S_BOX_P)
+QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Sphere, S_SPHERE_P)
+QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER_P)
+QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE_P)
+QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Triangle, S_TRIANGLE_P)
+QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Hull, S_HULL_P)
+QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Mesh, S_MESH_P)
+QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Segment, S_SEGMENT_P)
 
-bool FindClosestPointsSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHERE_P::T* x,
-                                        const S_HEIGHTFIELD* hf) {
-    return HeightfieldClosest<S_SPHERE_P>(pX, pH, x, hf);
-}
-bool FindClosestPointsHeightfieldSphere(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                        const S_SPHERE_P::T* x) {
-    return HeightfieldClosest<S_SPHERE_P>(pX, pH, x, hf);
-}
-bool OverlapSphereHeightfield(const S_SPHERE_P::T* x, const S_HEIGHTFIELD* hf) {
-    return HeightfieldOverlap<S_SPHERE_P>(x, hf);
-}
-bool OverlapHeightfieldSphere(const S_HEIGHTFIELD* hf, const S_SPHERE_P::T* x) {
-    return HeightfieldOverlap<S_SPHERE_P>(x, hf);
-}
-bool FindPenetrationSphereHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SPHERE_P::T* x,
-                                      const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
-    return HeightfieldPenetration<S_SPHERE_P>(pX, pH, x, hf, normal);
-}
-bool FindPenetrationHeightfieldSphere(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                      const S_SPHERE_P::T* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(HeightfieldPenetration<S_SPHERE_P>(pX, pH, x, hf, normal), normal);
-}
-
-bool FindClosestPointsCylinderHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER_P::T* x,
-                                          const S_HEIGHTFIELD* hf) {
-    return HeightfieldClosest<S_CYLINDER_P>(pX, pH, x, hf);
-}
-bool FindClosestPointsHeightfieldCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                          const S_CYLINDER_P::T* x) {
-    return HeightfieldClosest<S_CYLINDER_P>(pX, pH, x, hf);
-}
-bool OverlapCylinderHeightfield(const S_CYLINDER_P::T* x, const S_HEIGHTFIELD* hf) {
-    return HeightfieldOverlap<S_CYLINDER_P>(x, hf);
-}
-bool OverlapHeightfieldCylinder(const S_HEIGHTFIELD* hf, const S_CYLINDER_P::T* x) {
-    return HeightfieldOverlap<S_CYLINDER_P>(x, hf);
-}
-bool FindPenetrationCylinderHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CYLINDER_P::T* x,
-                                        const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
-    return HeightfieldPenetration<S_CYLINDER_P>(pX, pH, x, hf, normal);
-}
-bool FindPenetrationHeightfieldCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                        const S_CYLINDER_P::T* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(HeightfieldPenetration<S_CYLINDER_P>(pX, pH, x, hf, normal), normal);
-}
-
-bool FindClosestPointsCapsuleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE_P::T* x,
-                                         const S_HEIGHTFIELD* hf) {
-    return HeightfieldClosest<S_CAPSULE_P>(pX, pH, x, hf);
-}
-bool FindClosestPointsHeightfieldCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                         const S_CAPSULE_P::T* x) {
-    return HeightfieldClosest<S_CAPSULE_P>(pX, pH, x, hf);
-}
-bool OverlapCapsuleHeightfield(const S_CAPSULE_P::T* x, const S_HEIGHTFIELD* hf) {
-    return HeightfieldOverlap<S_CAPSULE_P>(x, hf);
-}
-bool OverlapHeightfieldCapsule(const S_HEIGHTFIELD* hf, const S_CAPSULE_P::T* x) {
-    return HeightfieldOverlap<S_CAPSULE_P>(x, hf);
-}
-bool FindPenetrationCapsuleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE_P::T* x,
-                                       const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
-    return HeightfieldPenetration<S_CAPSULE_P>(pX, pH, x, hf, normal);
-}
-bool FindPenetrationHeightfieldCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                       const S_CAPSULE_P::T* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(HeightfieldPenetration<S_CAPSULE_P>(pX, pH, x, hf, normal), normal);
-}
-
-bool FindClosestPointsTriangleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE_P::T* x,
-                                          const S_HEIGHTFIELD* hf) {
-    return HeightfieldClosest<S_TRIANGLE_P>(pX, pH, x, hf);
-}
-bool FindClosestPointsHeightfieldTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                          const S_TRIANGLE_P::T* x) {
-    return HeightfieldClosest<S_TRIANGLE_P>(pX, pH, x, hf);
-}
-bool OverlapTriangleHeightfield(const S_TRIANGLE_P::T* x, const S_HEIGHTFIELD* hf) {
-    return HeightfieldOverlap<S_TRIANGLE_P>(x, hf);
-}
-bool OverlapHeightfieldTriangle(const S_HEIGHTFIELD* hf, const S_TRIANGLE_P::T* x) {
-    return HeightfieldOverlap<S_TRIANGLE_P>(x, hf);
-}
-bool FindPenetrationTriangleHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_TRIANGLE_P::T* x,
-                                        const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
-    return HeightfieldPenetration<S_TRIANGLE_P>(pX, pH, x, hf, normal);
-}
-bool FindPenetrationHeightfieldTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                        const S_TRIANGLE_P::T* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(HeightfieldPenetration<S_TRIANGLE_P>(pX, pH, x, hf, normal), normal);
-}
-
-bool FindClosestPointsHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_HULL_P::T* x,
-                                      const S_HEIGHTFIELD* hf) {
-    return HeightfieldClosest<S_HULL_P>(pX, pH, x, hf);
-}
-bool FindClosestPointsHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                      const S_HULL_P::T* x) {
-    return HeightfieldClosest<S_HULL_P>(pX, pH, x, hf);
-}
-bool OverlapHullHeightfield(const S_HULL_P::T* x, const S_HEIGHTFIELD* hf) {
-    return HeightfieldOverlap<S_HULL_P>(x, hf);
-}
-bool OverlapHeightfieldHull(const S_HEIGHTFIELD* hf, const S_HULL_P::T* x) {
-    return HeightfieldOverlap<S_HULL_P>(x, hf);
-}
-bool FindPenetrationHullHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_HULL_P::T* x,
-                                    const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
-    return HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal);
-}
-bool FindPenetrationHeightfieldHull(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                    const S_HULL_P::T* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(HeightfieldPenetration<S_HULL_P>(pX, pH, x, hf, normal), normal);
-}
-
-bool FindClosestPointsMeshHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_MESH_P::T* x,
-                                      const S_HEIGHTFIELD* hf) {
-    return HeightfieldClosest<S_MESH_P>(pX, pH, x, hf);
-}
-bool FindClosestPointsHeightfieldMesh(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                      const S_MESH_P::T* x) {
-    return HeightfieldClosest<S_MESH_P>(pX, pH, x, hf);
-}
-bool OverlapMeshHeightfield(const S_MESH_P::T* x, const S_HEIGHTFIELD* hf) {
-    return HeightfieldOverlap<S_MESH_P>(x, hf);
-}
-bool OverlapHeightfieldMesh(const S_HEIGHTFIELD* hf, const S_MESH_P::T* x) {
-    return HeightfieldOverlap<S_MESH_P>(x, hf);
-}
-bool FindPenetrationMeshHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_MESH_P::T* x,
-                                    const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
-    return HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal);
-}
-bool FindPenetrationHeightfieldMesh(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                    const S_MESH_P::T* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(HeightfieldPenetration<S_MESH_P>(pX, pH, x, hf, normal), normal);
-}
-
-bool FindClosestPointsSegmentHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT_P::T* x,
-                                         const S_HEIGHTFIELD* hf) {
-    return HeightfieldClosest<S_SEGMENT_P>(pX, pH, x, hf);
-}
-bool FindClosestPointsHeightfieldSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                         const S_SEGMENT_P::T* x) {
-    return HeightfieldClosest<S_SEGMENT_P>(pX, pH, x, hf);
-}
-bool OverlapSegmentHeightfield(const S_SEGMENT_P::T* x, const S_HEIGHTFIELD* hf) {
-    return HeightfieldOverlap<S_SEGMENT_P>(x, hf);
-}
-bool OverlapHeightfieldSegment(const S_HEIGHTFIELD* hf, const S_SEGMENT_P::T* x) {
-    return HeightfieldOverlap<S_SEGMENT_P>(x, hf);
-}
-bool FindPenetrationSegmentHeightfield(S_VECTOR4* pX, S_VECTOR4* pH, const S_SEGMENT_P::T* x,
-                                       const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {
-    return HeightfieldPenetration<S_SEGMENT_P>(pX, pH, x, hf, normal);
-}
-bool FindPenetrationHeightfieldSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,
-                                       const S_SEGMENT_P::T* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(HeightfieldPenetration<S_SEGMENT_P>(pX, pH, x, hf, normal), normal);
-}
+#undef QH_HEIGHTFIELD_PAIR_ENTRY_POINTS
 
 void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S_VECTOR4* d) {
     const S_VECTOR4& c = cap->centre;

@@ -188,136 +188,35 @@ bool PenetrationTriangle(S_VECTOR4* pT, S_VECTOR4* pS, const S_TRIANGLE* tri, co
 
 } // namespace
 
-bool OverlapBoxSphere(const S_ORIENTED_BOX* x, const S_SPHERE* sphere) {
-    return OverlapImpl(x, sphere);
-}
-bool OverlapSphereBox(const S_SPHERE* sphere, const S_ORIENTED_BOX* x) {
-    return OverlapImpl(x, sphere);
-}
-bool FindClosestPointsBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x,
-                                const S_SPHERE* sphere) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindClosestPointsSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
-                                const S_ORIENTED_BOX* x) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindPenetrationSphereBox(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_ORIENTED_BOX* x,
-                              S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationBoxSphere(pX, pS, x, sphere, normal), normal);
-}
+// Overlap and closest points of one kind against a sphere in both orders, and the sphere-first penetration
+// through the kind's own sphere penetration.
+#define QH_SPHERE_PAIR_ENTRY_POINTS(KIND, T)                                                                 \
+    bool Overlap##KIND##Sphere(const T* x, const S_SPHERE* sphere) {                                         \
+        return OverlapImpl(x, sphere);                                                                       \
+    }                                                                                                        \
+    bool OverlapSphere##KIND(const S_SPHERE* sphere, const T* x) {                                           \
+        return OverlapImpl(x, sphere);                                                                       \
+    }                                                                                                        \
+    bool FindClosestPoints##KIND##Sphere(S_VECTOR4* pX, S_VECTOR4* pS, const T* x, const S_SPHERE* sphere) { \
+        return ClosestImpl(pX, pS, x, sphere);                                                               \
+    }                                                                                                        \
+    bool FindClosestPointsSphere##KIND(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const T* x) {   \
+        return ClosestImpl(pX, pS, x, sphere);                                                               \
+    }                                                                                                        \
+    bool FindPenetrationSphere##KIND(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const T* x,       \
+                                     S_VECTOR4* normal) {                                                    \
+        return WithFlippedNormal(FindPenetration##KIND##Sphere(pX, pS, x, sphere, normal), normal);          \
+    }
 
-bool OverlapCylinderSphere(const S_CYLINDER* x, const S_SPHERE* sphere) {
-    return OverlapImpl(x, sphere);
-}
-bool OverlapSphereCylinder(const S_SPHERE* sphere, const S_CYLINDER* x) {
-    return OverlapImpl(x, sphere);
-}
-bool FindClosestPointsCylinderSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CYLINDER* x,
-                                     const S_SPHERE* sphere) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindClosestPointsSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
-                                     const S_CYLINDER* x) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindPenetrationSphereCylinder(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CYLINDER* x,
-                                   S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationCylinderSphere(pX, pS, x, sphere, normal), normal);
-}
+QH_SPHERE_PAIR_ENTRY_POINTS(Box, S_ORIENTED_BOX)
+QH_SPHERE_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER)
+QH_SPHERE_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE)
+QH_SPHERE_PAIR_ENTRY_POINTS(Triangle, S_TRIANGLE)
+QH_SPHERE_PAIR_ENTRY_POINTS(Hull, S_CONVEX_HULL)
+QH_SPHERE_PAIR_ENTRY_POINTS(Aabb, S_AABB)
+QH_SPHERE_PAIR_ENTRY_POINTS(Segment, S_SEGMENT)
 
-bool OverlapCapsuleSphere(const S_CAPSULE* x, const S_SPHERE* sphere) {
-    return OverlapImpl(x, sphere);
-}
-bool OverlapSphereCapsule(const S_SPHERE* sphere, const S_CAPSULE* x) {
-    return OverlapImpl(x, sphere);
-}
-bool FindClosestPointsCapsuleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CAPSULE* x,
-                                    const S_SPHERE* sphere) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindClosestPointsSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
-                                    const S_CAPSULE* x) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindPenetrationSphereCapsule(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CAPSULE* x,
-                                  S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationCapsuleSphere(pX, pS, x, sphere, normal), normal);
-}
-
-bool OverlapTriangleSphere(const S_TRIANGLE* x, const S_SPHERE* sphere) {
-    return OverlapImpl(x, sphere);
-}
-bool OverlapSphereTriangle(const S_SPHERE* sphere, const S_TRIANGLE* x) {
-    return OverlapImpl(x, sphere);
-}
-bool FindClosestPointsTriangleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_TRIANGLE* x,
-                                     const S_SPHERE* sphere) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindClosestPointsSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
-                                     const S_TRIANGLE* x) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindPenetrationSphereTriangle(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_TRIANGLE* x,
-                                   S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationTriangleSphere(pX, pS, x, sphere, normal), normal);
-}
-
-bool OverlapHullSphere(const S_CONVEX_HULL* x, const S_SPHERE* sphere) {
-    return OverlapImpl(x, sphere);
-}
-bool OverlapSphereHull(const S_SPHERE* sphere, const S_CONVEX_HULL* x) {
-    return OverlapImpl(x, sphere);
-}
-bool FindClosestPointsHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL* x,
-                                 const S_SPHERE* sphere) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindClosestPointsSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
-                                 const S_CONVEX_HULL* x) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindPenetrationSphereHull(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_CONVEX_HULL* x,
-                               S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationHullSphere(pX, pS, x, sphere, normal), normal);
-}
-
-bool OverlapAabbSphere(const S_AABB* x, const S_SPHERE* sphere) {
-    return OverlapImpl(x, sphere);
-}
-bool OverlapSphereAabb(const S_SPHERE* sphere, const S_AABB* x) {
-    return OverlapImpl(x, sphere);
-}
-bool FindClosestPointsAabbSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_AABB* x, const S_SPHERE* sphere) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindClosestPointsSphereAabb(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_AABB* x) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindPenetrationSphereAabb(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_AABB* x,
-                               S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationAabbSphere(pX, pS, x, sphere, normal), normal);
-}
-
-bool OverlapSegmentSphere(const S_SEGMENT* x, const S_SPHERE* sphere) {
-    return OverlapImpl(x, sphere);
-}
-bool OverlapSphereSegment(const S_SPHERE* sphere, const S_SEGMENT* x) {
-    return OverlapImpl(x, sphere);
-}
-bool FindClosestPointsSegmentSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_SEGMENT* x,
-                                    const S_SPHERE* sphere) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindClosestPointsSphereSegment(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere,
-                                    const S_SEGMENT* x) {
-    return ClosestImpl(pX, pS, x, sphere);
-}
-bool FindPenetrationSphereSegment(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const S_SEGMENT* x,
-                                  S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationSegmentSphere(pX, pS, x, sphere, normal), normal);
-}
+#undef QH_SPHERE_PAIR_ENTRY_POINTS
 
 bool FindPenetrationBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* s,
                               S_VECTOR4* n) {
