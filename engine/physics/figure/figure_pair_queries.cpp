@@ -615,95 +615,29 @@ bool OverlapCylinderSegment(const S_CYLINDER* a, const S_SEGMENT* b) {
 
 // ---- swapped forms ----
 
-bool FindClosestPointsCylinderBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b,
-                                  const S_ORIENTED_BOX* a) {
-    return FindClosestPointsBoxCylinder(pa, pb, a, b);
-}
-bool FindPenetrationCylinderBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_ORIENTED_BOX* a,
-                                S_VECTOR4* normal) {
-    return NegateNormalOnHit(FindPenetrationBoxCylinder(pa, pb, a, b, normal), normal);
-}
-bool OverlapCylinderBox(const S_CYLINDER* b, const S_ORIENTED_BOX* a) {
-    return OverlapBoxCylinder(a, b);
-}
+// The B-first entry points of a pair answered by the A-first ones: points exchanged, the normal turned round
+// on a hit.
+#define QH_MIRRORED_PAIR_ENTRY_POINTS(B, TB, A, TA)                                                          \
+    bool FindClosestPoints##B##A(S_VECTOR4* pb, S_VECTOR4* pa, const TB* b, const TA* a) {                   \
+        return FindClosestPoints##A##B(pa, pb, a, b);                                                        \
+    }                                                                                                        \
+    bool FindPenetration##B##A(S_VECTOR4* pb, S_VECTOR4* pa, const TB* b, const TA* a, S_VECTOR4* normal) {  \
+        return NegateNormalOnHit(FindPenetration##A##B(pa, pb, a, b, normal), normal);                       \
+    }                                                                                                        \
+    bool Overlap##B##A(const TB* b, const TA* a) {                                                           \
+        return Overlap##A##B(a, b);                                                                          \
+    }
 
-bool FindClosestPointsCapsuleBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a) {
-    return FindClosestPointsBoxCapsule(pa, pb, a, b);
-}
-bool FindPenetrationCapsuleBox(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_ORIENTED_BOX* a,
-                               S_VECTOR4* normal) {
-    return NegateNormalOnHit(FindPenetrationBoxCapsule(pa, pb, a, b, normal), normal);
-}
-bool OverlapCapsuleBox(const S_CAPSULE* b, const S_ORIENTED_BOX* a) {
-    return OverlapBoxCapsule(a, b);
-}
+QH_MIRRORED_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER, Box, S_ORIENTED_BOX)
+QH_MIRRORED_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE, Box, S_ORIENTED_BOX)
+QH_MIRRORED_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE, Cylinder, S_CYLINDER)
+QH_MIRRORED_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE, Triangle, S_TRIANGLE)
+QH_MIRRORED_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER, Triangle, S_TRIANGLE)
+QH_MIRRORED_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE, Aabb, S_AABB)
+QH_MIRRORED_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER, Aabb, S_AABB)
+QH_MIRRORED_PAIR_ENTRY_POINTS(Segment, S_SEGMENT, Cylinder, S_CYLINDER)
 
-bool FindClosestPointsCapsuleCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_CYLINDER* a) {
-    return FindClosestPointsCylinderCapsule(pa, pb, a, b);
-}
-bool FindPenetrationCapsuleCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_CYLINDER* a,
-                                    S_VECTOR4* normal) {
-    return NegateNormalOnHit(FindPenetrationCylinderCapsule(pa, pb, a, b, normal), normal);
-}
-bool OverlapCapsuleCylinder(const S_CAPSULE* b, const S_CYLINDER* a) {
-    return OverlapCylinderCapsule(a, b);
-}
-
-bool FindClosestPointsCapsuleTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_TRIANGLE* a) {
-    return FindClosestPointsTriangleCapsule(pa, pb, a, b);
-}
-bool FindPenetrationCapsuleTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_TRIANGLE* a,
-                                    S_VECTOR4* normal) {
-    return NegateNormalOnHit(FindPenetrationTriangleCapsule(pa, pb, a, b, normal), normal);
-}
-bool OverlapCapsuleTriangle(const S_CAPSULE* b, const S_TRIANGLE* a) {
-    return OverlapTriangleCapsule(a, b);
-}
-
-bool FindClosestPointsCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b,
-                                       const S_TRIANGLE* a) {
-    return FindClosestPointsTriangleCylinder(pa, pb, a, b);
-}
-bool FindPenetrationCylinderTriangle(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_TRIANGLE* a,
-                                     S_VECTOR4* normal) {
-    return NegateNormalOnHit(FindPenetrationTriangleCylinder(pa, pb, a, b, normal), normal);
-}
-bool OverlapCylinderTriangle(const S_CYLINDER* b, const S_TRIANGLE* a) {
-    return OverlapTriangleCylinder(a, b);
-}
-
-bool FindClosestPointsCapsuleAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_AABB* a) {
-    return FindClosestPointsAabbCapsule(pa, pb, a, b);
-}
-bool FindPenetrationCapsuleAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CAPSULE* b, const S_AABB* a,
-                                S_VECTOR4* normal) {
-    return NegateNormalOnHit(FindPenetrationAabbCapsule(pa, pb, a, b, normal), normal);
-}
-bool OverlapCapsuleAabb(const S_CAPSULE* b, const S_AABB* a) {
-    return OverlapAabbCapsule(a, b);
-}
-
-bool FindClosestPointsCylinderAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_AABB* a) {
-    return FindClosestPointsAabbCylinder(pa, pb, a, b);
-}
-bool FindPenetrationCylinderAabb(S_VECTOR4* pb, S_VECTOR4* pa, const S_CYLINDER* b, const S_AABB* a,
-                                 S_VECTOR4* normal) {
-    return NegateNormalOnHit(FindPenetrationAabbCylinder(pa, pb, a, b, normal), normal);
-}
-bool OverlapCylinderAabb(const S_CYLINDER* b, const S_AABB* a) {
-    return OverlapAabbCylinder(a, b);
-}
-
-bool FindClosestPointsSegmentCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_SEGMENT* b, const S_CYLINDER* a) {
-    return FindClosestPointsCylinderSegment(pa, pb, a, b);
-}
-bool FindPenetrationSegmentCylinder(S_VECTOR4* pb, S_VECTOR4* pa, const S_SEGMENT* b, const S_CYLINDER* a,
-                                    S_VECTOR4* normal) {
-    return NegateNormalOnHit(FindPenetrationCylinderSegment(pa, pb, a, b, normal), normal);
-}
-bool OverlapSegmentCylinder(const S_SEGMENT* b, const S_CYLINDER* a) {
-    return OverlapCylinderSegment(a, b);
-}
+#undef QH_MIRRORED_PAIR_ENTRY_POINTS
 
 // ---- segment variants ----
 
