@@ -15,29 +15,49 @@ namespace {
 
 const AllocationTag kQueueTag(kCollisionObjectTag);
 
-// Runs a consecutive share of the records.
-class CQueueTask final : public CTask {
+// One share of a task-share run.
+class CShareTask final : public CTask {
 public:
-    CQueueTask(u8* records, CollisionTestFunction* functions, u64 recordSize, u64 first, u64 count)
-        : m_records(records), m_functions(functions), m_recordSize(recordSize), m_first(first),
-          m_count(count) {}
-    void Run() override {
-        for (u64 i = m_first; i < m_first + m_count; ++i) {
-            if (m_functions[i] != nullptr) {
-                m_functions[i](m_records + i * m_recordSize);
-            }
-        }
-    }
+    CShareTask(const std::function<void(u64, u64)>* share, u64 first, u64 count)
+        : m_share(share), m_first(first), m_count(count) {}
+    void Run() override { (*m_share)(m_first, m_count); }
 
 private:
-    u8* m_records;
-    CollisionTestFunction* m_functions;
-    u64 m_recordSize;
+    const std::function<void(u64, u64)>* m_share;
     u64 m_first;
     u64 m_count;
 };
 
 } // namespace
+
+bool RunCollisionTaskShares(ITaskGroup* group, IMemoryAllocator* allocator, u64 count,
+                            const std::function<void(u64 first, u64 n)>& share) {
+    if (count == 0) {
+        return true;
+    }
+    const u64 k = count < kCollisionMaxTasks ? count : kCollisionMaxTasks;
+    auto* tasks =
+        static_cast<CShareTask*>(allocator->AllocateAligned(k * sizeof(CShareTask), 16, &kQueueTag));
+    if (tasks == nullptr) {
+        return false;
+    }
+    u64 first = 0;
+    for (u64 j = 0; j < k; ++j) {
+        const u64 n = count / k + (j < count % k ? 1 : 0);
+        new (&tasks[j]) CShareTask(&share, first, n);
+        first += n;
+    }
+    group->Begin(static_cast<u32>(k));
+    for (u64 j = 0; j < k; ++j) {
+        group->Submit(&tasks[j]);
+    }
+    group->WaitAll();
+    for (u64 j = 0; j < k; ++j) {
+        tasks[j].~CShareTask();
+    }
+    allocator->Free(tasks);
+    return true;
+}
 
 bool CCollisionTestQueue::Init(IMemoryAllocator* storageAllocator, IMemoryAllocator* taskAllocator) {
     m_storageAllocator = storageAllocator;
@@ -156,42 +176,19 @@ void CCollisionTestQueue::RunInTasks(ITaskGroup* group) {
         SpinLockReleaseBits(&m_lock, 1);
         return;
     }
-    const u64 k = count < kCollisionMaxTasks ? count : kCollisionMaxTasks;
-    const u64 share = (count + kCollisionMaxTasks - 1) / kCollisionMaxTasks;
-    IMemoryAllocator* allocator = m_taskAllocator != nullptr ? m_taskAllocator : m_storageAllocator;
-    auto* tasks =
-        static_cast<CQueueTask*>(allocator->AllocateAligned(k * sizeof(CQueueTask), 16, &kQueueTag));
-    if (tasks == nullptr || group == nullptr) {
-        // Consumers wait until every record has run, so a run that cannot fan out runs in order.
-        if (tasks != nullptr) {
-            allocator->Free(tasks);
-        }
-        for (u64 i = 0; i < count; ++i) {
+    auto runShare = [this](u64 first, u64 n) {
+        for (u64 i = first; i < first + n; ++i) {
             if (m_functions[i] != nullptr) {
                 m_functions[i](m_records + i * m_recordSize);
             }
         }
-        m_executedCount.store(count, std::memory_order_release);
-        SpinLockReleaseBits(&m_lock, 1);
-        return;
-    }
-    u64 first = 0;
-    for (u64 j = 0; j < k; ++j) {
-        const u64 left = count - first;
-        const u64 n = left < share ? left : share;
-        new (&tasks[j]) CQueueTask(m_records, m_functions, m_recordSize, first, n);
-        first += n;
-    }
-    group->Begin(static_cast<u32>(k));
-    for (u64 j = 0; j < k; ++j) {
-        group->Submit(&tasks[j]);
-    }
-    group->WaitAll();
-    for (u64 j = 0; j < k; ++j) {
-        tasks[j].~CQueueTask();
+    };
+    IMemoryAllocator* allocator = m_taskAllocator != nullptr ? m_taskAllocator : m_storageAllocator;
+    // Consumers wait until every record has run, so a run that cannot fan out runs in order.
+    if (group == nullptr || !RunCollisionTaskShares(group, allocator, count, runShare)) {
+        runShare(0, count);
     }
     m_executedCount.store(count, std::memory_order_release);
-    allocator->Free(tasks);
     SpinLockReleaseBits(&m_lock, 1);
 }
 

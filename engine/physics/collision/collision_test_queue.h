@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "engine/core/allocator.h"
 #include "engine/core/thread.h"
@@ -20,6 +21,12 @@ struct S_COLLISION_TEST_PUSH {
 };
 
 inline constexpr u32 kCollisionMaxTasks = 12;
+
+// Splits [0, count) into min(count, kCollisionMaxTasks) consecutive shares (count / k each, one more for the
+// first count % k), runs share(first, n) for each as a task of the group and waits for them all. The task
+// records come from `allocator` (tag 17); false, with nothing run, when they cannot be had.
+bool RunCollisionTaskShares(ITaskGroup* group, IMemoryAllocator* allocator, u64 count,
+                            const std::function<void(u64 first, u64 n)>& share);
 
 // Fields, each an m_-prefixed member: count, executedCount, readIndex, recordSize, capacity, threadCount (the
 // processor count once initialised), functions, records, storageAllocator, taskAllocator, lock.

@@ -102,55 +102,26 @@ private:
     const S_COLLISION_HANDLER_ENTRY* m_row = nullptr;
 };
 
-// Runs a consecutive share of a list through a function, with the task's own handler copies of a row.
-template <typename TFn> class CRangeTask final : public CTask {
-public:
-    CRangeTask(u64 first, u64 count, TFn* fn, const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>* row)
-        : m_first(first), m_count(count), m_fn(fn), m_row(row) {}
-    void Run() override {
-        CTaskHandlers handlers(*m_row);
-        ICollisionPairHandler* const* table = handlers.Handlers();
-        for (u64 i = m_first; i < m_first + m_count; ++i) {
-            (*m_fn)(i, table);
-        }
-    }
-
-private:
-    u64 m_first;
-    u64 m_count;
-    TFn* m_fn;
-    const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>* m_row;
-};
-
-// Splits `count` items over min(count, 12) tasks: count / k each and one more for the first count % k.
+// Runs fn(i, handlers) for every i below count in task shares, each task with its own handler copies of a
+// row; false when the tasks cannot be had.
 template <typename TFn>
 bool RunInTaskShares(ITaskGroup* group, IMemoryAllocator* allocator, u64 count,
                      const S_COLLISION_ARRAY<S_COLLISION_HANDLER_ENTRY>* row, TFn fn) {
-    if (count == 0) {
-        return true;
-    }
-    const u64 k = count < kCollisionMaxTasks ? count : kCollisionMaxTasks;
-    using Task = CRangeTask<TFn>;
-    auto* tasks = static_cast<Task*>(allocator->AllocateAligned(k * sizeof(Task), 16, &kWorldTag));
-    if (tasks == nullptr) {
-        return false;
-    }
-    u64 first = 0;
-    for (u64 j = 0; j < k; ++j) {
-        const u64 n = count / k + (j < count % k ? 1 : 0);
-        new (&tasks[j]) Task(first, n, &fn, row);
-        first += n;
-    }
-    group->Begin(static_cast<u32>(k));
-    for (u64 j = 0; j < k; ++j) {
-        group->Submit(&tasks[j]);
-    }
-    group->WaitAll();
-    for (u64 j = 0; j < k; ++j) {
-        tasks[j].~Task();
-    }
-    allocator->Free(tasks);
-    return true;
+    return RunCollisionTaskShares(group, allocator, count, [&](u64 first, u64 n) {
+        CTaskHandlers handlers(*row);
+        ICollisionPairHandler* const* table = handlers.Handlers();
+        for (u64 i = first; i < first + n; ++i) {
+            fn(i, table);
+        }
+    });
+}
+
+// Whether a queued result found something: the group filter looks only at those.
+bool ResultHit(const S_CE_BNP_OUTPUT& output) {
+    return output.hit != 0;
+}
+bool ResultHit(const S_COLLISION_MANIFOLD& output) {
+    return output.hasContact != 0;
 }
 
 } // namespace
@@ -918,13 +889,15 @@ void CCollisionWorld::ResetQueueRead(u32 index) {
     Queue(index).ResetRead();
 }
 
-bool CCollisionWorld::TakeNextPairResult(S_CE_BNP_INPUT** input, S_CE_BNP_OUTPUT** output) {
+template <typename TRecord, typename TOutput>
+bool CCollisionWorld::TakeNextFilteredResult(CCollisionTestQueue& queue, S_CE_BNP_INPUT** input,
+                                             TOutput** output) {
     for (;;) {
-        auto* record = static_cast<S_COLLISION_PAIR_RECORD*>(m_pairTests.TakeNext());
+        auto* record = static_cast<TRecord*>(queue.TakeNext());
         if (record == nullptr) {
             return false;
         }
-        if (m_groups->GetListCount() != 0 && record->output.hit != 0 &&
+        if (m_groups->GetListCount() != 0 && ResultHit(record->output) &&
             m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
             continue;
         }
@@ -934,20 +907,12 @@ bool CCollisionWorld::TakeNextPairResult(S_CE_BNP_INPUT** input, S_CE_BNP_OUTPUT
     }
 }
 
+bool CCollisionWorld::TakeNextPairResult(S_CE_BNP_INPUT** input, S_CE_BNP_OUTPUT** output) {
+    return TakeNextFilteredResult<S_COLLISION_PAIR_RECORD>(m_pairTests, input, output);
+}
+
 bool CCollisionWorld::TakeNextManifoldResult(S_CE_BNP_INPUT** input, S_COLLISION_MANIFOLD** output) {
-    for (;;) {
-        auto* record = static_cast<S_COLLISION_MANIFOLD_RECORD*>(m_manifoldTests.TakeNext());
-        if (record == nullptr) {
-            return false;
-        }
-        if (m_groups->GetListCount() != 0 && record->output.hasContact != 0 &&
-            m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
-            continue;
-        }
-        *input = &record->input;
-        *output = &record->output;
-        return true;
-    }
+    return TakeNextFilteredResult<S_COLLISION_MANIFOLD_RECORD>(m_manifoldTests, input, output);
 }
 
 // ---- group lists ----

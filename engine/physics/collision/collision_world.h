@@ -201,6 +201,9 @@ public:
     void CollectMoverContacts(CKinematicMover* mover, u8 flag);
 
 private:
+    // Takes queued records until one the group lists let through (only results that hit are filtered).
+    template <typename TRecord, typename TOutput>
+    bool TakeNextFilteredResult(CCollisionTestQueue& queue, S_CE_BNP_INPUT** input, TOutput** output);
     CCollisionWorld() = default;
     ~CCollisionWorld() override;
 
