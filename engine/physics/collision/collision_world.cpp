@@ -740,7 +740,6 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
         YieldThread();
     }
     m_groups->BeginGroupFrame();
-    const bool anyList = m_groups->GetListCount() != 0;
     bool result = true;
     if (parallel != 0 && group != nullptr) {
         const u64 count = m_pairTests.GetCount();
@@ -754,15 +753,7 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
             return false;
         }
         u64 n = 0;
-        while (void* raw = m_pairTests.TakeNext()) {
-            auto* record = static_cast<S_COLLISION_PAIR_RECORD*>(raw);
-            if (record->output.hit == 0) {
-                continue;
-            }
-            if (anyList &&
-                m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
-                continue;
-            }
+        while (auto* record = TakeNextPassing<S_COLLISION_PAIR_RECORD>(m_pairTests, true)) {
             RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, false,
                     true);
             gathered[n++] = record;
@@ -779,27 +770,12 @@ bool CCollisionWorld::Dispatch(u8 parallel, ITaskGroup* group) {
             m_ownerAllocator->Free(gathered);
         }
     } else {
-        while (void* raw = m_pairTests.TakeNext()) {
-            auto* record = static_cast<S_COLLISION_PAIR_RECORD*>(raw);
-            if (record->output.hit == 0) {
-                continue;
-            }
-            if (anyList &&
-                m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
-                continue;
-            }
+        while (auto* record = TakeNextPassing<S_COLLISION_PAIR_RECORD>(m_pairTests, true)) {
             RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, true,
                     true);
         }
     }
-    while (void* raw = m_manifoldTests.TakeNext()) {
-        auto* record = static_cast<S_COLLISION_MANIFOLD_RECORD*>(raw);
-        if (record->output.hasContact == 0) {
-            continue;
-        }
-        if (anyList && m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
-            continue;
-        }
+    while (auto* record = TakeNextPassing<S_COLLISION_MANIFOLD_RECORD>(m_manifoldTests, true)) {
         RunRow1(record->input.objectA, record->input.objectB, &record->input, &record->output, true, true);
     }
     m_groups->EndGroupFrame();
@@ -889,30 +865,42 @@ void CCollisionWorld::ResetQueueRead(u32 index) {
     Queue(index).ResetRead();
 }
 
-template <typename TRecord, typename TOutput>
-bool CCollisionWorld::TakeNextFilteredResult(CCollisionTestQueue& queue, S_CE_BNP_INPUT** input,
-                                             TOutput** output) {
-    for (;;) {
-        auto* record = static_cast<TRecord*>(queue.TakeNext());
-        if (record == nullptr) {
-            return false;
+template <typename TRecord>
+TRecord* CCollisionWorld::TakeNextPassing(CCollisionTestQueue& queue, bool hitsOnly) {
+    while (auto* record = static_cast<TRecord*>(queue.TakeNext())) {
+        if (!ResultHit(record->output)) {
+            if (hitsOnly) {
+                continue;
+            }
+            return record;
         }
-        if (m_groups->GetListCount() != 0 && ResultHit(record->output) &&
+        if (m_groups->GetListCount() != 0 &&
             m_groups->GroupFilter(record->input.objectA, record->input.objectB, &record->output)) {
             continue;
         }
-        *input = &record->input;
-        *output = &record->output;
-        return true;
+        return record;
     }
+    return nullptr;
 }
 
 bool CCollisionWorld::TakeNextPairResult(S_CE_BNP_INPUT** input, S_CE_BNP_OUTPUT** output) {
-    return TakeNextFilteredResult<S_COLLISION_PAIR_RECORD>(m_pairTests, input, output);
+    auto* record = TakeNextPassing<S_COLLISION_PAIR_RECORD>(m_pairTests, false);
+    if (record == nullptr) {
+        return false;
+    }
+    *input = &record->input;
+    *output = &record->output;
+    return true;
 }
 
 bool CCollisionWorld::TakeNextManifoldResult(S_CE_BNP_INPUT** input, S_COLLISION_MANIFOLD** output) {
-    return TakeNextFilteredResult<S_COLLISION_MANIFOLD_RECORD>(m_manifoldTests, input, output);
+    auto* record = TakeNextPassing<S_COLLISION_MANIFOLD_RECORD>(m_manifoldTests, false);
+    if (record == nullptr) {
+        return false;
+    }
+    *input = &record->input;
+    *output = &record->output;
+    return true;
 }
 
 // ---- group lists ----

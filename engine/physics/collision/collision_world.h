@@ -201,9 +201,9 @@ public:
     void CollectMoverContacts(CKinematicMover* mover, u8 flag);
 
 private:
-    // Takes queued records until one the group lists let through (only results that hit are filtered).
-    template <typename TRecord, typename TOutput>
-    bool TakeNextFilteredResult(CCollisionTestQueue& queue, S_CE_BNP_INPUT** input, TOutput** output);
+    // The next queued record the group lists let through (only results that hit are filtered); with
+    // hitsOnly, results that found nothing are skipped too. Null at the end of the queue.
+    template <typename TRecord> TRecord* TakeNextPassing(CCollisionTestQueue& queue, bool hitsOnly);
     CCollisionWorld() = default;
     ~CCollisionWorld() override;
 
