@@ -1,4 +1,5 @@
-// Pairs per second of the box-box, capsule-capsule and sphere-mesh pair tests.
+// Pairs per second of the box-box, capsule-capsule and sphere-mesh pair tests, and of the box-box and
+// capsule-capsule contact generators.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -60,14 +61,50 @@ void BM_BoxBoxOverlap(benchmark::State& state) {
 }
 BENCHMARK(BM_BoxBoxOverlap);
 
-void BM_CapsuleCapsulePenetration(benchmark::State& state) {
-    std::mt19937 rng(11);
+std::vector<qhgl::S_CAPSULE> RandomCapsules(std::mt19937* rng) {
     std::uniform_real_distribution<float> pos(-1.0f, 1.0f);
     std::vector<qhgl::S_CAPSULE> caps(kPairs * 2);
     for (auto& c : caps) {
-        c = qhgl::S_CAPSULE{V4(pos(rng), pos(rng), pos(rng)),
-                            qhgl::fig::Normalize3(V4(pos(rng), pos(rng), pos(rng))), 0.8f, 0.4f};
+        c = qhgl::S_CAPSULE{V4(pos(*rng), pos(*rng), pos(*rng)),
+                            qhgl::fig::Normalize3(V4(pos(*rng), pos(*rng), pos(*rng))), 0.8f, 0.4f};
     }
+    return caps;
+}
+
+void BM_BoxBoxContacts(benchmark::State& state) {
+    std::mt19937 rng(7);
+    const auto boxes = RandomBoxes(&rng);
+    int i = 0;
+    for (auto _ : state) {
+        qhgl::S_COLLISION_CONTACT_SET set{};
+        benchmark::DoNotOptimize(qhgl::GenerateContactPointsBoxBox(&set, &boxes[2 * i], &boxes[2 * i + 1]));
+        benchmark::DoNotOptimize(set);
+        i = (i + 1) % kPairs;
+    }
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BoxBoxContacts);
+
+void BM_CapsuleCapsuleContacts(benchmark::State& state) {
+    std::mt19937 rng(11);
+    const auto caps = RandomCapsules(&rng);
+    int i = 0;
+    for (auto _ : state) {
+        qhgl::S_COLLISION_CONTACT_SET set{};
+        benchmark::DoNotOptimize(
+            qhgl::GenerateContactPointsCapsuleCapsule(&set, &caps[2 * i], &caps[2 * i + 1]));
+        benchmark::DoNotOptimize(set);
+        i = (i + 1) % kPairs;
+    }
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CapsuleCapsuleContacts);
+
+void BM_CapsuleCapsulePenetration(benchmark::State& state) {
+    std::mt19937 rng(11);
+    const auto caps = RandomCapsules(&rng);
     int i = 0;
     for (auto _ : state) {
         S_VECTOR4 a, b, n;

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "engine/physics/figure/closest_point_kernels.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
 
@@ -49,15 +50,17 @@ ContactFeatureId SetClass(ContactFeatureId word, std::uint64_t cls) {
     return (word & ~0xFFull) | cls;
 }
 
-template <class T, class FeatureFn>
+// The feature word of a capsule or cylinder at p for direction d: a whole side edge (class edge, second
+// index 1) when the support toward d is one, otherwise the end cap or disc on p's side.
+template <class T>
 void AxisFigureFeature(ContactFeatureId* word, const T* fig, const S_VECTOR4* p, const S_VECTOR4* d,
-                       std::uint64_t endClass, FeatureFn fn) {
-    S_SUPPORT_FEATURE f{};
-    fn(fig, &f, d);
-    if (f.count == 1) {
+                       std::uint64_t endClass) {
+    float g, m;
+    S_VECTOR4 side;
+    if (!IsSideEdgeDirection(*fig, *d, &g, &side, &m)) {
         const std::uint64_t end = Vector3Dot(Vector4Subtract(*p, fig->centre), fig->axis) > 0.0f ? 1 : 0;
         *word = endClass | (end << 8);
-    } else if (f.count == 2) {
+    } else {
         std::uint64_t w = SetClass(*word, E_CONTACT_FEATURE_EDGE);
         w &= ~(kBits8To21 | kBits22To36);
         w |= 1ull << 22;
@@ -163,18 +166,12 @@ void FindBoxContactFeature(ContactFeatureId* word, const S_ORIENTED_BOX* box, co
 
 void FindCapsuleContactFeature(ContactFeatureId* word, const S_CAPSULE* cap, const S_VECTOR4* p,
                                const S_VECTOR4* d) {
-    AxisFigureFeature(word, cap, p, d, E_CONTACT_FEATURE_VERTEX,
-                      [](const S_CAPSULE* c, S_SUPPORT_FEATURE* f, const S_VECTOR4* dir) {
-                          GetCapsuleSupportFeature(c, f, dir);
-                      });
+    AxisFigureFeature(word, cap, p, d, E_CONTACT_FEATURE_VERTEX);
 }
 
 void FindCylinderContactFeature(ContactFeatureId* word, const S_CYLINDER* cyl, const S_VECTOR4* p,
                                 const S_VECTOR4* d) {
-    AxisFigureFeature(word, cyl, p, d, E_CONTACT_FEATURE_END_DISC,
-                      [](const S_CYLINDER* c, S_SUPPORT_FEATURE* f, const S_VECTOR4* dir) {
-                          GetCylinderSupportFeature(c, f, dir);
-                      });
+    AxisFigureFeature(word, cyl, p, d, E_CONTACT_FEATURE_END_DISC);
 }
 
 void SetContactFeatureVertexZero(ContactFeatureId* word) {

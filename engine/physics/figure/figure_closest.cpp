@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/physics/figure/closest_point_kernels.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
 
@@ -11,30 +12,21 @@ namespace qhgl {
 using namespace fig;
 
 float CalcSegmentParameter(const S_SEGMENT* seg, const S_VECTOR4* p) {
-    const S_VECTOR4 e = Vector4Subtract(seg->end, seg->start);
-    const float len = Vector3Length(e);
-    const S_VECTOR4 u = Vector4Scale(e, 1.0f / len);
-    return Vector3Dot(u, Vector4Subtract(*p, seg->start)) / len;
+    return SegmentParameter(*seg, *p);
 }
 
 S_VECTOR4* LerpSegmentClamped(const S_SEGMENT* seg, S_VECTOR4* out, float t) {
-    if (t < 0.0f || std::isnan(t)) {
-        *out = seg->start;
-    } else if (t > 1.0f) {
-        *out = seg->end;
-    } else {
-        *out = Vector4Add(Vector4Scale(seg->start, 1.0f - t), Vector4Scale(seg->end, t));
-    }
+    *out = fig::LerpSegmentClamped(*seg, t);
     return out;
 }
 
 S_VECTOR4* CalcClosestPointOnSegment(const S_SEGMENT* seg, S_VECTOR4* out, const S_VECTOR4* p) {
-    return LerpSegmentClamped(seg, out, CalcSegmentParameter(seg, p));
+    *out = ClosestPointOnSegment(*seg, *p);
+    return out;
 }
 
 S_VECTOR4* CalcClosestPointOnRay(const S_RAY* ray, S_VECTOR4* out, const S_VECTOR4* p) {
-    const float c = Vector3Dot(Vector4Subtract(*p, ray->origin), ray->direction);
-    *out = c > 0.0f ? Madd(ray->origin, ray->direction, c) : ray->origin;
+    *out = ClosestPointOnRay(ray->origin, ray->direction, *p);
     return out;
 }
 
@@ -325,14 +317,9 @@ S_SUPPORT_FEATURE* GetSphereSupportFeature(const S_SPHERE* sphere, S_SUPPORT_FEA
 
 namespace {
 template <class T> bool FindSideEdge(const T* f, S_SUPPORT_FEATURE* out, const S_VECTOR4* d, float* axisDot) {
-    const float g = Vector3Dot(*d, f->axis);
-    *axisDot = g;
-    const S_VECTOR4 w = Vector3Cross(Vector3Cross(f->axis, *d), f->axis);
-    const float m = Vector3Length(w);
-    if (m <= kParallel) {
-        return false;
-    }
-    if (std::fabs(g) >= 0.034899f * f->radius / (2.0f * f->halfLength)) {
+    S_VECTOR4 w;
+    float m;
+    if (!IsSideEdgeDirection(*f, *d, axisDot, &w, &m)) {
         return false;
     }
     out->count = 2;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/physics/figure/closest_point_kernels.h"
 #include "engine/physics/figure/figure_math.h"
 
 namespace qhgl {
@@ -10,13 +11,6 @@ namespace qhgl {
 using namespace fig;
 
 namespace {
-
-template <class T> S_SEGMENT AxisSegmentOf(const T* f) {
-    S_SEGMENT s;
-    s.start = WithW(Madd(f->centre, f->axis, -f->halfLength), 0.0f);
-    s.end = WithW(Madd(f->centre, f->axis, f->halfLength), 0.0f);
-    return s;
-}
 
 float ColumnScale(const S_MATRIX* m) {
     return std::sqrt(m->r[0].x * m->r[0].x + m->r[1].x * m->r[1].x + m->r[2].x * m->r[2].x);
@@ -60,12 +54,12 @@ template <class T> T* MakeAxisFigure(T* out, const S_SEGMENT* seg, float radius)
 } // namespace
 
 int GetAxisSegment(const S_CAPSULE* fig, S_SEGMENT* out) {
-    *out = AxisSegmentOf(fig);
+    *out = AxisSegmentOf(*fig);
     return 0;
 }
 
 int GetAxisSegment(const S_CYLINDER* fig, S_SEGMENT* out) {
-    *out = AxisSegmentOf(fig);
+    *out = AxisSegmentOf(*fig);
     return 0;
 }
 
@@ -119,7 +113,7 @@ S_VECTOR4* GetCylinderSupport(const S_CYLINDER* cyl, S_VECTOR4* out, const S_VEC
 }
 
 S_VECTOR4* GetCapsuleSupport(const S_CAPSULE* cap, S_VECTOR4* out, const S_VECTOR4* d) {
-    S_SEGMENT s = AxisSegmentOf(cap);
+    S_SEGMENT s = AxisSegmentOf(*cap);
     const S_VECTOR4 e = Vector3Dot(Vector4Subtract(s.end, s.start), *d) > 0.0f
                             ? Madd(cap->centre, cap->axis, cap->halfLength)
                             : Madd(cap->centre, cap->axis, -cap->halfLength);
@@ -445,7 +439,7 @@ bool IsPointInCapsule(const S_CAPSULE* cap, const S_VECTOR4* p) {
     if (IsPointInCylinder(&asCyl, p)) {
         return true;
     }
-    const S_SEGMENT s = AxisSegmentOf(cap);
+    const S_SEGMENT s = AxisSegmentOf(*cap);
     const float r2 = cap->radius * cap->radius;
     return Vector3LengthSquared(Vector4Subtract(*p, s.start)) <= r2 ||
            Vector3LengthSquared(Vector4Subtract(*p, s.end)) <= r2;

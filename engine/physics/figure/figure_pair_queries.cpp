@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/physics/figure/closest_point_kernels.h"
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_math.h"
@@ -274,9 +275,9 @@ bool BoxCylinderCore(S_VECTOR4* pBox, S_VECTOR4* pCyl, const S_ORIENTED_BOX* box
 
 bool CapsuleCapsuleCore(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const S_CAPSULE* b,
                         S_VECTOR4* normal) {
-    const S_SEGMENT A = AxisOf(a), B = AxisOf(b);
+    const S_SEGMENT A = AxisSegmentOf(*a), B = AxisSegmentOf(*b);
     S_VECTOR4 x, y;
-    FindClosestPointsSegmentSegment(&x, &y, &A, &B, nullptr);
+    ClosestPointsSegmentSegment(&x, &y, A, B, nullptr);
     const S_VECTOR4 diff = Vector4Subtract(x, y);
     S_VECTOR4 d = diff;
     if (IsSmall3(d, kParallel)) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/physics/figure/closest_point_kernels.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
 
@@ -399,67 +400,15 @@ bool RayHitsAllPlanes(const S_PLANE* planes, const S_RAY* ray) {
 // ---- nearest points to a ray ----
 
 void FindClosestPointsRayRay(float* sOut, float* tOut, const S_RAY* a, const S_RAY* b) {
-    const S_VECTOR4 n = Vector3Cross(a->direction, b->direction);
-    const S_VECTOR4 ob = Vector4Subtract(b->origin, a->origin);
-    float s, t;
-    if (std::fabs(n.x) <= kCoincident && std::fabs(n.y) <= kCoincident && std::fabs(n.z) <= kCoincident) {
-        s = Vector3Dot(ob, a->direction);
-        t = 0.0f;
-        if (Vector3Dot(a->direction, b->direction) > 0.0f) {
-            if (s < 0.0f) {
-                t = -s;
-                s = 0.0f;
-            }
-        } else if (s < 0.0f) {
-            s = 0.0f;
-        }
-        *sOut = s;
-        *tOut = t;
-        return;
-    }
-    const float nn = Vector3LengthSquared(n);
-    s = Vector3Dot(Vector3Cross(ob, b->direction), n) / nn;
-    t = Vector3Dot(Vector3Cross(ob, a->direction), n) / nn;
-    if (!(s >= 0.0f && t >= 0.0f)) {
-        S_VECTOR4 c;
-        if (s < 0.0f && t > s) {
-            s = 0.0f;
-            CalcClosestPointOnRay(b, &c, &a->origin);
-            t = Vector3Length(Vector4Subtract(c, b->origin));
-        } else {
-            t = 0.0f;
-            CalcClosestPointOnRay(a, &c, &b->origin);
-            s = Vector3Length(Vector4Subtract(c, a->origin));
-        }
-    }
-    *sOut = s;
-    *tOut = t;
+    ClosestParametersRayRay(sOut, tOut, *a, *b);
 }
 
 void FindClosestPointsSegmentRay(float* sOut, float* tOut, const S_SEGMENT* seg, const S_RAY* ray) {
-    const S_VECTOR4 e = Vector4Subtract(seg->end, seg->start);
-    const float len = Vector3Length(e);
-    S_RAY segRay{seg->start, WithW(Vector4Scale(e, 1.0f / len), 0.0f)};
-    float s, t;
-    FindClosestPointsRayRay(&s, &t, &segRay, ray);
-    s = s / len;
-    S_VECTOR4 c;
-    if (!(s < 0.0f || s > 0.0f)) {
-        CalcClosestPointOnRay(ray, &c, &seg->start);
-        t = Vector3Length(Vector4Subtract(c, ray->origin));
-    } else if (s > 1.0f) {
-        s = 1.0f;
-        CalcClosestPointOnRay(ray, &c, &seg->end);
-        t = Vector3Length(Vector4Subtract(c, ray->origin));
-    }
-    *sOut = s;
-    *tOut = t;
+    ClosestParametersSegmentRay(sOut, tOut, *seg, *ray);
 }
 
 void FindClosestPointOfSegmentToRay(S_VECTOR4* point, float* t, const S_SEGMENT* seg, const S_RAY* ray) {
-    float s;
-    FindClosestPointsSegmentRay(&s, t, seg, ray);
-    *point = WithW(Madd(seg->start, Vector4Subtract(seg->end, seg->start), s), 1.0f);
+    *point = ClosestPointOfSegmentToRay(t, *seg, *ray);
 }
 
 bool FindClosestPointOfPlaneToRay(S_VECTOR4* point, float* distance, const S_PLANE* plane, const S_RAY* ray) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/physics/figure/closest_point_kernels.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
@@ -19,41 +20,7 @@ bool ArePointsWithin(const S_VECTOR4* a, const S_VECTOR4* b, float tolerance) {
 
 bool FindClosestPointsSegmentSegment(S_VECTOR4* p, S_VECTOR4* q, const S_SEGMENT* s1, const S_SEGMENT* s2,
                                      S_VECTOR4* normal) {
-    const S_VECTOR4 e2 = Vector4Subtract(s2->end, s2->start);
-    const float len = Vector3Length(e2);
-    const S_VECTOR4 d2 = WithW(Vector4Scale(e2, 1.0f / len), 0.0f);
-    const S_RAY ray{s2->start, d2};
-    S_VECTOR4 onFirst;
-    float m;
-    FindClosestPointOfSegmentToRay(&onFirst, &m, s1, &ray);
-    S_VECTOR4 a, b;
-    if (m == 0.0f) {
-        b = s2->start;
-        a = onFirst;
-    } else if (m > len) {
-        b = s2->end;
-        CalcClosestPointOnSegment(s1, &a, &s2->end);
-    } else {
-        b = Madd(s2->start, d2, m);
-        a = onFirst;
-    }
-    a.w = 1.0f;
-    b.w = 1.0f;
-    *p = a;
-    *q = b;
-    const float t = len * kParallel;
-    if (std::fabs(a.x - b.x) > t || std::fabs(a.y - b.y) > t || std::fabs(a.z - b.z) > t) {
-        return true;
-    }
-    if (normal != nullptr) {
-        const S_VECTOR4 n = Vector3Cross(Vector4Subtract(s1->end, s1->start), d2);
-        if (n.x > -t && n.x < t && n.y > -t && n.y < t && n.z > -t && n.z < t) {
-            *normal = MakePerpendicularVector(d2);
-        } else {
-            *normal = Normalize3(n);
-        }
-    }
-    return false;
+    return ClosestPointsSegmentSegment(p, q, *s1, *s2, normal);
 }
 
 bool OverlapSegmentSegment(const S_SEGMENT* s1, const S_SEGMENT* s2) {
