@@ -4,6 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
@@ -19,13 +24,148 @@ float Half(const S_ORIENTED_BOX* b, int i) {
     return b->halfExtents[i];
 }
 
+} // namespace
+
+#if defined(__SSE2__)
+
+// The 15 axes four lanes at a time: every lane runs the scalar form's operations in the scalar form's order
+// (IEEE products, sums, square roots and quotients round the same in a lane as alone), so the answers are
+// the same bits.
+namespace {
+
+__m128 Splat(__m128 v, int lane) {
+    switch (lane) {
+    case 0:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    default:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    }
+}
+// (v1, v2, v0) and (v2, v0, v1): lane j gets v[(j + 1) % 3] and v[(j + 2) % 3].
+__m128 RotateOne(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+}
+__m128 RotateTwo(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2));
+}
+__m128 Abs(__m128 v) {
+    return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+}
+// (x * vx + y * vy) + z * vz with x, y, z taken from p's lanes: Vector3Dot(p, column) in every lane.
+__m128 DotColumns(__m128 p, __m128 vx, __m128 vy, __m128 vz) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(p, 0), vx), _mm_mul_ps(Splat(p, 1), vy)),
+                      _mm_mul_ps(Splat(p, 2), vz));
+}
+// Lanes 0-2 of v all at least 0 (a NaN fails).
+bool AllNonNegative3(__m128 v) {
+    return (_mm_movemask_ps(_mm_cmpge_ps(v, _mm_setzero_ps())) & 7) == 7;
+}
+// Three floats into lanes 0-2 (lane 3 zero), reading nothing past them.
+__m128 Load3(const float* p) {
+    return _mm_set_ps(0.0f, p[2], p[1], p[0]);
+}
+void Store3(float* out, __m128 v) {
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    out[0] = lanes[0];
+    out[1] = lanes[1];
+    out[2] = lanes[2];
+}
+
+} // namespace
+
+bool TestBoxSeparatingAxes(S_BOX_SEPARATION* sep, const S_VECTOR4* tv) {
+    const S_ORIENTED_BOX* A = sep->boxA;
+    const S_ORIENTED_BOX* B = sep->boxB;
+    const __m128 T = _mm_loadu_ps(&tv->x);
+    // The axes as columns: ax = (A0.x, A1.x, A2.x, 0) and so on.
+    __m128 ax = _mm_loadu_ps(&A->axis[0].x), ay = _mm_loadu_ps(&A->axis[1].x),
+           az = _mm_loadu_ps(&A->axis[2].x), aw = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(ax, ay, az, aw);
+    __m128 bx = _mm_loadu_ps(&B->axis[0].x), by = _mm_loadu_ps(&B->axis[1].x),
+           bz = _mm_loadu_ps(&B->axis[2].x), bw = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(bx, by, bz, bw);
+    // row[i] lane j = col[j] lane i = r[i][j] = A axis i . B axis j.
+    __m128 row[3], absRow[3], absCol[3];
+    for (int i = 0; i < 3; ++i) {
+        row[i] = DotColumns(_mm_loadu_ps(&A->axis[i].x), bx, by, bz);
+        absRow[i] = Abs(row[i]);
+        absCol[i] = Abs(DotColumns(_mm_loadu_ps(&B->axis[i].x), ax, ay, az));
+        Store3(sep->r[i], row[i]);
+        Store3(sep->absR[i], absRow[i]);
+    }
+    const __m128 tA = DotColumns(T, ax, ay, az);
+    const __m128 tB = DotColumns(T, bx, by, bz);
+    const __m128 hA = _mm_loadu_ps(&A->halfExtents.x), hB = _mm_loadu_ps(&B->halfExtents.x);
+    sep->tInA = V4(0, 0, 0, 0);
+    Store3(&sep->tInA.x, tA);
+    // Face axes of A (lane i) and of B (lane j).
+    const __m128 faceA = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(hA, _mm_mul_ps(Splat(hB, 0), absCol[0])),
+                                                          _mm_mul_ps(Splat(hB, 1), absCol[1])),
+                                               _mm_mul_ps(Splat(hB, 2), absCol[2])),
+                                    Abs(tA));
+    const __m128 faceB = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(hB, _mm_mul_ps(Splat(hA, 0), absRow[0])),
+                                                          _mm_mul_ps(Splat(hA, 1), absRow[1])),
+                                               _mm_mul_ps(Splat(hA, 2), absRow[2])),
+                                    Abs(tB));
+    Store3(&sep->separation[0], faceA);
+    Store3(&sep->separation[3], faceB);
+    bool separated = !AllNonNegative3(faceA) || !AllNonNegative3(faceB);
+    // Edge axes A i x B j (lane j); k, l the other axes of A, m, n those of B.
+    const __m128 tolerance = _mm_set1_ps(kCoincident);
+    const __m128 hBm = RotateOne(hB), hBn = RotateTwo(hB);
+    for (int i = 0; i < 3; ++i) {
+        const int k = (i + 1) % 3, l = (i + 2) % 3;
+        const __m128 proj = _mm_sub_ps(_mm_mul_ps(Splat(tA, l), row[k]), _mm_mul_ps(Splat(tA, k), row[l]));
+        const __m128 rA =
+            _mm_add_ps(_mm_mul_ps(Splat(hA, k), absRow[l]), _mm_mul_ps(Splat(hA, l), absRow[k]));
+        const __m128 rB =
+            _mm_add_ps(_mm_mul_ps(hBm, RotateTwo(absRow[i])), _mm_mul_ps(hBn, RotateOne(absRow[i])));
+        __m128 edge = _mm_sub_ps(_mm_add_ps(rA, rB), Abs(proj));
+        // An axis from nearly parallel edges is left out.
+        const __m128 parallel =
+            _mm_or_ps(_mm_cmple_ps(absRow[k], tolerance), _mm_cmple_ps(absRow[l], tolerance));
+        edge = _mm_or_ps(_mm_and_ps(parallel, _mm_set1_ps(kFltMax)), _mm_andnot_ps(parallel, edge));
+        Store3(&sep->separation[6 + 3 * i], edge);
+        separated = separated || !AllNonNegative3(edge);
+    }
+    return !separated;
+}
+
+std::uint64_t SelectMinimumPenetrationAxis(S_BOX_SEPARATION* sep) {
+    // Edge separations over the length of their unnormalised axis (lane j of row i), with a small bias
+    // toward the face axes; axes left out keep kFltMax.
+    for (int i = 0; i < 3; ++i) {
+        const int k = (i + 1) % 3, l = (i + 2) % 3;
+        const __m128 rk = Load3(sep->r[k]), rl = Load3(sep->r[l]);
+        float* edges = &sep->separation[6 + 3 * i];
+        const __m128 s = Load3(edges);
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(rk, rk), _mm_mul_ps(rl, rl)));
+        const __m128 scaled = _mm_mul_ps(_mm_div_ps(s, length), _mm_set1_ps(1.0005f));
+        const __m128 leftOut = _mm_cmpeq_ps(s, _mm_set1_ps(kFltMax));
+        Store3(edges, _mm_or_ps(_mm_and_ps(leftOut, s), _mm_andnot_ps(leftOut, scaled)));
+    }
+    std::uint64_t best = 0;
+    for (int a = 1; a < 15; ++a) {
+        if (sep->separation[a] < sep->separation[best]) {
+            best = static_cast<std::uint64_t>(a);
+        }
+    }
+    sep->selectedAxis = best;
+    return best;
+}
+
+#else
+
+namespace {
 void EdgeIndices(int i, int j, int* k, int* l, int* m, int* n) {
     *k = (i + 1) % 3;
     *l = (i + 2) % 3;
     *m = (j + 1) % 3;
     *n = (j + 2) % 3;
 }
-
 } // namespace
 
 bool TestBoxSeparatingAxes(S_BOX_SEPARATION* sep, const S_VECTOR4* tv) {
@@ -99,6 +239,8 @@ std::uint64_t SelectMinimumPenetrationAxis(S_BOX_SEPARATION* sep) {
     sep->selectedAxis = best;
     return best;
 }
+
+#endif
 
 bool OverlapOrientedBoxes(const S_ORIENTED_BOX* a, const S_ORIENTED_BOX* b) {
     S_BOX_SEPARATION sep{};
