@@ -1,17 +1,16 @@
 // Collision data files, mesh, hull and heightfield data: loading, building, and refusal of damaged input.
 #include "engine/physics/collision/collision_object_set.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine_heap.h"
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/physics/collision/collision_test_support.h"
 #include "engine/physics/collision/hull_builder.h"
 #include "testing/collision/collision_file_writer.h"
+#include "testing/core/test_allocator.h"
 
 namespace qhgl {
 namespace {
@@ -124,7 +123,7 @@ TEST_F(CollisionDataTest, DamagedFilesAreRefused) {
     const u32 hugeBlock = 1u << 30;
     const s32 tiny = 8;
     const s8 many = 127;
-    const auto hullFile = qhgl::testing::WriteCollisionBlockFile(2, CubeHullImage());
+    const auto hullFile = qhgl::test::WriteCollisionBlockFile(2, CubeHullImage());
     using E = E_COLLISION_FILE_ERROR;
     struct S_DAMAGE {
         std::vector<u8> bytes;
@@ -176,34 +175,21 @@ TEST_F(CollisionDataTest, DamagedFilesAreRefused) {
     EXPECT_EQ(GetLastCollisionFileError(), E::kShortFile);
 }
 
-// Engine heap underneath; remembers the largest block asked for.
-class CLargestRequestAllocator final : public IMemoryAllocator {
-public:
-    void* Allocate(u64 size, const AllocationTag* tag) override { return AllocateAligned(size, 16, tag); }
-    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
-        m_largest = std::max(m_largest, size);
-        return CEngineHeap::Get().AllocateAligned(size, alignment, tag);
-    }
-    void Free(void* block) override { CEngineHeap::Get().Free(block); }
-    u64 GetBlockSize(const void* block) override { return CEngineHeap::Get().GetBlockSize(block); }
-
-    u64 m_largest = 0;
-};
-
 TEST_F(CollisionDataTest, StreamedSizeFieldIsReadBeforeItIsAllocated) {
     // The manager reads files through its second allocator.
-    CLargestRequestAllocator recorder;
+    test::CTestAllocator recorder;
     m_manager->Release();
     m_manager = CreateCollisionObjectManager(nullptr, 4, nullptr, 512, false, &recorder);
     ASSERT_NE(m_manager, nullptr);
     // A header alone whose size field promises 2 GB: refused as short without a block that size.
-    auto header = qhgl::testing::WriteCollisionPrimitiveFile({BoxRecord()});
+    auto header = qhgl::test::WriteCollisionPrimitiveFile({BoxRecord()});
     header.resize(kCollisionFileHeaderSize);
     const s32 promised = 0x7FFFFFF0;
     std::memcpy(header.data() + 12, &promised, 4);
+    const std::uint64_t before = recorder.TotalRequests();
     EXPECT_EQ(Read(header, header.size()), nullptr);
     EXPECT_EQ(GetLastCollisionFileError(), E_COLLISION_FILE_ERROR::kShortFile);
-    EXPECT_LT(recorder.m_largest, u64{1} << 20);
+    EXPECT_EQ(recorder.TotalRequests(), before);
     m_manager->Release();
     m_manager = nullptr;
 }

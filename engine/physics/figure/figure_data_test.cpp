@@ -16,6 +16,7 @@
 #include "engine/physics/figure/hull_mesh_figure.h"
 #include "engine/physics/figure/hull_queries.h"
 #include "engine/physics/figure/mesh_data.h"
+#include "testing/core/test_allocator.h"
 #include "testing/figure/figure_image_writer.h"
 
 namespace qhgl {
@@ -635,20 +636,6 @@ TEST(PlacedFigures, OctantNumbers) {
 namespace qhgl {
 namespace {
 
-// Engine heap underneath; remembers the largest block asked for.
-class CLargestRequestAllocator final : public IMemoryAllocator {
-public:
-    void* Allocate(u64 size, const AllocationTag* tag) override { return AllocateAligned(size, 16, tag); }
-    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
-        m_largest = std::max(m_largest, size);
-        return Heap()->AllocateAligned(size, alignment, tag);
-    }
-    void Free(void* block) override { Heap()->Free(block); }
-    u64 GetBlockSize(const void* block) override { return Heap()->GetBlockSize(block); }
-
-    u64 m_largest = 0;
-};
-
 TEST(FigureImageFuzzFindings, StreamHeaderPromisingGigabytesAllocatesNothingLarge) {
     // Each image cut to its header, whose size field promises about 2.8 GB; the stream then ends.
     constexpr std::uint32_t kPromised = 0xA8000000u;
@@ -657,14 +644,14 @@ TEST(FigureImageFuzzFindings, StreamHeaderPromisingGigabytesAllocatesNothingLarg
     Put<std::uint32_t>(&mesh, 0x0C, kPromised);
     // The largest grid whose image size still fits the size field: 23169 x 23169 cells.
     auto field =
-        testing::WriteHeightfieldImage(1, 1, 1.0f, 0.0f, 1.0f, std::vector<testing::S_HEIGHTFIELD_SAMPLE>(4));
+        test::WriteHeightfieldImage(1, 1, 1.0f, 0.0f, 1.0f, std::vector<test::S_HEIGHTFIELD_SAMPLE>(4));
     field.resize(sizeof(S_HEIGHTFIELD_HEADER));
     Put<std::uint16_t>(&field, 0x10, 23169);
     Put<std::uint16_t>(&field, 0x12, 23169);
     Put<std::uint32_t>(&field, 0x0C, 32u + 4u * 23170u * 23170u);
     for (std::size_t extra : {std::size_t{0}, std::size_t{7}}) {
         SCOPED_TRACE(extra);
-        CLargestRequestAllocator allocator;
+        test::CTestAllocator allocator;
         std::vector<std::uint8_t> meshBytes = mesh, fieldBytes = field;
         meshBytes.resize(mesh.size() + extra, 0);
         fieldBytes.resize(field.size() + extra, 0);
@@ -675,7 +662,8 @@ TEST(FigureImageFuzzFindings, StreamHeaderPromisingGigabytesAllocatesNothingLarg
         EXPECT_EQ(GetLastFigureDataError(), E_FIGURE_DATA_ERROR::kShortImage);
         EXPECT_EQ(LoadHeightfieldData(&fieldStream, &allocator), nullptr);
         EXPECT_EQ(GetLastFigureDataError(), E_FIGURE_DATA_ERROR::kShortImage);
-        EXPECT_EQ(allocator.m_largest, 0u);
+        // Nothing is allocated for an image that never arrives.
+        EXPECT_EQ(allocator.TotalRequests(), 0u);
     }
 }
 
@@ -707,8 +695,8 @@ TEST(FigureImageFuzzFindings, HeightfieldCellSizeAndHeightsAreChecked) {
     };
     for (const S_CASE& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.cellSize << " " << c.minHeight << " " << c.maxHeight);
-        const auto img = testing::WriteHeightfieldImage(1, 1, c.cellSize, c.minHeight, c.maxHeight,
-                                                        std::vector<testing::S_HEIGHTFIELD_SAMPLE>(4));
+        const auto img = test::WriteHeightfieldImage(1, 1, c.cellSize, c.minHeight, c.maxHeight,
+                                                     std::vector<test::S_HEIGHTFIELD_SAMPLE>(4));
         CHeightfieldData* d = CreateHeightfieldData(img.data(), img.size(), Heap());
         EXPECT_EQ(d != nullptr, c.reason == E::kNone);
         EXPECT_EQ(GetLastFigureDataError(), c.reason);

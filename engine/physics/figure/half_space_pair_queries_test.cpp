@@ -23,9 +23,9 @@ const S_PLANE kGround{V4(0, 1, 0, 0)};
 CConvexHullData* CubeHull() {
     static CConvexHullData* data = [] {
         std::vector<S_VECTOR4> v;
-        std::vector<testing::S_WRITER_TRIANGLE> f;
-        testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-        const auto img = testing::WriteConvexHullImage(v, f);
+        std::vector<test::S_WRITER_TRIANGLE> f;
+        test::MakeBoxGeometry(1, 1, 1, &v, &f);
+        const auto img = test::WriteConvexHullImage(v, f);
         return CreateConvexHullData(img.data(), img.size(), &CEngineHeap::Get());
     }();
     return data;
@@ -34,9 +34,9 @@ CConvexHullData* CubeHull() {
 CTriangleMeshData* CubeMesh() {
     static CTriangleMeshData* data = [] {
         std::vector<S_VECTOR4> v;
-        std::vector<testing::S_WRITER_TRIANGLE> f;
-        testing::MakeBoxGeometry(1, 1, 1, &v, &f);
-        const auto img = testing::WriteTriangleMeshImage(v, f);
+        std::vector<test::S_WRITER_TRIANGLE> f;
+        test::MakeBoxGeometry(1, 1, 1, &v, &f);
+        const auto img = test::WriteTriangleMeshImage(v, f);
         return CreateTriangleMeshData(img.data(), img.size(), &CEngineHeap::Get(), false);
     }();
     return data;
