@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/figure/figure_pair_scenes.h"
 #include "engine/core/engine_heap.h"
 #include "engine/physics/figure/box_pair_queries.h"
 #include "engine/physics/figure/figure_math.h"
@@ -18,21 +19,10 @@
 namespace {
 
 using qhgl::S_VECTOR4;
+using qhgl::bench::kPairs;
+using qhgl::bench::RandomBoxes;
+using qhgl::bench::RandomCapsules;
 using qhgl::fig::V4;
-
-constexpr int kPairs = 256;
-
-std::vector<qhgl::S_ORIENTED_BOX> RandomBoxes(std::mt19937* rng) {
-    std::uniform_real_distribution<float> pos(-1.5f, 1.5f), ang(-1.0f, 1.0f);
-    std::vector<qhgl::S_ORIENTED_BOX> boxes(kPairs * 2);
-    for (auto& b : boxes) {
-        const S_VECTOR4 c = V4(pos(*rng), pos(*rng), pos(*rng)), h = V4(0.5f, 0.7f, 0.9f);
-        qhgl::S_QUATERNION q = V4(ang(*rng), ang(*rng), ang(*rng), 1.0f);
-        qhgl::QuaternionNormalize(&q, &q);
-        qhgl::MakeOrientedBoxFromQuaternion(&b, &c, &q, &h);
-    }
-    return boxes;
-}
 
 void BM_BoxBoxPenetration(benchmark::State& state) {
     std::mt19937 rng(7);
@@ -60,16 +50,6 @@ void BM_BoxBoxOverlap(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BoxBoxOverlap);
-
-std::vector<qhgl::S_CAPSULE> RandomCapsules(std::mt19937* rng) {
-    std::uniform_real_distribution<float> pos(-1.0f, 1.0f);
-    std::vector<qhgl::S_CAPSULE> caps(kPairs * 2);
-    for (auto& c : caps) {
-        c = qhgl::S_CAPSULE{V4(pos(*rng), pos(*rng), pos(*rng)),
-                            qhgl::fig::Normalize3(V4(pos(*rng), pos(*rng), pos(*rng))), 0.8f, 0.4f};
-    }
-    return caps;
-}
 
 void BM_BoxBoxContacts(benchmark::State& state) {
     std::mt19937 rng(7);

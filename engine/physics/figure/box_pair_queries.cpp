@@ -147,10 +147,13 @@ std::uint64_t SelectMinimumPenetrationAxis(S_BOX_SEPARATION* sep) {
         const __m128 leftOut = _mm_cmpeq_ps(s, _mm_set1_ps(kFltMax));
         Store3(edges, _mm_or_ps(_mm_and_ps(leftOut, s), _mm_andnot_ps(leftOut, scaled)));
     }
+    // The first smallest; the running minimum stays in a register rather than being reloaded by index.
     std::uint64_t best = 0;
+    float bestSeparation = sep->separation[0];
     for (int a = 1; a < 15; ++a) {
-        if (sep->separation[a] < sep->separation[best]) {
+        if (sep->separation[a] < bestSeparation) {
             best = static_cast<std::uint64_t>(a);
+            bestSeparation = sep->separation[a];
         }
     }
     sep->selectedAxis = best;
