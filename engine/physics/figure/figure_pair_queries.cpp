@@ -9,6 +9,7 @@
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
+#include "engine/physics/figure/pair_entry_points.h"
 #include "engine/physics/figure/portal_solver.h"
 #include "engine/physics/figure/ray_primitives.h"
 #include "engine/physics/figure/segment_pair_queries.h"
@@ -616,29 +617,14 @@ bool OverlapCylinderSegment(const S_CYLINDER* a, const S_SEGMENT* b) {
 
 // ---- swapped forms ----
 
-// The B-first entry points of a pair answered by the A-first ones: points exchanged, the normal turned round
-// on a hit.
-#define QH_MIRRORED_PAIR_ENTRY_POINTS(B, TB, A, TA)                                                          \
-    bool FindClosestPoints##B##A(S_VECTOR4* pb, S_VECTOR4* pa, const TB* b, const TA* a) {                   \
-        return FindClosestPoints##A##B(pa, pb, a, b);                                                        \
-    }                                                                                                        \
-    bool FindPenetration##B##A(S_VECTOR4* pb, S_VECTOR4* pa, const TB* b, const TA* a, S_VECTOR4* normal) {  \
-        return NegateNormalOnHit(FindPenetration##A##B(pa, pb, a, b, normal), normal);                       \
-    }                                                                                                        \
-    bool Overlap##B##A(const TB* b, const TA* a) {                                                           \
-        return Overlap##A##B(a, b);                                                                          \
-    }
-
-QH_MIRRORED_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER, Box, S_ORIENTED_BOX)
-QH_MIRRORED_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE, Box, S_ORIENTED_BOX)
-QH_MIRRORED_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE, Cylinder, S_CYLINDER)
-QH_MIRRORED_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE, Triangle, S_TRIANGLE)
-QH_MIRRORED_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER, Triangle, S_TRIANGLE)
-QH_MIRRORED_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE, Aabb, S_AABB)
-QH_MIRRORED_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER, Aabb, S_AABB)
-QH_MIRRORED_PAIR_ENTRY_POINTS(Segment, S_SEGMENT, Cylinder, S_CYLINDER)
-
-#undef QH_MIRRORED_PAIR_ENTRY_POINTS
+QH_PAIR_ENTRY_POINTS_MIRRORED(Cylinder, S_CYLINDER, Box, S_ORIENTED_BOX, NegateNormalOnHit)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Capsule, S_CAPSULE, Box, S_ORIENTED_BOX, NegateNormalOnHit)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Capsule, S_CAPSULE, Cylinder, S_CYLINDER, NegateNormalOnHit)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Capsule, S_CAPSULE, Triangle, S_TRIANGLE, NegateNormalOnHit)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Cylinder, S_CYLINDER, Triangle, S_TRIANGLE, NegateNormalOnHit)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Capsule, S_CAPSULE, Aabb, S_AABB, NegateNormalOnHit)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Cylinder, S_CYLINDER, Aabb, S_AABB, NegateNormalOnHit)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Segment, S_SEGMENT, Cylinder, S_CYLINDER, NegateNormalOnHit)
 
 // ---- segment variants ----
 

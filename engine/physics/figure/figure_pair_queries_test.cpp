@@ -13,6 +13,7 @@
 #include "engine/physics/figure/figure_math.h"
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/figure_pair_queries.h"
+#include "engine/physics/figure/figure_test_support.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
 #include "engine/physics/figure/hull_pair_queries.h"
 #include "engine/physics/figure/sphere_pair_queries.h"
@@ -34,16 +35,7 @@ struct S_ANY {
     S_CONVEX_HULL hull{};
 };
 
-CConvexHullData* CubeHullData() {
-    static CConvexHullData* data = [] {
-        std::vector<S_VECTOR4> v;
-        std::vector<test::S_WRITER_TRIANGLE> f;
-        test::MakeBoxGeometry(1, 1, 1, &v, &f);
-        const auto img = test::WriteConvexHullImage(v, f);
-        return CreateConvexHullData(img.data(), img.size(), &CEngineHeap::Get());
-    }();
-    return data;
-}
+using test::CubeHullData;
 
 S_ANY Place(float x, float angle = 0.0f) {
     S_ANY a;

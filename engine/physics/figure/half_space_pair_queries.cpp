@@ -3,6 +3,7 @@
 
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
+#include "engine/physics/figure/pair_entry_points.h"
 
 namespace qhgl {
 
@@ -87,41 +88,14 @@ template <class T> bool Overlap(const T* fig, const S_PLANE* plane) {
 
 } // namespace
 
-// The six entry points of one kind against a half-space, both argument orders.
-#define QH_HALF_SPACE_PAIR_ENTRY_POINTS(KIND, T)                                                             \
-    bool FindClosestPoints##KIND##HalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const T* fig,                \
-                                            const S_PLANE* plane) {                                          \
-        return Closest(pFig, pPlane, fig, plane);                                                            \
-    }                                                                                                        \
-    bool FindPenetration##KIND##HalfSpace(S_VECTOR4* pFig, S_VECTOR4* pPlane, const T* fig,                  \
-                                          const S_PLANE* plane, S_VECTOR4* normal) {                         \
-        return Penetration(pFig, pPlane, fig, plane, normal);                                                \
-    }                                                                                                        \
-    bool Overlap##KIND##HalfSpace(const T* fig, const S_PLANE* plane) {                                      \
-        return Overlap(fig, plane);                                                                          \
-    }                                                                                                        \
-    bool FindClosestPointsHalfSpace##KIND(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,          \
-                                          const T* fig) {                                                    \
-        return Closest(pFig, pPlane, fig, plane);                                                            \
-    }                                                                                                        \
-    bool FindPenetrationHalfSpace##KIND(S_VECTOR4* pPlane, S_VECTOR4* pFig, const S_PLANE* plane,            \
-                                        const T* fig, S_VECTOR4* normal) {                                   \
-        return WithFlippedNormal(Penetration(pFig, pPlane, fig, plane, normal), normal);                     \
-    }                                                                                                        \
-    bool OverlapHalfSpace##KIND(const S_PLANE* plane, const T* fig) {                                        \
-        return Overlap(fig, plane);                                                                          \
-    }
-
-QH_HALF_SPACE_PAIR_ENTRY_POINTS(Box, S_ORIENTED_BOX)
-QH_HALF_SPACE_PAIR_ENTRY_POINTS(Sphere, S_SPHERE)
-QH_HALF_SPACE_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER)
-QH_HALF_SPACE_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE)
-QH_HALF_SPACE_PAIR_ENTRY_POINTS(Triangle, S_TRIANGLE)
-QH_HALF_SPACE_PAIR_ENTRY_POINTS(Hull, S_CONVEX_HULL)
-QH_HALF_SPACE_PAIR_ENTRY_POINTS(Mesh, S_TRIANGLE_MESH)
-QH_HALF_SPACE_PAIR_ENTRY_POINTS(Aabb, S_AABB)
-QH_HALF_SPACE_PAIR_ENTRY_POINTS(Segment, S_SEGMENT)
-
-#undef QH_HALF_SPACE_PAIR_ENTRY_POINTS
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Box, S_ORIENTED_BOX, HalfSpace, S_PLANE, Closest, Overlap, Penetration)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Sphere, S_SPHERE, HalfSpace, S_PLANE, Closest, Overlap, Penetration)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Cylinder, S_CYLINDER, HalfSpace, S_PLANE, Closest, Overlap, Penetration)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Capsule, S_CAPSULE, HalfSpace, S_PLANE, Closest, Overlap, Penetration)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Triangle, S_TRIANGLE, HalfSpace, S_PLANE, Closest, Overlap, Penetration)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Hull, S_CONVEX_HULL, HalfSpace, S_PLANE, Closest, Overlap, Penetration)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Mesh, S_TRIANGLE_MESH, HalfSpace, S_PLANE, Closest, Overlap, Penetration)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Aabb, S_AABB, HalfSpace, S_PLANE, Closest, Overlap, Penetration)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Segment, S_SEGMENT, HalfSpace, S_PLANE, Closest, Overlap, Penetration)
 
 } // namespace qhgl

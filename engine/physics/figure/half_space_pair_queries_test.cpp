@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_heap.h"
 #include "engine/physics/figure/figure_ops.h"
+#include "engine/physics/figure/figure_test_support.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
-#include "engine/physics/figure/mesh_data.h"
-#include "testing/figure/figure_image_writer.h"
 
 namespace qhgl {
 namespace {
@@ -19,28 +17,6 @@ using fig::V4;
 
 // The ground plane y = 0; the solid side is below it.
 const S_PLANE kGround{V4(0, 1, 0, 0)};
-
-CConvexHullData* CubeHull() {
-    static CConvexHullData* data = [] {
-        std::vector<S_VECTOR4> v;
-        std::vector<test::S_WRITER_TRIANGLE> f;
-        test::MakeBoxGeometry(1, 1, 1, &v, &f);
-        const auto img = test::WriteConvexHullImage(v, f);
-        return CreateConvexHullData(img.data(), img.size(), &CEngineHeap::Get());
-    }();
-    return data;
-}
-
-CTriangleMeshData* CubeMesh() {
-    static CTriangleMeshData* data = [] {
-        std::vector<S_VECTOR4> v;
-        std::vector<test::S_WRITER_TRIANGLE> f;
-        test::MakeBoxGeometry(1, 1, 1, &v, &f);
-        const auto img = test::WriteTriangleMeshImage(v, f);
-        return CreateTriangleMeshData(img.data(), img.size(), &CEngineHeap::Get(), false);
-    }();
-    return data;
-}
 
 // What one order of one kind answered.
 struct S_ANSWER {
@@ -144,7 +120,7 @@ S_CONVEX_HULL MakeHull(float lift) {
     h.placement = MatrixIdentity();
     h.placement.r[3] = V4(kAt.x, lift + 1.0f, kAt.z, 1);
     h.scale = 1.0f;
-    h.data = CubeHull();
+    h.data = test::CubeHullData();
     ComputeHullBounds(h.data, &h.localBounds);
     return h;
 }
@@ -153,7 +129,7 @@ S_TRIANGLE_MESH MakeMesh(float lift) {
     m.placement = MatrixIdentity();
     m.placement.r[3] = V4(kAt.x, lift + 1.0f, kAt.z, 1);
     m.scale = 1.0f;
-    m.data = CubeMesh();
+    m.data = test::CubeMeshData();
     return m;
 }
 S_AABB MakeAabb(float lift) {
@@ -170,8 +146,8 @@ S_SEGMENT MakeSegment(float lift) {
     }
 
 TEST(HalfSpacePairs, EveryKindInBothOrders) {
-    ASSERT_NE(CubeHull(), nullptr);
-    ASSERT_NE(CubeMesh(), nullptr);
+    ASSERT_NE(test::CubeHullData(), nullptr);
+    ASSERT_NE(test::CubeMeshData(), nullptr);
     CheckKind("box", KIND(Box), &MakeBox);
     CheckKind("sphere", KIND(Sphere), &MakeSphere);
     CheckKind("cylinder", KIND(Cylinder), &MakeCylinder);

@@ -13,6 +13,7 @@
 #include "engine/physics/figure/hull_pair_queries.h"
 #include "engine/physics/figure/hull_queries.h"
 #include "engine/physics/figure/mesh_pair_queries.h"
+#include "engine/physics/figure/pair_entry_points.h"
 #include "engine/physics/figure/segment_pair_queries.h"
 #include "engine/physics/figure/sphere_pair_queries.h"
 #include "engine/physics/figure/triangle_pair_queries.h"
@@ -389,42 +390,29 @@ bool HeightfieldPenetration(S_VECTOR4* pX, S_VECTOR4* pH, const typename P::T* x
 
 } // namespace
 
-// The six entry points of one kind against heightfields, both argument orders; P is the kind's policy.
-#define QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(KIND, P)                                                            \
-    bool FindClosestPoints##KIND##Heightfield(S_VECTOR4* pX, S_VECTOR4* pH, const P::T* x,                   \
-                                              const S_HEIGHTFIELD* hf) {                                     \
-        return HeightfieldClosest<P>(pX, pH, x, hf);                                                         \
-    }                                                                                                        \
-    bool FindClosestPointsHeightfield##KIND(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,           \
-                                            const P::T* x) {                                                 \
-        return HeightfieldClosest<P>(pX, pH, x, hf);                                                         \
-    }                                                                                                        \
-    bool Overlap##KIND##Heightfield(const P::T* x, const S_HEIGHTFIELD* hf) {                                \
-        return HeightfieldOverlap<P>(x, hf);                                                                 \
-    }                                                                                                        \
-    bool OverlapHeightfield##KIND(const S_HEIGHTFIELD* hf, const P::T* x) {                                  \
-        return HeightfieldOverlap<P>(x, hf);                                                                 \
-    }                                                                                                        \
-    bool FindPenetration##KIND##Heightfield(S_VECTOR4* pX, S_VECTOR4* pH, const P::T* x,                     \
-                                            const S_HEIGHTFIELD* hf, S_VECTOR4* normal) {                    \
-        return HeightfieldPenetration<P>(pX, pH, x, hf, normal);                                             \
-    }                                                                                                        \
-    bool FindPenetrationHeightfield##KIND(S_VECTOR4* pH, S_VECTOR4* pX, const S_HEIGHTFIELD* hf,             \
-                                          const P::T* x, S_VECTOR4* normal) {                                \
-        return WithFlippedNormal(HeightfieldPenetration<P>(pX, pH, x, hf, normal), normal);                  \
-    }
-
-QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Aabb, S_AABB_P)
-QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Box, S_BOX_P)
-QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Sphere, S_SPHERE_P)
-QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER_P)
-QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE_P)
-QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Triangle, S_TRIANGLE_P)
-QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Hull, S_HULL_P)
-QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Mesh, S_MESH_P)
-QH_HEIGHTFIELD_PAIR_ENTRY_POINTS(Segment, S_SEGMENT_P)
-
-#undef QH_HEIGHTFIELD_PAIR_ENTRY_POINTS
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Aabb, S_AABB_P::T, Heightfield, S_HEIGHTFIELD, HeightfieldClosest<S_AABB_P>,
+                                 HeightfieldOverlap<S_AABB_P>, HeightfieldPenetration<S_AABB_P>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Box, S_BOX_P::T, Heightfield, S_HEIGHTFIELD, HeightfieldClosest<S_BOX_P>,
+                                 HeightfieldOverlap<S_BOX_P>, HeightfieldPenetration<S_BOX_P>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Sphere, S_SPHERE_P::T, Heightfield, S_HEIGHTFIELD,
+                                 HeightfieldClosest<S_SPHERE_P>, HeightfieldOverlap<S_SPHERE_P>,
+                                 HeightfieldPenetration<S_SPHERE_P>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Cylinder, S_CYLINDER_P::T, Heightfield, S_HEIGHTFIELD,
+                                 HeightfieldClosest<S_CYLINDER_P>, HeightfieldOverlap<S_CYLINDER_P>,
+                                 HeightfieldPenetration<S_CYLINDER_P>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Capsule, S_CAPSULE_P::T, Heightfield, S_HEIGHTFIELD,
+                                 HeightfieldClosest<S_CAPSULE_P>, HeightfieldOverlap<S_CAPSULE_P>,
+                                 HeightfieldPenetration<S_CAPSULE_P>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Triangle, S_TRIANGLE_P::T, Heightfield, S_HEIGHTFIELD,
+                                 HeightfieldClosest<S_TRIANGLE_P>, HeightfieldOverlap<S_TRIANGLE_P>,
+                                 HeightfieldPenetration<S_TRIANGLE_P>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Hull, S_HULL_P::T, Heightfield, S_HEIGHTFIELD, HeightfieldClosest<S_HULL_P>,
+                                 HeightfieldOverlap<S_HULL_P>, HeightfieldPenetration<S_HULL_P>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Mesh, S_MESH_P::T, Heightfield, S_HEIGHTFIELD, HeightfieldClosest<S_MESH_P>,
+                                 HeightfieldOverlap<S_MESH_P>, HeightfieldPenetration<S_MESH_P>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Segment, S_SEGMENT_P::T, Heightfield, S_HEIGHTFIELD,
+                                 HeightfieldClosest<S_SEGMENT_P>, HeightfieldOverlap<S_SEGMENT_P>,
+                                 HeightfieldPenetration<S_SEGMENT_P>)
 
 void GetCapsuleSupportPoints(const S_CAPSULE* cap, S_SUPPORT_FEATURE* f, const S_VECTOR4* d) {
     const S_VECTOR4& c = cap->centre;

@@ -6,6 +6,7 @@
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/hull_mesh_figure.h"
 #include "engine/physics/figure/hull_support_mapping.h"
+#include "engine/physics/figure/pair_entry_points.h"
 #include "engine/physics/figure/portal_solver.h"
 #include "engine/physics/figure/segment_pair_queries.h"
 
@@ -267,76 +268,12 @@ bool FindPenetrationCapsuleHull(S_VECTOR4* pX, S_VECTOR4* pH, const S_CAPSULE* x
 
 // ---- swapped entries ----
 
-bool FindClosestPointsHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
-                              const S_ORIENTED_BOX* x) {
-    return FindClosestPointsBoxHull(pX, pH, x, hull);
-}
-bool FindPenetrationHullBox(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x,
-                            S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationBoxHull(pX, pH, x, hull, normal), normal);
-}
-bool OverlapHullBox(const S_CONVEX_HULL* hull, const S_ORIENTED_BOX* x) {
-    return OverlapBoxHull(x, hull);
-}
-
-bool FindClosestPointsHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
-                                   const S_CYLINDER* x) {
-    return FindClosestPointsCylinderHull(pX, pH, x, hull);
-}
-bool FindPenetrationHullCylinder(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CYLINDER* x,
-                                 S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationCylinderHull(pX, pH, x, hull, normal), normal);
-}
-bool OverlapHullCylinder(const S_CONVEX_HULL* hull, const S_CYLINDER* x) {
-    return OverlapCylinderHull(x, hull);
-}
-
-bool FindClosestPointsHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
-                                  const S_CAPSULE* x) {
-    return FindClosestPointsCapsuleHull(pX, pH, x, hull);
-}
-bool FindPenetrationHullCapsule(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_CAPSULE* x,
-                                S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationCapsuleHull(pX, pH, x, hull, normal), normal);
-}
-bool OverlapHullCapsule(const S_CONVEX_HULL* hull, const S_CAPSULE* x) {
-    return OverlapCapsuleHull(x, hull);
-}
-
-bool FindClosestPointsHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
-                                  const S_SEGMENT* x) {
-    return FindClosestPointsSegmentHull(pX, pH, x, hull);
-}
-bool FindPenetrationHullSegment(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_SEGMENT* x,
-                                S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationSegmentHull(pX, pH, x, hull, normal), normal);
-}
-bool OverlapHullSegment(const S_CONVEX_HULL* hull, const S_SEGMENT* x) {
-    return OverlapSegmentHull(x, hull);
-}
-
-bool FindClosestPointsHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull,
-                                   const S_TRIANGLE* x) {
-    return FindClosestPointsTriangleHull(pX, pH, x, hull);
-}
-bool FindPenetrationHullTriangle(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_TRIANGLE* x,
-                                 S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationTriangleHull(pX, pH, x, hull, normal), normal);
-}
-bool OverlapHullTriangle(const S_CONVEX_HULL* hull, const S_TRIANGLE* x) {
-    return OverlapTriangleHull(x, hull);
-}
-
-bool FindClosestPointsHullAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_AABB* x) {
-    return FindClosestPointsAabbHull(pX, pH, x, hull);
-}
-bool FindPenetrationHullAabb(S_VECTOR4* pH, S_VECTOR4* pX, const S_CONVEX_HULL* hull, const S_AABB* x,
-                             S_VECTOR4* normal) {
-    return WithFlippedNormal(FindPenetrationAabbHull(pX, pH, x, hull, normal), normal);
-}
-bool OverlapHullAabb(const S_CONVEX_HULL* hull, const S_AABB* x) {
-    return OverlapAabbHull(x, hull);
-}
+QH_PAIR_ENTRY_POINTS_MIRRORED(Hull, S_CONVEX_HULL, Box, S_ORIENTED_BOX, WithFlippedNormal)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Hull, S_CONVEX_HULL, Cylinder, S_CYLINDER, WithFlippedNormal)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Hull, S_CONVEX_HULL, Capsule, S_CAPSULE, WithFlippedNormal)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Hull, S_CONVEX_HULL, Segment, S_SEGMENT, WithFlippedNormal)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Hull, S_CONVEX_HULL, Triangle, S_TRIANGLE, WithFlippedNormal)
+QH_PAIR_ENTRY_POINTS_MIRRORED(Hull, S_CONVEX_HULL, Aabb, S_AABB, WithFlippedNormal)
 
 // ---- contact points ----
 

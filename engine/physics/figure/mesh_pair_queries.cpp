@@ -16,6 +16,7 @@
 #include "engine/physics/figure/hull_queries.h"
 #include "engine/physics/figure/hull_support_mapping.h"
 #include "engine/physics/figure/mesh_contacts.h"
+#include "engine/physics/figure/pair_entry_points.h"
 #include "engine/physics/figure/portal_solver.h"
 #include "engine/physics/figure/segment_pair_queries.h"
 #include "engine/physics/figure/sphere_pair_queries.h"
@@ -836,189 +837,27 @@ bool MeshPenetration(S_VECTOR4* pX, S_VECTOR4* pM, const typename P::In* x, cons
 
 } // namespace
 
-bool OverlapAabbMesh(const S_AABB_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
-    return MeshOverlap<S_AABB_PARTNER>(x, mesh);
-}
-bool OverlapMeshAabb(const S_TRIANGLE_MESH* mesh, const S_AABB_PARTNER::In* x) {
-    return MeshOverlap<S_AABB_PARTNER>(x, mesh);
-}
-bool FindClosestPointsAabbMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_AABB_PARTNER::In* x,
-                               const S_TRIANGLE_MESH* mesh) {
-    return MeshClosest<S_AABB_PARTNER>(pX, pM, x, mesh);
-}
-bool FindClosestPointsMeshAabb(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                               const S_AABB_PARTNER::In* x) {
-    return MeshClosest<S_AABB_PARTNER>(pX, pM, x, mesh);
-}
-bool FindPenetrationAabbMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_AABB_PARTNER::In* x,
-                             const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
-    return MeshPenetration<S_AABB_PARTNER>(pX, pM, x, mesh, normal);
-}
-bool FindPenetrationMeshAabb(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                             const S_AABB_PARTNER::In* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(MeshPenetration<S_AABB_PARTNER>(pX, pM, x, mesh, normal), normal);
-}
-
-bool OverlapBoxMesh(const S_BOX_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
-    return MeshOverlap<S_BOX_PARTNER>(x, mesh);
-}
-bool OverlapMeshBox(const S_TRIANGLE_MESH* mesh, const S_BOX_PARTNER::In* x) {
-    return MeshOverlap<S_BOX_PARTNER>(x, mesh);
-}
-bool FindClosestPointsBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_BOX_PARTNER::In* x,
-                              const S_TRIANGLE_MESH* mesh) {
-    return MeshClosest<S_BOX_PARTNER>(pX, pM, x, mesh);
-}
-bool FindClosestPointsMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                              const S_BOX_PARTNER::In* x) {
-    return MeshClosest<S_BOX_PARTNER>(pX, pM, x, mesh);
-}
-bool FindPenetrationBoxMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_BOX_PARTNER::In* x,
-                            const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
-    return MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal);
-}
-bool FindPenetrationMeshBox(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                            const S_BOX_PARTNER::In* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(MeshPenetration<S_BOX_PARTNER>(pX, pM, x, mesh, normal), normal);
-}
-
-bool OverlapCapsuleMesh(const S_CAPSULE_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
-    return MeshOverlap<S_CAPSULE_PARTNER>(x, mesh);
-}
-bool OverlapMeshCapsule(const S_TRIANGLE_MESH* mesh, const S_CAPSULE_PARTNER::In* x) {
-    return MeshOverlap<S_CAPSULE_PARTNER>(x, mesh);
-}
-bool FindClosestPointsCapsuleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CAPSULE_PARTNER::In* x,
-                                  const S_TRIANGLE_MESH* mesh) {
-    return MeshClosest<S_CAPSULE_PARTNER>(pX, pM, x, mesh);
-}
-bool FindClosestPointsMeshCapsule(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                                  const S_CAPSULE_PARTNER::In* x) {
-    return MeshClosest<S_CAPSULE_PARTNER>(pX, pM, x, mesh);
-}
-bool FindPenetrationCapsuleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CAPSULE_PARTNER::In* x,
-                                const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
-    return MeshPenetration<S_CAPSULE_PARTNER>(pX, pM, x, mesh, normal);
-}
-bool FindPenetrationMeshCapsule(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                                const S_CAPSULE_PARTNER::In* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(MeshPenetration<S_CAPSULE_PARTNER>(pX, pM, x, mesh, normal), normal);
-}
-
-bool OverlapCylinderMesh(const S_CYLINDER_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
-    return MeshOverlap<S_CYLINDER_PARTNER>(x, mesh);
-}
-bool OverlapMeshCylinder(const S_TRIANGLE_MESH* mesh, const S_CYLINDER_PARTNER::In* x) {
-    return MeshOverlap<S_CYLINDER_PARTNER>(x, mesh);
-}
-bool FindClosestPointsCylinderMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CYLINDER_PARTNER::In* x,
-                                   const S_TRIANGLE_MESH* mesh) {
-    return MeshClosest<S_CYLINDER_PARTNER>(pX, pM, x, mesh);
-}
-bool FindClosestPointsMeshCylinder(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                                   const S_CYLINDER_PARTNER::In* x) {
-    return MeshClosest<S_CYLINDER_PARTNER>(pX, pM, x, mesh);
-}
-bool FindPenetrationCylinderMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_CYLINDER_PARTNER::In* x,
-                                 const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
-    return MeshPenetration<S_CYLINDER_PARTNER>(pX, pM, x, mesh, normal);
-}
-bool FindPenetrationMeshCylinder(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                                 const S_CYLINDER_PARTNER::In* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(MeshPenetration<S_CYLINDER_PARTNER>(pX, pM, x, mesh, normal), normal);
-}
-
-bool OverlapHullMesh(const S_HULL_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
-    return MeshOverlap<S_HULL_PARTNER>(x, mesh);
-}
-bool OverlapMeshHull(const S_TRIANGLE_MESH* mesh, const S_HULL_PARTNER::In* x) {
-    return MeshOverlap<S_HULL_PARTNER>(x, mesh);
-}
-bool FindClosestPointsHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_HULL_PARTNER::In* x,
-                               const S_TRIANGLE_MESH* mesh) {
-    return MeshClosest<S_HULL_PARTNER>(pX, pM, x, mesh);
-}
-bool FindClosestPointsMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                               const S_HULL_PARTNER::In* x) {
-    return MeshClosest<S_HULL_PARTNER>(pX, pM, x, mesh);
-}
-bool FindPenetrationHullMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_HULL_PARTNER::In* x,
-                             const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
-    return MeshPenetration<S_HULL_PARTNER>(pX, pM, x, mesh, normal);
-}
-bool FindPenetrationMeshHull(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                             const S_HULL_PARTNER::In* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(MeshPenetration<S_HULL_PARTNER>(pX, pM, x, mesh, normal), normal);
-}
-
-bool OverlapSegmentMesh(const S_SEGMENT_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
-    return MeshOverlap<S_SEGMENT_PARTNER>(x, mesh);
-}
-bool OverlapMeshSegment(const S_TRIANGLE_MESH* mesh, const S_SEGMENT_PARTNER::In* x) {
-    return MeshOverlap<S_SEGMENT_PARTNER>(x, mesh);
-}
-bool FindClosestPointsSegmentMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SEGMENT_PARTNER::In* x,
-                                  const S_TRIANGLE_MESH* mesh) {
-    return MeshClosest<S_SEGMENT_PARTNER>(pX, pM, x, mesh);
-}
-bool FindClosestPointsMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                                  const S_SEGMENT_PARTNER::In* x) {
-    return MeshClosest<S_SEGMENT_PARTNER>(pX, pM, x, mesh);
-}
-bool FindPenetrationSegmentMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SEGMENT_PARTNER::In* x,
-                                const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
-    return MeshPenetration<S_SEGMENT_PARTNER>(pX, pM, x, mesh, normal);
-}
-bool FindPenetrationMeshSegment(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                                const S_SEGMENT_PARTNER::In* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(MeshPenetration<S_SEGMENT_PARTNER>(pX, pM, x, mesh, normal), normal);
-}
-
-bool OverlapSphereMesh(const S_SPHERE_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
-    return MeshOverlap<S_SPHERE_PARTNER>(x, mesh);
-}
-bool OverlapMeshSphere(const S_TRIANGLE_MESH* mesh, const S_SPHERE_PARTNER::In* x) {
-    return MeshOverlap<S_SPHERE_PARTNER>(x, mesh);
-}
-bool FindClosestPointsSphereMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SPHERE_PARTNER::In* x,
-                                 const S_TRIANGLE_MESH* mesh) {
-    return MeshClosest<S_SPHERE_PARTNER>(pX, pM, x, mesh);
-}
-bool FindClosestPointsMeshSphere(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                                 const S_SPHERE_PARTNER::In* x) {
-    return MeshClosest<S_SPHERE_PARTNER>(pX, pM, x, mesh);
-}
-bool FindPenetrationSphereMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_SPHERE_PARTNER::In* x,
-                               const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
-    return MeshPenetration<S_SPHERE_PARTNER>(pX, pM, x, mesh, normal);
-}
-bool FindPenetrationMeshSphere(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                               const S_SPHERE_PARTNER::In* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(MeshPenetration<S_SPHERE_PARTNER>(pX, pM, x, mesh, normal), normal);
-}
-
-bool OverlapTriangleMesh(const S_TRIANGLE_PARTNER::In* x, const S_TRIANGLE_MESH* mesh) {
-    return MeshOverlap<S_TRIANGLE_PARTNER>(x, mesh);
-}
-bool OverlapMeshTriangle(const S_TRIANGLE_MESH* mesh, const S_TRIANGLE_PARTNER::In* x) {
-    return MeshOverlap<S_TRIANGLE_PARTNER>(x, mesh);
-}
-bool FindClosestPointsTriangleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_TRIANGLE_PARTNER::In* x,
-                                   const S_TRIANGLE_MESH* mesh) {
-    return MeshClosest<S_TRIANGLE_PARTNER>(pX, pM, x, mesh);
-}
-bool FindClosestPointsMeshTriangle(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                                   const S_TRIANGLE_PARTNER::In* x) {
-    return MeshClosest<S_TRIANGLE_PARTNER>(pX, pM, x, mesh);
-}
-bool FindPenetrationTriangleMesh(S_VECTOR4* pX, S_VECTOR4* pM, const S_TRIANGLE_PARTNER::In* x,
-                                 const S_TRIANGLE_MESH* mesh, S_VECTOR4* normal) {
-    return MeshPenetration<S_TRIANGLE_PARTNER>(pX, pM, x, mesh, normal);
-}
-bool FindPenetrationMeshTriangle(S_VECTOR4* pM, S_VECTOR4* pX, const S_TRIANGLE_MESH* mesh,
-                                 const S_TRIANGLE_PARTNER::In* x, S_VECTOR4* normal) {
-    return WithFlippedNormal(MeshPenetration<S_TRIANGLE_PARTNER>(pX, pM, x, mesh, normal), normal);
-}
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Aabb, S_AABB_PARTNER::In, Mesh, S_TRIANGLE_MESH, MeshClosest<S_AABB_PARTNER>,
+                                 MeshOverlap<S_AABB_PARTNER>, MeshPenetration<S_AABB_PARTNER>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Box, S_BOX_PARTNER::In, Mesh, S_TRIANGLE_MESH, MeshClosest<S_BOX_PARTNER>,
+                                 MeshOverlap<S_BOX_PARTNER>, MeshPenetration<S_BOX_PARTNER>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Capsule, S_CAPSULE_PARTNER::In, Mesh, S_TRIANGLE_MESH,
+                                 MeshClosest<S_CAPSULE_PARTNER>, MeshOverlap<S_CAPSULE_PARTNER>,
+                                 MeshPenetration<S_CAPSULE_PARTNER>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Cylinder, S_CYLINDER_PARTNER::In, Mesh, S_TRIANGLE_MESH,
+                                 MeshClosest<S_CYLINDER_PARTNER>, MeshOverlap<S_CYLINDER_PARTNER>,
+                                 MeshPenetration<S_CYLINDER_PARTNER>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Hull, S_HULL_PARTNER::In, Mesh, S_TRIANGLE_MESH, MeshClosest<S_HULL_PARTNER>,
+                                 MeshOverlap<S_HULL_PARTNER>, MeshPenetration<S_HULL_PARTNER>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Segment, S_SEGMENT_PARTNER::In, Mesh, S_TRIANGLE_MESH,
+                                 MeshClosest<S_SEGMENT_PARTNER>, MeshOverlap<S_SEGMENT_PARTNER>,
+                                 MeshPenetration<S_SEGMENT_PARTNER>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Sphere, S_SPHERE_PARTNER::In, Mesh, S_TRIANGLE_MESH,
+                                 MeshClosest<S_SPHERE_PARTNER>, MeshOverlap<S_SPHERE_PARTNER>,
+                                 MeshPenetration<S_SPHERE_PARTNER>)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Triangle, S_TRIANGLE_PARTNER::In, Mesh, S_TRIANGLE_MESH,
+                                 MeshClosest<S_TRIANGLE_PARTNER>, MeshOverlap<S_TRIANGLE_PARTNER>,
+                                 MeshPenetration<S_TRIANGLE_PARTNER>)
 
 // ---- contact points ----
 

@@ -7,6 +7,7 @@
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
 #include "engine/physics/figure/hull_queries.h"
+#include "engine/physics/figure/pair_entry_points.h"
 
 namespace qhgl {
 
@@ -188,64 +189,19 @@ bool PenetrationTriangle(S_VECTOR4* pT, S_VECTOR4* pS, const S_TRIANGLE* tri, co
 
 } // namespace
 
-// Overlap and closest points of one kind against a sphere in both orders, and the sphere-first penetration
-// through the kind's own sphere penetration.
-#define QH_SPHERE_PAIR_ENTRY_POINTS(KIND, T)                                                                 \
-    bool Overlap##KIND##Sphere(const T* x, const S_SPHERE* sphere) {                                         \
-        return OverlapImpl(x, sphere);                                                                       \
-    }                                                                                                        \
-    bool OverlapSphere##KIND(const S_SPHERE* sphere, const T* x) {                                           \
-        return OverlapImpl(x, sphere);                                                                       \
-    }                                                                                                        \
-    bool FindClosestPoints##KIND##Sphere(S_VECTOR4* pX, S_VECTOR4* pS, const T* x, const S_SPHERE* sphere) { \
-        return ClosestImpl(pX, pS, x, sphere);                                                               \
-    }                                                                                                        \
-    bool FindClosestPointsSphere##KIND(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const T* x) {   \
-        return ClosestImpl(pX, pS, x, sphere);                                                               \
-    }                                                                                                        \
-    bool FindPenetrationSphere##KIND(S_VECTOR4* pS, S_VECTOR4* pX, const S_SPHERE* sphere, const T* x,       \
-                                     S_VECTOR4* normal) {                                                    \
-        return WithFlippedNormal(FindPenetration##KIND##Sphere(pX, pS, x, sphere, normal), normal);          \
-    }
-
-QH_SPHERE_PAIR_ENTRY_POINTS(Box, S_ORIENTED_BOX)
-QH_SPHERE_PAIR_ENTRY_POINTS(Cylinder, S_CYLINDER)
-QH_SPHERE_PAIR_ENTRY_POINTS(Capsule, S_CAPSULE)
-QH_SPHERE_PAIR_ENTRY_POINTS(Triangle, S_TRIANGLE)
-QH_SPHERE_PAIR_ENTRY_POINTS(Hull, S_CONVEX_HULL)
-QH_SPHERE_PAIR_ENTRY_POINTS(Aabb, S_AABB)
-QH_SPHERE_PAIR_ENTRY_POINTS(Segment, S_SEGMENT)
-
-#undef QH_SPHERE_PAIR_ENTRY_POINTS
-
-bool FindPenetrationBoxSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_ORIENTED_BOX* x, const S_SPHERE* s,
-                              S_VECTOR4* n) {
-    return PenetrationImpl(pX, pS, x, s, n);
-}
-bool FindPenetrationCylinderSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CYLINDER* x, const S_SPHERE* s,
-                                   S_VECTOR4* n) {
-    return PenetrationImpl(pX, pS, x, s, n);
-}
-bool FindPenetrationCapsuleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CAPSULE* x, const S_SPHERE* s,
-                                  S_VECTOR4* n) {
-    return PenetrationImpl(pX, pS, x, s, n);
-}
-bool FindPenetrationTriangleSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_TRIANGLE* x, const S_SPHERE* s,
-                                   S_VECTOR4* n) {
-    return PenetrationTriangle(pX, pS, x, s, n);
-}
-bool FindPenetrationHullSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_CONVEX_HULL* x, const S_SPHERE* s,
-                               S_VECTOR4* n) {
-    return PenetrationImpl(pX, pS, x, s, n);
-}
-bool FindPenetrationAabbSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_AABB* x, const S_SPHERE* s,
-                               S_VECTOR4* n) {
-    return PenetrationImpl(pX, pS, x, s, n);
-}
-bool FindPenetrationSegmentSphere(S_VECTOR4* pX, S_VECTOR4* pS, const S_SEGMENT* x, const S_SPHERE* s,
-                                  S_VECTOR4* n) {
-    return PenetrationImpl(pX, pS, x, s, n);
-}
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Box, S_ORIENTED_BOX, Sphere, S_SPHERE, ClosestImpl, OverlapImpl,
+                                 PenetrationImpl)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Cylinder, S_CYLINDER, Sphere, S_SPHERE, ClosestImpl, OverlapImpl,
+                                 PenetrationImpl)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Capsule, S_CAPSULE, Sphere, S_SPHERE, ClosestImpl, OverlapImpl,
+                                 PenetrationImpl)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Triangle, S_TRIANGLE, Sphere, S_SPHERE, ClosestImpl, OverlapImpl,
+                                 PenetrationTriangle)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Hull, S_CONVEX_HULL, Sphere, S_SPHERE, ClosestImpl, OverlapImpl,
+                                 PenetrationImpl)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Aabb, S_AABB, Sphere, S_SPHERE, ClosestImpl, OverlapImpl, PenetrationImpl)
+QH_PAIR_ENTRY_POINTS_BOTH_ORDERS(Segment, S_SEGMENT, Sphere, S_SPHERE, ClosestImpl, OverlapImpl,
+                                 PenetrationImpl)
 
 bool OverlapSphereSphere(const S_SPHERE* a, const S_SPHERE* b) {
     return OverlapImpl(a, b);
