@@ -31,6 +31,15 @@ struct S_CANDIDATES {
     int count;
 };
 
+S_CANDIDATES CandidatesOf(const S_SUPPORT_FEATURE& f) {
+    S_CANDIDATES c{};
+    c.count = static_cast<int>(f.count);
+    for (int i = 0; i < c.count; ++i) {
+        c.points[i] = f.points[i];
+    }
+    return c;
+}
+
 // ---- partners: frame copy, low-point candidates and triangle routines ----
 
 struct S_AABB_P {
@@ -110,12 +119,7 @@ struct S_CYLINDER_P {
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f;
         GetCylinderSupportFeature(x, &f, &kDown);
-        S_CANDIDATES c{};
-        c.count = static_cast<int>(f.count);
-        for (int i = 0; i < c.count; ++i) {
-            c.points[i] = f.points[i];
-        }
-        return c;
+        return CandidatesOf(f);
     }
     static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsCylinderTriangle(a, b, x, t);
@@ -139,12 +143,7 @@ struct S_CAPSULE_P {
         S_SUPPORT_FEATURE f{};
         f.count = 0;
         GetCapsuleSupportPoints(x, &f, &kDown);
-        S_CANDIDATES c{};
-        c.count = static_cast<int>(f.count);
-        for (int i = 0; i < c.count; ++i) {
-            c.points[i] = f.points[i];
-        }
-        return c;
+        return CandidatesOf(f);
     }
     static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsCapsuleTriangle(a, b, x, t);
@@ -188,12 +187,7 @@ struct S_HULL_P {
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f{};
         GetConvexHullSupportFeature(x, &kDown, &f);
-        S_CANDIDATES c{};
-        c.count = static_cast<int>(f.count);
-        for (int i = 0; i < c.count; ++i) {
-            c.points[i] = f.points[i];
-        }
-        return c;
+        return CandidatesOf(f);
     }
     static bool Closest(S_VECTOR4* a, S_VECTOR4* b, const T* x, const S_TRIANGLE* t) {
         return FindClosestPointsHullTriangle(a, b, x, t);
