@@ -112,6 +112,26 @@ void MakeBands(float cmin, float cmax, float mean, float s, const float* mult, i
     }
 }
 
+// A ray from start along dir can meet the box: it starts inside (with the tolerance) or crosses it.
+bool RayCanEnter(const S_AABB& box, const S_VECTOR4& start, const S_VECTOR4& dir) {
+    if (PointInBoxWithTolerance(box, start)) {
+        return true;
+    }
+    float t0 = 0.0f;
+    float t1 = 0.0f;
+    return RayBoxSpan(box, start, dir, &t0, &t1);
+}
+
+template <typename TCount>
+bool ListHolds(CCollisionObject* const* list, TCount count, const CCollisionObject* object) {
+    for (TCount k = 0; k < count; ++k) {
+        if (list[k] == object) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 CCollisionBpGrid::CCollisionBpGrid(IMemoryAllocator* allocator, IMemoryAllocator* scratchAllocator,
@@ -1033,12 +1053,7 @@ void CCollisionBpGrid::QueryRayHits(S_COLLISION_RAY_HITS_QUERY* query) {
     CCollisionObject* reported[kReportedLimit];
     s32 reportedCount = 0;
     auto alreadyReported = [&](CCollisionObject* object) {
-        for (s32 k = 0; k < reportedCount; ++k) {
-            if (reported[k] == object) {
-                return true;
-            }
-        }
-        return false;
+        return ListHolds(reported, reportedCount, object);
     };
     for (u64 i = 0; i < steps && query->count < query->capacity; ++i) {
         const S_VECTOR4 a = Vector4Add(start, Vector4Scale(dir, static_cast<float>(i) * w));
@@ -1055,12 +1070,8 @@ void CCollisionBpGrid::QueryRayHits(S_COLLISION_RAY_HITS_QUERY* query) {
                 return true;
             }
             const S_AABB box = ToAabb(rec);
-            if (!PointInBoxWithTolerance(box, start)) {
-                float t0 = 0.0f;
-                float t1 = 0.0f;
-                if (!RayBoxSpan(box, start, dir, &t0, &t1)) {
-                    return true;
-                }
+            if (!RayCanEnter(box, start, dir)) {
+                return true;
             }
             CCollisionObject* object = m_objects->items[c];
             if (alreadyReported(object) ||
@@ -1113,21 +1124,10 @@ void CCollisionBpGrid::QuerySphereCast(S_COLLISION_SPHERE_CAST_QUERY* query) {
     CCollisionObject* seen[kSeenLimit];
     u32 seenCount = 0;
     auto alreadyHit = [&](CCollisionObject* object) {
-        if (query->objects != nullptr) {
-            for (s32 k = 0; k < query->count; ++k) {
-                if (query->objects[k] == object) {
-                    return true;
-                }
-            }
-            return false;
-        }
-        for (u32 k = 0; k < seenCount; ++k) {
-            if (seen[k] == object) {
-                return true;
-            }
-        }
-        return false;
+        return query->objects != nullptr ? ListHolds(query->objects, query->count, object)
+                                         : ListHolds(seen, seenCount, object);
     };
+
     for (u64 i = 0; i < steps && query->count < query->capacity; ++i) {
         const S_VECTOR4 a = Vector4Add(start, Vector4Scale(dir, static_cast<float>(i) * w - 1.4142135f * r));
         const S_VECTOR4 b =
@@ -1142,12 +1142,8 @@ void CCollisionBpGrid::QuerySphereCast(S_COLLISION_SPHERE_CAST_QUERY* query) {
             if (!AabbOverlapStrict(grown, stepBox)) {
                 return true;
             }
-            if (!PointInBoxWithTolerance(grown, start)) {
-                float t0 = 0.0f;
-                float t1 = 0.0f;
-                if (!RayBoxSpan(grown, start, dir, &t0, &t1)) {
-                    return true;
-                }
+            if (!RayCanEnter(grown, start, dir)) {
+                return true;
             }
             CCollisionObject* object = m_objects->items[c];
             if (alreadyHit(object) ||
