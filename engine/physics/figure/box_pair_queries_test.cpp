@@ -128,3 +128,86 @@ TEST(BoxBoxContacts, SeparatedOrTouchingBoxes) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+using fig::V4;
+
+S_AABB Aabb(const S_VECTOR4& centre, const S_VECTOR4& half) {
+    return S_AABB{Vector4Add(centre, half), Vector4Subtract(centre, half)};
+}
+
+TEST(AabbPairs, SeparatedAndOverlappingInBothOrders) {
+    const S_VECTOR4 half = V4(0.5f, 0.5f, 0.5f);
+    const S_AABB a = Aabb(V4(0, 0, 0), half);
+    struct S_CASE {
+        const char* name;
+        S_VECTOR4 centre;
+        bool overlap;
+        S_VECTOR4 normal; // a to b on overlap
+        float depth;      // of the overlap, or the gap between the closest points
+    };
+    const S_CASE cases[] = {
+        {"gap along x", V4(1.5f, 0.2f, 0.1f), false, V4(1, 0, 0), 0.5f},
+        {"gap along -y", V4(0.1f, -1.25f, 0), false, V4(0, -1, 0), 0.25f},
+        {"overlap along z", V4(0.1f, 0.2f, 0.8f), true, V4(0, 0, 1), 0.2f},
+        {"overlap along -x", V4(-0.9f, 0.05f, 0), true, V4(-1, 0, 0), 0.1f},
+    };
+    for (const S_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const S_AABB b = Aabb(c.centre, half);
+        EXPECT_EQ(OverlapAabb(&a, &b), c.overlap);
+        EXPECT_EQ(OverlapAabb(&b, &a), c.overlap);
+        S_VECTOR4 pa, pb, n;
+        if (!c.overlap) {
+            ASSERT_TRUE(FindClosestPointsAabbAabb(&pa, &pb, &a, &b));
+            EXPECT_NEAR(Vector3Length(Vector4Subtract(pb, pa)), c.depth, 1e-5f);
+            EXPECT_NEAR(Vector3Dot(Vector4Subtract(pb, pa), c.normal), c.depth, 1e-5f);
+            EXPECT_FALSE(FindPenetrationAabbAabb(&pa, &pb, &a, &b, &n));
+            continue;
+        }
+        EXPECT_FALSE(FindClosestPointsAabbAabb(&pa, &pb, &a, &b));
+        ASSERT_TRUE(FindPenetrationAabbAabb(&pa, &pb, &a, &b, &n));
+        EXPECT_NEAR(n.x, c.normal.x, 1e-6f);
+        EXPECT_NEAR(n.y, c.normal.y, 1e-6f);
+        EXPECT_NEAR(n.z, c.normal.z, 1e-6f);
+        EXPECT_NEAR(Vector3Dot(Vector4Subtract(pa, pb), n), c.depth, 1e-5f);
+        // The other order: the normal turned round, the same depth.
+        S_VECTOR4 qa, qb, m;
+        ASSERT_TRUE(FindPenetrationAabbAabb(&qb, &qa, &b, &a, &m));
+        EXPECT_NEAR(m.x, -c.normal.x, 1e-6f);
+        EXPECT_NEAR(Vector3Dot(Vector4Subtract(qb, qa), m), c.depth, 1e-5f);
+    }
+}
+
+TEST(AabbPairs, AabbAgainstOrientedBoxInBothOrders) {
+    const S_AABB box = Aabb(V4(0, 0, 0), V4(1, 1, 1));
+    S_ORIENTED_BOX turned;
+    const S_VECTOR4 centre = V4(0, 2.2f, 0), half = V4(0.5f, 0.5f, 0.5f);
+    const float s = 0.38268343f, c = 0.92387953f; // a quarter turn's half angle about z
+    const S_QUATERNION q{0, 0, s, c};
+    MakeOrientedBoxFromQuaternion(&turned, &centre, &q, &half);
+    EXPECT_FALSE(OverlapOrientedBoxAabb(&turned, &box));
+    EXPECT_FALSE(OverlapAabbOrientedBox(&box, &turned));
+    S_VECTOR4 onBox, onTurned, onBox2, onTurned2;
+    ASSERT_TRUE(FindClosestPointsBoxAabb(&onTurned, &onBox, &turned, &box));
+    ASSERT_TRUE(FindClosestPointsAabbBox(&onBox2, &onTurned2, &box, &turned));
+    // The turned box stands on an edge 0.5 x sqrt(2) below its centre: the gap is 1.2 - 0.7071.
+    EXPECT_NEAR(onTurned.y - onBox.y, 1.2f - 0.70710677f, 1e-4f);
+    EXPECT_EQ(onTurned.y, onTurned2.y);
+    EXPECT_EQ(onBox.y, onBox2.y);
+
+    // Lowered into the box: penetration along y, the normal turned round with the order.
+    const S_VECTOR4 lowered = V4(0, 1.5f, 0);
+    MakeOrientedBoxFromQuaternion(&turned, &lowered, &q, &half);
+    S_VECTOR4 n, m;
+    ASSERT_TRUE(FindPenetrationBoxAabb(&onTurned, &onBox, &turned, &box, &n));
+    ASSERT_TRUE(FindPenetrationAabbBox(&onBox2, &onTurned2, &box, &turned, &m));
+    EXPECT_NEAR(n.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(m.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(Vector3Dot(Vector4Subtract(onTurned, onBox), n), 1.0f + 0.70710677f - 1.5f, 1e-4f);
+}
+
+} // namespace
+} // namespace qhgl
