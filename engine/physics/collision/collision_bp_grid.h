@@ -43,8 +43,8 @@ struct S_GRID_BITSET {
     u32* words;
 };
 
-// Fields, each an m_-prefixed member: threadCount (processor count, the team size that omp_get_num_procs
-// would give), allocator, scratchAllocator, blockAllocator, objects, objectCount, capacity, boxes,
+// Fields, each an m_-prefixed member: threadCount (processor count, the team size of the parallel loops),
+// allocator, scratchAllocator, blockAllocator, objects, objectCount, capacity, boxes,
 // majorStrips, minorStrips, queryBits, bands, cellPairs, cellScratch, changedList (changed, changedCount),
 // freeSlots with freeSlotCount, scratchLock, block, bounds, majorMin, majorMax, minorMin, minorMax,
 // changedBounds, removedBounds, majorCellWidth, minorCellWidth, majorAxis, minorAxis, parallel, growth,
