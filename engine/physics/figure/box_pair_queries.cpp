@@ -9,6 +9,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "engine/physics/figure/closest_point_kernels.h"
 #include "engine/physics/figure/contact_feature.h"
 #include "engine/physics/figure/figure_closest.h"
 #include "engine/physics/figure/figure_ops.h"
@@ -364,7 +365,7 @@ bool FindPenetrationBoxBox(S_VECTOR4* pa, S_VECTOR4* pb, const S_ORIENTED_BOX* a
         const bool hasA = BoxFeatureToward(a, n, &cA, &eA);
         const bool hasB = BoxFeatureToward(b, Neg3(n), &cB, &eB);
         if (hasA && hasB) {
-            FindClosestPointsSegmentSegment(&pA, &pB, &eA, &eB, nullptr);
+            ClosestPointsSegmentSegment(&pA, &pB, eA, eB, nullptr);
         } else if (hasA) {
             pB = cB;
             CalcClosestPointOnSegment(&eA, &pA, &cB);
@@ -481,7 +482,7 @@ void EdgeAgainstFace(S_BOX_CONTACT_WORK* w, bool refIsA, const S_REF_FACE& face,
     float parallel[4];
     for (int k = 0; k < 4; ++k) {
         const S_SEGMENT fe{face.corners[k], face.corners[(k + 1) % 4]};
-        const bool apart = FindClosestPointsSegmentSegment(&us[k], &vs[k], &fe, &inc, nullptr);
+        const bool apart = ClosestPointsSegmentSegment(&us[k], &vs[k], fe, inc, nullptr);
         bool candidate;
         if (!apart) {
             parallel[k] = 1.0f;
@@ -606,7 +607,7 @@ int GenerateContactPointsBoxBox(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_B
         };
         if (ca == 2 && cb == 2) {
             const S_SEGMENT eA{ptsA[0], ptsA[1]}, eB{ptsB[0], ptsB[1]};
-            FindClosestPointsSegmentSegment(&w.pointA, &w.pointB, &eA, &eB, nullptr);
+            ClosestPointsSegmentSegment(&w.pointA, &w.pointB, eA, eB, nullptr);
             w.featureA = EdgeWord(w.featureA, codesA[0], codesA[1]);
             w.featureB = EdgeWord(w.featureB, codesB[0], codesB[1]);
         } else if (ca == 2 && cb == 4) {
