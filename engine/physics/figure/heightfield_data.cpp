@@ -77,7 +77,13 @@ std::int32_t CellIndexOf(float coordinate, float cellSize, std::int32_t cells) {
     std::int32_t i = 0;
     if (coordinate >= 0.0f) {
         const float f = std::floor(coordinate / cellSize);
-        i = f >= static_cast<float>(cells) ? cells - 1 : static_cast<std::int32_t>(f);
+        // The loaders keep the cell size finite and positive; a quotient that is still not a number (a
+        // scale of 0 or NaN applied later) names the first cell rather than reaching the conversion.
+        if (!(f >= 0.0f)) {
+            i = 0;
+        } else {
+            i = f >= static_cast<float>(cells) ? cells - 1 : static_cast<std::int32_t>(f);
+        }
     }
     if (i > cells - 1) {
         i = cells - 1;
