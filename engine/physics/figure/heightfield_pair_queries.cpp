@@ -42,6 +42,28 @@ S_CANDIDATES CandidatesOf(const S_SUPPORT_FEATURE& f) {
 
 // ---- partners: frame copy, low-point candidates and triangle routines ----
 
+// Figures placed by a centre: the frame moves the centre to the origin, w kept.
+template <class TFigure> struct S_CENTRED_FRAME {
+    using T = TFigure;
+    static S_VECTOR4 Reference(const T* x) { return x->centre; }
+    static T Moved(const T* x, const S_VECTOR4&) {
+        T m = *x;
+        m.centre = V4(0, 0, 0, x->centre.w);
+        return m;
+    }
+};
+
+// Figures placed by a matrix: the frame moves its translation row to the origin.
+template <class TFigure> struct S_PLACED_FRAME {
+    using T = TFigure;
+    static S_VECTOR4 Reference(const T* x) { return x->placement.r[3]; }
+    static T Moved(const T* x, const S_VECTOR4&) {
+        T m = *x;
+        m.placement.r[3] = V4(0, 0, 0, 1);
+        return m;
+    }
+};
+
 struct S_AABB_P {
     using T = S_AABB;
     static S_VECTOR4 Reference(const T* x) { return Vector4Scale(Vector4Add(x->max, x->min), 0.5f); }
@@ -63,14 +85,7 @@ struct S_AABB_P {
     }
 };
 
-struct S_BOX_P {
-    using T = S_ORIENTED_BOX;
-    static S_VECTOR4 Reference(const T* x) { return x->centre; }
-    static T Moved(const T* x, const S_VECTOR4&) {
-        T m = *x;
-        m.centre = V4(0, 0, 0, x->centre.w);
-        return m;
-    }
+struct S_BOX_P : S_CENTRED_FRAME<S_ORIENTED_BOX> {
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f;
         GetOrientedBoxSupportFeature(x, &f, &kDown);
@@ -86,10 +101,7 @@ struct S_BOX_P {
     }
 };
 
-struct S_SPHERE_P {
-    using T = S_SPHERE;
-    static S_VECTOR4 Reference(const T* x) { return x->centre; }
-    static T Moved(const T* x, const S_VECTOR4&) { return T{V4(0, 0, 0, x->centre.w), x->radius}; }
+struct S_SPHERE_P : S_CENTRED_FRAME<S_SPHERE> {
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f;
         GetSphereSupportFeature(x, &f, &kDown);
@@ -108,14 +120,7 @@ struct S_SPHERE_P {
     }
 };
 
-struct S_CYLINDER_P {
-    using T = S_CYLINDER;
-    static S_VECTOR4 Reference(const T* x) { return x->centre; }
-    static T Moved(const T* x, const S_VECTOR4&) {
-        T m = *x;
-        m.centre = V4(0, 0, 0, x->centre.w);
-        return m;
-    }
+struct S_CYLINDER_P : S_CENTRED_FRAME<S_CYLINDER> {
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f;
         GetCylinderSupportFeature(x, &f, &kDown);
@@ -131,14 +136,7 @@ struct S_CYLINDER_P {
     }
 };
 
-struct S_CAPSULE_P {
-    using T = S_CAPSULE;
-    static S_VECTOR4 Reference(const T* x) { return x->centre; }
-    static T Moved(const T* x, const S_VECTOR4&) {
-        T m = *x;
-        m.centre = V4(0, 0, 0, x->centre.w);
-        return m;
-    }
+struct S_CAPSULE_P : S_CENTRED_FRAME<S_CAPSULE> {
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f{};
         f.count = 0;
@@ -176,14 +174,7 @@ struct S_TRIANGLE_P {
     }
 };
 
-struct S_HULL_P {
-    using T = S_CONVEX_HULL;
-    static S_VECTOR4 Reference(const T* x) { return x->placement.r[3]; }
-    static T Moved(const T* x, const S_VECTOR4&) {
-        T m = *x;
-        m.placement.r[3] = V4(0, 0, 0, 1);
-        return m;
-    }
+struct S_HULL_P : S_PLACED_FRAME<S_CONVEX_HULL> {
     static S_CANDIDATES Candidates(const T* x) {
         S_SUPPORT_FEATURE f{};
         GetConvexHullSupportFeature(x, &kDown, &f);
@@ -199,14 +190,7 @@ struct S_HULL_P {
     }
 };
 
-struct S_MESH_P {
-    using T = S_TRIANGLE_MESH;
-    static S_VECTOR4 Reference(const T* x) { return x->placement.r[3]; }
-    static T Moved(const T* x, const S_VECTOR4&) {
-        T m = *x;
-        m.placement.r[3] = V4(0, 0, 0, 1);
-        return m;
-    }
+struct S_MESH_P : S_PLACED_FRAME<S_TRIANGLE_MESH> {
     static S_CANDIDATES Candidates(const T* x) {
         S_TRIANGLE tri;
         S_VECTOR4 out;
