@@ -50,6 +50,22 @@ qhgl::S_RAY UnitRay(const qhgl::S_RAY& ray) {
     return qhgl::S_RAY{WithW1(ray.origin), NormalizeKeepWByReciprocal(WithW0(ray.direction))};
 }
 
+// A figure's answer to a ray as the kinds report it: the ray's direction made unit first, the hit point as a
+// point (w 1), the normal as the figure gives it.
+template <class TFigure, class TRaycast>
+bool HitByRay(TRaycast raycast, const TFigure& figure, const qhgl::S_RAY& ray, S_VECTOR4* hitPoint,
+              S_VECTOR4* hitNormal) {
+    const qhgl::S_RAY r = UnitRay(ray);
+    S_VECTOR4 point{};
+    S_VECTOR4 normal{};
+    if (!raycast(&point, &normal, &figure, &r)) {
+        return false;
+    }
+    *hitPoint = WithW1(point);
+    *hitNormal = normal;
+    return true;
+}
+
 qhgl::S_MATRIX WorldMatrix(const S_VECTOR4& scale, const S_QUATERNION& q, const S_VECTOR4& position) {
     qhgl::S_MATRIX m{};
     m.r[0] = ScaleKeepW(Rotate(q, V(1, 0, 0)), scale.x);
@@ -197,15 +213,7 @@ bool CBoxCollisionPlaceableObject::GetLocalBounds(CEngine*, S_VECTOR4* min, S_VE
 bool CBoxCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
                                             const qhgl::S_RAY& ray) {
     const S_ORIENTED_BOX box = MakeBox(EngineCentre(), EngineOrientation(), EngineHalfExtents());
-    const qhgl::S_RAY r = UnitRay(ray);
-    S_VECTOR4 point{};
-    S_VECTOR4 normal{};
-    if (!qhgl::RaycastOrientedBox(&point, &normal, &box, &r)) {
-        return false;
-    }
-    *hitPoint = WithW1(point);
-    *hitNormal = normal;
-    return true;
+    return HitByRay(qhgl::RaycastOrientedBox, box, ray, hitPoint, hitNormal);
 }
 
 bool CBoxCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
@@ -325,15 +333,7 @@ qhgl::S_SPHERE CSphereCollisionPlaceableObject::EngineSphere() const {
 bool CSphereCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
                                                const qhgl::S_RAY& ray) {
     const qhgl::S_SPHERE sphere = EngineSphere();
-    const qhgl::S_RAY r = UnitRay(ray);
-    S_VECTOR4 point{};
-    S_VECTOR4 normal{};
-    if (!qhgl::RaycastSphere(&point, &normal, &sphere, &r)) {
-        return false;
-    }
-    *hitPoint = WithW1(point);
-    *hitNormal = normal;
-    return true;
+    return HitByRay(qhgl::RaycastSphere, sphere, ray, hitPoint, hitNormal);
 }
 
 bool CSphereCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
@@ -408,15 +408,7 @@ qhgl::S_CAPSULE CCapsuleCollisionPlaceableObject::WorldCapsule() const {
 bool CCapsuleCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
                                                 const qhgl::S_RAY& ray) {
     const qhgl::S_CAPSULE capsule = EngineCapsule();
-    const qhgl::S_RAY r = UnitRay(ray);
-    S_VECTOR4 point{};
-    S_VECTOR4 normal{};
-    if (!qhgl::RaycastCapsule(&point, &normal, &capsule, &r)) {
-        return false;
-    }
-    *hitPoint = WithW1(point);
-    *hitNormal = normal;
-    return true;
+    return HitByRay(qhgl::RaycastCapsule, capsule, ray, hitPoint, hitNormal);
 }
 
 bool CCapsuleCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
@@ -489,15 +481,7 @@ bool CPointCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_V
                                               const qhgl::S_RAY& ray) {
     qhgl::S_SPHERE sphere = GetEngineSphere();
     sphere.centre.w = 1.0f;
-    const qhgl::S_RAY r = UnitRay(ray);
-    S_VECTOR4 point{};
-    S_VECTOR4 normal{};
-    if (!qhgl::RaycastSphere(&point, &normal, &sphere, &r)) {
-        return false;
-    }
-    *hitPoint = WithW1(point);
-    *hitNormal = normal;
-    return true;
+    return HitByRay(qhgl::RaycastSphere, sphere, ray, hitPoint, hitNormal);
 }
 
 bool CPointCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
@@ -683,15 +667,7 @@ S_ORIENTED_BOX CLineCollisionPlaceableObject::LineBox() const {
 bool CLineCollisionPlaceableObject::IsHitRay(CEngine*, S_VECTOR4* hitPoint, S_VECTOR4* hitNormal,
                                              const qhgl::S_RAY& ray) {
     const S_ORIENTED_BOX box = LineBox();
-    const qhgl::S_RAY r = UnitRay(ray);
-    S_VECTOR4 point{};
-    S_VECTOR4 normal{};
-    if (!qhgl::RaycastOrientedBox(&point, &normal, &box, &r)) {
-        return false;
-    }
-    *hitPoint = WithW1(point);
-    *hitNormal = normal;
-    return true;
+    return HitByRay(qhgl::RaycastOrientedBox, box, ray, hitPoint, hitNormal);
 }
 
 bool CLineCollisionPlaceableObject::IsInFrustum(CEngine*, const qhgl::S_FRUSTUM& frustum) {
@@ -1022,15 +998,7 @@ bool CPrismCollisionPlaceableObject::IsHitRay(CEngine* engine, S_VECTOR4* hitPoi
     const S_VECTOR4 mid = ScaleKeepW(AddKeepW(WithW0(lo), WithW0(hi)), 0.5f);
     const S_ORIENTED_BOX box =
         MakeBox(AddKeepW(GetWorldPosition(), Rotate(q, mid)), q, ScaleKeepW(SubtractW0(hi, lo), 0.5f));
-    const qhgl::S_RAY r = UnitRay(ray);
-    S_VECTOR4 point{};
-    S_VECTOR4 normal{};
-    if (!qhgl::RaycastOrientedBox(&point, &normal, &box, &r)) {
-        return false;
-    }
-    *hitPoint = WithW1(point);
-    *hitNormal = normal;
-    return true;
+    return HitByRay(qhgl::RaycastOrientedBox, box, ray, hitPoint, hitNormal);
 }
 
 bool CPrismCollisionPlaceableObject::IsInFrustum(CEngine* engine, const qhgl::S_FRUSTUM& frustum) {
