@@ -262,6 +262,15 @@ void DetachEngineObject(CCollisionPlaceableObject* impl, CWorkerContext* context
     e->Release();
 }
 
+// Undoes a Create that attached its engine object and may have filled its arrays.
+template <class TImpl>
+ResultWord FailWithArrays(CWorkerContext* context, CEngine* engine, CObject* object, TImpl* impl) {
+    impl->ReleaseArrays(engine, context);
+    DetachEngineObject(impl, context, engine);
+    DeleteImpl(engine, impl);
+    return Fail(engine, object);
+}
+
 // ---------------------------------------------------------------------------------------------- common base
 
 std::uint32_t CCollisionKindTypeInfoBase::EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
@@ -710,10 +719,7 @@ ResultWord CCollisionPrismObjectTypeInfo::Create(CWorkerContext* context, CEngin
     const bool arrays = impl->SetArrays(engine, static_cast<const float*>(points), pointCount);
     FreeTemporary(engine, points);
     if (!arrays || !impl->CreateMeshes(engine, context)) {
-        impl->ReleaseArrays(engine, context);
-        DetachEngineObject(impl, context, engine);
-        DeleteImpl(engine, impl);
-        return Fail(engine, object);
+        return FailWithArrays(context, engine, object, impl);
     }
     return Succeed(object, impl);
 }
@@ -793,10 +799,7 @@ ResultWord CCollisionLineObjectTypeInfo::Create(CWorkerContext* context, CEngine
     FreeTemporary(engine, points);
     FreeTemporary(engine, segments);
     if (!ok) {
-        impl->ReleaseArrays(engine, context);
-        DetachEngineObject(impl, context, engine);
-        DeleteImpl(engine, impl);
-        return Fail(engine, object);
+        return FailWithArrays(context, engine, object, impl);
     }
     return Succeed(object, impl);
 }
