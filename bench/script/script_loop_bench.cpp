@@ -1,5 +1,6 @@
 // Runs a tight script loop (integer arithmetic and a script call per step) on the machine and the
 // same work as a plain C++ loop, and reports instructions per second for the script.
+#include "bench/script/stack_balance.h"
 #include "engine/script/vm/builtin_table.h"
 #include "engine/script/vm/opcodes.h"
 #include "engine/script/vm/virtual_machine.h"
@@ -37,8 +38,7 @@ struct S_LOOP_PROGRAM {
             .U16(1)
             .Op(E_OPCODE::ASSIGN_N)
             .U16(2);
-        c.Anchor()
-            .Op(E_OPCODE::PUSH_BLOCK)
+        c.Op(E_OPCODE::PUSH_BLOCK)
             .U16(1)
             .U16(0)
             .Op(E_OPCODE::PUSH_BLOCK)
@@ -51,7 +51,9 @@ struct S_LOOP_PROGRAM {
         // run()
         const int top = c.NewLabel();
         const int exit = c.NewLabel();
-        c.Bind(run).Branch(E_OPCODE::LOOP_BEGIN, exit).Bind(top);
+        // A function consumes two anchors: its argument assignment takes the copy the call pushed, its
+        // return the caller's argument anchor; the caller's statement anchor goes with END_STATEMENT.
+        c.Bind(run).Op(E_OPCODE::ASSIGN_N).U16(0).Branch(E_OPCODE::LOOP_BEGIN, exit).Bind(top);
         c.PushVar(count).Op(E_OPCODE::PUSH_INT_0).Op(E_OPCODE::GT).Branch(E_OPCODE::LOOP_TEST, exit);
         c.Anchor()
             .Anchor()
@@ -63,10 +65,10 @@ struct S_LOOP_PROGRAM {
             .EndStatement();
         c.Anchor().PushVar(count).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::SUB).PushRefVar(count).EndStatement();
         c.Branch(E_OPCODE::JUMP_BACK, top);
-        c.Bind(exit).Anchor().Op(E_OPCODE::RETURN);
+        c.Bind(exit).Op(E_OPCODE::RETURN);
         writer.AddExportedFunction("run", run);
-        // Per step: loop test 4, call statement 7 + callee 13, decrement 6, jump back 1.
-        instructionsPerStep = 4 + 7 + 13 + 6 + 1;
+        // Per step: loop test 4, call statement 7 + callee 12, decrement 6, jump back 1.
+        instructionsPerStep = 4 + 7 + 12 + 6 + 1;
     }
 };
 
@@ -85,10 +87,15 @@ void BM_ScriptLoop(benchmark::State& state) {
         int32_t result = 0;
         for (auto _ : state) {
             machine.Reset();
+            const zop::bench::S_STACK_DEPTHS before = zop::bench::S_STACK_DEPTHS::Of(machine);
             machine.SetInteger(0, "sum");
             machine.SetInteger(n, "count");
-            if (!machine.CallByName("run", 0)) {
+            if (!machine.CallByName("run", 0) || !machine.DiscardPushedValues()) {
                 state.SkipWithError("script failed");
+                break;
+            }
+            if (!zop::bench::S_STACK_DEPTHS::Of(machine).Matches(before, "run")) {
+                state.SkipWithError("stacks not balanced after the run");
                 break;
             }
             machine.GetInteger(&result, "sum");
