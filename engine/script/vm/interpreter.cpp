@@ -4,6 +4,7 @@
 #include "engine/script/vm/value_conversion.h"
 #include "engine/script/vm/virtual_machine.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -55,12 +56,145 @@ template <class T> bool Compare(uint16_t opcode, T a, T b, S_CELL* result) {
     }
 }
 
+// The inline forms below read operands straight from the code; the image is little-endian.
+static_assert(std::endian::native == std::endian::little);
+
+inline uint16_t Read16(const uint8_t* at) {
+    uint16_t value;
+    std::memcpy(&value, at, 2);
+    return value;
+}
+
+inline uint32_t Read32(const uint8_t* at) {
+    uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// The longest instruction the inline forms take with a single end-of-code test ahead of the opcode.
+constexpr uint32_t kInlineBytes = 8;
+
+// One binary operator on two stack cells, chosen at compile time: the result replaces lhs and true is
+// given, or nothing changes and false sends the instruction to the general path (which also fails it
+// when the types do not fit).
+template <uint16_t OP> inline bool InlineBinary(S_CELL& lhs, const S_CELL& rhs) {
+    constexpr bool kCompare = OP == E_OPCODE::EQ || OP == E_OPCODE::NE || OP == E_OPCODE::GT ||
+                              OP == E_OPCODE::GE || OP == E_OPCODE::LT || OP == E_OPCODE::LE;
+    constexpr bool kDecimal =
+        kCompare || OP == E_OPCODE::ADD || OP == E_OPCODE::SUB || OP == E_OPCODE::MUL || OP == E_OPCODE::DIV;
+    if (lhs.m_code != rhs.m_code) {
+        return false;
+    }
+    if (lhs.m_code == VT::INTEGER) {
+        const uint32_t ua = lhs.m_payload;
+        const uint32_t ub = rhs.m_payload;
+        const int32_t a = lhs.AsInteger();
+        const int32_t b = rhs.AsInteger();
+        if constexpr (kCompare) {
+            bool result;
+            if constexpr (OP == E_OPCODE::EQ) {
+                result = a == b;
+            } else if constexpr (OP == E_OPCODE::NE) {
+                result = a != b;
+            } else if constexpr (OP == E_OPCODE::GT) {
+                result = a > b;
+            } else if constexpr (OP == E_OPCODE::GE) {
+                result = a >= b;
+            } else if constexpr (OP == E_OPCODE::LT) {
+                result = a < b;
+            } else {
+                result = a <= b;
+            }
+            lhs = S_CELL::Make(VT::BOOLEAN, result ? 1u : 0u);
+            return true;
+        } else {
+            uint32_t result;
+            if constexpr (OP == E_OPCODE::ADD) {
+                result = ua + ub;
+            } else if constexpr (OP == E_OPCODE::SUB) {
+                result = ua - ub;
+            } else if constexpr (OP == E_OPCODE::MUL) {
+                result = ua * ub;
+            } else if constexpr (OP == E_OPCODE::BIT_AND) {
+                result = ua & ub;
+            } else if constexpr (OP == E_OPCODE::BIT_OR) {
+                result = ua | ub;
+            } else if constexpr (OP == E_OPCODE::BIT_XOR) {
+                result = ua ^ ub;
+            } else if constexpr (OP == E_OPCODE::DIV) {
+                if (b == 0) {
+                    return false;
+                }
+                result = static_cast<uint32_t>(a == INT32_MIN && b == -1 ? INT32_MIN : a / b);
+            } else {
+                static_assert(OP == E_OPCODE::MOD);
+                if (b == 0) {
+                    return false;
+                }
+                result = static_cast<uint32_t>(a == INT32_MIN && b == -1 ? 0 : a % b);
+            }
+            lhs = S_CELL::Make(VT::INTEGER, result);
+            return true;
+        }
+    }
+    if constexpr (kDecimal) {
+        if (lhs.m_code == VT::DECIMAL) {
+            const float a = lhs.AsDecimal();
+            const float b = rhs.AsDecimal();
+            if constexpr (kCompare) {
+                bool result;
+                if constexpr (OP == E_OPCODE::EQ) {
+                    result = a == b;
+                } else if constexpr (OP == E_OPCODE::NE) {
+                    result = !(a == b);
+                } else if constexpr (OP == E_OPCODE::GT) {
+                    result = a > b;
+                } else if constexpr (OP == E_OPCODE::GE) {
+                    result = a >= b;
+                } else if constexpr (OP == E_OPCODE::LT) {
+                    result = a < b;
+                } else {
+                    result = a <= b;
+                }
+                lhs = S_CELL::Make(VT::BOOLEAN, result ? 1u : 0u);
+            } else {
+                float result;
+                if constexpr (OP == E_OPCODE::ADD) {
+                    result = a + b;
+                } else if constexpr (OP == E_OPCODE::SUB) {
+                    result = a - b;
+                } else if constexpr (OP == E_OPCODE::MUL) {
+                    result = a * b;
+                } else {
+                    static_assert(OP == E_OPCODE::DIV);
+                    if (std::fabs(b) < 1e-7f) {
+                        return false;
+                    }
+                    result = a / b;
+                }
+                lhs = S_CELL::Make(VT::DECIMAL, DecimalBits(result));
+            }
+            return true;
+        }
+    }
+    if constexpr (OP == E_OPCODE::EQ || OP == E_OPCODE::NE) {
+        if (lhs.m_code == VT::BOOLEAN) {
+            const bool equal = lhs.AsByte() == rhs.AsByte();
+            lhs = S_CELL::Make(VT::BOOLEAN, (OP == E_OPCODE::EQ ? equal : !equal) ? 1u : 0u);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class CInterpreter {
 public:
     explicit CInterpreter(CVirtualMachine& machine) : m(machine), s(*machine.m_state) {}
 
+    // Runs at most budget instructions; the result is RunBounded's.
+    bool Run(uint64_t budget);
     bool Step(uint16_t opcode);
 
 private:
@@ -318,8 +452,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         return true;
     }
     case E_OPCODE::ANCHOR:
-        return m.m_anchors.Count() < CVirtualMachine::kDepthLimit &&
-               m.m_anchors.Append(static_cast<uint16_t>(Depth()));
+        return m.m_anchors.Append(static_cast<uint16_t>(Depth()));
     case E_OPCODE::ADD:
     case E_OPCODE::BIT_AND:
     case E_OPCODE::BIT_OR:
@@ -496,7 +629,7 @@ bool CInterpreter::Step(uint16_t opcode) {
         return Push(cell);
     }
     case E_OPCODE::LOOP_BEGIN: {
-        if (!U32(&offset) || m.m_loops.Count() >= CVirtualMachine::kDepthLimit) {
+        if (!U32(&offset)) {
             return false;
         }
         const S_LOOP loop{static_cast<uint16_t>(m.m_blocks.Count()), s.m_code.m_position + offset};
@@ -564,8 +697,7 @@ bool CInterpreter::Step(uint16_t opcode) {
             std::memcpy(static_cast<void*>(cells), s.m_code.m_data + s.m_code.m_position, 8ull * a);
         }
         s.m_code.m_position += 8u * a;
-        if (m.m_blocks.Count() >= CVirtualMachine::kDepthLimit ||
-            !m.m_blocks.Append(S_BLOCK{static_cast<uint16_t>(top), a, s.m_code.m_position})) {
+        if (!m.m_blocks.Append(S_BLOCK{static_cast<uint16_t>(top), a, s.m_code.m_position})) {
             return false;
         }
         s.m_variableTop = static_cast<uint16_t>(top + a);
@@ -725,6 +857,437 @@ bool CInterpreter::Step(uint16_t opcode) {
     }
 }
 
+// The run loop keeps the program counter, the code range and the operand, anchor and block stacks in
+// locals and executes the common instructions inline. Everything else, and every case an inline form
+// does not cover (another kind, another scope, a full stack, a failure), goes to Step, the general
+// path, at the same program counter: an inline form either completes its instruction or has changed
+// nothing. The locals are written back to the machine before the general path, before host calls and
+// on exit, and read again after them.
+//
+// Only the general path and host calls run code that can halt the machine or request a yield, so only
+// they are followed by those tests. The end of the code is tested once per instruction, for the longest
+// inline instruction; near the end the general path checks every read. The budget counts instructions.
+bool CInterpreter::Run(uint64_t budget) {
+    const uint8_t* code;
+    uint32_t begin, end, pc, inlineEnd;
+    S_CELL* operands;
+    uint32_t depth, operandLimit;
+    uint16_t* anchors;
+    uint32_t anchorDepth, anchorLimit;
+    S_BLOCK* blocks;
+    uint32_t blockCount, blockLimit;
+    S_CELL* variables;
+    uint32_t variableCount;
+    uint16_t scope;
+
+    auto load = [&] {
+        code = s.m_code.m_data;
+        begin = s.m_code.m_begin;
+        end = s.m_code.m_end;
+        pc = s.m_code.m_position;
+        inlineEnd = end >= kInlineBytes ? end - kInlineBytes + 1 : 0;
+        operands = m.m_operands.Data();
+        depth = static_cast<uint32_t>(m.m_operands.Count());
+        operandLimit = static_cast<uint32_t>(m.m_operands.Limit());
+        anchors = m.m_anchors.Data();
+        anchorDepth = static_cast<uint32_t>(m.m_anchors.Count());
+        anchorLimit = static_cast<uint32_t>(m.m_anchors.Limit());
+        blocks = m.m_blocks.Data();
+        blockCount = static_cast<uint32_t>(m.m_blocks.Count());
+        blockLimit = static_cast<uint32_t>(m.m_blocks.Limit());
+        const S_STORE_HEADER* header = m.m_store != nullptr ? m.m_store->GetHeader() : nullptr;
+        variables = header != nullptr ? header->m_cells : nullptr;
+        variableCount = variables != nullptr ? header->m_variableCount : 0;
+        scope = m.GetCurrentScope();
+    };
+    auto save = [&] {
+        s.m_code.m_position = pc;
+        m.m_operands.SetCount(depth);
+        m.m_anchors.SetCount(anchorDepth);
+        m.m_blocks.SetCount(blockCount);
+    };
+    // Block variable (d, k) as an index into the own store, as the general path computes it.
+    auto blockIndex = [&](uint16_t d, uint16_t k, uint32_t* index) {
+        if (d == 0 || d > blockCount) {
+            return false;
+        }
+        const S_BLOCK& block = blocks[blockCount - d];
+        if (k >= block.m_count) {
+            return false;
+        }
+        *index = static_cast<uint16_t>(block.m_base + k);
+        return true;
+    };
+    auto validTarget = [&](uint32_t target) { return target >= begin && target <= end; };
+
+#define ZOP_NEXT(size)                                                                                       \
+    pc += (size);                                                                                            \
+    --budget;                                                                                                \
+    continue
+#define ZOP_BINARY(OP)                                                                                       \
+    case OP:                                                                                                 \
+        if (depth < 2 || !InlineBinary<OP>(operands[depth - 2], operands[depth - 1])) {                      \
+            break;                                                                                           \
+        }                                                                                                    \
+        --depth;                                                                                             \
+        ZOP_NEXT(2)
+
+    load();
+    for (;;) {
+        if (budget == 0) {
+            save();
+            return true;
+        }
+        if (pc < inlineEnd) {
+            const uint8_t* const ip = code + pc;
+            // A case that cannot complete its instruction inline breaks out to the general path.
+            switch (Read16(ip)) {
+            case E_OPCODE::ANCHOR:
+                if (anchorDepth >= anchorLimit) {
+                    break;
+                }
+                anchors[anchorDepth++] = static_cast<uint16_t>(depth);
+                ZOP_NEXT(2);
+            case E_OPCODE::END_STATEMENT: {
+                if (anchorDepth == 0) {
+                    break;
+                }
+                const uint32_t anchor = anchors[anchorDepth - 1];
+                if (depth < anchor + 1) {
+                    break;
+                }
+                if (depth - anchor - 1 > 0) {
+                    const S_CELL& reference = operands[depth - 1];
+                    const uint32_t index = reference.m_payload >> 16;
+                    if (reference.m_code != VT::REFERENCE || (reference.m_payload & 0xFFFF) != 0 ||
+                        index >= variableCount || !StorePlainValue(&variables[index], operands[anchor])) {
+                        break;
+                    }
+                }
+                --anchorDepth;
+                depth = anchor;
+                ZOP_NEXT(2);
+            }
+            case E_OPCODE::ASSIGN_N: {
+                const uint32_t n = Read16(ip + 2);
+                if (anchorDepth == 0) {
+                    break;
+                }
+                const uint32_t anchor = anchors[anchorDepth - 1];
+                if (depth < anchor + n) {
+                    break;
+                }
+                const uint32_t values = depth - anchor - n;
+                const uint32_t assigned = n < values ? n : values;
+                const S_CELL* references = operands + (depth - n);
+                bool plain = true;
+                for (uint32_t i = 0; i < assigned && plain; ++i) {
+                    const uint32_t index = references[i].m_payload >> 16;
+                    plain = references[i].m_code == VT::REFERENCE &&
+                            (references[i].m_payload & 0xFFFF) == 0 && index < variableCount &&
+                            IsPlainStore(variables[index], operands[anchor + i]);
+                }
+                if (!plain) {
+                    break;
+                }
+                // Plain stores keep every kind, so checking all before writing any changes nothing.
+                for (uint32_t i = 0; i < assigned; ++i) {
+                    StorePlainValue(&variables[references[i].m_payload >> 16], operands[anchor + i]);
+                }
+                --anchorDepth;
+                depth = anchor;
+                ZOP_NEXT(4);
+            }
+                ZOP_BINARY(E_OPCODE::ADD);
+                ZOP_BINARY(E_OPCODE::SUB);
+                ZOP_BINARY(E_OPCODE::MUL);
+                ZOP_BINARY(E_OPCODE::DIV);
+                ZOP_BINARY(E_OPCODE::MOD);
+                ZOP_BINARY(E_OPCODE::BIT_AND);
+                ZOP_BINARY(E_OPCODE::BIT_OR);
+                ZOP_BINARY(E_OPCODE::BIT_XOR);
+                ZOP_BINARY(E_OPCODE::EQ);
+                ZOP_BINARY(E_OPCODE::NE);
+                ZOP_BINARY(E_OPCODE::GT);
+                ZOP_BINARY(E_OPCODE::GE);
+                ZOP_BINARY(E_OPCODE::LT);
+                ZOP_BINARY(E_OPCODE::LE);
+            case E_OPCODE::PUSH_FALSE:
+            case E_OPCODE::PUSH_TRUE:
+            case E_OPCODE::PUSH_INT_0:
+            case E_OPCODE::PUSH_INT_1: {
+                const uint16_t opcode = Read16(ip);
+                if (depth >= operandLimit) {
+                    break;
+                }
+                operands[depth++] = opcode == E_OPCODE::PUSH_FALSE ? S_CELL::Make(VT::BOOLEAN, 0)
+                                    : opcode == E_OPCODE::PUSH_TRUE
+                                        ? S_CELL::Make(VT::BOOLEAN, 1)
+                                        : S_CELL::Make(VT::INTEGER, opcode - E_OPCODE::PUSH_INT_0);
+                ZOP_NEXT(2);
+            }
+            case E_OPCODE::PUSH_INT:
+            case E_OPCODE::PUSH_DECIMAL:
+                if (depth >= operandLimit) {
+                    break;
+                }
+                operands[depth++] = S_CELL::Make(Read16(ip) == E_OPCODE::PUSH_INT ? VT::INTEGER : VT::DECIMAL,
+                                                 Read32(ip + 2));
+                ZOP_NEXT(6);
+            case E_OPCODE::JUMP:
+            case E_OPCODE::JUMP_BACK: {
+                const uint32_t next = pc + 6;
+                const uint32_t offset = Read32(ip + 2);
+                const uint32_t target = Read16(ip) == E_OPCODE::JUMP ? next + offset : next - offset;
+                if (!validTarget(target)) {
+                    break;
+                }
+                pc = target;
+                --budget;
+                continue;
+            }
+            case E_OPCODE::JUMP_IF_FALSE: {
+                if (depth == 0 || operands[depth - 1].m_code != VT::BOOLEAN) {
+                    break;
+                }
+                uint32_t next = pc + 6;
+                if (operands[depth - 1].AsByte() == 0) {
+                    next += Read32(ip + 2);
+                    if (!validTarget(next)) {
+                        break;
+                    }
+                }
+                --depth;
+                pc = next;
+                --budget;
+                continue;
+            }
+            case E_OPCODE::LOOP_TEST:
+                // Leaving the loop pops its record: the general path does that.
+                if (depth == 0 || operands[depth - 1].m_code != VT::BOOLEAN ||
+                    operands[depth - 1].AsByte() == 0) {
+                    break;
+                }
+                --depth;
+                ZOP_NEXT(6);
+            case E_OPCODE::NOT:
+                if (depth == 0 || operands[depth - 1].m_code != VT::BOOLEAN) {
+                    break;
+                }
+                operands[depth - 1] = S_CELL::Make(VT::BOOLEAN, operands[depth - 1].AsByte() == 0 ? 1u : 0u);
+                ZOP_NEXT(2);
+            case E_OPCODE::NEG: {
+                if (depth == 0) {
+                    break;
+                }
+                S_CELL& top = operands[depth - 1];
+                if (top.m_code == VT::INTEGER) {
+                    top.m_payload = 0u - top.m_payload;
+                } else if (top.m_code == VT::DECIMAL) {
+                    top.m_payload ^= 0x80000000u;
+                } else {
+                    break;
+                }
+                ZOP_NEXT(2);
+            }
+            case E_OPCODE::INT_TO_DECIMAL:
+                if (depth == 0 || operands[depth - 1].m_code != VT::INTEGER) {
+                    break;
+                }
+                operands[depth - 1].PutDecimal(static_cast<float>(operands[depth - 1].AsInteger()));
+                ZOP_NEXT(2);
+            case E_OPCODE::PUSH_VAR: {
+                const uint32_t v = Read16(ip + 2);
+                S_CELL value;
+                if (scope != 0 || v >= variableCount || !LoadPlainValue(variables[v], &value) ||
+                    depth >= operandLimit) {
+                    break;
+                }
+                operands[depth++] = value;
+                ZOP_NEXT(4);
+            }
+            case E_OPCODE::PUSH_REF_VAR:
+                if (depth >= operandLimit) {
+                    break;
+                }
+                operands[depth++] =
+                    S_CELL::Make(VT::REFERENCE, S_ADDRESS::Make(scope, Read16(ip + 2)).m_value);
+                ZOP_NEXT(4);
+            case E_OPCODE::PUSH_BLOCK: {
+                uint32_t index;
+                S_CELL value;
+                if (!blockIndex(Read16(ip + 2), Read16(ip + 4), &index) || index >= variableCount ||
+                    !LoadPlainValue(variables[index], &value) || depth >= operandLimit) {
+                    break;
+                }
+                operands[depth++] = value;
+                ZOP_NEXT(6);
+            }
+            case E_OPCODE::PUSH_REF_BLOCK: {
+                uint32_t index;
+                if (!blockIndex(Read16(ip + 2), Read16(ip + 4), &index) || depth >= operandLimit) {
+                    break;
+                }
+                operands[depth++] = S_CELL::Make(VT::REFERENCE, index << 16);
+                ZOP_NEXT(6);
+            }
+            case E_OPCODE::PUSH_ELEMENT:
+            case E_OPCODE::PUSH_REF_ELEMENT: {
+                if (depth < 2) {
+                    break;
+                }
+                const S_CELL& element = operands[depth - 1];
+                const S_CELL& reference = operands[depth - 2];
+                const uint32_t array = reference.m_payload >> 16;
+                if (element.m_code != VT::INTEGER || reference.m_code != VT::REFERENCE ||
+                    (reference.m_payload & 0xFFFF) != 0 || array >= variableCount ||
+                    variables[array].m_code != VK::ARRAY) {
+                    break;
+                }
+                const uint32_t e = element.m_payload & 0xFFFF;
+                const uint32_t index = array + 1 + e;
+                if (e >= variables[array].Low() || index > 0xFFFF) {
+                    break;
+                }
+                S_CELL value;
+                if (Read16(ip) == E_OPCODE::PUSH_REF_ELEMENT) {
+                    value = S_CELL::Make(VT::REFERENCE, index << 16);
+                } else if (index >= variableCount || !LoadPlainValue(variables[index], &value)) {
+                    break;
+                }
+                operands[depth - 2] = value;
+                --depth;
+                ZOP_NEXT(2);
+            }
+            case E_OPCODE::BLOCK_BEGIN: {
+                const uint32_t n = Read16(ip + 2);
+                const uint32_t top = s.m_variableTop;
+                const uint64_t after = static_cast<uint64_t>(pc) + 4 + 8ull * n;
+                if (variables == nullptr || top + n > variableCount || after > end ||
+                    blockCount >= blockLimit) {
+                    break;
+                }
+                if (n > 0) {
+                    std::memcpy(static_cast<void*>(variables + top), ip + 4, 8ull * n);
+                }
+                blocks[blockCount++] = S_BLOCK{static_cast<uint16_t>(top), static_cast<uint16_t>(n),
+                                               static_cast<uint32_t>(after)};
+                s.m_variableTop = static_cast<uint16_t>(top + n);
+                pc = static_cast<uint32_t>(after);
+                --budget;
+                continue;
+            }
+            case E_OPCODE::BLOCK_END:
+                if (blockCount == 0) {
+                    break;
+                }
+                s.m_variableTop = blocks[--blockCount].m_base;
+                ZOP_NEXT(2);
+            case E_OPCODE::CALL_SCRIPT_VAR: {
+                // A call within the own module keeps the code range: nothing to reload.
+                const uint16_t v = Read16(ip + 2);
+                if (scope != 0 || v >= variableCount || anchorDepth == 0 || anchorDepth >= anchorLimit) {
+                    break;
+                }
+                const S_CELL function = variables[v];
+                const uint64_t returns = m.m_returns.Count();
+                const uint64_t frames = m.m_frames.Count();
+                if (function.m_code != VK::SCRIPT_FUNCTION || !validTarget(function.m_payload) ||
+                    returns >= m.m_returns.Limit() || frames >= m.m_frames.Limit()) {
+                    break;
+                }
+                const uint16_t locals = static_cast<uint16_t>(m.m_locals.Count());
+                m.m_returns[returns] = S_RETURN{pc + 4, static_cast<uint16_t>(blockCount),
+                                                static_cast<uint16_t>(m.m_loops.Count()), 0};
+                m.m_returns.SetCount(returns + 1);
+                anchors[anchorDepth] = anchors[anchorDepth - 1];
+                ++anchorDepth;
+                m.m_frames[frames] = S_FRAME{0, v, s.m_variableTop, static_cast<uint16_t>(depth), locals};
+                m.m_frames.SetCount(frames + 1);
+                s.m_localsBase = locals;
+                pc = function.m_payload;
+                --budget;
+                continue;
+            }
+            case E_OPCODE::RETURN:
+            case E_OPCODE::RETURN_UNWIND: {
+                // A return within the own module that does not suspend; the rest is the general path's.
+                const uint64_t returns = m.m_returns.Count();
+                const uint64_t frames = m.m_frames.Count();
+                if (anchorDepth == 0 || depth < anchors[anchorDepth - 1] || returns == 0 || frames < 2) {
+                    break;
+                }
+                const S_RETURN record = m.m_returns[returns - 1];
+                const bool unwind = Read16(ip) == E_OPCODE::RETURN_UNWIND;
+                const S_FRAME ended = m.m_frames[frames - 1];
+                const S_FRAME& top = m.m_frames[frames - 2];
+                if (record.m_suspend != 0 || (unwind && blockCount <= record.m_blockDepth) ||
+                    m.m_loops.Count() < record.m_loopDepth || ended.m_scope != 0 || top.m_scope != 0 ||
+                    !validTarget(record.m_returnOffset)) {
+                    break;
+                }
+                --anchorDepth;
+                m.m_returns.SetCount(returns - 1);
+                if (unwind) {
+                    s.m_variableTop = blocks[record.m_blockDepth].m_base;
+                    blockCount = record.m_blockDepth;
+                }
+                m.m_loops.SetCount(record.m_loopDepth);
+                m.m_frames.SetCount(frames - 1);
+                m.m_locals.SetCount(ended.m_localsBase);
+                s.m_localsBase = top.m_localsBase;
+                pc = record.m_returnOffset;
+                --budget;
+                continue;
+            }
+            case E_OPCODE::CALL_HOST_VAR: {
+                const uint16_t v = Read16(ip + 2);
+                if (scope != 0 || v >= variableCount || variables[v].m_code != VK::HOST_FUNCTION) {
+                    break;
+                }
+                const uint16_t function = variables[v].High();
+                pc += 4;
+                --budget;
+                save();
+                if (!m.CallHost(0, function) || m.IsHalted()) {
+                    m.Halt();
+                    return false;
+                }
+                if (s.m_flags & S_MACHINE_STATE::kYield) {
+                    s.m_flags &= static_cast<uint8_t>(~S_MACHINE_STATE::kYield);
+                    return true;
+                }
+                load();
+                continue;
+            }
+            default:
+                break;
+            }
+        }
+        // The general path: every operand read checked, every instruction and every failure.
+        save();
+        if (static_cast<uint64_t>(pc) + 2 > end) {
+            m.Halt();
+            return false;
+        }
+        s.m_code.m_position = pc + 2;
+        --budget;
+        // A host call may have run this machine again and halted it there: the registers then belong
+        // to the failed nested code, so this run stops too rather than carry on inside it.
+        if (!Step(Read16(code + pc)) || m.IsHalted()) {
+            m.Halt();
+            return false;
+        }
+        if (s.m_flags & S_MACHINE_STATE::kYield) {
+            s.m_flags &= static_cast<uint8_t>(~S_MACHINE_STATE::kYield);
+            return true;
+        }
+        load();
+    }
+#undef ZOP_BINARY
+#undef ZOP_NEXT
+}
+
 bool CVirtualMachine::Run() {
     return RunBounded(UINT64_MAX);
 }
@@ -739,29 +1302,7 @@ bool CVirtualMachine::RunBounded(uint64_t instructionLimit) {
     m_state->m_status = 0;
     m_state->m_flags &= static_cast<uint8_t>(~S_MACHINE_STATE::kYield);
     CInterpreter interpreter(*this);
-    for (uint64_t executed = 0;; ++executed) {
-        if (m_state->m_flags & S_MACHINE_STATE::kYield) {
-            m_state->m_flags &= static_cast<uint8_t>(~S_MACHINE_STATE::kYield);
-            return true;
-        }
-        if (executed == instructionLimit) {
-            return true;
-        }
-        S_CODE_RANGE& code = m_state->m_code;
-        if (static_cast<uint64_t>(code.m_position) + 2 > code.m_end) {
-            Halt();
-            return false;
-        }
-        const uint8_t* bytes = code.m_data + code.m_position;
-        const uint16_t opcode = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-        code.m_position += 2;
-        // A host call may have run this machine again and halted it there: the registers then belong
-        // to the failed nested code, so this run stops too rather than carry on inside it.
-        if (!interpreter.Step(opcode) || IsHalted()) {
-            Halt();
-            return false;
-        }
-    }
+    return interpreter.Run(instructionLimit);
 }
 
 bool CVirtualMachine::ReturnTail(const S_RETURN& record) {
@@ -838,11 +1379,11 @@ bool CVirtualMachine::CallScript(const S_CELL& function, S_ADDRESS where) {
     }
     const S_RETURN record{m_state->m_code.m_position, static_cast<uint16_t>(m_blocks.Count()),
                           static_cast<uint16_t>(m_loops.Count()), 0};
-    if (m_returns.Count() >= kDepthLimit || !m_returns.Append(record)) {
+    if (!m_returns.Append(record)) {
         return false;
     }
     const uint16_t anchor = m_anchors.Back();
-    if (m_anchors.Count() >= kDepthLimit || !m_anchors.Append(anchor)) {
+    if (!m_anchors.Append(anchor)) {
         return false;
     }
     return PushFrame(where) && JumpTo(function.m_payload);

@@ -267,8 +267,9 @@ bool CVirtualMachine::ConvertTopValues(uint16_t count, S_VALUE* slots) const {
     if (depth < count) {
         return false;
     }
+    const S_CELL* values = m_operands.Data() + (depth - count);
     for (uint16_t i = 0; i < count; ++i) {
-        if (!ValueToSlot(*this, m_operands[depth - count + i], &slots[i])) {
+        if (!PlainValueToSlot(values[i], &slots[i]) && !ValueToSlot(*this, values[i], &slots[i])) {
             return false;
         }
     }

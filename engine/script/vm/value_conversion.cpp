@@ -23,6 +23,9 @@ bool StoreValueAt(CVirtualMachine& machine, const S_CELL& value, S_ADDRESS desti
         return false;
     }
     S_CELL written = target;
+    if (StorePlainValue(&written, value)) {
+        return machine.WriteVariable(destination, written);
+    }
     switch (target.m_code) {
     case VK::INTEGER:
         if (value.m_code != VT::INTEGER) {
@@ -128,6 +131,9 @@ bool CopyStructAt(CVirtualMachine& machine, const S_CELL& reference, S_ADDRESS d
 } // namespace
 
 bool LoadValue(const CVirtualMachine& /*machine*/, const S_CELL& variable, S_ADDRESS at, S_CELL* out) {
+    if (LoadPlainValue(variable, out)) {
+        return true;
+    }
     switch (variable.m_code) {
     case VK::INTEGER:
         out->PutInteger(variable.AsInteger());
@@ -197,6 +203,9 @@ bool VariableToSlot(const CVirtualMachine& machine, const S_CELL& variable, S_AD
 }
 
 bool ValueToSlot(const CVirtualMachine& machine, const S_CELL& value, S_VALUE* out) {
+    if (PlainValueToSlot(value, out)) {
+        return true;
+    }
     switch (value.m_code) {
     case VT::INTEGER:
         out->m_raw = 0;

@@ -7,6 +7,61 @@ namespace zop {
 
 class CVirtualMachine;
 
+// The plain kinds (integer, decimal, boolean) convert without looking anything up. These inline forms
+// serve the run loop, the host-call arguments and the general conversions alike; false means the cell
+// is of another kind, which the general conversions below handle (or refuse).
+inline bool LoadPlainValue(const S_CELL& variable, S_CELL* out) {
+    if (variable.m_code == E_VARIABLE_KIND::INTEGER) {
+        *out = S_CELL::Make(E_VALUE_TYPE::INTEGER, variable.m_payload);
+        return true;
+    }
+    if (variable.m_code == E_VARIABLE_KIND::DECIMAL) {
+        *out = S_CELL::Make(E_VALUE_TYPE::DECIMAL, variable.m_payload);
+        return true;
+    }
+    if (variable.m_code == E_VARIABLE_KIND::BOOLEAN) {
+        *out = S_CELL::Make(E_VALUE_TYPE::BOOLEAN, variable.AsByte());
+        return true;
+    }
+    return false;
+}
+
+// Whether a value is plain and the variable of the same plain kind, so StorePlainValue writes it.
+inline bool IsPlainStore(const S_CELL& target, const S_CELL& value) {
+    return (target.m_code == E_VARIABLE_KIND::INTEGER && value.m_code == E_VALUE_TYPE::INTEGER) ||
+           (target.m_code == E_VARIABLE_KIND::DECIMAL && value.m_code == E_VALUE_TYPE::DECIMAL) ||
+           (target.m_code == E_VARIABLE_KIND::BOOLEAN && value.m_code == E_VALUE_TYPE::BOOLEAN);
+}
+
+// Writes a plain value into a variable of the same plain kind (its kind and spare half stay).
+inline bool StorePlainValue(S_CELL* target, const S_CELL& value) {
+    if (!IsPlainStore(*target, value)) {
+        return false;
+    }
+    target->m_payload = value.m_code == E_VALUE_TYPE::BOOLEAN ? value.AsByte() : value.m_payload;
+    return true;
+}
+
+inline bool PlainValueToSlot(const S_CELL& value, S_VALUE* out) {
+    if (value.m_code == E_VALUE_TYPE::INTEGER) {
+        out->m_raw = 0;
+        out->SetInteger(value.AsInteger());
+        return true;
+    }
+    if (value.m_code == E_VALUE_TYPE::DECIMAL) {
+        out->m_raw = 0;
+        out->SetDecimal(value.AsDecimal());
+        return true;
+    }
+    if (value.m_code == E_VALUE_TYPE::BOOLEAN) {
+        out->m_tag = S_VALUE::TAG_BOOLEAN;
+        out->m_raw = 0;
+        out->m_boolean = value.AsByte();
+        return true;
+    }
+    return false;
+}
+
 // A variable cell found at an address becomes a stack cell.
 bool LoadValue(const CVirtualMachine& machine, const S_CELL& variable, S_ADDRESS at, S_CELL* out);
 // A stack cell is written into the variable at the destination, under the destination's kind.

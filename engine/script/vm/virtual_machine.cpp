@@ -224,9 +224,6 @@ bool CVirtualMachine::Reset() {
 }
 
 bool CVirtualMachine::PushFrame(S_ADDRESS function) {
-    if (m_frames.Count() >= kDepthLimit) {
-        return false;
-    }
     const S_FRAME frame{function.Scope(), function.Index(), m_state->m_variableTop,
                         static_cast<uint16_t>(m_operands.Count()), static_cast<uint16_t>(m_locals.Count())};
     if (!m_frames.Append(frame)) {
@@ -280,13 +277,13 @@ bool CVirtualMachine::BeginCall(const S_CALL_TARGET& target, uint16_t argumentCo
         return false;
     };
     for (int i = 0; i < 3; ++i) {
-        if (m_anchors.Count() >= kDepthLimit || !m_anchors.Append(base)) {
+        if (!m_anchors.Append(base)) {
             return refuse();
         }
     }
     const S_RETURN record{returnOffset, static_cast<uint16_t>(m_blocks.Count()),
                           static_cast<uint16_t>(m_loops.Count()), 1};
-    if (m_returns.Count() >= kDepthLimit || !m_returns.Append(record)) {
+    if (!m_returns.Append(record)) {
         return refuse();
     }
     S_CELL cell;
@@ -602,7 +599,7 @@ bool CVirtualMachine::LoadCodeRange(S_CODE_RANGE* range, uint16_t scope) const {
 // Stack values and inspection
 
 bool CVirtualMachine::PushOperand(const S_CELL& cell) {
-    return m_operands.Count() < kDepthLimit && m_operands.Append(cell);
+    return m_operands.Append(cell);
 }
 
 bool CVirtualMachine::PushCell(const S_CELL& cell) {

@@ -298,13 +298,13 @@ private:
 
     qhgl::IMemoryAllocator* m_allocator;
     S_MACHINE_STATE* m_state = nullptr;
-    CCountedArray<S_CELL> m_operands;
-    CCountedArray<S_BLOCK> m_blocks;
-    CCountedArray<S_RETURN> m_returns;
-    CCountedArray<S_FRAME> m_frames;
-    CCountedArray<S_LOOP> m_loops;
-    CCountedArray<uint16_t> m_anchors;
-    CCountedArray<S_CELL> m_locals;
+    CMachineStack<S_CELL> m_operands;
+    CMachineStack<S_BLOCK> m_blocks;
+    CMachineStack<S_RETURN> m_returns;
+    CMachineStack<S_FRAME> m_frames;
+    CMachineStack<S_LOOP> m_loops;
+    CMachineStack<uint16_t> m_anchors;
+    CMachineStack<S_CELL> m_locals;
     uint64_t m_ownerValue = 0;
     CModule* m_module = nullptr;
     CVariableStore* m_store = nullptr;
