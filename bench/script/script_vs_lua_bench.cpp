@@ -1,7 +1,9 @@
 // Runs six small workloads on the script machine and on the Lua 5.4 interpreter in one process,
 // interleaved, with the same n and the results checked equal, and prints the time ratio per workload.
 //
-// usage: script_vs_lua_bench [rounds] [scale]   (defaults 15 and 1; scale multiplies every n)
+// usage: script_vs_lua_bench [rounds] [scale] [function]
+//   rounds (default 15), scale multiplying every n (default 1), and one workload's function name to run
+//   only that one (for profiles).
 #include "bench/script/stack_balance.h"
 #include "engine/script/vm/builtin_table.h"
 #include "engine/script/vm/host_call_context.h"
@@ -502,17 +504,23 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "set-up failed\n");
             status = 1;
         }
-        std::vector<S_WORKLOAD> workloads(kWorkloads, kWorkloads + kWorkloadCount);
+        std::vector<S_WORKLOAD> workloads;
+        for (const S_WORKLOAD& workload : kWorkloads) {
+            if (argc <= 3 || std::string(argv[3]) == workload.m_function) {
+                workloads.push_back(workload);
+            }
+        }
         for (S_WORKLOAD& workload : workloads) {
             if (workload.m_function != std::string("fib")) {
                 workload.m_n *= scale;
             }
         }
-        std::vector<std::vector<double>> machineTimes(kWorkloadCount), luaTimes(kWorkloadCount);
+        const size_t count = workloads.size();
+        std::vector<std::vector<double>> machineTimes(count), luaTimes(count);
         // Round 0 warms caches and is not counted; the two sides alternate per workload so load from
         // elsewhere on the machine falls on both alike.
         for (int round = 0; round <= rounds && status == 0; ++round) {
-            for (size_t w = 0; w < kWorkloadCount && status == 0; ++w) {
+            for (size_t w = 0; w < count && status == 0; ++w) {
                 const S_WORKLOAD& workload = workloads[w];
                 double machineResult = 0, luaResult = 0;
                 const Clock::time_point t0 = Clock::now();
@@ -548,10 +556,10 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        if (status == 0) {
+        if (status == 0 && count > 0) {
             std::printf("%-14s %9s %12s %12s %8s\n", "workload", "n", "machine ms", "Lua ms", "ratio");
             std::vector<double> ratios;
-            for (size_t w = 0; w < kWorkloadCount; ++w) {
+            for (size_t w = 0; w < count; ++w) {
                 const double machineMs = Median(machineTimes[w]) * 1e3;
                 const double luaMs = Median(luaTimes[w]) * 1e3;
                 ratios.push_back(machineMs / luaMs);

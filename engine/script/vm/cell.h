@@ -91,7 +91,14 @@ struct S_CELL {
     uint16_t m_code;
     uint16_t m_spare;
 
-    static S_CELL Make(uint16_t code, uint32_t payload) { return S_CELL{payload, code, 0}; }
+    // Built as one 64-bit word, so a cell made in registers is stored with one write and a later 8-byte
+    // copy of it is forwarded from that write instead of stalling on three partial ones.
+    static S_CELL Make(uint16_t code, uint32_t payload) {
+        const uint64_t bits = static_cast<uint64_t>(payload) | (static_cast<uint64_t>(code) << 32);
+        S_CELL cell;
+        std::memcpy(static_cast<void*>(&cell), &bits, sizeof(cell));
+        return cell;
+    }
     uint16_t Low() const { return static_cast<uint16_t>(m_payload & 0xFFFF); }
     uint16_t High() const { return static_cast<uint16_t>(m_payload >> 16); }
     int32_t AsInteger() const { return static_cast<int32_t>(m_payload); }

@@ -59,13 +59,13 @@ template <class T> bool Compare(uint16_t opcode, T a, T b, S_CELL* result) {
 // The inline forms below read operands straight from the code; the image is little-endian.
 static_assert(std::endian::native == std::endian::little);
 
-inline uint16_t Read16(const uint8_t* at) {
+[[gnu::always_inline]] inline uint16_t Read16(const uint8_t* at) {
     uint16_t value;
     std::memcpy(&value, at, 2);
     return value;
 }
 
-inline uint32_t Read32(const uint8_t* at) {
+[[gnu::always_inline]] inline uint32_t Read32(const uint8_t* at) {
     uint32_t value;
     std::memcpy(&value, at, 4);
     return value;
@@ -73,11 +73,14 @@ inline uint32_t Read32(const uint8_t* at) {
 
 // The longest instruction the inline forms take with a single end-of-code test ahead of the opcode.
 constexpr uint32_t kInlineBytes = 8;
+// The longest fused sequence: ANCHOR, three 6-byte pushes with two operators, PUSH_REF_BLOCK and
+// END_STATEMENT.
+constexpr uint32_t kFusedBytes = 2 + 3 * 6 + 2 * 2 + 6 + 2;
 
 // One binary operator on two stack cells, chosen at compile time: the result replaces lhs and true is
 // given, or nothing changes and false sends the instruction to the general path (which also fails it
 // when the types do not fit).
-template <uint16_t OP> inline bool InlineBinary(S_CELL& lhs, const S_CELL& rhs) {
+template <uint16_t OP> [[gnu::always_inline]] inline bool InlineBinary(S_CELL& lhs, const S_CELL& rhs) {
     constexpr bool kCompare = OP == E_OPCODE::EQ || OP == E_OPCODE::NE || OP == E_OPCODE::GT ||
                               OP == E_OPCODE::GE || OP == E_OPCODE::LT || OP == E_OPCODE::LE;
     constexpr bool kDecimal =
@@ -186,6 +189,111 @@ template <uint16_t OP> inline bool InlineBinary(S_CELL& lhs, const S_CELL& rhs) 
     }
     return false;
 }
+
+// The operator of a fused sequence, known only when the sequence runs.
+[[gnu::always_inline]] inline bool AnyBinary(uint16_t opcode, S_CELL& lhs, const S_CELL& rhs) {
+    switch (opcode) {
+    case E_OPCODE::ADD:
+        return InlineBinary<E_OPCODE::ADD>(lhs, rhs);
+    case E_OPCODE::SUB:
+        return InlineBinary<E_OPCODE::SUB>(lhs, rhs);
+    case E_OPCODE::MUL:
+        return InlineBinary<E_OPCODE::MUL>(lhs, rhs);
+    case E_OPCODE::DIV:
+        return InlineBinary<E_OPCODE::DIV>(lhs, rhs);
+    case E_OPCODE::MOD:
+        return InlineBinary<E_OPCODE::MOD>(lhs, rhs);
+    case E_OPCODE::BIT_AND:
+        return InlineBinary<E_OPCODE::BIT_AND>(lhs, rhs);
+    case E_OPCODE::BIT_OR:
+        return InlineBinary<E_OPCODE::BIT_OR>(lhs, rhs);
+    case E_OPCODE::BIT_XOR:
+        return InlineBinary<E_OPCODE::BIT_XOR>(lhs, rhs);
+    case E_OPCODE::EQ:
+        return InlineBinary<E_OPCODE::EQ>(lhs, rhs);
+    case E_OPCODE::NE:
+        return InlineBinary<E_OPCODE::NE>(lhs, rhs);
+    case E_OPCODE::GT:
+        return InlineBinary<E_OPCODE::GT>(lhs, rhs);
+    case E_OPCODE::GE:
+        return InlineBinary<E_OPCODE::GE>(lhs, rhs);
+    case E_OPCODE::LT:
+        return InlineBinary<E_OPCODE::LT>(lhs, rhs);
+    case E_OPCODE::LE:
+        return InlineBinary<E_OPCODE::LE>(lhs, rhs);
+    default:
+        return false;
+    }
+}
+
+// What the inline forms read of the running code: the own store's variables, the open blocks and the
+// current scope. The run loop keeps it current.
+struct S_RUN_VIEW {
+    S_CELL* m_variables;
+    S_BLOCK* m_blocks;
+    uint32_t m_variableCount;
+    uint32_t m_blockCount;
+    uint16_t m_scope;
+
+    // Block variable (d, k) as an index into the own store, as the general path computes it.
+    [[gnu::always_inline]] bool BlockIndex(uint16_t d, uint16_t k, uint32_t* index) const {
+        if (d == 0 || d > m_blockCount) {
+            return false;
+        }
+        const S_BLOCK& block = m_blocks[m_blockCount - d];
+        if (k >= block.m_count) {
+            return false;
+        }
+        *index = static_cast<uint16_t>(block.m_base + k);
+        return true;
+    }
+
+    // A push of a plain value whose reads all succeed: its size in bytes, or 0.
+    [[gnu::always_inline]] uint32_t PushedValue(const uint8_t* at, S_CELL* out) const {
+        const uint16_t opcode = Read16(at);
+        if (opcode == E_OPCODE::PUSH_BLOCK) {
+            uint32_t index;
+            return BlockIndex(Read16(at + 2), Read16(at + 4), &index) && index < m_variableCount &&
+                           LoadPlainValue(m_variables[index], out)
+                       ? 6
+                       : 0;
+        }
+        if (opcode == E_OPCODE::PUSH_INT || opcode == E_OPCODE::PUSH_DECIMAL) {
+            *out = S_CELL::Make(opcode == E_OPCODE::PUSH_INT ? VT::INTEGER : VT::DECIMAL, Read32(at + 2));
+            return 6;
+        }
+        if (opcode == E_OPCODE::PUSH_INT_1 || opcode == E_OPCODE::PUSH_INT_0) {
+            *out = S_CELL::Make(VT::INTEGER, opcode - E_OPCODE::PUSH_INT_0);
+            return 2;
+        }
+        if (opcode == E_OPCODE::PUSH_VAR) {
+            const uint32_t v = Read16(at + 2);
+            return m_scope == 0 && v < m_variableCount && LoadPlainValue(m_variables[v], out) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    // After a first push of `value` taking `first` bytes at `at`: a second push and an operator, then
+    // optionally a third push and a second operator (when allowed has room for five instructions). Gives
+    // the bytes taken from `at` and the instruction count, or 0 bytes when not even one operator fits.
+    // The stack holds at most two cells on the way.
+    [[gnu::always_inline]] uint32_t Expression(const uint8_t* at, uint32_t first, uint64_t allowed,
+                                               S_CELL* value, uint32_t* instructions) const {
+        S_CELL rhs;
+        const uint32_t second = PushedValue(at + first, &rhs);
+        if (second == 0 || !AnyBinary(Read16(at + first + second), *value, rhs)) {
+            return 0;
+        }
+        uint32_t bytes = first + second + 2;
+        *instructions = 3;
+        const uint32_t third = allowed >= 5 ? PushedValue(at + bytes, &rhs) : 0;
+        if (third != 0 && AnyBinary(Read16(at + bytes + third), *value, rhs)) {
+            bytes += third + 2;
+            *instructions = 5;
+        }
+        return bytes;
+    }
+};
 
 } // namespace
 
@@ -869,16 +977,18 @@ bool CInterpreter::Step(uint16_t opcode) {
 // inline instruction; near the end the general path checks every read. The budget counts instructions.
 bool CInterpreter::Run(uint64_t budget) {
     const uint8_t* code;
-    uint32_t begin, end, pc, inlineEnd;
+    uint32_t begin, end, pc, inlineEnd, fusedEnd;
     S_CELL* operands;
     uint32_t depth, operandLimit;
     uint16_t* anchors;
     uint32_t anchorDepth, anchorLimit;
-    S_BLOCK* blocks;
-    uint32_t blockCount, blockLimit;
-    S_CELL* variables;
-    uint32_t variableCount;
-    uint16_t scope;
+    uint32_t blockLimit;
+    S_RUN_VIEW view{};
+    S_CELL*& variables = view.m_variables;
+    uint32_t& variableCount = view.m_variableCount;
+    S_BLOCK*& blocks = view.m_blocks;
+    uint32_t& blockCount = view.m_blockCount;
+    uint16_t& scope = view.m_scope;
 
     auto load = [&] {
         code = s.m_code.m_data;
@@ -886,6 +996,7 @@ bool CInterpreter::Run(uint64_t budget) {
         end = s.m_code.m_end;
         pc = s.m_code.m_position;
         inlineEnd = end >= kInlineBytes ? end - kInlineBytes + 1 : 0;
+        fusedEnd = end >= kFusedBytes ? end - kFusedBytes + 1 : 0;
         operands = m.m_operands.Data();
         depth = static_cast<uint32_t>(m.m_operands.Count());
         operandLimit = static_cast<uint32_t>(m.m_operands.Limit());
@@ -906,19 +1017,14 @@ bool CInterpreter::Run(uint64_t budget) {
         m.m_anchors.SetCount(anchorDepth);
         m.m_blocks.SetCount(blockCount);
     };
-    // Block variable (d, k) as an index into the own store, as the general path computes it.
-    auto blockIndex = [&](uint16_t d, uint16_t k, uint32_t* index) {
-        if (d == 0 || d > blockCount) {
-            return false;
-        }
-        const S_BLOCK& block = blocks[blockCount - d];
-        if (k >= block.m_count) {
-            return false;
-        }
-        *index = static_cast<uint16_t>(block.m_base + k);
-        return true;
-    };
     auto validTarget = [&](uint32_t target) { return target >= begin && target <= end; };
+
+    // Fused sequences. A statement that stores a simple expression into a variable, and an expression
+    // (with the LOOP_TEST or JUMP_IF_FALSE after it when it gives a boolean), run as one step: every read
+    // and every condition is tested first, the effects come last, and a sequence that does not fit in full
+    // (another kind, a full stack, too little budget, a loop left, code too near its end) is not fused:
+    // its first instruction runs alone and the rest follow one by one. A jump into the middle of a
+    // sequence therefore runs the original instructions, and the budget counts them all.
 
 #define ZOP_NEXT(size)                                                                                       \
     pc += (size);                                                                                            \
@@ -945,6 +1051,31 @@ bool CInterpreter::Run(uint64_t budget) {
             case E_OPCODE::ANCHOR:
                 if (anchorDepth >= anchorLimit) {
                     break;
+                }
+                // ANCHOR, expression, PUSH_REF_BLOCK or PUSH_REF_VAR, END_STATEMENT: one store.
+                if (pc < fusedEnd && depth + 2 <= operandLimit && budget >= 6) {
+                    S_CELL value;
+                    uint32_t instructions;
+                    const uint32_t first = view.PushedValue(ip + 2, &value);
+                    const uint32_t bytes =
+                        first != 0 ? view.Expression(ip + 2, first, budget - 3, &value, &instructions) : 0;
+                    const uint8_t* const at = ip + 2 + bytes;
+                    const uint16_t opcode = Read16(at);
+                    uint32_t index = 0xFFFFFFFFu;
+                    if (bytes != 0 && opcode == E_OPCODE::PUSH_REF_BLOCK) {
+                        if (!view.BlockIndex(Read16(at + 2), Read16(at + 4), &index)) {
+                            index = 0xFFFFFFFFu;
+                        }
+                    } else if (bytes != 0 && opcode == E_OPCODE::PUSH_REF_VAR && scope == 0) {
+                        index = Read16(at + 2);
+                    }
+                    const uint32_t size = opcode == E_OPCODE::PUSH_REF_BLOCK ? 6 : 4;
+                    if (index < variableCount && Read16(at + size) == E_OPCODE::END_STATEMENT &&
+                        StorePlainValue(&variables[index], value)) {
+                        pc += 2 + bytes + size + 2;
+                        budget -= instructions + 3;
+                        continue;
+                    }
                 }
                 anchors[anchorDepth++] = static_cast<uint16_t>(depth);
                 ZOP_NEXT(2);
@@ -1026,14 +1157,6 @@ bool CInterpreter::Run(uint64_t budget) {
                                         : S_CELL::Make(VT::INTEGER, opcode - E_OPCODE::PUSH_INT_0);
                 ZOP_NEXT(2);
             }
-            case E_OPCODE::PUSH_INT:
-            case E_OPCODE::PUSH_DECIMAL:
-                if (depth >= operandLimit) {
-                    break;
-                }
-                operands[depth++] = S_CELL::Make(Read16(ip) == E_OPCODE::PUSH_INT ? VT::INTEGER : VT::DECIMAL,
-                                                 Read32(ip + 2));
-                ZOP_NEXT(6);
             case E_OPCODE::JUMP:
             case E_OPCODE::JUMP_BACK: {
                 const uint32_t next = pc + 6;
@@ -1096,15 +1219,45 @@ bool CInterpreter::Run(uint64_t budget) {
                 }
                 operands[depth - 1].PutDecimal(static_cast<float>(operands[depth - 1].AsInteger()));
                 ZOP_NEXT(2);
-            case E_OPCODE::PUSH_VAR: {
-                const uint32_t v = Read16(ip + 2);
+            case E_OPCODE::PUSH_BLOCK:
+            case E_OPCODE::PUSH_VAR:
+            case E_OPCODE::PUSH_INT:
+            case E_OPCODE::PUSH_DECIMAL: {
                 S_CELL value;
-                if (scope != 0 || v >= variableCount || !LoadPlainValue(variables[v], &value) ||
-                    depth >= operandLimit) {
+                const uint32_t first = view.PushedValue(ip, &value);
+                if (first == 0 || depth >= operandLimit) {
                     break;
                 }
+                // An expression, and when it gives a boolean, the LOOP_TEST or JUMP_IF_FALSE after it. A loop
+                // test that leaves the loop stops the sequence before it (the general path pops the record).
+                uint32_t instructions = 1;
+                uint32_t bytes = first;
+                if (pc < fusedEnd && depth + 2 <= operandLimit && budget >= 3) {
+                    const uint32_t fused = view.Expression(ip, first, budget, &value, &instructions);
+                    if (fused != 0) {
+                        bytes = fused;
+                        const uint16_t opcode = Read16(ip + bytes);
+                        if (value.m_code == VT::BOOLEAN && budget > instructions &&
+                            (opcode == E_OPCODE::LOOP_TEST || opcode == E_OPCODE::JUMP_IF_FALSE)) {
+                            uint32_t next = pc + bytes + 6;
+                            if (value.AsByte() == 0) {
+                                next = opcode == E_OPCODE::JUMP_IF_FALSE ? next + Read32(ip + bytes + 2)
+                                                                         : end + 1;
+                            }
+                            if (validTarget(next)) {
+                                pc = next;
+                                budget -= instructions + 1;
+                                continue;
+                            }
+                        }
+                    } else {
+                        instructions = 1;
+                    }
+                }
                 operands[depth++] = value;
-                ZOP_NEXT(4);
+                pc += bytes;
+                budget -= instructions;
+                continue;
             }
             case E_OPCODE::PUSH_REF_VAR:
                 if (depth >= operandLimit) {
@@ -1113,19 +1266,9 @@ bool CInterpreter::Run(uint64_t budget) {
                 operands[depth++] =
                     S_CELL::Make(VT::REFERENCE, S_ADDRESS::Make(scope, Read16(ip + 2)).m_value);
                 ZOP_NEXT(4);
-            case E_OPCODE::PUSH_BLOCK: {
-                uint32_t index;
-                S_CELL value;
-                if (!blockIndex(Read16(ip + 2), Read16(ip + 4), &index) || index >= variableCount ||
-                    !LoadPlainValue(variables[index], &value) || depth >= operandLimit) {
-                    break;
-                }
-                operands[depth++] = value;
-                ZOP_NEXT(6);
-            }
             case E_OPCODE::PUSH_REF_BLOCK: {
                 uint32_t index;
-                if (!blockIndex(Read16(ip + 2), Read16(ip + 4), &index) || depth >= operandLimit) {
+                if (!view.BlockIndex(Read16(ip + 2), Read16(ip + 4), &index) || depth >= operandLimit) {
                     break;
                 }
                 operands[depth++] = S_CELL::Make(VT::REFERENCE, index << 16);

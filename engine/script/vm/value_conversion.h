@@ -10,7 +10,7 @@ class CVirtualMachine;
 // The plain kinds (integer, decimal, boolean) convert without looking anything up. These inline forms
 // serve the run loop, the host-call arguments and the general conversions alike; false means the cell
 // is of another kind, which the general conversions below handle (or refuse).
-inline bool LoadPlainValue(const S_CELL& variable, S_CELL* out) {
+[[gnu::always_inline]] inline bool LoadPlainValue(const S_CELL& variable, S_CELL* out) {
     if (variable.m_code == E_VARIABLE_KIND::INTEGER) {
         *out = S_CELL::Make(E_VALUE_TYPE::INTEGER, variable.m_payload);
         return true;
@@ -27,14 +27,14 @@ inline bool LoadPlainValue(const S_CELL& variable, S_CELL* out) {
 }
 
 // Whether a value is plain and the variable of the same plain kind, so StorePlainValue writes it.
-inline bool IsPlainStore(const S_CELL& target, const S_CELL& value) {
+[[gnu::always_inline]] inline bool IsPlainStore(const S_CELL& target, const S_CELL& value) {
     return (target.m_code == E_VARIABLE_KIND::INTEGER && value.m_code == E_VALUE_TYPE::INTEGER) ||
            (target.m_code == E_VARIABLE_KIND::DECIMAL && value.m_code == E_VALUE_TYPE::DECIMAL) ||
            (target.m_code == E_VARIABLE_KIND::BOOLEAN && value.m_code == E_VALUE_TYPE::BOOLEAN);
 }
 
 // Writes a plain value into a variable of the same plain kind (its kind and spare half stay).
-inline bool StorePlainValue(S_CELL* target, const S_CELL& value) {
+[[gnu::always_inline]] inline bool StorePlainValue(S_CELL* target, const S_CELL& value) {
     if (!IsPlainStore(*target, value)) {
         return false;
     }
@@ -42,7 +42,7 @@ inline bool StorePlainValue(S_CELL* target, const S_CELL& value) {
     return true;
 }
 
-inline bool PlainValueToSlot(const S_CELL& value, S_VALUE* out) {
+[[gnu::always_inline]] inline bool PlainValueToSlot(const S_CELL& value, S_VALUE* out) {
     if (value.m_code == E_VALUE_TYPE::INTEGER) {
         out->m_raw = 0;
         out->SetInteger(value.AsInteger());
