@@ -1055,9 +1055,9 @@ bool CInterpreter::Run(uint64_t budget) {
                 // ANCHOR, expression, PUSH_REF_BLOCK or PUSH_REF_VAR, END_STATEMENT: one store.
                 if (pc < fusedEnd && depth + 2 <= operandLimit && budget >= 6) {
                     S_CELL value;
-                    uint32_t instructions;
+                    uint32_t instructions = 0;
                     const uint32_t first = view.PushedValue(ip + 2, &value);
-                    const uint32_t bytes =
+                    uint32_t bytes =
                         first != 0 ? view.Expression(ip + 2, first, budget - 3, &value, &instructions) : 0;
                     const uint8_t* const at = ip + 2 + bytes;
                     const uint16_t opcode = Read16(at);
@@ -1074,6 +1074,19 @@ bool CInterpreter::Run(uint64_t budget) {
                         StorePlainValue(&variables[index], value)) {
                         pc += 2 + bytes + size + 2;
                         budget -= instructions + 3;
+                        continue;
+                    }
+                    // No store after it (an argument list, say): ANCHOR and the expression, or ANCHOR and
+                    // the first push.
+                    if (first != 0) {
+                        if (bytes == 0) {
+                            bytes = first;
+                            instructions = 1;
+                        }
+                        anchors[anchorDepth++] = static_cast<uint16_t>(depth);
+                        operands[depth++] = value;
+                        pc += 2 + bytes;
+                        budget -= instructions + 1;
                         continue;
                     }
                 }
@@ -1310,8 +1323,9 @@ bool CInterpreter::Run(uint64_t budget) {
                     blockCount >= blockLimit) {
                     break;
                 }
-                if (n > 0) {
-                    std::memcpy(static_cast<void*>(variables + top), ip + 4, 8ull * n);
+                // Cell by cell: blocks are small, and fixed-size copies need no call.
+                for (uint32_t i = 0; i < n; ++i) {
+                    std::memcpy(static_cast<void*>(variables + top + i), ip + 4 + 8 * i, 8);
                 }
                 blocks[blockCount++] = S_BLOCK{static_cast<uint16_t>(top), static_cast<uint16_t>(n),
                                                static_cast<uint32_t>(after)};
