@@ -73,9 +73,15 @@ static_assert(std::endian::native == std::endian::little);
 
 // The longest instruction the inline forms take with a single end-of-code test ahead of the opcode.
 constexpr uint32_t kInlineBytes = 8;
-// The longest fused sequence: ANCHOR, three 6-byte pushes with two operators, PUSH_REF_BLOCK and
-// END_STATEMENT.
-constexpr uint32_t kFusedBytes = 2 + 3 * 6 + 2 * 2 + 6 + 2;
+// Steps of a fused expression after its first push, and the longest fused sequence: ANCHOR, the first
+// push, the steps (two pushes and two operators each at most), PUSH_REF_BLOCK and END_STATEMENT.
+constexpr uint32_t kFusedSteps = 3;
+// References a fused assignment takes (an ASSIGN_N of up to this many, or one END_STATEMENT).
+constexpr uint32_t kFusedAssignments = 4;
+constexpr uint32_t kFusedBytes = 2 + 6 + kFusedSteps * (2 * 6 + 2 * 2) + 6 + 2;
+// Opcodes of the binary operators: ADD, BIT_AND to NE, SUB and MOD.
+constexpr uint32_t kBinaryOpcodes =
+    (1u << E_OPCODE::ADD) | (0x7FFu << E_OPCODE::BIT_AND) | (1u << E_OPCODE::SUB) | (1u << E_OPCODE::MOD);
 
 // One binary operator on two stack cells, chosen at compile time: the result replaces lhs and true is
 // given, or nothing changes and false sends the instruction to the general path (which also fails it
@@ -273,24 +279,56 @@ struct S_RUN_VIEW {
         return 0;
     }
 
-    // After a first push of `value` taking `first` bytes at `at`: a second push and an operator, then
-    // optionally a third push and a second operator (when allowed has room for five instructions). Gives
-    // the bytes taken from `at` and the instruction count, or 0 bytes when not even one operator fits.
-    // The stack holds at most two cells on the way.
-    [[gnu::always_inline]] uint32_t Expression(const uint8_t* at, uint32_t first, uint64_t allowed,
-                                               S_CELL* value, uint32_t* instructions) const {
+    // One step of a fused expression at `at`: the value combined with a push (push, operator) or with a
+    // sub-expression (push, push, operator, operator), when `allowed` has room for its instructions. Gives
+    // the bytes taken and adds the instructions to `count`, or gives 0 and changes nothing.
+    [[gnu::always_inline]] uint32_t ExpressionStep(const uint8_t* at, uint64_t allowed, S_CELL* value,
+                                                   uint32_t* count) const {
         S_CELL rhs;
-        const uint32_t second = PushedValue(at + first, &rhs);
-        if (second == 0 || !AnyBinary(Read16(at + first + second), *value, rhs)) {
+        const uint32_t second = *count + 2 <= allowed ? PushedValue(at, &rhs) : 0;
+        if (second == 0) {
             return 0;
         }
-        uint32_t bytes = first + second + 2;
-        *instructions = 3;
-        const uint32_t third = allowed >= 5 ? PushedValue(at + bytes, &rhs) : 0;
-        if (third != 0 && AnyBinary(Read16(at + bytes + third), *value, rhs)) {
-            bytes += third + 2;
-            *instructions = 5;
+        const uint16_t opcode = Read16(at + second);
+        if (opcode < 32 && ((kBinaryOpcodes >> opcode) & 1u) != 0) {
+            if (!AnyBinary(opcode, *value, rhs)) {
+                return 0;
+            }
+            *count += 2;
+            return second + 2;
         }
+        S_CELL inner;
+        const uint32_t third = *count + 4 <= allowed ? PushedValue(at + second, &inner) : 0;
+        S_CELL result = *value;
+        if (third == 0 || !AnyBinary(Read16(at + second + third), rhs, inner) ||
+            !AnyBinary(Read16(at + second + third + 2), result, rhs)) {
+            return 0;
+        }
+        *value = result;
+        *count += 4;
+        return second + third + 4;
+    }
+
+    // After a first push of `value` taking `first` bytes at `at`, up to kFusedSteps steps within `allowed`
+    // instructions. Gives the bytes taken from `at` and the instruction count, or 0 bytes when not even
+    // one step fits; the value changes only by whole steps. The stack holds at most three cells on the
+    // way, and the bytes stay within kFusedBytes less the 8 a caller reads after them.
+    [[gnu::always_inline]] uint32_t Expression(const uint8_t* at, uint32_t first, uint64_t allowed,
+                                               S_CELL* value, uint32_t* instructions) const {
+        static_assert(kFusedSteps == 3);
+        uint32_t count = 1;
+        uint32_t bytes = first;
+        uint32_t step = ExpressionStep(at + bytes, allowed, value, &count);
+        if (step == 0) {
+            return 0;
+        }
+        bytes += step;
+        step = ExpressionStep(at + bytes, allowed, value, &count);
+        if (step != 0) {
+            bytes += step;
+            bytes += ExpressionStep(at + bytes, allowed, value, &count);
+        }
+        *instructions = count;
         return bytes;
     }
 };
@@ -1053,7 +1091,7 @@ bool CInterpreter::Run(uint64_t budget) {
                     break;
                 }
                 // ANCHOR, expression, PUSH_REF_BLOCK or PUSH_REF_VAR, END_STATEMENT: one store.
-                if (pc < fusedEnd && depth + 2 <= operandLimit && budget >= 6) {
+                if (pc < fusedEnd && depth + 3 <= operandLimit && budget >= 6) {
                     S_CELL value;
                     uint32_t instructions = 0;
                     const uint32_t first = view.PushedValue(ip + 2, &value);
@@ -1245,7 +1283,7 @@ bool CInterpreter::Run(uint64_t budget) {
                 // test that leaves the loop stops the sequence before it (the general path pops the record).
                 uint32_t instructions = 1;
                 uint32_t bytes = first;
-                if (pc < fusedEnd && depth + 2 <= operandLimit && budget >= 3) {
+                if (pc < fusedEnd && depth + 3 <= operandLimit && budget >= 3) {
                     const uint32_t fused = view.Expression(ip, first, budget, &value, &instructions);
                     if (fused != 0) {
                         bytes = fused;
@@ -1283,6 +1321,40 @@ bool CInterpreter::Run(uint64_t budget) {
                 uint32_t index;
                 if (!view.BlockIndex(Read16(ip + 2), Read16(ip + 4), &index) || depth >= operandLimit) {
                     break;
+                }
+                // References to block variables, then the END_STATEMENT or ASSIGN_N that assigns through
+                // them: the stores without the pushes. The value of an END_STATEMENT sits on the anchor.
+                if (pc < fusedEnd && anchorDepth > 0) {
+                    const uint32_t anchor = anchors[anchorDepth - 1];
+                    uint32_t targets[kFusedAssignments];
+                    targets[0] = index;
+                    uint32_t n = 1;
+                    while (n < kFusedAssignments && Read16(ip + 6 * n) == E_OPCODE::PUSH_REF_BLOCK &&
+                           view.BlockIndex(Read16(ip + 6 * n + 2), Read16(ip + 6 * n + 4), &targets[n])) {
+                        ++n;
+                    }
+                    const uint16_t opcode = Read16(ip + 6 * n);
+                    const bool statement = n == 1 && opcode == E_OPCODE::END_STATEMENT;
+                    if ((statement || (opcode == E_OPCODE::ASSIGN_N && Read16(ip + 6 * n + 2) == n)) &&
+                        depth >= anchor && depth + n <= operandLimit && budget > n) {
+                        const uint32_t values = depth - anchor;
+                        const uint32_t assigned = n < values ? n : values;
+                        bool plain = true;
+                        for (uint32_t i = 0; i < assigned && plain; ++i) {
+                            plain = targets[i] < variableCount &&
+                                    IsPlainStore(variables[targets[i]], operands[anchor + i]);
+                        }
+                        if (plain) {
+                            for (uint32_t i = 0; i < assigned; ++i) {
+                                StorePlainValue(&variables[targets[i]], operands[anchor + i]);
+                            }
+                            --anchorDepth;
+                            depth = anchor;
+                            pc += 6 * n + (statement ? 2 : 4);
+                            budget -= n + 1;
+                            continue;
+                        }
+                    }
                 }
                 operands[depth++] = S_CELL::Make(VT::REFERENCE, index << 16);
                 ZOP_NEXT(6);
