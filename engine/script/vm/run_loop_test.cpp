@@ -1,0 +1,436 @@
+// The run loop's inline and fused forms against single steps: a run bounded to n instructions must
+// leave exactly the state of n runs of one instruction each, for every n, so fused sequences count the
+// original instructions and stop, fail and take jumps into their middle exactly as the instructions
+// one by one do. Also the machine stacks' limit and growth.
+#include "engine/script/vm/counted_array.h"
+#include "engine/script/vm/virtual_machine.h"
+#include "testing/script/code_assembler.h"
+#include "testing/script/script_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zop {
+namespace {
+
+using namespace zop::test;
+
+// Functions take one integer, follow the calling convention and return one value.
+constexpr const char* kListing = R"(
+.var  total int 0 export
+.var  arr array 4 export
+.var  a0 int 0
+.var  a1 int 0
+.var  a2 int 0
+.var  a3 int 0
+.func sum sum_entry export
+.func ratio ratio_entry export
+.func step step_entry
+.func calls calls_entry export
+.func fill fill_entry export
+.func bad_add bad_add_entry export
+.func bad_store bad_store_entry export
+.func into_middle into_middle_entry export
+.func deep deep_entry export
+      YIELD
+
+# sum(n): s = 0; i = 0; while i < n { s = s + i * 3; if s > 50 { total = s - 50; s = total } i = i + 1 }
+sum_entry:
+      BLOCK_BEGIN 3 int:0 int:0 int:0
+      PUSH_REF_BLOCK 1 0
+      ASSIGN_N 1
+      LOOP_BEGIN sum_done
+sum_top:
+      PUSH_BLOCK 1 2
+      PUSH_BLOCK 1 0
+      LT
+      LOOP_TEST sum_done
+      ANCHOR
+      PUSH_BLOCK 1 1
+      PUSH_BLOCK 1 2
+      PUSH_INT 3
+      MUL
+      ADD
+      PUSH_REF_BLOCK 1 1
+      END_STATEMENT
+      PUSH_BLOCK 1 1
+      PUSH_INT 50
+      GT
+      JUMP_IF_FALSE sum_next
+      ANCHOR
+      PUSH_BLOCK 1 1
+      PUSH_INT 50
+      SUB
+      PUSH_REF_VAR total
+      END_STATEMENT
+      ANCHOR
+      PUSH_VAR total
+      PUSH_REF_BLOCK 1 1
+      END_STATEMENT
+sum_next:
+      ANCHOR
+      PUSH_BLOCK 1 2
+      PUSH_INT_1
+      ADD
+      PUSH_REF_BLOCK 1 2
+      END_STATEMENT
+      JUMP_BACK sum_top
+sum_done:
+      PUSH_BLOCK 1 1
+      RETURN_UNWIND
+
+# ratio(n): x = 0.5; i = 0; while i < n { x = x * 1.5 - x / 4.0; i = i + 1 } return x
+ratio_entry:
+      BLOCK_BEGIN 3 int:0 dec:0.5 int:0
+      PUSH_REF_BLOCK 1 0
+      ASSIGN_N 1
+      LOOP_BEGIN ratio_done
+ratio_top:
+      PUSH_BLOCK 1 2
+      PUSH_BLOCK 1 0
+      LT
+      LOOP_TEST ratio_done
+      ANCHOR
+      PUSH_BLOCK 1 1
+      PUSH_DECIMAL 1.5
+      MUL
+      PUSH_BLOCK 1 1
+      PUSH_DECIMAL 4
+      DIV
+      SUB
+      PUSH_REF_BLOCK 1 1
+      END_STATEMENT
+      ANCHOR
+      PUSH_BLOCK 1 2
+      PUSH_INT_1
+      ADD
+      PUSH_REF_BLOCK 1 2
+      END_STATEMENT
+      JUMP_BACK ratio_top
+ratio_done:
+      PUSH_BLOCK 1 1
+      RETURN_UNWIND
+
+# step(a, b) = (a + b * 3) % 7
+step_entry:
+      BLOCK_BEGIN 2 int:0 int:0
+      PUSH_REF_BLOCK 1 0
+      PUSH_REF_BLOCK 1 1
+      ASSIGN_N 2
+      PUSH_BLOCK 1 0
+      PUSH_BLOCK 1 1
+      PUSH_INT 3
+      MUL
+      ADD
+      PUSH_INT 7
+      MOD
+      RETURN_UNWIND
+
+# calls(n): s = 0; i = 0; while i < n { s = step(s, i); i = i + 1 } return s
+calls_entry:
+      BLOCK_BEGIN 3 int:0 int:0 int:0
+      PUSH_REF_BLOCK 1 0
+      ASSIGN_N 1
+      LOOP_BEGIN calls_done
+calls_top:
+      PUSH_BLOCK 1 2
+      PUSH_BLOCK 1 0
+      LT
+      LOOP_TEST calls_done
+      ANCHOR
+      ANCHOR
+      PUSH_BLOCK 1 1
+      PUSH_BLOCK 1 2
+      CALL_SCRIPT_VAR step
+      PUSH_REF_BLOCK 1 1
+      END_STATEMENT
+      ANCHOR
+      PUSH_BLOCK 1 2
+      PUSH_INT_1
+      ADD
+      PUSH_REF_BLOCK 1 2
+      END_STATEMENT
+      JUMP_BACK calls_top
+calls_done:
+      PUSH_BLOCK 1 1
+      RETURN_UNWIND
+
+# fill(n): i = 0; while i < n { arr[i & 3] = arr[i & 3] + i; i = i + 1 } return arr[1]
+fill_entry:
+      BLOCK_BEGIN 2 int:0 int:0
+      PUSH_REF_BLOCK 1 0
+      ASSIGN_N 1
+      LOOP_BEGIN fill_done
+fill_top:
+      PUSH_BLOCK 1 1
+      PUSH_BLOCK 1 0
+      LT
+      LOOP_TEST fill_done
+      ANCHOR
+      PUSH_REF_VAR arr
+      PUSH_BLOCK 1 1
+      PUSH_INT 3
+      BIT_AND
+      PUSH_ELEMENT
+      PUSH_BLOCK 1 1
+      ADD
+      PUSH_REF_VAR arr
+      PUSH_BLOCK 1 1
+      PUSH_INT 3
+      BIT_AND
+      PUSH_REF_ELEMENT
+      END_STATEMENT
+      ANCHOR
+      PUSH_BLOCK 1 1
+      PUSH_INT_1
+      ADD
+      PUSH_REF_BLOCK 1 1
+      END_STATEMENT
+      JUMP_BACK fill_top
+fill_done:
+      PUSH_VAR a1
+      RETURN_UNWIND
+
+# bad_add(n): n = n + 1.5 fails at the ADD, inside what would be a fused statement
+bad_add_entry:
+      BLOCK_BEGIN 1 int:0
+      PUSH_REF_BLOCK 1 0
+      ASSIGN_N 1
+      ANCHOR
+      PUSH_BLOCK 1 0
+      PUSH_DECIMAL 1.5
+      ADD
+      PUSH_REF_BLOCK 1 0
+      END_STATEMENT
+      PUSH_BLOCK 1 0
+      RETURN_UNWIND
+
+# bad_store(n): a decimal stored into the integer n fails at the END_STATEMENT
+bad_store_entry:
+      BLOCK_BEGIN 1 int:0
+      PUSH_REF_BLOCK 1 0
+      ASSIGN_N 1
+      ANCHOR
+      PUSH_DECIMAL 2.5
+      PUSH_DECIMAL 1
+      ADD
+      PUSH_REF_BLOCK 1 0
+      END_STATEMENT
+      PUSH_BLOCK 1 0
+      RETURN_UNWIND
+
+# into_middle(n): jumps past a statement's ANCHOR into its expression, with an anchor of its own
+into_middle_entry:
+      BLOCK_BEGIN 1 int:0
+      PUSH_REF_BLOCK 1 0
+      ASSIGN_N 1
+      ANCHOR
+      JUMP middle
+      ANCHOR
+middle:
+      PUSH_BLOCK 1 0
+      PUSH_INT 4
+      ADD
+      PUSH_REF_BLOCK 1 0
+      END_STATEMENT
+      PUSH_BLOCK 1 0
+      RETURN_UNWIND
+
+# deep(n): a nested expression above two pending cells needs five stack cells
+deep_entry:
+      BLOCK_BEGIN 1 int:0
+      PUSH_REF_BLOCK 1 0
+      ASSIGN_N 1
+      ANCHOR
+      PUSH_INT_1
+      PUSH_INT_1
+      ANCHOR
+      PUSH_BLOCK 1 0
+      PUSH_BLOCK 1 0
+      PUSH_INT 3
+      MUL
+      ADD
+      PUSH_REF_BLOCK 1 0
+      END_STATEMENT
+      ADD
+      PUSH_REF_BLOCK 1 0
+      END_STATEMENT
+      PUSH_BLOCK 1 0
+      RETURN_UNWIND
+)";
+
+// Everything of a machine a script can change, for comparing two machines.
+struct S_SNAPSHOT {
+    bool m_halted = false;
+    uint32_t m_pc = 0;
+    uint64_t m_counts[STACK_COUNT] = {};
+    std::vector<uint64_t> m_operands;
+    uint16_t m_topAnchor = 0xFFFF;
+    uint16_t m_variableTop = 0;
+    uint16_t m_localsBase = 0;
+    std::vector<uint64_t> m_variables;
+
+    static uint64_t Bits(const S_CELL& cell) {
+        return cell.m_payload | (static_cast<uint64_t>(cell.m_code) << 32) |
+               (static_cast<uint64_t>(cell.m_spare) << 48);
+    }
+
+    static S_SNAPSHOT Of(const CScriptRig& rig) {
+        const CVirtualMachine& machine = *rig.Machine();
+        S_SNAPSHOT snapshot;
+        snapshot.m_halted = machine.IsHalted();
+        snapshot.m_pc = machine.GetProgramCounter();
+        for (uint32_t stack = 0; stack < STACK_COUNT; ++stack) {
+            snapshot.m_counts[stack] = machine.GetStackCount(static_cast<E_STACK>(stack));
+        }
+        for (uint16_t i = 0; i < machine.GetOperandDepth(); ++i) {
+            snapshot.m_operands.push_back(Bits(machine.GetOperands()[i]));
+        }
+        machine.GetTopAnchor(&snapshot.m_topAnchor);
+        snapshot.m_variableTop = machine.GetVariableTop();
+        snapshot.m_localsBase = machine.GetLocalsBase();
+        for (uint16_t i = 0; i < rig.Store()->GetVariableCount(); ++i) {
+            snapshot.m_variables.push_back(Bits(rig.Var(i)));
+        }
+        return snapshot;
+    }
+
+    bool operator==(const S_SNAPSHOT& other) const {
+        return m_halted == other.m_halted && m_pc == other.m_pc &&
+               std::equal(m_counts, m_counts + STACK_COUNT, other.m_counts) &&
+               m_operands == other.m_operands && m_topAnchor == other.m_topAnchor &&
+               m_variableTop == other.m_variableTop && m_localsBase == other.m_localsBase &&
+               m_variables == other.m_variables;
+    }
+};
+
+struct S_CASE {
+    const char* m_function;
+    int32_t m_argument;
+    uint64_t m_stackCapacity;
+    bool m_growable;
+    bool m_halts;
+};
+
+void PrintTo(const S_CASE& c, std::ostream* os) {
+    *os << c.m_function << "(" << c.m_argument << ") with " << c.m_stackCapacity
+        << (c.m_growable ? " growable" : " fixed") << " stack entries";
+}
+
+class RunLoopTest : public ::testing::TestWithParam<S_CASE> {
+protected:
+    void SetUp() override {
+        builtins = CBuiltinTable::Create(&allocator);
+        std::string error;
+        ASSERT_TRUE(Assemble(writer, kListing, &error)) << error;
+        image = writer.Build();
+    }
+    void TearDown() override {
+        CBuiltinTable::Destroy(builtins);
+        EXPECT_EQ(allocator.LiveBlocks(), 0u);
+    }
+
+    std::unique_ptr<CScriptRig> Start(const S_CASE& c) {
+        S_RIG_OPTIONS options;
+        options.m_stackCapacity = c.m_stackCapacity;
+        options.m_growableMachine = c.m_growable;
+        auto rig = std::make_unique<CScriptRig>(allocator, builtins, image, options);
+        EXPECT_TRUE(rig->Ok());
+        EXPECT_TRUE(rig->Machine()->PushInteger(c.m_argument));
+        EXPECT_TRUE(rig->Machine()->BeginCallByName(c.m_function, 1));
+        return rig;
+    }
+
+    CTestAllocator allocator;
+    CBuiltinTable* builtins = nullptr;
+    CModuleImageWriter writer;
+    std::vector<uint8_t> image;
+};
+
+TEST_P(RunLoopTest, BoundedRunsMatchSingleSteps) {
+    const S_CASE& c = GetParam();
+    // The length of the call in instructions, stepping one at a time.
+    uint64_t length = 0;
+    {
+        auto rig = Start(c);
+        while (!rig->Machine()->IsHalted() && !rig->Machine()->IsFinished()) {
+            rig->Machine()->RunBounded(1);
+            ++length;
+            ASSERT_LT(length, 100000u);
+        }
+        EXPECT_EQ(rig->Machine()->IsHalted(), c.m_halts);
+    }
+    for (uint64_t n = 0; n <= length + 1; ++n) {
+        auto bounded = Start(c);
+        auto stepped = Start(c);
+        const bool boundedResult = bounded->Machine()->RunBounded(n);
+        bool steppedResult = true;
+        for (uint64_t i = 0; i < n; ++i) {
+            steppedResult = stepped->Machine()->RunBounded(1);
+        }
+        ASSERT_EQ(boundedResult, steppedResult) << "after " << n << " instructions";
+        ASSERT_TRUE(S_SNAPSHOT::Of(*bounded) == S_SNAPSHOT::Of(*stepped)) << "after " << n << " instructions";
+    }
+    // And a whole run ends where the steps end.
+    auto whole = Start(c);
+    EXPECT_EQ(whole->Machine()->Run(), !c.m_halts);
+    auto stepped = Start(c);
+    for (uint64_t i = 0; i < length; ++i) {
+        stepped->Machine()->RunBounded(1);
+    }
+    EXPECT_TRUE(S_SNAPSHOT::Of(*whole) == S_SNAPSHOT::Of(*stepped));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, RunLoopTest,
+    ::testing::Values(S_CASE{"sum", 12, 16, true, false}, S_CASE{"sum", 12, 4, false, false},
+                      S_CASE{"ratio", 6, 16, true, false}, S_CASE{"calls", 5, 16, true, false},
+                      S_CASE{"calls", 5, 2, true, false}, S_CASE{"fill", 9, 16, true, false},
+                      S_CASE{"bad_add", 3, 16, true, true}, S_CASE{"bad_store", 3, 16, true, true},
+                      S_CASE{"into_middle", 3, 16, true, false}, S_CASE{"deep", 2, 16, true, false},
+                      S_CASE{"deep", 2, 4, false, true}),
+    [](const ::testing::TestParamInfo<S_CASE>& info) {
+        return std::string(info.param.m_function) + "_" + std::to_string(info.param.m_stackCapacity) +
+               (info.param.m_growable ? "_growable" : "_fixed");
+    });
+
+TEST(MachineStack, PushesWithinCapacityAndDepthLimitAndGrowsWhenOwned) {
+    CTestAllocator allocator;
+    {
+        S_COUNT_RECORD record{};
+        CMachineStack<uint16_t> stack;
+        EXPECT_FALSE(stack.Append(1)) << "an unbound stack has no room";
+        stack.Attach(&allocator, &record);
+        for (uint16_t i = 0; i < 5; ++i) {
+            ASSERT_TRUE(stack.Append(i));
+        }
+        // Growth to count * 2 + 2: 0 -> 2 -> 6.
+        EXPECT_EQ(record.m_count, 5u);
+        EXPECT_EQ(record.m_capacity, 6u);
+        EXPECT_EQ(stack.Limit(), 6u);
+        ASSERT_TRUE(stack.Reserve(CMachineStack<uint16_t>::kDepthLimit + 10));
+        EXPECT_EQ(stack.Limit(), CMachineStack<uint16_t>::kDepthLimit);
+        stack.SetCount(CMachineStack<uint16_t>::kDepthLimit);
+        EXPECT_FALSE(stack.Append(7)) << "depths are 16-bit";
+        stack.Release();
+        EXPECT_EQ(record.m_count, 0u);
+        EXPECT_EQ(record.m_capacity, 0u);
+    }
+    {
+        S_COUNT_RECORD record{0, 2};
+        uint16_t storage[2];
+        CMachineStack<uint16_t> stack;
+        stack.Adopt(&record, storage);
+        EXPECT_TRUE(stack.Append(1));
+        EXPECT_TRUE(stack.Append(2));
+        EXPECT_FALSE(stack.Append(3)) << "adopted storage never grows";
+        EXPECT_EQ(record.m_count, 2u);
+    }
+    EXPECT_EQ(allocator.LiveBlocks(), 0u);
+}
+
+} // namespace
+} // namespace zop
