@@ -25,6 +25,7 @@ namespace {
 
 using namespace zop;
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 
 // Every function takes n, follows the calling convention (its argument assignment and its return each
 // consume one anchor) and returns one value. Locals are block variables, as compiled code keeps them.

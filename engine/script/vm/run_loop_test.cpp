@@ -17,6 +17,7 @@ namespace zop {
 namespace {
 
 using namespace zop::test;
+using qhgl::test::CTestAllocator;
 
 // Functions take one integer, follow the calling convention and return one value.
 constexpr const char* kListing = R"(
