@@ -2,7 +2,7 @@
 // interleaved, with the same n and the results checked equal, and prints the time ratio per workload.
 //
 // usage: script_vs_lua_bench [rounds] [scale] [function]
-//   rounds (default 15), scale multiplying every n (default 1), and one workload's function name to run
+//   rounds (default 21), scale multiplying every n (default 1), and one workload's function name to run
 //   only that one (for profiles).
 #include "bench/script/stack_balance.h"
 #include "engine/script/vm/builtin_table.h"
@@ -486,7 +486,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const int64_t scale = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
 
     CModuleImageWriter writer;

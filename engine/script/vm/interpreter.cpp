@@ -71,6 +71,11 @@ static_assert(std::endian::native == std::endian::little);
     return value;
 }
 
+// A jump target inside the code range, its end included.
+[[gnu::always_inline]] inline bool ValidTarget(uint32_t target, uint32_t begin, uint32_t end) {
+    return target >= begin && target <= end;
+}
+
 // The longest instruction the inline forms take with a single end-of-code test ahead of the opcode.
 constexpr uint32_t kInlineBytes = 8;
 // Steps of a fused expression after its first push, and the longest fused sequence: ANCHOR, the first
@@ -1055,7 +1060,6 @@ bool CInterpreter::Run(uint64_t budget) {
         m.m_anchors.SetCount(anchorDepth);
         m.m_blocks.SetCount(blockCount);
     };
-    auto validTarget = [&](uint32_t target) { return target >= begin && target <= end; };
 
     // Fused sequences. A statement that stores a simple expression into a variable, and an expression
     // (with the LOOP_TEST or JUMP_IF_FALSE after it when it gives a boolean), run as one step: every read
@@ -1213,7 +1217,7 @@ bool CInterpreter::Run(uint64_t budget) {
                 const uint32_t next = pc + 6;
                 const uint32_t offset = Read32(ip + 2);
                 const uint32_t target = Read16(ip) == E_OPCODE::JUMP ? next + offset : next - offset;
-                if (!validTarget(target)) {
+                if (!ValidTarget(target, begin, end)) {
                     break;
                 }
                 pc = target;
@@ -1227,7 +1231,7 @@ bool CInterpreter::Run(uint64_t budget) {
                 uint32_t next = pc + 6;
                 if (operands[depth - 1].AsByte() == 0) {
                     next += Read32(ip + 2);
-                    if (!validTarget(next)) {
+                    if (!ValidTarget(next, begin, end)) {
                         break;
                     }
                 }
@@ -1295,7 +1299,7 @@ bool CInterpreter::Run(uint64_t budget) {
                                 next = opcode == E_OPCODE::JUMP_IF_FALSE ? next + Read32(ip + bytes + 2)
                                                                          : end + 1;
                             }
-                            if (validTarget(next)) {
+                            if (ValidTarget(next, begin, end)) {
                                 pc = next;
                                 budget -= instructions + 1;
                                 continue;
@@ -1421,7 +1425,7 @@ bool CInterpreter::Run(uint64_t budget) {
                 const S_CELL function = variables[v];
                 const uint64_t returns = m.m_returns.Count();
                 const uint64_t frames = m.m_frames.Count();
-                if (function.m_code != VK::SCRIPT_FUNCTION || !validTarget(function.m_payload) ||
+                if (function.m_code != VK::SCRIPT_FUNCTION || !ValidTarget(function.m_payload, begin, end) ||
                     returns >= m.m_returns.Limit() || frames >= m.m_frames.Limit()) {
                     break;
                 }
@@ -1452,7 +1456,7 @@ bool CInterpreter::Run(uint64_t budget) {
                 const S_FRAME& top = m.m_frames[frames - 2];
                 if (record.m_suspend != 0 || (unwind && blockCount <= record.m_blockDepth) ||
                     m.m_loops.Count() < record.m_loopDepth || ended.m_scope != 0 || top.m_scope != 0 ||
-                    !validTarget(record.m_returnOffset)) {
+                    !ValidTarget(record.m_returnOffset, begin, end)) {
                     break;
                 }
                 --anchorDepth;
