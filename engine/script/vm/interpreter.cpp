@@ -1061,12 +1061,14 @@ bool CInterpreter::Run(uint64_t budget) {
         m.m_blocks.SetCount(blockCount);
     };
 
-    // Fused sequences. A statement that stores a simple expression into a variable, and an expression
-    // (with the LOOP_TEST or JUMP_IF_FALSE after it when it gives a boolean), run as one step: every read
-    // and every condition is tested first, the effects come last, and a sequence that does not fit in full
-    // (another kind, a full stack, too little budget, a loop left, code too near its end) is not fused:
-    // its first instruction runs alone and the rest follow one by one. A jump into the middle of a
-    // sequence therefore runs the original instructions, and the budget counts them all.
+    // Fused sequences run as one step: an expression of plain pushes and operators (ExpressionStep) with
+    // the ANCHOR before it and the PUSH_REF_BLOCK or PUSH_REF_VAR and END_STATEMENT that store its value,
+    // or with the LOOP_TEST or JUMP_IF_FALSE that tests it; and references to block variables with the
+    // END_STATEMENT or ASSIGN_N that assigns through them. Every read and every condition is tested first
+    // and the effects come last. A sequence ends before the first instruction that would not complete
+    // (another kind, a full stack, too little budget, a loop left, code within kFusedBytes of its end),
+    // which then runs on its own. A jump into the middle of a sequence therefore runs the original
+    // instructions, and the budget counts every one of them.
 
 #define ZOP_NEXT(size)                                                                                       \
     pc += (size);                                                                                            \
