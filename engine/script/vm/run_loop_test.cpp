@@ -3,13 +3,17 @@
 // original instructions and stop, fail and take jumps into their middle exactly as the instructions
 // one by one do. Also the machine stacks' limit and growth.
 #include "engine/script/vm/counted_array.h"
+#include "engine/script/vm/opcodes.h"
 #include "engine/script/vm/virtual_machine.h"
 #include "testing/script/code_assembler.h"
+#include "testing/script/module_image_writer.h"
 #include "testing/script/script_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -397,6 +401,224 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.m_function) + "_" + std::to_string(info.param.m_stackCapacity) +
                (info.param.m_growable ? "_growable" : "_fixed");
     });
+
+// Random byte code, weighted towards the sequences the run loop fuses, with wrong kinds, stray jumps
+// (also into the middle of instructions), loops and stack underflows mixed in: bounded runs must still
+// match single steps instruction for instruction.
+std::vector<uint8_t> RandomProgram(std::mt19937& random) {
+    CModuleImageWriter writer;
+    writer.AddVariable(IntegerVar(3));
+    writer.AddVariable(DecimalVar(1.5f));
+    writer.AddVariable(BooleanVar(true));
+    writer.AddVariable(IntegerVar(-2));
+    CCodeBuilder& c = writer.Code();
+    const int entry = c.NewLabel();
+    c.Yield().Bind(entry);
+    // Block variables 0, 2 and 3 are integers, 1 a decimal; module variables 0 and 3 integers, 1 a decimal.
+    c.Op(E_OPCODE::BLOCK_BEGIN)
+        .U16(4)
+        .Cell(IntegerVar(5))
+        .Cell(DecimalVar(0.25f))
+        .Cell(IntegerVar(7))
+        .Cell(IntegerVar(-1));
+    c.Op(E_OPCODE::LOOP_BEGIN).U32(static_cast<uint32_t>(random() % 64));
+    auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    auto block = [&](uint16_t k) { c.Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(k); };
+    // A push of the wanted kind, now and then of another kind or out of range.
+    auto push = [&](bool decimal) {
+        if (pick(16) == 0) {
+            switch (pick(4)) {
+            case 0:
+                c.Op(E_OPCODE::PUSH_BLOCK).U16(static_cast<uint16_t>(pick(2) * 3)).U16(0);
+                return;
+            case 1:
+                c.PushVar(static_cast<uint16_t>(2 + pick(200)));
+                return;
+            case 2:
+                c.Op(E_OPCODE::PUSH_TRUE);
+                return;
+            default:
+                decimal = !decimal;
+                break;
+            }
+        }
+        const uint32_t choice = pick(4);
+        if (decimal) {
+            if (choice == 0) {
+                block(1);
+            } else if (choice == 1) {
+                c.PushVar(1);
+            } else {
+                c.PushDecimal(0.5f * static_cast<float>(pick(5)) - 1.0f);
+            }
+            return;
+        }
+        if (choice == 0) {
+            block(static_cast<uint16_t>(pick(2) * 2 + pick(2)));
+        } else if (choice == 1) {
+            c.PushVar(pick(2) != 0 ? 0 : 3);
+        } else if (choice == 2) {
+            c.PushInt(static_cast<int32_t>(pick(9)) - 4);
+        } else {
+            c.Op(pick(2) != 0 ? E_OPCODE::PUSH_INT_1 : E_OPCODE::PUSH_INT_0);
+        }
+    };
+    auto arithmetic = [&](bool decimal) {
+        static const uint16_t kInteger[] = {E_OPCODE::ADD,     E_OPCODE::SUB,     E_OPCODE::MUL,
+                                            E_OPCODE::BIT_AND, E_OPCODE::BIT_XOR, E_OPCODE::ADD,
+                                            E_OPCODE::MOD,     E_OPCODE::DIV};
+        static const uint16_t kDecimal[] = {E_OPCODE::ADD, E_OPCODE::SUB, E_OPCODE::MUL, E_OPCODE::DIV};
+        c.Op(decimal ? kDecimal[pick(4)] : kInteger[pick(8)]);
+    };
+    auto comparison = [&] {
+        static const uint16_t kCompare[] = {E_OPCODE::LT, E_OPCODE::GE, E_OPCODE::EQ, E_OPCODE::NE,
+                                            E_OPCODE::GT};
+        c.Op(kCompare[pick(5)]);
+    };
+    auto reference = [&](bool decimal) {
+        if (pick(4) == 0) {
+            c.PushRefVar(decimal ? 1 : 0);
+        } else {
+            c.Op(E_OPCODE::PUSH_REF_BLOCK)
+                .U16(1)
+                .U16(decimal ? 1 : static_cast<uint16_t>(pick(2) * 2 + pick(2)));
+        }
+    };
+    const uint32_t pieces = 8 + pick(16);
+    std::vector<int> starts;
+    for (uint32_t i = 0; i <= pieces; ++i) {
+        starts.push_back(c.NewLabel());
+    }
+    // A branch to the start of a later piece, or now and then by a raw offset (into the middle of an
+    // instruction, say).
+    auto forward = [&](uint16_t opcode, uint32_t i) {
+        if (pick(8) == 0) {
+            c.Op(opcode).U32(pick(24));
+        } else {
+            c.Branch(opcode, starts[std::min<uint32_t>(pieces, i + 1 + pick(3))]);
+        }
+    };
+    for (uint32_t i = 0; i < pieces; ++i) {
+        c.Bind(starts[i]);
+        const bool decimal = pick(3) == 0;
+        switch (pick(16)) {
+        case 0:
+        case 1:
+        case 2: // a statement, possibly with a nested step
+            c.Anchor();
+            push(decimal);
+            if (pick(3) == 0) {
+                push(decimal);
+                push(decimal);
+                arithmetic(decimal);
+                arithmetic(decimal);
+            } else {
+                push(decimal);
+                arithmetic(decimal);
+            }
+            if (pick(2) != 0) {
+                push(decimal);
+                arithmetic(decimal);
+            }
+            reference(decimal);
+            c.EndStatement();
+            break;
+        case 3:
+        case 4: // a condition
+            push(decimal);
+            push(decimal);
+            comparison();
+            forward(pick(2) != 0 ? E_OPCODE::LOOP_TEST : E_OPCODE::JUMP_IF_FALSE, i);
+            break;
+        case 5: // an assignment through references
+            c.Anchor();
+            for (uint32_t values = pick(4); values > 0; --values) {
+                push(false);
+            }
+            c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0);
+            c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(static_cast<uint16_t>(2 + pick(2)));
+            c.Op(E_OPCODE::ASSIGN_N).U16(static_cast<uint16_t>(1 + pick(3)));
+            break;
+        case 6: // a value stored straight after a push
+            c.Anchor();
+            push(decimal);
+            reference(decimal);
+            c.EndStatement();
+            break;
+        case 7:
+            if (pick(8) == 0) {
+                c.Op(E_OPCODE::JUMP_BACK).U32(pick(48));
+            } else if (pick(2) == 0) {
+                c.Branch(E_OPCODE::JUMP_BACK, starts[pick(i + 1)]);
+            } else {
+                forward(E_OPCODE::JUMP, i);
+            }
+            break;
+        case 8:
+            push(decimal);
+            c.Op(pick(2) != 0 ? E_OPCODE::NEG : E_OPCODE::INT_TO_DECIMAL);
+            c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(pick(2) != 0 ? 1 : 0);
+            c.EndStatement();
+            break;
+        case 9:
+            c.Anchor();
+            break;
+        case 10:
+            arithmetic(decimal);
+            break;
+        case 11:
+            push(decimal);
+            break;
+        default: // a statement as the compiler writes most of them
+            c.Anchor();
+            push(decimal);
+            push(decimal);
+            arithmetic(decimal);
+            reference(decimal);
+            c.EndStatement();
+            break;
+        }
+    }
+    c.Bind(starts[pieces]);
+    c.Op(E_OPCODE::RETURN_UNWIND);
+    writer.AddExportedFunction("f", entry);
+    return writer.Build();
+}
+
+TEST(RunLoopRandom, BoundedRunsMatchSingleStepsOnRandomCode) {
+    CTestAllocator allocator;
+    CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
+    std::mt19937 random(20261217);
+    S_RIG_OPTIONS options;
+    options.m_stackCapacity = 6;
+    options.m_growableMachine = false;
+    uint64_t steps = 0;
+    for (int program = 0; program < 1000; ++program) {
+        const std::vector<uint8_t> image = RandomProgram(random);
+        auto start = [&] {
+            auto rig = std::make_unique<CScriptRig>(allocator, builtins, image, options);
+            EXPECT_TRUE(rig->Ok());
+            EXPECT_TRUE(rig->Machine()->BeginCallByName("f", 0));
+            return rig;
+        };
+        auto stepped = start();
+        for (uint64_t n = 0; n <= 200; ++n) {
+            auto bounded = start();
+            bounded->Machine()->RunBounded(n);
+            ASSERT_TRUE(S_SNAPSHOT::Of(*bounded) == S_SNAPSHOT::Of(*stepped))
+                << "program " << program << " after " << n << " instructions";
+            if (stepped->Machine()->IsHalted() || stepped->Machine()->IsFinished()) {
+                break;
+            }
+            stepped->Machine()->RunBounded(1);
+            ++steps;
+        }
+    }
+    // The programs must run long enough to reach the fused sequences, not halt at once.
+    EXPECT_GT(steps, 1000u * 20);
+    CBuiltinTable::Destroy(builtins);
+    EXPECT_EQ(allocator.LiveBlocks(), 0u);
+}
 
 TEST(MachineStack, PushesWithinCapacityAndDepthLimitAndGrowsWhenOwned) {
     CTestAllocator allocator;
