@@ -337,7 +337,8 @@ void SetBackReadWorker(CBackReadWorker* worker) {
     g_worker.store(worker, std::memory_order_release);
 }
 
-bool BackReadAddRequest(BackReadFunction key, BackReadFunction callback, uint32_t priority, uint32_t argument) {
+bool BackReadAddRequest(BackReadFunction key, BackReadFunction callback, uint32_t priority,
+                        uint32_t argument) {
     CBackReadWorker* worker = GetBackReadWorker();
     return worker != nullptr && worker->AddRequest(key, callback, priority, argument);
 }

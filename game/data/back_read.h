@@ -118,7 +118,8 @@ private:
 CBackReadWorker* GetBackReadWorker();
 void SetBackReadWorker(CBackReadWorker* worker);
 
-bool BackReadAddRequest(BackReadFunction key, BackReadFunction callback, uint32_t priority, uint32_t argument);
+bool BackReadAddRequest(BackReadFunction key, BackReadFunction callback, uint32_t priority,
+                        uint32_t argument);
 void BackReadCancelRequest(BackReadFunction key);
 void BackReadCancelAll();
 void CancelBackReads();

@@ -51,8 +51,7 @@ uint32_t Callback(int32_t event, uint32_t) {
     return 0;
 }
 
-template <int N>
-uint32_t Numbered(int32_t event, uint32_t value) {
+template <int N> uint32_t Numbered(int32_t event, uint32_t value) {
     return QuickJob(event, value + N);
 }
 

@@ -20,7 +20,8 @@ struct S_HEAP_BLOCK {
     uint8_t* bytes = nullptr;
     ~S_HEAP_BLOCK() { qhgl::CEngineHeap::Get().Free(bytes); }
     bool Allocate(uint64_t size) {
-        bytes = static_cast<uint8_t*>(qhgl::CEngineHeap::Get().AllocateAligned(size == 0 ? 1 : size, kBlockAlignment, nullptr));
+        bytes = static_cast<uint8_t*>(
+            qhgl::CEngineHeap::Get().AllocateAligned(size == 0 ? 1 : size, kBlockAlignment, nullptr));
         return bytes != nullptr;
     }
 };
@@ -99,11 +100,13 @@ E_LINK_ARCHIVE_ERROR CFileReader::Open(const std::string& archivePath) {
     uint8_t headerBytes[kLinkArchiveHeaderSize] = {};
     size_t got = 0;
     if (size >= kLinkArchiveHeaderSize &&
-        (m_file.ReadAt(0, headerBytes, sizeof headerBytes, &got) != plat::E_FS_ERROR::OK || got != sizeof headerBytes)) {
+        (m_file.ReadAt(0, headerBytes, sizeof headerBytes, &got) != plat::E_FS_ERROR::OK ||
+         got != sizeof headerBytes)) {
         return refuse(E_LINK_ARCHIVE_ERROR::READ_FAILED);
     }
     S_LINK_ARCHIVE_HEADER header;
-    E_LINK_ARCHIVE_ERROR error = ParseLinkArchiveHeader(headerBytes, size >= kLinkArchiveHeaderSize ? sizeof headerBytes : 0, size, &header);
+    E_LINK_ARCHIVE_ERROR error = ParseLinkArchiveHeader(
+        headerBytes, size >= kLinkArchiveHeaderSize ? sizeof headerBytes : 0, size, &header);
     if (error != E_LINK_ARCHIVE_ERROR::NONE) {
         return refuse(error);
     }
@@ -136,7 +139,8 @@ E_LINK_ARCHIVE_ERROR CFileReader::Open(const std::string& archivePath) {
                 ec.clear();
                 continue;
             }
-            m_patches[static_cast<int32_t>(id)] = S_PATCH{item.path().string(), static_cast<uint32_t>(patchSize)};
+            m_patches[static_cast<int32_t>(id)] =
+                S_PATCH{item.path().string(), static_cast<uint32_t>(patchSize)};
         }
     }
     return E_LINK_ARCHIVE_ERROR::NONE;
@@ -221,7 +225,8 @@ uint32_t CFileReader::GetFileSize(int32_t fileId) const {
 }
 
 void* CFileReader::ReadFile(int32_t fileId, void* buffer, uint64_t offset, uint64_t count,
-                            qhgl::IMemoryAllocator* allocator, E_LINK_READ_RESULT* result, uint64_t* bytesRead) {
+                            qhgl::IMemoryAllocator* allocator, E_LINK_READ_RESULT* result,
+                            uint64_t* bytesRead) {
     const bool onOtherThread = m_thread != nullptr && !m_quit.load(std::memory_order_acquire) &&
                                plat::CurrentThreadId() != m_threadId.load(std::memory_order_acquire);
     if (!onOtherThread) {
@@ -249,7 +254,8 @@ bool CFileReader::ReadStored(uint64_t offset, void* buffer, size_t size) {
 }
 
 void* CFileReader::ReadNow(int32_t fileId, void* buffer, uint64_t offset, uint64_t count,
-                           qhgl::IMemoryAllocator* allocator, E_LINK_READ_RESULT* result, uint64_t* bytesRead) {
+                           qhgl::IMemoryAllocator* allocator, E_LINK_READ_RESULT* result,
+                           uint64_t* bytesRead) {
     uint8_t* owned = nullptr;
     qhgl::IMemoryAllocator* const heap = allocator != nullptr ? allocator : &qhgl::CEngineHeap::Get();
     uint64_t length = 0;

@@ -23,15 +23,15 @@ class IMemoryAllocator;
 // Outcome of one read, for callers and tests that need the reason a read gave nothing.
 enum class E_LINK_READ_RESULT : uint32_t {
     OK = 0,
-    BAD_ID,       // above 14467 (unsigned) or past the archive's index
-    NO_FILE,      // the id 14468 or an index entry without bytes
-    EMPTY,        // the range holds no byte
-    REFUSED,      // the reader or the application refuses reads
-    NOT_OPEN,     // no archive
-    BAD_RANGE,    // offset or count past the end of the file
+    BAD_ID,    // above 14467 (unsigned) or past the archive's index
+    NO_FILE,   // the id 14468 or an index entry without bytes
+    EMPTY,     // the range holds no byte
+    REFUSED,   // the reader or the application refuses reads
+    NOT_OPEN,  // no archive
+    BAD_RANGE, // offset or count past the end of the file
     ALLOC_FAILED,
     READ_FAILED,
-    CORRUPT,      // inflate failed
+    CORRUPT, // inflate failed
 };
 const char* GetLinkReadResultName(E_LINK_READ_RESULT result);
 

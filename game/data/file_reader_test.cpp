@@ -75,7 +75,8 @@ TEST_F(FileReaderTest, WholeFilesAndRangesComeBackAsWritten) {
         uint64_t offset;
         uint64_t count;
     };
-    const S_CASE cases[] = {{0, 0, 0}, {0, 1, 0}, {0, 13, 101}, {0, 999, 1}, {3, 0, 0}, {3, 4097, 9}, {3, 0, 4999}};
+    const S_CASE cases[] = {{0, 0, 0}, {0, 1, 0},    {0, 13, 101}, {0, 999, 1},
+                            {3, 0, 0}, {3, 4097, 9}, {3, 0, 4999}};
     for (const S_CASE& c : cases) {
         const std::vector<uint8_t>& source = c.id == 0 ? m_raw : m_packed;
         const uint64_t length = c.count != 0 ? c.count : source.size() - c.offset;
@@ -106,10 +107,14 @@ TEST_F(FileReaderTest, RefusedReadsNameTheirReason) {
         E_LINK_READ_RESULT expected;
     };
     const S_CASE cases[] = {
-        {kLinkFileNone, 0, 0, E_LINK_READ_RESULT::NO_FILE}, {-1, 0, 0, E_LINK_READ_RESULT::BAD_ID},
-        {14469, 0, 0, E_LINK_READ_RESULT::BAD_ID},          {16, 0, 0, E_LINK_READ_RESULT::BAD_ID},
-        {1, 0, 0, E_LINK_READ_RESULT::NO_FILE},             {0, 1000, 0, E_LINK_READ_RESULT::EMPTY},
-        {0, 1001, 0, E_LINK_READ_RESULT::BAD_RANGE},        {0, 10, 991, E_LINK_READ_RESULT::BAD_RANGE},
+        {kLinkFileNone, 0, 0, E_LINK_READ_RESULT::NO_FILE},
+        {-1, 0, 0, E_LINK_READ_RESULT::BAD_ID},
+        {14469, 0, 0, E_LINK_READ_RESULT::BAD_ID},
+        {16, 0, 0, E_LINK_READ_RESULT::BAD_ID},
+        {1, 0, 0, E_LINK_READ_RESULT::NO_FILE},
+        {0, 1000, 0, E_LINK_READ_RESULT::EMPTY},
+        {0, 1001, 0, E_LINK_READ_RESULT::BAD_RANGE},
+        {0, 10, 991, E_LINK_READ_RESULT::BAD_RANGE},
         {3, 0, 5001, E_LINK_READ_RESULT::BAD_RANGE},
     };
     for (const S_CASE& c : cases) {
@@ -150,7 +155,8 @@ TEST_F(FileReaderTest, DamagedArchivesAreRefusedWithTheirReason) {
     };
     const S_CASE cases[] = {
         {"empty", {}, E_LINK_ARCHIVE_ERROR::TOO_SHORT},
-        {"header only", std::vector<uint8_t>(m_image.begin(), m_image.begin() + 32), E_LINK_ARCHIVE_ERROR::TOO_SHORT},
+        {"header only", std::vector<uint8_t>(m_image.begin(), m_image.begin() + 32),
+         E_LINK_ARCHIVE_ERROR::TOO_SHORT},
         {"magic", patched(0, u32(0x12345678)), E_LINK_ARCHIVE_ERROR::BAD_MAGIC},
         {"version", patched(4, u32(2)), E_LINK_ARCHIVE_ERROR::BAD_VERSION},
         {"entry size", patched(12, u32(16)), E_LINK_ARCHIVE_ERROR::BAD_ENTRY_SIZE},

@@ -66,7 +66,8 @@ CFileWriter* GetFileWriter() {
     return g_writer.load(std::memory_order_acquire);
 }
 
-void* ReadLinkFile(int32_t fileId, void* buffer, uint64_t offset, uint64_t count, qhgl::IMemoryAllocator* allocator) {
+void* ReadLinkFile(int32_t fileId, void* buffer, uint64_t offset, uint64_t count,
+                   qhgl::IMemoryAllocator* allocator) {
     CFileReader* reader = GetFileReader();
     return reader != nullptr ? reader->ReadFile(fileId, buffer, offset, count, allocator) : nullptr;
 }

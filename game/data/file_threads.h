@@ -25,7 +25,8 @@ CFileReader* GetFileReader();
 CFileWriter* GetFileWriter();
 
 // Reads a file of the archive (see CFileReader::ReadFile); null without a reader.
-void* ReadLinkFile(int32_t fileId, void* buffer, uint64_t offset, uint64_t count, qhgl::IMemoryAllocator* allocator);
+void* ReadLinkFile(int32_t fileId, void* buffer, uint64_t offset, uint64_t count,
+                   qhgl::IMemoryAllocator* allocator);
 // Unpacked size of a file; 0 for no file and without a reader.
 uint32_t GetLinkFileSize(int32_t fileId);
 // The game-file system's abort flag (set while the file threads stop).

@@ -120,8 +120,9 @@ uint32_t CFileWriter::ThreadMain(void* self) {
             const plat::E_FS_ERROR error = WriteFileReplacing(job.path, job.bytes.data(), job.bytes.size());
             {
                 plat::CCriticalSectionGuard guard(writer->m_lock);
-                writer->m_results.push_back(S_RESULT{
-                    job.ticket, error == plat::E_FS_ERROR::OK ? E_FILE_WRITE_STATE::DONE : E_FILE_WRITE_STATE::FAILED});
+                writer->m_results.push_back(S_RESULT{job.ticket, error == plat::E_FS_ERROR::OK
+                                                                     ? E_FILE_WRITE_STATE::DONE
+                                                                     : E_FILE_WRITE_STATE::FAILED});
                 writer->m_inFlight = 0;
                 if (writer->m_results.size() > kKeptResults) {
                     writer->m_results.pop_front();

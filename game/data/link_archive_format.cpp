@@ -111,7 +111,8 @@ E_LINK_ARCHIVE_ERROR CheckLinkIndexEntry(const S_LINK_INDEX_ENTRY& entry, uint64
         return entry.unpackedSize == 0 && entry.flags == 0 ? E_LINK_ARCHIVE_ERROR::NONE
                                                            : E_LINK_ARCHIVE_ERROR::BAD_SIZES;
     }
-    if (entry.offset < payloadStart || entry.offset > fileSize || entry.storedSize > fileSize - entry.offset) {
+    if (entry.offset < payloadStart || entry.offset > fileSize ||
+        entry.storedSize > fileSize - entry.offset) {
         return E_LINK_ARCHIVE_ERROR::ENTRY_PAST_END;
     }
     if ((entry.flags & kLinkEntryCompressed) == 0) {
@@ -129,7 +130,8 @@ E_LINK_ARCHIVE_ERROR ParseLinkArchiveIndex(const S_LINK_ARCHIVE_HEADER& header, 
                                            size_t size, uint64_t fileSize,
                                            std::vector<S_LINK_INDEX_ENTRY>* entries) {
     entries->clear();
-    const uint64_t indexEnd = kLinkArchiveHeaderSize + static_cast<uint64_t>(header.entryCount) * kLinkIndexEntrySize;
+    const uint64_t indexEnd =
+        kLinkArchiveHeaderSize + static_cast<uint64_t>(header.entryCount) * kLinkIndexEntrySize;
     if (bytes == nullptr || size < indexEnd || fileSize < header.payloadStart) {
         return E_LINK_ARCHIVE_ERROR::TOO_SHORT;
     }

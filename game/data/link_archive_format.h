@@ -35,8 +35,8 @@ struct S_LINK_INDEX_ENTRY {
 // Why an archive or one of its files was refused.
 enum class E_LINK_ARCHIVE_ERROR : uint32_t {
     NONE = 0,
-    MISSING,           // the file cannot be opened
-    TOO_SHORT,         // shorter than the header or its index
+    MISSING,   // the file cannot be opened
+    TOO_SHORT, // shorter than the header or its index
     BAD_MAGIC,
     BAD_VERSION,
     BAD_ENTRY_SIZE,
@@ -44,9 +44,9 @@ enum class E_LINK_ARCHIVE_ERROR : uint32_t {
     BAD_PAYLOAD_START, // the payload does not start after the index
     ENTRY_PAST_END,    // an entry's bytes lie outside the payload area
     BAD_FLAGS,
-    BAD_SIZES,         // unpacked size impossible for the stored bytes
+    BAD_SIZES, // unpacked size impossible for the stored bytes
     READ_FAILED,
-    CORRUPT_ENTRY,     // inflate failed or gave another size
+    CORRUPT_ENTRY, // inflate failed or gave another size
 };
 const char* GetLinkArchiveErrorName(E_LINK_ARCHIVE_ERROR error);
 

@@ -28,11 +28,14 @@ std::vector<uint8_t> CLinkArchiveWriter::Build() const {
             continue;
         }
         S_LINK_INDEX_ENTRY entry;
-        std::vector<uint8_t> stored = EncodeLinkFile(id, file.bytes.data(), file.bytes.size(), file.compress, &entry);
+        std::vector<uint8_t> stored =
+            EncodeLinkFile(id, file.bytes.data(), file.bytes.size(), file.compress, &entry);
         if (entry.storedSize != 0) {
             entry.offset = image.size();
             image.insert(image.end(), stored.begin(), stored.end());
-            image.resize((image.size() + kLinkPayloadAlignment - 1) / kLinkPayloadAlignment * kLinkPayloadAlignment, 0);
+            image.resize((image.size() + kLinkPayloadAlignment - 1) / kLinkPayloadAlignment *
+                             kLinkPayloadAlignment,
+                         0);
         }
         EncodeLinkIndexEntry(entry, image.data() + IndexEntryOffset(id));
     }

@@ -1,0 +1,102 @@
+// The save-data manager: the live save record, the ten slot records of the save file, the spare
+// records, the option block, and the serialised save image (28-byte header, ten slot records).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "game/data/save_record.h"
+
+// Why a save image was not loaded.
+enum class E_SAVE_LOAD_ERROR : uint32_t {
+    NONE = 0,
+    MISSING,         // no file (none)
+    READ_FAILED,     // the file could not be read (none)
+    EMPTY,           // damaged
+    TOO_LARGE,       // damaged: more bytes than any save image has
+    TOO_SHORT,       // damaged: no room for the checksum word, or fewer bytes than the header promises
+    CHECKSUM,        // damaged
+    NEWER_VERSION,   // damaged
+    OLDER_VERSION,   // damaged: a layout this program does not read
+    BAD_SLOT_COUNT,  // damaged
+    BAD_RECORD_SIZE, // damaged
+    BAD_SLOT_INDEX,  // damaged: current or last-used slot out of range
+    BAD_VALID_BITS,  // damaged
+};
+const char* GetSaveLoadErrorName(E_SAVE_LOAD_ERROR error);
+
+// Decoded save header.
+struct S_SAVE_HEADER {
+    uint32_t version = kSaveVersion;
+    uint32_t slotCount = kSaveSlotCount;
+    uint32_t recordSize = kSaveRecordSize;
+    int32_t currentSlot = 0;
+    int32_t lastUsedSlot = -1; // above 9 or negative: none
+    uint32_t validBits = 0;    // bit n: slot n holds a save
+    uint32_t reserved = 0;
+};
+
+inline constexpr uint32_t kSpareRecordCount = 4;
+
+class CSaveDataManager {
+public:
+    CSaveDataManager();
+    ~CSaveDataManager();
+    CSaveDataManager(const CSaveDataManager&) = delete;
+    CSaveDataManager& operator=(const CSaveDataManager&) = delete;
+
+    // The singleton the application data creates; null until then.
+    static CSaveDataManager* CreateInstance();
+    static CSaveDataManager* GetInstance();
+    static void DestroyInstance();
+
+    SaveDataRecord* GetSaveData() { return m_live.get(); }
+    // Slot records 0..9; any other index gives the first spare record.
+    SaveDataRecord* GetSlotRecord(int32_t slot);
+    SaveDataRecord* GetSpareRecord(uint32_t spare);
+    uint8_t* GetOptionBlock() { return m_options; }
+    const S_SAVE_HEADER& GetHeader() const { return m_header; }
+
+    // Start values in the live record.
+    void InitSaveDataInMemory();
+    // Copies the live record (with the option block) into slot 1..9, marks it valid and last used.
+    // False for other slots, or while a save-data job runs.
+    bool StoreLiveToSlot(int32_t slot);
+    bool HasValidSlot() const { return (m_header.validBits & ((1u << kSaveSlotCount) - 1)) != 0; }
+    bool IsSlotValid(int32_t slot) const;
+
+    // The save image: header then the ten slot records. Each returns the bytes written, 0 when the
+    // capacity cannot hold them.
+    uint32_t SerializeAll(void* buffer, uint32_t capacity);
+    uint32_t SerializeHeader(void* buffer, uint32_t capacity);
+    // The live record, as it will stand at the current slot's place in the image.
+    uint32_t SerializeCurrent(void* buffer, uint32_t capacity);
+    // Loads an image. Checks the whole header before changing anything, so a refused image leaves the
+    // manager as it was. The live record and the option block are taken from the current slot when it
+    // holds a save. `flags` is reserved (callers pass 0).
+    bool DeserializeAll(const void* buffer, uint32_t size, uint32_t flags,
+                        E_SAVE_LOAD_ERROR* error = nullptr);
+
+    // Hook of the save-data job: while it answers true, record copies are refused.
+    using JobRunningQuery = bool (*)();
+    static void SetJobRunningQuery(JobRunningQuery query);
+
+private:
+    static bool IsJobRunning();
+    void StoreOptionsInto(SaveDataRecord* record) const;
+
+    std::unique_ptr<SaveDataRecord> m_live;
+    std::unique_ptr<SaveDataRecord[]> m_slots;
+    std::unique_ptr<SaveDataRecord[]> m_spares;
+    uint8_t m_sparePresent[kSpareRecordCount] = {};
+    uint8_t m_options[kOptionBlockSize] = {};
+    S_SAVE_HEADER m_header;
+};
+
+// Free forms of the operations the start-up code calls.
+void InitSaveDataInMemory(CSaveDataManager* manager);
+
+// Header codec (28 bytes).
+void EncodeSaveHeader(const S_SAVE_HEADER& header, uint8_t* out);
+// Decodes and checks a header against the image size it heads.
+E_SAVE_LOAD_ERROR DecodeSaveHeader(const uint8_t* bytes, uint32_t size, S_SAVE_HEADER* header);
