@@ -255,6 +255,8 @@ public:
         return std::memchr(text, 0, m_stringAreaSize - static_cast<uint32_t>(offset)) != nullptr ? text : "";
     }
 
+    // Makes the table the owner of an image it was bound to (read by a reader of the caller's own).
+    void AdoptImage() { m_owner = m_image != nullptr; }
     bool IsBound() const { return m_image != nullptr; }
     bool IsOwner() const { return m_owner; }
     E_ADDIN_BIND_REFUSAL GetBindRefusal() const { return m_refusal; }

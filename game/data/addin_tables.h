@@ -705,6 +705,11 @@ public:
 class CCutInHelpTextFixData : public IAddInDataBase<P0004_cutinhelp, int32_t> {
 public:
     int32_t GetId() const override { return static_cast<int32_t>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CDateSituationFixData : public IAddInDataBase<P0210_datesitu01, int32_t> {
 public:
@@ -717,6 +722,11 @@ public:
 class CDlcFixData : public IAddInDataBase<dlcdata, int32_t> {
 public:
     int32_t GetId() const override { return static_cast<int32_t>(Field<int8_t>(6)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CEffectColorFixData : public IAddInDataBase<P0702_direction03, E_EFFECT_COLOR_ID> {
 public:
@@ -753,6 +763,11 @@ public:
 class CGayaFixData : public IAddInDataBase<P0008_txtgaya, E_GAYAMES_ID> {
 public:
     E_GAYAMES_ID GetId() const override { return static_cast<E_GAYAMES_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CGayaGroupFixData : public IAddInDataBase<P0008_txtgaya_group, E_GAYAGROUP_ID> {
 public:
@@ -796,6 +811,11 @@ public:
 class CGeneralSpeechTextData : public IAddInDataBase<P0002_txtspeech_t02, E_GENERAL_SPEECH_ID> {
 public:
     E_GENERAL_SPEECH_ID GetId() const override { return static_cast<E_GENERAL_SPEECH_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CGimmickAccessFixData : public IAddInDataBase<P0532_gimmickaccess, GIMMICK_TYPE> {
 public:
@@ -913,6 +933,11 @@ public:
 class CMoviecapFixData : public IAddInDataBase<P0012_txtmoviecaption, int32_t> {
 public:
     int32_t GetId() const override { return static_cast<int32_t>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CMovieFixData : public IAddInDataBase<P0040_movie01, E_MOVIE_ID> {
 public:
@@ -955,6 +980,11 @@ public:
 class CRealSpeechTalkTextData : public IAddInDataBase<P0002_txtspeech_t03, E_SPEECH_TALK_ID> {
 public:
     E_SPEECH_TALK_ID GetId() const override { return static_cast<E_SPEECH_TALK_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CRecipeFixData : public IAddInDataBase<P0034_dish01, E_RECIPE_ID> {
 public:
@@ -1069,6 +1099,11 @@ public:
 class CSnsFixData : public IAddInDataBase<P0003_txtsns, E_SNSMES_ID> {
 public:
     E_SNSMES_ID GetId() const override { return static_cast<E_SNSMES_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CSpeechTalkFixData : public IAddInDataBase<P0002_txtspeech_n01, E_SPEECH_TALK_ID>,
                            public ITalkFixDataConvCommon {
@@ -1083,6 +1118,11 @@ public:
 class CSpeechTalkTextData : public IAddInDataBase<P0002_txtspeech_t01, E_SPEECH_TALK_ID> {
 public:
     E_SPEECH_TALK_ID GetId() const override { return static_cast<E_SPEECH_TALK_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CStageChapterFixData : public IAddInDataBase<P0203_stagechapter01, E_STAGE_ID> {
 public:
@@ -1129,38 +1169,83 @@ public:
 class CSystemTalkTextData : public IAddInDataBase<P0011_txtsystem_t01, E_SYSTEM_TALK_ID> {
 public:
     E_SYSTEM_TALK_ID GetId() const override { return static_cast<E_SYSTEM_TALK_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CTextConditionFixData : public IAddInDataBase<P0013_txtcondition01, E_CONDMES_ID> {
 public:
     E_CONDMES_ID GetId() const override { return static_cast<E_CONDMES_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CTextGoalFixData : public IAddInDataBase<P0005_txtgoal, int32_t> {
 public:
     int32_t GetId() const override { return static_cast<int32_t>(Field<int16_t>(16)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 4;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CTextRequestFixData : public IAddInDataBase<P0009_txtrequest, E_REQUEST_ID> {
 public:
     E_REQUEST_ID GetId() const override { return static_cast<E_REQUEST_ID>(Field<int16_t>(48)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 12;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CTextSentenceFixData : public IAddInDataBase<P0001_txtsentence01, TEXTSENTENCE_STR_ID> {
 public:
     TEXTSENTENCE_STR_ID GetId() const override { return static_cast<TEXTSENTENCE_STR_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CTextSteamFixData : public IAddInDataBase<P4001_txt_steam, TEXTSTEAM_STR_ID> {
 public:
     TEXTSTEAM_STR_ID GetId() const override { return static_cast<TEXTSTEAM_STR_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CTexturePackFixData : public IAddInDataBase<P0602_texturepack, TEXTUREPACK_STR_ID> {
 public:
     TEXTUREPACK_STR_ID GetId() const override { return static_cast<TEXTUREPACK_STR_ID>(Field<int16_t>(4)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 1;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CTextWordFixData_BigSize : public IAddInDataBase<P0000_txtword_2, int16_t> {
 public:
     int16_t GetId() const override { return static_cast<int16_t>(Field<int16_t>(36)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 9;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CTextWordFixData_NormalSize : public IAddInDataBase<P0000_txtword_1, int16_t> {
 public:
     int16_t GetId() const override { return static_cast<int16_t>(Field<int16_t>(352)); }
+    // Texts: one signed 32-bit string offset per four bytes before the id field.
+    static constexpr int32_t kTextColumns = 88;
+    int32_t GetTextOffset(int32_t column) const {
+        return column >= 0 && column < kTextColumns ? Field<int32_t>(4 * static_cast<uint32_t>(column)) : -1;
+    }
 };
 class CTreasureFixData : public IAddInDataBase<P0232_treasure, E_TREASURE_ID> {
 public:
@@ -1401,6 +1486,11 @@ class CAllCutInHelpTextFixData : public IAllAddInDataBase<CCutInHelpTextFixData,
 public:
     static constexpr int32_t kFileId = 9611; // + language 0..7
     const char* GetClassName() const override { return "CAllCutInHelpTextFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(int32_t id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllDateSituationFixData : public IAllAddInDataBase<CDateSituationFixData, int32_t, 200, 200>,
                                  public ISingleton<CAllDateSituationFixData> {
@@ -1419,6 +1509,11 @@ class CAllDlcFixData : public IAllAddInDataBase<CDlcFixData, int32_t, 64, 64>,
 public:
     static constexpr int32_t kFileId = 9619; // + language 0..7
     const char* GetClassName() const override { return "CAllDlcFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(int32_t id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllEffectColorFixData : public IAllAddInDataBase<CEffectColorFixData, E_EFFECT_COLOR_ID, 32, 32>,
                                public ISingleton<CAllEffectColorFixData> {
@@ -1473,6 +1568,11 @@ class CAllGayaFixData : public IAllAddInDataBase<CGayaFixData, E_GAYAMES_ID, 100
 public:
     static constexpr int32_t kFileId = 9627; // + language 0..7
     const char* GetClassName() const override { return "CAllGayaFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(E_GAYAMES_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllGayaGroupFixData : public IAllAddInDataBase<CGayaGroupFixData, E_GAYAGROUP_ID, 60, 60>,
                              public ISingleton<CAllGayaGroupFixData> {
@@ -1527,6 +1627,11 @@ class CAllGeneralSpeechTextData
 public:
     static constexpr int32_t kFileId = 9635; // + language 0..7
     const char* GetClassName() const override { return "CAllGeneralSpeechTextData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(E_GENERAL_SPEECH_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllGimmickAccessFixData : public IAllAddInDataBase<CGimmickAccessFixData, GIMMICK_TYPE, 200, 200>,
                                  public ISingleton<CAllGimmickAccessFixData> {
@@ -1692,6 +1797,11 @@ class CAllMoviecapFixData : public IAllAddInDataBase<CMoviecapFixData, int32_t, 
 public:
     static constexpr int32_t kFileId = 9643; // + language 0..7
     const char* GetClassName() const override { return "CAllMoviecapFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(int32_t id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllMovieFixData : public IAllAddInDataBase<CMovieFixData, E_MOVIE_ID, 200, 200>,
                          public ISingleton<CAllMovieFixData> {
@@ -1745,6 +1855,11 @@ class CAllRealSpeechTalkTextData
 public:
     static constexpr int32_t kFileId = 9651; // + language 0..7
     const char* GetClassName() const override { return "CAllRealSpeechTalkTextData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(E_SPEECH_TALK_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllRecipeFixData : public IAllAddInDataBase<CRecipeFixData, E_RECIPE_ID, 150, 150>,
                           public ISingleton<CAllRecipeFixData> {
@@ -1906,6 +2021,11 @@ class CAllSnsMesFixData : public IAllAddInDataBase<CSnsFixData, E_SNSMES_ID, 100
 public:
     static constexpr int32_t kFileId = 9659; // + language 0..7
     const char* GetClassName() const override { return "CAllSnsMesFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(E_SNSMES_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllSpeechTalkFixData : public IAllAddInDataBase<CSpeechTalkFixData, E_SPEECH_TALK_ID, 6000, 6000>,
                               public ISingleton<CAllSpeechTalkFixData> {
@@ -1917,6 +2037,11 @@ class CAllSpeechTalkTextData : public IAllAddInDataBase<CSpeechTalkTextData, E_S
 public:
     static constexpr int32_t kFileId = 9667; // + language 0..7
     const char* GetClassName() const override { return "CAllSpeechTalkTextData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(E_SPEECH_TALK_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllStageChapterFixData : public IAllAddInDataBase<CStageChapterFixData, E_STAGE_ID, 200, 200>,
                                 public ISingleton<CAllStageChapterFixData> {
@@ -1977,48 +2102,93 @@ class CAllSystemTalkTextData : public IAllAddInDataBase<CSystemTalkTextData, E_S
 public:
     static constexpr int32_t kFileId = 9675; // + language 0..7
     const char* GetClassName() const override { return "CAllSystemTalkTextData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(E_SYSTEM_TALK_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllTextConditionFixData : public IAllAddInDataBase<CTextConditionFixData, E_CONDMES_ID, 100, 100> {
 public:
     static constexpr int32_t kFileId = 9683; // + language 0..7
     const char* GetClassName() const override { return "CAllTextConditionFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(E_CONDMES_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllTextGoalFixData : public IAllAddInDataBase<CTextGoalFixData, int32_t, 200, 200> {
 public:
     static constexpr int32_t kFileId = 9691; // + language 0..7
     const char* GetClassName() const override { return "CAllTextGoalFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(int32_t id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllTextRequestFixData : public IAllAddInDataBase<CTextRequestFixData, E_REQUEST_ID, 100, 100> {
 public:
     static constexpr int32_t kFileId = 9699; // + language 0..7
     const char* GetClassName() const override { return "CAllTextRequestFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(E_REQUEST_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllTextSentenceFixData
     : public IAllAddInDataBase<CTextSentenceFixData, TEXTSENTENCE_STR_ID, 1250, 1250> {
 public:
     static constexpr int32_t kFileId = 9707; // + language 0..7
     const char* GetClassName() const override { return "CAllTextSentenceFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(TEXTSENTENCE_STR_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllTextSteamFixData : public IAllAddInDataBase<CTextSteamFixData, TEXTSTEAM_STR_ID, 1000, 1000> {
 public:
     static constexpr int32_t kFileId = 9715; // + language 0..7
     const char* GetClassName() const override { return "CAllTextSteamFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(TEXTSTEAM_STR_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllTexturePackFixData : public IAllAddInDataBase<CTexturePackFixData, TEXTUREPACK_STR_ID, 5107, 5107> {
 public:
     static constexpr int32_t kFileId = 9723; // + language 0..7
     const char* GetClassName() const override { return "CAllTexturePackFixData"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(TEXTUREPACK_STR_ID id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllTextWordFixData_BigSize : public IAllAddInDataBase<CTextWordFixData_BigSize, int16_t, 1700, 1700> {
 public:
     static constexpr int32_t kFileId = 9731; // + language 0..7
     const char* GetClassName() const override { return "CAllTextWordFixData_BigSize"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(int16_t id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllTextWordFixData_NormalSize
     : public IAllAddInDataBase<CTextWordFixData_NormalSize, int16_t, 500, 500> {
 public:
     static constexpr int32_t kFileId = 9739; // + language 0..7
     const char* GetClassName() const override { return "CAllTextWordFixData_NormalSize"; }
+    // The text of a row's column; the empty text for a missing row, column or string.
+    const char* GetTextById(int16_t id, int32_t column = 0) const {
+        const auto* row = FindById(id);
+        return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
+    }
 };
 class CAllTreasurelFixData : public IAllAddInDataBase<CTreasureFixData, E_TREASURE_ID, 200, 200>,
                              public ISingleton<CAllTreasurelFixData> {
