@@ -144,6 +144,21 @@ bool CSaveDataManager::IsJobRunning() {
     return query != nullptr && query();
 }
 
+CUmbraneSaveData* CSaveDataManager::GetUmbraneRecord(int32_t n) {
+    // Callers pass 0..100; any other index would address bytes outside the array.
+    if (g_manager == nullptr || static_cast<uint32_t>(n) >= kUmbraneRecordCount) {
+        return nullptr;
+    }
+    return reinterpret_cast<CUmbraneSaveData*>(g_manager->m_live->At(SaveDataRecord::UmbraneRecord(n)));
+}
+
+uint32_t* CSaveDataManager::GetFlagBits(int32_t set) {
+    if (g_manager == nullptr || set < 0 || static_cast<uint32_t>(set) >= kFlagSetCount) {
+        return nullptr;
+    }
+    return reinterpret_cast<uint32_t*>(g_manager->m_live->At(save_offset::kFlagWords + set * kFlagSetSize));
+}
+
 SaveDataRecord* CSaveDataManager::GetSlotRecord(int32_t slot) {
     if (slot >= 0 && static_cast<uint32_t>(slot) < kSaveSlotCount) {
         return &m_slots[slot];

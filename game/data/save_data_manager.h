@@ -38,6 +38,8 @@ struct S_SAVE_HEADER {
 
 inline constexpr uint32_t kSpareRecordCount = 4;
 
+class CUmbraneSaveData;
+
 class CSaveDataManager {
 public:
     CSaveDataManager();
@@ -76,6 +78,12 @@ public:
     // holds a save. `flags` is reserved (callers pass 0).
     bool DeserializeAll(const void* buffer, uint32_t size, uint32_t flags,
                         E_SAVE_LOAD_ERROR* error = nullptr);
+
+    // Record n (0..100) of the live record's first umbrane array; null without a manager or for other n.
+    static CUmbraneSaveData* GetUmbraneRecord(int32_t n);
+    // Flag set `set` (256 bits) of the live record's flag words, set 0 = their start; null without a
+    // manager or for a set outside 0..kFlagSetCount-1.
+    static uint32_t* GetFlagBits(int32_t set = 0);
 
     // Hook of the save-data job: while it answers true, record copies are refused.
     using JobRunningQuery = bool (*)();

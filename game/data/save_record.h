@@ -48,6 +48,7 @@ inline constexpr uint32_t kAccessPoints = 463024;    // 1000 x 4
 inline constexpr uint32_t kShortcutBytes = 467024;   // 200
 inline constexpr uint32_t kSafeRoomBytes = 467224;   // 200
 inline constexpr uint32_t kMainGoalRow = 468104;     // s32
+inline constexpr uint32_t kFlagWords = 468152;       // 64 sets of 256 bits
 inline constexpr uint32_t kCurrentArea = 468148;     // u8
 inline constexpr uint32_t kFreeUnlock = 468151;      // u8
 inline constexpr uint32_t kSelectedRequest = 522573; // u8, 255 none
@@ -91,6 +92,8 @@ inline constexpr uint32_t kPartyPresetCount = 6;
 inline constexpr uint32_t kPlacesPerExpedition = 200;
 inline constexpr uint32_t kEventStateSize = 3072;
 inline constexpr uint32_t kOptionBlockSize = 96;
+inline constexpr uint32_t kFlagSetCount = 64;
+inline constexpr uint32_t kFlagSetSize = 32;
 
 static_assert(save_offset::kMainGoal == kStorySlotCount * kStorySlotSize);
 static_assert(save_offset::kGimmickRecords + kGimmickRecordCount * kGimmickRecordSize ==

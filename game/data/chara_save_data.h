@@ -1,0 +1,144 @@
+// The character and umbrane records of the live save record, laid over its bytes, and the growth values
+// and derived character values computed from them and from the growth tables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/data/data_tables.h"
+#include "game/data/save_record.h"
+
+// One gauge of a character record (at 56, 80 and 104).
+struct S_CHARA_GAUGE {
+    uint32_t spare;
+    float maximum;
+    float value;
+    float minimumBound;
+    float maximumBound;
+};
+
+class CPlayableCharaSaveData {
+public:
+    // The level and experience copied into the caller's slot.
+    uint16_t* GetLevel(uint16_t* slot) const;
+    uint32_t* GetExp(uint32_t* slot) const;
+    int32_t CalcBaseMaxHP() const;
+    int32_t CalcBaseMaxSP() const;
+
+    uint8_t m_header[8];
+    uint16_t m_weapon;
+    uint16_t m_secondEquip;
+    uint16_t m_armor;
+    uint16_t m_accessory;
+    uint8_t m_equipSpare[4];
+    uint32_t m_experience;
+    uint16_t m_level;
+    int16_t m_characterIndex;
+    int16_t m_maxHpBonus;
+    int16_t m_maxSpBonus;
+    int16_t m_umbraneIndex;
+    uint16_t m_maxHpRaise;
+    uint16_t m_maxSpRaise;
+    int16_t m_stats[2];
+    uint8_t m_spare42[2];
+    uint32_t m_masterArtCounter;
+    uint32_t m_rewardCount;
+    uint8_t m_skillGuideCounter;
+    uint8_t m_optionByte;
+    int16_t m_rosterUnitIndex;
+    S_CHARA_GAUGE m_hp;
+    uint8_t m_spare76[4];
+    S_CHARA_GAUGE m_sp;
+    uint8_t m_spare100[4];
+    S_CHARA_GAUGE m_third;
+    uint8_t m_flags;
+    uint8_t m_spare125[11];
+};
+static_assert(sizeof(CPlayableCharaSaveData) == kCharaRecordSize);
+static_assert(offsetof(CPlayableCharaSaveData, m_level) == chara_offset::kLevel);
+static_assert(offsetof(CPlayableCharaSaveData, m_umbraneIndex) == chara_offset::kUmbraneIndex);
+static_assert(offsetof(CPlayableCharaSaveData, m_rewardCount) == chara_offset::kRewardCount);
+static_assert(offsetof(CPlayableCharaSaveData, m_hp) + offsetof(S_CHARA_GAUGE, maximum) == 60);
+static_assert(offsetof(CPlayableCharaSaveData, m_hp) + offsetof(S_CHARA_GAUGE, value) == 64);
+static_assert(offsetof(CPlayableCharaSaveData, m_sp) + offsetof(S_CHARA_GAUGE, maximum) == 84);
+static_assert(offsetof(CPlayableCharaSaveData, m_sp) + offsetof(S_CHARA_GAUGE, value) == 88);
+static_assert(offsetof(CPlayableCharaSaveData, m_third) + offsetof(S_CHARA_GAUGE, value) == 112);
+static_assert(offsetof(CPlayableCharaSaveData, m_flags) == chara_offset::kFlags);
+
+// Stats in record order.
+enum E_UMBRANE_STAT : int32_t {
+    E_UMBRANE_STAT_STRENGTH = 0,
+    E_UMBRANE_STAT_VITALITY = 1,
+    E_UMBRANE_STAT_INTELLIGENCE = 2,
+    E_UMBRANE_STAT_AGILITY = 3,
+    E_UMBRANE_STAT_LUCK = 4,
+};
+
+class CUmbraneSaveData {
+public:
+    uint16_t* GetLevel(uint16_t* slot) const;
+    int32_t* GetExp(int32_t* slot) const;
+    int32_t* GetExperience(int32_t* slot) const { return GetExp(slot); }
+    int32_t* GetPreviousExp(int32_t* slot) const;
+    uint16_t* GetStrengthBonus(uint16_t* slot) const;
+    uint16_t* GetVitalityBonus(uint16_t* slot) const;
+    uint16_t* GetIntelligenceBonus(uint16_t* slot) const;
+    uint16_t* GetAgilityBonus(uint16_t* slot) const;
+    uint16_t* GetLuckBonus(uint16_t* slot) const;
+    // Points of a stat brought into 0..99.
+    int16_t* GetStrengthPoints(int16_t* slot) const;
+    int16_t* GetVitalityPoints(int16_t* slot) const;
+    int16_t* GetIntelligencePoints(int16_t* slot) const;
+    int16_t* GetAgilityPoints(int16_t* slot) const;
+    int16_t* GetLuckPoints(int16_t* slot) const;
+
+    uint8_t m_header[8];
+    int16_t m_points[5];
+    uint16_t m_bonuses[5];
+    uint16_t m_strengthenTotal;
+    uint8_t m_spare30[2];
+    int32_t m_experience;
+    int32_t m_previousExperience;
+    uint8_t m_spare40[8];
+    uint16_t m_level;
+    int16_t m_skills[8];
+    int16_t m_umbraneId;
+    uint8_t m_copied;
+    uint8_t m_registered;
+    uint8_t m_reserved;
+    uint8_t m_spare71;
+};
+static_assert(sizeof(CUmbraneSaveData) == kUmbraneRecordSize);
+static_assert(offsetof(CUmbraneSaveData, m_points) == umbrane_offset::kPoints);
+static_assert(offsetof(CUmbraneSaveData, m_bonuses) == umbrane_offset::kBonuses);
+static_assert(offsetof(CUmbraneSaveData, m_experience) == umbrane_offset::kExperience);
+static_assert(offsetof(CUmbraneSaveData, m_level) == umbrane_offset::kLevel);
+static_assert(offsetof(CUmbraneSaveData, m_skills) == umbrane_offset::kSkills);
+static_assert(offsetof(CUmbraneSaveData, m_umbraneId) == umbrane_offset::kUmbraneId);
+static_assert(offsetof(CUmbraneSaveData, m_registered) == umbrane_offset::kRegistered);
+
+// The records of a save record.
+CPlayableCharaSaveData* GetCharaRecord(SaveDataRecord* record, uint32_t character);
+CUmbraneSaveData* GetUmbraneRecordOf(SaveDataRecord* record, uint32_t umbrane);
+
+// Growth values.
+int16_t GetGrowStatValue(const CGrowRow<101, int16_t>* row, int32_t column);
+int32_t GetGrowExpRowValue(const CGrowExpFixData* row, uint32_t column);
+int32_t* GetGrowStrengthValue(int32_t* slot, uint32_t kind, int32_t level);
+int32_t* GetGrowVitalityValue(int32_t* slot, uint32_t kind, int32_t level);
+int32_t* GetGrowIntelligenceValue(int32_t* slot, uint32_t kind, int32_t level);
+int32_t* GetGrowAgilityValue(int32_t* slot, uint32_t kind, int32_t level);
+int32_t* GetGrowLuckValue(int32_t* slot, uint32_t kind, int32_t level);
+int32_t* GetGrowExpValue(int32_t* slot, uint32_t kind, int32_t level);
+int32_t* GetCharacterGrowExpValue(int32_t* slot, uint32_t character, int32_t level);
+// Experience at which a character's level begins (character 0..15, level 1..99), 0..99,999,999.
+int32_t GetCharacterLevelExp(int32_t character, int32_t level);
+
+// Derived values.
+int16_t* CalcStrengthStat(const CUmbraneSaveData* record, int16_t* slot);
+int16_t* CalcVitalityStat(const CUmbraneSaveData* record, int16_t* slot);
+int16_t* CalcIntelligenceStat(const CUmbraneSaveData* record, int16_t* slot);
+int16_t* CalcAgilityStat(const CUmbraneSaveData* record, int16_t* slot);
+int16_t* CalcLuckStat(const CUmbraneSaveData* record, int16_t* slot);
+int16_t* CalcUmbraneLevelFromExp(int16_t* slot, uint32_t kind, uint32_t experience);
+int16_t* CalcCharacterLevelFromExp(int16_t* slot, uint32_t character, uint32_t experience);
