@@ -37,3 +37,105 @@ void DestroyAddInTables() {
     CAllPartsModelResourceTable::DestroyInstance();
     CAllWeaponModelResourceTable::DestroyInstance();
 }
+
+CAllSequenceCharacterFixData::CAllSequenceCharacterFixData() : m_index(E_SORTED_KEY::UNSIGNED32, true) {
+    m_index.Init(nullptr, 500);
+}
+
+void CAllSequenceCharacterFixData::OnBound() {
+    if (m_index.GetEntryCount() > 0) {
+        m_index.Clear();
+        m_index.Init(nullptr, 500);
+    }
+    for (auto it = begin(); !(it == end()); ++it) {
+        CSequenceCharacterFixData* row = *it;
+        if (row == nullptr) {
+            continue;
+        }
+        const uint32_t key = ReadRowField<uint32_t>(row->GetBytes(), 0);
+        if (key == 0) {
+            continue;
+        }
+        void** cell = m_index.TakeValueCell();
+        if (cell == nullptr) {
+            break;
+        }
+        S_SORTED_ENTRY entry{};
+        entry.single.key = key;
+        entry.single.value = cell;
+        if (m_index.Add(entry)) {
+            *cell = row;
+        } else {
+            m_index.ReturnValueCell(cell); // the first row of a key wins
+        }
+    }
+}
+
+CSequenceCharacterFixData* CAllSequenceCharacterFixData::FindByKey(uint32_t key) const {
+    S_SORTED_ENTRY probe{};
+    probe.single.key = key;
+    const S_SORTED_ENTRY* entry = m_index.Find(probe);
+    if (entry == nullptr || entry->single.value == nullptr) {
+        return nullptr;
+    }
+    return static_cast<CSequenceCharacterFixData*>(*static_cast<void**>(entry->single.value));
+}
+
+CAllSequenceSpecialExpressionFixData::CAllSequenceSpecialExpressionFixData() : m_index(E_SORTED_KEY::TRIPLE) {
+    m_index.Init(nullptr, 100);
+}
+
+void CAllSequenceSpecialExpressionFixData::OnBound() {
+    if (m_index.GetEntryCount() > 0) {
+        m_index.Clear();
+        m_index.Init(nullptr, 100);
+    }
+    for (auto it = begin(); !(it == end()); ++it) {
+        const CSequenceSpecialExpressionFixData* row = *it;
+        if (row == nullptr) {
+            continue;
+        }
+        S_SORTED_ENTRY entry{};
+        for (int i = 0; i < 3; ++i) {
+            entry.triple.key[i] = ReadRowField<int16_t>(row->GetBytes(), 2 + 2 * i);
+        }
+        if (entry.triple.key[0] == -1 || entry.triple.key[1] == -1) {
+            continue;
+        }
+        entry.triple.value = ReadRowField<int16_t>(row->GetBytes(), 8);
+        m_index.Add(entry);
+    }
+}
+
+bool CAllSequenceSpecialExpressionFixData::FindByKey(S_SORTED_ENTRY* entry) const {
+    return m_index.FindCopy(entry);
+}
+
+CAllSequenceSpecialNeckBendFixData::CAllSequenceSpecialNeckBendFixData() : m_index(E_SORTED_KEY::SIGNED32) {
+    m_index.Init(nullptr, 512);
+}
+
+void CAllSequenceSpecialNeckBendFixData::OnBound() {
+    if (m_index.GetEntryCount() > 0) {
+        m_index.Clear();
+        m_index.Init(nullptr, 512);
+    }
+    for (auto it = begin(); !(it == end()); ++it) {
+        CSequenceSpecialNeckBendFixData* row = *it;
+        if (row == nullptr || (ReadRowField<uint8_t>(row->GetBytes(), 26) & 1) == 0) {
+            continue;
+        }
+        const int32_t key = ReadRowField<int32_t>(row->GetBytes(), 0);
+        if (key == kReservedKey) {
+            continue;
+        }
+        S_SORTED_ENTRY entry{};
+        entry.single.key = static_cast<uint32_t>(key);
+        entry.single.value = row;
+        m_index.Add(entry);
+    }
+}
+
+bool CAllSequenceSpecialNeckBendFixData::FindByKey(S_SORTED_ENTRY* entry) const {
+    return m_index.FindCopy(entry);
+}

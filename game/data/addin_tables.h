@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "game/data/addin_table.h"
+#include "game/data/lineup.h"
 #include "game/data/singleton.h"
+#include "game/data/sorted_index.h"
 
 // Id types of the tables (opaque: their values come from the data).
 enum ACTION_CAMERA_ID : int32_t;
@@ -137,7 +139,7 @@ struct P0250_algo {
     static constexpr uint32_t kSize = 2;
 };
 struct P0032_armor01 {
-    static constexpr uint32_t kSize = 10;
+    static constexpr uint32_t kSize = 14;
 };
 struct P0070_band01 {
     static constexpr uint32_t kSize = 2;
@@ -152,13 +154,13 @@ struct P0204_battle_boss_place {
     static constexpr uint32_t kSize = 15;
 };
 struct P0205_battle_common_group {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 36;
 };
 struct P0204_battle_common_place {
     static constexpr uint32_t kSize = 2;
 };
 struct P0300_cgdata_bdy {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 92;
 };
 struct P0311_addeffect01 {
     static constexpr uint32_t kSize = 2;
@@ -185,7 +187,7 @@ struct P0660_commandguide {
     static constexpr uint32_t kSize = 2;
 };
 struct P0320_condition01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 28;
 };
 struct P0320_condition02 {
     static constexpr uint32_t kSize = 2;
@@ -236,13 +238,13 @@ struct P0610_filter02 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0008_txtgaya {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 20;
 };
 struct P0008_txtgaya_group {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 56;
 };
 struct P0008_txtgaya_voice {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 12;
 };
 struct P0360_general_speech04 {
     static constexpr uint32_t kSize = 2;
@@ -287,7 +289,7 @@ struct P0241_HackingBattleBonus01 {
     static constexpr uint32_t kSize = 9;
 };
 struct P0030_item01 {
-    static constexpr uint32_t kSize = 14;
+    static constexpr uint32_t kSize = 27;
 };
 struct P0531_gimmick_item_point {
     static constexpr uint32_t kSize = 5;
@@ -365,7 +367,7 @@ struct P0022_playingreward01 {
     static constexpr uint32_t kSize = 6;
 };
 struct privilegedata {
-    static constexpr uint32_t kSize = 51;
+    static constexpr uint32_t kSize = 64;
 };
 struct P0002_txtspeech_n03 {
     static constexpr uint32_t kSize = 18;
@@ -386,7 +388,7 @@ struct P0330_tolerance01 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0230_reward01 {
-    static constexpr uint32_t kSize = 22;
+    static constexpr uint32_t kSize = 42;
 };
 struct P0702_direction02 {
     static constexpr uint32_t kSize = 2;
@@ -410,10 +412,10 @@ struct P0440_sequenceexpression_n01 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0440_sequenceexpression_n02 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 10;
 };
 struct P0410_sequencecharacterinfo_n02 {
-    static constexpr uint32_t kSize = 22;
+    static constexpr uint32_t kSize = 27;
 };
 struct P0420_sequencesubevent_n01 {
     static constexpr uint32_t kSize = 2;
@@ -437,7 +439,7 @@ struct P0210_datesitu02 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0310_skill01 {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 29;
 };
 struct P0310_skill02 {
     static constexpr uint32_t kSize = 6;
@@ -521,7 +523,7 @@ struct P0080_tutorial {
     static constexpr uint32_t kSize = 2;
 };
 struct UmbraneData {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 14;
 };
 struct P0021_umbrane_union {
     static constexpr uint32_t kSize = 2;
@@ -530,7 +532,7 @@ struct P0010_unit_param {
     static constexpr uint32_t kSize = 6;
 };
 struct UnitTypeData {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 38;
 };
 struct P0730_voicepattern02 {
     static constexpr uint32_t kSize = 42;
@@ -542,7 +544,7 @@ struct P0531_gimmick_warp_torii {
     static constexpr uint32_t kSize = 2;
 };
 struct P0031_weapon01 {
-    static constexpr uint32_t kSize = 10;
+    static constexpr uint32_t kSize = 25;
 };
 struct P0300_cgdata_wpc {
     static constexpr uint32_t kSize = 2;
@@ -628,11 +630,22 @@ public:
         return static_cast<E_RUNAWAY_BOSS_PLACE_ID>(Field<int8_t>(14));
     }
 };
-class CBattleCommonGroupFixData : public IAddInDataBase<P0205_battle_common_group, E_BATTLE_COMMON_GROUP_ID> {
+// A battle common group: its two values and five members (character, variant, two bytes at 6 + 6k).
+class CBattleCommonGroupFixData : public ILineupGroup,
+                                  public IAddInDataBase<P0205_battle_common_group, E_BATTLE_COMMON_GROUP_ID> {
 public:
     E_BATTLE_COMMON_GROUP_ID GetId() const override {
         return static_cast<E_BATTLE_COMMON_GROUP_ID>(Field<int16_t>(0));
     }
+    void OnBind() override;
+    int32_t GetGroupValueA() const override { return Field<int16_t>(2); }
+    int32_t GetGroupValueB() const override { return Field<int16_t>(4); }
+    const ILineupBelong* GetBelong(uint32_t index) const override {
+        return index < 5 ? &m_members[index] : nullptr;
+    }
+
+private:
+    CFixLineupBelong m_members[5];
 };
 class CBattleCommonPlaceFixData
     : public IAddInDataBase<P0204_battle_common_place, E_BATTLE_COMMON_PLACE_FIX_ID> {
@@ -1915,11 +1928,19 @@ public:
     static constexpr int32_t kFileId = 9835;
     const char* GetClassName() const override { return "CAllSearchLightFixData"; }
 };
+// Sequence characters, also found by their 32-bit character key (unsigned order).
 class CAllSequenceCharacterFixData : public IAllAddInDataBase<CSequenceCharacterFixData, int16_t, 500, 500>,
                                      public ISingleton<CAllSequenceCharacterFixData> {
 public:
     static constexpr int32_t kFileId = 9836;
+    CAllSequenceCharacterFixData();
     const char* GetClassName() const override { return "CAllSequenceCharacterFixData"; }
+    void OnBound() override;
+    // The row object of the key, or null.
+    CSequenceCharacterFixData* FindByKey(uint32_t key) const;
+
+private:
+    CSortedIndex m_index;
 };
 class CAllSequenceEventFixData
     : public IAllAddInDataBase<CSequenceEventFixData, E_SEQUENCE_EVENT_ID, 1000, 1000>,
@@ -1935,19 +1956,36 @@ public:
     static constexpr int32_t kFileId = 9838;
     const char* GetClassName() const override { return "CAllSequenceExpressionFixData"; }
 };
+// Special expressions, also found by the triple (character, variant, expression index).
 class CAllSequenceSpecialExpressionFixData
     : public IAllAddInDataBase<CSequenceSpecialExpressionFixData, int32_t, 100, 100>,
       public ISingleton<CAllSequenceSpecialExpressionFixData> {
 public:
     static constexpr int32_t kFileId = 9839;
+    CAllSequenceSpecialExpressionFixData();
     const char* GetClassName() const override { return "CAllSequenceSpecialExpressionFixData"; }
+    void OnBound() override;
+    // Fills the entry's value (the expression id) for its key triple; false when absent.
+    bool FindByKey(S_SORTED_ENTRY* entry) const;
+
+private:
+    CSortedIndex m_index;
 };
+// Special neck bends, also found by their 32-bit name hash (signed order).
 class CAllSequenceSpecialNeckBendFixData
     : public IAllAddInDataBase<CSequenceSpecialNeckBendFixData, int32_t, 512, 512>,
       public ISingleton<CAllSequenceSpecialNeckBendFixData> {
 public:
     static constexpr int32_t kFileId = 9840;
+    // The hash that never stands for a bend.
+    static constexpr int32_t kReservedKey = 0;
+    CAllSequenceSpecialNeckBendFixData();
     const char* GetClassName() const override { return "CAllSequenceSpecialNeckBendFixData"; }
+    void OnBound() override;
+    bool FindByKey(S_SORTED_ENTRY* entry) const;
+
+private:
+    CSortedIndex m_index;
 };
 class CAllSequenceSubEventFixData : public IAllAddInDataBase<CSequenceSubEventFixData, int16_t, 500, 500>,
                                     public ISingleton<CAllSequenceSubEventFixData> {

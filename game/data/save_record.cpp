@@ -81,6 +81,9 @@ void InitSaveDataRecord(SaveDataRecord* record) {
         record->Set<int16_t>(save_offset::kPartyBlock + 24 + i * 2, -1);
     }
 
+    for (uint32_t i = 0; i < 16; ++i) {
+        record->Set<int16_t>(save_offset::kShopSelection + 2 * i, -1);
+    }
     record->Set<uint32_t>(save_offset::kProgressVersion, kSaveVersion);
     record->Set<uint16_t>(save_offset::kScenarioDataId, 0xFFFF);
     for (uint32_t p = 0; p < kPlacesPerExpedition; ++p) {
