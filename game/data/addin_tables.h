@@ -1842,6 +1842,9 @@ class CAllPlayableCharacterFixData
 public:
     static constexpr int32_t kFileId = 9823;
     const char* GetClassName() const override { return "CAllPlayableCharacterFixData"; }
+    CPlayableCharacterFixData* FindByIndex(int32_t index) {
+        return FindById(static_cast<E_PLAYABLE_CHARACTER_ID>(index));
+    }
 };
 class CAllPlayingRewardFixData
     : public IAllAddInDataBase<CPlayingRewardFixData, E_PLAYING_REWARD_ID, 256, 256>,

@@ -28,8 +28,9 @@ class IAllDataBase : public IAllDataPolymorphism {
 public:
     IAllDataBase() { ResetMap(); }
     ~IAllDataBase() override = default;
-    IAllDataBase(const IAllDataBase&) = delete;
-    IAllDataBase& operator=(const IAllDataBase&) = delete;
+    // Tables are fixed blocks; rows that hold tables (the personal rows) are copied whole.
+    IAllDataBase(const IAllDataBase&) = default;
+    IAllDataBase& operator=(const IAllDataBase&) = default;
 
     // Reads a one-entry container and all its records. False, table unchanged, when the file cannot be
     // read, is not a one-entry container, or its entry lies outside the file.
@@ -162,6 +163,18 @@ public:
     virtual uint32_t GetRecordSize() const { return Row::kRecordSize; }
     virtual void OnRecordRead(Row* /*row*/) {}
     virtual const char* GetClassName() const { return ""; }
+
+    // Appends a row built elsewhere (the personal rows); false when full or its key is not accepted.
+    bool Insert(const Row& row) {
+        const int32_t index = row.MapIndex();
+        if (index < 0 || index >= IdRange || m_count >= Capacity) {
+            return false;
+        }
+        m_rows[m_count] = row;
+        m_idMap[index] = m_count;
+        ++m_count;
+        return true;
+    }
 
     Row* FindById(Id key) {
         const int32_t index = Row::KeyIndex(static_cast<int64_t>(key));

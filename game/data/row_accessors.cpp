@@ -55,7 +55,8 @@ CSystemTalkFixData* GetSystemTalkFixData(int32_t id) {
     return Lookup<CAllSystemTalkFixData, E_SYSTEM_TALK_ID>(id);
 }
 CPlayableCharacterFixData* FindPlayableCharacterByIndex(int32_t index) {
-    return Lookup<CAllPlayableCharacterFixData, E_PLAYABLE_CHARACTER_ID>(index);
+    CAllPlayableCharacterFixData* table = CAllPlayableCharacterFixData::GetInstance();
+    return table != nullptr ? table->FindByIndex(index) : nullptr;
 }
 
 int16_t* GetRowShort10Clamped(const CWeaponFixData* row, int16_t* slot) {
