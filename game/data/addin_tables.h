@@ -214,7 +214,7 @@ struct dlcdata {
     static constexpr uint32_t kSize = 7;
 };
 struct P0702_direction03 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 5;
 };
 struct P0760_movieenglishcaptioncue {
     static constexpr uint32_t kSize = 2;

@@ -1,0 +1,16 @@
+// The smallest game data tree the start-up reads: "data/pd_ww/LINKDATA.BIN" with system texts, the
+// common text tables, the growth tables and a few in-place tables, built through the game's codecs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qh_testing {
+
+// Writes "<root>/data/pd_ww/LINKDATA.BIN" (folders made as needed); false on failure.
+bool WriteSampleGameData(const std::string& root);
+// The archive's bytes.
+std::vector<uint8_t> BuildSampleArchive();
+
+} // namespace qh_testing
