@@ -163,7 +163,7 @@ struct P0300_cgdata_bdy {
     static constexpr uint32_t kSize = 92;
 };
 struct P0311_addeffect01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 4;
 };
 struct P0202_battle01 {
     static constexpr uint32_t kSize = 18;

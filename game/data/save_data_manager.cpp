@@ -271,3 +271,167 @@ bool CSaveDataManager::DeserializeAll(const void* buffer, uint32_t size, uint32_
     }
     return true;
 }
+
+uint8_t* CSaveDataManager::GetProgressEntry(int32_t index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= kUmbraneRecordCount) {
+        return nullptr;
+    }
+    return m_live->At(SaveDataRecord::RosterRecord(static_cast<uint32_t>(index)));
+}
+
+void CSaveDataManager::BringLiveUpToDate() {
+    StoreOptionsInto(m_live.get());
+    constexpr uint32_t kPlaySecondsOffset = save_offset::kWallet + 20;
+    constexpr uint32_t kPlaySecondsLimit = 3599999;
+    if (m_live->Get<uint32_t>(kPlaySecondsOffset) > kPlaySecondsLimit) {
+        m_live->Set<uint32_t>(kPlaySecondsOffset, kPlaySecondsLimit);
+    }
+}
+
+bool CSaveDataManager::TakeSaveBackup(int32_t slot) {
+    if ((slot != 0 && slot != 1 && slot != 3) || IsJobRunning()) {
+        return false;
+    }
+    BringLiveUpToDate();
+    std::memcpy(m_spares[slot].Bytes(), m_live->Bytes(), kSaveRecordSize);
+    m_sparePresent[slot] = 1;
+    return true;
+}
+
+bool CSaveDataManager::TakeSaveBackupTagged(int32_t tag) {
+    if (tag < 0 || tag > 2 || IsJobRunning()) {
+        return false;
+    }
+    BringLiveUpToDate();
+    std::memcpy(m_spares[2].Bytes(), m_live->Bytes(), kSaveRecordSize);
+    if (m_storyWork != nullptr) {
+        if (m_spareStoryWork == nullptr) {
+            m_spareStoryWork.reset(new (std::nothrow) uint8_t[kStoryWorkSize]);
+        }
+        if (m_spareStoryWork != nullptr) {
+            std::memcpy(m_spareStoryWork.get(), m_storyWork.get(), kStoryWorkSize);
+        }
+    } else {
+        m_spareStoryWork.reset();
+    }
+    m_sparePresent[2] = 1;
+    m_spareTag = tag;
+    return true;
+}
+
+bool CSaveDataManager::RestoreSaveBackup(int32_t slot) {
+    if (slot < 0 || slot > 3 || m_sparePresent[slot] == 0 || IsJobRunning()) {
+        return false;
+    }
+    std::memcpy(m_live->Bytes(), m_spares[slot].Bytes(), kSaveRecordSize);
+    if (slot == 2 && m_spareStoryWork != nullptr && m_storyWork != nullptr) {
+        std::memcpy(m_storyWork.get(), m_spareStoryWork.get(), kStoryWorkSize);
+    }
+    return true;
+}
+
+bool CSaveDataManager::CopyLiveToSpare() {
+    if (IsJobRunning()) {
+        return false;
+    }
+    std::memcpy(m_spares[1].Bytes(), m_live->Bytes(), kSaveRecordSize);
+    m_sparePresent[1] = 1;
+    return true;
+}
+
+bool CSaveDataManager::ClearSparePending(int32_t spare) {
+    if (spare < 0 || spare > 3) {
+        return false;
+    }
+    m_sparePresent[spare] = 0;
+    return true;
+}
+
+bool CSaveDataManager::IsSparePresent(int32_t spare) const {
+    return spare >= 0 && spare <= 3 && m_sparePresent[spare] != 0;
+}
+
+bool CSaveDataManager::StoreSnapshotToSlot(int32_t slot) {
+    if (slot < 1 || static_cast<uint32_t>(slot) >= kSaveSlotCount || m_sparePresent[3] == 0 ||
+        IsJobRunning()) {
+        return false;
+    }
+    StoreOptionsInto(&m_spares[3]);
+    std::memcpy(m_slots[slot].Bytes(), m_spares[3].Bytes(), kSaveRecordSize);
+    m_header.validBits |= 1u << slot;
+    m_header.lastUsedSlot = slot;
+    return true;
+}
+
+bool CSaveDataManager::BackupCurrent() {
+    if (IsJobRunning()) {
+        return false;
+    }
+    if (m_currentBackup == nullptr) {
+        m_currentBackup.reset(new (std::nothrow) SaveDataRecord);
+        if (m_currentBackup == nullptr) {
+            return false;
+        }
+    }
+    CArchive archive;
+    archive.Open(E_ARCHIVE_MODE_WRITE, kSaveRecordSize, m_currentBackup->Bytes());
+    ArchiveTransferBytes(&archive, m_live->Bytes(), kSaveRecordSize);
+    archive.Close();
+    return true;
+}
+
+bool CSaveDataManager::RestoreCurrent() {
+    if (m_currentBackup == nullptr || IsJobRunning()) {
+        return false;
+    }
+    CArchive archive;
+    archive.Open(E_ARCHIVE_MODE_READ, kSaveRecordSize, m_currentBackup->Bytes());
+    ArchiveTransferBytes(&archive, m_live->Bytes(), kSaveRecordSize);
+    archive.Close();
+    m_currentBackup.reset();
+    return true;
+}
+
+void CSaveDataManager::InitNewSaveData() {
+    InitSaveDataRecord(m_live.get());
+    for (uint32_t i = 0; i < kSpareRecordCount; ++i) {
+        InitSaveDataRecord(&m_spares[i]);
+        m_sparePresent[i] = 0;
+    }
+    m_spareTag = -1;
+    m_spareStoryWork.reset();
+}
+
+bool CSaveDataManager::LoadSaveChapter(int32_t chapter, int32_t /*flags*/) {
+    if (chapter < 0 || static_cast<uint32_t>(chapter) >= kSaveSlotCount || IsJobRunning()) {
+        return false;
+    }
+    m_header.currentSlot = chapter;
+    if (!IsSlotValid(chapter)) {
+        return false;
+    }
+    std::memcpy(m_live->Bytes(), m_slots[chapter].Bytes(), kSaveRecordSize);
+    std::memcpy(m_options, m_live->At(save_offset::kOptionBlock), kOptionBlockSize);
+    return true;
+}
+
+bool CSaveDataManager::StartSaveChapter(int32_t chapter) {
+    if (chapter < 0 || static_cast<uint32_t>(chapter) >= kSaveSlotCount) {
+        return false;
+    }
+    m_header.currentSlot = chapter;
+    return true;
+}
+
+bool CSaveDataManager::AllocateStoryWork() {
+    if (m_storyWorkBlocked || m_storyWork != nullptr) {
+        return false;
+    }
+    m_storyWork.reset(new (std::nothrow) uint8_t[kStoryWorkSize]());
+    return m_storyWork != nullptr;
+}
+
+void CSaveDataManager::FreeStoryWork() {
+    m_storyWorkBlocked = false;
+    m_storyWork.reset();
+}

@@ -85,6 +85,41 @@ public:
     // manager or for a set outside 0..kFlagSetCount-1.
     static uint32_t* GetFlagBits(int32_t set = 0);
 
+    // Sections of the live record.
+    uint8_t* GetSaveSection() { return m_live->At(save_offset::kItemStock); }
+    uint8_t* GetSaveSection539452() { return m_live->At(save_offset::kPartySection); }
+    uint8_t* GetSaveSection557256() { return m_live->At(save_offset::kExpedition); }
+    uint8_t* GetProgressSubBlock() { return m_live->At(save_offset::kWallet); }
+    // 72-byte entry 0..100 of the roster array; null for other indexes.
+    uint8_t* GetProgressEntry(int32_t index);
+
+    // Backups (spare records 0..3 with a present byte; spare 2 also keeps a tag and a copy of the story
+    // work block; spare 3 is the snapshot taken by the save dialog). Copies are refused (false) while a
+    // save-data job runs.
+    bool TakeSaveBackup(int32_t slot);      // 0, 1 or 3
+    bool TakeSaveBackupTagged(int32_t tag); // 0..2, into spare 2
+    bool RestoreSaveBackup(int32_t slot);   // 0..3, when present
+    bool CopyLiveToSpare();                 // into spare 1
+    bool ClearSparePending(int32_t spare);
+    bool IsSparePresent(int32_t spare) const;
+    int32_t GetSpareTag() const { return m_spareTag; }
+    // When the snapshot spare is present: the option block into it, then it into slot 1..9.
+    bool StoreSnapshotToSlot(int32_t slot);
+    // The live record into a buffer of its own, and back (the buffer is freed).
+    bool BackupCurrent();
+    bool RestoreCurrent();
+    // A new game: the live record and the four spare records to their start values.
+    void InitNewSaveData();
+    // Makes slot `chapter` (0..9) current; with a save in it, the live record becomes a copy of it.
+    bool LoadSaveChapter(int32_t chapter, int32_t flags);
+    bool StartSaveChapter(int32_t chapter);
+
+    // The story work block (537,448 bytes), allocated on demand while the block flag is clear.
+    static constexpr uint32_t kStoryWorkSize = 537448;
+    bool AllocateStoryWork();
+    void FreeStoryWork();
+    uint8_t* GetStoryWork() { return m_storyWork.get(); }
+
     // Hook of the save-data job: while it answers true, record copies are refused.
     using JobRunningQuery = bool (*)();
     static void SetJobRunningQuery(JobRunningQuery query);
@@ -92,11 +127,18 @@ public:
 private:
     static bool IsJobRunning();
     void StoreOptionsInto(SaveDataRecord* record) const;
+    // Options into the live record and the play time held below 3,600,000 seconds.
+    void BringLiveUpToDate();
 
     std::unique_ptr<SaveDataRecord> m_live;
     std::unique_ptr<SaveDataRecord[]> m_slots;
     std::unique_ptr<SaveDataRecord[]> m_spares;
     uint8_t m_sparePresent[kSpareRecordCount] = {};
+    int32_t m_spareTag = -1;
+    std::unique_ptr<uint8_t[]> m_spareStoryWork; // copy of the story work block kept with spare 2
+    std::unique_ptr<uint8_t[]> m_storyWork;
+    bool m_storyWorkBlocked = false;
+    std::unique_ptr<SaveDataRecord> m_currentBackup;
     uint8_t m_options[kOptionBlockSize] = {};
     S_SAVE_HEADER m_header;
 };
