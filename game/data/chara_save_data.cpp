@@ -1,6 +1,10 @@
 // Growth values and the values derived from the character and umbrane records.
 #include "game/data/chara_save_data.h"
 
+#include <cstring>
+
+#include "game/data/addin_tables.h"
+
 namespace {
 
 constexpr int32_t kMaxExperience = 99999999;
@@ -226,4 +230,310 @@ int16_t* CalcCharacterLevelFromExp(int16_t* slot, uint32_t character, uint32_t e
                 ? 1
                 : LevelFromExp(character, experience);
     return slot;
+}
+
+namespace {
+
+float ClampGauge(const S_CHARA_GAUGE& gauge, float value) {
+    value = value < 0.0f ? 0.0f : value > 999.0f ? 999.0f : value;
+    if (value < gauge.minimumBound) {
+        value = gauge.minimumBound;
+    }
+    if (value > gauge.maximumBound) {
+        value = gauge.maximumBound;
+    }
+    return value;
+}
+
+float Cap(float value, float limit) {
+    return value < 0.0f ? 0.0f : value > limit ? limit : value;
+}
+
+int32_t CharaRoom(const CPlayableCharaSaveData* record, bool hp) {
+    const int32_t base = hp ? record->CalcBaseMaxHP() : record->CalcBaseMaxSP();
+    const int32_t raise = hp ? record->m_maxHpRaise : record->m_maxSpRaise;
+    const int32_t room = 999 - (base + raise);
+    return room < 0 ? 0 : room;
+}
+
+bool Raise(CPlayableCharaSaveData* record, int32_t n, bool hp) {
+    if (record == nullptr || n <= 0) {
+        return false;
+    }
+    const int32_t room = CharaRoom(record, hp);
+    if (room <= 0) {
+        return false;
+    }
+    const int32_t add = n < room ? n : room;
+    uint16_t& raise = hp ? record->m_maxHpRaise : record->m_maxSpRaise;
+    raise = static_cast<uint16_t>(raise + add);
+    return true;
+}
+
+template <typename Table> int32_t StatGrowth(const CUmbraneSaveData* record) {
+    int32_t growth = 0;
+    StatValue<Table>(&growth, static_cast<uint16_t>(record->m_umbraneId), record->m_level);
+    return growth;
+}
+
+int32_t GrowthOfStat(const CUmbraneSaveData* record, int32_t stat) {
+    switch (stat) {
+    case E_UMBRANE_STAT_STRENGTH:
+        return StatGrowth<CAllGrowStrengthFixData>(record);
+    case E_UMBRANE_STAT_VITALITY:
+        return StatGrowth<CAllGrowVitalityFixData>(record);
+    case E_UMBRANE_STAT_INTELLIGENCE:
+        return StatGrowth<CAllGrowIntelligenceFixData>(record);
+    case E_UMBRANE_STAT_AGILITY:
+        return StatGrowth<CAllGrowAgilityFixData>(record);
+    default:
+        return StatGrowth<CAllGrowLuckFixData>(record);
+    }
+}
+
+} // namespace
+
+int32_t CPlayableCharaSaveData::GetMaxHpRoom() const {
+    return CharaRoom(this, true);
+}
+
+int32_t CPlayableCharaSaveData::GetMaxSpRoom() const {
+    return CharaRoom(this, false);
+}
+
+float SetClampedGaugeValue(CPlayableCharaSaveData* record, float value) {
+    if (record == nullptr) {
+        return 0.0f;
+    }
+    record->m_hp.value = ClampGauge(record->m_hp, value);
+    return record->m_hp.value;
+}
+
+float SetClampedGaugeValue2(CPlayableCharaSaveData* record, float value) {
+    if (record == nullptr) {
+        return 0.0f;
+    }
+    record->m_sp.value = ClampGauge(record->m_sp, value);
+    return record->m_sp.value;
+}
+
+void SetRecordMaxHp(CPlayableCharaSaveData* record, float value) {
+    if (record != nullptr) {
+        record->m_hp.maximum = Cap(value, 999.0f);
+    }
+}
+void SetRecordMaxSp(CPlayableCharaSaveData* record, float value) {
+    if (record != nullptr) {
+        record->m_sp.maximum = Cap(value, 999.0f);
+    }
+}
+void SetRecordMaxGauge3(CPlayableCharaSaveData* record, float value) {
+    if (record != nullptr) {
+        record->m_third.maximum = Cap(value, 1000.0f);
+    }
+}
+void SetRecordGauge3(CPlayableCharaSaveData* record, float value) {
+    if (record != nullptr) {
+        record->m_third.value = Cap(value, record->m_third.maximum);
+    }
+}
+
+void SetStateValue(CPlayableCharaSaveData* record, int32_t value) {
+    if (record != nullptr) {
+        record->m_umbraneIndex = static_cast<int16_t>(value);
+    }
+}
+
+void RestoreCharaSaveData(CPlayableCharaSaveData* record, bool full) {
+    if (record == nullptr) {
+        return;
+    }
+    record->m_hp.value = Cap(record->m_hp.maximum, 999.0f);
+    record->m_sp.value = Cap(record->m_sp.maximum, 999.0f);
+    record->m_flags |= 0x8;
+    if (full) {
+        record->m_third.value = record->m_third.maximum;
+    }
+}
+
+bool CanRaiseCharaMaxHp(const CPlayableCharaSaveData* record, int32_t n) {
+    return record != nullptr && n > 0 && CharaRoom(record, true) >= n;
+}
+bool CanRaiseCharaMaxSp(const CPlayableCharaSaveData* record, int32_t n) {
+    return record != nullptr && n > 0 && CharaRoom(record, false) >= n;
+}
+bool RaiseCharaMaxHpBonus(CPlayableCharaSaveData* record, int32_t n) {
+    return Raise(record, n, true);
+}
+bool RaiseCharaMaxSpBonus(CPlayableCharaSaveData* record, int32_t n) {
+    return Raise(record, n, false);
+}
+
+bool AddCharaExperience(CPlayableCharaSaveData* record, int32_t amount) {
+    if (record == nullptr) {
+        return false;
+    }
+    int64_t experience = static_cast<int64_t>(record->m_experience) + amount;
+    experience = experience < 0 ? 0 : experience > kMaxExperience ? kMaxExperience : experience;
+    record->m_experience = static_cast<uint32_t>(experience);
+    int16_t level = 1;
+    CalcCharacterLevelFromExp(&level, static_cast<uint16_t>(record->m_characterIndex), record->m_experience);
+    const bool rose = level > static_cast<int16_t>(record->m_level);
+    record->m_level = static_cast<uint16_t>(level);
+    return rose;
+}
+
+bool CharacterGainExperience(CPlayableCharaSaveData* record, int32_t amount) {
+    return AddCharaExperience(record, amount);
+}
+
+void SetEquipWeapon(CPlayableCharaSaveData* record, int32_t id) {
+    if (record != nullptr && id >= 0 && id < 500) {
+        record->m_weapon = static_cast<uint16_t>(id);
+    }
+}
+void SetEquipArmor(CPlayableCharaSaveData* record, int32_t id) {
+    if (record != nullptr && id >= 0 && id < 200) {
+        record->m_armor = static_cast<uint16_t>(id);
+    }
+}
+void SetEquipAccessory(CPlayableCharaSaveData* record, int32_t id) {
+    if (record != nullptr && id >= 0 && id < 180) {
+        record->m_accessory = static_cast<uint16_t>(id);
+    }
+}
+void SetEquippedWeapon(CPlayableCharaSaveData* record, int32_t id) {
+    SetEquipWeapon(record, id);
+}
+void SetEquippedArmor(CPlayableCharaSaveData* record, int32_t id) {
+    SetEquipArmor(record, id);
+}
+void SetEquippedAccessory(CPlayableCharaSaveData* record, int32_t id) {
+    SetEquipAccessory(record, id);
+}
+void ClearEquippedArmor(CPlayableCharaSaveData* record) {
+    if (record != nullptr) {
+        record->m_armor = 0xFFFF;
+    }
+}
+void ClearEquippedAccessory(CPlayableCharaSaveData* record) {
+    if (record != nullptr) {
+        record->m_accessory = 0xFFFF;
+    }
+}
+void StoreEquipment(CPlayableCharaSaveData* record, const uint8_t* equipment) {
+    if (record != nullptr && equipment != nullptr) {
+        std::memcpy(reinterpret_cast<uint8_t*>(record) + chara_offset::kWeapon, equipment, 12);
+    }
+}
+
+int32_t CUmbraneSaveData::GetSkill(int32_t slot) const {
+    return slot >= 0 && slot < 8 ? m_skills[slot] : -1;
+}
+
+void CUmbraneSaveData::SetSkill(int32_t value, int32_t slot) {
+    if (slot >= 0 && slot < 8) {
+        m_skills[slot] = static_cast<int16_t>(value);
+    }
+}
+
+void CUmbraneSaveData::InitForUmbrane(int32_t id, bool secondBaseLevel) {
+    const uint8_t registered = m_registered;
+    std::memset(m_points, 0, sizeof m_points);
+    std::memset(m_bonuses, 0, sizeof m_bonuses);
+    m_strengthenTotal = 0;
+    m_experience = 0;
+    m_previousExperience = 0;
+    m_umbraneId = static_cast<int16_t>(id);
+    for (int16_t& skill : m_skills) {
+        skill = -1;
+    }
+    int16_t level = 1;
+    if (CAllUmbraneFixData* table = CAllUmbraneFixData::GetInstance()) {
+        if (const CUmbraneFixData* row = table->FindById(static_cast<E_UMBRANE_ID>(id))) {
+            const int16_t base = ReadRowField<int16_t>(row->GetBytes(), secondBaseLevel ? 12 : 10);
+            level = base < 1 ? 1 : base > 99 ? 99 : base;
+        }
+    }
+    m_level = static_cast<uint16_t>(level);
+    m_registered = registered;
+}
+
+void CUmbraneSaveData::SetExperience(int32_t value) {
+    m_previousExperience = m_experience;
+    m_experience = value < 0 ? 0 : value > kMaxExperience ? kMaxExperience : value;
+    int16_t level = 1;
+    CalcUmbraneLevelFromExp(&level, static_cast<uint16_t>(m_umbraneId), static_cast<uint32_t>(m_experience));
+    m_level = static_cast<uint16_t>(level);
+}
+
+void CUmbraneSaveData::AddExperience(int32_t amount) {
+    const int64_t sum = static_cast<int64_t>(m_experience) + amount;
+    SetExperience(static_cast<int32_t>(sum < 0 ? 0 : sum > kMaxExperience ? kMaxExperience : sum));
+}
+
+int32_t CUmbraneSaveData::GetStatRoom(int32_t stat) const {
+    if (stat < 0 || stat > 4) {
+        return 0;
+    }
+    const int32_t sum = GrowthOfStat(this, stat) + ClampStat(m_points[stat]) + m_bonuses[stat];
+    if (sum < 0) {
+        return 99;
+    }
+    return sum >= 100 ? 0 : 99 - sum;
+}
+
+bool CUmbraneSaveData::CanAddStat(int32_t stat, int32_t amount) const {
+    const int32_t room = GetStatRoom(stat);
+    return room > 0 && amount != 0 && room >= amount;
+}
+
+bool CUmbraneSaveData::AddStat(int32_t stat, int32_t amount) {
+    const int32_t room = GetStatRoom(stat);
+    if (room < 1 || amount <= 0) {
+        return false;
+    }
+    const int32_t value = m_bonuses[stat] + (amount < room ? amount : room);
+    m_bonuses[stat] = static_cast<uint16_t>(value > 99 ? 99 : value);
+    return true;
+}
+
+void CUmbraneSaveData::AddStrengthTotal(int32_t amount) {
+    const int32_t total = static_cast<int32_t>(m_strengthenTotal) + amount;
+    m_strengthenTotal = static_cast<uint16_t>(total < 0 ? 0 : total > 65534 ? 65534 : total);
+}
+
+void CUmbraneSaveData::MergeStrengthenTotal(CUmbraneSaveData* roster) const {
+    if (roster != nullptr && roster->m_umbraneId == m_umbraneId &&
+        m_strengthenTotal > roster->m_strengthenTotal) {
+        roster->m_strengthenTotal = m_strengthenTotal;
+    }
+}
+
+void CUmbraneSaveData::ResetKeepRegistered() {
+    const uint8_t registered = m_registered;
+    const int16_t id = m_umbraneId;
+    std::memset(this, 0, sizeof(*this));
+    m_level = 1;
+    for (int16_t& skill : m_skills) {
+        skill = -1;
+    }
+    m_umbraneId = id;
+    m_registered = registered;
+}
+
+bool UmbraneKnowsSkill(const CUmbraneSaveData* record, int32_t skill) {
+    if (record == nullptr || skill < 0 || skill >= 700) {
+        return false;
+    }
+    for (int16_t known : record->m_skills) {
+        if (known == skill) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UmbraneRecordHasId(const CUmbraneSaveData* record, int32_t skill) {
+    return UmbraneKnowsSkill(record, skill);
 }

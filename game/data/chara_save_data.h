@@ -25,6 +25,10 @@ public:
     int32_t CalcBaseMaxHP() const;
     int32_t CalcBaseMaxSP() const;
 
+    // Room left under 999 for raising a maximum: 999 - (base maximum + raise).
+    int32_t GetMaxHpRoom() const;
+    int32_t GetMaxSpRoom() const;
+
     uint8_t m_header[8];
     uint16_t m_weapon;
     uint16_t m_secondEquip;
@@ -92,6 +96,31 @@ public:
     int16_t* GetAgilityPoints(int16_t* slot) const;
     int16_t* GetLuckPoints(int16_t* slot) const;
 
+    uint16_t* GetLevelField(uint16_t* slot) const { return GetLevel(slot); }
+    int32_t GetUmbraneId() const { return m_umbraneId; }
+    // Skill of slot 0..7; -1 outside.
+    int32_t GetSkill(int32_t slot) const;
+    void SetSkill(int32_t value, int32_t slot);
+    // A new record of kind `id`: level from the kind's base level (second base level in mode 3),
+    // experience, bonuses and totals 0, skills -1.
+    void InitForUmbrane(int32_t id, bool secondBaseLevel);
+    // Previous experience takes the current one; the level follows the new experience.
+    void SetExperience(int32_t value);
+    void AddExperience(int32_t amount);
+    // 99 - (growth + points + strengthened); 99 when that sum is negative, 0 when it is 100 or more.
+    int32_t GetStatRoom(int32_t stat) const;
+    bool CanAddStat(int32_t stat, int32_t amount) const;
+    // Strengthens a stat by up to its room; false when there is none.
+    bool AddStat(int32_t stat, int32_t amount);
+    // Strengthen total, kept in 0..65534.
+    void AddStrengthTotal(int32_t amount);
+    void AddRaiseTotal(int32_t amount) { AddStrengthTotal(amount); }
+    // The roster record takes the larger total when the ids match.
+    void MergeStrengthenTotal(CUmbraneSaveData* roster) const;
+    void MergeRaiseTotal(CUmbraneSaveData* roster) const { MergeStrengthenTotal(roster); }
+    // Every field back to a fresh record's, the registered byte kept.
+    void ResetKeepRegistered();
+
     uint8_t m_header[8];
     int16_t m_points[5];
     uint16_t m_bonuses[5];
@@ -116,6 +145,40 @@ static_assert(offsetof(CUmbraneSaveData, m_level) == umbrane_offset::kLevel);
 static_assert(offsetof(CUmbraneSaveData, m_skills) == umbrane_offset::kSkills);
 static_assert(offsetof(CUmbraneSaveData, m_umbraneId) == umbrane_offset::kUmbraneId);
 static_assert(offsetof(CUmbraneSaveData, m_registered) == umbrane_offset::kRegistered);
+
+// Character record operations.
+float SetClampedGaugeValue(CPlayableCharaSaveData* record, float value);
+float SetClampedGaugeValue2(CPlayableCharaSaveData* record, float value);
+void SetRecordMaxHp(CPlayableCharaSaveData* record, float value);
+void SetRecordMaxSp(CPlayableCharaSaveData* record, float value);
+void SetRecordMaxGauge3(CPlayableCharaSaveData* record, float value);
+void SetRecordGauge3(CPlayableCharaSaveData* record, float value);
+// The carried umbrane (s16 at 32) takes the low 16 bits.
+void SetStateValue(CPlayableCharaSaveData* record, int32_t value);
+// HP and SP to their maxima (0..999), flag 0x8 set; with `full` also the third gauge.
+void RestoreCharaSaveData(CPlayableCharaSaveData* record, bool full);
+bool CanRaiseCharaMaxHp(const CPlayableCharaSaveData* record, int32_t n);
+bool CanRaiseCharaMaxSp(const CPlayableCharaSaveData* record, int32_t n);
+bool RaiseCharaMaxHpBonus(CPlayableCharaSaveData* record, int32_t n);
+bool RaiseCharaMaxSpBonus(CPlayableCharaSaveData* record, int32_t n);
+// Experience capped at 99,999,999; true when the level rose.
+bool AddCharaExperience(CPlayableCharaSaveData* record, int32_t amount);
+bool CharacterGainExperience(CPlayableCharaSaveData* record, int32_t amount);
+// Equipment ids below 500 (weapons), 200 (armour), 180 (accessories); others ignored.
+void SetEquipWeapon(CPlayableCharaSaveData* record, int32_t id);
+void SetEquipArmor(CPlayableCharaSaveData* record, int32_t id);
+void SetEquipAccessory(CPlayableCharaSaveData* record, int32_t id);
+void SetEquippedWeapon(CPlayableCharaSaveData* record, int32_t id);
+void SetEquippedArmor(CPlayableCharaSaveData* record, int32_t id);
+void SetEquippedAccessory(CPlayableCharaSaveData* record, int32_t id);
+void ClearEquippedArmor(CPlayableCharaSaveData* record);
+void ClearEquippedAccessory(CPlayableCharaSaveData* record);
+// Copies the 12-byte equipment block (record bytes 8..19).
+void StoreEquipment(CPlayableCharaSaveData* record, const uint8_t* equipment);
+
+// Umbrane record operations.
+bool UmbraneKnowsSkill(const CUmbraneSaveData* record, int32_t skill);
+bool UmbraneRecordHasId(const CUmbraneSaveData* record, int32_t skill);
 
 // The records of a save record.
 CPlayableCharaSaveData* GetCharaRecord(SaveDataRecord* record, uint32_t character);

@@ -145,6 +145,106 @@ TEST_F(GrowthTest, LevelFromExperienceFollowsTheThresholds) {
     EXPECT_EQ(*CalcUmbraneLevelFromExp(&level, 5, 50), 1);
 }
 
+TEST_F(GrowthTest, CharacterGaugesEquipmentAndExperience) {
+    CRecordStream hp;
+    for (int level = 1; level <= 99; ++level) {
+        hp.Repeat<int16_t>(static_cast<int16_t>(400 + level), 16)
+            .Put<uint8_t>(static_cast<uint8_t>(level))
+            .Put<uint8_t>(0);
+    }
+    Load<CAllGrowHPFixData>(hp);
+    CRecordStream exp;
+    PutExpRows(exp, 99);
+    Load<CAllGrowExpFixData>(exp);
+
+    auto record = std::make_unique<SaveDataRecord>();
+    InitSaveDataRecord(record.get());
+    CPlayableCharaSaveData* chara = GetCharaRecord(record.get(), 2);
+    chara->m_hp.minimumBound = 10.0f;
+    chara->m_hp.maximumBound = 500.0f;
+    EXPECT_EQ(SetClampedGaugeValue(chara, 2000.0f), 500.0f);
+    EXPECT_EQ(SetClampedGaugeValue(chara, -5.0f), 10.0f);
+    SetRecordMaxHp(chara, 1500.0f);
+    EXPECT_EQ(chara->m_hp.maximum, 999.0f);
+    SetRecordMaxGauge3(chara, 1500.0f);
+    EXPECT_EQ(chara->m_third.maximum, 1000.0f);
+    RestoreCharaSaveData(chara, true);
+    EXPECT_EQ(chara->m_hp.value, 999.0f);
+    EXPECT_EQ(chara->m_third.value, 1000.0f);
+    EXPECT_EQ(chara->m_flags & 0x8, 0x8);
+    SetStateValue(chara, 0x12345);
+    EXPECT_EQ(chara->m_umbraneIndex, 0x2345);
+
+    // Level 1: base 401, room 598.
+    EXPECT_TRUE(CanRaiseCharaMaxHp(chara, 598));
+    EXPECT_FALSE(CanRaiseCharaMaxHp(chara, 599));
+    EXPECT_TRUE(RaiseCharaMaxHpBonus(chara, 1000));
+    EXPECT_EQ(chara->m_maxHpRaise, 598);
+    EXPECT_FALSE(RaiseCharaMaxHpBonus(chara, 1));
+
+    EXPECT_TRUE(AddCharaExperience(chara, 300));
+    EXPECT_EQ(chara->m_level, 3);
+    EXPECT_FALSE(AddCharaExperience(chara, 1));
+    AddCharaExperience(chara, 200000000);
+    EXPECT_EQ(chara->m_experience, 99999999u);
+
+    SetEquipArmor(chara, 199);
+    SetEquipArmor(chara, 200);
+    EXPECT_EQ(chara->m_armor, 199);
+    ClearEquippedArmor(chara);
+    EXPECT_EQ(record->Get<int16_t>(SaveDataRecord::CharaRecord(2) + 12), -1);
+    const uint8_t equipment[12] = {1, 0, 2, 0, 3, 0, 4, 0, 9, 9, 9, 9};
+    StoreEquipment(chara, equipment);
+    EXPECT_EQ(chara->m_accessory, 4);
+}
+
+TEST_F(GrowthTest, UmbraneSkillsExperienceAndStatRoom) {
+    CRecordStream strength;
+    PutStatRow(strength, 1, 40);
+    Load<CAllGrowStrengthFixData>(strength);
+    CRecordStream exp;
+    PutExpRows(exp, 99);
+    Load<CAllGrowExpFixData>(exp);
+
+    CUmbraneSaveData record{};
+    record.InitForUmbrane(7, false);
+    EXPECT_EQ(record.m_level, 1); // no kind table: level 1
+    EXPECT_EQ(record.GetSkill(7), -1);
+    EXPECT_EQ(record.GetSkill(8), -1);
+    record.SetSkill(650, 3);
+    EXPECT_TRUE(UmbraneKnowsSkill(&record, 650));
+    EXPECT_FALSE(UmbraneKnowsSkill(&record, 700));
+
+    record.SetExperience(100);
+    EXPECT_EQ(record.m_level, 2);
+    record.AddExperience(200);
+    EXPECT_EQ(record.m_previousExperience, 100);
+    EXPECT_EQ(record.m_level, 3);
+    record.m_level = 1;
+
+    // Growth 40 at level 1, points 10: room 49.
+    record.m_points[E_UMBRANE_STAT_STRENGTH] = 10;
+    EXPECT_EQ(record.GetStatRoom(E_UMBRANE_STAT_STRENGTH), 49);
+    EXPECT_TRUE(record.CanAddStat(E_UMBRANE_STAT_STRENGTH, 49));
+    EXPECT_FALSE(record.CanAddStat(E_UMBRANE_STAT_STRENGTH, 50));
+    EXPECT_TRUE(record.AddStat(E_UMBRANE_STAT_STRENGTH, 60));
+    EXPECT_EQ(record.m_bonuses[E_UMBRANE_STAT_STRENGTH], 49);
+    EXPECT_EQ(record.GetStatRoom(E_UMBRANE_STAT_STRENGTH), 0);
+    EXPECT_FALSE(record.AddStat(E_UMBRANE_STAT_STRENGTH, 1));
+
+    record.AddStrengthTotal(70000);
+    EXPECT_EQ(record.m_strengthenTotal, 65534);
+    CUmbraneSaveData roster{};
+    roster.m_umbraneId = 7;
+    record.MergeRaiseTotal(&roster);
+    EXPECT_EQ(roster.m_strengthenTotal, 65534);
+    record.m_registered = 1;
+    record.ResetKeepRegistered();
+    EXPECT_EQ(record.m_registered, 1);
+    EXPECT_EQ(record.m_strengthenTotal, 0);
+    EXPECT_EQ(record.m_umbraneId, 7);
+}
+
 TEST(SaveRecordViewsTest, ManagerAccessorsLeadIntoTheLiveRecord) {
     EXPECT_EQ(CSaveDataManager::GetUmbraneRecord(0), nullptr);
     EXPECT_EQ(CSaveDataManager::GetFlagBits(), nullptr);
