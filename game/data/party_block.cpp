@@ -46,6 +46,11 @@ void SetGameParameterQuery(GameParameterQuery query) {
     g_parameter.store(query, std::memory_order_release);
 }
 
+int32_t QueryGameParameter(int32_t table, int32_t entry) {
+    const GameParameterQuery query = g_parameter.load(std::memory_order_acquire);
+    return query != nullptr ? query(table, entry) : 0;
+}
+
 int32_t GetRecordValueUnlessEnvOverride(const uint8_t* block) {
     return block != nullptr ? SelectedPreset(block) : 0;
 }
@@ -177,7 +182,5 @@ void SetPartySectionByte(uint8_t* block, bool on) {
     if (block == nullptr) {
         return;
     }
-    const GameParameterQuery query = g_parameter.load(std::memory_order_acquire);
-    const int32_t value = query != nullptr ? query(5, on ? 73 : 72) : 0;
-    block[party_offset::kSectionByte] = static_cast<uint8_t>(value);
+    block[party_offset::kSectionByte] = static_cast<uint8_t>(QueryGameParameter(5, on ? 73 : 72));
 }

@@ -21,6 +21,8 @@ using PartyOverrideQuery = bool (*)();
 void SetPartyOverrideQuery(PartyOverrideQuery query);
 using GameParameterQuery = int32_t (*)(int32_t table, int32_t entry);
 void SetGameParameterQuery(GameParameterQuery query);
+// A game parameter through the query; 0 without one.
+int32_t QueryGameParameter(int32_t table, int32_t entry);
 
 int32_t GetRecordValueUnlessEnvOverride(const uint8_t* block);
 int32_t GetSelectedRowByte(const uint8_t* block, int32_t position);

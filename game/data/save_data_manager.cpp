@@ -435,3 +435,49 @@ void CSaveDataManager::FreeStoryWork() {
     m_storyWorkBlocked = false;
     m_storyWork.reset();
 }
+
+void InitNewSaveData(CSaveDataManager* manager) {
+    if (manager != nullptr) {
+        manager->InitNewSaveData();
+    }
+}
+
+bool LoadSaveChapter(CSaveDataManager* manager, int32_t chapter, int32_t flags) {
+    return manager != nullptr && manager->LoadSaveChapter(chapter, flags);
+}
+
+bool StartSaveChapter(CSaveDataManager* manager, int32_t chapter) {
+    return manager != nullptr && manager->StartSaveChapter(chapter);
+}
+
+void AllocateStoryWork(CSaveDataManager* manager) {
+    if (manager != nullptr) {
+        manager->AllocateStoryWork();
+    }
+}
+
+void FreeStoryWork(CSaveDataManager* manager) {
+    if (manager != nullptr) {
+        manager->FreeStoryWork();
+    }
+}
+
+bool CopyLiveToSpare(CSaveDataManager* manager) {
+    return manager != nullptr && manager->CopyLiveToSpare();
+}
+
+bool ClearSparePending(CSaveDataManager* manager, int32_t spare) {
+    return manager != nullptr && manager->ClearSparePending(spare);
+}
+
+bool TakeSaveBackup(int32_t slot) {
+    return g_manager != nullptr && g_manager->TakeSaveBackup(slot);
+}
+
+bool TakeSaveBackupTagged(int32_t tag) {
+    return g_manager != nullptr && g_manager->TakeSaveBackupTagged(tag);
+}
+
+bool RestoreSaveBackup(int32_t slot) {
+    return g_manager != nullptr && g_manager->RestoreSaveBackup(slot);
+}

@@ -150,3 +150,15 @@ void InitSaveDataInMemory(CSaveDataManager* manager);
 void EncodeSaveHeader(const S_SAVE_HEADER& header, uint8_t* out);
 // Decodes and checks a header against the image size it heads.
 E_SAVE_LOAD_ERROR DecodeSaveHeader(const uint8_t* bytes, uint32_t size, S_SAVE_HEADER* header);
+
+// Free forms on a manager (or the running one), answering false or nothing without it.
+void InitNewSaveData(CSaveDataManager* manager);
+bool LoadSaveChapter(CSaveDataManager* manager, int32_t chapter, int32_t flags);
+bool StartSaveChapter(CSaveDataManager* manager, int32_t chapter);
+void AllocateStoryWork(CSaveDataManager* manager);
+void FreeStoryWork(CSaveDataManager* manager);
+bool CopyLiveToSpare(CSaveDataManager* manager);
+bool ClearSparePending(CSaveDataManager* manager, int32_t spare);
+bool TakeSaveBackup(int32_t slot);
+bool TakeSaveBackupTagged(int32_t tag);
+bool RestoreSaveBackup(int32_t slot);
