@@ -49,6 +49,7 @@ inline constexpr uint32_t kShortcutBytes = 467024;   // 200
 inline constexpr uint32_t kSafeRoomBytes = 467224;   // 200
 inline constexpr uint32_t kMainGoalRow = 468104;     // s32
 inline constexpr uint32_t kFlagWords = 468152;       // 64 sets of 256 bits
+inline constexpr uint32_t kIdTriples = 470200;       // 20 x {s16 id, s16 value, s16 id}
 inline constexpr uint32_t kShopSelection = 556700;   // 16 x s16, -1 none
 inline constexpr uint32_t kPrivilegeGiven = 556804;  // 2 x u64 handed-out privilege sets
 inline constexpr uint32_t kCurrentArea = 468148;     // u8

@@ -402,3 +402,97 @@ void AddUnitBonus(S_BONUS_ARRAYS* arrays, int32_t type, int32_t value) {
         arrays->added[type] = value * 100;
     }
 }
+
+void SetGameFlag(SaveDataRecord* save, int32_t flag, bool on) {
+    if (save == nullptr || flag < 0 || flag > 254) {
+        return;
+    }
+    const uint32_t at = save_offset::kFlagWords + 4 * static_cast<uint32_t>(flag / 32);
+    const uint32_t word = save->Get<uint32_t>(at);
+    save->Set<uint32_t>(at, on ? word | (1u << (flag % 32)) : word & ~(1u << (flag % 32)));
+}
+
+bool TestGameFlag(const SaveDataRecord* save, int32_t flag) {
+    if (save == nullptr || flag < 0 || flag > 254) {
+        return false;
+    }
+    return (save->Get<uint32_t>(save_offset::kFlagWords + 4 * static_cast<uint32_t>(flag / 32)) >>
+                (flag % 32) &
+            1u) != 0;
+}
+
+bool HasSystemFlag(const uint8_t* systemRecord, int32_t id) {
+    return systemRecord != nullptr && id == 37 && (systemRecord[0] & 1u) != 0;
+}
+
+namespace {
+
+uint32_t TalkLineByte(const S_TALK_LINE& line, uint8_t* bit) {
+    const uint32_t base = line.type == 0 ? save_offset::kSeenSpeech0 : save_offset::kSeenSpeech2;
+    *bit = static_cast<uint8_t>(1u << (line.id % 8));
+    return base + static_cast<uint32_t>(line.id / 8);
+}
+
+bool TalkLineInRange(const S_TALK_LINE& line) {
+    return (line.type == 0 || line.type == 2) && line.id >= 0 && line.id < 6000;
+}
+
+} // namespace
+
+bool IsTalkLineRead(const SaveDataRecord* save, const S_TALK_LINE& line) {
+    if (save == nullptr || !TalkLineInRange(line)) {
+        return false;
+    }
+    uint8_t bit = 0;
+    const uint32_t at = TalkLineByte(line, &bit);
+    return (save->Get<uint8_t>(at) & bit) != 0;
+}
+
+void MarkTalkLineRead(SaveDataRecord* save, const S_TALK_LINE& line) {
+    if (save == nullptr || !TalkLineInRange(line)) {
+        return;
+    }
+    uint8_t bit = 0;
+    const uint32_t at = TalkLineByte(line, &bit);
+    save->Set<uint8_t>(at, static_cast<uint8_t>(save->Get<uint8_t>(at) | bit));
+}
+
+void DropInvalidRecordIds(uint8_t* records) {
+    if (records == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < 20; ++i) {
+        uint8_t* triple = records + 6 * i;
+        const int16_t first = Load<int16_t>(triple);
+        const int16_t last = Load<int16_t>(triple + 4);
+        if (first >= 800 || last >= 800) {
+            Store<int16_t>(triple, -1);
+            Store<int16_t>(triple + 2, 0);
+            Store<int16_t>(triple + 4, -1);
+        }
+    }
+}
+
+bool JoinCharacter(SaveDataRecord* save, int32_t character, bool add, bool eventGate) {
+    CPlayableCharaSaveData* record = GetCharaRecord(save, static_cast<uint32_t>(character));
+    if (record == nullptr || (record->m_flags & 0x1) != 0) {
+        return false;
+    }
+    record->m_flags |= 0x1;
+    if (!eventGate) {
+        record->m_hp.value = record->m_hp.maximum;
+        record->m_sp.value = record->m_sp.maximum;
+    }
+    if (add) {
+        uint8_t* block = save->At(save_offset::kPartyBlock);
+        const uint8_t preset = block[48] <= 5 ? block[48] : 0;
+        int8_t* members = reinterpret_cast<int8_t*>(block + 4 * preset);
+        for (int32_t i = 0; i < 4; ++i) {
+            if (members[i] < 0 || members[i] > 15) {
+                members[i] = static_cast<int8_t>(character);
+                break;
+            }
+        }
+    }
+    return true;
+}

@@ -93,3 +93,21 @@ void FinishUnitStatusSnapshot(UnitStatusSnapshot* snapshot);
 void ClearAddedBonuses(S_BONUS_ARRAYS* arrays);
 // type < 300 with a bonus row: added += value x 100 when the row's byte 3 is set, else added = value x 100.
 void AddUnitBonus(S_BONUS_ARRAYS* arrays, int32_t type, int32_t value);
+
+// Game flags 0..254 (flag set 0 of the flag words).
+void SetGameFlag(SaveDataRecord* save, int32_t flag, bool on);
+bool TestGameFlag(const SaveDataRecord* save, int32_t flag);
+// For id 37 bit 0 of the system record's flag byte; every other id answers false.
+bool HasSystemFlag(const uint8_t* systemRecord, int32_t id);
+// Whether line `id` (0..5999) of speech type 0 or 2 has been read.
+struct S_TALK_LINE {
+    int32_t type;
+    int32_t id;
+};
+bool IsTalkLineRead(const SaveDataRecord* save, const S_TALK_LINE& line);
+void MarkTalkLineRead(SaveDataRecord* save, const S_TALK_LINE& line);
+// In the 20 id triples, every id of 800 or above becomes -1 with value 0 and -1.
+void DropInvalidRecordIds(uint8_t* records);
+// Character 0..15 joins: flag bit 0, gauges filled (unless the event gate holds), and with `add` a free
+// position of the selected line-up. False when it had joined already.
+bool JoinCharacter(SaveDataRecord* save, int32_t character, bool add, bool eventGate = false);

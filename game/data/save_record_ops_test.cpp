@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "game/data/addin_tables.h"
+#include "game/data/chara_save_data.h"
 #include "game/data/save_data_manager.h"
 #include "game/data/save_record.h"
 #include "testing/gamedata/addin_table_writer.h"
@@ -238,6 +239,44 @@ TEST(SaveBackupsTest, TakeRestoreAndRefuseWhileAJobRuns) {
     EXPECT_FALSE(manager->IsSparePresent(0));
     EXPECT_EQ(live->Get<int32_t>(save_offset::kWallet + 76), 0);
     EXPECT_EQ(manager->GetProgressEntry(101), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SaveRecordOpsTest, FlagsTalkLinesIdTriplesAndJoining) {
+    SetGameFlag(m_record.get(), 254, true);
+    SetGameFlag(m_record.get(), 255, true);
+    EXPECT_TRUE(TestGameFlag(m_record.get(), 254));
+    EXPECT_FALSE(TestGameFlag(m_record.get(), 255));
+    EXPECT_EQ(m_record->Get<uint32_t>(save_offset::kFlagWords + 28), 0x40000000u);
+    const uint8_t systemFlags = 1;
+    EXPECT_TRUE(HasSystemFlag(&systemFlags, 37));
+    EXPECT_FALSE(HasSystemFlag(&systemFlags, 36));
+
+    MarkTalkLineRead(m_record.get(), {2, 5999});
+    EXPECT_TRUE(IsTalkLineRead(m_record.get(), {2, 5999}));
+    EXPECT_FALSE(IsTalkLineRead(m_record.get(), {0, 5999}));
+    EXPECT_FALSE(IsTalkLineRead(m_record.get(), {1, 0}));
+    EXPECT_EQ(m_record->Get<uint8_t>(save_offset::kSeenSpeech2 + 749), 0x80);
+
+    uint8_t* triples = m_record->At(save_offset::kIdTriples);
+    m_record->Set<int16_t>(save_offset::kIdTriples, 800);
+    m_record->Set<int16_t>(save_offset::kIdTriples + 2, 5);
+    m_record->Set<int16_t>(save_offset::kIdTriples + 6, 799);
+    DropInvalidRecordIds(triples);
+    EXPECT_EQ(m_record->Get<int16_t>(save_offset::kIdTriples), -1);
+    EXPECT_EQ(m_record->Get<int16_t>(save_offset::kIdTriples + 2), 0);
+    EXPECT_EQ(m_record->Get<int16_t>(save_offset::kIdTriples + 6), 799);
+
+    CPlayableCharaSaveData* chara = GetCharaRecord(m_record.get(), 4);
+    chara->m_hp.maximum = 120.0f;
+    EXPECT_TRUE(JoinCharacter(m_record.get(), 4, true));
+    EXPECT_FALSE(JoinCharacter(m_record.get(), 4, true));
+    EXPECT_EQ(chara->m_hp.value, 120.0f);
+    EXPECT_EQ(m_record->Get<int8_t>(save_offset::kPartyBlock), 4);
+    EXPECT_FALSE(JoinCharacter(m_record.get(), 16, false));
 }
 
 } // namespace
