@@ -148,7 +148,7 @@ struct P0070_band02 {
     static constexpr uint32_t kSize = 6;
 };
 struct P0070_band03 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 42;
 };
 struct P0204_battle_boss_place {
     static constexpr uint32_t kSize = 15;
@@ -169,7 +169,7 @@ struct P0202_battle01 {
     static constexpr uint32_t kSize = 18;
 };
 struct P0201_chapter01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 43;
 };
 struct P0350_cameradata01 {
     static constexpr uint32_t kSize = 2;
@@ -184,7 +184,7 @@ struct P0740_changebattlebgm01 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0660_commandguide {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 5;
 };
 struct P0320_condition01 {
     static constexpr uint32_t kSize = 28;
@@ -361,7 +361,7 @@ struct P0240_NPCPositionPattern01 {
     static constexpr uint32_t kSize = 2;
 };
 struct PlayableCharacterData {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 5;
 };
 struct P0022_playingreward01 {
     static constexpr uint32_t kSize = 6;
@@ -529,7 +529,7 @@ struct P0021_umbrane_union {
     static constexpr uint32_t kSize = 2;
 };
 struct P0010_unit_param {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 43;
 };
 struct UnitTypeData {
     static constexpr uint32_t kSize = 38;
@@ -550,7 +550,7 @@ struct P0300_cgdata_wpc {
     static constexpr uint32_t kSize = 2;
 };
 struct P0300_cgdata_wpp {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 20;
 };
 
 // Interface of the three talk row classes (fields their records share).

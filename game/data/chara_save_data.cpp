@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/data/addin_tables.h"
+#include "game/data/save_data_manager.h"
 
 namespace {
 
@@ -536,4 +537,36 @@ bool UmbraneKnowsSkill(const CUmbraneSaveData* record, int32_t skill) {
 
 bool UmbraneRecordHasId(const CUmbraneSaveData* record, int32_t skill) {
     return UmbraneKnowsSkill(record, skill);
+}
+
+void CUmbraneSaveData::SetRegistered(uint8_t value) {
+    m_registered = value;
+    CSaveDataManager* manager = CSaveDataManager::GetInstance();
+    if (manager != nullptr && m_umbraneId >= 0 && m_umbraneId <= 100) {
+        reinterpret_cast<CUmbraneSaveData*>(manager->GetProgressEntry(m_umbraneId))->m_registered = value;
+    }
+}
+
+void SetSmallCount(CPlayableCharaSaveData* record, int32_t value) {
+    if (record != nullptr && value >= 0 && value < 8) {
+        record->m_skillGuideCounter = static_cast<uint8_t>(value);
+    }
+}
+
+int32_t GetEquippedUmbraneLevel(const CPlayableCharaSaveData* record) {
+    const CUmbraneSaveData* umbrane =
+        record != nullptr ? CSaveDataManager::GetUmbraneRecord(record->m_umbraneIndex) : nullptr;
+    return umbrane != nullptr ? umbrane->m_level : 1;
+}
+
+void SetUmbraneUnlocked(CUmbraneSaveData* record, uint8_t value) {
+    if (record == nullptr) {
+        return;
+    }
+    record->m_unlocked = value;
+    CSaveDataManager* manager = CSaveDataManager::GetInstance();
+    if (manager != nullptr && record->m_umbraneId >= 0 && record->m_umbraneId <= 100) {
+        reinterpret_cast<CUmbraneSaveData*>(manager->GetProgressEntry(record->m_umbraneId))->m_unlocked =
+            value;
+    }
 }

@@ -120,6 +120,8 @@ public:
     void MergeRaiseTotal(CUmbraneSaveData* roster) const { MergeStrengthenTotal(roster); }
     // Every field back to a fresh record's, the registered byte kept.
     void ResetKeepRegistered();
+    // The registered byte of this record and of the roster record of the same kind in the live record.
+    void SetRegistered(uint8_t value);
 
     uint8_t m_header[8];
     int16_t m_points[5];
@@ -135,7 +137,7 @@ public:
     uint8_t m_copied;
     uint8_t m_registered;
     uint8_t m_reserved;
-    uint8_t m_spare71;
+    uint8_t m_unlocked;
 };
 static_assert(sizeof(CUmbraneSaveData) == kUmbraneRecordSize);
 static_assert(offsetof(CUmbraneSaveData, m_points) == umbrane_offset::kPoints);
@@ -175,6 +177,13 @@ void ClearEquippedArmor(CPlayableCharaSaveData* record);
 void ClearEquippedAccessory(CPlayableCharaSaveData* record);
 // Copies the 12-byte equipment block (record bytes 8..19).
 void StoreEquipment(CPlayableCharaSaveData* record, const uint8_t* equipment);
+
+// Skill-guide counter (values below 8).
+void SetSmallCount(CPlayableCharaSaveData* record, int32_t value);
+// Level of the umbrane the character carries; 1 without save data or umbrane.
+int32_t GetEquippedUmbraneLevel(const CPlayableCharaSaveData* record);
+// The unlocked byte (71) of an umbrane record and of its copy in the live record's roster.
+void SetUmbraneUnlocked(CUmbraneSaveData* record, uint8_t value);
 
 // Umbrane record operations.
 bool UmbraneKnowsSkill(const CUmbraneSaveData* record, int32_t skill);

@@ -271,6 +271,20 @@ TEST(SaveRecordViewsTest, ManagerAccessorsLeadIntoTheLiveRecord) {
     EXPECT_EQ(chara->m_characterIndex, 15);
     EXPECT_EQ(chara->m_hp.maximumBound, 999.0f);
     EXPECT_EQ(GetCharaRecord(manager->GetSaveData(), 16), nullptr);
+    // Registration and unlocking reach the roster copy; the carried umbrane gives its level.
+    umbrane->SetRegistered(1);
+    SetUmbraneUnlocked(umbrane, 1);
+    const CUmbraneSaveData* rosterCopy = reinterpret_cast<CUmbraneSaveData*>(manager->GetProgressEntry(100));
+    EXPECT_EQ(rosterCopy->m_registered, 1);
+    EXPECT_EQ(rosterCopy->m_unlocked, 1);
+    umbrane->m_level = 12;
+    chara->m_umbraneIndex = 100;
+    EXPECT_EQ(GetEquippedUmbraneLevel(chara), 12);
+    chara->m_umbraneIndex = -1;
+    EXPECT_EQ(GetEquippedUmbraneLevel(chara), 1);
+    SetSmallCount(chara, 8);
+    SetSmallCount(chara, 7);
+    EXPECT_EQ(chara->m_skillGuideCounter, 7);
     CSaveDataManager::DestroyInstance();
 }
 

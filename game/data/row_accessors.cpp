@@ -222,3 +222,62 @@ void CBattleCommonGroupFixData::OnBind() {
                          Field<int8_t>(at + 5));
     }
 }
+
+int32_t GetRowShortByIndex(const CWeaponPatternData* row, int32_t index) {
+    return row != nullptr && index >= 0 && index <= 8 ? At<int16_t>(Bytes(row), 2 + 2 * index) : -1;
+}
+
+namespace {
+
+int32_t AffinityCode(const CUnitParamFixData* row, int32_t index) {
+    return row != nullptr && index >= 0 && index <= 14 ? At<int8_t>(Bytes(row), 28 + index) : 0;
+}
+
+} // namespace
+
+bool RowAttributeCodeIs1(const CUnitParamFixData* row, int32_t index) {
+    return AffinityCode(row, index) == 1;
+}
+bool IsEntryStateTwo(const CUnitParamFixData* row, int32_t index) {
+    return AffinityCode(row, index) == 2;
+}
+bool RowAttributeCodeIs3(const CUnitParamFixData* row, int32_t index) {
+    return AffinityCode(row, index) == 3;
+}
+bool RowAttributeCodeIs4(const CUnitParamFixData* row, int32_t index) {
+    return AffinityCode(row, index) == 4;
+}
+
+int32_t GetStoryRowStage(const CBtlSnFixData* row, int32_t entry) {
+    if (row == nullptr || entry > 15) {
+        return -1;
+    }
+    if (entry < 0) {
+        entry = At<int8_t>(Bytes(row), 42);
+        if (entry < 0 || entry > 15) {
+            return -1;
+        }
+    }
+    return At<int16_t>(Bytes(row), 4 + 2 * entry);
+}
+
+int32_t GetBandPanelId(const CBandPanelFixData* row, int32_t index) {
+    return row != nullptr && index >= 0 && index <= 19 ? At<int16_t>(Bytes(row), 2 + 2 * index) : -1;
+}
+
+bool CommandGuideHasSlot(const CCommandGuideFixData* row, int32_t slot) {
+    if (row == nullptr || slot < 0 || slot > 31) {
+        return false;
+    }
+    for (uint32_t at = 2; at <= 4; ++at) {
+        if (At<uint8_t>(Bytes(row), at) == slot) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsLeadCharacter(int32_t character) {
+    const CPlayableCharacterFixData* row = FindPlayableCharacterByIndex(character);
+    return row != nullptr && (At<uint8_t>(Bytes(row), 4) & 0x1) != 0;
+}

@@ -70,3 +70,20 @@ bool IsMustDefeatUnitType(int32_t unitTypeId);
 bool IsCautionUnitType(int32_t unitTypeId);
 // True when the unit type's category is 2 (what a unit's type-kind-2 test answers).
 bool IsUnitTypeKind2(int32_t unitTypeId);
+
+// One of the nine 16-bit values of a weapon pattern row (at 2 + 2i); -1 beyond 8.
+int32_t GetRowShortByIndex(const CWeaponPatternData* row, int32_t index);
+// Affinity code i (0..14, s8 at 28 + i) of a unit parameter row is 1, 2, 3 or 4.
+bool RowAttributeCodeIs1(const CUnitParamFixData* row, int32_t index);
+bool IsEntryStateTwo(const CUnitParamFixData* row, int32_t index);
+bool RowAttributeCodeIs3(const CUnitParamFixData* row, int32_t index);
+bool RowAttributeCodeIs4(const CUnitParamFixData* row, int32_t index);
+// Stage id of entry 0..15 of a chapter row (s16 at 4 + 2i); entry -1: the entry named by the row's
+// default index (s8 at 42); -1 above 15 or without one.
+int32_t GetStoryRowStage(const CBtlSnFixData* row, int32_t entry);
+// The index-th (0..19) band id of a band-panel row (s16 at 2 + 2i); -1 above 19.
+int32_t GetBandPanelId(const CBandPanelFixData* row, int32_t index);
+// One of the row's three button-slot bytes (2, 3, 4) names the slot 0..31.
+bool CommandGuideHasSlot(const CCommandGuideFixData* row, int32_t slot);
+// The playable row 0..15 has flag 0x1.
+bool IsLeadCharacter(int32_t character);

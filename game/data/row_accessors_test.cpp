@@ -239,3 +239,64 @@ TEST(DataHelpersTest, FlagBitsPiecesAndFixedArray) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RowAccessorsTest, ShortArraysCodesStagesPanelsAndGuides) {
+    Make<CAllWeaponPatternData>(P0300_cgdata_wpp::kSize, 1, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<int16_t>(row, 2 + 2 * 8, 77);
+    });
+    const CWeaponPatternData* pattern =
+        CAllWeaponPatternData::GetInstance()->FindById(E_WEAPON_PATTERN_ID{0});
+    EXPECT_EQ(GetRowShortByIndex(pattern, 8), 77);
+    EXPECT_EQ(GetRowShortByIndex(pattern, 9), -1);
+
+    Make<CAllUnitParamFixData>(P0010_unit_param::kSize, 1, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<int8_t>(row, 28, 1);
+        w.Set<int8_t>(row, 29, 2);
+        w.Set<int8_t>(row, 42, 4);
+    });
+    const CUnitParamFixData* param = CAllUnitParamFixData::GetInstance()->FindById(E_UNIT_PARAM_ID{0});
+    EXPECT_TRUE(RowAttributeCodeIs1(param, 0));
+    EXPECT_TRUE(IsEntryStateTwo(param, 1));
+    EXPECT_TRUE(RowAttributeCodeIs4(param, 14));
+    EXPECT_FALSE(RowAttributeCodeIs4(param, 15));
+
+    Make<CAllBtlSnFixData>(P0201_chapter01::kSize, 1, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<int16_t>(row, 4 + 2 * 15, 150);
+        w.Set<int16_t>(row, 4 + 2 * 2, 20);
+        w.Set<int8_t>(row, 42, 2);
+    });
+    const CBtlSnFixData* chapter = CAllBtlSnFixData::GetInstance()->FindById(E_GAME_CHAPTER_ID{0});
+    EXPECT_EQ(GetStoryRowStage(chapter, 15), 150);
+    EXPECT_EQ(GetStoryRowStage(chapter, -1), 20);
+    EXPECT_EQ(GetStoryRowStage(chapter, 16), -1);
+
+    Make<CAllBandPanelFixData>(P0070_band03::kSize, 1, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<int16_t>(row, 2 + 2 * 19, -5);
+    });
+    const CBandPanelFixData* panel = CAllBandPanelFixData::GetInstance()->FindById(E_BAND_PANEL_ID{0});
+    EXPECT_EQ(GetBandPanelId(panel, 19), -5);
+    EXPECT_EQ(GetBandPanelId(panel, 20), -1);
+
+    Make<CAllCommandGuideFixData>(P0660_commandguide::kSize, 1, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<uint8_t>(row, 2, 31);
+        w.Set<uint8_t>(row, 3, 255);
+        w.Set<uint8_t>(row, 4, 255);
+    });
+    const CCommandGuideFixData* guide =
+        CAllCommandGuideFixData::GetInstance()->FindById(E_COMMAND_GUIDE_ID{0});
+    EXPECT_TRUE(CommandGuideHasSlot(guide, 31));
+    EXPECT_FALSE(CommandGuideHasSlot(guide, 0));
+
+    Make<CAllPlayableCharacterFixData>(PlayableCharacterData::kSize, 2,
+                                       [](CAddInTableWriter& w, uint32_t row) {
+                                           w.Set<int16_t>(row, 0, static_cast<int16_t>(row));
+                                           w.Set<uint8_t>(row, 4, row == 0 ? 0x3 : 0x2);
+                                       });
+    EXPECT_TRUE(IsLeadCharacter(0));
+    EXPECT_FALSE(IsLeadCharacter(1));
+    EXPECT_FALSE(IsLeadCharacter(16));
+}
+
+} // namespace
