@@ -1,0 +1,80 @@
+// The main game object's construction, language choice and system events.
+#include "app/game/main_game.h"
+
+#include <cstring>
+
+#include "app/platform/store_client.h"
+#include "platform/store/store_client.h"
+
+namespace {
+
+constexpr const char* kLanguageNames[8] = {"english",  "french",  "german",  "italian",
+                                           "japanese", "koreana", "spanish", "tchinese"};
+
+} // namespace
+
+const char* GetLanguageName(int32_t index) {
+    return index >= 0 && index < 8 ? kLanguageNames[index] : nullptr;
+}
+
+CMain& CMain::GetInstance() {
+    static CMain instance;
+    return instance;
+}
+
+CMain::CMain() {
+    m_overlayRegistration = plat::store::SteamAPI_RegisterCallback(
+        plat::store::kCallbackGameOverlayActivated, [this](int32_t, const void* parameter) {
+            OnGameOverlayActivated(
+                static_cast<const plat::store::S_GAME_OVERLAY_ACTIVATED*>(parameter)->active);
+        });
+}
+
+CMain::~CMain() {
+    if (m_overlayRegistration != 0) {
+        plat::store::SteamAPI_UnregisterCallback(m_overlayRegistration);
+    }
+}
+
+void CMain::SelectLanguage() {
+    m_languageIndex = 0;
+    const char* language = GetSteamGameLanguage();
+    if (language == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < 8; ++i) {
+        if (std::strcmp(language, kLanguageNames[i]) == 0) {
+            m_languageIndex = i;
+            return;
+        }
+    }
+}
+
+void CMain::OnSystemEvent(uint32_t code) {
+    switch (code) {
+    case 257:
+        RequestQuit();
+        break;
+    case 305:
+        m_suspended = true;
+        break;
+    case 306:
+        m_suspended = false;
+        break;
+    default:
+        // 321 and 322 go to the sound layer's system-event hooks, which do nothing.
+        break;
+    }
+}
+
+void CMain::ResetForTest() {
+    m_quitRequested.store(false, std::memory_order_release);
+    m_suspended = false;
+    m_languageIndex = 0;
+    m_focusPause = false;
+    m_overlayActive = false;
+}
+
+bool IsJapaneseLanguage() {
+    return CMain::GetInstance().GetLanguageIndex() == 4;
+}

@@ -1,0 +1,47 @@
+// The one main game object: the language, the quit and suspend requests, the focus pause and the store
+// overlay state. Constructed on first use.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class CMain {
+public:
+    static CMain& GetInstance();
+
+    // Language index 0..7 from the store client's current game language; 0 without a match.
+    void SelectLanguage();
+    int32_t GetLanguageIndex() const { return m_languageIndex; }
+    void SetLanguageIndex(int32_t index) { m_languageIndex = index >= 0 && index <= 7 ? index : 0; }
+
+    // Platform system events: 257 quit, 305 suspend, 306 resume; 321 and 322 reach the sound layer.
+    void OnSystemEvent(uint32_t code);
+    void OnGameOverlayActivated(uint8_t active) { m_overlayActive = active != 0; }
+
+    bool IsQuitRequested() const { return m_quitRequested.load(std::memory_order_acquire); }
+    // Once set, never cleared.
+    void RequestQuit() { m_quitRequested.store(true, std::memory_order_release); }
+    bool IsSuspended() const { return m_suspended; }
+    bool IsOverlayActive() const { return m_overlayActive; }
+    bool IsFocusPaused() const { return m_focusPause; }
+    void SetFocusPause(bool paused) { m_focusPause = paused; }
+
+    // Test face: back to the state right after construction.
+    void ResetForTest();
+
+private:
+    CMain();
+    ~CMain();
+
+    int32_t m_overlayRegistration = 0;
+    std::atomic<bool> m_quitRequested{false};
+    bool m_suspended = false;
+    int32_t m_languageIndex = 0;
+    bool m_focusPause = false;
+    bool m_overlayActive = false;
+};
+
+// Names of the language indexes 0..7 as the store client reports them.
+const char* GetLanguageName(int32_t index);
+// The language index is 4 ("japanese").
+bool IsJapaneseLanguage();
