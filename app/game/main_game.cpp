@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/platform/store_client.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/thread.h"
 #include "platform/store/store_client.h"
 
 namespace {
@@ -67,12 +69,50 @@ void CMain::OnSystemEvent(uint32_t code) {
     }
 }
 
+bool CMain::Initialize(int, char**) {
+    if (!InitInput()) {
+        return false;
+    }
+    // The system-event registration keeps nothing on this platform: the quit request comes from the
+    // destruction of the main window.
+    m_mainThreadId.store(plat::CurrentThreadId(), std::memory_order_release);
+    m_mainThreadValid = true;
+    // The memory, engine, systems and game-data steps come next; they are not part of the program yet, so
+    // start-up stops here and reports it instead of running a game on missing systems.
+    plat::WriteDebugOutput(
+        "CMain::Initialize: the memory and engine start-up steps are not built; stopping\n");
+    return false;
+}
+
+void CMain::Run() {
+    // The root mode and the engine main loop run here once the start-up steps exist; Initialize does not
+    // succeed before that, so the process entry never calls this yet.
+}
+
+void CMain::Finalize() {
+    m_moduleStack.Teardown();
+    m_moduleStack.Release();
+    m_mainThreadValid = false;
+    ReleaseInput();
+}
+
+void CMain::ApplyLocale() {
+    ::ApplyLocale(m_languageIndex);
+}
+
+bool CMain::IsMainThread() const {
+    return m_mainThreadValid && m_mainThreadId.load(std::memory_order_acquire) == plat::CurrentThreadId();
+}
+
 void CMain::ResetForTest() {
     m_quitRequested.store(false, std::memory_order_release);
     m_suspended = false;
     m_languageIndex = 0;
     m_focusPause = false;
     m_overlayActive = false;
+    m_mainThreadValid = false;
+    SetActive(false);
+    SetDisplayFlags(false, false);
 }
 
 bool IsJapaneseLanguage() {

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
-class CMain {
+#include "app/game/game_module_stack.h"
+#include "app/platform/main_window.h"
+
+class CMain : public CDX11Main {
 public:
     static CMain& GetInstance();
 
@@ -26,12 +29,25 @@ public:
     bool IsFocusPaused() const { return m_focusPause; }
     void SetFocusPause(bool paused) { m_focusPause = paused; }
 
+    // Start-up, the game and shut-down, driven by the process entry.
+    bool Initialize(int argc, char** argv);
+    void Run();
+    void Finalize();
+    // The C locale of the language index (recorded, not applied to the process).
+    void ApplyLocale();
+    // Whether Initialize recorded the calling thread as the main thread.
+    bool IsMainThread() const;
+    CGameModuleStack& GetModuleStack() { return m_moduleStack; }
+
     // Test face: back to the state right after construction.
     void ResetForTest();
 
+protected:
+    bool IsQuitRequestedForPlatform() const override { return IsQuitRequested(); }
+
 private:
     CMain();
-    ~CMain();
+    ~CMain() override;
 
     int32_t m_overlayRegistration = 0;
     std::atomic<bool> m_quitRequested{false};
@@ -39,6 +55,9 @@ private:
     int32_t m_languageIndex = 0;
     bool m_focusPause = false;
     bool m_overlayActive = false;
+    CGameModuleStack m_moduleStack;
+    std::atomic<uint64_t> m_mainThreadId{0};
+    bool m_mainThreadValid = false;
 };
 
 // Names of the language indexes 0..7 as the store client reports them.
