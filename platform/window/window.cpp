@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -55,6 +56,9 @@ struct S_SYSTEM {
     std::vector<S_MESSAGE_BOX_QUESTION> questions;
     bool manualClock = false;
     int64_t manualNow = 0;
+    bool closeAfterRead = false;
+    uint32_t closeAfterPasses = 0; // 0: never
+    uint32_t emptyPasses = 0;
 };
 
 S_SYSTEM& System() {
@@ -461,11 +465,30 @@ std::string GetWindowTitle(WindowHandle window) {
     return record != nullptr ? record->title : std::string();
 }
 
+// Counts the pump passes of an unattended run and posts its close when they are used up.
+void CountEmptyPass(S_SYSTEM& system) {
+    if (!system.closeAfterRead) {
+        system.closeAfterRead = true;
+        if (const char* value = std::getenv("QH_CLOSE_AFTER_PUMPS")) {
+            system.closeAfterPasses = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+        }
+    }
+    if (system.closeAfterPasses == 0 || system.windows.empty() || AcquireSdlVideo()) {
+        return;
+    }
+    if (++system.emptyPasses == system.closeAfterPasses) {
+        Post(system, system.windows.front().get(), WM_CLOSE, 1, 0);
+    }
+}
+
 bool PeekMessage(S_MESSAGE* message, bool remove) {
     S_SYSTEM& system = System();
     std::lock_guard<std::recursive_mutex> guard(system.lock);
     TranslateSdlEvents(system);
     FireTimers(system);
+    if (system.queue.empty()) {
+        CountEmptyPass(system);
+    }
     while (!system.queue.empty()) {
         const S_MESSAGE front = system.queue.front();
         // Messages of destroyed windows were blanked; the keyboard hook sees keys before the window.
@@ -737,6 +760,14 @@ int32_t GetCursorShowCounter() {
     return system.cursorCounter;
 }
 
+void SetCloseAfterPumpPasses(uint32_t passes) {
+    S_SYSTEM& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    system.closeAfterRead = true;
+    system.closeAfterPasses = passes;
+    system.emptyPasses = 0;
+}
+
 void ResetWindowSystemForTest() {
     S_SYSTEM& system = System();
     std::lock_guard<std::recursive_mutex> guard(system.lock);
@@ -758,6 +789,9 @@ void ResetWindowSystemForTest() {
     system.questions.clear();
     system.manualClock = false;
     system.manualNow = 0;
+    system.closeAfterRead = true;
+    system.closeAfterPasses = 0;
+    system.emptyPasses = 0;
 }
 
 } // namespace plat

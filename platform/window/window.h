@@ -168,6 +168,10 @@ void SimulateCursorPos(int32_t x, int32_t y);
 void SetManualTimerClock(bool manual);
 void AdvanceTimerClock(uint32_t milliseconds);
 int32_t GetCursorShowCounter();
+// Unattended runs: after this many message-pump passes (peeks that find the queue empty) the headless
+// backend posts a close with a non-zero word parameter (no question asked) to the first window; 0 never.
+// The environment variable QH_CLOSE_AFTER_PUMPS sets it at the first peek.
+void SetCloseAfterPumpPasses(uint32_t passes);
 // Forgets every window, class, message, timer, hook and scripted answer (tests start clean).
 void ResetWindowSystemForTest();
 

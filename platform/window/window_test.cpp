@@ -121,5 +121,17 @@ TEST_F(WindowTest, CursorCounterAndScriptedMessageBoxes) {
     EXPECT_EQ(questions[2].caption, "Error");
 }
 
+TEST_F(WindowTest, UnattendedRunClosesAfterItsPumpPasses) {
+    WindowHandle window = CreateWindow("TEST_CLASS", "", WS_POPUP, 0, 0, 640, 360);
+    SetCloseAfterPumpPasses(3);
+    g_messages.clear();
+    Pump();
+    Pump();
+    EXPECT_TRUE(g_messages.empty());
+    Pump(); // the third empty pass posts the close, which the same pump delivers
+    EXPECT_EQ(g_messages, (std::vector<uint32_t>{WM_CLOSE, WM_DESTROY}));
+    EXPECT_FALSE(IsWindow(window));
+}
+
 } // namespace
 } // namespace plat
