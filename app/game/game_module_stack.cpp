@@ -219,6 +219,8 @@ void CGameModuleStack::Teardown() {
     if (m_current != nullptr && m_current->m_context != nullptr) {
         ExitModule(m_current);
     }
+    // The root belongs to its owner; a module that replaced it at the bottom belongs to the stack.
+    DeleteIfOwned(m_current);
     // A module still pending was never entered; it goes the way a discarded request goes.
     DeleteIfOwned(m_pending);
     m_lastResult = kModuleResultNone;

@@ -97,7 +97,9 @@ bool CXmlReader::Open(std::string_view path) {
         size_t count = impl->bytes.size() - impl->fed;
         count = count < kFeedBytes ? count : kFeedBytes;
         count = count < static_cast<size_t>(length) ? count : static_cast<size_t>(length);
-        std::memcpy(buffer, impl->bytes.data() + impl->fed, count);
+        if (count > 0) {
+            std::memcpy(buffer, impl->bytes.data() + impl->fed, count);
+        }
         impl->fed += count;
         return static_cast<int>(count);
     };
