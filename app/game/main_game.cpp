@@ -1,9 +1,12 @@
 // The main game object's construction, language choice and system events.
 #include "app/game/main_game.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/platform/store_client.h"
+#include "engine/core/lock_object.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/thread.h"
 #include "platform/store/store_client.h"
@@ -77,11 +80,66 @@ bool CMain::Initialize(int, char**) {
     // destruction of the main window.
     m_mainThreadId.store(plat::CurrentThreadId(), std::memory_order_release);
     m_mainThreadValid = true;
-    // The memory, engine, systems and game-data steps come next; they are not part of the program yet, so
-    // start-up stops here and reports it instead of running a game on missing systems.
-    plat::WriteDebugOutput(
-        "CMain::Initialize: the memory and engine start-up steps are not built; stopping\n");
+    if (!InitMemory() || !InitEngine()) {
+        return false;
+    }
+    // The systems and game-data steps come next; they are not part of the program yet, so start-up stops
+    // here and says so instead of running a game on missing systems.
+    plat::WriteDebugOutput("CMain::Initialize: the systems and game-data steps are not built; stopping\n");
     return false;
+}
+
+bool CMain::InitMemory() {
+    AllocateMemoryRegions();
+    for (uint32_t i = 0; i < 5; ++i) {
+        if (!m_appHeapReady[i]) {
+            m_appHeapReady[i] =
+                m_appHeaps[i].Initialize(GetMemoryRegion(i + 1), GetMemoryRegionSize(i + 1), 16, i);
+        }
+    }
+    return true;
+}
+
+qhgl::IMemoryAllocator* CMain::GetAppHeap(uint32_t index) {
+    return &m_appHeaps[index < 5 ? index : 0];
+}
+
+bool CMain::InitEngine() {
+    // The engine set-up answers no engine until it is part of the program; the step goes on without one,
+    // as it does after a failed set-up.
+    InitAppHeap();
+    static constexpr uint64_t kEngineHeapSizes[3] = {36ull << 20, 2ull << 20, 120ull << 20};
+    for (int i = 0; i < 3; ++i) {
+        qhgl::CLockObject* lock =
+            qhgl::CreateCriticalSectionLock(static_cast<qhgl::IMemoryAllocator*>(nullptr));
+        if (lock == nullptr) {
+            // Engine locks come from the engine system, which the engine set-up creates.
+            plat::WriteDebugOutput(
+                "CMain::InitEngine: no engine system for the engine heaps' locks; stopping\n");
+            return false;
+        }
+        m_engineHeaps[i] = new (m_engineHeapStorage[i]) qhgl::CExclusiveSafeMemoryAllocator(lock);
+        qhgl::ReleaseEngineObjectRef(lock); // the allocator holds its own reference
+        m_engineHeapBlocks[i] = std::malloc(kEngineHeapSizes[i]);
+        if (m_engineHeapBlocks[i] == nullptr ||
+            !m_engineHeaps[i]->Initialize(m_engineHeapBlocks[i], kEngineHeapSizes[i], 4, 4, 16)) {
+            return false;
+        }
+    }
+    CreateAppLock();
+    return true;
+}
+
+void CMain::ShutdownEngineHeaps() {
+    for (int i = 2; i >= 0; --i) {
+        if (m_engineHeaps[i] != nullptr) {
+            m_engineHeaps[i]->Clear();
+            m_engineHeaps[i]->~CExclusiveSafeMemoryAllocator();
+            m_engineHeaps[i] = nullptr;
+        }
+        std::free(m_engineHeapBlocks[i]);
+        m_engineHeapBlocks[i] = nullptr;
+    }
 }
 
 void CMain::Run() {
@@ -92,6 +150,17 @@ void CMain::Run() {
 void CMain::Finalize() {
     m_moduleStack.Teardown();
     m_moduleStack.Release();
+    ShutdownEngineHeaps();
+    DestroyAppLock();
+    TermAppWorkHeap();
+    TermAppHeap();
+    for (int i = 4; i >= 0; --i) {
+        if (m_appHeapReady[i]) {
+            m_appHeaps[i].Terminate();
+            m_appHeapReady[i] = false;
+        }
+    }
+    ReleaseMemoryRegions();
     m_mainThreadValid = false;
     ReleaseInput();
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/application/app_memory.h"
 #include "app/game/game_module_stack.h"
 #include "app/platform/main_window.h"
 
@@ -31,6 +32,12 @@ public:
 
     // Start-up, the game and shut-down, driven by the process entry.
     bool Initialize(int argc, char** argv);
+    // The start-up steps and their tear-downs.
+    bool InitMemory();
+    bool InitEngine();
+    void ShutdownEngineHeaps();
+    // Application heap 0..4 (an index past them gives heap 0).
+    qhgl::IMemoryAllocator* GetAppHeap(uint32_t index);
     void Run();
     void Finalize();
     // The C locale of the language index (recorded, not applied to the process).
@@ -56,6 +63,12 @@ private:
     bool m_focusPause = false;
     bool m_overlayActive = false;
     CGameModuleStack m_moduleStack;
+    CAppSafeMemoryAllocator m_appHeaps[5];
+    bool m_appHeapReady[5] = {};
+    // Engine heaps of 36, 2 and 120 MiB, each around its own engine lock.
+    qhgl::CExclusiveSafeMemoryAllocator* m_engineHeaps[3] = {};
+    alignas(16) unsigned char m_engineHeapStorage[3][sizeof(qhgl::CExclusiveSafeMemoryAllocator)] = {};
+    void* m_engineHeapBlocks[3] = {};
     std::atomic<uint64_t> m_mainThreadId{0};
     bool m_mainThreadValid = false;
 };
