@@ -5,7 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "app/application/frame_timer.h"
 #include "app/platform/store_client.h"
+#include "engine/core/clock.h"
 #include "engine/core/lock_object.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/thread.h"
@@ -148,6 +150,7 @@ void CMain::Run() {
 }
 
 void CMain::Finalize() {
+    StopWorkers();
     m_moduleStack.Teardown();
     m_moduleStack.Release();
     ShutdownEngineHeaps();
@@ -165,6 +168,117 @@ void CMain::Finalize() {
     ReleaseInput();
 }
 
+namespace {
+
+// The unit-condition manager swaps its buffers here; without it the pass does nothing.
+void SwapUnitConditions(void*) {}
+
+constexpr uint64_t kMicrosecondsPerFrameLimit = 166667; // ten frames of 1/60 s, rounded
+
+} // namespace
+
+void CMain::StartWorkers() {
+    m_swapWorker.Start(&SwapUnitConditions, nullptr, "ThreadSwapCondition", 4, 0x8000);
+    m_starterWorker.Start(&CMain::StarterPass, this, "ThreadStartWorkerQueue", 6, 0x8000);
+    m_commonQueue.Create(nullptr, 4096, "CommonWorkerQueue", 4, 0x10000);
+    m_renderLock = qhgl::CreateCriticalSectionLock(static_cast<qhgl::IMemoryAllocator*>(nullptr));
+}
+
+void CMain::StopWorkers() {
+    m_commonQueue.Destroy();
+    m_starterWorker.Stop();
+    m_swapWorker.Stop();
+    if (m_renderLock != nullptr) {
+        qhgl::ReleaseEngineObjectRef(m_renderLock);
+        m_renderLock = nullptr;
+    }
+}
+
+void CMain::StarterPass(void* main) {
+    // The queue's threads are woken from this thread, at its higher priority, never from the main thread.
+    if (CWorkerQueue* queue = static_cast<CMain*>(main)->m_starterArgument.load(std::memory_order_acquire)) {
+        queue->Kick();
+    }
+}
+
+void CMain::StartWorkerQueue(CWorkerQueue* queue) {
+    m_starterWorker.WaitIdle();
+    m_starterArgument.store(queue, std::memory_order_release);
+    m_starterWorker.Kick();
+    m_starterWorker.WaitIdle();
+}
+
+void CMain::RunOnCommonQueue(CWorkerQueue::JobFunction function, void* argument) {
+    m_starterWorker.WaitIdle();
+    m_starterArgument.store(&m_commonQueue, std::memory_order_release);
+    m_commonQueue.WaitAll();
+    m_commonQueue.Clear();
+    m_commonQueue.SetJobFunction(function);
+    m_commonQueue.PushJob(argument);
+    m_starterWorker.Kick();
+    m_starterWorker.WaitIdle();
+}
+
+void CMain::ResetPlayClock() {
+    m_playClockStart = static_cast<uint64_t>(qhgl::GetSystemClockCount());
+    m_activeTime = 0;
+}
+
+float CMain::GetActiveSeconds() const {
+    const uint64_t frequency = qhgl::GetSystemClockFrequency();
+    return frequency != 0 ? static_cast<float>(m_activeTime) / static_cast<float>(frequency) : 0.0f;
+}
+
+void CMain::SetFrameClocksForTest(uint64_t previousFrame, uint64_t lastFrame) {
+    m_previousFrameClock = previousFrame;
+    m_lastFrameClock = lastFrame;
+}
+
+void CMain::Update(void* frameContext) {
+    m_moduleStack.ApplyPendingChange();
+    m_swapWorker.Kick();
+
+    const uint64_t now = static_cast<uint64_t>(qhgl::GetSystemClockCount());
+    const uint64_t frequency = qhgl::GetSystemClockFrequency();
+    const uint64_t countsPerMicrosecond = frequency / 1000000 != 0 ? frequency / 1000000 : 1;
+    uint64_t deltaMicroseconds =
+        now > m_previousFrameClock ? (now - m_previousFrameClock) / countsPerMicrosecond : 0;
+    if (deltaMicroseconds > kMicrosecondsPerFrameLimit) {
+        deltaMicroseconds = kMicrosecondsPerFrameLimit;
+    }
+    m_previousFrameClock = now;
+    m_frameDelta = static_cast<float>(deltaMicroseconds) / 1000000.0f;
+    if (m_frameDelta > 10.0f / 60.0f) {
+        m_frameDelta = 10.0f / 60.0f;
+    }
+    m_frameDeltaFrames = m_frameDelta / (1.0f / 60.0f);
+
+    const uint64_t elapsed = now > m_lastFrameClock ? now - m_lastFrameClock : 0;
+    if (!m_focusPause) {
+        m_activeTime += elapsed < frequency ? elapsed : frequency;
+    }
+    qhgl::EnterObjectOrSystemLock(m_renderLock);
+    m_lastFrameClock = now;
+    qhgl::LeaveObjectOrSystemLock(m_renderLock);
+
+    if (CFrameTimerUpdater* timers = CFrameTimerUpdater::GetInstance()) {
+        timers->Update();
+    }
+    m_swapWorker.WaitIdle();
+    m_moduleStack.Update(frameContext);
+}
+
+bool CMain::PollQuit() {
+    if (m_pollGuard) {
+        return false;
+    }
+    m_pollGuard = true;
+    UpdateFocusPause();
+    const bool quit = IsQuitRequested();
+    m_pollGuard = false;
+    return quit;
+}
+
 void CMain::ApplyLocale() {
     ::ApplyLocale(m_languageIndex);
 }
@@ -180,6 +294,9 @@ void CMain::ResetForTest() {
     m_focusPause = false;
     m_overlayActive = false;
     m_mainThreadValid = false;
+    m_pollGuard = false;
+    m_focusRegained = false;
+    m_activeTime = 0;
     SetActive(false);
     SetDisplayFlags(false, false);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "app/application/app_memory.h"
+#include "app/application/worker_queue.h"
+#include "app/application/worker_thread.h"
 #include "app/game/game_module_stack.h"
 #include "app/platform/main_window.h"
 
@@ -46,6 +48,29 @@ public:
     bool IsMainThread() const;
     CGameModuleStack& GetModuleStack() { return m_moduleStack; }
 
+    // One frame of game logic: at most one module change, the frame clocks, the frame timers and the
+    // module stack's update, with the unit-condition swap running beside the clocks.
+    void Update(void* frameContext);
+    // Starts "ThreadSwapCondition", "ThreadStartWorkerQueue" and "CommonWorkerQueue", and the render lock.
+    void StartWorkers();
+    void StopWorkers();
+    // Hands a worker queue to the starter thread, which wakes the queue's threads, and waits for it.
+    void StartWorkerQueue(CWorkerQueue* queue);
+    // One job on the common queue, started by the starter thread.
+    void RunOnCommonQueue(CWorkerQueue::JobFunction function, void* argument);
+    CWorkerQueue& GetCommonQueue() { return m_commonQueue; }
+    // Runs the store callbacks and the focus pause, then reads the quit request; false when re-entered.
+    bool PollQuit();
+    // Play clock: start = now, active time 0.
+    void ResetPlayClock();
+    float GetActiveSeconds() const;
+    float GetFrameDeltaSeconds() const { return m_frameDelta; }
+    float GetFrameDeltaFrames() const { return m_frameDeltaFrames; }
+    bool IsFocusRegained() const { return m_focusRegained; }
+    void SetFocusRegained(bool regained) { m_focusRegained = regained; }
+    // Test face: sets the clock values the next Update measures from.
+    void SetFrameClocksForTest(uint64_t previousFrame, uint64_t lastFrame);
+
     // Test face: back to the state right after construction.
     void ResetForTest();
 
@@ -53,6 +78,8 @@ protected:
     bool IsQuitRequestedForPlatform() const override { return IsQuitRequested(); }
 
 private:
+    static void StarterPass(void* main);
+
     CMain();
     ~CMain() override;
 
@@ -63,6 +90,19 @@ private:
     bool m_focusPause = false;
     bool m_overlayActive = false;
     CGameModuleStack m_moduleStack;
+    uint64_t m_playClockStart = 0;
+    uint64_t m_lastFrameClock = 0;
+    uint64_t m_activeTime = 0;
+    uint64_t m_previousFrameClock = 0;
+    float m_frameDelta = 0.0f;
+    float m_frameDeltaFrames = 0.0f;
+    bool m_pollGuard = false;
+    bool m_focusRegained = false;
+    qhgl::CLockObject* m_renderLock = nullptr;
+    CWorkerThread m_swapWorker;
+    CWorkerThread m_starterWorker;
+    std::atomic<CWorkerQueue*> m_starterArgument{nullptr};
+    CWorkerQueue m_commonQueue;
     CAppSafeMemoryAllocator m_appHeaps[5];
     bool m_appHeapReady[5] = {};
     // Engine heaps of 36, 2 and 120 MiB, each around its own engine lock.

@@ -6,6 +6,9 @@
 #include <new>
 #include <string>
 
+#include "app/application/engine_helpers.h"
+#include "app/application/zevra_application.h"
+#include "app/game/main_game.h"
 #include "app/platform/user_folders.h"
 #include "platform/store/store_client.h"
 
@@ -264,4 +267,33 @@ void ResetSteamAchievementsForTest() {
     achievements.~CSteamAchievements();
     new (&achievements) CSteamAchievements();
     g_readyWaitCounter = 0;
+}
+
+bool IsFocusPauseScreenOpen() {
+    return false;
+}
+
+void UpdateFocusPause() {
+    CMain& main = CMain::GetInstance();
+    const bool wasPaused = main.IsFocusPaused();
+    const bool active = main.IsActive();
+    RunSteamCallbacks();
+    const bool overlay = main.IsOverlayActive();
+    const bool screen = IsFocusPauseScreenOpen();
+    const bool paused = !active || overlay || screen;
+    main.SetFocusPause(paused);
+    bool hold = false;
+    if (wasPaused && !paused) {
+        CZevraApplication::GetInstance().SetStateBits(kAppStateFocusRegained);
+        main.SetFocusRegained(true);
+    } else if (paused) {
+        const int32_t rendererState = GetRendererStateValue();
+        hold = rendererState != 2 && rendererState != 4;
+    }
+    // The overlay and the focus-pausing screen pause the game's logic but hold the frame loop only while
+    // the window has lost focus as well.
+    if ((overlay || screen) && active) {
+        hold = false;
+    }
+    SetRenderHold(hold);
 }

@@ -78,5 +78,11 @@ bool RequestAchievementStats();
 bool IsAchievementStoreReady();
 bool IsAchievementStoreIdle();
 void UnlockAchievement(int64_t row);
+// Once per frame: runs the store callbacks, sets the main game object's focus pause (window inactive,
+// overlay active or the focus-pausing screen open) and holds or frees the renderer.
+void UpdateFocusPause();
+// The focus-pausing common screen of the screen manager; without a screen manager it is never open.
+bool IsFocusPauseScreenOpen();
+
 // Test face: resets the achievement object and the wait counter to their start-up state.
 void ResetSteamAchievementsForTest();
