@@ -56,6 +56,7 @@ struct S_SYSTEM {
     std::vector<S_MESSAGE_BOX_QUESTION> questions;
     bool manualClock = false;
     int64_t manualNow = 0;
+    RawInputSink rawSink = nullptr;
     bool closeAfterRead = false;
     uint32_t closeAfterPasses = 0; // 0: never
     uint32_t emptyPasses = 0;
@@ -182,6 +183,13 @@ void TranslateSdlEvents(S_SYSTEM& system) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            if (system.rawSink != nullptr && event.key.repeat == 0) {
+                S_RAW_INPUT raw;
+                raw.kind = E_RAW_INPUT::KEY;
+                raw.code = static_cast<uint32_t>(event.key.keysym.scancode);
+                raw.down = event.type == SDL_KEYDOWN;
+                system.rawSink(raw);
+            }
             WindowHandle window = WindowOfSdl(system, event.key.windowID);
             const uint32_t key = VirtualKeyOf(event.key.keysym.sym);
             if (window != nullptr && key != 0) {
@@ -202,6 +210,31 @@ void TranslateSdlEvents(S_SYSTEM& system) {
         case SDL_MOUSEMOTION:
             system.cursorX = event.motion.x;
             system.cursorY = event.motion.y;
+            if (system.rawSink != nullptr) {
+                S_RAW_INPUT raw;
+                raw.kind = E_RAW_INPUT::MOUSE_MOTION;
+                raw.x = event.motion.xrel;
+                raw.y = event.motion.yrel;
+                system.rawSink(raw);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (system.rawSink != nullptr) {
+                S_RAW_INPUT raw;
+                raw.kind = E_RAW_INPUT::MOUSE_BUTTON;
+                raw.code = event.button.button;
+                raw.down = event.type == SDL_MOUSEBUTTONDOWN;
+                system.rawSink(raw);
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (system.rawSink != nullptr) {
+                S_RAW_INPUT raw;
+                raw.kind = E_RAW_INPUT::MOUSE_WHEEL;
+                raw.y = event.wheel.y;
+                system.rawSink(raw);
+            }
             break;
         default:
             break;
@@ -665,6 +698,12 @@ int32_t MessageBox(WindowHandle owner, std::string_view text, std::string_view c
     }
     // Headless with nothing scripted: the first button.
     return yesNo ? IDYES : IDOK;
+}
+
+void SetRawInputSink(RawInputSink sink) {
+    S_SYSTEM& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    system.rawSink = sink;
 }
 
 void ScriptMessageBoxAnswers(const std::vector<int32_t>& answers) {

@@ -143,6 +143,24 @@ bool GetCursorPos(int32_t* x, int32_t* y);
 // A zero relative mouse movement, so that screen savers and display sleep do not start.
 void KeepDisplayAwake();
 
+// Raw device input as the backend sees it, for the buffered input devices: keys by SDL scan code (no
+// auto-repeat), relative mouse motion, mouse buttons (SDL numbering) and wheel steps.
+enum class E_RAW_INPUT : uint32_t {
+    KEY = 0,
+    MOUSE_MOTION = 1,
+    MOUSE_BUTTON = 2,
+    MOUSE_WHEEL = 3,
+};
+struct S_RAW_INPUT {
+    E_RAW_INPUT kind = E_RAW_INPUT::KEY;
+    uint32_t code = 0; // SDL scan code or mouse button
+    int32_t x = 0;     // motion or wheel
+    int32_t y = 0;
+    bool down = false;
+};
+using RawInputSink = void (*)(const S_RAW_INPUT& input);
+void SetRawInputSink(RawInputSink sink);
+
 // Message box with UTF-8 texts; the answer (IDOK, IDYES, IDNO).
 int32_t MessageBox(WindowHandle owner, std::string_view text, std::string_view caption, uint32_t type);
 
