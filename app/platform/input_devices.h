@@ -40,6 +40,11 @@ public:
     int32_t GetKeyboardKind() const { return m_keyboardKind; }
     const char* GetLayoutName() const { return m_layoutName; }
 
+    // Clears the whole state (the system-key handling of the input layer uses it).
+    void ClearState() {
+        m_ready = 0;
+        ClearAll(true);
+    }
     void ApplyPendingLayout();
     void DetectLayoutIndex();
     void ResolveKeyboardKind();

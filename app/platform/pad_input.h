@@ -1,0 +1,99 @@
+// The platform input layer under the pad manager: polls the pads, keyboard and mouse each frame, lists
+// what is connected, merges every device through the button-assignment table into a virtual gamepad
+// record, sends rumble, tracks the device used last and the idle time, and handles Alt+F4 and Alt+Enter.
+#pragma once
+
+#include <cstdint>
+
+#include "app/platform/input_devices.h"
+#include "app/platform/key_config.h"
+
+// Sixteen bytes: buttons (pad bits), extra buttons (bits 0-3), triggers, sticks, valid.
+struct S_VIRTUAL_PAD {
+    uint16_t buttons = 0;
+    uint16_t extraButtons = 0;
+    uint8_t leftTrigger = 0;
+    uint8_t rightTrigger = 0;
+    int16_t leftX = 0;
+    int16_t leftY = 0;
+    int16_t rightX = 0;
+    int16_t rightY = 0;
+    uint8_t valid = 0;
+    uint8_t spare = 0;
+};
+static_assert(sizeof(S_VIRTUAL_PAD) == 16);
+
+// Device ids: 0-3 pad users, 4-7 the other pads' records, 8 keyboard, 9 mouse, -1 empty.
+struct S_DEVICE_LIST {
+    bool present[10] = {};
+    bool rumbleCapable[10] = {};
+    int32_t id[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+inline constexpr int32_t kDeviceKindKeyboardMouse = 6;
+
+class CDX11Pad {
+public:
+    CDX11Pad() = default;
+    virtual ~CDX11Pad();
+
+    // 0 when every device exists, -1 at the first that cannot be made.
+    int32_t Initialize();
+    void Terminate();
+    // The per-frame device poll; returns the menu-context test.
+    bool Poll();
+    int32_t EnumerateDevices(S_DEVICE_LIST* list);
+    void BuildVirtualPad(uint32_t pad, S_VIRTUAL_PAD* record);
+    void SendRumble(uint32_t pad, const uint8_t* strengths);
+
+    CKeyConfig* GetKeyConfig() { return m_assignment; }
+    CDX11Keyboard* GetKeyboard() { return m_keyboard; }
+    CDX11Mouse* GetMouse() { return m_mouse; }
+    int32_t GetDeviceKind() const { return m_deviceKind; }
+    bool IsMouseLook() const { return m_mouseLook; }
+    bool IsMenuContext() const { return m_menuContext; }
+    float GetTriggerSuppression() const { return m_triggerSuppression; }
+    uint32_t GetAnyInput() const { return m_anyInput; }
+    // Test face: the time of the last input (100 ns ticks) and the clock the idle tracking reads.
+    void SetLastInputTimeForTest(int64_t ticks) { m_lastInputTime = ticks; }
+
+protected:
+    // The decide mask of the pad manager (0x4000 unless it exchanged decide and cancel).
+    virtual int32_t GetDecideMaskForMerge() const { return 0x4000; }
+    virtual bool IsStickAsDpadForMerge() const { return true; }
+
+private:
+    void HandleSystemKeys();
+    void UpdateDeviceKind();
+    void ApplyVirtualInput(S_VIRTUAL_PAD* record, uint32_t logical, int32_t value) const;
+    uint8_t ReverseLookup(uint32_t row, uint32_t virtualInput) const;
+    void MergePad(uint32_t user, S_VIRTUAL_PAD* record);
+    void MergeKeyboard(S_VIRTUAL_PAD* record);
+    void MergeMouse(S_VIRTUAL_PAD* record);
+
+    CDX11Keyboard* m_keyboard = nullptr;
+    CSteamControllerInput* m_controllers = nullptr;
+    CDX11Mouse* m_mouse = nullptr;
+    CKeyConfig* m_assignment = nullptr;
+    S_DEVICE_LIST m_devices;
+    bool m_mouseLook = false;
+    bool m_mouseArmed[10] = {};
+    float m_systemKeyCooldown = 0.0f;
+    uint32_t m_anyInput = 0;
+    uint32_t m_anyInputPressed = 0;
+    int32_t m_deviceKind = 0;
+    bool m_deviceKindChanged = false;
+    int32_t m_keyboardLayout = -1;
+    bool m_keyboardLayoutChanged = false;
+    int32_t m_slotKinds[10] = {};
+    int32_t m_previousDeviceKind = 0;
+    bool m_firstPadKindChanged = false;
+    uint32_t m_lastPadPacket = 0;
+    int32_t m_padCount = 0;
+    int64_t m_lastInputTime = 0;
+    bool m_menuContext = true;
+    float m_triggerSuppression = 0.0f;
+    bool m_mouseDecideLatch = false;
+};
+
+bool IsMenuInputContext();

@@ -1,0 +1,140 @@
+// Pad manager over scripted pads and keyboard events: masks, repeat timing at both frame intervals,
+// stick bytes and the stick as d-pad, unplugging, decide from the keyboard, Alt+Enter, rumble rules.
+#include "app/platform/pad_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/application/frame_interval.h"
+#include "app/application/zevra_application.h"
+#include "app/game/main_game.h"
+#include "app/platform/config_setting.h"
+#include "platform/input/buffered_device.h"
+#include "platform/input/game_controller.h"
+#include "platform/window/display.h"
+
+namespace {
+
+class PadManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::ForceHeadlessDisplay();
+        plat::ResetScriptedPads();
+        CMain& main = CMain::GetInstance();
+        main.ResetForTest();
+        main.SetActive(true);
+        CZevraApplication::GetInstance().ResetForTest();
+        CConfigSetting::ResetToDefaults();
+        ASSERT_TRUE(main.InitInput());
+        ASSERT_TRUE(InitPadManager());
+        m_manager = CPadManager::GetInstance();
+    }
+    void TearDown() override {
+        TermPadManager();
+        CMain::GetInstance().ReleaseInput();
+        CMain::GetInstance().ResetForTest();
+        plat::ResetScriptedPads();
+        SetBaseFrameInterval(1);
+        CConfigSetting::ResetToDefaults();
+    }
+    std::vector<int> RepeatFramesOfA(int frames) {
+        std::vector<int> pulses;
+        for (int frame = 1; frame <= frames; ++frame) {
+            UpdatePadManager();
+            if ((m_manager->GetRepeatButtons(0) & kPadA) != 0) {
+                pulses.push_back(frame);
+            }
+        }
+        return pulses;
+    }
+
+    CPadManager* m_manager = nullptr;
+};
+
+TEST_F(PadManagerTest, HeldButtonPressesOnceAndRepeatsAfterSixteenTicksThenEveryFour) {
+    plat::S_PAD_GAMEPAD pad;
+    pad.buttons = plat::PAD_A;
+    plat::ScriptPadState(0, pad);
+    UpdatePadManager();
+    EXPECT_TRUE(m_manager->IsPadConnected(0));
+    EXPECT_EQ(m_manager->GetTriggerButtons(0), kPadA);
+    EXPECT_EQ(m_manager->GetHeldButtons(0), kPadA);
+    EXPECT_EQ(m_manager->GetHeldButtons(1), kPadA); // every device drives both pads
+    UpdatePadManager();
+    EXPECT_EQ(m_manager->GetTriggerButtons(0), 0u);
+    plat::ScriptPadState(0, {});
+    UpdatePadManager();
+    EXPECT_EQ(m_manager->GetReleaseButtons(0), kPadA);
+    plat::ScriptPadState(0, pad);
+    EXPECT_EQ(RepeatFramesOfA(24), (std::vector<int>{1, 16, 20, 24}));
+    plat::ScriptPadState(0, {});
+    UpdatePadManager();
+    SetBaseFrameInterval(2);
+    plat::ScriptPadState(0, pad);
+    EXPECT_EQ(RepeatFramesOfA(12), (std::vector<int>{1, 8, 10, 12}));
+}
+
+TEST_F(PadManagerTest, SticksReadAsBytesAndDriveTheDpad) {
+    struct S_CASE {
+        int16_t lx, ly;
+        int32_t x, y;
+        uint32_t dpad;
+    } cases[] = {
+        {0, 0, 127, 127, 0},        {-32768, 0, 0, 127, kPadLeft},   {32767, 0, 255, 127, kPadRight},
+        {0, 32767, 127, 0, kPadUp}, {0, -32768, 127, 255, kPadDown},
+    };
+    for (const S_CASE& c : cases) {
+        plat::S_PAD_GAMEPAD pad;
+        pad.thumbLX = c.lx;
+        pad.thumbLY = c.ly;
+        plat::ScriptPadState(0, pad);
+        UpdatePadManager();
+        EXPECT_EQ(m_manager->GetPadAxisValue(0, 2), c.x);
+        EXPECT_EQ(m_manager->GetPadAxisValue(0, 3), c.y);
+        EXPECT_EQ(m_manager->GetAnalog(0, 2), c.x);
+        EXPECT_EQ(m_manager->GetHeldButtons(0) & (kPadUp | kPadDown | kPadLeft | kPadRight), c.dpad);
+    }
+    m_manager->SetStickAsDpad(false);
+    plat::S_PAD_GAMEPAD pad;
+    pad.thumbLX = -32768;
+    plat::ScriptPadState(0, pad);
+    UpdatePadManager();
+    EXPECT_EQ(m_manager->GetHeldButtons(0) & kPadLeft, 0u);
+}
+
+TEST_F(PadManagerTest, UnpluggedPadResetsAndKeyboardDecidesWhileMenuInputRuns) {
+    plat::S_PAD_GAMEPAD pad;
+    pad.buttons = plat::PAD_B;
+    plat::ScriptPadState(0, pad);
+    UpdatePadManager();
+    EXPECT_EQ(m_manager->GetHeldButtons(0), kPadB);
+    plat::DisconnectScriptedPad(0);
+    UpdatePadManager();
+    // The keyboard and mouse remain listed; the pad's B is gone.
+    EXPECT_EQ(m_manager->GetHeldButtons(0), 0u);
+    plat::PushKeyboardEvent(0x1C, true); // Enter: the decide position
+    UpdatePadManager();
+    EXPECT_EQ(m_manager->GetTriggerButtons(0), kPadA);
+    plat::PushKeyboardEvent(0x1C, false);
+    plat::PushKeyboardEvent(0x0E, true); // Backspace: cancel
+    UpdatePadManager();
+    EXPECT_EQ(m_manager->GetHeldButtons(0), kPadB);
+}
+
+TEST_F(PadManagerTest, AltEnterTogglesTheDisplayModeAndRumbleNeedsTheOption) {
+    CConfigSetting::SetDisplayMode(0);
+    plat::PushKeyboardEvent(0x38, true);
+    plat::PushKeyboardEvent(0x1C, true);
+    UpdatePadManager();
+    EXPECT_EQ(CConfigSetting::GetStoredDisplaySetting(), 2);
+    EXPECT_FALSE(m_manager->GetKeyboard()->IsDown(0x38)); // the keyboard is cleared after the toggle
+    // Without save data the vibration option is off: requests change nothing.
+    EXPECT_EQ(m_manager->StartRumble(0, 1, 30, 200), 0);
+    EXPECT_TRUE(m_manager->StartRumbleLoop(0, 0, 1));
+    EXPECT_EQ(m_manager->GetPadState(0).rumble[1].strength, 0);
+    m_manager->ClearTriggers();
+    EXPECT_EQ(m_manager->GetTriggerButtons(0), 0u);
+}
+
+} // namespace
