@@ -71,6 +71,7 @@ TEST_F(MainGameTest, FrameDeltaIsLimitedAndActiveTimeStopsWhilePaused) {
     EXPECT_EQ(main.GetFrameDeltaSeconds(), 0.0f);
     EXPECT_NEAR(main.GetActiveSeconds(), 1.0f, 1e-3f);
     EXPECT_EQ(main.GetModuleStack().GetFrameCount(), 3u);
+    main.GetModuleStack().Teardown(); // the root lives in this scope
 }
 
 std::atomic<int> g_jobRuns{0};
