@@ -68,6 +68,28 @@ public:
         m_renderHeight = height;
     }
 
+    // Display modes and monitor selection.
+    bool InitDisplay();
+    bool ApplyDisplayMode();
+    bool ResizeSwapChain();
+    void LayoutWindow();
+    void SetWindowGeometry(int32_t width, int32_t height, bool updateClient);
+    void SelectMonitorAndResolutions();
+    int32_t FindLargestResolution(int32_t monitorIndex) const;
+    bool IsResolutionAvailable(int32_t index) const;
+    int32_t GetMonitorWidth() const;
+    int32_t GetMonitorHeight() const;
+    int32_t GetMonitorLeft() const;
+    int32_t GetMonitorTop() const;
+    uint32_t GetWindowStyle() const;
+    int32_t GetRenderWidth() const { return m_renderWidth; }
+    int32_t GetRenderHeight() const { return m_renderHeight; }
+    int32_t GetLargestAvailableResolution() const { return m_largestResolution; }
+    bool IsMonitorOnFirstAdapter() const { return m_monitorOnFirstAdapter; }
+    bool IsModeChangeRequested() const { return m_modeChangeRequested; }
+    void SetModeChangeRequested(bool requested) { m_modeChangeRequested = requested; }
+    int32_t GetFullScreenMonitor() const { return m_fullScreenMonitor; }
+
 protected:
     // Whether the game quit was requested; the main game object answers.
     virtual bool IsQuitRequestedForPlatform() const { return false; }
@@ -85,8 +107,30 @@ private:
     bool m_borderless = false;
     bool m_modeChangeInProgress = false;
     bool m_inSizeMove = false;
+    bool m_modeChangeRequested = false;
     std::atomic<uint32_t> m_requestWord{0};
+    struct S_RESOLUTION_ENTRY {
+        uint16_t width = 0;
+        uint16_t height = 0;
+        uint8_t available = 0;
+    };
+    S_RESOLUTION_ENTRY m_resolutions[10];
+    int32_t m_largestResolution = 0;
+    bool m_hasMonitor = false;
+    int32_t m_monitorLeft = 0;
+    int32_t m_monitorTop = 0;
+    int32_t m_monitorRight = 0;
+    int32_t m_monitorBottom = 0;
+    int32_t m_fullScreenMonitor = -1; // the monitor of the full-screen output, -1 for none
+    bool m_monitorOnFirstAdapter = true;
+    int32_t m_viewportX = 0;
+    int32_t m_viewportY = 0;
 };
+
+// The graphics device's swap-chain set-up for a back buffer of the given size, full screen or windowed;
+// installed by the engine set-up. Without a device there is no swap chain and the set-up fails.
+using SwapChainSetup = bool (*)(int32_t width, int32_t height, bool fullScreen, int32_t monitor);
+void SetSwapChainSetup(SwapChainSetup setup);
 
 // Removes and dispatches at most one queued message.
 void DispatchOneMessage();

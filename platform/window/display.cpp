@@ -64,8 +64,10 @@ std::vector<S_MONITOR_INFO> SdlMonitors() {
 
 } // namespace
 
-S_MONITOR_INFO MakeVirtualMonitor(uint32_t width, uint32_t height, bool primary, int32_t left) {
+S_MONITOR_INFO MakeVirtualMonitor(uint32_t width, uint32_t height, bool primary, int32_t left,
+                                  uint32_t adapter) {
     S_MONITOR_INFO info;
+    info.adapter = adapter;
     info.left = left;
     info.width = width;
     info.height = height;

@@ -22,6 +22,7 @@ struct S_MONITOR_INFO {
     uint32_t width = 0;
     uint32_t height = 0;
     bool primary = false;
+    uint32_t adapter = 0;              // index of the graphics adapter the monitor hangs on
     std::vector<S_DISPLAY_MODE> modes; // supported full-screen modes, the desktop mode among them
 };
 
@@ -44,6 +45,7 @@ int32_t FindPrimaryMonitorIndex();
 
 // Test face of the virtual desktop: replaces its monitor list (an empty list restores the default).
 void SetVirtualMonitors(const std::vector<S_MONITOR_INFO>& monitors);
-S_MONITOR_INFO MakeVirtualMonitor(uint32_t width, uint32_t height, bool primary, int32_t left = 0);
+S_MONITOR_INFO MakeVirtualMonitor(uint32_t width, uint32_t height, bool primary, int32_t left = 0,
+                                  uint32_t adapter = 0);
 
 } // namespace plat
