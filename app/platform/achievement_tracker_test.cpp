@@ -1,0 +1,83 @@
+// Achievement tracker: request bounds, collection once, unlocks one per frame lowest first, events.
+#include "app/platform/achievement_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include "app/platform/app_test_support.h"
+#include "app/platform/store_client.h"
+#include "platform/store/store_client.h"
+
+namespace {
+
+class AchievementTrackerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSteamAchievementsForTest();
+        CreateAchievementTracker();
+        m_tracker = GetAchievementTracker();
+    }
+    void TearDown() override {
+        DestroyAchievementTracker();
+        ShutdownSteam();
+        ResetSteamAchievementsForTest();
+    }
+    app_testing::CTempRoamingFolder m_roaming;
+    CAchievementTracker* m_tracker = nullptr;
+};
+
+TEST_F(AchievementTrackerTest, RequestsOutsideOneToFortySixAreIgnored) {
+    m_tracker->Request(0);
+    m_tracker->Request(47);
+    EXPECT_EQ(m_tracker->GetRequestedWords()[0], 0u);
+    EXPECT_EQ(m_tracker->GetRequestedWords()[1], 0u);
+    m_tracker->Request(46);
+    EXPECT_EQ(m_tracker->GetRequestedWords()[1], 1u << 14);
+}
+
+TEST_F(AchievementTrackerTest, EventsRequestTheirRows) {
+    OnStoryProgressAchievement(50);
+    OnStoryProgressAchievement(366);
+    OnStoryProgressAchievement(1050); // ignored above 999
+    OnEventValueAchievement(28);
+    OnRuleValueAchievement(114);
+    OnMenuValueAchievement(16);
+    OnMenuValueAchievement(17);
+    OnRuleRangeAchievement(601);
+    OnBattleFinished();
+    for (uint32_t row : {1u, 11u, 9u, 10u, 13u, 44u, 26u}) {
+        EXPECT_TRUE(m_tracker->IsRequested(row)) << row;
+    }
+    EXPECT_FALSE(m_tracker->IsRequested(27)); // needs the boss flags of the save record
+}
+
+TEST_F(AchievementTrackerTest, PendingRowsReachTheStoreOncePerFrameLowestFirst) {
+    ASSERT_TRUE(InitSteam());
+    ASSERT_TRUE(RequestAchievementStats());
+    RunSteamCallbacks();
+    ASSERT_TRUE(GetSteamAchievements().IsStatsReceived());
+    OnShopAchievement(); // row 43
+    OnMenuAchievement(); // row 20
+    UpdateAchievementTracker();
+    EXPECT_TRUE(m_tracker->IsDone(43));
+    EXPECT_FALSE(m_tracker->IsPending(20)); // handed to the store this frame
+    EXPECT_TRUE(m_tracker->IsPending(43));
+    EXPECT_FALSE(IsAchievementStoreIdle());
+    UpdateAchievementTracker(); // the store is still busy with row 20
+    EXPECT_TRUE(m_tracker->IsPending(43));
+    RunSteamCallbacks(); // row 20 stored; the store asks for the statistics again
+    UpdateAchievementTracker();
+    EXPECT_TRUE(m_tracker->IsPending(43)); // not ready while that request is out
+    RunSteamCallbacks();
+    UpdateAchievementTracker();
+    EXPECT_FALSE(m_tracker->IsPending(43));
+    // A row already done is never handed over again.
+    OnMenuAchievement();
+    UpdateAchievementTracker();
+    EXPECT_FALSE(m_tracker->IsPending(20));
+    RunSteamCallbacks();
+    RunSteamCallbacks();
+    EXPECT_TRUE(GetSteamAchievements().IsRowAchieved(20));
+    EXPECT_TRUE(GetSteamAchievements().IsRowAchieved(43));
+}
+
+} // namespace
