@@ -1,0 +1,87 @@
+// Shell maths: easing curves and clamping, movement, ground-plane intersection, weights, bits, sorting,
+// date texts.
+#include "app/application/shell_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(ShellMath, EasingCurvesClampTAndEndOnTheirValues) {
+    EXPECT_FLOAT_EQ(EaseValue(0, 10, -0.5f, 0), 0.0f);
+    EXPECT_FLOAT_EQ(EaseValue(0, 10, 2.0f, 0), 10.0f);
+    EXPECT_FLOAT_EQ(EaseValue(0, 10, NAN, 1), 10.0f);
+    EXPECT_FLOAT_EQ(EaseValue(0, 10, 0.3f, 25), 10.0f);
+    EXPECT_FLOAT_EQ(EaseValue(0, 10, 0.5f, 3), 5.0f);
+    EXPECT_FLOAT_EQ(EaseValue(0, 10, 0.25f, 3), 1.25f);
+    EXPECT_FLOAT_EQ(EaseValue(0, 10, 0.5f, 17), 10.0f * (1.0f - std::pow(2.0f, -5.0f)));
+    EXPECT_FLOAT_EQ(EaseValue(0, 10, 1.0f, 17), 10.0f * (1.0f - std::pow(2.0f, -10.0f)));
+    for (int32_t curve = 0; curve < 20; ++curve) {
+        EXPECT_NEAR(EaseValue(2, 6, 0.0f, curve),
+                    curve == 16 || curve == 18 ? 2.0f : (curve == 19 ? 6.0f : 2.0f), 0.01f)
+            << curve;
+    }
+    EXPECT_EQ(LerpInt(0, 10, 3, 4), 7);
+    EXPECT_EQ(EaseOutSineInt(0, 100, 1, 1), 100);
+    S_VECTOR4 out;
+    EaseVectorXYZ(&out, {0, 0, 0, 5}, {10, 20, 30, 9}, 0.5f, 0);
+    EXPECT_FLOAT_EQ(out.y, 10.0f);
+    EXPECT_FLOAT_EQ(out.w, 5.0f);
+}
+
+TEST(ShellMath, MovementAndGroundPlaneGeometry) {
+    S_VECTOR4 out;
+    MovePointTowards(&out, {1, 2, 3, 1}, {1, 2, 3, 1}, 2.0f);
+    EXPECT_FLOAT_EQ(out.z, 5.0f); // along +Z when there is nowhere to go
+    OffsetByYaw(&out, {0, 1, 0, 0}, 0.0f, 3.0f);
+    EXPECT_NEAR(out.z, 3.0f, 1e-5f);
+    EXPECT_EQ(out.w, 1.0f);
+    EXPECT_FALSE(IntersectSegmentsXZ(&out, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}));
+    ASSERT_TRUE(IntersectSegmentsXZ(&out, {-1, 7, 0, 1}, {1, 7, 0, 1}, {0, 0, -1, 1}, {0, 0, 1, 1}));
+    EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+    EXPECT_EQ(out.y, 7.0f);
+    ASSERT_TRUE(IntersectRectangleEdgesXZ(&out, {-5, 0, 0, 1}, {5, 0, 0, 1}, {0, 0, 0, 1}, 4, 4));
+    EXPECT_NEAR(out.x, -2.0f, 1e-5f); // the edge nearest the start
+    float weights[2];
+    const S_VECTOR4 same[3] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    SegmentLengthWeights(weights, same, 2);
+    EXPECT_EQ(weights[0], 0.0f);
+    const S_VECTOR4 line[3] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {4, 0, 0, 1}};
+    SegmentLengthWeights(weights, line, 2);
+    EXPECT_FLOAT_EQ(weights[0] + weights[1], 1.0f);
+    EXPECT_FLOAT_EQ(weights[0], 0.25f);
+    float yaw = 0, pitch = 0;
+    YawPitchFromDirection(&yaw, &pitch, {0, -1, 0, 0});
+    EXPECT_EQ(yaw, 0.0f);
+    EXPECT_NEAR(pitch, 3.14159265f / 2.0f, 1e-6f);
+}
+
+bool Greater(const void* a, const void* b) {
+    return *static_cast<const int*>(a) > *static_cast<const int*>(b);
+}
+
+TEST(ShellMath, BitsSortingAndDates) {
+    EXPECT_EQ(TrailingZeros8(0), 8u);
+    EXPECT_EQ(TrailingZeros32(8), 3u);
+    EXPECT_EQ(PopCount16(0xFFFF), 16u);
+    EXPECT_EQ(PopCount32(0xF0F0F0F0u), 16u);
+    EXPECT_EQ(ClampU32(5, 7, 9), 7u);
+    EXPECT_TRUE(InRange(3, 5, 1));
+    int values[3] = {3, 1, 2};
+    void* items[3] = {&values[0], &values[1], &values[2]};
+    ASSERT_TRUE(CombSort(&Greater, items, 3, false));
+    EXPECT_EQ(*static_cast<int*>(items[0]), 1);
+    EXPECT_EQ(*static_cast<int*>(items[2]), 3);
+    ASSERT_TRUE(CombSort(&Greater, items, 3, true));
+    EXPECT_EQ(*static_cast<int*>(items[0]), 3);
+    EXPECT_FALSE(CombSort(&Greater, nullptr, 3, false));
+    MinuteDateTime record{2024, 3, 7, 9, 5};
+    char text[32];
+    EXPECT_EQ(FormatDate(record, text, sizeof(text)), 10);
+    EXPECT_STREQ(text, "2024/03/07");
+    EXPECT_EQ(FormatTime(record, text, sizeof(text)), 5);
+    EXPECT_STREQ(text, "09:05");
+}
+
+} // namespace
