@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/application/frame_interval.h"
+#include "app/platform/assign_table_checks.h"
 #include "app/platform/save_file_io.h"
 
 namespace {
@@ -80,6 +81,7 @@ bool InitPadManager() {
         return false;
     }
     CPadManager* manager = CPadManager::GetInstance();
+    SetButtonAssignRepair(&RepairButtonAssign);
     manager->Initialize();
     SetPadManagerKeyConfig(manager->GetKeyConfig());
     return true;
