@@ -1,0 +1,60 @@
+// Registration entries of the task-node categories and kinds.
+#include "engine/script/tasknodes/task_node_registration.h"
+
+#include "engine/framework/engine.h"
+#include "engine/script/tasknodes/application_callback_node.h"
+#include "engine/script/tasknodes/print_task_node.h"
+#include "engine/script/tasknodes/script_task_nodes.h"
+
+namespace wexo {
+
+namespace {
+using CTaskNodeCategory = CNullTypeInfo<kTaskNodeCategoryHash, kTypeInfoRootHash, 0>;
+template <std::uint32_t Hash> using CSubCategory = CNullTypeInfo<Hash, kTaskNodeCategoryHash, 0>;
+} // namespace
+
+CApplicationCallbackNodeTypeInfo* GetApplicationCallbackNodeTypeInfo() {
+    static CApplicationCallbackNodeTypeInfo info;
+    return &info;
+}
+
+const S_TASK_NODE_ENTRY* GetTaskNodeRegistrationList(std::size_t* count) {
+    static CTaskNodeCategory taskNode("TaskNode", "");
+    static CSubCategory<kUtilCategoryHash> util("Util", "");
+    static CSubCategory<kPhysicsNodeCategoryHash> physics("Physics", "");
+    static CSubCategory<kAnimationPlayerNodeCategoryHash> animationPlayer("AnimationPlayer", "");
+    static CSubCategory<kBehaviorNodeCategoryHash> behavior("Behavior", "");
+    static CSubCategory<kAudioNodeCategoryHash> audio("Audio", "");
+    static CPrintTaskNodeTypeInfo print;
+    static CEvaluateScriptTaskNodeTypeInfo evaluateScript;
+    static CUpdateObjectWithScriptTaskNodeTypeInfo updateObjectWithScript;
+    static CUpdateWithScriptTaskNodeTypeInfo updateWithScript;
+    static const S_TASK_NODE_ENTRY kEntries[] = {
+        {kTaskNodeCategoryHash, &taskNode},
+        {kUtilCategoryHash, &util},
+        {kPhysicsNodeCategoryHash, &physics},
+        {kAnimationPlayerNodeCategoryHash, &animationPlayer},
+        {kBehaviorNodeCategoryHash, &behavior},
+        {kAudioNodeCategoryHash, &audio},
+        {kPrintNodeHash, &print},
+        {kApplicationCallbackNodeHash, GetApplicationCallbackNodeTypeInfo()},
+        {kEvaluateScriptNodeHash, &evaluateScript},
+        {kUpdateObjectWithScriptNodeHash, &updateObjectWithScript},
+        {kUpdateWithScriptNodeHash, &updateWithScript},
+    };
+    *count = sizeof(kEntries) / sizeof(kEntries[0]);
+    return kEntries;
+}
+
+bool RegisterTaskNodeKinds(CEngine* engine) {
+    std::size_t count = 0;
+    const S_TASK_NODE_ENTRY* entries = GetTaskNodeRegistrationList(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!IsSuccess(engine->RegisterTypeInfo(entries[i].m_typeHash, entries[i].m_typeInfo))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace wexo
