@@ -108,6 +108,8 @@ const char* GetTreeRefusalText(ETreeRefusal reason) {
         return "shared tree differs";
     case ETreeRefusal::kNoMemory:
         return "out of memory";
+    case ETreeRefusal::kNotInitialised:
+        return "registry not initialised";
     }
     return "?";
 }
@@ -335,8 +337,8 @@ CBehaviorTreeRootNode* CBehaviorTreeManagerBase::LoadTree(qhgl::IInputStream* st
         return Refuse(ETreeRefusal::kBadMode);
     }
     CSystemLockScope lock;
-    if (m_groups == nullptr && !Initialise()) {
-        return Refuse(ETreeRefusal::kNoMemory);
+    if (m_groups == nullptr) {
+        return Refuse(ETreeRefusal::kNotInitialised);
     }
     return mode == 0 ? ReadTreeFile(stream) : ReadTreeChunk(stream);
 }

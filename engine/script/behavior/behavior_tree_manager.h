@@ -52,6 +52,7 @@ enum class ETreeRefusal : std::uint8_t {
     kHostRefused,
     kSharedMismatch,
     kNoMemory,
+    kNotInitialised,
 };
 const char* GetTreeRefusalText(ETreeRefusal reason);
 

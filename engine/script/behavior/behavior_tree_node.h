@@ -138,11 +138,16 @@ protected:
     std::int32_t m_childCount = 0;
 };
 
-// Base of host leaves (made by the manager's factory).
+// Base of host leaves (made by the manager's factory): configured from their parameter words, bound to
+// framework objects by the root-node object that loads their tree.
 class CBehaviorTreeLeafNode : public CBehaviorTreeNode {
 public:
     using CBehaviorTreeNode::CBehaviorTreeNode;
     bool IsLeaf() const override { return true; }
+    virtual void Configure(const std::int32_t* /*words*/, std::int32_t /*count*/) {}
+    virtual void Bind(void* /*context*/, void* /*engine*/) {}
+    virtual void Unbind(void* /*context*/, void* /*engine*/) {}
+    virtual bool IsBound(void* /*context*/, void* /*engine*/) const { return true; }
 };
 
 // Base of the decorators: one child, and an optional pre-condition the one-selector consults.

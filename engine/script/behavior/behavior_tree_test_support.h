@@ -20,6 +20,8 @@
 
 namespace bt_test {
 
+using qhgl::test::S_BT_RECORD;
+
 constexpr std::uint32_t kLeafKind = 0x1EAF0001u;
 constexpr std::uint32_t kHostCompositeKind = 0x1EAF0002u;
 
