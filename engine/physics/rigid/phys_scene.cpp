@@ -1,0 +1,205 @@
+// The rigid-body scene's entity bookkeeping and step.
+#include "engine/physics/rigid/phys_scene.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/core/math/quaternion.h"
+#include "engine/core/system.h"
+#include "engine/physics/collision/collision_object.h"
+#include "engine/physics/rigid/phys_entity.h"
+
+namespace qhgl {
+
+CPhysScene::CPhysScene(IMemoryAllocator* allocator)
+    : m_allocator(allocator != nullptr ? allocator : GetSystemAllocator()) {}
+
+CPhysScene::~CPhysScene() {
+    while (m_entityCount != 0) {
+        DestroyEntity(m_entities[m_entityCount - 1]);
+    }
+    if (m_allocator != nullptr) {
+        m_allocator->Free(m_entities);
+        m_allocator->Free(m_pending);
+    }
+}
+
+bool CPhysScene::SetAutoMass(float mass, float minimumHalfExtent) {
+    if (m_running) {
+        return false;
+    }
+    m_autoMass = mass;
+    m_autoMassMinimumHalfExtent = minimumHalfExtent;
+    m_autoMassOn = 1;
+    return true;
+}
+
+void CPhysScene::SetUnitLength(float length) {
+    m_unitLength = length;
+    GetPhysEntityDefaults().sleepEnergyThreshold = 0.005f * length * length;
+}
+
+void CPhysScene::SetSceneParameters(const S_PHYS_SCENE_PARAMETERS& parameters) {
+    m_gravity = parameters.gravity;
+    m_gravity.w = 0.0f;
+    SetUnitLength(parameters.unitLength);
+    if (parameters.impulseThreshold > 0.0f) {
+        GetPhysEntityDefaults().impulseThreshold = parameters.impulseThreshold;
+    }
+}
+
+bool CPhysScene::ReservePointerArray(CPhysEntity*** array, std::uint32_t* capacity,
+                                     std::uint32_t newCapacity) {
+    if (m_allocator == nullptr) {
+        return false;
+    }
+    auto* next = static_cast<CPhysEntity**>(
+        m_allocator->Allocate(sizeof(CPhysEntity*) * static_cast<u64>(newCapacity), &kPhysicsTag));
+    if (next == nullptr) {
+        return false;
+    }
+    const std::uint32_t keep = *capacity < newCapacity ? *capacity : newCapacity;
+    if (*array != nullptr && keep != 0) {
+        std::memcpy(next, *array, sizeof(CPhysEntity*) * keep);
+    }
+    m_allocator->Free(*array);
+    *array = next;
+    *capacity = newCapacity;
+    return true;
+}
+
+std::int32_t CPhysScene::ListPending(CPhysEntity* entity) {
+    const std::uint32_t slot = m_pendingCount.fetch_add(1, std::memory_order_acq_rel);
+    if (slot >= m_pendingCapacity) {
+        // Creation keeps the capacity above the entity count, so this only guards a corrupted count.
+        m_pendingCount.fetch_sub(1, std::memory_order_acq_rel);
+        return -1;
+    }
+    m_pending[slot] = entity;
+    return static_cast<std::int32_t>(slot);
+}
+
+CPhysEntity* CPhysScene::CreateEntity(const S_PHYS_ENTITY_DESC& desc) {
+    // The pending list can hold every entity at once, so listing never overflows.
+    std::uint32_t pendingCapacity = m_pendingCapacity < 16 ? 16 : m_pendingCapacity;
+    while (pendingCapacity <= m_entityCount + 1) {
+        pendingCapacity *= 2;
+    }
+    if (pendingCapacity != m_pendingCapacity &&
+        !ReservePointerArray(&m_pending, &m_pendingCapacity, pendingCapacity)) {
+        return nullptr;
+    }
+    if (m_entityCount == m_entityCapacity &&
+        !ReservePointerArray(&m_entities, &m_entityCapacity,
+                             m_entityCapacity == 0 ? 16 : m_entityCapacity * 2)) {
+        return nullptr;
+    }
+    const bool dynamic = desc.kind == PHYS_ENTITY_DYNAMIC;
+    const u64 recordSize = (sizeof(CPhysEntity) + 15) / 16 * 16;
+    const u64 size = recordSize + (dynamic ? sizeof(S_PHYS_ENTITY_STATE) : 0);
+    auto* block = static_cast<std::uint8_t*>(m_allocator->AllocateAligned(size, 16, &kPhysicsTag));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    S_PHYS_ENTITY_STATE* state = dynamic ? new (block + recordSize) S_PHYS_ENTITY_STATE : nullptr;
+    auto* entity = new (block) CPhysEntity(this, desc, state);
+    entity->m_id = m_serial++;
+    if (desc.shape != nullptr) {
+        desc.shape->SetOrientation(&desc.orientation);
+        desc.shape->SetPosition(&desc.position);
+    }
+    entity->AttachShape(desc.shape);
+    if (!dynamic) {
+        entity->m_referencePosition = desc.position;
+        entity->m_referenceOrientation = desc.orientation;
+    }
+    entity->SetShapePose(desc.position, desc.orientation);
+    if (desc.shape != nullptr) {
+        S_VECTOR4 h;
+        desc.shape->GetLocalHalfExtents(&h);
+        entity->m_characteristicSize = 2.0f * (h.x + h.y + h.z) / 3.0f;
+    }
+    if (dynamic) {
+        ++m_dynamicCount;
+    } else {
+        ++m_kinematicCount;
+    }
+    m_entities[m_entityCount++] = entity;
+    entity->m_sceneListNode = &m_entities[m_entityCount - 1];
+    m_graphFlag = 1;
+    if (m_autoMassOn != 0 && desc.massIsGiven == 0) {
+        entity->FitMassToShape();
+    }
+    if (dynamic) {
+        entity->UpdateShapePoseCache();
+    }
+    return entity;
+}
+
+void CPhysScene::DestroyEntity(CPhysEntity* entity) {
+    if (entity == nullptr) {
+        return;
+    }
+    if (entity->m_state != nullptr && entity->m_state->pendingSlot >= 0 &&
+        static_cast<std::uint32_t>(entity->m_state->pendingSlot) < m_pendingCapacity) {
+        m_pending[entity->m_state->pendingSlot] = nullptr;
+    }
+    for (std::uint32_t i = 0; i < m_entityCount; ++i) {
+        if (m_entities[i] == entity) {
+            for (std::uint32_t k = i + 1; k < m_entityCount; ++k) {
+                m_entities[k - 1] = m_entities[k];
+            }
+            --m_entityCount;
+            break;
+        }
+    }
+    if (entity->m_kind == PHYS_ENTITY_DYNAMIC) {
+        --m_dynamicCount;
+    } else {
+        --m_kinematicCount;
+    }
+    m_graphFlag = 1;
+    entity->~CPhysEntity();
+    m_allocator->Free(entity);
+}
+
+void CPhysScene::Step() {
+    m_running = true;
+    const float dt = m_timeStep;
+    for (std::uint32_t i = 0; i < m_entityCount; ++i) {
+        CPhysEntity* entity = m_entities[i];
+        S_PHYS_ENTITY_STATE* s = entity->m_state;
+        if (s == nullptr) {
+            continue;
+        }
+        if (!entity->IsImmovable() && entity->m_held == 0) {
+            // Gravity and the accumulated impulses become velocity and angular momentum.
+            const float inverseMass = s->mass > 0.0f ? 1.0f / s->mass : 0.0f;
+            S_VECTOR4& v = entity->m_linearVelocity;
+            v.x += m_gravity.x * dt + s->linearImpulse.x * inverseMass;
+            v.y += m_gravity.y * dt + s->linearImpulse.y * inverseMass;
+            v.z += m_gravity.z * dt + s->linearImpulse.z * inverseMass;
+            s->angularMomentum.x += s->angularImpulse.x;
+            s->angularMomentum.y += s->angularImpulse.y;
+            s->angularMomentum.z += s->angularImpulse.z;
+            entity->Integrate(dt);
+            // The angular velocity from the momentum and the moved world inertia: ω = R D⁻¹ Rᵀ L.
+            S_VECTOR4 local;
+            const S_VECTOR4 momentum{s->angularMomentum.x, s->angularMomentum.y, s->angularMomentum.z, 0.0f};
+            QuaternionRotateVector(&local, &s->inverseOrientation, &momentum);
+            local.x *= s->inverseInertia.x;
+            local.y *= s->inverseInertia.y;
+            local.z *= s->inverseInertia.z;
+            QuaternionRotateVector(&entity->m_angularVelocity, &s->orientation, &local);
+            entity->m_angularVelocity.w = 0.0f;
+        }
+        s->linearImpulse = S_VECTOR4{0, 0, 0, 0};
+        s->angularImpulse = S_VECTOR4{0, 0, 0, 0};
+        s->pendingSlot = -1;
+        entity->ProcessVelocities();
+        entity->UpdateShapePoseCache();
+    }
+    m_pendingCount.store(0, std::memory_order_release);
+}
+
+} // namespace qhgl

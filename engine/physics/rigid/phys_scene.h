@@ -1,0 +1,82 @@
+// The rigid-body scene as its entities see it: time step, unit length, automatic mass, the pending-impulse
+// list, the entity list with its counts and serial numbers, the change flags, entity creation and removal,
+// and a step that runs the per-entity motion update. Contacts, joints and the constraint graph are not
+// part of it yet: entities have no graph node and nothing sleeps.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/allocator.h"
+#include "engine/core/math/math_types.h"
+
+namespace qhgl {
+
+class CPhysEntity;
+struct S_PHYS_ENTITY_DESC;
+
+inline constexpr AllocationTag kPhysicsTag{22};
+
+struct alignas(16) S_PHYS_SCENE_PARAMETERS {
+    S_VECTOR4 gravity;
+    float unitLength;
+    float impulseThreshold; // not positive: the default stays
+};
+
+class CPhysScene {
+public:
+    // `allocator` serves entities and lists (tag 22); null: the system's default allocator.
+    explicit CPhysScene(IMemoryAllocator* allocator = nullptr);
+    ~CPhysScene();
+    CPhysScene(const CPhysScene&) = delete;
+    CPhysScene& operator=(const CPhysScene&) = delete;
+
+    // Refused once the scene has stepped.
+    bool SetAutoMass(float mass, float minimumHalfExtent);
+    // Gravity and unit length; the sleep energy default becomes 0.005 x unit length², the impulse default
+    // the parameter when positive.
+    void SetSceneParameters(const S_PHYS_SCENE_PARAMETERS& parameters);
+    void SetUnitLength(float length);
+
+    // Null on failure (nothing is left behind). Dynamic entities get their motion state in the same block.
+    CPhysEntity* CreateEntity(const S_PHYS_ENTITY_DESC& desc);
+    void DestroyEntity(CPhysEntity* entity);
+
+    // One step of dt = the time step: per movable dynamic entity, gravity and the accumulated impulses
+    // become velocity and angular momentum, then Integrate, the angular velocity from the momentum,
+    // ProcessVelocities and UpdateShapePoseCache; the pending-impulse list is emptied.
+    void Step();
+
+    // Reallocates an array of pointers to `capacity` entries; false (array unchanged) when that fails.
+    bool ReservePointerArray(CPhysEntity*** array, std::uint32_t* capacity, std::uint32_t newCapacity);
+    // Takes the next slot of the pending-impulse list (atomic); -1 when the list is full.
+    std::int32_t ListPending(CPhysEntity* entity);
+
+    float m_timeStep = 1.0f / 60.0f;
+    float m_unitLength = 1.0f;
+    S_VECTOR4 m_gravity{0, 0, 0, 0};
+    std::uint8_t m_autoMassOn = 0;
+    float m_autoMass = 0;
+    float m_autoMassMinimumHalfExtent = 0;
+    bool m_running = false;
+    std::uint8_t m_jointFlag = 1;
+    std::uint8_t m_structureFlag = 1;
+    std::uint8_t m_graphFlag = 1;
+    std::uint32_t m_dynamicCount = 0;
+    std::uint32_t m_kinematicCount = 0;
+    std::int32_t m_serial = 0;
+
+    CPhysEntity** m_pending = nullptr;
+    std::atomic<std::uint32_t> m_pendingCount{0};
+    std::uint32_t m_pendingCapacity = 0;
+    CPhysEntity** m_entities = nullptr;
+    std::uint32_t m_entityCount = 0;
+    std::uint32_t m_entityCapacity = 0;
+
+    IMemoryAllocator* GetAllocator() const { return m_allocator; }
+
+private:
+    IMemoryAllocator* m_allocator;
+};
+
+} // namespace qhgl
