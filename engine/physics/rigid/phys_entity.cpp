@@ -6,6 +6,8 @@
 
 #include "engine/core/math/quaternion.h"
 #include "engine/physics/collision/collision_object.h"
+#include "engine/physics/rigid/phys_constraint_graph.h"
+#include "engine/physics/rigid/phys_joint.h"
 #include "engine/physics/rigid/phys_scene.h"
 
 namespace qhgl {
@@ -168,8 +170,36 @@ const S_QUATERNION* CPhysEntity::GetInverseOrientation() const {
 }
 
 void CPhysEntity::Wake() {
-    // Sleeping islands and the edges that lead to them belong to the constraint graph, which this scene
-    // does not keep yet: entities have no graph node, nothing sleeps and there is nothing to wake.
+    // Islands are not kept yet: every node is awake and there is nothing to wake.
+}
+
+CPhysJoint* CPhysEntity::GetFirstJoint() const {
+    for (const S_PHYS_GRAPH_EDGE* edge = m_graphNode != nullptr ? m_graphNode->firstEdge : nullptr;
+         edge != nullptr; edge = CPhysConstraintGraph::NextInRing(edge, m_graphNode)) {
+        if (edge->type != kPhysEdgeContact) {
+            return static_cast<CPhysJoint*>(edge->object);
+        }
+    }
+    return nullptr;
+}
+
+CPhysJoint* CPhysEntity::GetNextJoint(CPhysJoint* joint) const {
+    if (joint == nullptr || joint->m_edge == nullptr || m_graphNode == nullptr) {
+        return joint;
+    }
+    for (const S_PHYS_GRAPH_EDGE* edge = CPhysConstraintGraph::NextInRing(joint->m_edge, m_graphNode);
+         edge != nullptr; edge = CPhysConstraintGraph::NextInRing(edge, m_graphNode)) {
+        if (edge->type != kPhysEdgeContact) {
+            return static_cast<CPhysJoint*>(edge->object);
+        }
+    }
+    return joint;
+}
+
+void CPhysEntity::RemoveFlaggedJoints() {
+    if (m_graphNode != nullptr && m_scene != nullptr) {
+        m_scene->m_graph.RemoveEdges(m_graphNode, 63u, false);
+    }
 }
 
 void CPhysEntity::SetPosition(const S_VECTOR4& position) {
@@ -295,11 +325,24 @@ bool CPhysEntity::SetPinned(bool on) {
     if (m_kind != PHYS_ENTITY_DYNAMIC) {
         return false;
     }
-    // Pinning refuses an entity jointed to an immovable one; without a graph node there are no joints.
+    // An entity jointed to an immovable one cannot be pinned: the joint would hold two immovable ends.
+    if (on && m_graphNode != nullptr && m_graphNode->edgeCount > m_graphNode->counters[0]) {
+        for (const S_PHYS_GRAPH_EDGE* edge = m_graphNode->firstEdge; edge != nullptr;
+             edge = CPhysConstraintGraph::NextInRing(edge, m_graphNode)) {
+            const CPhysEntity* other = CPhysConstraintGraph::OtherEnd(edge, m_graphNode)->entity;
+            if (other->m_kind == PHYS_ENTITY_KINEMATIC ||
+                (other->m_kind == PHYS_ENTITY_DYNAMIC && other->m_pinned != 0)) {
+                return false;
+            }
+        }
+    }
     if ((m_pinned != 0) == on) {
         return true;
     }
     m_pinned = on ? 1 : 0;
+    if (m_graphNode != nullptr) {
+        m_graphNode->movable = on ? 0 : 1;
+    }
     if (m_scene != nullptr) {
         m_scene->m_graphFlag = 1;
     }

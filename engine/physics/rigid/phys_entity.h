@@ -11,6 +11,7 @@ namespace qhgl {
 
 class CCollisionObject;
 class CPhysScene;
+class CPhysJoint;
 struct S_PHYS_GRAPH_NODE;
 struct S_PHYS_ISLAND;
 
@@ -130,6 +131,12 @@ public:
     void RestoreMassFrame();
     void GetOwnPose(S_VECTOR4* position, S_QUATERNION* orientation) const;
     void CopyMotionTo(CPhysEntity* target) const;
+
+    // Joints: the first of the entity's joints, the next one after `joint` (the same one when there is no
+    // other), and the removal of its breakable joints.
+    CPhysJoint* GetFirstJoint() const;
+    CPhysJoint* GetNextJoint(CPhysJoint* joint) const;
+    void RemoveFlaggedJoints();
 
     // Shape.
     CCollisionObject* GetShape() const { return m_shape; }

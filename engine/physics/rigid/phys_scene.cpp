@@ -8,13 +8,22 @@
 #include "engine/core/system.h"
 #include "engine/physics/collision/collision_object.h"
 #include "engine/physics/rigid/phys_entity.h"
+#include "engine/physics/rigid/phys_joint.h"
 
 namespace qhgl {
 
 CPhysScene::CPhysScene(IMemoryAllocator* allocator)
-    : m_allocator(allocator != nullptr ? allocator : GetSystemAllocator()) {}
+    : m_allocator(allocator != nullptr ? allocator : GetSystemAllocator()), m_graph(m_allocator) {}
 
 CPhysScene::~CPhysScene() {
+    while (m_jointHead != nullptr) {
+        DestroyJoint(this, m_jointHead->joint);
+    }
+    for (void* block = m_jointBlocks; block != nullptr;) {
+        void* next = *static_cast<void**>(block);
+        m_allocator->Free(block);
+        block = next;
+    }
     while (m_entityCount != 0) {
         DestroyEntity(m_entities[m_entityCount - 1]);
     }
@@ -119,6 +128,11 @@ CPhysEntity* CPhysScene::CreateEntity(const S_PHYS_ENTITY_DESC& desc) {
         desc.shape->GetLocalHalfExtents(&h);
         entity->m_characteristicSize = 2.0f * (h.x + h.y + h.z) / 3.0f;
     }
+    if (m_graph.AddEntity(entity) == nullptr) {
+        entity->~CPhysEntity(); // releases the shape reference it took
+        m_allocator->Free(block);
+        return nullptr;
+    }
     if (dynamic) {
         ++m_dynamicCount;
     } else {
@@ -144,6 +158,7 @@ void CPhysScene::DestroyEntity(CPhysEntity* entity) {
         static_cast<std::uint32_t>(entity->m_state->pendingSlot) < m_pendingCapacity) {
         m_pending[entity->m_state->pendingSlot] = nullptr;
     }
+    m_graph.RemoveEntity(entity);
     for (std::uint32_t i = 0; i < m_entityCount; ++i) {
         if (m_entities[i] == entity) {
             for (std::uint32_t k = i + 1; k < m_entityCount; ++k) {
@@ -161,6 +176,59 @@ void CPhysScene::DestroyEntity(CPhysEntity* entity) {
     m_graphFlag = 1;
     entity->~CPhysEntity();
     m_allocator->Free(entity);
+}
+
+bool CPhysScene::LinkJoint(CPhysJoint* joint) {
+    if (m_jointFree == nullptr) {
+        const u64 size = sizeof(void*) + sizeof(S_PHYS_JOINT_LINK) * static_cast<u64>(m_jointLinksPerBlock);
+        auto* block = static_cast<std::uint8_t*>(m_allocator->Allocate(size, &kPhysicsTag));
+        if (block == nullptr) {
+            return false;
+        }
+        *reinterpret_cast<void**>(block) = m_jointBlocks;
+        m_jointBlocks = block;
+        auto* links = reinterpret_cast<S_PHYS_JOINT_LINK*>(block + sizeof(void*));
+        for (std::uint32_t i = 0; i < m_jointLinksPerBlock; ++i) {
+            links[i] =
+                S_PHYS_JOINT_LINK{nullptr, nullptr, i + 1 < m_jointLinksPerBlock ? &links[i + 1] : nullptr};
+        }
+        m_jointFree = links;
+    }
+    S_PHYS_JOINT_LINK* link = m_jointFree;
+    m_jointFree = link->next;
+    ++m_jointLinksUsed;
+    link->joint = joint;
+    link->previous = nullptr;
+    link->next = m_jointHead;
+    if (m_jointHead != nullptr) {
+        m_jointHead->previous = link;
+    }
+    m_jointHead = link;
+    joint->m_link = link;
+    ++m_jointCount;
+    return true;
+}
+
+void CPhysScene::UnlinkJoint(CPhysJoint* joint) {
+    S_PHYS_JOINT_LINK* link = joint != nullptr ? joint->m_link : nullptr;
+    if (link == nullptr) {
+        return;
+    }
+    if (link->previous != nullptr) {
+        link->previous->next = link->next;
+    } else {
+        m_jointHead = link->next;
+    }
+    if (link->next != nullptr) {
+        link->next->previous = link->previous;
+    }
+    link->joint = nullptr;
+    link->previous = nullptr;
+    link->next = m_jointFree;
+    m_jointFree = link;
+    --m_jointLinksUsed;
+    --m_jointCount;
+    joint->m_link = nullptr;
 }
 
 void CPhysScene::Step() {

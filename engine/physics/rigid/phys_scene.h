@@ -1,7 +1,7 @@
 // The rigid-body scene as its entities see it: time step, unit length, automatic mass, the pending-impulse
 // list, the entity list with its counts and serial numbers, the change flags, entity creation and removal,
-// and a step that runs the per-entity motion update. Contacts, joints and the constraint graph are not
-// part of it yet: entities have no graph node and nothing sleeps.
+// the joint list with its pool, the constraint graph of entities and joints, and a step that runs the
+// per-entity motion update. Contacts, the solver and islands are not part of it yet: nothing sleeps.
 #pragma once
 
 #include <atomic>
@@ -9,11 +9,20 @@
 
 #include "engine/core/allocator.h"
 #include "engine/core/math/math_types.h"
+#include "engine/physics/rigid/phys_constraint_graph.h"
 
 namespace qhgl {
 
 class CPhysEntity;
+class CPhysJoint;
 struct S_PHYS_ENTITY_DESC;
+
+// A link of the scene's joint list, taken from the joint-list pool.
+struct S_PHYS_JOINT_LINK {
+    CPhysJoint* joint;
+    S_PHYS_JOINT_LINK* previous;
+    S_PHYS_JOINT_LINK* next;
+};
 
 inline constexpr AllocationTag kPhysicsTag{22};
 
@@ -75,8 +84,26 @@ public:
 
     IMemoryAllocator* GetAllocator() const { return m_allocator; }
 
+    // Joint list: takes a link from the pool (growing it by a block of links when its free ring is empty)
+    // and puts the joint at the head of the list; false when the pool cannot grow.
+    bool LinkJoint(CPhysJoint* joint);
+    // Returns the joint's link to the pool (nothing when it has none).
+    void UnlinkJoint(CPhysJoint* joint);
+    S_PHYS_JOINT_LINK* GetJointListHead() const { return m_jointHead; }
+    std::uint32_t m_jointCount = 0;
+    std::uint32_t m_jointLinksUsed = 0;
+    std::uint32_t m_jointLinksPerBlock = 32;
+
 private:
     IMemoryAllocator* m_allocator;
+
+public:
+    CPhysConstraintGraph m_graph;
+
+private:
+    S_PHYS_JOINT_LINK* m_jointHead = nullptr;
+    S_PHYS_JOINT_LINK* m_jointFree = nullptr;
+    void* m_jointBlocks = nullptr; // chain of link blocks, each led by the pointer to the next
 };
 
 } // namespace qhgl
