@@ -15,7 +15,84 @@ int EndOf(const S_PHYS_GRAPH_EDGE* edge, const S_PHYS_GRAPH_NODE* node) {
 }
 } // namespace
 
-CPhysConstraintGraph::~CPhysConstraintGraph() = default;
+CPhysConstraintGraph::~CPhysConstraintGraph() {
+    ClearScratch();
+}
+
+void CPhysConstraintGraph::ClearScratch() {
+    m_allocator->Free(m_scratch);
+    m_scratch = nullptr;
+    m_scratchCount = 0;
+    m_scratchCapacity = 0;
+}
+
+bool CPhysConstraintGraph::PushScratch(S_PHYS_GRAPH_NODE* node) {
+    if (m_scratchCount == m_scratchCapacity) {
+        const std::uint32_t capacity = m_scratchCapacity == 0 ? 64 : m_scratchCapacity * 2;
+        auto* grown = static_cast<S_PHYS_GRAPH_NODE**>(
+            m_allocator->Allocate(sizeof(void*) * static_cast<u64>(capacity), &kPhysicsTag));
+        if (grown == nullptr) {
+            return false;
+        }
+        for (std::uint32_t i = 0; i < m_scratchCount; ++i) {
+            grown[i] = m_scratch[i];
+        }
+        m_allocator->Free(m_scratch);
+        m_scratch = grown;
+        m_scratchCapacity = capacity;
+    }
+    m_scratch[m_scratchCount++] = node;
+    return true;
+}
+
+bool CPhysConstraintGraph::CollectWeldChain(S_PHYS_GRAPH_NODE* node, std::int32_t depth) {
+    if (node == nullptr) {
+        return true;
+    }
+    const std::uint32_t first = m_scratchCount;
+    bool ok = PushScratch(node);
+    node->visited = 1;
+    // Level by level: a level's run of the array is widened over unbreakable welds before breakable welds
+    // lead to the next level.
+    std::uint32_t levelBegin = first;
+    for (std::int32_t level = 0; ok && level <= depth && levelBegin < m_scratchCount; ++level) {
+        for (std::uint32_t at = levelBegin; ok && at < m_scratchCount; ++at) {
+            S_PHYS_GRAPH_NODE* current = m_scratch[at];
+            for (S_PHYS_GRAPH_EDGE* edge = current->firstEdge; ok && edge != nullptr;
+                 edge = NextInRing(edge, current)) {
+                S_PHYS_GRAPH_NODE* other = OtherEnd(edge, current);
+                const bool breakable =
+                    edge->object != nullptr && static_cast<CPhysJoint*>(edge->object)->m_breakable != 0;
+                if (edge->type == 1 && !breakable && other->movable != 0 && other->visited == 0) {
+                    other->visited = 1;
+                    ok = PushScratch(other);
+                }
+            }
+        }
+        const std::uint32_t levelEnd = m_scratchCount;
+        if (level == depth) {
+            break;
+        }
+        for (std::uint32_t at = levelBegin; ok && at < levelEnd; ++at) {
+            S_PHYS_GRAPH_NODE* current = m_scratch[at];
+            for (S_PHYS_GRAPH_EDGE* edge = current->firstEdge; ok && edge != nullptr;
+                 edge = NextInRing(edge, current)) {
+                S_PHYS_GRAPH_NODE* other = OtherEnd(edge, current);
+                const bool breakable =
+                    edge->object != nullptr && static_cast<CPhysJoint*>(edge->object)->m_breakable != 0;
+                if (edge->type == 1 && breakable && other->movable != 0 && other->visited == 0) {
+                    other->visited = 1;
+                    ok = PushScratch(other);
+                }
+            }
+        }
+        levelBegin = levelEnd;
+    }
+    for (std::uint32_t i = first; i < m_scratchCount; ++i) {
+        m_scratch[i]->visited = 0;
+    }
+    return ok;
+}
 
 S_PHYS_GRAPH_EDGE* CPhysConstraintGraph::NextInRing(const S_PHYS_GRAPH_EDGE* edge,
                                                     const S_PHYS_GRAPH_NODE* node) {

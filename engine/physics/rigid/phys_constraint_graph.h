@@ -27,6 +27,7 @@ struct S_PHYS_GRAPH_NODE {
     void* cluster;
     S_PHYS_ISLAND* island; // null while awake
     std::uint8_t movable;
+    std::uint8_t visited; // scratch of the graph's searches, clear between them
 };
 
 struct S_PHYS_GRAPH_EDGE {
@@ -62,6 +63,15 @@ public:
     void RemoveEdges(S_PHYS_GRAPH_NODE* node, std::uint32_t typeMask, bool force);
     void RemoveEdge(S_PHYS_GRAPH_EDGE* edge);
 
+    // Appends `node` and, breadth first, every unvisited movable node reached over weld (type 1) edges:
+    // crossing a breakable weld moves one level on, an unbreakable one stays on the level; levels 0 to
+    // `depth`. The scratch array grows by doubling from 64; false when it cannot grow.
+    bool CollectWeldChain(S_PHYS_GRAPH_NODE* node, std::int32_t depth);
+    // Empties the scratch array and frees its storage.
+    void ClearScratch();
+    S_PHYS_GRAPH_NODE* const* GetScratch() const { return m_scratch; }
+    std::uint32_t GetScratchCount() const { return m_scratchCount; }
+
     // The edge after `edge` in the ring of `node`.
     static S_PHYS_GRAPH_EDGE* NextInRing(const S_PHYS_GRAPH_EDGE* edge, const S_PHYS_GRAPH_NODE* node);
     static S_PHYS_GRAPH_NODE* OtherEnd(const S_PHYS_GRAPH_EDGE* edge, const S_PHYS_GRAPH_NODE* node);
@@ -72,8 +82,13 @@ public:
 
 private:
     IMemoryAllocator* m_allocator;
+    bool PushScratch(S_PHYS_GRAPH_NODE* node);
+
     std::uint32_t m_nodeCount = 0;
     std::uint32_t m_edgeCount = 0;
+    S_PHYS_GRAPH_NODE** m_scratch = nullptr;
+    std::uint32_t m_scratchCount = 0;
+    std::uint32_t m_scratchCapacity = 0;
 };
 
 } // namespace qhgl

@@ -196,6 +196,35 @@ CPhysJoint* CPhysEntity::GetNextJoint(CPhysJoint* joint) const {
     return joint;
 }
 
+bool CPhysEntity::BreakJointChain(std::int32_t depth) {
+    if (m_graphNode == nullptr || m_scene == nullptr) {
+        return false;
+    }
+    CPhysConstraintGraph& graph = m_scene->m_graph;
+    graph.ClearScratch();
+    if (!graph.CollectWeldChain(m_graphNode, depth)) {
+        graph.ClearScratch();
+        return false;
+    }
+    // Islands are not kept yet: the neighbours across non-weld edges are awake already.
+    for (std::uint32_t i = 0; i < graph.GetScratchCount(); ++i) {
+        graph.RemoveEdges(graph.GetScratch()[i], 1u << PHYS_JOINT_WELD, false);
+    }
+    graph.ClearScratch();
+    return true;
+}
+
+std::int32_t CPhysEntity::CountContactPoints(const CPhysEntity* other) const {
+    for (const S_PHYS_GRAPH_EDGE* edge = m_graphNode != nullptr ? m_graphNode->firstEdge : nullptr;
+         edge != nullptr; edge = CPhysConstraintGraph::NextInRing(edge, m_graphNode)) {
+        if (edge->type == kPhysEdgeContact &&
+            (other == nullptr || CPhysConstraintGraph::OtherEnd(edge, m_graphNode)->entity == other)) {
+            return edge->pointCount;
+        }
+    }
+    return 0;
+}
+
 void CPhysEntity::RemoveFlaggedJoints() {
     if (m_graphNode != nullptr && m_scene != nullptr) {
         m_scene->m_graph.RemoveEdges(m_graphNode, 63u, false);

@@ -137,6 +137,11 @@ public:
     CPhysJoint* GetFirstJoint() const;
     CPhysJoint* GetNextJoint(CPhysJoint* joint) const;
     void RemoveFlaggedJoints();
+    // Breaks the breakable welds of the welded region within `depth` breakable welds of this entity, so it
+    // falls apart into its unbreakably welded groups; false when the scratch array cannot be had.
+    bool BreakJointChain(std::int32_t depth);
+    // The number of contact points of the contact edge with `other` (with null, of the first contact edge).
+    std::int32_t CountContactPoints(const CPhysEntity* other) const;
 
     // Shape.
     CCollisionObject* GetShape() const { return m_shape; }

@@ -162,5 +162,40 @@ TEST_F(Joints, DriveRecordsByType) {
     EXPECT_FLOAT_EQ(t5->m_values[1], 0.25f);
 }
 
+TEST_F(Joints, BreakingAWeldChainKeepsTheUnbreakableGroups) {
+    // A =b= B == C =b= D =b= E, where =b= is a breakable weld and == an unbreakable one.
+    CPhysEntity* e[5];
+    for (int i = 0; i < 5; ++i) {
+        e[i] = Make(PHYS_ENTITY_DYNAMIC, static_cast<float>(i));
+    }
+    ASSERT_NE(CreateJointT1(m_scene.get(), Join(e[0], e[1], 1)), nullptr);
+    ASSERT_NE(CreateJointT1(m_scene.get(), Join(e[1], e[2], 0)), nullptr);
+    ASSERT_NE(CreateJointT1(m_scene.get(), Join(e[2], e[3], 1)), nullptr);
+    ASSERT_NE(CreateJointT1(m_scene.get(), Join(e[3], e[4], 1)), nullptr);
+    ASSERT_NE(CreateJointT2(m_scene.get(), Join(e[4], e[0], 1)), nullptr) << "not a weld: never broken here";
+    // Depth 1 from A reaches B and C (level 1) but not D (level 2).
+    ASSERT_TRUE(e[0]->BreakJointChain(1));
+    EXPECT_FALSE(m_scene->m_graph.AlreadyJoined(e[0], e[1]));
+    EXPECT_TRUE(m_scene->m_graph.AlreadyJoined(e[1], e[2]));
+    EXPECT_FALSE(m_scene->m_graph.AlreadyJoined(e[2], e[3]));
+    EXPECT_TRUE(m_scene->m_graph.AlreadyJoined(e[3], e[4]));
+    EXPECT_TRUE(m_scene->m_graph.AlreadyJoined(e[4], e[0]));
+    EXPECT_EQ(m_scene->m_graph.GetScratchCount(), 0u);
+}
+
+TEST_F(Joints, ContactPointCounts) {
+    CPhysEntity* a = Make(PHYS_ENTITY_DYNAMIC, 0);
+    CPhysEntity* b = Make(PHYS_ENTITY_DYNAMIC, 1);
+    CPhysEntity* c = Make(PHYS_ENTITY_DYNAMIC, 2);
+    EXPECT_EQ(a->CountContactPoints(nullptr), 0);
+    S_PHYS_GRAPH_EDGE* contact = m_scene->m_graph.AddEdge(kPhysEdgeContact, nullptr, a, b);
+    ASSERT_NE(contact, nullptr);
+    contact->pointCount = 3;
+    EXPECT_EQ(a->CountContactPoints(b), 3);
+    EXPECT_EQ(b->CountContactPoints(nullptr), 3);
+    EXPECT_EQ(a->CountContactPoints(c), 0);
+    EXPECT_EQ(a->GetFirstJoint(), nullptr) << "a contact is no joint";
+}
+
 } // namespace
 } // namespace qhgl
