@@ -13,9 +13,7 @@ namespace wexo {
 
 namespace {
 
-const std::uint32_t kParallelProperty = TypeHash("ParallelParamObjectNameHash");
-const std::uint32_t kListProperty = TypeHash("ListContainerObjectNameHash");
-const std::uint32_t kArgumentsProperty = TypeHash("ArgumentObjectNameHashArray");
+constexpr std::uint32_t kArgumentsProperty = TypeHash("ArgumentObjectNameHashArray");
 
 const S_PROPERTY_DESCRIPTOR kEvaluateScriptProperties[] = {
     NodeProperty(kNodeHashProperty, "ParallelParamObjectNameHash"),
