@@ -163,10 +163,10 @@ E_SHADER_BINARY_LOAD CheckTables(const CShaderBinary* binary, const CResidentChe
         const u32 count = ShaderBinaryProgramCount(h, s);
         if (count == 0)
             continue;
-        if (!check.Range(ShaderBinaryProgramTable(h, s), u64(count) * sizeof(S_SHADER_PROGRAM_RECORD)))
+        if (!check.Range(ShaderBinaryProgramTable(h, s), u64(count) * sizeof(S_SHADER_BINARY_PROGRAM)))
             return E_SHADER_BINARY_LOAD::PROGRAM_TABLE;
         for (u32 i = 0; i < count; ++i) {
-            const S_SHADER_PROGRAM_RECORD* record = binary->GetProgramRecord(s, i);
+            const S_SHADER_BINARY_PROGRAM* record = binary->GetProgramRecord(s, i);
             if (record->size == 0 || record->offset > h.programBlockSize ||
                 record->size > h.programBlockSize - record->offset)
                 return E_SHADER_BINARY_LOAD::PROGRAM_TABLE;
@@ -416,16 +416,16 @@ u32 CShaderBinary::GetProgramCount(u32 stage) const {
     return ShaderBinaryProgramCount(Header(), stage);
 }
 
-const S_SHADER_PROGRAM_RECORD* CShaderBinary::GetProgramRecord(u32 stage, u32 i) const {
+const S_SHADER_BINARY_PROGRAM* CShaderBinary::GetProgramRecord(u32 stage, u32 i) const {
     if (i >= GetProgramCount(stage))
         return nullptr;
-    return reinterpret_cast<const S_SHADER_PROGRAM_RECORD*>(m_data +
+    return reinterpret_cast<const S_SHADER_BINARY_PROGRAM*>(m_data +
                                                             ShaderBinaryProgramTable(Header(), stage)) +
            i;
 }
 
 const u8* CShaderBinary::GetProgramBytecode(u32 stage, u32 i, u32* size) const {
-    const S_SHADER_PROGRAM_RECORD* record = GetProgramRecord(stage, i);
+    const S_SHADER_BINARY_PROGRAM* record = GetProgramRecord(stage, i);
     if (record == nullptr || m_programBlock == nullptr)
         return nullptr;
     if (size)
@@ -468,6 +468,15 @@ const S_SHADER_FEATURE_PARAMS* CShaderBinary::GetFeatureRecord(u32 i) const {
     const u32 table = Header().featureTableOffset;
     return reinterpret_cast<const S_SHADER_FEATURE_PARAMS*>(m_data + table +
                                                             LoadWord(m_data + table + 4 * i));
+}
+
+bool CShaderBinary::ComputeFeatureStorage(u32* instanceBytes, u32* parameterCount) const {
+    *instanceBytes = 0;
+    *parameterCount = 0;
+    for (u32 i = 0; i < GetFeatureCount(); ++i)
+        if (GetFeatureRecord(i)->flags & kShaderFeatureRequired)
+            return false;
+    return true;
 }
 
 const S_SHADER_DEFAULT_BLOCK* CShaderBinary::GetDefaultValues() const {

@@ -79,7 +79,7 @@ public:
 
     // The program table of a stage and the bytecode of program i (null when absent or the block is gone).
     u32 GetProgramCount(u32 stage) const;
-    const S_SHADER_PROGRAM_RECORD* GetProgramRecord(u32 stage, u32 i) const;
+    const S_SHADER_BINARY_PROGRAM* GetProgramRecord(u32 stage, u32 i) const;
     const u8* GetProgramBytecode(u32 stage, u32 i, u32* size) const;
     // Creates program i of a stage through the device from its bytecode; null when the binary holds no
     // program block, the index is out of range or the device refuses. One reference to the caller.
@@ -96,6 +96,11 @@ public:
     static const char* GetFeatureName(const S_SHADER_FEATURE_PARAMS* record) {
         return reinterpret_cast<const char*>(GetFeatureKeys(record) + record->keyCount);
     }
+
+    // Instance bytes (each rounded up to 16) and parameter counts of the feature modules the records name.
+    // No feature descriptor is registered yet: every record is without one, so the sums stay 0 and a
+    // required record makes the answer false.
+    bool ComputeFeatureStorage(u32* instanceBytes, u32* parameterCount) const;
 
     // The default-value block when present and of version "4000" or "5000"; null otherwise.
     const S_SHADER_DEFAULT_BLOCK* GetDefaultValues() const;

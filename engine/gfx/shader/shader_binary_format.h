@@ -102,11 +102,11 @@ u32 ShaderBinaryProgramCount(const S_SHADER_BINARY_HEADER& header, u32 stage);
 u32 ShaderBinaryProgramTable(const S_SHADER_BINARY_HEADER& header, u32 stage);
 
 // One program-table entry: bytecode offset from the start of the program block, and its size.
-struct S_SHADER_PROGRAM_RECORD {
+struct S_SHADER_BINARY_PROGRAM {
     u32 offset;
     u32 size;
 };
-static_assert(sizeof(S_SHADER_PROGRAM_RECORD) == 8);
+static_assert(sizeof(S_SHADER_BINARY_PROGRAM) == 8);
 
 // One pass entry for one combination of state-group selections. Program index -1: none.
 struct S_SHADER_ENTRY {

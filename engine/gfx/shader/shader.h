@@ -1,0 +1,174 @@
+// The base of every shader object: one shader binary bound to the graphics device with its programs,
+// parameter blocks, state-group records and static-switch variation, and the virtual operations through
+// which renderers drive it.
+#pragma once
+
+#include "engine/core/resource.h"
+#include "engine/gfx/shader/shader_binary_format.h"
+#include "engine/gfx/shader/shader_parameter_block.h"
+
+namespace qhgl {
+
+class CGraphicsDevice;
+class CShaderBinary;
+class CShaderContext;
+class CShaderFeature;
+class CTextureSet;
+struct S_SHADER_STAGE_PROGRAM;
+
+// Bits of CShader::m_flags.
+enum : u32 {
+    kShaderFlagDerived0001 = 0x0001,
+    kShaderFlagVariantTextureList = 0x0002,
+    kShaderFlagRefreshOnVariation = 0x0004,
+    kShaderFlagCreatePrograms = 0x0008,
+    kShaderFlagLookUpEntries = 0x0010,
+    kShaderFlagVariationPending = 0x0020,
+    kShaderFlagRebuildTextureList = 0x0040,
+    kShaderFlagCheckTextureLayout = 0x0080,
+    kShaderFlagRebuildBindings = 0x0100,
+    kShaderFlagPushSlotValues = 0x0200,
+    kShaderFlagFetchShadowMaps = 0x0400,
+    kShaderFlagCommitting = 0x0800,
+    kShaderFlagAlphaTest = 0x1000,
+    kShaderFlag2000 = 0x2000,
+};
+
+inline constexpr u32 kShaderMaxExtraBlocks = 4;
+inline constexpr u32 kShaderSamplerSlots = 16;
+
+class CShader : public CResource {
+public:
+    CShader();
+    // The class's own parameter declarations; the base declares none.
+    static const S_SHADER_PARAMETER_TABLE* ParameterList() { return nullptr; }
+    // Releases what Initialize took; never frees the object's memory (DeleteThis does).
+    ~CShader() override;
+
+    // Fills the shader from its binary (see the factory): false when the binary is refused or a step fails;
+    // the object is then left for the caller to release.
+    bool Initialize(CGraphicsDevice* device, IMemoryAllocator* owner, CShaderBinary* binary,
+                    void* mainBlockStorage, const S_SHADER_PARAMETER_TABLE* mainTable, u32 extraCount,
+                    CShaderParameterBlock* const* extraBlocks,
+                    S_SHADER_STAGE_PROGRAM** const programs[E_SHADER_BINARY_STAGE_COUNT], void* rowStorage,
+                    CShaderContext* context);
+    // Creates every program of the binary not created yet and binds it; releases the program block after
+    // success when asked.
+    bool CreatePrograms(bool releaseProgramBlock);
+    // Creates the programs the passes of the current selection name.
+    bool CreateMissingPrograms();
+
+    // ---- Virtual operations, in slot order after those of CResource ----
+    void DeleteThis() override;
+    virtual void ReleasePrograms();
+    virtual bool SelectState0ByKey(const void* key) { return SelectStateByKey(0, key); }
+    virtual bool SelectState1ByKey(u32 key) { return SelectStateByKey(1, &key); }
+    virtual bool SelectState2ByKey(const void* key) { return SelectStateByKey(2, key); }
+    virtual bool SelectState3ByKey(const u32* key) { return SelectStateByKey(3, key); }
+    virtual bool SelectState4ByKey(const void* key) { return SelectStateByKey(4, key); }
+    virtual bool SelectState5ByKey(const char* key) { return SelectStateByKey(5, key); }
+    virtual bool BeginCompute(void* a, void* b, void* c);
+    virtual bool Activate();
+    virtual void UnbindCompute(void* a);
+    virtual void UnbindResources();
+    virtual u32 GetComputePassCount();
+    virtual u32 GetPassCount();
+    virtual void EndCompute() {}
+    virtual void EndComputeSection();
+    virtual bool SetComputePass(void* a, s32 n);
+    virtual bool SetPass(s32 n);
+    virtual void InvalidateComputePass() { m_currentPass = -1; }
+    virtual void InvalidatePass() { m_currentPass = -1; }
+    virtual void CommitCompute(void* a);
+    virtual s32 CommitParameters();
+    virtual bool AcceptsComputeBegin(void*, void*, void*) { return false; }
+    virtual bool GetDispatchSize(u32*, u32*, u32*) { return false; }
+    virtual bool QueryDispatchOption() { return false; }
+    virtual bool IsFlag2000Set() { return (m_flags & kShaderFlag2000) != 0; }
+    virtual bool QueryKindOption() { return false; }
+    virtual CShaderFeature* FindFeature(const char*) { return nullptr; }
+    virtual u32 CountListItems(const S_SHADER_DEFAULT_RECORD* record);
+    virtual u32 GetListItem(char* buffer, u32 capacity, const S_SHADER_DEFAULT_RECORD* record, u32 n);
+    virtual const char* GetName();
+    virtual void ResolveParameterHandles(void* list);
+    virtual void SetTexture(s32, void*, void*) {}
+    virtual bool WantsPlainDraw(void*, s32, s32) { return false; }
+    virtual s32 ComputeDrawParameters(s32, s32, s32* out1, s32* out2) {
+        *out1 = *out2 = 0;
+        return 0;
+    }
+    virtual bool HasOwnDraw() { return false; }
+    virtual void ReleaseDrawResources() {}
+    virtual bool GetDrawResourceB(s32) { return false; }
+    virtual void OnDrawHookB() {}
+    virtual bool GetDrawResourceA(s32) { return false; }
+    virtual void OnDrawHookA() {}
+    virtual void DrawItem(void*, s32, s32) {}
+    virtual void SetStandardTexture(s32 code, void* view, void* texture) { SetTexture(code, view, texture); }
+    virtual bool InitializeParameters() { return true; }
+    virtual void ApplySamplerBindings(void*) {}
+    virtual void OnNoVariationAccepted() {}
+    virtual bool AcceptsVariation(const void*, const void*) { return true; }
+    virtual bool SelectState0(u32 n) { return SelectState(0, n); }
+    virtual bool SelectState1(u32 n) { return SelectState(1, n); }
+    virtual bool SelectState2(u32 n) { return SelectState(2, n); }
+    virtual bool SelectState3(u32 n) { return SelectState(3, n); }
+    virtual bool SelectState4(u32 n) { return SelectState(4, n); }
+    virtual bool SelectState5(u32 n) { return SelectState(5, n); }
+    virtual bool SelectVariation(u32 n);
+    virtual void OnComputePassSet(void*, s32) {}
+    virtual void OnComputeSectionContinued(s32) {}
+
+    // ---- Passes, state groups, parameters ----
+    bool ApplyPassPrograms(s32 n);
+    bool ApplyComputePass(void* a, s32 n);
+    // Looks the pass entries up again for the current selection and switches to the binding list of the
+    // current pass.
+    void RefreshShaderVariationIfDirty();
+    void SwitchBindingList(s32 pass);
+    bool ResolveVariation();
+    bool UpdateGroup1Key(u32 key);
+    const u8* GetStateRecord(u32 group) const { return m_stateRecords[group]; }
+    // Light limit of kind 0 to 3 (directional, point, spot, hemisphere) in the group-0 record; 0 without.
+    s32 GetLightLimit(u32 kind) const;
+
+    bool SetParameterByName(const char* name, u32 type, u32 count, const void* data);
+    CShaderParameterBlock* FindParameter(const char* name, s32* index);
+    bool AddExtraBlock(CShaderParameterBlock* block);
+    void SetExtraBlock(u32 i, CShaderParameterBlock* block);
+    bool ApplyDefaultValues();
+
+    CGraphicsDevice* m_device = nullptr;
+    IMemoryAllocator* m_ownerAllocator = nullptr;
+    CShaderBinary* m_shaderBinary = nullptr;
+    CShaderContext* m_context = nullptr;
+    CShaderParameterBlock* m_mainParameters = nullptr;
+    CShaderParameterBlock* m_extraParameters[kShaderMaxExtraBlocks] = {};
+    S_SHADER_STAGE_PROGRAM** m_programs[E_SHADER_BINARY_STAGE_COUNT] = {};
+    void* m_samplerTextures[kShaderSamplerSlots] = {};
+    const char* m_samplerNames[kShaderSamplerSlots] = {};
+    f32 m_slotValues[kShaderSamplerSlots] = {};
+    s32 m_boundTextureCount = 0;
+    const S_SHADER_BINDING_LIST* m_bindingList = nullptr;
+    CTextureSet* m_boundTextures = nullptr;
+    u32 m_stateGroups = 0;
+    alignas(4) u8 m_stateRecords[kShaderStateGroupCount][48] = {};
+    u8* m_currentVariation = nullptr;
+    u8* m_requestedVariation = nullptr;
+    s32 m_samplerSlotCount = 0;
+    s32 m_firstShadowSlot = -1;
+    s32 m_shadowSlotCount = 0;
+    s32 m_totalSlotCount = kShaderSamplerSlots;
+    u32 m_selectedState[kShaderSelectionCount] = {};
+    const S_SHADER_ENTRY* m_passEntries = nullptr;
+    s32 m_currentPass = -1;
+    u32 m_flags = 0;
+
+private:
+    bool SelectState(u32 group, u32 n);
+    bool SelectStateByKey(u32 group, const void* key);
+    S_SHADER_STAGE_PROGRAM* MakeProgram(u32 stage, u32 index);
+    void BindPassProgram(u32 stage, s16 index);
+};
+
+} // namespace qhgl

@@ -1,0 +1,143 @@
+// The shared shader context: the programs bound per stage, the built-in camera, the view environment
+// and the six parameter blocks every shader program reads, with the stage binders and the per-draw upload.
+#pragma once
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/resource.h"
+#include "engine/gfx/shader/shader_parameter_block.h"
+
+namespace qhgl {
+
+class CGraphicsDevice;
+class CShader;
+class CShaderProgram;
+
+// A created stage program with its location table: one entry per parameter of the stage in the context's
+// five bound blocks, the shader's main block and its extra blocks, in that order.
+struct S_SHADER_STAGE_PROGRAM {
+    CShaderProgram* program;
+    S_STAGE_CONSTANT_TABLE table; // entries follow
+};
+
+// Indices of the context's eleven block slots.
+enum E_SHADER_CONTEXT_BLOCK : u32 {
+    E_CONTEXT_BLOCK_TRANSFORM = 0,
+    E_CONTEXT_BLOCK_MATERIAL,
+    E_CONTEXT_BLOCK_LIGHT,
+    E_CONTEXT_BLOCK_CAMERA,
+    E_CONTEXT_BLOCK_GLOBAL,
+    E_CONTEXT_BLOCK_LIGHT_ARRAY,
+    E_CONTEXT_BLOCK_SHADER_MAIN, // then the shader's four extra blocks
+    E_SHADER_CONTEXT_BLOCK_COUNT = 11
+};
+// The blocks every program's location table lists first, in this order.
+inline constexpr u32 kContextProgramBlocks[5] = {E_CONTEXT_BLOCK_TRANSFORM, E_CONTEXT_BLOCK_MATERIAL,
+                                                 E_CONTEXT_BLOCK_LIGHT, E_CONTEXT_BLOCK_CAMERA,
+                                                 E_CONTEXT_BLOCK_GLOBAL};
+
+// Parameter numbers used by the shader code.
+enum : s32 {
+    kTransformL2W = 0,
+    kTransformW2P = 1,
+    kTransformW2S = 2,
+    kTransformP2S = 3,
+    kLightLitDir = 3,
+    kLightLitOcc = 9,
+    kLightArrayDirLit = 0,
+    kGlobalL2P = 0,
+    kGlobalL2WT = 1,
+    kGlobalDirLitCount = 19,
+};
+
+struct S_SHADER_CAMERA {
+    S_VECTOR4 eye;
+    S_VECTOR4 axis;
+    S_VECTOR4 up;
+    S_MATRIX view0;
+    S_MATRIX view; // the view matrix
+    S_MATRIX projection;
+    S_MATRIX viewProjection;
+    f32 nearDistance;
+    f32 farDistance;
+    f32 fieldOfView; // vertical, radians
+    f32 aspect;
+    f32 extra[4]; // the third is a flag word (bit 1: near and far exchanged)
+};
+
+struct S_SHADER_VIEW_ENVIRONMENT {
+    s32 lightCounts[4]; // directional, point, spot, hemisphere
+    const S_VECTOR4* lights[4];
+    S_VECTOR4 ambient;
+    S_VECTOR4 fogColour; // head of the fog record
+    const S_SHADER_CAMERA* camera;
+    void* shadowMapProvider; // null when the view has no shadows
+};
+
+class CShaderContext final : public CLockedResource {
+public:
+    // The one context, with one more reference; created on first use (allocator null: the engine's
+    // default). Null when the allocation fails.
+    static CShaderContext* GetOrCreate(CGraphicsDevice* device, IMemoryAllocator* allocator);
+    // The current context or null (no reference taken).
+    static CShaderContext* Get();
+    void DeleteThis() override;
+
+    void BindShader(CShader* shader);
+    void SetBlockSlot(u32 index, CShaderParameterBlock* block);
+    CShaderParameterBlock* GetBlock(u32 index) const {
+        return index < E_SHADER_CONTEXT_BLOCK_COUNT ? m_blocks[index] : nullptr;
+    }
+    void SetViewEnvironment(const S_SHADER_VIEW_ENVIRONMENT* environment);
+    void SelectMainLight(s32 selector);
+    // Uploads every dirty and bound parameter of the blocks into the device's display list and clears their
+    // dirty masks; the number of blocks that uploaded something.
+    s32 UploadDirtyBlocks();
+    void WriteArrayParameterDirect(CShaderParameterBlock* block, s32 n, u32 count, const S_VECTOR4* data);
+    static void MarkParameterRangeDirty(CShaderParameterBlock* block, s32 n, u32 first, u32 count);
+
+    // Stage binders (stage in record order): store the program; when it changed (or forceRebind), bind the
+    // context's blocks and the shader's blocks to its location table; record the set-program command when
+    // the program last recorded for the stage differs.
+    void SetStageProgram(u32 stage, S_SHADER_STAGE_PROGRAM* program);
+    void SetVertexProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_VERTEX, p); }
+    void SetPixelProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_PIXEL, p); }
+    void SetHullProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_HULL, p); }
+    void SetDomainProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_DOMAIN, p); }
+    void SetGeometryProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_GEOMETRY, p); }
+    void SetComputeProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_COMPUTE, p); }
+    S_SHADER_STAGE_PROGRAM* GetStageProgram(u32 stage) const { return m_programs[stage]; }
+    // The compute-section state of the display list being recorded; opening and closing write tokens 53/54.
+    bool IsInComputeSection() const { return m_computeSection; }
+    void SetComputeSection(bool open);
+
+    CGraphicsDevice* m_device = nullptr;
+    IMemoryAllocator* m_allocator = nullptr;
+    CShader* m_currentShader = nullptr;
+    S_SHADER_STAGE_PROGRAM* m_programs[E_PARAMETER_STAGE_COUNT] = {};
+    // What the context last recorded per stage; a stand-in for a device-side cache of recorded programs.
+    const CShaderProgram* m_recordedPrograms[E_PARAMETER_STAGE_COUNT] = {};
+    const S_SHADER_VIEW_ENVIRONMENT* m_environment = nullptr;
+    const void* m_environmentData = nullptr;
+    CShaderParameterBlock* m_blocks[E_SHADER_CONTEXT_BLOCK_COUNT] = {};
+    s32 m_mainLightKind = 0;
+    s32 m_shadowSampleCount = 0;
+    u8 m_fogEnabled = 1;
+    u8 m_fogUpdatePending = 0;
+    u8 m_hemisphereAmbientFromLights = 1;
+    u8 m_forceRebind = 1;
+    s32 m_fogMode = 0;
+    s32 m_fogSubMode = 1;
+    u32 m_materialColourKey = 0;
+    u8 m_effectiveLightCounts[4] = {};
+    bool m_computeSection = false;
+    const S_SHADER_CAMERA* m_camera = nullptr;
+    S_SHADER_CAMERA m_builtinCamera{};
+    S_SHADER_VIEW_ENVIRONMENT m_defaultEnvironment{};
+
+private:
+    CShaderContext() = default;
+    ~CShaderContext() override = default;
+    bool Build();
+};
+
+} // namespace qhgl
