@@ -125,7 +125,7 @@ bool CShader::Initialize(CGraphicsDevice* device, IMemoryAllocator* owner, CShad
         if (m_programs[s] != nullptr)
             std::fill_n(m_programs[s], binary->GetProgramCount(s), nullptr);
     }
-    std::fill(std::begin(m_samplerTextures), std::end(m_samplerTextures), reinterpret_cast<void*>(1));
+    std::fill(std::begin(m_samplerTextures), std::end(m_samplerTextures), kSamplerSlotUnchanged);
     std::fill(std::begin(m_samplerNames), std::end(m_samplerNames), nullptr);
     if (!ProfilesAccepted(*binary))
         return false;
@@ -155,7 +155,8 @@ bool CShader::Initialize(CGraphicsDevice* device, IMemoryAllocator* owner, CShad
     m_boundTextures = nullptr;
     if (!InitializeParameters())
         return false;
-    ApplySamplerBindings(nullptr);
+    ResetSamplerDescriptions(&m_samplerDescriptions);
+    ApplySamplerBindings(&m_samplerDescriptions);
     m_flags |= kShaderFlagRebuildBindings;
     return true;
 }
@@ -370,7 +371,7 @@ void CShader::CommitCompute(void* a) {
 s32 CShader::CommitParameters() {
     if (m_flags & kShaderFlagVariationPending)
         ResolveVariation();
-    RefreshShaderVariationIfDirty();
+    UpdateBindings();
     if (m_flags & kShaderFlagCreatePrograms)
         ApplyPassPrograms(m_currentPass);
     return m_context ? m_context->UploadDirtyBlocks() : 0;
@@ -423,17 +424,6 @@ void CShader::RefreshShaderVariationIfDirty() {
     m_passEntries = m_shaderBinary->GetEntry(m_selectedState);
     SwitchBindingList(std::max(m_currentPass, 0));
     m_flags &= ~kShaderFlagLookUpEntries;
-}
-
-void CShader::SwitchBindingList(s32 pass) {
-    if (m_shaderBinary == nullptr || m_passEntries == nullptr || pass < 0 ||
-        u32(pass) >= m_shaderBinary->GetPassCount())
-        return;
-    const S_SHADER_BINDING_LIST* list = m_shaderBinary->GetBindingList(m_passEntries[pass].bindingListOffset);
-    if (list != m_bindingList) {
-        m_bindingList = list;
-        m_flags |= kShaderFlagRebuildBindings;
-    }
 }
 
 // ---- State groups and variations ----

@@ -3,6 +3,8 @@
 // which renderers drive it.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/resource.h"
 #include "engine/gfx/shader/shader_binary_format.h"
 #include "engine/gfx/shader/shader_parameter_block.h"
@@ -36,6 +38,52 @@ enum : u32 {
 
 inline constexpr u32 kShaderMaxExtraBlocks = 4;
 inline constexpr u32 kShaderSamplerSlots = 16;
+
+struct S_TEXTURE;
+
+// One sampler description: register (16 = none), value slot (8 = none), texture-list position, name.
+struct S_SAMPLER_DESCRIPTION {
+    s32 samplerRegister;
+    s32 valueSlot;
+    s32 listPosition;
+    const char* name;
+};
+// Tables T and S; binding code c (stage c / 128, slot c % 128) addresses entry (c / 128) x 80 + c % 128.
+inline constexpr u32 kSamplerDescriptionEntries = 88;
+struct S_SAMPLER_DESCRIPTIONS {
+    S_SAMPLER_DESCRIPTION t[kSamplerDescriptionEntries];
+    S_SAMPLER_DESCRIPTION s[kSamplerDescriptionEntries];
+    s16 valueSlotCount;
+    u8 blocking; // 1: the binding-code entries are not rebuilt
+};
+void ResetSamplerDescriptions(S_SAMPLER_DESCRIPTIONS* d);
+// Codes that address no entry are ignored.
+void WriteSamplerDescriptionT(S_SAMPLER_DESCRIPTIONS* d, s32 code, s32 samplerRegister, s32 valueSlot,
+                              const char* name);
+void WriteSamplerDescriptionS(S_SAMPLER_DESCRIPTIONS* d, s32 code, s32 samplerRegister, s32 valueSlot,
+                              const char* name);
+S_SAMPLER_DESCRIPTION* FindSamplerDescription(S_SAMPLER_DESCRIPTION* table, s32 code);
+
+// The material's texture list as the material setter copies it into the shader.
+struct S_MATERIAL_TEXTURE_ENTRY {
+    u16 textureIndex; // into the bound texture set
+    u16 value;        // texture-coordinate set number
+    u16 codeT;
+    u16 codeS; // the usage kind in the material-variant form
+    u16 notRead;
+    u16 usageClass;
+};
+inline constexpr u32 kMaterialTextureEntries = 32;
+struct S_MATERIAL_TEXTURE_LIST {
+    u16 totalCount;
+    u16 stageCount; // entries feeding the texture stages; the rest are bound by binding code
+    s16 specialIndex;
+    u16 notRead;
+    S_MATERIAL_TEXTURE_ENTRY entries[kMaterialTextureEntries];
+    u64 trailing;
+};
+// The value of a sampler-texture slot that sends nothing.
+inline const S_TEXTURE* const kSamplerSlotUnchanged = reinterpret_cast<const S_TEXTURE*>(uintptr_t(1));
 
 class CShader : public CResource {
 public:
@@ -106,7 +154,7 @@ public:
     virtual void DrawItem(void*, s32, s32) {}
     virtual void SetStandardTexture(s32 code, void* view, void* texture) { SetTexture(code, view, texture); }
     virtual bool InitializeParameters() { return true; }
-    virtual void ApplySamplerBindings(void*) {}
+    virtual void ApplySamplerBindings(S_SAMPLER_DESCRIPTIONS* descriptions);
     virtual void OnNoVariationAccepted() {}
     virtual bool AcceptsVariation(const void*, const void*) { return true; }
     virtual bool SelectState0(u32 n) { return SelectState(0, n); }
@@ -126,6 +174,17 @@ public:
     // current pass.
     void RefreshShaderVariationIfDirty();
     void SwitchBindingList(s32 pass);
+    // ---- Texture and sampler bindings (the first step of every commit) ----
+    void UpdateBindings();
+    void RebuildTextureBindings();
+    void RebuildSlotNames();
+    u32 BuildTextureList(const S_MATERIAL_TEXTURE_LIST& list, CTextureSet* set, f32* values,
+                         const S_TEXTURE** textures);
+    void FetchShadowTextures(void* provider);
+    void PushTextureCoordinateValues();
+    // Texture flags and stage count of the current group-4 record (0 without the group).
+    u32 GetTextureFlags() const;
+    s32 GetTextureStageCount() const;
     bool ResolveVariation();
     bool UpdateGroup1Key(u32 key);
     const u8* GetStateRecord(u32 group) const { return m_stateRecords[group]; }
@@ -145,9 +204,11 @@ public:
     CShaderParameterBlock* m_mainParameters = nullptr;
     CShaderParameterBlock* m_extraParameters[kShaderMaxExtraBlocks] = {};
     S_SHADER_STAGE_PROGRAM** m_programs[E_SHADER_BINARY_STAGE_COUNT] = {};
-    void* m_samplerTextures[kShaderSamplerSlots] = {};
+    const S_TEXTURE* m_samplerTextures[kShaderSamplerSlots] = {};
     const char* m_samplerNames[kShaderSamplerSlots] = {};
+    S_SAMPLER_DESCRIPTIONS m_samplerDescriptions{};
     f32 m_slotValues[kShaderSamplerSlots] = {};
+    S_MATERIAL_TEXTURE_LIST m_materialRecord{0, 0, -1, 0, {}, 0};
     s32 m_boundTextureCount = 0;
     const S_SHADER_BINDING_LIST* m_bindingList = nullptr;
     CTextureSet* m_boundTextures = nullptr;

@@ -11,6 +11,8 @@
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/display_list_commands.h"
+#include "engine/gfx/device/texture.h"
+#include "engine/gfx/device/texture_set.h"
 #include "engine/gfx/shader/shader_context.h"
 #include "engine/gfx/shader/shader_factory.h"
 #include "testing/core/test_allocator.h"
@@ -323,6 +325,92 @@ TEST_F(ShaderTest, TheContextIsSharedAndUnbindsAShaderThatGoes) {
     first->Release();
     EXPECT_EQ(context->m_currentShader, nullptr);
     EXPECT_EQ(context->GetBlock(E_CONTEXT_BLOCK_SHADER_MAIN), nullptr);
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> values) {
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.begin(), bytes.size());
+    return bytes;
+}
+
+// A texture set in local storage over fake records, kept alive by an extra reference.
+struct S_LOCAL_TEXTURES {
+    explicit S_LOCAL_TEXTURES(s32 count)
+        : storage(CTextureSet::GetObjectSize(count) / 8 + 1), records(size_t(count)) {
+        set = new (storage.data()) CTextureSet(nullptr, count);
+        for (s32 i = 0; i < count; ++i) {
+            records[size_t(i)].samplerKey = u64(i + 1);
+            set->Entries()[i] = &records[size_t(i)];
+        }
+        set->SetReferenceCount(1);
+    }
+    ~S_LOCAL_TEXTURES() { set->~CTextureSet(); }
+    std::vector<u64> storage;
+    std::vector<S_TEXTURE> records;
+    CTextureSet* set;
+};
+
+TEST_F(ShaderTest, TexturesGoToTheirSlotsAndNamesFollowTheLayout) {
+    test::S_S2G_SPEC spec = ShaderSpec();
+    // Five stages with the special map; shadows of kind 14 (three maps) with a jitter texture.
+    spec.stateRecords[4] = {Words({0x20, 2, 0, 0, 0, 0, 0, 0, 0, 0}),
+                            Words({0x00, 5, 0, 0, 0, 0, 0, 0, 0, 0})};
+    spec.stateRecords[0] = {Words({0, 1, 0, 0, 0, 1, 0, 0, 0x4, 14, 0, 0})};
+    // Pass 0's list: one coded texture at register 12 with value slot 1, and an element whose codes agree.
+    spec.bindingLists = {
+        {0, {{0x80 + 3, 0x80 + 4, 12, 1, "texCoded"}, {0x80 + 5, 0x80 + 5, 13, 8, "texSame"}}},
+        {1, {{0x80 + 6, 0, 14, 8, "texOther"}}}};
+    spec.entries.clear();
+    CTestShader* shader = Make(spec);
+    ASSERT_NE(shader, nullptr);
+    const char* const names[] = {"sStage0",  "sStage1", "sSpMap",   "sShadow", "sShadow2",
+                                 "sShadow3", "sJitter", nullptr,    nullptr,   nullptr,
+                                 nullptr,    nullptr,   "texCoded", "texSame"};
+    for (u32 i = 0; i < 14; ++i)
+        EXPECT_STREQ(shader->m_samplerNames[i] ? shader->m_samplerNames[i] : "", names[i] ? names[i] : "")
+            << i;
+    EXPECT_EQ(shader->m_firstShadowSlot, 3);
+    EXPECT_EQ(shader->m_shadowSlotCount, 3);
+    EXPECT_EQ(shader->m_totalSlotCount, 7);
+    // Equal codes A and B write table T only.
+    EXPECT_EQ(FindSamplerDescription(shader->m_samplerDescriptions.t, 0x85)->samplerRegister, 13);
+    EXPECT_EQ(FindSamplerDescription(shader->m_samplerDescriptions.s, 0x85)->samplerRegister, 16);
+    EXPECT_EQ(FindSamplerDescription(shader->m_samplerDescriptions.s, 0x84)->samplerRegister, 12);
+    EXPECT_EQ(shader->m_samplerDescriptions.valueSlotCount, 2);
+    EXPECT_EQ(FindSamplerDescription(shader->m_samplerDescriptions.t, 0x17f), nullptr); // no entry: ignored
+
+    // Three stage textures for a five-stage record, plus one coded texture.
+    ASSERT_TRUE(shader->SelectState4(1));
+    S_LOCAL_TEXTURES textures(6);
+    shader->m_boundTextures = textures.set;
+    textures.set->AddReference();
+    S_MATERIAL_TEXTURE_LIST& list = shader->m_materialRecord;
+    list.totalCount = 4;
+    list.stageCount = 3;
+    list.entries[0] = {2, 0, 0, 0, 0, 0};
+    list.entries[1] = {1, 1, 0, 0, 0, 0};
+    list.entries[2] = {9, 2, 0, 0, 0, 0}; // beyond the set: no texture
+    list.entries[3] = {5, 3, 0x83, 0x84, 0, 0};
+    shader->m_flags |= kShaderFlagRebuildTextureList | kShaderFlagRebuildBindings;
+    ASSERT_TRUE(shader->Activate());
+    ASSERT_TRUE(shader->SetPass(0));
+    const std::vector<u32> words = Record([&] { shader->CommitParameters(); });
+    EXPECT_EQ(shader->m_samplerTextures[0], &textures.records[2]);
+    EXPECT_EQ(shader->m_samplerTextures[2], nullptr);
+    EXPECT_EQ(shader->m_samplerTextures[4], nullptr);
+    EXPECT_EQ(shader->m_slotValues[4], 4.0f);
+    EXPECT_EQ(shader->m_slotValues[1], 3.0f); // the coded entry's value at its value slot
+    EXPECT_EQ(shader->m_samplerTextures[12], &textures.records[5]);
+    EXPECT_EQ(shader->m_samplerTextures[13], kSamplerSlotUnchanged);
+    // Slots 0, 1 and 12 are sent (pixel stage, slot in the argument); the null slots 2 to 4 match the
+    // device's empty bindings and record nothing; the others hold "nothing to send".
+    std::vector<u32> slots;
+    for (const auto& command : Commands(words, dl::SetTextureAndSampler)) {
+        EXPECT_EQ(TokenArgument(command[0]) & 0xFF, u32(E_STAGE_PIXEL));
+        slots.push_back(TokenArgument(command[0]) >> 8);
+    }
+    EXPECT_EQ(slots, (std::vector<u32>{0, 1, 12}));
+    EXPECT_TRUE(Commands(Record([&] { shader->CommitParameters(); }), dl::SetTextureAndSampler).empty());
 }
 
 TEST(Shader, AShaderWithoutBinaryHasNoNameAndReleasesNothing) {
