@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/display_list_commands.h"
 #include "testing/core/test_allocator.h"
+#include "testing/gfx/device_test.h"
 
 namespace qhgl {
 namespace {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/core/io/memory_input_stream.h"
-#include "engine/gfx/device/device_test_support.h"
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/texture_set.h"
 #include "engine/gfx/shader/shader_context.h"
 #include "engine/gfx/shader/shader_factory.h"
 #include "testing/core/test_allocator.h"
+#include "testing/gfx/device_test.h"
 #include "testing/shader/shader_binary_writer.h"
 
 namespace qhgl {
