@@ -9,6 +9,7 @@
 #include "engine/core/allocator.h"
 #include "engine/core/global_lock.h"
 #include "engine/core/system.h"
+#include "engine/gfx/device/texture.h"
 
 namespace qhgl {
 
@@ -40,6 +41,21 @@ CShaderParameterBlock* g_toneMapBlock = nullptr;
 CShaderParameterBlock* g_lightMapBlock = nullptr;
 s32 g_toneMapSettingsLive = 0;
 s32 g_lightMapSettingsLive = 0;
+CToneMapSettings* g_currentToneMap = nullptr;
+CLightMapSettings* g_currentLightMap = nullptr;
+
+template <class T> void Replace(T*& slot, T* settings) {
+    if (settings != nullptr)
+        settings->AddReference();
+    T* old = nullptr;
+    {
+        CEngineGlobalLockGuard guard;
+        old = slot;
+        slot = settings;
+    }
+    if (old != nullptr)
+        old->Release();
+}
 
 CShaderParameterBlock* GetBlock(CShaderParameterBlock*& block, const S_SHADER_PARAMETER_TABLE* table,
                                 IMemoryAllocator* allocator) {
@@ -92,6 +108,19 @@ void SetLightMapParameterBlock(CShaderParameterBlock* block) {
     CEngineGlobalLockGuard guard;
     g_lightMapBlock = block;
 }
+CToneMapSettings* GetCurrentToneMapSettings() {
+    return g_currentToneMap;
+}
+void SetCurrentToneMapSettings(CToneMapSettings* settings) {
+    Replace(g_currentToneMap, settings);
+}
+CLightMapSettings* GetCurrentLightMapSettings() {
+    return g_currentLightMap;
+}
+void SetCurrentLightMapSettings(CLightMapSettings* settings) {
+    Replace(g_currentLightMap, settings);
+}
+
 const S_SHADER_PARAMETER_TABLE* GetToneMapParameterTable() {
     return &kToneMapTable;
 }

@@ -8,6 +8,8 @@
 
 namespace qhgl {
 
+class CTexture;
+
 // Under the engine's global lock: the block, created on first use from the allocator (null: the engine's
 // default). Null when it cannot be created; the next call tries again.
 CShaderParameterBlock* GetToneMapParameterBlock(IMemoryAllocator* allocator);
@@ -17,6 +19,14 @@ void SetToneMapParameterBlock(CShaderParameterBlock* block);
 void SetLightMapParameterBlock(CShaderParameterBlock* block);
 const S_SHADER_PARAMETER_TABLE* GetToneMapParameterTable();
 const S_SHADER_PARAMETER_TABLE* GetLightMapParameterTable();
+
+// The settings objects the feature modules apply (counted references; null until installed).
+class CToneMapSettings;
+class CLightMapSettings;
+CToneMapSettings* GetCurrentToneMapSettings();
+void SetCurrentToneMapSettings(CToneMapSettings* settings);
+CLightMapSettings* GetCurrentLightMapSettings();
+void SetCurrentLightMapSettings(CLightMapSettings* settings);
 
 // 1/x for types 1 and 4, 1/log2(x + 1) for 2, 1/(x x) for 3, x otherwise.
 f32 ToneCurveValue(s32 type, f32 x);
@@ -35,15 +45,15 @@ public:
 
     IMemoryAllocator* m_owner = nullptr;
     f32 m_curveParam = 1.0f;
-    CResource* m_toneCurveTexture = nullptr;
-    CResource* m_toneCurveTexture2 = nullptr;
+    CTexture* m_toneCurveTexture = nullptr;
+    CTexture* m_toneCurveTexture2 = nullptr;
     f32 m_manualExposure = 1.0f;
     f32 m_keyValue = 0.18f;
     f32 m_averageLuminance = 0.18f;
     f32 m_minExposure = 0.0f;
     f32 m_maxExposure = 3.402823466e+38f;
-    CResource* m_exposureTexture3 = nullptr;
-    CResource* m_exposureTexture4 = nullptr;
+    CTexture* m_exposureTexture3 = nullptr;
+    CTexture* m_exposureTexture4 = nullptr;
     bool m_changed = true;
     bool m_attached = false;
 };

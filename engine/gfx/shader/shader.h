@@ -182,6 +182,9 @@ public:
                          const S_TEXTURE** textures);
     void FetchShadowTextures(void* provider);
     void PushTextureCoordinateValues();
+    // Puts a texture into the slot that binding code `code` names in description table T (nothing when the
+    // code has no sampler register).
+    void BindTextureAtCode(s32 code, const S_TEXTURE* texture);
     // Texture flags and stage count of the current group-4 record (0 without the group).
     u32 GetTextureFlags() const;
     s32 GetTextureStageCount() const;

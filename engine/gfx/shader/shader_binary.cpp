@@ -13,6 +13,7 @@
 #include "engine/core/system.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/shader_program.h"
+#include "engine/gfx/shader/shader_feature.h"
 #include "platform/shaderbytecode/shader_container.h"
 
 namespace qhgl {
@@ -473,9 +474,20 @@ const S_SHADER_FEATURE_PARAMS* CShaderBinary::GetFeatureRecord(u32 i) const {
 bool CShaderBinary::ComputeFeatureStorage(u32* instanceBytes, u32* parameterCount) const {
     *instanceBytes = 0;
     *parameterCount = 0;
-    for (u32 i = 0; i < GetFeatureCount(); ++i)
-        if (GetFeatureRecord(i)->flags & kShaderFeatureRequired)
+    return ComputeExtraFeatureStorage(GetFeatureCount(), nullptr, instanceBytes, parameterCount);
+}
+
+bool CShaderBinary::ComputeExtraFeatureStorage(u32 count, const S_SHADER_FEATURE_PARAMS* const* records,
+                                               u32* instanceBytes, u32* parameterCount) const {
+    for (u32 i = 0; i < count; ++i) {
+        const S_SHADER_FEATURE_PARAMS* record = records ? records[i] : GetFeatureRecord(i);
+        if (const CShaderFeatureDesc* descriptor = CShaderFeatureDesc::FindForRecord(record)) {
+            *parameterCount += descriptor->GetParameterCount(record);
+            *instanceBytes += (descriptor->GetInstanceSize(record) + 15) & ~15u;
+        } else if (record->flags & kShaderFeatureRequired) {
             return false;
+        }
+    }
     return true;
 }
 

@@ -97,10 +97,12 @@ public:
         return reinterpret_cast<const char*>(GetFeatureKeys(record) + record->keyCount);
     }
 
-    // Instance bytes (each rounded up to 16) and parameter counts of the feature modules the records name.
-    // No feature descriptor is registered yet: every record is without one, so the sums stay 0 and a
-    // required record makes the answer false.
+    // Instance bytes (each rounded up to 16) and parameter counts of the registered feature modules the
+    // records name; false when a required record has no registered descriptor. The extra form adds the
+    // sums of a list of records to what the outputs hold.
     bool ComputeFeatureStorage(u32* instanceBytes, u32* parameterCount) const;
+    bool ComputeExtraFeatureStorage(u32 count, const S_SHADER_FEATURE_PARAMS* const* records,
+                                    u32* instanceBytes, u32* parameterCount) const;
 
     // The default-value block when present and of version "4000" or "5000"; null otherwise.
     const S_SHADER_DEFAULT_BLOCK* GetDefaultValues() const;

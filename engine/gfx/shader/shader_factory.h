@@ -1,5 +1,6 @@
-// The shader factory: every shader class is created from a shader binary in one allocation holding the
-// object, its parameter block, its program tables and its static-switch row buffers.
+// The shader factory and the shader decorator: every shader class is created from a shader binary in one
+// allocation holding the object, its feature modules, its parameter block, its program tables and its
+// static-switch row buffers; a binary naming feature modules gets the decorated class, which walks them.
 #pragma once
 
 #include <new>
@@ -9,29 +10,72 @@
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_context.h"
+#include "engine/gfx/shader/shader_feature.h"
 
 namespace qhgl {
 
 class IInputStream;
 
-// T is CShader or a class derived from it with a default constructor; its static ParameterList() (null
-// for none) declares the shader's own parameters.
-template <class T> class CShaderDecorator {
+// T is CShader or a class derived from it with a default constructor and a static ParameterList() (null
+// for none) declaring the shader's own parameters.
+template <class T> class CShaderDecorator : public T {
 public:
+    CShaderDecorator() { this->m_flags &= ~kShaderFlagCommitting; }
+    // The feature modules first, then T.
+    ~CShaderDecorator() override { ShaderFeatureChainDestroy(m_chain); }
+
+    bool Activate() override { return T::Activate() && ShaderFeatureChainValidate(m_chain, this); }
+    void UnbindResources() override {
+        ShaderFeatureChainUnbindResources(m_chain, this);
+        T::UnbindResources();
+    }
+    s32 CommitParameters() override {
+        if (this->m_flags & kShaderFlagVariationPending)
+            this->ResolveVariation();
+        this->m_flags |= kShaderFlagCommitting;
+        this->RefreshShaderVariationIfDirty();
+        ShaderFeatureChainUpdateConstants(m_chain, this);
+        const s32 result = T::CommitParameters();
+        this->m_flags &= ~kShaderFlagCommitting;
+        return result;
+    }
+    CShaderFeature* FindFeature(const char* name) override { return ShaderFeatureChainFind(m_chain, name); }
+    void SetTexture(s32 code, void* view, void* texture) override {
+        T::SetTexture(code, view, texture);
+        ShaderFeatureChainSetTexture(m_chain, code, view, texture);
+    }
+    bool InitializeParameters() override {
+        return T::InitializeParameters() && ShaderFeatureChainSetDefaults(m_chain, this);
+    }
+    void ApplySamplerBindings(S_SAMPLER_DESCRIPTIONS* descriptions) override {
+        T::ApplySamplerBindings(descriptions);
+        ShaderFeatureChainApplySamplerBindings(m_chain, descriptions);
+    }
+    bool SelectVariation(u32 n) override {
+        const bool selected = T::SelectVariation(n);
+        // A variation chosen in the middle of a commit sees fresh feature constants.
+        if (selected && (this->m_flags & kShaderFlagCommitting) &&
+            (this->m_flags & kShaderFlagRefreshOnVariation))
+            ShaderFeatureChainUpdateConstants(m_chain, this);
+        return selected;
+    }
+    bool WantsPlainDraw(void*, s32, s32) override { return true; }
+
     // Consumes the caller's reference on the binary on every path. The new shader with one reference, or
     // null.
     static T* Create(CGraphicsDevice* device, CShaderBinary* binary, u32 extraCount,
                      CShaderParameterBlock* const* extraBlocks, IMemoryAllocator* allocator,
                      bool createPrograms, bool releaseProgramBlock, CShaderContext* context) {
-        allocator = ResolveAllocator(allocator);
-        u32 featureBytes = 0, featureParameters = 0;
         if (binary == nullptr)
             return nullptr;
-        if (allocator == nullptr || !binary->ComputeFeatureStorage(&featureBytes, &featureParameters)) {
+        allocator = ResolveAllocator(allocator);
+        u32 featureBytes = 0, featureParameters = 0;
+        if (allocator == nullptr || extraCount > kShaderMaxExtraBlocks ||
+            !binary->ComputeFeatureStorage(&featureBytes, &featureParameters)) {
             binary->Release();
             return nullptr;
         }
-        // Feature modules would be built behind the object; with none registered the shader is a plain T.
+        const bool decorated = featureBytes != 0;
         const S_SHADER_PARAMETER_TABLE* list = T::ParameterList();
         const u32 parameterCount = CShaderParameterBlock::GetParameterCount(list) + featureParameters;
         u32 programCount = 0;
@@ -39,8 +83,12 @@ public:
             programCount += binary->GetProgramCount(s);
         const u32 rowSize = binary->Header().switchRowSize;
         const bool rows = rowSize != 0 && binary->GetStateRecordCount(kShaderStateGroupCount) != 0;
-        const u64 objectBytes = Align16(sizeof(T)) + featureBytes;
-        const u64 blockBytes = parameterCount ? Align16(CShaderParameterBlock::GetStorageSize(list)) : 0;
+        const u64 classBytes = Align16(decorated ? sizeof(CShaderDecorator<T>) : sizeof(T));
+        const u64 objectBytes = classBytes + featureBytes;
+        const u64 blockBytes =
+            parameterCount
+                ? Align16(sizeof(CShaderParameterBlock) + u64(parameterCount) * sizeof(S_SHADER_PARAMETER))
+                : 0;
         const u64 tableBytes = Align16(u64(programCount) * sizeof(void*));
         const u64 rowBytes = rows ? Align16(2 * u64(rowSize)) : 0;
         static constexpr AllocationTag kTag(kTagShader);
@@ -50,7 +98,42 @@ public:
             binary->Release();
             return nullptr;
         }
-        T* shader = new (memory) T();
+        T* shader = nullptr;
+        CShaderParameterBlock* blocks[kShaderMaxExtraBlocks] = {};
+        u32 blockCount = 0;
+        if (!decorated) {
+            shader = new (memory) T();
+            shader->m_ownerAllocator = allocator;
+            for (u32 i = 0; i < extraCount; ++i)
+                blocks[blockCount++] = extraBlocks[i];
+        } else {
+            auto* wrapped = new (memory) CShaderDecorator<T>();
+            shader = wrapped;
+            shader->m_ownerAllocator = allocator;
+            void* chain = memory + classBytes;
+            const u32 collected =
+                CreateShaderFeatureChain(chain, binary, 0, nullptr)
+                    ? ShaderFeatureChainCollect(static_cast<CShaderFeature*>(chain), blocks, allocator) + 1
+                    : 0;
+            if (collected == 0 || collected - 1 + extraCount > kShaderMaxExtraBlocks) {
+                if (collected != 0)
+                    wrapped->m_chain = static_cast<CShaderFeature*>(chain);
+                shader->Release();
+                binary->Release();
+                return nullptr;
+            }
+            wrapped->m_chain = static_cast<CShaderFeature*>(chain);
+            list = ShaderFeatureChainDeclareConstants(wrapped->m_chain, list);
+            // The block was sized from the descriptors' counts; modules must declare no more than that.
+            if (CShaderParameterBlock::GetParameterCount(list) > parameterCount) {
+                shader->Release();
+                binary->Release();
+                return nullptr;
+            }
+            blockCount = collected - 1;
+            for (u32 i = 0; i < extraCount; ++i)
+                blocks[blockCount++] = extraBlocks[i];
+        }
         u8* at = memory + objectBytes;
         void* blockStorage = parameterCount ? at : nullptr;
         at += blockBytes;
@@ -61,9 +144,8 @@ public:
             table += binary->GetProgramCount(s);
         }
         at += tableBytes;
-        shader->m_ownerAllocator = allocator;
         if (!shader->Initialize(device, allocator, binary, blockStorage, parameterCount ? list : nullptr,
-                                extraCount, extraBlocks, programs, rows ? at : nullptr, context)) {
+                                blockCount, blocks, programs, rows ? at : nullptr, context)) {
             shader->Release();
             shader = nullptr;
         }
@@ -94,6 +176,7 @@ public:
         return Create(device, binary, extraCount, extraBlocks, allocator, createPrograms, true, context);
     }
 
+    CShaderFeature* m_chain = nullptr; // the first module, right behind the object
 private:
     static u64 Align16(u64 v) { return (v + 15) & ~u64(15); }
 };

@@ -232,6 +232,12 @@ void CShader::PushTextureCoordinateValues() {
     }
 }
 
+void CShader::BindTextureAtCode(s32 code, const S_TEXTURE* texture) {
+    const S_SAMPLER_DESCRIPTION* entry = FindSamplerDescription(m_samplerDescriptions.t, code);
+    if (entry != nullptr && entry->samplerRegister >= 0 && entry->samplerRegister < s32(kShaderSamplerSlots))
+        m_samplerTextures[entry->samplerRegister] = texture;
+}
+
 void CShader::UpdateBindings() {
     if (m_flags & kShaderFlagRebuildTextureList) {
         m_boundTextureCount =
