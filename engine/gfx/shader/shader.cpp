@@ -350,6 +350,7 @@ bool CShader::Activate() {
         if (fogMode != m_context->m_fogMode || fogSubMode != m_context->m_fogSubMode) {
             m_context->m_fogMode = fogMode;
             m_context->m_fogSubMode = fogSubMode;
+            m_context->UpdateFog(m_context->m_environment->fog);
         }
     }
     if (!ApplyPassPrograms(0)) {
@@ -374,7 +375,20 @@ s32 CShader::CommitParameters() {
     UpdateBindings();
     if (m_flags & kShaderFlagCreatePrograms)
         ApplyPassPrograms(m_currentPass);
-    return m_context ? m_context->UploadDirtyBlocks() : 0;
+    if (m_context == nullptr)
+        return 0;
+    // The light arrays are written straight into the display list, never uploaded by their block.
+    CShaderParameterBlock* lights = m_context->GetBlock(E_CONTEXT_BLOCK_LIGHT);
+    CShaderParameterBlock* arrays = m_context->GetBlock(E_CONTEXT_BLOCK_LIGHT_ARRAY);
+    constexpr u64 kLightBits = 0x3f8; // "litDir" to "litOcc"
+    constexpr u64 kArrayBits = 0x0f;  // "DirLit" to "HemiLit"
+    if ((lights->m_dirtyMask & kLightBits) || (arrays->m_dirtyMask & kArrayBits)) {
+        const s32 limits[4] = {GetLightLimit(0), GetLightLimit(1), GetLightLimit(2), GetLightLimit(3)};
+        m_context->AssembleLightParameters(limits);
+        lights->m_dirtyMask &= ~kLightBits;
+        arrays->m_dirtyMask &= ~kArrayBits;
+    }
+    return m_context->UploadDirtyBlocks();
 }
 
 void CShader::UnbindCompute(void* /*a*/) {
@@ -514,6 +528,81 @@ bool CShader::UpdateGroup1Key(u32 key) {
     if ((m_stateGroups & (1u << 3)) && ((key ^ current) & 0xf1ff1u) != 0)
         return SelectState1ByKey(key);
     return true;
+}
+
+bool CShader::SetStateKey(u32 key, const S_VECTOR4* colours) {
+    if (!(m_stateGroups & (1u << 6)))
+        return true;
+    bool result = true;
+    u32 compatibility, current;
+    std::memcpy(&compatibility, m_stateRecords[3], 4);
+    std::memcpy(&current, m_stateRecords[3] + 4, 4);
+    if (key != current && (m_stateGroups & (1u << 7))) {
+        bool keep = (key & current) == key;
+        for (u32 i = 0; i < 4 && keep; ++i) {
+            const u32 bit = 1u << (1 + 4 * i);
+            keep = ((key ^ current) & bit) == 0 || (compatibility >> i & 1);
+        }
+        if (!keep) {
+            const u32 wanted[2] = {0, key};
+            result = SelectState3ByKey(wanted);
+        }
+    }
+    if (m_context != nullptr)
+        m_context->SetMaterialColourKey(key, colours);
+    return result;
+}
+
+bool CShader::SetSkinning(s32 blendCount, s32 paletteSize, u32 skinningFlags, s32 thirdCount) {
+    if (!(m_stateGroups & (1u << 4)))
+        return true;
+    bool result = true;
+    auto limits = [&](u32* flags, s32* blend, s32* palette, s32* third) {
+        std::memcpy(flags, m_stateRecords[2], 4);
+        std::memcpy(blend, m_stateRecords[2] + 4, 4);
+        std::memcpy(palette, m_stateRecords[2] + 8, 4);
+        std::memcpy(third, m_stateRecords[2] + 12, 4);
+    };
+    u32 flags;
+    s32 blend, palette, third;
+    limits(&flags, &blend, &palette, &third);
+    if (m_stateGroups & (1u << 5)) {
+        const bool fits = ((flags & 4) || ((palette == 0) == (paletteSize == 0))) &&
+                          (palette >= paletteSize || paletteSize < 2) && third >= thirdCount &&
+                          (third == 0 || thirdCount != 0) && ((flags & 1) || blendCount == blend) &&
+                          ((skinningFlags & 0x20) || !(flags & 0x20)) &&
+                          ((flags & 0xc0) == (skinningFlags & 0xc0));
+        if (!fits) {
+            const u32 key[4] = {skinningFlags & 0xe0, u32(blendCount), u32(paletteSize), u32(thirdCount)};
+            if (!SelectState2ByKey(key)) {
+                result = false;
+                limits(&flags, &blend, &palette, &third);
+                paletteSize = std::min(paletteSize, palette);
+            }
+        }
+    } else {
+        paletteSize = std::min(paletteSize, palette);
+    }
+    if (m_context == nullptr)
+        return result;
+    m_context->SetBlendCount(blendCount);
+    s32 matrices = paletteSize != 0 ? paletteSize : blendCount + 1;
+    if (skinningFlags & 0x80)
+        matrices *= 2;
+    // Three float4 rows per matrix; the pending upload range is cut to the new length.
+    CShaderParameterBlock* transform = m_context->GetBlock(E_CONTEXT_BLOCK_TRANSFORM);
+    S_SHADER_PARAMETER& l2w = transform->Record(kTransformL2W);
+    const u32 declared = transform->GetDeclaration(kTransformL2W)->arrayLength;
+    const u32 length = std::min<u32>(u32(3 * std::max(matrices, 0)), declared);
+    l2w.arrayLength = u16(length);
+    if (l2w.dirtyFirst >= length) {
+        l2w.dirtyFirst = l2w.dirtyCount = 0;
+        transform->m_dirtyMask &= ~CShaderParameterBlock::Bit(kTransformL2W);
+    } else if (u32(l2w.dirtyFirst) + l2w.dirtyCount > length) {
+        l2w.dirtyCount = u16(length - l2w.dirtyFirst);
+    }
+    m_context->GetBlock(E_CONTEXT_BLOCK_GLOBAL)->SetFloat(kGlobalMatrixIndex, paletteSize != 0 ? 1.0f : 0.0f);
+    return result;
 }
 
 s32 CShader::GetLightLimit(u32 kind) const {

@@ -17,6 +17,7 @@ class CShaderContext;
 class CShaderFeature;
 class CTextureSet;
 struct S_SHADER_STAGE_PROGRAM;
+struct S_VECTOR4;
 
 // Bits of CShader::m_flags.
 enum : u32 {
@@ -190,6 +191,9 @@ public:
     s32 GetTextureStageCount() const;
     bool ResolveVariation();
     bool UpdateGroup1Key(u32 key);
+    // The material colour-source key of group 3 with its four colours (diffuse, ambient, specular, emissive).
+    bool SetStateKey(u32 key, const S_VECTOR4* colours);
+    bool SetSkinning(s32 blendCount, s32 paletteSize, u32 skinningFlags, s32 thirdCount);
     const u8* GetStateRecord(u32 group) const { return m_stateRecords[group]; }
     // Light limit of kind 0 to 3 (directional, point, spot, hemisphere) in the group-0 record; 0 without.
     s32 GetLightLimit(u32 kind) const;

@@ -272,10 +272,9 @@ void CShaderContext::BindShader(CShader* shader) {
                                                      : 0);
         if (shader->m_stateGroups & 1) {
             u8 counts[4];
-            for (u32 k = 0; k < 4; ++k) {
-                const s32 limit = shader->GetLightLimit(k);
-                counts[k] = u8(std::min(std::max(m_environment->lightCounts[k], 0), std::max(limit, 0)));
-            }
+            const s32 limits[4] = {shader->GetLightLimit(0), shader->GetLightLimit(1),
+                                   shader->GetLightLimit(2), shader->GetLightLimit(3)};
+            ComputeEffectiveLightCounts(limits, counts);
             if (std::memcmp(counts, m_effectiveLightCounts, 4) != 0) {
                 std::memcpy(m_effectiveLightCounts, counts, 4);
                 CShaderParameterBlock* lights = m_blocks[E_CONTEXT_BLOCK_LIGHT_ARRAY];
@@ -290,11 +289,6 @@ void CShaderContext::BindShader(CShader* shader) {
         global->SetActiveMask(0);
     }
     m_currentShader = shader;
-}
-
-void CShaderContext::SetViewEnvironment(const S_SHADER_VIEW_ENVIRONMENT* environment) {
-    m_environment = environment ? environment : &m_defaultEnvironment;
-    m_environmentData = nullptr;
 }
 
 void CShaderContext::SelectMainLight(s32 selector) {
@@ -313,6 +307,21 @@ void CShaderContext::SelectMainLight(s32 selector) {
 }
 
 s32 CShaderContext::UploadDirtyBlocks() {
+    CShaderParameterBlock* global = m_blocks[E_CONTEXT_BLOCK_GLOBAL];
+    const u64 used = global->ActiveSet()->activeMask;
+    const u64 transformBits = CShaderParameterBlock::Bit(kTransformL2W) |
+                              CShaderParameterBlock::Bit(kTransformW2P) |
+                              CShaderParameterBlock::Bit(kTransformW2S);
+    if ((used & (CShaderParameterBlock::Bit(kGlobalL2P) | CShaderParameterBlock::Bit(kGlobalL2WT))) &&
+        (m_blocks[E_CONTEXT_BLOCK_TRANSFORM]->m_dirtyMask & transformBits))
+        UpdateDerivedTransforms();
+    if (m_fogUpdatePending && (m_fogMode == 4 || m_fogMode == 7)) {
+        if (m_fogMode == 4)
+            UpdateScatteringWithAmbient();
+        else
+            UpdateScattering();
+        m_fogUpdatePending = 0;
+    }
     CDisplayListContext* writer = m_device;
     s32 uploads = 0;
     auto upload = [&](CShaderParameterBlock* block, bool active) {

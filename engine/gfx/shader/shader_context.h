@@ -47,6 +47,23 @@ enum : s32 {
     kGlobalL2P = 0,
     kGlobalL2WT = 1,
     kGlobalDirLitCount = 19,
+    kLightAmbient = 0,
+    kLightFog = 1,
+    kLightFogColour = 2,
+    kCameraEye = 0,
+    kCameraDepth = 1,
+    kGlobalSkin = 2,
+    kGlobalBlendLoop = 3,
+    kGlobalWeightMask = 4,
+    kGlobalShadowMap = 10,
+    kGlobalMatrixIndex = 11,
+    kGlobalShadowLoop = 23,
+    kGlobalJitter = 24,
+    kGlobalScattering = 25,
+    kGlobalShadowPlane = 26,
+    kGlobalWorldView = 35,
+    kGlobalThreePointFog1 = 42,
+    kGlobalThreePointFog2 = 43,
 };
 
 struct S_SHADER_CAMERA {
@@ -64,13 +81,46 @@ struct S_SHADER_CAMERA {
     f32 extra[4]; // the third is a flag word (bit 1: near and far exchanged)
 };
 
+// The fog record: six float4.
+struct S_SHADER_FOG {
+    S_VECTOR4 colour;
+    s32 kind;
+    f32 start;
+    f32 end;
+    f32 factor4; // the fourth factor in mode 7, the ambient scale in mode 4
+    f32 rayleigh[3];
+    f32 scale; // t
+    f32 mie[3];
+    f32 asymmetry;       // g
+    f32 middleOrDensity; // middle distance (mode 6) or density (mode 7)
+    f32 factor3;         // middle density (mode 6) or the third factor (mode 7)
+    f32 notRead[2];
+    S_VECTOR4 colour2;
+};
+static_assert(sizeof(S_SHADER_FOG) == 96);
+
+enum E_SHADER_LIGHT_KIND : u32 {
+    E_LIGHT_DIRECTIONAL = 0,
+    E_LIGHT_POINT,
+    E_LIGHT_SPOT,
+    E_LIGHT_HEMISPHERE,
+    E_LIGHT_KIND_COUNT
+};
+// Float4 per light record of each kind.
+inline constexpr u32 kLightRecordRows[E_LIGHT_KIND_COUNT] = {2, 4, 6, 3};
+
 struct S_SHADER_VIEW_ENVIRONMENT {
-    s32 lightCounts[4]; // directional, point, spot, hemisphere
-    const S_VECTOR4* lights[4];
+    s32 lightCounts[E_LIGHT_KIND_COUNT]; // directional, point, spot, hemisphere
+    const S_VECTOR4* lights[E_LIGHT_KIND_COUNT];
     S_VECTOR4 ambient;
-    S_VECTOR4 fogColour; // head of the fog record
+    S_SHADER_FOG fog;
     const S_SHADER_CAMERA* camera;
     void* shadowMapProvider; // null when the view has no shadows
+};
+// The environment data record: the environment and the per-light occlusion floats of three kinds.
+struct S_SHADER_VIEW_ENVIRONMENT_DATA {
+    S_SHADER_VIEW_ENVIRONMENT environment;
+    const f32* occlusion[3]; // directional, point, spot; null: 1.0 for every light
 };
 
 class CShaderContext final : public CLockedResource {
@@ -88,7 +138,45 @@ public:
         return index < E_SHADER_CONTEXT_BLOCK_COUNT ? m_blocks[index] : nullptr;
     }
     void SetViewEnvironment(const S_SHADER_VIEW_ENVIRONMENT* environment);
+    void SetViewEnvironmentData(const S_SHADER_VIEW_ENVIRONMENT_DATA* data);
     void SelectMainLight(s32 selector);
+
+    // ---- Lights (limits: the shader's four light limits) ----
+    void ComputeEffectiveLightCounts(const s32 limits[4], u8 out[4]) const;
+    void UpdateEffectiveLightCounts(const s32 limits[4]);
+    void AssembleLightParameters(const s32 limits[4]);
+    void AssembleLightParametersTransformed(const s32 limits[4], const S_MATRIX* matrix, bool renormalise);
+    void SetExtraLights(u32 kind, s32 count, const S_VECTOR4* lights);
+    void SetExtraDirectionalLights(s32 count, const S_VECTOR4* l) {
+        SetExtraLights(E_LIGHT_DIRECTIONAL, count, l);
+    }
+    void SetExtraPointLights(s32 count, const S_VECTOR4* l) { SetExtraLights(E_LIGHT_POINT, count, l); }
+    void SetExtraSpotLights(s32 count, const S_VECTOR4* l) { SetExtraLights(E_LIGHT_SPOT, count, l); }
+    void SetExtraHemisphereLights(s32 count, const S_VECTOR4* l) {
+        SetExtraLights(E_LIGHT_HEMISPHERE, count, l);
+    }
+    void UpdateEnvironmentLights(u32 kind, s32 first, s32 count);
+    void UpdateEnvironmentDirectionalLights(s32 first, s32 count) {
+        UpdateEnvironmentLights(0, first, count);
+    }
+    void UpdateEnvironmentPointLights(s32 first, s32 count) { UpdateEnvironmentLights(1, first, count); }
+    void UpdateEnvironmentSpotLights(s32 first, s32 count) { UpdateEnvironmentLights(2, first, count); }
+    void UpdateEnvironmentHemisphereLights(s32 first, s32 count) { UpdateEnvironmentLights(3, first, count); }
+
+    // ---- View, fog, material, skinning and shadows ----
+    S_VECTOR4 RefreshFromEnvironment();
+    S_VECTOR4 UpdateFog(const S_SHADER_FOG& fog);
+    void UpdateScatteringWithAmbient();
+    void UpdateScattering();
+    void UpdateThreePointFog(const S_SHADER_FOG& fog);
+    void UpdateDerivedTransforms();
+    void SetWorldView(const S_MATRIX& view);
+    void SetMaterialColourKey(u32 key, const S_VECTOR4* colours);
+    void SetDiffuseColour(const S_VECTOR4& colour);
+    void SetAmbientColour(const S_VECTOR4& colour);
+    void SetBlendCount(s32 n);
+    void UpdateShadowMapMode();
+    void UpdateShadowDepthPlane();
     // Uploads every dirty and bound parameter of the blocks into the device's display list and clears their
     // dirty masks; the number of blocks that uploaded something.
     s32 UploadDirtyBlocks();
@@ -128,6 +216,14 @@ public:
     s32 m_fogMode = 0;
     s32 m_fogSubMode = 1;
     u32 m_materialColourKey = 0;
+    S_SHADER_FOG m_fog{};
+    S_VECTOR4 m_colourScale{1, 1, 1, 1};
+    S_VECTOR4 m_lastDiffuse{1, 1, 1, 1};
+    S_VECTOR4 m_lastAmbient{1, 1, 1, 1};
+    f32 m_shadowDepthNear = 0;
+    f32 m_shadowDepthFar = 0;
+    s32 m_extraLightCounts[E_LIGHT_KIND_COUNT] = {};
+    const S_VECTOR4* m_extraLights[E_LIGHT_KIND_COUNT] = {};
     u8 m_effectiveLightCounts[4] = {};
     bool m_computeSection = false;
     const S_SHADER_CAMERA* m_camera = nullptr;
