@@ -411,6 +411,9 @@ TEST_F(ShaderTest, TexturesGoToTheirSlotsAndNamesFollowTheLayout) {
     }
     EXPECT_EQ(slots, (std::vector<u32>{0, 1, 12}));
     EXPECT_TRUE(Commands(Record([&] { shader->CommitParameters(); }), dl::SetTextureAndSampler).empty());
+    shader->UnbindResources(); // lets go of the set before it goes out of scope
+    EXPECT_EQ(shader->m_boundTextures, nullptr);
+    EXPECT_EQ(textures.set->GetReferenceCount(), 1);
 }
 
 TEST(Shader, AShaderWithoutBinaryHasNoNameAndReleasesNothing) {
