@@ -12,6 +12,7 @@
 #include "engine/gfx/device/texture_set.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_context.h"
+#include "engine/gfx/shader/shadow_map.h"
 
 namespace qhgl {
 
@@ -24,6 +25,7 @@ constexpr u32 kGroup0LightLimits = 4;
 constexpr u32 kGroup0MainLight = 20;
 constexpr u32 kGroup0FogMode = 24;
 constexpr u32 kGroup0FogSubMode = 28;
+constexpr u32 kGroup0ShadowWord = 32;
 
 s32 ReadS32(const u8* p) {
     s32 v;
@@ -79,6 +81,8 @@ CShader::~CShader() {
     }
     if (m_boundTextures != nullptr)
         m_boundTextures->Release();
+    if (m_shadowMap != nullptr)
+        m_shadowMap->Release();
     if (m_context != nullptr)
         ReleaseEngineObjectRef(m_context);
     if (m_device != nullptr)
@@ -344,7 +348,11 @@ bool CShader::Activate() {
     if (m_stateGroups & 1) {
         const u8* group0 = m_stateRecords[0];
         m_context->SelectMainLight(ReadS32(group0 + kGroup0MainLight));
-        // Shadow maps come from the view's shadow-map provider, which no view supplies yet.
+        if (ReadS32(group0 + kGroup0ShadowWord) != 0 &&
+            m_context->m_environment->shadowMapProvider != nullptr) {
+            m_context->m_environment->shadowMapProvider->OnShadowShaderActivated(this);
+            m_flags |= kShaderFlagFetchShadowMaps;
+        }
         const s32 fogMode = ReadS32(group0 + kGroup0FogMode);
         const s32 fogSubMode = ReadS32(group0 + kGroup0FogSubMode);
         if (fogMode != m_context->m_fogMode || fogSubMode != m_context->m_fogSubMode) {
@@ -675,6 +683,14 @@ bool CShader::SetParameterByName(const char* name, u32 type, u32 count, const vo
 
 void CShader::ResolveParameterHandles(void* /*list*/) {
     // The handle lists belong to the calling subsystems; none is built yet.
+}
+
+void CShader::SetShadowMap(CShadowMap* shadowMap) {
+    if (shadowMap != nullptr)
+        shadowMap->AddReference();
+    if (m_shadowMap != nullptr)
+        m_shadowMap->Release();
+    m_shadowMap = shadowMap;
 }
 
 bool CShader::AddExtraBlock(CShaderParameterBlock* block) {

@@ -15,6 +15,7 @@ class CGraphicsDevice;
 class CShaderBinary;
 class CShaderContext;
 class CShaderFeature;
+class CShadowMap;
 class CTextureSet;
 struct S_SHADER_STAGE_PROGRAM;
 struct S_VECTOR4;
@@ -181,7 +182,9 @@ public:
     void RebuildSlotNames();
     u32 BuildTextureList(const S_MATERIAL_TEXTURE_LIST& list, CTextureSet* set, f32* values,
                          const S_TEXTURE** textures);
-    void FetchShadowTextures(void* provider);
+    void FetchShadowTextures(CShadowMap* provider);
+    // Keeps a counted reference on the shadow-map object.
+    void SetShadowMap(CShadowMap* shadowMap);
     void PushTextureCoordinateValues();
     // Puts a texture into the slot that binding code `code` names in description table T (nothing when the
     // code has no sampler register).
@@ -231,6 +234,7 @@ public:
     const S_SHADER_ENTRY* m_passEntries = nullptr;
     s32 m_currentPass = -1;
     u32 m_flags = 0;
+    CShadowMap* m_shadowMap = nullptr;
 
 private:
     bool SelectState(u32 group, u32 n);

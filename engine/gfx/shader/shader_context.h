@@ -11,6 +11,7 @@ namespace qhgl {
 class CGraphicsDevice;
 class CShader;
 class CShaderProgram;
+class CShadowMap;
 
 // A created stage program with its location table: one entry per parameter of the stage in the context's
 // five bound blocks, the shader's main block and its extra blocks, in that order.
@@ -115,7 +116,7 @@ struct S_SHADER_VIEW_ENVIRONMENT {
     S_VECTOR4 ambient;
     S_SHADER_FOG fog;
     const S_SHADER_CAMERA* camera;
-    void* shadowMapProvider; // null when the view has no shadows
+    CShadowMap* shadowMapProvider; // null when the view has no shadows
 };
 // The environment data record: the environment and the per-light occlusion floats of three kinds.
 struct S_SHADER_VIEW_ENVIRONMENT_DATA {

@@ -11,6 +11,7 @@
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_context.h"
 #include "engine/gfx/shader/shader_feature.h"
+#include "engine/gfx/shader/shadow_map.h"
 
 namespace qhgl {
 
@@ -174,6 +175,26 @@ public:
         if (binary == nullptr)
             return nullptr;
         return Create(device, binary, extraCount, extraBlocks, allocator, createPrograms, true, context);
+    }
+
+    // As CreateFromStream with the shadow-map object's block appended to at most three caller blocks; the
+    // shader keeps a reference on the object.
+    static T* CreateFromStreamWithShadowMap(CGraphicsDevice* device, IInputStream* stream,
+                                            CShadowMap* shadowMap, u32 extraCount,
+                                            CShaderParameterBlock* const* extraBlocks,
+                                            IMemoryAllocator* allocator, bool createPrograms,
+                                            CShaderContext* context, IMemoryAllocator* blockAllocator) {
+        if (shadowMap == nullptr || extraCount > kShaderMaxExtraBlocks - 1)
+            return nullptr;
+        CShaderParameterBlock* blocks[kShaderMaxExtraBlocks] = {};
+        for (u32 i = 0; i < extraCount; ++i)
+            blocks[i] = extraBlocks[i];
+        blocks[extraCount] = shadowMap->m_parameters;
+        T* shader = CreateFromStream(device, stream, extraCount + 1, blocks, allocator, createPrograms,
+                                     context, blockAllocator);
+        if (shader != nullptr)
+            shader->SetShadowMap(shadowMap);
+        return shader;
     }
 
     CShaderFeature* m_chain = nullptr; // the first module, right behind the object

@@ -9,6 +9,7 @@
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_context.h"
+#include "engine/gfx/shader/shadow_map.h"
 
 namespace qhgl {
 
@@ -207,9 +208,14 @@ void CShader::RebuildTextureBindings() {
         m_flags &= ~kShaderFlagPushSlotValues;
 }
 
-void CShader::FetchShadowTextures(void* /*provider*/) {
-    // Shadow-map providers (the shadow-map objects) are not built yet: no view supplies one, so the
-    // shadow slots keep what they hold.
+void CShader::FetchShadowTextures(CShadowMap* provider) {
+    for (s32 i = 0; i < m_shadowSlotCount && i < 4; ++i)
+        if (m_firstShadowSlot + i >= 0 && m_firstShadowSlot + i < s32(kShaderSamplerSlots))
+            m_samplerTextures[m_firstShadowSlot + i] = provider->m_shadowTextures[i];
+    const u32 shadowWord = (m_stateGroups & 1) ? ReadU32(m_stateRecords[0] + kGroup0ShadowWord) : 0;
+    const s32 jitterSlot = m_firstShadowSlot + m_shadowSlotCount;
+    if ((shadowWord & kShadowJitter) && jitterSlot >= 0 && jitterSlot < s32(kShaderSamplerSlots))
+        m_samplerTextures[jitterSlot] = provider->m_jitterTexture;
 }
 
 void CShader::PushTextureCoordinateValues() {
@@ -249,7 +255,7 @@ void CShader::UpdateBindings() {
         RebuildTextureBindings();
     m_flags &= ~kShaderFlagRebuildBindings;
     if (m_flags & kShaderFlagFetchShadowMaps) {
-        void* provider = m_context ? m_context->m_environment->shadowMapProvider : nullptr;
+        CShadowMap* provider = m_context ? m_context->m_environment->shadowMapProvider : nullptr;
         if (provider != nullptr)
             FetchShadowTextures(provider);
         m_flags &= ~kShaderFlagFetchShadowMaps;
