@@ -261,8 +261,11 @@ void CShader::ReleasePrograms() {
             S_SHADER_STAGE_PROGRAM* record = m_programs[s][i];
             if (record == nullptr)
                 continue;
-            if (m_context != nullptr && m_context->GetStageProgram(s) == record)
-                m_context->m_programs[s] = nullptr;
+            if (m_context != nullptr) {
+                if (m_context->GetStageProgram(s) == record)
+                    m_context->m_programs[s] = nullptr;
+                m_context->ForgetRecordedProgram(record->program);
+            }
             record->program->Release();
             m_ownerAllocator->Free(record);
             m_programs[s][i] = nullptr;

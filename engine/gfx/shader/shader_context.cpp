@@ -402,24 +402,66 @@ void CShaderContext::SetStageProgram(u32 stage, S_SHADER_STAGE_PROGRAM* program)
             }
         }
     }
-    const CShaderProgram* object = program ? program->program : nullptr;
-    if (m_device != nullptr && m_recordedPrograms[stage] != object) {
-        static constexpr u32 kOpcode[E_PARAMETER_STAGE_COUNT] = {dl::SetVertexShader,   dl::SetPixelShader,
-                                                                 dl::SetHullShader,     dl::SetDomainShader,
-                                                                 dl::SetGeometryShader, dl::SetComputeShader};
-        u32* w = m_device->Reserve(3);
-        w[0] = MakeToken(kOpcode[stage], 0);
-        WritePointer(w + 1, object);
-        m_recordedPrograms[stage] = object;
+    if (m_device == nullptr)
+        return;
+    // The device's recorded bindings (reset with its other bindings at scene end) say what the list binds.
+    CShaderProgram* object = program ? program->program : nullptr;
+    CShaderProgram** recorded = nullptr;
+    switch (stage) {
+    case E_PARAMETER_STAGE_VERTEX:
+        recorded = reinterpret_cast<CShaderProgram**>(&m_device->m_boundVertexShader);
+        break;
+    case E_PARAMETER_STAGE_PIXEL:
+        recorded = reinterpret_cast<CShaderProgram**>(&m_device->m_boundPixelShader);
+        break;
+    case E_PARAMETER_STAGE_HULL:
+        recorded = reinterpret_cast<CShaderProgram**>(&m_device->m_boundHullShader);
+        break;
+    case E_PARAMETER_STAGE_DOMAIN:
+        recorded = reinterpret_cast<CShaderProgram**>(&m_device->m_boundDomainShader);
+        break;
+    case E_PARAMETER_STAGE_GEOMETRY:
+        recorded = reinterpret_cast<CShaderProgram**>(&m_device->m_boundGeometryShader);
+        break;
+    default:
+        recorded = reinterpret_cast<CShaderProgram**>(&m_device->m_boundComputeShader);
+        break;
     }
+    if (*recorded == object)
+        return;
+    static constexpr u32 kOpcode[E_PARAMETER_STAGE_COUNT] = {dl::SetVertexShader,   dl::SetPixelShader,
+                                                             dl::SetHullShader,     dl::SetDomainShader,
+                                                             dl::SetGeometryShader, dl::SetComputeShader};
+    u32* w = m_device->Reserve(3);
+    w[0] = MakeToken(kOpcode[stage], 0);
+    WritePointer(w + 1, object);
+    *recorded = object;
+}
+
+void CShaderContext::ForgetRecordedProgram(const CShaderProgram* program) {
+    if (m_device == nullptr || program == nullptr)
+        return;
+    auto forget = [&](auto*& bound) {
+        if (static_cast<const void*>(bound) == static_cast<const void*>(program))
+            bound = nullptr;
+    };
+    forget(m_device->m_boundVertexShader);
+    forget(m_device->m_boundPixelShader);
+    forget(m_device->m_boundHullShader);
+    forget(m_device->m_boundDomainShader);
+    forget(m_device->m_boundGeometryShader);
+    forget(m_device->m_boundComputeShader);
+}
+
+bool CShaderContext::IsInComputeSection() const {
+    return m_device != nullptr && m_device->m_computeSectionOpen != 0;
 }
 
 void CShaderContext::SetComputeSection(bool open) {
-    if (open == m_computeSection)
+    if (m_device == nullptr || open == (m_device->m_computeSectionOpen != 0))
         return;
-    m_computeSection = open;
-    if (m_device != nullptr)
-        *m_device->Reserve(1) = MakeToken(open ? dl::BeginComputeSection : dl::EndComputeSection, 0);
+    m_device->m_computeSectionOpen = open ? 1 : 0;
+    *m_device->Reserve(1) = MakeToken(open ? dl::BeginComputeSection : dl::EndComputeSection, 0);
 }
 
 } // namespace qhgl

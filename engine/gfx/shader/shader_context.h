@@ -196,15 +196,16 @@ public:
     void SetComputeProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_COMPUTE, p); }
     S_SHADER_STAGE_PROGRAM* GetStageProgram(u32 stage) const { return m_programs[stage]; }
     // The compute-section state of the display list being recorded; opening and closing write tokens 53/54.
-    bool IsInComputeSection() const { return m_computeSection; }
+    bool IsInComputeSection() const;
+    // Clears the device's recorded binding of a program about to be destroyed, so that a later program at
+    // the same address is recorded again.
+    void ForgetRecordedProgram(const CShaderProgram* program);
     void SetComputeSection(bool open);
 
     CGraphicsDevice* m_device = nullptr;
     IMemoryAllocator* m_allocator = nullptr;
     CShader* m_currentShader = nullptr;
     S_SHADER_STAGE_PROGRAM* m_programs[E_PARAMETER_STAGE_COUNT] = {};
-    // What the context last recorded per stage; a stand-in for a device-side cache of recorded programs.
-    const CShaderProgram* m_recordedPrograms[E_PARAMETER_STAGE_COUNT] = {};
     const S_SHADER_VIEW_ENVIRONMENT* m_environment = nullptr;
     const void* m_environmentData = nullptr;
     CShaderParameterBlock* m_blocks[E_SHADER_CONTEXT_BLOCK_COUNT] = {};
@@ -226,7 +227,6 @@ public:
     s32 m_extraLightCounts[E_LIGHT_KIND_COUNT] = {};
     const S_VECTOR4* m_extraLights[E_LIGHT_KIND_COUNT] = {};
     u8 m_effectiveLightCounts[4] = {};
-    bool m_computeSection = false;
     const S_SHADER_CAMERA* m_camera = nullptr;
     S_SHADER_CAMERA m_builtinCamera{};
     S_SHADER_VIEW_ENVIRONMENT m_defaultEnvironment{};
