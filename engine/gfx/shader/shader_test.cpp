@@ -416,6 +416,40 @@ TEST_F(ShaderTest, TexturesGoToTheirSlotsAndNamesFollowTheLayout) {
     EXPECT_EQ(textures.set->GetReferenceCount(), 1);
 }
 
+// Counts the passes that found a compute section already open.
+class CComputeShader : public CShader {
+public:
+    void OnComputeSectionContinued(s32) override { ++m_continued; }
+    int m_continued = 0;
+};
+
+TEST_F(ShaderTest, ComputePassesOpenOneSectionAndOthersCloseIt) {
+    test::S_S2G_SPEC spec;
+    spec.name = "compute";
+    spec.passCount = 3;
+    spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {
+        test::MakeProgramBlob(E_SHADER_BINARY_STAGE_VERTEX, "c.vs")};
+    spec.programs[E_SHADER_BINARY_STAGE_COMPUTE] = {
+        test::MakeProgramBlob(E_SHADER_BINARY_STAGE_COMPUTE, "c.cs")};
+    spec.entries.resize(3);
+    for (int p = 0; p < 3; ++p) {
+        spec.entries[size_t(p)].programs[E_SHADER_BINARY_STAGE_VERTEX] = 0;
+        spec.entries[size_t(p)].programs[E_SHADER_BINARY_STAGE_COMPUTE] = int16_t(p < 2 ? 0 : -1);
+    }
+    CComputeShader* shader = Make<CComputeShader>(spec);
+    ASSERT_NE(shader, nullptr);
+    ASSERT_TRUE(shader->Activate());
+    std::vector<u32> words = Record([&] {
+        ASSERT_TRUE(shader->SetPass(0));
+        ASSERT_TRUE(shader->SetPass(1));
+    });
+    EXPECT_EQ(Commands(words, dl::BeginComputeSection).size(), 1u);
+    EXPECT_EQ(shader->m_continued, 1);
+    words = Record([&] { ASSERT_TRUE(shader->SetPass(2)); });
+    EXPECT_EQ(Commands(words, dl::EndComputeSection).size(), 1u);
+    EXPECT_TRUE(Record([&] { shader->EndComputeSection(); }).empty()); // nothing open
+}
+
 TEST(Shader, AShaderWithoutBinaryHasNoNameAndReleasesNothing) {
     alignas(16) unsigned char storage[sizeof(CShader)] = {};
     CShader* shader = new (storage) CShader();
