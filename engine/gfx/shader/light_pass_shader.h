@@ -101,6 +101,7 @@ public:
     void SetTargetSize(u32 width, u32 height);
     void ClearStandardTextures();
     void SetReflector(const S_REFLECTOR& reflector);
+    void SetReflectorTransform(const qhgl::S_MATRIX& transform) { SetLightTransform(transform); }
 
     u32 m_targetWidth = 0;
     u32 m_targetHeight = 0;

@@ -684,6 +684,45 @@ bool CShader::SetParameterByName(const char* name, u32 type, u32 count, const vo
     return true;
 }
 
+bool CShader::SetParameterByHandle(s32 handle, u32 type, u32 count, const void* data, const char* name) {
+    const s32 b = (handle >> 14) & 3;
+    const s32 start = b > 0 ? b - 1 : 0;
+    for (s32 i = 0; i < 4; ++i) {
+        CShaderParameterBlock* block = m_extraParameters[(start + i) % 4];
+        if (block == nullptr)
+            continue;
+        const s32 index = block->FindParameterIndexWithHint(handle & 0x3FFF, name);
+        if (index < 0)
+            continue;
+        if (block->Record(index).arrayLength != 0)
+            block->SetRangeByType(index, type, count, data);
+        else
+            block->SetValueByType(index, type, data, m_device);
+        return true;
+    }
+    return false;
+}
+
+CShaderParameterBlock* CShader::FindExtraBlockByTable(const S_SHADER_PARAMETER_TABLE* table) {
+    for (CShaderParameterBlock* block : m_extraParameters)
+        for (const S_SHADER_PARAMETER_TABLE* t = block ? block->m_paramTable : nullptr; t != nullptr;
+             t = t->next)
+            if (t == table)
+                return block;
+    return nullptr;
+}
+
+bool CShader::IsTextureListInOrder(const S_MATERIAL_TEXTURE_LIST& list) {
+    for (u32 i = 0; i < list.stageCount && i < kMaterialTextureEntries; ++i)
+        if (list.entries[i].value != i)
+            return false;
+    return true;
+}
+
+s32 CShader::GetComputeSamplerRegister(s32 code) const {
+    return m_shaderBinary ? m_shaderBinary->FindComputeSamplerRegister(code) : 16;
+}
+
 void CShader::ResolveParameterHandles(void* /*list*/) {
     // The handle lists belong to the calling subsystems; none is built yet.
 }

@@ -202,6 +202,13 @@ public:
     s32 GetLightLimit(u32 kind) const;
 
     bool SetParameterByName(const char* name, u32 type, u32 count, const void* data);
+    // Handle bits 14-15: 1 + the extra block it was found in; the four extra blocks are tried from there.
+    bool SetParameterByHandle(s32 handle, u32 type, u32 count, const void* data, const char* name);
+    CShaderParameterBlock* FindExtraBlockByTable(const S_SHADER_PARAMETER_TABLE* table);
+    // True when every stage texture of the list has the value equal to its position.
+    static bool IsTextureListInOrder(const S_MATERIAL_TEXTURE_LIST& list);
+    // Sampler register of a compute binding code in the binary's compute binding table; 16 when none.
+    s32 GetComputeSamplerRegister(s32 code) const;
     CShaderParameterBlock* FindParameter(const char* name, s32* index);
     bool AddExtraBlock(CShaderParameterBlock* block);
     void SetExtraBlock(u32 i, CShaderParameterBlock* block);

@@ -247,6 +247,8 @@ void CShaderContext::DeleteThis() {
     }
     if (m_device)
         ReleaseEngineObjectRef(m_device);
+    if (m_stageOverride)
+        m_stageOverride->Release();
     IMemoryAllocator* allocator = m_allocator;
     this->~CShaderContext();
     allocator->Free(this);
@@ -451,6 +453,10 @@ void CShaderContext::ForgetRecordedProgram(const CShaderProgram* program) {
     forget(m_device->m_boundDomainShader);
     forget(m_device->m_boundGeometryShader);
     forget(m_device->m_boundComputeShader);
+}
+
+void CShaderContext::SetMaterialTextureCodes(const u16 codes[16]) {
+    std::memcpy(m_materialTextureCodes, codes, sizeof(m_materialTextureCodes));
 }
 
 bool CShaderContext::IsInComputeSection() const {

@@ -194,6 +194,12 @@ public:
     void SetDomainProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_DOMAIN, p); }
     void SetGeometryProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_GEOMETRY, p); }
     void SetComputeProgram(S_SHADER_STAGE_PROGRAM* p) { SetStageProgram(E_PARAMETER_STAGE_COMPUTE, p); }
+    // The compute binder for a recorder of its own; the device's display list is the only recorder yet.
+    void SetComputeProgramWithRecorder(void* /*recorder*/, S_SHADER_STAGE_PROGRAM* p) {
+        SetStageProgram(E_PARAMETER_STAGE_COMPUTE, p);
+    }
+    // The binding-code pairs of the material's stage textures (eight pairs).
+    void SetMaterialTextureCodes(const u16 codes[16]);
     S_SHADER_STAGE_PROGRAM* GetStageProgram(u32 stage) const { return m_programs[stage]; }
     // The compute-section state of the display list being recorded; opening and closing write tokens 53/54.
     bool IsInComputeSection() const;
@@ -227,6 +233,8 @@ public:
     s32 m_extraLightCounts[E_LIGHT_KIND_COUNT] = {};
     const S_VECTOR4* m_extraLights[E_LIGHT_KIND_COUNT] = {};
     u8 m_effectiveLightCounts[4] = {};
+    u16 m_materialTextureCodes[16] = {};
+    CResource* m_stageOverride = nullptr; // holds back stages from the binders; none is installed yet
     const S_SHADER_CAMERA* m_camera = nullptr;
     S_SHADER_CAMERA m_builtinCamera{};
     S_SHADER_VIEW_ENVIRONMENT m_defaultEnvironment{};

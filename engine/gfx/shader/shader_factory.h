@@ -67,6 +67,15 @@ public:
     static T* Create(CGraphicsDevice* device, CShaderBinary* binary, u32 extraCount,
                      CShaderParameterBlock* const* extraBlocks, IMemoryAllocator* allocator,
                      bool createPrograms, bool releaseProgramBlock, CShaderContext* context) {
+        return CreateAs<CShaderDecorator<T>>(device, binary, extraCount, extraBlocks, allocator,
+                                             createPrograms, releaseProgramBlock, context);
+    }
+
+    // The factory with D as the decorated class (CShaderDecorator<T> or a class derived from it).
+    template <class D>
+    static T* CreateAs(CGraphicsDevice* device, CShaderBinary* binary, u32 extraCount,
+                       CShaderParameterBlock* const* extraBlocks, IMemoryAllocator* allocator,
+                       bool createPrograms, bool releaseProgramBlock, CShaderContext* context) {
         if (binary == nullptr)
             return nullptr;
         allocator = ResolveAllocator(allocator);
@@ -84,7 +93,7 @@ public:
             programCount += binary->GetProgramCount(s);
         const u32 rowSize = binary->Header().switchRowSize;
         const bool rows = rowSize != 0 && binary->GetStateRecordCount(kShaderStateGroupCount) != 0;
-        const u64 classBytes = Align16(decorated ? sizeof(CShaderDecorator<T>) : sizeof(T));
+        const u64 classBytes = Align16(decorated ? sizeof(D) : sizeof(T));
         const u64 objectBytes = classBytes + featureBytes;
         const u64 blockBytes =
             parameterCount
@@ -108,7 +117,7 @@ public:
             for (u32 i = 0; i < extraCount; ++i)
                 blocks[blockCount++] = extraBlocks[i];
         } else {
-            auto* wrapped = new (memory) CShaderDecorator<T>();
+            auto* wrapped = new (memory) D();
             shader = wrapped;
             shader->m_ownerAllocator = allocator;
             void* chain = memory + classBytes;
@@ -198,8 +207,43 @@ public:
     }
 
     CShaderFeature* m_chain = nullptr; // the first module, right behind the object
-private:
+protected:
     static u64 Align16(u64 v) { return (v + 15) & ~u64(15); }
+};
+
+// The decorated form of compute shader classes: the feature modules also take part in the compute steps.
+template <class T> class CShaderDecoratorWithAsyncCompute : public CShaderDecorator<T> {
+public:
+    bool BeginCompute(void* a, void* b, void* c) override {
+        if (!T::BeginCompute(a, b, c))
+            return false;
+        for (CShaderFeature* f = this->m_chain; f != nullptr; f = f->m_next)
+            if (!f->BeginCompute(a, this))
+                return false;
+        return true;
+    }
+    void UnbindCompute(void* a) override {
+        for (CShaderFeature* f = this->m_chain; f != nullptr; f = f->m_next)
+            f->UnbindCompute(a, this);
+        T::UnbindCompute(a);
+    }
+    void CommitCompute(void* a) override {
+        if (this->m_flags & kShaderFlagVariationPending)
+            this->ResolveVariation();
+        this->m_flags |= kShaderFlagCommitting;
+        this->RefreshShaderVariationIfDirty();
+        for (CShaderFeature* f = this->m_chain; f != nullptr; f = f->m_next)
+            f->CommitCompute(a, this);
+        T::CommitCompute(a);
+        this->m_flags &= ~kShaderFlagCommitting;
+    }
+
+    static T* Create(CGraphicsDevice* device, CShaderBinary* binary, u32 extraCount,
+                     CShaderParameterBlock* const* extraBlocks, IMemoryAllocator* allocator,
+                     bool createPrograms, bool releaseProgramBlock, CShaderContext* context) {
+        return CShaderDecorator<T>::template CreateAs<CShaderDecoratorWithAsyncCompute<T>>(
+            device, binary, extraCount, extraBlocks, allocator, createPrograms, releaseProgramBlock, context);
+    }
 };
 
 } // namespace qhgl

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/core/hash.h"
@@ -191,6 +192,58 @@ TEST_F(ShaderFeatureTest, ALightMapWithoutTextureFallsBackToTheNeutralScalers) {
     std::memcpy(scaler, block->Record(1).value, 16);
     EXPECT_EQ(scaler[0], 0.0f);
     EXPECT_EQ(settings->m_info[0], 0u); // no texture: the info stays
+}
+
+// A module that counts the compute steps it takes part in.
+class CCountingFeature final : public CShaderFeature {
+public:
+    bool BeginCompute(void*, CShader*) override { return ++begins, allowBegin; }
+    void CommitCompute(void*, CShader*) override { ++commits; }
+    void UnbindCompute(void*, CShader*) override { ++unbinds; }
+    static inline int begins = 0, commits = 0, unbinds = 0;
+    static inline bool allowBegin = true;
+};
+class CCountingDesc final : public CShaderFeatureDesc {
+public:
+    CCountingDesc() : CShaderFeatureDesc("Counting") {}
+    u32 GetInstanceSize(const S_SHADER_FEATURE_PARAMS*) const override { return sizeof(CCountingFeature); }
+    bool Construct(void* storage, const S_SHADER_FEATURE_PARAMS*, const CShaderBinary*) const override {
+        new (storage) CCountingFeature();
+        return true;
+    }
+};
+class CComputeFeatureShader : public CShader {
+public:
+    static const S_SHADER_PARAMETER_TABLE* ParameterList() { return nullptr; }
+    bool AcceptsComputeBegin(void*, void*, void*) override { return true; }
+};
+
+TEST_F(ShaderFeatureTest, ComputeDecoratorsRunTheModulesInEveryComputeStep) {
+    static CCountingDesc descriptor;
+    test::S_S2G_SPEC spec;
+    spec.name = "compute_featured";
+    spec.programs[E_SHADER_BINARY_STAGE_COMPUTE] = {
+        test::MakeProgramBlob(E_SHADER_BINARY_STAGE_COMPUTE, "c")};
+    spec.features = {{"Counting", 0, {}}};
+    const std::vector<uint8_t> bytes = test::WriteShaderBinary(spec, test::E_S2G_VERSION::V3000);
+    CMemoryInputStream stream;
+    stream.Open(bytes.data(), 0, bytes.size());
+    CShaderBinary* binary = LoadShaderBinary(&stream, &m_allocator, nullptr);
+    ASSERT_NE(binary, nullptr);
+    CComputeFeatureShader* shader = CShaderDecoratorWithAsyncCompute<CComputeFeatureShader>::Create(
+        m_device, binary, 0, nullptr, &m_allocator, true, true, nullptr);
+    ASSERT_NE(shader, nullptr);
+    m_shaders.push_back(shader);
+    CCountingFeature::begins = CCountingFeature::commits = CCountingFeature::unbinds = 0;
+    EXPECT_TRUE(shader->BeginCompute(nullptr, nullptr, nullptr));
+    shader->CommitCompute(nullptr);
+    shader->UnbindCompute(nullptr);
+    EXPECT_EQ(CCountingFeature::begins, 1);
+    EXPECT_EQ(CCountingFeature::commits, 1);
+    EXPECT_EQ(CCountingFeature::unbinds, 1);
+    CCountingFeature::allowBegin = false;
+    EXPECT_FALSE(shader->BeginCompute(nullptr, nullptr, nullptr)); // a module refusing fails the step
+    CCountingFeature::allowBegin = true;
 }
 
 } // namespace

@@ -214,6 +214,22 @@ s32 CShaderParameterBlock::FindParameterHandleWithHint(s32 hint, const char* nam
     return FindParameterHandle(m_paramTable, name);
 }
 
+s32 CShaderParameterBlock::FindParameterIndexWithHint(s32 hint, const char* name) const {
+    if (hint < 0)
+        return -1;
+    const s32 index = hint & 0xFF;
+    const u32 position = (u32(hint) >> 8) & 0x3F;
+    const S_SHADER_PARAMETER_DECL* decl = GetDeclaration(index);
+    if (decl != nullptr && (name == nullptr || std::strcmp(decl->name, name) == 0))
+        return index;
+    if (name == nullptr)
+        return -1;
+    for (const S_SHADER_PARAMETER_TABLE* table = m_paramTable; table != nullptr; table = table->next)
+        if (position < table->count && std::strcmp(table->decls[position].name, name) == 0)
+            return s32(table->firstIndex + position);
+    return -1;
+}
+
 const S_SHADER_PARAMETER_DECL* CShaderParameterBlock::GetDeclaration(s32 n) const {
     if (!IsValidIndex(n))
         return nullptr;

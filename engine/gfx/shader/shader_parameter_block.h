@@ -161,6 +161,9 @@ public:
     // Tries the hint's index, then the hint's position in every table, then a full search.
     s32 FindParameterHandleWithHint(s32 hint, const char* name) const;
     s32 FindParameter(const char* name) const { return FindNameInTableChain(m_paramTable, name); }
+    // The hinted index when no name is given or its name matches, else the hinted position in every table of
+    // the chain; no full search. -1 when neither fits.
+    s32 FindParameterIndexWithHint(s32 hint, const char* name) const;
     // The declaration of parameter n; null outside the chain.
     const S_SHADER_PARAMETER_DECL* GetDeclaration(s32 n) const;
 
@@ -233,6 +236,98 @@ public:
     void UploadStage(u32 stage, CDisplayListContext* writer, u64 mask, bool active);
     static void WriteConstants(u32 stage, CDisplayListContext* writer, const S_SHADER_PARAMETER& record);
     static void WriteRegisters(u32 stage, CDisplayListContext* writer, const S_SHADER_PARAMETER& record);
+
+    // The per-stage forms of placement, upload and the two writers.
+    s32 PlaceVertexRegisters(const S_STAGE_CONSTANT_TABLE* t, u32 start, u64* occupancy) {
+        return PlaceRegisters(E_PARAMETER_STAGE_VERTEX, t, start, occupancy, HasActiveSet());
+    }
+    s32 PlacePixelRegisters(const S_STAGE_CONSTANT_TABLE* t, u32 start, u64* occupancy) {
+        return PlaceRegisters(E_PARAMETER_STAGE_PIXEL, t, start, occupancy, HasActiveSet());
+    }
+    s32 PlaceHullRegisters(const S_STAGE_CONSTANT_TABLE* t, u32 start, u64* occupancy) {
+        return PlaceRegisters(E_PARAMETER_STAGE_HULL, t, start, occupancy, HasActiveSet());
+    }
+    s32 PlaceDomainRegisters(const S_STAGE_CONSTANT_TABLE* t, u32 start, u64* occupancy) {
+        return PlaceRegisters(E_PARAMETER_STAGE_DOMAIN, t, start, occupancy, HasActiveSet());
+    }
+    s32 PlaceGeometryRegisters(const S_STAGE_CONSTANT_TABLE* t, u32 start, u64* occupancy) {
+        return PlaceRegisters(E_PARAMETER_STAGE_GEOMETRY, t, start, occupancy, HasActiveSet());
+    }
+    s32 PlaceComputeRegisters(const S_STAGE_CONSTANT_TABLE* t, u32 start, u64* occupancy) {
+        return PlaceRegisters(E_PARAMETER_STAGE_COMPUTE, t, start, occupancy, HasActiveSet());
+    }
+    void UploadVertexActive(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_VERTEX, w, mask, true);
+    }
+    void UploadVertexAll(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_VERTEX, w, mask, false);
+    }
+    void UploadPixelActive(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_PIXEL, w, mask, true);
+    }
+    void UploadPixelAll(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_PIXEL, w, mask, false);
+    }
+    void UploadHullActive(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_HULL, w, mask, true);
+    }
+    void UploadHullAll(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_HULL, w, mask, false);
+    }
+    void UploadDomainActive(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_DOMAIN, w, mask, true);
+    }
+    void UploadDomainAll(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_DOMAIN, w, mask, false);
+    }
+    void UploadGeometryActive(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_GEOMETRY, w, mask, true);
+    }
+    void UploadGeometryAll(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_GEOMETRY, w, mask, false);
+    }
+    void UploadComputeActive(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_COMPUTE, w, mask, true);
+    }
+    void UploadComputeAll(CDisplayListContext* w, u64 mask) {
+        UploadStage(E_PARAMETER_STAGE_COMPUTE, w, mask, false);
+    }
+    static void WriteVertexConstants(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteConstants(E_PARAMETER_STAGE_VERTEX, w, r);
+    }
+    static void WritePixelConstants(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteConstants(E_PARAMETER_STAGE_PIXEL, w, r);
+    }
+    static void WriteHullConstants(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteConstants(E_PARAMETER_STAGE_HULL, w, r);
+    }
+    static void WriteDomainConstants(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteConstants(E_PARAMETER_STAGE_DOMAIN, w, r);
+    }
+    static void WriteGeometryConstants(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteConstants(E_PARAMETER_STAGE_GEOMETRY, w, r);
+    }
+    static void WriteComputeConstants(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteConstants(E_PARAMETER_STAGE_COMPUTE, w, r);
+    }
+    static void WriteVertexRegisters(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteRegisters(E_PARAMETER_STAGE_VERTEX, w, r);
+    }
+    static void WritePixelRegisters(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteRegisters(E_PARAMETER_STAGE_PIXEL, w, r);
+    }
+    static void WriteHullRegisters(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteRegisters(E_PARAMETER_STAGE_HULL, w, r);
+    }
+    static void WriteDomainRegisters(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteRegisters(E_PARAMETER_STAGE_DOMAIN, w, r);
+    }
+    static void WriteGeometryRegisters(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteRegisters(E_PARAMETER_STAGE_GEOMETRY, w, r);
+    }
+    static void WriteComputeRegisters(CDisplayListContext* w, const S_SHADER_PARAMETER& r) {
+        WriteRegisters(E_PARAMETER_STAGE_COMPUTE, w, r);
+    }
 
     // ---- Access ----
     S_SHADER_PARAMETER* Records() { return reinterpret_cast<S_SHADER_PARAMETER*>(this + 1); }

@@ -450,6 +450,33 @@ TEST_F(ShaderTest, ComputePassesOpenOneSectionAndOthersCloseIt) {
     EXPECT_TRUE(Record([&] { shader->EndComputeSection(); }).empty()); // nothing open
 }
 
+TEST_F(ShaderTest, ExtraBlocksAreSearchedByHandleAndByTable) {
+    CTestShader* shader = Make(ShaderSpec());
+    ASSERT_NE(shader, nullptr);
+    static const S_SHADER_PARAMETER_DECL decls[] = {{"xA", kParameterStagePixel, 1, 0},
+                                                    {"xB", kParameterStagePixel, 1, 0}};
+    static const S_SHADER_PARAMETER_TABLE table{nullptr, 0, 2, decls};
+    CShaderParameterBlock* blocks[4];
+    for (auto& block : blocks) {
+        block = CShaderParameterBlock::Create(&m_allocator, &table, 0);
+        ASSERT_TRUE(shader->AddExtraBlock(block));
+    }
+    CShaderParameterBlock* fifth = CShaderParameterBlock::Create(&m_allocator, &table, 0);
+    EXPECT_FALSE(shader->AddExtraBlock(fifth)); // all four taken, no reference taken
+    EXPECT_EQ(fifth->m_refCount, 1);
+    EXPECT_EQ(shader->FindExtraBlockByTable(&table), blocks[0]);
+    // Bits 14-15 = 2 start the search at extra block 1.
+    const f32 value = 5.0f;
+    ASSERT_TRUE(
+        shader->SetParameterByHandle(1 | 1 << 8 | 2 << 14, E_SHADER_PARAMETER_FLOAT, 1, &value, "xB"));
+    EXPECT_EQ(blocks[1]->m_dirtyMask, 2u);
+    EXPECT_EQ(blocks[0]->m_dirtyMask, 0u);
+    EXPECT_FALSE(shader->SetParameterByHandle(7, E_SHADER_PARAMETER_FLOAT, 1, &value, "absent"));
+    fifth->Release();
+    for (auto& block : blocks)
+        block->Release();
+}
+
 TEST(Shader, AShaderWithoutBinaryHasNoNameAndReleasesNothing) {
     alignas(16) unsigned char storage[sizeof(CShader)] = {};
     CShader* shader = new (storage) CShader();

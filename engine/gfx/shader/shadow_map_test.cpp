@@ -10,6 +10,7 @@
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/shader/shader_factory.h"
+#include "engine/gfx/shader/texture_holder.h"
 #include "testing/core/test_allocator.h"
 #include "testing/gfx/device_test.h"
 #include "testing/shader/shader_binary_writer.h"
@@ -38,6 +39,17 @@ TEST(ShadowMap, CreationWritesTheBiasDefaultAndKeepsTheCubeChainOrder) {
     EXPECT_EQ(CreateShadowMapGeneralLSP(&allocator, GetShadowMapParameterTable()), nullptr);
     general->Release();
     cube->Release();
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
+}
+
+TEST(TextureHolder, LivesAsLongAsItsLastReference) {
+    test::CTestAllocator allocator;
+    CTextureHolder* holder = CTextureHolder::Create(&allocator);
+    ASSERT_NE(holder, nullptr);
+    holder->AddReference(); // a shader keeps it
+    EXPECT_EQ(holder->Release(), 1);
+    EXPECT_EQ(allocator.LiveBlocks(), 1);
+    holder->Release();
     EXPECT_EQ(allocator.LiveBlocks(), 0);
 }
 
