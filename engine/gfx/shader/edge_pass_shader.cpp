@@ -86,6 +86,16 @@ void CEdgePassShader::SetInputs(CTexture* a, CTexture* b) {
     SetStandardTexture(kSecondInputCode, &b->m_record, b);
 }
 
+void CEdgePassShader::SetEdgeParameters(f32 thickness, f32 normalStrength, f32 depthStrength,
+                                        f32 fadeDistance) {
+    if (m_mainParameters == nullptr)
+        return;
+    m_mainParameters->SetVector2(0, thickness, thickness);
+    m_mainParameters->SetFloat(2, normalStrength);
+    m_mainParameters->SetFloat(3, depthStrength);
+    m_mainParameters->SetFloat(4, fadeDistance);
+}
+
 // ---- Jump-flooding edge pass ----
 
 const S_SHADER_PARAMETER_TABLE* CEdgePass2Shader::ParameterList() {

@@ -23,6 +23,8 @@ public:
     bool InitializeParameters() override;
     // Both inputs or nothing: the texel size of the first, then the two textures.
     void SetInputs(qhgl::CTexture* a, qhgl::CTexture* b);
+    // Thickness (both components of parameter 0) and the three strengths; each marked only when it changed.
+    void SetEdgeParameters(f32 thickness, f32 normalStrength, f32 depthStrength, f32 fadeDistance);
 };
 
 class CEdgePass2Shader : public qhgl::CShader {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -170,6 +171,18 @@ TEST_F(EdgePassShaderTest, TheScreenPassTakesBothInputsOrNone) {
     std::memcpy(texel, edge->m_mainParameters->Record(1).value, 8);
     EXPECT_EQ(texel[0], 0.0625f);
     EXPECT_EQ(edge->m_samplerTextures[0], &a->m_record);
+    // The edge parameters are marked only when they change; a NaN always counts as a change.
+    edge->m_mainParameters->m_dirtyMask = 0;
+    edge->SetEdgeParameters(2.0f, 4.0f, 100.0f, 0.998f); // the defaults
+    EXPECT_EQ(edge->m_mainParameters->m_dirtyMask, 0u);
+    edge->SetEdgeParameters(2.0f, 4.0f, 100.0f, 0.5f);
+    EXPECT_EQ(edge->m_mainParameters->m_dirtyMask, 1u << 4);
+    edge->m_mainParameters->m_dirtyMask = 0;
+    const f32 nan = std::nanf("");
+    edge->SetEdgeParameters(2.0f, nan, 100.0f, 0.5f);
+    edge->m_mainParameters->m_dirtyMask = 0;
+    edge->SetEdgeParameters(2.0f, nan, 100.0f, 0.5f);
+    EXPECT_EQ(edge->m_mainParameters->m_dirtyMask, 1u << 2);
     // Code 129 has register 16 in this variation: stored nowhere, never bound.
     for (u32 slot = 1; slot < kShaderSamplerSlots; ++slot)
         EXPECT_EQ(edge->m_samplerTextures[slot], kSamplerSlotUnchanged) << slot;
