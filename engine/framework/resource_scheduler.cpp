@@ -79,7 +79,7 @@ std::uint32_t CResourceScheduler::DeriveMaskSeed(std::uint32_t maskWord) {
 
 std::uint64_t DrainZlibPayload(qhgl::CZlibInputStream* zlib, std::uint64_t alreadyRead) {
     std::uint64_t total = alreadyRead;
-    for (std::uint32_t empty = 0; empty <= zlib->GetWorkerCount();) {
+    for (std::uint32_t empty = 0; empty <= zlib->GetRingSize();) {
         const std::uint64_t n = zlib->Skip(~std::uint64_t{0} - total);
         total += n;
         empty = n == 0 ? empty + 1 : 0;

@@ -72,7 +72,7 @@ constexpr bool IsWholeZlibPayload(std::uint64_t blocks, std::uint64_t plainBytes
 
 // Inflates what a reader left of an open zlib payload and answers the plain bytes of the whole payload
 // (`alreadyRead` plus the rest). A block that fails to inflate yields nothing and decoding goes on with the
-// next one, so the stream is drained until every worker came back empty in a row.
+// next one, so the stream is drained until every job of its ring came back empty in a row.
 std::uint64_t DrainZlibPayload(qhgl::CZlibInputStream* zlib, std::uint64_t alreadyRead);
 
 class CResourceScheduler final : public IResourcePayloadReader {

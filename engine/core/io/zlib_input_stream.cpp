@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "engine/core/allocator.h"
@@ -13,6 +14,7 @@
 #include "engine/core/system.h"
 #include "engine/core/thread.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/event.h"
 
 namespace qhgl {
 
@@ -84,20 +86,63 @@ bool RunZlibJob(S_ZLIB_JOB* job) {
     return ok;
 }
 
+// A worker's two jobs, in the order it takes them when both wait, and one auto-reset completion event per
+// job, set after the job's state became done (or ended). The reader waits on the event of the job it needs.
+struct S_ZLIB_WORKER_LINK {
+    S_ZLIB_JOB* jobs[2] = {nullptr, nullptr};
+    plat::CEvent done[2] = {plat::CEvent(false, false), plat::CEvent(false, false)};
+
+    uint32_t SideOf(const S_ZLIB_JOB& job) const { return jobs[0] == &job ? 0 : 1; }
+};
+
+// Header of the ring memory: where it came from, then (64-byte aligned) the links, the second job records
+// and their buffers.
+struct S_ZLIB_RING {
+    IMemoryAllocator* allocator;
+    void* block;
+    S_ZLIB_WORKER_LINK* links;
+    uint8_t* jobs;
+};
+
 uint32_t ZlibWorkerMain(CThread* thread, void* jobRecord) {
     auto* job = static_cast<S_ZLIB_JOB*>(jobRecord);
+    S_ZLIB_WORKER_LINK* link = job->link;
+    uint32_t next = 0;
     for (;;) {
-        thread->WaitEvent(plat::kInfinite);
-        const uint32_t state = StateOf(*job).load(std::memory_order_acquire);
-        if (state == kZlibJobQuitRequested) {
-            StateOf(*job).exchange(kZlibJobEnded, std::memory_order_acq_rel);
-            return 0;
+        // The jobs are looked at before waiting: a post sets the state before it signals, so a signal that
+        // arrives meanwhile leaves the event set and the wait returns at once.
+        S_ZLIB_JOB* ready = nullptr;
+        uint32_t side = 0;
+        if (link == nullptr) {
+            ready = StateOf(*job).load(std::memory_order_acquire) == kZlibJobRequested ? job : nullptr;
+        } else {
+            for (uint32_t k : {next, next ^ 1u}) {
+                S_ZLIB_JOB* candidate = link->jobs[k];
+                if (candidate != nullptr &&
+                    StateOf(*candidate).load(std::memory_order_acquire) == kZlibJobRequested) {
+                    ready = candidate;
+                    side = k;
+                    break;
+                }
+            }
         }
-        if (state != kZlibJobRequested) {
+        if (ready != nullptr) {
+            RunZlibJob(ready);
+            StateOf(*ready).exchange(kZlibJobDone, std::memory_order_acq_rel);
+            if (link != nullptr) {
+                next = side ^ 1u;
+                link->done[side].Set();
+            }
             continue;
         }
-        RunZlibJob(job);
-        StateOf(*job).exchange(kZlibJobDone, std::memory_order_acq_rel);
+        if (StateOf(*job).load(std::memory_order_acquire) == kZlibJobQuitRequested) {
+            StateOf(*job).exchange(kZlibJobEnded, std::memory_order_acq_rel);
+            if (link != nullptr) {
+                link->done[0].Set();
+            }
+            return 0;
+        }
+        thread->WaitEvent(plat::kInfinite);
     }
 }
 
@@ -108,6 +153,13 @@ CZlibInputStream::~CZlibInputStream() {
     Shutdown();
 }
 
+S_ZLIB_JOB& CZlibInputStream::Job(uint32_t index) const {
+    if (index < m_workerCount) {
+        return *reinterpret_cast<S_ZLIB_JOB*>(reinterpret_cast<uint8_t*>(m_jobs) + index * kJobSlotSize);
+    }
+    return *reinterpret_cast<S_ZLIB_JOB*>(m_ring->jobs + uint64_t{index - m_workerCount} * kJobSlotSize);
+}
+
 bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMemoryAllocator* allocator,
                                   const S_ZLIB_WORKER_SETTINGS* settings) {
     Shutdown();
@@ -115,7 +167,8 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
         return false;
     }
     allocator = ResolveAllocator(allocator);
-    if (allocator == nullptr) {
+    IMemoryAllocator* ringAllocator = ResolveAllocator(nullptr);
+    if (allocator == nullptr || ringAllocator == nullptr) {
         return false;
     }
     const S_ZLIB_WORKER_SETTINGS defaults;
@@ -126,7 +179,8 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     // rather than wrapped into a working memory too small for the job records written below.
     const uint64_t perWorker =
         64 + RoundUp16(bufferSize) + RoundUp16((uint64_t{bufferSize} + 15) / 16 * 192 / 10);
-    if (workerCount > (~uint64_t{0} - 128) / perWorker) {
+    const uint64_t linkSize = (sizeof(S_ZLIB_WORKER_LINK) + 63) & ~uint64_t{63};
+    if (workerCount > (~uint64_t{0} - 256) / (perWorker + linkSize)) {
         return false;
     }
     const uint64_t workingSize = GetWorkingSize(bufferSize, workerCount);
@@ -135,6 +189,18 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     if (memory == nullptr) {
         return false;
     }
+    // The second jobs: 64-byte aligned header, links, job records, then buffers like the working memory's.
+    const uint64_t ringSize = 128 + uint64_t{workerCount} * (perWorker + linkSize);
+    auto* ringBlock = static_cast<uint8_t*>(ringAllocator->AllocateAlignedCleared(ringSize, 64, &tag));
+    if (ringBlock == nullptr) {
+        allocator->Free(memory);
+        return false;
+    }
+    auto* ring = new (ringBlock) S_ZLIB_RING{ringAllocator, ringBlock, nullptr, nullptr};
+    ring->links = reinterpret_cast<S_ZLIB_WORKER_LINK*>(ringBlock + 64);
+    ring->jobs = ringBlock + 64 + uint64_t{workerCount} * linkSize;
+    uint8_t* ringBuffers = ring->jobs + uint64_t{workerCount} * kJobSlotSize;
+
     // Layout: up to 63 bytes to reach a 64-byte boundary, the job records (64 bytes each, so that no two
     // workers share a cache line), then per worker its output and its input buffer.
     const uint64_t outputSize = RoundUp16(bufferSize);
@@ -147,21 +213,32 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     m_allocator = allocator;
     m_memory = memory;
     m_jobs = jobs;
-    m_bufferSize = bufferSize;
+    m_ring = ring;
     m_workerCount = 0;
     for (uint32_t i = 0; i < workerCount; ++i) {
+        auto* link =
+            new (reinterpret_cast<uint8_t*>(ring->links) + uint64_t{i} * linkSize) S_ZLIB_WORKER_LINK;
         S_ZLIB_JOB* job = new (aligned + uint64_t{i} * kJobSlotSize) S_ZLIB_JOB{};
+        S_ZLIB_JOB* second = new (ring->jobs + uint64_t{i} * kJobSlotSize) S_ZLIB_JOB{};
         job->output = buffers + uint64_t{i} * (outputSize + inputSize);
         job->input = job->output + outputSize;
-        job->outputCapacity = bufferSize;
-        job->inputCapacity = static_cast<uint32_t>(inputSize);
-        StateOf(*job).exchange(kZlibJobIdle, std::memory_order_acq_rel);
+        second->output = ringBuffers + uint64_t{i} * (outputSize + inputSize);
+        second->input = second->output + outputSize;
+        for (S_ZLIB_JOB* j : {job, second}) {
+            j->outputCapacity = bufferSize;
+            j->inputCapacity = static_cast<uint32_t>(inputSize);
+            j->link = link;
+            StateOf(*j).exchange(kZlibJobIdle, std::memory_order_acq_rel);
+        }
+        link->jobs[0] = job;
+        link->jobs[1] = second;
+        m_workerCount = i + 1;
         const uint32_t processor =
             settings->processorList != nullptr ? settings->processorList[i] : settings->firstProcessor + i;
         const uint32_t stackSize = static_cast<uint32_t>(std::min<uint64_t>(settings->stackSize, UINT32_MAX));
         job->thread = CreateEngineThread(&ZlibWorkerMain, job, stackSize,
                                          static_cast<s32>(settings->priorityLevel), processor, "zlib_worker");
-        m_workerCount = i + 1;
+        second->thread = job->thread;
         if (job->thread == nullptr) {
             Shutdown();
             return false;
@@ -178,13 +255,21 @@ void CZlibInputStream::Shutdown() {
         return;
     }
     for (uint32_t i = 0; i < m_workerCount; ++i) {
-        StopWorker(Job(i));
+        StopWorker(i);
     }
+    // The links' events go only after every worker was joined.
+    const uint64_t linkSize = (sizeof(S_ZLIB_WORKER_LINK) + 63) & ~uint64_t{63};
+    for (uint32_t i = 0; i < m_workerCount; ++i) {
+        reinterpret_cast<S_ZLIB_WORKER_LINK*>(reinterpret_cast<uint8_t*>(m_ring->links) +
+                                              uint64_t{i} * linkSize)
+            ->~S_ZLIB_WORKER_LINK();
+    }
+    m_ring->allocator->Free(m_ring->block);
     m_allocator->Free(m_memory);
     m_allocator = nullptr;
     m_memory = nullptr;
     m_jobs = nullptr;
-    m_bufferSize = 0;
+    m_ring = nullptr;
     m_workerCount = 0;
 }
 
@@ -192,9 +277,9 @@ void CZlibInputStream::SettleJob(S_ZLIB_JOB& job) {
     while (job.thread != nullptr) {
         const uint32_t state = StateOf(job).load(std::memory_order_acquire);
         if (state == kZlibJobRequested || state == kZlibJobQuitRequested) {
-            // Repeated signals cover a wake-up the worker consumed before the state was set.
-            job.thread->Signal();
-            plat::YieldThread();
+            // The worker sets the job's event after the state; an event left set by an earlier job only
+            // brings another look at the state.
+            job.link->done[job.link->SideOf(job)].Wait(plat::kInfinite);
             continue;
         }
         if (state == kZlibJobDone) {
@@ -204,39 +289,58 @@ void CZlibInputStream::SettleJob(S_ZLIB_JOB& job) {
     }
 }
 
-void CZlibInputStream::StopWorker(S_ZLIB_JOB& job) {
+void CZlibInputStream::StopWorker(uint32_t worker) {
+    S_ZLIB_JOB& job = Job(worker);
+    S_ZLIB_JOB& second = Job(worker + m_workerCount);
     if (job.thread != nullptr) {
+        SettleJob(second);
         SettleJob(job);
         while (StateOf(job).load(std::memory_order_acquire) != kZlibJobEnded) {
             StateOf(job).exchange(kZlibJobQuitRequested, std::memory_order_acq_rel);
+            job.thread->Signal();
             SettleJob(job);
         }
         CSystem::JoinThread(job.thread);
         ReleaseEngineObjectRef(job.thread);
-        job.thread = nullptr;
     }
-    job.output = nullptr;
-    job.input = nullptr;
+    for (S_ZLIB_JOB* j : {&job, &second}) {
+        j->thread = nullptr;
+        j->output = nullptr;
+        j->input = nullptr;
+    }
 }
 
-uint32_t CZlibInputStream::PostBlock(S_ZLIB_JOB& job, uint32_t blockSize) {
+bool CZlibInputStream::PostBlock(S_ZLIB_JOB& job) {
+    const uint32_t blockSize = m_nextBlockSize;
+    m_nextBlockSize = 0;
     if (job.readPosition != job.produced || blockSize == 0 || m_source == nullptr) {
-        return 0;
+        return false;
     }
     // A block and its trailer must fit the input buffer; a larger one is refused like a short read.
     if (uint64_t{blockSize} + 4 > job.inputCapacity) {
-        return 0;
+        return false;
     }
     job.inputSize = blockSize;
     job.readPosition = 0;
     job.produced = 0;
     auto* input = const_cast<uint8_t*>(job.input);
     if (m_source->Read(input, 0, uint64_t{blockSize} + 4) != uint64_t{blockSize} + 4) {
-        return 0;
+        return false;
     }
+    m_nextBlockSize = ReadLittleEndian32(input + blockSize);
     StateOf(job).exchange(kZlibJobRequested, std::memory_order_acq_rel);
     job.thread->Signal();
-    return ReadLittleEndian32(input + blockSize);
+    return true;
+}
+
+void CZlibInputStream::TopUp(uint32_t limit) {
+    const uint32_t ring = GetRingSize();
+    while (m_held < limit && m_nextBlockSize != 0) {
+        if (!PostBlock(Job((m_currentJob + m_held) % ring))) {
+            return;
+        }
+        ++m_held;
+    }
 }
 
 bool CZlibInputStream::Open(IInputStream* source) {
@@ -251,9 +355,9 @@ bool CZlibInputStream::Open(IInputStream* source) {
     m_source = source;
     m_nextBlockSize = ReadLittleEndian32(header);
     m_currentJob = 0;
-    for (uint32_t i = 0; i < m_workerCount; ++i) {
-        m_nextBlockSize = PostBlock(Job(i), m_nextBlockSize);
-    }
+    m_held = 0;
+    // One block per worker at once; reads post the blocks behind them.
+    TopUp(m_workerCount);
     return true;
 }
 
@@ -263,7 +367,7 @@ void CZlibInputStream::Close() {
     }
     // The source stays open: it is the caller's, and may be the very stream handed to the next Open.
     m_source = nullptr;
-    for (uint32_t i = 0; i < m_workerCount; ++i) {
+    for (uint32_t i = 0; i < GetRingSize(); ++i) {
         S_ZLIB_JOB& job = Job(i);
         SettleJob(job);
         job.readPosition = 0;
@@ -271,6 +375,7 @@ void CZlibInputStream::Close() {
         job.inputSize = 0;
     }
     m_currentJob = 0;
+    m_held = 0;
     m_nextBlockSize = 0;
 }
 
@@ -288,16 +393,20 @@ uint64_t CZlibInputStream::TakeOutput(void* buffer, uint64_t count) {
 
 void CZlibInputStream::AdvanceIfDrained() {
     S_ZLIB_JOB& job = Job(m_currentJob);
-    if (job.readPosition == job.produced) {
-        m_nextBlockSize = PostBlock(job, m_nextBlockSize);
-        m_currentJob = (m_currentJob + 1) % m_workerCount;
+    if (m_held != 0 && job.readPosition == job.produced) {
+        job.readPosition = 0;
+        job.produced = 0;
+        m_currentJob = (m_currentJob + 1) % GetRingSize();
+        --m_held;
     }
+    TopUp(GetRingSize());
 }
 
 uint64_t CZlibInputStream::Read(void* buffer, uint64_t offset, uint64_t count) {
     if (m_source == nullptr || buffer == nullptr || count == 0) {
         return 0;
     }
+    TopUp(GetRingSize());
     auto* out = static_cast<uint8_t*>(buffer) + offset;
     uint64_t total = 0;
     uint64_t step = 0;

@@ -10,6 +10,7 @@ namespace qhgl {
 
 class CThread;
 class IMemoryAllocator;
+struct S_ZLIB_WORKER_LINK;
 
 // Job states, changed only by atomic exchange.
 inline constexpr uint32_t kZlibJobIdle = 0;
@@ -37,6 +38,8 @@ struct S_ZLIB_JOB {
     CThread* thread;
     // Reader side: next byte of the output to hand out.
     uint64_t readPosition;
+    // The worker's jobs and their completion events; null for a job run on its own (RunZlibJob).
+    S_ZLIB_WORKER_LINK* link;
 };
 static_assert(sizeof(S_ZLIB_JOB) <= 64, "a job record takes one 64-byte slot of the working memory");
 
@@ -50,10 +53,11 @@ struct S_ZLIB_WORKER_SETTINGS {
     const uint32_t* processorList = nullptr;
 };
 
-// Body of a "zlib_worker" thread: waits on the thread's event; on kZlibJobRequested inflates the job's
-// input into its output (zlib allocations from an arena of kZlibWorkArenaSize bytes on this stack) and
-// sets kZlibJobDone whatever the outcome; on kZlibJobQuitRequested sets kZlibJobEnded and returns 0;
-// other states wait again.
+// Body of a "zlib_worker" thread. The worker serves its jobs (the record given and the other one of its
+// link, if any): on kZlibJobRequested it inflates the job's input into its output (zlib allocations from an
+// arena of kZlibWorkArenaSize bytes on this stack), sets kZlibJobDone whatever the outcome and signals the
+// job's completion event; on kZlibJobQuitRequested of the record given it sets kZlibJobEnded and returns 0.
+// With nothing to do it waits on the thread's event.
 uint32_t ZlibWorkerMain(CThread* thread, void* job);
 
 // Inflates one job on the calling thread: on a complete zlib stream that fits the output, produced =
@@ -86,6 +90,9 @@ public:
     void Shutdown();
     bool IsInitialized() const { return m_memory != nullptr; }
     uint32_t GetWorkerCount() const { return m_workerCount; }
+    // Blocks that can be in flight or waiting to be read at once: two per worker, so that a worker goes on
+    // with its next block while the reader still holds its last one.
+    uint32_t GetRingSize() const { return 2 * m_workerCount; }
 
     // Closes, then reads the first block size from the source and hands the first blocks to the
     // workers. False without workers, on a null source or when the size cannot be read.
@@ -104,27 +111,33 @@ private:
 
     // Job records sit 64 bytes apart in the working memory.
     static constexpr uint64_t kJobSlotSize = 64;
-    S_ZLIB_JOB& Job(uint32_t index) const {
-        return *reinterpret_cast<S_ZLIB_JOB*>(reinterpret_cast<uint8_t*>(m_jobs) + index * kJobSlotSize);
-    }
-    // Reads the next block into the job and posts it; returns the size of the block after it, 0 when
-    // nothing was posted.
-    uint32_t PostBlock(S_ZLIB_JOB& job, uint32_t blockSize);
+    // Ring position r: worker r mod w's first job (in the working memory) for r < w, its second (in the
+    // ring memory) after that.
+    S_ZLIB_JOB& Job(uint32_t index) const;
+    // Reads the next block into the job and posts it; false when nothing was posted. Keeps the size of
+    // the block after it (0 when none or when the block could not be read).
+    bool PostBlock(S_ZLIB_JOB& job);
+    // Posts blocks behind the ones held until `limit` are held or the source has none.
+    void TopUp(uint32_t limit);
     // Waits until the job is not in flight; a finished job becomes idle.
     void SettleJob(S_ZLIB_JOB& job);
-    void StopWorker(S_ZLIB_JOB& job);
+    void StopWorker(uint32_t worker);
     // Hands out (buffer non-null) or drops up to count inflated bytes of the current job.
     uint64_t TakeOutput(void* buffer, uint64_t count);
-    // Posts the next block to a drained current job and moves to the next one.
+    // Moves past a drained current job.
     void AdvanceIfDrained();
 
     IInputStream* m_source = nullptr;
     IMemoryAllocator* m_allocator = nullptr;
     void* m_memory = nullptr;
     S_ZLIB_JOB* m_jobs = nullptr;
-    uint32_t m_bufferSize = 0;
+    // The workers' second jobs, their links and buffers (from the system's default allocator: the working
+    // memory keeps the size callers budget for).
+    struct S_ZLIB_RING* m_ring = nullptr;
     uint32_t m_workerCount = 0;
+    // Ring position of the job being read, and how many jobs from there on hold posted blocks.
     uint32_t m_currentJob = 0;
+    uint32_t m_held = 0;
     uint32_t m_nextBlockSize = 0;
 };
 
