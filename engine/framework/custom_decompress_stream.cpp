@@ -2,6 +2,7 @@
 #include "engine/framework/custom_decompress_stream.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <zlib.h>
 
@@ -9,6 +10,7 @@
 #include "engine/core/system.h"
 #include "engine/core/thread.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/event.h"
 
 namespace wexo {
 
@@ -24,6 +26,29 @@ void MaskRun(std::uint8_t* bytes, std::uint64_t count, std::uint32_t seed) {
     for (std::uint64_t j = 0; j < count; ++j) {
         bytes[j] ^= static_cast<std::uint8_t>(s);
         s = XorShift32(s);
+    }
+}
+
+void BuildKeystream(std::uint8_t* keystream, std::uint64_t count, std::uint32_t seed) {
+    std::uint32_t s = seed;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        keystream[j] = static_cast<std::uint8_t>(s);
+        s = XorShift32(s);
+    }
+}
+
+void ApplyKeystream(std::uint8_t* bytes, std::uint64_t count, const std::uint8_t* keystream) {
+    std::uint64_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        std::uint64_t word;
+        std::uint64_t key;
+        std::memcpy(&word, bytes + j, 8);
+        std::memcpy(&key, keystream + j, 8);
+        word ^= key;
+        std::memcpy(bytes + j, &word, 8);
+    }
+    for (; j < count; ++j) {
+        bytes[j] ^= keystream[j];
     }
 }
 
@@ -133,16 +158,21 @@ void ArenaFree(voidpf, voidpf) {}
 struct CCustomDecompressInputStream::S_WORKER {
     std::uint8_t* output;
     std::uint8_t* input;
-    // The worker's engine thread; its auto-reset event wakes the worker. Null when stopped.
+    // The worker's engine thread (both of its jobs name it); its auto-reset event wakes the worker. Null when
+    // stopped.
     qhgl::CThread* thread;
-    qhgl::IInputStream* source;
     std::uint64_t readPosition;
     std::uint64_t outputLength;
     std::uint32_t compressedSize;
     std::uint32_t outputCapacity;
     std::atomic<std::uint32_t> state;
-    std::uint32_t seed;
     std::atomic<std::uint64_t>* inflatedCounter;
+    // The open payload's keystream; the worker unmasks the block body with it before inflating.
+    const std::uint8_t* keystream;
+    // The worker's other job.
+    S_WORKER* other;
+    // Set by the worker after the state became done (or ended); the reader waits on it.
+    plat::CEvent done{false, false};
 };
 
 namespace {
@@ -172,22 +202,38 @@ std::uint64_t InflateBlock(std::uint8_t* input, std::uint32_t inputSize, std::ui
 } // namespace
 
 std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, void* record) {
-    auto* worker = static_cast<S_WORKER*>(record);
+    auto* first = static_cast<S_WORKER*>(record);
+    S_WORKER* jobs[2] = {first, first->other};
+    std::uint32_t next = 0;
     for (;;) {
-        thread->WaitEvent(plat::kInfinite);
-        const std::uint32_t state = worker->state.load(std::memory_order_acquire);
-        if (state == kStatePosted) {
-            const std::uint64_t length =
-                InflateBlock(worker->input, worker->compressedSize, worker->output, worker->outputCapacity);
-            if (length != 0) {
-                worker->outputLength = length;
-                worker->inflatedCounter->fetch_add(1, std::memory_order_relaxed);
+        // The jobs are looked at before waiting: a post sets the state before it signals, so a signal that
+        // arrives meanwhile leaves the event set and the wait returns at once.
+        S_WORKER* ready = nullptr;
+        for (std::uint32_t k : {next, next ^ 1u}) {
+            if (jobs[k] != nullptr && jobs[k]->state.load(std::memory_order_acquire) == kStatePosted) {
+                ready = jobs[k];
+                next = k ^ 1u;
+                break;
             }
-            worker->state.exchange(kStateDone, std::memory_order_acq_rel);
-        } else if (state == kStateQuit) {
-            worker->state.exchange(kStateEnded, std::memory_order_acq_rel);
+        }
+        if (ready != nullptr) {
+            ApplyKeystream(ready->input, ready->compressedSize, ready->keystream);
+            const std::uint64_t length =
+                InflateBlock(ready->input, ready->compressedSize, ready->output, ready->outputCapacity);
+            if (length != 0) {
+                ready->outputLength = length;
+                ready->inflatedCounter->fetch_add(1, std::memory_order_relaxed);
+            }
+            ready->state.exchange(kStateDone, std::memory_order_acq_rel);
+            ready->done.Set();
+            continue;
+        }
+        if (first->state.load(std::memory_order_acquire) == kStateQuit) {
+            first->state.exchange(kStateEnded, std::memory_order_acq_rel);
+            first->done.Set();
             return 0;
         }
+        thread->WaitEvent(plat::kInfinite);
     }
 }
 
@@ -204,13 +250,15 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
     }
     Close();
     ShutdownWorkers();
-    if (count == 0 || allocator == nullptr) {
+    if (count == 0 || count > 0x10000u || allocator == nullptr) {
         return MakeResult(false);
     }
     const qhgl::AllocationTag tag{3};
-    // One buffer pair a worker, one more for blocks a skip passes in the source, then the worker records.
-    const std::size_t bytes =
-        static_cast<std::size_t>(count + 1) * kMaskedWorkerStride + count * sizeof(S_WORKER) + 128;
+    // Two buffer pairs a worker, one more for blocks a skip passes in the source, the keystream table, then
+    // the job records.
+    const std::size_t ring = static_cast<std::size_t>(count) * 2;
+    const std::size_t bytes = (ring + 1) * kMaskedWorkerStride + kMaskedInputCapacity +
+                              ring * sizeof(S_WORKER) + alignof(S_WORKER) + 128;
     auto* block = static_cast<std::uint8_t*>(allocator->AllocateAlignedCleared(bytes, 16, &tag));
     if (block == nullptr) {
         return MakeResult(false);
@@ -219,28 +267,37 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
     m_workerBlock = block;
     m_workerCount = count;
     m_bufferStride = kMaskedWorkerStride;
-    m_skipOutput = block + static_cast<std::size_t>(count) * kMaskedWorkerStride;
+    m_skipOutput = block + ring * kMaskedWorkerStride;
     m_skipInput = m_skipOutput + kMaskedBlockSize;
-    std::uint8_t* records = block + static_cast<std::size_t>(count + 1) * kMaskedWorkerStride;
-    records = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(records) + 15) &
-                                              ~std::uintptr_t(15));
+    m_keystream = block + (ring + 1) * kMaskedWorkerStride;
+    std::uint8_t* records = m_keystream + kMaskedInputCapacity;
+    records =
+        reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(records) + alignof(S_WORKER) - 1) &
+                                        ~std::uintptr_t(alignof(S_WORKER) - 1));
     m_workers = reinterpret_cast<S_WORKER*>(records);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    // Every job record exists before the first thread starts, so a failed start stops what there is.
+    for (std::size_t i = 0; i < ring; ++i) {
         S_WORKER* worker = new (&m_workers[i]) S_WORKER{};
-        worker->output = block + static_cast<std::size_t>(i) * kMaskedWorkerStride;
+        worker->output = block + i * kMaskedWorkerStride;
         worker->input = worker->output + kMaskedBlockSize;
         worker->inflatedCounter = &m_inflated;
+        worker->keystream = m_keystream;
         worker->state.exchange(kStateIdle);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        S_WORKER* worker = &m_workers[i];
+        worker->other = &m_workers[i + count];
+        m_workers[i + count].other = worker;
         const std::uint32_t processor = parameters->processorList != nullptr ? parameters->processorList[i]
                                                                              : parameters->firstProcessor + i;
         worker->thread = qhgl::CreateEngineThread(
             &WorkerMain, worker, static_cast<std::uint32_t>(parameters->stackSize),
             static_cast<std::int32_t>(parameters->priorityLevel), processor, "zlib_worker");
         if (worker->thread == nullptr) {
-            StopWorker(*worker);
             ShutdownWorkers();
             return MakeResult(false);
         }
+        worker->other->thread = worker->thread;
         worker->thread->Signal(); // lets the thread run its entry
     }
     return MakeResult(true);
@@ -250,8 +307,9 @@ void CCustomDecompressInputStream::SettleWorker(S_WORKER& worker) {
     while (worker.thread != nullptr) {
         const std::uint32_t state = worker.state.load(std::memory_order_acquire);
         if (state == kStatePosted || state == kStateQuit) {
-            worker.thread->Signal();
-            plat::YieldThread();
+            // The worker sets the job's event after the state; an event left set by an earlier job only
+            // brings another look at the state.
+            worker.done.Wait(plat::kInfinite);
             continue;
         }
         if (state == kStateDone) {
@@ -261,25 +319,33 @@ void CCustomDecompressInputStream::SettleWorker(S_WORKER& worker) {
     }
 }
 
-void CCustomDecompressInputStream::StopWorker(S_WORKER& worker) {
+void CCustomDecompressInputStream::StopWorker(std::uint32_t index) {
+    S_WORKER& worker = m_workers[index];
+    S_WORKER& second = m_workers[index + m_workerCount];
     if (worker.thread != nullptr) {
+        SettleWorker(second);
         SettleWorker(worker);
         while (worker.state.load(std::memory_order_acquire) != kStateEnded) {
             worker.state.exchange(kStateQuit, std::memory_order_acq_rel);
+            worker.thread->Signal();
             SettleWorker(worker);
         }
         qhgl::CSystem::JoinThread(worker.thread);
         qhgl::ReleaseEngineObjectRef(worker.thread);
-        worker.thread = nullptr;
     }
-    worker.output = nullptr;
-    worker.input = nullptr;
+    for (S_WORKER* job : {&worker, &second}) {
+        job->thread = nullptr;
+        job->output = nullptr;
+        job->input = nullptr;
+    }
 }
 
 bool CCustomDecompressInputStream::ShutdownWorkers() {
     if (m_workerAllocator != nullptr) {
         for (std::uint32_t i = 0; i < m_workerCount; ++i) {
-            StopWorker(m_workers[i]);
+            StopWorker(i);
+        }
+        for (std::uint32_t i = 0; i < GetRingSize(); ++i) {
             m_workers[i].~S_WORKER();
         }
         m_workerAllocator->Free(m_workerBlock);
@@ -287,6 +353,7 @@ bool CCustomDecompressInputStream::ShutdownWorkers() {
         m_workerBlock = nullptr;
         m_skipOutput = nullptr;
         m_skipInput = nullptr;
+        m_keystream = nullptr;
         m_workers = nullptr;
         m_workerCount = 0;
         m_bufferStride = 0;
@@ -301,49 +368,69 @@ void CCustomDecompressInputStream::Fail(ELoadRefusal reason) {
     m_failed = true;
 }
 
+void CCustomDecompressInputStream::EnsureKeystream(std::uint64_t count) {
+    // The table only grows while a payload is open: workers read the part their blocks need, never the bytes
+    // written here.
+    while (m_keystreamLength < count) {
+        m_keystream[m_keystreamLength++] = static_cast<std::uint8_t>(m_keystreamState);
+        m_keystreamState = XorShift32(m_keystreamState);
+    }
+}
+
 std::uint64_t CCustomDecompressInputStream::ReadMaskedBlock(S_WORKER& worker, std::uint64_t length) {
     if (length < 4 || length > kMaskedInputCapacity) {
         Fail(ELoadRefusal::kBadFraming); // a block that does not fit the input buffer is a failed read
         return 0;
     }
-    if (worker.source->Read(worker.input, 0, length) < length) {
+    if (m_inner->Read(worker.input, 0, length) < length) {
         Fail(ELoadRefusal::kTruncated);
         return 0;
     }
-    MaskRun(worker.input, length - 4, worker.seed);
-    MaskRun(worker.input + length - 4, 4, worker.seed);
+    // The trailer is unmasked here for the next block's size; the worker unmasks the body.
+    EnsureKeystream(length - 4 > 4 ? length - 4 : 4);
+    ApplyKeystream(worker.input + length - 4, 4, m_keystream);
     return length;
 }
 
-std::uint64_t CCustomDecompressInputStream::ReadBlockHeader(std::uint32_t seed) {
+std::uint64_t CCustomDecompressInputStream::ReadBlockHeader() {
     std::uint8_t bytes[4];
     if (m_inner == nullptr || m_inner->Read(bytes, 0, 4) < 4) {
         return 0;
     }
-    MaskRun(bytes, 4, seed);
+    EnsureKeystream(4);
+    ApplyKeystream(bytes, 4, m_keystream);
     std::memcpy(&m_nextBlockSize, bytes, 4);
     return 4;
 }
 
-std::uint32_t CCustomDecompressInputStream::PostBlock(S_WORKER& worker, std::uint32_t blockSize,
-                                                      std::uint32_t seed) {
+bool CCustomDecompressInputStream::PostBlock(S_WORKER& worker) {
+    const std::uint32_t blockSize = m_nextBlockSize;
+    m_nextBlockSize = 0;
     if (worker.readPosition != worker.outputLength || blockSize == 0) {
-        return 0;
+        return false;
     }
     worker.compressedSize = blockSize;
     worker.readPosition = 0;
     worker.outputLength = 0;
-    worker.seed = seed;
     if (ReadMaskedBlock(worker, static_cast<std::uint64_t>(blockSize) + 4) <
         static_cast<std::uint64_t>(blockSize) + 4) {
         worker.compressedSize = 0;
-        return 0;
+        return false;
     }
+    std::memcpy(&m_nextBlockSize, worker.input + blockSize, 4);
     worker.state.exchange(kStatePosted, std::memory_order_acq_rel);
     worker.thread->Signal();
-    std::uint32_t next;
-    std::memcpy(&next, worker.input + blockSize, 4);
-    return next;
+    return true;
+}
+
+void CCustomDecompressInputStream::TopUp(std::uint32_t limit) {
+    const std::uint32_t ring = GetRingSize();
+    while (m_held < limit && m_nextBlockSize != 0 && m_inner != nullptr) {
+        if (!PostBlock(m_workers[(m_currentWorker + m_held) % ring])) {
+            return;
+        }
+        ++m_held;
+    }
 }
 
 bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) {
@@ -355,19 +442,22 @@ bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::ui
     m_failed = false;
     m_failure = ELoadRefusal::kNone;
     m_blockSize = kMaskedBlockSize;
-    if (ReadBlockHeader(seed) != 4) {
+    // Every job is settled (Close): no worker reads the table while it starts afresh.
+    m_keystreamLength = 0;
+    m_keystreamState = seed;
+    if (ReadBlockHeader() != 4) {
         // The caller keeps its stream after a refused open (often one on its stack): hold on to none of it.
         m_inner = nullptr;
         Fail(ELoadRefusal::kShortHeader);
         return false;
     }
-    for (std::uint32_t i = 0; i < m_workerCount; ++i) {
+    for (std::uint32_t i = 0; i < GetRingSize(); ++i) {
         S_WORKER& worker = m_workers[i];
-        worker.source = inner;
         worker.state.exchange(kStateIdle, std::memory_order_acq_rel);
         worker.outputCapacity = kMaskedBlockSize;
-        m_nextBlockSize = PostBlock(worker, m_nextBlockSize, seed);
     }
+    // One block per worker at once; reads post the blocks behind them.
+    TopUp(m_workerCount);
     return true;
 }
 
@@ -380,7 +470,7 @@ void CCustomDecompressInputStream::Close() {
         m_inner->Close();
         m_inner = nullptr;
     }
-    for (std::uint32_t i = 0; i < m_workerCount; ++i) {
+    for (std::uint32_t i = 0; i < GetRingSize(); ++i) {
         S_WORKER& worker = m_workers[i];
         SettleWorker(worker);
         worker.readPosition = 0;
@@ -390,6 +480,7 @@ void CCustomDecompressInputStream::Close() {
     }
     m_blockSize = 0;
     m_currentWorker = 0;
+    m_held = 0;
     m_nextBlockSize = 0;
 }
 
@@ -418,9 +509,13 @@ std::uint64_t CCustomDecompressInputStream::SkipOutput(S_WORKER& worker, std::ui
 
 void CCustomDecompressInputStream::AdvanceIfDrained() {
     S_WORKER& worker = m_workers[m_currentWorker];
-    if (worker.readPosition == worker.outputLength) {
-        m_nextBlockSize = PostBlock(worker, m_nextBlockSize, worker.seed);
-        m_currentWorker = (m_currentWorker + 1) % m_workerCount;
+    if (m_held != 0 && worker.readPosition == worker.outputLength) {
+        worker.readPosition = 0;
+        worker.outputLength = 0;
+        worker.compressedSize = 0;
+        m_currentWorker = (m_currentWorker + 1) % GetRingSize();
+        const std::uint32_t held = m_held--;
+        TopUp(held);
     }
 }
 
@@ -428,14 +523,15 @@ std::uint64_t CCustomDecompressInputStream::Read(void* buffer, std::uint64_t off
     if (m_inner == nullptr || count == 0) {
         return 0;
     }
-    std::uint64_t k = TakeOutput(m_workers[m_currentWorker], buffer, offset, count);
-    AdvanceIfDrained();
-    std::uint64_t total = k;
-    while (total < count && k > 0) {
+    TopUp(GetRingSize());
+    std::uint64_t total = 0;
+    std::uint64_t k = 0;
+    do {
         k = TakeOutput(m_workers[m_currentWorker], buffer, offset + total, count - total);
         AdvanceIfDrained();
+        TopUp(GetRingSize());
         total += k;
-    }
+    } while (total < count && k > 0);
     return total;
 }
 
@@ -443,7 +539,7 @@ std::uint64_t CCustomDecompressInputStream::ReadByte(std::uint8_t* destination) 
     return Read(destination, 0, 1);
 }
 
-std::uint64_t CCustomDecompressInputStream::SkipSourceBlock(std::uint32_t seed) {
+std::uint64_t CCustomDecompressInputStream::SkipSourceBlock() {
     const std::uint64_t length = static_cast<std::uint64_t>(m_nextBlockSize) + 4;
     if (length > kMaskedInputCapacity) {
         Fail(ELoadRefusal::kBadFraming);
@@ -453,13 +549,14 @@ std::uint64_t CCustomDecompressInputStream::SkipSourceBlock(std::uint32_t seed) 
         Fail(ELoadRefusal::kTruncated);
         return kNoBlock;
     }
-    MaskRun(m_skipInput + length - 4, 4, seed);
+    EnsureKeystream(length - 4 > 4 ? length - 4 : 4);
+    ApplyKeystream(m_skipInput + length - 4, 4, m_keystream);
     std::memcpy(&m_nextBlockSize, m_skipInput + length - 4, 4);
     if (m_nextBlockSize != 0) {
         return m_blockSize; // every block but the last holds a whole block
     }
     // The payload's last block may be short: only inflating it tells its length.
-    MaskRun(m_skipInput, length - 4, seed);
+    ApplyKeystream(m_skipInput, length - 4, m_keystream);
     const std::uint64_t plain =
         InflateBlock(m_skipInput, static_cast<std::uint32_t>(length - 4), m_skipOutput, kMaskedBlockSize);
     if (plain == 0) {
@@ -477,12 +574,11 @@ std::uint64_t CCustomDecompressInputStream::Skip(std::uint64_t count) {
         AdvanceIfDrained();
         return count;
     }
-    // Whole blocks beyond the ones the workers hold are passed in the source without a worker; the workers'
+    // Whole blocks beyond the ones the workers hold are passed in the source without a worker; the held
     // blocks are then taken in turn. Only bytes that exist are counted.
     std::uint64_t whole = (count - skipped) / m_blockSize;
-    const std::uint32_t seed = m_workers[m_currentWorker].seed;
-    while (whole >= m_workerCount && m_nextBlockSize != 0) {
-        const std::uint64_t passed = SkipSourceBlock(seed);
+    while (whole >= m_held && m_nextBlockSize != 0) {
+        const std::uint64_t passed = SkipSourceBlock();
         if (passed == kNoBlock) {
             Close();
             return skipped;
@@ -502,10 +598,7 @@ std::uint64_t CCustomDecompressInputStream::Skip(std::uint64_t count) {
         }
         skipped += taken;
         worker.readPosition += taken;
-        if (worker.readPosition == worker.outputLength) {
-            m_nextBlockSize = m_nextBlockSize != 0 ? PostBlock(worker, m_nextBlockSize, worker.seed) : 0;
-            m_currentWorker = (m_currentWorker + 1) % m_workerCount;
-        }
+        AdvanceIfDrained();
     }
     while (skipped < count && m_inner != nullptr) {
         const std::uint64_t taken = SkipOutput(m_workers[m_currentWorker], count - skipped);

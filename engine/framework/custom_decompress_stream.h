@@ -26,6 +26,11 @@ constexpr std::uint32_t kMaskedWorkerStride = kMaskedBlockSize + kMaskedInputCap
 std::uint32_t XorShift32(std::uint32_t x);
 // XORs a run with the keystream that starts afresh at `seed`.
 void MaskRun(std::uint8_t* bytes, std::uint64_t count, std::uint32_t seed);
+// Writes the first `count` bytes of the keystream that starts at `seed`: the bytes MaskRun XORs with.
+void BuildKeystream(std::uint8_t* keystream, std::uint64_t count, std::uint32_t seed);
+// XORs a run with a keystream built by BuildKeystream; the same bytes as MaskRun with its seed, without
+// stepping the generator for every byte.
+void ApplyKeystream(std::uint8_t* bytes, std::uint64_t count, const std::uint8_t* keystream);
 
 // The decode operation a stream hands a payload to.
 class IResourcePayloadReader {
@@ -87,9 +92,18 @@ public:
     std::uint64_t GetInflatedBlockCount() const { return m_inflated.load(std::memory_order_relaxed); }
 
 private:
-    std::uint32_t PostBlock(S_WORKER& worker, std::uint32_t blockSize, std::uint32_t seed);
+    // Ring position r holds a job of worker r mod w: two jobs per worker, so that a worker goes on with its
+    // next block while the reader still holds its last one.
+    std::uint32_t GetRingSize() const { return 2 * m_workerCount; }
+    // Reads the next block into the job and posts it; false when nothing was posted. Keeps the size of the
+    // block after it (0 when none or when the block could not be read).
+    bool PostBlock(S_WORKER& worker);
+    // Posts blocks behind the ones held until `limit` are held or the payload has none.
+    void TopUp(std::uint32_t limit);
     std::uint64_t ReadMaskedBlock(S_WORKER& worker, std::uint64_t length);
-    std::uint64_t ReadBlockHeader(std::uint32_t seed);
+    std::uint64_t ReadBlockHeader();
+    // Extends the payload's keystream table to at least `count` bytes.
+    void EnsureKeystream(std::uint64_t count);
     // Marks the payload failed for `reason` (the first reason stays).
     void Fail(ELoadRefusal reason);
     std::uint64_t TakeOutput(S_WORKER& worker, void* buffer, std::uint64_t offset, std::uint64_t count);
@@ -97,11 +111,12 @@ private:
     // Passes the next block in the source (not posted to a worker); answers its plain length, or kNoBlock
     // when the source or the framing fails.
     static constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
-    std::uint64_t SkipSourceBlock(std::uint32_t seed);
+    std::uint64_t SkipSourceBlock();
     void SettleWorker(S_WORKER& worker);
-    void StopWorker(S_WORKER& worker);
+    void StopWorker(std::uint32_t worker);
+    // Moves past a drained current job and posts the next block behind the ones held, so as many stay held.
     void AdvanceIfDrained();
-    // Body of a "zlib_worker" engine thread; the record is its S_WORKER.
+    // Body of a "zlib_worker" engine thread; the record is its first S_WORKER.
     static std::uint32_t WorkerMain(qhgl::CThread* thread, void* record);
 
     qhgl::IMemoryAllocator* m_workerAllocator = nullptr;
@@ -109,10 +124,16 @@ private:
     // Buffers of a block a skip passes in the source (inside the worker block).
     std::uint8_t* m_skipOutput = nullptr;
     std::uint8_t* m_skipInput = nullptr;
+    // Keystream of the open payload, built as far as its blocks need (inside the worker block).
+    std::uint8_t* m_keystream = nullptr;
+    std::uint32_t m_keystreamLength = 0;
+    std::uint32_t m_keystreamState = 0;
     S_WORKER* m_workers = nullptr;
     std::uint32_t m_blockSize = 0;
     std::uint32_t m_workerCount = 0;
+    // Ring position of the job being read, and how many jobs from there on hold posted blocks.
     std::uint32_t m_currentWorker = 0;
+    std::uint32_t m_held = 0;
     std::uint32_t m_nextBlockSize = 0;
     std::uint32_t m_bufferStride = 0;
     std::atomic<std::uint64_t> m_inflated{0};

@@ -48,6 +48,29 @@ TEST(Masking, KeystreamAndSeeds) {
     EXPECT_EQ(qhgl::test::DeriveMaskSeed(0xE0), 0x6E637A28u) << "the writer derives the same seed";
 }
 
+// The stream unmasks from a table built once per payload; it must give the generator's bytes exactly, for
+// lengths around the 8-byte steps and up to the largest block the input buffer takes.
+TEST(Masking, KeystreamTableGivesTheGeneratorsBytes) {
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> keystream(kMaskedInputCapacity);
+    for (std::uint32_t seed :
+         {1u, 0x12345678u, 0xBEEFu, 0xFFFFFFFFu, CResourceScheduler::DeriveMaskSeed(0xE0)}) {
+        BuildKeystream(keystream.data(), keystream.size(), seed);
+        for (std::size_t length :
+             {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+              std::size_t{4099}, std::size_t{kMaskedInputCapacity}}) {
+            std::vector<std::uint8_t> bytes(length);
+            for (std::uint8_t& b : bytes) {
+                b = static_cast<std::uint8_t>(random());
+            }
+            std::vector<std::uint8_t> table = bytes;
+            MaskRun(bytes.data(), bytes.size(), seed);
+            ApplyKeystream(table.data(), table.size(), keystream.data());
+            EXPECT_EQ(table, bytes) << "seed " << seed << ", " << length << " bytes";
+        }
+    }
+}
+
 TEST(CustomDecompress, ReadsPayloadsOfEverySize) {
     S_Stream s;
     for (std::size_t size : {std::size_t(1), std::size_t(16384), std::size_t(16385),
