@@ -232,7 +232,8 @@ std::vector<double> LoadPackage(const S_PACKAGE& package, std::uint32_t workers,
                     std::fprintf(stderr, "a resource failed to build\n");
                     std::exit(1);
                 }
-                std::this_thread::yield();
+                // A light poll: the waiting thread must not take a processor from the workers.
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
             rounds.push_back(Seconds(start));
             for (wexo::CObjectEntry* entry : entries) {
@@ -241,7 +242,7 @@ std::vector<double> LoadPackage(const S_PACKAGE& package, std::uint32_t workers,
             for (wexo::CObjectEntry* entry : entries) {
                 while (entry->m_instance.load() != nullptr) {
                     wexo::CObjectTable::WakeScheduler(&table);
-                    std::this_thread::yield();
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
                 }
             }
         }
@@ -277,29 +278,7 @@ S_PACKAGE WritePackage(const std::string& folder, std::uint32_t count) {
     return package;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::size_t mib = 64;
-    int repeats = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--mib") == 0) {
-            mib = std::strtoul(argv[i + 1], nullptr, 10);
-        } else if (std::strcmp(argv[i], "--repeats") == 0) {
-            repeats = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
-    double load[3] = {0, 0, 0};
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) {
-            load[0] = load[1] = load[2] = 0;
-        }
-        std::fclose(f);
-    }
-    std::printf("machine: %u processors, load average %.1f %.1f %.1f; zlib %s; medians of %d runs\n",
-                std::thread::hardware_concurrency(), load[0], load[1], load[2], zlibVersion(), repeats);
-
-    qhgl::CSystem* system = qhgl::AcquireSystem(nullptr, nullptr);
+void RunStreams(std::size_t mib, int repeats) {
     const Bytes plain = GameLikeData(mib << 20, 1);
     const Bytes framed = qhgl::test::FrameBlocks(plain);
     const Bytes masked = qhgl::test::MaskBlocks(plain, qhgl::test::DeriveMaskSeed(kMaskWord));
@@ -329,7 +308,9 @@ int main(int argc, char** argv) {
         const double ms = measure([&] { return MaskedStreamSeconds(masked, plain.size(), workers); });
         std::printf("| masked CCustomDecompressInputStream | %u | %.0f | %.2f |\n", workers, ms, ms / zlib1);
     }
+}
 
+void RunPackage(int repeats) {
     const std::string folder =
         (std::filesystem::temp_directory_path() / ("resource_bench_" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(folder);
@@ -348,6 +329,42 @@ int main(int argc, char** argv) {
                     static_cast<double>(package.plainBytes) / 1e6 / seconds, single / seconds);
     }
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::size_t mib = 64;
+    int repeats = 5;
+    bool streams = true;
+    bool packages = true;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--mib") == 0) {
+            mib = std::strtoul(argv[i + 1], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--repeats") == 0) {
+            repeats = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--only") == 0) {
+            streams = std::strcmp(argv[i + 1], "streams") == 0;
+            packages = std::strcmp(argv[i + 1], "package") == 0;
+        }
+    }
+    double load[3] = {0, 0, 0};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) {
+            load[0] = load[1] = load[2] = 0;
+        }
+        std::fclose(f);
+    }
+    std::printf("machine: %u processors, load average %.1f %.1f %.1f; zlib %s; medians of %d runs\n",
+                std::thread::hardware_concurrency(), load[0], load[1], load[2], zlibVersion(), repeats);
+
+    qhgl::CSystem* system = qhgl::AcquireSystem(nullptr, nullptr);
+    if (streams) {
+        RunStreams(mib, repeats);
+    }
+    if (packages) {
+        RunPackage(repeats);
+    }
     system->Release();
     return 0;
 }

@@ -101,6 +101,9 @@ CObjectTable::~CObjectTable() {
     }
     engine->GetObjectAllocator()->Free(m_decoderBuffer);
     m_decoderBuffer = nullptr;
+    engine->GetObjectAllocator()->Free(m_payloadBuffer);
+    m_payloadBuffer = nullptr;
+    m_payloadCapacity = 0;
     if (m_databaseFiles != nullptr && engine->GetFileSystem() != nullptr) {
         for (std::uint32_t i = 0; i < kMaxResourceDatabases && i < (m_state.load() & kTableSlotMask); ++i) {
             if (m_databaseFiles[i] != 0) {

@@ -102,6 +102,10 @@ public:
     void* m_decoderBuffer = nullptr;
     qhgl::CZlibInputStream* m_zlibStream = nullptr;
     CCustomDecompressInputStreamBase* m_customStream = nullptr;
+    // The scheduler's staging buffer: a stored payload is read into it with one file request and decoded
+    // from memory. From the engine's object allocator, grown as payloads need, freed with the table.
+    std::uint8_t* m_payloadBuffer = nullptr;
+    std::uint64_t m_payloadCapacity = 0;
     IOpenFailureHandler* m_openFailureHandler = nullptr;
     const std::uint32_t* m_typeHashList = nullptr;
     std::uint32_t m_typeHashCount = 0;

@@ -1,11 +1,13 @@
 // Locating, decoding and creating one resource on the scheduler thread.
 #include "engine/framework/resource_scheduler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/load_refusal.h"
 #include "engine/framework/resource_analyzer.h"
@@ -201,6 +203,23 @@ std::int64_t ReadRecordHeader(CEngine* engine, const CObjectEntry* entry, qhgl::
     return static_cast<std::int64_t>(header->dataLength);
 }
 
+// Room for `length` bytes in the table's staging buffer (grown in 64 KiB steps); null when it cannot be had.
+std::uint8_t* ReservePayloadBuffer(CObjectTable* table, CEngine* engine, std::uint64_t length) {
+    if (length <= table->m_payloadCapacity && table->m_payloadBuffer != nullptr) {
+        return table->m_payloadBuffer;
+    }
+    const std::uint64_t capacity = (std::max<std::uint64_t>(length, 1) + 0xFFFF) & ~std::uint64_t{0xFFFF};
+    auto* buffer = static_cast<std::uint8_t*>(
+        engine->GetObjectAllocator()->AllocateAligned(capacity, 16, &kFrameworkTag));
+    if (buffer == nullptr) {
+        return nullptr;
+    }
+    engine->GetObjectAllocator()->Free(table->m_payloadBuffer);
+    table->m_payloadBuffer = buffer;
+    table->m_payloadCapacity = capacity;
+    return buffer;
+}
+
 } // namespace
 
 void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry) {
@@ -274,13 +293,27 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
         if (stream->Open(engine, file, offset, info.size - offset, 1, fs.GetFileClass(file)) != 0) {
             ELoadRefusal why = ELoadRefusal::kNone;
             const std::int64_t length = ReadRecordHeader(engine, entry, stream.get(), &header, &why);
+            // The payload is read with one file request and decoded from memory: the decoders' many small
+            // reads no longer each wait for the I/O thread. Only the bytes the file holds are asked for, so a
+            // record cut short reads short exactly as it did from the file.
+            const std::uint64_t present = info.size - std::min(info.size, stream->GetPosition());
+            const std::uint64_t wanted =
+                length < 0 ? 0 : std::min(static_cast<std::uint64_t>(length), present);
+            std::uint8_t* payload = length < 0 ? nullptr : ReservePayloadBuffer(table, engine, wanted);
             if (length < 0) {
                 RefuseLoad(why, "resource %u: bad record header in %s", index, info.path);
+            } else if (payload == nullptr) {
+                RefuseLoad(ELoadRefusal::kOutOfMemory, "resource %u: no room for its %llu-byte payload",
+                           index, static_cast<unsigned long long>(wanted));
             } else {
-                CLimitedInputStream data(stream.get(), static_cast<std::uint64_t>(length));
+                const std::uint64_t got = wanted != 0 ? stream->Read(payload, 0, wanted) : 0;
+                qhgl::CMemoryInputStream memory;
+                memory.Open(payload, 0, got);
+                CLimitedInputStream data(&memory, static_cast<std::uint64_t>(length));
                 if (IsSuccess(reader.DecodePayload(index, engine, 0, entry, &header, &data, nullptr))) {
                     resource = reader.m_lastResource;
                 }
+                memory.Close();
             }
             stream->Close();
         }
