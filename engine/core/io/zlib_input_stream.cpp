@@ -102,6 +102,11 @@ struct S_ZLIB_RING {
     void* block;
     S_ZLIB_WORKER_LINK* links;
     uint8_t* jobs;
+    // The payload named by Prefetch: its source, the size of its next block to post, and how many of the
+    // held jobs (the last ones) carry its blocks.
+    IInputStream* follow;
+    uint32_t followNextBlockSize;
+    uint32_t followHeld;
 };
 
 uint32_t ZlibWorkerMain(CThread* thread, void* jobRecord) {
@@ -196,7 +201,7 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
         allocator->Free(memory);
         return false;
     }
-    auto* ring = new (ringBlock) S_ZLIB_RING{ringAllocator, ringBlock, nullptr, nullptr};
+    auto* ring = new (ringBlock) S_ZLIB_RING{ringAllocator, ringBlock, nullptr, nullptr, nullptr, 0, 0};
     ring->links = reinterpret_cast<S_ZLIB_WORKER_LINK*>(ringBlock + 64);
     ring->jobs = ringBlock + 64 + uint64_t{workerCount} * linkSize;
     uint8_t* ringBuffers = ring->jobs + uint64_t{workerCount} * kJobSlotSize;
@@ -254,6 +259,7 @@ void CZlibInputStream::Shutdown() {
     if (m_memory == nullptr) {
         return;
     }
+    Reset();
     for (uint32_t i = 0; i < m_workerCount; ++i) {
         StopWorker(i);
     }
@@ -310,10 +316,10 @@ void CZlibInputStream::StopWorker(uint32_t worker) {
     }
 }
 
-bool CZlibInputStream::PostBlock(S_ZLIB_JOB& job) {
-    const uint32_t blockSize = m_nextBlockSize;
-    m_nextBlockSize = 0;
-    if (job.readPosition != job.produced || blockSize == 0 || m_source == nullptr) {
+bool CZlibInputStream::PostBlock(S_ZLIB_JOB& job, IInputStream* source, uint32_t* nextBlockSize) {
+    const uint32_t blockSize = *nextBlockSize;
+    *nextBlockSize = 0;
+    if (job.readPosition != job.produced || blockSize == 0 || source == nullptr) {
         return false;
     }
     // A block and its trailer must fit the input buffer; a larger one is refused like a short read.
@@ -324,10 +330,10 @@ bool CZlibInputStream::PostBlock(S_ZLIB_JOB& job) {
     job.readPosition = 0;
     job.produced = 0;
     auto* input = const_cast<uint8_t*>(job.input);
-    if (m_source->Read(input, 0, uint64_t{blockSize} + 4) != uint64_t{blockSize} + 4) {
+    if (source->Read(input, 0, uint64_t{blockSize} + 4) != uint64_t{blockSize} + 4) {
         return false;
     }
-    m_nextBlockSize = ReadLittleEndian32(input + blockSize);
+    *nextBlockSize = ReadLittleEndian32(input + blockSize);
     StateOf(job).exchange(kZlibJobRequested, std::memory_order_acq_rel);
     job.thread->Signal();
     return true;
@@ -335,27 +341,82 @@ bool CZlibInputStream::PostBlock(S_ZLIB_JOB& job) {
 
 void CZlibInputStream::TopUp(uint32_t limit) {
     const uint32_t ring = GetRingSize();
-    while (m_held < limit && m_nextBlockSize != 0) {
-        if (!PostBlock(Job((m_currentJob + m_held) % ring))) {
+    S_ZLIB_RING& follow = *m_ring;
+    while (m_held < limit) {
+        S_ZLIB_JOB& tail = Job((m_currentJob + m_held) % ring);
+        // The payload named next goes on only where the open one has no block left to post.
+        if (m_nextBlockSize != 0 && follow.followHeld == 0) {
+            if (PostBlock(tail, m_source, &m_nextBlockSize)) {
+                ++m_held;
+            }
+        } else if (follow.follow != nullptr && follow.followNextBlockSize != 0) {
+            if (PostBlock(tail, follow.follow, &follow.followNextBlockSize)) {
+                ++m_held;
+                ++follow.followHeld;
+            }
+        } else {
             return;
         }
-        ++m_held;
     }
+}
+
+uint32_t CZlibInputStream::GetCurrentHeld() const {
+    return m_held - m_ring->followHeld;
+}
+
+void CZlibInputStream::Reset() {
+    for (uint32_t i = 0; i < GetRingSize(); ++i) {
+        S_ZLIB_JOB& job = Job(i);
+        SettleJob(job);
+        job.readPosition = 0;
+        job.produced = 0;
+        job.inputSize = 0;
+    }
+    m_currentJob = 0;
+    m_held = 0;
+    m_ring->follow = nullptr;
+    m_ring->followNextBlockSize = 0;
+    m_ring->followHeld = 0;
+}
+
+bool CZlibInputStream::Prefetch(IInputStream* next) {
+    if (m_source == nullptr || next == nullptr || next == m_source || m_ring->follow != nullptr) {
+        return false;
+    }
+    uint8_t header[4];
+    if (next->Read(header, 0, 4) != 4) {
+        return false; // the open of this source reads its end and refuses it as before
+    }
+    m_ring->follow = next;
+    m_ring->followNextBlockSize = ReadLittleEndian32(header);
+    m_ring->followHeld = 0;
+    TopUp(GetRingSize());
+    return true;
 }
 
 bool CZlibInputStream::Open(IInputStream* source) {
     if (source == nullptr || m_memory == nullptr) {
         return false;
     }
+    if (source == m_ring->follow) {
+        // The payload named by Prefetch: its blocks in flight become the open payload's.
+        Close();
+        m_source = source;
+        m_nextBlockSize = m_ring->followNextBlockSize;
+        m_ring->follow = nullptr;
+        m_ring->followNextBlockSize = 0;
+        m_ring->followHeld = 0;
+        TopUp(m_workerCount);
+        return true;
+    }
     Close();
+    Reset();
     uint8_t header[4];
     if (source->Read(header, 0, 4) != 4) {
         return false;
     }
     m_source = source;
     m_nextBlockSize = ReadLittleEndian32(header);
-    m_currentJob = 0;
-    m_held = 0;
     // One block per worker at once; reads post the blocks behind them.
     TopUp(m_workerCount);
     return true;
@@ -367,19 +428,26 @@ void CZlibInputStream::Close() {
     }
     // The source stays open: it is the caller's, and may be the very stream handed to the next Open.
     m_source = nullptr;
-    for (uint32_t i = 0; i < GetRingSize(); ++i) {
-        S_ZLIB_JOB& job = Job(i);
+    m_nextBlockSize = 0;
+    // The open payload's blocks still held are dropped; those of a payload named by Prefetch stay in flight.
+    while (GetCurrentHeld() != 0) {
+        S_ZLIB_JOB& job = Job(m_currentJob);
         SettleJob(job);
         job.readPosition = 0;
         job.produced = 0;
         job.inputSize = 0;
+        m_currentJob = (m_currentJob + 1) % GetRingSize();
+        --m_held;
     }
-    m_currentJob = 0;
-    m_held = 0;
-    m_nextBlockSize = 0;
+    if (m_ring->follow == nullptr) {
+        Reset();
+    }
 }
 
 uint64_t CZlibInputStream::TakeOutput(void* buffer, uint64_t count) {
+    if (GetCurrentHeld() == 0) {
+        return 0; // the open payload's blocks are all read (a named next payload's are not its own)
+    }
     S_ZLIB_JOB& job = Job(m_currentJob);
     SettleJob(job);
     const uint64_t available = job.produced - std::min(job.readPosition, job.produced);
@@ -393,7 +461,7 @@ uint64_t CZlibInputStream::TakeOutput(void* buffer, uint64_t count) {
 
 void CZlibInputStream::AdvanceIfDrained() {
     S_ZLIB_JOB& job = Job(m_currentJob);
-    if (m_held != 0 && job.readPosition == job.produced) {
+    if (GetCurrentHeld() != 0 && job.readPosition == job.produced) {
         job.readPosition = 0;
         job.produced = 0;
         m_currentJob = (m_currentJob + 1) % GetRingSize();

@@ -97,8 +97,14 @@ public:
     // Closes, then reads the first block size from the source and hands the first blocks to the
     // workers. False without workers, on a null source or when the size cannot be read.
     bool Open(IInputStream* source);
-    // Detaches the source (left open: it is the caller's); workers stay, idle.
+    // Detaches the source (left open: it is the caller's); workers stay, idle (or go on with a payload named
+    // by Prefetch).
     void Close() override;
+    // Names the payload the caller opens next (its source, read from its start), while a payload is open:
+    // once the open payload has no block left to post, workers that it leaves free take the next one's
+    // blocks. Open with the same source takes them over; an open of another source drops them. False
+    // (nothing named) without an open payload, when one is named already, or when the source has no header.
+    bool Prefetch(IInputStream* next);
 
     // Inflated bytes, in order. A short count means the end of the data or a block that failed to
     // inflate; a later read goes on with the following block.
@@ -114,11 +120,17 @@ private:
     // Ring position r: worker r mod w's first job (in the working memory) for r < w, its second (in the
     // ring memory) after that.
     S_ZLIB_JOB& Job(uint32_t index) const;
-    // Reads the next block into the job and posts it; false when nothing was posted. Keeps the size of
-    // the block after it (0 when none or when the block could not be read).
-    bool PostBlock(S_ZLIB_JOB& job);
-    // Posts blocks behind the ones held until `limit` are held or the source has none.
+    // Reads the block of `*nextBlockSize` bytes from the source into the job and posts it; false when
+    // nothing was posted. Leaves the size of the block after it (0 when none or when the block could not
+    // be read) in `*nextBlockSize`.
+    bool PostBlock(S_ZLIB_JOB& job, IInputStream* source, uint32_t* nextBlockSize);
+    // Posts blocks behind the ones held (the open payload's, then a named next one's) until `limit` are
+    // held or there are none.
     void TopUp(uint32_t limit);
+    // Jobs held for the open payload (the first of the held ones).
+    uint32_t GetCurrentHeld() const;
+    // Settles every job and forgets every payload's blocks, a named next one's too.
+    void Reset();
     // Waits until the job is not in flight; a finished job becomes idle.
     void SettleJob(S_ZLIB_JOB& job);
     void StopWorker(uint32_t worker);

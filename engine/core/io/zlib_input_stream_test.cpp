@@ -395,6 +395,55 @@ TEST_F(ZlibInputStreamTest, FitsTheDecoderBudgetOfTheResourceLoader) {
     decoderAllocator.Terminate();
 }
 
+// A payload named by Prefetch goes to the workers the open payload leaves free, and is read whole, after the
+// open one ends, once it is opened; an open of another source drops it.
+TEST_F(ZlibInputStreamTest, PrefetchedPayloadFollowsTheOpenOne) {
+    for (uint32_t workers : {1u, 3u}) {
+        CZlibInputStream stream;
+        ASSERT_TRUE(stream.Initialize(kBlock, workers, &m_allocator, nullptr));
+        struct S_CASE {
+            size_t first, second;
+        };
+        const S_CASE cases[] = {
+            {10, 3 * kBlock + 5}, {5 * kBlock + 1, kBlock}, {7 * kBlock, 0}, {0, 2 * kBlock}};
+        for (const S_CASE& c : cases) {
+            const std::string a = Payload(c.first);
+            const std::string b = io_testing::PatternBytes(c.second, 9);
+            const std::string framedA = Frame(a);
+            const std::string framedB = Frame(b);
+            CMemoryInputStream sourceA;
+            CMemoryInputStream sourceB;
+            ASSERT_TRUE(sourceA.Open(framedA.data(), 0, framedA.size()));
+            ASSERT_TRUE(sourceB.Open(framedB.data(), 0, framedB.size()));
+            ASSERT_TRUE(stream.Open(&sourceA));
+            ASSERT_TRUE(stream.Prefetch(&sourceB));
+            EXPECT_FALSE(stream.Prefetch(&sourceB)) << "one payload is named at a time";
+            EXPECT_TRUE(SameBytes(ReadAll(stream, 5000), a)) << workers << " " << c.first;
+            stream.Close();
+            ASSERT_TRUE(stream.Open(&sourceB));
+            EXPECT_TRUE(SameBytes(ReadAll(stream, 7000), b)) << workers << " " << c.second;
+            stream.Close();
+        }
+        // Named, then another source opened: the named blocks are dropped, the other payload reads whole.
+        const std::string a = Payload(4 * kBlock);
+        const std::string framedA = Frame(a);
+        const std::string framedB = Frame(Payload(3 * kBlock));
+        CMemoryInputStream sourceA;
+        CMemoryInputStream sourceB;
+        CMemoryInputStream again;
+        ASSERT_TRUE(sourceA.Open(framedA.data(), 0, framedA.size()));
+        ASSERT_TRUE(sourceB.Open(framedB.data(), 0, framedB.size()));
+        ASSERT_TRUE(again.Open(framedA.data(), 0, framedA.size()));
+        ASSERT_TRUE(stream.Open(&sourceA));
+        ASSERT_TRUE(stream.Prefetch(&sourceB));
+        ASSERT_TRUE(stream.Open(&again));
+        EXPECT_TRUE(SameBytes(ReadAll(stream, 10000), a));
+        stream.Close();
+        EXPECT_FALSE(stream.Prefetch(&sourceB)) << "nothing open";
+        stream.Shutdown();
+    }
+}
+
 TEST_F(ZlibInputStreamTest, ShutdownJoinsEveryWorker) {
     const size_t before = StableThreadCount();
     const uint32_t processors[] = {3, 1, 4, 1, 5, 9};
