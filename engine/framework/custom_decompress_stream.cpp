@@ -95,6 +95,10 @@ bool CCustomDecompressInputStreamBase::OpenMasked(qhgl::IInputStream*, std::uint
     return false;
 }
 
+bool CCustomDecompressInputStreamBase::PrefetchMasked(qhgl::IInputStream*, std::uint32_t) {
+    return false;
+}
+
 bool CCustomDecompressInputStreamBase::Attach(qhgl::IInputStream* inner) {
     Close();
     m_inner = inner;
@@ -167,7 +171,7 @@ struct CCustomDecompressInputStream::S_WORKER {
     std::uint32_t outputCapacity;
     std::atomic<std::uint32_t> state;
     std::atomic<std::uint64_t>* inflatedCounter;
-    // The open payload's keystream; the worker unmasks the block body with it before inflating.
+    // The keystream of the block's payload; the worker unmasks the block body with it before inflating.
     const std::uint8_t* keystream;
     // The worker's other job.
     S_WORKER* other;
@@ -254,10 +258,10 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
         return MakeResult(false);
     }
     const qhgl::AllocationTag tag{3};
-    // Two buffer pairs a worker, one more for blocks a skip passes in the source, the keystream table, then
-    // the job records.
+    // Two buffer pairs a worker, one more for blocks a skip passes in the source, the keystream tables of the
+    // open and the named payload, then the job records.
     const std::size_t ring = static_cast<std::size_t>(count) * 2;
-    const std::size_t bytes = (ring + 1) * kMaskedWorkerStride + kMaskedInputCapacity +
+    const std::size_t bytes = (ring + 1) * kMaskedWorkerStride + 2 * kMaskedInputCapacity +
                               ring * sizeof(S_WORKER) + alignof(S_WORKER) + 128;
     auto* block = static_cast<std::uint8_t*>(allocator->AllocateAlignedCleared(bytes, 16, &tag));
     if (block == nullptr) {
@@ -269,8 +273,11 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
     m_bufferStride = kMaskedWorkerStride;
     m_skipOutput = block + ring * kMaskedWorkerStride;
     m_skipInput = m_skipOutput + kMaskedBlockSize;
-    m_keystream = block + (ring + 1) * kMaskedWorkerStride;
-    std::uint8_t* records = m_keystream + kMaskedInputCapacity;
+    m_open = S_PAYLOAD{};
+    m_follow = S_PAYLOAD{};
+    m_open.keystream = block + (ring + 1) * kMaskedWorkerStride;
+    m_follow.keystream = m_open.keystream + kMaskedInputCapacity;
+    std::uint8_t* records = m_follow.keystream + kMaskedInputCapacity;
     records =
         reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(records) + alignof(S_WORKER) - 1) &
                                         ~std::uintptr_t(alignof(S_WORKER) - 1));
@@ -281,7 +288,7 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
         worker->output = block + i * kMaskedWorkerStride;
         worker->input = worker->output + kMaskedBlockSize;
         worker->inflatedCounter = &m_inflated;
-        worker->keystream = m_keystream;
+        worker->outputCapacity = kMaskedBlockSize;
         worker->state.exchange(kStateIdle);
     }
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -353,7 +360,8 @@ bool CCustomDecompressInputStream::ShutdownWorkers() {
         m_workerBlock = nullptr;
         m_skipOutput = nullptr;
         m_skipInput = nullptr;
-        m_keystream = nullptr;
+        m_open = S_PAYLOAD{};
+        m_follow = S_PAYLOAD{};
         m_workers = nullptr;
         m_workerCount = 0;
         m_bufferStride = 0;
@@ -361,63 +369,67 @@ bool CCustomDecompressInputStream::ShutdownWorkers() {
     return true;
 }
 
-void CCustomDecompressInputStream::Fail(ELoadRefusal reason) {
-    if (!m_failed) {
-        m_failure = reason;
+void CCustomDecompressInputStream::Fail(S_PAYLOAD& payload, ELoadRefusal reason) {
+    if (!payload.failed) {
+        payload.failure = reason;
     }
-    m_failed = true;
+    payload.failed = true;
 }
 
-void CCustomDecompressInputStream::EnsureKeystream(std::uint64_t count) {
-    // The table only grows while a payload is open: workers read the part their blocks need, never the bytes
-    // written here.
-    while (m_keystreamLength < count) {
-        m_keystream[m_keystreamLength++] = static_cast<std::uint8_t>(m_keystreamState);
-        m_keystreamState = XorShift32(m_keystreamState);
+void CCustomDecompressInputStream::EnsureKeystream(S_PAYLOAD& payload, std::uint64_t count) {
+    // The table only grows while its payload is open: workers read the part their blocks need, never the
+    // bytes written here.
+    while (payload.keystreamLength < count) {
+        payload.keystream[payload.keystreamLength++] = static_cast<std::uint8_t>(payload.keystreamState);
+        payload.keystreamState = XorShift32(payload.keystreamState);
     }
 }
 
-std::uint64_t CCustomDecompressInputStream::ReadMaskedBlock(S_WORKER& worker, std::uint64_t length) {
+std::uint64_t CCustomDecompressInputStream::ReadMaskedBlock(S_PAYLOAD& payload, qhgl::IInputStream* source,
+                                                            S_WORKER& worker, std::uint64_t length) {
     if (length < 4 || length > kMaskedInputCapacity) {
-        Fail(ELoadRefusal::kBadFraming); // a block that does not fit the input buffer is a failed read
+        Fail(payload,
+             ELoadRefusal::kBadFraming); // a block that does not fit the input buffer is a failed read
         return 0;
     }
-    if (m_inner->Read(worker.input, 0, length) < length) {
-        Fail(ELoadRefusal::kTruncated);
+    if (source->Read(worker.input, 0, length) < length) {
+        Fail(payload, ELoadRefusal::kTruncated);
         return 0;
     }
     // The trailer is unmasked here for the next block's size; the worker unmasks the body.
-    EnsureKeystream(length - 4 > 4 ? length - 4 : 4);
-    ApplyKeystream(worker.input + length - 4, 4, m_keystream);
+    EnsureKeystream(payload, length - 4 > 4 ? length - 4 : 4);
+    ApplyKeystream(worker.input + length - 4, 4, payload.keystream);
     return length;
 }
 
-std::uint64_t CCustomDecompressInputStream::ReadBlockHeader() {
+bool CCustomDecompressInputStream::ReadBlockHeader(S_PAYLOAD& payload, qhgl::IInputStream* source) {
     std::uint8_t bytes[4];
-    if (m_inner == nullptr || m_inner->Read(bytes, 0, 4) < 4) {
-        return 0;
+    if (source == nullptr || source->Read(bytes, 0, 4) < 4) {
+        return false;
     }
-    EnsureKeystream(4);
-    ApplyKeystream(bytes, 4, m_keystream);
-    std::memcpy(&m_nextBlockSize, bytes, 4);
-    return 4;
+    EnsureKeystream(payload, 4);
+    ApplyKeystream(bytes, 4, payload.keystream);
+    std::memcpy(&payload.nextBlockSize, bytes, 4);
+    return true;
 }
 
-bool CCustomDecompressInputStream::PostBlock(S_WORKER& worker) {
-    const std::uint32_t blockSize = m_nextBlockSize;
-    m_nextBlockSize = 0;
+bool CCustomDecompressInputStream::PostBlock(S_PAYLOAD& payload, qhgl::IInputStream* source,
+                                             S_WORKER& worker) {
+    const std::uint32_t blockSize = payload.nextBlockSize;
+    payload.nextBlockSize = 0;
     if (worker.readPosition != worker.outputLength || blockSize == 0) {
         return false;
     }
     worker.compressedSize = blockSize;
     worker.readPosition = 0;
     worker.outputLength = 0;
-    if (ReadMaskedBlock(worker, static_cast<std::uint64_t>(blockSize) + 4) <
+    worker.keystream = payload.keystream;
+    if (ReadMaskedBlock(payload, source, worker, static_cast<std::uint64_t>(blockSize) + 4) <
         static_cast<std::uint64_t>(blockSize) + 4) {
         worker.compressedSize = 0;
         return false;
     }
-    std::memcpy(&m_nextBlockSize, worker.input + blockSize, 4);
+    std::memcpy(&payload.nextBlockSize, worker.input + blockSize, 4);
     worker.state.exchange(kStatePosted, std::memory_order_acq_rel);
     worker.thread->Signal();
     return true;
@@ -425,36 +437,93 @@ bool CCustomDecompressInputStream::PostBlock(S_WORKER& worker) {
 
 void CCustomDecompressInputStream::TopUp(std::uint32_t limit) {
     const std::uint32_t ring = GetRingSize();
-    while (m_held < limit && m_nextBlockSize != 0 && m_inner != nullptr) {
-        if (!PostBlock(m_workers[(m_currentWorker + m_held) % ring])) {
+    while (m_held < limit) {
+        S_WORKER& tail = m_workers[(m_currentWorker + m_held) % ring];
+        // The named payload goes on only where the open one has no block left to post.
+        if (m_inner != nullptr && m_open.nextBlockSize != 0 && m_followHeld == 0) {
+            if (PostBlock(m_open, m_inner, tail)) {
+                ++m_held;
+            }
+        } else if (m_follow.source != nullptr && m_follow.nextBlockSize != 0) {
+            if (PostBlock(m_follow, m_follow.source, tail)) {
+                ++m_held;
+                ++m_followHeld;
+            }
+        } else {
             return;
         }
-        ++m_held;
     }
+}
+
+void CCustomDecompressInputStream::Reset() {
+    for (std::uint32_t i = 0; i < GetRingSize(); ++i) {
+        S_WORKER& worker = m_workers[i];
+        SettleWorker(worker);
+        worker.readPosition = 0;
+        worker.outputLength = 0;
+        worker.compressedSize = 0;
+    }
+    m_currentWorker = 0;
+    m_held = 0;
+    m_followHeld = 0;
+    m_follow.source = nullptr;
+    m_follow.nextBlockSize = 0;
+}
+
+bool CCustomDecompressInputStream::PrefetchMasked(qhgl::IInputStream* next, std::uint32_t seed) {
+    if (seed == 0 || m_inner == nullptr || next == nullptr || next == m_inner || m_follow.source != nullptr) {
+        return false;
+    }
+    // No job of an earlier named payload is left (it was taken over or dropped): its table is free.
+    m_follow.keystreamLength = 0;
+    m_follow.keystreamState = seed;
+    m_follow.seed = seed;
+    m_follow.failed = false;
+    m_follow.failure = ELoadRefusal::kNone;
+    if (!ReadBlockHeader(m_follow, next)) {
+        return false; // the open of this payload reads its end and refuses it as before
+    }
+    m_follow.source = next;
+    TopUp(GetRingSize());
+    return true;
 }
 
 bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) {
     if (seed == 0 || m_workerCount == 0 || inner == nullptr) {
         return false;
     }
+    if (inner == m_follow.source && seed == m_follow.seed) {
+        // The payload named by PrefetchMasked: its blocks in flight become the open payload's.
+        Close();
+        std::uint8_t* freeTable = m_open.keystream;
+        m_open = m_follow;
+        m_open.source = nullptr;
+        m_follow = S_PAYLOAD{};
+        m_follow.keystream = freeTable;
+        m_followHeld = 0;
+        m_inner = inner;
+        m_blockSize = kMaskedBlockSize;
+        TopUp(m_workerCount);
+        return true;
+    }
     Close();
+    Reset();
     m_inner = inner;
-    m_failed = false;
-    m_failure = ELoadRefusal::kNone;
+    m_open.failed = false;
+    m_open.failure = ELoadRefusal::kNone;
     m_blockSize = kMaskedBlockSize;
-    // Every job is settled (Close): no worker reads the table while it starts afresh.
-    m_keystreamLength = 0;
-    m_keystreamState = seed;
-    if (ReadBlockHeader() != 4) {
+    // Every job is settled: no worker reads the table while it starts afresh.
+    m_open.keystreamLength = 0;
+    m_open.keystreamState = seed;
+    m_open.seed = seed;
+    if (!ReadBlockHeader(m_open, m_inner)) {
         // The caller keeps its stream after a refused open (often one on its stack): hold on to none of it.
         m_inner = nullptr;
-        Fail(ELoadRefusal::kShortHeader);
+        Fail(m_open, ELoadRefusal::kShortHeader);
         return false;
     }
     for (std::uint32_t i = 0; i < GetRingSize(); ++i) {
-        S_WORKER& worker = m_workers[i];
-        worker.state.exchange(kStateIdle, std::memory_order_acq_rel);
-        worker.outputCapacity = kMaskedBlockSize;
+        m_workers[i].state.exchange(kStateIdle, std::memory_order_acq_rel);
     }
     // One block per worker at once; reads post the blocks behind them.
     TopUp(m_workerCount);
@@ -470,25 +539,31 @@ void CCustomDecompressInputStream::Close() {
         m_inner->Close();
         m_inner = nullptr;
     }
-    for (std::uint32_t i = 0; i < GetRingSize(); ++i) {
-        S_WORKER& worker = m_workers[i];
+    // The open payload's blocks still held are dropped; those of a payload named next stay in flight.
+    while (GetCurrentHeld() != 0) {
+        S_WORKER& worker = m_workers[m_currentWorker];
         SettleWorker(worker);
         worker.readPosition = 0;
         worker.outputLength = 0;
         worker.compressedSize = 0;
-        worker.outputCapacity = 0;
+        m_currentWorker = (m_currentWorker + 1) % GetRingSize();
+        --m_held;
+    }
+    if (m_follow.source == nullptr) {
+        Reset();
     }
     m_blockSize = 0;
-    m_currentWorker = 0;
-    m_held = 0;
-    m_nextBlockSize = 0;
+    m_open.nextBlockSize = 0;
 }
 
 std::uint64_t CCustomDecompressInputStream::TakeOutput(S_WORKER& worker, void* buffer, std::uint64_t offset,
                                                        std::uint64_t count) {
+    if (GetCurrentHeld() == 0) {
+        return 0; // the open payload's blocks are all read (the named payload's are not its own)
+    }
     SettleWorker(worker);
     if (worker.compressedSize != 0 && worker.outputLength == 0) {
-        Fail(ELoadRefusal::kInflateFailed); // a posted block that inflated to nothing
+        Fail(m_open, ELoadRefusal::kInflateFailed); // a posted block that inflated to nothing
     }
     const std::uint64_t available = worker.outputLength - worker.readPosition;
     const std::uint64_t k = available < count ? available : count;
@@ -500,6 +575,9 @@ std::uint64_t CCustomDecompressInputStream::TakeOutput(S_WORKER& worker, void* b
 }
 
 std::uint64_t CCustomDecompressInputStream::SkipOutput(S_WORKER& worker, std::uint64_t count) {
+    if (GetCurrentHeld() == 0) {
+        return 0;
+    }
     SettleWorker(worker);
     const std::uint64_t available = worker.outputLength - worker.readPosition;
     const std::uint64_t k = available < count ? available : count;
@@ -509,7 +587,7 @@ std::uint64_t CCustomDecompressInputStream::SkipOutput(S_WORKER& worker, std::ui
 
 void CCustomDecompressInputStream::AdvanceIfDrained() {
     S_WORKER& worker = m_workers[m_currentWorker];
-    if (m_held != 0 && worker.readPosition == worker.outputLength) {
+    if (GetCurrentHeld() != 0 && worker.readPosition == worker.outputLength) {
         worker.readPosition = 0;
         worker.outputLength = 0;
         worker.compressedSize = 0;
@@ -540,27 +618,27 @@ std::uint64_t CCustomDecompressInputStream::ReadByte(std::uint8_t* destination) 
 }
 
 std::uint64_t CCustomDecompressInputStream::SkipSourceBlock() {
-    const std::uint64_t length = static_cast<std::uint64_t>(m_nextBlockSize) + 4;
+    const std::uint64_t length = static_cast<std::uint64_t>(m_open.nextBlockSize) + 4;
     if (length > kMaskedInputCapacity) {
-        Fail(ELoadRefusal::kBadFraming);
+        Fail(m_open, ELoadRefusal::kBadFraming);
         return kNoBlock;
     }
     if (m_inner->Read(m_skipInput, 0, length) != length) {
-        Fail(ELoadRefusal::kTruncated);
+        Fail(m_open, ELoadRefusal::kTruncated);
         return kNoBlock;
     }
-    EnsureKeystream(length - 4 > 4 ? length - 4 : 4);
-    ApplyKeystream(m_skipInput + length - 4, 4, m_keystream);
-    std::memcpy(&m_nextBlockSize, m_skipInput + length - 4, 4);
-    if (m_nextBlockSize != 0) {
+    EnsureKeystream(m_open, length - 4 > 4 ? length - 4 : 4);
+    ApplyKeystream(m_skipInput + length - 4, 4, m_open.keystream);
+    std::memcpy(&m_open.nextBlockSize, m_skipInput + length - 4, 4);
+    if (m_open.nextBlockSize != 0) {
         return m_blockSize; // every block but the last holds a whole block
     }
     // The payload's last block may be short: only inflating it tells its length.
-    ApplyKeystream(m_skipInput, length - 4, m_keystream);
+    ApplyKeystream(m_skipInput, length - 4, m_open.keystream);
     const std::uint64_t plain =
         InflateBlock(m_skipInput, static_cast<std::uint32_t>(length - 4), m_skipOutput, kMaskedBlockSize);
     if (plain == 0) {
-        Fail(ELoadRefusal::kInflateFailed);
+        Fail(m_open, ELoadRefusal::kInflateFailed);
     }
     return plain;
 }
@@ -575,9 +653,10 @@ std::uint64_t CCustomDecompressInputStream::Skip(std::uint64_t count) {
         return count;
     }
     // Whole blocks beyond the ones the workers hold are passed in the source without a worker; the held
-    // blocks are then taken in turn. Only bytes that exist are counted.
+    // blocks are then taken in turn. Only bytes that exist are counted. (Blocks are passed in the source only
+    // while the open payload still has some there, so none of a named payload is held yet.)
     std::uint64_t whole = (count - skipped) / m_blockSize;
-    while (whole >= m_held && m_nextBlockSize != 0) {
+    while (whole >= GetCurrentHeld() && m_open.nextBlockSize != 0) {
         const std::uint64_t passed = SkipSourceBlock();
         if (passed == kNoBlock) {
             Close();
@@ -587,7 +666,7 @@ std::uint64_t CCustomDecompressInputStream::Skip(std::uint64_t count) {
         skipped += passed;
     }
     AdvanceIfDrained();
-    for (std::uint64_t i = 0; i < whole && skipped < count; ++i) {
+    for (std::uint64_t i = 0; i < whole && skipped < count && GetCurrentHeld() != 0; ++i) {
         S_WORKER& worker = m_workers[m_currentWorker];
         SettleWorker(worker);
         const std::uint64_t left = worker.outputLength - worker.readPosition;

@@ -50,6 +50,12 @@ public:
     std::uint64_t ReadByte(std::uint8_t* destination) override;
     std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
     virtual bool OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed);
+    // Names the masked payload the caller opens next (its source, read from its start, and its seed) while
+    // one is open: once the open payload has no block left to post, workers that it leaves free take the
+    // next one's blocks. OpenMasked with the same source and seed takes them over; an open of another
+    // payload drops them. False (nothing named) when there are no workers, nothing is open, one is named
+    // already, or the source has no header. The base has no workers.
+    virtual bool PrefetchMasked(qhgl::IInputStream* next, std::uint32_t seed);
     virtual bool Attach(qhgl::IInputStream* inner);
     virtual bool ShutdownWorkers();
     // True once a block of the open payload failed to read or inflate.
@@ -82,30 +88,50 @@ public:
     std::uint64_t ReadByte(std::uint8_t* destination) override;
     std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
     bool OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) override;
+    bool PrefetchMasked(qhgl::IInputStream* next, std::uint32_t seed) override;
     bool Attach(qhgl::IInputStream* inner) override;
     bool ShutdownWorkers() override;
 
     std::uint32_t GetWorkerCount() const { return m_workerCount; }
-    bool HasFailed() const override { return m_failed; }
-    ELoadRefusal GetFailure() const override { return m_failure; }
+    bool HasFailed() const override { return m_open.failed; }
+    ELoadRefusal GetFailure() const override { return m_open.failure; }
     // Blocks inflated so far (for tests of the skip path).
     std::uint64_t GetInflatedBlockCount() const { return m_inflated.load(std::memory_order_relaxed); }
 
 private:
+    // What the stream keeps of one payload: the open one (its source is m_inner) and one named next.
+    struct S_PAYLOAD {
+        qhgl::IInputStream* source = nullptr;
+        // Keystream table, built as far as the payload's blocks need (inside the worker block).
+        std::uint8_t* keystream = nullptr;
+        std::uint32_t keystreamLength = 0;
+        std::uint32_t keystreamState = 0;
+        std::uint32_t seed = 0;
+        // Size of the payload's next block to post (0: none left).
+        std::uint32_t nextBlockSize = 0;
+        bool failed = false;
+        ELoadRefusal failure = ELoadRefusal::kNone;
+    };
+
     // Ring position r holds a job of worker r mod w: two jobs per worker, so that a worker goes on with its
     // next block while the reader still holds its last one.
     std::uint32_t GetRingSize() const { return 2 * m_workerCount; }
-    // Reads the next block into the job and posts it; false when nothing was posted. Keeps the size of the
-    // block after it (0 when none or when the block could not be read).
-    bool PostBlock(S_WORKER& worker);
-    // Posts blocks behind the ones held until `limit` are held or the payload has none.
+    // Jobs held for the open payload (the first of the held ones; the rest carry the named payload's).
+    std::uint32_t GetCurrentHeld() const { return m_held - m_followHeld; }
+    // Reads the payload's next block from `source` into the job and posts it; false when nothing was
+    // posted. Leaves the size of the block after it in the payload (0 when none or when it failed).
+    bool PostBlock(S_PAYLOAD& payload, qhgl::IInputStream* source, S_WORKER& worker);
+    // Posts blocks behind the ones held (the open payload's, then the named one's) until `limit` are held
+    // or there are none.
     void TopUp(std::uint32_t limit);
-    std::uint64_t ReadMaskedBlock(S_WORKER& worker, std::uint64_t length);
-    std::uint64_t ReadBlockHeader();
+    std::uint64_t ReadMaskedBlock(S_PAYLOAD& payload, qhgl::IInputStream* source, S_WORKER& worker,
+                                  std::uint64_t length);
+    // Reads the payload's 4-byte header (the first block's size); false when it is short.
+    bool ReadBlockHeader(S_PAYLOAD& payload, qhgl::IInputStream* source);
     // Extends the payload's keystream table to at least `count` bytes.
-    void EnsureKeystream(std::uint64_t count);
+    static void EnsureKeystream(S_PAYLOAD& payload, std::uint64_t count);
     // Marks the payload failed for `reason` (the first reason stays).
-    void Fail(ELoadRefusal reason);
+    static void Fail(S_PAYLOAD& payload, ELoadRefusal reason);
     std::uint64_t TakeOutput(S_WORKER& worker, void* buffer, std::uint64_t offset, std::uint64_t count);
     std::uint64_t SkipOutput(S_WORKER& worker, std::uint64_t count);
     // Passes the next block in the source (not posted to a worker); answers its plain length, or kNoBlock
@@ -114,6 +140,8 @@ private:
     std::uint64_t SkipSourceBlock();
     void SettleWorker(S_WORKER& worker);
     void StopWorker(std::uint32_t worker);
+    // Settles every job and forgets every payload's blocks, a named one's too.
+    void Reset();
     // Moves past a drained current job and posts the next block behind the ones held, so as many stay held.
     void AdvanceIfDrained();
     // Body of a "zlib_worker" engine thread; the record is its first S_WORKER.
@@ -124,21 +152,18 @@ private:
     // Buffers of a block a skip passes in the source (inside the worker block).
     std::uint8_t* m_skipOutput = nullptr;
     std::uint8_t* m_skipInput = nullptr;
-    // Keystream of the open payload, built as far as its blocks need (inside the worker block).
-    std::uint8_t* m_keystream = nullptr;
-    std::uint32_t m_keystreamLength = 0;
-    std::uint32_t m_keystreamState = 0;
+    S_PAYLOAD m_open;
+    S_PAYLOAD m_follow;
     S_WORKER* m_workers = nullptr;
     std::uint32_t m_blockSize = 0;
     std::uint32_t m_workerCount = 0;
-    // Ring position of the job being read, and how many jobs from there on hold posted blocks.
+    // Ring position of the job being read, how many jobs from there on hold posted blocks, and how many of
+    // those (the last ones) carry the named payload's.
     std::uint32_t m_currentWorker = 0;
     std::uint32_t m_held = 0;
-    std::uint32_t m_nextBlockSize = 0;
+    std::uint32_t m_followHeld = 0;
     std::uint32_t m_bufferStride = 0;
     std::atomic<std::uint64_t> m_inflated{0};
-    bool m_failed = false;
-    ELoadRefusal m_failure = ELoadRefusal::kNone;
 };
 
 } // namespace wexo

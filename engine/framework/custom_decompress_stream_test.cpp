@@ -98,6 +98,70 @@ TEST(CustomDecompress, ReadsPayloadsOfEverySize) {
     }
 }
 
+// A payload named by PrefetchMasked goes to the workers the open payload leaves free; the open one reads
+// whole and only its own bytes, the named one reads whole once opened with its seed, and a failure met while
+// posting the named payload's blocks is its own, not the open payload's.
+TEST(CustomDecompress, PrefetchedPayloadFollowsTheOpenOne) {
+    for (std::uint32_t workers : {1u, 4u}) {
+        S_Stream s(workers);
+        const std::size_t sizes[][2] = {{10, 3 * 16384 + 5}, {6 * 16384 + 1, 16384}, {2 * 16384, 0}};
+        for (const auto& size : sizes) {
+            const qhgl::test::Bytes a = Pattern(size[0]);
+            const qhgl::test::Bytes b = Pattern(size[1] + 3);
+            const qhgl::test::Bytes maskedA = qhgl::test::MaskBlocks(a, 0x51);
+            const qhgl::test::Bytes maskedB = qhgl::test::MaskBlocks(b, 0x7733);
+            qhgl::CMemoryInputStream sourceA;
+            qhgl::CMemoryInputStream sourceB;
+            sourceA.Open(maskedA.data(), 0, maskedA.size());
+            sourceB.Open(maskedB.data(), 0, maskedB.size());
+            ASSERT_TRUE(s.stream.OpenMasked(&sourceA, 0x51));
+            ASSERT_TRUE(s.stream.PrefetchMasked(&sourceB, 0x7733));
+            EXPECT_FALSE(s.stream.PrefetchMasked(&sourceB, 0x7733)) << "one payload is named at a time";
+            qhgl::test::Bytes out(a.size() + b.size() + 1);
+            EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), a.size()) << workers;
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), out.begin())) << workers;
+            s.stream.Close();
+            ASSERT_TRUE(s.stream.OpenMasked(&sourceB, 0x7733));
+            EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), b.size()) << workers;
+            EXPECT_TRUE(std::equal(b.begin(), b.end(), out.begin())) << workers;
+            EXPECT_FALSE(s.stream.HasFailed());
+            s.stream.Close();
+        }
+        // The named payload is cut short: the open one still reads clean, the named one fails as truncated.
+        const qhgl::test::Bytes a = Pattern(3 * 16384);
+        const qhgl::test::Bytes b = Pattern(5 * 16384);
+        const qhgl::test::Bytes maskedA = qhgl::test::MaskBlocks(a, 9);
+        const qhgl::test::Bytes maskedB = qhgl::test::MaskBlocks(b, 10);
+        qhgl::CMemoryInputStream sourceA;
+        qhgl::CMemoryInputStream sourceB;
+        qhgl::CMemoryInputStream other;
+        sourceA.Open(maskedA.data(), 0, maskedA.size());
+        sourceB.Open(maskedB.data(), 0, maskedB.size() - 100);
+        other.Open(maskedA.data(), 0, maskedA.size());
+        ASSERT_TRUE(s.stream.OpenMasked(&sourceA, 9));
+        ASSERT_TRUE(s.stream.PrefetchMasked(&sourceB, 10));
+        qhgl::test::Bytes out(a.size() + 1);
+        EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), a.size());
+        EXPECT_FALSE(s.stream.HasFailed());
+        s.stream.Close();
+        ASSERT_TRUE(s.stream.OpenMasked(&sourceB, 10));
+        qhgl::test::Bytes rest(b.size());
+        s.stream.Read(rest.data(), 0, rest.size());
+        EXPECT_TRUE(s.stream.HasFailed());
+        EXPECT_EQ(s.stream.GetFailure(), ELoadRefusal::kTruncated);
+        s.stream.Close();
+        // Named, then another payload opened: the named blocks are dropped.
+        sourceB.Open(maskedB.data(), 0, maskedB.size());
+        sourceA.Open(maskedA.data(), 0, maskedA.size());
+        ASSERT_TRUE(s.stream.OpenMasked(&sourceA, 9));
+        ASSERT_TRUE(s.stream.PrefetchMasked(&sourceB, 10));
+        ASSERT_TRUE(s.stream.OpenMasked(&other, 9));
+        EXPECT_EQ(s.stream.Read(out.data(), 0, out.size()), a.size());
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), out.begin()));
+        s.stream.Close();
+    }
+}
+
 TEST(CustomDecompress, SkipOverTenBlocksInflatesOnlyWhatIsRead) {
     S_Stream s;
     const qhgl::test::Bytes plain = Pattern(14 * 16384);
