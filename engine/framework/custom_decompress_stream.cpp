@@ -488,6 +488,27 @@ bool CCustomDecompressInputStream::PrefetchMasked(qhgl::IInputStream* next, std:
     return true;
 }
 
+void CCustomDecompressInputStream::DropPrefetch() {
+    if (m_follow.source == nullptr) {
+        return;
+    }
+    const std::uint32_t current = GetCurrentHeld();
+    for (std::uint32_t k = current; k < m_held; ++k) {
+        S_WORKER& worker = m_workers[(m_currentWorker + k) % GetRingSize()];
+        SettleWorker(worker);
+        worker.readPosition = 0;
+        worker.outputLength = 0;
+        worker.compressedSize = 0;
+    }
+    m_held = current;
+    m_followHeld = 0;
+    m_follow.source = nullptr;
+    m_follow.nextBlockSize = 0;
+    if (m_inner == nullptr) {
+        Reset();
+    }
+}
+
 bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) {
     if (seed == 0 || m_workerCount == 0 || inner == nullptr) {
         return false;

@@ -56,6 +56,8 @@ public:
     // payload drops them. False (nothing named) when there are no workers, nothing is open, one is named
     // already, or the source has no header. The base has no workers.
     virtual bool PrefetchMasked(qhgl::IInputStream* next, std::uint32_t seed);
+    // Forgets the payload named by PrefetchMasked (its blocks in flight are settled and dropped).
+    virtual void DropPrefetch() {}
     virtual bool Attach(qhgl::IInputStream* inner);
     virtual bool ShutdownWorkers();
     // True once a block of the open payload failed to read or inflate.
@@ -89,6 +91,7 @@ public:
     std::uint64_t Read(void* buffer, std::uint64_t offset, std::uint64_t count) override;
     bool OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) override;
     bool PrefetchMasked(qhgl::IInputStream* next, std::uint32_t seed) override;
+    void DropPrefetch() override;
     bool Attach(qhgl::IInputStream* inner) override;
     bool ShutdownWorkers() override;
 

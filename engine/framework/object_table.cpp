@@ -87,6 +87,8 @@ CObjectTable::~CObjectTable() {
     if (engine == nullptr) {
         return;
     }
+    // Staged resources may hold the decoders open on their payloads: dropped before the decoders go.
+    CResourceScheduler::DestroyStaging(this);
     if (m_zlibStream != nullptr) {
         m_zlibStream->Shutdown(); // workers joined before the memory goes
         m_zlibStream->~CZlibInputStream();
@@ -350,17 +352,26 @@ void CObjectTable::ServeRequests() {
             }
             ++read;
             if (build) {
-                BuildEntry(value - 1);
+                // The request behind this one, when its writer has stored it, is read ahead.
+                CObjectEntry* next = nullptr;
+                if (read != end) {
+                    const std::uint32_t peek =
+                        std::atomic_ref<std::uint32_t>(ring[read % size]).load(std::memory_order_acquire);
+                    next = peek != 0 ? GetEntry(peek - 1) : nullptr;
+                }
+                BuildEntry(value - 1, next);
             } else {
                 ReleaseEntry(value - 1);
             }
         }
     };
     drain(m_buildRing, m_buildWrite, m_buildRead, true);
+    // A resource read ahead whose build was not asked for after all is not kept.
+    CResourceScheduler::DropStaging(this);
     drain(m_releaseRing, m_releaseWrite, m_releaseRead, false);
 }
 
-bool CObjectTable::BuildEntry(std::uint32_t index) {
+bool CObjectTable::BuildEntry(std::uint32_t index, CObjectEntry* next) {
     CObjectEntry* entry = GetEntry(index);
     if (entry == nullptr) {
         return false;
@@ -374,7 +385,7 @@ bool CObjectTable::BuildEntry(std::uint32_t index) {
     }
     entry->m_state.fetch_and(~kEntryFailedBit, std::memory_order_acq_rel);
     ClearLoadRefusal();
-    void* instance = CResourceScheduler::LoadResource(this, m_engine, entry);
+    void* instance = CResourceScheduler::LoadResource(this, m_engine, entry, next);
     if (instance == nullptr) {
         m_lastBuildRefusal.store(GetLastLoadRefusal(), std::memory_order_relaxed);
         entry->m_state.fetch_or(kEntryFailedBit, std::memory_order_acq_rel);

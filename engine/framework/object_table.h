@@ -24,6 +24,7 @@ class CWorkerContext;
 class ITypeInfo;
 class IResourceInformationSectionDataAnalyzer;
 class CCustomDecompressInputStreamBase;
+class CResourceStaging;
 
 // Entry state word: bits 0-23 use count, 24-27 database index, 28 location kind 1, 29 location kind 2,
 // 31 the last build failed (the entry stays unbuilt until it is released and requested again).
@@ -106,6 +107,8 @@ public:
     // from memory. From the engine's object allocator, grown as payloads need, freed with the table.
     std::uint8_t* m_payloadBuffer = nullptr;
     std::uint64_t m_payloadCapacity = 0;
+    // Resources of the package read ahead of their build by the scheduler (resource_scheduler.cpp).
+    CResourceStaging* m_staging = nullptr;
     IOpenFailureHandler* m_openFailureHandler = nullptr;
     const std::uint32_t* m_typeHashList = nullptr;
     std::uint32_t m_typeHashCount = 0;
@@ -189,7 +192,9 @@ public:
     // Scheduler internals, exposed for the scheduler thread.
     void RunScheduler();
     void ServeRequests();
-    bool BuildEntry(std::uint32_t index);
+    // Builds the entry; `next` is the entry the scheduler builds after it (null: none known), whose payload
+    // may be read and its decoding started while this one decodes.
+    bool BuildEntry(std::uint32_t index, CObjectEntry* next = nullptr);
     void ReleaseEntry(std::uint32_t index);
     void SetPending(std::uint32_t index, bool pending);
     // Marks the entry pending (or not), queues its index on `ring` and raises the request bit.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "engine/core/io/memory_input_stream.h"
@@ -101,6 +102,7 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
     }
     const std::uint32_t compression = GetCompressionKind(header->flags);
     std::optional<CBlockFramingWatch> framing;
+    CBlockFramingWatch* watch = m_stagedFraming;
     std::optional<CLimitedInputStream> counted;
     qhgl::IInputStream* plain = nullptr;
     switch (compression) {
@@ -108,8 +110,11 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
         plain = stream;
         break;
     case kCompressionZlib:
-        framing.emplace(stream);
-        if (m_table->m_zlibStream == nullptr || !m_table->m_zlibStream->Open(&*framing)) {
+        if (watch == nullptr) {
+            framing.emplace(stream);
+            watch = &*framing;
+        }
+        if (m_table->m_zlibStream == nullptr || (!m_decoderOpen && !m_table->m_zlibStream->Open(watch))) {
             RefuseLoad(ELoadRefusal::kNoDecoder, "resource %u: no zlib decoder", index);
             return MakeResult(false);
         }
@@ -118,7 +123,8 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
         break;
     case kCompressionMasked: {
         const std::uint32_t seed = DeriveMaskSeed(header->maskWord);
-        if (m_table->m_customStream == nullptr || !m_table->m_customStream->OpenMasked(stream, seed)) {
+        if (m_table->m_customStream == nullptr ||
+            (!m_decoderOpen && !m_table->m_customStream->OpenMasked(stream, seed))) {
             const ELoadRefusal why = m_table->m_customStream == nullptr
                                          ? ELoadRefusal::kNoDecoder
                                          : m_table->m_customStream->GetFailure();
@@ -134,6 +140,9 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
                    compression);
         return MakeResult(false);
     }
+    if (m_onDecoderOpen != nullptr) {
+        m_onDecoderOpen(m_onDecoderOpenContext, compression);
+    }
     ClearLoadRefusal();
     m_lastResource = info->CreateResource(*engine, plain);
     bool corrupt = compression == kCompressionMasked && m_table->m_customStream->HasFailed();
@@ -141,8 +150,8 @@ ResultWord CResourceScheduler::DecodePayload(std::uint32_t index, CEngine* engin
     if (compression == kCompressionZlib) {
         const std::uint64_t read = ~std::uint64_t{0} - counted->GetLeft();
         const std::uint64_t plainBytes = DrainZlibPayload(m_table->m_zlibStream, read);
-        corrupt = !framing->IsComplete() || !IsWholeZlibPayload(framing->GetBlockCount(), plainBytes);
-        corruption = !framing->IsComplete() ? ELoadRefusal::kBadFraming : ELoadRefusal::kInflateFailed;
+        corrupt = !watch->IsComplete() || !IsWholeZlibPayload(watch->GetBlockCount(), plainBytes);
+        corruption = !watch->IsComplete() ? ELoadRefusal::kBadFraming : ELoadRefusal::kInflateFailed;
         m_table->m_zlibStream->Close();
     } else if (plain != stream) {
         plain->Close();
@@ -222,13 +231,243 @@ std::uint8_t* ReservePayloadBuffer(CObjectTable* table, CEngine* engine, std::ui
 
 } // namespace
 
-void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry) {
+// A package resource read ahead of its build: its record header and payload in memory, and how its decoding
+// was started.
+struct S_STAGED_RESOURCE {
+    enum class EStart : std::uint8_t {
+        kNone,   // nothing started: its build opens its decoder
+        kNamed,  // named to the decoder that was busy with the resource before it
+        kOpened, // its decoder (idle then) was opened on it
+    };
+    CObjectEntry* entry = nullptr;
+    S_RESOURCE_INFORMATION_HEADER header{};
+    std::uint8_t* buffer = nullptr;
+    std::uint64_t capacity = 0;
+    qhgl::CMemoryInputStream memory;
+    std::optional<CLimitedInputStream> data;
+    std::optional<CBlockFramingWatch> framing;
+    EStart start = EStart::kNone;
+};
+
+class CResourceStaging {
+public:
+    S_STAGED_RESOURCE slots[2];
+};
+
+namespace {
+
+CResourceStaging* GetStaging(CObjectTable* table, CEngine* engine) {
+    if (table->m_staging == nullptr) {
+        void* place = engine->GetObjectAllocator()->Allocate(sizeof(CResourceStaging), &kFrameworkTag);
+        table->m_staging = place != nullptr ? new (place) CResourceStaging : nullptr;
+    }
+    return table->m_staging;
+}
+
+// Closes the decoder started on the slot's payload (or drops its named blocks) and empties the slot.
+void DropSlot(CObjectTable* table, S_STAGED_RESOURCE& slot) {
+    if (slot.start != S_STAGED_RESOURCE::EStart::kNone) {
+        const bool named = slot.start == S_STAGED_RESOURCE::EStart::kNamed;
+        if (GetCompressionKind(slot.header.flags) == kCompressionZlib && table->m_zlibStream != nullptr) {
+            if (named) {
+                table->m_zlibStream->DropPrefetch();
+            } else {
+                table->m_zlibStream->Close();
+            }
+        } else if (table->m_customStream != nullptr) {
+            if (named) {
+                table->m_customStream->DropPrefetch();
+            } else {
+                table->m_customStream->Close();
+            }
+        }
+    }
+    slot.start = S_STAGED_RESOURCE::EStart::kNone;
+    slot.framing.reset();
+    slot.data.reset();
+    slot.memory.Close();
+    slot.entry = nullptr;
+}
+
+// Reads a package resource's record header and its payload (one file request each) into the slot. With
+// `report`, a failure is recorded as the build's refusal; read ahead it is not (the build reads it again).
+bool StageResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry, S_STAGED_RESOURCE& slot,
+                   bool report) {
+    const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
+    const std::uint32_t database = (state >> kEntryDatabaseShift) & 0xFu;
+    const std::uint32_t index = entry->m_index;
+    qhgl::CFileSystem& fs = *engine->GetFileSystem();
+    const std::uint64_t file = table->m_databaseFiles[database];
+    const std::uint64_t offset = CPackedOffsetTable::GetOffset(table->m_packedOffsets, index);
+    qhgl::S_FILE_INFO info;
+    if (fs.GetFileInfo(file, &info) != qhgl::kFileResultOk || offset > info.size) {
+        return false;
+    }
+    CVirtualFileInputStream stream;
+    if (stream.Open(engine, file, offset, info.size - offset, 1, fs.GetFileClass(file)) == 0) {
+        return false;
+    }
+    ELoadRefusal why = ELoadRefusal::kNone;
+    const std::int64_t length = ReadRecordHeader(engine, entry, &stream, &slot.header, &why);
+    if (length < 0) {
+        if (report) {
+            RefuseLoad(why, "resource %u: bad record header in %s", index, info.path);
+        }
+        return false;
+    }
+    // Only the bytes the file holds are asked for, so a record cut short reads short exactly as it did when
+    // its decoder read the file.
+    const std::uint64_t present = info.size - std::min(info.size, stream.GetPosition());
+    const std::uint64_t wanted = std::min(static_cast<std::uint64_t>(length), present);
+    if (wanted > slot.capacity || slot.buffer == nullptr) {
+        const std::uint64_t capacity = (std::max<std::uint64_t>(wanted, 1) + 0xFFFF) & ~std::uint64_t{0xFFFF};
+        auto* buffer = static_cast<std::uint8_t*>(
+            engine->GetObjectAllocator()->AllocateAligned(capacity, 16, &kFrameworkTag));
+        if (buffer == nullptr) {
+            if (report) {
+                RefuseLoad(ELoadRefusal::kOutOfMemory, "resource %u: no room for its %llu-byte payload",
+                           index, static_cast<unsigned long long>(wanted));
+            }
+            return false;
+        }
+        engine->GetObjectAllocator()->Free(slot.buffer);
+        slot.buffer = buffer;
+        slot.capacity = capacity;
+    }
+    const std::uint64_t got = wanted != 0 ? stream.Read(slot.buffer, 0, wanted) : 0;
+    stream.Close();
+    slot.memory.Open(slot.buffer, 0, got);
+    slot.data.emplace(&slot.memory, static_cast<std::uint64_t>(length));
+    if (GetCompressionKind(slot.header.flags) == kCompressionZlib) {
+        slot.framing.emplace(&*slot.data);
+    }
+    slot.entry = entry;
+    return true;
+}
+
+// Starts decoding a staged payload while the resource before it, of compression `busy`, decodes: the same
+// decoder takes it as the next payload, an idle one is opened on it.
+void StartStaged(CObjectTable* table, S_STAGED_RESOURCE& slot, std::uint32_t busy) {
+    const std::uint32_t compression = GetCompressionKind(slot.header.flags);
+    bool started = false;
+    if (compression == kCompressionZlib && table->m_zlibStream != nullptr) {
+        started = busy == kCompressionZlib ? table->m_zlibStream->Prefetch(&*slot.framing)
+                                           : table->m_zlibStream->Open(&*slot.framing);
+    } else if (compression == kCompressionMasked && table->m_customStream != nullptr) {
+        const std::uint32_t seed = CResourceScheduler::DeriveMaskSeed(slot.header.maskWord);
+        started = busy == kCompressionMasked ? table->m_customStream->PrefetchMasked(&*slot.data, seed)
+                                             : table->m_customStream->OpenMasked(&*slot.data, seed);
+    } else {
+        return;
+    }
+    if (started) {
+        slot.start =
+            busy == compression ? S_STAGED_RESOURCE::EStart::kNamed : S_STAGED_RESOURCE::EStart::kOpened;
+    }
+}
+
+// Whether a package entry is about to be built (used, not built, not failed).
+bool IsPackageEntryToBuild(const CObjectTable* table, const CObjectEntry* entry) {
+    const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
+    return (state & kEntryCountMask) != 0 && (state & (kEntryDataFileBit | kEntryLooseFileBit)) == 0 &&
+           entry->m_instance.load(std::memory_order_acquire) == nullptr &&
+           ((state >> kEntryDatabaseShift) & 0xFu) < table->GetDatabaseCount();
+}
+
+struct S_READ_AHEAD {
+    CObjectTable* table;
+    CEngine* engine;
+    CObjectEntry* next;
+    S_STAGED_RESOURCE* slot;
+};
+
+void ReadAhead(void* context, std::uint32_t busy) {
+    auto* ahead = static_cast<S_READ_AHEAD*>(context);
+    if (ahead->next == nullptr || ahead->slot->entry != nullptr ||
+        !IsPackageEntryToBuild(ahead->table, ahead->next)) {
+        return;
+    }
+    if (StageResource(ahead->table, ahead->engine, ahead->next, *ahead->slot, false)) {
+        StartStaged(ahead->table, *ahead->slot, busy);
+    }
+}
+
+// Builds a package resource: from its staged record when it was read ahead, else read now; reads the next
+// one ahead once this one's decoder is open.
+void* LoadPackageResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry, CObjectEntry* next) {
+    CResourceStaging* staging = GetStaging(table, engine);
+    if (staging == nullptr) {
+        RefuseLoad(ELoadRefusal::kOutOfMemory, "resource %u: no room to read it", entry->m_index);
+        return nullptr;
+    }
+    S_STAGED_RESOURCE* mine = nullptr;
+    for (S_STAGED_RESOURCE& slot : staging->slots) {
+        if (slot.entry == entry) {
+            mine = &slot;
+        } else if (slot.entry != nullptr) {
+            DropSlot(table, slot); // read ahead for a build that did not come
+        }
+    }
+    if (mine == nullptr) {
+        mine = &staging->slots[0];
+        if (!StageResource(table, engine, entry, *mine, true)) {
+            DropSlot(table, *mine);
+            return nullptr;
+        }
+    }
+    S_STAGED_RESOURCE* other = mine == &staging->slots[0] ? &staging->slots[1] : &staging->slots[0];
+    S_READ_AHEAD ahead{table, engine, next, other};
+    CResourceScheduler reader;
+    reader.m_table = table;
+    reader.m_stagedFraming = mine->framing ? &*mine->framing : nullptr;
+    reader.m_decoderOpen = mine->start == S_STAGED_RESOURCE::EStart::kOpened;
+    reader.m_onDecoderOpen = &ReadAhead;
+    reader.m_onDecoderOpenContext = &ahead;
+    void* resource = nullptr;
+    if (IsSuccess(
+            reader.DecodePayload(entry->m_index, engine, 0, entry, &mine->header, &*mine->data, nullptr))) {
+        resource = reader.m_lastResource;
+    }
+    // The payload's decoder was closed by the decode (or never opened): nothing of it is left to drop.
+    mine->start = S_STAGED_RESOURCE::EStart::kNone;
+    DropSlot(table, *mine);
+    return resource;
+}
+
+} // namespace
+
+void CResourceScheduler::DropStaging(CObjectTable* table) {
+    if (table->m_staging != nullptr) {
+        for (S_STAGED_RESOURCE& slot : table->m_staging->slots) {
+            DropSlot(table, slot);
+        }
+    }
+}
+
+void CResourceScheduler::DestroyStaging(CObjectTable* table) {
+    if (table->m_staging == nullptr || table->m_engine == nullptr) {
+        return;
+    }
+    DropStaging(table);
+    for (S_STAGED_RESOURCE& slot : table->m_staging->slots) {
+        table->m_engine->GetObjectAllocator()->Free(slot.buffer);
+    }
+    table->m_staging->~CResourceStaging();
+    table->m_engine->GetObjectAllocator()->Free(table->m_staging);
+    table->m_staging = nullptr;
+}
+
+void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry,
+                                       CObjectEntry* next) {
     const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     const std::uint32_t database = (state >> kEntryDatabaseShift) & 0xFu;
     const std::uint32_t index = entry->m_index;
     if (database >= table->GetDatabaseCount() || engine->GetFileSystem() == nullptr) {
         RefuseLoad(ELoadRefusal::kBadReference, "resource %u: bad database index %u", index, database);
         return nullptr;
+    }
+    if ((state & (kEntryDataFileBit | kEntryLooseFileBit)) != 0) {
+        DropStaging(table); // these decode through the same decoders
     }
     CResourceScheduler reader;
     reader.m_table = table;
@@ -263,6 +502,9 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
         return resource;
     }
 
+    if ((state & kEntryLooseFileBit) == 0) {
+        return LoadPackageResource(table, engine, entry, next);
+    }
     std::uint64_t file = 0;
     std::uint64_t offset = 0;
     bool ownFile = false;

@@ -79,8 +79,18 @@ class CResourceScheduler final : public IResourcePayloadReader {
 public:
     // Seed of a masked payload: n = bits 5-7 of the mask word (1 when 0) xorshift steps from its complement.
     static std::uint32_t DeriveMaskSeed(std::uint32_t maskWord);
-    // Builds the entry's resource; null (with a log line) on any failure.
-    static void* LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry);
+    // Builds the entry's resource; null (with a log line) on any failure. A package resource's record is read
+    // with two file requests (header, then the whole payload) and decoded from memory. With `next` (the entry
+    // built after this one), once this payload's decoder is open the next package resource is read too and
+    // its decoding started: named to the same decoder (its blocks follow this payload's) or opened on the
+    // other one. Resources still become ready one at a time, in the order they are built.
+    static void* LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry,
+                              CObjectEntry* next = nullptr);
+    // Forgets a resource read ahead (its decoder closed or its blocks dropped); the memory stays for the
+    // next.
+    static void DropStaging(CObjectTable* table);
+    // Drops and frees the read-ahead state (table shut-down).
+    static void DestroyStaging(CObjectTable* table);
     static void ReleaseResource(CEngine* engine, CObjectEntry* entry, void* instance);
 
     // Decodes a payload by the header's compression kind and creates the resource from it. The instance is
@@ -92,6 +102,13 @@ public:
 
     CObjectTable* m_table = nullptr;
     void* m_lastResource = nullptr;
+    // For a payload read ahead: the framing watch its zlib decoder reads through, and whether its decoder was
+    // opened on it already.
+    CBlockFramingWatch* m_stagedFraming = nullptr;
+    bool m_decoderOpen = false;
+    // Called once the payload's decoder is open, before the resource reads it.
+    void (*m_onDecoderOpen)(void* context, std::uint32_t compression) = nullptr;
+    void* m_onDecoderOpenContext = nullptr;
 };
 
 } // namespace wexo

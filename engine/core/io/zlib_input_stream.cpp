@@ -394,6 +394,27 @@ bool CZlibInputStream::Prefetch(IInputStream* next) {
     return true;
 }
 
+void CZlibInputStream::DropPrefetch() {
+    if (m_ring == nullptr || m_ring->follow == nullptr) {
+        return;
+    }
+    const uint32_t current = GetCurrentHeld();
+    for (uint32_t k = current; k < m_held; ++k) {
+        S_ZLIB_JOB& job = Job((m_currentJob + k) % GetRingSize());
+        SettleJob(job);
+        job.readPosition = 0;
+        job.produced = 0;
+        job.inputSize = 0;
+    }
+    m_held = current;
+    m_ring->follow = nullptr;
+    m_ring->followNextBlockSize = 0;
+    m_ring->followHeld = 0;
+    if (m_source == nullptr) {
+        Reset();
+    }
+}
+
 bool CZlibInputStream::Open(IInputStream* source) {
     if (source == nullptr || m_memory == nullptr) {
         return false;

@@ -105,6 +105,8 @@ public:
     // blocks. Open with the same source takes them over; an open of another source drops them. False
     // (nothing named) without an open payload, when one is named already, or when the source has no header.
     bool Prefetch(IInputStream* next);
+    // Forgets the payload named by Prefetch (its blocks in flight are settled and dropped).
+    void DropPrefetch();
 
     // Inflated bytes, in order. A short count means the end of the data or a block that failed to
     // inflate; a later read goes on with the following block.
