@@ -289,8 +289,32 @@ void DropSlot(CObjectTable* table, S_STAGED_RESOURCE& slot) {
     slot.entry = nullptr;
 }
 
-// Reads a package resource's record header and its payload (one file request each) into the slot. With
-// `report`, a failure is recorded as the build's refusal; read ahead it is not (the build reads it again).
+// Bytes read with a record's header in the same file request: most payloads come whole with it.
+constexpr std::uint64_t kHeaderReadAhead = 256 * 1024;
+
+// Makes room for `bytes` in the slot's buffer, keeping its first `keep` bytes; false when it cannot be had.
+bool ReserveSlot(CEngine* engine, S_STAGED_RESOURCE& slot, std::uint64_t bytes, std::uint64_t keep) {
+    if (bytes <= slot.capacity && slot.buffer != nullptr) {
+        return true;
+    }
+    const std::uint64_t capacity = (std::max<std::uint64_t>(bytes, 1) + 0xFFFF) & ~std::uint64_t{0xFFFF};
+    auto* buffer = static_cast<std::uint8_t*>(
+        engine->GetObjectAllocator()->AllocateAligned(capacity, 16, &kFrameworkTag));
+    if (buffer == nullptr) {
+        return false;
+    }
+    if (keep != 0) {
+        std::memcpy(buffer, slot.buffer, keep);
+    }
+    engine->GetObjectAllocator()->Free(slot.buffer);
+    slot.buffer = buffer;
+    slot.capacity = capacity;
+    return true;
+}
+
+// Reads a package resource's record into the slot: its header with the start of its payload in one file
+// request, and the rest of the payload, when there is more, in one more. With `report`, a failure is recorded
+// as the build's refusal; read ahead it is not (the build reads it again).
 bool StageResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry, S_STAGED_RESOURCE& slot,
                    bool report) {
     const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
@@ -307,8 +331,20 @@ bool StageResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry, S_
     if (stream.Open(engine, file, offset, info.size - offset, 1, fs.GetFileClass(file)) == 0) {
         return false;
     }
+    const std::uint64_t range = info.size - offset;
+    const std::uint64_t first = std::min(range, sizeof(S_RESOURCE_INFORMATION_HEADER) + kHeaderReadAhead);
+    if (!ReserveSlot(engine, slot, first, 0)) {
+        if (report) {
+            RefuseLoad(ELoadRefusal::kOutOfMemory, "resource %u: no room to read its record", index);
+        }
+        return false;
+    }
+    std::uint64_t got = stream.Read(slot.buffer, 0, first);
+    qhgl::CMemoryInputStream head;
+    head.Open(slot.buffer, 0, got);
     ELoadRefusal why = ELoadRefusal::kNone;
-    const std::int64_t length = ReadRecordHeader(engine, entry, &stream, &slot.header, &why);
+    const std::int64_t length = ReadRecordHeader(engine, entry, &head, &slot.header, &why);
+    head.Close();
     if (length < 0) {
         if (report) {
             RefuseLoad(why, "resource %u: bad record header in %s", index, info.path);
@@ -317,26 +353,21 @@ bool StageResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry, S_
     }
     // Only the bytes the file holds are asked for, so a record cut short reads short exactly as it did when
     // its decoder read the file.
-    const std::uint64_t present = info.size - std::min(info.size, stream.GetPosition());
-    const std::uint64_t wanted = std::min(static_cast<std::uint64_t>(length), present);
-    if (wanted > slot.capacity || slot.buffer == nullptr) {
-        const std::uint64_t capacity = (std::max<std::uint64_t>(wanted, 1) + 0xFFFF) & ~std::uint64_t{0xFFFF};
-        auto* buffer = static_cast<std::uint8_t*>(
-            engine->GetObjectAllocator()->AllocateAligned(capacity, 16, &kFrameworkTag));
-        if (buffer == nullptr) {
+    const std::uint64_t consumed =
+        sizeof(S_RESOURCE_INFORMATION_HEADER) + 32ull * slot.header.recordListCount;
+    const std::uint64_t wanted = std::min(static_cast<std::uint64_t>(length), range - consumed);
+    if (consumed + wanted > got) {
+        if (!ReserveSlot(engine, slot, consumed + wanted, got)) {
             if (report) {
                 RefuseLoad(ELoadRefusal::kOutOfMemory, "resource %u: no room for its %llu-byte payload",
                            index, static_cast<unsigned long long>(wanted));
             }
             return false;
         }
-        engine->GetObjectAllocator()->Free(slot.buffer);
-        slot.buffer = buffer;
-        slot.capacity = capacity;
+        got += stream.Read(slot.buffer + got, 0, consumed + wanted - got);
     }
-    const std::uint64_t got = wanted != 0 ? stream.Read(slot.buffer, 0, wanted) : 0;
     stream.Close();
-    slot.memory.Open(slot.buffer, 0, got);
+    slot.memory.Open(slot.buffer + consumed, 0, std::min(wanted, got - consumed));
     slot.data.emplace(&slot.memory, static_cast<std::uint64_t>(length));
     if (GetCompressionKind(slot.header.flags) == kCompressionZlib) {
         slot.framing.emplace(&*slot.data);
