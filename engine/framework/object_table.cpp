@@ -352,14 +352,14 @@ void CObjectTable::ServeRequests() {
             }
             ++read;
             if (build) {
-                // The request behind this one, when its writer has stored it, is read ahead.
-                CObjectEntry* next = nullptr;
-                if (read != end) {
-                    const std::uint32_t peek =
-                        std::atomic_ref<std::uint32_t>(ring[read % size]).load(std::memory_order_acquire);
-                    next = peek != 0 ? GetEntry(peek - 1) : nullptr;
+                // The two requests behind this one, when their writers have stored them, are read ahead.
+                CObjectEntry* ahead[2] = {nullptr, nullptr};
+                for (std::uint32_t k = 0; k < 2 && read + k != end; ++k) {
+                    const std::uint32_t peek = std::atomic_ref<std::uint32_t>(ring[(read + k) % size])
+                                                   .load(std::memory_order_acquire);
+                    ahead[k] = peek != 0 ? GetEntry(peek - 1) : nullptr;
                 }
-                BuildEntry(value - 1, next);
+                BuildEntry(value - 1, ahead[0], ahead[1]);
             } else {
                 ReleaseEntry(value - 1);
             }
@@ -371,7 +371,7 @@ void CObjectTable::ServeRequests() {
     drain(m_releaseRing, m_releaseWrite, m_releaseRead, false);
 }
 
-bool CObjectTable::BuildEntry(std::uint32_t index, CObjectEntry* next) {
+bool CObjectTable::BuildEntry(std::uint32_t index, CObjectEntry* next, CObjectEntry* afterNext) {
     CObjectEntry* entry = GetEntry(index);
     if (entry == nullptr) {
         return false;
@@ -385,7 +385,7 @@ bool CObjectTable::BuildEntry(std::uint32_t index, CObjectEntry* next) {
     }
     entry->m_state.fetch_and(~kEntryFailedBit, std::memory_order_acq_rel);
     ClearLoadRefusal();
-    void* instance = CResourceScheduler::LoadResource(this, m_engine, entry, next);
+    void* instance = CResourceScheduler::LoadResource(this, m_engine, entry, next, afterNext);
     if (instance == nullptr) {
         m_lastBuildRefusal.store(GetLastLoadRefusal(), std::memory_order_relaxed);
         entry->m_state.fetch_or(kEntryFailedBit, std::memory_order_acq_rel);

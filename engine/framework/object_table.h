@@ -192,9 +192,9 @@ public:
     // Scheduler internals, exposed for the scheduler thread.
     void RunScheduler();
     void ServeRequests();
-    // Builds the entry; `next` is the entry the scheduler builds after it (null: none known), whose payload
-    // may be read and its decoding started while this one decodes.
-    bool BuildEntry(std::uint32_t index, CObjectEntry* next = nullptr);
+    // Builds the entry; `next` and `afterNext` are the entries the scheduler builds after it (null: none
+    // known), whose records may be read and decoding started while this one decodes.
+    bool BuildEntry(std::uint32_t index, CObjectEntry* next = nullptr, CObjectEntry* afterNext = nullptr);
     void ReleaseEntry(std::uint32_t index);
     void SetPending(std::uint32_t index, bool pending);
     // Marks the entry pending (or not), queues its index on `ring` and raises the request bit.

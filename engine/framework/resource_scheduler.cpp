@@ -240,6 +240,13 @@ struct S_STAGED_RESOURCE {
         kOpened, // its decoder (idle then) was opened on it
     };
     CObjectEntry* entry = nullptr;
+    // While the first read is in flight: the range handle it runs on, the bytes asked and the count the I/O
+    // thread stores.
+    qhgl::FileHandle pending = qhgl::kNoFileHandle;
+    std::uint64_t asked = 0;
+    std::uint64_t read = 0;
+    std::uint64_t range = 0;
+    bool staged = false;
     S_RESOURCE_INFORMATION_HEADER header{};
     std::uint8_t* buffer = nullptr;
     std::uint64_t capacity = 0;
@@ -249,12 +256,16 @@ struct S_STAGED_RESOURCE {
     EStart start = EStart::kNone;
 };
 
+// The resource being built, the next one and the one after it.
 class CResourceStaging {
 public:
-    S_STAGED_RESOURCE slots[2];
+    S_STAGED_RESOURCE slots[3];
 };
 
 namespace {
+
+// Bytes read with a record's header in the same file request: most payloads come whole with it.
+constexpr std::uint64_t kHeaderReadAhead = 256 * 1024;
 
 CResourceStaging* GetStaging(CObjectTable* table, CEngine* engine) {
     if (table->m_staging == nullptr) {
@@ -262,6 +273,13 @@ CResourceStaging* GetStaging(CObjectTable* table, CEngine* engine) {
         table->m_staging = place != nullptr ? new (place) CResourceStaging : nullptr;
     }
     return table->m_staging;
+}
+
+void CloseRange(CEngine* engine, S_STAGED_RESOURCE& slot) {
+    if (slot.pending != qhgl::kNoFileHandle) {
+        engine->GetFileSystem()->CloseFile(&slot.pending, false); // waits for a read in flight
+        slot.pending = qhgl::kNoFileHandle;
+    }
 }
 
 // Closes the decoder started on the slot's payload (or drops its named blocks) and empties the slot.
@@ -282,15 +300,16 @@ void DropSlot(CObjectTable* table, S_STAGED_RESOURCE& slot) {
             }
         }
     }
+    if (table->m_engine != nullptr) {
+        CloseRange(table->m_engine, slot);
+    }
     slot.start = S_STAGED_RESOURCE::EStart::kNone;
     slot.framing.reset();
     slot.data.reset();
     slot.memory.Close();
+    slot.staged = false;
     slot.entry = nullptr;
 }
-
-// Bytes read with a record's header in the same file request: most payloads come whole with it.
-constexpr std::uint64_t kHeaderReadAhead = 256 * 1024;
 
 // Makes room for `bytes` in the slot's buffer, keeping its first `keep` bytes; false when it cannot be had.
 bool ReserveSlot(CEngine* engine, S_STAGED_RESOURCE& slot, std::uint64_t bytes, std::uint64_t keep) {
@@ -312,67 +331,90 @@ bool ReserveSlot(CEngine* engine, S_STAGED_RESOURCE& slot, std::uint64_t bytes, 
     return true;
 }
 
-// Reads a package resource's record into the slot: its header with the start of its payload in one file
-// request, and the rest of the payload, when there is more, in one more. With `report`, a failure is recorded
-// as the build's refusal; read ahead it is not (the build reads it again).
-bool StageResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry, S_STAGED_RESOURCE& slot,
-                   bool report) {
+// Opens the range of the entry's record and asks for its header with the start of its payload in one file
+// request, without waiting (`wait` false) or waiting for it. False when the range cannot be opened or the
+// buffer had (the build reports running out of memory; a read ahead reports nothing).
+bool BeginStage(CObjectTable* table, CEngine* engine, CObjectEntry* entry, S_STAGED_RESOURCE& slot, bool wait,
+                bool report) {
     const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     const std::uint32_t database = (state >> kEntryDatabaseShift) & 0xFu;
-    const std::uint32_t index = entry->m_index;
     qhgl::CFileSystem& fs = *engine->GetFileSystem();
     const std::uint64_t file = table->m_databaseFiles[database];
-    const std::uint64_t offset = CPackedOffsetTable::GetOffset(table->m_packedOffsets, index);
-    qhgl::S_FILE_INFO info;
-    if (fs.GetFileInfo(file, &info) != qhgl::kFileResultOk || offset > info.size) {
+    const std::uint64_t offset = CPackedOffsetTable::GetOffset(table->m_packedOffsets, entry->m_index);
+    const std::uint64_t size = fs.GetFileSize(file);
+    // A range must lie inside the file; the file system would cut it short instead.
+    if (offset > size || fs.OpenFileRange(file, offset, size - offset, 1, fs.GetFileClass(file),
+                                          &slot.pending) != qhgl::kFileResultOk) {
+        slot.pending = qhgl::kNoFileHandle;
         return false;
     }
-    CVirtualFileInputStream stream;
-    if (stream.Open(engine, file, offset, info.size - offset, 1, fs.GetFileClass(file)) == 0) {
-        return false;
-    }
-    const std::uint64_t range = info.size - offset;
-    const std::uint64_t first = std::min(range, sizeof(S_RESOURCE_INFORMATION_HEADER) + kHeaderReadAhead);
-    if (!ReserveSlot(engine, slot, first, 0)) {
+    slot.entry = entry;
+    slot.range = size - offset;
+    slot.asked = std::min(slot.range, sizeof(S_RESOURCE_INFORMATION_HEADER) + kHeaderReadAhead);
+    slot.read = 0;
+    if (!ReserveSlot(engine, slot, slot.asked, 0)) {
         if (report) {
-            RefuseLoad(ELoadRefusal::kOutOfMemory, "resource %u: no room to read its record", index);
+            RefuseLoad(ELoadRefusal::kOutOfMemory, "resource %u: no room to read its record", entry->m_index);
         }
+        CloseRange(engine, slot);
+        slot.entry = nullptr;
         return false;
     }
-    std::uint64_t got = stream.Read(slot.buffer, 0, first);
+    if (fs.ReadFileAt(slot.pending, 0, slot.buffer, slot.asked, &slot.read, !wait) != qhgl::kFileResultOk) {
+        slot.read = 0;
+    }
+    return true;
+}
+
+// Waits for the slot's first read, checks the record header and reads the rest of the payload when there is
+// more (one more file request). With `report`, a failure is recorded as the build's refusal.
+bool FinishStage(CEngine* engine, S_STAGED_RESOURCE& slot, bool report) {
+    qhgl::CFileSystem& fs = *engine->GetFileSystem();
+    std::uint64_t position = 0;
+    fs.SeekFile(slot.pending, 0, qhgl::kFileSeekCurrent, &position, false); // waits for the read in flight
+    std::uint64_t got = fs.GetRequestState(slot.pending) == qhgl::E_FILE_REQUEST_STATE_FAILED ? 0 : slot.read;
+    const std::uint32_t index = slot.entry->m_index;
     qhgl::CMemoryInputStream head;
     head.Open(slot.buffer, 0, got);
     ELoadRefusal why = ELoadRefusal::kNone;
-    const std::int64_t length = ReadRecordHeader(engine, entry, &head, &slot.header, &why);
+    const std::int64_t length = ReadRecordHeader(engine, slot.entry, &head, &slot.header, &why);
     head.Close();
     if (length < 0) {
         if (report) {
-            RefuseLoad(why, "resource %u: bad record header in %s", index, info.path);
+            qhgl::S_FILE_INFO info;
+            const bool named = fs.GetFileInfo(slot.pending, &info) == qhgl::kFileResultOk;
+            RefuseLoad(why, "resource %u: bad record header in %s", index, named ? info.path : "its package");
         }
+        CloseRange(engine, slot);
         return false;
     }
     // Only the bytes the file holds are asked for, so a record cut short reads short exactly as it did when
     // its decoder read the file.
     const std::uint64_t consumed =
         sizeof(S_RESOURCE_INFORMATION_HEADER) + 32ull * slot.header.recordListCount;
-    const std::uint64_t wanted = std::min(static_cast<std::uint64_t>(length), range - consumed);
+    const std::uint64_t wanted = std::min(static_cast<std::uint64_t>(length), slot.range - consumed);
     if (consumed + wanted > got) {
         if (!ReserveSlot(engine, slot, consumed + wanted, got)) {
             if (report) {
                 RefuseLoad(ELoadRefusal::kOutOfMemory, "resource %u: no room for its %llu-byte payload",
                            index, static_cast<unsigned long long>(wanted));
             }
+            CloseRange(engine, slot);
             return false;
         }
-        got += stream.Read(slot.buffer + got, 0, consumed + wanted - got);
+        std::uint64_t more = 0;
+        if (fs.ReadFileAt(slot.pending, got, slot.buffer + got, consumed + wanted - got, &more, false) ==
+            qhgl::kFileResultOk) {
+            got += more;
+        }
     }
-    stream.Close();
+    CloseRange(engine, slot);
     slot.memory.Open(slot.buffer + consumed, 0, std::min(wanted, got - consumed));
     slot.data.emplace(&slot.memory, static_cast<std::uint64_t>(length));
     if (GetCompressionKind(slot.header.flags) == kCompressionZlib) {
         slot.framing.emplace(&*slot.data);
     }
-    slot.entry = entry;
+    slot.staged = true;
     return true;
 }
 
@@ -397,7 +439,7 @@ void StartStaged(CObjectTable* table, S_STAGED_RESOURCE& slot, std::uint32_t bus
     }
 }
 
-// Whether a package entry is about to be built (used, not built, not failed).
+// Whether a package entry is about to be built (used, not built).
 bool IsPackageEntryToBuild(const CObjectTable* table, const CObjectEntry* entry) {
     const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     return (state & kEntryCountMask) != 0 && (state & (kEntryDataFileBit | kEntryLooseFileBit)) == 0 &&
@@ -405,49 +447,90 @@ bool IsPackageEntryToBuild(const CObjectTable* table, const CObjectEntry* entry)
            ((state >> kEntryDatabaseShift) & 0xFu) < table->GetDatabaseCount();
 }
 
+S_STAGED_RESOURCE* FindSlot(CResourceStaging& staging, const CObjectEntry* entry) {
+    for (S_STAGED_RESOURCE& slot : staging.slots) {
+        if (entry != nullptr && slot.entry == entry) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+S_STAGED_RESOURCE* FreeSlot(CResourceStaging& staging) {
+    for (S_STAGED_RESOURCE& slot : staging.slots) {
+        if (slot.entry == nullptr) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
 struct S_READ_AHEAD {
     CObjectTable* table;
     CEngine* engine;
+    CResourceStaging* staging;
     CObjectEntry* next;
-    S_STAGED_RESOURCE* slot;
+    CObjectEntry* afterNext;
 };
 
+// Once the building resource's decoder is open: the next resource's record (asked for earlier, or now) is
+// taken and its decoding started, and the one after it is asked for without waiting.
 void ReadAhead(void* context, std::uint32_t busy) {
     auto* ahead = static_cast<S_READ_AHEAD*>(context);
-    if (ahead->next == nullptr || ahead->slot->entry != nullptr ||
-        !IsPackageEntryToBuild(ahead->table, ahead->next)) {
-        return;
+    CObjectTable* table = ahead->table;
+    if (ahead->next != nullptr && IsPackageEntryToBuild(table, ahead->next)) {
+        S_STAGED_RESOURCE* slot = FindSlot(*ahead->staging, ahead->next);
+        if (slot == nullptr && (slot = FreeSlot(*ahead->staging)) != nullptr &&
+            !BeginStage(table, ahead->engine, ahead->next, *slot, true, false)) {
+            slot = nullptr;
+        }
+        if (slot != nullptr && !slot->staged && !FinishStage(ahead->engine, *slot, false)) {
+            DropSlot(table, *slot);
+            slot = nullptr;
+        }
+        if (slot != nullptr && slot->start == S_STAGED_RESOURCE::EStart::kNone) {
+            StartStaged(table, *slot, busy);
+        }
     }
-    if (StageResource(ahead->table, ahead->engine, ahead->next, *ahead->slot, false)) {
-        StartStaged(ahead->table, *ahead->slot, busy);
+    if (ahead->afterNext != nullptr && ahead->afterNext != ahead->next &&
+        IsPackageEntryToBuild(table, ahead->afterNext) &&
+        FindSlot(*ahead->staging, ahead->afterNext) == nullptr) {
+        if (S_STAGED_RESOURCE* slot = FreeSlot(*ahead->staging)) {
+            BeginStage(table, ahead->engine, ahead->afterNext, *slot, false, false);
+        }
     }
 }
 
-// Builds a package resource: from its staged record when it was read ahead, else read now; reads the next
-// one ahead once this one's decoder is open.
-void* LoadPackageResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry, CObjectEntry* next) {
+// Builds a package resource: from its record read ahead when there is one, else read now; reads the ones
+// after it ahead once its decoder is open.
+void* LoadPackageResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry, CObjectEntry* next,
+                          CObjectEntry* afterNext) {
     CResourceStaging* staging = GetStaging(table, engine);
     if (staging == nullptr) {
         RefuseLoad(ELoadRefusal::kOutOfMemory, "resource %u: no room to read it", entry->m_index);
         return nullptr;
     }
-    S_STAGED_RESOURCE* mine = nullptr;
     for (S_STAGED_RESOURCE& slot : staging->slots) {
-        if (slot.entry == entry) {
-            mine = &slot;
-        } else if (slot.entry != nullptr) {
+        if (slot.entry != nullptr && slot.entry != entry && slot.entry != next && slot.entry != afterNext) {
             DropSlot(table, slot); // read ahead for a build that did not come
         }
     }
+    S_STAGED_RESOURCE* mine = FindSlot(*staging, entry);
     if (mine == nullptr) {
-        mine = &staging->slots[0];
-        if (!StageResource(table, engine, entry, *mine, true)) {
+        mine = FreeSlot(*staging);
+        if (mine == nullptr) {
+            mine = &staging->slots[0];
             DropSlot(table, *mine);
+        }
+        if (!BeginStage(table, engine, entry, *mine, true, true)) {
             return nullptr;
         }
     }
-    S_STAGED_RESOURCE* other = mine == &staging->slots[0] ? &staging->slots[1] : &staging->slots[0];
-    S_READ_AHEAD ahead{table, engine, next, other};
+    if (!mine->staged && !FinishStage(engine, *mine, true)) {
+        DropSlot(table, *mine);
+        return nullptr;
+    }
+    S_READ_AHEAD ahead{table, engine, staging, next, afterNext};
     CResourceScheduler reader;
     reader.m_table = table;
     reader.m_stagedFraming = mine->framing ? &*mine->framing : nullptr;
@@ -489,7 +572,7 @@ void CResourceScheduler::DestroyStaging(CObjectTable* table) {
 }
 
 void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry,
-                                       CObjectEntry* next) {
+                                       CObjectEntry* next, CObjectEntry* afterNext) {
     const std::uint32_t state = entry->m_state.load(std::memory_order_acquire);
     const std::uint32_t database = (state >> kEntryDatabaseShift) & 0xFu;
     const std::uint32_t index = entry->m_index;
@@ -534,7 +617,7 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
     }
 
     if ((state & kEntryLooseFileBit) == 0) {
-        return LoadPackageResource(table, engine, entry, next);
+        return LoadPackageResource(table, engine, entry, next, afterNext);
     }
     std::uint64_t file = 0;
     std::uint64_t offset = 0;

@@ -80,12 +80,13 @@ public:
     // Seed of a masked payload: n = bits 5-7 of the mask word (1 when 0) xorshift steps from its complement.
     static std::uint32_t DeriveMaskSeed(std::uint32_t maskWord);
     // Builds the entry's resource; null (with a log line) on any failure. A package resource's record is read
-    // with two file requests (header, then the whole payload) and decoded from memory. With `next` (the entry
-    // built after this one), once this payload's decoder is open the next package resource is read too and
-    // its decoding started: named to the same decoder (its blocks follow this payload's) or opened on the
-    // other one. Resources still become ready one at a time, in the order they are built.
+    // into memory (its header with the start of its payload in one file request, the rest, if any, in one
+    // more) and decoded from there. With `next` (the entry built after this one), once this payload's decoder
+    // is open the next package resource is read too and its decoding started: named to the same decoder (its
+    // blocks follow this payload's) or opened on the other one; `afterNext`'s record is then asked for
+    // without waiting. Resources still become ready one at a time, in the order they are built.
     static void* LoadResource(CObjectTable* table, CEngine* engine, CObjectEntry* entry,
-                              CObjectEntry* next = nullptr);
+                              CObjectEntry* next = nullptr, CObjectEntry* afterNext = nullptr);
     // Forgets a resource read ahead (its decoder closed or its blocks dropped); the memory stays for the
     // next.
     static void DropStaging(CObjectTable* table);
