@@ -10,6 +10,7 @@
 #include <new>
 
 #include "engine/core/allocator.h"
+#include "engine/core/io/block_job_queue.h"
 #include "engine/core/resource.h"
 #include "engine/core/system.h"
 #include "engine/core/thread.h"
@@ -86,22 +87,26 @@ bool RunZlibJob(S_ZLIB_JOB* job) {
     return ok;
 }
 
-// A worker's two jobs, in the order it takes them when both wait, and one auto-reset completion event per
-// job, set after the job's state became done (or ended). The reader waits on the event of the job it needs.
-struct S_ZLIB_WORKER_LINK {
-    S_ZLIB_JOB* jobs[2] = {nullptr, nullptr};
-    plat::CEvent done[2] = {plat::CEvent(false, false), plat::CEvent(false, false)};
-
-    uint32_t SideOf(const S_ZLIB_JOB& job) const { return jobs[0] == &job ? 0 : 1; }
+// A job's completion event, set after its state became done (or ended); the reader waits on the event of the
+// job it needs. `worker` is the worker whose own job this is (its thread's record), if any.
+struct S_ZLIB_JOB_LINK {
+    struct S_ZLIB_RING* ring = nullptr;
+    uint32_t worker = 0;
+    plat::CEvent done{false, false};
 };
 
-// Header of the ring memory: where it came from, then (64-byte aligned) the links, the second job records
-// and their buffers.
+// Header of the ring memory: where it came from, the queue the workers take jobs from, then (64-byte aligned)
+// the job links, the second jobs, the ring order, the workers' threads, the queue's sleep mask and the
+// second jobs' buffers.
 struct S_ZLIB_RING {
     IMemoryAllocator* allocator;
     void* block;
-    S_ZLIB_WORKER_LINK* links;
+    S_ZLIB_JOB_LINK* links;
     uint8_t* jobs;
+    S_ZLIB_JOB** order;
+    std::atomic<CThread*>* threads;
+    std::atomic<uint64_t>* sleeping;
+    CBlockJobQueue queue;
     // The payload named by Prefetch: its source, the size of its next block to post, and how many of the
     // held jobs (the last ones) carry its blocks.
     IInputStream* follow;
@@ -111,43 +116,44 @@ struct S_ZLIB_RING {
 
 uint32_t ZlibWorkerMain(CThread* thread, void* jobRecord) {
     auto* job = static_cast<S_ZLIB_JOB*>(jobRecord);
-    S_ZLIB_WORKER_LINK* link = job->link;
-    uint32_t next = 0;
-    for (;;) {
-        // The jobs are looked at before waiting: a post sets the state before it signals, so a signal that
-        // arrives meanwhile leaves the event set and the wait returns at once.
-        S_ZLIB_JOB* ready = nullptr;
-        uint32_t side = 0;
-        if (link == nullptr) {
-            ready = StateOf(*job).load(std::memory_order_acquire) == kZlibJobRequested ? job : nullptr;
-        } else {
-            for (uint32_t k : {next, next ^ 1u}) {
-                S_ZLIB_JOB* candidate = link->jobs[k];
-                if (candidate != nullptr &&
-                    StateOf(*candidate).load(std::memory_order_acquire) == kZlibJobRequested) {
-                    ready = candidate;
-                    side = k;
-                    break;
-                }
+    S_ZLIB_JOB_LINK* link = job->link;
+    if (link == nullptr) {
+        // A job on its own: served when requested, until asked to quit.
+        for (;;) {
+            const uint32_t state = StateOf(*job).load(std::memory_order_acquire);
+            if (state == kZlibJobQuitRequested) {
+                StateOf(*job).exchange(kZlibJobEnded, std::memory_order_acq_rel);
+                return 0;
             }
+            if (state == kZlibJobRequested) {
+                RunZlibJob(job);
+                StateOf(*job).exchange(kZlibJobDone, std::memory_order_acq_rel);
+                continue;
+            }
+            thread->WaitEvent(plat::kInfinite);
         }
-        if (ready != nullptr) {
+    }
+    S_ZLIB_RING& ring = *link->ring;
+    const uint32_t ringSize = 2 * ring.queue.GetWorkerCount();
+    for (;;) {
+        uint32_t position = 0;
+        if (ring.queue.TryTake(&position)) {
+            S_ZLIB_JOB* ready = ring.order[position % ringSize];
             RunZlibJob(ready);
             StateOf(*ready).exchange(kZlibJobDone, std::memory_order_acq_rel);
-            if (link != nullptr) {
-                next = side ^ 1u;
-                link->done[side].Set();
-            }
+            ready->link->done.Set();
             continue;
         }
         if (StateOf(*job).load(std::memory_order_acquire) == kZlibJobQuitRequested) {
             StateOf(*job).exchange(kZlibJobEnded, std::memory_order_acq_rel);
-            if (link != nullptr) {
-                link->done[0].Set();
-            }
+            link->done.Set();
             return 0;
         }
-        thread->WaitEvent(plat::kInfinite);
+        // Marked asleep first, then looked at once more: a post or quit in between is not missed.
+        if (ring.queue.PrepareSleep(link->worker, StateOf(*job), kZlibJobQuitRequested)) {
+            thread->WaitEvent(plat::kInfinite);
+            ring.queue.Woken(link->worker);
+        }
     }
 }
 
@@ -184,8 +190,11 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     // rather than wrapped into a working memory too small for the job records written below.
     const uint64_t perWorker =
         64 + RoundUp16(bufferSize) + RoundUp16((uint64_t{bufferSize} + 15) / 16 * 192 / 10);
-    const uint64_t linkSize = (sizeof(S_ZLIB_WORKER_LINK) + 63) & ~uint64_t{63};
-    if (workerCount > (~uint64_t{0} - 256) / (perWorker + linkSize)) {
+    const uint64_t linkSize = (sizeof(S_ZLIB_JOB_LINK) + 63) & ~uint64_t{63};
+    // Per worker in the ring memory: two links, a second job with its buffers, two order entries, a thread
+    // entry and a share of the sleep mask.
+    const uint64_t ringPerWorker = perWorker + 2 * linkSize + 2 * sizeof(S_ZLIB_JOB*) + sizeof(void*) + 8;
+    if (workerCount > (~uint64_t{0} - 512) / (perWorker + ringPerWorker)) {
         return false;
     }
     const uint64_t workingSize = GetWorkingSize(bufferSize, workerCount);
@@ -194,17 +203,33 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     if (memory == nullptr) {
         return false;
     }
-    // The second jobs: 64-byte aligned header, links, job records, then buffers like the working memory's.
-    const uint64_t ringSize = 128 + uint64_t{workerCount} * (perWorker + linkSize);
+    const uint64_t w = workerCount;
+    const uint64_t headerSize = (sizeof(S_ZLIB_RING) + 63) & ~uint64_t{63};
+    const uint64_t ringSize = headerSize + w * ringPerWorker + 128;
     auto* ringBlock = static_cast<uint8_t*>(ringAllocator->AllocateAlignedCleared(ringSize, 64, &tag));
     if (ringBlock == nullptr) {
         allocator->Free(memory);
         return false;
     }
-    auto* ring = new (ringBlock) S_ZLIB_RING{ringAllocator, ringBlock, nullptr, nullptr, nullptr, 0, 0};
-    ring->links = reinterpret_cast<S_ZLIB_WORKER_LINK*>(ringBlock + 64);
-    ring->jobs = ringBlock + 64 + uint64_t{workerCount} * linkSize;
-    uint8_t* ringBuffers = ring->jobs + uint64_t{workerCount} * kJobSlotSize;
+    auto* ring = new (ringBlock) S_ZLIB_RING{};
+    ring->allocator = ringAllocator;
+    ring->block = ringBlock;
+    ring->links = reinterpret_cast<S_ZLIB_JOB_LINK*>(ringBlock + headerSize);
+    ring->jobs = ringBlock + headerSize + 2 * w * linkSize;
+    ring->order = reinterpret_cast<S_ZLIB_JOB**>(ring->jobs + w * kJobSlotSize);
+    ring->threads = reinterpret_cast<std::atomic<CThread*>*>(ring->order + 2 * w);
+    ring->sleeping = reinterpret_cast<std::atomic<uint64_t>*>(ring->threads + w);
+    uint8_t* ringBuffers =
+        reinterpret_cast<uint8_t*>(ring->sleeping + CBlockJobQueue::GetMaskWordCount(workerCount));
+    ringBuffers =
+        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(ringBuffers) + 15) & ~uintptr_t{15});
+    for (uint64_t i = 0; i < w; ++i) {
+        new (&ring->threads[i]) std::atomic<CThread*>(nullptr);
+    }
+    for (uint64_t i = 0; i < CBlockJobQueue::GetMaskWordCount(workerCount); ++i) {
+        new (&ring->sleeping[i]) std::atomic<uint64_t>(0);
+    }
+    ring->queue.Attach(ring->threads, ring->sleeping, workerCount);
 
     // Layout: up to 63 bytes to reach a 64-byte boundary, the job records (64 bytes each, so that no two
     // workers share a cache line), then per worker its output and its input buffer.
@@ -213,43 +238,47 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     auto* start = static_cast<uint8_t*>(memory);
     uint8_t* aligned = start + ((64 - reinterpret_cast<uintptr_t>(start) % 64) % 64);
     auto* jobs = reinterpret_cast<S_ZLIB_JOB*>(aligned);
-    uint8_t* buffers = aligned + uint64_t{workerCount} * kJobSlotSize;
+    uint8_t* buffers = aligned + w * kJobSlotSize;
 
     m_allocator = allocator;
     m_memory = memory;
     m_jobs = jobs;
     m_ring = ring;
-    m_workerCount = 0;
-    for (uint32_t i = 0; i < workerCount; ++i) {
-        auto* link =
-            new (reinterpret_cast<uint8_t*>(ring->links) + uint64_t{i} * linkSize) S_ZLIB_WORKER_LINK;
-        S_ZLIB_JOB* job = new (aligned + uint64_t{i} * kJobSlotSize) S_ZLIB_JOB{};
-        S_ZLIB_JOB* second = new (ring->jobs + uint64_t{i} * kJobSlotSize) S_ZLIB_JOB{};
-        job->output = buffers + uint64_t{i} * (outputSize + inputSize);
+    m_workerCount = workerCount;
+    // Every job exists before the first thread starts: any worker may take any job.
+    for (uint64_t i = 0; i < 2 * w; ++i) {
+        auto* link = new (reinterpret_cast<uint8_t*>(ring->links) + i * linkSize) S_ZLIB_JOB_LINK;
+        link->ring = ring;
+        link->worker = static_cast<uint32_t>(i % w);
+        const bool first = i < w;
+        S_ZLIB_JOB* job =
+            new (first ? aligned + i * kJobSlotSize : ring->jobs + (i - w) * kJobSlotSize) S_ZLIB_JOB{};
+        job->output =
+            first ? buffers + i * (outputSize + inputSize) : ringBuffers + (i - w) * (outputSize + inputSize);
         job->input = job->output + outputSize;
-        second->output = ringBuffers + uint64_t{i} * (outputSize + inputSize);
-        second->input = second->output + outputSize;
-        for (S_ZLIB_JOB* j : {job, second}) {
-            j->outputCapacity = bufferSize;
-            j->inputCapacity = static_cast<uint32_t>(inputSize);
-            j->link = link;
-            StateOf(*j).exchange(kZlibJobIdle, std::memory_order_acq_rel);
-        }
-        link->jobs[0] = job;
-        link->jobs[1] = second;
-        m_workerCount = i + 1;
+        job->outputCapacity = bufferSize;
+        job->inputCapacity = static_cast<uint32_t>(inputSize);
+        job->link = link;
+        StateOf(*job).exchange(kZlibJobIdle, std::memory_order_acq_rel);
+        ring->order[i] = job;
+    }
+    for (uint32_t i = 0; i < workerCount; ++i) {
+        S_ZLIB_JOB& job = Job(i);
         const uint32_t processor =
             settings->processorList != nullptr ? settings->processorList[i] : settings->firstProcessor + i;
         const uint32_t stackSize = static_cast<uint32_t>(std::min<uint64_t>(settings->stackSize, UINT32_MAX));
-        job->thread = CreateEngineThread(&ZlibWorkerMain, job, stackSize,
-                                         static_cast<s32>(settings->priorityLevel), processor, "zlib_worker");
-        second->thread = job->thread;
-        if (job->thread == nullptr) {
+        CThread* thread =
+            CreateEngineThread(&ZlibWorkerMain, &job, stackSize, static_cast<s32>(settings->priorityLevel),
+                               processor, "zlib_worker");
+        if (thread == nullptr) {
             Shutdown();
             return false;
         }
+        job.thread = thread;
+        Job(i + workerCount).thread = thread;
+        ring->threads[i].store(thread, std::memory_order_release);
         // Lets the thread past its start wait; from then on the same event wakes it for jobs.
-        job->thread->Signal();
+        thread->Signal();
     }
     return true;
 }
@@ -264,13 +293,15 @@ void CZlibInputStream::Shutdown() {
         StopWorker(i);
     }
     // The links' events go only after every worker was joined.
-    const uint64_t linkSize = (sizeof(S_ZLIB_WORKER_LINK) + 63) & ~uint64_t{63};
-    for (uint32_t i = 0; i < m_workerCount; ++i) {
-        reinterpret_cast<S_ZLIB_WORKER_LINK*>(reinterpret_cast<uint8_t*>(m_ring->links) +
-                                              uint64_t{i} * linkSize)
-            ->~S_ZLIB_WORKER_LINK();
+    const uint64_t linkSize = (sizeof(S_ZLIB_JOB_LINK) + 63) & ~uint64_t{63};
+    for (uint32_t i = 0; i < GetRingSize(); ++i) {
+        reinterpret_cast<S_ZLIB_JOB_LINK*>(reinterpret_cast<uint8_t*>(m_ring->links) + uint64_t{i} * linkSize)
+            ->~S_ZLIB_JOB_LINK();
     }
-    m_ring->allocator->Free(m_ring->block);
+    IMemoryAllocator* ringAllocator = m_ring->allocator;
+    void* ringBlock = m_ring->block;
+    m_ring->~S_ZLIB_RING();
+    ringAllocator->Free(ringBlock);
     m_allocator->Free(m_memory);
     m_allocator = nullptr;
     m_memory = nullptr;
@@ -285,7 +316,7 @@ void CZlibInputStream::SettleJob(S_ZLIB_JOB& job) {
         if (state == kZlibJobRequested || state == kZlibJobQuitRequested) {
             // The worker sets the job's event after the state; an event left set by an earlier job only
             // brings another look at the state.
-            job.link->done[job.link->SideOf(job)].Wait(plat::kInfinite);
+            job.link->done.Wait(plat::kInfinite);
             continue;
         }
         if (state == kZlibJobDone) {
@@ -303,10 +334,11 @@ void CZlibInputStream::StopWorker(uint32_t worker) {
         SettleJob(job);
         while (StateOf(job).load(std::memory_order_acquire) != kZlibJobEnded) {
             StateOf(job).exchange(kZlibJobQuitRequested, std::memory_order_acq_rel);
-            job.thread->Signal();
+            m_ring->queue.Wake(worker);
             SettleJob(job);
         }
         CSystem::JoinThread(job.thread);
+        m_ring->threads[worker].store(nullptr, std::memory_order_release);
         ReleaseEngineObjectRef(job.thread);
     }
     for (S_ZLIB_JOB* j : {&job, &second}) {
@@ -335,7 +367,7 @@ bool CZlibInputStream::PostBlock(S_ZLIB_JOB& job, IInputStream* source, uint32_t
     }
     *nextBlockSize = ReadLittleEndian32(input + blockSize);
     StateOf(job).exchange(kZlibJobRequested, std::memory_order_acq_rel);
-    job.thread->Signal();
+    m_ring->queue.Post();
     return true;
 }
 
@@ -372,7 +404,8 @@ void CZlibInputStream::Reset() {
         job.produced = 0;
         job.inputSize = 0;
     }
-    m_currentJob = 0;
+    // Posting goes on at the queue's next position.
+    m_currentJob = m_ring->queue.GetPosted() % GetRingSize();
     m_held = 0;
     m_ring->follow = nullptr;
     m_ring->followNextBlockSize = 0;
@@ -398,21 +431,22 @@ void CZlibInputStream::DropPrefetch() {
     if (m_ring == nullptr || m_ring->follow == nullptr) {
         return;
     }
-    const uint32_t current = GetCurrentHeld();
-    for (uint32_t k = current; k < m_held; ++k) {
+    if (m_source == nullptr) {
+        Reset();
+        return;
+    }
+    // Behind an open payload the named one's jobs stay in their ring positions, emptied: the open payload
+    // reads them as blocks that gave nothing, after its own (which ended before they were posted).
+    for (uint32_t k = GetCurrentHeld(); k < m_held; ++k) {
         S_ZLIB_JOB& job = Job((m_currentJob + k) % GetRingSize());
         SettleJob(job);
         job.readPosition = 0;
         job.produced = 0;
         job.inputSize = 0;
     }
-    m_held = current;
     m_ring->follow = nullptr;
     m_ring->followNextBlockSize = 0;
     m_ring->followHeld = 0;
-    if (m_source == nullptr) {
-        Reset();
-    }
 }
 
 bool CZlibInputStream::Open(IInputStream* source) {

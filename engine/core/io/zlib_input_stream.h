@@ -10,7 +10,7 @@ namespace qhgl {
 
 class CThread;
 class IMemoryAllocator;
-struct S_ZLIB_WORKER_LINK;
+struct S_ZLIB_JOB_LINK;
 
 // Job states, changed only by atomic exchange.
 inline constexpr uint32_t kZlibJobIdle = 0;
@@ -38,8 +38,8 @@ struct S_ZLIB_JOB {
     CThread* thread;
     // Reader side: next byte of the output to hand out.
     uint64_t readPosition;
-    // The worker's jobs and their completion events; null for a job run on its own (RunZlibJob).
-    S_ZLIB_WORKER_LINK* link;
+    // The job's completion event and its pool; null for a job run on its own (RunZlibJob).
+    S_ZLIB_JOB_LINK* link;
 };
 static_assert(sizeof(S_ZLIB_JOB) <= 64, "a job record takes one 64-byte slot of the working memory");
 
@@ -53,11 +53,11 @@ struct S_ZLIB_WORKER_SETTINGS {
     const uint32_t* processorList = nullptr;
 };
 
-// Body of a "zlib_worker" thread. The worker serves its jobs (the record given and the other one of its
-// link, if any): on kZlibJobRequested it inflates the job's input into its output (zlib allocations from an
-// arena of kZlibWorkArenaSize bytes on this stack), sets kZlibJobDone whatever the outcome and signals the
-// job's completion event; on kZlibJobQuitRequested of the record given it sets kZlibJobEnded and returns 0.
-// With nothing to do it waits on the thread's event.
+// Body of a "zlib_worker" thread; the record given is the worker's own job. The worker takes the pool's
+// requested jobs in the order they were posted, whichever worker they were posted to: it inflates the job's
+// input into its output (zlib allocations from an arena of kZlibWorkArenaSize bytes on this stack), sets
+// kZlibJobDone whatever the outcome and signals the job's completion event. On kZlibJobQuitRequested of its
+// own job it sets kZlibJobEnded and returns 0. With nothing to do it waits on the thread's event.
 uint32_t ZlibWorkerMain(CThread* thread, void* job);
 
 // Inflates one job on the calling thread: on a complete zlib stream that fits the output, produced =
