@@ -173,8 +173,9 @@ struct CCustomDecompressInputStream::S_WORKER {
     std::atomic<std::uint64_t>* inflatedCounter;
     // The keystream of the block's payload; the worker unmasks the block body with it before inflating.
     const std::uint8_t* keystream;
-    // The worker's other job.
-    S_WORKER* other;
+    // The stream, and the worker whose own job this is (its thread's record).
+    CCustomDecompressInputStream* owner;
+    std::uint32_t worker;
     // Set by the worker after the state became done (or ended); the reader waits on it.
     plat::CEvent done{false, false};
 };
@@ -206,21 +207,13 @@ std::uint64_t InflateBlock(std::uint8_t* input, std::uint32_t inputSize, std::ui
 } // namespace
 
 std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, void* record) {
-    auto* first = static_cast<S_WORKER*>(record);
-    S_WORKER* jobs[2] = {first, first->other};
-    std::uint32_t next = 0;
+    auto* own = static_cast<S_WORKER*>(record);
+    CCustomDecompressInputStream& stream = *own->owner;
+    const std::uint32_t ring = stream.GetRingSize();
     for (;;) {
-        // The jobs are looked at before waiting: a post sets the state before it signals, so a signal that
-        // arrives meanwhile leaves the event set and the wait returns at once.
-        S_WORKER* ready = nullptr;
-        for (std::uint32_t k : {next, next ^ 1u}) {
-            if (jobs[k] != nullptr && jobs[k]->state.load(std::memory_order_acquire) == kStatePosted) {
-                ready = jobs[k];
-                next = k ^ 1u;
-                break;
-            }
-        }
-        if (ready != nullptr) {
+        std::uint32_t position = 0;
+        if (stream.m_queue.TryTake(&position)) {
+            S_WORKER* ready = &stream.m_workers[position % ring];
             ApplyKeystream(ready->input, ready->compressedSize, ready->keystream);
             const std::uint64_t length =
                 InflateBlock(ready->input, ready->compressedSize, ready->output, ready->outputCapacity);
@@ -232,12 +225,16 @@ std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, vo
             ready->done.Set();
             continue;
         }
-        if (first->state.load(std::memory_order_acquire) == kStateQuit) {
-            first->state.exchange(kStateEnded, std::memory_order_acq_rel);
-            first->done.Set();
+        if (own->state.load(std::memory_order_acquire) == kStateQuit) {
+            own->state.exchange(kStateEnded, std::memory_order_acq_rel);
+            own->done.Set();
             return 0;
         }
-        thread->WaitEvent(plat::kInfinite);
+        // Marked asleep first, then looked at once more: a post in between is not missed.
+        if (stream.m_queue.PrepareSleep(own->worker)) {
+            thread->WaitEvent(plat::kInfinite);
+            stream.m_queue.Woken(own->worker);
+        }
     }
 }
 
@@ -259,10 +256,12 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
     }
     const qhgl::AllocationTag tag{3};
     // Two buffer pairs a worker, one more for blocks a skip passes in the source, the keystream tables of the
-    // open and the named payload, then the job records.
+    // open and the named payload, then the job records, the workers' threads and the queue's sleep mask.
     const std::size_t ring = static_cast<std::size_t>(count) * 2;
+    const std::size_t maskWords = qhgl::CBlockJobQueue::GetMaskWordCount(count);
     const std::size_t bytes = (ring + 1) * kMaskedWorkerStride + 2 * kMaskedInputCapacity +
-                              ring * sizeof(S_WORKER) + alignof(S_WORKER) + 128;
+                              ring * sizeof(S_WORKER) + alignof(S_WORKER) + count * sizeof(void*) +
+                              maskWords * 8 + 128;
     auto* block = static_cast<std::uint8_t*>(allocator->AllocateAlignedCleared(bytes, 16, &tag));
     if (block == nullptr) {
         return MakeResult(false);
@@ -282,30 +281,45 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
         reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(records) + alignof(S_WORKER) - 1) &
                                         ~std::uintptr_t(alignof(S_WORKER) - 1));
     m_workers = reinterpret_cast<S_WORKER*>(records);
-    // Every job record exists before the first thread starts, so a failed start stops what there is.
+    m_threads = reinterpret_cast<std::atomic<qhgl::CThread*>*>(m_workers + ring);
+    m_sleeping = reinterpret_cast<std::atomic<std::uint64_t>*>(m_threads + count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        new (&m_threads[i]) std::atomic<qhgl::CThread*>(nullptr);
+    }
+    for (std::size_t i = 0; i < maskWords; ++i) {
+        new (&m_sleeping[i]) std::atomic<std::uint64_t>(0);
+    }
+    m_queue.Attach(m_threads, m_sleeping, count);
+    m_currentWorker = 0;
+    m_held = 0;
+    m_followHeld = 0;
+    // Every job record exists before the first thread starts: any worker may take any job, and a failed start
+    // stops what there is.
     for (std::size_t i = 0; i < ring; ++i) {
         S_WORKER* worker = new (&m_workers[i]) S_WORKER{};
         worker->output = block + i * kMaskedWorkerStride;
         worker->input = worker->output + kMaskedBlockSize;
         worker->inflatedCounter = &m_inflated;
         worker->outputCapacity = kMaskedBlockSize;
+        worker->owner = this;
+        worker->worker = static_cast<std::uint32_t>(i % count);
         worker->state.exchange(kStateIdle);
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         S_WORKER* worker = &m_workers[i];
-        worker->other = &m_workers[i + count];
-        m_workers[i + count].other = worker;
         const std::uint32_t processor = parameters->processorList != nullptr ? parameters->processorList[i]
                                                                              : parameters->firstProcessor + i;
-        worker->thread = qhgl::CreateEngineThread(
+        qhgl::CThread* thread = qhgl::CreateEngineThread(
             &WorkerMain, worker, static_cast<std::uint32_t>(parameters->stackSize),
             static_cast<std::int32_t>(parameters->priorityLevel), processor, "zlib_worker");
-        if (worker->thread == nullptr) {
+        if (thread == nullptr) {
             ShutdownWorkers();
             return MakeResult(false);
         }
-        worker->other->thread = worker->thread;
-        worker->thread->Signal(); // lets the thread run its entry
+        worker->thread = thread;
+        m_workers[i + count].thread = thread;
+        m_threads[i].store(thread, std::memory_order_release);
+        thread->Signal(); // lets the thread run its entry
     }
     return MakeResult(true);
 }
@@ -334,10 +348,11 @@ void CCustomDecompressInputStream::StopWorker(std::uint32_t index) {
         SettleWorker(worker);
         while (worker.state.load(std::memory_order_acquire) != kStateEnded) {
             worker.state.exchange(kStateQuit, std::memory_order_acq_rel);
-            worker.thread->Signal();
+            m_queue.Wake(index);
             SettleWorker(worker);
         }
         qhgl::CSystem::JoinThread(worker.thread);
+        m_threads[index].store(nullptr, std::memory_order_release);
         qhgl::ReleaseEngineObjectRef(worker.thread);
     }
     for (S_WORKER* job : {&worker, &second}) {
@@ -360,6 +375,8 @@ bool CCustomDecompressInputStream::ShutdownWorkers() {
         m_workerBlock = nullptr;
         m_skipOutput = nullptr;
         m_skipInput = nullptr;
+        m_threads = nullptr;
+        m_sleeping = nullptr;
         m_open = S_PAYLOAD{};
         m_follow = S_PAYLOAD{};
         m_workers = nullptr;
@@ -431,7 +448,7 @@ bool CCustomDecompressInputStream::PostBlock(S_PAYLOAD& payload, qhgl::IInputStr
     }
     std::memcpy(&payload.nextBlockSize, worker.input + blockSize, 4);
     worker.state.exchange(kStatePosted, std::memory_order_acq_rel);
-    worker.thread->Signal();
+    m_queue.Post();
     return true;
 }
 
@@ -463,7 +480,8 @@ void CCustomDecompressInputStream::Reset() {
         worker.outputLength = 0;
         worker.compressedSize = 0;
     }
-    m_currentWorker = 0;
+    // Posting goes on at the queue's next position.
+    m_currentWorker = GetRingSize() != 0 ? m_queue.GetPosted() % GetRingSize() : 0;
     m_held = 0;
     m_followHeld = 0;
     m_follow.source = nullptr;
@@ -492,21 +510,22 @@ void CCustomDecompressInputStream::DropPrefetch() {
     if (m_follow.source == nullptr) {
         return;
     }
-    const std::uint32_t current = GetCurrentHeld();
-    for (std::uint32_t k = current; k < m_held; ++k) {
+    if (m_inner == nullptr) {
+        Reset();
+        return;
+    }
+    // Behind an open payload the named one's jobs stay in their ring positions, emptied: the open payload
+    // reads them as blocks that gave nothing, after its own (which ended before they were posted).
+    for (std::uint32_t k = GetCurrentHeld(); k < m_held; ++k) {
         S_WORKER& worker = m_workers[(m_currentWorker + k) % GetRingSize()];
         SettleWorker(worker);
         worker.readPosition = 0;
         worker.outputLength = 0;
         worker.compressedSize = 0;
     }
-    m_held = current;
     m_followHeld = 0;
     m_follow.source = nullptr;
     m_follow.nextBlockSize = 0;
-    if (m_inner == nullptr) {
-        Reset();
-    }
 }
 
 bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/allocator.h"
+#include "engine/core/io/block_job_queue.h"
 #include "engine/core/io/input_stream.h"
 #include "engine/framework/load_refusal.h"
 #include "engine/framework/resource_records.h"
@@ -157,7 +158,12 @@ private:
     std::uint8_t* m_skipInput = nullptr;
     S_PAYLOAD m_open;
     S_PAYLOAD m_follow;
+    // The jobs in ring order; the queue workers take them from, with the workers' threads and its sleep
+    // mask (inside the worker block).
     S_WORKER* m_workers = nullptr;
+    qhgl::CBlockJobQueue m_queue;
+    std::atomic<qhgl::CThread*>* m_threads = nullptr;
+    std::atomic<std::uint64_t>* m_sleeping = nullptr;
     std::uint32_t m_blockSize = 0;
     std::uint32_t m_workerCount = 0;
     // Ring position of the job being read, how many jobs from there on hold posted blocks, and how many of

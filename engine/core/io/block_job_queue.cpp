@@ -54,12 +54,11 @@ bool CBlockJobQueue::TryTake(std::uint32_t* position) {
     return false;
 }
 
-bool CBlockJobQueue::PrepareSleep(std::uint32_t worker, const std::atomic_ref<std::uint32_t>& stopState,
-                                  std::uint32_t stop) {
+bool CBlockJobQueue::PrepareSleep(std::uint32_t worker) {
     const std::uint64_t bit = std::uint64_t{1} << (worker % 64);
     m_sleeping[worker / 64].fetch_or(bit, std::memory_order_seq_cst);
     // A post that came before the mark is seen here; one after it sees the mark and wakes a sleeper.
-    if (Waiting() != 0 || stopState.load(std::memory_order_seq_cst) == stop) {
+    if (Waiting() != 0) {
         Woken(worker);
         return false;
     }

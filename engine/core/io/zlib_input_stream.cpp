@@ -150,7 +150,7 @@ uint32_t ZlibWorkerMain(CThread* thread, void* jobRecord) {
             return 0;
         }
         // Marked asleep first, then looked at once more: a post or quit in between is not missed.
-        if (ring.queue.PrepareSleep(link->worker, StateOf(*job), kZlibJobQuitRequested)) {
+        if (ring.queue.PrepareSleep(link->worker)) {
             thread->WaitEvent(plat::kInfinite);
             ring.queue.Woken(link->worker);
         }
