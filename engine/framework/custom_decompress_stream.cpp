@@ -1,6 +1,7 @@
 // Masked block-compressed payload decoding with "zlib_worker" threads inflating blocks ahead of the reader.
 #include "engine/framework/custom_decompress_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -255,9 +256,9 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
         return MakeResult(false);
     }
     const qhgl::AllocationTag tag{3};
-    // Two buffer pairs a worker, one more for blocks a skip passes in the source, the keystream tables of the
-    // open and the named payload, then the job records, the workers' threads and the queue's sleep mask.
-    const std::size_t ring = static_cast<std::size_t>(count) * 2;
+    // A buffer pair per ring job, one more for blocks a skip passes in the source, the keystream tables of
+    // the open and the named payload, then the job records, the workers' threads and the queue's sleep mask.
+    const std::size_t ring = qhgl::CZlibInputStream::GetRingSize(count);
     const std::size_t maskWords = qhgl::CBlockJobQueue::GetMaskWordCount(count);
     const std::size_t bytes = (ring + 1) * kMaskedWorkerStride + 2 * kMaskedInputCapacity +
                               ring * sizeof(S_WORKER) + alignof(S_WORKER) + count * sizeof(void*) +
@@ -316,8 +317,9 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
             ShutdownWorkers();
             return MakeResult(false);
         }
-        worker->thread = thread;
-        m_workers[i + count].thread = thread;
+        for (std::uint32_t r = i; r < GetRingSize(); r += count) {
+            m_workers[r].thread = thread; // the thread its jobs were posted for; any worker may run them
+        }
         m_threads[i].store(thread, std::memory_order_release);
         thread->Signal(); // lets the thread run its entry
     }
@@ -341,10 +343,9 @@ void CCustomDecompressInputStream::SettleWorker(S_WORKER& worker) {
 }
 
 void CCustomDecompressInputStream::StopWorker(std::uint32_t index) {
+    // Every job was settled before (Close): only the worker's own job carries its request to end.
     S_WORKER& worker = m_workers[index];
-    S_WORKER& second = m_workers[index + m_workerCount];
     if (worker.thread != nullptr) {
-        SettleWorker(second);
         SettleWorker(worker);
         while (worker.state.load(std::memory_order_acquire) != kStateEnded) {
             worker.state.exchange(kStateQuit, std::memory_order_acq_rel);
@@ -355,15 +356,16 @@ void CCustomDecompressInputStream::StopWorker(std::uint32_t index) {
         m_threads[index].store(nullptr, std::memory_order_release);
         qhgl::ReleaseEngineObjectRef(worker.thread);
     }
-    for (S_WORKER* job : {&worker, &second}) {
-        job->thread = nullptr;
-        job->output = nullptr;
-        job->input = nullptr;
+    for (std::uint32_t r = index; r < GetRingSize(); r += m_workerCount) {
+        m_workers[r].thread = nullptr;
+        m_workers[r].output = nullptr;
+        m_workers[r].input = nullptr;
     }
 }
 
 bool CCustomDecompressInputStream::ShutdownWorkers() {
     if (m_workerAllocator != nullptr) {
+        Reset(); // a payload named next may still be in flight
         for (std::uint32_t i = 0; i < m_workerCount; ++i) {
             StopWorker(i);
         }
@@ -600,6 +602,14 @@ std::uint64_t CCustomDecompressInputStream::TakeOutput(S_WORKER& worker, void* b
                                                        std::uint64_t count) {
     if (GetCurrentHeld() == 0) {
         return 0; // the open payload's blocks are all read (the named payload's are not its own)
+    }
+    if (worker.state.load(std::memory_order_acquire) == kStatePosted) {
+        // Not done yet: wait for a job up to half a ring further on instead, so that one wake-up of the
+        // reader serves several blocks while the workers go on with the rest of the ring.
+        const std::uint32_t ahead = std::min({GetCurrentHeld(), GetRingSize() / 2, 4u}) - 1;
+        if (ahead != 0) {
+            SettleWorker(m_workers[(m_currentWorker + ahead) % GetRingSize()]);
+        }
     }
     SettleWorker(worker);
     if (worker.compressedSize != 0 && worker.outputLength == 0) {

@@ -7,6 +7,7 @@
 #include "engine/core/allocator.h"
 #include "engine/core/io/block_job_queue.h"
 #include "engine/core/io/input_stream.h"
+#include "engine/core/io/zlib_input_stream.h"
 #include "engine/framework/load_refusal.h"
 #include "engine/framework/resource_records.h"
 #include "engine/framework/result.h"
@@ -117,9 +118,12 @@ private:
         ELoadRefusal failure = ELoadRefusal::kNone;
     };
 
-    // Ring position r holds a job of worker r mod w: two jobs per worker, so that a worker goes on with its
-    // next block while the reader still holds its last one.
-    std::uint32_t GetRingSize() const { return 2 * m_workerCount; }
+    // Jobs of the ring, as many as the zlib stream's: workers go on with the next blocks while the reader
+    // holds the last ones, and the reader need not wake for every block. Position r < w holds worker r's own
+    // job.
+    std::uint32_t GetRingSize() const {
+        return m_workerCount != 0 ? qhgl::CZlibInputStream::GetRingSize(m_workerCount) : 0;
+    }
     // Jobs held for the open payload (the first of the held ones; the rest carry the named payload's).
     std::uint32_t GetCurrentHeld() const { return m_held - m_followHeld; }
     // Reads the payload's next block from `source` into the job and posts it; false when nothing was

@@ -31,9 +31,9 @@ public:
 
     // Worker: takes the oldest job not taken; false when none waits.
     bool TryTake(std::uint32_t* position);
-    // Worker `worker`: marks itself asleep; answers false (and is awake again) when a job turned up meanwhile,
-    // true when it may wait on its event. After the wait it calls Woken. (Wake signals without looking at the
-    // mark, so a request to end that comes after this look still ends the wait.)
+    // Worker `worker`: marks itself asleep; answers false (and is awake again) when a job turned up
+    // meanwhile, true when it may wait on its event. After the wait it calls Woken. (Wake signals without
+    // looking at the mark, so a request to end that comes after this look still ends the wait.)
     bool PrepareSleep(std::uint32_t worker);
     void Woken(std::uint32_t worker);
     // Signals one sleeping worker, if any; false when none slept.

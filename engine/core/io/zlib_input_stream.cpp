@@ -21,6 +21,8 @@ namespace qhgl {
 
 namespace {
 
+// Farthest a waiting reader looks ahead in the ring: it wakes once per that many blocks when workers lag.
+constexpr uint32_t kReadAhead = 4;
 // Allocation category of decompression working memory.
 constexpr u32 kTagDecompression = 3;
 // The zlib interface version the workers ask for; the library checks only its major number.
@@ -96,8 +98,8 @@ struct S_ZLIB_JOB_LINK {
 };
 
 // Header of the ring memory: where it came from, the queue the workers take jobs from, then (64-byte aligned)
-// the job links, the second jobs, the ring order, the workers' threads, the queue's sleep mask and the
-// second jobs' buffers.
+// the job links, the jobs beyond the workers' own, the ring order, the workers' threads, the queue's sleep
+// mask and those jobs' buffers.
 struct S_ZLIB_RING {
     IMemoryAllocator* allocator;
     void* block;
@@ -134,7 +136,7 @@ uint32_t ZlibWorkerMain(CThread* thread, void* jobRecord) {
         }
     }
     S_ZLIB_RING& ring = *link->ring;
-    const uint32_t ringSize = 2 * ring.queue.GetWorkerCount();
+    const uint32_t ringSize = CZlibInputStream::GetRingSize(ring.queue.GetWorkerCount());
     for (;;) {
         uint32_t position = 0;
         if (ring.queue.TryTake(&position)) {
@@ -174,7 +176,8 @@ S_ZLIB_JOB& CZlibInputStream::Job(uint32_t index) const {
 bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMemoryAllocator* allocator,
                                   const S_ZLIB_WORKER_SETTINGS* settings) {
     Shutdown();
-    if (bufferSize == 0 || workerCount == 0) {
+    // Ring positions are counted in 32 bits; far more workers than that allows could never get their memory.
+    if (bufferSize == 0 || workerCount == 0 || workerCount > (1u << 26)) {
         return false;
     }
     allocator = ResolveAllocator(allocator);
@@ -191,10 +194,12 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     const uint64_t perWorker =
         64 + RoundUp16(bufferSize) + RoundUp16((uint64_t{bufferSize} + 15) / 16 * 192 / 10);
     const uint64_t linkSize = (sizeof(S_ZLIB_JOB_LINK) + 63) & ~uint64_t{63};
-    // Per worker in the ring memory: two links, a second job with its buffers, two order entries, a thread
-    // entry and a share of the sleep mask.
-    const uint64_t ringPerWorker = perWorker + 2 * linkSize + 2 * sizeof(S_ZLIB_JOB*) + sizeof(void*) + 8;
-    if (workerCount > (~uint64_t{0} - 512) / (perWorker + ringPerWorker)) {
+    // In the ring memory: a link and an order entry per job, the jobs beyond the workers' own with their
+    // buffers, and per worker a thread entry and a share of the sleep mask.
+    const uint64_t w = workerCount;
+    const uint64_t r = GetRingSize(workerCount);
+    const uint64_t perJob = perWorker + linkSize + sizeof(S_ZLIB_JOB*);
+    if (workerCount > (~uint64_t{0} - 512) / (perWorker + 8 * perJob + 16)) {
         return false;
     }
     const uint64_t workingSize = GetWorkingSize(bufferSize, workerCount);
@@ -203,9 +208,8 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     if (memory == nullptr) {
         return false;
     }
-    const uint64_t w = workerCount;
     const uint64_t headerSize = (sizeof(S_ZLIB_RING) + 63) & ~uint64_t{63};
-    const uint64_t ringSize = headerSize + w * ringPerWorker + 128;
+    const uint64_t ringSize = headerSize + r * perJob + w * 16 + 128;
     auto* ringBlock = static_cast<uint8_t*>(ringAllocator->AllocateAlignedCleared(ringSize, 64, &tag));
     if (ringBlock == nullptr) {
         allocator->Free(memory);
@@ -215,9 +219,9 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     ring->allocator = ringAllocator;
     ring->block = ringBlock;
     ring->links = reinterpret_cast<S_ZLIB_JOB_LINK*>(ringBlock + headerSize);
-    ring->jobs = ringBlock + headerSize + 2 * w * linkSize;
-    ring->order = reinterpret_cast<S_ZLIB_JOB**>(ring->jobs + w * kJobSlotSize);
-    ring->threads = reinterpret_cast<std::atomic<CThread*>*>(ring->order + 2 * w);
+    ring->jobs = ringBlock + headerSize + r * linkSize;
+    ring->order = reinterpret_cast<S_ZLIB_JOB**>(ring->jobs + (r - w) * kJobSlotSize);
+    ring->threads = reinterpret_cast<std::atomic<CThread*>*>(ring->order + r);
     ring->sleeping = reinterpret_cast<std::atomic<uint64_t>*>(ring->threads + w);
     uint8_t* ringBuffers =
         reinterpret_cast<uint8_t*>(ring->sleeping + CBlockJobQueue::GetMaskWordCount(workerCount));
@@ -246,7 +250,7 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
     m_ring = ring;
     m_workerCount = workerCount;
     // Every job exists before the first thread starts: any worker may take any job.
-    for (uint64_t i = 0; i < 2 * w; ++i) {
+    for (uint64_t i = 0; i < r; ++i) {
         auto* link = new (reinterpret_cast<uint8_t*>(ring->links) + i * linkSize) S_ZLIB_JOB_LINK;
         link->ring = ring;
         link->worker = static_cast<uint32_t>(i % w);
@@ -274,8 +278,9 @@ bool CZlibInputStream::Initialize(uint32_t bufferSize, uint32_t workerCount, IMe
             Shutdown();
             return false;
         }
-        job.thread = thread;
-        Job(i + workerCount).thread = thread;
+        for (uint32_t r = i; r < GetRingSize(); r += workerCount) {
+            Job(r).thread = thread; // the thread its jobs were posted for; any worker may run them
+        }
         ring->threads[i].store(thread, std::memory_order_release);
         // Lets the thread past its start wait; from then on the same event wakes it for jobs.
         thread->Signal();
@@ -327,10 +332,9 @@ void CZlibInputStream::SettleJob(S_ZLIB_JOB& job) {
 }
 
 void CZlibInputStream::StopWorker(uint32_t worker) {
+    // Every job was settled before (Reset): only the worker's own job carries its request to end.
     S_ZLIB_JOB& job = Job(worker);
-    S_ZLIB_JOB& second = Job(worker + m_workerCount);
     if (job.thread != nullptr) {
-        SettleJob(second);
         SettleJob(job);
         while (StateOf(job).load(std::memory_order_acquire) != kZlibJobEnded) {
             StateOf(job).exchange(kZlibJobQuitRequested, std::memory_order_acq_rel);
@@ -341,10 +345,10 @@ void CZlibInputStream::StopWorker(uint32_t worker) {
         m_ring->threads[worker].store(nullptr, std::memory_order_release);
         ReleaseEngineObjectRef(job.thread);
     }
-    for (S_ZLIB_JOB* j : {&job, &second}) {
-        j->thread = nullptr;
-        j->output = nullptr;
-        j->input = nullptr;
+    for (uint32_t r = worker; r < GetRingSize(); r += m_workerCount) {
+        Job(r).thread = nullptr;
+        Job(r).output = nullptr;
+        Job(r).input = nullptr;
     }
 }
 
@@ -504,6 +508,14 @@ uint64_t CZlibInputStream::TakeOutput(void* buffer, uint64_t count) {
         return 0; // the open payload's blocks are all read (a named next payload's are not its own)
     }
     S_ZLIB_JOB& job = Job(m_currentJob);
+    if (StateOf(job).load(std::memory_order_acquire) == kZlibJobRequested) {
+        // Not done yet: wait for a job up to half a ring further on instead, so that one wake-up of the
+        // reader serves several blocks while the workers go on with the rest of the ring.
+        const uint32_t ahead = std::min({GetCurrentHeld(), GetRingSize() / 2, kReadAhead}) - 1;
+        if (ahead != 0) {
+            SettleJob(Job((m_currentJob + ahead) % GetRingSize()));
+        }
+    }
     SettleJob(job);
     const uint64_t available = job.produced - std::min(job.readPosition, job.produced);
     const uint64_t step = std::min(available, count);

@@ -90,9 +90,11 @@ public:
     void Shutdown();
     bool IsInitialized() const { return m_memory != nullptr; }
     uint32_t GetWorkerCount() const { return m_workerCount; }
-    // Blocks that can be in flight or waiting to be read at once: two per worker, so that a worker goes on
-    // with its next block while the reader still holds its last one.
-    uint32_t GetRingSize() const { return 2 * m_workerCount; }
+    // Blocks that can be in flight or waiting to be read at once: four per worker and at least eight, so that
+    // workers go on with the next blocks while the reader holds the last ones, and the reader need not wake
+    // for every block.
+    static constexpr uint32_t GetRingSize(uint32_t workers) { return workers * 4 > 8 ? workers * 4 : 8; }
+    uint32_t GetRingSize() const { return m_workerCount != 0 ? GetRingSize(m_workerCount) : 0; }
 
     // Closes, then reads the first block size from the source and hands the first blocks to the
     // workers. False without workers, on a null source or when the size cannot be read.
@@ -119,7 +121,7 @@ private:
 
     // Job records sit 64 bytes apart in the working memory.
     static constexpr uint64_t kJobSlotSize = 64;
-    // Ring position r: worker r mod w's first job (in the working memory) for r < w, its second (in the
+    // Ring position r: worker r's own job (in the working memory) for r < w, the others (in the
     // ring memory) after that.
     S_ZLIB_JOB& Job(uint32_t index) const;
     // Reads the block of `*nextBlockSize` bytes from the source into the job and posts it; false when
@@ -145,7 +147,7 @@ private:
     IMemoryAllocator* m_allocator = nullptr;
     void* m_memory = nullptr;
     S_ZLIB_JOB* m_jobs = nullptr;
-    // The workers' second jobs, their links and buffers (from the system's default allocator: the working
+    // The ring's other jobs, the links and buffers (from the system's default allocator: the working
     // memory keeps the size callers budget for).
     struct S_ZLIB_RING* m_ring = nullptr;
     uint32_t m_workerCount = 0;
