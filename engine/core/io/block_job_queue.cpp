@@ -33,9 +33,9 @@ std::uint32_t CBlockJobQueue::AwakeCount() const {
 
 void CBlockJobQueue::Post() {
     m_posted.fetch_add(1, std::memory_order_seq_cst);
-    // Workers that are awake take waiting jobs as they finish theirs; one more is woken only when they are
-    // outnumbered.
-    if (Waiting() > AwakeCount()) {
+    // A worker that is awake takes waiting jobs as it finishes its own, and wakes another for each it takes
+    // while more wait: the poster wakes one only when none is awake.
+    if (AwakeCount() == 0) {
         WakeOne();
     }
 }

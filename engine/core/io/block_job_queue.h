@@ -11,9 +11,9 @@ class CThread;
 
 // One poster (the stream's reader) and the pool's workers share it. Positions count every job ever posted;
 // the job of position p sits at ring index p mod ring size. A worker with nothing to take marks itself
-// asleep, looks once more and only then waits on its thread's event. A post wakes a sleeping worker when more
-// jobs wait than workers are awake, and a worker that takes a job while others still wait wakes one more, so
-// the wake-ups of a burst spread over the pool instead of all falling to the poster.
+// asleep, looks once more and only then waits on its thread's event. A post wakes a sleeping worker only when
+// no worker is awake, and a worker that takes a job while others still wait wakes one more, so the wake-ups
+// of a burst spread over the pool instead of all falling to the poster.
 class CBlockJobQueue {
 public:
     // Words of the sleeping-worker mask for `workers` workers.
