@@ -45,8 +45,8 @@ bool CBlockJobQueue::TryTake(std::uint32_t* position) {
     while (taken != m_posted.load(std::memory_order_acquire)) {
         if (m_taken.compare_exchange_weak(taken, taken + 1, std::memory_order_acq_rel)) {
             *position = taken;
-            if (Waiting() != 0) {
-                WakeOne(); // more wait: share them
+            // More wait: share them. Two at a time, so that a burst reaches the whole pool in a few steps.
+            for (std::uint32_t more = Waiting(), woken = 0; more > woken && woken < 2 && WakeOne(); ++woken) {
             }
             return true;
         }
