@@ -49,6 +49,7 @@ public:
             bytes->insert(bytes->end(), chunk, chunk + n);
         }
         created.fetch_add(1);
+        sizes.push_back(bytes->size()); // creations run on the scheduler thread only
         return bytes;
     }
     void ReleaseResource(CEngine&, void* resource) override {
@@ -57,6 +58,8 @@ public:
     }
     std::atomic<int> created{0};
     std::atomic<int> released{0};
+    // Sizes of the resources created, in the order they were created.
+    std::vector<std::size_t> sizes;
 };
 
 S_RESOURCE Resource(std::uint32_t key, std::uint32_t typeHash, std::uint32_t location,
@@ -226,6 +229,70 @@ TEST_F(ResourceFixture, EveryLocationAndCompressionGivesTheSameBytes) {
     EXPECT_NE(Acquire(0x1000), nullptr);
     EXPECT_EQ(m_engine->FindTypeRecord(0x7777), nullptr);
     EXPECT_EQ(m_engine->FindTypeRecord(0), nullptr);
+}
+
+// Requested together, package resources are read ahead and decoded overlapping (the next payload named to a
+// busy decoder or opened on an idle one): each still comes out whole, a damaged one fails on its own, and
+// they are created in the order they were requested.
+TEST_F(ResourceFixture, ResourcesRequestedTogetherAreReadAheadAndCreatedInOrder) {
+    MakeEngine();
+    S_DATABASE db;
+    const std::uint32_t kinds[] = {1, 1, 3, 3, 3, 0, 1, 3, 1, 0, 0, 3, 1, 1, 1, 3, 0, 3, 1, 3, 3, 1};
+    constexpr std::size_t kDamaged = 13;
+    std::vector<std::uint32_t> keys;
+    std::vector<Bytes> plains;
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        const std::size_t size = 700 + 37 * i + (i % 5) * 16384 + (i % 3 == 0 ? 3 * 16384 : 0);
+        S_RESOURCE r =
+            Resource(0x3000 + static_cast<std::uint32_t>(i), kBlobHash, 0, kinds[i],
+                     0x20 * static_cast<std::uint32_t>(i) + 5, Payload(static_cast<std::uint32_t>(i), size));
+        plains.push_back(r.plain);
+        if (i == kDamaged) {
+            Bytes framed = qhgl::test::FrameBlocks(r.plain);
+            framed[framed.size() / 2] ^= 0x5A; // inside a later block's deflate data
+            r.plain = framed;
+            r.storedAsIs = true;
+        }
+        keys.push_back(r.key);
+        db.resources.push_back(r);
+    }
+    ASSERT_TRUE(qhgl::test::WriteDatabase(Path("ahead.rdb"), db));
+    ASSERT_TRUE(IsSuccess(m_engine->AddResourceDatabase(Path("ahead.rdb").c_str(), 0, 2)));
+    ASSERT_TRUE(Load());
+    CObjectTable& table = m_engine->GetObjectTable();
+    std::vector<CObjectEntry*> entries;
+    for (std::uint32_t key : keys) {
+        entries.push_back(m_engine->FindTypeRecord(key));
+        ASSERT_NE(entries.back(), nullptr);
+    }
+    for (CObjectEntry* entry : entries) {
+        CObjectTable::AddUse(&table, entry);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (CObjectEntry* entry : entries) {
+        while ((entry->m_instance.load() == nullptr && (entry->m_state.load() & kEntryFailedBit) == 0) ||
+               table.IsPending(entry->m_index)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "timed out";
+            CObjectTable::WakeScheduler(&table);
+            plat::Sleep(1);
+        }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto* instance = static_cast<Bytes*>(entries[i]->m_instance.load());
+        if (i == kDamaged) {
+            EXPECT_EQ(instance, nullptr);
+            EXPECT_NE(entries[i]->m_state.load() & kEntryFailedBit, 0u);
+            continue;
+        }
+        ASSERT_NE(instance, nullptr) << i;
+        EXPECT_EQ(*instance, plains[i]) << i;
+    }
+    ASSERT_EQ(m_blob.sizes.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i != kDamaged) {
+            EXPECT_EQ(m_blob.sizes[i], plains[i].size()) << "creation " << i << " out of order";
+        }
+    }
 }
 
 TEST_F(ResourceFixture, TypeHashListRequestsMatchingEntries) {

@@ -619,28 +619,22 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
     if ((state & kEntryLooseFileBit) == 0) {
         return LoadPackageResource(table, engine, entry, next, afterNext);
     }
+    // A loose file holds one record from its byte 0.
     std::uint64_t file = 0;
-    std::uint64_t offset = 0;
-    bool ownFile = false;
-    if ((state & kEntryLooseFileBit) != 0) {
-        char path[1024];
-        const int n = std::snprintf(path, sizeof(path), "%s0x%08x.file", table->GetDatabaseFolder(database),
-                                    entry->m_unused);
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(path)) {
-            return nullptr;
+    const std::uint64_t offset = 0;
+    char path[1024];
+    const int n = std::snprintf(path, sizeof(path), "%s0x%08x.file", table->GetDatabaseFolder(database),
+                                entry->m_unused);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(path)) {
+        return nullptr;
+    }
+    const std::uint32_t looseClass = 0;
+    if (fs.OpenFileOnDevice(path, 1, 0, &looseClass, 0, &file, false) != qhgl::kFileResultOk) {
+        RefuseLoad(ELoadRefusal::kCannotOpen, "resource %u: loose file %s cannot be opened", index, path);
+        if (table->m_openFailureHandler != nullptr) {
+            table->m_openFailureHandler->OnOpenFailure(path);
         }
-        const std::uint32_t looseClass = 0;
-        if (fs.OpenFileOnDevice(path, 1, 0, &looseClass, 0, &file, false) != qhgl::kFileResultOk) {
-            RefuseLoad(ELoadRefusal::kCannotOpen, "resource %u: loose file %s cannot be opened", index, path);
-            if (table->m_openFailureHandler != nullptr) {
-                table->m_openFailureHandler->OnOpenFailure(path);
-            }
-            return nullptr;
-        }
-        ownFile = true;
-    } else {
-        file = table->m_databaseFiles[database];
-        offset = CPackedOffsetTable::GetOffset(table->m_packedOffsets, index);
+        return nullptr;
     }
     qhgl::S_FILE_INFO info;
     void* resource = nullptr;
@@ -674,9 +668,7 @@ void* CResourceScheduler::LoadResource(CObjectTable* table, CEngine* engine, COb
             stream->Close();
         }
     }
-    if (ownFile) {
-        fs.CloseFile(&file, false);
-    }
+    fs.CloseFile(&file, false);
     return resource;
 }
 
