@@ -265,7 +265,9 @@ public:
 namespace {
 
 // Bytes read with a record's header in the same file request: most payloads come whole with it.
-constexpr std::uint64_t kHeaderReadAhead = 256 * 1024;
+constexpr std::uint64_t kHeaderReadAhead = 1024 * 1024;
+// A staging buffer grown beyond this for one large payload is not kept for the next.
+constexpr std::uint64_t kKeptStagingBytes = 4 * 1024 * 1024;
 
 CResourceStaging* GetStaging(CObjectTable* table, CEngine* engine) {
     if (table->m_staging == nullptr) {
@@ -309,6 +311,11 @@ void DropSlot(CObjectTable* table, S_STAGED_RESOURCE& slot) {
     slot.memory.Close();
     slot.staged = false;
     slot.entry = nullptr;
+    if (slot.capacity > kKeptStagingBytes && table->m_engine != nullptr) {
+        table->m_engine->GetObjectAllocator()->Free(slot.buffer);
+        slot.buffer = nullptr;
+        slot.capacity = 0;
+    }
 }
 
 // Makes room for `bytes` in the slot's buffer, keeping its first `keep` bytes; false when it cannot be had.
