@@ -103,7 +103,7 @@ public:
     void* m_decoderBuffer = nullptr;
     qhgl::CZlibInputStream* m_zlibStream = nullptr;
     CCustomDecompressInputStreamBase* m_customStream = nullptr;
-    // The scheduler's staging buffer: a stored payload is read into it with one file request and decoded
+    // The scheduler's buffer for loose-file payloads: one is read into it with one file request and decoded
     // from memory. From the engine's object allocator, grown as payloads need, freed with the table.
     std::uint8_t* m_payloadBuffer = nullptr;
     std::uint64_t m_payloadCapacity = 0;
