@@ -1,6 +1,8 @@
 // Decompressing streams and package loads on game-like data: the zlib stream and the masked stream against
 // zlib inflating the same 16 KiB blocks (one thread and plain threads), and a package of masked and zlib
 // resources built by the resource scheduler with 1, 5 and 15 workers. Prints one table per run.
+// Options: --mib N (stream data, default 64), --repeats N (runs per figure, median; default 5),
+// --only streams|package.
 #include <unistd.h>
 #include <zlib.h>
 
