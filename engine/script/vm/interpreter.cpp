@@ -1,6 +1,7 @@
 // The byte-code interpreter: the run loop, every instruction, and the host and script calls.
 #include "engine/script/vm/host_call_context.h"
 #include "engine/script/vm/opcodes.h"
+#include "engine/script/vm/sequence_table.h"
 #include "engine/script/vm/value_conversion.h"
 #include "engine/script/vm/virtual_machine.h"
 
@@ -235,6 +236,173 @@ template <uint16_t OP> [[gnu::always_inline]] inline bool InlineBinary(S_CELL& l
     default:
         return false;
     }
+}
+
+// An operator of a decoded sequence on two payloads of one kind (integers, or decimals as their bits):
+// the result's payload, a comparison's 0 or 1, or false where the instruction would fail.
+template <bool kDecimal>
+[[gnu::always_inline]] inline bool FusedOperator(uint32_t op, uint32_t ua, uint32_t ub, uint32_t* out) {
+    if constexpr (kDecimal) {
+        float a, b;
+        std::memcpy(&a, &ua, 4);
+        std::memcpy(&b, &ub, 4);
+        switch (op) {
+        case E_OPCODE::ADD:
+            *out = DecimalBits(a + b);
+            return true;
+        case E_OPCODE::SUB:
+            *out = DecimalBits(a - b);
+            return true;
+        case E_OPCODE::MUL:
+            *out = DecimalBits(a * b);
+            return true;
+        case E_OPCODE::DIV:
+            if (std::fabs(b) < 1e-7f) {
+                return false;
+            }
+            *out = DecimalBits(a / b);
+            return true;
+        case E_OPCODE::EQ:
+            *out = a == b;
+            return true;
+        case E_OPCODE::NE:
+            *out = !(a == b);
+            return true;
+        case E_OPCODE::GT:
+            *out = a > b;
+            return true;
+        case E_OPCODE::GE:
+            *out = a >= b;
+            return true;
+        case E_OPCODE::LT:
+            *out = a < b;
+            return true;
+        case E_OPCODE::LE:
+            *out = a <= b;
+            return true;
+        default:
+            return false;
+        }
+    } else {
+        const int32_t a = static_cast<int32_t>(ua);
+        const int32_t b = static_cast<int32_t>(ub);
+        switch (op) {
+        case E_OPCODE::ADD:
+            *out = ua + ub;
+            return true;
+        case E_OPCODE::SUB:
+            *out = ua - ub;
+            return true;
+        case E_OPCODE::MUL:
+            *out = ua * ub;
+            return true;
+        case E_OPCODE::DIV:
+            if (b == 0) {
+                return false;
+            }
+            *out = static_cast<uint32_t>(a == INT32_MIN && b == -1 ? INT32_MIN : a / b);
+            return true;
+        case E_OPCODE::MOD:
+            if (b == 0) {
+                return false;
+            }
+            *out = static_cast<uint32_t>(a == INT32_MIN && b == -1 ? 0 : a % b);
+            return true;
+        case E_OPCODE::BIT_AND:
+            *out = ua & ub;
+            return true;
+        case E_OPCODE::BIT_OR:
+            *out = ua | ub;
+            return true;
+        case E_OPCODE::BIT_XOR:
+            *out = ua ^ ub;
+            return true;
+        case E_OPCODE::EQ:
+            *out = a == b;
+            return true;
+        case E_OPCODE::NE:
+            *out = a != b;
+            return true;
+        case E_OPCODE::GT:
+            *out = a > b;
+            return true;
+        case E_OPCODE::GE:
+            *out = a >= b;
+            return true;
+        case E_OPCODE::LT:
+            *out = a < b;
+            return true;
+        case E_OPCODE::LE:
+            *out = a <= b;
+            return true;
+        default:
+            return false;
+        }
+    }
+}
+
+// The value of a decoded sequence's expression, its sources read through the bases and all of one plain
+// kind, which is given: INTEGER or DECIMAL. The common shapes are unrolled; the rest loop over the steps.
+template <bool kDecimal, uint32_t kShape>
+[[gnu::always_inline]] inline bool FusedCompute(const S_FUSED_SEQUENCE& f, const S_CELL* cells,
+                                                uint32_t* out) {
+    if constexpr (kShape == S_FUSED_SEQUENCE::SINGLE) {
+        *out = cells[0].m_payload;
+        return true;
+    } else if constexpr (kShape == S_FUSED_SEQUENCE::BINARY) {
+        return FusedOperator<kDecimal>(f.m_step[0].m_op, cells[0].m_payload, cells[1].m_payload, out);
+    } else if constexpr (kShape == S_FUSED_SEQUENCE::CHAIN) {
+        uint32_t value;
+        return FusedOperator<kDecimal>(f.m_step[0].m_op, cells[0].m_payload, cells[1].m_payload, &value) &&
+               FusedOperator<kDecimal>(f.m_step[1].m_op, value, cells[2].m_payload, out);
+    } else if constexpr (kShape == S_FUSED_SEQUENCE::NESTED) {
+        uint32_t value;
+        return FusedOperator<kDecimal>(f.m_step[0].m_inner, cells[1].m_payload, cells[2].m_payload, &value) &&
+               FusedOperator<kDecimal>(f.m_step[0].m_op, cells[0].m_payload, value, out);
+    } else {
+        uint32_t value = cells[0].m_payload;
+        uint32_t next = 1;
+        for (uint32_t i = 0; i < f.m_steps; ++i) {
+            const S_FUSED_STEP step = f.m_step[i];
+            uint32_t rhs = cells[next++].m_payload;
+            if (step.m_inner != 0 &&
+                !FusedOperator<kDecimal>(step.m_inner, rhs, cells[next++].m_payload, &rhs)) {
+                return false;
+            }
+            if (!FusedOperator<kDecimal>(step.m_op, value, rhs, &value)) {
+                return false;
+            }
+        }
+        *out = value;
+        return true;
+    }
+}
+
+template <uint32_t kShape>
+[[gnu::always_inline]] inline bool FusedValue(const S_FUSED_SEQUENCE& f, S_CELL* const* bases,
+                                              uint32_t* value, uint16_t* kind) {
+    constexpr uint32_t kFixed = kShape == S_FUSED_SEQUENCE::SINGLE    ? 1
+                                : kShape == S_FUSED_SEQUENCE::BINARY  ? 2
+                                : kShape == S_FUSED_SEQUENCE::GENERAL ? 0
+                                                                      : 3;
+    const uint32_t sources = kFixed != 0 ? kFixed : f.m_sources;
+    S_CELL cells[S_FUSED_SEQUENCE::kMaxSources];
+    cells[0] = bases[f.m_source[0].m_base][f.m_source[0].m_index];
+    const uint16_t code = cells[0].m_code;
+    for (uint32_t i = 1; i < sources; ++i) {
+        cells[i] = bases[f.m_source[i].m_base][f.m_source[i].m_index];
+        if (cells[i].m_code != code) {
+            return false;
+        }
+    }
+    *kind = code;
+    if (code == E_VARIABLE_KIND::INTEGER && (f.m_kinds & S_FUSED_SEQUENCE::INTEGERS) != 0) {
+        return FusedCompute<false, kShape>(f, cells, value);
+    }
+    if (code == E_VARIABLE_KIND::DECIMAL && (f.m_kinds & S_FUSED_SEQUENCE::DECIMALS) != 0) {
+        return FusedCompute<true, kShape>(f, cells, value);
+    }
+    return false;
 }
 
 // What the inline forms read of the running code: the own store's variables, the open blocks and the
@@ -1032,6 +1200,8 @@ bool CInterpreter::Run(uint64_t budget) {
     S_BLOCK*& blocks = view.m_blocks;
     uint32_t& blockCount = view.m_blockCount;
     uint16_t& scope = view.m_scope;
+    // The module's decoded sequences, while the code running is the code they were decoded from.
+    const CSequenceTable* sequences = nullptr;
 
     auto load = [&] {
         code = s.m_code.m_data;
@@ -1053,6 +1223,8 @@ bool CInterpreter::Run(uint64_t budget) {
         variables = header != nullptr ? header->m_cells : nullptr;
         variableCount = variables != nullptr ? header->m_variableCount : 0;
         scope = m.GetCurrentScope();
+        const CSequenceTable* table = m.m_module != nullptr ? &m.m_module->GetSequenceTable() : nullptr;
+        sequences = table != nullptr && table->Covers(code, begin, end) ? table : nullptr;
     };
     auto save = [&] {
         s.m_code.m_position = pc;
@@ -1069,6 +1241,100 @@ bool CInterpreter::Run(uint64_t budget) {
     // (another kind, a full stack, too little budget, a loop left, code within kFusedBytes of its end),
     // which then runs on its own. A jump into the middle of a sequence therefore runs the original
     // instructions, and the budget counts every one of them.
+
+    // A decoded sequence runs whole or not at all: every stack, budget, block, variable and kind condition
+    // is tested first, then its effects are made; false leaves everything as it was.
+    auto runSequence = [&](const S_FUSED_SEQUENCE& f) __attribute__((always_inline))->bool {
+        if (budget < f.m_instructions || depth + f.m_peak > operandLimit ||
+            (f.m_anchor != 0 && anchorDepth >= anchorLimit)) {
+            return false;
+        }
+        // The bases the sources index; constants are never written.
+        S_CELL* bases[4];
+        bases[S_FUSED_SOURCE::CONSTANT] = const_cast<S_CELL*>(f.m_constants);
+        bases[S_FUSED_SOURCE::VARIABLE] = variables;
+        if (f.m_usesVariables != 0 && (scope != 0 || f.m_variableMax >= variableCount)) {
+            return false;
+        }
+        // The block checks of every source at once: each block's largest index decides.
+        for (uint32_t b = 0; b < 2; ++b) {
+            const uint32_t d = f.m_blockDepth[b];
+            if (d == 0) {
+                break;
+            }
+            if (d > blockCount) {
+                return false;
+            }
+            const S_BLOCK& block = blocks[blockCount - d];
+            if (f.m_blockMax[b] >= block.m_count || block.m_base + f.m_blockMax[b] >= variableCount) {
+                return false;
+            }
+            bases[S_FUSED_SOURCE::BLOCK_A + b] = variables + block.m_base;
+        }
+        uint32_t value;
+        uint16_t kind;
+        bool computed;
+        switch (f.m_shape) {
+        case S_FUSED_SEQUENCE::SINGLE:
+            computed = FusedValue<S_FUSED_SEQUENCE::SINGLE>(f, bases, &value, &kind);
+            break;
+        case S_FUSED_SEQUENCE::BINARY:
+            computed = FusedValue<S_FUSED_SEQUENCE::BINARY>(f, bases, &value, &kind);
+            break;
+        case S_FUSED_SEQUENCE::CHAIN:
+            computed = FusedValue<S_FUSED_SEQUENCE::CHAIN>(f, bases, &value, &kind);
+            break;
+        case S_FUSED_SEQUENCE::NESTED:
+            computed = FusedValue<S_FUSED_SEQUENCE::NESTED>(f, bases, &value, &kind);
+            break;
+        default:
+            computed = FusedValue<S_FUSED_SEQUENCE::GENERAL>(f, bases, &value, &kind);
+            break;
+        }
+        if (!computed) {
+            return false;
+        }
+        switch (f.m_form) {
+        case S_FUSED_SEQUENCE::PUSH:
+            if (f.m_anchor != 0) {
+                anchors[anchorDepth++] = static_cast<uint16_t>(depth);
+            }
+            operands[depth++] = S_CELL::Make(f.m_compares != 0     ? VT::BOOLEAN
+                                             : kind == VK::INTEGER ? VT::INTEGER
+                                                                   : VT::DECIMAL,
+                                             value);
+            pc += f.m_bytes;
+            break;
+        case S_FUSED_SEQUENCE::STORE: {
+            // The ANCHOR's anchor is the one END_STATEMENT takes: stacks end where they started.
+            S_CELL& target = bases[f.m_target.m_base][f.m_target.m_index];
+            if (target.m_code != (f.m_compares != 0 ? static_cast<uint16_t>(VK::BOOLEAN) : kind)) {
+                return false;
+            }
+            target.m_payload = value;
+            pc += f.m_bytes;
+            break;
+        }
+        case S_FUSED_SEQUENCE::LOOP_TEST:
+            // Leaving the loop pops its record: the instructions one by one do that.
+            if (value == 0) {
+                return false;
+            }
+            pc += f.m_bytes;
+            break;
+        default:
+            if (value != 0) {
+                pc += f.m_bytes;
+            } else if (f.m_jumpValid != 0) {
+                pc = f.m_jump;
+            } else {
+                return false;
+            }
+            break;
+        }
+        budget -= f.m_instructions;
+        return true;
+    };
 
 #define ZOP_NEXT(size)                                                                                       \
     pc += (size);                                                                                            \
@@ -1093,6 +1359,12 @@ bool CInterpreter::Run(uint64_t budget) {
             // A case that cannot complete its instruction inline breaks out to the general path.
             switch (Read16(ip)) {
             case E_OPCODE::ANCHOR:
+                if (sequences != nullptr) {
+                    const S_FUSED_SEQUENCE* f = sequences->At(pc);
+                    if (f != nullptr && runSequence(*f)) {
+                        continue;
+                    }
+                }
                 if (anchorDepth >= anchorLimit) {
                     break;
                 }
@@ -1280,6 +1552,12 @@ bool CInterpreter::Run(uint64_t budget) {
             case E_OPCODE::PUSH_VAR:
             case E_OPCODE::PUSH_INT:
             case E_OPCODE::PUSH_DECIMAL: {
+                if (sequences != nullptr) {
+                    const S_FUSED_SEQUENCE* f = sequences->At(pc);
+                    if (f != nullptr && runSequence(*f)) {
+                        continue;
+                    }
+                }
                 S_CELL value;
                 const uint32_t first = view.PushedValue(ip, &value);
                 if (first == 0 || depth >= operandLimit) {

@@ -165,6 +165,7 @@ void CModule::Release() {
     m_names.Release();
     m_exports.Release();
     m_pageCache.Release();
+    m_sequences.Release();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -469,6 +470,8 @@ bool CModule::Load(IInputStream* stream) {
     const uint32_t codeBegin = tableBegin + 8u * variableCount;
     m_body->m_variables.Init(base, tableBegin, codeBegin);
     m_body->m_code.Init(base, codeBegin, static_cast<uint32_t>(c + codeSize));
+    // The side table only speeds runs up: without memory for it the code runs instruction by instruction.
+    m_sequences.Build(m_allocator, base, codeBegin, static_cast<uint32_t>(c + codeSize));
     m_loadResult = E_MODULE_LOAD::OK;
     return true;
 }
@@ -652,6 +655,11 @@ const S_IMPORT* CModule::GetImport(uint32_t index) const {
         return nullptr;
     }
     return &m_imports[index];
+}
+
+const CSequenceTable& CModule::GetSequenceTable() const {
+    const CModule* owner = BodyOwner();
+    return owner != nullptr ? owner->m_sequences : m_sequences;
 }
 
 bool CModule::GetCodeRange(S_CODE_RANGE* out) const {

@@ -5,6 +5,7 @@
 #include "engine/script/vm/cell.h"
 #include "engine/script/vm/counted_array.h"
 #include "engine/script/vm/page_cache.h"
+#include "engine/script/vm/sequence_table.h"
 #include "engine/script/vm/string_view.h"
 
 #include <cstdint>
@@ -232,6 +233,8 @@ public:
     bool GetCodeRange(S_CODE_RANGE* out) const;
     const CModule* BodyOwner() const;
     CPageCache& GetPageCache() { return m_pageCache; }
+    // The fused sequences of the code, decoded when the module loaded (those of the body's owner).
+    const CSequenceTable& GetSequenceTable() const;
 
 private:
     void BuildExportIndex();
@@ -250,6 +253,7 @@ private:
     S_IMPORT* m_imports = nullptr;
     S_STRING_CONSTANT* m_strings = nullptr;
     CPageCache m_pageCache;
+    CSequenceTable m_sequences;
     S_COUNT_RECORD m_exportCount{};
     CCountedArray<S_EXPORT> m_exports;
     CGrowArray<S_NAME_ENTRY> m_names;
