@@ -1303,7 +1303,7 @@ bool CInterpreter::Run(uint64_t budget) {
                                              : kind == VK::INTEGER ? VT::INTEGER
                                                                    : VT::DECIMAL,
                                              value);
-            pc += f.m_bytes;
+            pc = f.m_next;
             break;
         case S_FUSED_SEQUENCE::STORE: {
             // The ANCHOR's anchor is the one END_STATEMENT takes: stacks end where they started.
@@ -1312,7 +1312,7 @@ bool CInterpreter::Run(uint64_t budget) {
                 return false;
             }
             target.m_payload = value;
-            pc += f.m_bytes;
+            pc = f.m_next;
             break;
         }
         case S_FUSED_SEQUENCE::LOOP_TEST:
@@ -1320,11 +1320,11 @@ bool CInterpreter::Run(uint64_t budget) {
             if (value == 0) {
                 return false;
             }
-            pc += f.m_bytes;
+            pc = f.m_next;
             break;
         default:
             if (value != 0) {
-                pc += f.m_bytes;
+                pc = f.m_next;
             } else if (f.m_jumpValid != 0) {
                 pc = f.m_jump;
             } else {
@@ -1334,6 +1334,19 @@ bool CInterpreter::Run(uint64_t budget) {
         }
         budget -= f.m_instructions;
         return true;
+    };
+
+    // Sequences run one after the other while the code goes on with one, without a dispatch between them:
+    // each starts with the ANCHOR or push whose case would look it up. True when one or more ran.
+    auto runSequences = [&]() __attribute__((always_inline))->bool {
+        bool ran = false;
+        for (;;) {
+            const S_FUSED_SEQUENCE* f = sequences->At(pc);
+            if (f == nullptr || !runSequence(*f)) {
+                return ran;
+            }
+            ran = true;
+        }
     };
 
 #define ZOP_NEXT(size)                                                                                       \
@@ -1359,11 +1372,8 @@ bool CInterpreter::Run(uint64_t budget) {
             // A case that cannot complete its instruction inline breaks out to the general path.
             switch (Read16(ip)) {
             case E_OPCODE::ANCHOR:
-                if (sequences != nullptr) {
-                    const S_FUSED_SEQUENCE* f = sequences->At(pc);
-                    if (f != nullptr && runSequence(*f)) {
-                        continue;
-                    }
+                if (sequences != nullptr && runSequences()) {
+                    continue;
                 }
                 if (anchorDepth >= anchorLimit) {
                     break;
@@ -1552,11 +1562,8 @@ bool CInterpreter::Run(uint64_t budget) {
             case E_OPCODE::PUSH_VAR:
             case E_OPCODE::PUSH_INT:
             case E_OPCODE::PUSH_DECIMAL: {
-                if (sequences != nullptr) {
-                    const S_FUSED_SEQUENCE* f = sequences->At(pc);
-                    if (f != nullptr && runSequence(*f)) {
-                        continue;
-                    }
+                if (sequences != nullptr && runSequences()) {
+                    continue;
                 }
                 S_CELL value;
                 const uint32_t first = view.PushedValue(ip, &value);

@@ -83,7 +83,7 @@ public:
         }
         s.m_instructions = static_cast<uint8_t>(s.m_instructions + s.m_sources + CountOperators(s));
         if (!Op(pos, &op)) {
-            return Finish(at, pos, &s, out);
+            return Finish(pos, &s, out);
         }
         if (s.m_anchor && (op == E_OPCODE::PUSH_REF_BLOCK || op == E_OPCODE::PUSH_REF_VAR)) {
             S_FUSED_SEQUENCE stored = s;
@@ -93,7 +93,20 @@ public:
                 stored.m_form = S_FUSED_SEQUENCE::STORE;
                 stored.m_instructions = static_cast<uint8_t>(stored.m_instructions + 2);
                 stored.m_peak = stored.m_peak > 2 ? stored.m_peak : 2;
-                return Finish(at, pos + size + 2, &stored, out);
+                // A jump after the store (the end of a loop body, say) is taken with it.
+                const uint32_t after = pos + size + 2;
+                uint16_t jump;
+                if (Op(after, &jump) && (jump == E_OPCODE::JUMP || jump == E_OPCODE::JUMP_BACK) &&
+                    Fits(after, 6)) {
+                    uint32_t offset;
+                    std::memcpy(&offset, m_data + after + 2, 4);
+                    const uint32_t target = jump == E_OPCODE::JUMP ? after + 6 + offset : after + 6 - offset;
+                    if (target >= m_begin && target <= m_end) {
+                        stored.m_instructions = static_cast<uint8_t>(stored.m_instructions + 1);
+                        return Finish(target, &stored, out);
+                    }
+                }
+                return Finish(after, &stored, out);
             }
         }
         if (!s.m_anchor && s.m_compares && (op == E_OPCODE::LOOP_TEST || op == E_OPCODE::JUMP_IF_FALSE) &&
@@ -105,9 +118,9 @@ public:
             std::memcpy(&offset, m_data + pos + 2, 4);
             s.m_jump = next + offset;
             s.m_jumpValid = s.m_jump >= m_begin && s.m_jump <= m_end ? 1 : 0;
-            return Finish(at, next, &s, out);
+            return Finish(next, &s, out);
         }
-        return Finish(at, pos, &s, out);
+        return Finish(pos, &s, out);
     }
 
 private:
@@ -121,7 +134,7 @@ private:
 
     // A sequence is worth a slot when it saves dispatches: a store or a test, or an expression of at
     // least one step; an ANCHOR with a push is one too.
-    static bool Finish(uint32_t at, uint32_t pos, S_FUSED_SEQUENCE* s, S_FUSED_SEQUENCE* out) {
+    static bool Finish(uint32_t pos, S_FUSED_SEQUENCE* s, S_FUSED_SEQUENCE* out) {
         if (s->m_form == S_FUSED_SEQUENCE::PUSH && s->m_steps == 0 && !s->m_anchor) {
             return false;
         }
@@ -135,7 +148,7 @@ private:
         } else {
             s->m_shape = S_FUSED_SEQUENCE::GENERAL;
         }
-        s->m_bytes = pos - at;
+        s->m_next = pos;
         *out = *s;
         return true;
     }

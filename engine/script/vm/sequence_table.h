@@ -35,7 +35,7 @@ struct S_FUSED_SEQUENCE {
 
     enum : uint8_t {
         PUSH = 0,       // [ANCHOR] expression: the value stays on the stack
-        STORE = 1,      // ANCHOR expression PUSH_REF_BLOCK / PUSH_REF_VAR END_STATEMENT
+        STORE = 1,      // ANCHOR expression PUSH_REF_BLOCK / PUSH_REF_VAR END_STATEMENT [JUMP / JUMP_BACK]
         LOOP_TEST = 2,  // expression LOOP_TEST, taken as one only while the loop goes on
         JUMP_FALSE = 3, // expression JUMP_IF_FALSE
     };
@@ -58,9 +58,9 @@ struct S_FUSED_SEQUENCE {
     uint16_t m_variableMax;   // largest module variable index read or written
     uint16_t m_blockDepth[2]; // depths of BLOCK_A and BLOCK_B (0: unused)
     uint16_t m_blockMax[2];   // largest index within each block
-    uint32_t m_bytes;         // code bytes of the sequence, a taken jump's operand included
-    uint32_t m_jump;          // JUMP_FALSE: the target when the value is false
-    S_FUSED_SOURCE m_target;  // STORE: the variable assigned
+    uint32_t m_next; // the program counter after the sequence (a JUMP's target where a store ends in one)
+    uint32_t m_jump; // JUMP_FALSE: the target when the value is false
+    S_FUSED_SOURCE m_target; // STORE: the variable assigned
     S_FUSED_SOURCE m_source[kMaxSources];
     S_FUSED_STEP m_step[kMaxSteps];
     // Constants as variable cells (integer or decimal kind), so one kind test covers them too.
