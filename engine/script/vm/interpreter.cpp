@@ -1257,83 +1257,90 @@ bool CInterpreter::Run(uint64_t budget) {
             return false;
         }
         // The block checks of every source at once: each block's largest index decides.
-        for (uint32_t b = 0; b < 2; ++b) {
-            const uint32_t d = f.m_blockDepth[b];
-            if (d == 0) {
-                break;
-            }
+        if (const uint32_t d = f.m_blockDepth[0]; d != 0) {
             if (d > blockCount) {
                 return false;
             }
-            const S_BLOCK& block = blocks[blockCount - d];
-            if (f.m_blockMax[b] >= block.m_count || block.m_base + f.m_blockMax[b] >= variableCount) {
+            const S_BLOCK block = blocks[blockCount - d];
+            const uint32_t last = f.m_blockMax[0];
+            if (last >= block.m_count || block.m_base + last >= variableCount) {
                 return false;
             }
-            bases[S_FUSED_SOURCE::BLOCK_A + b] = variables + block.m_base;
+            bases[S_FUSED_SOURCE::BLOCK_A] = variables + block.m_base;
+            if (const uint32_t e = f.m_blockDepth[1]; e != 0) {
+                if (e > blockCount) {
+                    return false;
+                }
+                const S_BLOCK other = blocks[blockCount - e];
+                const uint32_t otherLast = f.m_blockMax[1];
+                if (otherLast >= other.m_count || other.m_base + otherLast >= variableCount) {
+                    return false;
+                }
+                bases[S_FUSED_SOURCE::BLOCK_B] = variables + other.m_base;
+            }
         }
-        uint32_t value;
-        uint16_t kind;
-        bool computed;
-        switch (f.m_shape) {
-        case S_FUSED_SEQUENCE::SINGLE:
-            computed = FusedValue<S_FUSED_SEQUENCE::SINGLE>(f, bases, &value, &kind);
-            break;
-        case S_FUSED_SEQUENCE::BINARY:
-            computed = FusedValue<S_FUSED_SEQUENCE::BINARY>(f, bases, &value, &kind);
-            break;
-        case S_FUSED_SEQUENCE::CHAIN:
-            computed = FusedValue<S_FUSED_SEQUENCE::CHAIN>(f, bases, &value, &kind);
-            break;
-        case S_FUSED_SEQUENCE::NESTED:
-            computed = FusedValue<S_FUSED_SEQUENCE::NESTED>(f, bases, &value, &kind);
-            break;
+        // One case per form and shape, each straight-line code.
+        auto finish = [&]<uint32_t kForm, uint32_t kShape>() __attribute__((always_inline))->bool {
+            uint32_t value;
+            uint16_t kind;
+            if (!FusedValue<kShape>(f, bases, &value, &kind)) {
+                return false;
+            }
+            if constexpr (kForm == S_FUSED_SEQUENCE::PUSH) {
+                if (f.m_anchor != 0) {
+                    anchors[anchorDepth++] = static_cast<uint16_t>(depth);
+                }
+                operands[depth++] = S_CELL::Make(f.m_compares != 0     ? VT::BOOLEAN
+                                                 : kind == VK::INTEGER ? VT::INTEGER
+                                                                       : VT::DECIMAL,
+                                                 value);
+                pc = f.m_next;
+            } else if constexpr (kForm == S_FUSED_SEQUENCE::STORE) {
+                // The ANCHOR's anchor is the one END_STATEMENT takes: stacks end where they started.
+                S_CELL& target = bases[f.m_target.m_base][f.m_target.m_index];
+                if (target.m_code != (f.m_compares != 0 ? static_cast<uint16_t>(VK::BOOLEAN) : kind)) {
+                    return false;
+                }
+                target.m_payload = value;
+                pc = f.m_next;
+            } else if constexpr (kForm == S_FUSED_SEQUENCE::LOOP_TEST) {
+                // Leaving the loop pops its record: the instructions one by one do that.
+                if (value == 0) {
+                    return false;
+                }
+                pc = f.m_next;
+            } else {
+                if (value != 0) {
+                    pc = f.m_next;
+                } else if (f.m_jumpValid != 0) {
+                    pc = f.m_jump;
+                } else {
+                    return false;
+                }
+            }
+            budget -= f.m_instructions;
+            return true;
+        };
+#define ZOP_FORM(FORM)                                                                                       \
+    case FORM* S_FUSED_SEQUENCE::kShapes + S_FUSED_SEQUENCE::SINGLE:                                         \
+        return finish.template operator()<FORM, S_FUSED_SEQUENCE::SINGLE>();                                 \
+    case FORM* S_FUSED_SEQUENCE::kShapes + S_FUSED_SEQUENCE::BINARY:                                         \
+        return finish.template operator()<FORM, S_FUSED_SEQUENCE::BINARY>();                                 \
+    case FORM* S_FUSED_SEQUENCE::kShapes + S_FUSED_SEQUENCE::CHAIN:                                          \
+        return finish.template operator()<FORM, S_FUSED_SEQUENCE::CHAIN>();                                  \
+    case FORM* S_FUSED_SEQUENCE::kShapes + S_FUSED_SEQUENCE::NESTED:                                         \
+        return finish.template operator()<FORM, S_FUSED_SEQUENCE::NESTED>();                                 \
+    case FORM* S_FUSED_SEQUENCE::kShapes + S_FUSED_SEQUENCE::GENERAL:                                        \
+        return finish.template operator()<FORM, S_FUSED_SEQUENCE::GENERAL>();
+        switch (f.m_case) {
+            ZOP_FORM(S_FUSED_SEQUENCE::PUSH)
+            ZOP_FORM(S_FUSED_SEQUENCE::STORE)
+            ZOP_FORM(S_FUSED_SEQUENCE::LOOP_TEST)
+            ZOP_FORM(S_FUSED_SEQUENCE::JUMP_FALSE)
         default:
-            computed = FusedValue<S_FUSED_SEQUENCE::GENERAL>(f, bases, &value, &kind);
-            break;
-        }
-        if (!computed) {
             return false;
         }
-        switch (f.m_form) {
-        case S_FUSED_SEQUENCE::PUSH:
-            if (f.m_anchor != 0) {
-                anchors[anchorDepth++] = static_cast<uint16_t>(depth);
-            }
-            operands[depth++] = S_CELL::Make(f.m_compares != 0     ? VT::BOOLEAN
-                                             : kind == VK::INTEGER ? VT::INTEGER
-                                                                   : VT::DECIMAL,
-                                             value);
-            pc = f.m_next;
-            break;
-        case S_FUSED_SEQUENCE::STORE: {
-            // The ANCHOR's anchor is the one END_STATEMENT takes: stacks end where they started.
-            S_CELL& target = bases[f.m_target.m_base][f.m_target.m_index];
-            if (target.m_code != (f.m_compares != 0 ? static_cast<uint16_t>(VK::BOOLEAN) : kind)) {
-                return false;
-            }
-            target.m_payload = value;
-            pc = f.m_next;
-            break;
-        }
-        case S_FUSED_SEQUENCE::LOOP_TEST:
-            // Leaving the loop pops its record: the instructions one by one do that.
-            if (value == 0) {
-                return false;
-            }
-            pc = f.m_next;
-            break;
-        default:
-            if (value != 0) {
-                pc = f.m_next;
-            } else if (f.m_jumpValid != 0) {
-                pc = f.m_jump;
-            } else {
-                return false;
-            }
-            break;
-        }
-        budget -= f.m_instructions;
-        return true;
+#undef ZOP_FORM
     };
 
     // Sequences run one after the other while the code goes on with one, without a dispatch between them:

@@ -148,6 +148,7 @@ private:
         } else {
             s->m_shape = S_FUSED_SEQUENCE::GENERAL;
         }
+        s->m_case = static_cast<uint8_t>(s->m_form * S_FUSED_SEQUENCE::kShapes + s->m_shape);
         s->m_next = pos;
         *out = *s;
         return true;

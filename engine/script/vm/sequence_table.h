@@ -41,11 +41,13 @@ struct S_FUSED_SEQUENCE {
     };
     // Shapes of the expression: one value, a OP b, (a OP b) OP c, a OP (b OP c), anything else.
     enum : uint8_t { SINGLE = 0, BINARY = 1, CHAIN = 2, NESTED = 3, GENERAL = 4 };
+    static constexpr uint32_t kShapes = 5;
     // Kinds the sources may all have for the sequence to be valid.
     enum : uint8_t { INTEGERS = 1, DECIMALS = 2 };
 
     uint8_t m_form;
     uint8_t m_shape;
+    uint8_t m_case;         // m_form * kShapes + m_shape: the run loop's one switch over both
     uint8_t m_anchor;       // starts with ANCHOR
     uint8_t m_steps;        // expression steps after the first value
     uint8_t m_sources;      // values read (first value and the steps' operands)
