@@ -1246,7 +1246,7 @@ bool CInterpreter::Run(uint64_t budget) {
     // is tested first, then its effects are made; false leaves everything as it was.
     auto runSequence = [&](const S_FUSED_SEQUENCE& f) __attribute__((always_inline))->bool {
         if (budget < f.m_instructions || depth + f.m_peak > operandLimit ||
-            (f.m_anchor != 0 && anchorDepth >= anchorLimit)) {
+            (f.m_anchor != 0 && anchorDepth + f.m_anchor > anchorLimit)) {
             return false;
         }
         // The bases the sources index; constants are never written.
@@ -1295,6 +1295,27 @@ bool CInterpreter::Run(uint64_t budget) {
                                                                        : VT::DECIMAL,
                                                  value);
                 pc = f.m_next;
+            } else if constexpr (kForm == S_FUSED_SEQUENCE::PUSH_VALUES) {
+                const uint32_t extra = f.m_extra;
+                uint32_t more[S_FUSED_SEQUENCE::kMaxExtra];
+                for (uint32_t i = 0; i < extra; ++i) {
+                    const S_FUSED_SOURCE source = f.m_source[f.m_sources + i];
+                    const S_CELL cell = bases[source.m_base][source.m_index];
+                    if (cell.m_code != kind) {
+                        return false;
+                    }
+                    more[i] = cell.m_payload;
+                }
+                for (uint32_t i = 0; i < f.m_anchor; ++i) {
+                    anchors[anchorDepth++] = static_cast<uint16_t>(depth);
+                }
+                const uint16_t type = kind == VK::INTEGER ? VT::INTEGER : VT::DECIMAL;
+                operands[depth++] =
+                    S_CELL::Make(f.m_compares != 0 ? static_cast<uint16_t>(VT::BOOLEAN) : type, value);
+                for (uint32_t i = 0; i < extra; ++i) {
+                    operands[depth++] = S_CELL::Make(type, more[i]);
+                }
+                pc = f.m_next;
             } else if constexpr (kForm == S_FUSED_SEQUENCE::STORE) {
                 // The ANCHOR's anchor is the one END_STATEMENT takes: stacks end where they started.
                 S_CELL& target = bases[f.m_target.m_base][f.m_target.m_index];
@@ -1337,6 +1358,8 @@ bool CInterpreter::Run(uint64_t budget) {
             ZOP_FORM(S_FUSED_SEQUENCE::STORE)
             ZOP_FORM(S_FUSED_SEQUENCE::LOOP_TEST)
             ZOP_FORM(S_FUSED_SEQUENCE::JUMP_FALSE)
+        case S_FUSED_SEQUENCE::PUSH_VALUES* S_FUSED_SEQUENCE::kShapes + S_FUSED_SEQUENCE::SINGLE:
+            return finish.template operator()<S_FUSED_SEQUENCE::PUSH_VALUES, S_FUSED_SEQUENCE::SINGLE>();
         default:
             return false;
         }

@@ -44,11 +44,16 @@ public:
         if (!Op(pos, &op)) {
             return false;
         }
-        if (op == E_OPCODE::ANCHOR) {
-            s.m_anchor = 1;
-            s.m_instructions = 1;
+        // Up to two anchors: an assignment of a call's value opens one for the statement and one for the
+        // arguments.
+        while (op == E_OPCODE::ANCHOR && s.m_anchor < 2) {
+            ++s.m_anchor;
             pos += 2;
+            if (!Op(pos, &op)) {
+                return false;
+            }
         }
+        s.m_instructions = s.m_anchor;
         uint32_t size;
         if (!Source(pos, &s, &size)) {
             return false;
@@ -85,7 +90,7 @@ public:
         if (!Op(pos, &op)) {
             return Finish(pos, &s, out);
         }
-        if (s.m_anchor && (op == E_OPCODE::PUSH_REF_BLOCK || op == E_OPCODE::PUSH_REF_VAR)) {
+        if (s.m_anchor == 1 && (op == E_OPCODE::PUSH_REF_BLOCK || op == E_OPCODE::PUSH_REF_VAR)) {
             S_FUSED_SEQUENCE stored = s;
             const uint32_t size = op == E_OPCODE::PUSH_REF_BLOCK ? 6 : 4;
             uint16_t end;
@@ -120,6 +125,29 @@ public:
             s.m_jumpValid = s.m_jump >= m_begin && s.m_jump <= m_end ? 1 : 0;
             return Finish(next, &s, out);
         }
+        // Plain values pushed after a first one (a call's further arguments) go with it.
+        const uint32_t expression = s.m_sources;
+        while (s.m_steps == 0 && s.m_sources - expression < S_FUSED_SEQUENCE::kMaxExtra) {
+            S_FUSED_SEQUENCE next = s;
+            uint32_t size;
+            if (!Source(pos, &next, &size)) {
+                break;
+            }
+            s = next;
+            pos += size;
+        }
+        s.m_extra = static_cast<uint8_t>(s.m_sources - expression);
+        s.m_sources = static_cast<uint8_t>(expression);
+        s.m_instructions = static_cast<uint8_t>(s.m_instructions + s.m_extra);
+        s.m_peak = s.m_peak > 1 + s.m_extra ? s.m_peak : static_cast<uint8_t>(1 + s.m_extra);
+        if (s.m_extra != 0 || s.m_anchor > 1) {
+            // Only plain values take the longer form; the second ANCHOR before an expression starts a
+            // sequence of its own.
+            if (s.m_steps != 0) {
+                return false;
+            }
+            s.m_form = S_FUSED_SEQUENCE::PUSH_VALUES;
+        }
         return Finish(pos, &s, out);
     }
 
@@ -135,7 +163,7 @@ private:
     // A sequence is worth a slot when it saves dispatches: a store or a test, or an expression of at
     // least one step; an ANCHOR with a push is one too.
     static bool Finish(uint32_t pos, S_FUSED_SEQUENCE* s, S_FUSED_SEQUENCE* out) {
-        if (s->m_form == S_FUSED_SEQUENCE::PUSH && s->m_steps == 0 && !s->m_anchor) {
+        if (s->m_form == S_FUSED_SEQUENCE::PUSH && s->m_steps == 0 && s->m_anchor == 0) {
             return false;
         }
         const bool nested = s->m_steps > 0 && s->m_step[0].m_inner != 0;

@@ -31,6 +31,8 @@ struct S_FUSED_STEP {
 // as they are. Everything here follows from the code bytes and the code range alone.
 struct S_FUSED_SEQUENCE {
     static constexpr uint32_t kMaxSteps = 3;
+    // Values pushed after the expression of a PUSH, each on its own.
+    static constexpr uint32_t kMaxExtra = 3;
     static constexpr uint32_t kMaxSources = 1 + 2 * kMaxSteps;
 
     enum : uint8_t {
@@ -38,6 +40,7 @@ struct S_FUSED_SEQUENCE {
         STORE = 1,      // ANCHOR expression PUSH_REF_BLOCK / PUSH_REF_VAR END_STATEMENT [JUMP / JUMP_BACK]
         LOOP_TEST = 2,  // expression LOOP_TEST, taken as one only while the loop goes on
         JUMP_FALSE = 3, // expression JUMP_IF_FALSE
+        PUSH_VALUES = 4 // [ANCHOR [ANCHOR]] value value...: plain values only (a call's arguments)
     };
     // Shapes of the expression: one value, a OP b, (a OP b) OP c, a OP (b OP c), anything else.
     enum : uint8_t { SINGLE = 0, BINARY = 1, CHAIN = 2, NESTED = 3, GENERAL = 4 };
@@ -48,7 +51,8 @@ struct S_FUSED_SEQUENCE {
     uint8_t m_form;
     uint8_t m_shape;
     uint8_t m_case;         // m_form * kShapes + m_shape: the run loop's one switch over both
-    uint8_t m_anchor;       // starts with ANCHOR
+    uint8_t m_anchor;       // ANCHORs it starts with (STORE: one)
+    uint8_t m_extra;        // PUSH: values after the expression, their sources after its own
     uint8_t m_steps;        // expression steps after the first value
     uint8_t m_sources;      // values read (first value and the steps' operands)
     uint8_t m_instructions; // original instructions, which a bounded run counts
