@@ -1244,20 +1244,29 @@ bool CInterpreter::Run(uint64_t budget) {
 
     // A decoded sequence runs whole or not at all: every stack, budget, block, variable and kind condition
     // is tested first, then its effects are made; false leaves everything as it was.
+    // What a chain of sequences does not change: the bases the sources index (constants are never
+    // written) and the top block, with the indexes below topLimit valid in it and in the store.
+    S_CELL* bases[4];
+    S_CELL* topCells = nullptr;
+    uint32_t topLimit = 0;
+    // The slot of the sequence at the program counter a sequence leaves, 0 for none.
+    uint32_t follow = 0;
     auto runSequence = [&](const S_FUSED_SEQUENCE& f) __attribute__((always_inline))->bool {
         if (budget < f.m_instructions || depth + f.m_peak > operandLimit ||
             (f.m_anchor != 0 && anchorDepth + f.m_anchor > anchorLimit)) {
             return false;
         }
-        // The bases the sources index; constants are never written.
-        S_CELL* bases[4];
         bases[S_FUSED_SOURCE::CONSTANT] = const_cast<S_CELL*>(f.m_constants);
-        bases[S_FUSED_SOURCE::VARIABLE] = variables;
         if (f.m_usesVariables != 0 && (scope != 0 || f.m_variableMax >= variableCount)) {
             return false;
         }
         // The block checks of every source at once: each block's largest index decides.
-        if (const uint32_t d = f.m_blockDepth[0]; d != 0) {
+        if (const uint32_t d = f.m_blockDepth[0]; d == 1) {
+            if (f.m_blockMax[0] >= topLimit) {
+                return false;
+            }
+            bases[S_FUSED_SOURCE::BLOCK_A] = topCells;
+        } else if (d != 0) {
             if (d > blockCount) {
                 return false;
             }
@@ -1267,17 +1276,17 @@ bool CInterpreter::Run(uint64_t budget) {
                 return false;
             }
             bases[S_FUSED_SOURCE::BLOCK_A] = variables + block.m_base;
-            if (const uint32_t e = f.m_blockDepth[1]; e != 0) {
-                if (e > blockCount) {
-                    return false;
-                }
-                const S_BLOCK other = blocks[blockCount - e];
-                const uint32_t otherLast = f.m_blockMax[1];
-                if (otherLast >= other.m_count || other.m_base + otherLast >= variableCount) {
-                    return false;
-                }
-                bases[S_FUSED_SOURCE::BLOCK_B] = variables + other.m_base;
+        }
+        if (const uint32_t e = f.m_blockDepth[1]; e != 0) {
+            if (e > blockCount) {
+                return false;
             }
+            const S_BLOCK other = blocks[blockCount - e];
+            const uint32_t otherLast = f.m_blockMax[1];
+            if (otherLast >= other.m_count || other.m_base + otherLast >= variableCount) {
+                return false;
+            }
+            bases[S_FUSED_SOURCE::BLOCK_B] = variables + other.m_base;
         }
         // One case per form and shape, each straight-line code.
         auto finish = [&]<uint32_t kForm, uint32_t kShape>() __attribute__((always_inline))->bool {
@@ -1295,6 +1304,7 @@ bool CInterpreter::Run(uint64_t budget) {
                                                                        : VT::DECIMAL,
                                                  value);
                 pc = f.m_next;
+                follow = f.m_follow;
             } else if constexpr (kForm == S_FUSED_SEQUENCE::PUSH_VALUES) {
                 const uint32_t extra = f.m_extra;
                 uint32_t more[S_FUSED_SEQUENCE::kMaxExtra];
@@ -1316,6 +1326,7 @@ bool CInterpreter::Run(uint64_t budget) {
                     operands[depth++] = S_CELL::Make(type, more[i]);
                 }
                 pc = f.m_next;
+                follow = f.m_follow;
             } else if constexpr (kForm == S_FUSED_SEQUENCE::STORE) {
                 // The ANCHOR's anchor is the one END_STATEMENT takes: stacks end where they started.
                 S_CELL& target = bases[f.m_target.m_base][f.m_target.m_index];
@@ -1324,17 +1335,21 @@ bool CInterpreter::Run(uint64_t budget) {
                 }
                 target.m_payload = value;
                 pc = f.m_next;
+                follow = f.m_follow;
             } else if constexpr (kForm == S_FUSED_SEQUENCE::LOOP_TEST) {
                 // Leaving the loop pops its record: the instructions one by one do that.
                 if (value == 0) {
                     return false;
                 }
                 pc = f.m_next;
+                follow = f.m_follow;
             } else {
                 if (value != 0) {
                     pc = f.m_next;
+                    follow = f.m_follow;
                 } else if (f.m_jumpValid != 0) {
                     pc = f.m_jump;
+                    follow = f.m_followJump;
                 } else {
                     return false;
                 }
@@ -1369,14 +1384,29 @@ bool CInterpreter::Run(uint64_t budget) {
     // Sequences run one after the other while the code goes on with one, without a dispatch between them:
     // each starts with the ANCHOR or push whose case would look it up. True when one or more ran.
     auto runSequences = [&]() __attribute__((always_inline))->bool {
-        bool ran = false;
-        for (;;) {
-            const S_FUSED_SEQUENCE* f = sequences->At(pc);
-            if (f == nullptr || !runSequence(*f)) {
-                return ran;
-            }
-            ran = true;
+        const S_FUSED_SEQUENCE* f = sequences->At(pc);
+        if (f == nullptr) {
+            return false;
         }
+        bases[S_FUSED_SOURCE::VARIABLE] = variables;
+        topLimit = 0;
+        if (blockCount != 0) {
+            const S_BLOCK top = blocks[blockCount - 1];
+            if (top.m_base < variableCount) {
+                topLimit =
+                    variableCount - top.m_base < top.m_count ? variableCount - top.m_base : top.m_count;
+                topCells = variables + top.m_base;
+            }
+        }
+        bool ran = false;
+        while (runSequence(*f)) {
+            ran = true;
+            if (follow == 0) {
+                break;
+            }
+            f = sequences->Slot(follow);
+        }
+        return ran;
     };
 
 #define ZOP_NEXT(size)                                                                                       \

@@ -337,6 +337,16 @@ bool CSequenceTable::Build(qhgl::IMemoryAllocator* allocator, const uint8_t* dat
     m_data = data;
     m_begin = begin;
     m_end = end;
+    // Where each sequence leaves the program counter, the sequence found there.
+    auto slotAt = [&](uint32_t pc) -> uint32_t {
+        const uint32_t offset = pc - begin;
+        return offset < end - begin && (offset & 1) == 0 ? m_slots[offset >> 1] : 0;
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+        m_sequences[i].m_follow = slotAt(m_sequences[i].m_next);
+        m_sequences[i].m_followJump =
+            m_sequences[i].m_form == S_FUSED_SEQUENCE::JUMP_FALSE ? slotAt(m_sequences[i].m_jump) : 0;
+    }
     return true;
 }
 

@@ -66,6 +66,9 @@ struct S_FUSED_SEQUENCE {
     uint16_t m_blockMax[2];   // largest index within each block
     uint32_t m_next; // the program counter after the sequence (a JUMP's target where a store ends in one)
     uint32_t m_jump; // JUMP_FALSE: the target when the value is false
+    // The slots of the sequences at m_next and m_jump (0: none), so a chain needs no lookup.
+    uint32_t m_follow;
+    uint32_t m_followJump;
     S_FUSED_SOURCE m_target; // STORE: the variable assigned
     S_FUSED_SOURCE m_source[kMaxSources];
     S_FUSED_STEP m_step[kMaxSteps];
@@ -98,6 +101,8 @@ public:
         const uint32_t slot = m_slots[offset >> 1];
         return slot != 0 ? &m_sequences[slot - 1] : nullptr;
     }
+    // The sequence of a slot that At or a sequence's follow gave; not 0.
+    const S_FUSED_SEQUENCE* Slot(uint32_t slot) const { return &m_sequences[slot - 1]; }
     uint32_t GetSequenceCount() const { return m_count; }
 
 private:
