@@ -4,6 +4,7 @@
 // one by one do. Also the machine stacks' limit and growth.
 #include "engine/script/vm/counted_array.h"
 #include "engine/script/vm/opcodes.h"
+#include "engine/script/vm/sequence_table.h"
 #include "engine/script/vm/virtual_machine.h"
 #include "testing/script/code_assembler.h"
 #include "testing/script/module_image_writer.h"
@@ -414,16 +415,19 @@ std::vector<uint8_t> RandomProgram(std::mt19937& random) {
     CCodeBuilder& c = writer.Code();
     const int entry = c.NewLabel();
     c.Yield().Bind(entry);
-    // Block variables 0, 2 and 3 are integers, 1 a decimal; module variables 0 and 3 integers, 1 a decimal.
-    c.Op(E_OPCODE::BLOCK_BEGIN)
-        .U16(4)
-        .Cell(IntegerVar(5))
-        .Cell(DecimalVar(0.25f))
-        .Cell(IntegerVar(7))
-        .Cell(IntegerVar(-1));
+    // Two blocks alike: block variables 0, 2 and 3 are integers, 1 a decimal; module variables 0 and 3
+    // integers, 1 a decimal.
+    for (int block = 0; block < 2; ++block) {
+        c.Op(E_OPCODE::BLOCK_BEGIN)
+            .U16(4)
+            .Cell(IntegerVar(5))
+            .Cell(DecimalVar(0.25f))
+            .Cell(IntegerVar(7))
+            .Cell(IntegerVar(-1));
+    }
     c.Op(E_OPCODE::LOOP_BEGIN).U32(static_cast<uint32_t>(random() % 64));
     auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
-    auto block = [&](uint16_t k) { c.Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(k); };
+    auto block = [&](uint16_t k) { c.Op(E_OPCODE::PUSH_BLOCK).U16(pick(4) == 0 ? 2 : 1).U16(k); };
     // A push of the wanted kind, now and then of another kind or out of range.
     auto push = [&](bool decimal) {
         if (pick(16) == 0) {
@@ -501,7 +505,7 @@ std::vector<uint8_t> RandomProgram(std::mt19937& random) {
     for (uint32_t i = 0; i < pieces; ++i) {
         c.Bind(starts[i]);
         const bool decimal = pick(3) == 0;
-        switch (pick(16)) {
+        switch (pick(17)) {
         case 0:
         case 1:
         case 2: // a statement, possibly with a nested step
@@ -563,6 +567,11 @@ std::vector<uint8_t> RandomProgram(std::mt19937& random) {
         case 9:
             c.Anchor();
             break;
+        case 12: // a call's anchors and arguments, then whatever follows
+            c.Anchor().Anchor();
+            push(decimal);
+            push(decimal);
+            break;
         case 10:
             arithmetic(decimal);
             break;
@@ -616,6 +625,67 @@ TEST(RunLoopRandom, BoundedRunsMatchSingleStepsOnRandomCode) {
     }
     // The programs must run long enough to reach the fused sequences, not halt at once.
     EXPECT_GT(steps, 1000u * 20);
+    CBuiltinTable::Destroy(builtins);
+    EXPECT_EQ(allocator.LiveBlocks(), 0u);
+}
+
+// The decoded sequences are keyed by offset: a run may start anywhere (a jump into the middle of a
+// sequence or of an instruction, SetProgramCounter to any offset), and bounded runs from every offset of
+// the listing's code must match single steps, whatever sequence, part of one or stray bytes start there.
+TEST(RunLoopSequences, RunsFromEveryOffsetMatchSingleSteps) {
+    CTestAllocator allocator;
+    CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
+    CModuleImageWriter writer;
+    std::string error;
+    ASSERT_TRUE(Assemble(writer, kListing, &error)) << error;
+    const std::vector<uint8_t> image = writer.Build();
+    S_RIG_OPTIONS options;
+    options.m_stackCapacity = 6;
+    options.m_growableMachine = false;
+    S_CODE_RANGE code{};
+    uint32_t sequences = 0;
+    {
+        CScriptRig rig(allocator, builtins, image, options);
+        ASSERT_TRUE(rig.Ok());
+        ASSERT_TRUE(rig.Module()->GetCodeRange(&code));
+        const CSequenceTable& table = rig.Module()->GetSequenceTable();
+        ASSERT_TRUE(table.Covers(code.m_data, code.m_begin, code.m_end));
+        for (uint32_t offset = code.m_begin; offset <= code.m_end; ++offset) {
+            sequences += table.At(offset) != nullptr ? 1 : 0;
+        }
+    }
+    // The listing's statements and tests are decoded, so the runs below take the decoded forms.
+    EXPECT_GT(sequences, 25u);
+    // Within sum's loop, a block is open and a call's anchors and frame are in place.
+    for (const char* function : {"sum", "calls", "ratio"}) {
+        for (uint32_t offset = code.m_begin; offset <= code.m_end; ++offset) {
+            auto start = [&] {
+                auto rig = std::make_unique<CScriptRig>(allocator, builtins, image, options);
+                EXPECT_TRUE(rig->Ok());
+                EXPECT_TRUE(rig->Machine()->PushInteger(4));
+                EXPECT_TRUE(rig->Machine()->BeginCallByName(function, 1));
+                // Into the function's loop with its block open, then anywhere.
+                rig->Machine()->RunBounded(6);
+                EXPECT_TRUE(rig->Machine()->SetProgramCounter(offset));
+                return rig;
+            };
+            auto stepped = start();
+            for (uint64_t n = 0; n <= 24; ++n) {
+                auto bounded = start();
+                bounded->Machine()->RunBounded(n);
+                ASSERT_TRUE(S_SNAPSHOT::Of(*bounded) == S_SNAPSHOT::Of(*stepped))
+                    << function << " from offset " << offset << " after " << n << " instructions";
+                // A yield ends a bounded run early, so single steps past one are another run.
+                const uint32_t pc = stepped->Machine()->GetProgramCounter();
+                if (stepped->Machine()->IsHalted() || stepped->Machine()->IsFinished() ||
+                    (pc + 2 <= code.m_end && code.m_data[pc] == E_OPCODE::YIELD &&
+                     code.m_data[pc + 1] == 0)) {
+                    break;
+                }
+                stepped->Machine()->RunBounded(1);
+            }
+        }
+    }
     CBuiltinTable::Destroy(builtins);
     EXPECT_EQ(allocator.LiveBlocks(), 0u);
 }

@@ -87,10 +87,9 @@ public:
             pos += first + second + 4;
         }
         s.m_instructions = static_cast<uint8_t>(s.m_instructions + s.m_sources + CountOperators(s));
-        if (!Op(pos, &op)) {
-            return Finish(pos, &s, out);
-        }
-        if (s.m_anchor == 1 && (op == E_OPCODE::PUSH_REF_BLOCK || op == E_OPCODE::PUSH_REF_VAR)) {
+        // At the end of the code only the values can go together.
+        const bool more = Op(pos, &op);
+        if (more && s.m_anchor == 1 && (op == E_OPCODE::PUSH_REF_BLOCK || op == E_OPCODE::PUSH_REF_VAR)) {
             S_FUSED_SEQUENCE stored = s;
             const uint32_t size = op == E_OPCODE::PUSH_REF_BLOCK ? 6 : 4;
             uint16_t end;
@@ -114,8 +113,8 @@ public:
                 return Finish(after, &stored, out);
             }
         }
-        if (!s.m_anchor && s.m_compares && (op == E_OPCODE::LOOP_TEST || op == E_OPCODE::JUMP_IF_FALSE) &&
-            Fits(pos, 6)) {
+        if (more && !s.m_anchor && s.m_compares &&
+            (op == E_OPCODE::LOOP_TEST || op == E_OPCODE::JUMP_IF_FALSE) && Fits(pos, 6)) {
             s.m_form = op == E_OPCODE::LOOP_TEST ? S_FUSED_SEQUENCE::LOOP_TEST : S_FUSED_SEQUENCE::JUMP_FALSE;
             s.m_instructions = static_cast<uint8_t>(s.m_instructions + 1);
             const uint32_t next = pos + 6;
