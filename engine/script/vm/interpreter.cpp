@@ -1186,6 +1186,10 @@ bool CInterpreter::Step(uint16_t opcode) {
 // Only the general path and host calls run code that can halt the machine or request a yield, so only
 // they are followed by those tests. The end of the code is tested once per instruction, for the longest
 // inline instruction; near the end the general path checks every read. The budget counts instructions.
+//
+// The ANCHOR and push cases first look for a sequence the module decoded when it loaded (see
+// sequence_table.h) at the program counter and run it, and the ones after it, whole; where none is
+// found or one cannot complete, they go on byte by byte.
 bool CInterpreter::Run(uint64_t budget) {
     const uint8_t* code;
     uint32_t begin, end, pc, inlineEnd, fusedEnd;
