@@ -1743,6 +1743,44 @@ bool CInterpreter::Run(uint64_t budget) {
                 ZOP_NEXT(2);
             }
             case E_OPCODE::BLOCK_BEGIN: {
+                // A function's block and its arguments: every check first (the targets' kinds are those
+                // of the cells in the code), then the block, then the stores.
+                if (sequences != nullptr) {
+                    const S_FUSED_SEQUENCE* f = sequences->At(pc);
+                    if (f != nullptr && f->m_form == S_FUSED_SEQUENCE::ENTER) {
+                        const uint32_t top = s.m_variableTop;
+                        const uint32_t n = f->m_blockMax[0];
+                        const uint32_t refs = f->m_sources;
+                        const uint32_t anchor = anchorDepth != 0 ? anchors[anchorDepth - 1] : 0xFFFFFFFFu;
+                        bool plain = variables != nullptr && top + n <= variableCount &&
+                                     blockCount < blockLimit && anchor <= depth &&
+                                     depth + refs <= operandLimit && budget >= f->m_instructions;
+                        const uint32_t values = plain ? depth - anchor : 0;
+                        const uint32_t assigned = refs < values ? refs : values;
+                        for (uint32_t i = 0; i < assigned && plain; ++i) {
+                            S_CELL cell;
+                            std::memcpy(static_cast<void*>(&cell), ip + 4 + 8 * f->m_source[i].m_index, 8);
+                            plain = IsPlainStore(cell, operands[anchor + i]);
+                        }
+                        if (plain) {
+                            for (uint32_t i = 0; i < n; ++i) {
+                                std::memcpy(static_cast<void*>(variables + top + i), ip + 4 + 8 * i, 8);
+                            }
+                            blocks[blockCount++] =
+                                S_BLOCK{static_cast<uint16_t>(top), static_cast<uint16_t>(n), pc + 4 + 8 * n};
+                            s.m_variableTop = static_cast<uint16_t>(top + n);
+                            for (uint32_t i = 0; i < assigned; ++i) {
+                                StorePlainValue(&variables[top + f->m_source[i].m_index],
+                                                operands[anchor + i]);
+                            }
+                            --anchorDepth;
+                            depth = anchor;
+                            pc = f->m_next;
+                            budget -= f->m_instructions;
+                            continue;
+                        }
+                    }
+                }
                 const uint32_t n = Read16(ip + 2);
                 const uint32_t top = s.m_variableTop;
                 const uint64_t after = static_cast<uint64_t>(pc) + 4 + 8ull * n;

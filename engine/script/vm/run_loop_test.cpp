@@ -505,7 +505,7 @@ std::vector<uint8_t> RandomProgram(std::mt19937& random) {
     for (uint32_t i = 0; i < pieces; ++i) {
         c.Bind(starts[i]);
         const bool decimal = pick(3) == 0;
-        switch (pick(17)) {
+        switch (pick(18)) {
         case 0:
         case 1:
         case 2: // a statement, possibly with a nested step
@@ -572,6 +572,21 @@ std::vector<uint8_t> RandomProgram(std::mt19937& random) {
             push(decimal);
             push(decimal);
             break;
+        case 13: { // arguments taken into a block, as a function's first instructions do
+            c.Anchor();
+            const uint32_t values = pick(3);
+            for (uint32_t v = 0; v < values; ++v) {
+                push(v == 1);
+            }
+            c.Op(E_OPCODE::BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(DecimalVar(0.0f));
+            const uint16_t refs = static_cast<uint16_t>(1 + pick(2));
+            for (uint16_t r = 0; r < refs; ++r) {
+                c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(pick(8) == 0 ? 2 : r);
+            }
+            c.Op(E_OPCODE::ASSIGN_N).U16(refs);
+            c.Op(E_OPCODE::BLOCK_END);
+            break;
+        }
         case 10:
             arithmetic(decimal);
             break;

@@ -44,6 +44,9 @@ public:
         if (!Op(pos, &op)) {
             return false;
         }
+        if (op == E_OPCODE::BLOCK_BEGIN) {
+            return Enter(at, &s, out);
+        }
         // Up to two anchors: an assignment of a call's value opens one for the statement and one for the
         // arguments.
         while (op == E_OPCODE::ANCHOR && s.m_anchor < 2) {
@@ -151,6 +154,35 @@ public:
     }
 
 private:
+    // BLOCK_BEGIN n, PUSH_REF_BLOCK 1 k for m of its variables, ASSIGN_N m: a function taking its
+    // arguments. The references name the block just opened, so their checks are made here.
+    bool Enter(uint32_t at, S_FUSED_SEQUENCE* s, S_FUSED_SEQUENCE* out) const {
+        if (!Fits(at, 4)) {
+            return false;
+        }
+        const uint32_t n = Read16(at + 2);
+        uint32_t pos = at + 4 + 8 * n;
+        uint32_t m = 0;
+        uint16_t op;
+        while (m < S_FUSED_SEQUENCE::kMaxSources && Fits(pos, 6) && Read16(pos) == E_OPCODE::PUSH_REF_BLOCK &&
+               Read16(pos + 2) == 1 && Read16(pos + 4) < n) {
+            s->m_source[m++] = S_FUSED_SOURCE{S_FUSED_SOURCE::BLOCK_A, Read16(pos + 4)};
+            pos += 6;
+        }
+        if (m == 0 || !Op(pos, &op) || op != E_OPCODE::ASSIGN_N || !Fits(pos, 4) || Read16(pos + 2) != m) {
+            return false;
+        }
+        s->m_form = S_FUSED_SEQUENCE::ENTER;
+        s->m_case = S_FUSED_SEQUENCE::kNoCase;
+        s->m_sources = static_cast<uint8_t>(m);
+        s->m_blockMax[0] = static_cast<uint16_t>(n);
+        s->m_instructions = static_cast<uint8_t>(m + 2);
+        s->m_peak = static_cast<uint8_t>(m);
+        s->m_next = pos + 4;
+        *out = *s;
+        return true;
+    }
+
     static uint32_t CountOperators(const S_FUSED_SEQUENCE& s) {
         uint32_t count = 0;
         for (uint32_t i = 0; i < s.m_steps; ++i) {

@@ -36,15 +36,21 @@ struct S_FUSED_SEQUENCE {
     static constexpr uint32_t kMaxSources = 1 + 2 * kMaxSteps;
 
     enum : uint8_t {
-        PUSH = 0,       // [ANCHOR] expression: the value stays on the stack
-        STORE = 1,      // ANCHOR expression PUSH_REF_BLOCK / PUSH_REF_VAR END_STATEMENT [JUMP / JUMP_BACK]
-        LOOP_TEST = 2,  // expression LOOP_TEST, taken as one only while the loop goes on
-        JUMP_FALSE = 3, // expression JUMP_IF_FALSE
-        PUSH_VALUES = 4 // [ANCHOR [ANCHOR]] value value...: plain values only (a call's arguments)
+        PUSH = 0,        // [ANCHOR] expression: the value stays on the stack
+        STORE = 1,       // ANCHOR expression PUSH_REF_BLOCK / PUSH_REF_VAR END_STATEMENT [JUMP / JUMP_BACK]
+        LOOP_TEST = 2,   // expression LOOP_TEST, taken as one only while the loop goes on
+        JUMP_FALSE = 3,  // expression JUMP_IF_FALSE
+        PUSH_VALUES = 4, // [ANCHOR [ANCHOR]] value value...: plain values only (a call's arguments)
+        // BLOCK_BEGIN n, m PUSH_REF_BLOCK 1 k (k < n), ASSIGN_N m: a function's arguments assigned to its
+        // block. m_sources holds m, m_source the k, m_blockMax[0] n; the cells stay in the code. The
+        // run loop's BLOCK_BEGIN case runs it, never a chain.
+        ENTER = 5
     };
     // Shapes of the expression: one value, a OP b, (a OP b) OP c, a OP (b OP c), anything else.
     enum : uint8_t { SINGLE = 0, BINARY = 1, CHAIN = 2, NESTED = 3, GENERAL = 4 };
     static constexpr uint32_t kShapes = 5;
+    // The case of a form no chain runs.
+    static constexpr uint8_t kNoCase = 0xFF;
     // Kinds the sources may all have for the sequence to be valid.
     enum : uint8_t { INTEGERS = 1, DECIMALS = 2 };
 

@@ -96,6 +96,19 @@ const S_DECODE_CASE kCases[] = {
          c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0);
      },
      true, F::PUSH, F::BINARY, 4, 12},
+    {"a function's block and arguments",
+     [](CCodeBuilder& c) {
+         c.Op(E_OPCODE::BLOCK_BEGIN).U16(2).Cell(test::IntegerVar(0)).Cell(test::IntegerVar(0));
+         c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1);
+         c.Op(E_OPCODE::ASSIGN_N).U16(2).Yield();
+     },
+     true, F::ENTER, F::SINGLE, 4, 36},
+    {"a reference past the new block is left to the instructions",
+     [](CCodeBuilder& c) {
+         c.Op(E_OPCODE::BLOCK_BEGIN).U16(1).Cell(test::IntegerVar(0));
+         c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1).Op(E_OPCODE::ASSIGN_N).U16(1);
+     },
+     false, 0, 0, 0, 0},
     {"two anchors before an expression leave it to the second",
      [](CCodeBuilder& c) { Block(c.Anchor().Anchor(), 1, 0).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::ADD); },
      false, 0, 0, 0, 0},
