@@ -351,7 +351,6 @@ const S_WORKLOAD kWorkloads[] = {
     {"script call", "call_loop", 200000, false, false}, {"recursive fib", "fib", 25, false, false},
     {"host call", "host_loop", 200000, false, false},   {"array element", "array_loop", 200000, false, true},
 };
-constexpr size_t kWorkloadCount = sizeof(kWorkloads) / sizeof(kWorkloads[0]);
 
 using Clock = std::chrono::steady_clock;
 

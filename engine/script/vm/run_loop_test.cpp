@@ -692,9 +692,9 @@ TEST(RunLoopSequences, RunsFromEveryOffsetMatchSingleSteps) {
                     << function << " from offset " << offset << " after " << n << " instructions";
                 // A yield ends a bounded run early, so single steps past one are another run.
                 const uint32_t pc = stepped->Machine()->GetProgramCounter();
+                const std::vector<uint8_t>& bytes = stepped->Image();
                 if (stepped->Machine()->IsHalted() || stepped->Machine()->IsFinished() ||
-                    (pc + 2 <= code.m_end && code.m_data[pc] == E_OPCODE::YIELD &&
-                     code.m_data[pc + 1] == 0)) {
+                    (pc + 2 <= code.m_end && bytes[pc] == E_OPCODE::YIELD && bytes[pc + 1] == 0)) {
                     break;
                 }
                 stepped->Machine()->RunBounded(1);
