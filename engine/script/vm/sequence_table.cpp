@@ -110,9 +110,11 @@ public:
                     const uint32_t target = jump == E_OPCODE::JUMP ? after + 6 + offset : after + 6 - offset;
                     if (target >= m_begin && target <= m_end) {
                         stored.m_instructions = static_cast<uint8_t>(stored.m_instructions + 1);
+                        m_last = after + 6;
                         return Finish(target, &stored, out);
                     }
                 }
+                m_last = after;
                 return Finish(after, &stored, out);
             }
         }
@@ -125,6 +127,7 @@ public:
             std::memcpy(&offset, m_data + pos + 2, 4);
             s.m_jump = next + offset;
             s.m_jumpValid = s.m_jump >= m_begin && s.m_jump <= m_end ? 1 : 0;
+            m_last = next;
             return Finish(next, &s, out);
         }
         // Plain values pushed after a first one (a call's further arguments) go with it.
@@ -150,6 +153,7 @@ public:
             }
             s.m_form = S_FUSED_SEQUENCE::PUSH_VALUES;
         }
+        m_last = pos;
         return Finish(pos, &s, out);
     }
 
@@ -179,6 +183,7 @@ private:
         s->m_instructions = static_cast<uint8_t>(m + 2);
         s->m_peak = static_cast<uint8_t>(m);
         s->m_next = pos + 4;
+        m_last = pos + 4;
         *out = *s;
         return true;
     }
@@ -328,6 +333,10 @@ private:
     const uint8_t* m_data;
     uint32_t m_begin;
     uint32_t m_end;
+
+public:
+    // The end of the bytes the last sequence decoded covers.
+    mutable uint32_t m_last = 0;
 };
 
 } // namespace
@@ -341,10 +350,16 @@ bool CSequenceTable::Build(qhgl::IMemoryAllocator* allocator, const uint8_t* dat
     const CDecoder decoder(data, begin, end);
     const uint32_t slots = (end - begin + 1) / 2;
     // Two passes: count, then decode into a table of that size.
+    // Offsets inside a sequence get none of their own: a jump there (compiled code makes none) runs the
+    // instructions byte by byte. That leaves about half the entries of decoding every offset.
     uint32_t count = 0;
     S_FUSED_SEQUENCE sequence;
+    uint32_t covered = begin;
     for (uint32_t i = 0; i < slots; ++i) {
-        count += decoder.Decode(begin + 2 * i, &sequence) ? 1 : 0;
+        if (begin + 2 * i >= covered && decoder.Decode(begin + 2 * i, &sequence)) {
+            ++count;
+            covered = decoder.m_last;
+        }
     }
     if (count == 0) {
         return true;
@@ -358,10 +373,12 @@ bool CSequenceTable::Build(qhgl::IMemoryAllocator* allocator, const uint8_t* dat
         return false;
     }
     uint32_t n = 0;
+    covered = begin;
     for (uint32_t i = 0; i < slots; ++i) {
         m_slots[i] = 0;
-        if (n < count && decoder.Decode(begin + 2 * i, &m_sequences[n])) {
+        if (n < count && begin + 2 * i >= covered && decoder.Decode(begin + 2 * i, &m_sequences[n])) {
             m_slots[i] = ++n;
+            covered = decoder.m_last;
         }
     }
     m_count = n;
