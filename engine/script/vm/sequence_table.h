@@ -1,5 +1,6 @@
 // The side table of fused sequences a module decodes once when it loads: for each even code offset at
-// which a run of plain pushes and operators starts, the sequence decoded from the bytes there.
+// which a run of plain pushes and operators (or a function's argument assignment) starts, outside the
+// bytes of the sequence before it, the sequence decoded from the bytes there.
 #pragma once
 
 #include "engine/script/vm/cell.h"
