@@ -1,6 +1,5 @@
-// The side table of fused sequences a module decodes once when it loads: for each even code offset at
-// which a run of plain pushes and operators (or a function's argument assignment) starts, outside the
-// bytes of the sequence before it, the sequence decoded from the bytes there.
+// The side table of fused sequences a module decodes once when it loads, keyed by code offset: the
+// sequence starting at each even offset that lies outside the bytes of the sequence before it.
 #pragma once
 
 #include "engine/script/vm/cell.h"
