@@ -705,6 +705,41 @@ TEST(RunLoopSequences, RunsFromEveryOffsetMatchSingleSteps) {
     EXPECT_EQ(allocator.LiveBlocks(), 0u);
 }
 
+// The image must stay unchanged while its module lives, but nothing stops a host from writing into its
+// own buffer: the machine then runs the sequences decoded from the bytes that were loaded where the
+// table has them and the bytes as they are elsewhere, and stays inside its stacks, store and code.
+TEST(RunLoopSequences, CodeWrittenAfterLoadingStaysInBounds) {
+    CTestAllocator allocator;
+    CBuiltinTable* builtins = CBuiltinTable::Create(&allocator);
+    CModuleImageWriter writer;
+    std::string error;
+    ASSERT_TRUE(Assemble(writer, kListing, &error)) << error;
+    const std::vector<uint8_t> image = writer.Build();
+    std::mt19937 random(20261218);
+    S_RIG_OPTIONS options;
+    options.m_stackCapacity = 6;
+    options.m_growableMachine = false;
+    for (int round = 0; round < 300; ++round) {
+        CScriptRig rig(allocator, builtins, image, options);
+        ASSERT_TRUE(rig.Ok());
+        S_CODE_RANGE code{};
+        ASSERT_TRUE(rig.Module()->GetCodeRange(&code));
+        ASSERT_TRUE(rig.Machine()->PushInteger(9));
+        ASSERT_TRUE(rig.Machine()->BeginCallByName(round % 2 == 0 ? "sum" : "calls", 1));
+        rig.Machine()->RunBounded(random() % 40);
+        // The rig owns the buffer the module reads in place; write over operands and opcodes.
+        uint8_t* bytes = const_cast<uint8_t*>(rig.Image().data());
+        for (int w = 0; w < 6; ++w) {
+            bytes[code.m_begin + random() % (code.m_end - code.m_begin)] =
+                static_cast<uint8_t>(random() % 3 == 0 ? 0xFF : random() % 84);
+        }
+        for (int run = 0; run < 4 && rig.Machine()->RunBounded(2000) && !rig.Machine()->IsFinished(); ++run) {
+        }
+    }
+    CBuiltinTable::Destroy(builtins);
+    EXPECT_EQ(allocator.LiveBlocks(), 0u);
+}
+
 TEST(MachineStack, PushesWithinCapacityAndDepthLimitAndGrowsWhenOwned) {
     CTestAllocator allocator;
     {
