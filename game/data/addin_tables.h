@@ -118,7 +118,7 @@ enum TEXTUREPACK_STR_ID : int32_t;
 // Row record structs: kSize is the number of bytes of a record that the game reads; the stride of a
 // table file must be at least that. The fields are read through the row classes.
 struct P0033_accessory01 {
-    static constexpr uint32_t kSize = 10;
+    static constexpr uint32_t kSize = 14;
 };
 struct P0550_accesspoint01 {
     static constexpr uint32_t kSize = 2;
@@ -139,16 +139,16 @@ struct P0250_algo {
     static constexpr uint32_t kSize = 2;
 };
 struct P0032_armor01 {
-    static constexpr uint32_t kSize = 14;
+    static constexpr uint32_t kSize = 18;
 };
 struct P0070_band01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 14;
 };
 struct P0070_band02 {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 8;
 };
 struct P0070_band03 {
-    static constexpr uint32_t kSize = 42;
+    static constexpr uint32_t kSize = 44;
 };
 struct P0204_battle_boss_place {
     static constexpr uint32_t kSize = 15;
@@ -289,7 +289,7 @@ struct P0241_HackingBattleBonus01 {
     static constexpr uint32_t kSize = 9;
 };
 struct P0030_item01 {
-    static constexpr uint32_t kSize = 27;
+    static constexpr uint32_t kSize = 38;
 };
 struct P0531_gimmick_item_point {
     static constexpr uint32_t kSize = 5;
@@ -388,7 +388,7 @@ struct P0330_tolerance01 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0230_reward01 {
-    static constexpr uint32_t kSize = 42;
+    static constexpr uint32_t kSize = 78;
 };
 struct P0702_direction02 {
     static constexpr uint32_t kSize = 2;
@@ -439,7 +439,7 @@ struct P0210_datesitu02 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0310_skill01 {
-    static constexpr uint32_t kSize = 29;
+    static constexpr uint32_t kSize = 31;
 };
 struct P0310_skill02 {
     static constexpr uint32_t kSize = 6;
@@ -466,7 +466,7 @@ struct P0510_stgconnect02 {
     static constexpr uint32_t kSize = 26;
 };
 struct P0510_stgconnect01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 12;
 };
 struct P0500_stage01 {
     static constexpr uint32_t kSize = 6;
@@ -523,7 +523,7 @@ struct P0080_tutorial {
     static constexpr uint32_t kSize = 2;
 };
 struct UmbraneData {
-    static constexpr uint32_t kSize = 14;
+    static constexpr uint32_t kSize = 24;
 };
 struct P0021_umbrane_union {
     static constexpr uint32_t kSize = 2;
@@ -544,10 +544,10 @@ struct P0531_gimmick_warp_torii {
     static constexpr uint32_t kSize = 2;
 };
 struct P0031_weapon01 {
-    static constexpr uint32_t kSize = 25;
+    static constexpr uint32_t kSize = 30;
 };
 struct P0300_cgdata_wpc {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 34;
 };
 struct P0300_cgdata_wpp {
     static constexpr uint32_t kSize = 20;

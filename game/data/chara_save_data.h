@@ -123,6 +123,23 @@ public:
     // The registered byte of this record and of the roster record of the same kind in the live record.
     void SetRegistered(uint8_t value);
 
+    // Fills empty skill slots with the skills the growth-skill table teaches this kind up to `level`
+    // (learn level 1..level, skill 0..699, not known yet), in step order. Answers the number learned.
+    int32_t LearnSkillsUpToLevel(int32_t level);
+    // Spreads the points one by one over random stats that have room, then raises the strengthen total
+    // by points x (game parameter block 3 entry 124) / 100.
+    void AddFusionBonus(int32_t points);
+    // Same id, bonuses, strengthened values, level, experience and skills, and the roster's strengthen
+    // total at least this one's.
+    bool EqualsRoster(const CUmbraneSaveData* roster) const;
+    // On the roster record: nothing when the ids differ; else takes the held record's values, its
+    // strengthen total (the larger with `keepHigherTotal`), its copied byte; registered, not reserved.
+    void CopyFrom(const CUmbraneSaveData* held, bool keepHigherTotal);
+    // On the held record: a fresh record of its kind, registered with its roster record, filled from
+    // the roster record, whose reserved byte is cleared; the strengthen total is scaled by game
+    // parameter block 0 entry 122 (percent).
+    void RetrieveFromRoster();
+
     uint8_t m_header[8];
     int16_t m_points[5];
     uint16_t m_bonuses[5];

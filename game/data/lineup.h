@@ -10,6 +10,7 @@ struct S_UNIT_KEY {
     int16_t variant;
     int16_t unitType;
 };
+using UnitKey = S_UNIT_KEY;
 
 // Writes the key of (character, variant) and returns its unit-type id, -1 when the pair has no row.
 int32_t MakeUnitKey(S_UNIT_KEY* key, int32_t character, int32_t variant);

@@ -113,6 +113,11 @@ public:
     // Makes slot `chapter` (0..9) current; with a save in it, the live record becomes a copy of it.
     bool LoadSaveChapter(int32_t chapter, int32_t flags);
     bool StartSaveChapter(int32_t chapter);
+    // Forgets the last-used slot (none).
+    void ForgetLastUsedSlot() { m_header.lastUsedSlot = -1; }
+    // Whether the last immediate save (`SaveNow`) was handed to the writer.
+    void SetSaveDone(bool done) { m_saveDone = done; }
+    bool IsSaveDone() const { return m_saveDone; }
 
     // The story work block (537,448 bytes), allocated on demand while the block flag is clear.
     static constexpr uint32_t kStoryWorkSize = 537448;
@@ -141,6 +146,7 @@ private:
     std::unique_ptr<SaveDataRecord> m_currentBackup;
     uint8_t m_options[kOptionBlockSize] = {};
     S_SAVE_HEADER m_header;
+    bool m_saveDone = false;
 };
 
 // Free forms of the operations the start-up code calls.
