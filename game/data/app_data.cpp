@@ -100,14 +100,14 @@ void CAppData::LoadAllData() {
             const CEffectColorFixData* row = colors->FindById(static_cast<E_EFFECT_COLOR_ID>(i));
             if (row != nullptr) {
                 const uint8_t* bytes = row->GetBytes();
-                m_sideColors[i] = S_SIDE_COLOR{bytes[2], bytes[3], bytes[4]};
+                m_sideColors.entries[i] = S_SIDE_COLOR{bytes[2], bytes[3], bytes[4]};
             }
         }
     }
 }
 
 const S_SIDE_COLOR* CAppData::GetSideColor(uint32_t index) const {
-    return index < kSideColorCount ? &m_sideColors[index] : nullptr;
+    return index < kSideColorCount ? &m_sideColors.entries[index] : nullptr;
 }
 
 SaveDataRecord* GetAppDataWork() {

@@ -12,9 +12,18 @@ struct S_SIDE_COLOR {
     uint8_t blue;
 };
 
+// The side colour table: 32 entries by index.
+struct SideColorTable {
+    static constexpr uint32_t kCount = 32;
+    S_SIDE_COLOR entries[kCount];
+};
+
+// The game's global state object, owned by the game environment; the application data only holds it.
+class GlobalStateObject;
+
 class CAppData {
 public:
-    static constexpr uint32_t kSideColorCount = 32;
+    static constexpr uint32_t kSideColorCount = SideColorTable::kCount;
 
     // Creates the save-data manager and every fixed-data table singleton (empty).
     CAppData();
@@ -35,13 +44,14 @@ public:
 
     // Side colours 0..31 (from the effect colour table once loaded); null above 31.
     const S_SIDE_COLOR* GetSideColor(uint32_t index) const;
+    const SideColorTable& GetSideColorTable() const { return m_sideColors; }
     // The object whose presence blocks pad input; null while none is set.
-    void* GetGlobalStateObject() const { return m_globalState; }
-    void SetGlobalStateObject(void* object) { m_globalState = object; }
+    GlobalStateObject* GetGlobalStateObject() const { return m_globalState; }
+    void SetGlobalStateObject(GlobalStateObject* object) { m_globalState = object; }
 
 private:
-    S_SIDE_COLOR m_sideColors[kSideColorCount] = {};
-    void* m_globalState = nullptr;
+    SideColorTable m_sideColors = {};
+    GlobalStateObject* m_globalState = nullptr;
 };
 
 // The live save record the game works on (the application data's work block); null without it.

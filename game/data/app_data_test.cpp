@@ -66,6 +66,8 @@ TEST_F(AppDataTest, StartUpLoadsTextsTablesAndSaveData) {
     EXPECT_EQ(chara->CalcBaseMaxHP(), 109); // level 1 growth 100 + 9, no bonus
     EXPECT_NE(appData->GetSideColor(31), nullptr);
     EXPECT_EQ(appData->GetSideColor(32), nullptr);
+    EXPECT_EQ(appData->GetSideColor(31), &appData->GetSideColorTable().entries[31]);
+    EXPECT_EQ(appData->GetGlobalStateObject(), nullptr);
     ApplicationDataFrameHook(appData);
     NotifyResourceCacher(0);
 }
