@@ -1,6 +1,8 @@
 // Personal data rows and their sub-tables.
 #include "game/data/personal_data.h"
 
+#include <vector>
+
 #include "game/data/table_view.h"
 
 void CConditionChangeData::Serialize(CArchive* archive) {
@@ -73,14 +75,42 @@ void CModelPointsData::Serialize(CArchive* archive) {
 
 namespace {
 
-// Appends the records of one container entry to a sub-table.
-void ReadEntryInto(IAllDataPolymorphism* table, CXLSTableView* view, uint32_t entry) {
+// Where a record names its row (its key), for raising the keys of appended rows.
+struct S_KEY_FIELD {
+    uint32_t recordSize = 0; // 0: keys are not raised
+    uint32_t offset = 0;
+    uint32_t width = 1; // 1 or 2 bytes, little-endian
+};
+
+// Appends the records of one container entry to a sub-table. With `shift` the key of every record is
+// raised by it first, so the rows a second file appends do not take the keys of the first file's rows;
+// a key raised past its field's range becomes the field's "no row" value (all bits set).
+void ReadEntryInto(IAllDataPolymorphism* table, CXLSTableView* view, uint32_t entry, uint32_t shift = 0,
+                   S_KEY_FIELD key = {}) {
     const uint8_t* bytes = view->GetEntry(entry);
     if (bytes == nullptr) {
         return;
     }
+    const uint32_t size = CU32TableReader::Get(view, entry);
+    std::vector<uint8_t> shifted;
+    if (shift != 0 && key.recordSize != 0 && size != 0) {
+        shifted.assign(bytes, bytes + size);
+        const uint32_t none = key.width == 1 ? 0xFFu : 0xFFFFu;
+        for (uint32_t at = 0; at + key.recordSize <= size; at += key.recordSize) {
+            uint8_t* field = shifted.data() + at + key.offset;
+            uint32_t value = key.width == 1 ? field[0] : static_cast<uint32_t>(field[0] | field[1] << 8);
+            if (value != none) {
+                value = value + shift >= none ? none : value + shift;
+            }
+            field[0] = static_cast<uint8_t>(value);
+            if (key.width == 2) {
+                field[1] = static_cast<uint8_t>(value >> 8);
+            }
+        }
+        bytes = shifted.data();
+    }
     CArchive archive;
-    if (archive.Open(E_ARCHIVE_MODE_READ, CU32TableReader::Get(view, entry), const_cast<uint8_t*>(bytes))) {
+    if (archive.Open(E_ARCHIVE_MODE_READ, size, const_cast<uint8_t*>(bytes))) {
         table->ReadAll(&archive, true, true);
         archive.Close();
     }
@@ -122,7 +152,14 @@ bool CPersonalData::Build(CPersonalData* row, int32_t personalId, CXLSTableView*
     for (uint32_t entry = 0; entry < kPersonalFileEntries; ++entry) {
         ReadEntryInto(firstOrder[entry], first, entry);
     }
-    for (uint32_t entry = 0; entry < kPersonalFileEntries; ++entry) {
+    // The sub-tables both files fill: the second file's keys follow the first file's rows.
+    const uint32_t joints = static_cast<uint32_t>(row->m_joints.GetCount());
+    const uint32_t parts = static_cast<uint32_t>(row->m_partsParams.GetCount());
+    const uint32_t attach = static_cast<uint32_t>(row->m_attachPoints.GetCount());
+    ReadEntryInto(secondOrder[0], second, 0, joints, {CJointData::kRecordSize, 38, 1});
+    ReadEntryInto(secondOrder[1], second, 1, parts, {CPartsParamData::kRecordSize, 2, 1});
+    ReadEntryInto(secondOrder[2], second, 2, attach, {CAttachData::kRecordSize, 0, 2});
+    for (uint32_t entry = 3; entry < kPersonalFileEntries; ++entry) {
         ReadEntryInto(secondOrder[entry], second, entry);
     }
     row->m_personalId = personalId;

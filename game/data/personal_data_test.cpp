@@ -79,9 +79,10 @@ TEST(PersonalDataTest, RowsComeFromTwoFilesAndAreShared) {
     modelPoints.Put<uint16_t>(9).Repeat<int16_t>(4, 7).Put<uint16_t>(0);
     const std::vector<uint8_t> empty;
     const std::vector<uint8_t> firstFile =
-        BuildContainer({conditions.Bytes(), Joints({{1, 0}}).Bytes(), empty, empty, empty});
+        BuildContainer({conditions.Bytes(), Joints({{0, 0}, {1, 0}}).Bytes(), empty, empty, empty});
+    // The second file's joints 0 and 62 become 2 and 64 (past the keys: left out).
     const std::vector<uint8_t> secondFile =
-        BuildContainer({Joints({{2, 0}}).Bytes(), empty, empty, empty, modelPoints.Bytes()});
+        BuildContainer({Joints({{0, 0}, {62, 0}}).Bytes(), empty, empty, empty, modelPoints.Bytes()});
     qh_testing::CLinkArchiveWriter archive(14468);
     archive.AddFile(kPersonalFileBase + 3, firstFile, true);
     archive.AddFile(kSecondPersonalFileBase + 4, secondFile, true);
@@ -100,7 +101,12 @@ TEST(PersonalDataTest, RowsComeFromTwoFilesAndAreShared) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->m_secondId, 4);
     EXPECT_EQ(row->m_conditionChanges.GetCount(), 1);
-    EXPECT_EQ(row->m_joints.GetCount(), 2); // the second file's joints follow the first's
+    EXPECT_EQ(row->m_joints.GetCount(), 3); // the second file's joints follow the first's
+    CAllJointData& joints = const_cast<CAllJointData&>(row->m_joints);
+    ASSERT_NE(joints.FindById(2), nullptr);
+    EXPECT_EQ(joints.FindById(2)->m_bytes[2], 2);
+    EXPECT_NE(joints.FindById(0), nullptr);
+    EXPECT_EQ(joints.FindById(3), nullptr);
     EXPECT_EQ(row->m_modelPoints.GetCount(), 1);
 
     EXPECT_TRUE(table->Add(3, 4));
