@@ -139,3 +139,84 @@ void CAllSequenceSpecialNeckBendFixData::OnBound() {
 bool CAllSequenceSpecialNeckBendFixData::FindByKey(S_SORTED_ENTRY* entry) const {
     return m_index.FindCopy(entry);
 }
+
+namespace {
+
+template <typename Row> int32_t RowField16(const Row* row, uint32_t offset) {
+    return ReadRowField<int16_t>(row->GetBytes(), offset);
+}
+
+// Calls `visit(row)` for each bound row of a table in slot order.
+template <typename Table, typename Visit> void ForEachRow(Table& table, Visit visit) {
+    for (auto it = table.begin(); !(it == table.end()); ++it) {
+        if (*it != nullptr) {
+            visit(*it);
+        }
+    }
+}
+
+} // namespace
+
+void CAllGeneralSpeechCategoryFixData::Clear() {
+    IAllAddInDataBase::Clear();
+    plat::CCriticalSectionGuard guard(m_groupLock);
+    m_groupCategories.Reset();
+}
+
+void CAllGeneralSpeechCategoryFixData::OnBound() {
+    plat::CCriticalSectionGuard guard(m_groupLock);
+    m_groupCategories.Reset();
+    ForEachRow(*this, [&](const CGeneralSpeechCategoryFixData* row) {
+        for (uint32_t g = 0; g < 10; ++g) {
+            m_groupCategories.Add(RowField16(row, 2 + 2 * g), static_cast<int32_t>(row->GetId()));
+        }
+    });
+}
+
+int32_t CAllGeneralSpeechCategoryFixData::GetGroupCategoryCount(int32_t group) const {
+    plat::CCriticalSectionGuard guard(m_groupLock);
+    return m_groupCategories.Count(group);
+}
+
+int32_t CAllGeneralSpeechCategoryFixData::GetGroupCategory(int32_t group, int32_t index) const {
+    plat::CCriticalSectionGuard guard(m_groupLock);
+    return m_groupCategories.Get(group, index);
+}
+
+void CAllGeneralSpeechSetFlowFixData::Clear() {
+    IAllAddInDataBase::Clear();
+    m_setFlows.Reset();
+}
+
+void CAllGeneralSpeechSetFlowFixData::OnBound() {
+    m_setFlows.Reset();
+    ForEachRow(*this, [&](const CGeneralSpeechSetFlowFixData* row) {
+        m_setFlows.Add(RowField16(row, 2), static_cast<int32_t>(row->GetId()));
+    });
+}
+
+void CAllGeneralSpeechSetGroupFixData::Clear() {
+    IAllAddInDataBase::Clear();
+    m_groupSets.Reset();
+}
+
+void CAllGeneralSpeechSetGroupFixData::OnBound() {
+    m_groupSets.Reset();
+    if (CAllGeneralSpeechSetFixData* sets = CAllGeneralSpeechSetFixData::GetInstance()) {
+        ForEachRow(*sets, [&](const CGeneralSpeechSetFixData* row) {
+            m_groupSets.Add(RowField16(row, 2), static_cast<int32_t>(row->GetId()));
+        });
+    }
+}
+
+void CAllRequestTermsFixData::Clear() {
+    IAllAddInDataBase::Clear();
+    m_requestTerms.Reset();
+}
+
+void CAllRequestTermsFixData::OnBound() {
+    m_requestTerms.Reset();
+    ForEachRow(*this, [&](const CRequestTermsFixData* row) {
+        m_requestTerms.Add(ReadRowField<int8_t>(row->GetBytes(), 18), static_cast<int32_t>(row->GetId()));
+    });
+}

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "game/data/addin_table.h"
+#include "game/data/grouped_ids.h"
 #include "game/data/lineup.h"
 #include "game/data/singleton.h"
 #include "game/data/sorted_index.h"
+#include "platform/kernel/critical_section.h"
 
 // Id types of the tables (opaque: their values come from the data).
 enum ACTION_CAMERA_ID : int32_t;
@@ -247,16 +249,16 @@ struct P0008_txtgaya_voice {
     static constexpr uint32_t kSize = 12;
 };
 struct P0360_general_speech04 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 22;
 };
 struct P0002_txtspeech_n02 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0360_general_speech01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 4;
 };
 struct P0360_general_speech02 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 4;
 };
 struct P0360_general_speech03 {
     static constexpr uint32_t kSize = 2;
@@ -1606,6 +1608,16 @@ class CAllGeneralSpeechCategoryFixData
 public:
     static constexpr int32_t kFileId = 9787;
     const char* GetClassName() const override { return "CAllGeneralSpeechCategoryFixData"; }
+    // Both also reset the derived lists.
+    void Clear() override;
+    void OnBound() override;
+    // Categories whose rows list group 0..199 (up to four, in row order); -1 beyond them.
+    int32_t GetGroupCategoryCount(int32_t group) const;
+    int32_t GetGroupCategory(int32_t group, int32_t index) const;
+
+private:
+    mutable plat::CCriticalSection m_groupLock; // guards m_groupCategories
+    CGroupedIdLists<200, 4> m_groupCategories;
 };
 class CAllGeneralSpeechFixData
     : public IAllAddInDataBase<CGeneralSpeechFixData, E_GENERAL_SPEECH_ID, 3000, 3000>,
@@ -1627,6 +1639,15 @@ class CAllGeneralSpeechSetFlowFixData
 public:
     static constexpr int32_t kFileId = 9790;
     const char* GetClassName() const override { return "CAllGeneralSpeechSetFlowFixData"; }
+    // Both also reset the derived lists.
+    void Clear() override;
+    void OnBound() override;
+    // Flows of set 0..2999 (set id s16 at 2 of a flow row; up to five, in row order); -1 beyond them.
+    int32_t GetSetFlowCount(int32_t set) const { return m_setFlows.Count(set); }
+    int32_t GetSetFlow(int32_t set, int32_t index) const { return m_setFlows.Get(set, index); }
+
+private:
+    CGroupedIdLists<3000, 5> m_setFlows;
 };
 class CAllGeneralSpeechSetGroupFixData
     : public IAllAddInDataBase<CGeneralSpeechSetGroupFixData, E_GENERAL_SPEECH_SET_GROUP_ID, 200, 200>,
@@ -1634,6 +1655,16 @@ class CAllGeneralSpeechSetGroupFixData
 public:
     static constexpr int32_t kFileId = 9791;
     const char* GetClassName() const override { return "CAllGeneralSpeechSetGroupFixData"; }
+    // Both also reset the derived lists.
+    void Clear() override;
+    // Builds the per-group set lists from the rows of the set table (bind the set table first).
+    void OnBound() override;
+    // Sets of group 0..199 (group s16 at 2 of a set row; up to 100, in row order); -1 beyond them.
+    int32_t GetGroupSetCount(int32_t group) const { return m_groupSets.Count(group); }
+    int32_t GetGroupSet(int32_t group, int32_t index) const { return m_groupSets.Get(group, index); }
+
+private:
+    CGroupedIdLists<200, 100> m_groupSets;
 };
 class CAllGeneralSpeechTextData
     : public IAllAddInDataBase<CGeneralSpeechTextData, E_GENERAL_SPEECH_ID, 3000, 3000> {
@@ -1894,6 +1925,18 @@ class CAllRequestTermsFixData : public IAllAddInDataBase<CRequestTermsFixData, E
 public:
     static constexpr int32_t kFileId = 9829;
     const char* GetClassName() const override { return "CAllRequestTermsFixData"; }
+    // Both also reset the derived lists.
+    void Clear() override;
+    void OnBound() override;
+    // Terms owned by request 0..99 (s8 at 18 of a term row): their count and the first five ids in row
+    // order; -1 beyond them.
+    int32_t GetRequestTermCount(int32_t request) const { return m_requestTerms.Count(request); }
+    int32_t GetRequestTerm(int32_t request, int32_t index) const {
+        return m_requestTerms.Get(request, index);
+    }
+
+private:
+    CGroupedIdLists<100, 5> m_requestTerms;
 };
 class CAllResistFixData : public IAllAddInDataBase<CResistFixData, E_RESIST_ID, 20, 20>,
                           public ISingleton<CAllResistFixData> {

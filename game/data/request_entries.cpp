@@ -33,20 +33,13 @@ const CRequestTermsFixData* TermRow(int32_t termId) {
 } // namespace
 
 int32_t GetRequestTermList(int32_t requestId, int32_t* terms) {
-    CAllRequestTermsFixData* table = CAllRequestTermsFixData::GetInstance();
+    const CAllRequestTermsFixData* table = CAllRequestTermsFixData::GetInstance();
     if (table == nullptr || requestId < 0 || requestId > 99) {
         return 0;
     }
-    int32_t count = 0;
-    for (auto it = table->begin(); !(it == table->end()); ++it) {
-        const CRequestTermsFixData* row = *it;
-        if (row == nullptr || ReadRowField<int8_t>(row->GetBytes(), 18) != requestId) {
-            continue;
-        }
-        if (count < kRequestTermsPerRequest && terms != nullptr) {
-            terms[count] = row->GetId();
-        }
-        ++count;
+    const int32_t count = table->GetRequestTermCount(requestId);
+    for (int32_t i = 0; terms != nullptr && i < count && i < kRequestTermsPerRequest; ++i) {
+        terms[i] = table->GetRequestTerm(requestId, i);
     }
     return count;
 }
