@@ -220,3 +220,130 @@ void CAllRequestTermsFixData::OnBound() {
         m_requestTerms.Add(ReadRowField<int8_t>(row->GetBytes(), 18), static_cast<int32_t>(row->GetId()));
     });
 }
+
+void CNPCPositionPatternData::OnBind() {
+    m_enabled = Field<uint8_t>(2);
+    for (uint32_t slot = 0; slot < 3; ++slot) {
+        for (uint32_t v = 0; v < 3; ++v) {
+            m_offsets[slot][v] = Field<int16_t>(4 + 6 * slot + 2 * v);
+        }
+    }
+}
+
+bool CNPCPositionPatternData::GetFollowerOffset(int32_t slot, int32_t* x, int32_t* z, int32_t* yaw) const {
+    if (slot < 0 || slot > 2 || x == nullptr || z == nullptr || yaw == nullptr) {
+        return false;
+    }
+    *x = m_offsets[slot][0];
+    *z = m_offsets[slot][1];
+    *yaw = m_offsets[slot][2];
+    return true;
+}
+
+void CAllSafeRoomFixData::Clear() {
+    IAllAddInDataBase::Clear();
+    for (S_STAGE_ROOMS& stage : m_stages) {
+        stage = S_STAGE_ROOMS{};
+    }
+}
+
+void CAllSafeRoomFixData::OnBound() {
+    for (S_STAGE_ROOMS& stage : m_stages) {
+        stage = S_STAGE_ROOMS{};
+    }
+    ForEachRow(*this, [&](const CSafeRoomFixData* row) {
+        const int32_t stage = RowField16(row, 16);
+        const int32_t room = static_cast<int32_t>(row->GetId());
+        if (stage < 0 || stage >= 200 || RowField16(row, 14) < 0 || room < 0 || room >= 200) {
+            return;
+        }
+        S_STAGE_ROOMS& rooms = m_stages[stage];
+        if (rooms.count < 8) {
+            rooms.rooms[rooms.count++] = static_cast<uint8_t>(room);
+        } else if (rooms.extra == 255) {
+            rooms.extra = static_cast<uint8_t>(room);
+        }
+    });
+}
+
+int32_t CAllSafeRoomFixData::GetStageSafeRoomCount(int32_t stage) const {
+    return stage >= 0 && stage < 200 ? m_stages[stage].count : 0;
+}
+
+int32_t CAllSafeRoomFixData::GetStageSafeRoom(int32_t stage, int32_t index) const {
+    return stage >= 0 && stage < 200 && index >= 0 && index < m_stages[stage].count
+               ? m_stages[stage].rooms[index]
+               : 255;
+}
+
+int32_t CAllSafeRoomFixData::GetStageExtraSafeRoom(int32_t stage) const {
+    return stage >= 0 && stage < 200 ? m_stages[stage].extra : 255;
+}
+
+CAllTreasurelFixData::CAllTreasurelFixData() {
+    for (auto& set : m_slots) {
+        for (int16_t& slot : set) {
+            slot = -1;
+        }
+    }
+}
+
+void CAllTreasurelFixData::Clear() {
+    IAllAddInDataBase::Clear();
+    for (auto& set : m_slots) {
+        for (int16_t& slot : set) {
+            slot = -1;
+        }
+    }
+}
+
+void CAllTreasurelFixData::OnBound() {
+    for (auto& set : m_slots) {
+        for (int16_t& slot : set) {
+            slot = -1;
+        }
+    }
+    ForEachRow(*this, [&](const CTreasureFixData* row) {
+        const uint8_t set = ReadRowField<uint8_t>(row->GetBytes(), 2);
+        const uint8_t index = ReadRowField<uint8_t>(row->GetBytes(), 3);
+        if (set < 10 && index < 30 && m_slots[set][index] < 0) {
+            m_slots[set][index] = static_cast<int16_t>(row->GetId());
+        }
+    });
+}
+
+CTreasureFixData* CAllTreasurelFixData::GetTreasureRow(int32_t set, int32_t index) const {
+    if (set < 0 || set >= 10 || index < 0 || index >= 30 || m_slots[set][index] < 0) {
+        return nullptr;
+    }
+    return const_cast<CAllTreasurelFixData*>(this)->FindById(static_cast<E_TREASURE_ID>(m_slots[set][index]));
+}
+
+void CAllUmbraneFixData::Clear() {
+    IAllAddInDataBase::Clear();
+    m_rankCount = 0;
+}
+
+void CAllUmbraneFixData::OnBound() {
+    m_rankCount = 0;
+    ForEachRow(*this, [&](const CUmbraneFixData* row) {
+        const int32_t id = static_cast<int32_t>(row->GetId());
+        if (m_rankCount >= 101) {
+            return;
+        }
+        // Insertion in order of (base level, id).
+        const int32_t level = RowField16(row, 10);
+        int32_t at = m_rankCount;
+        while (at > 0) {
+            const CUmbraneFixData* before = FindById(static_cast<E_UMBRANE_ID>(m_ranks[at - 1]));
+            const int32_t beforeLevel = before != nullptr ? RowField16(before, 10) : INT32_MIN;
+            if (beforeLevel < level || (beforeLevel == level && m_ranks[at - 1] < id)) {
+                break;
+            }
+            m_ranks[at] = m_ranks[at - 1];
+            --at;
+        }
+        m_ranks[at] = static_cast<int16_t>(id);
+        ++m_rankCount;
+    });
+}

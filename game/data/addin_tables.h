@@ -360,7 +360,7 @@ struct P0040_movie03 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0240_NPCPositionPattern01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 22;
 };
 struct PlayableCharacterData {
     static constexpr uint32_t kSize = 5;
@@ -396,7 +396,7 @@ struct P0702_direction02 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0520_saferoom01 {
-    static constexpr uint32_t kSize = 14;
+    static constexpr uint32_t kSize = 18;
 };
 struct P0650_screenlayout {
     static constexpr uint32_t kSize = 2;
@@ -516,7 +516,7 @@ struct P0000_txtword_1 {
     static constexpr uint32_t kSize = 354;
 };
 struct P0232_treasure {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 10;
 };
 struct P0050_trophy01 {
     static constexpr uint32_t kSize = 5;
@@ -962,11 +962,21 @@ class CMovieVibrationCtrlFixData : public IAddInDataBase<P0040_movie03, int32_t>
 public:
     int32_t GetId() const override { return static_cast<int32_t>(Field<int16_t>(0)); }
 };
+// A formation pattern: enable byte at 2, three follower slots of {s16 x offset, s16 z offset, s16 yaw
+// offset in degrees} at 4 + 6k, copied into the row object when the row is bound.
 class CNPCPositionPatternData : public IAddInDataBase<P0240_NPCPositionPattern01, E_NPC_POSITION_PATTERN> {
 public:
     E_NPC_POSITION_PATTERN GetId() const override {
         return static_cast<E_NPC_POSITION_PATTERN>(Field<int16_t>(0));
     }
+    void OnBind() override;
+    bool IsEnabled() const { return m_enabled != 0; }
+    // Follower slot 0..2: x offset, z offset, yaw offset (degrees); false for other slots.
+    bool GetFollowerOffset(int32_t slot, int32_t* x, int32_t* z, int32_t* yaw) const;
+
+private:
+    uint8_t m_enabled = 0;
+    int16_t m_offsets[3][3] = {};
 };
 class CPlayableCharacterFixData : public IAddInDataBase<PlayableCharacterData, E_PLAYABLE_CHARACTER_ID> {
 public:
@@ -1961,6 +1971,23 @@ class CAllSafeRoomFixData : public IAllAddInDataBase<CSafeRoomFixData, E_SAFE_RO
 public:
     static constexpr int32_t kFileId = 9833;
     const char* GetClassName() const override { return "CAllSafeRoomFixData"; }
+    // Per stage 0..199 (s16 at 16): the first eight usable rooms (name row s16 at 14 not negative) in
+    // row order, and a ninth as the extra room.
+    void OnBound() override;
+    void Clear() override;
+    int32_t GetStageSafeRoomCount(int32_t stage) const;
+    // Room i (0..7) of the stage, or 255.
+    int32_t GetStageSafeRoom(int32_t stage, int32_t index) const;
+    // The stage's extra room, or 255.
+    int32_t GetStageExtraSafeRoom(int32_t stage) const;
+
+private:
+    struct S_STAGE_ROOMS {
+        uint8_t count = 0;
+        uint8_t rooms[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+        uint8_t extra = 255;
+    };
+    S_STAGE_ROOMS m_stages[200] = {};
 };
 class CAllScreenLayoutFixData : public IAllAddInDataBase<CScreenLayoutFixData, int32_t, 199, 199>,
                                 public ISingleton<CAllScreenLayoutFixData> {
@@ -2279,6 +2306,17 @@ class CAllTreasurelFixData : public IAllAddInDataBase<CTreasureFixData, E_TREASU
 public:
     static constexpr int32_t kFileId = 9862;
     const char* GetClassName() const override { return "CAllTreasurelFixData"; }
+    CAllTreasurelFixData();
+    // Rows by (treasure set 0..9 at byte 2, index 0..29 at byte 3); the first row of a pair wins.
+    void OnBound() override;
+    void Clear() override;
+    CTreasureFixData* GetTreasureRow(int32_t set, int32_t index) const;
+    CTreasureFixData* fix_get_member(int32_t table, int32_t number) const {
+        return GetTreasureRow(table, number);
+    }
+
+private:
+    int16_t m_slots[10][30];
 };
 class CAllTrophyFixData : public IAllAddInDataBase<CTrophyFixData, int32_t, 47, 47>,
                           public ISingleton<CAllTrophyFixData> {
@@ -2297,6 +2335,16 @@ class CAllUmbraneFixData : public IAllAddInDataBase<CUmbraneFixData, E_UMBRANE_I
 public:
     static constexpr int32_t kFileId = 9865;
     const char* GetClassName() const override { return "CAllUmbraneFixData"; }
+    // The level rank table: every bound umbrane ordered by ascending base level (s16 at 10), ties by id.
+    void OnBound() override;
+    void Clear() override;
+    int32_t GetLevelRankCount() const { return m_rankCount; }
+    // Umbrane id at rank i; -1 outside.
+    int32_t GetLevelRank(int32_t rank) const { return rank >= 0 && rank < m_rankCount ? m_ranks[rank] : -1; }
+
+private:
+    int16_t m_ranks[101] = {};
+    int32_t m_rankCount = 0;
 };
 class CAllUnionUmbraneFixData : public IAllAddInDataBase<CUnionUmbraneFixData, E_UNION_UMBRANE_ID, 500, 500>,
                                 public ISingleton<CAllUnionUmbraneFixData> {

@@ -106,3 +106,70 @@ TEST_F(TableHooksTest, SpeechFlowsSetsAndCategories) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableHooksTest, SafeRoomsPerStageTreasuresByPairUmbraneRanksAndFormations) {
+    auto* rooms = CAllSafeRoomFixData::CreateInstance();
+    EXPECT_EQ(rooms->GetStageExtraSafeRoom(0), 255); // nothing bound
+    // Rooms 0..10 on stage 199 (room 3 unusable), room 11 on stage 200 (no stage).
+    Make<CAllSafeRoomFixData>(P0520_saferoom01::kSize, 12, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<int16_t>(row, 12, static_cast<int16_t>(row));
+        w.Set<int16_t>(row, 14, static_cast<int16_t>(row == 3 ? -1 : 0));
+        w.Set<int16_t>(row, 16, static_cast<int16_t>(row == 11 ? 200 : 199));
+    });
+    EXPECT_EQ(rooms->GetStageSafeRoomCount(199), 8);
+    EXPECT_EQ(rooms->GetStageSafeRoom(199, 3), 4);
+    EXPECT_EQ(rooms->GetStageSafeRoom(199, 7), 8);
+    EXPECT_EQ(rooms->GetStageSafeRoom(199, 8), 255);
+    EXPECT_EQ(rooms->GetStageExtraSafeRoom(199), 9); // the ninth; room 10 has no place
+    EXPECT_EQ(rooms->GetStageSafeRoomCount(200), 0);
+    EXPECT_EQ(rooms->GetStageExtraSafeRoom(0), 255);
+
+    // Treasures: (9, 29) twice (the first wins), (10, 0) no set.
+    auto* treasures =
+        Make<CAllTreasurelFixData>(P0232_treasure::kSize, 3, [](CAddInTableWriter& w, uint32_t row) {
+            w.Set<int16_t>(row, 0, static_cast<int16_t>(100 + row));
+            w.Set<uint8_t>(row, 2, static_cast<uint8_t>(row == 2 ? 10 : 9));
+            w.Set<uint8_t>(row, 3, 29);
+        });
+    ASSERT_NE(treasures->GetTreasureRow(9, 29), nullptr);
+    EXPECT_EQ(treasures->GetTreasureRow(9, 29)->GetId(), E_TREASURE_ID{100});
+    EXPECT_EQ(treasures->fix_get_member(9, 29), treasures->GetTreasureRow(9, 29));
+    EXPECT_EQ(treasures->GetTreasureRow(9, 30), nullptr);
+    EXPECT_EQ(treasures->GetTreasureRow(10, 29), nullptr);
+    EXPECT_EQ(treasures->GetTreasureRow(0, 0), nullptr);
+
+    // Umbranes 0..3 with base levels 5, 1, 5, 1: ranks 1, 3, 0, 2.
+    auto* umbranes = Make<CAllUmbraneFixData>(UmbraneData::kSize, 4, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<int16_t>(row, 0, static_cast<int16_t>(row));
+        w.Set<int16_t>(row, 10, static_cast<int16_t>(row % 2 == 0 ? 5 : 1));
+    });
+    ASSERT_EQ(umbranes->GetLevelRankCount(), 4);
+    const int32_t expected[] = {1, 3, 0, 2};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(umbranes->GetLevelRank(i), expected[i]);
+    }
+    EXPECT_EQ(umbranes->GetLevelRank(4), -1);
+    umbranes->Clear();
+    EXPECT_EQ(umbranes->GetLevelRankCount(), 0);
+
+    auto* patterns = Make<CAllNPCPositionPatternData>(P0240_NPCPositionPattern01::kSize, 1,
+                                                      [](CAddInTableWriter& w, uint32_t row) {
+                                                          w.Set<int16_t>(row, 0, 15);
+                                                          w.Set<uint8_t>(row, 2, 1);
+                                                          w.Set<int16_t>(row, 16, -30); // slot 2 x
+                                                          w.Set<int16_t>(row, 20, 90);  // slot 2 yaw
+                                                      });
+    const CNPCPositionPatternData* pattern = patterns->FindById(E_NPC_POSITION_PATTERN{15});
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_TRUE(pattern->IsEnabled());
+    int32_t x = 0, z = 0, yaw = 0;
+    ASSERT_TRUE(pattern->GetFollowerOffset(2, &x, &z, &yaw));
+    EXPECT_EQ(x, -30);
+    EXPECT_EQ(z, 0);
+    EXPECT_EQ(yaw, 90);
+    EXPECT_FALSE(pattern->GetFollowerOffset(3, &x, &z, &yaw));
+}
+
+} // namespace
