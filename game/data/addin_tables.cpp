@@ -1,6 +1,8 @@
 // Creation and loading of the in-place tables.
 #include "game/data/addin_tables.h"
 
+#include <cstring>
+
 void CreateAddInTables() {
 #define QH_CREATE_TABLE(Table, FileId, Language) Table::CreateInstance();
     QH_ADDIN_SINGLETON_TABLES(QH_CREATE_TABLE)
@@ -346,4 +348,36 @@ void CAllUmbraneFixData::OnBound() {
         m_ranks[at] = static_cast<int16_t>(id);
         ++m_rankCount;
     });
+}
+
+void CAllBattleCommonPlaceFixData::Clear() {
+    IAllAddInDataBase::Clear();
+    std::memset(m_stageCount, 0, sizeof m_stageCount);
+    std::memset(m_stageFirst, 0, sizeof m_stageFirst);
+    m_orderCount = 0;
+}
+
+void CAllBattleCommonPlaceFixData::OnBound() {
+    std::memset(m_stageCount, 0, sizeof m_stageCount);
+    std::memset(m_stageFirst, 0, sizeof m_stageFirst);
+    m_orderCount = 0;
+    ForEachRow(*this, [&](const CBattleCommonPlaceFixData* row) {
+        const int32_t stage = RowField16(row, 2);
+        if (stage >= 0 && stage < 200) {
+            ++m_stageCount[stage];
+        }
+    });
+    int32_t next = 0;
+    for (int32_t stage = 0; stage < 200; ++stage) {
+        m_stageFirst[stage] = static_cast<int16_t>(next);
+        next += m_stageCount[stage];
+    }
+    int16_t placed[200] = {};
+    ForEachRow(*this, [&](const CBattleCommonPlaceFixData* row) {
+        const int32_t stage = RowField16(row, 2);
+        if (stage >= 0 && stage < 200) {
+            m_order[m_stageFirst[stage] + placed[stage]++] = static_cast<int16_t>(row->GetId());
+        }
+    });
+    m_orderCount = next;
 }

@@ -159,7 +159,7 @@ struct P0205_battle_common_group {
     static constexpr uint32_t kSize = 36;
 };
 struct P0204_battle_common_place {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 4;
 };
 struct P0300_cgdata_bdy {
     static constexpr uint32_t kSize = 92;
@@ -1418,6 +1418,25 @@ class CAllBattleCommonPlaceFixData
 public:
     static constexpr int32_t kFileId = 9760;
     const char* GetClassName() const override { return "CAllBattleCommonPlaceFixData"; }
+    // Per stage 0..199 (s16 at 2): the place ids of the stage, contiguous in the stage order (by
+    // stage, then row order).
+    void OnBound() override;
+    void Clear() override;
+    int32_t GetStagePlaceCount(int32_t stage) const {
+        return stage >= 0 && stage < 200 ? m_stageCount[stage] : 0;
+    }
+    // Index of the stage's first place in the stage order (0 for a stage without places).
+    int32_t GetStagePlaceFirst(int32_t stage) const {
+        return stage >= 0 && stage < 200 ? m_stageFirst[stage] : 0;
+    }
+    // Place id at position i of the stage order; -1 outside.
+    int32_t GetOrderedPlace(int32_t i) const { return i >= 0 && i < m_orderCount ? m_order[i] : -1; }
+
+private:
+    int16_t m_stageCount[200] = {};
+    int16_t m_stageFirst[200] = {};
+    int16_t m_order[800] = {};
+    int32_t m_orderCount = 0;
 };
 class CAllBodyModelResourceData : public IAllAddInDataBase<CBodyModelResourceData, E_BODY_MODEL_ID, 501, 501>,
                                   public ISingleton<CAllBodyModelResourceData> {

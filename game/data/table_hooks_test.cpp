@@ -173,3 +173,27 @@ TEST_F(TableHooksTest, SafeRoomsPerStageTreasuresByPairUmbraneRanksAndFormations
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableHooksTest, BattlePlacesPerStage) {
+    // Places 0..4 on stages 7, 3, 7, 250 (no stage), 3.
+    const int16_t stages[] = {7, 3, 7, 250, 3};
+    auto* places = Make<CAllBattleCommonPlaceFixData>(P0204_battle_common_place::kSize, 5,
+                                                      [&](CAddInTableWriter& w, uint32_t row) {
+                                                          w.Set<int16_t>(row, 0, static_cast<int16_t>(row));
+                                                          w.Set<int16_t>(row, 2, stages[row]);
+                                                      });
+    EXPECT_EQ(places->GetStagePlaceCount(3), 2);
+    EXPECT_EQ(places->GetStagePlaceCount(7), 2);
+    EXPECT_EQ(places->GetStagePlaceCount(250), 0);
+    const int32_t first3 = places->GetStagePlaceFirst(3);
+    EXPECT_EQ(places->GetOrderedPlace(first3), 1);
+    EXPECT_EQ(places->GetOrderedPlace(first3 + 1), 4);
+    EXPECT_EQ(places->GetOrderedPlace(places->GetStagePlaceFirst(7) + 1), 2);
+    EXPECT_EQ(places->GetOrderedPlace(4), -1); // four places listed
+    places->Clear();
+    EXPECT_EQ(places->GetStagePlaceCount(3), 0);
+}
+
+} // namespace
