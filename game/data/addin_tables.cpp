@@ -305,20 +305,33 @@ void CAllTreasurelFixData::OnBound() {
             slot = -1;
         }
     }
-    ForEachRow(*this, [&](const CTreasureFixData* row) {
+    // Slots, not ids: a damaged file may give two rows one id.
+    for (int32_t slot = 0; slot < GetCount(); ++slot) {
+        const CTreasureFixData* row = GetAt(slot);
+        if (row == nullptr) {
+            continue;
+        }
         const uint8_t set = ReadRowField<uint8_t>(row->GetBytes(), 2);
         const uint8_t index = ReadRowField<uint8_t>(row->GetBytes(), 3);
         if (set < 10 && index < 30 && m_slots[set][index] < 0) {
-            m_slots[set][index] = static_cast<int16_t>(row->GetId());
+            m_slots[set][index] = static_cast<int16_t>(slot);
         }
-    });
+    }
+}
+
+bool CAllTreasurelFixData::Remove(E_TREASURE_ID id) {
+    const bool removed = IAllAddInDataBase::Remove(id);
+    if (removed) {
+        OnBound();
+    }
+    return removed;
 }
 
 CTreasureFixData* CAllTreasurelFixData::GetTreasureRow(int32_t set, int32_t index) const {
     if (set < 0 || set >= 10 || index < 0 || index >= 30 || m_slots[set][index] < 0) {
         return nullptr;
     }
-    return const_cast<CAllTreasurelFixData*>(this)->FindById(static_cast<E_TREASURE_ID>(m_slots[set][index]));
+    return const_cast<CAllTreasurelFixData*>(this)->GetAt(m_slots[set][index]);
 }
 
 void CAllUmbraneFixData::Clear() {

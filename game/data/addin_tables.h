@@ -2329,13 +2329,15 @@ public:
     // Rows by (treasure set 0..9 at byte 2, index 0..29 at byte 3); the first row of a pair wins.
     void OnBound() override;
     void Clear() override;
+    // Removing a row moves the later rows' slots: the index is rebuilt.
+    bool Remove(E_TREASURE_ID id) override;
     CTreasureFixData* GetTreasureRow(int32_t set, int32_t index) const;
     CTreasureFixData* fix_get_member(int32_t table, int32_t number) const {
         return GetTreasureRow(table, number);
     }
 
 private:
-    int16_t m_slots[10][30];
+    int16_t m_slots[10][30]; // row slots, -1 none
 };
 class CAllTrophyFixData : public IAllAddInDataBase<CTrophyFixData, int32_t, 47, 47>,
                           public ISingleton<CAllTrophyFixData> {

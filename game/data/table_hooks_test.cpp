@@ -3,6 +3,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "game/data/addin_tables.h"
@@ -139,6 +140,9 @@ TEST_F(TableHooksTest, SafeRoomsPerStageTreasuresByPairUmbraneRanksAndFormations
     EXPECT_EQ(treasures->GetTreasureRow(9, 30), nullptr);
     EXPECT_EQ(treasures->GetTreasureRow(10, 29), nullptr);
     EXPECT_EQ(treasures->GetTreasureRow(0, 0), nullptr);
+    EXPECT_TRUE(treasures->Remove(E_TREASURE_ID{100})); // the second row of the pair takes its place
+    ASSERT_NE(treasures->GetTreasureRow(9, 29), nullptr);
+    EXPECT_EQ(treasures->GetTreasureRow(9, 29)->GetId(), E_TREASURE_ID{101});
 
     // Umbranes 0..3 with base levels 5, 1, 5, 1: ranks 1, 3, 0, 2.
     auto* umbranes = Make<CAllUmbraneFixData>(UmbraneData::kSize, 4, [](CAddInTableWriter& w, uint32_t row) {
@@ -194,6 +198,89 @@ TEST_F(TableHooksTest, BattlePlacesPerStage) {
     EXPECT_EQ(places->GetOrderedPlace(4), -1); // four places listed
     places->Clear();
     EXPECT_EQ(places->GetStagePlaceCount(3), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Binds `file` mutated at random into the table; the accessors then run over their whole ranges.
+template <typename Table, typename Query> void BindMutated(std::vector<uint8_t> base, Query query) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> file = base;
+        for (int e = 1 + static_cast<int>(random() % 6); e > 0; --e) {
+            file[random() % file.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+        }
+        if (random() % 4 == 0) {
+            file.resize(random() % (file.size() + 1));
+        }
+        Table* table = Table::GetInstance() != nullptr ? Table::GetInstance() : Table::CreateInstance();
+        table->Bind(file.data(), static_cast<uint32_t>(file.size()));
+        query(table);
+        table->Clear();
+    }
+}
+
+std::vector<uint8_t> RowsFile(uint32_t stride, int rows) {
+    CAddInTableWriter writer(stride);
+    std::mt19937 random(3);
+    for (int i = 0; i < rows; ++i) {
+        const uint32_t row = writer.AddRow();
+        for (uint32_t b = 0; b < stride; ++b) {
+            writer.Set<uint8_t>(row, b, static_cast<uint8_t>(random() % 4 == 0 ? 0xFF : random() % 12));
+        }
+    }
+    return writer.Build();
+}
+
+TEST_F(TableHooksTest, MutatedFilesNeverBreakTheHooks) {
+    BindMutated<CAllSafeRoomFixData>(RowsFile(P0520_saferoom01::kSize, 20), [](CAllSafeRoomFixData* t) {
+        for (int32_t s = -1; s <= 200; ++s) {
+            for (int32_t i = -1; i <= 8; ++i) {
+                ASSERT_LE(t->GetStageSafeRoom(s, i), 255);
+            }
+            ASSERT_LE(t->GetStageSafeRoomCount(s), 8);
+        }
+    });
+    BindMutated<CAllTreasurelFixData>(RowsFile(P0232_treasure::kSize, 20), [](CAllTreasurelFixData* t) {
+        for (int32_t s = -1; s <= 10; ++s) {
+            for (int32_t i = -1; i <= 30; ++i) {
+                if (const CTreasureFixData* row = t->GetTreasureRow(s, i)) {
+                    ASSERT_EQ(ReadRowField<uint8_t>(row->GetBytes(), 2), s);
+                }
+            }
+        }
+    });
+    BindMutated<CAllUmbraneFixData>(RowsFile(UmbraneData::kSize, 20), [](CAllUmbraneFixData* t) {
+        ASSERT_LE(t->GetLevelRankCount(), t->GetCount());
+        for (int32_t i = 0; i < t->GetLevelRankCount(); ++i) {
+            ASSERT_NE(t->FindById(static_cast<E_UMBRANE_ID>(t->GetLevelRank(i))), nullptr);
+        }
+    });
+    BindMutated<CAllBattleCommonPlaceFixData>(RowsFile(P0204_battle_common_place::kSize, 20),
+                                              [](CAllBattleCommonPlaceFixData* t) {
+                                                  for (int32_t s = 0; s < 200; ++s) {
+                                                      const int32_t first = t->GetStagePlaceFirst(s);
+                                                      for (int32_t i = 0; i < t->GetStagePlaceCount(s); ++i) {
+                                                          ASSERT_GE(t->GetOrderedPlace(first + i), 0);
+                                                      }
+                                                  }
+                                              });
+    BindMutated<CAllRequestTermsFixData>(RowsFile(P0100_request02::kSize, 20),
+                                         [](CAllRequestTermsFixData* t) {
+                                             for (int32_t r = -1; r <= 100; ++r) {
+                                                 for (int32_t i = 0; i < 6; ++i) {
+                                                     ASSERT_LT(t->GetRequestTerm(r, i), 200);
+                                                 }
+                                             }
+                                         });
+    BindMutated<CAllGeneralSpeechCategoryFixData>(RowsFile(P0360_general_speech04::kSize, 20),
+                                                  [](CAllGeneralSpeechCategoryFixData* t) {
+                                                      for (int32_t g = -1; g <= 200; ++g) {
+                                                          ASSERT_LT(t->GetGroupCategory(g, 0), 100);
+                                                      }
+                                                  });
 }
 
 } // namespace
