@@ -7,6 +7,7 @@
 #include "game/data/chara_save_data.h"
 #include "game/data/options.h"
 #include "game/data/save_data_manager.h"
+#include "game/data/save_fields.h"
 #include "game/data/save_record_ops.h"
 #include "game/data/text_tables.h"
 
@@ -219,7 +220,9 @@ bool TestSaveSection(const uint8_t* system, int32_t section) {
 }
 
 ProgressRecord* GetProgressRecord(SaveDataRecord* save) {
-    return save != nullptr ? reinterpret_cast<ProgressRecord*>(save->At(save_offset::kWallet + 12)) : nullptr;
+    return save != nullptr ? reinterpret_cast<ProgressRecord*>(
+                                 save->At(save_offset::kWallet + wallet_offset::kProgressCurrent))
+                           : nullptr;
 }
 
 void AddProgressExperience(ProgressRecord* record, int32_t amount) {
@@ -395,8 +398,8 @@ bool StartNewPlayRecord(CSaveDataManager* manager, int32_t slot, bool flag) {
         return false;
     }
     SaveDataRecord* live = manager->GetSaveData();
-    live->Set<uint32_t>(save_offset::kWallet + 20, 0);
-    live->Set<uint32_t>(save_offset::kWallet + 24, 0);
+    live->Set<uint32_t>(save_offset::kWallet + wallet_offset::kPlaySeconds, 0);
+    live->Set<uint32_t>(save_offset::kWallet + wallet_offset::kPlayFrames, 0);
     if (flag) {
         manager->ForgetLastUsedSlot();
     }
