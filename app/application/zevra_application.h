@@ -1,5 +1,7 @@
-// The game's one application object: for now its 32-bit state word of requests posted by other parts of
-// the game, changed only by atomic compare-and-swap, and the main window it serves.
+// The game's one application object: its grip on the framework engine (the engine, the resource
+// information of the system packages, the display target, the named objects the game keeps), its frame
+// callback with the ordered exit sequence, and the 32-bit state word of requests that other parts of the
+// game post to it, changed only by atomic compare-and-swap.
 #pragma once
 
 #include <atomic>
@@ -8,18 +10,65 @@
 namespace plat {
 struct S_WINDOW;
 }
+namespace qhgl {
+class CLockObject;
+}
+namespace wexo {
+class CEngine;
+class CObject;
+class CObjectEntry;
+class CCustomDecompressInputStream;
+class IResourceInformationSectionDataAnalyzer;
+using ResultWord = std::uint64_t;
+} // namespace wexo
 
 inline constexpr uint32_t kAppStateFocusRegained = 1u << 16;
 inline constexpr uint32_t kAppStateInFrameCallback = 1u << 17;
+inline constexpr uint32_t kAppStateMovieRestart = 1u << 18;
+inline constexpr uint32_t kAppStateStreamRepositioned = 1u << 19;
+inline constexpr uint32_t kAppStateClearEffectCounter = 1u << 21;
+inline constexpr uint32_t kAppStateStageCamera = 1u << 22;
 inline constexpr uint32_t kAppStateSettleRequest = 1u << 27;
 inline constexpr uint32_t kAppStateLockB = 1u << 28;
 inline constexpr uint32_t kAppStateLockA = 1u << 29;
 inline constexpr uint32_t kAppStateCameraReset = 1u << 30;
 inline constexpr uint32_t kAppStateExitRequest = 1u << 31;
 
+// Task-graph and render-graph objects the main loop runs.
+inline constexpr uint32_t kAppTaskGraphHash = 0xBD13A52E;
+inline constexpr uint32_t kAppRenderGraphHash = 0x024496EE;
+
+// What the main game object hands to the resource start-up: the resource root and the main window.
+struct S_APP_STARTUP_RECORD {
+    const char* resourceRoot = nullptr;
+    plat::S_WINDOW* window = nullptr;
+};
+
+// Where the resource start-up stopped; kNone after success.
+enum class E_APP_STARTUP_FAILURE : uint8_t {
+    kNone,
+    kTypeRegistration,
+    kResourceInformation,
+    kSystemPackage,
+    kDecompressStream,
+    kResourceInformationRead,
+    kDisplay,
+    kProjectDatabase,
+    kEditorDatabase,
+};
+
+inline constexpr uint32_t kBoundObjectCount = 11;
+
+// Short text of a start-up failure for the debug output.
+const char* GetStartupFailureText(E_APP_STARTUP_FAILURE failure);
+
 class CZevraApplication {
 public:
+    static constexpr uint32_t kPinnedTypeRecordCount = 25;
+    static constexpr uint32_t kSystemPackageCount = 8;
+
     static CZevraApplication& GetInstance();
+    static const char* GetSystemPackageName(uint32_t index);
 
     uint32_t GetState() const { return m_state.load(std::memory_order_acquire); }
     // Each returns the word before the change.
@@ -30,13 +79,72 @@ public:
 
     plat::S_WINDOW* GetWindow() const { return m_window; }
     void SetWindow(plat::S_WINDOW* window) { m_window = window; }
+    wexo::CEngine* GetEngine() const { return m_engine; }
 
-    // Test face: back to the constructor's state.
+    // --- Start-up resources and their release ---------------------------------------------------------
+    bool LoadResourceDatabases(wexo::CEngine* engine, const S_APP_STARTUP_RECORD& record);
+    bool LoadSystemResources(wexo::CEngine* engine, const S_APP_STARTUP_RECORD& record);
+    bool InitDisplay(wexo::CEngine* engine);
+    void ReleaseResources(wexo::CEngine* engine);
+    E_APP_STARTUP_FAILURE GetStartupFailure() const { return m_startupFailure; }
+    // The system package that could not be added, or -1.
+    int32_t GetFailedPackage() const { return m_failedPackage; }
+    // Display format code the display target was set up with, or -1.
+    int32_t GetDisplayFormat() const { return m_displayFormat; }
+
+    // --- Type registration --------------------------------------------------------------------------
+    // Opens registration, registers the installed log writer as "IDebugLogWriter", runs the ordered pass
+    // and closes registration in every case.
+    wexo::ResultWord RegisterTypes(wexo::CEngine* engine);
+
+    // --- Main loop and frame callback ---------------------------------------------------------------
+    wexo::ResultWord Run(wexo::CEngine* engine);
+    // Once per frame of the main loop; answers the state word at the frame's end.
+    uint32_t OnFrame(void* frameContext, wexo::CEngine* engine);
+    bool IsSettled() const { return m_settleCountdown == 0 && (GetState() & kAppStateSettleRequest) == 0; }
+    int32_t GetSettleCountdown() const { return m_settleCountdown; }
+    bool IsSoundSilenced() const { return m_soundSilenced; }
+    bool IsPaused() const { return m_pauseFlag; }
+    void SetPaused(bool paused) { m_pauseFlag = paused; }
+    uint16_t GetTextureLevel() const { return m_textureLevel; }
+    float GetRenderScaleX() const { return m_renderScaleX; }
+    float GetRenderScaleY() const { return m_renderScaleY; }
+    void SetRenderScale(float x, float y) {
+        m_renderScaleX = x;
+        m_renderScaleY = y;
+    }
+
+    // Test face: back to the constructor's state (nothing may be held).
     void ResetForTest();
 
 private:
     CZevraApplication() = default;
 
+    // One step of the exit sequence; true when the frame ends after it.
+    void RunExitFrame(void* frameContext, wexo::CEngine* engine);
+    void HandleResetAndSettle(uint32_t state, wexo::CEngine* engine);
+    void ResetCameras();
+
+    wexo::CEngine* m_engine = nullptr;
     std::atomic<uint32_t> m_state{kAppStateCameraReset};
     plat::S_WINDOW* m_window = nullptr;
+    wexo::IResourceInformationSectionDataAnalyzer* m_analyzer = nullptr;
+    wexo::CCustomDecompressInputStream* m_decompressStream = nullptr;
+    qhgl::CLockObject* m_appLock = nullptr;
+    wexo::CObjectEntry** m_pinnedTypeRecords = nullptr;
+    wexo::CObject* m_boundObjects[kBoundObjectCount] = {};
+    uint32_t m_pinnedTypeRecordCount = 0;
+    uint32_t m_rendererFrameId = 0;
+    uint16_t m_textureLevel = 0;
+    bool m_pauseFlag = false;
+    float m_renderScaleX = 1.0f;
+    float m_renderScaleY = 1.0f;
+    int32_t m_settleCountdown = 0;
+    int32_t m_voiceDatabaseIndex = -1;
+    int32_t m_embeddedSoundConfiguration = 1;
+    bool m_soundSilenced = false;
+    bool m_camerasResetRequested = false;
+    E_APP_STARTUP_FAILURE m_startupFailure = E_APP_STARTUP_FAILURE::kNone;
+    int32_t m_failedPackage = -1;
+    int32_t m_displayFormat = -1;
 };

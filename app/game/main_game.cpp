@@ -1,19 +1,25 @@
 // The main game object's construction, language choice and system events.
 #include "app/game/main_game.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "app/application/frame_timer.h"
+#include "app/application/zevra_application.h"
+#include "app/platform/config_setting.h"
 #include "app/platform/store_client.h"
 #include "engine/core/clock.h"
 #include "engine/core/lock_object.h"
+#include "engine/gfx/device/texture_allocator.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/thread.h"
 #include "platform/store/store_client.h"
 
 namespace {
+
+constexpr const char* kResourceRoot = "./data/zevra_rsc";
 
 constexpr const char* kLanguageNames[8] = {"english",  "french",  "german",  "italian",
                                            "japanese", "koreana", "spanish", "tchinese"};
@@ -106,18 +112,71 @@ qhgl::IMemoryAllocator* CMain::GetAppHeap(uint32_t index) {
     return &m_appHeaps[index < 5 ? index : 0];
 }
 
+bool CMain::FillAllocatorTable(wexo::S_SHARED_ALLOCATOR_PARAMETERS* main,
+                               wexo::S_SHARED_ALLOCATOR_PARAMETERS* second, uintptr_t) {
+    *main = {};
+    *second = {};
+    for (uint32_t i = 0; i < 5; ++i) {
+        main->slots[i] = GetInstance().GetAppHeap(i);
+    }
+    return true;
+}
+
+qhgl::IMemoryAllocator* CMain::GetEngineHeap(uint32_t index) const {
+    return index < 3 ? m_engineHeaps[index] : nullptr;
+}
+
 bool CMain::InitEngine() {
-    // The engine set-up answers no engine until it is part of the program; the step goes on without one,
-    // as it does after a failed set-up.
+    // 1. The device-creation record: the main window and the window flags.
+    m_deviceDesc = qhgl::S_DEVICE_DESC{};
+    m_deviceDesc.window = GetWindow();
+    m_deviceDesc.settings.window = GetWindow();
+    int32_t displayMode = CConfigSetting::GetDisplayMode();
+    if (displayMode == 15) {
+        displayMode = 2;
+    }
+    SetDisplayFlags(displayMode != 0, displayMode == 1);
+    m_deviceDesc.settings.windowed = displayMode != 0 ? 1 : 0;
+    SelectMonitorAndResolutions();
+
+    // 2.-3. The engine set-up over memory region 0; without an engine the step goes on, and fails below
+    // where the engine heaps need the engine's system object.
+    static qhgl::S_SYSTEM_PARAMETERS systemParameters;
+    static constexpr uint8_t kFixedSizePoolRecord[16] = {1};
+    S_ENGINE_SETUP_RECORD record;
+    record.memoryBlock = GetMemoryRegion(0);
+    record.allocatorTable = &CMain::FillAllocatorTable;
+    record.systemRegionSize = 0x800000;
+    record.mainRegionSize = 0x37800000;
+    record.secondRegionSize = 0xc00000;
+    record.thirdRegionSize = 0;
+    record.rendererValueA = 15360;
+    record.rendererValueB = 1;
+    record.engineValue = 0x50000;
+    record.renderAllocatorChoice = 1;
+    record.systemParameters = &systemParameters;
+    record.graphicsSettings = &m_deviceDesc;
+    record.application = &CZevraApplication::GetInstance();
+    static constexpr uint8_t kRendererFlags[5] = {1, 1, 0, 1, 0};
+    for (int i = 0; i < 5; ++i) {
+        record.rendererFlags[i] = kRendererFlags[i];
+    }
+    record.fixedSizePoolRecord = kFixedSizePoolRecord;
+    m_engine = SetupEngine(record, &m_engineParts);
+    if (m_engine == nullptr) {
+        plat::WriteDebugOutput("CMain::InitEngine: the engine set-up failed\n");
+        ShutdownEngine(nullptr, &m_engineParts);
+    }
+
+    // 4. The application memory context's main heap over region 7.
     InitAppHeap();
+
+    // 5. Three engine heaps, each around its own engine lock.
     static constexpr uint64_t kEngineHeapSizes[3] = {36ull << 20, 2ull << 20, 120ull << 20};
     for (int i = 0; i < 3; ++i) {
-        qhgl::CLockObject* lock =
-            qhgl::CreateCriticalSectionLock(static_cast<qhgl::IMemoryAllocator*>(nullptr));
+        qhgl::CLockObject* lock = qhgl::CreateCriticalSectionLock(qhgl::GetSystemAllocator());
         if (lock == nullptr) {
-            // Engine locks come from the engine system, which the engine set-up creates.
-            plat::WriteDebugOutput(
-                "CMain::InitEngine: no engine system for the engine heaps' locks; stopping\n");
+            plat::WriteDebugOutput("CMain::InitEngine: no engine lock for the engine heaps; stopping\n");
             return false;
         }
         m_engineHeaps[i] = new (m_engineHeapStorage[i]) qhgl::CExclusiveSafeMemoryAllocator(lock);
@@ -128,12 +187,53 @@ bool CMain::InitEngine() {
             return false;
         }
     }
+    // 6. The third heap serves the device layer's resource allocations that allow it. The first two stay
+    // with the main game object: the framework here reads its resources through the engine's allocators.
+    qhgl::SetTextureAllocatorOverride(m_engineHeaps[2]);
+    qhgl::SetTextureAllocatorOverrideEnabled(true);
+
+    // 7. The resource root (a root naming the database file stands for its folder) and the application's
+    // resources.
+    char root[1024];
+    std::snprintf(root, sizeof(root), "%s", kResourceRoot);
+    char* separator = std::strrchr(root, '/');
+    if (char* backslash = std::strrchr(root, '\\'); backslash != nullptr && backslash > separator) {
+        separator = backslash;
+    }
+    if (separator != nullptr && std::strcmp(separator + 1, "system.rdb") == 0) {
+        *separator = '\0';
+    }
+    S_APP_STARTUP_RECORD startup;
+    startup.resourceRoot = root;
+    startup.window = GetWindow();
+    CZevraApplication& application = CZevraApplication::GetInstance();
+    if (m_engine == nullptr || !application.LoadResourceDatabases(m_engine, startup)) {
+        char text[512];
+        std::snprintf(
+            text, sizeof(text),
+            "CMain::InitEngine: the application's resources did not load (%s%s%s); the game does not "
+            "start\n",
+            GetStartupFailureText(application.GetStartupFailure()),
+            application.GetFailedPackage() >= 0 ? ": " : "",
+            application.GetFailedPackage() >= 0 ? CZevraApplication::GetSystemPackageName(
+                                                      static_cast<uint32_t>(application.GetFailedPackage()))
+                                                : "");
+        plat::WriteDebugOutput(text);
+        CreateAppLock();
+        return false;
+    }
+
+    // 8. The application's engine lock.
     CreateAppLock();
     return true;
 }
 
 void CMain::ShutdownEngineHeaps() {
-    for (int i = 2; i >= 0; --i) {
+    DestroyAppLock();
+    CZevraApplication::GetInstance().ReleaseResources(m_engine);
+    qhgl::SetTextureAllocatorOverrideEnabled(false);
+    qhgl::SetTextureAllocatorOverride(nullptr);
+    for (int i = 0; i < 3; ++i) {
         if (m_engineHeaps[i] != nullptr) {
             m_engineHeaps[i]->Clear();
             m_engineHeaps[i]->~CExclusiveSafeMemoryAllocator();
@@ -142,6 +242,7 @@ void CMain::ShutdownEngineHeaps() {
         std::free(m_engineHeapBlocks[i]);
         m_engineHeapBlocks[i] = nullptr;
     }
+    TermAppHeap();
 }
 
 void CMain::Run() {
@@ -154,9 +255,10 @@ void CMain::Finalize() {
     m_moduleStack.Teardown();
     m_moduleStack.Release();
     ShutdownEngineHeaps();
-    DestroyAppLock();
     TermAppWorkHeap();
-    TermAppHeap();
+    // The engine lives in memory region 0, so it goes before the regions do.
+    ShutdownEngine(m_engine, &m_engineParts);
+    m_engine = nullptr;
     for (int i = 4; i >= 0; --i) {
         if (m_appHeapReady[i]) {
             m_appHeaps[i].Terminate();

@@ -8,6 +8,7 @@
 #include "app/application/app_memory.h"
 #include "app/application/worker_queue.h"
 #include "app/application/worker_thread.h"
+#include "app/game/engine_setup.h"
 #include "app/game/game_module_stack.h"
 #include "app/platform/main_window.h"
 
@@ -38,6 +39,14 @@ public:
     bool InitMemory();
     bool InitEngine();
     void ShutdownEngineHeaps();
+    // Slots 0..4 of the main parameter block get application heaps 0..4.
+    static bool FillAllocatorTable(wexo::S_SHARED_ALLOCATOR_PARAMETERS* main,
+                                   wexo::S_SHARED_ALLOCATOR_PARAMETERS* second, uintptr_t userData);
+    wexo::CEngine* GetEngine() const { return m_engine; }
+    // The graphics device-creation record the engine step fills.
+    qhgl::S_DEVICE_DESC& GetDeviceDescription() { return m_deviceDesc; }
+    // Engine heap 0..2 (36, 2 and 120 MiB), null before the engine step made it.
+    qhgl::IMemoryAllocator* GetEngineHeap(uint32_t index) const;
     // Application heap 0..4 (an index past them gives heap 0).
     qhgl::IMemoryAllocator* GetAppHeap(uint32_t index);
     void Run();
@@ -109,6 +118,9 @@ private:
     qhgl::CExclusiveSafeMemoryAllocator* m_engineHeaps[3] = {};
     alignas(16) unsigned char m_engineHeapStorage[3][sizeof(qhgl::CExclusiveSafeMemoryAllocator)] = {};
     void* m_engineHeapBlocks[3] = {};
+    qhgl::S_DEVICE_DESC m_deviceDesc;
+    S_ENGINE_SETUP_OUT m_engineParts;
+    wexo::CEngine* m_engine = nullptr;
     std::atomic<uint64_t> m_mainThreadId{0};
     bool m_mainThreadValid = false;
 };
