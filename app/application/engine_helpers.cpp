@@ -21,6 +21,10 @@ void Change(uint32_t bits, bool set) {
 void SetApplicationRendererStateWord(std::atomic<uint32_t>* word) {
     g_renderStateWord.store(word, std::memory_order_release);
 }
+uint32_t GetApplicationRendererState() {
+    std::atomic<uint32_t>* word = g_renderStateWord.load(std::memory_order_acquire);
+    return word != nullptr ? word->load(std::memory_order_acquire) : 0;
+}
 void RequestDisplayUpdate() {
     Change(kRenderStateDisplayUpdate, true);
 }

@@ -320,6 +320,7 @@ void CZevraApplication::ResetForTest() {
     m_settleCountdown = 0;
     m_soundSilenced = false;
     m_camerasResetRequested = false;
+    m_exitComplete = false;
     m_pauseFlag = false;
     m_startupFailure = E_APP_STARTUP_FAILURE::kNone;
     m_failedPackage = -1;

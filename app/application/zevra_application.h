@@ -104,6 +104,8 @@ public:
     bool IsSettled() const { return m_settleCountdown == 0 && (GetState() & kAppStateSettleRequest) == 0; }
     int32_t GetSettleCountdown() const { return m_settleCountdown; }
     bool IsSoundSilenced() const { return m_soundSilenced; }
+    // The exit sequence has run its last step.
+    bool IsExitComplete() const { return m_exitComplete; }
     bool IsPaused() const { return m_pauseFlag; }
     void SetPaused(bool paused) { m_pauseFlag = paused; }
     uint16_t GetTextureLevel() const { return m_textureLevel; }
@@ -120,7 +122,7 @@ public:
 private:
     CZevraApplication() = default;
 
-    // One step of the exit sequence; true when the frame ends after it.
+    // One step of the exit sequence.
     void RunExitFrame(void* frameContext, wexo::CEngine* engine);
     void HandleResetAndSettle(uint32_t state, wexo::CEngine* engine);
     void ResetCameras();
@@ -144,6 +146,7 @@ private:
     int32_t m_embeddedSoundConfiguration = 1;
     bool m_soundSilenced = false;
     bool m_camerasResetRequested = false;
+    bool m_exitComplete = false;
     E_APP_STARTUP_FAILURE m_startupFailure = E_APP_STARTUP_FAILURE::kNone;
     int32_t m_failedPackage = -1;
     int32_t m_displayFormat = -1;
