@@ -9,6 +9,7 @@
 #include "app/application/frame_timer.h"
 #include "app/application/zevra_application.h"
 #include "app/platform/config_setting.h"
+#include "app/platform/pad_manager.h"
 #include "app/platform/store_client.h"
 #include "engine/core/clock.h"
 #include "engine/core/lock_object.h"
@@ -88,13 +89,16 @@ bool CMain::Initialize(int, char**) {
     // destruction of the main window.
     m_mainThreadId.store(plat::CurrentThreadId(), std::memory_order_release);
     m_mainThreadValid = true;
-    if (!InitMemory() || !InitEngine()) {
+    if (!InitMemory() || !InitEngine() || !InitSystems() || !InitGameData()) {
         return false;
     }
-    // The systems and game-data steps come next; they are not part of the program yet, so start-up stops
-    // here and says so instead of running a game on missing systems.
-    plat::WriteDebugOutput("CMain::Initialize: the systems and game-data steps are not built; stopping\n");
-    return false;
+    if (CPadManager* pads = CPadManager::GetInstance()) {
+        pads->SetInputFlag(false);
+    }
+    m_moduleStack.Init(this);
+    StartWorkers();
+    m_overlayActive = false;
+    return true;
 }
 
 bool CMain::InitMemory() {
@@ -207,20 +211,18 @@ bool CMain::InitEngine() {
     startup.resourceRoot = root;
     startup.window = GetWindow();
     CZevraApplication& application = CZevraApplication::GetInstance();
-    if (m_engine == nullptr || !application.LoadResourceDatabases(m_engine, startup)) {
+    if (m_engine != nullptr && !application.LoadResourceDatabases(m_engine, startup)) {
+        // The step goes on: the databases, their objects and the display target stay absent, and the
+        // parts of the game that use them find nothing.
         char text[512];
         std::snprintf(
-            text, sizeof(text),
-            "CMain::InitEngine: the application's resources did not load (%s%s%s); the game does not "
-            "start\n",
+            text, sizeof(text), "CMain::InitEngine: the application's resources did not load (%s%s%s)\n",
             GetStartupFailureText(application.GetStartupFailure()),
             application.GetFailedPackage() >= 0 ? ": " : "",
             application.GetFailedPackage() >= 0 ? CZevraApplication::GetSystemPackageName(
                                                       static_cast<uint32_t>(application.GetFailedPackage()))
                                                 : "");
         plat::WriteDebugOutput(text);
-        CreateAppLock();
-        return false;
     }
 
     // 8. The application's engine lock.
@@ -254,17 +256,18 @@ void CMain::Finalize() {
     StopWorkers();
     m_moduleStack.Teardown();
     m_moduleStack.Release();
+    ShutdownGameData();
+    ShutdownSystems();
     ShutdownEngineHeaps();
-    TermAppWorkHeap();
-    // The engine lives in memory region 0, so it goes before the regions do.
-    ShutdownEngine(m_engine, &m_engineParts);
-    m_engine = nullptr;
     for (int i = 4; i >= 0; --i) {
         if (m_appHeapReady[i]) {
             m_appHeaps[i].Terminate();
             m_appHeapReady[i] = false;
         }
     }
+    // The engine lives in memory region 0, so it goes before the regions do.
+    ShutdownEngine(m_engine, &m_engineParts);
+    m_engine = nullptr;
     ReleaseMemoryRegions();
     m_mainThreadValid = false;
     ReleaseInput();

@@ -38,6 +38,12 @@ public:
     // The start-up steps and their tear-downs.
     bool InitMemory();
     bool InitEngine();
+    bool InitSystems();
+    bool InitGameData();
+    void CreateViewsAndScreens();
+    void DestroyViewsAndScreens();
+    void ShutdownGameData();
+    void ShutdownSystems();
     void ShutdownEngineHeaps();
     // Slots 0..4 of the main parameter block get application heaps 0..4.
     static bool FillAllocatorTable(wexo::S_SHARED_ALLOCATOR_PARAMETERS* main,
@@ -121,6 +127,9 @@ private:
     qhgl::S_DEVICE_DESC m_deviceDesc;
     S_ENGINE_SETUP_OUT m_engineParts;
     wexo::CEngine* m_engine = nullptr;
+    bool m_fileThreadsStarted = false;
+    // Bit 0: the render settings are to be applied.
+    uint32_t m_renderSettingsPending = 0;
     std::atomic<uint64_t> m_mainThreadId{0};
     bool m_mainThreadValid = false;
 };

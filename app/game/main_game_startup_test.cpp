@@ -1,6 +1,7 @@
-// The main game object's memory and engine steps on an empty data folder, in-process: the engine is built
-// and its types registered, the resource start-up stops at the first system package, and the tear-down
-// leaves no engine, system object, device or log writer behind.
+// The main game object's start-up in-process: on an empty data folder the engine is built and its types
+// registered, the resource start-up stops at the first system package and the systems step at the missing
+// archive; on the sample game data every step runs. The tear-down leaves no engine, system object,
+// device, log writer or thread behind.
 #include "app/game/main_game.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,16 @@
 
 #include "app/application/app_memory.h"
 #include "app/application/app_type_registration.h"
+#include "app/application/frame_timer.h"
+#include "app/application/worker_thread_mgr.h"
 #include "app/application/zevra_application.h"
+#include "app/platform/pad_manager.h"
 #include "engine/core/debug_log.h"
 #include "engine/framework/engine.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "game/data/app_data.h"
 #include "platform/kernel/debug_output.h"
+#include "testing/gamedata/sample_data.h"
 
 namespace {
 
@@ -41,11 +47,14 @@ protected:
     std::filesystem::path m_folder;
 };
 
-TEST_F(MainGameStartupTest, EngineStepBuildsTheEngineAndStopsAtTheMissingSystemPackage) {
+TEST_F(MainGameStartupTest, EngineStepBuildsTheEngineAndTheSystemsStepNeedsTheArchive) {
     CMain& main = CMain::GetInstance();
     plat::CDebugOutputCapture output;
     ASSERT_TRUE(main.InitMemory());
-    EXPECT_FALSE(main.InitEngine());
+    // The resources' failure is reported; the step itself goes on.
+    EXPECT_TRUE(main.InitEngine());
+    EXPECT_FALSE(main.InitSystems());
+    EXPECT_NE(output.Text().find("LINKDATA.BIN"), std::string::npos);
 
     wexo::CEngine* engine = main.GetEngine();
     ASSERT_NE(engine, nullptr);
@@ -80,11 +89,41 @@ TEST_F(MainGameStartupTest, SecondStartUpAfterAFullTearDownBuildsAFreshEngine) {
     plat::CDebugOutputCapture output;
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(main.InitMemory());
-        EXPECT_FALSE(main.InitEngine());
+        EXPECT_TRUE(main.InitEngine());
         EXPECT_NE(main.GetEngine(), nullptr) << round;
         main.Finalize();
         EXPECT_EQ(qhgl::GetSystem(), nullptr) << round;
     }
+}
+
+TEST_F(MainGameStartupTest, OnTheSampleDataEveryStepRunsAndQuitStopsTheSystemsStep) {
+    ASSERT_TRUE(qh_testing::WriteSampleGameData(m_folder.string()));
+    CMain& main = CMain::GetInstance();
+    plat::CDebugOutputCapture output;
+    ASSERT_TRUE(main.InitMemory());
+    ASSERT_TRUE(main.InitEngine());
+    ASSERT_TRUE(main.InitSystems());
+    ASSERT_TRUE(main.InitGameData());
+    EXPECT_NE(CAppData::GetInstance(), nullptr);
+    EXPECT_NE(GetWorkerThreadMgr(), nullptr);
+    EXPECT_NE(CPadManager::GetInstance(), nullptr);
+    EXPECT_NE(CFrameTimerUpdater::GetInstance(), nullptr);
+    main.Finalize();
+    EXPECT_EQ(CAppData::GetInstance(), nullptr);
+    EXPECT_EQ(GetWorkerThreadMgr(), nullptr);
+    EXPECT_EQ(CPadManager::GetInstance(), nullptr);
+    EXPECT_EQ(qhgl::GetSystem(), nullptr);
+
+    // A quit before the systems step: memory and engine run, the systems step stops at its checkpoint,
+    // and the tear-down still releases everything.
+    main.RequestQuit();
+    ASSERT_TRUE(main.InitMemory());
+    ASSERT_TRUE(main.InitEngine());
+    EXPECT_FALSE(main.InitSystems());
+    EXPECT_NE(output.Text().find("quit requested after the common texts"), std::string::npos);
+    main.Finalize();
+    EXPECT_EQ(GetWorkerThreadMgr(), nullptr);
+    EXPECT_EQ(qhgl::GetSystem(), nullptr);
 }
 
 } // namespace

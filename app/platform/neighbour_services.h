@@ -4,12 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-// System text table of the chosen language. Without the table: nothing is loaded and every text is "".
-bool LoadSystemText();
-void UnloadSystemText();
-std::string GetSystemText(int32_t id);
+// System texts come from the game data's text tables: "" for every text while none is loaded.
+#include "game/data/text_tables.h"
 
 // Background save-data job: each call advances it one step. Without the job controller: never busy.
 bool IsSaveDataJobBusy();
