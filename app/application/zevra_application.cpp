@@ -274,6 +274,18 @@ void CZevraApplication::ReleaseResources(wexo::CEngine* engine) {
     }
     m_pinnedTypeRecords = nullptr;
     m_pinnedTypeRecordCount = 0;
+    for (wexo::CObjectEntry*& record : m_startupTypeRecords) {
+        if (record != nullptr && engine != nullptr) {
+            wexo::CObjectTable::ReleaseRefCount24(&engine->GetObjectTable(), record);
+        }
+        record = nullptr;
+    }
+    for (wexo::CObject*& object : m_startupObjects) {
+        if (object != nullptr && engine != nullptr) {
+            object->Release(nullptr, engine);
+        }
+        object = nullptr;
+    }
     for (wexo::CObject*& object : m_boundObjects) {
         if (object != nullptr && engine != nullptr) {
             object->Release(nullptr, engine);
@@ -302,6 +314,46 @@ void CZevraApplication::ReleaseResources(wexo::CEngine* engine) {
         m_decompressStream = nullptr;
     }
     m_engine = nullptr;
+}
+
+wexo::ResultWord CZevraApplication::LoadStartupResources() {
+    wexo::CEngine* engine = m_engine;
+    if (engine == nullptr) {
+        return wexo::MakeResult(false);
+    }
+    if (m_appLock == nullptr) {
+        m_appLock = qhgl::CreateCriticalSectionLock(GetAppHeapAllocator());
+        if (m_appLock == nullptr) {
+            return wexo::MakeResult(false);
+        }
+    }
+    static constexpr const char* kStartupDatabases[] = {"Field_Common.character.level.wexosingletondb",
+                                                        "ProjectShaderCache_PD.zevra.wexoscndb"};
+    if (!PushDatabases(engine, kStartupDatabases, 2)) {
+        return wexo::MakeResult(false);
+    }
+    static constexpr uint32_t kStartupObjects[6] = {0xE65D70AE, 0x3E3E42CD, 0x175E5FDB,
+                                                    0x27FABDE8, 0xFD5CA92E, 0x619339CF};
+    for (uint32_t i = 0; i < 6; ++i) {
+        if (m_startupObjects[i] == nullptr) {
+            m_startupObjects[i] = BindObject(engine, kStartupObjects[i]);
+        }
+    }
+    static constexpr uint32_t kStartupTypeRecords[2] = {0x2082AD97, 0x97485E9B};
+    for (uint32_t i = 0; i < 2; ++i) {
+        if (m_startupTypeRecords[i] == nullptr) {
+            m_startupTypeRecords[i] = engine->FindTypeRecord(kStartupTypeRecords[i]);
+            if (m_startupTypeRecords[i] != nullptr) {
+                wexo::CObjectTable::AddPackedRef(&engine->GetObjectTable(), m_startupTypeRecords[i]);
+                wexo::CObjectEntry::WaitForTypeInfo(m_startupTypeRecords[i], nullptr, engine);
+            }
+        }
+    }
+    // The input devices attach to the user-interface manager kind, which is not part of the program.
+    while (!engine->WaitForPendingBuilds(nullptr)) {
+        plat::Sleep(0);
+    }
+    return wexo::MakeResult(true);
 }
 
 wexo::ResultWord CZevraApplication::Run(wexo::CEngine* engine) {

@@ -86,6 +86,10 @@ public:
     bool LoadSystemResources(wexo::CEngine* engine, const S_APP_STARTUP_RECORD& record);
     bool InitDisplay(wexo::CEngine* engine);
     void ReleaseResources(wexo::CEngine* engine);
+    // The second start-up step, run on the start-up job: the application lock, the start-up job
+    // databases, their named objects and type records.
+    wexo::ResultWord LoadStartupResources();
+    qhgl::CLockObject* GetAppLock() const { return m_appLock; }
     E_APP_STARTUP_FAILURE GetStartupFailure() const { return m_startupFailure; }
     // The system package that could not be added, or -1.
     int32_t GetFailedPackage() const { return m_failedPackage; }
@@ -135,6 +139,10 @@ private:
     qhgl::CLockObject* m_appLock = nullptr;
     wexo::CObjectEntry** m_pinnedTypeRecords = nullptr;
     wexo::CObject* m_boundObjects[kBoundObjectCount] = {};
+    // Start-up sets A and B and the two loader objects, bound by the start-up job.
+    wexo::CObject* m_startupObjects[6] = {};
+    // The scene and singleton type records.
+    wexo::CObjectEntry* m_startupTypeRecords[2] = {};
     uint32_t m_pinnedTypeRecordCount = 0;
     uint32_t m_rendererFrameId = 0;
     uint16_t m_textureLevel = 0;

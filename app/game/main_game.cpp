@@ -8,12 +8,17 @@
 
 #include "app/application/frame_timer.h"
 #include "app/application/zevra_application.h"
+#include "app/game/startup_modes.h"
+#include "app/platform/achievement_tracker.h"
 #include "app/platform/config_setting.h"
 #include "app/platform/pad_manager.h"
 #include "app/platform/store_client.h"
 #include "engine/core/clock.h"
 #include "engine/core/lock_object.h"
+#include "engine/framework/result.h"
 #include "engine/gfx/device/texture_allocator.h"
+#include "game/data/auto_save.h"
+#include "game/data/dlc.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/thread.h"
 #include "platform/store/store_client.h"
@@ -96,6 +101,7 @@ bool CMain::Initialize(int, char**) {
         pads->SetInputFlag(false);
     }
     m_moduleStack.Init(this);
+    InstallFrameSteps();
     StartWorkers();
     m_overlayActive = false;
     return true;
@@ -247,12 +253,72 @@ void CMain::ShutdownEngineHeaps() {
     TermAppHeap();
 }
 
+namespace {
+
+void ContentAndPadStep() {
+    GetDlcChecker()->Poll();
+    UpdatePadManager();
+}
+
+} // namespace
+
+void CMain::InstallFrameSteps() {
+    S_MODULE_STACK_FRAME_STEPS steps;
+    steps.autoSave = &UpdateAutoSave;
+    steps.achievementTracker = &UpdateAchievementTracker;
+    steps.contentAndPads = &ContentAndPadStep;
+    // The game sound managers and the screen manager are not part of the program.
+    m_moduleStack.SetFrameSteps(steps);
+}
+
+bool CMain::EnterRoot() {
+    void* block = AppAlloc(16, sizeof(CGMRoot));
+    if (block == nullptr) {
+        return false;
+    }
+    m_root = new (block) CGMRoot();
+    if (IsQuitRequested()) {
+        m_root->SetResult(kModuleResultQuit);
+        m_moduleStack.SetRootModule(m_root);
+        return true;
+    }
+    if (CPadManager* pads = CPadManager::GetInstance()) {
+        pads->SetInputFlag(false);
+        pads->SetAnalogFlag(true);
+        pads->SetStickAsDpad(true);
+    }
+    ContentAndPadStep();
+    m_root->SetResult(kModuleResultRunning);
+    m_moduleStack.SetRootModule(m_root);
+    return true;
+}
+
+void CMain::LeaveRoot() {
+    m_moduleStack.Teardown();
+    if (m_root != nullptr) {
+        m_root->~CGMRoot();
+        AppFree(m_root);
+        m_root = nullptr;
+    }
+}
+
 void CMain::Run() {
-    // The root mode and the engine main loop run here once the start-up steps exist; Initialize does not
-    // succeed before that, so the process entry never calls this yet.
+    if (!EnterRoot()) {
+        return;
+    }
+    if (m_engine != nullptr) {
+        const wexo::ResultWord result = CZevraApplication::GetInstance().Run(m_engine);
+        if (!wexo::IsSuccess(result)) {
+            // Without the task and render graphs of the resource databases no frame runs.
+            plat::WriteDebugOutput(
+                "CMain::Run: the engine main loop did not start (its graphs are not loaded)\n");
+        }
+    }
+    LeaveRoot();
 }
 
 void CMain::Finalize() {
+    ReleaseResidentResources();
     StopWorkers();
     m_moduleStack.Teardown();
     m_moduleStack.Release();

@@ -12,6 +12,8 @@
 #include "app/game/game_module_stack.h"
 #include "app/platform/main_window.h"
 
+class CGMRoot;
+
 class CMain : public CDX11Main {
 public:
     static CMain& GetInstance();
@@ -56,6 +58,10 @@ public:
     // Application heap 0..4 (an index past them gives heap 0).
     qhgl::IMemoryAllocator* GetAppHeap(uint32_t index);
     void Run();
+    // The root module: made current and entered (or given result 5 after a quit), and torn down.
+    bool EnterRoot();
+    void LeaveRoot();
+    void InstallFrameSteps();
     void Finalize();
     // The C locale of the language index (recorded, not applied to the process).
     void ApplyLocale();
@@ -128,6 +134,7 @@ private:
     S_ENGINE_SETUP_OUT m_engineParts;
     wexo::CEngine* m_engine = nullptr;
     bool m_fileThreadsStarted = false;
+    CGMRoot* m_root = nullptr;
     // Bit 0: the render settings are to be applied.
     uint32_t m_renderSettingsPending = 0;
     std::atomic<uint64_t> m_mainThreadId{0};
