@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/core/debug_log.h"
+#include "engine/core/io/file_system.h"
 #include "engine/core/lock_object.h"
 #include "engine/core/safe_allocator.h"
 #include "engine/core/spin_lock.h"
@@ -22,6 +23,8 @@ E_ENGINE_SETUP_FAILURE s_lastFailure = E_ENGINE_SETUP_FAILURE::kNone;
 // The locked allocators under slot 15 of the shared allocators' blocks belong to the set-up: kept here so
 // that the tear-down finds them even when the set-up stopped before the shared allocators existed.
 qhgl::CExclusiveSafeMemoryAllocator* s_lockedAllocators[3] = {};
+// The file system the set-up gave the system object (null when the system already had one).
+qhgl::CFileSystem* s_fileSystem = nullptr;
 
 CWEXODebugLogWriter& GameWriter(wexo::impl_qhgl::internal::DebugLogCallback callback) {
     static CWEXODebugLogWriter writer(callback, 0);
@@ -97,6 +100,16 @@ wexo::CEngine* SetupEngine(const S_ENGINE_SETUP_RECORD& record, S_ENGINE_SETUP_O
         return Fail(E_ENGINE_SETUP_FAILURE::kSystem);
     }
     qhgl::IMemoryAllocator* systemAllocator = system->GetDefaultAllocator();
+    // The engine reads its resource packages through the system object's file system.
+    if (system->GetFileSystem() == nullptr) {
+        s_fileSystem = NewFrom<qhgl::CFileSystem>(systemAllocator);
+        if (s_fileSystem == nullptr || !s_fileSystem->Initialize()) {
+            DeleteFrom(systemAllocator, s_fileSystem);
+            s_fileSystem = nullptr;
+            return Fail(E_ENGINE_SETUP_FAILURE::kSystem);
+        }
+        system->SetFileSystem(s_fileSystem);
+    }
 
     // 3.-5. Two locks and the locked allocators over the main and second regions.
     qhgl::CLockObject* mainLock = qhgl::CreateCriticalSectionLock(systemAllocator);
@@ -254,6 +267,14 @@ void ShutdownEngine(wexo::CEngine* engine, S_ENGINE_SETUP_OUT* out) {
         }
     }
     *out = {};
+    if (s_fileSystem != nullptr && system != nullptr) {
+        if (system->GetFileSystem() == s_fileSystem) {
+            system->SetFileSystem(nullptr);
+        }
+        s_fileSystem->Shutdown();
+        DeleteFrom(systemAllocator, s_fileSystem);
+        s_fileSystem = nullptr;
+    }
     // 6. The system object and the log writer.
     if (system != nullptr) {
         system->Release();
