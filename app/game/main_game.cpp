@@ -470,6 +470,7 @@ void CMain::ResetForTest() {
     m_activeTime = 0;
     SetActive(false);
     SetDisplayFlags(false, false);
+    ClearModeChangeForTest();
 }
 
 bool IsJapaneseLanguage() {

@@ -53,6 +53,12 @@ public:
     bool IsModeChangeInProgress() const { return m_modeChangeInProgress; }
     bool IsInSizeMove() const { return m_inSizeMove; }
     void SetInSizeMove(bool inSizeMove) { m_inSizeMove = inSizeMove; }
+    // Test face: no mode change and no size-move under way (a failed mode change leaves its flags set).
+    void ClearModeChangeForTest() {
+        m_modeChangeInProgress = false;
+        m_modeChangeRequested = false;
+        m_inSizeMove = false;
+    }
     void SetDisplayFlags(bool windowed, bool borderless) {
         m_windowed = windowed;
         m_borderless = borderless;

@@ -90,6 +90,7 @@ bool InitPadManager() {
 void TermPadManager() {
     if (CPadManager* manager = CPadManager::GetInstance()) {
         SetPadManagerKeyConfig(nullptr);
+        SetButtonAssignRepair(nullptr);
         manager->Terminate();
         CPadManager::DestroyInstance();
     }
