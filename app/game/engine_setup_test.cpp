@@ -17,6 +17,15 @@ constexpr uint32_t kSystemRegion = 1u << 20;
 constexpr uint32_t kMainRegion = 4u << 20;
 constexpr uint32_t kSecondRegion = 1u << 20;
 
+// A slot allocator that refuses every request (it outlives the engine, which frees through the slots).
+struct S_REFUSING_HEAP final : qhgl::IMemoryAllocator {
+    void* Allocate(uint64_t, const qhgl::AllocationTag*) override { return nullptr; }
+    void* AllocateAligned(uint64_t, uint64_t, const qhgl::AllocationTag*) override { return nullptr; }
+    void Free(void*) override {}
+    uint64_t GetBlockSize(const void*) override { return 0; }
+};
+S_REFUSING_HEAP g_refusingHeap;
+
 class EngineSetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,17 +52,9 @@ protected:
 };
 
 TEST_F(EngineSetupTest, RegionsFollowTheSystemRegionAndTheTableFillsTheMainBlock) {
-    static qhgl::IMemoryAllocator* s_tableAllocator = nullptr;
-    struct S_HEAP final : qhgl::IMemoryAllocator {
-        void* Allocate(uint64_t, const qhgl::AllocationTag*) override { return nullptr; }
-        void* AllocateAligned(uint64_t, uint64_t, const qhgl::AllocationTag*) override { return nullptr; }
-        void Free(void*) override {}
-        uint64_t GetBlockSize(const void*) override { return 0; }
-    } heap;
-    s_tableAllocator = &heap;
     m_record.allocatorTable = [](wexo::S_SHARED_ALLOCATOR_PARAMETERS* main,
                                  wexo::S_SHARED_ALLOCATOR_PARAMETERS*, uintptr_t userData) {
-        main->slots[userData] = s_tableAllocator;
+        main->slots[userData] = &g_refusingHeap;
         return true;
     };
     m_record.allocatorTableUserData = 3;
@@ -68,7 +69,7 @@ TEST_F(EngineSetupTest, RegionsFollowTheSystemRegionAndTheTableFillsTheMainBlock
     EXPECT_TRUE(mainLocked->Contains(m_block.data() + kSystemRegion + kMainRegion / 2));
     EXPECT_FALSE(mainLocked->Contains(m_block.data() + kSystemRegion + kMainRegion));
     EXPECT_TRUE(secondLocked->Contains(m_block.data() + kSystemRegion + kMainRegion + kSecondRegion / 2));
-    EXPECT_EQ(m_out.mainAllocator->GetSlot(3), &heap);
+    EXPECT_EQ(m_out.mainAllocator->GetSlot(3), &g_refusingHeap);
     EXPECT_EQ(m_out.thirdAllocator, nullptr);
     EXPECT_NE(m_out.scriptMachine, nullptr);
     // The settings had no allocator: the second shared allocator is stored there.
@@ -97,20 +98,14 @@ TEST_F(EngineSetupTest, RefusedTableLeavesOnlySlotFifteenAndSetAllocatorsAreKept
         second->slots[1] = stray;
         return false;
     };
-    struct S_NULL_HEAP final : qhgl::IMemoryAllocator {
-        void* Allocate(uint64_t, const qhgl::AllocationTag*) override { return nullptr; }
-        void* AllocateAligned(uint64_t, uint64_t, const qhgl::AllocationTag*) override { return nullptr; }
-        void Free(void*) override {}
-        uint64_t GetBlockSize(const void*) override { return 0; }
-    } own;
-    m_settings.loadAllocator = &own;
+    m_settings.loadAllocator = &g_refusingHeap;
     m_engine = SetupEngine(m_record, &m_out);
     ASSERT_NE(m_engine, nullptr);
     for (uint32_t i = 0; i < wexo::kSharedAllocatorDefaultSlot; ++i) {
         EXPECT_EQ(m_out.mainAllocator->GetSlot(i), nullptr) << i;
         EXPECT_EQ(m_out.secondAllocator->GetSlot(i), nullptr) << i;
     }
-    EXPECT_EQ(m_settings.loadAllocator, &own);
+    EXPECT_EQ(m_settings.loadAllocator, &g_refusingHeap);
 }
 
 TEST_F(EngineSetupTest, ThirdRegionAndTheInstalledWriter) {
