@@ -90,6 +90,8 @@ wexo::CObject* BindObject(wexo::CEngine* engine, uint32_t nameHash) {
     return engine->FindObjectStrong(nullptr, nameHash);
 }
 
+constexpr uint32_t kObjectTypeRecordHash = 0x208BE13A;
+
 using Analyzer = wexo::CPackageResourceInformationSectionDataAnalyzer<262144>;
 
 } // namespace
@@ -187,6 +189,13 @@ bool CZevraApplication::LoadResourceDatabases(wexo::CEngine* engine, const S_APP
     for (uint32_t i = 0; i < kBoundObjectCount; ++i) {
         m_boundObjects[i] = BindObject(engine, kBoundObjectHashes[i]);
     }
+    // The object type record of the general creations; the lookup and second created objects and the
+    // effect counter come from the binding object's content, which the databases hold.
+    m_objectTypeRecord = engine->FindTypeRecord(kObjectTypeRecordHash);
+    if (m_objectTypeRecord != nullptr) {
+        wexo::CObjectTable::AddPackedRef(&engine->GetObjectTable(), m_objectTypeRecord);
+        wexo::CObjectEntry::WaitForTypeInfo(m_objectTypeRecord, nullptr, engine);
+    }
     return true;
 }
 
@@ -274,6 +283,11 @@ void CZevraApplication::ReleaseResources(wexo::CEngine* engine) {
     }
     m_pinnedTypeRecords = nullptr;
     m_pinnedTypeRecordCount = 0;
+    ReleaseStageObject();
+    if (m_objectTypeRecord != nullptr && engine != nullptr) {
+        wexo::CObjectTable::ReleaseRefCount24(&engine->GetObjectTable(), m_objectTypeRecord);
+    }
+    m_objectTypeRecord = nullptr;
     for (wexo::CObjectEntry*& record : m_startupTypeRecords) {
         if (record != nullptr && engine != nullptr) {
             wexo::CObjectTable::ReleaseRefCount24(&engine->GetObjectTable(), record);

@@ -96,6 +96,24 @@ public:
     // Display format code the display target was set up with, or -1.
     int32_t GetDisplayFormat() const { return m_displayFormat; }
 
+    // --- Object services for the game ---------------------------------------------------------------
+    // Built objects of the three creation families, or null (zero name, no engine, no type record, a
+    // type record not ready, a failed creation or a build without contents).
+    wexo::CObject* CreateSceneObject(uint32_t nameHash);
+    wexo::CObject* CreateSceneObjectByName(const char* name);
+    wexo::CObject* CreateSingletonObject(uint32_t nameHash);
+    wexo::CObject* CreateSingletonObjectByName(const char* name);
+    wexo::CObject* CreateObject(uint32_t nameHash);
+    wexo::CObject* CreateObjectUnchecked(uint32_t nameHash);
+    // The object a name holds with one strong reference, once its build has finished; null otherwise.
+    wexo::CObject* FindBuiltObject(uint32_t nameHash);
+    void BindStageObject();
+    void ReleaseStageObject();
+    wexo::CObject* GetStageObject() const { return m_stageObject; }
+    // Application locks A and B: state bits 29 and 28 over the application lock's critical section.
+    void SetLockA(bool enter);
+    void SetLockB(bool enter);
+
     // --- Type registration --------------------------------------------------------------------------
     // Opens registration, registers the installed log writer as "IDebugLogWriter", runs the ordered pass
     // and closes registration in every case.
@@ -130,6 +148,9 @@ private:
     void RunExitFrame(void* frameContext, wexo::CEngine* engine);
     void HandleResetAndSettle(uint32_t state, wexo::CEngine* engine);
     void ResetCameras();
+    wexo::CObject* CreateFromRecord(wexo::CObjectEntry* record, uint32_t nameHash, uint32_t zone,
+                                    bool checkReady);
+    void SetLock(uint32_t bit, bool enter);
 
     wexo::CEngine* m_engine = nullptr;
     std::atomic<uint32_t> m_state{kAppStateCameraReset};
@@ -143,6 +164,9 @@ private:
     wexo::CObject* m_startupObjects[6] = {};
     // The scene and singleton type records.
     wexo::CObjectEntry* m_startupTypeRecords[2] = {};
+    // The object type record (0x208BE13A), pinned with the named objects.
+    wexo::CObjectEntry* m_objectTypeRecord = nullptr;
+    wexo::CObject* m_stageObject = nullptr;
     uint32_t m_pinnedTypeRecordCount = 0;
     uint32_t m_rendererFrameId = 0;
     uint16_t m_textureLevel = 0;

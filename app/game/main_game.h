@@ -51,6 +51,8 @@ public:
     static bool FillAllocatorTable(wexo::S_SHARED_ALLOCATOR_PARAMETERS* main,
                                    wexo::S_SHARED_ALLOCATOR_PARAMETERS* second, uintptr_t userData);
     wexo::CEngine* GetEngine() const { return m_engine; }
+    // The engine's main shared allocator (its current slot is the allocation zone), null without engine.
+    wexo::ISharedMemoryAllocator* GetMainSharedAllocator() const { return m_engineParts.mainAllocator; }
     // The graphics device-creation record the engine step fills.
     qhgl::S_DEVICE_DESC& GetDeviceDescription() { return m_deviceDesc; }
     // Engine heap 0..2 (36, 2 and 120 MiB), null before the engine step made it.

@@ -1,0 +1,147 @@
+// Object creation of the three families under their allocation zones, found objects, the stage object and
+// the application locks A and B.
+#include <atomic>
+
+#include "app/application/zevra_application.h"
+#include "app/game/main_game.h"
+#include "engine/core/hash.h"
+#include "engine/core/lock_object.h"
+#include "engine/framework/engine.h"
+#include "platform/kernel/clock.h"
+
+namespace {
+
+// Zones of the main shared allocator chosen around a creation; slot 15 is restored on every exit path.
+constexpr uint32_t kZoneScene = 0;
+constexpr uint32_t kZoneSingleton = 2;
+constexpr uint32_t kZoneObject = 3;
+constexpr uint32_t kZoneFound = 4;
+constexpr uint32_t kStageObjectHash = 0xE17F5C21;
+
+class CZoneScope {
+public:
+    explicit CZoneScope(uint32_t zone) : m_allocator(CMain::GetInstance().GetMainSharedAllocator()) {
+        if (m_allocator != nullptr) {
+            m_allocator->SetCurrentSlot(zone);
+        }
+    }
+    ~CZoneScope() {
+        if (m_allocator != nullptr) {
+            m_allocator->SetCurrentSlot(wexo::kSharedAllocatorDefaultSlot);
+        }
+    }
+    CZoneScope(const CZoneScope&) = delete;
+    CZoneScope& operator=(const CZoneScope&) = delete;
+
+private:
+    wexo::ISharedMemoryAllocator* m_allocator;
+};
+
+// Runs the object's staged build to its end; a build that ends without contents releases the object.
+wexo::CObject* WaitBuilt(wexo::CObject* object, wexo::CEngine* engine) {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    while (!wexo::IsSuccess(object->Build(nullptr, engine))) {
+        plat::Sleep(0);
+    }
+    if (object->m_instance == nullptr) {
+        object->Release(nullptr, engine);
+        return nullptr;
+    }
+    return object;
+}
+
+} // namespace
+
+wexo::CObject* CZevraApplication::CreateFromRecord(wexo::CObjectEntry* record, uint32_t nameHash,
+                                                   uint32_t zone, bool checkReady) {
+    wexo::CEngine* engine = m_engine;
+    if (nameHash == 0 || engine == nullptr || record == nullptr) {
+        return nullptr;
+    }
+    wexo::CObjectTable::AddPackedRef(&engine->GetObjectTable(), record);
+    if (checkReady && wexo::CObjectEntry::GetInstanceIfReady(record, engine) == nullptr) {
+        wexo::CObjectTable::ReleaseRefCount24(&engine->GetObjectTable(), record);
+        return nullptr;
+    }
+    CZoneScope scope(zone);
+    const wexo::S_OBJECT_DEFINITION* definition = nullptr;
+    wexo::CObject* object = engine->CreateObject2(nullptr, record, nameHash, nullptr, &definition);
+    wexo::CObjectTable::ReleaseRefCount24(&engine->GetObjectTable(), record);
+    return WaitBuilt(object, engine);
+}
+
+wexo::CObject* CZevraApplication::CreateSceneObject(uint32_t nameHash) {
+    return CreateFromRecord(m_startupTypeRecords[0], nameHash, kZoneScene, true);
+}
+
+wexo::CObject* CZevraApplication::CreateSceneObjectByName(const char* name) {
+    return name != nullptr ? CreateSceneObject(qhgl::ComputeNameHash(name)) : nullptr;
+}
+
+wexo::CObject* CZevraApplication::CreateSingletonObject(uint32_t nameHash) {
+    return CreateFromRecord(m_startupTypeRecords[1], nameHash, kZoneSingleton, true);
+}
+
+wexo::CObject* CZevraApplication::CreateSingletonObjectByName(const char* name) {
+    return name != nullptr ? CreateSingletonObject(qhgl::ComputeNameHash(name)) : nullptr;
+}
+
+wexo::CObject* CZevraApplication::CreateObject(uint32_t nameHash) {
+    return CreateFromRecord(m_objectTypeRecord, nameHash, kZoneObject, true);
+}
+
+wexo::CObject* CZevraApplication::CreateObjectUnchecked(uint32_t nameHash) {
+    return CreateFromRecord(m_objectTypeRecord, nameHash, kZoneObject, false);
+}
+
+wexo::CObject* CZevraApplication::FindBuiltObject(uint32_t nameHash) {
+    wexo::CEngine* engine = m_engine;
+    if (engine == nullptr || nameHash == 0) {
+        return nullptr;
+    }
+    CZoneScope scope(kZoneFound);
+    return WaitBuilt(engine->FindObjectStrong(nullptr, nameHash), engine);
+}
+
+void CZevraApplication::BindStageObject() {
+    ReleaseStageObject();
+    if (m_engine != nullptr) {
+        m_stageObject = m_engine->FindObjectStrong(nullptr, kStageObjectHash);
+    }
+}
+
+void CZevraApplication::ReleaseStageObject() {
+    if (m_stageObject != nullptr) {
+        wexo::CEngine* engine = CMain::GetInstance().GetEngine();
+        if (engine != nullptr) {
+            m_stageObject->Release(nullptr, engine);
+        }
+        m_stageObject = nullptr;
+    }
+}
+
+void CZevraApplication::SetLock(uint32_t bit, bool enter) {
+    if (enter) {
+        if ((GetState() & bit) != 0) {
+            return;
+        }
+        qhgl::EnterObjectOrSystemLock(m_appLock);
+        SetStateBits(bit);
+    } else {
+        if ((GetState() & bit) == 0) {
+            return;
+        }
+        ClearStateBits(bit);
+        qhgl::LeaveObjectOrSystemLock(m_appLock);
+    }
+}
+
+void CZevraApplication::SetLockA(bool enter) {
+    SetLock(kAppStateLockA, enter);
+}
+
+void CZevraApplication::SetLockB(bool enter) {
+    SetLock(kAppStateLockB, enter);
+}

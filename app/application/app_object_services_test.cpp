@@ -1,0 +1,60 @@
+// Object services without resource databases: every creation answers null and leaves the allocation zone
+// at 15; the application locks take the application lock's section once and mark the state word.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/application/zevra_application.h"
+#include "app/game/main_game.h"
+#include "engine/core/system.h"
+#include "platform/kernel/debug_output.h"
+
+namespace {
+
+TEST(AppObjectServices, CreationsWithoutDatabasesAnswerNullAndLocksMarkTheState) {
+    ASSERT_EQ(qhgl::GetSystem(), nullptr);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qh_services_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    CMain& main = CMain::GetInstance();
+    main.ResetForTest();
+    CZevraApplication& application = CZevraApplication::GetInstance();
+    application.ResetForTest();
+    {
+        plat::CDebugOutputCapture output;
+        ASSERT_TRUE(main.InitMemory());
+        ASSERT_TRUE(main.InitEngine());
+    }
+    ASSERT_NE(main.GetMainSharedAllocator(), nullptr);
+    EXPECT_EQ(application.CreateSceneObject(0x1234), nullptr);
+    EXPECT_EQ(application.CreateSingletonObjectByName("Unit"), nullptr);
+    EXPECT_EQ(application.CreateObject(0), nullptr);
+    EXPECT_EQ(application.CreateObjectUnchecked(0x1234), nullptr);
+    EXPECT_EQ(application.FindBuiltObject(0x1234), nullptr);
+    application.BindStageObject();
+    EXPECT_EQ(application.GetStageObject(), nullptr);
+    EXPECT_EQ(main.GetMainSharedAllocator()->GetCurrentSlot(), 15u);
+
+    // Without the start-up job's application lock the locks fall back to the system lock.
+    application.SetLockA(true);
+    application.SetLockA(true); // already held: nothing more
+    EXPECT_NE(application.GetState() & kAppStateLockA, 0u);
+    application.SetLockB(true);
+    application.SetLockB(false);
+    application.SetLockA(false);
+    application.SetLockA(false);
+    EXPECT_EQ(application.GetState() & (kAppStateLockA | kAppStateLockB), 0u);
+
+    main.Finalize();
+    EXPECT_EQ(qhgl::GetSystem(), nullptr);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    main.ResetForTest();
+    application.ResetForTest();
+}
+
+} // namespace
