@@ -2,12 +2,14 @@
 // the application locks A and B.
 #include <atomic>
 
+#include "app/application/engine_helpers.h"
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
 #include "engine/core/hash.h"
 #include "engine/core/lock_object.h"
 #include "engine/framework/engine.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/thread.h"
 
 namespace {
 
@@ -37,19 +39,8 @@ private:
     wexo::ISharedMemoryAllocator* m_allocator;
 };
 
-// Runs the object's staged build to its end; a build that ends without contents releases the object.
 wexo::CObject* WaitBuilt(wexo::CObject* object, wexo::CEngine* engine) {
-    if (object == nullptr) {
-        return nullptr;
-    }
-    while (!wexo::IsSuccess(object->Build(nullptr, engine))) {
-        plat::Sleep(0);
-    }
-    if (object->m_instance == nullptr) {
-        object->Release(nullptr, engine);
-        return nullptr;
-    }
-    return object;
+    return WaitEngineObjectBuilt(nullptr, engine, object) ? object : nullptr;
 }
 
 } // namespace
@@ -123,16 +114,21 @@ void CZevraApplication::ReleaseStageObject() {
 }
 
 void CZevraApplication::SetLock(uint32_t bit, bool enter) {
+    std::atomic<uint64_t>& holder = m_lockHolders[bit == kAppStateLockA ? 0 : 1];
+    const uint64_t self = plat::CurrentThreadId();
     if (enter) {
-        if ((GetState() & bit) != 0) {
+        // Only the holding thread passes a set bit; any other thread waits for the section.
+        if ((GetState() & bit) != 0 && holder.load(std::memory_order_acquire) == self) {
             return;
         }
         qhgl::EnterObjectOrSystemLock(m_appLock);
+        holder.store(self, std::memory_order_release);
         SetStateBits(bit);
     } else {
-        if ((GetState() & bit) == 0) {
+        if ((GetState() & bit) == 0 || holder.load(std::memory_order_acquire) != self) {
             return;
         }
+        holder.store(0, std::memory_order_release);
         ClearStateBits(bit);
         qhgl::LeaveObjectOrSystemLock(m_appLock);
     }

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "app/application/engine_helpers.h"
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
 #include "engine/core/system.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/debug_output.h"
 
 namespace {
@@ -48,6 +52,23 @@ TEST(AppObjectServices, CreationsWithoutDatabasesAnswerNullAndLocksMarkTheState)
     application.SetLockA(false);
     application.SetLockA(false);
     EXPECT_EQ(application.GetState() & (kAppStateLockA | kAppStateLockB), 0u);
+
+    // Another thread that finds lock A held waits for it instead of passing.
+    EnterApplicationLockA();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        EnterApplicationLockA();
+        entered.store(true);
+        LeaveApplicationLockA();
+    });
+    plat::Sleep(20);
+    EXPECT_FALSE(entered.load());
+    LeaveApplicationLockA(); // lets the other thread in
+    other.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_EQ(application.GetState() & kAppStateLockA, 0u);
+    EXPECT_EQ(ModeValueOrDefault(4), 4u);
+    EXPECT_EQ(ModeValueOrDefault(5), 15u);
 
     main.Finalize();
     EXPECT_EQ(qhgl::GetSystem(), nullptr);

@@ -131,6 +131,7 @@ public:
     bool IsPaused() const { return m_pauseFlag; }
     void SetPaused(bool paused) { m_pauseFlag = paused; }
     uint16_t GetTextureLevel() const { return m_textureLevel; }
+    void SetTextureLevel(uint16_t level) { m_textureLevel = level; }
     float GetRenderScaleX() const { return m_renderScaleX; }
     float GetRenderScaleY() const { return m_renderScaleY; }
     void SetRenderScale(float x, float y) {
@@ -167,6 +168,8 @@ private:
     // The object type record (0x208BE13A), pinned with the named objects.
     wexo::CObjectEntry* m_objectTypeRecord = nullptr;
     wexo::CObject* m_stageObject = nullptr;
+    // Thread holding lock A or B (index 0 and 1), 0 for none.
+    std::atomic<uint64_t> m_lockHolders[2] = {};
     uint32_t m_pinnedTypeRecordCount = 0;
     uint32_t m_rendererFrameId = 0;
     uint16_t m_textureLevel = 0;
