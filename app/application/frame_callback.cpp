@@ -9,6 +9,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/type_info.h"
 #include "platform/kernel/clock.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -126,4 +127,69 @@ void CZevraApplication::RunExitFrame(void* frameContext, wexo::CEngine* engine) 
         }
     }
     m_exitComplete = true;
+}
+
+void CZevraApplication::PumpWindowMessages() {
+    plat::S_MESSAGE message;
+    while (plat::PeekMessage(&message, true)) {
+        plat::DispatchMessage(message);
+    }
+    CMain& main = CMain::GetInstance();
+    main.ClearRequestFlag();
+    main.ClipCursorToClient();
+    main.UpdateCursorVisibility();
+    main.UpdateIdleTimer();
+    // The IME manager is not part of the program.
+}
+
+void CZevraApplication::OnRendererFrameEnd(wexo::CEngine*) {
+    // 2D state and the view exchange belong to the renderer and the game views, absent here.
+    PumpWindowMessages();
+}
+
+void CZevraApplication::OnLinkedSceneQuery(uint32_t* sceneNameHash) const {
+    if (sceneNameHash != nullptr && (GetState() & kAppStateLockA) != 0) {
+        *sceneNameHash = 0;
+    }
+}
+
+void CZevraApplication::OnReferenceQuery(uint32_t* objectNameHash) const {
+    if (objectNameHash != nullptr && (GetState() & kAppStateLockB) != 0) {
+        *objectNameHash = 0;
+    }
+}
+
+S_APP_UPDATE_PARAMETERS CZevraApplication::BuildUpdateParameters() const {
+    S_APP_UPDATE_PARAMETERS parameters;
+    // The game environment's suppress bytes and flag word are absent: they clear nothing.
+    uint32_t mask = 0x1FFFFFF;
+    const uint32_t state = GetState();
+    if ((state & (1u << 25)) != 0) {
+        mask &= ~0x100u;
+    }
+    mask &= 0xFE7FBFFFu;
+    if ((state & (1u << 24)) != 0) {
+        mask &= ~0x1u;
+    }
+    if ((state & (1u << 23)) != 0) {
+        mask &= ~0x2u;
+    }
+    parameters.mask = mask;
+    parameters.frameRate = GetFrameRate();
+    // No event sequence plays: the step follows the frame interval, or stops under the focus pause.
+    parameters.timeStep =
+        CMain::GetInstance().IsFocusPaused() ? 0.0f : (1.0f / 60.0f) * static_cast<float>(GetFrameInterval());
+    return parameters;
+}
+
+void CZevraApplication::OnVideoStreamFrameEnd(uint8_t* endedByte) {
+    if ((GetState() & kAppStateMovieRestart) != 0) {
+        if (endedByte != nullptr) {
+            *endedByte = 0;
+        }
+        ClearStateBits(kAppStateMovieRestart);
+    }
+    if ((GetState() & kAppStateStreamRepositioned) != 0) {
+        ClearStateBits(kAppStateStreamRepositioned);
+    }
 }

@@ -138,4 +138,33 @@ TEST_F(FrameCallbackTest, ModulesThatAllowUpdatesKeepRunningUntilTheyFinish) {
     stack.Teardown();
 }
 
+TEST_F(FrameCallbackTest, HoldBitsDropQueriesAndStateBitsShapeTheUpdateMask) {
+    CZevraApplication& application = CZevraApplication::GetInstance();
+    uint32_t scene = 7;
+    uint32_t object = 9;
+    application.OnLinkedSceneQuery(&scene);
+    application.OnReferenceQuery(&object);
+    EXPECT_EQ(scene, 7u);
+    EXPECT_EQ(object, 9u);
+    application.SetStateBits(kAppStateLockA | kAppStateLockB);
+    application.OnLinkedSceneQuery(&scene);
+    application.OnReferenceQuery(&object);
+    EXPECT_EQ(scene, 0u);
+    EXPECT_EQ(object, 0u);
+    application.ClearStateBits(kAppStateLockA | kAppStateLockB);
+
+    EXPECT_EQ(application.BuildUpdateParameters().mask, 0x1FFFFFFu & 0xFE7FBFFFu);
+    application.SetStateBits((1u << 23) | (1u << 24) | (1u << 25));
+    EXPECT_EQ(application.BuildUpdateParameters().mask, 0x1FFFFFFu & 0xFE7FBFFFu & ~0x103u);
+    CMain::GetInstance().SetFocusPause(true);
+    EXPECT_EQ(application.BuildUpdateParameters().timeStep, 0.0f);
+    CMain::GetInstance().SetFocusPause(false);
+
+    uint8_t ended = 1;
+    application.SetStateBits(kAppStateMovieRestart | kAppStateStreamRepositioned);
+    application.OnVideoStreamFrameEnd(&ended);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(application.GetState() & (kAppStateMovieRestart | kAppStateStreamRepositioned), 0u);
+}
+
 } // namespace

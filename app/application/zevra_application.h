@@ -59,6 +59,12 @@ enum class E_APP_STARTUP_FAILURE : uint8_t {
 
 inline constexpr uint32_t kBoundObjectCount = 11;
 
+struct S_APP_UPDATE_PARAMETERS {
+    uint32_t mask = 0;
+    float timeStep = 0.0f;
+    uint32_t frameRate = 0;
+};
+
 // Short text of a start-up failure for the debug output.
 const char* GetStartupFailureText(E_APP_STARTUP_FAILURE failure);
 
@@ -123,6 +129,16 @@ public:
     wexo::ResultWord Run(wexo::CEngine* engine);
     // Once per frame of the main loop; answers the state word at the frame's end.
     uint32_t OnFrame(void* frameContext, wexo::CEngine* engine);
+    // Renderer frame end: the window messages, the request flag, the cursor and the idle timer.
+    void OnRendererFrameEnd(wexo::CEngine* engine);
+    void PumpWindowMessages();
+    // Setting objects' queries: while lock A (B) is held the linked scene (reference) is dropped.
+    void OnLinkedSceneQuery(uint32_t* sceneNameHash) const;
+    void OnReferenceQuery(uint32_t* objectNameHash) const;
+    // The update mask and time step handed to the framework's update each frame.
+    S_APP_UPDATE_PARAMETERS BuildUpdateParameters() const;
+    // Video stream end of frame: a pending restart clears the stream's ended byte; the reposition mark goes.
+    void OnVideoStreamFrameEnd(uint8_t* endedByte);
     bool IsSettled() const { return m_settleCountdown == 0 && (GetState() & kAppStateSettleRequest) == 0; }
     int32_t GetSettleCountdown() const { return m_settleCountdown; }
     bool IsSoundSilenced() const { return m_soundSilenced; }
