@@ -43,6 +43,12 @@ TEST(AppObjectServices, CreationsWithoutDatabasesAnswerNullAndLocksMarkTheState)
     EXPECT_EQ(application.GetStageObject(), nullptr);
     EXPECT_EQ(main.GetMainSharedAllocator()->GetCurrentSlot(), 15u);
 
+    // Voice databases: an index above 1 changes nothing; without a database layer nothing loads.
+    EXPECT_FALSE(application.SelectVoiceLanguageDatabase(main.GetEngine(), 2));
+    EXPECT_FALSE(application.SelectVoiceLanguageDatabase(main.GetEngine(), 1));
+    EXPECT_EQ(application.GetVoiceDatabaseIndex(), -1);
+    EXPECT_TRUE(application.IsVoiceDatabaseStale());
+
     // Without the start-up job's application lock the locks fall back to the system lock.
     application.SetLockA(true);
     application.SetLockA(true); // already held: nothing more

@@ -85,6 +85,30 @@ bool PushDatabases(wexo::CEngine* engine, const char* const* names, size_t count
     return true;
 }
 
+constexpr const char* kVoiceDatabases[2] = {"SoundEditor.Common.enUS.wexosingletondb",
+                                            "SoundEditor.Common.wexosingletondb"};
+
+// The `VoiceLang` setting with values above 1 read as 0.
+int32_t VoiceSetting() {
+    const int32_t setting = GetVoiceLanguageSetting();
+    return setting > 1 ? 0 : setting;
+}
+
+// Loads a database into the current top layer unless it is loaded; true when it is loaded afterwards.
+bool LoadIntoCurrentLayer(wexo::CEngine* engine, const char* name) {
+    const uint32_t hash = qhgl::ComputeNameHash(name);
+    if (engine->IsDatabaseLoaded(nullptr, hash)) {
+        return true;
+    }
+    if (!wexo::IsSuccess(engine->AddDatabaseToLayer(nullptr, hash, false, false))) {
+        return false;
+    }
+    while (!engine->WaitForPendingBuilds(nullptr)) {
+        plat::Sleep(0);
+    }
+    return engine->IsDatabaseLoaded(nullptr, hash);
+}
+
 // One strong reference on the object a name holds, or null when the name is unknown.
 wexo::CObject* BindObject(wexo::CEngine* engine, uint32_t nameHash) {
     return engine->FindObjectStrong(nullptr, nameHash);
@@ -181,10 +205,21 @@ bool CZevraApplication::LoadResourceDatabases(wexo::CEngine* engine, const S_APP
         m_startupFailure = E_APP_STARTUP_FAILURE::kProjectDatabase;
         return false;
     }
-    // The voice databases, the sound configuration and the sound objects need the sound system.
+    // The voice databases: the common one into the current layer, then the English one over it.
+    if (m_voiceDatabaseIndex != 1 && LoadIntoCurrentLayer(engine, kVoiceDatabases[1])) {
+        m_voiceDatabaseIndex = 1;
+        if (LoadIntoCurrentLayer(engine, kVoiceDatabases[0])) {
+            m_voiceDatabaseIndex = 0;
+        }
+    }
+    // The embedded sound configuration and the sound objects need the sound system (not part of the
+    // program): the embedded-configuration flag keeps its value.
     if (!PushDatabases(engine, kEditorDatabases, sizeof(kEditorDatabases) / sizeof(kEditorDatabases[0]))) {
         m_startupFailure = E_APP_STARTUP_FAILURE::kEditorDatabase;
         return false;
+    }
+    if (IsVoiceDatabaseStale()) {
+        SelectVoiceLanguageDatabase(engine, VoiceSetting());
     }
     for (uint32_t i = 0; i < kBoundObjectCount; ++i) {
         m_boundObjects[i] = BindObject(engine, kBoundObjectHashes[i]);
@@ -330,6 +365,51 @@ void CZevraApplication::ReleaseResources(wexo::CEngine* engine) {
     m_engine = nullptr;
 }
 
+bool CZevraApplication::IsVoiceDatabaseStale() const {
+    return VoiceSetting() != m_voiceDatabaseIndex;
+}
+
+bool CZevraApplication::IsSoundConfigurationStale() const {
+    return CConfigSetting::GetSound() != m_embeddedSoundConfiguration;
+}
+
+bool CZevraApplication::SelectVoiceLanguageDatabase(wexo::CEngine* engine, int32_t index) {
+    if (index > 1 || index < 0 || engine == nullptr) {
+        return false;
+    }
+    if (m_voiceDatabaseIndex == 1) {
+        if (index == 1) {
+            return true;
+        }
+        if (!LoadIntoCurrentLayer(engine, kVoiceDatabases[0])) {
+            return false;
+        }
+        m_voiceDatabaseIndex = 0;
+        return true;
+    }
+    if (m_voiceDatabaseIndex == 0) {
+        for (const char* name : kVoiceDatabases) {
+            const uint32_t hash = qhgl::ComputeNameHash(name);
+            if (engine->IsDatabaseLoaded(nullptr, hash)) {
+                engine->UnloadDatabase(nullptr, hash);
+            }
+        }
+        m_voiceDatabaseIndex = -1;
+    }
+    if (!LoadIntoCurrentLayer(engine, kVoiceDatabases[1])) {
+        return false;
+    }
+    m_voiceDatabaseIndex = 1;
+    if (index == 1) {
+        return true;
+    }
+    if (!LoadIntoCurrentLayer(engine, kVoiceDatabases[0])) {
+        return false;
+    }
+    m_voiceDatabaseIndex = 0;
+    return true;
+}
+
 wexo::ResultWord CZevraApplication::LoadStartupResources() {
     wexo::CEngine* engine = m_engine;
     if (engine == nullptr) {
@@ -391,4 +471,6 @@ void CZevraApplication::ResetForTest() {
     m_startupFailure = E_APP_STARTUP_FAILURE::kNone;
     m_failedPackage = -1;
     m_displayFormat = -1;
+    m_voiceDatabaseIndex = -1;
+    m_embeddedSoundConfiguration = 1;
 }

@@ -97,6 +97,13 @@ public:
     wexo::ResultWord LoadStartupResources();
     qhgl::CLockObject* GetAppLock() const { return m_appLock; }
     E_APP_STARTUP_FAILURE GetStartupFailure() const { return m_startupFailure; }
+    // Voice-language databases: index 1 the common one alone, 0 the English one over it, -1 none.
+    bool SelectVoiceLanguageDatabase(wexo::CEngine* engine, int32_t index);
+    int32_t GetVoiceDatabaseIndex() const { return m_voiceDatabaseIndex; }
+    // The `VoiceLang` setting (above 1 read as 0) differs from the loaded voice database.
+    bool IsVoiceDatabaseStale() const;
+    // The `Sound` setting differs from the embedded-configuration flag.
+    bool IsSoundConfigurationStale() const;
     // The system package that could not be added, or -1.
     int32_t GetFailedPackage() const { return m_failedPackage; }
     // Display format code the display target was set up with, or -1.
