@@ -12,6 +12,7 @@
 #include "app/platform/achievement_tracker.h"
 #include "app/platform/config_setting.h"
 #include "app/platform/pad_manager.h"
+#include "app/platform/shared_helpers.h"
 #include "app/platform/store_client.h"
 #include "engine/core/clock.h"
 #include "engine/core/lock_object.h"
@@ -92,6 +93,10 @@ bool CMain::Initialize(int, char**) {
     }
     // The system-event registration keeps nothing on this platform: the quit request comes from the
     // destruction of the main window.
+    if (RegisterSystemEventHandler(
+            [](uint32_t code, void* main) { static_cast<CMain*>(main)->OnSystemEvent(code); }, this) < 0) {
+        return false;
+    }
     m_mainThreadId.store(plat::CurrentThreadId(), std::memory_order_release);
     m_mainThreadValid = true;
     if (!InitMemory() || !InitEngine() || !InitSystems() || !InitGameData()) {
@@ -335,6 +340,7 @@ void CMain::Finalize() {
     ShutdownEngine(m_engine, &m_engineParts);
     m_engine = nullptr;
     ReleaseMemoryRegions();
+    UnregisterSystemEventHandler();
     m_mainThreadValid = false;
     ReleaseInput();
 }
