@@ -11,6 +11,7 @@
 #include "app/application/engine_helpers.h"
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
+#include "app/platform/config_setting.h"
 #include "engine/core/system.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/debug_output.h"
@@ -48,6 +49,16 @@ TEST(AppObjectServices, CreationsWithoutDatabasesAnswerNullAndLocksMarkTheState)
     EXPECT_FALSE(application.SelectVoiceLanguageDatabase(main.GetEngine(), 1));
     EXPECT_EQ(application.GetVoiceDatabaseIndex(), -1);
     EXPECT_TRUE(application.IsVoiceDatabaseStale());
+
+    // Sound configuration: with `Sound` 1 the embedded one stays; with 0 the database's takes over.
+    CConfigSetting::SetSound(1);
+    application.ApplySoundConfiguration(main.GetEngine(), false);
+    EXPECT_EQ(application.GetEmbeddedSoundConfiguration(), 1);
+    EXPECT_FALSE(application.IsSoundConfigurationStale());
+    CConfigSetting::SetSound(0);
+    application.ApplySoundConfiguration(main.GetEngine(), false);
+    EXPECT_EQ(application.GetEmbeddedSoundConfiguration(), 0);
+    CConfigSetting::ResetToDefaults();
 
     // Without the start-up job's application lock the locks fall back to the system lock.
     application.SetLockA(true);

@@ -110,6 +110,20 @@ bool SetApplicationMovieCommand(int32_t) {
     return false;
 }
 
+bool SetMovieCommandM4(wexo::CWorkerContext*) {
+    return false;
+}
+bool SetMovieCommandM3(wexo::CWorkerContext*) {
+    return false;
+}
+bool SetMovieCommandM2(wexo::CWorkerContext*) {
+    return false;
+}
+
+wexo::CObject* GetApplicationBoundObject(uint32_t index) {
+    return CZevraApplication::GetInstance().GetBoundObject(index);
+}
+
 uint32_t ModeValueOrDefault(uint32_t value) {
     return value <= 4 ? value : 15;
 }

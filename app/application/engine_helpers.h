@@ -51,6 +51,11 @@ void RestoreApplicationTextureLevel();
 bool BindMovieObject(wexo::CWorkerContext* context, uint32_t nameHash);
 bool UnbindMovieObject(wexo::CWorkerContext* context);
 bool SetApplicationMovieCommand(int32_t value);
+bool SetMovieCommandM4(wexo::CWorkerContext* context);
+bool SetMovieCommandM3(wexo::CWorkerContext* context);
+bool SetMovieCommandM2(wexo::CWorkerContext* context);
+// The object held by one of the application object's named-object fields, or null.
+wexo::CObject* GetApplicationBoundObject(uint32_t index);
 
 // 0..4 unchanged, anything else 15.
 uint32_t ModeValueOrDefault(uint32_t value);

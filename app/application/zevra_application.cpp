@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/application/app_memory.h"
+#include "app/application/engine_helpers.h"
 #include "app/game/main_game.h"
 #include "app/platform/config_setting.h"
 #include "engine/core/lock_object.h"
@@ -200,7 +201,7 @@ bool CZevraApplication::LoadResourceDatabases(wexo::CEngine* engine, const S_APP
         }
     }
     m_rendererFrameId = 0;
-    // The sound system is not part of the program yet: InitSoundSystem has no sound manager to reach.
+    InitSoundSystem(engine);
     if (!PushDatabases(engine, kProjectDatabases, sizeof(kProjectDatabases) / sizeof(kProjectDatabases[0]))) {
         m_startupFailure = E_APP_STARTUP_FAILURE::kProjectDatabase;
         return false;
@@ -212,12 +213,14 @@ bool CZevraApplication::LoadResourceDatabases(wexo::CEngine* engine, const S_APP
             m_voiceDatabaseIndex = 0;
         }
     }
-    // The embedded sound configuration and the sound objects need the sound system (not part of the
-    // program): the embedded-configuration flag keeps its value.
+    if (CConfigSetting::GetSound() == 0) {
+        ApplySoundConfiguration(engine, false);
+    }
     if (!PushDatabases(engine, kEditorDatabases, sizeof(kEditorDatabases) / sizeof(kEditorDatabases[0]))) {
         m_startupFailure = E_APP_STARTUP_FAILURE::kEditorDatabase;
         return false;
     }
+    BindSoundObjects(engine);
     if (IsVoiceDatabaseStale()) {
         SelectVoiceLanguageDatabase(engine, VoiceSetting());
     }
@@ -319,6 +322,8 @@ void CZevraApplication::ReleaseResources(wexo::CEngine* engine) {
     m_pinnedTypeRecords = nullptr;
     m_pinnedTypeRecordCount = 0;
     ReleaseStageObject();
+    // The sound objects go with the others (the engine holds no sound system to test for).
+    ReleaseSoundObjects(engine);
     if (m_objectTypeRecord != nullptr && engine != nullptr) {
         wexo::CObjectTable::ReleaseRefCount24(&engine->GetObjectTable(), m_objectTypeRecord);
     }
@@ -363,6 +368,61 @@ void CZevraApplication::ReleaseResources(wexo::CEngine* engine) {
         m_decompressStream = nullptr;
     }
     m_engine = nullptr;
+}
+
+void CZevraApplication::BindSoundObjects(wexo::CEngine* engine) {
+    static constexpr uint32_t kSoundObjects[3] = {0xF3764FE8, 0x36113AA8, 0x4CBB8FC0};
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (engine == nullptr || m_soundObjects[i] != nullptr) {
+            continue;
+        }
+        m_soundObjects[i] = BindObject(engine, kSoundObjects[i]);
+        if (m_soundObjects[i] != nullptr) {
+            while (!wexo::IsSuccess(m_soundObjects[i]->Build(nullptr, engine))) {
+            }
+        }
+    }
+}
+
+void CZevraApplication::ReleaseSoundObjects(wexo::CEngine* engine) {
+    for (int32_t i = 2; i >= 0; --i) {
+        if (m_soundObjects[i] != nullptr && engine != nullptr) {
+            m_soundObjects[i]->Release(nullptr, engine);
+        }
+        m_soundObjects[i] = nullptr;
+    }
+}
+
+void CZevraApplication::ApplySoundConfiguration(wexo::CEngine* engine, bool useEmbedded) {
+    if (useEmbedded || CConfigSetting::GetSound() == 1) {
+        // The program carries no embedded sound configuration here: nothing changes and the flag keeps
+        // its value.
+        return;
+    }
+    static constexpr uint32_t kSoundConfigurationObject = 0xE45F0020;
+    if (engine != nullptr) {
+        if (wexo::CObject* configuration = BindObject(engine, kSoundConfigurationObject)) {
+            // A built configuration goes to the sound manager's loader, which is not part of the program.
+            if (WaitEngineObjectBuilt(nullptr, engine, configuration)) {
+                configuration->Release(nullptr, engine);
+            }
+        }
+    }
+    m_embeddedSoundConfiguration = 0;
+}
+
+void CZevraApplication::InitSoundSystem(wexo::CEngine*) {
+    // The engine holds no sound manager to create the sound system with.
+}
+
+void CZevraApplication::AttachInputDevices(wexo::CEngine* engine) {
+    if (m_window == nullptr || engine == nullptr) {
+        return;
+    }
+    // The user-interface manager kind whose input devices take the window is not registered.
+    if (engine->FindTypeInfo(wexo::TypeHash("TypeInfo::Object::UserInterface::StandardManager")) == nullptr) {
+        return;
+    }
 }
 
 bool CZevraApplication::IsVoiceDatabaseStale() const {
@@ -443,7 +503,7 @@ wexo::ResultWord CZevraApplication::LoadStartupResources() {
             }
         }
     }
-    // The input devices attach to the user-interface manager kind, which is not part of the program.
+    AttachInputDevices(engine);
     while (!engine->WaitForPendingBuilds(nullptr)) {
         plat::Sleep(0);
     }

@@ -97,6 +97,22 @@ public:
     wexo::ResultWord LoadStartupResources();
     qhgl::CLockObject* GetAppLock() const { return m_appLock; }
     E_APP_STARTUP_FAILURE GetStartupFailure() const { return m_startupFailure; }
+    // The three sound objects, bound by name and built; released in reverse order.
+    void BindSoundObjects(wexo::CEngine* engine);
+    void ReleaseSoundObjects(wexo::CEngine* engine);
+    wexo::CObject* GetSoundObject(uint32_t index) const {
+        return index < 3 ? m_soundObjects[index] : nullptr;
+    }
+    // The sound output configuration: the program's own (not part of this program's resources) or the
+    // database's object.
+    void ApplySoundConfiguration(wexo::CEngine* engine, bool useEmbedded);
+    void InitSoundSystem(wexo::CEngine* engine);
+    void AttachInputDevices(wexo::CEngine* engine);
+    // The object bound under one of the named-object fields (index into the binding order), or null.
+    wexo::CObject* GetBoundObject(uint32_t index) const {
+        return index < kBoundObjectCount ? m_boundObjects[index] : nullptr;
+    }
+    int32_t GetEmbeddedSoundConfiguration() const { return m_embeddedSoundConfiguration; }
     // Voice-language databases: index 1 the common one alone, 0 the English one over it, -1 none.
     bool SelectVoiceLanguageDatabase(wexo::CEngine* engine, int32_t index);
     int32_t GetVoiceDatabaseIndex() const { return m_voiceDatabaseIndex; }
@@ -191,6 +207,7 @@ private:
     // The object type record (0x208BE13A), pinned with the named objects.
     wexo::CObjectEntry* m_objectTypeRecord = nullptr;
     wexo::CObject* m_stageObject = nullptr;
+    wexo::CObject* m_soundObjects[3] = {};
     // Thread holding lock A or B (index 0 and 1), 0 for none.
     std::atomic<uint64_t> m_lockHolders[2] = {};
     uint32_t m_pinnedTypeRecordCount = 0;
