@@ -1,0 +1,132 @@
+// The sound system object: its locks, heaps, registries of bank-fed entries and the bank operations
+// (load, override load, register again, attach a data source). Further system operations join it as
+// their subsystems are built.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sound/core/bank.h"
+#include "engine/sound/core/registry.h"
+#include "engine/sound/core/result.h"
+#include "platform/kernel/critical_section.h"
+#include "platform/kernel/srw_lock.h"
+
+namespace qhgl {
+
+class IQHSLHeap;
+class IQHSLStream;
+
+// A mixer category as the main bank's mixer set-up files it; mix entries read its bit and volumes.
+struct QHSLCategory : QHSLChainLinks {
+    std::uint32_t bitIndex = 0;
+    float volume = 1.0f;
+    float volumeScale = 1.0f;
+};
+
+// A bus of the output configuration: 16 bytes whose first word is the bus id.
+struct QHSLBusRecord {
+    std::uint32_t id;
+    std::uint32_t faderBits;
+    std::uint32_t reserved[2];
+};
+
+struct QHSLRouteRecord {
+    std::uint32_t id;
+    float level;
+};
+
+struct QHSLSystemHeaps {
+    IQHSLHeap* bankHeap = nullptr;
+    IQHSLHeap* overrideHeap = nullptr;
+};
+
+class CQHSLSystem {
+public:
+    explicit CQHSLSystem(const QHSLSystemHeaps& heaps);
+    CQHSLSystem(const CQHSLSystem&) = delete;
+    CQHSLSystem& operator=(const CQHSLSystem&) = delete;
+    // Releases every bank still loaded.
+    ~CQHSLSystem();
+
+    // Copies and parses an image; the block comes from the caller's heap when given, else from the bank
+    // heap (LoadBank) or the override heap (LoadOverrideBank, whose entries take precedence).
+    QHSLResult LoadBank(const void* image, std::uint32_t length, CQHSLBank** out, IQHSLHeap* allocator);
+    QHSLResult LoadOverrideBank(const void* image, std::uint32_t length, CQHSLBank** out,
+                                IQHSLHeap* allocator);
+    // Builds the entries again of a listed bank whose entries were removed.
+    QHSLResult RegisterBank(CQHSLBank* bank);
+    // Attaches the source stream voices read the bank's stream data from (reference taken).
+    QHSLResult SetBankDataSource(CQHSLBank* bank, IQHSLStream* source);
+
+    // Header checks and entry building; used by the operations above and the main-bank load.
+    QHSLResult ParseBank(CQHSLBank* bank);
+    EQHSLBankRefusal LastBankRefusal() const { return m_lastRefusal; }
+    std::uint32_t StatusStamp() const { return m_statusStamp; }
+
+    // Lookups by id: the tree first, then the alias tables of the kind, newest first.
+    QHSLSoundEntry* FindSoundEntry(std::uint32_t id) const;
+    QHSLWaveEntry* FindWaveEntry(std::uint32_t id) const;
+    QHSLStreamWaveEntry* FindStreamWaveEntry(std::uint32_t id) const;
+    QHSLMixEntry* FindMixEntry(std::uint32_t id) const;
+    QHSLBusMapEntry* FindBusMapEntry(std::uint32_t id) const;
+    QHSLCategoryLinkEntry* FindCategoryLinkEntry(std::uint32_t id) const;
+    QHSLGroupEntry* FindGroupEntry(std::uint32_t id) const;
+    QHSLIntervalEntry* FindIntervalEntry(std::uint32_t id) const;
+    // The first entry of the id's chain whose chunk lies in the bank (through the aliases when needed).
+    QHSLSoundEntry* FindSoundEntryInBank(std::uint32_t id, const CQHSLBank* bank) const;
+
+    const QHSLList<CQHSLBank, &CQHSLBank::listLinks>& Banks() const { return m_banks; }
+    const QHSLChunkRefList& PlainChunks() const { return m_plainChunks; }
+    const QHSLChunkRefList& AliasList(EQHSLAliasKind kind) const {
+        return m_aliasLists[static_cast<int>(kind)];
+    }
+
+    // The output configuration the main bank's mixer set-up provides; bus maps and mix entries resolve
+    // against it as banks load. Both arrays stay the caller's.
+    void SetOutputTables(const QHSLBusRecord* buses, std::uint32_t busCount, const QHSLRouteRecord* routes,
+                         std::uint32_t routeCount);
+    QHSLChainTree<QHSLCategory>& Categories() { return m_categoryTree; }
+
+private:
+    QHSLResult LoadBankInto(const void* image, std::uint32_t length, CQHSLBank** out, IQHSLHeap* allocator,
+                            bool override);
+    bool IsListed(const CQHSLBank* bank) const;
+    QHSLResult Refuse(EQHSLBankRefusal refusal, QHSLResult result);
+    QHSLResult ParseEntryBank(CQHSLBank* bank, std::uint32_t usable, std::uint32_t bankKind, bool override);
+    QHSLResult ParseSoundBank(CQHSLBank* bank, std::uint32_t usable, bool override);
+    void ReleaseEntries(CQHSLBank* bank);
+    void DestroyBank(CQHSLBank* bank);
+    template <class T>
+    T* FindAliased(const QHSLChainTree<T>& tree, EQHSLAliasKind kind, std::uint32_t id) const;
+
+    QHSLSystemHeaps m_heaps;
+    // Lock order: API lock, a bank's lock, then the entry lock; the bus, category and group locks alone.
+    mutable plat::CCriticalSection m_apiLock;
+    mutable plat::CSrwLock m_entryLock;
+    mutable plat::CSrwLock m_busLock;
+    mutable plat::CSrwLock m_categoryLock;
+    mutable plat::CCriticalSection m_groupLock;
+
+    QHSLChainTree<QHSLMixEntry> m_mixTree;
+    QHSLChainTree<QHSLBusMapEntry> m_busMapTree;
+    QHSLChainTree<QHSLCategoryLinkEntry> m_categoryLinkTree;
+    QHSLChainTree<QHSLGroupEntry> m_groupEntryTree;
+    QHSLChainTree<QHSLIntervalEntry> m_intervalTree;
+    QHSLChainTree<QHSLSoundEntry> m_soundTree;
+    QHSLChainTree<QHSLWaveEntry> m_waveTree;
+    QHSLChainTree<QHSLStreamWaveEntry> m_streamWaveTree;
+    QHSLChainTree<QHSLCategory> m_categoryTree;
+    QHSLChunkRefList m_plainChunks;
+    QHSLChunkRefList m_aliasLists[static_cast<int>(EQHSLAliasKind::Count)];
+    QHSLList<CQHSLBank, &CQHSLBank::listLinks> m_banks;
+
+    const QHSLBusRecord* m_buses = nullptr;
+    std::uint32_t m_busCount = 0;
+    const QHSLRouteRecord* m_routes = nullptr;
+    std::uint32_t m_routeCount = 0;
+
+    std::uint32_t m_statusStamp = 0;
+    EQHSLBankRefusal m_lastRefusal = EQHSLBankRefusal::None;
+};
+
+} // namespace qhgl
