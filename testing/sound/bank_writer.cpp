@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <nettle/blowfish.h>
+
 namespace qhgl::test {
 namespace {
 
@@ -121,6 +123,16 @@ CQHSRBankWriter& CQHSRBankWriter::ResidentSizeField(std::uint32_t size) {
 }
 CQHSRBankWriter& CQHSRBankWriter::StreamData(const std::vector<std::uint8_t>& bytes) {
     m_streamData = bytes;
+    return *this;
+}
+
+CQHSRBankWriter& CQHSRBankWriter::EncipheredStreamData(const std::vector<std::uint8_t>& plain) {
+    std::vector<std::uint8_t> data = plain;
+    data.resize((data.size() + 7) / 8 * 8, 0);
+    blowfish_ctx key;
+    blowfish_set_key(&key, std::min<std::size_t>(m_key.size(), 31), m_key.data());
+    blowfish_encrypt(&key, data.size(), data.data(), data.data());
+    m_streamData = data;
     return *this;
 }
 

@@ -45,6 +45,9 @@ public:
     CQHSRBankWriter& ResidentSizeField(std::uint32_t size);
     // Stream data behind the resident part; the chunk run then ends with a zero-kind terminator.
     CQHSRBankWriter& StreamData(const std::vector<std::uint8_t>& bytes);
+    // The same, enciphered as the bank's readers decipher it: padded with zeros to whole 8-byte blocks,
+    // each block enciphered on its own with the header key (which must be set first, 4 bytes or more).
+    CQHSRBankWriter& EncipheredStreamData(const std::vector<std::uint8_t>& plain);
 
     CQHSRBankWriter& Add(const CQHSRChunk& chunk);
     // Raw bytes in the chunk run (a terminator, a cut chunk).

@@ -8,6 +8,8 @@
 #include <nettle/blowfish.h>
 
 #include "engine/sound/core/registry.h"
+#include "engine/sound/core/result.h"
+#include "engine/sound/core/stream_source.h"
 #include "platform/kernel/critical_section.h"
 
 namespace qhgl {
@@ -129,6 +131,35 @@ using QHSLChunkRefList = QHSLList<QHSLChunkRef, &QHSLChunkRef::links>;
 // The voice class that plays a sound entry: 1 memory, 2 stream, 4 code-4, 0 none.
 std::uint32_t QHSLSoundKindCode(const std::uint8_t* chunk);
 
+// The bank header as the main face reports it.
+struct QHSLBankInfo {
+    std::uint32_t bankKind;
+    std::uint16_t version;
+    std::uint16_t platform;
+    std::uint32_t stamp;
+    std::uint32_t totalSize;
+    std::uint32_t residentSize;
+    std::uint32_t unused;
+    std::uint8_t mainWord[8];
+};
+static_assert(sizeof(QHSLBankInfo) == 32, "bank info record");
+
+// The reader face of a bank: its copied image as a stream source.
+class CQHSLBankReader final : public IQHSLStreamSource {
+public:
+    CQHSLBankReader(const std::uint8_t* image, std::uint32_t length) : m_image(image), m_length(length) {}
+    std::uint64_t GetSize() override { return m_length; }
+    QHSLResult ReadAt(std::uint64_t offset, void* dest, std::uint32_t count, std::uint64_t* read) override;
+    QHSLResult Request(void*, void*, void*) override { return kQHSLUnsupported; }
+    std::int32_t Kind() override { return 2; }
+    QHSLResult BeginAccess() override { return kQHSLUnsupported; }
+    QHSLResult EndAccess() override { return kQHSLUnsupported; }
+
+private:
+    const std::uint8_t* m_image;
+    std::uint32_t m_length;
+};
+
 // A loaded bank: the object sits at the start of one heap block that also holds the copied image.
 class CQHSLBank {
 public:
@@ -157,6 +188,23 @@ public:
     void* EntryBlock() const { return m_entryBlock; }
     std::uint32_t EntryBlockSize() const { return m_entryBlockSize; }
 
+    // Main face, each under the bank lock. GetBankInfo: -4 without an image, -2 while it is lent out, -52
+    // or -54 for a header that is not a version-1 "QHSR" one. LockImage lends the raw image: -1 for a null
+    // argument, -4 without an image, -2 while entries are registered or it is lent already.
+    QHSLResult GetBankInfo(QHSLBankInfo* out);
+    std::uint32_t GetImageSize() const { return m_imageLength; }
+    QHSLResult LockImage(void** image, std::uint32_t* size);
+    // -50 when the image is not lent out.
+    QHSLResult UnlockImage();
+
+    // Owner face: the reader over the image and the bank's reference count.
+    IQHSLStreamSource* GetReader(std::int32_t* result) {
+        *result = kQHSLOk;
+        return &m_reader;
+    }
+    std::int32_t AddRef() { return m_refCount.fetch_add(1) + 1; }
+    std::int32_t Release() { return m_refCount.fetch_sub(1) - 1; }
+
     QHSLListLinks<CQHSLBank> listLinks;
 
 private:
@@ -171,6 +219,8 @@ private:
     std::uint32_t m_entryBlockSize = 0;
     std::uint32_t m_flags = 0;
     IQHSLStream* m_dataSource = nullptr;
+    std::atomic<std::int32_t> m_refCount{0};
+    CQHSLBankReader m_reader;
     bool m_hasKeySchedule = false;
     blowfish_ctx m_keySchedule{};
 };

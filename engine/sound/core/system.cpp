@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/core/debug_log.h"
+#include "engine/sound/core/decipher_reader.h"
 #include "engine/sound/core/heap.h"
 #include "engine/sound/core/stream_interface.h"
 
@@ -322,11 +323,80 @@ std::uint32_t QHSLSoundKindCode(const std::uint8_t* chunk) {
     }
 }
 
+namespace {
+
+std::uint8_t* ImageArea(void* bank) {
+    auto* block = static_cast<std::uint8_t*>(bank);
+    return reinterpret_cast<std::uint8_t*>(
+        reinterpret_cast<std::uintptr_t>(block + CQHSLBank::kBlockOverhead - 1) &
+        ~static_cast<std::uintptr_t>(15));
+}
+
+} // namespace
+
 CQHSLBank::CQHSLBank(CQHSLSystem* system, IQHSLHeap* heap, std::uint32_t imageLength)
-    : m_system(system), m_heap(heap), m_imageLength(imageLength) {
-    auto* block = reinterpret_cast<std::uint8_t*>(this);
-    m_image = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(block + kBlockOverhead - 1) &
-                                              ~static_cast<std::uintptr_t>(15));
+    : m_system(system), m_heap(heap), m_image(ImageArea(this)), m_imageLength(imageLength),
+      m_reader(m_image, imageLength) {}
+
+QHSLResult CQHSLBankReader::ReadAt(std::uint64_t offset, void* dest, std::uint32_t count,
+                                   std::uint64_t* read) {
+    if (offset >= m_length) {
+        return kQHSLBadArgument;
+    }
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m_length - offset));
+    std::memcpy(dest, m_image + offset, n);
+    *read = n;
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLBank::GetBankInfo(QHSLBankInfo* out) {
+    plat::CCriticalSectionGuard guard(m_lock);
+    if ((m_flags & kFlagCopied) == 0) {
+        return kQHSLWrongState;
+    }
+    if ((m_flags & kFlagLent) != 0) {
+        return kQHSLBusy;
+    }
+    if (m_imageLength < kQHSRHeaderSize || Read32(m_image) != kQHSRMagic) {
+        return kQHSLInvalidBank;
+    }
+    if (static_cast<std::int16_t>(Read16(m_image + kQHSROffsetVersion)) != 1) {
+        return kQHSLBadVersion;
+    }
+    out->bankKind = Read32(m_image + kQHSROffsetKind);
+    out->version = Read16(m_image + kQHSROffsetVersion);
+    out->platform = Read16(m_image + kQHSROffsetPlatform);
+    out->stamp = Read32(m_image + kQHSROffsetStamp);
+    out->totalSize = Read32(m_image + kQHSROffsetTotalSize);
+    out->residentSize = Read32(m_image + kQHSROffsetResidentSize);
+    std::memcpy(out->mainWord, m_image + kQHSROffsetMainWord, 8);
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLBank::LockImage(void** image, std::uint32_t* size) {
+    if (image == nullptr || size == nullptr) {
+        return kQHSLBadArgument;
+    }
+    plat::CCriticalSectionGuard guard(m_lock);
+    if ((m_flags & kFlagCopied) == 0) {
+        return kQHSLWrongState;
+    }
+    if ((m_flags & (kFlagRegistered | kFlagLent)) != 0) {
+        return kQHSLBusy;
+    }
+    *image = m_image;
+    *size = m_imageLength;
+    m_flags |= kFlagLent;
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLBank::UnlockImage() {
+    plat::CCriticalSectionGuard guard(m_lock);
+    if ((m_flags & kFlagLent) == 0) {
+        return kQHSLNotLent;
+    }
+    m_flags &= ~kFlagLent;
+    return kQHSLOk;
 }
 
 CQHSLSystem::CQHSLSystem(const QHSLSystemHeaps& heaps) : m_heaps(heaps) {}
@@ -472,10 +542,9 @@ QHSLResult CQHSLSystem::ParseBank(CQHSLBank* bank) {
         return Refuse(EQHSLBankRefusal::KeyTooLong, kQHSLInvalidBank);
     }
     // The schedule takes 4 to 56 key bytes; a shorter key leaves the bank without one.
-    bank->m_hasKeySchedule = keyLength >= 4;
-    if (bank->m_hasKeySchedule) {
-        blowfish_set_key(&bank->m_keySchedule, keyLength, image + kQHSROffsetKey);
-    }
+    bank->m_hasKeySchedule =
+        keyLength != 0 &&
+        QHSLBlowfishKeySchedule(&bank->m_keySchedule, image + kQHSROffsetKey, keyLength) == kQHSLOk;
 
     const bool override = (bank->m_flags & CQHSLBank::kFlagOverride) != 0;
     switch (const std::uint32_t kind = Read32(image + kQHSROffsetKind)) {
