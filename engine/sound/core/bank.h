@@ -80,6 +80,7 @@ enum class EQHSLBankRefusal : std::uint8_t {
     ChunkBelowMinimum,
     ArrayOutsideChunk,
     OutOfMemory,
+    NotPatchBank,
 };
 const char* QHSLBankRefusalText(EQHSLBankRefusal refusal);
 
@@ -120,6 +121,13 @@ struct QHSLGroupEntry : QHSLBankEntry {
     void* members = nullptr;
     std::uint64_t reserved = 0;
 };
+
+// A patch chunk copied out of a patch bank into a block of its own (the copy follows the entry).
+struct QHSLPatchEntry : QHSLChainLinks {
+    std::atomic<std::int32_t> refCount{0};
+};
+inline constexpr std::uint32_t kQHSRChunkPatchA = 0xe63eb67b;
+inline constexpr std::uint32_t kQHSRChunkPatchB = 0xee648f16;
 
 // A chunk kept in a plain list (no id): plain chunks and alias tables.
 struct QHSLChunkRef {

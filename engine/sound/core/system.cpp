@@ -30,6 +30,14 @@ std::uint16_t Read16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
+struct SharedLock {
+    explicit SharedLock(plat::CSrwLock& lock) : m_lock(lock) { m_lock.AcquireShared(); }
+    ~SharedLock() { m_lock.ReleaseShared(); }
+    SharedLock(const SharedLock&) = delete;
+    SharedLock& operator=(const SharedLock&) = delete;
+    plat::CSrwLock& m_lock;
+};
+
 std::uint8_t* AlignUp(std::uint8_t* p, std::uintptr_t alignment) {
     const auto value = reinterpret_cast<std::uintptr_t>(p);
     return p + ((alignment - value % alignment) % alignment);
@@ -291,6 +299,8 @@ const char* QHSLBankRefusalText(EQHSLBankRefusal refusal) {
         return "chunk array runs outside the chunk";
     case EQHSLBankRefusal::OutOfMemory:
         return "allocation failed";
+    case EQHSLBankRefusal::NotPatchBank:
+        return "not a patch bank";
     }
     return "unknown";
 }
@@ -402,6 +412,7 @@ QHSLResult CQHSLBank::UnlockImage() {
 CQHSLSystem::CQHSLSystem(const QHSLSystemHeaps& heaps) : m_heaps(heaps) {}
 
 CQHSLSystem::~CQHSLSystem() {
+    ClearPatches();
     while (CQHSLBank* bank = m_banks.Head()) {
         m_banks.Unlink(bank);
         ReleaseEntries(bank);
@@ -902,6 +913,132 @@ void CQHSLSystem::DestroyBank(CQHSLBank* bank) {
     heap->Free(bank);
 }
 
+QHSLResult CQHSLSystem::LoadPatchBank(const void* image, std::uint32_t length) {
+    if (image == nullptr || length == 0) {
+        return kQHSLBadArgument;
+    }
+    plat::CCriticalSectionGuard api(m_apiLock);
+    const auto* bytes = static_cast<const std::uint8_t*>(image);
+    if (length < kQHSRHeaderSize || Read32(bytes) != kQHSRMagic) {
+        return Refuse(length < kQHSRHeaderSize ? EQHSLBankRefusal::HeaderTruncated
+                                               : EQHSLBankRefusal::BadMagic,
+                      kQHSLInvalidBank);
+    }
+    if (static_cast<std::int16_t>(Read16(bytes + kQHSROffsetVersion)) != 1) {
+        return Refuse(EQHSLBankRefusal::BadVersion, kQHSLBadVersion);
+    }
+    const std::uint16_t platform = Read16(bytes + kQHSROffsetPlatform);
+    if ((IsRecognisedPlatform(platform) ? platform : 0) != kQHSRPlatform) {
+        return Refuse(EQHSLBankRefusal::BadPlatform, kQHSLInvalidBank);
+    }
+    if (length < Read32(bytes + kQHSROffsetResidentSize)) {
+        return Refuse(EQHSLBankRefusal::ResidentBeyondUsable, kQHSLInvalidBank);
+    }
+    if (Read32(bytes + kQHSROffsetKind) != kQHSRPatchBank) {
+        return Refuse(EQHSLBankRefusal::NotPatchBank, kQHSLInvalidBank);
+    }
+    EQHSLBankRefusal refusal = EQHSLBankRefusal::None;
+    const QHSLResult result = WalkChunks(
+        bytes, length, &refusal, [&](const std::uint8_t* chunk, std::uint32_t kind, std::uint32_t size) {
+            if (kind != kQHSRChunkPatchA && kind != kQHSRChunkPatchB) {
+                return kQHSLOk;
+            }
+            if (size < (kind == kQHSRChunkPatchA ? 24u : 48u)) {
+                refusal = EQHSLBankRefusal::ChunkBelowMinimum;
+                return kQHSLChunkTooShort;
+            }
+            const std::uint32_t id = Read32(chunk + 8);
+            QHSLPatchEntry* replaced = nullptr;
+            m_voiceLock.AcquireExclusive();
+            for (QHSLChainLinks* entry = m_patchTree.FindHead(id); entry != nullptr;
+                 entry = entry->chainNext) {
+                if (Read32(entry->chunk + 12) == Read32(chunk + 12) &&
+                    Read32(entry->chunk + 16) == Read32(chunk + 16)) {
+                    m_patchTree.DetachNode(entry);
+                    replaced = static_cast<QHSLPatchEntry*>(entry);
+                    break;
+                }
+            }
+            m_voiceLock.ReleaseExclusive();
+            if (replaced != nullptr) {
+                replaced->refCount.fetch_sub(1);
+                std::destroy_at(replaced);
+                m_heaps.overrideHeap->Free(replaced);
+            }
+            QHSLResult allocation = kQHSLOutOfMemory;
+            void* block = m_heaps.overrideHeap != nullptr && size <= UINT32_MAX - 80
+                              ? m_heaps.overrideHeap->Allocate(size + 80, 8, true, &allocation)
+                              : nullptr;
+            if (block == nullptr) {
+                refusal = EQHSLBankRefusal::OutOfMemory;
+                return kQHSLOutOfMemory;
+            }
+            auto* copy = AlignUp(static_cast<std::uint8_t*>(block) + 72, 8);
+            static_assert(sizeof(QHSLPatchEntry) <= 72, "the chunk copy follows the patch entry");
+            std::memcpy(copy, chunk, size);
+            auto* entry = new (block) QHSLPatchEntry;
+            entry->id = id;
+            entry->chunk = copy;
+            entry->refCount.fetch_add(1);
+            m_voiceLock.AcquireExclusive();
+            m_patchTree.InsertChained(entry, true);
+            m_voiceLock.ReleaseExclusive();
+            return kQHSLOk;
+        });
+    if (result != kQHSLOk) {
+        return Refuse(refusal, result);
+    }
+    return kQHSLOk;
+}
+
+void CQHSLSystem::ReleasePatchTree(QHSLChainLinks* node) {
+    if (node == nullptr) {
+        return;
+    }
+    ReleasePatchTree(static_cast<QHSLChainLinks*>(node->left));
+    ReleasePatchTree(static_cast<QHSLChainLinks*>(node->right));
+    for (QHSLChainLinks* entry = node; entry != nullptr;) {
+        QHSLChainLinks* next = entry->chainNext;
+        auto* patch = static_cast<QHSLPatchEntry*>(entry);
+        patch->refCount.fetch_sub(1);
+        std::destroy_at(patch);
+        m_heaps.overrideHeap->Free(patch);
+        entry = next;
+    }
+}
+
+QHSLResult CQHSLSystem::ClearPatches() {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    m_voiceLock.AcquireExclusive();
+    QHSLChainLinks* root = m_patchTree.Root();
+    m_patchTree.Clear();
+    m_voiceLock.ReleaseExclusive();
+    // Blocks go back to the heap outside the voice lock.
+    ReleasePatchTree(root);
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::RemovePatches(std::uint32_t id) {
+    if (id == 0) {
+        return kQHSLBadArgument;
+    }
+    plat::CCriticalSectionGuard api(m_apiLock);
+    QHSLChainTree<QHSLPatchEntry> removed;
+    m_voiceLock.AcquireExclusive();
+    while (QHSLPatchEntry* entry = m_patchTree.FindHead(id)) {
+        m_patchTree.DetachNode(entry);
+        removed.InsertChained(entry, true);
+    }
+    m_voiceLock.ReleaseExclusive();
+    ReleasePatchTree(removed.Root());
+    return kQHSLOk;
+}
+
+QHSLPatchEntry* CQHSLSystem::FindPatch(std::uint32_t id) const {
+    SharedLock lock(m_voiceLock);
+    return m_patchTree.FindHead(id);
+}
+
 template <class T>
 T* CQHSLSystem::FindAliased(const QHSLChainTree<T>& tree, EQHSLAliasKind kind, std::uint32_t id) const {
     if (T* entry = tree.FindHead(id)) {
@@ -923,18 +1060,6 @@ T* CQHSLSystem::FindAliased(const QHSLChainTree<T>& tree, EQHSLAliasKind kind, s
     }
     return nullptr;
 }
-
-namespace {
-
-struct SharedLock {
-    explicit SharedLock(plat::CSrwLock& lock) : m_lock(lock) { m_lock.AcquireShared(); }
-    ~SharedLock() { m_lock.ReleaseShared(); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
-    plat::CSrwLock& m_lock;
-};
-
-} // namespace
 
 QHSLSoundEntry* CQHSLSystem::FindSoundEntry(std::uint32_t id) const {
     SharedLock lock(m_entryLock);

@@ -58,6 +58,16 @@ public:
     // Attaches the source stream voices read the bank's stream data from (reference taken).
     QHSLResult SetBankDataSource(CQHSLBank* bank, IQHSLStream* source);
 
+    // Copies the patch chunks of a patch bank into entries of their own (the image may go once this
+    // returns); a chunk replaces the entry of the same identity. Not all-or-nothing: entries copied before a
+    // failing chunk stay.
+    QHSLResult LoadPatchBank(const void* image, std::uint32_t length);
+    QHSLResult ClearPatches();
+    // -1 for id 0; 0 also when no entry had the id.
+    QHSLResult RemovePatches(std::uint32_t id);
+    // The first patch entry filed under the id, or null.
+    QHSLPatchEntry* FindPatch(std::uint32_t id) const;
+
     // Header checks and entry building; used by the operations above and the main-bank load.
     QHSLResult ParseBank(CQHSLBank* bank);
     EQHSLBankRefusal LastBankRefusal() const { return m_lastRefusal; }
@@ -96,12 +106,14 @@ private:
     QHSLResult ParseSoundBank(CQHSLBank* bank, std::uint32_t usable, bool override);
     void ReleaseEntries(CQHSLBank* bank);
     void DestroyBank(CQHSLBank* bank);
+    void ReleasePatchTree(QHSLChainLinks* root);
     template <class T>
     T* FindAliased(const QHSLChainTree<T>& tree, EQHSLAliasKind kind, std::uint32_t id) const;
 
     QHSLSystemHeaps m_heaps;
     // Lock order: API lock, a bank's lock, then the entry lock; the bus, category and group locks alone.
     mutable plat::CCriticalSection m_apiLock;
+    mutable plat::CSrwLock m_voiceLock;
     mutable plat::CSrwLock m_entryLock;
     mutable plat::CSrwLock m_busLock;
     mutable plat::CSrwLock m_categoryLock;
@@ -116,6 +128,7 @@ private:
     QHSLChainTree<QHSLWaveEntry> m_waveTree;
     QHSLChainTree<QHSLStreamWaveEntry> m_streamWaveTree;
     QHSLChainTree<QHSLCategory> m_categoryTree;
+    QHSLChainTree<QHSLPatchEntry> m_patchTree;
     QHSLChunkRefList m_plainChunks;
     QHSLChunkRefList m_aliasLists[static_cast<int>(EQHSLAliasKind::Count)];
     QHSLList<CQHSLBank, &CQHSLBank::listLinks> m_banks;

@@ -444,3 +444,92 @@ TEST_F(SoundBankTest, MutatedBanksNeverReadOutsideTheirBytes) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+Bytes PatchBank(std::uint32_t word12, bool withShortChunk = false) {
+    CQHSRBankWriter writer(kQHSRPatchBank);
+    writer.Add(CQHSRChunk(kQHSRChunkPatchA, 24).Word(8, 0x10).Word(12, word12).Word(16, 1))
+        .Add(CQHSRChunk(kQHSRChunkPatchB, 48).Word(8, 0x20).Word(12, 0).Word(16, 0).Word(40, 0xfeed))
+        .AddSound(kQHSRChunkSoundA, 0x30);
+    if (withShortChunk) {
+        writer.Add(CQHSRChunk(kQHSRChunkPatchB, 40).Word(8, 0x40));
+    }
+    return writer.Build();
+}
+
+TEST_F(SoundBankTest, PatchBanksCopyReplaceAndRemoveTheirEntries) {
+    const Bytes first = PatchBank(5);
+    ASSERT_EQ(m_system->LoadPatchBank(first.data(), static_cast<std::uint32_t>(first.size())), kQHSLOk);
+    ASSERT_EQ(m_system->LoadPatchBank(first.data(), static_cast<std::uint32_t>(first.size())), kQHSLOk);
+    EXPECT_EQ(m_overrideHeap.LiveBlocks(), 2u); // the second copy replaced the first, chunk by chunk
+    const QHSLPatchEntry* b = m_system->FindPatch(0x20);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b->chunk, first.data() + 64 + 24); // a copy, not the caller's bytes
+    EXPECT_EQ(b->chunk[40], 0xed);
+    EXPECT_EQ(b->refCount.load(), 1);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b->chunk) % 8, 0u);
+    EXPECT_EQ(m_system->FindPatch(0x30), nullptr);
+
+    // Another word at 12: a second identity under the same id, chained behind the newer one.
+    const Bytes second = PatchBank(6, true);
+    EXPECT_EQ(m_system->LoadPatchBank(second.data(), static_cast<std::uint32_t>(second.size())),
+              kQHSLChunkTooShort);
+    EXPECT_EQ(m_system->LastBankRefusal(), EQHSLBankRefusal::ChunkBelowMinimum);
+    const QHSLPatchEntry* head = m_system->FindPatch(0x10);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->chunk[12], 6);
+    ASSERT_NE(head->chainNext, nullptr);
+    EXPECT_EQ(head->chainNext->chunk[12], 5);
+    EXPECT_EQ(m_overrideHeap.LiveBlocks(), 3u);
+
+    EXPECT_EQ(m_system->RemovePatches(0), kQHSLBadArgument);
+    EXPECT_EQ(m_system->RemovePatches(0x99), kQHSLOk);
+    EXPECT_EQ(m_system->RemovePatches(0x10), kQHSLOk);
+    EXPECT_EQ(m_system->FindPatch(0x10), nullptr);
+    EXPECT_EQ(m_overrideHeap.LiveBlocks(), 1u);
+    EXPECT_EQ(m_system->ClearPatches(), kQHSLOk);
+    EXPECT_EQ(m_system->ClearPatches(), kQHSLOk);
+    EXPECT_EQ(m_overrideHeap.LiveBlocks(), 0u);
+
+    // Header refusals copy nothing.
+    CQHSRBankWriter soundBank(kQHSRSoundBank);
+    const Bytes notPatch = soundBank.Build();
+    EXPECT_EQ(m_system->LoadPatchBank(notPatch.data(), static_cast<std::uint32_t>(notPatch.size())),
+              kQHSLInvalidBank);
+    EXPECT_EQ(m_system->LastBankRefusal(), EQHSLBankRefusal::NotPatchBank);
+    EXPECT_EQ(m_system->LoadPatchBank(first.data(), 100), kQHSLInvalidBank);
+    EXPECT_EQ(m_system->LastBankRefusal(), EQHSLBankRefusal::ResidentBeyondUsable);
+    EXPECT_EQ(m_system->LoadPatchBank(nullptr, 100), kQHSLBadArgument);
+    EXPECT_EQ(m_overrideHeap.LiveBlocks(), 0u);
+
+    m_overrideHeap.FailAfter(1);
+    EXPECT_EQ(m_system->LoadPatchBank(first.data(), static_cast<std::uint32_t>(first.size())),
+              kQHSLOutOfMemory);
+    EXPECT_NE(m_system->FindPatch(0x10), nullptr); // earlier chunks stay
+    EXPECT_EQ(m_system->FindPatch(0x20), nullptr);
+    m_system.reset();
+    EXPECT_EQ(m_overrideHeap.LiveBlocks(), 0u);
+}
+
+TEST_F(SoundBankTest, MutatedPatchBanksNeverReadOutsideTheirBytes) {
+    const Bytes seed = PatchBank(5);
+    std::mt19937 rng(99);
+    for (int iteration = 0; iteration < 2000; ++iteration) {
+        Bytes image = seed;
+        for (int i = 0, flips = 1 + static_cast<int>(rng() % 3); i < flips; ++i) {
+            image[rng() % image.size()] = static_cast<std::uint8_t>(rng());
+        }
+        if (rng() % 6 == 0) {
+            image.resize(rng() % image.size() + 1);
+        }
+        m_system->LoadPatchBank(image.data(), static_cast<std::uint32_t>(image.size()));
+        m_system->FindPatch(0x10);
+    }
+    m_system.reset();
+    EXPECT_EQ(m_overrideHeap.LiveBlocks(), 0u);
+}
+
+} // namespace
+} // namespace qhgl
