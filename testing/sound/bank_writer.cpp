@@ -3,7 +3,11 @@
 
 #include <algorithm>
 
+#include <cstring>
+
 #include <nettle/blowfish.h>
+
+#include "engine/sound/core/bank_iteration.h"
 
 namespace qhgl::test {
 namespace {
@@ -73,6 +77,26 @@ CQHSRChunk& CQHSRChunk::Array(std::uint32_t countOffset, std::uint32_t arrayOffs
         Put32(m_bytes, at + 4 * i, words[i]);
     }
     return *this;
+}
+
+std::uint32_t CQHSRChunk::Append(const std::vector<std::uint8_t>& bytes) {
+    const auto at = static_cast<std::uint32_t>(m_bytes.size());
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    return at;
+}
+
+std::vector<std::uint8_t> StoredBankName(const char* name, bool masked, std::uint32_t stamp) {
+    std::vector<std::uint8_t> bytes(std::strlen(name) + 1, 0);
+    std::uint32_t state = stamp;
+    for (std::size_t i = 0; name[i] != 0; ++i) {
+        auto byte = static_cast<std::uint8_t>(name[i]);
+        if (masked) {
+            state = state * kQHSLNameMaskMultiplier + kQHSLNameMaskIncrement;
+            byte = static_cast<std::uint8_t>(byte ^ ((state >> 16) & 0xff));
+        }
+        bytes[i] = byte;
+    }
+    return bytes;
 }
 
 CQHSRChunk& CQHSRChunk::SizeField(std::uint32_t size) {

@@ -21,6 +21,9 @@ public:
                       const std::vector<std::uint32_t>& words, std::uint32_t wordsPerRecord = 1);
     // Forces the size field (for malformed chunks); the bytes stay as built.
     CQHSRChunk& SizeField(std::uint32_t size);
+    // Appends bytes and returns their chunk-relative offset.
+    std::uint32_t Append(const std::vector<std::uint8_t>& bytes);
+    std::uint32_t Size() const { return static_cast<std::uint32_t>(m_bytes.size()); }
     std::vector<std::uint8_t> Bytes() const;
 
 private:
@@ -28,6 +31,10 @@ private:
     bool m_forcedSize = false;
     std::uint32_t m_sizeField = 0;
 };
+
+// A name as banks store it: plain, or masked with the name generator seeded by the bank's stamp; the
+// terminator stays 0.
+std::vector<std::uint8_t> StoredBankName(const char* name, bool masked, std::uint32_t stamp);
 
 class CQHSRBankWriter {
 public:
