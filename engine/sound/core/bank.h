@@ -16,7 +16,6 @@ namespace qhgl {
 
 class CQHSLSystem;
 class IQHSLHeap;
-class IQHSLStream;
 
 // Header offsets of the bank image (little-endian).
 inline constexpr std::uint32_t kQHSRMagic = 0x52534851; // "QHSR" read as a little-endian word
@@ -192,7 +191,7 @@ public:
     }
     bool HasKeySchedule() const { return m_hasKeySchedule; }
     const blowfish_ctx& KeySchedule() const { return m_keySchedule; }
-    IQHSLStream* DataSource() const { return m_dataSource; }
+    IQHSLDataSource* DataSource() const { return m_dataSource; }
     void* EntryBlock() const { return m_entryBlock; }
     std::uint32_t EntryBlockSize() const { return m_entryBlockSize; }
 
@@ -226,7 +225,7 @@ private:
     void* m_entryBlock = nullptr;
     std::uint32_t m_entryBlockSize = 0;
     std::uint32_t m_flags = 0;
-    IQHSLStream* m_dataSource = nullptr;
+    IQHSLDataSource* m_dataSource = nullptr;
     std::atomic<std::int32_t> m_refCount{0};
     CQHSLBankReader m_reader;
     bool m_hasKeySchedule = false;

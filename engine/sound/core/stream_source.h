@@ -23,6 +23,13 @@ public:
     virtual ~IQHSLStreamSource() = default;
 };
 
+// A counted source: what a bank holds as its data source, one reference per holder.
+class IQHSLDataSource : public IQHSLStreamSource {
+public:
+    virtual std::uint32_t AddRef() = 0;
+    virtual std::uint32_t Release() = 0;
+};
+
 // The source over a block of memory the caller keeps alive.
 class CQHSLMemorySource final : public IQHSLStreamSource {
 public:

@@ -10,7 +10,7 @@
 #include "engine/core/debug_log.h"
 #include "engine/sound/core/decipher_reader.h"
 #include "engine/sound/core/heap.h"
-#include "engine/sound/core/stream_interface.h"
+#include "engine/sound/core/stream_source.h"
 
 namespace qhgl {
 namespace {
@@ -494,7 +494,7 @@ QHSLResult CQHSLSystem::RegisterBank(CQHSLBank* bank) {
     return result;
 }
 
-QHSLResult CQHSLSystem::SetBankDataSource(CQHSLBank* bank, IQHSLStream* source) {
+QHSLResult CQHSLSystem::SetBankDataSource(CQHSLBank* bank, IQHSLDataSource* source) {
     if (bank == nullptr || source == nullptr) {
         return kQHSLBadArgument;
     }

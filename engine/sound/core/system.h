@@ -14,7 +14,6 @@
 namespace qhgl {
 
 class IQHSLHeap;
-class IQHSLStream;
 
 // A mixer category as the main bank's mixer set-up files it; mix entries read its bit and volumes.
 struct QHSLCategory : QHSLChainLinks {
@@ -56,7 +55,7 @@ public:
     // Builds the entries again of a listed bank whose entries were removed.
     QHSLResult RegisterBank(CQHSLBank* bank);
     // Attaches the source stream voices read the bank's stream data from (reference taken).
-    QHSLResult SetBankDataSource(CQHSLBank* bank, IQHSLStream* source);
+    QHSLResult SetBankDataSource(CQHSLBank* bank, IQHSLDataSource* source);
 
     // Copies the patch chunks of a patch bank into entries of their own (the image may go once this
     // returns); a chunk replaces the entry of the same identity. Not all-or-nothing: entries copied before a

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "engine/sound/core/stream_interface.h"
+#include "engine/sound/core/stream_source.h"
 #include "testing/sound/bank_writer.h"
 #include "testing/sound/test_heap.h"
 
@@ -345,8 +345,16 @@ TEST_F(SoundBankTest, KeyScheduleIsBuiltFromTheStoredKeyLength) {
     EXPECT_FALSE(bank->HasKeySchedule());
 }
 
-class CountedStream final : public IQHSLStream {
+class CountedStream final : public IQHSLDataSource {
 public:
+    std::uint64_t GetSize() override { return 0; }
+    QHSLResult ReadAt(std::uint64_t, void*, std::uint32_t, std::uint64_t*) override {
+        return kQHSLBadArgument;
+    }
+    QHSLResult Request(void*, void*, void*) override { return kQHSLUnsupported; }
+    std::int32_t Kind() override { return 2; }
+    QHSLResult BeginAccess() override { return kQHSLUnsupported; }
+    QHSLResult EndAccess() override { return kQHSLUnsupported; }
     std::uint32_t AddRef() override { return ++refs; }
     std::uint32_t Release() override { return --refs; }
     std::uint32_t refs = 1;
