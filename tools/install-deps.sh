@@ -5,6 +5,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   zlib1g-dev libxml2-dev libcurl4-openssl-dev libsdl2-dev
   nettle-dev
+  libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liblua5.4-dev # benchmarks only: the script machine is measured against it
 )

@@ -59,7 +59,7 @@ public:
     QHSLResult Wait(std::uint32_t timeoutMs) override;
     QHSLResult GetStatus() override;
     void SetCallback(QHSLStreamCallback callback, void* user) override;
-    std::uint32_t GetBufferSize() const { return m_capacity; }
+    virtual std::uint32_t GetBufferSize() { return m_capacity; }
 
 protected:
     // Hooks for a derived stream that decodes what the worker reads.
@@ -73,7 +73,7 @@ protected:
     }
     virtual QHSLResult ReadSource(std::uint64_t offset, void* dest, std::uint32_t count, std::uint64_t* read);
 
-private:
+    // The derived stream's view of the cache state (all under the lock).
     static std::int32_t WorkerEntry(void* self);
     std::int32_t WorkerLoop();
 
@@ -89,6 +89,7 @@ private:
     QHSLResult MoveTo(std::uint64_t target);
     void EndBurst();
     void FinishFetch(QHSLResult status, bool notify);
+    std::uint8_t* Buffer() const { return m_buffer; }
 
     void* m_block;
     IQHSLStreamSource* m_source = nullptr;

@@ -83,7 +83,7 @@ TEST_F(MemoryStreamTest, AttachDetachAndCallbacks) {
                           &calls);
     EXPECT_EQ(m_stream->Request(4, 4), kQHSLOk);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(m_stream->LoadHeadBlock(), kQHSLUnsupported);
+    EXPECT_EQ(m_stream->LoadHeadBlock(0, 4), kQHSLUnsupported);
     EXPECT_EQ(m_stream->GetHeadBlock(), nullptr);
     CQHSLMemoryStream* other = nullptr;
     EXPECT_EQ(CQHSLMemoryStream::Create(nullptr, 88, &other), kQHSLBadArgument);

@@ -40,8 +40,13 @@ public:
     virtual QHSLResult GetStatus() = 0;
     virtual void SetCallback(QHSLStreamCallback callback, void* user) = 0;
     virtual ~IQHSLStream() = default;
-    // The Vorbis cacher's head block; other streams answer -26 and null.
-    virtual QHSLResult LoadHeadBlock() { return kQHSLUnsupported; }
+    // Loads size source bytes from an attached offset into a block kept beside the streamed data (the Vorbis
+    // cacher); other streams answer -26 and null.
+    virtual QHSLResult LoadHeadBlock(std::uint64_t offset, std::uint32_t size) {
+        (void)offset;
+        (void)size;
+        return kQHSLUnsupported;
+    }
     virtual const std::uint8_t* GetHeadBlock() { return nullptr; }
 };
 
