@@ -54,4 +54,25 @@ private:
     std::uint8_t m_blocks[3 * Size] = {};
 };
 
+// Base of the effects without parameters: the locked format.
+class CQHSLPlainEffect : public plat::CXapoBase {
+public:
+    explicit CQHSLPlainEffect(EQHSLEffectClass effect) : plat::CXapoBase(&QHSLEffectRegistration(effect)) {}
+    plat::HRESULT LockForProcess(std::uint32_t inputCount,
+                                 const plat::S_XAPO_LOCKFORPROCESS_PARAMETERS* inputs,
+                                 std::uint32_t outputCount,
+                                 const plat::S_XAPO_LOCKFORPROCESS_PARAMETERS* outputs) override {
+        const plat::HRESULT result =
+            plat::CXapoBase::LockForProcess(inputCount, inputs, outputCount, outputs);
+        if (result == plat::kS_OK) {
+            m_format = *inputs[0].format;
+        }
+        return result;
+    }
+    std::uint32_t Channels() const { return m_format.channels; }
+
+protected:
+    plat::S_WAVEFORMATEX m_format{};
+};
+
 } // namespace qhgl
