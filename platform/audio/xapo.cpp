@@ -149,8 +149,12 @@ void CXapoParametersBase::GetParameters(void* parameters, std::uint32_t size) {
     std::memcpy(parameters, Block(slot), size);
 }
 
-const void* CXapoParametersBase::BeginProcess() {
-    if ((m_middle.load(std::memory_order_acquire) & kFresh) != 0) {
+const void* CXapoParametersBase::BeginProcess(bool* isNew) {
+    const bool fresh = (m_middle.load(std::memory_order_acquire) & kFresh) != 0;
+    if (isNew != nullptr) {
+        *isNew = fresh;
+    }
+    if (fresh) {
         const std::uint32_t previous =
             m_middle.exchange(m_readSlot.load(std::memory_order_relaxed), std::memory_order_acq_rel);
         m_readSlot.store(previous & 3, std::memory_order_relaxed);

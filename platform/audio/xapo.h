@@ -177,8 +177,9 @@ public:
     void GetParameters(void* parameters, std::uint32_t size) override;
 
 protected:
-    // The block for this Process call (the newest set one); EndProcess gives it back.
-    const void* BeginProcess();
+    // The block for this Process call (the newest set one), and whether it was set since the last call;
+    // EndProcess gives it back.
+    const void* BeginProcess(bool* isNew = nullptr);
     void EndProcess() {}
     // Producer effects: the block to fill during Process, published by PublishProduced.
     void* ProducerBlock();
