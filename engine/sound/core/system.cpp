@@ -413,6 +413,8 @@ CQHSLSystem::CQHSLSystem(const QHSLSystemHeaps& heaps) : m_heaps(heaps) {}
 
 CQHSLSystem::~CQHSLSystem() {
     ClearPatches();
+    ClearIdSet(m_soloSet);
+    ClearIdSet(m_muteSet);
     while (CQHSLBank* bank = m_banks.Head()) {
         m_banks.Unlink(bank);
         ReleaseEntries(bank);
@@ -1032,6 +1034,75 @@ QHSLResult CQHSLSystem::RemovePatches(std::uint32_t id) {
     m_voiceLock.ReleaseExclusive();
     ReleasePatchTree(removed.Root());
     return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::SetIdInSet(QHSLIdTree<QHSLIdSetEntry>& set, std::uint32_t id, std::uint8_t on) {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    m_soloMuteLock.AcquireExclusive();
+    QHSLIdSetEntry* entry = set.Find(id);
+    QHSLResult result = kQHSLOk;
+    if (on == 0 && entry != nullptr) {
+        set.Remove(entry);
+        std::destroy_at(entry);
+        m_heaps.objectHeap->Free(entry);
+    } else if (on != 0 && entry == nullptr) {
+        void* block = m_heaps.objectHeap != nullptr
+                          ? m_heaps.objectHeap->Allocate(sizeof(QHSLIdSetEntry), 8, true, &result)
+                          : nullptr;
+        if (block == nullptr) {
+            result = kQHSLOutOfMemory;
+        } else {
+            auto* node = new (block) QHSLIdSetEntry;
+            node->id = id;
+            set.Insert(node);
+            result = kQHSLOk;
+        }
+    }
+    m_soloMuteLock.ReleaseExclusive();
+    return result;
+}
+
+void CQHSLSystem::ClearIdSet(QHSLIdTree<QHSLIdSetEntry>& set) {
+    while (QHSLTreeLinks* root = set.Root()) {
+        auto* entry = static_cast<QHSLIdSetEntry*>(root);
+        set.Remove(entry);
+        std::destroy_at(entry);
+        m_heaps.objectHeap->Free(entry);
+    }
+}
+
+QHSLResult CQHSLSystem::SetSoundSolo(std::uint32_t id, std::uint8_t on) {
+    return SetIdInSet(m_soloSet, id, on);
+}
+
+QHSLResult CQHSLSystem::SetSoundMute(std::uint32_t id, std::uint8_t on) {
+    return SetIdInSet(m_muteSet, id, on);
+}
+
+QHSLResult CQHSLSystem::IsSoundSolo(std::uint32_t id, std::uint8_t* out) const {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    if (out != nullptr) {
+        SharedLock lock(m_soloMuteLock);
+        *out = m_soloSet.Find(id) != nullptr ? 1 : 0;
+    }
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::IsSoundMute(std::uint32_t id, std::uint8_t* out) const {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    if (out != nullptr) {
+        SharedLock lock(m_soloMuteLock);
+        *out = m_muteSet.Find(id) != nullptr ? 1 : 0;
+    }
+    return kQHSLOk;
+}
+
+bool CQHSLSystem::IsVoiceSilenced(std::uint32_t soundId, std::uint32_t parentSoundId) const {
+    SharedLock lock(m_soloMuteLock);
+    if (!m_soloSet.IsEmpty()) {
+        return m_soloSet.Find(soundId) == nullptr && m_soloSet.Find(parentSoundId) == nullptr;
+    }
+    return m_muteSet.Find(soundId) != nullptr || m_muteSet.Find(parentSoundId) != nullptr;
 }
 
 QHSLPatchEntry* CQHSLSystem::FindPatch(std::uint32_t id) const {

@@ -37,7 +37,11 @@ struct QHSLRouteRecord {
 struct QHSLSystemHeaps {
     IQHSLHeap* bankHeap = nullptr;
     IQHSLHeap* overrideHeap = nullptr;
+    IQHSLHeap* objectHeap = nullptr;
 };
+
+// A bare id in one of the solo and mute sets.
+struct QHSLIdSetEntry : QHSLTreeLinks {};
 
 class CQHSLSystem {
 public:
@@ -66,6 +70,16 @@ public:
     QHSLResult RemovePatches(std::uint32_t id);
     // The first patch entry filed under the id, or null.
     QHSLPatchEntry* FindPatch(std::uint32_t id) const;
+
+    // Adds a sound id to the solo (mute) set or takes it out; -51 when no node can be allocated.
+    QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on);
+    QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on);
+    // Writes 1 when the id is in the set, else 0 (nothing for a null out); always 0.
+    QHSLResult IsSoundSolo(std::uint32_t id, std::uint8_t* out) const;
+    QHSLResult IsSoundMute(std::uint32_t id, std::uint8_t* out) const;
+    // The mixer's rule: while any sound is soloed, a voice is silent unless its sound (or its parent's) is
+    // soloed; otherwise it is silent when its sound (or its parent's) is muted.
+    bool IsVoiceSilenced(std::uint32_t soundId, std::uint32_t parentSoundId) const;
 
     // Header checks and entry building; used by the operations above and the main-bank load.
     QHSLResult ParseBank(CQHSLBank* bank);
@@ -106,6 +120,8 @@ private:
     void ReleaseEntries(CQHSLBank* bank);
     void DestroyBank(CQHSLBank* bank);
     void ReleasePatchTree(QHSLChainLinks* root);
+    QHSLResult SetIdInSet(QHSLIdTree<QHSLIdSetEntry>& set, std::uint32_t id, std::uint8_t on);
+    void ClearIdSet(QHSLIdTree<QHSLIdSetEntry>& set);
     template <class T>
     T* FindAliased(const QHSLChainTree<T>& tree, EQHSLAliasKind kind, std::uint32_t id) const;
 
@@ -117,6 +133,7 @@ private:
     mutable plat::CSrwLock m_busLock;
     mutable plat::CSrwLock m_categoryLock;
     mutable plat::CCriticalSection m_groupLock;
+    mutable plat::CSrwLock m_soloMuteLock;
 
     QHSLChainTree<QHSLMixEntry> m_mixTree;
     QHSLChainTree<QHSLBusMapEntry> m_busMapTree;
@@ -128,6 +145,8 @@ private:
     QHSLChainTree<QHSLStreamWaveEntry> m_streamWaveTree;
     QHSLChainTree<QHSLCategory> m_categoryTree;
     QHSLChainTree<QHSLPatchEntry> m_patchTree;
+    QHSLIdTree<QHSLIdSetEntry> m_soloSet;
+    QHSLIdTree<QHSLIdSetEntry> m_muteSet;
     QHSLChunkRefList m_plainChunks;
     QHSLChunkRefList m_aliasLists[static_cast<int>(EQHSLAliasKind::Count)];
     QHSLList<CQHSLBank, &CQHSLBank::listLinks> m_banks;

@@ -541,3 +541,40 @@ TEST_F(SoundBankTest, MutatedPatchBanksNeverReadOutsideTheirBytes) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(SoundSoloMute, SetsHoldEachIdOnceAndSoloOverridesMute) {
+    test::CTestSoundHeap heap;
+    CQHSLSystem system(QHSLSystemHeaps{&heap, &heap, &heap});
+    std::uint8_t in = 9;
+    EXPECT_EQ(system.IsSoundSolo(5, nullptr), kQHSLOk);
+    EXPECT_EQ(system.SetSoundSolo(5, 1), kQHSLOk);
+    EXPECT_EQ(system.SetSoundSolo(5, 1), kQHSLOk);
+    EXPECT_EQ(heap.LiveBlocks(), 1u);
+    EXPECT_EQ(system.SetSoundSolo(5, 0), kQHSLOk);
+    system.IsSoundSolo(5, &in);
+    EXPECT_EQ(in, 0);
+    EXPECT_EQ(heap.LiveBlocks(), 0u);
+
+    EXPECT_EQ(system.SetSoundMute(7, 1), kQHSLOk);
+    EXPECT_EQ(system.SetSoundMute(0, 1), kQHSLOk); // any id, 0 included
+    system.IsSoundMute(7, &in);
+    EXPECT_EQ(in, 1);
+    EXPECT_TRUE(system.IsVoiceSilenced(7, 0 + 99));
+    EXPECT_FALSE(system.IsVoiceSilenced(8, 99));
+    EXPECT_EQ(system.SetSoundSolo(3, 1), kQHSLOk);
+    EXPECT_FALSE(system.IsVoiceSilenced(3, 99));
+    EXPECT_FALSE(system.IsVoiceSilenced(12, 3)); // a child of a soloed parent stays audible
+    EXPECT_TRUE(system.IsVoiceSilenced(8, 99));
+    EXPECT_TRUE(system.IsVoiceSilenced(7, 99)); // the mute set waits for the solo set to empty
+
+    heap.FailAfter(0);
+    EXPECT_EQ(system.SetSoundMute(11, 1), kQHSLOutOfMemory);
+    system.IsSoundMute(11, &in);
+    EXPECT_EQ(in, 0);
+}
+
+} // namespace
+} // namespace qhgl
