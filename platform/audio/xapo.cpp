@@ -24,7 +24,7 @@ HRESULT CXapoBase::QueryInterface(const S_GUID& iid, void** object) {
         return kE_INVALIDARG;
     }
     if (iid == kIID_IUnknown || iid == kIID_IXAPO) {
-        *object = static_cast<IXapo*>(this);
+        *object = static_cast<IXAPO*>(this);
         AddRef();
         return kS_OK;
     }
@@ -41,7 +41,7 @@ std::uint32_t CXapoBase::Release() {
     return left;
 }
 
-HRESULT CXapoBase::GetRegistrationProperties(S_XAPO_REGISTRATION_PROPERTIES* out) {
+HRESULT CXapoBase::GetRegistrationProperties(XAPO_REGISTRATION_PROPERTIES* out) {
     if (out == nullptr) {
         return kE_INVALIDARG;
     }
@@ -102,7 +102,7 @@ HRESULT CXapoBase::LockForProcess(std::uint32_t inputCount, const S_XAPO_LOCKFOR
     return kS_OK;
 }
 
-CXapoParametersBase::CXapoParametersBase(const S_XAPO_REGISTRATION_PROPERTIES* registration,
+CXapoParametersBase::CXapoParametersBase(const XAPO_REGISTRATION_PROPERTIES* registration,
                                          std::uint8_t* blocks, std::uint32_t size, bool producer)
     : CXapoBase(registration), m_blocks(blocks), m_size(size), m_producer(producer) {
     std::memset(m_blocks, 0, static_cast<std::size_t>(size) * 3);
@@ -110,7 +110,7 @@ CXapoParametersBase::CXapoParametersBase(const S_XAPO_REGISTRATION_PROPERTIES* r
 
 HRESULT CXapoParametersBase::QueryInterface(const S_GUID& iid, void** object) {
     if (object != nullptr && iid == kIID_IXAPOParameters) {
-        *object = static_cast<IXapoParameters*>(this);
+        *object = static_cast<IXAPOParameters*>(this);
         AddRef();
         return kS_OK;
     }

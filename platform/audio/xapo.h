@@ -38,7 +38,7 @@ inline constexpr std::uint32_t kXapoFlagBufferCountMustMatch = 0x08;
 inline constexpr std::uint32_t kXapoFlagInPlaceSupported = 0x10;
 inline constexpr std::uint32_t kXapoFlagInPlaceRequired = 0x20;
 
-struct S_XAPO_REGISTRATION_PROPERTIES {
+struct XAPO_REGISTRATION_PROPERTIES {
     S_GUID clsid;
     char16_t friendlyName[kXapoMaxNameLength];
     char16_t copyrightInfo[kXapoMaxNameLength];
@@ -83,8 +83,8 @@ struct S_XAPO_LOCKFORPROCESS_PARAMETERS {
     std::uint32_t maxFrameCount;
 };
 
-inline constexpr std::uint32_t kXapoBufferSilent = 0;
-inline constexpr std::uint32_t kXapoBufferValid = 1;
+inline constexpr std::uint32_t XAPO_BUFFER_SILENT = 0;
+inline constexpr std::uint32_t XAPO_BUFFER_VALID = 1;
 
 struct S_XAPO_PROCESS_BUFFER_PARAMETERS {
     void* buffer;
@@ -92,12 +92,12 @@ struct S_XAPO_PROCESS_BUFFER_PARAMETERS {
     std::uint32_t validFrameCount;
 };
 
-class IXapo {
+class IXAPO {
 public:
     virtual HRESULT QueryInterface(const S_GUID& iid, void** object) = 0;
     virtual std::uint32_t AddRef() = 0;
     virtual std::uint32_t Release() = 0;
-    virtual HRESULT GetRegistrationProperties(S_XAPO_REGISTRATION_PROPERTIES* out) = 0;
+    virtual HRESULT GetRegistrationProperties(XAPO_REGISTRATION_PROPERTIES* out) = 0;
     virtual HRESULT IsInputFormatSupported(const S_WAVEFORMATEX* output, const S_WAVEFORMATEX* requested,
                                            S_WAVEFORMATEX* supported) = 0;
     virtual HRESULT IsOutputFormatSupported(const S_WAVEFORMATEX* input, const S_WAVEFORMATEX* requested,
@@ -115,23 +115,23 @@ public:
     virtual std::uint32_t CalcOutputFrames(std::uint32_t inputFrames) = 0;
 
 protected:
-    ~IXapo() = default;
+    ~IXAPO() = default;
 };
 
-class IXapoParameters {
+class IXAPOParameters {
 public:
     virtual void SetParameters(const void* parameters, std::uint32_t size) = 0;
     virtual void GetParameters(void* parameters, std::uint32_t size) = 0;
 
 protected:
-    ~IXapoParameters() = default;
+    ~IXAPOParameters() = default;
 };
 
 // The plain base: identity, counting (the last Release ends the object in place, its memory stays the
 // owner's), the registration copy, format checks and the locked state.
-class CXapoBase : public IXapo {
+class CXapoBase : public IXAPO {
 public:
-    explicit CXapoBase(const S_XAPO_REGISTRATION_PROPERTIES* registration) : m_registration(registration) {}
+    explicit CXapoBase(const XAPO_REGISTRATION_PROPERTIES* registration) : m_registration(registration) {}
     virtual ~CXapoBase() = default;
     CXapoBase(const CXapoBase&) = delete;
     CXapoBase& operator=(const CXapoBase&) = delete;
@@ -139,7 +139,7 @@ public:
     HRESULT QueryInterface(const S_GUID& iid, void** object) override;
     std::uint32_t AddRef() override { return m_refs.fetch_add(1) + 1; }
     std::uint32_t Release() override;
-    HRESULT GetRegistrationProperties(S_XAPO_REGISTRATION_PROPERTIES* out) override;
+    HRESULT GetRegistrationProperties(XAPO_REGISTRATION_PROPERTIES* out) override;
     HRESULT IsInputFormatSupported(const S_WAVEFORMATEX* output, const S_WAVEFORMATEX* requested,
                                    S_WAVEFORMATEX* supported) override;
     HRESULT IsOutputFormatSupported(const S_WAVEFORMATEX* input, const S_WAVEFORMATEX* requested,
@@ -158,7 +158,7 @@ public:
     static bool IsProcessingFormat(const S_WAVEFORMATEX* format);
 
 protected:
-    const S_XAPO_REGISTRATION_PROPERTIES* m_registration;
+    const XAPO_REGISTRATION_PROPERTIES* m_registration;
 
 private:
     std::atomic<std::uint32_t> m_refs{1};
@@ -168,9 +168,9 @@ private:
 // The base of effects with a parameter block: three blocks of `size` bytes in the owner's memory, exchanged
 // without locks so that the newest complete block wins and Process sees one block per call. A producer
 // effect writes its block during Process and readers take the newest one with GetParameters.
-class CXapoParametersBase : public CXapoBase, public IXapoParameters {
+class CXapoParametersBase : public CXapoBase, public IXAPOParameters {
 public:
-    CXapoParametersBase(const S_XAPO_REGISTRATION_PROPERTIES* registration, std::uint8_t* blocks,
+    CXapoParametersBase(const XAPO_REGISTRATION_PROPERTIES* registration, std::uint8_t* blocks,
                         std::uint32_t size, bool producer);
     HRESULT QueryInterface(const S_GUID& iid, void** object) override;
     void SetParameters(const void* parameters, std::uint32_t size) override;

@@ -11,7 +11,7 @@
 namespace plat {
 namespace {
 
-const S_XAPO_REGISTRATION_PROPERTIES kRegistration = {};
+const XAPO_REGISTRATION_PROPERTIES kRegistration = {};
 
 class Probe final : public CXapoParametersBase {
 public:
@@ -70,7 +70,7 @@ TEST(AudioXapo, FormatChecksAndLocking) {
     EXPECT_TRUE(probe->IsLocked());
     void* parameters = nullptr;
     EXPECT_EQ(probe->QueryInterface(kIID_IXAPOParameters, &parameters), kS_OK);
-    EXPECT_EQ(parameters, static_cast<IXapoParameters*>(probe));
+    EXPECT_EQ(parameters, static_cast<IXAPOParameters*>(probe));
     EXPECT_EQ(probe->Release(), 1u);
     EXPECT_EQ(probe->Release(), 0u);
     EXPECT_EQ(destroyed, 1); // ended in place; the memory stays the owner's

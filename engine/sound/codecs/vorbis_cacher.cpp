@@ -115,7 +115,7 @@ CQHSLVorbisCacher::EProbe CQHSLVorbisCacher::Probe() {
     return m_probe;
 }
 
-QHSLVnvsHeader CQHSLVorbisCacher::Header() {
+VNVSHeader CQHSLVorbisCacher::Header() {
     CLockGuard guard(m_lock);
     return m_header;
 }
@@ -247,7 +247,7 @@ QHSLResult CQHSLVorbisCacher::OnWorkerStep(bool*) {
         return kQHSLWrongState;
     }
     const auto frames = static_cast<std::uint32_t>(total);
-    QHSLVnvsHeader header{};
+    VNVSHeader header{};
     std::memcpy(header.magic, "VNVS", 4);
     header.trackCount = tracks;
     header.channelsPerTrack = static_cast<std::uint32_t>(info->channels) / tracks;

@@ -12,14 +12,26 @@
 namespace qhgl {
 
 inline constexpr std::uint32_t kQHSLVnvsHeaderSize = 48;
-inline constexpr std::uint32_t kQHSLNovsHeaderSize = 32;
+
+// The "NOVS" container's header in front of its Ogg payload (little-endian).
+struct NOVSStream {
+    std::uint8_t magic[4];
+    std::uint32_t payloadSize;
+    std::uint32_t loopStart;
+    std::uint32_t userWord;
+    std::uint32_t flags; // bit 0 no loop, bit 4 Vorbis channel order, bit 8 several tracks
+    std::uint8_t trackCount;
+    std::uint8_t unused[11];
+};
+static_assert(sizeof(NOVSStream) == 32, "container header");
+inline constexpr std::uint32_t kQHSLNovsHeaderSize = sizeof(NOVSStream);
 // Most channels a frame may carry (the frame scratch holds one frame of 16-bit samples).
 inline constexpr std::uint32_t kQHSLVorbisMaxChannels = 16;
 
 // The mask byte of an NOVS payload offset below 256 (the payload's first 256 bytes are stored masked).
 std::uint8_t QHSLNovsMask(std::uint32_t payloadOffset);
 
-struct QHSLVnvsHeader {
+struct VNVSHeader {
     std::uint8_t magic[4];
     std::uint32_t totalSize;
     std::uint32_t dataOffset;
@@ -34,7 +46,7 @@ struct QHSLVnvsHeader {
     std::uint8_t vorbisOrder;
     std::uint8_t unused[3];
 };
-static_assert(sizeof(QHSLVnvsHeader) == kQHSLVnvsHeaderSize, "PCM image header");
+static_assert(sizeof(VNVSHeader) == kQHSLVnvsHeaderSize, "PCM image header");
 
 class CQHSLVorbisCacher final : public CQHSLFileCacher {
 public:
@@ -56,7 +68,7 @@ public:
 
     EProbe Probe();
     // The PCM image header, valid once the probe opened a Vorbis stream.
-    QHSLVnvsHeader Header();
+    VNVSHeader Header();
 
 protected:
     void OnAttached() override;
@@ -81,7 +93,7 @@ private:
     std::uint64_t m_payloadSize = 0;
     std::uint64_t m_payloadPosition = 0;
     EProbe m_probe = EProbe::NotProbed;
-    QHSLVnvsHeader m_header{};
+    VNVSHeader m_header{};
     std::int64_t m_cachedFrame = -1;
     std::uint8_t m_frame[2 * kQHSLVorbisMaxChannels] = {};
 };

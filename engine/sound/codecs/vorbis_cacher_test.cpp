@@ -63,7 +63,7 @@ struct Fixture {
         EXPECT_EQ(CQHSLVorbisCacher::DestroyVorbisCacher(cacher, nullptr), kQHSLOk);
     }
     // Attaches, lets the first fetch probe the source and returns the PCM header.
-    QHSLVnvsHeader Open(IQHSLStreamSource* source) {
+    VNVSHeader Open(IQHSLStreamSource* source) {
         EXPECT_EQ(cacher->Attach(source, 0, 0), kQHSLOk);
         EXPECT_EQ(cacher->Request(48, 48), kQHSLOk);
         EXPECT_EQ(cacher->Wait(0), kQHSLOk);
@@ -99,7 +99,7 @@ TEST(SoundVorbisCacher, RawOggLoopCommentAndTheWholePcmImage) {
     ASSERT_EQ(reference.size(), 200000u);
     CQHSLMemorySource source(ogg.data(), static_cast<std::uint32_t>(ogg.size()));
     Fixture f(1 << 20); // the image fits: image mode
-    const QHSLVnvsHeader header = f.Open(&source);
+    const VNVSHeader header = f.Open(&source);
     EXPECT_EQ(f.cacher->Probe(), CQHSLVorbisCacher::EProbe::RawOgg);
     EXPECT_EQ(std::memcmp(header.magic, "VNVS", 4), 0);
     EXPECT_EQ(header.totalFrames, 100000u);
@@ -130,7 +130,7 @@ TEST(SoundVorbisCacher, RingCacheWithALoopSplitsFramesAndSeeks) {
     const Bytes reference = ReferenceDecode(ogg);
     CQHSLMemorySource source(ogg.data(), static_cast<std::uint32_t>(ogg.size()));
     Fixture f(16384);
-    const QHSLVnvsHeader header = f.Open(&source);
+    const VNVSHeader header = f.Open(&source);
     EXPECT_EQ(header.loopStart, 0u);
     EXPECT_EQ(header.loopLength, 0u);
     const std::uint64_t loopAt = 48 + 4ull * 12345;
@@ -151,7 +151,7 @@ TEST(SoundVorbisCacher, NovsContainerFlagsAndTracks) {
         const Bytes novs = test::WriteNovs(ogg, {1000, 0xabcd, 0x111, 0});
         CQHSLMemorySource source(novs.data(), static_cast<std::uint32_t>(novs.size()));
         Fixture f(1 << 18);
-        const QHSLVnvsHeader header = f.Open(&source);
+        const VNVSHeader header = f.Open(&source);
         EXPECT_EQ(f.cacher->Probe(), CQHSLVorbisCacher::EProbe::Novs);
         EXPECT_EQ(header.trackCount, 2u);
         EXPECT_EQ(header.channelsPerTrack, 2u);
@@ -167,7 +167,7 @@ TEST(SoundVorbisCacher, NovsContainerFlagsAndTracks) {
     const Bytes looping = test::WriteNovs(ogg, {1000, 0, 0, 0});
     CQHSLMemorySource source(looping.data(), static_cast<std::uint32_t>(looping.size()));
     Fixture f(1 << 18);
-    const QHSLVnvsHeader header = f.Open(&source);
+    const VNVSHeader header = f.Open(&source);
     EXPECT_EQ(header.trackCount, 1u);
     EXPECT_EQ(header.channelsPerTrack, 4u);
     EXPECT_EQ(header.loopLength, 4000u);

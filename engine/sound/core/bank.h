@@ -32,6 +32,26 @@ inline constexpr std::uint32_t kQHSROffsetKey = 33;
 inline constexpr std::uint32_t kQHSRKeyCapacity = 31;
 inline constexpr std::uint16_t kQHSRPlatform = 256;
 
+// The header of a bank image and the head of every chunk (little-endian, as stored).
+struct QHSRBank {
+    std::uint8_t magic[4];
+    std::uint32_t bankKind;
+    std::int16_t version;
+    std::uint16_t platform;
+    std::uint32_t stamp;
+    std::uint8_t mainBankWord[8];
+    std::uint32_t totalSize;
+    std::uint32_t residentSize;
+    std::uint8_t keyLength;
+    std::uint8_t key[31];
+};
+static_assert(sizeof(QHSRBank) == kQHSRHeaderSize, "bank header");
+
+struct QHSRChunk {
+    std::uint32_t kind; // 0 ends the chunk run
+    std::uint32_t size; // the whole chunk, these 8 bytes included
+};
+
 // Bank kinds.
 inline constexpr std::uint32_t kQHSRMixingBank = 0x9ee638c6;
 inline constexpr std::uint32_t kQHSRSoundBank = 0x1a487b77;

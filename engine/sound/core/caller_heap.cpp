@@ -93,7 +93,7 @@ CQHSLHeap::CQHSLHeap(void* memory, std::uint32_t size) : m_memory(memory), m_siz
     m_freeBytes = block->size;
 }
 
-QHSLResult QHSLCreateHeap(void* memory, std::uint32_t size, CQHSLHeap** out) {
+QHSLResult CreateHeap(void* memory, std::uint32_t size, CQHSLHeap** out) {
     // Room for the heap object, one block header and some area, whatever the block's alignment.
     if (memory == nullptr || out == nullptr || size <= 160 ||
         size < sizeof(CQHSLHeap) + 16 + CQHSLHeap::kMinFreeBlock) {
@@ -106,7 +106,7 @@ QHSLResult QHSLCreateHeap(void* memory, std::uint32_t size, CQHSLHeap** out) {
     return kQHSLOk;
 }
 
-QHSLResult QHSLDestroyHeap(CQHSLHeap* heap, void** memory, std::uint32_t* size) {
+QHSLResult DestroyHeap(CQHSLHeap* heap, void** memory, std::uint32_t* size) {
     if (heap == nullptr || !CQHSLHeapList::Instance().Remove(heap)) {
         return kQHSLBadArgument;
     }

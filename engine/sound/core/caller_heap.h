@@ -25,8 +25,8 @@ public:
     struct Block;
 
 private:
-    friend QHSLResult QHSLCreateHeap(void* memory, std::uint32_t size, CQHSLHeap** out);
-    friend QHSLResult QHSLDestroyHeap(CQHSLHeap* heap, void** memory, std::uint32_t* size);
+    friend QHSLResult CreateHeap(void* memory, std::uint32_t size, CQHSLHeap** out);
+    friend QHSLResult DestroyHeap(CQHSLHeap* heap, void** memory, std::uint32_t* size);
     friend class CQHSLHeapList;
 
     CQHSLHeap(void* memory, std::uint32_t size);
@@ -57,9 +57,9 @@ private:
 };
 
 // -1 for null memory or out, or a size of 160 bytes or less.
-QHSLResult QHSLCreateHeap(void* memory, std::uint32_t size, CQHSLHeap** out);
+QHSLResult CreateHeap(void* memory, std::uint32_t size, CQHSLHeap** out);
 // -1 for a heap not in the live list; reports the memory and size given at creation. Blocks still
 // allocated do not prevent the destruction; the memory stays the caller's.
-QHSLResult QHSLDestroyHeap(CQHSLHeap* heap, void** memory, std::uint32_t* size);
+QHSLResult DestroyHeap(CQHSLHeap* heap, void** memory, std::uint32_t* size);
 
 } // namespace qhgl

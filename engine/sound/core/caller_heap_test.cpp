@@ -14,11 +14,11 @@ namespace {
 
 struct HeapFixture {
     explicit HeapFixture(std::uint32_t size) : memory(size) {
-        EXPECT_EQ(QHSLCreateHeap(memory.data(), size, &heap), kQHSLOk);
+        EXPECT_EQ(CreateHeap(memory.data(), size, &heap), kQHSLOk);
     }
     ~HeapFixture() {
         if (heap != nullptr) {
-            QHSLDestroyHeap(heap, nullptr, nullptr);
+            DestroyHeap(heap, nullptr, nullptr);
         }
     }
     QHSLHeapStats Stats() {
@@ -33,17 +33,17 @@ struct HeapFixture {
 TEST(SoundCallerHeap, CreateAndDestroyAreChecked) {
     std::vector<std::uint8_t> memory(4096);
     CQHSLHeap* heap = nullptr;
-    EXPECT_EQ(QHSLCreateHeap(nullptr, 4096, &heap), kQHSLBadArgument);
-    EXPECT_EQ(QHSLCreateHeap(memory.data(), 160, &heap), kQHSLBadArgument);
-    EXPECT_EQ(QHSLCreateHeap(memory.data(), 4096, nullptr), kQHSLBadArgument);
-    ASSERT_EQ(QHSLCreateHeap(memory.data() + 3, 4093, &heap), kQHSLOk);
+    EXPECT_EQ(CreateHeap(nullptr, 4096, &heap), kQHSLBadArgument);
+    EXPECT_EQ(CreateHeap(memory.data(), 160, &heap), kQHSLBadArgument);
+    EXPECT_EQ(CreateHeap(memory.data(), 4096, nullptr), kQHSLBadArgument);
+    ASSERT_EQ(CreateHeap(memory.data() + 3, 4093, &heap), kQHSLOk);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(heap) % 8, 0u);
     void* given = nullptr;
     std::uint32_t size = 0;
-    EXPECT_EQ(QHSLDestroyHeap(heap, &given, &size), kQHSLOk);
+    EXPECT_EQ(DestroyHeap(heap, &given, &size), kQHSLOk);
     EXPECT_EQ(given, memory.data() + 3);
     EXPECT_EQ(size, 4093u);
-    EXPECT_EQ(QHSLDestroyHeap(heap, nullptr, nullptr), kQHSLBadArgument);
+    EXPECT_EQ(DestroyHeap(heap, nullptr, nullptr), kQHSLBadArgument);
 }
 
 TEST(SoundCallerHeap, PlacementAlignmentAndCutting) {

@@ -17,7 +17,7 @@ QHSLResult CQHSLMemorySource::ReadAt(std::uint64_t offset, void* dest, std::uint
     return kQHSLOk;
 }
 
-QHSLResult QHSLBlowfishKeySchedule(blowfish_ctx* key, const std::uint8_t* keyBytes, std::uint32_t keyLength) {
+QHSLResult BlowfishKeySchedule(blowfish_ctx* key, const std::uint8_t* keyBytes, std::uint32_t keyLength) {
     if (key == nullptr || keyBytes == nullptr || keyLength < 4 || keyLength > BLOWFISH_MAX_KEY_SIZE) {
         return kQHSLBadArgument;
     }
@@ -26,12 +26,12 @@ QHSLResult QHSLBlowfishKeySchedule(blowfish_ctx* key, const std::uint8_t* keyByt
     return kQHSLOk;
 }
 
-void QHSLBlowfishDecipherBlock(const blowfish_ctx* key, const std::uint8_t in[8], std::uint8_t out[8]) {
+void BlowfishDecipherBlock(const blowfish_ctx* key, const std::uint8_t in[8], std::uint8_t out[8]) {
     blowfish_decrypt(key, BLOWFISH_BLOCK_SIZE, out, in);
 }
 
-QHSLResult CQHSLDecipherReader::Setup(IQHSLStreamSource* source, std::uint64_t offset, std::uint64_t length,
-                                      std::uint64_t paddedLength, const blowfish_ctx* key) {
+QHSLResult QHSLDecipherReader::Setup(IQHSLStreamSource* source, std::uint64_t offset, std::uint64_t length,
+                                     std::uint64_t paddedLength, const blowfish_ctx* key) {
     if (m_source != nullptr) {
         return kQHSLWrongState;
     }
@@ -50,7 +50,7 @@ QHSLResult CQHSLDecipherReader::Setup(IQHSLStreamSource* source, std::uint64_t o
     return kQHSLOk;
 }
 
-IQHSLStreamSource* CQHSLDecipherReader::Reset() {
+IQHSLStreamSource* QHSLDecipherReader::Reset() {
     IQHSLStreamSource* source = m_source;
     m_source = nullptr;
     m_base = 0;
@@ -61,7 +61,7 @@ IQHSLStreamSource* CQHSLDecipherReader::Reset() {
     return source;
 }
 
-QHSLResult CQHSLDecipherReader::LoadBlock(std::uint64_t blockOffset) {
+QHSLResult QHSLDecipherReader::LoadBlock(std::uint64_t blockOffset) {
     if (m_cachedOffset == blockOffset) {
         return kQHSLOk;
     }
@@ -70,13 +70,13 @@ QHSLResult CQHSLDecipherReader::LoadBlock(std::uint64_t blockOffset) {
         m_cachedOffset = kNoBlock;
         return kQHSLReadFailed;
     }
-    QHSLBlowfishDecipherBlock(m_key, m_cached, m_cached);
+    BlowfishDecipherBlock(m_key, m_cached, m_cached);
     m_cachedOffset = blockOffset;
     return kQHSLOk;
 }
 
-QHSLResult CQHSLDecipherReader::ReadAt(std::uint64_t offset, void* dest, std::uint32_t count,
-                                       std::uint64_t* read) {
+QHSLResult QHSLDecipherReader::ReadAt(std::uint64_t offset, void* dest, std::uint32_t count,
+                                      std::uint64_t* read) {
     if (m_source == nullptr || m_key == nullptr) {
         return kQHSLWrongState;
     }
@@ -108,7 +108,7 @@ QHSLResult CQHSLDecipherReader::ReadAt(std::uint64_t offset, void* dest, std::ui
             return kQHSLReadFailed;
         }
         for (std::uint32_t i = 0; i < whole; i += 8) {
-            QHSLBlowfishDecipherBlock(m_key, out + i, out + i);
+            BlowfishDecipherBlock(m_key, out + i, out + i);
         }
         out += whole;
         offset += whole;
@@ -126,19 +126,19 @@ QHSLResult CQHSLDecipherReader::ReadAt(std::uint64_t offset, void* dest, std::ui
     return kQHSLOk;
 }
 
-QHSLResult CQHSLDecipherReader::Request(void* first, void* second, void* third) {
+QHSLResult QHSLDecipherReader::Request(void* first, void* second, void* third) {
     return m_source != nullptr ? m_source->Request(first, second, third) : kQHSLWrongState;
 }
 
-std::int32_t CQHSLDecipherReader::Kind() {
+std::int32_t QHSLDecipherReader::Kind() {
     return m_source != nullptr ? m_source->Kind() : 0;
 }
 
-QHSLResult CQHSLDecipherReader::BeginAccess() {
+QHSLResult QHSLDecipherReader::BeginAccess() {
     return m_source != nullptr ? m_source->BeginAccess() : kQHSLWrongState;
 }
 
-QHSLResult CQHSLDecipherReader::EndAccess() {
+QHSLResult QHSLDecipherReader::EndAccess() {
     return m_source != nullptr ? m_source->EndAccess() : kQHSLWrongState;
 }
 

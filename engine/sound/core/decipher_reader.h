@@ -10,12 +10,15 @@
 
 namespace qhgl {
 
-// The standard key schedule from 4 to 56 key bytes; -1 (schedule untouched) for other lengths or nulls.
-QHSLResult QHSLBlowfishKeySchedule(blowfish_ctx* key, const std::uint8_t* keyBytes, std::uint32_t keyLength);
-// Deciphers one block in place or into out.
-void QHSLBlowfishDecipherBlock(const blowfish_ctx* key, const std::uint8_t in[8], std::uint8_t out[8]);
+// The key schedule: the 18-word P-array and the four 256-word S-boxes.
+using QHSLBlowfishKey = blowfish_ctx;
 
-class CQHSLDecipherReader final : public IQHSLStreamSource {
+// The standard key schedule from 4 to 56 key bytes; -1 (schedule untouched) for other lengths or nulls.
+QHSLResult BlowfishKeySchedule(blowfish_ctx* key, const std::uint8_t* keyBytes, std::uint32_t keyLength);
+// Deciphers one block in place or into out.
+void BlowfishDecipherBlock(const blowfish_ctx* key, const std::uint8_t in[8], std::uint8_t out[8]);
+
+class QHSLDecipherReader final : public IQHSLStreamSource {
 public:
     // -4 while a source is set; -1 unless the enciphered range lies in the source and paddedLength is
     // length rounded up to a multiple of 8.

@@ -41,16 +41,16 @@ TEST(SoundDecipher, KeyScheduleFollowsThePublishedCipher) {
     const std::uint8_t plain[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
     const std::uint8_t cipher[8] = {0x51, 0x86, 0x6f, 0xd5, 0xb8, 0x5e, 0xcb, 0x8a};
     blowfish_ctx schedule;
-    ASSERT_EQ(QHSLBlowfishKeySchedule(&schedule, key, 8), kQHSLOk);
+    ASSERT_EQ(BlowfishKeySchedule(&schedule, key, 8), kQHSLOk);
     std::uint8_t out[8];
-    QHSLBlowfishDecipherBlock(&schedule, cipher, out);
+    BlowfishDecipherBlock(&schedule, cipher, out);
     EXPECT_EQ(std::memcmp(out, plain, 8), 0);
 
     blowfish_ctx untouched;
     std::memset(&untouched, 0x5a, sizeof untouched);
     const Bytes longKey(57, 1);
-    EXPECT_EQ(QHSLBlowfishKeySchedule(&untouched, key, 3), kQHSLBadArgument);
-    EXPECT_EQ(QHSLBlowfishKeySchedule(&untouched, longKey.data(), 57), kQHSLBadArgument);
+    EXPECT_EQ(BlowfishKeySchedule(&untouched, key, 3), kQHSLBadArgument);
+    EXPECT_EQ(BlowfishKeySchedule(&untouched, longKey.data(), 57), kQHSLBadArgument);
     EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&untouched)[100], 0x5a);
 }
 
@@ -63,10 +63,10 @@ TEST(SoundDecipher, ReaderServesPartialBlocksFromItsCacheAndWholeOnesInPlace) {
     const Bytes image = writer.Build();
     const std::uint64_t base = image.size() - 64; // the padded stream data closes the image
     blowfish_ctx key;
-    ASSERT_EQ(QHSLBlowfishKeySchedule(&key, keyBytes.data(), 5), kQHSLOk);
+    ASSERT_EQ(BlowfishKeySchedule(&key, keyBytes.data(), 5), kQHSLOk);
 
     CountingSource source(image);
-    CQHSLDecipherReader reader;
+    QHSLDecipherReader reader;
     std::uint64_t read = 0;
     std::uint8_t out[64] = {};
     EXPECT_EQ(reader.ReadAt(0, out, 4, &read), kQHSLWrongState);

@@ -406,6 +406,22 @@ bool CQHSLChainTreeBase::DetachNode(QHSLChainLinks* node) {
     return false;
 }
 
+QHSLChainLinks* CQHSLChainTreeBase::FindDetachPatch(std::uint32_t id, std::uint32_t word12,
+                                                    std::uint32_t word16) {
+    auto word = [](const std::uint8_t* p) {
+        return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    };
+    for (QHSLChainLinks* entry = FindHead(id); entry != nullptr; entry = entry->chainNext) {
+        if (entry->chunk != nullptr && word(entry->chunk + 12) == word12 &&
+            word(entry->chunk + 16) == word16) {
+            DetachNode(entry);
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
 std::atomic<std::uint32_t>& QHSLHandleCounter(EQHSLHandleKind kind) {
     // One counter per nibble value; shared by every system of the process, as handles are.
     static std::array<std::atomic<std::uint32_t>, 16> counters{};

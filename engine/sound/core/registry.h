@@ -59,6 +59,8 @@ public:
     QHSLChainLinks* FindDetach(std::uint32_t id, const std::uint8_t* chunk);
     // Unfiles exactly this entry; false when it was not filed.
     bool DetachNode(QHSLChainLinks* node);
+    // Unfiles and returns the first entry with this id whose chunk holds these words at 12 and 16.
+    QHSLChainLinks* FindDetachPatch(std::uint32_t id, std::uint32_t word12, std::uint32_t word16);
     void Clear() { m_root = nullptr; }
 
 protected:
@@ -71,7 +73,7 @@ public:
     T* Find(std::uint32_t id) const { return static_cast<T*>(CQHSLIdTreeBase::Find(id)); }
 };
 
-template <class T> class QHSLChainTree : public CQHSLChainTreeBase {
+template <class T> class QHSLIdChainTree : public CQHSLChainTreeBase {
 public:
     T* FindHead(std::uint32_t id) const { return static_cast<T*>(CQHSLChainTreeBase::FindHead(id)); }
     T* FindDetach(std::uint32_t id, const std::uint8_t* chunk) {

@@ -129,7 +129,7 @@ TEST(SoundRegistry, ChainedFilingKeepsTheFirstOrPromotesAnOverride) {
     }
     Entry other;
     other.id = 4;
-    QHSLChainTree<Entry> tree;
+    QHSLIdChainTree<Entry> tree;
     EXPECT_EQ(tree.InsertChained(&other, false), nullptr);
     EXPECT_EQ(tree.InsertChained(&e[0], false), nullptr);
     EXPECT_EQ(tree.InsertChained(&e[1], false), &e[0]);

@@ -557,7 +557,7 @@ QHSLResult CQHSLSystem::ParseBank(CQHSLBank* bank) {
     // The schedule takes 4 to 56 key bytes; a shorter key leaves the bank without one.
     bank->m_hasKeySchedule =
         keyLength != 0 &&
-        QHSLBlowfishKeySchedule(&bank->m_keySchedule, image + kQHSROffsetKey, keyLength) == kQHSLOk;
+        BlowfishKeySchedule(&bank->m_keySchedule, image + kQHSROffsetKey, keyLength) == kQHSLOk;
 
     const bool override = (bank->m_flags & CQHSLBank::kFlagOverride) != 0;
     switch (const std::uint32_t kind = Read32(image + kQHSROffsetKind)) {
@@ -861,7 +861,7 @@ QHSLBankEntry* FindBankEntry(QHSLChainLinks* node, const CQHSLBank* bank) {
 }
 
 // Unfiles and destroys every entry of one bank; the memory stays the bank's entry block.
-template <class T> void DetachBankEntries(QHSLChainTree<T>& tree, const CQHSLBank* bank) {
+template <class T> void DetachBankEntries(QHSLIdChainTree<T>& tree, const CQHSLBank* bank) {
     while (QHSLBankEntry* found = FindBankEntry(tree.Root(), bank)) {
         T* entry = static_cast<T*>(found);
         tree.DetachNode(entry);
@@ -950,17 +950,9 @@ QHSLResult CQHSLSystem::LoadPatchBank(const void* image, std::uint32_t length) {
                 return kQHSLChunkTooShort;
             }
             const std::uint32_t id = Read32(chunk + 8);
-            QHSLPatchEntry* replaced = nullptr;
             m_voiceLock.AcquireExclusive();
-            for (QHSLChainLinks* entry = m_patchTree.FindHead(id); entry != nullptr;
-                 entry = entry->chainNext) {
-                if (Read32(entry->chunk + 12) == Read32(chunk + 12) &&
-                    Read32(entry->chunk + 16) == Read32(chunk + 16)) {
-                    m_patchTree.DetachNode(entry);
-                    replaced = static_cast<QHSLPatchEntry*>(entry);
-                    break;
-                }
-            }
+            auto* replaced = static_cast<QHSLPatchEntry*>(
+                m_patchTree.FindDetachPatch(id, Read32(chunk + 12), Read32(chunk + 16)));
             m_voiceLock.ReleaseExclusive();
             if (replaced != nullptr) {
                 replaced->refCount.fetch_sub(1);
@@ -1025,7 +1017,7 @@ QHSLResult CQHSLSystem::RemovePatches(std::uint32_t id) {
         return kQHSLBadArgument;
     }
     plat::CCriticalSectionGuard api(m_apiLock);
-    QHSLChainTree<QHSLPatchEntry> removed;
+    QHSLIdChainTree<QHSLPatchEntry> removed;
     m_voiceLock.AcquireExclusive();
     while (QHSLPatchEntry* entry = m_patchTree.FindHead(id)) {
         m_patchTree.DetachNode(entry);
@@ -1111,7 +1103,7 @@ QHSLPatchEntry* CQHSLSystem::FindPatch(std::uint32_t id) const {
 }
 
 template <class T>
-T* CQHSLSystem::FindAliased(const QHSLChainTree<T>& tree, EQHSLAliasKind kind, std::uint32_t id) const {
+T* CQHSLSystem::FindAliased(const QHSLIdChainTree<T>& tree, EQHSLAliasKind kind, std::uint32_t id) const {
     if (T* entry = tree.FindHead(id)) {
         return entry;
     }

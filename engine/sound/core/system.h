@@ -108,7 +108,7 @@ public:
     // against it as banks load. Both arrays stay the caller's.
     void SetOutputTables(const QHSLBusRecord* buses, std::uint32_t busCount, const QHSLRouteRecord* routes,
                          std::uint32_t routeCount);
-    QHSLChainTree<QHSLCategory>& Categories() { return m_categoryTree; }
+    QHSLIdChainTree<QHSLCategory>& Categories() { return m_categoryTree; }
 
 private:
     QHSLResult LoadBankInto(const void* image, std::uint32_t length, CQHSLBank** out, IQHSLHeap* allocator,
@@ -123,7 +123,7 @@ private:
     QHSLResult SetIdInSet(QHSLIdTree<QHSLIdSetEntry>& set, std::uint32_t id, std::uint8_t on);
     void ClearIdSet(QHSLIdTree<QHSLIdSetEntry>& set);
     template <class T>
-    T* FindAliased(const QHSLChainTree<T>& tree, EQHSLAliasKind kind, std::uint32_t id) const;
+    T* FindAliased(const QHSLIdChainTree<T>& tree, EQHSLAliasKind kind, std::uint32_t id) const;
 
     QHSLSystemHeaps m_heaps;
     // Lock order: API lock, a bank's lock, then the entry lock; the bus, category and group locks alone.
@@ -135,16 +135,16 @@ private:
     mutable plat::CCriticalSection m_groupLock;
     mutable plat::CSrwLock m_soloMuteLock;
 
-    QHSLChainTree<QHSLMixEntry> m_mixTree;
-    QHSLChainTree<QHSLBusMapEntry> m_busMapTree;
-    QHSLChainTree<QHSLCategoryLinkEntry> m_categoryLinkTree;
-    QHSLChainTree<QHSLGroupEntry> m_groupEntryTree;
-    QHSLChainTree<QHSLIntervalEntry> m_intervalTree;
-    QHSLChainTree<QHSLSoundEntry> m_soundTree;
-    QHSLChainTree<QHSLWaveEntry> m_waveTree;
-    QHSLChainTree<QHSLStreamWaveEntry> m_streamWaveTree;
-    QHSLChainTree<QHSLCategory> m_categoryTree;
-    QHSLChainTree<QHSLPatchEntry> m_patchTree;
+    QHSLIdChainTree<QHSLMixEntry> m_mixTree;
+    QHSLIdChainTree<QHSLBusMapEntry> m_busMapTree;
+    QHSLIdChainTree<QHSLCategoryLinkEntry> m_categoryLinkTree;
+    QHSLIdChainTree<QHSLGroupEntry> m_groupEntryTree;
+    QHSLIdChainTree<QHSLIntervalEntry> m_intervalTree;
+    QHSLIdChainTree<QHSLSoundEntry> m_soundTree;
+    QHSLIdChainTree<QHSLWaveEntry> m_waveTree;
+    QHSLIdChainTree<QHSLStreamWaveEntry> m_streamWaveTree;
+    QHSLIdChainTree<QHSLCategory> m_categoryTree;
+    QHSLIdChainTree<QHSLPatchEntry> m_patchTree;
     QHSLIdTree<QHSLIdSetEntry> m_soloSet;
     QHSLIdTree<QHSLIdSetEntry> m_muteSet;
     QHSLChunkRefList m_plainChunks;

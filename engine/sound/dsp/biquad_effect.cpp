@@ -16,7 +16,7 @@ void CQHSLBiquadFilterEffect::Process(std::uint32_t, const plat::S_XAPO_PROCESS_
     }
     std::memcpy(&m_section.coefficients, BeginProcess(), sizeof(QHSLBiquadCoefficients));
     const plat::S_XAPO_PROCESS_BUFFER_PARAMETERS& in = inputs[0];
-    if (in.bufferFlags == plat::kXapoBufferValid && m_section.coefficients.enabled != 0) {
+    if (in.bufferFlags == plat::XAPO_BUFFER_VALID && m_section.coefficients.enabled != 0) {
         auto* samples = static_cast<float*>(in.buffer);
         if (m_kernel != nullptr) {
             m_kernel(&m_section, samples, in.validFrameCount);
@@ -48,7 +48,7 @@ void CQHSLParametricEqualizerEffect::Process(std::uint32_t,
         m_bands[i].coefficients = blocks[i];
     }
     const plat::S_XAPO_PROCESS_BUFFER_PARAMETERS& in = inputs[0];
-    if (in.bufferFlags == plat::kXapoBufferValid) {
+    if (in.bufferFlags == plat::XAPO_BUFFER_VALID) {
         for (QHSLBiquadSection& band : m_bands) {
             if (band.coefficients.enabled != 0) {
                 FilterBiquad(&band, Channels(), static_cast<float*>(in.buffer), in.validFrameCount);

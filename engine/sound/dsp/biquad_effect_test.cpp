@@ -32,7 +32,7 @@ std::vector<float> Signal(std::uint32_t frames, std::uint32_t channels) {
     return s;
 }
 
-void ProcessBuffer(plat::IXapo& effect, std::vector<float>& samples, std::uint32_t channels,
+void ProcessBuffer(plat::IXAPO& effect, std::vector<float>& samples, std::uint32_t channels,
                    std::uint32_t flags, bool enabled) {
     plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{samples.data(), flags,
                                                   static_cast<std::uint32_t>(samples.size() / channels)};
@@ -40,7 +40,7 @@ void ProcessBuffer(plat::IXapo& effect, std::vector<float>& samples, std::uint32
 }
 
 TEST(SoundEffects, RegistrationRecords) {
-    const plat::S_XAPO_REGISTRATION_PROPERTIES& r =
+    const plat::XAPO_REGISTRATION_PROPERTIES& r =
         QHSLEffectRegistration(EQHSLEffectClass::MSFilterCompressor);
     EXPECT_EQ(r.clsid.data1, 0x62844ED5u);
     EXPECT_EQ(r.friendlyName[0], u'Q');
@@ -49,7 +49,7 @@ TEST(SoundEffects, RegistrationRecords) {
     EXPECT_EQ(r.majorVersion, 1u);
     EXPECT_EQ(r.maxOutputBufferCount, 1u);
     CQHSLBiquadFilterEffect effect;
-    plat::S_XAPO_REGISTRATION_PROPERTIES copy{};
+    plat::XAPO_REGISTRATION_PROPERTIES copy{};
     ASSERT_EQ(effect.GetRegistrationProperties(&copy), plat::kS_OK);
     EXPECT_EQ(std::u16string(copy.friendlyName), u"Qhsl2BiquadFilterAPO");
 }
@@ -66,12 +66,12 @@ TEST(SoundEffects, BiquadFilterRunsItsSectionAndClearsWhenIdle) {
         QHSLBiquadSection reference{};
         reference.coefficients = c;
         FilterBiquad(&reference, channels, expected.data(), 256);
-        ProcessBuffer(effect, samples, channels, plat::kXapoBufferValid, true);
+        ProcessBuffer(effect, samples, channels, plat::XAPO_BUFFER_VALID, true);
         EXPECT_EQ(samples, expected) << channels;
 
         std::vector<float> untouched = Signal(64, channels);
         std::vector<float> copy = untouched;
-        ProcessBuffer(effect, copy, channels, plat::kXapoBufferValid, false); // disabled: no sample changes
+        ProcessBuffer(effect, copy, channels, plat::XAPO_BUFFER_VALID, false); // disabled: no sample changes
         EXPECT_EQ(copy, untouched);
     }
     CQHSLBiquadFilterEffect wide;
@@ -81,7 +81,7 @@ TEST(SoundEffects, BiquadFilterRunsItsSectionAndClearsWhenIdle) {
     wide.SetParameters(&c, sizeof c);
     std::vector<float> samples = Signal(32, 16);
     const std::vector<float> before = samples;
-    ProcessBuffer(wide, samples, 16, plat::kXapoBufferValid, true);
+    ProcessBuffer(wide, samples, 16, plat::XAPO_BUFFER_VALID, true);
     EXPECT_EQ(samples, before); // more than 12 channels pass unfiltered
 }
 
@@ -102,7 +102,7 @@ TEST(SoundEffects, EqualizerCascadesEnabledBandsAndKeepsADisabledBandsState) {
         s.coefficients = bands[i];
         FilterBiquad(&s, 2, expected.data(), 300);
     }
-    ProcessBuffer(eq, samples, 2, plat::kXapoBufferValid, true);
+    ProcessBuffer(eq, samples, 2, plat::XAPO_BUFFER_VALID, true);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         ASSERT_NEAR(samples[i], expected[i], 1e-6f) << i;
     }

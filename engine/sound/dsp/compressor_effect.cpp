@@ -157,7 +157,7 @@ void CQHSLMSFilterCompressorEffect::Process(std::uint32_t,
     const std::uint32_t channels = Channels();
     const std::uint32_t rate = m_format.samplesPerSec;
     auto* samples = static_cast<float*>(in.buffer);
-    const bool valid = in.bufferFlags == plat::kXapoBufferValid;
+    const bool valid = in.bufferFlags == plat::XAPO_BUFFER_VALID;
     float target = 1.0f;
     if (p.slope < 1.0f) {
         float level = -1.0f;

@@ -38,7 +38,7 @@ struct Compressor {
     std::vector<float> Pass(float value, bool valid = true, bool enabled = true) {
         std::vector<float> samples(480 * channels, value);
         plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{
-            samples.data(), valid ? plat::kXapoBufferValid : plat::kXapoBufferSilent, 480};
+            samples.data(), valid ? plat::XAPO_BUFFER_VALID : plat::XAPO_BUFFER_SILENT, 480};
         effect.Process(1, &buffer, 1, &buffer, enabled);
         return samples;
     }
@@ -99,7 +99,7 @@ TEST(SoundCompressor, FilterModeRoundTripsMidSideAndNeedsAKnownLayout) {
         samples[i] = 0.3f * std::sin(0.01f * static_cast<float>(i)) + (i % 2 == 0 ? 0.2f : -0.1f);
     }
     std::vector<float> processed = samples;
-    plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{processed.data(), plat::kXapoBufferValid, 480};
+    plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{processed.data(), plat::XAPO_BUFFER_VALID, 480};
     stereo.effect.Process(1, &buffer, 1, &buffer, true);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         ASSERT_NEAR(processed[i], samples[i], 1e-6f) << i;

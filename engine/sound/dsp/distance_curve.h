@@ -59,4 +59,16 @@ private:
     bool NearZone(std::int32_t mode, float nearLimit, float nearFactor, float* limit) const;
 };
 
+// One evaluation as the effects half passes it: the curve and the inputs of its two operations.
+struct QHSLDistanceInput {
+    const IQHSLDistanceCurve* curve;
+    float distance;
+    float gainScale;
+    float factorScale;
+    std::int32_t mode; // 1: square-root mode
+    float nearLimit;
+    float nearFactor;
+    float length;
+};
+
 } // namespace qhgl

@@ -28,11 +28,11 @@ constexpr Entry kEntries[] = {
 static_assert(std::size(kEntries) == static_cast<std::size_t>(EQHSLEffectClass::Count));
 
 // The records, built once on first use (the second text field names the library).
-const std::array<plat::S_XAPO_REGISTRATION_PROPERTIES, std::size(kEntries)>& Records() {
+const std::array<plat::XAPO_REGISTRATION_PROPERTIES, std::size(kEntries)>& Records() {
     static const auto records = [] {
-        std::array<plat::S_XAPO_REGISTRATION_PROPERTIES, std::size(kEntries)> out{};
+        std::array<plat::XAPO_REGISTRATION_PROPERTIES, std::size(kEntries)> out{};
         for (std::size_t i = 0; i < out.size(); ++i) {
-            plat::S_XAPO_REGISTRATION_PROPERTIES& r = out[i];
+            plat::XAPO_REGISTRATION_PROPERTIES& r = out[i];
             r.clsid = kEntries[i].clsid;
             for (std::size_t c = 0; kEntries[i].name[c] != 0; ++c) {
                 r.friendlyName[c] = static_cast<char16_t>(kEntries[i].name[c]);
@@ -56,7 +56,7 @@ const std::array<plat::S_XAPO_REGISTRATION_PROPERTIES, std::size(kEntries)>& Rec
 
 } // namespace
 
-const plat::S_XAPO_REGISTRATION_PROPERTIES& QHSLEffectRegistration(EQHSLEffectClass effect) {
+const plat::XAPO_REGISTRATION_PROPERTIES& QHSLEffectRegistration(EQHSLEffectClass effect) {
     return Records()[static_cast<std::size_t>(effect)];
 }
 

@@ -23,7 +23,7 @@ enum class EQHSLEffectClass : std::uint32_t {
 };
 
 // The class's registration record: version 1.0, flags 0x3F, one input and one output buffer.
-const plat::S_XAPO_REGISTRATION_PROPERTIES& QHSLEffectRegistration(EQHSLEffectClass effect);
+const plat::XAPO_REGISTRATION_PROPERTIES& QHSLEffectRegistration(EQHSLEffectClass effect);
 
 // Base of the effects with a parameter block of Size bytes: the block triple and the locked format.
 template <std::uint32_t Size> class CQHSLParameterEffect : public plat::CXapoParametersBase {

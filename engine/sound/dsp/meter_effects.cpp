@@ -32,7 +32,7 @@ void CQHSLLevelMeterEffect::Process(std::uint32_t, const plat::S_XAPO_PROCESS_BU
     const std::uint32_t channels = Channels();
     float ms[8] = {};
     float pk[8] = {};
-    if (in.bufferFlags == plat::kXapoBufferValid && in.validFrameCount > 0 && channels <= 8) {
+    if (in.bufferFlags == plat::XAPO_BUFFER_VALID && in.validFrameCount > 0 && channels <= 8) {
         const auto* samples = static_cast<const float*>(in.buffer);
         for (std::uint32_t c = 0; c < channels; ++c) {
             float sum = 0.0f;
@@ -81,7 +81,7 @@ void CQHSLPeakDetectorEffect::Process(std::uint32_t, const plat::S_XAPO_PROCESS_
         return;
     }
     const plat::S_XAPO_PROCESS_BUFFER_PARAMETERS& in = inputs[0];
-    *m_peak = in.bufferFlags == plat::kXapoBufferValid ? LargestMagnitude(in, Channels()) : -1.0f;
+    *m_peak = in.bufferFlags == plat::XAPO_BUFFER_VALID ? LargestMagnitude(in, Channels()) : -1.0f;
 }
 
 CQHSLLevelDetectorEffect::CQHSLLevelDetectorEffect(float* level)
@@ -99,7 +99,7 @@ void CQHSLLevelDetectorEffect::Process(std::uint32_t, const plat::S_XAPO_PROCESS
     QHSLLevelDetectorParameters parameters;
     std::memcpy(&parameters, BeginProcess(), sizeof parameters);
     const plat::S_XAPO_PROCESS_BUFFER_PARAMETERS& in = inputs[0];
-    float a = in.bufferFlags == plat::kXapoBufferValid ? LargestMagnitude(in, Channels()) : 0.0f;
+    float a = in.bufferFlags == plat::XAPO_BUFFER_VALID ? LargestMagnitude(in, Channels()) : 0.0f;
     if (a > parameters.threshold) {
         m_hold =
             static_cast<std::int32_t>(static_cast<float>(m_format.samplesPerSec) * parameters.holdSeconds);

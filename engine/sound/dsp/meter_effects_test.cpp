@@ -20,15 +20,15 @@ plat::S_WAVEFORMATEX Float(std::uint16_t channels) {
             0};
 }
 
-void Lock(plat::IXapo& effect, std::uint16_t channels, std::uint32_t maxFrames) {
+void Lock(plat::IXAPO& effect, std::uint16_t channels, std::uint32_t maxFrames) {
     const plat::S_WAVEFORMATEX format = Float(channels);
     plat::S_XAPO_LOCKFORPROCESS_PARAMETERS lock{&format, maxFrames};
     ASSERT_EQ(effect.LockForProcess(1, &lock, 1, &lock), plat::kS_OK);
 }
 
-void Pass(plat::IXapo& effect, std::vector<float>& samples, std::uint32_t channels, bool valid = true) {
+void Pass(plat::IXAPO& effect, std::vector<float>& samples, std::uint32_t channels, bool valid = true) {
     plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{samples.data(),
-                                                  valid ? plat::kXapoBufferValid : plat::kXapoBufferSilent,
+                                                  valid ? plat::XAPO_BUFFER_VALID : plat::XAPO_BUFFER_SILENT,
                                                   static_cast<std::uint32_t>(samples.size() / channels)};
     effect.Process(1, &buffer, 1, &buffer, true);
 }
@@ -92,7 +92,7 @@ TEST(SoundMeterEffects, PeakAndLevelDetectors) {
     }
     Pass(levels, soft, 1);
     EXPECT_FLOAT_EQ(level, -0.2f);
-    plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{soft.data(), plat::kXapoBufferValid, 480};
+    plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{soft.data(), plat::XAPO_BUFFER_VALID, 480};
     levels.Process(1, &buffer, 1, &buffer, false);
     EXPECT_TRUE(std::signbit(level));
     EXPECT_EQ(level, 0.0f);

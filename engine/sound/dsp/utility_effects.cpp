@@ -11,7 +11,7 @@ CQHSLSilencerEffect::CQHSLSilencerEffect(const std::atomic<std::uint32_t>* muteF
 void CQHSLSilencerEffect::Process(std::uint32_t, const plat::S_XAPO_PROCESS_BUFFER_PARAMETERS*, std::uint32_t,
                                   plat::S_XAPO_PROCESS_BUFFER_PARAMETERS* outputs, bool enabled) {
     if (enabled && m_muteFlag != nullptr && m_muteFlag->load(std::memory_order_relaxed) != 0) {
-        outputs[0].bufferFlags = plat::kXapoBufferSilent;
+        outputs[0].bufferFlags = plat::XAPO_BUFFER_SILENT;
     }
 }
 
@@ -35,11 +35,11 @@ void CQHSLCaptureEffect::Process(std::uint32_t, const plat::S_XAPO_PROCESS_BUFFE
     }
     std::uint8_t* slot = m_ring->slots + static_cast<std::size_t>(m_ring->writeIndex) * m_ring->slotSize;
     QHSLCaptureSlotHeader header{static_cast<std::int32_t>(m_sequence), 0, Channels(), in.validFrameCount};
-    if (in.bufferFlags == plat::kXapoBufferValid) {
+    if (in.bufferFlags == plat::XAPO_BUFFER_VALID) {
         header.byteCount = static_cast<std::uint32_t>(bytes);
         std::memcpy(slot + sizeof header, in.buffer, bytes);
     } else {
-        outputs[0].bufferFlags = plat::kXapoBufferSilent;
+        outputs[0].bufferFlags = plat::XAPO_BUFFER_SILENT;
     }
     std::memcpy(slot, &header, sizeof header);
     m_ring->writeIndex = static_cast<std::uint16_t>((m_ring->writeIndex + 1u) % m_ring->slotCount);
@@ -58,9 +58,9 @@ void CQHSLUserFxEffect::Process(std::uint32_t, const plat::S_XAPO_PROCESS_BUFFER
     const void* parameters = BeginProcess();
     const plat::S_XAPO_PROCESS_BUFFER_PARAMETERS& in = inputs[0];
     auto* samples = static_cast<float*>(in.buffer);
-    if (in.bufferFlags != plat::kXapoBufferValid) {
+    if (in.bufferFlags != plat::XAPO_BUFFER_VALID) {
         std::memset(samples, 0, static_cast<std::size_t>(Channels()) * in.validFrameCount * sizeof(float));
-        outputs[0].bufferFlags = plat::kXapoBufferValid;
+        outputs[0].bufferFlags = plat::XAPO_BUFFER_VALID;
     }
     m_callback(m_user, samples, Channels(), in.validFrameCount, parameters);
     EndProcess();

@@ -9,7 +9,7 @@
 namespace qhgl {
 namespace {
 
-void Lock(plat::IXapo& effect, std::uint16_t channels) {
+void Lock(plat::IXAPO& effect, std::uint16_t channels) {
     const plat::S_WAVEFORMATEX format{plat::kWaveFormatIeeeFloat,
                                       channels,
                                       48000,
@@ -26,12 +26,12 @@ TEST(SoundUtilityEffects, SilencerFollowsItsFlag) {
     CQHSLSilencerEffect silencer(&mute);
     Lock(silencer, 2);
     std::vector<float> samples(8, 0.5f);
-    plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{samples.data(), plat::kXapoBufferValid, 4};
+    plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{samples.data(), plat::XAPO_BUFFER_VALID, 4};
     silencer.Process(1, &buffer, 1, &buffer, true);
-    EXPECT_EQ(buffer.bufferFlags, plat::kXapoBufferValid);
+    EXPECT_EQ(buffer.bufferFlags, plat::XAPO_BUFFER_VALID);
     mute = 1;
     silencer.Process(1, &buffer, 1, &buffer, true);
-    EXPECT_EQ(buffer.bufferFlags, plat::kXapoBufferSilent);
+    EXPECT_EQ(buffer.bufferFlags, plat::XAPO_BUFFER_SILENT);
     EXPECT_EQ(samples[0], 0.5f);
 }
 
@@ -49,10 +49,10 @@ TEST(SoundUtilityEffects, CaptureRingDropsWhenFullAndMarksSilence) {
         capture.Process(1, &buffer, 1, &buffer, true);
         return buffer.bufferFlags;
     };
-    pass(plat::kXapoBufferValid, 4);
-    EXPECT_EQ(pass(plat::kXapoBufferSilent, 4), plat::kXapoBufferSilent);
-    pass(plat::kXapoBufferValid, 4);
-    pass(plat::kXapoBufferValid, 4); // ring full: dropped
+    pass(plat::XAPO_BUFFER_VALID, 4);
+    EXPECT_EQ(pass(plat::XAPO_BUFFER_SILENT, 4), plat::XAPO_BUFFER_SILENT);
+    pass(plat::XAPO_BUFFER_VALID, 4);
+    pass(plat::XAPO_BUFFER_VALID, 4); // ring full: dropped
     EXPECT_EQ(ring.filled.load(), 3);
     QHSLCaptureSlotHeader header{};
     std::memcpy(&header, memory.data(), sizeof header);
@@ -65,11 +65,11 @@ TEST(SoundUtilityEffects, CaptureRingDropsWhenFullAndMarksSilence) {
     EXPECT_EQ(header.byteCount, 0u);
     // The consumer frees one slot; the next slot's sequence shows the dropped pass.
     ring.filled.fetch_sub(1);
-    pass(plat::kXapoBufferValid, 4);
+    pass(plat::XAPO_BUFFER_VALID, 4);
     std::memcpy(&header, memory.data(), sizeof header);
     EXPECT_EQ(header.sequence, 5);
     ring.filled.fetch_sub(1);
-    pass(plat::kXapoBufferValid, 8); // does not fit a slot: dropped
+    pass(plat::XAPO_BUFFER_VALID, 8); // does not fit a slot: dropped
     EXPECT_EQ(ring.filled.load(), 2);
 }
 
@@ -95,13 +95,13 @@ TEST(SoundUtilityEffects, UserCallbackGetsSamplesAndParameters) {
     block[63] = 42;
     user.SetParameters(block, sizeof block);
     std::vector<float> samples(8, 0.25f);
-    plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{samples.data(), plat::kXapoBufferSilent, 4};
+    plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{samples.data(), plat::XAPO_BUFFER_SILENT, 4};
     user.Process(1, &buffer, 1, &buffer, true);
     EXPECT_EQ(seen.first, 0.0f); // a silent pass arrives as zeros
     EXPECT_EQ(seen.channels, 2u);
     EXPECT_EQ(seen.frames, 4u);
     EXPECT_EQ(seen.parameter, 42);
-    EXPECT_EQ(buffer.bufferFlags, plat::kXapoBufferValid);
+    EXPECT_EQ(buffer.bufferFlags, plat::XAPO_BUFFER_VALID);
     EXPECT_EQ(samples[1], 9.0f);
 }
 

@@ -96,8 +96,8 @@ void CQHSLVolumeFaderEffect::Process(std::uint32_t, const plat::S_XAPO_PROCESS_B
     const std::uint32_t channels = Channels();
     auto* samples = static_cast<float*>(in.buffer);
     const bool fading = m_state == FadingIn || m_state == FadingFromLevel;
-    if (in.bufferFlags != plat::kXapoBufferValid) {
-        outputs[0].bufferFlags = plat::kXapoBufferSilent;
+    if (in.bufferFlags != plat::XAPO_BUFFER_VALID) {
+        outputs[0].bufferFlags = plat::XAPO_BUFFER_SILENT;
         if (fading && m_pointCount > 1) {
             m_position += in.validFrameCount;
             while (m_segment + 1 < m_pointCount && m_position >= m_points[m_segment + 1].endFrame) {
@@ -150,7 +150,7 @@ void CQHSLVolumeFaderEffect::Process(std::uint32_t, const plat::S_XAPO_PROCESS_B
                 samples[i] *= m_current;
             }
         } else {
-            outputs[0].bufferFlags = plat::kXapoBufferSilent;
+            outputs[0].bufferFlags = plat::XAPO_BUFFER_SILENT;
         }
     }
     if (m_levelOut != nullptr) {

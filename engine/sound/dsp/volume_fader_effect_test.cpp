@@ -25,7 +25,7 @@ struct Fader {
     }
     std::uint32_t Pass(std::vector<float>& samples, bool valid = true) {
         plat::S_XAPO_PROCESS_BUFFER_PARAMETERS buffer{
-            samples.data(), valid ? plat::kXapoBufferValid : plat::kXapoBufferSilent,
+            samples.data(), valid ? plat::XAPO_BUFFER_VALID : plat::XAPO_BUFFER_SILENT,
             static_cast<std::uint32_t>(samples.size() / 2)};
         effect.Process(1, &buffer, 1, &buffer, true);
         return buffer.bufferFlags;
@@ -65,7 +65,7 @@ TEST(SoundVolumeFader, FadeOutEndingMidBufferSilencesWhatFollows) {
     EXPECT_GT(more[0], 0.0f);
     EXPECT_EQ(f.states.back(), 4u);
     std::vector<float> after(20, 1.0f);
-    EXPECT_EQ(f.Pass(after), plat::kXapoBufferSilent);
+    EXPECT_EQ(f.Pass(after), plat::XAPO_BUFFER_SILENT);
     EXPECT_EQ(after[0], 1.0f); // flagged silent, samples untouched
 }
 
@@ -85,7 +85,7 @@ TEST(SoundVolumeFader, RefusedEnvelopesAndSilentBuffers) {
     EXPECT_EQ(f.effect.State(), CQHSLVolumeFaderEffect::FadingIn);
     EXPECT_NEAR(f.level, 2430.0f / 9600.0f, 1e-6f); // the envelope's value at the new position
     std::vector<float> silent(2 * 9600, 1.0f);
-    EXPECT_EQ(f.Pass(silent, false), plat::kXapoBufferSilent);
+    EXPECT_EQ(f.Pass(silent, false), plat::XAPO_BUFFER_SILENT);
     EXPECT_EQ(silent[0], 1.0f);
     EXPECT_EQ(f.effect.State(), CQHSLVolumeFaderEffect::FadedIn);
     EXPECT_EQ(f.level, 1.0f);
