@@ -3,6 +3,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/script/tasknodes/application_callback_node.h"
+#include "engine/script/tasknodes/frame_sync_node.h"
 #include "engine/script/tasknodes/print_task_node.h"
 #include "engine/script/tasknodes/script_task_nodes.h"
 
@@ -15,6 +16,11 @@ template <std::uint32_t Hash> using CSubCategory = CNullTypeInfo<Hash, kTaskNode
 
 CApplicationCallbackNodeTypeInfo* GetApplicationCallbackNodeTypeInfo() {
     static CApplicationCallbackNodeTypeInfo info;
+    return &info;
+}
+
+CFrameSyncTaskNodeTypeInfo* GetFrameSyncNodeTypeInfo() {
+    static CFrameSyncTaskNodeTypeInfo info;
     return &info;
 }
 
@@ -41,6 +47,7 @@ const S_TASK_NODE_ENTRY* GetTaskNodeRegistrationList(std::size_t* count) {
         {kEvaluateScriptNodeHash, &evaluateScript},
         {kUpdateObjectWithScriptNodeHash, &updateObjectWithScript},
         {kUpdateWithScriptNodeHash, &updateWithScript},
+        {kFrameSyncNodeHash, GetFrameSyncNodeTypeInfo()},
     };
     *count = sizeof(kEntries) / sizeof(kEntries[0]);
     return kEntries;

@@ -11,6 +11,7 @@ namespace wexo {
 
 class CEngine;
 class CApplicationCallbackNodeTypeInfo;
+class CFrameSyncTaskNodeTypeInfo;
 
 struct S_TASK_NODE_ENTRY {
     std::uint32_t m_typeHash;
@@ -21,6 +22,9 @@ struct S_TASK_NODE_ENTRY {
 const S_TASK_NODE_ENTRY* GetTaskNodeRegistrationList(std::size_t* count);
 // The "ApplicationCallback" kind's type info, so that the application can give it its callbacks.
 CApplicationCallbackNodeTypeInfo* GetApplicationCallbackNodeTypeInfo();
+// The "FrameSync" kind's type info, so that the layers owning views, sound and statistics can give it
+// their services.
+CFrameSyncTaskNodeTypeInfo* GetFrameSyncNodeTypeInfo();
 // Registers every entry with the engine (inside its type registration); stops at the first failure.
 bool RegisterTaskNodeKinds(CEngine* engine);
 

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "engine/script/tasknodes/application_callback_node.h"
+#include "engine/script/tasknodes/frame_sync_node.h"
 #include "engine/script/tasknodes/print_task_node.h"
 #include "engine/script/tasknodes/script_task_nodes.h"
 #include "engine/script/tasknodes/tasknodes_test_support.h"
@@ -39,6 +40,7 @@ TEST(TaskNodeKinds, RegisterUnderTheirPathHashesBelowTheirCategories) {
         {kEvaluateScriptNodeHash, "EvaluateScript", kUtilCategoryHash},
         {kUpdateObjectWithScriptNodeHash, "UpdateObjectWithScript", kUtilCategoryHash},
         {kUpdateWithScriptNodeHash, "UpdateWithScript", kUtilCategoryHash},
+        {kFrameSyncNodeHash, "FrameSync", kUtilCategoryHash},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);

@@ -1,0 +1,342 @@
+// The frame synchronisation node: creation from its properties, preparation and the per-frame work.
+#include "engine/script/tasknodes/frame_sync_node.h"
+
+#include <new>
+
+#include "engine/core/clock.h"
+#include "engine/framework/engine.h"
+#include "engine/framework/list_container.h"
+#include "platform/kernel/clock.h"
+
+namespace wexo {
+
+namespace {
+
+constexpr std::uint32_t kClearListArrayCount = CFrameSyncTaskNode::kClearListSlots;
+
+const S_PROPERTY_DESCRIPTOR kFrameSyncProperties[] = {
+    NodeProperty(kNodeFlagProperty, "Flag"),
+    NodeProperty(kNodeHashProperty, "UserInterfaceManagerObjectNameHash"),
+    NodeProperty(kNodeHashProperty, "FrameParamObjectNameHash"),
+    NodeProperty(kNodeHashProperty, "ViewObjectNameHash"),
+    NodeProperty(MakePropertyTypeCode(E_PROPERTY_U32, kClearListArrayCount),
+                 "ClearListContainerObjectNameHashArray"),
+    NodeProperty(kNodeHashProperty, "ObjectStackObjectNameHash"),
+    NodeProperty(kNodeHashArrayProperty, "EventArgumentObjectNameHashArray"),
+    NodeProperty(kNodeHashProperty, "EventPlayCommandObjectNameHash"),
+    NodeProperty(kNodeHashArrayProperty, "GMLOArgumentObjectNameHashArray"),
+    NodeProperty(kNodeHashArrayProperty, "ClearListContainerForOfsRenderObjectNameHashArray"),
+    NodeProperty(kNodeHashArrayProperty, "ClearListContainerForTerrainDeformObjectNameHashArray"),
+};
+constexpr std::uint32_t kFrameSyncPropertyCount =
+    sizeof(kFrameSyncProperties) / sizeof(kFrameSyncProperties[0]);
+
+// The variable arrays in the order they are resolved and laid out behind the node record.
+constexpr std::uint32_t kArrayProperties[] = {
+    TypeHash("EventArgumentObjectNameHashArray"),
+    TypeHash("GMLOArgumentObjectNameHashArray"),
+    TypeHash("ClearListContainerForOfsRenderObjectNameHashArray"),
+    TypeHash("ClearListContainerForTerrainDeformObjectNameHashArray"),
+};
+
+void ClearList(CTask* task, CEngine* engine, CObject* list) {
+    if (CListContainer* contents = GetListContents(list); contents != nullptr) {
+        contents->Clear(task != nullptr ? task->m_context : nullptr, engine);
+    }
+}
+
+// Runs one ready task of the worker, or gives the processor away when there is none (or no worker).
+void HelpOrYield(CTask* task) {
+    CTaskScheduler* scheduler = GetTaskScheduler(task);
+    if (scheduler == nullptr || !scheduler->RunOneTask(task->m_context)) {
+        plat::YieldThread();
+    }
+}
+
+void ReleaseFrameSyncObjects(CWorkerContext* context, CEngine* engine, CFrameSyncTaskNode* node) {
+    CObject** singles[] = {&node->m_userInterfaceManager, &node->m_frameParam,    &node->m_view,
+                           &node->m_objectStack,          &node->m_deltaReceiver, &node->m_layoutProvider};
+    for (CObject** single : singles) {
+        ReleaseHeldObject(context, engine, *single);
+        *single = nullptr;
+    }
+    ReleaseHeldObjects(context, engine, node->m_clearLists, node->m_clearListCount);
+    node->m_clearListCount = 0;
+    ReleaseHeldObjects(context, engine, node->m_eventArguments, node->m_eventArgumentCount);
+    ReleaseHeldObjects(context, engine, node->m_gmloArguments, node->m_gmloArgumentCount);
+    ReleaseHeldObjects(context, engine, node->m_offscreenClearLists, node->m_offscreenClearListCount);
+    ReleaseHeldObjects(context, engine, node->m_terrainClearLists, node->m_terrainClearListCount);
+    node->m_eventArgumentCount = node->m_gmloArgumentCount = 0;
+    node->m_offscreenClearListCount = node->m_terrainClearListCount = 0;
+}
+
+} // namespace
+
+void RecordFrameStatistics(S_FRAME_STATISTICS* statistics, std::uint64_t sample) {
+    std::uint32_t expected = 0;
+    while (!statistics->lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+        expected = 0;
+        plat::YieldThread();
+    }
+    const std::uint64_t slot = statistics->sampleCount % 10;
+    statistics->samples[slot] = sample;
+    if (sample > statistics->maximum) {
+        statistics->maximum = sample;
+    }
+    if (sample < statistics->minimum) {
+        statistics->minimum = sample;
+    }
+    ++statistics->sampleCount;
+    if (slot == 0) {
+        const std::uint64_t held = statistics->sampleCount < 10 ? statistics->sampleCount : 10;
+        double sum = 0.0;
+        for (std::uint64_t i = 0; i < held; ++i) {
+            sum += static_cast<double>(statistics->samples[i]);
+        }
+        statistics->average = sum / static_cast<double>(held);
+    }
+    statistics->lock.store(0, std::memory_order_release);
+}
+
+std::uint64_t CFrameSyncTaskNode::ReadClock() const {
+    if (m_services.clockCount != nullptr) {
+        return m_services.clockCount(m_services.clockContext);
+    }
+    return static_cast<std::uint64_t>(qhgl::GetSystemClockCount());
+}
+
+void CFrameSyncTaskNode::Execute(CTask* task) {
+    CEngine* engine = GetTaskEngine(task);
+    auto* frame =
+        m_frameParam != nullptr ? static_cast<S_FRAME_PARAMETERS*>(m_frameParam->m_instance) : nullptr;
+    if (engine == nullptr || frame == nullptr) {
+        return;
+    }
+    impl_qhgl::IFrameSyncView* view =
+        m_services.findView != nullptr ? m_services.findView(engine, m_view) : nullptr;
+
+    // View and camera; then the current camera as the frame sees it.
+    const impl_qhgl::S_FRAME_CAMERA_STATE* camera = nullptr;
+    const impl_qhgl::S_FIXED_STEP* fixedStep = nullptr;
+    const std::uint32_t* rateOverride = nullptr;
+    if (view != nullptr) {
+        view->BeginFrame(task, engine);
+        camera = view->GetCurrentCamera();
+        fixedStep = view->GetFixedStep();
+        rateOverride = view->GetRateOverride();
+    }
+
+    // Frame-rate override: the configured rate is saved once and restored whenever no override is asked.
+    if (rateOverride != nullptr) {
+        if (m_savedFrameRate == 0) {
+            m_savedFrameRate = frame->framePerSecond;
+        }
+        frame->framePerSecond = *rateOverride;
+    } else if (m_savedFrameRate != 0) {
+        frame->framePerSecond = m_savedFrameRate;
+    }
+
+    for (std::uint32_t i = 0; i < m_clearListCount; ++i) {
+        ClearList(task, engine, m_clearLists[i]);
+    }
+    for (std::uint32_t i = 0; i < m_offscreenClearListCount; ++i) {
+        ClearList(task, engine, m_offscreenClearLists[i]);
+    }
+    for (std::uint32_t i = 0; i < m_terrainClearListCount; ++i) {
+        ClearList(task, engine, m_terrainClearLists[i]);
+    }
+
+    // History.
+    const std::uint32_t rate = frame->framePerSecond > 1 ? frame->framePerSecond : 1;
+    std::uint64_t frequency = m_services.clockFrequency != nullptr
+                                  ? m_services.clockFrequency(m_services.clockContext)
+                                  : qhgl::GetSystemClockFrequency();
+    if (frequency == 0) {
+        frequency = 1;
+    }
+    const std::uint64_t interval = frequency / rate;
+    for (std::uint32_t i = 2; i > 0; --i) {
+        frame->clockCount[i] = frame->clockCount[i - 1];
+        frame->deltaTime[i] = frame->deltaTime[i - 1];
+        frame->deltaTimeReal[i] = frame->deltaTimeReal[i - 1];
+    }
+
+    // Pacing: the worker helps with ready tasks until the interval since the previous sync has passed; a
+    // clock that does not move past the previous sync ends the wait at once.
+    const std::uint64_t last = frame->clockCount[1];
+    const std::uint64_t arrive = ReadClock();
+    std::uint64_t sync = arrive;
+    if (arrive > last) {
+        while (sync - last < interval) {
+            HelpOrYield(task);
+            sync = ReadClock();
+            if (sync <= last) {
+                break;
+            }
+        }
+    }
+    frame->clockCount[0] = sync;
+
+    // Delta times. An arrival before the previous sync gives no real time rather than a wrapped count.
+    const double realCounts = arrive > last ? static_cast<double>(arrive - last) : 0.0;
+    const double syncCounts = sync > last ? static_cast<double>(sync - last) : 0.0;
+    frame->deltaTimeReal[0] = static_cast<float>(realCounts / static_cast<double>(frequency));
+    if (fixedStep != nullptr) {
+        frame->deltaTime[0] = fixedStep->delta;
+    } else if ((m_flag & 1) != 0) {
+        frame->deltaTime[0] = 1.0f / static_cast<float>(rate);
+    } else {
+        frame->deltaTime[0] = static_cast<float>(syncCounts / static_cast<double>(frequency));
+    }
+
+    if (m_deltaReceiver != nullptr && m_deltaReceiver->m_instance != nullptr) {
+        static_cast<S_FRAME_DELTA_RECEIVER*>(m_deltaReceiver->m_instance)->delta = frame->deltaTime[0];
+    }
+
+    // Pause and view clock.
+    const bool paused = camera != nullptr && (camera->state & impl_qhgl::kFrameCameraPausedBit) != 0;
+    if (paused) {
+        frame->deltaTime[0] = 0.0f;
+    }
+    if (impl_qhgl::S_VIEW_CLOCK* clock = view != nullptr ? view->GetClock() : nullptr; clock != nullptr) {
+        const float old = clock->currentTime;
+        float now = old;
+        if (!paused) {
+            now = old + frame->deltaTime[0];
+            while (now > 3600.0f) {
+                now -= 3600.0f;
+            }
+        }
+        clock->previousTime = old;
+        clock->currentTime = now;
+        clock->delta = frame->deltaTime[0];
+        clock->timeScale = 1.0f;
+    }
+
+    if (m_services.updateSound != nullptr) {
+        m_services.updateSound(engine, frame->deltaTime[0]);
+    }
+
+    if (m_services.findStatistics != nullptr && last != 0) {
+        std::uint32_t count = 0;
+        S_FRAME_STATISTICS* table = m_services.findStatistics(engine, &count);
+        if (table != nullptr && count > kFrameSyncStatisticsIndex) {
+            RecordFrameStatistics(&table[kFrameSyncStatisticsIndex], arrive - last);
+        }
+    }
+
+    if (m_services.updateUserInterface != nullptr && m_userInterfaceManager->m_instance != nullptr) {
+        m_services.updateUserInterface(task, engine, m_userInterfaceManager);
+    }
+}
+
+ResultWord CFrameSyncTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {
+    CObject* const singles[] = {m_userInterfaceManager, m_frameParam, m_view};
+    ResultWord result = PrepareHeldObjects(task, engine, singles, 3, failed);
+    if (!IsSuccess(result) || *failed) {
+        return result;
+    }
+    result = PrepareHeldObjects(task, engine, m_eventArguments, m_eventArgumentCount, failed);
+    if (!IsSuccess(result) || *failed) {
+        return result;
+    }
+    return PrepareHeldObjects(task, engine, m_gmloArguments, m_gmloArgumentCount, failed);
+}
+
+CFrameSyncTaskNodeTypeInfo::CFrameSyncTaskNodeTypeInfo()
+    : ITaskNodeTypeInfo("FrameSync", kFrameSyncNodeHash, kUtilCategoryHash, kFrameSyncProperties,
+                        kFrameSyncPropertyCount) {}
+
+ITaskNode* CFrameSyncTaskNodeTypeInfo::CreateNode(CTask* task, CEngine* engine, const CParameterList* list) {
+    CWorkerContext* context = task != nullptr ? task->m_context : nullptr;
+    std::uint8_t flag = 0;
+    std::uint32_t required[3] = {};
+    std::uint32_t clearHashes[kClearListArrayCount] = {};
+    std::uint32_t stackHash = 0;
+    std::uint32_t eventPlayCommandHash = 0;
+    void* destinations[kFrameSyncPropertyCount] = {&flag,        &required[0],         &required[1],
+                                                   &required[2], clearHashes,          &stackHash,
+                                                   nullptr,      &eventPlayCommandHash};
+    const std::uint32_t sizes[kFrameSyncPropertyCount] = {1, 4, 4, 4, sizeof(clearHashes), 4, 0, 4};
+    CopyNodePropertyValues(this, destinations, sizes, kFrameSyncPropertyCount, list);
+
+    CObject* singles[3] = {};
+    if (!ResolveRequiredObjects(context, engine, required, singles, 3)) {
+        return nullptr;
+    }
+    // The non-zero clear-list hashes are expected at the front; each must name an object.
+    CObject* clearLists[kClearListArrayCount] = {};
+    std::uint32_t clearCount = 0;
+    bool ok = true;
+    for (std::uint32_t hash : clearHashes) {
+        if (hash == 0) {
+            continue;
+        }
+        clearLists[clearCount] = ResolveHeldObject(context, engine, hash);
+        if (clearLists[clearCount] == nullptr) {
+            ok = false;
+            break;
+        }
+        ++clearCount;
+    }
+    CObject* stack = nullptr;
+    if (ok && stackHash != 0) {
+        stack = ResolveHeldObject(context, engine, stackHash);
+        ok = stack != nullptr;
+    }
+    std::uint32_t counts[4] = {};
+    std::uint32_t total = 0;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        counts[i] = GetHashArrayCount(list, kArrayProperties[i]);
+        total += counts[i];
+    }
+    qhgl::IMemoryAllocator* allocator = engine->GetObjectAllocator();
+    void* memory =
+        ok ? allocator->AllocateCleared(sizeof(CFrameSyncTaskNode) + sizeof(CObject*) * total, &kTaskNodeTag)
+           : nullptr;
+    if (memory == nullptr) {
+        ReleaseHeldObjects(context, engine, singles, 3);
+        ReleaseHeldObjects(context, engine, clearLists, clearCount);
+        ReleaseHeldObject(context, engine, stack);
+        return nullptr;
+    }
+    auto* node = new (memory) CFrameSyncTaskNode;
+    node->m_userInterfaceManager = singles[0];
+    node->m_frameParam = singles[1];
+    node->m_view = singles[2];
+    node->m_objectStack = stack;
+    for (std::uint32_t i = 0; i < clearCount; ++i) {
+        node->m_clearLists[i] = clearLists[i];
+    }
+    node->m_clearListCount = clearCount;
+    node->m_eventPlayCommandHash = eventPlayCommandHash;
+    node->m_flag = flag;
+    node->m_services = m_services;
+    node->m_deltaReceiver = ResolveHeldObject(context, engine, kFrameDeltaReceiverNameHash);
+
+    auto** block =
+        reinterpret_cast<CObject**>(static_cast<std::uint8_t*>(memory) + sizeof(CFrameSyncTaskNode));
+    CObject*** arrays[4] = {&node->m_eventArguments, &node->m_gmloArguments, &node->m_offscreenClearLists,
+                            &node->m_terrainClearLists};
+    std::uint32_t* arrayCounts[4] = {&node->m_eventArgumentCount, &node->m_gmloArgumentCount,
+                                     &node->m_offscreenClearListCount, &node->m_terrainClearListCount};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        *arrays[i] = block;
+        if (!ResolveHeldObjectArray(context, engine, list, kArrayProperties[i], block, counts[i])) {
+            ReleaseNode(task, engine, node);
+            return nullptr;
+        }
+        *arrayCounts[i] = counts[i];
+        block += counts[i];
+    }
+    return node;
+}
+
+void CFrameSyncTaskNodeTypeInfo::ReleaseNode(CTask* task, CEngine* engine, ITaskNode* base) {
+    auto* node = static_cast<CFrameSyncTaskNode*>(base);
+    ReleaseFrameSyncObjects(task != nullptr ? task->m_context : nullptr, engine, node);
+    node->~CFrameSyncTaskNode();
+    engine->GetObjectAllocator()->Free(node);
+}
+
+} // namespace wexo

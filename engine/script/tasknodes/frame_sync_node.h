@@ -1,0 +1,153 @@
+// The "FrameSync" node that opens each frame of the task graph: frame-rate override, list clearing,
+// pacing to the target rate, the frame's delta times, the view clock and the frame-time statistics.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/script/tasknodes/task_node.h"
+
+namespace wexo {
+
+constexpr std::uint32_t kFrameSyncNodeHash = TypeHash("TypeInfo::TaskNode::Util::FrameSync");
+constexpr std::uint32_t kFrameParamKindHash = TypeHash("TypeInfo::Object::Param::Frame");
+
+// Parameter block of the "Frame" object; index 0 of each history is the newest frame.
+struct S_FRAME_PARAMETERS {
+    std::uint64_t clockCount[3];  // "ClockCount"
+    float deltaTime[3];           // "DeltaTime": seconds the game advances by
+    float deltaTimeReal[3];       // "DeltaTimeReal": measured seconds of the frame's work
+    std::uint32_t framePerSecond; // "FramePerSecond": target rate, 0 counts as 1
+};
+static_assert(offsetof(S_FRAME_PARAMETERS, clockCount) == 0);
+static_assert(offsetof(S_FRAME_PARAMETERS, deltaTime) == 24);
+static_assert(offsetof(S_FRAME_PARAMETERS, deltaTimeReal) == 36);
+static_assert(offsetof(S_FRAME_PARAMETERS, framePerSecond) == 48);
+
+// One record of the engine's frame-statistics table (the frame node writes the fourth).
+struct S_FRAME_STATISTICS {
+    std::atomic<std::uint32_t> lock{0};
+    std::uint64_t maximum = 0;
+    std::uint64_t minimum = ~std::uint64_t{0};
+    std::uint64_t sampleCount = 0;
+    double average = 0.0;
+    std::uint64_t samples[10] = {};
+};
+constexpr std::uint32_t kFrameSyncStatisticsIndex = 3;
+
+// Files one frame interval (clock counts) under the record's spin lock: ring slot (count mod 10), maximum,
+// minimum and count; the average over the samples held is recomputed whenever slot 0 was written.
+void RecordFrameStatistics(S_FRAME_STATISTICS* statistics, std::uint64_t sample);
+
+namespace impl_qhgl {
+
+// A view's fixed frame step: the delta in seconds a frame advances by.
+struct S_FIXED_STEP {
+    float delta;
+};
+
+// The view clock, seconds.
+struct S_VIEW_CLOCK {
+    float currentTime;
+    float previousTime;
+    float delta;
+    float timeScale;
+};
+
+// What the frame node reads of the view's current camera.
+struct S_FRAME_CAMERA_STATE {
+    std::int32_t mode;
+    std::uint32_t flags; // bit 9: primary when the mode is 1
+    std::uint32_t state; // bit 3: paused
+};
+constexpr std::uint32_t kFrameCameraPausedBit = 1u << 3;
+
+// What the frame node uses of a view's contents: the sub-view and camera update that open the frame, the
+// frame-control queries, the current camera and the view clock. The view objects lie with the renderer;
+// without them the node finds no view and the steps that need one do nothing.
+class IFrameSyncView {
+public:
+    // Updates sub-view 0 and, when the view has a source and a current camera, the current camera (with
+    // the camera handler's begin-frame call and the primary flag of the view's camera object).
+    virtual void BeginFrame(CTask* task, CEngine* engine) = 0;
+    virtual const S_FIXED_STEP* GetFixedStep() = 0;
+    virtual const std::uint32_t* GetRateOverride() = 0;
+    virtual const S_FRAME_CAMERA_STATE* GetCurrentCamera() = 0;
+    virtual S_VIEW_CLOCK* GetClock() = 0;
+
+protected:
+    ~IFrameSyncView() = default;
+};
+
+} // namespace impl_qhgl
+
+// The services the node reaches beyond the framework, filled at start-up by the layers that own them. A
+// null member stands for an absent service: its step is skipped. The clock members exist so that tests
+// can drive the pacing; null means the engine clock.
+struct S_FRAME_SYNC_SERVICES {
+    impl_qhgl::IFrameSyncView* (*findView)(CEngine* engine, CObject* view) = nullptr;
+    // The engine's frame-statistics table and its record count.
+    S_FRAME_STATISTICS* (*findStatistics)(CEngine* engine, std::uint32_t* count) = nullptr;
+    void (*updateSound)(CEngine* engine, float delta) = nullptr;
+    void (*updateUserInterface)(CTask* task, CEngine* engine, CObject* manager) = nullptr;
+    std::uint64_t (*clockCount)(void* context) = nullptr;
+    std::uint64_t (*clockFrequency)(void* context) = nullptr;
+    void* clockContext = nullptr;
+};
+
+class CFrameSyncTaskNode final : public ITaskNode {
+public:
+    void Execute(CTask* task) override;
+    ResultWord Prepare(CTask* task, CEngine* engine, bool* failed) override;
+    using ITaskNode::Execute;
+    using ITaskNode::Prepare;
+
+    static constexpr std::uint32_t kClearListSlots = 8;
+
+    CObject* m_userInterfaceManager = nullptr;
+    CObject* m_frameParam = nullptr;
+    CObject* m_view = nullptr;
+    CObject* m_objectStack = nullptr;
+    CObject* m_deltaReceiver = nullptr;
+    CObject* m_clearLists[kClearListSlots] = {};
+    std::uint32_t m_clearListCount = 0;
+    // The four arrays live behind the record in the node's block.
+    CObject** m_eventArguments = nullptr;
+    std::uint32_t m_eventArgumentCount = 0;
+    CObject** m_gmloArguments = nullptr;
+    std::uint32_t m_gmloArgumentCount = 0;
+    CObject** m_offscreenClearLists = nullptr;
+    std::uint32_t m_offscreenClearListCount = 0;
+    CObject** m_terrainClearLists = nullptr;
+    std::uint32_t m_terrainClearListCount = 0;
+    std::uint32_t m_eventPlayCommandHash = 0;
+    std::uint32_t m_savedFrameRate = 0; // 0 while no override has saved the rate
+    std::uint8_t m_flag = 0;            // bit 0: fixed step of 1 / rate
+    CObject* m_layoutProvider = nullptr;
+    S_FRAME_SYNC_SERVICES m_services;
+
+private:
+    std::uint64_t ReadClock() const;
+};
+
+// Contents of the frame-delta receiver: the frame's delta in seconds.
+struct S_FRAME_DELTA_RECEIVER {
+    float delta;
+};
+// The fixed name the frame-delta receiver is looked up by.
+constexpr std::uint32_t kFrameDeltaReceiverNameHash = TypeHash("FrameDeltaReceiver");
+
+class CFrameSyncTaskNodeTypeInfo final : public ITaskNodeTypeInfo {
+public:
+    CFrameSyncTaskNodeTypeInfo();
+    ITaskNode* CreateNode(CTask* task, CEngine* engine, const CParameterList* list) override;
+    void ReleaseNode(CTask* task, CEngine* engine, ITaskNode* node) override;
+    // Nodes created afterwards use these services.
+    void SetServices(const S_FRAME_SYNC_SERVICES& services) { m_services = services; }
+
+private:
+    S_FRAME_SYNC_SERVICES m_services;
+};
+
+} // namespace wexo

@@ -1,0 +1,317 @@
+// The frame synchronisation node: creation, pacing against a test clock, delta times, the rate override,
+// the view clock with pause and wrap, list clearing and the frame-time statistics.
+#include "engine/script/tasknodes/frame_sync_node.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/script/tasknodes/task_node_registration.h"
+#include "engine/script/tasknodes/tasknodes_test_support.h"
+
+namespace wexo {
+namespace {
+
+using test::CTaskNodeEngine;
+
+// "Frame": contents are the frame parameter block, "FramePerSecond" taken from the properties.
+class CFrameTestKind final : public IObjectTypeInfo {
+public:
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                      std::uint32_t first) const override {
+        if (first > 0 || count == 0) {
+            return 0;
+        }
+        out[0] = {MakePropertyTypeCode(E_PROPERTY_U32, 1), TypeHash("FramePerSecond"), "FramePerSecond", 0};
+        return 1;
+    }
+    const char* GetKindName() const override { return "Frame"; }
+    std::uint32_t GetTypeHash() const override { return kFrameParamKindHash; }
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList* list) override {
+        auto* contents = new S_FRAME_PARAMETERS{};
+        void* destinations[] = {&contents->framePerSecond};
+        const std::uint32_t sizes[] = {4};
+        CopyPropertyValues(this, destinations, sizes, 1, list);
+        object->m_instance = contents;
+        object->PresetBuildSteps(0xFF);
+        return MakeResult(true);
+    }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
+        delete static_cast<S_FRAME_PARAMETERS*>(object->m_instance);
+        object->m_instance = nullptr;
+    }
+};
+
+// A clock that reads `now` and then moves on by `step` counts.
+struct S_TEST_CLOCK {
+    std::uint64_t now = 0;
+    std::uint64_t step = 0;
+    std::uint64_t frequency = 100'000'000;
+    std::uint32_t reads = 0;
+};
+std::uint64_t ReadTestClock(void* context) {
+    auto* clock = static_cast<S_TEST_CLOCK*>(context);
+    ++clock->reads;
+    const std::uint64_t value = clock->now;
+    clock->now += clock->step;
+    return value;
+}
+std::uint64_t TestClockFrequency(void* context) {
+    return static_cast<S_TEST_CLOCK*>(context)->frequency;
+}
+
+class CTestView final : public impl_qhgl::IFrameSyncView {
+public:
+    void BeginFrame(CTask*, CEngine*) override { ++m_begun; }
+    const impl_qhgl::S_FIXED_STEP* GetFixedStep() override { return m_hasFixedStep ? &m_fixedStep : nullptr; }
+    const std::uint32_t* GetRateOverride() override { return m_hasOverride ? &m_override : nullptr; }
+    const impl_qhgl::S_FRAME_CAMERA_STATE* GetCurrentCamera() override { return &m_camera; }
+    impl_qhgl::S_VIEW_CLOCK* GetClock() override { return &m_clock; }
+
+    int m_begun = 0;
+    bool m_hasFixedStep = false;
+    impl_qhgl::S_FIXED_STEP m_fixedStep{0.0f};
+    bool m_hasOverride = false;
+    std::uint32_t m_override = 0;
+    impl_qhgl::S_FRAME_CAMERA_STATE m_camera{0, 0, 0};
+    impl_qhgl::S_VIEW_CLOCK m_clock{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Services of one test: the view, the statistics table and the sound deltas seen.
+struct S_TEST_SERVICES {
+    CTestView view;
+    S_FRAME_STATISTICS statistics[4];
+    std::vector<float> soundDeltas;
+};
+S_TEST_SERVICES* g_services = nullptr;
+
+constexpr std::uint32_t kManager = 0x100, kFrame = 0x101, kView = 0x102, kList = 0x103, kStack = 0x104;
+
+class FrameSyncNode : public ::testing::Test {
+protected:
+    FrameSyncNode() : m_rig({&m_frameKind}, {kFrameParamKindHash}) {
+        g_services = &m_services;
+        m_frameRate = 30;
+        m_rig.Make(&m_rig.Kinds().m_hollow, kManager);
+        m_frame = m_rig.Make(&m_frameKind, kFrame,
+                             {S_PARAMETER_RECORD{MakePropertyTypeCode(E_PROPERTY_U32, 1),
+                                                 TypeHash("FramePerSecond"), nullptr, 0, &m_frameRate}});
+        m_rig.Make(&m_rig.Kinds().m_hollow, kView);
+        m_element = m_rig.Make(&m_rig.Kinds().m_hollow, 0);
+        m_list = m_rig.MakeList(kList, {m_element});
+        S_FRAME_SYNC_SERVICES services;
+        services.findView = [](CEngine*, CObject*) -> impl_qhgl::IFrameSyncView* {
+            return &g_services->view;
+        };
+        services.findStatistics = [](CEngine*, std::uint32_t* count) {
+            *count = 4;
+            return g_services->statistics;
+        };
+        services.updateSound = [](CEngine*, float delta) { g_services->soundDeltas.push_back(delta); };
+        services.clockCount = &ReadTestClock;
+        services.clockFrequency = &TestClockFrequency;
+        services.clockContext = &m_clock;
+        GetFrameSyncNodeTypeInfo()->SetServices(services);
+    }
+    ~FrameSyncNode() override {
+        GetFrameSyncNodeTypeInfo()->SetServices(S_FRAME_SYNC_SERVICES{});
+        g_services = nullptr;
+    }
+
+    ITaskNode* Create(std::uint8_t flag = 0, std::uint32_t clearHash = kList, std::uint32_t stackHash = 0,
+                      std::uint32_t viewHash = kView) {
+        m_flag = flag;
+        m_hashes[0] = kManager;
+        m_hashes[1] = kFrame;
+        m_hashes[2] = viewHash;
+        m_clear[0] = clearHash;
+        m_stack = stackHash;
+        const std::vector<S_PARAMETER_RECORD> records = {
+            {kNodeFlagProperty, TypeHash("Flag"), nullptr, 0, &m_flag},
+            {kNodeHashProperty, TypeHash("UserInterfaceManagerObjectNameHash"), nullptr, 0, &m_hashes[0]},
+            {kNodeHashProperty, TypeHash("FrameParamObjectNameHash"), nullptr, 0, &m_hashes[1]},
+            {kNodeHashProperty, TypeHash("ViewObjectNameHash"), nullptr, 0, &m_hashes[2]},
+            {MakePropertyTypeCode(E_PROPERTY_U32, 8), TypeHash("ClearListContainerObjectNameHashArray"),
+             nullptr, 0, m_clear},
+            {kNodeHashProperty, TypeHash("ObjectStackObjectNameHash"), nullptr, 0, &m_stack},
+        };
+        const CParameterList list{static_cast<std::uint32_t>(records.size()), records.data()};
+        ITaskNodeTypeInfo* info = GetFrameSyncNodeTypeInfo();
+        return static_cast<ITaskNode*>(info->CreateNode(&m_rig.Engine(), &list));
+    }
+    void Release(ITaskNode* node) {
+        ITaskNodeTypeInfo* info = GetFrameSyncNodeTypeInfo();
+        info->ReleaseNode(&m_rig.Engine(), static_cast<IGraphNode*>(node));
+    }
+    void Run(ITaskNode* node) { node->Execute(static_cast<CWorkerContext*>(nullptr), &m_rig.Engine()); }
+    S_FRAME_PARAMETERS* Frame() { return static_cast<S_FRAME_PARAMETERS*>(m_frame->m_instance); }
+
+    CFrameTestKind m_frameKind;
+    CTaskNodeEngine m_rig;
+    S_TEST_SERVICES m_services;
+    S_TEST_CLOCK m_clock;
+    std::uint32_t m_frameRate = 30;
+    std::uint8_t m_flag = 0;
+    std::uint32_t m_hashes[3] = {};
+    std::uint32_t m_clear[8] = {};
+    std::uint32_t m_stack = 0;
+    CObject* m_frame = nullptr;
+    CObject* m_element = nullptr;
+    CObject* m_list = nullptr;
+};
+
+TEST_F(FrameSyncNode, CreationRequiresItsObjectsAndEveryNamedClearListOrStack) {
+    EXPECT_EQ(Create(0, kList, 0, 0x999), nullptr); // view names nothing
+    EXPECT_EQ(Create(0, 0x998), nullptr);           // a clear list that names nothing
+    EXPECT_EQ(Create(0, kList, 0x997), nullptr);    // an object stack that names nothing
+    ITaskNode* node = Create(0, kList, kList);      // any object may stand as the stack here
+    ASSERT_NE(node, nullptr);
+    auto* frameSync = static_cast<CFrameSyncTaskNode*>(node);
+    EXPECT_EQ(frameSync->m_clearListCount, 1u);
+    EXPECT_EQ(frameSync->m_deltaReceiver, nullptr); // absent fixed-name receiver
+    Release(node);
+}
+
+TEST_F(FrameSyncNode, PacesToTheTargetRateAndComputesTheDeltas) {
+    // 30 frames per second on a 100 MHz clock: 3333333 counts per frame. The frame arrives 10 ms after the
+    // previous sync and the clock moves by 0.1 ms per read while the node waits.
+    for (std::uint8_t flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        ITaskNode* node = Create(flag);
+        ASSERT_NE(node, nullptr);
+        const std::uint64_t last = 1'000'000'000;
+        *Frame() = S_FRAME_PARAMETERS{{last, 7, 5}, {0.5f, 0.25f, 0.125f}, {0.05f, 0.025f, 0.0125f}, 30};
+        m_clock = S_TEST_CLOCK{last + 1'000'000, 10'000};
+        m_services.view.m_camera.state = 0;
+        Run(node);
+        const S_FRAME_PARAMETERS& frame = *Frame();
+        EXPECT_EQ(frame.clockCount[1], last);
+        EXPECT_EQ(frame.clockCount[2], 7u);
+        EXPECT_EQ(frame.deltaTime[2], 0.25f);
+        EXPECT_EQ(frame.deltaTimeReal[1], 0.05f);
+        EXPECT_GE(frame.clockCount[0], last + 3'333'333);
+        EXPECT_LT(frame.clockCount[0], last + 3'333'333 + 10'000);
+        EXPECT_FLOAT_EQ(frame.deltaTimeReal[0], 0.01f);
+        if (flag == 0) {
+            EXPECT_NEAR(frame.deltaTime[0], 0.0333333, 0.0001);
+        } else {
+            EXPECT_EQ(frame.deltaTime[0], 1.0f / 30.0f);
+        }
+        ASSERT_FALSE(m_services.soundDeltas.empty());
+        EXPECT_EQ(m_services.soundDeltas.back(), frame.deltaTime[0]);
+        Release(node);
+    }
+}
+
+TEST_F(FrameSyncNode, AClockThatDoesNotAdvanceEndsTheWaitAtOnce) {
+    ITaskNode* node = Create();
+    const std::uint64_t last = 5'000'000;
+    // Arriving before the previous sync: no wait, no wrapped delta.
+    Frame()->clockCount[0] = last;
+    m_clock = S_TEST_CLOCK{last - 100, 0};
+    Run(node);
+    EXPECT_EQ(m_clock.reads, 1u);
+    EXPECT_EQ(Frame()->clockCount[0], last - 100);
+    EXPECT_EQ(Frame()->deltaTimeReal[0], 0.0f);
+    EXPECT_EQ(Frame()->deltaTime[0], 0.0f);
+    // A clock that stands still after arriving: the first reading not above the previous sync ends it.
+    Frame()->clockCount[0] = last;
+    m_clock = S_TEST_CLOCK{last + 10, 0};
+    m_clock.step = static_cast<std::uint64_t>(-10); // the second read goes back to `last`
+    Run(node);
+    EXPECT_EQ(m_clock.reads, 2u);
+    Release(node);
+}
+
+TEST_F(FrameSyncNode, RateOverrideSavesTheConfiguredRateOnceAndRestoresIt) {
+    ITaskNode* node = Create();
+    CTestView& view = m_services.view;
+    const struct {
+        bool override;
+        std::uint32_t rate;
+        std::uint32_t expected;
+    } steps[] = {{true, 60, 60}, {false, 0, 30}, {true, 45, 45}, {false, 0, 30}};
+    for (const auto& step : steps) {
+        view.m_hasOverride = step.override;
+        view.m_override = step.rate;
+        m_clock = S_TEST_CLOCK{Frame()->clockCount[0] + 100'000'000, 0};
+        Run(node);
+        EXPECT_EQ(Frame()->framePerSecond, step.expected);
+    }
+    EXPECT_EQ(static_cast<CFrameSyncTaskNode*>(node)->m_savedFrameRate, 30u);
+    // A fixed step from the view wins over the measured delta and the flag.
+    view.m_hasFixedStep = true;
+    view.m_fixedStep.delta = 0.02f;
+    m_clock = S_TEST_CLOCK{Frame()->clockCount[0] + 100'000'000, 0};
+    Run(node);
+    EXPECT_EQ(Frame()->deltaTime[0], 0.02f);
+    Release(node);
+}
+
+TEST_F(FrameSyncNode, ViewClockWrapsAtAnHourAndStandsStillWhilePaused) {
+    ITaskNode* node = Create(1);
+    CTestView& view = m_services.view;
+    *Frame() = S_FRAME_PARAMETERS{{1000, 0, 0}, {}, {}, 50}; // 1 / 50 = 0.02 s per frame
+    view.m_clock = impl_qhgl::S_VIEW_CLOCK{3599.99f, 0.0f, 0.0f, 0.5f};
+    m_clock = S_TEST_CLOCK{1000 + 100'000'000, 0};
+    Run(node);
+    EXPECT_NEAR(view.m_clock.currentTime, 0.01f, 0.0005f);
+    EXPECT_EQ(view.m_clock.previousTime, 3599.99f);
+    EXPECT_EQ(view.m_clock.delta, 0.02f);
+    EXPECT_EQ(view.m_clock.timeScale, 1.0f);
+
+    view.m_camera.state = impl_qhgl::kFrameCameraPausedBit;
+    const float before = view.m_clock.currentTime;
+    const std::uint64_t previousSync = Frame()->clockCount[0];
+    m_clock = S_TEST_CLOCK{previousSync + 100'000'000, 0};
+    Run(node);
+    EXPECT_EQ(Frame()->deltaTime[0], 0.0f);
+    EXPECT_EQ(Frame()->deltaTime[1], 0.02f);
+    EXPECT_EQ(Frame()->clockCount[1], previousSync);
+    EXPECT_EQ(view.m_clock.currentTime, before);
+    EXPECT_EQ(view.m_clock.previousTime, before);
+    EXPECT_EQ(view.m_clock.delta, 0.0f);
+    Release(node);
+}
+
+TEST_F(FrameSyncNode, ClearsItsListsEveryFrameAndFilesStatisticsAfterTheFirstSync) {
+    ITaskNode* node = Create();
+    ASSERT_EQ(GetListContents(m_list)->GetCount(), 1u);
+    Frame()->clockCount[0] = 0; // no previous sync: no statistics sample
+    m_clock = S_TEST_CLOCK{200, 1'000'000};
+    Run(node);
+    EXPECT_EQ(GetListContents(m_list)->GetCount(), 0u);
+    EXPECT_EQ(m_services.statistics[3].sampleCount, 0u);
+    m_clock = S_TEST_CLOCK{Frame()->clockCount[0] + 100'000'000, 0};
+    Run(node);
+    EXPECT_EQ(m_services.statistics[3].sampleCount, 1u);
+    EXPECT_EQ(m_services.statistics[3].samples[0], 100'000'000u);
+    EXPECT_EQ(m_services.statistics[0].sampleCount, 0u);
+    EXPECT_GE(m_services.view.m_begun, 2);
+    Release(node);
+}
+
+TEST(FrameStatistics, RingHoldsTheLastTenAndAveragesWhenSlotZeroIsWritten) {
+    S_FRAME_STATISTICS statistics;
+    for (std::uint64_t sample = 1; sample <= 25; ++sample) {
+        RecordFrameStatistics(&statistics, sample);
+    }
+    const std::uint64_t expected[10] = {21, 22, 23, 24, 25, 16, 17, 18, 19, 20};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(statistics.samples[i], expected[i]) << i;
+    }
+    EXPECT_EQ(statistics.sampleCount, 25u);
+    EXPECT_EQ(statistics.maximum, 25u);
+    EXPECT_EQ(statistics.minimum, 1u);
+    // Last recomputed at the 21st sample: 21 and 12 to 20.
+    EXPECT_DOUBLE_EQ(statistics.average, 16.5);
+    EXPECT_EQ(statistics.lock.load(), 0u);
+}
+
+} // namespace
+} // namespace wexo
