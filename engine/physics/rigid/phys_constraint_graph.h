@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/allocator.h"
+#include "engine/core/math/math_types.h"
 
 namespace qhgl {
 
@@ -17,6 +18,19 @@ struct S_PHYS_ISLAND;
 
 constexpr std::int32_t kPhysEdgeContact = 6;
 constexpr std::int32_t kPhysEdgeOther = 7;
+
+// One point of a contact between two entities: a world witness point on each body and the entity the
+// first witness belongs to.
+struct S_PHYS_CONTACT_POINT {
+    S_VECTOR4 witness[2];
+    CPhysEntity* firstEntity;
+};
+
+// The contact-pair object of a contact edge: its points (the edge's point count of them).
+struct S_PHYS_CONTACT_PAIR {
+    S_PHYS_CONTACT_POINT* points;
+    std::int32_t count;
+};
 
 struct S_PHYS_GRAPH_NODE {
     CPhysEntity* entity;

@@ -225,6 +225,29 @@ std::int32_t CPhysEntity::CountContactPoints(const CPhysEntity* other) const {
     return 0;
 }
 
+std::int32_t CPhysEntity::GetContactPoints(const CPhysEntity* other, S_VECTOR4* out) const {
+    for (const S_PHYS_GRAPH_EDGE* edge = m_graphNode != nullptr ? m_graphNode->firstEdge : nullptr;
+         edge != nullptr; edge = CPhysConstraintGraph::NextInRing(edge, m_graphNode)) {
+        if (edge->type != kPhysEdgeContact ||
+            CPhysConstraintGraph::OtherEnd(edge, m_graphNode)->entity != other) {
+            continue;
+        }
+        // An edge without its pair, or one whose pair holds fewer points, answers only the points it has.
+        const auto* pair = static_cast<const S_PHYS_CONTACT_PAIR*>(edge->object);
+        if (pair == nullptr || pair->points == nullptr) {
+            return 0;
+        }
+        const std::int32_t count = edge->pointCount < pair->count ? edge->pointCount : pair->count;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const S_PHYS_CONTACT_POINT& point = pair->points[i];
+            const S_VECTOR4& witness = point.firstEntity == this ? point.witness[0] : point.witness[1];
+            out[i] = S_VECTOR4{witness.x, witness.y, witness.z, 0.0f};
+        }
+        return count < 0 ? 0 : count;
+    }
+    return 0;
+}
+
 void CPhysEntity::RemoveFlaggedJoints() {
     if (m_graphNode != nullptr && m_scene != nullptr) {
         m_scene->m_graph.RemoveEdges(m_graphNode, 63u, false);

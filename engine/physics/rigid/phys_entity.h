@@ -142,6 +142,9 @@ public:
     bool BreakJointChain(std::int32_t depth);
     // The number of contact points of the contact edge with `other` (with null, of the first contact edge).
     std::int32_t CountContactPoints(const CPhysEntity* other) const;
+    // Writes, for each point of the contact edge with `other`, the witness point on this entity's side (w 0)
+    // and answers their number; 0 when the two do not touch. `out` must hold CountContactPoints(other).
+    std::int32_t GetContactPoints(const CPhysEntity* other, S_VECTOR4* out) const;
 
     // Shape.
     CCollisionObject* GetShape() const { return m_shape; }

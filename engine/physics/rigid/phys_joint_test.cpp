@@ -197,5 +197,30 @@ TEST_F(Joints, ContactPointCounts) {
     EXPECT_EQ(a->GetFirstJoint(), nullptr) << "a contact is no joint";
 }
 
+TEST_F(Joints, ContactPointsAreTheWitnessesOnTheAskingSide) {
+    CPhysEntity* a = Make(PHYS_ENTITY_DYNAMIC, 0);
+    CPhysEntity* b = Make(PHYS_ENTITY_DYNAMIC, 1);
+    CPhysEntity* c = Make(PHYS_ENTITY_DYNAMIC, 2);
+    S_PHYS_CONTACT_POINT points[2] = {
+        {{S_VECTOR4{1, 2, 3, 1}, S_VECTOR4{4, 5, 6, 1}}, a},
+        {{S_VECTOR4{7, 8, 9, 1}, S_VECTOR4{10, 11, 12, 1}}, b}, // this point's first witness lies on b
+    };
+    S_PHYS_CONTACT_PAIR pair{points, 2};
+    S_PHYS_GRAPH_EDGE* contact = m_scene->m_graph.AddEdge(kPhysEdgeContact, &pair, a, b);
+    ASSERT_NE(contact, nullptr);
+    contact->pointCount = 2;
+    S_VECTOR4 out[2] = {};
+    ASSERT_EQ(a->GetContactPoints(b, out), 2);
+    EXPECT_EQ(out[0].x, 1.0f);
+    EXPECT_EQ(out[0].w, 0.0f);
+    EXPECT_EQ(out[1].x, 10.0f);
+    ASSERT_EQ(b->GetContactPoints(a, out), 2);
+    EXPECT_EQ(out[0].x, 4.0f);
+    EXPECT_EQ(out[1].z, 9.0f);
+    S_VECTOR4 untouched[1] = {S_VECTOR4{-1, -1, -1, -1}};
+    EXPECT_EQ(a->GetContactPoints(c, untouched), 0);
+    EXPECT_EQ(untouched[0].x, -1.0f);
+}
+
 } // namespace
 } // namespace qhgl
