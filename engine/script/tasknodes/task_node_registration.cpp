@@ -5,6 +5,7 @@
 #include "engine/script/tasknodes/application_callback_node.h"
 #include "engine/script/tasknodes/frame_sync_node.h"
 #include "engine/script/tasknodes/print_task_node.h"
+#include "engine/script/tasknodes/render_registration_nodes.h"
 #include "engine/script/tasknodes/script_task_nodes.h"
 
 namespace wexo {
@@ -35,6 +36,15 @@ const S_TASK_NODE_ENTRY* GetTaskNodeRegistrationList(std::size_t* count) {
     static CEvaluateScriptTaskNodeTypeInfo evaluateScript;
     static CUpdateObjectWithScriptTaskNodeTypeInfo updateObjectWithScript;
     static CUpdateWithScriptTaskNodeTypeInfo updateWithScript;
+    static CNullTypeInfo<kViewNodeCategoryHash, kTaskNodeCategoryHash, 0> view("View", "");
+    static CNullTypeInfo<kView3DNodeCategoryHash, kViewNodeCategoryHash, 0> view3D("3D", "");
+    using CKind = CRenderRegistrationNodeTypeInfo;
+    static CKind beginRegisterLight(CKind::BEGIN_REGISTER_LIGHT);
+    static CKind registerLight(CKind::REGISTER_LIGHT_BY_LIST);
+    static CKind endRegisterLight(CKind::END_LIGHT_BEGIN_PRIMITIVE);
+    static CKind registerPlaceable(CKind::REGISTER_PLACEABLE_BY_LIST);
+    static CKind endRegisterPrimitive(CKind::END_PRIMITIVE);
+    static CKind commit(CKind::COMMIT);
     static const S_TASK_NODE_ENTRY kEntries[] = {
         {kTaskNodeCategoryHash, &taskNode},
         {kUtilCategoryHash, &util},
@@ -48,6 +58,14 @@ const S_TASK_NODE_ENTRY* GetTaskNodeRegistrationList(std::size_t* count) {
         {kUpdateObjectWithScriptNodeHash, &updateObjectWithScript},
         {kUpdateWithScriptNodeHash, &updateWithScript},
         {kFrameSyncNodeHash, GetFrameSyncNodeTypeInfo()},
+        {kViewNodeCategoryHash, &view},
+        {kView3DNodeCategoryHash, &view3D},
+        {kBeginRegisterLightNodeHash, &beginRegisterLight},
+        {kRegisterLightByListContainerNodeHash, &registerLight},
+        {kEndRegisterLightAndBeginRegisterPrimitiveNodeHash, &endRegisterLight},
+        {kRegisterScenePlaceableByListContainerNodeHash, &registerPlaceable},
+        {kEndRegisterPrimitiveNodeHash, &endRegisterPrimitive},
+        {kCommitToNextRenderNodeHash, &commit},
     };
     *count = sizeof(kEntries) / sizeof(kEntries[0]);
     return kEntries;
