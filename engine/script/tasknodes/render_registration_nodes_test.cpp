@@ -68,8 +68,8 @@ protected:
     RenderRegistrationNodes() {
         m_rig.Make(&m_rig.Kinds().m_hollow, kView);
         m_rig.MakeParallel(kParallel, 0);
-        CObject* typed = m_rig.MakeParallel(kTypedParallel, 0);
-        static_cast<S_PARALLEL_PARAMETERS*>(typed->m_instance)->parallelType = 1;
+        m_typedObject = m_rig.MakeParallel(kTypedParallel, 0);
+        static_cast<S_PARALLEL_PARAMETERS*>(m_typedObject->m_instance)->parallelType = 1;
         for (int i = 0; i < 5; ++i) {
             m_elements.push_back(m_rig.MakeParallel(0, 0)); // objects with contents
         }
@@ -97,6 +97,7 @@ protected:
     CTaskNodeEngine m_rig;
     CTestServices m_services;
     std::vector<CObject*> m_elements;
+    CObject* m_typedObject = nullptr;
     const std::uint32_t m_view = kView, m_parallel = kParallel, m_list = kList, m_typed = kTypedParallel;
 };
 
@@ -215,6 +216,37 @@ TEST_F(RenderRegistrationNodes, CostSortedPlaceablesAreDealtIntoBuckets) {
     EXPECT_EQ(m_services.m_order, (std::vector<CObject*>{m_elements[1], m_elements[3], m_elements[4],
                                                          m_elements[2], m_elements[0]}));
     EXPECT_EQ(m_services.m_masks, (std::vector<std::uint32_t>{kAllViewsMask, kAllViewsMask, kAllViewsMask}));
+    Release(kRegisterScenePlaceableByListContainerNodeHash, node);
+}
+
+TEST_F(RenderRegistrationNodes, BucketsRunOnTheWorkersAndRegisterEveryPlaceableOnce) {
+    std::vector<CObject*> many;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        many.push_back(m_rig.MakeParallel(0, 0));
+        m_services.m_costs[many.back()] = i % 7;
+    }
+    const std::uint32_t manyList = 0x304;
+    m_rig.MakeList(manyList, many);
+    static_cast<S_PARALLEL_PARAMETERS*>(m_typedObject->m_instance)->parallelUnitNum = 3;
+    CTaskScheduler scheduler(&m_rig.Engine());
+    ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{3, 0x40000}));
+    CWorkerContext context;
+    context.m_scheduler = &scheduler;
+    context.m_engine = &m_rig.Engine();
+    ITaskNode* node =
+        Create(kRegisterScenePlaceableByListContainerNodeHash,
+               {Hash("ParallelParamObjectNameHash", &m_typed), Hash("ViewObjectNameHash", &m_view),
+                Hash("ListContainerObjectNameHash", &manyList)});
+    ASSERT_NE(node, nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        m_services.m_registered.clear();
+        node->Execute(&context, &m_rig.Engine());
+        ASSERT_EQ(m_services.m_registered.size(), many.size());
+        for (CObject* element : many) {
+            EXPECT_EQ(m_services.m_registered[element], 1);
+        }
+    }
+    scheduler.Stop();
     Release(kRegisterScenePlaceableByListContainerNodeHash, node);
 }
 
