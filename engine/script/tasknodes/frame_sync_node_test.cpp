@@ -90,7 +90,7 @@ struct S_TEST_SERVICES {
 };
 S_TEST_SERVICES* g_services = nullptr;
 
-constexpr std::uint32_t kManager = 0x100, kFrame = 0x101, kView = 0x102, kList = 0x103, kStack = 0x104;
+constexpr std::uint32_t kManager = 0x100, kFrame = 0x101, kView = 0x102, kList = 0x103;
 
 class FrameSyncNode : public ::testing::Test {
 protected:
