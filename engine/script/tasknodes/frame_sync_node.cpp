@@ -228,6 +228,26 @@ void CFrameSyncTaskNode::Execute(CTask* task) {
     if (m_services.updateUserInterface != nullptr && m_userInterfaceManager->m_instance != nullptr) {
         m_services.updateUserInterface(task, engine, m_userInterfaceManager);
     }
+
+    // The object on top of the stack: its creation child is built to completion, helping meanwhile.
+    auto* stack = m_objectStack != nullptr ? static_cast<CObjectStack*>(m_objectStack->m_instance) : nullptr;
+    CObject* top = stack != nullptr ? stack->GetTop() : nullptr;
+    if (top != nullptr && top->m_creationChild != nullptr) {
+        CObject* child = top->m_creationChild;
+        CWorkerContext* context = task != nullptr ? task->m_context : nullptr;
+        while (!IsSuccess(child->Build(context, engine))) {
+            HelpOrYield(task);
+        }
+        if (child->m_instance != nullptr && m_services.updateStackTop != nullptr) {
+            const S_SCRIPT_ARRAY_REF gmlo{m_gmloArguments,
+                                          MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, m_gmloArgumentCount)};
+            m_services.updateStackTop(task, engine, child, top, rate, &gmlo);
+        }
+    }
+
+    if (view != nullptr && camera != nullptr) {
+        view->BeginTaskGraph(task, engine);
+    }
 }
 
 ResultWord CFrameSyncTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/script/host/script_call_arena.h"
 #include "engine/script/tasknodes/task_node.h"
 
 namespace wexo {
@@ -75,6 +76,8 @@ public:
     virtual const std::uint32_t* GetRateOverride() = 0;
     virtual const S_FRAME_CAMERA_STATE* GetCurrentCamera() = 0;
     virtual S_VIEW_CLOCK* GetClock() = 0;
+    // When the current camera has a handler object, its begin-task-graph call.
+    virtual void BeginTaskGraph(CTask* task, CEngine* engine) = 0;
 
 protected:
     ~IFrameSyncView() = default;
@@ -91,6 +94,10 @@ struct S_FRAME_SYNC_SERVICES {
     S_FRAME_STATISTICS* (*findStatistics)(CEngine* engine, std::uint32_t* count) = nullptr;
     void (*updateSound)(CEngine* engine, float delta) = nullptr;
     void (*updateUserInterface)(CTask* task, CEngine* engine, CObject* manager) = nullptr;
+    // The update of the built creation child of the object on top of the object stack, with the top
+    // element, the frame rate and the GMLO argument objects as an object-array record.
+    void (*updateStackTop)(CTask* task, CEngine* engine, CObject* child, CObject* top, std::uint32_t rate,
+                           const S_SCRIPT_ARRAY_REF* gmloArguments) = nullptr;
     std::uint64_t (*clockCount)(void* context) = nullptr;
     std::uint64_t (*clockFrequency)(void* context) = nullptr;
     void* clockContext = nullptr;

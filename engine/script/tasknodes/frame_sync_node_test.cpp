@@ -72,8 +72,10 @@ public:
     const std::uint32_t* GetRateOverride() override { return m_hasOverride ? &m_override : nullptr; }
     const impl_qhgl::S_FRAME_CAMERA_STATE* GetCurrentCamera() override { return &m_camera; }
     impl_qhgl::S_VIEW_CLOCK* GetClock() override { return &m_clock; }
+    void BeginTaskGraph(CTask*, CEngine*) override { ++m_taskGraphsBegun; }
 
     int m_begun = 0;
+    int m_taskGraphsBegun = 0;
     bool m_hasFixedStep = false;
     impl_qhgl::S_FIXED_STEP m_fixedStep{0.0f};
     bool m_hasOverride = false;
@@ -87,6 +89,8 @@ struct S_TEST_SERVICES {
     CTestView view;
     S_FRAME_STATISTICS statistics[4];
     std::vector<float> soundDeltas;
+    std::vector<std::pair<CObject*, CObject*>> stackUpdates; // (child, top)
+    std::uint32_t stackRate = 0;
 };
 S_TEST_SERVICES* g_services = nullptr;
 
@@ -94,7 +98,8 @@ constexpr std::uint32_t kManager = 0x100, kFrame = 0x101, kView = 0x102, kList =
 
 class FrameSyncNode : public ::testing::Test {
 protected:
-    FrameSyncNode() : m_rig({&m_frameKind}, {kFrameParamKindHash}) {
+    FrameSyncNode()
+        : m_rig({&m_frameKind, &m_stackKind}, {kFrameParamKindHash, CObjectTypeInfo::kStackHash}) {
         g_services = &m_services;
         m_frameRate = 30;
         m_rig.Make(&m_rig.Kinds().m_hollow, kManager);
@@ -113,6 +118,11 @@ protected:
             return g_services->statistics;
         };
         services.updateSound = [](CEngine*, float delta) { g_services->soundDeltas.push_back(delta); };
+        services.updateStackTop = [](CTask*, CEngine*, CObject* child, CObject* top, std::uint32_t rate,
+                                     const S_SCRIPT_ARRAY_REF*) {
+            g_services->stackUpdates.emplace_back(child, top);
+            g_services->stackRate = rate;
+        };
         services.clockCount = &ReadTestClock;
         services.clockFrequency = &TestClockFrequency;
         services.clockContext = &m_clock;
@@ -152,6 +162,7 @@ protected:
     S_FRAME_PARAMETERS* Frame() { return static_cast<S_FRAME_PARAMETERS*>(m_frame->m_instance); }
 
     CFrameTestKind m_frameKind;
+    CStackTypeInfo m_stackKind;
     CTaskNodeEngine m_rig;
     S_TEST_SERVICES m_services;
     S_TEST_CLOCK m_clock;
@@ -293,6 +304,34 @@ TEST_F(FrameSyncNode, ClearsItsListsEveryFrameAndFilesStatisticsAfterTheFirstSyn
     EXPECT_EQ(m_services.statistics[3].samples[0], 100'000'000u);
     EXPECT_EQ(m_services.statistics[0].sampleCount, 0u);
     EXPECT_GE(m_services.view.m_begun, 2);
+    Release(node);
+}
+
+TEST_F(FrameSyncNode, TheStackTopsCreationChildIsBuiltAndUpdatedEachFrame) {
+    constexpr std::uint32_t kStackName = 0x104;
+    CObject* stackObject = m_rig.Make(&m_stackKind, kStackName);
+    ASSERT_NE(stackObject, nullptr);
+    CObject* bottom = m_rig.MakeParallel(0, 0);
+    CObject* top = m_rig.MakeParallel(0, 0);
+    CObject* child = m_rig.MakeParallel(0, 0);
+    top->m_creationChild = child;
+    auto* stack = static_cast<CObjectStack*>(stackObject->m_instance);
+    ASSERT_TRUE(stack->Push(&m_rig.Engine(), bottom));
+    ASSERT_TRUE(stack->Push(&m_rig.Engine(), top));
+    ITaskNode* node = Create(0, kList, kStackName);
+    ASSERT_NE(node, nullptr);
+    m_clock = S_TEST_CLOCK{100'000'000, 0};
+    Run(node);
+    ASSERT_EQ(m_services.stackUpdates.size(), 1u);
+    EXPECT_EQ(m_services.stackUpdates[0], std::make_pair(child, top));
+    EXPECT_EQ(m_services.stackRate, 30u);
+    EXPECT_EQ(m_services.view.m_taskGraphsBegun, 1);
+    // A top without a creation child is not updated.
+    stack->Pop(nullptr, &m_rig.Engine());
+    m_clock = S_TEST_CLOCK{Frame()->clockCount[0] + 100'000'000, 0};
+    Run(node);
+    EXPECT_EQ(m_services.stackUpdates.size(), 1u);
+    top->m_creationChild = nullptr;
     Release(node);
 }
 
