@@ -98,6 +98,23 @@ void RecordFrameStatistics(S_FRAME_STATISTICS* statistics, std::uint64_t sample)
     statistics->lock.store(0, std::memory_order_release);
 }
 
+void QueryFrameWind(qhgl::S_VECTOR4* result, const qhgl::S_VECTOR4* position, void* context) {
+    const auto* wind = static_cast<const S_WIND_QUERY_CONTEXT*>(context);
+    if (wind == nullptr || wind->engine == nullptr || wind->view == nullptr) {
+        return;
+    }
+    std::uint32_t writeIndex = 0;
+    const float* history = wind->view->GetWindHistory(&writeIndex);
+    qhgl::S_VECTOR4 value{0.0f, 0.0f, 0.0f, 0.0f};
+    if (history != nullptr && writeIndex < kWindHistorySamples) {
+        value = qhgl::S_VECTOR4{history[writeIndex * 3], history[writeIndex * 3 + 1],
+                                history[writeIndex * 3 + 2], 0.0f};
+    }
+    wind->view->AddLocalWind(*position, &value);
+    const float scale = wind->view->GetWindScale();
+    *result = qhgl::S_VECTOR4{value.x * scale, value.y * scale, value.z * scale, value.w * scale};
+}
+
 std::uint64_t CFrameSyncTaskNode::ReadClock() const {
     if (m_services.clockCount != nullptr) {
         return m_services.clockCount(m_services.clockContext);
@@ -243,6 +260,13 @@ void CFrameSyncTaskNode::Execute(CTask* task) {
                                           MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, m_gmloArgumentCount)};
             m_services.updateStackTop(task, engine, child, top, rate, &gmlo);
         }
+    }
+
+    // The context is complete before the hook can call the routine.
+    if (m_services.installWindQuery != nullptr) {
+        m_windContext.engine = engine;
+        m_windContext.view = view;
+        m_services.installWindQuery(engine, &QueryFrameWind, &m_windContext);
     }
 
     if (view != nullptr && camera != nullptr) {

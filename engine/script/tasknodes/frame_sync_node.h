@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/math/math_types.h"
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/tasknodes/task_node.h"
 
@@ -78,6 +79,11 @@ public:
     virtual S_VIEW_CLOCK* GetClock() = 0;
     // When the current camera has a handler object, its begin-task-graph call.
     virtual void BeginTaskGraph(CTask* task, CEngine* engine) = 0;
+    // The wind history ring (300 samples of three floats) and its write index, and the wind scale.
+    virtual const float* GetWindHistory(std::uint32_t* writeIndex) = 0;
+    virtual float GetWindScale() = 0;
+    // Adds the view's local wind at the position to `wind`; false when the view has none.
+    virtual bool AddLocalWind(const qhgl::S_VECTOR4& position, qhgl::S_VECTOR4* wind) = 0;
 
 protected:
     ~IFrameSyncView() = default;
@@ -88,6 +94,18 @@ protected:
 // The services the node reaches beyond the framework, filled at start-up by the layers that own them. A
 // null member stands for an absent service: its step is skipped. The clock members exist so that tests
 // can drive the pacing; null means the engine clock.
+constexpr std::uint32_t kWindHistorySamples = 300;
+
+// The context of the wind-query routine the frame node hands to the effect runtime.
+struct S_WIND_QUERY_CONTEXT {
+    CEngine* engine = nullptr;
+    impl_qhgl::IFrameSyncView* view = nullptr;
+};
+using WindQueryRoutine = void (*)(qhgl::S_VECTOR4* result, const qhgl::S_VECTOR4* position, void* context);
+// The wind at a position as the effects see it: the newest wind history sample (w 0) plus the view's local
+// wind, scaled by the view's wind scale. An incomplete context leaves the result unchanged.
+void QueryFrameWind(qhgl::S_VECTOR4* result, const qhgl::S_VECTOR4* position, void* context);
+
 struct S_FRAME_SYNC_SERVICES {
     impl_qhgl::IFrameSyncView* (*findView)(CEngine* engine, CObject* view) = nullptr;
     // The engine's frame-statistics table and its record count.
@@ -98,6 +116,8 @@ struct S_FRAME_SYNC_SERVICES {
     // element, the frame rate and the GMLO argument objects as an object-array record.
     void (*updateStackTop)(CTask* task, CEngine* engine, CObject* child, CObject* top, std::uint32_t rate,
                            const S_SCRIPT_ARRAY_REF* gmloArguments) = nullptr;
+    // Sets the effect runtime's wind-query hook when the renderer's effect system 0 exists.
+    void (*installWindQuery)(CEngine* engine, WindQueryRoutine routine, void* context) = nullptr;
     std::uint64_t (*clockCount)(void* context) = nullptr;
     std::uint64_t (*clockFrequency)(void* context) = nullptr;
     void* clockContext = nullptr;
@@ -132,6 +152,7 @@ public:
     std::uint32_t m_savedFrameRate = 0; // 0 while no override has saved the rate
     std::uint8_t m_flag = 0;            // bit 0: fixed step of 1 / rate
     CObject* m_layoutProvider = nullptr;
+    S_WIND_QUERY_CONTEXT m_windContext;
     S_FRAME_SYNC_SERVICES m_services;
 
 private:

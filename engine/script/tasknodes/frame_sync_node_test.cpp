@@ -73,9 +73,28 @@ public:
     const impl_qhgl::S_FRAME_CAMERA_STATE* GetCurrentCamera() override { return &m_camera; }
     impl_qhgl::S_VIEW_CLOCK* GetClock() override { return &m_clock; }
     void BeginTaskGraph(CTask*, CEngine*) override { ++m_taskGraphsBegun; }
+    const float* GetWindHistory(std::uint32_t* writeIndex) override {
+        *writeIndex = m_windIndex;
+        return m_windHistory;
+    }
+    float GetWindScale() override { return m_windScale; }
+    bool AddLocalWind(const qhgl::S_VECTOR4& position, qhgl::S_VECTOR4* wind) override {
+        if (!m_hasLocalWind) {
+            return false;
+        }
+        wind->x += position.x;
+        wind->y += 1.0f;
+        wind->z += 1.0f;
+        wind->w += 1.0f;
+        return true;
+    }
 
     int m_begun = 0;
     int m_taskGraphsBegun = 0;
+    float m_windHistory[kWindHistorySamples * 3] = {};
+    std::uint32_t m_windIndex = 0;
+    float m_windScale = 1.0f;
+    bool m_hasLocalWind = false;
     bool m_hasFixedStep = false;
     impl_qhgl::S_FIXED_STEP m_fixedStep{0.0f};
     bool m_hasOverride = false;
@@ -91,6 +110,8 @@ struct S_TEST_SERVICES {
     std::vector<float> soundDeltas;
     std::vector<std::pair<CObject*, CObject*>> stackUpdates; // (child, top)
     std::uint32_t stackRate = 0;
+    WindQueryRoutine windRoutine = nullptr;
+    void* windContext = nullptr;
 };
 S_TEST_SERVICES* g_services = nullptr;
 
@@ -122,6 +143,10 @@ protected:
                                      const S_SCRIPT_ARRAY_REF*) {
             g_services->stackUpdates.emplace_back(child, top);
             g_services->stackRate = rate;
+        };
+        services.installWindQuery = [](CEngine*, WindQueryRoutine routine, void* context) {
+            g_services->windRoutine = routine;
+            g_services->windContext = context;
         };
         services.clockCount = &ReadTestClock;
         services.clockFrequency = &TestClockFrequency;
@@ -332,6 +357,36 @@ TEST_F(FrameSyncNode, TheStackTopsCreationChildIsBuiltAndUpdatedEachFrame) {
     Run(node);
     EXPECT_EQ(m_services.stackUpdates.size(), 1u);
     top->m_creationChild = nullptr;
+    Release(node);
+}
+
+TEST_F(FrameSyncNode, TheWindQueryReadsTheNewestSampleAddsTheLocalWindAndScales) {
+    ITaskNode* node = Create();
+    m_clock = S_TEST_CLOCK{100'000'000, 0};
+    Run(node);
+    ASSERT_EQ(m_services.windRoutine, &QueryFrameWind);
+    CTestView& view = m_services.view;
+    view.m_windIndex = 2;
+    view.m_windHistory[6] = 1.0f;
+    view.m_windHistory[7] = 2.0f;
+    view.m_windHistory[8] = 3.0f;
+    view.m_windScale = 2.0f;
+    const qhgl::S_VECTOR4 position{0.5f, 0.0f, 0.0f, 1.0f};
+    qhgl::S_VECTOR4 result{9, 9, 9, 9};
+    m_services.windRoutine(&result, &position, m_services.windContext);
+    EXPECT_EQ(result.x, 2.0f);
+    EXPECT_EQ(result.z, 6.0f);
+    EXPECT_EQ(result.w, 0.0f);
+    view.m_hasLocalWind = true;
+    m_services.windRoutine(&result, &position, m_services.windContext);
+    EXPECT_EQ(result.x, 3.0f);
+    EXPECT_EQ(result.y, 6.0f);
+    EXPECT_EQ(result.w, 2.0f);
+    // An incomplete context leaves the result as it was.
+    S_WIND_QUERY_CONTEXT empty;
+    result = qhgl::S_VECTOR4{9, 9, 9, 9};
+    QueryFrameWind(&result, &position, &empty);
+    EXPECT_EQ(result.x, 9.0f);
     Release(node);
 }
 
