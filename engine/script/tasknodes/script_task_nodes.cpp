@@ -99,6 +99,11 @@ ResultWord PrepareScriptNode(CTask* task, CEngine* engine, CObject* const (&sing
     return PrepareHeldObjects(task, engine, arguments, argumentCount, failed);
 }
 
+// Host functions read the call record's user data as the calling worker's context.
+CWorkerContext* CallingWorker(const CTask* task) {
+    return task != nullptr ? task->m_context : nullptr;
+}
+
 CScriptProgram* GetProgram(const CObject* code) {
     return code != nullptr ? static_cast<CScriptProgram*>(code->m_instance) : nullptr;
 }
@@ -115,7 +120,7 @@ void CallWithSubject(CScriptProgram* program, CTask* task, CEngine* engine,
                      const S_SCRIPT_ARRAY_REF* arguments) {
     CObject* subject[1] = {object};
     const S_SCRIPT_ARRAY_REF subjectArray = ObjectArray(subject, 1);
-    InvokeScriptFunction(program, task, engine, signature, &subjectArray, arguments);
+    InvokeScriptFunction(program, CallingWorker(task), engine, signature, &subjectArray, arguments);
 }
 
 class CEvaluateScriptWork final : public IListElementWork {
@@ -225,7 +230,8 @@ void CUpdateWithScriptTaskNode::Execute(CTask* task) {
     S_HOST_FUNCTION_SIGNATURE signature;
     MakeHostFunctionSignature(&signature, kUpdateWithScriptFunction, "A_");
     const S_SCRIPT_ARRAY_REF arguments = ObjectArray(m_arguments, m_argumentCount);
-    InvokeScriptFunction(GetProgram(m_code), task, GetTaskEngine(task), &signature, &arguments);
+    InvokeScriptFunction(GetProgram(m_code), CallingWorker(task), GetTaskEngine(task), &signature,
+                         &arguments);
 }
 
 ResultWord CUpdateWithScriptTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {

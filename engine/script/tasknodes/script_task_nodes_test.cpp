@@ -31,6 +31,7 @@ struct S_CALL {
     std::vector<CObject*> arguments;
     std::uint32_t argumentTypeCode;
     std::uint64_t sequence;
+    const void* userData; // what the host functions read as the calling worker
 };
 
 std::mutex gMutex;
@@ -56,7 +57,8 @@ std::uint16_t Record(zop::CHostCallContext* context) {
     std::vector<CObject*> subjects = Objects(subjectArray);
     std::lock_guard<std::mutex> lock(gMutex);
     gCalls.push_back({tag, subjects.size() == 1 ? subjects[0] : nullptr, Objects(argumentArray),
-                      argumentArray != nullptr ? argumentArray->m_typeCode : 0, gSequence++});
+                      argumentArray != nullptr ? argumentArray->m_typeCode : 0, gSequence++,
+                      a.Arena()->m_userData});
     return 0;
 }
 
@@ -278,6 +280,10 @@ TEST_F(ScriptNodeGraph, RunsEveryNodeOncePerFrameOnTheWorkers) {
             if (call.tag != 3) {
                 EXPECT_LT(call.sequence, byTag[3][0]->sequence);
             }
+            // Host functions find the calling worker in the call record: a worker of this scheduler.
+            const auto* worker = static_cast<const CWorkerContext*>(call.userData);
+            ASSERT_NE(worker, nullptr);
+            EXPECT_EQ(worker->m_scheduler, &scheduler);
         }
         // The callbacks: one light callback after the script, then the timing callback.
         ASSERT_EQ(m_application.m_sequence.size(), static_cast<std::size_t>(frame + 1));
