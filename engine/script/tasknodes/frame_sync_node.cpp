@@ -1,11 +1,14 @@
 // The frame synchronisation node: creation from its properties, preparation and the per-frame work.
 #include "engine/script/tasknodes/frame_sync_node.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/core/clock.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/list_container.h"
+#include "engine/script/host/invoke_script_function.h"
+#include "engine/script/host/object_arguments.h"
 #include "platform/kernel/clock.h"
 
 namespace wexo {
@@ -115,6 +118,106 @@ void QueryFrameWind(qhgl::S_VECTOR4* result, const qhgl::S_VECTOR4* position, vo
     *result = qhgl::S_VECTOR4{value.x * scale, value.y * scale, value.z * scale, value.w * scale};
 }
 
+namespace {
+
+float WrapHour(float time) {
+    while (time > 3600.0f) {
+        time -= 3600.0f;
+    }
+    return time;
+}
+
+} // namespace
+
+void CFrameSyncTaskNode::StepEvent(CTask* task, CEngine* engine, impl_qhgl::S_VIEW_CLOCK* clock, bool paused,
+                                   float unpausedDelta) {
+    CWorkerContext* context = task != nullptr ? task->m_context : nullptr;
+    CObject* event = ResolveHeldObject(context, engine, m_eventPlayCommandHash);
+    base::internal::S_PARAMETER status;
+    if (event == nullptr || !base::internal::FindParameter(event, TypeHash("Status"), &status) ||
+        status.m_count < static_cast<std::int32_t>(EVENT_STATUS_COUNT) || status.m_kind > E_PROPERTY_U32 ||
+        GetPropertyElementSize(MakePropertyTypeCode(status.m_kind, 1)) != 4) {
+        ReleaseHeldObject(context, engine, event);
+        return;
+    }
+    std::int32_t values[EVENT_STATUS_COUNT];
+    for (std::uint32_t i = 0; i < EVENT_STATUS_COUNT; ++i) {
+        std::memcpy(&values[i], status.At(i), 4);
+    }
+    base::internal::S_PARAMETER parameters;
+    const bool hasSpeed = base::internal::FindParameter(event, TypeHash("Parameters"), &parameters) &&
+                          parameters.m_kind == E_PROPERTY_F32;
+    float speed = 0.0f;
+    if (hasSpeed) {
+        std::memcpy(&speed, parameters.At(0), 4);
+    }
+    const std::int32_t remaining = values[EVENT_REMAINING_COUNT];
+    if (remaining < 1) {
+        ReleaseHeldObject(context, engine, event);
+        return;
+    }
+    const std::int32_t current = values[EVENT_CURRENT_FRAME];
+    const std::int32_t from =
+        current < values[EVENT_LOOP_START] && remaining > 1 ? values[EVENT_LOOP_START] : current;
+
+    // The event's own view clock, from the values the frame left.
+    const impl_qhgl::S_VIEW_CLOCK frameClock = clock != nullptr ? *clock : impl_qhgl::S_VIEW_CLOCK{};
+    if (clock != nullptr) {
+        if (speed > 0.0f) {
+            clock->delta = 0.0f;
+            clock->currentTime = clock->previousTime;
+        } else if (remaining > 1 && paused) {
+            clock->delta = unpausedDelta;
+        }
+        clock->currentTime = WrapHour(clock->previousTime + clock->delta);
+    }
+
+    // The timeline script: the first ten event arguments, the fifth replaced by the timeline context.
+    std::int32_t to = from;
+    CObject* timeline =
+        ResolveHeldObject(context, engine, static_cast<std::uint32_t>(values[EVENT_TIMELINE_HASH]));
+    if (timeline != nullptr && timeline->m_instance != nullptr) {
+        CObject* timelineContext = ResolveHeldObject(context, engine, kEventTimelineContextNameHash);
+        CObject* arguments[10] = {};
+        for (std::uint32_t i = 0; i < 10 && i < m_eventArgumentCount; ++i) {
+            arguments[i] = m_eventArguments[i];
+        }
+        arguments[4] = timelineContext;
+        float second = 0.0f;
+        to = CallScriptUpdateTimelineList(static_cast<CObject* const*>(timeline->m_instance), context, engine,
+                                          from, arguments, 10, values[EVENT_LOOP_FLAG] != 0, &second, speed);
+        ReleaseHeldObject(context, engine, timelineContext);
+    }
+    ReleaseHeldObject(context, engine, timeline);
+
+    bool advanced = false;
+    if (remaining > 1 && speed <= 0.0f) {
+        if (from <= to && to < values[EVENT_LOOP_END]) {
+            values[EVENT_CURRENT_FRAME] = from + 1;
+            values[EVENT_REMAINING_COUNT] = remaining - 1;
+            values[EVENT_LOOP_FLAG] = 0;
+            advanced = true;
+        } else {
+            values[EVENT_CURRENT_FRAME] = values[EVENT_LOOP_START];
+            values[EVENT_REMAINING_COUNT] = 2147483647;
+        }
+    }
+    if (!advanced) {
+        values[EVENT_LOOP_FLAG] = 0;
+        if (clock != nullptr) {
+            *clock = frameClock;
+        }
+    }
+    for (std::uint32_t i = 0; i < EVENT_STATUS_COUNT; ++i) {
+        std::memcpy(status.At(i), &values[i], 4);
+    }
+    if (hasSpeed && speed != 0.0f) {
+        const float reversed = -speed;
+        std::memcpy(parameters.At(0), &reversed, 4);
+    }
+    ReleaseHeldObject(context, engine, event);
+}
+
 std::uint64_t CFrameSyncTaskNode::ReadClock() const {
     if (m_services.clockCount != nullptr) {
         return m_services.clockCount(m_services.clockContext);
@@ -210,6 +313,7 @@ void CFrameSyncTaskNode::Execute(CTask* task) {
         static_cast<S_FRAME_DELTA_RECEIVER*>(m_deltaReceiver->m_instance)->delta = frame->deltaTime[0];
     }
 
+    const float unpausedDelta = frame->deltaTime[0];
     // Pause and view clock.
     const bool paused = camera != nullptr && (camera->state & impl_qhgl::kFrameCameraPausedBit) != 0;
     if (paused) {
@@ -272,6 +376,8 @@ void CFrameSyncTaskNode::Execute(CTask* task) {
     if (view != nullptr && camera != nullptr) {
         view->BeginTaskGraph(task, engine);
     }
+
+    StepEvent(task, engine, view != nullptr ? view->GetClock() : nullptr, paused, unpausedDelta);
 }
 
 ResultWord CFrameSyncTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {

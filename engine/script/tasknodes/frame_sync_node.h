@@ -157,6 +157,25 @@ public:
 
 private:
     std::uint64_t ReadClock() const;
+    // Steps the current event's timeline. `stepClock` holds the view clock as the frame left it (null
+    // without a view); `unpausedDelta` is the frame's delta before a pause cleared it.
+    void StepEvent(CTask* task, CEngine* engine, impl_qhgl::S_VIEW_CLOCK* clock, bool paused,
+                   float unpausedDelta);
+};
+
+// The fixed name of the object that stands as the fifth event argument of the event timeline call.
+constexpr std::uint32_t kEventTimelineContextNameHash = TypeHash("EventTimelineContext");
+// The event play command's `Status` elements.
+enum E_EVENT_STATUS : std::uint32_t {
+    EVENT_CURRENT_FRAME,
+    EVENT_REMAINING_COUNT,
+    EVENT_TIMELINE_HASH,
+    EVENT_CAMERA_HASH,
+    EVENT_LOOP_FLAG,
+    EVENT_LOOP_START,
+    EVENT_LOOP_END,
+    EVENT_SECOND_CAMERA_HASH,
+    EVENT_STATUS_COUNT,
 };
 
 // Contents of the frame-delta receiver: the frame's delta in seconds.

@@ -159,13 +159,14 @@ protected:
     }
 
     ITaskNode* Create(std::uint8_t flag = 0, std::uint32_t clearHash = kList, std::uint32_t stackHash = 0,
-                      std::uint32_t viewHash = kView) {
+                      std::uint32_t viewHash = kView, std::uint32_t eventHash = 0) {
         m_flag = flag;
         m_hashes[0] = kManager;
         m_hashes[1] = kFrame;
         m_hashes[2] = viewHash;
         m_clear[0] = clearHash;
         m_stack = stackHash;
+        m_event = eventHash;
         const std::vector<S_PARAMETER_RECORD> records = {
             {kNodeFlagProperty, TypeHash("Flag"), nullptr, 0, &m_flag},
             {kNodeHashProperty, TypeHash("UserInterfaceManagerObjectNameHash"), nullptr, 0, &m_hashes[0]},
@@ -174,6 +175,7 @@ protected:
             {MakePropertyTypeCode(E_PROPERTY_U32, 8), TypeHash("ClearListContainerObjectNameHashArray"),
              nullptr, 0, m_clear},
             {kNodeHashProperty, TypeHash("ObjectStackObjectNameHash"), nullptr, 0, &m_stack},
+            {kNodeHashProperty, TypeHash("EventPlayCommandObjectNameHash"), nullptr, 0, &m_event},
         };
         const CParameterList list{static_cast<std::uint32_t>(records.size()), records.data()};
         ITaskNodeTypeInfo* info = GetFrameSyncNodeTypeInfo();
@@ -196,6 +198,7 @@ protected:
     std::uint32_t m_hashes[3] = {};
     std::uint32_t m_clear[8] = {};
     std::uint32_t m_stack = 0;
+    std::uint32_t m_event = 0;
     CObject* m_frame = nullptr;
     CObject* m_element = nullptr;
     CObject* m_list = nullptr;
@@ -388,6 +391,63 @@ TEST_F(FrameSyncNode, TheWindQueryReadsTheNewestSampleAddsTheLocalWindAndScales)
     QueryFrameWind(&result, &position, &empty);
     EXPECT_EQ(result.x, 9.0f);
     Release(node);
+}
+
+// The event play command: `Status` (eight signed words) and `Parameters` (speed first) over a frame block.
+struct S_EVENT_DATA {
+    std::int32_t status[8];
+    float speed;
+};
+
+TEST_F(FrameSyncNode, EventsAdvanceInsideTheirLoopOrRestartAndRestoreTheViewClock) {
+    constexpr std::uint32_t kEvent = 0x105;
+    CObject* event = m_rig.Make(&m_frameKind, kEvent);
+    ASSERT_NE(event, nullptr);
+    static_assert(sizeof(S_EVENT_DATA) <= sizeof(S_FRAME_PARAMETERS));
+    test::CTestParameterIndex index;
+    index.Add(TypeHash("Status"), E_PROPERTY_S32, 8, 0);
+    index.Add(TypeHash("Parameters"), E_PROPERTY_F32, 1, 32);
+    event->m_parameterIndex = index.Build();
+    auto* data = static_cast<S_EVENT_DATA*>(event->m_instance);
+    ITaskNode* node = Create(1, kList, 0, kView, kEvent);
+    ASSERT_NE(node, nullptr);
+    CTestView& view = m_services.view;
+
+    const struct {
+        const char* name;
+        std::int32_t current, remaining;
+        float speed;
+        bool paused;
+        std::int32_t expectedCurrent, expectedRemaining;
+        float expectedSpeed;
+        bool clockAdvancedWhilePaused;
+    } cases[] = {
+        {"inside the loop", 5, 3, 0.0f, false, 6, 2, 0.0f, false},
+        {"before the loop start", -4, 3, 0.0f, false, 1, 2, 0.0f, false},
+        {"at or beyond the loop end", 12, 3, 0.0f, false, 0, 2147483647, 0.0f, false},
+        {"last repetition", 5, 1, 0.0f, false, 5, 1, 0.0f, false},
+        {"finished", 5, 0, 0.0f, false, 5, 0, 0.0f, false},
+        {"forward speed", 5, 3, 2.0f, false, 5, 3, -2.0f, false},
+        {"paused inside the loop", 5, 3, 0.0f, true, 6, 2, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *data = S_EVENT_DATA{{c.current, c.remaining, 0, 0, 1, 0, 10, 0}, c.speed};
+        view.m_camera.state = c.paused ? impl_qhgl::kFrameCameraPausedBit : 0;
+        view.m_clock = impl_qhgl::S_VIEW_CLOCK{100.0f, 0.0f, 0.0f, 1.0f};
+        *Frame() = S_FRAME_PARAMETERS{{1000, 0, 0}, {}, {}, 50};
+        m_clock = S_TEST_CLOCK{1000 + 100'000'000, 0};
+        Run(node);
+        EXPECT_EQ(data->status[EVENT_CURRENT_FRAME], c.expectedCurrent);
+        EXPECT_EQ(data->status[EVENT_REMAINING_COUNT], c.expectedRemaining);
+        EXPECT_EQ(data->status[EVENT_LOOP_FLAG], c.remaining < 1 ? 1 : 0);
+        EXPECT_EQ(data->speed, c.expectedSpeed);
+        // A paused frame keeps the clock; an event still running its loop advances it by the frame's delta.
+        const float expectedTime = c.paused ? (c.clockAdvancedWhilePaused ? 100.02f : 100.0f) : 100.02f;
+        EXPECT_FLOAT_EQ(view.m_clock.currentTime, expectedTime);
+    }
+    Release(node);
+    event->m_parameterIndex = nullptr;
 }
 
 TEST(FrameStatistics, RingHoldsTheLastTenAndAveragesWhenSlotZeroIsWritten) {
