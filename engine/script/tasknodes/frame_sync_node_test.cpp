@@ -9,6 +9,7 @@
 
 #include "engine/script/tasknodes/task_node_registration.h"
 #include "engine/script/tasknodes/tasknodes_test_support.h"
+#include "testing/script/code_assembler.h"
 
 namespace wexo {
 namespace {
@@ -448,6 +449,61 @@ TEST_F(FrameSyncNode, EventsAdvanceInsideTheirLoopOrRestartAndRestoreTheViewCloc
     }
     Release(node);
     event->m_parameterIndex = nullptr;
+}
+
+// Timeline contents: the script code object first.
+struct S_TIMELINE_CONTENTS {
+    CObject* code;
+};
+
+TEST_F(FrameSyncNode, TheEventTimelineScriptGivesTheFrameThatDecidesTheLoop) {
+    // UpdateTimelineList(frame, arguments, loop, speed) -> (frame + step, 0.0), step a module variable.
+    zop::test::CModuleImageWriter writer;
+    std::string error;
+    ASSERT_TRUE(zop::test::Assemble(writer, R"(
+        .func zop::from_wexohost::UpdateTimelineList timeline export
+              YIELD
+        timeline: BLOCK_BEGIN 4 int:0 int:0 bool:0 dec:0
+              PUSH_REF_BLOCK 1 0
+              PUSH_REF_BLOCK 1 1
+              PUSH_REF_BLOCK 1 2
+              PUSH_REF_BLOCK 1 3
+              ASSIGN_N 4
+              ANCHOR
+              PUSH_BLOCK 1 0
+              PUSH_INT 7
+              ADD
+              PUSH_DECIMAL 0.0
+              RETURN_UNWIND
+    )",
+                                    &error))
+        << error;
+    CObject* code = m_rig.Script().MakeCode(test::ModuleProperties(writer.Build()));
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(code->m_instance, nullptr);
+    constexpr std::uint32_t kEvent = 0x105, kTimeline = 0x106;
+    // The timeline object: a frame block whose first word is the code object.
+    CObject* timeline = m_rig.Make(&m_frameKind, kTimeline);
+    static_cast<S_TIMELINE_CONTENTS*>(timeline->m_instance)->code = code;
+    CObject* event = m_rig.Make(&m_frameKind, kEvent);
+    test::CTestParameterIndex index;
+    index.Add(TypeHash("Status"), E_PROPERTY_S32, 8, 0);
+    index.Add(TypeHash("Parameters"), E_PROPERTY_F32, 1, 32);
+    event->m_parameterIndex = index.Build();
+    auto* data = static_cast<S_EVENT_DATA*>(event->m_instance);
+    ITaskNode* node = Create(1, kList, 0, kView, kEvent);
+    ASSERT_NE(node, nullptr);
+    // The script moves 7 frames on: from 2 that stays below the loop end 10, from 5 it reaches 12.
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{2, 3}, {5, 0}};
+    for (const auto& [current, expected] : cases) {
+        *data = S_EVENT_DATA{{current, 3, static_cast<std::int32_t>(kTimeline), 0, 0, 0, 10, 0}, 0.0f};
+        m_clock = S_TEST_CLOCK{Frame()->clockCount[0] + 100'000'000, 0};
+        Run(node);
+        EXPECT_EQ(data->status[EVENT_CURRENT_FRAME], expected) << current;
+    }
+    Release(node);
+    event->m_parameterIndex = nullptr;
+    static_cast<S_TIMELINE_CONTENTS*>(timeline->m_instance)->code = nullptr;
 }
 
 TEST(FrameStatistics, RingHoldsTheLastTenAndAveragesWhenSlotZeroIsWritten) {
