@@ -8,6 +8,10 @@
 
 namespace wexo::impl_qhgl::script {
 
+bool IsExactly(const ITypeInfo* info, std::uint32_t kindHash) {
+    return info != nullptr && info->GetTypeHash() == kindHash;
+}
+
 bool PassesKindTest(const CObject* object, const CEngine* engine, std::uint32_t kindHash, E_KIND_TEST test) {
     if (object == nullptr || object->m_instance == nullptr) {
         return false;
@@ -21,7 +25,7 @@ bool PassesKindTest(const CObject* object, const CEngine* engine, std::uint32_t 
     case E_KIND_TEST::KIND_OR_EXACTLY:
         return info != nullptr && IsKindOrExactly(info, engine, kindHash);
     case E_KIND_TEST::EXACTLY:
-        return info != nullptr && info->GetTypeHash() == kindHash;
+        return IsExactly(info, kindHash);
     }
     return false;
 }

@@ -24,6 +24,8 @@ enum class E_KIND_TEST : std::uint8_t {
     EXACTLY,         // its own type hash is the kind's
 };
 
+// True when the type info's own type hash is the kind's.
+bool IsExactly(const ITypeInfo* info, std::uint32_t kindHash);
 // True when the object exists, has contents and passes the test against `kindHash`.
 bool PassesKindTest(const CObject* object, const CEngine* engine, std::uint32_t kindHash, E_KIND_TEST test);
 

@@ -89,10 +89,11 @@ private:
 class CPlaceableWork final : public IListElementWork {
 public:
     CPlaceableWork(IRenderRegistrationServices* services, CEngine* engine, impl_qhgl::IRegistrationView* view,
-                   CListContainer* list, CObject* const* flat, const std::uint32_t* masks)
-        : m_services(services), m_engine(engine), m_view(view), m_list(list), m_flat(flat), m_masks(masks) {}
+                   CListContainer* list, const CScenePlaceableBucketList* buckets, const std::uint32_t* masks)
+        : m_services(services), m_engine(engine), m_view(view), m_list(list), m_buckets(buckets),
+          m_masks(masks) {}
     void Run(CTask* task, std::uint32_t index) override {
-        CObject* element = m_flat != nullptr ? m_flat[index] : m_list->GetEntryLocked(index);
+        CObject* element = m_buckets != nullptr ? m_buckets->GetEntry(index) : m_list->GetEntryLocked(index);
         if (element != nullptr && element->m_instance != nullptr) {
             m_services->RegisterPlaceableToView(task, m_engine, m_view, element, m_masks);
         }
@@ -103,7 +104,7 @@ private:
     CEngine* m_engine;
     impl_qhgl::IRegistrationView* m_view;
     CListContainer* m_list;
-    CObject* const* m_flat;
+    const CScenePlaceableBucketList* m_buckets;
     const std::uint32_t* m_masks;
 };
 
@@ -181,7 +182,8 @@ bool RegisterByCost(CTask* task, CEngine* engine, IRenderRegistrationServices* s
     }
     DealPlaceablesByCost(sorted.Get(), k, buckets, flat, starts.Get());
 
-    CPlaceableWork work(services, engine, view, nullptr, flat, masks);
+    const CScenePlaceableBucketList bucketList(flat, k);
+    CPlaceableWork work(services, engine, view, nullptr, &bucketList, masks);
     const std::uint32_t chunk = std::max(unit, 2u);
     if (scheduler == nullptr) {
         for (std::uint32_t i = 0; i < k; ++i) {
@@ -269,23 +271,32 @@ ResultWord CRegisterLightByListContainerTaskNode::Prepare(CTask* task, CEngine* 
     return PrepareHeldObjects(task, engine, held, 3, failed);
 }
 
-void CViewStepTaskNode::Execute(CTask* task) {
-    CEngine* engine = GetTaskEngine(task);
-    IRenderRegistrationServices* services = GetRenderRegistrationServices();
-    impl_qhgl::IRegistrationView* view = FindView(services, engine, m_view);
-    if (view == nullptr) {
-        return;
-    }
-    if (!m_endPrimitive) {
-        view->RunEndRegisterLightTask(task, engine);
-        return;
-    }
-    view->RunEndRegisterPrimitiveTask(task, engine);
-    services->TakeViewRenderPacket(task, engine, m_view);
+ResultWord CViewOnlyTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {
+    return PrepareHeldObjects(task, engine, &m_view, 1, failed);
 }
 
-ResultWord CViewStepTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {
-    return PrepareHeldObjects(task, engine, &m_view, 1, failed);
+void CEndRegisterLightAndBeginRegisterPrimitiveTaskNode::Execute(CTask* task) {
+    CEngine* engine = GetTaskEngine(task);
+    if (impl_qhgl::IRegistrationView* view = FindView(GetRenderRegistrationServices(), engine, m_view)) {
+        view->RunEndRegisterLightTask(task, engine);
+    }
+}
+
+void CEndRegisterPrimitiveTaskNode::Execute(CTask* task) {
+    CEngine* engine = GetTaskEngine(task);
+    IRenderRegistrationServices* services = GetRenderRegistrationServices();
+    if (impl_qhgl::IRegistrationView* view = FindView(services, engine, m_view)) {
+        view->RunEndRegisterPrimitiveTask(task, engine);
+        services->TakeViewRenderPacket(task, engine, m_view);
+    }
+}
+
+void CRegisterPlaceableTask::Execute(CWorkerContext*) {
+    IRenderRegistrationServices* services = GetRenderRegistrationServices();
+    if (services != nullptr && m_view != nullptr && m_element != nullptr &&
+        m_element->m_instance != nullptr) {
+        services->RegisterPlaceableToView(this, m_engine, m_view, m_element, m_masks);
+    }
 }
 
 void CRegisterScenePlaceableByListContainerTaskNode::Execute(CTask* task) {
@@ -392,14 +403,21 @@ ITaskNode* CRenderRegistrationNodeTypeInfo::CreateNode(CTask* task, CEngine* eng
         void* destinations[] = {&hash};
         const std::uint32_t sizes[] = {4};
         CopyNodePropertyValues(this, destinations, sizes, 1, list);
-        CViewStepTaskNode prototype(m_kind == END_PRIMITIVE);
-        if (!ResolveRequiredObjects(context, engine, &hash, &prototype.m_view, 1)) {
+        CObject* view = nullptr;
+        if (!ResolveRequiredObjects(context, engine, &hash, &view, 1)) {
             return nullptr;
         }
-        auto* node = NewNode(engine, static_cast<CViewStepTaskNode&&>(prototype));
-        if (node == nullptr) {
-            ReleaseHeldObject(context, engine, prototype.m_view);
+        CViewOnlyTaskNode* node = nullptr;
+        if (m_kind == END_PRIMITIVE) {
+            node = NewNode(engine, CEndRegisterPrimitiveTaskNode{});
+        } else {
+            node = NewNode(engine, CEndRegisterLightAndBeginRegisterPrimitiveTaskNode{});
         }
+        if (node == nullptr) {
+            ReleaseHeldObject(context, engine, view);
+            return nullptr;
+        }
+        node->m_view = view;
         return node;
     }
     case COMMIT:
@@ -431,7 +449,7 @@ void CRenderRegistrationNodeTypeInfo::ReleaseNode(CTask* task, CEngine* engine, 
     }
     case END_LIGHT_BEGIN_PRIMITIVE:
     case END_PRIMITIVE:
-        ReleaseHeldObject(context, engine, static_cast<CViewStepTaskNode*>(base)->m_view);
+        ReleaseHeldObject(context, engine, static_cast<CViewOnlyTaskNode*>(base)->m_view);
         break;
     case COMMIT:
         break;

@@ -101,16 +101,53 @@ public:
     std::uint32_t m_targetViewMask = kAllViewsMask;
 };
 
-// "EndRegisterLightAndBeginRegisterPrimitive" and "EndRegisterPrimitive": the view alone.
-class CViewStepTaskNode final : public ITaskNode {
+// The two view-closing kinds hold the view alone.
+class CViewOnlyTaskNode : public ITaskNode {
 public:
-    explicit CViewStepTaskNode(bool endPrimitive) : m_endPrimitive(endPrimitive) {}
-    void Execute(CTask* task) override;
     ResultWord Prepare(CTask* task, CEngine* engine, bool* failed) override;
     using ITaskNode::Execute;
     using ITaskNode::Prepare;
     CObject* m_view = nullptr;
-    bool m_endPrimitive;
+};
+
+class CEndRegisterLightAndBeginRegisterPrimitiveTaskNode final : public CViewOnlyTaskNode {
+public:
+    void Execute(CTask* task) override;
+    using CViewOnlyTaskNode::Execute;
+};
+
+class CEndRegisterPrimitiveTaskNode final : public CViewOnlyTaskNode {
+public:
+    void Execute(CTask* task) override;
+    using CViewOnlyTaskNode::Execute;
+};
+
+// A read-only list over a flat array of placeables: the cost-sorted buckets of one run.
+class CScenePlaceableBucketList {
+public:
+    CScenePlaceableBucketList(CObject* const* items, std::uint32_t count) : m_items(items), m_count(count) {}
+    std::uint32_t GetCount() const { return m_count; }
+    CObject* GetEntry(std::uint32_t index) const { return index < m_count ? m_items[index] : nullptr; }
+
+private:
+    CObject* const* m_items;
+    std::uint32_t m_count;
+};
+
+// Registers one placeable into a view on a worker; model placeables create one per child placeable they
+// register in parallel.
+class CRegisterPlaceableTask final : public CTask {
+public:
+    CRegisterPlaceableTask(impl_qhgl::IRegistrationView* view, CEngine* engine, CObject* element,
+                           const std::uint32_t* masks)
+        : m_view(view), m_engine(engine), m_element(element), m_masks{masks[0], masks[1], masks[2]} {}
+    void Execute(CWorkerContext* context) override;
+
+private:
+    impl_qhgl::IRegistrationView* m_view;
+    CEngine* m_engine;
+    CObject* m_element;
+    std::uint32_t m_masks[3];
 };
 
 class CRegisterScenePlaceableByListContainerTaskNode final : public ITaskNode {

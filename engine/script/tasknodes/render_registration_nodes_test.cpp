@@ -176,6 +176,13 @@ TEST_F(RenderRegistrationNodes, LightsAndPlaceablesWithContentsRegisterOnceEach)
     EXPECT_EQ(m_services.m_registered.size(), 5u);
     EXPECT_EQ(m_services.m_masks, (std::vector<std::uint32_t>{1, 2, 4}));
     Release(kRegisterScenePlaceableByListContainerNodeHash, placeables);
+
+    // The single-placeable task of the model placeables.
+    const std::uint32_t masks[3] = {8, 16, 32};
+    CRegisterPlaceableTask single(&m_services.m_view, &m_rig.Engine(), m_elements[0], masks);
+    single.Execute(nullptr);
+    EXPECT_EQ(m_services.m_registered[m_elements[0]], 2);
+    EXPECT_EQ(m_services.m_masks, (std::vector<std::uint32_t>{8, 16, 32}));
 }
 
 TEST_F(RenderRegistrationNodes, CostSortedPlaceablesAreDealtIntoBuckets) {
