@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/core/clock.h"
+#include "engine/core/spin_lock.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/list_container.h"
 #include "engine/script/host/invoke_script_function.h"
@@ -76,11 +77,7 @@ void ReleaseFrameSyncObjects(CWorkerContext* context, CEngine* engine, CFrameSyn
 } // namespace
 
 void RecordFrameStatistics(S_FRAME_STATISTICS* statistics, std::uint64_t sample) {
-    std::uint32_t expected = 0;
-    while (!statistics->lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
-        expected = 0;
-        plat::YieldThread();
-    }
+    qhgl::SpinLockAcquire(&statistics->lock);
     const std::uint64_t slot = statistics->sampleCount % 10;
     statistics->samples[slot] = sample;
     if (sample > statistics->maximum) {
@@ -98,7 +95,7 @@ void RecordFrameStatistics(S_FRAME_STATISTICS* statistics, std::uint64_t sample)
         }
         statistics->average = sum / static_cast<double>(held);
     }
-    statistics->lock.store(0, std::memory_order_release);
+    qhgl::AtomicTakeFlag(&statistics->lock);
 }
 
 void QueryFrameWind(qhgl::S_VECTOR4* result, const qhgl::S_VECTOR4* position, void* context) {

@@ -2,7 +2,6 @@
 // pacing to the target rate, the frame's delta times, the view clock and the frame-time statistics.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +28,7 @@ static_assert(offsetof(S_FRAME_PARAMETERS, framePerSecond) == 48);
 
 // One record of the engine's frame-statistics table (the frame node writes the fourth).
 struct S_FRAME_STATISTICS {
-    std::atomic<std::uint32_t> lock{0};
+    std::uint32_t lock = 0; // the engine's spin-lock word (0 free, 1 held)
     std::uint64_t maximum = 0;
     std::uint64_t minimum = ~std::uint64_t{0};
     std::uint64_t sampleCount = 0;

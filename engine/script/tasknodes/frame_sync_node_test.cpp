@@ -520,7 +520,7 @@ TEST(FrameStatistics, RingHoldsTheLastTenAndAveragesWhenSlotZeroIsWritten) {
     EXPECT_EQ(statistics.minimum, 1u);
     // Last recomputed at the 21st sample: 21 and 12 to 20.
     EXPECT_DOUBLE_EQ(statistics.average, 16.5);
-    EXPECT_EQ(statistics.lock.load(), 0u);
+    EXPECT_EQ(statistics.lock, 0u);
 }
 
 } // namespace
