@@ -168,7 +168,7 @@ struct P0311_addeffect01 {
     static constexpr uint32_t kSize = 4;
 };
 struct P0202_battle01 {
-    static constexpr uint32_t kSize = 18;
+    static constexpr uint32_t kSize = 38;
 };
 struct P0201_chapter01 {
     static constexpr uint32_t kSize = 43;
@@ -204,7 +204,7 @@ struct P0640_cutin_eye {
     static constexpr uint32_t kSize = 2;
 };
 struct P0004_cutinhelp {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 12;
 };
 struct P0210_datesitu01 {
     static constexpr uint32_t kSize = 2;
@@ -252,7 +252,7 @@ struct P0360_general_speech04 {
     static constexpr uint32_t kSize = 22;
 };
 struct P0002_txtspeech_n02 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 8;
 };
 struct P0360_general_speech01 {
     static constexpr uint32_t kSize = 4;
@@ -270,7 +270,7 @@ struct P0532_gimmickaccess {
     static constexpr uint32_t kSize = 2;
 };
 struct P0530_gimmicktype01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 76;
 };
 struct P0535_gimmickusecontrol {
     static constexpr uint32_t kSize = 2;
@@ -354,7 +354,7 @@ struct P0012_txtmoviecaption {
     static constexpr uint32_t kSize = 6;
 };
 struct P0040_movie01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 3;
 };
 struct P0040_movie03 {
     static constexpr uint32_t kSize = 2;
@@ -378,7 +378,7 @@ struct P0002_txtspeech_t03 {
     static constexpr uint32_t kSize = 6;
 };
 struct P0034_dish01 {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 37;
 };
 struct P0100_request01 {
     static constexpr uint32_t kSize = 32;
@@ -471,13 +471,13 @@ struct P0510_stgconnect01 {
     static constexpr uint32_t kSize = 12;
 };
 struct P0500_stage01 {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 39;
 };
 struct P0515_stg_obj_eff01 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0505_stgsection01 {
-    static constexpr uint32_t kSize = 14;
+    static constexpr uint32_t kSize = 18;
 };
 struct P0601_stillpack_convert {
     static constexpr uint32_t kSize = 2;
@@ -540,7 +540,7 @@ struct P0730_voicepattern02 {
     static constexpr uint32_t kSize = 42;
 };
 struct P0730_voicepattern01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 30;
 };
 struct P0531_gimmick_warp_torii {
     static constexpr uint32_t kSize = 2;
@@ -1530,6 +1530,14 @@ class CAllCutInHelpTextFixData : public IAllAddInDataBase<CCutInHelpTextFixData,
 public:
     static constexpr int32_t kFileId = 9611; // + language 0..7
     const char* GetClassName() const override { return "CAllCutInHelpTextFixData"; }
+    // The help pages of a tutorial (s16 at 6 of a row; rows whose id, u16 at 4, is above 255 are not
+    // pages): their row positions in table order, at most 20. False for a tutorial id of 200 or more.
+    struct S_PAGE_LIST {
+        static constexpr int32_t kCapacity = 20;
+        int32_t count;
+        int32_t pages[kCapacity];
+    };
+    bool CollectHelpPages(S_PAGE_LIST* list, int32_t tutorialId);
     // The text of a row's column; the empty text for a missing row, column or string.
     const char* GetTextById(int32_t id, int32_t column = 0) const {
         const auto* row = FindById(id);
@@ -2208,6 +2216,10 @@ class CAllStageSectionFixData : public IAllAddInDataBase<CStageSectionFixData, E
 public:
     static constexpr int32_t kFileId = 9858;
     const char* GetClassName() const override { return "CAllStageSectionFixData"; }
+    // The first row in table order whose keys (s16 stage at 14, s16 area at 16) are the pair, or whose
+    // section id (the id, s16 at 12) is the given one; null when none.
+    CStageSectionFixData* FindByPair(int32_t stage, int32_t area);
+    CStageSectionFixData* FindBySectionId(int32_t sectionId);
 };
 class CAllStillPackConvertFixData
     : public IAllAddInDataBase<CStillPackConvertFixData, E_STILL_PACK_ID, 150, 150>,

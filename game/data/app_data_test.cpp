@@ -11,6 +11,7 @@
 #include "game/data/chara_save_data.h"
 #include "game/data/dlc.h"
 #include "game/data/file_threads.h"
+#include "game/data/game_param_blocks.h"
 #include "game/data/options.h"
 #include "game/data/row_accessors.h"
 #include "game/data/save_data_manager.h"
@@ -38,6 +39,7 @@ protected:
     }
     void TearDown() override {
         CAppData::DestroyInstance();
+        DestroyGameParamBlocks();
         StopFileThreads();
         UnloadSystemText();
         SetQuitRequestedQuery(nullptr);
@@ -70,6 +72,11 @@ TEST_F(AppDataTest, StartUpLoadsTextsTablesAndSaveData) {
     EXPECT_EQ(appData->GetGlobalStateObject(), nullptr);
     ApplicationDataFrameHook(appData);
     NotifyResourceCacher(0);
+
+    // The parameter blocks follow the application data at start-up.
+    CreateGameParamBlocks();
+    EXPECT_EQ(GetStickDeadZoneRadius(), qh_testing::kSampleDeadZoneRadius);
+    EXPECT_EQ(GetGameParam(14, 82), 0);
 }
 
 TEST_F(AppDataTest, QuitRequestsStopTheUnitTypeStep) {

@@ -96,6 +96,12 @@ public:
     int16_t* GetAgilityPoints(int16_t* slot) const;
     int16_t* GetLuckPoints(int16_t* slot) const;
 
+    // The strengthened value of stat 0..4 (strength, vitality, intelligence, agility, luck), not brought
+    // into a range; 0 for another stat.
+    uint16_t* GetStrengthened(int32_t stat, uint16_t* slot) const {
+        *slot = stat >= 0 && stat <= 4 ? m_bonuses[stat] : 0;
+        return slot;
+    }
     uint16_t* GetLevelField(uint16_t* slot) const { return GetLevel(slot); }
     int32_t GetUmbraneId() const { return m_umbraneId; }
     // Skill of slot 0..7; -1 outside.

@@ -106,3 +106,16 @@ void DestroyDataTables() {
     CAllWeaponCollisionData::DestroyInstance();
     CAllWeaponResourceData::DestroyInstance();
 }
+
+bool COrbitalManeuverData::GetWaypoint(int32_t k, float out[7]) const {
+    if (k < 0 || k > 2) {
+        return false;
+    }
+    const int16_t* block = m_values + 1 + 7 * k;
+    for (int32_t i = 0; i < 7; ++i) {
+        out[i] = static_cast<float>(block[i]);
+    }
+    out[3] /= 100.0f;
+    out[4] /= 100.0f;
+    return true;
+}

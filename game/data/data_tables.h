@@ -96,6 +96,9 @@ public:
     void Serialize(CArchive* archive);
     int32_t MapIndex() const { return m_values[0] >= 0 && m_values[0] <= 49 ? m_values[0] : -1; }
     int32_t UpdateIndex() const { return m_values[0]; }
+    // Waypoint block k (0..2, values 1 + 7k..7 + 7k) as seven floats: offset x, y, z, fraction / 100,
+    // segment speed / 100, minimum and maximum spread. False, out untouched, for k outside 0..2.
+    bool GetWaypoint(int32_t k, float out[7]) const;
 };
 
 class CWeaponCollisionData : public S_PLAIN_KEY {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "game/data/game_param_blocks.h"
 #include "game/data/row_accessors.h"
 
 namespace {
@@ -48,7 +49,7 @@ void SetGameParameterQuery(GameParameterQuery query) {
 
 int32_t QueryGameParameter(int32_t table, int32_t entry) {
     const GameParameterQuery query = g_parameter.load(std::memory_order_acquire);
-    return query != nullptr ? query(table, entry) : 0;
+    return query != nullptr ? query(table, entry) : GetGameParam(table, entry);
 }
 
 int32_t GetRecordValueUnlessEnvOverride(const uint8_t* block) {

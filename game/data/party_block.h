@@ -15,13 +15,13 @@ inline constexpr uint32_t kReform = 49;
 inline constexpr uint32_t kSectionFlags = 52; // u32
 } // namespace party_offset
 
-// The game environment's first-entry override (line-up 0 while it holds) and the game parameter
-// tables, as their owners set them; without them there is no override and parameters read 0.
+// The game environment's first-entry override (line-up 0 while it holds), as its owner sets it; without
+// it there is no override. A parameter query set here answers in place of the loaded parameter blocks.
 using PartyOverrideQuery = bool (*)();
 void SetPartyOverrideQuery(PartyOverrideQuery query);
 using GameParameterQuery = int32_t (*)(int32_t table, int32_t entry);
 void SetGameParameterQuery(GameParameterQuery query);
-// A game parameter through the query; 0 without one.
+// A game parameter through the query, else from the loaded blocks (0 before they exist).
 int32_t QueryGameParameter(int32_t table, int32_t entry);
 
 int32_t GetRecordValueUnlessEnvOverride(const uint8_t* block);

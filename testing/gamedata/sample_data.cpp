@@ -6,11 +6,13 @@
 
 #include "game/data/addin_tables.h"
 #include "game/data/data_tables.h"
+#include "game/data/game_param_blocks.h"
 #include "game/data/link_archive_format.h"
 #include "game/data/text_tables.h"
 #include "testing/gamedata/addin_table_writer.h"
 #include "testing/gamedata/container_writer.h"
 #include "testing/gamedata/link_archive_writer.h"
+#include "testing/gamedata/param_block_writer.h"
 #include "testing/gamedata/text_table_writer.h"
 
 namespace qh_testing {
@@ -81,6 +83,14 @@ std::vector<uint8_t> BuildSampleArchive() {
         } else {
             archive.AddFile(kGrowExpFileId + table, GrowthContainer(table), true);
         }
+    }
+    // Game parameter blocks: zeros but for the stick dead-zone radius.
+    for (int32_t block = 0; block < CGameParamBlocks::kBlockCount; ++block) {
+        std::vector<int32_t> values(static_cast<size_t>(CGameParamBlocks::kCounts[block]), 0);
+        if (block == 1) {
+            values[0] = kSampleDeadZoneRadius;
+        }
+        archive.AddFile(CGameParamBlocks::kFirstFileId + block, BuildParamBlock(values), true);
     }
     CAddInTableWriter playable(PlayableCharacterData::kSize + 30);
     for (int16_t id = 0; id < 4; ++id) {

@@ -1,5 +1,6 @@
 // The smallest game data tree the start-up reads: "data/pd_ww/LINKDATA.BIN" with system texts, the
-// common text tables, the growth tables and a few in-place tables, built through the game's codecs.
+// common text tables, the growth tables, the game parameter blocks and a few in-place tables, built
+// through the game's codecs.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,9 @@
 #include <vector>
 
 namespace qh_testing {
+
+// The stick dead-zone radius the sample parameter blocks give.
+inline constexpr int32_t kSampleDeadZoneRadius = 24;
 
 // Writes "<root>/data/pd_ww/LINKDATA.BIN" (folders made as needed); false on failure.
 bool WriteSampleGameData(const std::string& root);

@@ -1,0 +1,258 @@
+// Lookups by id and readers of row fields asked by the game systems.
+#include "game/data/row_lookups.h"
+
+#include "game/data/band_ops.h"
+#include "game/data/chara_save_data.h"
+#include "game/data/personal_data.h"
+#include "game/data/row_accessors.h"
+
+namespace {
+
+template <typename T, typename Row> T At(const Row* row, uint32_t offset) {
+    return ReadRowField<T>(row->GetBytes(), offset);
+}
+
+template <typename Table, typename Id> auto* Lookup(int32_t id) {
+    Table* table = Table::GetInstance();
+    return table != nullptr ? table->FindById(static_cast<Id>(id)) : nullptr;
+}
+
+// A gimmick type's parent row; null at the end of the chain.
+const CGimmickTypeFixData* Parent(const CGimmickTypeFixData* row) {
+    const uint16_t parent = At<uint16_t>(row, 2);
+    return parent < 200 ? GetGimmickTypeRowById(parent) : nullptr;
+}
+
+// Chains longer than the table are loops.
+constexpr int32_t kChainLimit = 200;
+
+int32_t SpeechField(int32_t type, int32_t id, uint32_t talkOffset, int32_t generalOffset) {
+    const uint8_t* bytes = nullptr;
+    switch (type) {
+    case 0:
+        bytes = GetSpeechTalkFixData(id) != nullptr ? GetSpeechTalkFixData(id)->GetBytes() : nullptr;
+        break;
+    case 1:
+        if (generalOffset < 0) {
+            return -1;
+        }
+        if (const CGeneralSpeechFixData* row = GetGeneralSpeechFixData(id)) {
+            return At<int16_t>(row, static_cast<uint32_t>(generalOffset));
+        }
+        return -1;
+    case 2:
+        bytes = GetRealSpeechTalkFixData(id) != nullptr ? GetRealSpeechTalkFixData(id)->GetBytes() : nullptr;
+        break;
+    case 6:
+        bytes = GetSystemTalkFixData(id) != nullptr ? GetSystemTalkFixData(id)->GetBytes() : nullptr;
+        break;
+    default:
+        return -1;
+    }
+    return bytes != nullptr ? ReadRowField<int16_t>(bytes, talkOffset) : -1;
+}
+
+int32_t VoiceAt(const CVoicePatternPlayableFixData* row, uint32_t first, int32_t i) {
+    return row != nullptr && i >= 0 && i <= 2 ? At<int16_t>(row, first + 2 * static_cast<uint32_t>(i)) : -1;
+}
+
+} // namespace
+
+CConditionData* GetConditionRow(int32_t id) {
+    return Lookup<CAllConditionData, E_CONDITION_ID>(id);
+}
+CRewardFixData* GetItemRecord(int32_t id) {
+    return GetRewardFixData(id);
+}
+CWeaponFixData* LookupIdTable500(int32_t id) {
+    return Lookup<CAllWeaponFixData, E_WEAPON_ID>(id);
+}
+CSkillFixData* LookupIdTable700(int32_t id) {
+    return Lookup<CAllSkillFixData, E_SKILL_ID>(id);
+}
+CArmorFixData* GetArmorFixData(int32_t id) {
+    return Lookup<CAllArmorFixData, E_ARMOR_ID>(id);
+}
+CUnitParamFixData* GetUnitParamFixData(int32_t id) {
+    return Lookup<CAllUnitParamFixData, E_UNIT_PARAM_ID>(id);
+}
+CGimmickTypeFixData* GetGimmickTypeRowById(int32_t id) {
+    return Lookup<CAllGimmickTypeFixData, GIMMICK_TYPE>(id);
+}
+CStageFixData* GetStageFixRow(int32_t id) {
+    return Lookup<CAllStageFixData, E_STAGE_ID>(id);
+}
+CStageConnectFixData* FindStageConnectRowById(int32_t id) {
+    return Lookup<CAllStageConnectFixData, E_STAGE_CONNECT_ID>(id);
+}
+
+CStoryFixData* GetProgressTableEntry(CAllStoryFixData* table, int32_t index) {
+    return table != nullptr && index >= 0 && index <= 63 ? table->GetAt(index) : nullptr;
+}
+
+int32_t GetStageRowField38(int32_t stage) {
+    const CStageFixData* row = GetStageFixRow(stage);
+    return row != nullptr ? At<int8_t>(row, 38) : -1;
+}
+
+bool GimmickTypeHasFlag(const CGimmickTypeFixData* row, int32_t flag) {
+    if (row == nullptr || flag < 0 || flag > 31) {
+        return false;
+    }
+    if (flag == 0 || flag == 1 || flag == 5) {
+        for (int32_t step = 0; step < kChainLimit; ++step) {
+            const CGimmickTypeFixData* parent = Parent(row);
+            if (parent == nullptr) {
+                break;
+            }
+            row = parent;
+        }
+    }
+    return (At<uint32_t>(row, 72) >> flag & 1u) != 0;
+}
+
+bool GimmickKindHasFlag(const CGimmickTypeFixData* row, int32_t flag) {
+    return GimmickTypeHasFlag(row, flag);
+}
+
+int32_t GetGimmickKind(const CGimmickTypeFixData* row) {
+    if (row == nullptr) {
+        return -1;
+    }
+    int32_t kind = At<int16_t>(row, 12);
+    for (int32_t step = 0; kind == 99 && step < kChainLimit; ++step) {
+        row = Parent(row);
+        if (row == nullptr) {
+            break;
+        }
+        kind = At<int16_t>(row, 12);
+    }
+    return kind;
+}
+
+int32_t GimmickTypeSaveKind(const CGimmickTypeFixData* row) {
+    for (int32_t step = 0; row != nullptr && step < kChainLimit; ++step) {
+        const int32_t kind = At<int16_t>(row, 14);
+        if (kind >= 0 && kind <= 5) {
+            return kind;
+        }
+        row = Parent(row);
+    }
+    return -1;
+}
+
+int32_t GetBattleScenarioFileId(const CBtlFixData* row) {
+    const int32_t number = row != nullptr ? At<int16_t>(row, 36) : -1;
+    return number >= 0 ? 13003 + number : -1;
+}
+int32_t GetChapterScenarioFileId(const CBtlSnFixData* row) {
+    const int32_t number = row != nullptr ? At<int16_t>(row, 38) : -1;
+    return number >= 0 ? 12503 + number : -1;
+}
+int32_t GetBtlSnStage(const CBtlSnFixData* row, int32_t entry) {
+    return GetStoryRowStage(row, entry);
+}
+bool IsMovieFlagged(const CMovieFixData* row) {
+    return row != nullptr && At<uint8_t>(row, 2) == 1;
+}
+
+int32_t GetSpeechSpeaker(int32_t type, int32_t id) {
+    return SpeechField(type, id, 2, 2);
+}
+int32_t GetSpeechVariant(int32_t type, int32_t id) {
+    return SpeechField(type, id, 6, -1);
+}
+int32_t GetSpeechVoice(int32_t type, int32_t id) {
+    return SpeechField(type, id, 8, 6);
+}
+
+int32_t GetRecipeIngredient(const CRecipeFixData* row, int32_t k) {
+    if (row == nullptr || k < 0 || k > 4) {
+        return -1;
+    }
+    const int32_t item = At<int16_t>(row, 14 + 2 * static_cast<uint32_t>(k));
+    return item >= 0 && item < 1650 ? item : -1;
+}
+int32_t GetRecipeRequiredCount(const CRecipeFixData* row, int32_t k) {
+    return row != nullptr && k >= 0 && k <= 4 ? At<uint8_t>(row, 24 + static_cast<uint32_t>(k)) : 0;
+}
+
+int32_t GetGreetingVoice(const CVoicePatternPlayableFixData* row, int32_t i) {
+    return VoiceAt(row, 2, i);
+}
+int32_t GetQuantityVoice(const CVoicePatternPlayableFixData* row, int32_t i) {
+    return VoiceAt(row, 8, i);
+}
+int32_t GetAfterCookVoice(const CVoicePatternPlayableFixData* row, int32_t i) {
+    return VoiceAt(row, 14, i);
+}
+
+uint16_t* CopyLevelField(const CPlayableCharaSaveData* record, uint16_t* slot) {
+    if (record == nullptr) {
+        *slot = 0;
+        return slot;
+    }
+    return record->GetLevel(slot);
+}
+uint16_t* GetCharacterLevel(const CPlayableCharaSaveData* record, uint16_t* slot) {
+    return CopyLevelField(record, slot);
+}
+int32_t GetBondPoints(const S_BOND_RECORD* record) {
+    return record != nullptr ? record->points : 0;
+}
+
+void GetConditionHitEffectId(const CConditionData* /*row*/, int32_t* id, int32_t* secondId) {
+    if (id != nullptr) {
+        *id = -1;
+    }
+    if (secondId != nullptr) {
+        *secondId = -1;
+    }
+}
+
+void GetPartEntryOffset(const CAttachData* entry, float out[3]) {
+    for (int32_t i = 0; i < 3; ++i) {
+        out[i] = entry != nullptr ? static_cast<float>(entry->m_values[i]) : 0.0f;
+    }
+}
+
+void ChangePartDurability(CPartsParamData* entry, int32_t amount) {
+    if (entry == nullptr) {
+        return;
+    }
+    const int64_t maximum = entry->m_words[1] > 0 ? entry->m_words[1] : 0;
+    const int64_t value = static_cast<int64_t>(entry->m_copyOfWord8) + amount;
+    entry->m_copyOfWord8 = static_cast<int32_t>(value < 0 ? 0 : value > maximum ? maximum : value);
+}
+
+CStageSectionFixData* CAllStageSectionFixData::FindByPair(int32_t stage, int32_t area) {
+    for (CStageSectionFixData* row : *this) {
+        if (row != nullptr && At<int16_t>(row, 14) == stage && At<int16_t>(row, 16) == area) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+CStageSectionFixData* CAllStageSectionFixData::FindBySectionId(int32_t sectionId) {
+    for (CStageSectionFixData* row : *this) {
+        if (row != nullptr && At<int16_t>(row, 12) == sectionId) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+bool CAllCutInHelpTextFixData::CollectHelpPages(S_PAGE_LIST* list, int32_t tutorialId) {
+    if (list == nullptr || tutorialId < 0 || tutorialId >= 200) {
+        return false;
+    }
+    list->count = 0;
+    for (int32_t slot = 0; slot < GetCount() && list->count < S_PAGE_LIST::kCapacity; ++slot) {
+        const CCutInHelpTextFixData* row = GetAt(slot);
+        if (row != nullptr && At<uint16_t>(row, 4) <= 255 && At<int16_t>(row, 6) == tutorialId) {
+            list->pages[list->count++] = slot;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,85 @@
+// Lookups and row readers that the game systems ask of the tables: rows by id of the condition, weapon,
+// skill, armour, unit-parameter, gimmick-type, stage and stage-connect tables; gimmick type chains,
+// scenario file ids, speech row fields, recipes, voice patterns, the story step rows, orbital manoeuvre
+// waypoints and the personal data's part entries.
+#pragma once
+
+#include <cstdint>
+
+#include "game/data/addin_tables.h"
+
+class CAttachData;
+class CPartsParamData;
+class CPlayableCharaSaveData;
+struct S_BOND_RECORD;
+
+// Rows by id; null when the table is missing, the id out of its range or without a row.
+CConditionData* GetConditionRow(int32_t id);               // 0..499
+CRewardFixData* GetItemRecord(int32_t id);                 // 0..2199 (2199: the umbrane drop template)
+CWeaponFixData* LookupIdTable500(int32_t id);              // 0..499
+CSkillFixData* LookupIdTable700(int32_t id);               // 0..699
+CArmorFixData* GetArmorFixData(int32_t id);                // 0..199
+CUnitParamFixData* GetUnitParamFixData(int32_t id);        // 0..799
+CGimmickTypeFixData* GetGimmickTypeRowById(int32_t id);    // 0..199
+CStageFixData* GetStageFixRow(int32_t id);                 // 0..199
+CStageConnectFixData* FindStageConnectRowById(int32_t id); // 0..599
+
+// The story step rows walked by the game progress: the row at position 0..63 of the story table in
+// table order; null above 63, without a table or past its rows.
+CStoryFixData* GetProgressTableEntry(CAllStoryFixData* table, int32_t index);
+
+// Stage rows: the stage group / treasure set (s8 at 38) of a stage id; -1 without a row.
+int32_t GetStageRowField38(int32_t stage);
+
+// Gimmick types: flag word u32 at 72; parent type u16 at 2 (0..199); kind s16 at 12 (99: the
+// parent's); save kind s16 at 14 (0..5, other values: the parent's). A chain ends at a parent without
+// a row (or after 200 steps, so a looped chain ends too).
+// Bit n (0..31) of the flag word; flags 0, 1 and 5 are answered by the last existing ancestor.
+bool GimmickTypeHasFlag(const CGimmickTypeFixData* row, int32_t flag);
+bool GimmickKindHasFlag(const CGimmickTypeFixData* row, int32_t flag);
+// The kind, taken from the parents while it is 99; -1 for a null row.
+int32_t GetGimmickKind(const CGimmickTypeFixData* row);
+// The save kind 0..5 of the row or its nearest ancestor that has one; -1 when none has.
+int32_t GimmickTypeSaveKind(const CGimmickTypeFixData* row);
+
+// Scenario files: 13003 + the battle row's s16 file number at 36, 12503 + the chapter row's s16 file
+// number at 38; -1 for a null row or a negative number.
+int32_t GetBattleScenarioFileId(const CBtlFixData* row);
+int32_t GetChapterScenarioFileId(const CBtlSnFixData* row);
+// Stage id of entry j of a chapter row (see GetStoryRowStage).
+int32_t GetBtlSnStage(const CBtlSnFixData* row, int32_t entry);
+// The movie row's flag byte (at 2) is 1.
+bool IsMovieFlagged(const CMovieFixData* row);
+
+// Speech rows by speech type: 0 speech talk, 1 general speech, 2 real speech talk, 6 system talk.
+// Speaker s16 at 2 (all four), variant s16 at 6 (not for type 1), voice s16 at 8 (at 6 for type 1).
+// Type 3 is the talk runtime's record, not a table: -1, as for other types and missing rows.
+int32_t GetSpeechSpeaker(int32_t type, int32_t id);
+int32_t GetSpeechVariant(int32_t type, int32_t id);
+int32_t GetSpeechVoice(int32_t type, int32_t id);
+
+// Recipe rows: five ingredient item ids (s16 at 14 + 2k) and their required counts (u8 at 24 + k).
+// The ingredient is -1 when k is outside 0..4 or the id outside 0..1649; the count 0 outside 0..4.
+int32_t GetRecipeIngredient(const CRecipeFixData* row, int32_t k);
+int32_t GetRecipeRequiredCount(const CRecipeFixData* row, int32_t k);
+
+// Playable-character voice pattern rows: greeting (s16 at 2 + 2i), quantity (8 + 2i) and after-cook
+// (14 + 2i) voices i = 0..2; -1 outside or for a null row.
+int32_t GetGreetingVoice(const CVoicePatternPlayableFixData* row, int32_t i);
+int32_t GetQuantityVoice(const CVoicePatternPlayableFixData* row, int32_t i);
+int32_t GetAfterCookVoice(const CVoicePatternPlayableFixData* row, int32_t i);
+
+// Save-record readers: a character record's level and the bond points, copied to the caller's slot
+// (0 for a null record).
+uint16_t* CopyLevelField(const CPlayableCharaSaveData* record, uint16_t* slot);
+uint16_t* GetCharacterLevel(const CPlayableCharaSaveData* record, uint16_t* slot);
+int32_t GetBondPoints(const S_BOND_RECORD* record);
+
+// Condition rows: the hit effect ids are not kept by the table; both outputs given read -1.
+void GetConditionHitEffectId(const CConditionData* row, int32_t* id, int32_t* secondId);
+
+// Personal data part entries: a model point's offset (its first three s16 values) as floats; a hit
+// part's current durability (the runtime copy that starts at the maximum, record word 8) moved by an
+// amount and kept within 0..maximum.
+void GetPartEntryOffset(const CAttachData* entry, float out[3]);
+void ChangePartDurability(CPartsParamData* entry, int32_t amount);
