@@ -210,7 +210,7 @@ struct P0210_datesitu01 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0090_difficulty01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 18;
 };
 struct dlcdata {
     static constexpr uint32_t kSize = 7;

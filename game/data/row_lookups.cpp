@@ -1,10 +1,17 @@
 // Lookups by id and readers of row fields asked by the game systems.
 #include "game/data/row_lookups.h"
 
+#include <atomic>
+
+#include "game/data/app_data.h"
 #include "game/data/band_ops.h"
 #include "game/data/chara_save_data.h"
+#include "game/data/options.h"
 #include "game/data/personal_data.h"
 #include "game/data/row_accessors.h"
+#include "game/data/save_data_manager.h"
+#include "game/data/save_fields.h"
+#include "game/data/save_record.h"
 
 namespace {
 
@@ -21,6 +28,29 @@ template <typename Table, typename Id> auto* Lookup(int32_t id) {
 const CGimmickTypeFixData* Parent(const CGimmickTypeFixData* row) {
     const uint16_t parent = At<uint16_t>(row, 2);
     return parent < 200 ? GetGimmickTypeRowById(parent) : nullptr;
+}
+
+std::atomic<ConditionRandomFunction> g_conditionRandom{nullptr};
+
+int32_t Spread(const CConditionData* row, uint32_t parameterOffset, int32_t amount) {
+    if (row == nullptr) {
+        return amount;
+    }
+    const int64_t q = At<uint16_t>(row, parameterOffset);
+    int64_t r = static_cast<int64_t>(amount) * q / 100;
+    r = r < 0 ? -r : r;
+    // The random stream takes a 32-bit range; a wider spread is cut to it.
+    if (2 * r + 1 > INT32_MAX) {
+        r = (INT32_MAX - 1) / 2;
+    }
+    const ConditionRandomFunction random = g_conditionRandom.load(std::memory_order_acquire);
+    int64_t draw = random != nullptr ? random(6, static_cast<int32_t>(2 * r + 1), 0) : r;
+    draw = draw < 0 ? 0 : draw > 2 * r ? 2 * r : draw;
+    int64_t result = static_cast<int64_t>(amount) + draw - r;
+    if (amount > 0 && result < 2) {
+        result = 1;
+    }
+    return static_cast<int32_t>(result < INT32_MIN ? INT32_MIN : result > INT32_MAX ? INT32_MAX : result);
 }
 
 // Chains longer than the table are loops.
@@ -255,4 +285,53 @@ bool CAllCutInHelpTextFixData::CollectHelpPages(S_PAGE_LIST* list, int32_t tutor
         }
     }
     return true;
+}
+
+int32_t ScaleByDifficulty(E_DIFFICULTY_SCALE kind, int32_t value, bool boss) {
+    CSaveDataManager* manager = CSaveDataManager::GetInstance();
+    CAllDifficultyFixData* table = CAllDifficultyFixData::GetInstance();
+    if (manager == nullptr || table == nullptr) {
+        return value;
+    }
+    const int32_t difficulty = static_cast<int8_t>(manager->GetOptionBlock()[option_offset::kDifficulty]);
+    const CDifficultyFixData* row = table->FindById(static_cast<E_DIFFICULTY_ID>(difficulty));
+    if (row == nullptr) {
+        return value;
+    }
+    int64_t add = 0;
+    int64_t percent = 100;
+    switch (kind) {
+    case E_DIFFICULTY_SCALE::STAT:
+        add = At<int16_t>(row, 2);
+        percent = At<int16_t>(row, 4);
+        break;
+    case E_DIFFICULTY_SCALE::ATTACK:
+        percent = At<int16_t>(row, 6);
+        break;
+    case E_DIFFICULTY_SCALE::DEFENSE:
+        percent = At<int16_t>(row, 8);
+        break;
+    case E_DIFFICULTY_SCALE::HP:
+        add = At<int16_t>(row, boss ? 14 : 10);
+        percent = At<int16_t>(row, boss ? 16 : 12);
+        break;
+    }
+    const int64_t result = (static_cast<int64_t>(value) + add) * percent / 100;
+    return static_cast<int32_t>(result < INT32_MIN ? INT32_MIN : result > INT32_MAX ? INT32_MAX : result);
+}
+
+void SetConditionRandomFunction(ConditionRandomFunction function) {
+    g_conditionRandom.store(function, std::memory_order_release);
+}
+int32_t RandomSpread(const CConditionData* row, int32_t amount, const CUnit* /*unit*/) {
+    return Spread(row, 10, amount);
+}
+int32_t RandomSpreadPeriodic(const CConditionData* row, int32_t amount, const CUnit* /*unit*/) {
+    return Spread(row, 14, amount);
+}
+
+bool IsBattleMusicUnlocked(int32_t id) {
+    const SaveDataRecord* save = GetAppDataWork();
+    return save != nullptr && id >= 0 && id < 32 &&
+           (save->Get<uint32_t>(save_field::kBattleMusicUnlocks) >> id & 1u) != 0;
 }

@@ -9,6 +9,7 @@
 #include "game/data/addin_tables.h"
 
 class CAttachData;
+class CUnit;
 class CPartsParamData;
 class CPlayableCharaSaveData;
 struct S_BOND_RECORD;
@@ -83,3 +84,21 @@ void GetConditionHitEffectId(const CConditionData* row, int32_t* id, int32_t* se
 // amount and kept within 0..maximum.
 void GetPartEntryOffset(const CAttachData* entry, float out[3]);
 void ChangePartDurability(CPartsParamData* entry, int32_t amount);
+
+// Difficulty scaling by the difficulty row (s16 at 2 stat add, 4 stat percent, 6 attack percent, 8
+// defence percent, 10 HP add, 12 HP percent, 14 boss HP add, 16 boss HP percent) that the save's
+// difficulty (option byte, 0..3) selects: (value + add) x percent / 100 for stats and HP, value x
+// percent / 100 for attack and defence. The value unchanged without save data or row.
+enum class E_DIFFICULTY_SCALE : int32_t { STAT, ATTACK, DEFENSE, HP };
+int32_t ScaleByDifficulty(E_DIFFICULTY_SCALE kind, int32_t value, bool boss = false);
+
+// Spread of a condition amount: r = |amount x Q / 100| (Q1, u16 at 10; the periodic form Q3 at 14),
+// result = amount + draw - r with draw in 0..2r from random stream 6 (salt 0); a positive amount never
+// gives less than 1. The unit does not change the result. Without a random function the draw is r.
+using ConditionRandomFunction = int32_t (*)(int32_t stream, int32_t range, int32_t salt);
+void SetConditionRandomFunction(ConditionRandomFunction function);
+int32_t RandomSpread(const CConditionData* row, int32_t amount, const CUnit* unit);
+int32_t RandomSpreadPeriodic(const CConditionData* row, int32_t amount, const CUnit* unit);
+
+// Bit id (0..31) of the battle-music unlock mask of the live save record; false without it.
+bool IsBattleMusicUnlocked(int32_t id);

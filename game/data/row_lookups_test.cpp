@@ -8,10 +8,15 @@
 #include <functional>
 #include <vector>
 
+#include "game/data/app_data.h"
 #include "game/data/band_ops.h"
 #include "game/data/chara_save_data.h"
 #include "game/data/data_tables.h"
+#include "game/data/options.h"
 #include "game/data/personal_data.h"
+#include "game/data/save_data_manager.h"
+#include "game/data/save_fields.h"
+#include "game/data/save_record.h"
 #include "testing/gamedata/addin_table_writer.h"
 
 namespace {
@@ -324,6 +329,86 @@ TEST_F(RowLookupsTest, RecordReadersAndPartEntries) {
     EXPECT_EQ(GetBondPoints(nullptr), 0);
     uint16_t level = 9;
     EXPECT_EQ(*CopyLevelField(nullptr, &level), 0);
+}
+
+TEST_F(RowLookupsTest, DifficultyScaling) {
+    // Difficulties 0 and 3; 1 and 2 have no row.
+    Make<CAllDifficultyFixData>(0, {0, 3}, [](CAddInTableWriter& w, uint32_t row) {
+        const int16_t values[8] = {10, 150, 120, 80, 100, 200, 1000, 300};
+        for (uint32_t i = 0; i < 8; ++i) {
+            w.Set<int16_t>(row, 2 + 2 * i,
+                           static_cast<int16_t>(row == 0 ? (i % 2 == 0 ? 0 : 100) : values[i]));
+        }
+    });
+    EXPECT_EQ(ScaleByDifficulty(E_DIFFICULTY_SCALE::STAT, 50), 50); // no save data
+    CAppData::CreateInstance();
+    uint8_t* options = CSaveDataManager::GetInstance()->GetOptionBlock();
+    struct S_CASE {
+        int8_t difficulty;
+        E_DIFFICULTY_SCALE kind;
+        bool boss;
+        int32_t value, scaled;
+    };
+    const S_CASE cases[] = {
+        {0, E_DIFFICULTY_SCALE::HP, true, 500, 500},
+        {3, E_DIFFICULTY_SCALE::STAT, false, 50, 90},
+        {3, E_DIFFICULTY_SCALE::ATTACK, false, 50, 60},
+        {3, E_DIFFICULTY_SCALE::DEFENSE, false, 50, 40},
+        {3, E_DIFFICULTY_SCALE::HP, false, 500, 1200},
+        {3, E_DIFFICULTY_SCALE::HP, true, 500, 4500},
+        {3, E_DIFFICULTY_SCALE::HP, true, 2147483647, 2147483647},
+        {1, E_DIFFICULTY_SCALE::STAT, false, 50, 50},
+        {-1, E_DIFFICULTY_SCALE::STAT, false, 50, 50},
+    };
+    for (const S_CASE& c : cases) {
+        options[option_offset::kDifficulty] = static_cast<uint8_t>(c.difficulty);
+        EXPECT_EQ(ScaleByDifficulty(c.kind, c.value, c.boss), c.scaled)
+            << int(c.difficulty) << ", " << static_cast<int>(c.kind) << ", " << c.value;
+    }
+    CAppData::DestroyInstance();
+}
+
+TEST_F(RowLookupsTest, ConditionSpreadAndMusicUnlocks) {
+    auto* conditions = Make<CAllConditionData>(0, {0}, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<uint16_t>(row, 10, 10);    // Q1: 10 %
+        w.Set<uint16_t>(row, 14, 65535); // Q3: wider than any range
+    });
+    const CConditionData* row = conditions->FindById(E_CONDITION_ID{0});
+    static int32_t s_lastRange = 0;
+    static int32_t s_draw = 0;
+    SetConditionRandomFunction([](int32_t stream, int32_t range, int32_t salt) {
+        EXPECT_EQ(stream, 6);
+        EXPECT_EQ(salt, 0);
+        s_lastRange = range;
+        return s_draw;
+    });
+    struct S_CASE {
+        int32_t amount, draw, range, result;
+    };
+    const S_CASE cases[] = {
+        {100, 0, 21, 90}, {100, 20, 21, 110}, {100, 99, 21, 110}, // a draw past the range is cut to it
+        {5, 0, 1, 5},     {1, 0, 1, 1},       {-100, 0, 21, -110},
+    };
+    for (const S_CASE& c : cases) {
+        s_draw = c.draw;
+        EXPECT_EQ(RandomSpread(row, c.amount, nullptr), c.result) << c.amount << ", " << c.draw;
+        EXPECT_EQ(s_lastRange, c.range) << c.amount;
+    }
+    s_draw = 0;
+    EXPECT_EQ(RandomSpreadPeriodic(row, 2, nullptr), 1); // 2 - 1310 becomes 1 for a positive amount
+    EXPECT_EQ(RandomSpread(nullptr, 7, nullptr), 7);
+    SetConditionRandomFunction(nullptr);
+    EXPECT_EQ(RandomSpread(row, 100, nullptr), 100);
+
+    EXPECT_FALSE(IsBattleMusicUnlocked(0));
+    CAppData::CreateInstance();
+    GetAppDataWork()->Set<uint32_t>(save_field::kBattleMusicUnlocks, 0x80000001u);
+    EXPECT_TRUE(IsBattleMusicUnlocked(0));
+    EXPECT_FALSE(IsBattleMusicUnlocked(1));
+    EXPECT_TRUE(IsBattleMusicUnlocked(31));
+    EXPECT_FALSE(IsBattleMusicUnlocked(32));
+    EXPECT_FALSE(IsBattleMusicUnlocked(-1));
+    CAppData::DestroyInstance();
 }
 
 } // namespace
