@@ -162,7 +162,7 @@ struct P0204_battle_common_place {
     static constexpr uint32_t kSize = 4;
 };
 struct P0300_cgdata_bdy {
-    static constexpr uint32_t kSize = 92;
+    static constexpr uint32_t kSize = 112;
 };
 struct P0311_addeffect01 {
     static constexpr uint32_t kSize = 4;

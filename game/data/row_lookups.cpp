@@ -116,6 +116,18 @@ CStageConnectFixData* FindStageConnectRowById(int32_t id) {
     return Lookup<CAllStageConnectFixData, E_STAGE_CONNECT_ID>(id);
 }
 
+CSafeRoomFixData* LookupTableEntryById(int32_t id) {
+    return Lookup<CAllSafeRoomFixData, E_SAFE_ROOM_ID>(id);
+}
+CPlayingRewardFixData* GetMasterArtsEntry(int32_t index) {
+    return GetPlayingRewardFixData(index);
+}
+
+int32_t CUnitTypeSeCueTable::GetCue(int32_t key) {
+    const CBodyModelResourceData* row = Lookup<CAllBodyModelResourceData, E_BODY_MODEL_ID>(key);
+    return row != nullptr ? At<int16_t>(row, 110) : -1;
+}
+
 CStoryFixData* GetProgressTableEntry(CAllStoryFixData* table, int32_t index) {
     return table != nullptr && index >= 0 && index <= 63 ? table->GetAt(index) : nullptr;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "game/data/addin_tables.h"
 
@@ -24,6 +26,15 @@ CUnitParamFixData* GetUnitParamFixData(int32_t id);        // 0..799
 CGimmickTypeFixData* GetGimmickTypeRowById(int32_t id);    // 0..199
 CStageFixData* GetStageFixRow(int32_t id);                 // 0..199
 CStageConnectFixData* FindStageConnectRowById(int32_t id); // 0..599
+CSafeRoomFixData* LookupTableEntryById(int32_t id);        // 0..199
+CPlayingRewardFixData* GetMasterArtsEntry(int32_t index);  // 0..255
+// Any table's row by id through its id map.
+template <typename Table> auto* FindRowById(int32_t id) {
+    using Row = std::remove_pointer_t<decltype(std::declval<Table&>().GetAt(0))>;
+    using Id = decltype(std::declval<const Row&>().GetId());
+    Table* table = Table::GetInstance();
+    return table != nullptr ? table->FindById(static_cast<Id>(id)) : nullptr;
+}
 
 // The story step rows walked by the game progress: the row at position 0..63 of the story table in
 // table order; null above 63, without a table or past its rows.
@@ -102,3 +113,10 @@ int32_t RandomSpreadPeriodic(const CConditionData* row, int32_t amount, const CU
 
 // Bit id (0..31) of the battle-music unlock mask of the live save record; false without it.
 bool IsBattleMusicUnlocked(int32_t id);
+
+// Sound-cue record numbers by unit-type key 0..500: s16 at 110 of the body-model row of that key; -1
+// without a row or for another key.
+class CUnitTypeSeCueTable {
+public:
+    static int32_t GetCue(int32_t key);
+};

@@ -25,7 +25,7 @@ using qh_testing::CAddInTableWriter;
 using RowFill = std::function<void(CAddInTableWriter&, uint32_t)>;
 
 // Wide enough for every record read here.
-constexpr uint32_t kStride = 96;
+constexpr uint32_t kStride = 128;
 
 class RowLookupsTest : public ::testing::Test {
 protected:
@@ -78,6 +78,15 @@ TEST_F(RowLookupsTest, LookupsByIdAtTheirBounds) {
         group("stage", 199, 4, static_cast<CAllStageFixData*>(nullptr), GetStageFixRow),
         group("stage connect", 599, 0, static_cast<CAllStageConnectFixData*>(nullptr),
               FindStageConnectRowById),
+        group("safe room", 199, 12, static_cast<CAllSafeRoomFixData*>(nullptr), LookupTableEntryById),
+        group("master art", 255, 4, static_cast<CAllPlayingRewardFixData*>(nullptr), GetMasterArtsEntry),
+        group("shake", 63, 26, static_cast<CAllShakeFixData*>(nullptr), FindRowById<CAllShakeFixData>),
+        group("sound cue", 500, 4, static_cast<CAllBodyModelResourceData*>(nullptr),
+              [](int32_t key) -> const void* {
+                  // Non-null stands for a key with a cue (0 here) rather than -1.
+                  static int32_t s_cue = 0;
+                  return CUnitTypeSeCueTable::GetCue(key) >= 0 ? &s_cue : nullptr;
+              }),
     };
     for (const S_GROUP& g : groups) {
         EXPECT_EQ(g.find(0), nullptr) << g.name << ": absent table";

@@ -119,6 +119,9 @@ const char* GetBandConditionText(int32_t band) {
 const char* GetBandPanelImageName(int32_t panel) {
     return Normal(panel, 50, normal_word_column::kBandPanelImage);
 }
+const char* GetPromptTextOfRow(int32_t row) {
+    return Normal(row, 100, normal_word_column::kPromptText);
+}
 const char* GetSafeRoomText(int32_t row) {
     return Normal(row, 200, normal_word_column::kSafeRoomText);
 }

@@ -35,6 +35,7 @@ inline constexpr int32_t kCommonText = 38;
 inline constexpr int32_t kDifficultyName = 39;
 inline constexpr int32_t kPrivilegeName = 40;
 inline constexpr int32_t kPrivilegeValueName = 41;
+inline constexpr int32_t kPromptText = 42;
 } // namespace normal_word_column
 // Columns of the big-size word table (ids 0..1699) beyond the item and skill columns.
 namespace big_word_column {
@@ -78,6 +79,7 @@ const char* GetStageConnectDstName(int32_t id);    // 0..599
 const char* GetDifficultyName(int32_t difficulty); // 0..3
 const char* GetPrivilegeName(int32_t privilege);   // 0..63
 const char* GetPrivilegeValueName(int32_t value);  // 0..31
+const char* GetPromptTextOfRow(int32_t row);       // 0..99
 // Goods of a stock kind (0 weapon, 1 armour, 2 accessory, 3 item): its name.
 const char* GetKindItemName(int32_t kind, int32_t id);
 const char* GetSkillNameText(int32_t skill);        // 0..699

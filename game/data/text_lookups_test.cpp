@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         qh_testing::CLinkArchiveWriter archive(kLinkFileCount);
         std::vector<std::string> columns(88);
-        for (int c = 13; c <= 41; ++c) {
+        for (int c = 13; c <= 42; ++c) {
             columns[c] = "n" + std::to_string(c);
         }
         // Rows 0 and 499 (the last id of the table); row 45 / 46 bound the legend kinds.
@@ -101,6 +101,7 @@ TEST_F(TextLookupsTest, WordColumnsAtTheirBounds) {
         {GetDifficultyName, 3, 39},
         {GetPrivilegeName, 63, 40},
         {GetPrivilegeValueName, 31, 41},
+        {GetPromptTextOfRow, 99, 42},
     };
     for (const S_CASE& c : cases) {
         const std::string expected = "n" + std::to_string(c.column);
