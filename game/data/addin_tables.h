@@ -453,7 +453,7 @@ struct P0003_txtsns_member {
     static constexpr uint32_t kSize = 2;
 };
 struct P0003_txtsns {
-    static constexpr uint32_t kSize = 6;
+    static constexpr uint32_t kSize = 8;
 };
 struct P0002_txtspeech_n01 {
     static constexpr uint32_t kSize = 18;
@@ -2164,7 +2164,21 @@ public:
         const auto* row = FindById(id);
         return row != nullptr ? GetText(row->GetTextOffset(column)) : "";
     }
+    // Queues the messages of a group (s16 at 6 of a row), in row order and with message numbers (the
+    // ids) below 1000, into the phone-message queue registered with SetPhoneMessageQueue, and records
+    // the group there; without a queue nothing happens.
+    void QueueGroup(int32_t group);
 };
+// The phone-message queue of the 2D main object, which registers it (null: none).
+class IPhoneMessageQueue {
+public:
+    virtual void QueueMessage(int32_t message) = 0;
+    virtual void SetQueuedGroup(int32_t group) = 0;
+
+protected:
+    ~IPhoneMessageQueue() = default;
+};
+void SetPhoneMessageQueue(IPhoneMessageQueue* queue);
 class CAllSpeechTalkFixData : public IAllAddInDataBase<CSpeechTalkFixData, E_SPEECH_TALK_ID, 6000, 6000>,
                               public ISingleton<CAllSpeechTalkFixData> {
 public:

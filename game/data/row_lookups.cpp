@@ -31,6 +31,7 @@ const CGimmickTypeFixData* Parent(const CGimmickTypeFixData* row) {
 }
 
 std::atomic<ConditionRandomFunction> g_conditionRandom{nullptr};
+std::atomic<IPhoneMessageQueue*> g_phoneQueue{nullptr};
 
 int32_t Spread(const CConditionData* row, uint32_t parameterOffset, int32_t amount) {
     if (row == nullptr) {
@@ -346,4 +347,22 @@ bool IsBattleMusicUnlocked(int32_t id) {
     const SaveDataRecord* save = GetAppDataWork();
     return save != nullptr && id >= 0 && id < 32 &&
            (save->Get<uint32_t>(save_field::kBattleMusicUnlocks) >> id & 1u) != 0;
+}
+
+void SetPhoneMessageQueue(IPhoneMessageQueue* queue) {
+    g_phoneQueue.store(queue, std::memory_order_release);
+}
+
+void CAllSnsMesFixData::QueueGroup(int32_t group) {
+    IPhoneMessageQueue* queue = g_phoneQueue.load(std::memory_order_acquire);
+    if (queue == nullptr) {
+        return;
+    }
+    for (const CSnsFixData* row : *this) {
+        const int32_t message = row != nullptr ? static_cast<int32_t>(row->GetId()) : -1;
+        if (message >= 0 && message < 1000 && At<int16_t>(row, 6) == group) {
+            queue->QueueMessage(message);
+        }
+    }
+    queue->SetQueuedGroup(group);
 }

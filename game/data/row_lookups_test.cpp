@@ -420,4 +420,27 @@ TEST_F(RowLookupsTest, ConditionSpreadAndMusicUnlocks) {
     CAppData::DestroyInstance();
 }
 
+TEST_F(RowLookupsTest, PhoneMessagesOfAGroupInRowOrder) {
+    struct S_QUEUE : IPhoneMessageQueue {
+        void QueueMessage(int32_t message) override { messages.push_back(message); }
+        void SetQueuedGroup(int32_t value) override { group = value; }
+        std::vector<int32_t> messages;
+        int32_t group = -1;
+    } queue;
+    // Messages 999, 3, 0 of group 7, message 5 of group 8.
+    auto* table = Make<CAllSnsMesFixData>(4, {999, 3, 5, 0}, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<int16_t>(row, 6, static_cast<int16_t>(row == 2 ? 8 : 7));
+    });
+    table->QueueGroup(7); // no queue registered: nothing to do
+    SetPhoneMessageQueue(&queue);
+    table->QueueGroup(7);
+    EXPECT_EQ(queue.messages, (std::vector<int32_t>{999, 3, 0}));
+    EXPECT_EQ(queue.group, 7);
+    queue.messages.clear();
+    table->QueueGroup(9);
+    EXPECT_TRUE(queue.messages.empty());
+    EXPECT_EQ(queue.group, 9);
+    SetPhoneMessageQueue(nullptr);
+}
+
 } // namespace
