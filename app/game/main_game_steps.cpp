@@ -16,6 +16,7 @@
 #include "game/data/auto_save.h"
 #include "game/data/dlc.h"
 #include "game/data/file_threads.h"
+#include "game/data/game_param_blocks.h"
 #include "game/data/privileges.h"
 #include "game/data/save_data_manager.h"
 #include "game/data/text_tables.h"
@@ -94,8 +95,9 @@ bool CMain::InitGameData() {
         timers->SetGameplay(true);
     }
     ResetPlayClock();
-    // The game parameter tables, the game environment, the environment-set manager, the sequence event
-    // manager and the stage height field belong to subsystems that are not part of the program.
+    CreateGameParamBlocks();
+    // The game environment, the environment-set manager, the sequence event manager and the stage height
+    // field belong to subsystems that are not part of the program.
     CreateViewsAndScreens();
     // The player's custom names go to the pane text engine, which is not part of the program.
     m_renderSettingsPending |= 1u;
@@ -120,6 +122,7 @@ void CMain::ShutdownGameData() {
     CFrameTimerUpdater::DestroyInstance();
     CSaveDataManager::DestroyInstance();
     CAppData::DestroyInstance();
+    DestroyGameParamBlocks();
 }
 
 void CMain::ShutdownSystems() {

@@ -6,6 +6,7 @@
 #include "app/application/frame_interval.h"
 #include "app/platform/assign_table_checks.h"
 #include "app/platform/save_file_io.h"
+#include "game/data/game_param_blocks.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ const uint8_t* GetSaveDataActionTable() {
     return nullptr;
 }
 int32_t GetPadDeadZoneRadius() {
-    return 1;
+    return GetStickDeadZoneRadius();
 }
 
 CPadManager* CPadManager::GetInstance() {
