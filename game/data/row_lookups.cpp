@@ -54,6 +54,24 @@ int32_t Spread(const CConditionData* row, uint32_t parameterOffset, int32_t amou
     return static_cast<int32_t>(result < INT32_MIN ? INT32_MIN : result > INT32_MAX ? INT32_MAX : result);
 }
 
+// The (personal id, second id) pair that a unit key's body model names; false without one.
+bool PersonalIdsOfUnit(const S_UNIT_KEY& key, int32_t* personalId, int32_t* secondId) {
+    const CUnitTypeFixData* type = key.unitType >= 0
+                                       ? Lookup<CAllUnitTypeFixData, E_UNITTYPE_DATA_ID>(key.unitType)
+                                       : FindUnitTypeData(key.character, key.variant);
+    if (type == nullptr) {
+        return false;
+    }
+    const CBodyModelResourceData* body =
+        Lookup<CAllBodyModelResourceData, E_BODY_MODEL_ID>(At<int16_t>(type, 12));
+    if (body == nullptr) {
+        return false;
+    }
+    *personalId = At<int16_t>(body, 0);
+    *secondId = At<int16_t>(body, 6);
+    return true;
+}
+
 // Chains longer than the table are loops.
 constexpr int32_t kChainLimit = 200;
 
@@ -365,4 +383,20 @@ void CAllSnsMesFixData::QueueGroup(int32_t group) {
         }
     }
     queue->SetQueuedGroup(group);
+}
+
+bool CharaProfileTable::AddUser(const S_UNIT_KEY& key) {
+    CAllPersonalData* table = CAllPersonalData::GetInstance();
+    int32_t personalId = -1;
+    int32_t secondId = -1;
+    return table != nullptr && PersonalIdsOfUnit(key, &personalId, &secondId) && personalId >= 0 &&
+           secondId >= 0 && table->Add(personalId, secondId);
+}
+
+bool CharaProfileTable::RemoveUser(const S_UNIT_KEY& key) {
+    CAllPersonalData* table = CAllPersonalData::GetInstance();
+    int32_t personalId = -1;
+    int32_t secondId = -1;
+    return table != nullptr && PersonalIdsOfUnit(key, &personalId, &secondId) && personalId >= 0 &&
+           table->Remove(static_cast<E_PERSONAL_ID>(personalId));
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "game/data/addin_tables.h"
+#include "game/data/lineup.h"
 
 class CAttachData;
 class CUnit;
@@ -119,4 +120,15 @@ bool IsBattleMusicUnlocked(int32_t id);
 class CUnitTypeSeCueTable {
 public:
     static int32_t GetCue(int32_t key);
+};
+
+// Users of the personal data of a unit: the unit key's unit type (its unit-type id, else the type of
+// its character and variant) names a body model (s16 at 12 of the unit-type row), whose row names the
+// personal id (s16 at 0) and the second id (s16 at 6). AddUser adds a user of that personal data
+// (reading its two files on the first use); RemoveUser drops one. False when the chain has no row, 60
+// personal rows are held or an id is out of range.
+class CharaProfileTable {
+public:
+    static bool AddUser(const S_UNIT_KEY& key);
+    static bool RemoveUser(const S_UNIT_KEY& key);
 };

@@ -12,12 +12,16 @@
 #include "game/data/band_ops.h"
 #include "game/data/chara_save_data.h"
 #include "game/data/data_tables.h"
+#include "game/data/file_threads.h"
 #include "game/data/options.h"
 #include "game/data/personal_data.h"
 #include "game/data/save_data_manager.h"
 #include "game/data/save_fields.h"
 #include "game/data/save_record.h"
+#include "platform/fs/temp_folder_test_support.h"
 #include "testing/gamedata/addin_table_writer.h"
+#include "testing/gamedata/container_writer.h"
+#include "testing/gamedata/link_archive_writer.h"
 
 namespace {
 
@@ -441,6 +445,45 @@ TEST_F(RowLookupsTest, PhoneMessagesOfAGroupInRowOrder) {
     EXPECT_TRUE(queue.messages.empty());
     EXPECT_EQ(queue.group, 9);
     SetPhoneMessageQueue(nullptr);
+}
+
+TEST_F(RowLookupsTest, CharacterProfileUsersThroughUnitTypeAndBodyModel) {
+    plat::testing_support::CTempFolder temp;
+    const std::vector<uint8_t> empty;
+    qh_testing::CLinkArchiveWriter archive(14468);
+    archive.AddFile(kPersonalFileBase + 3, qh_testing::BuildContainer({empty, empty, empty, empty, empty}),
+                    false);
+    archive.AddFile(kSecondPersonalFileBase + 4,
+                    qh_testing::BuildContainer({empty, empty, empty, empty, empty}), false);
+    ASSERT_TRUE(archive.WriteTo(temp / "LINKDATA.BIN"));
+    ASSERT_TRUE(StartFileThreadsAt(temp / "LINKDATA.BIN"));
+
+    // Unit type 7 (character 20, variant 0) has body model 2 -> personal ids (3, 4); unit type 8 has body
+    // model 5 -> (6, 4), whose first file is missing; unit type 9 names body model 499 (no row).
+    Make<CAllUnitTypeFixData>(4, {7, 8, 9}, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<int16_t>(row, 6, static_cast<int16_t>(20 + row));
+        w.Set<int16_t>(row, 12, static_cast<int16_t>(row == 0 ? 2 : row == 1 ? 5 : 499));
+    });
+    Make<CAllBodyModelResourceData>(4, {2, 5}, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<int16_t>(row, 0, static_cast<int16_t>(row == 0 ? 3 : 6));
+        w.Set<int16_t>(row, 6, 4);
+    });
+    const S_UNIT_KEY byType{0, 0, 7};
+    const S_UNIT_KEY byPair{20, 0, -1};
+    EXPECT_FALSE(CharaProfileTable::AddUser(byType)); // no personal table yet
+    CAllPersonalData* personal = CAllPersonalData::CreateInstance();
+    EXPECT_TRUE(CharaProfileTable::AddUser(byType));
+    EXPECT_TRUE(CharaProfileTable::AddUser(byPair));
+    EXPECT_EQ(personal->GetReferenceCount(3), 2);
+    EXPECT_FALSE(CharaProfileTable::AddUser(S_UNIT_KEY{0, 0, 8}));   // a file is missing
+    EXPECT_FALSE(CharaProfileTable::AddUser(S_UNIT_KEY{0, 0, 9}));   // no body-model row
+    EXPECT_FALSE(CharaProfileTable::AddUser(S_UNIT_KEY{99, 0, -1})); // no unit type
+    EXPECT_TRUE(CharaProfileTable::RemoveUser(byPair));
+    EXPECT_TRUE(CharaProfileTable::RemoveUser(byType));
+    EXPECT_EQ(personal->FindById(E_PERSONAL_ID{3}), nullptr);
+    EXPECT_FALSE(CharaProfileTable::RemoveUser(byType));
+    CAllPersonalData::DestroyInstance();
+    StopFileThreads();
 }
 
 } // namespace
