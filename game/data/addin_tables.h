@@ -189,10 +189,10 @@ struct P0660_commandguide {
     static constexpr uint32_t kSize = 5;
 };
 struct P0320_condition01 {
-    static constexpr uint32_t kSize = 28;
+    static constexpr uint32_t kSize = 34;
 };
 struct P0320_condition02 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 10;
 };
 struct P0830_transfer {
     static constexpr uint32_t kSize = 2;
@@ -387,7 +387,7 @@ struct P0100_request02 {
     static constexpr uint32_t kSize = 20;
 };
 struct P0330_tolerance01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 42;
 };
 struct P0230_reward01 {
     static constexpr uint32_t kSize = 78;

@@ -32,6 +32,35 @@ const CGimmickTypeFixData* Parent(const CGimmickTypeFixData* row) {
 
 std::atomic<ConditionRandomFunction> g_conditionRandom{nullptr};
 std::atomic<IPhoneMessageQueue*> g_phoneQueue{nullptr};
+std::atomic<UnitTypeOfUnitQuery> g_unitTypeQuery{nullptr};
+
+const CUnitTypeFixData* UnitTypeOf(const CUnit* unit) {
+    const UnitTypeOfUnitQuery query = g_unitTypeQuery.load(std::memory_order_acquire);
+    return unit != nullptr && query != nullptr ? Lookup<CAllUnitTypeFixData, E_UNITTYPE_DATA_ID>(query(unit))
+                                               : nullptr;
+}
+
+int32_t ConditionRate(const CConditionData* row, const CUnit* unit, int32_t use) {
+    const CUnitTypeFixData* type = UnitTypeOf(unit);
+    if (row == nullptr || type == nullptr) {
+        return 0;
+    }
+    const CConditionTypeData* conditionType =
+        Lookup<CAllConditionTypeData, E_CONDITION_TYPE_ID>(At<int16_t>(row, 2));
+    if (conditionType == nullptr || At<int8_t>(conditionType, 9) != use) {
+        return 0;
+    }
+    const int32_t index = At<int8_t>(conditionType, 8);
+    const CResistFixData* resist = Lookup<CAllResistFixData, E_RESIST_ID>(At<int16_t>(type, 22));
+    if (index < 0 || index > 19 || resist == nullptr) {
+        return 0;
+    }
+    const int32_t value = At<int16_t>(resist, 2 + 2 * static_cast<uint32_t>(index));
+    if (value < 0 || value > 100) {
+        return 0;
+    }
+    return (At<uint8_t>(row, 33) & 0x20) != 0 && value < 100 ? 0 : value;
+}
 
 int32_t Spread(const CConditionData* row, uint32_t parameterOffset, int32_t amount) {
     if (row == nullptr) {
@@ -399,4 +428,27 @@ bool CharaProfileTable::RemoveUser(const S_UNIT_KEY& key) {
     int32_t secondId = -1;
     return table != nullptr && PersonalIdsOfUnit(key, &personalId, &secondId) && personalId >= 0 &&
            table->Remove(static_cast<E_PERSONAL_ID>(personalId));
+}
+
+void SetUnitTypeOfUnitQuery(UnitTypeOfUnitQuery query) {
+    g_unitTypeQuery.store(query, std::memory_order_release);
+}
+
+int32_t SelectStanceColumn(const CUnit* unit, bool flag) {
+    const CUnitTypeFixData* type = UnitTypeOf(unit);
+    if (type == nullptr) {
+        return -1;
+    }
+    if (At<uint8_t>(type, 20) == 2) {
+        return 2;
+    }
+    const int32_t category = At<int16_t>(type, 10);
+    return category == 1 || category == 4 ? (flag ? 1 : 0) : -1;
+}
+
+int32_t GetUnitConditionRate(const CConditionData* row, const CUnit* unit) {
+    return ConditionRate(row, unit, 0);
+}
+int32_t GetUnitConditionRate2(const CConditionData* row, const CUnit* unit) {
+    return ConditionRate(row, unit, 1);
 }

@@ -132,3 +132,17 @@ public:
     static bool AddUser(const S_UNIT_KEY& key);
     static bool RemoveUser(const S_UNIT_KEY& key);
 };
+
+// The unit system tells which unit type a unit has (its unit-type id, -1 for none); without it no unit
+// has one.
+using UnitTypeOfUnitQuery = int32_t (*)(const CUnit* unit);
+void SetUnitTypeOfUnitQuery(UnitTypeOfUnitQuery query);
+// Stance column of a unit: 2 when its unit-type row's mode is 2; for a unit of category 1 or 4 the flag
+// as 1 or 0; else -1 (also without a unit type).
+int32_t SelectStanceColumn(const CUnit* unit, bool flag);
+// Resistance 0..100 of a unit against a condition: the condition's type row must have resistance use 0
+// (the chance check; second form: 1, the duration) and an index of at most 19; the value is that index
+// of the unit type's resistance row. A value above 100 reads as 0; with flags C 0x20 anything below 100
+// reads as 0. 0 without a unit, unit type or row.
+int32_t GetUnitConditionRate(const CConditionData* row, const CUnit* unit);
+int32_t GetUnitConditionRate2(const CConditionData* row, const CUnit* unit);

@@ -486,4 +486,69 @@ TEST_F(RowLookupsTest, CharacterProfileUsersThroughUnitTypeAndBodyModel) {
     StopFileThreads();
 }
 
+// Units stand for their unit-type ids here.
+const CUnit* Unit(const int32_t& unitType) {
+    return reinterpret_cast<const CUnit*>(&unitType);
+}
+
+TEST_F(RowLookupsTest, StanceColumnsAndConditionResistances) {
+    // Unit types: 0 mode 2; 1 category 4; 2 category 2 (resistance row 19); 3 category 1 (row 5, absent).
+    Make<CAllUnitTypeFixData>(4, {0, 1, 2, 3}, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<uint8_t>(row, 20, static_cast<uint8_t>(row == 0 ? 2 : 0));
+        const int16_t categories[] = {4, 4, 2, 1};
+        w.Set<int16_t>(row, 10, categories[row]);
+        w.Set<int16_t>(row, 22, static_cast<int16_t>(row == 3 ? 5 : 19));
+    });
+    // Resistance row 19: index i resists 10 x i (index 19: 190, above 100); index 10: 100.
+    Make<CAllResistFixData>(0, {19}, [](CAddInTableWriter& w, uint32_t row) {
+        for (uint32_t i = 0; i < 20; ++i) {
+            w.Set<int16_t>(row, 2 + 2 * i, static_cast<int16_t>(10 * i));
+        }
+    });
+    // Condition types (use, index): 0 (chance, 3), 1 (duration, 5), 2 (chance, 19: 190, above 100),
+    // 3 (chance, 10: 100), 4 (chance, 20).
+    Make<CAllConditionTypeData>(0, {0, 1, 2, 3, 4}, [](CAddInTableWriter& w, uint32_t row) {
+        const int8_t index[] = {3, 5, 19, 10, 20};
+        w.Set<int8_t>(row, 8, index[row]);
+        w.Set<int8_t>(row, 9, static_cast<int8_t>(row == 1 ? 1 : 0));
+    });
+    // Conditions 0..4 of the types 0..4; 5 of type 0 and 6 of type 3, both with flags C 0x20.
+    auto* conditions =
+        Make<CAllConditionData>(0, {0, 1, 2, 3, 4, 5, 6}, [](CAddInTableWriter& w, uint32_t row) {
+            w.Set<int16_t>(row, 2, static_cast<int16_t>(row == 5 ? 0 : row == 6 ? 3 : row));
+            w.Set<uint8_t>(row, 33, static_cast<uint8_t>(row >= 5 ? 0x20 : 0));
+        });
+    const int32_t types[] = {0, 1, 2, 3, 99};
+    EXPECT_EQ(SelectStanceColumn(Unit(types[0]), false), -1); // no query: no unit type
+    SetUnitTypeOfUnitQuery([](const CUnit* unit) { return *reinterpret_cast<const int32_t*>(unit); });
+    EXPECT_EQ(SelectStanceColumn(Unit(types[0]), false), 2);
+    EXPECT_EQ(SelectStanceColumn(Unit(types[1]), true), 1);
+    EXPECT_EQ(SelectStanceColumn(Unit(types[1]), false), 0);
+    EXPECT_EQ(SelectStanceColumn(Unit(types[2]), true), -1);
+    EXPECT_EQ(SelectStanceColumn(Unit(types[3]), true), 1);
+    EXPECT_EQ(SelectStanceColumn(Unit(types[4]), true), -1);
+    EXPECT_EQ(SelectStanceColumn(nullptr, true), -1);
+
+    auto condition = [conditions](int32_t id) {
+        return conditions->FindById(static_cast<E_CONDITION_ID>(id));
+    };
+    struct S_CASE {
+        int32_t condition, type, chance, duration;
+    };
+    const S_CASE cases[] = {
+        {0, 2, 30, 0},  {1, 2, 0, 50}, {2, 2, 0, 0},
+        {3, 2, 100, 0}, {4, 2, 0, 0},  {5, 2, 0, 0}, // flags C 0x20: 30 is not a full resistance
+        {6, 2, 100, 0}, {0, 3, 0, 0},                // resistance row missing
+        {0, 4, 0, 0},                                // no unit type
+    };
+    for (const S_CASE& c : cases) {
+        EXPECT_EQ(GetUnitConditionRate(condition(c.condition), Unit(types[c.type])), c.chance) << c.condition;
+        EXPECT_EQ(GetUnitConditionRate2(condition(c.condition), Unit(types[c.type])), c.duration)
+            << c.condition;
+    }
+    EXPECT_EQ(GetUnitConditionRate(condition(0), nullptr), 0);
+    EXPECT_EQ(GetUnitConditionRate(nullptr, Unit(types[2])), 0);
+    SetUnitTypeOfUnitQuery(nullptr);
+}
+
 } // namespace
