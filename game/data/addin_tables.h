@@ -333,7 +333,7 @@ struct P0702_direction01 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0300_cgdata_obj {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 7;
 };
 struct P0300_cgdata_prt {
     static constexpr uint32_t kSize = 2;

@@ -176,6 +176,11 @@ int32_t CUnitTypeSeCueTable::GetCue(int32_t key) {
     return row != nullptr ? At<int16_t>(row, 110) : -1;
 }
 
+int32_t GetItemModelScale(int32_t model) {
+    const auto* row = Lookup<CAllItemModelResourceTable, E_ITEM_MODEL_ID>(model);
+    return row != nullptr ? At<uint8_t>(row, 6) : -1;
+}
+
 CStoryFixData* GetProgressTableEntry(CAllStoryFixData* table, int32_t index) {
     return table != nullptr && index >= 0 && index <= 63 ? table->GetAt(index) : nullptr;
 }

@@ -37,6 +37,9 @@ template <typename Table> auto* FindRowById(int32_t id) {
     return table != nullptr ? table->FindById(static_cast<Id>(id)) : nullptr;
 }
 
+// The item model table: the scale (u8 at 6, in tenths) of model 0..169; -1 without a row.
+int32_t GetItemModelScale(int32_t model);
+
 // The story step rows walked by the game progress: the row at position 0..63 of the story table in
 // table order; null above 63, without a table or past its rows.
 CStoryFixData* GetProgressTableEntry(CAllStoryFixData* table, int32_t index);

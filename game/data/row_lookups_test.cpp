@@ -112,6 +112,13 @@ TEST_F(RowLookupsTest, StageFieldAndStoryStepRows) {
     EXPECT_EQ(GetStageRowField38(0), 9);
     EXPECT_EQ(GetStageRowField38(199), -3);
     EXPECT_EQ(GetStageRowField38(200), -1);
+    Make<CAllItemModelResourceTable>(0, {0, 169}, [](CAddInTableWriter& w, uint32_t row) {
+        w.Set<uint8_t>(row, 6, static_cast<uint8_t>(row == 0 ? 10 : 255));
+    });
+    EXPECT_EQ(GetItemModelScale(0), 10);
+    EXPECT_EQ(GetItemModelScale(169), 255);
+    EXPECT_EQ(GetItemModelScale(170), -1);
+    EXPECT_EQ(GetItemModelScale(1), -1);
 
     std::vector<int16_t> ids;
     for (int16_t id = 0; id < 70; ++id) {
