@@ -1,0 +1,138 @@
+// A layout: its pane list with lookups by id, name and name hash, named texture entries, pane groups,
+// animation data with event keys, animation curves with their bindings, and the layout settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/resource.h"
+#include "engine/layout/pane.h"
+
+namespace qhgl::scl {
+
+struct STextureEntry {
+    std::string name;
+    u8 flag = 0;
+};
+
+struct SPaneGroup {
+    std::string name;
+    std::vector<CPane*> panes; // held by the layout's pane list
+};
+
+// One event key of an animation: fired when the play head passes its frame.
+struct S_ANIMATION_EVENT {
+    u32 frame = 0;
+    char name[21] = {};
+    u32 value = 0;
+    u8 kind = 0;
+};
+
+struct SAnimationData {
+    std::string name;
+    std::vector<u16> groups; // indices into the layout's groups
+    u16 startFrame = 0;
+    u16 endFrame = 0;
+    s16 limit[2] = {};
+    s32 value = 0;
+    u32 flags = 0;      // the flag word set from the file's flag bits
+    u32 firstFlags = 0; // the first flag word
+    std::vector<S_ANIMATION_EVENT> events;
+};
+
+struct S_CURVE_KEY {
+    float frame;
+    float outTangent[2];
+    float inTangent[2];
+    float outValue;
+    float inValue;
+    u8 interpolation;
+};
+
+struct SAnimationCurve {
+    float defaultValue = 0.0f;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    float endFrame = 0.0f;
+    std::vector<S_CURVE_KEY> keys;
+};
+
+struct SCurveBinding {
+    u32 curve = 0;
+    CPane* pane = nullptr;
+    s32 channel = 0;
+    u32 material = 0;
+};
+
+struct SLayoutSettings {
+    float valueA = 0.0f;
+    S_VECTOR4 vectorB{0.0f, 0.0f, 0.0f, 1.0f};
+    S_VECTOR4 vectorC{0.0f, 0.0f, 0.0f, 1.0f};
+    S_VECTOR4 vectorD{0.0f, 0.0f, 0.0f, 0.0f};
+    float valueE = 0.0f;
+    float valueF = 0.0f;
+    u32 flags = 0; // bit 0 from the file's flag bit 1
+    u8 settingsByte = 0;
+    u32 baseSize[2] = {};
+    u32 currentSize[2] = {};
+};
+
+class CLayout : public CResource {
+public:
+    CLayout() = default;
+    ~CLayout() override;
+    void DeleteThis() override { delete this; }
+
+    // Adds a reference to the pane, makes this its layout, gives it id = current pane count and appends
+    // it; then applies the pane option (0x200 set while the option is on).
+    void AddPane(CPane* pane);
+    u32 GetPaneCount() const { return static_cast<u32>(m_panes.size()); }
+    CPane* GetPane(u32 index) const { return index < m_panes.size() ? m_panes[index] : nullptr; }
+
+    // The first pane in list order with that id (compared as a sign-extended 16-bit value), name or name
+    // hash; null when none.
+    CPane* FindPaneById(s32 id) const;
+    CPane* FindPaneByName(const char* name) const;
+    CPane* FindPaneByNameHash(u32 hash) const;
+
+    void AddTextureEntry(const char* name, u8 flag) { m_textures.push_back(STextureEntry{name, flag}); }
+    u32 GetTextureCount() const { return static_cast<u32>(m_textures.size()); }
+    const STextureEntry* GetTextureEntry(u32 index) const {
+        return index < m_textures.size() ? &m_textures[index] : nullptr;
+    }
+    // Index of the texture entry with that name, -1 when none.
+    s32 FindTextureByName(const char* name) const;
+
+    std::vector<SPaneGroup>& Groups() { return m_groups; }
+    const std::vector<SPaneGroup>& Groups() const { return m_groups; }
+    std::vector<SAnimationData>& Animations() { return m_animations; }
+    const std::vector<SAnimationData>& Animations() const { return m_animations; }
+    const SAnimationData* FindAnimationByName(const char* name) const;
+    std::vector<SAnimationCurve>& Curves() { return m_curves; }
+    std::vector<SCurveBinding>& CurveBindings() { return m_curveBindings; }
+    const std::vector<SCurveBinding>& CurveBindings() const { return m_curveBindings; }
+    // Binds a curve to a pane attribute; an existing binding of that channel and material stays and the
+    // new one is not added (returns false then).
+    bool BindCurve(u32 curve, CPane* pane, s32 channel, u32 material);
+
+    SLayoutSettings& Settings() { return m_settings; }
+    const SLayoutSettings& Settings() const { return m_settings; }
+    // With the option on, panes added later carry flag 0x200.
+    void SetPaneOption(bool on) { m_paneOption = on; }
+
+    // Matrices and draw state of every root pane's tree.
+    void UpdatePanes(const S_VECTOR4* viewPoint);
+
+private:
+    std::vector<CPane*> m_panes;
+    std::vector<STextureEntry> m_textures;
+    std::vector<SPaneGroup> m_groups;
+    std::vector<SAnimationData> m_animations;
+    std::vector<SAnimationCurve> m_curves;
+    std::vector<SCurveBinding> m_curveBindings;
+    SLayoutSettings m_settings;
+    bool m_paneOption = false;
+};
+
+} // namespace qhgl::scl

@@ -1,0 +1,152 @@
+// The node of a layout's pane tree: name, id, parent and children, transform with lazily rebuilt local
+// and world matrices, visibility and the effective alpha.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/resource.h"
+#include "engine/layout/layout_types.h"
+
+namespace qhgl::scl {
+
+class CLayout;
+
+// Colour record of one pane material: a 32-bit colour word, two animated bytes and the material's own
+// alpha (byte 6), which is what the pane's effective alpha starts from.
+struct S_PANE_COLOR_RECORD {
+    u32 color;
+    u8 byte4;
+    u8 byte5;
+    u8 alpha;
+    u8 reserved;
+};
+static_assert(sizeof(S_PANE_COLOR_RECORD) == 8);
+
+// Matrix update results.
+enum E_PANE_MATRIX_UPDATE : u32 {
+    E_PANE_MATRIX_UPDATE_NONE = 0,
+    E_PANE_MATRIX_UPDATE_FULL = 1,
+    E_PANE_MATRIX_UPDATE_TRANSLATION = 2,
+};
+
+class CPane : public CResource {
+public:
+    // name must not be null; userName may be. Both are copied.
+    CPane(const char* name, const char* userName, u8 paneType, u8 materialCount);
+    ~CPane() override;
+    void DeleteThis() override { delete this; }
+
+    const char* GetName() const { return m_name.c_str(); }
+    // Null when the pane has no second name.
+    const char* GetUserName() const { return m_hasUserName ? m_userName.c_str() : nullptr; }
+    u32 GetNameHash() const { return m_nameHash; }
+    u16 GetNameLength() const { return static_cast<u16>(m_name.size()); }
+    s16 GetId() const { return m_id; }
+    void SetId(s16 id) { m_id = id; }
+    u8 GetPaneType() const { return m_paneType; }
+    u8 GetMaterialCount() const { return m_materialCount; }
+
+    u32 GetFlags() const { return m_flags; }
+    bool HasFlag(u32 flag) const { return (m_flags & flag) != 0; }
+    // Sets or clears one flag bit (bit number 0 to 31); returns the new flags.
+    u32 SetFlag(u32 bit, bool on);
+    void SetFlags(u32 mask, bool on) { m_flags = on ? (m_flags | mask) : (m_flags & ~mask); }
+
+    // Tree. The parent holds one reference on each child.
+    CPane* GetParent() const { return m_parent; }
+    u32 GetChildCount() const { return static_cast<u32>(m_children.size()); }
+    CPane* GetChild(u32 index) const { return index < m_children.size() ? m_children[index] : nullptr; }
+    // Appends child; with keepWorldTransform the child keeps its place on screen. False (nothing done) for
+    // a null child, the pane itself, a child that has a parent already, or an ancestor of this pane.
+    bool AddChild(CPane* child, bool keepWorldTransform = false);
+
+    CLayout* GetLayout() const { return m_layout; }
+    void SetLayout(CLayout* layout) { m_layout = layout; }
+
+    // Visibility: only the own flag changes; children keep theirs.
+    void SetVisible(bool visible) { SetFlags(kPaneFlagHidden, !visible); }
+    bool IsVisible() const { return !HasFlag(kPaneFlagHidden); }
+    // True when neither the pane nor any ancestor is hidden.
+    bool IsVisibleInTree() const;
+
+    // Transform. Each setter writes only values outside the tolerance of the current ones.
+    void SetTranslation(float x, float y, float z);
+    S_VECTOR4 GetTranslation() const { return m_local.r[3]; }
+    void SetRotation(float xDegrees, float yDegrees, float zDegrees);
+    const S_VECTOR3& GetRotation() const { return m_rotation; }
+    void SetScale(float x, float y);
+    S_VECTOR2 GetScale() const { return m_scale; }
+    S_VECTOR2 GetWorldScale() const { return m_worldScale; }
+    void SetSize(s16 width, s16 height) {
+        m_width = width;
+        m_height = height;
+    }
+    s16 GetWidth() const { return m_width; }
+    s16 GetHeight() const { return m_height; }
+    // Nibble codes: high = horizontal (0 left, 1 centre, 2 right), low = vertical (0 top, 1 centre, 2
+    // bottom).
+    void SetOrigin(u8 origin) { m_origin = origin; }
+    u8 GetOrigin() const { return m_origin; }
+    void SetAnchor(u8 anchor) { m_anchor = anchor; }
+    u8 GetAnchor() const { return m_anchor; }
+
+    const S_MATRIX& GetLocalMatrix() const { return m_local; }
+    const S_MATRIX& GetWorldMatrix() const { return m_world; }
+
+    // Rebuilds the local matrix from rotation and scale when it is out of date.
+    void BuildLocalMatrix();
+    // Brings the world matrix up to date (parent first unless skipParent); returns E_PANE_MATRIX_UPDATE.
+    u32 UpdateMatrix(const S_MATRIX* extra, bool skipParent);
+    // UpdateMatrix here, then on each child that is visible or whose world matrix is out of date.
+    void UpdateTree(const S_MATRIX* extra, bool skipParent);
+
+    // Effective alpha (0 to 255) as the last draw-state update left it.
+    u8 GetAlpha() const { return m_alpha; }
+    float GetDepth() const { return m_depth; }
+    // Alpha from material 0's colour record and the parent, depth, rotated and scaled flags.
+    virtual void UpdateDrawState(const S_VECTOR4* viewPoint);
+    void UpdateDrawStateTree(const S_VECTOR4* viewPoint);
+
+    // Colour record of a material; null for a material the kind does not have.
+    virtual S_PANE_COLOR_RECORD* GetColorRecord(u32 material) {
+        (void)material;
+        return nullptr;
+    }
+    virtual u32 GetCornerCount() const = 0;
+
+    // Offset of child's anchor point in parent's rectangle (y grows upwards).
+    static S_VECTOR2 GetAnchorOffset(const CPane& parent, const CPane& child);
+
+private:
+    void RefreshSnapshots();
+    void DetachChildren();
+
+    std::vector<CPane*> m_children;
+    std::string m_name;
+    std::string m_userName;
+    bool m_hasUserName = false;
+    u32 m_nameHash = 0;
+    CPane* m_parent = nullptr;
+    CLayout* m_layout = nullptr;
+    S_MATRIX m_world;
+    S_MATRIX m_local;
+    S_VECTOR3 m_rotation{0.0f, 0.0f, 0.0f};
+    S_VECTOR2 m_scale{1.0f, 1.0f};
+    S_VECTOR2 m_worldScale{1.0f, 1.0f};
+    S_VECTOR4 m_parentSnapshot{0.0f, 0.0f, 0.0f, 1.0f};
+    S_VECTOR4 m_ownSnapshot{0.0f, 0.0f, 0.0f, 1.0f};
+    u32 m_flags = 0;
+    float m_depth = 0.0f;
+    s16 m_width = 0;
+    s16 m_height = 0;
+    s16 m_id = -1;
+    u8 m_origin = 0x11;
+    u8 m_anchor = 0x11;
+    u8 m_paneType = E_PANE_KIND_RESET;
+    u8 m_alpha = 255;
+    u8 m_materialCount = 0;
+};
+
+} // namespace qhgl::scl

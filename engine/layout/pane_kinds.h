@@ -1,0 +1,164 @@
+// The pane kinds a layout file can hold and the pane factory that creates them by kind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/layout/pane.h"
+
+namespace qhgl::scl {
+
+// Texture of one material slot: the layout texture it shows, its wrap bytes, corner coordinates and the
+// pattern list of alternative textures (layout texture indices).
+struct SPaneTexture {
+    u16 textureIndex = 0;
+    u8 wrap0 = 0;
+    u8 wrap1 = 0;
+    u8 byte2 = 0;
+    S_VECTOR2 coords[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    std::vector<u16> patterns;
+};
+
+// What every drawing material of a pane carries here: its colour record, tint, scale pair and textures.
+struct SPaneMaterial {
+    S_PANE_COLOR_RECORD color{0xFFFFFFFFu, 0, 0, 255, 0};
+    u32 tint[4] = {};
+    S_VECTOR2 scalePair{1.0f, 1.0f};
+    std::vector<SPaneTexture> textures;
+};
+
+// A pane kind with materials; the kinds differ in their records and corner counts.
+class CMaterialPane : public CPane {
+public:
+    CMaterialPane(const char* name, const char* userName, u8 paneType, u8 materialCount);
+    S_PANE_COLOR_RECORD* GetColorRecord(u32 material) override {
+        return material < m_materials.size() ? &m_materials[material].color : nullptr;
+    }
+    SPaneMaterial* GetMaterial(u32 material) {
+        return material < m_materials.size() ? &m_materials[material] : nullptr;
+    }
+    u32 GetCornerCount() const override { return 4; }
+    void SetVertexColor(u32 corner, u32 color) {
+        if (corner < 4) {
+            m_cornerColors[corner] = color;
+        }
+    }
+    u32 GetVertexColor(u32 corner) const { return corner < 4 ? m_cornerColors[corner] : 0; }
+
+private:
+    std::vector<SPaneMaterial> m_materials;
+    u32 m_cornerColors[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+};
+
+// Kind 0: draws nothing; groups and places its children.
+class CNullPane : public CMaterialPane {
+public:
+    CNullPane(const char* name, const char* userName) : CMaterialPane(name, userName, E_PANE_KIND_NULL, 1) {}
+    u32 GetCornerCount() const override { return 0; }
+};
+
+// Kind 1: a textured quad.
+class CPicturePane : public CMaterialPane {
+public:
+    CPicturePane(const char* name, const char* userName, u8 paneType = E_PANE_KIND_PICTURE)
+        : CMaterialPane(name, userName, paneType, 1) {}
+};
+
+// Kind 10: a picture with effect parameters.
+class CEffectPicturePane : public CPicturePane {
+public:
+    CEffectPicturePane(const char* name, const char* userName)
+        : CPicturePane(name, userName, E_PANE_KIND_EFFECT_PICTURE) {}
+    u32 m_effectParameters[8] = {};
+};
+
+// Kind 2: a text box with its UTF-16 text and its style and option record as stored.
+class CTextBoxPane : public CMaterialPane {
+public:
+    CTextBoxPane(const char* name, const char* userName, bool option0, bool option1)
+        : CMaterialPane(name, userName, E_PANE_KIND_TEXT_BOX, 1), m_option0(option0), m_option1(option1) {}
+    void SetText(const char16_t* text, u32 length) { m_text.assign(text, length); }
+    const std::u16string& GetText() const { return m_text; }
+    bool m_option0;
+    bool m_option1;
+    std::vector<u8> m_styleRecord; // the 88-byte style and option record as read
+
+private:
+    std::u16string m_text;
+};
+
+// Kind 3: a window: body (material 0) and nine frame parts (materials 1 to 9).
+class CWindowPane : public CMaterialPane {
+public:
+    CWindowPane(const char* name, const char* userName)
+        : CMaterialPane(name, userName, E_PANE_KIND_WINDOW, 10) {}
+    s32 m_frame[5] = {};
+};
+
+// Kind 4: a rectangle for hit tests and placement; no material.
+class CBoundingPane : public CPane {
+public:
+    CBoundingPane(const char* name, const char* userName) : CPane(name, userName, E_PANE_KIND_BOUNDING, 0) {}
+    u32 GetCornerCount() const override { return 4; }
+};
+
+// Kind 6: a single-value effect.
+class CEffectPane : public CMaterialPane {
+public:
+    CEffectPane(const char* name, const char* userName)
+        : CMaterialPane(name, userName, E_PANE_KIND_EFFECT, 1) {}
+    u32 m_effect[2] = {};
+    u8 m_effectByte = 0;
+};
+
+// Kind 7: a textured grid.
+class CGridShapePane : public CMaterialPane {
+public:
+    CGridShapePane(const char* name, const char* userName)
+        : CMaterialPane(name, userName, E_PANE_KIND_GRID_SHAPE, 1) {}
+    u16 m_subdivisions[2] = {};
+};
+
+// Kind 8: a free mesh of 40-byte vertices and 32-bit indices.
+class CFreeShapePane : public CMaterialPane {
+public:
+    CFreeShapePane(const char* name, const char* userName, std::vector<u8> vertices, std::vector<u32> indices)
+        : CMaterialPane(name, userName, E_PANE_KIND_FREE_SHAPE, 1), m_vertices(std::move(vertices)),
+          m_indices(std::move(indices)) {}
+    u32 GetCornerCount() const override { return static_cast<u32>(m_vertices.size() / 40); }
+    const std::vector<u8>& GetVertices() const { return m_vertices; }
+    const std::vector<u32>& GetIndices() const { return m_indices; }
+
+private:
+    std::vector<u8> m_vertices;
+    std::vector<u32> m_indices;
+};
+
+// Kinds 11, 12, 13: panes that process the screen behind them; sub-kinds 0, 2 and 3.
+class CScreenEffectPane : public CPane {
+public:
+    CScreenEffectPane(const char* name, const char* userName, u8 paneType)
+        : CPane(name, userName, paneType, 0) {}
+    u32 GetCornerCount() const override { return 4; }
+    u32 m_parameters[16] = {};
+};
+
+// Creation parameters of the pane factory.
+struct SPaneCreateParameters {
+    s16 width = 0;
+    s16 height = 0;
+    bool option0 = false; // text box: second render texture
+    bool option1 = false; // text box: third render texture
+    std::vector<u8> vertices;
+    std::vector<u32> indices;
+};
+
+class CPaneFactory {
+public:
+    // The pane of that kind holding one reference, or null for a kind that cannot be created (5, 9, above
+    // 13) or a null name.
+    static CPane* CreatePane(s32 kind, const char* name, const char* userName,
+                             const SPaneCreateParameters& params);
+};
+
+} // namespace qhgl::scl
