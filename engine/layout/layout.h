@@ -7,6 +7,7 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/resource.h"
+#include "engine/layout/animation_curve.h"
 #include "engine/layout/pane.h"
 
 namespace qhgl::scl {
@@ -39,23 +40,6 @@ struct SAnimationData {
     u32 flags = 0;      // the flag word set from the file's flag bits
     u32 firstFlags = 0; // the first flag word
     std::vector<S_ANIMATION_EVENT> events;
-};
-
-struct S_CURVE_KEY {
-    float frame;
-    float outTangent[2];
-    float inTangent[2];
-    float outValue;
-    float inValue;
-    u8 interpolation;
-};
-
-struct SAnimationCurve {
-    float defaultValue = 0.0f;
-    float minimum = 0.0f;
-    float maximum = 0.0f;
-    float endFrame = 0.0f;
-    std::vector<S_CURVE_KEY> keys;
 };
 
 struct SCurveBinding {
@@ -109,7 +93,7 @@ public:
     std::vector<SAnimationData>& Animations() { return m_animations; }
     const std::vector<SAnimationData>& Animations() const { return m_animations; }
     const SAnimationData* FindAnimationByName(const char* name) const;
-    std::vector<SAnimationCurve>& Curves() { return m_curves; }
+    std::vector<CAnimationCurve>& Curves() { return m_curves; }
     std::vector<SCurveBinding>& CurveBindings() { return m_curveBindings; }
     const std::vector<SCurveBinding>& CurveBindings() const { return m_curveBindings; }
     // Binds a curve to a pane attribute; an existing binding of that channel and material stays and the
@@ -129,7 +113,7 @@ private:
     std::vector<STextureEntry> m_textures;
     std::vector<SPaneGroup> m_groups;
     std::vector<SAnimationData> m_animations;
-    std::vector<SAnimationCurve> m_curves;
+    std::vector<CAnimationCurve> m_curves;
     std::vector<SCurveBinding> m_curveBindings;
     SLayoutSettings m_settings;
     bool m_paneOption = false;

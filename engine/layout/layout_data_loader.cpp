@@ -672,25 +672,22 @@ private:
             if (keyTotal > m_header.curveKeyTotal) {
                 return Refusal::kBadKeyCount;
             }
-            SAnimationCurve curve;
-            curve.defaultValue = static_cast<float>(record.defaultValue);
-            curve.minimum = static_cast<float>(record.minimum);
-            curve.maximum = static_cast<float>(record.maximum);
-            curve.keys.reserve(keyCount);
+            CAnimationCurve curve;
+            curve.SetRange(static_cast<float>(record.defaultValue), static_cast<float>(record.minimum),
+                           static_cast<float>(record.maximum));
+            curve.ReserveKeys(keyCount);
             for (size_t k = 0; k < keyCount; ++k) {
                 S_SCL_CURVE_KEY_RECORD key;
                 std::memcpy(&key, keys->data() + k * sizeof(key), sizeof(key));
-                curve.keys.push_back(S_CURVE_KEY{
-                    static_cast<float>(key.frame),
-                    {static_cast<float>(key.outTangent[0]), static_cast<float>(key.outTangent[1])},
-                    {static_cast<float>(key.inTangent[0]), static_cast<float>(key.inTangent[1])},
-                    static_cast<float>(key.outValue),
-                    static_cast<float>(key.inValue),
-                    key.interpolation});
+                curve.PushKey(
+                    S_CURVE_KEY{static_cast<float>(key.frame), static_cast<float>(key.outTangent[0]),
+                                static_cast<float>(key.outTangent[1]), static_cast<float>(key.inTangent[0]),
+                                static_cast<float>(key.inTangent[1]), static_cast<float>(key.outValue),
+                                static_cast<float>(key.inValue), static_cast<s8>(key.interpolation)});
             }
-            if (!curve.keys.empty()) {
-                const float last = curve.keys.back().frame;
-                curve.endFrame = last > 0.0f ? last : 0.0f;
+            if (keyCount != 0) {
+                const float last = curve.GetKeys().back().frame;
+                curve.SetEndFrame(last > 0.0f ? last : 0.0f);
             }
             m_layout->Curves().push_back(std::move(curve));
         }
