@@ -174,4 +174,30 @@ void CAnimation::FireEvents(float from, float to) {
     }
 }
 
+void CLayoutAnimation::Apply() {
+    if (!(GetFlags() & kAnimationDirty)) {
+        return;
+    }
+    const float frame = GetApplyFrame();
+    const u32 switches = GetApplySwitches();
+    CLayout* layout = GetLayout();
+    const SAnimationData* data = GetData();
+    if (layout) {
+        if (data && !data->groups.empty()) {
+            for (u16 group : data->groups) {
+                if (group < layout->Groups().size()) {
+                    for (CPane* pane : layout->Groups()[group].panes) {
+                        pane->ApplyAnimation(frame, switches);
+                    }
+                }
+            }
+        } else {
+            for (u32 i = 0; i < layout->GetPaneCount(); ++i) {
+                layout->GetPane(i)->ApplyAnimation(frame, switches);
+            }
+        }
+    }
+    MarkApplied();
+}
+
 } // namespace qhgl::scl

@@ -59,6 +59,10 @@ public:
     // Clears the dirty and hold flags once the frame has been applied.
     void MarkApplied() { m_flags &= ~(kAnimationDirty | kAnimationHold); }
 
+    // The ApplyAnimation switches the play head carries (bits 0x80 to 0x400000).
+    void SetApplySwitches(u32 switches) { m_flags = (m_flags & ~0x7FFF80u) | (switches & 0x7FFF80u); }
+    u32 GetApplySwitches() const { return m_flags & 0x7FFF80u; }
+    const SAnimationData* GetData() const { return m_data; }
     u32 GetFlags() const { return m_flags; }
     bool IsPlaying() const { return (m_flags & (kAnimationPlayOnce | kAnimationPlayLoop)) != 0; }
     float GetFrame() const { return m_frame; }
@@ -79,6 +83,14 @@ private:
     float m_start = 0.0f;
     float m_end = 0.0f;
     float m_rate = 1.0f;
+};
+
+// An animation over its layout: applies the frame to the panes of the animation data's groups, or to
+// every pane when the data names no group.
+class CLayoutAnimation : public CAnimation {
+public:
+    using CAnimation::CAnimation;
+    void Apply() override;
 };
 
 } // namespace qhgl::scl

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/layout/layout.h"
+#include "engine/layout/pane_kinds.h"
 
 namespace qhgl::scl {
 namespace {
@@ -149,6 +150,82 @@ TEST_F(AnimationTest, StopLeavesTheFrameWhereItIs) {
     animation.Advance(0.0f);
     EXPECT_FLOAT_EQ(animation.GetFrame(), 2.0f);
     EXPECT_FALSE(animation.IsPlaying());
+}
+
+} // namespace
+} // namespace qhgl::scl
+
+namespace qhgl::scl {
+namespace {
+
+// A translation curve bound to a pane: the layout animation writes its value each applied frame.
+TEST(LayoutAnimation, WritesTrackValuesIntoTheGroupsPanes) {
+    CLayout* layout = new CLayout();
+    layout->AddReference();
+    CPane* moved = CPaneFactory::CreatePane(E_PANE_KIND_PICTURE, "moved", nullptr, {});
+    CPane* other = CPaneFactory::CreatePane(E_PANE_KIND_PICTURE, "other", nullptr, {});
+    layout->AddPane(moved);
+    layout->AddPane(other);
+    layout->Groups().push_back(SPaneGroup{"g", {moved}});
+    CAnimationCurve curve;
+    curve.SetRange(0.0f, -1000.0f, 1000.0f);
+    curve.PushKey(S_CURVE_KEY{0.0f, 0, 0, 0, 0, 0.0f, 0.0f, 2});
+    curve.PushKey(S_CURVE_KEY{10.0f, 0, 0, 0, 0, 100.0f, 100.0f, 2});
+    curve.SetEndFrame(10.0f);
+    CAnimationCurve visibility;
+    visibility.SetRange(0.0f, -1000.0f, 1000.0f);
+    visibility.PushKey(S_CURVE_KEY{0.0f, 0, 0, 0, 0, 0.0f, 0.0f, 1});
+    visibility.PushKey(S_CURVE_KEY{5.0f, 0, 0, 0, 0, 1.0f, 1.0f, 1});
+    visibility.SetEndFrame(5.0f);
+    ASSERT_TRUE(moved->BindAnimation(0, &curve, false, 0));
+    ASSERT_TRUE(other->BindAnimation(0, &curve, false, 0));
+    ASSERT_TRUE(moved->BindAnimation(54, &visibility, false, 0));
+    EXPECT_FALSE(moved->BindAnimation(0, &visibility, false, 0)); // the first binding stays
+    EXPECT_EQ(moved->FindBinding(0), &curve);
+    EXPECT_FALSE(moved->BindAnimation(0, &curve, false, 1)); // no material 1 on a picture
+
+    SAnimationData data;
+    data.endFrame = 10;
+    data.groups = {0};
+    CLayoutAnimation animation(layout, 0, &data, 0.0f, 10.0f);
+    animation.SetApplySwitches(kApplyAll);
+    animation.Play(0, 2.5f, true);
+    animation.Apply();
+    EXPECT_FLOAT_EQ(moved->GetTranslation().x, 0.0f);
+    EXPECT_FALSE(moved->IsVisible()); // 0 hides
+    animation.Advance(0.0f);
+    animation.Advance(0.0f);
+    animation.Apply();
+    EXPECT_FLOAT_EQ(moved->GetTranslation().x, 50.0f);
+    EXPECT_TRUE(moved->IsVisible());
+    EXPECT_FLOAT_EQ(other->GetTranslation().x, 0.0f); // not in the animation's group
+
+    // With category 0 switched off only visibility follows the frame.
+    animation.SetApplySwitches(kApplyCategory6);
+    animation.SetFrame(0.0f, true);
+    animation.Apply();
+    EXPECT_FLOAT_EQ(moved->GetTranslation().x, 50.0f);
+    EXPECT_FALSE(moved->IsVisible());
+    moved->Release();
+    other->Release();
+    layout->Release();
+}
+
+TEST(LayoutAnimation, VisibilityRoundsOnlyTheLowByte) {
+    const struct {
+        float value;
+        bool visible;
+    } cases[] = {{0.99999f, true}, {0.99998f, false}, {256.0f, false}, {257.0f, true}, {3.0e38f, false}};
+    for (const auto& c : cases) {
+        CPane* pane = CPaneFactory::CreatePane(E_PANE_KIND_NULL, "p", nullptr, {});
+        CAnimationCurve curve;
+        curve.SetRange(0.0f, -3.4e38f, 3.4e38f);
+        curve.PushKey(S_CURVE_KEY{0.0f, 0, 0, 0, 0, c.value, c.value, 1});
+        pane->BindAnimation(54, &curve, false, 0);
+        pane->ApplyAnimation(0.0f, kApplyAll);
+        EXPECT_EQ(pane->IsVisible(), c.visible) << c.value;
+        pane->Release();
+    }
 }
 
 } // namespace

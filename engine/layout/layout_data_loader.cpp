@@ -121,6 +121,10 @@ private:
             r = ReadControllers();
         }
         if (r == Refusal::kNone) {
+            // Every pane takes its bound curves' values at frame 0.
+            for (u32 i = 0; i < m_layout->GetPaneCount(); ++i) {
+                m_layout->GetPane(i)->ApplyAnimation(0.0f, kApplyAll);
+            }
             m_layout->UpdatePanes(nullptr);
         }
         return r;
@@ -711,8 +715,13 @@ private:
                 record.paneIndex >= m_layout->GetPaneCount()) {
                 return Refusal::kBadIndex;
             }
-            m_layout->BindCurve(record.curveIndex, m_layout->GetPane(record.paneIndex), record.channel,
-                                record.materialIndex);
+            CPane* pane = m_layout->GetPane(record.paneIndex);
+            // A binding that exists for that channel and material stays; the new one is not added.
+            if (m_layout->BindCurve(record.curveIndex, pane, record.channel, record.materialIndex) &&
+                record.channel >= 0) {
+                pane->BindAnimation(static_cast<u16>(record.channel), &m_layout->Curves()[record.curveIndex],
+                                    false, record.materialIndex);
+            }
         }
         return Refusal::kNone;
     }

@@ -95,6 +95,7 @@ TEST(LayoutDataLoader, EveryPaneKindIsBuiltFromAWrittenFile) {
     EXPECT_EQ(in->flags, 0x3u); // flag bit 0, and bit 1 always set
     ASSERT_EQ(layout.CurveBindings().size(), 1u);
     EXPECT_EQ(layout.CurveBindings()[0].pane, picture);
+    EXPECT_EQ(picture->FindBinding(3), &layout.Curves()[0]);
     EXPECT_FLOAT_EQ(layout.Curves()[0].GetEndFrame(), 30.0f);
     EXPECT_DOUBLE_EQ(layout.Curves()[0].Evaluate(15.0), 0.5); // linear from 0 to 1 over 30 frames
     EXPECT_EQ(layout.Settings().baseSize[0], 1920u);

@@ -6,6 +6,7 @@
 #include "engine/core/hash.h"
 #include "engine/core/math/matrix.h"
 #include "engine/core/math/quaternion.h"
+#include "engine/layout/animation_curve.h"
 
 namespace qhgl::scl {
 
@@ -276,6 +277,203 @@ void CPane::UpdateDrawState(const S_VECTOR4* viewPoint) {
         m_flags &= ~(kPaneFlagScaled | kPaneFlagDrawn);
     } else {
         m_flags = (m_flags & ~kPaneFlagDrawn) | kPaneFlagScaled;
+    }
+}
+
+u8 GetPaneAttributeCategory(u16 code) {
+    if (code <= 7) {
+        return 0;
+    }
+    if (code <= 9) {
+        return 1;
+    }
+    if (code <= 19 || code == 57) {
+        return 2;
+    }
+    if (code <= 35) {
+        return 3;
+    }
+    if (code <= 50 || code == 55 || code == 56) {
+        return 4;
+    }
+    if (code <= 53) {
+        return 5;
+    }
+    if (code == 54) {
+        return 6;
+    }
+    if (code >= 58 && code <= 73) {
+        return 7;
+    }
+    if (code == 74) {
+        return 8;
+    }
+    if (code == 75) {
+        return 9;
+    }
+    return 0xFF;
+}
+
+bool CPane::SupportsCategory(u32 material, u32 category) const {
+    (void)material;
+    (void)category;
+    return false;
+}
+
+bool CPane::BindAnimation(u16 code, const CAnimationCurve* track, bool overwrite, u32 material) {
+    const u8 category = GetPaneAttributeCategory(code);
+    if (!track || category == 0xFF || !SupportsCategory(material, category)) {
+        return false;
+    }
+    if (!overwrite && FindBinding(code, material)) {
+        return false;
+    }
+    SetBinding(material, code, track);
+    return true;
+}
+
+void CPane::SetBinding(u32 material, u16 code, const CAnimationCurve* track) {
+    // The last matching record takes the new track.
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
+        if (it->material == material && it->code == code) {
+            it->track = track;
+            return;
+        }
+    }
+    m_bindings.push_back(SPaneBinding{track, material, code});
+}
+
+const CAnimationCurve* CPane::FindBinding(u16 code, u32 material) const {
+    const u8 category = GetPaneAttributeCategory(code);
+    if (category == 0xFF || !SupportsCategory(material, category)) {
+        return nullptr;
+    }
+    for (const SPaneBinding& binding : m_bindings) {
+        if (binding.material == material && binding.code == code) {
+            return binding.track;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+u8 ToColorByte(double value) {
+    const double scaled = value * 255.0;
+    return static_cast<u8>(scaled <= 0.0 ? 0.0 : (scaled >= 255.0 ? 255.0 : scaled));
+}
+
+u32 SetColorByte(u32 color, u32 channel, u8 value) {
+    const u32 shift = 8u * channel;
+    return (color & ~(0xFFu << shift)) | (static_cast<u32>(value) << shift);
+}
+
+bool CategoryEnabled(u16 code, u8 category, u32 switches) {
+    switch (category) {
+    case 0:
+        return switches & kApplyCategory0;
+    case 1:
+        return switches & kApplyCategory1;
+    case 2:
+        return switches & kApplyCategory2;
+    case 3:
+        return switches & kApplyCategory3;
+    case 4:
+        if (code == 55 || code == 56) {
+            return switches & kApplyTexturePair;
+        }
+        return switches & (kApplyTexture0 << ((code - 36) / 5));
+    case 5:
+        return switches & (kApplyPattern0 << (code - 51));
+    case 6:
+        return switches & kApplyCategory6;
+    case 7:
+        return switches & kApplyCategory7;
+    case 8:
+        return switches & kApplyCategory8;
+    case 9:
+        return switches & kApplyCategory9;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void CPane::ApplyAnimation(float frame, u32 switches) {
+    for (const SPaneBinding& binding : m_bindings) {
+        const u8 category = GetPaneAttributeCategory(binding.code);
+        if (!CategoryEnabled(binding.code, category, switches) || binding.track->GetKeys().empty()) {
+            continue;
+        }
+        ApplyValue(binding.material, binding.code, binding.track->Evaluate(frame));
+    }
+}
+
+void CPane::ApplyAnimationTree(float frame, u32 switches) {
+    ApplyAnimation(frame, switches);
+    for (CPane* child : m_children) {
+        child->ApplyAnimationTree(frame, switches);
+    }
+}
+
+void CPane::ApplyValue(u32 material, u16 code, double value) {
+    const float v = static_cast<float>(value);
+    switch (GetPaneAttributeCategory(code)) {
+    case 0:
+        if (code <= 2) {
+            S_VECTOR4& t = m_local.r[3];
+            const float scaled =
+                v * (code == 0 ? m_translationFactors.x
+                               : (code == 1 ? m_translationFactors.y : m_translationFactors.z));
+            float& target = code == 0 ? t.x : (code == 1 ? t.y : t.z);
+            if (DiffersBeyondTolerance(target, scaled)) {
+                target = scaled;
+                m_flags |= kPaneFlagTranslationChanged;
+            }
+        } else {
+            float& target = code == 3   ? m_rotation.x
+                            : code == 4 ? m_rotation.y
+                            : code == 5 ? m_rotation.z
+                            : code == 6 ? m_scale.x
+                                        : m_scale.y;
+            if (DiffersBeyondTolerance(target, v)) {
+                target = v;
+                m_flags = (m_flags & ~kPaneFlagLocalValid) | kPaneFlagRotScaleChanged;
+            }
+        }
+        break;
+    case 1:
+        if (code == 8) {
+            m_width = static_cast<s16>(m_sizeFactors.x * v);
+        } else {
+            m_height = static_cast<s16>(m_sizeFactors.y * v);
+        }
+        break;
+    case 2:
+        // The two-colour record and the float of codes 12 to 19 and 57 belong to kinds not built yet.
+        if (code == 10 || code == 11) {
+            if (S_PANE_COLOR_RECORD* record = GetColorRecord(material)) {
+                (code == 10 ? record->alpha : record->byte5) = ToColorByte(value);
+            }
+        }
+        break;
+    case 3: {
+        const u32 index = (code - 20u) / 4u;
+        SetColor(index, SetColorByte(GetColor(index), (code - 20u) % 4u, ToColorByte(value)));
+        break;
+    }
+    case 6: {
+        // Only the low byte of the whole part counts; values beyond 64 bits (or not numbers) have none.
+        const double sum = value + 0.000011920928955078125;
+        const s64 whole = std::fabs(sum) < 9.0e18 ? static_cast<s64>(sum) : 0;
+        SetFlags(kPaneFlagHidden, (whole & 0xFF) == 0);
+        break;
+    }
+    default:
+        // Texture transforms, patterns, further colours and kind values need records of kinds not built
+        // yet; like any missing record they are passed over.
+        break;
     }
 }
 

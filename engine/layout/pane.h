@@ -12,6 +12,40 @@
 namespace qhgl::scl {
 
 class CLayout;
+class CAnimationCurve;
+
+// Attribute codes 0 to 75 fall into ten categories: 0 transform, 1 size, 2 material colour, 3 pane
+// colours, 4 texture transforms, 5 texture patterns, 6 visibility, 7 further colours, 8 and 9 kind values.
+inline constexpr u16 kPaneAttributeCodeCount = 76;
+// Category of an attribute code; 0xFF for a code outside 0 to 75.
+u8 GetPaneAttributeCategory(u16 code);
+
+// Switches of ApplyAnimation, at the bit positions the animation play head keeps them.
+inline constexpr u32 kApplyCategory0 = 0x80;
+inline constexpr u32 kApplyCategory1 = 0x100;
+inline constexpr u32 kApplyCategory2 = 0x200;
+inline constexpr u32 kApplyCategory3 = 0x400;
+inline constexpr u32 kApplyTexture0 = 0x800;
+inline constexpr u32 kApplyTexture1 = 0x1000;
+inline constexpr u32 kApplyTexture2 = 0x2000;
+inline constexpr u32 kApplyTexturePair = 0x4000;
+inline constexpr u32 kApplyPattern0 = 0x8000;
+inline constexpr u32 kApplyPattern1 = 0x10000;
+inline constexpr u32 kApplyPattern2 = 0x20000;
+inline constexpr u32 kApplyCategory6 = 0x40000;
+inline constexpr u32 kApplyItems = 0x80000;
+inline constexpr u32 kApplyCategory7 = 0x100000;
+inline constexpr u32 kApplyCategory8 = 0x200000;
+inline constexpr u32 kApplyCategory9 = 0x400000;
+inline constexpr u32 kApplyAll = 0x7FFF80;
+
+// One animated attribute of a pane: the track that drives it, the material and the attribute code. The
+// tracks belong to the pane's layout, which outlives its panes' use of them.
+struct SPaneBinding {
+    const CAnimationCurve* track;
+    u32 material;
+    u16 code;
+};
 
 // Colour record of one pane material: a 32-bit colour word, two animated bytes and the material's own
 // alpha (byte 6), which is what the pane's effective alpha starts from.
@@ -115,15 +149,41 @@ public:
         return nullptr;
     }
     virtual u32 GetCornerCount() const = 0;
+    // The pane's colours (category 3); 0 and nothing in the base.
+    virtual u32 GetColor(u32 index) const {
+        (void)index;
+        return 0;
+    }
+    virtual void SetColor(u32 index, u32 value) {
+        (void)index;
+        (void)value;
+    }
+    // Whether the kind animates a category of attributes on a material.
+    virtual bool SupportsCategory(u32 material, u32 category) const;
+
+    // Animation bindings. BindAnimation stores only when the kind accepts the code's category for the
+    // material and no binding exists or overwrite is set.
+    bool BindAnimation(u16 code, const CAnimationCurve* track, bool overwrite, u32 material);
+    void SetBinding(u32 material, u16 code, const CAnimationCurve* track);
+    const CAnimationCurve* FindBinding(u16 code, u32 material = 0) const;
+    bool HasBinding(u16 code, u32 material = 0) const { return FindBinding(code, material) != nullptr; }
+    u32 GetBindingCount() const { return static_cast<u32>(m_bindings.size()); }
+    // Evaluates every bound track whose category is switched on at the frame and writes the values.
+    void ApplyAnimation(float frame, u32 switches);
+    void ApplyAnimationTree(float frame, u32 switches);
 
     // Offset of child's anchor point in parent's rectangle (y grows upwards).
     static S_VECTOR2 GetAnchorOffset(const CPane& parent, const CPane& child);
 
 private:
     void RefreshSnapshots();
+    void ApplyValue(u32 material, u16 code, double value);
     void DetachChildren();
 
     std::vector<CPane*> m_children;
+    std::vector<SPaneBinding> m_bindings;
+    S_VECTOR3 m_translationFactors{1.0f, 1.0f, 1.0f};
+    S_VECTOR2 m_sizeFactors{1.0f, 1.0f};
     std::string m_name;
     std::string m_userName;
     bool m_hasUserName = false;

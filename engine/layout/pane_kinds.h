@@ -44,6 +44,12 @@ public:
         }
     }
     u32 GetVertexColor(u32 corner) const { return corner < 4 ? m_cornerColors[corner] : 0; }
+    u32 GetColor(u32 index) const override { return GetVertexColor(index); }
+    void SetColor(u32 index, u32 value) override { SetVertexColor(index, value); }
+    // Transform, size, colours and visibility on every material the kind has.
+    bool SupportsCategory(u32 material, u32 category) const override {
+        return material < m_materials.size() && category < 7;
+    }
 
 private:
     std::vector<SPaneMaterial> m_materials;
@@ -100,6 +106,10 @@ class CBoundingPane : public CPane {
 public:
     CBoundingPane(const char* name, const char* userName) : CPane(name, userName, E_PANE_KIND_BOUNDING, 0) {}
     u32 GetCornerCount() const override { return 4; }
+    // Placement only: transform, size and visibility.
+    bool SupportsCategory(u32 material, u32 category) const override {
+        return material == 0 && (category <= 1 || category == 6);
+    }
 };
 
 // Kind 6: a single-value effect.
