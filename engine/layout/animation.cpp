@@ -180,9 +180,13 @@ void CLayoutAnimation::Apply() {
     }
     const float frame = GetApplyFrame();
     const u32 switches = GetApplySwitches();
-    CLayout* layout = GetLayout();
+    CLayout* layout = m_targetLayout ? m_targetLayout : GetLayout();
     const SAnimationData* data = GetData();
-    if (layout) {
+    if (!m_useGroups) {
+        for (CPane* pane : m_panes) {
+            pane->ApplyAnimation(frame, switches);
+        }
+    } else if (layout) {
         if (data && !data->groups.empty()) {
             for (u16 group : data->groups) {
                 if (group < layout->Groups().size()) {

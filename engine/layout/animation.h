@@ -2,12 +2,15 @@
 // and reports the event keys that the frame passes over.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/resource.h"
 #include "engine/core/types.h"
 
 namespace qhgl::scl {
 
 class CLayout;
+class CPane;
 class CAnimation;
 struct SAnimationData;
 
@@ -70,6 +73,8 @@ public:
     float GetEndFrame() const { return m_end; }
     s32 GetIndex() const { return m_index; }
     CLayout* GetLayout() const { return m_layout; }
+    // For the layout that lists the animation: it stops pointing at the layout without releasing it.
+    void DetachLayout() { m_layout = nullptr; }
 
 private:
     void FireEvents(float from, float to);
@@ -85,12 +90,24 @@ private:
     float m_rate = 1.0f;
 };
 
-// An animation over its layout: applies the frame to the panes of the animation data's groups, or to
-// every pane when the data names no group.
+// An animation over panes of a layout: those of the animation data's groups (every pane when it names
+// none), or a fixed list of panes (one group or one pane).
 class CLayoutAnimation : public CAnimation {
 public:
     using CAnimation::CAnimation;
     void Apply() override;
+    // Targets inside the layout that lists this animation: the layout is not held (it holds the
+    // animation); with useGroups the data's groups choose the panes, else the given panes do.
+    void SetTargets(CLayout* layout, std::vector<CPane*> panes, bool useGroups) {
+        m_targetLayout = layout;
+        m_panes = std::move(panes);
+        m_useGroups = useGroups;
+    }
+
+private:
+    CLayout* m_targetLayout = nullptr;
+    std::vector<CPane*> m_panes;
+    bool m_useGroups = true;
 };
 
 } // namespace qhgl::scl

@@ -3,9 +3,17 @@
 
 #include <cstring>
 
+#include "engine/layout/animation.h"
+
 namespace qhgl::scl {
 
 CLayout::~CLayout() {
+    // Animations hold the layout; the layout's own count reaching 0 means none is left but those it
+    // lists, whose references it gives back here without their pointing back.
+    for (CAnimation* animation : m_playing) {
+        animation->DetachLayout();
+        animation->Release();
+    }
     for (CPane* pane : m_panes) {
         pane->SetLayout(nullptr);
         pane->Release();
@@ -20,7 +28,7 @@ void CLayout::AddPane(CPane* pane) {
     pane->SetLayout(this);
     pane->SetId(static_cast<s16>(m_panes.size()));
     m_panes.push_back(pane);
-    pane->SetFlags(kPaneFlagLayoutOption, m_paneOption);
+    pane->SetFlags(kPaneFlagLayoutOption, m_paneFlagMode == 0);
 }
 
 CPane* CLayout::FindPaneById(s32 id) const {
@@ -75,6 +83,76 @@ const SAnimationData* CLayout::FindAnimationByName(const char* name) const {
         }
     }
     return nullptr;
+}
+
+void CLayout::SetPaneFlagMode(s32 on) {
+    m_paneFlagMode = on;
+    for (CPane* pane : m_panes) {
+        pane->SetFlags(kPaneFlagLayoutOption, on == 0);
+    }
+}
+
+const SPaneGroup* CLayout::FindGroup(const char* name) const {
+    if (!name) {
+        return nullptr;
+    }
+    for (const SPaneGroup& group : m_groups) {
+        if (group.name == name) {
+            return &group;
+        }
+    }
+    return nullptr;
+}
+
+void CLayout::AddAnimation(CAnimation* animation) {
+    if (animation) {
+        animation->AddReference();
+        m_playing.push_back(animation);
+    }
+}
+
+namespace {
+
+CAnimation* CreateTargeted(CLayout* layout, const SAnimationData* data, std::vector<CPane*> panes,
+                           bool useGroups) {
+    if (!data) {
+        return nullptr;
+    }
+    auto* animation = new CLayoutAnimation(nullptr, static_cast<s32>(layout->GetAnimationCount()), data,
+                                           data->startFrame, data->endFrame);
+    animation->SetTargets(layout, std::move(panes), useGroups);
+    animation->SetApplySwitches(kApplyAll);
+    layout->AddAnimation(animation);
+    return animation;
+}
+
+} // namespace
+
+CAnimation* CLayout::CreateLayoutAnimation(const char* dataName) {
+    return CreateTargeted(this, FindAnimationByName(dataName), {}, true);
+}
+
+CAnimation* CLayout::CreateGroupAnimation(const char* dataName, const char* groupName) {
+    const SPaneGroup* group = FindGroup(groupName);
+    return group ? CreateTargeted(this, FindAnimationByName(dataName), group->panes, false) : nullptr;
+}
+
+CAnimation* CLayout::CreatePaneAnimation(const char* dataName, const char* paneName) {
+    CPane* pane = FindPaneByName(paneName);
+    return pane ? CreateTargeted(this, FindAnimationByName(dataName), {pane}, false) : nullptr;
+}
+
+void CLayout::ApplyFrameToPanes(float frame) {
+    for (CPane* pane : m_panes) {
+        pane->ApplyAnimation(frame, kApplyAll);
+    }
+}
+
+void CLayout::UpdateAnimations(float elapsedSeconds) {
+    for (CAnimation* animation : m_playing) {
+        animation->Apply();
+        animation->Advance(elapsedSeconds);
+    }
 }
 
 bool CLayout::BindCurve(u32 curve, CPane* pane, s32 channel, u32 material) {

@@ -62,6 +62,8 @@ struct SLayoutSettings {
     u32 currentSize[2] = {};
 };
 
+class CAnimation;
+
 class CLayout : public CResource {
 public:
     CLayout() = default;
@@ -102,8 +104,27 @@ public:
 
     SLayoutSettings& Settings() { return m_settings; }
     const SLayoutSettings& Settings() const { return m_settings; }
-    // With the option on, panes added later carry flag 0x200.
-    void SetPaneOption(bool on) { m_paneOption = on; }
+    // Switch 1 (the default): panes joining the layout lose flag 0x200; 0: they get it. Applied to the
+    // panes already listed as well.
+    void SetPaneFlagMode(s32 on);
+    const SPaneGroup* FindGroup(const char* name) const;
+
+    // Animation instances, each held by the layout; screens address them by index.
+    u32 GetAnimationCount() const { return static_cast<u32>(m_playing.size()); }
+    CAnimation* GetAnimation(u32 index) const {
+        return index < m_playing.size() ? m_playing[index] : nullptr;
+    }
+    void AddAnimation(CAnimation* animation);
+    // An animation of the named data over the data's groups (every pane when it names none), over one
+    // group, or over one pane; held by the layout and returned without an added reference, or null when
+    // a name is unknown.
+    CAnimation* CreateLayoutAnimation(const char* dataName);
+    CAnimation* CreateGroupAnimation(const char* dataName, const char* groupName);
+    CAnimation* CreatePaneAnimation(const char* dataName, const char* paneName);
+    // Every pane takes the values of its bound tracks at the frame, every category switched on.
+    void ApplyFrameToPanes(float frame);
+    // Apply, then Advance, of every animation in order.
+    void UpdateAnimations(float elapsedSeconds);
 
     // Matrices and draw state of every root pane's tree.
     void UpdatePanes(const S_VECTOR4* viewPoint);
@@ -116,7 +137,8 @@ private:
     std::vector<CAnimationCurve> m_curves;
     std::vector<SCurveBinding> m_curveBindings;
     SLayoutSettings m_settings;
-    bool m_paneOption = false;
+    std::vector<CAnimation*> m_playing;
+    s32 m_paneFlagMode = 1;
 };
 
 } // namespace qhgl::scl

@@ -592,7 +592,7 @@ private:
         s.settingsByte = static_cast<u8>((record.flags >> 2) & 1u);
         s.baseSize[0] = s.currentSize[0] = record.size[0];
         s.baseSize[1] = s.currentSize[1] = record.size[1];
-        m_layout->SetPaneOption((record.flags & 1u) != 0);
+        m_layout->SetPaneFlagMode((record.flags & 1u) != 0 ? 0 : 1);
         return Refusal::kNone;
     }
 

@@ -1,6 +1,11 @@
 // Screen-layout files written by the test writer, loaded into layouts; refusals of damaged files.
 #include "engine/layout/layout_data_loader.h"
 
+#include <cstring>
+#include <string>
+
+#include "engine/layout/animation.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -375,6 +380,50 @@ TEST(LayoutDataLoader, MutatedFilesLoadOrAreRefusedCleanly) {
         }
     }
     EXPECT_GT(refused, 0u);
+}
+
+} // namespace
+} // namespace qhgl::scl
+
+namespace qhgl::scl {
+namespace {
+
+std::vector<std::string> g_firedNames;
+void RecordEvent(CAnimation*, s8, u32, u32, void*, const char* name, u32 capacity) {
+    g_firedNames.emplace_back(name, strnlen(name, capacity));
+}
+
+TEST(LayoutDataLoader, AnimationsOfALoadedFilePlayAndFireTheirKeys) {
+    const std::vector<u8> bytes = testing::WriteEveryKindLayout();
+    CLayout* layout = LoadLayout(bytes.data(), bytes.size(), nullptr);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->CreateLayoutAnimation("missing"), nullptr);
+    EXPECT_EQ(layout->CreateGroupAnimation("in", "missing"), nullptr);
+    CAnimation* in = layout->CreateLayoutAnimation("in");
+    ASSERT_NE(in, nullptr);
+    EXPECT_NE(layout->CreatePaneAnimation("in", "picture"), nullptr);
+    EXPECT_EQ(layout->GetAnimationCount(), 2u);
+
+    g_firedNames.clear();
+    SetAnimationEventCallback(&RecordEvent, nullptr);
+    in->Play(0, 1.0f, true);
+    CPane* picture = layout->FindPaneByName("picture");
+    for (int frame = 0; frame < 15; ++frame) {
+        layout->UpdateAnimations(1.0f / 60.0f);
+    }
+    layout->UpdateAnimations(1.0f / 60.0f); // applies frame 15
+    // The picture's bound curve drives its rotation about x from 0 to 1 degree over 30 frames.
+    EXPECT_NEAR(picture->GetRotation().x, 0.5f, 1e-4f);
+    EXPECT_EQ(g_firedNames, (std::vector<std::string>{"se_open"}));
+    for (int frame = 0; frame < 40; ++frame) {
+        layout->UpdateAnimations(1.0f / 60.0f);
+    }
+    EXPECT_FALSE(in->IsPlaying());
+    EXPECT_TRUE(in->GetFlags() & kAnimationEnded);
+    EXPECT_EQ(g_firedNames,
+              (std::vector<std::string>{"se_open"})); // the key at the end frame is never passed
+    SetAnimationEventCallback(nullptr, nullptr);
+    layout->Release();
 }
 
 } // namespace

@@ -43,16 +43,19 @@ TEST(Layout, EmptyLayoutFindsNothing) {
     EXPECT_EQ(layout.FindTextureByName("x"), -1);
 }
 
-TEST(Layout, PaneOptionMarksPanesAddedAfterIt) {
+TEST(Layout, PaneFlagModeZeroMarksPanes) {
     CLayout* layout = new CLayout();
     layout->AddReference();
     CPane* before = CPaneFactory::CreatePane(E_PANE_KIND_NULL, "before", nullptr, {});
     layout->AddPane(before);
-    layout->SetPaneOption(true);
+    EXPECT_FALSE(before->HasFlag(kPaneFlagLayoutOption));
+    layout->SetPaneFlagMode(0);
+    EXPECT_TRUE(before->HasFlag(kPaneFlagLayoutOption));
+    layout->SetPaneFlagMode(1);
     CPane* after = CPaneFactory::CreatePane(E_PANE_KIND_NULL, "after", nullptr, {});
     layout->AddPane(after);
     EXPECT_FALSE(before->HasFlag(kPaneFlagLayoutOption));
-    EXPECT_TRUE(after->HasFlag(kPaneFlagLayoutOption));
+    EXPECT_FALSE(after->HasFlag(kPaneFlagLayoutOption));
     before->Release();
     after->Release();
     layout->Release();
