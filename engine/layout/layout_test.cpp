@@ -63,3 +63,41 @@ TEST(Layout, PaneFlagModeZeroMarksPanes) {
 
 } // namespace
 } // namespace qhgl::scl
+
+namespace qhgl::scl {
+namespace {
+
+TEST(Layout, ScreenRectsCentreOnTheLayoutScreen) {
+    CLayout* layout = new CLayout();
+    layout->AddReference();
+    layout->Settings().currentSize[0] = 1920;
+    layout->Settings().currentSize[1] = 1080;
+    SPaneCreateParameters params;
+    params.width = 100;
+    params.height = 50;
+    CPane* root = CPaneFactory::CreatePane(E_PANE_KIND_PICTURE, "root", nullptr, params);
+    CPane* child = CPaneFactory::CreatePane(E_PANE_KIND_PICTURE, "child", nullptr, params);
+    layout->AddPane(root);
+    layout->AddPane(child);
+    root->SetTranslation(10.0f, 20.0f, 0.0f);
+    root->SetScale(2.0f, 2.0f);
+    root->AddChild(child);
+    // Root: origin centred, own scale; left = 960 + 10 - 100, top = 540 - 20 - 50.
+    const CPane::SScreenRect r = root->GetScreenRect();
+    EXPECT_EQ(r.left, 870);
+    EXPECT_EQ(r.top, 470);
+    EXPECT_EQ(r.width, 200);
+    EXPECT_EQ(r.height, 100);
+    // Child at the parent's centre, top-left origin, world scale 2.
+    child->SetOrigin(0x00);
+    const CPane::SScreenRect c = child->GetScreenRect();
+    EXPECT_EQ(c.left, 970);
+    EXPECT_EQ(c.top, 520);
+    EXPECT_EQ(c.width, 200);
+    root->Release();
+    child->Release();
+    layout->Release();
+}
+
+} // namespace
+} // namespace qhgl::scl

@@ -7,6 +7,7 @@
 #include "engine/core/math/matrix.h"
 #include "engine/core/math/quaternion.h"
 #include "engine/layout/animation_curve.h"
+#include "engine/layout/layout.h"
 
 namespace qhgl::scl {
 
@@ -278,6 +279,36 @@ void CPane::UpdateDrawState(const S_VECTOR4* viewPoint) {
     } else {
         m_flags = (m_flags & ~kPaneFlagDrawn) | kPaneFlagScaled;
     }
+}
+
+CPane::SScreenRect CPane::GetScreenRect() {
+    S_VECTOR4 t;
+    S_VECTOR2 scale;
+    if (m_parent) {
+        UpdateMatrix(nullptr, false);
+        t = m_world.r[3];
+        scale = m_worldScale;
+    } else {
+        t = m_local.r[3];
+        scale = m_scale;
+    }
+    const s16 width = static_cast<s16>(static_cast<float>(m_width) * scale.x);
+    const s16 height = static_cast<s16>(static_cast<float>(m_height) * scale.y);
+    auto edgeOffset = [](u8 nibble, s16 extent) -> s32 {
+        return nibble == 1 ? -(extent / 2) : (nibble == 2 ? -extent : 0);
+    };
+    float screenWidth = 0.0f;
+    float screenHeight = 0.0f;
+    if (m_layout) {
+        screenWidth = static_cast<float>(m_layout->Settings().currentSize[0]);
+        screenHeight = static_cast<float>(m_layout->Settings().currentSize[1]);
+    }
+    SScreenRect rect;
+    rect.left = static_cast<s32>(screenWidth / 2.0f + t.x) + edgeOffset(m_origin >> 4, width);
+    rect.top = static_cast<s32>(screenHeight / 2.0f - t.y) + edgeOffset(m_origin & 0xF, height);
+    rect.width = width;
+    rect.height = height;
+    return rect;
 }
 
 u8 GetPaneAttributeCategory(u16 code) {

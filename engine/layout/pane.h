@@ -172,6 +172,16 @@ public:
     void ApplyAnimation(float frame, u32 switches);
     void ApplyAnimationTree(float frame, u32 switches);
 
+    // Integer rectangle {left, top, width, height} in screen pixels, centred on the layout's screen size
+    // (0 x 0 without a layout).
+    struct SScreenRect {
+        s32 left;
+        s32 top;
+        s32 width;
+        s32 height;
+    };
+    SScreenRect GetScreenRect();
+
     // Offset of child's anchor point in parent's rectangle (y grows upwards).
     static S_VECTOR2 GetAnchorOffset(const CPane& parent, const CPane& child);
 
