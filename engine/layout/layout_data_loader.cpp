@@ -284,7 +284,9 @@ private:
             r != Refusal::kNone) {
             return r;
         }
-        const bool hasUserName = common.userNameItem != kScreenLayoutNoItem;
+        // Files of "0052" have no user names; the field is not read there.
+        const bool hasUserName =
+            m_header.version >= kScreenLayoutVersionUserNames && common.userNameItem != kScreenLayoutNoItem;
         if (hasUserName) {
             if (const Refusal r =
                     TakeString(section, E_SCL_BLOCK_PANE_USER_NAME, common.userNameItem, &userName);
@@ -448,9 +450,17 @@ private:
             std::memcpy(&record, bytes, sizeof(record));
             auto* p = static_cast<CEffectPane*>(pane);
             p->m_effect[0] = record.effectField0;
-            p->m_effect[1] = record.effectField1;
-            p->m_effectByte = record.effectByte8;
-            ApplyColorBlock(pane, p->GetMaterial(0), record.color);
+            if (m_header.version >= kScreenLayoutVersionWritten) {
+                p->m_effect[1] = record.effectField1;
+                p->m_effectByte = record.effectByte8;
+            }
+            if (m_header.version >= kScreenLayoutVersionEffectColor) {
+                ApplyColorBlock(pane, p->GetMaterial(0), record.color);
+            } else {
+                // Older effect panes have no colour block and take a fixed colour record.
+                *p->GetColorRecord(0) = S_PANE_COLOR_RECORD{0x1100u, 7, 0, 255, 0};
+                pane->SetFlags(kPaneFlagAlphaToChildren | kPaneFlagDefaultStateOff, false);
+            }
             return Refusal::kNone;
         }
         case E_PANE_KIND_GRID_SHAPE: {
@@ -653,7 +663,50 @@ private:
         return Refusal::kNone;
     }
 
+    // One curve from its record and its keys item in the section; adds its keys to the running total.
+    Refusal BuildCurve(const SScreenLayoutSection& section, const S_SCL_CURVE_RECORD& record, u64* keyTotal) {
+        const std::vector<u8>* keys = section.FindItem(E_SCL_BLOCK_CURVE_KEYS, record.keysItem);
+        if (!keys) {
+            return Refusal::kMissingItem;
+        }
+        const size_t keyCount = keys->size() / sizeof(S_SCL_CURVE_KEY_RECORD);
+        *keyTotal += keyCount;
+        if (*keyTotal > m_header.curveKeyTotal) {
+            return Refusal::kBadKeyCount;
+        }
+        CAnimationCurve curve;
+        curve.SetRange(static_cast<float>(record.defaultValue), static_cast<float>(record.minimum),
+                       static_cast<float>(record.maximum));
+        curve.ReserveKeys(keyCount);
+        for (size_t k = 0; k < keyCount; ++k) {
+            S_SCL_CURVE_KEY_RECORD key;
+            std::memcpy(&key, keys->data() + k * sizeof(key), sizeof(key));
+            curve.PushKey(S_CURVE_KEY{static_cast<float>(key.frame), static_cast<float>(key.outTangent[0]),
+                                      static_cast<float>(key.outTangent[1]),
+                                      static_cast<float>(key.inTangent[0]),
+                                      static_cast<float>(key.inTangent[1]), static_cast<float>(key.outValue),
+                                      static_cast<float>(key.inValue), static_cast<s8>(key.interpolation)});
+        }
+        if (keyCount != 0) {
+            const float last = curve.GetKeys().back().frame;
+            curve.SetEndFrame(last > 0.0f ? last : 0.0f);
+        }
+        m_layout->Curves().push_back(std::move(curve));
+        return Refusal::kNone;
+    }
+
+    void Bind(u32 curve, u32 paneIndex, s8 channel, u32 material) {
+        CPane* pane = m_layout->GetPane(paneIndex);
+        // A binding that exists for that channel and material stays; the new one is not added.
+        if (m_layout->BindCurve(curve, pane, channel, material) && channel >= 0) {
+            pane->BindAnimation(static_cast<u16>(channel), &m_layout->Curves()[curve], false, material);
+        }
+    }
+
     Refusal ReadCurves() {
+        if (m_header.version < kScreenLayoutVersionNewestHeader) {
+            return ReadPaneCurves();
+        }
         if (m_header.curveCount == 0) {
             return Refusal::kNone;
         }
@@ -661,45 +714,47 @@ private:
         if (!section) {
             return Refusal::kSectionNotFound;
         }
-        u64 keyTotal = 0;
+        m_layout->Curves().reserve(section->recordCount);
         for (u32 i = 0; i < section->recordCount; ++i) {
             S_SCL_CURVE_RECORD record;
             if (!section->ReadRecord(i, &record, sizeof(record))) {
                 return Refusal::kRecordTooLarge;
             }
-            const std::vector<u8>* keys = section->FindItem(E_SCL_BLOCK_CURVE_KEYS, record.keysItem);
-            if (!keys) {
-                return Refusal::kMissingItem;
+            if (const Refusal r = BuildCurve(*section, record, &m_keyTotal); r != Refusal::kNone) {
+                return r;
             }
-            const size_t keyCount = keys->size() / sizeof(S_SCL_CURVE_KEY_RECORD);
-            keyTotal += keyCount;
-            if (keyTotal > m_header.curveKeyTotal) {
-                return Refusal::kBadKeyCount;
+        }
+        return Refusal::kNone;
+    }
+
+    // Files before "0055": each record of section 2 is a curve with its pane binding.
+    Refusal ReadPaneCurves() {
+        const SScreenLayoutSection* section = m_file.FindSection(E_SCL_SECTION_CURVE_BINDING);
+        if (!section) {
+            return Refusal::kSectionNotFound;
+        }
+        // Curves are bound by address: their storage may not move once the first binding is made.
+        m_layout->Curves().reserve(section->recordCount +
+                                   static_cast<size_t>(m_header.controllerBindingCount));
+        for (u32 i = 0; i < section->recordCount; ++i) {
+            S_SCL_PANE_CURVE_RECORD record;
+            if (!section->ReadRecord(i, &record, sizeof(record))) {
+                return Refusal::kRecordTooLarge;
             }
-            CAnimationCurve curve;
-            curve.SetRange(static_cast<float>(record.defaultValue), static_cast<float>(record.minimum),
-                           static_cast<float>(record.maximum));
-            curve.ReserveKeys(keyCount);
-            for (size_t k = 0; k < keyCount; ++k) {
-                S_SCL_CURVE_KEY_RECORD key;
-                std::memcpy(&key, keys->data() + k * sizeof(key), sizeof(key));
-                curve.PushKey(
-                    S_CURVE_KEY{static_cast<float>(key.frame), static_cast<float>(key.outTangent[0]),
-                                static_cast<float>(key.outTangent[1]), static_cast<float>(key.inTangent[0]),
-                                static_cast<float>(key.inTangent[1]), static_cast<float>(key.outValue),
-                                static_cast<float>(key.inValue), static_cast<s8>(key.interpolation)});
+            if (record.paneIndex >= m_layout->GetPaneCount()) {
+                return Refusal::kBadIndex;
             }
-            if (keyCount != 0) {
-                const float last = curve.GetKeys().back().frame;
-                curve.SetEndFrame(last > 0.0f ? last : 0.0f);
+            if (const Refusal r = BuildCurve(*section, record.curve, &m_keyTotal); r != Refusal::kNone) {
+                return r;
             }
-            m_layout->Curves().push_back(std::move(curve));
+            Bind(static_cast<u32>(m_layout->Curves().size() - 1), record.paneIndex, record.channel,
+                 record.materialIndex);
         }
         return Refusal::kNone;
     }
 
     Refusal ReadCurveBindings() {
-        if (m_header.curveBindingCount == 0) {
+        if (m_header.version < kScreenLayoutVersionNewestHeader || m_header.curveBindingCount == 0) {
             return Refusal::kNone;
         }
         const SScreenLayoutSection* section = m_file.FindSection(E_SCL_SECTION_CURVE_BINDING);
@@ -715,13 +770,7 @@ private:
                 record.paneIndex >= m_layout->GetPaneCount()) {
                 return Refusal::kBadIndex;
             }
-            CPane* pane = m_layout->GetPane(record.paneIndex);
-            // A binding that exists for that channel and material stays; the new one is not added.
-            if (m_layout->BindCurve(record.curveIndex, pane, record.channel, record.materialIndex) &&
-                record.channel >= 0) {
-                pane->BindAnimation(static_cast<u16>(record.channel), &m_layout->Curves()[record.curveIndex],
-                                    false, record.materialIndex);
-            }
+            Bind(record.curveIndex, record.paneIndex, record.channel, record.materialIndex);
         }
         return Refusal::kNone;
     }
@@ -741,12 +790,23 @@ private:
             if (!section) {
                 return Refusal::kSectionNotFound;
             }
+            const bool older = m_header.version < kScreenLayoutVersionNewestHeader;
             for (u32 i = 0; i < section->recordCount; ++i) {
-                S_SCL_CONTROLLER_BINDING record;
-                if (!section->ReadRecord(i, &record, sizeof(record))) {
-                    return Refusal::kRecordTooLarge;
+                S_SCL_CONTROLLER_CURVE_RECORD record;
+                u16 controllerIndex = 0;
+                if (older) {
+                    if (!section->ReadRecord(i, &record, sizeof(record))) {
+                        return Refusal::kRecordTooLarge;
+                    }
+                    controllerIndex = record.controllerIndex;
+                } else {
+                    S_SCL_CONTROLLER_BINDING binding;
+                    if (!section->ReadRecord(i, &binding, sizeof(binding))) {
+                        return Refusal::kRecordTooLarge;
+                    }
+                    controllerIndex = binding.controllerIndex;
                 }
-                if (record.controllerIndex >= setUp) {
+                if (controllerIndex >= setUp) {
                     return Refusal::kBadIndex;
                 }
             }
@@ -766,6 +826,7 @@ private:
     std::vector<SGroupBuild> m_groups;
     std::vector<SAnimationData> m_animations;
     u64 m_fileBytesBound = 0;
+    u64 m_keyTotal = 0;
 
 public:
     void SetFileBytesBound(u64 bound) { m_fileBytesBound = bound; }

@@ -106,6 +106,28 @@ TEST(LayoutDataLoader, EveryPaneKindIsBuiltFromAWrittenFile) {
     EXPECT_EQ(layout.Settings().baseSize[0], 1920u);
 }
 
+TEST(LayoutDataLoader, OlderVersionsReadTheirOwnHeaderAndCurveForms) {
+    const struct {
+        u32 version;
+        bool userNames;
+        bool effectColor;
+    } cases[] = {{0x30303532, false, false}, {0x30303533, true, false}, {0x30303534, true, false},
+                 {0x30303535, true, false},  {0x30303536, true, true},  {0x30303539, true, true}};
+    for (const auto& c : cases) {
+        SLoaded loaded(testing::WriteEveryKindLayout(c.version));
+        ASSERT_NE(loaded.layout, nullptr)
+            << std::hex << c.version << " " << GetLayoutFileRefusalText(loaded.reason);
+        CLayout& layout = *loaded.layout;
+        EXPECT_EQ(layout.GetPaneCount(), 12u);
+        auto* picture = static_cast<CPicturePane*>(layout.FindPaneByName("picture"));
+        EXPECT_EQ(picture->GetUserName() != nullptr, c.userNames) << std::hex << c.version;
+        ASSERT_EQ(layout.Curves().size(), 1u) << std::hex << c.version;
+        EXPECT_EQ(picture->FindBinding(3), &layout.Curves()[0]);
+        auto* effect = static_cast<CEffectPane*>(layout.FindPaneByName("effect"));
+        EXPECT_EQ(effect->GetColorRecord(0)->color == 0x1100u, !c.effectColor) << std::hex << c.version;
+    }
+}
+
 TEST(LayoutDataLoader, AStructureSurvivesWritingAndReading) {
     const std::vector<u8> bytes = testing::WriteEveryKindLayout();
     SScreenLayoutFile file;
@@ -255,8 +277,10 @@ TEST(LayoutDataLoader, DamagedFramingIsRefusedWithItsReason) {
          ELayoutFileRefusal::kBadVersion},
         {"version above 0059", [&](std::vector<u8>& b) { put32(b, 4, 0x30303630); },
          ELayoutFileRefusal::kBadVersion},
-        {"older version 0054", [&](std::vector<u8>& b) { put32(b, 4, 0x30303534); },
+        {"older version 0051", [&](std::vector<u8>& b) { put32(b, 4, 0x30303531); },
          ELayoutFileRefusal::kUnsupportedVersion},
+        {"a 0057 file read with the older header order", [&](std::vector<u8>& b) { put32(b, 4, 0x30303534); },
+         ELayoutFileRefusal::kRecordCountMismatch},
         {"version 0059 reads alike", [&](std::vector<u8>& b) { put32(b, 4, 0x30303539); },
          ELayoutFileRefusal::kNone},
         {"section count 0", [&](std::vector<u8>& b) { put32(b, 12, 0); },
@@ -337,49 +361,53 @@ TEST(LayoutDataLoader, RecordSizesAndKeyTotalsAreChecked) {
 }
 
 TEST(LayoutDataLoader, EveryTruncatedPrefixIsRefused) {
-    const std::vector<u8> bytes = testing::WriteEveryKindLayout();
-    for (size_t size = 0; size < bytes.size(); ++size) {
-        const std::vector<u8> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
-        SLoaded loaded(prefix);
-        ASSERT_EQ(loaded.layout, nullptr) << size;
-        ASSERT_NE(loaded.reason, ELayoutFileRefusal::kNone) << size;
+    for (u32 version : {kScreenLayoutVersionWritten, 0x30303534u}) {
+        const std::vector<u8> bytes = testing::WriteEveryKindLayout(version);
+        for (size_t size = 0; size < bytes.size(); ++size) {
+            const std::vector<u8> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+            SLoaded loaded(prefix);
+            ASSERT_EQ(loaded.layout, nullptr) << size;
+            ASSERT_NE(loaded.reason, ELayoutFileRefusal::kNone) << size;
+        }
     }
 }
 
 TEST(LayoutDataLoader, MutatedFilesLoadOrAreRefusedCleanly) {
-    const std::vector<u8> good = testing::WriteEveryKindLayout();
-    std::mt19937 random(19);
-    u32 refused = 0;
-    constexpr u32 kRounds = 4000;
-    for (u32 round = 0; round < kRounds; ++round) {
-        std::vector<u8> bytes = good;
-        const u32 edits = 1 + random() % 4;
-        for (u32 e = 0; e < edits; ++e) {
-            const size_t at = random() % bytes.size();
-            switch (random() % 3) {
-            case 0:
-                bytes[at] = static_cast<u8>(random());
-                break;
-            case 1:
-                bytes[at] ^= static_cast<u8>(1u << (random() % 8));
-                break;
-            default: // a 16-bit count or index set to an edge value
-                if (at + 1 < bytes.size()) {
-                    const u16 edge[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF};
-                    std::memcpy(bytes.data() + at, &edge[random() % 5], 2);
+    for (u32 version : {kScreenLayoutVersionWritten, 0x30303534u}) {
+        const std::vector<u8> good = testing::WriteEveryKindLayout(version);
+        std::mt19937 random(19);
+        u32 refused = 0;
+        constexpr u32 kRounds = 3000;
+        for (u32 round = 0; round < kRounds; ++round) {
+            std::vector<u8> bytes = good;
+            const u32 edits = 1 + random() % 4;
+            for (u32 e = 0; e < edits; ++e) {
+                const size_t at = random() % bytes.size();
+                switch (random() % 3) {
+                case 0:
+                    bytes[at] = static_cast<u8>(random());
+                    break;
+                case 1:
+                    bytes[at] ^= static_cast<u8>(1u << (random() % 8));
+                    break;
+                default: // a 16-bit count or index set to an edge value
+                    if (at + 1 < bytes.size()) {
+                        const u16 edge[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF};
+                        std::memcpy(bytes.data() + at, &edge[random() % 5], 2);
+                    }
+                    break;
                 }
-                break;
+            }
+            SLoaded loaded(bytes);
+            if (!loaded.layout) {
+                ++refused;
+                EXPECT_NE(loaded.reason, ELayoutFileRefusal::kNone);
+            } else {
+                loaded.layout->UpdatePanes(nullptr);
             }
         }
-        SLoaded loaded(bytes);
-        if (!loaded.layout) {
-            ++refused;
-            EXPECT_NE(loaded.reason, ELayoutFileRefusal::kNone);
-        } else {
-            loaded.layout->UpdatePanes(nullptr);
-        }
+        EXPECT_GT(refused, 0u);
     }
-    EXPECT_GT(refused, 0u);
 }
 
 } // namespace

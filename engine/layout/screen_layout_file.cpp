@@ -35,13 +35,17 @@ void Append32(std::vector<u8>& out, u32 v) {
 // Header field offsets of versions "0055" and later for the per-kind pane counts (0 = no field).
 constexpr u32 kKindCountOffsets[14] = {24, 26, 28, 30, 38, 0, 40, 42, 44, 0, 62, 64, 66, 0};
 
-// Largest record a fixed-record section may hold in files of version "0055" and later.
-u32 GetRecordLimit(u32 section) {
+// Header field offsets of versions before "0055" for the per-kind pane counts.
+constexpr u32 kOldKindCountOffsets[14] = {20, 22, 24, 26, 36, 0, 38, 40, 42, 0, 60, 62, 0, 0};
+
+// Largest record a fixed-record section may hold in files of the versions read.
+u32 GetRecordLimit(u32 section, u32 version) {
+    const bool newer = version >= kScreenLayoutVersionNewestHeader;
     switch (section) {
     case E_SCL_SECTION_TEXTURE:
         return 8;
     case E_SCL_SECTION_CURVE_BINDING:
-        return 12;
+        return newer ? 12 : 40;
     case E_SCL_SECTION_GROUP:
         return 4;
     case E_SCL_SECTION_ANIMATION:
@@ -53,7 +57,7 @@ u32 GetRecordLimit(u32 section) {
     case E_SCL_SECTION_CONTROLLER:
         return 80;
     case E_SCL_SECTION_CONTROLLER_BINDING:
-        return 20;
+        return newer ? 20 : 48;
     case E_SCL_SECTION_CURVE:
         return 32;
     default:
@@ -132,7 +136,7 @@ ELayoutFileRefusal ReadSection(const u8* data, size_t available, const S_SCL_FIL
         if (recordCount != GetHeaderCount(header, id)) {
             return ELayoutFileRefusal::kRecordCountMismatch;
         }
-        if (out->GetRecordSize() > GetRecordLimit(id)) {
+        if (out->GetRecordSize() > GetRecordLimit(id, header.version)) {
             return ELayoutFileRefusal::kRecordTooLarge;
         }
     }
@@ -275,6 +279,20 @@ const SScreenLayoutSection* SScreenLayoutFile::FindSection(u32 id) const {
 }
 
 std::vector<u32> GetExpectedSections(const S_SCL_FILE_HEADER& h) {
+    if (h.version < kScreenLayoutVersionNewestHeader) {
+        std::vector<u32> ids = {E_SCL_SECTION_TEXTURE, E_SCL_SECTION_PANE,      E_SCL_SECTION_CURVE_BINDING,
+                                E_SCL_SECTION_GROUP,   E_SCL_SECTION_ANIMATION, E_SCL_SECTION_SETTINGS};
+        if (h.animationEventCount) {
+            ids.push_back(E_SCL_SECTION_ANIMATION_EVENT);
+        }
+        if (h.controllerCount) {
+            ids.push_back(E_SCL_SECTION_CONTROLLER);
+        }
+        if (h.controllerBindingCount) {
+            ids.push_back(E_SCL_SECTION_CONTROLLER_BINDING);
+        }
+        return ids;
+    }
     std::vector<u32> ids = {E_SCL_SECTION_TEXTURE, E_SCL_SECTION_PANE, E_SCL_SECTION_GROUP,
                             E_SCL_SECTION_ANIMATION, E_SCL_SECTION_SETTINGS};
     if (h.animationEventCount) {
@@ -318,26 +336,41 @@ bool ReadScreenLayoutFile(const u8* data, size_t size, SScreenLayoutFile* out, E
     if (h.version - kScreenLayoutVersionOldest > kScreenLayoutVersionNewest - kScreenLayoutVersionOldest) {
         return Refuse(reason, ELayoutFileRefusal::kBadVersion);
     }
-    // The older header and record forms are not converted yet; such files are refused, not misread.
-    if (h.version < kScreenLayoutVersionNewestHeader) {
+    // The record forms before "0052" are not converted yet; such files are refused, not misread.
+    if (h.version < kScreenLayoutVersionOldestRead) {
         return Refuse(reason, ELayoutFileRefusal::kUnsupportedVersion);
     }
     h.headerWord = Read32(data + 8);
     h.sectionCount = Read32(data + 12);
     h.textureCount = Read16(data + 16);
-    h.curveCount = Read16(data + 18);
-    h.paneCount = Read16(data + 20);
-    h.curveBindingCount = Read16(data + 22);
-    for (u32 kind = 0; kind < 14; ++kind) {
-        h.kindCounts[kind] = kKindCountOffsets[kind] ? Read16(data + kKindCountOffsets[kind]) : 0;
+    if (h.version >= kScreenLayoutVersionNewestHeader) {
+        h.curveCount = Read16(data + 18);
+        h.paneCount = Read16(data + 20);
+        h.curveBindingCount = Read16(data + 22);
+        for (u32 kind = 0; kind < 14; ++kind) {
+            h.kindCounts[kind] = kKindCountOffsets[kind] ? Read16(data + kKindCountOffsets[kind]) : 0;
+        }
+        h.groupCount = Read16(data + 32);
+        h.animationCount = Read16(data + 34);
+        h.animationEventCount = Read16(data + 36);
+        h.controllerCount = Read16(data + 46);
+        h.meshBudget = Read32(data + 48);
+        h.curveKeyTotal = Read32(data + 56);
+        h.controllerBindingCount = Read16(data + 60);
+    } else {
+        h.paneCount = Read16(data + 18);
+        for (u32 kind = 0; kind < 14; ++kind) {
+            h.kindCounts[kind] = kOldKindCountOffsets[kind] ? Read16(data + kOldKindCountOffsets[kind]) : 0;
+        }
+        h.curveBindingCount = Read16(data + 28);
+        h.groupCount = Read16(data + 30);
+        h.animationCount = Read16(data + 32);
+        h.animationEventCount = Read16(data + 34);
+        h.meshBudget = Read32(data + 44);
+        h.controllerCount = Read16(data + 52);
+        h.controllerBindingCount = Read16(data + 54);
+        h.curveKeyTotal = Read32(data + 56);
     }
-    h.groupCount = Read16(data + 32);
-    h.animationCount = Read16(data + 34);
-    h.animationEventCount = Read16(data + 36);
-    h.controllerCount = Read16(data + 46);
-    h.meshBudget = Read32(data + 48);
-    h.curveKeyTotal = Read32(data + 56);
-    h.controllerBindingCount = Read16(data + 60);
 
     // Look for the texture section, passing over at most section-count headers in front of it.
     size_t at = kScreenLayoutFileHeaderSize;
@@ -388,25 +421,42 @@ std::vector<u8> WriteScreenLayoutFile(const SScreenLayoutFile& file) {
     std::vector<u8> out(kScreenLayoutFileHeaderSize, 0);
     const S_SCL_FILE_HEADER& h = file.header;
     Put32(out, 0, kScreenLayoutMagic);
-    Put32(out, 4, kScreenLayoutVersionWritten);
+    Put32(out, 4, h.version);
     Put32(out, 8, h.headerWord);
     Put32(out, 12, static_cast<u32>(file.sections.size()));
     Put16(out, 16, h.textureCount);
-    Put16(out, 18, h.curveCount);
-    Put16(out, 20, h.paneCount);
-    Put16(out, 22, h.curveBindingCount);
-    for (u32 kind = 0; kind < 14; ++kind) {
-        if (kKindCountOffsets[kind]) {
-            Put16(out, kKindCountOffsets[kind], h.kindCounts[kind]);
+    if (h.version >= kScreenLayoutVersionNewestHeader) {
+        Put16(out, 18, h.curveCount);
+        Put16(out, 20, h.paneCount);
+        Put16(out, 22, h.curveBindingCount);
+        for (u32 kind = 0; kind < 14; ++kind) {
+            if (kKindCountOffsets[kind]) {
+                Put16(out, kKindCountOffsets[kind], h.kindCounts[kind]);
+            }
         }
+        Put16(out, 32, h.groupCount);
+        Put16(out, 34, h.animationCount);
+        Put16(out, 36, h.animationEventCount);
+        Put16(out, 46, h.controllerCount);
+        Put32(out, 48, h.meshBudget);
+        Put32(out, 56, h.curveKeyTotal);
+        Put16(out, 60, h.controllerBindingCount);
+    } else {
+        Put16(out, 18, h.paneCount);
+        for (u32 kind = 0; kind < 14; ++kind) {
+            if (kOldKindCountOffsets[kind]) {
+                Put16(out, kOldKindCountOffsets[kind], h.kindCounts[kind]);
+            }
+        }
+        Put16(out, 28, h.curveBindingCount);
+        Put16(out, 30, h.groupCount);
+        Put16(out, 32, h.animationCount);
+        Put16(out, 34, h.animationEventCount);
+        Put32(out, 44, h.meshBudget);
+        Put16(out, 52, h.controllerCount);
+        Put16(out, 54, h.controllerBindingCount);
+        Put32(out, 56, h.curveKeyTotal);
     }
-    Put16(out, 32, h.groupCount);
-    Put16(out, 34, h.animationCount);
-    Put16(out, 36, h.animationEventCount);
-    Put16(out, 46, h.controllerCount);
-    Put32(out, 48, h.meshBudget);
-    Put32(out, 56, h.curveKeyTotal);
-    Put16(out, 60, h.controllerBindingCount);
 
     for (const SScreenLayoutSection& section : file.sections) {
         const size_t start = out.size();

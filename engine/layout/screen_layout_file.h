@@ -14,8 +14,12 @@ inline constexpr u32 kScreenLayoutMagic = 0x4E53434Cu;
 // Four ASCII digits read the same way: "0024" to "0059" are accepted, "0057" is written.
 inline constexpr u32 kScreenLayoutVersionOldest = 0x30303234u;
 inline constexpr u32 kScreenLayoutVersionNewestHeader = 0x30303535u; // "0055"
-inline constexpr u32 kScreenLayoutVersionWritten = 0x30303537u;      // "0057"
-inline constexpr u32 kScreenLayoutVersionNewest = 0x30303539u;       // "0059"
+// Pane and animation records take their newest form from "0052"; older files are not converted yet.
+inline constexpr u32 kScreenLayoutVersionOldestRead = 0x30303532u;  // "0052"
+inline constexpr u32 kScreenLayoutVersionUserNames = 0x30303533u;   // "0053"
+inline constexpr u32 kScreenLayoutVersionEffectColor = 0x30303536u; // "0056"
+inline constexpr u32 kScreenLayoutVersionWritten = 0x30303537u;     // "0057"
+inline constexpr u32 kScreenLayoutVersionNewest = 0x30303539u;      // "0059"
 inline constexpr u32 kScreenLayoutFileHeaderSize = 76;
 inline constexpr u32 kScreenLayoutSectionHeaderSize = 28;
 inline constexpr u32 kScreenLayoutBlockHeaderSize = 12;
@@ -88,15 +92,15 @@ struct S_SCL_FILE_HEADER {
     u16 textureCount = 0;
     u16 curveCount = 0;
     u16 paneCount = 0;
-    u16 curveBindingCount = 0;
-    u16 kindCounts[14] = {}; // per pane kind; 5, 9 and 13 have no field in the file
+    u16 curveBindingCount = 0; // before "0055": the pane curve count (records of section 2)
+    u16 kindCounts[14] = {};   // per pane kind; 5, 9 and 13 have no field in the file
     u16 groupCount = 0;
     u16 animationCount = 0;
     u16 animationEventCount = 0;
     u16 controllerCount = 0;
     u32 meshBudget = 0;
     u32 curveKeyTotal = 0;
-    u16 controllerBindingCount = 0;
+    u16 controllerBindingCount = 0; // before "0055": the controller curve count (records of section 8)
 };
 
 struct SScreenLayoutBlock {
@@ -139,8 +143,9 @@ u32 GetPaneRecordSize(s32 kind);
 // size limits, block framing and pane record sizes. Item references are checked by the loader.
 bool ReadScreenLayoutFile(const u8* data, size_t size, SScreenLayoutFile* out, ELayoutFileRefusal* reason);
 
-// Writes the file as version "0057": the header as given with magic, version and section count set, then
-// the sections in order, each block's items with offsets that agree with their lengths.
+// Writes the file in the header's version ("0057" unless a test asks for an older one whose records it
+// supplies): the header in that version's order with magic and section count set, then the sections in
+// order, each block's items with offsets that agree with their lengths.
 std::vector<u8> WriteScreenLayoutFile(const SScreenLayoutFile& file);
 
 } // namespace qhgl::scl

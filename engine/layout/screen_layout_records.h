@@ -283,6 +283,26 @@ struct S_SCL_CURVE_RECORD {
 };
 static_assert(sizeof(S_SCL_CURVE_RECORD) == 32);
 
+// Files before "0055": one curve together with its pane binding (section 2) or its controller binding
+// (section 8).
+struct S_SCL_PANE_CURVE_RECORD {
+    S_SCL_CURVE_RECORD curve;
+    u16 paneIndex;
+    u8 unread;
+    s8 channel;
+    u8 materialIndex;
+    u8 unread2[3];
+};
+static_assert(sizeof(S_SCL_PANE_CURVE_RECORD) == 40);
+
+struct S_SCL_CONTROLLER_CURVE_RECORD {
+    S_SCL_CURVE_RECORD curve;
+    u16 controllerIndex;
+    s8 parameter;
+    u8 unread[13];
+};
+static_assert(sizeof(S_SCL_CONTROLLER_CURVE_RECORD) == 48);
+
 struct S_SCL_CURVE_KEY_RECORD {
     double frame;
     double outTangent[2];

@@ -184,6 +184,7 @@ void CScreenLayoutWriter::BindController(u32 curve, u16 controller, s8 parameter
 SScreenLayoutFile CScreenLayoutWriter::Build() const {
     SScreenLayoutFile file;
     S_SCL_FILE_HEADER& h = file.header;
+    h.version = m_version;
     h.textureCount = m_textures.recordCount;
     h.paneCount = static_cast<u16>(m_paneRecords.size());
     h.groupCount = m_groups.recordCount;
@@ -207,6 +208,41 @@ SScreenLayoutFile CScreenLayoutWriter::Build() const {
     settings.id = E_SCL_SECTION_SETTINGS;
     AppendRecord(settings, m_settings);
 
+    if (m_version < kScreenLayoutVersionNewestHeader) {
+        // Each binding carries its whole curve; the keys items move along with the curves' blocks.
+        SScreenLayoutSection paneCurves;
+        paneCurves.id = E_SCL_SECTION_CURVE_BINDING;
+        paneCurves.blocks = m_curves.blocks;
+        u32 keyTotal = 0;
+        for (u16 i = 0; i < m_curveBindings.recordCount; ++i) {
+            S_SCL_CURVE_BINDING binding;
+            m_curveBindings.ReadRecord(i, &binding, sizeof(binding));
+            S_SCL_PANE_CURVE_RECORD record{};
+            m_curves.ReadRecord(binding.curveIndex, &record.curve, sizeof(record.curve));
+            record.paneIndex = binding.paneIndex;
+            record.channel = binding.channel;
+            record.materialIndex = binding.materialIndex;
+            AppendRecord(paneCurves, record);
+            if (const std::vector<u8>* keys =
+                    m_curves.FindItem(E_SCL_BLOCK_CURVE_KEYS, record.curve.keysItem)) {
+                keyTotal += static_cast<u32>(keys->size() / sizeof(S_SCL_CURVE_KEY_RECORD));
+            }
+        }
+        h.curveCount = 0;
+        h.curveBindingCount = paneCurves.recordCount;
+        h.curveKeyTotal = keyTotal;
+        h.kindCounts[12] = 0; // no field for kind-12 panes in the older header
+        file.sections = {m_textures, panes, paneCurves, m_groups, m_animations, settings};
+        if (h.animationEventCount) {
+            file.sections.push_back(m_events);
+        }
+        if (h.controllerCount) {
+            file.sections.push_back(m_controllers);
+        }
+        h.controllerBindingCount = 0; // controller curves of the older form are not written
+        h.sectionCount = static_cast<u32>(file.sections.size());
+        return file;
+    }
     file.sections = {m_textures, panes, m_groups, m_animations, settings};
     if (h.animationEventCount) {
         file.sections.push_back(m_events);
@@ -227,8 +263,9 @@ SScreenLayoutFile CScreenLayoutWriter::Build() const {
     return file;
 }
 
-std::vector<u8> WriteEveryKindLayout() {
+std::vector<u8> WriteEveryKindLayout(u32 version) {
     CScreenLayoutWriter w;
+    w.SetVersion(version);
     w.AddTexture("common_parts.dds", 1);
     w.AddTexture("window_frame.tga");
 

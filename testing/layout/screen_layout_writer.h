@@ -60,6 +60,8 @@ public:
     void AddController(u16 pane, u32 setupParameter);
     void BindController(u32 curve, u16 controller, s8 parameter);
     S_SCL_LAYOUT_SETTINGS& Settings() { return m_settings; }
+    // Version to write, "0052" to "0059"; before "0055" curves are written inside their pane bindings.
+    void SetVersion(u32 version) { m_version = version; }
 
     // The file structure with every header count taken from what was added.
     SScreenLayoutFile Build() const;
@@ -88,10 +90,11 @@ private:
     SScreenLayoutSection m_controllerBindings;
     S_SCL_LAYOUT_SETTINGS m_settings{};
     u32 m_keyTotal = 0;
+    u32 m_version = kScreenLayoutVersionWritten;
 };
 
 // A layout with one pane of every kind a file can hold in a small tree, two textures, a group, an
 // animation with two event keys, a curve bound to a pane, and settings of 1920 x 1080.
-std::vector<u8> WriteEveryKindLayout();
+std::vector<u8> WriteEveryKindLayout(u32 version = kScreenLayoutVersionWritten);
 
 } // namespace qhgl::scl::testing
