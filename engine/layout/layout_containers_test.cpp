@@ -1,10 +1,12 @@
 // Layout containers: reservation before use, growth rule, borrowed storage, stacks and queues, and the
 // fallback heap when the own heap runs out.
 #include "engine/layout/layout_containers.h"
+#include "engine/layout/layout_list.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/core/test_allocator.h"
 
@@ -106,6 +108,65 @@ TEST_F(LayoutContainersTest, AnExhaustedHeapFallsBackOrDropsThePush) {
     stack.Release(); // freed through the heap that holds it
     EXPECT_EQ(fallbackAllocator.LiveBlocks(), 0);
     SetFallbackLayoutHeap(nullptr);
+}
+
+} // namespace
+} // namespace qhgl::scl
+
+namespace qhgl::scl {
+namespace {
+
+std::vector<int> Contents(CList<int>& list) {
+    std::vector<int> out;
+    for (u32 i = 0; i < list.GetSize(); ++i) {
+        out.push_back(*list.At(i));
+    }
+    return out;
+}
+
+TEST_F(LayoutContainersTest, ListsKeepOrderThroughInsertRemoveAndSwap) {
+    CList<int> list(-1);
+    list.SetHeap(heap);
+    list.PushBack(1); // never reserved: ignored
+    EXPECT_TRUE(list.IsEmpty());
+    list.Reserve(3);
+    EXPECT_EQ(list.GetFlags(), CList<int>::kGrowable | CList<int>::kBlockOwnHeap);
+    for (int v : {1, 2, 3}) {
+        list.PushBack(v);
+    }
+    list.InsertAt(0, 0);
+    EXPECT_EQ(list.GetCapacity(), 13u); // the fourth push grew it by 10 single nodes
+    list.InsertAt(99, 4);
+    EXPECT_EQ(Contents(list), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(*list.At(5), -1); // out of range: the default element
+    list.Swap(0, 4);
+    list.Swap(1, 2); // adjacent
+    list.Swap(0, 5);
+    EXPECT_EQ(Contents(list), (std::vector<int>{4, 2, 1, 3, 0}));
+    list.RemoveAt(1);
+    list.RemoveAt(9);
+    int last = 0;
+    ASSERT_TRUE(list.PopBack(&last));
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(Contents(list), (std::vector<int>{4, 1, 3}));
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.GetCapacity(), 13u);
+    list.Release();
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
+}
+
+TEST_F(LayoutContainersTest, ListsOnAnOwnersBlockNeverGrow) {
+    alignas(16) unsigned char block[sizeof(CList<int>::SNode) * 2];
+    CList<int> list;
+    ASSERT_TRUE(list.AttachNodeBlock(block, sizeof(block)));
+    EXPECT_FALSE(list.AttachNodeBlock(block, sizeof(block)));
+    for (int v : {5, 6, 7}) {
+        list.PushBack(v);
+    }
+    EXPECT_EQ(Contents(list), (std::vector<int>{5, 6}));
+    list.Release();
+    EXPECT_EQ(allocator.TotalRequests(), 0u);
 }
 
 } // namespace
