@@ -8,6 +8,7 @@
 #include "engine/core/math/quaternion.h"
 #include "engine/layout/animation_curve.h"
 #include "engine/layout/layout.h"
+#include "engine/layout/layout_utilities.h"
 
 namespace qhgl::scl {
 
@@ -132,10 +133,9 @@ void CPane::BuildLocalMatrix() {
         return;
     }
     const S_VECTOR4 translation = m_local.r[3];
-    const S_VECTOR4 radians{m_rotation.x * kDegreesToRadians, m_rotation.y * kDegreesToRadians,
-                            m_rotation.z * kDegreesToRadians, 0.0f};
+    const S_VECTOR4 degrees{m_rotation.x, m_rotation.y, m_rotation.z, 0.0f};
     S_QUATERNION q;
-    QuaternionFromEulerXYZ(&q, &radians);
+    QuaternionFromEulerDegrees(&q, &degrees);
     MatrixFromQuaternion(&m_local, &q);
     for (int lane = 0; lane < 3; ++lane) {
         m_local.r[0][lane] *= m_scale.x;
