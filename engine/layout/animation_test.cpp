@@ -217,7 +217,7 @@ TEST(LayoutAnimation, VisibilityRoundsOnlyTheLowByte) {
         bool visible;
     } cases[] = {{0.99999f, true}, {0.99998f, false}, {256.0f, false}, {257.0f, true}, {3.0e38f, false}};
     for (const auto& c : cases) {
-        CPane* pane = CPaneFactory::CreatePane(E_PANE_KIND_NULL, "p", nullptr, {});
+        CPane* pane = CPaneFactory::CreatePane(E_PANE_KIND_PICTURE, "p", nullptr, {});
         CAnimationCurve curve;
         curve.SetRange(0.0f, -3.4e38f, 3.4e38f);
         curve.PushKey(S_CURVE_KEY{0.0f, 0, 0, 0, 0, c.value, c.value, 1});

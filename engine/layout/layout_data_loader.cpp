@@ -299,7 +299,7 @@ private:
         params.width = common.width;
         params.height = common.height;
         S_SCL_TEXT_BOX_PANE_RECORD textBox;
-        S_SCL_FREE_SHAPE_PANE_RECORD shape;
+        S_SCL_POLYGON_PANE_RECORD shape;
         if (kind == E_PANE_KIND_TEXT_BOX) {
             std::memcpy(&textBox, bytes, sizeof(textBox));
             params.option0 = (textBox.text.flags & 1u) != 0;
@@ -317,7 +317,7 @@ private:
                 build->hasText = true;
             }
         }
-        if (kind == E_PANE_KIND_FREE_SHAPE) {
+        if (kind == E_PANE_KIND_POLYGON) {
             std::memcpy(&shape, bytes, sizeof(shape));
             const Refusal r = ReadShapeMesh(section, shape, &params);
             if (r != Refusal::kNone) {
@@ -335,7 +335,7 @@ private:
         return ApplyKindData(section, kind, bytes, created);
     }
 
-    Refusal ReadShapeMesh(const SScreenLayoutSection& section, const S_SCL_FREE_SHAPE_PANE_RECORD& shape,
+    Refusal ReadShapeMesh(const SScreenLayoutSection& section, const S_SCL_POLYGON_PANE_RECORD& shape,
                           SPaneCreateParameters* params) {
         const std::vector<u8>* vertices = section.FindItem(E_SCL_BLOCK_SHAPE_VERTICES, shape.verticesItem);
         const std::vector<u8>* indices = section.FindItem(E_SCL_BLOCK_SHAPE_INDICES, shape.indicesItem);
@@ -443,12 +443,12 @@ private:
             p->m_frame[4] = record.frameField4;
             return Refusal::kNone;
         }
-        case E_PANE_KIND_BOUNDING:
+        case E_PANE_KIND_ATTACH:
             return Refusal::kNone;
-        case E_PANE_KIND_EFFECT: {
-            S_SCL_EFFECT_PANE_RECORD record;
+        case E_PANE_KIND_BLUR: {
+            S_SCL_BLUR_PANE_RECORD record;
             std::memcpy(&record, bytes, sizeof(record));
-            auto* p = static_cast<CEffectPane*>(pane);
+            auto* p = static_cast<CBlurPane*>(pane);
             p->m_effect[0] = record.effectField0;
             if (m_header.version >= kScreenLayoutVersionWritten) {
                 p->m_effect[1] = record.effectField1;
@@ -463,18 +463,18 @@ private:
             }
             return Refusal::kNone;
         }
-        case E_PANE_KIND_GRID_SHAPE: {
-            S_SCL_GRID_SHAPE_PANE_RECORD record;
+        case E_PANE_KIND_CYLINDER: {
+            S_SCL_CYLINDER_PANE_RECORD record;
             std::memcpy(&record, bytes, sizeof(record));
-            auto* p = static_cast<CGridShapePane*>(pane);
+            auto* p = static_cast<CCylinderPane*>(pane);
             SPaneMaterial* material = p->GetMaterial(0);
             ApplyColorBlock(pane, material, record.color);
             p->m_subdivisions[0] = record.subdivisions[0];
             p->m_subdivisions[1] = record.subdivisions[1];
             return ReadTextureSlots(section, record.textures, kind, material);
         }
-        case E_PANE_KIND_FREE_SHAPE: {
-            S_SCL_FREE_SHAPE_PANE_RECORD record;
+        case E_PANE_KIND_POLYGON: {
+            S_SCL_POLYGON_PANE_RECORD record;
             std::memcpy(&record, bytes, sizeof(record));
             auto* p = static_cast<CMaterialPane*>(pane);
             SPaneMaterial* material = p->GetMaterial(0);
@@ -482,15 +482,15 @@ private:
             std::memcpy(material->tint, record.tint, sizeof(material->tint));
             return ReadTextureSlots(section, record.textures, kind, material);
         }
-        case E_PANE_KIND_SCREEN_EFFECT_0:
-        case E_PANE_KIND_SCREEN_EFFECT_2:
-        case E_PANE_KIND_SCREEN_EFFECT_3: {
+        case E_PANE_KIND_FXAA:
+        case E_PANE_KIND_RADIAL_BLUR:
+        case E_PANE_KIND_DEPTH_OF_FIELD: {
             S_SCL_SCREEN_EFFECT_PANE_RECORD record;
             std::memcpy(&record, bytes, sizeof(record));
             auto* p = static_cast<CScreenEffectPane*>(pane);
-            if (kind == E_PANE_KIND_SCREEN_EFFECT_0) {
+            if (kind == E_PANE_KIND_FXAA) {
                 std::memcpy(p->m_parameters, record.values, 4 * sizeof(u32));
-            } else if (kind == E_PANE_KIND_SCREEN_EFFECT_2) {
+            } else if (kind == E_PANE_KIND_RADIAL_BLUR) {
                 std::memcpy(p->m_parameters, record.values, 2 * sizeof(u32));
             } else {
                 p->m_parameters[8] = record.values[0];

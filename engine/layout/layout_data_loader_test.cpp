@@ -79,10 +79,10 @@ TEST(LayoutDataLoader, EveryPaneKindIsBuiltFromAWrittenFile) {
     EXPECT_EQ(window->m_frame[0], 8);
     EXPECT_EQ(window->m_frame[4], -1);
 
-    auto* shape = static_cast<CFreeShapePane*>(layout.FindPaneByName("shape"));
+    auto* shape = static_cast<CPolygonPane*>(layout.FindPaneByName("shape"));
     EXPECT_EQ(shape->GetCornerCount(), 4u);
     EXPECT_EQ(shape->GetIndices().size(), 6u);
-    EXPECT_EQ(static_cast<CGridShapePane*>(layout.FindPaneByName("grid"))->m_subdivisions[0], 4);
+    EXPECT_EQ(static_cast<CCylinderPane*>(layout.FindPaneByName("grid"))->m_subdivisions[0], 4);
 
     ASSERT_EQ(layout.GetTextureCount(), 2u);
     EXPECT_EQ(layout.GetTextureEntry(0)->name, "common_parts"); // extension cut
@@ -123,7 +123,7 @@ TEST(LayoutDataLoader, OlderVersionsReadTheirOwnHeaderAndCurveForms) {
         EXPECT_EQ(picture->GetUserName() != nullptr, c.userNames) << std::hex << c.version;
         ASSERT_EQ(layout.Curves().size(), 1u) << std::hex << c.version;
         EXPECT_EQ(picture->FindBinding(3), &layout.Curves()[0]);
-        auto* effect = static_cast<CEffectPane*>(layout.FindPaneByName("effect"));
+        auto* effect = static_cast<CBlurPane*>(layout.FindPaneByName("effect"));
         EXPECT_EQ(effect->GetColorRecord(0)->color == 0x1100u, !c.effectColor) << std::hex << c.version;
     }
 }
@@ -225,7 +225,7 @@ TEST(LayoutDataLoader, DamagedReferencesAreRefusedWithTheirReason) {
          [](CScreenLayoutWriter& w) {
              const u16 shape = w.AddPane(8, "shape");
              w.SetShapeMesh(shape, std::vector<u8>(3 * kSclShapeVertexSize), {0, 1, 2});
-             auto record = w.GetRecord<S_SCL_FREE_SHAPE_PANE_RECORD>(shape);
+             auto record = w.GetRecord<S_SCL_POLYGON_PANE_RECORD>(shape);
              record.vertexCount = 0x7FFFFFFF;
              w.SetRecord(shape, record);
          },

@@ -25,30 +25,34 @@ CPane* CPaneFactory::CreatePane(s32 kind, const char* name, const char* userName
     case E_PANE_KIND_WINDOW:
         pane = new CWindowPane(name, userName);
         break;
-    case E_PANE_KIND_BOUNDING:
-        pane = new CBoundingPane(name, userName);
+    case E_PANE_KIND_ATTACH:
+        pane = new CAttachPane(name, userName);
         break;
-    case E_PANE_KIND_EFFECT:
-        pane = new CEffectPane(name, userName);
+    case E_PANE_KIND_BLUR:
+        pane = new CBlurPane(name, userName);
         break;
-    case E_PANE_KIND_GRID_SHAPE:
-        pane = new CGridShapePane(name, userName);
+    case E_PANE_KIND_CYLINDER:
+        pane = new CCylinderPane(name, userName);
         break;
-    case E_PANE_KIND_FREE_SHAPE:
-        pane = new CFreeShapePane(name, userName, params.vertices, params.indices);
+    case E_PANE_KIND_POLYGON:
+        pane = new CPolygonPane(name, userName, params.vertices, params.indices);
         break;
     case E_PANE_KIND_EFFECT_PICTURE:
         pane = new CEffectPicturePane(name, userName);
         break;
-    case E_PANE_KIND_SCREEN_EFFECT_0:
-    case E_PANE_KIND_SCREEN_EFFECT_2:
-    case E_PANE_KIND_SCREEN_EFFECT_3:
-        pane = new CScreenEffectPane(name, userName, static_cast<u8>(kind));
+    case E_PANE_KIND_FXAA:
+        pane = new CFxaaPane(name, userName);
+        break;
+    case E_PANE_KIND_RADIAL_BLUR:
+        pane = new CRadialBlurPane(name, userName);
+        break;
+    case E_PANE_KIND_DEPTH_OF_FIELD:
+        pane = new CDepthOfFieldPane(name, userName);
         break;
     default:
         return nullptr;
     }
-    if (kind != E_PANE_KIND_FREE_SHAPE) {
+    if (kind != E_PANE_KIND_POLYGON) {
         pane->SetSize(params.width, params.height);
     }
     pane->SetFlags(kPaneFlagBuilt, true);

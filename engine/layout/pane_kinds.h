@@ -21,7 +21,7 @@ struct SPaneTexture {
 
 // What every drawing material of a pane carries here: its colour record, tint, scale pair and textures.
 struct SPaneMaterial {
-    S_PANE_COLOR_RECORD color{0xFFFFFFFFu, 0, 0, 255, 0};
+    S_PANE_COLOR_RECORD color{0x00554400u, 7, 0, 255, 0};
     u32 tint[4] = {};
     S_VECTOR2 scalePair{1.0f, 1.0f};
     std::vector<SPaneTexture> textures;
@@ -56,11 +56,14 @@ private:
     u32 m_cornerColors[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 };
 
-// Kind 0: draws nothing; groups and places its children.
+// Kind 0: the grouping pane; one colour record, draws nothing itself, places its children.
 class CNullPane : public CMaterialPane {
 public:
     CNullPane(const char* name, const char* userName) : CMaterialPane(name, userName, E_PANE_KIND_NULL, 1) {}
     u32 GetCornerCount() const override { return 0; }
+    bool SupportsCategory(u32 material, u32 category) const override {
+        return material == 0 && category <= 2;
+    }
 };
 
 // Kind 1: a textured quad.
@@ -101,39 +104,39 @@ public:
     s32 m_frame[5] = {};
 };
 
-// Kind 4: a rectangle for hit tests and placement; no material.
-class CBoundingPane : public CPane {
+// Kind 4: a grouping pane whose world matrix serves as a model attach point; no material, draws nothing.
+class CAttachPane : public CPane {
 public:
-    CBoundingPane(const char* name, const char* userName) : CPane(name, userName, E_PANE_KIND_BOUNDING, 0) {}
-    u32 GetCornerCount() const override { return 4; }
-    // Placement only: transform, size and visibility.
+    CAttachPane(const char* name, const char* userName) : CPane(name, userName, E_PANE_KIND_ATTACH, 0) {}
+    u32 GetCornerCount() const override { return 0; }
+    // Transform and visibility, whatever the material.
     bool SupportsCategory(u32 material, u32 category) const override {
-        return material == 0 && (category <= 1 || category == 6);
+        (void)material;
+        return category == 0 || category == 6;
     }
 };
 
-// Kind 6: a single-value effect.
-class CEffectPane : public CMaterialPane {
+// Kind 6: Gaussian blur of what the screen shows behind the pane.
+class CBlurPane : public CMaterialPane {
 public:
-    CEffectPane(const char* name, const char* userName)
-        : CMaterialPane(name, userName, E_PANE_KIND_EFFECT, 1) {}
+    CBlurPane(const char* name, const char* userName) : CMaterialPane(name, userName, E_PANE_KIND_BLUR, 1) {}
     u32 m_effect[2] = {};
     u8 m_effectByte = 0;
 };
 
-// Kind 7: a textured grid.
-class CGridShapePane : public CMaterialPane {
+// Kind 7: one texture wrapped around an upright cylinder of the given segments and rows.
+class CCylinderPane : public CMaterialPane {
 public:
-    CGridShapePane(const char* name, const char* userName)
-        : CMaterialPane(name, userName, E_PANE_KIND_GRID_SHAPE, 1) {}
+    CCylinderPane(const char* name, const char* userName)
+        : CMaterialPane(name, userName, E_PANE_KIND_CYLINDER, 1) {}
     u16 m_subdivisions[2] = {};
 };
 
-// Kind 8: a free mesh of 40-byte vertices and 32-bit indices.
-class CFreeShapePane : public CMaterialPane {
+// Kind 8: an indexed triangle mesh of 40-byte vertices and 32-bit indices.
+class CPolygonPane : public CMaterialPane {
 public:
-    CFreeShapePane(const char* name, const char* userName, std::vector<u8> vertices, std::vector<u32> indices)
-        : CMaterialPane(name, userName, E_PANE_KIND_FREE_SHAPE, 1), m_vertices(std::move(vertices)),
+    CPolygonPane(const char* name, const char* userName, std::vector<u8> vertices, std::vector<u32> indices)
+        : CMaterialPane(name, userName, E_PANE_KIND_POLYGON, 1), m_vertices(std::move(vertices)),
           m_indices(std::move(indices)) {}
     u32 GetCornerCount() const override { return static_cast<u32>(m_vertices.size() / 40); }
     const std::vector<u8>& GetVertices() const { return m_vertices; }
@@ -144,13 +147,30 @@ private:
     std::vector<u32> m_indices;
 };
 
-// Kinds 11, 12, 13: panes that process the screen behind them; sub-kinds 0, 2 and 3.
+// Kinds 11, 12, 13: panes that process the screen behind them (FXAA, radial blur, depth of field).
 class CScreenEffectPane : public CPane {
 public:
     CScreenEffectPane(const char* name, const char* userName, u8 paneType)
         : CPane(name, userName, paneType, 0) {}
     u32 GetCornerCount() const override { return 4; }
     u32 m_parameters[16] = {};
+};
+
+class CFxaaPane : public CScreenEffectPane {
+public:
+    CFxaaPane(const char* name, const char* userName) : CScreenEffectPane(name, userName, E_PANE_KIND_FXAA) {}
+};
+
+class CRadialBlurPane : public CScreenEffectPane {
+public:
+    CRadialBlurPane(const char* name, const char* userName)
+        : CScreenEffectPane(name, userName, E_PANE_KIND_RADIAL_BLUR) {}
+};
+
+class CDepthOfFieldPane : public CScreenEffectPane {
+public:
+    CDepthOfFieldPane(const char* name, const char* userName)
+        : CScreenEffectPane(name, userName, E_PANE_KIND_DEPTH_OF_FIELD) {}
 };
 
 // Creation parameters of the pane factory.

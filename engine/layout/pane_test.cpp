@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/layout/animation_curve.h"
 #include "engine/layout/pane_kinds.h"
 
 namespace qhgl::scl {
@@ -189,6 +190,40 @@ TEST(Pane, DepthIsNegatedZOrDistanceToTheViewPoint) {
     const S_VECTOR4 eye{0.0f, 0.0f, 2.0f, 1.0f};
     pane->UpdateDrawState(&eye);
     EXPECT_FLOAT_EQ(pane->GetDepth(), 5.0f);
+}
+
+} // namespace
+} // namespace qhgl::scl
+
+namespace qhgl::scl {
+namespace {
+
+TEST(PaneKinds, EachKindAcceptsItsAttributeCategories) {
+    CAnimationCurve track;
+    const struct {
+        s32 kind;
+        u16 code;
+        u32 material;
+        bool accepted;
+    } cases[] = {
+        {E_PANE_KIND_NULL, 0, 0, true},      {E_PANE_KIND_NULL, 10, 0, true},
+        {E_PANE_KIND_NULL, 20, 0, false},    {E_PANE_KIND_NULL, 54, 0, false},
+        {E_PANE_KIND_ATTACH, 0, 3, true},    {E_PANE_KIND_ATTACH, 54, 0, true},
+        {E_PANE_KIND_ATTACH, 8, 0, false},   {E_PANE_KIND_PICTURE, 54, 0, true},
+        {E_PANE_KIND_PICTURE, 0, 1, false},  {E_PANE_KIND_WINDOW, 10, 9, true},
+        {E_PANE_KIND_WINDOW, 10, 10, false}, {E_PANE_KIND_PICTURE, 76, 0, false},
+    };
+    for (const auto& c : cases) {
+        CPane* pane = CPaneFactory::CreatePane(c.kind, "p", nullptr, {});
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->BindAnimation(c.code, &track, false, c.material), c.accepted)
+            << c.kind << " " << c.code << " " << c.material;
+        pane->Release();
+    }
+    for (s32 kind : {5, 9, 14, -1}) {
+        EXPECT_EQ(CPaneFactory::CreatePane(kind, "p", nullptr, {}), nullptr) << kind;
+    }
+    EXPECT_EQ(CPaneFactory::CreatePane(E_PANE_KIND_NULL, nullptr, nullptr, {}), nullptr);
 }
 
 } // namespace

@@ -156,7 +156,7 @@ static_assert(offsetof(S_SCL_WINDOW_PANE_RECORD, frameTextures) == 320);
 static_assert(offsetof(S_SCL_WINDOW_PANE_RECORD, frameTints) == 428);
 static_assert(offsetof(S_SCL_WINDOW_PANE_RECORD, frame) == 680);
 
-struct S_SCL_EFFECT_PANE_RECORD {
+struct S_SCL_BLUR_PANE_RECORD {
     S_SCL_PANE_RECORD common;
     u32 effectField0;
     u32 effectField1;
@@ -165,19 +165,19 @@ struct S_SCL_EFFECT_PANE_RECORD {
     S_SCL_COLOR_BLOCK color;
     u8 unread2[16];
 };
-static_assert(sizeof(S_SCL_EFFECT_PANE_RECORD) == 144);
-static_assert(offsetof(S_SCL_EFFECT_PANE_RECORD, color) == 104);
+static_assert(sizeof(S_SCL_BLUR_PANE_RECORD) == 144);
+static_assert(offsetof(S_SCL_BLUR_PANE_RECORD, color) == 104);
 
-struct S_SCL_GRID_SHAPE_PANE_RECORD {
+struct S_SCL_CYLINDER_PANE_RECORD {
     S_SCL_PANE_RECORD common;
     S_SCL_COLOR_BLOCK color;
     S_SCL_TEXTURE_MAP_REF textures;
     u16 subdivisions[2];
     u8 unread[88];
 };
-static_assert(sizeof(S_SCL_GRID_SHAPE_PANE_RECORD) == 192);
+static_assert(sizeof(S_SCL_CYLINDER_PANE_RECORD) == 192);
 
-struct S_SCL_FREE_SHAPE_PANE_RECORD {
+struct S_SCL_POLYGON_PANE_RECORD {
     S_SCL_PANE_RECORD common;
     S_SCL_COLOR_BLOCK color;
     S_SCL_TEXTURE_MAP_REF textures;
@@ -190,8 +190,8 @@ struct S_SCL_FREE_SHAPE_PANE_RECORD {
     u16 meshElementCount;
     u8 unread2[86];
 };
-static_assert(sizeof(S_SCL_FREE_SHAPE_PANE_RECORD) == 228);
-static_assert(offsetof(S_SCL_FREE_SHAPE_PANE_RECORD, verticesItem) == 128);
+static_assert(sizeof(S_SCL_POLYGON_PANE_RECORD) == 228);
+static_assert(offsetof(S_SCL_POLYGON_PANE_RECORD, verticesItem) == 128);
 inline constexpr u32 kSclShapeVertexSize = 40;
 
 // Screen-effect panes (kinds 11, 12, 13): 32-bit values from offset 64.

@@ -102,7 +102,7 @@ u16 CScreenLayoutWriter::AddText(const std::u16string& text) {
 
 void CScreenLayoutWriter::SetShapeMesh(u16 pane, const std::vector<u8>& vertices,
                                        const std::vector<u32>& indices) {
-    auto record = GetRecord<S_SCL_FREE_SHAPE_PANE_RECORD>(pane);
+    auto record = GetRecord<S_SCL_POLYGON_PANE_RECORD>(pane);
     record.verticesItem = AddItem(m_panes, E_SCL_BLOCK_SHAPE_VERTICES, vertices.data(), vertices.size());
     record.indicesItem =
         AddItem(m_panes, E_SCL_BLOCK_SHAPE_INDICES, indices.data(), indices.size() * sizeof(u32));
@@ -308,13 +308,13 @@ std::vector<u8> WriteEveryKindLayout(u32 version) {
 
     w.AddPane(4, "bounding", window);
     const u16 effect = w.AddPane(6, "effect", root);
-    auto eff = w.GetRecord<S_SCL_EFFECT_PANE_RECORD>(effect);
+    auto eff = w.GetRecord<S_SCL_BLUR_PANE_RECORD>(effect);
     eff.effectField0 = 3;
     eff.color.alpha = 1.0f;
     w.SetRecord(effect, eff);
 
     const u16 grid = w.AddPane(7, "grid", root);
-    auto gridRecord = w.GetRecord<S_SCL_GRID_SHAPE_PANE_RECORD>(grid);
+    auto gridRecord = w.GetRecord<S_SCL_CYLINDER_PANE_RECORD>(grid);
     gridRecord.subdivisions[0] = 4;
     gridRecord.subdivisions[1] = 2;
     gridRecord.color.alpha = 1.0f;
