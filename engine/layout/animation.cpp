@@ -27,7 +27,7 @@ void SetAnimationEventCallback(AnimationEventCallback callback, void* user) {
     g_eventCallback.store(callback, std::memory_order_release);
 }
 
-CAnimation::CAnimation(CLayout* layout, s32 index, const SAnimationData* data, float startFrame,
+CAnimation::CAnimation(CLayout* layout, s32 index, const CAnimationData* data, float startFrame,
                        float endFrame)
     : m_index(index), m_layout(layout), m_data(data), m_frame(startFrame), m_start(startFrame),
       m_end(endFrame) {
@@ -181,7 +181,7 @@ void CLayoutAnimation::Apply() {
     const float frame = GetApplyFrame();
     const u32 switches = GetApplySwitches();
     CLayout* layout = m_targetLayout ? m_targetLayout : GetLayout();
-    const SAnimationData* data = GetData();
+    const CAnimationData* data = GetData();
     if (!m_useGroups) {
         for (CPane* pane : m_panes) {
             pane->ApplyAnimation(frame, switches);
@@ -189,8 +189,8 @@ void CLayoutAnimation::Apply() {
     } else if (layout) {
         if (data && !data->groups.empty()) {
             for (u16 group : data->groups) {
-                if (group < layout->Groups().size()) {
-                    for (CPane* pane : layout->Groups()[group].panes) {
+                if (const CPaneGroup* target = layout->GetGroup(group)) {
+                    for (CPane* pane : target->Panes()) {
                         pane->ApplyAnimation(frame, switches);
                     }
                 }

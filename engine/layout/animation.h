@@ -12,7 +12,7 @@ namespace qhgl::scl {
 class CLayout;
 class CPane;
 class CAnimation;
-struct SAnimationData;
+struct CAnimationData;
 
 // Play-head state flags.
 inline constexpr u32 kAnimationPlayOnce = 0x1;
@@ -37,7 +37,7 @@ void SetAnimationEventCallback(AnimationEventCallback callback, void* user);
 class CAnimation : public CResource {
 public:
     // Holds a reference on the layout; data must live as long as the layout does.
-    CAnimation(CLayout* layout, s32 index, const SAnimationData* data, float startFrame, float endFrame);
+    CAnimation(CLayout* layout, s32 index, const CAnimationData* data, float startFrame, float endFrame);
     ~CAnimation() override;
     void DeleteThis() override { delete this; }
 
@@ -65,7 +65,7 @@ public:
     // The ApplyAnimation switches the play head carries (bits 0x80 to 0x400000).
     void SetApplySwitches(u32 switches) { m_flags = (m_flags & ~0x7FFF80u) | (switches & 0x7FFF80u); }
     u32 GetApplySwitches() const { return m_flags & 0x7FFF80u; }
-    const SAnimationData* GetData() const { return m_data; }
+    const CAnimationData* GetData() const { return m_data; }
     u32 GetFlags() const { return m_flags; }
     bool IsPlaying() const { return (m_flags & (kAnimationPlayOnce | kAnimationPlayLoop)) != 0; }
     float GetFrame() const { return m_frame; }
@@ -81,7 +81,7 @@ private:
 
     s32 m_index;
     CLayout* m_layout;
-    const SAnimationData* m_data;
+    const CAnimationData* m_data;
     u32 m_flags = 0;
     float m_frame = 0.0f;
     float m_step = 0.0f;

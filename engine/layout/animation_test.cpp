@@ -57,7 +57,7 @@ protected:
         layout->Release();
     }
     CLayout* layout = nullptr;
-    SAnimationData data;
+    CAnimationData data;
     SFired fired;
 };
 
@@ -166,7 +166,9 @@ TEST(LayoutAnimation, WritesTrackValuesIntoTheGroupsPanes) {
     CPane* other = CPaneFactory::CreatePane(E_PANE_KIND_PICTURE, "other", nullptr, {});
     layout->AddPane(moved);
     layout->AddPane(other);
-    layout->Groups().push_back(SPaneGroup{"g", {moved}});
+    CPaneGroup* group = new CPaneGroup("g");
+    group->AddPane(moved);
+    layout->AddGroup(group);
     CAnimationCurve curve;
     curve.SetRange(0.0f, -1000.0f, 1000.0f);
     curve.PushKey(S_CURVE_KEY{0.0f, 0, 0, 0, 0, 0.0f, 0.0f, 2});
@@ -184,7 +186,7 @@ TEST(LayoutAnimation, WritesTrackValuesIntoTheGroupsPanes) {
     EXPECT_EQ(moved->FindBinding(0), &curve);
     EXPECT_FALSE(moved->BindAnimation(0, &curve, false, 1)); // no material 1 on a picture
 
-    SAnimationData data;
+    CAnimationData data;
     data.endFrame = 10;
     data.groups = {0};
     CLayoutAnimation animation(layout, 0, &data, 0.0f, 10.0f);

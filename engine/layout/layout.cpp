@@ -14,6 +14,9 @@ CLayout::~CLayout() {
         animation->DetachLayout();
         animation->Release();
     }
+    for (CPaneGroup* group : m_groups) {
+        group->Release();
+    }
     for (CPane* pane : m_panes) {
         pane->SetLayout(nullptr);
         pane->Release();
@@ -73,11 +76,11 @@ s32 CLayout::FindTextureByName(const char* name) const {
     return -1;
 }
 
-const SAnimationData* CLayout::FindAnimationByName(const char* name) const {
+const CAnimationData* CLayout::FindAnimationByName(const char* name) const {
     if (!name) {
         return nullptr;
     }
-    for (const SAnimationData& animation : m_animations) {
+    for (const CAnimationData& animation : m_animations) {
         if (animation.name == name) {
             return &animation;
         }
@@ -92,16 +95,75 @@ void CLayout::SetPaneFlagMode(s32 on) {
     }
 }
 
-const SPaneGroup* CLayout::FindGroup(const char* name) const {
+CPaneGroup* CLayout::FindGroup(const char* name) const {
     if (!name) {
         return nullptr;
     }
-    for (const SPaneGroup& group : m_groups) {
-        if (group.name == name) {
-            return &group;
+    for (CPaneGroup* group : m_groups) {
+        if (group->GetName() == name) {
+            return group;
         }
     }
     return nullptr;
+}
+
+void CLayout::AddGroup(CPaneGroup* group) {
+    if (group) {
+        group->AddReference();
+        group->SetListIndex(static_cast<u16>(m_groups.size()));
+        m_groups.push_back(group);
+    }
+}
+
+CPaneGroup::~CPaneGroup() {
+    for (CPane* pane : m_panes) {
+        pane->Release();
+    }
+}
+
+void CPaneGroup::AddPane(CPane* pane) {
+    if (!pane) {
+        return;
+    }
+    for (CPane* member : m_panes) {
+        if (member == pane) {
+            return;
+        }
+    }
+    pane->AddReference();
+    m_panes.push_back(pane);
+}
+
+CPane* CPaneGroup::FindPane(const char* name) const {
+    if (!name) {
+        return nullptr;
+    }
+    for (CPane* pane : m_panes) {
+        if (std::strcmp(pane->GetName(), name) == 0) {
+            return pane;
+        }
+    }
+    return nullptr;
+}
+
+// No pane is driven by an animation link yet, so force changes nothing here.
+void CPaneGroup::MoveTo(const S_VECTOR4& position, bool force) {
+    (void)force;
+    const float dx = position.x - m_position.x;
+    const float dy = position.y - m_position.y;
+    const float dz = position.z - m_position.z;
+    m_position = position;
+    for (CPane* pane : m_panes) {
+        const S_VECTOR4 t = pane->GetTranslation();
+        pane->SetTranslation(t.x + dx, t.y + dy, t.z + dz);
+    }
+}
+
+void CPaneGroup::SetVisible(bool visible, bool force) {
+    (void)force;
+    for (CPane* pane : m_panes) {
+        pane->SetVisible(visible);
+    }
 }
 
 void CLayout::AddAnimation(CAnimation* animation) {
@@ -113,7 +175,7 @@ void CLayout::AddAnimation(CAnimation* animation) {
 
 namespace {
 
-CAnimation* CreateTargeted(CLayout* layout, const SAnimationData* data, std::vector<CPane*> panes,
+CAnimation* CreateTargeted(CLayout* layout, const CAnimationData* data, std::vector<CPane*> panes,
                            bool useGroups) {
     if (!data) {
         return nullptr;
@@ -133,8 +195,8 @@ CAnimation* CLayout::CreateLayoutAnimation(const char* dataName) {
 }
 
 CAnimation* CLayout::CreateGroupAnimation(const char* dataName, const char* groupName) {
-    const SPaneGroup* group = FindGroup(groupName);
-    return group ? CreateTargeted(this, FindAnimationByName(dataName), group->panes, false) : nullptr;
+    const CPaneGroup* group = FindGroup(groupName);
+    return group ? CreateTargeted(this, FindAnimationByName(dataName), group->Panes(), false) : nullptr;
 }
 
 CAnimation* CLayout::CreatePaneAnimation(const char* dataName, const char* paneName) {

@@ -17,9 +17,33 @@ struct STextureEntry {
     u8 flag = 0;
 };
 
-struct SPaneGroup {
-    std::string name;
-    std::vector<CPane*> panes; // held by the layout's pane list
+// A named set of panes moved, shown or hidden together and driven by animations; each member holds one
+// count.
+class CPaneGroup : public CResource {
+public:
+    explicit CPaneGroup(const char* name) : m_name(name ? name : "") {}
+    ~CPaneGroup() override;
+    void DeleteThis() override { delete this; }
+
+    const std::string& GetName() const { return m_name; }
+    u32 GetPaneCount() const { return static_cast<u32>(m_panes.size()); }
+    CPane* GetPane(u32 index) const { return index < m_panes.size() ? m_panes[index] : nullptr; }
+    const std::vector<CPane*>& Panes() const { return m_panes; }
+    // Nothing when the pane is a member already; otherwise takes one count on it.
+    void AddPane(CPane* pane);
+    // The first member with exactly that name; null when none.
+    CPane* FindPane(const char* name) const;
+    // Moves every member by the difference from the previous position (written within the tolerance rule).
+    void MoveTo(const S_VECTOR4& position, bool force);
+    void SetVisible(bool visible, bool force);
+    u16 GetListIndex() const { return m_listIndex; }
+    void SetListIndex(u16 index) { m_listIndex = index; }
+
+private:
+    std::string m_name;
+    std::vector<CPane*> m_panes;
+    S_VECTOR4 m_position{0.0f, 0.0f, 0.0f, 0.0f};
+    u16 m_listIndex = 0xFFFF;
 };
 
 // One event key of an animation: fired when the play head passes its frame.
@@ -30,15 +54,17 @@ struct S_ANIMATION_EVENT {
     u8 kind = 0;
 };
 
-struct SAnimationData {
+// A named animation of a layout: its frame range, the groups it drives, its event keys and flags. A plain
+// record held by the layout; the play heads point at it.
+struct CAnimationData {
     std::string name;
     std::vector<u16> groups; // indices into the layout's groups
     u16 startFrame = 0;
     u16 endFrame = 0;
-    s16 limit[2] = {};
-    s32 value = 0;
-    u32 flags = 0;      // the flag word set from the file's flag bits
-    u32 firstFlags = 0; // the first flag word
+    s16 limit[2] = {0, 9999};
+    s32 value = 1;
+    u32 flags = 0x7FF;     // the flag word (channel groups); the loader sets it from the file's flag bits
+    u32 firstFlags = 0x7F; // the first flag word (channel sub-switches)
     std::vector<S_ANIMATION_EVENT> events;
 };
 
@@ -90,11 +116,13 @@ public:
     // Index of the texture entry with that name, -1 when none.
     s32 FindTextureByName(const char* name) const;
 
-    std::vector<SPaneGroup>& Groups() { return m_groups; }
-    const std::vector<SPaneGroup>& Groups() const { return m_groups; }
-    std::vector<SAnimationData>& Animations() { return m_animations; }
-    const std::vector<SAnimationData>& Animations() const { return m_animations; }
-    const SAnimationData* FindAnimationByName(const char* name) const;
+    // Groups are held by the layout (one count each).
+    void AddGroup(CPaneGroup* group);
+    u32 GetGroupCount() const { return static_cast<u32>(m_groups.size()); }
+    CPaneGroup* GetGroup(u32 index) const { return index < m_groups.size() ? m_groups[index] : nullptr; }
+    std::vector<CAnimationData>& Animations() { return m_animations; }
+    const std::vector<CAnimationData>& Animations() const { return m_animations; }
+    const CAnimationData* FindAnimationByName(const char* name) const;
     std::vector<CAnimationCurve>& Curves() { return m_curves; }
     std::vector<SCurveBinding>& CurveBindings() { return m_curveBindings; }
     const std::vector<SCurveBinding>& CurveBindings() const { return m_curveBindings; }
@@ -107,7 +135,7 @@ public:
     // Switch 1 (the default): panes joining the layout lose flag 0x200; 0: they get it. Applied to the
     // panes already listed as well.
     void SetPaneFlagMode(s32 on);
-    const SPaneGroup* FindGroup(const char* name) const;
+    CPaneGroup* FindGroup(const char* name) const;
 
     // Animation instances, each held by the layout; screens address them by index.
     u32 GetAnimationCount() const { return static_cast<u32>(m_playing.size()); }
@@ -132,8 +160,8 @@ public:
 private:
     std::vector<CPane*> m_panes;
     std::vector<STextureEntry> m_textures;
-    std::vector<SPaneGroup> m_groups;
-    std::vector<SAnimationData> m_animations;
+    std::vector<CPaneGroup*> m_groups;
+    std::vector<CAnimationData> m_animations;
     std::vector<CAnimationCurve> m_curves;
     std::vector<SCurveBinding> m_curveBindings;
     SLayoutSettings m_settings;

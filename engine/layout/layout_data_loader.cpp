@@ -558,7 +558,7 @@ private:
             if (!section->ReadRecord(i, &record, sizeof(record))) {
                 return Refusal::kRecordTooLarge;
             }
-            SAnimationData animation;
+            CAnimationData animation;
             if (const Refusal r =
                     TakeString(*section, E_SCL_BLOCK_ANIMATION_NAME, record.nameItem, &animation.name);
                 r != Refusal::kNone) {
@@ -651,12 +651,11 @@ private:
             }
         }
         for (SGroupBuild& build : m_groups) {
-            SPaneGroup group;
-            group.name = std::move(build.name);
+            auto* group = new CPaneGroup(build.name.c_str());
             for (u16 member : build.members) {
-                group.panes.push_back(m_panes[member].pane.get());
+                group->AddPane(m_panes[member].pane.get());
             }
-            m_layout->Groups().push_back(std::move(group));
+            m_layout->AddGroup(group);
         }
         m_layout->Animations() = std::move(m_animations);
         m_panes.clear(); // the layout and the parents hold the panes now
@@ -824,7 +823,7 @@ private:
     std::unique_ptr<CLayout, SLayoutReleaser> m_layout;
     std::vector<SPaneBuild> m_panes;
     std::vector<SGroupBuild> m_groups;
-    std::vector<SAnimationData> m_animations;
+    std::vector<CAnimationData> m_animations;
     u64 m_fileBytesBound = 0;
     u64 m_keyTotal = 0;
 

@@ -89,9 +89,11 @@ TEST(LayoutDataLoader, EveryPaneKindIsBuiltFromAWrittenFile) {
     EXPECT_EQ(layout.GetTextureEntry(0)->flag, 1);
     EXPECT_EQ(layout.FindTextureByName("window_frame"), 1);
 
-    ASSERT_EQ(layout.Groups().size(), 1u);
-    EXPECT_EQ(layout.Groups()[0].panes.size(), 3u);
-    const SAnimationData* in = layout.FindAnimationByName("in");
+    ASSERT_EQ(layout.GetGroupCount(), 1u);
+    EXPECT_EQ(layout.GetGroup(0)->GetPaneCount(), 3u);
+    EXPECT_EQ(layout.GetGroup(0)->FindPane("text"), layout.FindPaneByName("text"));
+    EXPECT_EQ(layout.FindGroup("all"), layout.GetGroup(0));
+    const CAnimationData* in = layout.FindAnimationByName("in");
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(in->endFrame, 30);
     ASSERT_EQ(in->events.size(), 2u);

@@ -101,3 +101,40 @@ TEST(Layout, ScreenRectsCentreOnTheLayoutScreen) {
 
 } // namespace
 } // namespace qhgl::scl
+
+namespace qhgl::scl {
+namespace {
+
+TEST(PaneGroup, MembersAreCountedOnceMovedAndShownTogether) {
+    CPane* a = CPaneFactory::CreatePane(E_PANE_KIND_PICTURE, "ab", nullptr, {});
+    CPane* b = CPaneFactory::CreatePane(E_PANE_KIND_PICTURE, "b", nullptr, {});
+    auto* group = new CPaneGroup("g");
+    group->AddReference();
+    group->AddPane(a);
+    group->AddPane(a);
+    group->AddPane(b);
+    EXPECT_EQ(group->GetPaneCount(), 2u);
+    EXPECT_EQ(a->GetReferenceCount(), 2);
+    EXPECT_EQ(group->FindPane("a"), nullptr); // a proper prefix of a member's name
+    EXPECT_EQ(group->FindPane("ab"), a);
+
+    b->SetTranslation(5.0f, 0.0f, 0.0f);
+    a->UpdateMatrix(nullptr, false);
+    group->MoveTo(S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f}, false);
+    EXPECT_FALSE(a->HasFlag(kPaneFlagTranslationChanged));
+    group->MoveTo(S_VECTOR4{10.0f, 0.0f, 0.0f, 0.0f}, false);
+    EXPECT_FLOAT_EQ(a->GetTranslation().x, 10.0f);
+    EXPECT_FLOAT_EQ(b->GetTranslation().x, 15.0f);
+    EXPECT_TRUE(a->HasFlag(kPaneFlagTranslationChanged));
+    group->SetVisible(false, false);
+    EXPECT_FALSE(a->IsVisible());
+    EXPECT_FALSE(b->IsVisible());
+
+    group->Release(); // gives back one count on each member
+    EXPECT_EQ(a->GetReferenceCount(), 1);
+    a->Release();
+    b->Release();
+}
+
+} // namespace
+} // namespace qhgl::scl
