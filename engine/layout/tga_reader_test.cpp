@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/core/io/memory_input_stream.h"
@@ -127,6 +128,29 @@ TEST(TgaReader, DamagedImagesFailWithoutReadingOrWritingOutside) {
     EXPECT_FALSE(reader.ReadPixels(small.data(), small.size(), 8, E_TGA_FORMAT_BGRA));
     EXPECT_EQ(small[0], 0xEE);
     EXPECT_FALSE(reader.ReadPixels(small.data(), small.size(), 8, 3));
+}
+
+} // namespace
+} // namespace qhgl::scl
+
+namespace qhgl::scl {
+namespace {
+
+TEST(TgaReader, RandomImagesDecodeOrFailInsideTheirBuffers) {
+    std::mt19937 random(42);
+    const u8 types[] = {1, 2, 3, 9, 10, 11, 0, 7};
+    const u8 depths[] = {8, 16, 24, 32, 0, 15, 40};
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<u8> file =
+            Header(types[random() % 8], static_cast<s16>(1 + random() % 6),
+                   static_cast<s16>(1 + random() % 6), depths[random() % 7], static_cast<u8>(random()),
+                   static_cast<u16>(random() % 5), depths[random() % 7]);
+        const size_t body = random() % 200;
+        for (size_t i = 0; i < body; ++i) {
+            file.push_back(static_cast<u8>(random()));
+        }
+        Decode(file, random() % 3);
+    }
 }
 
 } // namespace
