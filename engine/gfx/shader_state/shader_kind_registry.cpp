@@ -1,0 +1,422 @@
+// Registration of the shader kinds: every kind by name under the "Shader" category, in one fixed order.
+#include "engine/gfx/shader_state/shader_kind_registry.h"
+
+#include "engine/gfx/shader_state/shader_kinds.h"
+
+// Shader classes the kinds name that are not built yet. Each answers null when a build asks for its shader,
+// so objects of its kinds end their build without contents; building a class means deleting its line
+// below and including its header here.
+namespace qhgl {
+class CAnisotropicStandardShader;
+class CBlendMapShader;
+class CCalmWater2Shader;
+class CCalmWaterShader;
+class CConstantColorShader;
+class CConstantNoWriteZShader;
+class CCurvatureSkinShader;
+class CESMShader;
+class CFE4LandConstantColorShader;
+class CFluidSSShader;
+class CFurUtilShader;
+class CGenerateFilteredMipMapShader;
+class CGrassVertexDisplacementShader;
+class CHairShader;
+class CLandscapeShader;
+class CNDFShader;
+class CNearZShader;
+class CNoiseShader;
+class COutlineShader;
+class CPB2BlendMapShader;
+class CPBBlendMapShader;
+class CPhysicallyBased2FurShader;
+class CPhysicallyBased2GrassShader;
+class CPhysicallyBased2LandscapeShader;
+class CPhysicallyBased2StandardShader;
+class CPhysicallyBased2StreamWaterShader;
+class CPhysicallyBased2TRShader;
+class CPhysicallyBased2Tree2Shader;
+class CPhysicallyBasedAnisotropicShader;
+class CPhysicallyBasedFurShader;
+class CPhysicallyBasedGrassShader;
+class CPhysicallyBasedLandscapeShader;
+class CPhysicallyBasedReflectiveShadowmapShader;
+class CPhysicallyBasedStandardShader;
+class CPhysicallyBasedTree2Shader;
+class CPhysicallyBasedTreeShader;
+class CReflectiveShadowmapShader;
+class CSnowDeformShader;
+class CStandardShader;
+class CStandardShaderVariant;
+class CStaticIlluminationShader;
+class CStreamWaterShader;
+class CTessellatedHairShader;
+class CTessellatedHairShadowmapShader;
+class CTree2ShadowmapShader;
+class CTree2WindShader;
+class CTreeShader;
+class CTreeShadowmapShader;
+class CTwinkleEyeShader;
+class CTwinkleEyeTranslucenceShader;
+class CWriteDepthShader;
+} // namespace qhgl
+namespace wexo::impl_qhgl {
+class CBlurPaneShader;
+class CEffDistPaneShader;
+class CPicturePaneShader;
+class CRadialBlurPaneShader;
+} // namespace wexo::impl_qhgl
+
+namespace wexo::impl_qhgl {
+
+template <> struct CShaderKindClass<qhgl::CAnisotropicStandardShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CBlendMapShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CCalmWater2Shader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CCalmWaterShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CConstantColorShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CConstantNoWriteZShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CCurvatureSkinShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CESMShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CFE4LandConstantColorShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CFluidSSShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CFurUtilShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CGenerateFilteredMipMapShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CGrassVertexDisplacementShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CHairShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CLandscapeShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CNDFShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CNearZShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CNoiseShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::COutlineShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPB2BlendMapShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPBBlendMapShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBased2FurShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBased2GrassShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBased2LandscapeShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBased2StandardShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBased2StreamWaterShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBased2TRShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBased2Tree2Shader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBasedAnisotropicShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBasedFurShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBasedGrassShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBasedLandscapeShader> : CShaderClassNotBuilt {};
+template <>
+struct CShaderKindClass<qhgl::CPhysicallyBasedReflectiveShadowmapShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBasedStandardShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBasedTree2Shader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CPhysicallyBasedTreeShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CReflectiveShadowmapShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CSnowDeformShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CStandardShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CStandardShaderVariant> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CStaticIlluminationShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CStreamWaterShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CTessellatedHairShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CTessellatedHairShadowmapShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CTree2ShadowmapShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CTree2WindShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CTreeShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CTreeShadowmapShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CTwinkleEyeShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CTwinkleEyeTranslucenceShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<qhgl::CWriteDepthShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<wexo::impl_qhgl::CBlurPaneShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<wexo::impl_qhgl::CEffDistPaneShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<wexo::impl_qhgl::CPicturePaneShader> : CShaderClassNotBuilt {};
+template <> struct CShaderKindClass<wexo::impl_qhgl::CRadialBlurPaneShader> : CShaderClassNotBuilt {};
+
+// The kinds with a hook of their own (its body comes with the kind's shader class).
+struct CPhysicallyBasedStandardHighPrioRefractionShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::UsageRecordThenRamp> {};
+struct CPhysicallyBasedMetalHighPrioRefractionShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::UsageRecordThenRamp> {};
+struct CPhysicallyBasedBothHighPrioRefractionShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::UsageRecordThenRamp> {};
+struct CPhysicallyBasedStandardVtxaShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
+};
+struct CPhysicallyBasedMetalVtxaShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedBothVtxaShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTRBRStandardShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
+};
+struct CPhysicallyBasedTRBRMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTRBRBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTRFRStandardShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
+};
+struct CPhysicallyBasedTRFRMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTRFRBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTRCPStandardShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
+};
+struct CPhysicallyBasedTRCPMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTRCPBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTRLCStandardShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
+};
+struct CPhysicallyBasedTRLCMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTRLCBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTree2StandardShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTree2MetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedTree2BothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBased2Tree2ShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+struct CPhysicallyBased2FurShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+struct CPhysicallyBasedGrassStandardShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedGrassMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBasedGrassBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+struct CPhysicallyBased2GrassShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+struct CPhysicallyBased2StandardShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+struct CPhysicallyBased2StreamWaterShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+struct CWriteDepthShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+struct CWriteDepthSsssShaderInitializer
+    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+
+namespace {
+
+#define QH_SHADER_KIND(Name, Initializer, ...)                                                               \
+    NamedStep(&CTemplate3DShaderRenderStateObjectTypeInfo<                                                   \
+                  Initializer, __VA_ARGS__,                                                                  \
+                  static_cast<std::int32_t>(                                                                 \
+                      TypeHash("TypeInfo::Object::Render::State::3D::Shader::" Name))>::Register,            \
+              Name)
+
+const S_TYPE_REGISTRATION_STEP kShaderKinds[] = {
+    QH_SHADER_KIND("Standard", CMaterialDefaultsShaderInitializer, qhgl::CStandardShader),
+    QH_SHADER_KIND("AnisotropicStandard", CMaterialDefaultsShaderInitializer,
+                   qhgl::CAnisotropicStandardShader),
+    QH_SHADER_KIND("TwinkleEye", CMaterialDefaultsShaderInitializer, qhgl::CTwinkleEyeShader),
+    QH_SHADER_KIND("TwinkleEyeTranslucence", CMaterialDefaultsShaderInitializer,
+                   qhgl::CTwinkleEyeTranslucenceShader),
+    QH_SHADER_KIND("FurUtil", CMaterialDefaultsShaderInitializer, qhgl::CFurUtilShader),
+    QH_SHADER_KIND("StaticIllumination", CMaterialDefaultsShaderInitializer, qhgl::CStaticIlluminationShader),
+    QH_SHADER_KIND("NDF", CMaterialDefaultsShaderInitializer, qhgl::CNDFShader),
+    QH_SHADER_KIND("Hair", CMaterialDefaultsShaderInitializer, qhgl::CHairShader),
+    QH_SHADER_KIND("CurvatureSkin", CCurvatureSkinShaderInitializer, qhgl::CCurvatureSkinShader),
+    QH_SHADER_KIND("ConstantColor", CMaterialDefaultsShaderInitializer, qhgl::CConstantColorShader),
+    QH_SHADER_KIND("PhysicallyBasedStandard", CPhysicallyBasedStandardShaderInitializer,
+                   qhgl::CPhysicallyBasedStandardShader),
+    QH_SHADER_KIND("PhysicallyBasedMetal", CPhysicallyBasedMetalShaderInitializer,
+                   qhgl::CPhysicallyBasedStandardShader),
+    QH_SHADER_KIND("PhysicallyBasedBoth", CPhysicallyBasedBothShaderInitializer,
+                   qhgl::CPhysicallyBasedStandardShader),
+    QH_SHADER_KIND("PhysicallyBasedStandardHighPrioRefraction",
+                   CPhysicallyBasedStandardHighPrioRefractionShaderInitializer,
+                   qhgl::CPhysicallyBasedStandardShader),
+    QH_SHADER_KIND("PhysicallyBasedMetalHighPrioRefraction",
+                   CPhysicallyBasedMetalHighPrioRefractionShaderInitializer,
+                   qhgl::CPhysicallyBasedStandardShader),
+    QH_SHADER_KIND("PhysicallyBasedBothHighPrioRefraction",
+                   CPhysicallyBasedBothHighPrioRefractionShaderInitializer,
+                   qhgl::CPhysicallyBasedStandardShader),
+    QH_SHADER_KIND("PhysicallyBasedStandardVtxa", CPhysicallyBasedStandardVtxaShaderInitializer,
+                   qhgl::CPhysicallyBasedStandardShader),
+    QH_SHADER_KIND("PhysicallyBasedMetalVtxa", CPhysicallyBasedMetalVtxaShaderInitializer,
+                   qhgl::CPhysicallyBasedStandardShader),
+    QH_SHADER_KIND("PhysicallyBasedBothVtxa", CPhysicallyBasedBothVtxaShaderInitializer,
+                   qhgl::CPhysicallyBasedStandardShader),
+    QH_SHADER_KIND("PhysicallyBasedAnisotropicStandard", CPhysicallyBasedStandardShaderInitializer,
+                   qhgl::CPhysicallyBasedAnisotropicShader),
+    QH_SHADER_KIND("PhysicallyBasedAnisotropicMetal", CPhysicallyBasedMetalShaderInitializer,
+                   qhgl::CPhysicallyBasedAnisotropicShader),
+    QH_SHADER_KIND("PhysicallyBasedAnisotropicBoth", CPhysicallyBasedBothShaderInitializer,
+                   qhgl::CPhysicallyBasedAnisotropicShader),
+    QH_SHADER_KIND("PhysicallyBasedTreeStandard", CPhysicallyBasedStandardShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTreeMetal", CPhysicallyBasedMetalShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTreeBoth", CPhysicallyBasedBothShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRBRStandard", CPhysicallyBasedTRBRStandardShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRBRMetal", CPhysicallyBasedTRBRMetalShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRBRBoth", CPhysicallyBasedTRBRBothShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRFRStandard", CPhysicallyBasedTRFRStandardShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRFRMetal", CPhysicallyBasedTRFRMetalShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRFRBoth", CPhysicallyBasedTRFRBothShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRCPStandard", CPhysicallyBasedTRCPStandardShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRCPMetal", CPhysicallyBasedTRCPMetalShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRCPBoth", CPhysicallyBasedTRCPBothShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRLCStandard", CPhysicallyBasedTRLCStandardShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRLCMetal", CPhysicallyBasedTRLCMetalShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBasedTRLCBoth", CPhysicallyBasedTRLCBothShaderInitializer,
+                   qhgl::CPhysicallyBasedTreeShader),
+    QH_SHADER_KIND("PhysicallyBased2TRBR", CTRBRShaderInitializer, qhgl::CPhysicallyBased2TRShader),
+    QH_SHADER_KIND("PhysicallyBased2TRFR", CTRFRShaderInitializer, qhgl::CPhysicallyBased2TRShader),
+    QH_SHADER_KIND("PhysicallyBased2TRCP", CTRCPShaderInitializer, qhgl::CPhysicallyBased2TRShader),
+    QH_SHADER_KIND("PhysicallyBased2TRLC", CTRLCShaderInitializer, qhgl::CPhysicallyBased2TRShader),
+    QH_SHADER_KIND("PhysicallyBasedTree2Standard", CPhysicallyBasedTree2StandardShaderInitializer,
+                   qhgl::CPhysicallyBasedTree2Shader),
+    QH_SHADER_KIND("PhysicallyBasedTree2Metal", CPhysicallyBasedTree2MetalShaderInitializer,
+                   qhgl::CPhysicallyBasedTree2Shader),
+    QH_SHADER_KIND("PhysicallyBasedTree2Both", CPhysicallyBasedTree2BothShaderInitializer,
+                   qhgl::CPhysicallyBasedTree2Shader),
+    QH_SHADER_KIND("PhysicallyBased2Tree2", CPhysicallyBased2Tree2ShaderInitializer,
+                   qhgl::CPhysicallyBased2Tree2Shader),
+    QH_SHADER_KIND("PhysicallyBasedFur", CDeferredShadingPassShaderInitializer,
+                   qhgl::CPhysicallyBasedFurShader),
+    QH_SHADER_KIND("PhysicallyBased2Fur", CPhysicallyBased2FurShaderInitializer,
+                   qhgl::CPhysicallyBased2FurShader),
+    QH_SHADER_KIND("PhysicallyBasedGrassStandard", CPhysicallyBasedGrassStandardShaderInitializer,
+                   qhgl::CPhysicallyBasedGrassShader),
+    QH_SHADER_KIND("PhysicallyBasedGrassMetal", CPhysicallyBasedGrassMetalShaderInitializer,
+                   qhgl::CPhysicallyBasedGrassShader),
+    QH_SHADER_KIND("PhysicallyBasedGrassBoth", CPhysicallyBasedGrassBothShaderInitializer,
+                   qhgl::CPhysicallyBasedGrassShader),
+    QH_SHADER_KIND("PhysicallyBased2Grass", CPhysicallyBased2GrassShaderInitializer,
+                   qhgl::CPhysicallyBased2GrassShader),
+    QH_SHADER_KIND("PhysicallyBased2Standard", CPhysicallyBased2StandardShaderInitializer,
+                   qhgl::CPhysicallyBased2StandardShader),
+    QH_SHADER_KIND("GenerateFilteredMipMap", CMaterialDefaultsShaderInitializer,
+                   qhgl::CGenerateFilteredMipMapShader),
+    QH_SHADER_KIND("PicturePane", CPicturePaneShaderInitializer, wexo::impl_qhgl::CPicturePaneShader),
+    QH_SHADER_KIND("BlurPane", CBlurPaneShaderInitializer, wexo::impl_qhgl::CBlurPaneShader),
+    QH_SHADER_KIND("EffDistPane", CNullShaderInitializer, wexo::impl_qhgl::CEffDistPaneShader),
+    QH_SHADER_KIND("RadialBlurPane", CRadialBlurPaneShaderInitializer,
+                   wexo::impl_qhgl::CRadialBlurPaneShader),
+    QH_SHADER_KIND("NearZ", CNullShaderInitializer, qhgl::CNearZShader),
+    QH_SHADER_KIND("ConstantNoWriteZ", CNullShaderInitializer, qhgl::CConstantNoWriteZShader),
+    QH_SHADER_KIND("Noise", CNullShaderInitializer, qhgl::CNoiseShader),
+    QH_SHADER_KIND("TessellatedHair", CNullShaderInitializer, qhgl::CTessellatedHairShader),
+    QH_SHADER_KIND("TessellatedHairShadowmap", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTessellatedHairShadowmapShader, EShadowMapForm::Plain>),
+    QH_SHADER_KIND("TessellatedHairShadowmapLSP", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTessellatedHairShadowmapShader, EShadowMapForm::LSP>),
+    QH_SHADER_KIND("TessellatedHairShadowmapGeneral", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTessellatedHairShadowmapShader, EShadowMapForm::General>),
+    QH_SHADER_KIND("TessellatedHairShadowmapGeneralLSP", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTessellatedHairShadowmapShader, EShadowMapForm::GeneralLSP>),
+    QH_SHADER_KIND("TessellatedHairShadowmapCube", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTessellatedHairShadowmapShader, EShadowMapForm::Cube>),
+    QH_SHADER_KIND("ESM", CNullShaderInitializer, qhgl::CESMShader),
+    QH_SHADER_KIND("CalmWater", CMaterialDefaultsShaderInitializer, qhgl::CCalmWaterShader),
+    QH_SHADER_KIND("CalmWater2", CMaterialDefaultsShaderInitializer, qhgl::CCalmWater2Shader),
+    QH_SHADER_KIND("StreamWater", CStreamWaterShaderInitializer, qhgl::CStreamWaterShader),
+    QH_SHADER_KIND("PhysicallyBased2StreamWater", CPhysicallyBased2StreamWaterShaderInitializer,
+                   qhgl::CPhysicallyBased2StreamWaterShader),
+    QH_SHADER_KIND("Shadowmap", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CStandardShaderVariant, EShadowMapForm::Plain>),
+    QH_SHADER_KIND("ShadowmapLSP", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CStandardShaderVariant, EShadowMapForm::LSP>),
+    QH_SHADER_KIND("ShadowmapGeneral", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CStandardShaderVariant, EShadowMapForm::General>),
+    QH_SHADER_KIND("ShadowmapGeneralLSP", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CStandardShaderVariant, EShadowMapForm::GeneralLSP>),
+    QH_SHADER_KIND("ShadowmapCube", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CStandardShaderVariant, EShadowMapForm::Cube>),
+    QH_SHADER_KIND("ReflectiveShadowmap", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CReflectiveShadowmapShader, EShadowMapForm::General>),
+    QH_SHADER_KIND(
+        "PhysicallyBasedReflectiveShadowmap", CNullShaderInitializer,
+        CShadowMapShaderKind<qhgl::CPhysicallyBasedReflectiveShadowmapShader, EShadowMapForm::General>),
+    QH_SHADER_KIND("Tree", CMaterialDefaultsShaderInitializer, qhgl::CTreeShader),
+    QH_SHADER_KIND("TreeShadowmap", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Plain>),
+    QH_SHADER_KIND("TreeShadowmapLSP", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::LSP>),
+    QH_SHADER_KIND("TreeShadowmapGeneral", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::General>),
+    QH_SHADER_KIND("TreeShadowmapGeneralLSP", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::GeneralLSP>),
+    QH_SHADER_KIND("TreeShadowmapCube", CNullShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Cube>),
+    QH_SHADER_KIND("TRBR", CTRBRShaderInitializer, qhgl::CTreeShader),
+    QH_SHADER_KIND("TRBRShadowmap", CTRBRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Plain>),
+    QH_SHADER_KIND("TRBRShadowmapLSP", CTRBRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::LSP>),
+    QH_SHADER_KIND("TRBRShadowmapGeneral", CTRBRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::General>),
+    QH_SHADER_KIND("TRBRShadowmapGeneralLSP", CTRBRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::GeneralLSP>),
+    QH_SHADER_KIND("TRBRShadowmapCube", CTRBRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Cube>),
+    QH_SHADER_KIND("TRFR", CTRFRShaderInitializer, qhgl::CTreeShader),
+    QH_SHADER_KIND("TRFRShadowmap", CTRFRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Plain>),
+    QH_SHADER_KIND("TRFRShadowmapLSP", CTRFRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::LSP>),
+    QH_SHADER_KIND("TRFRShadowmapGeneral", CTRFRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::General>),
+    QH_SHADER_KIND("TRFRShadowmapGeneralLSP", CTRFRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::GeneralLSP>),
+    QH_SHADER_KIND("TRFRShadowmapCube", CTRFRShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Cube>),
+    QH_SHADER_KIND("TRCP", CTRCPShaderInitializer, qhgl::CTreeShader),
+    QH_SHADER_KIND("TRCPShadowmap", CTRCPShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Plain>),
+    QH_SHADER_KIND("TRCPShadowmapLSP", CTRCPShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::LSP>),
+    QH_SHADER_KIND("TRCPShadowmapGeneral", CTRCPShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::General>),
+    QH_SHADER_KIND("TRCPShadowmapGeneralLSP", CTRCPShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::GeneralLSP>),
+    QH_SHADER_KIND("TRCPShadowmapCube", CTRCPShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Cube>),
+    QH_SHADER_KIND("TRLC", CTRLCShaderInitializer, qhgl::CTreeShader),
+    QH_SHADER_KIND("TRLCShadowmap", CTRLCShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Plain>),
+    QH_SHADER_KIND("TRLCShadowmapLSP", CTRLCShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::LSP>),
+    QH_SHADER_KIND("TRLCShadowmapGeneral", CTRLCShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::General>),
+    QH_SHADER_KIND("TRLCShadowmapGeneralLSP", CTRLCShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::GeneralLSP>),
+    QH_SHADER_KIND("TRLCShadowmapCube", CTRLCShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTreeShadowmapShader, EShadowMapForm::Cube>),
+    QH_SHADER_KIND("Tree2Shadowmap", CTree2ShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTree2ShadowmapShader, EShadowMapForm::Plain>),
+    QH_SHADER_KIND("Tree2ShadowmapLSP", CTree2ShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTree2ShadowmapShader, EShadowMapForm::LSP>),
+    QH_SHADER_KIND("Tree2ShadowmapGeneral", CTree2ShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTree2ShadowmapShader, EShadowMapForm::General>),
+    QH_SHADER_KIND("Tree2ShadowmapGeneralLSP", CTree2ShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTree2ShadowmapShader, EShadowMapForm::GeneralLSP>),
+    QH_SHADER_KIND("Tree2ShadowmapCube", CTree2ShadowmapShaderInitializer,
+                   CShadowMapShaderKind<qhgl::CTree2ShadowmapShader, EShadowMapForm::Cube>),
+    QH_SHADER_KIND("BlendMap", CMaterialDefaultsShaderInitializer, qhgl::CBlendMapShader),
+    QH_SHADER_KIND("PBBlendMap", CDeferredShadingPassShaderInitializer, qhgl::CPBBlendMapShader),
+    QH_SHADER_KIND("PB2BlendMap", CMaterialDefaultsShaderInitializer, qhgl::CPB2BlendMapShader),
+    QH_SHADER_KIND("Landscape", CMaterialDefaultsShaderInitializer, qhgl::CLandscapeShader),
+    QH_SHADER_KIND("PhysicallyBasedLandscape", CDeferredShadingPassShaderInitializer,
+                   qhgl::CPhysicallyBasedLandscapeShader),
+    QH_SHADER_KIND("PhysicallyBased2Landscape", CMaterialDefaultsShaderInitializer,
+                   qhgl::CPhysicallyBased2LandscapeShader),
+    QH_SHADER_KIND("FE4LandConstantColor", CMaterialDefaultsShaderInitializer,
+                   qhgl::CFE4LandConstantColorShader),
+    QH_SHADER_KIND("GrassVertexDisplacement", CNullShaderInitializer, qhgl::CGrassVertexDisplacementShader),
+    QH_SHADER_KIND("Tree2Wind", CNullShaderInitializer, qhgl::CTree2WindShader),
+    QH_SHADER_KIND("SnowDeform", CNullShaderInitializer, qhgl::CSnowDeformShader),
+    QH_SHADER_KIND("FluidSS", CMaterialDefaultsShaderInitializer, qhgl::CFluidSSShader),
+    QH_SHADER_KIND("Outline", CNullShaderInitializer, qhgl::COutlineShader),
+    QH_SHADER_KIND("WriteDepth", CWriteDepthShaderInitializer, qhgl::CWriteDepthShader),
+    QH_SHADER_KIND("WriteDepthSsss", CWriteDepthSsssShaderInitializer, qhgl::CWriteDepthShader),
+};
+static_assert(sizeof(kShaderKinds) / sizeof(kShaderKinds[0]) == kShaderKindCount);
+
+#undef QH_SHADER_KIND
+
+} // namespace
+
+const S_TYPE_REGISTRATION_STEP* GetShaderKindRegistrationSteps(std::size_t* count) {
+    *count = kShaderKindCount;
+    return kShaderKinds;
+}
+
+bool Register3DShaderRenderStateTypes(CEngine* engine) {
+    return RunTypeRegistrationSteps(engine, kShaderKinds);
+}
+
+} // namespace wexo::impl_qhgl

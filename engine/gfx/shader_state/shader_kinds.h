@@ -1,0 +1,135 @@
+// The pieces a shader kind is made of: how its shader class is created (plain or with a shadow-map object)
+// and its initializer, which prepares the linked shader and undoes that at release.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gfx/shader/shader_factory.h"
+#include "engine/gfx/shader_state/shader_render_state.h"
+
+namespace wexo::impl_qhgl {
+
+// Requested static switch `index` := value; a changed value makes the shader's variation pending. False when
+// the shader has no such switch.
+bool RequestStaticSwitch(qhgl::CShader* shader, std::uint32_t index, std::int32_t value);
+
+// The primary form: a built shader class through the factory's decorator (one binary reference consumed);
+// with a shadow-map object, the object's block is the shader's extra block and the shader keeps the object.
+template <class X> struct CShaderKindClass {
+    static constexpr EShadowMapForm kShadowMapForm = EShadowMapForm::None;
+    static qhgl::CShader* Create(const S_SHADER_CREATION& c) {
+        return qhgl::CShaderDecorator<X>::Create(c.m_device, c.m_binary, 0, nullptr, c.m_allocator, true,
+                                                 false, c.m_context);
+    }
+    // Adds and consumes its own binary reference.
+    static qhgl::CShader* CreateWithShadowMap(const S_SHADER_CREATION& c) {
+        if (c.m_binary == nullptr || c.m_shadowMap == nullptr) {
+            return nullptr;
+        }
+        c.m_binary->AddReference();
+        qhgl::CShaderParameterBlock* blocks[1] = {c.m_shadowMap->m_parameters};
+        qhgl::CShader* shader = qhgl::CShaderDecorator<X>::Create(c.m_device, c.m_binary, 1, blocks,
+                                                                  c.m_allocator, true, false, c.m_context);
+        if (shader != nullptr) {
+            shader->SetShadowMap(c.m_shadowMap);
+        }
+        return shader;
+    }
+};
+
+// A shader class that is not built yet: its kinds register and create objects, and every build ends
+// without a shader (the object then counts as built without contents).
+struct CShaderClassNotBuilt {
+    static constexpr EShadowMapForm kShadowMapForm = EShadowMapForm::None;
+    static qhgl::CShader* Create(const S_SHADER_CREATION&) { return nullptr; }
+    static qhgl::CShader* CreateWithShadowMap(const S_SHADER_CREATION&) { return nullptr; }
+};
+
+// The `Shader` argument of a shadow-map kind: the shader class X and the shadow-map object's form.
+template <class X, EShadowMapForm Form> struct CShadowMapShaderKind;
+
+template <class X, EShadowMapForm Form> struct CShaderKindClass<CShadowMapShaderKind<X, Form>> {
+    static constexpr EShadowMapForm kShadowMapForm = Form;
+    static qhgl::CShader* Create(const S_SHADER_CREATION& c) {
+        return CShaderKindClass<X>::CreateWithShadowMap(c);
+    }
+};
+
+// What an initializer does after the build, and what its release undoes.
+enum class EShaderInitializerForm : std::uint8_t {
+    None,
+    MaterialDefaults,
+    PhysicallyBased,   // material defaults; static switch 1 := value; ambient parameters
+    AmbientParameters, // material defaults; ambient parameters
+    TreePart,          // static switch 0 := value; material defaults
+    TreePartShadow,    // static switch 3 := value
+    TreeWindShadow,    // the tree wind parameters
+    StreamWater,       // static switches 1 and 0 := 0
+    KindHook,          // the kind's own hook
+    CurvatureSkin,     // material defaults; the curvature texture
+    BlurPane,
+    RadialBlurPane,
+    PicturePane,
+};
+
+// What a release undoes on the linked shader, in order.
+enum class EShaderReleaseForm : std::uint8_t {
+    None,
+    Ramp,
+    RampThenUsageRecord,
+    UsageRecordThenRamp,
+    Curvature,
+    BlurPane,
+    RadialBlurPane,
+    PicturePane,
+};
+
+void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngine* engine,
+                          const S_SHADER_RENDER_STATE_SERVICES& services, qhgl::CShader* shader);
+void RunShaderRelease(EShaderReleaseForm form, CEngine* engine, qhgl::CShader* shader);
+
+template <EShaderInitializerForm Form, EShaderReleaseForm ReleaseForm, std::int32_t Value = 0>
+struct CShaderInitializer {
+    static constexpr EShaderInitializerForm kForm = Form;
+    static constexpr EShaderReleaseForm kReleaseForm = ReleaseForm;
+    static constexpr std::int32_t kValue = Value;
+    static void Initialize(CEngine* engine, const S_SHADER_RENDER_STATE_SERVICES& services,
+                           qhgl::CShader* shader) {
+        RunShaderInitializer(Form, Value, engine, services, shader);
+    }
+    static void Release(CEngine* engine, qhgl::CShader* shader) {
+        RunShaderRelease(ReleaseForm, engine, shader);
+    }
+};
+
+using E_INIT = EShaderInitializerForm;
+using E_RELEASE = EShaderReleaseForm;
+
+struct CNullShaderInitializer : CShaderInitializer<E_INIT::None, E_RELEASE::None> {};
+struct CMaterialDefaultsShaderInitializer : CShaderInitializer<E_INIT::MaterialDefaults, E_RELEASE::Ramp> {};
+struct CCurvatureSkinShaderInitializer : CShaderInitializer<E_INIT::CurvatureSkin, E_RELEASE::Curvature> {};
+struct CPhysicallyBasedStandardShaderInitializer
+    : CShaderInitializer<E_INIT::PhysicallyBased, E_RELEASE::Ramp, 0> {};
+struct CPhysicallyBasedMetalShaderInitializer
+    : CShaderInitializer<E_INIT::PhysicallyBased, E_RELEASE::Ramp, 1> {};
+struct CPhysicallyBasedBothShaderInitializer
+    : CShaderInitializer<E_INIT::PhysicallyBased, E_RELEASE::Ramp, 2> {};
+struct CDeferredShadingPassShaderInitializer
+    : CShaderInitializer<E_INIT::AmbientParameters, E_RELEASE::Ramp> {};
+// The tree parts request BR 0, FR 1, LC 2 and CP 3.
+struct CTRBRShaderInitializer : CShaderInitializer<E_INIT::TreePart, E_RELEASE::Ramp, 0> {};
+struct CTRFRShaderInitializer : CShaderInitializer<E_INIT::TreePart, E_RELEASE::Ramp, 1> {};
+struct CTRLCShaderInitializer : CShaderInitializer<E_INIT::TreePart, E_RELEASE::Ramp, 2> {};
+struct CTRCPShaderInitializer : CShaderInitializer<E_INIT::TreePart, E_RELEASE::Ramp, 3> {};
+struct CTRBRShadowmapShaderInitializer : CShaderInitializer<E_INIT::TreePartShadow, E_RELEASE::None, 0> {};
+struct CTRFRShadowmapShaderInitializer : CShaderInitializer<E_INIT::TreePartShadow, E_RELEASE::None, 1> {};
+struct CTRLCShadowmapShaderInitializer : CShaderInitializer<E_INIT::TreePartShadow, E_RELEASE::None, 2> {};
+struct CTRCPShadowmapShaderInitializer : CShaderInitializer<E_INIT::TreePartShadow, E_RELEASE::None, 3> {};
+struct CTree2ShadowmapShaderInitializer : CShaderInitializer<E_INIT::TreeWindShadow, E_RELEASE::None> {};
+struct CStreamWaterShaderInitializer : CShaderInitializer<E_INIT::StreamWater, E_RELEASE::None> {};
+struct CBlurPaneShaderInitializer : CShaderInitializer<E_INIT::BlurPane, E_RELEASE::BlurPane> {};
+struct CRadialBlurPaneShaderInitializer
+    : CShaderInitializer<E_INIT::RadialBlurPane, E_RELEASE::RadialBlurPane> {};
+struct CPicturePaneShaderInitializer : CShaderInitializer<E_INIT::PicturePane, E_RELEASE::PicturePane> {};
+
+} // namespace wexo::impl_qhgl
