@@ -206,6 +206,27 @@ public:
         return shader;
     }
 
+    // A shadow-map shader for `shadowMap` (any variant): the object's block takes the place after at most
+    // three caller blocks, and the shader keeps one reference on the object. Adds its own binary reference,
+    // so the caller's is untouched; allocator null: the system's default. Null on failure, with the counts
+    // of the binary and the object as they were.
+    static T* CreateWithShadowmap(CGraphicsDevice* device, CShaderBinary* binary, CShadowMap* shadowMap,
+                                  u32 extraCount, CShaderParameterBlock* const* extraBlocks,
+                                  IMemoryAllocator* allocator, bool createPrograms, CShaderContext* context) {
+        if (binary == nullptr || shadowMap == nullptr || extraCount > kShaderMaxExtraBlocks - 1)
+            return nullptr;
+        CShaderParameterBlock* blocks[kShaderMaxExtraBlocks] = {};
+        for (u32 i = 0; i < extraCount; ++i)
+            blocks[i] = extraBlocks[i];
+        blocks[extraCount] = shadowMap->m_parameters;
+        binary->AddReference();
+        T* shader = Create(device, binary, extraCount + 1, blocks, ResolveAllocator(allocator),
+                           createPrograms, false, context);
+        if (shader != nullptr)
+            shader->SetShadowMap(shadowMap);
+        return shader;
+    }
+
     CShaderFeature* m_chain = nullptr; // the first module, right behind the object
 protected:
     static u64 Align16(u64 v) { return (v + 15) & ~u64(15); }
@@ -245,5 +266,19 @@ public:
             device, binary, extraCount, extraBlocks, allocator, createPrograms, releaseProgramBlock, context);
     }
 };
+
+// The shadow-map shader entry points: the binary read from the caller's holder, programs created.
+template <class X>
+X* CreateShadowmapShader(CShaderBinary* const* binaryHolder, CGraphicsDevice* device, CShadowMap* shadowMap,
+                         u32 extraCount, CShaderParameterBlock* const* extraBlocks,
+                         IMemoryAllocator* allocator, CShaderContext* context) {
+    return CShaderDecorator<X>::CreateWithShadowmap(device, *binaryHolder, shadowMap, extraCount, extraBlocks,
+                                                    allocator, true, context);
+}
+template <class X>
+X* CreateShadowmapShader(CShaderBinary* const* binaryHolder, CGraphicsDevice* device, CShadowMap* shadowMap,
+                         IMemoryAllocator* allocator, CShaderContext* context) {
+    return CreateShadowmapShader<X>(binaryHolder, device, shadowMap, 0, nullptr, allocator, context);
+}
 
 } // namespace qhgl

@@ -16,7 +16,6 @@ const S_SHADER_PARAMETER_DECL kCubeDecls[] = {
     {"vLit", kParameterStageVertex, E_SHADER_PARAMETER_FLOAT4, 0},
     {"mMfW2P", kParameterStageVertex | kParameterStageGeometry, E_SHADER_PARAMETER_MATRIX, 6},
     {"nMfFlg", kParameterStageVertex | kParameterStageGeometry, E_SHADER_PARAMETER_INT, 0}};
-S_SHADER_PARAMETER_TABLE g_cubeTable{};
 
 template <class T>
 T* CreateShadowMapObject(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table) {
@@ -60,8 +59,9 @@ const S_SHADER_PARAMETER_TABLE* GetShadowMapParameterTable() {
 }
 
 const S_SHADER_PARAMETER_TABLE* GetShadowMapCubeParameterList() {
-    g_cubeTable = S_SHADER_PARAMETER_TABLE{&kShadowTable, 1, 3, kCubeDecls};
-    return &g_cubeTable;
+    // Built once: builds on several threads ask for it at the same time.
+    static const S_SHADER_PARAMETER_TABLE kCubeTable{&kShadowTable, 1, 3, kCubeDecls};
+    return &kCubeTable;
 }
 
 CShadowMap* CreateShadowMapGeneral(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table) {
@@ -76,6 +76,9 @@ CShadowMapCube* CreateShadowMapCube(IMemoryAllocator* allocator, const S_SHADER_
 }
 CShadowMapLSP* CreateShadowMapLSP(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table) {
     return CreateShadowMapObject<CShadowMapLSP>(allocator, table);
+}
+CShadowmapObject* CreateShadowmapObject(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table) {
+    return CreateShadowMapObject<CShadowmapObject>(allocator, table);
 }
 
 } // namespace qhgl

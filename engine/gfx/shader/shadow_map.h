@@ -25,6 +25,11 @@ public:
     const S_TEXTURE* m_jitterTexture = nullptr;
 };
 
+// The default variant, made for the plain shadow-map kinds.
+class CShadowmapObject final : public CShadowMap {
+public:
+    using CShadowMap::CShadowMap;
+};
 class CShadowMapGeneralLSP final : public CShadowMap {
 public:
     using CShadowMap::CShadowMap;
@@ -49,5 +54,28 @@ CShadowMapGeneralLSP* CreateShadowMapGeneralLSP(IMemoryAllocator* allocator,
                                                 const S_SHADER_PARAMETER_TABLE* table);
 CShadowMapCube* CreateShadowMapCube(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table);
 CShadowMapLSP* CreateShadowMapLSP(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table);
+CShadowmapObject* CreateShadowmapObject(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table);
+
+// The family's other spellings, as the shadow-map kinds name them.
+using CShadowmapObjectBase = CShadowMap;
+inline CShadowMap* CreateShadowmapObjectGeneral(IMemoryAllocator* allocator,
+                                                const S_SHADER_PARAMETER_TABLE* table) {
+    return CreateShadowMapGeneral(allocator, table);
+}
+inline CShadowMap* CreateShadowmapObjectGeneralLSP(IMemoryAllocator* allocator,
+                                                   const S_SHADER_PARAMETER_TABLE* table) {
+    return CreateShadowMapGeneralLSP(allocator, table);
+}
+inline CShadowMap* CreateShadowmapObjectCube(IMemoryAllocator* allocator,
+                                             const S_SHADER_PARAMETER_TABLE* table) {
+    return CreateShadowMapCube(allocator, table);
+}
+inline CShadowMap* CreateShadowmapObjectLSP(IMemoryAllocator* allocator,
+                                            const S_SHADER_PARAMETER_TABLE* table) {
+    return CreateShadowMapLSP(allocator, table);
+}
+inline const S_SHADER_PARAMETER_TABLE* GetCubeShadowmapParameterTable() {
+    return GetShadowMapCubeParameterList();
+}
 
 } // namespace qhgl

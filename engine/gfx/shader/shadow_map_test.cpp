@@ -106,5 +106,47 @@ TEST_F(ShadowShaderTest, AShaderWithShadowsFetchesTheViewsShadowTextures) {
     EXPECT_EQ(m_allocator.LiveBlocks(), 0);
 }
 
+TEST_F(ShadowShaderTest, CreateWithShadowmapPutsTheObjectsBlockAfterTheCallersAndKeepsTheCallersCounts) {
+    CShadowmapObject* shadowMap = CreateShadowmapObject(&m_allocator, GetShadowMapParameterTable());
+    ASSERT_NE(shadowMap, nullptr);
+    f32 bias[4];
+    std::memcpy(bias, shadowMap->m_parameters->Record(0).value, 16);
+    EXPECT_EQ(bias[2], 1.0f);
+    test::S_S2G_SPEC spec;
+    spec.name = "shadow_caster";
+    spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {
+        test::MakeProgramBlob(E_SHADER_BINARY_STAGE_VERTEX, "c.vs")};
+    const std::vector<uint8_t> bytes = test::WriteShaderBinary(spec, test::E_S2G_VERSION::V3000);
+    CMemoryInputStream stream;
+    stream.Open(bytes.data(), 0, bytes.size());
+    CShaderBinary* binary = LoadShaderBinary(&stream, &m_allocator, &m_allocator);
+    ASSERT_NE(binary, nullptr);
+    CShadowMap* others[3];
+    for (CShadowMap*& other : others) {
+        other = CreateShadowMapGeneral(&m_allocator, GetShadowMapParameterTable());
+        ASSERT_NE(other, nullptr);
+    }
+    CShaderParameterBlock* blocks[4] = {others[0]->m_parameters, others[1]->m_parameters,
+                                        others[2]->m_parameters, others[0]->m_parameters};
+    // Four caller blocks leave no place for the object's: refused, every count as it was.
+    EXPECT_EQ(CShaderDecorator<CShader>::CreateWithShadowmap(m_device, binary, shadowMap, 4, blocks,
+                                                             &m_allocator, true, nullptr),
+              nullptr);
+    EXPECT_EQ(binary->GetReferenceCount(), 1);
+    EXPECT_EQ(shadowMap->GetReferenceCount(), 1);
+    CShader* shader =
+        CreateShadowmapShader<CShader>(&binary, m_device, shadowMap, 3, blocks, &m_allocator, nullptr);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->m_extraParameters[3], shadowMap->m_parameters);
+    EXPECT_EQ(binary->GetReferenceCount(), 2); // the caller's and the shader's
+    shadowMap->Release();
+    EXPECT_EQ(shadowMap->GetReferenceCount(), 1); // held by the shader
+    shader->Release();
+    binary->Release();
+    for (CShadowMap* other : others)
+        other->Release();
+    EXPECT_EQ(m_allocator.LiveBlocks(), 0);
+}
+
 } // namespace
 } // namespace qhgl

@@ -23,17 +23,8 @@ template <class X> struct CShaderKindClass {
     }
     // Adds and consumes its own binary reference.
     static qhgl::CShader* CreateWithShadowMap(const S_SHADER_CREATION& c) {
-        if (c.m_binary == nullptr || c.m_shadowMap == nullptr) {
-            return nullptr;
-        }
-        c.m_binary->AddReference();
-        qhgl::CShaderParameterBlock* blocks[1] = {c.m_shadowMap->m_parameters};
-        qhgl::CShader* shader = qhgl::CShaderDecorator<X>::Create(c.m_device, c.m_binary, 1, blocks,
-                                                                  c.m_allocator, true, false, c.m_context);
-        if (shader != nullptr) {
-            shader->SetShadowMap(c.m_shadowMap);
-        }
-        return shader;
+        return qhgl::CShaderDecorator<X>::CreateWithShadowmap(c.m_device, c.m_binary, c.m_shadowMap, 0,
+                                                              nullptr, c.m_allocator, true, c.m_context);
     }
 };
 

@@ -49,8 +49,7 @@ void ReleaseStrong(CObject* object, CWorkerContext* context, CEngine* engine) {
     }
 }
 
-// The shadow-map object of a shadow-map kind: the shared "sbias" table, the cube chain for cube maps. The
-// plain form's object is not built yet and answers null.
+// The shadow-map object of a shadow-map kind: the shared "sbias" table, the cube chain for cube maps.
 qhgl::CShadowMap* CreateShadowMapObject(EShadowMapForm form, qhgl::IMemoryAllocator* allocator) {
     switch (form) {
     case EShadowMapForm::LSP:
@@ -62,6 +61,7 @@ qhgl::CShadowMap* CreateShadowMapObject(EShadowMapForm form, qhgl::IMemoryAlloca
     case EShadowMapForm::Cube:
         return qhgl::CreateShadowMapCube(allocator, qhgl::GetShadowMapCubeParameterList());
     case EShadowMapForm::Plain:
+        return qhgl::CreateShadowmapObject(allocator, qhgl::GetShadowMapParameterTable());
     case EShadowMapForm::None:
         break;
     }
