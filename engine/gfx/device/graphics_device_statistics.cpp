@@ -2,6 +2,7 @@
 // state-object lines, drawn through the statistics printer with the text state set and restored.
 #include "engine/core/clock.h"
 #include "engine/core/system.h"
+#include "engine/gfx/device/debug_hud.h"
 #include "engine/gfx/device/debug_text_writer.h"
 #include "engine/gfx/device/graphics_device.h"
 
@@ -147,6 +148,9 @@ void CGraphicsDevice::PrintPlatformInfo() {
             w->Printf(" Blend        : %d\n", int(m_stateObjectCounts[2]));
             w->Printf(" DepthStencil : %d\n", int(m_stateObjectCounts[3]));
         }
+        // The HUD's title line and page follow the device's own lines.
+        if (auto* hud = dynamic_cast<CDebugHud*>(m_overlay))
+            hud->DrawOverlay(w);
         End2D();
     }
     // 4. Back to the remembered state.

@@ -601,6 +601,9 @@ bool CRenderContext::BeginScene(u32 flags, u32 colour, float depth, u32 stencil)
         m_contextLock->Enter();
     m_ownerThreadId = s32(plat::CurrentThreadId());
     CGraphicsDevice* device = Device();
+    // The immediate context's scene brackets the device's GPU frame timing.
+    if (m_isImmediateContext && device)
+        device->BeginFrameTiming();
     CRenderTarget* main = device ? device->m_mainColorTarget : nullptr;
     CRenderTarget* mainDepth = device ? device->m_mainDepthTarget : nullptr;
     const bool match =
@@ -637,7 +640,10 @@ void CRenderContext::EndScene(u32 flags) {
     m_previousDrawCount2D = m_drawCount2D;
     m_previousDispatchCount = m_dispatchCount;
     m_drawCount3D = m_drawCount2D = m_dispatchCount = 0;
-    if (!m_isImmediateContext) {
+    if (m_isImmediateContext) {
+        if (CGraphicsDevice* device = Device())
+            device->EndFrameTiming();
+    } else {
         ResetBindings();
         m_dirtyStates |= E_DIRTY_STATE_OBJECTS;
     }
