@@ -1,6 +1,8 @@
 // The debug text writer's cursor, cells and font binding.
 #include "engine/gfx/device/debug_text_writer.h"
 
+#include <atomic>
+
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/texture_set.h"
 
@@ -156,6 +158,58 @@ void CDebugTextWriter::DrawBlockAt(s32 x, s32 y) {
 }
 
 // ---------------------------------------------------------------- line editor
+
+namespace {
+
+// The cursor blink, shared by every writer; a lost update only skips a blink step.
+std::atomic<u8> g_cursorBlink{0};
+
+} // namespace
+
+void CDebugTextWriter::DrawEditLine() {
+    BindFont();
+    const s32 cursor = m_editBuffer ? m_editCursor : 0;
+    const s32 length = m_editBuffer ? m_editLength : 0;
+    for (s32 i = 0; i < cursor; ++i)
+        PutChar(m_editBuffer[i]);
+    // The cell the character under the cursor goes to.
+    const bool wrap = m_column >= m_columns;
+    const s32 left = wrap ? m_originX : m_originX + m_column * m_cellWidth;
+    const s32 top = m_originY + (wrap ? m_row + 1 : m_row) * m_cellHeight;
+    // A refresh rate below 1 blinks as at 1.
+    const u8 refresh = u8(s32(m_device ? m_device->m_refreshRate : 60.0f));
+    const u8 step = u8(188 / (refresh ? refresh : 1));
+    const u8 counter = u8(g_cursorBlink.load(std::memory_order_relaxed) + step);
+    g_cursorBlink.store(u8(counter + 1), std::memory_order_relaxed);
+    const bool visible = counter <= 100;
+    const u32 cursorColour = (m_color & 0x00FFFFFFu) | u32(visible ? counter + 1 : 255) << 24;
+    const u32 textColour = m_color;
+    if (m_overwrite) {
+        if (m_device) {
+            const s32 format = m_device->m_pixelFormat2D;
+            CPixelShaderProgram* custom = m_device->m_customPixelShader2D;
+            m_device->Set2DVertexFormat(0, nullptr);
+            m_color = cursorColour;
+            DrawBlockAt(left, top);
+            m_color = textColour;
+            m_device->Set2DVertexFormat(format, custom);
+        }
+        if (cursor < length) {
+            if (!visible)
+                m_color = textColour ^ 0x00FFFFFFu;
+            PutChar(m_editBuffer[cursor]);
+            m_color = textColour;
+        }
+    } else {
+        if (m_device)
+            CmdDrawLine2D(m_device, float(left), float(top), float(left), float(top + m_cellHeight),
+                          cursorColour, m_device->m_depth2D);
+        if (cursor < length)
+            PutChar(m_editBuffer[cursor]);
+    }
+    for (s32 i = cursor + 1; i < length; ++i)
+        PutChar(m_editBuffer[i]);
+}
 
 void CDebugTextWriter::SetEditBuffer(char* buffer, s32 capacity, s32 cursor, s32 length) {
     m_editBuffer = buffer;

@@ -90,6 +90,9 @@ public:
     void GetEditState(EditState* out) const;
     void SetEditState(const EditState& state);
     void ProcessEditInput(const S_DEBUG_INPUT_STATE* input);
+    // The edited text with a blinking cursor: a block (overwrite mode) or a bar (insert mode).
+    void DrawEditLine();
+    void SetOverwrite(bool overwrite) { m_overwrite = overwrite ? 1 : 0; }
     s32 EditCursor() const { return m_editCursor; }
 
     s32 Row() const { return m_row; }

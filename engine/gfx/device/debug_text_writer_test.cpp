@@ -45,6 +45,54 @@ protected:
     }
 };
 
+// The edit line: the cursor after the fourth character of a 4-column row is drawn at column 0 of the next
+// row, as a bar in insert mode and as a block on the untextured 2D shader (restored after) in overwrite mode.
+TEST_F(DebugTextWriterTest, EditLineDrawsTheCursorWhereTheNextCharacterGoes) {
+    CDebugTextWriter writer;
+    writer.InitWithFont16x8(m_device, 10, 20, 4, 16, nullptr, 0);
+    char text[8] = "abcdef";
+    writer.SetEditBuffer(text, 8, 4, 6);
+    const u32* from = m_device->WritePosition();
+    writer.DrawEditLine();
+    std::vector<std::vector<u32>> lines;
+    for (const u32* p = from; p < m_device->WritePosition();) {
+        const u32 size = GetCommandSize(p, m_device->WritePosition());
+        ASSERT_NE(size, 0u);
+        if (TokenOpcode(*p) == dl::Draw2DLine)
+            lines.emplace_back(p + 1, p + size);
+        p += size;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(AsFloat(lines[0][0]), 10.0f);
+    EXPECT_EQ(AsFloat(lines[0][1]), 20.0f + 16);
+    EXPECT_EQ(AsFloat(lines[0][3]), 20.0f + 32);
+    EXPECT_EQ(Rects(from).size(), 6u);
+    writer.Home();
+    writer.SetOverwrite(true);
+    const s32 format = m_device->m_pixelFormat2D;
+    from = m_device->WritePosition();
+    writer.DrawEditLine();
+    EXPECT_EQ(Rects(from).size(), 7u); // the block and the six characters
+    EXPECT_EQ(m_device->m_pixelFormat2D, format);
+}
+
+// The integer-corner forms record what the float forms record.
+TEST_F(DebugTextWriterTest, IntegerCornerQuadsAndTrianglesRecordTheirFloatForms) {
+    const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const s32 corners[8] = {1, 2, 30, 2, 30, 40, 1, 40};
+    const float floats[8] = {1, 2, 30, 2, 30, 40, 1, 40};
+    auto record = [this](auto&& draw) {
+        const u32* from = m_device->WritePosition();
+        draw();
+        return std::vector<u32>(from, m_device->WritePosition());
+    };
+    EXPECT_EQ(record([&] { m_device->Draw2DQuad(corners, uvs, 0xFF00FF00u, 0.5f); }),
+              record([&] { m_device->Draw2DQuad(floats, uvs, 0xFF00FF00u, 0.5f); }));
+    const u32 colours[4] = {1, 2, 3, 4};
+    EXPECT_EQ(record([&] { m_device->Draw2DTriangleEx(corners, uvs, colours, 0.5f); }),
+              record([&] { m_device->Draw2DTriangleEx(floats, uvs, colours, 0.5f); }));
+}
+
 TEST_F(DebugTextWriterTest, CellsWrapAndSkipUnprintableCharacters) {
     CDebugTextWriter writer;
     writer.InitWithFont16x8(m_device, 10, 20, 4, 16, nullptr, 0);

@@ -368,6 +368,11 @@ public:
     void Draw2DQuadEx(const float corners[8], const float uvs[8], const u32 colours[4], float depth);
     void Draw2DTriangle(const float corners[6], const float uvs[6], u32 colour, float depth);
     void Draw2DTriangleEx(const float corners[6], const float uvs[6], const u32 colours[3], float depth);
+    // The same from integer corners (pixel positions), converted to float first.
+    void Draw2DQuad(const s32 corners[8], const float uvs[8], u32 colour, float depth);
+    void Draw2DQuadEx(const s32 corners[8], const float uvs[8], const u32 colours[4], float depth);
+    void Draw2DTriangle(const s32 corners[6], const float uvs[6], u32 colour, float depth);
+    void Draw2DTriangleEx(const s32 corners[6], const float uvs[6], const u32 colours[3], float depth);
     // A null rectangle means the whole target or texture.
     void CopyRenderTargetToTexture(u32 index, const s32* source, CTexture* texture, const s32* destination);
     void CopyDepthTargetToTexture(const s32* source, CTexture* texture, const s32* destination);

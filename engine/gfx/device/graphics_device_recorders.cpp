@@ -630,4 +630,39 @@ void CGraphicsDevice::End2D() {
     WriteCommand(dl::End2D, 0, nullptr, 0);
 }
 
+namespace {
+
+template <int N> void ToFloat(const s32* in, float* out) {
+    for (int i = 0; i < N; ++i)
+        out[i] = float(in[i]);
+}
+
+} // namespace
+
+void CGraphicsDevice::Draw2DQuad(const s32 corners[8], const float uvs[8], u32 colour, float depth) {
+    float converted[8];
+    ToFloat<8>(corners, converted);
+    Draw2DQuad(converted, uvs, colour, depth);
+}
+
+void CGraphicsDevice::Draw2DQuadEx(const s32 corners[8], const float uvs[8], const u32 colours[4],
+                                   float depth) {
+    float converted[8];
+    ToFloat<8>(corners, converted);
+    Draw2DQuadEx(converted, uvs, colours, depth);
+}
+
+void CGraphicsDevice::Draw2DTriangle(const s32 corners[6], const float uvs[6], u32 colour, float depth) {
+    float converted[6];
+    ToFloat<6>(corners, converted);
+    Draw2DTriangle(converted, uvs, colour, depth);
+}
+
+void CGraphicsDevice::Draw2DTriangleEx(const s32 corners[6], const float uvs[6], const u32 colours[3],
+                                       float depth) {
+    float converted[6];
+    ToFloat<6>(corners, converted);
+    Draw2DTriangleEx(converted, uvs, colours, depth);
+}
+
 } // namespace qhgl

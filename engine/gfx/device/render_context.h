@@ -143,6 +143,11 @@ public:
     void SetStreamOutputTarget(u32 index, d3d::ID3D11Buffer* buffer, u32 offset);
     void SetConstantBuffer(u32 stage, u32 slot, CConstantBuffer* buffer);
     void WriteConstant(u32 stage, u32 location, const void* data, u32 bytes);
+    // Writes the effective clip planes (as many as the program declares, at most 8) into the program's
+    // clip-plane constants of `stage`; answers the dirty bit of the slot written, 0 when nothing was.
+    u32 UploadClipPlanes(CVertexShaderProgram* program, u32 stage);
+    u32 UploadClipPlanes(CGeometryShaderProgram* program, u32 stage);
+    u32 UploadClipPlanes(CDomainShaderProgram* program, u32 stage);
     void SetConstants(u32 stage, u32 location, const u32* words, u32 count);
     void SetConstantRows(u32 stage, u32 location, u32 bytesPerRow, u32 firstRow, u32 rowCount,
                          const void* data);

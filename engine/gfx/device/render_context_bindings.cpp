@@ -275,6 +275,30 @@ void CRenderContext::WriteConstant(u32 stage, u32 location, const void* data, u3
     m_constantDirtyMask[stage] |= 1u << slot;
 }
 
+namespace {
+
+template <class P> u32 UploadClipPlaneConstants(CRenderContext* c, P* program, u32 stage) {
+    if (!program || !program->m_clipPlaneLocation || stage >= kStageCount)
+        return 0;
+    const u32 location = program->m_clipPlaneLocation & 0xF000FFFFu;
+    // Never more planes than the context keeps.
+    c->WriteConstant(stage, location, c->m_effectiveClipPlanes,
+                     16 * std::min<u32>(program->m_clipPlaneCount, 8));
+    return c->m_constantDirtyMask[stage] & (1u << (location >> 28));
+}
+
+} // namespace
+
+u32 CRenderContext::UploadClipPlanes(CVertexShaderProgram* program, u32 stage) {
+    return UploadClipPlaneConstants(this, program, stage);
+}
+u32 CRenderContext::UploadClipPlanes(CGeometryShaderProgram* program, u32 stage) {
+    return UploadClipPlaneConstants(this, program, stage);
+}
+u32 CRenderContext::UploadClipPlanes(CDomainShaderProgram* program, u32 stage) {
+    return UploadClipPlaneConstants(this, program, stage);
+}
+
 void CRenderContext::SetConstants(u32 stage, u32 location, const u32* words, u32 count) {
     WriteConstant(stage, location, words, count * 4);
 }

@@ -25,8 +25,7 @@ void StageCall(u32 row, d3d::ID3D11DeviceContext* c, u32 stage, u32 first, u32 c
 template <class P> void UploadClipPlanesTo(CRenderContext* c, P* program, u32 stage, u32 minCount) {
     if (!program || !program->m_clipPlaneLocation || program->m_clipPlaneCount <= minCount)
         return;
-    c->WriteConstant(stage, program->m_clipPlaneLocation & 0xF000FFFFu, c->m_effectiveClipPlanes,
-                     16 * program->m_clipPlaneCount);
+    c->UploadClipPlanes(program, stage);
 }
 
 // A stage's program setter on the device context, e.g. &ID3D11DeviceContext::PSSetShader.
