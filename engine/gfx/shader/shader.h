@@ -242,6 +242,10 @@ public:
     s32 m_currentPass = -1;
     u32 m_flags = 0;
     CShadowMap* m_shadowMap = nullptr;
+    // The usage record some render-state kinds attach (first word, flag word, eight unused bytes) and its
+    // size; the kind that attaches it frees it.
+    u32* m_usageRecord = nullptr;
+    u32 m_usageRecordSize = 0;
 
 private:
     bool SelectState(u32 group, u32 n);

@@ -125,54 +125,106 @@ template <> struct CShaderKindClass<wexo::impl_qhgl::CEffDistPaneShader> : CShad
 template <> struct CShaderKindClass<wexo::impl_qhgl::CPicturePaneShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<wexo::impl_qhgl::CRadialBlurPaneShader> : CShaderClassNotBuilt {};
 
-// The kinds with a hook of their own (its body comes with the kind's shader class).
+// The kinds with a hook of their own.
+constexpr S_KIND_HOOK kPhysicallyBasedStandardHighPrioRefractionHook{1,    0x100, {1, -1}, {0, 0},
+                                                                     true, false, false,   0};
 struct CPhysicallyBasedStandardHighPrioRefractionShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::UsageRecordThenRamp> {};
+    : CKindHookShaderInitializer<kPhysicallyBasedStandardHighPrioRefractionHook,
+                                 E_RELEASE::UsageRecordThenRamp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedMetalHighPrioRefractionHook{1,    0x100, {1, -1}, {1, 0},
+                                                                  true, false, false,   0};
 struct CPhysicallyBasedMetalHighPrioRefractionShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::UsageRecordThenRamp> {};
+    : CKindHookShaderInitializer<kPhysicallyBasedMetalHighPrioRefractionHook,
+                                 E_RELEASE::UsageRecordThenRamp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedBothHighPrioRefractionHook{1,    0x100, {1, -1}, {2, 0},
+                                                                 true, false, false,   0};
 struct CPhysicallyBasedBothHighPrioRefractionShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::UsageRecordThenRamp> {};
-struct CPhysicallyBasedStandardVtxaShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
+    : CKindHookShaderInitializer<kPhysicallyBasedBothHighPrioRefractionHook, E_RELEASE::UsageRecordThenRamp> {
 };
-struct CPhysicallyBasedMetalVtxaShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedBothVtxaShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTRBRStandardShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
-};
-struct CPhysicallyBasedTRBRMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTRBRBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTRFRStandardShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
-};
-struct CPhysicallyBasedTRFRMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTRFRBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTRCPStandardShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
-};
-struct CPhysicallyBasedTRCPMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTRCPBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTRLCStandardShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {
-};
-struct CPhysicallyBasedTRLCMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTRLCBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedStandardVtxaHook{-1, 0x0, {1, 3}, {0, 2}, true, false, false, 0};
+struct CPhysicallyBasedStandardVtxaShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedStandardVtxaHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedMetalVtxaHook{-1, 0x0, {1, 3}, {1, 2}, true, false, false, 0};
+struct CPhysicallyBasedMetalVtxaShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedMetalVtxaHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedBothVtxaHook{-1, 0x0, {1, 3}, {2, 2}, true, false, false, 0};
+struct CPhysicallyBasedBothVtxaShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedBothVtxaHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRBRStandardHook{-1, 0x0, {0, 1}, {0, 0}, true, false, false, 0};
+struct CPhysicallyBasedTRBRStandardShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRBRStandardHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRBRMetalHook{-1, 0x0, {0, 1}, {0, 1}, true, false, false, 0};
+struct CPhysicallyBasedTRBRMetalShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRBRMetalHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRBRBothHook{-1, 0x0, {0, 1}, {0, 2}, true, false, false, 0};
+struct CPhysicallyBasedTRBRBothShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRBRBothHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRFRStandardHook{-1, 0x0, {0, 1}, {1, 0}, true, false, false, 0};
+struct CPhysicallyBasedTRFRStandardShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRFRStandardHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRFRMetalHook{-1, 0x0, {0, 1}, {1, 1}, true, false, false, 0};
+struct CPhysicallyBasedTRFRMetalShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRFRMetalHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRFRBothHook{-1, 0x0, {0, 1}, {1, 2}, true, false, false, 0};
+struct CPhysicallyBasedTRFRBothShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRFRBothHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRCPStandardHook{-1, 0x0, {0, 1}, {3, 0}, true, false, false, 0};
+struct CPhysicallyBasedTRCPStandardShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRCPStandardHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRCPMetalHook{-1, 0x0, {0, 1}, {3, 1}, true, false, false, 0};
+struct CPhysicallyBasedTRCPMetalShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRCPMetalHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRCPBothHook{-1, 0x0, {0, 1}, {3, 2}, true, false, false, 0};
+struct CPhysicallyBasedTRCPBothShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRCPBothHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRLCStandardHook{-1, 0x0, {0, 1}, {2, 0}, true, false, false, 0};
+struct CPhysicallyBasedTRLCStandardShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRLCStandardHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRLCMetalHook{-1, 0x0, {0, 1}, {2, 1}, true, false, false, 0};
+struct CPhysicallyBasedTRLCMetalShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRLCMetalHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTRLCBothHook{-1, 0x0, {0, 1}, {2, 2}, true, false, false, 0};
+struct CPhysicallyBasedTRLCBothShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTRLCBothHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTree2StandardHook{-1, 0x0, {10, -1}, {0, 0}, true, false, true, 0};
 struct CPhysicallyBasedTree2StandardShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTree2MetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedTree2BothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+    : CKindHookShaderInitializer<kPhysicallyBasedTree2StandardHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTree2MetalHook{-1, 0x0, {10, -1}, {1, 0}, true, false, true, 0};
+struct CPhysicallyBasedTree2MetalShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTree2MetalHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedTree2BothHook{-1, 0x0, {10, -1}, {2, 0}, true, false, true, 0};
+struct CPhysicallyBasedTree2BothShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedTree2BothHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBased2Tree2Hook{0, 0x0, {-1, -1}, {0, 0}, false, false, true, 0};
 struct CPhysicallyBased2Tree2ShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+    : CKindHookShaderInitializer<kPhysicallyBased2Tree2Hook, E_RELEASE::RampThenUsageRecord> {};
+constexpr S_KIND_HOOK kPhysicallyBased2FurHook{0, 0x0, {-1, -1}, {0, 0}, false, false, false, 0};
 struct CPhysicallyBased2FurShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+    : CKindHookShaderInitializer<kPhysicallyBased2FurHook, E_RELEASE::RampThenUsageRecord> {};
+constexpr S_KIND_HOOK kPhysicallyBasedGrassStandardHook{-1, 0x0, {9, -1}, {0, 0}, true, true, false, 0};
 struct CPhysicallyBasedGrassStandardShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedGrassMetalShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
-struct CPhysicallyBasedGrassBothShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::Ramp> {};
+    : CKindHookShaderInitializer<kPhysicallyBasedGrassStandardHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedGrassMetalHook{-1, 0x0, {9, -1}, {1, 0}, true, true, false, 0};
+struct CPhysicallyBasedGrassMetalShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedGrassMetalHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBasedGrassBothHook{-1, 0x0, {9, -1}, {2, 0}, true, true, false, 0};
+struct CPhysicallyBasedGrassBothShaderInitializer
+    : CKindHookShaderInitializer<kPhysicallyBasedGrassBothHook, E_RELEASE::Ramp> {};
+constexpr S_KIND_HOOK kPhysicallyBased2GrassHook{0, 0x0, {-1, -1}, {0, 0}, false, true, false, 0};
 struct CPhysicallyBased2GrassShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+    : CKindHookShaderInitializer<kPhysicallyBased2GrassHook, E_RELEASE::RampThenUsageRecord> {};
+constexpr S_KIND_HOOK kPhysicallyBased2StandardHook{0, 0x0, {-1, -1}, {0, 0}, false, false, false, 0};
 struct CPhysicallyBased2StandardShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+    : CKindHookShaderInitializer<kPhysicallyBased2StandardHook, E_RELEASE::RampThenUsageRecord> {};
+constexpr S_KIND_HOOK kPhysicallyBased2StreamWaterHook{0, 0x100, {-1, -1}, {0, 0}, false, false, false, 0};
 struct CPhysicallyBased2StreamWaterShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
-struct CWriteDepthShaderInitializer : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+    : CKindHookShaderInitializer<kPhysicallyBased2StreamWaterHook, E_RELEASE::RampThenUsageRecord> {};
+constexpr S_KIND_HOOK kWriteDepthHook{2, 0x0, {-1, -1}, {0, 0}, false, false, false, 1};
+struct CWriteDepthShaderInitializer
+    : CKindHookShaderInitializer<kWriteDepthHook, E_RELEASE::RampThenUsageRecord> {};
+constexpr S_KIND_HOOK kWriteDepthSsssHook{2, 0x0, {-1, -1}, {0, 0}, false, false, false, 2};
 struct CWriteDepthSsssShaderInitializer
-    : CShaderInitializer<E_INIT::KindHook, E_RELEASE::RampThenUsageRecord> {};
+    : CKindHookShaderInitializer<kWriteDepthSsssHook, E_RELEASE::RampThenUsageRecord> {};
 
 namespace {
 

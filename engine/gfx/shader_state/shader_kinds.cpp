@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/core/system.h"
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
 
@@ -56,6 +57,68 @@ void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngi
     }
 }
 
-void RunShaderRelease(EShaderReleaseForm, CEngine*, qhgl::CShader*) {}
+namespace {
+
+qhgl::IMemoryAllocator* UsageRecordAllocator(const CEngine* engine) {
+    const S_SHADER_RENDER_STATE_SERVICES* services = GetShaderRenderStateServices(engine);
+    return qhgl::ResolveAllocator(services != nullptr ? services->m_shaderAllocator : nullptr);
+}
+
+void ReleaseUsageRecord(const CEngine* engine, qhgl::CShader* shader) {
+    if (shader->m_usageRecord == nullptr)
+        return;
+    if (qhgl::IMemoryAllocator* allocator = UsageRecordAllocator(engine); allocator != nullptr)
+        allocator->Free(shader->m_usageRecord);
+    shader->m_usageRecord = nullptr;
+    shader->m_usageRecordSize = 0;
+}
+
+// Static switch 0 of the binary's first variation row, or 0.
+std::uint32_t FirstSwitchValue(const qhgl::CShader* shader) {
+    const qhgl::CShaderBinary* binary = shader->m_shaderBinary;
+    if (binary == nullptr || binary->Header().switchRowSize < 4 ||
+        binary->GetStateRecordCount(qhgl::kShaderStateGroupCount) == 0)
+        return 0;
+    std::uint32_t value = 0;
+    std::memcpy(&value, binary->GetStateRecord(qhgl::kShaderStateGroupCount, 0), 4);
+    return value;
+}
+
+} // namespace
+
+void RunKindHook(const S_KIND_HOOK& hook, CEngine* engine, const S_SHADER_RENDER_STATE_SERVICES& services,
+                 qhgl::CShader* shader) {
+    (void)services;
+    if (hook.m_usageFirstWord >= 0 && shader->m_usageRecord == nullptr) {
+        qhgl::IMemoryAllocator* allocator = UsageRecordAllocator(engine);
+        // Without memory the shader keeps no record and the hook goes on.
+        auto* record = allocator != nullptr
+                           ? static_cast<std::uint32_t*>(allocator->Allocate(16, &kFrameworkTag))
+                           : nullptr;
+        if (record != nullptr) {
+            std::uint32_t flags = hook.m_usageFlags;
+            if (hook.m_writeDepth == 1)
+                flags = FirstSwitchValue(shader) != 0 ? 0x100u : 0u;
+            else if (hook.m_writeDepth == 2)
+                flags = FirstSwitchValue(shader) != 0 ? 0x500u : 0x400u;
+            record[0] = std::uint32_t(hook.m_usageFirstWord);
+            record[1] = flags;
+            shader->m_usageRecord = record;
+            shader->m_usageRecordSize = 16;
+        }
+    }
+    // The material defaults, the ambient parameter object of the physically based layers, the grass field
+    // inputs, tree wind and the write-depth class's own switch flag belong to classes not built yet.
+    for (int i = 0; i < 2; ++i)
+        if (hook.m_switchIndex[i] >= 0)
+            RequestStaticSwitch(shader, std::uint32_t(hook.m_switchIndex[i]), hook.m_switchValue[i]);
+}
+
+void RunShaderRelease(EShaderReleaseForm form, CEngine* engine, qhgl::CShader* shader) {
+    // Ramp textures, the curvature texture and the pane resources belong to features and classes not built
+    // yet; only the usage record is undone here.
+    if (form == EShaderReleaseForm::RampThenUsageRecord || form == EShaderReleaseForm::UsageRecordThenRamp)
+        ReleaseUsageRecord(engine, shader);
+}
 
 } // namespace wexo::impl_qhgl

@@ -93,6 +93,35 @@ struct CShaderInitializer {
     }
 };
 
+// What a kind's own hook does: the usage record (first word < 0: none), the material defaults, up to two
+// requested static switches (index < 0: none), the ambient parameters, the grass field inputs and tree wind,
+// and the write-depth flags taken from the binary.
+struct S_KIND_HOOK {
+    std::int32_t m_usageFirstWord;
+    std::uint32_t m_usageFlags;
+    std::int8_t m_switchIndex[2];
+    std::int32_t m_switchValue[2];
+    bool m_ambientParameters;
+    bool m_grassFieldInputs;
+    bool m_treeWind;
+    std::uint8_t m_writeDepth; // 0 none, 1 WriteDepth, 2 WriteDepthSsss
+};
+
+void RunKindHook(const S_KIND_HOOK& hook, CEngine* engine, const S_SHADER_RENDER_STATE_SERVICES& services,
+                 qhgl::CShader* shader);
+
+template <const S_KIND_HOOK& Hook, EShaderReleaseForm ReleaseForm> struct CKindHookShaderInitializer {
+    static constexpr EShaderInitializerForm kForm = EShaderInitializerForm::KindHook;
+    static constexpr EShaderReleaseForm kReleaseForm = ReleaseForm;
+    static void Initialize(CEngine* engine, const S_SHADER_RENDER_STATE_SERVICES& services,
+                           qhgl::CShader* shader) {
+        RunKindHook(Hook, engine, services, shader);
+    }
+    static void Release(CEngine* engine, qhgl::CShader* shader) {
+        RunShaderRelease(ReleaseForm, engine, shader);
+    }
+};
+
 using E_INIT = EShaderInitializerForm;
 using E_RELEASE = EShaderReleaseForm;
 

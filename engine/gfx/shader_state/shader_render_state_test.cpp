@@ -16,6 +16,7 @@
 #include "engine/framework/scene_database.h"
 #include "engine/framework/type_categories.h"
 #include "engine/gfx/shader/shader.h"
+#include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader_state/g1s_file_resource.h"
 #include "engine/gfx/shader_state/shader_kind_registry.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
@@ -48,6 +49,17 @@ using CTestKind =
 using CTestShadowKind = CTemplate3DShaderRenderStateObjectTypeInfo<
     CNullShaderInitializer, CShadowMapShaderKind<CKindTestShader, EShadowMapForm::General>,
     static_cast<std::int32_t>(TypeHash("TypeInfo::Object::Render::State::3D::Shader::KindTestShadowmap"))>;
+
+// A kind with its own hook: a usage record (first word 1, flag 0x100), static switch 1 := 2; and one that
+// takes its flags from the binary as the depth-writing kinds do.
+constexpr S_KIND_HOOK kTestHook{1, 0x100, {1, -1}, {2, 0}, true, false, false, 0};
+constexpr S_KIND_HOOK kTestDepthHook{2, 0, {-1, -1}, {0, 0}, false, false, false, 2};
+using CTestHookKind = CTemplate3DShaderRenderStateObjectTypeInfo<
+    CKindHookShaderInitializer<kTestHook, E_RELEASE::UsageRecordThenRamp>, CKindTestShader,
+    static_cast<std::int32_t>(TypeHash("TypeInfo::Object::Render::State::3D::Shader::HookTest"))>;
+using CTestDepthKind = CTemplate3DShaderRenderStateObjectTypeInfo<
+    CKindHookShaderInitializer<kTestDepthHook, E_RELEASE::RampThenUsageRecord>, CKindTestShader,
+    static_cast<std::int32_t>(TypeHash("TypeInfo::Object::Render::State::3D::Shader::DepthTest"))>;
 
 // Objects whose build completes once the gate is open.
 class CGatedTypeInfo final : public IObjectTypeInfo {
@@ -133,6 +145,8 @@ protected:
             NamedStep(&RegisterCategory<kSystemObjectCategoryHash, kObjectCategoryHash>, "System"),
             NamedStep(&CTestKind::Register, "KindTest"),
             NamedStep(&CTestShadowKind::Register, "KindTestShadowmap"),
+            NamedStep(&CTestHookKind::Register, "HookTest"),
+            NamedStep(&CTestDepthKind::Register, "DepthTest"),
         };
         ASSERT_TRUE(RunTypeRegistrationSteps(&m_engine, steps));
         ASSERT_TRUE(Register3DShaderRenderStateTypes(&m_engine));
@@ -344,6 +358,38 @@ TEST_F(ShaderRenderStateTest, BuildCreatesLinksAndInitializesTheShaderThenReleas
     m_objects.clear();
     EXPECT_EQ(m_resources.m_live, 0);
     EXPECT_EQ(FileEntry(kShaderFile)->GetUseCount(), 0u);
+}
+
+TEST_F(ShaderRenderStateTest, KindHooksAttachAUsageRecordThatTheReleaseFrees) {
+    CObject* object = Create(Kind(CTestHookKind::kTypeHash), kShaderFile, {});
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(BuildFully(object));
+    qhgl::CShader* shader = GetRenderStateShader(object);
+    ASSERT_NE(shader, nullptr);
+    ASSERT_NE(shader->m_usageRecord, nullptr);
+    EXPECT_EQ(shader->m_usageRecordSize, 16u);
+    EXPECT_EQ(shader->m_usageRecord[0], 1u);
+    EXPECT_EQ(shader->m_usageRecord[1], 0x100u);
+    std::int32_t requested = 0;
+    std::memcpy(&requested, shader->m_requestedVariation + 4, 4);
+    EXPECT_EQ(requested, 2);
+    // The release frees the record before the render resource lets the shader go.
+    shader->AddReference();
+    object->Release(nullptr, &m_engine);
+    m_objects.clear();
+    EXPECT_EQ(shader->m_usageRecord, nullptr);
+    EXPECT_EQ(shader->m_usageRecordSize, 0u);
+    shader->Release();
+    CObject* depth = Create(Kind(CTestDepthKind::kTypeHash), kShaderFile, {});
+    ASSERT_NE(depth, nullptr);
+    ASSERT_TRUE(BuildFully(depth));
+    qhgl::CShader* depthShader = GetRenderStateShader(depth);
+    ASSERT_NE(depthShader, nullptr);
+    std::uint32_t firstSwitch = 0;
+    std::memcpy(&firstSwitch, depthShader->m_shaderBinary->GetStateRecord(qhgl::kShaderStateGroupCount, 0),
+                4);
+    EXPECT_EQ(depthShader->m_usageRecord[1], firstSwitch != 0 ? 0x500u : 0x400u);
+    EXPECT_EQ(depthShader->m_usageRecord[0], 2u);
 }
 
 TEST_F(ShaderRenderStateTest, ReferencesAreHeldAndTheirShadersLinkedBehindTheOwnShader) {
