@@ -727,6 +727,11 @@ void CShader::ResolveParameterHandles(void* /*list*/) {
     // The handle lists belong to the calling subsystems; none is built yet.
 }
 
+bool CShader::ComputeParameterStorageSize(const CShaderBinary* binary, u32* instanceBytes,
+                                          u32* parameterCount) {
+    return binary != nullptr && binary->ComputeFeatureStorage(instanceBytes, parameterCount);
+}
+
 void CShader::SetShadowMap(CShadowMap* shadowMap) {
     if (shadowMap != nullptr)
         shadowMap->AddReference();

@@ -92,6 +92,10 @@ public:
     CShader();
     // The class's own parameter declarations; the base declares none.
     static const S_SHADER_PARAMETER_TABLE* ParameterList() { return nullptr; }
+    // The feature modules' storage and parameter count of a binary; false when a required feature has no
+    // registered module.
+    static bool ComputeParameterStorageSize(const CShaderBinary* binary, u32* instanceBytes,
+                                            u32* parameterCount);
     // Releases what Initialize took; never frees the object's memory (DeleteThis does).
     ~CShader() override;
 

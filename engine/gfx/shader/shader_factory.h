@@ -267,6 +267,25 @@ public:
     }
 };
 
+// The creator's entry points: the binary read from the caller's holder (a reference added for the call),
+// allocator null: the system's default, programs created.
+template <class X>
+X* CreateShader(CShaderBinary* const* binaryHolder, CGraphicsDevice* device, u32 extraCount,
+                CShaderParameterBlock* const* extraBlocks, IMemoryAllocator* allocator,
+                CShaderContext* context) {
+    CShaderBinary* binary = *binaryHolder;
+    if (binary == nullptr)
+        return nullptr;
+    binary->AddReference();
+    return CShaderDecorator<X>::Create(device, binary, extraCount, extraBlocks, ResolveAllocator(allocator),
+                                       true, false, context);
+}
+template <class X>
+X* CreateShader(CShaderBinary* const* binaryHolder, CGraphicsDevice* device, IMemoryAllocator* allocator,
+                CShaderContext* context) {
+    return CreateShader<X>(binaryHolder, device, 0, nullptr, allocator, context);
+}
+
 // The shadow-map shader entry points: the binary read from the caller's holder, programs created.
 template <class X>
 X* CreateShadowmapShader(CShaderBinary* const* binaryHolder, CGraphicsDevice* device, CShadowMap* shadowMap,
