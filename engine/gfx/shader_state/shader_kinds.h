@@ -32,7 +32,13 @@ template <class X> struct CShaderKindClass {
 // without a shader (the object then counts as built without contents).
 struct CShaderClassNotBuilt {
     static constexpr EShadowMapForm kShadowMapForm = EShadowMapForm::None;
-    static qhgl::CShader* Create(const S_SHADER_CREATION&) { return nullptr; }
+    // Consumes the binary reference like every creator.
+    static qhgl::CShader* Create(const S_SHADER_CREATION& c) {
+        if (c.m_binary != nullptr)
+            c.m_binary->Release();
+        return nullptr;
+    }
+    // Adds no reference, so it drops none.
     static qhgl::CShader* CreateWithShadowMap(const S_SHADER_CREATION&) { return nullptr; }
 };
 

@@ -266,7 +266,12 @@ ResultWord BuildShaderRenderStateStep(const S_SHADER_KIND_OPERATIONS& kind, CWor
     if (list != nullptr && elements <= 0xFFFFFFu) {
         list[0] = shader;
         for (std::uint64_t i = 0; i < count; ++i) {
-            list[i + 1] = references[i] != nullptr ? GetRenderStateShader(references[i]) : nullptr;
+            // Only a shader render-state object's payload holds a shader list; other kinds give no shader.
+            CObject* reference = references[i];
+            list[i + 1] = reference != nullptr && reference->m_typeInfo != nullptr &&
+                                  engine->IsKindOf(reference->m_typeInfo, kShaderCategoryHash)
+                              ? GetRenderStateShader(reference)
+                              : nullptr;
         }
         const S_RENDER_RESOURCE_VALUE value{0, std::uint32_t(elements << 8) | kRenderResourceShaderList,
                                             list};

@@ -435,6 +435,11 @@ TEST_F(ShaderRenderStateTest, BuildsThatCannotMakeAShaderEndWithoutContents) {
     ASSERT_NE(standard, nullptr);
     ASSERT_TRUE(BuildFully(standard));
     EXPECT_EQ(standard->m_instance, nullptr);
+    // The creator of a class not built yet still consumed the reference the build gave it.
+    const auto* file = static_cast<const S_G1S_FILE_RESOURCE*>(FileEntry(kShaderFile)->m_instance.load());
+    if (file != nullptr) {
+        EXPECT_EQ(file->m_binary->GetReferenceCount(), 1);
+    }
     CObject* broken = Create(Kind(CTestKind::kTypeHash), kBrokenFile, {});
     ASSERT_NE(broken, nullptr);
     for (int i = 0; i < 200 && !standard->IsBuildComplete(); ++i) {
@@ -462,6 +467,13 @@ TEST_F(ShaderRenderStateTest, BuildsThatCannotMakeAShaderEndWithoutContents) {
     ASSERT_TRUE(BuildFully(user));
     EXPECT_EQ(middle->m_instance, nullptr);
     EXPECT_EQ(user->m_instance, nullptr);
+    // The gate is no render-state object: an object referencing it links no shader for it.
+    m_resources.m_refuse = false;
+    CObject* gateUser = Create(Kind(CTestKind::kTypeHash), kShaderFile, {0x6A7E});
+    ASSERT_NE(gateUser, nullptr);
+    ASSERT_TRUE(BuildFully(gateUser));
+    ASSERT_EQ(m_resources.m_lists.back().size(), 2u);
+    EXPECT_EQ(m_resources.m_lists.back()[1], nullptr);
     m_resources.m_refuse = false;
     // Without services bound (no renderer yet), builds end the same way.
     SetShaderRenderStateServices(&m_engine, nullptr);
