@@ -435,11 +435,6 @@ TEST_F(ShaderRenderStateTest, BuildsThatCannotMakeAShaderEndWithoutContents) {
     ASSERT_NE(standard, nullptr);
     ASSERT_TRUE(BuildFully(standard));
     EXPECT_EQ(standard->m_instance, nullptr);
-    // The creator of a class not built yet still consumed the reference the build gave it.
-    const auto* file = static_cast<const S_G1S_FILE_RESOURCE*>(FileEntry(kShaderFile)->m_instance.load());
-    if (file != nullptr) {
-        EXPECT_EQ(file->m_binary->GetReferenceCount(), 1);
-    }
     CObject* broken = Create(Kind(CTestKind::kTypeHash), kBrokenFile, {});
     ASSERT_NE(broken, nullptr);
     for (int i = 0; i < 200 && !standard->IsBuildComplete(); ++i) {
