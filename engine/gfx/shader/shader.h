@@ -59,6 +59,9 @@ struct S_SAMPLER_DESCRIPTIONS {
     u8 blocking; // 1: the binding-code entries are not rebuilt
 };
 void ResetSamplerDescriptions(S_SAMPLER_DESCRIPTIONS* d);
+inline void ResetSamplerBindingState(S_SAMPLER_DESCRIPTIONS* d) {
+    ResetSamplerDescriptions(d);
+}
 // Codes that address no entry are ignored.
 void WriteSamplerDescriptionT(S_SAMPLER_DESCRIPTIONS* d, s32 code, s32 samplerRegister, s32 valueSlot,
                               const char* name);
@@ -184,6 +187,9 @@ public:
     void UpdateBindings();
     void RebuildTextureBindings();
     void RebuildSlotNames();
+    // The names callers of the pass layouts use for the two steps above.
+    void SelectPassLayout(u32 pass) { SwitchBindingList(s32(pass)); }
+    void RebuildSamplerNameTable() { RebuildSlotNames(); }
     u32 BuildTextureList(const S_MATERIAL_TEXTURE_LIST& list, CTextureSet* set, f32* values,
                          const S_TEXTURE** textures);
     void FetchShadowTextures(CShadowMap* provider);

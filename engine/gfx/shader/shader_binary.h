@@ -61,6 +61,10 @@ public:
     // The entry of pass 0 for the selection; null when the binary has no entries or an index is out of
     // range.
     const S_SHADER_ENTRY* GetEntry(const u32 selection[kShaderSelectionCount]) const;
+    // The pass table of the variation a key selects (the same lookup).
+    const S_SHADER_ENTRY* FindProgramTable(const u32 selection[kShaderSelectionCount]) const {
+        return GetEntry(selection);
+    }
     const S_SHADER_ENTRY* GetEntryAt(u32 index) const;
     // The binding list at an entry's offset (validated at load) and its elements.
     const S_SHADER_BINDING_LIST* GetBindingList(u32 offset) const;
