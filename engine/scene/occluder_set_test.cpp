@@ -142,6 +142,29 @@ TEST_F(OccluderSetTest, VolumesHideWhatLiesBehindAQuad) {
     EXPECT_EQ(m_set->GetVolumeCount(), 1u);
 }
 
+// Side planes that only cut away what the view frustum removes are trimmed: one edge out of view copies the
+// opposite plane, both out of view give never-rejecting planes.
+TEST_F(OccluderSetTest, SidePlanesOutsideTheViewAreTrimmed) {
+    S_VECTOR4 c[4] = {{-100, -2, 10, 1}, {2, -2, 10, 1}, {2, 2, 10, 1}, {-100, 2, 10, 1}};
+    m_set->AddQuad(c);
+    const S_OCCLUDER_CAMERA camera = Camera();
+    ASSERT_TRUE(m_set->Build(&camera));
+    ASSERT_EQ(m_set->GetVolumeCount(), 1u);
+    auto same = [](const S_PLANE& a, const S_PLANE& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const S_OCCLUSION_VOLUME* v = m_set->GetVolumes();
+    EXPECT_TRUE(same(v->sides[0], v->sides[1]) != same(v->sides[2], v->sides[3]));
+    // Wider than the view on both sides: a pair of never-rejecting planes; what lies behind is still hidden.
+    S_VECTOR4 wide[4] = {{-100, -2, 10, 1}, {100, -2, 10, 1}, {100, 2, 10, 1}, {-100, 2, 10, 1}};
+    m_set->SetQuad(0, wide);
+    ASSERT_TRUE(m_set->Build(&camera));
+    v = m_set->GetVolumes();
+    int neverRejecting = 0;
+    for (const S_PLANE& side : v->sides)
+        neverRejecting += side.v.x == 0 && side.v.y == 0 && side.v.z == 0;
+    EXPECT_EQ(neverRejecting, 2);
+    EXPECT_TRUE(m_set->IsOccluded(S_SPHERE{{50, 0, 200, 1}, 1.0f}));
+}
+
 TEST(OccluderSet, NonPlanarQuadsAreRecognised) {
     S_VECTOR4 c[4];
     Quad(c, 1, 5);
