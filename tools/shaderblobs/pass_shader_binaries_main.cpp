@@ -1,0 +1,173 @@
+// qh_passshaderbinaries <output.cpp>: writes the built-in pass shaders' "_S2G" binaries (interface-only
+// programs) as a C++ source, so that the engine creates those shaders through the factory like any other.
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "testing/shader/shader_binary_writer.h"
+
+namespace {
+
+using qhgl::E_SHADER_BINARY_STAGE_COMPUTE;
+using qhgl::E_SHADER_BINARY_STAGE_PIXEL;
+using qhgl::E_SHADER_BINARY_STAGE_VERTEX;
+using qhgl::test::MakeProgramBlob;
+using qhgl::test::S_S2G_SPEC;
+
+// The screen-space edge pass: a vertex and a pixel program reading the normal and depth inputs.
+S_S2G_SPEC EdgePass() {
+    S_S2G_SPEC spec;
+    spec.name = "edge";
+    spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {MakeProgramBlob(E_SHADER_BINARY_STAGE_VERTEX, "edge.vs")};
+    spec.programs[E_SHADER_BINARY_STAGE_PIXEL] = {MakeProgramBlob(E_SHADER_BINARY_STAGE_PIXEL, "edge.ps")};
+    spec.bindingLists = {{0, {{128, 0, 0, 8, "tNormal"}, {129, 0, 1, 8, "tDepth"}}}};
+    return spec;
+}
+
+// The jump-flooding edge pass: seed, jump and resolve compute programs over the flood targets.
+S_S2G_SPEC EdgeFloodPass() {
+    S_S2G_SPEC spec;
+    spec.name = "edge_flood";
+    for (const char* name : {"flood.seed", "flood.jump", "flood.resolve"})
+        spec.programs[E_SHADER_BINARY_STAGE_COMPUTE].push_back(
+            MakeProgramBlob(E_SHADER_BINARY_STAGE_COMPUTE, name));
+    spec.bindingLists = {{0, {{128, 0, 2, 8, "tFlood"}, {65, 0, 3, 8, "tResolve"}}}};
+    spec.computeBindingList = 0;
+    spec.entries.resize(1);
+    spec.entries[0].programs[E_SHADER_BINARY_STAGE_COMPUTE] = 0;
+    return spec;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> values) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : values)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    return bytes;
+}
+
+S_S2G_SPEC ScreenPass(const char* name, const char* vs, const char* ps) {
+    S_S2G_SPEC spec;
+    spec.name = name;
+    spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {MakeProgramBlob(E_SHADER_BINARY_STAGE_VERTEX, vs)};
+    spec.programs[E_SHADER_BINARY_STAGE_PIXEL] = {MakeProgramBlob(E_SHADER_BINARY_STAGE_PIXEL, ps)};
+    return spec;
+}
+
+// The light and reflection passes: the light mode and reflection switches, the depth and reflection inputs.
+S_S2G_SPEC LightPass() {
+    S_S2G_SPEC spec = ScreenPass("light_pass", "light.vs", "light.ps");
+    spec.switchRowSize = 16;
+    spec.switchRows = {Words({0, 0, 0, 0}), Words({2, 0, 0, 0}), Words({1, 1, 0, 0})};
+    spec.bindingLists = {{0, {{128, 0, 0, 8, "tDepth"}, {130, 0, 2, 8, "tReflect"}}}};
+    return spec;
+}
+S_S2G_SPEC ReflectionPass() {
+    S_S2G_SPEC spec = LightPass();
+    spec.name = "reflection_pass";
+    return spec;
+}
+S_S2G_SPEC SubsurfacePass() {
+    return ScreenPass("ssss", "ssss.vs", "ssss.ps");
+}
+S_S2G_SPEC NineTexturePass() {
+    S_S2G_SPEC spec = ScreenPass("nine_texture", "nine.vs", "nine.ps");
+    spec.switchRowSize = 8;
+    spec.switchRows = {std::vector<uint8_t>(8, 0)};
+    spec.bindingLists = {{0, {{8, 0, 0, 8, "tBase"}, {128, 0, 1, 8, "tFirst"}, {135, 0, 2, 8, "tLast"}}}};
+    return spec;
+}
+S_S2G_SPEC VoxelizePass() {
+    S_S2G_SPEC spec;
+    spec.name = "voxelize";
+    spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {
+        MakeProgramBlob(E_SHADER_BINARY_STAGE_VERTEX, "voxelize.vs")};
+    spec.programs[qhgl::E_SHADER_BINARY_STAGE_GEOMETRY] = {
+        MakeProgramBlob(qhgl::E_SHADER_BINARY_STAGE_GEOMETRY, "voxelize.gs")};
+    return spec;
+}
+S_S2G_SPEC ComputePass(const char* name) {
+    S_S2G_SPEC spec;
+    spec.name = name;
+    spec.programs[E_SHADER_BINARY_STAGE_COMPUTE] = {MakeProgramBlob(E_SHADER_BINARY_STAGE_COMPUTE, name)};
+    return spec;
+}
+S_S2G_SPEC AORayTrace() {
+    return ComputePass("ao_ray_trace");
+}
+S_S2G_SPEC BMRayTrace() {
+    return ComputePass("bm_ray_trace");
+}
+S_S2G_SPEC PBRayTrace() {
+    return ComputePass("pb_ray_trace");
+}
+S_S2G_SPEC RasterUV() {
+    return ComputePass("raster_uv");
+}
+
+struct S_PASS_BINARY {
+    const char* symbol;
+    S_S2G_SPEC (*describe)();
+};
+
+const S_PASS_BINARY kPassBinaries[] = {
+    {"kBuiltinEdgePassShader", &EdgePass},
+    {"kBuiltinEdgeFloodPassShader", &EdgeFloodPass},
+    {"kBuiltinLightPassShader", &LightPass},
+    {"kBuiltinReflectionPassShader", &ReflectionPass},
+    {"kBuiltinSubsurfacePassShader", &SubsurfacePass},
+    {"kBuiltinNineTexturePassShader", &NineTexturePass},
+    {"kBuiltinVoxelizeShader", &VoxelizePass},
+    {"kBuiltinAORayTraceShader", &AORayTrace},
+    {"kBuiltinBMRayTraceShader", &BMRayTrace},
+    {"kBuiltinPBRayTraceShader", &PBRayTrace},
+    {"kBuiltinRasterUVShader", &RasterUV},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qh_passshaderbinaries <output.cpp>\n");
+        return 2;
+    }
+    std::string out =
+        "// Generated by qh_passshaderbinaries: the built-in pass shaders' binaries. Do not edit.\n"
+        "#include <cstddef>\n#include <cstdint>\n\nnamespace qhgl::blobs {\n";
+    for (const S_PASS_BINARY& pass : kPassBinaries) {
+        const std::vector<uint8_t> bytes =
+            qhgl::test::WriteShaderBinary(pass.describe(), qhgl::test::E_S2G_VERSION::V3000);
+        const std::string symbol = pass.symbol;
+        out += "\nextern const uint8_t " + symbol + "[];\nextern const size_t " + symbol + "Size;\n";
+        out += "alignas(16) const uint8_t " + symbol + "[] = {";
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (i % 16 == 0)
+                out += "\n   ";
+            char hex[8];
+            std::snprintf(hex, sizeof hex, " 0x%02x,", bytes[i]);
+            out += hex;
+        }
+        out += "\n};\nconst size_t " + symbol + "Size = " + std::to_string(bytes.size()) + ";\n";
+    }
+    // The table in the order of the engine's list of built-in pass shaders.
+    out += "\nextern const uint8_t* const kBuiltinPassShaderBinaries[];\nextern const size_t "
+           "kBuiltinPassShaderBinarySizes[];\n";
+    out += "const uint8_t* const kBuiltinPassShaderBinaries[] = {";
+    for (const S_PASS_BINARY& pass : kPassBinaries)
+        out += std::string(pass.symbol) + ", ";
+    out += "};\nconst size_t kBuiltinPassShaderBinarySizes[] = {";
+    for (const S_PASS_BINARY& pass : kPassBinaries)
+        out += std::string(pass.symbol) + "Size, ";
+    out += "};\nextern const size_t kBuiltinPassShaderCount;\nconst size_t kBuiltinPassShaderCount = " +
+           std::to_string(sizeof(kPassBinaries) / sizeof(kPassBinaries[0])) + ";\n";
+    out += "\n} // namespace qhgl::blobs\n";
+    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+    file << out;
+    if (!file) {
+        std::fprintf(stderr, "qh_passshaderbinaries: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
