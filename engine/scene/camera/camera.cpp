@@ -81,8 +81,17 @@ void CCamera::Update(bool view, bool projection) {
     bool rebuilt = false;
     if (ViewDirty || view) {
         ViewDirty = false;
-        const S_VECTOR4 direction = Vector4Subtract(At, Eye);
-        ViewMatrix = MatrixLookAt(&Eye, &direction, &Up);
+        // A camera whose target is its eye (a focal length of 0) or without up vector still gets a view:
+        // it looks along +z with y up instead of filling the matrices with NaN.
+        S_VECTOR4 direction = Vector4Subtract(At, Eye);
+        if (!(Vector3LengthSquared(direction) > 0.0f)) {
+            direction = S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f};
+        }
+        S_VECTOR4 up = Up;
+        if (!(Vector3LengthSquared(up) > 0.0f)) {
+            up = S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f};
+        }
+        ViewMatrix = MatrixLookAt(&Eye, &direction, &up);
         if (RollAngle == 0.0f) {
             RolledViewMatrix = ViewMatrix;
         } else {

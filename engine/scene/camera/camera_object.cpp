@@ -1,0 +1,606 @@
+// Camera object: construction, placement, commit into the framework camera, saved state and view set-up.
+#include "engine/scene/camera/camera_object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/core/allocator.h"
+#include "engine/core/math/matrix.h"
+#include "engine/core/math/quaternion.h"
+#include "engine/core/math/vector.h"
+#include "engine/core/spin_lock.h"
+
+namespace wexo::impl_qhgl {
+namespace {
+
+using qhgl::S_MATRIX;
+using qhgl::S_QUATERNION;
+using qhgl::S_VECTOR4;
+
+constexpr qhgl::AllocationTag kCameraTag{0x3069};
+constexpr float kEpsilon = 1.1920929e-05f;
+
+S_VECTOR4 RotatedAxis(const S_QUATERNION& q, S_VECTOR4 axis) {
+    S_VECTOR4 out;
+    qhgl::QuaternionRotateVector(&out, &q, &axis);
+    out = qhgl::Vector3Normalize(out);
+    out.w = 0.0f;
+    return out;
+}
+
+S_QUATERNION LoadQuaternion(const float q[4]) {
+    return S_QUATERNION{q[0], q[1], q[2], q[3]};
+}
+
+// The saved copy holds every field except the viewport rectangle and the two flag words.
+void CopySavedFields(CameraParameterBlock& destination, const CameraParameterBlock& source) {
+    const float viewport[4] = {destination.ViewportX, destination.ViewportY, destination.ViewportWidth,
+                               destination.ViewportHeight};
+    const u32 stateFlags = destination.StateFlags;
+    const u32 optionFlags = destination.OptionFlags;
+    destination = source;
+    destination.ViewportX = viewport[0];
+    destination.ViewportY = viewport[1];
+    destination.ViewportWidth = viewport[2];
+    destination.ViewportHeight = viewport[3];
+    destination.StateFlags = stateFlags;
+    destination.OptionFlags = optionFlags;
+}
+
+template <typename T, std::size_t N> void CopyArray(T (&destination)[N], const T (&source)[N]) {
+    std::memcpy(destination, source, sizeof(T) * N);
+}
+
+} // namespace
+
+u32 GetRenderSettingsOptionWord(const CEngine* /*engine*/) {
+    return 0;
+}
+
+CCameraObject::CCameraObject(bool orthographic) {
+    SetCameraParameterDefaults(m_working);
+    // The framework camera starts from cleared storage; its constructor sets only what it owns.
+    m_frameworkCamera.~CWEXOCamera();
+    std::memset(static_cast<void*>(&m_frameworkCamera), 0, sizeof(m_frameworkCamera));
+    new (&m_frameworkCamera) CWEXOCamera();
+    ClearSavedParameters(m_saved);
+    m_frameworkCamera.SetOrthographic(orthographic);
+    PublishReferences(*this);
+}
+
+void CCameraObject::Lock() {
+    qhgl::SpinLockAcquireBits(&m_lockWord, kCameraLockBit);
+}
+
+void CCameraObject::Unlock() {
+    qhgl::SpinLockReleaseBits(&m_lockWord, kCameraLockBit);
+}
+
+// ---- placement ----
+
+bool CCameraObject::Attach(qhgl::IMemoryAllocator& objectAllocator, s32 attachIndex, s32 index,
+                           const S_VECTOR4 transform[3]) {
+    if (attachIndex != -1) {
+        return false;
+    }
+    if (m_attachment == nullptr) {
+        void* storage = objectAllocator.Allocate(sizeof(CSecondaryAttachment), &kCameraTag);
+        if (storage == nullptr) {
+            return false;
+        }
+        m_attachment = new (storage) CSecondaryAttachment{};
+    }
+    m_attachment->attachType = -1;
+    m_attachment->index = index;
+    m_attachment->scale = transform[0];
+    m_attachment->rotation = transform[1];
+    m_attachment->translation = transform[2];
+    return true;
+}
+
+bool CCameraObject::Detach(qhgl::IMemoryAllocator& objectAllocator) {
+    if (m_attachment != nullptr) {
+        m_attachment->~CSecondaryAttachment();
+        objectAllocator.Free(m_attachment);
+        m_attachment = nullptr;
+    }
+    return true;
+}
+
+void CCameraObject::AddWorldPosition(const float delta[3]) {
+    for (int i = 0; i < 3; ++i) {
+        m_working.WorldPosition[i] += delta[i];
+    }
+}
+
+void CCameraObject::AddWorldRotation(const float delta[4]) {
+    const S_QUATERNION d = LoadQuaternion(delta);
+    const S_QUATERNION current = LoadQuaternion(m_working.WorldQuaternion);
+    S_QUATERNION q;
+    qhgl::QuaternionMultiply(&q, &d, &current);
+    qhgl::QuaternionNormalize(&q, &q);
+    SetLocalQuaternion(&q.x);
+}
+
+void CCameraObject::SetWorldPosition(const float position[4]) {
+    if (m_attachment == nullptr) {
+        SetLocalPosition(position);
+        return;
+    }
+    // Carry the point into the parent's frame, then undo the parent's scale.
+    float rotation[4];
+    GetWorldQuaternion(rotation);
+    const S_QUATERNION r = LoadQuaternion(rotation);
+    const S_VECTOR4 p{position[0], position[1], position[2], 1.0f};
+    S_MATRIX m1;
+    qhgl::MatrixFromQuaternionTranslation(&m1, &r, &p);
+    S_MATRIX m2;
+    qhgl::MatrixFromQuaternionTranslation(&m2, &m_attachment->rotation, &m_attachment->translation);
+    qhgl::MatrixInverseRigid(&m2, &m2);
+    const S_MATRIX product = qhgl::MatrixMultiply4x4(m1, &m2);
+    const S_VECTOR4 t = product.r[3];
+    float scale[3];
+    GetWorldScale(scale);
+    m_working.WorldPosition[0] = t.x / scale[0];
+    m_working.WorldPosition[1] = t.y / scale[1];
+    m_working.WorldPosition[2] = t.z / scale[2];
+}
+
+void CCameraObject::SetWorldQuaternion(const float rotation[4]) {
+    if (m_attachment == nullptr) {
+        SetLocalQuaternion(rotation);
+        return;
+    }
+    S_QUATERNION parentInverse;
+    qhgl::QuaternionConjugate(&parentInverse, &m_attachment->rotation);
+    const S_QUATERNION r = LoadQuaternion(rotation);
+    S_QUATERNION q;
+    qhgl::QuaternionMultiply(&q, &parentInverse, &r);
+    qhgl::QuaternionNormalize(&q, &q);
+    SetLocalQuaternion(&q.x);
+}
+
+void CCameraObject::GetWorldPosition(float out[4]) const {
+    const float* p = m_working.WorldPosition;
+    if (m_attachment == nullptr) {
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+        out[3] = 1.0f;
+        return;
+    }
+    const CSecondaryAttachment& a = *m_attachment;
+    const S_VECTOR4 scaled{p[0] * a.scale.x, p[1] * a.scale.y, p[2] * a.scale.z, 0.0f};
+    S_VECTOR4 rotated;
+    qhgl::QuaternionRotateVector(&rotated, &a.rotation, &scaled);
+    out[0] = rotated.x + a.translation.x;
+    out[1] = rotated.y + a.translation.y;
+    out[2] = rotated.z + a.translation.z;
+    out[3] = 1.0f;
+}
+
+void CCameraObject::GetWorldQuaternion(float out[4]) const {
+    const S_QUATERNION stored = LoadQuaternion(m_working.WorldQuaternion);
+    if (m_attachment == nullptr) {
+        std::memcpy(out, &stored, sizeof(float) * 4);
+        return;
+    }
+    S_QUATERNION q;
+    qhgl::QuaternionMultiply(&q, &m_attachment->rotation, &stored);
+    qhgl::QuaternionNormalize(&q, &q);
+    std::memcpy(out, &q, sizeof(float) * 4);
+}
+
+void CCameraObject::GetWorldScale(float out[3]) const {
+    if (m_attachment == nullptr) {
+        out[0] = out[1] = out[2] = 1.0f;
+        return;
+    }
+    out[0] = m_attachment->scale.x;
+    out[1] = m_attachment->scale.y;
+    out[2] = m_attachment->scale.z;
+}
+
+void CCameraObject::SetLocalPosition(const float position[3]) {
+    std::copy(position, position + 3, m_working.WorldPosition);
+}
+
+void CCameraObject::SetLocalQuaternion(const float rotation[4]) {
+    std::copy(rotation, rotation + 4, m_working.WorldQuaternion);
+}
+
+void CCameraObject::GetLocalPosition(float out[4]) const {
+    std::copy(m_working.WorldPosition, m_working.WorldPosition + 3, out);
+    out[3] = 1.0f;
+}
+
+void CCameraObject::GetLocalQuaternion(float out[4]) const {
+    std::copy(m_working.WorldQuaternion, m_working.WorldQuaternion + 4, out);
+}
+
+void CCameraObject::GetLocalScale(float out[3]) const {
+    out[0] = out[1] = out[2] = 1.0f;
+}
+
+bool CCameraObject::GetLocalBounds(float minimum[3], float maximum[3]) const {
+    float hx;
+    float hy;
+    if (IsOrthographic()) {
+        hx = std::fabs(m_working.Width * 0.5f);
+        hy = std::fabs(m_working.Height * 0.5f);
+    } else {
+        // The tangent of the whole stored angle, as the inspection views have always drawn it.
+        hy = std::tan(m_working.FieldOfView) * m_working.Far;
+        hx = hy * m_working.Aspect;
+    }
+    minimum[0] = -hx;
+    minimum[1] = -hy;
+    minimum[2] = 0.0f;
+    maximum[0] = hx;
+    maximum[1] = hy;
+    maximum[2] = m_working.Far;
+    return true;
+}
+
+// ---- commit ----
+
+void CCameraObject::CommitChanges(const CEngine* engine) {
+    Lock();
+    UpdateFrameworkCamera(engine);
+    Unlock();
+}
+
+void CCameraObject::CommitFieldOfView(const CEngine* engine, float fieldOfView) {
+    Lock();
+    float scale[3];
+    GetWorldScale(scale);
+    if (!IsOrthographic()) {
+        m_working.FieldOfView = fieldOfView;
+    }
+    UpdateLens(engine, scale, scale[2] * m_working.FocalLength);
+    Unlock();
+}
+
+void CCameraObject::UpdateFrameworkCamera(const CEngine* engine) {
+    CWEXOCamera& c = m_frameworkCamera;
+    const CameraParameterBlock& b = m_working;
+    float scale[3];
+    GetWorldScale(scale);
+    float position[4];
+    GetWorldPosition(position);
+
+    // The parameter section takes the block whole, except the words the commit does not own.
+    const u32 stateWord = c.Params.StateFlags;
+    const float centreX = c.Params.RadialBlurCenterX;
+    const float centreY = c.Params.RadialBlurCenterY;
+    c.Params = b;
+    c.Params.AuxFlag = b.AuxFlag;
+    c.Params.StateFlags = stateWord;
+    c.Params.RadialBlurCenterX = centreX;
+    c.Params.RadialBlurCenterY = centreY;
+    c.CommitStamp = -1;
+    c.RollAngle = b.Roll;
+    c.LensAperture = b.Aperture;
+
+    c.Eye = S_VECTOR4{position[0], position[1], position[2], position[3]};
+    c.NearDistance = scale[2] * b.Near;
+    c.FarDistance = scale[2] * b.Far;
+    // The lens state comes from a lens preset's lens data; no lens preset kind exists yet, so it keeps
+    // its values as it does for a camera without preset.
+
+    const float focalLength = scale[2] * b.FocalLength;
+    float rotation[4];
+    GetWorldQuaternion(rotation);
+    const S_QUATERNION q = LoadQuaternion(rotation);
+    const S_VECTOR4 forward = RotatedAxis(q, S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f});
+    c.At = qhgl::Vector4Add(c.Eye, qhgl::Vector4Scale(forward, focalLength));
+    c.Up = RotatedAxis(q, S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f});
+    if ((static_cast<u32>(b.LensSimulationExtensionFlag) & 1u) != 0) {
+        // The focus follows the look-at distance.
+        c.Params.LensSimulationObjectDistance = focalLength;
+    }
+    UpdateLens(engine, scale, focalLength);
+}
+
+void CCameraObject::UpdateLens(const CEngine* engine, const float scale[3], float focalLength) {
+    CWEXOCamera& c = m_frameworkCamera;
+    const CameraParameterBlock& b = m_working;
+    if (!IsOrthographic()) {
+        c.FovY = b.FieldOfView;
+        c.AspectRatio = (scale[0] / scale[1]) * b.Aspect;
+    } else {
+        // The orthographic projection spans |At - Eye| tan(FovY / 2) 2 in height, which is h.
+        const float h = b.Scale * b.Height * scale[1];
+        const float w = b.Scale * b.Width * scale[0];
+        c.FovY = 2.0f * std::atan(h / focalLength * 0.5f);
+        c.OrthoScale = 1.0f;
+        c.AspectRatio = w / h;
+    }
+    if ((GetRenderSettingsOptionWord(engine) & kRenderOptionReversedDepth) != 0) {
+        c.CameraFlags |= qhgl::kCameraReversedDepth;
+    } else {
+        c.CameraFlags &= ~qhgl::kCameraReversedDepth;
+    }
+    c.Update(true, true);
+}
+
+void CCameraObject::GetLastCommitCamera(CWEXOCamera& out) {
+    Lock();
+    out = m_frameworkCamera;
+    Unlock();
+}
+
+void CCameraObject::GetLastCommitCameraRecord(qhgl::S_CAMERA& out) {
+    Lock();
+    out = static_cast<const qhgl::S_CAMERA&>(m_frameworkCamera);
+    Unlock();
+}
+
+void CCameraObject::CopyLastCommitCamera(CCameraObject& source) {
+    // One lock at a time: the source's for the copy out, then this camera's for the store.
+    CWEXOCamera copy;
+    source.GetLastCommitCamera(copy);
+    Lock();
+    m_frameworkCamera = copy;
+    Unlock();
+}
+
+void CCameraObject::FinishBlendedCamera(const CEngine* engine, CCameraObject& blended) const {
+    CameraParameterBlock& b = blended.m_working;
+    CopyArray(b.WorldPosition, m_working.WorldPosition);
+    CopyArray(b.WorldQuaternion, m_working.WorldQuaternion);
+    b.FocalLength = std::max(b.FocalLength, kEpsilon);
+    b.Aspect = m_working.Aspect;
+    b.FieldOfView = m_working.FieldOfView;
+    blended.UpdateFrameworkCamera(engine);
+    blended.PublishReferences(blended);
+}
+
+void CCameraObject::SetUpView(const CEngine* /*engine*/, CWEXOCamera& v, float elapsed) {
+    CWEXOCamera& e = m_frameworkCamera;
+    const bool skyModel = v.References[CAMERA_REF_SkylightSTATableMap] != nullptr;
+    if (skyModel) {
+        Lock();
+        CopyArray(v.HeldSunDirection, e.HeldSunDirection);
+        CopyArray(v.SunFadeStartColor, e.SunFadeStartColor);
+        CopyArray(v.HeldMoonDirection, e.HeldMoonDirection);
+        CopyArray(v.MoonFadeStartColor, e.MoonFadeStartColor);
+        v.AtmosphereFog = e.AtmosphereFog;
+        v.KeyLightState = e.KeyLightState;
+        v.KeyLightTimer = e.KeyLightTimer;
+        v.VolumetricCloudCoverage = e.VolumetricCloudCoverage;
+        v.VolumetricCloudWetness = e.VolumetricCloudWetness;
+        v.VolumetricCloudDensity = e.VolumetricCloudDensity;
+        v.VolumetricCloudType = e.VolumetricCloudType;
+        CopyArray(v.VolumetricCloudDetailTexSize, e.VolumetricCloudDetailTexSize);
+        CopyArray(v.VolumetricCloudDetailTexSpeed, e.VolumetricCloudDetailTexSpeed);
+        v.VolumetricCloudCirrusCoverage = e.VolumetricCloudCirrusCoverage;
+        v.VolumetricCloudCirrusDensity = e.VolumetricCloudCirrusDensity;
+        v.Precipitation = e.Precipitation;
+        v.Temperature = e.Temperature;
+        v.RippleAmount = e.RippleAmount;
+        v.RippleRateFactor = e.RippleRateFactor;
+        v.RipplePaintRatio = e.RipplePaintRatio;
+        v.SnowEnabled = e.SnowEnabled;
+        v.SnowDirFadeStartValue = e.SnowDirFadeStartValue;
+        v.SnowDirFadeEndValue = e.SnowDirFadeEndValue;
+        v.VolumetricFogScatterAmount = e.VolumetricFogScatterAmount;
+        if (e.Params.SkylightDateTime >= 0.0f) {
+            switch (v.Params.SkylightAutoDateTimeStepType) {
+            case 1:
+                v.Params.SkylightDateTime = e.Params.SkylightDateTime;
+                break;
+            case 2:
+                v.Params.SkylightMonthDay = e.Params.SkylightMonthDay;
+                v.Params.SkylightMoonAge = e.Params.SkylightMoonAge;
+                v.Params.SkylightDateTime = e.Params.SkylightDateTime;
+                break;
+            default:
+                break;
+            }
+        }
+        Unlock();
+    }
+
+    // The sky, weather and calendar derivation runs here on the view's copy once it is built.
+
+    Lock();
+    CObject** vr = v.References;
+    CObject* const* er = e.References;
+    vr[CAMERA_REF_HdrLutCurrent] = er[CAMERA_REF_HdrLutCurrent];
+    vr[CAMERA_REF_HdrLutNext] = er[CAMERA_REF_HdrLutNext];
+    vr[CAMERA_REF_LdrLutCurrent] = er[CAMERA_REF_LdrLutCurrent];
+    vr[CAMERA_REF_LdrLutNext] = er[CAMERA_REF_LdrLutNext];
+    v.HdrLutFadeTime = e.HdrLutFadeTime;
+    v.LdrLutFadeTime = e.LdrLutFadeTime;
+    Unlock();
+
+    AdvanceLutFades(v, elapsed);
+
+    Lock();
+    if (skyModel) {
+        CopyArray(e.HeldSunDirection, v.HeldSunDirection);
+        CopyArray(e.SunLightColor, v.SunLightColor);
+        CopyArray(e.SunFadeStartColor, v.SunFadeStartColor);
+        CopyArray(e.HeldMoonDirection, v.HeldMoonDirection);
+        CopyArray(e.MoonLightColor, v.MoonLightColor);
+        CopyArray(e.MoonFadeStartColor, v.MoonFadeStartColor);
+        e.AmbientSaturationAttenuation = v.AmbientSaturationAttenuation;
+        // The fog run of the skylight group, SkylightFogStartHumidity through SkylightFogMaxDistanceToSky.
+        const std::size_t fogBegin = offsetof(CameraParameterBlock, SkylightFogStartHumidity);
+        const std::size_t fogEnd =
+            offsetof(CameraParameterBlock, SkylightFogMaxDistanceToSky) + sizeof(float);
+        std::memcpy(reinterpret_cast<unsigned char*>(&e.Params) + fogBegin,
+                    reinterpret_cast<const unsigned char*>(&v.Params) + fogBegin, fogEnd - fogBegin);
+        e.AtmosphereFog = v.AtmosphereFog;
+        e.KeyLightState = v.KeyLightState;
+        e.KeyLightTimer = v.KeyLightTimer;
+        e.VolumetricCloudCoverage = v.VolumetricCloudCoverage;
+        e.VolumetricCloudWetness = v.VolumetricCloudWetness;
+        e.VolumetricCloudDensity = v.VolumetricCloudDensity;
+        e.VolumetricCloudType = v.VolumetricCloudType;
+        CopyArray(e.VolumetricCloudDetailTexSize, v.VolumetricCloudDetailTexSize);
+        CopyArray(e.VolumetricCloudDetailTexSpeed, v.VolumetricCloudDetailTexSpeed);
+        e.VolumetricCloudCirrusCoverage = v.VolumetricCloudCirrusCoverage;
+        e.VolumetricCloudCirrusDensity = v.VolumetricCloudCirrusDensity;
+        e.Precipitation = v.Precipitation;
+        e.Temperature = v.Temperature;
+        e.RippleAmount = v.RippleAmount;
+        e.RippleRateFactor = v.RippleRateFactor;
+        e.RipplePaintRatio = v.RipplePaintRatio;
+        e.SnowEnabled = v.SnowEnabled;
+        e.SnowDirFadeStartValue = v.SnowDirFadeStartValue;
+        e.SnowDirFadeEndValue = v.SnowDirFadeEndValue;
+        e.VolumetricFogScatterAmount = v.VolumetricFogScatterAmount;
+        // The calendar the derivation advanced also survives the next commit.
+        e.Params.SkylightMonthDay = m_working.SkylightMonthDay = v.Params.SkylightMonthDay;
+        e.Params.SkylightDateTime = m_working.SkylightDateTime = v.Params.SkylightDateTime;
+        e.Params.SkylightMoonAge = m_working.SkylightMoonAge = v.Params.SkylightMoonAge;
+    }
+    CObject** ew = e.References;
+    ew[CAMERA_REF_HdrLutCurrent] = vr[CAMERA_REF_HdrLutCurrent];
+    ew[CAMERA_REF_LdrLutCurrent] = vr[CAMERA_REF_LdrLutCurrent];
+    ew[CAMERA_REF_HdrLutNext] = vr[CAMERA_REF_HdrLutNext];
+    ew[CAMERA_REF_LdrLutNext] = vr[CAMERA_REF_LdrLutNext];
+    e.HdrLutFadeTime = v.HdrLutFadeTime;
+    e.LdrLutFadeTime = v.LdrLutFadeTime;
+    // The fifteen effect render-level words, EffectRenderLevelTableIsEnableDependsAppSetting through
+    // EffectMixResoThreshold3.
+    const std::size_t effectBegin =
+        offsetof(CameraParameterBlock, EffectRenderLevelTableIsEnableDependsAppSetting);
+    const std::size_t effectEnd = offsetof(CameraParameterBlock, EffectMixResoThreshold3) + sizeof(float);
+    static_assert(offsetof(CameraParameterBlock, EffectMixResoThreshold3) + sizeof(float) -
+                      offsetof(CameraParameterBlock, EffectRenderLevelTableIsEnableDependsAppSetting) ==
+                  15 * 4);
+    std::memcpy(reinterpret_cast<unsigned char*>(&e.Params) + effectBegin,
+                reinterpret_cast<const unsigned char*>(&v.Params) + effectBegin, effectEnd - effectBegin);
+    ew[CAMERA_REF_SkylightDependingParams] = nullptr;
+    Unlock();
+}
+
+// ---- working block ----
+
+void CCameraObject::GetTimeOfDay(float* timeOfDay, float* weather) const {
+    *timeOfDay = m_working.TimeOfDay;
+    *weather = m_working.Weather;
+}
+
+void CCameraObject::SaveParameters() {
+    CopySavedFields(m_saved, m_working);
+}
+
+void CCameraObject::Reset() {
+    Lock();
+    CopySavedFields(m_working, m_saved);
+    PublishReferences(*this);
+    Unlock();
+}
+
+u32 CCameraObject::DisableSceneFeatures(u32 mask) {
+    if ((mask & 1u) != 0) {
+        m_working.HeightFogLayer0Mode = 0;
+        m_working.HeightFogLayer1Mode = 0;
+        m_working.HeightFogLayer2Mode = 0;
+    }
+    if ((mask & 2u) != 0) {
+        m_working.RLRMaxRaySamples = 0;
+    }
+    if ((mask & 4u) != 0) {
+        m_working.SSAOContrast = 0.0f;
+    }
+    return 0;
+}
+
+void CCameraObject::SetProjection(bool orthographic, const float fieldOfViewAndAspect[2],
+                                  const float widthHeightScale[3]) {
+    if (orthographic) {
+        if (widthHeightScale != nullptr) {
+            m_working.Width = widthHeightScale[0];
+            m_working.Height = widthHeightScale[1];
+            m_working.Scale = widthHeightScale[2];
+        }
+    } else if (fieldOfViewAndAspect != nullptr) {
+        m_working.FieldOfView = fieldOfViewAndAspect[0];
+        m_working.Aspect = fieldOfViewAndAspect[1];
+    }
+    m_frameworkCamera.SetOrthographic(orthographic);
+}
+
+bool CCameraObject::SetFromCameraRecord(const qhgl::S_CAMERA& record, bool withAspect) {
+    Lock();
+    const bool orthographic = (record.CameraFlags & qhgl::kCameraOrthographic) != 0;
+    const S_VECTOR4 d = qhgl::Vector4Subtract(record.At, record.Eye);
+    const float length = qhgl::Vector3Length(d);
+    // A record whose eye is its target has no direction: refused like one of the other projection.
+    if (orthographic != IsOrthographic() || !(length > 0.0f)) {
+        Unlock();
+        return false;
+    }
+    const S_VECTOR4 f = qhgl::Vector4Scale(d, 1.0f / length);
+    const S_VECTOR4 right = qhgl::Vector3Normalize(S_VECTOR4{f.z, 0.0f, -f.x, 0.0f});
+    const S_VECTOR4 up = qhgl::Vector3Normalize(qhgl::Vector3Cross(f, right));
+    const S_MATRIX rotation{{{right.x, right.y, right.z, 0.0f},
+                             {up.x, up.y, up.z, 0.0f},
+                             {f.x, f.y, f.z, 0.0f},
+                             {0.0f, 0.0f, 0.0f, 1.0f}}};
+    S_QUATERNION q;
+    qhgl::QuaternionFromMatrix(&q, &rotation);
+    const float eye[4] = {record.Eye.x, record.Eye.y, record.Eye.z, 1.0f};
+    SetWorldPosition(eye);
+    SetWorldQuaternion(&q.x);
+    m_working.Near = record.NearDistance;
+    m_working.Far = record.FarDistance;
+    m_working.FocalLength = length;
+    m_working.Roll = record.RollAngle;
+    if (orthographic) {
+        m_working.Scale = record.OrthoScale;
+    } else {
+        m_working.FieldOfView = record.FovY;
+        if (withAspect) {
+            m_working.Aspect = record.AspectRatio;
+        }
+    }
+    Unlock();
+    return true;
+}
+
+void CCameraObject::SetStateFlagBit0(bool value) {
+    m_working.StateFlags = (m_working.StateFlags & ~kStateFlagBit0) | (value ? kStateFlagBit0 : 0u);
+}
+
+void CCameraObject::ClearStateFlags() {
+    m_working.StateFlags = 0;
+}
+
+bool CCameraObject::GetStateFlagBit0() const {
+    return (m_working.StateFlags & kStateFlagBit0) != 0;
+}
+
+bool CCameraObject::GetStateFlagBit1() const {
+    return (m_working.StateFlags & kStateFlagFieldOfViewMoved) != 0;
+}
+
+void CCameraObject::SetLensFieldOfViewOption(bool value) {
+    m_working.OptionFlags =
+        (m_working.OptionFlags & ~kOptionLensFieldOfView) | (value ? kOptionLensFieldOfView : 0u);
+}
+
+bool CCameraObject::GetLensFieldOfViewOption() const {
+    return (m_working.OptionFlags & kOptionLensFieldOfView) != 0;
+}
+
+void CCameraObject::PublishReferences(const CCameraObject& source) {
+    CObject** out = m_frameworkCamera.References;
+    for (u32 i = 0; i < CAMERA_REF_COUNT; ++i) {
+        out[i] = source.m_held[i];
+    }
+    // The cross-fade starts from the LUTs the source shows, with nothing incoming.
+    out[CAMERA_REF_HdrLutCurrent] = source.m_held[CAMERA_REF_PostEffect3HdrLut];
+    out[CAMERA_REF_LdrLutCurrent] = source.m_held[CAMERA_REF_PostEffect3LdrLut];
+    out[CAMERA_REF_HdrLutNext] = nullptr;
+    out[CAMERA_REF_LdrLutNext] = nullptr;
+}
+
+} // namespace wexo::impl_qhgl
