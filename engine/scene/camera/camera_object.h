@@ -3,6 +3,7 @@
 // (free or under a fixed parent transform) and its request members.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/math/math_types.h"
@@ -34,7 +35,16 @@ constexpr u32 kStateFlagBit0 = 1u << 0;
 constexpr u32 kStateFlagFieldOfViewMoved = 1u << 1;
 constexpr u32 kOptionLensFieldOfView = 1u << 0;
 
-class CCameraObject {
+// The start of every camera object: the lock word, then the working block. The published parameter layout
+// addresses the block's fields by their byte offset from the start of the object, so the head stays first.
+struct S_CAMERA_OBJECT_HEAD {
+    u32 m_lockWord = 0;
+    CameraParameterBlock m_working;
+};
+// Byte offset of the working block from the start of a camera object.
+constexpr std::size_t kCameraWorkingBlockOffset = offsetof(S_CAMERA_OBJECT_HEAD, m_working);
+
+class CCameraObject : private S_CAMERA_OBJECT_HEAD {
 public:
     explicit CCameraObject(bool orthographic);
     ~CCameraObject() = default;
@@ -113,8 +123,6 @@ private:
     void UpdateFrameworkCamera(const CEngine* engine);
     void UpdateLens(const CEngine* engine, const float scale[3], float focalLength);
 
-    u32 m_lockWord = 0;
-    CameraParameterBlock m_working;
     CWEXOCamera m_frameworkCamera;
     CRadialBlurRequestSlot m_radialBlurSlot;
     CLightGroupFadeQueue m_lightGroupFades;
