@@ -55,6 +55,98 @@ template <typename T, std::size_t N> void CopyArray(T (&destination)[N], const T
 
 } // namespace
 
+namespace {
+
+constexpr E_CAMERA_ROW kPublishedRows[CAMERA_REF_COUNT] = {
+    CAMERA_ROW_CloudDecalMap,
+    CAMERA_ROW_CloudDensityMap,
+    CAMERA_ROW_CloudDensityNoiseMap,
+    CAMERA_ROW_CloudHeightNoiseMap,
+    CAMERA_ROW_CloudCircleNoiseMap,
+    CAMERA_ROW_CloudCircleNormalMap,
+    CAMERA_ROW_CloudParticleNormalMap,
+    CAMERA_ROW_VolumetricCloudNoiseMap,
+    CAMERA_ROW_VolumetricCloudCirrusMap,
+    CAMERA_ROW_Sky2PlaneSTATableMap,
+    CAMERA_ROW_SkylightSTATableMap,
+    CAMERA_ROW_Sky2Controller,
+    CAMERA_ROW_Sky2EarthSurfaceMap,
+    CAMERA_ROW_Sky2MoonSurfaceMap,
+    CAMERA_ROW_Sky2MilkyWayMap,
+    CAMERA_ROW_Sky2StarMap,
+    CAMERA_ROW_StatisticalOceanSurfaceMap,
+    CAMERA_ROW_StatisticalOceanReflectMap,
+    CAMERA_ROW_StatisticalOceanWaveMap,
+    CAMERA_ROW_StatisticalOceanBubbleMap,
+    CAMERA_ROW_StatisticalOceanBubbleReflectanceMap,
+    CAMERA_ROW_StatisticalOceanHeightMap,
+    CAMERA_ROW_StatisticalOceanWaveAndBubbleMaskMap,
+    CAMERA_ROW_StatisticalOceanRippleTexture,
+    CAMERA_ROW_CausticsMap,
+    CAMERA_ROW_StarsMap0,
+    CAMERA_ROW_StarsMap1,
+    CAMERA_ROW_StarsMap2,
+    CAMERA_ROW_StarsMap3,
+    CAMERA_ROW_LightShaftNoiseMap,
+    CAMERA_ROW_SkyDomeDisplaysetFactory,
+    CAMERA_ROW_SnowNormalMap,
+    CAMERA_ROW_SnowMaskMap,
+    CAMERA_ROW_RippleNormalMap,
+    CAMERA_ROW_RippleHeightMaskMap,
+    CAMERA_ROW_RippleFadeInSpotMaskMap,
+    CAMERA_ROW_RippleFadeOutSpotMaskMap,
+    CAMERA_ROW_RainDropMap,
+    CAMERA_ROW_RainDropSplashMap,
+    CAMERA_ROW_RainDropHeightMaskMap,
+    CAMERA_ROW_SnowDropFragmentMap,
+    CAMERA_ROW_EffectCustomRefractionMap,
+    CAMERA_ROW_ShIrradianceVolume,
+    CAMERA_ROW_MultiProjectionMap,
+    CAMERA_ROW_MultiProjectionNormalMap,
+    CAMERA_ROW_MultiProjectionReflectanceMap,
+    CAMERA_ROW_MultiProjectionGlossinessMap,
+    CAMERA_ROW_MultiProjectionEmissiveMap,
+    CAMERA_ROW_DecalAlbedoMap,
+    CAMERA_ROW_DecalNormalMap,
+    CAMERA_ROW_DecalReflectanceMap,
+    CAMERA_ROW_DecalGlossinessMap,
+    CAMERA_ROW_DecalEmissiveMap,
+    CAMERA_ROW_EffectDecalAlbedoMap,
+    CAMERA_ROW_EffectDecalNormalMap,
+    CAMERA_ROW_EffectDecalReflectanceMap,
+    CAMERA_ROW_EffectDecalGlossinessMap,
+    CAMERA_ROW_EffectDecalEmissiveMap,
+    CAMERA_ROW_GrassPigmentMap,
+    CAMERA_ROW_LocalAmbientSpecularMap,
+    CAMERA_ROW_PostEffect3LensPreset,
+    CAMERA_ROW_PostEffect3HdrLut,
+    CAMERA_ROW_PostEffect3LdrLut,
+    CAMERA_ROW_NONE, // HdrLutCurrent
+    CAMERA_ROW_NONE, // LdrLutCurrent
+    CAMERA_ROW_NONE, // HdrLutNext
+    CAMERA_ROW_NONE, // LdrLutNext
+    CAMERA_ROW_PostEffect3ExternalDiaphragmImage,
+    CAMERA_ROW_PostEffect3ExternalStarBurstImage,
+    CAMERA_ROW_PostEffect2ColorCorrectionTexture,
+    CAMERA_ROW_IESLightProfilesMap,
+    CAMERA_ROW_CubicArrayShadowMap,
+    CAMERA_ROW_PlanarArrayShadowMap,
+    CAMERA_ROW_CubicArrayExponentialShadowMap,
+    CAMERA_ROW_PlanarArrayExponentialShadowMap,
+    CAMERA_ROW_MergedPatternMap,
+    CAMERA_ROW_OfflinePatternMap,
+    CAMERA_ROW_VideoStreamset,
+    CAMERA_ROW_SkylightDependingParamsObjectNameHash,
+    CAMERA_ROW_SDFTerrainHeightMap,
+    CAMERA_ROW_PlaceableLocationManagerObjectNameHash,
+};
+
+} // namespace
+
+E_CAMERA_ROW GetPublishedRow(E_CAMERA_REFERENCE reference) {
+    return reference < CAMERA_REF_COUNT ? kPublishedRows[reference] : CAMERA_ROW_NONE;
+}
+
 u32 GetRenderSettingsOptionWord(const CEngine* /*engine*/) {
     return 0;
 }
@@ -594,11 +686,12 @@ bool CCameraObject::GetLensFieldOfViewOption() const {
 void CCameraObject::PublishReferences(const CCameraObject& source) {
     CObject** out = m_frameworkCamera.References;
     for (u32 i = 0; i < CAMERA_REF_COUNT; ++i) {
-        out[i] = source.m_held[i];
+        const E_CAMERA_ROW row = kPublishedRows[i];
+        out[i] = row != CAMERA_ROW_NONE ? source.m_held[row] : nullptr;
     }
     // The cross-fade starts from the LUTs the source shows, with nothing incoming.
-    out[CAMERA_REF_HdrLutCurrent] = source.m_held[CAMERA_REF_PostEffect3HdrLut];
-    out[CAMERA_REF_LdrLutCurrent] = source.m_held[CAMERA_REF_PostEffect3LdrLut];
+    out[CAMERA_REF_HdrLutCurrent] = source.m_held[CAMERA_ROW_PostEffect3HdrLut];
+    out[CAMERA_REF_LdrLutCurrent] = source.m_held[CAMERA_ROW_PostEffect3LdrLut];
     out[CAMERA_REF_HdrLutNext] = nullptr;
     out[CAMERA_REF_LdrLutNext] = nullptr;
 }

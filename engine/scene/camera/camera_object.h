@@ -30,6 +30,98 @@ struct CSecondaryAttachment {
     qhgl::S_VECTOR4 translation;
 };
 
+// The objects a camera holds, one row per creation property that names another object, in the order
+// creation resolves and the build visits them.
+enum E_CAMERA_ROW : std::uint32_t {
+    CAMERA_ROW_ListContainerObjectNameHash,
+    CAMERA_ROW_LocalizedSkylightObjectNameHash,
+    CAMERA_ROW_LocalizedPostEffect3ParamsObjectNameHash,
+    CAMERA_ROW_SkylightDependingParamsObjectNameHash,
+    CAMERA_ROW_IllusionParamsObjectNameHash,
+    CAMERA_ROW_CloudDecalMap,
+    CAMERA_ROW_CloudDensityMap,
+    CAMERA_ROW_CloudDensityNoiseMap,
+    CAMERA_ROW_CloudHeightNoiseMap,
+    CAMERA_ROW_CloudCircleNoiseMap,
+    CAMERA_ROW_CloudCircleNormalMap,
+    CAMERA_ROW_CloudParticleNormalMap,
+    CAMERA_ROW_VolumetricCloudNoiseMap,
+    CAMERA_ROW_VolumetricCloudCirrusMap,
+    CAMERA_ROW_Sky2PlaneSTATableMap,
+    CAMERA_ROW_SkylightSTATableMap,
+    CAMERA_ROW_Sky2Controller,
+    CAMERA_ROW_Sky2EarthSurfaceMap,
+    CAMERA_ROW_Sky2MoonSurfaceMap,
+    CAMERA_ROW_Sky2MilkyWayMap,
+    CAMERA_ROW_Sky2StarMap,
+    CAMERA_ROW_StatisticalOceanSurfaceMap,
+    CAMERA_ROW_StatisticalOceanReflectMap,
+    CAMERA_ROW_StatisticalOceanWaveMap,
+    CAMERA_ROW_StatisticalOceanBubbleMap,
+    CAMERA_ROW_StatisticalOceanBubbleReflectanceMap,
+    CAMERA_ROW_StatisticalOceanHeightMap,
+    CAMERA_ROW_StatisticalOceanWaveAndBubbleMaskMap,
+    CAMERA_ROW_StatisticalOceanRippleTexture,
+    CAMERA_ROW_CausticsMap,
+    CAMERA_ROW_StarsMap0,
+    CAMERA_ROW_StarsMap1,
+    CAMERA_ROW_StarsMap2,
+    CAMERA_ROW_StarsMap3,
+    CAMERA_ROW_LightShaftNoiseMap,
+    CAMERA_ROW_SkyDomeDisplaysetFactory,
+    CAMERA_ROW_SnowNormalMap,
+    CAMERA_ROW_SnowMaskMap,
+    CAMERA_ROW_RippleNormalMap,
+    CAMERA_ROW_RippleHeightMaskMap,
+    CAMERA_ROW_RippleFadeInSpotMaskMap,
+    CAMERA_ROW_RippleFadeOutSpotMaskMap,
+    CAMERA_ROW_RainDropMap,
+    CAMERA_ROW_RainDropSplashMap,
+    CAMERA_ROW_RainDropHeightMaskMap,
+    CAMERA_ROW_SnowDropFragmentMap,
+    CAMERA_ROW_EffectDecalAlbedoMap,
+    CAMERA_ROW_EffectDecalNormalMap,
+    CAMERA_ROW_EffectDecalReflectanceMap,
+    CAMERA_ROW_EffectDecalGlossinessMap,
+    CAMERA_ROW_EffectDecalEmissiveMap,
+    CAMERA_ROW_EffectCustomRefractionMap,
+    CAMERA_ROW_ShIrradianceVolume,
+    CAMERA_ROW_MultiProjectionMap,
+    CAMERA_ROW_MultiProjectionNormalMap,
+    CAMERA_ROW_MultiProjectionReflectanceMap,
+    CAMERA_ROW_MultiProjectionGlossinessMap,
+    CAMERA_ROW_MultiProjectionEmissiveMap,
+    CAMERA_ROW_DecalAlbedoMap,
+    CAMERA_ROW_DecalNormalMap,
+    CAMERA_ROW_DecalReflectanceMap,
+    CAMERA_ROW_DecalGlossinessMap,
+    CAMERA_ROW_DecalEmissiveMap,
+    CAMERA_ROW_GrassPigmentMap,
+    CAMERA_ROW_LocalAmbientSpecularMap,
+    CAMERA_ROW_PostEffect3LensPreset,
+    CAMERA_ROW_PostEffect3HdrLut,
+    CAMERA_ROW_PostEffect3LdrLut,
+    CAMERA_ROW_PostEffect3ExternalDiaphragmImage,
+    CAMERA_ROW_PostEffect3ExternalStarBurstImage,
+    CAMERA_ROW_PostEffect2ColorCorrectionTexture,
+    CAMERA_ROW_IESLightProfilesMap,
+    CAMERA_ROW_CubicArrayShadowMap,
+    CAMERA_ROW_PlanarArrayShadowMap,
+    CAMERA_ROW_CubicArrayExponentialShadowMap,
+    CAMERA_ROW_PlanarArrayExponentialShadowMap,
+    CAMERA_ROW_MergedPatternMap,
+    CAMERA_ROW_OfflinePatternMap,
+    CAMERA_ROW_VideoStreamset,
+    CAMERA_ROW_SDFTerrainHeightMap,
+    CAMERA_ROW_PlaceableLocationManagerObjectNameHash,
+    CAMERA_ROW_COUNT,
+    CAMERA_ROW_NONE = CAMERA_ROW_COUNT,
+};
+static_assert(CAMERA_ROW_COUNT == 81);
+
+// The row a framework camera reference is published from (CAMERA_ROW_NONE for the cross-fade slots).
+E_CAMERA_ROW GetPublishedRow(E_CAMERA_REFERENCE reference);
+
 constexpr u32 kCameraLockBit = 0x80000000u;
 constexpr u32 kStateFlagBit0 = 1u << 0;
 constexpr u32 kStateFlagFieldOfViewMoved = 1u << 1;
@@ -113,8 +205,13 @@ public:
     const CWEXOCamera& Committed() const { return m_frameworkCamera; }
     bool IsOrthographic() const { return (m_frameworkCamera.CameraFlags & qhgl::kCameraOrthographic) != 0; }
 
-    // Objects the camera holds, in the framework camera's reference order (the cross-fade slots unused).
-    CObject* m_held[CAMERA_REF_COUNT] = {};
+    // Objects the camera holds, one strong reference each (creation and release are the type info's), and
+    // the "HDRI" light object of SetHDRIObject.
+    CObject* m_held[CAMERA_ROW_COUNT] = {};
+    CObject* m_hdriObject = nullptr;
+
+    // Gives back the attachment record (the camera is then free).
+    void FreeAttachment(qhgl::IMemoryAllocator& objectAllocator) { Detach(objectAllocator); }
 
 private:
     void Lock();

@@ -255,9 +255,9 @@ TEST_F(CameraObjectTest, ViewSetUpWritesLastingResultsBack) {
     CObject* lutA = FakeObject(1);
     CObject* lutB = FakeObject(2);
     CObject* sky = FakeObject(3);
-    perspective->m_held[CAMERA_REF_PostEffect3HdrLut] = lutA;
-    perspective->m_held[CAMERA_REF_SkylightSTATableMap] = sky;
-    perspective->m_held[CAMERA_REF_SkylightDependingParams] = FakeObject(4);
+    perspective->m_held[CAMERA_ROW_PostEffect3HdrLut] = lutA;
+    perspective->m_held[CAMERA_ROW_SkylightSTATableMap] = sky;
+    perspective->m_held[CAMERA_ROW_SkylightDependingParamsObjectNameHash] = FakeObject(4);
     perspective->PublishReferences(*perspective);
     CameraParameterBlock& b = perspective->Working();
     b.FocalLength = 1.0f;
@@ -266,7 +266,7 @@ TEST_F(CameraObjectTest, ViewSetUpWritesLastingResultsBack) {
     EXPECT_EQ(perspective->Committed().References[CAMERA_REF_HdrLutCurrent], lutA);
 
     // The next commit names another LUT: the view fades towards it and the embedded camera remembers.
-    perspective->m_held[CAMERA_REF_PostEffect3HdrLut] = lutB;
+    perspective->m_held[CAMERA_ROW_PostEffect3HdrLut] = lutB;
     perspective->PublishReferences(*perspective);
     perspective->CommitChanges(nullptr);
     auto view = std::make_unique<CWEXOCamera>();
