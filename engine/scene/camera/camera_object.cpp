@@ -141,7 +141,104 @@ constexpr E_CAMERA_ROW kPublishedRows[CAMERA_REF_COUNT] = {
     CAMERA_ROW_PlaceableLocationManagerObjectNameHash,
 };
 
+constexpr const char* kRowNames[CAMERA_ROW_COUNT] = {
+    "ListContainerObjectNameHash",
+    "LocalizedSkylightObjectNameHash",
+    "LocalizedPostEffect3ParamsObjectNameHash",
+    "SkylightDependingParamsObjectNameHash",
+    "IllusionParamsObjectNameHash",
+    "CloudDecalMap",
+    "CloudDensityMap",
+    "CloudDensityNoiseMap",
+    "CloudHeightNoiseMap",
+    "CloudCircleNoiseMap",
+    "CloudCircleNormalMap",
+    "CloudParticleNormalMap",
+    "VolumetricCloudNoiseMap",
+    "VolumetricCloudCirrusMap",
+    "Sky2PlaneSTATableMap",
+    "SkylightSTATableMap",
+    "Sky2Controller",
+    "Sky2EarthSurfaceMap",
+    "Sky2MoonSurfaceMap",
+    "Sky2MilkyWayMap",
+    "Sky2StarMap",
+    "StatisticalOceanSurfaceMap",
+    "StatisticalOceanReflectMap",
+    "StatisticalOceanWaveMap",
+    "StatisticalOceanBubbleMap",
+    "StatisticalOceanBubbleReflectanceMap",
+    "StatisticalOceanHeightMap",
+    "StatisticalOceanWaveAndBubbleMaskMap",
+    "StatisticalOceanRippleTexture",
+    "CausticsMap",
+    "StarsMap0",
+    "StarsMap1",
+    "StarsMap2",
+    "StarsMap3",
+    "LightShaftNoiseMap",
+    "SkyDomeDisplaysetFactory",
+    "SnowNormalMap",
+    "SnowMaskMap",
+    "RippleNormalMap",
+    "RippleHeightMaskMap",
+    "RippleFadeInSpotMaskMap",
+    "RippleFadeOutSpotMaskMap",
+    "RainDropMap",
+    "RainDropSplashMap",
+    "RainDropHeightMaskMap",
+    "SnowDropFragmentMap",
+    "EffectDecalAlbedoMap",
+    "EffectDecalNormalMap",
+    "EffectDecalReflectanceMap",
+    "EffectDecalGlossinessMap",
+    "EffectDecalEmissiveMap",
+    "EffectCustomRefractionMap",
+    "ShIrradianceVolume",
+    "MultiProjectionMap",
+    "MultiProjectionNormalMap",
+    "MultiProjectionReflectanceMap",
+    "MultiProjectionGlossinessMap",
+    "MultiProjectionEmissiveMap",
+    "DecalAlbedoMap",
+    "DecalNormalMap",
+    "DecalReflectanceMap",
+    "DecalGlossinessMap",
+    "DecalEmissiveMap",
+    "GrassPigmentMap",
+    "LocalAmbientSpecularMap",
+    "PostEffect3LensPreset",
+    "PostEffect3HdrLut",
+    "PostEffect3LdrLut",
+    "PostEffect3ExternalDiaphragmImage",
+    "PostEffect3ExternalStarBurstImage",
+    "PostEffect2ColorCorrectionTexture",
+    "IESLightProfilesMap",
+    "CubicArrayShadowMap",
+    "PlanarArrayShadowMap",
+    "CubicArrayExponentialShadowMap",
+    "PlanarArrayExponentialShadowMap",
+    "MergedPatternMap",
+    "OfflinePatternMap",
+    "VideoStreamset",
+    "SDFTerrainHeightMap",
+    "PlaceableLocationManagerObjectNameHash",
+};
+
 } // namespace
+
+const char* GetCameraRowName(E_CAMERA_ROW row) {
+    return row < CAMERA_ROW_COUNT ? kRowNames[row] : nullptr;
+}
+
+E_CAMERA_ROW FindCameraRow(std::string_view name) {
+    for (u32 row = 0; row < CAMERA_ROW_COUNT; ++row) {
+        if (name == kRowNames[row]) {
+            return static_cast<E_CAMERA_ROW>(row);
+        }
+    }
+    return CAMERA_ROW_NONE;
+}
 
 E_CAMERA_ROW GetPublishedRow(E_CAMERA_REFERENCE reference) {
     return reference < CAMERA_REF_COUNT ? kPublishedRows[reference] : CAMERA_ROW_NONE;
@@ -681,6 +778,31 @@ void CCameraObject::SetLensFieldOfViewOption(bool value) {
 
 bool CCameraObject::GetLensFieldOfViewOption() const {
     return (m_working.OptionFlags & kOptionLensFieldOfView) != 0;
+}
+
+void CCameraObject::FinishCreation(bool perspective) {
+    CWEXOCamera& c = m_frameworkCamera;
+    CObject* skyParameters = m_held[CAMERA_ROW_SkylightDependingParamsObjectNameHash];
+    c.References[CAMERA_REF_SkylightDependingParams] = skyParameters;
+    // The derivation re-decides any state above 5.
+    c.KeyLightState = 0xFFFFFFFFu;
+    // The sky, weather and calendar derivation runs here with an elapsed time of 0 once it is built.
+    if (perspective && skyParameters != nullptr) {
+        m_working.LensSimulationExposureDial = c.Params.LensSimulationExposureDial;
+    }
+    c.HdrLutFadeTime = -1.0f;
+    c.LdrLutFadeTime = -1.0f;
+    if (perspective) {
+        c.VariantSelector = -1;
+        c.VariantSecondIndex = -1;
+        c.VariantPairWeight = 0.0f;
+    }
+}
+
+void CCameraObject::SetCommittedReference(E_CAMERA_REFERENCE reference, CObject* object) {
+    Lock();
+    m_frameworkCamera.References[reference] = object;
+    Unlock();
 }
 
 void CCameraObject::PublishReferences(const CCameraObject& source) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/math/math_types.h"
 #include "engine/scene/camera/camera_parameter_block.h"
@@ -119,6 +120,10 @@ enum E_CAMERA_ROW : std::uint32_t {
 };
 static_assert(CAMERA_ROW_COUNT == 81);
 
+// The creation property of a row, and the row of a property name (CAMERA_ROW_NONE when it names none).
+const char* GetCameraRowName(E_CAMERA_ROW row);
+E_CAMERA_ROW FindCameraRow(std::string_view name);
+
 // The row a framework camera reference is published from (CAMERA_ROW_NONE for the cross-fade slots).
 E_CAMERA_ROW GetPublishedRow(E_CAMERA_REFERENCE reference);
 
@@ -190,6 +195,12 @@ public:
     bool GetStateFlagBit1() const;
     void SetLensFieldOfViewOption(bool value);
     bool GetLensFieldOfViewOption() const;
+
+    // The last steps of creation after the first commit: the sky parameter object lent to the framework
+    // camera, the key light to be decided, idle cross-fades and (for "Perspective") no variant yet.
+    void FinishCreation(bool perspective);
+    // Replaces one reference of the committed camera, under the lock.
+    void SetCommittedReference(E_CAMERA_REFERENCE reference, CObject* object);
 
     // Writes the source's held references into this camera's framework camera as plain pointers.
     void PublishReferences(const CCameraObject& source);

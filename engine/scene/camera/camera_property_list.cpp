@@ -185,7 +185,7 @@ std::vector<S_CAMERA_PROPERTY> BuildPropertyList(std::span<const S_CAMERA_BLOCK_
                     p.field ? CAMERA_PROPERTY_BLOCK_FIELD
                             : (p.typeCode == kUint ? CAMERA_PROPERTY_OBJECT_NAME : CAMERA_PROPERTY_ACCEPTED);
                 list.push_back({p.name, p.typeCode, qhgl::ComputeNameHash(p.name), target,
-                                p.field ? ListFieldOffset(p.name) : 0u});
+                                p.field ? ListFieldOffset(p.name) : 0u, FindCameraRow(p.name)});
             }
         }
     };
@@ -196,8 +196,8 @@ std::vector<S_CAMERA_PROPERTY> BuildPropertyList(std::span<const S_CAMERA_BLOCK_
         if (std::string_view(field.name) == "StatisticalOceanWaveAndBubbleMaskMapID") {
             typeCode = kUint;
         }
-        list.push_back(
-            {field.name, typeCode, field.nameHash, CAMERA_PROPERTY_BLOCK_FIELD, field.blockOffset});
+        list.push_back({field.name, typeCode, field.nameHash, CAMERA_PROPERTY_BLOCK_FIELD, field.blockOffset,
+                        CAMERA_ROW_NONE});
     };
 
     emitField(*findLayout("WorldPosition"));

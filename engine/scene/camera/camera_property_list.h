@@ -23,6 +23,7 @@ struct S_CAMERA_PROPERTY {
     u32 nameHash;
     E_CAMERA_PROPERTY_TARGET target;
     u32 blockOffset;
+    u32 row; // the held-object row of an object name
 };
 
 // 1,091 records for "Ortho", 1,096 for "Perspective".
