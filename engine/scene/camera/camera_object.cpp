@@ -527,7 +527,7 @@ void CCameraObject::GetLastCommitCameraRecord(qhgl::S_CAMERA& out) {
     Unlock();
 }
 
-void CCameraObject::CopyLastCommitCamera(CCameraObject& source) {
+void CCameraObject::CopyLastCommitCamera(ICameraObject& source) {
     // One lock at a time: the source's for the copy out, then this camera's for the store.
     CWEXOCamera copy;
     source.GetLastCommitCamera(copy);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/math/math_types.h"
+#include "engine/scene/camera/camera_interface.h"
 #include "engine/scene/camera/camera_parameter_block.h"
 #include "engine/scene/camera/camera_requests.h"
 #include "engine/scene/camera/framework_camera.h"
@@ -138,13 +139,14 @@ struct S_CAMERA_OBJECT_HEAD {
     u32 m_lockWord = 0;
     CameraParameterBlock m_working;
 };
-// Byte offset of the working block from the start of a camera object.
-constexpr std::size_t kCameraWorkingBlockOffset = offsetof(S_CAMERA_OBJECT_HEAD, m_working);
+// Byte offset of the working block from the start of a camera object: the operation table pointer, the lock
+// word, then the block (the tests check it against a real object).
+constexpr std::size_t kCameraWorkingBlockOffset = sizeof(void*) + offsetof(S_CAMERA_OBJECT_HEAD, m_working);
 
-class CCameraObject : private S_CAMERA_OBJECT_HEAD {
+class CCameraObject final : public ICameraObject, private S_CAMERA_OBJECT_HEAD {
 public:
     explicit CCameraObject(bool orthographic);
-    ~CCameraObject() = default;
+    ~CCameraObject() override = default;
     CCameraObject(const CCameraObject&) = delete;
     CCameraObject& operator=(const CCameraObject&) = delete;
 
@@ -152,49 +154,49 @@ public:
     // Only attach index -1 (a fixed parent transform) is accepted. The stored fields do not move, so the
     // world placement jumps by the parent transform.
     bool Attach(qhgl::IMemoryAllocator& objectAllocator, s32 attachIndex, s32 index,
-                const qhgl::S_VECTOR4 transform[3]);
-    bool Detach(qhgl::IMemoryAllocator& objectAllocator);
-    void AddWorldPosition(const float delta[3]);
-    void AddWorldRotation(const float delta[4]);
-    void SetWorldPosition(const float position[4]);
-    void SetWorldQuaternion(const float rotation[4]);
-    void GetWorldPosition(float out[4]) const;
-    void GetWorldQuaternion(float out[4]) const;
-    void GetWorldScale(float out[3]) const;
-    void SetLocalPosition(const float position[3]);
-    void SetLocalQuaternion(const float rotation[4]);
-    void GetLocalPosition(float out[4]) const;
-    void GetLocalQuaternion(float out[4]) const;
-    void GetLocalScale(float out[3]) const;
+                const qhgl::S_VECTOR4 transform[3]) override;
+    bool Detach(qhgl::IMemoryAllocator& objectAllocator) override;
+    void AddWorldPosition(const float delta[3]) override;
+    void AddWorldRotation(const float delta[4]) override;
+    void SetWorldPosition(const float position[4]) override;
+    void SetWorldQuaternion(const float rotation[4]) override;
+    void GetWorldPosition(float out[4]) const override;
+    void GetWorldQuaternion(float out[4]) const override;
+    void GetWorldScale(float out[3]) const override;
+    void SetLocalPosition(const float position[3]) override;
+    void SetLocalQuaternion(const float rotation[4]) override;
+    void GetLocalPosition(float out[4]) const override;
+    void GetLocalQuaternion(float out[4]) const override;
+    void GetLocalScale(float out[3]) const override;
     // Box of the view volume in camera space.
-    bool GetLocalBounds(float minimum[3], float maximum[3]) const;
+    bool GetLocalBounds(float minimum[3], float maximum[3]) const override;
 
     // ---- commit and committed state ----
-    void CommitChanges(const CEngine* engine);
-    void CommitFieldOfView(const CEngine* engine, float fieldOfView);
-    void GetLastCommitCamera(CWEXOCamera& out);
-    void GetLastCommitCameraRecord(qhgl::S_CAMERA& out);
+    void CommitChanges(const CEngine* engine) override;
+    void CommitFieldOfView(const CEngine* engine, float fieldOfView) override;
+    void GetLastCommitCamera(CWEXOCamera& out) override;
+    void GetLastCommitCameraRecord(qhgl::S_CAMERA& out) override;
     // Shows the source's committed camera until this camera's next commit; the working block is untouched.
-    void CopyLastCommitCamera(CCameraObject& source);
+    void CopyLastCommitCamera(ICameraObject& source) override;
     // Prepares a blended camera like a commit (its caller owns it; no lock).
     void FinishBlendedCamera(const CEngine* engine, CCameraObject& blended) const;
     // Per-view set-up on the view's copy: colour-grading cross-fades, then the lasting results written back.
-    void SetUpView(const CEngine* engine, CWEXOCamera& view, float elapsed);
+    void SetUpView(const CEngine* engine, CWEXOCamera& view, float elapsed) override;
 
     // ---- working block ----
-    void GetTimeOfDay(float* timeOfDay, float* weather) const;
+    void GetTimeOfDay(float* timeOfDay, float* weather) const override;
     void SaveParameters();
-    void Reset();
-    u32 DisableSceneFeatures(u32 mask);
+    void Reset() override;
+    u32 DisableSceneFeatures(u32 mask) override;
     void SetProjection(bool orthographic, const float fieldOfViewAndAspect[2],
                        const float widthHeightScale[3]);
-    bool SetFromCameraRecord(const qhgl::S_CAMERA& record, bool withAspect);
-    void SetStateFlagBit0(bool value);
-    void ClearStateFlags();
-    bool GetStateFlagBit0() const;
-    bool GetStateFlagBit1() const;
-    void SetLensFieldOfViewOption(bool value);
-    bool GetLensFieldOfViewOption() const;
+    bool SetFromCameraRecord(const qhgl::S_CAMERA& record, bool withAspect) override;
+    void SetStateFlagBit0(bool value) override;
+    void ClearStateFlags() override;
+    bool GetStateFlagBit0() const override;
+    bool GetStateFlagBit1() const override;
+    void SetLensFieldOfViewOption(bool value) override;
+    bool GetLensFieldOfViewOption() const override;
 
     // The last steps of creation after the first commit: the sky parameter object lent to the framework
     // camera, the key light to be decided, idle cross-fades and (for "Perspective") no variant yet.
@@ -205,9 +207,9 @@ public:
     // Writes the source's held references into this camera's framework camera as plain pointers.
     void PublishReferences(const CCameraObject& source);
 
-    CRadialBlurRequestSlot* GetRadialBlurRequestSlot() { return &m_radialBlurSlot; }
-    CLightGroupFadeQueue* GetLightGroupFadeQueue() { return &m_lightGroupFades; }
-    CLensFocusQueue* GetLensFocusQueue() { return &m_lensFocusRequests; }
+    CRadialBlurRequestSlot* GetRadialBlurRequestSlot() override { return &m_radialBlurSlot; }
+    CLightGroupFadeQueue* GetLightGroupFadeQueue() override { return &m_lightGroupFades; }
+    CLensFocusQueue* GetLensFocusQueue() override { return &m_lensFocusRequests; }
 
     CameraParameterBlock& Working() { return m_working; }
     const CameraParameterBlock& Working() const { return m_working; }

@@ -2,6 +2,7 @@
 #include "engine/scene/camera/camera_type_info.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/framework/object.h"
 #include "engine/scene/camera/camera_object.h"
 #include "engine/scene/camera/camera_property_list.h"
+#include "engine/scene/camera/reference_camera.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -140,7 +142,8 @@ ResultWord CCameraObjectTypeInfoBase::Create(CWorkerContext* context, CEngine* e
     camera->CommitChanges(engine);
     camera->FinishCreation(m_perspective);
 
-    object->m_instance = camera;
+    // Every camera kind stores its instance as the camera interface.
+    object->m_instance = static_cast<ICameraObject*>(camera);
     // Only step 0 (the referenced objects' builds) remains.
     object->PresetBuildSteps(0xFEu);
     return MakeResult(true);
@@ -151,7 +154,7 @@ ResultWord CCameraObjectTypeInfoBase::BuildStep(CWorkerContext* context, CEngine
     if (*step != 0) {
         return MakeResult(*step == 1);
     }
-    auto* camera = static_cast<CCameraObject*>(object->m_instance);
+    auto* camera = static_cast<CCameraObject*>(static_cast<ICameraObject*>(object->m_instance));
     for (std::uint32_t row = 0; row < CAMERA_ROW_COUNT; ++row) {
         CObject*& held = camera->m_held[row];
         if (held == nullptr) {
@@ -180,7 +183,7 @@ ResultWord CCameraObjectTypeInfoBase::BuildStep(CWorkerContext* context, CEngine
 }
 
 void CCameraObjectTypeInfoBase::ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) {
-    auto* camera = static_cast<CCameraObject*>(object->m_instance);
+    auto* camera = static_cast<CCameraObject*>(static_cast<ICameraObject*>(object->m_instance));
     if (camera != nullptr) {
         qhgl::IMemoryAllocator& objectAllocator = *engine->GetObjectAllocator();
         camera->FreeAttachment(objectAllocator);
@@ -204,7 +207,7 @@ bool CCameraObjectTypeInfoBase::GetPropertyValue(CWorkerContext* /*context*/, CO
     if (kindHash != kCameraPlaceableTypeHash || object == nullptr || object->m_instance == nullptr) {
         return false;
     }
-    const auto* camera = static_cast<const CCameraObject*>(object->m_instance);
+    const auto* camera = static_cast<const ICameraObject*>(object->m_instance);
     float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     camera->GetWorldPosition(position);
     const S_PARAMETER_RECORD* record = out->Find(qhgl::ComputeNameHash("WorldPosition"), E_PROPERTY_F32);
@@ -225,11 +228,14 @@ bool CCameraObjectTypeInfoBase::GetPropertyValue(CWorkerContext* /*context*/, CO
 ResultWord RegisterCameraKinds(CEngine* engine) {
     static CPerspectiveCameraObjectTypeInfo perspective;
     static COrthoCameraObjectTypeInfo ortho;
-    ResultWord result = engine->RegisterTypeInfo(perspective.GetTypeHash(), &perspective);
-    if (!IsSuccess(result)) {
-        return result;
+    static CReferenceCameraObjectTypeInfo reference;
+    for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&perspective, &ortho, &reference}) {
+        const ResultWord result = engine->RegisterTypeInfo(info->GetTypeHash(), info);
+        if (!IsSuccess(result)) {
+            return result;
+        }
     }
-    return engine->RegisterTypeInfo(ortho.GetTypeHash(), &ortho);
+    return MakeResult(true);
 }
 
 } // namespace wexo::impl_qhgl

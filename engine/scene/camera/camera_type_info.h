@@ -60,8 +60,8 @@ public:
     std::uint32_t GetTypeHash() const override { return kPerspectiveCameraTypeHash; }
 };
 
-// The registration of this library's kinds, in the application's order ("Perspective", then "Ortho"); stops
-// at the first refusal and returns it. Each type info is one static object built on first call.
+// The registration of this library's kinds, in the application's order ("Perspective", "Ortho", "Reference");
+// stops at the first refusal and returns it. Each type info is one static object built on first call.
 ResultWord RegisterCameraKinds(CEngine* engine);
 
 } // namespace wexo::impl_qhgl
