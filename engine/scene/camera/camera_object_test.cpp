@@ -296,6 +296,7 @@ TEST_F(CameraObjectTest, ReadersNeverSeeAHalfWrittenCommit) {
     b.Aspect = 1.0f;
     const float identity[4] = {0, 0, 0, 1};
     perspective->SetLocalQuaternion(identity);
+    b.Exposure = 0.0f; // matches the eye's x of 0 in the first commit
     perspective->CommitChanges(nullptr);
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};

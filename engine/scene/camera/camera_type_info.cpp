@@ -11,6 +11,7 @@
 #include "engine/framework/object.h"
 #include "engine/scene/camera/camera_object.h"
 #include "engine/scene/camera/camera_property_list.h"
+#include "engine/scene/camera/location.h"
 #include "engine/scene/camera/reference_camera.h"
 
 namespace wexo::impl_qhgl {
@@ -229,7 +230,10 @@ ResultWord RegisterCameraKinds(CEngine* engine) {
     static CPerspectiveCameraObjectTypeInfo perspective;
     static COrthoCameraObjectTypeInfo ortho;
     static CReferenceCameraObjectTypeInfo reference;
-    for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&perspective, &ortho, &reference}) {
+    static CLocationObjectTypeInfo location;
+    static CLocationManagerObjectTypeInfo locationManager;
+    for (ITypeInfo* info :
+         std::initializer_list<ITypeInfo*>{&perspective, &ortho, &reference, &location, &locationManager}) {
         const ResultWord result = engine->RegisterTypeInfo(info->GetTypeHash(), info);
         if (!IsSuccess(result)) {
             return result;
