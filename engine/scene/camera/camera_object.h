@@ -189,7 +189,7 @@ public:
     void Reset() override;
     u32 DisableSceneFeatures(u32 mask) override;
     void SetProjection(bool orthographic, const float fieldOfViewAndAspect[2],
-                       const float widthHeightScale[3]);
+                       const float widthHeightScale[3]) override;
     bool SetFromCameraRecord(const qhgl::S_CAMERA& record, bool withAspect) override;
     void SetStateFlagBit0(bool value) override;
     void ClearStateFlags() override;

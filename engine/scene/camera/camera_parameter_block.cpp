@@ -2,8 +2,8 @@
 #include "engine/scene/camera/camera_parameter_block.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/hash.h"
 
@@ -14,7 +14,7 @@ constexpr S_CAMERA_BLOCK_FIELD Field(const char* name, u32 typeCode, std::size_t
     return S_CAMERA_BLOCK_FIELD{name, typeCode, qhgl::ComputeNameHash(name), static_cast<u32>(offset)};
 }
 
-constexpr std::array kOrthoLayout = {
+constexpr S_CAMERA_BLOCK_FIELD kOrthoLayout[] = {
     Field("FocalLength", 0x88000001u, offsetof(CameraParameterBlock, FocalLength)),
     Field("Near", 0x88000001u, offsetof(CameraParameterBlock, Near)),
     Field("Far", 0x88000001u, offsetof(CameraParameterBlock, Far)),
@@ -1490,9 +1490,9 @@ constexpr std::array kOrthoLayout = {
     Field("LocalLightFlickerRate", 0x88000001u, offsetof(CameraParameterBlock, LocalLightFlickerRate)),
     Field("LocalLightFlickerScale", 0x88000001u, offsetof(CameraParameterBlock, LocalLightFlickerScale)),
 };
-static_assert(kOrthoLayout.size() == 998);
+static_assert(std::size(kOrthoLayout) == 998);
 
-constexpr std::array kPerspectiveLayout = {
+constexpr S_CAMERA_BLOCK_FIELD kPerspectiveLayout[] = {
     Field("FocalLength", 0x88000001u, offsetof(CameraParameterBlock, FocalLength)),
     Field("Near", 0x88000001u, offsetof(CameraParameterBlock, Near)),
     Field("Far", 0x88000001u, offsetof(CameraParameterBlock, Far)),
@@ -2973,7 +2973,7 @@ constexpr std::array kPerspectiveLayout = {
     Field("LocalLightFlickerRate", 0x88000001u, offsetof(CameraParameterBlock, LocalLightFlickerRate)),
     Field("LocalLightFlickerScale", 0x88000001u, offsetof(CameraParameterBlock, LocalLightFlickerScale)),
 };
-static_assert(kPerspectiveLayout.size() == 1003);
+static_assert(std::size(kPerspectiveLayout) == 1003);
 
 } // namespace
 
