@@ -11,6 +11,8 @@
 #include "engine/core/math/quaternion.h"
 #include "engine/core/math/vector.h"
 #include "engine/core/spin_lock.h"
+#include "engine/framework/engine.h"
+#include "engine/framework/object.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -803,6 +805,80 @@ void CCameraObject::SetCommittedReference(E_CAMERA_REFERENCE reference, CObject*
     Lock();
     m_frameworkCamera.References[reference] = object;
     Unlock();
+}
+
+namespace {
+
+// The reference assignment rule: the same object keeps its count; else the old one is released and the
+// new one gains one strong reference.
+void AssignHeld(CWorkerContext* context, CEngine* engine, CObject*& field, CObject* object) {
+    if (field == object) {
+        return;
+    }
+    if (field != nullptr) {
+        if (field->m_heldReference != nullptr) {
+            CObjectReference::ReleaseStrong(field->m_heldReference, context, engine);
+        } else {
+            field->Release(context, engine);
+        }
+    }
+    if (object != nullptr) {
+        object->AddRef();
+    }
+    field = object;
+}
+
+// Snaps value to a grid of (extent / count) steps (integer division towards zero); 0 without steps.
+float SnapToGridStep(float value, float extent, u32 count) {
+    const u32 step = static_cast<u32>(extent) / count;
+    if (step == 0) {
+        return 0.0f;
+    }
+    const auto s = static_cast<s32>(step);
+    return static_cast<float>(static_cast<s32>(value) / s * s);
+}
+
+} // namespace
+
+void CCameraObject::SetVideoStreamset(CWorkerContext* context, CEngine* engine, CObject* object) {
+    Lock();
+    AssignHeld(context, engine, m_held[CAMERA_ROW_VideoStreamset], object);
+    m_frameworkCamera.References[CAMERA_REF_VideoStreamset] = object;
+    Unlock();
+}
+
+void CCameraObject::SetVideoStreamsetUnlocked(CWorkerContext* context, CEngine* engine, CObject* object) {
+    AssignHeld(context, engine, m_held[CAMERA_ROW_VideoStreamset], object);
+}
+
+bool SetUpHeightCapture(const CEngine* engine, CObject* target, const float centre[3], float size,
+                        float bottom, float top) {
+    if (target == nullptr || target->m_instance == nullptr) {
+        return false;
+    }
+    // Only full camera objects carry the lens fields this sets.
+    auto* camera = dynamic_cast<CCameraObject*>(static_cast<ICameraObject*>(target->m_instance));
+    if (camera == nullptr) {
+        return false;
+    }
+    const float half = size * 0.5f;
+    const float x = half + SnapToGridStep(centre[0] - half, size, 1024);
+    const float z = half + SnapToGridStep(centre[2] - half, size, 1024);
+    const float position[4] = {x, bottom - 1.0f, z, 1.0f};
+    camera->SetWorldPosition(position);
+    // The view axis turns from +z to +y.
+    const S_VECTOR4 angles{-1.5707964f, 0.0f, 0.0f, 0.0f};
+    S_QUATERNION q;
+    qhgl::QuaternionFromEulerXYZ(&q, &angles);
+    camera->SetWorldQuaternion(&q.x);
+    CameraParameterBlock& b = camera->Working();
+    b.Width = size;
+    b.Height = size;
+    b.Scale = 1.0f;
+    b.Near = 1.0f;
+    b.Far = top + 1.0f - bottom;
+    camera->CommitChanges(engine);
+    return false;
 }
 
 void CCameraObject::PublishReferences(const CCameraObject& source) {

@@ -19,7 +19,8 @@ class IMemoryAllocator;
 
 namespace wexo {
 class CEngine;
-}
+class CWorkerContext;
+} // namespace wexo
 
 namespace wexo::impl_qhgl {
 
@@ -204,6 +205,11 @@ public:
     // Replaces one reference of the committed camera, under the lock.
     void SetCommittedReference(E_CAMERA_REFERENCE reference, CObject* object);
 
+    // Assigns the held "VideoStreamset" object (one strong reference; the old one released) and, in the
+    // locked form, lends it to the committed camera too.
+    void SetVideoStreamset(CWorkerContext* context, CEngine* engine, CObject* object);
+    void SetVideoStreamsetUnlocked(CWorkerContext* context, CEngine* engine, CObject* object);
+
     // Writes the source's held references into this camera's framework camera as plain pointers.
     void PublishReferences(const CCameraObject& source);
 
@@ -240,6 +246,11 @@ private:
     CSecondaryAttachment* m_attachment = nullptr;
     CameraParameterBlock m_saved;
 };
+
+// Prepares the camera of `target` to look straight up through a square column of the world (centre x, z
+// snapped to a grid of size / 1024 steps) spanning the heights bottom to top, and commits it. Always false.
+bool SetUpHeightCapture(const CEngine* engine, CObject* target, const float centre[3], float size,
+                        float bottom, float top);
 
 // Bit 29 of the render settings' option word selects reversed depth. The engine keeps no render settings
 // record yet, so this answers 0 (forward depth).

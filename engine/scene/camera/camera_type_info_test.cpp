@@ -186,5 +186,39 @@ TEST(CameraTypeInfo, EmptyParametersAndNoMemory) {
     EXPECT_EQ(k.heap.LiveBlocks(), before);
 }
 
+TEST(CameraTypeInfo, HeightCaptureAndStreamsetAssignment) {
+    S_CameraKinds k;
+    CObject* target = k.Make(kOrthoCameraTypeHash, {});
+    CObject* other = k.Make(kPerspectiveCameraTypeHash, {});
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(other, nullptr);
+    const float centre[3] = {5001.7f, 0.0f, 100.0f};
+    EXPECT_FALSE(SetUpHeightCapture(&k.engine, target, centre, 4096.0f, 10.0f, 50.0f));
+    const CCameraObject& c = Camera(target);
+    EXPECT_EQ(c.Working().WorldPosition[0], 5000.0f); // 2048 + 2952 on a grid of 4
+    EXPECT_EQ(c.Working().WorldPosition[1], 9.0f);
+    EXPECT_EQ(c.Working().Near, 1.0f);
+    EXPECT_EQ(c.Working().Far, 41.0f);
+    EXPECT_EQ(c.Working().Width, 4096.0f);
+    // Looking up: the committed target lies above the eye.
+    EXPECT_NEAR(c.Committed().At.y - c.Committed().Eye.y, c.Working().FocalLength, 1e-3f);
+    EXPECT_FALSE(SetUpHeightCapture(&k.engine, target, centre, 512.0f, 10.0f, 50.0f));
+    EXPECT_EQ(c.Working().WorldPosition[0], 256.0f);
+
+    // Streamset assignment holds one strong reference and lends it to the committed camera.
+    auto* camera = static_cast<CCameraObject*>(static_cast<ICameraObject*>(target->m_instance));
+    const std::uint32_t before = other->GetStrongCount();
+    camera->SetVideoStreamset(nullptr, &k.engine, other);
+    camera->SetVideoStreamset(nullptr, &k.engine, other);
+    EXPECT_EQ(other->GetStrongCount(), before + 1);
+    EXPECT_EQ(camera->Committed().References[CAMERA_REF_VideoStreamset], other);
+    camera->SetVideoStreamsetUnlocked(nullptr, &k.engine, nullptr);
+    EXPECT_EQ(other->GetStrongCount(), before);
+    EXPECT_EQ(camera->Committed().References[CAMERA_REF_VideoStreamset], other);
+
+    target->Release(nullptr, &k.engine);
+    other->Release(nullptr, &k.engine);
+}
+
 } // namespace
 } // namespace wexo::impl_qhgl
