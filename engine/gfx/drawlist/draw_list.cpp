@@ -7,6 +7,7 @@
 namespace wexo::impl_qhgl {
 
 void* CDrawCommandBuffer::Allocate(std::uint32_t size) {
+    size = Align16(size);
     std::int32_t old = used.load(std::memory_order_acquire);
     for (;;) {
         if (static_cast<std::int64_t>(old) + size > capacity) {
@@ -69,6 +70,72 @@ std::uint32_t SDrawList::Close() {
             return static_cast<std::uint32_t>(count);
         }
     }
+}
+
+SDrawRecord* SDrawRecord::InitHeader(SDrawRecord* record, std::uint32_t listCount,
+                                     std::uint32_t faceListCount, void* payload, SDrawList* lists,
+                                     std::uint8_t* slotStorage, SDrawList** listArrayRef, const void* volume,
+                                     const S_LIST_GROUPS& groups, std::uint32_t excludeMask,
+                                     std::uint32_t word1, std::uint32_t word2, std::uint32_t word3,
+                                     std::uint32_t kind, void* shadowView, SDrawRecord* next) {
+    SDrawRecord& r = *record;
+    r.volume = volume;
+    r.payload = payload;
+    r.lists = lists;
+    r.shadowView = shadowView;
+    r.next = next;
+    for (std::uint64_t& word : r.reserved) {
+        word = 0;
+    }
+    r.nextCasterLight = nullptr;
+    r.nextRsmLight = nullptr;
+    r.listCount = listCount;
+    r.faceListCount = faceListCount;
+    r.excludeMask = excludeMask;
+    r.word1 = word1;
+    r.word2 = word2;
+    r.word3 = word3;
+    r.kind = kind;
+    r.listArrayRef = (listArrayRef != nullptr && *listArrayRef != nullptr) ? listArrayRef : &r.lists;
+
+    std::uint8_t* address = slotStorage;
+    const std::uint32_t ends[3] = {std::min(groups.group1Count, listCount),
+                                   std::min(groups.group1Count + faceListCount, listCount), listCount};
+    const std::uint32_t capacities[3] = {groups.capacity1, groups.capacity2, groups.capacity3};
+    const std::uint32_t strides[3] = {groups.stride1, groups.stride2, groups.stride3};
+    std::uint32_t i = 0;
+    for (int group = 0; group < 3; ++group) {
+        for (; i < ends[group]; ++i) {
+            lists[i].Create(reinterpret_cast<void**>(address), capacities[group]);
+            address += strides[group];
+        }
+    }
+    return record;
+}
+
+bool SphereOverlapsBox(const S_LIGHT_SPHERE& sphere, const S_QUERY_BOX& box) {
+    if (sphere.radius < 0.0f) {
+        return false;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!(std::fabs(sphere.centre[axis] - box.centre[axis]) < sphere.radius + box.halfExtents[axis])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ExtendedSphereOverlapsBox(const float* query, const S_QUERY_BOX& box) {
+    S_LIGHT_SPHERE sphere;
+    std::copy(query, query + 4, sphere.centre);
+    sphere.radius = query[8];
+    return SphereOverlapsBox(sphere, box);
+}
+
+S_INT_PAIR* SetIntPair(S_INT_PAIR* record, std::int32_t first, std::int32_t second) {
+    record->first = first;
+    record->second = second;
+    return record;
 }
 
 S_LIGHT_RECORD_LAYOUT ComputeLightRecordLayout(std::uint32_t kind, std::uint32_t payloadLength,

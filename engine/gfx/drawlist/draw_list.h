@@ -15,7 +15,7 @@ struct CDrawCommandBuffer {
     std::atomic<std::int32_t> used{0};
     std::int32_t capacity = 0;
 
-    // Bump allocation; null (buffer unchanged) when the block does not fit. Sizes are multiples of 16.
+    // Bump allocation of size rounded up to 16 bytes; null (buffer unchanged) when the block does not fit.
     void* Allocate(std::uint32_t size);
 };
 
@@ -81,6 +81,21 @@ struct SDrawRecord {
     std::uint32_t word3;
     std::uint32_t kind;
     std::uint32_t unused;
+
+    struct S_LIST_GROUPS {
+        std::uint32_t group1Count;               // own caster lists
+        std::uint32_t stride1, stride2, stride3; // slot-array bytes per list of each group
+        std::uint32_t capacity1, capacity2, capacity3;
+    };
+    // Writes the header and publishes listCount empty lists over `slotStorage`, group by group: the first
+    // group1Count, then faceListCount face lists, then the rest. `listArrayRef` is kept when the pointer it
+    // refers to is set, else the record refers to its own lists.
+    static SDrawRecord* InitHeader(SDrawRecord* record, std::uint32_t listCount, std::uint32_t faceListCount,
+                                   void* payload, SDrawList* lists, std::uint8_t* slotStorage,
+                                   SDrawList** listArrayRef, const void* volume, const S_LIST_GROUPS& groups,
+                                   std::uint32_t excludeMask, std::uint32_t word1, std::uint32_t word2,
+                                   std::uint32_t word3, std::uint32_t kind, void* shadowView,
+                                   SDrawRecord* next);
 };
 static_assert(sizeof(SDrawRecord) == 144);
 static_assert(offsetof(SDrawRecord, shadowView) == 32);
@@ -108,6 +123,43 @@ S_LIGHT_RECORD_LAYOUT ComputeLightRecordLayout(std::uint32_t kind, std::uint32_t
                                                std::uint32_t cascadeCount);
 // Index of face list j in a record's list array, or -1 past the list count.
 std::int32_t GetFaceListIndex(const SDrawRecord& record, std::uint32_t j);
+
+// Light volume and query box of the overlap tests.
+struct S_LIGHT_SPHERE {
+    float centre[4];
+    float radius;
+};
+struct S_QUERY_BOX {
+    float centre[4]; // the fourth component is ignored
+    float halfExtents[3];
+};
+// Strictly overlapping on every axis; a negative radius never overlaps.
+bool SphereOverlapsBox(const S_LIGHT_SPHERE& sphere, const S_QUERY_BOX& box);
+// The same with the radius taken from the query record's third vector slot.
+bool ExtendedSphereOverlapsBox(const float* query, const S_QUERY_BOX& box);
+
+// The option pair every debug-figure submission passes along: draw flags, and bit 1 asks for the extra pass.
+struct S_INT_PAIR {
+    std::int32_t first;
+    std::int32_t second;
+};
+S_INT_PAIR* SetIntPair(S_INT_PAIR* record, std::int32_t first, std::int32_t second);
+
+// State a pass keeps while it walks a draw list; only the initial values are fixed here.
+struct CDrawStateCursor {
+    void* deviceContext = nullptr;
+    const std::uint64_t* stateWord = nullptr;
+    std::uint64_t cleared0[3] = {};
+    std::uint64_t lastKeyA = 0x7FFFFFFFFFFFFFFFull;
+    std::uint64_t cleared1[2] = {};
+    std::uint64_t lastKeyB = 0x7FFFFFFFFFFFFFFFull;
+    std::uint64_t cleared2[10] = {};
+    std::uint8_t mode = 0; // (pass number x 2) in bits 1-4, flag in bit 0
+
+    CDrawStateCursor(void* context, const std::uint64_t* word, bool flag, std::uint32_t passNumber)
+        : deviceContext(context), stateWord(word),
+          mode(static_cast<std::uint8_t>(((passNumber * 2u) & 0x1Eu) | (flag ? 1u : 0u))) {}
+};
 
 // Converts a single-precision value as the sort keys need: 2^63 and above with bit 63 set, negatives as
 // their two's-complement 64-bit value.

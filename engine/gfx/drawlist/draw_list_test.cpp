@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
@@ -33,6 +34,54 @@ TEST(DrawList, CommandBufferBumpAllocation) {
     buffer.used = 0;
     EXPECT_EQ(buffer.Allocate(32), bytes);
     EXPECT_EQ(buffer.Allocate(48), bytes + 32);
+    // Sizes round up to 16 bytes.
+    buffer.capacity = 16;
+    buffer.used = 0;
+    EXPECT_EQ(buffer.Allocate(1), bytes);
+    EXPECT_EQ(buffer.used.load(), 16);
+    EXPECT_EQ(buffer.Allocate(1), nullptr);
+}
+
+TEST(DrawList, RecordHeaderPublishesItsListGroups) {
+    alignas(16) std::uint8_t slots[2 * 64 + 32 + 2 * 48] = {};
+    SDrawList lists[5];
+    SDrawRecord record;
+    std::memset(&record, 0xCD, sizeof(record));
+    SDrawList* none = nullptr;
+    const SDrawRecord::S_LIST_GROUPS groups{2, 64, 32, 48, 8, 4, 6};
+    int volume = 0;
+    SDrawRecord::InitHeader(&record, 5, 1, nullptr, lists, slots, &none, &volume, groups, 0x10, 1, 2, 3,
+                            kLightKindPoint, nullptr, nullptr);
+    EXPECT_EQ(record.listArrayRef, &record.lists);
+    EXPECT_EQ(record.reserved[5], 0u);
+    EXPECT_EQ(record.nextRsmLight, nullptr);
+    EXPECT_EQ(record.kind, kLightKindPoint);
+    const std::uint32_t capacities[5] = {8, 8, 4, 6, 6};
+    const std::size_t offsets[5] = {0, 64, 128, 160, 208};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(lists[i].capacity, capacities[i]) << i;
+        EXPECT_EQ(reinterpret_cast<std::uint8_t*>(lists[i].slots), slots + offsets[i]) << i;
+        EXPECT_EQ(lists[i].counter.load(), -1) << i;
+    }
+    EXPECT_EQ(GetFaceListIndex(record, 0), 2);
+    SDrawList* shared = lists;
+    SDrawRecord::InitHeader(&record, 0, 0, nullptr, nullptr, slots, &shared, nullptr, groups, 0, 0, 0, 0,
+                            kLightKindParallel, nullptr, nullptr);
+    EXPECT_EQ(record.listArrayRef, &shared);
+}
+
+TEST(DrawList, SphereBoxOverlapIsStrict) {
+    const S_QUERY_BOX box{{0, 0, 0, 0}, {1, 1, 1}};
+    EXPECT_FALSE(SphereOverlapsBox(S_LIGHT_SPHERE{{2, 0, 0, 1}, 1.0f}, box));
+    EXPECT_TRUE(SphereOverlapsBox(S_LIGHT_SPHERE{{1.999f, 0, 0, 1}, 1.0f}, box));
+    EXPECT_FALSE(SphereOverlapsBox(S_LIGHT_SPHERE{{0, 0, 0, 1}, -1.0f}, box));
+    const float query[12] = {1.5f, 0, 0, 1, 0, 0, 0, 0, 1.0f, 0, 0, 0};
+    EXPECT_TRUE(ExtendedSphereOverlapsBox(query, box));
+    S_INT_PAIR pair;
+    EXPECT_EQ(SetIntPair(&pair, 0x7FFFFFFF, 2)->second, 2);
+    const CDrawStateCursor cursor(nullptr, nullptr, true, 3);
+    EXPECT_EQ(cursor.mode, 7);
+    EXPECT_EQ(cursor.lastKeyB, 0x7FFFFFFFFFFFFFFFull);
 }
 
 TEST(DrawList, AppendKeepsOneSpareSlotAndClosedListsRefuse) {
