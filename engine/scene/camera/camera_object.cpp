@@ -24,7 +24,7 @@ using qhgl::S_VECTOR4;
 constexpr qhgl::AllocationTag kCameraTag{0x3069};
 constexpr float kEpsilon = 1.1920929e-05f;
 
-S_VECTOR4 RotatedAxis(const S_QUATERNION& q, S_VECTOR4 axis) {
+S_VECTOR4 RotatedAxis(const S_QUATERNION& q, const S_VECTOR4& axis) {
     S_VECTOR4 out;
     qhgl::QuaternionRotateVector(&out, &q, &axis);
     out = qhgl::Vector3Normalize(out);
@@ -244,6 +244,54 @@ E_CAMERA_ROW FindCameraRow(std::string_view name) {
 
 E_CAMERA_ROW GetPublishedRow(E_CAMERA_REFERENCE reference) {
     return reference < CAMERA_REF_COUNT ? kPublishedRows[reference] : CAMERA_ROW_NONE;
+}
+
+S_VECTOR4 GetQuaternionForwardAxis(const S_QUATERNION& q) {
+    return RotatedAxis(q, S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f});
+}
+
+S_VECTOR4 GetQuaternionUpAxis(const S_QUATERNION& q) {
+    return RotatedAxis(q, S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f});
+}
+
+float ComputeLensFovFromPreset(const S_LENS_INPUTS& inputs, const S_LENS_DATA& lens) {
+    const float o = inputs.objectDistance * 0.01f;
+    const float f = inputs.infiniteFocalLength * 0.01f;
+    const float breathing = std::pow(o / (o - f), lens.breathingExponent);
+    return 2.0f * std::atan(lens.sensorDiagonal / inputs.diagonal / (2.0f * f * breathing));
+}
+
+float ComputeLensFovDefault(const S_LENS_INPUTS& inputs) {
+    return ComputeLensFovFromPreset(inputs, S_LENS_DATA{0.04327f, -1.0f});
+}
+
+void CCameraObject::ComputeLensFieldOfView(const CEngine* /*engine*/, float* out,
+                                           const u32* flagOverride) const {
+    if (out == nullptr || IsOrthographic()) {
+        return;
+    }
+    const u32 flag =
+        flagOverride != nullptr ? *flagOverride : static_cast<u32>(m_working.LensSimulationExtensionFlag);
+    const CObject* hdrLut = m_held[CAMERA_ROW_PostEffect3HdrLut];
+    const CObject* lensPreset = m_held[CAMERA_ROW_PostEffect3LensPreset];
+    if ((flag & 1u) != 0 || (hdrLut == nullptr && lensPreset == nullptr)) {
+        *out = m_working.FieldOfView;
+        return;
+    }
+    const CameraParameterBlock& b = m_working;
+    const S_LENS_INPUTS inputs{b.LensSimulationObjectDistance,
+                               b.LensSimulationInfiniteFocalLength,
+                               std::sqrt(b.Aspect * b.Aspect + 1.0f),
+                               b.Aspect,
+                               b.LensSimulationFStop,
+                               b.LensSimulationExposureDial,
+                               b.LightAdaptedScale,
+                               b.DarkAdaptedScale};
+    if (hdrLut != nullptr) {
+        *out = ComputeLensFovDefault(inputs);
+    }
+    // A lens preset's body would carry the lens data; no lens preset kind exists yet, so a camera with only
+    // a preset leaves the output as it was, as for a preset without lens data.
 }
 
 u32 GetRenderSettingsOptionWord(const CEngine* /*engine*/) {
@@ -485,9 +533,9 @@ void CCameraObject::UpdateFrameworkCamera(const CEngine* engine) {
     float rotation[4];
     GetWorldQuaternion(rotation);
     const S_QUATERNION q = LoadQuaternion(rotation);
-    const S_VECTOR4 forward = RotatedAxis(q, S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f});
+    const S_VECTOR4 forward = GetQuaternionForwardAxis(q);
     c.At = qhgl::Vector4Add(c.Eye, qhgl::Vector4Scale(forward, focalLength));
-    c.Up = RotatedAxis(q, S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f});
+    c.Up = GetQuaternionUpAxis(q);
     if ((static_cast<u32>(b.LensSimulationExtensionFlag) & 1u) != 0) {
         // The focus follows the look-at distance.
         c.Params.LensSimulationObjectDistance = focalLength;

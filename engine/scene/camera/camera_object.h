@@ -199,6 +199,15 @@ public:
     void SetLensFieldOfViewOption(bool value) override;
     bool GetLensFieldOfViewOption() const override;
 
+    // The field of view the lens simulation gives (or the block's own when the lens does not decide it);
+    // nothing for an orthographic camera or a null output. Bit 0 of *override (or of the block's lens
+    // extension flag) keeps the block's value.
+    void ComputeLensFieldOfView(const CEngine* engine, float* out, const u32* flagOverride) const;
+    CObject* GetHDRIObject() const { return m_hdriObject; }
+    CObject* GetLocationManagerObject() const {
+        return m_held[CAMERA_ROW_PlaceableLocationManagerObjectNameHash];
+    }
+
     // The last steps of creation after the first commit: the sky parameter object lent to the framework
     // camera, the key light to be decided, idle cross-fades and (for "Perspective") no variant yet.
     void FinishCreation(bool perspective);
@@ -246,6 +255,32 @@ private:
     CSecondaryAttachment* m_attachment = nullptr;
     CameraParameterBlock m_saved;
 };
+
+// (0, 0, 1) and (0, 1, 0) rotated by q and normalised, fourth component 0.
+qhgl::S_VECTOR4 GetQuaternionForwardAxis(const qhgl::S_QUATERNION& q);
+qhgl::S_VECTOR4 GetQuaternionUpAxis(const qhgl::S_QUATERNION& q);
+
+// Inputs of the lens formulas, in order.
+struct S_LENS_INPUTS {
+    float objectDistance;
+    float infiniteFocalLength;
+    float diagonal; // sqrt(aspect^2 + 1)
+    float aspect;
+    float fStop;
+    float exposureDial;
+    float lightAdaptedScale;
+    float darkAdaptedScale;
+};
+// Sensor diagonal and focus-breathing exponent of a lens.
+struct S_LENS_DATA {
+    float sensorDiagonal;
+    float breathingExponent;
+};
+// Vertical field of view of a lens focused at the object distance: 2 atan(D / diagonal / (2 f (o / (o -
+// f))^k)) with o and f the object distance and infinite focal length times 0.01.
+float ComputeLensFovFromPreset(const S_LENS_INPUTS& inputs, const S_LENS_DATA& lens);
+// The same with the default lens (D 0.04327, k -1).
+float ComputeLensFovDefault(const S_LENS_INPUTS& inputs);
 
 // Prepares the camera of `target` to look straight up through a square column of the world (centre x, z
 // snapped to a grid of size / 1024 steps) spanning the heights bottom to top, and commits it. Always false.

@@ -287,6 +287,34 @@ TEST_F(CameraObjectTest, ViewSetUpWritesLastingResultsBack) {
     EXPECT_EQ(perspective->Committed().Params.EffectLowResoScale2, 0.125f);
 }
 
+TEST_F(CameraObjectTest, LensFieldOfView) {
+    CameraParameterBlock& b = perspective->Working();
+    b.FieldOfView = 0.6f;
+    b.Aspect = 1.5f;
+    b.LensSimulationObjectDistance = 500.0f;
+    b.LensSimulationInfiniteFocalLength = 5.0f;
+    float fov = -1.0f;
+    perspective->ComputeLensFieldOfView(nullptr, &fov, nullptr);
+    EXPECT_EQ(fov, 0.6f); // neither LUT nor lens preset: the block's own
+    perspective->m_held[CAMERA_ROW_PostEffect3HdrLut] = reinterpret_cast<CObject*>(64);
+    perspective->ComputeLensFieldOfView(nullptr, &fov, nullptr);
+    // o = 5, f = 0.05: 2 atan(0.04327 / sqrt(3.25) / (2 x 0.05 x (5 / 4.95)^-1)).
+    const float expected = 2.0f * std::atan(0.04327f / std::sqrt(3.25f) / (2.0f * 0.05f * (4.95f / 5.0f)));
+    EXPECT_NEAR(fov, expected, 1e-6f);
+    const u32 keep = 1;
+    perspective->ComputeLensFieldOfView(nullptr, &fov, &keep);
+    EXPECT_EQ(fov, 0.6f);
+    fov = -1.0f;
+    orthographic->ComputeLensFieldOfView(nullptr, &fov, nullptr);
+    EXPECT_EQ(fov, -1.0f);
+    perspective->m_held[CAMERA_ROW_PostEffect3HdrLut] = nullptr;
+
+    const float s = std::sqrt(0.5f);
+    const S_VECTOR4 forward = GetQuaternionForwardAxis(qhgl::S_QUATERNION{0, s, 0, s});
+    EXPECT_NEAR(forward.x, 1.0f, 1e-6f);
+    EXPECT_EQ(forward.w, 0.0f);
+}
+
 TEST_F(CameraObjectTest, ReadersNeverSeeAHalfWrittenCommit) {
     CameraParameterBlock& b = perspective->Working();
     b.FocalLength = 10.0f;

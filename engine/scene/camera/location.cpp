@@ -192,6 +192,33 @@ bool CLocationObject::GetLocalBounds(float minimum[3], float maximum[3]) const {
     return true;
 }
 
+bool CLocationObject::GetParentPosition(float out[4]) const {
+    if (attachment == nullptr) {
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return false;
+    }
+    out[0] = attachment->translation.x;
+    out[1] = attachment->translation.y;
+    out[2] = attachment->translation.z;
+    out[3] = 1.0f;
+    return true;
+}
+
+void CLocationObject::GetParentQuaternion(float out[4]) const {
+    const S_QUATERNION q =
+        attachment != nullptr ? attachment->rotation : S_QUATERNION{0.0f, 0.0f, 0.0f, 1.0f};
+    std::memcpy(out, &q, sizeof(float) * 4);
+}
+
+void CLocationObject::GetParentScale(float out[4]) const {
+    const S_VECTOR4 s = attachment != nullptr ? attachment->scale : S_VECTOR4{1.0f, 1.0f, 1.0f, 0.0f};
+    out[0] = s.x;
+    out[1] = s.y;
+    out[2] = s.z;
+    out[3] = 0.0f;
+}
+
 float CLocationObject::ComputeLocationWeight(const S_VECTOR4& point) const {
     const float f = std::fabs(FadeLength);
     const float grow = FadeLength < 0.0f ? f : 0.0f;

@@ -60,6 +60,11 @@ public:
     void GetWorldQuaternion(float out[4]) const;
     void GetWorldScale(float out[3]) const;
     bool GetLocalBounds(float minimum[3], float maximum[3]) const;
+    // The parent transform: (0, 0, 0, 1), (0, 0, 0, 1) and (1, 1, 1, 0) without one. Position answers
+    // whether there is one.
+    bool GetParentPosition(float out[4]) const;
+    void GetParentQuaternion(float out[4]) const;
+    void GetParentScale(float out[4]) const;
 
     // 0 outside the box or on its faces; rises to 1 over the fade band (see the camera docs).
     float ComputeLocationWeight(const qhgl::S_VECTOR4& point) const;

@@ -60,7 +60,16 @@ TEST(Location, AttachedPlacementAndBounds) {
     EXPECT_TRUE(location.GetLocalBounds(minimum, maximum));
     EXPECT_EQ(maximum[0], 4.0f);
     EXPECT_EQ(minimum[2], -4.0f);
+    float held[4];
+    EXPECT_TRUE(location.GetParentPosition(held));
+    location.GetParentScale(held);
+    EXPECT_EQ(held[0], 2.0f);
+    EXPECT_EQ(held[3], 0.0f);
     EXPECT_TRUE(location.Detach(heap));
+    EXPECT_FALSE(location.GetParentPosition(held));
+    EXPECT_EQ(held[3], 1.0f);
+    location.GetParentQuaternion(held);
+    EXPECT_EQ(held[3], 1.0f);
     EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 
