@@ -888,6 +888,14 @@ float SnapToGridStep(float value, float extent, u32 count) {
 
 } // namespace
 
+u32 CCameraObject::ClearEffectRenderLevelTables() {
+    m_working.EffectRenderLevelTable0 = 0;
+    m_working.EffectRenderLevelTable1 = 0;
+    m_working.EffectRenderLevelTable2 = 0;
+    m_working.EffectRenderLevelTable3 = 0;
+    return 0;
+}
+
 void CCameraObject::SetVideoStreamset(CWorkerContext* context, CEngine* engine, CObject* object) {
     Lock();
     AssignHeld(context, engine, m_held[CAMERA_ROW_VideoStreamset], object);

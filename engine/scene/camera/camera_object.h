@@ -204,6 +204,8 @@ public:
     // extension flag) keeps the block's value.
     void ComputeLensFieldOfView(const CEngine* engine, float* out, const u32* flagOverride) const;
     CObject* GetHDRIObject() const { return m_hdriObject; }
+    // Zeroes the four effect render-level tables of the working block; no lock. Answers 0.
+    u32 ClearEffectRenderLevelTables();
     CObject* GetLocationManagerObject() const {
         return m_held[CAMERA_ROW_PlaceableLocationManagerObjectNameHash];
     }

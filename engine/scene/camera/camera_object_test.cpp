@@ -243,6 +243,9 @@ TEST_F(CameraObjectTest, FlagsAndSceneFeatureSwitches) {
     EXPECT_EQ(b.HeightFogLayer1Mode, 0);
     EXPECT_EQ(b.RLRMaxRaySamples, 16);
     EXPECT_EQ(b.SSAOContrast, 0.0f);
+    b.EffectRenderLevelTable2 = 3;
+    EXPECT_EQ(perspective->ClearEffectRenderLevelTables(), 0u);
+    EXPECT_EQ(b.EffectRenderLevelTable2, 0u);
     const float triple[3] = {4, 3, 2};
     orthographic->SetProjection(true, nullptr, triple);
     EXPECT_EQ(orthographic->Working().Scale, 2.0f);

@@ -226,15 +226,37 @@ bool CCameraObjectTypeInfoBase::GetPropertyValue(CWorkerContext* /*context*/, CO
     return true;
 }
 
+ResultWord COrthoCameraObjectTypeInfo::Register(CEngine* engine) {
+    static COrthoCameraObjectTypeInfo info;
+    return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
+}
+
+ResultWord CPerspectiveCameraObjectTypeInfo::Register(CEngine* engine) {
+    static CPerspectiveCameraObjectTypeInfo info;
+    return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
+}
+
+ResultWord CReferenceCameraObjectTypeInfo::Register(CEngine* engine) {
+    static CReferenceCameraObjectTypeInfo info;
+    return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
+}
+
+ResultWord CLocationObjectTypeInfo::Register(CEngine* engine) {
+    static CLocationObjectTypeInfo info;
+    return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
+}
+
+ResultWord CLocationManagerObjectTypeInfo::Register(CEngine* engine) {
+    static CLocationManagerObjectTypeInfo info;
+    return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
+}
+
 ResultWord RegisterCameraKinds(CEngine* engine) {
-    static CPerspectiveCameraObjectTypeInfo perspective;
-    static COrthoCameraObjectTypeInfo ortho;
-    static CReferenceCameraObjectTypeInfo reference;
-    static CLocationObjectTypeInfo location;
-    static CLocationManagerObjectTypeInfo locationManager;
-    for (ITypeInfo* info :
-         std::initializer_list<ITypeInfo*>{&perspective, &ortho, &reference, &location, &locationManager}) {
-        const ResultWord result = engine->RegisterTypeInfo(info->GetTypeHash(), info);
+    for (ResultWord (*registrar)(CEngine*) :
+         {&CPerspectiveCameraObjectTypeInfo::Register, &COrthoCameraObjectTypeInfo::Register,
+          &CReferenceCameraObjectTypeInfo::Register, &CLocationObjectTypeInfo::Register,
+          &CLocationManagerObjectTypeInfo::Register}) {
+        const ResultWord result = registrar(engine);
         if (!IsSuccess(result)) {
             return result;
         }

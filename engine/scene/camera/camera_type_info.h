@@ -48,6 +48,8 @@ private:
 
 class COrthoCameraObjectTypeInfo final : public CCameraObjectTypeInfoBase {
 public:
+    // Builds the kind's static type info on first call and registers it under the kind's type hash.
+    static ResultWord Register(CEngine* engine);
     COrthoCameraObjectTypeInfo() : CCameraObjectTypeInfoBase(false) {}
     const char* GetKindName() const override { return "Ortho"; }
     std::uint32_t GetTypeHash() const override { return kOrthoCameraTypeHash; }
@@ -55,6 +57,8 @@ public:
 
 class CPerspectiveCameraObjectTypeInfo final : public CCameraObjectTypeInfoBase {
 public:
+    // Builds the kind's static type info on first call and registers it under the kind's type hash.
+    static ResultWord Register(CEngine* engine);
     CPerspectiveCameraObjectTypeInfo() : CCameraObjectTypeInfoBase(true) {}
     const char* GetKindName() const override { return "Perspective"; }
     std::uint32_t GetTypeHash() const override { return kPerspectiveCameraTypeHash; }

@@ -102,6 +102,7 @@ struct LocationManagerRecord {
 
 class CLocationObjectTypeInfo final : public IObjectTypeInfo {
 public:
+    static ResultWord Register(CEngine* engine);
     std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
                                       std::uint32_t first) const override;
     std::uint32_t EnumerateParameterBlockLayout(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
@@ -120,6 +121,7 @@ public:
 
 class CLocationManagerObjectTypeInfo final : public IObjectTypeInfo {
 public:
+    static ResultWord Register(CEngine* engine);
     std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
                                       std::uint32_t first) const override;
     const char* GetKindName() const override { return "LocationManager"; }

@@ -75,6 +75,7 @@ public:
 
 class CReferenceCameraObjectTypeInfo final : public IObjectTypeInfo {
 public:
+    static ResultWord Register(CEngine* engine);
     std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
                                       std::uint32_t first) const override;
     const char* GetKindName() const override { return "Reference"; }
