@@ -2,13 +2,13 @@
 #include "engine/scene/camera/camera_type_info.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <new>
 #include <vector>
 
 #include "engine/core/allocator.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
+#include "engine/framework/type_registration.h"
 #include "engine/scene/camera/camera_object.h"
 #include "engine/scene/camera/camera_property_list.h"
 #include "engine/scene/camera/location.h"
@@ -252,16 +252,12 @@ ResultWord CLocationManagerObjectTypeInfo::Register(CEngine* engine) {
 }
 
 ResultWord RegisterCameraKinds(CEngine* engine) {
-    for (ResultWord (*registrar)(CEngine*) :
-         {&CPerspectiveCameraObjectTypeInfo::Register, &COrthoCameraObjectTypeInfo::Register,
-          &CReferenceCameraObjectTypeInfo::Register, &CLocationObjectTypeInfo::Register,
-          &CLocationManagerObjectTypeInfo::Register}) {
-        const ResultWord result = registrar(engine);
-        if (!IsSuccess(result)) {
-            return result;
-        }
-    }
-    return MakeResult(true);
+    static constexpr S_TYPE_REGISTRATION_STEP kSteps[] = {
+        PlainStep(&CPerspectiveCameraObjectTypeInfo::Register),
+        PlainStep(&COrthoCameraObjectTypeInfo::Register),
+        PlainStep(&CReferenceCameraObjectTypeInfo::Register), PlainStep(&CLocationObjectTypeInfo::Register),
+        PlainStep(&CLocationManagerObjectTypeInfo::Register)};
+    return MakeResult(RunTypeRegistrationSteps(engine, kSteps));
 }
 
 } // namespace wexo::impl_qhgl
