@@ -1,8 +1,27 @@
+# GoogleTest's header is most of a test file's compile time: it is precompiled once, in this target, and
+# every test executable reuses it (their flags match within a build). ccache keeps caching those compiles
+# when told to accept precompiled headers.
+option(QH_PRECOMPILED_TEST_HEADERS "Precompile GoogleTest's header for the test executables" ON)
+if(QH_BUILD_TESTS AND QH_PRECOMPILED_TEST_HEADERS)
+  file(WRITE ${PROJECT_BINARY_DIR}/qh_test_pch.cpp "// Carries the precompiled GoogleTest header.\n")
+  add_library(qh_test_pch OBJECT ${PROJECT_BINARY_DIR}/qh_test_pch.cpp)
+  target_link_libraries(qh_test_pch PRIVATE GTest::gtest)
+  target_precompile_headers(qh_test_pch PRIVATE <gtest/gtest.h>)
+  set(QH_TEST_PCH_OPTIONS)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND QH_CCACHE)
+    set(QH_TEST_PCH_OPTIONS -fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND QH_CCACHE)
+    set(QH_TEST_PCH_OPTIONS -Xclang -fno-pch-timestamp)
+  endif()
+  target_compile_options(qh_test_pch PRIVATE ${QH_TEST_PCH_OPTIONS})
+endif()
+
 # qh_add_library(NAME [DIRS dir...] [DEPS target...] [TEST_DEPS target...])
 #
 # Builds a static library from every .cpp in DIRS (relative to the calling folder, default ".")
 # except *_test.cpp, and, when tests are on, one test executable NAME_test from the *_test.cpp
-# files of the same folders, linked with the shared test support (testing/core). Each test is registered with CTest under a label naming its folder.
+# files of the same folders, linked with the shared test support (testing/core). Each test is
+# registered with CTest under a label naming its folder.
 function(qh_add_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
   if(NOT ARG_DIRS)
@@ -37,6 +56,10 @@ function(qh_add_library name)
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     if(NOT name STREQUAL "qh_testing_core")
       target_link_libraries(${name}_test PRIVATE qh_testing_core)
+    endif()
+    if(TARGET qh_test_pch)
+      target_precompile_headers(${name}_test REUSE_FROM qh_test_pch)
+      target_compile_options(${name}_test PRIVATE ${QH_TEST_PCH_OPTIONS})
     endif()
     gtest_discover_tests(${name}_test
       DISCOVERY_MODE PRE_TEST

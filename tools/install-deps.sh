@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config
+  clang clang-format libclang-rt-14-dev
   zlib1g-dev libxml2-dev libcurl4-openssl-dev libsdl2-dev
   nettle-dev
   libvorbis-dev libogg-dev
