@@ -1,0 +1,374 @@
+// Writes the seed corpus of every fuzz target into <folder>/<target>/, from the project's own writers
+// (valid inputs that load), so fuzzing starts from the formats' real shapes. Usage: fuzz_seed_writer <folder>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/math/math_types.h"
+#include "engine/framework/fcurve.h"
+#include "engine/framework/property.h"
+#include "engine/gfx/device/builtin_shader_blobs.h"
+#include "engine/gfx/device/display_list_commands.h"
+#include "engine/gfx/device/g1t_container.h"
+#include "engine/script/vm/opcodes.h"
+#include "testing/collision/collision_file_writer.h"
+#include "testing/figure/figure_image_writer.h"
+#include "testing/gfx/g1t_writer.h"
+#include "testing/resource/database_writer.h"
+#include "testing/resource/package_writer.h"
+#include "testing/script/module_image_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+fs::path g_root;
+bool g_ok = true;
+
+void Seed(const char* target, const std::string& name, const void* data, std::size_t size) {
+    const fs::path folder = g_root / target;
+    fs::create_directories(folder);
+    std::ofstream file(folder / name, std::ios::binary | std::ios::trunc);
+    file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    g_ok = g_ok && file.good();
+}
+void Seed(const char* target, const std::string& name, const Bytes& bytes) {
+    Seed(target, name, bytes.data(), bytes.size());
+}
+template <class T> void Put(Bytes& out, const T& value) {
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&value);
+    out.insert(out.end(), raw, raw + sizeof(T));
+}
+Bytes Payload(std::size_t size, std::uint32_t salt) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>((i * 131 + salt) >> 3);
+    }
+    return bytes;
+}
+
+void CsvSeeds() {
+    const char* documents[] = {
+        "name,kind,count\nsword,1,3\nshield,2,\n",
+        "a\r\nb,c\r\n,,\r\n",
+        "single",
+        "x,y,z,w,very long cell text that does not fit a short token,\n\n\n",
+    };
+    int n = 0;
+    for (const char* text : documents) {
+        Seed("csv_document", "doc" + std::to_string(n++), text, std::strlen(text));
+    }
+}
+
+void RegionGridSeeds() {
+    // origin, cell size, columns, rows, query point, key query, then cells and keys.
+    Bytes b;
+    Put(b, -8.0f), Put(b, -4.0f), Put(b, std::int32_t{4}), Put(b, std::int32_t{2});
+    Put(b, std::uint8_t{4}), Put(b, std::uint8_t{4});
+    Put(b, 1.5f), Put(b, 2.5f), Put(b, 0.3f), Put(b, 0.0f), Put(b, 1.0f);
+    Put(b, std::uint8_t{0}), Put(b, std::uint8_t{4});
+    for (std::uint8_t cell = 0; cell < 16; ++cell) {
+        Put(b, static_cast<std::uint8_t>(cell % 5));
+    }
+    for (float key : {0.1f, 0.25f, 0.5f, 0.9f}) {
+        Put(b, key);
+    }
+    Seed("region_grid", "grid4x4", b);
+}
+
+void FcurveSeeds() {
+    Bytes b;
+    Put(b, 0.75), Put(b, -10.0), Put(b, 10.0), Put(b, 0.5), Put(b, std::uint8_t{0});
+    Put(b, 1.0), Put(b, -1.5), Put(b, 0.5), Put(b, -0.1);
+    const wexo::E_FCURVE_SEGMENT kinds[] = {wexo::E_FCURVE_SEGMENT_STEP, wexo::E_FCURVE_SEGMENT_LINEAR,
+                                            wexo::E_FCURVE_SEGMENT_BEZIER, wexo::E_FCURVE_SEGMENT_BEZIER};
+    for (int k = 0; k < 4; ++k) {
+        wexo::S_FCURVE_KEY key{};
+        key.kind = kinds[k];
+        key.time = 0.5 * k;
+        key.outTime = 0.1;
+        key.outValue = 0.2;
+        key.inTime = -0.1;
+        key.inValue = -0.2;
+        key.leaving = k;
+        key.arriving = k;
+        Put(b, key);
+    }
+    Seed("fcurve", "four_keys", b);
+}
+
+void PackedOffsetSeeds() {
+    Bytes b;
+    for (std::uint64_t i = 0; i < 256; ++i) {
+        Put(b, i % 7 == 0 ? std::uint64_t{0} : (i * 0x10001ull) << (i % 40));
+    }
+    Seed("packed_offset_table", "two_blocks", b);
+}
+
+void DatabaseSeeds() {
+    using namespace qhgl::test;
+    S_OBJECT_DATABASE database;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        database.definitions.push_back(
+            {0x100u + i,
+             0xABCD0000u + i,
+             {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, 0x10, {i, i + 1}),
+              StoredValue<float>(wexo::E_PROPERTY_F32, 0x20, {1.0f * static_cast<float>(i), 2.0f, 3.0f})}});
+    }
+    Seed("object_database", "four_definitions", WriteObjectDatabase(database));
+    database.definitions.clear();
+    database.databaseKind = 2;
+    Seed("object_database", "empty_scene", WriteObjectDatabase(database));
+
+    S_GRAPH_FILE graph;
+    graph.extraHeader = 8;
+    for (std::uint32_t n = 0; n < 3; ++n) {
+        S_GRAPH_NODE node;
+        node.kindHash = n == 0 ? 0 : 0x1234u + n;
+        node.nameHash = 0x77u + n;
+        node.successors = {n + 1};
+        node.values = {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, 0x30, {9 + n})};
+        node.name = "node" + std::to_string(n);
+        graph.nodes.push_back(WriteGraphNode(node));
+    }
+    Seed("graph_file", "render_three_nodes", WriteGraphFile(graph));
+    graph.tag = 0x4E47545F;
+    graph.nodes.resize(1);
+    Seed("graph_file", "task_one_node", WriteGraphFile(graph));
+}
+
+void StreamSeeds() {
+    using namespace qhgl::test;
+    for (std::size_t size : {std::size_t{100}, std::size_t{40000}}) {
+        const Bytes plain = Payload(size, static_cast<std::uint32_t>(size));
+        Seed("zlib_stream", "framed" + std::to_string(size), FrameBlocks(plain));
+        const std::uint32_t seed = DeriveMaskSeed(0x5A17u + static_cast<std::uint32_t>(size));
+        Bytes masked;
+        Put(masked, seed);
+        const Bytes blocks = MaskBlocks(plain, seed);
+        masked.insert(masked.end(), blocks.begin(), blocks.end());
+        Seed("masked_stream", "masked" + std::to_string(size), masked);
+    }
+    // Virtual-file stream: offset, length, then (kind, count) operations.
+    Bytes b;
+    Put(b, std::uint16_t{100}), Put(b, std::uint16_t{9000});
+    for (std::uint16_t count :
+         {std::uint16_t{10}, std::uint16_t{5000}, std::uint16_t{1}, std::uint16_t{300}}) {
+        for (std::uint8_t kind = 0; kind < 3; ++kind) {
+            Put(b, kind), Put(b, count);
+        }
+    }
+    Seed("virtual_file_stream", "reads_and_skips", b);
+}
+
+void ScriptSeeds() {
+    using namespace zop;
+    using namespace zop::test;
+    namespace VK = E_VARIABLE_KIND;
+    CModuleImageWriter w;
+    const std::uint16_t total = w.AddExportedVariable("total", IntegerVar(0));
+    const std::uint16_t values = w.AddExportedVariable("values", ArrayVar(3));
+    w.AddVariable(IntegerVar(2));
+    w.AddVariable(IntegerVar(3));
+    w.AddVariable(IntegerVar(4));
+    const std::uint16_t pair = w.AddExportedVariable("pair", StructVar(2));
+    w.AddVariable(IntegerVar(7));
+    w.AddVariable(DecimalVar(1.5f));
+    w.AddString("alpha");
+    const std::uint16_t beta = w.AddString("beta");
+    const std::uint16_t text = w.AddExportedVariable("text", StringVar(0, 0));
+    w.Import("shared", VK::INTEGER);
+    const std::uint16_t imported = w.AddVariable(ImportVar(0));
+    const std::uint16_t inspect = w.AddVariable(HostFunctionVar());
+    w.HostBinding(16, inspect);
+    CCodeBuilder& c = w.Code();
+    const int entry = c.NewLabel();
+    const int over = c.NewLabel();
+    const int exit = c.NewLabel();
+    const int top = c.NewLabel();
+    const std::uint16_t function = w.AddExportedFunction("f", entry);
+    c.AssignVar(total, 1);
+    c.Op(E_OPCODE::BLOCK_BEGIN).U16(1).Cell(IntegerVar(0));
+    c.Branch(E_OPCODE::LOOP_BEGIN, exit);
+    c.Bind(top);
+    c.Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).PushInt(3).Op(E_OPCODE::LT).Branch(E_OPCODE::LOOP_TEST, exit);
+    c.Anchor().PushVar(total).PushRefVar(values).Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0);
+    c.Op(E_OPCODE::PUSH_ELEMENT).Op(E_OPCODE::ADD).PushRefVar(total).EndStatement();
+    c.Anchor().Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_INT_1).Op(E_OPCODE::ADD);
+    c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).EndStatement();
+    c.Branch(E_OPCODE::JUMP_BACK, top);
+    c.Bind(exit).Op(E_OPCODE::BLOCK_END);
+    c.Anchor().Op(E_OPCODE::PUSH_STRING).U16(beta).PushRefVar(text).EndStatement();
+    c.Anchor().PushRefVar(pair).PushVar(text).PushRefVar(values).Op(E_OPCODE::EXPAND_ARRAY);
+    c.Op(E_OPCODE::CALL_HOST_VAR).U16(inspect);
+    c.Anchor().Anchor().PushVar(total).PushInt(5).Op(E_OPCODE::CALL_SCRIPT_VAR).U16(function);
+    c.PushRefVar(total).EndStatement();
+    c.Anchor().PushVar(total).Op(E_OPCODE::PUSH_VAR_RESOLVED).U16(imported).Op(E_OPCODE::ADD);
+    c.PushRefVar(total).EndStatement().Yield();
+    c.Branch(E_OPCODE::JUMP, over);
+    // f(a, b) = a * 10 + b + pair.first
+    c.Bind(entry).Op(E_OPCODE::BLOCK_BEGIN).U16(2).Cell(IntegerVar(0)).Cell(IntegerVar(0));
+    c.Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(0).Op(E_OPCODE::PUSH_REF_BLOCK).U16(1).U16(1);
+    c.Op(E_OPCODE::ASSIGN_N).U16(2).Op(E_OPCODE::RESERVE_LOCALS).U16(1);
+    c.Op(E_OPCODE::PUSH_BLOCK_CACHED).U16(1).U16(0).U16(0).PushInt(10).Op(E_OPCODE::MUL);
+    c.Op(E_OPCODE::PUSH_BLOCK).U16(1).U16(1).Op(E_OPCODE::ADD);
+    c.PushRefVar(pair).Op(E_OPCODE::PUSH_MEMBER).U16(0).Op(E_OPCODE::ADD).Op(E_OPCODE::RETURN_UNWIND);
+    c.Bind(over);
+    Seed("script_module", "sample", w.Build());
+
+    CModuleImageWriter small;
+    small.AddExportedVariable("shared", IntegerVar(1));
+    small.Code().Yield();
+    Seed("script_module", "yield_only", small.Build());
+
+    CDebugInfoImageWriter debug;
+    debug.File("scripts/a.src").File("b.src").Name("total").Name("f");
+    const std::uint32_t begin = w.CodeBegin();
+    for (std::uint32_t k = 0; k < 12; ++k) {
+        debug.Line(begin + 4 * k, static_cast<std::uint16_t>(k % 2), static_cast<std::uint16_t>(10 + k));
+    }
+    Seed("script_debug_info", "two_files", debug.Build());
+}
+
+void GraphicsSeeds() {
+    using namespace qhgl;
+    using namespace qhgl::test;
+    const struct {
+        const char* name;
+        const std::uint8_t* data;
+        std::size_t size;
+    } blobs[] = {
+        {"builtin_2d_vs", blobs::kBuiltin2DVertexShader, blobs::kBuiltin2DVertexShaderSize},
+        {"builtin_2d_ps0", blobs::kBuiltin2DPixelShader0, blobs::kBuiltin2DPixelShader0Size},
+        {"builtin_2d_ps6", blobs::kBuiltin2DPixelShader6, blobs::kBuiltin2DPixelShader6Size},
+    };
+    for (const auto& blob : blobs) {
+        Seed("shader_container", blob.name, blob.data, blob.size);
+    }
+
+    S_G1T_FILE_SPEC file;
+    S_G1T_TEXTURE_SPEC plain;
+    plain.mips = 3;
+    plain.log2Width = 4;
+    plain.log2Height = 3;
+    S_G1T_TEXTURE_SPEC compressed;
+    compressed.format = 6; // 4x4 blocks
+    compressed.log2Width = 5;
+    compressed.log2Height = 5;
+    compressed.extended = true;
+    file.textures = {plain, compressed};
+    Seed("g1t_texture", "two_textures", WriteG1T(file));
+    S_G1T_TEXTURE_SPEC cube;
+    cube.kind = 1;
+    cube.log2Width = 3;
+    cube.log2Height = 3;
+    file.textures = {cube};
+    file.version = kG1TVersion0500;
+    Seed("g1t_texture", "cube_0500", WriteG1T(file));
+
+    // State, rectangles, constants and a skip: commands that carry no object address.
+    std::vector<std::uint32_t> list = {
+        MakeToken(dl::SetViewports, 1),
+        0,
+        0,
+        640,
+        360,
+        0,
+        0x3F800000u,
+        MakeToken(dl::SetScissorEnable, 1),
+        MakeToken(dl::SetScissorRects, 1),
+        8,
+        8,
+        600,
+        300,
+        MakeToken(dl::SetCullMode, 2),
+        MakeToken(dl::SetDepthTestEnable, 1),
+        MakeToken(dl::SetVertexConstantRows, 8),
+        0,
+        1u << 16,
+        0x3F800000u,
+        0,
+        0,
+        0x3F800000u,
+        MakeToken(dl::Skip, 2),
+        0,
+        0,
+        MakeToken(dl::Set2DScreenSize, 0),
+        1280,
+        720,
+    };
+    Bytes words(list.size() * 4);
+    std::memcpy(words.data(), list.data(), words.size());
+    Seed("display_list", "state_and_rects", words);
+}
+
+void FigureSeeds() {
+    using namespace qhgl;
+    using namespace qhgl::test;
+    std::vector<S_VECTOR4> vertices;
+    std::vector<S_WRITER_TRIANGLE> faces;
+    MakeBoxGeometry(1.0f, 2.0f, 0.5f, &vertices, &faces);
+    const Bytes hull = WriteConvexHullImage(vertices, faces);
+    Seed("hull_image", "box", hull);
+    Seed("hull_image", "box_no_octants",
+         WriteConvexHullImage(vertices, faces, S_HULL_IMAGE_OPTIONS{false, false, false}));
+    const Bytes boxMesh = WriteTriangleMeshImage(vertices, faces);
+    std::vector<S_VECTOR4> grid;
+    std::vector<S_WRITER_TRIANGLE> triangles;
+    MakeGridGeometry(4, 8.0f, &grid, &triangles);
+    Seed("mesh_image", "grid", WriteTriangleMeshImage(grid, triangles, 2, 3));
+    Seed("mesh_image", "box", boxMesh);
+    std::vector<S_HEIGHTFIELD_SAMPLE> samples;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        samples.push_back({i * 1000000u, static_cast<std::uint8_t>(i % 2)});
+    }
+    Seed("heightfield_image", "three_by_three", WriteHeightfieldImage(3, 3, 2.0f, -1.0f, 4.0f, samples));
+
+    S_COLLISION_FILE_PRIMITIVE box{};
+    box.type = 0;
+    box.centre = {1, 2, 3, 1};
+    box.axis[0] = {1, 0, 0, 0};
+    box.axis[1] = {0, 1, 0, 0};
+    box.axis[2] = {0, 0, 1, 0};
+    box.halfExtents = {0.5f, 1, 1.5f, 0};
+    S_COLLISION_FILE_PRIMITIVE capsule{};
+    capsule.type = 3;
+    capsule.centre = {-1, 0, 0, 1};
+    capsule.axis[0] = {0, 1, 0, 0};
+    capsule.radius = 0.25f;
+    capsule.halfLength = 2.0f;
+    S_COLLISION_FILE_PRIMITIVE sphere = capsule;
+    sphere.type = 1;
+    Seed("collision_file", "primitives", WriteCollisionPrimitiveFile({box, capsule, sphere}, 50, 4));
+    Seed("collision_file", "hull", WriteCollisionBlockFile(2, hull));
+    Seed("collision_file", "mesh", WriteCollisionBlockFile(1, boxMesh));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    g_root = argv[1];
+    CsvSeeds();
+    RegionGridSeeds();
+    FcurveSeeds();
+    PackedOffsetSeeds();
+    DatabaseSeeds();
+    StreamSeeds();
+    ScriptSeeds();
+    GraphicsSeeds();
+    FigureSeeds();
+    if (!g_ok) {
+        std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
