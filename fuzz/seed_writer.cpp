@@ -10,11 +10,14 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/framework/fcurve.h"
+#include "engine/framework/graph_file.h"
+#include "engine/framework/object_database.h"
 #include "engine/framework/property.h"
 #include "engine/gfx/device/builtin_shader_blobs.h"
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/g1t_container.h"
 #include "engine/script/vm/opcodes.h"
+#include "fuzz/resource_package_keys.h"
 #include "testing/collision/collision_file_writer.h"
 #include "testing/figure/figure_image_writer.h"
 #include "testing/gfx/g1t_writer.h"
@@ -140,6 +143,48 @@ void DatabaseSeeds() {
     graph.tag = 0x4E47545F;
     graph.nodes.resize(1);
     Seed("graph_file", "task_one_node", WriteGraphFile(graph));
+}
+
+// Packages whose resources all live in the package file itself (the target writes only that file).
+void PackageSeeds() {
+    using namespace qhgl::test;
+    S_OBJECT_DATABASE objects;
+    objects.definitions.push_back(
+        {0x51u, 0xABCDu, {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, 0x10, {7})}});
+    S_GRAPH_FILE graph;
+    S_GRAPH_NODE node;
+    node.name = "root";
+    graph.nodes.push_back(WriteGraphNode(node));
+    S_DATABASE package;
+    package.headerExtension = Bytes{1, 2, 3, 4};
+    std::uint32_t key = kFuzzFirstKey;
+    for (std::uint32_t compression : {0u, 1u, 3u}) {
+        S_RESOURCE blob;
+        blob.key = key++;
+        blob.typeHash = kFuzzBlobHash;
+        blob.compression = compression;
+        blob.maskWord = 0x40 + key;
+        blob.recordListCount = key % 3;
+        blob.plain = Payload(300 + 5000 * compression, key);
+        package.resources.push_back(blob);
+    }
+    S_RESOURCE database;
+    database.key = key++;
+    database.typeHash = wexo::kObjectDatabaseFileHash;
+    database.plain = WriteObjectDatabase(objects);
+    package.resources.push_back(database);
+    S_RESOURCE render;
+    render.key = key++;
+    render.typeHash = wexo::internal::kRenderGraphFileHash;
+    render.compression = 3;
+    render.maskWord = 0x99;
+    render.plain = WriteGraphFile(graph);
+    package.resources.push_back(render);
+    const fs::path folder = g_root / "resource_package";
+    fs::create_directories(folder);
+    g_ok = g_ok && WriteDatabase((folder / "five_resources").string(), package);
+    package.resources.resize(1);
+    g_ok = g_ok && WriteDatabase((folder / "one_blob").string(), package);
 }
 
 void StreamSeeds() {
@@ -363,6 +408,7 @@ int main(int argc, char** argv) {
     PackedOffsetSeeds();
     DatabaseSeeds();
     StreamSeeds();
+    PackageSeeds();
     ScriptSeeds();
     GraphicsSeeds();
     FigureSeeds();
