@@ -18,7 +18,7 @@
 
 namespace {
 
-using qh_testing::CAddInTableWriter;
+using qhgl::test::CAddInTableWriter;
 
 struct S_TEST_RECORD {
     static constexpr uint32_t kSize = 8; // s16 id at 0, s32 text offset at 4
@@ -157,7 +157,7 @@ TEST(AddInTableTest, ShortAndMalformedFilesBindWhatLiesInside) {
 
 TEST(AddInTableTest, LoadReadsFromTheArchiveAndOwnsTheImage) {
     plat::testing_support::CTempFolder temp;
-    qh_testing::CLinkArchiveWriter archive(8);
+    qhgl::test::CLinkArchiveWriter archive(8);
     archive.AddFile(1, TableFile({0, 1}), true);
     archive.AddFile(2, TableFile({4}), false);
     ASSERT_TRUE(archive.WriteTo(temp / "LINKDATA.BIN"));

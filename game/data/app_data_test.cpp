@@ -27,7 +27,7 @@ int g_factoryCalls = 0;
 class AppDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(qh_testing::WriteSampleGameData(m_temp.Path()));
+        ASSERT_TRUE(qhgl::test::WriteSampleGameData(m_temp.Path()));
         m_archive = m_temp / "data/pd_ww/LINKDATA.BIN";
         g_quit = false;
         g_factoryCalls = 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using qh_testing::CAddInTableWriter;
+using qhgl::test::CAddInTableWriter;
 
 class BandOpsTest : public ::testing::Test {
 protected:

@@ -8,7 +8,7 @@
 
 namespace {
 
-using qh_testing::CRecordStream;
+using qhgl::test::CRecordStream;
 
 class GrowthTest : public ::testing::Test {
 protected:

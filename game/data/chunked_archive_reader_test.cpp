@@ -12,8 +12,8 @@ namespace {
 
 TEST(ChunkedArchiveReaderTest, ChunksComeInUnitsOf128Bytes) {
     plat::testing_support::CTempFolder temp;
-    qh_testing::CLinkArchiveWriter archive(4);
-    archive.AddFile(2, qh_testing::BuildContainer({std::vector<uint8_t>(130, 7), std::vector<uint8_t>(1, 9)}),
+    qhgl::test::CLinkArchiveWriter archive(4);
+    archive.AddFile(2, qhgl::test::BuildContainer({std::vector<uint8_t>(130, 7), std::vector<uint8_t>(1, 9)}),
                     true);
     ASSERT_TRUE(archive.WriteTo(temp / "LINKDATA.BIN"));
     ASSERT_TRUE(StartFileThreadsAt(temp / "LINKDATA.BIN"));

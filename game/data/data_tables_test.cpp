@@ -14,8 +14,8 @@
 
 namespace {
 
-using qh_testing::BuildContainer;
-using qh_testing::CRecordStream;
+using qhgl::test::BuildContainer;
+using qhgl::test::CRecordStream;
 
 // One HP growth record: 16 values (value = level x 10 + column), level byte, last byte.
 void PutHpRecord(CRecordStream& stream, uint8_t level) {
@@ -139,7 +139,7 @@ TEST(DataTablesTest, LoadNeedsAOneEntryContainer) {
     PutHpRecord(hp, 7);
     CRecordStream odd = hp;
     odd.Put<uint8_t>(1);
-    qh_testing::CLinkArchiveWriter archive(8);
+    qhgl::test::CLinkArchiveWriter archive(8);
     archive.AddFile(0, BuildContainer({hp.Bytes()}), true);
     archive.AddFile(1, BuildContainer({hp.Bytes(), hp.Bytes()}), false);
     archive.AddFile(2, BuildContainer({}), false);

@@ -18,7 +18,7 @@
 
 namespace {
 
-using qh_testing::CLinkArchiveWriter;
+using qhgl::test::CLinkArchiveWriter;
 
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
     std::vector<uint8_t> bytes(size);

@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         m_record = std::make_unique<SaveDataRecord>();
         InitSaveDataRecord(m_record.get());
-        qh_testing::CAddInTableWriter writer(PlayableCharacterData::kSize + 6);
+        qhgl::test::CAddInTableWriter writer(PlayableCharacterData::kSize + 6);
         for (int16_t id = 0; id < 6; ++id) {
             const uint32_t row = writer.AddRow();
             writer.Set<int16_t>(row, 0, id);

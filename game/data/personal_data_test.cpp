@@ -12,8 +12,8 @@
 
 namespace {
 
-using qh_testing::BuildContainer;
-using qh_testing::CRecordStream;
+using qhgl::test::BuildContainer;
+using qhgl::test::CRecordStream;
 
 bool Read(IAllDataPolymorphism& table, const CRecordStream& stream) {
     std::vector<uint8_t> bytes = stream.Bytes();
@@ -83,7 +83,7 @@ TEST(PersonalDataTest, RowsComeFromTwoFilesAndAreShared) {
     // The second file's joints 0 and 62 become 2 and 64 (past the keys: left out).
     const std::vector<uint8_t> secondFile =
         BuildContainer({Joints({{0, 0}, {62, 0}}).Bytes(), empty, empty, empty, modelPoints.Bytes()});
-    qh_testing::CLinkArchiveWriter archive(14468);
+    qhgl::test::CLinkArchiveWriter archive(14468);
     archive.AddFile(kPersonalFileBase + 3, firstFile, true);
     archive.AddFile(kSecondPersonalFileBase + 4, secondFile, true);
     archive.AddFile(kPersonalFileBase + 5, BuildContainer({empty, empty}), false); // not five entries

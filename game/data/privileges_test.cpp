@@ -28,9 +28,9 @@ TEST(PrivilegesTest, PacksMakePrivilegesAvailableUntilHandedOut) {
     dlc->Poll();
 
     const std::vector<uint8_t> packs =
-        qh_testing::BuildTextTable(8, 6, 1, {{5, {kDlcItemPackName}}, {6, {kDlcMusicPackName}}});
+        qhgl::test::BuildTextTable(8, 6, 1, {{5, {kDlcItemPackName}}, {6, {kDlcMusicPackName}}});
     CAllDlcFixData::CreateInstance()->Bind(packs.data(), static_cast<uint32_t>(packs.size()));
-    qh_testing::CAddInTableWriter writer(privilegedata::kSize);
+    qhgl::test::CAddInTableWriter writer(privilegedata::kSize);
     for (int8_t id : {0, 5, 6}) {
         const uint32_t row = writer.AddRow();
         writer.Set<int8_t>(row, 50, id);

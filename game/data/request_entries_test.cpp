@@ -19,7 +19,7 @@ class RequestEntriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Request 7: terms 10 (type 1, amount 2) and 11 (type 8, item 1600, amount 3); request 8: six terms.
-        qh_testing::CAddInTableWriter writer(P0100_request02::kSize);
+        qhgl::test::CAddInTableWriter writer(P0100_request02::kSize);
         auto add = [&](int16_t id, int8_t request, int8_t type, int16_t item, int16_t at4, int16_t at6) {
             const uint32_t row = writer.AddRow();
             writer.Set<int16_t>(row, 0, id);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using qh_testing::CAddInTableWriter;
+using qhgl::test::CAddInTableWriter;
 
 // Binds rows built by `fill` into the table singleton; the file stays alive in the fixture.
 class RowAccessorsTest : public ::testing::Test {

@@ -152,7 +152,7 @@ TEST(BonusArraysTest, TotalsLockAndUnitBonuses) {
     AddCounterArrays(set.get(), arrays.get());
     EXPECT_EQ(set->arrays.base[11], 250);
 
-    qh_testing::CAddInTableWriter writer(P0311_addeffect01::kSize);
+    qhgl::test::CAddInTableWriter writer(P0311_addeffect01::kSize);
     for (int16_t type : {78, 79}) {
         const uint32_t row = writer.AddRow();
         writer.Set<int16_t>(row, 0, type);

@@ -93,7 +93,7 @@ TEST(SortedIndexTest, KeyOrdersAndFullCapacity) {
 }
 
 TEST(SequenceTablesTest, RowsAreFoundByTheirKeysFirstRowWinning) {
-    qh_testing::CAddInTableWriter characters(P0410_sequencecharacterinfo_n01::kSize);
+    qhgl::test::CAddInTableWriter characters(P0410_sequencecharacterinfo_n01::kSize);
     const uint32_t keys[] = {0, 0x80000000u, 5, 5};
     for (uint32_t i = 0; i < 4; ++i) {
         const uint32_t row = characters.AddRow();
@@ -110,7 +110,7 @@ TEST(SequenceTablesTest, RowsAreFoundByTheirKeysFirstRowWinning) {
     table->Bind(file.data(), static_cast<uint32_t>(file.size())); // rebuilt from scratch
     EXPECT_EQ(table->FindByKey(5)->GetId(), 12);
 
-    qh_testing::CAddInTableWriter bends(P0410_sequencecharacterinfo_n02::kSize);
+    qhgl::test::CAddInTableWriter bends(P0410_sequencecharacterinfo_n02::kSize);
     const int32_t hashes[] = {77, 88, CAllSequenceSpecialNeckBendFixData::kReservedKey};
     for (uint32_t i = 0; i < 3; ++i) {
         const uint32_t row = bends.AddRow();

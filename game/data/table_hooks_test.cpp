@@ -12,7 +12,7 @@
 
 namespace {
 
-using qh_testing::CAddInTableWriter;
+using qhgl::test::CAddInTableWriter;
 
 class TableHooksTest : public ::testing::Test {
 protected:

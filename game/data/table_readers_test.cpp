@@ -14,7 +14,7 @@
 
 namespace {
 
-using qh_testing::CAddInTableWriter;
+using qhgl::test::CAddInTableWriter;
 
 class TableReadersTest : public ::testing::Test {
 protected:
@@ -213,7 +213,7 @@ TEST_F(TableReadersTest, StatusSnapshotAndStatBases) {
     EXPECT_EQ(BuildUnitStatusSnapshot(nullptr, &snapshot), nullptr);
 
     CreateDataTables();
-    qh_testing::CRecordStream strength;
+    qhgl::test::CRecordStream strength;
     for (int column = 0; column <= 100; ++column) {
         strength.Put<int16_t>(static_cast<int16_t>(column == 3 ? 42 : 1));
     }

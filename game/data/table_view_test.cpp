@@ -14,7 +14,7 @@
 
 namespace {
 
-using qh_testing::BuildContainer;
+using qhgl::test::BuildContainer;
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words, bool bigEndian) {
     std::vector<uint8_t> bytes;
@@ -73,7 +73,7 @@ TEST(TableViewTest, LoadOpenAndReadEntries) {
     plat::testing_support::CTempFolder temp;
     const std::vector<uint8_t> first = {1, 2, 3};
     const std::vector<uint8_t> second = {4, 5, 6, 7, 8};
-    qh_testing::CLinkArchiveWriter archive(4);
+    qhgl::test::CLinkArchiveWriter archive(4);
     archive.AddFile(0, BuildContainer({first, second}), true);
     ASSERT_TRUE(archive.WriteTo(temp / "LINKDATA.BIN"));
     ASSERT_TRUE(StartFileThreadsAt(temp / "LINKDATA.BIN"));

@@ -18,12 +18,12 @@
 
 namespace {
 
-using qh_testing::BuildTextTable;
+using qhgl::test::BuildTextTable;
 
 class TextLookupsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qh_testing::CLinkArchiveWriter archive(kLinkFileCount);
+        qhgl::test::CLinkArchiveWriter archive(kLinkFileCount);
         std::vector<std::string> columns(88);
         for (int c = 13; c <= 42; ++c) {
             columns[c] = "n" + std::to_string(c);
@@ -131,7 +131,7 @@ TEST_F(TextLookupsTest, TexturePackRowsAndUmbraneExplanations) {
     EXPECT_STREQ(GetClerkPortraitName(13), "");
 
     EXPECT_STREQ(GetUmbraneExplainText(0), ""); // no table
-    qh_testing::CAddInTableWriter writer(UmbraneData::kSize);
+    qhgl::test::CAddInTableWriter writer(UmbraneData::kSize);
     const int32_t text = writer.AddText("A shadow.");
     for (int16_t id : {0, 100}) {
         const uint32_t row = writer.AddRow();

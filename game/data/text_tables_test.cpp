@@ -12,14 +12,14 @@
 
 namespace {
 
-using qh_testing::BuildSystemTextTable;
-using qh_testing::BuildTextTable;
-using qh_testing::S_TEXT_ROW;
+using qhgl::test::BuildSystemTextTable;
+using qhgl::test::BuildTextTable;
+using qhgl::test::S_TEXT_ROW;
 
 class TextTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qh_testing::CLinkArchiveWriter archive(kLinkFileCount);
+        qhgl::test::CLinkArchiveWriter archive(kLinkFileCount);
         // Language 1's system texts; language 0 has none.
         archive.AddFile(SystemTextFileIdA(1),
                         BuildSystemTextTable({{0, {"Overwrite the damaged save?"}}, {13, {"Title"}}}), true);

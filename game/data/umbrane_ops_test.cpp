@@ -13,7 +13,7 @@
 
 namespace {
 
-using qh_testing::CRecordStream;
+using qhgl::test::CRecordStream;
 
 std::vector<int32_t> g_noticed;
 void Notice(int32_t umbrane, int32_t skill) {

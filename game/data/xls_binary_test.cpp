@@ -8,7 +8,7 @@
 namespace {
 
 TEST(XlsBinaryTest, RowsInsideTheEntryOnly) {
-    qh_testing::CRecordStream entry;
+    qhgl::test::CRecordStream entry;
     entry.Put<uint32_t>(3).Put<uint32_t>(4).Put<uint32_t>(10).Put<uint32_t>(20).Put<uint32_t>(30);
     std::vector<uint8_t> bytes = entry.Bytes();
     CXLSBinary rows;

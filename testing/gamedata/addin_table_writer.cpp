@@ -3,7 +3,7 @@
 
 #include "game/data/addin_table.h"
 
-namespace qh_testing {
+namespace qhgl::test {
 
 uint32_t CAddInTableWriter::AddRow() {
     const uint32_t index = static_cast<uint32_t>(m_rows.size() / m_stride);
@@ -30,4 +30,4 @@ std::vector<uint8_t> CAddInTableWriter::Build(uint32_t headerCount) const {
     return file;
 }
 
-} // namespace qh_testing
+} // namespace qhgl::test

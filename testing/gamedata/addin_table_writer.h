@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qh_testing {
+namespace qhgl::test {
 
 class CAddInTableWriter {
 public:
@@ -30,4 +30,4 @@ private:
     std::vector<uint8_t> m_strings;
 };
 
-} // namespace qh_testing
+} // namespace qhgl::test

@@ -1,7 +1,7 @@
 // Container file writer.
 #include "testing/gamedata/container_writer.h"
 
-namespace qh_testing {
+namespace qhgl::test {
 
 std::vector<uint8_t> BuildContainer(const std::vector<std::vector<uint8_t>>& entries) {
     const uint32_t count = static_cast<uint32_t>(entries.size());
@@ -18,4 +18,4 @@ std::vector<uint8_t> BuildContainer(const std::vector<std::vector<uint8_t>>& ent
     return file;
 }
 
-} // namespace qh_testing
+} // namespace qhgl::test

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace qh_testing {
+namespace qhgl::test {
 
 // Layout 0: count, (offset, size) per entry, entries 4-byte aligned.
 std::vector<uint8_t> BuildContainer(const std::vector<std::vector<uint8_t>>& entries);
@@ -33,4 +33,4 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-} // namespace qh_testing
+} // namespace qhgl::test

@@ -5,7 +5,7 @@
 
 #include "game/data/link_archive_format.h"
 
-namespace qh_testing {
+namespace qhgl::test {
 
 CLinkArchiveWriter::CLinkArchiveWriter(uint32_t entryCount) : m_entryCount(entryCount) {}
 
@@ -52,4 +52,4 @@ bool CLinkArchiveWriter::WriteTo(const std::string& path) const {
     return std::fclose(file) == 0 && ok;
 }
 
-} // namespace qh_testing
+} // namespace qhgl::test

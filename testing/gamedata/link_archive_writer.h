@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qh_testing {
+namespace qhgl::test {
 
 class CLinkArchiveWriter {
 public:
@@ -36,4 +36,4 @@ private:
     std::map<int32_t, S_FILE> m_files;
 };
 
-} // namespace qh_testing
+} // namespace qhgl::test

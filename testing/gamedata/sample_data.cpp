@@ -15,7 +15,7 @@
 #include "testing/gamedata/param_block_writer.h"
 #include "testing/gamedata/text_table_writer.h"
 
-namespace qh_testing {
+namespace qhgl::test {
 
 namespace {
 
@@ -118,4 +118,4 @@ bool WriteSampleGameData(const std::string& root) {
     return std::fclose(file) == 0 && ok;
 }
 
-} // namespace qh_testing
+} // namespace qhgl::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qh_testing {
+namespace qhgl::test {
 
 // The stick dead-zone radius the sample parameter blocks give.
 inline constexpr int32_t kSampleDeadZoneRadius = 24;
@@ -17,4 +17,4 @@ bool WriteSampleGameData(const std::string& root);
 // The archive's bytes.
 std::vector<uint8_t> BuildSampleArchive();
 
-} // namespace qh_testing
+} // namespace qhgl::test

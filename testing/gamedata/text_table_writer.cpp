@@ -3,7 +3,7 @@
 
 #include "testing/gamedata/addin_table_writer.h"
 
-namespace qh_testing {
+namespace qhgl::test {
 
 std::vector<uint8_t> BuildTextTable(uint32_t stride, uint32_t idOffset, uint32_t idBytes,
                                     const std::vector<S_TEXT_ROW>& rows) {
@@ -28,4 +28,4 @@ std::vector<uint8_t> BuildSystemTextTable(const std::vector<S_TEXT_ROW>& rows) {
     return BuildTextTable(8, 4, 4, rows);
 }
 
-} // namespace qh_testing
+} // namespace qhgl::test

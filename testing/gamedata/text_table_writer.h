@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qh_testing {
+namespace qhgl::test {
 
 struct S_TEXT_ROW {
     int32_t id;
@@ -18,4 +18,4 @@ std::vector<uint8_t> BuildTextTable(uint32_t stride, uint32_t idOffset, uint32_t
 // A system text table (text at 0, s32 id at 4).
 std::vector<uint8_t> BuildSystemTextTable(const std::vector<S_TEXT_ROW>& rows);
 
-} // namespace qh_testing
+} // namespace qhgl::test
