@@ -8,8 +8,15 @@ if(QH_BUILD_TESTS AND QH_PRECOMPILED_TEST_HEADERS)
   target_link_libraries(qh_test_pch PRIVATE GTest::gtest)
   target_precompile_headers(qh_test_pch PRIVATE <gtest/gtest.h>)
   set(QH_TEST_PCH_OPTIONS)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND QH_CCACHE)
-    set(QH_TEST_PCH_OPTIONS -fpch-preprocess)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12's middle-end bounds warnings fire inside libstdc++'s inlined string copies once the standard
+    # headers come from a precompiled header (the same test code is clean without one). Test programs drop
+    # those three warnings; every test also runs under AddressSanitizer in CI, which checks bounds as the
+    # code runs, and library code keeps them.
+    set(QH_TEST_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+    if(QH_CCACHE)
+      list(APPEND QH_TEST_PCH_OPTIONS -fpch-preprocess)
+    endif()
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND QH_CCACHE)
     set(QH_TEST_PCH_OPTIONS -Xclang -fno-pch-timestamp)
   endif()

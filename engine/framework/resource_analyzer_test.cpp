@@ -48,7 +48,7 @@ TEST(PackageIdentifier, Parsing) {
     }
     EXPECT_EQ(ParsePackageIdentifier(nullptr, 10).locationWord, 0xFFFF);
     // Only the first 48 characters count.
-    const std::string longText = std::string(48, '1').append("@5");
+    const std::string longText = std::string(48, '1') + "@5";
     EXPECT_EQ(ParsePackageIdentifier(longText.c_str(), longText.size()).size, 0u);
     EXPECT_EQ(ParsePackageIdentifier("12@34", 3).size, 0u) << "length limits the text";
     char tiny[6];
