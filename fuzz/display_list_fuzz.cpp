@@ -44,6 +44,7 @@ bool CarriesAddress(u32 opcode) {
     case dl::CopyResource:
     case dl::Callback:
     case dl::EndQuery:
+    case dl::EndFrameQuery:
     case dl::SetTexture:
     case dl::DrawIndexedInstancedIndirect:
     case dl::BeginOrEndQuery:
@@ -111,8 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::unique_ptr<u32[]> block(new u32[kept.size()]);
     std::memcpy(block.get(), kept.data(), kept.size() * 4);
-    CRenderContext* context = g_state->device->ReplayContext();
+    // A fresh replay context per input, so a finding replays alone without the state of earlier inputs.
+    S_DISPLAY_LIST_PARAMS listParams = g_state->device->Description().settings.displayListParams;
+    listParams.timestampQueriesPerSlot = 0;
+    CRenderContext* context =
+        g_state->device->CreateReplayContext(g_state->device->Description().contextParams, listParams, true);
+    if (context == nullptr) {
+        std::abort();
+    }
     ReplayDisplayList(context, block.get(), block.get() + kept.size());
+    ReleaseEngineObjectRef(context);
     plat::d3d11::CTestFace::Get().ClearLog();
     return 0;
 }
