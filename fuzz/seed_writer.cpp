@@ -18,8 +18,12 @@
 #include "engine/gfx/device/g1t_container.h"
 #include "engine/script/vm/opcodes.h"
 #include "fuzz/resource_package_keys.h"
+#include "game/data/save_data_manager.h"
+#include "game/data/save_record.h"
 #include "testing/collision/collision_file_writer.h"
 #include "testing/figure/figure_image_writer.h"
+#include "testing/gamedata/container_writer.h"
+#include "testing/gamedata/link_archive_writer.h"
 #include "testing/gfx/g1t_writer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/package_writer.h"
@@ -394,6 +398,34 @@ void FigureSeeds() {
     Seed("collision_file", "mesh", WriteCollisionBlockFile(1, boxMesh));
 }
 
+void GameDataSeeds() {
+    using namespace qhgl::test;
+    CLinkArchiveWriter archive(6);
+    archive.AddFile(0, "plain text file, stored as it is", false);
+    archive.AddFile(2, Payload(3000, 2), true);
+    archive.AddFile(5, Payload(40, 5), false);
+    Seed("game_archive", "three_files", archive.Build());
+
+    Seed("game_table", "container", BuildContainer({Payload(12, 1), Payload(30, 2), {}, Payload(7, 3)}));
+    CRecordStream rows;
+    rows.Put<std::uint32_t>(3).Put<std::uint32_t>(8);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        rows.Put<std::uint32_t>(i).Put<float>(1.5f * static_cast<float>(i));
+    }
+    Seed("game_table", "rows", rows.Bytes());
+
+    // The front of a save image with one stored slot; the target fills the rest of the image with zeros.
+    CSaveDataManager manager;
+    manager.InitSaveDataInMemory();
+    manager.StoreLiveToSlot(1);
+    Bytes image(kSaveImageSize);
+    if (manager.SerializeAll(image.data(), kSaveImageSize) != kSaveImageSize) {
+        g_ok = false;
+    }
+    image.resize(4096);
+    Seed("save_image", "slot_one_front", image);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -412,6 +444,7 @@ int main(int argc, char** argv) {
     ScriptSeeds();
     GraphicsSeeds();
     FigureSeeds();
+    GameDataSeeds();
     if (!g_ok) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
         return 1;
