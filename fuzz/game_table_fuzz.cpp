@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t n = 0; n < view.GetCount() && n < 4096; ++n) {
             const std::uint8_t* entry = view.GetEntry(n);
             const std::uint32_t word = view.GetWord(n);
-            if (entry != nullptr) {
+            // An empty entry may start at the end of the file; only a byte inside it is read.
+            if (entry != nullptr && entry < bytes.data() + bytes.size()) {
                 sink ^= entry[0];
             }
             sink ^= static_cast<std::uint8_t>(word);
