@@ -146,6 +146,11 @@ u64 CTestAllocator::LargestRequest() const {
     return m_largestSize;
 }
 
+void CTestAllocator::ResetLargestRequest() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_largestSize = 0;
+}
+
 void CTestAllocator::RefuseAbove(u64 bytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_refuseAbove = bytes;

@@ -53,6 +53,8 @@ public:
     // The largest size asked for so far, refused requests included: shows that a loader sized nothing from
     // a header word it had not checked yet.
     u64 LargestRequest() const;
+    // Starts the largest-request figure again from 0 (for example after a set-up that is not under test).
+    void ResetLargestRequest();
     // Requests above `bytes` are refused (the machine is spared them); 0 lifts the limit.
     void RefuseAbove(u64 bytes);
 

@@ -5,6 +5,7 @@
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/gfx/device/g1t_container.h"
 #include "engine/gfx/device/texture_set.h"
+#include "testing/core/test_allocator.h"
 #include "testing/gfx/g1t_writer.h"
 
 #include <cstring>
@@ -442,62 +443,25 @@ TEST_F(G1TTest, EveryLevelHoldsTheRowsTheDeviceReads) {
     set->Release();
 }
 
-} // namespace
-} // namespace qhgl::test
-
-#include "engine/core/engine_heap.h"
-
-#include <atomic>
-
-namespace qhgl::test {
-namespace {
-
-// The engine heap, keeping the largest request and refusing anything above 256 MiB (so a loader that
-// trusts a header does not really take gigabytes here).
-class CLargestRequestAllocator final : public IMemoryAllocator {
-public:
-    void* Allocate(u64 size, const AllocationTag* tag) override {
-        return Note(size) ? CEngineHeap::Get().Allocate(size, tag) : nullptr;
-    }
-    void* AllocateAligned(u64 size, u64 alignment, const AllocationTag* tag) override {
-        return Note(size) ? CEngineHeap::Get().AllocateAligned(size, alignment, tag) : nullptr;
-    }
-    void* Reallocate(void* block, u64 size, const AllocationTag* tag) override {
-        return Note(size) ? CEngineHeap::Get().Reallocate(block, size, tag) : nullptr;
-    }
-    void Free(void* block) override { CEngineHeap::Get().Free(block); }
-    u64 GetBlockSize(const void* block) override { return CEngineHeap::Get().GetBlockSize(block); }
-    bool IsThreadSafe() override { return true; }
-    u64 Largest() const { return m_largest.load(); }
-    void Clear() { m_largest = 0; }
-
-private:
-    bool Note(u64 size) {
-        u64 seen = m_largest.load();
-        while (size > seen && !m_largest.compare_exchange_weak(seen, size)) {
-        }
-        return size <= (256ull << 20);
-    }
-    std::atomic<u64> m_largest{0};
-};
-
 class G1THeaderClaimTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        // A loader that trusts a header does not really take gigabytes here.
+        m_allocator.RefuseAbove(256ull << 20);
         S_DEVICE_DESC desc = Description();
         desc.loadAllocator = &m_allocator;
         m_device = CreateGraphicsDevice(&desc, &m_allocator);
         ASSERT_NE(m_device, nullptr);
         ASSERT_TRUE(m_device->CreateOrReset(S_DEVICE_CREATE_PARAMS{}, &desc.settings));
-        m_allocator.Clear();
+        m_allocator.ResetLargestRequest();
     }
     CTextureSet* Load(const std::vector<uint8_t>& bytes) {
         CMemoryInputStream stream;
         stream.Open(bytes.data(), 0, bytes.size());
         return m_device->LoadG1TTextureSetRange(&stream, 0, 0x7fffffff);
     }
-    CLargestRequestAllocator m_allocator;
+    CTestAllocator m_allocator;
 };
 
 // Tiny containers whose headers claim huge textures or blocks: each is refused for the data it lacks (or
@@ -526,11 +490,11 @@ TEST_F(G1THeaderClaimTest, SizesAreCheckedAgainstTheBytesPresentBeforeAllocating
     };
     for (const auto& c : cases) {
         ASSERT_LE(c.bytes.size(), 80u) << c.name;
-        m_allocator.Clear();
+        m_allocator.ResetLargestRequest();
         EXPECT_EQ(Load(c.bytes), nullptr) << c.name;
         EXPECT_EQ(CGraphicsDevice::LastG1TError(), c.reason)
             << c.name << ": " << G1TErrorText(CGraphicsDevice::LastG1TError());
-        EXPECT_LE(m_allocator.Largest(), 1u << 20) << c.name;
+        EXPECT_LE(m_allocator.LargestRequest(), 1u << 20) << c.name;
     }
 }
 
