@@ -28,6 +28,7 @@
 #include "testing/resource/database_writer.h"
 #include "testing/resource/package_writer.h"
 #include "testing/script/module_image_writer.h"
+#include "testing/shader/shader_binary_writer.h"
 
 namespace {
 
@@ -398,6 +399,15 @@ void FigureSeeds() {
     Seed("collision_file", "mesh", WriteCollisionBlockFile(1, boxMesh));
 }
 
+void ShaderBinarySeeds() {
+    using namespace qhgl::test;
+    const S_S2G_SPEC spec = MakeSampleShaderSpec();
+    for (const E_S2G_VERSION version : kAllS2GVersions) {
+        Seed("shader_binary", std::string("sample_") + S2GVersionName(version),
+             WriteShaderBinary(spec, version));
+    }
+}
+
 void GameDataSeeds() {
     using namespace qhgl::test;
     CLinkArchiveWriter archive(6);
@@ -445,6 +455,7 @@ int main(int argc, char** argv) {
     GraphicsSeeds();
     FigureSeeds();
     GameDataSeeds();
+    ShaderBinarySeeds();
     if (!g_ok) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
         return 1;
