@@ -29,6 +29,7 @@
 #include "testing/resource/package_writer.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/shader/shader_binary_writer.h"
+#include "testing/sound/wave_writer.h"
 
 namespace {
 
@@ -408,6 +409,27 @@ void ShaderBinarySeeds() {
     }
 }
 
+void SoundSeeds() {
+    using namespace qhgl::test;
+    S_WAVE_DESC plain;
+    Seed("sound_wave_header", "stereo16", WriteWave(plain, Payload(400, 1)));
+    S_WAVE_DESC looped;
+    looped.channels = 6;
+    looped.extensible = true;
+    looped.validBits = 16;
+    looped.channelMask = 0x3F;
+    looped.loop = true;
+    looped.loopStart = 4;
+    looped.loopEnd = 20;
+    looped.fillerBytes = 10;
+    Seed("sound_wave_header", "extensible_loop", WriteWave(looped, Payload(6 * 2 * 32, 2)));
+    S_WAVE_DESC floats;
+    floats.channels = 1;
+    floats.bitsPerSample = 32;
+    floats.floatSamples = true;
+    Seed("sound_wave_header", "mono_float", WriteWave(floats, Payload(64, 3)));
+}
+
 void GameDataSeeds() {
     using namespace qhgl::test;
     CLinkArchiveWriter archive(6);
@@ -456,6 +478,7 @@ int main(int argc, char** argv) {
     FigureSeeds();
     GameDataSeeds();
     ShaderBinarySeeds();
+    SoundSeeds();
     if (!g_ok) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
         return 1;

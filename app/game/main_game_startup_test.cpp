@@ -97,7 +97,7 @@ TEST_F(MainGameStartupTest, SecondStartUpAfterAFullTearDownBuildsAFreshEngine) {
 }
 
 TEST_F(MainGameStartupTest, OnTheSampleDataEveryStepRunsAndQuitStopsTheSystemsStep) {
-    ASSERT_TRUE(qh_testing::WriteSampleGameData(m_folder.string()));
+    ASSERT_TRUE(qhgl::test::WriteSampleGameData(m_folder.string()));
     CMain& main = CMain::GetInstance();
     plat::CDebugOutputCapture output;
     ASSERT_TRUE(main.InitMemory());

@@ -92,7 +92,7 @@ protected:
         m_previous = std::filesystem::current_path();
         m_folder = std::filesystem::temp_directory_path() / ("qh_boot_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder);
-        ASSERT_TRUE(qh_testing::WriteSampleGameData(m_folder.string()));
+        ASSERT_TRUE(qhgl::test::WriteSampleGameData(m_folder.string()));
         std::filesystem::current_path(m_folder);
         CMain::GetInstance().ResetForTest();
         CZevraApplication::GetInstance().ResetForTest();

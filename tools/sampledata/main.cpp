@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     const std::string root = argc > 1 ? argv[1] : ".";
-    if (!qh_testing::WriteSampleGameData(root)) {
+    if (!qhgl::test::WriteSampleGameData(root)) {
         std::fprintf(stderr, "qh_sample_data: cannot write the sample data under %s\n", root.c_str());
         return 1;
     }
