@@ -75,7 +75,7 @@ TEST_F(AppDataTest, StartUpLoadsTextsTablesAndSaveData) {
 
     // The parameter blocks follow the application data at start-up.
     CreateGameParamBlocks();
-    EXPECT_EQ(GetStickDeadZoneRadius(), qh_testing::kSampleDeadZoneRadius);
+    EXPECT_EQ(GetStickDeadZoneRadius(), qhgl::test::kSampleDeadZoneRadius);
     EXPECT_EQ(GetGameParam(14, 82), 0);
 }
 

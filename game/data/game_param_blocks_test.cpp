@@ -29,7 +29,7 @@ protected:
         DestroyGameParamBlocks();
         StopFileThreads();
     }
-    void Start(const qh_testing::CLinkArchiveWriter& archive) {
+    void Start(const qhgl::test::CLinkArchiveWriter& archive) {
         ASSERT_TRUE(archive.WriteTo(m_temp / "LINKDATA.BIN"));
         ASSERT_TRUE(StartFileThreadsAt(m_temp / "LINKDATA.BIN"));
     }
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(GameParamBlocksTest, EntriesAtTheBoundsOfEachBlock) {
-    qh_testing::CLinkArchiveWriter archive(CGameParamBlocks::kFirstFileId + CGameParamBlocks::kBlockCount);
+    qhgl::test::CLinkArchiveWriter archive(CGameParamBlocks::kFirstFileId + CGameParamBlocks::kBlockCount);
     for (int32_t k = 0; k < CGameParamBlocks::kBlockCount; ++k) {
         if (k == 7) {
             continue; // missing: stays zero
@@ -49,7 +49,7 @@ TEST_F(GameParamBlocksTest, EntriesAtTheBoundsOfEachBlock) {
         if (k == 14) {
             values.push_back(-5); // longer than the block: the rest is ignored
         }
-        archive.AddFile(CGameParamBlocks::kFirstFileId + k, qh_testing::BuildParamBlock(values), k % 2 == 0);
+        archive.AddFile(CGameParamBlocks::kFirstFileId + k, qhgl::test::BuildParamBlock(values), k % 2 == 0);
     }
     Start(archive);
     EXPECT_EQ(GetGameParam(2, 0), 0); // before creation
@@ -77,8 +77,8 @@ TEST_F(GameParamBlocksTest, EntriesAtTheBoundsOfEachBlock) {
 }
 
 TEST_F(GameParamBlocksTest, WithoutFilesTheBlocksReadZero) {
-    qh_testing::CLinkArchiveWriter archive(4);
-    archive.AddFile(0, qh_testing::BuildParamBlock({1}), false);
+    qhgl::test::CLinkArchiveWriter archive(4);
+    archive.AddFile(0, qhgl::test::BuildParamBlock({1}), false);
     Start(archive);
     CGameParamBlocks* blocks = CreateGameParamBlocks();
     for (int32_t k = 0; k < CGameParamBlocks::kBlockCount; ++k) {

@@ -25,7 +25,7 @@
 
 namespace {
 
-using qh_testing::CAddInTableWriter;
+using qhgl::test::CAddInTableWriter;
 using RowFill = std::function<void(CAddInTableWriter&, uint32_t)>;
 
 // Wide enough for every record read here.
@@ -457,11 +457,11 @@ TEST_F(RowLookupsTest, PhoneMessagesOfAGroupInRowOrder) {
 TEST_F(RowLookupsTest, CharacterProfileUsersThroughUnitTypeAndBodyModel) {
     plat::testing_support::CTempFolder temp;
     const std::vector<uint8_t> empty;
-    qh_testing::CLinkArchiveWriter archive(14468);
-    archive.AddFile(kPersonalFileBase + 3, qh_testing::BuildContainer({empty, empty, empty, empty, empty}),
+    qhgl::test::CLinkArchiveWriter archive(14468);
+    archive.AddFile(kPersonalFileBase + 3, qhgl::test::BuildContainer({empty, empty, empty, empty, empty}),
                     false);
     archive.AddFile(kSecondPersonalFileBase + 4,
-                    qh_testing::BuildContainer({empty, empty, empty, empty, empty}), false);
+                    qhgl::test::BuildContainer({empty, empty, empty, empty, empty}), false);
     ASSERT_TRUE(archive.WriteTo(temp / "LINKDATA.BIN"));
     ASSERT_TRUE(StartFileThreadsAt(temp / "LINKDATA.BIN"));
 

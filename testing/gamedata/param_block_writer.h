@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qh_testing {
+namespace qhgl::test {
 
 inline std::vector<uint8_t> BuildParamBlock(const std::vector<int32_t>& values) {
     std::vector<uint8_t> bytes;
@@ -18,4 +18,4 @@ inline std::vector<uint8_t> BuildParamBlock(const std::vector<int32_t>& values) 
     return bytes;
 }
 
-} // namespace qh_testing
+} // namespace qhgl::test
