@@ -15,6 +15,12 @@ bool CXLSBinary::Bind(const void* entry, uint32_t size) {
     uint32_t rowSize = 0;
     std::memcpy(&count, entry, 4);
     std::memcpy(&rowSize, static_cast<const uint8_t*>(entry) + 4, 4);
+    // Rows of no bytes hold nothing, yet a count of billions of them would have every walk over the
+    // table run for billions of steps.
+    if (count != 0 && rowSize == 0) {
+        NoteLoadRefusal("table rows", "rows of zero bytes");
+        return false;
+    }
     if (static_cast<uint64_t>(count) * rowSize > size - 8) {
         NoteLoadRefusal("table rows", "rows past the end of the entry");
         return false;

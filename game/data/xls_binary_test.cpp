@@ -25,4 +25,19 @@ TEST(XlsBinaryTest, RowsInsideTheEntryOnly) {
     EXPECT_FALSE(rows.Bind(bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
+TEST(XlsBinaryTest, RowsOfZeroBytesAreRefused) {
+    qhgl::test::CRecordStream entry;
+    entry.Put<uint32_t>(0xFFFFFFFFu).Put<uint32_t>(0);
+    const std::vector<uint8_t> bytes = entry.Bytes();
+    CXLSBinary rows;
+    EXPECT_FALSE(rows.Bind(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_EQ(rows.GetRowCount(), 0u);
+
+    qhgl::test::CRecordStream empty;
+    empty.Put<uint32_t>(0).Put<uint32_t>(0);
+    const std::vector<uint8_t> none = empty.Bytes();
+    EXPECT_TRUE(rows.Bind(none.data(), static_cast<uint32_t>(none.size())));
+    EXPECT_EQ(rows.GetRowCount(), 0u);
+}
+
 } // namespace
