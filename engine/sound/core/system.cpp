@@ -420,6 +420,83 @@ CQHSLSystem::~CQHSLSystem() {
         ReleaseEntries(bank);
         DestroyBank(bank);
     }
+    if (m_mainBank != nullptr) {
+        if ((m_mainBank->m_flags & CQHSLBank::kFlagRegistered) != 0) {
+            ReleaseEntries(m_mainBank);
+        }
+        DestroyBank(m_mainBank);
+        m_mainBank = nullptr;
+    }
+}
+
+void CQHSLSystem::LockApi(std::initializer_list<std::uint64_t>) {
+    m_apiLock.Enter();
+}
+
+void CQHSLSystem::UnlockApi() {
+    m_apiLock.Leave();
+}
+
+std::uint32_t GetSystemSize() {
+    return static_cast<std::uint32_t>(sizeof(CQHSLSystem)) + 8;
+}
+
+QHSLResult CreateSystem(const QHSLCreateDesc& desc, void* block, std::uint32_t size, CQHSLSystem** out) {
+    if (out == nullptr || block == nullptr || desc.mainHeap == nullptr || desc.listenerCount == 0 ||
+        desc.listenerCount > kQHSLMaxListeners || (desc.mainBank == nullptr) != (desc.mainBankSize == 0)) {
+        return kQHSLBadArgument;
+    }
+    if (size < GetSystemSize()) {
+        return kQHSLBlockTooSmall;
+    }
+    IQHSLHeap* main = desc.mainHeap;
+    QHSLSystemHeaps heaps;
+    heaps.objectHeap = desc.objectHeap != nullptr ? desc.objectHeap : main;
+    heaps.bankHeap = desc.bankHeap != nullptr ? desc.bankHeap : main;
+    heaps.overrideHeap = desc.overrideHeap != nullptr ? desc.overrideHeap : main;
+    auto* place = AlignUp(static_cast<std::uint8_t*>(block), 8);
+    auto* system = new (place) CQHSLSystem(heaps);
+    system->m_mainHeap = main;
+    system->m_monitor = desc.monitor;
+    system->m_options = desc.options;
+    system->m_listenerCount = desc.listenerCount;
+    system->m_updateThreadPriority = desc.updateThreadPriority;
+    system->m_updateThreadStackSize =
+        desc.updateThreadStackSize != 0 ? desc.updateThreadStackSize : kQHSLDefaultUpdateStack;
+    system->m_block = block;
+    if (desc.mainBank != nullptr && system->CopyMainBank(desc.mainBank, desc.mainBankSize) != kQHSLOk) {
+        system->~CQHSLSystem();
+        return kQHSLOutOfMemory;
+    }
+    *out = system;
+    return kQHSLOk;
+}
+
+QHSLResult DestroySystem(CQHSLSystem* system, void** block) {
+    if (system == nullptr) {
+        return kQHSLBadArgument;
+    }
+    void* original = system->m_block;
+    system->~CQHSLSystem();
+    if (block != nullptr) {
+        *block = original;
+    }
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::CopyMainBank(const void* image, std::uint32_t length) {
+    QHSLResult result = kQHSLOk;
+    void* block = length <= UINT32_MAX - CQHSLBank::kBlockOverhead
+                      ? m_heaps.bankHeap->Allocate(length + CQHSLBank::kBlockOverhead, 8, true, &result)
+                      : nullptr;
+    if (block == nullptr) {
+        return kQHSLOutOfMemory;
+    }
+    auto* bank = new (block) CQHSLBank(this, m_heaps.bankHeap, length);
+    std::memcpy(bank->m_image, image, length);
+    bank->m_flags = CQHSLBank::kFlagCopied;
+    m_mainBank = bank;
+    return kQHSLOk;
 }
 
 QHSLResult CQHSLSystem::Refuse(EQHSLBankRefusal refusal, QHSLResult result) {
@@ -429,13 +506,13 @@ QHSLResult CQHSLSystem::Refuse(EQHSLBankRefusal refusal, QHSLResult result) {
     return result;
 }
 
-QHSLResult CQHSLSystem::LoadBank(const void* image, std::uint32_t length, CQHSLBank** out,
-                                 IQHSLHeap* allocator) {
+QHSLResult CQHSLSystem::LoadBankCall(const void* image, std::uint32_t length, CQHSLBank** out,
+                                     IQHSLHeap* allocator) {
     return LoadBankInto(image, length, out, allocator, false);
 }
 
-QHSLResult CQHSLSystem::LoadOverrideBank(const void* image, std::uint32_t length, CQHSLBank** out,
-                                         IQHSLHeap* allocator) {
+QHSLResult CQHSLSystem::LoadOverrideBankCall(const void* image, std::uint32_t length, CQHSLBank** out,
+                                             IQHSLHeap* allocator) {
     return LoadBankInto(image, length, out, allocator, true);
 }
 
@@ -477,7 +554,7 @@ bool CQHSLSystem::IsListed(const CQHSLBank* bank) const {
     return m_banks.Contains(bank);
 }
 
-QHSLResult CQHSLSystem::RegisterBank(CQHSLBank* bank) {
+QHSLResult CQHSLSystem::RegisterBankCall(CQHSLBank* bank) {
     if (bank == nullptr) {
         return kQHSLBadArgument;
     }
@@ -496,7 +573,7 @@ QHSLResult CQHSLSystem::RegisterBank(CQHSLBank* bank) {
     return result;
 }
 
-QHSLResult CQHSLSystem::SetBankDataSource(CQHSLBank* bank, IQHSLDataSource* source) {
+QHSLResult CQHSLSystem::SetBankDataSourceCall(CQHSLBank* bank, IQHSLDataSource* source) {
     if (bank == nullptr || source == nullptr) {
         return kQHSLBadArgument;
     }
@@ -915,7 +992,7 @@ void CQHSLSystem::DestroyBank(CQHSLBank* bank) {
     heap->Free(bank);
 }
 
-QHSLResult CQHSLSystem::LoadPatchBank(const void* image, std::uint32_t length) {
+QHSLResult CQHSLSystem::LoadPatchBankCall(const void* image, std::uint32_t length) {
     if (image == nullptr || length == 0) {
         return kQHSLBadArgument;
     }
@@ -1001,7 +1078,7 @@ void CQHSLSystem::ReleasePatchTree(QHSLChainLinks* node) {
     }
 }
 
-QHSLResult CQHSLSystem::ClearPatches() {
+QHSLResult CQHSLSystem::ClearPatchesCall() {
     plat::CCriticalSectionGuard api(m_apiLock);
     m_voiceLock.AcquireExclusive();
     QHSLChainLinks* root = m_patchTree.Root();
@@ -1012,7 +1089,7 @@ QHSLResult CQHSLSystem::ClearPatches() {
     return kQHSLOk;
 }
 
-QHSLResult CQHSLSystem::RemovePatches(std::uint32_t id) {
+QHSLResult CQHSLSystem::RemovePatchesCall(std::uint32_t id) {
     if (id == 0) {
         return kQHSLBadArgument;
     }
@@ -1063,11 +1140,11 @@ void CQHSLSystem::ClearIdSet(QHSLIdTree<QHSLIdSetEntry>& set) {
     }
 }
 
-QHSLResult CQHSLSystem::SetSoundSolo(std::uint32_t id, std::uint8_t on) {
+QHSLResult CQHSLSystem::SetSoundSoloCall(std::uint32_t id, std::uint8_t on) {
     return SetIdInSet(m_soloSet, id, on);
 }
 
-QHSLResult CQHSLSystem::SetSoundMute(std::uint32_t id, std::uint8_t on) {
+QHSLResult CQHSLSystem::SetSoundMuteCall(std::uint32_t id, std::uint8_t on) {
     return SetIdInSet(m_muteSet, id, on);
 }
 
@@ -1192,6 +1269,63 @@ QHSLSoundEntry* CQHSLSystem::FindSoundEntryInBank(std::uint32_t id, const CQHSLB
         }
     }
     return nullptr;
+}
+
+// Every slot reports its arguments and result to its own monitor entry.
+QHSLResult CQHSLSystem::RegisterBank(CQHSLBank* bank) {
+    const QHSLResult result = RegisterBankCall(bank);
+    ReportCall(30, {Word(bank)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::LoadBank(const void* image, std::uint32_t length, CQHSLBank** out,
+                                 IQHSLHeap* allocator) {
+    const QHSLResult result = LoadBankCall(image, length, out, allocator);
+    ReportCall(31, {Word(image), Word(length), Word(out), Word(allocator)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::LoadOverrideBank(const void* image, std::uint32_t length, CQHSLBank** out,
+                                         IQHSLHeap* allocator) {
+    const QHSLResult result = LoadOverrideBankCall(image, length, out, allocator);
+    ReportCall(32, {Word(image), Word(length), Word(out), Word(allocator)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::SetBankDataSource(CQHSLBank* bank, IQHSLDataSource* source) {
+    const QHSLResult result = SetBankDataSourceCall(bank, source);
+    ReportCall(34, {Word(bank), Word(source)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::LoadPatchBank(const void* image, std::uint32_t length) {
+    const QHSLResult result = LoadPatchBankCall(image, length);
+    ReportCall(36, {Word(image), Word(length)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::ClearPatches() {
+    const QHSLResult result = ClearPatchesCall();
+    ReportCall(37, {}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::RemovePatches(std::uint32_t id) {
+    const QHSLResult result = RemovePatchesCall(id);
+    ReportCall(38, {Word(id)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::SetSoundSolo(std::uint32_t id, std::uint8_t on) {
+    const QHSLResult result = SetSoundSoloCall(id, on);
+    ReportCall(143, {Word(id), Word(on)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::SetSoundMute(std::uint32_t id, std::uint8_t on) {
+    const QHSLResult result = SetSoundMuteCall(id, on);
+    ReportCall(144, {Word(id), Word(on)}, result);
+    return result;
 }
 
 } // namespace qhgl

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <type_traits>
 
 #include "engine/sound/core/bank.h"
+#include "engine/sound/core/monitor.h"
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
 #include "platform/kernel/critical_section.h"
@@ -39,6 +42,34 @@ struct QHSLSystemHeaps {
     IQHSLHeap* overrideHeap = nullptr;
     IQHSLHeap* objectHeap = nullptr;
 };
+
+// What a host gives to create the system. The object, bank and override heaps default to the main heap;
+// the system allocates from these heaps only, and the host destroys them after the system is gone.
+struct QHSLCreateDesc {
+    IQHSLHeap* mainHeap = nullptr;
+    IQHSLHeap* objectHeap = nullptr;
+    IQHSLHeap* bankHeap = nullptr;
+    IQHSLHeap* overrideHeap = nullptr;
+    // Copied into a bank of the bank heap; its entries are filed when the mixer configuration is built.
+    const void* mainBank = nullptr;
+    std::uint32_t mainBankSize = 0;
+    std::uint32_t listenerCount = 1; // 1 to 4
+    std::uint32_t options = 0;       // the system flags word
+    std::int32_t updateThreadPriority = 0;
+    std::int32_t updateThreadStackSize = 0; // 0: 65536 bytes
+    IQHSLMonitor* monitor = nullptr;
+};
+
+// Bits of the system flags word.
+inline constexpr std::uint32_t kQHSLOptionLowPass = 1u << 0;
+inline constexpr std::uint32_t kQHSLOptionHighPass = 1u << 1;
+inline constexpr std::uint32_t kQHSLOptionEmitterPassArguments = 1u << 5;
+inline constexpr std::uint32_t kQHSLOptionMeterMaster = 0x1000;
+inline constexpr std::uint32_t kQHSLOptionExternalSync = 0x2000;
+inline constexpr std::uint32_t kQHSLOptionMeterEveryBus = 0x4000;
+inline constexpr std::uint32_t kQHSLOptionFoldLfe = 0x8000;
+inline constexpr std::uint32_t kQHSLMaxListeners = 4;
+inline constexpr std::int32_t kQHSLDefaultUpdateStack = 65536;
 
 // A bare id in one of the solo and mute sets.
 struct QHSLIdSetEntry : QHSLTreeLinks {};
@@ -98,6 +129,23 @@ public:
     // The first entry of the id's chain whose chunk lies in the bank (through the aliases when needed).
     QHSLSoundEntry* FindSoundEntryInBank(std::uint32_t id, const CQHSLBank* bank) const;
 
+    // Creation state: the heaps, flags word, listener count, monitor and the copied main bank (not yet
+    // registered: its flags hold only the copied bit).
+    IQHSLHeap* MainHeap() const { return m_mainHeap; }
+    IQHSLHeap* ObjectHeap() const { return m_heaps.objectHeap; }
+    IQHSLHeap* BankHeap() const { return m_heaps.bankHeap; }
+    IQHSLHeap* OverrideHeap() const { return m_heaps.overrideHeap; }
+    std::uint32_t Options() const { return m_options; }
+    std::uint32_t ListenerCount() const { return m_listenerCount; }
+    std::int32_t UpdateThreadPriority() const { return m_updateThreadPriority; }
+    std::int32_t UpdateThreadStackSize() const { return m_updateThreadStackSize; }
+    IQHSLMonitor* Monitor() const { return m_monitor; }
+    CQHSLBank* MainBank() const { return m_mainBank; }
+
+    // The API lock every slot takes first and releases last; the arguments are for the trace.
+    void LockApi(std::initializer_list<std::uint64_t> arguments = {});
+    void UnlockApi();
+
     const QHSLList<CQHSLBank, &CQHSLBank::listLinks>& Banks() const { return m_banks; }
     const QHSLChunkRefList& PlainChunks() const { return m_plainChunks; }
     const QHSLChunkRefList& AliasList(EQHSLAliasKind kind) const {
@@ -111,6 +159,34 @@ public:
     QHSLIdChainTree<QHSLCategory>& Categories() { return m_categoryTree; }
 
 private:
+    friend QHSLResult CreateSystem(const QHSLCreateDesc& desc, void* block, std::uint32_t size,
+                                   CQHSLSystem** out);
+    template <class T> static std::uint64_t Word(T value) {
+        if constexpr (std::is_pointer_v<T>) {
+            return reinterpret_cast<std::uintptr_t>(value);
+        } else {
+            return static_cast<std::uint64_t>(value);
+        }
+    }
+    void ReportCall(std::uint32_t entry, std::initializer_list<std::uint64_t> arguments,
+                    QHSLResult result) const {
+        if (m_monitor != nullptr) {
+            m_monitor->ReportCall(entry, arguments.begin(), static_cast<std::uint32_t>(arguments.size()),
+                                  result);
+        }
+    }
+    QHSLResult CopyMainBank(const void* image, std::uint32_t length);
+    friend QHSLResult DestroySystem(CQHSLSystem* system, void** block);
+    QHSLResult RegisterBankCall(CQHSLBank* bank);
+    QHSLResult LoadBankCall(const void* image, std::uint32_t length, CQHSLBank** out, IQHSLHeap* allocator);
+    QHSLResult LoadOverrideBankCall(const void* image, std::uint32_t length, CQHSLBank** out,
+                                    IQHSLHeap* allocator);
+    QHSLResult SetBankDataSourceCall(CQHSLBank* bank, IQHSLDataSource* source);
+    QHSLResult LoadPatchBankCall(const void* image, std::uint32_t length);
+    QHSLResult ClearPatchesCall();
+    QHSLResult RemovePatchesCall(std::uint32_t id);
+    QHSLResult SetSoundSoloCall(std::uint32_t id, std::uint8_t on);
+    QHSLResult SetSoundMuteCall(std::uint32_t id, std::uint8_t on);
     QHSLResult LoadBankInto(const void* image, std::uint32_t length, CQHSLBank** out, IQHSLHeap* allocator,
                             bool override);
     bool IsListed(const CQHSLBank* bank) const;
@@ -126,6 +202,14 @@ private:
     T* FindAliased(const QHSLIdChainTree<T>& tree, EQHSLAliasKind kind, std::uint32_t id) const;
 
     QHSLSystemHeaps m_heaps;
+    IQHSLHeap* m_mainHeap = nullptr;
+    IQHSLMonitor* m_monitor = nullptr;
+    CQHSLBank* m_mainBank = nullptr;
+    void* m_block = nullptr;
+    std::uint32_t m_options = 0;
+    std::uint32_t m_listenerCount = 1;
+    std::int32_t m_updateThreadPriority = 0;
+    std::int32_t m_updateThreadStackSize = kQHSLDefaultUpdateStack;
     // Lock order: API lock, a bank's lock, then the entry lock; the bus, category and group locks alone.
     mutable plat::CCriticalSection m_apiLock;
     mutable plat::CSrwLock m_voiceLock;
@@ -159,5 +243,13 @@ private:
     std::uint32_t m_statusStamp = 0;
     EQHSLBankRefusal m_lastRefusal = EQHSLBankRefusal::None;
 };
+
+// Bytes of caller memory one system needs (the object and 8 bytes of alignment slack).
+std::uint32_t GetSystemSize();
+// Places the system at the block rounded up to 8. -1 for a null main heap, block or out, or a listener count
+// outside 1 to 4; -7 for a block below GetSystemSize(); -51 when the main bank cannot be copied.
+QHSLResult CreateSystem(const QHSLCreateDesc& desc, void* block, std::uint32_t size, CQHSLSystem** out);
+// Destroys the system in place (banks, then the main bank) and hands back its block.
+QHSLResult DestroySystem(CQHSLSystem* system, void** block);
 
 } // namespace qhgl
