@@ -420,6 +420,11 @@ CQHSLSystem::~CQHSLSystem() {
         ReleaseEntries(bank);
         DestroyBank(bank);
     }
+    for (auto& list : m_newVoices) {
+        while (CQHSLVoice* voice = list.Head()) {
+            FreeVoice(voice);
+        }
+    }
     if (m_mainBank != nullptr) {
         if ((m_mainBank->m_flags & CQHSLBank::kFlagRegistered) != 0) {
             ReleaseEntries(m_mainBank);
@@ -1243,6 +1248,10 @@ QHSLIntervalEntry* CQHSLSystem::FindIntervalEntry(std::uint32_t id) const {
 
 QHSLSoundEntry* CQHSLSystem::FindSoundEntryInBank(std::uint32_t id, const CQHSLBank* bank) const {
     SharedLock lock(m_entryLock);
+    return FindSoundEntryInBankLocked(id, bank);
+}
+
+QHSLSoundEntry* CQHSLSystem::FindSoundEntryInBankLocked(std::uint32_t id, const CQHSLBank* bank) const {
     auto inBank = [bank](QHSLSoundEntry* head) -> QHSLSoundEntry* {
         for (QHSLChainLinks* entry = head; entry != nullptr; entry = entry->chainNext) {
             if (bank->Holds(entry->chunk)) {

@@ -11,6 +11,7 @@
 #include "engine/sound/core/monitor.h"
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
+#include "engine/sound/core/voice.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/srw_lock.h"
 
@@ -142,6 +143,25 @@ public:
     IQHSLMonitor* Monitor() const { return m_monitor; }
     CQHSLBank* MainBank() const { return m_mainBank; }
 
+    // Slot 81: validates the request (-1 before any lock), resolves its mix entry and optional objects
+    // (-1 when an id names nothing) and creates a voice that waits in its kind's new-voice list for the
+    // update pass. With a handle pointer the caller keeps the handle.
+    QHSLResult PlaySoundEntry(const QHSLPlayRequest* request, std::uint32_t* handle);
+    // Builds a voice for a request whose objects are resolved: under a parent it starts at once, else it
+    // is filed for the update pass. The caller holds the API lock and the entry lock shared.
+    QHSLResult CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,
+                           QHSLMixEntry* mixEntry, CQHSLVoice** voice, std::uint32_t* handle);
+    // The voice tree the handle's top nibble selects (2 memory, 3 stream, 4 code-4); null for any other.
+    CQHSLVoice* FindVoice(std::uint32_t handle) const;
+    const QHSLList<CQHSLVoice, &CQHSLVoice::listLinks>& NewVoices(EQHSLVoiceKind kind) const {
+        return m_newVoices[VoiceKindIndex(kind)];
+    }
+    std::uint64_t Seed() const { return m_seed; }
+    void SetSeed(std::uint64_t seed) { m_seed = seed; }
+    // Output ports voices may play to (at most 4) and the channel figure track nodes are sized with; both
+    // come with the output configuration.
+    void SetOutputPorts(std::uint32_t ports, std::uint32_t channelFigure);
+
     // The API lock every slot takes first and releases last; the arguments are for the trace.
     void LockApi(std::initializer_list<std::uint64_t> arguments = {});
     void UnlockApi();
@@ -175,6 +195,12 @@ private:
                                   result);
         }
     }
+    static int VoiceKindIndex(EQHSLVoiceKind kind) {
+        return kind == EQHSLVoiceKind::Memory ? 0 : kind == EQHSLVoiceKind::Stream ? 1 : 2;
+    }
+    QHSLSoundEntry* FindSoundEntryInBankLocked(std::uint32_t id, const CQHSLBank* bank) const;
+    // Unfiles a voice, drops its references and frees its block.
+    void FreeVoice(CQHSLVoice* voice);
     QHSLResult CopyMainBank(const void* image, std::uint32_t length);
     friend QHSLResult DestroySystem(CQHSLSystem* system, void** block);
     QHSLResult RegisterBankCall(CQHSLBank* bank);
@@ -206,6 +232,11 @@ private:
     IQHSLMonitor* m_monitor = nullptr;
     CQHSLBank* m_mainBank = nullptr;
     void* m_block = nullptr;
+    QHSLIdTree<CQHSLVoice> m_voiceTrees[3];
+    QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_newVoices[3];
+    std::uint64_t m_seed = 0;
+    std::uint32_t m_portCount = 1;
+    std::uint32_t m_channelFigure = 2;
     std::uint32_t m_options = 0;
     std::uint32_t m_listenerCount = 1;
     std::int32_t m_updateThreadPriority = 0;

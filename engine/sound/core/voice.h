@@ -1,0 +1,89 @@
+// A playing sound: the common part of the three voice kinds (memory, stream, code-4) with its handle,
+// state, the request values it was built with, and the one block that holds it, its ports and its tracks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/sound/core/registry.h"
+#include "engine/sound/core/track_sizing.h"
+
+namespace qhgl {
+
+struct QHSLSoundEntry;
+struct QHSLMixEntry;
+struct QHSLGroupEntry;
+
+// What a host asks when it plays a sound entry.
+struct QHSLPlayRequest {
+    std::uint32_t flags = 0;
+    std::uint32_t soundId = 0;
+    std::uint32_t portMask = 1;
+    float volume = 1.0f;
+    float secondLevel = 1.0f;
+    float pan = 0.0f;
+    float lowPass = 0.0f;  // 0 off, else 20 to 23500
+    float highPass = 0.0f; // 0 off, else 20 to 23500
+    std::uint32_t mixEntryId = 0;
+    std::uint32_t emitterId = 0;
+    std::uint32_t voiceGroupId = 0;
+    std::uint32_t reserved = 0;
+    std::uint64_t userValue = 0;
+    float levels[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    float startValue = -1.0f;
+    std::uint32_t extraWord = 0;
+    std::uint32_t switchValue = 0;
+    std::uint32_t code4Value = 0;
+    std::uint32_t trackerId = 0;
+    std::int32_t index = -1;
+    std::uint32_t extraValue = 0;
+};
+
+// Request flag bits.
+inline constexpr std::uint32_t kQHSLPlayAnyVolume = 1u << 1;
+inline constexpr std::uint32_t kQHSLPlayLevels = 1u << 2;
+inline constexpr std::uint32_t kQHSLPlayStartValue = 1u << 6;
+inline constexpr std::uint32_t kQHSLPlayEmitterPass = 1u << 8;
+inline constexpr std::uint32_t kQHSLPlaySwitch = 1u << 14;
+inline constexpr std::uint32_t kQHSLPlayCode4Value = 1u << 15;
+inline constexpr std::uint32_t kQHSLPlayTracker = 1u << 16;
+inline constexpr std::uint32_t kQHSLPlayIndex = 1u << 17;
+inline constexpr std::uint32_t kQHSLPlaySelectionMask = 1u << 18;
+
+// -1 for a value out of its range (checked before any lock is taken).
+QHSLResult QHSLValidatePlayRequest(const QHSLPlayRequest& request);
+
+inline constexpr std::uint32_t kQHSLMaxPorts = 4;
+
+// Voice states: created, first start done, playing, finished, ended.
+enum class EQHSLVoiceState : std::uint32_t { Created, Started, Playing, Finished, Ended };
+// State flag bit 0: the caller keeps the handle.
+inline constexpr std::uint32_t kQHSLVoiceHandleKept = 1u << 0;
+
+// Filed by handle (the tree id) in the voice tree of its kind.
+class CQHSLVoice : public QHSLTreeLinks {
+public:
+    QHSLListLinks<CQHSLVoice> listLinks;
+
+    EQHSLVoiceKind kind = EQHSLVoiceKind::Memory;
+    std::atomic<std::int32_t> refCount{0};
+    EQHSLVoiceState state = EQHSLVoiceState::Created;
+    std::uint32_t stateFlags = 0;
+    CQHSLVoice* parent = nullptr;
+    QHSLSoundEntry* sound = nullptr;
+    QHSLMixEntry* mixEntry = nullptr;
+    QHSLGroupEntry* groupEntry = nullptr;
+    QHSLTrackInfo trackInfo{};
+    QHSLPlayRequest request{}; // the values the voice was built with (flags after the option rules)
+    std::uint32_t selectionMask = 0;
+    std::uint8_t ports[kQHSLMaxPorts] = {};
+    std::uint32_t portCount = 0;
+    // Behind the fixed part: the port list, then the track memory sized for this voice.
+    std::uint8_t* trackMemory = nullptr;
+    std::uint32_t trackBytes = 0;
+    std::uint32_t blockSize = 0;
+
+    std::uint32_t Handle() const { return id; }
+};
+
+} // namespace qhgl
