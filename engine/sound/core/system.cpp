@@ -412,6 +412,12 @@ QHSLResult CQHSLBank::UnlockImage() {
 CQHSLSystem::CQHSLSystem(const QHSLSystemHeaps& heaps) : m_heaps(heaps) {}
 
 CQHSLSystem::~CQHSLSystem() {
+    // Voices go first: they hold references into the banks' entries.
+    for (auto& list : m_newVoices) {
+        while (CQHSLVoice* voice = list.Head()) {
+            FreeVoice(voice);
+        }
+    }
     ClearPatches();
     ClearIdSet(m_soloSet);
     ClearIdSet(m_muteSet);
@@ -419,11 +425,6 @@ CQHSLSystem::~CQHSLSystem() {
         m_banks.Unlink(bank);
         ReleaseEntries(bank);
         DestroyBank(bank);
-    }
-    for (auto& list : m_newVoices) {
-        while (CQHSLVoice* voice = list.Head()) {
-            FreeVoice(voice);
-        }
     }
     if (m_mainBank != nullptr) {
         if ((m_mainBank->m_flags & CQHSLBank::kFlagRegistered) != 0) {

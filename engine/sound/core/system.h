@@ -151,6 +151,13 @@ public:
     // is filed for the update pass. The caller holds the API lock and the entry lock shared.
     QHSLResult CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,
                            QHSLMixEntry* mixEntry, CQHSLVoice** voice, std::uint32_t* handle);
+    // Lets go of everything a voice holds (its blocks' mix entries and emitters, its parent link, its own
+    // mix entry, emitter and sound entry), destroys it and frees its block. The voice is already out of
+    // every tree and list; the caller does not hold the entry lock. Emitters whose last reference went
+    // are appended to `pending` for the caller to release.
+    void DisposeVoice(CQHSLVoice* voice, QHSLEmitterList* pending);
+    // Destroys a run-time mix entry and returns its block to the override or the bank heap.
+    void ReleaseMixEntry(QHSLMixEntry* entry);
     // The voice tree the handle's top nibble selects (2 memory, 3 stream, 4 code-4); null for any other.
     CQHSLVoice* FindVoice(std::uint32_t handle) const;
     const QHSLList<CQHSLVoice, &CQHSLVoice::listLinks>& NewVoices(EQHSLVoiceKind kind) const {
@@ -199,8 +206,9 @@ private:
         return kind == EQHSLVoiceKind::Memory ? 0 : kind == EQHSLVoiceKind::Stream ? 1 : 2;
     }
     QHSLSoundEntry* FindSoundEntryInBankLocked(std::uint32_t id, const CQHSLBank* bank) const;
-    // Unfiles a voice, drops its references and frees its block.
+    // Unfiles a voice from its tree and new-voice list, then disposes of it.
     void FreeVoice(CQHSLVoice* voice);
+    void DropMixEntry(QHSLMixEntry* entry);
     QHSLResult CopyMainBank(const void* image, std::uint32_t length);
     friend QHSLResult DestroySystem(CQHSLSystem* system, void** block);
     QHSLResult RegisterBankCall(CQHSLBank* bank);

@@ -55,10 +55,26 @@ QHSLResult QHSLValidatePlayRequest(const QHSLPlayRequest& request);
 
 inline constexpr std::uint32_t kQHSLMaxPorts = 4;
 
+// The common part of an emitter as voices hold it: filed by handle, counted, and linked into the pending
+// list when its last reference goes.
+struct CQHSLEmitter : QHSLTreeLinks {
+    std::atomic<std::int32_t> refCount{0};
+    QHSLListLinks<CQHSLEmitter> listLinks;
+};
+using QHSLEmitterList = QHSLList<CQHSLEmitter, &CQHSLEmitter::listLinks>;
+
+// Where slot operations record a voice's changes; each block holds a counted mix entry and emitter.
+struct QHSLVoiceParamBlock {
+    QHSLMixEntry* mixEntry = nullptr;
+    CQHSLEmitter* emitter = nullptr;
+    std::uint32_t dirty = 0; // 0x20 mix entry, 0x40 emitter changed
+};
+
 // Voice states: created, first start done, playing, finished, ended.
 enum class EQHSLVoiceState : std::uint32_t { Created, Started, Playing, Finished, Ended };
-// State flag bit 0: the caller keeps the handle.
+// State flag bit 0: the caller keeps the handle; bit 2: detached from its sound entry.
 inline constexpr std::uint32_t kQHSLVoiceHandleKept = 1u << 0;
+inline constexpr std::uint32_t kQHSLVoiceDetached = 1u << 2;
 
 // Filed by handle (the tree id) in the voice tree of its kind.
 class CQHSLVoice : public QHSLTreeLinks {
@@ -71,7 +87,9 @@ public:
     std::uint32_t stateFlags = 0;
     CQHSLVoice* parent = nullptr;
     QHSLSoundEntry* sound = nullptr;
-    QHSLMixEntry* mixEntry = nullptr;
+    QHSLMixEntry* mixEntry = nullptr; // counted
+    CQHSLEmitter* emitter = nullptr;  // counted
+    QHSLVoiceParamBlock blocks[2];    // A (written by the slot operations) and B
     QHSLGroupEntry* groupEntry = nullptr;
     QHSLTrackInfo trackInfo{};
     QHSLPlayRequest request{}; // the values the voice was built with (flags after the option rules)
@@ -84,6 +102,9 @@ public:
     std::uint32_t blockSize = 0;
 
     std::uint32_t Handle() const { return id; }
+    // A child of this voice is being disposed of. Memory and stream voices have no children and answer -4
+    // without doing anything; a code-4 voice lets go of the child (it holds no child links yet: 0).
+    std::int8_t ChildLeaves(CQHSLVoice* child);
 };
 
 } // namespace qhgl

@@ -106,14 +106,85 @@ void CQHSLSystem::FreeVoice(CQHSLVoice* voice) {
             m_voiceTrees[k].Remove(voice);
         }
     }
-    if (voice->sound != nullptr) {
-        voice->sound->refCount.fetch_sub(1, std::memory_order_acq_rel);
+    QHSLEmitterList pending;
+    DisposeVoice(voice, &pending);
+    // Emitters are released by their own slots; the list only hands them back.
+    while (CQHSLEmitter* emitter = pending.Head()) {
+        pending.Unlink(emitter);
+        emitter->listLinks = {};
     }
-    if (voice->mixEntry != nullptr) {
-        voice->mixEntry->refCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+std::int8_t CQHSLVoice::ChildLeaves(CQHSLVoice*) {
+    return kind == EQHSLVoiceKind::Code4 ? 0 : -4;
+}
+
+void CQHSLSystem::ReleaseMixEntry(QHSLMixEntry* entry) {
+    IQHSLHeap* heap = entry->override != 0 ? m_heaps.overrideHeap : m_heaps.bankHeap;
+    std::destroy_at(entry);
+    heap->Free(entry);
+}
+
+void CQHSLSystem::DropMixEntry(QHSLMixEntry* entry) {
+    if (entry == nullptr || entry->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+        return;
     }
+    {
+        ExclusiveSrw lock(m_entryLock);
+        m_mixTree.DetachNode(entry);
+    }
+    ReleaseMixEntry(entry);
+}
+
+namespace {
+
+void DropEmitter(CQHSLEmitter* emitter, QHSLEmitterList* pending) {
+    if (emitter == nullptr || emitter->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+        return;
+    }
+    // An emitter already linked elsewhere is not appended.
+    if (pending != nullptr && emitter->listLinks.prev == nullptr && emitter->listLinks.next == nullptr &&
+        pending->Head() != emitter) {
+        pending->PushBack(emitter);
+    }
+}
+
+} // namespace
+
+void CQHSLSystem::DisposeVoice(CQHSLVoice* voice, QHSLEmitterList* pending) {
+    for (QHSLVoiceParamBlock& block : voice->blocks) {
+        QHSLMixEntry* entry = block.mixEntry;
+        block.mixEntry = nullptr;
+        if (entry != nullptr) {
+            block.dirty |= 0x20;
+            DropMixEntry(entry);
+        }
+    }
+    for (QHSLVoiceParamBlock& block : voice->blocks) {
+        CQHSLEmitter* emitter = block.emitter;
+        block.emitter = nullptr;
+        if (emitter != nullptr) {
+            block.dirty |= 0x40;
+            DropEmitter(emitter, pending);
+        }
+    }
+    if (voice->parent != nullptr) {
+        voice->parent->ChildLeaves(voice);
+    }
+    // The class's own release step yields its sound entry (unless detached), mix entry and emitter.
+    QHSLSoundEntry* sound = (voice->stateFlags & kQHSLVoiceDetached) == 0 ? voice->sound : nullptr;
+    QHSLMixEntry* mix = voice->mixEntry;
+    CQHSLEmitter* emitter = voice->emitter;
+    voice->sound = nullptr;
+    voice->mixEntry = nullptr;
+    voice->emitter = nullptr;
     std::destroy_at(voice);
     m_heaps.objectHeap->Free(voice);
+    if (sound != nullptr) {
+        sound->refCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    DropMixEntry(mix);
+    DropEmitter(emitter, pending);
 }
 
 QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,

@@ -340,3 +340,55 @@ TEST(TrackSizing, CodeFourVoicesSizeByTheirCounts) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(VoiceDisposal, EveryReferenceIsDroppedOnceAndSharedEntriesGoWithTheLast) {
+    CTestSoundHeap heap;
+    QHSLCreateDesc desc;
+    desc.mainHeap = &heap;
+    std::vector<std::uint8_t> block(GetSystemSize());
+    CQHSLSystem* system = nullptr;
+    ASSERT_EQ(CreateSystem(desc, block.data(), static_cast<std::uint32_t>(block.size()), &system), kQHSLOk);
+    CQHSRBankWriter writer(kQHSRSoundBank);
+    writer.Add(SoundWithTree(1, SelectorTree(0)));
+    const Bytes image = writer.Build();
+    CQHSLBank* bank = nullptr;
+    ASSERT_EQ(system->LoadBank(image.data(), static_cast<std::uint32_t>(image.size()), &bank, nullptr),
+              kQHSLOk);
+    const std::uint32_t baseline = heap.LiveBlocks();
+
+    QHSLPlayRequest request;
+    request.soundId = 1;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    ASSERT_EQ(system->PlaySoundEntry(&request, &first), kQHSLOk);
+    ASSERT_EQ(system->PlaySoundEntry(&request, &second), kQHSLOk);
+    CQHSLVoice* a = system->FindVoice(first);
+    CQHSLVoice* b = system->FindVoice(second);
+    EXPECT_EQ(a->ChildLeaves(b), -4);
+
+    // A run-time mix entry held by both blocks of the first voice only.
+    QHSLResult result = kQHSLOk;
+    auto* mix = new (heap.Allocate(sizeof(QHSLMixEntry), 8, true, &result)) QHSLMixEntry;
+    mix->refCount = 2;
+    a->blocks[0].mixEntry = mix;
+    a->blocks[1].mixEntry = mix;
+    // One emitter held by both voices.
+    CQHSLEmitter emitter;
+    emitter.refCount = 2;
+    a->blocks[0].emitter = &emitter;
+    b->emitter = &emitter;
+    const std::int32_t soundReferences = system->FindSoundEntry(1)->refCount.load();
+    EXPECT_EQ(heap.LiveBlocks(), baseline + 3);
+
+    DestroySystem(system, nullptr);
+    EXPECT_EQ(emitter.refCount.load(), 0);
+    EXPECT_EQ(emitter.listLinks.prev, nullptr);
+    EXPECT_EQ(soundReferences, 3);
+    EXPECT_EQ(heap.LiveBlocks(), 0u);
+}
+
+} // namespace
+} // namespace qhgl
