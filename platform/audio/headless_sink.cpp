@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/audio/device_notifications.h"
 #include "platform/kernel/event.h"
 #include "platform/kernel/thread.h"
 
@@ -27,6 +28,13 @@ CHeadlessSink::CHeadlessSink(std::uint32_t channels, std::uint32_t sampleRate)
 
 CHeadlessSink::~CHeadlessSink() {
     Close();
+}
+
+void CHeadlessSink::SetDevicePresent(bool present) {
+    const std::uint32_t before = m_deviceCount.exchange(present ? 1 : 0);
+    if (before == 1 && !present) {
+        PostDeviceRemoved(u"headless");
+    }
 }
 
 bool CHeadlessSink::GetDeviceDetails(std::uint32_t index, S_XAUDIO2_DEVICE_DETAILS* out) {

@@ -38,8 +38,9 @@ public:
     // Ends and joins the pacing thread.
     void StopRealTime();
 
-    // Test face: the device vanishes (count 0) or returns (count 1).
-    void SetDevicePresent(bool present) { m_deviceCount.store(present ? 1 : 0); }
+    // Test face: the device vanishes (count 0, and its removal is posted to the endpoint notices) or returns
+    // (count 1).
+    void SetDevicePresent(bool present);
     bool IsOpen() const { return m_open.load(); }
 
 private:

@@ -2,6 +2,8 @@
 // callbacks and device-loss handling.
 #include "engine/sound/output/xaudio2_engine.h"
 
+#include "engine/sound/output/device_watcher.h"
+
 #include <algorithm>
 #include <bit>
 #include <new>
@@ -151,10 +153,12 @@ QHSLResult CQHSLXAudio2Engine::Destroy(CQHSLXAudio2Engine* engine, void** storag
 }
 
 QHSLResult CQHSLXAudio2Engine::Start() {
-    CQHSLScopedLock lock(&m_lock);
     if (m_engine != nullptr) {
         return kQHSLAlreadyDone;
     }
+    // The watcher's lock is taken before, never inside, the engine's: its notices take them in that order.
+    CQHSLDeviceWatcher::Instance()->SetHandler(&CQHSLXAudio2Engine::DeviceGone, this);
+    CQHSLScopedLock lock(&m_lock);
     if (m_sink == nullptr) {
         return kQHSLPlatformFailed;
     }
@@ -192,6 +196,7 @@ QHSLResult CQHSLXAudio2Engine::Stop() {
         }
         m_running.store(0, std::memory_order_release);
     }
+    CQHSLDeviceWatcher::Instance()->ClearHandler();
     if (m_master != nullptr) {
         m_master->DestroyVoice();
         m_master = nullptr;

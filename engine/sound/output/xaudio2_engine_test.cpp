@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/sound/output/device_watcher.h"
 #include "platform/audio/headless_sink.h"
 
 namespace qhgl {
@@ -163,6 +164,46 @@ TEST(SoundOutputEngine, PassHooksRunOnThePacingThreadUntilTheDeviceGoes) {
     CQHSLXAudio2Engine::Destroy(engine, nullptr); // closes the sink, joining its thread
     EXPECT_FALSE(sink.IsOpen());
     EXPECT_EQ(ends.load(), starts.load());
+}
+
+} // namespace
+} // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(SoundDeviceWatcher, OnlyLossesOfTheDeviceInUseReachTheEngine) {
+    CQHSLDeviceWatcher* watcher = CQHSLDeviceWatcher::Instance();
+    plat::CDeviceEnumerator::InjectCreateFailure(plat::kE_FAIL);
+    EXPECT_EQ(watcher->Register(), plat::kE_FAIL);
+    EXPECT_EQ(watcher->RegisterForLibrary(), kQHSLWatcherFailed);
+    EXPECT_FALSE(watcher->IsRegistered());
+    plat::CDeviceEnumerator::InjectCreateFailure(plat::kS_OK);
+    ASSERT_EQ(watcher->Register(), plat::kS_OK);
+    EXPECT_EQ(watcher->Register(), 1);
+
+    plat::CHeadlessSink sink(2, 48000);
+    EngineBlock block;
+    CQHSLXAudio2Engine* engine = nullptr;
+    ASSERT_EQ(CQHSLXAudio2Engine::Create(Desc(2), 1.0f, &sink, block.bytes.data(),
+                                         static_cast<std::uint32_t>(block.bytes.size()), {}, &engine),
+              kQHSLOk);
+    plat::S_PROPERTYKEY otherKey = plat::kPKEY_AudioEngine_DeviceFormat;
+    otherKey.pid = 1;
+    plat::PostDeviceStateChanged(u"headless", plat::kDEVICE_STATE_ACTIVE);
+    plat::PostDeviceStateChanged(u"headless", plat::kDEVICE_STATE_DISABLED | plat::kDEVICE_STATE_UNPLUGGED);
+    plat::PostDevicePropertyChanged(u"headless", otherKey);
+    plat::PostDefaultDeviceChanged(u"headless");
+    plat::PostDeviceRemoved(u"elsewhere");
+    EXPECT_TRUE(engine->IsHealthy());
+    sink.SetDevicePresent(false); // the sink posts the removal
+    EXPECT_FALSE(engine->IsHealthy());
+    EXPECT_TRUE(engine->IsDeviceLost());
+    CQHSLXAudio2Engine::Destroy(engine, nullptr);
+    // No engine: a notice finds no handler.
+    plat::PostDevicePropertyChanged(u"headless", plat::kPKEY_AudioEngine_DeviceFormat);
+    EXPECT_EQ(watcher->Unregister(), kQHSLOk);
+    EXPECT_FALSE(watcher->IsRegistered());
 }
 
 } // namespace
