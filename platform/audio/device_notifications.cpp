@@ -91,8 +91,8 @@ void PostDevicePropertyChanged(const char16_t* deviceId, const S_PROPERTYKEY& ke
     Post([&](IMMNotificationClient* client) { client->OnPropertyValueChanged(deviceId, key); });
 }
 
-void PostDefaultDeviceChanged(const char16_t* deviceId) {
-    Post([&](IMMNotificationClient* client) { client->OnDefaultDeviceChanged(0, 0, deviceId); });
+void PostDefaultDeviceChanged(std::uint32_t flow, std::uint32_t role, const char16_t* deviceId) {
+    Post([&](IMMNotificationClient* client) { client->OnDefaultDeviceChanged(flow, role, deviceId); });
 }
 
 } // namespace plat

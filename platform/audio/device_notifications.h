@@ -64,6 +64,7 @@ private:
 void PostDeviceRemoved(const char16_t* deviceId);
 void PostDeviceStateChanged(const char16_t* deviceId, std::uint32_t newState);
 void PostDevicePropertyChanged(const char16_t* deviceId, const S_PROPERTYKEY& key);
-void PostDefaultDeviceChanged(const char16_t* deviceId);
+// flow 0 render, 1 capture; role 0 console, 1 multimedia, 2 communications.
+void PostDefaultDeviceChanged(std::uint32_t flow, std::uint32_t role, const char16_t* deviceId);
 
 } // namespace plat

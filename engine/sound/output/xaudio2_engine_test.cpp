@@ -193,7 +193,7 @@ TEST(SoundDeviceWatcher, OnlyLossesOfTheDeviceInUseReachTheEngine) {
     plat::PostDeviceStateChanged(u"headless", plat::kDEVICE_STATE_ACTIVE);
     plat::PostDeviceStateChanged(u"headless", plat::kDEVICE_STATE_DISABLED | plat::kDEVICE_STATE_UNPLUGGED);
     plat::PostDevicePropertyChanged(u"headless", otherKey);
-    plat::PostDefaultDeviceChanged(u"headless");
+    plat::PostDefaultDeviceChanged(0, 0, u"headless");
     plat::PostDeviceRemoved(u"elsewhere");
     EXPECT_TRUE(engine->IsHealthy());
     sink.SetDevicePresent(false); // the sink posts the removal
