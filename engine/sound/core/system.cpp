@@ -11,6 +11,7 @@
 #include "engine/sound/core/decipher_reader.h"
 #include "engine/sound/core/heap.h"
 #include "engine/sound/core/stream_source.h"
+#include "engine/sound/core/thread.h"
 
 namespace qhgl {
 namespace {
@@ -412,6 +413,7 @@ QHSLResult CQHSLBank::UnlockImage() {
 CQHSLSystem::CQHSLSystem(const QHSLSystemHeaps& heaps) : m_heaps(heaps) {}
 
 CQHSLSystem::~CQHSLSystem() {
+    StopCommitThread();
     // Voices go first: they hold references into the banks' entries.
     for (auto& list : m_newVoices) {
         while (CQHSLVoice* voice = list.Head()) {

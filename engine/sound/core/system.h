@@ -3,8 +3,10 @@
 // their subsystems are built.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <type_traits>
 
 #include "engine/sound/core/bank.h"
@@ -13,11 +15,13 @@
 #include "engine/sound/core/result.h"
 #include "engine/sound/core/voice.h"
 #include "platform/kernel/critical_section.h"
+#include "platform/kernel/event.h"
 #include "platform/kernel/srw_lock.h"
 
 namespace qhgl {
 
 class IQHSLHeap;
+class CQHSLThread;
 
 // A mixer category as the main bank's mixer set-up files it; mix entries read its bit and volumes.
 struct QHSLCategory : QHSLChainLinks {
@@ -169,6 +173,22 @@ public:
     // come with the output configuration.
     void SetOutputPorts(std::uint32_t ports, std::uint32_t channelFigure);
 
+    // The output pass hooks (platform processing thread; atomics and an event only): a pass start counts a
+    // commit request and wakes the mixer thread; a pass end counts the pass while the output runs.
+    static void RequestCommit(void* system, std::uint32_t bytesRequired);
+    static void CountPass(void* system);
+    // The mixer thread "QHSL2HLCommit": wakes on the commit event and runs one mixer step over the requests
+    // counted since the last one. -16 while it runs; -5 when it cannot start.
+    QHSLResult StartCommitThread();
+    // Sets the stop byte, signals the thread and joins it; its exit result (-27 when none ran).
+    QHSLResult StopCommitThread();
+    void SetOutputRunning(bool running) { m_outputRunning.store(running ? 1 : 0, std::memory_order_release); }
+    std::uint32_t PassCount() const { return m_passCount.load(std::memory_order_acquire); }
+    // Update blocks the mixer steps have taken so far.
+    std::uint64_t StepBlocks() const { return m_stepBlocks.load(std::memory_order_acquire); }
+    // Reports the emitter's handle (monitor entry 16), destroys it and frees it to the object heap.
+    void ReleaseEmitter(CQHSLEmitter* emitter);
+
     // The API lock every slot takes first and releases last; the arguments are for the trace.
     void LockApi(std::initializer_list<std::uint64_t> arguments = {});
     void UnlockApi();
@@ -209,6 +229,7 @@ private:
     // Unfiles a voice from its tree and new-voice list, then disposes of it.
     void FreeVoice(CQHSLVoice* voice);
     void DropMixEntry(QHSLMixEntry* entry);
+    static std::int32_t CommitThreadMain(void* system);
     QHSLResult CopyMainBank(const void* image, std::uint32_t length);
     friend QHSLResult DestroySystem(CQHSLSystem* system, void** block);
     QHSLResult RegisterBankCall(CQHSLBank* bank);
@@ -240,6 +261,13 @@ private:
     IQHSLMonitor* m_monitor = nullptr;
     CQHSLBank* m_mainBank = nullptr;
     void* m_block = nullptr;
+    std::atomic<std::uint32_t> m_commitRequests{0};
+    std::atomic<std::uint32_t> m_passCount{0};
+    std::atomic<std::uint8_t> m_outputRunning{0};
+    std::atomic<std::uint8_t> m_commitStop{0};
+    std::atomic<std::uint64_t> m_stepBlocks{0};
+    std::unique_ptr<plat::CEvent> m_commitEvent;
+    std::unique_ptr<CQHSLThread> m_commitThread;
     QHSLIdTree<CQHSLVoice> m_voiceTrees[3];
     QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_newVoices[3];
     std::uint64_t m_seed = 0;

@@ -1,0 +1,82 @@
+// The output's pass hooks and the mixer thread they pace.
+#include <memory>
+
+#include "engine/sound/core/heap.h"
+#include "engine/sound/core/sync.h"
+#include "engine/sound/core/system.h"
+#include "engine/sound/core/thread.h"
+
+namespace qhgl {
+
+void CQHSLSystem::RequestCommit(void* context, std::uint32_t) {
+    auto* system = static_cast<CQHSLSystem*>(context);
+    system->m_commitRequests.fetch_add(1, std::memory_order_acq_rel);
+    if (system->m_commitEvent != nullptr) {
+        system->m_commitEvent->Set();
+    }
+}
+
+void CQHSLSystem::CountPass(void* context) {
+    auto* system = static_cast<CQHSLSystem*>(context);
+    if (system->m_outputRunning.load(std::memory_order_acquire) != 0) {
+        system->m_passCount.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+std::int32_t CQHSLSystem::CommitThreadMain(void* context) {
+    auto* system = static_cast<CQHSLSystem*>(context);
+    for (;;) {
+        system->m_commitEvent->Wait(plat::kInfinite);
+        if (system->m_commitStop.load(std::memory_order_acquire) != 0) {
+            return 0;
+        }
+        // The requests counted since the last step; the update step over them joins with the update pass,
+        // until then the step only counts the blocks it would render.
+        const std::uint32_t blocks = system->m_commitRequests.exchange(0, std::memory_order_acq_rel);
+        system->m_stepBlocks.fetch_add(blocks, std::memory_order_acq_rel);
+    }
+}
+
+QHSLResult CQHSLSystem::StartCommitThread() {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    if (m_commitThread != nullptr) {
+        return kQHSLAlreadyDone;
+    }
+    m_commitStop.store(0, std::memory_order_release);
+    m_commitEvent = std::make_unique<plat::CEvent>(false, false); // auto reset: one wake per signal burst
+    auto thread = std::make_unique<CQHSLThread>();
+    const QHSLResult result = thread->Create(&CQHSLSystem::CommitThreadMain, this, 0, 0, 0, u"QHSL2HLCommit");
+    if (result != kQHSLOk) {
+        m_commitEvent.reset();
+        return result;
+    }
+    m_commitThread = std::move(thread);
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::StopCommitThread() {
+    std::unique_ptr<CQHSLThread> thread;
+    {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        thread = std::move(m_commitThread);
+    }
+    if (thread == nullptr) {
+        return kQHSLNoOutput;
+    }
+    m_commitStop.store(1, std::memory_order_release);
+    m_commitEvent->Set();
+    std::int32_t exitCode = 0;
+    thread->Join(&exitCode);
+    m_commitEvent.reset();
+    return exitCode;
+}
+
+void CQHSLSystem::ReleaseEmitter(CQHSLEmitter* emitter) {
+    if (m_monitor != nullptr) {
+        m_monitor->EmitterReleased(emitter->id);
+    }
+    std::destroy_at(emitter);
+    m_heaps.objectHeap->Free(emitter);
+}
+
+} // namespace qhgl
