@@ -186,6 +186,10 @@ public:
     std::uint32_t PassCount() const { return m_passCount.load(std::memory_order_acquire); }
     // Update blocks the mixer steps have taken so far.
     std::uint64_t StepBlocks() const { return m_stepBlocks.load(std::memory_order_acquire); }
+    // Blocks of the main heap, with the heap's statistics reported to the monitor (entry 0) after each
+    // successful or failed request.
+    void* AllocateMainBlock(std::uint32_t size, std::uint32_t alignment, bool fromBottom);
+    QHSLResult FreeMainBlock(void* pointer);
     // Reports the emitter's handle (monitor entry 16), destroys it and frees it to the object heap.
     void ReleaseEmitter(CQHSLEmitter* emitter);
 

@@ -1,4 +1,5 @@
-// The output's pass hooks and the mixer thread they pace.
+// The output's pass hooks and the mixer thread they pace; main-heap blocks with their reports; emitter
+// release.
 #include <memory>
 
 #include "engine/sound/core/heap.h"
@@ -69,6 +70,42 @@ QHSLResult CQHSLSystem::StopCommitThread() {
     thread->Join(&exitCode);
     m_commitEvent.reset();
     return exitCode;
+}
+
+namespace {
+
+void ReportHeap(IQHSLMonitor* monitor, IQHSLHeap* heap, bool obtained) {
+    QHSLHeapStats stats{};
+    if (monitor == nullptr || heap->GetStats(&stats) != kQHSLOk) {
+        return;
+    }
+    if (obtained) {
+        const QHSLValuePair pairs[4] = {{0x856770cc, stats.usedBytes},
+                                        {0x3dece27d, stats.freeBytes},
+                                        {0x98e74b7e, stats.usedCount},
+                                        {0x516cbd2f, stats.freeCount}};
+        monitor->ReportValues(4, pairs);
+    } else {
+        const QHSLValuePair pair = {0xc9e039e2, stats.failedAllocations};
+        monitor->ReportValues(1, &pair);
+    }
+}
+
+} // namespace
+
+void* CQHSLSystem::AllocateMainBlock(std::uint32_t size, std::uint32_t alignment, bool fromBottom) {
+    QHSLResult result = kQHSLOk;
+    void* block = m_mainHeap->Allocate(size, alignment, fromBottom, &result);
+    ReportHeap(m_monitor, m_mainHeap, block != nullptr);
+    return block;
+}
+
+QHSLResult CQHSLSystem::FreeMainBlock(void* pointer) {
+    const QHSLResult result = m_mainHeap->Free(pointer);
+    if (result == kQHSLOk) {
+        ReportHeap(m_monitor, m_mainHeap, true);
+    }
+    return result;
 }
 
 void CQHSLSystem::ReleaseEmitter(CQHSLEmitter* emitter) {
