@@ -60,3 +60,38 @@ TEST(SoundMainBlocks, ReportHeapUseAndFailures) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(SoundHeapReports, EachHeapReportsWithItsOwnTagsOrTheMainHeapsWhenShared) {
+    struct Recorder final : IQHSLMonitor {
+        void ReportValues(std::uint32_t count, const QHSLValuePair* pairs) override {
+            keys.push_back(count == 4 ? pairs[0].key : pairs[0].key | 1u);
+        }
+        std::vector<std::uint32_t> keys;
+    } monitor;
+    test::CTestSoundHeap main;
+    test::CTestSoundHeap objects;
+    QHSLCreateDesc desc;
+    desc.mainHeap = &main;
+    desc.objectHeap = &objects;
+    desc.monitor = &monitor;
+    std::vector<std::uint8_t> block(GetSystemSize());
+    CQHSLSystem* system = nullptr;
+    ASSERT_EQ(CreateSystem(desc, block.data(), static_cast<std::uint32_t>(block.size()), &system), kQHSLOk);
+    void* a = system->AllocateObjectMemory(16);
+    void* b = system->AllocateBankMemory(16); // the bank heap is the main heap
+    objects.FailAfter(0);
+    EXPECT_EQ(system->AllocateObjectMemory(16), nullptr);
+    objects.FailAfter(-1);
+    system->FreeObjectMemory(a);
+    system->FreeBankMemory(b);
+    const std::vector<std::uint32_t> expected = {0x262b94b6, 0x856770cc, 0x6aa45dcc | 1u, 0x262b94b6,
+                                                 0x856770cc};
+    EXPECT_EQ(monitor.keys, expected);
+    DestroySystem(system, nullptr);
+}
+
+} // namespace
+} // namespace qhgl

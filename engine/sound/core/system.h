@@ -190,6 +190,16 @@ public:
     // successful or failed request.
     void* AllocateMainBlock(std::uint32_t size, std::uint32_t alignment, bool fromBottom);
     QHSLResult FreeMainBlock(void* pointer);
+    // The same for the object, bank and override heaps (alignment 8, from the bottom); a heap that is the
+    // main heap reports with the main heap's tags.
+    void* AllocateObjectMemory(std::uint32_t size) { return AllocateFrom(m_heaps.objectHeap, size); }
+    QHSLResult FreeObjectMemory(void* pointer) { return FreeTo(m_heaps.objectHeap, pointer); }
+    void* AllocateBankMemory(std::uint32_t size) { return AllocateFrom(m_heaps.bankHeap, size); }
+    QHSLResult FreeBankMemory(void* pointer) { return FreeTo(m_heaps.bankHeap, pointer); }
+    void* AllocateOverrideMemory(std::uint32_t size) { return AllocateFrom(m_heaps.overrideHeap, size); }
+    QHSLResult FreeOverrideMemory(void* pointer) { return FreeTo(m_heaps.overrideHeap, pointer); }
+    // Reports a heap's four use values after blocks went back in bulk.
+    void ReportHeapUse(IQHSLHeap* heap) const;
     // Reports the emitter's handle (monitor entry 16), destroys it and frees it to the object heap.
     void ReleaseEmitter(CQHSLEmitter* emitter);
 
@@ -234,6 +244,9 @@ private:
     void FreeVoice(CQHSLVoice* voice);
     void DropMixEntry(QHSLMixEntry* entry);
     static std::int32_t CommitThreadMain(void* system);
+    const std::uint32_t* TagsOf(IQHSLHeap* heap) const;
+    void* AllocateFrom(IQHSLHeap* heap, std::uint32_t size);
+    QHSLResult FreeTo(IQHSLHeap* heap, void* pointer);
     QHSLResult CopyMainBank(const void* image, std::uint32_t length);
     friend QHSLResult DestroySystem(CQHSLSystem* system, void** block);
     QHSLResult RegisterBankCall(CQHSLBank* bank);

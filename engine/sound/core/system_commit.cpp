@@ -74,38 +74,71 @@ QHSLResult CQHSLSystem::StopCommitThread() {
 
 namespace {
 
-void ReportHeap(IQHSLMonitor* monitor, IQHSLHeap* heap, bool obtained) {
+// Tags of the four heaps: used bytes, free bytes, used blocks, free blocks, failed allocations.
+constexpr std::uint32_t kMainTags[5] = {0x856770cc, 0x3dece27d, 0x98e74b7e, 0x516cbd2f, 0xc9e039e2};
+constexpr std::uint32_t kObjectTags[5] = {0x262b94b6, 0xdeb10667, 0x39ab6f68, 0xf230e119, 0x6aa45dcc};
+constexpr std::uint32_t kBankTags[5] = {0x32e9b41f, 0xeb6f25d0, 0x46698ed1, 0xfeef0082, 0x77627d35};
+constexpr std::uint32_t kOverrideTags[5] = {0x2379bbe8, 0xdbff2d99, 0x36f9969a, 0xef7f084b, 0x67f284fe};
+
+void ReportHeap(IQHSLMonitor* monitor, IQHSLHeap* heap, const std::uint32_t* tags, bool obtained) {
     QHSLHeapStats stats{};
     if (monitor == nullptr || heap->GetStats(&stats) != kQHSLOk) {
         return;
     }
     if (obtained) {
-        const QHSLValuePair pairs[4] = {{0x856770cc, stats.usedBytes},
-                                        {0x3dece27d, stats.freeBytes},
-                                        {0x98e74b7e, stats.usedCount},
-                                        {0x516cbd2f, stats.freeCount}};
+        const QHSLValuePair pairs[4] = {{tags[0], stats.usedBytes},
+                                        {tags[1], stats.freeBytes},
+                                        {tags[2], stats.usedCount},
+                                        {tags[3], stats.freeCount}};
         monitor->ReportValues(4, pairs);
     } else {
-        const QHSLValuePair pair = {0xc9e039e2, stats.failedAllocations};
+        const QHSLValuePair pair = {tags[4], stats.failedAllocations};
         monitor->ReportValues(1, &pair);
     }
 }
 
 } // namespace
 
+const std::uint32_t* CQHSLSystem::TagsOf(IQHSLHeap* heap) const {
+    if (heap == m_mainHeap) {
+        return kMainTags;
+    }
+    if (heap == m_heaps.objectHeap) {
+        return kObjectTags;
+    }
+    return heap == m_heaps.bankHeap ? kBankTags : kOverrideTags;
+}
+
+void* CQHSLSystem::AllocateFrom(IQHSLHeap* heap, std::uint32_t size) {
+    QHSLResult result = kQHSLOk;
+    void* block = heap != nullptr ? heap->Allocate(size, 8, true, &result) : nullptr;
+    if (heap != nullptr) {
+        ReportHeap(m_monitor, heap, TagsOf(heap), block != nullptr);
+    }
+    return block;
+}
+
+QHSLResult CQHSLSystem::FreeTo(IQHSLHeap* heap, void* pointer) {
+    const QHSLResult result = heap->Free(pointer);
+    if (result == kQHSLOk) {
+        ReportHeap(m_monitor, heap, TagsOf(heap), true);
+    }
+    return result;
+}
+
+void CQHSLSystem::ReportHeapUse(IQHSLHeap* heap) const {
+    ReportHeap(m_monitor, heap, TagsOf(heap), true);
+}
+
 void* CQHSLSystem::AllocateMainBlock(std::uint32_t size, std::uint32_t alignment, bool fromBottom) {
     QHSLResult result = kQHSLOk;
     void* block = m_mainHeap->Allocate(size, alignment, fromBottom, &result);
-    ReportHeap(m_monitor, m_mainHeap, block != nullptr);
+    ReportHeap(m_monitor, m_mainHeap, kMainTags, block != nullptr);
     return block;
 }
 
 QHSLResult CQHSLSystem::FreeMainBlock(void* pointer) {
-    const QHSLResult result = m_mainHeap->Free(pointer);
-    if (result == kQHSLOk) {
-        ReportHeap(m_monitor, m_mainHeap, true);
-    }
-    return result;
+    return FreeTo(m_mainHeap, pointer);
 }
 
 void CQHSLSystem::ReleaseEmitter(CQHSLEmitter* emitter) {
@@ -113,7 +146,7 @@ void CQHSLSystem::ReleaseEmitter(CQHSLEmitter* emitter) {
         m_monitor->EmitterReleased(emitter->id);
     }
     std::destroy_at(emitter);
-    m_heaps.objectHeap->Free(emitter);
+    FreeObjectMemory(emitter);
 }
 
 } // namespace qhgl

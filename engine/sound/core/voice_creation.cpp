@@ -179,7 +179,7 @@ void CQHSLSystem::DisposeVoice(CQHSLVoice* voice, QHSLEmitterList* pending) {
     voice->mixEntry = nullptr;
     voice->emitter = nullptr;
     std::destroy_at(voice);
-    m_heaps.objectHeap->Free(voice);
+    FreeObjectMemory(voice);
     if (sound != nullptr) {
         sound->refCount.fetch_sub(1, std::memory_order_acq_rel);
     }
@@ -282,9 +282,7 @@ QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* 
         }
         size = fixed + portCount + trackBytes;
     }
-    QHSLResult result = kQHSLOk;
-    void* block =
-        m_heaps.objectHeap != nullptr ? m_heaps.objectHeap->Allocate(size, 8, true, &result) : nullptr;
+    void* block = AllocateObjectMemory(size);
     if (block == nullptr) {
         m_seed = savedSeed;
         return kQHSLOutOfMemory;
