@@ -87,6 +87,7 @@ public:
     plat::IXAudio2MasteringVoice* MasteringVoice() const { return m_master; }
     const plat::S_XAUDIO2_VOICE_DETAILS& MasteringDetails() const { return m_masterDetails; }
     std::uint32_t ProcessorUsed() const { return m_processorUsed; }
+    float LfeFoldDownGain() const { return m_lfeFoldDownGain; }
 
 private:
     class CQHSLEngineCallback final : public plat::IXAudio2EngineCallback {

@@ -1,0 +1,127 @@
+// Bus voices: submix voices of the output graph with the library's effect chains, their routing to other
+// buses through send matrices, and the master bus that feeds the mastering voice. This holds the base and
+// the mix and master kinds.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/sound/core/result.h"
+#include "engine/sound/dsp/meter_effects.h"
+#include "engine/sound/dsp/utility_effects.h"
+#include "engine/sound/output/bus_routing.h"
+#include "platform/audio/audio_engine.h"
+
+namespace qhgl {
+
+class CQHSLXAudio2Engine;
+
+// A node of the output configuration (64 bytes as stored).
+struct QHSLBusNodeDesc {
+    char name[32];
+    std::uint32_t kind;
+    std::uint32_t variant;
+    std::uint32_t value;
+    std::uint32_t outputCount;
+    std::int32_t outputs[4];
+};
+static_assert(sizeof(QHSLBusNodeDesc) == 64, "bus node record");
+
+class CQHSLBusVoice {
+public:
+    virtual ~CQHSLBusVoice();
+    CQHSLBusVoice(const CQHSLBusVoice&) = delete;
+    CQHSLBusVoice& operator=(const CQHSLBusVoice&) = delete;
+
+    QHSLResult GetNodeRecord(QHSLBusNodeDesc* out) const;
+    std::uint32_t GetChannels() const { return m_channels; }
+    std::uint32_t GetOutputChannels() const { return m_outputChannels; }
+    QHSLResult GetSendLevel(std::uint32_t index, float* out) const;
+    // Index -1 applies to every connected output; the level is kept only when the send took it.
+    virtual QHSLResult SetSendLevel(std::int32_t index, float level);
+    // Destroys the submix voice, hands back the storage and ends the bus in place (its storage stays the
+    // caller's).
+    static QHSLResult Destroy(CQHSLBusVoice* bus, void** storage);
+    virtual QHSLResult PreCommit(std::uint32_t) { return kQHSLOk; }
+    virtual QHSLResult PostCommit() { return kQHSLOk; }
+    // Sends to 1 to 4 buses at level 1.0 each.
+    virtual QHSLResult SetOutputs(std::uint32_t count, CQHSLBusVoice* const* buses);
+    virtual QHSLResult ClearOutputs();
+
+    plat::IXAudio2SubmixVoice* Voice() const { return m_voice; }
+    CQHSLBusVoice* Output(std::uint32_t index) const { return index < 4 ? m_outputs[index] : nullptr; }
+
+protected:
+    CQHSLBusVoice(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
+                  std::uint32_t channels, std::uint32_t outputChannels);
+    // Creates the submix voice at the format's stage and sets the chain (none when count is 0); -5 on
+    // failure.
+    QHSLResult CreateVoice(const QHSLBusFormat& format, const plat::S_XAUDIO2_EFFECT_DESCRIPTOR* chain,
+                           std::uint32_t count);
+    QHSLResult ApplySendLevel(std::uint32_t index, float level);
+    // The voice goes before the effect instances it holds.
+    void DestroyVoice();
+
+    QHSLBusNodeDesc m_node;
+    void* m_storage;
+    CQHSLXAudio2Engine* m_engine;
+    plat::IXAudio2SubmixVoice* m_voice = nullptr;
+    std::uint32_t m_channels;
+    std::uint32_t m_outputChannels;
+    CQHSLBusVoice* m_outputs[4] = {};
+    float m_lfeFoldDownGain;
+    float m_sendLevels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+// Kind 0: a plain or metered mix bus (variants 0 and 1), or a key source (variants 2 and 3) whose peak
+// feeds keyed compressors instead of carrying audio.
+class CQHSLMixBus final : public CQHSLBusVoice {
+public:
+    // Bytes of storage a bus of this format needs; -24 when the format is not accepted.
+    static std::int32_t QuerySize(std::uint32_t variant, const QHSLBusFormat& format);
+    // -24 for a format or variant not taken, -1 for null storage, engine or out, -5 for a platform failure.
+    static QHSLResult Create(const QHSLBusNodeDesc& node, void* storage, const QHSLBusFormat& format,
+                             CQHSLXAudio2Engine* engine, CQHSLMixBus** out);
+    ~CQHSLMixBus() override;
+    QHSLResult SetOutputs(std::uint32_t count, CQHSLBusVoice* const* buses) override;
+    QHSLResult SetSendLevel(std::int32_t index, float level) override;
+    bool IsKeySource() const { return m_peakIndex >= 0; }
+    // The peak the detector writes (processing thread), -1 for an invalid block.
+    float Peak() const { return m_peak; }
+    // The meter's newest block; false when the bus is not metered.
+    bool ReadMeter(QHSLLevelMeterBlock* out) const;
+
+private:
+    CQHSLMixBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
+                std::uint32_t channels);
+
+    CQHSLLevelMeterEffect* m_meter = nullptr;
+    CQHSLPeakDetectorEffect* m_peakDetector = nullptr;
+    std::int32_t m_meterIndex = -1;
+    std::int32_t m_peakIndex = -1;
+    float m_peak = 0.0f;
+};
+
+// Kind 7: the last stage, sent to the mastering voice with the device's speaker matrix; metered with
+// variant 1, and silenced through its silencer's flag.
+class CQHSLMasterBus final : public CQHSLBusVoice {
+public:
+    static std::int32_t QuerySize(std::uint32_t variant, const QHSLBusFormat& format);
+    static QHSLResult Create(const QHSLBusNodeDesc& node, void* storage, const QHSLBusFormat& format,
+                             CQHSLXAudio2Engine* engine, CQHSLMasterBus** out);
+    ~CQHSLMasterBus() override;
+    // The master bus's only output is the mastering voice.
+    QHSLResult SetOutputs(std::uint32_t, CQHSLBusVoice* const*) override { return kQHSLBadGraph; }
+    void SetSilenced(bool silenced) { m_silenced.store(silenced ? 1 : 0, std::memory_order_release); }
+    bool ReadMeter(QHSLLevelMeterBlock* out) const;
+
+private:
+    CQHSLMasterBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
+                   std::uint32_t channels);
+
+    std::atomic<std::uint32_t> m_silenced{0};
+    CQHSLLevelMeterEffect* m_meter = nullptr;
+    CQHSLSilencerEffect* m_silencer = nullptr;
+};
+
+} // namespace qhgl
