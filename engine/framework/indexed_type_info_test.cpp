@@ -10,6 +10,9 @@
 namespace wexo {
 namespace {
 
+// An odd factor maps every index to a distinct made-up key spread over the whole word.
+constexpr std::uint32_t kKeySpread = 0x01000193u;
+
 class CManyProperties final : public CIndexedObjectTypeInfo {
 public:
     static constexpr std::uint32_t kCount = 40;
@@ -20,7 +23,7 @@ public:
             const std::uint32_t i = first + n;
             out[n] =
                 S_PROPERTY_DESCRIPTOR{MakePropertyTypeCode(E_PROPERTY_F32, 1, i % 2 ? kPropertyOffsetBit : 0),
-                                      0x9E3779B9u * (i + 1), "P", 0x100u + i};
+                                      kKeySpread * (i + 1), "P", 0x100u + i};
         }
         return n;
     }
@@ -46,7 +49,7 @@ TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex) {
         engine.EndTypeRegistration();
         for (std::uint32_t i = 0; i < CManyProperties::kCount; ++i) {
             S_PROPERTY_DESCRIPTOR d{};
-            ASSERT_TRUE(info.FindProperty(0x9E3779B9u * (i + 1), &d)) << i;
+            ASSERT_TRUE(info.FindProperty(kKeySpread * (i + 1), &d)) << i;
             EXPECT_EQ(d.offsetOrType, 0x100u + i);
         }
         S_PROPERTY_DESCRIPTOR untouched{1, 2, nullptr, 3};
@@ -55,8 +58,8 @@ TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex) {
 
         // Stored lists take names from the kind and annotations only from non-offset descriptors.
         const float a = 1.0f;
-        const S_STORED_PROPERTY stored[] = {{E_PROPERTY_F32, 1, 0x9E3779B9u * 1, &a},
-                                            {E_PROPERTY_F32, 1, 0x9E3779B9u * 2, &a},
+        const S_STORED_PROPERTY stored[] = {{E_PROPERTY_F32, 1, kKeySpread * 1, &a},
+                                            {E_PROPERTY_F32, 1, kKeySpread * 2, &a},
                                             {E_PROPERTY_U32, 1, 0x777, &a}};
         S_PARAMETER_RECORD records[3];
         const CParameterList list = BuildStoredParameterList(&engine, info.GetTypeHash(), stored, 3, records);
@@ -69,7 +72,7 @@ TEST(IndexedTypeInfo, FindsEveryPropertyThroughTheIndex) {
         engine.Shutdown();
     }
     S_PROPERTY_DESCRIPTOR d{};
-    EXPECT_FALSE(info.FindProperty(0x9E3779B9u, &d)) << "index freed at unregistration";
+    EXPECT_FALSE(info.FindProperty(kKeySpread, &d)) << "index freed at unregistration";
     EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 

@@ -23,6 +23,9 @@
 namespace wexo {
 namespace {
 
+// An odd factor maps every index to a distinct made-up key spread over the whole word.
+constexpr std::uint32_t kKeySpread = 0x01000193u;
+
 namespace fs = std::filesystem;
 using qhgl::test::Bytes;
 using qhgl::test::S_DATABASE;
@@ -321,7 +324,7 @@ TEST_F(ResourceFixture, KeyCountsAroundOneNode) {
         MakeEngine();
         S_DATABASE db;
         for (std::uint32_t i = 0; i < n; ++i) {
-            db.resources.push_back(Resource(0x9E3779B9u * (i + 1), kBlobHash, 0, 0, 0, Payload(i, i % 7)));
+            db.resources.push_back(Resource(kKeySpread * (i + 1), kBlobHash, 0, 0, 0, Payload(i, i % 7)));
         }
         const std::string path = Path(("n" + std::to_string(n) + ".rdb").c_str());
         ASSERT_TRUE(qhgl::test::WriteDatabase(path, db));
@@ -332,7 +335,7 @@ TEST_F(ResourceFixture, KeyCountsAroundOneNode) {
         EXPECT_EQ(table.m_keyTree.m_levelCount, n <= 16 ? 1u : 2u + (n > 256 ? 1u : 0u)) << n;
         EXPECT_EQ(table.m_thread.load() != nullptr, n > 0) << "no scheduler without resources";
         for (std::uint32_t i = 0; i < n; ++i) {
-            const CObjectEntry* entry = m_engine->FindTypeRecord(0x9E3779B9u * (i + 1));
+            const CObjectEntry* entry = m_engine->FindTypeRecord(kKeySpread * (i + 1));
             ASSERT_NE(entry, nullptr) << n << " " << i;
             EXPECT_EQ(entry->m_typeHash, kBlobHash);
         }
