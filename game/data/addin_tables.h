@@ -225,13 +225,13 @@ struct P0560_envset01 {
     static constexpr uint32_t kSize = 2;
 };
 struct P0300_cgdata_eye {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 24;
 };
 struct P0640_eye_mouse {
     static constexpr uint32_t kSize = 2;
 };
 struct P0300_cgdata_fac {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 8;
 };
 struct P0610_filter01 {
     static constexpr uint32_t kSize = 2;
@@ -342,7 +342,7 @@ struct P0300_cgdata_wpn {
     static constexpr uint32_t kSize = 2;
 };
 struct P0380_mdlaccom01 {
-    static constexpr uint32_t kSize = 2;
+    static constexpr uint32_t kSize = 22;
 };
 struct P4000_mouse_point {
     static constexpr uint32_t kSize = 2;

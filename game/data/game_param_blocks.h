@@ -1,7 +1,8 @@
-// The fifteen blocks of tuning integers the game reads from the archive at start-up, and the readers of
-// single entries through which the game systems consult them.
+// The fifteen blocks of tuning integers the game reads from the archive at start-up, the readers of
+// single entries through which the game systems consult them, and the action code's tuning floats.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CGameParamBlocks {
@@ -49,3 +50,33 @@ int32_t GetGameParam(int32_t block, int32_t entry);
 // The stick dead-zone radius in analog units 0..255 (block 1, entry 0, brought into that range);
 // 1 before the blocks are created.
 int32_t GetStickDeadZoneRadius();
+
+// Tuning values of the action code that are not integers, read at start-up with the blocks from one
+// archive file of five little-endian 32-bit floats: the two orbit times and the kind-59 time (frames),
+// then the two knock-back launch speeds.
+struct S_ACTION_MOTION_TUNING {
+    float orbitTime[2] = {0.0f, 0.0f};
+    float kind59Time = 0.0f;
+    float launchSpeed[2] = {0.0f, 0.0f};
+};
+
+class ActionMotionTuning {
+public:
+    static constexpr int32_t kFileId = 9893;
+    static constexpr size_t kFileSize = 20;
+
+    // The file's bytes into values; false (out unchanged) when fewer than kFileSize bytes are given.
+    // A value that is not finite reads as 0. Encode writes the same layout (kFileSize bytes).
+    static bool Decode(const uint8_t* bytes, size_t size, S_ACTION_MOTION_TUNING* out);
+    static void Encode(const S_ACTION_MOTION_TUNING& values, uint8_t out[kFileSize]);
+
+    // Reads the file; a missing or short file leaves the values as they were (false).
+    static bool Load();
+    // Back to all 0.
+    static void Reset();
+
+    // Orbit time 0..1 and the kind-59 time in frames, launch speed 0..1; 0 outside or before loading.
+    static float GetOrbitTime(int32_t index);
+    static float GetKind59Time();
+    static float GetLaunchSpeed(int32_t index);
+};

@@ -1,9 +1,10 @@
 // Parameter blocks read from an archive: entries at the bounds of each block, missing and short files,
-// the dead-zone radius and the parameter query's fallback to the blocks.
+// the dead-zone radius, the parameter query's fallback to the blocks and the action motion tuning file.
 #include "game/data/game_param_blocks.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "game/data/file_threads.h"
@@ -86,6 +87,56 @@ TEST_F(GameParamBlocksTest, WithoutFilesTheBlocksReadZero) {
         EXPECT_EQ(blocks->Get(k, CGameParamBlocks::kCounts[k] - 1), 0);
     }
     EXPECT_EQ(GetStickDeadZoneRadius(), 0);
+}
+
+TEST_F(GameParamBlocksTest, ActionMotionTuningReadWithTheBlocks) {
+    S_ACTION_MOTION_TUNING values;
+    values.orbitTime[0] = 12.0f;
+    values.orbitTime[1] = 30.5f;
+    values.kind59Time = 90.0f;
+    values.launchSpeed[0] = -4.25f;
+    values.launchSpeed[1] = 7.0f;
+    qhgl::test::CLinkArchiveWriter archive(ActionMotionTuning::kFileId + 1);
+    archive.AddFile(ActionMotionTuning::kFileId, qhgl::test::BuildActionMotionTuning(values), true);
+    Start(archive);
+    EXPECT_EQ(ActionMotionTuning::GetOrbitTime(0), 0.0f); // before start-up reads it
+    CreateGameParamBlocks();
+    EXPECT_EQ(ActionMotionTuning::GetOrbitTime(0), 12.0f);
+    EXPECT_EQ(ActionMotionTuning::GetOrbitTime(1), 30.5f);
+    EXPECT_EQ(ActionMotionTuning::GetKind59Time(), 90.0f);
+    EXPECT_EQ(ActionMotionTuning::GetLaunchSpeed(0), -4.25f);
+    EXPECT_EQ(ActionMotionTuning::GetLaunchSpeed(1), 7.0f);
+    for (const int32_t index : {-1, 2}) {
+        EXPECT_EQ(ActionMotionTuning::GetOrbitTime(index), 0.0f);
+        EXPECT_EQ(ActionMotionTuning::GetLaunchSpeed(index), 0.0f);
+    }
+    DestroyGameParamBlocks();
+    EXPECT_EQ(ActionMotionTuning::GetKind59Time(), 0.0f);
+}
+
+TEST_F(GameParamBlocksTest, ActionMotionTuningRefusesShortFilesAndNonFiniteValues) {
+    S_ACTION_MOTION_TUNING values;
+    values.kind59Time = 5.0f;
+    values.launchSpeed[1] = std::numeric_limits<float>::quiet_NaN();
+    values.orbitTime[0] = std::numeric_limits<float>::infinity();
+    const std::vector<uint8_t> bytes = qhgl::test::BuildActionMotionTuning(values);
+
+    S_ACTION_MOTION_TUNING out;
+    out.kind59Time = 3.0f;
+    EXPECT_FALSE(ActionMotionTuning::Decode(bytes.data(), bytes.size() - 1, &out));
+    EXPECT_EQ(out.kind59Time, 3.0f); // unchanged
+    EXPECT_FALSE(ActionMotionTuning::Decode(nullptr, bytes.size(), &out));
+    ASSERT_TRUE(ActionMotionTuning::Decode(bytes.data(), bytes.size(), &out));
+    EXPECT_EQ(out.kind59Time, 5.0f);
+    EXPECT_EQ(out.launchSpeed[1], 0.0f);
+    EXPECT_EQ(out.orbitTime[0], 0.0f);
+
+    // A file one byte short is not read at all.
+    qhgl::test::CLinkArchiveWriter archive(ActionMotionTuning::kFileId + 1);
+    archive.AddFile(ActionMotionTuning::kFileId, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), false);
+    Start(archive);
+    EXPECT_FALSE(ActionMotionTuning::Load());
+    EXPECT_EQ(ActionMotionTuning::GetKind59Time(), 0.0f);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "game/data/save_data_manager.h"
 #include "game/data/save_fields.h"
 #include "game/data/save_record.h"
+#include "game/data/unit_tables.h"
 
 namespace {
 
@@ -85,9 +86,7 @@ int32_t Spread(const CConditionData* row, uint32_t parameterOffset, int32_t amou
 
 // The (personal id, second id) pair that a unit key's body model names; false without one.
 bool PersonalIdsOfUnit(const S_UNIT_KEY& key, int32_t* personalId, int32_t* secondId) {
-    const CUnitTypeFixData* type = key.unitType >= 0
-                                       ? Lookup<CAllUnitTypeFixData, E_UNITTYPE_DATA_ID>(key.unitType)
-                                       : FindUnitTypeData(key.character, key.variant);
+    const CUnitTypeFixData* type = UnitDataTableRow(&key);
     if (type == nullptr) {
         return false;
     }
