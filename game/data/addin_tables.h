@@ -2179,6 +2179,11 @@ protected:
     ~IPhoneMessageQueue() = default;
 };
 void SetPhoneMessageQueue(IPhoneMessageQueue* queue);
+// The phone-message window registers how it shows one message (null: none). ShowSnsMessage hands it a
+// message of the table (id 0..999 with a row); false when the table, the row or the viewer is missing.
+using PhoneMessageViewer = void (*)(int32_t message);
+void SetPhoneMessageViewer(PhoneMessageViewer viewer);
+bool ShowSnsMessage(CAllSnsMesFixData* table, int32_t id);
 class CAllSpeechTalkFixData : public IAllAddInDataBase<CSpeechTalkFixData, E_SPEECH_TALK_ID, 6000, 6000>,
                               public ISingleton<CAllSpeechTalkFixData> {
 public:

@@ -33,7 +33,9 @@ const CGimmickTypeFixData* Parent(const CGimmickTypeFixData* row) {
 
 std::atomic<ConditionRandomFunction> g_conditionRandom{nullptr};
 std::atomic<IPhoneMessageQueue*> g_phoneQueue{nullptr};
+std::atomic<PhoneMessageViewer> g_phoneViewer{nullptr};
 std::atomic<UnitTypeOfUnitQuery> g_unitTypeQuery{nullptr};
+std::atomic<ActorUnitKeyQuery> g_actorUnitKeyQuery{nullptr};
 
 const CUnitTypeFixData* UnitTypeOf(const CUnit* unit) {
     const UnitTypeOfUnitQuery query = g_unitTypeQuery.load(std::memory_order_acquire);
@@ -404,6 +406,20 @@ void SetPhoneMessageQueue(IPhoneMessageQueue* queue) {
     g_phoneQueue.store(queue, std::memory_order_release);
 }
 
+void SetPhoneMessageViewer(PhoneMessageViewer viewer) {
+    g_phoneViewer.store(viewer, std::memory_order_release);
+}
+
+bool ShowSnsMessage(CAllSnsMesFixData* table, int32_t id) {
+    const PhoneMessageViewer viewer = g_phoneViewer.load(std::memory_order_acquire);
+    if (table == nullptr || viewer == nullptr || id < 0 || id >= 1000 ||
+        table->FindById(static_cast<E_SNSMES_ID>(id)) == nullptr) {
+        return false;
+    }
+    viewer(id);
+    return true;
+}
+
 void CAllSnsMesFixData::QueueGroup(int32_t group) {
     IPhoneMessageQueue* queue = g_phoneQueue.load(std::memory_order_acquire);
     if (queue == nullptr) {
@@ -432,6 +448,24 @@ bool CharaProfileTable::RemoveUser(const S_UNIT_KEY& key) {
     int32_t secondId = -1;
     return table != nullptr && PersonalIdsOfUnit(key, &personalId, &secondId) && personalId >= 0 &&
            table->Remove(static_cast<E_PERSONAL_ID>(personalId));
+}
+
+void SetActorUnitKeyQuery(ActorUnitKeyQuery query) {
+    g_actorUnitKeyQuery.store(query, std::memory_order_release);
+}
+
+CPersonalData* GetActorUnitRecord(ActorIndex actor) {
+    const ActorUnitKeyQuery query = g_actorUnitKeyQuery.load(std::memory_order_acquire);
+    CAllPersonalData* table = CAllPersonalData::GetInstance();
+    S_UNIT_KEY key{-1, -1, -1};
+    int32_t personalId = -1;
+    int32_t secondId = -1;
+    if (query == nullptr || table == nullptr || actor < 0 || actor >= kActorUnitSlots ||
+        !query(actor, &key) || !PersonalIdsOfUnit(key, &personalId, &secondId) || personalId < 0 ||
+        personalId > 255) {
+        return nullptr;
+    }
+    return table->FindById(static_cast<E_PERSONAL_ID>(personalId));
 }
 
 void SetUnitTypeOfUnitQuery(UnitTypeOfUnitQuery query) {

@@ -14,6 +14,7 @@
 class CAttachData;
 class CUnit;
 class CPartsParamData;
+class CPersonalData;
 class CPlayableCharaSaveData;
 struct S_BOND_RECORD;
 
@@ -135,6 +136,17 @@ public:
     static bool AddUser(const S_UNIT_KEY& key);
     static bool RemoveUser(const S_UNIT_KEY& key);
 };
+
+// Actors are indexed 0..109 among the unit slots; the actor system tells the unit key of the unit an
+// actor holds (false when it holds none).
+using ActorIndex = int32_t;
+inline constexpr ActorIndex kActorUnitSlots = 110;
+using ActorUnitKeyQuery = bool (*)(ActorIndex actor, S_UNIT_KEY* key);
+void SetActorUnitKeyQuery(ActorUnitKeyQuery query);
+// The personal row (character record: collision parts, points, lock-on entries) of the unit an actor
+// holds, through its unit type's body model; null for an index outside 0..109, without the query, or
+// when the chain has no row or the personal id is not held.
+CPersonalData* GetActorUnitRecord(ActorIndex actor);
 
 // The unit system tells which unit type a unit has (its unit-type id, -1 for none); without it no unit
 // has one.

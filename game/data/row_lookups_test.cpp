@@ -452,6 +452,18 @@ TEST_F(RowLookupsTest, PhoneMessagesOfAGroupInRowOrder) {
     EXPECT_TRUE(queue.messages.empty());
     EXPECT_EQ(queue.group, 9);
     SetPhoneMessageQueue(nullptr);
+
+    static std::vector<int32_t> s_shown;
+    EXPECT_FALSE(ShowSnsMessage(table, 3)); // no viewer
+    SetPhoneMessageViewer([](int32_t message) { s_shown.push_back(message); });
+    EXPECT_TRUE(ShowSnsMessage(table, 999));
+    EXPECT_TRUE(ShowSnsMessage(table, 0));
+    for (const int32_t id : {1, 1000, -1}) {
+        EXPECT_FALSE(ShowSnsMessage(table, id)) << id;
+    }
+    EXPECT_FALSE(ShowSnsMessage(nullptr, 3));
+    EXPECT_EQ(s_shown, (std::vector<int32_t>{999, 0}));
+    SetPhoneMessageViewer(nullptr);
 }
 
 TEST_F(RowLookupsTest, CharacterProfileUsersThroughUnitTypeAndBodyModel) {
@@ -482,6 +494,24 @@ TEST_F(RowLookupsTest, CharacterProfileUsersThroughUnitTypeAndBodyModel) {
     EXPECT_TRUE(CharaProfileTable::AddUser(byType));
     EXPECT_TRUE(CharaProfileTable::AddUser(byPair));
     EXPECT_EQ(personal->GetReferenceCount(3), 2);
+
+    // Actors name their units' keys through the actor system's query: actor 0 holds unit type 7, actor
+    // 109 the pair (20, 0), actor 5 unit type 9 (no body-model row), actor 6 nothing.
+    EXPECT_EQ(GetActorUnitRecord(0), nullptr); // no query
+    SetActorUnitKeyQuery([](ActorIndex actor, S_UNIT_KEY* key) {
+        const S_UNIT_KEY keys[] = {{0, 0, 7}, {20, 0, -1}, {0, 0, 9}};
+        const int32_t which = actor == 0 ? 0 : actor == 109 || actor == 110 ? 1 : actor == 5 ? 2 : -1;
+        if (which >= 0) {
+            *key = keys[which];
+        }
+        return which >= 0;
+    });
+    EXPECT_EQ(GetActorUnitRecord(0), personal->FindById(E_PERSONAL_ID{3}));
+    EXPECT_NE(GetActorUnitRecord(109), nullptr);
+    for (const ActorIndex actor : {110, -1, 5, 6}) {
+        EXPECT_EQ(GetActorUnitRecord(actor), nullptr) << actor;
+    }
+    SetActorUnitKeyQuery(nullptr);
     EXPECT_FALSE(CharaProfileTable::AddUser(S_UNIT_KEY{0, 0, 8}));   // a file is missing
     EXPECT_FALSE(CharaProfileTable::AddUser(S_UNIT_KEY{0, 0, 9}));   // no body-model row
     EXPECT_FALSE(CharaProfileTable::AddUser(S_UNIT_KEY{99, 0, -1})); // no unit type

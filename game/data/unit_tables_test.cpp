@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/data/data_tables.h"
+#include "game/data/table_names.h"
 #include "testing/gamedata/addin_table_writer.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST_F(UnitTablesTest, UnitDataRowByUnitTypeIdOrCharacterAndVariant) {
     const S_UNIT_KEY byType{0, 0, 699};
     EXPECT_EQ(UnitDataTableRow(&byType), nullptr); // no table
     // Unit types 0 (character 5, variant 1) and 699 (character 369, variant 0).
-    Make<CAllUnitTypeFixData, UnitTypeData>(4, {0, 699}, [](CAddInTableWriter& w, uint32_t row) {
+    Make<UnitTypeTable, UnitTypeData>(4, {0, 699}, [](CAddInTableWriter& w, uint32_t row) {
         w.Set<int16_t>(row, 6, static_cast<int16_t>(row == 0 ? 5 : 369));
         w.Set<int16_t>(row, 8, static_cast<int16_t>(row == 0 ? 1 : 0));
     });
