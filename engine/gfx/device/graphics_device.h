@@ -345,6 +345,10 @@ public:
     void SetScissorRect(const s32 rect[4]);
     void SetScissorRects(u32 count, const s32 (*rects)[4]);
     void SetDefaultRenderState();
+    // Per-target blending and write masks, recorded only when they differ from the recorded state; a target
+    // outside 0 to 7 is ignored.
+    void SetRenderTargetEnable(u32 target, u8 on);
+    void SetRenderTargetWriteMask(u32 target, u8 colourOn, u32 alpha);
     bool UnbindAll();
     void SetConstantBuffer(u32 stage, u32 slot, CConstantBuffer* buffer);
     void SetAlphaToCoverageEnable(bool on);

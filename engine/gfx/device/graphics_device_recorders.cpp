@@ -285,6 +285,23 @@ void CGraphicsDevice::SetScissorRects(u32 count, const s32 (*rects)[4]) {
 
 // ---------------------------------------------------------------- state
 
+void CGraphicsDevice::SetRenderTargetEnable(u32 target, u8 on) {
+    if (target >= 8 || m_blendEnable[target] == on)
+        return;
+    WriteCommand(dl::SetBlendEnable, target | u32(on) << 8, nullptr, 0);
+    m_blendEnable[target] = on;
+}
+
+void CGraphicsDevice::SetRenderTargetWriteMask(u32 target, u8 colourOn, u32 alpha) {
+    const u8 colour = colourOn != 0 ? 7 : 0;
+    const u8 alphaByte = u8(alpha);
+    if (target >= 8 || (m_colorWriteRGB[target] == colour && m_colorWriteAlpha[target] == alphaByte))
+        return;
+    WriteCommand(dl::SetColorWriteMask, target | u32(colour) << 8 | (alpha & 0xF) << 12, nullptr, 0);
+    m_colorWriteRGB[target] = colour;
+    m_colorWriteAlpha[target] = alphaByte;
+}
+
 void CGraphicsDevice::SetDefaultRenderState() {
     if (!m_blendEnable[0]) {
         WriteCommand(dl::SetBlendEnable, 0 | 1u << 8, nullptr, 0);

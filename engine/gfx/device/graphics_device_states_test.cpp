@@ -2,6 +2,7 @@
 #include "testing/gfx/device_test.h"
 
 #include <cfloat>
+#include <vector>
 
 namespace qhgl::test {
 namespace {
@@ -149,6 +150,39 @@ TEST_F(DeviceTest, StateObjectsAreCreatedFromTheirKeysAndRefusalsReported) {
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0], d::E_INVALIDARG);
     d::CTestFace::Get().ClearValidation();
+}
+
+TEST_F(DeviceTest, TargetBlendAndWriteMaskRecordOnlyChanges) {
+    ASSERT_TRUE(Start());
+    m_device->SetRenderTargetWriteMask(2, 0, 0);
+    const auto record = [&](auto&& f) {
+        const u32* from = m_device->WritePosition();
+        f();
+        return std::vector<u32>(from, m_device->WritePosition());
+    };
+    EXPECT_EQ(record([&] {
+                  m_device->SetRenderTargetWriteMask(2, 1, 1);
+                  m_device->SetRenderTargetWriteMask(2, 5, 0x101); // the same bytes recorded: nothing
+              }),
+              std::vector<u32>{0x17020007u});
+    EXPECT_EQ(m_device->m_colorWriteRGB[2], 7);
+    EXPECT_EQ(m_device->m_colorWriteAlpha[2], 1);
+    EXPECT_EQ(record([&] { m_device->SetRenderTargetWriteMask(2, 1, 0); }), std::vector<u32>{0x07020007u});
+
+    m_device->SetRenderTargetEnable(3, 1);
+    EXPECT_EQ(record([&] {
+                  m_device->SetRenderTargetEnable(3, 1);
+                  m_device->SetRenderTargetEnable(3, 0);
+                  m_device->SetRenderTargetEnable(3, 0);
+              }),
+              std::vector<u32>{MakeToken(dl::SetBlendEnable, 3)});
+    // A direct record that brought the recorded state to the request leaves nothing to record.
+    m_device->m_blendEnable[0] = 0;
+    EXPECT_TRUE(record([&] { m_device->SetRenderTargetEnable(0, 0); }).empty());
+    EXPECT_TRUE(record([&] {
+                    m_device->SetRenderTargetEnable(8, 1);
+                    m_device->SetRenderTargetWriteMask(9, 1, 1);
+                }).empty());
 }
 
 } // namespace
