@@ -88,7 +88,7 @@ void InitColliderStep(S_CLOTH_COLLIDER_STATE* collider, u32 steps, float duratio
     record->shapeKind = shapeKind;
     record->dimensions = collider->dimensions;
     S_MATRIX c = MatrixMultiply(*shapeWorld, rootInverse);
-    if (shapeKind == kClothColliderCapsule) {
+    if (shapeKind == kClothColliderOrthonormal) {
         OrthonormaliseFromZ(&c);
     }
     if (collider->enabled && steps > 0) {
@@ -144,7 +144,7 @@ void AdvanceColliderStep(S_CLOTH_COLLIDER_STEP* record) {
 void RebaseCollider(S_CLOTH_COLLIDER_STATE* collider, const S_MATRIX* oldLocal, u32 oldKind,
                     const S_MATRIX* newLocal) {
     S_MATRIX oldInverse;
-    if (oldKind == kClothColliderCapsule) {
+    if (oldKind == kClothColliderOrthonormal) {
         S_MATRIX o = *oldLocal;
         for (int i = 0; i < 3; ++i) {
             const float w = o.r[i].w;

@@ -7,12 +7,11 @@
 
 namespace qhgl {
 
-// Shape kinds of cloth colliders, as the model's collision group records give them.
+// Shape kinds of cloth colliders that this layer treats specially: kind 3 frames are kept orthonormal,
+// kind 5 is the capsule of the moving-node contact. Kinds 0, 1 and 4 are tested by the node contact tests.
 enum EClothColliderShape : u32 {
-    kClothColliderSphere = 0,
-    kClothColliderBox = 1,
-    kClothColliderPlane = 3,
-    kClothColliderCylinder = 4,
+    kClothColliderKind0 = 0,
+    kClothColliderOrthonormal = 3,
     kClothColliderCapsule = 5,
 };
 
@@ -48,7 +47,7 @@ S_MATRIX* StepRotation(S_MATRIX* out, const S_MATRIX* relative, u32 steps, float
 
 // Fills `record` for one update of `steps` sub-steps over `duration` seconds: from the collider's previous
 // matrix to `shapeWorld` x `rootInverse`. The collider's matrix then follows the shape, enabled or not, so
-// that enabling it later sweeps from where it stands. Capsule frames are made orthonormal.
+// that enabling it later sweeps from where it stands. Kind 3 frames are made orthonormal.
 void InitColliderStep(S_CLOTH_COLLIDER_STATE* collider, u32 steps, float duration,
                       const S_MATRIX* rootInverse, const S_MATRIX* shapeWorld, u32 shapeKind,
                       S_CLOTH_COLLIDER_STEP* record);

@@ -55,7 +55,7 @@ TEST(ClothColliderStepTest, AdvancingReachesTheTargetThroughEvenSubSteps) {
     S_CLOTH_COLLIDER_STATE collider = Collider(RotationY(0.0f, {0.0f, 0.0f, 0.0f, 1.0f}));
     const S_MATRIX shape = RotationY(1.2f, {8.0f, -4.0f, 2.0f, 1.0f});
     S_CLOTH_COLLIDER_STEP record{};
-    InitColliderStep(&collider, 4, 1.0f / 15.0f, &root, &shape, kClothColliderSphere, &record);
+    InitColliderStep(&collider, 4, 1.0f / 15.0f, &root, &shape, kClothColliderKind0, &record);
     EXPECT_FLOAT_EQ(record.rate, 60.0f);
     EXPECT_EQ(record.stepsLeft, 4u);
     EXPECT_FLOAT_EQ(record.stepTranslation.x, 2.0f);
@@ -83,12 +83,12 @@ TEST(ClothColliderStepTest, StillColliderStepsByNothingAndDisabledOneStillFollow
     const S_MATRIX pose = RotationY(0.4f, {1.0f, 2.0f, 3.0f, 1.0f});
     S_CLOTH_COLLIDER_STATE still = Collider(pose);
     S_CLOTH_COLLIDER_STEP record{};
-    InitColliderStep(&still, 3, 0.05f, &root, &pose, kClothColliderSphere, &record);
+    InitColliderStep(&still, 3, 0.05f, &root, &pose, kClothColliderKind0, &record);
     ExpectMatrixNear(record.stepRotation, MatrixIdentity(), 1e-6f);
     EXPECT_FLOAT_EQ(Vector3Length(record.stepTranslation), 0.0f);
 
     S_CLOTH_COLLIDER_STATE disabled = Collider(MatrixIdentity(), false);
-    InitColliderStep(&disabled, 3, 0.05f, &root, &pose, kClothColliderSphere, &record);
+    InitColliderStep(&disabled, 3, 0.05f, &root, &pose, kClothColliderKind0, &record);
     EXPECT_EQ(record.rate, -1.0f);
     ExpectMatrixNear(disabled.matrix, pose, 1e-6f);
 }
@@ -98,7 +98,7 @@ TEST(ClothColliderStepTest, CollidersAreTakenIntoTheRootFrame) {
     const S_MATRIX shape = RotationY(0.0f, {12.0f, 1.0f, 0.0f, 1.0f});
     S_CLOTH_COLLIDER_STATE collider = Collider(MatrixIdentity());
     S_CLOTH_COLLIDER_STEP record{};
-    InitColliderStep(&collider, 1, 0.02f, &rootInverse, &shape, kClothColliderSphere, &record);
+    InitColliderStep(&collider, 1, 0.02f, &rootInverse, &shape, kClothColliderKind0, &record);
     EXPECT_FLOAT_EQ(record.target.r[3].x, 2.0f);
     EXPECT_FLOAT_EQ(record.target.r[3].y, 1.0f);
 }
@@ -108,7 +108,7 @@ TEST(ClothColliderStepTest, RebasingKeepsTheWorldPoseOfTheJoint) {
     const S_MATRIX joint = RotationY(0.7f, {3.0f, 4.0f, 5.0f, 1.0f});
     const S_MATRIX oldLocal = RotationY(0.2f, {0.0f, 1.0f, 0.0f, 1.0f});
     const S_MATRIX newLocal = RotationY(-0.5f, {2.0f, 0.0f, 0.0f, 1.0f});
-    for (const u32 kind : {u32{kClothColliderSphere}, u32{kClothColliderCapsule}}) {
+    for (const u32 kind : {u32{kClothColliderKind0}, u32{kClothColliderOrthonormal}}) {
         S_CLOTH_COLLIDER_STATE collider = Collider(MatrixMultiply(oldLocal, &joint));
         RebaseCollider(&collider, &oldLocal, kind, &newLocal);
         ExpectMatrixNear(collider.matrix, MatrixMultiply(newLocal, &joint), 1e-5f);

@@ -1,0 +1,182 @@
+// Base of the cloth layer's controllers: tracking of the root joint and the inertia it gives each step, the
+// colliders bound to model joints, the double-buffered frame input records and the fixed-rate step clock.
+#pragma once
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/resource.h"
+#include "engine/core/types.h"
+#include "engine/physics/cloth/collider_step.h"
+#include "engine/physics/cloth/model_attachment.h"
+#include "platform/kernel/critical_section.h"
+
+namespace qhgl {
+
+class IMemoryAllocator;
+
+// Controller flag bits.
+enum EClothControllerFlag : u32 {
+    kClothResetPending = 0x1,
+    kClothSuspended = 0x2,
+    kClothTeleportTest = 0x4,
+    kClothSoftAccelLimit = 0x8,
+    kClothZeroInertia = 0x10,
+    kClothReanchor = 0x40,
+    kClothNodeSpeedLimit = 0x80,
+    kClothSettling = 0x100,
+    kClothResetScaled = 0x200,
+    kClothKindFlag = 0x400,
+    kClothForceCallback = 0x800,
+    kClothBoundsEachStep = 0x1000,
+};
+
+struct alignas(16) S_CLOTH_COLLIDER {
+    const S_CLOTH_SHAPE_RECORD* shape;
+    const IModelAttachment* model;
+    s32 enabled;
+    S_MATRIX matrix; // shape transform relative to the root; at bind pose when added
+};
+
+// The joint matrices one step reads, written on the main thread and read by the stepping thread.
+struct S_CLOTH_FRAME_INPUT {
+    const S_MATRIX* rootMatrixAddress;
+    u32 colliderCount;
+    const S_MATRIX** colliderMatrixAddress; // one per collider, in collider order
+};
+
+// The root's motion over one step, every vector in the root's local frame.
+struct alignas(16) S_CLOTH_INERTIA {
+    S_VECTOR4 previousLinearVelocity;
+    S_VECTOR4 linearAcceleration;
+    S_VECTOR4 previousAngularVelocity;
+    S_VECTOR4 angularAcceleration;
+    S_VECTOR4 gravityLessAcceleration;
+    S_VECTOR4 wind;
+};
+
+// The rotation vector (axis times angle) of the 3x3 part of a rotation matrix; w 0.
+S_VECTOR4 RotationVector(const S_MATRIX& m);
+
+// Whole steps at `stepRate` that `dt` plus the carried time give, rounding half up; the carry keeps the
+// rest (within half a step either way). No upper bound: a long frame runs all of its steps.
+u64 ClothStepCount(float stepRate, float dt, float* carry);
+
+// Moves the inertia record on by one sub-step of length h: the air's motion relative to the accelerating
+// root and the root's spin follow the frame's motion.
+void AdvanceInertia(S_CLOTH_INERTIA* inertia, float h);
+
+class CClothController : public CResource {
+public:
+    // Colliders grow through `allocator` (null: the engine's default). `locked` controllers take a critical
+    // section around flag, collider and record changes and keep two frame records.
+    CClothController(IMemoryAllocator* allocator, const IModelAttachment* modelObject, u32 rootJoint,
+                     bool locked);
+    ~CClothController() override;
+
+    // Frees the controller's own memory; kinds decide where that came from.
+    void DeleteThis() override { delete this; }
+
+    // ---- locked operations ----
+    void SetActive(bool active);
+    void SetGroupCollidersEnabled(const S_CLOTH_SHAPE_RECORD* shapes, u32 shapeCount, bool enabled);
+    // Null when the pair is present already or memory ran out.
+    S_CLOTH_COLLIDER* AddCollider(const S_CLOTH_SHAPE_RECORD* shape, const IModelAttachment* model);
+    // False when memory ran out; the colliders added before that stay.
+    bool AddColliders(const S_CLOTH_SHAPE_RECORD* shapes, u32 count, const IModelAttachment* model);
+    void ClearColliders();
+    void RemoveCollidersOfModel(const IModelAttachment* model);
+    void RemoveCollidersOfShape(const S_CLOTH_SHAPE_RECORD* shape);
+    void UpdateColliderTransforms();
+    void ResetRoot(const S_CLOTH_FRAME_INPUT* record);
+    void RequestReset() { ChangeFlags(kClothResetPending, 0); }
+    // Fills the record the main thread writes next with the current joint matrix addresses.
+    void PublishFrameInput();
+    // The record the stepping thread reads next.
+    const S_CLOTH_FRAME_INPUT* AcquireReadRecord();
+
+    // ---- unlocked operations ----
+    S_CLOTH_COLLIDER* FindCollider(const S_CLOTH_SHAPE_RECORD* shape, const IModelAttachment* model);
+    bool HasEnabledCollider() const;
+    // Reserves room for `n` colliders; false (nothing changed) when memory ran out.
+    bool ReserveColliders(u32 n);
+
+    // Root tracking once per update. False for a teleport (an acceleration past the fail limits while the
+    // teleport test is on and no reset is settling); `resetOut` is 1 when the re-anchor bit was taken.
+    bool TrackRootMotion(S_CLOTH_INERTIA* out, float dt, float invDt, const S_CLOTH_FRAME_INPUT* record,
+                         u8* resetOut);
+    void TrackRootVelocity(float dt, const S_CLOTH_FRAME_INPUT* record);
+
+    // Builds one step record per collider for an update of `steps` sub-steps over `duration` seconds.
+    void BuildColliderSteps(S_CLOTH_COLLIDER_STEP* records, float duration, u32 steps,
+                            const S_CLOTH_FRAME_INPUT* record);
+
+    u32 GetFlags() const { return m_flags; }
+    void ChangeFlags(u32 set, u32 clear);
+    u32 GetColliderCount() const { return m_colliderCount; }
+    u32 GetColliderCapacity() const { return m_colliderCapacity; }
+    const S_CLOTH_COLLIDER* GetColliders() const { return m_colliders; }
+    const S_MATRIX& GetRootMatrix() const { return m_rootMatrix; }
+    const S_MATRIX& GetRootInverse() const { return m_rootInverse; }
+    const S_VECTOR4& GetLinearVelocity() const { return m_linearVelocity; }
+    const S_VECTOR4& GetAngularVelocity() const { return m_angularVelocity; }
+    bool IsLocked() const { return m_locked; }
+
+    s32 updateMode = 2;
+    s32 collidersOn = 1;
+    S_VECTOR4 gravity;
+    S_VECTOR4 wind{0.0f, 0.0f, 0.0f, 0.0f};
+    float linearAccelFail = 1.296e11f;
+    float angularAccelFail = 31977518.0f;
+    float linearAccelSoft = 5.184e7f;
+    float angularAccelSoft = 15791.368f;
+    float translationScale = 1.0f;
+    float settleScale = -1.0f;
+    float nodeSpeedLimit = 3.5530581f;
+    float stiffnessScale = 0.0f;
+
+    // Fixed-rate stepping.
+    float stepRate = 60.0f;
+    float stepCarry = 0.0f;
+    float settleTime = 0.0f;
+    float settleStep = 1.0f / 60.0f;
+    float simTime = 0.0f;
+
+protected:
+    void Enter() {
+        if (m_locked) {
+            m_lock.Enter();
+        }
+    }
+    void Leave() {
+        if (m_locked) {
+            m_lock.Leave();
+        }
+    }
+    const IModelAttachment* ModelObject() const { return m_modelObject; }
+    u32 RootJoint() const { return m_rootJoint; }
+
+private:
+    S_MATRIX CurrentRootMatrix(const S_CLOTH_FRAME_INPUT* record) const;
+    S_MATRIX BindPoseColliderMatrix(const S_CLOTH_COLLIDER& collider) const;
+    void RefreshWriterRecord();
+    bool AddColliderUnlocked(const S_CLOTH_SHAPE_RECORD* shape, const IModelAttachment* model);
+    void RemoveIf(bool (*match)(const S_CLOTH_COLLIDER&, const void*), const void* key);
+
+    IMemoryAllocator* m_allocator;
+    const IModelAttachment* m_modelObject;
+    u32 m_rootJoint;
+    bool m_locked;
+    u32 m_flags = kClothResetPending | kClothTeleportTest | kClothSoftAccelLimit;
+    S_MATRIX m_rootMatrix;
+    S_MATRIX m_rootInverse;
+    S_VECTOR4 m_linearVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    S_VECTOR4 m_angularVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    // One block: the colliders, then the collider matrix addresses of each frame record.
+    S_CLOTH_COLLIDER* m_colliders = nullptr;
+    u32 m_colliderCount = 0;
+    u32 m_colliderCapacity = 0;
+    u32 m_recordIndex = 0; // bit 0: record the main thread writes next; bit 1: record the stepper reads next
+    S_CLOTH_FRAME_INPUT m_records[2]{};
+    plat::CCriticalSection m_lock;
+};
+
+} // namespace qhgl

@@ -1,0 +1,36 @@
+// What the cloth layer asks of a model object: its joints' world and bind matrices. Model objects implement
+// it; a controller without one tracks an identity root.
+#pragma once
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/types.h"
+
+namespace qhgl {
+
+// Bit 31 of a joint index selects the model object's linked second model.
+inline constexpr u32 kSecondModelJointBit = 0x80000000u;
+
+class IModelAttachment {
+public:
+    virtual ~IModelAttachment() = default;
+    // The joint's current world matrix.
+    virtual void GetJointMatrix(u32 joint, S_MATRIX* out) const = 0;
+    // The joint's bind-pose matrix in model space.
+    virtual void GetJointBindMatrix(u32 joint, S_MATRIX* out) const = 0;
+    // Address of the joint's current world matrix in the joint matrix array; null when there is none.
+    virtual const S_MATRIX* GetJointMatrixPointer(u32 joint) const = 0;
+};
+
+// A collision shape record of the model data: kind, joint, dimensions and the local transform on the joint.
+// Capsules read their radius and half-length from `dimensions`.
+struct alignas(16) S_CLOTH_SHAPE_RECORD {
+    u32 kind;
+    u32 joint;
+    u32 reserved[2];
+    S_VECTOR4 dimensions;
+    S_MATRIX local;
+    S_VECTOR4 reserved2;
+};
+static_assert(sizeof(S_CLOTH_SHAPE_RECORD) == 112);
+
+} // namespace qhgl
