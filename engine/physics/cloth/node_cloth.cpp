@@ -1,0 +1,582 @@
+// The node cloth controller: build checks, the fixed-rate update with its reset and settle loop, and the
+// phases of one step.
+#include "engine/physics/cloth/node_cloth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "engine/core/debug_log.h"
+#include "engine/core/math/math.h"
+
+namespace qhgl {
+
+namespace {
+
+constexpr u32 kChainFirstFixed = 0x1;
+constexpr u32 kChainClosed = 0x4;
+constexpr float kTinySq = 1e-6f;
+// Settle loops longer than this many calls are cut short: data asking for more is not trusted.
+constexpr u32 kMaxSettleCalls = 100000;
+// Forward-and-back sweeps of the chain projection per step.
+constexpr u32 kChainSweeps = 16;
+
+bool Finite(float f) {
+    return std::isfinite(f);
+}
+
+bool FiniteVector(const S_VECTOR4& v) {
+    return Finite(v.x) && Finite(v.y) && Finite(v.z) && Finite(v.w);
+}
+
+S_VECTOR4 Cross(const S_VECTOR4& a, const S_VECTOR4& b) {
+    S_VECTOR4 c = Vector3Cross(a, b);
+    c.w = 0.0f;
+    return c;
+}
+
+S_VECTOR4 Sub3(const S_VECTOR4& a, const S_VECTOR4& b) {
+    return S_VECTOR4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+}
+
+// The link walked from `node` along a chain of the given kind: child for columns, rowNext for rows.
+s32 NextNode(const S_CLOTH_NODE_LINK& link, bool column) {
+    return column ? link.child : link.rowNext;
+}
+float RestToNext(const S_CLOTH_NODE_LINK& link, bool column) {
+    return column ? link.columnRest : link.rowRest;
+}
+
+EClothBuildError CheckParam(const S_CLOTH_NODE_PARAM& p) {
+    if (p.nodeCount == 0 || p.nodeCount > 0x7FFF) {
+        return EClothBuildError::NoNodes;
+    }
+    if (p.fixedCount > p.nodeCount) {
+        return EClothBuildError::FixedCountTooLarge;
+    }
+    const u64 chains = static_cast<u64>(p.columnChainCount) + p.rowChainCount;
+    if (p.restPositions == nullptr || p.links == nullptr || (chains > 0 && p.chainStarts == nullptr)) {
+        return EClothBuildError::MissingArray;
+    }
+    const double rate = static_cast<double>(p.rateBase) * p.rateSteps;
+    if (!(rate > 0.0) || !std::isfinite(rate) || rate > 100000.0) {
+        return EClothBuildError::BadRate;
+    }
+    const float numbers[] = {p.gravityScale, p.airDrag,    p.surfaceDrag,    p.maxStretch,     p.contactSlide,
+                             p.settleTime,   p.settleStep, p.chainStiffness, p.windAttenuation};
+    for (const float f : numbers) {
+        if (!Finite(f)) {
+            return EClothBuildError::BadNumber;
+        }
+    }
+    if (p.settleTime > 0.0f && !(p.settleStep > 0.0f && p.settleTime / p.settleStep <= kMaxSettleCalls)) {
+        return EClothBuildError::BadNumber;
+    }
+    const s32 n = static_cast<s32>(p.nodeCount);
+    for (u32 i = 0; i < p.nodeCount; ++i) {
+        if (!FiniteVector(p.restPositions[i])) {
+            return EClothBuildError::BadNumber;
+        }
+        const S_CLOTH_NODE_LINK& l = p.links[i];
+        for (const s32 index : {l.rowPrev, l.rowNext, l.parent, l.child}) {
+            if (index < -1 || index >= n) {
+                return EClothBuildError::LinkOutOfRange;
+            }
+        }
+        if (!Finite(l.rowRest) || !Finite(l.columnRest) || l.rowRest < 0.0f || l.columnRest < 0.0f) {
+            return EClothBuildError::BadNumber;
+        }
+    }
+    for (u64 c = 0; c < chains; ++c) {
+        if (p.chainStarts[c] < 0 || p.chainStarts[c] >= n) {
+            return EClothBuildError::ChainStartOutOfRange;
+        }
+    }
+    return EClothBuildError::None;
+}
+
+} // namespace
+
+const char* ClothBuildErrorText(EClothBuildError error) {
+    switch (error) {
+    case EClothBuildError::None:
+        return "none";
+    case EClothBuildError::NoNodes:
+        return "node count is 0 or too large";
+    case EClothBuildError::FixedCountTooLarge:
+        return "more fixed nodes than nodes";
+    case EClothBuildError::MissingArray:
+        return "an array of the cloth is missing";
+    case EClothBuildError::LinkOutOfRange:
+        return "a node link points outside the nodes";
+    case EClothBuildError::ChainStartOutOfRange:
+        return "a chain starts outside the nodes";
+    case EClothBuildError::ChainLoop:
+        return "a chain walk loops without returning to its start";
+    case EClothBuildError::BadRate:
+        return "step rate is not positive and finite";
+    case EClothBuildError::BadNumber:
+        return "a length, position or coefficient is not a usable number";
+    case EClothBuildError::OutOfMemory:
+        return "out of memory";
+    }
+    return "unknown";
+}
+
+void UpdateChainLinks(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, const S_VECTOR4* positions) {
+    S_CLOTH_CHAIN_LINK* l = links + chain.firstLink;
+    const bool closed = (chain.chainFlags & kChainClosed) != 0;
+    const u32 segments = closed ? chain.linkCount : (chain.linkCount > 0 ? chain.linkCount - 1 : 0);
+    for (u32 i = 0; i < segments; ++i) {
+        const u32 next = i + 1 < chain.linkCount ? i + 1 : 0;
+        const S_VECTOR4 t = Sub3(positions[l[next].node], positions[l[i].node]);
+        const float lengthSq = Vector3LengthSquared(t);
+        if (lengthSq > kTinySq) {
+            const float length = std::sqrt(lengthSq);
+            l[i].direction = Vector4Scale(t, 1.0f / length);
+            l[i].stretch = length - l[i].restLength;
+        } else {
+            l[i].direction = t;
+            l[i].stretch = lengthSq - l[i].restLength;
+        }
+    }
+    for (u32 i = 0; i < segments; ++i) {
+        const u32 previous = i > 0 ? i - 1 : (closed ? segments - 1 : 0);
+        l[i].bend = -Vector3Dot(l[i].direction, l[previous].direction);
+    }
+}
+
+void ProjectChainPositions(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, S_VECTOR4* positions,
+                           u32 fixedCount, float factor) {
+    const S_CLOTH_CHAIN_LINK* l = links + chain.firstLink;
+    const bool closed = (chain.chainFlags & kChainClosed) != 0;
+    const u32 segments = closed ? chain.linkCount : (chain.linkCount > 0 ? chain.linkCount - 1 : 0);
+    // Sweeps from the root and back, each link corrected on its own: never overshoots, so it adds no
+    // energy; the sweeps of later steps carry on where these stop.
+    for (u32 pass = 0; pass < 2 * kChainSweeps; ++pass) {
+        for (u32 k = 0; k < segments; ++k) {
+            const u32 i = (pass & 1u) == 0 ? k : segments - 1 - k;
+            const u32 next = i + 1 < chain.linkCount ? i + 1 : 0;
+            const s32 a = l[i].node;
+            const s32 b = l[next].node;
+            const bool aFixed = static_cast<u32>(a) < fixedCount;
+            const bool bFixed = static_cast<u32>(b) < fixedCount;
+            if (aFixed && bFixed) {
+                continue;
+            }
+            const S_VECTOR4 t = Sub3(positions[b], positions[a]);
+            const float lengthSq = Vector3LengthSquared(t);
+            if (!(lengthSq > kTinySq)) {
+                continue;
+            }
+            const float length = std::sqrt(lengthSq);
+            const S_VECTOR4 move = Vector4Scale(t, (length - l[i].restLength) / length * factor);
+            if (aFixed) {
+                positions[b] = Vector4Subtract(positions[b], move);
+            } else if (bFixed) {
+                positions[a] = Vector4Add(positions[a], move);
+            } else {
+                positions[a] = Vector4Add(positions[a], Vector4Scale(move, 0.5f));
+                positions[b] = Vector4Subtract(positions[b], Vector4Scale(move, 0.5f));
+            }
+        }
+    }
+}
+
+void ProjectChainVelocities(const S_CLOTH_CHAIN& chain, const S_CLOTH_CHAIN_LINK* links,
+                            S_VECTOR4* velocities, u32 fixedCount, float factor) {
+    if ((chain.chainFlags & kChainClosed) != 0 || chain.linkCount < 2) {
+        return;
+    }
+    const S_CLOTH_CHAIN_LINK* l = links + chain.firstLink;
+    for (u32 i = 0; i + 1 < chain.linkCount; ++i) {
+        const s32 a = l[i].node;
+        const s32 b = l[i + 1].node;
+        const bool aFixed = static_cast<u32>(a) < fixedCount;
+        const bool bFixed = static_cast<u32>(b) < fixedCount;
+        if (aFixed && bFixed) {
+            continue;
+        }
+        const S_VECTOR4& e = l[i].direction;
+        // Only the stretching part goes: a link may slacken, it may not lengthen.
+        const float dv = Vector3Dot(Sub3(velocities[b], velocities[a]), e);
+        if (!(dv > 0.0f)) {
+            continue;
+        }
+        const S_VECTOR4 change = Vector4Scale(e, dv * factor);
+        if (aFixed) {
+            velocities[b] = Vector4Subtract(velocities[b], change);
+        } else if (bFixed) {
+            velocities[a] = Vector4Add(velocities[a], change);
+        } else {
+            velocities[a] = Vector4Add(velocities[a], Vector4Scale(change, 0.5f));
+            velocities[b] = Vector4Subtract(velocities[b], Vector4Scale(change, 0.5f));
+        }
+    }
+}
+
+bool LimitChainStretch(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, S_VECTOR4* positions,
+                       u32 fixedCount, float limit) {
+    S_CLOTH_CHAIN_LINK* l = links + chain.firstLink;
+    bool moved = false;
+    bool limiting = false;
+    for (u32 i = 0; i + 1 < chain.linkCount; ++i) {
+        positions[l[i].node].w = 1.0f;
+        if (!limiting && l[i].stretch > limit * l[i].restLength) {
+            limiting = true;
+        }
+        if (limiting && static_cast<u32>(l[i + 1].node) >= fixedCount) {
+            const S_VECTOR4& p = positions[l[i].node];
+            positions[l[i + 1].node] = Vector4Add(p, Vector4Scale(l[i].direction, l[i].restLength));
+            positions[l[i + 1].node].w = 1.0f;
+            l[i].stretch = 0.0f;
+            moved = true;
+        }
+    }
+    if (chain.linkCount > 0) {
+        positions[l[chain.linkCount - 1].node].w = 1.0f;
+    }
+    return moved;
+}
+
+CClothNodeController::CClothNodeController(IMemoryAllocator* allocator, const IModelAttachment* modelObject,
+                                           u32 rootJoint, bool locked)
+    : CClothController(allocator, modelObject, rootJoint, locked) {}
+
+CClothNodeController* CClothNodeController::Create(const S_CLOTH_NODE_PARAM& param,
+                                                   IMemoryAllocator* allocator,
+                                                   const IModelAttachment* modelObject, bool locked,
+                                                   EClothBuildError* error) {
+    EClothBuildError reason = CheckParam(param);
+    if (reason == EClothBuildError::None) {
+        auto* controller =
+            new (std::nothrow) CClothNodeController(allocator, modelObject, param.rootJoint, locked);
+        if (controller == nullptr) {
+            reason = EClothBuildError::OutOfMemory;
+        } else {
+            reason = controller->Build(param);
+            if (reason == EClothBuildError::None) {
+                *error = reason;
+                return controller;
+            }
+            controller->Release();
+        }
+    }
+    DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "cloth", "node cloth refused: %s",
+             ClothBuildErrorText(reason));
+    *error = reason;
+    return nullptr;
+}
+
+EClothBuildError CClothNodeController::Build(const S_CLOTH_NODE_PARAM& p) {
+    const u32 n = p.nodeCount;
+    stepRate = static_cast<float>(p.rateSteps) * p.rateBase;
+    airDrag = (p.airDrag - p.surfaceDrag) * 30.0f;
+    surfaceDrag = p.surfaceDrag * 30.0f;
+    contactSlide = p.contactSlide;
+    settleTime = p.settleTime;
+    settleStep = p.settleStep;
+    stretchLimit = p.maxStretch - 1.0f;
+    chainStiffness = p.chainStiffness;
+    windAttenuation = p.windAttenuation;
+    gravity = Vector4Scale(gravity, p.gravityScale);
+    m_nodeCount = n;
+    m_fixedCount = p.fixedCount;
+    try {
+        m_rest.assign(p.restPositions, p.restPositions + n);
+        m_current.resize(n);
+        m_velocities.resize(n);
+        m_forces.resize(n);
+        m_normals.resize(n);
+        m_contacts.resize(n);
+        m_linkRecords.assign(p.links, p.links + n);
+        const u32 chains = p.columnChainCount + p.rowChainCount;
+        for (u32 c = 0; c < chains; ++c) {
+            const bool column = c < p.columnChainCount;
+            const s32 start = p.chainStarts[c];
+            S_CLOTH_CHAIN chain{static_cast<u32>(start) < p.fixedCount ? kChainFirstFixed : 0u,
+                                static_cast<u32>(m_links.size()), 0};
+            s32 node = start;
+            for (;;) {
+                if (chain.linkCount >= n) {
+                    return EClothBuildError::ChainLoop;
+                }
+                const S_CLOTH_NODE_LINK& link = p.links[node];
+                m_links.push_back(S_CLOTH_CHAIN_LINK{S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f,
+                                                     RestToNext(link, column), 0.0f, node});
+                ++chain.linkCount;
+                const s32 next = NextNode(link, column);
+                if (next < 0) {
+                    break;
+                }
+                if (next == start) {
+                    chain.chainFlags |= kChainClosed;
+                    break;
+                }
+                node = next;
+            }
+            m_chains.push_back(chain);
+        }
+    } catch (const std::bad_alloc&) {
+        return EClothBuildError::OutOfMemory;
+    }
+    PlaceAtRest();
+    return EClothBuildError::None;
+}
+
+void CClothNodeController::PlaceAtRest() {
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        m_current[i] = m_rest[i];
+        m_current[i].w = 1.0f;
+        m_velocities[i] = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+}
+
+bool CClothNodeController::StateIsFinite() const {
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        if (!FiniteVector(m_current[i]) || !FiniteVector(m_velocities[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CClothNodeController::SkinFixedNodes(float dt) {
+    // The fixed nodes keep their rest place in the root's frame: the bone palette that would skin them
+    // belongs to the model data, which this build does not carry.
+    for (u32 i = 0; i < m_fixedCount; ++i) {
+        const S_VECTOR4 skinned{m_rest[i].x, m_rest[i].y, m_rest[i].z, 1.0f};
+        m_velocities[i] = Vector4Scale(Sub3(skinned, m_current[i]), 1.0f / dt);
+        m_current[i] = skinned;
+    }
+}
+
+void CClothNodeController::Update(float dt, const S_CLOTH_FRAME_INPUT* frameInput) {
+    if (!(dt > 0.0f) || (GetFlags() & kClothSuspended) != 0) {
+        TrackRootVelocity(dt, frameInput);
+        return;
+    }
+    if ((GetFlags() & kClothResetScaled) != 0) {
+        Reset(frameInput, true, dt);
+        ChangeFlags(0, kClothResetScaled);
+    } else if ((GetFlags() & kClothResetPending) != 0) {
+        Reset(frameInput, false, dt);
+    } else {
+        SkinFixedNodes(dt);
+        if (updateMode == 0) {
+            TrackRootVelocity(dt, frameInput);
+        } else if (updateMode == 1) {
+            StepOnce(frameInput, dt);
+        } else {
+            StepFixedRate(frameInput, dt);
+        }
+    }
+    if (!StateIsFinite()) {
+        // A non-finite node would spread through the chains and springs: start again from the rest pose.
+        DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "cloth",
+                 "node cloth produced a non-finite state; back to its rest pose");
+        ++m_nonFiniteResets;
+        PlaceAtRest();
+        ResetRoot(frameInput);
+        stepCarry = 0.0f;
+    }
+}
+
+u32 CClothNodeController::PrepareColliders(float duration, u32 steps, const S_CLOTH_FRAME_INPUT* frameInput) {
+    if (!HasEnabledCollider()) {
+        return 0;
+    }
+    const u32 count = GetColliderCount();
+    if (m_colliderSteps.size() < count) {
+        try {
+            m_colliderSteps.resize(count);
+        } catch (const std::bad_alloc&) {
+            return 0; // this update runs without colliders rather than not at all
+        }
+    }
+    BuildColliderSteps(m_colliderSteps.data(), duration, steps, frameInput);
+    return count;
+}
+
+void CClothNodeController::StepFixedRate(const S_CLOTH_FRAME_INPUT* frameInput, float dt) {
+    u8 resetOut = 0;
+    S_CLOTH_INERTIA inertia;
+    if (!TrackRootMotion(&inertia, dt, 1.0f / dt, frameInput, &resetOut)) {
+        Reset(frameInput, resetOut != 0, dt);
+        return;
+    }
+    const u64 steps = ClothStepCount(stepRate, dt, &stepCarry);
+    if (steps == 0) {
+        return;
+    }
+    const float h = 1.0f / stepRate;
+    const u32 colliders =
+        PrepareColliders(static_cast<float>(steps) * h,
+                         steps > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(steps), frameInput);
+    if (windAttenuation > 0.0f && windAttenuation <= 1.0f) {
+        inertia.wind = Vector4Scale(inertia.wind, 1.0f - windAttenuation);
+    }
+    for (u64 s = 0; s < steps; ++s) {
+        Step(inertia, h, stepRate, true, colliders);
+        AdvanceInertia(&inertia, h);
+    }
+    for (u32 i = 0; i < m_fixedCount; ++i) {
+        m_velocities[i] = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+}
+
+void CClothNodeController::StepOnce(const S_CLOTH_FRAME_INPUT* frameInput, float dt) {
+    u8 resetOut = 0;
+    S_CLOTH_INERTIA inertia;
+    if (!TrackRootMotion(&inertia, dt, 1.0f / dt, frameInput, &resetOut)) {
+        Reset(frameInput, resetOut != 0, dt);
+        return;
+    }
+    const u32 colliders = PrepareColliders(dt, 1, frameInput);
+    Step(inertia, dt, 1.0f / dt, false, colliders);
+    stepCarry = 0.0f;
+}
+
+void CClothNodeController::CalcFreeNodeNormals() {
+    const S_VECTOR4* p = m_current.data();
+    for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
+        const S_CLOTH_NODE_LINK& l = m_linkRecords[i];
+        const auto at = [&](s32 index) { return index >= 0 ? p[index] : p[i]; };
+        S_VECTOR4 n = Cross(Sub3(at(l.rowNext), at(l.rowPrev)), Sub3(at(l.child), at(l.parent)));
+        const float lengthSq = Vector3LengthSquared(n);
+        m_normals[i] = lengthSq > kTinySq ? Vector4Scale(n, 1.0f / std::sqrt(lengthSq))
+                                          : S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+}
+
+void CClothNodeController::Step(const S_CLOTH_INERTIA& inertia, float h, float invH, bool full,
+                                u32 colliders) {
+    S_VECTOR4* p = m_current.data();
+    S_VECTOR4* v = m_velocities.data();
+    CalcFreeNodeNormals();
+    simTime += h;
+
+    // External and inertial accelerations of the free nodes.
+    for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
+        const S_VECTOR4& w = inertia.previousAngularVelocity;
+        const S_VECTOR4 a =
+            Sub3(Sub3(Sub3(inertia.gravityLessAcceleration, Cross(inertia.angularAcceleration, p[i])),
+                      Cross(w, Cross(w, p[i]))),
+                 Vector4Scale(Cross(w, v[i]), 2.0f));
+        const S_VECTOR4 u =
+            Vector4Add(Vector4Add(Sub3(inertia.previousLinearVelocity, S_VECTOR4{}), Cross(w, p[i])), v[i]);
+        const S_VECTOR4 d = Sub3(u, inertia.wind);
+        const S_VECTOR4 dn = Vector4Scale(m_normals[i], Vector3Dot(m_normals[i], d));
+        S_VECTOR4 f = Sub3(Sub3(a, Vector4Scale(dn, airDrag)), Vector4Scale(Sub3(d, dn), surfaceDrag));
+        m_forces[i] = f;
+    }
+    // Predicted positions, in place of the velocities.
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        if (i < m_fixedCount) {
+            v[i] = p[i];
+        } else {
+            S_VECTOR4 moved = Vector4Add(v[i], Vector4Scale(m_forces[i], h));
+            v[i] = Vector4Add(p[i], Vector4Scale(moved, h));
+            v[i].w = 1.0f;
+        }
+    }
+    for (const S_CLOTH_CHAIN& chain : m_chains) {
+        ProjectChainPositions(chain, m_links.data(), v, m_fixedCount, chainStiffness);
+    }
+    if (colliders > 0) {
+        CollideFreeNodes(colliders);
+    }
+    // Commit: velocities from the displacement, then positions.
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        const S_VECTOR4 predicted = v[i];
+        v[i] = Vector4Scale(Sub3(predicted, p[i]), invH);
+        p[i] = S_VECTOR4{predicted.x, predicted.y, predicted.z, 1.0f};
+    }
+    if (!full) {
+        return;
+    }
+    if ((GetFlags() & kClothNodeSpeedLimit) != 0 && nodeSpeedLimit > 1.0f) {
+        for (u32 i = 0; i < m_nodeCount; ++i) {
+            const float speed = Vector3Length(v[i]);
+            if (speed > nodeSpeedLimit && speed > 1.1920929e-05f) {
+                v[i] = Vector4Scale(v[i], nodeSpeedLimit / speed);
+            }
+        }
+    }
+    for (const S_CLOTH_CHAIN& chain : m_chains) {
+        UpdateChainLinks(chain, m_links.data(), p);
+        ProjectChainVelocities(chain, m_links.data(), v, m_fixedCount, chainStiffness);
+        LimitChainStretch(chain, m_links.data(), p, m_fixedCount, stretchLimit);
+    }
+}
+
+void CClothNodeController::CollideFreeNodes(u32 colliders) {
+    S_VECTOR4* p = m_current.data();
+    S_VECTOR4* predicted = m_velocities.data();
+    for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
+        m_contacts[i].point = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    for (u32 c = 0; c < colliders; ++c) {
+        S_CLOTH_COLLIDER_STEP& record = m_colliderSteps[c];
+        if (record.rate < 0.0f) {
+            continue;
+        }
+        AdvanceColliderStep(&record);
+        // Only capsules have a contact test in this build; other kinds are carried along and not tested.
+        if (record.shapeKind != kClothColliderCapsule) {
+            continue;
+        }
+        for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
+            if (m_contacts[i].point.w == 0.0f) {
+                CollideCapsule(&m_contacts[i], p[i], predicted[i], contactSlide, record);
+            }
+        }
+    }
+    for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
+        const S_CLOTH_CONTACT& contact = m_contacts[i];
+        if (contact.point.w != 0.0f) {
+            predicted[i] = S_VECTOR4{contact.point.x, contact.point.y, contact.point.z, 1.0f};
+            p[i] = Vector4Subtract(predicted[i], contact.carried);
+            p[i].w = 1.0f;
+        }
+    }
+}
+
+void CClothNodeController::Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fromRequest, float dt) {
+    if ((GetFlags() & kClothSettling) != 0) {
+        return;
+    }
+    ChangeFlags(kClothSettling, 0);
+    ResetRoot(frameInput);
+    if ((GetFlags() & kClothResetPending) != 0) {
+        UpdateColliderTransforms();
+        ChangeFlags(0, kClothResetPending);
+    }
+    PlaceAtRest();
+    CalcFreeNodeNormals();
+    if (collidersOn != 0) {
+        // Brings the colliders' previous matrices up to the current pose, so the first sweep is short.
+        PrepareColliders(1.0f, 1, frameInput);
+    }
+    float total = settleTime;
+    if (fromRequest && settleScale >= 0.0f) {
+        total *= settleScale;
+    }
+    float settled = 0.0f;
+    for (u32 calls = 0; total > settled && calls < kMaxSettleCalls; ++calls) {
+        if (settleStep > 2.0f / stepRate) {
+            StepOnce(frameInput, settleStep);
+        } else {
+            StepFixedRate(frameInput, settleStep);
+        }
+        settled += settleStep;
+    }
+    StepFixedRate(frameInput, dt);
+    ChangeFlags(0, kClothSettling);
+    ResetRoot(frameInput);
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        m_velocities[i] = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+}
+
+} // namespace qhgl

@@ -1,0 +1,144 @@
+// The node cloth controller: a sheet (or chain) of nodes in the root joint's frame, the first ones fixed,
+// the rest moved at a fixed step rate under gravity, the root's inertia and drag, held to their rest
+// lengths by chains along the row and column links and pushed out of capsule colliders.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/types.h"
+#include "engine/physics/cloth/capsule_contact.h"
+#include "engine/physics/cloth/cloth_controller.h"
+
+namespace qhgl {
+
+struct S_CLOTH_NODE_LINK {
+    s32 rowPrev;
+    s32 rowNext;
+    s32 parent;
+    s32 child;
+    float rowRest;    // rest length to rowNext
+    float columnRest; // rest length to child
+};
+
+// The parameters of one node cloth as the model data gives them; outside data, checked by the build.
+struct S_CLOTH_NODE_PARAM {
+    u32 rootJoint;
+    u32 nodeCount;
+    u32 fixedCount; // nodes 0 to fixedCount - 1 follow the root
+    u32 columnChainCount;
+    u32 rowChainCount;
+    float gravityScale;
+    float airDrag;
+    float surfaceDrag;
+    float maxStretch; // largest ratio of a chain link's length to its rest length
+    float contactSlide;
+    float rateBase;
+    u16 rateSteps; // step rate = rateSteps x rateBase
+    float settleTime;
+    float settleStep;
+    float chainStiffness;
+    float windAttenuation;
+    const S_VECTOR4* restPositions; // nodeCount
+    const S_CLOTH_NODE_LINK* links; // nodeCount
+    const s32* chainStarts;         // columnChainCount, then rowChainCount
+};
+
+// Why a node cloth build was refused.
+enum class EClothBuildError {
+    None,
+    NoNodes,
+    FixedCountTooLarge,
+    MissingArray,
+    LinkOutOfRange,
+    ChainStartOutOfRange,
+    ChainLoop,
+    BadRate,
+    BadNumber, // a non-finite position, length or coefficient, or a negative length
+    OutOfMemory,
+};
+const char* ClothBuildErrorText(EClothBuildError error);
+
+struct S_CLOTH_CHAIN_LINK {
+    S_VECTOR4 direction;
+    float stretch;
+    float restLength;
+    float bend;
+    s32 node;
+};
+
+struct S_CLOTH_CHAIN {
+    u32 chainFlags; // bit 0: first node fixed; bit 2: closed
+    u32 firstLink;
+    u32 linkCount;
+};
+
+// Moves the nodes of the chain along its link directions towards the rest lengths, weighted by `factor`;
+// nodes below `fixedCount` do not move.
+void ProjectChainPositions(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, S_VECTOR4* positions,
+                           u32 fixedCount, float factor);
+// The matching velocity correction along the link directions; closed chains are left alone.
+void ProjectChainVelocities(const S_CLOTH_CHAIN& chain, const S_CLOTH_CHAIN_LINK* links,
+                            S_VECTOR4* velocities, u32 fixedCount, float factor);
+// Refreshes each link's direction, stretch and bend from the positions.
+void UpdateChainLinks(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, const S_VECTOR4* positions);
+// From the first link stretched past limit x rest length on, re-places each next node at rest length
+// along the stored direction. True when a node moved.
+bool LimitChainStretch(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, S_VECTOR4* positions,
+                       float limit);
+
+class CClothNodeController final : public CClothController {
+public:
+    // Null with `error` set when the parameters do not hold together or memory ran out.
+    static CClothNodeController* Create(const S_CLOTH_NODE_PARAM& param, IMemoryAllocator* allocator,
+                                        const IModelAttachment* modelObject, bool locked,
+                                        EClothBuildError* error);
+
+    // The per-frame entry: whole steps at the step rate, a reset when asked or after a teleport.
+    void Update(float dt, const S_CLOTH_FRAME_INPUT* frameInput);
+
+    u32 GetNodeCount() const { return m_nodeCount; }
+    const S_VECTOR4* GetPositions() const { return m_current.data(); }
+    const S_VECTOR4* GetVelocities() const { return m_velocities.data(); }
+    // Times the controller fell back to its rest pose because a step produced a non-finite value.
+    u32 GetNonFiniteResets() const { return m_nonFiniteResets; }
+
+    float airDrag = 0.0f;
+    float surfaceDrag = 0.0f;
+    float contactSlide = 0.0f;
+    float stretchLimit = 0.0f;
+    float chainStiffness = 1.0f;
+    float windAttenuation = 0.0f;
+
+private:
+    CClothNodeController(IMemoryAllocator* allocator, const IModelAttachment* modelObject, u32 rootJoint,
+                         bool locked);
+
+    EClothBuildError Build(const S_CLOTH_NODE_PARAM& param);
+    void SkinFixedNodes(float dt);
+    void CalcFreeNodeNormals();
+    u32 PrepareColliders(float duration, u32 steps, const S_CLOTH_FRAME_INPUT* frameInput);
+    void CollideFreeNodes(u32 colliders);
+    void StepFixedRate(const S_CLOTH_FRAME_INPUT* frameInput, float dt);
+    void StepOnce(const S_CLOTH_FRAME_INPUT* frameInput, float dt);
+    void Step(const S_CLOTH_INERTIA& inertia, float h, float invH, bool full, u32 colliders);
+    void Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fromRequest, float dt);
+    void PlaceAtRest();
+    bool StateIsFinite() const;
+
+    u32 m_nodeCount = 0;
+    u32 m_fixedCount = 0;
+    std::vector<S_VECTOR4> m_rest;
+    std::vector<S_VECTOR4> m_current;
+    std::vector<S_VECTOR4> m_velocities; // also the predicted positions within a step
+    std::vector<S_VECTOR4> m_forces;
+    std::vector<S_VECTOR4> m_normals;
+    std::vector<S_CLOTH_NODE_LINK> m_linkRecords;
+    std::vector<S_CLOTH_CHAIN> m_chains;
+    std::vector<S_CLOTH_CHAIN_LINK> m_links;
+    std::vector<S_CLOTH_COLLIDER_STEP> m_colliderSteps;
+    std::vector<S_CLOTH_CONTACT> m_contacts;
+    u32 m_nonFiniteResets = 0;
+};
+
+} // namespace qhgl

@@ -1,0 +1,249 @@
+// The node cloth controller on small rigs: a chain hung between two points settles to the catenary, a
+// capsule holds nodes out, the result does not depend on the frame rate, and bad parameters are refused.
+#include "engine/physics/cloth/node_cloth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/core/math/math.h"
+#include "testing/core/test_allocator.h"
+
+namespace qhgl {
+namespace {
+
+// A row of nodes: the two ends fixed (nodes 0 and 1), the free nodes 2.. in between, linked end to end
+// along rowNext; laid out straight along x at rest, from -halfSpan to +halfSpan, with the given link length.
+struct ChainRig {
+    std::vector<S_VECTOR4> rest;
+    std::vector<S_CLOTH_NODE_LINK> links;
+    s32 start = 0;
+    S_CLOTH_NODE_PARAM param{};
+
+    ChainRig(u32 freeNodes, float halfSpan, float linkLength, bool bothEndsFixed) {
+        const u32 n = freeNodes + 2;
+        rest.resize(n);
+        links.assign(n, S_CLOTH_NODE_LINK{-1, -1, -1, -1, 0.0f, 0.0f});
+        // Walk order: 0, 2, 3, ..., n-1, 1.
+        std::vector<s32> order{0};
+        for (u32 i = 2; i < n; ++i) {
+            order.push_back(static_cast<s32>(i));
+        }
+        order.push_back(1);
+        const float step = 2.0f * halfSpan / static_cast<float>(n - 1);
+        for (u32 k = 0; k < n; ++k) {
+            const s32 node = order[k];
+            rest[node] = S_VECTOR4{-halfSpan + step * static_cast<float>(k), 0.0f, 0.0f, 1.0f};
+            if (k + 1 < n) {
+                links[node].rowNext = order[k + 1];
+                links[node].rowRest = linkLength;
+            }
+            if (k > 0) {
+                links[node].rowPrev = order[k - 1];
+            }
+        }
+        param.nodeCount = n;
+        param.fixedCount = bothEndsFixed ? 2 : 1;
+        param.rowChainCount = 1;
+        param.gravityScale = 1.0f;
+        param.airDrag = 0.1f;
+        param.surfaceDrag = 0.1f;
+        param.maxStretch = 1.5f;
+        param.contactSlide = 0.5f;
+        param.rateBase = 60.0f;
+        param.rateSteps = 1;
+        param.chainStiffness = 1.0f;
+        param.restPositions = rest.data();
+        param.links = links.data();
+        param.chainStarts = &start;
+    }
+};
+
+CClothNodeController* Build(const S_CLOTH_NODE_PARAM& param, IMemoryAllocator* allocator) {
+    EClothBuildError error = EClothBuildError::OutOfMemory;
+    CClothNodeController* controller = CClothNodeController::Create(param, allocator, nullptr, false, &error);
+    EXPECT_EQ(error, EClothBuildError::None);
+    return controller;
+}
+
+void RunFor(CClothNodeController* controller, float seconds, float fps) {
+    const int frames = static_cast<int>(std::lround(seconds * fps));
+    for (int i = 0; i < frames; ++i) {
+        controller->Update(1.0f / fps, nullptr);
+    }
+}
+
+// The catenary parameter a with 2 a sinh(d / a) = length for a span of 2d.
+double CatenaryParameter(double halfSpan, double length) {
+    double lo = 1e-3;
+    double hi = 1e6;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if (2.0 * mid * std::sinh(halfSpan / mid) > length) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return 0.5 * (lo + hi);
+}
+
+TEST(ClothNodeControllerTest, ChainHungAtBothEndsSettlesToTheCatenary) {
+    test::CTestAllocator allocator;
+    constexpr float kHalfSpan = 50.0f;
+    constexpr u32 kFree = 29;
+    constexpr float kLink = 4.0f; // 30 links: 120 cm of chain over a 100 cm span
+    ChainRig rig(kFree, kHalfSpan, kLink, true);
+    CClothNodeController* cloth = Build(rig.param, &allocator);
+    ASSERT_NE(cloth, nullptr);
+    RunFor(cloth, 12.0f, 60.0f);
+
+    const S_VECTOR4* p = cloth->GetPositions();
+    double length = 0.0;
+    s32 node = 0;
+    while (rig.links[node].rowNext >= 0) {
+        const s32 next = rig.links[node].rowNext;
+        length += Vector3Length(Vector4Subtract(p[next], p[node]));
+        node = next;
+    }
+    // The links hold their rest length closely...
+    EXPECT_NEAR(length, 30.0 * kLink, 0.03 * 30.0 * kLink);
+    // ...and the nodes lie on the catenary of that length through the two fixed ends.
+    const double a = CatenaryParameter(kHalfSpan, length);
+    const double sag = a * (std::cosh(kHalfSpan / a) - 1.0);
+    ASSERT_GT(sag, 20.0);
+    double worst = 0.0;
+    for (u32 i = 2; i < rig.param.nodeCount; ++i) {
+        const double x = p[i].x;
+        const double expected = a * std::cosh(x / a) - a * std::cosh(kHalfSpan / a);
+        worst = std::max(worst, std::fabs(p[i].y - expected));
+        EXPECT_NEAR(p[i].z, 0.0f, 1e-3f);
+        EXPECT_NEAR(Vector3Length(cloth->GetVelocities()[i]), 0.0f, 0.5f);
+    }
+    EXPECT_LT(worst, 0.02 * sag);
+    cloth->Release();
+}
+
+TEST(ClothNodeControllerTest, StepsDoNotDependOnTheFrameRate) {
+    test::CTestAllocator allocator;
+    ChainRig rig(9, 20.0f, 5.0f, false); // one fixed end: a swinging chain, far from rest
+    std::vector<std::vector<S_VECTOR4>> results;
+    for (const float fps : {30.0f, 60.0f, 120.0f, 240.0f}) {
+        CClothNodeController* cloth = Build(rig.param, &allocator);
+        ASSERT_NE(cloth, nullptr);
+        // The first update rebuilds the cloth from its rest pose and steps its own frame: the same frame
+        // for every rate, so that they start alike.
+        cloth->Update(1.0f / 60.0f, nullptr);
+        RunFor(cloth, 1.0f, fps);
+        results.emplace_back(cloth->GetPositions(), cloth->GetPositions() + rig.param.nodeCount);
+        cloth->Release();
+    }
+    // Every rate ran the same 60 steps of 1/60 s, so the swing matches closely.
+    for (size_t r = 1; r < results.size(); ++r) {
+        for (u32 i = 0; i < rig.param.nodeCount; ++i) {
+            EXPECT_NEAR(Vector3Length(Vector4Subtract(results[r][i], results[0][i])), 0.0f, 0.5f)
+                << "rate " << r << " node " << i;
+        }
+    }
+    // And the chain did swing: the free end left its rest place.
+    EXPECT_GT(Vector3Length(Vector4Subtract(results[0][1], rig.rest[1])), 10.0f);
+}
+
+// A model object of one joint: the capsule hangs on it.
+class CStillModel final : public IModelAttachment {
+public:
+    void GetJointMatrix(u32, S_MATRIX* out) const override { *out = matrix; }
+    void GetJointBindMatrix(u32, S_MATRIX* out) const override { *out = MatrixIdentity(); }
+    const S_MATRIX* GetJointMatrixPointer(u32) const override { return &matrix; }
+    S_MATRIX matrix = MatrixIdentity();
+};
+
+TEST(ClothNodeControllerTest, CapsuleHoldsHangingNodesOut) {
+    test::CTestAllocator allocator;
+    ChainRig rig(19, 40.0f, 5.0f, true);
+    CClothNodeController* cloth = Build(rig.param, &allocator);
+    ASSERT_NE(cloth, nullptr);
+    CStillModel model;
+    // A capsule lying along z under the middle of the chain, its top 8 cm below the fixed ends.
+    S_CLOTH_SHAPE_RECORD capsule{};
+    capsule.kind = kClothColliderCapsule;
+    capsule.dimensions = S_VECTOR4{6.0f, 30.0f, 0.0f, 0.0f};
+    capsule.local.r[0] = S_VECTOR4{1.0f, 0.0f, 0.0f, 0.0f};
+    capsule.local.r[1] = S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f}; // the capsule's axis along z
+    capsule.local.r[2] = S_VECTOR4{0.0f, -1.0f, 0.0f, 0.0f};
+    capsule.local.r[3] = S_VECTOR4{0.0f, -14.0f, 0.0f, 1.0f};
+    ASSERT_NE(cloth->AddCollider(&capsule, &model), nullptr);
+    RunFor(cloth, 6.0f, 60.0f);
+
+    const S_VECTOR4* p = cloth->GetPositions();
+    float lowestNearMiddle = 0.0f;
+    for (u32 i = 2; i < rig.param.nodeCount; ++i) {
+        // Distance from the capsule's axis (a line along z through (0, -14)).
+        const float dx = p[i].x;
+        const float dy = p[i].y + 14.0f;
+        EXPECT_GE(std::sqrt(dx * dx + dy * dy), 6.0f - 0.05f) << "node " << i;
+        if (std::fabs(p[i].x) < 3.0f) {
+            lowestNearMiddle = std::min(lowestNearMiddle, p[i].y);
+        }
+    }
+    // Without the capsule the middle would sag far below the capsule's top (-8).
+    EXPECT_GT(lowestNearMiddle, -8.5f);
+    cloth->Release();
+}
+
+TEST(ClothNodeControllerTest, BadParametersAreRefusedWithAReason) {
+    test::CTestAllocator allocator;
+    struct Case {
+        const char* name;
+        void (*spoil)(ChainRig&);
+        EClothBuildError expected;
+    };
+    const Case cases[] = {
+        {"no nodes", [](ChainRig& r) { r.param.nodeCount = 0; }, EClothBuildError::NoNodes},
+        {"fixed > nodes", [](ChainRig& r) { r.param.fixedCount = 99; }, EClothBuildError::FixedCountTooLarge},
+        {"no links", [](ChainRig& r) { r.param.links = nullptr; }, EClothBuildError::MissingArray},
+        {"link past end", [](ChainRig& r) { r.links[3].child = 40; }, EClothBuildError::LinkOutOfRange},
+        {"chain start", [](ChainRig& r) { r.start = -2; }, EClothBuildError::ChainStartOutOfRange},
+        {"loop", [](ChainRig& r) { r.links[4].rowNext = 3; }, EClothBuildError::ChainLoop},
+        {"zero rate", [](ChainRig& r) { r.param.rateSteps = 0; }, EClothBuildError::BadRate},
+        {"nan rest", [](ChainRig& r) { r.rest[2].x = std::numeric_limits<float>::quiet_NaN(); },
+         EClothBuildError::BadNumber},
+        {"negative length", [](ChainRig& r) { r.links[2].rowRest = -1.0f; }, EClothBuildError::BadNumber},
+        {"endless settle",
+         [](ChainRig& r) {
+             r.param.settleTime = 1.0f;
+             r.param.settleStep = 0.0f;
+         },
+         EClothBuildError::BadNumber},
+    };
+    for (const Case& c : cases) {
+        ChainRig rig(5, 10.0f, 4.0f, true);
+        c.spoil(rig);
+        EClothBuildError error = EClothBuildError::None;
+        EXPECT_EQ(CClothNodeController::Create(rig.param, &allocator, nullptr, false, &error), nullptr)
+            << c.name;
+        EXPECT_EQ(error, c.expected) << c.name;
+    }
+}
+
+TEST(ClothNodeControllerTest, NonFiniteStateFallsBackToTheRestPose) {
+    test::CTestAllocator allocator;
+    ChainRig rig(5, 10.0f, 4.0f, true);
+    CClothNodeController* cloth = Build(rig.param, &allocator);
+    ASSERT_NE(cloth, nullptr);
+    RunFor(cloth, 0.5f, 60.0f);
+    // A wind of infinite speed would blow the nodes to infinity.
+    cloth->wind = S_VECTOR4{std::numeric_limits<float>::infinity(), 0.0f, 0.0f, 0.0f};
+    cloth->Update(1.0f / 60.0f, nullptr);
+    EXPECT_EQ(cloth->GetNonFiniteResets(), 1u);
+    for (u32 i = 0; i < rig.param.nodeCount; ++i) {
+        EXPECT_EQ(cloth->GetPositions()[i].x, rig.rest[i].x);
+        EXPECT_EQ(cloth->GetVelocities()[i].x, 0.0f);
+    }
+    cloth->Release();
+}
+
+} // namespace
+} // namespace qhgl
