@@ -1,0 +1,387 @@
+// Swing joints: record decoding, binding, and the follow, pendulum and spring-in-box motion kinds.
+#include "engine/physics/cloth/swing_joint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <numbers>
+
+#include "engine/core/math/math.h"
+
+namespace qhgl {
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-5f;
+constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+
+float ReadFloat(const u8* p) {
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+u16 ReadU16(const u8* p) {
+    return static_cast<u16>(p[0] | (p[1] << 8));
+}
+
+S_VECTOR4 NormalRow(const S_MATRIX& m, int row) {
+    S_VECTOR4 r = m.r[row];
+    r.w = 0.0f;
+    const float length = Vector3Length(r);
+    return length > 0.0f ? Vector4Scale(r, 1.0f / length) : r;
+}
+
+bool Limited(float degrees) {
+    return degrees >= 0.0f && degrees < 180.0f;
+}
+
+S_MATRIX InverseOrIdentity(const S_MATRIX& m) {
+    S_MATRIX out = MatrixIdentity();
+    if (!MatrixInverseAffine(&out, &m)) {
+        out = MatrixIdentity();
+    }
+    return out;
+}
+
+} // namespace
+
+ESwingRecordError ReadSwingJointRecord(const u8* bytes, size_t size, S_SWING_JOINT_PARAM* out) {
+    if (bytes == nullptr || size < kSwingJointRecordSize) {
+        return ESwingRecordError::Short;
+    }
+    S_SWING_JOINT_PARAM p{};
+    p.id = ReadU16(bytes);
+    p.joint = ReadU16(bytes + 2);
+    p.angleLimitPosY = ReadFloat(bytes + 4);
+    p.angleLimitNegY = ReadFloat(bytes + 8);
+    p.angleLimitPosZ = ReadFloat(bytes + 12);
+    p.angleLimitNegZ = ReadFloat(bytes + 16);
+    for (int i = 0; i < 6; ++i) {
+        p.boxLimit[i] = ReadFloat(bytes + 20 + 4 * i);
+    }
+    p.delay = ReadFloat(bytes + 44);
+    p.windMode = bytes[48];
+    p.windReferenceLength = ReadFloat(bytes + 52);
+    p.windAttenuation = ReadFloat(bytes + 56);
+    p.noiseSpeed = ReadFloat(bytes + 60);
+    p.weight = bytes[64];
+    p.gravity = static_cast<s8>(bytes[65]);
+    p.kind = bytes[66];
+    p.group = bytes[67];
+    p.tipWeight = bytes[68];
+    p.softness = bytes[69];
+    p.dampingPercent = bytes[70];
+    p.flags = bytes[71];
+    const float numbers[] = {p.angleLimitPosY,  p.angleLimitNegY, p.angleLimitPosZ, p.angleLimitNegZ,
+                             p.boxLimit[0],     p.boxLimit[1],    p.boxLimit[2],    p.boxLimit[3],
+                             p.boxLimit[4],     p.boxLimit[5],    p.delay,          p.windReferenceLength,
+                             p.windAttenuation, p.noiseSpeed};
+    for (const float f : numbers) {
+        if (!std::isfinite(f)) {
+            return ESwingRecordError::BadNumber;
+        }
+    }
+    if (p.kind > 9) {
+        return ESwingRecordError::BadKind;
+    }
+    *out = p;
+    return ESwingRecordError::None;
+}
+
+void CSwingMotion::SetParam(const S_SWING_JOINT_PARAM& p) {
+    angleLimitPosY = p.angleLimitPosY;
+    angleLimitNegY = p.angleLimitNegY;
+    angleLimitPosZ = p.angleLimitPosZ;
+    angleLimitNegZ = p.angleLimitNegZ;
+    std::copy(std::begin(p.boxLimit), std::end(p.boxLimit), std::begin(boxLimit));
+    windAttenuation = p.windAttenuation;
+    noiseSpeed = p.noiseSpeed;
+    weight = p.weight;
+    tipWeight = p.tipWeight;
+    gravity = p.gravity;
+    kind = p.kind;
+    group = p.group;
+    softness = p.softness;
+    dampingPercent = p.dampingPercent;
+    flags = p.flags;
+    windReferenceLength = p.windReferenceLength;
+}
+
+void CSwingMotion::ClampToBox(float* x, float* y, float* z) const {
+    float* components[3] = {x, y, z};
+    const float scale = forceScale * 0.01f;
+    for (int axis = 0; axis < 3; ++axis) {
+        float& c = *components[axis];
+        const float positive = boxLimit[2 * axis];
+        const float negative = boxLimit[2 * axis + 1];
+        if (c > kEpsilon && positive >= 0.0f) {
+            c = std::min(c, positive * scale);
+        } else if (c < -kEpsilon && negative >= 0.0f) {
+            c = std::max(c, -(negative * scale));
+        }
+    }
+}
+
+void CSwingMotion::LimitAngles(float* x, float* y, float* z, float r) {
+    const float s = static_cast<float>(softness);
+    const auto contact = [&](float t, float a) {
+        if (std::fabs(std::fabs(t) - a) < 0.0001f) {
+            contactCounter += s;
+        }
+    };
+    const auto softPositive = [&](float a, float remembered) {
+        return s == 0.0f ? a : (remembered > 0.0f ? (remembered + a) * 0.5f : a * 0.5f);
+    };
+    const auto softNegative = [&](float a, float remembered) {
+        return s == 0.0f ? a : (remembered < 0.0f ? (a - remembered) * 0.5f : a * 0.5f);
+    };
+    float xy = std::sqrt(*x * *x + *y * *y);
+    float c = xy > 0.0f ? *x / xy : 1.0f;
+    float m = std::sqrt(std::max(0.0f, r * r - *z * *z));
+    if (*y > kEpsilon && Limited(angleLimitPosY)) {
+        const float a = angleLimitPosY * kDegrees;
+        const float t = softPositive(a, limitAngleY);
+        if (c < std::cos(t)) {
+            *x = std::cos(t) * m;
+            *y = std::sin(t) * m;
+            limitAngleY = t;
+            contact(t, a);
+        } else {
+            limitAngleY = std::acos(std::clamp(c, -1.0f, 1.0f));
+        }
+    } else if (*y < -kEpsilon && Limited(angleLimitNegY)) {
+        const float a = angleLimitNegY * kDegrees;
+        const float t = softNegative(a, limitAngleY);
+        if (c < std::cos(t)) {
+            *x = std::cos(t) * m;
+            *y = -std::sin(t) * m;
+            limitAngleY = -t;
+            contact(-t, a);
+        } else {
+            limitAngleY = -std::acos(std::clamp(c, -1.0f, 1.0f));
+        }
+    }
+    const float xz = std::sqrt(*x * *x + *z * *z);
+    c = xz > 0.0f ? *x / xz : 1.0f;
+    m = std::sqrt(std::max(0.0f, r * r - *y * *y));
+    if (*z > kEpsilon && Limited(angleLimitPosZ)) {
+        const float a = angleLimitPosZ * kDegrees;
+        const float t = softPositive(a, limitAngleZ);
+        if (c < std::cos(t)) {
+            *x = std::max(std::cos(t) * m, *x);
+            *z = std::sin(t) * m;
+            limitAngleZ = t;
+            contact(t, a);
+        } else {
+            limitAngleZ = std::acos(std::clamp(c, -1.0f, 1.0f));
+        }
+    } else if (*z < -kEpsilon && Limited(angleLimitNegZ)) {
+        const float a = angleLimitNegZ * kDegrees;
+        const float t = softNegative(a, limitAngleZ);
+        if (c < std::cos(t)) {
+            *x = std::max(std::cos(t) * m, *x);
+            *z = -std::sin(t) * m;
+            limitAngleZ = -t;
+            contact(-t, a);
+        } else {
+            limitAngleZ = -std::acos(std::clamp(c, -1.0f, 1.0f));
+        }
+    }
+    contactCounter = std::min(contactCounter, 5.0f * s);
+}
+
+void CSwingMotion::Update(float dt, float gravityFactor, bool reset, S_MATRIX* joint, const S_MATRIX& parent,
+                          S_VECTOR4* previousPosition, const S_VECTOR4& restOffset, S_VECTOR4* velocity,
+                          bool resetPending, const S_MATRIX& restLocal) {
+    const float g = GetGravity() * std::sqrt(std::max(gravityFactor, 0.0f)) * forceScale;
+    const S_VECTOR4 target = Vector4Transform(restOffset, &parent);
+    const bool startOver = reset || resetPending;
+    switch (kind) {
+    case 0:
+        FollowPoint(dt, reset, joint, target, previousPosition, velocity);
+        break;
+    case 1:
+    case 2:
+        Pendulum(dt, g, startOver, joint, parent, target, previousPosition, velocity);
+        break;
+    case 3:
+    case 8:
+        SpringInBox(dt, g, startOver, joint, parent, MatrixMultiply(restLocal, &parent), target,
+                    previousPosition, velocity);
+        break;
+    default:
+        // Kind 5 follows its animation; the aiming kinds are not part of this build and do the same.
+        break;
+    }
+}
+
+void CSwingMotion::FollowPoint(float dt, bool reset, S_MATRIX* joint, const S_VECTOR4& target,
+                               S_VECTOR4* previousPosition, S_VECTOR4* velocity) {
+    const S_VECTOR4 zero{0.0f, 0.0f, 0.0f, 0.0f};
+    if (std::memcmp(previousPosition, &zero, sizeof zero) == 0 || reset) {
+        *previousPosition = joint->r[3];
+        return;
+    }
+    if (dt > 0.0f) {
+        S_VECTOR4 d = Vector4Subtract(target, *previousPosition);
+        const float length = Vector3Length(d);
+        if (length > 2.5f) {
+            d = Vector4Scale(d, 2.5f / length);
+            *previousPosition = Vector4Subtract(joint->r[3], d);
+        }
+        const S_VECTOR4 pull = Vector4Add(Vector4Scale(d, GetWeight()), S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f});
+        *velocity = Vector4Scale(Vector4Add(*velocity, Vector4Scale(pull, 0.1f)), 0.1f);
+        *previousPosition = Vector4Add(*previousPosition, *velocity);
+    }
+    joint->r[3] = *previousPosition;
+}
+
+void CSwingMotion::Pendulum(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
+                            const S_VECTOR4& target, S_VECTOR4* previousPosition, S_VECTOR4* velocity) {
+    if (startOver) {
+        joint->r[3] = target;
+        *velocity = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+        return;
+    }
+    velocity->y += g * dt;
+    *velocity = Vector4Add(*velocity, Vector4Scale(Vector4Subtract(target, *previousPosition), GetWeight()));
+    const S_VECTOR4& origin = parent.r[3];
+    S_VECTOR4 rel = Vector4Subtract(Vector4Add(*previousPosition, Vector4Scale(*velocity, dt)), origin);
+    rel.w = 0.0f;
+    const S_VECTOR4 axes[3] = {NormalRow(parent, 0), NormalRow(parent, 1), NormalRow(parent, 2)};
+    float q = Vector3Dot(rel, axes[0]);
+    float p = Vector3Dot(rel, axes[1]);
+    float s = Vector3Dot(rel, axes[2]);
+    const float r = Vector3Length(rel);
+    if (kind == 2) {
+        LimitAngles(&q, &p, &s, r);
+    } else {
+        if ((angleLimitNegZ + angleLimitPosZ > 180.0f) != (angleLimitNegY + angleLimitPosY > 180.0f)) {
+            return;
+        }
+        const float qp = std::sqrt(p * p + q * q);
+        const float c = qp > 0.0f ? q / qp : 1.0f;
+        const float w = std::sqrt(std::max(0.0f, r * r - s * s));
+        if (p > kEpsilon && Limited(angleLimitPosY) && c < std::cos(angleLimitPosY * kDegrees)) {
+            q = std::cos(angleLimitPosY * kDegrees) * w;
+            p = std::sin(angleLimitPosY * kDegrees) * w;
+        } else if (p < -kEpsilon && Limited(angleLimitNegY) && c < std::cos(angleLimitNegY * kDegrees)) {
+            q = std::cos(angleLimitNegY * kDegrees) * w;
+            p = -std::sin(angleLimitNegY * kDegrees) * w;
+        }
+        const float qs = std::sqrt(q * q + s * s);
+        const float c2 = qs > 0.0f ? q / qs : 1.0f;
+        const float x = std::sqrt(std::max(0.0f, r * r - p * p));
+        if (s > kEpsilon && Limited(angleLimitPosZ) && c2 < std::cos(angleLimitPosZ * kDegrees)) {
+            q = std::max(std::cos(angleLimitPosZ * kDegrees) * x, q);
+            s = std::sin(angleLimitPosZ * kDegrees) * x;
+        } else if (s < -kEpsilon && Limited(angleLimitNegZ) && c2 < std::cos(angleLimitNegZ * kDegrees)) {
+            q = std::max(std::cos(angleLimitNegZ * kDegrees) * x, q);
+            s = -std::sin(angleLimitNegZ * kDegrees) * x;
+        }
+    }
+    // The limited offset replaces the free one: the point sits on the limit, at the rest distance.
+    S_VECTOR4 offset =
+        Vector4Add(Vector4Add(Vector4Scale(axes[0], q), Vector4Scale(axes[1], p)), Vector4Scale(axes[2], s));
+    const float length = Vector3Length(offset);
+    const float restLength = Vector3Length(Vector4Subtract(target, origin));
+    if (length > 0.0f) {
+        offset = Vector4Scale(offset, restLength / length);
+    }
+    S_VECTOR4 moved = Vector4Add(origin, offset);
+    moved.w = origin.w;
+    *velocity = Vector4Subtract(moved, *previousPosition);
+    velocity->w = moved.w;
+    joint->r[3] = moved;
+}
+
+void CSwingMotion::SpringInBox(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
+                               const S_MATRIX& rest, const S_VECTOR4& target, S_VECTOR4* previousPosition,
+                               S_VECTOR4* velocity) {
+    if (startOver) {
+        *previousPosition = target;
+        previousPosition->w = rest.r[3].w;
+        *velocity = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+        previousTarget = target;
+    } else if (dt > 0.0f) {
+        velocity->y += g * dt;
+        *velocity =
+            Vector4Add(*velocity, Vector4Scale(Vector4Subtract(target, *previousPosition), GetWeight()));
+        const S_VECTOR4 pos = Vector4Add(*previousPosition, Vector4Scale(*velocity, dt));
+        for (int i = 0; i < 3; ++i) {
+            joint->r[i] = rest.r[i];
+        }
+        const S_VECTOR4 axes[3] = {NormalRow(rest, 0), NormalRow(rest, 1), NormalRow(rest, 2)};
+        const S_VECTOR4 d = Vector4Subtract(pos, target);
+        float x = Vector3Dot(d, axes[0]);
+        float y = Vector3Dot(d, axes[1]);
+        float z = Vector3Dot(d, axes[2]);
+        ClampToBox(&x, &y, &z);
+        S_VECTOR4 moved =
+            Vector4Add(target, Vector4Add(Vector4Add(Vector4Scale(axes[0], x), Vector4Scale(axes[1], y)),
+                                          Vector4Scale(axes[2], z)));
+        moved.w = 1.0f;
+        *velocity = Vector4Subtract(moved, *previousPosition);
+        velocity->w = 1.0f;
+        if (kind == 8) {
+            *velocity = Vector4Scale(*velocity, 1.001f / dt);
+            *velocity = Vector4Scale(*velocity,
+                                     std::max(0.0f, (100.0f - static_cast<float>(dampingPercent)) / 100.0f));
+        }
+        previousTarget = target;
+        *previousPosition = moved;
+        joint->r[3] = moved;
+    } else {
+        const S_MATRIX& old = previousParentMatrix;
+        bool differ = false;
+        for (int i = 0; i < 4 && !differ; ++i) {
+            const float limit = i < 3 ? 0.0001f : 0.001f;
+            for (int j = 0; j < 3; ++j) {
+                differ = differ || std::fabs(old.r[i][j] - parent.r[i][j]) > limit;
+            }
+        }
+        if (differ) {
+            const S_MATRIX oldInverse = InverseOrIdentity(old);
+            *previousPosition = Vector4Transform(Vector4Transform(*previousPosition, &oldInverse), &parent);
+        }
+        previousTarget = target;
+        joint->r[3] = *previousPosition;
+    }
+    previousParentMatrix = parent;
+}
+
+void CSwingJoint::InitFromRecord(const S_SWING_JOINT_PARAM& param) {
+    motion.SetParam(param);
+    id = param.id;
+    resetPending = true;
+    enabled = true;
+    previousPosition = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void CSwingJoint::BindToPalette(const S_MATRIX& joint, const S_MATRIX& parent) {
+    const S_MATRIX parentInverse = InverseOrIdentity(parent);
+    restLocal = MatrixMultiply(joint, &parentInverse);
+    restOffset = restLocal.r[3];
+}
+
+void CSwingJoint::ResetMotion() {
+    resetPending = true;
+    velocity = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void CSwingJoint::Update(float dt, float gravityFactor, bool reset, S_MATRIX* joint, const S_MATRIX& parent) {
+    if (!enabled) {
+        return;
+    }
+    motion.Update(dt, gravityFactor, reset, joint, parent, &previousPosition, restOffset, &velocity,
+                  resetPending, restLocal);
+    resetPending = false;
+    const u8 kind = motion.kind;
+    if (kind != 4 && kind != 5 && kind != 7) {
+        previousPosition = joint->r[3];
+    }
+}
+
+} // namespace qhgl

@@ -1,0 +1,105 @@
+// Swing joints: one joint of a model moved by a small point-mass simulation so that it trails, sags and sways
+// after its parent, in one of the motion kinds of its "SwingData" record.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/types.h"
+
+namespace qhgl {
+
+inline constexpr u32 kSwingJointRecordSize = 72;
+
+// One 72-byte joint record of a "SwingData" file, decoded.
+struct S_SWING_JOINT_PARAM {
+    u16 id;
+    u16 joint;
+    float angleLimitPosY, angleLimitNegY, angleLimitPosZ, angleLimitNegZ; // degrees
+    float boxLimit[6]; // +x, -x, +y, -y, +z, -z, hundredths of the force scale
+    float delay;
+    u8 windMode;
+    float windReferenceLength;
+    float windAttenuation;
+    float noiseSpeed;
+    u8 weight;
+    s8 gravity;
+    u8 kind;
+    u8 group;
+    u8 tipWeight;
+    u8 softness;
+    u8 dampingPercent;
+    u8 flags;
+};
+
+enum class ESwingRecordError { None, Short, BadNumber, BadKind };
+
+// Decodes a record from `size` bytes; a short record or a non-finite number is refused.
+ESwingRecordError ReadSwingJointRecord(const u8* bytes, size_t size, S_SWING_JOINT_PARAM* out);
+
+// The parameters and point-mass state of one joint, and the motion kinds that step it.
+class CSwingMotion {
+public:
+    void SetParam(const S_SWING_JOINT_PARAM& param);
+
+    // One update. `joint` holds the joint's current matrix on entry and the moved one on return; `parent` is
+    // its parent's current matrix. The state arguments are the joint's own (Part of CSwingJoint).
+    void Update(float dt, float gravityFactor, bool reset, S_MATRIX* joint, const S_MATRIX& parent,
+                S_VECTOR4* previousPosition, const S_VECTOR4& restOffset, S_VECTOR4* velocity,
+                bool resetPending, const S_MATRIX& restLocal);
+
+    // The soft angle limiter on an offset (x, y, z) along the rest axes of length r.
+    void LimitAngles(float* x, float* y, float* z, float r);
+    // Keeps local offsets within the box limits; a negative limit leaves that side free.
+    void ClampToBox(float* x, float* y, float* z) const;
+
+    float GetWeight() const { return static_cast<float>(weight); }
+    float GetGravity() const { return static_cast<float>(gravity); }
+
+    float angleLimitPosY = 0.0f, angleLimitNegY = 0.0f, angleLimitPosZ = 0.0f, angleLimitNegZ = 0.0f;
+    float boxLimit[6] = {};
+    float windAttenuation = 0.0f;
+    float noiseSpeed = 0.0f;
+    u8 weight = 0, tipWeight = 0;
+    s8 gravity = 0;
+    u8 kind = 0, group = 0, softness = 0;
+    u8 dampingPercent = 0;
+    u8 flags = 0;
+    float windReferenceLength = 0.0f;
+    S_VECTOR4 previousTarget{};
+    S_MATRIX previousParentMatrix{};
+    float limitAngleY = 0.0f, limitAngleZ = 0.0f;
+    float contactCounter = 1.0f;
+    float forceScale = 100.0f;
+
+private:
+    void FollowPoint(float dt, bool reset, S_MATRIX* joint, const S_VECTOR4& target,
+                     S_VECTOR4* previousPosition, S_VECTOR4* velocity);
+    void Pendulum(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
+                  const S_VECTOR4& target, S_VECTOR4* previousPosition, S_VECTOR4* velocity);
+    void SpringInBox(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
+                     const S_MATRIX& rest, const S_VECTOR4& target, S_VECTOR4* previousPosition,
+                     S_VECTOR4* velocity);
+};
+
+class CSwingJoint {
+public:
+    // Stores the record and enables the joint with a reset pending.
+    void InitFromRecord(const S_SWING_JOINT_PARAM& param);
+    // restLocal = joint x inverse(parent); restOffset its translation.
+    void BindToPalette(const S_MATRIX& joint, const S_MATRIX& parent);
+    void ResetMotion();
+    // One update of a joint whose current matrix is `joint` (in and out) under `parent`.
+    void Update(float dt, float gravityFactor, bool reset, S_MATRIX* joint, const S_MATRIX& parent);
+
+    CSwingMotion motion;
+    S_VECTOR4 previousPosition{};
+    S_VECTOR4 velocity{};
+    S_VECTOR4 restOffset{0.0f, 0.0f, 0.0f, 1.0f};
+    S_MATRIX restLocal{};
+    bool resetPending = true;
+    bool enabled = false;
+    u16 id = 0;
+};
+
+} // namespace qhgl
