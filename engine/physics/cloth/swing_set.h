@@ -1,0 +1,79 @@
+// A set of swing joints made from one "SwingData" file: the joints, the wind history they sample with a
+// delay, and the root matrices of this frame and the previous one.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/types.h"
+#include "engine/physics/cloth/swing_joint.h"
+
+namespace qhgl {
+
+inline constexpr u32 kSwingWindHistory = 600;
+
+enum class ESwingFileError { None, Short, BadMagic, BadHeaderSize, BadRecord };
+
+struct S_SWING_FILE_HEADER {
+    u32 headerSize;
+    u32 recordCount;
+    u32 version;
+    float windPercent;
+};
+
+// Checks a "SwingData" image's header. Old files (version 13 or below, or a header below 32 bytes) must have
+// a 20-byte header (a smaller value counts as 20) and blow at 100 percent.
+ESwingFileError ReadSwingFileHeader(const u8* bytes, size_t size, S_SWING_FILE_HEADER* out);
+
+// The joints' view of a model part: the palette slot of each joint index (-1 for none) and the parent slot
+// of each palette slot (-1 for the root).
+struct S_SWING_PART_TABLE {
+    const s16* jointToSlot;
+    u32 jointCount;
+    const s32* slotParent;
+    u32 slotCount;
+};
+
+class CSwingSet {
+public:
+    // Makes one joint per record. False (and no joints) for a bad header or a record cut short by the end
+    // of the data.
+    bool Init(const u8* bytes, size_t size, ESwingFileError* error);
+
+    // Rest transforms from the given joint matrices (one per palette slot) and the parent links for `part`.
+    void BindPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part);
+    // Records the frame's wind once per 60 Hz frame that dt covers (negated unless `keepSign`).
+    void PushWind(const S_VECTOR4& wind, float dt, bool keepSign);
+    // One frame: every enabled joint moves its palette matrix under its parent's (parents first, as linked).
+    void UpdateFromPalette(float dt, S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part,
+                           float gravityFactor, bool reset);
+
+    void SetEnabled(bool enabled);
+    void SetEnabledById(u32 id, bool enabled);
+    void SetEnabledByJoint(u32 joint, bool enabled);
+    void SetEnabledByGroup(u32 group, bool enabled);
+    void ResetJoints();
+    void SetForceScale(float scale);
+
+    u32 GetVersion() const { return m_version; }
+    float GetWindPercent() const { return m_windPercent; }
+    u32 GetWindHead() const { return m_windHead; }
+    const S_VECTOR4& GetWind(u32 slot) const { return m_windHistory[slot]; }
+    std::vector<CSwingJoint>& Joints() { return m_joints; }
+    const std::vector<s32>& ParentIndexes() const { return m_parentIndex; }
+
+private:
+    s32 SlotOf(const CSwingJoint& joint, const S_SWING_PART_TABLE& part) const;
+    void LinkParents(const S_SWING_PART_TABLE& part);
+
+    std::vector<CSwingJoint> m_joints;
+    std::vector<u16> m_jointIndex;
+    std::vector<s32> m_parentIndex;
+    S_VECTOR4 m_windHistory[kSwingWindHistory] = {};
+    u32 m_windHead = 0;
+    float m_windPercent = 100.0f;
+    u32 m_version = 0;
+};
+
+} // namespace qhgl

@@ -1,0 +1,118 @@
+// The swing joint set: "SwingData" headers, wind history, joint selection and a frame update of a pendulum.
+#include "engine/physics/cloth/swing_set.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/math/math.h"
+#include "testing/cloth/swing_data_writer.h"
+
+namespace qhgl {
+namespace {
+
+S_SWING_JOINT_PARAM Joint(u16 id, u16 joint, u8 kind, u8 group) {
+    S_SWING_JOINT_PARAM p{};
+    p.id = id;
+    p.joint = joint;
+    p.kind = kind;
+    p.group = group;
+    p.angleLimitPosY = p.angleLimitNegY = p.angleLimitPosZ = p.angleLimitNegZ = 45.0f;
+    for (float& limit : p.boxLimit) {
+        limit = -1.0f;
+    }
+    p.gravity = -10;
+    return p;
+}
+
+TEST(SwingSetTest, HeadersOfOldAndNewFiles) {
+    struct Case {
+        const char* name;
+        u32 version;
+        u32 headerSize;
+        ESwingFileError expected;
+        float windPercent;
+    };
+    const Case cases[] = {
+        {"new header", 14, 32, ESwingFileError::None, 55.0f},
+        {"old 20", 13, 20, ESwingFileError::None, 100.0f},
+        {"old 12 counts as 20", 13, 12, ESwingFileError::None, 100.0f},
+        {"old 24", 13, 24, ESwingFileError::BadHeaderSize, 0.0f},
+        {"new 24 is old", 14, 24, ESwingFileError::BadHeaderSize, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const std::vector<u8> image =
+            test::WriteSwingDataFile(c.version, c.headerSize, 55.0f, {Joint(1, 2, 1, 0)});
+        S_SWING_FILE_HEADER header{};
+        EXPECT_EQ(ReadSwingFileHeader(image.data(), image.size(), &header), c.expected) << c.name;
+        if (c.expected == ESwingFileError::None) {
+            EXPECT_EQ(header.version, c.version) << c.name;
+            EXPECT_FLOAT_EQ(header.windPercent, c.windPercent) << c.name;
+        }
+    }
+    std::vector<u8> image = test::WriteSwingDataFile(14, 32, 55.0f, {Joint(1, 2, 1, 0)});
+    image[0] = 'X';
+    S_SWING_FILE_HEADER header{};
+    EXPECT_EQ(ReadSwingFileHeader(image.data(), image.size(), &header), ESwingFileError::BadMagic);
+
+    // A record cut short by the end of the data, or a bad record, leaves the set empty.
+    CSwingSet set;
+    ESwingFileError error = ESwingFileError::None;
+    image = test::WriteSwingDataFile(14, 32, 55.0f, {Joint(1, 2, 1, 0), Joint(2, 3, 1, 0)});
+    EXPECT_FALSE(set.Init(image.data(), image.size() - 1, &error));
+    EXPECT_EQ(error, ESwingFileError::Short);
+    EXPECT_TRUE(set.Joints().empty());
+    image = test::WriteSwingDataFile(14, 32, 55.0f, {Joint(1, 2, 12, 0)});
+    EXPECT_FALSE(set.Init(image.data(), image.size(), &error));
+    EXPECT_EQ(error, ESwingFileError::BadRecord);
+}
+
+TEST(SwingSetTest, WindHistoryWritesOneEntryPerFrameAndWraps) {
+    CSwingSet set;
+    set.PushWind(S_VECTOR4{1.0f, 0.0f, 0.0f, 0.0f}, 0.05f, true);
+    EXPECT_EQ(set.GetWindHead(), 3u);
+    set.PushWind(S_VECTOR4{1.0f, 0.0f, 0.0f, 0.0f}, 0.0f, true);
+    EXPECT_EQ(set.GetWindHead(), 3u);
+    set.PushWind(S_VECTOR4{2.0f, 0.0f, 0.0f, 0.0f}, 9.95f, false); // 597 frames: 3 + 597 wraps to 0
+    EXPECT_EQ(set.GetWindHead(), 0u);
+    EXPECT_FLOAT_EQ(set.GetWind(599).x, -2.0f);
+}
+
+TEST(SwingSetTest, SelectionAndAFrameUpdate) {
+    const std::vector<u8> image =
+        test::WriteSwingDataFile(14, 32, 100.0f, {Joint(7, 1, 1, 3), Joint(8, 2, 1, 4)});
+    CSwingSet set;
+    ESwingFileError error = ESwingFileError::None;
+    ASSERT_TRUE(set.Init(image.data(), image.size(), &error));
+    ASSERT_EQ(set.Joints().size(), 2u);
+    set.SetEnabledByGroup(4, false);
+    EXPECT_TRUE(set.Joints()[0].enabled);
+    EXPECT_FALSE(set.Joints()[1].enabled);
+    set.SetEnabledById(8, true);
+    EXPECT_TRUE(set.Joints()[1].enabled);
+    set.SetEnabledByJoint(2, false);
+    EXPECT_FALSE(set.Joints()[1].enabled);
+
+    // Three slots in a line along x: root (slot 0), joint 1 (slot 1), joint 2 (slot 2); joint index = slot.
+    const s16 jointToSlot[] = {0, 1, 2};
+    const s32 slotParent[] = {-1, 0, 1};
+    const S_SWING_PART_TABLE part{jointToSlot, 3, slotParent, 3};
+    S_MATRIX matrices[3] = {MatrixIdentity(), MatrixIdentity(), MatrixIdentity()};
+    matrices[1].r[3].x = 10.0f;
+    matrices[2].r[3].x = 20.0f;
+    set.BindPalette(matrices, part);
+    EXPECT_EQ(set.ParentIndexes()[1], 0);
+    EXPECT_EQ(set.ParentIndexes()[0], -1);
+    for (int frame = 0; frame < 120; ++frame) {
+        set.UpdateFromPalette(1.0f / 60.0f, matrices, part, 1.0f, false);
+    }
+    // The enabled pendulum sagged onto its 45-degree limit below its parent, at its rest distance.
+    EXPECT_NEAR(matrices[1].r[3].y, -10.0f * std::sin(0.7853982f), 1e-3f);
+    EXPECT_NEAR(matrices[1].r[3].x, 10.0f * std::cos(0.7853982f), 1e-3f);
+    // The disabled one kept its animation: identity rotation at x 20.
+    EXPECT_FLOAT_EQ(matrices[2].r[3].x, 20.0f);
+}
+
+} // namespace
+} // namespace qhgl
