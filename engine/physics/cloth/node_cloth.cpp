@@ -317,11 +317,48 @@ EClothBuildError CClothNodeController::Build(const S_CLOTH_NODE_PARAM& p) {
             }
             m_chains.push_back(chain);
         }
+        for (u32 i = p.fixedCount; i < n; ++i) {
+            const S_CLOTH_NODE_LINK& l = p.links[i];
+            if (p.rowBend > 0.0f && l.rowPrev >= 0 && l.rowNext >= 0) {
+                AddBendSpring(l.rowPrev, l.rowNext, static_cast<s32>(i), p.rowBend * 4900.0f);
+            }
+            if (p.columnBend > 0.0f && l.parent >= 0 && l.child >= 0) {
+                AddBendSpring(l.parent, l.child, static_cast<s32>(i), p.columnBend * 4900.0f);
+            }
+        }
     } catch (const std::bad_alloc&) {
         return EClothBuildError::OutOfMemory;
     }
     PlaceAtRest();
     return EClothBuildError::None;
+}
+
+void CClothNodeController::AddBendSpring(s32 a, s32 b, s32 mid, float stiffness) {
+    const float l = Vector3Length(Sub3(m_rest[b], m_rest[a]));
+    const float path =
+        Vector3Length(Sub3(m_rest[mid], m_rest[a])) + Vector3Length(Sub3(m_rest[b], m_rest[mid]));
+    // Coincident rest nodes give no usable spring.
+    if (!(path > 0.0f) || !(l > 0.0f)) {
+        return;
+    }
+    const float k = stiffness * l / (path * path);
+    m_springs.push_back(S_CLOTH_BEND_SPRING{static_cast<s16>(a), static_cast<s16>(b), static_cast<s16>(mid),
+                                            k, std::sqrt(2.0f * k)});
+}
+
+void CClothNodeController::ApplySprings() {
+    const S_VECTOR4* p = m_current.data();
+    const S_VECTOR4* v = m_velocities.data();
+    S_VECTOR4* f = m_forces.data();
+    for (const S_CLOTH_BEND_SPRING& s : m_springs) {
+        const S_VECTOR4 d = Sub3(p[s.a], p[s.b]);
+        const float l = std::sqrt(Vector3LengthSquared(d) + 1e-6f);
+        const S_VECTOR4 e = Vector4Scale(d, 1.0f / l);
+        const float path = Vector3Length(Sub3(p[s.mid], p[s.a])) + Vector3Length(Sub3(p[s.mid], p[s.b]));
+        const float force = s.k * (path - l) - s.c * Vector3Dot(Sub3(v[s.a], v[s.b]), e);
+        f[s.a] = Vector4Add(f[s.a], Vector4Scale(e, force));
+        f[s.b] = Vector4Subtract(f[s.b], Vector4Scale(e, force));
+    }
 }
 
 void CClothNodeController::PlaceAtRest() {
@@ -469,6 +506,12 @@ void CClothNodeController::Step(const S_CLOTH_INERTIA& inertia, float h, float i
         const S_VECTOR4 dn = Vector4Scale(m_normals[i], Vector3Dot(m_normals[i], d));
         S_VECTOR4 f = Sub3(Sub3(a, Vector4Scale(dn, airDrag)), Vector4Scale(Sub3(d, dn), surfaceDrag));
         m_forces[i] = f;
+    }
+    for (u32 i = 0; i < m_fixedCount; ++i) {
+        m_forces[i] = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    if (full) {
+        ApplySprings();
     }
     // Predicted positions, in place of the velocities.
     for (u32 i = 0; i < m_nodeCount; ++i) {

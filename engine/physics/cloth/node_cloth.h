@@ -31,6 +31,8 @@ struct S_CLOTH_NODE_PARAM {
     float gravityScale;
     float airDrag;
     float surfaceDrag;
+    float rowBend;    // stiffness of the bend springs along rows, times 4900 when built
+    float columnBend; // the same along columns
     float maxStretch; // largest ratio of a chain link's length to its rest length
     float contactSlide;
     float rateBase;
@@ -58,6 +60,15 @@ enum class EClothBuildError {
     OutOfMemory,
 };
 const char* ClothBuildErrorText(EClothBuildError error);
+
+// Pushes a and b apart until they are as far apart as the path through mid is long.
+struct S_CLOTH_BEND_SPRING {
+    s16 a;
+    s16 b;
+    s16 mid;
+    float k; // stiffness
+    float c; // damping
+};
 
 struct S_CLOTH_CHAIN_LINK {
     S_VECTOR4 direction;
@@ -98,6 +109,8 @@ public:
     void Update(float dt, const S_CLOTH_FRAME_INPUT* frameInput);
 
     u32 GetNodeCount() const { return m_nodeCount; }
+    u32 GetBendSpringCount() const { return static_cast<u32>(m_springs.size()); }
+    const S_CLOTH_BEND_SPRING* GetBendSprings() const { return m_springs.data(); }
     const S_VECTOR4* GetPositions() const { return m_current.data(); }
     const S_VECTOR4* GetVelocities() const { return m_velocities.data(); }
     // Times the controller fell back to its rest pose because a step produced a non-finite value.
@@ -117,6 +130,8 @@ private:
     EClothBuildError Build(const S_CLOTH_NODE_PARAM& param);
     void SkinFixedNodes(float dt);
     void CalcFreeNodeNormals();
+    void AddBendSpring(s32 a, s32 b, s32 mid, float stiffness);
+    void ApplySprings();
     u32 PrepareColliders(float duration, u32 steps, const S_CLOTH_FRAME_INPUT* frameInput);
     void CollideFreeNodes(u32 colliders);
     void StepFixedRate(const S_CLOTH_FRAME_INPUT* frameInput, float dt);
@@ -135,6 +150,7 @@ private:
     std::vector<S_VECTOR4> m_normals;
     std::vector<S_CLOTH_NODE_LINK> m_linkRecords;
     std::vector<S_CLOTH_CHAIN> m_chains;
+    std::vector<S_CLOTH_BEND_SPRING> m_springs;
     std::vector<S_CLOTH_CHAIN_LINK> m_links;
     std::vector<S_CLOTH_COLLIDER_STEP> m_colliderSteps;
     std::vector<S_CLOTH_CONTACT> m_contacts;

@@ -247,3 +247,43 @@ TEST(ClothNodeControllerTest, NonFiniteStateFallsBackToTheRestPose) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(ClothNodeControllerTest, BendSpringsAreBuiltAtFreeNodesAndRestAtAStraightRow) {
+    test::CTestAllocator allocator;
+    // One fixed end, nine free nodes along x.
+    ChainRig limp(9, 20.0f, 4.0f, false);
+    for (auto& rest : limp.rest) {
+        rest.y = 0.0f;
+    }
+    ChainRig stiff = limp;
+    stiff.param.restPositions = stiff.rest.data();
+    stiff.param.links = stiff.links.data();
+    stiff.param.chainStarts = &stiff.start;
+    stiff.param.rowBend = 0.5f;
+    CClothNodeController* a = Build(limp.param, &allocator);
+    CClothNodeController* b = Build(stiff.param, &allocator);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->GetBendSpringCount(), 0u);
+    // Every free node with both row links has a spring: nodes 2 to 10 less the free end (node 1 is the end).
+    ASSERT_EQ(b->GetBendSpringCount(), 9u);
+    const S_CLOTH_BEND_SPRING& s = b->GetBendSprings()[0];
+    const float l = Vector3Length(Vector4Subtract(stiff.rest[s.b], stiff.rest[s.a]));
+    EXPECT_NEAR(s.k, 0.5f * 4900.0f / l, 1e-2f);
+    EXPECT_NEAR(s.c, std::sqrt(2.0f * s.k), 1e-3f);
+
+    // A straight row at rest feels no spring force: without gravity it stays exactly where it is.
+    b->gravity = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+    RunFor(b, 0.5f, 60.0f);
+    for (u32 i = 0; i < stiff.param.nodeCount; ++i) {
+        EXPECT_NEAR(Vector3Length(Vector4Subtract(b->GetPositions()[i], stiff.rest[i])), 0.0f, 1e-3f) << i;
+    }
+    a->Release();
+    b->Release();
+}
+
+} // namespace
+} // namespace qhgl
