@@ -8,6 +8,7 @@
 
 #include "engine/core/debug_log.h"
 #include "engine/core/math/math.h"
+#include "engine/physics/cloth/cloth_noise.h"
 
 namespace qhgl {
 
@@ -121,6 +122,16 @@ const char* ClothBuildErrorText(EClothBuildError error) {
         return "out of memory";
     }
     return "unknown";
+}
+
+S_VECTOR4 ApplyGust(const S_VECTOR4& wind, const S_VECTOR4& normal, float noise, float strength) {
+    const float length = Vector3Length(wind);
+    if (!(length > 0.0f)) {
+        return wind;
+    }
+    const float s = noise >= 0.0f ? strength : std::min(strength, 1.0f);
+    const float facing = Vector3Dot(normal, wind) / length;
+    return Vector4Scale(wind, 1.0f + facing * s * noise);
 }
 
 void UpdateChainLinks(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, const S_VECTOR4* positions) {
@@ -279,6 +290,8 @@ EClothBuildError CClothNodeController::Build(const S_CLOTH_NODE_PARAM& p) {
     stretchLimit = p.maxStretch - 1.0f;
     chainStiffness = p.chainStiffness;
     windAttenuation = p.windAttenuation;
+    gustStrength = p.gustStrength;
+    gustScale = p.gustScale;
     gravity = Vector4Scale(gravity, p.gravityScale);
     m_nodeCount = n;
     m_fixedCount = p.fixedCount;
@@ -502,7 +515,17 @@ void CClothNodeController::Step(const S_CLOTH_INERTIA& inertia, float h, float i
                  Vector4Scale(Cross(w, v[i]), 2.0f));
         const S_VECTOR4 u =
             Vector4Add(Vector4Add(Sub3(inertia.previousLinearVelocity, S_VECTOR4{}), Cross(w, p[i])), v[i]);
-        const S_VECTOR4 d = Sub3(u, inertia.wind);
+        S_VECTOR4 wind = inertia.wind;
+        if (Vector3LengthSquared(wind) > 1e-6f && gustStrength > 0.0f) {
+            // The noise field is taken in world space and drifts with the wind, so gusts travel across the
+            // cloth.
+            const S_MATRIX& root = GetRootMatrix();
+            const S_VECTOR4 world = Vector4Transform(S_VECTOR4{p[i].x, p[i].y, p[i].z, 1.0f}, &root);
+            const S_VECTOR4 drift = Vector4Transform(S_VECTOR4{wind.x, wind.y, wind.z, 0.0f}, &root);
+            const S_VECTOR4 q = Vector4Scale(Sub3(world, Vector4Scale(drift, simTime)), gustScale * 0.01f);
+            wind = ApplyGust(wind, m_normals[i], ClothGradientNoise(q.x, q.y, q.z), gustStrength);
+        }
+        const S_VECTOR4 d = Sub3(u, wind);
         const S_VECTOR4 dn = Vector4Scale(m_normals[i], Vector3Dot(m_normals[i], d));
         S_VECTOR4 f = Sub3(Sub3(a, Vector4Scale(dn, airDrag)), Vector4Scale(Sub3(d, dn), surfaceDrag));
         m_forces[i] = f;

@@ -41,6 +41,8 @@ struct S_CLOTH_NODE_PARAM {
     float settleStep;
     float chainStiffness;
     float windAttenuation;
+    float gustStrength;             // strength of the wind's noise modulation; 0: uniform wind
+    float gustScale;                // spatial scale of the noise field, times 0.01
     const S_VECTOR4* restPositions; // nodeCount
     const S_CLOTH_NODE_LINK* links; // nodeCount
     const s32* chainStarts;         // columnChainCount, then rowChainCount
@@ -98,6 +100,10 @@ void UpdateChainLinks(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, con
 bool LimitChainStretch(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, S_VECTOR4* positions,
                        float limit);
 
+// The wind at a node whose normal is `normal`, modulated by a noise value in about -1 to 1: a node facing the
+// wind feels the gusts more; the calm side of the noise is capped at strength 1.
+S_VECTOR4 ApplyGust(const S_VECTOR4& wind, const S_VECTOR4& normal, float noise, float strength);
+
 class CClothNodeController final : public CClothController {
 public:
     // Null with `error` set when the parameters do not hold together or memory ran out.
@@ -122,6 +128,8 @@ public:
     float stretchLimit = 0.0f;
     float chainStiffness = 1.0f;
     float windAttenuation = 0.0f;
+    float gustStrength = 0.0f;
+    float gustScale = 0.0f;
 
 private:
     CClothNodeController(IMemoryAllocator* allocator, const IModelAttachment* modelObject, u32 rootJoint,

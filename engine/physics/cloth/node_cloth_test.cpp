@@ -287,3 +287,22 @@ TEST(ClothNodeControllerTest, BendSpringsAreBuiltAtFreeNodesAndRestAtAStraightRo
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(ClothNodeControllerTest, GustsScaleTheWindByFacingAndNoise) {
+    const S_VECTOR4 wind{0.0f, 0.0f, 10.0f, 0.0f};
+    const S_VECTOR4 facing{0.0f, 0.0f, 1.0f, 0.0f};
+    const S_VECTOR4 edgeOn{1.0f, 0.0f, 0.0f, 0.0f};
+    // The calm side is capped at strength 1: W x (1 - 0.5).
+    EXPECT_FLOAT_EQ(ApplyGust(wind, facing, -0.5f, 3.0f).z, 5.0f);
+    // The gusty side takes the whole strength: W x (1 + 3 x 0.5).
+    EXPECT_FLOAT_EQ(ApplyGust(wind, facing, 0.5f, 3.0f).z, 25.0f);
+    // A node edge-on to the wind feels no gusts.
+    EXPECT_FLOAT_EQ(ApplyGust(wind, edgeOn, 0.5f, 3.0f).z, 10.0f);
+    EXPECT_FLOAT_EQ(ApplyGust(S_VECTOR4{}, facing, 0.5f, 3.0f).z, 0.0f);
+}
+
+} // namespace
+} // namespace qhgl
