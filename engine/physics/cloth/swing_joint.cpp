@@ -211,8 +211,13 @@ void CSwingMotion::Update(float dt, float gravityFactor, bool reset, S_MATRIX* j
         SpringInBox(dt, g, startOver, joint, parent, MatrixMultiply(restLocal, &parent), target,
                     previousPosition, velocity);
         break;
+    case 4:
+    case 7:
+        AimingTip(dt, g, startOver, joint, parent, MatrixMultiply(restLocal, &parent), target,
+                  previousPosition, velocity);
+        break;
     default:
-        // Kind 5 follows its animation; the aiming kinds are not part of this build and do the same.
+        // Kind 5 follows its animation; kinds 6 and 9 are not part of this build and do the same.
         break;
     }
 }
@@ -295,6 +300,85 @@ void CSwingMotion::Pendulum(float dt, float g, bool startOver, S_MATRIX* joint, 
     *velocity = Vector4Subtract(moved, *previousPosition);
     velocity->w = moved.w;
     joint->r[3] = moved;
+}
+
+void AimAtTip(const S_VECTOR4& tip, const S_MATRIX& rest, S_MATRIX* out) {
+    const S_MATRIX inverse = InverseOrIdentity(rest);
+    S_VECTOR4 local = Vector4Transform(S_VECTOR4{tip.x, tip.y, tip.z, 1.0f}, &inverse);
+    local.w = 0.0f;
+    const float length = Vector3Length(local);
+    if (!(length > 0.0f)) {
+        *out = rest;
+        return;
+    }
+    local = Vector4Scale(local, 1.0f / length);
+    const S_VECTOR4 xAxis{1.0f, 0.0f, 0.0f, 0.0f};
+    S_QUATERNION q;
+    QuaternionFromTwoVectors(&q, &xAxis, &local);
+    S_MATRIX turn;
+    MatrixFromQuaternion(&turn, &q);
+    *out = MatrixMultiply(turn, &rest);
+    out->r[3] = rest.r[3];
+}
+
+void CSwingMotion::AimingTip(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
+                             const S_MATRIX& rest, const S_VECTOR4& target, S_VECTOR4* previousPosition,
+                             S_VECTOR4* velocity) {
+    const float ref = windReferenceLength > 0.0f ? windReferenceLength : 1.0f;
+    const float tipLength = ref * 0.2f * forceScale;
+    S_VECTOR4 tipRest = Vector4Add(target, Vector4Scale(rest.r[0], tipLength));
+    tipRest.w = target.w;
+    const float w = fileVersion >= 14 ? static_cast<float>(tipWeight) : GetWeight();
+    if (startOver) {
+        *previousPosition = tipRest;
+        *velocity = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+        previousTarget = target;
+        previousParentMatrix = parent;
+        return;
+    }
+    velocity->y += g * dt;
+    if (dt > 0.0f) {
+        const float k = std::max(contactCounter, 1.0f) * w;
+        S_VECTOR4 spring = Vector4Scale(Vector4Subtract(tipRest, *previousPosition), k);
+        if (kind == 7) {
+            spring = Vector4Scale(spring, dt);
+        }
+        *velocity = Vector4Add(*velocity, spring);
+        contactCounter = contactCounter > 1.0f ? contactCounter - 0.25f : 1.0f;
+        if (w == 0.0f) {
+            contactCounter = 1.0f;
+        }
+        joint->r[3] = target;
+        const S_VECTOR4 pos = Vector4Add(*previousPosition, Vector4Scale(*velocity, dt));
+        const S_VECTOR4 axes[3] = {NormalRow(rest, 0), NormalRow(rest, 1), NormalRow(rest, 2)};
+        const S_VECTOR4 d = Vector4Subtract(pos, target);
+        float x = Vector3Dot(d, axes[0]);
+        float y = Vector3Dot(d, axes[1]);
+        float z = Vector3Dot(d, axes[2]);
+        LimitAngles(&x, &y, &z, std::sqrt(x * x + y * y + z * z));
+        S_VECTOR4 offset = Vector4Add(Vector4Add(Vector4Scale(axes[0], x), Vector4Scale(axes[1], y)),
+                                      Vector4Scale(axes[2], z));
+        const float length = Vector3Length(offset);
+        if (length > 0.0f) {
+            offset = Vector4Scale(offset, tipLength / length);
+        }
+        S_VECTOR4 moved = Vector4Add(target, offset);
+        moved.w = length > 0.0f ? target.w : 1.0f;
+        *velocity = Vector4Subtract(moved, *previousPosition);
+        velocity->w = moved.w;
+        if (kind == 7) {
+            *velocity = Vector4Scale(*velocity, 1.001f / dt);
+            *velocity = Vector4Scale(*velocity,
+                                     std::max(0.0f, (100.0f - static_cast<float>(dampingPercent)) / 100.0f));
+        }
+        AimAtTip(moved, rest, joint);
+        previousTarget = target;
+        *previousPosition = moved;
+    } else {
+        AimAtTip(*previousPosition, rest, joint);
+        previousTarget = target;
+    }
+    previousParentMatrix = parent;
 }
 
 void CSwingMotion::SpringInBox(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,

@@ -37,6 +37,9 @@ enum class ESwingRecordError { None, Short, BadNumber, BadKind };
 // Decodes a record from `size` bytes; a short record or a non-finite number is refused.
 ESwingRecordError ReadSwingJointRecord(const u8* bytes, size_t size, S_SWING_JOINT_PARAM* out);
 
+// Turns `rest` so that its x axis points at `tip`, keeping its translation.
+void AimAtTip(const S_VECTOR4& tip, const S_MATRIX& rest, S_MATRIX* out);
+
 // The parameters and point-mass state of one joint, and the motion kinds that step it.
 class CSwingMotion {
 public:
@@ -71,12 +74,16 @@ public:
     float limitAngleY = 0.0f, limitAngleZ = 0.0f;
     float contactCounter = 1.0f;
     float forceScale = 100.0f;
+    u32 fileVersion = 0; // version of the owning set's file: from 14 on the aiming kinds use `tipWeight`
 
 private:
     void FollowPoint(float dt, bool reset, S_MATRIX* joint, const S_VECTOR4& target,
                      S_VECTOR4* previousPosition, S_VECTOR4* velocity);
     void Pendulum(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
                   const S_VECTOR4& target, S_VECTOR4* previousPosition, S_VECTOR4* velocity);
+    void AimingTip(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
+                   const S_MATRIX& rest, const S_VECTOR4& target, S_VECTOR4* previousPosition,
+                   S_VECTOR4* velocity);
     void SpringInBox(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
                      const S_MATRIX& rest, const S_VECTOR4& target, S_VECTOR4* previousPosition,
                      S_VECTOR4* velocity);

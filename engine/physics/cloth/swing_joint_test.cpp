@@ -160,3 +160,32 @@ TEST(SwingJointTest, SpringInBoxHoldsTheBoxAndFullDampingStops) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(SwingJointTest, AimingTipTurnsTheJointWithinItsLimits) {
+    for (const u8 kind : {u8{4}, u8{7}}) {
+        S_SWING_JOINT_PARAM param = Param(kind);
+        param.gravity = -10;
+        param.weight = 1;
+        param.dampingPercent = 20;
+        param.angleLimitNegY = 30.0f;
+        CSwingJoint joint = Bound(param);
+        S_MATRIX m = joint.restLocal;
+        for (int frame = 0; frame < 240; ++frame) {
+            m = joint.restLocal;
+            joint.Update(1.0f / 60.0f, 1.0f, false, &m, MatrixIdentity());
+            // The joint stays at its rest place and turns; its x axis tilts down by at most the limit.
+            EXPECT_FLOAT_EQ(m.r[3].x, 10.0f);
+            const float tilt = std::atan2(-m.r[0].y, m.r[0].x) / (std::numbers::pi_v<float> / 180.0f);
+            EXPECT_LE(tilt, 30.0f + 0.05f) << int(kind) << " frame " << frame;
+            EXPECT_NEAR(Vector3Length(m.r[0]), 1.0f, 1e-4f);
+        }
+        const float tilt = std::atan2(-m.r[0].y, m.r[0].x) / (std::numbers::pi_v<float> / 180.0f);
+        EXPECT_GT(tilt, 5.0f) << int(kind); // gravity did turn it down
+    }
+}
+
+} // namespace
+} // namespace qhgl

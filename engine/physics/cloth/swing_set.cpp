@@ -83,6 +83,7 @@ bool CSwingSet::Init(const u8* bytes, size_t size, ESwingFileError* error) {
                 break;
             }
             m_joints[i].InitFromRecord(param);
+            m_joints[i].motion.fileVersion = header.version;
             m_jointIndex[i] = param.joint;
         }
     }
