@@ -301,7 +301,9 @@ bool CCollisionGroupTable::GroupReport(u32 g, CCollisionObject* a, CCollisionObj
     S_COLLISION_GROUP_PAIR* record = nullptr;
     for (u64 i = 0; i < pairs.count; ++i) {
         S_COLLISION_GROUP_PAIR& r = pairs.records[i];
-        if (r.objectLow == low && r.objectHigh == high && r.group == &list) {
+        // Matched by its objects alone: lists that share a pair list share its records, so the pair is
+        // reported once a frame, by the list that met it first, and its frame count is common to them.
+        if (r.objectLow == low && r.objectHigh == high) {
             record = &r;
             break;
         }

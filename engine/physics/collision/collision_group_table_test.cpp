@@ -106,12 +106,75 @@ TEST_F(CollisionGroupTest, EndOfContactIsReported) {
     Frame(false);
     EXPECT_EQ(m_log.m_events, (std::vector<s64>{-1}));
     EXPECT_EQ(m_log.m_outputs, (std::vector<bool>{false}));
-    // With the end flag, a contact reported at its start also reports its end.
+    // With the end flag, a contact reported at its start also reports its end. The first list goes, as it
+    // would otherwise share the pair's record and its reports.
     m_log.m_events.clear();
+    ASSERT_TRUE(m_world->DestroyGroupList(0));
     AllPairsList(0, kGroupFlagReportEnd);
     Frame(true);
     Frame(false);
-    EXPECT_EQ(m_log.m_events, (std::vector<s64>{0, -1, -1}));
+    EXPECT_EQ(m_log.m_events, (std::vector<s64>{0, -1}));
+}
+
+// Lists that share a pair list share its records: the pair is reported once a frame, by the lowest list,
+// with one frame count; the end goes through the list that created the record. Lists with their own pair
+// lists each report it.
+TEST_F(CollisionGroupTest, SharedPairListSharesReports) {
+    struct S_CASE {
+        u64 secondPairList;
+        std::vector<s64> first;
+        std::vector<s64> second;
+    };
+    const S_CASE cases[] = {
+        {0, {0, 1, 2, -1}, {}},
+        {1, {0, 1, 2, -1}, {0, 1, 2, -1}},
+    };
+    for (const S_CASE& c : cases) {
+        SCOPED_TRACE(c.secondPairList);
+        CEventLog first;
+        CEventLog second;
+        S_COLLISION_GROUP_DESC desc;
+        desc.type = E_COLLISION_GROUP_ALL_PAIRS;
+        desc.flags = kGroupFlagRepeat | kGroupFlagAfter | kGroupFlagReportEnd;
+        const s32 g0 = m_world->CreateGroupList(&desc, &first);
+        desc.pairListIndex = c.secondPairList;
+        const s32 g1 = m_world->CreateGroupList(&desc, &second);
+        ASSERT_EQ(g0, 0);
+        ASSERT_EQ(g1, 1);
+        for (const s32 g : {g0, g1}) {
+            ASSERT_TRUE(m_world->JoinAllPairs(static_cast<u32>(g), m_a));
+            ASSERT_TRUE(m_world->JoinAllPairs(static_cast<u32>(g), m_b));
+        }
+        for (int f = 0; f < 3; ++f) {
+            Frame(true);
+        }
+        Frame(false);
+        EXPECT_EQ(first.m_events, c.first);
+        EXPECT_EQ(second.m_events, c.second);
+        EXPECT_EQ(m_handler.m_count, 0);
+        ASSERT_TRUE(m_world->DestroyGroupList(0));
+        ASSERT_TRUE(m_world->DestroyGroupList(1));
+    }
+
+    // A list that starts meeting a pair another list already counts carries on that count, and the end is
+    // reported by the list that created the record.
+    CEventLog early;
+    CEventLog late;
+    S_COLLISION_GROUP_DESC desc;
+    desc.type = E_COLLISION_GROUP_ALL_PAIRS;
+    desc.flags = kGroupFlagRepeat | kGroupFlagAfter;
+    ASSERT_EQ(m_world->CreateGroupList(&desc, &late), 0);
+    desc.flags |= kGroupFlagReportEnd;
+    ASSERT_EQ(m_world->CreateGroupList(&desc, &early), 1);
+    ASSERT_TRUE(m_world->JoinAllPairs(1, m_a));
+    ASSERT_TRUE(m_world->JoinAllPairs(1, m_b));
+    Frame(true);
+    ASSERT_TRUE(m_world->JoinAllPairs(0, m_a));
+    ASSERT_TRUE(m_world->JoinAllPairs(0, m_b));
+    Frame(true);
+    Frame(false);
+    EXPECT_EQ(early.m_events, (std::vector<s64>{0, -1}));
+    EXPECT_EQ(late.m_events, (std::vector<s64>{1}));
 }
 
 TEST_F(CollisionGroupTest, ExclusiveAndTwoSidedMembership) {
