@@ -528,6 +528,7 @@ void CZevraApplication::ResetForTest() {
     m_camerasResetRequested = false;
     m_exitComplete = false;
     m_pauseFlag = false;
+    m_renderingHold = false;
     m_startupFailure = E_APP_STARTUP_FAILURE::kNone;
     m_failedPackage = -1;
     m_displayFormat = -1;

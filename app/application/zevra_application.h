@@ -169,6 +169,9 @@ public:
     bool IsExitComplete() const { return m_exitComplete; }
     bool IsPaused() const { return m_pauseFlag; }
     void SetPaused(bool paused) { m_pauseFlag = paused; }
+    // Held while a mode pauses for lost focus: the frame keeps its last picture.
+    bool IsRenderingHeld() const { return m_renderingHold; }
+    void SetRenderingHold(bool hold) { m_renderingHold = hold; }
     uint16_t GetTextureLevel() const { return m_textureLevel; }
     void SetTextureLevel(uint16_t level) { m_textureLevel = level; }
     float GetRenderScaleX() const { return m_renderScaleX; }
@@ -216,6 +219,7 @@ private:
     bool m_pauseFlag = false;
     float m_renderScaleX = 1.0f;
     float m_renderScaleY = 1.0f;
+    bool m_renderingHold = false;
     int32_t m_settleCountdown = 0;
     int32_t m_voiceDatabaseIndex = -1;
     int32_t m_embeddedSoundConfiguration = 1;

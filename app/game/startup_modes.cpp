@@ -5,6 +5,8 @@
 
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
+#include "app/game/startup_savedata.h"
+#include "app/game/title_mode.h"
 #include "app/platform/store_client.h"
 #include "engine/framework/engine.h"
 #include "game/data/back_read.h"
@@ -266,12 +268,16 @@ void RequestPushStartupInitZevra() {
 void RequestPushStartupTrophy() {
     Push(new (std::nothrow) CGMStartupTrophy(), 0);
 }
-void RequestPushStartupSavedata() {}
+void RequestPushStartupSavedata() {
+    Push(new (std::nothrow) CGMStartupSavedata(), 0);
+}
 void RequestPushStartupDLC() {
     Push(new (std::nothrow) CGMStartupDLC(), 0);
 }
 void RequestPushResident() {
     Push(new (std::nothrow) CResidentGameModule(), 0);
 }
-void RequestPushTitle(uint64_t) {}
+void RequestPushTitle(uint64_t argument) {
+    Push(new (std::nothrow) CGMTitle(), argument);
+}
 void RequestPushStoryMode(uint64_t) {}

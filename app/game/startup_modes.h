@@ -91,8 +91,8 @@ inline constexpr uint32_t kResidentCapacity = 40;
 uint32_t GetResidentCount();
 void ReleaseResidentResources();
 
-// Push requests of the modes onto the main game object's module stack. The save-data check, the title
-// and the story mode are not part of the program yet: their requests push nothing.
+// Push requests of the modes onto the main game object's module stack. The story mode is not part of the
+// program yet: its request pushes nothing.
 void RequestPushStartup(uint64_t argument);
 void RequestPushStartupInitZevra();
 void RequestPushStartupTrophy();

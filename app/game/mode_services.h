@@ -1,0 +1,118 @@
+// What the game modes ask of the subsystems around them: the save-data job, the screen manager, music and
+// sound effects, the actors, the environment set, the screen-layout resources and the movie player. Each
+// answer below is what an absent object answers (false, -1, nothing started) until the owning subsystem
+// exists; tests install a scripted replacement to drive a mode's steps.
+#pragma once
+
+#include <cstdint>
+
+class CGameModeServices {
+public:
+    virtual ~CGameModeServices() = default;
+
+    // Save-data job: no job thread, so nothing is ever busy, read, present or written.
+    virtual void RequestSaveDataJob(int32_t kind, int32_t slot, void* buffer) {
+        (void)kind, (void)slot, (void)buffer;
+    }
+    virtual bool IsSaveDataJobBusy() { return false; }
+    virtual bool DidSaveDataJobSucceed() { return false; }
+    virtual bool IsSaveSlotLoaded(int32_t slot) { return (void)slot, false; }
+    virtual bool IsSaveDataPresent() { return false; }
+    virtual bool IsSaveDataBroken() { return false; }
+    virtual void SetSaveJobOption1(bool on) { (void)on; }
+    virtual void SetSaveJobOption2(bool on) { (void)on; }
+    virtual void SetSaveJobResultFlag(int32_t index, bool on) { (void)index, (void)on; }
+
+    // Screen manager: no screens; every test answers false, selections -1, requests do nothing.
+    using SystemWinCallback = void (*)(void* context);
+    virtual void SystemWinOpenText(const char* text, int32_t mode) { (void)text, (void)mode; }
+    virtual void SystemWinSetHandler(void* context, SystemWinCallback callback) {
+        (void)context, (void)callback;
+    }
+    virtual int32_t SystemWinResult() { return -1; }
+    virtual bool SystemWinIsOpen() { return false; }
+    virtual void SystemWinClose(int32_t flag) { (void)flag; }
+    virtual bool IsFieldScreenOpen() { return false; }
+    virtual void FieldScreensOn() {}
+    virtual void FieldScreensOff() {}
+    virtual bool StartScreenFade(float seconds, int32_t colour, int32_t priority) {
+        return (void)seconds, (void)colour, (void)priority, false;
+    }
+    virtual bool EndScreenTransition(float seconds) { return (void)seconds, false; }
+    virtual bool IsScreenTransitionCovering() { return false; }
+    virtual bool IsWipeOrBlackScreenActive() { return false; }
+    virtual void OpenScreenFilterBlack(int32_t alpha, int32_t priority, int32_t pane, int32_t filter) {
+        (void)alpha, (void)priority, (void)pane, (void)filter;
+    }
+    virtual void CloseScreenFilter(int32_t filter) { (void)filter; }
+    virtual void OpenTitleMenu() {}
+    virtual void CloseTitleMenu() {}
+    virtual bool IsTitleMenuOpen() { return false; }
+    virtual bool IsTitleMenuDecided() { return false; }
+    virtual int32_t GetTitleMenuSelection() { return -1; }
+    virtual bool IsTitleWindowShown() { return false; }
+    virtual bool IsTitleSubLayoutShown() { return false; }
+    virtual void CloseTitleSubLayout() {}
+    virtual bool IsPressStartShown() { return false; }
+    virtual bool IsTitleScreenShown() { return false; }
+    virtual bool GetTitleDecisionByte() { return false; }
+    virtual void SetTitleDecisionByte(int32_t value) { (void)value; }
+    virtual int32_t GetTitleMovieRequest() { return -1; }
+    virtual void ClearTitleMovieRequest() {}
+    virtual void SetTitleMovieRequestBit(bool on) { (void)on; }
+    virtual void SetTitleScreensInput(bool enabled) { (void)enabled; }
+    virtual void SetLayerMaskBit(int32_t bit, bool on) { (void)bit, (void)on; }
+    virtual void ClearTitleGroupBit() {}
+    virtual void PauseScreens(bool paused) { (void)paused; }
+    virtual void ScreensFocusPauseFrame() {}
+
+    // Music, sound effects and voices: no sound managers, nothing plays.
+    virtual void BGMStop(float seconds) { (void)seconds; }
+    virtual void BGMPause() {}
+    virtual void BGMResume() {}
+    virtual void BGMPlay(int32_t music) { (void)music; }
+    virtual bool IsMusicPlaying() { return false; }
+    virtual bool IsMusicLoadPending() { return false; }
+    virtual void PauseSoundEffectsAndVoices(bool paused) { (void)paused; }
+
+    // Actors and the title's character units: no actor system; the loader is idle.
+    virtual void PrepareTitleActors() {}
+    virtual void RequestUnitRscEntry(int32_t unit, int32_t kind, int32_t priority) {
+        (void)unit, (void)kind, (void)priority;
+    }
+    virtual void StartActorLoad() {}
+    virtual bool IsActorLoaderIdle() { return true; }
+    virtual void ActorLoaderStep() {}
+    virtual void ActorPreStep() {}
+    virtual void ActorFrameUpdate(void* frameContext) { (void)frameContext; }
+    virtual void ActorDraw() {}
+    virtual void PauseActors(bool paused) { (void)paused; }
+    virtual void PlaceTitleCharacters() {}
+    virtual void RemoveTitleCharacters() {}
+    virtual void ReleaseTitleActors() {}
+
+    // Game environment, main flow, views, environment set and screen-layout resources: none loaded.
+    virtual void SetEnvironmentFlag(int32_t bit, bool on) { (void)bit, (void)on; }
+    virtual int32_t GetLoadedChapter() { return 0; }
+    virtual void ResetMainFlow() {}
+    virtual void StopAndDestroyGameViews() {}
+    virtual void LoadEnvironmentSet() {}
+    virtual void ReleaseEnvironmentSet() {}
+    virtual void LoadLayoutSet(int32_t set) { (void)set; }
+    virtual void UnloadLayoutSet(int32_t set) { (void)set; }
+    virtual void PrepareTitleWindow() {}
+    virtual void ReleaseTitleWindow() {}
+    virtual void ClearTextInputBuffer() {}
+    virtual void ResetUnitList() {}
+
+    // Movie play manager: no movie player, so no movie starts.
+    virtual bool PlayMovie(int32_t movie, bool skippable) { return (void)movie, (void)skippable, false; }
+    virtual bool UpdateMovie() { return true; } // true: the movie has ended
+    virtual void EndMovie() {}
+    virtual int32_t GetMovieFrame() { return 0; }
+    virtual int32_t GetRendererStateValue() { return 0; }
+};
+
+// The services the modes use; a null argument restores the neutral set.
+CGameModeServices& GetGameModeServices();
+void SetGameModeServices(CGameModeServices* services);
