@@ -88,6 +88,8 @@ public:
     void ResetPlayClock();
     float GetActiveSeconds() const;
     float GetFrameDeltaSeconds() const { return m_frameDelta; }
+    // Test face: the frame delta the modes read, in seconds.
+    void SetFrameDeltaForTest(float seconds) { m_frameDelta = seconds; }
     float GetFrameDeltaFrames() const { return m_frameDeltaFrames; }
     bool IsFocusRegained() const { return m_focusRegained; }
     void SetFocusRegained(bool regained) { m_focusRegained = regained; }

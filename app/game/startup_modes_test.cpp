@@ -12,6 +12,7 @@
 #include "app/application/app_renderer_hooks.h"
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
+#include "app/game/title_mode.h"
 #include "engine/core/system.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/debug_output.h"
@@ -128,7 +129,16 @@ TEST_F(BootTest, StartUpModesRunToTheTitleAndTheExitSequenceEndsTheGame) {
         ++frames;
     }
     EXPECT_EQ(root->GetCurrentState(), CGMRoot::kStateTitle) << frames;
-    EXPECT_EQ(stack.GetStackedCount(), 0u); // every start-up mode was popped
+    // The title mode is pushed over the root; with no active window the game is focus-paused, so the
+    // title holds at its first step.
+    for (int i = 0; i < 40; ++i) {
+        Frame();
+    }
+    const auto* title = dynamic_cast<const CGMTitle*>(stack.GetCurrentModule());
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(main.IsFocusPaused());
+    EXPECT_EQ(title->GetStep(), 1);
+    EXPECT_EQ(stack.GetStackedCount(), 1u); // every start-up mode was popped; the root is below
 
     CZevraApplication::GetInstance().AtomicSetTopBit();
     for (int i = 0; i < 20 && !CZevraApplication::GetInstance().IsExitComplete(); ++i) {
