@@ -136,7 +136,9 @@ void CDX11DInputPad::ClearInput() {
 }
 
 void CDX11DInputPad::Update() {
-    UpdateWithDelta(m_timer.Tick());
+    if (m_connected) {
+        UpdateWithDelta(m_timer.Tick());
+    }
 }
 
 void CDX11DInputPad::UpdateWithDelta(double dt) {

@@ -69,6 +69,7 @@ public:
     void StopRumble();
 
     bool IsConnected() const { return m_connected; }
+    bool HasForceFeedback() const { return m_forceFeedback; }
     int32_t GetIndex() const { return m_index; }
     int32_t GetSuppressionCount() const { return m_suppression; }
     uint32_t GetButtonCount() const { return m_buttonCount; }

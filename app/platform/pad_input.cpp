@@ -10,6 +10,7 @@
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
 #include "app/platform/config_setting.h"
+#include "app/platform/dinput_pad.h"
 #include "app/platform/pad_manager.h"
 #include "app/platform/telemetry.h"
 #include "platform/input/game_controller.h"
@@ -69,6 +70,32 @@ int32_t AxisOfInput(const plat::S_PAD_GAMEPAD& pad, uint32_t v) {
     }
 }
 
+// The joystick records are listed as devices 4 to 7 and count as pad kind 3.
+constexpr int32_t kJoystickIdBase = 4;
+constexpr int32_t kJoystickKind = 3;
+constexpr uint64_t kJoystickStalePolls = 45;
+// The joystick input that stands for each virtual input in the any-input mask.
+constexpr uint8_t kJoystickAnyInputCodes[24] = {128, 129, 130, 131, 9,   13,  10,  11,  4,   5,   1,   2,
+                                                0,   3,   6,   7,   132, 133, 135, 134, 136, 137, 139, 138};
+
+// The joystick record behind device list entry i, or null when the entry is not a connected one.
+CDX11DInputPad* JoystickOf(CDX11DInputPadSet* set, const S_DEVICE_LIST& devices, uint32_t i) {
+    if (set == nullptr || !devices.present[i] || devices.id[i] < kJoystickIdBase ||
+        devices.id[i] >= kJoystickIdBase + static_cast<int32_t>(CDX11DInputPadSet::kMaxPads)) {
+        return nullptr;
+    }
+    CDX11DInputPad* pad = set->GetPad(static_cast<uint32_t>(devices.id[i] - kJoystickIdBase));
+    return pad->IsConnected() ? pad : nullptr;
+}
+
+// A pad shows input: a button down, a trigger, or a stick pushed beyond the radius.
+bool ShowsInput(const plat::S_PAD_GAMEPAD& pad) {
+    const float lx = pad.thumbLX / 32767.0f, ly = pad.thumbLY / 32767.0f;
+    const float rx = pad.thumbRX / 32767.0f, ry = pad.thumbRY / 32767.0f;
+    return (pad.buttons & 0xF3FF) != 0 || pad.leftTrigger != 0 || pad.rightTrigger != 0 ||
+           lx * lx + ly * ly > kStickRadiusSquared || rx * rx + ry * ry > kStickRadiusSquared;
+}
+
 } // namespace
 
 bool IsMenuInputContext() {
@@ -95,7 +122,12 @@ int32_t CDX11Pad::Initialize() {
         m_keyboard = nullptr;
         return -1;
     }
-    // The other pads' record set joins here once that layer exists; until then none is listed.
+    m_padSet = new (std::nothrow) CDX11DInputPadSet();
+    if (m_padSet == nullptr) {
+        return -1;
+    }
+    // Without a window the set holds no records; the layer goes on with the other devices.
+    m_padSet->Initialize(main.GetWindow());
     m_controllers = new (std::nothrow) CSteamControllerInput();
     if (m_controllers == nullptr || !m_controllers->Initialize()) {
         return -1;
@@ -127,6 +159,8 @@ void CDX11Pad::Terminate() {
         delete m_controllers;
         m_controllers = nullptr;
     }
+    delete m_padSet;
+    m_padSet = nullptr;
     if (m_keyboard != nullptr) {
         m_keyboard->Release();
         delete m_keyboard;
@@ -157,6 +191,9 @@ void CDX11Pad::HandleSystemKeys() {
 }
 
 bool CDX11Pad::Poll() {
+    if (m_padSet != nullptr) {
+        m_padSet->Update();
+    }
     if (m_controllers != nullptr) {
         m_controllers->Update();
     }
@@ -180,6 +217,14 @@ bool CDX11Pad::Poll() {
             if (plat::PadGetState(static_cast<uint32_t>(m_devices.id[i]), &state) == plat::kErrorSuccess) {
                 anyInput |= ActiveInputs(state.gamepad);
             }
+        } else if (CDX11DInputPad* pad = JoystickOf(m_padSet, m_devices, i)) {
+            // Only buttons take part: the hat and axes of these pads do not count here.
+            for (uint32_t v = 0; v < 24; ++v) {
+                const uint8_t code = kJoystickAnyInputCodes[v];
+                if (code < 128 && pad->IsButtonPressed(code)) {
+                    anyInput |= 1u << v;
+                }
+            }
         }
     }
     m_anyInputPressed = anyInput & ~m_anyInput;
@@ -200,6 +245,8 @@ bool CDX11Pad::Poll() {
                                      ? m_controllers->GetPadKind(static_cast<uint32_t>(m_devices.id[i]))
                                      : 0;
             m_slotKinds[i] = kind != 0 ? kind : 1;
+        } else if (const CDX11DInputPad* pad = JoystickOf(m_padSet, m_devices, i)) {
+            m_slotKinds[i] = pad->WasReadThisFrame() ? kJoystickKind : 0;
         }
         if (newFirst == 0 && m_slotKinds[i] >= 1 && m_slotKinds[i] <= 5) {
             newFirst = m_slotKinds[i];
@@ -208,7 +255,7 @@ bool CDX11Pad::Poll() {
     m_firstPadKindChanged = newFirst != firstKind;
 
     // Idle tracking for the telemetry flags.
-    const bool input = anyInput != 0 || (m_keyboard != nullptr && m_keyboard->IsAnyDown()) ||
+    const bool input = anyInput != 0 || !IsNoPadInput() ||
                        (m_mouse != nullptr &&
                         (m_mouse->IsAnyDown() || m_mouse->GetMotionX() != 0 || m_mouse->GetMotionY() != 0));
     const int64_t now = NowTicks();
@@ -223,10 +270,15 @@ bool CDX11Pad::Poll() {
     // Unplug check: a pad fewer than last time. The controller notice belongs to the screen manager,
     // which is not part of the program yet; the count is kept.
     CMain& main = CMain::GetInstance();
-    if (main.IsActive() && !main.IsFocusPaused() && !main.IsOverlayActive()) {
+    if (main.IsActive() && !main.IsFocusPaused() && !main.IsOverlayActive() &&
+        (m_padSet == nullptr || !m_padSet->IsAnySuppressed())) {
         int32_t pads = 0;
         for (uint32_t i = 0; i < 10; ++i) {
-            pads += m_devices.present[i] && m_devices.id[i] >= 0 && m_devices.id[i] <= 7 ? 1 : 0;
+            if (m_devices.present[i] && m_devices.id[i] >= 0 && m_devices.id[i] <= 3) {
+                ++pads;
+            } else if (const CDX11DInputPad* pad = JoystickOf(m_padSet, m_devices, i)) {
+                pads += pad->WasReadThisFrame() || !pad->IsStale(kJoystickStalePolls) ? 1 : 0;
+            }
         }
         m_padCount = pads;
     }
@@ -270,6 +322,12 @@ void CDX11Pad::UpdateDeviceKind() {
             packet = state.packetNumber;
         }
     }
+    for (uint32_t i = 0; i < 10 && detected == 0; ++i) {
+        const CDX11DInputPad* pad = JoystickOf(m_padSet, m_devices, i);
+        if (pad != nullptr && pad->WasReadThisFrame() && pad->FindPressedInput(false) < 128) {
+            detected = kJoystickKind;
+        }
+    }
     if (detected == 0 &&
         ((m_keyboard != nullptr && m_keyboard->IsAnyDown()) || (m_mouse != nullptr && m_mouse->IsAnyDown()) ||
          (m_mouse != nullptr &&
@@ -302,6 +360,14 @@ int32_t CDX11Pad::EnumerateDevices(S_DEVICE_LIST* list) {
             list->present[next] = true;
             list->rumbleCapable[next] = true;
             list->id[next++] = static_cast<int32_t>(user);
+        }
+    }
+    for (uint32_t record = 0; m_padSet != nullptr && record < CDX11DInputPadSet::kMaxPads; ++record) {
+        const CDX11DInputPad* pad = m_padSet->GetPad(record);
+        if (pad->IsConnected()) {
+            list->present[next] = true;
+            list->rumbleCapable[next] = pad->HasForceFeedback();
+            list->id[next++] = kJoystickIdBase + static_cast<int32_t>(record);
         }
     }
     if (m_keyboard != nullptr && m_keyboard->IsReady()) {
@@ -413,6 +479,59 @@ void CDX11Pad::MergePad(uint32_t user, S_VIRTUAL_PAD* record) {
         }
     }
     record->valid = 1;
+}
+
+void CDX11Pad::MergeJoystick(uint32_t index, S_VIRTUAL_PAD* record) {
+    CDX11DInputPad* pad = m_padSet != nullptr ? m_padSet->GetPad(index) : nullptr;
+    if (pad == nullptr || !pad->IsConnected() || !pad->WasReadThisFrame() || m_assignment == nullptr) {
+        return;
+    }
+    const uint32_t context = m_menuContext ? 1 : 0;
+    for (uint32_t v = 0; v < 24; ++v) {
+        const uint8_t logical = ReverseLookup(context, v);
+        if (logical == kNotAssigned || logical >= kLogicalButtonCount) {
+            continue;
+        }
+        const uint8_t code = m_assignment->bytes[(2 + context) * kLogicalButtonCount + logical];
+        if (code < 128) {
+            // The record's held buttons, so that a held button stays held in the merged record.
+            if (pad->IsButtonDown(code)) {
+                ApplyVirtualInput(record, logical, 32767);
+            }
+        } else if (code <= 131) {
+            if (pad->IsPovDown(0, CDX11DInputPad::PovCodeToFlag(code))) {
+                ApplyVirtualInput(record, logical, 32767);
+            }
+        } else if (code <= 147) {
+            const uint32_t axis = (code - 132u) / 2;
+            if (pad->IsAxisDown(axis, (code - 132u) % 2)) {
+                const float value = std::fabs(pad->GetAxis(axis, false));
+                ApplyVirtualInput(record, logical, static_cast<int32_t>(value * 32767.0f));
+            }
+        }
+    }
+    record->valid = 1;
+}
+
+bool CDX11Pad::IsNoPadInput() const {
+    const bool keyboard = m_keyboard != nullptr && m_keyboard->IsReady() && m_keyboard->IsAnyDown();
+    for (uint32_t i = 0; i < 10; ++i) {
+        if (!m_devices.present[i]) {
+            continue;
+        }
+        if (m_devices.id[i] >= 0 && m_devices.id[i] <= 3) {
+            plat::S_PAD_STATE state;
+            if (plat::PadGetState(static_cast<uint32_t>(m_devices.id[i]), &state) == plat::kErrorSuccess &&
+                ShowsInput(state.gamepad)) {
+                return false;
+            }
+        } else if (const CDX11DInputPad* pad = JoystickOf(m_padSet, m_devices, i)) {
+            if (pad->FindPressedInput(true) != CDX11DInputPad::kCodeNone) {
+                return false;
+            }
+        }
+    }
+    return !keyboard;
 }
 
 void CDX11Pad::MergeKeyboard(S_VIRTUAL_PAD* record) {
@@ -528,6 +647,8 @@ void CDX11Pad::BuildVirtualPad(uint32_t pad, S_VIRTUAL_PAD* record) {
     for (uint32_t i = 0; i < 10; ++i) {
         if (m_devices.present[i] && m_devices.id[i] >= 0 && m_devices.id[i] <= 3) {
             MergePad(static_cast<uint32_t>(m_devices.id[i]), record);
+        } else if (JoystickOf(m_padSet, m_devices, i) != nullptr) {
+            MergeJoystick(static_cast<uint32_t>(m_devices.id[i] - kJoystickIdBase), record);
         }
     }
     MergeKeyboard(record);
@@ -545,6 +666,20 @@ void CDX11Pad::SendRumble(uint32_t pad, const uint8_t* strengths) {
                 static_cast<uint16_t>(static_cast<float>(strengths[1]) / 255.0f * 65535.0f);
             vibration.rightMotorSpeed = strengths[0] != 0 ? 65535 : 0;
             plat::PadSetState(static_cast<uint32_t>(m_devices.id[i]), &vibration);
+        } else if (CDX11DInputPad* joystick = JoystickOf(m_padSet, m_devices, i)) {
+            if (!m_devices.rumbleCapable[i]) {
+                continue;
+            }
+            if (strengths[0] == 0 && strengths[1] == 0) {
+                joystick->StopRumble();
+                continue;
+            }
+            if (strengths[0] != 0) {
+                joystick->SetRumble(strengths[0], -1, 1, -1);
+            }
+            if (strengths[1] != 0) {
+                joystick->SetRumble(-1, strengths[1], -1, 1);
+            }
         }
     }
 }

@@ -8,6 +8,8 @@
 #include "app/platform/input_devices.h"
 #include "app/platform/key_config.h"
 
+class CDX11DInputPadSet;
+
 // Sixteen bytes: buttons (pad bits), extra buttons (bits 0-3), triggers, sticks, valid.
 struct S_VIRTUAL_PAD {
     uint16_t buttons = 0;
@@ -49,6 +51,9 @@ public:
     CKeyConfig* GetKeyConfig() { return m_assignment; }
     CDX11Keyboard* GetKeyboard() { return m_keyboard; }
     CDX11Mouse* GetMouse() { return m_mouse; }
+    CDX11DInputPadSet* GetPadSet() { return m_padSet; }
+    // No listed pad and no keyboard key shows input this frame.
+    bool IsNoPadInput() const;
     int32_t GetDeviceKind() const { return m_deviceKind; }
     bool IsMouseLook() const { return m_mouseLook; }
     bool IsMenuContext() const { return m_menuContext; }
@@ -68,10 +73,12 @@ private:
     void ApplyVirtualInput(S_VIRTUAL_PAD* record, uint32_t logical, int32_t value) const;
     uint8_t ReverseLookup(uint32_t row, uint32_t virtualInput) const;
     void MergePad(uint32_t user, S_VIRTUAL_PAD* record);
+    void MergeJoystick(uint32_t record, S_VIRTUAL_PAD* output);
     void MergeKeyboard(S_VIRTUAL_PAD* record);
     void MergeMouse(S_VIRTUAL_PAD* record);
 
     CDX11Keyboard* m_keyboard = nullptr;
+    CDX11DInputPadSet* m_padSet = nullptr;
     CSteamControllerInput* m_controllers = nullptr;
     CDX11Mouse* m_mouse = nullptr;
     CKeyConfig* m_assignment = nullptr;

@@ -10,8 +10,10 @@
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
 #include "app/platform/config_setting.h"
+#include "app/platform/dinput_pad.h"
 #include "platform/input/buffered_device.h"
 #include "platform/input/game_controller.h"
+#include "platform/input/joystick.h"
 #include "platform/window/display.h"
 
 namespace {
@@ -120,6 +122,47 @@ TEST_F(PadManagerTest, UnpluggedPadResetsAndKeyboardDecidesWhileMenuInputRuns) {
     plat::PushKeyboardEvent(0x0E, true); // Backspace: cancel
     UpdatePadManager();
     EXPECT_EQ(m_manager->GetHeldButtons(0), kPadB);
+}
+
+TEST_F(PadManagerTest, JoystickPadsMergeThroughTheirAssignmentRows) {
+    // What an ordinary pad gives for X and for d-pad up, to compare with the joystick's default rows.
+    plat::S_PAD_GAMEPAD pad;
+    pad.buttons = plat::PAD_X;
+    plat::ScriptPadState(0, pad);
+    UpdatePadManager();
+    const uint32_t xMask = m_manager->GetHeldButtons(0);
+    pad.buttons = plat::PAD_DPAD_UP;
+    plat::ScriptPadState(0, pad);
+    UpdatePadManager();
+    const uint32_t upMask = m_manager->GetHeldButtons(0);
+    plat::DisconnectScriptedPad(0);
+    UpdatePadManager();
+
+    plat::S_JOYSTICK_INFO info;
+    info.vendorProduct = 0x00011111;
+    info.buttonCount = 12;
+    info.hatCount = 1;
+    plat::ScriptJoystick(0, info);
+    CMain& main = CMain::GetInstance();
+    ASSERT_TRUE(main.CreateMainWindow());
+    ASSERT_TRUE(m_manager->GetPadSet()->Initialize(main.GetWindow()));
+    ASSERT_EQ(m_manager->GetPadSet()->GetCount(), 1u);
+
+    plat::PushJoystickEvent(0, 0, 0x80); // button 0: the X position of the default rows
+    UpdatePadManager();
+    EXPECT_EQ(m_manager->GetHeldButtons(0), xMask);
+    EXPECT_TRUE(m_manager->IsPadConnected(0));
+    UpdatePadManager(); // still held
+    EXPECT_EQ(m_manager->GetHeldButtons(0), xMask);
+    plat::PushJoystickEvent(0, 0, 0);
+    plat::PushJoystickEvent(0, plat::kJoystickOffsetHat0, 0);
+    UpdatePadManager();
+    EXPECT_EQ(m_manager->GetHeldButtons(0), upMask);
+    EXPECT_FALSE(m_manager->IsNoPadInput()); // a held hat shows input
+
+    m_manager->GetPadSet()->ReleaseAll();
+    main.DestroyMainWindow();
+    plat::ResetScriptedJoysticks();
 }
 
 TEST_F(PadManagerTest, AltEnterTogglesTheDisplayModeAndRumbleNeedsTheOption) {
