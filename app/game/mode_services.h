@@ -51,7 +51,8 @@ public:
     virtual bool IsTitleMenuDecided() { return false; }
     virtual int32_t GetTitleMenuSelection() { return -1; }
     virtual bool IsTitleWindowShown() { return false; }
-    virtual bool IsTitleSubLayoutShown() { return false; }
+    // The title's sub-layout of the screen manager.
+    virtual bool IsLayoutShown() { return false; }
     virtual void CloseTitleSubLayout() {}
     virtual bool IsPressStartShown() { return false; }
     virtual bool IsTitleScreenShown() { return false; }
@@ -89,13 +90,17 @@ public:
     virtual void PauseActors(bool paused) { (void)paused; }
     virtual void PlaceTitleCharacters() {}
     virtual void RemoveTitleCharacters() {}
-    virtual void ReleaseTitleActors() {}
+    virtual void ActorPerUnitRelease() {}
+    virtual void ResetActorUnitState() {}
+    virtual void ActRscRelease() {}
+    virtual void ActorManagerDestroy() {}
 
     // Game environment, main flow, views, environment set and screen-layout resources: none loaded.
     virtual void SetEnvironmentFlag(int32_t bit, bool on) { (void)bit, (void)on; }
     virtual int32_t GetLoadedChapter() { return 0; }
     virtual void ResetMainFlow() {}
-    virtual void StopAndDestroyGameViews() {}
+    virtual void GameViewManagerStop() {}
+    virtual void GameViewManagerDestroy() {}
     virtual void LoadEnvironmentSet() {}
     virtual void ReleaseEnvironmentSet() {}
     virtual void LoadLayoutSet(int32_t set) { (void)set; }

@@ -93,13 +93,17 @@ void CGMTitle::Enter(uint64_t argument) {
 
 void CGMTitle::Exit() {
     CGameModeServices& services = GetGameModeServices();
-    if (services.IsTitleSubLayoutShown()) {
+    if (services.IsLayoutShown()) {
         services.CloseTitleSubLayout();
     }
     services.RemoveTitleCharacters();
     services.ResetMainFlow();
-    services.StopAndDestroyGameViews();
-    services.ReleaseTitleActors();
+    services.GameViewManagerStop();
+    services.GameViewManagerDestroy();
+    services.ActorPerUnitRelease();
+    services.ResetActorUnitState();
+    services.ActRscRelease();
+    services.ActorManagerDestroy();
     m_charactersPlaced = false;
     services.ReleaseTitleWindow();
     services.ClearTitleGroupBit();
@@ -305,8 +309,8 @@ void CGMTitle::UpdateTitleLoop(void* frameContext) {
             m_cursorValue = shown;
             m_idleCountdown = kIdleSeconds;
         }
-        if (services.IsTitleSubLayoutShown() || services.IsPressStartShown() ||
-            services.IsTitleScreenShown() || Pad0HasInput()) {
+        if (services.IsLayoutShown() || services.IsPressStartShown() || services.IsTitleScreenShown() ||
+            Pad0HasInput()) {
             m_idleCountdown = kIdleSeconds;
         } else if (m_idleCountdown > 0.0f) {
             m_idleCountdown -= delta;
