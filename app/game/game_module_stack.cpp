@@ -71,7 +71,16 @@ bool CGameModuleStack::SetRootModule(IGameModule* root) {
     return true;
 }
 
+void CGameModuleStack::DropPending(const IGameModule* next) {
+    // A second request in the same frame wins; the module of the first was never entered.
+    if (m_pending != nullptr && m_pending != next && m_pending->m_owned) {
+        delete m_pending;
+    }
+    m_pending = nullptr;
+}
+
 void CGameModuleStack::RequestPush(IGameModule* module, uint64_t argument) {
+    DropPending(module);
     m_pending = module;
     m_pendingArgument = argument;
     m_lastResult = kModuleResultNone;
@@ -81,6 +90,7 @@ void CGameModuleStack::RequestPush(IGameModule* module, uint64_t argument) {
 }
 
 void CGameModuleStack::RequestReplace(IGameModule* module, uint64_t argument) {
+    DropPending(module);
     m_pending = module;
     m_pendingArgument = argument;
     m_replaceRequested = module != nullptr;

@@ -58,6 +58,8 @@ public:
     uint64_t GetFrameCount() const { return m_frameCounter.load(std::memory_order_acquire); }
 
 private:
+    // Deletes a pending module the stack owns that a new request replaces.
+    void DropPending(const IGameModule* next);
     void ApplyPush();
     void ApplyPop();
     void ApplyReplace();

@@ -132,6 +132,17 @@ TEST_F(ModuleStackTest, ResumeReceivesTheDepthAndAFullStackRefusesPushes) {
     EXPECT_EQ(teardown.back(), "root:exit");
 }
 
+TEST_F(ModuleStackTest, ASecondRequestInAFrameWinsAndTheFirstModuleIsDeleted) {
+    TakeLog(); // the root's entry
+    m_stack.RequestPush(new CRecordingModule("first"), 0);
+    m_stack.RequestPush(new CRecordingModule("second"), 2);
+    EXPECT_EQ(TakeLog(), (Log{"first:delete"}));
+    m_stack.RequestReplace(new CRecordingModule("third"), 3);
+    EXPECT_EQ(TakeLog(), (Log{"second:delete"}));
+    m_stack.ApplyPendingChange();
+    EXPECT_EQ(TakeLog(), (Log{"root:suspend", "third:enter3"}));
+}
+
 TEST_F(ModuleStackTest, QuitBeforeTheRootGivesItResultFiveUnentered) {
     m_stack.Teardown();
     TakeLog();
