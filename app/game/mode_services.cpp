@@ -1,6 +1,9 @@
 // The installed game-mode services, the neutral set by default.
 #include "app/game/mode_services.h"
 
+#include "app/application/zevra_application.h"
+#include "app/game/main_game.h"
+
 namespace {
 CGameModeServices g_neutral;
 CGameModeServices* g_services = &g_neutral;
@@ -12,4 +15,30 @@ CGameModeServices& GetGameModeServices() {
 
 void SetGameModeServices(CGameModeServices* services) {
     g_services = services != nullptr ? services : &g_neutral;
+}
+
+bool UpdateModeFocusPause(bool* focusPaused) {
+    CGameModeServices& services = GetGameModeServices();
+    CZevraApplication& application = CZevraApplication::GetInstance();
+    if (CMain::GetInstance().IsFocusPaused()) {
+        if (!*focusPaused) {
+            services.BGMPause();
+            application.SetRenderingHold(true);
+            services.PauseScreens(true);
+            services.PauseSoundEffectsAndVoices(true);
+            services.PauseActors(true);
+            *focusPaused = true;
+        }
+        services.ScreensFocusPauseFrame();
+        return true;
+    }
+    if (*focusPaused) {
+        application.SetRenderingHold(false);
+        services.PauseScreens(false);
+        services.PauseSoundEffectsAndVoices(false);
+        services.BGMResume();
+        services.PauseActors(false);
+        *focusPaused = false;
+    }
+    return false;
 }

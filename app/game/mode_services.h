@@ -31,6 +31,12 @@ public:
     }
     virtual int32_t SystemWinResult() { return -1; }
     virtual bool SystemWinIsOpen() { return false; }
+    // A question with two choices (the window reports 1 or 2).
+    virtual void SystemWinOpen(const char* text, const char* choice1, const char* choice2) {
+        (void)text, (void)choice1, (void)choice2;
+    }
+    virtual void OpenTempWin(const char* text) { (void)text; }
+    virtual bool IsTempWinOpen() { return false; }
     virtual void SystemWinClose(int32_t flag) { (void)flag; }
     virtual bool IsFieldScreenOpen() { return false; }
     virtual void FieldScreensOn() {}
@@ -75,6 +81,7 @@ public:
     virtual bool IsMusicPlaying() { return false; }
     virtual bool IsMusicLoadPending() { return false; }
     virtual void PauseSoundEffectsAndVoices(bool paused) { (void)paused; }
+    virtual void PlaySE(int32_t id) { (void)id; }
 
     // Actors and the title's character units: no actor system; the loader is idle.
     virtual void PrepareTitleActors() {}
@@ -117,6 +124,11 @@ public:
     virtual int32_t GetMovieFrame() { return 0; }
     virtual int32_t GetRendererStateValue() { return 0; }
 };
+
+// The focus pause of the modes: the first paused frame pauses music, rendering, screens, sound and
+// actors, every paused frame runs the screens' focus-pause frame; the first frame after undoes it all.
+// True while paused (the mode does nothing else that frame).
+bool UpdateModeFocusPause(bool* focusPaused);
 
 // The services the modes use; a null argument restores the neutral set.
 CGameModeServices& GetGameModeServices();

@@ -1,7 +1,6 @@
 // Step machine of the title mode and its movie player steps.
 #include "app/game/title_mode.h"
 
-#include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
 #include "app/game/mode_services.h"
 #include "app/platform/config_setting.h"
@@ -150,29 +149,12 @@ void CGMTitle::StartDecidedFade() {
 void CGMTitle::Update(void* frameContext) {
     CGameModeServices& services = GetGameModeServices();
     CMain& main = CMain::GetInstance();
-    if (main.IsFocusPaused()) {
-        if (!m_focusPaused) {
-            services.BGMPause();
-            CZevraApplication::GetInstance().SetRenderingHold(true);
-            services.PauseScreens(true);
-            services.PauseSoundEffectsAndVoices(true);
-            services.PauseActors(true);
-            m_focusPaused = true;
-        }
-        services.ScreensFocusPauseFrame();
+    if (UpdateModeFocusPause(&m_focusPaused)) {
         if (m_step >= 13 && m_step <= 15) {
             services.ActorFrameUpdate(frameContext);
             services.ActorDraw();
         }
         return;
-    }
-    if (m_focusPaused) {
-        CZevraApplication::GetInstance().SetRenderingHold(false);
-        services.PauseScreens(false);
-        services.PauseSoundEffectsAndVoices(false);
-        services.BGMResume();
-        services.PauseActors(false);
-        m_focusPaused = false;
     }
 
     switch (m_step) {
