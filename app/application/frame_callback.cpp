@@ -5,6 +5,7 @@
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
 #include "app/platform/config_setting.h"
+#include "app/platform/ime_manager.h"
 #include "app/platform/store_client.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/type_info.h"
@@ -139,7 +140,9 @@ void CZevraApplication::PumpWindowMessages() {
     main.ClipCursorToClient();
     main.UpdateCursorVisibility();
     main.UpdateIdleTimer();
-    // The IME manager is not part of the program.
+    if (CImeManager* ime = CImeManager::GetInstance()) {
+        ime->SyncImeContext();
+    }
 }
 
 void CZevraApplication::OnRendererFrameEnd(wexo::CEngine*) {

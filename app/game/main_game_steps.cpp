@@ -10,6 +10,7 @@
 #include "app/game/main_game.h"
 #include "app/platform/achievement_tracker.h"
 #include "app/platform/config_setting.h"
+#include "app/platform/ime_manager.h"
 #include "app/platform/pad_manager.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "game/data/app_data.h"
@@ -69,7 +70,8 @@ bool CMain::InitSystems() {
     if (Quit("the pane text engine")) {
         return false;
     }
-    // The save-data job and the IME manager are not part of the program; the auto-save manager is.
+    // The save-data job is not part of the program; the text-entry manager and the auto-save manager are.
+    CImeManager::CreateInstance();
     CAutoSaveManager::CreateInstance();
     if (Quit("the save managers")) {
         return false;
@@ -129,6 +131,7 @@ void CMain::ShutdownSystems() {
     DestroyDlcContent(GetDlcMgr());
     DestroyPrivilegeManager();
     DestroyAutoSaveManager();
+    CImeManager::DestroyInstance();
     UnloadCommonTexts();
     CRandUtil::Shutdown();
     ReleaseWorkerThreadMgr();

@@ -36,6 +36,10 @@ public:
         (void)text, (void)choice1, (void)choice2;
     }
     virtual void OpenTempWin(const char* text) { (void)text; }
+    // The text-entry window of the name-entry screens; its text is "" when it does not exist.
+    virtual void OpenTextEntryWindow() {}
+    virtual bool IsTextEntryWindowOpen() { return false; }
+    virtual const char* GetTextEntryText() { return ""; }
     virtual bool IsTempWinOpen() { return false; }
     virtual void SystemWinClose(int32_t flag) { (void)flag; }
     virtual bool IsFieldScreenOpen() { return false; }

@@ -1,8 +1,9 @@
 // The main window's procedure and the thread keyboard hook: activity, size, quit request, close question,
-// idle timer. Text entry goes to the default handling while no input-method manager exists.
+// idle timer. Keys and characters go to the text entry while the text-entry manager exists.
 #include "app/application/engine_helpers.h"
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
+#include "app/platform/ime_manager.h"
 #include "app/platform/main_window.h"
 #include "app/platform/neighbour_services.h"
 #include "app/platform/platform_checks.h"
@@ -109,6 +110,13 @@ intptr_t MainWindowProcedure(plat::S_WINDOW* window, uint32_t message, uintptr_t
     case plat::WM_GETMINMAXINFO:
         // The minimum tracking size is 640 x 360; the window layer keeps no tracking sizes.
         return 0;
+    case plat::WM_KEYDOWN:
+    case plat::WM_KEYUP:
+    case plat::WM_CHAR:
+        if (CImeManager* ime = CImeManager::GetInstance()) {
+            return ime->GetTextInput().OnKeyMessage(message, wParam, lParam);
+        }
+        break;
     case plat::WM_TIMER:
         if (wParam == kIdleTimerId) {
             plat::KeepDisplayAwake();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -763,6 +764,24 @@ void SimulateResize(WindowHandle window, int32_t width, int32_t height) {
         Post(system, window, WM_SIZE, SIZE_RESTORED, PackSize(width, height));
         Post(system, window, WM_EXITSIZEMOVE, 0, 0);
     }
+}
+
+namespace {
+std::atomic<bool> g_textInput{true}; // SDL starts with text input on
+} // namespace
+
+void SetTextInputEnabled(WindowHandle window, bool enabled) {
+    if (window == nullptr) {
+        return;
+    }
+    g_textInput.store(enabled, std::memory_order_release);
+    if (AcquireSdlVideo()) {
+        enabled ? SDL_StartTextInput() : SDL_StopTextInput();
+    }
+}
+
+bool IsTextInputEnabled(WindowHandle window) {
+    return window != nullptr && g_textInput.load(std::memory_order_acquire);
 }
 
 void SimulateKey(WindowHandle window, uint32_t virtualKey, bool down, bool repeat) {

@@ -173,6 +173,12 @@ struct S_MESSAGE_BOX_QUESTION {
 // Answers given to the next message boxes in order; with none left a box answers its first button.
 void ScriptMessageBoxAnswers(const std::vector<int32_t>& answers);
 std::vector<S_MESSAGE_BOX_QUESTION> TakeMessageBoxQuestions();
+// Text input of the input method (composition and candidate windows) for a window: off while no text
+// entry is open, so that no composition window appears during play. On SDL it starts and stops SDL's
+// text input; the state is kept on every backend.
+void SetTextInputEnabled(WindowHandle window, bool enabled);
+bool IsTextInputEnabled(WindowHandle window);
+
 // User actions, turned into the messages a real window would receive at the next peek.
 void SimulateCloseButton(WindowHandle window);
 void SimulateMinimize(WindowHandle window);
