@@ -73,6 +73,13 @@ public:
     virtual void SetTitleMovieRequestBit(bool on) { (void)on; }
     virtual void SetTitleScreensInput(bool enabled) { (void)enabled; }
     virtual void SetLayerMaskBit(int32_t bit, bool on) { (void)bit, (void)on; }
+    virtual bool IsWipeActive(int32_t type) { return (void)type, false; }
+    virtual bool IsCurrentWipeType(int32_t type) { return (void)type, false; }
+    virtual bool IsWipeLayoutShown() { return false; }
+    virtual bool IsBlockingLayoutShown() { return false; }
+    virtual void HideFieldLayoutGroups() {}
+    virtual bool IsDisplayTimerRunning(int32_t timer) { return (void)timer, false; }
+    virtual void CloseDisplayKind(int32_t kind) { (void)kind; }
     virtual void ClearTitleGroupBit() {}
     virtual void PauseScreens(bool paused) { (void)paused; }
     virtual void ScreensFocusPauseFrame() {}
@@ -86,8 +93,22 @@ public:
     virtual bool IsMusicLoadPending() { return false; }
     virtual void PauseSoundEffectsAndVoices(bool paused) { (void)paused; }
     virtual void PlaySE(int32_t id) { (void)id; }
+    virtual void SetCategoryVolume(int32_t category, float volume, float seconds) {
+        (void)category, (void)volume, (void)seconds;
+    }
+    virtual float GetVolumeForCategory(int32_t category) { return (void)category, 1.0f; }
+    virtual bool IsVoiceChanging() { return false; }
+    virtual bool IsVoiceActive() { return false; }
+    virtual bool IsVoicePlaying() { return false; }
+    virtual void StopVoiceChannels(float seconds) { (void)seconds; }
 
     // Actors and the title's character units: no actor system; the loader is idle.
+    virtual bool HasActorSystem() { return false; }
+    virtual void SetActorMovieHold(bool raised) { (void)raised; }
+    virtual void SetActorModeValue(int32_t value) { (void)value; }
+    // The actor system's seven light update steps and the draw steps of the views that admit input.
+    virtual void RunActorLightSteps(void* frameContext) { (void)frameContext; }
+    virtual void ActorRender() {}
     virtual void PrepareTitleActors() {}
     virtual void RequestUnitRscEntry(int32_t unit, int32_t kind, int32_t priority) {
         (void)unit, (void)kind, (void)priority;
@@ -109,6 +130,13 @@ public:
     // Game environment, main flow, views, environment set and screen-layout resources: none loaded.
     virtual void SetEnvironmentFlag(int32_t bit, bool on) { (void)bit, (void)on; }
     virtual int32_t GetLoadedChapter() { return 0; }
+    virtual bool HasGameEnvironment() { return false; }
+    virtual bool GetEnvironmentFlag(int32_t bit) { return (void)bit, false; }
+    virtual bool IsScenarioEventRunning() { return false; }
+    virtual void ScenarioMovieEnded(int32_t movie) { (void)movie; }
+    virtual int32_t GetGameParameterInt(int32_t table, int32_t entry) { return (void)table, (void)entry, 0; }
+    virtual int32_t GetCurrentEnvironmentSet() { return 0; }
+    virtual void LoadDefaultEnvironmentSet() {}
     virtual void ResetMainFlow() {}
     virtual void GameViewManagerStop() {}
     virtual void GameViewManagerDestroy() {}
@@ -122,6 +150,7 @@ public:
     virtual void ResetUnitList() {}
 
     // Movie play manager: no movie player, so no movie starts.
+    virtual bool HasMoviePlayManager() { return false; }
     virtual bool PlayMovie(int32_t movie, bool skippable) { return (void)movie, (void)skippable, false; }
     virtual bool UpdateMovie() { return true; } // true: the movie has ended
     virtual void EndMovie() {}
