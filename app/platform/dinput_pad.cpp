@@ -386,21 +386,35 @@ bool CDX11DInputPadSet::Initialize(void* window) {
     ListXInputDevices();
     const uint32_t count = plat::JoystickCount();
     for (uint32_t i = 0; i < count; ++i) {
-        plat::S_JOYSTICK_INFO info;
-        if (!plat::JoystickGetInfo(i, &info) || IsControllerProduct(info.vendorProduct) ||
-            m_count >= kMaxPads) {
-            continue;
-        }
-        if (m_pads[m_count].Initialize(static_cast<int32_t>(m_count), plat::JoystickOpen(i), info)) {
-            ++m_count;
-        }
+        OnEnumDevice(i);
     }
-    // Only the first device with force-feedback axes gets its effect.
     for (uint32_t i = 0; i < m_count; ++i) {
-        if (m_pads[i].InitializeForceFeedback()) {
+        if (!OnEnumForceFeedbackDevice(i)) {
             break;
         }
     }
+    return true;
+}
+
+void CDX11DInputPadSet::OnEnumDevice(uint32_t index) {
+    plat::S_JOYSTICK_INFO info;
+    if (m_count >= kMaxPads || !plat::JoystickGetInfo(index, &info) ||
+        IsControllerProduct(info.vendorProduct)) {
+        return;
+    }
+    // A record that fails to initialise closes the device itself.
+    AddPad(plat::JoystickOpen(index), info);
+}
+
+bool CDX11DInputPadSet::OnEnumForceFeedbackDevice(uint32_t record) {
+    return record >= m_count || !m_pads[record].InitializeForceFeedback();
+}
+
+bool CDX11DInputPadSet::AddPad(int32_t handle, const plat::S_JOYSTICK_INFO& info) {
+    if (m_count >= kMaxPads || !m_pads[m_count].Initialize(static_cast<int32_t>(m_count), handle, info)) {
+        return false;
+    }
+    ++m_count;
     return true;
 }
 

@@ -137,6 +137,15 @@ public:
     CDX11DInputPad* GetPad(uint32_t index) { return index < kMaxPads ? &m_pads[index] : nullptr; }
     uint32_t GetControllerProductCount() const { return m_productCount; }
 
+    // One attached joystick of the listing: left out when the controller slots serve its product,
+    // else opened and added.
+    void OnEnumDevice(uint32_t index);
+    // Arms the effect of the first record with force-feedback axes; false once one is armed (the
+    // listing stops there).
+    bool OnEnumForceFeedbackDevice(uint32_t record);
+    // Adds an opened device when fewer than four records are in use and the next one initialises.
+    bool AddPad(int32_t handle, const plat::S_JOYSTICK_INFO& info);
+
 private:
     void ListXInputDevices();
     bool IsControllerProduct(uint32_t vendorProduct) const;
