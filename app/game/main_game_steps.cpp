@@ -8,6 +8,7 @@
 #include "app/application/rand_util.h"
 #include "app/application/worker_thread_mgr.h"
 #include "app/game/main_game.h"
+#include "app/game/startup_savedata.h"
 #include "app/platform/achievement_tracker.h"
 #include "app/platform/config_setting.h"
 #include "app/platform/ime_manager.h"
@@ -73,6 +74,7 @@ bool CMain::InitSystems() {
     // The save-data job is not part of the program; the text-entry manager and the auto-save manager are.
     CImeManager::CreateInstance();
     CAutoSaveManager::CreateInstance();
+    SetAutoSaveRequestFunctions({&StartAutoSaveRequest, &IsAutoSaveRequestRunning});
     if (Quit("the save managers")) {
         return false;
     }
@@ -131,6 +133,7 @@ void CMain::ShutdownSystems() {
     DestroyDlcContent(GetDlcMgr());
     DestroyPrivilegeManager();
     DestroyAutoSaveManager();
+    SetAutoSaveRequestFunctions({nullptr, nullptr});
     CImeManager::DestroyInstance();
     UnloadCommonTexts();
     CRandUtil::Shutdown();

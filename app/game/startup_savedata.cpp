@@ -219,6 +219,14 @@ void AutoSaveRequest::Start(int32_t requestKind, bool indicator, void* buffer) {
     services.RequestSaveDataJob(jobKind, 0, buffer);
 }
 
+void StartAutoSaveRequest(int32_t kind, bool indicator, void* buffer) {
+    GetAutoSaveRequest().Start(kind, indicator, buffer);
+}
+
+bool IsAutoSaveRequestRunning() {
+    return GetAutoSaveRequest().IsRunning();
+}
+
 bool AutoSaveRequest::IsRunning() {
     if (state != kStateRunning) {
         return false;

@@ -59,3 +59,6 @@ struct AutoSaveRequest {
 };
 
 AutoSaveRequest& GetAutoSaveRequest();
+// The auto-save manager's way to the request (registered with it by the systems step).
+void StartAutoSaveRequest(int32_t kind, bool indicator, void* buffer);
+bool IsAutoSaveRequestRunning();

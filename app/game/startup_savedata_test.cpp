@@ -11,6 +11,7 @@
 #include "app/application/frame_interval.h"
 #include "app/game/mode_services.h"
 #include "app/platform/system_prompt.h"
+#include "game/data/auto_save.h"
 
 namespace {
 
@@ -243,6 +244,24 @@ TEST_F(StartupSavedataTest, AutoSaveRequestStartsOnlyWithSomethingToSaveInto) {
     // A second start waits for the running one to end.
     request.Start(0, false, &request);
     EXPECT_EQ(services.jobs.back(), kSaveJobAutoSave0);
+}
+
+TEST_F(StartupSavedataTest, AutoSaveManagerRunsItsRequestThroughTheRecord) {
+    CScriptedSaveServices services;
+    SetGameModeServices(&services);
+    GetAutoSaveRequest() = AutoSaveRequest();
+    SetAutoSaveRequestFunctions({&StartAutoSaveRequest, &IsAutoSaveRequestRunning});
+    ASSERT_NE(CAutoSaveManager::CreateInstance(), nullptr);
+    EXPECT_TRUE(CAutoSaveManager::GetInstance()->Request(0));
+    UpdateAutoSave(); // started with the indicator: a fade and save job kind 2
+    EXPECT_EQ(services.jobs, (std::vector<int32_t>{kSaveJobAutoSave0}));
+    EXPECT_TRUE(IsAutoSaveBusy()); // the job answers busy once
+    UpdateAutoSave();
+    EXPECT_FALSE(IsAutoSaveBusy());
+    EXPECT_EQ(GetAutoSaveRequest().state, AutoSaveRequest::kStateSucceeded);
+    DestroyAutoSaveManager();
+    SetAutoSaveRequestFunctions({nullptr, nullptr});
+    GetAutoSaveRequest() = AutoSaveRequest();
 }
 
 } // namespace
