@@ -67,7 +67,7 @@ protected:
     void SetUp() override {
         CMain::GetInstance().ResetForTest();
         // Privilege 0 (always available): ten first-counter items of 100, then two item-stock items.
-        qh_testing::CAddInTableWriter writer(privilegedata::kSize);
+        qhgl::test::CAddInTableWriter writer(privilegedata::kSize);
         const uint32_t row = writer.AddRow();
         writer.Set<int8_t>(row, 50, 0);
         for (uint32_t item = 0; item < 12; ++item) {
