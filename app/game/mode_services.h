@@ -93,6 +93,7 @@ public:
     virtual bool IsMusicLoadPending() { return false; }
     virtual void PauseSoundEffectsAndVoices(bool paused) { (void)paused; }
     virtual void PlaySE(int32_t id) { (void)id; }
+    virtual void PlayRefusalSound() {}
     virtual void SetCategoryVolume(int32_t category, float volume, float seconds) {
         (void)category, (void)volume, (void)seconds;
     }

@@ -9,6 +9,8 @@
 #include "app/application/frame_pacing.h"
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
+#include "app/game/mode_services.h"
+#include "app/platform/assign_table_checks.h"
 #include "app/platform/config_setting.h"
 #include "app/platform/dinput_pad.h"
 #include "app/platform/pad_manager.h"
@@ -511,6 +513,71 @@ void CDX11Pad::MergeJoystick(uint32_t index, S_VIRTUAL_PAD* record) {
         }
     }
     record->valid = 1;
+}
+
+bool CDX11Pad::FindNewPadInput(int32_t* index, bool pressedOnly) {
+    const uint32_t active = pressedOnly ? m_anyInputPressed : m_anyInput;
+    constexpr uint32_t kSkipped = 0x0000000Fu | 0x00FF0000u;
+    const uint32_t wanted = active & ~kSkipped;
+    if (wanted == 0) {
+        if (active != 0) {
+            GetGameModeServices().PlayRefusalSound();
+        }
+        return false;
+    }
+    for (uint32_t v = 0; v < 24; ++v) {
+        if ((wanted & (1u << v)) != 0) {
+            if (index != nullptr) {
+                *index = static_cast<int32_t>(v);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool CDX11Pad::FindNewKey(uint32_t* scanCode) {
+    if (m_keyboard == nullptr || !m_keyboard->IsReady()) {
+        return false;
+    }
+    for (uint32_t code = 0; code < 256; ++code) {
+        if (!m_keyboard->IsPressed(code)) {
+            continue;
+        }
+        if (IsReservedKeyCode(code)) {
+            GetGameModeServices().PlayRefusalSound();
+            return false;
+        }
+        if (scanCode != nullptr) {
+            *scanCode = code;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CDX11Pad::FindNewMouseButton(uint32_t* button) {
+    for (uint32_t b = 0; m_mouse != nullptr && b < 10; ++b) {
+        if (m_mouse->IsPressed(b)) {
+            if (button != nullptr) {
+                *button = b;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CDX11Pad::IsVirtualKeyDown(uint32_t virtualKey) const {
+    return m_keyboard != nullptr && m_keyboard->IsDown(m_keyboard->GetScanCode(virtualKey));
+}
+
+bool CDX11Pad::IsMouseButtonDown(uint32_t button) const {
+    return m_mouse != nullptr && button < 10 && m_mouse->IsDown(button);
+}
+
+bool CDX11Pad::IsMouseButtonPressed(uint32_t button) const {
+    return m_mouse != nullptr && button < 10 && m_mouse->IsPressed(button);
 }
 
 bool CDX11Pad::IsNoPadInput() const {

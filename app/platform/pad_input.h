@@ -54,6 +54,17 @@ public:
     CDX11DInputPadSet* GetPadSet() { return m_padSet; }
     // No listed pad and no keyboard key shows input this frame.
     bool IsNoPadInput() const;
+
+    // Key-configuration capture: the lowest active virtual input other than the d-pad (0 to 3) and the
+    // stick directions (16 to 23); with only those active the refusal sound plays and the answer is false.
+    bool FindNewPadInput(int32_t* index, bool pressedOnly);
+    // The first newly pressed key (a key reserved by the game plays the refusal sound and answers false)
+    // and the first newly pressed mouse button 0 to 9.
+    bool FindNewKey(uint32_t* scanCode);
+    bool FindNewMouseButton(uint32_t* button);
+    bool IsVirtualKeyDown(uint32_t virtualKey) const;
+    bool IsMouseButtonDown(uint32_t button) const;
+    bool IsMouseButtonPressed(uint32_t button) const;
     int32_t GetDeviceKind() const { return m_deviceKind; }
     bool IsMouseLook() const { return m_mouseLook; }
     bool IsMenuContext() const { return m_menuContext; }
@@ -63,6 +74,7 @@ public:
     void SetLastInputTimeForTest(int64_t ticks) { m_lastInputTime = ticks; }
 
 protected:
+    const int32_t* GetSlotKinds() const { return m_slotKinds; }
     // The decide mask of the pad manager (0x4000 unless it exchanged decide and cancel).
     virtual int32_t GetDecideMaskForMerge() const { return 0x4000; }
     virtual bool IsStickAsDpadForMerge() const { return true; }

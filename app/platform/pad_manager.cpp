@@ -1,6 +1,7 @@
 // Pad manager: pad states from the virtual records, timing of repeats, actions and analog values, rumble.
 #include "app/platform/pad_manager.h"
 
+#include <cstring>
 #include <new>
 
 #include "app/application/frame_interval.h"
@@ -323,4 +324,26 @@ void CPadManager::StopRumble(uint32_t pad) {
             channel = S_RUMBLE_CHANNEL{};
         }
     }
+}
+
+void CPadManager::GetButtonAssign(uint8_t* out) {
+    if (out != nullptr && GetKeyConfig() != nullptr) {
+        std::memcpy(out, GetKeyConfig()->bytes, kButtonAssignCopySize);
+    }
+}
+
+void CPadManager::SetButtonAssign(const uint8_t* in) {
+    if (in != nullptr && GetKeyConfig() != nullptr) {
+        std::memcpy(GetKeyConfig()->bytes, in, kButtonAssignCopySize);
+    }
+}
+
+int32_t CPadManager::FindFirstPadKind() const {
+    const int32_t* kinds = GetSlotKinds();
+    for (uint32_t i = 0; i < 10; ++i) {
+        if (kinds[i] >= 1 && kinds[i] <= 5) {
+            return kinds[i];
+        }
+    }
+    return 0;
 }

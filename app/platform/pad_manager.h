@@ -75,6 +75,12 @@ public:
     void SetAnalogFlag(bool on) { m_analogProcessing = on; }
     bool IsStickAsDpad() const { return m_stickAsDpad; }
     void SetStickAsDpad(bool on) { m_stickAsDpad = on; }
+    // The table's rows and extra slots (its first 196 bytes); nothing without a table.
+    static constexpr uint32_t kButtonAssignCopySize = 196;
+    void GetButtonAssign(uint8_t* out);
+    void SetButtonAssign(const uint8_t* in);
+    // The first slot kind in 1 to 5 in slot order, 0 when none (the screens' button glyphs).
+    int32_t FindFirstPadKind() const;
     void SetHoldAction4(bool on) { m_holdAction4 = on; }
 
     void ClearTriggers();

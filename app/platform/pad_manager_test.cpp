@@ -165,6 +165,43 @@ TEST_F(PadManagerTest, JoystickPadsMergeThroughTheirAssignmentRows) {
     plat::ResetScriptedJoysticks();
 }
 
+TEST_F(PadManagerTest, KeyConfigurationCaptureSkipsFixedInputsAndReservedKeys) {
+    int32_t index = -1;
+    plat::S_PAD_GAMEPAD pad;
+    pad.buttons = plat::PAD_DPAD_UP; // a fixed input only: refused
+    plat::ScriptPadState(0, pad);
+    UpdatePadManager();
+    EXPECT_FALSE(m_manager->FindNewPadInput(&index, true));
+    pad.buttons = plat::PAD_DPAD_UP | plat::PAD_X | plat::PAD_B;
+    plat::ScriptPadState(0, pad);
+    UpdatePadManager();
+    ASSERT_TRUE(m_manager->FindNewPadInput(&index, true));
+    EXPECT_EQ(index, 11); // B (input 11) comes before X (input 12)
+    UpdatePadManager();
+    EXPECT_FALSE(m_manager->FindNewPadInput(&index, true)); // held, no longer new
+    EXPECT_TRUE(m_manager->FindNewPadInput(&index, false));
+    EXPECT_NE(m_manager->FindFirstPadKind(), 0);
+
+    uint32_t code = 0;
+    plat::PushKeyboardEvent(0x1C, true); // Enter is reserved
+    UpdatePadManager();
+    EXPECT_FALSE(m_manager->FindNewKey(&code));
+    plat::PushKeyboardEvent(0x1C, false);
+    plat::PushKeyboardEvent(0x1E, true); // A
+    UpdatePadManager();
+    ASSERT_TRUE(m_manager->FindNewKey(&code));
+    EXPECT_EQ(code, 0x1Eu);
+    plat::PushKeyboardEvent(0x1E, false);
+
+    uint8_t table[CPadManager::kButtonAssignCopySize];
+    m_manager->GetButtonAssign(table);
+    table[5] = 7;
+    m_manager->SetButtonAssign(table);
+    uint8_t again[CPadManager::kButtonAssignCopySize] = {};
+    m_manager->GetButtonAssign(again);
+    EXPECT_EQ(again[5], 7);
+}
+
 TEST_F(PadManagerTest, AltEnterTogglesTheDisplayModeAndRumbleNeedsTheOption) {
     CConfigSetting::SetDisplayMode(0);
     plat::PushKeyboardEvent(0x38, true);
