@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/behavior_tree_system.h"
 #include "engine/core/math/math_types.h"
+#include "engine/core/system.h"
 #include "engine/framework/fcurve.h"
 #include "engine/framework/graph_file.h"
 #include "engine/framework/object_database.h"
@@ -16,19 +18,25 @@
 #include "engine/gfx/device/builtin_shader_blobs.h"
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/g1t_container.h"
+#include "engine/script/behavior/behavior_tree_blackboard.h"
+#include "engine/script/behavior/behavior_tree_node.h"
 #include "engine/script/vm/opcodes.h"
+#include "engine/sound/core/bank.h"
 #include "fuzz/resource_package_keys.h"
 #include "game/data/save_data_manager.h"
 #include "game/data/save_record.h"
+#include "testing/behavior/behavior_tree_writer.h"
 #include "testing/collision/collision_file_writer.h"
 #include "testing/figure/figure_image_writer.h"
 #include "testing/gamedata/container_writer.h"
 #include "testing/gamedata/link_archive_writer.h"
 #include "testing/gfx/g1t_writer.h"
+#include "testing/layout/screen_layout_writer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/package_writer.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/shader/shader_binary_writer.h"
+#include "testing/sound/bank_writer.h"
 #include "testing/sound/wave_writer.h"
 
 namespace {
@@ -458,6 +466,156 @@ void GameDataSeeds() {
     Seed("save_image", "slot_one_front", image);
 }
 
+void LayoutSeeds() {
+    using namespace qhgl::scl;
+    Seed("screen_layout", "every_kind", testing::WriteEveryKindLayout());
+    // The oldest version read keeps curves inside their pane bindings.
+    Seed("screen_layout", "every_kind_0052", testing::WriteEveryKindLayout(kScreenLayoutVersionOldestRead));
+
+    // TGA images: an 18-byte header, an optional colour map, then the pixels.
+    const auto tga = [](std::uint8_t type, std::uint16_t width, std::uint16_t height, std::uint8_t depth,
+                        std::uint8_t descriptor, std::uint16_t mapLength, std::uint8_t mapBits,
+                        const Bytes& body) {
+        Bytes file(18, 0);
+        file[2] = type;
+        file[5] = static_cast<std::uint8_t>(mapLength);
+        file[6] = static_cast<std::uint8_t>(mapLength >> 8);
+        file[7] = mapBits;
+        file[12] = static_cast<std::uint8_t>(width);
+        file[13] = static_cast<std::uint8_t>(width >> 8);
+        file[14] = static_cast<std::uint8_t>(height);
+        file[15] = static_cast<std::uint8_t>(height >> 8);
+        file[16] = depth;
+        file[17] = descriptor;
+        file.insert(file.end(), body.begin(), body.end());
+        return file;
+    };
+    Seed("tga_image", "true_colour_32_top", tga(2, 4, 3, 32, 0x28, 0, 0, Payload(4 * 3 * 4, 1)));
+    Seed("tga_image", "true_colour_24_bottom", tga(2, 3, 2, 24, 0x00, 0, 0, Payload(3 * 2 * 3, 2)));
+    Seed("tga_image", "true_colour_16", tga(2, 2, 2, 16, 0x20, 0, 0, Payload(2 * 2 * 2, 3)));
+    Seed("tga_image", "grey_run_length",
+         tga(11, 8, 2, 8, 0x20, 0, 0, {0x83, 0x40, 0x03, 1, 2, 3, 4, 0x87, 9}));
+    Bytes mapped = Payload(4 * 4, 4);
+    const Bytes indices = {0, 1, 2, 3, 3, 2};
+    mapped.insert(mapped.end(), indices.begin(), indices.end());
+    Seed("tga_image", "colour_mapped", tga(1, 3, 2, 8, 0x20, 4, 32, mapped));
+    Seed("tga_image", "colour_mapped_run_length", tga(9, 4, 1, 8, 0x30, 4, 32, [&] {
+             Bytes body = Payload(4 * 4, 5);
+             body.insert(body.end(), {0x81, 2, 0x01, 0, 3});
+             return body;
+         }()));
+}
+
+void BehaviorSeeds() {
+    using namespace qhgl::test;
+    // The blackboard's codec allocates through the behaviour-tree system.
+    qhgl::CSystem* system = qhgl::AcquireSystem(nullptr, nullptr);
+    if (system == nullptr || !CBehaviorTreeSystem::GetInstance().Initialize(CBehaviorTreeSystemSettings{})) {
+        g_ok = false;
+        return;
+    }
+    {
+        CBehaviorTreeBlackboard blackboard;
+        S_BT_BLACKBOARD_SETTINGS settings;
+        settings.uniqueKeys = 1;
+        if (!blackboard.Initialise(settings)) {
+            g_ok = false;
+        }
+        const float goal[4] = {1.5f, -2, 0, 8};
+        blackboard.SetVector("Goal", goal);
+        blackboard.SetPointer("Owner", 0x1122334455667788ull);
+        blackboard.SetInt(100, 1);
+        blackboard.SetFloat(101, 0.25f);
+        blackboard.SetExtra("Goal", 12, 0);
+        const TreeBytes board = WriteBlackboard(blackboard);
+        Seed("behavior_tree", "blackboard", board);
+
+        // Root, a sequence of a host leaf (the target's host kind) and a reversed host leaf; named nodes.
+        constexpr std::uint32_t kHostLeaf = 0x1EAF0001u;
+        std::vector<S_BT_RECORD> records = {
+            {bt_kind::kRoot, -1, 1, {}, false, "", false, -1},
+            {bt_kind::kSequential, 0, 2, {0, 1, 1}, false, "", false, -1},
+            {kHostLeaf, 1, 0, {100, 0, 0}, true, "Wait", false, -1},
+            {bt_kind::kReverseDecorator, 1, 1, {}, false, "", false, -1},
+            {kHostLeaf, 3, 0, {101, 0, 0}, true, "", false, -1},
+        };
+        const TreeBytes chunk = WriteTreeChunk(0x51, records);
+        Seed("behavior_tree", "tree_chunk", chunk);
+        Seed("behavior_tree", "tree_file",
+             WriteTreeFile({{TreeTag("IBBG"), board}, {TreeTag("XXXX"), {}}, {TreeTag("ITBG"), chunk}}));
+        std::vector<S_BT_RECORD> builtins = {
+            {bt_kind::kRoot, -1, 1, {}, false, "", false, -1},
+            {bt_kind::kSelector, 0, 3, {}, false, "", false, -1},
+            {bt_kind::kLoopDecorator, 1, 1, {3}, false, "", false, -1},
+            {kHostLeaf, 2, 0, {100, 0, 0}, true, "", false, -1},
+            {bt_kind::kConditionDecorator, 1, 1, {7, 0}, false, "", false, -1},
+            {kHostLeaf, 4, 0, {101, 0, 0}, true, "", false, -1},
+            {kHostLeaf, 1, 0, {102, 0, 0}, true, "", false, -1},
+        };
+        Seed("behavior_tree", "tree_file_decorators",
+             WriteTreeFile({{TreeTag("ITBG"), WriteTreeChunk(0x52, builtins)}}));
+    }
+    CBehaviorTreeSystem::GetInstance().Finalize();
+    system->Release();
+}
+
+void OccluderSeeds() {
+    // "_COQ" files: tag, version "0100", total size, quad count, then four corners (x, y, z, unused) a quad.
+    const auto file = [](const std::vector<float>& quads) {
+        const auto count = static_cast<std::uint32_t>(quads.size() / 16);
+        Bytes bytes;
+        Put(bytes, 0x514F435Fu);
+        Put(bytes, 0x30303130u);
+        Put(bytes, 16 + 64 * count);
+        Put(bytes, count);
+        for (const float value : quads) {
+            Put(bytes, value);
+        }
+        return bytes;
+    };
+    const auto quad = [](float half, float z) {
+        return std::vector<float>{-half, -half, z, 0, half, -half, z, 0, half, half, z, 0, -half, half, z, 0};
+    };
+    Seed("occluder_file", "one_quad", file(quad(1, 5)));
+    std::vector<float> three = quad(1, 5);
+    for (const float z : {8.0f, 12.0f}) {
+        const std::vector<float> more = quad(2, z);
+        three.insert(three.end(), more.begin(), more.end());
+    }
+    Seed("occluder_file", "three_quads", file(three));
+}
+
+void SoundBankSeeds() {
+    using namespace qhgl;
+    using namespace qhgl::test;
+    CQHSRBankWriter mixing(kQHSRMixingBank);
+    mixing.Stamp(0xabcd0123)
+        .AddMix(0x100, {7, 8, 9}, {0x51, 0x52, 0x99})
+        .AddRoutedMix(0x101, {}, {}, {0x71, 0x7f, 0x70})
+        .AddBusMap(0x200, 0xb2)
+        .AddBusMapList(kQHSRChunkBusMapListA, 0x201, 0xb1, {0xb9, 0xb3, 0xb0})
+        .AddCategoryLink(kQHSRChunkCategoryLinkB, 0x300)
+        .AddGroup(0x400, 77)
+        .AddInterval(0x500)
+        .AddPlain(1)
+        .AddAlias(kQHSRAliasKinds[static_cast<int>(EQHSLAliasKind::Mix)], {{0x1100, 0}, {0x1101, 0x101}});
+    Seed("sound_bank", "mixing", mixing.Build());
+    CQHSRBankWriter sounds(kQHSRSoundBank);
+    sounds.AddSound(kQHSRChunkSoundA, 1, 0x10000)
+        .AddSound(kQHSRChunkSoundVariant, 2, 0x10000)
+        .AddSound(kQHSRChunkSoundC, 3, 0x40000)
+        .AddSound(kQHSRChunkSequence, 4, 0)
+        .AddWave(20, 0)
+        .AddWave(21, 1)
+        .AddWave(22, 2)
+        .StreamData(Payload(100, 6))
+        .Stamp(42);
+    Seed("sound_bank", "sounds_with_stream", sounds.Build());
+    CQHSRBankWriter keyed(kQHSRSoundBank);
+    keyed.Key({1, 2, 3, 4, 5, 6, 7, 8}).AddWave(30, 1).EncipheredStreamData(Payload(40, 7));
+    Seed("sound_bank", "enciphered_stream", keyed.Build());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -479,6 +637,10 @@ int main(int argc, char** argv) {
     GameDataSeeds();
     ShaderBinarySeeds();
     SoundSeeds();
+    LayoutSeeds();
+    BehaviorSeeds();
+    OccluderSeeds();
+    SoundBankSeeds();
     if (!g_ok) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
         return 1;
