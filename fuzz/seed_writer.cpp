@@ -37,6 +37,7 @@
 #include "testing/script/module_image_writer.h"
 #include "testing/shader/shader_binary_writer.h"
 #include "testing/sound/bank_writer.h"
+#include "testing/sound/ogg_writer.h"
 #include "testing/sound/wave_writer.h"
 
 namespace {
@@ -614,6 +615,18 @@ void SoundBankSeeds() {
     CQHSRBankWriter keyed(kQHSRSoundBank);
     keyed.Key({1, 2, 3, 4, 5, 6, 7, 8}).AddWave(30, 1).EncipheredStreamData(Payload(40, 7));
     Seed("sound_bank", "enciphered_stream", keyed.Build());
+
+    // Short streams keep the seeds quick to decode.
+    const Bytes mono = WriteOggVorbis(ToneSamples(4000, 1, 22050), 1, 22050, {"TITLE=seed", "LOOP=1000"});
+    Seed("vorbis_stream", "raw_ogg_loop", mono);
+    S_NOVS_HEADER looped;
+    looped.loopStart = 500;
+    Seed("vorbis_stream", "novs_loop", WriteNovs(mono, looped));
+    S_NOVS_HEADER tracks;
+    tracks.flags = 0x111;
+    tracks.trackCount = 2;
+    Seed("vorbis_stream", "novs_two_tracks",
+         WriteNovs(WriteOggVorbis(ToneSamples(3000, 4, 44100), 4, 44100), tracks));
 }
 
 } // namespace
