@@ -354,9 +354,14 @@ private:
             return Refusal::kBadIndex;
         }
         params->vertices.assign(static_cast<size_t>(vertexBytes), 0);
-        std::memcpy(params->vertices.data(), vertices->data(), vertices->size());
+        // An empty item's data() may be null, which memcpy may not be given even for no bytes.
+        if (!vertices->empty()) {
+            std::memcpy(params->vertices.data(), vertices->data(), vertices->size());
+        }
         params->indices.assign(static_cast<size_t>(shape.indexCount), 0);
-        std::memcpy(params->indices.data(), indices->data(), indices->size());
+        if (!indices->empty()) {
+            std::memcpy(params->indices.data(), indices->data(), indices->size());
+        }
         for (u32 index : params->indices) {
             if (index >= shape.vertexCount) {
                 return Refusal::kBadIndex;

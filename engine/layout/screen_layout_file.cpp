@@ -265,7 +265,10 @@ bool SScreenLayoutSection::ReadRecord(u32 index, void* out, u32 outSize) const {
         return false;
     }
     std::memset(out, 0, outSize);
-    std::memcpy(out, recordTable.data() + static_cast<size_t>(index) * recordSize, recordSize);
+    // Records of no bytes come from an empty table, whose data() may be null: nothing to copy.
+    if (recordSize != 0) {
+        std::memcpy(out, recordTable.data() + static_cast<size_t>(index) * recordSize, recordSize);
+    }
     return true;
 }
 
