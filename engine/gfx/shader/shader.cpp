@@ -107,7 +107,8 @@ bool CShader::Initialize(CGraphicsDevice* device, IMemoryAllocator* owner, CShad
     m_ownerAllocator = owner;
     if (binary == nullptr)
         return false;
-    binary->AddReference();
+    // The binary is shared with the resource scheduler's thread, which drops its file's reference there.
+    binary->LockedAddReference();
     m_shaderBinary = binary;
     if (context != nullptr) {
         AddReferenceUnderGlobalLock(context);

@@ -37,7 +37,7 @@ enum class E_SHADER_BINARY_LOAD : u8 {
 };
 const char* DescribeShaderBinaryLoad(E_SHADER_BINARY_LOAD result);
 
-class CShaderBinary final : public CResource {
+class CShaderBinary final : public CLockedResource {
 public:
     // Frees the program block and the object through the allocators they came from.
     void DeleteThis() override;

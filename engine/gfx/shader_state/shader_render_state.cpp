@@ -240,7 +240,7 @@ ResultWord BuildShaderRenderStateStep(const S_SHADER_KIND_OPERATIONS& kind, CWor
         S_SHADER_CREATION creation{services.m_device, binary, ShaderAllocator(services), services.m_context,
                                    nullptr};
         if (kind.m_shadowMapForm == EShadowMapForm::None) {
-            binary->AddReference();
+            binary->LockedAddReference();
             shader = kind.m_create(creation);
         } else {
             creation.m_shadowMap = CreateShadowMapObject(kind.m_shadowMapForm, engine->GetObjectAllocator());
