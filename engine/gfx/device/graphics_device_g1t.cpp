@@ -323,7 +323,8 @@ bool CGraphicsDevice::LoadG1TData(S_TEXTURE* record, IInputStream* stream, u32 h
             u8* buffer = buffers.Allocate(mip, s.slicePitch * d, s.rowPitch, s.slicePitch);
             if (!buffer)
                 return Refuse(E_G1T_ERROR::OutOfMemory);
-            for (u32 z = 0; z < d; ++z)
+            // A level of no stored bytes leaves the staging buffer empty, whose data() may be null.
+            for (u32 z = 0; z < d && s.fileBytes != 0; ++z)
                 std::memcpy(buffer + u64(z) * s.slicePitch, staged.data() + u64(z) * s.fileBytes,
                             size_t(s.fileBytes));
             continue;

@@ -155,7 +155,13 @@ void CRenderContext::RefreshDepthBias() {
     default:
         break;
     }
-    const s32 bias = s32(double(m_depthBias) * factor);
+    // The bias comes from recorded lists: a value outside the 32-bit range saturates and NaN counts as 0,
+    // since converting either to an integer is undefined.
+    const double scaled = double(m_depthBias) * factor;
+    const s32 bias = scaled != scaled          ? 0
+                     : scaled >= 2147483647.0  ? s32(2147483647)
+                     : scaled <= -2147483648.0 ? s32(-2147483647 - 1)
+                                               : s32(scaled);
     m_rasterizerKey[0] = (m_rasterizerKey[0] & 0x3F) | (u32(bias) << 6);
     m_rasterizerKey[1] = FloatBitsOf(m_slopeScaledDepthBias);
 }
