@@ -17,9 +17,10 @@ void Change(uint32_t bits, bool set) {
     if (word == nullptr) {
         return;
     }
-    uint32_t previous = word->load(std::memory_order_relaxed);
-    while (!word->compare_exchange_weak(previous, set ? previous | bits : previous & ~bits,
-                                        std::memory_order_acq_rel)) {
+    if (set) {
+        word->fetch_or(bits, std::memory_order_acq_rel);
+    } else {
+        word->fetch_and(~bits, std::memory_order_acq_rel);
     }
 }
 

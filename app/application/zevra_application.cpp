@@ -155,17 +155,11 @@ CZevraApplication& CZevraApplication::GetInstance() {
 }
 
 uint32_t CZevraApplication::SetStateBits(uint32_t bits) {
-    uint32_t previous = m_state.load(std::memory_order_relaxed);
-    while (!m_state.compare_exchange_weak(previous, previous | bits, std::memory_order_acq_rel)) {
-    }
-    return previous;
+    return m_state.fetch_or(bits, std::memory_order_acq_rel);
 }
 
 uint32_t CZevraApplication::ClearStateBits(uint32_t bits) {
-    uint32_t previous = m_state.load(std::memory_order_relaxed);
-    while (!m_state.compare_exchange_weak(previous, previous & ~bits, std::memory_order_acq_rel)) {
-    }
-    return previous;
+    return m_state.fetch_and(~bits, std::memory_order_acq_rel);
 }
 
 bool CZevraApplication::LoadResourceDatabases(wexo::CEngine* engine, const S_APP_STARTUP_RECORD& record) {

@@ -3,25 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "engine/core/hash.h"
 
 namespace qhgl {
 
+// The engine's name hash under the library's own names.
 constexpr std::uint32_t QHSLHashNameN(const char* bytes, std::uint32_t length) {
-    std::uint32_t h = 0;
-    std::uint32_t p = 1;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        p *= 31u;
-        h += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(bytes[i]))) * p;
-    }
-    return h;
+    return ComputeNameHash(std::string_view(bytes, length));
 }
 
 constexpr std::uint32_t QHSLHashName(const char* text) {
-    std::uint32_t length = 0;
-    while (text[length] != 0) {
-        ++length;
-    }
-    return QHSLHashNameN(text, length);
+    return ComputeNameHash(std::string_view(text));
 }
 
 static_assert(QHSLHashName("abc") == 0x002E7C5Eu);
