@@ -569,12 +569,17 @@ CBehaviorTreeRootNode* CBehaviorTreeManagerBase::ReadTreeChunk(qhgl::IInputStrea
             for (std::int32_t k = 0; k < nodeCount; ++k) {
                 CBehaviorTreeNode* parentNode =
                     records[k].parent >= 0 ? records[records[k].parent].node : nullptr;
-                // A full child array (or a parent that takes no children) leaves the child unattached.
-                if (parentNode != nullptr && parentNode->HasChildren()) {
-                    static_cast<CBehaviorTreeCompositeNode*>(parentNode)->AttachChild(records[k].node);
+                // A full child array (or a parent that takes no children) leaves the child unattached; an
+                // array that cannot grow fails the load.
+                if (parentNode != nullptr && parentNode->HasChildren() &&
+                    static_cast<CBehaviorTreeCompositeNode*>(parentNode)->AttachChild(records[k].node) ==
+                        -3) {
+                    failure = ETreeRefusal::kNoMemory;
+                    break;
                 }
             }
-            if (!static_cast<CBehaviorTreeRootNode*>(records[0].node)->SetNodeTable(table, nodeCount)) {
+            if (failure == ETreeRefusal::kNone &&
+                !static_cast<CBehaviorTreeRootNode*>(records[0].node)->SetNodeTable(table, nodeCount)) {
                 static_cast<CBehaviorTreeRootNode*>(records[0].node)->SetNodeTable(nullptr, 0);
                 failure = ETreeRefusal::kNoMemory;
             }

@@ -2,6 +2,7 @@
 #include "engine/script/behavior/behavior_tree_node.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "engine/core/behavior_tree_system.h"
@@ -67,6 +68,7 @@ void CBehaviorTreeCompositeNode::FreeChildren() {
     FreeBehaviorTreeBlock(m_children);
     m_children = nullptr;
     m_childCapacity = 0;
+    m_childSlots = 0;
     m_childCount = 0;
 }
 
@@ -92,18 +94,34 @@ std::int32_t CBehaviorTreeCompositeNode::AllocateChildren(std::int32_t capacity)
     if (capacity <= 0) {
         return 0;
     }
+    constexpr std::int32_t kFirstSlots = 4;
+    const std::int32_t slots = std::min(capacity, kFirstSlots);
     m_children = static_cast<CBehaviorTreeNode**>(
-        AllocateBehaviorTreeBlock(sizeof(CBehaviorTreeNode*) * static_cast<std::uint64_t>(capacity)));
+        AllocateBehaviorTreeBlock(sizeof(CBehaviorTreeNode*) * static_cast<std::uint64_t>(slots)));
     if (m_children == nullptr) {
         return -3;
     }
     m_childCapacity = capacity;
+    m_childSlots = slots;
     return 0;
 }
 
 std::int32_t CBehaviorTreeCompositeNode::AttachChild(CBehaviorTreeNode* child) {
     if (m_childCount >= m_childCapacity) {
         return -2;
+    }
+    if (m_childCount == m_childSlots) {
+        const std::int32_t slots = static_cast<std::int32_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(m_childSlots) * 2, m_childCapacity));
+        auto* grown = static_cast<CBehaviorTreeNode**>(
+            AllocateBehaviorTreeBlock(sizeof(CBehaviorTreeNode*) * static_cast<std::uint64_t>(slots)));
+        if (grown == nullptr) {
+            return -3;
+        }
+        std::memcpy(grown, m_children, sizeof(CBehaviorTreeNode*) * static_cast<std::size_t>(m_childCount));
+        FreeBehaviorTreeBlock(m_children);
+        m_children = grown;
+        m_childSlots = slots;
     }
     m_children[m_childCount++] = child;
     return 0;

@@ -121,9 +121,11 @@ public:
     // The largest child weight; -1 without children.
     std::int32_t GetWeight(const S_BT_TICK_ARGS& args) const override;
 
-    // 0, or -3 when the array cannot be allocated. Called once by the builder.
+    // Sets how many children the node takes. 0, or -3 when the first block cannot be allocated. Called
+    // once by the builder. The capacity comes from tree files, so the array grows as children attach
+    // rather than being allocated whole up front.
     std::int32_t AllocateChildren(std::int32_t capacity);
-    // 0, or -2 when the array is full.
+    // 0, -2 when the capacity is reached, or -3 when the array cannot grow.
     std::int32_t AttachChild(CBehaviorTreeNode* child);
     std::int32_t GetChildCount() const { return m_childCount; }
     CBehaviorTreeNode* GetChild(std::int32_t index) const {
@@ -134,7 +136,8 @@ public:
 
 protected:
     CBehaviorTreeNode** m_children = nullptr;
-    std::int32_t m_childCapacity = 0;
+    std::int32_t m_childCapacity = 0; // children the node takes
+    std::int32_t m_childSlots = 0;    // slots allocated so far, at most the capacity
     std::int32_t m_childCount = 0;
 };
 
