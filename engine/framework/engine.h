@@ -287,6 +287,7 @@ private:
     bool RegisterDatabaseNames(CWorkerContext* context, CObject* layer, const CObjectDatabase* database);
     void UnregisterLayerNames(CWorkerContext* context, CObject* layer);
     void RegisterBuiltLayers(CWorkerContext* context);
+    void DropEmptyLayers(std::vector<CObject*>* dropped);
     void ReleaseLayer(CWorkerContext* context, CObject* database);
     std::atomic<CObject*> m_renderRoot{nullptr};
     std::atomic<S_MAIN_LOOP_RECORD*> m_mainLoop{nullptr};

@@ -142,30 +142,58 @@ bool CEngine::CompletePendingSceneDatabasePush(CWorkerContext* context) {
     if (!IsPushPending()) {
         return true;
     }
-    CObject* dropped = nullptr;
+    std::vector<CObject*> dropped;
     {
         S_LOCK lock(this, context);
-        if (!m_databaseLayers.empty()) {
-            CObject* top = m_databaseLayers.back().database;
-            top->Build(context, this);
-            if (!top->IsBuildComplete()) {
-                return false;
-            }
-            if (top->m_instance == nullptr) {
-                // Built without contents: unlink it and return to the layer below.
-                dropped = top;
-                m_databaseLayers.pop_back();
-                SyncTop(this);
-            } else {
-                RegisterBuiltLayers(context);
+        // A caller may push several databases before it polls (the start-up pushes a batch, then waits),
+        // so every layer still building takes a step, oldest first, and the push completes only when all
+        // of them have built; stepping the newest alone would leave the others unbuilt and unnamed.
+        bool complete = true;
+        for (S_DATABASE_LAYER& layer : m_databaseLayers) {
+            if (!layer.database->IsBuildComplete()) {
+                layer.database->Build(context, this);
+                complete = complete && layer.database->IsBuildComplete();
             }
         }
+        if (!complete) {
+            return false;
+        }
+        DropEmptyLayers(&dropped);
+        RegisterBuiltLayers(context);
         SetPushPending(false);
     }
-    if (dropped != nullptr) {
-        dropped->Release(context, this);
+    for (CObject* database : dropped) {
+        database->Release(context, this);
     }
     return true;
+}
+
+void CEngine::DropEmptyLayers(std::vector<CObject*>* dropped) {
+    // A database that built without contents is unlinked: the layer above it points past it, and when it
+    // was alone at its depth the layers above move down one.
+    for (std::size_t i = m_databaseLayers.size(); i-- > 0;) {
+        CObject* database = m_databaseLayers[i].database;
+        if (database->m_instance != nullptr) {
+            continue;
+        }
+        const std::uint32_t depth = m_databaseLayers[i].depth;
+        const bool shared = (i > 0 && m_databaseLayers[i - 1].depth == depth) ||
+                            (i + 1 < m_databaseLayers.size() && m_databaseLayers[i + 1].depth == depth);
+        if (i + 1 < m_databaseLayers.size()) {
+            if (S_SCENE_DATABASE* above = Contents(m_databaseLayers[i + 1].database)) {
+                above->previous = i > 0 ? m_databaseLayers[i - 1].database : nullptr;
+            }
+        }
+        for (std::size_t j = i + 1; !shared && j < m_databaseLayers.size(); ++j) {
+            --m_databaseLayers[j].depth;
+            if (S_SCENE_DATABASE* contents = Contents(m_databaseLayers[j].database)) {
+                contents->depth = m_databaseLayers[j].depth;
+            }
+        }
+        m_databaseLayers.erase(m_databaseLayers.begin() + static_cast<std::ptrdiff_t>(i));
+        dropped->push_back(database);
+    }
+    SyncTop(this);
 }
 
 void CEngine::RegisterBuiltLayers(CWorkerContext* context) {

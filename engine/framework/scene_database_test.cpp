@@ -180,6 +180,32 @@ TEST_F(SceneDatabaseFixture, DatabasesWithoutContentsAreDropped) {
     EXPECT_TRUE(m_engine.IsDatabaseLoaded(nullptr, kCommon));
 }
 
+TEST_F(SceneDatabaseFixture, ABatchOfPushesBuildsAndNamesEveryLayer) {
+    // Pushed back to back, then polled once: the lower layers build too, an empty one in the middle drops
+    // out and the layers above it move down.
+    for (std::uint32_t hash : {kCommon, kBroken, kStage}) {
+        ASSERT_TRUE(IsSuccess(m_engine.PushSceneDatabase(nullptr, hash, false, false)));
+    }
+    EXPECT_EQ(m_engine.GetDatabaseDepth(), 3u);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(m_engine.GetDatabaseDepth(), 2u);
+    EXPECT_FALSE(m_engine.IsDatabaseLoaded(nullptr, kBroken));
+    for (std::uint32_t name : {kCommon ^ 1u, kStage ^ 1u, kShared}) {
+        CObject* object = m_engine.FindObjectStrong(nullptr, name);
+        ASSERT_NE(object, nullptr) << std::hex << name;
+        object->Release(nullptr, &m_engine);
+    }
+    const auto& layers = m_engine.GetDatabaseLayers();
+    ASSERT_EQ(layers.size(), 2u);
+    const auto* stage = static_cast<const S_SCENE_DATABASE*>(layers[1].database->m_instance);
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->previous, layers[0].database) << "linked past the dropped layer";
+    EXPECT_EQ(stage->depth, 2u);
+    ASSERT_TRUE(m_engine.PopSceneDatabase(nullptr));
+    EXPECT_TRUE(m_engine.IsDatabaseLoaded(nullptr, kCommon));
+    EXPECT_FALSE(m_engine.IsDatabaseLoaded(nullptr, kStage));
+}
+
 TEST_F(SceneDatabaseFixture, ReleaseRootObjectWaitsForTheBuild) {
     EXPECT_TRUE(IsSuccess(m_engine.ReleaseRootObject(nullptr))) << "nothing to release";
     ASSERT_TRUE(IsSuccess(m_engine.CreateRootObject(nullptr, kStage, false, false)));

@@ -1,0 +1,203 @@
+// The sample boot data set.
+#include "testing/sample/boot_data.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/framework/graph_file.h"
+#include "engine/framework/graph_object.h"
+#include "engine/framework/object_database.h"
+#include "engine/framework/property.h"
+#include "engine/script/tasknodes/application_callback_node.h"
+#include "game/data/save_data_manager.h"
+#include "game/data/save_file.h"
+#include "testing/gamedata/sample_data.h"
+#include "testing/resource/database_writer.h"
+#include "testing/resource/package_writer.h"
+
+namespace qhgl::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keys of the graph files in "system.rdb".
+const std::uint32_t kTaskGraphFileKey = NameHash("Frame.TaskGraphFile");
+const std::uint32_t kRenderGraphFileKey = NameHash("Frame.RenderGraphFile");
+
+// Database kind word by file name: scene databases, singleton databases, and plain object databases for
+// the script and document projects.
+std::uint32_t DatabaseKind(const std::string& name) {
+    auto endsWith = [&](const char* suffix) {
+        const std::string s(suffix);
+        return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+    };
+    if (endsWith(".wexoscndb")) {
+        return 2;
+    }
+    return endsWith(".wexosingletondb") ? 3 : 0;
+}
+
+Bytes FrameDatabase() {
+    S_OBJECT_DATABASE database;
+    database.databaseKind = 2;
+    database.definitions.push_back(S_DEFINITION{
+        kSampleTaskGraphName,
+        wexo::kTaskGraphHash,
+        {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, wexo::kTaskGraphFileResourceHashProperty,
+                                    {kTaskGraphFileKey})}});
+    database.definitions.push_back(S_DEFINITION{
+        kSampleRenderGraphName,
+        wexo::kRenderGraphHash,
+        {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, wexo::kRenderGraphFileResourceHashProperty,
+                                    {kRenderGraphFileKey})}});
+    return WriteObjectDatabase(database);
+}
+
+S_RESOURCE Record(std::uint32_t key, std::uint32_t typeHash, Bytes plain, std::uint32_t compression = 0) {
+    S_RESOURCE resource;
+    resource.key = key;
+    resource.typeHash = typeHash;
+    resource.location = 2;
+    resource.compression = compression;
+    resource.plain = std::move(plain);
+    return resource;
+}
+
+bool Fail(const std::string& path) {
+    std::fprintf(stderr, "sample boot data: cannot write %s\n", path.c_str());
+    return false;
+}
+
+bool WriteSave(const S_SAMPLE_BOOT_DATA& options) {
+    if (options.save == E_SAMPLE_SAVE::ABSENT) {
+        return true;
+    }
+    const fs::path folder = fs::path(options.configRoot) / "Dorvane" / "Steam" / "R7T" / "0";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    std::vector<std::uint8_t> bytes;
+    if (options.save != E_SAMPLE_SAVE::EMPTY) {
+        CSaveDataManager manager;
+        manager.InitSaveDataInMemory();
+        // The stand-in store has no user, so the account id and the mask's user word are 0.
+        bytes = BuildSaveFile(&manager, SaveMaskSeed(0));
+        if (bytes.empty()) {
+            return Fail((folder / kSaveFileName).string());
+        }
+        if (options.save == E_SAMPLE_SAVE::DAMAGED) {
+            bytes[bytes.size() - kSaveFileTrailerSize] ^= 1u;
+        }
+    }
+    const std::string path = (folder / kSaveFileName).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return out.good() ? true : Fail(path);
+}
+
+} // namespace
+
+const std::vector<std::string>& SamplePackageNames() {
+    static const std::vector<std::string> names = {
+        "system.rdb",          "WEXOSystemResource.rdb", "MaterialEditor.rdb", "FieldEditor4.rdb",
+        "CharacterEditor.rdb", "ScreenLayout.rdb",       "SequenceEditor.rdb", "RRPreview.rdb"};
+    return names;
+}
+
+const std::vector<std::string>& SampleDatabaseNames() {
+    // The project databases, the editor databases, the voice databases and the two pushed when the game
+    // starts, in the order the start-up pushes them.
+    static const std::vector<std::string> names = {"ProjectCommonResource.zevra.wexoscndb",
+                                                   "EnvironmentCommonResource.zevra.wexosingletondb",
+                                                   "FE4CommonResource.zevra.wexosingletondb",
+                                                   "EM3CommonResource.zevra.wexosingletondb",
+                                                   "SLECommonResource.zevra.wexosingletondb",
+                                                   "MaterialCommonResource.zevra.wexosingletondb",
+                                                   "FieldEditor4ScriptProject",
+                                                   "ScreenLayoutEditorScriptProject",
+                                                   "ScreenLayoutEditor.Common.sound.wexosingletondb",
+                                                   "SQECommonResource.zevra.wexosingletondb",
+                                                   "SQECommonResource.zevra.wexoscndb",
+                                                   "TechPreviewShaderProject",
+                                                   "TechPreviewScriptProject",
+                                                   "EnvironmentEditorScriptProject",
+                                                   "CharacterEditorScriptProject",
+                                                   "CharacterEditorBehaviorScriptProject",
+                                                   "CharacterEditorRealtimeRigScriptProject",
+                                                   "AutomatonEditorDocumentProject",
+                                                   "TechPreview.wexosingletondb",
+                                                   "CharacterEditor.shader.wexosingletondb",
+                                                   "CharacterEditor.wexosingletondb",
+                                                   "CharacterEditor.wexoscndb",
+                                                   "Field_Common.wexosingletondb",
+                                                   "Field_Common.sound.wexosingletondb",
+                                                   "Field_Common.effect.wexosingletondb",
+                                                   "VireonEditor.wexosingletondb",
+                                                   "Field_Common.lamp.ies.wexosingletondb",
+                                                   "EnvironmentEditor.wexosingletondb",
+                                                   "MaterialEditor.wexosingletondb",
+                                                   "TechPreviewCommon.wexoscndb",
+                                                   "TechPreviewPB2ClusteredShading.wexoscndb",
+                                                   "SoundEditor.Common.enUS.wexosingletondb",
+                                                   "SoundEditor.Common.wexosingletondb",
+                                                   "Field_Common.character.level.wexosingletondb",
+                                                   "ProjectShaderCache_PD.zevra.wexoscndb"};
+    return names;
+}
+
+Bytes BuildSampleTaskGraphFile() {
+    // Root, then the application callback of timing 0. The frame-synchronisation and view registration
+    // nodes join once the objects they require (user-interface manager, frame parameters, view) have
+    // kinds of their own.
+    S_GRAPH_FILE file;
+    file.tag = wexo::internal::kTaskGraphFileTag;
+    S_GRAPH_NODE root;
+    root.successors = {1};
+    S_GRAPH_NODE callback;
+    callback.kindHash = wexo::kApplicationCallbackNodeHash;
+    callback.values = {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, NameHash("Timing"), {0u})};
+    file.nodes = {WriteGraphNode(root), WriteGraphNode(callback)};
+    return WriteGraphFile(file);
+}
+
+Bytes BuildSampleRenderGraphFile() {
+    // The root alone: the frame still opens and closes its render node and presents.
+    S_GRAPH_FILE file;
+    file.tag = wexo::internal::kRenderGraphFileTag;
+    file.nodes = {WriteGraphNode(S_GRAPH_NODE{})};
+    return WriteGraphFile(file);
+}
+
+bool WriteSampleBootData(const S_SAMPLE_BOOT_DATA& options) {
+    const fs::path packages = fs::path(options.root) / "data" / "zevra_rsc";
+    std::error_code error;
+    fs::create_directories(packages, error);
+    for (const std::string& name : SamplePackageNames()) {
+        S_DATABASE package;
+        if (name == "system.rdb") {
+            for (const std::string& database : SampleDatabaseNames()) {
+                S_OBJECT_DATABASE empty;
+                empty.databaseKind = DatabaseKind(database);
+                package.resources.push_back(
+                    Record(NameHash(database.c_str()), wexo::kObjectDatabaseFileHash,
+                           database == kSampleFrameDatabase ? FrameDatabase() : WriteObjectDatabase(empty)));
+            }
+            // The task graph is stored deflated, so a boot also starts the decompressing workers.
+            package.resources.push_back(
+                Record(kTaskGraphFileKey, wexo::internal::kTaskGraphFileHash, BuildSampleTaskGraphFile(), 1));
+            package.resources.push_back(Record(kRenderGraphFileKey, wexo::internal::kRenderGraphFileHash,
+                                               BuildSampleRenderGraphFile()));
+        }
+        const std::string path = (packages / name).string();
+        if (!WriteDatabase(path, package)) {
+            return Fail(path);
+        }
+    }
+    if (options.writeArchive && !WriteSampleGameData(options.root)) {
+        return Fail(options.root + "/data/pd_ww/LINKDATA.BIN");
+    }
+    return WriteSave(options);
+}
+
+} // namespace qhgl::test
