@@ -41,7 +41,8 @@ inline S_VECTOR4 ClosestPointOnSegment(const S_SEGMENT& seg, const S_VECTOR4& p)
 
 // Parameters (distances along the unit directions) of the closest points of two rays; parallel rays keep
 // the first's origin side.
-inline void ClosestParametersRayRay(float* sOut, float* tOut, const S_RAY& a, const S_RAY& b) {
+[[gnu::always_inline]] inline void ClosestParametersRayRay(float* sOut, float* tOut, const S_RAY& a,
+                                                           const S_RAY& b) {
     const S_VECTOR4 n = Vector3Cross(a.direction, b.direction);
     const S_VECTOR4 ob = Vector4Subtract(b.origin, a.origin);
     float s, t;
@@ -158,8 +159,19 @@ bool IsSideEdgeDirection(const T& f, const S_VECTOR4& d, float* axisDot, S_VECTO
     return !(std::fabs(g) >= 0.034899f * f.radius / (2.0f * f.halfLength));
 }
 
-// The axis segment of a capsule or cylinder (w 0 at both ends).
-template <class T> S_SEGMENT AxisSegmentOf(const T& f) {
+// IsSideEdgeDirection's answer alone: the axis test first, so that the side vector and its square root are
+// made only for directions across the axis, where the answer can still be no.
+template <class T> bool IsSideEdgeDirectionOnly(const T& f, const S_VECTOR4& d) {
+    const float g = Vector3Dot(d, f.axis);
+    if (std::fabs(g) >= 0.034899f * f.radius / (2.0f * f.halfLength)) {
+        return false;
+    }
+    return !(Vector3Length(Vector3Cross(Vector3Cross(f.axis, d), f.axis)) <= kParallel);
+}
+
+// The axis segment of a capsule or cylinder (w 0 at both ends). Always inline: it is built twice per pair
+// test, and a call returning the record through memory stalls the loads that read it back.
+template <class T> [[gnu::always_inline]] inline S_SEGMENT AxisSegmentOf(const T& f) {
     S_SEGMENT s;
     s.start = WithW(Madd(f.centre, f.axis, -f.halfLength), 0.0f);
     s.end = WithW(Madd(f.centre, f.axis, f.halfLength), 0.0f);

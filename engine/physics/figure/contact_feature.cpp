@@ -55,9 +55,7 @@ ContactFeatureId SetClass(ContactFeatureId word, std::uint64_t cls) {
 template <class T>
 void AxisFigureFeature(ContactFeatureId* word, const T* fig, const S_VECTOR4* p, const S_VECTOR4* d,
                        std::uint64_t endClass) {
-    float g, m;
-    S_VECTOR4 side;
-    if (!IsSideEdgeDirection(*fig, *d, &g, &side, &m)) {
+    if (!IsSideEdgeDirectionOnly(*fig, *d)) {
         const std::uint64_t end = Vector3Dot(Vector4Subtract(*p, fig->centre), fig->axis) > 0.0f ? 1 : 0;
         *word = endClass | (end << 8);
     } else {

@@ -280,17 +280,22 @@ bool CapsuleCapsuleCore(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const 
     S_VECTOR4 x, y;
     ClosestPointsSegmentSegment(&x, &y, A, B, nullptr);
     const S_VECTOR4 diff = Vector4Subtract(x, y);
-    S_VECTOR4 d = diff;
-    if (IsSmall3(d, kParallel)) {
-        d = Vector3Cross(a->axis, b->axis);
+    // The distance of the axes also normalises the direction between them when they do not touch, so it
+    // is taken once: the same operations as normalising separately, one square root fewer.
+    const float distance = Vector3Length(diff);
+    S_VECTOR4 n;
+    if (IsSmall3(diff, kParallel)) {
+        S_VECTOR4 d = Vector3Cross(a->axis, b->axis);
         if (IsSmall3(d, kParallel)) {
             d = MakePerpendicularVector(a->axis);
         }
+        n = Normalize3(d);
+    } else {
+        n = {diff.x / distance, diff.y / distance, diff.z / distance, 0.0f};
     }
-    const S_VECTOR4 n = Normalize3(d);
     *pa = WithW(Madd(x, n, -a->radius), 1.0f);
     *pb = WithW(Madd(y, n, b->radius), 1.0f);
-    if (Vector3Length(diff) > a->radius + b->radius) {
+    if (distance > a->radius + b->radius) {
         return true;
     }
     if (normal != nullptr) {
@@ -300,6 +305,10 @@ bool CapsuleCapsuleCore(S_VECTOR4* pa, S_VECTOR4* pb, const S_CAPSULE* a, const 
 }
 
 // ---- contact record ----
+
+// A named function as a callable object, so that the generator below is instantiated per routine and
+// inlines it rather than calling through a pointer.
+#define QH_CALL(function) [](auto... args) { return function(args...); }
 
 template <class TA, class TB, class Pen, class FA, class FB>
 int ContactFromPenetration(S_COLLISION_CONTACT_SET* set, const TA* a, const TB* b, Pen pen, FA featA,
@@ -688,28 +697,30 @@ bool FindPenetrationSegmentTriangle(S_VECTOR4* pSeg, S_VECTOR4* pTri, const S_SE
 
 int GenerateContactPointsBoxCylinder(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
                                      const S_CYLINDER* b) {
-    return ContactFromPenetration(set, a, b, FindPenetrationBoxCylinder, FindBoxContactFeature,
-                                  FindCylinderContactFeature);
+    return ContactFromPenetration(set, a, b, QH_CALL(FindPenetrationBoxCylinder),
+                                  QH_CALL(FindBoxContactFeature), QH_CALL(FindCylinderContactFeature));
 }
 int GenerateContactPointsBoxCapsule(S_COLLISION_CONTACT_SET* set, const S_ORIENTED_BOX* a,
                                     const S_CAPSULE* b) {
-    return ContactFromPenetration(set, a, b, FindPenetrationBoxCapsule, FindBoxContactFeature,
-                                  FindCapsuleContactFeature);
+    return ContactFromPenetration(set, a, b, QH_CALL(FindPenetrationBoxCapsule),
+                                  QH_CALL(FindBoxContactFeature), QH_CALL(FindCapsuleContactFeature));
 }
 int GenerateContactPointsCapsuleCapsule(S_COLLISION_CONTACT_SET* set, const S_CAPSULE* a,
                                         const S_CAPSULE* b) {
-    return ContactFromPenetration(set, a, b, FindPenetrationCapsuleCapsule, FindCapsuleContactFeature,
-                                  FindCapsuleContactFeature);
+    return ContactFromPenetration(set, a, b, QH_CALL(FindPenetrationCapsuleCapsule),
+                                  QH_CALL(FindCapsuleContactFeature), QH_CALL(FindCapsuleContactFeature));
 }
 int GenerateContactPointsCylinderCylinder(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a,
                                           const S_CYLINDER* b) {
-    return ContactFromPenetration(set, a, b, FindPenetrationCylinderCylinder, FindCylinderContactFeature,
-                                  FindCylinderContactFeature);
+    return ContactFromPenetration(set, a, b, QH_CALL(FindPenetrationCylinderCylinder),
+                                  QH_CALL(FindCylinderContactFeature), QH_CALL(FindCylinderContactFeature));
 }
 int GenerateContactPointsCylinderCapsule(S_COLLISION_CONTACT_SET* set, const S_CYLINDER* a,
                                          const S_CAPSULE* b) {
-    return ContactFromPenetration(set, a, b, FindPenetrationCylinderCapsule, FindCylinderContactFeature,
-                                  FindCapsuleContactFeature);
+    return ContactFromPenetration(set, a, b, QH_CALL(FindPenetrationCylinderCapsule),
+                                  QH_CALL(FindCylinderContactFeature), QH_CALL(FindCapsuleContactFeature));
 }
+
+#undef QH_CALL
 
 } // namespace qhgl
