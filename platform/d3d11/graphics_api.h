@@ -462,7 +462,7 @@ struct D3D11_SHADER_RESOURCE_VIEW_DESC {
             UINT MostDetailedMip, MipLevels, FirstArraySlice, ArraySize;
         } Texture1DArray, Texture2DArray;
         struct {
-            UINT UnusedField_NothingToDefine;
+            UINT unused; // multisampled 2D views select nothing
         } Texture2DMS;
         struct {
             UINT FirstArraySlice, ArraySize;
@@ -483,7 +483,7 @@ struct D3D11_RENDER_TARGET_VIEW_DESC {
             UINT MipSlice, FirstArraySlice, ArraySize;
         } Texture2DArray;
         struct {
-            UINT UnusedField_NothingToDefine;
+            UINT unused; // multisampled 2D views select nothing
         } Texture2DMS;
         struct {
             UINT FirstArraySlice, ArraySize;
@@ -502,7 +502,7 @@ struct D3D11_DEPTH_STENCIL_VIEW_DESC {
             UINT MipSlice, FirstArraySlice, ArraySize;
         } Texture2DArray;
         struct {
-            UINT UnusedField_NothingToDefine;
+            UINT unused; // multisampled 2D views select nothing
         } Texture2DMS;
         struct {
             UINT FirstArraySlice, ArraySize;
