@@ -155,27 +155,11 @@ void CFileReader::Close() {
 }
 
 bool CFileReader::StartThread() {
-    if (m_thread != nullptr) {
-        return true;
-    }
-    m_quit.store(false, std::memory_order_release);
-    plat::S_THREAD_START start;
-    start.entry = &CFileReader::ThreadMain;
-    start.argument = this;
-    start.name = "FileReader";
-    start.suspended = false;
-    m_thread = plat::CThread::Create(start);
-    return m_thread != nullptr;
+    return m_service.Start("FileReader", &CFileReader::ThreadMain, this);
 }
 
 void CFileReader::StopThread() {
-    if (m_thread == nullptr) {
-        return;
-    }
-    m_quit.store(true, std::memory_order_release);
-    m_wake.Set();
-    m_thread->Join();
-    m_thread.reset();
+    m_service.Stop();
     m_threadId.store(0, std::memory_order_release);
 }
 
@@ -196,10 +180,10 @@ uint32_t CFileReader::ThreadMain(void* self) {
             continue;
         }
         // Quit only once the queue is drained, so no caller is left waiting.
-        if (reader->m_quit.load(std::memory_order_acquire)) {
+        if (reader->m_service.IsQuitRequested()) {
             return 0;
         }
-        reader->m_wake.Wait(plat::kInfinite);
+        reader->m_service.WaitForWork();
     }
 }
 
@@ -227,8 +211,8 @@ uint32_t CFileReader::GetFileSize(int32_t fileId) const {
 void* CFileReader::ReadFile(int32_t fileId, void* buffer, uint64_t offset, uint64_t count,
                             qhgl::IMemoryAllocator* allocator, E_LINK_READ_RESULT* result,
                             uint64_t* bytesRead) {
-    const bool onOtherThread = m_thread != nullptr && !m_quit.load(std::memory_order_acquire) &&
-                               plat::CurrentThreadId() != m_threadId.load(std::memory_order_acquire);
+    const bool onOtherThread =
+        m_service.IsServing() && plat::CurrentThreadId() != m_threadId.load(std::memory_order_acquire);
     if (!onOtherThread) {
         return ReadNow(fileId, buffer, offset, count, allocator, result, bytesRead);
     }
@@ -237,7 +221,7 @@ void* CFileReader::ReadFile(int32_t fileId, void* buffer, uint64_t offset, uint6
         plat::CCriticalSectionGuard guard(m_lock);
         m_queue.push_back(&request);
     }
-    m_wake.Set();
+    m_service.Wake();
     request.done.Wait(plat::kInfinite);
     if (result != nullptr) {
         *result = request.result;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "game/data/link_archive_format.h"
+#include "game/data/service_thread.h"
 #include "platform/fs/file.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/event.h"
-#include "platform/kernel/thread.h"
 
 namespace qhgl {
 class IMemoryAllocator;
@@ -53,7 +53,7 @@ public:
     bool StartThread();
     // Refuses new reads, finishes the queued ones, joins the thread.
     void StopThread();
-    bool IsThreadRunning() const { return m_thread != nullptr; }
+    bool IsThreadRunning() const { return m_service.IsRunning(); }
 
     // Unpacked size of a file; 0 for no file, a bad id or no archive.
     uint32_t GetFileSize(int32_t fileId) const;
@@ -92,11 +92,9 @@ private:
     std::unordered_map<int32_t, S_PATCH> m_patches;
 
     plat::CCriticalSection m_lock; // guards the queue and serialises reads of the archive file
-    plat::CEvent m_wake{false, false};
     std::deque<S_REQUEST*> m_queue;
-    std::unique_ptr<plat::CThread> m_thread;
+    CServiceThread m_service;
     std::atomic<uint32_t> m_threadId{0};
-    std::atomic<bool> m_quit{false};
     std::atomic<bool> m_refusing{false};
     std::atomic<bool> m_aborted{false};
 };

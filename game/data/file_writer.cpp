@@ -35,31 +35,15 @@ CFileWriter::~CFileWriter() {
 }
 
 bool CFileWriter::StartThread() {
-    if (m_thread != nullptr) {
-        return true;
-    }
-    m_quit.store(false, std::memory_order_release);
-    plat::S_THREAD_START start;
-    start.entry = &CFileWriter::ThreadMain;
-    start.argument = this;
-    start.name = "FileWriter";
-    start.suspended = false;
-    m_thread = plat::CThread::Create(start);
-    return m_thread != nullptr;
+    return m_service.Start("FileWriter", &CFileWriter::ThreadMain, this);
 }
 
 void CFileWriter::StopThread() {
-    if (m_thread == nullptr) {
-        return;
-    }
-    m_quit.store(true, std::memory_order_release);
-    m_wake.Set();
-    m_thread->Join();
-    m_thread.reset();
+    m_service.Stop();
 }
 
 uint32_t CFileWriter::PostWrite(const std::string& path, const void* data, size_t size) {
-    if (m_thread == nullptr || m_quit.load(std::memory_order_acquire)) {
+    if (!m_service.IsServing()) {
         return 0;
     }
     uint32_t ticket = 0;
@@ -72,7 +56,7 @@ uint32_t CFileWriter::PostWrite(const std::string& path, const void* data, size_
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         m_queue.push_back(S_JOB{ticket, path, std::vector<uint8_t>(bytes, bytes + size)});
     }
-    m_wake.Set();
+    m_service.Wake();
     return ticket;
 }
 
@@ -131,9 +115,9 @@ uint32_t CFileWriter::ThreadMain(void* self) {
             writer->m_finished.Set();
             continue;
         }
-        if (writer->m_quit.load(std::memory_order_acquire)) {
+        if (writer->m_service.IsQuitRequested()) {
             return 0;
         }
-        writer->m_wake.Wait(plat::kInfinite);
+        writer->m_service.WaitForWork();
     }
 }

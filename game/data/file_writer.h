@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/service_thread.h"
 #include "platform/fs/fs_error.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/event.h"
@@ -36,7 +37,7 @@ public:
     bool StartThread();
     // Finishes the queued writes, then joins the thread.
     void StopThread();
-    bool IsThreadRunning() const { return m_thread != nullptr; }
+    bool IsThreadRunning() const { return m_service.IsRunning(); }
 
     // Queues a copy of the bytes for WriteFileReplacing on the "FileWriter" thread; returns a ticket
     // (never 0), or 0 when the thread does not run.
@@ -60,12 +61,10 @@ private:
     static uint32_t ThreadMain(void* self);
 
     plat::CCriticalSection m_lock; // guards the queue and the results
-    plat::CEvent m_wake{false, false};
     plat::CEvent m_finished{false, false};
     std::deque<S_JOB> m_queue;
     std::deque<S_RESULT> m_results;
     uint32_t m_nextTicket = 1;
     uint32_t m_inFlight = 0; // ticket being written, 0 for none
-    std::unique_ptr<plat::CThread> m_thread;
-    std::atomic<bool> m_quit{false};
+    CServiceThread m_service;
 };
