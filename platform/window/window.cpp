@@ -447,32 +447,29 @@ bool GetWindowRectOnScreen(WindowHandle window, S_RECT* rect) {
     return true;
 }
 
-bool ShowWindowMinimized(WindowHandle window) {
+namespace {
+// Minimises or restores the record and, in a real window, the window on screen.
+bool SetIconic(WindowHandle window, bool iconic) {
     S_SYSTEM& system = System();
     std::lock_guard<std::recursive_mutex> guard(system.lock);
     S_WINDOW* record = Find(system, window);
     if (record == nullptr) {
         return false;
     }
-    record->iconic = true;
+    record->iconic = iconic;
     if (record->sdlWindow != nullptr) {
-        SDL_MinimizeWindow(record->sdlWindow);
+        iconic ? SDL_MinimizeWindow(record->sdlWindow) : SDL_RestoreWindow(record->sdlWindow);
     }
     return true;
 }
+} // namespace
+
+bool ShowWindowMinimized(WindowHandle window) {
+    return SetIconic(window, true);
+}
 
 bool ShowWindowRestored(WindowHandle window) {
-    S_SYSTEM& system = System();
-    std::lock_guard<std::recursive_mutex> guard(system.lock);
-    S_WINDOW* record = Find(system, window);
-    if (record == nullptr) {
-        return false;
-    }
-    record->iconic = false;
-    if (record->sdlWindow != nullptr) {
-        SDL_RestoreWindow(record->sdlWindow);
-    }
-    return true;
+    return SetIconic(window, false);
 }
 
 bool IsIconic(WindowHandle window) {
