@@ -815,24 +815,21 @@ void CCollisionBpGrid::CollectCandidates(float majorLow, float majorHigh, float 
     const u64 words = WordsFor(m_objectCount);
     std::memset(out, 0, words * sizeof(u32));
     std::memset(scratch, 0, words * sizeof(u32));
-    for (u64 s = 0; s < m_majorStripCount; ++s) {
-        const float lo = m_majorMin + static_cast<float>(s) * m_majorCellWidth;
-        const float hi = m_majorMin + static_cast<float>(s + 1) * m_majorCellWidth;
-        if (lo < majorHigh && majorLow < hi && m_majorStrips[s].words != nullptr) {
-            for (u64 w = 0; w < words; ++w) {
-                out[w] |= m_majorStrips[s].words[w];
+    // The objects of every strip of one axis that the range [low, high] overlaps, into `bits`.
+    auto gather = [words](const auto* strips, u64 count, float min, float width, float low, float high,
+                          u32* bits) {
+        for (u64 s = 0; s < count; ++s) {
+            const float lo = min + static_cast<float>(s) * width;
+            const float hi = min + static_cast<float>(s + 1) * width;
+            if (lo < high && low < hi && strips[s].words != nullptr) {
+                for (u64 w = 0; w < words; ++w) {
+                    bits[w] |= strips[s].words[w];
+                }
             }
         }
-    }
-    for (u64 s = 0; s < m_minorStripCount; ++s) {
-        const float lo = m_minorMin + static_cast<float>(s) * m_minorCellWidth;
-        const float hi = m_minorMin + static_cast<float>(s + 1) * m_minorCellWidth;
-        if (lo < minorHigh && minorLow < hi && m_minorStrips[s].words != nullptr) {
-            for (u64 w = 0; w < words; ++w) {
-                scratch[w] |= m_minorStrips[s].words[w];
-            }
-        }
-    }
+    };
+    gather(m_majorStrips, m_majorStripCount, m_majorMin, m_majorCellWidth, majorLow, majorHigh, out);
+    gather(m_minorStrips, m_minorStripCount, m_minorMin, m_minorCellWidth, minorLow, minorHigh, scratch);
     for (u64 w = 0; w < words; ++w) {
         out[w] &= scratch[w];
     }
