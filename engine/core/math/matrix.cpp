@@ -62,6 +62,16 @@ inline S_VECTOR4 ScaleRow(const S_VECTOR4& r, float s) {
     return S_VECTOR4{r.x * s, r.y * s, r.z * s, r.w * s};
 }
 
+// Rotation rows scaled per axis, then the translation as the fourth row. Scale and translation are taken
+// by value, so `out` may alias the records they came from.
+S_MATRIX* PlaceScaledRows(S_MATRIX* out, const S_MATRIX& rows, S_VECTOR4 s, S_VECTOR4 t) {
+    out->r[0] = ScaleRow(rows.r[0], s.x);
+    out->r[1] = ScaleRow(rows.r[1], s.y);
+    out->r[2] = ScaleRow(rows.r[2], s.z);
+    out->r[3] = S_VECTOR4{t.x, t.y, t.z, 1.0f};
+    return out;
+}
+
 } // namespace
 
 S_MATRIX* MatrixIdentity(S_MATRIX* out) {
@@ -261,14 +271,9 @@ S_MATRIX* MatrixFromQuaternionTranslation(S_MATRIX* out, const S_QUATERNION* q, 
 
 S_MATRIX* MatrixFromScaleQuaternionTranslation(S_MATRIX* out, const S_VECTOR4* scale, const S_QUATERNION* q,
                                                const S_VECTOR4* t) {
-    const S_VECTOR4 s = *scale;
-    const S_VECTOR4 tr = *t;
-    MatrixFromQuaternion(out, q);
-    out->r[0] = ScaleRow(out->r[0], s.x);
-    out->r[1] = ScaleRow(out->r[1], s.y);
-    out->r[2] = ScaleRow(out->r[2], s.z);
-    out->r[3] = S_VECTOR4{tr.x, tr.y, tr.z, 1.0f};
-    return out;
+    S_MATRIX rows;
+    MatrixFromQuaternion(&rows, q);
+    return PlaceScaledRows(out, rows, *scale, *t);
 }
 
 S_MATRIX* MatrixFromScaleQuaternionTranslation(S_MATRIX* out, const S_VECTOR3* scale, const S_QUATERNION* q,
@@ -295,14 +300,7 @@ S_MATRIX* MatrixFromEulerAndTranslation(S_MATRIX* out, const S_VECTOR4* angles, 
 
 S_MATRIX* MatrixFromEulerScaleTranslation(S_MATRIX* out, const S_VECTOR4* scale, const S_VECTOR4* angles,
                                           const S_VECTOR4* t) {
-    const S_VECTOR4 s = *scale;
-    const S_VECTOR4 tr = *t;
-    MatrixFromEulerAngles(out, angles);
-    out->r[0] = ScaleRow(out->r[0], s.x);
-    out->r[1] = ScaleRow(out->r[1], s.y);
-    out->r[2] = ScaleRow(out->r[2], s.z);
-    out->r[3] = S_VECTOR4{tr.x, tr.y, tr.z, 1.0f};
-    return out;
+    return MatrixFromScaleEulerTranslation(out, scale, angles, t);
 }
 
 S_VECTOR4* MatrixToEulerAngles(S_VECTOR4* out, const S_MATRIX* m) {
@@ -541,14 +539,7 @@ S_MATRIX* MatrixRotationAxisSinCos(S_MATRIX* out, const S_VECTOR4* axis, float s
 
 S_MATRIX* MatrixFromScaleEulerTranslation(S_MATRIX* out, const S_VECTOR4* scale, const S_VECTOR4* angles,
                                           const S_VECTOR4* t) {
-    const S_VECTOR4 s = *scale;
-    const S_VECTOR4 tr = *t;
-    const S_MATRIX rows = EulerRows(angles->x, angles->y, angles->z);
-    out->r[0] = ScaleRow(rows.r[0], s.x);
-    out->r[1] = ScaleRow(rows.r[1], s.y);
-    out->r[2] = ScaleRow(rows.r[2], s.z);
-    out->r[3] = S_VECTOR4{tr.x, tr.y, tr.z, 1.0f};
-    return out;
+    return PlaceScaledRows(out, EulerRows(angles->x, angles->y, angles->z), *scale, *t);
 }
 
 S_MATRIX* MatrixBlendScaleEulerTranslation(S_MATRIX* out, const S_VECTOR4* scale0, const S_VECTOR4* scale1,
