@@ -34,6 +34,7 @@
 #include "testing/layout/screen_layout_writer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/package_writer.h"
+#include "testing/scene/pose_clip_writer.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/shader/shader_binary_writer.h"
 #include "testing/sound/bank_writer.h"
@@ -586,6 +587,19 @@ void OccluderSeeds() {
     Seed("occluder_file", "three_quads", file(three));
 }
 
+void PoseClipSeeds() {
+    qhgl::test::S_POSE_CLIP_DESC desc;
+    desc.lengthFrames = 40;
+    desc.basePoses = {0, 2, 0};
+    desc.tracks[0] = {{1, 127, 0}, {0, 64, 10}, {1, 100, 30}};
+    desc.tracks[1] = {{3, 127, 5}, {2, 20, 20}};
+    Seed("pose_clip", "two_tracks", qhgl::test::WritePoseClip(desc));
+    desc.frameRateField = 60;
+    desc.tracks[1].clear();
+    desc.tracks[2] = {{5, 127, 1}};
+    Seed("pose_clip", "missing_pose_60fps", qhgl::test::WritePoseClip(desc));
+}
+
 void SoundBankSeeds() {
     using namespace qhgl;
     using namespace qhgl::test;
@@ -653,6 +667,7 @@ int main(int argc, char** argv) {
     LayoutSeeds();
     BehaviorSeeds();
     OccluderSeeds();
+    PoseClipSeeds();
     SoundBankSeeds();
     if (!g_ok) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
