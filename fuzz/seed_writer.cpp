@@ -37,6 +37,7 @@
 #include "testing/scene/pose_clip_writer.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/shader/shader_binary_writer.h"
+#include "testing/shader/shader_set_writer.h"
 #include "testing/sound/bank_writer.h"
 #include "testing/sound/ogg_writer.h"
 #include "testing/sound/wave_writer.h"
@@ -416,6 +417,16 @@ void ShaderBinarySeeds() {
     for (const E_S2G_VERSION version : kAllS2GVersions) {
         Seed("shader_binary", std::string("sample_") + S2GVersionName(version),
              WriteShaderBinary(spec, version));
+    }
+    // Shader-set containers of the classes the fuzz target stands in: a shadow-map object of each form.
+    S_SHADER_SET_DESC set;
+    set.entries = {{2, "STD-base", WriteShaderBinary(spec, E_S2G_VERSION::V3000)},
+                   {0, "SM", WriteShaderBinary(spec, E_S2G_VERSION::V2000)},
+                   {5, "WTR", WriteShaderBinary(spec, E_S2G_VERSION::V1000)}};
+    for (const std::uint32_t type : {0u, 2u, 6u}) {
+        set.shadowMapType = type;
+        set.flags = type & 3;
+        Seed("shader_set", "three_entries_type" + std::to_string(type), WriteShaderSet(set));
     }
 }
 
