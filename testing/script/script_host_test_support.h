@@ -6,6 +6,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/framework/scene_database.h"
+#include "engine/framework/type_registration.h"
 #include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/script_object_kinds.h"
 #include "engine/script/host/script_program.h"
@@ -34,22 +35,30 @@ struct S_CODE_PROPERTIES {
     S_SCRIPT_SETTINGS m_settings = S_SCRIPT_SETTINGS::Defaults();
 };
 
+// An ordered list of registration steps that a fixture runs after its own kinds.
+struct S_REGISTRATION_STEP_LIST {
+    const S_TYPE_REGISTRATION_STEP* m_steps = nullptr;
+    size_t m_count = 0;
+};
+
 class CScriptEngineFixture {
 public:
     explicit CScriptEngineFixture(std::vector<ITypeInfo*> hostFunctions = {},
-                                  std::vector<uint32_t> hostHashes = {})
+                                  std::vector<uint32_t> hostHashes = {}, S_REGISTRATION_STEP_LIST steps = {})
         : m_engine(S_ENGINE_SETUP{&m_objects, &m_scratch, nullptr, nullptr, 0}) {
         m_builtins = zop::CBuiltinTable::Create(&m_vmAllocator);
         m_environment.m_ownerValue = 1;
         m_environment.m_builtins = m_builtins;
         zop::SetScriptEnvironment(&m_environment);
-        m_engine.BeginTypeRegistration(static_cast<uint32_t>(64 + hostFunctions.size()));
+        m_engine.BeginTypeRegistration(static_cast<uint32_t>(64 + hostFunctions.size() + steps.m_count));
         m_engine.RegisterTypeInfo(kCodeKindHash, &m_code);
         m_engine.RegisterTypeInfo(kScriptKindHash, &m_script);
         m_engine.RegisterTypeInfo(kSceneDatabaseHash, &m_sceneDatabase);
         for (size_t i = 0; i < hostFunctions.size(); ++i) {
             m_engine.RegisterTypeInfo(hostHashes[i], hostFunctions[i]);
         }
+        EXPECT_EQ(RunTypeRegistrationSteps(&m_engine, steps.m_steps, steps.m_count), steps.m_count)
+            << "a registration step was refused";
         m_engine.EndTypeRegistration();
         // Objects are named in the top scene-database layer; the tests name theirs in this one.
         test_support::PushNamingLayer(m_engine);

@@ -1,14 +1,18 @@
 // How a set of host functions announces itself to the framework: one static type info per function,
-// registered under the name hash of its type path. Every host-function list builds its entries here.
+// registered under the name hash of its type path. Every host-function list builds its entries here, and a
+// whole list is one step of an ordered registration list.
 #pragma once
 
 #include "engine/core/hash.h"
+#include "engine/framework/result.h"
 #include "engine/script/host/host_function_type_info.h"
 
 #include <cstddef>
 #include <string_view>
 
 namespace wexo {
+
+class CEngine;
 
 // One entry of a registration list: the hash to register the type info under, and the type info.
 struct S_HOST_FUNCTION_ENTRY {
@@ -58,6 +62,19 @@ template <std::size_t N>
 const S_HOST_FUNCTION_ENTRY* HostFunctionList(const S_HOST_FUNCTION_ENTRY (&entries)[N], std::size_t* count) {
     *count = N;
     return entries;
+}
+
+// Registers the entries in list order; stops at the first refusal and answers it (success otherwise).
+ResultWord RegisterHostFunctionEntries(CEngine* engine, const S_HOST_FUNCTION_ENTRY* entries,
+                                       std::size_t count);
+
+// The plain registration entry of a whole list, for an ordered list of steps:
+//     PlainStep(&RegisterHostFunctionList<&GetMathHostFunctions>)
+template <const S_HOST_FUNCTION_ENTRY* (*List)(std::size_t*)>
+ResultWord RegisterHostFunctionList(CEngine* engine) {
+    std::size_t count = 0;
+    const S_HOST_FUNCTION_ENTRY* entries = List(&count);
+    return RegisterHostFunctionEntries(engine, entries, count);
 }
 
 // The entry of the host function wexo::Space::Function with its signature text, for a list such as

@@ -1,4 +1,4 @@
-// Registration entries of the task-node categories and kinds.
+// Registration entries of the task-node categories and kinds, in one ordered list of steps.
 #include "engine/script/tasknodes/task_node_registration.h"
 
 #include "engine/framework/engine.h"
@@ -11,8 +11,22 @@
 namespace wexo {
 
 namespace {
-using CTaskNodeCategory = CNullTypeInfo<kTaskNodeCategoryHash, kTypeInfoRootHash, 0>;
-template <std::uint32_t Hash> using CSubCategory = CNullTypeInfo<Hash, kTaskNodeCategoryHash, 0>;
+
+using CKind = CRenderRegistrationNodeTypeInfo;
+
+// A render-registration kind: one type info per kind, built from its kind code.
+template <std::uint32_t Hash, CKind::E_KIND Kind> ResultWord RegisterRenderRegistrationNode(CEngine* engine) {
+    return RegisterValuedType<Hash, CKind>(engine, Kind);
+}
+
+ResultWord RegisterApplicationCallbackNode(CEngine* engine) {
+    return engine->RegisterTypeInfo(kApplicationCallbackNodeHash, GetApplicationCallbackNodeTypeInfo());
+}
+
+ResultWord RegisterFrameSyncNode(CEngine* engine) {
+    return engine->RegisterTypeInfo(kFrameSyncNodeHash, GetFrameSyncNodeTypeInfo());
+}
+
 } // namespace
 
 CApplicationCallbackNodeTypeInfo* GetApplicationCallbackNodeTypeInfo() {
@@ -25,61 +39,42 @@ CFrameSyncTaskNodeTypeInfo* GetFrameSyncNodeTypeInfo() {
     return &info;
 }
 
-const S_TASK_NODE_ENTRY* GetTaskNodeRegistrationList(std::size_t* count) {
-    static CTaskNodeCategory taskNode("TaskNode", "");
-    static CSubCategory<kUtilCategoryHash> util("Util", "");
-    static CSubCategory<kPhysicsNodeCategoryHash> physics("Physics", "");
-    static CSubCategory<kAnimationPlayerNodeCategoryHash> animationPlayer("AnimationPlayer", "");
-    static CSubCategory<kBehaviorNodeCategoryHash> behavior("Behavior", "");
-    static CSubCategory<kAudioNodeCategoryHash> audio("Audio", "");
-    static CPrintTaskNodeTypeInfo print;
-    static CEvaluateScriptTaskNodeTypeInfo evaluateScript;
-    static CUpdateObjectWithScriptTaskNodeTypeInfo updateObjectWithScript;
-    static CUpdateWithScriptTaskNodeTypeInfo updateWithScript;
-    static CNullTypeInfo<kViewNodeCategoryHash, kTaskNodeCategoryHash, 0> view("View", "");
-    static CNullTypeInfo<kView3DNodeCategoryHash, kViewNodeCategoryHash, 0> view3D("3D", "");
-    using CKind = CRenderRegistrationNodeTypeInfo;
-    static CKind beginRegisterLight(CKind::BEGIN_REGISTER_LIGHT);
-    static CKind registerLight(CKind::REGISTER_LIGHT_BY_LIST);
-    static CKind endRegisterLight(CKind::END_LIGHT_BEGIN_PRIMITIVE);
-    static CKind registerPlaceable(CKind::REGISTER_PLACEABLE_BY_LIST);
-    static CKind endRegisterPrimitive(CKind::END_PRIMITIVE);
-    static CKind commit(CKind::COMMIT);
-    static const S_TASK_NODE_ENTRY kEntries[] = {
-        {kTaskNodeCategoryHash, &taskNode},
-        {kUtilCategoryHash, &util},
-        {kPhysicsNodeCategoryHash, &physics},
-        {kAnimationPlayerNodeCategoryHash, &animationPlayer},
-        {kBehaviorNodeCategoryHash, &behavior},
-        {kAudioNodeCategoryHash, &audio},
-        {kPrintNodeHash, &print},
-        {kApplicationCallbackNodeHash, GetApplicationCallbackNodeTypeInfo()},
-        {kEvaluateScriptNodeHash, &evaluateScript},
-        {kUpdateObjectWithScriptNodeHash, &updateObjectWithScript},
-        {kUpdateWithScriptNodeHash, &updateWithScript},
-        {kFrameSyncNodeHash, GetFrameSyncNodeTypeInfo()},
-        {kViewNodeCategoryHash, &view},
-        {kView3DNodeCategoryHash, &view3D},
-        {kBeginRegisterLightNodeHash, &beginRegisterLight},
-        {kRegisterLightByListContainerNodeHash, &registerLight},
-        {kEndRegisterLightAndBeginRegisterPrimitiveNodeHash, &endRegisterLight},
-        {kRegisterScenePlaceableByListContainerNodeHash, &registerPlaceable},
-        {kEndRegisterPrimitiveNodeHash, &endRegisterPrimitive},
-        {kCommitToNextRenderNodeHash, &commit},
+const S_TYPE_REGISTRATION_STEP* GetTaskNodeRegistrationSteps(std::size_t* count) {
+    static const S_TYPE_REGISTRATION_STEP kSteps[] = {
+        NamedStep(&RegisterCategory<kTaskNodeCategoryHash, kTypeInfoRootHash>, "TaskNode"),
+        NamedStep(&RegisterCategory<kUtilCategoryHash, kTaskNodeCategoryHash>, "Util"),
+        NamedStep(&RegisterCategory<kPhysicsNodeCategoryHash, kTaskNodeCategoryHash>, "Physics"),
+        NamedStep(&RegisterCategory<kAnimationPlayerNodeCategoryHash, kTaskNodeCategoryHash>,
+                  "AnimationPlayer"),
+        NamedStep(&RegisterCategory<kBehaviorNodeCategoryHash, kTaskNodeCategoryHash>, "Behavior"),
+        NamedStep(&RegisterCategory<kAudioNodeCategoryHash, kTaskNodeCategoryHash>, "Audio"),
+        PlainStep(&RegisterPlainType<kPrintNodeHash, CPrintTaskNodeTypeInfo>),
+        PlainStep(&RegisterApplicationCallbackNode),
+        PlainStep(&RegisterPlainType<kEvaluateScriptNodeHash, CEvaluateScriptTaskNodeTypeInfo>),
+        PlainStep(
+            &RegisterPlainType<kUpdateObjectWithScriptNodeHash, CUpdateObjectWithScriptTaskNodeTypeInfo>),
+        PlainStep(&RegisterPlainType<kUpdateWithScriptNodeHash, CUpdateWithScriptTaskNodeTypeInfo>),
+        PlainStep(&RegisterFrameSyncNode),
+        NamedStep(&RegisterCategory<kViewNodeCategoryHash, kTaskNodeCategoryHash>, "View"),
+        NamedStep(&RegisterCategory<kView3DNodeCategoryHash, kViewNodeCategoryHash>, "3D"),
+        PlainStep(&RegisterRenderRegistrationNode<kBeginRegisterLightNodeHash, CKind::BEGIN_REGISTER_LIGHT>),
+        PlainStep(&RegisterRenderRegistrationNode<kRegisterLightByListContainerNodeHash,
+                                                  CKind::REGISTER_LIGHT_BY_LIST>),
+        PlainStep(&RegisterRenderRegistrationNode<kEndRegisterLightAndBeginRegisterPrimitiveNodeHash,
+                                                  CKind::END_LIGHT_BEGIN_PRIMITIVE>),
+        PlainStep(&RegisterRenderRegistrationNode<kRegisterScenePlaceableByListContainerNodeHash,
+                                                  CKind::REGISTER_PLACEABLE_BY_LIST>),
+        PlainStep(&RegisterRenderRegistrationNode<kEndRegisterPrimitiveNodeHash, CKind::END_PRIMITIVE>),
+        PlainStep(&RegisterRenderRegistrationNode<kCommitToNextRenderNodeHash, CKind::COMMIT>),
     };
-    *count = sizeof(kEntries) / sizeof(kEntries[0]);
-    return kEntries;
+    *count = sizeof(kSteps) / sizeof(kSteps[0]);
+    return kSteps;
 }
 
 bool RegisterTaskNodeKinds(CEngine* engine) {
     std::size_t count = 0;
-    const S_TASK_NODE_ENTRY* entries = GetTaskNodeRegistrationList(&count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!IsSuccess(engine->RegisterTypeInfo(entries[i].m_typeHash, entries[i].m_typeInfo))) {
-            return false;
-        }
-    }
-    return true;
+    const S_TYPE_REGISTRATION_STEP* steps = GetTaskNodeRegistrationSteps(&count);
+    return RunTypeRegistrationSteps(engine, steps, count) == count;
 }
 
 } // namespace wexo

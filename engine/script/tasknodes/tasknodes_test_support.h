@@ -128,11 +128,6 @@ public:
         Add(m_parallel.GetTypeHash(), &m_parallel);
         Add(kFolderKindHash, &m_folder);
         Add(m_hollow.GetTypeHash(), &m_hollow);
-        std::size_t count = 0;
-        const S_TASK_NODE_ENTRY* entries = GetTaskNodeRegistrationList(&count);
-        for (std::size_t i = 0; i < count; ++i) {
-            Add(entries[i].m_typeHash, entries[i].m_typeInfo);
-        }
     }
     std::vector<ITypeInfo*> m_infos;
     std::vector<std::uint32_t> m_hashes;
@@ -159,7 +154,7 @@ class CTaskNodeEngine {
 public:
     explicit CTaskNodeEngine(std::vector<ITypeInfo*> hostInfos = {},
                              std::vector<std::uint32_t> hostHashes = {})
-        : m_script(Join(m_kinds.m_infos, hostInfos), Join(m_kinds.m_hashes, hostHashes)) {}
+        : m_script(Join(m_kinds.m_infos, hostInfos), Join(m_kinds.m_hashes, hostHashes), TaskNodeSteps()) {}
     ~CTaskNodeEngine() {
         for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it) {
             (*it)->Release(nullptr, &Engine());
@@ -210,6 +205,13 @@ public:
     }
 
 private:
+    // The node kinds' own ordered steps, run inside the fixture's registration as the application runs them.
+    static S_REGISTRATION_STEP_LIST TaskNodeSteps() {
+        S_REGISTRATION_STEP_LIST list;
+        list.m_steps = GetTaskNodeRegistrationSteps(&list.m_count);
+        return list;
+    }
+
     template <typename T> static std::vector<T> Join(std::vector<T> a, const std::vector<T>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;

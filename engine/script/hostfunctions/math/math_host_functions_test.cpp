@@ -2,7 +2,11 @@
 // its full name, signature text and body, and usable as a framework type info.
 #include "engine/script/hostfunctions/math/math_host_functions.h"
 
+#include "engine/core/engine_heap.h"
+#include "engine/framework/engine.h"
+#include "engine/framework/type_registration.h"
 #include "engine/script/host/host_function_registration.h"
+#include "testing/resource/engine_services.h"
 #include "testing/script/script_host_test_support.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +34,22 @@ TEST(MathHostFunctions, RegistrationList) {
     EXPECT_STREQ(find("wexo::math::ConstantSpeedBezier")->m_signature, "iiiiiiiiiiiiiiff_");
     EXPECT_STREQ(find("wexo::math::FloatFCurveArray")->m_signature, "riiiii_");
     EXPECT_EQ(find("wexo::math::FloatFCurve")->m_callback, &FloatFCurve);
+}
+
+// The whole list is one step of an ordered registration pass; a refused entry stops the step there.
+TEST(MathHostFunctions, ListIsOneOrderedRegistrationStep) {
+    qhgl::CEngineHeap heap;
+    qhgl::test::CEngineServices services;
+    CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, &services.Files(), 0}};
+    ASSERT_TRUE(IsSuccess(engine.BeginTypeRegistration(400)));
+    const S_TYPE_REGISTRATION_STEP steps[] = {PlainStep(&RegisterHostFunctionList<&GetMathHostFunctions>)};
+    EXPECT_TRUE(RunTypeRegistrationSteps(&engine, steps));
+    EXPECT_EQ(engine.GetTypeCount(), 184u);
+    ASSERT_NE(engine.FindTypeInfo(0x81333C33u), nullptr);
+    EXPECT_EQ(RunTypeRegistrationSteps(&engine, steps, 1), 0u) << "every entry is now a duplicate";
+    EXPECT_EQ(engine.GetTypeCount(), 184u);
+    engine.EndTypeRegistration();
+    engine.Shutdown();
 }
 
 } // namespace
