@@ -6,6 +6,7 @@
 #include "engine/core/system.h"
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
+#include "engine/gfx/shader/shader_parameter_block.h"
 
 namespace wexo::impl_qhgl {
 
@@ -25,12 +26,30 @@ bool RequestStaticSwitch(qhgl::CShader* shader, std::uint32_t index, std::int32_
     return true;
 }
 
+namespace {
+void AttachControlBlock(CEngine* engine, qhgl::CShader* shader, std::int32_t parameterIndex);
+} // namespace
+
 // The material defaults, the ambient parameter object of the physically based layers, the tree wind
 // parameters, the kinds' own hooks, the curvature texture and the pane set-ups belong to shader classes and
 // material features that are not built yet; their steps do nothing here, and neither do their releases.
-void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngine*,
+void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngine* engine,
                           const S_SHADER_RENDER_STATE_SERVICES&, qhgl::CShader* shader) {
     switch (form) {
+    case EShaderInitializerForm::Effect2:
+        // "bSatFade" is bound by the effect class, which is not built yet; the control block names the
+        // index of "vSatFade" (-1 without a parameter table).
+        AttachControlBlock(engine, shader,
+                           shader->m_mainParameters != nullptr &&
+                                   shader->m_mainParameters->m_paramTable != nullptr
+                               ? shader->m_mainParameters->FindParameter("vSatFade")
+                               : -1);
+        break;
+    case EShaderInitializerForm::DeferredShading2Pass:
+        AttachControlBlock(engine, shader, 0);
+        break;
+    case EShaderInitializerForm::Effect:
+    case EShaderInitializerForm::Grass:
     case EShaderInitializerForm::PhysicallyBased:
         RequestStaticSwitch(shader, 1, value);
         break;
@@ -43,6 +62,9 @@ void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngi
     case EShaderInitializerForm::StreamWater:
         RequestStaticSwitch(shader, 1, 0);
         RequestStaticSwitch(shader, 0, 0);
+        break;
+        // The "PatternMap" parameters, the ambient material record, the material defaults and the grass
+        // options belong to features and classes not built yet.
         break;
     case EShaderInitializerForm::None:
     case EShaderInitializerForm::MaterialDefaults:
@@ -84,6 +106,24 @@ std::uint32_t FirstSwitchValue(const qhgl::CShader* shader) {
     return value;
 }
 
+// A 16-byte control block in the usage-record field: first word 0, flag word 0 (the material defaults set
+// feature bits in it), the parameter index. Without memory the shader keeps none and the set-up goes on.
+void AttachControlBlock(CEngine* engine, qhgl::CShader* shader, std::int32_t parameterIndex) {
+    if (shader->m_usageRecord != nullptr)
+        return;
+    qhgl::IMemoryAllocator* allocator = UsageRecordAllocator(engine);
+    auto* block =
+        allocator != nullptr ? static_cast<std::uint32_t*>(allocator->Allocate(16, &kFrameworkTag)) : nullptr;
+    if (block == nullptr)
+        return;
+    block[0] = 0;
+    block[1] = 0;
+    block[2] = std::uint32_t(parameterIndex);
+    block[3] = 0;
+    shader->m_usageRecord = block;
+    shader->m_usageRecordSize = 16;
+}
+
 } // namespace
 
 void RunKindHook(const S_KIND_HOOK& hook, CEngine* engine, const S_SHADER_RENDER_STATE_SERVICES& services,
@@ -117,7 +157,8 @@ void RunKindHook(const S_KIND_HOOK& hook, CEngine* engine, const S_SHADER_RENDER
 void RunShaderRelease(EShaderReleaseForm form, CEngine* engine, qhgl::CShader* shader) {
     // Ramp textures, the curvature texture and the pane resources belong to features and classes not built
     // yet; only the usage record is undone here.
-    if (form == EShaderReleaseForm::RampThenUsageRecord || form == EShaderReleaseForm::UsageRecordThenRamp)
+    if (form == EShaderReleaseForm::RampThenUsageRecord || form == EShaderReleaseForm::UsageRecordThenRamp ||
+        form == EShaderReleaseForm::UsageRecord)
         ReleaseUsageRecord(engine, shader);
 }
 

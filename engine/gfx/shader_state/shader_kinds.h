@@ -67,6 +67,10 @@ enum class EShaderInitializerForm : std::uint8_t {
     BlurPane,
     RadialBlurPane,
     PicturePane,
+    Effect,               // the "PatternMap" parameters; the ambient material record
+    Effect2,              // "bSatFade"; a control block naming "vSatFade"; material defaults
+    Grass,                // material defaults; the grass options 1, 0, 1
+    DeferredShading2Pass, // an empty control block; material defaults
 };
 
 // What a release undoes on the linked shader, in order.
@@ -75,6 +79,7 @@ enum class EShaderReleaseForm : std::uint8_t {
     Ramp,
     RampThenUsageRecord,
     UsageRecordThenRamp,
+    UsageRecord,
     Curvature,
     BlurPane,
     RadialBlurPane,
@@ -157,5 +162,12 @@ struct CBlurPaneShaderInitializer : CShaderInitializer<E_INIT::BlurPane, E_RELEA
 struct CRadialBlurPaneShaderInitializer
     : CShaderInitializer<E_INIT::RadialBlurPane, E_RELEASE::RadialBlurPane> {};
 struct CPicturePaneShaderInitializer : CShaderInitializer<E_INIT::PicturePane, E_RELEASE::PicturePane> {};
+// The initializers of the framework's own 3D shader kinds. The control block of the last two is the shader's
+// usage record (16 bytes: first word 0, flag word 0, a parameter index, an unset word).
+struct CQHGLEffectShaderInitializer : CShaderInitializer<E_INIT::Effect, E_RELEASE::None> {};
+struct CQHGLEffect2ShaderInitializer : CShaderInitializer<E_INIT::Effect2, E_RELEASE::UsageRecord> {};
+struct CGrassShaderInitializer : CShaderInitializer<E_INIT::Grass, E_RELEASE::None> {};
+struct CDeferredShading2PassShaderInitializer
+    : CShaderInitializer<E_INIT::DeferredShading2Pass, E_RELEASE::RampThenUsageRecord> {};
 
 } // namespace wexo::impl_qhgl

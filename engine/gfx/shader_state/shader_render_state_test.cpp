@@ -15,11 +15,15 @@
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/scene_database.h"
 #include "engine/framework/type_categories.h"
+#include "engine/gfx/shader/light_pass_shader.h"
+#include "engine/gfx/shader/ray_trace_shaders.h"
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader_state/g1s_file_resource.h"
 #include "engine/gfx/shader_state/shader_kind_registry.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
+#include "engine/gfx/shader_state/shader_object_kind_registry.h"
+#include "engine/gfx/shaders/height_fog_shader.h"
 #include "platform/kernel/clock.h"
 #include "testing/gfx/device_test.h"
 #include "testing/resource/engine_services.h"
@@ -150,6 +154,7 @@ protected:
         };
         ASSERT_TRUE(RunTypeRegistrationSteps(&m_engine, steps));
         ASSERT_TRUE(Register3DShaderRenderStateTypes(&m_engine));
+        ASSERT_TRUE(Register3DShaderRenderStateObjectTypes(&m_engine));
         ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(kG1SFileResourceKindHash, &m_g1s)));
         ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(kSceneDatabaseHash, &m_scene)));
         ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(m_gated.GetTypeHash(), &m_gated)));
@@ -306,6 +311,70 @@ TEST_F(ShaderRenderStateTest, ASecondRunOrAClosedWindowIsRefusedAtTheFirstKind) 
     small.EndTypeRegistration();
     other.Shutdown();
     small.Shutdown();
+}
+
+TEST_F(ShaderRenderStateTest, TheFrameworkKindsAreRegisteredInOrderAfterTheMaterialKinds) {
+    std::size_t count = 0;
+    const S_TYPE_REGISTRATION_STEP* steps = GetShaderObjectKindRegistrationSteps(&count);
+    ASSERT_EQ(count, kShaderObjectKindCount);
+    EXPECT_STREQ(steps[0].m_name, "ScreenLayout");
+    EXPECT_STREQ(steps[11].m_name, "LightPass");
+    EXPECT_STREQ(steps[48].m_name, "Resolve4KGeometry");
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string path =
+            std::string("TypeInfo::Object::Render::State::3D::Shader::") + steps[i].m_name;
+        const ITypeInfo* info = m_engine.FindTypeInfo(TypeHash(path.c_str()));
+        ASSERT_NE(info, nullptr) << steps[i].m_name;
+        EXPECT_EQ(info->GetKindName(), steps[i].m_name);
+        EXPECT_TRUE(m_engine.IsKindOf(info, kShaderCategoryHash)) << steps[i].m_name;
+    }
+    EXPECT_FALSE(Register3DShaderRenderStateObjectTypes(&m_engine)) << "the window is closed";
+}
+
+TEST_F(ShaderRenderStateTest, FrameworkKindsOfBuiltClassesMakeTheirShaderAndTheOthersEndEmpty) {
+    struct {
+        const char* name;
+        bool built;
+    } const kinds[] = {{"LightPass", true}, {"AORayTrace", true},         {"HeightFog", true},
+                       {"Effect2", false},  {"ClusterBoxCulling", false}, {"DeferredShading2Pass", false}};
+    for (const auto& k : kinds) {
+        const std::string path = std::string("TypeInfo::Object::Render::State::3D::Shader::") + k.name;
+        CObject* object = Create(Kind(TypeHash(path.c_str())), kShaderFile, {});
+        ASSERT_NE(object, nullptr) << k.name;
+        ASSERT_TRUE(BuildFully(object)) << k.name;
+        qhgl::CShader* shader = GetRenderStateShader(object);
+        EXPECT_EQ(shader != nullptr, k.built) << k.name;
+    }
+    EXPECT_NE(dynamic_cast<CLightPassShader*>(GetRenderStateShader(m_objects[0])), nullptr);
+    EXPECT_NE(dynamic_cast<CAORayTraceShader*>(GetRenderStateShader(m_objects[1])), nullptr);
+    EXPECT_NE(dynamic_cast<qhgl::CHeightFogShader*>(GetRenderStateShader(m_objects[2])), nullptr);
+}
+
+TEST_F(ShaderRenderStateTest, ControlBlockInitializersAttachTheBlockAndTheirReleasesFreeIt) {
+    CObject* object = Create(Kind(CTestKind::kTypeHash), kShaderFile, {});
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(BuildFully(object));
+    qhgl::CShader* shader = GetRenderStateShader(object);
+    ASSERT_NE(shader, nullptr);
+    ASSERT_EQ(shader->m_usageRecord, nullptr);
+    CDeferredShading2PassShaderInitializer::Initialize(&m_engine, m_services, shader);
+    ASSERT_NE(shader->m_usageRecord, nullptr);
+    EXPECT_EQ(shader->m_usageRecordSize, 16u);
+    EXPECT_EQ(shader->m_usageRecord[0], 0u);
+    EXPECT_EQ(shader->m_usageRecord[1], 0u);
+    CDeferredShading2PassShaderInitializer::Release(&m_engine, shader);
+    EXPECT_EQ(shader->m_usageRecord, nullptr);
+    EXPECT_EQ(shader->m_usageRecordSize, 0u);
+    // The Effect2 block names "vSatFade": -1 when the shader's table does not declare it.
+    CQHGLEffect2ShaderInitializer::Initialize(&m_engine, m_services, shader);
+    ASSERT_NE(shader->m_usageRecord, nullptr);
+    EXPECT_EQ(std::int32_t(shader->m_usageRecord[2]), -1);
+    CQHGLEffect2ShaderInitializer::Release(&m_engine, shader);
+    EXPECT_EQ(shader->m_usageRecord, nullptr);
+    // The others attach nothing.
+    CQHGLEffectShaderInitializer::Initialize(&m_engine, m_services, shader);
+    CGrassShaderInitializer::Initialize(&m_engine, m_services, shader);
+    EXPECT_EQ(shader->m_usageRecord, nullptr);
 }
 
 TEST_F(ShaderRenderStateTest, PropertiesAreTheFileAndTheReferenceList) {
