@@ -1,6 +1,7 @@
 // Registration of the shader kinds: every kind by name under the "Shader" category, in one fixed order.
 #include "engine/gfx/shader_state/shader_kind_registry.h"
 
+#include "engine/gfx/shader/pane_shaders.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
 
 // Shader classes the kinds name that are not built yet. Each answers null when a build asks for its shader,
@@ -60,10 +61,11 @@ class CTwinkleEyeTranslucenceShader;
 class CWriteDepthShader;
 } // namespace qhgl
 namespace wexo::impl_qhgl {
-class CBlurPaneShader;
-class CEffDistPaneShader;
-class CPicturePaneShader;
-class CRadialBlurPaneShader;
+// The pane classes, under the name the render-state side gives them.
+using qhgl::CBlurPaneShader;
+using qhgl::CEffDistPaneShader;
+using qhgl::CPicturePaneShader;
+using qhgl::CRadialBlurPaneShader;
 } // namespace wexo::impl_qhgl
 
 namespace wexo::impl_qhgl {
@@ -120,10 +122,6 @@ template <> struct CShaderKindClass<qhgl::CTreeShadowmapShader> : CShaderClassNo
 template <> struct CShaderKindClass<qhgl::CTwinkleEyeShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CTwinkleEyeTranslucenceShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CWriteDepthShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<wexo::impl_qhgl::CBlurPaneShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<wexo::impl_qhgl::CEffDistPaneShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<wexo::impl_qhgl::CPicturePaneShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<wexo::impl_qhgl::CRadialBlurPaneShader> : CShaderClassNotBuilt {};
 
 // The kinds with a hook of their own.
 constexpr S_KIND_HOOK kPhysicallyBasedStandardHighPrioRefractionHook{1,    0x100, {1, -1}, {0, 0},

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/core/system.h"
+#include "engine/gfx/device/texture_set.h"
+#include "engine/gfx/shader/pane_shaders.h"
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_parameter_block.h"
@@ -31,10 +33,10 @@ void AttachControlBlock(CEngine* engine, qhgl::CShader* shader, std::int32_t par
 } // namespace
 
 // The material defaults, the ambient parameter object of the physically based layers, the tree wind
-// parameters, the kinds' own hooks, the curvature texture and the pane set-ups belong to shader classes and
-// material features that are not built yet; their steps do nothing here, and neither do their releases.
+// parameters, the kinds' own hooks and the curvature texture belong to shader classes and material features
+// that are not built yet; their steps do nothing here, and neither do their releases.
 void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngine* engine,
-                          const S_SHADER_RENDER_STATE_SERVICES&, qhgl::CShader* shader) {
+                          const S_SHADER_RENDER_STATE_SERVICES& services, qhgl::CShader* shader) {
     switch (form) {
     case EShaderInitializerForm::Effect2:
         // "bSatFade" is bound by the effect class, which is not built yet; the control block names the
@@ -47,6 +49,20 @@ void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngi
         break;
     case EShaderInitializerForm::DeferredShading2Pass:
         AttachControlBlock(engine, shader, 0);
+        break;
+    case EShaderInitializerForm::BlurPane:
+        // The class keeps the device for its work textures, and the engine for the text objects.
+        qhgl::CBlurPaneShader::SetDevice(services.m_device);
+        qhgl::CBlurPaneShader::s_engine = engine;
+        break;
+    case EShaderInitializerForm::PicturePane:
+        // The three shared text textures; when one cannot be made none is kept, and the text objects that
+        // need them cannot be made either.
+        qhgl::CPicturePaneShader::CreatePaneRenderTargets(services.m_device);
+        qhgl::CBlurPaneShader::s_engine = engine;
+        break;
+    case EShaderInitializerForm::RadialBlurPane:
+        qhgl::CBlurPaneShader::s_engine = engine;
         break;
     case EShaderInitializerForm::Effect:
     case EShaderInitializerForm::Grass:
@@ -72,9 +88,6 @@ void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngi
     case EShaderInitializerForm::TreeWindShadow:
     case EShaderInitializerForm::KindHook:
     case EShaderInitializerForm::CurvatureSkin:
-    case EShaderInitializerForm::BlurPane:
-    case EShaderInitializerForm::RadialBlurPane:
-    case EShaderInitializerForm::PicturePane:
         break;
     }
 }
@@ -155,11 +168,35 @@ void RunKindHook(const S_KIND_HOOK& hook, CEngine* engine, const S_SHADER_RENDER
 }
 
 void RunShaderRelease(EShaderReleaseForm form, CEngine* engine, qhgl::CShader* shader) {
-    // Ramp textures, the curvature texture and the pane resources belong to features and classes not built
-    // yet; only the usage record is undone here.
+    // Ramp textures and the curvature texture belong to features not built yet; the usage record and the
+    // pane resources are undone here.
     if (form == EShaderReleaseForm::RampThenUsageRecord || form == EShaderReleaseForm::UsageRecordThenRamp ||
         form == EShaderReleaseForm::UsageRecord)
         ReleaseUsageRecord(engine, shader);
+    // The pane kinds' class-wide resources, then the shader's own texture set.
+    auto releaseTextureSet = [shader] {
+        auto* pane = static_cast<qhgl::CPaneShaderBase*>(shader);
+        if (pane->m_textureSet != nullptr) {
+            pane->m_textureSet->Release();
+            pane->m_textureSet = nullptr;
+        }
+    };
+    switch (form) {
+    case EShaderReleaseForm::BlurPane:
+        qhgl::CBlurPaneShader::ReleaseWorkTextures();
+        releaseTextureSet();
+        break;
+    case EShaderReleaseForm::RadialBlurPane:
+        qhgl::CRadialBlurPaneShader::ReleaseCopyTexture();
+        releaseTextureSet();
+        break;
+    case EShaderReleaseForm::PicturePane:
+        qhgl::CPicturePaneShader::ReleasePicturePaneTargets();
+        qhgl::CPicturePaneShader::ReleasePicturePaneDrawResources();
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace wexo::impl_qhgl

@@ -16,6 +16,7 @@
 #include "engine/framework/scene_database.h"
 #include "engine/framework/type_categories.h"
 #include "engine/gfx/shader/light_pass_shader.h"
+#include "engine/gfx/shader/pane_shaders.h"
 #include "engine/gfx/shader/ray_trace_shaders.h"
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
@@ -348,6 +349,28 @@ TEST_F(ShaderRenderStateTest, FrameworkKindsOfBuiltClassesMakeTheirShaderAndTheO
     EXPECT_NE(dynamic_cast<CLightPassShader*>(GetRenderStateShader(m_objects[0])), nullptr);
     EXPECT_NE(dynamic_cast<CAORayTraceShader*>(GetRenderStateShader(m_objects[1])), nullptr);
     EXPECT_NE(dynamic_cast<qhgl::CHeightFogShader*>(GetRenderStateShader(m_objects[2])), nullptr);
+}
+
+TEST_F(ShaderRenderStateTest, PaneKindsSetUpTheirClassWideResourcesAndTheReleaseDropsThem) {
+    CObject* picture =
+        Create(Kind(TypeHash("TypeInfo::Object::Render::State::3D::Shader::PicturePane")), kShaderFile, {});
+    CObject* blur =
+        Create(Kind(TypeHash("TypeInfo::Object::Render::State::3D::Shader::BlurPane")), kShaderFile, {});
+    ASSERT_TRUE(picture && blur);
+    ASSERT_TRUE(BuildFully(picture));
+    ASSERT_TRUE(BuildFully(blur));
+    EXPECT_NE(dynamic_cast<qhgl::CPicturePaneShader*>(GetRenderStateShader(picture)), nullptr);
+    EXPECT_NE(dynamic_cast<qhgl::CBlurPaneShader*>(GetRenderStateShader(blur)), nullptr);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_NE(qhgl::CPicturePaneShader::TextTexture(i), nullptr);
+    EXPECT_EQ(qhgl::CBlurPaneShader::s_engine, &m_engine);
+    ASSERT_TRUE(qhgl::CBlurPaneShader::EnsureBlurTextures(32, 32, 0));
+    EXPECT_EQ(picture->Release(nullptr, &m_engine), 0u);
+    EXPECT_EQ(blur->Release(nullptr, &m_engine), 0u);
+    m_objects.clear();
+    EXPECT_EQ(qhgl::CPicturePaneShader::TextTexture(0), nullptr);
+    EXPECT_EQ(qhgl::CBlurPaneShader::WorkTexture(0), nullptr);
+    qhgl::CBlurPaneShader::SetDevice(nullptr);
 }
 
 TEST_F(ShaderRenderStateTest, ControlBlockInitializersAttachTheBlockAndTheirReleasesFreeIt) {
