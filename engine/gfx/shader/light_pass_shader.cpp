@@ -11,6 +11,7 @@
 #include "engine/gfx/device/render_context.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_context.h"
+#include "engine/gfx/shader/shadow_map.h"
 
 namespace wexo::impl_qhgl {
 
@@ -365,8 +366,18 @@ s32 CReflectionPassShader::CommitParameters() {
         u32 width, height;
         ViewportSize(m_device, &width, &height);
         UvOffset(width, height);
-        // The shadow-space matrix needs the provider's projection, which shadow-map objects do not carry
-        // yet: parameter 2 keeps its value.
+        // View space to shadow-map texture space, while the view has a directional light and shadows.
+        const S_SHADER_VIEW_ENVIRONMENT* environment =
+            m_context != nullptr ? m_context->m_environment : nullptr;
+        if (environment != nullptr && environment->lightCounts[E_LIGHT_DIRECTIONAL] >= 1 &&
+            environment->shadowMapProvider != nullptr) {
+            S_MATRIX texture;
+            MakeClipToTextureMatrix(&texture, &environment->shadowMapProvider->m_projection,
+                                    width != 0 ? 0.5f / f32(width) : 0.0f,
+                                    height != 0 ? 0.5f / f32(height) : 0.0f);
+            const S_MATRIX viewToShadow = MatrixMultiply(InverseView(Camera()), &texture);
+            m_mainParameters->SetMatrix(2, &viewToShadow[0].x);
+        }
         if (m_mode == 1)
             ViewAngle();
         f32 g, h;

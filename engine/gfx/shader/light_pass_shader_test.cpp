@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/core/io/memory_input_stream.h"
+#include "engine/core/math/matrix.h"
 #include "engine/gfx/shader/shader_context.h"
 #include "engine/gfx/shader/shader_factory.h"
+#include "engine/gfx/shader/shadow_map.h"
 #include "testing/core/test_allocator.h"
 #include "testing/gfx/device_test.h"
 #include "testing/shader/shader_binary_writer.h"
@@ -145,6 +147,47 @@ TEST_F(LightPassShaderTest, TheReflectionPassScrollsAndKeepsAnUnsetRangeDirty) {
     shader->SetDepthRange(true, 1, 3);
     shader->CommitParameters();
     EXPECT_EQ(shader->m_selectedState[6], 2u); // the row (1, 1)
+}
+
+TEST_F(LightPassShaderTest, TheReflectionPassMapsViewSpaceIntoTheShadowTexture) {
+    S_MATRIX m;
+    const S_MATRIX projection{{{2, 4, 1, 1}, {0, 2, 0, 0}, {0, 0, 1, 0}, {1, 1, 0, 1}}};
+    MakeClipToTextureMatrix(&m, &projection, 0.1f, 0.1f);
+    EXPECT_FLOAT_EQ(m.r[0].x, 0.5f * 2 + 0.5f * 1);
+    EXPECT_FLOAT_EQ(m.r[0].y, -0.5f * 4 + 0.5f * 1);
+    EXPECT_FLOAT_EQ(m.r[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(m.r[3].y, 0.0f);
+    EXPECT_FLOAT_EQ(m.r[1].y, -1.0f);
+
+    CReflectionPassShader* shader = Make<CReflectionPassShader>();
+    ASSERT_NE(shader, nullptr);
+    CShadowMap* provider = CreateShadowMapGeneral(&m_allocator, GetShadowMapParameterTable());
+    ASSERT_NE(provider, nullptr);
+    provider->m_projection = projection;
+    S_SHADER_VIEW_ENVIRONMENT environment{};
+    environment.shadowMapProvider = provider;
+    shader->m_context->SetViewEnvironment(&environment);
+    ASSERT_TRUE(shader->Activate());
+    auto matrix = [&] {
+        S_MATRIX out{};
+        const S_SHADER_PARAMETER& r = shader->m_mainParameters->Record(2);
+        if (const void* at = CShaderParameterBlock::StoragePointer(r))
+            std::memcpy(&out, at, sizeof out);
+        return out;
+    };
+    shader->CommitParameters();
+    EXPECT_FLOAT_EQ(matrix().r[1].y, 0.0f) << "no directional light: parameter 2 is not written";
+    environment.lightCounts[E_LIGHT_DIRECTIONAL] = 1;
+    shader->CommitParameters();
+    // The inverse of the camera's view, then the texture-space projection.
+    const S_SHADER_CAMERA* camera = shader->m_context->m_camera;
+    const S_MATRIX inverse = camera != nullptr ? MatrixInverse(camera->view) : MatrixIdentity();
+    const S_MATRIX expected = MatrixMultiply(inverse, &m);
+    for (int row = 0; row < 4; ++row)
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_NEAR(matrix().r[row][lane], expected.r[row][lane], 1e-5f) << row << lane;
+    shader->m_context->SetViewEnvironment(nullptr);
+    provider->Release();
 }
 
 } // namespace

@@ -81,4 +81,14 @@ CShadowmapObject* CreateShadowmapObject(IMemoryAllocator* allocator, const S_SHA
     return CreateShadowMapObject<CShadowmapObject>(allocator, table);
 }
 
+S_MATRIX* MakeClipToTextureMatrix(S_MATRIX* out, const S_MATRIX* matrix, f32 /*halfTexelX*/,
+                                  f32 /*halfTexelY*/) {
+    const S_MATRIX m = *matrix;
+    for (int row = 0; row < 4; ++row) {
+        const S_VECTOR4& r = m.r[row];
+        out->r[row] = S_VECTOR4{0.5f * r.x + 0.5f * r.w, -0.5f * r.y + 0.5f * r.w, r.z, r.w};
+    }
+    return out;
+}
+
 } // namespace qhgl

@@ -2,6 +2,7 @@
 // and per-face transforms) that shadow-map shaders take as an extra block; and their creation.
 #pragma once
 
+#include "engine/core/math/math_types.h"
 #include "engine/core/resource.h"
 #include "engine/gfx/shader/shader_parameter_block.h"
 
@@ -23,7 +24,14 @@ public:
     // What the shader's shadow-texture fetch reads: one texture per shadow map, and the jitter texture.
     const S_TEXTURE* m_shadowTextures[4] = {};
     const S_TEXTURE* m_jitterTexture = nullptr;
+    // The projection the shadow-map passes render with (world or view space to clip space); identity until
+    // a pass fills it.
+    S_MATRIX m_projection{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 };
+
+// The clip-space results of `matrix` mapped to texture coordinates with y pointing down: in every row
+// x' = 0.5 x + 0.5 w and y' = -0.5 y + 0.5 w; z and w unchanged. The half-texel offsets are not applied.
+S_MATRIX* MakeClipToTextureMatrix(S_MATRIX* out, const S_MATRIX* matrix, f32 halfTexelX, f32 halfTexelY);
 
 // The default variant, made for the plain shadow-map kinds.
 class CShadowmapObject final : public CShadowMap {
