@@ -386,7 +386,7 @@ void CSoundSceneManager::UpdateEmitterVoice(CEngine*, const S_VECTOR4& listener,
     if (e->m_kind == CSoundEmitter::kLooping || m_library == nullptr)
         return;
     const u32 source = e->AttachedSource();
-    if (source == 0 || (e->m_sound != nullptr && e->m_sound->IsDataReady())) {
+    if (source == 0 || IsSoundDataReady(e->m_sound)) {
         f32 distance = 0.0f;
         if (m_library->GetVoiceDistance(e->m_voice, &distance))
             *outOfRange = e->m_maxDistance > 0.0f && distance > e->m_maxDistance;
@@ -442,7 +442,7 @@ void CSoundSceneManager::UpdateAmbientSlot(S_AMBIENT_SLOT* slot, CWorkerContext*
         }
         if (slot->sound != sound)
             slot->sound = nullptr;
-        const bool ready = sound->IsDataReady();
+        const bool ready = IsSoundDataReady(sound);
         if ((ready && cue <= 127) || (!ready && cue != 0))
             PlayVoice(kAmbientVoiceMode, sound, cue, volume, filter, fadeValue, OptionBits(source->m_options),
                       &slot->voice);

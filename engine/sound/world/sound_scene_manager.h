@@ -53,6 +53,11 @@ public:
     }
 };
 
+// True when the sound object's data is loaded (null: false).
+inline bool IsSoundDataReady(const CSoundObject* sound) {
+    return sound != nullptr && sound->IsDataReady();
+}
+
 // What every world sound object has: its own update, the stored fade flag, scene layers and enabling.
 class CWorldSoundObject {
 public:
