@@ -158,6 +158,8 @@ TEST_F(PaneShaderTest, DefaultsAndTheVariationTestOfTheSixSwitches) {
     EXPECT_TRUE(blur->m_flags & 1);
     EXPECT_FALSE(picture->QueryKindOption());
     EXPECT_TRUE(blur->QueryKindOption());
+    EXPECT_TRUE(blur->AlwaysCommitOnDraw());
+    EXPECT_FALSE(picture->AlwaysCommitOnDraw());
     const s32 a[6] = {1, 0, 0, 0, 0, 0};
     s32 b[6] = {1, 0, 0, 0, 0, 0};
     EXPECT_TRUE(picture->AcceptsVariation(a, b));

@@ -142,7 +142,10 @@ public:
     virtual bool GetDispatchSize(u32*, u32*, u32*) { return false; }
     virtual bool QueryDispatchOption() { return false; }
     virtual bool IsFlag2000Set() { return (m_flags & kShaderFlag2000) != 0; }
+    // Whether the renderer's 2D draw path commits this shader's parameters before every draw (the blur,
+    // distortion and radial-blur panes do).
     virtual bool QueryKindOption() { return false; }
+    bool AlwaysCommitOnDraw() { return QueryKindOption(); }
     virtual CShaderFeature* FindFeature(const char*) { return nullptr; }
     virtual u32 CountListItems(const S_SHADER_DEFAULT_RECORD* record);
     virtual u32 GetListItem(char* buffer, u32 capacity, const S_SHADER_DEFAULT_RECORD* record, u32 n);

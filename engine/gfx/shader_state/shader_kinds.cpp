@@ -167,28 +167,37 @@ void RunKindHook(const S_KIND_HOOK& hook, CEngine* engine, const S_SHADER_RENDER
             RequestStaticSwitch(shader, std::uint32_t(hook.m_switchIndex[i]), hook.m_switchValue[i]);
 }
 
+namespace {
+
+// The pane shader's own texture set (the kind guarantees the class).
+void ReleasePaneTextureSet(qhgl::CShader* shader) {
+    auto* pane = static_cast<qhgl::CPaneShaderBase*>(shader);
+    if (pane->m_textureSet != nullptr) {
+        pane->m_textureSet->Release();
+        pane->m_textureSet = nullptr;
+    }
+}
+
+} // namespace
+
+void ReleaseBlurPaneResources(qhgl::CShader* shader) {
+    qhgl::CBlurPaneShader::ReleaseWorkTextures();
+    ReleasePaneTextureSet(shader);
+}
+
 void RunShaderRelease(EShaderReleaseForm form, CEngine* engine, qhgl::CShader* shader) {
     // Ramp textures and the curvature texture belong to features not built yet; the usage record and the
     // pane resources are undone here.
     if (form == EShaderReleaseForm::RampThenUsageRecord || form == EShaderReleaseForm::UsageRecordThenRamp ||
         form == EShaderReleaseForm::UsageRecord)
         ReleaseUsageRecord(engine, shader);
-    // The pane kinds' class-wide resources, then the shader's own texture set.
-    auto releaseTextureSet = [shader] {
-        auto* pane = static_cast<qhgl::CPaneShaderBase*>(shader);
-        if (pane->m_textureSet != nullptr) {
-            pane->m_textureSet->Release();
-            pane->m_textureSet = nullptr;
-        }
-    };
     switch (form) {
     case EShaderReleaseForm::BlurPane:
-        qhgl::CBlurPaneShader::ReleaseWorkTextures();
-        releaseTextureSet();
+        ReleaseBlurPaneResources(shader);
         break;
     case EShaderReleaseForm::RadialBlurPane:
         qhgl::CRadialBlurPaneShader::ReleaseCopyTexture();
-        releaseTextureSet();
+        ReleasePaneTextureSet(shader);
         break;
     case EShaderReleaseForm::PicturePane:
         qhgl::CPicturePaneShader::ReleasePicturePaneTargets();

@@ -89,6 +89,8 @@ enum class EShaderReleaseForm : std::uint8_t {
 void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngine* engine,
                           const S_SHADER_RENDER_STATE_SERVICES& services, qhgl::CShader* shader);
 void RunShaderRelease(EShaderReleaseForm form, CEngine* engine, qhgl::CShader* shader);
+// The blur-pane kind's release: both class-wide work textures, then the shader's texture set.
+void ReleaseBlurPaneResources(qhgl::CShader* shader);
 
 template <EShaderInitializerForm Form, EShaderReleaseForm ReleaseForm, std::int32_t Value = 0>
 struct CShaderInitializer {
