@@ -1,0 +1,61 @@
+// The per-view, per-frame record a frame context's arena holds: the prepared camera, its frustum, the
+// light table with its count word and the view's item lists.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/gfx/view/view_item_list.h"
+#include "engine/scene/camera/framework_camera.h"
+
+namespace wexo::impl_qhgl {
+
+// Sphere record handed to the frustum test: centre, a spare word, radius.
+struct S_SPHERE_RECORD {
+    float x, y, z, w;
+    float radius;
+};
+
+class CViewFrame {
+public:
+    CViewFrame(const CWEXOCamera& camera, float detailCullingRef, void** lightTable, std::uint32_t maxLights,
+               CViewItemList* const* lists, void* occlusionManager);
+    ~CViewFrame() = default;
+    CViewFrame(const CViewFrame&) = delete;
+    CViewFrame& operator=(const CViewFrame&) = delete;
+
+    // True when the sphere lies wholly outside one of the six frustum planes. Occluder units are not
+    // consulted yet (a sphere behind an occluder counts as visible). Every frustum-test mode tests the six
+    // planes.
+    bool IsSphereHidden(const S_SPHERE_RECORD& sphere, std::uint32_t frustumTestMode) const;
+
+    // Appends a light; false when the table is full (the count word still records the attempt, as the
+    // effective count is clamped to the capacity).
+    bool AppendLight(void* light);
+    // min(capacity, -1 - count word).
+    std::uint32_t GetLightCount() const;
+    void* GetLight(std::uint32_t index) const { return index < GetLightCount() ? m_lightTable[index] : nullptr; }
+
+    CViewItemList* GetList(std::uint32_t pool) const { return pool < kItemListPoolCount ? m_lists[pool] : nullptr; }
+
+    CWEXOCamera m_camera;
+    // Location index chosen for the view this frame; -1 when none.
+    std::int32_t m_locationIndex = -1;
+    // Planes (a, b, c, d) with the inside where a x + b y + c z + d >= 0: left, right, bottom, top, near, far.
+    float m_frustum[6][4] = {};
+    float m_detailCullingRef = 0.0f;
+    float m_depthRange = 0.0f;
+    float m_sortScale = 0.0f;
+    void** m_lightTable = nullptr;
+    std::uint32_t m_lightCapacity = 0;
+    std::atomic<std::int32_t> m_lightCountWord{-1};
+    CViewItemList* m_lists[kItemListPoolCount] = {};
+    void* m_occlusionManager = nullptr;
+    std::uint32_t m_groupMask = 0xFFFFFFFFu;
+    std::uint32_t m_attachedLightResult = 0;
+};
+
+// The six planes of a row-vector view-projection matrix (depth 0..1).
+void ExtractFrustumPlanes(const qhgl::S_MATRIX& viewProjection, float (&planes)[6][4]);
+
+} // namespace wexo::impl_qhgl
