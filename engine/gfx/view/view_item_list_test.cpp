@@ -1,0 +1,88 @@
+// Tests of the item lists and their pools: hand-out order, recycling, capacity changes, reservations.
+#include "engine/gfx/view/view_item_list.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/framework/engine.h"
+#include "testing/core/test_allocator.h"
+
+namespace wexo::impl_qhgl {
+namespace {
+
+struct S_PoolFixture {
+    qhgl::test::CTestAllocator heap;
+    CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
+    CViewItemListPool pool;
+    ~S_PoolFixture() {
+        pool.SetCapacity(&engine, 0);
+        EXPECT_EQ(heap.LiveBlocks(), 0);
+    }
+};
+
+TEST(ViewItemListPool, ZeroCapacityHandsOutNothing) {
+    S_PoolFixture f;
+    f.pool.m_kind = POOL_POINT_WINDS;
+    EXPECT_EQ(f.pool.Acquire(&f.engine), nullptr);
+    EXPECT_EQ(f.pool.GetListCount(), 0u);
+}
+
+TEST(ViewItemListPool, ListsAreReusedFrameAfterFrame) {
+    S_PoolFixture f;
+    f.pool.m_kind = POOL_SPOT_LIGHTS;
+    f.pool.SetCapacity(&f.engine, 4);
+    CViewItemList* a = f.pool.Acquire(&f.engine);
+    CViewItemList* b = f.pool.Acquire(&f.engine);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->m_arrayCount, 4u);
+    EXPECT_EQ(a->m_cursors[1].capacity, 4u * 80u);
+    std::uint8_t* item = nullptr;
+    EXPECT_TRUE(a->Reserve(2, &item));
+    EXPECT_EQ(a->GetItemCount(), 2u);
+
+    f.pool.RecycleAll();
+    CViewItemList* c = f.pool.Acquire(&f.engine);
+    CViewItemList* d = f.pool.Acquire(&f.engine);
+    EXPECT_EQ(f.pool.GetListCount(), 2u) << "no new list once two exist";
+    EXPECT_TRUE((c == a && d == b) || (c == b && d == a));
+    EXPECT_EQ(a->GetItemCount(), 0u) << "a recycled list starts empty";
+    f.pool.RecycleAll();
+    EXPECT_EQ(f.pool.Acquire(&f.engine), c) << "the same order from then on";
+    EXPECT_EQ(f.pool.Acquire(&f.engine), d);
+
+    f.pool.SetCapacity(&f.engine, 8);
+    EXPECT_EQ(f.pool.GetListCount(), 0u);
+    CViewItemList* resized = f.pool.Acquire(&f.engine);
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->m_cursors[0].capacity, 8u * 16u);
+}
+
+TEST(ViewItemListPool, FailedCreationLeavesNothing) {
+    S_PoolFixture f;
+    f.pool.m_kind = POOL_DECALS;
+    f.pool.SetCapacity(&f.engine, 16);
+    f.heap.FailAfter(2); // the record and the first array
+    EXPECT_EQ(f.pool.Acquire(&f.engine), nullptr);
+    EXPECT_EQ(f.heap.LiveBlocks(), 0);
+    CViewItemList* list = f.pool.Acquire(&f.engine, true);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->m_itemSizes[2], 128u) << "render mode 1 widens the third array";
+}
+
+TEST(ViewItemList, ReservationNeedsRoomInEveryArray) {
+    S_PoolFixture f;
+    f.pool.m_kind = POOL_GRASS_BODIES;
+    f.pool.SetCapacity(&f.engine, 4, 1);
+    CViewItemList* list = f.pool.Acquire(&f.engine);
+    ASSERT_NE(list, nullptr);
+    std::uint8_t* items[kMaxItemArrays] = {};
+    EXPECT_TRUE(list->ReserveAll(1, items));
+    EXPECT_FALSE(list->ReserveAll(1, items)) << "the capsule arrays hold one item";
+    EXPECT_NE(items[0], nullptr) << "an array with room still yields its item";
+    EXPECT_EQ(items[2], nullptr);
+    EXPECT_EQ(list->m_cursors[2].used, 28u) << "an array without room keeps its count";
+}
+
+} // namespace
+} // namespace wexo::impl_qhgl
