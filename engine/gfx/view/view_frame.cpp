@@ -55,6 +55,23 @@ bool CViewFrame::IsSphereHidden(const S_SPHERE_RECORD& sphere, std::uint32_t /*f
     return false;
 }
 
+bool CViewFrame::IsBoxHidden(const qhgl::S_ORIENTED_BOX& box, std::uint32_t /*frustumTestMode*/) const {
+    for (const auto& plane : m_frustum) {
+        const float distance =
+            plane[0] * box.centre[0] + plane[1] * box.centre[1] + plane[2] * box.centre[2] + plane[3];
+        float reach = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            const float along =
+                plane[0] * box.axis[i][0] + plane[1] * box.axis[i][1] + plane[2] * box.axis[i][2];
+            reach += std::fabs(along) * box.halfExtents[i];
+        }
+        if (distance < -reach) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CViewFrame::AppendLight(void* light) {
     const std::int32_t word = m_lightCountWord.fetch_sub(1, std::memory_order_acq_rel);
     const auto index = static_cast<std::uint32_t>(-1 - word);

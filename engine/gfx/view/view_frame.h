@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/gfx/view/view_item_list.h"
+#include "engine/physics/figure/figure_records.h"
 #include "engine/scene/camera/framework_camera.h"
 
 namespace wexo::impl_qhgl {
@@ -28,6 +29,9 @@ public:
     // consulted yet (a sphere behind an occluder counts as visible). Every frustum-test mode tests the six
     // planes.
     bool IsSphereHidden(const S_SPHERE_RECORD& sphere, std::uint32_t frustumTestMode) const;
+
+    // True when the oriented box lies wholly outside one of the six planes.
+    bool IsBoxHidden(const qhgl::S_ORIENTED_BOX& box, std::uint32_t frustumTestMode) const;
 
     // Appends a light; false when the table is full (the count word still records the attempt, as the
     // effective count is clamped to the capacity).

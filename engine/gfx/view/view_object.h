@@ -50,6 +50,9 @@ struct S_VIEW_RENDERER_SETTINGS {
     std::int32_t rendererPool[4] = {0, 0, 0, -1};
     std::int32_t rendererPool5[2] = {0, 0};
     std::int32_t rendererPool6 = 0;
+    // Centres (x, z) of the local wind buffer and of the grass vertex-displacement buffer this frame.
+    float localWindBufferCenter[2] = {0.0f, 0.0f};
+    float grassDisplacementBufferCenter[2] = {0.0f, 0.0f};
 };
 // The renderer fills the settings for an engine; install at start-up (null: the neutral values above).
 using ViewRendererSettingsFunction = void (*)(CEngine* engine, S_VIEW_RENDERER_SETTINGS* out);
