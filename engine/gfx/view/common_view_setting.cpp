@@ -10,6 +10,9 @@
 
 namespace wexo::impl_qhgl {
 
+static_assert(TypeHash("TypeInfo::Object::3D::View::CommonViewSetting") == kCommonViewSettingTypeHash);
+static_assert(TypeHash("TypeInfo::Object::3D::View") == kViewTypeHash);
+
 namespace {
 
 // Creation works on the settings plus the parameters that are converted before they are stored or that
@@ -286,8 +289,8 @@ void CopyCommonViewSettings(S_COMMON_VIEW_SETTING* destination, CWorkerContext* 
     d.AdditionalViewMask |= overrides->AdditionalViewMask;
 }
 
-ResultWord CCommonViewSettingObjectTypeInfo::Register(CEngine* engine, IViewSettingApplication* application) {
-    static CCommonViewSettingObjectTypeInfo info(application);
+ResultWord CCommonViewSettingObjectTypeInfo::Register(CEngine* engine, IViewSettingApplication* const* application) {
+    static CCommonViewSettingObjectTypeInfo info(application != nullptr ? *application : nullptr);
     return engine->RegisterTypeInfo(kCommonViewSettingTypeHash, &info);
 }
 

@@ -160,8 +160,9 @@ public:
     explicit CCommonViewSettingObjectTypeInfo(IViewSettingApplication* application = nullptr) {
         m_settings.Application = application;
     }
-    // Registers the kind's static type info; the first call's application object is the one it keeps.
-    static ResultWord Register(CEngine* engine, IViewSettingApplication* application);
+    // Registers the kind's static type info; the first call reads the application object through the address
+    // it is given (null address: none) and the type info keeps it.
+    static ResultWord Register(CEngine* engine, IViewSettingApplication* const* application);
     std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
                                       std::uint32_t first) const override;
     const char* GetKindName() const override { return "CommonViewSetting"; }

@@ -1,5 +1,7 @@
-// Registration of this library's kinds in the application's order: "View", "ViewParam", then
-// "CommonViewSetting" (which keeps the application object it is given).
+// Registration of this library's kinds. Each kind has its own entry (the type info's static Register);
+// RegisterViewKinds runs them in the application's relative order: "View", "ViewParam",
+// "OcclusionCullingManager", "OccluderUnit", "SignedDistanceField", "GBufferMaterialIDTable", and
+// "CommonViewSetting" last.
 #pragma once
 
 #include "engine/framework/result.h"
@@ -12,7 +14,8 @@ namespace wexo::impl_qhgl {
 
 class IViewSettingApplication;
 
-// Stops at the first refusal and returns it.
-ResultWord RegisterViewKinds(CEngine* engine, IViewSettingApplication* application);
+// Stops at the first refusal and returns it. `application` is the address of the application object pointer
+// the settings kind keeps (null: none).
+ResultWord RegisterViewKinds(CEngine* engine, IViewSettingApplication* const* application);
 
 } // namespace wexo::impl_qhgl

@@ -52,6 +52,8 @@ struct S_ViewEngine {
         EXPECT_TRUE(IsSuccess(RegisterViewKinds(&engine, nullptr)));
         EXPECT_TRUE(IsSuccess(engine.EndTypeRegistration()));
         EXPECT_TRUE(test_support::PushNamingLayer(engine));
+        // The registered settings record outlives every engine: each test starts from its construction values.
+        Registered()->Settings() = S_COMMON_VIEW_SETTING{};
     }
     ~S_ViewEngine() {
         engine.PopSceneDatabase(nullptr);
