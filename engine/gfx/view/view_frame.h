@@ -57,6 +57,13 @@ public:
     void* m_occlusionManager = nullptr;
     std::uint32_t m_groupMask = 0xFFFFFFFFu;
     std::uint32_t m_attachedLightResult = 0;
+    // The draw items of the view (filled by the renderer's submissions): capacity and counter, stored as
+    // NOT n while items are appended.
+    void** m_drawItems = nullptr;
+    std::uint32_t m_drawItemCapacity = 0;
+    std::int32_t m_drawItemCounter = 0;
+    // Chains of entry chunks (newest chunk each) of the render-object kinds.
+    std::uint8_t* m_objectPointerChain = nullptr;
 };
 
 // The six planes of a row-vector view-projection matrix (depth 0..1).
