@@ -9,6 +9,11 @@
 #include "engine/gfx/view/view_item_list.h"
 #include "engine/scene/camera/camera.h"
 
+namespace qhgl {
+class CIndexBuffer;
+class CVertexBuffer;
+} // namespace qhgl
+
 namespace wexo {
 class CEngine;
 class CObject;
@@ -170,6 +175,12 @@ public:
     S_FRAME_WINDOW m_objectList;
     std::atomic<std::uint32_t> m_droppedObjects{0};
     TempBufferSet* m_tempBuffers = nullptr;
+    // The GPU buffers the temporary pools are committed into (the renderer's device makes them; null while no
+    // device is reachable, and the pools then hand out nothing).
+    qhgl::CVertexBuffer* m_gpuVertexBuffer = nullptr;
+    qhgl::CVertexBuffer* m_gpuInstanceBuffer = nullptr;
+    qhgl::CIndexBuffer* m_gpuIndex16Buffer = nullptr;
+    qhgl::CIndexBuffer* m_gpuIndex32Buffer = nullptr;
     std::uint32_t m_lightIndexElementSize = 0;
     std::uint32_t m_lightIndexBufferBytes = 0;
     S_CLUSTER_GRID m_lightGrid;
