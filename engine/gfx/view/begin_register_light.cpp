@@ -33,15 +33,16 @@ std::uint32_t CViewObject::AcquireFrameContext(CWorkerContext* context, float sh
     for (std::uint32_t index = 0;; index = (index + 1) % kViewContextCount) {
         CRenderGraphContext& candidate = m_contexts[index];
         std::uint32_t word = candidate.m_busy.load(std::memory_order_acquire);
-        if (word == 0 && candidate.m_busy.compare_exchange_strong(word, kContextInUseBit, std::memory_order_acq_rel)) {
+        if (word == 0 &&
+            candidate.m_busy.compare_exchange_strong(word, kContextInUseBit, std::memory_order_acq_rel)) {
             frame = &candidate;
             previous = word;
             break;
         }
         if (index == kViewContextCount - 1) {
             // All four are in flight: help the scheduler or give the processor away until one is freed.
-            CTaskScheduler* scheduler = m_contexts[0].m_engine != nullptr ? m_contexts[0].m_engine->GetTaskScheduler()
-                                                                          : nullptr;
+            CTaskScheduler* scheduler =
+                m_contexts[0].m_engine != nullptr ? m_contexts[0].m_engine->GetTaskScheduler() : nullptr;
             static constexpr std::uint8_t kRunOne = 1;
             if (context == nullptr || scheduler == nullptr) {
                 qhgl::YieldThread();
@@ -69,8 +70,8 @@ std::uint32_t CViewObject::AcquireFrameContext(CWorkerContext* context, float sh
 }
 
 CViewFrame* CViewObject::AllocateViewFrame(CRenderGraphContext* frame, const CWEXOCamera& camera,
-                                           float detailCullingRef, std::uint32_t maxLights, void* occlusionManager,
-                                           CViewItemList* const* lists) {
+                                           float detailCullingRef, std::uint32_t maxLights,
+                                           void* occlusionManager, CViewItemList* const* lists) {
     static_assert(alignof(CViewFrame) <= 16);
     std::uint8_t* memory = frame->m_arena.Take(RoundUp16(sizeof(CViewFrame)));
     if (memory == nullptr) {
@@ -78,8 +79,8 @@ CViewFrame* CViewObject::AllocateViewFrame(CRenderGraphContext* frame, const CWE
     }
     // The light table comes from the same arena; without room the view keeps no lights.
     void** table = reinterpret_cast<void**>(frame->m_arena.Take(RoundUp16(maxLights * 8u)));
-    return new (memory) CViewFrame(camera, detailCullingRef, table, table != nullptr ? maxLights : 0,
-                                   lists, occlusionManager);
+    return new (memory) CViewFrame(camera, detailCullingRef, table, table != nullptr ? maxLights : 0, lists,
+                                   occlusionManager);
 }
 
 std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CEngine* engine,
@@ -118,9 +119,11 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
         mask &= ~bit;
         CObject* cameraObject = m_slots[n].camera;
         CObject* viewParamObject = m_slots[n].viewParam;
-        auto* camera = cameraObject != nullptr ? static_cast<ICameraObject*>(cameraObject->m_instance) : nullptr;
-        auto* param = viewParamObject != nullptr ? static_cast<const S_VIEW_PARAM*>(viewParamObject->m_instance)
-                                                 : nullptr;
+        auto* camera =
+            cameraObject != nullptr ? static_cast<ICameraObject*>(cameraObject->m_instance) : nullptr;
+        auto* param = viewParamObject != nullptr
+                          ? static_cast<const S_VIEW_PARAM*>(viewParamObject->m_instance)
+                          : nullptr;
         if (camera == nullptr || param == nullptr) {
             // A slot whose objects lost their contents takes no part in the frame.
             continue;
@@ -134,14 +137,17 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
         if ((bit & kMainViewMask) != 0) {
             // 9b. The previous camera, shared by views 0 and 6.
             const qhgl::S_CAMERA& current = viewCamera;
-            frame->m_previousCamera = (m_flags & kViewFlagPreviousCameraValid) != 0 ? PreviousCameraRecord : current;
+            frame->m_previousCamera =
+                (m_flags & kViewFlagPreviousCameraValid) != 0 ? PreviousCameraRecord : current;
             m_flags |= kViewFlagPreviousCameraValid;
             PreviousCameraRecord = current;
 
             // 9c-d. Wind: without the gust generator the strength stays 0; the phase, the smoothed direction
             // and the history ring still advance so that the passes read a consistent (calm) wind.
             const float strength = 0.0f;
-            m_windRingIndex = m_windRingIndex + 1 >= static_cast<std::int32_t>(kWindHistoryLength) ? 0 : m_windRingIndex + 1;
+            m_windRingIndex = m_windRingIndex + 1 >= static_cast<std::int32_t>(kWindHistoryLength)
+                                  ? 0
+                                  : m_windRingIndex + 1;
             float* entry = m_windHistory[m_windRingIndex];
             entry[0] = strength * m_smoothedWindDirection[0];
             entry[1] = strength * m_smoothedWindDirection[1];
@@ -158,7 +164,8 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
 
             // 9e. The fifteen main-view lists (the decal sets with the render mode).
             for (std::uint32_t pool = POOL_DECALS; pool < kItemListPoolCount; ++pool) {
-                lists[pool] = frame->m_pools[pool].Acquire(engine, pool <= POOL_REFRACTION_DECALS && renderModeOne);
+                lists[pool] =
+                    frame->m_pools[pool].Acquire(engine, pool <= POOL_REFRACTION_DECALS && renderModeOne);
             }
             // 9f. The occlusion-culling manager of the slot.
             if (n < 16 && m_occlusionManagers[n] != nullptr && frame->m_settings != nullptr &&

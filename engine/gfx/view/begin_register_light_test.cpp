@@ -49,7 +49,8 @@ struct S_FrameFixture {
         static const std::uint32_t kTiles[2] = {1, 1};
         static const std::uint32_t kLights = 16;
         view = k.MakeView(params, cameras,
-                          {Record("LocalLightCullingType", 0x5000001u, &kTiled), Record("TileNum", 0x5000002u, kTiles),
+                          {Record("LocalLightCullingType", 0x5000001u, &kTiled),
+                           Record("TileNum", 0x5000002u, kTiles),
                            Record("TileMaxLightNum", 0x5000001u, &kLights),
                            Record("TileMaxSpotlightNum", 0x5000001u, &kLights),
                            Record("TileLightIndexNum", 0x5000001u, &kLights)});
@@ -58,7 +59,9 @@ struct S_FrameFixture {
     }
     ~S_FrameFixture() { view->Release(nullptr, &k.engine); }
     CViewObject& V() { return test::View(view); }
-    std::uint32_t Begin(std::uint32_t mask) { return V().RunBeginRegisterLightTask(nullptr, &k.engine, mask, nullptr, 0); }
+    std::uint32_t Begin(std::uint32_t mask) {
+        return V().RunBeginRegisterLightTask(nullptr, &k.engine, mask, nullptr, 0);
+    }
     void End() {
         CRenderGraphContext* frame = V().FinishFrameContext(nullptr, &k.engine, 1);
         ASSERT_NE(frame, nullptr);
@@ -112,7 +115,8 @@ TEST(BeginRegisterLight, EnabledRequestedViewsGetFramesAndLists) {
 TEST(BeginRegisterLight, ArenaExhaustedLeavesViewsOut) {
     S_FrameFixture f(3);
     CRenderGraphContext& first = f.V().GetContext(0);
-    first.m_arena.capacity = static_cast<std::int32_t>(sizeof(CViewFrame) + 1024 * 8 + 16 + sizeof(S_COMMON_VIEW_SETTING) + 16);
+    first.m_arena.capacity =
+        static_cast<std::int32_t>(sizeof(CViewFrame) + 1024 * 8 + 16 + sizeof(S_COMMON_VIEW_SETTING) + 16);
     EXPECT_EQ(f.Begin(0x7), 0x1u) << "only the first view's frame fits";
     f.End();
 }
@@ -143,11 +147,14 @@ TEST(ViewFrame, FrustumPlanesAndLightTable) {
         bool hidden;
     };
     const S_Case cases[] = {
-        {{0, 0, 50, 0, 1}, false},  {{11.5f, 0, 50, 0, 1}, true}, {{11, 0, 50, 0, 1}, false}, // touching the plane
-        {{0, -12, 50, 0, 1}, true}, {{0, 0, -2, 0, 1}, true},     {{0, 0, 100.5f, 0, 1}, false},
+        {{0, 0, 50, 0, 1}, false},     {{11.5f, 0, 50, 0, 1}, true},
+        {{11, 0, 50, 0, 1}, false}, // touching the plane
+        {{0, -12, 50, 0, 1}, true},    {{0, 0, -2, 0, 1}, true},
+        {{0, 0, 100.5f, 0, 1}, false},
     };
     for (const S_Case& c : cases) {
-        EXPECT_EQ(frame.IsSphereHidden(c.sphere, 0), c.hidden) << c.sphere.x << " " << c.sphere.y << " " << c.sphere.z;
+        EXPECT_EQ(frame.IsSphereHidden(c.sphere, 0), c.hidden)
+            << c.sphere.x << " " << c.sphere.y << " " << c.sphere.z;
     }
     EXPECT_FLOAT_EQ(frame.m_depthRange, 100.0f);
     int a = 0;

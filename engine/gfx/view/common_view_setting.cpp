@@ -42,8 +42,14 @@ struct S_PARAMETER_SLOT {
     std::size_t offset; // in S_CREATION_BLOCK
 };
 
-#define QH_FIELD(code, field) S_PARAMETER_SLOT{code, #field, offsetof(S_CREATION_BLOCK, s.field)}
-#define QH_TEMP(code, field) S_PARAMETER_SLOT{code, #field, offsetof(S_CREATION_BLOCK, field)}
+#define QH_FIELD(code, field)                                                                                \
+    S_PARAMETER_SLOT {                                                                                       \
+        code, #field, offsetof(S_CREATION_BLOCK, s.field)                                                    \
+    }
+#define QH_TEMP(code, field)                                                                                 \
+    S_PARAMETER_SLOT {                                                                                       \
+        code, #field, offsetof(S_CREATION_BLOCK, field)                                                      \
+    }
 
 constexpr S_PARAMETER_SLOT kSlots[kCommonViewSettingParameterCount] = {
     QH_FIELD(kS, VisiblityFlag),
@@ -211,7 +217,8 @@ void MapBit(std::uint32_t source, std::uint32_t sourceBit, std::uint32_t* target
 S_VIEW_OVERRIDE_RECORD MakeInitialOverrideRecord() {
     S_VIEW_OVERRIDE_RECORD record{};
     record.Flags = 0x01FFFFFFu;
-    record.OverrideWords[0] = record.OverrideWords[1] = record.OverrideWords[2] = record.OverrideWords[3] = -1;
+    record.OverrideWords[0] = record.OverrideWords[1] = record.OverrideWords[2] = record.OverrideWords[3] =
+        -1;
     record.AlphaStorageType = -1;
     record.SelectedBit29 = -1;
     record.FrustumViewCullingType = -1;
@@ -234,12 +241,13 @@ void CopyCommonViewSettings(S_COMMON_VIEW_SETTING* destination, CWorkerContext* 
     auto visibility = static_cast<std::uint32_t>(d.VisiblityFlag);
     const std::uint32_t f = overrides->Flags;
     // First flag word: source bit -> target bit.
-    static constexpr std::uint8_t kVisibility[][2] = {{0, 0}, {1, 1},  {2, 11}, {3, 2},  {8, 3},
+    static constexpr std::uint8_t kVisibility[][2] = {{0, 0}, {1, 1},   {2, 11}, {3, 2},   {8, 3},
                                                       {9, 4}, {10, 10}, {12, 5}, {16, 17}, {17, 9}};
     for (const auto& m : kVisibility) {
         MapBit(f, m[0], &visibility, m[1]);
     }
-    static constexpr std::uint8_t kSelected[][2] = {{4, 18}, {5, 19}, {6, 22}, {7, 20}, {11, 9}, {18, 2}, {20, 6}};
+    static constexpr std::uint8_t kSelected[][2] = {{4, 18}, {5, 19}, {6, 22}, {7, 20},
+                                                    {11, 9}, {18, 2}, {20, 6}};
     for (const auto& m : kSelected) {
         MapBit(f, m[0], &d.SelectedObjectsVisiblityFlag, m[1]);
     }
@@ -289,7 +297,8 @@ void CopyCommonViewSettings(S_COMMON_VIEW_SETTING* destination, CWorkerContext* 
     d.AdditionalViewMask |= overrides->AdditionalViewMask;
 }
 
-ResultWord CCommonViewSettingObjectTypeInfo::Register(CEngine* engine, IViewSettingApplication* const* application) {
+ResultWord CCommonViewSettingObjectTypeInfo::Register(CEngine* engine,
+                                                      IViewSettingApplication* const* application) {
     static CCommonViewSettingObjectTypeInfo info(application != nullptr ? *application : nullptr);
     return engine->RegisterTypeInfo(kCommonViewSettingTypeHash, &info);
 }

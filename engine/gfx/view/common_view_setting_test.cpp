@@ -42,13 +42,14 @@ TEST(CommonViewSetting, ConversionsAndReplacement) {
     const std::uint32_t flagEx2 = 0x40;
     const std::uint32_t visibility = 0x12;
     const float clip[6] = {1, 2, 3, 4, 5, 6};
-    CObject* first = k.Make(kCommonViewSettingTypeHash,
-                            {Record("MaxSDFNum", 0x4000001u, &maxSdf), Record("ClusterMaxPolyLightNum", 0x4000001u, &poly),
-                             Record("Grid", 0x4000002u, grid), Record("ForceSpecialAlphaLightGroup", 0x4000001u, &force),
-                             Record("FlagEX2", 0x5000001u, &flagEx2), Record("VisiblityFlag", 0x4000001u, &visibility),
-                             Record("ClipPlanes", 0x8000006u, clip),
-                             // An ignored parameter is accepted and changes nothing.
-                             Record("PreviewMoonAge", 0x8000001u, &clip[0])});
+    CObject* first =
+        k.Make(kCommonViewSettingTypeHash,
+               {Record("MaxSDFNum", 0x4000001u, &maxSdf), Record("ClusterMaxPolyLightNum", 0x4000001u, &poly),
+                Record("Grid", 0x4000002u, grid), Record("ForceSpecialAlphaLightGroup", 0x4000001u, &force),
+                Record("FlagEX2", 0x5000001u, &flagEx2), Record("VisiblityFlag", 0x4000001u, &visibility),
+                Record("ClipPlanes", 0x8000006u, clip),
+                // An ignored parameter is accepted and changes nothing.
+                Record("PreviewMoonAge", 0x8000001u, &clip[0])});
     ASSERT_NE(first, nullptr);
     const S_COMMON_VIEW_SETTING& s = k.Registered()->Settings();
     EXPECT_EQ(s.MaxSDFNum, -1);

@@ -73,7 +73,8 @@ bool CopyNameList(CEngine* engine, const CParameterList* list, std::uint32_t** o
     *count = 0;
     const S_PARAMETER_RECORD* record =
         list != nullptr ? list->Find(qhgl::ComputeNameHash("NameHashArray"), E_PROPERTY_U32) : nullptr;
-    const std::uint32_t n = record != nullptr && record->value != nullptr ? GetPropertyCount(record->typeCode) : 0;
+    const std::uint32_t n =
+        record != nullptr && record->value != nullptr ? GetPropertyCount(record->typeCode) : 0;
     if (n == 0) {
         return true;
     }
@@ -86,7 +87,8 @@ bool CopyNameList(CEngine* engine, const CParameterList* list, std::uint32_t** o
     return true;
 }
 
-// The quad an occluder object stands for: a Prism's four base points, or a Box's face at z = 0 in world space.
+// The quad an occluder object stands for: a Prism's four base points, or a Box's face at z = 0 in world
+// space.
 bool OccluderQuad(CEngine* engine, CObject* object, qhgl::S_VECTOR4 (&quad)[4]) {
     auto* placeable = static_cast<CCollisionPlaceableObject*>(object->m_instance);
     if (IsOrIsKindOf(object->m_typeInfo, engine, kCollisionPrismTypeHash)) {
@@ -137,8 +139,8 @@ std::uint32_t CSignedDistanceFieldObjectTypeInfo::EnumerateProperties(S_PROPERTY
     return CopyDescriptors(kSdfProperties, 4, out, count, first);
 }
 
-ResultWord CSignedDistanceFieldObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                      const CParameterList* list) {
+ResultWord CSignedDistanceFieldObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
+                                                      CObject* object, const CParameterList* list) {
     std::uint32_t hashes[4] = {0, 0, 0, 0};
     void* const destinations[4] = {&hashes[0], &hashes[1], &hashes[2], &hashes[3]};
     static constexpr std::uint32_t kSizes[4] = {4, 4, 4, 4};
@@ -153,8 +155,9 @@ ResultWord CSignedDistanceFieldObjectTypeInfo::Create(CWorkerContext* context, C
         found[3] = FindStrong(context, engine, hashes[3]);
         ok = found[3] != nullptr;
     }
-    void* memory = ok ? engine->GetObjectAllocator()->Allocate(sizeof(CSignedDistanceFieldObject), &kViewAllocationTag)
-                      : nullptr;
+    void* memory =
+        ok ? engine->GetObjectAllocator()->Allocate(sizeof(CSignedDistanceFieldObject), &kViewAllocationTag)
+           : nullptr;
     if (memory == nullptr) {
         for (CObject*& held : found) {
             Drop(context, engine, held);
@@ -171,13 +174,14 @@ ResultWord CSignedDistanceFieldObjectTypeInfo::Create(CWorkerContext* context, C
     return MakeResult(true);
 }
 
-ResultWord CSignedDistanceFieldObjectTypeInfo::BuildStep(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                         std::uint32_t* step, bool* failed) {
+ResultWord CSignedDistanceFieldObjectTypeInfo::BuildStep(CWorkerContext* context, CEngine* engine,
+                                                         CObject* object, std::uint32_t* step, bool* failed) {
     auto* sdf = static_cast<CSignedDistanceFieldObject*>(object->m_instance);
     if (*step != 0 || sdf == nullptr) {
         return MakeResult(*step == 1);
     }
-    for (CObject* held : {sdf->m_utility, sdf->m_occlusion, sdf->m_clusterBoxCulling, sdf->m_objectOcclusion}) {
+    for (CObject* held :
+         {sdf->m_utility, sdf->m_occlusion, sdf->m_clusterBoxCulling, sdf->m_objectOcclusion}) {
         if (held == nullptr) {
             continue;
         }
@@ -235,7 +239,8 @@ ResultWord CGBufferMaterialIDTableObjectTypeInfo::Create(CWorkerContext* /*conte
     if (entry != nullptr) {
         CObjectTable::AddUse(&engine->GetObjectTable(), entry);
     }
-    void* memory = engine->GetObjectAllocator()->Allocate(sizeof(CGBufferMaterialIDTableObject), &kViewAllocationTag);
+    void* memory =
+        engine->GetObjectAllocator()->Allocate(sizeof(CGBufferMaterialIDTableObject), &kViewAllocationTag);
     if (memory == nullptr || (entry != nullptr && !CObjectList::Append(object, engine, &entry, 1))) {
         if (memory != nullptr) {
             engine->GetObjectAllocator()->Free(memory);
@@ -251,7 +256,8 @@ ResultWord CGBufferMaterialIDTableObjectTypeInfo::Create(CWorkerContext* /*conte
 }
 
 ResultWord CGBufferMaterialIDTableObjectTypeInfo::BuildStep(CWorkerContext* /*context*/, CEngine* engine,
-                                                            CObject* object, std::uint32_t* step, bool* failed) {
+                                                            CObject* object, std::uint32_t* step,
+                                                            bool* failed) {
     auto* table = static_cast<CGBufferMaterialIDTableObject*>(object->m_instance);
     if (table == nullptr) {
         *failed = true;
@@ -288,7 +294,8 @@ ResultWord COccluderUnitObjectTypeInfo::Register(CEngine* engine) {
     return engine->RegisterTypeInfo(kOccluderUnitTypeHash, &info);
 }
 
-std::uint32_t COccluderUnitObjectTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+std::uint32_t COccluderUnitObjectTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* out,
+                                                               std::uint32_t count,
                                                                std::uint32_t first) const {
     return CopyDescriptors(kUnitProperties, 1, out, count, first);
 }
@@ -305,8 +312,8 @@ ResultWord COccluderUnitObjectTypeInfo::Create(CWorkerContext* context, CEngine*
     S_OCCLUDER_UNIT_ENTRY* entries = nullptr;
     if (n != 0) {
         set = qhgl::COccluderSet::Create(n, allocator);
-        entries = static_cast<S_OCCLUDER_UNIT_ENTRY*>(
-            allocator->AllocateCleared(sizeof(S_OCCLUDER_UNIT_ENTRY) * static_cast<std::uint64_t>(n), &kViewAllocationTag));
+        entries = static_cast<S_OCCLUDER_UNIT_ENTRY*>(allocator->AllocateCleared(
+            sizeof(S_OCCLUDER_UNIT_ENTRY) * static_cast<std::uint64_t>(n), &kViewAllocationTag));
     }
     if (set != nullptr && entries != nullptr) {
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -347,8 +354,8 @@ ResultWord COccluderUnitObjectTypeInfo::Create(CWorkerContext* context, CEngine*
     return MakeResult(true);
 }
 
-ResultWord COccluderUnitObjectTypeInfo::BuildStep(CWorkerContext*, CEngine*, CObject* object, std::uint32_t* step,
-                                                  bool* failed) {
+ResultWord COccluderUnitObjectTypeInfo::BuildStep(CWorkerContext*, CEngine*, CObject* object,
+                                                  std::uint32_t* step, bool* failed) {
     if (object->m_instance == nullptr) {
         *failed = true;
         return MakeResult(false);
@@ -357,7 +364,8 @@ ResultWord COccluderUnitObjectTypeInfo::BuildStep(CWorkerContext*, CEngine*, COb
     return MakeResult(true);
 }
 
-void COccluderUnitObjectTypeInfo::ReleaseContents(CWorkerContext* /*context*/, CEngine* engine, CObject* object) {
+void COccluderUnitObjectTypeInfo::ReleaseContents(CWorkerContext* /*context*/, CEngine* engine,
+                                                  CObject* object) {
     auto* unit = static_cast<COccluderUnitObject*>(object->m_instance);
     if (unit != nullptr) {
         if (unit->m_occluders != nullptr) {
@@ -380,8 +388,8 @@ bool COcclusionCullingManagerObject::AddOccluderUnit(CObject* unit) {
     qhgl::SpinLockAcquireBits(&m_lock, 1);
     if (m_count >= m_capacity) {
         const std::uint32_t capacity = m_capacity + m_growthStep; // one object: one growth step
-        auto* grown = static_cast<CObject**>(
-            m_allocator->Reallocate(m_array, sizeof(CObject*) * static_cast<std::uint64_t>(capacity), &kViewAllocationTag));
+        auto* grown = static_cast<CObject**>(m_allocator->Reallocate(
+            m_array, sizeof(CObject*) * static_cast<std::uint64_t>(capacity), &kViewAllocationTag));
         if (grown == nullptr) {
             qhgl::SpinLockReleaseBits(&m_lock, 1);
             return false;
@@ -441,8 +449,8 @@ ResultWord COcclusionCullingManagerObjectTypeInfo::Create(CWorkerContext* contex
         return Fail(engine, object);
     }
     const std::uint32_t slots = n > 16 ? n : 16;
-    auto* array = static_cast<CObject**>(
-        allocator->AllocateCleared(sizeof(CObject*) * static_cast<std::uint64_t>(slots), &kViewAllocationTag));
+    auto* array = static_cast<CObject**>(allocator->AllocateCleared(
+        sizeof(CObject*) * static_cast<std::uint64_t>(slots), &kViewAllocationTag));
     if (array == nullptr) {
         if (names != nullptr) {
             allocator->Free(names);

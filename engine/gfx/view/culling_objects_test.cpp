@@ -48,7 +48,8 @@ TEST(CullingObjects, SignedDistanceFieldNeedsItsShaders) {
                                   Record("ClusterBoxCullingShaderObjectNameHash", 0x5000001u, &cluster),
                                   Record("ObjectOcclusionShaderObjectNameHash", 0x5000001u, &object)});
     ASSERT_NE(withObject, nullptr);
-    EXPECT_NE(static_cast<const CSignedDistanceFieldObject*>(withObject->m_instance)->m_objectOcclusion, nullptr);
+    EXPECT_NE(static_cast<const CSignedDistanceFieldObject*>(withObject->m_instance)->m_objectOcclusion,
+              nullptr);
     withoutObject->Release(nullptr, &k.engine);
     withObject->Release(nullptr, &k.engine);
     EXPECT_EQ(utilityObject->GetStrongCount(), 1u);
@@ -94,8 +95,9 @@ TEST(CullingObjects, ManagerGrowsByWholeSteps) {
     }
     const std::uint32_t names[3] = {0x31, 0x32, 0x33};
     const std::uint32_t target = 5;
-    CObject* manager = k.Make(kOcclusionCullingManagerTypeHash,
-                              {Record("NameHashArray", 0x5000003u, names), Record("TargetOccluderId", 0x5000001u, &target)});
+    CObject* manager =
+        k.Make(kOcclusionCullingManagerTypeHash,
+               {Record("NameHashArray", 0x5000003u, names), Record("TargetOccluderId", 0x5000001u, &target)});
     ASSERT_NE(manager, nullptr);
     auto* m = static_cast<COcclusionCullingManagerObject*>(manager->m_instance);
     EXPECT_EQ(m->m_count, 3u);

@@ -18,8 +18,8 @@ template <std::uint32_t Offset, bool Double> inline std::uint64_t LoadSortKey(vo
 
 } // namespace detail
 
-// Sorts `list` by ascending key, equal keys in input order, with `scratch` as large as the list. False without
-// touching the list when the scratch array is null.
+// Sorts `list` by ascending key, equal keys in input order, with `scratch` as large as the list. False
+// without touching the list when the scratch array is null.
 template <std::uint32_t Offset, bool Double = false>
 bool RadixSortByKey(void** list, void** scratch, std::uint64_t count) {
     static_assert(Offset % 8 == 0 && Offset <= 128, "keys lie at multiples of 8 up to 128");

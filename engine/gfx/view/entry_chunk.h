@@ -52,8 +52,8 @@ inline void SetChunkCount(std::uint8_t* chunk, S_ENTRY_CHUNK_KIND kind, std::uin
 // room, a new one linked to it otherwise; when the window has no room for a new chunk the entry is dropped
 // and `newest` comes back unchanged (`*appended` tells which).
 template <class Fill>
-std::uint8_t* AppendEntryChunk(S_FRAME_WINDOW& window, std::uint8_t* newest, S_ENTRY_CHUNK_KIND kind, Fill&& fill,
-                               bool* appended) {
+std::uint8_t* AppendEntryChunk(S_FRAME_WINDOW& window, std::uint8_t* newest, S_ENTRY_CHUNK_KIND kind,
+                               Fill&& fill, bool* appended) {
     *appended = false;
     if (newest != nullptr) {
         const std::uint32_t count = GetChunkCount(newest, kind);

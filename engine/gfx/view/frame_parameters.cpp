@@ -12,7 +12,7 @@ namespace wexo::impl_qhgl {
 
 namespace {
 
-constexpr std::uint32_t kKindSizes[29] = {0, 4,  8, 12, 16, 4, 4, 64, 1,  1,   8,  8, 8, 8, 8,
+constexpr std::uint32_t kKindSizes[29] = {0,  4, 8, 12, 16,  4,  4, 64, 1, 1, 8, 8, 8, 8, 8,
                                           24, 8, 8, 80, 204, 16, 8, 56, 8, 8, 4, 8, 8, 16};
 constexpr std::uint32_t kDxgiR16Uint = 57;
 
@@ -43,7 +43,8 @@ std::uint8_t* TakeFromPool(S_TEMP_BUFFER& pool, std::uint64_t bytes, std::uint32
         if (used + bytes > pool.capacity) {
             return nullptr;
         }
-        if (pool.used.compare_exchange_weak(used, static_cast<std::uint32_t>(used + bytes), std::memory_order_acq_rel)) {
+        if (pool.used.compare_exchange_weak(used, static_cast<std::uint32_t>(used + bytes),
+                                            std::memory_order_acq_rel)) {
             *offset = used;
             return pool.data + used;
         }
@@ -140,7 +141,8 @@ ResultWord SDrawParameterContext::GetParameterTable(std::uint32_t set, IParamete
         return MakeResult(true);
     }
     const std::uint64_t bytes = RoundUp(static_cast<std::uint64_t>(n) * kParameterEntryBytes, 16);
-    std::uint8_t* memory = bytes <= 0x7FFFFFFFu ? context->m_arena.Take(static_cast<std::uint32_t>(bytes)) : nullptr;
+    std::uint8_t* memory =
+        bytes <= 0x7FFFFFFFu ? context->m_arena.Take(static_cast<std::uint32_t>(bytes)) : nullptr;
     if (memory == nullptr) {
         return MakeResult(false);
     }
@@ -184,9 +186,9 @@ SParameterEntry* SDrawParameterContext::CurrentEntry(std::uint32_t set, std::uin
 
 // ---- slot replacement -----------------------------------------------------------------------------------
 
-ResultWord AllocateFrameParameterArray(SDrawParameterContext* draw, SParameterEntry* entry, std::uint32_t slot,
-                                       std::uint32_t kind, std::int32_t* count, std::int32_t extra, void** newData,
-                                       void** oldData) {
+ResultWord AllocateFrameParameterArray(SDrawParameterContext* draw, SParameterEntry* entry,
+                                       std::uint32_t slot, std::uint32_t kind, std::int32_t* count,
+                                       std::int32_t extra, void** newData, void** oldData) {
     if (draw == nullptr || entry == nullptr || slot >= kParameterSlotCount) {
         return Fail(newData, oldData, count);
     }
@@ -244,8 +246,9 @@ ResultWord AllocateFrameParameterRecords(SDrawParameterContext* draw, std::uint3
     return MakeResult(true);
 }
 
-qhgl::CVertexBuffer* AllocateFrameVertices(CRenderGraphContext* context, std::uint32_t stride, std::uint32_t count,
-                                           void** data, std::uint32_t* byteOffset, bool instancePool) {
+qhgl::CVertexBuffer* AllocateFrameVertices(CRenderGraphContext* context, std::uint32_t stride,
+                                           std::uint32_t count, void** data, std::uint32_t* byteOffset,
+                                           bool instancePool) {
     *data = nullptr;
     *byteOffset = 0;
     qhgl::CVertexBuffer* buffer = instancePool ? context->m_gpuInstanceBuffer : context->m_gpuVertexBuffer;
@@ -253,7 +256,8 @@ qhgl::CVertexBuffer* AllocateFrameVertices(CRenderGraphContext* context, std::ui
         return nullptr;
     }
     S_TEMP_BUFFER& pool = context->m_tempBuffers->buffers[instancePool ? 3 : 2];
-    std::uint8_t* memory = TakeFromPool(pool, RoundUp(static_cast<std::uint64_t>(stride) * count, 128), byteOffset);
+    std::uint8_t* memory =
+        TakeFromPool(pool, RoundUp(static_cast<std::uint64_t>(stride) * count, 128), byteOffset);
     if (memory == nullptr) {
         return nullptr;
     }
@@ -261,8 +265,8 @@ qhgl::CVertexBuffer* AllocateFrameVertices(CRenderGraphContext* context, std::ui
     return buffer;
 }
 
-qhgl::CIndexBuffer* AllocateFrameIndices(CRenderGraphContext* context, std::uint32_t format, std::uint32_t count,
-                                         void** data, std::uint32_t* startIndex) {
+qhgl::CIndexBuffer* AllocateFrameIndices(CRenderGraphContext* context, std::uint32_t format,
+                                         std::uint32_t count, void** data, std::uint32_t* startIndex) {
     *data = nullptr;
     *startIndex = 0;
     if ((format != 1 && format != 2) || context->m_tempBuffers == nullptr) {
@@ -286,7 +290,8 @@ qhgl::CIndexBuffer* AllocateFrameIndices(CRenderGraphContext* context, std::uint
 
 ResultWord AllocateFrameParameterBuffer(SDrawParameterContext* draw, std::uint32_t slot, std::uint32_t set,
                                         std::uint32_t entry, std::uint32_t stream, std::uint32_t* stride,
-                                        std::int32_t* count, std::int32_t extra, void** vertexData, bool instancePool) {
+                                        std::int32_t* count, std::int32_t extra, void** vertexData,
+                                        bool instancePool) {
     SParameterEntry* e = draw != nullptr ? draw->CurrentEntry(set, entry) : nullptr;
     SParameterValue* value = e != nullptr && slot < kParameterSlotCount ? e->slots[slot] : nullptr;
     if (value == nullptr || value->StorageClass() != kValueFrameOwned || value->Kind() != 15 ||
@@ -294,7 +299,8 @@ ResultWord AllocateFrameParameterBuffer(SDrawParameterContext* draw, std::uint32
         return Fail(vertexData, nullptr, count);
     }
     SVertexStreamBinding& binding = static_cast<SVertexStreamBinding*>(value->data)[stream];
-    qhgl::CVertexBuffer* pool = instancePool ? draw->context->m_gpuInstanceBuffer : draw->context->m_gpuVertexBuffer;
+    qhgl::CVertexBuffer* pool =
+        instancePool ? draw->context->m_gpuInstanceBuffer : draw->context->m_gpuVertexBuffer;
     if (pool != nullptr && binding.buffer == pool) {
         return Fail(vertexData, nullptr, count); // a stream moves once per frame
     }
@@ -309,8 +315,8 @@ ResultWord AllocateFrameParameterBuffer(SDrawParameterContext* draw, std::uint32
         return Fail(vertexData, nullptr, count);
     }
     std::uint32_t offset = 0;
-    qhgl::CVertexBuffer* buffer = AllocateFrameVertices(draw->context, *stride, static_cast<std::uint32_t>(total),
-                                                        vertexData, &offset, instancePool);
+    qhgl::CVertexBuffer* buffer = AllocateFrameVertices(
+        draw->context, *stride, static_cast<std::uint32_t>(total), vertexData, &offset, instancePool);
     if (buffer == nullptr) {
         return Fail(vertexData, nullptr, count);
     }
@@ -319,8 +325,8 @@ ResultWord AllocateFrameParameterBuffer(SDrawParameterContext* draw, std::uint32
 }
 
 ResultWord AllocateFrameIndexBuffer(SDrawParameterContext* draw, std::uint32_t set, std::uint32_t entry,
-                                    std::uint32_t* format, std::int32_t* count, std::int32_t extra, void** indexData,
-                                    void** oldBinding, std::uint32_t* startIndex) {
+                                    std::uint32_t* format, std::int32_t* count, std::int32_t extra,
+                                    void** indexData, void** oldBinding, std::uint32_t* startIndex) {
     auto clear = [&]() {
         *indexData = nullptr;
         *oldBinding = nullptr;
@@ -356,8 +362,8 @@ ResultWord AllocateFrameIndexBuffer(SDrawParameterContext* draw, std::uint32_t s
     if (total <= 0) {
         return clear();
     }
-    qhgl::CIndexBuffer* pool =
-        AllocateFrameIndices(draw->context, *format, static_cast<std::uint32_t>(total), indexData, startIndex);
+    qhgl::CIndexBuffer* pool = AllocateFrameIndices(draw->context, *format, static_cast<std::uint32_t>(total),
+                                                    indexData, startIndex);
     if (pool == nullptr) {
         return clear();
     }
@@ -383,7 +389,8 @@ ResultWord PrepareNamedParameterList(SDrawParameterContext* draw, std::uint32_t 
     }
     std::int32_t kept = 0; // every element of the old list
     void* fresh = nullptr;
-    if (!IsSuccess(AllocateFrameParameterArray(draw, e, SLOT_NAMED_PARAMETERS, 21, &kept, extra, &fresh, oldList))) {
+    if (!IsSuccess(
+            AllocateFrameParameterArray(draw, e, SLOT_NAMED_PARAMETERS, 21, &kept, extra, &fresh, oldList))) {
         return Fail(oldList, nullptr, count);
     }
     auto** elements = static_cast<SParameterValue**>(fresh);
@@ -410,7 +417,8 @@ ResultWord PrepareNamedParameterList(SDrawParameterContext* draw, std::uint32_t 
     std::memset(cells, 0, static_cast<std::size_t>(rows) * columns * 4);
     if (oldTable != nullptr && m != 0) {
         for (std::uint32_t r = 0; r < rows && (r + 1) * m <= oldTable->Count(); ++r) {
-            std::memcpy(cells + r * columns, static_cast<const std::uint32_t*>(oldTable->data) + r * m, m * 4ull);
+            std::memcpy(cells + r * columns, static_cast<const std::uint32_t*>(oldTable->data) + r * m,
+                        m * 4ull);
         }
     }
     std::memset(hashes->data, 0, columns * 4ull);
@@ -419,8 +427,8 @@ ResultWord PrepareNamedParameterList(SDrawParameterContext* draw, std::uint32_t 
     }
     elements[0] = table;
     elements[1] = hashes;
-    for (std::uint32_t i = keptElements < 2 ? 2 : keptElements; i < keptElements + static_cast<std::uint32_t>(extra);
-         ++i) {
+    for (std::uint32_t i = keptElements < 2 ? 2 : keptElements;
+         i < keptElements + static_cast<std::uint32_t>(extra); ++i) {
         elements[i] = nullptr;
     }
     *registerTable = cells;
@@ -441,7 +449,8 @@ ResultWord AllocateFrameParameterValue(SDrawParameterContext* draw, std::uint32_
     SParameterValue*& element = elements[parameter + 2];
     SParameterEntry scratch{};
     scratch.slots[0] = element;
-    const ResultWord result = AllocateFrameParameterArray(draw, &scratch, 0, kind, count, extra, newData, oldData);
+    const ResultWord result =
+        AllocateFrameParameterArray(draw, &scratch, 0, kind, count, extra, newData, oldData);
     if (IsSuccess(result)) {
         element = scratch.slots[0];
     }
@@ -494,8 +503,8 @@ ResultWord OverrideMaterialColour(void* /*unused*/, SDrawParameterContext* draw,
     return OverrideMaterial(draw, set, colour, nullptr, 0x0001u);
 }
 
-ResultWord TransformFrameMatrices(void* /*unused*/, SDrawParameterContext* draw, std::uint32_t set, std::uint32_t entry,
-                                  const float matrix[16]) {
+ResultWord TransformFrameMatrices(void* /*unused*/, SDrawParameterContext* draw, std::uint32_t set,
+                                  std::uint32_t entry, const float matrix[16]) {
     SParameterEntry* e = draw != nullptr ? draw->CurrentEntry(set, entry) : nullptr;
     SParameterValue* value = e != nullptr ? e->slots[SLOT_JOINT_MATRICES] : nullptr;
     if (value == nullptr || value->StorageClass() != kValueHeldByResource || value->Count() == 0) {

@@ -86,7 +86,8 @@ struct SParameterTable {
     SParameterTable* next;
 };
 
-// The drawable's parameter tables per set: the key of a level, a prepared table, or a table written on request.
+// The drawable's parameter tables per set: the key of a level, a prepared table, or a table written on
+// request.
 class IParameterSource {
 public:
     virtual float MapKey(std::uint32_t set, float key) = 0;
@@ -112,9 +113,10 @@ struct SDrawParameterContext {
 
     // Prepares the context for one submission.
     void Init(void* front, CRenderGraphContext* frame, void* drawn);
-    ResultWord GetParameterTable(std::uint32_t set, IParameterSource* source, float key, SParameterEntry** entries,
-                                 std::uint32_t* count);
-    ResultWord InsertParameterTable(std::uint32_t set, float key, std::uint32_t count, SParameterEntry* entries);
+    ResultWord GetParameterTable(std::uint32_t set, IParameterSource* source, float key,
+                                 SParameterEntry** entries, std::uint32_t* count);
+    ResultWord InsertParameterTable(std::uint32_t set, float key, std::uint32_t count,
+                                    SParameterEntry* entries);
     // Advances set k's iterator; false when the set is finished.
     bool NextTable(std::uint32_t set);
     // Entry e of set k's current table, or null.
@@ -124,17 +126,18 @@ struct SDrawParameterContext {
 // A frame-owned value of `count` elements of `kind` from the context's arena, or null.
 SParameterValue* AllocateFrameValue(CRenderGraphContext* context, std::uint32_t kind, std::uint32_t count);
 
-ResultWord AllocateFrameParameterArray(SDrawParameterContext* draw, SParameterEntry* entry, std::uint32_t slot,
-                                       std::uint32_t kind, std::int32_t* count, std::int32_t extra, void** newData,
-                                       void** oldData);
+ResultWord AllocateFrameParameterArray(SDrawParameterContext* draw, SParameterEntry* entry,
+                                       std::uint32_t slot, std::uint32_t kind, std::int32_t* count,
+                                       std::int32_t extra, void** newData, void** oldData);
 ResultWord AllocateFrameParameterRecords(SDrawParameterContext* draw, std::uint32_t set, std::uint32_t entry,
                                          std::int32_t* count, std::int32_t extra, void** oldData);
 ResultWord AllocateFrameParameterBuffer(SDrawParameterContext* draw, std::uint32_t slot, std::uint32_t set,
                                         std::uint32_t entry, std::uint32_t stream, std::uint32_t* stride,
-                                        std::int32_t* count, std::int32_t extra, void** vertexData, bool instancePool);
+                                        std::int32_t* count, std::int32_t extra, void** vertexData,
+                                        bool instancePool);
 ResultWord AllocateFrameIndexBuffer(SDrawParameterContext* draw, std::uint32_t set, std::uint32_t entry,
-                                    std::uint32_t* format, std::int32_t* count, std::int32_t extra, void** indexData,
-                                    void** oldBinding, std::uint32_t* startIndex);
+                                    std::uint32_t* format, std::int32_t* count, std::int32_t extra,
+                                    void** indexData, void** oldBinding, std::uint32_t* startIndex);
 ResultWord PrepareNamedParameterList(SDrawParameterContext* draw, std::uint32_t set, std::uint32_t entry,
                                      std::int32_t* count, std::int32_t extra, void** oldList,
                                      std::uint32_t** registerTable, std::uint32_t** hashArray);
@@ -145,14 +148,15 @@ ResultWord OverrideMaterialColours(void* unused, SDrawParameterContext* draw, st
                                    const std::uint8_t diffuse[4], const std::uint8_t emission[3]);
 ResultWord OverrideMaterialColour(void* unused, SDrawParameterContext* draw, std::uint32_t set,
                                   const std::uint8_t colour[4]);
-ResultWord TransformFrameMatrices(void* unused, SDrawParameterContext* draw, std::uint32_t set, std::uint32_t entry,
-                                  const float matrix[16]);
+ResultWord TransformFrameMatrices(void* unused, SDrawParameterContext* draw, std::uint32_t set,
+                                  std::uint32_t entry, const float matrix[16]);
 
 // The pool allocations: the pool's buffer object (null when the pool cannot take the request or the frame
 // has no buffer object for it).
-qhgl::CIndexBuffer* AllocateFrameIndices(CRenderGraphContext* context, std::uint32_t format, std::uint32_t count,
-                                         void** data, std::uint32_t* startIndex);
-qhgl::CVertexBuffer* AllocateFrameVertices(CRenderGraphContext* context, std::uint32_t stride, std::uint32_t count,
-                                           void** data, std::uint32_t* byteOffset, bool instancePool);
+qhgl::CIndexBuffer* AllocateFrameIndices(CRenderGraphContext* context, std::uint32_t format,
+                                         std::uint32_t count, void** data, std::uint32_t* startIndex);
+qhgl::CVertexBuffer* AllocateFrameVertices(CRenderGraphContext* context, std::uint32_t stride,
+                                           std::uint32_t count, void** data, std::uint32_t* byteOffset,
+                                           bool instancePool);
 
 } // namespace wexo::impl_qhgl

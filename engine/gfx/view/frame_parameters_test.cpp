@@ -81,12 +81,14 @@ TEST(FrameParameters, SlotReplacement) {
 class CSource final : public IParameterSource {
 public:
     float MapKey(std::uint32_t, float key) override { return key < 1.0f ? 0.0f : 1.0f; }
-    void GetPreparedTable(std::uint32_t, float key, const SParameterEntry** entries, std::uint32_t* count) override {
+    void GetPreparedTable(std::uint32_t, float key, const SParameterEntry** entries,
+                          std::uint32_t* count) override {
         ++prepared;
         *entries = key == 0.0f ? &near : nullptr;
         *count = key == 0.0f ? 1 : 2;
     }
-    std::uint32_t WriteTable(std::uint32_t, float, SParameterEntry* destination, std::uint32_t count) override {
+    std::uint32_t WriteTable(std::uint32_t, float, SParameterEntry* destination,
+                             std::uint32_t count) override {
         std::memset(destination, 0, count * sizeof(SParameterEntry));
         return count;
     }
@@ -139,8 +141,8 @@ TEST(FrameParameters, StreamsMoveOncePerPool) {
     std::uint32_t stride = 0;
     std::int32_t vertices = 0;
     void* data = nullptr;
-    ASSERT_TRUE(IsSuccess(AllocateFrameParameterBuffer(&f.draw, SLOT_VERTEX_STREAMS, 0, 0, 0, &stride, &vertices, 0,
-                                                       &data, false)));
+    ASSERT_TRUE(IsSuccess(AllocateFrameParameterBuffer(&f.draw, SLOT_VERTEX_STREAMS, 0, 0, 0, &stride,
+                                                       &vertices, 0, &data, false)));
     EXPECT_EQ(stride, 32u);
     EXPECT_EQ(vertices, 30) << "960 bytes / 32";
     EXPECT_EQ(fresh[0].buffer, &f.vertices);
@@ -148,13 +150,13 @@ TEST(FrameParameters, StreamsMoveOncePerPool) {
     EXPECT_EQ(f.set.buffers[2].used.load(), 1024u) << "rounded up to 128";
     stride = 0;
     vertices = 0;
-    EXPECT_FALSE(IsSuccess(AllocateFrameParameterBuffer(&f.draw, SLOT_VERTEX_STREAMS, 0, 0, 0, &stride, &vertices, 0,
-                                                        &data, false)))
+    EXPECT_FALSE(IsSuccess(AllocateFrameParameterBuffer(&f.draw, SLOT_VERTEX_STREAMS, 0, 0, 0, &stride,
+                                                        &vertices, 0, &data, false)))
         << "the same stream moves once";
     stride = 16;
     vertices = 4;
-    EXPECT_TRUE(IsSuccess(AllocateFrameParameterBuffer(&f.draw, SLOT_VERTEX_STREAMS, 0, 0, 1, &stride, &vertices, 0,
-                                                       &data, true)));
+    EXPECT_TRUE(IsSuccess(AllocateFrameParameterBuffer(&f.draw, SLOT_VERTEX_STREAMS, 0, 0, 1, &stride,
+                                                       &vertices, 0, &data, true)));
     EXPECT_EQ(fresh[1].buffer, &f.instances);
 }
 

@@ -55,7 +55,8 @@ std::uint32_t PackFlags(const std::uint8_t* state, std::uint32_t shapeOffset, st
     return 3;
 }
 
-void PackShadowPair(const std::uint8_t* state, std::uint32_t indexOffset, std::uint32_t valueOffset, float* out) {
+void PackShadowPair(const std::uint8_t* state, std::uint32_t indexOffset, std::uint32_t valueOffset,
+                    float* out) {
     const float value = ReadFloat(state, valueOffset);
     out[0] = static_cast<float>(ReadInt(state, indexOffset));
     out[1] = value > 0.999f ? 0.999f : (value > 0.0f ? value : 0.0f);

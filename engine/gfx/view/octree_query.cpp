@@ -43,7 +43,8 @@ std::uint32_t CellCode(const S_OCTREE& tree, const float point[3]) {
     return code;
 }
 
-std::uint32_t LocateBox(const S_OCTREE& tree, const float minimum[3], const float maximum[3], std::uint32_t* level) {
+std::uint32_t LocateBox(const S_OCTREE& tree, const float minimum[3], const float maximum[3],
+                        std::uint32_t* level) {
     const std::uint32_t a = CellCode(tree, maximum);
     const std::uint32_t b = CellCode(tree, minimum);
     if (((a ^ b) & 0x1C0u) != 0) {
@@ -80,7 +81,8 @@ std::uint32_t QueryNode(const S_OCTREE& tree, const S_OCTREE_QUERY& query, std::
                 if (corner[i] > query.boxMaximum[i] || corner[i] + size < query.boxMinimum[i]) {
                     return 0;
                 }
-                inside = inside && corner[i] >= query.boxMinimum[i] && corner[i] + size <= query.boxMaximum[i];
+                inside =
+                    inside && corner[i] >= query.boxMinimum[i] && corner[i] + size <= query.boxMaximum[i];
             }
             if (inside) {
                 sub.boxMinimum = nullptr;
@@ -99,7 +101,8 @@ std::uint32_t QueryNode(const S_OCTREE& tree, const S_OCTREE_QUERY& query, std::
     for (std::uint16_t e = n.head; e != kOctreeNoOwnEntry && e != kOctreeEmpty && collected < capacity;) {
         const S_OCTREE_ENTRY& entry = tree.entries[e];
         // The per-entry test of a tested node is the caller's; without one every entry of the mask is kept.
-        if ((entry.mask & query.mask) != 0 && (!tested || query.entryTest == nullptr || query.entryTest(entry, query.argument))) {
+        if ((entry.mask & query.mask) != 0 &&
+            (!tested || query.entryTest == nullptr || query.entryTest(entry, query.argument))) {
             query.objects[collected] = entry.object;
             query.values[collected] = 0;
             query.entries[collected] = &entry;
@@ -117,7 +120,8 @@ std::uint32_t QueryNode(const S_OCTREE& tree, const S_OCTREE_QUERY& query, std::
         next.objects += collected;
         next.values += collected;
         next.entries += collected;
-        collected += QueryNode(tree, next, capacity - collected, 8 * node + child, depth + 1, childCorner, half);
+        collected +=
+            QueryNode(tree, next, capacity - collected, 8 * node + child, depth + 1, childCorner, half);
     }
     return collected;
 }

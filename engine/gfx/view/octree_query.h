@@ -34,7 +34,8 @@ struct S_OCTREE {
 // The 12-bit code of the cell holding a point.
 std::uint32_t CellCode(const S_OCTREE& tree, const float point[3]);
 // The smallest node whose cell holds both corners; writes its level (0 root .. 3).
-std::uint32_t LocateBox(const S_OCTREE& tree, const float minimum[3], const float maximum[3], std::uint32_t* level);
+std::uint32_t LocateBox(const S_OCTREE& tree, const float minimum[3], const float maximum[3],
+                        std::uint32_t* level);
 
 // Accepts a node's cube (corner and size); a per-entry test takes the entry and answers whether it is kept.
 using OctreeCubeTest = bool (*)(const float corner[3], float size, void* argument);

@@ -113,8 +113,9 @@ TEST(OctreeQuery, BoxQueryMatchesBruteForce) {
         std::vector<void*> found(300);
         std::vector<std::uint32_t> values(300);
         std::vector<const S_OCTREE_ENTRY*> foundEntries(300);
-        S_OCTREE_QUERY query{found.data(), values.data(), foundEntries.data(), qmin, qmax, nullptr, nullptr,
-                             nullptr, nullptr, mask};
+        S_OCTREE_QUERY query{
+            found.data(), values.data(), foundEntries.data(), qmin, qmax, nullptr, nullptr, nullptr,
+            nullptr,      mask};
         const float root[3] = {0, 0, 0};
         const std::uint32_t count = QueryNode(tree, query, 300, 0, 0, root, 80.0f);
         // The query returns the entries of every node whose cube meets the box (root entries always).
@@ -141,8 +142,8 @@ TEST(OctreeQuery, BoxQueryMatchesBruteForce) {
     std::vector<void*> few(3);
     std::vector<std::uint32_t> values(3);
     std::vector<const S_OCTREE_ENTRY*> fewEntries(3);
-    S_OCTREE_QUERY all{few.data(), values.data(), fewEntries.data(), nullptr, nullptr, nullptr, nullptr,
-                       nullptr, nullptr, 0xFFFFFFFFu};
+    S_OCTREE_QUERY all{few.data(), values.data(), fewEntries.data(), nullptr, nullptr,
+                       nullptr,    nullptr,       nullptr,           nullptr, 0xFFFFFFFFu};
     const float root[3] = {0, 0, 0};
     EXPECT_EQ(QueryNode(tree, all, 3, 0, 0, root, 80.0f), 3u);
     EXPECT_EQ(QueryNode(tree, all, 0, 0, 0, root, 80.0f), 0u);

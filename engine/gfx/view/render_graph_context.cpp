@@ -87,10 +87,9 @@ bool CRenderGraphContext::InitializeContext(CWorkerContext* /*context*/, CEngine
             if (p.lightMax != 0 || p.spotLightMax != 0) {
                 makeGrid(m_lightGrid, p.lightCellWidth, p.lightCellHeight, slices);
                 m_lightIndexElementSize = (p.lightMax > 65535 || p.spotLightMax > 65535) ? 4u : 2u;
-                m_lightIndexBufferBytes =
-                    m_lightIndexElementSize *
-                    (p.lightIndexNum + m_lightGrid.cellsAcross * m_lightGrid.cellsDown * slices *
-                                           (8u / m_lightIndexElementSize));
+                m_lightIndexBufferBytes = m_lightIndexElementSize *
+                                          (p.lightIndexNum + m_lightGrid.cellsAcross * m_lightGrid.cellsDown *
+                                                                 slices * (8u / m_lightIndexElementSize));
             }
             m_lightGrid.cellWidth = p.lightCellWidth;
             m_lightGrid.cellHeight = p.lightCellHeight;
@@ -100,10 +99,11 @@ bool CRenderGraphContext::InitializeContext(CWorkerContext* /*context*/, CEngine
     if (p.cullingType == 1) {
         const std::uint32_t decalSlices = p.decalSlices;
         // Decal set 0 and the refraction decals share the first grid.
-        if (p.decalCellWidth[0] != 0 && p.decalCellHeight[0] != 0 && decalSlices != 0 && p.decalIndexNum != 0 &&
-            (p.decalMax[0] != 0 || p.refractionDecalMax != 0)) {
+        if (p.decalCellWidth[0] != 0 && p.decalCellHeight[0] != 0 && decalSlices != 0 &&
+            p.decalIndexNum != 0 && (p.decalMax[0] != 0 || p.refractionDecalMax != 0)) {
             makeGrid(m_decalGrids[0], p.decalCellWidth[0], p.decalCellHeight[0], decalSlices);
-            const std::uint32_t grid[3] = {m_decalGrids[0].cellsAcross, m_decalGrids[0].cellsDown, decalSlices};
+            const std::uint32_t grid[3] = {m_decalGrids[0].cellsAcross, m_decalGrids[0].cellsDown,
+                                           decalSlices};
             if (p.decalMax[0] != 0) {
                 m_pools[POOL_DECALS].SetCapacity(engine, p.decalMax[0], 0, grid);
             }
@@ -113,7 +113,8 @@ bool CRenderGraphContext::InitializeContext(CWorkerContext* /*context*/, CEngine
         }
         static constexpr std::uint32_t kSecondPools[2] = {POOL_LOCAL_AMBIENT_SPECULAR, POOL_DOUBLE_GRID};
         for (std::uint32_t g = 1; g < 3; ++g) {
-            if (p.decalCellWidth[g] != 0 && p.decalCellHeight[g] != 0 && decalSlices != 0 && p.decalIndexNum != 0) {
+            if (p.decalCellWidth[g] != 0 && p.decalCellHeight[g] != 0 && decalSlices != 0 &&
+                p.decalIndexNum != 0) {
                 if (p.decalMax[g] != 0) {
                     const std::uint32_t grid[3] = {p.decalCellWidth[g], p.decalCellHeight[g], decalSlices};
                     m_pools[kSecondPools[g - 1]].SetCapacity(engine, p.decalMax[g], 0, grid);
@@ -121,14 +122,16 @@ bool CRenderGraphContext::InitializeContext(CWorkerContext* /*context*/, CEngine
                 makeGrid(m_decalGrids[g], p.decalCellWidth[g], p.decalCellHeight[g], decalSlices);
             }
         }
-        if (p.sdfCellWidth != 0 && p.sdfCellHeight != 0 && p.sdfSlices != 0 && p.sdfIndexNum != 0 && p.sdfMax != 0) {
+        if (p.sdfCellWidth != 0 && p.sdfCellHeight != 0 && p.sdfSlices != 0 && p.sdfIndexNum != 0 &&
+            p.sdfMax != 0) {
             makeGrid(m_sdfGrid, p.sdfCellWidth, p.sdfCellHeight, p.sdfSlices);
             const std::uint32_t grid[3] = {m_sdfGrid.cellsAcross, m_sdfGrid.cellsDown, p.sdfSlices};
             m_pools[POOL_DISTANCE_FIELDS].SetCapacity(engine, p.sdfMax, p.sdfInstanceCount, grid);
         }
         if (p.rendererPool5[0] != 0 || p.rendererPool5[1] > 0) {
-            m_pools[POOL_GRASS_BODIES].SetCapacity(engine, static_cast<std::uint32_t>(p.rendererPool5[0] > 0 ? p.rendererPool5[0] : 0),
-                                                   static_cast<std::uint32_t>(p.rendererPool5[1] > 0 ? p.rendererPool5[1] : 0));
+            m_pools[POOL_GRASS_BODIES].SetCapacity(
+                engine, static_cast<std::uint32_t>(p.rendererPool5[0] > 0 ? p.rendererPool5[0] : 0),
+                static_cast<std::uint32_t>(p.rendererPool5[1] > 0 ? p.rendererPool5[1] : 0));
         }
         if (p.rendererPool6 > 0) {
             m_pools[POOL_GRASS_SPHERES].SetCapacity(engine, static_cast<std::uint32_t>(p.rendererPool6));

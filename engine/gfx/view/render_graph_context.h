@@ -129,8 +129,9 @@ public:
     CRenderGraphContext& operator=(const CRenderGraphContext&) = delete;
 
     // Set-up at View creation; the arena is a slice of the View's one block (null: zero capacities).
-    bool InitializeContext(CWorkerContext* context, CEngine* engine, const S_VIEW_FRAME_PARAMETERS& parameters,
-                           std::uint8_t* arenaBase, std::uint32_t arenaSize);
+    bool InitializeContext(CWorkerContext* context, CEngine* engine,
+                           const S_VIEW_FRAME_PARAMETERS& parameters, std::uint8_t* arenaBase,
+                           std::uint32_t arenaSize);
     // Drops every pool's lists and re-applies its parameters.
     void RefreshPools(CEngine* engine);
     // Drops every list and frees what the pools own (View release).

@@ -38,14 +38,19 @@ public:
     bool AppendLight(void* light);
     // min(capacity, -1 - count word).
     std::uint32_t GetLightCount() const;
-    void* GetLight(std::uint32_t index) const { return index < GetLightCount() ? m_lightTable[index] : nullptr; }
+    void* GetLight(std::uint32_t index) const {
+        return index < GetLightCount() ? m_lightTable[index] : nullptr;
+    }
 
-    CViewItemList* GetList(std::uint32_t pool) const { return pool < kItemListPoolCount ? m_lists[pool] : nullptr; }
+    CViewItemList* GetList(std::uint32_t pool) const {
+        return pool < kItemListPoolCount ? m_lists[pool] : nullptr;
+    }
 
     CWEXOCamera m_camera;
     // Location index chosen for the view this frame; -1 when none.
     std::int32_t m_locationIndex = -1;
-    // Planes (a, b, c, d) with the inside where a x + b y + c z + d >= 0: left, right, bottom, top, near, far.
+    // Planes (a, b, c, d) with the inside where a x + b y + c z + d >= 0: left, right, bottom, top, near,
+    // far.
     float m_frustum[6][4] = {};
     float m_detailCullingRef = 0.0f;
     float m_depthRange = 0.0f;

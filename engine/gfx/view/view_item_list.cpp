@@ -62,7 +62,8 @@ S_ITEM_LIST_LAYOUT GetItemListLayout(std::uint32_t pool, bool renderModeOne) {
     case POOL_DISTANCE_FIELDS:
         return {3, {80, 48, 80, 0}};
     case POOL_GRASS_BODIES:
-        // Spheres (16 bytes, two arrays of the entry capacity) and capsules (two arrays of the item capacity).
+        // Spheres (16 bytes, two arrays of the entry capacity) and capsules (two arrays of the item
+        // capacity).
         return {4, {16, 16, 28, 28}};
     case POOL_GRASS_SPHERES:
         return {2, {16, 16, 0, 0}};
@@ -136,7 +137,8 @@ CViewItemList* CViewItemListPool::Acquire(CEngine* engine, bool renderModeOne) {
             bool complete = true;
             for (std::uint32_t i = 0; i < layout.arrayCount; ++i) {
                 // The capsule arrays of the grass-body lists count the second capacity.
-                const std::uint32_t count = (m_kind == POOL_GRASS_BODIES && i >= 2) ? m_secondCapacity : m_capacity;
+                const std::uint32_t count =
+                    (m_kind == POOL_GRASS_BODIES && i >= 2) ? m_secondCapacity : m_capacity;
                 list->m_itemSizes[i] = layout.itemSizes[i];
                 list->m_arrayBytes[i] = static_cast<std::uint64_t>(count) * layout.itemSizes[i];
                 if (list->m_arrayBytes[i] != 0) {

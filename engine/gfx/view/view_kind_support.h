@@ -17,7 +17,8 @@ constexpr S_PROPERTY_DESCRIPTOR ViewProperty(std::uint32_t typeCode, const char*
     return S_PROPERTY_DESCRIPTOR{typeCode, qhgl::ComputeNameHash(name), name, 0};
 }
 // A live field addressed by its byte offset in the runtime object.
-constexpr S_PROPERTY_DESCRIPTOR ViewLayoutField(std::uint32_t typeCode, const char* name, std::uint64_t offset) {
+constexpr S_PROPERTY_DESCRIPTOR ViewLayoutField(std::uint32_t typeCode, const char* name,
+                                                std::uint64_t offset) {
     return S_PROPERTY_DESCRIPTOR{typeCode | kPropertyOffsetBit, qhgl::ComputeNameHash(name), name, offset};
 }
 

@@ -79,8 +79,14 @@ struct S_VIEW_PARAMETER_SLOT {
     std::ptrdiff_t offset; // -1: a list, read by name
 };
 
-#define QH_VIEW(code, field) S_VIEW_PARAMETER_SLOT{code, #field, offsetof(S_VIEW_CREATION_BLOCK, field)}
-#define QH_LIST(name) S_VIEW_PARAMETER_SLOT{kU32List, name, -1}
+#define QH_VIEW(code, field)                                                                                 \
+    S_VIEW_PARAMETER_SLOT {                                                                                  \
+        code, #field, offsetof(S_VIEW_CREATION_BLOCK, field)                                                 \
+    }
+#define QH_LIST(name)                                                                                        \
+    S_VIEW_PARAMETER_SLOT {                                                                                  \
+        kU32List, name, -1                                                                                   \
+    }
 
 constexpr std::uint32_t kU = kU32x1;
 constexpr std::uint32_t kS = kS32x1;
@@ -214,7 +220,8 @@ private:
 bool TryLockBits(std::uint32_t* word, std::uint32_t bits) {
     std::uint32_t current = __atomic_load_n(word, __ATOMIC_ACQUIRE);
     while ((current & bits) == 0) {
-        if (__atomic_compare_exchange_n(word, &current, current | bits, true, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        if (__atomic_compare_exchange_n(word, &current, current | bits, true, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE)) {
             return true;
         }
     }
@@ -394,7 +401,8 @@ bool CViewObject::AddToViewArray(CWorkerContext* context, CEngine* engine, CObje
         }
         m_array = array;
     }
-    return CObjectArray::AddUnique(static_cast<CListContainer*>(m_array->m_instance), context, engine, object);
+    return CObjectArray::AddUnique(static_cast<CListContainer*>(m_array->m_instance), context, engine,
+                                   object);
 }
 
 void CViewObject::RemoveFromArray(CWorkerContext* context, CEngine* engine, CObject* object) {
@@ -446,7 +454,8 @@ void CViewObject::RefreshCommonViewSettings(CWorkerContext* context, CEngine* en
 }
 
 CViewObject* GetViewObject(CObject* object) {
-    if (object == nullptr || object->m_typeInfo == nullptr || object->m_typeInfo->GetTypeHash() != kViewTypeHash) {
+    if (object == nullptr || object->m_typeInfo == nullptr ||
+        object->m_typeInfo->GetTypeHash() != kViewTypeHash) {
         return nullptr;
     }
     return static_cast<CViewObject*>(object->m_instance);
@@ -492,14 +501,15 @@ ResultWord CViewObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
     void* destinations[kViewParameterCount];
     std::uint32_t sizes[kViewParameterCount];
     for (std::uint32_t i = 0; i < kViewParameterCount; ++i) {
-        destinations[i] = kViewSlots[i].offset >= 0 ? reinterpret_cast<std::uint8_t*>(&p) + kViewSlots[i].offset
-                                                    : nullptr;
+        destinations[i] =
+            kViewSlots[i].offset >= 0 ? reinterpret_cast<std::uint8_t*>(&p) + kViewSlots[i].offset : nullptr;
         sizes[i] = static_cast<std::uint32_t>(GetPropertyValueSize(kViewSlots[i].typeCode));
     }
     CopyPropertyValues(this, destinations, sizes, kViewParameterCount, list);
 
     // 2. The registered common settings override some of them.
-    auto* registered = dynamic_cast<CCommonViewSettingObjectTypeInfo*>(engine->FindTypeInfo(kCommonViewSettingTypeHash));
+    auto* registered =
+        dynamic_cast<CCommonViewSettingObjectTypeInfo*>(engine->FindTypeInfo(kCommonViewSettingTypeHash));
     std::uint32_t sdfInstanceCount = 8u * p.ClusterMaxSDFNum;
     if (registered != nullptr) {
         const S_COMMON_VIEW_SETTING& s = registered->Settings();
@@ -626,7 +636,8 @@ ResultWord CViewObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
         f.refractionDecalMax = p.ClusterMaxRefractionDecalNum;
         f.decalIndexNum = p.ClusterDecalIndexNum;
     }
-    f.grassSphereMax = Override(p.MaxGrassVertexDisplacementSphereNum, renderer.maxGrassVertexDisplacementSphereNum);
+    f.grassSphereMax =
+        Override(p.MaxGrassVertexDisplacementSphereNum, renderer.maxGrassVertexDisplacementSphereNum);
     f.projectionMapMax = Override(p.MaxProjectionMapNum, renderer.maxProjectionMapNum);
     f.sdfMax = p.ClusterMaxSDFNum;
     f.sdfInstanceCount = sdfInstanceCount;
@@ -658,7 +669,8 @@ ResultWord CViewObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
     for (TempBufferSet& set : view->m_tempBufferSets) {
         for (std::uint32_t b = 0; ok && b < 4; ++b) {
             if (bufferSizes[b] != 0) {
-                set.buffers[b].data = static_cast<std::uint8_t*>(allocator->Allocate(bufferSizes[b], &kViewAllocationTag));
+                set.buffers[b].data =
+                    static_cast<std::uint8_t*>(allocator->Allocate(bufferSizes[b], &kViewAllocationTag));
                 ok = set.buffers[b].data != nullptr;
                 set.buffers[b].capacity = ok ? bufferSizes[b] : 0;
             }
@@ -666,7 +678,8 @@ ResultWord CViewObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine,
     }
     for (std::uint32_t c = 0; ok && c < kViewContextCount; ++c) {
         std::uint8_t* base = view->m_arenaBlock != nullptr ? view->m_arenaBlock + arenaBytes * c : nullptr;
-        ok = view->m_contexts[c].InitializeContext(context, engine, f, base, static_cast<std::uint32_t>(arenaBytes));
+        ok = view->m_contexts[c].InitializeContext(context, engine, f, base,
+                                                   static_cast<std::uint32_t>(arenaBytes));
     }
 
     // 9. Step 0 (the build over the referenced objects) stays pending.

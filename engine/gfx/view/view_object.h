@@ -116,7 +116,8 @@ public:
 
     // Puts the pair into the first free slot; -1 when an object is null, the frame lock is held or every
     // slot is taken.
-    std::int32_t AddViewSlot(CObject* viewParam, CObject* camera, bool request0, bool request1, bool request2);
+    std::int32_t AddViewSlot(CObject* viewParam, CObject* camera, bool request0, bool request1,
+                             bool request2);
     void ReleaseViewSlot(CWorkerContext* context, CEngine* engine, std::uint32_t slot);
     bool AddToViewArray(CWorkerContext* context, CEngine* engine, CObject* object);
     void RemoveFromArray(CWorkerContext* context, CEngine* engine, CObject* object);
@@ -126,11 +127,13 @@ public:
     // set and makes it current; answers the context's previous busy word.
     std::uint32_t AcquireFrameContext(CWorkerContext* context, float shaderTime, float timeStep);
     // Builds view frame `slot` in the context's arena; null when the arena has no room.
-    CViewFrame* AllocateViewFrame(CRenderGraphContext* frame, const CWEXOCamera& camera, float detailCullingRef,
-                                  std::uint32_t maxLights, void* occlusionManager, CViewItemList* const* lists);
+    CViewFrame* AllocateViewFrame(CRenderGraphContext* frame, const CWEXOCamera& camera,
+                                  float detailCullingRef, std::uint32_t maxLights, void* occlusionManager,
+                                  CViewItemList* const* lists);
     // Opens one frame (the BeginRegisterLight task); answers the mask of views that received a frame.
-    std::uint32_t RunBeginRegisterLightTask(CWorkerContext* context, CEngine* engine, std::uint32_t targetViewMask,
-                                            CObject* const* containers, std::uint32_t containerCount);
+    std::uint32_t RunBeginRegisterLightTask(CWorkerContext* context, CEngine* engine,
+                                            std::uint32_t targetViewMask, CObject* const* containers,
+                                            std::uint32_t containerCount);
 
     // IViewExchange.
     void SetExchangeRecord(const S_VIEW_OVERRIDE_RECORD& record) override;
@@ -145,7 +148,9 @@ public:
     void RefreshCommonViewSettings(CWorkerContext* context, CEngine* engine);
 
     std::uint32_t GetEnabledViewMask() const { return m_enabledViewMask.load(std::memory_order_acquire); }
-    std::uint32_t GetRegisteredViewMask() const { return m_registeredViewMask.load(std::memory_order_acquire); }
+    std::uint32_t GetRegisteredViewMask() const {
+        return m_registeredViewMask.load(std::memory_order_acquire);
+    }
     CRenderGraphContext* GetCurrentContext() const { return m_current; }
     CRenderGraphContext& GetContext(std::uint32_t index) { return m_contexts[index]; }
     std::uint32_t GetLockWord() const { return __atomic_load_n(&m_lockWord, __ATOMIC_ACQUIRE); }

@@ -56,7 +56,8 @@ TEST(ViewObject, PairsTakeTheLowestFreeSlot) {
     test::S_ViewEngine k;
     MakeSlotObjects(k, 3, 5);
     // Pair 1 names a camera that does not exist: the next found pair takes slot 1.
-    std::vector<std::uint32_t> cameras = {kCameraBase + 0, 0xDEAD, kCameraBase + 2, kCameraBase + 3, kCameraBase + 4};
+    std::vector<std::uint32_t> cameras = {kCameraBase + 0, 0xDEAD, kCameraBase + 2, kCameraBase + 3,
+                                          kCameraBase + 4};
     CObject* view = k.MakeView(Names(kParamBase, 3), cameras);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->IsBuildComplete());
@@ -78,8 +79,8 @@ TEST(ViewObject, FortyPairsFillAllSlotsAndReleaseGivesEverythingBack) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(test::View(view).GetEnabledViewMask(), 0xFFFFFFFFu);
     EXPECT_EQ(CObjectReference::Get(camera0)->GetStrongCount(), before + 1);
-    EXPECT_EQ(test::View(view).AddViewSlot(CObjectReference::Get(camera0), CObjectReference::Get(camera0), false,
-                                           false, false),
+    EXPECT_EQ(test::View(view).AddViewSlot(CObjectReference::Get(camera0), CObjectReference::Get(camera0),
+                                           false, false, false),
               -1)
         << "every slot is taken";
     view->Release(nullptr, &k.engine);
@@ -98,17 +99,21 @@ TEST(ViewObject, AddViewSlotAndReleaseViewSlot) {
     CObjectReference* camera = k.engine.FindObjectByNameHash(nullptr, kCameraBase);
     EXPECT_EQ(v.AddViewSlot(nullptr, CObjectReference::Get(camera), false, false, false), -1);
     v.m_flags |= kViewFlagPreviousCameraValid;
-    EXPECT_EQ(v.AddViewSlot(CObjectReference::Get(param), CObjectReference::Get(camera), false, true, false), 0);
-    EXPECT_EQ(v.m_flags & kViewFlagPreviousCameraValid, 0u) << "slot 0 refilled: the previous camera is stale";
+    EXPECT_EQ(v.AddViewSlot(CObjectReference::Get(param), CObjectReference::Get(camera), false, true, false),
+              0);
+    EXPECT_EQ(v.m_flags & kViewFlagPreviousCameraValid, 0u)
+        << "slot 0 refilled: the previous camera is stale";
     EXPECT_EQ(v.m_requestMasks[1], 1u);
-    EXPECT_EQ(v.AddViewSlot(CObjectReference::Get(param), CObjectReference::Get(camera), true, false, false), 1);
+    EXPECT_EQ(v.AddViewSlot(CObjectReference::Get(param), CObjectReference::Get(camera), true, false, false),
+              1);
     v.ReleaseViewSlot(nullptr, &k.engine, 0);
     v.ReleaseViewSlot(nullptr, &k.engine, 40);
     EXPECT_EQ(v.GetEnabledViewMask(), 2u);
     EXPECT_EQ(v.m_requestMasks[1], 0u);
     EXPECT_EQ(v.m_slots[0].camera, nullptr);
     // The next pair fills the freed slot.
-    EXPECT_EQ(v.AddViewSlot(CObjectReference::Get(param), CObjectReference::Get(camera), false, false, false), 0);
+    EXPECT_EQ(v.AddViewSlot(CObjectReference::Get(param), CObjectReference::Get(camera), false, false, false),
+              0);
     CObjectReference::Release(param, nullptr, &k.engine);
     CObjectReference::Release(camera, nullptr, &k.engine);
     view->Release(nullptr, &k.engine);
@@ -146,9 +151,10 @@ TEST(ViewObject, RegisteredSettingsOverrideParameters) {
     const std::uint32_t groupThree = 3;
     const std::uint32_t depth = 77;
     const std::int32_t sdf = 0;
-    CObject* settings = k.Make(kCommonViewSettingTypeHash, {Record("EffectLightGroupID", 0x5000001u, &groupNine),
-                                                            Record("EffectDisplaylistDepthResolution", 0x5000001u, &depth),
-                                                            Record("MaxSDFNum", 0x4000001u, &sdf)});
+    CObject* settings =
+        k.Make(kCommonViewSettingTypeHash, {Record("EffectLightGroupID", 0x5000001u, &groupNine),
+                                            Record("EffectDisplaylistDepthResolution", 0x5000001u, &depth),
+                                            Record("MaxSDFNum", 0x4000001u, &sdf)});
     const std::uint32_t viewGroup = 2;
     CObject* view = k.MakeView({}, {}, {Record("EffectLightGroupID", 0x5000001u, &viewGroup)});
     ASSERT_NE(view, nullptr);
@@ -185,25 +191,26 @@ TEST(ViewObject, FrameParametersFromCullingTypeAndRenderer) {
     const std::uint32_t lights = 70000;
     const std::uint32_t indices = 100;
     const std::uint32_t noHair = 0;
-    CObject* none = k.MakeView({}, {}, {Record("MaxHairNum", 0x5000001u, &noHair),
-                                        Record("LocalLightCullingType", 0x5000001u, &tiled),
-                                        Record("TileNum", 0x5000002u, zeroTiles),
-                                        Record("TileMaxLightNum", 0x5000001u, &lights),
-                                        Record("TileLightIndexNum", 0x5000001u, &indices)});
+    CObject* none = k.MakeView(
+        {}, {},
+        {Record("MaxHairNum", 0x5000001u, &noHair), Record("LocalLightCullingType", 0x5000001u, &tiled),
+         Record("TileNum", 0x5000002u, zeroTiles), Record("TileMaxLightNum", 0x5000001u, &lights),
+         Record("TileLightIndexNum", 0x5000001u, &indices)});
     ASSERT_NE(none, nullptr);
     CViewObject& n = test::View(none);
     EXPECT_EQ(n.m_contexts[0].m_lightGrid.cellsAcross, 0u) << "no tiles: no light grid";
     EXPECT_EQ(n.m_contexts[0].m_pools[POOL_POINT_LIGHTS].m_capacity, 0u);
     EXPECT_EQ(n.m_tempBufferSets[0].buffers[2].data, nullptr) << "renderer override 0: no vertex buffer";
     EXPECT_EQ(n.m_tempBufferSets[0].buffers[3].capacity, 1048576u) << "-1 keeps the View's size";
-    EXPECT_EQ(n.m_contexts[1].m_objectList.base - n.m_contexts[0].m_objectList.base, 20016) << "rounded up to 16";
+    EXPECT_EQ(n.m_contexts[1].m_objectList.base - n.m_contexts[0].m_objectList.base, 20016)
+        << "rounded up to 16";
     EXPECT_EQ(n.m_contexts[0].m_objectList.capacity, 8192);
     EXPECT_EQ(n.m_contexts[0].m_arena.capacity, 20016 - 8192 - 4096 - 2048);
 
-    CObject* tiledView = k.MakeView({}, {}, {Record("LocalLightCullingType", 0x5000001u, &tiled),
-                                             Record("TileNum", 0x5000002u, oneTiles),
-                                             Record("TileMaxLightNum", 0x5000001u, &lights),
-                                             Record("TileLightIndexNum", 0x5000001u, &indices)});
+    CObject* tiledView = k.MakeView(
+        {}, {},
+        {Record("LocalLightCullingType", 0x5000001u, &tiled), Record("TileNum", 0x5000002u, oneTiles),
+         Record("TileMaxLightNum", 0x5000001u, &lights), Record("TileLightIndexNum", 0x5000001u, &indices)});
     const CRenderGraphContext& t = test::View(tiledView).m_contexts[3];
     EXPECT_EQ(t.m_hairWindow.capacity, 0) << "a window larger than what is left stays empty";
     EXPECT_EQ(t.m_hairWindow.base, nullptr);
@@ -215,10 +222,11 @@ TEST(ViewObject, FrameParametersFromCullingTypeAndRenderer) {
     EXPECT_EQ(t.m_lightIndexElementSize, 4u) << "more than 65535 lights";
     EXPECT_EQ(t.m_pools[POOL_POINT_LIGHTS].m_capacity, 70000u);
 
-    CObject* clusteredView = k.MakeView({}, {}, {Record("LocalLightCullingType", 0x5000001u, &clustered),
-                                                 Record("ClusterNum", 0x5000003u, clusters),
-                                                 Record("ClusterMaxLightNum", 0x5000001u, &indices),
-                                                 Record("ClusterLightIndexNum", 0x5000001u, &indices)});
+    CObject* clusteredView = k.MakeView({}, {},
+                                        {Record("LocalLightCullingType", 0x5000001u, &clustered),
+                                         Record("ClusterNum", 0x5000003u, clusters),
+                                         Record("ClusterMaxLightNum", 0x5000001u, &indices),
+                                         Record("ClusterLightIndexNum", 0x5000001u, &indices)});
     const CRenderGraphContext& c = test::View(clusteredView).m_contexts[0];
     EXPECT_EQ(c.m_lightGrid.cellsAcross, 30u);
     EXPECT_EQ(c.m_lightGrid.cellsDown, 17u);

@@ -27,11 +27,15 @@ constexpr S_PROPERTY_DESCRIPTOR kProperties[] = {
 constexpr S_PROPERTY_DESCRIPTOR kLayout[] = {
     ViewLayoutField(kF32x1, "DetailCullingRef", offsetof(S_VIEW_PARAM, DetailCullingRef)),
     ViewLayoutField(kU32x1, "MaxLightNum", offsetof(S_VIEW_PARAM, MaxLightNum)),
-    ViewLayoutField(kU32x1, "ParallelSortPrimitiveUnitNum", offsetof(S_VIEW_PARAM, ParallelSortPrimitiveUnitNum)),
+    ViewLayoutField(kU32x1, "ParallelSortPrimitiveUnitNum",
+                    offsetof(S_VIEW_PARAM, ParallelSortPrimitiveUnitNum)),
     ViewLayoutField(kU32x1, "ParallelSortLightUnitNum", offsetof(S_VIEW_PARAM, ParallelSortLightUnitNum)),
-    ViewLayoutField(kSortMethodCode, "OpaquePrimitiveSortMethod", offsetof(S_VIEW_PARAM, OpaquePrimitiveSortMethod)),
-    ViewLayoutField(kSortMethodCode, "AlphaPrimitiveSortMethod", offsetof(S_VIEW_PARAM, AlphaPrimitiveSortMethod)),
-    ViewLayoutField(kSortMethodCode, "ShadowPrimitiveSortMethod", offsetof(S_VIEW_PARAM, ShadowPrimitiveSortMethod)),
+    ViewLayoutField(kSortMethodCode, "OpaquePrimitiveSortMethod",
+                    offsetof(S_VIEW_PARAM, OpaquePrimitiveSortMethod)),
+    ViewLayoutField(kSortMethodCode, "AlphaPrimitiveSortMethod",
+                    offsetof(S_VIEW_PARAM, AlphaPrimitiveSortMethod)),
+    ViewLayoutField(kSortMethodCode, "ShadowPrimitiveSortMethod",
+                    offsetof(S_VIEW_PARAM, ShadowPrimitiveSortMethod)),
 };
 
 constexpr std::uint32_t kPropertyCount = sizeof(kProperties) / sizeof(kProperties[0]);
@@ -97,9 +101,9 @@ ResultWord CViewParamObjectTypeInfo::Create(CWorkerContext* /*context*/, CEngine
     }
     *block = MakeDefaultViewParam();
     void* const destinations[kPropertyCount] = {
-        &block->DetailCullingRef,          &block->MaxLightNum,
-        &block->ParallelSortLightUnitNum,  &block->ParallelSortPrimitiveUnitNum,
-        block->OpaquePrimitiveSortMethod,  block->AlphaPrimitiveSortMethod,
+        &block->DetailCullingRef,         &block->MaxLightNum,
+        &block->ParallelSortLightUnitNum, &block->ParallelSortPrimitiveUnitNum,
+        block->OpaquePrimitiveSortMethod, block->AlphaPrimitiveSortMethod,
         block->ShadowPrimitiveSortMethod};
     constexpr std::uint32_t kSizes[kPropertyCount] = {4, 4, 4, 4, 15, 15, 15};
     CopyPropertyValues(this, destinations, kSizes, kPropertyCount, list);
@@ -108,7 +112,8 @@ ResultWord CViewParamObjectTypeInfo::Create(CWorkerContext* /*context*/, CEngine
     return MakeResult(true);
 }
 
-void CViewParamObjectTypeInfo::ReleaseContents(CWorkerContext* /*context*/, CEngine* engine, CObject* object) {
+void CViewParamObjectTypeInfo::ReleaseContents(CWorkerContext* /*context*/, CEngine* engine,
+                                               CObject* object) {
     if (object->m_instance != nullptr) {
         engine->GetObjectAllocator()->Free(object->m_instance);
     }

@@ -30,11 +30,12 @@ TEST(ViewParam, DefaultsAndSuppliedValues) {
     const float detail = 2.5f;
     std::uint8_t tenBytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     std::uint8_t fifteen[15] = {2, 15, 200, 1, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
-    CObject* given = k.Make(kViewParamTypeHash,
-                            {Record("MaxLightNum", 0x5000001u, &maxLights), Record("DetailCullingRef", 0x8000001u, &detail),
-                             // Not fifteen bytes: the type code does not match and the default stays.
-                             Record("OpaquePrimitiveSortMethod", 0x100000Au, tenBytes),
-                             Record("ShadowPrimitiveSortMethod", 0x100000Fu, fifteen)});
+    CObject* given =
+        k.Make(kViewParamTypeHash, {Record("MaxLightNum", 0x5000001u, &maxLights),
+                                    Record("DetailCullingRef", 0x8000001u, &detail),
+                                    // Not fifteen bytes: the type code does not match and the default stays.
+                                    Record("OpaquePrimitiveSortMethod", 0x100000Au, tenBytes),
+                                    Record("ShadowPrimitiveSortMethod", 0x100000Fu, fifteen)});
     ASSERT_NE(given, nullptr);
     const auto& q = *static_cast<const S_VIEW_PARAM*>(given->m_instance);
     EXPECT_EQ(q.MaxLightNum, 7u);

@@ -29,7 +29,8 @@ void WriteFloats(std::uint8_t* out, const float* values, std::uint32_t count) {
 }
 
 // {P, S, Q}: the 48-byte box item of the box-shaped kinds.
-void WriteBoxItem(std::uint8_t* out, const qhgl::S_VECTOR4& p, const qhgl::S_VECTOR4& s, const qhgl::S_QUATERNION& q) {
+void WriteBoxItem(std::uint8_t* out, const qhgl::S_VECTOR4& p, const qhgl::S_VECTOR4& s,
+                  const qhgl::S_QUATERNION& q) {
     const float values[12] = {p[0], p[1], p[2], 1.0f, s[0], s[1], s[2], 0.0f, q[0], q[1], q[2], q[3]};
     WriteFloats(out, values, 12);
 }
@@ -39,8 +40,8 @@ CViewItemList* List(CViewFrame* frame, std::uint32_t pool) {
 }
 
 // Linear and polygonal items share their first 60 bytes but for the box point.
-bool AddAreaLight(CViewFrame* frame, CRenderGraphContext* context, const std::uint8_t* record, std::uint32_t pool,
-                  bool linear) {
+bool AddAreaLight(CViewFrame* frame, CRenderGraphContext* context, const std::uint8_t* record,
+                  std::uint32_t pool, bool linear) {
     if (record == nullptr) {
         return false;
     }
@@ -92,10 +93,12 @@ bool IsOutsideBufferRange(float x, float z, float r, float cx, float cz, float r
 }
 
 std::uint32_t GetFrustumTestMode(const CRenderGraphContext* context) {
-    return context != nullptr && context->m_settings != nullptr ? context->m_settings->FrustumViewCullingType : 0u;
+    return context != nullptr && context->m_settings != nullptr ? context->m_settings->FrustumViewCullingType
+                                                                : 0u;
 }
 
-bool PassesSphereTest(CRenderGraphContext* context, const CViewFrame* frame, float x, float y, float z, float r) {
+bool PassesSphereTest(CRenderGraphContext* context, const CViewFrame* frame, float x, float y, float z,
+                      float r) {
     std::uint8_t* memory = context->m_arena.Take(32);
     if (memory == nullptr) {
         return true;
@@ -131,39 +134,43 @@ std::uint32_t RegisterWindToViews(CViewObject* view, CEngine* engine, std::uint3
     std::memcpy(&radius, bytes + kRadiusOffset[kind], sizeof(radius));
     const S_VIEW_RENDERER_SETTINGS renderer = GetViewRendererSettings(engine);
     const std::uint32_t size = GetWindRecordSize(kind);
-    return ForEachRegisteredView(view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
-        if (IsOutsideBufferRange(centre[0], centre[2], radius, renderer.localWindBufferCenter[0],
-                                 renderer.localWindBufferCenter[1], frame->m_camera.Params.LocalWindBufferRange) ||
-            !PassesSphereTest(context, frame, centre[0], centre[1], centre[2], radius)) {
-            return false;
-        }
-        CViewItemList* list = List(frame, kPool[kind]);
-        std::uint8_t* item = nullptr;
-        if (list != nullptr && list->Reserve(1, &item)) {
-            std::memcpy(item, bytes, size);
-        }
-        return true;
-    });
+    return ForEachRegisteredView(
+        view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
+            if (IsOutsideBufferRange(centre[0], centre[2], radius, renderer.localWindBufferCenter[0],
+                                     renderer.localWindBufferCenter[1],
+                                     frame->m_camera.Params.LocalWindBufferRange) ||
+                !PassesSphereTest(context, frame, centre[0], centre[1], centre[2], radius)) {
+                return false;
+            }
+            CViewItemList* list = List(frame, kPool[kind]);
+            std::uint8_t* item = nullptr;
+            if (list != nullptr && list->Reserve(1, &item)) {
+                std::memcpy(item, bytes, size);
+            }
+            return true;
+        });
 }
 
-std::uint32_t RegisterLocalAmbientSpecularMapToViews(CViewObject* view, CEngine* /*engine*/, std::uint32_t mask,
-                                                     const S_PLACEMENT& placement, std::int32_t mapIndex) {
+std::uint32_t RegisterLocalAmbientSpecularMapToViews(CViewObject* view, CEngine* /*engine*/,
+                                                     std::uint32_t mask, const S_PLACEMENT& placement,
+                                                     std::int32_t mapIndex) {
     const qhgl::S_VECTOR4& p = placement.position;
     const float radius = Length3(placement.scale);
-    return ForEachRegisteredView(view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
-        if (!PassesSphereTest(context, frame, p[0], p[1], p[2], radius)) {
-            return false;
-        }
-        CViewItemList* list = List(frame, POOL_LOCAL_AMBIENT_SPECULAR);
-        std::uint8_t* items[kMaxItemArrays] = {};
-        if (list != nullptr && list->ReserveAll(1, items)) {
-            WriteBoxItem(items[0], p, placement.scale, placement.rotation);
-            const std::int32_t valid = mapIndex >= 0 ? 1 : 0;
-            std::memcpy(items[1], &valid, 4);
-            std::memcpy(items[2], &mapIndex, 4);
-        }
-        return true;
-    });
+    return ForEachRegisteredView(view, mask,
+                                 [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
+                                     if (!PassesSphereTest(context, frame, p[0], p[1], p[2], radius)) {
+                                         return false;
+                                     }
+                                     CViewItemList* list = List(frame, POOL_LOCAL_AMBIENT_SPECULAR);
+                                     std::uint8_t* items[kMaxItemArrays] = {};
+                                     if (list != nullptr && list->ReserveAll(1, items)) {
+                                         WriteBoxItem(items[0], p, placement.scale, placement.rotation);
+                                         const std::int32_t valid = mapIndex >= 0 ? 1 : 0;
+                                         std::memcpy(items[1], &valid, 4);
+                                         std::memcpy(items[2], &mapIndex, 4);
+                                     }
+                                     return true;
+                                 });
 }
 
 std::uint32_t RegisterOceanRippleToViews(CViewObject* view, CEngine* /*engine*/, std::uint32_t mask,
@@ -192,24 +199,26 @@ std::uint32_t RegisterOceanRippleToViews(CViewObject* view, CEngine* /*engine*/,
             b[k] = (b[k] + 1.0f) * 0.5f;
         }
     }
-    return ForEachRegisteredView(view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
-        if (!PassesSphereTest(context, frame, p[0], p[1], p[2], radius)) {
-            return false;
-        }
-        CViewItemList* list = List(frame, POOL_DOUBLE_GRID);
-        std::uint8_t* items[kMaxItemArrays] = {};
-        if (list != nullptr && list->ReserveAll(1, items)) {
-            WriteBoxItem(items[0], p, s, ripple.placement.rotation);
-            items[1][0] = ripple.index;
-            WriteFloats(items[2], a, 3);
-            WriteFloats(items[2] + 12, b, 3);
-        }
-        return true;
-    });
+    return ForEachRegisteredView(view, mask,
+                                 [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
+                                     if (!PassesSphereTest(context, frame, p[0], p[1], p[2], radius)) {
+                                         return false;
+                                     }
+                                     CViewItemList* list = List(frame, POOL_DOUBLE_GRID);
+                                     std::uint8_t* items[kMaxItemArrays] = {};
+                                     if (list != nullptr && list->ReserveAll(1, items)) {
+                                         WriteBoxItem(items[0], p, s, ripple.placement.rotation);
+                                         items[1][0] = ripple.index;
+                                         WriteFloats(items[2], a, 3);
+                                         WriteFloats(items[2] + 12, b, 3);
+                                     }
+                                     return true;
+                                 });
 }
 
 std::uint32_t RegisterProjectionMapToViews(CViewObject* view, CEngine* /*engine*/, std::uint32_t mask,
-                                           const S_PLACEMENT& placement, float parameter, std::uint32_t mode) {
+                                           const S_PLACEMENT& placement, float parameter,
+                                           std::uint32_t mode) {
     const qhgl::S_VECTOR4& p = placement.position;
     const qhgl::S_VECTOR4& s = placement.scale;
     const qhgl::S_QUATERNION& q = placement.rotation;
@@ -227,7 +236,8 @@ std::uint32_t RegisterProjectionMapToViews(CViewObject* view, CEngine* /*engine*
 }
 
 std::uint32_t RegisterTreeWindToViews(CViewObject* view, CEngine* /*engine*/, std::uint32_t mask,
-                                      const qhgl::S_VECTOR4& position, std::uint8_t byteValue, float floatValue) {
+                                      const qhgl::S_VECTOR4& position, std::uint8_t byteValue,
+                                      float floatValue) {
     const float p[4] = {position[0], position[1], position[2], 1.0f};
     return ForEachRegisteredView(view, mask, [&](CViewFrame* frame, CRenderGraphContext*, std::uint32_t) {
         CViewItemList* list = List(frame, POOL_TREE_WINDS);
@@ -246,57 +256,63 @@ void SetGroundProbeFunction(GroundProbeFunction function) {
 }
 
 std::uint32_t RegisterGrassDisplacementColliderToViews(CViewObject* view, CEngine* engine, std::uint32_t mask,
-                                                       const qhgl::S_VECTOR4& position, const float minimum[3],
-                                                       const float maximum[3]) {
+                                                       const qhgl::S_VECTOR4& position,
+                                                       const float minimum[3], const float maximum[3]) {
     const float r = ((maximum[0] - minimum[0]) + (maximum[2] - minimum[2])) / 4.0f;
     const S_VIEW_RENDERER_SETTINGS renderer = GetViewRendererSettings(engine);
     float height = 0.0f;
     bool probed = false;
-    return ForEachRegisteredView(view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
-        if (IsOutsideBufferRange(position[0], position[2], r, renderer.grassDisplacementBufferCenter[0],
-                                 renderer.grassDisplacementBufferCenter[1],
-                                 frame->m_camera.Params.GrassVertexDisplacementBufferRange) ||
-            !PassesSphereTest(context, frame, position[0], position[1], position[2], r)) {
-            return false;
-        }
-        CViewItemList* list = List(frame, POOL_GRASS_COLLIDERS);
-        std::uint8_t* item = nullptr;
-        if (list != nullptr && list->Reserve(1, &item)) {
-            if (!probed) {
-                // One downward probe per registration, made only when some view takes the collider.
-                probed = true;
-                const GroundProbeFunction probe = g_groundProbe.load(std::memory_order_acquire);
-                const float p[3] = {position[0], position[1], position[2]};
-                float hitY = 0.0f;
-                if (probe != nullptr && probe(engine, p, &hitY)) {
-                    height = position[1] - hitY;
-                }
+    return ForEachRegisteredView(
+        view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
+            if (IsOutsideBufferRange(position[0], position[2], r, renderer.grassDisplacementBufferCenter[0],
+                                     renderer.grassDisplacementBufferCenter[1],
+                                     frame->m_camera.Params.GrassVertexDisplacementBufferRange) ||
+                !PassesSphereTest(context, frame, position[0], position[1], position[2], r)) {
+                return false;
             }
-            const float values[5] = {position[0], position[1], position[2], r, height};
-            WriteFloats(item, values, 5);
-        }
-        return true;
-    });
+            CViewItemList* list = List(frame, POOL_GRASS_COLLIDERS);
+            std::uint8_t* item = nullptr;
+            if (list != nullptr && list->Reserve(1, &item)) {
+                if (!probed) {
+                    // One downward probe per registration, made only when some view takes the collider.
+                    probed = true;
+                    const GroundProbeFunction probe = g_groundProbe.load(std::memory_order_acquire);
+                    const float p[3] = {position[0], position[1], position[2]};
+                    float hitY = 0.0f;
+                    if (probe != nullptr && probe(engine, p, &hitY)) {
+                        height = position[1] - hitY;
+                    }
+                }
+                const float values[5] = {position[0], position[1], position[2], r, height};
+                WriteFloats(item, values, 5);
+            }
+            return true;
+        });
 }
 
 bool AddLinearLightToView(CViewFrame* frame, CRenderGraphContext* context, const std::uint8_t* lightRecord) {
     return AddAreaLight(frame, context, lightRecord, POOL_LINEAR_LIGHTS, true);
 }
 
-bool AddPolygonalLightToView(CViewFrame* frame, CRenderGraphContext* context, const std::uint8_t* lightRecord) {
+bool AddPolygonalLightToView(CViewFrame* frame, CRenderGraphContext* context,
+                             const std::uint8_t* lightRecord) {
     return AddAreaLight(frame, context, lightRecord, POOL_POLYGON_LIGHTS, false);
 }
 
-std::uint32_t RegisterLinearLightToViews(CViewObject* view, std::uint32_t mask, const std::uint8_t* lightRecord) {
-    return ForEachRegisteredView(view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
-        return AddLinearLightToView(frame, context, lightRecord);
-    });
+std::uint32_t RegisterLinearLightToViews(CViewObject* view, std::uint32_t mask,
+                                         const std::uint8_t* lightRecord) {
+    return ForEachRegisteredView(view, mask,
+                                 [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
+                                     return AddLinearLightToView(frame, context, lightRecord);
+                                 });
 }
 
-std::uint32_t RegisterPolygonalLightToViews(CViewObject* view, std::uint32_t mask, const std::uint8_t* lightRecord) {
-    return ForEachRegisteredView(view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
-        return AddPolygonalLightToView(frame, context, lightRecord);
-    });
+std::uint32_t RegisterPolygonalLightToViews(CViewObject* view, std::uint32_t mask,
+                                            const std::uint8_t* lightRecord) {
+    return ForEachRegisteredView(view, mask,
+                                 [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
+                                     return AddPolygonalLightToView(frame, context, lightRecord);
+                                 });
 }
 
 } // namespace wexo::impl_qhgl

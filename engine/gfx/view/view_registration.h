@@ -1,6 +1,6 @@
-// How scene objects hand per-frame data to the views: the view loop over a registration mask, the buffer-range
-// and sphere tests, and the registrations of winds, ambient-specular maps, ocean ripples, projection maps,
-// tree wind, grass-displacement colliders and linear and polygonal lights.
+// How scene objects hand per-frame data to the views: the view loop over a registration mask, the
+// buffer-range and sphere tests, and the registrations of winds, ambient-specular maps, ocean ripples,
+// projection maps, tree wind, grass-displacement colliders and linear and polygonal lights.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,8 @@ bool IsOutsideBufferRange(float x, float z, float r, float cx, float cz, float r
 // The frustum-test mode of a frame: its settings' "FrustumViewCullingType", 0 without settings.
 std::uint32_t GetFrustumTestMode(const CRenderGraphContext* context);
 // Reserves a sphere record in the arena and tests it; a full arena skips the test (visible).
-bool PassesSphereTest(CRenderGraphContext* context, const CViewFrame* frame, float x, float y, float z, float r);
+bool PassesSphereTest(CRenderGraphContext* context, const CViewFrame* frame, float x, float y, float z,
+                      float r);
 
 enum E_WIND_KIND : std::uint32_t { WIND_POINT, WIND_SPOT, WIND_AREA };
 // Wind source records: point 48, spot 76, area 92 bytes; the centre is the first three floats and the radius
@@ -75,23 +76,27 @@ std::uint32_t RegisterProjectionMapToViews(CViewObject* view, CEngine* engine, s
                                            const S_PLACEMENT& placement, float parameter, std::uint32_t mode);
 
 std::uint32_t RegisterTreeWindToViews(CViewObject* view, CEngine* engine, std::uint32_t mask,
-                                      const qhgl::S_VECTOR4& position, std::uint8_t byteValue, float floatValue);
+                                      const qhgl::S_VECTOR4& position, std::uint8_t byteValue,
+                                      float floatValue);
 
 // The collision world's downward probe for the grass colliders' height above ground: true with the hit's y.
 // Without one installed (the collision object is not reachable here yet) the height is 0.
 using GroundProbeFunction = bool (*)(CEngine* engine, const float position[3], float* hitY);
 void SetGroundProbeFunction(GroundProbeFunction function);
 std::uint32_t RegisterGrassDisplacementColliderToViews(CViewObject* view, CEngine* engine, std::uint32_t mask,
-                                                       const qhgl::S_VECTOR4& position, const float minimum[3],
-                                                       const float maximum[3]);
+                                                       const qhgl::S_VECTOR4& position,
+                                                       const float minimum[3], const float maximum[3]);
 
 // Linear and polygonal lights: the light record starts with the light's oriented box (80 bytes); bytes 80-91
 // hold three floats, 96-103 two 32-bit values, 104 and 105 two bytes (linear lights).
 inline constexpr std::uint32_t kAreaLightRecordMinimumBytes = 106;
 bool AddLinearLightToView(CViewFrame* frame, CRenderGraphContext* context, const std::uint8_t* lightRecord);
-bool AddPolygonalLightToView(CViewFrame* frame, CRenderGraphContext* context, const std::uint8_t* lightRecord);
-std::uint32_t RegisterLinearLightToViews(CViewObject* view, std::uint32_t mask, const std::uint8_t* lightRecord);
-std::uint32_t RegisterPolygonalLightToViews(CViewObject* view, std::uint32_t mask, const std::uint8_t* lightRecord);
+bool AddPolygonalLightToView(CViewFrame* frame, CRenderGraphContext* context,
+                             const std::uint8_t* lightRecord);
+std::uint32_t RegisterLinearLightToViews(CViewObject* view, std::uint32_t mask,
+                                         const std::uint8_t* lightRecord);
+std::uint32_t RegisterPolygonalLightToViews(CViewObject* view, std::uint32_t mask,
+                                            const std::uint8_t* lightRecord);
 
 } // namespace wexo::impl_qhgl
 
@@ -99,7 +104,8 @@ std::uint32_t RegisterPolygonalLightToViews(CViewObject* view, std::uint32_t mas
 
 namespace wexo::impl_qhgl {
 
-template <class Step> std::uint32_t ForEachRegisteredView(CViewObject* view, std::uint32_t mask, Step&& step) {
+template <class Step>
+std::uint32_t ForEachRegisteredView(CViewObject* view, std::uint32_t mask, Step&& step) {
     CRenderGraphContext* context = view != nullptr ? view->GetCurrentContext() : nullptr;
     if (context == nullptr) {
         return 0;

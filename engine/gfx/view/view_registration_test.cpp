@@ -47,7 +47,8 @@ struct S_OpenFrame {
                           {Record("MaxProjectionMapNum", 0x5000001u, &kFour),
                            Record("MaxGrassVertexDisplacementSphereNum", 0x5000001u, &kFour),
                            Record("LocalLightCullingType", 0x5000001u, &kClustered),
-                           Record("ClusterDecalNum", 0x5000003u, kCells), Record("ClusterMaxDecalNum", 0x5000001u, &kFour),
+                           Record("ClusterDecalNum", 0x5000003u, kCells),
+                           Record("ClusterMaxDecalNum", 0x5000001u, &kFour),
                            Record("ClusterDecalIndexNum", 0x5000001u, &kFour)});
         EXPECT_NE(view, nullptr);
         EXPECT_EQ(V().RunBeginRegisterLightTask(nullptr, &k.engine, 0x7F, nullptr, 0), 0x7Fu);
@@ -87,7 +88,8 @@ TEST(ViewRegistration, MaskAndBufferRange) {
     S_OpenFrame f;
     const std::vector<std::uint8_t> wind = PointWind(0, 0, 50, 1);
     EXPECT_EQ(RegisterPointWindToViews(f.Vp(), &f.k.engine, 0, wind.data()), 0u);
-    EXPECT_EQ(RegisterPointWindToViews(f.Vp(), &f.k.engine, 0xFF00, wind.data()), 0u) << "no view has a frame";
+    EXPECT_EQ(RegisterPointWindToViews(f.Vp(), &f.k.engine, 0xFF00, wind.data()), 0u)
+        << "no view has a frame";
     EXPECT_EQ(RegisterPointWindToViews(f.Vp(), &f.k.engine, 0x41, wind.data()), 0x41u);
     ASSERT_NE(f.List(0, POOL_POINT_WINDS), nullptr);
     EXPECT_EQ(f.List(0, POOL_POINT_WINDS)->GetItemCount(), 1u);

@@ -81,7 +81,8 @@ std::uint32_t ReadSortKeyChain(const std::uint16_t* entries, std::uint32_t entry
     }
     std::uint32_t written = 0;
     std::uint32_t visited = 0;
-    while (written < activeCount && current < entryCount && active(current) && ((visited >> current) & 1u) == 0) {
+    while (written < activeCount && current < entryCount && active(current) &&
+           ((visited >> current) & 1u) == 0) {
         visited |= 1u << current;
         out[written++] = static_cast<std::uint8_t>(current);
         current = next(current);

@@ -19,12 +19,13 @@ TEST(EntryChunk, FifthEntryStartsANewChunkAndAFullWindowDropsIt) {
     bool appended = false;
     for (std::uint32_t i = 0; i < 9; ++i) {
         std::uint8_t* before = chain;
-        chain = AppendEntryChunk(window, chain, kEditTerrainChunk,
-                                 [i](std::uint8_t* entry) {
-                                     std::memcpy(entry, &i, 4);
-                                     return true;
-                                 },
-                                 &appended);
+        chain = AppendEntryChunk(
+            window, chain, kEditTerrainChunk,
+            [i](std::uint8_t* entry) {
+                std::memcpy(entry, &i, 4);
+                return true;
+            },
+            &appended);
         if (i < 8) {
             EXPECT_TRUE(appended) << i;
         } else {

@@ -43,16 +43,17 @@ struct S_ViewEngine {
 
     S_ViewEngine() {
         EXPECT_TRUE(IsSuccess(engine.BeginTypeRegistration(32)));
-        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&root, &object, &threeD, &render, &renderView,
-                                                                 &placeable, &camera, &listKind, &array,
-                                                                 &sceneDatabase}) {
+        for (ITypeInfo* info :
+             std::initializer_list<ITypeInfo*>{&root, &object, &threeD, &render, &renderView, &placeable,
+                                               &camera, &listKind, &array, &sceneDatabase}) {
             EXPECT_TRUE(IsSuccess(engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         EXPECT_TRUE(IsSuccess(RegisterCameraKinds(&engine)));
         EXPECT_TRUE(IsSuccess(RegisterViewKinds(&engine, nullptr)));
         EXPECT_TRUE(IsSuccess(engine.EndTypeRegistration()));
         EXPECT_TRUE(test_support::PushNamingLayer(engine));
-        // The registered settings record outlives every engine: each test starts from its construction values.
+        // The registered settings record outlives every engine: each test starts from its construction
+        // values.
         Registered()->Settings() = S_COMMON_VIEW_SETTING{};
     }
     ~S_ViewEngine() {
@@ -60,9 +61,12 @@ struct S_ViewEngine {
         engine.Shutdown();
         EXPECT_EQ(heap.LiveBlocks(), 0);
     }
-    IObjectTypeInfo* Kind(std::uint32_t hash) { return dynamic_cast<IObjectTypeInfo*>(engine.FindTypeInfo(hash)); }
+    IObjectTypeInfo* Kind(std::uint32_t hash) {
+        return dynamic_cast<IObjectTypeInfo*>(engine.FindTypeInfo(hash));
+    }
     CCommonViewSettingObjectTypeInfo* Registered() {
-        return dynamic_cast<CCommonViewSettingObjectTypeInfo*>(engine.FindTypeInfo(kCommonViewSettingTypeHash));
+        return dynamic_cast<CCommonViewSettingObjectTypeInfo*>(
+            engine.FindTypeInfo(kCommonViewSettingTypeHash));
     }
     // Creates and builds an object; the caller owns the creation's reference.
     CObject* Make(std::uint32_t hash, const std::vector<S_PARAMETER_RECORD>& records) {
@@ -77,7 +81,8 @@ struct S_ViewEngine {
         return made;
     }
     // Creates an object and files it under `name`; the name keeps it (the creation's reference is dropped).
-    CObject* MakeNamed(std::uint32_t hash, std::uint32_t name, const std::vector<S_PARAMETER_RECORD>& records = {}) {
+    CObject* MakeNamed(std::uint32_t hash, std::uint32_t name,
+                       const std::vector<S_PARAMETER_RECORD>& records = {}) {
         CObject* made = Make(hash, records);
         if (made == nullptr) {
             return nullptr;
@@ -89,12 +94,14 @@ struct S_ViewEngine {
     // A View over `pairs` named (ViewParam name, camera name) hashes, with further records.
     CObject* MakeView(const std::vector<std::uint32_t>& viewParams, const std::vector<std::uint32_t>& cameras,
                       std::vector<S_PARAMETER_RECORD> records = {}) {
-        records.push_back(Record("ViewParamObjectNameHash",
-                                 MakePropertyTypeCode(E_PROPERTY_U32, static_cast<std::uint32_t>(viewParams.size())),
-                                 viewParams.data()));
-        records.push_back(Record("CameraObjectNameHash",
-                                 MakePropertyTypeCode(E_PROPERTY_U32, static_cast<std::uint32_t>(cameras.size())),
-                                 cameras.data()));
+        records.push_back(
+            Record("ViewParamObjectNameHash",
+                   MakePropertyTypeCode(E_PROPERTY_U32, static_cast<std::uint32_t>(viewParams.size())),
+                   viewParams.data()));
+        records.push_back(
+            Record("CameraObjectNameHash",
+                   MakePropertyTypeCode(E_PROPERTY_U32, static_cast<std::uint32_t>(cameras.size())),
+                   cameras.data()));
         return Make(kViewTypeHash, records);
     }
 };

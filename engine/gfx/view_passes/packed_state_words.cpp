@@ -110,7 +110,8 @@ void ApplyDepthStencilStateWord(qhgl::CGraphicsDevice* device, const std::uint64
     const auto pass = static_cast<std::int32_t>(Field(w, 40, 4));
     if (fail != device->m_stencilFailOp || depthFail != device->m_stencilDepthFailOp ||
         pass != device->m_stencilPassOp) {
-        const std::uint32_t payload = static_cast<std::uint32_t>(fail) | static_cast<std::uint32_t>(depthFail) << 8 |
+        const std::uint32_t payload = static_cast<std::uint32_t>(fail) |
+                                      static_cast<std::uint32_t>(depthFail) << 8 |
                                       static_cast<std::uint32_t>(pass) << 16;
         device->WriteCommand(qhgl::dl::SetStencilOps, 0, &payload, 1);
         device->m_stencilFailOp = fail;

@@ -13,8 +13,9 @@ namespace wexo::impl_qhgl {
 // Depth-stencil word fields.
 constexpr std::uint64_t MakeDepthStencilWord(bool depthTest, bool depthWrite, std::uint32_t depthCompare,
                                              bool stencil, std::uint32_t readMask, std::uint32_t writeMask,
-                                             std::uint32_t reference, std::uint32_t failOp, std::uint32_t depthFailOp,
-                                             std::uint32_t passOp, std::uint32_t stencilCompare) {
+                                             std::uint32_t reference, std::uint32_t failOp,
+                                             std::uint32_t depthFailOp, std::uint32_t passOp,
+                                             std::uint32_t stencilCompare) {
     return (depthTest ? 1ull : 0ull) | (depthWrite ? 2ull : 0ull) | (std::uint64_t{depthCompare} & 0xF) << 3 |
            (stencil ? 1ull : 0ull) << 7 | (std::uint64_t{readMask} & 0xFF) << 8 |
            (std::uint64_t{writeMask} & 0xFF) << 16 | (std::uint64_t{reference} & 0xFF) << 24 |

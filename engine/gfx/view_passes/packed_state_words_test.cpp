@@ -28,16 +28,17 @@ protected:
 TEST_F(PackedStateWords, DepthStencilRecordsChangesOnly) {
     ASSERT_TRUE(Start());
     ASSERT_GE(m_device->m_depthTestEnable, 0);
-    // Depth test on, no write, GREATER_EQUAL; stencil on: masks 0x0F / 0xF0, reference 3, REPLACE on pass, EQUAL.
+    // Depth test on, no write, GREATER_EQUAL; stencil on: masks 0x0F / 0xF0, reference 3, REPLACE on pass,
+    // EQUAL.
     const u64 word = MakeDepthStencilWord(true, false, 6, true, 0x0F, 0xF0, 3, 0, 0, 2, 2);
     m_device->m_depthTestEnable = 1;
     m_device->m_depthWriteEnable = 1;
     const std::vector<u32> first = Record([&] { ApplyDepthStencilStateWord(m_device, &word); });
     const std::vector<u32> expected = {
-        MakeToken(dl::SetDepthWriteEnable, 0),     MakeToken(dl::SetDepthFunc, 6),
-        MakeToken(dl::SetStencilEnable, 1),        MakeToken(dl::SetStencilWriteMask, 0xF0),
-        MakeToken(dl::SetStencilFunc, 0),          2u | 3u << 8 | 0x0Fu << 16,
-        MakeToken(dl::SetStencilOps, 0),           2u << 16,
+        MakeToken(dl::SetDepthWriteEnable, 0), MakeToken(dl::SetDepthFunc, 6),
+        MakeToken(dl::SetStencilEnable, 1),    MakeToken(dl::SetStencilWriteMask, 0xF0),
+        MakeToken(dl::SetStencilFunc, 0),      2u | 3u << 8 | 0x0Fu << 16,
+        MakeToken(dl::SetStencilOps, 0),       2u << 16,
     };
     EXPECT_EQ(first, expected);
     EXPECT_TRUE(Record([&] { ApplyDepthStencilStateWord(m_device, &word); }).empty()) << "nothing changed";
@@ -69,8 +70,8 @@ TEST_F(PackedStateWords, BlendWordRecordsTargetsAndOneMode) {
     EXPECT_EQ(m_device->m_blendMode[0], modeBefore);
 
     // Blending and writes on for target 0 with fields A..F = 1..6.
-    const u64 blend = 1ull << 8 | 1ull << 56 | 1ull << 16 | 2ull << 24 | 3ull << 32 | 4ull << 36 | 5ull << 44 |
-                      6ull << 52;
+    const u64 blend =
+        1ull << 8 | 1ull << 56 | 1ull << 16 | 2ull << 24 | 3ull << 32 | 4ull << 36 | 5ull << 44 | 6ull << 52;
     const u32 mode = PackBlendMode(blend);
     EXPECT_EQ(mode, ((((((5u << 4) | 2u) << 4 | 4u) << 4 | 1u) << 4 | 6u) << 4) | 3u);
     const std::vector<u32> recorded = Record([&] { ApplyBlendStateWord(m_device, &blend); });
