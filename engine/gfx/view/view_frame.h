@@ -11,6 +11,9 @@
 
 namespace wexo::impl_qhgl {
 
+// Numbered effect chains per render-level group.
+inline constexpr std::uint32_t kEffectLayerChainCount = 8;
+
 // Sphere record handed to the frustum test: centre, a spare word, radius.
 struct S_SPHERE_RECORD {
     float x, y, z, w;
@@ -68,7 +71,22 @@ public:
     std::uint32_t m_drawItemCapacity = 0;
     std::int32_t m_drawItemCounter = 0;
     // Chains of entry chunks (newest chunk each) of the render-object kinds.
-    std::uint8_t* m_objectPointerChain = nullptr;
+    std::uint8_t* m_editTerrainChain = nullptr;
+    std::uint8_t* m_landscapePatchChain = nullptr;
+    std::uint8_t* m_atlasCopyChain = nullptr;
+    std::uint8_t* m_atlasCompositionChain = nullptr;
+    std::uint8_t* m_stageStaticChain = nullptr;
+    std::uint8_t* m_riverChain = nullptr;
+    // Effect render-level groups: a main chain and numbered chains each (pointer chunks).
+    std::uint8_t* m_effectMainChains[4] = {};
+    std::uint8_t* m_effectLayerChains[4][kEffectLayerChainCount] = {};
+    // Screen layouts: the merged texture entries and two chains of draw items.
+    std::uint8_t* m_screenTextureEntries = nullptr;
+    std::uint8_t* m_screenLayoutChains[2] = {};
+    // The first nature static of the frame (its 2600-byte record), the statistical ocean's record.
+    std::uint8_t* m_natureStaticRecord = nullptr;
+    std::uint8_t* m_oceanRecord = nullptr;
+    void* m_oceanData = nullptr;
 };
 
 // The six planes of a row-vector view-projection matrix (depth 0..1).

@@ -187,6 +187,8 @@ public:
     S_VIEW_OVERRIDE_RECORD m_exchangeRecord;
     std::uint32_t m_exchangeValue = 0;
     std::uint32_t m_spare[7] = {};
+    // One registration lock per render-object kind group (E_RENDER_OBJECT_GROUP).
+    std::uint32_t m_kindGroupLocks[7] = {};
     S_VIEW_STORED_PARAMETERS m_stored;
     // The block the four frame arenas share (freed at release).
     std::uint8_t* m_arenaBlock = nullptr;
