@@ -35,6 +35,10 @@ CViewFrame::CViewFrame(const CWEXOCamera& camera, float detailCullingRef, void**
     : m_camera(camera), m_detailCullingRef(detailCullingRef), m_lightTable(lightTable),
       m_lightCapacity(lightTable != nullptr ? maxLights : 0), m_occlusionManager(occlusionManager) {
     ExtractFrustumPlanes(camera.ViewProjectionMatrix, m_frustum);
+    m_viewport[0] = camera.Params.ViewportX;
+    m_viewport[1] = camera.Params.ViewportY;
+    m_viewport[2] = camera.Params.ViewportWidth;
+    m_viewport[3] = camera.Params.ViewportHeight;
     m_depthRange = camera.FarDistance - camera.NearDistance + 1.0f;
     // 2^64 / (2 x range): the factor that spreads the view's depth range over a 64-bit sort key.
     m_sortScale = m_depthRange > 0.0f ? 18446744073709551616.0f / (2.0f * m_depthRange) : 0.0f;

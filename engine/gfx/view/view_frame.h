@@ -55,6 +55,8 @@ public:
     // Planes (a, b, c, d) with the inside where a x + b y + c z + d >= 0: left, right, bottom, top, near,
     // far.
     float m_frustum[6][4] = {};
+    // The view's normalised viewport (offset x, offset y, width, height) from its camera.
+    float m_viewport[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     float m_detailCullingRef = 0.0f;
     float m_depthRange = 0.0f;
     float m_sortScale = 0.0f;
