@@ -7,11 +7,13 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/framework/task_scheduler.h"
+#include "engine/gfx/view/culling_objects.h"
 #include "engine/gfx/view/view_frame.h"
 #include "engine/gfx/view/view_object.h"
 #include "engine/gfx/view/view_param.h"
 #include "engine/scene/camera/camera_interface.h"
 #include "engine/scene/camera/framework_camera.h"
+#include "engine/scene/occluder_set.h"
 
 namespace wexo::impl_qhgl {
 
@@ -71,7 +73,8 @@ std::uint32_t CViewObject::AcquireFrameContext(CWorkerContext* context, float sh
 
 CViewFrame* CViewObject::AllocateViewFrame(CRenderGraphContext* frame, const CWEXOCamera& camera,
                                            float detailCullingRef, std::uint32_t maxLights,
-                                           void* occlusionManager, CViewItemList* const* lists) {
+                                           COcclusionCullingManagerObject* occlusionManager,
+                                           CViewItemList* const* lists) {
     static_assert(alignof(CViewFrame) <= 16);
     std::uint8_t* memory = frame->m_arena.Take(RoundUp16(sizeof(CViewFrame)));
     if (memory == nullptr) {
@@ -79,6 +82,17 @@ CViewFrame* CViewObject::AllocateViewFrame(CRenderGraphContext* frame, const CWE
     }
     // The light table comes from the same arena; without room the view keeps no lights.
     void** table = reinterpret_cast<void**>(frame->m_arena.Take(RoundUp16(maxLights * 8u)));
+    if (occlusionManager != nullptr) {
+        // The manager's occluders are built for this view's camera before the registrations test against
+        // them.
+        qhgl::S_OCCLUDER_CAMERA occluderCamera{};
+        occluderCamera.eye = camera.Eye;
+        occluderCamera.target = camera.At;
+        occluderCamera.up = camera.Up;
+        occluderCamera.viewProjection = camera.ViewProjectionMatrix;
+        occluderCamera.flags = camera.CameraFlags;
+        occlusionManager->BuildUnits(occluderCamera);
+    }
     return new (memory) CViewFrame(camera, detailCullingRef, table, table != nullptr ? maxLights : 0, lists,
                                    occlusionManager);
 }
@@ -133,7 +147,7 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
         camera->GetLastCommitCamera(viewCamera);
 
         CViewItemList* lists[kItemListPoolCount] = {};
-        void* occlusionManager = nullptr;
+        COcclusionCullingManagerObject* occlusionManager = nullptr;
         if ((bit & kMainViewMask) != 0) {
             // 9b. The previous camera, shared by views 0 and 6.
             const qhgl::S_CAMERA& current = viewCamera;
@@ -168,9 +182,15 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
                     frame->m_pools[pool].Acquire(engine, pool <= POOL_REFRACTION_DECALS && renderModeOne);
             }
             // 9f. The occlusion-culling manager of the slot.
-            if (n < 16 && m_occlusionManagers[n] != nullptr && frame->m_settings != nullptr &&
-                (frame->m_settings->SelectedObjectsVisiblityFlag & (1u << 6)) != 0) {
-                occlusionManager = m_occlusionManagers[n]->m_instance;
+            if (n < 16 && m_occlusionManagers[n] != nullptr &&
+                m_occlusionManagers[n]->m_instance != nullptr && frame->m_settings != nullptr) {
+                auto* manager =
+                    static_cast<COcclusionCullingManagerObject*>(m_occlusionManagers[n]->m_instance);
+                const std::uint32_t selected = frame->m_settings->SelectedObjectsVisiblityFlag;
+                manager->m_counting = static_cast<std::uint8_t>((selected >> 7) & 1u);
+                if ((selected & (1u << 6)) != 0) {
+                    occlusionManager = manager;
+                }
             }
             // 9g. The camera's per-frame values.
             camera->SetUpView(engine, viewCamera, OneCycleDeltaTime);

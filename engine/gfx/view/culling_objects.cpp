@@ -425,6 +425,41 @@ void COcclusionCullingManagerObject::ReleaseAll(CWorkerContext* context, CEngine
     }
 }
 
+void COcclusionCullingManagerObject::BuildUnits(const qhgl::S_OCCLUDER_CAMERA& camera) {
+    qhgl::SpinLockAcquireBits(&m_lock, 1);
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        const auto* unit =
+            m_array[i] != nullptr ? static_cast<const COccluderUnitObject*>(m_array[i]->m_instance) : nullptr;
+        if (unit != nullptr && unit->m_occluders != nullptr) {
+            unit->m_occluders->Build(&camera);
+        }
+    }
+    qhgl::SpinLockReleaseBits(&m_lock, 1);
+    m_tests.exchange(0, std::memory_order_acq_rel);
+    m_hits.exchange(0, std::memory_order_acq_rel);
+}
+
+bool COcclusionCullingManagerObject::IsSphereHidden(const qhgl::S_SPHERE& sphere) {
+    bool hidden = false;
+    qhgl::SpinLockAcquireBits(&m_lock, 1);
+    for (std::uint32_t i = 0; i < m_count && !hidden; ++i) {
+        const auto* unit =
+            m_array[i] != nullptr ? static_cast<const COccluderUnitObject*>(m_array[i]->m_instance) : nullptr;
+        if (unit == nullptr || unit->m_occluders == nullptr) {
+            continue;
+        }
+        if (m_counting != 0) {
+            m_tests.fetch_add(1, std::memory_order_relaxed);
+        }
+        hidden = unit->m_occluders->IsOccluded(sphere);
+    }
+    qhgl::SpinLockReleaseBits(&m_lock, 1);
+    if (hidden && m_counting != 0) {
+        m_hits.fetch_add(1, std::memory_order_relaxed);
+    }
+    return hidden;
+}
+
 ResultWord COcclusionCullingManagerObjectTypeInfo::Register(CEngine* engine) {
     static COcclusionCullingManagerObjectTypeInfo info;
     return engine->RegisterTypeInfo(kOcclusionCullingManagerTypeHash, &info);

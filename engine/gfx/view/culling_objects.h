@@ -3,13 +3,16 @@
 // (Box and Prism objects as quad occluders) and "OcclusionCullingManager" (the units a View culls with).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/framework/type_info.h"
 
 namespace qhgl {
 class COccluderSet;
-}
+struct S_OCCLUDER_CAMERA;
+struct S_SPHERE;
+} // namespace qhgl
 
 namespace wexo::impl_qhgl {
 
@@ -72,6 +75,10 @@ public:
     void ClearOccluderUnits(CWorkerContext* context, CEngine* engine);
     // Releases what the manager holds (the release of the kind).
     void ReleaseAll(CWorkerContext* context, CEngine* engine);
+    // Builds every unit's occluders for a view camera and clears the two counters.
+    void BuildUnits(const qhgl::S_OCCLUDER_CAMERA& camera);
+    // True when some unit's occluders hide the sphere; counts tests and hits while counting is on.
+    bool IsSphereHidden(const qhgl::S_SPHERE& sphere);
 
     CObject** m_array;
     qhgl::IMemoryAllocator* m_allocator;
@@ -81,6 +88,9 @@ public:
     std::uint32_t m_growthStep = 16;
     std::uint32_t m_targetOccluderId;
     std::uint32_t m_lock = 0;
+    std::uint8_t m_counting = 0;
+    std::atomic<std::uint32_t> m_tests{0};
+    std::atomic<std::uint32_t> m_hits{0};
 };
 
 // The four kinds share their shape: one parent ("3D"), parameters as listed, the staged build of their own.

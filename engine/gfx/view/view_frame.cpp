@@ -1,6 +1,8 @@
 // The per-view frame record: construction from the prepared camera, frustum test and the light table.
 #include "engine/gfx/view/view_frame.h"
 
+#include "engine/gfx/view/culling_objects.h"
+
 #include <cmath>
 
 namespace wexo::impl_qhgl {
@@ -31,7 +33,8 @@ void ExtractFrustumPlanes(const qhgl::S_MATRIX& m, float (&planes)[6][4]) {
 }
 
 CViewFrame::CViewFrame(const CWEXOCamera& camera, float detailCullingRef, void** lightTable,
-                       std::uint32_t maxLights, CViewItemList* const* lists, void* occlusionManager)
+                       std::uint32_t maxLights, CViewItemList* const* lists,
+                       COcclusionCullingManagerObject* occlusionManager)
     : m_camera(camera), m_detailCullingRef(detailCullingRef), m_lightTable(lightTable),
       m_lightCapacity(lightTable != nullptr ? maxLights : 0), m_occlusionManager(occlusionManager) {
     ExtractFrustumPlanes(camera.ViewProjectionMatrix, m_frustum);
@@ -55,6 +58,10 @@ bool CViewFrame::IsSphereHidden(const S_SPHERE_RECORD& sphere, std::uint32_t /*f
         if (distance < -sphere.radius) {
             return true;
         }
+    }
+    if (m_occlusionManager != nullptr) {
+        const qhgl::S_SPHERE figure{qhgl::S_VECTOR4{sphere.x, sphere.y, sphere.z, 1.0f}, sphere.radius};
+        return m_occlusionManager->IsSphereHidden(figure);
     }
     return false;
 }

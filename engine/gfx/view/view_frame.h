@@ -20,17 +20,18 @@ struct S_SPHERE_RECORD {
     float radius;
 };
 
+class COcclusionCullingManagerObject;
+
 class CViewFrame {
 public:
     CViewFrame(const CWEXOCamera& camera, float detailCullingRef, void** lightTable, std::uint32_t maxLights,
-               CViewItemList* const* lists, void* occlusionManager);
+               CViewItemList* const* lists, COcclusionCullingManagerObject* occlusionManager);
     ~CViewFrame() = default;
     CViewFrame(const CViewFrame&) = delete;
     CViewFrame& operator=(const CViewFrame&) = delete;
 
-    // True when the sphere lies wholly outside one of the six frustum planes. Occluder units are not
-    // consulted yet (a sphere behind an occluder counts as visible). Every frustum-test mode tests the six
-    // planes.
+    // True when the sphere lies wholly outside one of the six frustum planes, or behind an occluder of the
+    // view's occlusion-culling manager. Every frustum-test mode tests the six planes.
     bool IsSphereHidden(const S_SPHERE_RECORD& sphere, std::uint32_t frustumTestMode) const;
 
     // True when the oriented box lies wholly outside one of the six planes.
@@ -64,7 +65,7 @@ public:
     std::uint32_t m_lightCapacity = 0;
     std::atomic<std::int32_t> m_lightCountWord{-1};
     CViewItemList* m_lists[kItemListPoolCount] = {};
-    void* m_occlusionManager = nullptr;
+    COcclusionCullingManagerObject* m_occlusionManager = nullptr;
     std::uint32_t m_groupMask = 0xFFFFFFFFu;
     std::uint32_t m_attachedLightResult = 0;
     // The draw items of the view (filled by the renderer's submissions): capacity and counter, stored as

@@ -19,6 +19,7 @@ namespace wexo::impl_qhgl {
 
 class ICameraObject;
 struct CWEXOCamera;
+class COcclusionCullingManagerObject;
 
 inline constexpr std::uint32_t kViewParameterCount = 52;
 inline constexpr std::uint32_t kViewContextCount = 4;
@@ -128,7 +129,8 @@ public:
     std::uint32_t AcquireFrameContext(CWorkerContext* context, float shaderTime, float timeStep);
     // Builds view frame `slot` in the context's arena; null when the arena has no room.
     CViewFrame* AllocateViewFrame(CRenderGraphContext* frame, const CWEXOCamera& camera,
-                                  float detailCullingRef, std::uint32_t maxLights, void* occlusionManager,
+                                  float detailCullingRef, std::uint32_t maxLights,
+                                  COcclusionCullingManagerObject* occlusionManager,
                                   CViewItemList* const* lists);
     // Opens one frame (the BeginRegisterLight task); answers the mask of views that received a frame.
     std::uint32_t RunBeginRegisterLightTask(CWorkerContext* context, CEngine* engine,
