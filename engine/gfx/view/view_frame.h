@@ -11,6 +11,27 @@
 
 namespace wexo::impl_qhgl {
 
+// A draw list's state word: its count, or NOT count while it is open (then capped by the capacity).
+struct S_DRAW_LIST_STATE {
+    std::int32_t state;
+    std::uint32_t capacity;
+};
+// A local light's shadow-map node: kind 2 point, 3 spot; its shadow draw lists (inline arrays hold two
+// leading entries before the face lists).
+struct S_LOCAL_SHADOW_NODE {
+    std::uint32_t kind;
+    bool inlineLists;
+    std::uint32_t listCount;
+    const S_DRAW_LIST_STATE* const* lists;
+    const S_LOCAL_SHADOW_NODE* next;
+};
+// The main effect manager's draw-list counts of a view.
+struct S_EFFECT_DRAW_LIST_STATS {
+    std::int32_t primitives;
+    std::int32_t primitivePeak;
+    std::int32_t vertexPeak;
+};
+
 // Numbered effect chains per render-level group.
 inline constexpr std::uint32_t kEffectLayerChainCount = 8;
 
@@ -90,6 +111,10 @@ public:
     std::uint8_t* m_natureStaticRecord = nullptr;
     std::uint8_t* m_oceanRecord = nullptr;
     void* m_oceanData = nullptr;
+    // Local-light shadow nodes and the effect manager's counts (filled by the shadow and effect passes).
+    const S_LOCAL_SHADOW_NODE* m_shadowNodes = nullptr;
+    const S_LOCAL_SHADOW_NODE* m_reflectiveShadowNodes = nullptr;
+    const S_EFFECT_DRAW_LIST_STATS* m_effectStats = nullptr;
 };
 
 // The six planes of a row-vector view-projection matrix (depth 0..1).
