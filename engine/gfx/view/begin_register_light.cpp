@@ -113,7 +113,7 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
         }
     }
     // 3-4. The frame lock stays held until FinishFrameContext.
-    qhgl::SpinLockAcquireBits(&m_lockWord, kFrameLockBit);
+    qhgl::SpinLockAcquireBits(&m_lockWord, FrameLockBit);
     frame->m_frameFlag &= static_cast<std::uint8_t>(~1u);
 
     // 5. The views of this frame.
@@ -121,7 +121,7 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
     if (frame->m_settings != nullptr) {
         mask |= frame->m_settings->AdditionalViewMask;
     }
-    mask &= m_enabledViewMask.load(std::memory_order_acquire);
+    mask &= EnabledViewMask.load(std::memory_order_acquire);
 
     const bool renderModeOne = (GetViewRendererSettings(engine).renderMode & 3u) == 1u;
     std::uint32_t result = 0;
@@ -162,7 +162,7 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
             m_windRingIndex = m_windRingIndex + 1 >= static_cast<std::int32_t>(kWindHistoryLength)
                                   ? 0
                                   : m_windRingIndex + 1;
-            float* entry = m_windHistory[m_windRingIndex];
+            float* entry = WindHistoryRing[m_windRingIndex];
             entry[0] = strength * m_smoothedWindDirection[0];
             entry[1] = strength * m_smoothedWindDirection[1];
             entry[2] = strength * m_smoothedWindDirection[2];
@@ -230,7 +230,7 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
         }
     }
     // 15.
-    m_registeredViewMask.store(result, std::memory_order_release);
+    RegisteredViewMask.store(result, std::memory_order_release);
     return result;
 }
 

@@ -75,10 +75,10 @@ TEST(BeginRegisterLight, NoRequestRegistersNothingButClaimsTheFrame) {
     EXPECT_EQ(f.V().GetRegisteredViewMask(), 0u);
     ASSERT_NE(f.V().GetCurrentContext(), nullptr);
     EXPECT_EQ(f.V().GetCurrentContext()->GetBusyWord() & kContextInUseBit, kContextInUseBit);
-    EXPECT_EQ(f.V().GetLockWord() & kFrameLockBit, kFrameLockBit) << "held until the frame is finished";
+    EXPECT_EQ(f.V().GetLockWord() & FrameLockBit, FrameLockBit) << "held until the frame is finished";
     EXPECT_NE(f.V().GetCurrentContext()->m_settings, nullptr) << "the frame has its settings snapshot";
     f.End();
-    EXPECT_EQ(f.V().GetLockWord() & kFrameLockBit, 0u);
+    EXPECT_EQ(f.V().GetLockWord() & FrameLockBit, 0u);
     EXPECT_EQ(f.V().GetCurrentContext(), nullptr);
 }
 

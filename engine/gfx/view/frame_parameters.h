@@ -113,6 +113,9 @@ struct SDrawParameterContext {
 
     // Prepares the context for one submission.
     void Init(void* front, CRenderGraphContext* frame, void* drawn);
+    void InitDrawRecordSlots(void* front, CRenderGraphContext* frame, void* drawn) {
+        Init(front, frame, drawn);
+    }
     ResultWord GetParameterTable(std::uint32_t set, IParameterSource* source, float key,
                                  SParameterEntry** entries, std::uint32_t* count);
     ResultWord InsertParameterTable(std::uint32_t set, float key, std::uint32_t count,

@@ -287,6 +287,9 @@ void CRenderGraphContext::OnFrameReleased() {
         m_tempBuffers->owner.store(nullptr, std::memory_order_release);
         m_tempBuffers = nullptr;
     }
+    for (CViewItemListPool& pool : m_pools) {
+        pool.ResetPoolWindows();
+    }
     CompleteFrame();
     m_busy.store(0, std::memory_order_release);
 }

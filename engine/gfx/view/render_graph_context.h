@@ -152,6 +152,7 @@ public:
     std::uint32_t Release();
 
     std::uint8_t GetFrameFlag() const { return m_frameFlag; }
+    void* GetDrawListTarget() const { return m_drawListTarget; }
     void SetFrameFlag(std::uint8_t flag) { m_frameFlag = flag; }
     void SetSkipFlag() { m_skip |= 1u; }
     bool IsSkipFlagSet() const { return (m_skip & 1u) != 0; }
@@ -206,6 +207,8 @@ public:
     float m_windPhase = 0.0f;
     float m_windVector[3] = {0.0f, 0.0f, 0.0f};
     float m_windValue = 0.0f;
+    // The renderer's draw-list target of this frame (null until the renderer sets one).
+    void* m_drawListTarget = nullptr;
     // Commits run so far (a frame commits once).
     std::uint32_t m_commitCount = 0;
 

@@ -44,6 +44,37 @@ using EntryFiller = bool (*)(std::uint8_t* entry, CViewFrame* frame, std::uint32
 std::uint32_t RegisterChainEntryToViews(CViewObject* view, std::uint32_t mask, CObject* renderObject,
                                         E_ENTRY_CHAIN chain, EntryFiller fill, void* argument);
 
+// The named registrations of the chain kinds; the owner's filler writes the entry.
+inline std::uint32_t RegisterEditTerrainToViews(CViewObject* view, std::uint32_t mask, CObject* renderObject,
+                                                EntryFiller fill, void* argument) {
+    return RegisterChainEntryToViews(view, mask, renderObject, CHAIN_EDIT_TERRAIN, fill, argument);
+}
+inline std::uint32_t RegisterLandscapePatchesToViews(CViewObject* view, std::uint32_t mask,
+                                                     CObject* renderObject, EntryFiller fill,
+                                                     void* argument) {
+    return RegisterChainEntryToViews(view, mask, renderObject, CHAIN_LANDSCAPE_PATCHES, fill, argument);
+}
+inline std::uint32_t RegisterLandscapeAtlasCopyToViews(CViewObject* view, std::uint32_t mask,
+                                                       CObject* renderObject, EntryFiller fill,
+                                                       void* argument) {
+    return RegisterChainEntryToViews(view, mask, renderObject, CHAIN_ATLAS_COPY, fill, argument);
+}
+inline std::uint32_t RegisterLandscapeAtlasEntriesToViews(CViewObject* view, std::uint32_t mask,
+                                                          CObject* renderObject, EntryFiller fill,
+                                                          void* argument) {
+    return RegisterChainEntryToViews(view, mask, renderObject, CHAIN_ATLAS_COMPOSITION, fill, argument);
+}
+inline std::uint32_t RegisterStageStaticToViews(CViewObject* view, std::uint32_t mask, CObject* renderObject,
+                                                EntryFiller fill, void* argument) {
+    return RegisterChainEntryToViews(view, mask, renderObject, CHAIN_STAGE_STATIC, fill, argument);
+}
+// The river's filler receives the view frame, whose occluders it may test its boxes against.
+inline std::uint32_t RegisterStatisticalRiverToViews(CViewObject* view, std::uint32_t mask,
+                                                     CObject* renderObject, EntryFiller fill,
+                                                     void* argument) {
+    return RegisterChainEntryToViews(view, mask, renderObject, CHAIN_RIVER, fill, argument);
+}
+
 inline constexpr std::uint32_t kNatureStaticRecordBytes = 2600;
 // Copies the record into views that have none yet this frame.
 std::uint32_t RegisterNatureStaticToViews(CViewObject* view, std::uint32_t mask, CObject* renderObject,
@@ -52,7 +83,11 @@ std::uint32_t RegisterNatureStaticToViews(CViewObject* view, std::uint32_t mask,
 // WorldPQ: the object's pointer into the main chain (layer < 0) or numbered chain `layer` of the group the
 // view's camera maps render-table entry `entry` to; only views 0 to 15.
 std::uint32_t RegisterWorldPQToViews(CViewObject* view, std::uint32_t mask, CObject* renderObject,
-                                     std::uint32_t entry, std::int32_t layer);
+                                     std::uint32_t entry, std::int32_t layer = -1);
+inline std::uint32_t RegisterWorldPQLayerToViews(CViewObject* view, std::uint32_t mask, CObject* renderObject,
+                                                 std::uint32_t entry, std::uint32_t layer) {
+    return RegisterWorldPQToViews(view, mask, renderObject, entry, static_cast<std::int32_t>(layer));
+}
 
 // A screen layout's texture entry: 40 bytes of content (the key is the first word), then the link.
 struct S_SCREEN_TEXTURE_ENTRY {

@@ -187,6 +187,13 @@ void CViewItemListPool::SetCapacity(CEngine* engine, std::uint32_t capacity, std
     }
 }
 
+void CViewItemListPool::ResetPoolWindows() {
+    CPoolLock lock(&m_lock);
+    for (CViewItemList* list = m_all; list != nullptr; list = list->m_next) {
+        list->ResetCursors();
+    }
+}
+
 std::uint32_t CViewItemListPool::GetListCount() const {
     std::uint32_t count = 0;
     for (const CViewItemList* list = m_all; list != nullptr; list = list->m_next) {

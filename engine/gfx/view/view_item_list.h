@@ -90,6 +90,12 @@ public:
     void SetCapacity(CEngine* engine, std::uint32_t capacity, std::uint32_t secondCapacity = 0,
                      const std::uint32_t* grid = nullptr);
     void ReleaseLists(CEngine* engine) { SetCapacity(engine, m_capacity, m_secondCapacity, m_grid); }
+    void SetPoolParameters(CEngine* engine, std::uint32_t capacity, std::uint32_t secondCapacity = 0,
+                           const std::uint32_t* grid = nullptr) {
+        SetCapacity(engine, capacity, secondCapacity, grid);
+    }
+    // Reopens every list's arrays at their start (the lists stay where they are in the chain).
+    void ResetPoolWindows();
     // Lists created so far (for tests and statistics).
     std::uint32_t GetListCount() const;
 };

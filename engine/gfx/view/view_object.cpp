@@ -267,7 +267,7 @@ CRenderGraphContext* CViewObject::FinishFrameContext(CWorkerContext* context, CE
     if (context == nullptr && frame != nullptr) {
         frame->CompleteFrame();
     }
-    qhgl::SpinLockReleaseBits(&m_lockWord, kFrameLockBit);
+    qhgl::SpinLockReleaseBits(&m_lockWord, FrameLockBit);
     return frame;
 }
 
@@ -325,14 +325,14 @@ void CViewObject::ReleaseContents(CWorkerContext* context, CEngine* engine) {
         allocator->Free(m_ownSettings);
         m_ownSettings = nullptr;
     }
-    m_enabledViewMask.store(0, std::memory_order_release);
+    EnabledViewMask.store(0, std::memory_order_release);
     m_requestMasks[0] = m_requestMasks[1] = m_requestMasks[2] = 0;
-    m_registeredViewMask.store(0, std::memory_order_release);
+    RegisteredViewMask.store(0, std::memory_order_release);
 }
 
 std::int32_t CViewObject::AddViewSlot(CObject* viewParam, CObject* camera, bool request0, bool request1,
                                       bool request2) {
-    if (viewParam == nullptr || camera == nullptr || !TryLockBits(&m_lockWord, kFrameLockBit)) {
+    if (viewParam == nullptr || camera == nullptr || !TryLockBits(&m_lockWord, FrameLockBit)) {
         return -1;
     }
     std::int32_t taken = -1;
@@ -345,7 +345,7 @@ std::int32_t CViewObject::AddViewSlot(CObject* viewParam, CObject* camera, bool 
         m_slots[n].viewParam = viewParam;
         m_slots[n].camera = camera;
         const std::uint32_t bit = 1u << n;
-        m_enabledViewMask.fetch_or(bit, std::memory_order_acq_rel);
+        EnabledViewMask.fetch_or(bit, std::memory_order_acq_rel);
         if (request0) {
             m_requestMasks[0] |= bit;
         }
@@ -361,7 +361,7 @@ std::int32_t CViewObject::AddViewSlot(CObject* viewParam, CObject* camera, bool 
         taken = static_cast<std::int32_t>(n);
         break;
     }
-    qhgl::SpinLockReleaseBits(&m_lockWord, kFrameLockBit);
+    qhgl::SpinLockReleaseBits(&m_lockWord, FrameLockBit);
     return taken;
 }
 
@@ -369,14 +369,14 @@ void CViewObject::ReleaseViewSlot(CWorkerContext* context, CEngine* engine, std:
     if (slot >= kViewSlotCount) {
         return;
     }
-    CLockBits lock(&m_lockWord, kFrameLockBit);
+    CLockBits lock(&m_lockWord, FrameLockBit);
     const std::uint32_t bit = 1u << slot;
-    if ((m_enabledViewMask.load(std::memory_order_acquire) & bit) == 0) {
+    if ((EnabledViewMask.load(std::memory_order_acquire) & bit) == 0) {
         return;
     }
     ReleaseHeld(context, engine, m_slots[slot].viewParam);
     ReleaseHeld(context, engine, m_slots[slot].camera);
-    m_enabledViewMask.fetch_and(~bit, std::memory_order_acq_rel);
+    EnabledViewMask.fetch_and(~bit, std::memory_order_acq_rel);
     for (std::uint32_t& mask : m_requestMasks) {
         mask &= ~bit;
     }

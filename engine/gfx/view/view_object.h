@@ -25,7 +25,7 @@ inline constexpr std::uint32_t kViewParameterCount = 52;
 inline constexpr std::uint32_t kViewContextCount = 4;
 inline constexpr std::uint32_t kWindHistoryLength = 300;
 
-inline constexpr std::uint32_t kFrameLockBit = 0x8000u;
+inline constexpr std::uint32_t FrameLockBit = 0x8000u;
 inline constexpr std::uint32_t kArrayLockBit = 0x4000u;
 // View flags.
 inline constexpr std::uint32_t kViewFlagGustStarted = 1u << 0;
@@ -52,8 +52,8 @@ struct S_VIEW_RENDERER_SETTINGS {
     std::int32_t rendererPool5[2] = {0, 0};
     std::int32_t rendererPool6 = 0;
     // Centres (x, z) of the local wind buffer and of the grass vertex-displacement buffer this frame.
-    float localWindBufferCenter[2] = {0.0f, 0.0f};
-    float grassDisplacementBufferCenter[2] = {0.0f, 0.0f};
+    float LocalWindBufferCenter[2] = {0.0f, 0.0f};
+    float GrassDisplacementBufferCenter[2] = {0.0f, 0.0f};
 };
 // The renderer fills the settings for an engine; install at start-up (null: the neutral values above).
 using ViewRendererSettingsFunction = void (*)(CEngine* engine, S_VIEW_RENDERER_SETTINGS* out);
@@ -149,10 +149,8 @@ public:
     // view-setting operation).
     void RefreshCommonViewSettings(CWorkerContext* context, CEngine* engine);
 
-    std::uint32_t GetEnabledViewMask() const { return m_enabledViewMask.load(std::memory_order_acquire); }
-    std::uint32_t GetRegisteredViewMask() const {
-        return m_registeredViewMask.load(std::memory_order_acquire);
-    }
+    std::uint32_t GetEnabledViewMask() const { return EnabledViewMask.load(std::memory_order_acquire); }
+    std::uint32_t GetRegisteredViewMask() const { return RegisteredViewMask.load(std::memory_order_acquire); }
     CRenderGraphContext* GetCurrentContext() const { return m_current; }
     CRenderGraphContext& GetContext(std::uint32_t index) { return m_contexts[index]; }
     std::uint32_t GetLockWord() const { return __atomic_load_n(&m_lockWord, __ATOMIC_ACQUIRE); }
@@ -172,14 +170,14 @@ public:
     float m_windPhase = 0.0f;
     float m_windCycles = 0.0f;
     float m_smoothedWindDirection[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-    float m_windHistory[kWindHistoryLength][3] = {};
+    float WindHistoryRing[kWindHistoryLength][3] = {};
     float m_scale = 1.0f;
     std::uint32_t m_flags = 0;
     std::int32_t m_windRingIndex = 0;
     std::uint32_t m_lockWord = 0;
-    std::atomic<std::uint32_t> m_enabledViewMask{0};
+    std::atomic<std::uint32_t> EnabledViewMask{0};
     std::uint32_t m_requestMasks[3] = {0, 0, 0};
-    std::atomic<std::uint32_t> m_registeredViewMask{0};
+    std::atomic<std::uint32_t> RegisteredViewMask{0};
     std::int32_t m_frameValue = -65535;
     float NextBeginRegisterLightShaderTime = 0.0f;
     float m_lowestValue = -3.4028235e38f;

@@ -66,7 +66,7 @@ TEST(ViewObject, PairsTakeTheLowestFreeSlot) {
     CObjectReference* third = k.engine.FindObjectByNameHash(nullptr, kCameraBase + 2);
     EXPECT_EQ(v.m_slots[1].camera, CObjectReference::Get(third));
     CObjectReference::Release(third, nullptr, &k.engine);
-    EXPECT_EQ(v.GetLockWord() & kFrameLockBit, 0u);
+    EXPECT_EQ(v.GetLockWord() & FrameLockBit, 0u);
     view->Release(nullptr, &k.engine);
 }
 

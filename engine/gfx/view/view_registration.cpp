@@ -136,8 +136,8 @@ std::uint32_t RegisterWindToViews(CViewObject* view, CEngine* engine, std::uint3
     const std::uint32_t size = GetWindRecordSize(kind);
     return ForEachRegisteredView(
         view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
-            if (IsOutsideBufferRange(centre[0], centre[2], radius, renderer.localWindBufferCenter[0],
-                                     renderer.localWindBufferCenter[1],
+            if (IsOutsideBufferRange(centre[0], centre[2], radius, renderer.LocalWindBufferCenter[0],
+                                     renderer.LocalWindBufferCenter[1],
                                      frame->m_camera.Params.LocalWindBufferRange) ||
                 !PassesSphereTest(context, frame, centre[0], centre[1], centre[2], radius)) {
                 return false;
@@ -264,8 +264,8 @@ std::uint32_t RegisterGrassDisplacementColliderToViews(CViewObject* view, CEngin
     bool probed = false;
     return ForEachRegisteredView(
         view, mask, [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
-            if (IsOutsideBufferRange(position[0], position[2], r, renderer.grassDisplacementBufferCenter[0],
-                                     renderer.grassDisplacementBufferCenter[1],
+            if (IsOutsideBufferRange(position[0], position[2], r, renderer.GrassDisplacementBufferCenter[0],
+                                     renderer.GrassDisplacementBufferCenter[1],
                                      frame->m_camera.Params.GrassVertexDisplacementBufferRange) ||
                 !PassesSphereTest(context, frame, position[0], position[1], position[2], r)) {
                 return false;

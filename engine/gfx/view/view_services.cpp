@@ -1,6 +1,8 @@
 // Small services of the view unit.
 #include "engine/gfx/view/view_services.h"
 
+#include <cmath>
+
 #include "engine/gfx/view/render_graph_context.h"
 #include "engine/gfx/view/view_frame.h"
 
@@ -99,6 +101,29 @@ bool AppendValueTriple(S_VALUE_TRIPLE_TABLE* table, std::uint32_t a, std::uint32
     table->values[table->count][2] = c;
     ++table->count;
     return true;
+}
+
+void ProjectAlongDirection(float out[4], const float direction[3], const CWEXOCamera& camera) {
+    float d[3] = {direction[0], direction[1], direction[2]};
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length > 0.0f) {
+        for (float& c : d) {
+            c /= length;
+        }
+    }
+    const float far = camera.FarDistance;
+    const float point[4] = {camera.Eye[0] - far * d[0], camera.Eye[1] - far * d[1],
+                            camera.Eye[2] - far * d[2], 1.0f};
+    float clip[4];
+    for (int c = 0; c < 4; ++c) {
+        clip[c] =
+            point[0] * camera.ViewProjectionMatrix.r[0][c] + point[1] * camera.ViewProjectionMatrix.r[1][c] +
+            point[2] * camera.ViewProjectionMatrix.r[2][c] + point[3] * camera.ViewProjectionMatrix.r[3][c];
+    }
+    out[0] = clip[0] / clip[3];
+    out[1] = clip[1] / clip[3];
+    out[2] = clip[2] / clip[3];
+    out[3] = clip[3];
 }
 
 std::uint32_t GetFrameCounter(const CRenderGraphContext* context, std::uint32_t index) {

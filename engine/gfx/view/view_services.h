@@ -9,6 +9,11 @@
 namespace wexo::impl_qhgl {
 
 class CRenderGraphContext;
+struct CWEXOCamera;
+
+// The point at the camera's far distance against `direction` (normalised), transformed by the camera's
+// view-projection matrix, x, y and z divided by w: (x, y, z, w).
+void ProjectAlongDirection(float out[4], const float direction[3], const CWEXOCamera& camera);
 
 // Half-extent axes and centre of an axis-aligned box, optionally carried by a world matrix (row vectors).
 struct S_BOUNDS_BOX {

@@ -8,6 +8,7 @@
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/view/render_graph_context.h"
 #include "engine/gfx/view/view_frame.h"
+#include "engine/gfx/view/view_services.h"
 
 namespace wexo::impl_qhgl {
 
@@ -47,26 +48,12 @@ S_LENS_FLARE_POSITION ComputeLensFlarePosition(const CViewFrame& frame, const fl
         return out;
     }
     const CWEXOCamera& camera = frame.m_camera;
-    float d[3] = {direction[0], direction[1], direction[2]};
-    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (length > 0.0f) {
-        for (float& c : d) {
-            c /= length;
-        }
-    }
-    const float far = camera.FarDistance;
-    const float point[4] = {camera.Eye[0] - far * d[0], camera.Eye[1] - far * d[1],
-                            camera.Eye[2] - far * d[2], 1.0f};
-    float clip[4];
-    for (int c = 0; c < 4; ++c) {
-        clip[c] =
-            point[0] * camera.ViewProjectionMatrix.r[0][c] + point[1] * camera.ViewProjectionMatrix.r[1][c] +
-            point[2] * camera.ViewProjectionMatrix.r[2][c] + point[3] * camera.ViewProjectionMatrix.r[3][c];
-    }
-    const float w = clip[3];
-    const float x = clip[0] / w;
-    const float y = clip[1] / w;
-    const float z = clip[2] / w;
+    float projected[4];
+    ProjectAlongDirection(projected, direction, camera);
+    const float x = projected[0];
+    const float y = projected[1];
+    const float z = projected[2];
+    const float w = projected[3];
     out.value[0] = x;
     out.value[1] = y;
     const float limit = projectionConvention == 2 ? 0.0f : -1.0f;
