@@ -62,9 +62,8 @@ S_ITEM_LIST_LAYOUT GetItemListLayout(std::uint32_t pool, bool renderModeOne) {
     case POOL_DISTANCE_FIELDS:
         return {3, {80, 48, 80, 0}};
     case POOL_GRASS_BODIES:
-        // Spheres (16 bytes, two arrays of the entry capacity) and capsules (two arrays of the item
-        // capacity).
-        return {4, {16, 16, 28, 28}};
+        // Spheres of 16 bytes (the entry capacity) and capsules of 48 bytes (the item capacity).
+        return {2, {16, 48, 0, 0}};
     case POOL_GRASS_SPHERES:
         return {2, {16, 16, 0, 0}};
     case POOL_POLYGON_LIGHTS:
@@ -86,9 +85,16 @@ void CViewItemList::ResetCursors() {
 }
 
 bool CViewItemList::ReserveAll(std::uint32_t n, std::uint8_t** items) {
+    return ReserveArrays(n, (1u << m_arrayCount) - 1u, items) && m_arrayCount > 0;
+}
+
+bool CViewItemList::ReserveArrays(std::uint32_t n, std::uint32_t arrays, std::uint8_t** items) {
     bool all = true;
     qhgl::SpinLockAcquireBits(&m_lock, 1);
     for (std::uint32_t i = 0; i < m_arrayCount; ++i) {
+        if (((arrays >> i) & 1u) == 0) {
+            continue;
+        }
         S_ITEM_CURSOR& cursor = m_cursors[i];
         const std::uint64_t bytes = static_cast<std::uint64_t>(n) * m_itemSizes[i];
         if (cursor.base != nullptr && cursor.used + bytes <= cursor.capacity) {
@@ -100,7 +106,7 @@ bool CViewItemList::ReserveAll(std::uint32_t n, std::uint8_t** items) {
         }
     }
     qhgl::SpinLockReleaseBits(&m_lock, 1);
-    return all && m_arrayCount > 0;
+    return all;
 }
 
 bool CViewItemList::Reserve(std::uint32_t n, std::uint8_t** item) {
@@ -138,7 +144,7 @@ CViewItemList* CViewItemListPool::Acquire(CEngine* engine, bool renderModeOne) {
             for (std::uint32_t i = 0; i < layout.arrayCount; ++i) {
                 // The capsule arrays of the grass-body lists count the second capacity.
                 const std::uint32_t count =
-                    (m_kind == POOL_GRASS_BODIES && i >= 2) ? m_secondCapacity : m_capacity;
+                    (m_kind == POOL_GRASS_BODIES && i >= 1) ? m_secondCapacity : m_capacity;
                 list->m_itemSizes[i] = layout.itemSizes[i];
                 list->m_arrayBytes[i] = static_cast<std::uint64_t>(count) * layout.itemSizes[i];
                 if (list->m_arrayBytes[i] != 0) {

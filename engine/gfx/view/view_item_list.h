@@ -59,6 +59,9 @@ public:
     bool ReserveAll(std::uint32_t n, std::uint8_t** items);
     // The one-array form.
     bool Reserve(std::uint32_t n, std::uint8_t** item);
+    // n items in each array whose bit is set in `arrays`; true only when each of them had room (then
+    // items[i] is the address in array i); the others keep their counts.
+    bool ReserveArrays(std::uint32_t n, std::uint32_t arrays, std::uint8_t** items);
     // Items appended to array 0 so far.
     std::uint32_t GetItemCount() const;
 };

@@ -78,10 +78,12 @@ TEST(ViewItemList, ReservationNeedsRoomInEveryArray) {
     ASSERT_NE(list, nullptr);
     std::uint8_t* items[kMaxItemArrays] = {};
     EXPECT_TRUE(list->ReserveAll(1, items));
-    EXPECT_FALSE(list->ReserveAll(1, items)) << "the capsule arrays hold one item";
+    EXPECT_FALSE(list->ReserveAll(1, items)) << "the capsule array holds one item";
     EXPECT_NE(items[0], nullptr) << "an array with room still yields its item";
-    EXPECT_EQ(items[2], nullptr);
-    EXPECT_EQ(list->m_cursors[2].used, 28u) << "an array without room keeps its count";
+    EXPECT_EQ(items[1], nullptr);
+    EXPECT_EQ(list->m_cursors[1].used, 48u) << "an array without room keeps its count";
+    EXPECT_TRUE(list->ReserveArrays(2, 1u, items)) << "the sphere array alone";
+    EXPECT_EQ(list->m_cursors[0].used, 64u);
 }
 
 } // namespace
