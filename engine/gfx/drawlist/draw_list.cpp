@@ -7,14 +7,15 @@
 namespace wexo::impl_qhgl {
 
 void* CDrawCommandBuffer::Allocate(std::uint32_t size) {
-    size = Align16(size);
+    // Rounded in 64 bits: a size within 15 of 2^32 must not wrap to a small block.
+    const std::int64_t rounded = (static_cast<std::int64_t>(size) + 15) & ~std::int64_t(15);
     std::int32_t old = used.load(std::memory_order_acquire);
     for (;;) {
-        if (static_cast<std::int64_t>(old) + size > capacity) {
+        if (static_cast<std::int64_t>(old) + rounded > capacity) {
             return nullptr;
         }
-        if (used.compare_exchange_weak(old, old + static_cast<std::int32_t>(size), std::memory_order_acq_rel,
-                                       std::memory_order_acquire)) {
+        if (used.compare_exchange_weak(old, old + static_cast<std::int32_t>(rounded),
+                                       std::memory_order_acq_rel, std::memory_order_acquire)) {
             return base != nullptr ? base + old : nullptr;
         }
     }
@@ -147,10 +148,12 @@ S_LIGHT_RECORD_LAYOUT ComputeLightRecordLayout(std::uint32_t kind, std::uint32_t
     layout.cascadeLists = kind == kLightKindParallel ? 2u * cascadeCount : 0u;
     layout.cascadeCapacity = std::max(casterCapacity / 256u, 64u);
     layout.listCount = faceListCount + layout.casterLists + layout.cascadeLists;
-    std::uint64_t size = sizeof(SDrawRecord) + Align16(payloadLength) + 16ull * layout.listCount;
-    size += static_cast<std::uint64_t>(layout.casterLists) * Align16(casterCapacity * 8u);
-    size += static_cast<std::uint64_t>(faceListCount) * Align16(faceCapacity * 8u);
-    size += static_cast<std::uint64_t>(layout.cascadeLists) * Align16(layout.cascadeCapacity * 8u);
+    // In 64 bits throughout: counts and capacities come from light parameters and must not wrap.
+    const auto align16 = [](std::uint64_t bytes) { return (bytes + 15u) & ~std::uint64_t(15); };
+    std::uint64_t size = sizeof(SDrawRecord) + align16(payloadLength) + 16ull * layout.listCount;
+    size += layout.casterLists * align16(std::uint64_t(casterCapacity) * 8u);
+    size += std::uint64_t(faceListCount) * align16(std::uint64_t(faceCapacity) * 8u);
+    size += layout.cascadeLists * align16(std::uint64_t(layout.cascadeCapacity) * 8u);
     layout.blockSize = size;
     return layout;
 }

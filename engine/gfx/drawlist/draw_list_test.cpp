@@ -34,6 +34,10 @@ TEST(DrawList, CommandBufferBumpAllocation) {
     buffer.used = 0;
     EXPECT_EQ(buffer.Allocate(32), bytes);
     EXPECT_EQ(buffer.Allocate(48), bytes + 32);
+    // A size that would wrap when rounded is refused, not turned into a small block.
+    buffer.used = 0;
+    EXPECT_EQ(buffer.Allocate(0xFFFFFFF8u), nullptr);
+    EXPECT_EQ(buffer.used.load(), 0);
     // Sizes round up to 16 bytes.
     buffer.capacity = 16;
     buffer.used = 0;

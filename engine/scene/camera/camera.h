@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/math/math_types.h"
+#include "engine/gfx/drawlist/view_camera.h"
 
 namespace qhgl {
 
@@ -22,30 +23,6 @@ protected:
     IModelAttachment() = default;
     IModelAttachment(const IModelAttachment&) = default;
     IModelAttachment& operator=(const IModelAttachment&) = default;
-};
-
-// Camera flag bits.
-constexpr std::uint32_t kCameraOrthographic = 1u << 0;
-constexpr std::uint32_t kCameraReversedDepth = 1u << 1;
-
-// y is up, vectors are rows times row-major matrices, the view looks along +z (left-handed) and clip depth
-// runs 0 at the near plane to 1 at the far plane, or 1 to 0 with reversed depth.
-struct S_CAMERA {
-    S_VECTOR4 Eye;
-    S_VECTOR4 At;
-    S_VECTOR4 Up;
-    S_MATRIX ViewMatrix;
-    S_MATRIX RolledViewMatrix;
-    S_MATRIX ProjectionMatrix;
-    S_MATRIX ViewProjectionMatrix;
-    float NearDistance;
-    float FarDistance;
-    float FovY;        // vertical, radians
-    float AspectRatio; // width / height
-    float RollAngle;
-    float OrthoScale;
-    std::uint32_t CameraFlags;
-    float LensAperture;
 };
 
 class CCamera : public IModelAttachment, public S_CAMERA {

@@ -120,4 +120,12 @@ void ApplyReflectiveShadowmapCasterCamera(CWEXOCamera& c) {
     c.FarDistance = std::max(far, c.NearDistance + 1.1920929e-05f);
 }
 
+void CWEXOCamera::FillViewCamera(SViewCamera* out) const {
+    out->record = static_cast<const qhgl::S_CAMERA&>(*this);
+    out->viewDirty = ViewDirty;
+    out->projectionDirty = ProjectionDirty;
+    out->reserved = Reserved;
+    out->source = this;
+}
+
 } // namespace wexo::impl_qhgl

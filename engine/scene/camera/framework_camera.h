@@ -125,6 +125,9 @@ struct CWEXOCamera : public qhgl::CCamera {
     CWEXOCamera& operator=(const CWEXOCamera&) = default;
     ~CWEXOCamera() override = default;
 
+    // The record views draw with: the engine camera part and its dirty bytes, with this camera as source.
+    void FillViewCamera(SViewCamera* out) const;
+
     // What the lighting passes read of ShadowmapType: the unsupported and missing kinds fall back.
     u32 GetEffectiveShadowmapType() const;
 
@@ -180,6 +183,11 @@ struct CWEXOCamera : public qhgl::CCamera {
 
     CObject* References[CAMERA_REF_COUNT];
 };
+
+// The framework camera a view camera record was filled from, or null.
+inline const CWEXOCamera* GetViewCameraSource(const SViewCamera& camera) {
+    return static_cast<const CWEXOCamera*>(camera.source);
+}
 
 // Moves each colour-grading LUT cross-fade by elapsed seconds (see the camera docs).
 void AdvanceLutFades(CWEXOCamera& camera, float elapsed);

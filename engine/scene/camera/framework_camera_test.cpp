@@ -144,5 +144,24 @@ TEST(FrameworkCamera, ViewAnglesAndReflectiveShadowmapCamera) {
     EXPECT_EQ(camera.FarDistance, 1.0f + 1.1920929e-05f);
 }
 
+TEST(FrameworkCamera, FillsTheViewCameraRecord) {
+    auto camera = std::make_unique<CWEXOCamera>();
+    camera->Eye = {1, 2, 3, 1};
+    camera->FarDistance = 500.0f;
+    camera->CameraFlags = qhgl::kCameraReversedDepth;
+    camera->ProjectionDirty = true;
+    camera->Params.Exposure = 2.5f;
+    SViewCamera view;
+    camera->FillViewCamera(&view);
+    EXPECT_EQ(view.record.Eye.y, 2.0f);
+    EXPECT_EQ(view.record.FarDistance, 500.0f);
+    EXPECT_EQ(view.record.CameraFlags, qhgl::kCameraReversedDepth);
+    EXPECT_TRUE(view.projectionDirty);
+    EXPECT_FALSE(view.viewDirty);
+    // The parameters are read through the source, not copied.
+    ASSERT_EQ(GetViewCameraSource(view), camera.get());
+    EXPECT_EQ(GetViewCameraSource(view)->Params.Exposure, 2.5f);
+}
+
 } // namespace
 } // namespace wexo::impl_qhgl
