@@ -80,7 +80,7 @@ struct SDrawRecord {
     std::uint32_t word2;
     std::uint32_t word3;
     std::uint32_t kind;
-    std::uint32_t unused;
+    std::uint32_t payloadLength; // bytes of the payload copy; readers of payload words check it
 
     struct S_LIST_GROUPS {
         std::uint32_t group1Count;               // own caster lists

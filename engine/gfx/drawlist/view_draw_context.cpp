@@ -9,8 +9,8 @@
 namespace wexo::impl_qhgl {
 
 CViewDrawContext* CViewDrawContext::Create(CDrawCommandBuffer* buffer, const SViewCamera& camera,
-                                           float userValue, std::uint32_t sortedCapacity, void* ownerObject,
-                                           const SViewPassRecords& records) {
+                                           float userValue, std::uint32_t sortedCapacity,
+                                           IViewOccluders* ownerObject, const SViewPassRecords& records) {
     if (buffer == nullptr) {
         return nullptr;
     }

@@ -43,7 +43,11 @@ TEST(ViewDrawContext, CopiesTheCameraAndDerivesDepthKeys) {
     records.kindRecords[1] = CPassBatchRecord::Construct(memory, E_BATCH_FORM::Plain, nullptr, nullptr,
                                                          nullptr, 0, nullptr, 0, nullptr, 0);
     const SViewCamera camera = MakeCamera(0.5f, 1000.5f);
-    int owner = 0;
+    struct COccluders final : IViewOccluders {
+        bool IsCapsuleHidden(const qhgl::S_CAPSULE&) override { return false; }
+        bool IsCylinderHidden(const qhgl::S_CYLINDER&) override { return false; }
+        bool IsSphereHidden(const qhgl::S_SPHERE&) override { return false; }
+    } owner;
     CViewDrawContext* context = CViewDrawContext::Create(&frame.buffer, camera, 7.5f, 3, &owner, records);
     ASSERT_NE(context, nullptr);
     EXPECT_TRUE(context->Camera().viewDirty); // pending dirty flags travel with the copy
