@@ -19,6 +19,7 @@ namespace wexo {
 
 class CTaskScheduler;
 struct S_TASK_SCHEDULER_START;
+class IRenderer;
 class CObjectDatabase;
 
 // The running main loop: frames run while `running` is not 0; the application clears it to end the loop.
@@ -103,6 +104,9 @@ public:
     const CObjectTable& GetObjectTable() const { return m_objectTable; }
     // The running main loop's task scheduler (null while no main loop runs).
     CTaskScheduler* GetTaskScheduler() const { return m_taskScheduler; }
+    // The renderer of this engine, installed by the start-up once it made it (null before and after).
+    IRenderer* GetRenderer() const { return m_renderer.load(std::memory_order_acquire); }
+    void SetRenderer(IRenderer* renderer) { m_renderer.store(renderer, std::memory_order_release); }
 
     // --- State word: read anywhere; its bits change only through the transitions below (engine.cpp) -----
     std::uint32_t GetState() const { return m_state.load(std::memory_order_acquire); }
@@ -277,6 +281,7 @@ private:
     qhgl::CFileSystem* m_fileSystem;
     CObjectTable m_objectTable;
     CTaskScheduler* m_taskScheduler = nullptr;
+    std::atomic<IRenderer*> m_renderer{nullptr};
     std::vector<S_DATABASE_LAYER> m_databaseLayers;
 
     void ReleaseAllDatabases();

@@ -4,6 +4,7 @@
 // that the application renderer can replace the frame operations.
 #pragma once
 
+#include "engine/framework/renderer_interface.h"
 #include "engine/gfx/renderer/deferred_release.h"
 #include "engine/gfx/renderer/render_value_table.h"
 #include "engine/gfx/shader_state/render_resource.h"
@@ -26,12 +27,6 @@ class ITypeInfo;
 namespace wexo::impl_qhgl {
 
 class IRenderDevice;
-
-// The framework's renderer interface; nothing of it is called before the renderer's own teardown.
-class IRenderer {
-public:
-    virtual ~IRenderer() = default;
-};
 
 // The application object's hooks into the frame.
 class IRenderHook {
@@ -139,7 +134,7 @@ struct SRendererInitParams {
     bool materialTable = false;
 };
 
-class CRenderer : public IRenderer, public IRenderResourceTable {
+class CRenderer : public wexo::IRenderer, public IRenderResourceTable {
 public:
     explicit CRenderer(const SRendererCreateParams& params);
     ~CRenderer() override; // operation 0

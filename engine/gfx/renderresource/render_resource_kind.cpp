@@ -1,0 +1,50 @@
+// The render-resource kind frame.
+#include "engine/gfx/renderresource/render_resource_kind.h"
+
+#include "engine/core/hash.h"
+#include "engine/core/resource.h"
+#include "engine/framework/engine.h"
+#include "engine/gfx/renderer/renderer.h"
+
+namespace wexo::impl_qhgl {
+
+namespace {
+
+// The shared empty type descriptor the descriptors point at.
+constexpr std::uint8_t kEmptyDescriptor[8] = {};
+
+} // namespace
+
+void QueueTextureDeviceObjects(CTextureResource* holder, CRenderer* renderer) {
+    if (holder == nullptr) {
+        return;
+    }
+    while (qhgl::CResource* object = holder->TakeDeviceObject()) {
+        if (renderer == nullptr || !QueueDeferredRelease(renderer->DeferredReleases(), object)) {
+            object->Release();
+        }
+    }
+}
+
+CRenderer* GetEngineRenderer(const CEngine* engine) {
+    return engine != nullptr ? dynamic_cast<CRenderer*>(engine->GetRenderer()) : nullptr;
+}
+
+std::uint32_t CRenderResourceTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                                           std::uint32_t first) const {
+    std::uint32_t written = 0;
+    for (std::uint32_t i = first; written < count && i < m_properties.size(); ++i) {
+        const SResourceProperty& property = m_properties[i];
+        out[written++] =
+            S_PROPERTY_DESCRIPTOR{property.typeCode, qhgl::ComputeNameHash(property.name), property.name,
+                                  reinterpret_cast<std::uint64_t>(kEmptyDescriptor)};
+    }
+    return written;
+}
+
+void CRenderResourceTypeInfo::ReadProperties(const CParameterList* list, void* const* destinations,
+                                             const std::uint32_t* sizes) const {
+    IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes, std::uint32_t(m_properties.size()), list);
+}
+
+} // namespace wexo::impl_qhgl
