@@ -26,6 +26,26 @@ void QueueTextureDeviceObjects(CTextureResource* holder, CRenderer* renderer) {
     }
 }
 
+ResultWord CRenderValueHandle::Acquire(CWorkerContext* context, CEngine* engine,
+                                       const S_RENDER_RESOURCE_VALUE& key) {
+    CRenderer* renderer = GetEngineRenderer(engine);
+    m_value = renderer != nullptr ? renderer->AcquireRenderResource(engine, context, key) : nullptr;
+    return MakeResult(m_value != nullptr);
+}
+
+void CRenderValueHandle::Release(CEngine* engine, CWorkerContext* context, CRenderValueHandle* handle) {
+    if (handle == nullptr) {
+        return;
+    }
+    if (handle->m_value != nullptr) {
+        if (CRenderer* renderer = GetEngineRenderer(engine)) {
+            renderer->ReleaseRenderResource(engine, context, handle->m_value);
+        }
+    }
+    handle->~CRenderValueHandle();
+    engine->GetObjectAllocator()->Free(handle);
+}
+
 CRenderer* GetEngineRenderer(const CEngine* engine) {
     return engine != nullptr ? dynamic_cast<CRenderer*>(engine->GetRenderer()) : nullptr;
 }

@@ -40,11 +40,31 @@ struct SResourceProperty {
     std::uint32_t typeCode;
 };
 
-// The payload of the kinds that hold one interned render value.
+// The payload of the kinds that hold one interned render value: the value's one reference of the table
+// entry keeps the device object alive however the framework object is released.
 class CRenderValueHandle {
 public:
-    virtual ~CRenderValueHandle() = default;
+    virtual ~CRenderValueHandle() { m_value = nullptr; }
+
+    // Interns `key` in the engine's renderer and keeps the entry; low byte 1 when a value was obtained.
+    ResultWord Acquire(CWorkerContext* context, CEngine* engine, const S_RENDER_RESOURCE_VALUE& key);
+    S_RENDER_RESOURCE* GetValue() const { return m_value; }
+    // Releases the value, destroys the handle and frees it through the engine's object allocator; nothing
+    // for a null handle.
+    static void Release(CEngine* engine, CWorkerContext* context, CRenderValueHandle* handle);
+
     S_RENDER_RESOURCE* m_value = nullptr;
+};
+
+// The same with one data word its owner stores before the acquisition.
+class CRenderValueHandleEx : public CRenderValueHandle {
+public:
+    ResultWord Acquire(CWorkerContext* context, CEngine* engine, const S_RENDER_RESOURCE_VALUE& key,
+                       std::uint64_t data) {
+        m_data = data;
+        return CRenderValueHandle::Acquire(context, engine, key);
+    }
+    std::uint64_t m_data = 0;
 };
 
 // The texture holder of the texture and render-target kinds.
