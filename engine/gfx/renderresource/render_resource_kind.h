@@ -105,6 +105,7 @@ public:
                                                 std::uint32_t) const override {
         return 0;
     }
+    bool RefreshContents(CWorkerContext*, CEngine*, CObject*) override { return true; }
     // Kinds without a staged build are complete at creation.
     ResultWord BuildStep(CWorkerContext*, CEngine*, CObject*, std::uint32_t*, bool*) override {
         return MakeResult(true);
