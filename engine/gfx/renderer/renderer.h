@@ -233,6 +233,8 @@ public:
     qhgl::CResource* SizedTarget(std::uint32_t which, std::uint32_t mode);
     void SetSizedTarget(std::uint32_t which, qhgl::CResource* target, std::uint32_t width,
                         std::uint32_t height);
+    std::uint32_t ScreenWidth() const { return m_screenWidth; }
+    std::uint32_t ScreenHeight() const { return m_screenHeight; }
     void SetScreenSize(std::uint32_t width, std::uint32_t height) {
         m_screenWidth = width;
         m_screenHeight = height;

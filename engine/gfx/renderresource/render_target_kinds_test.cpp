@@ -1,0 +1,160 @@
+// Tests of the render-target texture kinds on the recording device: screen-relative sizes, derived level
+// counts, the target lists of each kind and the refusal of an array without targets.
+#include "engine/gfx/renderresource/render_target_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/hash.h"
+#include "engine/framework/engine.h"
+#include "engine/framework/object.h"
+#include "engine/framework/type_registration.h"
+#include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/texture.h"
+#include "engine/gfx/renderer/graphics_device_port.h"
+#include "engine/gfx/renderer/renderer.h"
+#include "testing/core/test_allocator.h"
+#include "testing/gfx/device_test.h"
+
+namespace wexo::impl_qhgl {
+namespace {
+
+class RenderTargetKindsTest : public qhgl::test::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ASSERT_TRUE(Start());
+        m_port = std::make_unique<CGraphicsDevicePort>(m_device);
+        SRendererCreateParams params;
+        params.valueAllocator = &m_heap;
+        params.nodeAllocator = &m_heap;
+        params.blockAllocator = &m_heap;
+        params.device = m_port.get();
+        params.valueCapacity = 16;
+        m_renderer = std::make_unique<CRenderer>(params);
+        m_renderer->SetScreenSize(1920, 1080);
+        m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0});
+        m_engine->SetRenderer(m_renderer.get());
+        ASSERT_TRUE(IsSuccess(m_engine->BeginTypeRegistration(16)));
+        const S_TYPE_REGISTRATION_STEP steps[] = {
+            NamedStep(&RegisterCategory<kTypeInfoRootHash, 0>, "TypeInfo"),
+            NamedStep(&RegisterCategory<kObjectCategoryHash, kTypeInfoRootHash>, "Object"),
+            NamedStep(&RegisterCategory<kRenderKindHash, kObjectCategoryHash>, "Render"),
+            NamedStep(&RegisterCategory<kTextureKindHash, kRenderKindHash>, "Texture"),
+            NamedStep(&RegisterCategory<kRenderTargetKindHash, kTextureKindHash>, "RenderTarget"),
+        };
+        ASSERT_TRUE(RunTypeRegistrationSteps(m_engine.get(), steps));
+        ASSERT_TRUE(IsSuccess(RegisterRenderTargetKinds(m_engine.get())));
+        m_engine->EndTypeRegistration();
+    }
+    void TearDown() override {
+        for (CObject* object : m_objects) {
+            object->Release(nullptr, m_engine.get());
+        }
+        if (m_renderer != nullptr) {
+            m_renderer->DrainDeferredReleases(true);
+        }
+        if (m_engine != nullptr) {
+            m_engine->Shutdown();
+            m_engine.reset();
+        }
+        m_renderer.reset();
+        m_device->ReleaseDeviceObjects();
+        DeviceTest::TearDown();
+        EXPECT_EQ(m_heap.LiveBlocks(), 0);
+    }
+    CRenderTargetTextureResource* Make(std::uint32_t kind, const std::vector<S_PARAMETER_RECORD>& records) {
+        CParameterList list;
+        list.m_count = std::uint32_t(records.size());
+        list.m_records = records.data();
+        CObject* object = m_engine->CreateObject(
+            nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kind)), &list);
+        if (object == nullptr) {
+            return nullptr;
+        }
+        m_objects.push_back(object);
+        EXPECT_TRUE(IsSuccess(object->Build(nullptr, m_engine.get())));
+        return static_cast<CRenderTargetTextureResource*>(object->m_instance);
+    }
+
+    qhgl::test::CTestAllocator m_heap;
+    std::unique_ptr<CGraphicsDevicePort> m_port;
+    std::unique_ptr<CRenderer> m_renderer;
+    std::unique_ptr<CEngine> m_engine;
+    std::vector<CObject*> m_objects;
+};
+
+S_PARAMETER_RECORD Int(const char* name, const std::int32_t* value) {
+    return S_PARAMETER_RECORD{kIntProperty, qhgl::ComputeNameHash(name), name, 0, value};
+}
+S_PARAMETER_RECORD Byte(const char* name, const std::uint8_t* value) {
+    return S_PARAMETER_RECORD{kByteProperty, qhgl::ComputeNameHash(name), name, 0, value};
+}
+
+TEST(RenderTargetSizes, Rules) {
+    EXPECT_EQ(ResolveScreenRelativeSize(-1, 1920), 960);
+    EXPECT_EQ(ResolveScreenRelativeSize(-2, 1080), 270);
+    EXPECT_EQ(ResolveScreenRelativeSize(0, 1080), 1080);
+    EXPECT_EQ(ResolveScreenRelativeSize(64, 1080), 64);
+    EXPECT_EQ(ResolveScreenRelativeSize(-40, 1080), 0);
+    EXPECT_EQ(DerivedLevelCount(256, 64), 9u);
+    EXPECT_EQ(DerivedLevelCount(1, 1), 1u);
+    EXPECT_EQ(OutputColourMode(0, 1), 0u);
+    EXPECT_EQ(OutputColourMode(2, 1), 1u);
+    EXPECT_EQ(OutputColourMode(7, 9), 2u);
+}
+
+TEST_F(RenderTargetKindsTest, PlaneSizesAndLevels) {
+    const std::int32_t half = -1;
+    CRenderTargetTextureResource* relative =
+        Make(kPlaneTargetKindHash, {Int("Width", &half), Int("Height", &half)});
+    ASSERT_NE(relative, nullptr);
+    auto* texture = static_cast<qhgl::CTexture*>(relative->GetTexture());
+    EXPECT_EQ(texture->m_record.width, 960);
+    EXPECT_EQ(texture->m_record.height, 540);
+    EXPECT_NE(relative->m_flags & kTargetHolderScreenRelative, 0u);
+    EXPECT_EQ(relative->GetTargetCount(), 1u);
+
+    const std::int32_t width = 256, height = 64;
+    const std::uint8_t derive = 0;
+    CRenderTargetTextureResource* mipped =
+        Make(kPlaneTargetKindHash, {Int("Width", &width), Int("Height", &height), Byte("LevelNum", &derive)});
+    ASSERT_NE(mipped, nullptr);
+    EXPECT_EQ(mipped->GetTargetCount(), 9u);
+    EXPECT_NE(mipped->m_flags & kTargetHolderDerivedLevels, 0u);
+    EXPECT_EQ(static_cast<qhgl::CRenderTarget*>(mipped->GetTarget(8))->m_width, 1);
+    EXPECT_EQ(mipped->GetTarget(9), nullptr);
+}
+
+TEST_F(RenderTargetKindsTest, TargetListsOfArraysAndCubes) {
+    const std::int32_t depth = 4;
+    const std::uint8_t two = 2, one = 1;
+    CRenderTargetTextureResource* array =
+        Make(kArrayTargetKindHash, {Int("Depth", &depth), Byte("LevelNum", &two),
+                                    Byte("NeedAllTargets", &one), Byte("NeedSliceTargets", &one)});
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->GetTargetCount(), 10u);
+    auto* arrayTexture = static_cast<qhgl::CTexture*>(array->GetTexture());
+    EXPECT_EQ(array->GetTarget(0), &arrayTexture->m_renderTargets[0]);
+    EXPECT_EQ(array->GetTarget(2), &arrayTexture->m_renderTargets[2]); // slice 0, level 0
+    CRenderTargetTextureResource* wholeOnly = Make(
+        kArrayTargetKindHash, {Int("Depth", &depth), Byte("LevelNum", &two), Byte("NeedAllTargets", &one)});
+    ASSERT_NE(wholeOnly, nullptr);
+    EXPECT_EQ(wholeOnly->GetTargetCount(), 2u);
+    EXPECT_EQ(Make(kArrayTargetKindHash, {Int("Depth", &depth)}), nullptr); // no targets asked for
+
+    const std::uint8_t three = 3;
+    CRenderTargetTextureResource* cube = Make(kCubeTargetKindHash, {Byte("LevelNum", &three)});
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->GetTargetCount(), 18u);
+    auto* face = static_cast<qhgl::CRenderTarget*>(cube->GetTarget(7)); // face 2, level 1
+    EXPECT_EQ(face->m_width, 8);
+    const std::int32_t cubes = 2;
+    CRenderTargetTextureResource* cubeArray = Make(kCubeArrayTargetKindHash, {Int("Depth", &cubes)});
+    ASSERT_NE(cubeArray, nullptr);
+    EXPECT_EQ(cubeArray->GetTargetCount(), 12u);
+}
+
+} // namespace
+} // namespace wexo::impl_qhgl
