@@ -9,6 +9,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/device/pixel_format.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/renderer/renderer.h"
@@ -380,9 +381,91 @@ void CRenderTargetTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* en
     CObjectList::Clear(object, engine);
 }
 
+constexpr SResourceProperty kSurfaceProperties[] = {
+    {"Width", kIntProperty},       {"Height", kIntProperty},       {"PixelFormat", kByteProperty},
+    {"ColorSpace", kByteProperty}, {"MultiSample", kByteProperty}, {"LocationHint", kByteProperty},
+};
+
+// The holder of a bare render target: one target, nothing to sample.
+class CSurfaceResource final : public CTextureResource {
+public:
+    explicit CSurfaceResource(qhgl::CResource* target) : m_target(target) {}
+    std::uint32_t GetTargetCount() const override { return 1; }
+    qhgl::CResource* GetTexture() override { return nullptr; }
+    qhgl::CResource* GetTarget(std::uint32_t index) override { return index == 0 ? m_target : nullptr; }
+    qhgl::CResource* TakeDeviceObject() override {
+        qhgl::CResource* target = m_target;
+        m_target = nullptr;
+        return target;
+    }
+
+private:
+    qhgl::CResource* m_target;
+};
+
+class CSurfaceTypeInfo final : public CRenderResourceTypeInfo {
+public:
+    CSurfaceTypeInfo()
+        : CRenderResourceTypeInfo("Surface", kSurfaceKindHash, kTargetBases, kSurfaceProperties) {}
+
+    ResultWord Create(CWorkerContext*, CEngine* engine, CObject* object,
+                      const CParameterList* list) override {
+        std::int32_t width = 16, height = 16;
+        std::uint8_t format = 1, colorSpace = 1, multiSample = 0, locationHint = 0;
+        void* const destinations[] = {&width, &height, &format, &colorSpace, &multiSample, &locationHint};
+        const std::uint32_t sizes[] = {4, 4, 1, 1, 1, 1};
+        ReadProperties(list, destinations, sizes);
+        // Sizes of 0 or less take the screen's (no shift rule for this kind).
+        CRenderer* renderer = GetEngineRenderer(engine);
+        if (width <= 0) {
+            width = renderer != nullptr ? std::int32_t(renderer->ScreenWidth()) : 0;
+        }
+        if (height <= 0) {
+            height = renderer != nullptr ? std::int32_t(renderer->ScreenHeight()) : 0;
+        }
+        qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
+        qhgl::CRenderTarget* target =
+            device != nullptr && width > 0 && height > 0
+                ? device->CreateRenderTargetTexture(std::uint32_t(width), std::uint32_t(height), format,
+                                                    multiSample, colorSpace <= 1 ? colorSpace : 2,
+                                                    qhgl::IsDepthFormat(format), false)
+                : nullptr;
+        if (target == nullptr) {
+            return Fail(engine, object);
+        }
+        void* memory = engine->GetObjectAllocator()->Allocate(sizeof(CSurfaceResource), &kFrameworkTag);
+        if (memory == nullptr) {
+            target->Release();
+            return Fail(engine, object);
+        }
+        object->m_instance = new (memory) CSurfaceResource(target);
+        object->PresetBuildSteps(0xFFu);
+        return MakeResult(true);
+    }
+
+    void ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) override {
+        auto* holder = static_cast<CTextureResource*>(object->m_instance);
+        if (holder != nullptr) {
+            QueueTextureDeviceObjects(holder, GetEngineRenderer(engine));
+            holder->~CTextureResource();
+            engine->GetObjectAllocator()->Free(holder);
+        }
+        object->ClearInstance();
+        CObjectList::Clear(object, engine);
+    }
+
+private:
+    static ResultWord Fail(CEngine* engine, CObject* object) {
+        object->ClearInstance();
+        CObjectList::Clear(object, engine);
+        return MakeResult(false);
+    }
+};
+
 } // namespace
 
 ResultWord RegisterRenderTargetKinds(CEngine* engine) {
+    static CSurfaceTypeInfo surface;
     static CRenderTargetTypeInfo plane("Plane", kPlaneTargetKindHash, kPlaneProperties,
                                        E_TARGET_SHAPE::Plane);
     static CRenderTargetTypeInfo cube("Cube", kCubeTargetKindHash, kCubeProperties, E_TARGET_SHAPE::Cube);
@@ -390,7 +473,8 @@ ResultWord RegisterRenderTargetKinds(CEngine* engine) {
                                        E_TARGET_SHAPE::Array);
     static CRenderTargetTypeInfo cubeArray("CubeArray", kCubeArrayTargetKindHash, kCubeArrayProperties,
                                            E_TARGET_SHAPE::CubeArray);
-    for (CRenderTargetTypeInfo* kind : {&plane, &cube, &array, &cubeArray}) {
+    for (CRenderResourceTypeInfo* kind :
+         std::initializer_list<CRenderResourceTypeInfo*>{&surface, &plane, &cube, &array, &cubeArray}) {
         const ResultWord result = engine->RegisterTypeInfo(kind->GetTypeHash(), kind);
         if (!IsSuccess(result)) {
             return result;

@@ -17,6 +17,9 @@ inline constexpr std::uint32_t kCubeArrayTargetKindHash =
     TypeHash("TypeInfo::Object::Render::Texture::RenderTarget::CubeArray");
 static_assert(kPlaneTargetKindHash == 0x72233E17u && kCubeTargetKindHash == 0xF4ADC3E6u);
 static_assert(kArrayTargetKindHash == 0xD8272294u && kCubeArrayTargetKindHash == 0x04F7DD1Fu);
+inline constexpr std::uint32_t kSurfaceKindHash =
+    TypeHash("TypeInfo::Object::Render::Texture::RenderTarget::Surface");
+static_assert(kSurfaceKindHash == 0x0F841DE8u);
 
 // Holder flags.
 constexpr std::uint32_t kTargetHolderArray = 1u << 0;
@@ -56,7 +59,7 @@ public:
     CObject* m_noiseObject = nullptr;
 };
 
-// Registers the four kinds.
+// Registers the four kinds and "Surface" (a bare render target without a texture to sample).
 ResultWord RegisterRenderTargetKinds(CEngine* engine);
 
 } // namespace wexo::impl_qhgl

@@ -64,7 +64,7 @@ protected:
         DeviceTest::TearDown();
         EXPECT_EQ(m_heap.LiveBlocks(), 0);
     }
-    CRenderTargetTextureResource* Make(std::uint32_t kind, const std::vector<S_PARAMETER_RECORD>& records) {
+    CTextureResource* MakeHolder(std::uint32_t kind, const std::vector<S_PARAMETER_RECORD>& records) {
         CParameterList list;
         list.m_count = std::uint32_t(records.size());
         list.m_records = records.data();
@@ -75,7 +75,10 @@ protected:
         }
         m_objects.push_back(object);
         EXPECT_TRUE(IsSuccess(object->Build(nullptr, m_engine.get())));
-        return static_cast<CRenderTargetTextureResource*>(object->m_instance);
+        return static_cast<CTextureResource*>(object->m_instance);
+    }
+    CRenderTargetTextureResource* Make(std::uint32_t kind, const std::vector<S_PARAMETER_RECORD>& records) {
+        return static_cast<CRenderTargetTextureResource*>(MakeHolder(kind, records));
     }
 
     qhgl::test::CTestAllocator m_heap;
@@ -154,6 +157,19 @@ TEST_F(RenderTargetKindsTest, TargetListsOfArraysAndCubes) {
     CRenderTargetTextureResource* cubeArray = Make(kCubeArrayTargetKindHash, {Int("Depth", &cubes)});
     ASSERT_NE(cubeArray, nullptr);
     EXPECT_EQ(cubeArray->GetTargetCount(), 12u);
+}
+
+TEST_F(RenderTargetKindsTest, SurfaceTakesTheScreenSize) {
+    const std::int32_t zero = 0;
+    CTextureResource* holder = MakeHolder(kSurfaceKindHash, {Int("Width", &zero)});
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->GetTargetCount(), 1u);
+    EXPECT_EQ(holder->GetTexture(), nullptr);
+    auto* target = static_cast<qhgl::CRenderTarget*>(holder->GetTarget(0));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->m_width, 1920);
+    EXPECT_EQ(target->m_height, 16);
+    EXPECT_EQ(holder->GetTarget(1), nullptr);
 }
 
 } // namespace
