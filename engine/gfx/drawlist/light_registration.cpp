@@ -62,6 +62,16 @@ bool AddBatchedLight(CPassBatchRecord* batch, IViewLightServices* services, std:
     return true;
 }
 
+bool CPassBatchRecord::AddPointLight(CPassBatchRecord* batch, IViewLightServices* services,
+                                     std::uint32_t count, const std::uint8_t* payload, float value) {
+    return AddBatchedLight(batch, services, kLightRecordPoint, count, payload, value);
+}
+
+bool CPassBatchRecord::AddSpotLight(CPassBatchRecord* batch, IViewLightServices* services,
+                                    std::uint32_t count, const std::uint8_t* payload, float value) {
+    return AddBatchedLight(batch, services, kLightRecordSpot, count, payload, value);
+}
+
 bool CViewDrawContext::RegisterLightRecord(CDrawCommandBuffer* buffer, const void* payloadSource,
                                            std::uint32_t payloadLength, std::uint32_t kind,
                                            std::uint32_t casterCapacity, std::uint32_t faceCapacity,
@@ -120,7 +130,11 @@ bool CViewDrawContext::RegisterLightRecord(CDrawCommandBuffer* buffer, const voi
         if (shadowView == nullptr && sized) {
             CPassBatchRecord* batch = m_records.kindRecords[kind == kLightRecordPoint ? 0 : 1];
             // Batched: drawn with the view's unshadowed lights; the record allocated above is abandoned.
-            if (AddBatchedLight(batch, m_lightServices, kind, 1, payload, -1.0f)) {
+            const bool batched =
+                kind == kLightRecordPoint
+                    ? CPassBatchRecord::AddPointLight(batch, m_lightServices, 1, payload, -1.0f)
+                    : CPassBatchRecord::AddSpotLight(batch, m_lightServices, 1, payload, -1.0f);
+            if (batched) {
                 return false;
             }
         }

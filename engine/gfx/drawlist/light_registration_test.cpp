@@ -146,10 +146,9 @@ TEST_F(CRegistrationFixture, SpotLightOutsideTheFogNeedsThreeStreams) {
     batch->ResetCursors();
     const float noFog = -1.0f;
     std::memcpy(spot + 160, &noFog, 4);
-    EXPECT_FALSE(
-        AddBatchedLight(batch, &services, kLightRecordSpot, 1, spot, -1.0f)); // the fourth has no array
+    EXPECT_FALSE(CPassBatchRecord::AddSpotLight(batch, &services, 1, spot, -1.0f)); // the fourth has no array
     batch->ResetCursors();
-    EXPECT_FALSE(AddBatchedLight(batch, nullptr, kLightRecordSpot, 1, spot, -1.0f)); // no writer: not batched
+    EXPECT_FALSE(CPassBatchRecord::AddSpotLight(batch, nullptr, 1, spot, -1.0f)); // no writer: not batched
     EXPECT_EQ(services.written, 0);
 }
 

@@ -12,6 +12,8 @@ class IMemoryAllocator;
 
 namespace wexo::impl_qhgl {
 
+class IViewLightServices;
+
 struct SBatchCursor {
     void* base;
     std::uint64_t used;
@@ -52,6 +54,13 @@ public:
     void ResetCursors();
     // Reserves `bytes` at the end of cursor i under its lock; null when they do not fit.
     void* Reserve(std::uint32_t cursor, std::uint64_t bytes);
+
+    // The unshadowed point and spot light batches of a view (four-stream records): `count` lights packed
+    // by the services' batch writer; false when a stream is full or nothing can pack them.
+    static bool AddPointLight(CPassBatchRecord* batch, IViewLightServices* services, std::uint32_t count,
+                              const std::uint8_t* payload, float value);
+    static bool AddSpotLight(CPassBatchRecord* batch, IViewLightServices* services, std::uint32_t count,
+                             const std::uint8_t* payload, float value);
 
     E_BATCH_FORM Form() const { return m_form; }
     std::uint32_t CursorCount() const { return m_cursorCount; }
