@@ -2,6 +2,7 @@
 // device calls, the node runner, request flags, primitive blocks, readback, cached targets, default
 // values and initialisation.
 #include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/renderer/renderer_creator.h"
 
 #include "engine/gfx/renderer/test_render_device.h"
 #include "testing/core/test_allocator.h"
@@ -295,6 +296,26 @@ TEST_F(CRendererFixture, InitialisationFillsOnlyWhatIsEmpty) {
     // Readback values lag the staging depth: the value read is that of the buffer written two reads ago.
     EXPECT_EQ(renderer->ReadReadbackChannel(0), 1.0f);
     EXPECT_EQ(renderer->ReadReadbackChannel(3), 1.0f); // a channel without buffers keeps its value
+}
+
+TEST(RendererCreator, CreatesFromTheAllocatorAndGivesItBack) {
+    qhgl::test::CTestAllocator allocator;
+    CRecordingRenderDevice device;
+    SRendererCreateParams params;
+    params.valueAllocator = &allocator;
+    params.nodeAllocator = &allocator;
+    params.blockAllocator = &allocator;
+    params.device = &device;
+    params.valueCapacity = 16;
+    setup_util::CRendererCreator<CCountingRenderer> creator;
+    CRenderer* renderer = creator.Create(&allocator, params);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(allocator.GetBlockTag(renderer), 0x3069u);
+    EXPECT_NE(dynamic_cast<CCountingRenderer*>(renderer), nullptr);
+    creator.Destroy(&allocator, renderer);
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
+    allocator.FailAfter(0);
+    EXPECT_EQ(creator.Create(&allocator, params), nullptr);
 }
 
 } // namespace
