@@ -1,0 +1,204 @@
+// Tests of the point-array primitive kinds on the recording device: the draw entry's values, draw groups,
+// topology and vertex counts, the shader bound by the staged build, shared values and the refusals.
+#include "engine/gfx/renderobject/primitive_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/hash.h"
+#include "engine/framework/engine.h"
+#include "engine/framework/object.h"
+#include "engine/framework/scene_database.h"
+#include "engine/framework/type_categories.h"
+#include "engine/framework/type_registration.h"
+#include "engine/gfx/renderer/graphics_device_port.h"
+#include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/shader_state/render_resource.h"
+#include "testing/core/test_allocator.h"
+#include "testing/gfx/device_test.h"
+#include "testing/resource/naming_layer_test_support.h"
+
+namespace wexo::impl_qhgl {
+namespace {
+
+constexpr std::uint32_t kTestShaderKindHash =
+    TypeHash("TypeInfo::Object::Render::State::3D::Shader::TestShader");
+
+// A shader render-state stand-in whose payload holds one interned value.
+class CTestShaderKind final : public IObjectTypeInfo {
+public:
+    const char* GetKindName() const override { return "TestShader"; }
+    std::uint32_t GetTypeHash() const override { return kTestShaderKindHash; }
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override { return i == 0 ? 0xADC31EB6u : 0u; }
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override {
+        return 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
+        object->m_instance = &holder;
+        object->PresetBuildSteps(0xFFu);
+        return MakeResult(true);
+    }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override { object->ClearInstance(); }
+    CRenderResourceHolder holder;
+};
+
+class PrimitiveKindsTest : public qhgl::test::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ASSERT_TRUE(Start());
+        m_port = std::make_unique<CGraphicsDevicePort>(m_device);
+        SRendererCreateParams params;
+        params.valueAllocator = &m_heap;
+        params.nodeAllocator = &m_heap;
+        params.blockAllocator = &m_heap;
+        params.device = m_port.get();
+        params.valueCapacity = 64;
+        m_renderer = std::make_unique<CRenderer>(params);
+        m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0});
+        m_engine->SetRenderer(m_renderer.get());
+        ASSERT_TRUE(IsSuccess(m_engine->BeginTypeRegistration(24)));
+        std::size_t count = 0;
+        const S_TYPE_REGISTRATION_STEP* chain = GetShaderCategoryChainSteps(&count);
+        ASSERT_EQ(RunTypeRegistrationSteps(m_engine.get(), chain, count), count);
+        const S_TYPE_REGISTRATION_STEP steps[] = {
+            NamedStep(&RegisterCategory<kThreeDTypeHash, kObjectCategoryHash>, "3D"),
+            NamedStep(&RegisterCategory<kDisplaysetTypeHash, kThreeDTypeHash>, "Displayset"),
+        };
+        ASSERT_TRUE(RunTypeRegistrationSteps(m_engine.get(), steps));
+        ASSERT_TRUE(IsSuccess(m_engine->RegisterTypeInfo(kTestShaderKindHash, &m_shaderKind)));
+        ASSERT_TRUE(IsSuccess(m_engine->RegisterTypeInfo(kSceneDatabaseHash, &m_scene)));
+        ASSERT_TRUE(IsSuccess(RegisterPrimitiveKinds(m_engine.get())));
+        m_engine->EndTypeRegistration();
+        ASSERT_TRUE(test_support::PushNamingLayer(*m_engine));
+        // The shader object the primitives name, holding a value of its own.
+        const std::uint32_t word = 42;
+        m_shaderKind.holder.m_resource = m_renderer->AcquireRenderResource(
+            m_engine.get(), nullptr, {0, MakeRenderValueType(1, 1), const_cast<std::uint32_t*>(&word)});
+        CObject* shader = m_engine->CreateObject(nullptr, &m_shaderKind, nullptr);
+        ASSERT_NE(m_engine->AcquireObjectFromRoot(nullptr, shader, nullptr, kShaderName), nullptr);
+        shader->Release(nullptr, m_engine.get());
+        m_baseline = m_renderer->ValueTable().EntryCount();
+    }
+    void TearDown() override {
+        for (CObject* object : m_objects) {
+            object->Release(nullptr, m_engine.get());
+        }
+        if (m_engine != nullptr) {
+            EXPECT_EQ(m_renderer->ValueTable().EntryCount(), m_baseline); // every value given back
+            m_engine->PopSceneDatabase(nullptr);
+            m_renderer->ReleaseRenderResource(m_engine.get(), nullptr, m_shaderKind.holder.m_resource);
+            m_engine->Shutdown();
+            m_engine.reset();
+        }
+        m_renderer->DrainDeferredReleases(true);
+        m_renderer.reset();
+        m_device->ReleaseDeviceObjects();
+        DeviceTest::TearDown();
+        EXPECT_EQ(m_heap.LiveBlocks(), 0);
+    }
+    CObject* Make(std::uint32_t kind, const std::vector<float>& points,
+                  std::vector<S_PARAMETER_RECORD> extra = {}) {
+        extra.push_back(
+            {kHashTypeCode, qhgl::ComputeNameHash("QHGLShaderObjectHash"), nullptr, 0, &kShaderName});
+        if (!points.empty()) {
+            extra.push_back({0x08000000u | std::uint32_t(points.size()),
+                             qhgl::ComputeNameHash("PositionArray"), nullptr, 0, points.data()});
+        }
+        const CParameterList list{std::uint32_t(extra.size()), extra.data()};
+        CObject* object = m_engine->CreateObject(
+            nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kind)), &list);
+        if (object != nullptr) {
+            m_objects.push_back(object);
+        }
+        return object;
+    }
+    static const std::uint32_t* DrawRecord(const CPointArrayDisplayset* set) {
+        const auto* value = static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::DrawRecords]);
+        return static_cast<const std::uint32_t*>(value->m_elements);
+    }
+
+    static constexpr std::uint32_t kHashTypeCode = 0x05000001u;
+    static constexpr std::uint32_t kShaderName = 0x5AD0u;
+    static constexpr std::uint32_t kLineList = 0xB527C14Au, kTriangles = 0x63BA13CDu,
+                                   kTriangleList = 0xA9B3C11Eu;
+    qhgl::test::CTestAllocator m_heap;
+    CTestShaderKind m_shaderKind;
+    CSceneDatabaseTypeInfo m_scene;
+    std::unique_ptr<CGraphicsDevicePort> m_port;
+    std::unique_ptr<CRenderer> m_renderer;
+    std::unique_ptr<CEngine> m_engine;
+    std::vector<CObject*> m_objects;
+    std::uint32_t m_baseline = 0;
+};
+
+TEST_F(PrimitiveKindsTest, LineListEntryAndShader) {
+    CObject* lines = Make(kLineList, {0, 0, 0, 1, 2, 3});
+    ASSERT_NE(lines, nullptr);
+    auto* set = static_cast<CPointArrayDisplayset*>(lines->m_instance);
+    const SDrawItem* entries = nullptr;
+    std::uint32_t count = 9;
+    set->GetDrawEntries(0, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+    set->GetDrawEntries(1, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 0u);
+    set->GetDrawEntries(3, 0.0f, &entries, &count);
+    EXPECT_EQ(entries, nullptr);
+    EXPECT_EQ(DrawRecord(set)[3], 1u << 23); // line list
+    EXPECT_EQ(DrawRecord(set)[8], 2u);       // two vertices
+    EXPECT_EQ(set->m_entry.parts[SDrawItem::Shader], nullptr);
+    ASSERT_TRUE(IsSuccess(lines->Build(nullptr, m_engine.get())));
+    EXPECT_EQ(set->m_entry.parts[SDrawItem::Shader], m_shaderKind.holder.m_resource);
+    float minimum[4], maximum[4];
+    ASSERT_TRUE(set->GetLocalBounds(minimum, maximum));
+    EXPECT_EQ(maximum[1], 2.0f);
+    EXPECT_EQ(minimum[2], 0.0f);
+
+    // A second line list shares every value but its stream.
+    CObject* other = Make(kLineList, {5, 5, 5, 6, 6, 6});
+    auto* second = static_cast<CPointArrayDisplayset*>(other->m_instance);
+    EXPECT_EQ(second->m_entry.parts[SDrawItem::MaterialColours],
+              set->m_entry.parts[SDrawItem::MaterialColours]);
+    EXPECT_EQ(second->m_entry.parts[SDrawItem::VertexDeclarations],
+              set->m_entry.parts[SDrawItem::VertexDeclarations]);
+    EXPECT_NE(second->m_entry.parts[SDrawItem::VertexStreams], set->m_entry.parts[SDrawItem::VertexStreams]);
+
+    const std::uint8_t alpha = 2;
+    CObject* blended = Make(kLineList, {0, 0, 0, 1, 1, 1},
+                            {{0x00000001u, qhgl::ComputeNameHash("IsAlphaPrimitive"), nullptr, 0, &alpha}});
+    static_cast<CPointArrayDisplayset*>(blended->m_instance)->GetDrawEntries(1, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(PrimitiveKindsTest, TopologiesCountsAndRefusals) {
+    EXPECT_EQ(Make(kLineList, {0, 0, 0, 1, 1, 1, 2}), nullptr); // seven floats
+    EXPECT_EQ(Make(kTriangleList, std::vector<float>(12, 0.0f)), nullptr);
+    CObject* list = Make(kTriangleList, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0});
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(DrawRecord(static_cast<CPointArrayDisplayset*>(list->m_instance))[8], 6u);
+    EXPECT_EQ(DrawRecord(static_cast<CPointArrayDisplayset*>(list->m_instance))[3], 3u << 23);
+    const std::uint32_t type = 19;
+    CObject* triangles = Make(kTriangles, {0, 0, 0},
+                              {{kHashTypeCode, qhgl::ComputeNameHash("PrimitiveType"), nullptr, 0, &type}});
+    ASSERT_NE(triangles, nullptr);
+    EXPECT_EQ(DrawRecord(static_cast<CPointArrayDisplayset*>(triangles->m_instance))[3], 3u << 23);
+    CObject* points = Make(kTriangles, {0, 0, 0});
+    EXPECT_EQ(DrawRecord(static_cast<CPointArrayDisplayset*>(points->m_instance))[3], 0u);
+    // Without a shader the object is made and its build fails: it ends without a payload.
+    const std::uint32_t none = 0;
+    std::vector<S_PARAMETER_RECORD> records = {
+        {kHashTypeCode, qhgl::ComputeNameHash("QHGLShaderObjectHash"), nullptr, 0, &none}};
+    const CParameterList list0{1, records.data()};
+    CObject* shaderless = m_engine->CreateObject(
+        nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kLineList)), &list0);
+    ASSERT_NE(shaderless, nullptr);
+    m_objects.push_back(shaderless);
+    EXPECT_TRUE(IsSuccess(shaderless->Build(nullptr, m_engine.get()))); // finished, by failing
+    EXPECT_EQ(shaderless->m_instance, nullptr);
+}
+
+} // namespace
+} // namespace wexo::impl_qhgl
