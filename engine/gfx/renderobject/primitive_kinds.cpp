@@ -21,6 +21,7 @@
 #include "engine/gfx/renderresource/render_state_kinds.h"
 #include "engine/gfx/shader_state/render_resource.h"
 #include "engine/gfx/shader_state/shader_render_state.h"
+#include "engine/physics/figure/figure_ops.h"
 
 namespace wexo::impl_qhgl {
 
@@ -38,6 +39,26 @@ void CPointArrayDisplayset::GetDrawEntries(std::uint32_t group, float, const SDr
     }
     *entries = m_entryPointer;
     *count = group == m_drawGroup ? 1u : 0u;
+}
+
+void CBoxedPrimitiveDisplayset::GetDrawEntries(std::uint32_t group, float, const SDrawItem** entries,
+                                               std::uint32_t* count) const {
+    if (group >= kDrawGroupCount) {
+        *entries = nullptr;
+        *count = 0;
+        return;
+    }
+    *entries = m_entryPointer;
+    *count = group == m_drawGroup ? 1u : 0u;
+}
+
+bool CBoxedPrimitiveDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
+    for (int i = 0; i < 3; ++i) {
+        minimum[i] = m_minimum[i];
+        maximum[i] = m_maximum[i];
+    }
+    minimum[3] = maximum[3] = 0.0f;
+    return true;
 }
 
 bool CPointArrayDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
@@ -84,24 +105,117 @@ void MakeEmptyParameterBlock(std::uint8_t out[kParameterBlockElementSize]) {
     MakeParameterBlockElement(out, source);
 }
 
-class CPointArrayTypeInfo final : public CRenderObjectTypeInfo {
+// The operations the primitive kinds share over their payload: the staged build that binds the shader
+// and the release of the entry's values.
+template <class Payload> class TPrimitiveTypeInfo : public CRenderObjectTypeInfo {
+public:
+    using CRenderObjectTypeInfo::CRenderObjectTypeInfo;
+
+    ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
+                         bool* failed) override {
+        auto* set = static_cast<Payload*>(object->m_instance);
+        if (set == nullptr) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        if (*step != 0) {
+            return MakeResult(*step == 1);
+        }
+        CObject* shader = set->m_shader;
+        if (shader == nullptr) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        if (!IsSuccess(shader->Build(context, engine))) {
+            return MakeResult(false);
+        }
+        // Only a shader render-state object's payload holds the shader's render value.
+        if (shader->m_instance == nullptr || shader->m_typeInfo == nullptr ||
+            !engine->IsKindOf(shader->m_typeInfo, kShaderCategoryHash)) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        set->m_entry.parts[SDrawItem::Shader] =
+            static_cast<CRenderResourceHolder*>(shader->m_instance)->m_resource;
+        *step = 1;
+        return MakeResult(true);
+    }
+
+    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override {
+        auto* set = static_cast<Payload*>(object->m_instance);
+        if (set != nullptr) {
+            ReleaseValues(engine, context, set);
+            set->m_entryPointer = nullptr;
+            ReleaseHeld(context, engine, set->m_shader);
+            set->m_shader = nullptr;
+            set->~Payload();
+            engine->GetObjectAllocator()->Free(set);
+        }
+        object->ClearInstance();
+        CObjectList::Clear(object, engine);
+    }
+
+protected:
+    static void ReleaseValues(CEngine* engine, CWorkerContext* context, Payload* set) {
+        CRenderer* renderer = GetEngineRenderer(engine);
+        for (std::uint32_t part = 0; part < SDrawItem::PartCount; ++part) {
+            // The shader's value and the textures value are not the entry's own.
+            auto* value = static_cast<S_RENDER_RESOURCE*>(const_cast<void*>(set->m_entry.parts[part]));
+            if (part != SDrawItem::Shader && part != SDrawItem::Textures && value != nullptr &&
+                renderer != nullptr) {
+                renderer->ReleaseRenderResource(engine, context, value);
+            }
+            set->m_entry.parts[part] = nullptr;
+        }
+    }
+};
+
+// Acquires one value of the entry; false when the table could not intern it.
+bool AcquirePart(CRenderer* renderer, CEngine* engine, CWorkerContext* context, SDrawItem& entry,
+                 std::uint32_t part, std::uint32_t kind, std::uint32_t count, const void* data) {
+    const S_RENDER_RESOURCE_VALUE key{0, MakeRenderValueType(kind, count), const_cast<void*>(data)};
+    entry.parts[part] = renderer->AcquireRenderResource(engine, context, key);
+    return entry.parts[part] != nullptr;
+}
+
+// The draw record of one draw: topology, stream word and vertex count over the common words.
+void MakeDrawRecord(std::uint32_t out[14], std::uint32_t topology, std::uint32_t streamWord,
+                    std::uint32_t vertices) {
+    std::memset(out, 0, 14 * 4);
+    out[2] = 0x00100000u; // one transform matrix from matrix 0
+    out[3] = topology << 23;
+    out[4] = streamWord;
+    out[8] = vertices;
+    out[9] = 0x00BBBB55u;
+    out[10] = 0x7FFFFFFFu;
+}
+
+// The values every primitive shares: shader word 0, identity rows, rasteriser key 0x13.
+bool AcquireCommonParts(CRenderer* renderer, CEngine* engine, CWorkerContext* context, SDrawItem& entry) {
+    const std::uint64_t shaderWord = 0;
+    const float rows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const std::uint64_t rasterizer = 0x13; // solid fill, no culling
+    return AcquirePart(renderer, engine, context, entry, SDrawItem::ShaderValue, E_RENDER_VALUE_SHADER_SWITCH,
+                       1, &shaderWord) &&
+           AcquirePart(renderer, engine, context, entry, SDrawItem::WorldTransforms, 4, 3, rows) &&
+           AcquirePart(renderer, engine, context, entry, SDrawItem::StateWord, E_RENDER_VALUE_RASTERIZER_KEY,
+                       1, &rasterizer);
+}
+
+class CPointArrayTypeInfo final : public TPrimitiveTypeInfo<CPointArrayDisplayset> {
 public:
     CPointArrayTypeInfo(std::uint32_t typeHash, std::span<const SRenderObjectProperty> properties,
                         E_POINT_KIND kind, std::uint32_t defaultShader)
-        : CRenderObjectTypeInfo(*FindRenderObjectKind(typeHash), properties), m_kind(kind),
+        : TPrimitiveTypeInfo(*FindRenderObjectKind(typeHash), properties), m_kind(kind),
           m_defaultShader(defaultShader) {}
 
     ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
                       const CParameterList* list) override;
-    ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
-                         bool* failed) override;
-    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
 
 private:
     bool CreateBody(CEngine* engine, CWorkerContext* context, CPointArrayDisplayset* set,
                     const float* vertices, std::uint32_t vertexCount, const float colour[4],
                     std::uint32_t primitiveType) const;
-    static void ReleaseValues(CEngine* engine, CWorkerContext* context, CPointArrayDisplayset* set);
 
     E_POINT_KIND m_kind;
     std::uint32_t m_defaultShader;
@@ -217,9 +331,7 @@ bool CPointArrayTypeInfo::CreateBody(CEngine* engine, CWorkerContext* context, C
         return false;
     }
     const auto acquire = [&](std::uint32_t part, std::uint32_t kind, std::uint32_t count, const void* data) {
-        const S_RENDER_RESOURCE_VALUE key{0, MakeRenderValueType(kind, count), const_cast<void*>(data)};
-        set->m_entry.parts[part] = renderer->AcquireRenderResource(engine, context, key);
-        return set->m_entry.parts[part] != nullptr;
+        return AcquirePart(renderer, engine, context, set->m_entry, part, kind, count, data);
     };
     const bool normals = m_kind == E_POINT_KIND::TriangleList;
     const qhgl::S_VERTEX_ELEMENT elements[2] = {{0, 0, kFloat3, 0, kUsagePosition, 0},
@@ -264,8 +376,7 @@ bool CPointArrayTypeInfo::CreateBody(CEngine* engine, CWorkerContext* context, C
             drawnVertices = vertexCount;
         }
     }
-    const std::uint64_t shaderWord = 0;
-    if (!acquire(SDrawItem::ShaderValue, E_RENDER_VALUE_SHADER_SWITCH, 1, &shaderWord)) {
+    if (!AcquireCommonParts(renderer, engine, context, set->m_entry)) {
         return false;
     }
     // Material: the colour goes through bytes, as the draw side reads it back.
@@ -290,85 +401,187 @@ bool CPointArrayTypeInfo::CreateBody(CEngine* engine, CWorkerContext* context, C
     MakeMaterialRecord(material, record);
     std::uint8_t parameters[kParameterBlockElementSize];
     MakeEmptyParameterBlock(parameters);
-    const float rows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     const std::uint32_t topology = m_kind == E_POINT_KIND::LineList    ? 1u
                                    : m_kind == E_POINT_KIND::Triangles ? (primitiveType & 15u)
                                                                        : 3u;
-    std::uint32_t draw[14] = {};
-    draw[2] = 0x00100000u; // one transform matrix from matrix 0
-    draw[3] = topology << 23;
-    draw[4] = 0x00001000u; // one vertex stream
-    draw[8] = drawnVertices;
-    draw[9] = 0x00BBBB55u;
-    draw[10] = 0x7FFFFFFFu;
-    const std::uint64_t rasterizer = 0x13; // solid fill, no culling
+    std::uint32_t draw[14];
+    MakeDrawRecord(draw, topology, 0x00001000u, drawnVertices);
     return acquire(SDrawItem::MaterialColours, E_RENDER_VALUE_MATERIAL_COLOUR, 1, record) &&
            acquire(SDrawItem::ParameterBlock, E_RENDER_VALUE_PARAMETER_BLOCK, 1, parameters) &&
-           acquire(SDrawItem::WorldTransforms, 4, 3, rows) &&
-           acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw) &&
-           acquire(SDrawItem::StateWord, E_RENDER_VALUE_RASTERIZER_KEY, 1, &rasterizer);
+           acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw);
 }
 
-void CPointArrayTypeInfo::ReleaseValues(CEngine* engine, CWorkerContext* context,
-                                        CPointArrayDisplayset* set) {
-    CRenderer* renderer = GetEngineRenderer(engine);
-    for (std::uint32_t part = 0; part < SDrawItem::PartCount; ++part) {
-        // The shader's value and the textures value are not the entry's own.
-        if (part == SDrawItem::Shader || part == SDrawItem::Textures) {
-            set->m_entry.parts[part] = nullptr;
-            continue;
+enum class E_BOXED_KIND { Quadrangle, TrianglesEx };
+
+constexpr SRenderObjectProperty kQuadrangleProperties[] = {
+    {"QHGLShaderObjectHash", kHashTypeCode}, {"PositionArray", 0x0800000Cu}, {"Color", kColourTypeCode}};
+constexpr SRenderObjectProperty kTrianglesExProperties[] = {{"QHGLShaderObjectHash", kHashTypeCode}};
+constexpr std::uint8_t kFloat2 = 1;
+constexpr std::uint8_t kUnsignedBytes4 = 13;
+constexpr std::uint8_t kUsageTexture = 5;
+constexpr std::uint8_t kUsageColour = 10;
+
+class CBoxedPrimitiveTypeInfo final : public TPrimitiveTypeInfo<CBoxedPrimitiveDisplayset> {
+public:
+    CBoxedPrimitiveTypeInfo(std::uint32_t typeHash, std::span<const SRenderObjectProperty> properties,
+                            E_BOXED_KIND kind)
+        : TPrimitiveTypeInfo(*FindRenderObjectKind(typeHash), properties), m_kind(kind) {}
+
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override {
+        std::uint32_t shaderHash = 0;
+        // No corner preset is given: a quadrangle made without corners is a point at the origin.
+        float corners[12] = {};
+        float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        void* const destinations[3] = {&shaderHash, corners, colour};
+        const std::uint32_t sizes[3] = {4, 48, 16};
+        IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes,
+                                            m_kind == E_BOXED_KIND::Quadrangle ? 3 : 1, list);
+        qhgl::IMemoryAllocator* allocator = engine->GetObjectAllocator();
+        void* memory = allocator->AllocateCleared(sizeof(CBoxedPrimitiveDisplayset), &kFrameworkTag);
+        if (memory == nullptr) {
+            return FailCreation(engine, object);
         }
-        auto* value = static_cast<S_RENDER_RESOURCE*>(const_cast<void*>(set->m_entry.parts[part]));
-        if (value != nullptr && renderer != nullptr) {
-            renderer->ReleaseRenderResource(engine, context, value);
+        auto* set = new (memory) CBoxedPrimitiveDisplayset();
+        set->m_drawGroup = m_kind == E_BOXED_KIND::Quadrangle ? 0u : 1u;
+        bool made = CreateBody(engine, context, set, corners, colour);
+        // These kinds need their shader object at creation.
+        CObjectReference* reference =
+            made && shaderHash != 0 ? engine->FindObjectByNameHash(context, shaderHash) : nullptr;
+        CObject* shader = CObjectReference::Get(reference);
+        if (shader != nullptr) {
+            shader->AddRef();
+            set->m_shader = shader;
         }
-        set->m_entry.parts[part] = nullptr;
+        if (reference != nullptr) {
+            CObjectReference::Release(reference, context, engine);
+        }
+        if (!made || shader == nullptr) {
+            ReleaseValues(engine, context, set);
+            ReleaseHeld(context, engine, set->m_shader);
+            set->~CBoxedPrimitiveDisplayset();
+            allocator->Free(memory);
+            return FailCreation(engine, object);
+        }
+        object->m_instance = set;
+        PresetOpenSteps(object);
+        return MakeResult(true);
     }
-}
 
-ResultWord CPointArrayTypeInfo::BuildStep(CWorkerContext* context, CEngine* engine, CObject* object,
-                                          std::uint32_t* step, bool* failed) {
-    auto* set = static_cast<CPointArrayDisplayset*>(object->m_instance);
-    if (set == nullptr) {
-        *failed = true;
-        return MakeResult(false);
+private:
+    bool CreateBody(CEngine* engine, CWorkerContext* context, CBoxedPrimitiveDisplayset* set,
+                    const float corners[12], const float colour[4]) const {
+        CRenderer* renderer = GetEngineRenderer(engine);
+        qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
+        if (renderer == nullptr || device == nullptr) {
+            return false;
+        }
+        const auto acquire = [&](std::uint32_t part, std::uint32_t kind, std::uint32_t count,
+                                 const void* data) {
+            return AcquirePart(renderer, engine, context, set->m_entry, part, kind, count, data);
+        };
+        const bool quadrangle = m_kind == E_BOXED_KIND::Quadrangle;
+        const qhgl::S_VERTEX_ELEMENT quadElements[3] = {{0, 0, kFloat3, 0, kUsagePosition, 0},
+                                                        {0, 12, kFloat3, 0, kUsageNormal, 0},
+                                                        {0, 24, kUnsignedBytes4, 0, kUsageColour, 0}};
+        const qhgl::S_VERTEX_ELEMENT exElements[2] = {{0, 0, kFloat3, 0, kUsagePosition, 0},
+                                                      {0, 12, kFloat2, 0, kUsageTexture, 0}};
+        qhgl::CVertexDeclaration* declaration = quadrangle ? device->GetVertexDeclaration(quadElements, 3)
+                                                           : device->GetVertexDeclaration(exElements, 2);
+        if (declaration == nullptr) {
+            return false;
+        }
+        qhgl::CResource* declarationObject = declaration;
+        const bool declared =
+            acquire(SDrawItem::VertexDeclarations, E_RENDER_VALUE_VERTEX_DECLARATION, 1, &declarationObject);
+        qhgl::ReleaseEngineObjectRef(declaration);
+        if (!declared) {
+            return false;
+        }
+        // Vertices and bounds.
+        std::uint8_t vertices[5 * 28] = {};
+        std::uint32_t stride = 20, count = 3;
+        qhgl::S_AABB box{};
+        if (quadrangle) {
+            stride = 28;
+            count = 5;
+            const std::uint32_t packed = std::uint32_t(PackColourChannel(colour[0])) |
+                                         std::uint32_t(PackColourChannel(colour[1])) << 8 |
+                                         std::uint32_t(PackColourChannel(colour[2])) << 16 |
+                                         std::uint32_t(PackColourChannel(colour[3])) << 24;
+            const float normal[3] = {0.0f, 0.0f, 1.0f};
+            for (std::uint32_t v = 0; v < 5; ++v) {
+                std::uint8_t* out = vertices + v * stride;
+                std::memcpy(out, corners + 3 * (v % 4), 12);
+                std::memcpy(out + 12, normal, 12);
+                std::memcpy(out + 24, &packed, 4);
+            }
+            float* minimum = &box.min.x;
+            float* maximum = &box.max.x;
+            for (int i = 0; i < 3; ++i) {
+                minimum[i] =
+                    std::min(std::min(corners[i], corners[3 + i]), std::min(corners[6 + i], corners[9 + i]));
+                maximum[i] =
+                    std::max(std::max(corners[i], corners[3 + i]), std::max(corners[6 + i], corners[9 + i]));
+                if (maximum[i] - minimum[i] < 0.1f) {
+                    maximum[i] = minimum[i] + 1.0f;
+                }
+            }
+        } else {
+            box.max = {100.0f, 100.0f, 100.0f, 0.0f};
+        }
+        qhgl::InflateDegenerateAabb(&box);
+        set->m_maximum[0] = box.max.x, set->m_maximum[1] = box.max.y, set->m_maximum[2] = box.max.z;
+        set->m_minimum[0] = box.min.x, set->m_minimum[1] = box.min.y, set->m_minimum[2] = box.min.z;
+        qhgl::CVertexBuffer* buffer = device->CreateVertexBuffer(vertices, stride * count, 0);
+        if (buffer == nullptr) {
+            return false;
+        }
+        struct {
+            qhgl::CResource* buffer;
+            std::uint32_t stride, offset, count;
+        } stream{buffer, stride, 0, count};
+        const bool streamed = acquire(SDrawItem::VertexStreams, E_RENDER_VALUE_VERTEX_STREAM, 1, &stream);
+        buffer->Release();
+        if (!streamed || !AcquireCommonParts(renderer, engine, context, set->m_entry)) {
+            return false;
+        }
+        // Materials, parameter block and draw records.
+        SMaterialProperties fill;
+        fill.diffuse[0] = fill.diffuse[1] = fill.diffuse[2] = 1.0f;
+        fill.transparency = 1.0f;
+        fill.materialFlag = 0x1111;
+        std::uint8_t records[2][kMaterialRecordSize];
+        std::uint8_t parameters[kParameterBlockElementSize];
+        std::uint32_t draws[2][14];
+        if (quadrangle) {
+            fill.ambient[0] = fill.ambient[1] = fill.ambient[2] = 1.0f;
+            fill.specular[3] = 20.0f;
+            SMaterialProperties outline = fill;
+            outline.diffuse[1] = outline.ambient[1] = 0.0f;
+            MakeMaterialRecord(fill, records[0]);
+            MakeMaterialRecord(outline, records[1]);
+            MakeEmptyParameterBlock(parameters);
+            MakeDrawRecord(draws[0], 4, 0x00001000u, 4); // the fill: a triangle strip
+            MakeDrawRecord(draws[1], 2, 0x00101000u, 5); // the outline: a line strip with material 1
+        } else {
+            MakeMaterialRecord(fill, records[0]);
+            std::uint8_t source[200] = {};
+            const std::uint16_t header[4] = {1, 1, 0xFFFF, 0};
+            const std::uint32_t item[3] = {0, 0x00010001u, 0x00010001u};
+            std::memcpy(source, header, sizeof header);
+            std::memcpy(source + 8, item, sizeof item);
+            MakeParameterBlockElement(parameters, source);
+            MakeDrawRecord(draws[0], 4, 0x00001000u, 3);
+        }
+        const std::uint32_t recordCount = quadrangle ? 2u : 1u;
+        return acquire(SDrawItem::MaterialColours, E_RENDER_VALUE_MATERIAL_COLOUR, recordCount, records) &&
+               acquire(SDrawItem::ParameterBlock, E_RENDER_VALUE_PARAMETER_BLOCK, 1, parameters) &&
+               acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, recordCount, draws);
     }
-    if (*step != 0) {
-        return MakeResult(*step == 1);
-    }
-    CObject* shader = set->m_shader;
-    if (shader == nullptr) {
-        *failed = true;
-        return MakeResult(false);
-    }
-    if (!IsSuccess(shader->Build(context, engine))) {
-        return MakeResult(false);
-    }
-    // Only a shader render-state object's payload holds the shader's render value.
-    if (shader->m_instance == nullptr || shader->m_typeInfo == nullptr ||
-        !engine->IsKindOf(shader->m_typeInfo, kShaderCategoryHash)) {
-        *failed = true;
-        return MakeResult(false);
-    }
-    set->m_entry.parts[SDrawItem::Shader] =
-        static_cast<CRenderResourceHolder*>(shader->m_instance)->m_resource;
-    *step = 1;
-    return MakeResult(true);
-}
 
-void CPointArrayTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) {
-    auto* set = static_cast<CPointArrayDisplayset*>(object->m_instance);
-    if (set != nullptr) {
-        ReleaseValues(engine, context, set);
-        set->m_entryPointer = nullptr;
-        ReleaseHeld(context, engine, set->m_shader);
-        set->m_shader = nullptr;
-        set->~CPointArrayDisplayset();
-        engine->GetObjectAllocator()->Free(set);
-    }
-    object->ClearInstance();
-    CObjectList::Clear(object, engine);
-}
+    E_BOXED_KIND m_kind;
+};
 
 } // namespace
 
@@ -379,7 +592,11 @@ ResultWord RegisterPrimitiveKinds(CEngine* engine) {
                                          0xA796166Cu);
     static CPointArrayTypeInfo triangleList(0xA9B3C11Eu, kTriangleListProperties, E_POINT_KIND::TriangleList,
                                             0xA796166Cu);
-    for (CPointArrayTypeInfo* kind : {&lineList, &triangles, &triangleList}) {
+    static CBoxedPrimitiveTypeInfo quadrangle(0x295BCA80u, kQuadrangleProperties, E_BOXED_KIND::Quadrangle);
+    static CBoxedPrimitiveTypeInfo trianglesEx(0x0118E31Au, kTrianglesExProperties,
+                                               E_BOXED_KIND::TrianglesEx);
+    for (CRenderObjectTypeInfo* kind : std::initializer_list<CRenderObjectTypeInfo*>{
+             &lineList, &triangles, &triangleList, &quadrangle, &trianglesEx}) {
         const ResultWord result = engine->RegisterTypeInfo(kind->GetTypeHash(), kind);
         if (!IsSuccess(result)) {
             return result;

@@ -125,6 +125,7 @@ protected:
     static constexpr std::uint32_t kShaderName = 0x5AD0u;
     static constexpr std::uint32_t kLineList = 0xB527C14Au, kTriangles = 0x63BA13CDu,
                                    kTriangleList = 0xA9B3C11Eu;
+    static constexpr std::uint32_t kQuadrangle = 0x295BCA80u, kTrianglesEx = 0x0118E31Au;
     qhgl::test::CTestAllocator m_heap;
     CTestShaderKind m_shaderKind;
     CSceneDatabaseTypeInfo m_scene;
@@ -198,6 +199,65 @@ TEST_F(PrimitiveKindsTest, TopologiesCountsAndRefusals) {
     m_objects.push_back(shaderless);
     EXPECT_TRUE(IsSuccess(shaderless->Build(nullptr, m_engine.get()))); // finished, by failing
     EXPECT_EQ(shaderless->m_instance, nullptr);
+}
+
+TEST_F(PrimitiveKindsTest, QuadranglesAndTrianglesEx) {
+    const float corners[12] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0};
+    const float colour[4] = {1.0f, 0.5f, 0.0f, 2.0f};
+    const std::vector<S_PARAMETER_RECORD> properties = {
+        {0x0800000Cu, qhgl::ComputeNameHash("PositionArray"), nullptr, 0, corners},
+        {0x08000004u, qhgl::ComputeNameHash("Color"), nullptr, 0, colour}};
+    CObject* quad = Make(kQuadrangle, {}, properties);
+    ASSERT_NE(quad, nullptr);
+    auto* set = static_cast<CBoxedPrimitiveDisplayset*>(quad->m_instance);
+    float minimum[4], maximum[4];
+    ASSERT_TRUE(set->GetLocalBounds(minimum, maximum));
+    EXPECT_EQ(maximum[2], 1.0f); // the zero z extent widened to 1.0
+    EXPECT_EQ(maximum[0], 1.0f);
+    const auto* draws = static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::DrawRecords]);
+    EXPECT_EQ(draws->m_typeWord & 0xFFFFFF3Fu, 0x216u);
+    const auto* words = static_cast<const std::uint32_t*>(draws->m_elements);
+    EXPECT_EQ(words[3], 0x02000000u); // the fill's triangle strip
+    EXPECT_EQ(words[8], 4u);
+    EXPECT_EQ(words[14 + 3], 0x01000000u); // the outline's line strip
+    EXPECT_EQ(words[14 + 4], 0x00101000u);
+    EXPECT_EQ(words[14 + 8], 5u);
+    EXPECT_EQ(PackColourChannel(0.5f), 127);
+    EXPECT_EQ(PackColourChannel(2.0f), 255);
+    ASSERT_TRUE(IsSuccess(quad->Build(nullptr, m_engine.get())));
+    EXPECT_EQ(set->m_entry.parts[SDrawItem::Shader], m_shaderKind.holder.m_resource);
+    // A second quadrangle shares every value but the vertex stream.
+    const float moved[12] = {5, 5, 0, 5, 6, 0, 6, 5, 0, 6, 6, 0};
+    CObject* other =
+        Make(kQuadrangle, {}, {{0x0800000Cu, qhgl::ComputeNameHash("PositionArray"), nullptr, 0, moved}});
+    auto* second = static_cast<CBoxedPrimitiveDisplayset*>(other->m_instance);
+    ASSERT_TRUE(IsSuccess(other->Build(nullptr, m_engine.get())));
+    for (std::uint32_t part = 0; part < SDrawItem::PartCount; ++part) {
+        if (part != SDrawItem::VertexStreams) {
+            EXPECT_EQ(second->m_entry.parts[part], set->m_entry.parts[part]) << part;
+        }
+    }
+    EXPECT_NE(second->m_entry.parts[SDrawItem::VertexStreams], set->m_entry.parts[SDrawItem::VertexStreams]);
+
+    CObject* ex = Make(kTrianglesEx, {});
+    ASSERT_NE(ex, nullptr);
+    auto* exSet = static_cast<CBoxedPrimitiveDisplayset*>(ex->m_instance);
+    ASSERT_TRUE(exSet->GetLocalBounds(minimum, maximum));
+    EXPECT_EQ(maximum[0], 100.0f);
+    EXPECT_EQ(minimum[1], 0.0f);
+    const SDrawItem* entries = nullptr;
+    std::uint32_t count = 0;
+    exSet->GetDrawEntries(1, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+
+    // The shader is required at creation.
+    const std::uint32_t none = 0;
+    const S_PARAMETER_RECORD shaderless{kHashTypeCode, qhgl::ComputeNameHash("QHGLShaderObjectHash"), nullptr,
+                                        0, &none};
+    const CParameterList list{1, &shaderless};
+    EXPECT_EQ(m_engine->CreateObject(
+                  nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kQuadrangle)), &list),
+              nullptr);
 }
 
 } // namespace
