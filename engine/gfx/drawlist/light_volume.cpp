@@ -8,6 +8,21 @@
 
 namespace wexo::impl_qhgl {
 
+namespace {
+
+// The light's position in the space of `matrix`.
+void PositionInObjectSpace(const SLightVolumeSource& light, const qhgl::S_MATRIX& inverse, float out[4]) {
+    qhgl::S_VECTOR4 position = light.position;
+    position.w = 1.0f;
+    const qhgl::S_VECTOR4 local = qhgl::Vector4Transform(position, &inverse);
+    out[0] = local.x;
+    out[1] = local.y;
+    out[2] = local.z;
+    out[3] = local.w;
+}
+
+} // namespace
+
 S_LIGHT_SPHERE* MakeLightSphere(S_LIGHT_SPHERE* out, const SLightVolumeSource* light,
                                 const qhgl::S_MATRIX& matrix) {
     out->radius = 0.0f;
@@ -15,13 +30,7 @@ S_LIGHT_SPHERE* MakeLightSphere(S_LIGHT_SPHERE* out, const SLightVolumeSource* l
         return out;
     }
     const qhgl::S_MATRIX inverse = qhgl::MatrixInverse(matrix);
-    qhgl::S_VECTOR4 position = light->position;
-    position.w = 1.0f;
-    const qhgl::S_VECTOR4 centre = qhgl::Vector4Transform(position, &inverse);
-    out->centre[0] = centre.x;
-    out->centre[1] = centre.y;
-    out->centre[2] = centre.z;
-    out->centre[3] = centre.w;
+    PositionInObjectSpace(*light, inverse, out->centre);
     out->radius = std::sqrt(light->squaredRange);
     return out;
 }
@@ -33,13 +42,7 @@ S_LIGHT_CONE* MakeLightCone(S_LIGHT_CONE* out, const SLightVolumeSource* light,
         return out;
     }
     const qhgl::S_MATRIX inverse = qhgl::MatrixInverse(matrix);
-    qhgl::S_VECTOR4 position = light->position;
-    position.w = 1.0f;
-    const qhgl::S_VECTOR4 apex = qhgl::Vector4Transform(position, &inverse);
-    out->apex[0] = apex.x;
-    out->apex[1] = apex.y;
-    out->apex[2] = apex.z;
-    out->apex[3] = apex.w;
+    PositionInObjectSpace(*light, inverse, out->apex);
     // The direction turns with the inverse's upper 3 x 3 only.
     const qhgl::S_VECTOR4& d = light->direction;
     for (int c = 0; c < 3; ++c) {

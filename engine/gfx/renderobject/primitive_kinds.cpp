@@ -30,8 +30,8 @@ std::uint8_t PackColourChannel(float c) {
     return scaled >= 255.0f ? 255 : scaled > 0.0f ? std::uint8_t(scaled) : 0;
 }
 
-void CPointArrayDisplayset::GetDrawEntries(std::uint32_t group, float, const SDrawItem** entries,
-                                           std::uint32_t* count) const {
+void CSingleEntryDisplayset::GetDrawEntries(std::uint32_t group, float, const SDrawItem** entries,
+                                            std::uint32_t* count) const {
     if (group >= kDrawGroupCount) {
         *entries = nullptr;
         *count = 0;
@@ -41,33 +41,26 @@ void CPointArrayDisplayset::GetDrawEntries(std::uint32_t group, float, const SDr
     *count = group == m_drawGroup ? 1u : 0u;
 }
 
-void CBoxedPrimitiveDisplayset::GetDrawEntries(std::uint32_t group, float, const SDrawItem** entries,
-                                               std::uint32_t* count) const {
-    if (group >= kDrawGroupCount) {
-        *entries = nullptr;
-        *count = 0;
-        return;
-    }
-    *entries = m_entryPointer;
-    *count = group == m_drawGroup ? 1u : 0u;
-}
+namespace {
 
-bool CBoxedPrimitiveDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
+// Bounds with fourth components 0.
+bool WriteBounds(const float* from, const float* to, float minimum[4], float maximum[4]) {
     for (int i = 0; i < 3; ++i) {
-        minimum[i] = m_minimum[i];
-        maximum[i] = m_maximum[i];
+        minimum[i] = from[i];
+        maximum[i] = to[i];
     }
     minimum[3] = maximum[3] = 0.0f;
     return true;
+}
+
+} // namespace
+
+bool CBoxedPrimitiveDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
+    return WriteBounds(m_minimum, m_maximum, minimum, maximum);
 }
 
 bool CPointArrayDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
-    for (int i = 0; i < 3; ++i) {
-        minimum[i] = m_minimum[i];
-        maximum[i] = m_maximum[i];
-    }
-    minimum[3] = maximum[3] = 0.0f;
-    return true;
+    return WriteBounds(m_minimum, m_maximum, minimum, maximum);
 }
 
 namespace {

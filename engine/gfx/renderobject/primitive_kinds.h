@@ -15,37 +15,35 @@ namespace wexo::impl_qhgl {
 
 class CRenderer;
 
-// The payload of the three kinds: its entry, the shader object, the bounds and the draw group.
-class CPointArrayDisplayset final : public CDisplayset {
+// What every primitive payload holds: its one entry, handed out for one draw group, and its shader object.
+class CSingleEntryDisplayset : public CDisplayset {
 public:
     float GetDrawLevel(std::uint32_t, float) const override { return 0.0f; }
     void GetDrawEntries(std::uint32_t group, float level, const SDrawItem** entries,
                         std::uint32_t* count) const override;
-    bool GetLocalBounds(float minimum[4], float maximum[4]) const override;
 
     SDrawItem* m_entryPointer = &m_entry;
     CObject* m_shader = nullptr;
-    float m_minimum[3] = {};
-    float m_maximum[3] = {};
     std::uint32_t m_drawGroup = 0;
     SDrawItem m_entry = {};
 };
 
-// The payload of "Quadrangle" and "TrianglesEx": its entry, the shader object, the bounds (maximum then
-// minimum) and the draw group.
-class CBoxedPrimitiveDisplayset final : public CDisplayset {
+// The payload of "LineList", "Triangles" and "TriangleList": bounds of the listed points.
+class CPointArrayDisplayset final : public CSingleEntryDisplayset {
 public:
-    float GetDrawLevel(std::uint32_t, float) const override { return 0.0f; }
-    void GetDrawEntries(std::uint32_t group, float level, const SDrawItem** entries,
-                        std::uint32_t* count) const override;
     bool GetLocalBounds(float minimum[4], float maximum[4]) const override;
 
-    SDrawItem* m_entryPointer = &m_entry;
-    CObject* m_shader = nullptr;
+    float m_minimum[3] = {};
+    float m_maximum[3] = {};
+};
+
+// The payload of "Quadrangle" and "TrianglesEx": bounds as a box (maximum then minimum).
+class CBoxedPrimitiveDisplayset final : public CSingleEntryDisplayset {
+public:
+    bool GetLocalBounds(float minimum[4], float maximum[4]) const override;
+
     float m_maximum[4] = {};
     float m_minimum[4] = {};
-    std::uint32_t m_drawGroup = 0;
-    SDrawItem m_entry = {};
 };
 
 // Packs a float colour channel: trunc(clamp(c x 255, 0, 255)).

@@ -13,11 +13,9 @@
 #include "engine/framework/scene_database.h"
 #include "engine/framework/type_categories.h"
 #include "engine/framework/type_registration.h"
-#include "engine/gfx/renderer/graphics_device_port.h"
 #include "engine/gfx/renderer/renderer.h"
 #include "engine/gfx/shader_state/render_resource.h"
-#include "testing/core/test_allocator.h"
-#include "testing/gfx/device_test.h"
+#include "testing/gfx/render_kind_test.h"
 #include "testing/resource/naming_layer_test_support.h"
 
 namespace wexo::impl_qhgl {
@@ -45,34 +43,22 @@ public:
     CRenderResourceHolder holder;
 };
 
-class PrimitiveKindsTest : public qhgl::test::DeviceTest {
+class PrimitiveKindsTest : public test::RenderKindTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        ASSERT_TRUE(Start());
-        m_port = std::make_unique<CGraphicsDevicePort>(m_device);
-        SRendererCreateParams params;
-        params.valueAllocator = &m_heap;
-        params.nodeAllocator = &m_heap;
-        params.blockAllocator = &m_heap;
-        params.device = m_port.get();
-        params.valueCapacity = 64;
-        m_renderer = std::make_unique<CRenderer>(params);
-        m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0});
-        m_engine->SetRenderer(m_renderer.get());
-        ASSERT_TRUE(IsSuccess(m_engine->BeginTypeRegistration(24)));
+    void RegisterKinds(CEngine& engine) override {
         std::size_t count = 0;
         const S_TYPE_REGISTRATION_STEP* chain = GetShaderCategoryChainSteps(&count);
-        ASSERT_EQ(RunTypeRegistrationSteps(m_engine.get(), chain, count), count);
+        ASSERT_EQ(RunTypeRegistrationSteps(&engine, chain, count), count);
         const S_TYPE_REGISTRATION_STEP steps[] = {
             NamedStep(&RegisterCategory<kThreeDTypeHash, kObjectCategoryHash>, "3D"),
             NamedStep(&RegisterCategory<kDisplaysetTypeHash, kThreeDTypeHash>, "Displayset"),
         };
-        ASSERT_TRUE(RunTypeRegistrationSteps(m_engine.get(), steps));
-        ASSERT_TRUE(IsSuccess(m_engine->RegisterTypeInfo(kTestShaderKindHash, &m_shaderKind)));
-        ASSERT_TRUE(IsSuccess(m_engine->RegisterTypeInfo(kSceneDatabaseHash, &m_scene)));
-        ASSERT_TRUE(IsSuccess(RegisterPrimitiveKinds(m_engine.get())));
-        m_engine->EndTypeRegistration();
+        ASSERT_TRUE(RunTypeRegistrationSteps(&engine, steps));
+        ASSERT_TRUE(IsSuccess(engine.RegisterTypeInfo(kTestShaderKindHash, &m_shaderKind)));
+        ASSERT_TRUE(IsSuccess(engine.RegisterTypeInfo(kSceneDatabaseHash, &m_scene)));
+        ASSERT_TRUE(IsSuccess(RegisterPrimitiveKinds(&engine)));
+    }
+    void AfterRegistration() override {
         ASSERT_TRUE(test_support::PushNamingLayer(*m_engine));
         // The shader object the primitives name, holding a value of its own.
         const std::uint32_t word = 42;
@@ -83,22 +69,10 @@ protected:
         shader->Release(nullptr, m_engine.get());
         m_baseline = m_renderer->ValueTable().EntryCount();
     }
-    void TearDown() override {
-        for (CObject* object : m_objects) {
-            object->Release(nullptr, m_engine.get());
-        }
-        if (m_engine != nullptr) {
-            EXPECT_EQ(m_renderer->ValueTable().EntryCount(), m_baseline); // every value given back
-            m_engine->PopSceneDatabase(nullptr);
-            m_renderer->ReleaseRenderResource(m_engine.get(), nullptr, m_shaderKind.holder.m_resource);
-            m_engine->Shutdown();
-            m_engine.reset();
-        }
-        m_renderer->DrainDeferredReleases(true);
-        m_renderer.reset();
-        m_device->ReleaseDeviceObjects();
-        DeviceTest::TearDown();
-        EXPECT_EQ(m_heap.LiveBlocks(), 0);
+    void AfterObjectsReleased() override {
+        EXPECT_EQ(m_renderer->ValueTable().EntryCount(), m_baseline); // every value given back
+        m_engine->PopSceneDatabase(nullptr);
+        m_renderer->ReleaseRenderResource(m_engine.get(), nullptr, m_shaderKind.holder.m_resource);
     }
     CObject* Make(std::uint32_t kind, const std::vector<float>& points,
                   std::vector<S_PARAMETER_RECORD> extra = {}) {
@@ -108,13 +82,7 @@ protected:
             extra.push_back({0x08000000u | std::uint32_t(points.size()),
                              qhgl::ComputeNameHash("PositionArray"), nullptr, 0, points.data()});
         }
-        const CParameterList list{std::uint32_t(extra.size()), extra.data()};
-        CObject* object = m_engine->CreateObject(
-            nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kind)), &list);
-        if (object != nullptr) {
-            m_objects.push_back(object);
-        }
-        return object;
+        return test::RenderKindTest::Make(kind, extra);
     }
     static const std::uint32_t* DrawRecord(const CPointArrayDisplayset* set) {
         const auto* value = static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::DrawRecords]);
@@ -126,13 +94,8 @@ protected:
     static constexpr std::uint32_t kLineList = 0xB527C14Au, kTriangles = 0x63BA13CDu,
                                    kTriangleList = 0xA9B3C11Eu;
     static constexpr std::uint32_t kQuadrangle = 0x295BCA80u, kTrianglesEx = 0x0118E31Au;
-    qhgl::test::CTestAllocator m_heap;
     CTestShaderKind m_shaderKind;
     CSceneDatabaseTypeInfo m_scene;
-    std::unique_ptr<CGraphicsDevicePort> m_port;
-    std::unique_ptr<CRenderer> m_renderer;
-    std::unique_ptr<CEngine> m_engine;
-    std::vector<CObject*> m_objects;
     std::uint32_t m_baseline = 0;
 };
 

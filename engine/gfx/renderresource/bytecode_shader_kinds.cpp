@@ -62,7 +62,7 @@ public:
         void* memory = engine->GetObjectAllocator()->Allocate(sizeof(CRenderValueHandle), &kFrameworkTag);
         if (memory == nullptr) {
             shader->Release();
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
         auto* handle = new (memory) CRenderValueHandle();
         const S_RENDER_RESOURCE_VALUE key{
@@ -73,11 +73,9 @@ public:
         if (!acquired) {
             handle->~CRenderValueHandle();
             engine->GetObjectAllocator()->Free(memory);
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
-        object->m_instance = handle;
-        object->PresetBuildSteps(0xFFu);
-        return MakeResult(true);
+        return CompleteCreation(object, handle);
     }
 
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override {
@@ -87,12 +85,6 @@ public:
     }
 
 private:
-    static ResultWord Fail(CEngine* engine, CObject* object) {
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
-        return MakeResult(false);
-    }
-
     bool m_pixel;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/hash.h"
 #include "engine/core/resource.h"
 #include "engine/framework/engine.h"
+#include "engine/framework/object.h"
 #include "engine/gfx/renderer/renderer.h"
 
 namespace wexo::impl_qhgl {
@@ -60,6 +61,30 @@ std::uint32_t CRenderResourceTypeInfo::EnumerateProperties(S_PROPERTY_DESCRIPTOR
                                   reinterpret_cast<std::uint64_t>(kEmptyDescriptor)};
     }
     return written;
+}
+
+ResultWord CRenderResourceTypeInfo::FailCreation(CEngine* engine, CObject* object) {
+    object->ClearInstance();
+    CObjectList::Clear(object, engine);
+    return MakeResult(false);
+}
+
+ResultWord CRenderResourceTypeInfo::CompleteCreation(CObject* object, void* payload,
+                                                     std::uint32_t closedSteps) {
+    object->m_instance = payload;
+    object->PresetBuildSteps(closedSteps);
+    return MakeResult(true);
+}
+
+void CRenderResourceTypeInfo::ReleaseTextureHolder(CEngine* engine, CObject* object) {
+    auto* holder = static_cast<CTextureResource*>(object->m_instance);
+    if (holder != nullptr) {
+        QueueTextureDeviceObjects(holder, GetEngineRenderer(engine));
+        holder->~CTextureResource();
+        engine->GetObjectAllocator()->Free(holder);
+    }
+    object->ClearInstance();
+    CObjectList::Clear(object, engine);
 }
 
 void CRenderResourceTypeInfo::ReadProperties(const CParameterList* list, void* const* destinations,

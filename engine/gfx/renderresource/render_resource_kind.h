@@ -117,6 +117,13 @@ protected:
     // code keeps the preset default.
     void ReadProperties(const CParameterList* list, void* const* destinations,
                         const std::uint32_t* sizes) const;
+    // The failure path of a creation: no instance, an empty reference list, low byte 0.
+    static ResultWord FailCreation(CEngine* engine, CObject* object);
+    // Stores the payload, marks the build steps in `closedSteps` done and answers success.
+    static ResultWord CompleteCreation(CObject* object, void* payload, std::uint32_t closedSteps = 0xFFu);
+    // Release of a texture holder payload: its device objects to deferred release, the holder destroyed and
+    // freed, the instance and the reference list cleared.
+    static void ReleaseTextureHolder(CEngine* engine, CObject* object);
 
 private:
     const char* m_name;

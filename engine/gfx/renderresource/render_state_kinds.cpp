@@ -149,7 +149,7 @@ public:
         qhgl::IMemoryAllocator* allocator = engine->GetObjectAllocator();
         void* memory = allocator->Allocate(sizeof(CRenderValueHandle), &kFrameworkTag);
         if (memory == nullptr) {
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
         auto* handle = new (memory) CRenderValueHandle();
         const S_RENDER_RESOURCE_VALUE value{0, MakeRenderValueType(key.kind, 1), key.bytes};
@@ -158,11 +158,9 @@ public:
         if (handle->m_value == nullptr) {
             handle->~CRenderValueHandle();
             allocator->Free(memory);
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
-        object->m_instance = handle;
-        object->PresetBuildSteps(0xFFu);
-        return MakeResult(true);
+        return CompleteCreation(object, handle);
     }
 
     void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override {
@@ -182,13 +180,6 @@ public:
 
 protected:
     virtual void MakeKey(const CParameterList* list, SStateKey* key) const = 0;
-
-private:
-    static ResultWord Fail(CEngine* engine, CObject* object) {
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
-        return MakeResult(false);
-    }
 };
 
 class CBlendTypeInfo final : public CRenderStateTypeInfo {

@@ -134,12 +134,6 @@ public:
 
 private:
     void Read(const CParameterList* list, STargetProperties* p) const;
-    static ResultWord Fail(CEngine* engine, CObject* object) {
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
-        return MakeResult(false);
-    }
-
     E_TARGET_SHAPE m_shape;
 };
 
@@ -225,7 +219,7 @@ ResultWord CRenderTargetTypeInfo::Create(CWorkerContext* context, CEngine* engin
     const std::uint32_t colourMode = OutputColourMode(p.outputColorSpace, s.colorSpace);
     qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
     if (device == nullptr || width <= 0 || height <= 0 || s.depth <= 0) {
-        return Fail(engine, object);
+        return FailCreation(engine, object);
     }
     qhgl::CResource* texture = nullptr;
     qhgl::CRenderTarget* levelTargets = nullptr;
@@ -244,7 +238,7 @@ ResultWord CRenderTargetTypeInfo::Create(CWorkerContext* context, CEngine* engin
                   : device->CreateRenderTarget(std::uint32_t(width), std::uint32_t(height), levels,
                                                s.pixelFormat, p.multiSample, colourMode);
         if (t == nullptr) {
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
         t->SetSRGBRead(s.colorSpace == 1 ? 1 : 0);
         ApplySamplerSettings(s, false, &t->m_record);
@@ -272,7 +266,7 @@ ResultWord CRenderTargetTypeInfo::Create(CWorkerContext* context, CEngine* engin
         qhgl::CCubeTexture* t = device->CreateCubeRenderTarget(std::uint32_t(width), cubes, levels,
                                                                s.pixelFormat, p.multiSample, colourMode);
         if (t == nullptr) {
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
         // The cube kinds read their sampling properties but keep the device's initial sampling state.
         t->SetSRGBRead(s.colorSpace == 1 ? 1 : 0);
@@ -287,14 +281,14 @@ ResultWord CRenderTargetTypeInfo::Create(CWorkerContext* context, CEngine* engin
     }
     if (targetCount == 0) {
         texture->Release();
-        return Fail(engine, object);
+        return FailCreation(engine, object);
     }
     const std::uint64_t bytes =
         sizeof(CRenderTargetTextureResource) + std::uint64_t(targetCount) * sizeof(void*);
     void* memory = engine->GetObjectAllocator()->AllocateCleared(bytes, &kFrameworkTag);
     if (memory == nullptr) {
         texture->Release();
-        return Fail(engine, object);
+        return FailCreation(engine, object);
     }
     auto* holder = new (memory) CRenderTargetTextureResource();
     holder->m_targets = reinterpret_cast<qhgl::CResource**>(holder + 1);
@@ -337,10 +331,8 @@ ResultWord CRenderTargetTypeInfo::Create(CWorkerContext* context, CEngine* engin
             CObjectReference::Release(reference, context, engine);
         }
     }
-    object->m_instance = holder;
     // "Plane" and "Array" leave step 0 for the noise object's build.
-    object->PresetBuildSteps(planar ? 0xFEu : 0xFFu);
-    return MakeResult(true);
+    return CompleteCreation(object, holder, planar ? 0xFEu : 0xFFu);
 }
 
 ResultWord CRenderTargetTypeInfo::BuildStep(CWorkerContext* context, CEngine* engine, CObject* object,
@@ -373,12 +365,8 @@ void CRenderTargetTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* en
             holder->m_noiseObject->Release(context, engine);
             holder->m_noiseObject = nullptr;
         }
-        QueueTextureDeviceObjects(holder, GetEngineRenderer(engine));
-        holder->~CRenderTargetTextureResource();
-        engine->GetObjectAllocator()->Free(holder);
     }
-    object->ClearInstance();
-    CObjectList::Clear(object, engine);
+    ReleaseTextureHolder(engine, object);
 }
 
 constexpr SResourceProperty kSurfaceProperties[] = {
@@ -431,34 +419,18 @@ public:
                                                     qhgl::IsDepthFormat(format), false)
                 : nullptr;
         if (target == nullptr) {
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
         void* memory = engine->GetObjectAllocator()->Allocate(sizeof(CSurfaceResource), &kFrameworkTag);
         if (memory == nullptr) {
             target->Release();
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
-        object->m_instance = new (memory) CSurfaceResource(target);
-        object->PresetBuildSteps(0xFFu);
-        return MakeResult(true);
+        return CompleteCreation(object, new (memory) CSurfaceResource(target));
     }
 
     void ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) override {
-        auto* holder = static_cast<CTextureResource*>(object->m_instance);
-        if (holder != nullptr) {
-            QueueTextureDeviceObjects(holder, GetEngineRenderer(engine));
-            holder->~CTextureResource();
-            engine->GetObjectAllocator()->Free(holder);
-        }
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
-    }
-
-private:
-    static ResultWord Fail(CEngine* engine, CObject* object) {
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
-        return MakeResult(false);
+        ReleaseTextureHolder(engine, object);
     }
 };
 

@@ -7,36 +7,16 @@
 #include <vector>
 
 #include "engine/core/hash.h"
-#include "engine/framework/engine.h"
-#include "engine/framework/object.h"
-#include "engine/framework/type_registration.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
-#include "engine/gfx/renderer/graphics_device_port.h"
-#include "engine/gfx/renderer/renderer.h"
-#include "testing/core/test_allocator.h"
-#include "testing/gfx/device_test.h"
+#include "testing/gfx/render_kind_test.h"
 
 namespace wexo::impl_qhgl {
 namespace {
 
-class RenderTargetKindsTest : public qhgl::test::DeviceTest {
+class RenderTargetKindsTest : public test::RenderKindTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        ASSERT_TRUE(Start());
-        m_port = std::make_unique<CGraphicsDevicePort>(m_device);
-        SRendererCreateParams params;
-        params.valueAllocator = &m_heap;
-        params.nodeAllocator = &m_heap;
-        params.blockAllocator = &m_heap;
-        params.device = m_port.get();
-        params.valueCapacity = 16;
-        m_renderer = std::make_unique<CRenderer>(params);
-        m_renderer->SetScreenSize(1920, 1080);
-        m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0});
-        m_engine->SetRenderer(m_renderer.get());
-        ASSERT_TRUE(IsSuccess(m_engine->BeginTypeRegistration(16)));
+    void RegisterKinds(CEngine& engine) override {
         const S_TYPE_REGISTRATION_STEP steps[] = {
             NamedStep(&RegisterCategory<kTypeInfoRootHash, 0>, "TypeInfo"),
             NamedStep(&RegisterCategory<kObjectCategoryHash, kTypeInfoRootHash>, "Object"),
@@ -44,48 +24,21 @@ protected:
             NamedStep(&RegisterCategory<kTextureKindHash, kRenderKindHash>, "Texture"),
             NamedStep(&RegisterCategory<kRenderTargetKindHash, kTextureKindHash>, "RenderTarget"),
         };
-        ASSERT_TRUE(RunTypeRegistrationSteps(m_engine.get(), steps));
-        ASSERT_TRUE(IsSuccess(RegisterRenderTargetKinds(m_engine.get())));
-        m_engine->EndTypeRegistration();
+        ASSERT_TRUE(RunTypeRegistrationSteps(&engine, steps));
+        ASSERT_TRUE(IsSuccess(RegisterRenderTargetKinds(&engine)));
     }
-    void TearDown() override {
-        for (CObject* object : m_objects) {
-            object->Release(nullptr, m_engine.get());
-        }
-        if (m_renderer != nullptr) {
-            m_renderer->DrainDeferredReleases(true);
-        }
-        if (m_engine != nullptr) {
-            m_engine->Shutdown();
-            m_engine.reset();
-        }
-        m_renderer.reset();
-        m_device->ReleaseDeviceObjects();
-        DeviceTest::TearDown();
-        EXPECT_EQ(m_heap.LiveBlocks(), 0);
-    }
+    // A built object's holder, or null when the kind refused the object.
     CTextureResource* MakeHolder(std::uint32_t kind, const std::vector<S_PARAMETER_RECORD>& records) {
-        CParameterList list;
-        list.m_count = std::uint32_t(records.size());
-        list.m_records = records.data();
-        CObject* object = m_engine->CreateObject(
-            nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kind)), &list);
+        CObject* object = test::RenderKindTest::Make(kind, records);
         if (object == nullptr) {
             return nullptr;
         }
-        m_objects.push_back(object);
         EXPECT_TRUE(IsSuccess(object->Build(nullptr, m_engine.get())));
         return static_cast<CTextureResource*>(object->m_instance);
     }
     CRenderTargetTextureResource* Make(std::uint32_t kind, const std::vector<S_PARAMETER_RECORD>& records) {
         return static_cast<CRenderTargetTextureResource*>(MakeHolder(kind, records));
     }
-
-    qhgl::test::CTestAllocator m_heap;
-    std::unique_ptr<CGraphicsDevicePort> m_port;
-    std::unique_ptr<CRenderer> m_renderer;
-    std::unique_ptr<CEngine> m_engine;
-    std::vector<CObject*> m_objects;
 };
 
 S_PARAMETER_RECORD Int(const char* name, const std::int32_t* value) {

@@ -27,7 +27,7 @@ public:
         auto* payload = static_cast<SStreamsetPayload*>(
             engine->GetObjectAllocator()->Allocate(sizeof(SStreamsetPayload), &kFrameworkTag));
         if (payload == nullptr) {
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
         payload->instance = nullptr;
         std::uint32_t hash = 0;
@@ -37,17 +37,15 @@ public:
         CObjectEntry* entry = hash != 0 ? CObjectTable::FindEntry(engine, hash) : nullptr;
         if (entry == nullptr) {
             engine->GetObjectAllocator()->Free(payload);
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
         CObjectTable::AddUse(&engine->GetObjectTable(), entry);
         if (!CObjectList::Append(object, engine, &entry, 1)) {
             CObjectTable::ReleaseUse(&engine->GetObjectTable(), entry);
             engine->GetObjectAllocator()->Free(payload);
-            return Fail(engine, object);
+            return FailCreation(engine, object);
         }
-        object->m_instance = payload;
-        object->PresetBuildSteps(0xFEu);
-        return MakeResult(true);
+        return CompleteCreation(object, payload, 0xFEu);
     }
 
     ResultWord BuildStep(CWorkerContext*, CEngine* engine, CObject* object, std::uint32_t* step,
@@ -75,13 +73,6 @@ public:
         }
         object->ClearInstance();
         CObjectList::Clear(object, engine);
-    }
-
-private:
-    static ResultWord Fail(CEngine* engine, CObject* object) {
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
-        return MakeResult(false);
     }
 };
 

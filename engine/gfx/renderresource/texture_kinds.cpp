@@ -125,32 +125,19 @@ public:
             }
         }
         if (texture == nullptr) {
-            object->ClearInstance();
-            CObjectList::Clear(object, engine);
-            return MakeResult(false);
+            return FailCreation(engine, object);
         }
         ApplySamplerSettings(s, m_shape == E_SAMPLED_SHAPE::Volume, record);
         void* memory = engine->GetObjectAllocator()->Allocate(sizeof(CPlainTextureResource), &kFrameworkTag);
         if (memory == nullptr) {
             texture->Release();
-            object->ClearInstance();
-            CObjectList::Clear(object, engine);
-            return MakeResult(false);
+            return FailCreation(engine, object);
         }
-        object->m_instance = new (memory) CPlainTextureResource(record, texture);
-        object->PresetBuildSteps(0xFFu);
-        return MakeResult(true);
+        return CompleteCreation(object, new (memory) CPlainTextureResource(record, texture));
     }
 
     void ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) override {
-        auto* holder = static_cast<CTextureResource*>(object->m_instance);
-        if (holder != nullptr) {
-            QueueTextureDeviceObjects(holder, GetEngineRenderer(engine));
-            holder->~CTextureResource();
-            engine->GetObjectAllocator()->Free(holder);
-        }
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
+        ReleaseTextureHolder(engine, object);
     }
 
 private:
@@ -234,23 +221,12 @@ public:
     ResultWord Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*) override {
         void* memory = engine->GetObjectAllocator()->Allocate(sizeof(CDeviceTargetResource), &kFrameworkTag);
         if (memory == nullptr) {
-            object->ClearInstance();
-            CObjectList::Clear(object, engine);
-            return MakeResult(false);
+            return FailCreation(engine, object);
         }
-        object->m_instance = new (memory) CDeviceTargetResource(m_target);
-        object->PresetBuildSteps(0xFFu);
-        return MakeResult(true);
+        return CompleteCreation(object, new (memory) CDeviceTargetResource(m_target));
     }
     void ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) override {
-        auto* holder = static_cast<CTextureResource*>(object->m_instance);
-        if (holder != nullptr) {
-            QueueTextureDeviceObjects(holder, GetEngineRenderer(engine));
-            holder->~CTextureResource();
-            engine->GetObjectAllocator()->Free(holder);
-        }
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
+        ReleaseTextureHolder(engine, object);
     }
     // The current targets change with every push: their objects have nothing to refresh.
     bool RefreshContents(CWorkerContext*, CEngine*, CObject*) override {

@@ -7,35 +7,17 @@
 #include <vector>
 
 #include "engine/core/hash.h"
-#include "engine/framework/engine.h"
 #include "engine/framework/object.h"
-#include "engine/framework/type_registration.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
-#include "engine/gfx/renderer/graphics_device_port.h"
-#include "engine/gfx/renderer/renderer.h"
-#include "testing/core/test_allocator.h"
-#include "testing/gfx/device_test.h"
+#include "testing/gfx/render_kind_test.h"
 
 namespace wexo::impl_qhgl {
 namespace {
 
-class TextureKindsTest : public qhgl::test::DeviceTest {
+class TextureKindsTest : public test::RenderKindTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        ASSERT_TRUE(Start());
-        m_port = std::make_unique<CGraphicsDevicePort>(m_device);
-        SRendererCreateParams params;
-        params.valueAllocator = &m_heap;
-        params.nodeAllocator = &m_heap;
-        params.blockAllocator = &m_heap;
-        params.device = m_port.get();
-        params.valueCapacity = 16;
-        m_renderer = std::make_unique<CRenderer>(params);
-        m_engine = std::make_unique<CEngine>(S_ENGINE_SETUP{&m_heap, nullptr, nullptr, nullptr, 0});
-        m_engine->SetRenderer(m_renderer.get());
-        ASSERT_TRUE(IsSuccess(m_engine->BeginTypeRegistration(16)));
+    void RegisterKinds(CEngine& engine) override {
         const S_TYPE_REGISTRATION_STEP steps[] = {
             NamedStep(&RegisterCategory<kTypeInfoRootHash, 0>, "TypeInfo"),
             NamedStep(&RegisterCategory<kObjectCategoryHash, kTypeInfoRootHash>, "Object"),
@@ -43,35 +25,12 @@ protected:
             NamedStep(&RegisterCategory<kTextureKindHash, kRenderKindHash>, "Texture"),
             NamedStep(&RegisterCategory<kRenderTargetKindHash, kTextureKindHash>, "RenderTarget"),
         };
-        ASSERT_TRUE(RunTypeRegistrationSteps(m_engine.get(), steps));
-        ASSERT_TRUE(IsSuccess(RegisterTextureKinds(m_engine.get())));
-        m_engine->EndTypeRegistration();
-    }
-    void TearDown() override {
-        if (m_engine != nullptr) {
-            m_engine->Shutdown();
-            m_engine.reset();
-        }
-        m_renderer.reset();
-        m_device->ReleaseDeviceObjects();
-        DeviceTest::TearDown();
-        EXPECT_EQ(m_heap.LiveBlocks(), 0);
-    }
-    CObject* Make(std::uint32_t kind, const std::vector<S_PARAMETER_RECORD>& records) {
-        CParameterList list;
-        list.m_count = std::uint32_t(records.size());
-        list.m_records = records.data();
-        return m_engine->CreateObject(nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kind)),
-                                      &list);
+        ASSERT_TRUE(RunTypeRegistrationSteps(&engine, steps));
+        ASSERT_TRUE(IsSuccess(RegisterTextureKinds(&engine)));
     }
     static CTextureResource* Holder(CObject* object) {
         return static_cast<CTextureResource*>(object->m_instance);
     }
-
-    qhgl::test::CTestAllocator m_heap;
-    std::unique_ptr<CGraphicsDevicePort> m_port;
-    std::unique_ptr<CRenderer> m_renderer;
-    std::unique_ptr<CEngine> m_engine;
 };
 
 S_PARAMETER_RECORD Byte(const char* name, const std::uint8_t* value) {
@@ -105,8 +64,8 @@ TEST_F(TextureKindsTest, PlaneDefaultsAndMasks) {
 
     // Released: the texture is queued once and goes after the fences.
     const std::int64_t live = plat::d3d11::CTestFace::Get().LiveObjects();
-    plain->Release(nullptr, m_engine.get());
-    masked->Release(nullptr, m_engine.get());
+    Release(plain);
+    Release(masked);
     m_renderer->DrainDeferredReleases(true);
     m_device->FlushReleaseQueue();
     EXPECT_LT(plat::d3d11::CTestFace::Get().LiveObjects(), live);
@@ -120,8 +79,8 @@ TEST_F(TextureKindsTest, CubeVolumeAndRefusedSizes) {
     const std::int32_t zero = 0;
     const S_PARAMETER_RECORD width{kIntProperty, qhgl::ComputeNameHash("Width"), "Width", 0, &zero};
     EXPECT_EQ(Make(kPlaneTextureKindHash, {width}), nullptr);
-    cube->Release(nullptr, m_engine.get());
-    volume->Release(nullptr, m_engine.get());
+    Release(cube);
+    Release(volume);
     m_renderer->DrainDeferredReleases(true);
 }
 
@@ -141,8 +100,6 @@ TEST_F(TextureKindsTest, DeviceTargetKinds) {
     EXPECT_FALSE(dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kCurrentColorKindHash))
                      ->RefreshContents(nullptr, m_engine.get(), currentColor));
     EXPECT_EQ(Holder(currentColor)->TakeDeviceObject(), nullptr);
-    defaultColor->Release(nullptr, m_engine.get());
-    currentColor->Release(nullptr, m_engine.get());
 }
 
 } // namespace
