@@ -17,6 +17,22 @@
 
 namespace wexo::impl_qhgl::test {
 
+// The categories above the texture and render-target kinds: "TypeInfo", "Object", "Render", "Texture" and
+// "RenderTarget".
+inline bool RegisterTextureCategories(CEngine& engine) {
+    constexpr std::uint32_t kRender = TypeHash("TypeInfo::Object::Render");
+    constexpr std::uint32_t kTexture = TypeHash("TypeInfo::Object::Render::Texture");
+    constexpr std::uint32_t kRenderTarget = TypeHash("TypeInfo::Object::Render::Texture::RenderTarget");
+    const S_TYPE_REGISTRATION_STEP steps[] = {
+        NamedStep(&RegisterCategory<kTypeInfoRootHash, 0>, "TypeInfo"),
+        NamedStep(&RegisterCategory<kObjectCategoryHash, kTypeInfoRootHash>, "Object"),
+        NamedStep(&RegisterCategory<kRender, kObjectCategoryHash>, "Render"),
+        NamedStep(&RegisterCategory<kTexture, kRender>, "Texture"),
+        NamedStep(&RegisterCategory<kRenderTarget, kTexture>, "RenderTarget"),
+    };
+    return RunTypeRegistrationSteps(&engine, steps);
+}
+
 class RenderKindTest : public qhgl::test::DeviceTest {
 protected:
     // Registers the categories and kinds of the test inside the engine's registration.

@@ -9,22 +9,13 @@
 
 #include "engine/core/math/matrix.h"
 #include "engine/gfx/drawlist/draw_list.h"
+#include "engine/gfx/drawlist/draw_test_support.h"
 #include "engine/gfx/drawlist/pass_batch_record.h"
 
 namespace wexo::impl_qhgl {
 namespace {
 
-struct CFrame {
-    explicit CFrame(std::int32_t bytes) : storage(std::size_t(bytes) / 16 + 1) {
-        buffer.base = reinterpret_cast<std::uint8_t*>(storage.data());
-        buffer.capacity = bytes;
-    }
-    struct alignas(16) SBlock {
-        std::uint8_t bytes[16];
-    };
-    std::vector<SBlock> storage;
-    CDrawCommandBuffer buffer;
-};
+using CFrame = test::CTestFrame;
 
 SViewCamera MakeCamera(float nearDistance, float farDistance) {
     SViewCamera camera{};

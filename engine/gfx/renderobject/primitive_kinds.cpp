@@ -149,6 +149,22 @@ public:
     }
 
 protected:
+    // Ends a creation: the payload becomes the instance with the kind's open steps, or, when `made` is
+    // false, everything it holds is given back and the creation fails.
+    ResultWord FinishCreation(CWorkerContext* context, CEngine* engine, CObject* object, Payload* set,
+                              bool made) const {
+        if (!made) {
+            ReleaseValues(engine, context, set);
+            ReleaseHeld(context, engine, set->m_shader);
+            set->~Payload();
+            engine->GetObjectAllocator()->Free(set);
+            return FailCreation(engine, object);
+        }
+        object->m_instance = set;
+        PresetOpenSteps(object);
+        return MakeResult(true);
+    }
+
     static void ReleaseValues(CEngine* engine, CWorkerContext* context, Payload* set) {
         CRenderer* renderer = GetEngineRenderer(engine);
         for (std::uint32_t part = 0; part < SDrawItem::PartCount; ++part) {
@@ -303,16 +319,7 @@ ResultWord CPointArrayTypeInfo::Create(CWorkerContext* context, CEngine* engine,
                                                            : 1u;
     const bool made = CreateBody(engine, context, set, vertices, points, colour, primitiveType);
     allocator->Free(vertices);
-    if (!made) {
-        ReleaseValues(engine, context, set);
-        ReleaseHeld(context, engine, set->m_shader);
-        set->~CPointArrayDisplayset();
-        allocator->Free(memory);
-        return FailCreation(engine, object);
-    }
-    object->m_instance = set;
-    PresetOpenSteps(object);
-    return MakeResult(true);
+    return FinishCreation(context, engine, object, set, made);
 }
 
 bool CPointArrayTypeInfo::CreateBody(CEngine* engine, CWorkerContext* context, CPointArrayDisplayset* set,
@@ -449,16 +456,7 @@ public:
         if (reference != nullptr) {
             CObjectReference::Release(reference, context, engine);
         }
-        if (!made || shader == nullptr) {
-            ReleaseValues(engine, context, set);
-            ReleaseHeld(context, engine, set->m_shader);
-            set->~CBoxedPrimitiveDisplayset();
-            allocator->Free(memory);
-            return FailCreation(engine, object);
-        }
-        object->m_instance = set;
-        PresetOpenSteps(object);
-        return MakeResult(true);
+        return FinishCreation(context, engine, object, set, made && shader != nullptr);
     }
 
 private:

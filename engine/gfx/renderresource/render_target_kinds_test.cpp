@@ -17,14 +17,7 @@ namespace {
 class RenderTargetKindsTest : public test::RenderKindTest {
 protected:
     void RegisterKinds(CEngine& engine) override {
-        const S_TYPE_REGISTRATION_STEP steps[] = {
-            NamedStep(&RegisterCategory<kTypeInfoRootHash, 0>, "TypeInfo"),
-            NamedStep(&RegisterCategory<kObjectCategoryHash, kTypeInfoRootHash>, "Object"),
-            NamedStep(&RegisterCategory<kRenderKindHash, kObjectCategoryHash>, "Render"),
-            NamedStep(&RegisterCategory<kTextureKindHash, kRenderKindHash>, "Texture"),
-            NamedStep(&RegisterCategory<kRenderTargetKindHash, kTextureKindHash>, "RenderTarget"),
-        };
-        ASSERT_TRUE(RunTypeRegistrationSteps(&engine, steps));
+        ASSERT_TRUE(test::RegisterTextureCategories(engine));
         ASSERT_TRUE(IsSuccess(RegisterRenderTargetKinds(&engine)));
     }
     // A built object's holder, or null when the kind refused the object.
