@@ -49,14 +49,6 @@ void ClearList(CTask* task, CEngine* engine, CObject* list) {
     }
 }
 
-// Runs one ready task of the worker, or gives the processor away when there is none (or no worker).
-void HelpOrYield(CTask* task) {
-    CTaskScheduler* scheduler = GetTaskScheduler(task);
-    if (scheduler == nullptr || !scheduler->RunOneTask(task->m_context)) {
-        plat::YieldThread();
-    }
-}
-
 void ReleaseFrameSyncObjects(CWorkerContext* context, CEngine* engine, CFrameSyncTaskNode* node) {
     CObject** singles[] = {&node->m_userInterfaceManager, &node->m_frameParam,    &node->m_view,
                            &node->m_objectStack,          &node->m_deltaReceiver, &node->m_layoutProvider};

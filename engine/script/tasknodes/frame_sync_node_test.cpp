@@ -16,37 +16,7 @@ namespace {
 
 using test::CTaskNodeEngine;
 
-// "Frame": contents are the frame parameter block, "FramePerSecond" taken from the properties.
-class CFrameTestKind final : public IObjectTypeInfo {
-public:
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
-                                      std::uint32_t first) const override {
-        if (first > 0 || count == 0) {
-            return 0;
-        }
-        out[0] = {MakePropertyTypeCode(E_PROPERTY_U32, 1), TypeHash("FramePerSecond"), "FramePerSecond", 0};
-        return 1;
-    }
-    const char* GetKindName() const override { return "Frame"; }
-    std::uint32_t GetTypeHash() const override { return kFrameParamKindHash; }
-    std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
-        return i == 0 ? kObjectCategoryHash : 0;
-    }
-    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList* list) override {
-        auto* contents = new S_FRAME_PARAMETERS{};
-        void* destinations[] = {&contents->framePerSecond};
-        const std::uint32_t sizes[] = {4};
-        CopyPropertyValues(this, destinations, sizes, 1, list);
-        object->m_instance = contents;
-        object->PresetBuildSteps(0xFF);
-        return MakeResult(true);
-    }
-    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
-        delete static_cast<S_FRAME_PARAMETERS*>(object->m_instance);
-        object->m_instance = nullptr;
-    }
-};
+using test::CFrameTestKind;
 
 // A clock that reads `now` and then moves on by `step` counts.
 struct S_TEST_CLOCK {

@@ -8,12 +8,11 @@
 #include "engine/script/host/invoke_script_function.h"
 #include "engine/script/host/script_call_arena.h"
 #include "engine/script/host/script_program.h"
+#include "engine/script/tasknodes/node_with_arguments.h"
 
 namespace wexo {
 
 namespace {
-
-constexpr std::uint32_t kArgumentsProperty = TypeHash("ArgumentObjectNameHashArray");
 
 const S_PROPERTY_DESCRIPTOR kEvaluateScriptProperties[] = {
     NodeProperty(kNodeHashProperty, "ParallelParamObjectNameHash"),
@@ -30,74 +29,6 @@ const S_PROPERTY_DESCRIPTOR kUpdateWithScriptProperties[] = {
     NodeProperty(kNodeHashProperty, "ScriptCodeObjectNameHash"),
     NodeProperty(kNodeHashArrayProperty, "ArgumentObjectNameHashArray"),
 };
-
-// The common creation of the script nodes: copies the single hashes (the first `singleCount` properties),
-// resolves them as required objects, then the argument array into a block with room for it behind the
-// record. Null after releasing everything taken when an object is missing or memory runs out.
-template <typename Node, std::uint32_t SingleCount>
-Node* CreateScriptNode(ITaskNodeTypeInfo* info, CTask* task, CEngine* engine, const CParameterList* list,
-                       CObject* Node::*const (&members)[SingleCount]) {
-    CWorkerContext* context = task != nullptr ? task->m_context : nullptr;
-    std::uint32_t hashes[SingleCount] = {};
-    void* destinations[SingleCount + 1] = {};
-    std::uint32_t sizes[SingleCount + 1] = {};
-    for (std::uint32_t i = 0; i < SingleCount; ++i) {
-        destinations[i] = &hashes[i];
-        sizes[i] = sizeof(std::uint32_t);
-    }
-    CopyNodePropertyValues(info, destinations, sizes, SingleCount + 1, list);
-    CObject* singles[SingleCount] = {};
-    if (!ResolveRequiredObjects(context, engine, hashes, singles, SingleCount)) {
-        return nullptr;
-    }
-    const std::uint32_t n = GetHashArrayCount(list, kArgumentsProperty);
-    qhgl::IMemoryAllocator* allocator = engine->GetObjectAllocator();
-    void* memory = allocator->AllocateCleared(sizeof(Node) + sizeof(CObject*) * n, &kTaskNodeTag);
-    if (memory == nullptr) {
-        ReleaseHeldObjects(context, engine, singles, SingleCount);
-        return nullptr;
-    }
-    auto** arguments = reinterpret_cast<CObject**>(static_cast<std::uint8_t*>(memory) + sizeof(Node));
-    if (!ResolveHeldObjectArray(context, engine, list, kArgumentsProperty, arguments, n)) {
-        ReleaseHeldObjects(context, engine, singles, SingleCount);
-        allocator->Free(memory);
-        return nullptr;
-    }
-    Node* node = new (memory) Node;
-    for (std::uint32_t i = 0; i < SingleCount; ++i) {
-        node->*members[i] = singles[i];
-    }
-    node->m_arguments = arguments;
-    node->m_argumentCount = n;
-    return node;
-}
-
-template <typename Node, std::uint32_t SingleCount>
-void ReleaseScriptNode(CTask* task, CEngine* engine, ITaskNode* base,
-                       CObject* Node::*const (&members)[SingleCount]) {
-    CWorkerContext* context = task != nullptr ? task->m_context : nullptr;
-    auto* node = static_cast<Node*>(base);
-    for (std::uint32_t i = 0; i < SingleCount; ++i) {
-        ReleaseHeldObject(context, engine, node->*members[i]);
-        node->*members[i] = nullptr;
-    }
-    ReleaseHeldObjects(context, engine, node->m_arguments, node->m_argumentCount);
-    node->m_arguments = nullptr;
-    node->m_argumentCount = 0;
-    node->~Node();
-    engine->GetObjectAllocator()->Free(node);
-}
-
-// Builds the single objects in order, then every argument object.
-template <std::uint32_t SingleCount>
-ResultWord PrepareScriptNode(CTask* task, CEngine* engine, CObject* const (&singles)[SingleCount],
-                             CObject* const* arguments, std::uint32_t argumentCount, bool* failed) {
-    const ResultWord result = PrepareHeldObjects(task, engine, singles, SingleCount, failed);
-    if (!IsSuccess(result) || *failed) {
-        return result;
-    }
-    return PrepareHeldObjects(task, engine, arguments, argumentCount, failed);
-}
 
 // Host functions read the call record's user data as the calling worker's context.
 CWorkerContext* CallingWorker(const CTask* task) {
@@ -204,7 +135,7 @@ void CEvaluateScriptTaskNode::Execute(CTask* task) {
 
 ResultWord CEvaluateScriptTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {
     CObject* const singles[] = {m_parallel, m_list};
-    return PrepareScriptNode(task, engine, singles, m_arguments, m_argumentCount, failed);
+    return PrepareArgumentNode(task, engine, singles, m_arguments, m_argumentCount, failed);
 }
 
 void CUpdateObjectWithScriptTaskNode::Execute(CTask* task) {
@@ -223,7 +154,7 @@ void CUpdateObjectWithScriptTaskNode::Execute(CTask* task) {
 
 ResultWord CUpdateObjectWithScriptTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {
     CObject* const singles[] = {m_parallel, m_list, m_code};
-    return PrepareScriptNode(task, engine, singles, m_arguments, m_argumentCount, failed);
+    return PrepareArgumentNode(task, engine, singles, m_arguments, m_argumentCount, failed);
 }
 
 void CUpdateWithScriptTaskNode::Execute(CTask* task) {
@@ -236,7 +167,7 @@ void CUpdateWithScriptTaskNode::Execute(CTask* task) {
 
 ResultWord CUpdateWithScriptTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {
     CObject* const singles[] = {m_code};
-    return PrepareScriptNode(task, engine, singles, m_arguments, m_argumentCount, failed);
+    return PrepareArgumentNode(task, engine, singles, m_arguments, m_argumentCount, failed);
 }
 
 CEvaluateScriptTaskNodeTypeInfo::CEvaluateScriptTaskNodeTypeInfo()
@@ -245,11 +176,11 @@ CEvaluateScriptTaskNodeTypeInfo::CEvaluateScriptTaskNodeTypeInfo()
 
 ITaskNode* CEvaluateScriptTaskNodeTypeInfo::CreateNode(CTask* task, CEngine* engine,
                                                        const CParameterList* list) {
-    return CreateScriptNode(this, task, engine, list, kEvaluateScriptMembers);
+    return CreateArgumentNode(this, task, engine, list, kEvaluateScriptMembers);
 }
 
 void CEvaluateScriptTaskNodeTypeInfo::ReleaseNode(CTask* task, CEngine* engine, ITaskNode* node) {
-    ReleaseScriptNode(task, engine, node, kEvaluateScriptMembers);
+    ReleaseArgumentNode(task, engine, node, kEvaluateScriptMembers);
 }
 
 CUpdateObjectWithScriptTaskNodeTypeInfo::CUpdateObjectWithScriptTaskNodeTypeInfo()
@@ -258,11 +189,11 @@ CUpdateObjectWithScriptTaskNodeTypeInfo::CUpdateObjectWithScriptTaskNodeTypeInfo
 
 ITaskNode* CUpdateObjectWithScriptTaskNodeTypeInfo::CreateNode(CTask* task, CEngine* engine,
                                                                const CParameterList* list) {
-    return CreateScriptNode(this, task, engine, list, kUpdateObjectMembers);
+    return CreateArgumentNode(this, task, engine, list, kUpdateObjectMembers);
 }
 
 void CUpdateObjectWithScriptTaskNodeTypeInfo::ReleaseNode(CTask* task, CEngine* engine, ITaskNode* node) {
-    ReleaseScriptNode(task, engine, node, kUpdateObjectMembers);
+    ReleaseArgumentNode(task, engine, node, kUpdateObjectMembers);
 }
 
 CUpdateWithScriptTaskNodeTypeInfo::CUpdateWithScriptTaskNodeTypeInfo()
@@ -271,11 +202,11 @@ CUpdateWithScriptTaskNodeTypeInfo::CUpdateWithScriptTaskNodeTypeInfo()
 
 ITaskNode* CUpdateWithScriptTaskNodeTypeInfo::CreateNode(CTask* task, CEngine* engine,
                                                          const CParameterList* list) {
-    return CreateScriptNode(this, task, engine, list, kUpdateWithScriptMembers);
+    return CreateArgumentNode(this, task, engine, list, kUpdateWithScriptMembers);
 }
 
 void CUpdateWithScriptTaskNodeTypeInfo::ReleaseNode(CTask* task, CEngine* engine, ITaskNode* node) {
-    ReleaseScriptNode(task, engine, node, kUpdateWithScriptMembers);
+    ReleaseArgumentNode(task, engine, node, kUpdateWithScriptMembers);
 }
 
 } // namespace wexo

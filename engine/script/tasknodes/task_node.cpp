@@ -6,6 +6,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/list_container.h"
 #include "engine/framework/object.h"
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 
@@ -90,6 +91,13 @@ std::uint32_t CopyNodePropertyValues(const ITypeInfo* info, void* const* destina
         }
     }
     return copied;
+}
+
+void HelpOrYield(CTask* task) {
+    CTaskScheduler* scheduler = GetTaskScheduler(task);
+    if (scheduler == nullptr || !scheduler->RunOneTask(task->m_context)) {
+        plat::YieldThread();
+    }
 }
 
 CObject* ResolveHeldObject(CWorkerContext* context, CEngine* engine, std::uint32_t nameHash, bool* found) {

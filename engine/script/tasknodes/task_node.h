@@ -69,6 +69,9 @@ public:
 CEngine* GetTaskEngine(const CTask* task);
 // The scheduler a task can spawn children on, or null when it runs outside the workers.
 CTaskScheduler* GetTaskScheduler(const CTask* task);
+// Runs one ready task of the task's worker, or gives the processor away when there is none (or no worker):
+// the step of a wait that keeps the worker useful.
+void HelpOrYield(CTask* task);
 // The index of the executing worker, 0 when the task has no worker context.
 std::int32_t GetTaskWorkerIndex(const CTask* task);
 

@@ -3,7 +3,9 @@
 
 #include "engine/framework/engine.h"
 #include "engine/script/tasknodes/application_callback_node.h"
+#include "engine/script/tasknodes/behavior_audio_nodes.h"
 #include "engine/script/tasknodes/frame_sync_node.h"
+#include "engine/script/tasknodes/physics_task_nodes.h"
 #include "engine/script/tasknodes/print_task_node.h"
 #include "engine/script/tasknodes/render_registration_nodes.h"
 #include "engine/script/tasknodes/script_task_nodes.h"
@@ -17,6 +19,16 @@ using CKind = CRenderRegistrationNodeTypeInfo;
 // A render-registration kind: one type info per kind, built from its kind code.
 template <std::uint32_t Hash, CKind::E_KIND Kind> ResultWord RegisterRenderRegistrationNode(CEngine* engine) {
     return RegisterValuedType<Hash, CKind>(engine, Kind);
+}
+
+template <std::uint32_t Hash, CPhysicsNodeTypeInfo::E_KIND Kind>
+ResultWord RegisterPhysicsNode(CEngine* engine) {
+    return RegisterValuedType<Hash, CPhysicsNodeTypeInfo>(engine, Kind);
+}
+
+template <std::uint32_t Hash, CBehaviorAudioNodeTypeInfo::E_KIND Kind>
+ResultWord RegisterUpdateNode(CEngine* engine) {
+    return RegisterValuedType<Hash, CBehaviorAudioNodeTypeInfo>(engine, Kind);
 }
 
 ResultWord RegisterApplicationCallbackNode(CEngine* engine) {
@@ -66,6 +78,15 @@ const S_TYPE_REGISTRATION_STEP* GetTaskNodeRegistrationSteps(std::size_t* count)
                                                   CKind::REGISTER_PLACEABLE_BY_LIST>),
         PlainStep(&RegisterRenderRegistrationNode<kEndRegisterPrimitiveNodeHash, CKind::END_PRIMITIVE>),
         PlainStep(&RegisterRenderRegistrationNode<kCommitToNextRenderNodeHash, CKind::COMMIT>),
+        PlainStep(&RegisterPhysicsNode<kPhysicsActionNodeHash, CPhysicsNodeTypeInfo::ACTION>),
+        PlainStep(&RegisterPhysicsNode<kPhysicsSimulateNodeHash, CPhysicsNodeTypeInfo::SIMULATE>),
+        PlainStep(&RegisterPhysicsNode<kPhysicsUpdateBPNodeHash, CPhysicsNodeTypeInfo::UPDATE_BP>),
+        PlainStep(&RegisterPhysicsNode<kPhysicsUpdateEntityNodeHash, CPhysicsNodeTypeInfo::UPDATE_ENTITY>),
+        PlainStep(&RegisterUpdateNode<kBehaviorUpdateNodeHash, CBehaviorAudioNodeTypeInfo::BEHAVIOR_UPDATE>),
+        PlainStep(&RegisterUpdateNode<kAnimationPlayerUpdateNodeHash,
+                                      CBehaviorAudioNodeTypeInfo::ANIMATION_PLAYER_UPDATE>),
+        PlainStep(&RegisterUpdateNode<kAudioUpdateNodeHash, CBehaviorAudioNodeTypeInfo::AUDIO_UPDATE>),
+        PlainStep(&RegisterUpdateNode<kAudioTestNodeHash, CBehaviorAudioNodeTypeInfo::AUDIO_TEST>),
     };
     *count = sizeof(kSteps) / sizeof(kSteps[0]);
     return kSteps;
