@@ -8,6 +8,7 @@
 #include "engine/script/tasknodes/physics_task_nodes.h"
 #include "engine/script/tasknodes/print_task_node.h"
 #include "engine/script/tasknodes/render_registration_nodes.h"
+#include "engine/script/tasknodes/scene_update_nodes.h"
 #include "engine/script/tasknodes/script_task_nodes.h"
 
 namespace wexo {
@@ -29,6 +30,11 @@ ResultWord RegisterPhysicsNode(CEngine* engine) {
 template <std::uint32_t Hash, CBehaviorAudioNodeTypeInfo::E_KIND Kind>
 ResultWord RegisterUpdateNode(CEngine* engine) {
     return RegisterValuedType<Hash, CBehaviorAudioNodeTypeInfo>(engine, Kind);
+}
+
+template <std::uint32_t Hash, CSceneUpdateNodeTypeInfo::E_KIND Kind>
+ResultWord RegisterSceneUpdateNode(CEngine* engine) {
+    return RegisterValuedType<Hash, CSceneUpdateNodeTypeInfo>(engine, Kind);
 }
 
 ResultWord RegisterApplicationCallbackNode(CEngine* engine) {
@@ -87,6 +93,12 @@ const S_TYPE_REGISTRATION_STEP* GetTaskNodeRegistrationSteps(std::size_t* count)
                                       CBehaviorAudioNodeTypeInfo::ANIMATION_PLAYER_UPDATE>),
         PlainStep(&RegisterUpdateNode<kAudioUpdateNodeHash, CBehaviorAudioNodeTypeInfo::AUDIO_UPDATE>),
         PlainStep(&RegisterUpdateNode<kAudioTestNodeHash, CBehaviorAudioNodeTypeInfo::AUDIO_TEST>),
+        PlainStep(
+            &RegisterSceneUpdateNode<kUpdatePlaceableNodeHash, CSceneUpdateNodeTypeInfo::UPDATE_PLACEABLE>),
+        PlainStep(&RegisterSceneUpdateNode<kUpdateLevelEventNodeHash,
+                                           CSceneUpdateNodeTypeInfo::UPDATE_LEVEL_EVENT>),
+        PlainStep(&RegisterSceneUpdateNode<kSimpleCameraManipulateNodeHash,
+                                           CSceneUpdateNodeTypeInfo::SIMPLE_CAMERA_MANIPULATE>),
     };
     *count = sizeof(kSteps) / sizeof(kSteps[0]);
     return kSteps;
