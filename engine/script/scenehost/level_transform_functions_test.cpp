@@ -41,6 +41,16 @@ public:
     void GetLocalPosition(S_VECTOR4* out) override { GetWorldPosition(out); }
     void GetLocalRotation(S_QUATERNION* out) override { GetWorldRotation(out); }
     void GetLocalScale(S_VECTOR4* out) override { GetWorldScale(out); }
+    bool GetJointLocalTransform(std::int32_t joint, impl_qhgl::S_JOINT_TRANSFORM* out) override {
+        if (joint != -1) {
+            return false;
+        }
+        *out = impl_qhgl::S_JOINT_TRANSFORM{scale, rotation, position};
+        return true;
+    }
+    bool HitRay(CEngine*, S_VECTOR4*, const S_VECTOR4*, std::uint32_t, const S_VECTOR4&) override {
+        return false;
+    }
 
     S_VECTOR4 position{0, 0, 0, 1};
     S_QUATERNION rotation{0, 0, 0, 1};

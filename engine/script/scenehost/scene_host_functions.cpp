@@ -3,11 +3,35 @@
 
 #include "engine/script/scenehost/level_object_functions.h"
 #include "engine/script/scenehost/level_transform_functions.h"
+#include "engine/script/scenehost/placeable_functions.h"
 
 namespace wexo::impl_qhgl::script {
 
 const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
     static const S_HOST_FUNCTION_ENTRY kEntries[] = {
+        QH_HOST_FUNCTION_ENTRY(placeable, AddWorldPosition, "iiddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, SetWorldPosition, "iiddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, SetWorldQuaternion, "iidddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, SetWorldQuaternionByVector, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, SetWorldSQTFromVector4x3, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, SetWorldSQTFromVector4x3Ex, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, SetLocalSQTFromVector4x3, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, GetWorldSQTToVector4x3, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, GetWorldSQTToVector4x3Ex, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, GetWorldSRTToVector4x3Ex, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, GetLocalSQTToVector4x3, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, GetLocalSRTToVector4x3, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, GetBoneBindPose, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, CalcDirectionAndUp, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, SetLocalTranslationWithFCurve, "iiiiiiid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, SetLocalScaleWithFCurve, "iiiiiid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, SetLocalRotationWithFCurve, "iiiiiidb_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, Attach, "iiiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, AttachAll, "iiiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, IsHitRay, "iiiiii_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable, NotifyTransformChangedToOctree, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, NotifyChangedToOctreeByObjectHash, "i_"),
+        QH_HOST_FUNCTION_ENTRY(placeable, UpdateBehavior, "iiiiiiiiiiibb_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, AddLocalRotationXYZ, "iiddd_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, AddWorldPositionXYZ, "iiddd_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, SetWorldPositionXYZ, "iiddd_"),

@@ -14,6 +14,13 @@ class CObject;
 
 namespace impl_qhgl {
 
+// A scale-rotation-translation record: scale (w 0), rotation quaternion, translation (w 1).
+struct alignas(16) S_JOINT_TRANSFORM {
+    qhgl::S_VECTOR4 scale{1.0f, 1.0f, 1.0f, 0.0f};
+    qhgl::S_QUATERNION rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    qhgl::S_VECTOR4 translation{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
 // The placeable base's transform operations. Positions carry w (1 for points); scales are 3-vectors.
 // A placeable without a parent answers its local operations with its world ones.
 class IScenePlaceable {
@@ -33,9 +40,38 @@ public:
     virtual void GetLocalPosition(qhgl::S_VECTOR4* out) = 0;
     virtual void GetLocalRotation(qhgl::S_QUATERNION* out) = 0;
     virtual void GetLocalScale(qhgl::S_VECTOR4* out) = 0;
+    // A secondary attachment to (kind, index) with three transform vectors; the base does nothing.
+    virtual void SetSecondaryAttach(CEngine*, std::int32_t /*kind*/, std::int32_t /*index*/,
+                                    const qhgl::S_VECTOR4* /*transform*/, bool /*flag*/) {}
+    // Joint -1 is the object's own transform; the base knows no other joint (false).
+    virtual bool GetJointLocalTransform(std::int32_t joint, S_JOINT_TRANSFORM* out) = 0;
+    virtual void SetJointLocalTransform(const S_JOINT_TRANSFORM&, std::int32_t /*joint*/) {}
+    // The ray (origin, direction) against the placeable; the hit point on true.
+    virtual bool HitRay(CEngine* engine, qhgl::S_VECTOR4* hit, const qhgl::S_VECTOR4* ray,
+                        std::uint32_t flags, const qhgl::S_VECTOR4& scale) = 0;
+    // The kind's behaviour step; the base does nothing.
+    virtual void UpdateBehavior(CEngine*, CObject* /*element*/, CObject* /*camera*/,
+                                CObject* const* /*lights*/, std::uint32_t /*lightCount*/, CObject* /*list*/,
+                                float /*time*/, bool /*flag1*/, bool /*flag2*/) {}
 
 protected:
     ~IScenePlaceable() = default;
+};
+
+// The skeleton of a model placeable as the joint functions use it.
+class IModelJoints {
+public:
+    // Below the joint map's count and mapped to a slot.
+    virtual bool IsValidJoint(std::int32_t joint) = 0;
+    // The parent joint, negative for a root.
+    virtual std::int32_t GetJointParent(std::int32_t joint) = 0;
+    virtual void GetJointWorldTransform(std::int32_t joint, S_JOINT_TRANSFORM* out) = 0;
+    virtual void GetJointBindPoseWorldTransform(std::int32_t joint, S_JOINT_TRANSFORM* out) = 0;
+    // The joint's local entry takes scale (x, y, z), rotation and translation.
+    virtual void SetJointLocal(std::int32_t joint, const S_JOINT_TRANSFORM& local) = 0;
+
+protected:
+    ~IModelJoints() = default;
 };
 
 // A visibility set's member switch: false for an index at or beyond the member count or a missing member.
@@ -53,6 +89,12 @@ public:
     virtual IScenePlaceable* FindPlaceable(CEngine* engine, CObject* object) = 0;
     // The object's contents as a visibility set, or null.
     virtual IVisibilitySet* FindVisibilitySet(CEngine* engine, CObject* object) = 0;
+    // The skeleton of a model placeable, or null for any other object.
+    virtual IModelJoints* FindModelJoints(CEngine*, CObject*) { return nullptr; }
+    // A camera's rotation as its view sees it (the transposed rotation of its rolled view matrix).
+    virtual bool GetCameraViewRotation(CEngine*, CObject*, qhgl::S_QUATERNION*) { return false; }
+    // Records in the scene's octree update container that the object moved.
+    virtual void NotifyTransformChanged(CEngine*, CObject*) {}
 
 protected:
     ~ISceneObjectServices() = default;
