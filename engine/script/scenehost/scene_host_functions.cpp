@@ -1,6 +1,7 @@
 // The scene host functions' registration entries.
 #include "engine/script/scenehost/scene_host_functions.h"
 
+#include "engine/script/scenehost/level_behavior_functions.h"
 #include "engine/script/scenehost/level_object_functions.h"
 #include "engine/script/scenehost/level_transform_functions.h"
 #include "engine/script/scenehost/placeable_functions.h"
@@ -48,6 +49,17 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(placeable::level, GetObjectParamByObjectHash, "ii*_*"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, SetObjectParamByObjectHash, "ii*_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, SetVisibilityFlags, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, StartBehaviorByObjectHash, "i_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, StopBehavior, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, StopBehaviorByObjectHash, "i_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, ExecuteBehaviorByObjectHash, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, PlayLevelEventByObjectHash, "i_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, PlaySound, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, PlaySoundByObjectHash, "i_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, StopSound, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, StopSoundByObjectHash, "i_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, CreateEffectInstance, "iddddddddddddddddddddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, ClearGeneratedInstance, "_"),
     };
     return HostFunctionList(kEntries, count);
 }
