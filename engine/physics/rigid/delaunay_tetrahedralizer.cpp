@@ -10,6 +10,7 @@
 
 #include "engine/core/engine_heap.h"
 #include "engine/core/math/matrix.h"
+#include "engine/core/math/vector.h"
 #include "engine/physics/rigid/fracture_geometry.h"
 
 namespace qhgl {
@@ -398,6 +399,99 @@ void CDelaunayTetrahedralizer::GetTetrahedronFace(const S_DELAUNAY_TETRAHEDRON& 
     for (int i = 0; i < 3; ++i) {
         out[i] = tetrahedron.vertices[kFaces[face][i]];
     }
+}
+
+std::int32_t CDelaunayTetrahedralizer::CollectSiteTetrahedra(std::int32_t site) {
+    const std::int32_t number = site + kCornerCount;
+    if (site < 0 || number >= m_vertexCount) {
+        return 0;
+    }
+    const S_DELAUNAY_VERTEX* vertex = &m_vertices[number];
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < m_tetrahedronCapacity; ++i) {
+        if (m_tetrahedra[i].alive != 0 && TetrahedronHasVertex(m_tetrahedra[i], vertex)) {
+            m_tetrahedronList[count++] = &m_tetrahedra[i];
+        }
+    }
+    ClearVisited();
+    return count;
+}
+
+std::int32_t CDelaunayTetrahedralizer::CollectSiteNeighbours(std::int32_t site, std::int32_t tetrahedra) {
+    const S_DELAUNAY_VERTEX* vertex = &m_vertices[site + kCornerCount];
+    std::int32_t count = 0;
+    for (std::int32_t t = 0; t < tetrahedra; ++t) {
+        for (S_DELAUNAY_VERTEX* other : m_tetrahedronList[t]->vertices) {
+            if (other != vertex && other->visited == 0) {
+                other->visited = 1;
+                m_neighbourList[count++] = other;
+            }
+        }
+    }
+    return count;
+}
+
+template <typename Face>
+std::int32_t CDelaunayTetrahedralizer::ForEachCellFace(std::int32_t site, Face face) {
+    const std::int32_t tetrahedra = CollectSiteTetrahedra(site);
+    if (tetrahedra == 0) {
+        return 0;
+    }
+    const std::int32_t neighbours = CollectSiteNeighbours(site, tetrahedra);
+    const S_VECTOR4& s = m_vertices[site + kCornerCount].position;
+    std::int32_t faces = 0;
+    for (std::int32_t k = 0; k < neighbours; ++k) {
+        const S_DELAUNAY_VERTEX* q = m_neighbourList[k];
+        const S_VECTOR4 toQ{q->position.x - s.x, q->position.y - s.y, q->position.z - s.z, 0.0f};
+        const float length = std::sqrt(LengthSquared(toQ));
+        const S_VECTOR4 normal = std::fabs(length) <= kFractureEpsilon
+                                     ? S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f}
+                                     : S_VECTOR4{toQ.x / length, toQ.y / length, toQ.z / length, 1.0f};
+        S_VECTOR4 a{}, b{};
+        const S_VECTOR4 axis{normal.x, normal.y, normal.z, 0.0f};
+        MakePerpendicularBasis(&a, &b, &axis);
+        double lo[2] = {DBL_MAX, DBL_MAX}, hi[2] = {-DBL_MAX, -DBL_MAX};
+        for (std::int32_t t = 0; t < tetrahedra; ++t) {
+            if (!TetrahedronHasVertex(*m_tetrahedronList[t], q)) {
+                continue;
+            }
+            const S_VECTOR4& c = m_tetrahedronList[t]->centre;
+            const double pa = static_cast<double>(a.x) * c.x + static_cast<double>(a.y) * c.y +
+                              static_cast<double>(a.z) * c.z;
+            const double pb = static_cast<double>(b.x) * c.x + static_cast<double>(b.y) * c.y +
+                              static_cast<double>(b.z) * c.z;
+            lo[0] = std::min(lo[0], pa);
+            hi[0] = std::max(hi[0], pa);
+            lo[1] = std::min(lo[1], pb);
+            hi[1] = std::max(hi[1], pb);
+        }
+        if (hi[0] - lo[0] >= 0.001 && hi[1] - lo[1] >= 0.001) {
+            const S_VECTOR4 mid{(s.x + q->position.x) * 0.5f, (s.y + q->position.y) * 0.5f,
+                                (s.z + q->position.z) * 0.5f, 1.0f};
+            face(faces, mid, normal);
+            ++faces;
+        }
+    }
+    return faces;
+}
+
+std::int32_t CDelaunayTetrahedralizer::CountCellPlanes(std::int32_t site) {
+    return ForEachCellFace(site, [](std::int32_t, const S_VECTOR4&, const S_VECTOR4&) {});
+}
+
+std::int32_t CDelaunayTetrahedralizer::GetCellPlanes(std::int32_t site, S_VECTOR4* points,
+                                                     S_VECTOR4* normals) {
+    return ForEachCellFace(
+        site, [points, normals](std::int32_t i, const S_VECTOR4& point, const S_VECTOR4& normal) {
+            points[i] = point;
+            normals[i] = normal;
+        });
+}
+
+std::int32_t CDelaunayTetrahedralizer::GetCellPlaneRecords(std::int32_t site, S_FRACTURE_PLANE* planes) {
+    return ForEachCellFace(site, [planes](std::int32_t i, const S_VECTOR4& point, const S_VECTOR4& normal) {
+        planes[i] = S_FRACTURE_PLANE{point, normal};
+    });
 }
 
 void CDelaunayTetrahedralizer::ClearVisited() {

@@ -6,6 +6,7 @@
 
 #include "engine/core/allocator.h"
 #include "engine/core/math/math_types.h"
+#include "engine/physics/rigid/fracture_geometry.h"
 
 namespace qhgl {
 
@@ -74,6 +75,21 @@ public:
     const S_DELAUNAY_VERTEX* GetVertex(std::int32_t i) const {
         return i >= 0 && i < m_vertexCount ? &m_vertices[i] : nullptr;
     }
+    // The Voronoi cell faces of a site: the bisector plane towards every neighbour (corners included) whose
+    // face is not degenerate (the circumcentres around it spread at least 0.001 across both of its axes).
+    std::int32_t CountCellPlanes(std::int32_t site);
+    std::int32_t GetCellPlanes(std::int32_t site, S_VECTOR4* points, S_VECTOR4* normals);
+    std::int32_t GetCellPlaneRecords(std::int32_t site, S_FRACTURE_PLANE* planes);
+    // The live tetrahedra around a site (slot order) into the tetrahedron list and their count; clears the
+    // visited flags. The neighbour vertices (corners included) into the neighbour list; their count.
+    std::int32_t CollectSiteTetrahedra(std::int32_t site);
+    std::int32_t CollectSiteNeighbours(std::int32_t site, std::int32_t tetrahedra);
+    const S_DELAUNAY_TETRAHEDRON* GetCollectedTetrahedron(std::int32_t i) const {
+        return m_tetrahedronList[i];
+    }
+    const S_DELAUNAY_VERTEX* GetCollectedNeighbour(std::int32_t i) const { return m_neighbourList[i]; }
+    IMemoryAllocator* GetAllocator() const { return m_allocator; }
+
     // The circumsphere of a tetrahedron from its four vertices.
     static void ComputeCircumsphere(S_DELAUNAY_TETRAHEDRON* tetrahedron);
 
@@ -86,6 +102,8 @@ private:
     void Insert(S_DELAUNAY_VERTEX* vertex);
     S_DELAUNAY_TETRAHEDRON* TakeFreeSlot();
     std::int32_t CollectNeighbours(std::int32_t site, bool withCorners, std::int32_t* out);
+    // Walks the non-degenerate faces of a site, calling `face(midpoint, normal)` for each.
+    template <typename Face> std::int32_t ForEachCellFace(std::int32_t site, Face face);
 
     std::int32_t m_vertexCount = 0;
     std::int32_t m_tetrahedronCapacity = 0;

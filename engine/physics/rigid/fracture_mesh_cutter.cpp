@@ -347,6 +347,10 @@ bool CFractureMeshCutter::ResetToSource(bool withTransform) {
     copy(flags & FRACTURE_MESH_COLOURS, m.colours, s->colours, 16);
     m.vertexCount = s->vertexCount;
     m.indexCount = s->indexCount;
+    m_sourceLargestId = -1;
+    for (std::uint32_t t = 0; s->ids != nullptr && t < s->indexCount / 3u; ++t) {
+        m_sourceLargestId = std::max(m_sourceLargestId, s->ids[t]);
+    }
     return true;
 }
 
@@ -537,11 +541,12 @@ void CFractureMeshCutter::ClearCurrent() {
 S_VECTOR4 CFractureMeshCutter::FaceNormal(std::int32_t id, const S_VECTOR4& p, const S_VECTOR4& q,
                                           const S_VECTOR4& r) const {
     const S_FRACTURE_MESH* s = m_source;
-    if (s != nullptr && (s->flags & FRACTURE_MESH_FACE_NORMALS) != 0 && s->faceNormals != nullptr &&
-        id >= 0) {
+    // Only faces of the source are looked up there; the table has no slots for faces cuts made.
+    const bool sourceFace = s != nullptr && id >= 0 && id <= m_sourceLargestId;
+    if (sourceFace && (s->flags & FRACTURE_MESH_FACE_NORMALS) != 0 && s->faceNormals != nullptr) {
         return s->faceNormals[id];
     }
-    if (s != nullptr && s->ids != nullptr && s->positions != nullptr && s->indices != nullptr) {
+    if (sourceFace && s->ids != nullptr && s->positions != nullptr && s->indices != nullptr) {
         for (std::uint32_t i = 0; i + 2 < s->indexCount; i += 3) {
             if (s->ids[i / 3] == id) {
                 S_FRACTURE_PLANE plane{};
@@ -674,11 +679,6 @@ bool CFractureMeshCutter::CutConvexCell(const S_FRACTURE_PLANE& plane) {
 
     // Phase 2: close the opening and rebuild every face as a convex fan, back into the current buffer.
     const std::int32_t newId = largest + 1;
-    const S_FRACTURE_MESH* s = m_source;
-    if (s != nullptr && (s->flags & FRACTURE_MESH_FACE_NORMALS) != 0 && s->faceNormals != nullptr &&
-        !std::isfinite(s->faceNormals[newId].x)) {
-        s->faceNormals[newId] = plane.normal;
-    }
     if (cuts + ov >= capacity || 3 * (cuts - 2) + oi > capacity) {
         return FailCut();
     }
@@ -792,6 +792,26 @@ bool CFractureMeshCutter::CutConvexCell(const S_FRACTURE_PLANE& plane) {
     }
     m->vertexCount = static_cast<std::uint16_t>(mv);
     m->indexCount = static_cast<std::uint16_t>(mi);
+    return true;
+}
+
+bool CFractureMeshCutter::CutCellByPlanes(float offset) {
+    if (!ResetToSource(true)) {
+        return false;
+    }
+    for (std::int32_t i = 0; i < m_planeCount; ++i) {
+        if (m_current->vertexCount == 0) {
+            return true;
+        }
+        S_FRACTURE_PLANE& plane = m_planes[i];
+        TransformPlane(&plane, m_cellTransform);
+        plane.point =
+            S_VECTOR4{plane.point.x + offset * plane.normal.x, plane.point.y + offset * plane.normal.y,
+                      plane.point.z + offset * plane.normal.z, plane.point.w};
+        if (!CutConvexCell(plane)) {
+            return false;
+        }
+    }
     return true;
 }
 

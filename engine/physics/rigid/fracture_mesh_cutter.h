@@ -72,6 +72,10 @@ public:
     // face in the plane. False (and the cutter reset to its untransformed source) when a buffer would
     // overflow.
     bool CutConvexCell(const S_FRACTURE_PLANE& plane);
+    // Loads the source through its transform and cuts it by every cut plane in turn, each taken through
+    // the cell transform and moved by `offset` along its normal when it is reached. True with an empty
+    // mesh when a cut leaves nothing; false (cutter reset) when a cut overflows.
+    bool CutCellByPlanes(float offset);
 
     S_FRACTURE_MESH* GetCurrent() { return m_current; }
     const S_FRACTURE_MESH* GetCurrent() const { return m_current; }
@@ -107,8 +111,9 @@ private:
     std::int32_t m_capacity = 0;
     std::int32_t m_cutPointCapacity = 0;
     std::int32_t m_currentPlane = 0;
-    void* m_block = nullptr;         // the allocated work block (null for an attached one)
-    void* m_attributeBlocks[6] = {}; // attribute stream pairs allocated separately
+    std::int32_t m_sourceLargestId = -1; // faces above it were made by cuts
+    void* m_block = nullptr;             // the allocated work block (null for an attached one)
+    void* m_attributeBlocks[6] = {};     // attribute stream pairs allocated separately
 };
 
 } // namespace qhgl
