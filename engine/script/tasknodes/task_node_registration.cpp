@@ -10,6 +10,7 @@
 #include "engine/script/tasknodes/render_registration_nodes.h"
 #include "engine/script/tasknodes/scene_update_nodes.h"
 #include "engine/script/tasknodes/script_task_nodes.h"
+#include "engine/script/tasknodes/wind_registration_node.h"
 
 namespace wexo {
 
@@ -99,6 +100,7 @@ const S_TYPE_REGISTRATION_STEP* GetTaskNodeRegistrationSteps(std::size_t* count)
                                            CSceneUpdateNodeTypeInfo::UPDATE_LEVEL_EVENT>),
         PlainStep(&RegisterSceneUpdateNode<kSimpleCameraManipulateNodeHash,
                                            CSceneUpdateNodeTypeInfo::SIMPLE_CAMERA_MANIPULATE>),
+        PlainStep(&RegisterPlainType<kRegisterWindByOctreeManagerNodeHash, CRegisterWindNodeTypeInfo>),
     };
     *count = sizeof(kSteps) / sizeof(kSteps[0]);
     return kSteps;
