@@ -34,6 +34,7 @@
 #include "testing/layout/screen_layout_writer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/package_writer.h"
+#include "testing/rigid/physics_data_writer.h"
 #include "testing/scene/pose_clip_writer.h"
 #include "testing/script/module_image_writer.h"
 #include "testing/shader/shader_binary_writer.h"
@@ -611,6 +612,34 @@ void PoseClipSeeds() {
     Seed("pose_clip", "missing_pose_60fps", qhgl::test::WritePoseClip(desc));
 }
 
+void PhysicsDataSeeds() {
+    using namespace qhgl;
+    using namespace qhgl::test;
+    S_G1P_ENTITY_SPEC entity;
+    entity.word0 = 1;
+    entity.word8 = 1;
+    entity.id = 7;
+    entity.body.mass = 2.0f;
+    entity.body.shape = 1;
+    CPhysicsDataWriter current;
+    current.Scene(kG1PVersion2000, S_G1P_SCENE_PARAMETERS{})
+        .Entity(entity)
+        .Entity(entity)
+        .Joint0(0, 1, 1, 1, S_VECTOR4{1, 0, 0, 0})
+        .Joint(1, 144)
+        .Joint(7, 12)
+        .Group(3, 2);
+    Seed("physics_data", "current_layouts", current.Build());
+    CPhysicsDataWriter old;
+    old.Scene(kG1PVersion0000, S_G1P_SCENE_PARAMETERS{}, 40)
+        .EntityVersion(kG1PVersion1000)
+        .Entity(entity)
+        .JointVersion(kG1PVersion1000)
+        .Joint0(0, 0, 1, 0, S_VECTOR4{0, 1, 0, 0})
+        .Group(1, 0);
+    Seed("physics_data", "old_layouts", old.Build());
+}
+
 void SoundBankSeeds() {
     using namespace qhgl;
     using namespace qhgl::test;
@@ -680,6 +709,7 @@ int main(int argc, char** argv) {
     OccluderSeeds();
     PoseClipSeeds();
     SoundBankSeeds();
+    PhysicsDataSeeds();
     if (!g_ok) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
         return 1;
