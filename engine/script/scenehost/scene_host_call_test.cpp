@@ -52,7 +52,7 @@ protected:
 TEST_F(SceneHostFrame, FunctionsRegisterUnderTheirTypePathHashes) {
     std::size_t count = 0;
     const S_HOST_FUNCTION_ENTRY* entries = impl_qhgl::script::GetSceneHostFunctions(&count);
-    ASSERT_EQ(count, 50u);
+    ASSERT_EQ(count, 67u);
     test::ExpectWellFormedRegistrationList(entries, count, {"wexo::placeable::"});
     const auto* random = test::FindListedFunction(entries, count, "wexo::placeable::level::RandomB");
     ASSERT_NE(random, nullptr);

@@ -1,6 +1,7 @@
 // The scene host functions' registration entries.
 #include "engine/script/scenehost/scene_host_functions.h"
 
+#include "engine/script/scenehost/camera_functions.h"
 #include "engine/script/scenehost/level_behavior_functions.h"
 #include "engine/script/scenehost/level_object_functions.h"
 #include "engine/script/scenehost/level_transform_functions.h"
@@ -60,6 +61,23 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(placeable::level, StopSoundByObjectHash, "i_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, CreateEffectInstance, "iddddddddddddddddddddd_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, ClearGeneratedInstance, "_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, FitStageObject, "iiiiiddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, Orbit, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, CommitChanges, "ii*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, CalcAt, "iiii_d"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, CalcAtWithFocalLength, "iiiid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, ApplyCameraOffset, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, ApplyMotion, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, ApplyMotionEx, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, GetTimeOfDay, "ii_dd"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, SetTimeOfDay, "iidd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, Reset, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, CopyLastCommitCamera, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, CheckLocation, "ii*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, SetForceHide, "*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, SetVideoStreamset, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, DisableLowResolutionEffect, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::camera, ShaderDeltaTimeScaler, "iid_"),
     };
     return HostFunctionList(kEntries, count);
 }

@@ -11,6 +11,7 @@ namespace wexo {
 
 class CEngine;
 class CObject;
+class CWorkerContext;
 
 namespace impl_qhgl {
 
@@ -49,6 +50,14 @@ public:
     // The ray (origin, direction) against the placeable; the hit point on true.
     virtual bool HitRay(CEngine* engine, qhgl::S_VECTOR4* hit, const qhgl::S_VECTOR4* ray,
                         std::uint32_t flags, const qhgl::S_VECTOR4& scale) = 0;
+    // World bounds by the two selectors (the base answers only a = -1); false when there are none.
+    virtual bool GetWorldBounds(CEngine*, qhgl::S_VECTOR4* /*minimum*/, qhgl::S_VECTOR4* /*maximum*/,
+                                std::int32_t /*a*/, std::int32_t /*b*/) {
+        return false;
+    }
+    // The object's own transform as a matrix (selector 1); false when it has none.
+    virtual bool GetAttachTransform(std::int32_t /*selector*/, qhgl::S_MATRIX* /*out*/) { return false; }
+    virtual bool GetLocalBounds(qhgl::S_VECTOR4* /*minimum*/, qhgl::S_VECTOR4* /*maximum*/) { return false; }
     // The kind's behaviour step; the base does nothing.
     virtual void UpdateBehavior(CEngine*, CObject* /*element*/, CObject* /*camera*/,
                                 CObject* const* /*lights*/, std::uint32_t /*lightCount*/, CObject* /*list*/,
@@ -56,6 +65,39 @@ public:
 
 protected:
     ~IScenePlaceable() = default;
+};
+
+// A camera's eye, look-at point and view matrix as a copy of the camera gives them.
+struct alignas(16) S_CAMERA_VIEW {
+    qhgl::S_VECTOR4 eye;
+    qhgl::S_VECTOR4 at;
+    qhgl::S_MATRIX view;
+};
+
+// The camera object's operations and lens fields the camera functions use.
+class ISceneCamera {
+public:
+    virtual void Update(CEngine* engine) = 0;
+    virtual bool CopyToCamera(S_CAMERA_VIEW* out) = 0;
+    virtual bool GetTimeOfDay(float* first, float* second) = 0;
+    virtual void SetTimeOfDay(float first, float second) = 0;
+    virtual void ApplyMotion(CEngine* engine, CObject* motion, float position) = 0;
+    virtual void CopyLastCommit(ISceneCamera* source) = 0;
+    virtual void Reset() = 0;
+    virtual void CheckLocation(CWorkerContext* worker, CEngine* engine, std::uint32_t flags,
+                               std::uint32_t zero, std::int32_t index) = 0;
+    virtual float GetFieldOfView() = 0;
+    virtual void SetFieldOfView(float radians) = 0;
+    virtual float GetFarClip() = 0;
+    virtual void SetFarClip(float distance) = 0;
+    virtual void SetTargetDistance(float distance) = 0;
+    // Under the camera's lock: drops the old stream-set reference and keeps one on the new object.
+    virtual void SetVideoStreamSet(CEngine* engine, CObject* streamSet) = 0;
+    // The low-resolution enable word and the four values after it become 0.
+    virtual void DisableLowResolutionEffect() = 0;
+
+protected:
+    ~ISceneCamera() = default;
 };
 
 // The skeleton of a model placeable as the joint functions use it.
@@ -83,6 +125,13 @@ protected:
     ~IVisibilitySet() = default;
 };
 
+// The renderer's shader clock: time, base time and delta, in seconds.
+struct S_SHADER_CLOCK_VIEW {
+    float time;
+    float baseTime;
+    float delta;
+};
+
 class ISceneObjectServices {
 public:
     // The placeable behind an object that passed the "Placeable" kind test, or null.
@@ -95,6 +144,13 @@ public:
     virtual bool GetCameraViewRotation(CEngine*, CObject*, qhgl::S_QUATERNION*) { return false; }
     // Records in the scene's octree update container that the object moved.
     virtual void NotifyTransformChanged(CEngine*, CObject*) {}
+    // The camera object's contents, or null.
+    virtual ISceneCamera* FindCamera(CEngine*, CObject*) { return nullptr; }
+    // Clears the force-hide state of a model or effect "WorldPQ" object (sub-models included); false for
+    // other objects.
+    virtual bool ClearForceHide(CEngine*, CObject*) { return false; }
+    // The shader clock the renderer object keeps, or null.
+    virtual S_SHADER_CLOCK_VIEW* FindShaderClock(CEngine*, CObject*) { return nullptr; }
 
 protected:
     ~ISceneObjectServices() = default;
