@@ -816,3 +816,392 @@ bool CFractureMeshCutter::CutCellByPlanes(float offset) {
 }
 
 } // namespace qhgl
+
+namespace qhgl {
+
+namespace {
+
+// Copies every stream the buffers carry of vertex `from` of `in` to vertex `to` of `out`.
+void CopyVertex(S_FRACTURE_MESH& out, std::uint32_t to, const S_FRACTURE_MESH& in, std::uint32_t from) {
+    out.positions[to] = in.positions[from];
+    if (out.normals != nullptr && in.normals != nullptr) {
+        out.normals[to] = in.normals[from];
+    }
+    if (out.uv0 != nullptr && in.uv0 != nullptr) {
+        out.uv0[to] = in.uv0[from];
+    }
+    if (out.uv1 != nullptr && in.uv1 != nullptr) {
+        out.uv1[to] = in.uv1[from];
+    }
+    if (out.tangents != nullptr && in.tangents != nullptr) {
+        out.tangents[to] = in.tangents[from];
+    }
+    if (out.binormals != nullptr && in.binormals != nullptr) {
+        out.binormals[to] = in.binormals[from];
+    }
+    if (out.colours != nullptr && in.colours != nullptr) {
+        out.colours[to] = in.colours[from];
+    }
+}
+
+S_VECTOR2 Lerp2(const S_VECTOR2& a, const S_VECTOR2& b, float s) {
+    return S_VECTOR2{a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s};
+}
+
+S_VECTOR4 Lerp4(const S_VECTOR4& a, const S_VECTOR4& b, float s) {
+    return S_VECTOR4{a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s,
+                     a.w + (b.w - a.w) * s};
+}
+
+} // namespace
+
+void ProjectCapUv(float* u, float* v, const S_CAP_UV_PROJECTION& projection, const S_VECTOR4& position,
+                  const S_VECTOR4& centre, const S_VECTOR4&, const S_VECTOR4& a, const S_VECTOR4& b,
+                  float extent) {
+    const S_VECTOR4 d{position.x - centre.x, position.y - centre.y, position.z - centre.z, 0.0f};
+    const float length = Vector3Length(d);
+    const S_VECTOR4 n =
+        NearZero(length) ? S_VECTOR4{0, 0, 1, 0} : S_VECTOR4{d.x / length, d.y / length, d.z / length, 0};
+    float uu = 0.0f, vv = 0.0f;
+    switch (projection.mode) {
+    case 0:
+        uu = 0.5f - std::atan2(n.z, n.x) * 0.15915494f;
+        vv = 0.5f - std::asin(std::clamp(n.y, -1.0f, 1.0f)) * 0.31830987f;
+        break;
+    case 1:
+        uu = 0.5f - std::atan2(n.y, n.z) * 0.15915494f;
+        vv = (1.0f - n.x) * 0.5f;
+        break;
+    case 2:
+        uu = 0.5f - std::atan2(n.z, n.x) * 0.15915494f;
+        vv = (1.0f - n.y) * 0.5f;
+        break;
+    case 3:
+        uu = 0.5f - std::atan2(n.x, n.y) * 0.15915494f;
+        vv = (1.0f - n.z) * 0.5f;
+        break;
+    case 4:
+        uu = (std::clamp(Vector3Dot(d, a) / extent, -1.0f, 1.0f) + 1.0f) * 0.5f;
+        vv = (std::clamp(Vector3Dot(d, b) / extent, -1.0f, 1.0f) + 1.0f) * 0.5f;
+        break;
+    default:
+        break;
+    }
+    *u = uu * projection.uScale + projection.uOffset;
+    *v = vv * projection.vScale + projection.vOffset;
+}
+
+bool CFractureMeshCutter::ClassifyTriangles(std::int32_t planeCount) {
+    S_FRACTURE_MESH& m = *m_current;
+    S_FRACTURE_MESH& o = Other();
+    const std::uint32_t triangles = m.indexCount / 3u;
+    auto* classes = reinterpret_cast<std::int32_t*>(m_scratch);
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+        classes[t] = 0;
+    }
+    for (std::int32_t j = 0; j < planeCount; ++j) {
+        const S_FRACTURE_PLANE& plane = m_planes[j];
+        for (std::uint32_t t = 0; t < triangles; ++t) {
+            if (classes[t] != 0) {
+                continue;
+            }
+            int front = 0;
+            for (int k = 0; k < 3; ++k) {
+                front += Distance(plane, m.positions[m.indices[3 * t + k]]) > 0.0f ? 1 : 0;
+            }
+            classes[t] = front == 3 ? -1 : (front > 0 ? 1 : 0);
+        }
+    }
+    for (std::uint32_t i = 0; i < m.indexCount; ++i) {
+        m_remap[i] = -1;
+    }
+    std::int32_t ov = 0, oi = 0;
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+        if (classes[t] != 0) {
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const std::uint16_t v = m.indices[3 * t + k];
+            if (m_remap[v] < 0) {
+                if (ov >= m_capacity) {
+                    return false;
+                }
+                m_remap[v] = static_cast<std::int16_t>(ov);
+                CopyVertex(o, static_cast<std::uint32_t>(ov++), m, v);
+            }
+            o.indices[oi++] = static_cast<std::uint16_t>(m_remap[v]);
+        }
+    }
+    m_classifiedVertexCount = static_cast<std::uint16_t>(ov);
+    m_classifiedIndexCount = static_cast<std::uint16_t>(oi);
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+        if (classes[t] != 1) {
+            continue;
+        }
+        if (ov + 3 > m_capacity) {
+            return false;
+        }
+        for (int k = 0; k < 3; ++k) {
+            CopyVertex(o, static_cast<std::uint32_t>(ov), m, m.indices[3 * t + k]);
+            o.indices[oi++] = static_cast<std::uint16_t>(ov++);
+        }
+    }
+    for (std::int32_t v = 0; v < ov; ++v) {
+        o.ids[v] = -1;
+    }
+    // Both buffers start with the same inside part: the clip passes write after it in either.
+    for (std::uint32_t v = 0; v < m_classifiedVertexCount; ++v) {
+        CopyVertex(m, v, o, v);
+        m.ids[v] = -1;
+    }
+    std::memcpy(m.indices, o.indices, 2u * m_classifiedIndexCount);
+    o.vertexCount = static_cast<std::uint16_t>(ov);
+    o.indexCount = static_cast<std::uint16_t>(oi);
+    MakeCurrent(m_currentIndex ^ 1);
+    return true;
+}
+
+bool CFractureMeshCutter::ClipAttributedMesh(const S_FRACTURE_PLANE& plane) {
+    S_FRACTURE_MESH& m = *m_current;
+    if (m.normals == nullptr || m_capProjection == nullptr) {
+        return false;
+    }
+    S_FRACTURE_MESH& o = Other();
+    for (std::uint32_t i = 0; i < m.indexCount; ++i) {
+        m_remap[i] = -1;
+    }
+    std::int32_t g = m_classifiedVertexCount, t = m_classifiedIndexCount, cuts = 0;
+    for (std::uint32_t i = m_classifiedIndexCount; i + 2 < m.indexCount; i += 3) {
+        if (g + 4 >= m_capacity || t + 6 >= m_capacity) {
+            return FailCut();
+        }
+        const std::uint16_t corner[3] = {m.indices[i], m.indices[i + 1], m.indices[i + 2]};
+        const float d[3] = {Distance(plane, m.positions[corner[0]]), Distance(plane, m.positions[corner[1]]),
+                            Distance(plane, m.positions[corner[2]])};
+        if (d[0] > 0.0f && d[1] > 0.0f && d[2] > 0.0f) {
+            continue;
+        }
+        const S_VECTOR4 n0 = m.normals[corner[0]], n1 = m.normals[corner[1]], n2 = m.normals[corner[2]];
+        const S_VECTOR4 average{(n0.x + n1.x + n2.x) * 0.33333334f, (n0.y + n1.y + n2.y) * 0.33333334f,
+                                (n0.z + n1.z + n2.z) * 0.33333334f, (n0.w + n1.w + n2.w) * 0.33333334f};
+        const bool parallel = IsParallel(Vector3Dot(average, plane.normal));
+        const bool behind = d[0] <= 0.0f && d[1] <= 0.0f && d[2] <= 0.0f;
+        const bool onPlane = NearZero(d[0]) || NearZero(d[1]) || NearZero(d[2]);
+        const std::int32_t id = m.ids[corner[0]];
+        const std::int32_t cutsBefore = cuts;
+        int side[3];
+        for (int e = 0; e < 3; ++e) {
+            side[e] = NearZero(d[e]) ? 0 : (d[e] < 0.0f ? -1 : 1);
+        }
+        const bool straddles =
+            (side[0] > 0 || side[1] > 0 || side[2] > 0) && (side[0] < 0 || side[1] < 0 || side[2] < 0);
+        if (!behind && !parallel && straddles) {
+            // A corner on the plane is kept with its own attributes and is an end of the cap's edge, so that
+            // a triangle with a corner on the plane and another in front is split, not kept whole.
+            std::int32_t made = 0, crossed = 0;
+            for (int e = 0; e < 3; ++e) {
+                const int f = (e + 1) % 3;
+                if (side[e] <= 0 && made < 4) {
+                    CopyVertex(o, static_cast<std::uint32_t>(g + made), m, corner[e]);
+                    o.ids[g + made] = id;
+                    ++made;
+                    if (side[e] == 0) {
+                        if (cuts >= m_cutPointCapacity) {
+                            return FailCut();
+                        }
+                        m_cutPoints[cuts++] = m.positions[corner[e]];
+                        ++crossed;
+                    }
+                }
+                if (side[e] * side[f] < 0) {
+                    S_VECTOR4 hit = m.positions[corner[e]];
+                    float s = 0.0f;
+                    if (IntersectSegmentPlane(plane.point, plane.normal, m.positions[corner[e]],
+                                              m.positions[corner[f]], &hit, &s)) {
+                        if (cuts >= m_cutPointCapacity || made >= 4) {
+                            return FailCut();
+                        }
+                        const std::uint32_t at = static_cast<std::uint32_t>(g + made);
+                        CopyVertex(o, at, m, corner[e]);
+                        hit.w = 1.0f;
+                        o.positions[at] = hit;
+                        o.normals[at] = average;
+                        o.ids[at] = id;
+                        if (id == -1) {
+                            const std::uint16_t a = corner[e], b = corner[f];
+                            if (o.uv0 != nullptr && m.uv0 != nullptr) {
+                                o.uv0[at] = Lerp2(m.uv0[a], m.uv0[b], s);
+                            }
+                            if (o.uv1 != nullptr && m.uv1 != nullptr) {
+                                o.uv1[at] = Lerp2(m.uv1[a], m.uv1[b], s);
+                            }
+                            if (o.tangents != nullptr && m.tangents != nullptr) {
+                                const S_VECTOR4 lerp = Lerp4(m.tangents[a], m.tangents[b], s);
+                                o.tangents[at] = S_VECTOR4{lerp.x, lerp.y, lerp.z, m.tangents[a].w};
+                            }
+                            if (o.colours != nullptr && m.colours != nullptr) {
+                                o.colours[at] = Lerp4(m.colours[a], m.colours[b], s);
+                            }
+                        }
+                        m_cutPoints[cuts++] = hit;
+                        ++made;
+                        ++crossed;
+                    }
+                }
+            }
+            if (crossed == 2 && (made == 3 || made == 4)) {
+                o.indices[t] = static_cast<std::uint16_t>(g);
+                o.indices[t + 1] = static_cast<std::uint16_t>(g + 1);
+                o.indices[t + 2] = static_cast<std::uint16_t>(g + 2);
+                t += 3;
+                if (made == 4) {
+                    o.indices[t] = static_cast<std::uint16_t>(g + 2);
+                    o.indices[t + 1] = static_cast<std::uint16_t>(g + 3);
+                    o.indices[t + 2] = static_cast<std::uint16_t>(g);
+                    t += 3;
+                }
+                g += made;
+                continue;
+            }
+        }
+        cuts = cutsBefore;
+        const S_VECTOR4& a = m.positions[corner[0]];
+        const S_VECTOR4& b = m.positions[corner[1]];
+        const S_VECTOR4& c = m.positions[corner[2]];
+        const float test =
+            onPlane ? Distance(plane, S_VECTOR4{(a.x + b.x + c.x) * 0.333f, (a.y + b.y + c.y) * 0.333f,
+                                                (a.z + b.z + c.z) * 0.333f, 1.0f})
+                    : d[0];
+        if (!(behind || parallel || test <= 0.0f)) {
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (m_remap[corner[k]] < 0) {
+                m_remap[corner[k]] = static_cast<std::int16_t>(g);
+                CopyVertex(o, static_cast<std::uint32_t>(g), m, corner[k]);
+                o.ids[g] = id;
+                ++g;
+            }
+            o.indices[t++] = static_cast<std::uint16_t>(m_remap[corner[k]]);
+        }
+        // A kept triangle with an edge lying in the plane: that edge bounds the cap as well.
+        const int cornersOnPlane = int(side[0] == 0) + int(side[1] == 0) + int(side[2] == 0);
+        if (!parallel && cornersOnPlane == 2 && (side[0] < 0 || side[1] < 0 || side[2] < 0)) {
+            for (int k = 0; k < 3; ++k) {
+                if (side[k] == 0) {
+                    if (cuts >= m_cutPointCapacity) {
+                        return FailCut();
+                    }
+                    m_cutPoints[cuts++] = m.positions[corner[k]];
+                }
+            }
+        }
+    }
+    if (cuts > 0) {
+        if (!(g + cuts + 1 < m_capacity) || !(t + 2 * cuts < m_capacity)) {
+            return FailCut();
+        }
+        const std::int32_t first = g;
+        for (std::int32_t k = 0; k < cuts; ++k) {
+            // The cap's other attributes come later, from ApplyCapAttributes.
+            o.positions[g] = m_cutPoints[k];
+            o.normals[g] = plane.normal;
+            o.ids[g] = m_currentPlane;
+            ++g;
+        }
+        S_VECTOR4 centre{};
+        ComputeCentroid(&centre, m_cutPoints, static_cast<std::uint32_t>(cuts));
+        const std::int32_t z = g;
+        o.positions[z] = centre;
+        o.normals[z] = plane.normal;
+        o.ids[z] = m_currentPlane;
+        ++g;
+        for (std::int32_t k = 0; k + 1 < cuts; k += 2) {
+            const S_VECTOR4 pu = Sub3(m_cutPoints[k], centre), pv = Sub3(m_cutPoints[k + 1], centre);
+            const bool along = Vector3Dot(Vector3Cross(pu, pv), plane.normal) > 0.0f;
+            o.indices[t] = static_cast<std::uint16_t>(z);
+            o.indices[t + 1] = static_cast<std::uint16_t>(first + (along ? k : k + 1));
+            o.indices[t + 2] = static_cast<std::uint16_t>(first + (along ? k + 1 : k));
+            t += 3;
+        }
+    }
+    // Without a crossing the other buffer holds exactly the triangles kept (those wholly in front are gone),
+    // so it becomes current in every case.
+    o.vertexCount = static_cast<std::uint16_t>(g);
+    o.indexCount = static_cast<std::uint16_t>(t);
+    if (g == 0) {
+        o.indexCount = 0;
+    }
+    MakeCurrent(m_currentIndex ^ 1);
+    return true;
+}
+
+void CFractureMeshCutter::ApplyCapAttributes() {
+    S_FRACTURE_MESH& m = *m_current;
+    if (m.vertexCount == 0 || m_capProjection == nullptr) {
+        return;
+    }
+    S_VECTOR4 centre{};
+    ComputeCentroid(&centre, m.positions, m.vertexCount);
+    S_VECTOR4 lo{}, hi{};
+    GetBounds(&lo, &hi);
+    const float extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    const std::uint32_t flags = m_source != nullptr ? m_source->flags : m.flags;
+    for (std::uint32_t v = 0; v < m.vertexCount; ++v) {
+        const std::int32_t plane = m.ids[v];
+        if (plane < 0 || plane >= m_planeCount) {
+            continue;
+        }
+        const S_VECTOR4& n = m_planes[plane].normal;
+        S_VECTOR4 a{}, b{};
+        const S_VECTOR4 axis{n.x, n.y, n.z, 0.0f};
+        MakePerpendicularBasis(&a, &b, &axis);
+        float u = 0.0f, w = 0.0f;
+        ProjectCapUv(&u, &w, *m_capProjection, m.positions[v], centre, n, a, b, extent);
+        if (m.uv0 != nullptr) {
+            m.uv0[v] = S_VECTOR2{u, w};
+        }
+        if ((flags & FRACTURE_MESH_UV1) != 0 && m.uv1 != nullptr) {
+            m.uv1[v] = S_VECTOR2{u, w};
+        }
+        if ((flags & FRACTURE_MESH_TANGENTS) != 0 && m.tangents != nullptr) {
+            m.tangents[v] = a;
+        }
+        if ((flags & FRACTURE_MESH_BINORMALS) != 0 && m.binormals != nullptr) {
+            m.binormals[v] = b;
+        }
+        if ((flags & FRACTURE_MESH_COLOURS) != 0 && m.colours != nullptr) {
+            m.colours[v] = S_VECTOR4{1, 1, 1, 1};
+        }
+    }
+}
+
+bool CFractureMeshCutter::ClipByPlanes(float offset) {
+    if (!ResetToSource(false)) {
+        return false;
+    }
+    for (std::int32_t i = 0; i < m_planeCount; ++i) {
+        S_FRACTURE_PLANE& plane = m_planes[i];
+        TransformPlane(&plane, m_cellTransform);
+        plane.point =
+            S_VECTOR4{plane.point.x + offset * plane.normal.x, plane.point.y + offset * plane.normal.y,
+                      plane.point.z + offset * plane.normal.z, plane.point.w};
+    }
+    if (!ClassifyTriangles(m_planeCount)) {
+        return FailCut();
+    }
+    m_currentPlane = 0;
+    for (std::int32_t i = 0; i < m_planeCount; ++i) {
+        if (m_current->vertexCount == 0) {
+            return true;
+        }
+        if (!ClipAttributedMesh(m_planes[i])) {
+            return false;
+        }
+        ++m_currentPlane;
+    }
+    ApplyCapAttributes();
+    return true;
+}
+
+} // namespace qhgl

@@ -10,7 +10,21 @@
 
 namespace qhgl {
 
-struct S_CAP_UV_PROJECTION;
+// How the cap vertices of a clipped render mesh get texture coordinates: mode 0 spherical, 1 to 3 around the
+// X, Y or Z axis, 4 planar in the cap's plane; then scaled and offset.
+struct S_CAP_UV_PROJECTION {
+    std::int32_t mode;
+    float uOffset;
+    float uScale;
+    float vOffset;
+    float vScale;
+};
+
+// The texture coordinates of a cap vertex at `position` of a piece about `centre`; `a` and `b` span the cap
+// plane and `extent` is the piece's largest side. The normal is not used by any mode.
+void ProjectCapUv(float* u, float* v, const S_CAP_UV_PROJECTION& projection, const S_VECTOR4& position,
+                  const S_VECTOR4& centre, const S_VECTOR4& normal, const S_VECTOR4& a, const S_VECTOR4& b,
+                  float extent);
 
 class CFractureMeshCutter {
 public:
@@ -76,6 +90,19 @@ public:
     // the cell transform and moved by `offset` along its normal when it is reached. True with an empty
     // mesh when a cut leaves nothing; false (cutter reset) when a cut overflows.
     bool CutCellByPlanes(float offset);
+
+    // Render meshes: sorts the current mesh's triangles against the first `planeCount` cut planes into an
+    // inside part (placed at the start of both buffers) and straddling triangles with vertices of their
+    // own; drops the triangles wholly in front of a plane. False when the result would not fit.
+    bool ClassifyTriangles(std::int32_t planeCount);
+    // Clips the straddling triangles by one plane with every attribute carried over and closes the opening
+    // with a cap fan. False (cutter reset) on overflow, and at once without normals or a cap projection.
+    bool ClipAttributedMesh(const S_FRACTURE_PLANE& plane);
+    // Texture coordinates, tangents, binormals and colours of the cap vertices.
+    void ApplyCapAttributes();
+    // The render-mesh form of CutCellByPlanes: every plane moved first, the triangles sorted, the straddling
+    // ones clipped plane by plane, the caps given their attributes.
+    bool ClipByPlanes(float offset);
 
     S_FRACTURE_MESH* GetCurrent() { return m_current; }
     const S_FRACTURE_MESH* GetCurrent() const { return m_current; }

@@ -258,5 +258,141 @@ TEST(FractureCutter, OverflowResetsToTheSource) {
     EXPECT_EQ(cutter.GetCurrent()->indexCount, 0u);
 }
 
+// The cube [-1, 1]^3 as a render mesh: four vertices of its own per face, normals, texture coordinates and
+// colours, ids -1.
+struct SRenderBox {
+    std::vector<S_VECTOR4> positions, normals, colours;
+    std::vector<S_VECTOR2> uv;
+    std::vector<std::uint16_t> indices;
+    std::vector<std::int32_t> ids;
+    S_FRACTURE_MESH mesh;
+    SRenderBox() {
+        const int axes[6][3] = {{0, 1, 2}, {0, 1, 2}, {1, 2, 0}, {1, 2, 0}, {2, 0, 1}, {2, 0, 1}};
+        for (int f = 0; f < 6; ++f) {
+            const float side = (f % 2 == 0) ? 1.0f : -1.0f;
+            const int* ax = axes[f];
+            const std::uint16_t base = static_cast<std::uint16_t>(positions.size());
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : corners) {
+                float p[3];
+                p[ax[2]] = side;
+                p[ax[0]] = c[0];
+                p[ax[1]] = c[1];
+                positions.push_back(P(p[0], p[1], p[2]));
+                float n[3] = {0, 0, 0};
+                n[ax[2]] = side;
+                normals.push_back(S_VECTOR4{n[0], n[1], n[2], 0});
+                uv.push_back(S_VECTOR2{(c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f});
+                colours.push_back(S_VECTOR4{0.5f, 0.5f, 0.5f, 1});
+            }
+            // Counter-clockwise seen from outside: (ax0, ax1) turns about +ax2 for side +1.
+            if (side > 0) {
+                indices.insert(indices.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2), base,
+                                               std::uint16_t(base + 2), std::uint16_t(base + 3)});
+            } else {
+                indices.insert(indices.end(), {base, std::uint16_t(base + 2), std::uint16_t(base + 1), base,
+                                               std::uint16_t(base + 3), std::uint16_t(base + 2)});
+            }
+        }
+        ids.assign(positions.size(), -1);
+        mesh.vertexCount = static_cast<std::uint16_t>(positions.size());
+        mesh.indexCount = static_cast<std::uint16_t>(indices.size());
+        mesh.flags =
+            FRACTURE_MESH_POSITIONS | FRACTURE_MESH_NORMALS | FRACTURE_MESH_UV0 | FRACTURE_MESH_COLOURS;
+        mesh.positions = positions.data();
+        mesh.normals = normals.data();
+        mesh.uv0 = uv.data();
+        mesh.colours = colours.data();
+        mesh.indices = indices.data();
+        mesh.ids = ids.data();
+    }
+};
+
+TEST(FractureCutter, RenderMeshesAreClippedWithTheirAttributesAndCapped) {
+    SRenderBox box;
+    ASSERT_NEAR(Volume(box.mesh), 8.0, 1e-5) << "the fixture is wound outward";
+    CFractureMeshCutter cutter;
+    cutter.AddAttributeFlags(box.mesh.flags);
+    ASSERT_TRUE(cutter.AllocateBuffers(36, nullptr, 1.0f, true));
+    const S_CAP_UV_PROJECTION planar{4, 0.0f, 1.0f, 0.0f, 1.0f};
+    cutter.SetCapProjection(&planar);
+    cutter.SetMeshes(&box.mesh, nullptr);
+    const S_FRACTURE_PLANE planes[2] = {{P(0, 0, 0), S_VECTOR4{1, 0, 0, 0}},
+                                        {P(0, 0, 0), S_VECTOR4{0, 1, 0, 0}}};
+    cutter.SetPlanes(2, planes);
+    ASSERT_TRUE(cutter.ClipByPlanes(0.0f));
+    const S_FRACTURE_MESH& piece = *cutter.GetCurrent();
+    EXPECT_NEAR(Volume(piece), 2.0, 1e-4) << "a quarter of the cube, closed by two caps";
+    int capVertices[2] = {0, 0};
+    for (std::uint32_t v = 0; v < piece.vertexCount; ++v) {
+        EXPECT_LE(piece.positions[v].x, 1e-5f);
+        EXPECT_LE(piece.positions[v].y, 1e-5f);
+        const std::int32_t id = piece.ids[v];
+        ASSERT_GE(id, -1);
+        ASSERT_LE(id, 1);
+        if (id >= 0) {
+            ++capVertices[id];
+            EXPECT_EQ(piece.normals[v].x, planes[id].normal.x);
+            EXPECT_GE(piece.uv0[v].x, 0.0f);
+            EXPECT_LE(piece.uv0[v].x, 1.0f);
+        } else {
+            EXPECT_EQ(piece.colours[v].x, 0.5f) << "surface attributes carried over";
+        }
+    }
+    EXPECT_GT(capVertices[0], 0);
+    EXPECT_GT(capVertices[1], 0);
+
+    // Missing normals or a missing projection refuse at once.
+    cutter.SetCapProjection(nullptr);
+    cutter.SetPlanes(2, planes);
+    EXPECT_FALSE(cutter.ClipByPlanes(0.0f));
+}
+
+TEST(FractureCutter, RenderMeshSidesOfARandomPlaneAddUpToTheCube) {
+    SRenderBox box;
+    CFractureMeshCutter cutter;
+    cutter.AddAttributeFlags(box.mesh.flags);
+    ASSERT_TRUE(cutter.AllocateBuffers(36, nullptr, 1.0f, true));
+    const S_CAP_UV_PROJECTION spherical{0, 0.0f, 1.0f, 0.0f, 1.0f};
+    cutter.SetCapProjection(&spherical);
+    cutter.SetMeshes(&box.mesh, nullptr);
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int trial = 0; trial < 60; ++trial) {
+        S_VECTOR4 n{unit(random), unit(random), unit(random), 0.0f};
+        if (Vector3Length(n) < 0.1f) {
+            continue;
+        }
+        n = Vector3Normalize(n);
+        const S_VECTOR4 point = P(unit(random) * 0.9f, unit(random) * 0.9f, unit(random) * 0.9f);
+        double volume = 0.0;
+        for (float sign : {1.0f, -1.0f}) {
+            const S_FRACTURE_PLANE plane{point, S_VECTOR4{sign * n.x, sign * n.y, sign * n.z, 0}};
+            cutter.SetPlanes(1, &plane);
+            ASSERT_TRUE(cutter.ClipByPlanes(0.0f));
+            volume += Volume(*cutter.GetCurrent());
+        }
+        EXPECT_NEAR(volume, 8.0, 1e-3) << trial;
+    }
+}
+
+TEST(FractureCutter, CapTextureProjections) {
+    const S_VECTOR4 centre = P(0, 0, 0), a{1, 0, 0, 0}, b{0, 1, 0, 0}, n{0, 0, 1, 0};
+    float u = -1, v = -1;
+    ProjectCapUv(&u, &v, S_CAP_UV_PROJECTION{4, 0, 1, 0, 1}, centre, centre, n, a, b, 2.0f);
+    EXPECT_EQ(u, 0.5f);
+    EXPECT_EQ(v, 0.5f);
+    ProjectCapUv(&u, &v, S_CAP_UV_PROJECTION{4, 0, 1, 0, 1}, P(5, 0, 0), centre, n, a, b, 2.0f);
+    EXPECT_EQ(u, 1.0f) << "clamped beyond the extent";
+    ProjectCapUv(&u, &v, S_CAP_UV_PROJECTION{9, 0.25f, 3, 0.75f, 3}, P(5, 1, 0), centre, n, a, b, 2.0f);
+    EXPECT_EQ(u, 0.25f);
+    EXPECT_EQ(v, 0.75f);
+    ProjectCapUv(&u, &v, S_CAP_UV_PROJECTION{2, 0, 1, 0, 1}, P(0, 1, 0), centre, n, a, b, 2.0f);
+    EXPECT_EQ(v, 0.0f) << "around Y: straight up is the top row";
+    ProjectCapUv(&u, &v, S_CAP_UV_PROJECTION{0, 0, 1, 0, 1}, P(1, 0, 0), centre, n, a, b, 2.0f);
+    EXPECT_FLOAT_EQ(u, 0.5f);
+    EXPECT_FLOAT_EQ(v, 0.5f);
+}
+
 } // namespace
 } // namespace qhgl
