@@ -6,6 +6,7 @@
 #include "engine/script/scenehost/level_object_functions.h"
 #include "engine/script/scenehost/level_transform_functions.h"
 #include "engine/script/scenehost/placeable_functions.h"
+#include "engine/script/scenehost/sound_effect_functions.h"
 
 namespace wexo::impl_qhgl::script {
 
@@ -78,6 +79,33 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(placeable::camera, SetVideoStreamset, "iii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::camera, DisableLowResolutionEffect, "ii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::camera, ShaderDeltaTimeScaler, "iid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::sound, Play, "iiiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::sound, Play2, "iiiiiiidd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::sound, Play3, "iiiiiiiddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::sound, Play4, "iiiiiiidddi_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::sound, Stop, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::sound, Stop2, "iiiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::sound, ChangeState, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::music, Play, "iiiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::music, Play2, "iiiiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::music, Stop, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::music, ChangeStateId, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::music, SetTrackVolumes, "iidddddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::voice, Play, "iiiiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::voice, Stop, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(audio, BeginUpdate, "i_"),
+        QH_HOST_FUNCTION_ENTRY(audio, EndUpdate, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::effect, Attach, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::effect, AttachSecondary, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::effect, ResetActivation, "iiiid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::effect, Fade, "iidddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::effect, Fadeout, "iidd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::nuvo, NuvoIsLogin, "_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable::nuvo, NuvoLogin, "_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::nuvo, PushNotificationNotify, "_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::nuvo, ResourceDownloadDownload, "i_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::nuvo, ResourceDownloadResetResult, "_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::nuvo, ResourceDownloadSwitchResult, "_i"),
     };
     return HostFunctionList(kEntries, count);
 }
