@@ -97,8 +97,8 @@ protected:
     }
 
     S_RECORDED m_recorded;
+    test::CFrameTestKind m_frameKind; // outlives the rig, which releases the frame object
     CTaskNodeEngine m_rig;
-    test::CFrameTestKind m_frameKind;
     CObject* m_frame = nullptr;
     std::vector<CObject*> m_elements;
     std::vector<std::uint32_t> m_arguments;

@@ -114,9 +114,9 @@ protected:
 
         const std::uint32_t rate = 1000; // paced to a millisecond a frame
         m_rig.MakeParallel(kManager, 0);
-        m_rig.Make(&m_frameKind, kFrame,
-                   {S_PARAMETER_RECORD{MakePropertyTypeCode(E_PROPERTY_U32, 1), TypeHash("FramePerSecond"),
-                                       nullptr, 0, &rate}});
+        m_frame = m_rig.Make(&m_frameKind, kFrame,
+                             {S_PARAMETER_RECORD{MakePropertyTypeCode(E_PROPERTY_U32, 1),
+                                                 TypeHash("FramePerSecond"), nullptr, 0, &rate}});
         m_rig.MakeParallel(kView, 0);
         m_rig.MakeList(kClear, {});
         m_rig.MakeParallel(kParallel, 2);
@@ -216,6 +216,7 @@ protected:
     CPhysics m_physics;
     CRenderer m_renderer;
     std::filesystem::path m_folder;
+    CObject* m_frame = nullptr;
 };
 
 TEST_F(FrameGraph, EveryStepRunsOncePerFrameInTheOrderOfTheEdges) {
@@ -261,9 +262,9 @@ TEST_F(FrameGraph, EveryStepRunsOncePerFrameInTheOrderOfTheEdges) {
     }
     scheduler.Stop();
     EXPECT_EQ(m_physics.scene.m_busy, 0u);
-    const auto* frame =
-        static_cast<const S_FRAME_PARAMETERS*>(m_rig.Engine().FindObjectStrong(nullptr, kFrame)->m_instance);
-    EXPECT_GT(frame->clockCount[0], 0u) << "the frame object was written";
+    EXPECT_GT(static_cast<const S_FRAME_PARAMETERS*>(m_frame->m_instance)->clockCount[0], 0u)
+        << "the frame object was written";
+    graph->Release(nullptr, &m_rig.Engine());
 }
 
 } // namespace

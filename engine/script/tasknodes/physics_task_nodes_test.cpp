@@ -112,8 +112,8 @@ protected:
                                                      Hash("PhysicsSceneObjectNameHash", &m_scene)});
     }
 
+    test::CFrameTestKind m_frameKind; // outlives the rig, which releases the frame object
     CTaskNodeEngine m_rig;
-    test::CFrameTestKind m_frameKind;
     CTestServices m_services;
     std::vector<CObject*> m_elements;
     CObject* m_sceneObject = nullptr;
