@@ -6,6 +6,7 @@
 #include "engine/script/scenehost/level_object_functions.h"
 #include "engine/script/scenehost/level_transform_functions.h"
 #include "engine/script/scenehost/placeable_functions.h"
+#include "engine/script/scenehost/screen_layout_functions.h"
 #include "engine/script/scenehost/sound_effect_functions.h"
 
 namespace wexo::impl_qhgl::script {
@@ -106,6 +107,18 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(placeable::nuvo, ResourceDownloadDownload, "i_"),
         QH_HOST_FUNCTION_ENTRY(placeable::nuvo, ResourceDownloadResetResult, "_"),
         QH_HOST_FUNCTION_ENTRY(placeable::nuvo, ResourceDownloadSwitchResult, "_i"),
+        QH_HOST_FUNCTION_ENTRY(placeable::screenlayout, AddObjectToSLEPrimitiveContainer, "i_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::screenlayout, DoPaneHitTest, "iiidb_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::screenlayout, PaneIDToTagAsInteger, "iiidb_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::screenlayout, IsAnimationFrameEnd, "iii_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable::screenlayout, PlayAnimationLoop, "iiidb_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::screenlayout, PlayAnimationOneTime, "iiidb_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::screenlayout, StopAnimation, "iiidb_"),
+        QH_HOST_FUNCTION_ENTRY(ui, IsPushKeyboardKey, "iiii_b"),
+        QH_HOST_FUNCTION_ENTRY(ui, IsPushKeyboardKeyOneShot, "iiii_b"),
+        QH_HOST_FUNCTION_ENTRY(ui, GetTouchedCoordinate, "iiii_b"),
+        QH_HOST_FUNCTION_ENTRY(zevra::lw, isAnyTouchOn, "_b"),
+        QH_HOST_FUNCTION_ENTRY(zevra::lw, isSclPaneTappedByName, "is_b"),
     };
     return HostFunctionList(kEntries, count);
 }
