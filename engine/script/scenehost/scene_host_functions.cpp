@@ -8,6 +8,7 @@
 #include "engine/script/scenehost/placeable_functions.h"
 #include "engine/script/scenehost/screen_layout_functions.h"
 #include "engine/script/scenehost/sound_effect_functions.h"
+#include "engine/script/scenehost/view_light_functions.h"
 
 namespace wexo::impl_qhgl::script {
 
@@ -119,6 +120,21 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(ui, GetTouchedCoordinate, "iiii_b"),
         QH_HOST_FUNCTION_ENTRY(zevra::lw, isAnyTouchOn, "_b"),
         QH_HOST_FUNCTION_ENTRY(zevra::lw, isSclPaneTappedByName, "is_b"),
+        QH_HOST_FUNCTION_ENTRY(view, GetViewCameraRawEye, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(view, GetViewCameraRawV2C, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(view, GetViewCameraRawW2V, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(view, GetViewCameraW2C, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(view, GetViewCameraW2V, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(view, GetFirstParallelCharacterLightDir, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(view, GetLightParameters, "iiiiiii_i"),
+        QH_HOST_FUNCTION_ENTRY(view, GetRegisteredLightNum, "iiii_i"),
+        QH_HOST_FUNCTION_ENTRY(placeable::light, CheckLocation, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::light, Reset, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::light, ResetEx, "ii*_i"),
+        QH_HOST_FUNCTION_ENTRY(animation, GetFrameLength, "ii_i"),
+        QH_HOST_FUNCTION_ENTRY(placeable::collision, EnableCollision, "iib_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::localwind, SetGroupMask, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::oceanripple, Reset, "*_"),
     };
     return HostFunctionList(kEntries, count);
 }
