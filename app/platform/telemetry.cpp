@@ -2,18 +2,17 @@
 #include "app/platform/telemetry.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "app/platform/platform_checks.h"
+#include "platform/kernel/critical_section.h"
+#include "platform/kernel/event.h"
+#include "platform/kernel/thread.h"
 
 #ifndef QH_TELEMETRY_ENDPOINT
 #define QH_TELEMETRY_ENDPOINT ""
@@ -28,15 +27,16 @@ constexpr long kTransferTimeoutMs = 5000;
 constexpr int32_t kHeartbeatPeriod = 300;
 
 struct S_SESSION {
-    std::mutex lock; // guards the endpoint, the clock and the thread object
-    std::condition_variable wake;
+    plat::CCriticalSection lock; // guards the endpoint, the clock and the thread object
+    // Auto-reset: set when a manual tick arrives or the session ends; the heartbeat thread's only wait.
+    plat::CEvent wake{false, false};
     std::string endpoint = QH_TELEMETRY_ENDPOINT;
     std::atomic<uint8_t> running{0};
     uint64_t gameCode = 0;
     uint64_t userId = 0;
     uint64_t platformId = 0;
     plat::S_GUID guid;
-    std::thread heartbeat;
+    std::unique_ptr<plat::CThread> heartbeat;
     int32_t tick = 1;
     bool manualClock = false;
     uint32_t pendingTicks = 0;
@@ -101,7 +101,7 @@ bool Post(const std::string& body) {
     S_SESSION& session = Session();
     std::string endpoint;
     {
-        std::lock_guard<std::mutex> guard(session.lock);
+        plat::CCriticalSectionGuard guard(session.lock);
         endpoint = session.endpoint;
     }
     session.posts.fetch_add(1);
@@ -130,30 +130,47 @@ bool Post(const std::string& body) {
     return result == CURLE_OK;
 }
 
-// Waits one tick; false when the session ended meanwhile.
+// Waits one tick; false when the session ended meanwhile. With the manual clock a tick is one
+// AdvanceTelemetryClock second; otherwise it is one second of waiting on the wake event, which the end of
+// the session sets so that the thread never sleeps out its second at shut-down.
 bool WaitTick() {
     S_SESSION& session = Session();
-    std::unique_lock<std::mutex> guard(session.lock);
-    if (session.manualClock) {
-        session.wake.wait(guard, [&] { return session.pendingTicks > 0 || session.running.load() == 0; });
-        if (session.pendingTicks > 0) {
-            --session.pendingTicks;
+    for (;;) {
+        bool manual = false;
+        {
+            plat::CCriticalSectionGuard guard(session.lock);
+            if (session.running.load() == 0) {
+                return false;
+            }
+            manual = session.manualClock;
+            if (manual && session.pendingTicks > 0) {
+                --session.pendingTicks;
+                return true;
+            }
         }
-    } else {
-        session.wake.wait_for(guard, std::chrono::seconds(1), [&] { return session.running.load() == 0; });
+        if (manual) {
+            session.wake.Wait(plat::kInfinite);
+        } else {
+            session.wake.Wait(1000);
+            return session.running.load() != 0;
+        }
     }
-    return session.running.load() != 0;
+}
+
+uint32_t HeartbeatThreadEntry(void*) {
+    TelemetryThreadMain(kHeartbeatPeriod);
+    return 0;
 }
 
 } // namespace
 
 void SetTelemetryEndpoint(const std::string& address) {
-    std::lock_guard<std::mutex> guard(Session().lock);
+    plat::CCriticalSectionGuard guard(Session().lock);
     Session().endpoint = address;
 }
 
 std::string GetTelemetryEndpoint() {
-    std::lock_guard<std::mutex> guard(Session().lock);
+    plat::CCriticalSectionGuard guard(Session().lock);
     return Session().endpoint;
 }
 
@@ -253,13 +270,17 @@ void StartTelemetrySession(uint64_t gameCode, uint64_t userId, uint64_t platform
     session.userId = userId;
     session.platformId = platformId;
     session.tick = 1;
+    session.wake.Reset();
     session.curlInitialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     Post(BuildOpenEventJson());
-    std::lock_guard<std::mutex> guard(session.lock);
-    session.heartbeat = std::thread([] {
-        pthread_setname_np(pthread_self(), "Telemetry");
-        TelemetryThreadMain(kHeartbeatPeriod);
-    });
+    plat::S_THREAD_START start;
+    start.entry = &HeartbeatThreadEntry;
+    start.name = "Telemetry";
+    start.suspended = false;
+    std::unique_ptr<plat::CThread> thread = plat::CThread::Create(start);
+    // Without a thread the session still opens and closes; only the heartbeats are missing.
+    plat::CCriticalSectionGuard guard(session.lock);
+    session.heartbeat = std::move(thread);
 }
 
 void EndTelemetrySession() {
@@ -267,15 +288,15 @@ void EndTelemetrySession() {
     if (session.running.load() == 0) {
         return;
     }
-    std::thread heartbeat;
+    std::unique_ptr<plat::CThread> heartbeat;
     {
-        std::lock_guard<std::mutex> guard(session.lock);
+        plat::CCriticalSectionGuard guard(session.lock);
         session.running.store(0);
         heartbeat = std::move(session.heartbeat);
     }
-    session.wake.notify_all();
-    if (heartbeat.joinable()) {
-        heartbeat.join();
+    session.wake.Set();
+    if (heartbeat != nullptr) {
+        heartbeat->Join();
     }
     Post(BuildCloseEventJson());
     if (session.curlInitialised) {
@@ -338,17 +359,17 @@ void ClearTelemetryConnectionFlags() {
 }
 
 void SetTelemetryManualClock(bool manual) {
-    std::lock_guard<std::mutex> guard(Session().lock);
+    plat::CCriticalSectionGuard guard(Session().lock);
     Session().manualClock = manual;
     Session().pendingTicks = 0;
 }
 
 void AdvanceTelemetryClock(uint32_t seconds) {
     {
-        std::lock_guard<std::mutex> guard(Session().lock);
+        plat::CCriticalSectionGuard guard(Session().lock);
         Session().pendingTicks += seconds;
     }
-    Session().wake.notify_all();
+    Session().wake.Set();
 }
 
 uint32_t GetTelemetryPostCount() {
