@@ -29,7 +29,8 @@ public:
     virtual void Resume(uint32_t depth) { (void)depth; }
     virtual void Update(void* frameContext) = 0;
     virtual void Render() {}
-    virtual bool HasResult() const { return m_result != 0; }
+    // Called by the stack after Update; a mode may finish its frame here (hence not const).
+    virtual bool HasResult() { return m_result != 0; }
     virtual bool IsScreenUpdateEnabled() const { return true; }
     // Keeps being updated during the exit sequence after a quit request; false: finished with result 5.
     virtual bool AllowsAppUpdate() const { return false; }

@@ -1,0 +1,386 @@
+// The main game module driven through scripted world services: the phase queue, phase changes at the start
+// of the next frame, the system pause's silence and exact restore, the world update's order and its
+// once-per-frame guard, the end-of-frame state words and the two concrete modes.
+#include "app/game/main_game_module.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/application/frame_interval.h"
+
+namespace {
+
+class CScriptedWorld final : public CMainModuleServices {
+public:
+    SGameEnvWords words;
+    bool hasEnv = true;
+    bool systemPause = false;
+    bool wipe1 = false;
+    bool sequencePlaying = false;
+    bool returnToTitle = false;
+    int32_t progress = 0;
+    int32_t storedProgress = 0;
+    float volumes[10] = {0, 0, 0, 0, 0, 0, 0, 0.7f, 0.3f, 0.9f};
+    std::vector<std::string> calls;
+    std::vector<bool> cameraCopies;
+    SCharacterGauge gauges[kCharacterCount][3];
+    uint8_t flags[kCharacterCount] = {};
+    bool gaugeRestoredBeforeEnv = false;
+    int32_t playKindAtReset = -1;
+
+    bool IsQuitting() override { return false; }
+    bool IsSystemPauseReported() override { return systemPause; }
+    bool IsWesternLanguage() override { return true; }
+    SGameEnvWords* GetGameEnvWords() override { return hasEnv ? &words : nullptr; }
+    void GameEnvResetForRun(const SMainModuleStart*) override {
+        calls.push_back("reset");
+        playKindAtReset = GetMainModulePlayKind();
+        gaugeRestoredBeforeEnv = (flags[0] & 0x08) != 0;
+    }
+    bool GameEnvReturnToTitle() override { return returnToTitle; }
+    bool IsWipeOpen(int32_t type) override { return type == 1 && wipe1; }
+    void StartScreenFade(float, int32_t, int32_t) override { calls.push_back("fade"); }
+    void SetUpPlaySpace() override { calls.push_back("setup"); }
+    void SetFieldScreenFlag(bool on) override { calls.push_back(on ? "field+" : "field-"); }
+    float GetCategoryVolume(int32_t category) override { return volumes[category]; }
+    void SetCategoryVolume(int32_t category, float volume, float) override { volumes[category] = volume; }
+    void PauseMusic(bool paused) override { calls.push_back(paused ? "music-pause" : "music-resume"); }
+    void PauseActors(bool paused) override { calls.push_back(paused ? "actors-pause" : "actors-resume"); }
+    void ScreensPauseFrame() override { calls.push_back("pause-frame"); }
+    bool IsSequenceEventPlaying() override { return sequencePlaying; }
+    void SequenceFrameBegin() override { calls.push_back("seq-begin"); }
+    void SequenceFrameEnd() override { calls.push_back("seq-end"); }
+    void ActorLightStep(char step) override { calls.push_back(std::string("light-") + step); }
+    void ActorFrameStep(char step) override { calls.push_back(std::string("actor-") + step); }
+    void LightingLightStep() override { calls.push_back("lighting-light"); }
+    void LightingFrameUpdate() override { calls.push_back("lighting"); }
+    void BattleSoundLightUpdate() override { calls.push_back("sound-light"); }
+    void BattleSoundUpdate() override { calls.push_back("sound"); }
+    void EngagementFrameBegin() override { calls.push_back("engage-begin"); }
+    void EngagementKickSort() override { calls.push_back("engage-sort"); }
+    void EngagementWaitSortAndEnd() override { calls.push_back("engage-end"); }
+    void UnitAiStep() override { calls.push_back("ai"); }
+    void CameraFirstStep() override { calls.push_back("camera-1"); }
+    void CameraSecondStep() override { calls.push_back("camera-2"); }
+    void MainFlowFrameUpdate() override { calls.push_back("flow"); }
+    void StageUpdate(float) override { calls.push_back("stage"); }
+    void KickMiniMapJob() override { calls.push_back("minimap-kick"); }
+    void WaitMiniMapJob() override { calls.push_back("minimap-wait"); }
+    void PauseMenuCheck() override { calls.push_back("menu-check"); }
+    int32_t GetProgressValue() override { return progress; }
+    int32_t GetStoredProgressValue() override { return storedProgress; }
+    void SetStoredProgressValue(int32_t value) override { storedProgress = value; }
+    void CameraCopyToRenderSlots(bool second) override { cameraCopies.push_back(second); }
+    bool GetCharacterGauges(int32_t character, SCharacterGauge* out, uint8_t* outFlags) override {
+        for (int32_t i = 0; i < 3; ++i) {
+            out[i] = gauges[character][i];
+        }
+        *outFlags = flags[character];
+        return true;
+    }
+    void SetCharacterGauges(int32_t character, const SCharacterGauge* in, uint8_t inFlags) override {
+        for (int32_t i = 0; i < 3; ++i) {
+            gauges[character][i] = in[i];
+        }
+        flags[character] = inFlags;
+    }
+    bool HasOptionRecord() override { return true; }
+    uint8_t OptionRecordByte(int32_t index) override { return index == 7 ? 1 : 0; }
+    int32_t SaveOptionByte() override { return 0; }
+
+    bool Called(const std::string& name) const {
+        for (const std::string& call : calls) {
+            if (call == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// A battle whose phases are scripted by the test: phase 5's update asks for the world update twice, and
+// the pre-update hook records the phase it sees.
+class CTestBattle final : public CMainGameModuleBase {
+public:
+    std::vector<int32_t> phaseAtPreUpdate;
+    std::vector<int32_t> entries;
+    std::vector<int32_t> exits;
+
+    bool IsCamp() const override { return false; }
+    bool QueryPlayOption() override { return true; }
+    void PreUpdate() override { phaseAtPreUpdate.push_back(GetCurPhase()); }
+
+protected:
+    void PhaseEntry(int32_t phase) override {
+        entries.push_back(phase);
+        CMainGameModuleBase::PhaseEntry(phase);
+    }
+    void PhaseExit(int32_t phase) override {
+        exits.push_back(phase);
+        CMainGameModuleBase::PhaseExit(phase);
+    }
+    void PhaseUpdate(int32_t phase) override {
+        if (phase == 5) {
+            WorldUpdate(kWorldUpdateFull);
+            WorldUpdate(kWorldUpdateFull);
+            return;
+        }
+        CMainGameModuleBase::PhaseUpdate(phase);
+    }
+};
+
+class MainGameModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetBaseFrameInterval(1);
+        SetMainGameModuleServices();
+        SetMainModulePlayKind(0);
+    }
+    void TearDown() override { SetMainModuleServices(nullptr); }
+    void SetMainGameModuleServices() { SetMainModuleServices(&world); }
+
+    CScriptedWorld world;
+};
+
+TEST(PhaseQueueTest, RingOperations) {
+    int8_t store[CPhaseQueue::kCapacity];
+    CPhaseQueue queue;
+    queue.Attach(store);
+    // Empty: taking yields the byte at the read position and changes nothing.
+    EXPECT_EQ(queue.Take(), 0);
+    EXPECT_EQ(queue.GetCount(), 0);
+
+    queue.Push(5);
+    queue.Push(6);
+    queue.Insert(16, 0);
+    queue.Insert(17, 1);
+    queue.Insert(9, 3);
+    queue.Insert(40, 9); // beyond the count: ignored
+    const int32_t expected[] = {16, 17, 5, 9, 6};
+    ASSERT_EQ(queue.GetCount(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(queue.At(i), expected[i]) << i;
+    }
+    EXPECT_TRUE(queue.Find(9));
+    EXPECT_FALSE(queue.Find(40));
+    EXPECT_EQ(queue.Take(), 16);
+    EXPECT_EQ(queue.Take(), 17);
+    // Wrap around the end of the store, then a full queue drops further phases.
+    for (int32_t p = 20; p < 30; ++p) {
+        queue.Push(p);
+    }
+    EXPECT_EQ(queue.GetCount(), CPhaseQueue::kCapacity);
+    EXPECT_EQ(queue.At(3), 20);
+    EXPECT_EQ(queue.At(9), 26);
+    queue.Insert(1, 0);
+    EXPECT_EQ(queue.At(0), 5);
+    queue.Clear();
+    EXPECT_EQ(queue.GetCount(), 0);
+    EXPECT_FALSE(queue.Find(5));
+}
+
+TEST_F(MainGameModuleTest, EntryRunsPhaseZeroAndChangesTakeEffectNextFrame) {
+    CTestBattle module;
+    SMainModuleStart start;
+    start.stage = 12;
+    module.Enter(reinterpret_cast<uintptr_t>(&start));
+    EXPECT_EQ(module.GetStartRecord().stage, 12);
+    EXPECT_EQ(module.GetCurPhase(), 0);
+    EXPECT_EQ(module.GetPrevPhase(), -1);
+    EXPECT_EQ(module.entries, std::vector<int32_t>({0}));
+    EXPECT_TRUE(module.TestState(0));
+    EXPECT_TRUE(world.Called("setup"));
+    EXPECT_TRUE(world.Called("fade"));
+    EXPECT_EQ(module.GetResult(), kModuleResultRunning);
+
+    module.Update(nullptr);
+    // Phase 0's update asked for phase 1; it does not change within the frame.
+    EXPECT_EQ(module.GetCurPhase(), 0);
+    EXPECT_EQ(module.GetNextPhase(), 1);
+    EXPECT_TRUE(world.Called("field+"));
+    module.Update(nullptr);
+    EXPECT_EQ(module.phaseAtPreUpdate, std::vector<int32_t>({0, 0}));
+    EXPECT_EQ(module.GetCurPhase(), 1);
+    EXPECT_EQ(module.GetPrevPhase(), 0);
+    EXPECT_EQ(module.exits, std::vector<int32_t>({0}));
+    EXPECT_EQ(module.GetPhaseFrames(), 0);
+    module.Update(nullptr);
+    EXPECT_EQ(module.GetPhaseFrames(), 1);
+}
+
+TEST_F(MainGameModuleTest, WorldUpdateRunsOnceInItsOrder) {
+    CTestBattle module;
+    module.Enter(0);
+    module.SetNextPhase(5);
+    world.calls.clear();
+    world.progress = 30;
+    world.storedProgress = 10;
+    world.words.state |= uint64_t{1} << 13;
+    module.Update(nullptr);
+    const std::vector<std::string> expected = {
+        "engage-begin", "ai",         "camera-1", "flow",        "seq-begin",    "actor-A",
+        "lighting",     "actor-B",    "stage",    "actor-C",     "minimap-kick", "actor-D",
+        "actor-E",      "actor-F",    "seq-end",  "camera-2",    "engage-sort",  "actor-G",
+        "engage-end",   "menu-check", "sound",    "minimap-wait"};
+    EXPECT_EQ(world.calls, expected);
+    EXPECT_TRUE(module.IsWorldUpdatedThisFrame());
+    EXPECT_EQ(world.storedProgress, 30);
+    EXPECT_FALSE(module.TestState(13));
+
+    // State bit 8 asks for bit 9 at the end of the frame; from then on unit AI is held.
+    world.calls.clear();
+    world.words.state |= uint64_t{1} << 8;
+    module.Update(nullptr);
+    EXPECT_TRUE(world.Called("ai"));
+    EXPECT_NE(world.words.deferredSet & (uint64_t{1} << 9), 0u);
+    EXPECT_FALSE(module.HasResult());
+    EXPECT_TRUE(module.TestState(9));
+    world.calls.clear();
+    module.Update(nullptr);
+    EXPECT_FALSE(world.Called("ai"));
+}
+
+TEST_F(MainGameModuleTest, CoveringWipeCatchesUpWithTheLightUpdate) {
+    CTestBattle module;
+    world.wipe1 = true;
+    module.Enter(0);
+    EXPECT_TRUE(module.IsWipeCovering());
+    world.calls.clear();
+    module.Update(nullptr); // phase 0: no world update of its own
+    const std::vector<std::string> expected = {"field+",  "seq-begin", "light-A", "lighting-light",
+                                               "light-B", "light-C",   "light-D", "light-E",
+                                               "light-F", "light-G",   "seq-end", "sound-light"};
+    EXPECT_EQ(world.calls, expected);
+
+    // A phase that already ran the world update this frame gets no second one.
+    module.SetNextPhase(5);
+    world.calls.clear();
+    module.Update(nullptr);
+    EXPECT_FALSE(world.Called("light-A"));
+    EXPECT_TRUE(world.Called("engage-begin"));
+}
+
+TEST_F(MainGameModuleTest, SystemPauseSilencesAndRestoresExactly) {
+    CTestBattle module;
+    module.Enter(0);
+    module.SetNextPhase(5);
+    world.systemPause = true;
+    world.calls.clear();
+    module.Update(nullptr);
+    module.Update(nullptr);
+    EXPECT_TRUE(module.IsSystemPauseSaved());
+    EXPECT_FALSE(world.Called("engage-begin")); // no phase update
+    EXPECT_EQ(world.volumes[7], 0.0f);
+    EXPECT_EQ(world.volumes[8], 0.0f);
+    EXPECT_EQ(world.volumes[9], 0.0f);
+    int32_t pauseFrames = 0;
+    int32_t actorPauses = 0;
+    for (const std::string& call : world.calls) {
+        pauseFrames += call == "pause-frame";
+        actorPauses += call == "actors-pause";
+    }
+    EXPECT_EQ(pauseFrames, 2);
+    EXPECT_EQ(actorPauses, 1); // saved once
+
+    // A playing sequence event keeps the phase update going under the pause.
+    world.sequencePlaying = true;
+    world.calls.clear();
+    module.Update(nullptr);
+    EXPECT_TRUE(world.Called("engage-begin"));
+    world.sequencePlaying = false;
+
+    world.systemPause = false;
+    world.calls.clear();
+    module.Update(nullptr);
+    EXPECT_FALSE(module.IsSystemPauseSaved());
+    EXPECT_FLOAT_EQ(world.volumes[7], 0.7f);
+    EXPECT_FLOAT_EQ(world.volumes[8], 0.3f);
+    EXPECT_FLOAT_EQ(world.volumes[9], 0.9f);
+    EXPECT_TRUE(world.Called("music-resume"));
+    EXPECT_TRUE(world.Called("actors-resume"));
+    EXPECT_TRUE(world.Called("engage-begin"));
+}
+
+TEST_F(MainGameModuleTest, EndOfFrameAppliesDeferredWordsAndHandsOverResults) {
+    CTestBattle module;
+    module.Enter(0);
+    module.RequestDeferredSet(6);
+    module.SetState(3);
+    module.RequestDeferredClear(3);
+    EXPECT_FALSE(module.TestState(6));
+    EXPECT_TRUE(module.TestState(3));
+    EXPECT_FALSE(module.HasResult());
+    EXPECT_TRUE(module.TestState(6));
+    EXPECT_FALSE(module.TestState(3));
+    EXPECT_EQ(world.words.deferredSet, 0u);
+    EXPECT_EQ(world.words.deferredClear, 0u);
+    EXPECT_TRUE(world.cameraCopies.empty()); // phase 0 copies no camera
+
+    // In free play the cameras are copied and the requested phase is kept.
+    module.SetNextPhase(7);
+    module.Update(nullptr);
+    module.SetNextPhase(9);
+    EXPECT_FALSE(module.HasResult());
+    EXPECT_EQ(world.cameraCopies.size(), 1u);
+    EXPECT_EQ(module.GetNextPhase(), 9);
+
+    // A result outside 0..6 is never handed over; 4 is.
+    module.EndWith(7);
+    EXPECT_EQ(module.GetNextPhase(), CMainGameModuleBase::kPhaseEnd);
+    module.HandOverResult();
+    EXPECT_FALSE(module.HasResult());
+    module.EndWith(4);
+    module.HandOverResult();
+    EXPECT_TRUE(module.HasResult());
+    EXPECT_EQ(module.GetResult(), 4);
+
+    // Without a game environment the state reads clear and writes go nowhere.
+    world.hasEnv = false;
+    module.SetState(20);
+    EXPECT_FALSE(module.TestState(20));
+}
+
+TEST_F(MainGameModuleTest, RestartKeepsTheQueueAndReentersPhaseZero) {
+    CTestBattle module;
+    module.Enter(0);
+    module.PushPhase(16);
+    module.InterruptPhase(8);
+    module.SetNextPhase(5);
+    module.Update(nullptr);
+    module.Restart(nullptr);
+    EXPECT_EQ(module.GetCurPhase(), 0);
+    EXPECT_EQ(module.GetPrevPhase(), -1);
+    EXPECT_EQ(module.GetPhaseQueue().GetCount(), 3);
+    module.AdvancePhase();
+    EXPECT_EQ(module.GetNextPhase(), 8);
+    module.AdvancePhase();
+    EXPECT_EQ(module.GetNextPhase(), 0); // the phase current when interrupted
+}
+
+TEST_F(MainGameModuleTest, ConcreteModes) {
+    // Hideout: gauges within bounds after clamping to 0..999, before the environment sees the run.
+    world.gauges[0][0] = {1500, 10, 800};
+    world.gauges[0][1] = {-4, 20, 100};
+    world.gauges[0][2] = {50, 0, 999};
+    CGMCamp camp;
+    camp.Enter(0);
+    EXPECT_TRUE(world.gaugeRestoredBeforeEnv);
+    EXPECT_EQ(world.playKindAtReset, 2);
+    EXPECT_EQ(world.gauges[0][0].value, 800);
+    EXPECT_EQ(world.gauges[0][1].value, 20);
+    EXPECT_EQ(world.gauges[0][2].value, 50);
+    EXPECT_TRUE(camp.IsCamp());
+    EXPECT_TRUE(camp.QueryPlayOption());
+
+    CGMBattle battle;
+    battle.Enter(0);
+    EXPECT_EQ(GetMainModulePlayKind(), 1);
+    EXPECT_FALSE(battle.IsCamp());
+    EXPECT_FALSE(battle.QueryPlayOption()); // the save's option byte 0
+    world.returnToTitle = true;
+    EXPECT_TRUE(battle.QueryPlayOption());
+}
+
+} // namespace
