@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/application/frame_interval.h"
+#include "app/application/zevra_application.h"
 #include "app/game/game_unit_helpers.h"
 #include "app/game/main_game.h"
 #include "app/platform/pad_manager.h"
@@ -43,6 +44,14 @@ bool CMainModuleServices::IsQuitting() {
 
 bool CMainModuleServices::IsSystemPauseReported() {
     return CMain::GetInstance().IsFocusPaused();
+}
+
+void CMainModuleServices::SetAppStateBit27() {
+    CZevraApplication::GetInstance().SetStateBits(kAppStateSettleRequest);
+}
+
+bool CMainModuleServices::IsAppStateBit27Confirmed() {
+    return CZevraApplication::GetInstance().IsSettled();
 }
 
 bool CMainModuleServices::IsWesternLanguage() {
@@ -265,6 +274,7 @@ void CMainGameModuleBase::HandOverResult() {
 }
 
 void CMainGameModuleBase::Update(void* frameContext) {
+    m_frameContext = frameContext;
     m_worldUpdatedThisFrame = false;
     const auto interval = static_cast<int32_t>(GetFrameInterval());
     m_phaseFrames += interval;
@@ -503,44 +513,6 @@ void CMainGameModuleBase::OnPlayStart() {
     services.GameEnvEnableRequestDispatch();
     services.SetFieldScreenFlag(false);
     RequestDeferredSet(6);
-}
-
-void CMainGameModuleBase::PhaseEntry(int32_t phase) {
-    if (phase != 0) {
-        return;
-    }
-    CMainModuleServices& services = GetMainModuleServices();
-    services.SetUpPlaySpace();
-    if (!services.IsQuitting()) {
-        if (CPadManager* pads = CPadManager::GetInstance(); pads != nullptr) {
-            pads->SetHoldAction4(true);
-        }
-        if (!services.IsWipeOrBlackScreenActive()) {
-            services.StartScreenFade(0.25f, 0, 750);
-        }
-    }
-}
-
-void CMainGameModuleBase::PhaseUpdate(int32_t phase) {
-    if (phase != 0) {
-        return;
-    }
-    CMainModuleServices& services = GetMainModuleServices();
-    if (!services.IsWesternLanguage() && services.GameEnvFirstEntry()) {
-        services.GameEnvClearFirstEntry();
-        services.OpenEventFrameWindow(8);
-        m_frameWinWatch = true;
-    }
-    if (!services.IsFieldScreenOpen() && !m_frameWinWatch && !services.IsWipeOpen(2) &&
-        !services.IsWipeOpen(6) && !services.IsWipeOpen(7)) {
-        services.SetFieldScreenFlag(true);
-    }
-    m_nextPhase = 1;
-}
-
-void CMainGameModuleBase::PhaseExit(int32_t phase) {
-    (void)phase;
-    m_wipeCovering = false;
 }
 
 // ---- the two modes ----

@@ -117,12 +117,41 @@ public:
     void RequestDeferredClear(int32_t bit);
 
 protected:
-    // Phase actions. The base knows phase 0 (the start); the rest belong to the phase machine.
+    // Phase actions: entry once when a phase becomes current, update every frame, exit once when it stops.
     virtual void PhaseEntry(int32_t phase);
     virtual void PhaseUpdate(int32_t phase);
     virtual void PhaseExit(int32_t phase);
 
+public:
+    // The tear-down machine's last step.
+    static constexpr int32_t kTeardownDone = 12;
+    int32_t GetTeardownStep() const { return m_teardownStep; }
+    bool OwnsBattleSound() const { return m_ownsBattleSound; }
+    bool IsResumeFromEvent() const { return m_resumeFromEvent; }
+    bool IsPlayFadeIn() const { return m_playFadeIn; }
+    int32_t GetCaptionState() const { return m_captionState; }
+    void SetTimedCaption(int32_t text, float seconds) {
+        m_timedCaptionId = text;
+        m_timedCaptionSeconds = seconds;
+    }
+
 private:
+    bool PollJob(uint32_t (*job)(int32_t, uint32_t), bool testQuit);
+    void SetUpPlaySpace();
+    void RunTeardown();
+    bool TeardownStep();
+    bool FourStepUnload();
+    bool TwentyStepUnload();
+    bool StageMustReload();
+    bool RestoreEventStateBlock(bool final);
+    bool QueueChapterOpeningEvent();
+    void ResumeCheck();
+    void PlayStartEntry();
+    void FreePlayUpdate();
+    void AreaMoveEntry();
+    void AreaMoveExit();
+    void TimedCaptionUpdate();
+
     void RunEntrySteps(bool withAllocationFront);
     void ChangePhase();
     void PhaseFrame();
@@ -135,6 +164,8 @@ private:
 
     CGMMovie m_movieModule;
     SMainModuleStart m_start;
+    void* m_frameContext = nullptr;
+    bool m_areaMoveHasEntries = false;
     int32_t m_countdown = 0;
     int32_t m_menuKind = -1;
     bool m_ownsBattleSound = false;

@@ -42,7 +42,7 @@ public:
     bool GameEnvReturnToTitle() override { return returnToTitle; }
     bool IsWipeOpen(int32_t type) override { return type == 1 && wipe1; }
     void StartScreenFade(float, int32_t, int32_t) override { calls.push_back("fade"); }
-    void SetUpPlaySpace() override { calls.push_back("setup"); }
+    void CreateCollisionSlots() override { calls.push_back("setup"); }
     void SetFieldScreenFlag(bool on) override { calls.push_back(on ? "field+" : "field-"); }
     float GetCategoryVolume(int32_t category) override { return volumes[category]; }
     void SetCategoryVolume(int32_t category, float volume, float) override { volumes[category] = volume; }
@@ -86,6 +86,13 @@ public:
         }
         flags[character] = inFlags;
     }
+    bool storyWaiting = false;
+    int32_t settleChecks = 0;
+    std::vector<int32_t> backups;
+    bool IsStoryRequestWaiting() override { return storyWaiting; }
+    void SetAppStateBit27() override { calls.push_back("settle"); }
+    bool IsAppStateBit27Confirmed() override { return ++settleChecks >= 3; }
+    void TakeSaveBackup(int32_t backup, int32_t) override { backups.push_back(backup); }
     bool HasOptionRecord() override { return true; }
     uint8_t OptionRecordByte(int32_t index) override { return index == 7 ? 1 : 0; }
     int32_t SaveOptionByte() override { return 0; }
@@ -206,8 +213,16 @@ TEST_F(MainGameModuleTest, EntryRunsPhaseZeroAndChangesTakeEffectNextFrame) {
     EXPECT_EQ(module.GetPrevPhase(), 0);
     EXPECT_EQ(module.exits, std::vector<int32_t>({0}));
     EXPECT_EQ(module.GetPhaseFrames(), 0);
-    module.Update(nullptr);
-    EXPECT_EQ(module.GetPhaseFrames(), 1);
+    // No background reader took job A, so the run ends with 4 through the tear-down phase.
+    EXPECT_EQ(module.GetNextPhase(), CMainGameModuleBase::kPhaseEnd);
+    EXPECT_EQ(module.GetResultCode(), 4);
+    for (int32_t frame = 0; frame < 60 && !module.HasResult(); ++frame) {
+        module.Update(nullptr);
+    }
+    EXPECT_EQ(module.GetCurPhase(), CMainGameModuleBase::kPhaseEnd);
+    EXPECT_EQ(module.GetTeardownStep(), CMainGameModuleBase::kTeardownDone);
+    EXPECT_EQ(module.GetResult(), 4);
+    EXPECT_FALSE(module.OwnsBattleSound()); // created by the set-up, destroyed by the tear-down
 }
 
 TEST_F(MainGameModuleTest, WorldUpdateRunsOnceInItsOrder) {
@@ -381,6 +396,100 @@ TEST_F(MainGameModuleTest, ConcreteModes) {
     EXPECT_FALSE(battle.QueryPlayOption()); // the save's option byte 0
     world.returnToTitle = true;
     EXPECT_TRUE(battle.QueryPlayOption());
+}
+
+// A plain battle with the whole phase machine.
+class CPlainBattle final : public CMainGameModuleBase {
+public:
+    bool IsCamp() const override { return false; }
+    bool QueryPlayOption() override { return true; }
+};
+
+std::vector<int32_t> RunPhases(CMainGameModuleBase& module, int32_t frames) {
+    std::vector<int32_t> phases;
+    for (int32_t i = 0; i < frames; ++i) {
+        module.Update(nullptr);
+        module.HasResult();
+        if (phases.empty() || phases.back() != module.GetCurPhase()) {
+            phases.push_back(module.GetCurPhase());
+        }
+    }
+    return phases;
+}
+
+TEST_F(MainGameModuleTest, LoadEndRunsIntoFreePlayAndStoryRequestsInterrupt) {
+    CPlainBattle module;
+    module.Enter(0);
+    module.SetNextPhase(4);
+    EXPECT_EQ(RunPhases(module, 5), std::vector<int32_t>({4, 5, 6, 7}));
+    EXPECT_EQ(world.backups, std::vector<int32_t>({0})); // the first play start backs the save up once
+    EXPECT_TRUE(module.TestState(4));
+    EXPECT_FALSE(module.TestState(3)); // cleared when play starts
+    // The first frame of play clears bit 5 (set when play started) at its end.
+    EXPECT_FALSE(module.TestState(5));
+
+    // A waiting story request during free play queues the event phases and free play again.
+    world.storyWaiting = true;
+    module.Update(nullptr);
+    EXPECT_EQ(module.GetNextPhase(), 16);
+    const CPhaseQueue& queue = module.GetPhaseQueue();
+    ASSERT_EQ(queue.GetCount(), 3);
+    EXPECT_EQ(queue.At(0), 17);
+    EXPECT_EQ(queue.At(1), 18);
+    EXPECT_EQ(queue.At(2), 7);
+}
+
+TEST_F(MainGameModuleTest, FreePlayEndsTheBattleOrLeavesTheArea) {
+    struct S_CASE {
+        int32_t bits[2];
+        int32_t next;
+        int32_t queued; // front of the queue after the change, -1 when empty
+    };
+    const S_CASE cases[] = {
+        {{9, -1}, 48, -1},  // battle end
+        {{11, -1}, 28, -1}, // leave requested
+        {{11, 59}, 32, 28}, // leave with the retry count-down first
+        {{56, -1}, 33, 7},  // retry, then back to free play
+        {{38, -1}, 8, 7},   // pause menu, then back to free play
+    };
+    for (const S_CASE& c : cases) {
+        CPlainBattle module;
+        module.Enter(0);
+        module.SetNextPhase(7);
+        module.Update(nullptr);
+        module.HasResult();
+        module.ClearPhases();
+        for (const int32_t bit : c.bits) {
+            if (bit >= 0) {
+                module.SetState(bit);
+            }
+        }
+        module.Update(nullptr);
+        EXPECT_EQ(module.GetNextPhase(), c.next) << c.bits[0];
+        EXPECT_EQ(module.GetPhaseQueue().At(0), c.queued) << c.bits[0];
+        world.words = SGameEnvWords{};
+    }
+}
+
+TEST_F(MainGameModuleTest, RestartTearsDownThenStartsAgainAtPhaseZero) {
+    CPlainBattle module;
+    module.Enter(0);
+    module.SetNextPhase(30);
+    module.Update(nullptr);
+    EXPECT_EQ(module.GetCurPhase(), 30);
+    int32_t frames = 0;
+    while (module.GetCurPhase() == 30 && frames < 60) {
+        module.Update(nullptr);
+        ++frames;
+    }
+    // The tear-down waited for the application object to confirm its settle request.
+    EXPECT_TRUE(world.Called("settle"));
+    EXPECT_GE(world.settleChecks, 3);
+    // Phase 31 ran in the frame it became current and restarted the module in place.
+    EXPECT_EQ(module.GetCurPhase(), 0);
+    EXPECT_EQ(module.GetPrevPhase(), -1);
+    EXPECT_TRUE(module.TestState(0));
+    EXPECT_NE(world.words.deferredClear & (uint64_t{1} << 11), 0u);
 }
 
 } // namespace

@@ -77,10 +77,172 @@ public:
     virtual int32_t HideoutChapterValue() { return 0; }
     virtual void HandHideoutUpdateToScreen() {}
 
-    // Play space (set-up in background jobs): nothing to set up.
-    virtual void SetUpPlaySpace() {}
-    // Allocation front of game objects back to the engine heap.
+    // Allocation front of game objects back to the engine heap; the actor arena's state.
     virtual void UseEngineHeapForGameObjects() {}
+    virtual void ResetActorArena() {}
+
+    // Play-space set-up and its background jobs: nothing is created or loaded.
+    virtual void CreateCollisionSlots() {}
+    virtual void ResetCollisionSlots() {}
+    virtual void SetUpStageSystems() {}
+    virtual void CreateActorManager() {}
+    virtual void CreateGameViewManager() {}
+    virtual bool HasBattleSoundManager() { return false; }
+    virtual void CreateBattleSoundManager() {}
+    virtual void SelectMainFlow(bool camp) { (void)camp; }
+    virtual void MainFlowRestart() {}
+    virtual void CreateEngagementSystem() {}
+    virtual void MainFlowLoadStep(int32_t event, uint32_t value) { (void)event, (void)value; }
+    virtual int32_t GameEnvStageId() { return -1; }
+    virtual void PrepareAppLoad() {}
+    virtual void ClearCameraSplitView() {}
+    virtual void LightingCreate(bool restart) { (void)restart; }
+    virtual void LightingLoadSteps() {}
+    virtual void EffectsCreateAndSort() {}
+    virtual void EffectsLoadStep() {}
+    virtual void EffectsFinishAndSort() {}
+    virtual void ActorLoaderCreate(bool restart) { (void)restart; }
+    virtual void ActorLoaderStart() {}
+    virtual void ActorLoaderFinish() {}
+    virtual void MainFlowCreateStep() {}
+    virtual void AiManagerLoadUnits() {}
+    virtual void StageLoad(int32_t stage) { (void)stage; }
+    virtual void GimmickLoad() {}
+    virtual void StageEnter(int32_t stage, int32_t mode) { (void)stage, (void)mode; }
+    // The event's music, or the stage's when asked (or the event has none); stored as the current music.
+    virtual void ChooseStageMusic(bool stageMusic) { (void)stageMusic; }
+    virtual void MainFlowPostLoadSteps() {}
+    virtual void GameEnvClearTargetArea() {}
+    virtual bool IsFlowChangePending() { return false; }
+    virtual void SetFlowChangePending(bool on) { (void)on; }
+    virtual void Reset2DPartyValues() {}
+
+    // Tear-down: nothing to release; waiting steps report done.
+    virtual void StageStopArea() {}
+    virtual void AiManagerRelease() {}
+    virtual void Drop2DQuery() {}
+    virtual bool ActorLoaderUnload(bool forRestart) { return (void)forRestart, true; }
+    virtual void MainFlowUnload(bool forRestart) { (void)forRestart; }
+    virtual void StopScreenAnimation() {}
+    virtual void Reset2DWipeValues() {}
+    virtual bool IsPreviousStartPointKnown() { return false; }
+    virtual int32_t SaveStageId() { return -1; }
+    virtual void ReleaseCurrentMusic() {}
+    virtual bool IsStageAreaReleased() { return true; }
+    virtual void CloseBattlePartyState() {}
+    virtual void ActorPerUnitRelease() {}
+    // Steps 1 and 2 and the final release (3) of the effect managers.
+    virtual void EffectsReleaseStep(int32_t step) { (void)step; }
+    // True once the five stage-object slots are free.
+    virtual bool ReleaseStageObjects() { return true; }
+    virtual void ActorLoaderRelease(bool soft) { (void)soft; }
+    // True once the loader reports no work left.
+    virtual bool ActorLoaderReleaseStep() { return true; }
+    virtual void ReleaseActorResources() {}
+    virtual void LightingRelease(bool soft) { (void)soft; }
+    virtual void EngagementStop() {}
+    virtual void MainFlowRelease(bool soft) { (void)soft; }
+    virtual void CloseMiniMap() {}
+    virtual void CloseBattleScreens(bool withBattleHud) { (void)withBattleHud; }
+    virtual void DestroyBattleSoundManager() {}
+    virtual void DestroyGameViewManager() {}
+    virtual void DestroyActorManager() {}
+    virtual void TearDownStageSystems() {}
+    virtual void ResetGimmicks() {}
+    virtual void RestoreLiveFromBackup() {}
+    virtual void GameEnvReset() {}
+    // The application object's settle request (state bit 27) and its confirmation. The defaults use the
+    // application object.
+    virtual void SetAppStateBit27();
+    virtual bool IsAppStateBit27Confirmed();
+
+    // Phases of loading and play: no scenario runtime, main flow, 2D main object, area tables or
+    // captions; nothing waits, nothing is queued.
+    virtual void ReleaseHeldSoundHandle() {}
+    virtual void Reset2DFieldState() {}
+    virtual void Update2DFieldState() {}
+    virtual void Refresh2DPartyValues() {}
+    virtual void Set2DMenuBlock(bool on) { (void)on; }
+    virtual void MainFlowStart() {}
+    virtual void MainFlowChange() {}
+    virtual void EndPendingFlowChange() {}
+    virtual int32_t MainFlowState() { return -1; }
+    virtual void ResetStageTime() {}
+    virtual void StartActorResourceLoad() {}
+    virtual void RaiseActorLoaderRequest(int32_t flag) { (void)flag; }
+    virtual void SetActorLoaderLoadFlag(bool on) { (void)on; }
+    virtual void ActorLoaderStep() {}
+    virtual void StageSwitchToLoaded() {}
+    virtual void CameraModeRequest(int32_t row, int32_t code) { (void)row, (void)code; }
+    virtual void SelectCameraEntry(int32_t entry) { (void)entry; }
+    virtual void ScenarioResetEventRecords() {}
+    virtual void ScenarioRunStep(int32_t step) { (void)step; }
+    virtual void ScenarioPlaceParty() {}
+    virtual bool ScenarioEventNeedsFade() { return false; }
+    virtual void SetScenarioFirstFlag(bool on) { (void)on; }
+    virtual void SetEventRestoreFlag(bool on) { (void)on; }
+    virtual bool IsStoryRequestWaiting() { return false; }
+    virtual void QueueStoryRequest(int32_t request) { (void)request; }
+    virtual void QueueTimedStoryRequest(int32_t first, int32_t second) { (void)first, (void)second; }
+    virtual void QueueArmedTrigger(int32_t trigger) { (void)trigger; }
+    virtual bool WantsStoryMusic() { return false; }
+    virtual void ApplyStoryMusic() {}
+    virtual bool SaveEventStateBlockPresent(bool final) { return (void) final, false; }
+    virtual void ReadEventStateBlock() {}
+    virtual void ClearEventStateBlock() {}
+    virtual int32_t SaveStoryByte() { return 0; }
+    virtual bool SaveHideoutBackupFlagged() { return false; }
+    virtual void RestoreHideoutBackup() {}
+    virtual void TakeSaveBackup(int32_t backup, int32_t tag) { (void)backup, (void)tag; }
+    virtual int32_t HideoutChapter() { return -1; }
+    virtual int32_t SaveHideoutChapterState() { return 0; }
+    // The chapter's opening story event, -1 when none.
+    virtual int32_t ChapterOpeningEvent(int32_t chapter) { return (void)chapter, -1; }
+    virtual void SetHideoutReturnFlags() {}
+    virtual bool HideoutReturnFlag(int32_t index) { return (void)index, false; }
+    virtual void ClearHideoutReturnFlags() {}
+    virtual void GameEnvClearFirstByte() {}
+    virtual void GameEnvClearAreaMoveEntry() {}
+    // 200 and above: no area move pending.
+    virtual int32_t GameEnvAreaMoveTarget() { return 200; }
+    virtual bool GameEnvHasHideoutChapterMove() { return false; }
+    virtual void GameEnvApplyHideoutChapterMove() {}
+    virtual bool GameEnvHasPendingArea() { return false; }
+    virtual void GameEnvApplyPendingArea() {}
+    // -1: no area.
+    virtual int32_t GameEnvTargetArea() { return -1; }
+    virtual int32_t SaveStartPointArea() { return -1; }
+    virtual void RefreshMusicScreen() {}
+    virtual void RefreshRequestList() {}
+    virtual bool ControlledActionHasFlag(int32_t flag) { return (void)flag, false; }
+    virtual int32_t PlayerActorAction() { return -1; }
+    virtual void ClearPlayStateFirstBit() {}
+    virtual bool IsSystemWindowBusy() { return false; }
+    virtual bool IsBattleFieldIdle() { return false; }
+    virtual void ResetAlertCounter() {}
+    // Entries of the area table for an area-move target, -1 when the table does not hold it.
+    virtual int32_t AreaTableEntryCount(int32_t area) { return (void)area, -1; }
+    // Stores the move, takes its save backup, sets the party units' actions and queues its story request.
+    virtual void BeginAreaMove(int32_t area, bool withEntries) { (void)area, (void)withEntries; }
+    virtual void PrepareAreaMove() {}
+    virtual void MovePartyToArea() {}
+    virtual void OpenMissionWindowWhenWanted() {}
+    virtual void EndAreaMove() {}
+    virtual bool IsEntranceSelectOpen() { return false; }
+    virtual void FlowChangeTakePlayer() {}
+    virtual void FlowChangeStart() {}
+    virtual void FlowUnitListUpdate() {}
+    virtual bool IsFlowChangeDone() { return true; }
+    virtual bool SaveFlagsCharacterChange() { return false; }
+    // Moves player control to the chosen unit, pairs the party and clears the save's change flag.
+    virtual void ApplyCharacterChange() {}
+    virtual bool IsTutorialPending() { return false; }
+    virtual void OpenPendingTutorial() {}
+    virtual void RequestTutorialUnitAction(int32_t unitResource) { (void)unitResource; }
+    // Caption id -1: the default caption text.
+    virtual void ShowCaption(int32_t text, float seconds) { (void)text, (void)seconds; }
+    virtual void CloseCaption() {}
+    virtual bool IsCaptionShowing() { return false; }
 
     // Screens: nothing is open.
     virtual bool IsWipeOpen(int32_t type) { return (void)type, false; }
@@ -88,6 +250,14 @@ public:
     virtual void StartScreenFade(float seconds, int32_t colour, int32_t parameter) {
         (void)seconds, (void)colour, (void)parameter;
     }
+    virtual bool IsScreenTransitionCovering() { return false; }
+    virtual void EndScreenTransition(float seconds) { (void)seconds; }
+    virtual bool IsTransitionStarting() { return false; }
+    virtual bool IsTransitionWipeOpen() { return false; }
+    virtual bool IsTransitionScreenShown() { return false; }
+    virtual bool IsWipeRunning() { return false; }
+    virtual void StartWipeOut(int32_t type, int32_t parameter) { (void)type, (void)parameter; }
+    virtual void EndWipe(int32_t type) { (void)type; }
     virtual bool IsMasterArtsPageOpen() { return false; }
     virtual void ScreensPauseFrame() {}
     virtual void PauseScreens(bool paused) { (void)paused; }
