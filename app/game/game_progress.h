@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct SMainModuleStart;
+
 // A row of the story steps.
 struct SStoryStep {
     int32_t progress = 0;
@@ -80,6 +82,67 @@ public:
     virtual void RefreshStageProgress() {}
     virtual bool HasRequestManager() { return false; }
     virtual void RefreshRequests() {}
+
+    // Story mode: the story sound state, the scenario runtime, the save data's chapters, story work and
+    // story records, the area table and the game environment's start values. No runtime, no start flags,
+    // no area rows; the save-data operations do nothing.
+    virtual void PrepareStorySound() {}
+    virtual void EndStorySound() {}
+    virtual void CreateScenarioRuntime() {}
+    virtual void DestroyScenarioRuntime() {}
+    virtual void ScenarioResetStoryRecords() {}
+    virtual void ScenarioRestartStory() {}
+    virtual void AllocateStoryWork() {}
+    virtual void FreeStoryWork() {}
+    virtual void StartSaveChapter(int32_t chapter) { (void)chapter; }
+    virtual void LoadSaveChapter(int32_t chapter) { (void)chapter; }
+    virtual void ResetLineup0() {}
+    virtual bool IsStorySlot0Valid() { return false; }
+    virtual int32_t GetChainPosition() { return -1; }
+    virtual bool TakeStoryRestartByte() { return false; }
+    virtual void ClearMainFlowRequest() {}
+    // The five story event records, the story work section, the party section's flags and the invalid ids
+    // of the id triples back to their start values.
+    virtual void ResetStorySaveSections() {}
+    virtual bool EnvFirstStart() { return false; }
+    virtual bool EnvSecondStart() { return false; }
+    virtual int32_t EnvChapterValue() { return 0; }
+    virtual bool EnvLoaded() { return false; }
+    virtual void SetEnvLoaded(bool on) { (void)on; }
+    // New game: the environment's story slot cleared, its first-entry flags set, its play timers cleared.
+    virtual void EnvStartNewGame() {}
+    virtual void SetEnvFirstEntry() {}
+    virtual void SetEnvContinue() {}
+    virtual void ClearEnvStoryByte() {}
+    virtual void ClearEnvStoryFlag() {}
+    // Start area and start stage: 200 and above (or negative) mean none.
+    virtual int32_t EnvStartArea() { return -1; }
+    virtual void SetEnvStartArea(int32_t area) { (void)area; }
+    virtual int32_t EnvStartStage() { return -1; }
+    virtual void ClearEnvStartStage() {}
+    virtual int32_t EnvStage() { return -1; }
+    virtual bool EnvHasStageRestriction() { return false; }
+    // The position and direction index the environment gives for a start stage.
+    virtual bool EnvStartPosition(int32_t stage, float* position, int32_t* direction) {
+        return (void)stage, (void)position, (void)direction, false;
+    }
+    virtual void ClearEnvStartPosition() {}
+    virtual void SetEnvStartPoint(int32_t area, const float* position, float direction) {
+        (void)area, (void)position, (void)direction;
+    }
+    virtual bool TakeEnvReturnToTitleRequest() { return false; }
+    virtual bool TakeEnvRestartRequest() { return false; }
+    // The area table's value for an area id (-1 when not listed), its start position and direction.
+    virtual int32_t GetAreaValue(int32_t area) { return (void)area, -1; }
+    virtual bool GetAreaEntry(int32_t area, float* position, float* direction) {
+        return (void)area, (void)position, (void)direction, false;
+    }
+    // The area entry of a story's stage (stage with a positive count), -1 when none.
+    virtual int32_t GetStoryStageArea(int32_t story) { return (void)story, -1; }
+    // The main module's start record for a story and target; true when it is played in the hideout.
+    virtual bool BuildHandOverRecord(int32_t story, int32_t target, SMainModuleStart* record) {
+        return (void)story, (void)target, (void)record, false;
+    }
 };
 
 CStoryServices& GetStoryServices();

@@ -6,6 +6,7 @@
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
 #include "app/game/startup_savedata.h"
+#include "app/game/story_mode.h"
 #include "app/game/title_mode.h"
 #include "app/platform/store_client.h"
 #include "engine/framework/engine.h"
@@ -280,4 +281,6 @@ void RequestPushResident() {
 void RequestPushTitle(uint64_t argument) {
     Push(new (std::nothrow) CGMTitle(), argument);
 }
-void RequestPushStoryMode(uint64_t) {}
+void RequestPushStoryMode(uint64_t argument) {
+    Push(new (std::nothrow) CGMStoryMode(), argument);
+}
