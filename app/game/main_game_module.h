@@ -151,6 +151,16 @@ private:
     void AreaMoveEntry();
     void AreaMoveExit();
     void TimedCaptionUpdate();
+    bool EventPhaseEntry(int32_t phase);
+    bool EventPhaseUpdate(int32_t phase);
+    bool EventPhaseExit(int32_t phase);
+    void QueuePendingUnitLists();
+    void StoryRequestUpdate();
+    void EventRequest(const SStoryRequest& request);
+    void EventMoveUpdate();
+    void EventLoadUpdate();
+    void EventPlayEntry();
+    void EventPlayUpdate();
 
     void RunEntrySteps(bool withAllocationFront);
     void ChangePhase();

@@ -30,7 +30,34 @@ public:
     bool gaugeRestoredBeforeEnv = false;
     int32_t playKindAtReset = -1;
 
-    bool IsQuitting() override { return false; }
+    bool quitting = false;
+    bool runtime = false;
+    std::vector<SStoryRequest> requests;
+    bool acceptEvents = true;
+    bool musicStays = true;
+    int32_t eventArea = -1;
+    int32_t currentArea = 5;
+    std::vector<int32_t> tutorials;
+    bool dropped = false;
+    bool IsQuitting() override { return quitting; }
+    bool HasScenarioRuntime() override { return runtime; }
+    bool TakeStoryRequest(SStoryRequest* request) override {
+        if (requests.empty()) {
+            return false;
+        }
+        *request = requests.front();
+        requests.erase(requests.begin());
+        return true;
+    }
+    void DropStoryRequests() override {
+        requests.clear();
+        dropped = true;
+    }
+    bool StartEvent(int32_t) override { return acceptEvents; }
+    bool EventMusicMatchesCurrent(int32_t) override { return musicStays; }
+    int32_t EventArea(int32_t) override { return eventArea; }
+    int32_t CurrentArea() override { return currentArea; }
+    void ShowTutorialOnce(int32_t tutorial) override { tutorials.push_back(tutorial); }
     bool IsSystemPauseReported() override { return systemPause; }
     bool IsWesternLanguage() override { return true; }
     SGameEnvWords* GetGameEnvWords() override { return hasEnv ? &words : nullptr; }
@@ -468,6 +495,82 @@ TEST_F(MainGameModuleTest, FreePlayEndsTheBattleOrLeavesTheArea) {
         EXPECT_EQ(module.GetNextPhase(), c.next) << c.bits[0];
         EXPECT_EQ(module.GetPhaseQueue().At(0), c.queued) << c.bits[0];
         world.words = SGameEnvWords{};
+    }
+}
+
+SStoryRequest Request(int64_t kind, int64_t a) {
+    SStoryRequest request;
+    request.kind = kind;
+    request.a = a;
+    return request;
+}
+
+TEST_F(MainGameModuleTest, StoryRequestsRunOnePerFrame) {
+    CPlainBattle module;
+    module.Enter(0);
+    world.runtime = true;
+    world.requests = {Request(5, 7), Request(5, 300), Request(0, 12)};
+    module.SetNextPhase(17);
+    module.Update(nullptr);
+    // The tutorial request interrupts with phase 11, which comes back to 17 afterwards.
+    EXPECT_EQ(world.tutorials, std::vector<int32_t>({7}));
+    EXPECT_EQ(module.GetNextPhase(), 11);
+    EXPECT_EQ(module.GetPhaseQueue().At(0), 17);
+    EXPECT_EQ(world.requests.size(), 2u);
+
+    // A tutorial beyond 199 is ignored; the request is still taken.
+    module.ClearPhases();
+    module.SetNextPhase(17);
+    module.Update(nullptr);
+    EXPECT_EQ(world.requests.size(), 1u);
+    EXPECT_EQ(module.GetNextPhase(), 17);
+
+    // A refused event clears bit 23 and leaves the queue as it was.
+    world.acceptEvents = false;
+    module.SetState(23);
+    module.Update(nullptr);
+    EXPECT_FALSE(module.TestState(23));
+    EXPECT_EQ(module.GetPhaseQueue().GetCount(), 0);
+    EXPECT_EQ(module.GetNextPhase(), 17);
+
+    // An accepted event in the current area loads and plays; a music change runs phase 34 first.
+    world.acceptEvents = true;
+    world.musicStays = false;
+    world.eventArea = 5;
+    world.requests = {Request(0, 12)};
+    module.Update(nullptr);
+    EXPECT_TRUE(module.TestState(24));
+    EXPECT_EQ(module.GetNextPhase(), 34);
+    EXPECT_EQ(module.GetPhaseQueue().At(0), 19);
+    EXPECT_EQ(module.GetPhaseQueue().At(1), 17);
+
+    // With nothing waiting the phase goes on; a quit drops the requests and ends the run with 4.
+    module.ClearPhases();
+    module.SetNextPhase(17);
+    module.Update(nullptr);
+    EXPECT_EQ(module.GetNextPhase(), 0); // an empty queue yields the byte at its read position
+    module.SetNextPhase(17);
+    world.requests = {Request(5, 1)};
+    world.quitting = true;
+    module.Update(nullptr);
+    EXPECT_TRUE(world.dropped);
+    EXPECT_EQ(module.GetNextPhase(), CMainGameModuleBase::kPhaseEnd);
+    EXPECT_EQ(module.GetResultCode(), 4);
+}
+
+TEST_F(MainGameModuleTest, EventEndQueuesSyncJobAndResume) {
+    for (const bool camp : {false, true}) {
+        CPlainBattle battle;
+        CGMCamp hideout;
+        CMainGameModuleBase& module = camp ? static_cast<CMainGameModuleBase&>(hideout) : battle;
+        module.Enter(0);
+        module.SetNextPhase(22);
+        module.Update(nullptr);
+        std::vector<int32_t> order = {module.GetNextPhase()};
+        for (int32_t i = 0; i < module.GetPhaseQueue().GetCount(); ++i) {
+            order.push_back(module.GetPhaseQueue().At(i));
+        }
+        EXPECT_EQ(order, camp ? std::vector<int32_t>({23, 24, 25}) : std::vector<int32_t>({23, 25})) << camp;
     }
 }
 

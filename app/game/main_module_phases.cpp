@@ -470,6 +470,7 @@ void CMainGameModuleBase::PhaseEntry(int32_t phase) {
         m_teardownForRestart = false;
         break;
     default:
+        EventPhaseEntry(phase);
         break;
     }
 }
@@ -641,6 +642,7 @@ void CMainGameModuleBase::PhaseUpdate(int32_t phase) {
         }
         break;
     default:
+        EventPhaseUpdate(phase);
         break;
     }
 }
@@ -703,6 +705,7 @@ void CMainGameModuleBase::PhaseExit(int32_t phase) {
         m_teardownStep = -1;
         break;
     default:
+        EventPhaseExit(phase);
         break;
     }
 }
@@ -981,9 +984,8 @@ void CMainGameModuleBase::TimedCaptionUpdate() {
         } else {
             services.ShowCaption(m_timedCaptionId, 0.25f);
         }
-        // The timer counts frames of 1/60 s here, advanced by the module itself.
+        // The timer's length was set with the caption (frames of 1/60 s); the module advances it itself.
         m_captionTimer.count = 0.0f;
-        m_captionTimer.limit = (m_timedCaptionId < 0 ? m_timedCaptionSeconds : 0.25f) * 60.0f;
         m_captionState = 1;
         break;
     case 1:

@@ -14,6 +14,15 @@ struct SGameEnvWords {
     uint64_t deferredClear = 0;
 };
 
+// A story request of the scenario runtime: its kind and four values.
+struct SStoryRequest {
+    int64_t kind = -1;
+    int64_t a = 0;
+    int64_t b = 0;
+    int64_t c = 0;
+    int64_t d = 0;
+};
+
 // The record a story mode hands to a main module's entry: where the party enters the stage.
 struct SMainModuleStart {
     int32_t startPoint = 0; // below 500
@@ -243,6 +252,118 @@ public:
     virtual void ShowCaption(int32_t text, float seconds) { (void)text, (void)seconds; }
     virtual void CloseCaption() {}
     virtual bool IsCaptionShowing() { return false; }
+
+    // Story events: no scenario runtime, event manager, talk manager or unit lists; no request waits,
+    // no event is accepted, every event slot has finished.
+    virtual bool HasScenarioRuntime() { return false; }
+    virtual bool TakeStoryRequest(SStoryRequest* request) { return (void)request, false; }
+    virtual bool PeekStoryRequest(SStoryRequest* request) { return (void)request, false; }
+    virtual void DropStoryRequests() {}
+    virtual void DropCurrentStoryRequest() {}
+    virtual void RefreshRequestCursor() {}
+    virtual bool HasEndOfBattleRequest() { return false; }
+    // Finishes a battle still in its first states (1 to 5, counter below 50) with the code.
+    virtual void FinishEarlyBattle(int32_t code) { (void)code; }
+    virtual void StopPlayerManager() {}
+    virtual bool IsTransitionKindShown(int32_t kind) { return (void)kind, false; }
+    virtual bool Is2DQueryActive() { return false; }
+    virtual void Step2DQuery() {}
+    // Starts an event in playback slot 0; false when refused.
+    virtual bool StartEvent(int32_t event) { return (void)event, false; }
+    virtual void SuspendEventManager() {}
+    virtual void ForgetPendingUnitLists() {}
+    // With story flag 10 at the stage type's standard event: the stage's run finished, requests refreshed.
+    virtual void FinishStandardEventRun(int32_t event) { (void)event; }
+    virtual bool EventMusicMatchesCurrent(int32_t event) { return (void)event, true; }
+    // The event's area, -1 when it has none.
+    virtual int32_t EventArea(int32_t event) { return (void)event, -1; }
+    virtual int32_t CurrentArea() { return -1; }
+    virtual void MovePartyToRuntimeTarget() {}
+    virtual void SetTargetStage(int32_t stage) { (void)stage; }
+    virtual void SetScreenHold(bool on) { (void)on; }
+    virtual bool HasPendingUnitLists() { return false; }
+    virtual void HideFrameWindow() {}
+    virtual void StartScreenTransition(const SStoryRequest& values, float seconds) {
+        (void)values, (void)seconds;
+    }
+    virtual void ShowTutorialOnce(int32_t tutorial) { (void)tutorial; }
+    // Stores a party count in the application data; false when it does not accept it.
+    virtual bool SetPartyField(int32_t value, bool flowChanged, int32_t saveValue) {
+        return (void)value, (void)flowChanged, (void)saveValue, false;
+    }
+    virtual int32_t ScenarioChangeMode() { return 0; }
+    virtual void BattleEndRequest(int32_t value) { (void)value; }
+    virtual void SwitchPlayerControl(int32_t slot) { (void)slot; }
+    virtual void WriteSaveRecord(int32_t record, int64_t packed) { (void)record, (void)packed; }
+    virtual void StartWipe(int32_t type) { (void)type; }
+    virtual void SetSaveHideoutByte(int32_t value) { (void)value; }
+    virtual void ClearFieldScreenQuery() {}
+    virtual void RequestListReact(int32_t value) { (void)value; }
+    virtual void PrepareCharacterRecord(int32_t record) { (void)record; }
+    virtual void SetAppDataStoryByte(int32_t value) { (void)value; }
+    virtual void UpdatePartyRecord(int32_t member, int32_t which, int32_t value) {
+        (void)member, (void)which, (void)value;
+    }
+    // List 0 (A: resources missing) or 1 (B: present); the key is appended only when it qualifies.
+    virtual void AppendUnitKey(int32_t list, int32_t character, int32_t variant, int32_t resource) {
+        (void)list, (void)character, (void)variant, (void)resource;
+    }
+    virtual void ClearUnitList(int32_t list) { (void)list; }
+    virtual void RequestListAResources() {}
+    virtual void RequestListBResources() {}
+    virtual void SetUpListAUnits() {}
+    virtual void RequestUnitResources(int32_t resource, int32_t variant, int32_t priority, int32_t limit,
+                                      int32_t weight) {
+        (void)resource, (void)variant, (void)priority, (void)limit, (void)weight;
+    }
+    virtual bool IsActorLoaderIdle() { return true; }
+    virtual void ApplyPendingCalendarAdvance() {}
+    // Event move: the target area of the runtime (200 and above: none), the party placed at its target.
+    virtual int32_t EventMoveTargetArea() { return 200; }
+    virtual void PlacePartyAtRuntimeTarget(bool withMiniMap) { (void)withMiniMap; }
+    virtual void StoreRuntimeTargetInEnvironment() {}
+    virtual bool StageMusicMatchesCurrent() { return true; }
+    virtual bool IsFadeRunning() { return false; }
+    // Event load: hideout screens, screen animation, event log, music screen, field-screen state, the
+    // loader's flags and the hideout menus before the event data is read.
+    virtual void PrepareEventLoad(bool camp) { (void)camp; }
+    virtual bool IsQuietEventPlaying() { return false; }
+    virtual bool EventRowWantsWipeEnd() { return false; }
+    virtual void CheckPreparedEvent() {}
+    virtual int32_t EventCaptionId() { return -1; }
+    virtual int32_t EventCaptionFrames() { return 0; }
+    virtual bool IsEventSilent() { return false; }
+    virtual bool EventKeepsCover() { return false; }
+    virtual void StartEventPlayback() {}
+    virtual void StopEventPlayback() {}
+    virtual bool HasEventSlotFinished() { return true; }
+    virtual void EnterEventSkipMode() {}
+    virtual void EndEventSkipMode() {}
+    // At the chapter's opening event: the chapter remembered and its music started; at the stage type's
+    // standard event the party placed.
+    virtual void StartChapterOpening() {}
+    virtual void ShowKeyGuide() {}
+    virtual void CloseKeyGuide() {}
+    virtual void OpenSkipScreen() {}
+    virtual bool RuntimeBattleCheck() { return false; }
+    virtual void ApplyPendingEffect() {}
+    virtual void CloseEventPlayback() {}
+    virtual int32_t EventFollowUpId() { return -1; }
+    virtual void StartTalkFollowUp(int32_t id) { (void)id; }
+    virtual void Reset2DEventFlags() {}
+    virtual void TalkFrame() {}
+    virtual bool IsTalkBusy() { return false; }
+    virtual bool EventRowWantsWorldUpdate() { return false; }
+    virtual void EndEventFrame() {}
+    virtual void RefreshEventLog() {}
+    virtual void FlowControllerTimerStep() {}
+    virtual int32_t GetCurrentMusicId() { return kNoMusic; }
+    virtual void CloseMusicScreens() {}
+    virtual void ChooseEventMusic() {}
+    virtual void GimmickRefresh() {}
+    virtual void AreaEffectRefresh() {}
+
+    static constexpr int32_t kNoMusic = 0xFFFF;
 
     // Screens: nothing is open.
     virtual bool IsWipeOpen(int32_t type) { return (void)type, false; }
