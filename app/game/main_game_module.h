@@ -125,6 +125,10 @@ protected:
 public:
     // The tear-down machine's last step.
     static constexpr int32_t kTeardownDone = 12;
+    // The game time scale of a difficulty.
+    static float TimeScaleForDifficulty(int32_t difficulty);
+    bool IsRetryReady() const { return m_retryReady; }
+    int32_t GetRetryWaitFrames() const { return m_retryWaitFrames; }
     int32_t GetTeardownStep() const { return m_teardownStep; }
     bool OwnsBattleSound() const { return m_ownsBattleSound; }
     bool IsResumeFromEvent() const { return m_resumeFromEvent; }
@@ -161,6 +165,17 @@ private:
     void EventLoadUpdate();
     void EventPlayEntry();
     void EventPlayUpdate();
+    bool RunEndPhaseEntry(int32_t phase);
+    bool RunEndPhaseUpdate(int32_t phase);
+    bool RunEndPhaseExit(int32_t phase);
+    void RetryUpdate();
+    void GameOverMenuUpdate();
+    void DialogUpdate(int32_t phase);
+    void ReturnToHideoutEntry();
+    void BattleEndEntry();
+    void EndRunWithBackup(int32_t backup);
+    bool DifficultyOfferApplies();
+    static uint32_t ReturnToHideoutJob(int32_t event, uint32_t value);
 
     void RunEntrySteps(bool withAllocationFront);
     void ChangePhase();

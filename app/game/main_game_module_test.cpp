@@ -39,6 +39,18 @@ public:
     int32_t currentArea = 5;
     std::vector<int32_t> tutorials;
     bool dropped = false;
+    int32_t battleResult = 0;
+    int32_t resultFrames = 0;
+    int32_t gameOverChoice = -1;
+    int32_t gameOversCounted = 0;
+    bool covering = false;
+    bool transitionRunning = false;
+    int32_t BattleResult() override { return battleResult; }
+    int32_t TunableResultFrames() override { return resultFrames; }
+    int32_t GameOverMenuChoice() override { return gameOverChoice; }
+    void CountGameOver() override { ++gameOversCounted; }
+    bool IsScreenTransitionCovering() override { return covering; }
+    bool IsTransitionRunning() override { return transitionRunning; }
     bool IsQuitting() override { return quitting; }
     bool HasScenarioRuntime() override { return runtime; }
     bool TakeStoryRequest(SStoryRequest* request) override {
@@ -572,6 +584,88 @@ TEST_F(MainGameModuleTest, EventEndQueuesSyncJobAndResume) {
         }
         EXPECT_EQ(order, camp ? std::vector<int32_t>({23, 24, 25}) : std::vector<int32_t>({23, 25})) << camp;
     }
+}
+
+TEST_F(MainGameModuleTest, BattleEndResultsAndGameOver) {
+    struct S_CASE {
+        int32_t result;
+        int32_t next;
+    };
+    const S_CASE ends[] = {{1, 38}, {2, 38}, {3, 38}, {5, 38}, {4, 49}, {0, 49}};
+    for (const S_CASE& c : ends) {
+        CPlainBattle module;
+        module.Enter(0);
+        world.battleResult = c.result;
+        module.SetNextPhase(48);
+        module.Update(nullptr);
+        EXPECT_EQ(module.GetNextPhase(), c.next) << c.result;
+    }
+
+    // The result wait is capped at 600 frames.
+    CPlainBattle module;
+    module.Enter(0);
+    world.resultFrames = 1000;
+    module.SetNextPhase(38);
+    int32_t frames = 0;
+    while (module.GetNextPhase() != 39 && frames < 2000) {
+        module.Update(nullptr);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 601);
+
+    // A result of 5 does not count the game over; the menu's choices lead on.
+    world.battleResult = 5;
+    module.Update(nullptr); // phase 39 entered, no choice yet
+    EXPECT_EQ(world.gameOversCounted, 0);
+    EXPECT_EQ(module.GetNextPhase(), 39);
+    const S_CASE choices[] = {{0, 42}, {1, 42}, {2, 47}, {3, 46}, {5, 46}, {6, 50}};
+    for (const S_CASE& c : choices) {
+        module.ClearPhases();
+        module.SetNextPhase(39);
+        world.gameOverChoice = c.result;
+        module.Update(nullptr);
+        EXPECT_EQ(module.GetNextPhase(), c.next) << c.result;
+    }
+}
+
+TEST_F(MainGameModuleTest, EndOfRunResultFollowsTheReturnToTitleFlag) {
+    for (const bool toTitle : {false, true}) {
+        CPlainBattle module;
+        module.Enter(0);
+        world.returnToTitle = toTitle;
+        module.SetNextPhase(50);
+        module.Update(nullptr);
+        EXPECT_EQ(module.GetNextPhase(), 50); // waits for the cover
+        world.covering = true;
+        module.Update(nullptr);
+        EXPECT_EQ(module.GetNextPhase(), CMainGameModuleBase::kPhaseEnd);
+        EXPECT_EQ(module.GetResultCode(), toTitle ? 4 : 1);
+        world.covering = false;
+    }
+}
+
+TEST_F(MainGameModuleTest, RetryRevealsAfterTenFramesUnderTheFinishedWipe) {
+    CPlainBattle module;
+    module.Enter(0);
+    module.SetNextPhase(33);
+    module.Update(nullptr); // covers and places the party
+    world.transitionRunning = true;
+    for (int32_t i = 0; i < 9; ++i) {
+        module.Update(nullptr);
+    }
+    EXPECT_FALSE(module.IsRetryReady());
+    module.Update(nullptr);
+    EXPECT_TRUE(module.IsRetryReady());
+    EXPECT_EQ(module.GetRetryWaitFrames(), 10);
+    module.Update(nullptr);
+    EXPECT_NE(world.words.deferredClear & (uint64_t{1} << 56), 0u);
+}
+
+TEST(MainGameModuleScaleTest, TimeScaleOfDifficulty) {
+    EXPECT_FLOAT_EQ(CMainGameModuleBase::TimeScaleForDifficulty(0), 1.5f);
+    EXPECT_FLOAT_EQ(CMainGameModuleBase::TimeScaleForDifficulty(5), 1.0f);
+    EXPECT_FLOAT_EQ(CMainGameModuleBase::TimeScaleForDifficulty(100), 0.1f);
+    EXPECT_FLOAT_EQ(CMainGameModuleBase::TimeScaleForDifficulty(-100), 2.0f);
 }
 
 TEST_F(MainGameModuleTest, RestartTearsDownThenStartsAgainAtPhaseZero) {

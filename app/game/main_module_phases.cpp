@@ -133,10 +133,6 @@ uint32_t PlaySpaceJobC(int32_t event, uint32_t) {
     return 0;
 }
 
-uint32_t PlaySpaceJobG(int32_t, uint32_t) {
-    return 0;
-}
-
 void StartJob(BackReadFunction job) {
     BackReadAddRequest(job, job, kJobPriority, 0);
 }
@@ -328,7 +324,7 @@ bool CMainGameModuleBase::TeardownStep() {
             BackReadCancelRequest(&PlaySpaceJobA);
             BackReadCancelRequest(&PlaySpaceJobB);
             BackReadCancelRequest(&PlaySpaceJobC);
-            BackReadCancelRequest(&PlaySpaceJobG);
+            BackReadCancelRequest(&ReturnToHideoutJob);
         }
         return true;
     case 3:
@@ -470,7 +466,9 @@ void CMainGameModuleBase::PhaseEntry(int32_t phase) {
         m_teardownForRestart = false;
         break;
     default:
-        EventPhaseEntry(phase);
+        if (!EventPhaseEntry(phase)) {
+            RunEndPhaseEntry(phase);
+        }
         break;
     }
 }
@@ -642,7 +640,9 @@ void CMainGameModuleBase::PhaseUpdate(int32_t phase) {
         }
         break;
     default:
-        EventPhaseUpdate(phase);
+        if (!EventPhaseUpdate(phase)) {
+            RunEndPhaseUpdate(phase);
+        }
         break;
     }
 }
@@ -705,7 +705,9 @@ void CMainGameModuleBase::PhaseExit(int32_t phase) {
         m_teardownStep = -1;
         break;
     default:
-        EventPhaseExit(phase);
+        if (!EventPhaseExit(phase)) {
+            RunEndPhaseExit(phase);
+        }
         break;
     }
 }

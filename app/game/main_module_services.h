@@ -365,6 +365,88 @@ public:
 
     static constexpr int32_t kNoMusic = 0xFFFF;
 
+    // Run end: no battle controller, player manager, reward or game-over records; no menu answers; the
+    // auto-save manager is idle.
+    virtual void ResetTransitionController() {}
+    virtual void UpdateSaveProgressRecords() {}
+    virtual void StoreSavePartyEntries() {}
+    virtual void FinishRunningBattle(int32_t code, int32_t result) { (void)code, (void)result; }
+    virtual void StageLeaveArea() {}
+    virtual void PlayerManagerDropUnitState() {}
+    virtual void StopActorLoader() {}
+    virtual bool IsActorLoaderLoading() { return false; }
+    virtual bool IsScreenResourceSetBusy(int32_t set) { return (void)set, false; }
+    virtual int32_t StageRetryState() { return 0; }
+    virtual bool StageRetryCountdownRunning(int32_t phaseFrames) { return (void)phaseFrames, false; }
+    virtual void StartWipeIn(int32_t type, float seconds) { (void)type, (void)seconds; }
+    virtual bool IsTransitionRunning() { return false; }
+    virtual bool HasRetryPoint() { return false; }
+    // The controlled unit at the environment's retry position and direction, the camera placed.
+    virtual void PlaceUnitAtRetryPosition() {}
+    virtual void EngagementRestart() {}
+    virtual void SetViewExchangeSlotState(int32_t slot, int32_t state) { (void)slot, (void)state; }
+    virtual void RefreshFieldMap(bool withMiniMap) { (void)withMiniMap; }
+    virtual void RestartUnitAi() {}
+    virtual void ShowFrameWindow() {}
+    virtual int32_t BattleResult() { return 0; }
+    virtual void CameraSetRowMode(int32_t row, int32_t mode, int32_t code) {
+        (void)row, (void)mode, (void)code;
+    }
+    virtual void OpenBattleEndScreen() {}
+    virtual int32_t TunableResultFrames() { return 0; }
+    virtual void BattleSoundEnd(float seconds) { (void)seconds; }
+    virtual void CountGameOver() {}
+    virtual void ResetBattleResultRecord() {}
+    virtual void OpenGameOverMenu() {}
+    virtual void CloseGameOverMenu() {}
+    // 0 retry, 1 retry without offer, 2 give up after retry, 3 to 5 give up, 6 return to title; -1 none.
+    virtual int32_t GameOverMenuChoice() { return -1; }
+    virtual void ClearPlayerManagerLock() {}
+    virtual int32_t SaveDifficulty() { return 0; }
+    virtual int32_t ControlledUnitTypeField8() { return 0; }
+    virtual int32_t GameOverCounter(int32_t index) { return (void)index, 0; }
+    virtual int32_t TunableGameOverThreshold(int32_t index) { return (void)index, 0x7FFFFFFF; }
+    virtual void ResetGameOverCounters() {}
+    // Text 484 with the current difficulty's name and the one below, two choices.
+    virtual void OpenDifficultyOffer() {}
+    virtual void OpenTempWinText(int32_t text, int32_t choices) { (void)text, (void)choices; }
+    virtual bool IsTempWinOpen() { return false; }
+    virtual int32_t TempWinChoice() { return -1; }
+    virtual void LowerDifficulty() {}
+    // The retry restore of a battle still running (states 1 to 5 with a player manager).
+    virtual void RetryRestore() {}
+    virtual bool SaveRetryNoticeFlag() { return false; }
+    virtual void Set2DForcedMenu(bool on) { (void)on; }
+    // The 2D main object, screens, lighting and actors reset, the battle finished, backup 0 restored,
+    // the progress refreshed and the environment reset for the hideout.
+    virtual void ReturnToHideoutReset() {}
+    virtual void BattleSoundReset() {}
+    virtual void MainFlowStop() {}
+    virtual void SetEnvGiveUp() {}
+    virtual void RestoreSaveBackup(int32_t backup) { (void)backup; }
+    virtual void ReapplyMasterVolume() {}
+    virtual void SetGameTimeScale(float scale) { (void)scale; }
+    virtual void StoreMainClock() {}
+    virtual void CalendarUpdateEnvironment() {}
+    virtual void SetEnvReloadFlag(bool on) { (void)on; }
+    virtual void SetEnvFirstFlag() {}
+    virtual void SetEnvSavingFlag(bool on) { (void)on; }
+    virtual void SetEventStateHold(bool on) { (void)on; }
+    virtual void StopBattleSoundSet() {}
+    virtual void CloseSpeechWindow() {}
+    virtual void StopVoiceOutput() {}
+    virtual void RuntimeEndBattle() {}
+    virtual void SendFlowSignal(int32_t signal) { (void)signal; }
+    virtual void ClearUnitConditions() {}
+    // When the current start point's table entry is valid with kind 5 or less, it is flagged in the save.
+    virtual void FlagStartPointInSave() {}
+    virtual bool IsAutoSaveIdle() { return true; }
+    virtual bool IsMissionScreenClosing() { return false; }
+    virtual void GameEnvEndRunToTitle() {}
+    // The reload and save dialogs' screens; the answer, -1 while the dialog runs.
+    virtual int32_t RunReloadDialog(int32_t* state) { return (void)state, 0; }
+    virtual int32_t RunSaveDialog(int32_t* state) { return (void)state, 0; }
+
     // Screens: nothing is open.
     virtual bool IsWipeOpen(int32_t type) { return (void)type, false; }
     virtual bool IsWipeOrBlackScreenActive() { return false; }
