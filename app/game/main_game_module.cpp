@@ -46,6 +46,10 @@ bool CMainModuleServices::IsSystemPauseReported() {
     return CMain::GetInstance().IsFocusPaused();
 }
 
+void CMainModuleServices::WaitCommonWorkerQueue() {
+    CMain::GetInstance().GetCommonQueue().WaitAll();
+}
+
 void CMainModuleServices::SetAppStateBit27() {
     CZevraApplication::GetInstance().SetStateBits(kAppStateSettleRequest);
 }

@@ -70,7 +70,8 @@ public:
     virtual void Restart(void* frameContext);
     virtual void PreUpdate() {}
     virtual bool IsCamp() const = 0;
-    virtual void PostUpdate(void* frameContext) { (void)frameContext; }
+    // The per-phase hand-over of the frame's view data to rendering.
+    virtual void PostUpdate(void* frameContext);
     virtual void OpenViewExchange() {}
     virtual void CloseViewExchange() {}
     virtual bool QueryPlayOption() = 0;
@@ -165,6 +166,9 @@ private:
     void EventLoadUpdate();
     void EventPlayEntry();
     void EventPlayUpdate();
+    int32_t ActiveViewCount() const;
+    void FullHandOver(void* frameContext);
+    void CoverHandOver();
     bool RunEndPhaseEntry(int32_t phase);
     bool RunEndPhaseUpdate(int32_t phase);
     bool RunEndPhaseExit(int32_t phase);

@@ -45,6 +45,14 @@ public:
     int32_t gameOversCounted = 0;
     bool covering = false;
     bool transitionRunning = false;
+    bool splitView = false;
+    bool partyEmpty = false;
+    std::vector<int32_t> cameraViews;
+    int32_t stateStores = 0;
+    bool CameraSplitView() override { return splitView; }
+    bool IsPartyListEmpty() override { return partyEmpty; }
+    void CopyCameraToExchange(int32_t view, int32_t) override { cameraViews.push_back(view); }
+    void StoreStateInExchange(int32_t, uint64_t) override { ++stateStores; }
     int32_t BattleResult() override { return battleResult; }
     int32_t TunableResultFrames() override { return resultFrames; }
     int32_t GameOverMenuChoice() override { return gameOverChoice; }
@@ -659,6 +667,39 @@ TEST_F(MainGameModuleTest, RetryRevealsAfterTenFramesUnderTheFinishedWipe) {
     EXPECT_EQ(module.GetRetryWaitFrames(), 10);
     module.Update(nullptr);
     EXPECT_NE(world.words.deferredClear & (uint64_t{1} << 56), 0u);
+}
+
+TEST_F(MainGameModuleTest, PostUpdateHandsOverByPhase) {
+    CPlainBattle module;
+    module.Enter(0);
+    // Phase 0 is cover-only: without a covering wipe nothing is handed over.
+    world.stateStores = 0;
+    module.Update(nullptr);
+    EXPECT_EQ(world.stateStores, 0);
+    EXPECT_TRUE(world.cameraViews.empty());
+
+    // Free play hands everything over; view 1 only while it is active.
+    module.SetNextPhase(7);
+    module.Update(nullptr);
+    EXPECT_EQ(world.cameraViews, std::vector<int32_t>({0}));
+    EXPECT_EQ(world.stateStores, 1);
+    world.splitView = true;
+    world.cameraViews.clear();
+    module.Update(nullptr);
+    EXPECT_EQ(world.cameraViews, std::vector<int32_t>({0, 1}));
+
+    // Under a covering wipe a cover phase hands over the state word but no camera; with an empty party
+    // list nothing at all.
+    world.wipe1 = true;
+    module.SetNextPhase(5);
+    world.cameraViews.clear();
+    world.stateStores = 0;
+    module.Update(nullptr);
+    EXPECT_EQ(world.stateStores, 1);
+    EXPECT_TRUE(world.cameraViews.empty());
+    world.partyEmpty = true;
+    module.Update(nullptr);
+    EXPECT_EQ(world.stateStores, 1);
 }
 
 TEST(MainGameModuleScaleTest, TimeScaleOfDifficulty) {

@@ -443,6 +443,25 @@ public:
     virtual bool IsAutoSaveIdle() { return true; }
     virtual bool IsMissionScreenClosing() { return false; }
     virtual void GameEnvEndRunToTitle() {}
+    // View hand-over: no view frame exchange, effect managers or engagement worker; the party list is
+    // empty. The default waits for the main game object's common worker queue.
+    virtual int32_t ExchangeSlot() { return 0; }
+    virtual void EffectsFrameUpdate(void* frameContext) { (void)frameContext; }
+    virtual void ResetActorDrawCounter(int32_t slot) { (void)slot; }
+    virtual void LightingViewStep(int32_t view) { (void)view; }
+    virtual void ActorViewPass(int32_t view) { (void)view; }
+    // With the effect managers' busy flag 1 before and 2 after.
+    virtual void EffectsViewPass(int32_t view) { (void)view; }
+    virtual void EndEffectsViewPasses() {}
+    virtual bool IsViewRecordWanted(int32_t view) { return (void)view, false; }
+    virtual void CopyCameraToExchange(int32_t view, int32_t slot) { (void)view, (void)slot; }
+    virtual void StoreStateInExchange(int32_t slot, uint64_t state) { (void)slot, (void)state; }
+    virtual void EngagementWaitWorker() {}
+    virtual void ActorListUpdate() {}
+    virtual void WaitCommonWorkerQueue();
+    virtual bool IsPartyListEmpty() { return true; }
+    virtual bool IsTransitionKindRunning(int32_t kind) { return (void)kind, false; }
+    virtual bool IsEventFrameWindowOpen() { return false; }
     // The reload and save dialogs' screens; the answer, -1 while the dialog runs.
     virtual int32_t RunReloadDialog(int32_t* state) { return (void)state, 0; }
     virtual int32_t RunSaveDialog(int32_t* state) { return (void)state, 0; }
