@@ -466,7 +466,7 @@ void CMainGameModuleBase::RunFullUpdate() {
     services.ActorFrameEnd(t);
     services.EngagementWaitSortAndEnd();
     services.UpdateFieldScreenState();
-    services.PauseMenuCheck();
+    PauseMenuCheck();
     services.BattleSoundUpdate();
     services.WaitMiniMapJob();
 }

@@ -77,6 +77,10 @@ public:
     virtual bool QueryPlayOption() = 0;
     // Start of free play.
     virtual void OnPlayStart();
+    // The pause-menu check at the end of the full world update: opens or confirms a menu request.
+    void PauseMenuCheck();
+    // The save dialog's answer handler, called by the system window on each answer.
+    void SaveDialogHandler(int32_t answer);
 
     // The world's frame with mask kWorldUpdateFull or kWorldUpdateLight, at most once per frame.
     void WorldUpdate(uint32_t mask);
@@ -100,6 +104,9 @@ public:
     int32_t GetCountdown() const { return m_countdown; }
     void SetCountdown(int32_t frames) { m_countdown = frames; }
     int32_t GetMenuKind() const { return m_menuKind; }
+    int32_t GetReloadDialogState() const { return m_reloadDialogState; }
+    int32_t GetSaveDialogState() const { return m_saveDialogState; }
+    void SetForcedMenu(bool on) { m_forcedMenu = on; }
     int32_t GetResultCode() const { return m_resultCode; }
     // Hands resultCode to the stack when it lies in 0 to 6 (the tear-down's last step).
     void HandOverResult();
@@ -166,6 +173,17 @@ private:
     void EventLoadUpdate();
     void EventPlayEntry();
     void EventPlayUpdate();
+    int32_t ChooseMenuKind();
+    bool MenuMayOpen(int32_t kind);
+    bool MenuPressCounts();
+    void TryOpenMenu();
+    bool MenuReady();
+    void CloseMenu();
+    void PauseMenuEntry();
+    void PauseMenuUpdate();
+    void PauseMenuExit();
+    bool ReloadDialogStep();
+    bool SaveDialogStep();
     int32_t ActiveViewCount() const;
     void FullHandOver(void* frameContext);
     void CoverHandOver();
@@ -242,6 +260,11 @@ private:
     float m_sysPauseVol9 = 0.0f;
     float m_sysPauseVol8 = 0.0f;
 };
+
+// The game-over menu screen's pad helpers: flags A, B and C (or B alone) on or off; off re-applies the
+// pad state at once.
+void SetMenuPadInput(bool on);
+void SetMenuPadInputB(bool on);
 
 // The battle and dungeon mode.
 class CGMBattle : public CMainGameModuleBase {

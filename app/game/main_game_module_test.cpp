@@ -53,6 +53,14 @@ public:
     bool IsPartyListEmpty() override { return partyEmpty; }
     void CopyCameraToExchange(int32_t view, int32_t) override { cameraViews.push_back(view); }
     void StoreStateInExchange(int32_t, uint64_t) override { ++stateStores; }
+    bool unitGone = false;
+    bool tutorialPending = false;
+    int32_t backgroundsOpened = 0;
+    int32_t backgroundsClosed = 0;
+    bool IsControlledUnitGone() override { return unitGone; }
+    bool IsTutorialPending() override { return tutorialPending; }
+    void OpenPauseBackground(bool, bool, int32_t) override { ++backgroundsOpened; }
+    void ClosePauseBackground() override { ++backgroundsClosed; }
     int32_t BattleResult() override { return battleResult; }
     int32_t TunableResultFrames() override { return resultFrames; }
     int32_t GameOverMenuChoice() override { return gameOverChoice; }
@@ -115,7 +123,7 @@ public:
     void StageUpdate(float) override { calls.push_back("stage"); }
     void KickMiniMapJob() override { calls.push_back("minimap-kick"); }
     void WaitMiniMapJob() override { calls.push_back("minimap-wait"); }
-    void PauseMenuCheck() override { calls.push_back("menu-check"); }
+    void ClearKeyGuideRequest() override { calls.push_back("menu-check"); }
     int32_t GetProgressValue() override { return progress; }
     int32_t GetStoredProgressValue() override { return storedProgress; }
     void SetStoredProgressValue(int32_t value) override { storedProgress = value; }
@@ -700,6 +708,53 @@ TEST_F(MainGameModuleTest, PostUpdateHandsOverByPhase) {
     world.partyEmpty = true;
     module.Update(nullptr);
     EXPECT_EQ(world.stateStores, 1);
+}
+
+// One frame as the module stack runs it: the update, then the end-of-frame work.
+void Frame(CMainGameModuleBase& module) {
+    module.Update(nullptr);
+    module.HasResult();
+}
+
+TEST_F(MainGameModuleTest, ForcedMenuOpensFromFreePlayAndReturns) {
+    CPlainBattle module;
+    module.Enter(0);
+    module.SetNextPhase(7);
+    Frame(module);
+    module.SetForcedMenu(true);
+    Frame(module); // the check requests the party menu (bit 37)
+    EXPECT_EQ(module.GetMenuKind(), 1);
+    EXPECT_TRUE(module.TestState(37));
+    Frame(module); // ready: bit 38
+    EXPECT_TRUE(module.TestState(38));
+    EXPECT_FALSE(module.TestState(37));
+    Frame(module); // free play hands over to the menu
+    EXPECT_EQ(module.GetNextPhase(), 8);
+    Frame(module); // the menu's screens are closed at once: bit 38 cleared at the frame's end
+    EXPECT_EQ(module.GetCurPhase(), 8);
+    EXPECT_FALSE(module.TestState(38));
+    Frame(module);
+    EXPECT_EQ(module.GetNextPhase(), 7); // back to the interrupted phase
+    Frame(module);
+    EXPECT_EQ(module.GetCurPhase(), 7);
+    EXPECT_EQ(module.GetMenuKind(), -1);
+    EXPECT_GE(world.backgroundsClosed, 1);
+}
+
+TEST_F(MainGameModuleTest, MenuRequestIsCancelledWhenTheControlledUnitIsGone) {
+    CPlainBattle module;
+    module.Enter(0);
+    module.SetNextPhase(7);
+    Frame(module);
+    world.tutorialPending = true; // kind 0 passes the gates without a press
+    Frame(module);
+    EXPECT_EQ(module.GetMenuKind(), 0);
+    EXPECT_TRUE(module.TestState(37));
+    world.unitGone = true;
+    Frame(module);
+    EXPECT_FALSE(module.TestState(37));
+    EXPECT_FALSE(module.TestState(38));
+    EXPECT_EQ(world.backgroundsClosed, 1);
 }
 
 TEST(MainGameModuleScaleTest, TimeScaleOfDifficulty) {

@@ -424,6 +424,9 @@ void CMainGameModuleBase::PhaseEntry(int32_t phase) {
     case 7:
         OnPlayStart();
         break;
+    case 8:
+        PauseMenuEntry();
+        break;
     case 9:
         AreaMoveEntry();
         break;
@@ -542,6 +545,9 @@ void CMainGameModuleBase::PhaseUpdate(int32_t phase) {
     case 7:
         FreePlayUpdate();
         break;
+    case 8:
+        PauseMenuUpdate();
+        break;
     case 9:
         if (TestState(42)) {
             WorldUpdate(kWorldUpdateFull);
@@ -571,7 +577,7 @@ void CMainGameModuleBase::PhaseUpdate(int32_t phase) {
     case 11:
         if (services.IsTutorialPending()) {
             if (!TestState(38)) {
-                services.PauseMenuCheck();
+                PauseMenuCheck();
             } else {
                 InterruptPhase(8);
                 AdvancePhase();
@@ -609,7 +615,7 @@ void CMainGameModuleBase::PhaseUpdate(int32_t phase) {
         break;
     case 15:
         if (!TestState(38)) {
-            services.PauseMenuCheck();
+            PauseMenuCheck();
         } else {
             InsertPhase(8, 0);
             AdvancePhase();
@@ -675,6 +681,9 @@ void CMainGameModuleBase::PhaseExit(int32_t phase) {
         }
         RequestDeferredClear(6);
         services.ReleaseHeldSoundHandle();
+        break;
+    case 8:
+        PauseMenuExit();
         break;
     case 9:
         AreaMoveExit();

@@ -273,7 +273,7 @@ bool CMainGameModuleBase::RunEndPhaseUpdate(int32_t phase) {
         return true;
     case 44:
         if (!TestState(38)) {
-            services.PauseMenuCheck();
+            PauseMenuCheck();
         } else {
             InsertPhase(8, 0);
             AdvancePhase();
@@ -439,15 +439,11 @@ void CMainGameModuleBase::GameOverMenuUpdate() {
 }
 
 void CMainGameModuleBase::DialogUpdate(int32_t phase) {
-    CMainModuleServices& services = Services();
-    if (services.IsQuitting()) {
+    if (phase == 51 && Services().IsQuitting()) {
         EndWith(4);
         return;
     }
-    // The dialogs' screens: a closed dialog (no screen) hands back its answer at once.
-    const int32_t answer = phase == 51 ? services.RunReloadDialog(&m_reloadDialogState)
-                                       : services.RunSaveDialog(&m_saveDialogState);
-    if (answer >= 0) {
+    if (phase == 51 ? ReloadDialogStep() : SaveDialogStep()) {
         AdvancePhase();
     }
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class CMainGameModuleBase;
+
 // The game environment's 64-bit state word and the two words applied at the end of a frame.
 struct SGameEnvWords {
     uint64_t state = 0;
@@ -462,9 +464,109 @@ public:
     virtual bool IsPartyListEmpty() { return true; }
     virtual bool IsTransitionKindRunning(int32_t kind) { return (void)kind, false; }
     virtual bool IsEventFrameWindowOpen() { return false; }
-    // The reload and save dialogs' screens; the answer, -1 while the dialog runs.
-    virtual int32_t RunReloadDialog(int32_t* state) { return (void)state, 0; }
-    virtual int32_t RunSaveDialog(int32_t* state) { return (void)state, 0; }
+    // Pause menu: no screens, so no menu kind other than the party menu applies, nothing opens, and a
+    // requested menu is ready once the (absent) actors report their pause complete.
+    virtual bool IsTutorialWindowOpen() { return false; }
+    virtual bool IsMapSelectBusy() { return false; }
+    virtual bool BattleControllerWantsMenu() { return false; }
+    virtual bool Is2DPartyChangeSet() { return false; }
+    virtual bool AppDataLacksPartyFlag() { return false; }
+    virtual bool PlayerManagerOwnMenu() { return false; }
+    virtual void CloseTutorialAttempt() {}
+    virtual bool IsTravelWindowOpen() { return false; }
+    virtual bool IsBandMenuTopOpen() { return false; }
+    virtual bool IsCookingScreenOpen() { return false; }
+    virtual bool IsAlertScreenShown() { return false; }
+    // The screens that block the party menu: hideout menus, an event screen, map select, status or
+    // request top screens, a hideout event flow's screens, a running talk.
+    virtual bool IsMenuBlockedByScreens() { return false; }
+    // The controlled unit is gone, has no hit points or stands where menus are not allowed.
+    virtual bool IsControlledUnitGone() { return false; }
+    virtual bool MainFlowUnitChecksPass() { return true; }
+    virtual bool PlayerManagerAllowsMenu() { return false; }
+    virtual bool IsActorLockFree() { return true; }
+    virtual bool IsPlayerManagerLocked() { return false; }
+    virtual bool KeyGuideMenuChosen() { return false; }
+    virtual bool EventAllowsMenu() { return false; }
+    virtual bool Is2DMenuRequested() { return false; }
+    virtual bool Is2DSecondMenuByteSet() { return false; }
+    virtual void Set2DBattleMenuByte(bool on) { (void)on; }
+    virtual void SetViewExchangeByte(int32_t value) { (void)value; }
+    virtual void OpenPauseBackground(bool dim, bool blur, int32_t priority) {
+        (void)dim, (void)blur, (void)priority;
+    }
+    virtual void ClosePauseBackground() {}
+    // The party's reaction (action set 177 or 149) on the units of the twelve menu unit keys.
+    virtual void PartyReactToMenu(int32_t actionSet) { (void)actionSet; }
+    virtual void StopPlayerUnit() {}
+    virtual bool IsActorPauseComplete() { return true; }
+    virtual void KnockOutDeadPartyUnits() {}
+    virtual void Clear2DMenuRequest() {}
+    virtual void ClearKeyGuideRequest() {}
+    // Sound effects paused except the menu kinds 0, 6 and 7.
+    virtual void PauseSoundEffectsExceptMenuKinds() {}
+    virtual bool HasModelManager() { return false; }
+    virtual void CreateModelManager() {}
+    virtual void DestroyModelManager() {}
+    virtual int32_t ModelManagerState() { return -1; }
+    virtual bool ModelManagerChecked() { return true; }
+    virtual void ModelManagerUpdate() {}
+    virtual void RefreshSharedLayout() {}
+    virtual void KeyGuideReactToMenu() {}
+    virtual bool MapSelectAllowsSecondPage() { return false; }
+    virtual void OpenMapSelectSecondPage(bool open) { (void)open; }
+    virtual void OpenMapSelect() {}
+    virtual void OpenBlackFilter(int32_t priority) { (void)priority; }
+    virtual void CloseBlackFilter() {}
+    virtual void OpenPlayerManagerMenu() {}
+    virtual bool IsPlayerManagerMenuOpen() { return false; }
+    virtual void EndTransitionController() {}
+    virtual void OpenMasterArtsPage() {}
+    virtual void OpenSystemWindowPage() {}
+    virtual void ClearBattleControllerMenuBit() {}
+    virtual bool IsBattleControllerMenuDone() { return true; }
+    virtual void BattleControllerStep() {}
+    virtual int32_t TunableMenuPeriod() { return 60; }
+    virtual void SetEnvMenuBytes(bool on) { (void)on; }
+    virtual void OpenPartyChangeScreen() {}
+    virtual void ClosePartyChangeScreen() {}
+    virtual void Set2DPartyChange(bool on) { (void)on; }
+    virtual bool Is2DMenuShown() { return false; }
+    virtual void Show2DMenu(bool fromForcedMenu) { (void)fromForcedMenu; }
+    virtual void Update2DMenu() {}
+    virtual void RuntimeBattleStep() {}
+    // The status screen's step and the tutorial group's closing while the menu is open.
+    virtual void StepMenuScreens() {}
+    virtual void FlowPartyTakeOverChange() {}
+    virtual bool ConfirmPressed() { return false; }
+    virtual bool IsFlowUnitListSettled() { return true; }
+    virtual void FieldScreensMenuClosed() {}
+    virtual void SetFrameBufferIndex(int32_t index) { (void)index; }
+    virtual void CloseMenuOverlay() {}
+    virtual void Refresh2DScreenModel() {}
+    virtual void CloseResultScreens() {}
+
+    // Reload and save dialogs over the system window: no window, so no answer.
+    virtual void OpenSystemWindowText(int32_t text, int32_t choices) { (void)text, (void)choices; }
+    virtual void OpenSystemWindowStyled(int32_t text, int32_t choices, int32_t style, int32_t style2) {
+        (void)text, (void)choices, (void)style, (void)style2;
+    }
+    virtual bool IsSystemWindowOpen() { return false; }
+    virtual int32_t SystemWindowAnswer() { return -1; }
+    virtual void CloseSystemWindow() {}
+    // Shows a save-dialog text whose answers reach the module's SaveDialogHandler; false without a window.
+    virtual bool ShowSaveText(int32_t text, CMainGameModuleBase* module) {
+        return (void)text, (void)module, false;
+    }
+    virtual bool IsSaveLoadScreenOpen() { return false; }
+    // Opens the save and load screen (modes 0 and 1); its return handler writes doneState or failState.
+    virtual void OpenSaveLoadScreen(int32_t* state, int32_t doneState, int32_t failState) {
+        (void)state, (void)doneState, (void)failState;
+    }
+    virtual bool IsSaveSlotFlagSet() { return false; }
+    virtual void SetSaveSlotFlag() {}
+    virtual void StartAutoSave() {}
+    virtual void PlaySoundEffect(int32_t id) { (void)id; }
 
     // Screens: nothing is open.
     virtual bool IsWipeOpen(int32_t type) { return (void)type, false; }
@@ -549,8 +651,6 @@ public:
     virtual void StageObjectUpdate() {}
     virtual void KickMiniMapJob() {}
     virtual void WaitMiniMapJob() {}
-    // The pause-menu check of free play.
-    virtual void PauseMenuCheck() {}
 };
 
 // The services the battle and hideout modes use; a null argument restores the neutral set.
