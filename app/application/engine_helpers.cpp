@@ -29,6 +29,9 @@ void Change(uint32_t bits, bool set) {
 void SetApplicationRendererStateWord(std::atomic<uint32_t>* word) {
     g_renderStateWord.store(word, std::memory_order_release);
 }
+std::atomic<uint32_t>* GetApplicationRendererStateWord() {
+    return g_renderStateWord.load(std::memory_order_acquire);
+}
 uint32_t GetApplicationRendererState() {
     std::atomic<uint32_t>* word = g_renderStateWord.load(std::memory_order_acquire);
     return word != nullptr ? word->load(std::memory_order_acquire) : 0;

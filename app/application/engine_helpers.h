@@ -19,6 +19,7 @@ inline constexpr uint32_t kRenderStatePumping = 1u << 29;
 
 // The render state word of the application renderer, registered by the renderer while it lives.
 void SetApplicationRendererStateWord(std::atomic<uint32_t>* word);
+std::atomic<uint32_t>* GetApplicationRendererStateWord();
 // The application renderer's state word, 0 without a renderer.
 uint32_t GetApplicationRendererState();
 void RequestDisplayUpdate();

@@ -56,6 +56,12 @@ CMain::~CMain() {
     }
 }
 
+void CMain::RenderCurrentModule() {
+    if (IGameModule* module = m_moduleStack.GetCurrentModule(); module != nullptr) {
+        module->Render();
+    }
+}
+
 void CMain::SelectLanguage() {
     m_languageIndex = 0;
     const char* language = GetSteamGameLanguage();

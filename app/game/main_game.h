@@ -70,6 +70,11 @@ public:
     // Whether Initialize recorded the calling thread as the main thread.
     bool IsMainThread() const;
     CGameModuleStack& GetModuleStack() { return m_moduleStack; }
+    // Bit 0 of the render-settings flags: the cameras' render settings are to be applied.
+    void RequestRenderSettings() { m_renderSettingsPending |= 1u; }
+    uint32_t GetRenderSettingsFlags() const { return m_renderSettingsPending; }
+    // The current game module's render hook, after the renderer's own render step.
+    void RenderCurrentModule();
 
     // One frame of game logic: at most one module change, the frame clocks, the frame timers and the
     // module stack's update, with the unit-condition swap running beside the clocks.
