@@ -3,6 +3,7 @@
 
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
+#include "app/game/movie_play_manager.h"
 
 namespace {
 CGameModeServices g_neutral;
@@ -15,6 +16,26 @@ CGameModeServices& GetGameModeServices() {
 
 void SetGameModeServices(CGameModeServices* services) {
     g_services = services != nullptr ? services : &g_neutral;
+}
+
+bool CGameModeServices::HasMoviePlayManager() {
+    return CMoviePlayManager::GetInstance() != nullptr;
+}
+
+bool CGameModeServices::PlayMovie(int32_t movie, bool skippable, bool confirmSkip) {
+    return ::PlayMovie(movie, skippable, false, true, true, 0, confirmSkip);
+}
+
+bool CGameModeServices::UpdateMovie() {
+    return !::UpdateMovie();
+}
+
+void CGameModeServices::EndMovie() {
+    ::EndMovie();
+}
+
+int32_t CGameModeServices::GetMovieFrame() {
+    return ::GetMovieFrame();
 }
 
 bool UpdateModeFocusPause(bool* focusPaused) {

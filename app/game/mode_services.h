@@ -150,12 +150,14 @@ public:
     virtual void ClearTextInputBuffer() {}
     virtual void ResetUnitList() {}
 
-    // Movie play manager: no movie player, so no movie starts.
-    virtual bool HasMoviePlayManager() { return false; }
-    virtual bool PlayMovie(int32_t movie, bool skippable) { return (void)movie, (void)skippable, false; }
-    virtual bool UpdateMovie() { return true; } // true: the movie has ended
-    virtual void EndMovie() {}
-    virtual int32_t GetMovieFrame() { return 0; }
+    // Movie play manager (the defaults use it): without the manager, or without the movie's packed file,
+    // no movie starts.
+    virtual bool HasMoviePlayManager();
+    // Layouts hidden, captions on, no start command, the default skip mask.
+    virtual bool PlayMovie(int32_t movie, bool skippable, bool confirmSkip);
+    virtual bool UpdateMovie(); // true: the movie has ended
+    virtual void EndMovie();
+    virtual int32_t GetMovieFrame();
     virtual int32_t GetRendererStateValue() { return 0; }
 };
 

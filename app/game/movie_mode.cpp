@@ -84,7 +84,7 @@ void CGMMovie::Exit() {
 }
 
 void CGMMovie::StartMovie() {
-    m_started = GetGameModeServices().PlayMovie(m_movie, true);
+    m_started = GetGameModeServices().PlayMovie(m_movie, true, true);
 }
 
 void CGMMovie::WaitStep() {

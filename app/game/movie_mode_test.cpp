@@ -41,7 +41,7 @@ public:
         }
     }
     bool HasMoviePlayManager() override { return true; }
-    bool PlayMovie(int32_t movie, bool) override { return played = movie, true; }
+    bool PlayMovie(int32_t movie, bool, bool) override { return played = movie, true; }
     bool UpdateMovie() override { return --updatesToEnd <= 0; }
     void ScenarioMovieEnded(int32_t movie) override { endedMovie = movie; }
 };

@@ -347,7 +347,7 @@ bool CGMTitle::PlayTitleMovie(int32_t movie, bool skippable, bool endTransition)
         if (movie == kSaveFlagTitleMovie) {
             skippable = skippable && SaveFlag37();
         }
-        if (!services.PlayMovie(movie, skippable)) {
+        if (!services.PlayMovie(movie, skippable, false)) {
             services.EndMovie();
             m_movieStep = -1;
             return false;

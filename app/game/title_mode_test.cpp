@@ -22,7 +22,7 @@ public:
     std::vector<int32_t> music;
     int32_t fades = 0;
 
-    bool PlayMovie(int32_t movie, bool) override {
+    bool PlayMovie(int32_t movie, bool, bool) override {
         movies.push_back(movie);
         m_updates = 0;
         return moviesPlay;
