@@ -7,6 +7,12 @@
 #include <cstdint>
 
 #include "game/data/singleton.h"
+#include "platform/window/window.h"
+
+// The pane text engine's test whether it can display a text in the display encoding (Japanese: the whole
+// text; Korean and Traditional Chinese: its first byte). Without an engine nothing can be displayed.
+using PaneTextDisplayTest = bool (*)(const char* text, int32_t language);
+void SetPaneTextDisplayTest(PaneTextDisplayTest test);
 
 struct CImeTextInput {
     static constexpr uint32_t kTextCapacity = 1024;
@@ -36,6 +42,10 @@ struct CImeTextInput {
 
     // Key down, key up and character messages; always 0, nothing while composing.
     intptr_t OnKeyMessage(uint32_t message, uintptr_t key, intptr_t flags);
+    // The input method's messages: set-context, start, end and composition, notify and character.
+    intptr_t OnImeMessage(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // Empties the window's composition string (focus lost).
+    static void CancelComposition(plat::WindowHandle window);
     void ResetKeys();
     bool TakeEnter() { return Take(&enterPressed); }
     bool TakeEnterNew() { return Take(&enterNew); }

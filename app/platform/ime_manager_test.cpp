@@ -105,4 +105,55 @@ TEST_F(ImeManagerTest, KeysAndCharactersLatchThroughTheWindowProcedure) {
     EXPECT_EQ(input.escapeHeld, 1); // held states stay
 }
 
+TEST_F(ImeManagerTest, CompositionsFillTheEntryRecord) {
+    CImeManager* ime = CImeManager::GetInstance();
+    CImeTextInput& input = ime->GetTextInput();
+    plat::S_WINDOW* window = CMain::GetInstance().GetWindow();
+    CMain::GetInstance().SetLanguageIndex(0);
+    ime->Begin();
+    plat::SimulateComposition(window, "caf");
+    Pump();
+    EXPECT_EQ(input.composing, 1);
+    EXPECT_STREQ(input.composition, "caf");
+    // Keys do not reach the latch while a composition runs.
+    plat::SimulateKey(window, 0x0D, true);
+    Pump();
+    EXPECT_FALSE(input.TakeEnter());
+    // The result arrives in the language's code page (UTF-8 for the western languages) and ends the
+    // composition.
+    plat::SimulateCommittedText(window, "caf\xC3\xA9");
+    Pump();
+    EXPECT_EQ(input.composing, 0);
+    EXPECT_EQ(input.resultReceived, 1);
+    EXPECT_STREQ(input.result, "caf\xC3\xA9");
+
+    // Reads are capped at 16 UTF-16 units.
+    plat::SimulateComposition(window, "abcdefghijklmnopqrstuvwxyz");
+    Pump();
+    EXPECT_STREQ(input.composition, "abcdefghijklmnop");
+    // Cancelled by the input method: the composition ends without a result.
+    plat::SimulateComposition(window, "");
+    Pump();
+    EXPECT_EQ(input.composing, 0);
+    EXPECT_EQ(input.resultReceived, 0);
+    EXPECT_STREQ(input.result, "caf\xC3\xA9");
+
+    // Japanese without a pane text engine: nothing is displayable, so the composition shows asterisks.
+    CMain::GetInstance().SetLanguageIndex(4);
+    plat::SimulateComposition(window, "\xE3\x81\x82\xE3\x81\x84");
+    Pump();
+    EXPECT_STREQ(input.composition, "**");
+    CMain::GetInstance().SetLanguageIndex(0);
+
+    // Focus lost: the composition string is emptied.
+    plat::SimulateComposition(window, "xy");
+    Pump();
+    plat::SimulateFocus(window, false);
+    Pump();
+    char16_t units[8];
+    EXPECT_EQ(plat::GetCompositionString(window, plat::GCS_COMPSTR, units, sizeof(units)), 0);
+    plat::SimulateComposition(window, "");
+    Pump();
+}
+
 } // namespace

@@ -84,6 +84,9 @@ intptr_t MainWindowProcedure(plat::S_WINDOW* window, uint32_t message, uintptr_t
         break;
     case plat::WM_KILLFOCUS:
         plat::ClipCursor(nullptr);
+        if (CImeManager::GetInstance() != nullptr) {
+            CImeTextInput::CancelComposition(window);
+        }
         break;
     case plat::WM_CLOSE:
         if (main.IsQuitRequested() || g_closeQuestionOpen) {
@@ -115,6 +118,16 @@ intptr_t MainWindowProcedure(plat::S_WINDOW* window, uint32_t message, uintptr_t
     case plat::WM_CHAR:
         if (CImeManager* ime = CImeManager::GetInstance()) {
             return ime->GetTextInput().OnKeyMessage(message, wParam, lParam);
+        }
+        break;
+    case plat::WM_IME_STARTCOMPOSITION:
+    case plat::WM_IME_ENDCOMPOSITION:
+    case plat::WM_IME_COMPOSITION:
+    case plat::WM_IME_SETCONTEXT:
+    case plat::WM_IME_NOTIFY:
+    case plat::WM_IME_CHAR:
+        if (CImeManager* ime = CImeManager::GetInstance()) {
+            return ime->GetTextInput().OnImeMessage(window, message, wParam, lParam);
         }
         break;
     case plat::WM_TIMER:

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/kernel/clock.h"
+#include "platform/text/code_page.h"
 #include "platform/window/sdl_video.h"
 
 namespace plat {
@@ -28,6 +29,10 @@ struct S_WINDOW {
     int32_t height = 0;
     bool iconic = false;
     SDL_Window* sdlWindow = nullptr;
+    // The input method's context: the running composition and the last result, in UTF-16.
+    bool composing = false;
+    std::u16string composition;
+    std::u16string result;
 };
 
 namespace {
@@ -88,6 +93,40 @@ intptr_t PackSize(int32_t width, int32_t height) {
 
 void Post(S_SYSTEM& system, WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     system.queue.push_back({window, message, wParam, lParam});
+}
+
+// The input method's editing text (empty: the composition ended without a result).
+void EditComposition(S_SYSTEM& system, S_WINDOW* window, std::string_view utf8) {
+    if (utf8.empty()) {
+        if (window->composing) {
+            window->composing = false;
+            window->composition.clear();
+            Post(system, window, WM_IME_ENDCOMPOSITION, 0, 0);
+        }
+        return;
+    }
+    if (!window->composing) {
+        window->composing = true;
+        window->result.clear();
+        Post(system, window, WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+    window->composition = plat::ToUtf16(utf8);
+    Post(system, window, WM_IME_COMPOSITION, 0, static_cast<intptr_t>(GCS_COMPSTR | GCS_COMPCLAUSE));
+}
+
+// Committed text: the result of a running composition, or characters typed without one.
+void CommitText(S_SYSTEM& system, S_WINDOW* window, std::string_view utf8) {
+    if (!window->composing) {
+        for (const char c : utf8) {
+            Post(system, window, WM_CHAR, static_cast<uint8_t>(c), 0);
+        }
+        return;
+    }
+    window->composition.clear();
+    window->result = plat::ToUtf16(utf8);
+    Post(system, window, WM_IME_COMPOSITION, 0, static_cast<intptr_t>(GCS_RESULTSTR));
+    window->composing = false;
+    Post(system, window, WM_IME_ENDCOMPOSITION, 0, 0);
 }
 
 // Keys of SDL turned into the virtual keys the game's key latch reads; letters and digits map to their
@@ -200,11 +239,14 @@ void TranslateSdlEvents(S_SYSTEM& system) {
             break;
         }
         case SDL_TEXTINPUT: {
-            WindowHandle window = WindowOfSdl(system, event.text.windowID);
-            if (window != nullptr) {
-                for (const char* c = event.text.text; *c != 0; ++c) {
-                    Post(system, window, WM_CHAR, static_cast<uint8_t>(*c), 0);
-                }
+            if (S_WINDOW* window = WindowOfSdl(system, event.text.windowID); window != nullptr) {
+                CommitText(system, window, event.text.text);
+            }
+            break;
+        }
+        case SDL_TEXTEDITING: {
+            if (S_WINDOW* window = WindowOfSdl(system, event.edit.windowID); window != nullptr) {
+                EditComposition(system, window, event.edit.text);
             }
             break;
         }
@@ -787,6 +829,73 @@ void SimulateKey(WindowHandle window, uint32_t virtualKey, bool down, bool repea
 
 void SimulateCharacter(WindowHandle window, uint32_t character) {
     PostMessage(window, WM_CHAR, character, 0);
+}
+
+void SimulateComposition(WindowHandle window, std::string_view utf8) {
+    S_SYSTEM& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    if (S_WINDOW* record = Find(system, window)) {
+        EditComposition(system, record, utf8);
+    }
+}
+
+void SimulateCommittedText(WindowHandle window, std::string_view utf8) {
+    S_SYSTEM& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    if (S_WINDOW* record = Find(system, window)) {
+        CommitText(system, record, utf8);
+    }
+}
+
+int32_t GetCompositionString(WindowHandle window, uint32_t kind, char16_t* output, int32_t capacityBytes) {
+    S_SYSTEM& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    const S_WINDOW* record = Find(system, window);
+    if (record == nullptr || (kind != GCS_COMPSTR && kind != GCS_RESULTSTR)) {
+        return -1;
+    }
+    const std::u16string& text = kind == GCS_COMPSTR ? record->composition : record->result;
+    const auto bytes = static_cast<int32_t>(text.size() * sizeof(char16_t));
+    if (output == nullptr || capacityBytes <= 0) {
+        return bytes;
+    }
+    const int32_t copied = std::min(bytes, capacityBytes) / static_cast<int32_t>(sizeof(char16_t));
+    std::copy(text.begin(), text.begin() + copied, output);
+    return copied * static_cast<int32_t>(sizeof(char16_t));
+}
+
+bool SetCompositionString(WindowHandle window, std::u16string_view text) {
+    S_SYSTEM& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    S_WINDOW* record = Find(system, window);
+    if (record == nullptr) {
+        return false;
+    }
+    record->composition.assign(text.begin(), text.end());
+    return true;
+}
+
+bool CompleteComposition(WindowHandle window) {
+    S_SYSTEM& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    S_WINDOW* record = Find(system, window);
+    if (record == nullptr) {
+        return false;
+    }
+    if (!record->composition.empty()) {
+        record->result = record->composition;
+        record->composition.clear();
+        Post(system, record, WM_IME_COMPOSITION, 0, static_cast<intptr_t>(GCS_RESULTSTR));
+    }
+    return true;
+}
+
+void SetCandidateWindowPosition(WindowHandle window, int32_t x, int32_t y) {
+    if (window == nullptr || !AcquireSdlVideo()) {
+        return;
+    }
+    SDL_Rect rect{x, y, 1, 1};
+    SDL_SetTextInputRect(&rect);
 }
 
 void SimulateCursorPos(int32_t x, int32_t y) {

@@ -40,6 +40,12 @@ inline constexpr uint32_t WM_IME_SETCONTEXT = 0x0281;
 inline constexpr uint32_t WM_IME_NOTIFY = 0x0282;
 inline constexpr uint32_t WM_IME_CHAR = 0x0286;
 
+// Parts of the input method's composition named by WM_IME_COMPOSITION's lParam and read with
+// GetCompositionString.
+inline constexpr uint32_t GCS_COMPSTR = 0x0008;
+inline constexpr uint32_t GCS_COMPCLAUSE = 0x0020;
+inline constexpr uint32_t GCS_RESULTSTR = 0x0800;
+
 inline constexpr uintptr_t SIZE_RESTORED = 0;
 inline constexpr uintptr_t SIZE_MINIMIZED = 1;
 inline constexpr uintptr_t SIZE_MAXIMIZED = 2;
@@ -178,6 +184,17 @@ std::vector<S_MESSAGE_BOX_QUESTION> TakeMessageBoxQuestions();
 // text input; the state is kept on every backend.
 void SetTextInputEnabled(WindowHandle window, bool enabled);
 bool IsTextInputEnabled(WindowHandle window);
+// The input method's context of a window. Editing text starts a composition (WM_IME_STARTCOMPOSITION,
+// then WM_IME_COMPOSITION with GCS_COMPSTR); committed text during a composition becomes its result
+// (GCS_RESULTSTR, then WM_IME_ENDCOMPOSITION); committed text without one arrives as WM_CHAR.
+// GetCompositionString answers the byte length of the part (GCS_COMPSTR or GCS_RESULTSTR) without an
+// output, else copies at most capacityBytes and answers the bytes copied; -1 for an unknown window or part.
+int32_t GetCompositionString(WindowHandle window, uint32_t kind, char16_t* output, int32_t capacityBytes);
+// Empty text cancels the composition string.
+bool SetCompositionString(WindowHandle window, std::u16string_view text);
+// The composition string becomes the result (posted as GCS_RESULTSTR).
+bool CompleteComposition(WindowHandle window);
+void SetCandidateWindowPosition(WindowHandle window, int32_t x, int32_t y);
 
 // User actions, turned into the messages a real window would receive at the next peek.
 void SimulateCloseButton(WindowHandle window);
@@ -187,6 +204,9 @@ void SimulateFocus(WindowHandle window, bool active);
 void SimulateResize(WindowHandle window, int32_t width, int32_t height);
 void SimulateKey(WindowHandle window, uint32_t virtualKey, bool down, bool repeat = false);
 void SimulateCharacter(WindowHandle window, uint32_t character);
+// The input method's editing text ("" ends the composition) and committed text.
+void SimulateComposition(WindowHandle window, std::string_view utf8);
+void SimulateCommittedText(WindowHandle window, std::string_view utf8);
 void SimulateCursorPos(int32_t x, int32_t y);
 // Timers fire from this clock when it is set (milliseconds), else from the process clock.
 void SetManualTimerClock(bool manual);
