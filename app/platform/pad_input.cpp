@@ -100,14 +100,33 @@ bool ShowsInput(const plat::S_PAD_GAMEPAD& pad) {
 
 } // namespace
 
+namespace {
+CMenuContextQueries g_neutralQueries;
+CMenuContextQueries* g_queries = &g_neutralQueries;
+} // namespace
+
+CMenuContextQueries& GetMenuContextQueries() {
+    return *g_queries;
+}
+
+void SetMenuContextQueries(CMenuContextQueries* queries) {
+    g_queries = queries != nullptr ? queries : &g_neutralQueries;
+}
+
+bool SaveConfigSettings() {
+    return CConfigSetting::Save();
+}
+
 bool IsMenuInputContext() {
     CPadManager* manager = CPadManager::GetInstance();
     if (manager == nullptr) {
         return false;
     }
-    // The talk, event, tutorial and temporary windows, the game-environment flags and the sequence
-    // player belong to subsystems not yet in the program; none of them reports open or playing.
-    return manager->IsStickAsDpad();
+    CMenuContextQueries& queries = GetMenuContextQueries();
+    return manager->IsStickAsDpad() || queries.IsAnyTalkWindowOpen() || queries.IsEventGroupScreenOpen() ||
+           queries.GetTutorialScreenFlag() != 0 || queries.GameEnvFlag(48) || queries.ScreenQuery(0) ||
+           queries.IsSequenceEventPlaying() || queries.IsTutorialOpen() || queries.GameEnvFlag(52) ||
+           queries.ScreenQuery(1) || queries.ScreenQuery(2) || queries.IsTempWinOpen();
 }
 
 CDX11Pad::~CDX11Pad() {
@@ -728,6 +747,11 @@ void CDX11Pad::SendRumble(uint32_t pad, const uint8_t* strengths) {
     }
     for (uint32_t i = 0; i < 10; ++i) {
         if (m_devices.present[i] && m_devices.id[i] >= 0 && m_devices.id[i] <= 3) {
+            const auto user = static_cast<uint32_t>(m_devices.id[i]);
+            if (m_controllers != nullptr && m_controllers->GetPadKind(user) != 0) {
+                m_controllers->SetVibration(user, strengths);
+                continue;
+            }
             plat::S_PAD_VIBRATION vibration;
             vibration.leftMotorSpeed =
                 static_cast<uint16_t>(static_cast<float>(strengths[1]) / 255.0f * 65535.0f);

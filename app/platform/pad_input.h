@@ -116,3 +116,25 @@ private:
 };
 
 bool IsMenuInputContext();
+
+// The screens, the game environment and the sequence player the menu context consults. Each answer is an
+// absent object's (nothing open, no flag, nothing playing) until the owning subsystem exists; tests
+// install a scripted replacement.
+class CMenuContextQueries {
+public:
+    virtual ~CMenuContextQueries() = default;
+    virtual bool IsAnyTalkWindowOpen() { return false; }
+    virtual bool IsEventGroupScreenOpen() { return false; }
+    virtual int32_t GetTutorialScreenFlag() { return 0; }
+    virtual bool GameEnvFlag(int32_t bit) { return (void)bit, false; }
+    // The screen manager's further screen queries 0, 1 and 2.
+    virtual bool ScreenQuery(int32_t index) { return (void)index, false; }
+    virtual bool IsSequenceEventPlaying() { return false; }
+    virtual bool IsTutorialOpen() { return false; }
+    virtual bool IsTempWinOpen() { return false; }
+};
+CMenuContextQueries& GetMenuContextQueries();
+void SetMenuContextQueries(CMenuContextQueries* queries);
+
+// Writes the settings file.
+bool SaveConfigSettings();

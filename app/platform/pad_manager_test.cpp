@@ -217,4 +217,29 @@ TEST_F(PadManagerTest, AltEnterTogglesTheDisplayModeAndRumbleNeedsTheOption) {
     EXPECT_EQ(m_manager->GetTriggerButtons(0), 0u);
 }
 
+class CScriptedQueries final : public CMenuContextQueries {
+public:
+    int32_t open = -1; // which query answers true
+    bool IsAnyTalkWindowOpen() override { return open == 0; }
+    bool GameEnvFlag(int32_t bit) override { return open == bit; }
+    bool ScreenQuery(int32_t index) override { return open == 100 + index; }
+    bool IsTempWinOpen() override { return open == 7; }
+};
+
+TEST_F(PadManagerTest, MenuContextFollowsTheScreensAndFlags) {
+    CScriptedQueries queries;
+    SetMenuContextQueries(&queries);
+    m_manager->SetStickAsDpad(false);
+    EXPECT_FALSE(IsMenuInputContext());
+    for (const int32_t open : {0, 48, 52, 100, 102, 7}) {
+        queries.open = open;
+        EXPECT_TRUE(IsMenuInputContext()) << open;
+    }
+    queries.open = 47;
+    EXPECT_FALSE(IsMenuInputContext());
+    m_manager->SetStickAsDpad(true);
+    EXPECT_TRUE(IsMenuInputContext());
+    SetMenuContextQueries(nullptr);
+}
+
 } // namespace
