@@ -77,13 +77,13 @@ TEST_F(EngineSetupTest, RegionsFollowTheSystemRegionAndTheTableFillsTheMainBlock
     EXPECT_NE(qhgl::GetGraphicsDevice(), nullptr);
     EXPECT_EQ(m_engine->GetObjectAllocator(), m_out.mainAllocator);
 
-    // Requests follow the current slot; a block goes back to the slot that holds it.
-    void* fromMain = m_out.mainAllocator->Allocate(64, nullptr);
+    // Requests above the pooled sizes follow the current slot; a block goes back to the slot that holds it.
+    void* fromMain = m_out.mainAllocator->Allocate(256, nullptr);
     ASSERT_TRUE(m_out.mainAllocator->SetCurrentSlot(3));
-    EXPECT_EQ(m_out.mainAllocator->Allocate(64, nullptr), nullptr); // the test heap refuses
+    EXPECT_EQ(m_out.mainAllocator->Allocate(256, nullptr), nullptr); // the test heap refuses
     EXPECT_FALSE(m_out.mainAllocator->SetCurrentSlot(16));
     ASSERT_TRUE(m_out.mainAllocator->SetCurrentSlot(4)); // empty slot: slot 15 serves
-    void* fromDefault = m_out.mainAllocator->Allocate(64, nullptr);
+    void* fromDefault = m_out.mainAllocator->Allocate(256, nullptr);
     EXPECT_TRUE(mainLocked->Contains(fromDefault));
     m_out.mainAllocator->Free(fromMain);
     m_out.mainAllocator->Free(fromDefault);

@@ -1,12 +1,158 @@
-// Slot routing of the shared allocator.
+// The shared allocator: the lock-free page pool for small blocks and the slot routing of everything else.
 #include "app/game/shared_memory_allocator.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+
+#include "platform/kernel/clock.h"
 
 namespace wexo {
 
-ISharedMemoryAllocator::ISharedMemoryAllocator(const S_SHARED_ALLOCATOR_PARAMETERS& parameters) {
+namespace {
+
+using S_RECORD = ISharedMemoryAllocator::S_RECORD;
+
+constexpr uint64_t kLargestRequest = 0x7ffffffffffffff7ull;
+constexpr uint32_t kFreePagesBit = 1u << 31;
+// The tag a pooled block is moved with when Reallocate grows it past its page's block size.
+constexpr qhgl::AllocationTag kMoveTag{48};
+
+uint32_t SizeClass(uint64_t size) {
+    return size <= 16 ? 0 : static_cast<uint32_t>((size - 17) >> 4) + 1;
+}
+
+// Bits past the capacity are kept set while the record is live, so they are never handed out.
+void MarkPastCapacity(std::atomic<uint32_t>* bits, uint32_t words, uint32_t capacity, bool set) {
+    for (uint32_t w = 0; w < words; ++w) {
+        const uint32_t first = 32 * w;
+        uint32_t mask = 0;
+        if (first >= capacity) {
+            mask = ~0u;
+        } else if (capacity - first < 32) {
+            mask = ~0u << (capacity - first);
+        }
+        if (mask != 0) {
+            set ? bits[w].fetch_or(mask) : bits[w].fetch_and(~mask);
+        }
+    }
+}
+
+// Takes one unit: reserves a count (the record refuses below `minimum` and when full, clearing its
+// summary bit), then sets the highest clear bit of the first word that has one. 0 when nothing.
+uintptr_t RecordAllocate(S_RECORD& record, std::atomic<uint32_t>* bits, uint32_t words, uint32_t span,
+                         uintptr_t base, std::atomic<uint32_t>* summary, uint32_t summaryBit,
+                         uint32_t minimum) {
+    const uint32_t unit = record.unit.load();
+    if (unit == 0) {
+        return 0;
+    }
+    const uint32_t capacity = span / unit;
+    uint32_t count = record.count.load();
+    for (;;) {
+        if (count < minimum) {
+            return 0;
+        }
+        if (count >= capacity) {
+            summary->fetch_and(~summaryBit);
+            return 0;
+        }
+        if (record.count.compare_exchange_weak(count, count + 1)) {
+            break;
+        }
+    }
+    for (uint32_t w = 0; w < words; ++w) {
+        uint32_t word = bits[w].load();
+        while (word != ~0u) {
+            const uint32_t bit = 31 - static_cast<uint32_t>(std::countl_one(word));
+            if (bits[w].compare_exchange_weak(word, word | (1u << bit))) {
+                return base + uintptr_t{unit} * (32 * w + bit);
+            }
+        }
+    }
+    return 0;
+}
+
+uintptr_t RecordInitialise(S_RECORD& record, std::atomic<uint32_t>* bits, uint32_t words, uint32_t span,
+                           uint32_t unit, uintptr_t base, std::atomic<uint32_t>* summary,
+                           uint32_t summaryBit) {
+    record.unit.store(unit);
+    MarkPastCapacity(bits, words, span / unit, true);
+    summary->fetch_or(summaryBit);
+    const uintptr_t first = RecordAllocate(record, bits, words, span, base, summary, summaryBit, 0);
+    record.state.fetch_and(~ISharedMemoryAllocator::kRetired);
+    return first;
+}
+
+// Gives a unit back; true when the record became empty (it is then retired and uninitialised).
+bool RecordRelease(S_RECORD& record, std::atomic<uint32_t>* bits, uint32_t words, uint32_t span,
+                   uintptr_t address, uintptr_t base, std::atomic<uint32_t>* summary, uint32_t summaryBit) {
+    const uint32_t unit = record.unit.load();
+    const auto index = static_cast<uint32_t>((address - base) / unit);
+    bits[index / 32].fetch_and(~(1u << (index % 32)));
+    summary->fetch_or(summaryBit);
+    if (record.count.fetch_sub(1) != 1) {
+        return false;
+    }
+    record.state.fetch_or(ISharedMemoryAllocator::kRetired);
+    while (record.users.load() != 0) {
+        plat::Sleep(0);
+    }
+    summary->fetch_and(~summaryBit);
+    MarkPastCapacity(bits, words, span / unit, false);
+    record.unit.store(0);
+    return true;
+}
+
+} // namespace
+
+ISharedMemoryAllocator::ISharedMemoryAllocator(const S_SHARED_ALLOCATOR_PARAMETERS& parameters,
+                                               uint32_t poolWords)
+    : m_poolWords(poolWords) {
     for (uint32_t i = 0; i < kSharedAllocatorSlotCount; ++i) {
         m_slots[i] = parameters.slots[i];
     }
+    qhgl::IMemoryAllocator* backing = m_slots[kSharedAllocatorDefaultSlot];
+    const uint32_t pages = 32 * poolWords;
+    if (backing == nullptr || poolWords == 0) {
+        return;
+    }
+    m_poolBits = new (std::nothrow) std::atomic<uint32_t>[poolWords]();
+    m_classBits = new (std::nothrow) std::atomic<uint32_t>[uintptr_t{kClassCount} * poolWords]();
+    m_pages = new (std::nothrow) S_RECORD[pages];
+    m_pageBits = new (std::nothrow) std::atomic<uint32_t>[uintptr_t{kPageWords} * pages]();
+    const qhgl::AllocationTag tag{kPoolTag};
+    m_poolBlock =
+        m_poolBits != nullptr && m_classBits != nullptr && m_pages != nullptr && m_pageBits != nullptr
+            ? backing->AllocateAligned(uint64_t{kPageSize} * pages, 16, &tag)
+            : nullptr;
+    if (m_poolBlock == nullptr) {
+        // Without the pool every request goes to the slot allocators.
+        return;
+    }
+    m_poolBase.store(reinterpret_cast<uintptr_t>(m_poolBlock));
+    const uintptr_t firstPage =
+        RecordInitialise(m_poolRecord, m_poolBits, poolWords, pages, 1, 1, &m_freePages, kFreePagesBit) - 1;
+    const auto page = static_cast<uint32_t>(firstPage);
+    m_reservedBlock = reinterpret_cast<void*>(RecordInitialise(m_pages[page], PageBits(page), kPageWords,
+                                                               kPageSize, kMinBlockSize, PageBase(page),
+                                                               ClassWord(0, page), 1u << (page % 32)));
+}
+
+ISharedMemoryAllocator::~ISharedMemoryAllocator() {
+    if (m_reservedBlock != nullptr) {
+        PoolRelease(m_reservedBlock);
+    }
+    if (m_poolBlock != nullptr && m_slots[kSharedAllocatorDefaultSlot] != nullptr) {
+        m_slots[kSharedAllocatorDefaultSlot]->Free(m_poolBlock);
+    }
+    for (qhgl::IMemoryAllocator*& slot : m_slots) {
+        slot = nullptr;
+    }
+    delete[] m_poolBits;
+    delete[] m_classBits;
+    delete[] m_pages;
+    delete[] m_pageBits;
 }
 
 bool ISharedMemoryAllocator::SetCurrentSlot(uint32_t slot) {
@@ -15,6 +161,71 @@ bool ISharedMemoryAllocator::SetCurrentSlot(uint32_t slot) {
     }
     m_currentSlot.store(slot, std::memory_order_release);
     return true;
+}
+
+bool ISharedMemoryAllocator::IsPoolAddress(const void* address) const {
+    const uintptr_t base = m_poolBase.load();
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    return base != 0 && at >= base && at < base + uintptr_t{kPageSize} * 32 * m_poolWords;
+}
+
+void* ISharedMemoryAllocator::SmallAllocate(uint64_t size) {
+    if (!HasPool()) {
+        return nullptr;
+    }
+    const uint32_t sizeClass = SizeClass(size);
+    for (uint32_t w = 0; w < m_poolWords; ++w) {
+        std::atomic<uint32_t>* classWord = m_classBits + uintptr_t{m_poolWords} * sizeClass + w;
+        uint32_t word = classWord->load();
+        while (word != 0) {
+            const uint32_t page = 32 * w + static_cast<uint32_t>(std::countr_zero(word));
+            S_RECORD& record = m_pages[page];
+            record.users.fetch_add(1);
+            uintptr_t block = 0;
+            if ((record.state.load() & kRetired) == 0) {
+                block = RecordAllocate(record, PageBits(page), kPageWords, kPageSize, PageBase(page),
+                                       classWord, 1u << (page % 32), 1);
+            }
+            record.users.fetch_sub(1);
+            if (block != 0) {
+                return reinterpret_cast<void*>(block);
+            }
+            word = classWord->load();
+        }
+    }
+    m_poolRecord.users.fetch_add(1);
+    uintptr_t taken = 0;
+    if ((m_poolRecord.state.load() & kRetired) == 0) {
+        taken = RecordAllocate(m_poolRecord, m_poolBits, m_poolWords, 32 * m_poolWords, 1, &m_freePages,
+                               kFreePagesBit, 1);
+    }
+    m_poolRecord.users.fetch_sub(1);
+    if (taken == 0) {
+        return nullptr;
+    }
+    const auto page = static_cast<uint32_t>(taken - 1);
+    return reinterpret_cast<void*>(RecordInitialise(m_pages[page], PageBits(page), kPageWords, kPageSize,
+                                                    kMinBlockSize * (sizeClass + 1), PageBase(page),
+                                                    ClassWord(sizeClass, page), 1u << (page % 32)));
+}
+
+void ISharedMemoryAllocator::PoolRelease(void* block) {
+    const uintptr_t base = m_poolBase.load();
+    const auto page = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(block) - base) >> 12);
+    S_RECORD& record = m_pages[page];
+    const uint32_t unit = record.unit.load();
+    if (unit == 0) {
+        return;
+    }
+    const uint32_t sizeClass = unit / kMinBlockSize - 1;
+    if (!RecordRelease(record, PageBits(page), kPageWords, kPageSize, reinterpret_cast<uintptr_t>(block),
+                       PageBase(page), ClassWord(sizeClass, page), 1u << (page % 32))) {
+        return;
+    }
+    if (RecordRelease(m_poolRecord, m_poolBits, m_poolWords, 32 * m_poolWords, uintptr_t{page} + 1, 1,
+                      &m_freePages, kFreePagesBit)) {
+        m_poolBase.store(0);
+    }
 }
 
 qhgl::IMemoryAllocator* ISharedMemoryAllocator::Serving() {
@@ -28,7 +239,7 @@ qhgl::IMemoryAllocator* ISharedMemoryAllocator::Owner(const void* block) {
             return slot;
         }
     }
-    return nullptr;
+    return m_slots[kSharedAllocatorDefaultSlot];
 }
 
 uint64_t ISharedMemoryAllocator::GetLargestFreeBlock() {
@@ -47,8 +258,13 @@ uint64_t ISharedMemoryAllocator::GetUsableSize() {
 }
 
 void* ISharedMemoryAllocator::Allocate(uint64_t size, const qhgl::AllocationTag* tag) {
+    if (size <= kMaxPoolBlockSize) {
+        if (void* block = SmallAllocate(size)) {
+            return block;
+        }
+    }
     qhgl::IMemoryAllocator* slot = Serving();
-    if (slot == nullptr) {
+    if (slot == nullptr || size >= kLargestRequest) {
         qhgl::ReportAllocationFailure(size, 0, tag);
         return nullptr;
     }
@@ -57,6 +273,9 @@ void* ISharedMemoryAllocator::Allocate(uint64_t size, const qhgl::AllocationTag*
 
 void* ISharedMemoryAllocator::AllocateAligned(uint64_t size, uint64_t alignment,
                                               const qhgl::AllocationTag* tag) {
+    if (alignment <= kMinBlockSize) {
+        return Allocate(size, tag);
+    }
     qhgl::IMemoryAllocator* slot = Serving();
     if (slot == nullptr) {
         qhgl::ReportAllocationFailure(size, alignment, tag);
@@ -69,12 +288,49 @@ void* ISharedMemoryAllocator::Reallocate(void* block, uint64_t size, const qhgl:
     if (block == nullptr) {
         return Allocate(size, tag);
     }
+    if (IsPoolAddress(block)) {
+        const uint64_t unit = GetBlockSize(block);
+        if (size <= unit) {
+            return block;
+        }
+        void* moved = Allocate(size, &kMoveTag);
+        if (moved != nullptr) {
+            std::memcpy(moved, block, unit);
+            Free(block);
+        }
+        return moved;
+    }
     qhgl::IMemoryAllocator* owner = Owner(block);
     return owner != nullptr ? owner->Reallocate(block, size, tag) : nullptr;
 }
 
+void* ISharedMemoryAllocator::ReallocateAligned(void* block, uint64_t size, uint64_t alignment,
+                                                const qhgl::AllocationTag* tag) {
+    if (block == nullptr) {
+        return AllocateAligned(size, alignment, tag);
+    }
+    if (IsPoolAddress(block)) {
+        const uint64_t unit = GetBlockSize(block);
+        if (size <= unit) {
+            return block;
+        }
+        void* moved = AllocateAligned(size, alignment, tag);
+        if (moved != nullptr) {
+            std::memcpy(moved, block, unit);
+            Free(block);
+        }
+        return moved;
+    }
+    qhgl::IMemoryAllocator* owner = Owner(block);
+    return owner != nullptr ? owner->ReallocateAligned(block, size, alignment, tag) : nullptr;
+}
+
 void ISharedMemoryAllocator::Free(void* block) {
     if (block == nullptr) {
+        return;
+    }
+    if (IsPoolAddress(block)) {
+        PoolRelease(block);
         return;
     }
     if (qhgl::IMemoryAllocator* owner = Owner(block)) {
@@ -88,12 +344,23 @@ uint64_t ISharedMemoryAllocator::GetUsedBlockCount() {
 }
 
 uint64_t ISharedMemoryAllocator::GetBlockSize(const void* block) {
-    qhgl::IMemoryAllocator* owner = block != nullptr ? Owner(block) : nullptr;
+    if (block == nullptr) {
+        return 0;
+    }
+    if (IsPoolAddress(block)) {
+        const auto page =
+            static_cast<uint32_t>((reinterpret_cast<uintptr_t>(block) - m_poolBase.load()) >> 12);
+        return m_pages[page].unit.load();
+    }
+    qhgl::IMemoryAllocator* owner = Owner(block);
     return owner != nullptr ? owner->GetBlockSize(block) : 0;
 }
 
 uint32_t ISharedMemoryAllocator::GetBlockTag(const void* block) {
-    qhgl::IMemoryAllocator* owner = block != nullptr ? Owner(block) : nullptr;
+    if (block == nullptr || IsPoolAddress(block)) {
+        return 0;
+    }
+    qhgl::IMemoryAllocator* owner = Owner(block);
     return owner != nullptr ? owner->GetBlockTag(block) : 0;
 }
 

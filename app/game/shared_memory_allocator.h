@@ -17,13 +17,25 @@ struct S_SHARED_ALLOCATOR_PARAMETERS {
     qhgl::IMemoryAllocator* slots[kSharedAllocatorSlotCount] = {};
 };
 
-// Requests go to the slot allocator named by the current slot (slot 15 when that slot is empty); a block
-// is returned to the slot allocator whose range holds it, so moving the current slot never misroutes a
-// free. The lock-free page pool for blocks of up to 128 bytes is not part of this allocator yet: small
-// requests take the same route as large ones.
+// Blocks of up to 128 bytes (alignment up to 16) come without a lock from a pool of 4096-byte pages carved
+// from one block of the backing allocator (slot 15); each page serves one size class (16 to 128 bytes in
+// steps of 16) and returns to the pool when its last block is freed. Larger requests, and small ones the
+// pool cannot serve, go to the slot allocator named by the current slot (slot 15 when that slot is empty).
+// A block outside the pool is returned to the first slot allocator that contains it (slot 15 when none
+// does), so moving the current slot never misroutes a free.
 class ISharedMemoryAllocator : public qhgl::IMemoryAllocator {
 public:
-    explicit ISharedMemoryAllocator(const S_SHARED_ALLOCATOR_PARAMETERS& parameters);
+    static constexpr uint32_t kPageSize = 4096;
+    static constexpr uint32_t kMinBlockSize = 16;
+    static constexpr uint32_t kMaxPoolBlockSize = 128;
+    static constexpr uint32_t kClassCount = 8;
+    static constexpr uint32_t kPageWords = 8;
+    static constexpr uint32_t kPoolTag = 0x3069;
+
+    // poolWords: bitmap words of the page pool (32 pages each). Without the pool block (the backing
+    // allocator refused it) every request goes to the slot allocators.
+    ISharedMemoryAllocator(const S_SHARED_ALLOCATOR_PARAMETERS& parameters, uint32_t poolWords);
+    ~ISharedMemoryAllocator() override;
 
     // The slot that serves the next requests; an index past 15 is refused (false).
     bool SetCurrentSlot(uint32_t slot);
@@ -32,32 +44,71 @@ public:
         return slot < kSharedAllocatorSlotCount ? m_slots[slot] : nullptr;
     }
 
+    uint32_t GetPageCount() const { return 32 * m_poolWords; }
+    uint32_t GetUsedPageCount() const { return m_poolRecord.count.load(); }
+    bool IsPoolAddress(const void* address) const;
+    bool HasPool() const { return m_poolBase.load() != 0; }
+
     uint64_t GetLargestFreeBlock() override;
     uint64_t GetUsedSize(uint32_t tagId) override;
     uint64_t GetUsableSize() override;
     void* Allocate(uint64_t size, const qhgl::AllocationTag* tag) override;
     void* AllocateAligned(uint64_t size, uint64_t alignment, const qhgl::AllocationTag* tag) override;
     void* Reallocate(void* block, uint64_t size, const qhgl::AllocationTag* tag) override;
+    void* ReallocateAligned(void* block, uint64_t size, uint64_t alignment,
+                            const qhgl::AllocationTag* tag) override;
     void Free(void* block) override;
     uint64_t GetUsedBlockCount() override;
     uint64_t GetBlockSize(const void* block) override;
     bool IsThreadSafe() override { return true; }
     uint32_t GetBlockTag(const void* block) override;
+    qhgl::IMemoryAllocator* GetUnderlyingAllocator() override { return nullptr; }
+    bool Contains(const void*) override { return false; }
+
+    // The occupancy record of the page pool and of each page: the retired bit blocks new allocations,
+    // users counts threads inside, unit is the block size (0 while not initialised), count the units
+    // handed out.
+    struct S_RECORD {
+        std::atomic<uint32_t> state{kRetired};
+        std::atomic<uint32_t> users{0};
+        std::atomic<uint32_t> unit{0};
+        std::atomic<uint32_t> count{0};
+    };
+    static constexpr uint32_t kRetired = 0x40000000u;
 
 private:
     qhgl::IMemoryAllocator* Serving();
     qhgl::IMemoryAllocator* Owner(const void* block);
+    void* SmallAllocate(uint64_t size);
+    void PoolRelease(void* block);
+    uintptr_t PageBase(uint32_t page) const { return m_poolBase.load() + uintptr_t{kPageSize} * page; }
+    std::atomic<uint32_t>* PageBits(uint32_t page) { return m_pageBits + uintptr_t{kPageWords} * page; }
+    std::atomic<uint32_t>* ClassWord(uint32_t sizeClass, uint32_t page) {
+        return m_classBits + uintptr_t{m_poolWords} * sizeClass + page / 32;
+    }
 
     qhgl::IMemoryAllocator* m_slots[kSharedAllocatorSlotCount];
     std::atomic<uint32_t> m_currentSlot{kSharedAllocatorDefaultSlot};
+    const uint32_t m_poolWords;
+    void* m_reservedBlock = nullptr;
+    std::atomic<uint32_t> m_freePages{0};
+    std::atomic<uintptr_t> m_poolBase{0};
+    void* m_poolBlock = nullptr;
+    S_RECORD m_poolRecord;
+    std::atomic<uint32_t>* m_poolBits = nullptr;
+    std::atomic<uint32_t>* m_classBits = nullptr;
+    S_RECORD* m_pages = nullptr;
+    std::atomic<uint32_t>* m_pageBits = nullptr;
 };
 
 // Instances differ in the size of their page pool (N bitmap words of 32 pages).
 template <uint32_t Step, uint32_t Alignment, uint32_t Classes, uint32_t PageWords, uint32_t PoolWords>
 class CSharedMemoryAllocator final : public ISharedMemoryAllocator {
 public:
-    using ISharedMemoryAllocator::ISharedMemoryAllocator;
+    static_assert(Step == 16 && Alignment == 16 && Classes == 8 && PageWords == 8, "one design");
     static constexpr uint32_t kPoolPages = 32 * PoolWords;
+    explicit CSharedMemoryAllocator(const S_SHARED_ALLOCATOR_PARAMETERS& parameters)
+        : ISharedMemoryAllocator(parameters, PoolWords) {}
 };
 
 using CMainSharedAllocator = CSharedMemoryAllocator<16, 16, 8, 8, 256>;
