@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+namespace qhgl {
+class IMemoryAllocator;
+}
 
 // A ring over caller storage: pushes at the tail while not full, takes from the head.
 template <class T> class CRingBuffer {
@@ -114,3 +119,54 @@ int32_t SaturatingDifference(int32_t a, int32_t b, int32_t c);
 
 // English, French, German, Italian or Spanish (also before the main game object exists).
 bool IsWesternLanguage();
+
+// The game allocation front's allocation and release (16-byte aligned blocks). The front of the actor
+// system is not part of the program yet: its blocks come from the application heap.
+void* ActAllocate(uint64_t size, uint64_t alignment = 16);
+void ActFree(void* block);
+// Frees through the given allocator (nothing for a null allocator).
+void FreeWithAllocator(void* block, qhgl::IMemoryAllocator* allocator);
+
+// Storage for a bounded array: the caller's buffer, or one allocated through the allocation front and
+// owned (released with it).
+class COwnedBuffer {
+public:
+    COwnedBuffer() = default;
+    ~COwnedBuffer() { Release(); }
+    COwnedBuffer(const COwnedBuffer&) = delete;
+    COwnedBuffer& operator=(const COwnedBuffer&) = delete;
+
+    // count elements of elementSize bytes, cleared; false when count is 0 or less or nothing was allocated.
+    bool Init(int32_t count, uint32_t elementSize, void* buffer = nullptr);
+    void Release();
+    void* GetData() const { return m_data; }
+    int32_t GetCapacity() const { return m_capacity; }
+    bool IsOwned() const { return m_owned; }
+
+private:
+    void* m_data = nullptr;
+    int32_t m_capacity = 0;
+    bool m_owned = false;
+};
+
+// A store-client callback held for its owner's lifetime: unregistered on destruction when registered.
+template <int32_t Id> class CCallbackImpl {
+public:
+    CCallbackImpl() = default;
+    ~CCallbackImpl() { Unregister(); }
+    CCallbackImpl(const CCallbackImpl&) = delete;
+    CCallbackImpl& operator=(const CCallbackImpl&) = delete;
+
+    void Register(std::function<void(int32_t, const void*)> handler);
+    void Unregister();
+    bool IsRegistered() const { return m_registration != 0; }
+
+private:
+    int32_t m_registration = 0;
+};
+
+// The scenario runtime's data (the story events' runtime is not part of the program yet: none).
+struct SScenarioRuntimeData;
+SScenarioRuntimeData* GetScenarioRuntimeData();
+// The runtime exists and its mode value is 1.
+bool IsScenarioRuntimeModeOne();

@@ -78,4 +78,34 @@ TEST(GameUnitHelpers, PointerStackFlagsDifferenceAndLanguage) {
     main.SetLanguageIndex(language);
 }
 
+TEST(GameUnitHelpers, OwnedBuffersCallbacksAndRuntime) {
+    COwnedBuffer owned;
+    EXPECT_FALSE(owned.Init(0, 8));
+    // No application heap in this test: nothing to allocate from, so nothing is owned.
+    EXPECT_FALSE(owned.Init(4, 8));
+    EXPECT_FALSE(owned.IsOwned());
+    uint8_t caller[16];
+    caller[3] = 7;
+    ASSERT_TRUE(owned.Init(16, 1, caller));
+    EXPECT_FALSE(owned.IsOwned());
+    EXPECT_EQ(owned.GetCapacity(), 16);
+    EXPECT_EQ(caller[3], 0);
+    owned.Release();
+    EXPECT_EQ(owned.GetData(), nullptr);
+
+    plat::store::S_STORE_OPTIONS options = plat::store::DefaultStoreOptions();
+    plat::store::SetStoreOptions(options);
+    int32_t calls = 0;
+    {
+        CCallbackImpl<1> callback;
+        callback.Register([&](int32_t, const void*) { ++calls; });
+        EXPECT_TRUE(callback.IsRegistered());
+    }
+    EXPECT_EQ(calls, 0);
+
+    EXPECT_EQ(GetScenarioRuntimeData(), nullptr);
+    EXPECT_FALSE(IsScenarioRuntimeModeOne());
+    FreeWithAllocator(nullptr, nullptr);
+}
+
 } // namespace

@@ -43,18 +43,12 @@ CMain& CMain::GetInstance() {
 }
 
 CMain::CMain() {
-    m_overlayRegistration = plat::store::SteamAPI_RegisterCallback(
-        plat::store::kCallbackGameOverlayActivated, [this](int32_t, const void* parameter) {
-            OnGameOverlayActivated(
-                static_cast<const plat::store::S_GAME_OVERLAY_ACTIVATED*>(parameter)->active);
-        });
+    m_overlayCallback.Register([this](int32_t, const void* parameter) {
+        OnGameOverlayActivated(static_cast<const plat::store::S_GAME_OVERLAY_ACTIVATED*>(parameter)->active);
+    });
 }
 
-CMain::~CMain() {
-    if (m_overlayRegistration != 0) {
-        plat::store::SteamAPI_UnregisterCallback(m_overlayRegistration);
-    }
-}
+CMain::~CMain() = default;
 
 void CMain::RenderCurrentModule() {
     if (IGameModule* module = m_moduleStack.GetCurrentModule(); module != nullptr) {

@@ -10,7 +10,9 @@
 #include "app/application/worker_thread.h"
 #include "app/game/engine_setup.h"
 #include "app/game/game_module_stack.h"
+#include "app/game/game_unit_helpers.h"
 #include "app/platform/main_window.h"
+#include "platform/store/store_client.h"
 
 class CGMRoot;
 
@@ -113,7 +115,7 @@ private:
     CMain();
     ~CMain() override;
 
-    int32_t m_overlayRegistration = 0;
+    CCallbackImpl<plat::store::kCallbackGameOverlayActivated> m_overlayCallback;
     std::atomic<bool> m_quitRequested{false};
     bool m_suspended = false;
     int32_t m_languageIndex = 0;
