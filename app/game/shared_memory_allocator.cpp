@@ -364,4 +364,162 @@ uint32_t ISharedMemoryAllocator::GetBlockTag(const void* block) {
     return owner != nullptr ? owner->GetBlockTag(block) : 0;
 }
 
+// ---- slot-indexed operations ----
+
+uint64_t ISharedMemoryAllocator::GetLargestFreeBlockIn(uint32_t index) {
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr ? slot->GetLargestFreeBlock() : 0;
+}
+
+uint64_t ISharedMemoryAllocator::GetUsedSizeByTagIn(uint32_t index, uint32_t tag) {
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr ? slot->GetUsedSize(tag & 0xFFFF) : 0;
+}
+
+void* ISharedMemoryAllocator::GetEndIn(uint32_t index) {
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr && slot->GetBase() != nullptr
+               ? static_cast<uint8_t*>(slot->GetBase()) + slot->GetUsableSize()
+               : nullptr;
+}
+
+void* ISharedMemoryAllocator::GetBaseIn(uint32_t index) {
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr ? slot->GetBase() : nullptr;
+}
+
+uint64_t ISharedMemoryAllocator::CountUsedBlocksIn(uint32_t index) {
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr ? slot->GetUsedBlockCount() : 0xFFFFFFFFu;
+}
+
+uint64_t ISharedMemoryAllocator::GetTotalSizeIn(uint32_t index) {
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr ? slot->GetUsableSize() : 0;
+}
+
+void ISharedMemoryAllocator::ResetPeakIn(uint32_t index) {
+    if (qhgl::IMemoryAllocator* slot = GetSlot(index)) {
+        slot->ResetPeak();
+    }
+}
+
+void* ISharedMemoryAllocator::AllocateIn(uint32_t index, uint64_t size, const qhgl::AllocationTag* tag) {
+    if (size <= kMaxPoolBlockSize) {
+        if (void* block = SmallAllocate(size)) {
+            return block;
+        }
+    }
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    if (slot == nullptr || size >= kLargestRequest) {
+        return nullptr;
+    }
+    return slot->Allocate(size, tag);
+}
+
+void* ISharedMemoryAllocator::AllocateClearedIn(uint32_t index, uint64_t size,
+                                                const qhgl::AllocationTag* tag) {
+    void* block = AllocateIn(index, size, tag);
+    if (block != nullptr) {
+        std::memset(block, 0, size);
+    }
+    return block;
+}
+
+void* ISharedMemoryAllocator::AllocateAlignedIn(uint32_t index, uint64_t size, uint64_t alignment,
+                                                const qhgl::AllocationTag* tag) {
+    if (alignment <= kMinBlockSize) {
+        return AllocateIn(index, size, tag);
+    }
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr ? slot->AllocateAligned(size, alignment, tag) : nullptr;
+}
+
+void* ISharedMemoryAllocator::AllocateAlignedClearedIn(uint32_t index, uint64_t size, uint64_t alignment,
+                                                       const qhgl::AllocationTag* tag) {
+    void* block = AllocateAlignedIn(index, size, alignment, tag);
+    if (block != nullptr) {
+        std::memset(block, 0, size);
+    }
+    return block;
+}
+
+void* ISharedMemoryAllocator::ReallocateIn(uint32_t index, void* block, uint64_t size,
+                                           const qhgl::AllocationTag* tag) {
+    if (block == nullptr) {
+        return AllocateIn(index, size, tag);
+    }
+    if (IsPoolAddress(block)) {
+        const uint64_t unit = GetBlockSize(block);
+        if (size <= unit) {
+            return block;
+        }
+        void* moved = AllocateIn(index, size, tag);
+        if (moved != nullptr) {
+            std::memcpy(moved, block, unit);
+            FreeIn(index, block);
+        }
+        return moved;
+    }
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr ? slot->Reallocate(block, size, tag) : nullptr;
+}
+
+void* ISharedMemoryAllocator::ReallocateAlignedIn(uint32_t index, void* block, uint64_t size,
+                                                  uint64_t alignment, const qhgl::AllocationTag* tag) {
+    if (block == nullptr) {
+        return AllocateAlignedIn(index, size, alignment, tag);
+    }
+    if (IsPoolAddress(block)) {
+        const uint64_t unit = GetBlockSize(block);
+        if (size <= unit) {
+            return block;
+        }
+        void* moved = AllocateAlignedIn(index, size, alignment, tag);
+        if (moved != nullptr) {
+            std::memcpy(moved, block, unit);
+            FreeIn(index, block);
+        }
+        return moved;
+    }
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr ? slot->ReallocateAligned(block, size, alignment, tag) : nullptr;
+}
+
+void ISharedMemoryAllocator::FreeIn(uint32_t index, void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    if (IsPoolAddress(block)) {
+        PoolRelease(block);
+    } else if (qhgl::IMemoryAllocator* slot = GetSlot(index)) {
+        slot->Free(block);
+    }
+}
+
+uint64_t ISharedMemoryAllocator::GetBlockSizeIn(uint32_t index, const void* block) {
+    if (IsPoolAddress(block)) {
+        return GetBlockSize(block);
+    }
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr && slot->Contains(block) ? slot->GetBlockSize(block) : 0;
+}
+
+uint64_t ISharedMemoryAllocator::GetBlockOffsetIn(uint32_t index, const void* block) {
+    // Offsets are counted from the start of the range that holds the block.
+    if (IsPoolAddress(block)) {
+        return reinterpret_cast<uintptr_t>(block) - m_poolBase.load();
+    }
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    if (slot == nullptr || !slot->Contains(block) || slot->GetBase() == nullptr) {
+        return 0;
+    }
+    return reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(slot->GetBase());
+}
+
+bool ISharedMemoryAllocator::ContainsIn(uint32_t index, const void* block) {
+    qhgl::IMemoryAllocator* slot = GetSlot(index);
+    return slot != nullptr && slot->Contains(block);
+}
+
 } // namespace wexo

@@ -44,10 +44,36 @@ public:
         return slot < kSharedAllocatorSlotCount ? m_slots[slot] : nullptr;
     }
 
+    uint32_t GetPageSize() const { return kPageSize; }
     uint32_t GetPageCount() const { return 32 * m_poolWords; }
     uint32_t GetUsedPageCount() const { return m_poolRecord.count.load(); }
+    uint32_t GetMinBlockSize() const { return kMinBlockSize; }
+    uint32_t GetMaxPoolBlockSize() const { return kMaxPoolBlockSize; }
     bool IsPoolAddress(const void* address) const;
     bool HasPool() const { return m_poolBase.load() != 0; }
+
+    // The same operations on one slot allocator by index; an empty slot answers 0, null or false
+    // (CountUsedBlocksIn: 0xFFFFFFFF). Pooled sizes still come from the pool.
+    uint64_t GetLargestFreeBlockIn(uint32_t index);
+    uint64_t GetUsedSizeByTagIn(uint32_t index, uint32_t tag);
+    void* GetEndIn(uint32_t index);
+    void* GetBaseIn(uint32_t index);
+    uint64_t CountUsedBlocksIn(uint32_t index);
+    uint64_t GetTotalSizeIn(uint32_t index);
+    void ResetPeakIn(uint32_t index);
+    void* AllocateIn(uint32_t index, uint64_t size, const qhgl::AllocationTag* tag);
+    void* AllocateClearedIn(uint32_t index, uint64_t size, const qhgl::AllocationTag* tag);
+    void* AllocateAlignedIn(uint32_t index, uint64_t size, uint64_t alignment,
+                            const qhgl::AllocationTag* tag);
+    void* AllocateAlignedClearedIn(uint32_t index, uint64_t size, uint64_t alignment,
+                                   const qhgl::AllocationTag* tag);
+    void* ReallocateIn(uint32_t index, void* block, uint64_t size, const qhgl::AllocationTag* tag);
+    void* ReallocateAlignedIn(uint32_t index, void* block, uint64_t size, uint64_t alignment,
+                              const qhgl::AllocationTag* tag);
+    void FreeIn(uint32_t index, void* block);
+    uint64_t GetBlockSizeIn(uint32_t index, const void* block);
+    uint64_t GetBlockOffsetIn(uint32_t index, const void* block);
+    bool ContainsIn(uint32_t index, const void* block);
 
     uint64_t GetLargestFreeBlock() override;
     uint64_t GetUsedSize(uint32_t tagId) override;

@@ -133,6 +133,32 @@ TEST_F(SharedAllocatorTest, ExhaustedPoolFallsBackAndFreesFindTheirOwner) {
     EXPECT_EQ(m_allocator->GetUsedPageCount(), 1u);
 }
 
+TEST_F(SharedAllocatorTest, SlotIndexedOperations) {
+    void* fromSlot4 = m_allocator->AllocateIn(4, 256, nullptr);
+    ASSERT_NE(fromSlot4, nullptr);
+    EXPECT_TRUE(m_allocator->ContainsIn(4, fromSlot4));
+    EXPECT_EQ(m_allocator->GetBlockOffsetIn(4, fromSlot4), 0u);
+    EXPECT_EQ(m_allocator->GetBaseIn(4), fromSlot4);
+    // Pooled sizes come from the pool whatever the index; an empty slot serves nothing else.
+    void* pooled = m_allocator->AllocateIn(7, 32, nullptr);
+    EXPECT_TRUE(m_allocator->IsPoolAddress(pooled));
+    EXPECT_EQ(m_allocator->GetBlockSizeIn(7, pooled), 32u);
+    EXPECT_EQ(m_allocator->AllocateIn(7, 256, nullptr), nullptr);
+    EXPECT_EQ(m_allocator->CountUsedBlocksIn(7), 0xFFFFFFFFu);
+    EXPECT_EQ(m_allocator->GetTotalSizeIn(7), 0u);
+    EXPECT_FALSE(m_allocator->ContainsIn(7, fromSlot4));
+    auto* cleared = static_cast<uint8_t*>(m_allocator->AllocateClearedIn(4, 200, nullptr));
+    ASSERT_NE(cleared, nullptr);
+    EXPECT_EQ(cleared[199], 0);
+    m_allocator->FreeIn(4, cleared);
+    m_allocator->FreeIn(4, fromSlot4);
+    m_allocator->FreeIn(7, pooled);
+    EXPECT_EQ(m_slot4.LiveBlocks(), 0);
+    EXPECT_EQ(m_allocator->GetUsedPageCount(), 1u);
+    EXPECT_EQ(m_allocator->GetPageSize(), 4096u);
+    EXPECT_EQ(m_allocator->GetMaxPoolBlockSize(), 128u);
+}
+
 struct S_WORKER {
     ISharedMemoryAllocator* allocator;
     uint32_t seed;
