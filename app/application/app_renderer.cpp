@@ -55,6 +55,7 @@ bool CAppZevraRenderer::BeginRender(void* context, void* frameParameter, void* f
         m_state.fetch_and(~kRenderStateDisplayUpdate, std::memory_order_acq_rel);
         main.RequestRenderSettings();
     }
+    main.ApplyPendingRenderScale(this);
     UpdateBackgroundJobs();
     EnterAppLock();
     return m_base != nullptr && m_base->BeginRender(context, frameParameter, frameRecord);

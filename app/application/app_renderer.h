@@ -19,6 +19,10 @@ public:
     virtual void RenderFrame(void* context, uint64_t first, uint64_t second, void* frameRecord) = 0;
     virtual void SubmitRecord(int32_t kind, uint64_t first, uint64_t second, const void* record,
                               void* pointer) = 0;
+    // The display target's two size values; false without a display target.
+    virtual bool DisplayTargetSize(uint32_t* width, uint32_t* height) {
+        return (void)width, (void)height, false;
+    }
 };
 
 class CAppZevraRenderer {
@@ -39,6 +43,9 @@ public:
     void ForwardRecord(int32_t kind, uint64_t first, uint64_t second, const void* record, void* pointer);
 
     uint32_t GetState() const { return m_state.load(std::memory_order_acquire); }
+    bool GetDisplayTargetSize(uint32_t* width, uint32_t* height) const {
+        return m_base != nullptr && m_base->DisplayTargetSize(width, height);
+    }
     std::atomic<uint32_t>& GetStateWord() { return m_state; }
 
 private:

@@ -20,6 +20,12 @@ public:
     bool BeginRender(void*, void*, void*) override { return ++begins, true; }
     void RenderFrame(void*, uint64_t, uint64_t, void*) override { ++renders; }
     void SubmitRecord(int32_t, uint64_t, uint64_t, const void*, void*) override { ++records; }
+    bool DisplayTargetSize(uint32_t* width, uint32_t* height) override {
+        *width = 1280;
+        *height = 720;
+        return hasTarget;
+    }
+    bool hasTarget = false;
 };
 
 struct S_RELEASE {
@@ -76,6 +82,24 @@ TEST_F(AppRendererTest, RepeatedDisplayRequestsApplyOnce) {
     EXPECT_EQ(renderer.GetState() & kRenderStateDisplayUpdate, 0u);
     EXPECT_NE(CMain::GetInstance().GetRenderSettingsFlags() & 1u, 0u);
     renderer.OnRenderFrame(nullptr, 0, 0, nullptr);
+}
+
+TEST_F(AppRendererTest, RenderScaleWaitsForADisplayTarget) {
+    CRecordingBase base;
+    CAppZevraRenderer renderer(&base);
+    CMain& main = CMain::GetInstance();
+    main.RequestRenderSettings();
+    renderer.BeginRender(nullptr, nullptr, nullptr);
+    renderer.OnRenderFrame(nullptr, 0, 0, nullptr);
+    EXPECT_NE(main.GetRenderSettingsFlags() & 1u, 0u); // retried next frame
+    base.hasTarget = true;
+    renderer.BeginRender(nullptr, nullptr, nullptr);
+    renderer.OnRenderFrame(nullptr, 0, 0, nullptr);
+    EXPECT_EQ(main.GetRenderSettingsFlags() & 1u, 0u);
+    EXPECT_EQ(main.GetViewTargetWidth(), 1280u);
+    EXPECT_EQ(main.GetViewTargetHeight(), 720u);
+    // Without a framework the blank frames only poll and run the frame step.
+    EXPECT_FALSE(main.PresentBlankFrames(2, true, true));
 }
 
 TEST_F(AppRendererTest, DeviceWrappersWithoutADevice) {

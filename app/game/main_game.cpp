@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/application/app_renderer.h"
 #include "app/application/frame_timer.h"
 #include "app/application/zevra_application.h"
 #include "app/game/startup_modes.h"
@@ -404,6 +405,46 @@ void CMain::ResetPlayClock() {
 float CMain::GetActiveSeconds() const {
     const uint64_t frequency = qhgl::GetSystemClockFrequency();
     return frequency != 0 ? static_cast<float>(m_activeTime) / static_cast<float>(frequency) : 0.0f;
+}
+
+float CMain::GetSecondsSinceStart() const {
+    const uint64_t frequency = qhgl::GetSystemClockFrequency();
+    const auto now = static_cast<uint64_t>(qhgl::GetSystemClockCount());
+    return frequency != 0 && now > m_playClockStart
+               ? static_cast<float>(now - m_playClockStart) / static_cast<float>(frequency)
+               : 0.0f;
+}
+
+bool CMain::PresentBlankFrames(int32_t count, bool clearAll, bool black) {
+    for (int32_t round = 0; round < count; ++round) {
+        UpdateFocusPause();
+        if (IsQuitRequested()) {
+            return true;
+        }
+        EnterAppLock();
+        if (GetEngine() != nullptr &&
+            BeginClearedFrame(clearAll ? 63u : 0u, black ? 0xFF000000u : 0xFFFFFFFFu, 1.0f, 0)) {
+            EndClearedFrame();
+        }
+        LeaveAppLock();
+        PlatformFrameCallback(nullptr, nullptr);
+    }
+    return false;
+}
+
+void CMain::ApplyPendingRenderScale(const CAppZevraRenderer* renderer) {
+    if ((m_renderSettingsPending & 1u) == 0) {
+        return;
+    }
+    const float scale = static_cast<float>(CConfigSetting::GetRenderScale()) / 10.0f;
+    CZevraApplication::GetInstance().SetRenderScale(scale, scale);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (renderer != nullptr && renderer->GetDisplayTargetSize(&width, &height)) {
+        m_viewTargetSize[0] = width;
+        m_viewTargetSize[1] = height;
+        m_renderSettingsPending &= ~1u;
+    }
 }
 
 void CMain::SetFrameClocksForTest(uint64_t previousFrame, uint64_t lastFrame) {

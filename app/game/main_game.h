@@ -89,11 +89,23 @@ public:
     // One job on the common queue, started by the starter thread.
     void RunOnCommonQueue(CWorkerQueue::JobFunction function, void* argument);
     CWorkerQueue& GetCommonQueue() { return m_commonQueue; }
+    // The common queue's job list: emptied, or one job added (dropped when full).
+    void ResetCommonQueue() { m_commonQueue.Clear(); }
+    void PushCommonJob(void* job) { m_commonQueue.PushJob(job); }
+    // Presents n cleared frames (all targets or none; black or white) while polling; true at once when a
+    // quit is requested, false after n rounds.
+    bool PresentBlankFrames(int32_t count, bool clearAll, bool black);
+    // Every frame from the application renderer: the render scale from the settings, then the renderer's
+    // display-target size handed to the view target; without a display target the request stays pending.
+    void ApplyPendingRenderScale(const class CAppZevraRenderer* renderer);
+    uint32_t GetViewTargetWidth() const { return m_viewTargetSize[0]; }
+    uint32_t GetViewTargetHeight() const { return m_viewTargetSize[1]; }
     // Runs the store callbacks and the focus pause, then reads the quit request; false when re-entered.
     bool PollQuit();
     // Play clock: start = now, active time 0.
     void ResetPlayClock();
     float GetActiveSeconds() const;
+    float GetSecondsSinceStart() const;
     float GetFrameDeltaSeconds() const { return m_frameDelta; }
     // Test face: the frame delta the modes read, in seconds.
     void SetFrameDeltaForTest(float seconds) { m_frameDelta = seconds; }
@@ -148,6 +160,7 @@ private:
     CGMRoot* m_root = nullptr;
     // Bit 0: the render settings are to be applied.
     uint32_t m_renderSettingsPending = 0;
+    uint32_t m_viewTargetSize[2] = {};
     std::atomic<uint64_t> m_mainThreadId{0};
     bool m_mainThreadValid = false;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "app/application/frame_interval.h"
 #include "app/application/zevra_application.h"
@@ -520,6 +521,18 @@ void CMainGameModuleBase::OnPlayStart() {
 }
 
 // ---- the two modes ----
+
+void RequestPushBattle(uint64_t argument) {
+    if (IGameModule* module = new (std::nothrow) CGMBattle()) {
+        CMain::GetInstance().GetModuleStack().RequestPush(module, argument);
+    }
+}
+
+void RequestPushCamp(uint64_t argument) {
+    if (IGameModule* module = new (std::nothrow) CGMCamp()) {
+        CMain::GetInstance().GetModuleStack().RequestPush(module, argument);
+    }
+}
 
 void CGMBattle::Enter(uint64_t argument) {
     SetMainModulePlayKind(1);

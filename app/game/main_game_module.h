@@ -266,6 +266,10 @@ private:
 void SetMenuPadInput(bool on);
 void SetMenuPadInputB(bool on);
 
+// Push requests of the two modes on the main game object's stack, with the start record's address.
+void RequestPushBattle(uint64_t argument);
+void RequestPushCamp(uint64_t argument);
+
 // The battle and dungeon mode.
 class CGMBattle : public CMainGameModuleBase {
 public:

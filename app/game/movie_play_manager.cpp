@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/application/engine_helpers.h"
 #include "app/application/frame_interval.h"
 #include "app/game/main_game.h"
 #include "app/platform/config_setting.h"
@@ -111,6 +112,14 @@ int32_t CMovieServices::LanguageIndex() {
 
 int32_t CMovieServices::VoiceSetting() {
     return GetVoiceLanguageSetting();
+}
+
+bool CMovieServices::IsRendererOk() {
+    return !IsRendererStateValue6();
+}
+
+int32_t CMovieServices::RendererStateValue() {
+    return GetRendererStateValue();
 }
 
 bool CMovieServices::MoviesEnabled() {
@@ -747,4 +756,16 @@ void SetMovieMusicHandBackOff(int32_t value) {
 
 int32_t GetMovieMusicHandBackOff() {
     return g_handBackOff;
+}
+
+bool IsMovieStateFour() {
+    return GetRendererStateValue() == 4;
+}
+
+bool IsMovieStateSix() {
+    return GetRendererStateValue() == 6;
+}
+
+bool IsRunStateTwo() {
+    return GetRendererStateValue() == 2;
 }

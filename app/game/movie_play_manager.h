@@ -97,8 +97,9 @@ public:
     virtual bool SendMovieCommand(int32_t command) { return (void)command, false; }
     virtual void SetMovieStartCommand(int32_t value) { (void)value; }
     virtual void SetAppMovieStateBits(bool special) { (void)special; }
-    virtual bool IsRendererOk() { return true; }
-    virtual int32_t RendererStateValue() { return 0; }
+    // The renderer's movie state (the defaults read the application's renderer state): ok while not 6.
+    virtual bool IsRendererOk();
+    virtual int32_t RendererStateValue();
     virtual bool IsMainPaused() { return false; }
     virtual bool IsMainMenuOpen() { return false; }
     virtual uint32_t PressedButtons() { return 0; }
@@ -229,4 +230,8 @@ void RequestMovieCue();
 bool TakeMovieCue();
 bool IsMovieCueTaken();
 void SetMovieMusicHandBackOff(int32_t value);
+// The renderer's movie state values 4 and 6 and the run state 2.
+bool IsMovieStateFour();
+bool IsMovieStateSix();
+bool IsRunStateTwo();
 int32_t GetMovieMusicHandBackOff();

@@ -38,12 +38,6 @@ bool IsArea(int32_t area) {
     return area >= 0 && area < kAreaLimit;
 }
 
-void Push(IGameModule* module, uint64_t argument) {
-    if (module != nullptr) {
-        CMain::GetInstance().GetModuleStack().RequestPush(module, argument);
-    }
-}
-
 } // namespace
 
 int32_t GetCurrentStoryId() {
@@ -237,9 +231,9 @@ void CGMStoryMode::PushMainModule() {
     const bool camp = story.BuildHandOverRecord(g_currentStory, g_target, &m_handOver);
     const auto argument = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&m_handOver));
     if (camp) {
-        Push(new (std::nothrow) CGMCamp(), argument);
+        RequestPushCamp(argument);
     } else {
-        Push(new (std::nothrow) CGMBattle(), argument);
+        RequestPushBattle(argument);
     }
     m_step = kStepAfter;
 }
