@@ -113,6 +113,21 @@ void SetMenuContextQueries(CMenuContextQueries* queries) {
     g_queries = queries != nullptr ? queries : &g_neutralQueries;
 }
 
+uint32_t CDX11Pad::GetKeyCode(uint32_t index) const {
+    return m_keyboard != nullptr && index <= 254 ? m_keyboard->GetScanCode(index) : 0;
+}
+
+int32_t CDX11Pad::GetKeyboardLayoutId() const {
+    return m_keyboard != nullptr ? m_keyboard->GetLayoutIndex() : -1;
+}
+
+void CDX11Pad::OnInputLanguageChange(intptr_t flags) {
+    m_inputLanguageFlags = flags;
+    if (m_keyboard != nullptr) {
+        m_keyboard->OnLayoutChange();
+    }
+}
+
 bool SaveConfigSettings() {
     return CConfigSetting::Save();
 }

@@ -65,6 +65,13 @@ public:
     bool IsVirtualKeyDown(uint32_t virtualKey) const;
     bool IsMouseButtonDown(uint32_t button) const;
     bool IsMouseButtonPressed(uint32_t button) const;
+    // Entry of the keyboard's key-code table (virtual key to scan code), 0 outside 0..254 or without a
+    // keyboard; the keyboard's layout id, -1 without a keyboard.
+    uint32_t GetKeyCode(uint32_t index) const;
+    int32_t GetKeyboardLayoutId() const;
+    // The window's input language changed: the keyboard reads its layout and rebuilds its tables.
+    void OnInputLanguageChange(intptr_t flags);
+    intptr_t GetInputLanguageFlags() const { return m_inputLanguageFlags; }
     int32_t GetDeviceKind() const { return m_deviceKind; }
     bool IsMouseLook() const { return m_mouseLook; }
     bool IsMenuContext() const { return m_menuContext; }
@@ -103,6 +110,7 @@ private:
     int32_t m_deviceKind = 0;
     bool m_deviceKindChanged = false;
     int32_t m_keyboardLayout = -1;
+    intptr_t m_inputLanguageFlags = 0;
     bool m_keyboardLayoutChanged = false;
     int32_t m_slotKinds[10] = {};
     int32_t m_previousDeviceKind = 0;

@@ -15,6 +15,7 @@
 #include "platform/input/game_controller.h"
 #include "platform/input/joystick.h"
 #include "platform/window/display.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -240,6 +241,21 @@ TEST_F(PadManagerTest, MenuContextFollowsTheScreensAndFlags) {
     m_manager->SetStickAsDpad(true);
     EXPECT_TRUE(IsMenuInputContext());
     SetMenuContextQueries(nullptr);
+}
+
+TEST_F(PadManagerTest, InputLanguageChangeReachesTheKeyboard) {
+    EXPECT_EQ(m_manager->GetKeyCode(0x0D), 0x1Cu); // Enter
+    EXPECT_EQ(m_manager->GetKeyCode(300), 0u);
+    EXPECT_GE(m_manager->GetKeyboardLayoutId(), 0);
+    plat::S_WINDOW* window = CMain::GetInstance().GetWindow();
+    if (window != nullptr) {
+        plat::PostMessage(window, plat::WM_INPUTLANGCHANGE, 0, 0x0409);
+        plat::S_MESSAGE message;
+        while (plat::PeekMessage(&message, true)) {
+            plat::DispatchMessage(message);
+        }
+        EXPECT_EQ(m_manager->GetInputLanguageFlags(), 0x0409);
+    }
 }
 
 } // namespace

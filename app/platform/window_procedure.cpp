@@ -6,6 +6,7 @@
 #include "app/platform/ime_manager.h"
 #include "app/platform/main_window.h"
 #include "app/platform/neighbour_services.h"
+#include "app/platform/pad_manager.h"
 #include "app/platform/platform_checks.h"
 #include "platform/kernel/clock.h"
 #include "platform/window/window.h"
@@ -113,6 +114,11 @@ intptr_t MainWindowProcedure(plat::S_WINDOW* window, uint32_t message, uintptr_t
     case plat::WM_GETMINMAXINFO:
         // The minimum tracking size is 640 x 360; the window layer keeps no tracking sizes.
         return 0;
+    case plat::WM_INPUTLANGCHANGE:
+        if (CPadManager* pads = CPadManager::GetInstance()) {
+            pads->OnInputLanguageChange(lParam);
+        }
+        break;
     case plat::WM_KEYDOWN:
     case plat::WM_KEYUP:
     case plat::WM_CHAR:

@@ -244,6 +244,12 @@ void TranslateSdlEvents(S_SYSTEM& system) {
             }
             break;
         }
+        case SDL_KEYMAPCHANGED:
+            // The keyboard layout changed: every window hears of the new input language.
+            for (const auto& owned : system.windows) {
+                Post(system, owned.get(), WM_INPUTLANGCHANGE, 0, 0);
+            }
+            break;
         case SDL_TEXTEDITING: {
             if (S_WINDOW* window = WindowOfSdl(system, event.edit.windowID); window != nullptr) {
                 EditComposition(system, window, event.edit.text);
@@ -829,6 +835,10 @@ void SimulateKey(WindowHandle window, uint32_t virtualKey, bool down, bool repea
 
 void SimulateCharacter(WindowHandle window, uint32_t character) {
     PostMessage(window, WM_CHAR, character, 0);
+}
+
+void SimulateInputLanguageChange(WindowHandle window) {
+    PostMessage(window, WM_INPUTLANGCHANGE, 0, 0);
 }
 
 void SimulateComposition(WindowHandle window, std::string_view utf8) {

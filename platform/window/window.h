@@ -204,6 +204,8 @@ void SimulateFocus(WindowHandle window, bool active);
 void SimulateResize(WindowHandle window, int32_t width, int32_t height);
 void SimulateKey(WindowHandle window, uint32_t virtualKey, bool down, bool repeat = false);
 void SimulateCharacter(WindowHandle window, uint32_t character);
+// The keyboard layout changed (WM_INPUTLANGCHANGE).
+void SimulateInputLanguageChange(WindowHandle window);
 // The input method's editing text ("" ends the composition) and committed text.
 void SimulateComposition(WindowHandle window, std::string_view utf8);
 void SimulateCommittedText(WindowHandle window, std::string_view utf8);
