@@ -1,9 +1,13 @@
 // Achievement tracker: request, collect and unlock, and the event functions.
 #include "app/platform/achievement_tracker.h"
 
+#include <cstdint>
 #include <new>
 
 #include "app/platform/store_client.h"
+#include "game/data/party_block.h"
+#include "game/data/save_data_manager.h"
+#include "game/data/save_fields.h"
 
 namespace {
 
@@ -12,6 +16,34 @@ CAchievementTracker* g_tracker = nullptr;
 void RequestRow(uint32_t row) {
     if (g_tracker != nullptr) {
         g_tracker->Request(row);
+    }
+}
+
+enum E_COUNTER : int32_t { kCounterA = 0, kCounterB, kCounterC, kCounterD, kCounterE, kCounterF };
+constexpr int32_t kAchievementParameterSet = 5;
+
+SaveDataRecord* LiveSave() {
+    CSaveDataManager* manager = CSaveDataManager::GetInstance();
+    return manager != nullptr ? manager->GetSaveData() : nullptr;
+}
+
+// A threshold of game parameter set 5; 0 or less means the set is not loaded, and then no threshold is
+// ever reached (missing data must not unlock an achievement).
+int32_t AchievementParameter(int32_t entry) {
+    const int32_t value = QueryGameParameter(kAchievementParameterSet, entry);
+    return value > 0 ? value : INT32_MAX;
+}
+
+// Adds one to a counter (never beyond 9,999) and requests the row once the count reaches its threshold;
+// counting goes on after the row is set.
+void CountAndRequest(int32_t counter, int32_t thresholdEntry, uint32_t row) {
+    SaveDataRecord* save = LiveSave();
+    if (save == nullptr) {
+        return;
+    }
+    IncrementAchievementCounter(save, counter);
+    if (GetAchievementCounter(save, counter) >= AchievementParameter(thresholdEntry)) {
+        RequestRow(row);
     }
 }
 
@@ -144,15 +176,78 @@ void OnSystemPageAchievement() {
     RequestRow(46);
 }
 
-// Without the save-data manager and its live record these events find nothing to count or check.
-void OnCounterA() {}
-void OnCounterB() {}
-void OnCounterD() {}
-void OnCounterE() {}
-void OnCounterF() {}
-void OnRequestReported() {}
+void OnCounterA() {
+    CountAndRequest(kCounterA, 90, 14);
+}
+void OnCounterB() {
+    CountAndRequest(kCounterB, 91, 15);
+}
+void OnCounterD() {
+    CountAndRequest(kCounterD, 94, 23);
+}
+void OnCounterE() {
+    CountAndRequest(kCounterE, 97, 40);
+}
+void OnCounterF() {
+    CountAndRequest(kCounterF, 99, 45);
+}
+
+void OnEnemyKnockout(int32_t kindCode, int32_t, const uint8_t* objectFlags, bool flag) {
+    if (objectFlags == nullptr || LiveSave() == nullptr) {
+        return;
+    }
+    if (kindCode == 160) {
+        // The sum runs over the kinds the unit-type manager lists; that manager is not part of the
+        // program yet, so there is nothing to sum and row 17 is not requested.
+    } else if (kindCode == 161) {
+        RequestRow(18);
+    }
+    if ((*objectFlags & 0x02) != 0 && flag) {
+        CountAndRequest(kCounterC, 92, 16);
+    }
+}
+
+void OnRequestReported() {
+    const SaveDataRecord* save = LiveSave();
+    if (save == nullptr) {
+        return;
+    }
+    if (IsRequestCompleted(save, 0)) {
+        RequestRow(38);
+    }
+    bool all = true;
+    for (int32_t request = 53; request <= 61; ++request) {
+        all = all && IsRequestCompleted(save, request);
+    }
+    if (all) {
+        RequestRow(25);
+    }
+    int32_t completed = 0;
+    for (int32_t request = 0; request < 100; ++request) {
+        completed += IsRequestCompleted(save, request) ? 1 : 0;
+    }
+    if (completed >= 50) {
+        RequestRow(39);
+    }
+}
+
+// The umbrane records' flag bytes, the band-panel, level and playing-reward conditions and the boss
+// placement need record and table layouts the program does not read yet: nothing is requested.
 void OnUmbraneRegistered() {}
 void OnBandPanelsChecked() {}
 void OnCharacterLevelChanged() {}
 void OnPlayingRewardChanged(uint32_t) {}
-void OnCollectionChanged() {}
+void OnCollectionChanged() {
+    const SaveDataRecord* save = LiveSave();
+    if (save == nullptr) {
+        return;
+    }
+    RequestRow(41);
+    int32_t count = 0;
+    for (int32_t recipe = 0; recipe < 150; ++recipe) {
+        count += IsCollectionFlagSet(save, recipe) ? 1 : 0;
+    }
+    if (count >= AchievementParameter(98)) {
+        RequestRow(42);
+    }
+}

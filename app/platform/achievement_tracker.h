@@ -48,8 +48,11 @@ void OnMenuAchievement();
 void OnRoomAchievement();
 void OnShopAchievement();
 void OnSystemPageAchievement();
-// Events whose conditions read the live save record and the game's tables; without them nothing is
-// requested.
+// Events whose conditions read the live save record (counters, completed requests, collection flags)
+// and the thresholds of game parameter set 5; without a live record nothing is counted or requested.
+// The unit-kind sum of a knock-out needs the unit-type manager's kind list, and the umbrane, band-panel,
+// level and playing-reward conditions the game's tables and records: until those exist they request
+// nothing.
 void OnCounterA();
 void OnCounterB();
 void OnCounterD();
@@ -61,3 +64,6 @@ void OnBandPanelsChecked();
 void OnCharacterLevelChanged();
 void OnPlayingRewardChanged(uint32_t slot);
 void OnCollectionChanged();
+// A knocked-out enemy: kind code 160 sums the listed unit kinds' counters (row 17), 161 gives row 18;
+// with bit 1 of the object's flags byte and `flag`, counter C counts (row 16). Nothing for a null object.
+void OnEnemyKnockout(int32_t kindCode, int32_t ignored, const uint8_t* objectFlags, bool flag);

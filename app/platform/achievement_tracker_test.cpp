@@ -5,6 +5,9 @@
 
 #include "app/platform/app_test_support.h"
 #include "app/platform/store_client.h"
+#include "game/data/party_block.h"
+#include "game/data/save_data_manager.h"
+#include "game/data/save_fields.h"
 #include "platform/store/store_client.h"
 
 namespace {
@@ -78,6 +81,53 @@ TEST_F(AchievementTrackerTest, PendingRowsReachTheStoreOncePerFrameLowestFirst) 
     RunSteamCallbacks();
     EXPECT_TRUE(GetSteamAchievements().IsRowAchieved(20));
     EXPECT_TRUE(GetSteamAchievements().IsRowAchieved(43));
+}
+
+int32_t TwoForCounterA(int32_t table, int32_t entry) {
+    return table == 5 && (entry == 90 || entry == 92 || entry == 98) ? 2 : 0;
+}
+
+TEST_F(AchievementTrackerTest, CountersAndSaveConditionsReadTheLiveRecord) {
+    // Without a live record nothing is counted.
+    OnCounterA();
+    EXPECT_FALSE(m_tracker->IsRequested(14));
+    ASSERT_NE(CSaveDataManager::CreateInstance(), nullptr);
+    SaveDataRecord* save = CSaveDataManager::GetInstance()->GetSaveData();
+    ASSERT_NE(save, nullptr);
+    SetGameParameterQuery(&TwoForCounterA);
+    OnCounterA();
+    EXPECT_FALSE(m_tracker->IsRequested(14));
+    OnCounterA();
+    EXPECT_TRUE(m_tracker->IsRequested(14));
+    EXPECT_EQ(GetAchievementCounter(save, 0), 2);
+    // A threshold that is not loaded (0) is never reached.
+    OnCounterB();
+    OnCounterB();
+    EXPECT_FALSE(m_tracker->IsRequested(15));
+    // Counter C counts only for a flagged object with the flag argument.
+    const uint8_t flagged = 0x02;
+    const uint8_t plain = 0x00;
+    OnEnemyKnockout(0, 0, &flagged, true);
+    OnEnemyKnockout(0, 0, &plain, true);
+    OnEnemyKnockout(0, 0, &flagged, false);
+    EXPECT_EQ(GetAchievementCounter(save, 2), 1);
+    OnEnemyKnockout(161, 0, &flagged, true);
+    EXPECT_TRUE(m_tracker->IsRequested(16));
+    EXPECT_TRUE(m_tracker->IsRequested(18));
+    OnEnemyKnockout(161, 0, nullptr, true);
+
+    SetRequestCompleted(save, 0, true);
+    OnRequestReported();
+    EXPECT_TRUE(m_tracker->IsRequested(38));
+    EXPECT_FALSE(m_tracker->IsRequested(25));
+    SetCollectionFlag(save, 3, true);
+    SetCollectionFlag(save, 7, true);
+    OnCollectionChanged();
+    EXPECT_TRUE(m_tracker->IsRequested(41));
+    EXPECT_TRUE(m_tracker->IsRequested(42));
+
+    SetGameParameterQuery(nullptr);
+    CSaveDataManager::DestroyInstance();
 }
 
 } // namespace
