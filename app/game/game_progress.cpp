@@ -3,6 +3,9 @@
 
 #include <memory>
 
+#include "game/data/save_data_manager.h"
+#include "game/data/save_record_ops.h"
+
 namespace {
 
 CStoryServices g_neutralStory;
@@ -20,6 +23,75 @@ constexpr int32_t kPartyByteTable = 5;
 const char* const kNoName = "---";
 
 } // namespace
+
+namespace {
+
+SaveDataRecord* LiveSave() {
+    CSaveDataManager* manager = CSaveDataManager::GetInstance();
+    return manager != nullptr ? manager->GetSaveData() : nullptr;
+}
+
+} // namespace
+
+bool CStoryServices::HasSaveData() {
+    return LiveSave() != nullptr;
+}
+
+bool CStoryServices::GetGameFlag(int32_t flag) {
+    const SaveDataRecord* save = LiveSave();
+    return save != nullptr && TestGameFlag(save, flag);
+}
+
+void CStoryServices::SetGameFlagBit(int32_t flag, bool on) {
+    if (SaveDataRecord* save = LiveSave(); save != nullptr) {
+        ::SetGameFlag(save, flag, on);
+    }
+}
+
+int32_t CStoryServices::GetStoryRecord() {
+    const SaveDataRecord* save = LiveSave();
+    return save != nullptr ? ::GetStoryRecord(save, 0) : -1;
+}
+
+void CStoryServices::SetStoryRecord(int32_t story) {
+    if (SaveDataRecord* save = LiveSave(); save != nullptr) {
+        ::SetStoryRecord(save, 0, story);
+    }
+}
+
+int32_t CStoryServices::GetNextStoryRecord() {
+    const SaveDataRecord* save = LiveSave();
+    return save != nullptr ? ::GetNextStoryRecord(save, 0) : -1;
+}
+
+void CStoryServices::SetNextStoryRecord(int32_t story) {
+    if (SaveDataRecord* save = LiveSave(); save != nullptr) {
+        ::SetNextStoryRecord(save, 0, story);
+    }
+}
+
+bool CStoryServices::IsStorySlot0Valid() {
+    const SaveDataRecord* save = LiveSave();
+    return save != nullptr && IsStorySlotValid(save, 0);
+}
+
+void CStoryServices::JoinCharacter(int32_t row) {
+    if (SaveDataRecord* save = LiveSave(); save != nullptr) {
+        ::JoinCharacter(save, row, true, GetEventGate());
+    }
+}
+
+void CStoryServices::AllocateStoryWork() {
+    if (CSaveDataManager* manager = CSaveDataManager::GetInstance(); manager != nullptr) {
+        manager->AllocateStoryWork();
+    }
+}
+
+void CStoryServices::FreeStoryWork() {
+    if (CSaveDataManager* manager = CSaveDataManager::GetInstance(); manager != nullptr) {
+        manager->FreeStoryWork();
+    }
+}
 
 CStoryServices& GetStoryServices() {
     return *g_story;

@@ -50,24 +50,26 @@ public:
     virtual int32_t GetUnlockedUmbraneForEvent(int32_t value) { return (void)value, -1; }
     virtual int32_t GetGameParameterInt(int32_t table, int32_t entry) { return (void)table, (void)entry, 0; }
 
-    // Save data: absent.
-    virtual bool HasSaveData() { return false; }
+    // Save data. The defaults use the live save record where it has the field (story records of story
+    // slot 0, game flags, party joins); the progress value, the story-seen bits and the event gate are
+    // not placed in the record yet and read 0, clear and clear.
+    virtual bool HasSaveData();
     virtual int32_t GetSavedProgressValue() { return 0; }
     virtual void StoreProgressValue(int32_t value) { (void)value; }
     virtual bool IsStorySeen(int32_t story) { return (void)story, false; }
     virtual void SetStorySeen(int32_t story) { (void)story; }
-    virtual bool GetGameFlag(int32_t flag) { return (void)flag, false; }
-    virtual void SetGameFlagBit(int32_t flag, bool on) { (void)flag, (void)on; }
+    virtual bool GetGameFlag(int32_t flag);
+    virtual void SetGameFlagBit(int32_t flag, bool on);
     virtual bool GetEventGate() { return false; }
-    virtual int32_t GetStoryRecord() { return -1; }
-    virtual void SetStoryRecord(int32_t story) { (void)story; }
-    virtual int32_t GetNextStoryRecord() { return -1; }
-    virtual void SetNextStoryRecord(int32_t story) { (void)story; }
+    virtual int32_t GetStoryRecord();
+    virtual void SetStoryRecord(int32_t story);
+    virtual int32_t GetNextStoryRecord();
+    virtual void SetNextStoryRecord(int32_t story);
     virtual void SetMaskBit(int32_t mask, int32_t bit) { (void)mask, (void)bit; }
     virtual void SetSmallCounter(int32_t value) { (void)value; }
     virtual void SetUmbraneUnlocked(int32_t umbrane) { (void)umbrane; }
     virtual void RefreshCharacterRecord(int32_t record, bool eventGate) { (void)record, (void)eventGate; }
-    virtual void JoinCharacter(int32_t row) { (void)row; }
+    virtual void JoinCharacter(int32_t row);
     virtual bool IsInCurrentParty(int32_t row) { return (void)row, false; }
     virtual int32_t FindPartySlot(int32_t row) { return (void)row, -1; }
     virtual int32_t GetPartySlotCharacter(int32_t slot) { return (void)slot, -1; }
@@ -92,12 +94,12 @@ public:
     virtual void DestroyScenarioRuntime() {}
     virtual void ScenarioResetStoryRecords() {}
     virtual void ScenarioRestartStory() {}
-    virtual void AllocateStoryWork() {}
-    virtual void FreeStoryWork() {}
+    virtual void AllocateStoryWork();
+    virtual void FreeStoryWork();
     virtual void StartSaveChapter(int32_t chapter) { (void)chapter; }
     virtual void LoadSaveChapter(int32_t chapter) { (void)chapter; }
     virtual void ResetLineup0() {}
-    virtual bool IsStorySlot0Valid() { return false; }
+    virtual bool IsStorySlot0Valid();
     virtual int32_t GetChainPosition() { return -1; }
     virtual bool TakeStoryRestartByte() { return false; }
     virtual void ClearMainFlowRequest() {}
