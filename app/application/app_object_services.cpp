@@ -87,6 +87,55 @@ wexo::CObject* CZevraApplication::CreateObjectUnchecked(uint32_t nameHash) {
     return CreateFromRecord(m_objectTypeRecord, nameHash, kZoneObject, false);
 }
 
+namespace {
+
+// The name table's and the lookup object's answers: their contents are not read, so nothing is mapped.
+uint32_t NameTableFirstName(uint32_t) {
+    return 0;
+}
+bool NameTableListsFirst(uint32_t) {
+    return false;
+}
+uint32_t NameTableSecondName(uint32_t) {
+    return 0;
+}
+uint32_t LookupValue(uint32_t) {
+    return 0;
+}
+
+} // namespace
+
+wexo::CObject* CZevraApplication::CreateObjectByAlias(uint32_t hash) {
+    return CreateFromRecord(m_objectTypeRecord, hash != 0 ? NameTableFirstName(hash) : 0, kZoneObject, true);
+}
+
+wexo::CObject* CZevraApplication::CreateObjectIfListed(uint32_t hash) {
+    if (!NameTableListsFirst(hash)) {
+        return nullptr;
+    }
+    return CreateFromRecord(m_objectTypeRecord, NameTableSecondName(hash), kZoneObject, true);
+}
+
+wexo::CObject* CZevraApplication::CreateObjectByLookup(uint32_t hash) {
+    return CreateFromRecord(m_objectTypeRecord, hash != 0 ? LookupValue(hash) : 0, kZoneObject, true);
+}
+
+bool CZevraApplication::HasLookupEntry(uint32_t hash) const {
+    return hash != 0 && m_engine != nullptr && LookupValue(hash) != 0;
+}
+
+wexo::CObject* CZevraApplication::CreateReferenceObject(wexo::CObject* object) {
+    if (m_engine == nullptr || object == nullptr) {
+        return nullptr;
+    }
+    // The placeable-texture kind belongs to the 3D kinds, which the type registration does not have yet.
+    return nullptr;
+}
+
+void CZevraApplication::NotifyMovieStream() {
+    // No movie stream is remembered without the movie player.
+}
+
 wexo::CObject* CZevraApplication::FindBuiltObject(uint32_t nameHash) {
     wexo::CEngine* engine = m_engine;
     if (engine == nullptr || nameHash == 0) {

@@ -40,6 +40,11 @@ TEST(AppObjectServices, CreationsWithoutDatabasesAnswerNullAndLocksMarkTheState)
     EXPECT_EQ(application.CreateObject(0), nullptr);
     EXPECT_EQ(application.CreateObjectUnchecked(0x1234), nullptr);
     EXPECT_EQ(application.FindBuiltObject(0x1234), nullptr);
+    // The name table and the lookup object map nothing yet.
+    EXPECT_EQ(application.CreateObjectByAlias(0x1234), nullptr);
+    EXPECT_EQ(application.CreateObjectIfListed(0x1234), nullptr);
+    EXPECT_EQ(application.CreateObjectByLookup(0x1234), nullptr);
+    EXPECT_FALSE(application.HasLookupEntry(0x1234));
     application.BindStageObject();
     EXPECT_EQ(application.GetStageObject(), nullptr);
     EXPECT_EQ(main.GetMainSharedAllocator()->GetCurrentSlot(), 15u);

@@ -134,6 +134,18 @@ public:
     wexo::CObject* CreateSingletonObjectByName(const char* name);
     wexo::CObject* CreateObject(uint32_t nameHash);
     wexo::CObject* CreateObjectUnchecked(uint32_t nameHash);
+    // Objects named through the name table (its first mapped name, or its second when the hash is listed
+    // in its first column) and the lookup object. Their contents are those of setting objects the program
+    // does not read yet: no name is mapped, so these create nothing.
+    wexo::CObject* CreateObjectByAlias(uint32_t hash);
+    wexo::CObject* CreateObjectIfListed(uint32_t hash);
+    wexo::CObject* CreateObjectByLookup(uint32_t hash);
+    bool HasLookupEntry(uint32_t hash) const;
+    // A placeable-texture object holding the given object; its kind is not registered yet: null.
+    wexo::CObject* CreateReferenceObject(wexo::CObject* object);
+    // The remembered movie stream's notification while the renderer's run state is 2; no stream is
+    // remembered without the movie player.
+    void NotifyMovieStream();
     // The object a name holds with one strong reference, once its build has finished; null otherwise.
     wexo::CObject* FindBuiltObject(uint32_t nameHash);
     void BindStageObject();
