@@ -3,6 +3,7 @@
 #include "app/application/engine_helpers.h"
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
+#include "app/game/movie_play_manager.h"
 #include "app/platform/ime_manager.h"
 #include "app/platform/main_window.h"
 #include "app/platform/neighbour_services.h"
@@ -144,6 +145,10 @@ intptr_t MainWindowProcedure(plat::S_WINDOW* window, uint32_t message, uintptr_t
         break;
     case plat::WM_ENTERSIZEMOVE:
         main.SetInSizeMove(true);
+        if (GetRendererStateValue() == 2 && !IsSpecialMovie()) {
+            CZevraApplication::GetInstance().NotifyMovieStream();
+            PauseMovieExternally();
+        }
         main.SetActive(false);
         return 0;
     case plat::WM_EXITSIZEMOVE:
