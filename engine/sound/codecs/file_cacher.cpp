@@ -6,43 +6,9 @@
 #include <new>
 
 namespace qhgl {
-namespace {
-
-class CLockGuard {
-public:
-    explicit CLockGuard(plat::CCriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~CLockGuard() { m_lock.Leave(); }
-    CLockGuard(const CLockGuard&) = delete;
-    CLockGuard& operator=(const CLockGuard&) = delete;
-
-private:
-    plat::CCriticalSection& m_lock;
-};
-
-} // namespace
-
 QHSLResult CQHSLFileCacher::Create(const QHSLThreadDesc* settings, void* block, std::uint32_t blockSize,
                                    void* buffer, std::uint32_t bufferSize, CQHSLFileCacher** out) {
-    if (settings == nullptr || block == nullptr || blockSize == 0 || out == nullptr || buffer == nullptr ||
-        bufferSize == 0) {
-        return kQHSLBadArgument;
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
-    const std::uintptr_t aligned = (start + 15) & ~static_cast<std::uintptr_t>(15);
-    const std::uintptr_t end = start + bufferSize;
-    if (aligned >= end || (end - aligned) / 16 * 16 == 0) {
-        return kQHSLBadArgument;
-    }
-    const auto capacity = static_cast<std::uint32_t>((end - aligned) / 16 * 16);
-    void* place = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(block) + 7) & ~std::uintptr_t{7});
-    auto* cacher = new (place) CQHSLFileCacher(block, reinterpret_cast<std::uint8_t*>(aligned), capacity);
-    const QHSLResult result = cacher->Start(*settings);
-    if (result != kQHSLOk) {
-        cacher->~CQHSLFileCacher();
-        return result;
-    }
-    *out = cacher;
-    return kQHSLOk;
+    return PlaceAndStart(settings, block, blockSize, buffer, bufferSize, out);
 }
 
 QHSLResult CQHSLFileCacher::Destroy(CQHSLFileCacher* cacher, void** block) {
@@ -54,11 +20,29 @@ QHSLResult CQHSLFileCacher::Destroy(CQHSLFileCacher* cacher, void** block) {
         return result;
     }
     void* own = cacher->m_block;
+    // The destructor is virtual: a derived cacher ends whole through its base.
     cacher->~CQHSLFileCacher();
     if (block != nullptr) {
         *block = own;
     }
     return kQHSLOk;
+}
+
+bool CQHSLFileCacher::PlacementOf(const QHSLThreadDesc* settings, void* block, std::uint32_t blockSize,
+                                  void* buffer, std::uint32_t bufferSize, SPlacement* out) {
+    if (settings == nullptr || block == nullptr || blockSize == 0 || buffer == nullptr || bufferSize == 0) {
+        return false;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t aligned = (start + 15) & ~static_cast<std::uintptr_t>(15);
+    const std::uintptr_t end = start + bufferSize;
+    if (aligned >= end || (end - aligned) / 16 * 16 == 0) {
+        return false;
+    }
+    out->place = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(block) + 7) & ~std::uintptr_t{7});
+    out->buffer = reinterpret_cast<std::uint8_t*>(aligned);
+    out->capacity = static_cast<std::uint32_t>((end - aligned) / 16 * 16);
+    return true;
 }
 
 CQHSLFileCacher::CQHSLFileCacher(void* block, std::uint8_t* buffer, std::uint32_t capacity)
@@ -89,7 +73,7 @@ void CQHSLFileCacher::ClearState() {
 }
 
 QHSLResult CQHSLFileCacher::Start(const QHSLThreadDesc& settings) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_requestEvent == nullptr || m_doneEvent == nullptr) {
         return kQHSLPlatformFailed;
     }
@@ -124,7 +108,7 @@ QHSLResult CQHSLFileCacher::Stop() {
 }
 
 QHSLResult CQHSLFileCacher::Attach(IQHSLStreamSource* source, std::uint64_t offset, std::uint64_t length) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_source != nullptr) {
         return kQHSLAlreadyAttached;
     }
@@ -196,7 +180,7 @@ std::uint64_t CQHSLFileCacher::CacheEnd() const {
 }
 
 QHSLResult CQHSLFileCacher::SetRange(std::uint64_t start, std::uint64_t end, std::uint64_t loopStart) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_source == nullptr) {
         return kQHSLNotAttached;
     }
@@ -238,7 +222,7 @@ QHSLResult CQHSLFileCacher::SetRange(std::uint64_t start, std::uint64_t end, std
 }
 
 QHSLResult CQHSLFileCacher::GetRange(std::uint64_t* start, std::uint64_t* end, std::uint64_t* loopStart) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_source == nullptr) {
         return kQHSLNotAttached;
     }
@@ -255,7 +239,7 @@ QHSLResult CQHSLFileCacher::GetRange(std::uint64_t* start, std::uint64_t* end, s
 }
 
 QHSLResult CQHSLFileCacher::SetBlockSize(std::uint32_t blockSize) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_source == nullptr) {
         return kQHSLNotAttached;
     }
@@ -271,7 +255,7 @@ QHSLResult CQHSLFileCacher::SetBlockSize(std::uint32_t blockSize) {
 }
 
 bool CQHSLFileCacher::IsFullyBuffered() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_source == nullptr) {
         return false;
     }
@@ -286,22 +270,22 @@ bool CQHSLFileCacher::IsFullyBuffered() {
 }
 
 bool CQHSLFileCacher::IsAtEnd() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_source == nullptr || (!HasLoop() && m_position >= RangeLength());
 }
 
 std::uint64_t CQHSLFileCacher::GetTotalSize() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_length;
 }
 
 std::uint64_t CQHSLFileCacher::GetPosition() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_position;
 }
 
 std::uint64_t CQHSLFileCacher::GetCapacity() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_window;
 }
 
@@ -349,7 +333,7 @@ QHSLResult CQHSLFileCacher::MoveTo(std::uint64_t t) {
 }
 
 QHSLResult CQHSLFileCacher::Seek(std::uint64_t position) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (position == m_position) {
         return kQHSLOk;
     }
@@ -360,7 +344,7 @@ QHSLResult CQHSLFileCacher::Seek(std::uint64_t position) {
 }
 
 QHSLResult CQHSLFileCacher::Consume(std::uint64_t count) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (count == 0) {
         return kQHSLOk;
     }
@@ -380,7 +364,7 @@ QHSLResult CQHSLFileCacher::Consume(std::uint64_t count) {
 }
 
 std::uint64_t CQHSLFileCacher::GetAvailable() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     const std::uint64_t r = RangeLength();
     const std::uint64_t p = m_position;
     if (m_count == 0 || p > r) {
@@ -420,7 +404,7 @@ std::uint64_t CQHSLFileCacher::GetAvailable() {
 }
 
 const std::uint8_t* CQHSLFileCacher::GetData(std::uint32_t* count) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     std::uint32_t n = 0;
     const std::uint8_t* data = nullptr;
     if (m_count != 0 && m_position < RangeLength()) {
@@ -446,7 +430,7 @@ const std::uint8_t* CQHSLFileCacher::GetData(std::uint32_t* count) {
 }
 
 QHSLResult CQHSLFileCacher::Request(std::uint32_t n, std::uint32_t chunk) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     const std::uint64_t r = RangeLength();
     if (m_source == nullptr || m_position >= r) {
         return kQHSLWrongState;
@@ -533,7 +517,7 @@ QHSLResult CQHSLFileCacher::Request(std::uint32_t n, std::uint32_t chunk) {
 }
 
 void CQHSLFileCacher::Cancel() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_pending > 0) {
         m_fetch = 0;
         m_pending = 0;
@@ -552,12 +536,12 @@ QHSLResult CQHSLFileCacher::Wait(std::uint32_t timeoutMs) {
     if (waited != kQHSLOk) {
         return waited;
     }
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_status;
 }
 
 QHSLResult CQHSLFileCacher::GetStatus() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_pending > 0) {
         return kQHSLBusy;
     }
@@ -566,7 +550,7 @@ QHSLResult CQHSLFileCacher::GetStatus() {
 }
 
 void CQHSLFileCacher::SetCallback(QHSLStreamCallback callback, void* user) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     m_callback = callback;
     m_user = user;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "engine/sound/codecs/stream.h"
 #include "engine/sound/core/stream_source.h"
@@ -72,6 +73,33 @@ protected:
         return kQHSLOk;
     }
     virtual QHSLResult ReadSource(std::uint64_t offset, void* dest, std::uint32_t count, std::uint64_t* read);
+
+    // Where a cacher goes in its owner's block (rounded up to 8) and the 16-byte aligned whole part of its
+    // buffer; false for a null or empty block or buffer, or a buffer with no aligned room.
+    struct SPlacement {
+        void* place = nullptr;
+        std::uint8_t* buffer = nullptr;
+        std::uint32_t capacity = 0;
+    };
+    static bool PlacementOf(const QHSLThreadDesc* settings, void* block, std::uint32_t blockSize,
+                            void* buffer, std::uint32_t bufferSize, SPlacement* out);
+    // Builds a cacher of kind T in place and starts its worker; a worker that does not start ends it again.
+    template <class T>
+    static QHSLResult PlaceAndStart(const QHSLThreadDesc* settings, void* block, std::uint32_t blockSize,
+                                    void* buffer, std::uint32_t bufferSize, T** out) {
+        SPlacement at;
+        if (out == nullptr || !PlacementOf(settings, block, blockSize, buffer, bufferSize, &at)) {
+            return kQHSLBadArgument;
+        }
+        T* cacher = new (at.place) T(block, at.buffer, at.capacity);
+        const QHSLResult result = cacher->Start(*settings);
+        if (result != kQHSLOk) {
+            cacher->~T();
+            return result;
+        }
+        *out = cacher;
+        return kQHSLOk;
+    }
 
     // The derived stream's view of the cache state (all under the lock).
     static std::int32_t WorkerEntry(void* self);

@@ -9,17 +9,6 @@
 namespace qhgl {
 namespace {
 
-class CLockGuard {
-public:
-    explicit CLockGuard(plat::CCriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~CLockGuard() { m_lock.Leave(); }
-    CLockGuard(const CLockGuard&) = delete;
-    CLockGuard& operator=(const CLockGuard&) = delete;
-
-private:
-    plat::CCriticalSection& m_lock;
-};
-
 std::uint32_t Read32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -241,7 +230,7 @@ QHSLResult CQHSLPcmDecoder::StateError() const {
 }
 
 QHSLResult CQHSLPcmDecoder::Open(IQHSLStream* stream) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_stream != nullptr) {
         return kQHSLAlreadyAttached;
     }
@@ -268,7 +257,7 @@ QHSLResult CQHSLPcmDecoder::Open(IQHSLStream* stream) {
 }
 
 IQHSLStream* CQHSLPcmDecoder::Close() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     IQHSLStream* stream = m_stream;
     m_stream = nullptr;
     m_framesDelivered = 0;
@@ -277,7 +266,7 @@ IQHSLStream* CQHSLPcmDecoder::Close() {
 }
 
 std::int32_t CQHSLPcmDecoder::GetState() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return static_cast<std::int32_t>(m_state);
 }
 
@@ -296,7 +285,7 @@ QHSLResult CQHSLPcmDecoder::SetSampleRange(bool withLoop) {
 }
 
 std::int32_t CQHSLPcmDecoder::Update() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_state == EQHSLDecoderState::Opening) {
         const QHSLResult status = m_stream->GetStatus();
         if (status != kQHSLOk && status != kQHSLBusy) {
@@ -334,28 +323,28 @@ std::int32_t CQHSLPcmDecoder::Update() {
 }
 
 std::uint32_t CQHSLPcmDecoder::GetChannelCount() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return IsReady() ? m_layout.channels : 0;
 }
 std::uint32_t CQHSLPcmDecoder::GetSampleRate() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return IsReady() ? m_layout.sampleRate : 0;
 }
 std::uint32_t CQHSLPcmDecoder::GetFramesPerBlock() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return IsReady() ? m_layout.framesPerBlock : 0;
 }
 std::uint32_t CQHSLPcmDecoder::GetBlockSize() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return IsReady() ? m_layout.blockSize : 0;
 }
 std::uint32_t CQHSLPcmDecoder::GetFrameCount() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return IsReady() ? m_layout.totalFrames : 0;
 }
 
 QHSLResult CQHSLPcmDecoder::GetLoop(std::int32_t* start, std::int32_t* length) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (const QHSLResult error = StateError(); error != kQHSLOk) {
         return error;
     }
@@ -369,7 +358,7 @@ QHSLResult CQHSLPcmDecoder::GetLoop(std::int32_t* start, std::int32_t* length) {
 }
 
 QHSLResult CQHSLPcmDecoder::SetLoopEnabled(bool enabled) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (const QHSLResult error = StateError(); error != kQHSLOk) {
         return error;
     }
@@ -381,7 +370,7 @@ QHSLResult CQHSLPcmDecoder::SetLoopEnabled(bool enabled) {
 }
 
 float CQHSLPcmDecoder::GetBufferFill() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (!IsReady() || m_stream->GetCapacity() == 0) {
         return 0.0f;
     }
@@ -389,12 +378,12 @@ float CQHSLPcmDecoder::GetBufferFill() {
 }
 
 bool CQHSLPcmDecoder::IsFullyBuffered() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return IsReady() && m_stream->IsFullyBuffered();
 }
 
 std::uint32_t CQHSLPcmDecoder::GetPosition() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (!IsReady()) {
         return 0;
     }
@@ -402,7 +391,7 @@ std::uint32_t CQHSLPcmDecoder::GetPosition() {
 }
 
 QHSLResult CQHSLPcmDecoder::Seek(std::uint32_t frame) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (const QHSLResult error = StateError(); error != kQHSLOk) {
         return error;
     }
@@ -420,7 +409,7 @@ QHSLResult CQHSLPcmDecoder::Seek(std::uint32_t frame) {
 }
 
 std::uint32_t CQHSLPcmDecoder::GetReadableFrames(bool* atEnd) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (!IsReady()) {
         return 0;
     }
@@ -446,7 +435,7 @@ std::uint32_t CQHSLPcmDecoder::GetReadableFrames(bool* atEnd) {
 }
 
 QHSLResult CQHSLPcmDecoder::Read(QHSLDecodeRequest* request, bool* atEnd) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (request == nullptr) {
         return kQHSLBadArgument;
     }
@@ -503,7 +492,7 @@ QHSLResult CQHSLPcmDecoder::Read(QHSLDecodeRequest* request, bool* atEnd) {
 }
 
 QHSLResult CQHSLPcmDecoder::Release(void** block) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_stream != nullptr) {
         return kQHSLBusy;
     }
@@ -514,7 +503,7 @@ QHSLResult CQHSLPcmDecoder::Release(void** block) {
 }
 
 std::uint64_t CQHSLPcmDecoder::FramesDelivered() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_framesDelivered;
 }
 
@@ -527,7 +516,7 @@ QHSLResult CQHSLWaveDecoder::Parse(const std::uint8_t* data, std::uint32_t avail
 }
 
 std::uint32_t CQHSLWaveDecoder::GetFormat() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (!IsReady()) {
         return 0;
     }
@@ -536,12 +525,12 @@ std::uint32_t CQHSLWaveDecoder::GetFormat() {
 }
 
 std::uint32_t CQHSLWaveDecoder::GetTrackCount() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return IsReady() ? 1 : 0;
 }
 
 QHSLResult CQHSLWaveDecoder::GetFormatExtension(void* out, std::uint32_t size) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (out == nullptr || size != sizeof(QHSLPcmFormatExt)) {
         return kQHSLBadArgument;
     }
@@ -565,17 +554,17 @@ QHSLResult CQHSLPcmStreamDecoder::Parse(const std::uint8_t* data, std::uint32_t 
 }
 
 std::uint32_t CQHSLPcmStreamDecoder::GetFormat() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return IsReady() ? kQHSLFormatExtended : 0;
 }
 
 std::uint32_t CQHSLPcmStreamDecoder::GetTrackCount() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return IsReady() ? m_layout.sampleTypeOrTracks : 0;
 }
 
 QHSLResult CQHSLPcmStreamDecoder::GetFormatExtension(void* out, std::uint32_t size) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (out == nullptr || size != sizeof(QHSLPcmFormatExt)) {
         return kQHSLBadArgument;
     }

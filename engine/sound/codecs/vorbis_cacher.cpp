@@ -12,17 +12,6 @@
 namespace qhgl {
 namespace {
 
-class CLockGuard {
-public:
-    explicit CLockGuard(plat::CCriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~CLockGuard() { m_lock.Leave(); }
-    CLockGuard(const CLockGuard&) = delete;
-    CLockGuard& operator=(const CLockGuard&) = delete;
-
-private:
-    plat::CCriticalSection& m_lock;
-};
-
 std::uint32_t Read32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -37,42 +26,11 @@ std::uint8_t QHSLNovsMask(std::uint32_t payloadOffset) {
 QHSLResult CQHSLVorbisCacher::CreateVorbisCacher(const QHSLThreadDesc* settings, void* block,
                                                  std::uint32_t blockSize, void* buffer,
                                                  std::uint32_t bufferSize, CQHSLVorbisCacher** out) {
-    if (settings == nullptr || block == nullptr || blockSize == 0 || out == nullptr || buffer == nullptr ||
-        bufferSize == 0) {
-        return kQHSLBadArgument;
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
-    const std::uintptr_t aligned = (start + 15) & ~static_cast<std::uintptr_t>(15);
-    const std::uintptr_t end = start + bufferSize;
-    if (aligned >= end || (end - aligned) / 16 * 16 == 0) {
-        return kQHSLBadArgument;
-    }
-    const auto capacity = static_cast<std::uint32_t>((end - aligned) / 16 * 16);
-    void* place = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(block) + 7) & ~std::uintptr_t{7});
-    auto* cacher = new (place) CQHSLVorbisCacher(block, reinterpret_cast<std::uint8_t*>(aligned), capacity);
-    const QHSLResult result = cacher->Start(*settings);
-    if (result != kQHSLOk) {
-        cacher->~CQHSLVorbisCacher();
-        return result;
-    }
-    *out = cacher;
-    return kQHSLOk;
+    return PlaceAndStart(settings, block, blockSize, buffer, bufferSize, out);
 }
 
 QHSLResult CQHSLVorbisCacher::DestroyVorbisCacher(CQHSLVorbisCacher* cacher, void** block) {
-    if (cacher == nullptr) {
-        return kQHSLBadArgument;
-    }
-    const QHSLResult result = cacher->Stop();
-    if (result != kQHSLOk) {
-        return result;
-    }
-    void* own = cacher->m_block;
-    cacher->~CQHSLVorbisCacher();
-    if (block != nullptr) {
-        *block = own;
-    }
-    return kQHSLOk;
+    return Destroy(cacher, block);
 }
 
 CQHSLVorbisCacher::CQHSLVorbisCacher(void* block, std::uint8_t* buffer, std::uint32_t capacity)
@@ -106,27 +64,27 @@ void CQHSLVorbisCacher::OnDetached() {
 }
 
 std::uint32_t CQHSLVorbisCacher::GetBufferSize() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_streamWindow;
 }
 
 CQHSLVorbisCacher::EProbe CQHSLVorbisCacher::Probe() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_probe;
 }
 
 VNVSHeader CQHSLVorbisCacher::Header() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_header;
 }
 
 const std::uint8_t* CQHSLVorbisCacher::GetHeadBlock() {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     return m_source != nullptr ? m_headBlock : nullptr;
 }
 
 QHSLResult CQHSLVorbisCacher::LoadHeadBlock(std::uint64_t offset, std::uint32_t size) {
-    CLockGuard guard(m_lock);
+    plat::CCriticalSectionGuard guard(m_lock);
     if (m_source == nullptr) {
         return kQHSLNotAttached;
     }

@@ -25,61 +25,35 @@ void SetParent(Links* child, Links* parent) {
     }
 }
 
-Links* RotateRight(Links* n) {
+// One side's child pointer and the other's: a rotation written once serves both directions.
+using Side = Links* Links::*;
+
+// Single rotation lifting n's child on side `up` into n's place; right rotation when up is left.
+Links* Rotate(Links* n, Side up, Side down) {
     Links* parent = n->parent;
-    Links* r = n->left;
-    n->left = r->right;
-    SetParent(n->left, n);
-    r->right = n;
+    Links* r = n->*up;
+    n->*up = r->*down;
+    SetParent(n->*up, n);
+    r->*down = n;
     r->parent = parent;
     n->parent = r;
     Recompute(n);
-    r->height = std::max(n->height + 1, ChildHeight(r->left));
+    r->height = std::max(n->height + 1, ChildHeight(r->*up));
     return r;
 }
 
-Links* RotateLeft(Links* n) {
+// Double rotation lifting the inner grandchild on side `up` then `down` into n's place (left-right when
+// up is left).
+Links* RotateDouble(Links* n, Side up, Side down) {
     Links* parent = n->parent;
-    Links* r = n->right;
-    n->right = r->left;
-    SetParent(n->right, n);
-    r->left = n;
-    r->parent = parent;
-    n->parent = r;
-    Recompute(n);
-    r->height = std::max(n->height + 1, ChildHeight(r->right));
-    return r;
-}
-
-Links* RotateLeftRight(Links* n) {
-    Links* parent = n->parent;
-    Links* a = n->left;
-    Links* r = a->right;
-    a->right = r->left;
-    SetParent(a->right, a);
-    n->left = r->right;
-    SetParent(n->left, n);
-    r->left = a;
-    r->right = n;
-    r->parent = parent;
-    n->parent = r;
-    a->parent = r;
-    Recompute(a);
-    Recompute(n);
-    r->height = std::max(n->height, a->height) + 1;
-    return r;
-}
-
-Links* RotateRightLeft(Links* n) {
-    Links* parent = n->parent;
-    Links* a = n->right;
-    Links* r = a->left;
-    a->left = r->right;
-    SetParent(a->left, a);
-    n->right = r->left;
-    SetParent(n->right, n);
-    r->right = a;
-    r->left = n;
+    Links* a = n->*up;
+    Links* r = a->*down;
+    a->*down = r->*up;
+    SetParent(a->*down, a);
+    n->*up = r->*down;
+    SetParent(n->*up, n);
+    r->*up = a;
+    r->*down = n;
     r->parent = parent;
     n->parent = r;
     a->parent = r;
@@ -97,10 +71,12 @@ std::int64_t Balance(const Links* n) {
 Links* Rebalance(Links* n) {
     const std::int64_t d = Balance(n);
     if (d >= 2) {
-        return Balance(n->right) < 0 ? RotateRightLeft(n) : RotateLeft(n);
+        return Balance(n->right) < 0 ? RotateDouble(n, &Links::right, &Links::left)
+                                     : Rotate(n, &Links::right, &Links::left);
     }
     if (d <= -2) {
-        return Balance(n->left) <= 0 ? RotateRight(n) : RotateLeftRight(n);
+        return Balance(n->left) <= 0 ? Rotate(n, &Links::left, &Links::right)
+                                     : RotateDouble(n, &Links::left, &Links::right);
     }
     return n;
 }
@@ -144,58 +120,34 @@ void ReplaceInParent(Links*& root, Links* parent, Links* old, Links* replacement
     }
 }
 
-Links* DetachSuccessor(Links* n, Links** start) {
-    Links* r = n->right;
-    if (r->left != nullptr) {
+// Detaches n's in-order neighbour on the side `inner` (right: the successor, left: the predecessor): the
+// extreme node of that subtree toward `outer`, whose own inner child takes its place. *start is where the
+// rebalancing walk begins.
+Links* DetachNeighbour(Links* n, Side inner, Side outer, Links** start) {
+    Links* r = n->*inner;
+    if (r->*outer != nullptr) {
         Links* s = r;
-        Links* c = r->left;
-        while (c->left != nullptr) {
+        Links* c = r->*outer;
+        while (c->*outer != nullptr) {
             s = c;
-            c = c->left;
+            c = c->*outer;
         }
-        s->left = c->right;
-        SetParent(s->left, s);
+        s->*outer = c->*inner;
+        SetParent(s->*outer, s);
         Recompute(s);
-        c->right = nullptr;
+        c->*inner = nullptr;
         c->parent = nullptr;
         *start = s;
         return c;
     }
-    n->right = r->right;
-    SetParent(n->right, n);
+    n->*inner = r->*inner;
+    SetParent(n->*inner, n);
     Recompute(n);
-    r->right = nullptr;
+    r->*inner = nullptr;
     r->parent = nullptr;
     r->height = 0;
     *start = n;
     return r;
-}
-
-Links* DetachPredecessor(Links* n, Links** start) {
-    Links* l = n->left;
-    if (l->right != nullptr) {
-        Links* s = l;
-        Links* c = l->right;
-        while (c->right != nullptr) {
-            s = c;
-            c = c->right;
-        }
-        s->right = c->left;
-        SetParent(s->right, s);
-        Recompute(s);
-        c->left = nullptr;
-        c->parent = nullptr;
-        *start = s;
-        return c;
-    }
-    n->left = l->left;
-    SetParent(n->left, n);
-    Recompute(n);
-    l->left = nullptr;
-    l->parent = nullptr;
-    l->height = 0;
-    *start = n;
-    return l;
 }
 
 // Removes a located node whose tree parent is p; returns where the rebalancing walk starts.
@@ -218,8 +170,8 @@ Links* RemoveLocated(Links*& root, Links* p, Links* node) {
     } else {
         Links* detachStart = nullptr;
         Links* replacement = ChildHeight(node->left) > ChildHeight(node->right)
-                                 ? DetachPredecessor(node, &detachStart)
-                                 : DetachSuccessor(node, &detachStart);
+                                 ? DetachNeighbour(node, &Links::left, &Links::right, &detachStart)
+                                 : DetachNeighbour(node, &Links::right, &Links::left, &detachStart);
         replacement->left = node->left;
         SetParent(replacement->left, replacement);
         replacement->right = node->right;
