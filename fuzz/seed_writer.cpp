@@ -450,6 +450,14 @@ void SoundSeeds() {
     floats.bitsPerSample = 32;
     floats.floatSamples = true;
     Seed("sound_wave_header", "mono_float", WriteWave(floats, Payload(64, 3)));
+    S_XWMA_DESC xwma;
+    xwma.blockAlign = 64;
+    xwma.decodedBytes = {8192, 8192, 4096, 8192};
+    Seed("sound_xwma", "data_then_table", WriteXwma(xwma));
+    xwma.tableFirst = true;
+    xwma.channels = 1;
+    xwma.formatTag = 0x162;
+    Seed("sound_xwma", "table_then_data", WriteXwma(xwma));
 }
 
 void GameDataSeeds() {

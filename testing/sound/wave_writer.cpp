@@ -75,3 +75,49 @@ std::vector<std::uint8_t> WriteWave(const S_WAVE_DESC& d, const std::vector<std:
 }
 
 } // namespace qhgl::test
+
+namespace qhgl::test {
+
+std::vector<std::uint8_t> WriteXwma(const S_XWMA_DESC& d) {
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> table;
+    std::uint32_t total = 0;
+    for (std::size_t i = 0; i < d.decodedBytes.size(); ++i) {
+        data.insert(data.end(), d.blockAlign, static_cast<std::uint8_t>(i));
+        total += d.decodedBytes[i];
+        Put32(table, total);
+    }
+    std::vector<std::uint8_t> out;
+    Tag(out, "RIFF");
+    Put32(out, 0);
+    Tag(out, "XWMA");
+    Tag(out, "fmt ");
+    Put32(out, 18);
+    Put16(out, d.formatTag);
+    Put16(out, d.channels);
+    Put32(out, d.sampleRate);
+    Put32(out, 20000);
+    Put16(out, d.blockAlign);
+    Put16(out, d.bitsPerSample);
+    Put16(out, 0);
+    auto chunk = [&out](const char* tag, const std::vector<std::uint8_t>& body) {
+        Tag(out, tag);
+        Put32(out, static_cast<std::uint32_t>(body.size()));
+        out.insert(out.end(), body.begin(), body.end());
+        if (body.size() % 2 != 0) {
+            out.push_back(0);
+        }
+    };
+    if (d.tableFirst) {
+        chunk("dpds", table);
+        chunk("data", data);
+    } else {
+        chunk("data", data);
+        chunk("dpds", table);
+    }
+    const auto riff = static_cast<std::uint32_t>(out.size() - 8);
+    std::memcpy(out.data() + 4, &riff, 4);
+    return out;
+}
+
+} // namespace qhgl::test

@@ -21,15 +21,6 @@ std::uint16_t Read16(const std::uint8_t* p) {
 constexpr std::uint8_t kSubformatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                              0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
 
-template <class Decoder> QHSLResult Place(void* block, std::uint32_t blockSize, IQHSLDecoder** out) {
-    if (block == nullptr || blockSize == 0 || out == nullptr) {
-        return kQHSLBadArgument;
-    }
-    void* place = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(block) + 7) & ~std::uintptr_t{7});
-    *out = new (place) Decoder(block);
-    return kQHSLOk;
-}
-
 } // namespace
 
 QHSLResult ParseWaveHeader(const std::uint8_t* p, std::uint32_t n, std::uint64_t total,
@@ -203,73 +194,6 @@ QHSLResult CheckPcmStreamHeader(const std::uint8_t* data, std::uint32_t availabl
     return std::memcmp(data, "VNVS", 4) == 0 ? kQHSLOk : kQHSLUnsupportedFormat;
 }
 
-QHSLResult DestroyDecoder(IQHSLDecoder* decoder, void** block) {
-    if (decoder == nullptr) {
-        return kQHSLBadArgument;
-    }
-    if (const QHSLResult result = decoder->Release(block); result != kQHSLOk) {
-        return result;
-    }
-    decoder->~IQHSLDecoder();
-    return kQHSLOk;
-}
-
-QHSLResult CQHSLPcmDecoder::StateError() const {
-    switch (m_state) {
-    case EQHSLDecoderState::Ready:
-        return kQHSLOk;
-    case EQHSLDecoderState::Closed:
-        return kQHSLNotAttached;
-    case EQHSLDecoderState::Opening:
-        return kQHSLNoHeader;
-    case EQHSLDecoderState::Failed:
-        return kQHSLUnsupportedFormat;
-    default:
-        return kQHSLWrongState;
-    }
-}
-
-QHSLResult CQHSLPcmDecoder::Open(IQHSLStream* stream) {
-    plat::CCriticalSectionGuard guard(m_lock);
-    if (m_stream != nullptr) {
-        return kQHSLAlreadyAttached;
-    }
-    if (stream == nullptr || stream->GetTotalSize() == 0) {
-        return kQHSLBadArgument;
-    }
-    std::uint64_t start = 0, end = 0;
-    if (const QHSLResult result = stream->GetRange(&start, &end, nullptr); result != kQHSLOk) {
-        return result;
-    }
-    const std::uint64_t total = stream->GetTotalSize();
-    const std::uint64_t need = std::min<std::uint64_t>({HeaderWait(), total, stream->GetCapacity()});
-    if (start != 0 || end < need) {
-        stream->SetRange(0, total, kQHSLStreamNoLoop);
-    }
-    stream->Seek(0);
-    stream->Request(HeaderWait(), HeaderWait());
-    m_stream = stream;
-    m_framesDelivered = 0;
-    m_layout = {};
-    m_loopEnabled = false;
-    m_state = EQHSLDecoderState::Opening;
-    return kQHSLOk;
-}
-
-IQHSLStream* CQHSLPcmDecoder::Close() {
-    plat::CCriticalSectionGuard guard(m_lock);
-    IQHSLStream* stream = m_stream;
-    m_stream = nullptr;
-    m_framesDelivered = 0;
-    m_state = EQHSLDecoderState::Closed;
-    return stream;
-}
-
-std::int32_t CQHSLPcmDecoder::GetState() {
-    plat::CCriticalSectionGuard guard(m_lock);
-    return static_cast<std::int32_t>(m_state);
-}
-
 QHSLResult CQHSLPcmDecoder::SetSampleRange(bool withLoop) {
     const std::uint64_t off = m_layout.dataOffset;
     const std::uint64_t b = m_layout.blockSize;
@@ -291,8 +215,7 @@ std::int32_t CQHSLPcmDecoder::Update() {
         if (status != kQHSLOk && status != kQHSLBusy) {
             m_state = EQHSLDecoderState::Failed;
         } else {
-            const std::uint64_t need =
-                std::min<std::uint64_t>({HeaderWait(), m_stream->GetTotalSize(), m_stream->GetCapacity()});
+            const std::uint64_t need = HeaderBytes();
             std::uint32_t count = 0;
             const std::uint8_t* data = m_stream->GetData(&count);
             if (data != nullptr && count >= need) {
@@ -306,18 +229,10 @@ std::int32_t CQHSLPcmDecoder::Update() {
             }
         }
     } else if (m_state == EQHSLDecoderState::Ready) {
-        const QHSLResult status = m_stream->GetStatus();
-        if (status != kQHSLOk && status != kQHSLBusy) {
-            m_state = EQHSLDecoderState::Failed;
-        } else if (status == kQHSLOk && !m_stream->IsFullyBuffered() &&
-                   m_stream->GetAvailable() * 4 < m_stream->GetCapacity()) {
-            const std::uint64_t b = m_layout.blockSize;
-            const std::uint64_t f = m_layout.framesPerBlock;
-            const std::uint64_t whole = m_layout.totalFrames / f * b;
-            const std::uint64_t chunk = std::max<std::uint64_t>(131072, m_layout.sampleRate * 3ull / f * b);
-            m_stream->Request(static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, UINT32_MAX)),
-                              static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk, UINT32_MAX)));
-        }
+        const std::uint64_t b = m_layout.blockSize;
+        const std::uint64_t f = m_layout.framesPerBlock;
+        KeepReadingAhead(m_layout.totalFrames / f * b,
+                         std::max<std::uint64_t>(131072, m_layout.sampleRate * 3ull / f * b));
     }
     return static_cast<std::int32_t>(m_state);
 }
@@ -367,19 +282,6 @@ QHSLResult CQHSLPcmDecoder::SetLoopEnabled(bool enabled) {
     }
     m_loopEnabled = enabled;
     return kQHSLOk;
-}
-
-float CQHSLPcmDecoder::GetBufferFill() {
-    plat::CCriticalSectionGuard guard(m_lock);
-    if (!IsReady() || m_stream->GetCapacity() == 0) {
-        return 0.0f;
-    }
-    return static_cast<float>(m_stream->GetAvailable()) / static_cast<float>(m_stream->GetCapacity());
-}
-
-bool CQHSLPcmDecoder::IsFullyBuffered() {
-    plat::CCriticalSectionGuard guard(m_lock);
-    return IsReady() && m_stream->IsFullyBuffered();
 }
 
 std::uint32_t CQHSLPcmDecoder::GetPosition() {
@@ -489,22 +391,6 @@ QHSLResult CQHSLPcmDecoder::Read(QHSLDecodeRequest* request, bool* atEnd) {
         *atEnd = end;
     }
     return kQHSLOk;
-}
-
-QHSLResult CQHSLPcmDecoder::Release(void** block) {
-    plat::CCriticalSectionGuard guard(m_lock);
-    if (m_stream != nullptr) {
-        return kQHSLBusy;
-    }
-    if (block != nullptr) {
-        *block = m_block;
-    }
-    return kQHSLOk;
-}
-
-std::uint64_t CQHSLPcmDecoder::FramesDelivered() {
-    plat::CCriticalSectionGuard guard(m_lock);
-    return m_framesDelivered;
 }
 
 QHSLResult CQHSLWaveDecoder::CreateWaveDecoder(void* block, std::uint32_t blockSize, IQHSLDecoder** out) {

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sound/codecs/decoder.h"
-#include "platform/kernel/critical_section.h"
+#include "engine/sound/codecs/decoder_base.h"
 
 namespace qhgl {
 
@@ -35,11 +34,8 @@ QHSLResult ParseWaveHeader(const std::uint8_t* data, std::uint32_t available, st
 QHSLResult ParsePcmStreamHeader(const std::uint8_t* data, std::uint32_t available, std::uint64_t total,
                                 QHSLPcmLayout* layout);
 
-class CQHSLPcmDecoder : public IQHSLDecoder {
+class CQHSLPcmDecoder : public CQHSLDecoderBase {
 public:
-    QHSLResult Open(IQHSLStream* stream) override;
-    IQHSLStream* Close() override;
-    std::int32_t GetState() override;
     std::int32_t Update() override;
     std::uint32_t GetChannelCount() override;
     std::uint32_t GetSampleRate() override;
@@ -48,31 +44,20 @@ public:
     std::uint32_t GetFrameCount() override;
     QHSLResult GetLoop(std::int32_t* start, std::int32_t* length) override;
     QHSLResult SetLoopEnabled(bool enabled) override;
-    float GetBufferFill() override;
-    bool IsFullyBuffered() override;
     std::uint32_t GetPosition() override;
     QHSLResult Seek(std::uint32_t frame) override;
     std::uint32_t GetReadableFrames(bool* atEnd) override;
     QHSLResult Read(QHSLDecodeRequest* request, bool* atEnd) override;
-    QHSLResult Release(void** block) override;
-
-    std::uint64_t FramesDelivered();
 
 protected:
-    explicit CQHSLPcmDecoder(void* block) : m_block(block) {}
-    virtual std::uint32_t HeaderWait() const = 0;
+    explicit CQHSLPcmDecoder(void* block) : CQHSLDecoderBase(block) {}
+    void OnOpen() override {
+        m_layout = {};
+        m_loopEnabled = false;
+    }
     virtual QHSLResult Parse(const std::uint8_t* data, std::uint32_t available, std::uint64_t total) = 0;
     // The range over the samples, with the loop or without it.
     QHSLResult SetSampleRange(bool withLoop);
-    // 0 in the ready state, else the state's error code.
-    QHSLResult StateError() const;
-    bool IsReady() const { return m_state == EQHSLDecoderState::Ready; }
-
-    void* m_block;
-    plat::CCriticalSection m_lock;
-    IQHSLStream* m_stream = nullptr;
-    EQHSLDecoderState m_state = EQHSLDecoderState::Closed;
-    std::uint64_t m_framesDelivered = 0;
     QHSLPcmLayout m_layout;
     bool m_loopEnabled = false;
 };
