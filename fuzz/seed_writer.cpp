@@ -39,6 +39,7 @@
 #include "testing/script/module_image_writer.h"
 #include "testing/shader/shader_binary_writer.h"
 #include "testing/shader/shader_set_writer.h"
+#include "testing/sound/aac_writer.h"
 #include "testing/sound/bank_writer.h"
 #include "testing/sound/ogg_writer.h"
 #include "testing/sound/wave_writer.h"
@@ -458,6 +459,17 @@ void SoundSeeds() {
     xwma.channels = 1;
     xwma.formatTag = 0x162;
     Seed("sound_xwma", "table_then_data", WriteXwma(xwma));
+    std::vector<std::int16_t> tone(3000);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<std::int16_t>((i * 977) % 20000) - 10000;
+    }
+    S_QHAC_DESC aac;
+    aac.channels = 1;
+    Seed("sound_aac", "mono", WriteQhac(aac, tone));
+    aac.loop = true;
+    aac.loopStart = 1100;
+    aac.loopEnd = 2500;
+    Seed("sound_aac", "mono_loop", WriteQhac(aac, tone));
 }
 
 void GameDataSeeds() {

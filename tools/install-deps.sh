@@ -7,6 +7,7 @@ packages=(
   zlib1g-dev libxml2-dev libcurl4-openssl-dev libsdl2-dev
   nettle-dev
   libvorbis-dev libogg-dev
+  libavcodec-dev libavutil-dev # AAC (and xWMA playback) decoding in the audio platform layer
   libgtest-dev libgmock-dev libbenchmark-dev
   liblua5.4-dev # benchmarks only: the script machine is measured against it
 )
