@@ -6,31 +6,14 @@
 #include <memory>
 #include <new>
 
+#include "engine/sound/dsp/compressor_effect.h"
+#include "engine/sound/output/bus_storage.h"
 #include "engine/sound/output/xaudio2_engine.h"
 
 namespace qhgl {
-namespace {
-
-std::uint8_t* AlignUp(void* p, std::uintptr_t alignment) {
-    const auto value = reinterpret_cast<std::uintptr_t>(p);
-    return reinterpret_cast<std::uint8_t*>((value + alignment - 1) & ~(alignment - 1));
-}
-
-// Places objects one after another in a storage block, each on a 16-byte boundary.
-struct Carver {
-    std::uint8_t* next;
-    template <class T, class... Args> T* Make(Args&&... args) {
-        std::uint8_t* at = AlignUp(next, 16);
-        next = at + sizeof(T);
-        return new (at) T(std::forward<Args>(args)...);
-    }
-};
-
-constexpr std::int32_t Slot(std::size_t size) {
-    return static_cast<std::int32_t>(size + 16);
-}
-
-} // namespace
+using bus_storage::AlignUp;
+using bus_storage::Carver;
+using bus_storage::Slot;
 
 CQHSLBusVoice::CQHSLBusVoice(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
                              std::uint32_t channels, std::uint32_t outputChannels)
@@ -217,11 +200,35 @@ QHSLResult CQHSLMixBus::SetOutputs(std::uint32_t count, CQHSLBusVoice* const* bu
     if (!IsKeySource()) {
         return CQHSLBusVoice::SetOutputs(count, buses);
     }
-    // A key source feeds only keyed compressor buses, which this library does not build yet.
     if (count < 1 || count > 4 || buses == nullptr) {
         return kQHSLBadArgument;
     }
-    return kQHSLBadGraph;
+    // A key source carries no audio: its peak becomes the level its keyed compressors follow. Every output
+    // is checked before any compressor is handed the peak.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (buses[i] == nullptr) {
+            return kQHSLBadArgument;
+        }
+        if (buses[i]->KeyedCompressor() == nullptr) {
+            return kQHSLBadGraph;
+        }
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        buses[i]->KeyedCompressor()->SetKeyLevelSource(&m_peak);
+        m_outputs[i] = buses[i];
+    }
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLMixBus::ClearOutputs() {
+    if (IsKeySource()) {
+        for (CQHSLBusVoice* output : m_outputs) {
+            if (output != nullptr && output->KeyedCompressor() != nullptr) {
+                output->KeyedCompressor()->SetKeyLevelSource(nullptr);
+            }
+        }
+    }
+    return CQHSLBusVoice::ClearOutputs();
 }
 
 QHSLResult CQHSLMixBus::SetSendLevel(std::int32_t index, float level) {

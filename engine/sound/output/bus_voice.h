@@ -15,6 +15,7 @@
 namespace qhgl {
 
 class CQHSLXAudio2Engine;
+class CQHSLMSFilterCompressorEffect;
 
 // A node of the output configuration (64 bytes as stored).
 struct QHSLBusNodeDesc {
@@ -48,6 +49,12 @@ public:
     virtual QHSLResult SetOutputs(std::uint32_t count, CQHSLBusVoice* const* buses);
     virtual QHSLResult ClearOutputs();
 
+    virtual EQHSLBusKind Kind() const = 0;
+    // The compressor a key source may drive: set only on keyed compressor and gated-compressor buses.
+    virtual CQHSLMSFilterCompressorEffect* KeyedCompressor() const { return nullptr; }
+    // An activity detector's request that a gated compressor work at its next commit.
+    virtual void RequestActivation() {}
+
     plat::IXAudio2SubmixVoice* Voice() const { return m_voice; }
     CQHSLBusVoice* Output(std::uint32_t index) const { return index < 4 ? m_outputs[index] : nullptr; }
 
@@ -74,7 +81,7 @@ protected:
 };
 
 // Kind 0: a plain or metered mix bus (variants 0 and 1), or a key source (variants 2 and 3) whose peak
-// feeds keyed compressors instead of carrying audio.
+// feeds keyed compressor buses instead of carrying audio.
 class CQHSLMixBus final : public CQHSLBusVoice {
 public:
     // Bytes of storage a bus of this format needs; -24 when the format is not accepted.
@@ -83,7 +90,11 @@ public:
     static QHSLResult Create(const QHSLBusNodeDesc& node, void* storage, const QHSLBusFormat& format,
                              CQHSLXAudio2Engine* engine, CQHSLMixBus** out);
     ~CQHSLMixBus() override;
+    EQHSLBusKind Kind() const override { return EQHSLBusKind::Mix; }
+    // A key source's outputs must all be keyed compressor buses (-15 otherwise, none is touched).
     QHSLResult SetOutputs(std::uint32_t count, CQHSLBusVoice* const* buses) override;
+    // A key source first takes its peak back from the compressors it drives.
+    QHSLResult ClearOutputs() override;
     QHSLResult SetSendLevel(std::int32_t index, float level) override;
     bool IsKeySource() const { return m_peakIndex >= 0; }
     // The peak the detector writes (processing thread), -1 for an invalid block.
@@ -110,6 +121,7 @@ public:
     static QHSLResult Create(const QHSLBusNodeDesc& node, void* storage, const QHSLBusFormat& format,
                              CQHSLXAudio2Engine* engine, CQHSLMasterBus** out);
     ~CQHSLMasterBus() override;
+    EQHSLBusKind Kind() const override { return EQHSLBusKind::Master; }
     // The master bus's only output is the mastering voice.
     QHSLResult SetOutputs(std::uint32_t, CQHSLBusVoice* const*) override { return kQHSLBadGraph; }
     void SetSilenced(bool silenced) { m_silenced.store(silenced ? 1 : 0, std::memory_order_release); }
