@@ -2,6 +2,8 @@
 // whose effect instances live in the bus's storage behind it.
 #include "engine/sound/output/bus_voice.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,6 +16,42 @@ namespace qhgl {
 using bus_storage::AlignUp;
 using bus_storage::Carver;
 using bus_storage::Slot;
+
+CQHSLBusCapture::CQHSLBusCapture(std::uint8_t* slots) {
+    m_ring.slots = slots;
+    m_ring.slotCount = kSlotCount;
+    m_ring.slotSize = kSlotSize;
+}
+
+QHSLResult CQHSLBusCapture::Read(std::uint32_t* channels, std::uint32_t* frames, void* destination,
+                                 std::uint32_t capacity) {
+    if (m_ring.filled.load(std::memory_order_acquire) <= 0) {
+        *channels = 0;
+        *frames = 0;
+        return kQHSLOk;
+    }
+    const std::uint8_t* slot = m_ring.slots + static_cast<std::size_t>(m_readIndex) * m_ring.slotSize;
+    QHSLCaptureSlotHeader header;
+    std::memcpy(&header, slot, sizeof header);
+    const std::uint64_t bytes = static_cast<std::uint64_t>(header.channels) * header.frames * 4;
+    QHSLResult result = kQHSLOk;
+    if (destination != nullptr) {
+        if (capacity < bytes) {
+            result = kQHSLBlockTooSmall;
+        } else if (header.byteCount == 0) {
+            std::memset(destination, 0, bytes);
+        } else {
+            std::memcpy(destination, slot + sizeof header, std::min<std::uint64_t>(header.byteCount, bytes));
+        }
+    }
+    if (result == kQHSLOk) {
+        *channels = header.channels;
+        *frames = header.frames;
+    }
+    m_readIndex = static_cast<std::uint16_t>((m_readIndex + 1) % m_ring.slotCount);
+    m_ring.filled.fetch_sub(1, std::memory_order_acq_rel);
+    return result;
+}
 
 CQHSLBusVoice::CQHSLBusVoice(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
                              std::uint32_t channels, std::uint32_t outputChannels)
@@ -154,20 +192,33 @@ CQHSLMixBus::~CQHSLMixBus() {
     if (m_peakDetector != nullptr) {
         std::destroy_at(m_peakDetector);
     }
+    if (m_user != nullptr) {
+        std::destroy_at(m_user);
+    }
+    if (m_capture != nullptr) {
+        std::destroy_at(m_capture);
+    }
+    if (m_captureRing != nullptr) {
+        std::destroy_at(m_captureRing);
+    }
 }
 
 std::int32_t CQHSLMixBus::QuerySize(std::uint32_t variant, const QHSLBusFormat& format) {
-    // Variants 4 to 7 carry the capture and user effects, which this bus does not build yet.
-    if (variant > 3 || QHSLCheckBusFormat(EQHSLBusKind::Mix, variant, format) != kQHSLOk) {
+    if (variant > 7 || QHSLCheckBusFormat(EQHSLBusKind::Mix, variant, format) != kQHSLOk) {
         return kQHSLBadSource;
     }
     return static_cast<std::int32_t>(sizeof(CQHSLMixBus) + 8) +
+           (format.option[2] != 0 ? Slot(sizeof(CQHSLUserFxEffect)) : 0) +
            (format.option[1] != 0 ? Slot(sizeof(CQHSLLevelMeterEffect)) : 0) +
-           (format.option[0] != 0 ? Slot(sizeof(CQHSLPeakDetectorEffect)) : 0);
+           (format.option[0] != 0 ? Slot(sizeof(CQHSLPeakDetectorEffect)) : 0) +
+           (format.option[3] != 0 ? Slot(sizeof(CQHSLCaptureEffect)) + Slot(sizeof(CQHSLBusCapture)) +
+                                        Slot(CQHSLBusCapture::kStorage)
+                                  : 0);
 }
 
 QHSLResult CQHSLMixBus::Create(const QHSLBusNodeDesc& node, void* storage, const QHSLBusFormat& format,
-                               CQHSLXAudio2Engine* engine, CQHSLMixBus** out) {
+                               CQHSLXAudio2Engine* engine, CQHSLMixBus** out, QHSLUserFxCallback callback,
+                               void* context) {
     if (QuerySize(node.variant, format) < 0) {
         return kQHSLBadSource;
     }
@@ -176,8 +227,12 @@ QHSLResult CQHSLMixBus::Create(const QHSLBusNodeDesc& node, void* storage, const
     }
     auto* bus = new (AlignUp(storage, 8)) CQHSLMixBus(node, storage, engine, format.channels);
     Carver carver{reinterpret_cast<std::uint8_t*>(bus) + sizeof(CQHSLMixBus)};
-    plat::S_XAUDIO2_EFFECT_DESCRIPTOR chain[2];
+    plat::S_XAUDIO2_EFFECT_DESCRIPTOR chain[4];
     std::uint32_t count = 0;
+    if (format.option[2] != 0) {
+        bus->m_user = carver.Make<CQHSLUserFxEffect>(node.variant >= 6 ? callback : nullptr, context);
+        chain[count++] = {bus->m_user, true, format.channels};
+    }
     if (format.option[1] != 0) {
         bus->m_meter = carver.Make<CQHSLLevelMeterEffect>();
         bus->m_meterIndex = static_cast<std::int32_t>(count);
@@ -188,12 +243,45 @@ QHSLResult CQHSLMixBus::Create(const QHSLBusNodeDesc& node, void* storage, const
         bus->m_peakIndex = static_cast<std::int32_t>(count);
         chain[count++] = {bus->m_peakDetector, true, format.channels};
     }
+    if (format.option[3] != 0) {
+        auto* slots = carver.Make<std::array<std::uint8_t, CQHSLBusCapture::kStorage>>();
+        bus->m_captureRing = carver.Make<CQHSLBusCapture>(slots->data());
+        bus->m_capture = carver.Make<CQHSLCaptureEffect>(bus->m_captureRing->Ring());
+        chain[count++] = {bus->m_capture, true, format.channels};
+    }
     if (bus->CreateVoice(format, chain, count) != kQHSLOk) {
         Destroy(bus, nullptr);
         return kQHSLPlatformFailed;
     }
     *out = bus;
     return kQHSLOk;
+}
+
+QHSLResult CQHSLMixBus::SetUserParameters(const void* block) {
+    if (m_user == nullptr) {
+        return kQHSLWrongState;
+    }
+    if (m_voice->SetEffectParameters(0, block, sizeof m_userBlock, m_engine->OperationSet()) != plat::kS_OK) {
+        return kQHSLPlatformFailed;
+    }
+    std::memcpy(m_userBlock, block, sizeof m_userBlock);
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLMixBus::GetUserParameters(void* block) const {
+    if (m_user == nullptr) {
+        return kQHSLWrongState;
+    }
+    std::memcpy(block, m_userBlock, sizeof m_userBlock);
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLMixBus::ReadCapture(std::uint32_t* channels, std::uint32_t* frames, void* destination,
+                                    std::uint32_t capacity) {
+    if (m_captureRing == nullptr) {
+        return kQHSLWrongState;
+    }
+    return m_captureRing->Read(channels, frames, destination, capacity);
 }
 
 QHSLResult CQHSLMixBus::SetOutputs(std::uint32_t count, CQHSLBusVoice* const* buses) {
@@ -264,16 +352,23 @@ CQHSLMasterBus::~CQHSLMasterBus() {
     if (m_silencer != nullptr) {
         std::destroy_at(m_silencer);
     }
+    if (m_capture != nullptr) {
+        std::destroy_at(m_capture);
+    }
+    if (m_captureRing != nullptr) {
+        std::destroy_at(m_captureRing);
+    }
 }
 
 std::int32_t CQHSLMasterBus::QuerySize(std::uint32_t variant, const QHSLBusFormat& format) {
-    // Option 1 (external sync) adds a capture, which this bus does not build yet.
-    if (variant > 1 || format.option[1] != 0 ||
-        QHSLCheckBusFormat(EQHSLBusKind::Master, variant, format) != kQHSLOk) {
+    if (variant > 1 || QHSLCheckBusFormat(EQHSLBusKind::Master, variant, format) != kQHSLOk) {
         return kQHSLBadSource;
     }
     return static_cast<std::int32_t>(sizeof(CQHSLMasterBus) + 8) +
            (format.option[0] != 0 ? Slot(sizeof(CQHSLLevelMeterEffect)) : 0) +
+           (format.option[1] != 0 ? Slot(sizeof(CQHSLCaptureEffect)) + Slot(sizeof(CQHSLBusCapture)) +
+                                        Slot(CQHSLBusCapture::kStorage)
+                                  : 0) +
            Slot(sizeof(CQHSLSilencerEffect));
 }
 
@@ -287,11 +382,17 @@ QHSLResult CQHSLMasterBus::Create(const QHSLBusNodeDesc& node, void* storage, co
     }
     auto* bus = new (AlignUp(storage, 8)) CQHSLMasterBus(node, storage, engine, format.channels);
     Carver carver{reinterpret_cast<std::uint8_t*>(bus) + sizeof(CQHSLMasterBus)};
-    plat::S_XAUDIO2_EFFECT_DESCRIPTOR chain[2];
+    plat::S_XAUDIO2_EFFECT_DESCRIPTOR chain[3];
     std::uint32_t count = 0;
     if (format.option[0] != 0) {
         bus->m_meter = carver.Make<CQHSLLevelMeterEffect>();
         chain[count++] = {bus->m_meter, true, format.channels};
+    }
+    if (format.option[1] != 0) {
+        auto* slots = carver.Make<std::array<std::uint8_t, CQHSLBusCapture::kStorage>>();
+        bus->m_captureRing = carver.Make<CQHSLBusCapture>(slots->data());
+        bus->m_capture = carver.Make<CQHSLCaptureEffect>(bus->m_captureRing->Ring());
+        chain[count++] = {bus->m_capture, true, format.channels};
     }
     bus->m_silencer = carver.Make<CQHSLSilencerEffect>(&bus->m_silenced);
     chain[count++] = {bus->m_silencer, true, format.channels};
@@ -315,6 +416,20 @@ bool CQHSLMasterBus::ReadMeter(QHSLLevelMeterBlock* out) const {
     }
     m_meter->GetParameters(out, sizeof(*out));
     return true;
+}
+
+} // namespace qhgl
+
+namespace qhgl {
+
+QHSLResult CQHSLMasterBus::ReadCapture(std::uint32_t* channels, std::uint32_t* frames, void* destination,
+                                       std::uint32_t capacity) {
+    if (m_captureRing == nullptr) {
+        *channels = 0;
+        *frames = 0;
+        return kQHSLOk;
+    }
+    return m_captureRing->Read(channels, frames, destination, capacity);
 }
 
 } // namespace qhgl

@@ -28,6 +28,26 @@ struct QHSLBusNodeDesc {
 };
 static_assert(sizeof(QHSLBusNodeDesc) == 64, "bus node record");
 
+// The capture ring of a bus (written by its capture effect on the processing thread) with the reader's own
+// position: 2 slots, each room for one 10 ms block of up to 8 float channels and the slot header.
+class CQHSLBusCapture {
+public:
+    static constexpr std::uint32_t kSlotCount = 2;
+    static constexpr std::uint32_t kSlotSize = kQHSLBusSampleRate * 8 * 4 / 100 + 24;
+    static constexpr std::uint32_t kStorage = kSlotCount * kSlotSize;
+
+    explicit CQHSLBusCapture(std::uint8_t* slots);
+    QHSLCaptureRing* Ring() { return &m_ring; }
+    // Takes the oldest block: channels and frames 0 when none waits; with a destination its samples (zeros
+    // for a silent block), -7 when the capacity is too small. The block is consumed in every case.
+    QHSLResult Read(std::uint32_t* channels, std::uint32_t* frames, void* destination,
+                    std::uint32_t capacity);
+
+private:
+    QHSLCaptureRing m_ring;
+    std::uint16_t m_readIndex = 0;
+};
+
 class CQHSLBusVoice {
 public:
     virtual ~CQHSLBusVoice();
@@ -87,8 +107,10 @@ public:
     // Bytes of storage a bus of this format needs; -24 when the format is not accepted.
     static std::int32_t QuerySize(std::uint32_t variant, const QHSLBusFormat& format);
     // -24 for a format or variant not taken, -1 for null storage, engine or out, -5 for a platform failure.
+    // The callback and its context serve the user effect of variants 6 and 7 (the host's bus callback).
     static QHSLResult Create(const QHSLBusNodeDesc& node, void* storage, const QHSLBusFormat& format,
-                             CQHSLXAudio2Engine* engine, CQHSLMixBus** out);
+                             CQHSLXAudio2Engine* engine, CQHSLMixBus** out,
+                             QHSLUserFxCallback callback = nullptr, void* context = nullptr);
     ~CQHSLMixBus() override;
     EQHSLBusKind Kind() const override { return EQHSLBusKind::Mix; }
     // A key source's outputs must all be keyed compressor buses (-15 otherwise, none is touched).
@@ -101,6 +123,12 @@ public:
     float Peak() const { return m_peak; }
     // The meter's newest block; false when the bus is not metered.
     bool ReadMeter(QHSLLevelMeterBlock* out) const;
+    // The 64-byte block the user effect hands its callback; -4 without a user effect.
+    QHSLResult SetUserParameters(const void* block);
+    QHSLResult GetUserParameters(void* block) const;
+    // -4 without a capture.
+    QHSLResult ReadCapture(std::uint32_t* channels, std::uint32_t* frames, void* destination,
+                           std::uint32_t capacity);
 
 private:
     CQHSLMixBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
@@ -108,13 +136,17 @@ private:
 
     CQHSLLevelMeterEffect* m_meter = nullptr;
     CQHSLPeakDetectorEffect* m_peakDetector = nullptr;
+    CQHSLUserFxEffect* m_user = nullptr;
+    CQHSLCaptureEffect* m_capture = nullptr;
+    CQHSLBusCapture* m_captureRing = nullptr;
+    std::uint8_t m_userBlock[64] = {};
     std::int32_t m_meterIndex = -1;
     std::int32_t m_peakIndex = -1;
     float m_peak = 0.0f;
 };
 
 // Kind 7: the last stage, sent to the mastering voice with the device's speaker matrix; metered with
-// variant 1, and silenced through its silencer's flag.
+// variant 1, captured in external-sync mode, and silenced through its silencer's flag.
 class CQHSLMasterBus final : public CQHSLBusVoice {
 public:
     static std::int32_t QuerySize(std::uint32_t variant, const QHSLBusFormat& format);
@@ -126,6 +158,9 @@ public:
     QHSLResult SetOutputs(std::uint32_t, CQHSLBusVoice* const*) override { return kQHSLBadGraph; }
     void SetSilenced(bool silenced) { m_silenced.store(silenced ? 1 : 0, std::memory_order_release); }
     bool ReadMeter(QHSLLevelMeterBlock* out) const;
+    // The blocks captured in external-sync mode (option 1); channels and frames 0 otherwise.
+    QHSLResult ReadCapture(std::uint32_t* channels, std::uint32_t* frames, void* destination,
+                           std::uint32_t capacity);
 
 private:
     CQHSLMasterBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
@@ -133,6 +168,8 @@ private:
 
     std::atomic<std::uint32_t> m_silenced{0};
     CQHSLLevelMeterEffect* m_meter = nullptr;
+    CQHSLCaptureEffect* m_capture = nullptr;
+    CQHSLBusCapture* m_captureRing = nullptr;
     CQHSLSilencerEffect* m_silencer = nullptr;
 };
 

@@ -157,3 +157,91 @@ TEST_F(BusTest, RoutingRulesAndRefusedFormats) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST_F(BusTest, CapturedAndUserEffectMixBuses) {
+    // Variant 6: the host's callback sees every buffer with the 64-byte block and may change it in place.
+    struct Host {
+        float scale = 0.0f;
+        std::uint32_t calls = 0;
+    } host;
+    auto callback = [](void* user, float* samples, std::uint32_t channels, std::uint32_t frames,
+                       const void* parameters) {
+        auto* h = static_cast<Host*>(user);
+        std::memcpy(&h->scale, parameters, sizeof(float));
+        ++h->calls;
+        for (std::uint32_t i = 0; i < channels * frames; ++i) {
+            samples[i] *= h->scale;
+        }
+    };
+    const QHSLBusFormat userFormat{2, 48000, QHSLBusProcessingStage(3), {0, 0, 1, 0}};
+    std::vector<std::uint8_t> userBlock(static_cast<std::size_t>(CQHSLMixBus::QuerySize(6, userFormat)));
+    CQHSLMixBus* user = nullptr;
+    ASSERT_EQ(CQHSLMixBus::Create(Node("User", 0, 6), userBlock.data(), userFormat, m_engine, &user, callback,
+                                  &host),
+              kQHSLOk);
+    // Variant 4: metered and captured.
+    const QHSLBusFormat capturedFormat{2, 48000, QHSLBusProcessingStage(2), {0, 1, 0, 1}};
+    std::vector<std::uint8_t> capturedBlock(
+        static_cast<std::size_t>(CQHSLMixBus::QuerySize(4, capturedFormat)));
+    CQHSLMixBus* captured = nullptr;
+    ASSERT_EQ(CQHSLMixBus::Create(Node("Captured", 0, 4), capturedBlock.data(), capturedFormat, m_engine,
+                                  &captured),
+              kQHSLOk);
+    CQHSLBusVoice* toCaptured[1] = {captured};
+    CQHSLBusVoice* toMaster[1] = {m_master};
+    ASSERT_EQ(user->SetOutputs(1, toCaptured), kQHSLOk);
+    ASSERT_EQ(captured->SetOutputs(1, toMaster), kQHSLOk);
+    std::uint8_t block[64] = {};
+    const float half = 0.5f;
+    std::memcpy(block, &half, sizeof half);
+    ASSERT_EQ(user->SetUserParameters(block), kQHSLOk);
+    EXPECT_EQ(captured->SetUserParameters(block), kQHSLWrongState);
+    ASSERT_EQ(m_engine->CommitPendingChanges(), kQHSLOk);
+
+    std::vector<float> frames(4800 * 2, 0.8f);
+    const plat::S_WAVEFORMATEX format{plat::kWaveFormatIeeeFloat, 2, 48000, 48000 * 8, 8, 32, 0};
+    const plat::S_XAUDIO2_SEND_DESCRIPTOR send{0, user->Voice()};
+    const plat::S_XAUDIO2_VOICE_SENDS sends{1, &send};
+    plat::IXAudio2SourceVoice* voice = nullptr;
+    ASSERT_EQ(m_engine->Platform()->CreateSourceVoice(&voice, &format, 0, 1.0f, nullptr, &sends, nullptr),
+              plat::kS_OK);
+    plat::S_XAUDIO2_BUFFER buffer{};
+    buffer.audioData = reinterpret_cast<const std::uint8_t*>(frames.data());
+    buffer.audioBytes = static_cast<std::uint32_t>(frames.size() * 4);
+    ASSERT_EQ(voice->SubmitSourceBuffer(&buffer), plat::kS_OK);
+    ASSERT_EQ(voice->Start(), plat::kS_OK);
+    std::vector<float> out(480 * 2);
+    m_sink.Pull(out.data(), 480);
+    EXPECT_GT(host.calls, 0u);
+    EXPECT_NEAR(out[200], 0.4f, 1e-4f);
+
+    std::uint32_t channels = 0, count = 0;
+    std::vector<float> samples(480 * 8);
+    ASSERT_EQ(captured->ReadCapture(&channels, &count, samples.data(),
+                                    static_cast<std::uint32_t>(samples.size() * 4)),
+              kQHSLOk);
+    EXPECT_EQ(channels, 2u);
+    ASSERT_GT(count, 0u);
+    EXPECT_NEAR(samples[1], 0.4f, 1e-4f);
+    m_sink.Pull(out.data(), 480);
+    // Too small a destination: refused, and the block is gone all the same.
+    EXPECT_EQ(captured->ReadCapture(&channels, &count, samples.data(), 4), kQHSLBlockTooSmall);
+    m_sink.Pull(out.data(), 480);
+    m_sink.Pull(out.data(), 480);
+    m_sink.Pull(out.data(), 480); // more passes than slots: the ring drops what does not fit
+    ASSERT_EQ(captured->ReadCapture(&channels, &count, nullptr, 0), kQHSLOk);
+    EXPECT_EQ(channels, 2u);
+    ASSERT_EQ(captured->ReadCapture(&channels, &count, nullptr, 0), kQHSLOk);
+    ASSERT_EQ(captured->ReadCapture(&channels, &count, nullptr, 0), kQHSLOk);
+    EXPECT_EQ(channels, 0u); // nothing waits
+    EXPECT_EQ(user->ReadCapture(&channels, &count, nullptr, 0), kQHSLWrongState);
+    voice->DestroyVoice();
+    CQHSLBusVoice::Destroy(user, nullptr);
+    CQHSLBusVoice::Destroy(captured, nullptr);
+}
+
+} // namespace
+} // namespace qhgl
