@@ -68,6 +68,7 @@ public:
     bool ReadMeter(QHSLLevelMeterBlock* out) const;
 
 protected:
+    QHSLResult HandleBlock(EQHSLBlockAccess access, QHSLParameterBlock* block, bool* stop) override;
     CQHSLCompressorBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
                        const QHSLBusFormat& format);
     template <class T>
@@ -121,6 +122,7 @@ public:
     const QHSLEqualizerBand* Equalizer() const { return m_bands; }
 
 private:
+    QHSLResult HandleBlock(EQHSLBlockAccess access, QHSLParameterBlock* block, bool* stop) override;
     CQHSLEqualizerBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
                       std::uint32_t channels);
     CQHSLParametricEqualizerEffect* m_equalizer = nullptr;
@@ -148,6 +150,7 @@ public:
     float Level() const { return m_magnitude; }
 
 private:
+    QHSLResult HandleBlock(EQHSLBlockAccess access, QHSLParameterBlock* block, bool* stop) override;
     CQHSLActivityDetectorBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine);
     CQHSLLevelDetectorEffect* m_detector = nullptr;
     float m_level = 0.0f;
@@ -171,6 +174,7 @@ public:
     bool ReadMeter(QHSLLevelMeterBlock* out) const;
 
 private:
+    QHSLResult HandleBlock(EQHSLBlockAccess access, QHSLParameterBlock* block, bool* stop) override;
     CQHSLChannelStripBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
                          std::uint32_t channels);
     CQHSLParametricEqualizerEffect* m_equalizer = nullptr;

@@ -9,8 +9,10 @@
 #include "engine/sound/core/result.h"
 #include "engine/sound/dsp/meter_effects.h"
 #include "engine/sound/dsp/utility_effects.h"
+#include "engine/sound/output/bus_parameters.h"
 #include "engine/sound/output/bus_routing.h"
 #include "platform/audio/audio_engine.h"
+#include "platform/kernel/critical_section.h"
 
 namespace qhgl {
 
@@ -63,6 +65,12 @@ public:
     // Destroys the submix voice, hands back the storage and ends the bus in place (its storage stays the
     // caller's).
     static QHSLResult Destroy(CQHSLBusVoice* bus, void** storage);
+    // Walk a chain of parameter blocks: -1 for an empty chain; each block is handled and the first error
+    // stands (-18 or -20 for an id that is not a bus id, -19 or -21 for one this kind does not handle, -1 for
+    // a block shorter than its id's minimum).
+    QHSLResult GetParameters(QHSLParameterBlock* chain) { return WalkBlocks(EQHSLBlockAccess::Get, chain); }
+    QHSLResult SetParameters(QHSLParameterBlock* chain) { return WalkBlocks(EQHSLBlockAccess::Set, chain); }
+    QHSLResult ReadStatus(QHSLParameterBlock* chain) { return WalkBlocks(EQHSLBlockAccess::Status, chain); }
     virtual QHSLResult PreCommit(std::uint32_t) { return kQHSLOk; }
     virtual QHSLResult PostCommit() { return kQHSLOk; }
     // Sends to 1 to 4 buses at level 1.0 each.
@@ -86,6 +94,12 @@ protected:
     QHSLResult CreateVoice(const QHSLBusFormat& format, const plat::S_XAUDIO2_EFFECT_DESCRIPTOR* chain,
                            std::uint32_t count);
     QHSLResult ApplySendLevel(std::uint32_t index, float level);
+    QHSLResult WalkBlocks(EQHSLBlockAccess access, QHSLParameterBlock* chain);
+    // One block of a bus id; *stop ends the walk after it.
+    virtual QHSLResult HandleBlock(EQHSLBlockAccess access, QHSLParameterBlock* block, bool* stop);
+    static QHSLResult Unhandled(EQHSLBlockAccess access) {
+        return access == EQHSLBlockAccess::Status ? kQHSLStatusUnlistedType : kQHSLUnlistedType;
+    }
     // The voice goes before the effect instances it holds.
     void DestroyVoice();
 
@@ -129,8 +143,11 @@ public:
     // -4 without a capture.
     QHSLResult ReadCapture(std::uint32_t* channels, std::uint32_t* frames, void* destination,
                            std::uint32_t capacity);
+    // Refreshes the meter snapshot that status reads copy.
+    QHSLResult PostCommit() override;
 
 private:
+    QHSLResult HandleBlock(EQHSLBlockAccess access, QHSLParameterBlock* block, bool* stop) override;
     CQHSLMixBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
                 std::uint32_t channels);
 
@@ -140,6 +157,8 @@ private:
     CQHSLCaptureEffect* m_capture = nullptr;
     CQHSLBusCapture* m_captureRing = nullptr;
     std::uint8_t m_userBlock[64] = {};
+    plat::CCriticalSection m_snapshotLock;
+    QHSLLevelMeterBlock m_snapshot = {};
     std::int32_t m_meterIndex = -1;
     std::int32_t m_peakIndex = -1;
     float m_peak = 0.0f;
@@ -161,8 +180,10 @@ public:
     // The blocks captured in external-sync mode (option 1); channels and frames 0 otherwise.
     QHSLResult ReadCapture(std::uint32_t* channels, std::uint32_t* frames, void* destination,
                            std::uint32_t capacity);
+    float Gain() const { return m_gain; }
 
 private:
+    QHSLResult HandleBlock(EQHSLBlockAccess access, QHSLParameterBlock* block, bool* stop) override;
     CQHSLMasterBus(const QHSLBusNodeDesc& node, void* storage, CQHSLXAudio2Engine* engine,
                    std::uint32_t channels);
 
@@ -171,6 +192,7 @@ private:
     CQHSLCaptureEffect* m_capture = nullptr;
     CQHSLBusCapture* m_captureRing = nullptr;
     CQHSLSilencerEffect* m_silencer = nullptr;
+    float m_gain = 1.0f;
 };
 
 } // namespace qhgl
