@@ -17,6 +17,7 @@ namespace plat {
 inline constexpr HRESULT kE_FAIL = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT kXAUDIO2_E_INVALID_CALL = static_cast<HRESULT>(0x88960001u);
 inline constexpr HRESULT kXAUDIO2_E_DEVICE_INVALIDATED = static_cast<HRESULT>(0x88960004u);
+inline constexpr HRESULT kCO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 
 inline constexpr std::uint32_t kXAUDIO2_COMMIT_NOW = 0;
 inline constexpr std::uint32_t kXAUDIO2_COMMIT_ALL = 0;

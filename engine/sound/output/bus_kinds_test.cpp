@@ -13,6 +13,7 @@
 
 #include "engine/sound/output/xaudio2_engine.h"
 #include "platform/audio/headless_sink.h"
+#include "testing/sound/voice_feed.h"
 
 namespace qhgl {
 namespace {
@@ -75,23 +76,9 @@ protected:
                     amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * i / 48000.0));
             }
         }
-        const plat::S_WAVEFORMATEX format{plat::kWaveFormatIeeeFloat,
-                                          static_cast<std::uint16_t>(channels),
-                                          48000,
-                                          48000 * 4 * channels,
-                                          static_cast<std::uint16_t>(4 * channels),
-                                          32,
-                                          0};
-        const plat::S_XAUDIO2_SEND_DESCRIPTOR send{0, bus->Voice()};
-        const plat::S_XAUDIO2_VOICE_SENDS sends{1, &send};
-        plat::IXAudio2SourceVoice* voice = nullptr;
-        ASSERT_EQ(m_engine->Platform()->CreateSourceVoice(&voice, &format, 0, 1.0f, nullptr, &sends, nullptr),
-                  plat::kS_OK);
-        plat::S_XAUDIO2_BUFFER buffer{};
-        buffer.audioData = reinterpret_cast<const std::uint8_t*>(frames->data());
-        buffer.audioBytes = static_cast<std::uint32_t>(frames->size() * 4);
-        ASSERT_EQ(voice->SubmitSourceBuffer(&buffer), plat::kS_OK);
-        ASSERT_EQ(voice->Start(), plat::kS_OK);
+        plat::IXAudio2SourceVoice* voice =
+            test::FeedFloatFrames(m_engine->Platform(), bus->Voice(), *frames, channels);
+        ASSERT_NE(voice, nullptr);
         m_voices.push_back(voice);
     }
     // RMS of the left channel over the next `frames` frames.

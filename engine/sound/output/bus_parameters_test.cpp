@@ -12,6 +12,7 @@
 #include "engine/sound/output/bus_kinds.h"
 #include "engine/sound/output/xaudio2_engine.h"
 #include "platform/audio/headless_sink.h"
+#include "testing/sound/voice_feed.h"
 
 namespace qhgl {
 namespace {
@@ -170,17 +171,8 @@ TEST_F(BusParametersTest, DetectorMixAndMasterBlocks) {
     Block user(kQHSLBlockUserOrMeter, 80);
     EXPECT_EQ(mix->GetParameters(user.header()), kQHSLWrongState); // no user effect
     std::vector<float> frames(4800 * 2, 0.5f);
-    const plat::S_WAVEFORMATEX format{plat::kWaveFormatIeeeFloat, 2, 48000, 48000 * 8, 8, 32, 0};
-    const plat::S_XAUDIO2_SEND_DESCRIPTOR send{0, mix->Voice()};
-    const plat::S_XAUDIO2_VOICE_SENDS sends{1, &send};
-    plat::IXAudio2SourceVoice* voice = nullptr;
-    ASSERT_EQ(m_engine->Platform()->CreateSourceVoice(&voice, &format, 0, 1.0f, nullptr, &sends, nullptr),
-              plat::kS_OK);
-    plat::S_XAUDIO2_BUFFER buffer{};
-    buffer.audioData = reinterpret_cast<const std::uint8_t*>(frames.data());
-    buffer.audioBytes = static_cast<std::uint32_t>(frames.size() * 4);
-    ASSERT_EQ(voice->SubmitSourceBuffer(&buffer), plat::kS_OK);
-    ASSERT_EQ(voice->Start(), plat::kS_OK);
+    plat::IXAudio2SourceVoice* voice = test::FeedFloatFrames(m_engine->Platform(), mix->Voice(), frames, 2);
+    ASSERT_NE(voice, nullptr);
 
     // Master gain: applied once it differs, at the next commit.
     Block gain(kQHSLBlockGainOrSnapshot, 24);

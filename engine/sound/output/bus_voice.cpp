@@ -161,6 +161,7 @@ QHSLResult CQHSLBusVoice::ApplySendLevel(std::uint32_t index, float level) {
 
 QHSLResult CQHSLBusVoice::CreateVoice(const QHSLBusFormat& format,
                                       const plat::S_XAUDIO2_EFFECT_DESCRIPTOR* chain, std::uint32_t count) {
+    m_stage = format.processingStage;
     if (m_engine->Platform()->CreateSubmixVoice(&m_voice, m_channels, kQHSLBusSampleRate, 0,
                                                 format.processingStage, nullptr, nullptr) != plat::kS_OK) {
         m_voice = nullptr;

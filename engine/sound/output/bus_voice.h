@@ -84,6 +84,7 @@ public:
     virtual void RequestActivation() {}
 
     plat::IXAudio2SubmixVoice* Voice() const { return m_voice; }
+    std::uint32_t ProcessingStage() const { return m_stage; }
     CQHSLBusVoice* Output(std::uint32_t index) const { return index < 4 ? m_outputs[index] : nullptr; }
 
 protected:
@@ -109,6 +110,7 @@ protected:
     plat::IXAudio2SubmixVoice* m_voice = nullptr;
     std::uint32_t m_channels;
     std::uint32_t m_outputChannels;
+    std::uint32_t m_stage = 0;
     CQHSLBusVoice* m_outputs[4] = {};
     float m_lfeFoldDownGain;
     float m_sendLevels[4] = {1.0f, 1.0f, 1.0f, 1.0f};

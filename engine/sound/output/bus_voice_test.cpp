@@ -10,6 +10,7 @@
 
 #include "engine/sound/output/xaudio2_engine.h"
 #include "platform/audio/headless_sink.h"
+#include "testing/sound/voice_feed.h"
 
 namespace qhgl {
 namespace {
@@ -83,17 +84,8 @@ TEST_F(BusTest, ACentreSineFoldsIntoBothFrontsAtTheCommittedSendLevel) {
         frames[i * 6 + 2] =
             static_cast<float>(std::sin(2.0 * 3.14159265358979 * 1000.0 * static_cast<double>(i) / 48000.0));
     }
-    const plat::S_WAVEFORMATEX format{plat::kWaveFormatIeeeFloat, 6, 48000, 48000 * 24, 24, 32, 0};
-    const plat::S_XAUDIO2_SEND_DESCRIPTOR send{0, bus->Voice()};
-    const plat::S_XAUDIO2_VOICE_SENDS sends{1, &send};
-    plat::IXAudio2SourceVoice* voice = nullptr;
-    ASSERT_EQ(m_engine->Platform()->CreateSourceVoice(&voice, &format, 0, 1.0f, nullptr, &sends, nullptr),
-              plat::kS_OK);
-    plat::S_XAUDIO2_BUFFER buffer{};
-    buffer.audioData = reinterpret_cast<const std::uint8_t*>(frames.data());
-    buffer.audioBytes = static_cast<std::uint32_t>(frames.size() * 4);
-    ASSERT_EQ(voice->SubmitSourceBuffer(&buffer), plat::kS_OK);
-    ASSERT_EQ(voice->Start(), plat::kS_OK);
+    plat::IXAudio2SourceVoice* voice = test::FeedFloatFrames(m_engine->Platform(), bus->Voice(), frames, 6);
+    ASSERT_NE(voice, nullptr);
     std::vector<float> out(4800 * 2);
     m_sink.Pull(out.data(), 4800);
     for (int channel = 0; channel < 2; ++channel) {
@@ -202,17 +194,8 @@ TEST_F(BusTest, CapturedAndUserEffectMixBuses) {
     ASSERT_EQ(m_engine->CommitPendingChanges(), kQHSLOk);
 
     std::vector<float> frames(4800 * 2, 0.8f);
-    const plat::S_WAVEFORMATEX format{plat::kWaveFormatIeeeFloat, 2, 48000, 48000 * 8, 8, 32, 0};
-    const plat::S_XAUDIO2_SEND_DESCRIPTOR send{0, user->Voice()};
-    const plat::S_XAUDIO2_VOICE_SENDS sends{1, &send};
-    plat::IXAudio2SourceVoice* voice = nullptr;
-    ASSERT_EQ(m_engine->Platform()->CreateSourceVoice(&voice, &format, 0, 1.0f, nullptr, &sends, nullptr),
-              plat::kS_OK);
-    plat::S_XAUDIO2_BUFFER buffer{};
-    buffer.audioData = reinterpret_cast<const std::uint8_t*>(frames.data());
-    buffer.audioBytes = static_cast<std::uint32_t>(frames.size() * 4);
-    ASSERT_EQ(voice->SubmitSourceBuffer(&buffer), plat::kS_OK);
-    ASSERT_EQ(voice->Start(), plat::kS_OK);
+    plat::IXAudio2SourceVoice* voice = test::FeedFloatFrames(m_engine->Platform(), user->Voice(), frames, 2);
+    ASSERT_NE(voice, nullptr);
     std::vector<float> out(480 * 2);
     m_sink.Pull(out.data(), 480);
     EXPECT_GT(host.calls, 0u);

@@ -209,6 +209,18 @@ QHSLResult CQHSLXAudio2Engine::Stop() {
     return kQHSLOk;
 }
 
+plat::HRESULT CQHSLXAudio2Engine::StartProcessing() {
+    CQHSLScopedLock lock(&m_lock);
+    return m_engine != nullptr ? m_engine->StartEngine() : plat::kCO_E_NOTINITIALIZED;
+}
+
+void CQHSLXAudio2Engine::StopProcessing() {
+    CQHSLScopedLock lock(&m_lock);
+    if (m_engine != nullptr) {
+        m_engine->StopEngine();
+    }
+}
+
 QHSLResult CQHSLXAudio2Engine::CommitPendingChanges() {
     if (m_engine == nullptr) {
         return kQHSLNoOutput;

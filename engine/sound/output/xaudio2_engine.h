@@ -68,6 +68,10 @@ public:
     QHSLResult Start();
     // Safe on a half-started engine; 0.
     QHSLResult Stop();
+    // Starts and stops the platform's processing passes under the engine lock; starting answers the
+    // platform's result (CO_E_NOTINITIALIZED without a platform engine).
+    plat::HRESULT StartProcessing();
+    void StopProcessing();
     // Commits the current operation set and moves to the next; -27 without an engine, -5 when the
     // platform refuses.
     QHSLResult CommitPendingChanges();
