@@ -473,6 +473,23 @@ QHSLResult CQHSLMixerGraph::Stop() {
     return kQHSLOk;
 }
 
+void CQHSLMixerGraph::AddAttachment() {
+    plat::CCriticalSectionGuard guard(m_lock);
+    ++m_attachments;
+}
+
+void CQHSLMixerGraph::RemoveAttachment() {
+    plat::CCriticalSectionGuard guard(m_lock);
+    if (m_attachments > 0) {
+        --m_attachments;
+    }
+}
+
+bool CQHSLMixerGraph::HasAttachments() {
+    plat::CCriticalSectionGuard guard(m_lock);
+    return m_attachments > 0;
+}
+
 bool CQHSLMixerGraph::IsStopped() {
     plat::CCriticalSectionGuard guard(m_lock);
     return m_stopped;

@@ -80,6 +80,14 @@ public:
     void SetMuted(bool muted);
     CQHSLXAudio2Engine* Engine() const { return m_engine; }
     bool IsStopped();
+    // Render voices attached to the graph's buses; a pool is not shut down while any is attached.
+    void AddAttachment();
+    void RemoveAttachment();
+    bool HasAttachments();
+
+    // Links of the pool's free and in-use lists.
+    CQHSLMixerGraph* m_previous = nullptr;
+    CQHSLMixerGraph* m_next = nullptr;
 
 private:
     CQHSLMixerGraph() = default;
@@ -89,6 +97,7 @@ private:
     QHSLResult ExchangeHooks(QHSLPropertyRecord* chain, bool store);
     static void PassStart(void* self, std::uint32_t);
     static void PassEnd(void* self);
+    friend class CQHSLMixerGraphPool;
 
     plat::CCriticalSection m_lock;
     CQHSLXAudio2Engine* m_engine = nullptr;
@@ -101,6 +110,7 @@ private:
     void* m_passStartContext = nullptr;
     QHSLGraphPassEndHook m_passEnd = nullptr;
     void* m_passEndContext = nullptr;
+    std::uint32_t m_attachments = 0;
 };
 
 } // namespace qhgl
