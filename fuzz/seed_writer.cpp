@@ -675,6 +675,9 @@ void SoundBankSeeds() {
         .AddPlain(1)
         .AddAlias(kQHSRAliasKinds[static_cast<int>(EQHSLAliasKind::Mix)], {{0x1100, 0}, {0x1101, 0x101}});
     Seed("sound_bank", "mixing", mixing.Build());
+    CQHSRBankWriter output(kQHSRMixingBank);
+    output.AddOutputSetup(2, 2, {{0, 2, {1}}, {2, 2, {3}}, {4, 0, {4}}, {7, 0, {}}, {5, 0, {3}}});
+    Seed("sound_bank", "output_setup", output.Build());
     CQHSRBankWriter sounds(kQHSRSoundBank);
     sounds.AddSound(kQHSRChunkSoundA, 1, 0x10000)
         .AddSound(kQHSRChunkSoundVariant, 2, 0x10000)

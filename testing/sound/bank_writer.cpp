@@ -256,4 +256,43 @@ std::vector<std::uint8_t> CQHSRBankWriter::Build() const {
     return bytes;
 }
 
+CQHSRChunk CQHSRBankWriter::MixerSetupChunk(std::uint32_t busChannels, const std::vector<S_BUS_NODE>& nodes,
+                                            std::uint32_t maxOutputs, std::uint32_t sampleVoices,
+                                            std::uint32_t sampleEffects, std::uint32_t streamEffects) {
+    CQHSRChunk chunk(0xe0736214, 96);
+    chunk.Word(8, busChannels)
+        .Word(12, static_cast<std::uint32_t>(nodes.size()))
+        .Word(20, maxOutputs)
+        .Word(24, sampleVoices)
+        .Word(28, sampleEffects)
+        .Word(56, streamEffects);
+    std::vector<std::uint8_t> table;
+    for (const S_BUS_NODE& node : nodes) {
+        // The node id, then the 64-byte node record: name, kind, variant, value, output count, outputs.
+        std::vector<std::uint8_t> record(4 + 64, 0);
+        std::memcpy(record.data() + 4, "Bus", 3);
+        const std::uint32_t words[4] = {node.kind, node.variant, 1,
+                                        static_cast<std::uint32_t>(node.outputs.size())};
+        std::memcpy(record.data() + 36, words, sizeof words);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::int32_t out = i < node.outputs.size() ? node.outputs[i] : -1;
+            std::memcpy(record.data() + 52 + 4 * i, &out, 4);
+        }
+        const std::uint32_t at = chunk.Append(record);
+        for (int b = 0; b < 4; ++b) {
+            table.push_back(static_cast<std::uint8_t>(at >> (8 * b)));
+        }
+    }
+    chunk.Word(16, chunk.Append(table));
+    return chunk;
+}
+
+CQHSRBankWriter& CQHSRBankWriter::AddOutputSetup(std::uint32_t speakers, std::uint32_t busChannels,
+                                                 const std::vector<S_BUS_NODE>& nodes,
+                                                 std::uint32_t maxOutputs, std::uint32_t sampleVoices,
+                                                 std::uint32_t sampleEffects, std::uint32_t streamEffects) {
+    Add(CQHSRChunk(0x1326cfa5, 12).Word(8, speakers));
+    return Add(MixerSetupChunk(busChannels, nodes, maxOutputs, sampleVoices, sampleEffects, streamEffects));
+}
+
 } // namespace qhgl::test

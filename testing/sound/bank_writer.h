@@ -36,6 +36,13 @@ private:
 // terminator stays 0.
 std::vector<std::uint8_t> StoredBankName(const char* name, bool masked, std::uint32_t stamp);
 
+// A node of the output configuration's mixer set-up: kind, variant and up to 4 outputs (node indices).
+struct S_BUS_NODE {
+    std::uint32_t kind = 7;
+    std::uint32_t variant = 0;
+    std::vector<std::int32_t> outputs;
+};
+
 class CQHSRBankWriter {
 public:
     explicit CQHSRBankWriter(std::uint32_t bankKind);
@@ -75,6 +82,16 @@ public:
     CQHSRBankWriter& AddGroup(std::uint32_t id, std::uint32_t value);
     CQHSRBankWriter& AddInterval(std::uint32_t id);
     CQHSRBankWriter& AddPlain(std::uint32_t word8);
+    // The output configuration of a mixing bank: the speaker set-up chunk and the mixer set-up chunk with
+    // its node table (bus channels, outputs per voice, sample voices, effects per sample and stream voice).
+    CQHSRBankWriter& AddOutputSetup(std::uint32_t speakers, std::uint32_t busChannels,
+                                    const std::vector<S_BUS_NODE>& nodes, std::uint32_t maxOutputs = 3,
+                                    std::uint32_t sampleVoices = 64, std::uint32_t sampleEffects = 2,
+                                    std::uint32_t streamEffects = 1);
+    // The mixer set-up chunk alone (for malformed cases).
+    static CQHSRChunk MixerSetupChunk(std::uint32_t busChannels, const std::vector<S_BUS_NODE>& nodes,
+                                      std::uint32_t maxOutputs = 3, std::uint32_t sampleVoices = 64,
+                                      std::uint32_t sampleEffects = 2, std::uint32_t streamEffects = 1);
     CQHSRBankWriter& AddAlias(std::uint32_t aliasKind,
                               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
 
