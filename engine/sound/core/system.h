@@ -76,6 +76,19 @@ inline constexpr std::uint32_t kQHSLOptionFoldLfe = 0x8000;
 inline constexpr std::uint32_t kQHSLMaxListeners = 4;
 inline constexpr std::int32_t kQHSLDefaultUpdateStack = 65536;
 
+// A host object told when the output has started and when it has stopped; the system links listeners
+// through their own next pointer.
+class IQHSLOutputListener {
+public:
+    virtual void Reserved() {}
+    virtual void OnOutputStarted() = 0;
+    virtual void OnOutputStopped() = 0;
+    IQHSLOutputListener* nextListener = nullptr;
+
+protected:
+    ~IQHSLOutputListener() = default;
+};
+
 // A bare id in one of the solo and mute sets.
 struct QHSLIdSetEntry : QHSLTreeLinks {};
 
@@ -183,6 +196,13 @@ public:
     // Sets the stop byte, signals the thread and joins it; its exit result (-27 when none ran).
     QHSLResult StopCommitThread();
     void SetOutputRunning(bool running) { m_outputRunning.store(running ? 1 : 0, std::memory_order_release); }
+
+    // False for null or a listener already listed (add) or not listed (remove).
+    bool AddOutputListener(IQHSLOutputListener* listener);
+    bool RemoveOutputListener(IQHSLOutputListener* listener);
+    // Every listener in list order, under the listener-list lock.
+    void NotifyOutputStarted();
+    void NotifyOutputStopped();
     std::uint32_t PassCount() const { return m_passCount.load(std::memory_order_acquire); }
     // Update blocks the mixer steps have taken so far.
     std::uint64_t StepBlocks() const { return m_stepBlocks.load(std::memory_order_acquire); }
@@ -296,6 +316,8 @@ private:
     std::int32_t m_updateThreadStackSize = kQHSLDefaultUpdateStack;
     // Lock order: API lock, a bank's lock, then the entry lock; the bus, category and group locks alone.
     mutable plat::CCriticalSection m_apiLock;
+    plat::CCriticalSection m_listenerLock;
+    IQHSLOutputListener* m_firstListener = nullptr;
     mutable plat::CSrwLock m_voiceLock;
     mutable plat::CSrwLock m_entryLock;
     mutable plat::CSrwLock m_busLock;

@@ -578,3 +578,35 @@ TEST(SoundSoloMute, SetsHoldEachIdOnceAndSoloOverridesMute) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(SoundOutputListeners, ListedOnceToldInOrderAndUnlinked) {
+    struct Listener final : IQHSLOutputListener {
+        Listener(std::vector<int>* log, int id) : log(log), id(id) {}
+        void OnOutputStarted() override { log->push_back(id); }
+        void OnOutputStopped() override { log->push_back(-id); }
+        std::vector<int>* log;
+        int id;
+    };
+    std::vector<int> log;
+    Listener a(&log, 1), b(&log, 2), c(&log, 3);
+    CQHSLSystem system(QHSLSystemHeaps{});
+    EXPECT_TRUE(system.AddOutputListener(&a));
+    EXPECT_FALSE(system.AddOutputListener(&a));
+    EXPECT_FALSE(system.AddOutputListener(nullptr));
+    EXPECT_TRUE(system.AddOutputListener(&b));
+    EXPECT_TRUE(system.AddOutputListener(&c));
+    system.NotifyOutputStarted();
+    EXPECT_TRUE(system.RemoveOutputListener(&b));
+    EXPECT_EQ(b.nextListener, nullptr);
+    EXPECT_FALSE(system.RemoveOutputListener(&b));
+    system.NotifyOutputStopped();
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 3, -1, -3}));
+    EXPECT_TRUE(system.RemoveOutputListener(&a));
+    EXPECT_TRUE(system.RemoveOutputListener(&c));
+}
+
+} // namespace
+} // namespace qhgl
