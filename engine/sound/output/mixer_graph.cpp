@@ -485,6 +485,20 @@ void CQHSLMixerGraph::RemoveAttachment() {
     }
 }
 
+bool CQHSLMixerGraph::ClaimSamplePool() {
+    plat::CCriticalSectionGuard guard(m_lock);
+    if (m_hasSamplePool) {
+        return false;
+    }
+    m_hasSamplePool = true;
+    return true;
+}
+
+void CQHSLMixerGraph::ReleaseSamplePool() {
+    plat::CCriticalSectionGuard guard(m_lock);
+    m_hasSamplePool = false;
+}
+
 bool CQHSLMixerGraph::HasAttachments() {
     plat::CCriticalSectionGuard guard(m_lock);
     return m_attachments > 0;

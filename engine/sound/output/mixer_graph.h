@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/sound/core/registry.h"
 #include "engine/sound/dsp/utility_effects.h"
 #include "engine/sound/output/bus_parameters.h"
 #include "engine/sound/output/bus_voice.h"
@@ -84,10 +85,12 @@ public:
     void AddAttachment();
     void RemoveAttachment();
     bool HasAttachments();
+    // One sample-voice pool per graph: false when one is attached already.
+    bool ClaimSamplePool();
+    void ReleaseSamplePool();
 
     // Links of the pool's free and in-use lists.
-    CQHSLMixerGraph* m_previous = nullptr;
-    CQHSLMixerGraph* m_next = nullptr;
+    QHSLListLinks<CQHSLMixerGraph> m_poolLinks;
 
 private:
     CQHSLMixerGraph() = default;
@@ -111,6 +114,7 @@ private:
     QHSLGraphPassEndHook m_passEnd = nullptr;
     void* m_passEndContext = nullptr;
     std::uint32_t m_attachments = 0;
+    bool m_hasSamplePool = false;
 };
 
 } // namespace qhgl

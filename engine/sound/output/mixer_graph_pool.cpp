@@ -25,22 +25,6 @@ using bus_storage::AlignUp;
 
 } // namespace
 
-void CQHSLMixerGraphPool::SList::Append(CQHSLMixerGraph* graph) {
-    graph->m_previous = newest;
-    graph->m_next = nullptr;
-    (newest != nullptr ? newest->m_next : oldest) = graph;
-    newest = graph;
-    ++count;
-}
-
-void CQHSLMixerGraphPool::SList::Remove(CQHSLMixerGraph* graph) {
-    (graph->m_previous != nullptr ? graph->m_previous->m_next : oldest) = graph->m_next;
-    (graph->m_next != nullptr ? graph->m_next->m_previous : newest) = graph->m_previous;
-    graph->m_previous = nullptr;
-    graph->m_next = nullptr;
-    --count;
-}
-
 std::int32_t CQHSLMixerGraphPool::QuerySize(const QHSLMixerGraphDesc& desc) {
     if (desc.size != sizeof(QHSLMixerGraphDesc) || desc.graphCount != 1) {
         return kQHSLBadArgument;
@@ -108,7 +92,7 @@ QHSLResult CQHSLMixerGraphPool::Build(const QHSLMixerGraphDesc& desc, plat::IAud
             return result;
         }
         m_graphs[i] = graph;
-        m_free.Append(graph);
+        m_free.PushBack(graph);
         ++m_graphCount;
     }
     return kQHSLOk;
@@ -116,7 +100,7 @@ QHSLResult CQHSLMixerGraphPool::Build(const QHSLMixerGraphDesc& desc, plat::IAud
 
 QHSLResult CQHSLMixerGraphPool::ShutDown() {
     plat::CCriticalSectionGuard guard(m_lock);
-    for (CQHSLMixerGraph* graph = m_inUse.oldest; graph != nullptr; graph = graph->m_next) {
+    for (CQHSLMixerGraph* graph = m_inUse.Head(); graph != nullptr; graph = SList::Next(graph)) {
         if (graph->HasAttachments()) {
             return kQHSLBusy;
         }
@@ -154,12 +138,12 @@ QHSLResult CQHSLMixerGraphPool::AcquireGraph(CQHSLMixerGraph** out) {
         return kQHSLBadArgument;
     }
     plat::CCriticalSectionGuard guard(m_lock);
-    CQHSLMixerGraph* graph = m_free.oldest;
+    CQHSLMixerGraph* graph = m_free.Head();
     if (graph == nullptr) {
         return kQHSLNothingFree;
     }
-    m_free.Remove(graph);
-    m_inUse.Append(graph);
+    m_free.Unlink(graph);
+    m_inUse.PushBack(graph);
     *out = graph;
     return kQHSLOk;
 }
@@ -169,10 +153,10 @@ QHSLResult CQHSLMixerGraphPool::ReleaseGraph(CQHSLMixerGraph* graph) {
         return kQHSLBadArgument;
     }
     plat::CCriticalSectionGuard guard(m_lock);
-    for (CQHSLMixerGraph* used = m_inUse.oldest; used != nullptr; used = used->m_next) {
+    for (CQHSLMixerGraph* used = m_inUse.Head(); used != nullptr; used = SList::Next(used)) {
         if (used == graph) {
-            m_inUse.Remove(graph);
-            m_free.Append(graph);
+            m_inUse.Unlink(graph);
+            m_free.PushBack(graph);
             return kQHSLOk;
         }
     }

@@ -32,13 +32,7 @@ public:
     static QHSLResult StopDeviceWatcher();
 
 private:
-    struct SList {
-        CQHSLMixerGraph* oldest = nullptr;
-        CQHSLMixerGraph* newest = nullptr;
-        std::uint32_t count = 0;
-        void Append(CQHSLMixerGraph* graph);
-        void Remove(CQHSLMixerGraph* graph);
-    };
+    using SList = QHSLList<CQHSLMixerGraph, &CQHSLMixerGraph::m_poolLinks>;
 
     explicit CQHSLMixerGraphPool(void* block) : m_block(block) {}
     QHSLResult Build(const QHSLMixerGraphDesc& desc, plat::IAudioSink* sink, std::int32_t graphSize);
