@@ -552,8 +552,16 @@ HRESULT CAudioEngine::CreateSourceVoice(IXAudio2SourceVoice** out, const S_WAVEF
         CheckSends(sends, 0) != kS_OK) {
         return kE_INVALIDARG;
     }
-    const bool pcm16 = format->formatTag == kWaveFormatPcm && format->bitsPerSample == 16;
-    const bool float32 = format->formatTag == kWaveFormatIeeeFloat && format->bitsPerSample == 32;
+    // The extensible form names its sample type by subformat; the mixer reads it as the plain tag.
+    std::uint16_t tag = format->formatTag;
+    if (tag == kWaveFormatExtensible && format->extraSize >= 22) {
+        const auto* extensible = reinterpret_cast<const S_WAVEFORMATEXTENSIBLE*>(format);
+        tag = extensible->subFormat == kSubtypePcm         ? kWaveFormatPcm
+              : extensible->subFormat == kSubtypeIeeeFloat ? kWaveFormatIeeeFloat
+                                                           : 0;
+    }
+    const bool pcm16 = tag == kWaveFormatPcm && format->bitsPerSample == 16;
+    const bool float32 = tag == kWaveFormatIeeeFloat && format->bitsPerSample == 32;
     if ((!pcm16 && !float32) || format->blockAlign != format->channels * format->bitsPerSample / 8) {
         return kE_INVALIDARG;
     }
@@ -573,6 +581,7 @@ HRESULT CAudioEngine::CreateSourceVoice(IXAudio2SourceVoice** out, const S_WAVEF
     state->rate = format->samplesPerSec;
     state->flags = flags;
     state->format = *format;
+    state->format.formatTag = tag;
     state->format.extraSize = 0;
     state->callback = callback;
     state->maxRatio = std::max(1.0f, maxFrequencyRatio);

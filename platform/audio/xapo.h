@@ -77,6 +77,7 @@ struct S_WAVEFORMATEXTENSIBLE {
     S_GUID subFormat;
 };
 extern const S_GUID kSubtypeIeeeFloat;
+extern const S_GUID kSubtypePcm;
 
 struct S_XAPO_LOCKFORPROCESS_PARAMETERS {
     const S_WAVEFORMATEX* format;

@@ -18,16 +18,6 @@ namespace {
 using namespace render_voice;
 using bus_storage::AlignUp;
 
-template <class T> T Load(const QHSLParamRecord* record, std::uint32_t offset) {
-    T value;
-    std::memcpy(&value, reinterpret_cast<const std::uint8_t*>(record) + offset, sizeof value);
-    return value;
-}
-
-template <class T> void Put(QHSLParamRecord* record, std::uint32_t offset, const T& value) {
-    std::memcpy(reinterpret_cast<std::uint8_t*>(record) + offset, &value, sizeof value);
-}
-
 std::uint32_t MinimumSize(std::uint32_t type) {
     switch (type) {
     case kQHSLRecordSource:
@@ -47,64 +37,16 @@ std::uint32_t MinimumSize(std::uint32_t type) {
     }
 }
 
-bool IsCategory(std::uint32_t type) {
-    return (type & 0xf000u) == 0x1000u || (type & 0xf000u) == 0x2000u;
-}
-
-// -18 for another category, -19 for an unlisted type, -1 for a record shorter than its type's size.
-QHSLResult CheckRecord(const QHSLParamRecord* record) {
-    if (!IsCategory(record->id)) {
-        return kQHSLOtherCategory;
-    }
-    const std::uint32_t minimum = MinimumSize(record->id);
-    if (minimum == 0) {
-        return kQHSLUnlistedType;
-    }
-    return record->size < minimum ? kQHSLBadArgument : kQHSLOk;
-}
-
-// A chain walk: every record handled, the first error kept; -1 for an empty chain.
-template <class Handler> QHSLResult Walk(QHSLParamRecord* chain, Handler&& handle) {
-    if (chain == nullptr) {
-        return kQHSLBadArgument;
-    }
-    QHSLResult first = kQHSLOk;
-    for (QHSLParamRecord* record = chain; record != nullptr; record = record->next) {
-        const QHSLResult result = handle(record);
-        if (first == kQHSLOk) {
-            first = result;
-        }
-    }
-    return first;
-}
-
 } // namespace
 
 // --- records ------------------------------------------------------------------------------------------
 
-CQHSLSampleVoice::CQHSLSampleVoice(CQHSLSampleVoicePool* pool, std::uint32_t maxChannels,
-                                   std::uint32_t outputs, std::uint32_t effects)
-    : m_pool(pool), m_maxChannels(maxChannels), m_outputCount(outputs), m_effectCount(effects) {}
+CQHSLSampleVoice::CQHSLSampleVoice(CQHSLMixerGraph* graph, std::uint32_t maxChannels, std::uint32_t outputs,
+                                   std::uint32_t effects)
+    : CQHSLRenderVoiceBase(graph, maxChannels, outputs, effects) {}
 
 CQHSLSampleVoice::~CQHSLSampleVoice() {
     ReleaseSource();
-}
-
-bool CQHSLSampleVoice::Playing() const {
-    return (m_state & kPlaying) != 0 && (m_requests & kStart) == 0;
-}
-
-void CQHSLSampleVoice::Mark(std::uint32_t bits) {
-    if (Playing()) {
-        m_requests |= bits;
-    }
-}
-
-void CQHSLSampleVoice::StoreIfChanged(float* field, float value, std::uint32_t bits) {
-    if (value != *field) {
-        *field = value;
-        Mark(bits);
-    }
 }
 
 void CQHSLSampleVoice::ResetPlayback() {
@@ -113,12 +55,7 @@ void CQHSLSampleVoice::ResetPlayback() {
     m_startOffset = 0;
     m_volume = 1.0f;
     m_frequency = 1.0f;
-    for (SOutput& output : m_outputs) {
-        output = SOutput{};
-    }
-    for (SFilter& filter : m_filters) {
-        filter = SFilter{};
-    }
+    ResetRouting();
     if ((m_state & kPlaying) != 0 && (m_state & kStopping) == 0) {
         m_requests = kStopNow;
     }
@@ -210,7 +147,7 @@ QHSLResult CQHSLSampleVoice::SetSource(QHSLParamRecord* record) {
 }
 
 QHSLResult CQHSLSampleVoice::SetOne(QHSLParamRecord* record) {
-    if (const QHSLResult checked = CheckRecord(record); checked != kQHSLOk) {
+    if (const QHSLResult checked = CheckRecord(record, MinimumSize(record->id)); checked != kQHSLOk) {
         return checked;
     }
     switch (record->id) {
@@ -234,62 +171,10 @@ QHSLResult CQHSLSampleVoice::SetOne(QHSLParamRecord* record) {
     case kQHSLRecordFrequency:
         StoreIfChanged(&m_frequency, Load<float>(record, 16), kFrequency);
         return kQHSLOk;
-    case kQHSLRecordOutput: {
-        const auto index = Load<std::uint32_t>(record, 16);
-        if (index >= m_outputCount) {
-            return kQHSLOutputIndexRange;
-        }
-        const auto bus = Load<std::int32_t>(record, 20);
-        const auto sources = Load<std::uint32_t>(record, 24);
-        const auto destinations = Load<std::uint32_t>(record, 28);
-        // A matrix holds 8 levels per source channel: wider destinations are refused, not written past.
-        if (sources != m_source.channels || destinations == 0 || destinations > 8 || sources > 8) {
-            return kQHSLChannelCount;
-        }
-        const auto gain = Load<float>(record, 32);
-        float matrix[8 * 8] = {};
-        for (std::uint32_t s = 0; s < sources; ++s) {
-            for (std::uint32_t d = 0; d < destinations; ++d) {
-                matrix[s * 8 + d] = Load<float>(record, 36 + 4 * (s * destinations + d));
-            }
-        }
-        SOutput& output = m_outputs[index];
-        if (bus != output.bus) {
-            output.bus = bus;
-            output.gain = gain;
-            output.sourceChannels = sources;
-            output.destinationChannels = destinations;
-            std::copy(std::begin(matrix), std::end(matrix), output.matrix);
-            Mark((1u << (12 + index)) | (1u << (20 + index)));
-            return kQHSLOk;
-        }
-        if (gain != output.gain) {
-            output.gain = gain;
-            Mark(1u << (12 + index));
-        }
-        if (sources != output.sourceChannels || destinations != output.destinationChannels ||
-            !std::equal(std::begin(matrix), std::end(matrix), output.matrix)) {
-            output.sourceChannels = sources;
-            output.destinationChannels = destinations;
-            std::copy(std::begin(matrix), std::end(matrix), output.matrix);
-            Mark(1u << (20 + index));
-        }
-        return kQHSLOk;
-    }
-    case kQHSLRecordFilter: {
-        const auto slot = Load<std::uint32_t>(record, 16);
-        if (slot >= m_effectCount) {
-            return kQHSLEffectSlotRange;
-        }
-        SFilter& filter = m_filters[slot];
-        filter.stored = Load<std::uint32_t>(record, 20);
-        filter.type = Load<std::uint32_t>(record, 24);
-        filter.frequency = Load<float>(record, 28);
-        filter.q = Load<float>(record, 32);
-        filter.gain = Load<float>(record, 36);
-        Mark(1u << (8 + slot));
-        return kQHSLOk;
-    }
+    case kQHSLRecordOutput:
+        return SetOutputRecord(record, m_source.channels);
+    case kQHSLRecordFilter:
+        return SetFilterRecord(record);
     default:
         return kQHSLUnlistedType;
     }
@@ -300,7 +185,7 @@ QHSLResult CQHSLSampleVoice::SetParams(QHSLParamRecord* chain) {
 }
 
 QHSLResult CQHSLSampleVoice::GetOne(QHSLParamRecord* record) {
-    if (const QHSLResult checked = CheckRecord(record); checked != kQHSLOk) {
+    if (const QHSLResult checked = CheckRecord(record, MinimumSize(record->id)); checked != kQHSLOk) {
         return checked;
     }
     switch (record->id) {
@@ -327,37 +212,10 @@ QHSLResult CQHSLSampleVoice::GetOne(QHSLParamRecord* record) {
     case kQHSLRecordFrequency:
         Put(record, 16, m_frequency);
         return kQHSLOk;
-    case kQHSLRecordOutput: {
-        const auto index = Load<std::uint32_t>(record, 16);
-        if (index >= m_outputCount) {
-            Put(record, 20, std::int32_t{-1});
-            Put(record, 24, std::uint32_t{0});
-            Put(record, 28, std::uint32_t{0});
-            Put(record, 32, 0.0f);
-            return kQHSLOutputIndexRange;
-        }
-        const SOutput& output = m_outputs[index];
-        Put(record, 20, output.bus);
-        Put(record, 24, output.sourceChannels);
-        Put(record, 28, output.destinationChannels);
-        Put(record, 32, output.gain);
-        for (std::uint32_t s = 0; s < output.sourceChannels; ++s) {
-            for (std::uint32_t d = 0; d < output.destinationChannels; ++d) {
-                Put(record, 36 + 4 * (s * output.destinationChannels + d), output.matrix[s * 8 + d]);
-            }
-        }
-        return kQHSLOk;
-    }
-    case kQHSLRecordFilter: {
-        const auto slot = Load<std::uint32_t>(record, 16);
-        const SFilter filter = slot < m_effectCount ? m_filters[slot] : SFilter{};
-        Put(record, 20, filter.stored);
-        Put(record, 24, filter.type);
-        Put(record, 28, filter.frequency);
-        Put(record, 32, filter.q);
-        Put(record, 36, filter.gain);
-        return slot < m_effectCount ? kQHSLOk : kQHSLEffectSlotRange;
-    }
+    case kQHSLRecordOutput:
+        return GetOutputRecord(record);
+    case kQHSLRecordFilter:
+        return GetFilterRecord(record);
     default:
         return kQHSLUnlistedType;
     }
@@ -369,14 +227,11 @@ QHSLResult CQHSLSampleVoice::GetParams(QHSLParamRecord* chain) {
 
 QHSLResult CQHSLSampleVoice::GetStatus(QHSLParamRecord* chain) {
     return Walk(chain, [this](QHSLParamRecord* record) -> QHSLResult {
-        if (!IsCategory(record->id)) {
-            return kQHSLStatusOtherCategory;
-        }
-        if (record->id != kQHSLRecordSource) {
-            return kQHSLStatusUnlistedType;
-        }
-        if (record->size < 32) {
-            return kQHSLBadArgument;
+        if (const QHSLResult checked = CheckRecord(record, record->id == kQHSLRecordSource ? 32 : 0);
+            checked != kQHSLOk) {
+            return checked == kQHSLOtherCategory  ? kQHSLStatusOtherCategory
+                   : checked == kQHSLUnlistedType ? kQHSLStatusUnlistedType
+                                                  : checked;
         }
         std::uint32_t state = m_state;
         if ((m_requests & kStart) != 0) {
@@ -460,12 +315,6 @@ void CQHSLSampleVoice::Resume() {
 
 // --- processing ---------------------------------------------------------------------------------------
 
-void CQHSLSampleVoice::FaderNotice(void* user, std::uint32_t state) {
-    if (state == CQHSLVolumeFaderEffect::FadedFromLevel) {
-        static_cast<CQHSLSampleVoice*>(user)->m_fadeDone.store(true, std::memory_order_release);
-    }
-}
-
 void CQHSLSampleVoice::ReleaseSource() {
     if (m_voice != nullptr) {
         m_voice->DestroyVoice(); // lets go of the effect chain before the effects end
@@ -479,79 +328,14 @@ void CQHSLSampleVoice::ReleaseSource() {
     m_muted = false;
 }
 
-void CQHSLSampleVoice::Mute() {
-    m_voice->SetVolume(0.0f);
-    m_muted = true;
-    m_mutedAtPass = m_pool->m_graph->Engine()->PassCount();
-}
-
 void CQHSLSampleVoice::StopVoice() {
     m_voice->Stop(0, 0);
     m_started.store(false, std::memory_order_release);
 }
 
-void CQHSLSampleVoice::DesignFilter(std::uint32_t slot) {
-    const SFilter& filter = m_filters[slot];
-    QHSLBiquadCoefficients record{0, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    if (filter.type != 0) {
-        QHSLBiquadCoefficients designed{};
-        const float rate = static_cast<float>(m_pool->m_graph->Engine()->MasteringDetails().inputSampleRate);
-        if (DesignBiquad(filter.type, &designed, filter.frequency / rate, filter.q, filter.gain)) {
-            record = designed;
-        }
-    }
-    m_voice->SetEffectParameters(slot, &record, sizeof record, 0);
-}
-
-void CQHSLSampleVoice::ApplyMatrices(std::uint32_t mask) {
-    for (std::uint32_t i = 0; i < m_outputCount; ++i) {
-        const SOutput& output = m_outputs[i];
-        CQHSLBusVoice* bus = (mask & (1u << i)) != 0 ? OutputBus(output) : nullptr;
-        if (bus == nullptr || output.sourceChannels * output.destinationChannels > 8) {
-            continue;
-        }
-        float levels[8];
-        for (std::uint32_t d = 0; d < output.destinationChannels; ++d) {
-            for (std::uint32_t s = 0; s < output.sourceChannels; ++s) {
-                levels[d * output.sourceChannels + s] = output.matrix[s * 8 + d] * output.gain * m_volume;
-            }
-        }
-        m_voice->SetOutputMatrix(bus->Voice(), output.sourceChannels, output.destinationChannels, levels,
-                                 m_pool->m_graph->Engine()->OperationSet());
-    }
-}
-
-CQHSLBusVoice* CQHSLSampleVoice::OutputBus(const SOutput& output) const {
-    CQHSLBusVoice* bus = nullptr;
-    if (output.bus < 0 || m_pool->m_graph->GetBus(static_cast<std::uint32_t>(output.bus), &bus) != kQHSLOk ||
-        bus == nullptr || bus->GetChannels() != output.destinationChannels) {
-        return nullptr;
-    }
-    return bus;
-}
-
-std::uint32_t CQHSLSampleVoice::CollectSends(plat::S_XAUDIO2_SEND_DESCRIPTOR* sends) {
-    std::uint32_t count = 0;
-    for (std::uint32_t i = 0; i < m_outputCount; ++i) {
-        if (CQHSLBusVoice* bus = OutputBus(m_outputs[i])) {
-            sends[count++] = {0, bus->Voice()};
-        }
-        m_outputs[i].applied = m_outputs[i].bus;
-    }
-    return count;
-}
-
-void CQHSLSampleVoice::RebuildSends() {
-    plat::S_XAUDIO2_SEND_DESCRIPTOR sends[kMaxOutputs];
-    const std::uint32_t count = CollectSends(sends);
-    const plat::S_XAUDIO2_VOICE_SENDS list{count, count != 0 ? sends : nullptr};
-    m_voice->SetOutputVoices(&list);
-    ApplyMatrices(0xff);
-}
-
 QHSLResult CQHSLSampleVoice::ProcessStart() {
     m_requests = 0;
-    CQHSLMixerGraph* graph = m_pool->m_graph;
+    CQHSLMixerGraph* graph = m_graph;
     plat::S_XAUDIO2_SEND_DESCRIPTOR sends[kMaxOutputs];
     const std::uint32_t count = CollectSends(sends);
     if (count == 0) {
@@ -607,7 +391,7 @@ QHSLResult CQHSLSampleVoice::ProcessStart() {
         m_filterEffects[i].emplace();
         chain[links++] = {&*m_filterEffects[i], true, m_source.channels};
     }
-    m_fader.emplace(&m_fadeLevel, &CQHSLSampleVoice::FaderNotice, this);
+    m_fader.emplace(&m_fadeLevel, &CQHSLRenderVoiceBase::FaderNotice, this);
     chain[links++] = {&*m_fader, true, m_source.channels};
     const plat::S_XAUDIO2_EFFECT_CHAIN effects{links, chain};
     if (m_voice->SetEffectChain(&effects) != plat::kS_OK) {
@@ -615,7 +399,7 @@ QHSLResult CQHSLSampleVoice::ProcessStart() {
         m_state = kEnded;
         return kQHSLPlatformFailed;
     }
-    ApplyMatrices(0xff);
+    ApplyMatrices(m_voice, 0xff, 8, nullptr);
     plat::S_XAUDIO2_BUFFER buffer{};
     buffer.flags = plat::kXAUDIO2_END_OF_STREAM;
     buffer.audioBytes = m_source.bytes;
@@ -645,7 +429,7 @@ QHSLResult CQHSLSampleVoice::ProcessStart() {
         m_fadeLevel = 1.0f;
     }
     for (std::uint32_t i = 0; i < m_effectCount; ++i) {
-        DesignFilter(i);
+        DesignFilter(m_voice, i);
     }
     if (m_startPaused) {
         m_state = kPlaying | kPaused;
@@ -706,7 +490,7 @@ void CQHSLSampleVoice::ProcessControl() {
         m_requests &= ~kResume;
         if ((m_state & kPaused) != 0) {
             m_voice->SetVolume(1.0f);
-            m_voice->Start(0, m_pool->m_graph->Engine()->OperationSet());
+            m_voice->Start(0, m_graph->Engine()->OperationSet());
             m_started.store(true, std::memory_order_release);
             m_muted = false;
             m_state &= ~kPaused;
@@ -723,20 +507,20 @@ void CQHSLSampleVoice::ProcessChanges() {
     bool rebuilt = false;
     for (std::uint32_t i = 0; i < m_outputCount && routing != 0; ++i) {
         if ((routing & (1u << i)) != 0 && m_outputs[i].bus != m_outputs[i].applied) {
-            RebuildSends();
+            RebuildSends(m_voice, 8, nullptr);
             rebuilt = true;
             break;
         }
     }
     if (!rebuilt) {
-        ApplyMatrices(routing | ((m_requests & kGainBits) >> 12));
+        ApplyMatrices(m_voice, routing | ((m_requests & kGainBits) >> 12), 8, nullptr);
     }
     if ((m_requests & kFrequency) != 0) {
         m_voice->SetFrequencyRatio(m_frequency);
     }
     for (std::uint32_t i = 0; i < m_effectCount; ++i) {
         if ((m_requests & (1u << (8 + i))) != 0) {
-            DesignFilter(i);
+            DesignFilter(m_voice, i);
         }
     }
     m_requests &= ~(kGainBits | kRoutingBits | kFrequency | kEffectBits);
@@ -773,7 +557,7 @@ void CQHSLSampleVoice::UpdateState() {
         m_muted = false;
     }
     if (m_started.load(std::memory_order_acquire) && m_muted &&
-        m_pool->m_graph->Engine()->PassCount() != m_mutedAtPass) {
+        m_graph->Engine()->PassCount() != m_mutedAtPass) {
         if ((m_state & (kStopping | kFading)) != 0) {
             StopVoice();
         } else if ((m_state & kPaused) != 0) {
@@ -848,7 +632,7 @@ QHSLResult CQHSLSampleVoicePool::Create(const QHSLSampleVoicePoolDesc& desc, voi
     pool->WarmUp(desc.warmUpFormat);
     for (std::int32_t i = 0; i < desc.voiceCount; ++i) {
         auto* voice = new (AlignUp(at, 8))
-            CQHSLSampleVoice(pool, static_cast<std::uint32_t>(desc.maxSourceChannels),
+            CQHSLSampleVoice(desc.graph, static_cast<std::uint32_t>(desc.maxSourceChannels),
                              static_cast<std::uint32_t>(desc.maxOutputs), desc.maxEffects);
         at = reinterpret_cast<std::uint8_t*>(voice + 1);
         pool->m_voices[i] = voice;
