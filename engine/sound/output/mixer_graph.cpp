@@ -499,6 +499,22 @@ void CQHSLMixerGraph::ReleaseSamplePool() {
     m_hasSamplePool = false;
 }
 
+bool CQHSLMixerGraph::ClaimStreamPool() {
+    plat::CCriticalSectionGuard guard(m_lock);
+    if (m_streamPools >= 16) {
+        return false;
+    }
+    ++m_streamPools;
+    return true;
+}
+
+void CQHSLMixerGraph::ReleaseStreamPool() {
+    plat::CCriticalSectionGuard guard(m_lock);
+    if (m_streamPools > 0) {
+        --m_streamPools;
+    }
+}
+
 bool CQHSLMixerGraph::HasAttachments() {
     plat::CCriticalSectionGuard guard(m_lock);
     return m_attachments > 0;

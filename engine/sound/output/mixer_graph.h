@@ -88,6 +88,9 @@ public:
     // One sample-voice pool per graph: false when one is attached already.
     bool ClaimSamplePool();
     void ReleaseSamplePool();
+    // At most 16 stream-voice pools per graph: false for a 17th.
+    bool ClaimStreamPool();
+    void ReleaseStreamPool();
 
     // Links of the pool's free and in-use lists.
     QHSLListLinks<CQHSLMixerGraph> m_poolLinks;
@@ -115,6 +118,7 @@ private:
     void* m_passEndContext = nullptr;
     std::uint32_t m_attachments = 0;
     bool m_hasSamplePool = false;
+    std::uint32_t m_streamPools = 0;
 };
 
 } // namespace qhgl

@@ -23,6 +23,82 @@ QHSLResult render_voice::CheckRecord(const QHSLParamRecord* record, std::uint32_
     return record->size < minimum ? kQHSLBadArgument : kQHSLOk;
 }
 
+QHSLResult CQHSLRenderVoiceBase::Play(bool softStart) {
+    if (!HasSource()) {
+        return kQHSLNoSource;
+    }
+    m_requests = kStart;
+    m_softStart = softStart;
+    return kQHSLOk;
+}
+
+void CQHSLRenderVoiceBase::Stop() {
+    if ((m_requests & kStopNow) != 0) {
+        return;
+    }
+    if ((m_requests & kFadeOut) != 0 || (m_state & 0x21) == kPlaying) {
+        m_requests = kStopNow;
+        OnStopRequested();
+    } else {
+        m_requests &= ~(kStart | kPause);
+    }
+}
+
+void CQHSLRenderVoiceBase::FadeOut(float seconds) {
+    if ((m_requests & (kStopNow | kFadeOut)) != 0) {
+        return;
+    }
+    if ((m_state & kPlaying) == 0 && (m_requests & kStart) == 0) {
+        m_requests &= ~(kStart | kPause);
+        return;
+    }
+    if ((m_requests & kStart) != 0) {
+        m_requests = kStopNow;
+        OnStopRequested();
+        return;
+    }
+    if ((m_state & kFading) != 0) {
+        return;
+    }
+    m_requests |= kFadeOut;
+    m_fadeOutRequested = seconds;
+}
+
+void CQHSLRenderVoiceBase::Pause() {
+    m_requests &= ~kResume;
+    if ((m_requests & kStopNow) != 0) {
+        return;
+    }
+    if ((m_requests & kStart) == 0 && ((m_state & kPaused) != 0 || (m_state & kPlaying) == 0)) {
+        return;
+    }
+    m_requests |= kPause;
+}
+
+void CQHSLRenderVoiceBase::Resume() {
+    m_requests &= ~kPause;
+    if ((m_state & kPaused) != 0 && (m_requests & (kStart | kStopNow)) == 0) {
+        m_requests |= kResume;
+    }
+}
+
+std::uint32_t CQHSLRenderVoiceBase::FoldedState() const {
+    std::uint32_t state = m_state;
+    if ((m_requests & kStart) != 0) {
+        state |= 9;
+    } else if ((m_requests & kFadeOut) != 0) {
+        state |= 0x10;
+    } else if ((m_requests & kStopNow) != 0) {
+        state |= 0x20;
+    }
+    if ((m_requests & kPause) != 0) {
+        state |= kPaused;
+    } else if ((m_requests & kResume) != 0) {
+        state &= ~kPaused;
+    }
+    return state;
+}
+
 bool CQHSLRenderVoiceBase::Playing() const {
     return (m_state & kPlaying) != 0 && (m_requests & kStart) == 0;
 }
@@ -135,6 +211,49 @@ QHSLResult CQHSLRenderVoiceBase::GetFilterRecord(QHSLParamRecord* record) const 
     Put(record, 32, filter.q);
     Put(record, 36, filter.gain);
     return slot < m_effectCount ? kQHSLOk : kQHSLEffectSlotRange;
+}
+
+bool CQHSLRenderVoiceBase::SetSharedRecord(QHSLParamRecord* record, std::uint32_t sourceChannels,
+                                           QHSLResult* result) {
+    switch (record->id) {
+    case kQHSLRecordVolume:
+        StoreIfChanged(&m_volume, Load<float>(record, 16), kGainBits);
+        *result = kQHSLOk;
+        return true;
+    case kQHSLRecordFrequency:
+        StoreIfChanged(&m_frequency, Load<float>(record, 16), kFrequency);
+        *result = kQHSLOk;
+        return true;
+    case kQHSLRecordOutput:
+        *result = SetOutputRecord(record, sourceChannels);
+        return true;
+    case kQHSLRecordFilter:
+        *result = SetFilterRecord(record);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CQHSLRenderVoiceBase::GetSharedRecord(QHSLParamRecord* record, QHSLResult* result) const {
+    switch (record->id) {
+    case kQHSLRecordVolume:
+        Put(record, 16, m_volume);
+        *result = kQHSLOk;
+        return true;
+    case kQHSLRecordFrequency:
+        Put(record, 16, m_frequency);
+        *result = kQHSLOk;
+        return true;
+    case kQHSLRecordOutput:
+        *result = GetOutputRecord(record);
+        return true;
+    case kQHSLRecordFilter:
+        *result = GetFilterRecord(record);
+        return true;
+    default:
+        return false;
+    }
 }
 
 CQHSLBusVoice* CQHSLRenderVoiceBase::OutputBus(const SOutput& output) const {

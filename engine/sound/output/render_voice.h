@@ -8,11 +8,13 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
 #include "engine/sound/dsp/biquad_effect.h"
 #include "engine/sound/dsp/volume_fader_effect.h"
 #include "engine/sound/output/bus_parameters.h"
 #include "platform/audio/audio_engine.h"
+#include "platform/kernel/critical_section.h"
 
 namespace qhgl {
 
@@ -110,6 +112,13 @@ public:
     std::uint32_t Requests() const { return m_requests; }
     std::uint32_t State() const { return m_state; }
 
+    // -36 without a source.
+    QHSLResult Play(bool softStart) override;
+    void Stop() override;
+    void FadeOut(float seconds) override;
+    void Pause() override;
+    void Resume() override;
+
 protected:
     struct SOutput {
         std::int32_t bus = -1;
@@ -131,6 +140,11 @@ protected:
                          std::uint32_t effects)
         : m_graph(graph), m_maxChannels(maxChannels), m_outputCount(outputs), m_effectCount(effects) {}
 
+    virtual bool HasSource() const = 0;
+    // Called when a stop request replaces every other request.
+    virtual void OnStopRequested() {}
+    // The state word with the pending requests folded in, as status records report it.
+    std::uint32_t FoldedState() const;
     bool Playing() const;
     // Request bits taken only while the voice plays and no start is pending.
     void Mark(std::uint32_t bits);
@@ -141,6 +155,9 @@ protected:
     QHSLResult GetOutputRecord(QHSLParamRecord* record) const;
     QHSLResult SetFilterRecord(QHSLParamRecord* record);
     QHSLResult GetFilterRecord(QHSLParamRecord* record) const;
+    // The volume, frequency, output and filter records both voices share; false for other types.
+    bool SetSharedRecord(QHSLParamRecord* record, std::uint32_t sourceChannels, QHSLResult* result);
+    bool GetSharedRecord(QHSLParamRecord* record, QHSLResult* result) const;
     // The bus an output names when its channel count matches; null otherwise.
     CQHSLBusVoice* OutputBus(const SOutput& output) const;
     // Send descriptors of the valid outputs; every output's routing becomes the applied one.
@@ -179,11 +196,72 @@ protected:
     float m_volume = 1.0f;
     float m_frequency = 1.0f;
     bool m_softStart = false;
+    float m_fadeOutRequested = -1.0f;
     SOutput m_outputs[kMaxOutputs];
     SFilter m_filters[kMaxEffects];
     std::optional<CQHSLBiquadFilterEffect> m_filterEffects[kMaxEffects];
     std::optional<CQHSLVolumeFaderEffect> m_fader;
     float m_fadeLevel = 1.0f;
+};
+
+// A pool's lock with its free and active voice lists (the voices link through their member m_links).
+template <class TVoice> class CQHSLVoiceLists {
+public:
+    // -1 for a null out, -11 when every voice is active.
+    QHSLResult Acquire(TVoice** out) {
+        if (out == nullptr) {
+            return kQHSLBadArgument;
+        }
+        plat::CCriticalSectionGuard guard(m_lock);
+        TVoice* voice = m_free.Head();
+        if (voice == nullptr) {
+            return kQHSLNothingFree;
+        }
+        m_free.Unlink(voice);
+        m_active.PushBack(voice);
+        *out = voice;
+        return kQHSLOk;
+    }
+    // -1 for a voice not active.
+    QHSLResult Release(TVoice* voice) {
+        plat::CCriticalSectionGuard guard(m_lock);
+        if (voice == nullptr || !IsActive(voice)) {
+            return kQHSLBadArgument;
+        }
+        m_active.Unlink(voice);
+        m_free.PushBack(voice);
+        return kQHSLOk;
+    }
+
+protected:
+    using List = QHSLList<TVoice, &TVoice::m_links>;
+    bool IsActive(const TVoice* voice) const {
+        for (TVoice* at = m_active.Head(); at != nullptr; at = List::Next(at)) {
+            if (at == voice) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Runs f on one voice of the active list; -1 for a voice not in it.
+    template <class F> QHSLResult OnActive(TVoice* voice, F&& f) {
+        plat::CCriticalSectionGuard guard(m_lock);
+        if (voice == nullptr || !IsActive(voice)) {
+            return kQHSLBadArgument;
+        }
+        f(voice);
+        return kQHSLOk;
+    }
+    template <class F> void ForEachActive(F&& f) {
+        plat::CCriticalSectionGuard guard(m_lock);
+        for (TVoice* voice = m_active.Head(); voice != nullptr; voice = List::Next(voice)) {
+            f(voice);
+        }
+    }
+
+    plat::CCriticalSection m_lock;
+    List m_free;
+    List m_active;
 };
 
 } // namespace qhgl

@@ -150,6 +150,9 @@ QHSLResult CQHSLSampleVoice::SetOne(QHSLParamRecord* record) {
     if (const QHSLResult checked = CheckRecord(record, MinimumSize(record->id)); checked != kQHSLOk) {
         return checked;
     }
+    if (QHSLResult shared = kQHSLOk; SetSharedRecord(record, m_source.channels, &shared)) {
+        return shared;
+    }
     switch (record->id) {
     case kQHSLRecordSource:
     case kQHSLRecordAdpcmSource:
@@ -165,16 +168,6 @@ QHSLResult CQHSLSampleVoice::SetOne(QHSLParamRecord* record) {
         }
         return kQHSLOk;
     }
-    case kQHSLRecordVolume:
-        StoreIfChanged(&m_volume, Load<float>(record, 16), kGainBits);
-        return kQHSLOk;
-    case kQHSLRecordFrequency:
-        StoreIfChanged(&m_frequency, Load<float>(record, 16), kFrequency);
-        return kQHSLOk;
-    case kQHSLRecordOutput:
-        return SetOutputRecord(record, m_source.channels);
-    case kQHSLRecordFilter:
-        return SetFilterRecord(record);
     default:
         return kQHSLUnlistedType;
     }
@@ -187,6 +180,9 @@ QHSLResult CQHSLSampleVoice::SetParams(QHSLParamRecord* chain) {
 QHSLResult CQHSLSampleVoice::GetOne(QHSLParamRecord* record) {
     if (const QHSLResult checked = CheckRecord(record, MinimumSize(record->id)); checked != kQHSLOk) {
         return checked;
+    }
+    if (QHSLResult shared = kQHSLOk; GetSharedRecord(record, &shared)) {
+        return shared;
     }
     switch (record->id) {
     case kQHSLRecordSource:
@@ -206,16 +202,6 @@ QHSLResult CQHSLSampleVoice::GetOne(QHSLParamRecord* record) {
         Put(record, 16, m_fadeIn);
         Put(record, 20, m_fadeOutDefault);
         return kQHSLOk;
-    case kQHSLRecordVolume:
-        Put(record, 16, m_volume);
-        return kQHSLOk;
-    case kQHSLRecordFrequency:
-        Put(record, 16, m_frequency);
-        return kQHSLOk;
-    case kQHSLRecordOutput:
-        return GetOutputRecord(record);
-    case kQHSLRecordFilter:
-        return GetFilterRecord(record);
     default:
         return kQHSLUnlistedType;
     }
@@ -233,19 +219,7 @@ QHSLResult CQHSLSampleVoice::GetStatus(QHSLParamRecord* chain) {
                    : checked == kQHSLUnlistedType ? kQHSLStatusUnlistedType
                                                   : checked;
         }
-        std::uint32_t state = m_state;
-        if ((m_requests & kStart) != 0) {
-            state |= 9;
-        } else if ((m_requests & kFadeOut) != 0) {
-            state |= 0x10;
-        } else if ((m_requests & kStopNow) != 0) {
-            state |= 0x20;
-        }
-        if ((m_requests & kPause) != 0) {
-            state |= kPaused;
-        } else if ((m_requests & kResume) != 0) {
-            state &= ~kPaused;
-        }
+        const std::uint32_t state = FoldedState();
         Put(record, 16, state);
         Put(record, 20, Position());
         Put(record, 24, m_end);
@@ -255,63 +229,6 @@ QHSLResult CQHSLSampleVoice::GetStatus(QHSLParamRecord* chain) {
 }
 
 // --- control ------------------------------------------------------------------------------------------
-
-QHSLResult CQHSLSampleVoice::Play(bool softStart) {
-    if (m_source.data == nullptr) {
-        return kQHSLNoSource;
-    }
-    m_requests = kStart;
-    m_softStart = softStart;
-    return kQHSLOk;
-}
-
-void CQHSLSampleVoice::Stop() {
-    if ((m_requests & kStopNow) != 0) {
-        return;
-    }
-    if ((m_requests & kFadeOut) != 0 || (m_state & 0x21) == kPlaying) {
-        m_requests = kStopNow;
-    } else {
-        m_requests &= ~(kStart | kPause);
-    }
-}
-
-void CQHSLSampleVoice::FadeOut(float seconds) {
-    if ((m_requests & (kStopNow | kFadeOut)) != 0) {
-        return;
-    }
-    if ((m_state & kPlaying) == 0 && (m_requests & kStart) == 0) {
-        m_requests &= ~(kStart | kPause);
-        return;
-    }
-    if ((m_requests & kStart) != 0) {
-        m_requests = kStopNow;
-        return;
-    }
-    if ((m_state & kFading) != 0) {
-        return;
-    }
-    m_requests |= kFadeOut;
-    m_fadeOutRequested = seconds;
-}
-
-void CQHSLSampleVoice::Pause() {
-    m_requests &= ~kResume;
-    if ((m_requests & kStopNow) != 0) {
-        return;
-    }
-    if ((m_requests & kStart) == 0 && ((m_state & kPaused) != 0 || (m_state & kPlaying) == 0)) {
-        return;
-    }
-    m_requests |= kPause;
-}
-
-void CQHSLSampleVoice::Resume() {
-    m_requests &= ~kPause;
-    if ((m_state & kPaused) != 0 && (m_requests & (kStart | kStopNow)) == 0) {
-        m_requests |= kResume;
-    }
-}
 
 // --- processing ---------------------------------------------------------------------------------------
 
@@ -673,64 +590,33 @@ QHSLResult CQHSLSampleVoicePool::Destroy(CQHSLSampleVoicePool* pool, void** memo
     return kQHSLOk;
 }
 
-QHSLResult CQHSLSampleVoicePool::Acquire(CQHSLSampleVoice** out) {
-    if (out == nullptr) {
-        return kQHSLBadArgument;
-    }
-    plat::CCriticalSectionGuard guard(m_lock);
-    CQHSLSampleVoice* voice = m_free.Head();
-    if (voice == nullptr) {
-        return kQHSLNothingFree;
-    }
-    m_free.Unlink(voice);
-    m_active.PushBack(voice);
-    *out = voice;
-    return kQHSLOk;
-}
-
-QHSLResult CQHSLSampleVoicePool::Release(CQHSLSampleVoice* voice) {
-    plat::CCriticalSectionGuard guard(m_lock);
-    bool active = false;
-    for (CQHSLSampleVoice* at = m_active.Head(); at != nullptr && !active; at = SList::Next(at)) {
-        active = at == voice;
-    }
-    if (voice == nullptr || !active) {
-        return kQHSLBadArgument;
-    }
-    m_active.Unlink(voice);
-    m_free.PushBack(voice);
-    return kQHSLOk;
-}
-
 QHSLResult CQHSLSampleVoicePool::ProcessRequests() {
-    plat::CCriticalSectionGuard guard(m_lock);
-    for (CQHSLSampleVoice* voice = m_active.Head(); voice != nullptr; voice = SList::Next(voice)) {
+    ForEachActive([](CQHSLSampleVoice* voice) {
         if (voice->m_requests == 0) {
-            continue;
+            return;
         }
         if ((voice->m_requests & kStart) != 0) {
             voice->m_startPaused = (voice->m_requests & kPause) != 0;
             voice->ReleaseSource();
             voice->ProcessStart();
-            continue;
+            return;
         }
         if (voice->m_voice == nullptr) {
             voice->m_requests = 0;
-            continue;
+            return;
         }
         voice->ProcessControl();
         voice->ProcessChanges();
-    }
+    });
     return kQHSLOk;
 }
 
 QHSLResult CQHSLSampleVoicePool::UpdateStates() {
-    plat::CCriticalSectionGuard guard(m_lock);
-    for (CQHSLSampleVoice* voice = m_active.Head(); voice != nullptr; voice = SList::Next(voice)) {
+    ForEachActive([](CQHSLSampleVoice* voice) {
         if (voice->m_state != 0 || voice->m_requests != 0) {
             voice->UpdateState();
         }
-    }
+    });
     return kQHSLOk;
 }
 

@@ -26,12 +26,6 @@ public:
     QHSLResult GetParams(QHSLParamRecord* chain) override;
     QHSLResult SetParams(QHSLParamRecord* chain) override;
     QHSLResult GetStatus(QHSLParamRecord* chain) override;
-    // -36 without a source.
-    QHSLResult Play(bool softStart) override;
-    void Stop() override;
-    void FadeOut(float seconds) override;
-    void Pause() override;
-    void Resume() override;
     ~CQHSLSampleVoice() override;
 
     std::uint32_t Position() const { return m_position > m_startOffset ? m_position - m_startOffset : 0; }
@@ -40,6 +34,7 @@ public:
 
 private:
     friend class CQHSLSampleVoicePool;
+    friend class CQHSLVoiceLists<CQHSLSampleVoice>;
 
     struct SSource {
         std::uint32_t kind = 0;
@@ -58,6 +53,7 @@ private:
     CQHSLSampleVoice(CQHSLMixerGraph* graph, std::uint32_t maxChannels, std::uint32_t outputs,
                      std::uint32_t effects);
     void ResetPlayback();
+    bool HasSource() const override { return m_source.data != nullptr; }
     QHSLResult SetSource(QHSLParamRecord* record);
     QHSLResult SetOne(QHSLParamRecord* record);
     QHSLResult GetOne(QHSLParamRecord* record);
@@ -76,12 +72,11 @@ private:
     SSource m_source;
     float m_fadeIn = 0.0f;
     float m_fadeOutDefault = 0.0f;
-    float m_fadeOutRequested = -1.0f;
     bool m_startPaused = false;
     QHSLFaderPoint m_fadePoint{};
 };
 
-class CQHSLSampleVoicePool {
+class CQHSLSampleVoicePool : public CQHSLVoiceLists<CQHSLSampleVoice> {
 public:
     // Bytes of a pool; -1 for a descriptor outside the limits.
     static std::int32_t QuerySize(const QHSLSampleVoicePoolDesc& desc);
@@ -91,10 +86,6 @@ public:
                              CQHSLSampleVoicePool** out);
     static QHSLResult Destroy(CQHSLSampleVoicePool* pool, void** memory);
 
-    // -11 when every voice is active.
-    QHSLResult Acquire(CQHSLSampleVoice** out);
-    // -1 for a voice not active.
-    QHSLResult Release(CQHSLSampleVoice* voice);
     // Once per update pass: reads every active voice's playback back.
     QHSLResult UpdateStates();
     // Once per update pass: turns pending requests into platform calls; failures show in the voices' states.
@@ -103,18 +94,14 @@ public:
 
 private:
     friend class CQHSLSampleVoice;
-    using SList = QHSLList<CQHSLSampleVoice, &CQHSLSampleVoice::m_links>;
     CQHSLSampleVoicePool(void* memory, const QHSLSampleVoicePoolDesc& desc);
     ~CQHSLSampleVoicePool();
     void WarmUp(std::uint32_t format);
 
     void* m_memory;
     CQHSLMixerGraph* m_graph;
-    plat::CCriticalSection m_lock;
     CQHSLSampleVoice** m_voices = nullptr;
     std::uint32_t m_voiceCount = 0;
-    SList m_free;
-    SList m_active;
 };
 
 } // namespace qhgl

@@ -12,6 +12,7 @@
 #include "engine/sound/output/mixer_graph.h"
 #include "engine/sound/output/xaudio2_engine.h"
 #include "platform/audio/headless_sink.h"
+#include "testing/sound/param_record.h"
 
 namespace qhgl {
 namespace {
@@ -19,24 +20,7 @@ namespace {
 using namespace render_voice;
 using Bytes = std::vector<std::uint8_t>;
 
-// A record with room for the largest payload.
-struct Record {
-    Record(std::uint32_t type, std::uint32_t size) : bytes(320) {
-        header()->id = type;
-        header()->size = size;
-    }
-    QHSLParamRecord* header() { return reinterpret_cast<QHSLParamRecord*>(bytes.data()); }
-    template <class T> Record& Put(std::uint32_t offset, const T& value) {
-        std::memcpy(bytes.data() + offset, &value, sizeof value);
-        return *this;
-    }
-    template <class T> T Get(std::uint32_t offset) const {
-        T value;
-        std::memcpy(&value, bytes.data() + offset, sizeof value);
-        return value;
-    }
-    alignas(16) std::vector<std::uint8_t> bytes;
-};
+using Record = test::CParamRecord;
 
 Record PcmSource(const std::vector<std::int16_t>& samples, std::uint32_t channels, std::uint32_t frames,
                  std::uint32_t loopStart = ~0u, std::uint32_t bytes = 0) {
