@@ -59,6 +59,11 @@ public:
     std::uint32_t ChildIndex() const { return m_childIndex; }
     // The current record in the ramp's own order (32-bit values).
     const std::uint32_t* Current() const { return m_current; }
+    // Slot 7 of the task table: settling has nothing to do.
+    std::uint32_t Settle() { return 0; }
+
+    // The next task of the owning instance.
+    CQHSLBusRamp* m_nextTask = nullptr;
 
     static void RunStart(CQHSLBusRamp* ramp, CQHSLMixerGraph* graph);
     static void RunProgress(CQHSLBusRamp* ramp, CQHSLMixerGraph* graph);

@@ -1,0 +1,168 @@
+// Bus-map instance task operations and the pause and resume of category-link instances.
+#include "engine/sound/output/bus_map_instance.h"
+
+namespace qhgl {
+
+void CQHSLBusMapInstance::AddTask(CQHSLBusRamp* task) {
+    CQHSLBusRamp** link = &m_firstTask;
+    while (*link != nullptr) {
+        link = &(*link)->m_nextTask;
+    }
+    task->m_nextTask = nullptr;
+    *link = task;
+}
+
+std::uint32_t CQHSLBusMapInstance::StopTasks(bool immediate) {
+    if (m_state == Created) {
+        for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+            task->Stop(immediate);
+        }
+        m_state = Finished;
+    } else if (m_state == Running) {
+        m_state = Finished;
+        for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+            task->Stop(immediate);
+            if (task->GetState() == CQHSLBusRamp::Running) {
+                m_state = Running;
+            }
+        }
+    }
+    return m_state;
+}
+
+std::uint32_t CQHSLBusMapInstance::StopTask(std::uint32_t childIndex, bool immediate) {
+    if (m_state != Running && m_state != Created) {
+        return m_state;
+    }
+    const std::uint32_t before = m_state;
+    m_state = Finished;
+    for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        std::uint32_t state;
+        if (task->ChildIndex() == childIndex) {
+            task->Stop(immediate);
+            if (before == Created) {
+                continue; // the stopped task's own state is not examined here
+            }
+            state = task->GetState();
+        } else {
+            state = task->GetState();
+        }
+        if (state != CQHSLBusRamp::Stopped) {
+            m_state = before == Running ? Running : Created;
+        }
+    }
+    return m_state;
+}
+
+std::uint32_t CQHSLBusMapInstance::StartTasks() {
+    for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        task->Start();
+    }
+    m_state = Running;
+    return 1;
+}
+
+std::uint32_t CQHSLBusMapInstance::StagePauses() {
+    for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        task->StagePause();
+    }
+    return 0;
+}
+
+std::uint32_t CQHSLBusMapInstance::ApplyPauses() {
+    for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        task->ApplyPause();
+    }
+    return 0;
+}
+
+std::uint32_t CQHSLBusMapInstance::SettleTasks(const QHSLBusMapEntry** definition) {
+    for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        task->Settle();
+    }
+    if (definition != nullptr) {
+        *definition = m_definition;
+    }
+    return 0;
+}
+
+std::uint32_t CQHSLBusMapInstance::FinishTasks() {
+    if (m_state != Created && m_state != Running) {
+        return m_state;
+    }
+    const std::uint32_t before = m_state;
+    m_state = Finished;
+    for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        const std::uint32_t state = task->Finish();
+        if (before == Created ? state != CQHSLBusRamp::Stopped : state == CQHSLBusRamp::Running) {
+            m_state = before;
+        }
+    }
+    return m_state;
+}
+
+std::uint32_t CQHSLBusMapInstance::StepTasks(std::uint32_t frames, QHSLRampWorkItem* items,
+                                             std::uint32_t capacity, std::uint32_t* count) {
+    m_state = Finished;
+    std::uint32_t used = 0;
+    for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        if (task->GetState() != CQHSLBusRamp::Running) {
+            continue;
+        }
+        QHSLRampWorkItem* item = items != nullptr && used < capacity ? &items[used] : nullptr;
+        if (item != nullptr) {
+            *item = {nullptr, nullptr};
+        }
+        if (task->Step(frames, item) == CQHSLBusRamp::Running) {
+            m_state = Running;
+        }
+        if (item != nullptr && item->object != nullptr) {
+            ++used;
+        }
+    }
+    if (count != nullptr) {
+        *count = used;
+    }
+    return m_state;
+}
+
+std::uint32_t CQHSLBusMapInstance::GetDefinition(const QHSLBusMapEntry** out) const {
+    if (out != nullptr) {
+        *out = m_definition;
+    }
+    return 0;
+}
+
+void CQHSLBusMapInstance::Pause() {
+    m_paused = true;
+    for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        task->RequestPause();
+    }
+}
+
+void CQHSLBusMapInstance::Resume() {
+    m_paused = false;
+    for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        task->RequestResume();
+    }
+}
+
+void QHSLPauseCategoryLink(QHSLCategoryLinkInstance* instance) {
+    instance->paused = true;
+    for (std::uint32_t i = 0; i < instance->linkCount; ++i) {
+        if (instance->links[i] != nullptr) {
+            instance->links[i]->Pause();
+        }
+    }
+}
+
+void QHSLResumeCategoryLink(QHSLCategoryLinkInstance* instance) {
+    instance->paused = false;
+    for (std::uint32_t i = 0; i < instance->linkCount; ++i) {
+        if (instance->links[i] != nullptr) {
+            instance->links[i]->Resume();
+        }
+    }
+}
+
+} // namespace qhgl

@@ -1,0 +1,59 @@
+// Bus-map instances as their tasks see them: the instance fans every operation out over its bus ramps and
+// folds their states into its own; category-link instances pause and resume the bus-map instances they
+// lead to.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sound/core/result.h"
+#include "engine/sound/output/bus_ramp.h"
+
+namespace qhgl {
+
+struct QHSLBusMapEntry;
+
+class CQHSLBusMapInstance {
+public:
+    enum EState : std::uint32_t { Created = 0, Running = 1, Finished = 2 };
+
+    explicit CQHSLBusMapInstance(const QHSLBusMapEntry* definition) : m_definition(definition) {}
+
+    // Appends a task to the instance's list.
+    void AddTask(CQHSLBusRamp* task);
+    CQHSLBusRamp* FirstTask() const { return m_firstTask; }
+
+    std::uint32_t StopTasks(bool immediate);
+    std::uint32_t StopTask(std::uint32_t childIndex, bool immediate);
+    std::uint32_t StartTasks();
+    std::uint32_t StagePauses();
+    std::uint32_t ApplyPauses();
+    std::uint32_t SettleTasks(const QHSLBusMapEntry** definition);
+    std::uint32_t FinishTasks();
+    // Steps every running task, handing work items into items (null once capacity is used up); *count
+    // receives the entries used.
+    std::uint32_t StepTasks(std::uint32_t frames, QHSLRampWorkItem* items, std::uint32_t capacity,
+                            std::uint32_t* count);
+    std::uint32_t GetDefinition(const QHSLBusMapEntry** out) const;
+    void Pause();
+    void Resume();
+    std::uint32_t State() const { return m_state; }
+    bool IsPaused() const { return m_paused; }
+
+private:
+    const QHSLBusMapEntry* m_definition;
+    std::uint32_t m_state = Created;
+    bool m_paused = false;
+    CQHSLBusRamp* m_firstTask = nullptr;
+};
+
+// A category-link instance: its links lead to bus-map instances (null links are skipped).
+struct QHSLCategoryLinkInstance {
+    bool paused = false;
+    CQHSLBusMapInstance** links = nullptr;
+    std::uint32_t linkCount = 0;
+};
+
+void QHSLPauseCategoryLink(QHSLCategoryLinkInstance* instance);
+void QHSLResumeCategoryLink(QHSLCategoryLinkInstance* instance);
+
+} // namespace qhgl
