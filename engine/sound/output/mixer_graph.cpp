@@ -359,6 +359,8 @@ QHSLResult CQHSLMixerGraph::Build(const QHSLMixerGraphDesc& desc, plat::IAudioSi
             m_buses[i]->SetOutputs(count, outputs); // a refused connection leaves the bus unrouted
         }
     }
+    // The buses' initial parameters and sends land before the first pass rather than with the first update.
+    m_engine->CommitPendingChanges();
     return kQHSLOk;
 }
 

@@ -91,7 +91,8 @@ const std::uint8_t* QHSLFindOutputChunk(const void* bank, std::uint32_t size, st
 }
 
 QHSLResult QHSLReadMixerGraphDesc(std::uint32_t systemFlags, const void* bank, std::uint32_t size,
-                                  QHSLMixerGraphDesc* desc, QHSLBusNodeDesc nodes[kQHSLMaxBuses]) {
+                                  QHSLMixerGraphDesc* desc, QHSLBusNodeDesc nodes[kQHSLMaxBuses],
+                                  std::uint32_t* nodeIds) {
     const std::uint8_t* mixer = nullptr;
     if (const QHSLResult result = MixerChunk(bank, size, &mixer); result != kQHSLOk) {
         return result;
@@ -119,6 +120,9 @@ QHSLResult QHSLReadMixerGraphDesc(std::uint32_t systemFlags, const void* bank, s
             return kQHSLChunkTooShort;
         }
         std::memcpy(&nodes[i], mixer + at + 4, sizeof(QHSLBusNodeDesc));
+        if (nodeIds != nullptr) {
+            nodeIds[i] = Read32(mixer + at);
+        }
         nodes[i].name[sizeof nodes[i].name - 1] = '\0';
         nodes[i].variant = RaisedVariant(systemFlags, nodes[i]);
     }

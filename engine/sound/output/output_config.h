@@ -31,8 +31,10 @@ const std::uint8_t* QHSLFindOutputChunk(const void* bank, std::uint32_t size, st
 // -1 for a null bank or one below 64 bytes, -52 for a bank that is not an output bank or lacks a required
 // chunk (or has no node, or more than 16), -53 for a chunk below its minimum or a node outside it. Variants
 // are raised by the system's meter flags; the bus callback is left to the caller.
+// nodeIds (when given) receives each node record's id word.
 QHSLResult QHSLReadMixerGraphDesc(std::uint32_t systemFlags, const void* bank, std::uint32_t size,
-                                  QHSLMixerGraphDesc* desc, QHSLBusNodeDesc nodes[kQHSLMaxBuses]);
+                                  QHSLMixerGraphDesc* desc, QHSLBusNodeDesc nodes[kQHSLMaxBuses],
+                                  std::uint32_t* nodeIds = nullptr);
 QHSLResult QHSLReadSampleVoicePoolDesc(const void* bank, std::uint32_t size, QHSLSampleVoicePoolDesc* out);
 QHSLResult QHSLReadStreamVoicePoolDesc(const void* bank, std::uint32_t size,
                                        const QHSLStreamGroupShape& group, QHSLStreamVoicePoolDesc* out);
