@@ -374,14 +374,8 @@ std::uint32_t CQHSLAacDecoder::GetReadableFrames(bool* atEnd) {
 
 QHSLResult CQHSLAacDecoder::Read(QHSLDecodeRequest* request, bool* atEnd) {
     plat::CCriticalSectionGuard guard(m_lock);
-    if (request == nullptr) {
-        return kQHSLBadArgument;
-    }
-    if (request->tag != kQHSLDecodePcmTag) {
-        return kQHSLForeignTag;
-    }
-    if (request->size < 32) {
-        return kQHSLRecordTooSmall;
+    if (const QHSLResult checked = CheckRequest(request, kQHSLDecodePcmTag, 32); checked != kQHSLOk) {
+        return checked;
     }
     if (const QHSLResult error = AacStateError(); error != kQHSLOk) {
         return error;

@@ -32,6 +32,17 @@ QHSLResult CQHSLDecoderBase::StateError() const {
     }
 }
 
+QHSLResult CQHSLDecoderBase::CheckRequest(const QHSLDecodeRequest* request, std::uint32_t tag,
+                                          std::uint32_t minimum) {
+    if (request == nullptr) {
+        return kQHSLBadArgument;
+    }
+    if (request->tag != tag) {
+        return kQHSLForeignTag;
+    }
+    return request->size < minimum ? kQHSLRecordTooSmall : kQHSLOk;
+}
+
 std::uint64_t CQHSLDecoderBase::HeaderBytes() const {
     return std::min<std::uint64_t>({HeaderWait(), m_stream->GetTotalSize(), m_stream->GetCapacity()});
 }

@@ -29,6 +29,9 @@ protected:
     virtual void OnOpen() {}
     // 0 in the ready state, else the state's error code.
     QHSLResult StateError() const;
+    // -1 for a null request, -23 for another decoder's tag, -22 for a record below the minimum size.
+    static QHSLResult CheckRequest(const QHSLDecodeRequest* request, std::uint32_t tag,
+                                   std::uint32_t minimum);
     bool IsReady() const { return m_state == EQHSLDecoderState::Ready; }
     // The bytes the header wait guarantees: min(HeaderWait, total size, capacity).
     std::uint64_t HeaderBytes() const;

@@ -338,14 +338,8 @@ std::uint32_t CQHSLPcmDecoder::GetReadableFrames(bool* atEnd) {
 
 QHSLResult CQHSLPcmDecoder::Read(QHSLDecodeRequest* request, bool* atEnd) {
     plat::CCriticalSectionGuard guard(m_lock);
-    if (request == nullptr) {
-        return kQHSLBadArgument;
-    }
-    if (request->tag != kQHSLDecodePcmTag) {
-        return kQHSLForeignTag;
-    }
-    if (request->size < 32) {
-        return kQHSLRecordTooSmall;
+    if (const QHSLResult checked = CheckRequest(request, kQHSLDecodePcmTag, 32); checked != kQHSLOk) {
+        return checked;
     }
     if (const QHSLResult error = StateError(); error != kQHSLOk) {
         return error;

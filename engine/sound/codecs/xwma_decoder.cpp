@@ -363,14 +363,8 @@ std::uint32_t CQHSLXwmaDecoder::GetReadableFrames(bool* atEnd) {
 
 QHSLResult CQHSLXwmaDecoder::Read(QHSLDecodeRequest* request, bool* atEnd) {
     plat::CCriticalSectionGuard guard(m_lock);
-    if (request == nullptr) {
-        return kQHSLBadArgument;
-    }
-    if (request->tag != kQHSLDecodeXwmaTag) {
-        return kQHSLForeignTag;
-    }
-    if (request->size < 56) {
-        return kQHSLRecordTooSmall;
+    if (const QHSLResult checked = CheckRequest(request, kQHSLDecodeXwmaTag, 56); checked != kQHSLOk) {
+        return checked;
     }
     if (const QHSLResult error = StateError(); error != kQHSLOk) {
         return error;

@@ -36,6 +36,10 @@ QHSLResult SendTo(plat::IXAudio2SubmixVoice* voice, std::int32_t index, const vo
                : kQHSLPlatformFailed;
 }
 
+// Designs the four bands, sends them to the equaliser (first in the chain) and keeps them once sent.
+QHSLResult SendEqualizer(plat::IXAudio2SubmixVoice* voice, std::uint32_t operationSet,
+                         const QHSLEqualizerBand bands[4], QHSLEqualizerBand stored[4]);
+
 } // namespace
 
 QHSLResult QHSLBuildCompressorRecord(const QHSLCompressorValues& v, QHSLCompressorParameters* out) {
@@ -82,6 +86,24 @@ QHSLResult QHSLBuildEqualizerRecords(const QHSLEqualizerBand bands[4], QHSLBiqua
     std::copy(records, records + 4, out);
     return kQHSLOk;
 }
+
+namespace {
+
+QHSLResult SendEqualizer(plat::IXAudio2SubmixVoice* voice, std::uint32_t operationSet,
+                         const QHSLEqualizerBand bands[4], QHSLEqualizerBand stored[4]) {
+    QHSLBiquadCoefficients records[4];
+    if (const QHSLResult result = QHSLBuildEqualizerRecords(bands, records); result != kQHSLOk) {
+        return result;
+    }
+    if (const QHSLResult result = SendTo(voice, 0, records, sizeof records, operationSet);
+        result != kQHSLOk) {
+        return result;
+    }
+    std::copy(bands, bands + 4, stored);
+    return kQHSLOk;
+}
+
+} // namespace
 
 // --- compressor and gated compressor ----------------------------------------------------------------
 
@@ -271,16 +293,7 @@ QHSLResult CQHSLEqualizerBus::Create(const QHSLBusNodeDesc& node, void* storage,
 }
 
 QHSLResult CQHSLEqualizerBus::SetEqualizer(const QHSLEqualizerBand bands[4]) {
-    QHSLBiquadCoefficients records[4];
-    if (const QHSLResult result = QHSLBuildEqualizerRecords(bands, records); result != kQHSLOk) {
-        return result;
-    }
-    if (const QHSLResult result = SendTo(m_voice, 0, records, sizeof records, m_engine->OperationSet());
-        result != kQHSLOk) {
-        return result;
-    }
-    std::copy(bands, bands + 4, m_bands);
-    return kQHSLOk;
+    return SendEqualizer(m_voice, m_engine->OperationSet(), bands, m_bands);
 }
 
 // --- activity detector ------------------------------------------------------------------------------
@@ -440,16 +453,7 @@ QHSLResult CQHSLChannelStripBus::Create(const QHSLBusNodeDesc& node, void* stora
 }
 
 QHSLResult CQHSLChannelStripBus::SetEqualizer(const QHSLEqualizerBand bands[4]) {
-    QHSLBiquadCoefficients records[4];
-    if (const QHSLResult result = QHSLBuildEqualizerRecords(bands, records); result != kQHSLOk) {
-        return result;
-    }
-    if (const QHSLResult result = SendTo(m_voice, 0, records, sizeof records, m_engine->OperationSet());
-        result != kQHSLOk) {
-        return result;
-    }
-    std::copy(bands, bands + 4, m_bands);
-    return kQHSLOk;
+    return SendEqualizer(m_voice, m_engine->OperationSet(), bands, m_bands);
 }
 
 QHSLResult CQHSLChannelStripBus::SetCompressor(const QHSLCompressorValues& values) {
