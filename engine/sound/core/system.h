@@ -23,11 +23,34 @@ namespace qhgl {
 class IQHSLHeap;
 class CQHSLThread;
 
+// A category's pending fade request: pending while bit 0 of the command is set; the update step takes it.
+struct QHSLCategoryFadeRequest {
+    std::uint32_t command = 0; // 1 or 2
+    std::uint32_t value = 0;
+    float target = 0.0f;
+    float time = 0.0f;
+};
+
 // A mixer category as the main bank's mixer set-up files it; mix entries read its bit and volumes.
 struct QHSLCategory : QHSLChainLinks {
     std::uint32_t bitIndex = 0;
     float volume = 1.0f;
     float volumeScale = 1.0f;
+    QHSLCategoryFadeRequest fade;
+};
+
+// The parameters of a gain-control record, as a request gives them (flag bit i selects member i).
+struct QHSLDynamicsParameters {
+    float values[7]; // 1, 2, 4, 5 above 0; 3 and 6 at least 0; 7 from 0 to 1
+    std::uint32_t count;
+};
+static_assert(sizeof(QHSLDynamicsParameters) == 32, "dynamics request record");
+
+// A gain-control record of the mixer configuration; the render pass reads it when dirty.
+struct QHSLDynamicsRecord {
+    std::uint32_t id = 0;
+    QHSLDynamicsParameters parameters{};
+    std::uint8_t dirty = 0;
 };
 
 // A bus of the output configuration: 16 bytes whose first word is the bus id.
@@ -197,6 +220,24 @@ public:
     QHSLResult StopCommitThread();
     void SetOutputRunning(bool running) { m_outputRunning.store(running ? 1 : 0, std::memory_order_release); }
 
+    // Mixer-wide settings. Values out of range (NaN included) answer -1 and store nothing; -60 names no
+    // gain-control record or category.
+    QHSLResult SetDynamicsParameters(std::uint32_t id, std::uint32_t flags,
+                                     const QHSLDynamicsParameters* values);
+    QHSLResult FadeCategory(std::uint32_t id, float level, float time);
+    QHSLResult FadeCategoryMode2(std::uint32_t id, float level, float time);
+    QHSLResult SetRenderLoadCheck(float period, std::uint32_t a, std::uint32_t b);
+    QHSLResult SetUpdateSpan(float seconds);
+    QHSLResult SetSpreadWeights(float weight1, float weight2);
+    QHSLResult SetGlobalVoiceParameter(float value);
+    // The gain-control records the mixer configuration builds (the caller's array).
+    void SetDynamicsRecords(QHSLDynamicsRecord* records, std::uint32_t count);
+    void SetOutputSampleRate(std::uint32_t rate) { m_outputSampleRate = rate; }
+    float GlobalVoiceParameter() const { return m_globalVoiceParameter; }
+    std::uint32_t UpdateSpanFrames() const { return m_updateSpanFrames.load(std::memory_order_acquire); }
+    void LoadCheck(float* period, std::uint32_t* a, std::uint32_t* b) const;
+    void SpreadWeights(float* weight1, float* weight2) const;
+
     // False for null or a listener already listed (add) or not listed (remove).
     bool AddOutputListener(IQHSLOutputListener* listener);
     bool RemoveOutputListener(IQHSLOutputListener* listener);
@@ -316,6 +357,18 @@ private:
     std::int32_t m_updateThreadStackSize = kQHSLDefaultUpdateStack;
     // Lock order: API lock, a bank's lock, then the entry lock; the bus, category and group locks alone.
     mutable plat::CCriticalSection m_apiLock;
+    mutable plat::CCriticalSection m_renderStateLock;
+    QHSLDynamicsRecord* m_dynamics = nullptr;
+    std::uint32_t m_dynamicsCount = 0;
+    float m_globalVoiceParameter = -1.0f;
+    float m_loadPeriod = 0.0f;
+    std::uint32_t m_loadA = 1;
+    std::uint32_t m_loadB = 1;
+    float m_spread1 = 0.0f;
+    float m_spread2 = 0.0f;
+    float m_updateSpanSeconds = 0.0f;
+    std::atomic<std::uint32_t> m_updateSpanFrames{0};
+    std::uint32_t m_outputSampleRate = 0;
     plat::CCriticalSection m_listenerLock;
     IQHSLOutputListener* m_firstListener = nullptr;
     mutable plat::CSrwLock m_voiceLock;
