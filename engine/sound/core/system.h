@@ -238,6 +238,20 @@ public:
     void LoadCheck(float* period, std::uint32_t* a, std::uint32_t* b) const;
     void SpreadWeights(float* weight1, float* weight2) const;
 
+    // Placement of the 3D scene: -1 for a flagged member out of range (before any lock), -58 for a listener
+    // index past the count, -59 for no emitter (or one not ready), occluder or portal (or one without shape).
+    QHSLResult SetListenerAttributes(std::uint32_t index, std::uint32_t flags,
+                                     const QHSLListenerAttributes* a);
+    QHSLResult SetEmitterAttributes(std::uint32_t handle, std::uint32_t flags, const QHSL3DAttributes* a);
+    QHSLResult SetOccluderAttributes(std::uint32_t handle, std::uint32_t flags,
+                                     const QHSLOccluderAttributes* a);
+    QHSLResult SetPortalAttributes(std::uint32_t handle, std::uint32_t flags, const QHSLPortalAttributes* a);
+    const QHSLListener& Listener(std::uint32_t index) const { return m_listeners[index % kQHSLMaxListeners]; }
+    // The scene objects by handle (their creation files them).
+    QHSLIdTree<CQHSLEmitter>& Emitters() { return m_emitterTree; }
+    QHSLIdTree<QHSLOccluder>& Occluders() { return m_occluderTree; }
+    QHSLIdTree<QHSLPortal>& Portals() { return m_portalTree; }
+
     // False for null or a listener already listed (add) or not listed (remove).
     bool AddOutputListener(IQHSLOutputListener* listener);
     bool RemoveOutputListener(IQHSLOutputListener* listener);
@@ -358,6 +372,11 @@ private:
     // Lock order: API lock, a bank's lock, then the entry lock; the bus, category and group locks alone.
     mutable plat::CCriticalSection m_apiLock;
     mutable plat::CCriticalSection m_renderStateLock;
+    QHSLListener m_listeners[kQHSLMaxListeners];
+    mutable plat::CSrwLock m_objectLock;
+    QHSLIdTree<CQHSLEmitter> m_emitterTree;
+    QHSLIdTree<QHSLOccluder> m_occluderTree;
+    QHSLIdTree<QHSLPortal> m_portalTree;
     QHSLDynamicsRecord* m_dynamics = nullptr;
     std::uint32_t m_dynamicsCount = 0;
     float m_globalVoiceParameter = -1.0f;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/sound/core/registry.h"
+#include "engine/sound/core/scene_attributes.h"
 #include "engine/sound/core/track_sizing.h"
 
 namespace qhgl {
@@ -60,6 +61,7 @@ inline constexpr std::uint32_t kQHSLMaxPorts = 4;
 struct CQHSLEmitter : QHSLTreeLinks {
     std::atomic<std::int32_t> refCount{0};
     QHSLListLinks<CQHSLEmitter> listLinks;
+    QHSLEmitter3D scene;
 };
 using QHSLEmitterList = QHSLList<CQHSLEmitter, &CQHSLEmitter::listLinks>;
 
