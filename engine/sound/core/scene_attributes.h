@@ -10,8 +10,9 @@
 
 namespace qhgl {
 
-// Points carry w = 1, directions w = 0.
-struct alignas(16) QHSLVector4 {
+// Points carry w = 1, directions w = 0. Held at 4-byte alignment: the system object, which holds listeners,
+// is placed in its caller's block at 8 bytes.
+struct QHSLVector4 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
