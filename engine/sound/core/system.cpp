@@ -414,10 +414,13 @@ CQHSLSystem::CQHSLSystem(const QHSLSystemHeaps& heaps) : m_heaps(heaps) {}
 
 CQHSLSystem::~CQHSLSystem() {
     StopCommitThread();
+    StopUpdateThread();
     // Voices go first: they hold references into the banks' entries.
-    for (auto& list : m_newVoices) {
-        while (CQHSLVoice* voice = list.Head()) {
-            FreeVoice(voice);
+    for (auto* lists : {m_newVoices, m_startedVoices}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            while (CQHSLVoice* voice = lists[kind].Head()) {
+                FreeVoice(voice);
+            }
         }
     }
     ClearPatches();

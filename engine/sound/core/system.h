@@ -252,6 +252,39 @@ public:
     QHSLIdTree<QHSLOccluder>& Occluders() { return m_occluderTree; }
     QHSLIdTree<QHSLPortal>& Portals() { return m_portalTree; }
 
+    // The update thread "QHSL2HLUpdate": one pass per update event (the mixer sets it after each step). A
+    // pass admits started voices, runs the load check over the blocks rendered and ends by calling the
+    // host's update callback with the frames captured. -16 when it runs; the thread's start result.
+    QHSLResult StartUpdateThread();
+    // Sets the quit byte, wakes the thread and joins it; -27 when none ran.
+    QHSLResult StopUpdateThread();
+    // Installs (or with null removes) the host's update callback; replacing one waits until a call of the
+    // old one that may be running has returned.
+    using QHSLUpdateCallback = void (*)(CQHSLSystem* system, std::uint64_t user, std::uint32_t frames);
+    QHSLResult SetUpdateCallback(QHSLUpdateCallback function, std::uint64_t user);
+    // The mixer side: blocks rendered by a step, counted for the pass and the callback, then the wake-up.
+    void SignalUpdate(std::uint32_t blocks);
+    // Stops the thread at the next block boundary (begin-block event) until EndBlockBoundary.
+    void HoldAtBlockBoundary();
+    bool WaitForBlockBoundary(std::uint32_t milliseconds);
+    void EndBlockBoundary();
+    // A hook run at the start of each pass (the output monitor's hand-over to the host).
+    void SetPassStartHook(void (*hook)(void* context, IQHSLMonitor* monitor), void* context);
+    // What the load check last told the load tracker: (overloaded, A, B).
+    struct QHSLLoadVerdict {
+        std::uint32_t overloaded = 0;
+        std::uint32_t a = 0;
+        std::uint32_t b = 0;
+    };
+    QHSLLoadVerdict LastLoadVerdict() const;
+    // Counts an engine call for the load check (the host-side update does it).
+    void CountEngineCall();
+    std::uint32_t UpdateBlockCounter() const { return m_updateBlocks.load(std::memory_order_acquire); }
+    const QHSLList<CQHSLVoice, &CQHSLVoice::listLinks>& StartedVoices(EQHSLVoiceKind kind) const {
+        return m_startedVoices[VoiceKindIndex(kind)];
+    }
+    void SetFramesPerBlock(std::uint32_t frames) { m_framesPerBlock = frames; }
+
     // False for null or a listener already listed (add) or not listed (remove).
     bool AddOutputListener(IQHSLOutputListener* listener);
     bool RemoveOutputListener(IQHSLOutputListener* listener);
@@ -372,6 +405,36 @@ private:
     // Lock order: API lock, a bank's lock, then the entry lock; the bus, category and group locks alone.
     mutable plat::CCriticalSection m_apiLock;
     mutable plat::CCriticalSection m_renderStateLock;
+    static std::int32_t UpdateThreadMain(void* system);
+    void RunPass();
+    void LoadCheck(std::uint32_t blocks);
+    std::unique_ptr<CQHSLThread> m_updateThread;
+    plat::CEvent m_updateEvent{false, false};
+    plat::CEvent m_beginBlock{true, false};
+    plat::CEvent m_endBlock{true, false};
+    plat::CEvent m_callbackDone{true, false};
+    std::atomic<std::uint8_t> m_blocking{0};
+    std::atomic<std::uint8_t> m_quit{0};
+    mutable plat::CCriticalSection m_callbackLock;
+    QHSLUpdateCallback m_callback = nullptr;
+    std::uint64_t m_callbackUser = 0;
+    std::atomic<std::uint32_t> m_passBlocks{0};
+    std::atomic<std::uint32_t> m_callbackBlocks{0};
+    std::atomic<std::uint32_t> m_updateBlocks{0};
+    std::uint32_t m_updateFrames = 0;
+    std::uint32_t m_framesPerBlock = 480;
+    void (*m_passStartHook)(void*, IQHSLMonitor*) = nullptr;
+    void* m_passStartContext = nullptr;
+    QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_startedVoices[3];
+    // Load check: the engine calls since the last history entry, the blocks likewise, the period last used
+    // and the two 32-entry histories (entry 0 the newest).
+    std::uint32_t m_engineCalls = 0;
+    std::uint32_t m_callAccumulator = 0;
+    std::uint32_t m_blockAccumulator = 0;
+    float m_lastPeriod = 0.0f;
+    std::uint16_t m_callHistory[32] = {};
+    std::uint16_t m_blockHistory[32] = {};
+    QHSLLoadVerdict m_loadVerdict;
     QHSLListener m_listeners[kQHSLMaxListeners];
     mutable plat::CSrwLock m_objectLock;
     QHSLIdTree<CQHSLEmitter> m_emitterTree;

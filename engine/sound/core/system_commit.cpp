@@ -35,6 +35,8 @@ std::int32_t CQHSLSystem::CommitThreadMain(void* context) {
         // until then the step only counts the blocks it would render.
         const std::uint32_t blocks = system->m_commitRequests.exchange(0, std::memory_order_acq_rel);
         system->m_stepBlocks.fetch_add(blocks, std::memory_order_acq_rel);
+        // After each step the update thread runs its pass over the blocks.
+        system->SignalUpdate(blocks);
     }
 }
 

@@ -101,6 +101,8 @@ void CQHSLSystem::FreeVoice(CQHSLVoice* voice) {
         ExclusiveSrw lock(m_voiceLock);
         if (m_newVoices[k].Contains(voice)) {
             m_newVoices[k].Unlink(voice);
+        } else if (m_startedVoices[k].Contains(voice)) {
+            m_startedVoices[k].Unlink(voice);
         }
         if (m_voiceTrees[k].Find(voice->Handle()) != nullptr) {
             m_voiceTrees[k].Remove(voice);
