@@ -422,6 +422,7 @@ private:
     std::atomic<std::uint32_t> m_callbackBlocks{0};
     std::atomic<std::uint32_t> m_updateBlocks{0};
     std::uint32_t m_updateFrames = 0;
+    std::uint32_t m_updatePasses = 0; // passes that found blocks (update thread only)
     std::uint32_t m_framesPerBlock = 480;
     void (*m_passStartHook)(void*, IQHSLMonitor*) = nullptr;
     void* m_passStartContext = nullptr;

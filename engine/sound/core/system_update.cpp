@@ -158,7 +158,7 @@ void CQHSLSystem::RunPass() {
     if (blocks != 0) {
         m_updateBlocks.fetch_add(blocks, std::memory_order_acq_rel);
         m_updateFrames += blocks * m_framesPerBlock;
-        m_passCount.fetch_add(1, std::memory_order_acq_rel);
+        ++m_updatePasses;
         LoadCheck(blocks);
     }
     if (callback != nullptr) {

@@ -2,13 +2,18 @@
 // the shutdown order that joins both.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "engine/sound/core/bank.h"
 #include "engine/sound/core/system.h"
+#include "engine/sound/output/mixer_graph.h"
+#include "engine/sound/output/system_output.h"
 #include "engine/sound/output/xaudio2_engine.h"
 #include "platform/audio/headless_sink.h"
+#include "testing/sound/bank_writer.h"
 #include "testing/sound/test_heap.h"
 
 namespace qhgl {
@@ -52,6 +57,65 @@ TEST(SoundSystemOutput, PassesWakeTheMixerThreadUntilShutdownJoinsEverything) {
     EXPECT_EQ(system->StopCommitThread(), kQHSLOk);
     EXPECT_EQ(system->StopCommitThread(), kQHSLNoOutput);
     EXPECT_EQ(system->PassCount(), passes);
+    DestroySystem(system, nullptr);
+}
+
+} // namespace
+} // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(SoundSystemOutput, StartingTheOutputFromTheMainBankPacesBothLibraryThreads) {
+    test::CTestSoundHeap heap;
+    const std::vector<std::uint8_t> bank =
+        test::CQHSRBankWriter(kQHSRMixingBank).AddOutputSetup(2, 2, {{0, 1, {1}}, {7, 0, {}}}).Build();
+    QHSLCreateDesc desc;
+    desc.mainHeap = &heap;
+    desc.mainBank = bank.data();
+    desc.mainBankSize = static_cast<std::uint32_t>(bank.size());
+    std::vector<std::uint8_t> block(GetSystemSize());
+    CQHSLSystem* system = nullptr;
+    ASSERT_EQ(CreateSystem(desc, block.data(), static_cast<std::uint32_t>(block.size()), &system), kQHSLOk);
+    struct Listener final : IQHSLOutputListener {
+        void OnOutputStarted() override { ++started; }
+        void OnOutputStopped() override { ++stopped; }
+        int started = 0;
+        int stopped = 0;
+    } listener;
+    ASSERT_TRUE(system->AddOutputListener(&listener));
+    std::atomic<std::uint32_t> frames{0};
+    ASSERT_EQ(system->SetUpdateCallback(
+                  [](CQHSLSystem*, std::uint64_t user, std::uint32_t n) {
+                      reinterpret_cast<std::atomic<std::uint32_t>*>(user)->fetch_add(n);
+                  },
+                  reinterpret_cast<std::uint64_t>(&frames)),
+              kQHSLOk);
+    ASSERT_EQ(system->StartCommitThread(), kQHSLOk);
+    ASSERT_EQ(system->StartUpdateThread(), kQHSLOk);
+
+    plat::CHeadlessSink sink(2, 48000);
+    {
+        CQHSLSystemOutput output(system);
+        ASSERT_EQ(output.Start(&sink), kQHSLOk);
+        EXPECT_EQ(output.Start(&sink), kQHSLAlreadyDone);
+        EXPECT_EQ(listener.started, 1);
+        ASSERT_NE(output.Graph(), nullptr);
+        EXPECT_EQ(output.Graph()->GetBusCount(), 2u);
+        EXPECT_NE(output.SamplePool(), nullptr);
+        EXPECT_EQ(output.Monitor().MonitorCount(CQHSLOutputMonitor::EKind::Mix), 1u);
+        ASSERT_TRUE(sink.StartRealTime(480, nullptr));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (frames.load() < 5 * 480 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_GE(frames.load(), 5u * 480u); // passes -> mixer steps -> update passes -> the host
+        EXPECT_EQ(output.Stop(), kQHSLOk);
+        EXPECT_EQ(listener.stopped, 1);
+    }
+    EXPECT_EQ(system->StopUpdateThread(), kQHSLOk);
+    EXPECT_EQ(system->StopCommitThread(), kQHSLOk);
+    EXPECT_EQ(heap.LiveBlocks(), 1u); // the copied main bank; the output's blocks went back
     DestroySystem(system, nullptr);
 }
 

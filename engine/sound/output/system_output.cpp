@@ -1,0 +1,155 @@
+// Starting and stopping the system's output: the graph description, the pool and its graph, the format
+// that sets the system's block size, the pass hooks, the sample-voice pool and the monitor.
+#include "engine/sound/output/system_output.h"
+
+#include "engine/sound/core/bank.h"
+#include "engine/sound/core/system.h"
+#include "engine/sound/output/mixer_graph.h"
+#include "engine/sound/output/mixer_graph_pool.h"
+#include "engine/sound/output/output_config.h"
+#include "engine/sound/output/sample_voice.h"
+
+namespace qhgl {
+
+CQHSLSystemOutput::~CQHSLSystemOutput() {
+    Stop();
+}
+
+void CQHSLSystemOutput::PassStart(CQHSLMixerGraph*, void* system) {
+    CQHSLSystem::RequestCommit(system, 0);
+}
+
+void CQHSLSystemOutput::PassEnd(CQHSLMixerGraph*, std::uint32_t, void* system) {
+    CQHSLSystem::CountPass(system);
+}
+
+void CQHSLSystemOutput::HandOver(void* self, IQHSLMonitor* host) {
+    static_cast<CQHSLSystemOutput*>(self)->m_monitor.HandOver(host);
+}
+
+void CQHSLSystemOutput::BusCallback(void* self, float*, std::uint32_t, std::uint32_t,
+                                    const void* parameters) {
+    auto* output = static_cast<CQHSLSystemOutput*>(self);
+    QHSLBusCallback function = nullptr;
+    void* user = nullptr;
+    if (output->m_monitor.ReadBusCallback(&function, &user)) {
+        // The bus's id is not known to the tap; the host receives the tap's four values and its user value.
+        function(output->m_system, 0, static_cast<const float*>(parameters), user);
+    }
+}
+
+QHSLResult CQHSLSystemOutput::Start(plat::IAudioSink* sink) {
+    if (m_running) {
+        return kQHSLAlreadyDone;
+    }
+    const CQHSLBank* bank = m_system->MainBank();
+    const std::uint8_t* image = bank != nullptr ? bank->Image() : nullptr;
+    const std::uint32_t imageLength = bank != nullptr ? bank->ImageLength() : 0;
+    QHSLMixerGraphDesc desc = QHSLDefaultMixerGraphDesc();
+    QHSLBusNodeDesc nodes[kQHSLMaxBuses];
+    if (image == nullptr ||
+        QHSLReadMixerGraphDesc(m_system->Options(), image, imageLength, &desc, nodes) != kQHSLOk) {
+        desc = QHSLDefaultMixerGraphDesc();
+    }
+    desc.busCallback = &CQHSLSystemOutput::BusCallback;
+    desc.busCallbackContext = this;
+    QHSLResult result =
+        m_monitor.Configure(m_system->Options(), image, imageLength, m_system->MainHeap(), nullptr);
+    const std::int32_t poolSize = result == kQHSLOk ? CQHSLMixerGraphPool::QuerySize(desc) : result;
+    if (poolSize < 0) {
+        Stop();
+        return poolSize;
+    }
+    m_poolBlock = m_system->AllocateMainBlock(static_cast<std::uint32_t>(poolSize), 8, true);
+    if (m_poolBlock == nullptr) {
+        Stop();
+        return kQHSLOutOfMemory;
+    }
+    result =
+        CQHSLMixerGraphPool::Create(desc, sink, m_poolBlock, static_cast<std::uint32_t>(poolSize), &m_pool);
+    if (result == kQHSLOk) {
+        result = m_pool->AcquireGraph(&m_graph);
+    }
+    if (result != kQHSLOk) {
+        Stop();
+        return result;
+    }
+    struct {
+        QHSLPropertyRecord header;
+        std::int32_t format[2];
+    } format{{kQHSLPropertyPassStart, sizeof format, nullptr}, {}};
+    m_graph->GetFormat(&format.header);
+    m_system->SetOutputSampleRate(static_cast<std::uint32_t>(format.format[0]));
+    m_system->SetFramesPerBlock(static_cast<std::uint32_t>(format.format[1]));
+    struct SHook {
+        QHSLPropertyRecord header;
+        void* function;
+        void* context;
+    };
+    SHook end{{kQHSLPropertyPassEnd, sizeof(SHook), nullptr},
+              reinterpret_cast<void*>(&CQHSLSystemOutput::PassEnd),
+              m_system};
+    SHook start{{kQHSLPropertyPassStart, sizeof(SHook), &end.header},
+                reinterpret_cast<void*>(&CQHSLSystemOutput::PassStart),
+                m_system};
+    m_graph->SetHooks(&start.header);
+    QHSLSampleVoicePoolDesc sample{};
+    if (image != nullptr && QHSLReadSampleVoicePoolDesc(image, imageLength, &sample) == kQHSLOk) {
+        sample.graph = m_graph;
+        const std::int32_t size = CQHSLSampleVoicePool::QuerySize(sample);
+        if (size > 0) {
+            m_sampleBlock = m_system->AllocateMainBlock(static_cast<std::uint32_t>(size), 8, true);
+            result = m_sampleBlock == nullptr
+                         ? kQHSLOutOfMemory
+                         : CQHSLSampleVoicePool::Create(sample, m_sampleBlock,
+                                                        static_cast<std::uint32_t>(size), &m_samplePool);
+            if (result != kQHSLOk) {
+                Stop();
+                return result;
+            }
+        }
+    }
+    m_system->SetPassStartHook(&CQHSLSystemOutput::HandOver, this);
+    m_graph->Start();
+    m_system->SetOutputRunning(true);
+    m_running = true;
+    m_system->NotifyOutputStarted();
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystemOutput::Stop() {
+    const bool wasRunning = m_running;
+    m_running = false;
+    m_system->SetOutputRunning(false);
+    m_system->SetPassStartHook(nullptr, nullptr);
+    if (m_graph != nullptr) {
+        m_graph->Stop();
+    }
+    if (m_samplePool != nullptr) {
+        CQHSLSampleVoicePool::Destroy(m_samplePool, nullptr);
+        m_samplePool = nullptr;
+    }
+    if (m_sampleBlock != nullptr) {
+        m_system->FreeMainBlock(m_sampleBlock);
+        m_sampleBlock = nullptr;
+    }
+    if (m_graph != nullptr) {
+        m_pool->ReleaseGraph(m_graph);
+        m_graph = nullptr;
+    }
+    if (m_pool != nullptr) {
+        CQHSLMixerGraphPool::Destroy(m_pool, nullptr);
+        m_pool = nullptr;
+    }
+    if (m_poolBlock != nullptr) {
+        m_system->FreeMainBlock(m_poolBlock);
+        m_poolBlock = nullptr;
+    }
+    m_monitor.DestroyMonitors();
+    if (wasRunning) {
+        m_system->NotifyOutputStopped();
+    }
+    return kQHSLOk;
+}
+
+} // namespace qhgl

@@ -1,0 +1,57 @@
+// The system's output side as one object: built from the main bank's output configuration (or the default
+// description) over the host's sink, it owns the mixer graph pool with the graph it lends, the sample-voice
+// pool and the output monitor, installs the pass hooks that pace the system's mixer thread and tells the
+// output listeners when it starts and stops.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sound/core/result.h"
+#include "engine/sound/output/output_monitor.h"
+
+namespace plat {
+class IAudioSink;
+}
+
+namespace qhgl {
+
+class CQHSLSystem;
+class CQHSLMixerGraph;
+class CQHSLMixerGraphPool;
+class CQHSLSampleVoicePool;
+
+class CQHSLSystemOutput {
+public:
+    explicit CQHSLSystemOutput(CQHSLSystem* system) : m_system(system) {}
+    ~CQHSLSystemOutput();
+    CQHSLSystemOutput(const CQHSLSystemOutput&) = delete;
+    CQHSLSystemOutput& operator=(const CQHSLSystemOutput&) = delete;
+
+    // Builds and starts the output; on any failure what was built is released and the failure returned
+    // (-51 when the main heap has no room). -16 when started already.
+    QHSLResult Start(plat::IAudioSink* sink);
+    // Stops and releases everything; the listeners hear of it. 0 also when nothing ran.
+    QHSLResult Stop();
+
+    CQHSLMixerGraph* Graph() const { return m_graph; }
+    CQHSLSampleVoicePool* SamplePool() const { return m_samplePool; }
+    CQHSLOutputMonitor& Monitor() { return m_monitor; }
+
+private:
+    static void PassStart(CQHSLMixerGraph* graph, void* system);
+    static void PassEnd(CQHSLMixerGraph* graph, std::uint32_t, void* system);
+    static void HandOver(void* monitor, IQHSLMonitor* host);
+    static void BusCallback(void* self, float* samples, std::uint32_t channels, std::uint32_t frames,
+                            const void* parameters);
+
+    CQHSLSystem* m_system;
+    void* m_poolBlock = nullptr;
+    CQHSLMixerGraphPool* m_pool = nullptr;
+    CQHSLMixerGraph* m_graph = nullptr;
+    void* m_sampleBlock = nullptr;
+    CQHSLSampleVoicePool* m_samplePool = nullptr;
+    CQHSLOutputMonitor m_monitor;
+    bool m_running = false;
+};
+
+} // namespace qhgl
