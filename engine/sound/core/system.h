@@ -14,6 +14,7 @@
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
 #include "engine/sound/core/voice.h"
+#include "engine/sound/core/voice_limits.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/event.h"
 #include "platform/kernel/srw_lock.h"
@@ -37,20 +38,6 @@ struct QHSLCategory : QHSLChainLinks {
     float volume = 1.0f;
     float volumeScale = 1.0f;
     QHSLCategoryFadeRequest fade;
-};
-
-// The parameters of a gain-control record, as a request gives them (flag bit i selects member i).
-struct QHSLDynamicsParameters {
-    float values[7]; // 1, 2, 4, 5 above 0; 3 and 6 at least 0; 7 from 0 to 1
-    std::uint32_t count;
-};
-static_assert(sizeof(QHSLDynamicsParameters) == 32, "dynamics request record");
-
-// A gain-control record of the mixer configuration; the render pass reads it when dirty.
-struct QHSLDynamicsRecord {
-    std::uint32_t id = 0;
-    QHSLDynamicsParameters parameters{};
-    std::uint8_t dirty = 0;
 };
 
 // A bus of the output configuration: 16 bytes whose first word is the bus id.

@@ -55,13 +55,13 @@ QHSLResult CQHSLSystem::SetDynamicsParameters(std::uint32_t id, std::uint32_t fl
             result = kQHSLNoSuchCategory;
         } else {
             for (int i = 0; i < 7; ++i) {
-                if ((flags & (1u << i)) != 0 && record->parameters.values[i] != values->values[i]) {
-                    record->parameters.values[i] = values->values[i];
+                if ((flags & (1u << i)) != 0 && record->requested.values[i] != values->values[i]) {
+                    record->requested.values[i] = values->values[i];
                     record->dirty = 1;
                 }
             }
-            if ((flags & 0x80u) != 0 && record->parameters.count != values->count) {
-                record->parameters.count = values->count;
+            if ((flags & 0x80u) != 0 && record->requested.count != values->count) {
+                record->requested.count = values->count;
                 record->dirty = 1;
             }
         }

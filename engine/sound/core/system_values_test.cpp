@@ -38,7 +38,7 @@ TEST_F(SystemValuesTest, GainControlParametersMarkTheirRecordOnlyWhenTheyChange)
     EXPECT_EQ(m_system.SetDynamicsParameters(9, 0x81, &p), kQHSLNoSuchCategory);
     ASSERT_EQ(m_system.SetDynamicsParameters(6, 0x81, &p), kQHSLOk);
     EXPECT_EQ(m_records[1].dirty, 1);
-    EXPECT_EQ(m_records[1].parameters.count, 12u);
+    EXPECT_EQ(m_records[1].requested.count, 12u);
     m_records[1].dirty = 0;
     ASSERT_EQ(m_system.SetDynamicsParameters(6, 0x81, &p), kQHSLOk); // the same values again
     EXPECT_EQ(m_records[1].dirty, 0);
