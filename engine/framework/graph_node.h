@@ -1,10 +1,16 @@
 // Nodes of task and render graphs and the type infos that make them.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/framework/result.h"
 #include "engine/framework/type_info.h"
 
 namespace wexo {
+
+namespace impl_qhgl {
+class CRenderGraphContext;
+}
 
 class IGraphNode {
 public:
@@ -15,6 +21,13 @@ public:
     // Control nodes order work without doing any of their own.
     virtual bool IsControlNode() const { return false; }
     virtual void OnDeviceReset(CEngine*) {}
+    // One frame of a render graph: the frame's 8-bit number and its context (may be null). True when the
+    // node recorded work. Nodes that are no render nodes run their task body.
+    virtual bool ExecuteFrame(CEngine* engine, std::uint32_t /*frameNumber*/,
+                              impl_qhgl::CRenderGraphContext* /*context*/) {
+        Execute(nullptr, engine);
+        return true;
+    }
 };
 
 // Type info of task and render nodes: operation 11 creates a node from its creation parameters (null on

@@ -60,19 +60,78 @@ ResultWord CGraphObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObjec
 void CGraphObjectTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) {
     auto* contents = static_cast<CGraphContents*>(object->m_instance);
     if (contents != nullptr) {
-        for (std::uint32_t i = 0; i < contents->m_recordCount; ++i) {
-            S_GRAPH_RECORD& record = contents->m_records[i];
-            if (record.node != nullptr) {
-                record.info->ReleaseNode(engine, record.node);
-            }
-            record.~S_GRAPH_RECORD();
-        }
-        engine->GetObjectAllocator()->Free(contents->m_records);
+        ReleaseGraphRecords(engine, contents);
         contents->~CGraphContents();
         engine->GetObjectAllocator()->Free(contents);
     }
     object->m_instance = nullptr;
     CObjectList::Clear(object, engine);
+}
+
+bool CreateGraphRecords(CEngine* engine, CGraphContents* contents, const internal::CGraphFileResource* file) {
+    const std::uint32_t n = file->m_header.nodeCount;
+    auto* records = static_cast<S_GRAPH_RECORD*>(engine->GetObjectAllocator()->AllocateCleared(
+        sizeof(S_GRAPH_RECORD) * (n == 0 ? 1 : n), &kFrameworkTag));
+    if (records == nullptr) {
+        return false;
+    }
+    contents->m_records = records;
+    const std::uint8_t* data = file->GetNodeData();
+    std::vector<S_PARAMETER_RECORD> values;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        new (&records[i]) S_GRAPH_RECORD{};
+        contents->m_recordCount = i + 1;
+        const std::uint8_t* at = file->m_nodeTable[i].record;
+        const std::uint64_t available = file->m_nodeDataSize - static_cast<std::uint64_t>(at - data);
+        values.resize(available / 12 + 1);
+        S_GRAPH_NODE_VIEW view{};
+        if (!ReadGraphNodeRecord(at, available, n, &view, values.data(),
+                                 static_cast<std::uint32_t>(values.size()))) {
+            RefuseLoad(ELoadRefusal::kMalformedValues, "graph: node record %u is malformed", i);
+            return false;
+        }
+        S_GRAPH_RECORD& record = records[i];
+        record.kindHash = view.kindHash;
+        record.nameHash = view.nameHash;
+        record.name = view.name;
+        record.successors = view.successors;
+        record.successorCount = view.successorCount;
+        if (view.kindHash != 0) {
+            record.info = dynamic_cast<INodeTypeInfo*>(engine->FindTypeInfo(view.kindHash));
+            record.node = record.info != nullptr ? record.info->CreateNode(engine, &view.values) : nullptr;
+            if (record.node == nullptr) {
+                RefuseLoad(ELoadRefusal::kUnknownKind, "graph: node %u of kind 0x%08x could not be created",
+                           i, view.kindHash);
+                return false;
+            }
+        }
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t s = 0; s < records[i].successorCount; ++s) {
+            ++records[records[i].successors[s]].predecessorCount;
+        }
+    }
+    // Records in a cycle never become ready: a run would wait for them for ever.
+    if (!IsGraphAcyclic(records, n)) {
+        RefuseLoad(ELoadRefusal::kCycle, "graph: records wait on each other");
+        return false;
+    }
+    contents->m_acyclic = true;
+    return true;
+}
+
+void ReleaseGraphRecords(CEngine* engine, CGraphContents* contents) {
+    for (std::uint32_t i = 0; i < contents->m_recordCount; ++i) {
+        S_GRAPH_RECORD& record = contents->m_records[i];
+        if (record.node != nullptr) {
+            record.info->ReleaseNode(engine, record.node);
+        }
+        record.~S_GRAPH_RECORD();
+    }
+    engine->GetObjectAllocator()->Free(contents->m_records);
+    contents->m_records = nullptr;
+    contents->m_recordCount = 0;
+    contents->m_firstInOrder = nullptr;
 }
 
 ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, CObject* object,
@@ -91,55 +150,7 @@ ResultWord CGraphObjectTypeInfo::BuildStep(CWorkerContext*, CEngine* engine, COb
         }
         auto* file =
             static_cast<const internal::CGraphFileResource*>(CObjectEntry::GetInstanceIfReady(entry, engine));
-        const std::uint32_t n = file->m_header.nodeCount;
-        auto* records = static_cast<S_GRAPH_RECORD*>(engine->GetObjectAllocator()->AllocateCleared(
-            sizeof(S_GRAPH_RECORD) * (n == 0 ? 1 : n), &kFrameworkTag));
-        if (records == nullptr) {
-            *failed = true;
-            return MakeResult(false);
-        }
-        contents->m_records = records;
-        const std::uint8_t* data = file->GetNodeData();
-        std::vector<S_PARAMETER_RECORD> values;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            new (&records[i]) S_GRAPH_RECORD{};
-            contents->m_recordCount = i + 1;
-            const std::uint8_t* at = file->m_nodeTable[i].record;
-            const std::uint64_t available = file->m_nodeDataSize - static_cast<std::uint64_t>(at - data);
-            values.resize(available / 12 + 1);
-            S_GRAPH_NODE_VIEW view{};
-            if (!ReadGraphNodeRecord(at, available, n, &view, values.data(),
-                                     static_cast<std::uint32_t>(values.size()))) {
-                RefuseLoad(ELoadRefusal::kMalformedValues, "graph: node record %u is malformed", i);
-                *failed = true;
-                return MakeResult(false);
-            }
-            S_GRAPH_RECORD& record = records[i];
-            record.kindHash = view.kindHash;
-            record.nameHash = view.nameHash;
-            record.name = view.name;
-            record.successors = view.successors;
-            record.successorCount = view.successorCount;
-            if (view.kindHash != 0) {
-                record.info = dynamic_cast<INodeTypeInfo*>(engine->FindTypeInfo(view.kindHash));
-                record.node =
-                    record.info != nullptr ? record.info->CreateNode(engine, &view.values) : nullptr;
-                if (record.node == nullptr) {
-                    RefuseLoad(ELoadRefusal::kUnknownKind,
-                               "graph: node %u of kind 0x%08x could not be created", i, view.kindHash);
-                    *failed = true;
-                    return MakeResult(false);
-                }
-            }
-        }
-        for (std::uint32_t i = 0; i < n; ++i) {
-            for (std::uint32_t s = 0; s < records[i].successorCount; ++s) {
-                ++records[records[i].successors[s]].predecessorCount;
-            }
-        }
-        // Records in a cycle never become ready: a run would wait for them for ever.
-        if (!IsGraphAcyclic(records, n)) {
-            RefuseLoad(ELoadRefusal::kCycle, "graph: records wait on each other");
+        if (!CreateGraphRecords(engine, contents, file)) {
             *failed = true;
             return MakeResult(false);
         }
@@ -329,6 +340,81 @@ std::uint32_t CRenderGraph::Run(CGraphContents* graph, CWorkerContext* context, 
         worked += ExecuteRecord(record, context, engine) ? 1 : 0;
     }
     return worked;
+}
+
+bool CRenderGraph::Run(IRenderGraphRenderer* renderer, CEngine* engine, S_GRAPH_RECORD* first,
+                       std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context, bool present) {
+    if (renderer == nullptr || !renderer->BeginRenderNode(engine, frameNumber, context)) {
+        return false;
+    }
+    std::uint32_t workCount = 0;
+    RunRecords(renderer, engine, first, frameNumber, context, &workCount);
+    renderer->EndRenderNode(engine, frameNumber, workCount, context);
+    renderer->Present(engine, frameNumber, context, present);
+    return true;
+}
+
+void CRenderGraph::RunRecords(IRenderGraphRenderer* renderer, CEngine* engine, S_GRAPH_RECORD* first,
+                              std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context,
+                              std::uint32_t* workCount) {
+    for (S_GRAPH_RECORD* record = first; record != nullptr; record = record->nextInOrder) {
+        if (ExecuteRecord(record, renderer, engine, frameNumber, context)) {
+            ++*workCount;
+            if (*workCount % 4 == 0) {
+                renderer->OnWorkBatch();
+            }
+        }
+        renderer->OnRecordDone(record);
+    }
+}
+
+const char* CRenderGraph::GetMarkerName(const S_GRAPH_RECORD* record, char (&buffer)[11]) {
+    if (record->name != nullptr && record->name[0] != '\0') {
+        return record->name;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    buffer[0] = '0';
+    buffer[1] = 'x';
+    for (int i = 0; i < 8; ++i) {
+        buffer[2 + i] = kDigits[(record->kindHash >> (28 - 4 * i)) & 0xFu];
+    }
+    buffer[10] = '\0';
+    return buffer;
+}
+
+bool CRenderGraph::ExecuteRecord(S_GRAPH_RECORD* record, IRenderGraphRenderer* renderer, CEngine* engine,
+                                 std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context) {
+    if (record == nullptr || record->node == nullptr) {
+        return false;
+    }
+    const bool marked = record->marker && renderer != nullptr && !renderer->IsSkipping();
+    if (marked) {
+        char buffer[11];
+        renderer->BeginProfileMarker(GetMarkerName(record, buffer));
+    }
+    const bool worked = record->node->ExecuteFrame(engine, frameNumber, context);
+    if (marked) {
+        renderer->EndProfileMarker();
+    }
+    return worked;
+}
+
+void CRenderGraph::ResetDevice(IRenderGraphRenderer* renderer, S_GRAPH_RECORD* first, CEngine* engine) {
+    if (renderer != nullptr) {
+        renderer->OnDeviceReset(engine);
+    }
+    for (S_GRAPH_RECORD* record = first; record != nullptr; record = record->nextInOrder) {
+        if (record->node != nullptr) {
+            record->node->OnDeviceReset(engine);
+        }
+    }
+}
+
+void CRenderGraph::PrepareProfiling(CGraphContents* graph) {
+    for (std::uint32_t i = 0; graph != nullptr && i < graph->m_recordCount; ++i) {
+        S_GRAPH_RECORD& record = graph->m_records[i];
+        record.marker = record.node != nullptr && !record.node->IsControlNode();
+    }
 }
 
 void CRenderGraph::ResetDevice(CGraphContents* graph, CEngine* engine) {

@@ -24,6 +24,8 @@ struct S_GRAPH_RECORD {
     std::uint32_t predecessorCount;
     std::atomic<std::uint32_t> unfinished; // predecessors not yet done in the current run
     S_GRAPH_RECORD* nextInOrder;
+    // Set by PrepareProfiling for nodes that are no control nodes: a run wraps them in a profiling marker.
+    bool marker;
 };
 
 class CGraphContents {
@@ -73,14 +75,66 @@ public:
                     CEngine* engine);
 };
 
+namespace internal {
+class CGraphFileResource;
+}
+
+// Creates the records and nodes of a loaded graph file and checks that they can all run (refusals are
+// recorded); false when a record is malformed, a node cannot be created or records wait on each other. The
+// records made so far stay in `contents` for ReleaseGraphRecords either way.
+bool CreateGraphRecords(CEngine* engine, CGraphContents* contents, const internal::CGraphFileResource* file);
+void ReleaseGraphRecords(CEngine* engine, CGraphContents* contents);
+
 // True when every record can run after its predecessors: no record waits, directly or not, on itself.
 bool IsGraphAcyclic(const S_GRAPH_RECORD* records, std::uint32_t count);
 
+// What a render-graph run asks of the renderer that draws it. The renderer keeps the run state (work flags,
+// view offset, skip regions) that the render nodes read and write.
+class IRenderGraphRenderer {
+public:
+    virtual ~IRenderGraphRenderer() = default;
+    // False when the frame cannot be rendered; then no node runs and nothing is presented.
+    virtual bool BeginRenderNode(CEngine* engine, std::uint32_t frameNumber,
+                                 impl_qhgl::CRenderGraphContext* context) = 0;
+    virtual void EndRenderNode(CEngine* engine, std::uint32_t frameNumber, std::uint32_t workCount,
+                               impl_qhgl::CRenderGraphContext* context) = 0;
+    virtual void Present(CEngine* engine, std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context,
+                         bool present) = 0;
+    // True while a skip region skips (no per-node markers are opened then).
+    virtual bool IsSkipping() const = 0;
+    virtual void BeginProfileMarker(const char* name) = 0;
+    virtual void EndProfileMarker() = 0;
+    virtual void OnWorkBatch() {}
+    virtual void OnRecordDone(const S_GRAPH_RECORD*) {}
+    virtual void OnDeviceReset(CEngine*) {}
+};
+
 class CRenderGraph {
 public:
+    // --- Frames with a renderer ---------------------------------------------------------------------------
+    // One frame: BeginRenderNode, every record from `first` along the run order, EndRenderNode and Present.
+    // False when the renderer refused the frame.
+    static bool Run(IRenderGraphRenderer* renderer, CEngine* engine, S_GRAPH_RECORD* first,
+                    std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context, bool present);
+    // The record walk of a run without its frame brackets (nested graphs use it): adds one to *workCount
+    // per record whose node reported work and offers the renderer a batch after every fourth.
+    static void RunRecords(IRenderGraphRenderer* renderer, CEngine* engine, S_GRAPH_RECORD* first,
+                           std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context,
+                           std::uint32_t* workCount);
+    // A record's node inside its profiling marker (when the record has one and nothing is skipped).
+    static bool ExecuteRecord(S_GRAPH_RECORD* record, IRenderGraphRenderer* renderer, CEngine* engine,
+                              std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context);
+    // The renderer's own reset, then every node's in run order.
+    static void ResetDevice(IRenderGraphRenderer* renderer, S_GRAPH_RECORD* first, CEngine* engine);
+    // Marks every record whose node is no control node.
+    static void PrepareProfiling(CGraphContents* graph);
+    // The marker name of a record: its name, or "0x" and the eight lower-case hex digits of its kind.
+    static const char* GetMarkerName(const S_GRAPH_RECORD* record, char (&buffer)[11]);
+
     // Lays the records out in one order: from the root record, a record follows once its last predecessor
     // has been placed (depth first). Answers the number of records placed.
     static std::uint32_t OrderRecords(CGraphContents* graph);
+    // --- Frames without a renderer ------------------------------------------------------------------------
     // Executes the ordered records in turn; answers how many did work.
     static std::uint32_t Run(CGraphContents* graph, CWorkerContext* context, CEngine* engine);
     static bool ExecuteRecord(S_GRAPH_RECORD* record, CWorkerContext* context, CEngine* engine);

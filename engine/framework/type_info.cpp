@@ -140,7 +140,7 @@ CObject* IObjectTypeInfo::CreateCopy(CWorkerContext*, CEngine*, CObject*) {
     return nullptr;
 }
 
-std::uint32_t IObjectTypeInfo::CopyPropertyValues(const IObjectTypeInfo* info, void* const* destinations,
+std::uint32_t IObjectTypeInfo::CopyPropertyValues(const ITypeInfo* info, void* const* destinations,
                                                   const std::uint32_t* sizes, std::uint32_t count,
                                                   const CParameterList* list) {
     if (info == nullptr) {

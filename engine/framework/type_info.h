@@ -105,7 +105,7 @@ public:
 
     // Copies each declared property's value out of `list` into dst[i] (size[i] bytes) from the first record
     // whose whole type code and name hash match; answers the number copied.
-    static std::uint32_t CopyPropertyValues(const IObjectTypeInfo* info, void* const* destinations,
+    static std::uint32_t CopyPropertyValues(const ITypeInfo* info, void* const* destinations,
                                             const std::uint32_t* sizes, std::uint32_t count,
                                             const CParameterList* list);
 };

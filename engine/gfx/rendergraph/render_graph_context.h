@@ -1,0 +1,67 @@
+// The frame context every render node receives, and the views and view settings it carries.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace wexo::impl_qhgl {
+
+// What render nodes read of a view in a context slot (the view's camera and its registered lights). The view
+// objects implement it; the render graph holds views only through it.
+class IRenderGraphView {
+public:
+    virtual ~IRenderGraphView() = default;
+    // A float parameter of the view's camera parameter block by the name hash of its name; 0 when absent.
+    virtual float GetCameraParameter(std::uint32_t nameHash) const = 0;
+    // The two unnamed edge parameters of the camera (index 0 or 1).
+    virtual float GetEdgeParameter(std::uint32_t index) const = 0;
+    virtual bool IsOrthographic() const = 0;
+    // The camera's light mask.
+    virtual std::uint32_t GetLightMask() const = 0;
+    // The raw count word of the view's registered-light table, read atomically: negative once the table was
+    // closed (its count is then min(-v - 1, capacity)).
+    virtual std::int32_t LoadRegisteredLightCountWord() const = 0;
+    virtual std::uint32_t GetRegisteredLightCapacity() const = 0;
+    // Registered light `index`: its mask word and the ten lighting floats of its parameter record; false when
+    // the light has no valid parameter record.
+    virtual bool GetRegisteredLight(std::uint32_t index, std::uint32_t* maskWord,
+                                    float (&lighting)[10]) const = 0;
+    // The state word of the camera's visibility result; false when the camera has no visibility object or
+    // it resolves to no result.
+    virtual bool GetVisibilityResultState(std::uint32_t* state) const = 0;
+    // The camera's terrain-deformation buffer range.
+    virtual float GetTerrainDeformBufferRange() const = 0;
+};
+
+// The view settings of a frame: flag words by parameter name hash ("VisiblityFlag", "FlagEX", ...).
+class IRenderViewSettings {
+public:
+    virtual ~IRenderViewSettings() = default;
+    // 0 for a word the settings do not have.
+    virtual std::uint32_t GetFlagWord(std::uint32_t nameHash) const = 0;
+};
+
+// A drawable that records one full-screen draw.
+class IFullScreenPrimitive {
+public:
+    virtual ~IFullScreenPrimitive() = default;
+    virtual void Draw() = 0;
+};
+
+class CRenderGraphContext {
+public:
+    static constexpr std::uint32_t kViewSlotCount = 32;
+
+    // Null marks an empty slot.
+    IRenderGraphView* ViewSlots[kViewSlotCount] = {};
+    const IRenderViewSettings* ViewSettings = nullptr;
+    float FrameTime = 0.0f;
+    IFullScreenPrimitive* FullScreenPrimitive = nullptr;
+
+    // The view in `slot`, null for an empty slot or one of 32 or more.
+    IRenderGraphView* GetView(std::uint32_t slot) const {
+        return slot < kViewSlotCount ? ViewSlots[slot] : nullptr;
+    }
+};
+
+} // namespace wexo::impl_qhgl
