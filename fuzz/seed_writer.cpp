@@ -32,6 +32,7 @@
 #include "testing/gamedata/link_archive_writer.h"
 #include "testing/gfx/g1t_writer.h"
 #include "testing/layout/screen_layout_writer.h"
+#include "testing/rendergraph/render_graph_writer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/package_writer.h"
 #include "testing/rigid/physics_data_writer.h"
@@ -706,6 +707,24 @@ void SoundBankSeeds() {
          WriteNovs(WriteOggVorbis(ToneSamples(3000, 4, 44100), 4, 44100), tracks));
 }
 
+void RenderGraphSeeds() {
+    using namespace qhgl::test;
+    namespace k = wexo::impl_qhgl;
+    Seed("render_graph", "main_deferred", WriteMainDeferredRenderGraph());
+    CRenderGraphWriter regions;
+    regions.Add(k::E_RENDER_NODE_BEGINCHECKSKIP, {U8Value("CheckSkipType", 10), U8Value("ViewID", 1)});
+    regions.Add(k::E_RENDER_NODE_BEGINCHECKSKIP, {U8Value("CheckSkipType", 3), U8Value("ViewID", 0)});
+    regions.Add(k::E_RENDER_NODE_BEGIN2D, {}, "Inner");
+    regions.Add(k::E_RENDER_NODE_ENDCHECKSKIP);
+    regions.Add(k::E_RENDER_NODE_ENDCHECKSKIP);
+    regions.Add(k::E_RENDER_NODE_PROFILEEVENT,
+                {U8Value("EventType", 3), TextValue("MarkerString", "Marker")});
+    regions.Add(k::E_RENDER_NODE_SCRIPT,
+                {U32Value("ScriptCodeObjectNameHash", 0), U32Array("ArgumentObjectNameHashArray", {1, 2})});
+    regions.Add(k::E_RENDER_NODE_END2D);
+    Seed("render_graph", "skip_regions", regions.Write());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -733,6 +752,7 @@ int main(int argc, char** argv) {
     PoseClipSeeds();
     SoundBankSeeds();
     PhysicsDataSeeds();
+    RenderGraphSeeds();
     if (!g_ok) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
         return 1;
