@@ -323,7 +323,9 @@ CRenderGraphNode* CNestedRenderGraphTypeInfo::CreateRenderNode(CEngine* engine, 
 
 CProfileEventNode::CProfileEventNode(std::uint8_t eventType, const char* text, std::uint32_t length)
     : m_eventType(eventType) {
-    std::memcpy(m_text, text, std::min<std::uint32_t>(length, kTextCapacity - 1));
+    if (text != nullptr) { // an empty stored text has no value bytes
+        std::memcpy(m_text, text, std::min<std::uint32_t>(length, kTextCapacity - 1));
+    }
 }
 
 bool CProfileEventNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext*) {
