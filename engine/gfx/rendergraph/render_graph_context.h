@@ -31,6 +31,15 @@ public:
     virtual bool GetVisibilityResultState(std::uint32_t* state) const = 0;
     // The camera's terrain-deformation buffer range.
     virtual float GetTerrainDeformBufferRange() const = 0;
+    // The camera's normalised viewport rectangle (x, y, width, height); the whole target by default.
+    virtual void GetNormalizedViewport(float (&rect)[4]) const {
+        rect[0] = 0.0f;
+        rect[1] = 0.0f;
+        rect[2] = 1.0f;
+        rect[3] = 1.0f;
+    }
+    // The camera's 32-bit slot-mask field.
+    virtual std::uint32_t GetSlotMask() const { return 0; }
 };
 
 // The view settings of a frame: flag words by parameter name hash ("VisiblityFlag", "FlagEX", ...).
@@ -62,6 +71,10 @@ public:
     IRenderGraphView* GetView(std::uint32_t slot) const {
         return slot < kViewSlotCount ? ViewSlots[slot] : nullptr;
     }
+    // The resolution scale of the slot's camera; 1.0 for an empty slot.
+    float GetViewResolutionScale(std::uint32_t slot) const;
+    // True when the slot holds a camera whose slot mask is exactly 1 << slot.
+    bool IsViewOwnSlot(std::uint32_t slot) const;
 };
 
 } // namespace wexo::impl_qhgl
