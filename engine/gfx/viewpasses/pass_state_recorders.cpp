@@ -1,0 +1,66 @@
+// Pass state recorders and view clip planes.
+#include "engine/gfx/viewpasses/pass_state_recorders.h"
+
+#include <cstring>
+
+#include "engine/gfx/device/display_list_commands.h"
+#include "engine/gfx/device/graphics_device.h"
+
+namespace wexo::impl_qhgl {
+
+namespace dl = qhgl::dl;
+static_assert(dl::SetDepthWriteEnable == 6 && dl::SetAlphaTestEnable == 23 && dl::SetClipPlaneMask == 36 &&
+              dl::SetClipPlane == 37);
+
+void RecordAlphaTestEnable(qhgl::CGraphicsDevice* device, std::uint8_t on) {
+    if (device->m_alphaTestEnable != on) {
+        device->WriteCommand(dl::SetAlphaTestEnable, on, nullptr, 0);
+        device->m_alphaTestEnable = on;
+    }
+}
+
+void RecordDepthWriteEnable(qhgl::CGraphicsDevice* device, std::uint8_t on) {
+    if (device->m_depthWriteEnable != on) {
+        device->WriteCommand(dl::SetDepthWriteEnable, on, nullptr, 0);
+        device->m_depthWriteEnable = on;
+    }
+}
+
+void RecordClipPlaneMask(qhgl::CGraphicsDevice* device, std::uint32_t mask) {
+    if (device->m_clipPlaneMask != mask) {
+        device->WriteCommand(dl::SetClipPlaneMask, 0, &mask, 1);
+        device->m_clipPlaneMask = mask;
+    }
+}
+
+void RecordClipPlane(qhgl::CGraphicsDevice* device, std::uint32_t index, const float (&plane)[4]) {
+    if (index >= 8 || std::memcmp(device->m_clipPlanes[index], plane, sizeof plane) == 0) {
+        return;
+    }
+    std::uint32_t words[4];
+    std::memcpy(words, plane, sizeof words);
+    device->WriteCommand(dl::SetClipPlane, index, words, 4);
+    std::memcpy(device->m_clipPlanes[index], plane, sizeof plane);
+}
+
+void ApplyViewSettingClipPlanes(qhgl::CGraphicsDevice* device, std::uint32_t enableBits,
+                                const float (&distances)[6], const float (&viewToWorld)[4][4]) {
+    enableBits &= 0x3Fu;
+    if (enableBits != 0) {
+        for (std::uint32_t i = 0; i < 6; ++i) {
+            float world[4] = {0.0f, 0.0f, 0.0f, -distances[i]};
+            world[i / 2] = (i % 2 == 0) ? 1.0f : -1.0f;
+            float view[4];
+            for (int column = 0; column < 4; ++column) {
+                view[column] = 0.0f;
+                for (int row = 0; row < 4; ++row) {
+                    view[column] += world[row] * viewToWorld[row][column];
+                }
+            }
+            RecordClipPlane(device, i, view);
+        }
+    }
+    RecordClipPlaneMask(device, BuildClipPlaneDeviceMask(enableBits));
+}
+
+} // namespace wexo::impl_qhgl

@@ -1,0 +1,40 @@
+// Device state switches of the view passes, recorded only when they differ from the device's recorded state,
+// and the six clip planes of a view setting.
+#pragma once
+
+#include <cstdint>
+
+namespace qhgl {
+class CGraphicsDevice;
+}
+
+namespace wexo::impl_qhgl {
+
+// Command 23 with the byte as argument.
+void RecordAlphaTestEnable(qhgl::CGraphicsDevice* device, std::uint8_t on);
+// Command 6 with the byte as argument.
+void RecordDepthWriteEnable(qhgl::CGraphicsDevice* device, std::uint8_t on);
+// Command 36 and the mask word (one 4-bit group per plane 0-7).
+void RecordClipPlaneMask(qhgl::CGraphicsDevice* device, std::uint32_t mask);
+// Command 37 with the plane index as argument and the four floats; nothing when equal to the cached plane.
+void RecordClipPlane(qhgl::CGraphicsDevice* device, std::uint32_t index, const float (&plane)[4]);
+
+// The device mask of a view setting's six enable bits: bit i moves to bit 4i + 1 (group value 2).
+constexpr std::uint32_t BuildClipPlaneDeviceMask(std::uint32_t enableBits) {
+    std::uint32_t mask = 0;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        if ((enableBits >> i & 1u) != 0) {
+            mask |= 1u << (4 * i + 1);
+        }
+    }
+    return mask;
+}
+
+// The six clip planes of a view setting: enable bits 0-5 for the planes +X, -X, +Y, -Y, +Z, -Z at their
+// distances. With any bit set every plane i becomes (n, -distance) for its axis normal n, taken into view
+// space with `viewToWorld` (row-major, points transform as p_world = M p_view, so a plane maps as plane x M)
+// and set as device plane i; then the device mask is recorded (0 when no bit is set).
+void ApplyViewSettingClipPlanes(qhgl::CGraphicsDevice* device, std::uint32_t enableBits,
+                                const float (&distances)[6], const float (&viewToWorld)[4][4]);
+
+} // namespace wexo::impl_qhgl
