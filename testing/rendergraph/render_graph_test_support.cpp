@@ -65,7 +65,7 @@ bool CRenderGraphEngine::Open(const std::filesystem::path& folder,
     }
     bool ok = true;
     for (wexo::ITypeInfo* info : std::initializer_list<wexo::ITypeInfo*>{
-             &m_root, &m_renderNode, &m_renderFile, &m_renderGraph, &m_scene, &m_empty}) {
+             &m_root, &m_renderNode, &m_renderFile, &m_renderGraph, &m_scene, &m_empty, &m_currentColor}) {
         ok = ok && wexo::IsSuccess(engine.RegisterTypeInfo(info->GetTypeHash(), info));
     }
     ok = ok && wexo::IsSuccess(wexo::impl_qhgl::RegisterRenderNodeKinds(&engine, nullptr));
@@ -94,14 +94,16 @@ wexo::CObject* CRenderGraphEngine::BuildGraph(std::uint32_t key) {
     return object;
 }
 
-bool CRenderGraphEngine::AddNamedObject(std::uint32_t nameHash) {
-    wexo::CObject* object = m_engine->CreateObject(nullptr, &m_empty, nullptr);
+wexo::CObject* CRenderGraphEngine::AddNamedObject(std::uint32_t nameHash, bool currentColor) {
+    wexo::IObjectTypeInfo* kind =
+        currentColor ? static_cast<wexo::IObjectTypeInfo*>(&m_currentColor) : &m_empty;
+    wexo::CObject* object = m_engine->CreateObject(nullptr, kind, nullptr);
     if (object == nullptr) {
-        return false;
+        return nullptr;
     }
     const bool named = m_engine->AcquireObjectFromRoot(nullptr, object, nullptr, nameHash) != nullptr;
     object->Release(nullptr, m_engine.get());
-    return named;
+    return named ? object : nullptr; // the name keeps it alive
 }
 
 } // namespace qhgl::test

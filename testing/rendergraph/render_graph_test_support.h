@@ -107,8 +107,8 @@ public:
 
     // Builds a "RenderGraph" object of file `key` to completion (null only when it cannot be created).
     wexo::CObject* BuildGraph(std::uint32_t key);
-    // A named object of plain kind (it has contents).
-    bool AddNamedObject(std::uint32_t nameHash);
+    // A named object of plain kind (it has contents), or of the "CurrentColor" render-resource kind.
+    wexo::CObject* AddNamedObject(std::uint32_t nameHash, bool currentColor = false);
 
     wexo::CEngine& Engine() { return *m_engine; }
 
@@ -125,6 +125,7 @@ private:
                                              "RenderGraphFileResourceHash"};
     wexo::CSceneDatabaseTypeInfo m_scene;
     wexo::CEmptyTypeInfo m_empty{"Empty"};
+    wexo::CPlainObjectTypeInfo<0x7db88a91u, wexo::kObjectCategoryHash> m_currentColor{"CurrentColor"};
     std::unique_ptr<wexo::CEngine> m_engine;
 };
 

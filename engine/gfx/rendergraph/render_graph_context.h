@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstdint>
 
+namespace qhgl {
+class CPixelShaderProgram;
+}
+
 namespace wexo::impl_qhgl {
 
 // What render nodes read of a view in a context slot (the view's camera and its registered lights). The view
@@ -42,12 +46,22 @@ public:
     virtual std::uint32_t GetSlotMask() const { return 0; }
 };
 
+// The pass shaders that view settings carry.
+enum E_VIEW_SETTING_SHADER : std::uint32_t {
+    E_VIEW_SETTING_SHADER_SCENE_COPY,
+    E_VIEW_SETTING_SHADER_CLEAR_INVALID,
+    E_VIEW_SETTING_SHADER_STENCIL_WRITE_BACK,
+    E_VIEW_SETTING_SHADER_TONE_MAP,
+};
+
 // The view settings of a frame: flag words by parameter name hash ("VisiblityFlag", "FlagEX", ...).
 class IRenderViewSettings {
 public:
     virtual ~IRenderViewSettings() = default;
     // 0 for a word the settings do not have.
     virtual std::uint32_t GetFlagWord(std::uint32_t nameHash) const = 0;
+    // The settings' pass shader of that use, or null.
+    virtual qhgl::CPixelShaderProgram* GetPassShader(E_VIEW_SETTING_SHADER) const { return nullptr; }
 };
 
 // A drawable that records one full-screen draw.

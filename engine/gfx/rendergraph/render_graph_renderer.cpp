@@ -22,10 +22,27 @@ void CRenderGraphRenderer::PopSkip() {
     WorkFlags = (WorkFlags & ~kWorkFlagSkip) | saved;
 }
 
+void CRenderGraphRenderer::NoteScenePush(bool pushed) {
+    m_scenePushes = m_scenePushes << 1 | (pushed ? 1u : 0u);
+    ++m_sceneDepth;
+}
+
+bool CRenderGraphRenderer::TakeScenePush() {
+    if (m_sceneDepth == 0) {
+        return false;
+    }
+    --m_sceneDepth;
+    const bool pushed = (m_scenePushes & 1u) != 0;
+    m_scenePushes >>= 1;
+    return pushed;
+}
+
 bool CRenderGraphRenderer::BeginRenderNode(CEngine*, std::uint32_t, CRenderGraphContext*) {
     WorkFlags = 0;
     ViewOffset = 0;
     SkipDepth = 0;
+    m_scenePushes = 0;
+    m_sceneDepth = 0;
     return true;
 }
 

@@ -8,11 +8,14 @@
 
 namespace qhgl {
 class CGraphicsDevice;
-}
+class CRenderTarget;
+struct S_TEXTURE;
+} // namespace qhgl
 
 namespace wexo {
 class CEngine;
-}
+class CObject;
+} // namespace wexo
 
 namespace wexo::impl_qhgl {
 
@@ -25,6 +28,24 @@ constexpr std::uint32_t kViewOffsetNested = 1u << 31;
 // `ViewSettingState` bit 3: the view settings or the render size changed this frame.
 constexpr std::uint32_t kViewSettingChanged = 1u << 3;
 constexpr std::uint32_t kSkipStackDepth = 4;
+// Mode word bit 29: reversed depth.
+constexpr std::uint32_t kRendererModeReversedDepth = 1u << 29;
+
+class CRenderGraphRenderer;
+
+// What the nodes read of the contents of render-target and texture objects. The renderer's object kinds
+// answer; without them (null access) no object has surfaces or textures.
+class IRenderGraphObjectAccess {
+public:
+    virtual ~IRenderGraphObjectAccess() = default;
+    virtual std::uint32_t GetSurfaceCount(CObject* object) = 0;
+    // Surface `index` of a render-target object at a resolution scale, or null.
+    virtual qhgl::CRenderTarget* GetSurface(CEngine* engine, CRenderGraphRenderer* renderer, CObject* object,
+                                            std::uint32_t index, float scale) = 0;
+    // The current texture of a texture object, or null.
+    virtual const qhgl::S_TEXTURE* GetTexture(CEngine* engine, CObject* object, std::uint32_t frameNumber,
+                                              CRenderGraphContext* context) = 0;
+};
 
 class CRenderGraphRenderer : public IRenderGraphRenderer {
 public:
@@ -38,7 +59,23 @@ public:
     std::uint32_t ViewSettingState = 0;
     std::uint32_t MovieState = 0;
 
+    // Low two bits the render mode; bit 29 reversed depth.
+    std::uint32_t ModeWord = 0;
+
     qhgl::CGraphicsDevice* GetDevice() const { return m_device; }
+    IRenderGraphObjectAccess* GetObjectAccess() const { return m_objects; }
+    void SetObjectAccess(IRenderGraphObjectAccess* access) { m_objects = access; }
+    bool IsReversedDepth() const { return (ModeWord & kRendererModeReversedDepth) != 0; }
+
+    // Scene target sets pushed by "BeginScene" in this frame: "EndScene" pops only a set that its
+    // "BeginScene" pushed. Nesting beyond 32 levels counts as not pushed.
+    void NoteScenePush(bool pushed);
+    bool TakeScenePush();
+
+    // The two size-bound caches (the first holds the stencil write-back texture): refreshed for write-back
+    // mode `mode`; the renderer core owns them, the base has none.
+    virtual void RefreshSizeBoundCaches(std::uint32_t /*mode*/) {}
+    virtual const qhgl::S_TEXTURE* GetWriteBackTexture(std::uint32_t /*mode*/) { return nullptr; }
     void SetDevice(qhgl::CGraphicsDevice* device) { m_device = device; }
 
     // Nested graph runs of the "RenderGraph" node; a view offset without its nested bit is the view base.
@@ -77,6 +114,9 @@ public:
 
 private:
     qhgl::CGraphicsDevice* m_device;
+    IRenderGraphObjectAccess* m_objects = nullptr;
+    std::uint32_t m_scenePushes = 0; // one bit per open "BeginScene", innermost in bit 0
+    std::uint32_t m_sceneDepth = 0;
 };
 
 // The engine's renderer when it is a render-graph renderer, else null.

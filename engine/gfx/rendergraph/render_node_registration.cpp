@@ -3,6 +3,7 @@
 #include "engine/gfx/rendergraph/render_node_registration.h"
 
 #include "engine/gfx/rendergraph/nodes/inert_node_kinds.h"
+#include "engine/gfx/rendergraph/nodes/scene_target_nodes.h"
 #include "engine/gfx/rendergraph/nodes/two_d_nodes.h"
 #include "engine/gfx/rendergraph/render_graph_control_nodes.h"
 
@@ -25,9 +26,9 @@ constexpr S_TYPE_REGISTRATION_STEP kSettingsStep{nullptr, nullptr, nullptr};
 const S_TYPE_REGISTRATION_STEP kRunRenderTarget[] = {
     NamedStep(&RegisterCategory<kRenderNodeRenderTargetCategoryHash, kRenderNodeCategoryHash>,
               "RenderTarget"),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_BEGINSCENE>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_ENDSCENE>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_CLEARSCENE>),
+    PlainStep(&RegisterNodeKind<CBeginSceneTypeInfo>),
+    PlainStep(&RegisterNodeKind<CEndSceneTypeInfo>),
+    PlainStep(&RegisterNodeKind<CClearSceneTypeInfo>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_HDROUTPUT>),
 };
 

@@ -9,7 +9,8 @@
 namespace wexo::impl_qhgl {
 
 namespace dl = qhgl::dl;
-static_assert(dl::SetDepthWriteEnable == 6 && dl::SetAlphaTestEnable == 23 && dl::SetClipPlaneMask == 36 &&
+static_assert(dl::Clear == 4 && dl::SetBlendEnable == 11 && dl::SetDepthTestEnable == 21 &&
+              dl::SetDepthWriteEnable == 6 && dl::SetAlphaTestEnable == 23 && dl::SetClipPlaneMask == 36 &&
               dl::SetClipPlane == 37);
 
 void RecordAlphaTestEnable(qhgl::CGraphicsDevice* device, std::uint8_t on) {
@@ -24,6 +25,27 @@ void RecordDepthWriteEnable(qhgl::CGraphicsDevice* device, std::uint8_t on) {
         device->WriteCommand(dl::SetDepthWriteEnable, on, nullptr, 0);
         device->m_depthWriteEnable = on;
     }
+}
+
+void RecordDepthTestEnable(qhgl::CGraphicsDevice* device, std::uint8_t on) {
+    if (device->m_depthTestEnable != on) {
+        device->WriteCommand(dl::SetDepthTestEnable, on, nullptr, 0);
+        device->m_depthTestEnable = on;
+    }
+}
+
+void RecordBlendEnable(qhgl::CGraphicsDevice* device, std::uint32_t target, std::uint8_t on) {
+    if (target < 8 && device->m_blendEnable[target] != on) {
+        device->WriteCommand(dl::SetBlendEnable, target | static_cast<std::uint32_t>(on) << 8, nullptr, 0);
+        device->m_blendEnable[target] = on;
+    }
+}
+
+void RecordClear(qhgl::CGraphicsDevice* device, std::uint32_t mask, std::uint32_t colour, float depth,
+                 std::uint32_t stencil) {
+    std::uint32_t words[2] = {colour, 0};
+    std::memcpy(&words[1], &depth, sizeof depth);
+    device->WriteCommand(dl::Clear, (mask & 0xFFu) | (stencil & 0xFFu) << 8, words, 2);
 }
 
 void RecordClipPlaneMask(qhgl::CGraphicsDevice* device, std::uint32_t mask) {

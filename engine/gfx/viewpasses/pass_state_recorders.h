@@ -19,6 +19,15 @@ void RecordClipPlaneMask(qhgl::CGraphicsDevice* device, std::uint32_t mask);
 // Command 37 with the plane index as argument and the four floats; nothing when equal to the cached plane.
 void RecordClipPlane(qhgl::CGraphicsDevice* device, std::uint32_t index, const float (&plane)[4]);
 
+// Command 21 with the switch as argument.
+void RecordDepthTestEnable(qhgl::CGraphicsDevice* device, std::uint8_t on);
+// Command 11 with the target in bits 16-23 and the switch above it; targets outside 0-7 do nothing.
+void RecordBlendEnable(qhgl::CGraphicsDevice* device, std::uint32_t target, std::uint8_t on);
+// Command 4: the mask (bits 0-3 colour, 4 depth, 5 stencil) and the stencil byte as argument, then the colour
+// word and the depth value. Always recorded: a clear is work, not state.
+void RecordClear(qhgl::CGraphicsDevice* device, std::uint32_t mask, std::uint32_t colour, float depth,
+                 std::uint32_t stencil);
+
 // The device mask of a view setting's six enable bits: bit i moves to bit 4i + 1 (group value 2).
 constexpr std::uint32_t BuildClipPlaneDeviceMask(std::uint32_t enableBits) {
     std::uint32_t mask = 0;
