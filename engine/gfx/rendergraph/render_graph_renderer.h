@@ -45,7 +45,15 @@ public:
     // The current texture of a texture object, or null.
     virtual const qhgl::S_TEXTURE* GetTexture(CEngine* engine, CObject* object, std::uint32_t frameNumber,
                                               CRenderGraphContext* context) = 0;
+    // The state record of a render-state object: kind (11 depth-stencil, 12 blend) and packed state word;
+    // false for objects that have none.
+    virtual bool GetRenderState(CObject* /*object*/, std::uint32_t* /*kind*/, std::uint64_t* /*word*/) {
+        return false;
+    }
 };
+
+constexpr std::uint32_t kRenderStateDepthStencil = 11;
+constexpr std::uint32_t kRenderStateBlend = 12;
 
 class CRenderGraphRenderer : public IRenderGraphRenderer {
 public:
@@ -107,6 +115,10 @@ public:
     // The view library's raster-state word (fill, cull and the raster state pair); the view passes that apply
     // it are not in this build, so the base records nothing.
     virtual void ApplyRasterStateWord(std::uint64_t /*word*/) {}
+    // The view library's colour-state word (blending and colour writes per target, blend fields) and
+    // depth-stencil word; not in this build, so the base records nothing.
+    virtual void SetColorTargetWriteState(std::uint64_t /*word*/) {}
+    virtual void ApplyDepthStencilState(std::uint64_t /*word*/) {}
     virtual bool Begin2D();
     virtual void End2D();
     // The renderer's debug message hook: does nothing in this system.

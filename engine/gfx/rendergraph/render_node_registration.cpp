@@ -79,7 +79,7 @@ const S_TYPE_REGISTRATION_STEP kRunTwoD[] = {
     NamedStep(&RegisterCategory<kRenderNodeTwoDCategoryHash, kRenderNodeCategoryHash>, "2D"),
     PlainStep(&RegisterNodeKind<CBegin2DTypeInfo>),
     PlainStep(&RegisterNodeKind<CEnd2DTypeInfo>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_DRAWSPRITE>),
+    PlainStep(&RegisterNodeKind<CDrawSpriteTypeInfo>),
 };
 
 const S_TYPE_REGISTRATION_STEP kRunVideo[] = {
@@ -96,7 +96,7 @@ const S_TYPE_REGISTRATION_STEP kRunUtil[] = {
 const S_TYPE_REGISTRATION_STEP kRunPostEffect[] = {
     NamedStep(&RegisterCategory<kRenderNodePostEffectCategoryHash, kRenderNodeCategoryHash>, "PostEffect"),
     kSettingsStep,
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_FADE>),
+    PlainStep(&RegisterNodeKind<CFadeTypeInfo>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_PREPARETHINSURFACEBSDF>),
 };
 

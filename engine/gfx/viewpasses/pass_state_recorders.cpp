@@ -9,9 +9,9 @@
 namespace wexo::impl_qhgl {
 
 namespace dl = qhgl::dl;
-static_assert(dl::Clear == 4 && dl::SetBlendEnable == 11 && dl::SetDepthTestEnable == 21 &&
-              dl::SetDepthWriteEnable == 6 && dl::SetAlphaTestEnable == 23 && dl::SetClipPlaneMask == 36 &&
-              dl::SetClipPlane == 37);
+static_assert(dl::Clear == 4 && dl::SetBlendMode == 10 && dl::SetBlendEnable == 11 &&
+              dl::SetDepthTestEnable == 21 && dl::SetDepthWriteEnable == 6 && dl::SetAlphaTestEnable == 23 &&
+              dl::SetClipPlaneMask == 36 && dl::SetClipPlane == 37);
 
 void RecordAlphaTestEnable(qhgl::CGraphicsDevice* device, std::uint8_t on) {
     if (device->m_alphaTestEnable != on) {
@@ -38,6 +38,19 @@ void RecordBlendEnable(qhgl::CGraphicsDevice* device, std::uint32_t target, std:
     if (target < 8 && device->m_blendEnable[target] != on) {
         device->WriteCommand(dl::SetBlendEnable, target | static_cast<std::uint32_t>(on) << 8, nullptr, 0);
         device->m_blendEnable[target] = on;
+    }
+}
+
+void RecordBlendModeAllTargets(qhgl::CGraphicsDevice* device, std::uint32_t mode) {
+    bool same = true;
+    for (std::uint32_t target = 0; target < 8; ++target) {
+        same = same && device->m_blendMode[target] == mode;
+    }
+    if (!same) {
+        device->WriteCommand(dl::SetBlendMode, 255, &mode, 1);
+        for (std::uint32_t& target : device->m_blendMode) {
+            target = mode;
+        }
     }
 }
 

@@ -23,6 +23,8 @@ void RecordClipPlane(qhgl::CGraphicsDevice* device, std::uint32_t index, const f
 void RecordDepthTestEnable(qhgl::CGraphicsDevice* device, std::uint8_t on);
 // Command 11 with the target in bits 16-23 and the switch above it; targets outside 0-7 do nothing.
 void RecordBlendEnable(qhgl::CGraphicsDevice* device, std::uint32_t target, std::uint8_t on);
+// Command 10 with argument 255 and the mode word, for all eight targets; nothing when every target has it.
+void RecordBlendModeAllTargets(qhgl::CGraphicsDevice* device, std::uint32_t mode);
 // Command 4: the mask (bits 0-3 colour, 4 depth, 5 stencil) and the stencil byte as argument, then the colour
 // word and the depth value. Always recorded: a clear is work, not state.
 void RecordClear(qhgl::CGraphicsDevice* device, std::uint32_t mask, std::uint32_t colour, float depth,

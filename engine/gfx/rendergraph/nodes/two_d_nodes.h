@@ -1,4 +1,6 @@
-// The 2D bracket: "Begin2D" enters the device's 2D drawing mode and "End2D" leaves it.
+// The 2D nodes: "Begin2D" enters the device's 2D drawing mode and "End2D" leaves it, "DrawSprite" draws one
+// rectangle or quad with its texture, colours and render states, "Fade" draws a view's scene colour and its
+// fade to white or black.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,53 @@ public:
     bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
 };
 
+class CDrawSpriteNode final : public CRenderGraphNode {
+public:
+    static constexpr std::uint32_t kTextured = 1u << 31;
+    static constexpr std::uint32_t kRectangle = 1u << 30;
+    static constexpr std::uint32_t kReady = 1u << 29;
+
+    CDrawSpriteNode(std::uint32_t flags, CObject* texture, CObject* depthStencil, CObject* blend)
+        : m_flags(flags), m_texture(texture), m_depthStencil(depthStencil), m_blend(blend) {}
+    ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    void ReleaseNodeReferences(CEngine* engine) override;
+
+    bool IsRectangle() const { return (m_flags & kRectangle) != 0; }
+    // Four floats in rectangle mode (left, top, right, bottom), else eight (four corners).
+    float m_points[8] = {};
+    float m_uvs[8] = {};
+    // One colour in rectangle mode, else four; bytes red, green, blue, alpha from the low end.
+    std::uint32_t m_colours[4] = {};
+
+private:
+    std::uint32_t m_flags;
+    CObject* m_texture;
+    CObject* m_depthStencil;
+    CObject* m_blend;
+};
+
+// A colour component as the sprite stores it: the low 8 bits of c x 255 truncated toward zero.
+std::uint32_t SpriteColourByte(float component);
+
+class CFadeNode final : public CRenderGraphNode {
+public:
+    CFadeNode(CObject* view, CObject* sceneColour, std::uint32_t viewWord)
+        : m_view(view), m_sceneColour(sceneColour), m_viewWord(viewWord) {}
+    ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    void ReleaseNodeReferences(CEngine* engine) override;
+
+private:
+    CObject* m_view;
+    CObject* m_sceneColour;
+    std::uint32_t m_viewWord;
+};
+
+// The fade colour for a "FadeInOutWeight" f beyond 1/256: white (f > 0) or black with alpha
+// trunc(|f| x 256 - 0.5) of f clamped to [-1, 1], bytes red, green, blue, alpha from the low end.
+std::uint32_t FadeColour(float weight);
+
 class CBegin2DTypeInfo final : public CRenderGraphNodeTypeInfo {
 public:
     CBegin2DTypeInfo() : CRenderGraphNodeTypeInfo(GetRenderNodeKind(E_RENDER_NODE_BEGIN2D), nullptr, 0) {}
@@ -29,6 +78,18 @@ public:
 class CEnd2DTypeInfo final : public CRenderGraphNodeTypeInfo {
 public:
     CEnd2DTypeInfo() : CRenderGraphNodeTypeInfo(GetRenderNodeKind(E_RENDER_NODE_END2D), nullptr, 0) {}
+    CRenderGraphNode* CreateRenderNode(CEngine* engine, const CParameterList* list) override;
+};
+
+class CDrawSpriteTypeInfo final : public CRenderGraphNodeTypeInfo {
+public:
+    CDrawSpriteTypeInfo();
+    CRenderGraphNode* CreateRenderNode(CEngine* engine, const CParameterList* list) override;
+};
+
+class CFadeTypeInfo final : public CRenderGraphNodeTypeInfo {
+public:
+    CFadeTypeInfo();
     CRenderGraphNode* CreateRenderNode(CEngine* engine, const CParameterList* list) override;
 };
 
