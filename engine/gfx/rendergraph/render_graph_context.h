@@ -44,6 +44,13 @@ public:
     }
     // The camera's 32-bit slot-mask field.
     virtual std::uint32_t GetSlotMask() const { return 0; }
+    // The camera's normalised capture rectangle (x, y, width, height); empty by default.
+    virtual void GetCaptureRectangle(float (&rect)[4]) const {
+        rect[0] = 0.0f;
+        rect[1] = 0.0f;
+        rect[2] = 0.0f;
+        rect[3] = 0.0f;
+    }
 };
 
 // The pass shaders that view settings carry.

@@ -3,6 +3,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/device/render_target.h"
 
 namespace wexo::impl_qhgl {
 
@@ -37,7 +38,49 @@ bool CRenderGraphRenderer::TakeScenePush() {
     return pushed;
 }
 
+void CRenderGraphRenderer::ReleaseDeviceObjects() {
+    SetOutputTexture(nullptr);
+    for (S_RETIRED& retired : m_retired) {
+        if (retired.target != nullptr) {
+            retired.target->Release();
+            retired.target = nullptr;
+        }
+    }
+}
+
+void CRenderGraphRenderer::SetOutputTexture(qhgl::CRenderTarget* target) {
+    if (target != nullptr) {
+        target->AddReference();
+    }
+    if (m_output != nullptr) {
+        m_output->Release();
+    }
+    m_output = target;
+}
+
+void CRenderGraphRenderer::QueueDeferredRelease(qhgl::CRenderTarget* target) {
+    if (target == nullptr) {
+        return;
+    }
+    for (S_RETIRED& retired : m_retired) {
+        if (retired.target == nullptr) {
+            retired = S_RETIRED{target, 3};
+            return;
+        }
+    }
+    // Every slot waits: the oldest-looking entry is released now rather than losing the new one's reference.
+    m_retired[0].target->Release();
+    m_retired[0] = S_RETIRED{target, 3};
+}
+
 bool CRenderGraphRenderer::BeginRenderNode(CEngine*, std::uint32_t, CRenderGraphContext*) {
+    SetOutputTexture(nullptr);
+    for (S_RETIRED& retired : m_retired) {
+        if (retired.target != nullptr && --retired.framesLeft == 0) {
+            retired.target->Release();
+            retired.target = nullptr;
+        }
+    }
     WorkFlags = 0;
     ViewOffset = 0;
     SkipDepth = 0;

@@ -69,6 +69,9 @@ public:
 
     // Low two bits the render mode; bit 29 reversed depth.
     std::uint32_t ModeWord = 0;
+    // The render size the frame is drawn at.
+    std::uint32_t RenderWidth = 0;
+    std::uint32_t RenderHeight = 0;
 
     qhgl::CGraphicsDevice* GetDevice() const { return m_device; }
     IRenderGraphObjectAccess* GetObjectAccess() const { return m_objects; }
@@ -79,6 +82,17 @@ public:
     // "BeginScene" pushed. Nesting beyond 32 levels counts as not pushed.
     void NoteScenePush(bool pushed);
     bool TakeScenePush();
+
+    // The intermediate output target of scaled rendering ("HdrOutput" mode 1 sets it, mode 3 takes it);
+    // cleared when a frame begins. The renderer holds a reference while it is set.
+    void SetOutputTexture(qhgl::CRenderTarget* target);
+    qhgl::CRenderTarget* GetOutputTexture() const { return m_output; }
+    // Releases `target` once the frames that may still draw with it are done (three frames later).
+    void QueueDeferredRelease(qhgl::CRenderTarget* target);
+    // Drops the output target and every target waiting for release now (the device's objects go).
+    void ReleaseDeviceObjects();
+    void OnDeviceReset(CEngine*) override { ReleaseDeviceObjects(); }
+    ~CRenderGraphRenderer() override { ReleaseDeviceObjects(); }
 
     // The two size-bound caches (the first holds the stencil write-back texture): refreshed for write-back
     // mode `mode`; the renderer core owns them, the base has none.
@@ -127,6 +141,12 @@ public:
 private:
     qhgl::CGraphicsDevice* m_device;
     IRenderGraphObjectAccess* m_objects = nullptr;
+    qhgl::CRenderTarget* m_output = nullptr;
+    struct S_RETIRED {
+        qhgl::CRenderTarget* target;
+        std::uint32_t framesLeft;
+    };
+    S_RETIRED m_retired[8] = {};
     std::uint32_t m_scenePushes = 0; // one bit per open "BeginScene", innermost in bit 0
     std::uint32_t m_sceneDepth = 0;
 };

@@ -2,6 +2,7 @@
 // static and registers it under the kind's type hash.
 #include "engine/gfx/rendergraph/render_node_registration.h"
 
+#include "engine/gfx/rendergraph/nodes/hdr_output_node.h"
 #include "engine/gfx/rendergraph/nodes/inert_node_kinds.h"
 #include "engine/gfx/rendergraph/nodes/scene_target_nodes.h"
 #include "engine/gfx/rendergraph/nodes/two_d_nodes.h"
@@ -29,7 +30,7 @@ const S_TYPE_REGISTRATION_STEP kRunRenderTarget[] = {
     PlainStep(&RegisterNodeKind<CBeginSceneTypeInfo>),
     PlainStep(&RegisterNodeKind<CEndSceneTypeInfo>),
     PlainStep(&RegisterNodeKind<CClearSceneTypeInfo>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_HDROUTPUT>),
+    PlainStep(&RegisterNodeKind<CHdrOutputTypeInfo>),
 };
 
 const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {

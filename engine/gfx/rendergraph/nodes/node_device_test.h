@@ -110,6 +110,7 @@ protected:
             CRenderGraphNodeTypeInfo::DestroyNode(&m_engine.Engine(), node);
         }
         m_engine.Close();
+        m_renderer.ReleaseDeviceObjects();
         if (m_device) {
             while (m_device->m_renderTargetTopIndex >= 0)
                 m_device->PopRenderTargets(0);
