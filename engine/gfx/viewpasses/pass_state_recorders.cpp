@@ -79,17 +79,17 @@ void RecordClipPlane(qhgl::CGraphicsDevice* device, std::uint32_t index, const f
 }
 
 void ApplyViewSettingClipPlanes(qhgl::CGraphicsDevice* device, std::uint32_t enableBits,
-                                const float (&distances)[6], const float (&viewToWorld)[4][4]) {
+                                const float (&distances)[6], const qhgl::S_MATRIX& viewToWorld) {
     enableBits &= 0x3Fu;
     if (enableBits != 0) {
         for (std::uint32_t i = 0; i < 6; ++i) {
             float world[4] = {0.0f, 0.0f, 0.0f, -distances[i]};
             world[i / 2] = (i % 2 == 0) ? 1.0f : -1.0f;
             float view[4];
-            for (int column = 0; column < 4; ++column) {
-                view[column] = 0.0f;
-                for (int row = 0; row < 4; ++row) {
-                    view[column] += world[row] * viewToWorld[row][column];
+            for (int row = 0; row < 4; ++row) {
+                view[row] = 0.0f;
+                for (int column = 0; column < 4; ++column) {
+                    view[row] += viewToWorld[row][column] * world[column];
                 }
             }
             RecordClipPlane(device, i, view);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/core/math/math_types.h"
+
 namespace qhgl {
 class CGraphicsDevice;
 }
@@ -43,9 +45,10 @@ constexpr std::uint32_t BuildClipPlaneDeviceMask(std::uint32_t enableBits) {
 
 // The six clip planes of a view setting: enable bits 0-5 for the planes +X, -X, +Y, -Y, +Z, -Z at their
 // distances. With any bit set every plane i becomes (n, -distance) for its axis normal n, taken into view
-// space with `viewToWorld` (row-major, points transform as p_world = M p_view, so a plane maps as plane x M)
-// and set as device plane i; then the device mask is recorded (0 when no bit is set).
+// space with the inverse of the view camera's transform, `viewToWorld` (row vectors: p_world = p_view x M,
+// so a plane maps as M x plane), and set as device plane i; then the device mask is recorded (0 when no bit
+// is set).
 void ApplyViewSettingClipPlanes(qhgl::CGraphicsDevice* device, std::uint32_t enableBits,
-                                const float (&distances)[6], const float (&viewToWorld)[4][4]);
+                                const float (&distances)[6], const qhgl::S_MATRIX& viewToWorld);
 
 } // namespace wexo::impl_qhgl

@@ -56,7 +56,7 @@ TEST_F(PassStateRecorderTest, ClipPlanesOfAViewSetting) {
     static_assert(BuildClipPlaneDeviceMask(0x3F) == 0x222222u);
     static_assert(BuildClipPlaneDeviceMask(0) == 0u);
     const float distances[6] = {1, 2, 3, 4, 5, 6};
-    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const qhgl::S_MATRIX identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     RecordClipPlaneMask(m_device, 0x10); // something else first
     const u32* from = m_device->WritePosition();
     ApplyViewSettingClipPlanes(m_device, 0, distances, identity);
@@ -68,7 +68,7 @@ TEST_F(PassStateRecorderTest, ClipPlanesOfAViewSetting) {
     EXPECT_TRUE(Commands(from).empty()) << "once";
 
     // A view 10 units along +X: the world plane x = 1 is the view plane x = -9.
-    const float moved[4][4] = {{1, 0, 0, 10}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const qhgl::S_MATRIX moved{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}};
     from = m_device->WritePosition();
     ApplyViewSettingClipPlanes(m_device, 0x3F, distances, moved);
     commands = Commands(from);
