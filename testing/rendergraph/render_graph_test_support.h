@@ -51,7 +51,7 @@ public:
 };
 
 // A view whose answers a test sets.
-class CTestRenderGraphView final : public wexo::impl_qhgl::IRenderGraphView {
+class CTestRenderGraphView : public wexo::impl_qhgl::IRenderGraphView {
 public:
     struct S_LIGHT {
         std::uint32_t mask;

@@ -10,6 +10,20 @@ class CPixelShaderProgram;
 
 namespace wexo::impl_qhgl {
 
+// A view camera's geometry as the post-effect settings read it. Matrices are the engine's row-vector
+// matrices (p' = p x M).
+struct S_VIEW_CAMERA_GEOMETRY {
+    float eye[3];
+    float target[3];
+    float fov; // vertical, radians
+    float aspect;
+    float nearDistance;
+    float farDistance;
+    float view[4][4];
+    float viewProjection[4][4];
+    std::uint32_t projectionFlags; // bit 1 reversed depth
+};
+
 // What render nodes read of a view in a context slot (the view's camera and its registered lights). The view
 // objects implement it; the render graph holds views only through it.
 class IRenderGraphView {
@@ -44,6 +58,15 @@ public:
     }
     // The camera's 32-bit slot-mask field.
     virtual std::uint32_t GetSlotMask() const { return 0; }
+    // A vector parameter of the camera by the name hash of its name (unused lanes 0); zeros when absent.
+    virtual void GetCameraVector(std::uint32_t /*nameHash*/, float (&value)[4]) const {
+        value[0] = value[1] = value[2] = value[3] = 0.0f;
+    }
+    // The camera's geometry; false (and `out` untouched) when the view has none.
+    virtual bool GetCameraGeometry(S_VIEW_CAMERA_GEOMETRY* /*out*/) const { return false; }
+    // The camera's lens preset: its split data and the camera's lens-simulation working block; null without.
+    virtual const void* GetLensPresetSplit() const { return nullptr; }
+    virtual void* GetLensWorkingBlock() const { return nullptr; }
     // The camera's normalised capture rectangle (x, y, width, height); empty by default.
     virtual void GetCaptureRectangle(float (&rect)[4]) const {
         rect[0] = 0.0f;
