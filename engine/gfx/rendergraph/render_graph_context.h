@@ -24,6 +24,13 @@ struct S_VIEW_CAMERA_GEOMETRY {
     std::uint32_t projectionFlags; // bit 1 reversed depth
 };
 
+// The movie a camera names: its file name and picture size.
+struct S_MOVIE_RECORD {
+    const char* fileName;
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
 // What render nodes read of a view in a context slot (the view's camera and its registered lights). The view
 // objects implement it; the render graph holds views only through it.
 class IRenderGraphView {
@@ -67,6 +74,13 @@ public:
     // The camera's lens preset: its split data and the camera's lens-simulation working block; null without.
     virtual const void* GetLensPresetSplit() const { return nullptr; }
     virtual void* GetLensWorkingBlock() const { return nullptr; }
+    // Element `index` of a 32-bit array parameter of the camera ("FrameCaptureTarget" ...); 0 when absent.
+    virtual std::uint32_t GetCameraParameterElement(std::uint32_t /*nameHash*/,
+                                                    std::uint32_t /*index*/) const {
+        return 0;
+    }
+    // The movie record of the camera's movie object's contents, or null without a movie object or contents.
+    virtual const S_MOVIE_RECORD* GetMovie() const { return nullptr; }
     // The camera's normalised capture rectangle (x, y, width, height); empty by default.
     virtual void GetCaptureRectangle(float (&rect)[4]) const {
         rect[0] = 0.0f;

@@ -32,6 +32,7 @@ constexpr std::uint32_t kSkipStackDepth = 4;
 constexpr std::uint32_t kRendererModeReversedDepth = 1u << 29;
 
 class CRenderGraphRenderer;
+class IRenderGraphMoviePlayer;
 
 // What the nodes read of the contents of render-target and texture objects. The renderer's object kinds
 // answer; without them (null access) no object has surfaces or textures.
@@ -45,11 +46,40 @@ public:
     // The current texture of a texture object, or null.
     virtual const qhgl::S_TEXTURE* GetTexture(CEngine* engine, CObject* object, std::uint32_t frameNumber,
                                               CRenderGraphContext* context) = 0;
+    // Shows `player`'s picture in a video texture object, or (null) the object's own texture again.
+    virtual void SetVideoSource(CObject* /*videoTexture*/, IRenderGraphMoviePlayer* /*player*/) {}
+    // True for render-target texture kinds.
+    virtual bool IsRenderTargetTexture(CObject* /*object*/) { return false; }
+    // The number of levels of a texture object's current texture.
+    virtual std::uint32_t GetTextureLevelCount(CObject* /*object*/) { return 0; }
     // The state record of a render-state object: kind (11 depth-stencil, 12 blend) and packed state word;
     // false for objects that have none.
     virtual bool GetRenderState(CObject* /*object*/, std::uint32_t* /*kind*/, std::uint64_t* /*word*/) {
         return false;
     }
+};
+
+// A movie player of the movie playback system, as the "Player" node drives it.
+class IRenderGraphMoviePlayer {
+public:
+    enum E_STATE : std::uint32_t { E_CLOSED = 0, E_PLAYING = 2, E_PAUSED = 4, E_STOPPED = 6 };
+    // False when the status cannot be read.
+    virtual bool GetStatus(std::uint32_t* state) = 0;
+    virtual void WaitForStateChange() = 0;
+    // Opens a movie from its header stream bytes and its file name; false when it cannot.
+    virtual bool Open(const void* header, std::uint32_t headerBytes, const char* fileName) = 0;
+    virtual void Close() = 0;
+    virtual bool Play(std::uint64_t position, std::int32_t loops) = 0;
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
+    virtual void Stop() = 0;
+    // The player's flag byte that the view settings may clear.
+    virtual void ClearFlagByte() = 0;
+    // Drops the node's reference; the player destroys itself when none is left.
+    virtual void Release() = 0;
+
+protected:
+    ~IRenderGraphMoviePlayer() = default;
 };
 
 constexpr std::uint32_t kRenderStateDepthStencil = 11;
@@ -93,6 +123,14 @@ public:
     void ReleaseDeviceObjects();
     void OnDeviceReset(CEngine*) override { ReleaseDeviceObjects(); }
     ~CRenderGraphRenderer() override { ReleaseDeviceObjects(); }
+
+    // The movie system: creates a player with the creation parameters; null without a movie system (the
+    // base).
+    virtual IRenderGraphMoviePlayer* CreateMoviePlayer(const std::uint8_t (&/*parameters*/)[6]) {
+        return nullptr;
+    }
+    // The movie hook: true when the renderer shows the player's picture itself.
+    virtual bool OnMovieStatus(IRenderGraphMoviePlayer* /*player*/, std::uint32_t /*state*/) { return false; }
 
     // The two size-bound caches (the first holds the stencil write-back texture): refreshed for write-back
     // mode `mode`; the renderer core owns them, the base has none.

@@ -4,6 +4,7 @@
 
 #include "engine/gfx/rendergraph/nodes/hdr_output_node.h"
 #include "engine/gfx/rendergraph/nodes/inert_node_kinds.h"
+#include "engine/gfx/rendergraph/nodes/movie_player_node.h"
 #include "engine/gfx/rendergraph/nodes/scene_target_nodes.h"
 #include "engine/gfx/rendergraph/nodes/two_d_nodes.h"
 #include "engine/gfx/rendergraph/render_graph_control_nodes.h"
@@ -85,7 +86,7 @@ const S_TYPE_REGISTRATION_STEP kRunTwoD[] = {
 
 const S_TYPE_REGISTRATION_STEP kRunVideo[] = {
     NamedStep(&RegisterCategory<kRenderNodeVideoCategoryHash, kRenderNodeCategoryHash>, "Video"),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_PLAYER>),
+    PlainStep(&RegisterNodeKind<CMoviePlayerTypeInfo>),
 };
 
 const S_TYPE_REGISTRATION_STEP kRunUtil[] = {
