@@ -28,7 +28,8 @@ t::Bytes MainDeferredWithLightChecks() {
     graph.Add(k::E_RENDER_NODE_CLEARSCENE);
     graph.Add(k::E_RENDER_NODE_VIEWSETTING, {t::U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_VIEW, {t::U8Value("ViewID", 0)}, "MainView");
-    graph.Add(k::E_RENDER_NODE_CLUSTERLIGHTCULLING, {t::U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_CLUSTERLIGHTCULLING,
+              {t::U32Value("ViewObjectNameHash", t::kMainViewObjectHash), t::U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_BEGINCHECKSKIP, check(6));
     graph.Add(k::E_RENDER_NODE_LIGHTPASS, {t::U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_ENDCHECKSKIP);
@@ -63,6 +64,10 @@ void BM_MainDeferredFrame(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("rgraph_bench_" + std::to_string(::getpid()));
     if (!engine.Open(folder, {{kGraph, MainDeferredWithLightChecks()}})) {
         state.SkipWithError("the engine did not open");
+        return;
+    }
+    if (engine.AddNamedObject(t::kMainViewObjectHash) == nullptr) {
+        state.SkipWithError("the view object could not be named");
         return;
     }
     wexo::CObject* object = engine.BuildGraph(kGraph);

@@ -77,7 +77,8 @@ Bytes WriteMainDeferredRenderGraph() {
     graph.Add(k::E_RENDER_NODE_VIEWSETTING, {U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_BEGINCHECKSKIP, {U8Value("CheckSkipType", 0), U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_VIEW, {U8Value("ViewID", 0)}, "MainView");
-    graph.Add(k::E_RENDER_NODE_CLUSTERLIGHTCULLING, {U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_CLUSTERLIGHTCULLING,
+              {U32Value("ViewObjectNameHash", kMainViewObjectHash), U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_LIGHTPASS, {U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS, {U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_ENDCHECKSKIP);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/framework/result.h"
 #include "engine/gfx/rendergraph/render_node_kinds.h"
 #include "testing/resource/database_writer.h"
 
@@ -42,6 +43,9 @@ S_STORED_VALUE U32Value(const char* name, std::uint32_t value);
 S_STORED_VALUE U32Array(const char* name, const std::vector<std::uint32_t>& values);
 S_STORED_VALUE TextValue(const char* name, const std::string& text);
 S_STORED_VALUE F32Value(const char* name, float value);
+
+// The name hash of the view object that the main deferred path's nodes name ("MainView").
+inline constexpr std::uint32_t kMainViewObjectHash = wexo::TypeHash("MainView");
 
 // The main deferred path of one view, as sample data and benchmarks use it: scene open, view settings, view,
 // light culling, the light pass and clustered shading, HDR output, post effects, scene close and a 2D layer,

@@ -59,6 +59,26 @@ public:
     }
 };
 
+// One culling run of a view: what the culling nodes hand to the view passes' culling work.
+struct S_CULLING_WORK {
+    enum E_KIND : std::uint32_t { E_CLUSTER_LIGHTS, E_TILE_LIGHTS, E_CLUSTER_DECALS, E_CLUSTER_LASMAPS };
+    E_KIND kind;
+    CRenderGraphContext* context;
+    CEngine* engine;
+    std::uint32_t viewSlot;
+    std::uint32_t renderWidth;
+    std::uint32_t renderHeight;
+    CObject* opaqueDepth;
+    CObject* alphaDepth;
+    CObject* normals;
+    CObject* shader;
+    CObject* rainDrop;         // decals: culled with the view's decals (target type 0 only)
+    std::uint32_t targetType;  // decals: 0 the view's decal list, 1 its second list
+    void** buffers;            // in-out: the node's kept GPU buffers (two for clusters, three for tiles)
+    std::int32_t* lightCounts; // in-out: the previous point- and spot-light counts (cluster lights)
+    bool* secondDecalSet;      // out: decals of the second set were culled
+};
+
 // A movie player of the movie playback system, as the "Player" node drives it.
 class IRenderGraphMoviePlayer {
 public:
@@ -131,6 +151,11 @@ public:
     }
     // The movie hook: true when the renderer shows the player's picture itself.
     virtual bool OnMovieStatus(IRenderGraphMoviePlayer* /*player*/, std::uint32_t /*state*/) { return false; }
+
+    // The view culling work of the view passes: binning of lights, decals and local ambient-specular maps
+    // into the view's cluster grid or screen tiles. The view passes are not in this build: the base does no
+    // work and answers false.
+    virtual bool RunLightDecalCulling(const S_CULLING_WORK& /*work*/) { return false; }
 
     // The two size-bound caches (the first holds the stencil write-back texture): refreshed for write-back
     // mode `mode`; the renderer core owns them, the base has none.

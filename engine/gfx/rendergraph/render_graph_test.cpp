@@ -162,6 +162,10 @@ TEST_F(RenderGraphTest, FileRunsItsNodesInOrderForSeveralFrames) {
 
 TEST_F(RenderGraphTest, MainDeferredGraphLoadsAndRuns) {
     Open({{kMain, t::WriteMainDeferredRenderGraph()}});
+    ClearLoadRefusal();
+    EXPECT_EQ(Build(kMain), nullptr) << "the culling node's view object is required";
+    EXPECT_EQ(GetLastLoadRefusal(), ELoadRefusal::kUnknownKind);
+    ASSERT_NE(m_engine.AddNamedObject(t::kMainViewObjectHash), nullptr);
     CGraphContents* graph = Build(kMain);
     ASSERT_NE(graph, nullptr);
     const Log log = Frame(graph);

@@ -2,6 +2,7 @@
 // static and registers it under the kind's type hash.
 #include "engine/gfx/rendergraph/render_node_registration.h"
 
+#include "engine/gfx/rendergraph/nodes/culling_nodes.h"
 #include "engine/gfx/rendergraph/nodes/hdr_output_node.h"
 #include "engine/gfx/rendergraph/nodes/inert_node_kinds.h"
 #include "engine/gfx/rendergraph/nodes/movie_player_node.h"
@@ -58,10 +59,10 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterInertKind<E_RENDER_NODE_EDGEPASS>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_COPYCOLORRENDERTARGET>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_SSSS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_CLUSTERLIGHTCULLING>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_TILELIGHTCULLING>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_CLUSTERDECALCULLING>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_CLUSTERLASMAPCULLING>),
+    PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_LIGHTS>>),
+    PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_TILE_LIGHTS>>),
+    PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_DECALS>>),
+    PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_LASMAPS>>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_GRASSVERTEXDISPLACEMENT>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_TREE2WIND>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_SNOWDEFORM>),
