@@ -79,6 +79,11 @@ public:
                                                     std::uint32_t /*index*/) const {
         return 0;
     }
+    // The view's terrain set: whether it has terrain for the view setting, whether that terrain needs the
+    // utility maps, and whether the view holds one of its two terrain draw lists. No terrain by default.
+    virtual bool HasTerrainForViewSetting() const { return false; }
+    virtual bool TerrainNeedsUtilityMaps() const { return false; }
+    virtual bool HasTerrainDrawLists() const { return false; }
     // The movie record of the camera's movie object's contents, or null without a movie object or contents.
     virtual const S_MOVIE_RECORD* GetMovie() const { return nullptr; }
     // The camera's normalised capture rectangle (x, y, width, height); empty by default.

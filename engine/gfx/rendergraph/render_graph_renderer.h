@@ -79,6 +79,21 @@ struct S_CULLING_WORK {
     bool* secondDecalSet;      // out: decals of the second set were culled
 };
 
+// One static-terrain run of a view: its objects and values as the "StaticTerrain" node hands them on.
+struct S_STATIC_TERRAIN_WORK {
+    CRenderGraphContext* context;
+    CEngine* engine;
+    std::uint32_t viewSlot;
+    qhgl::CRenderTarget* utilityMaps[4];
+    qhgl::CRenderTarget* workDepth;
+    CObject* textureSet;
+    void** keptResource; // in-out: the lighting step's resource kept from frame to frame
+    std::uint32_t flag;
+    qhgl::CRenderTarget* lightBuffers[2]; // diffuse, specular
+    const qhgl::S_TEXTURE* shadowMap;
+    std::uint32_t flag2;
+};
+
 // A movie player of the movie playback system, as the "Player" node drives it.
 class IRenderGraphMoviePlayer {
 public:
@@ -156,6 +171,14 @@ public:
     // into the view's cluster grid or screen tiles. The view passes are not in this build: the base does no
     // work and answers false.
     virtual bool RunLightDecalCulling(const S_CULLING_WORK& /*work*/) { return false; }
+
+    // The terrain steps of the view passes: the lighting step and the two drawing steps of a view's static
+    // terrain (answering the sum of their draw counts), and the two steps that copy a view's terrain into its
+    // texture atlas. Not in this build: the base draws nothing.
+    virtual std::uint32_t RunStaticTerrainSteps(const S_STATIC_TERRAIN_WORK& /*work*/) { return 0; }
+    virtual void RunTerrainCopyToTextureAtlas(CRenderGraphContext* /*context*/, std::uint32_t /*viewSlot*/) {}
+    // The renderer's second flag word (bit 3: clear temporal targets this frame).
+    std::uint32_t FrameFlags = 0;
 
     // The two size-bound caches (the first holds the stencil write-back texture): refreshed for write-back
     // mode `mode`; the renderer core owns them, the base has none.

@@ -7,6 +7,7 @@
 #include "engine/gfx/rendergraph/nodes/inert_node_kinds.h"
 #include "engine/gfx/rendergraph/nodes/movie_player_node.h"
 #include "engine/gfx/rendergraph/nodes/scene_target_nodes.h"
+#include "engine/gfx/rendergraph/nodes/terrain_nodes.h"
 #include "engine/gfx/rendergraph/nodes/two_d_nodes.h"
 #include "engine/gfx/rendergraph/render_graph_control_nodes.h"
 
@@ -40,7 +41,7 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterInertKind<E_RENDER_NODE_VIEW>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_OLDEFFECT>),
     kSettingsStep,
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_STATICTERRAIN>),
+    PlainStep(&RegisterNodeKind<CStaticTerrainTypeInfo>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_STATICNATURE>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_PREPARESTATICNATUREREFLACTION>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_MERGENATURECLOUDANDPATTERNMAP>),
@@ -66,7 +67,7 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterInertKind<E_RENDER_NODE_GRASSVERTEXDISPLACEMENT>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_TREE2WIND>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_SNOWDEFORM>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_TERRAINCOPYTOTEXTUREATLAS>),
+    PlainStep(&RegisterNodeKind<CTerrainCopyToTextureAtlasTypeInfo>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_REALTIMELOCALREFLECTIONPASS>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_MERGERLRPASS>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_MERGERLR2PASS>),
