@@ -251,6 +251,55 @@ TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared) {
     EXPECT_EQ(m_engine.GetTaskScheduler(), nullptr) << "workers stopped and joined";
 }
 
+// With a renderer set the loop renders its graph through it: one frame bracket per frame around the records.
+TEST_F(GraphFixture, MainLoopRendersThroughTheRenderer) {
+    class CCountingRenderer final : public IRenderGraphRenderer {
+    public:
+        bool BeginRenderNode(CEngine*, std::uint32_t, impl_qhgl::CRenderGraphContext* context) override {
+            ++m_begun;
+            m_sawContext = m_sawContext || context != nullptr;
+            return true;
+        }
+        void EndRenderNode(CEngine*, std::uint32_t, std::uint32_t workCount,
+                           impl_qhgl::CRenderGraphContext*) override {
+            m_work += workCount;
+        }
+        void Present(CEngine*, std::uint32_t, impl_qhgl::CRenderGraphContext*, bool) override {
+            ++m_presented;
+        }
+        bool IsSkipping() const override { return false; }
+        void BeginProfileMarker(const char*) override {}
+        void EndProfileMarker() override {}
+        int m_begun = 0;
+        int m_presented = 0;
+        std::uint32_t m_work = 0;
+        bool m_sawContext = false;
+    } renderer;
+    constexpr std::uint32_t kTaskName = 0xBD13A52Eu;
+    constexpr std::uint32_t kRenderName = 0x024496EEu;
+    ASSERT_TRUE(test_support::PushNamingLayer(m_engine));
+    for (auto [kind, file, name] :
+         {std::tuple{&m_taskGraph, 0x100u, kTaskName}, std::tuple{&m_renderGraph, 0x200u, kRenderName}}) {
+        const std::uint32_t property =
+            kind == &m_taskGraph ? kTaskGraphFileResourceHashProperty : kRenderGraphFileResourceHashProperty;
+        const S_PARAMETER_RECORD record{MakePropertyTypeCode(E_PROPERTY_U32, 1), property, nullptr, 0, &file};
+        const CParameterList list{1, &record};
+        CObject* graph = m_engine.CreateObject(nullptr, kind, &list);
+        ASSERT_NE(graph, nullptr);
+        ASSERT_NE(m_engine.AcquireObjectFromRoot(nullptr, graph, nullptr, name), nullptr);
+        graph->Release(nullptr, &m_engine);
+    }
+    m_engine.SetRenderer(&renderer);
+    m_steps.m_stopAfter = 3 * 8;
+    const S_TASK_SCHEDULER_START start{2, 0x40000};
+    ASSERT_TRUE(IsSuccess(m_engine.RunMainLoop(kTaskName, kRenderName, &start)));
+    m_engine.SetRenderer(nullptr);
+    EXPECT_EQ(renderer.m_begun, 3);
+    EXPECT_EQ(renderer.m_presented, 3);
+    EXPECT_EQ(renderer.m_work, 12u) << "four render nodes a frame report work";
+    EXPECT_FALSE(renderer.m_sawContext) << "the loop commits no frame context";
+}
+
 // The loop publishes its task-graph slots; a graph put in the second slot runs from the next frame, and one
 // that is no task graph is dropped without disturbing the graph in effect.
 TEST_F(GraphFixture, MainLoopTakesTheNextTaskGraphAtAFrameBoundary) {
