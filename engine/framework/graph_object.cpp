@@ -98,9 +98,13 @@ bool CreateGraphRecords(CEngine* engine, CGraphContents* contents, const interna
         record.successorCount = view.successorCount;
         if (view.kindHash != 0) {
             record.info = dynamic_cast<INodeTypeInfo*>(engine->FindTypeInfo(view.kindHash));
-            record.node = record.info != nullptr ? record.info->CreateNode(engine, &view.values) : nullptr;
+            if (record.info == nullptr) {
+                RefuseLoad(ELoadRefusal::kUnknownKind, "graph: node %u names kind 0x%08x", i, view.kindHash);
+                return false;
+            }
+            record.node = record.info->CreateNode(engine, &view.values);
             if (record.node == nullptr) {
-                RefuseLoad(ELoadRefusal::kUnknownKind, "graph: node %u of kind 0x%08x could not be created",
+                RefuseLoad(ELoadRefusal::kNodeRefused, "graph: node %u of kind 0x%08x could not be created",
                            i, view.kindHash);
                 return false;
             }

@@ -54,6 +54,8 @@ const char* GetLoadRefusalText(ELoadRefusal reason) {
         return "entry refused";
     case ELoadRefusal::kUnknownKind:
         return "unknown kind";
+    case ELoadRefusal::kNodeRefused:
+        return "node refused";
     }
     return "unknown reason";
 }

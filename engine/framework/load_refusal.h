@@ -27,6 +27,7 @@ enum class ELoadRefusal : std::uint8_t {
     kOutOfMemory,
     kRefusedEntry, // a data-file entry the analyser refused
     kUnknownKind,  // a kind hash that names no registered kind of the right category
+    kNodeRefused,  // a node whose kind refused its values or found no object it requires
 };
 
 // Short fixed text of a reason ("duplicate key").

@@ -164,7 +164,7 @@ TEST_F(RenderGraphTest, MainDeferredGraphLoadsAndRuns) {
     Open({{kMain, t::WriteMainDeferredRenderGraph()}});
     ClearLoadRefusal();
     EXPECT_EQ(Build(kMain), nullptr) << "the culling node's view object is required";
-    EXPECT_EQ(GetLastLoadRefusal(), ELoadRefusal::kUnknownKind);
+    EXPECT_EQ(GetLastLoadRefusal(), ELoadRefusal::kNodeRefused);
     ASSERT_NE(m_engine.AddNamedObject(t::kMainViewObjectHash), nullptr);
     CGraphContents* graph = Build(kMain);
     ASSERT_NE(graph, nullptr);
@@ -418,7 +418,7 @@ TEST_F(RenderGraphTest, BadFilesFailTheBuild) {
     const std::pair<std::uint32_t, ELoadRefusal> cases[] = {{kMain, ELoadRefusal::kUnknownKind},
                                                             {kMain + 1, ELoadRefusal::kMalformedValues},
                                                             {kMain + 2, ELoadRefusal::kCycle},
-                                                            {kMain + 3, ELoadRefusal::kUnknownKind}};
+                                                            {kMain + 3, ELoadRefusal::kNodeRefused}};
     for (const auto& [key, reason] : cases) {
         ClearLoadRefusal();
         EXPECT_EQ(Build(key), nullptr) << std::hex << key;
