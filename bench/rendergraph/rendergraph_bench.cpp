@@ -26,8 +26,11 @@ t::Bytes MainDeferredWithLightChecks() {
     };
     graph.Add(k::E_RENDER_NODE_BEGINSCENE, {}, "OpenScene");
     graph.Add(k::E_RENDER_NODE_CLEARSCENE);
-    graph.Add(k::E_RENDER_NODE_VIEWSETTING, {t::U8Value("ViewID", 0)});
-    graph.Add(k::E_RENDER_NODE_VIEW, {t::U8Value("ViewID", 0)}, "MainView");
+    graph.Add(k::E_RENDER_NODE_VIEWSETTING,
+              {t::U32Value("ViewObjectNameHash", t::kMainViewObjectHash), t::U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_VIEW,
+              {t::U32Value("ViewObjectNameHash", t::kMainViewObjectHash), t::U8Value("ViewID", 0)},
+              "MainView");
     graph.Add(k::E_RENDER_NODE_CLUSTERLIGHTCULLING,
               {t::U32Value("ViewObjectNameHash", t::kMainViewObjectHash), t::U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_BEGINCHECKSKIP, check(6));

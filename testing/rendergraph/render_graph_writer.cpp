@@ -74,9 +74,11 @@ Bytes WriteMainDeferredRenderGraph() {
     graph.Add(k::E_RENDER_NODE_PROFILEEVENT, {U8Value("EventType", 1), TextValue("MarkerString", "Scene")});
     graph.Add(k::E_RENDER_NODE_BEGINSCENE, {}, "OpenScene");
     graph.Add(k::E_RENDER_NODE_CLEARSCENE);
-    graph.Add(k::E_RENDER_NODE_VIEWSETTING, {U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_VIEWSETTING,
+              {U32Value("ViewObjectNameHash", kMainViewObjectHash), U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_BEGINCHECKSKIP, {U8Value("CheckSkipType", 0), U8Value("ViewID", 0)});
-    graph.Add(k::E_RENDER_NODE_VIEW, {U8Value("ViewID", 0)}, "MainView");
+    graph.Add(k::E_RENDER_NODE_VIEW,
+              {U32Value("ViewObjectNameHash", kMainViewObjectHash), U8Value("ViewID", 0)}, "MainView");
     graph.Add(k::E_RENDER_NODE_CLUSTERLIGHTCULLING,
               {U32Value("ViewObjectNameHash", kMainViewObjectHash), U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_LIGHTPASS, {U8Value("ViewID", 0)});

@@ -94,6 +94,18 @@ struct S_STATIC_TERRAIN_WORK {
     std::uint32_t flag2;
 };
 
+// One run of a table-driven node kind: its kind, view slot, parameter values and referenced objects.
+struct S_NODE_PASS_WORK {
+    std::uint32_t kindHash;
+    CRenderGraphContext* context;
+    CEngine* engine;
+    std::uint32_t viewSlot;       // 32 when the kind works on no view
+    const std::uint8_t* values;   // each property's value bytes, in property order
+    const std::uint32_t* offsets; // the byte offset of each property's value in `values`
+    CObject* const* objects;      // every object name hash of the properties, in order (null when absent)
+    std::uint32_t objectCount;
+};
+
 // A movie player of the movie playback system, as the "Player" node drives it.
 class IRenderGraphMoviePlayer {
 public:
@@ -179,6 +191,11 @@ public:
     virtual void RunTerrainCopyToTextureAtlas(CRenderGraphContext* /*context*/, std::uint32_t /*viewSlot*/) {}
     // The renderer's second flag word (bit 3: clear temporal targets this frame).
     std::uint32_t FrameFlags = 0;
+
+    // The pass of a node kind whose pass is not in this build (views, view settings, old effects, screen
+    // layouts, nature, weather and water): the node's values and objects as its parameters gave them. The
+    // base has none of these passes and answers false (nothing drawn).
+    virtual bool RunNodePass(const S_NODE_PASS_WORK& /*work*/) { return false; }
 
     // The two size-bound caches (the first holds the stencil write-back texture): refreshed for write-back
     // mode `mode`; the renderer core owns them, the base has none.

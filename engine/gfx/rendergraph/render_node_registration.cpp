@@ -7,6 +7,7 @@
 #include "engine/gfx/rendergraph/nodes/inert_node_kinds.h"
 #include "engine/gfx/rendergraph/nodes/movie_player_node.h"
 #include "engine/gfx/rendergraph/nodes/scene_target_nodes.h"
+#include "engine/gfx/rendergraph/nodes/table_pass_nodes.h"
 #include "engine/gfx/rendergraph/nodes/terrain_nodes.h"
 #include "engine/gfx/rendergraph/nodes/two_d_nodes.h"
 #include "engine/gfx/rendergraph/render_graph_control_nodes.h"
@@ -38,18 +39,18 @@ const S_TYPE_REGISTRATION_STEP kRunRenderTarget[] = {
 
 const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     NamedStep(&RegisterCategory<kRenderNodeThreeDCategoryHash, kRenderNodeCategoryHash>, "3D"),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_VIEW>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_OLDEFFECT>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_VIEW>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_OLDEFFECT>>),
     kSettingsStep,
     PlainStep(&RegisterNodeKind<CStaticTerrainTypeInfo>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_STATICNATURE>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_PREPARESTATICNATUREREFLACTION>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_MERGENATURECLOUDANDPATTERNMAP>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_NATURESKY>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_SKYAMBIENT>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_RAINDROP>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_FLUID>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_VIEWSETTING>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_STATICNATURE>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_PREPARESTATICNATUREREFLACTION>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_MERGENATURECLOUDANDPATTERNMAP>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_NATURESKY>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SKYAMBIENT>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_RAINDROP>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_FLUID>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_VIEWSETTING>>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_LIGHTPASS>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_CLUSTEREDDEFERREDSHADING2PASS>),
@@ -66,13 +67,13 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_LASMAPS>>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_GRASSVERTEXDISPLACEMENT>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_TREE2WIND>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_SNOWDEFORM>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SNOWDEFORM>>),
     PlainStep(&RegisterNodeKind<CTerrainCopyToTextureAtlasTypeInfo>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_REALTIMELOCALREFLECTIONPASS>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_MERGERLRPASS>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_MERGERLR2PASS>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_GBUFFEREDIT>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_RIPPLE>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_RIPPLE>>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_VOLUMETRICFOGSCATTER>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_SIGNEDDISTANCEFIELD>),
     PlainStep(&RegisterInertKind<E_RENDER_NODE_APPLYSSAOPASS>),

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/gfx/rendergraph/nodes/table_pass_nodes.h"
 #include "engine/gfx/rendergraph/render_graph_node.h"
 
 namespace wexo::impl_qhgl {
@@ -37,10 +38,10 @@ private:
     std::int32_t m_settings[2];
 };
 
-class CStaticScreenLayoutTypeInfo final : public CInertRenderNodeTypeInfo {
+class CStaticScreenLayoutTypeInfo final : public CPassNodeTypeInfo {
 public:
     explicit CStaticScreenLayoutTypeInfo(std::int32_t setting = 1)
-        : CInertRenderNodeTypeInfo(E_RENDER_NODE_STATICSCREENLAYOUT), m_setting(setting) {}
+        : CPassNodeTypeInfo(E_RENDER_NODE_STATICSCREENLAYOUT), m_setting(setting) {}
     std::int32_t GetSetting() const { return m_setting; }
 
 private:

@@ -1,0 +1,367 @@
+// Table-driven node kinds of the passes that are not in this build.
+#include "engine/gfx/rendergraph/nodes/table_pass_nodes.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/gfx/rendergraph/render_graph_renderer.h"
+
+namespace wexo::impl_qhgl {
+
+namespace {
+
+constexpr std::uint32_t U8(std::uint32_t n = 1) {
+    return MakePropertyTypeCode(E_PROPERTY_U8, n);
+}
+constexpr std::uint32_t U16 = MakePropertyTypeCode(E_PROPERTY_U16, 1);
+constexpr std::uint32_t U32(std::uint32_t n = 1) {
+    return MakePropertyTypeCode(E_PROPERTY_U32, n);
+}
+constexpr std::uint32_t kRenderType = MakePropertyTypeCode(E_PROPERTY_S8, 1);
+
+constexpr E_PASS_PROPERTY_ROLE V = E_PASS_VALUE;
+constexpr E_PASS_PROPERTY_ROLE ID = E_PASS_VIEW_ID;
+constexpr E_PASS_PROPERTY_ROLE ID3 = E_PASS_VIEW_ID_NARROW;
+constexpr E_PASS_PROPERTY_ROLE O = E_PASS_OBJECT;
+constexpr E_PASS_PROPERTY_ROLE REQ = E_PASS_REQUIRED_OBJECT;
+constexpr E_PASS_PROPERTY_ROLE RES = E_PASS_RESOLVED_OBJECT;
+constexpr E_PASS_PROPERTY_ROLE LAZY = E_PASS_LAZY_OBJECT;
+
+constexpr S_PASS_PROPERTY kView[] = {
+    {U32(), "ViewObjectNameHash", REQ, 0},
+    {U16, "Flag", V, 0},
+    {kRenderType, "RenderType", V, 0},
+    {U8(), "ViewID", ID, 0},
+    {U8(), "QHGLShaderRenderStateOffset", V, 0},
+    {U32(), "MRTObjectNameHash", RES, 0},
+    {U32(), "SecondaryLightContainerObjectNameHash", RES, 0},
+    {U32(), "LBufferD1TextureObjectNameHash", O, 0},
+    {U32(), "LBufferS1TextureObjectNameHash", O, 0},
+    {U32(), "ShadowmapTextureObjectNameHash", O, 0},
+    {U32(), "LightGroupID", V, 0},
+    {U32(), "GBufferAlbedoTextureObjectNameHash", O, 0},
+    {U32(), "GBufferSpecularTextureObjectNameHash", O, 0},
+    {U32(), "RSMLightedColorTextureObjectNameHash", V, 0}, // only tested for non-zero
+    {U32(), "RSMNormalTextureObjectNameHash", V, 0},
+    {U32(), "RSMAlbedoTextureObjectNameHash", V, 0},
+    {U32(), "MaxParallelLightNum", V, 3},
+    {U32(), "S4TransmitTextureObjectNameHash", O, 0},
+    {U32(), "RSMLightGroupID", V, 8},
+    {U32(8), "RSMLightedColorTextureEXObjectNameHash", LAZY, 0},
+    {U32(8), "RSMNormalTextureEXObjectNameHash", LAZY, 0},
+    {U32(8), "RSMAlbedoTextureEXObjectNameHash", LAZY, 0},
+    {U32(8), "RSMDepthTextureEXObjectNameHash", LAZY, 0},
+    {U32(), "GBufferVelocityTextureObjectNameHash", O, 0},
+    {U32(4), "SubShadowMapObjectNameHash", LAZY, 0},
+    {U32(4), "SubShadowMapDepthBufferObjectNameHash", LAZY, 0},
+    {U8(), "NeedClearSubShadowMap", V, 0},
+    {U8(), "CWRendering", V, 0},
+    {U32(32), "CubicArrayShadowMapObjectNameHash", V, 0}, // read and not used
+    {U32(32), "PlanarArrayShadowMapObjectNameHash", V, 0},
+    {U32(4), "VFInjectionShadowMapObjectNameHash", LAZY, 0},
+    {U32(4), "VFInjectionShadowMapDepthBufferObjectNameHash", LAZY, 0},
+    {U32(), "TranslucentSpecularTextureObjectNameHash", O, 0},
+    {U32(), "FullSizeTranslucentSpecularTextureObjectNameHash", O, 0},
+    {U32(), "BlurredDepthTextureObjectNameHash", O, 0},
+    {U32(), "NoBlurredDepthTextureObjectNameHash", O, 0},
+    {U32(), "RefractionDepthTextureObjectNameHash", O, 0},
+    {U32(), "Flag2", V, 0},
+};
+
+constexpr S_PASS_PROPERTY kViewSetting[] = {
+    {U32(), "ViewObjectNameHash", REQ, 0},
+    {U8(), "ViewID", ID, 0},
+    {U16, "Flag", V, 2},
+    {U32(), "ExposureTextureObjectNameHash", O, 0},
+    {U32(), "SceneTextureObjectNameHash", O, 0},
+    {U32(), "HDRSceneTextureObjectNameHash", LAZY, 0},
+    {U32(), "HDRNASceneTextureObjectNameHash", LAZY, 0},
+    {U32(), "VoxelizeShaderOffset", V, 17},
+    {U32(), "LinearLDRSceneTextureObjectNameHash", LAZY, 0},
+    {U32(32), "TCubicShadowmapArrayTextureObjectNameHash", V, 0}, // read and not used
+    {U32(4), "ClearStackTextureObjectNameHash", O, 0},
+    {U32(), "PolygonalLightLutObjectNameHash", O, 0},
+    {U32(11), "KeyLightShadowmapTextureObjectNameHash", LAZY, 0},
+    {U32(), "Scattering2FogPrePassShaderObjectNameHash", O, 0},
+    {U32(), "Scattering2FogAccelTextureObjectNameHash", O, 0},
+};
+
+constexpr S_PASS_PROPERTY kOldEffect[] = {
+    {U32(), "ViewObjectNameHash", REQ, 0},
+    {U32(), "SceneTextureObjectNameHash", O, 0},
+    {U32(), "DepthTextureObjectNameHash", O, 0},
+    {U8(), "ViewID", ID, 0},
+    {U32(), "HDRSceneTextureObjectNameHash", O, 0},
+    {U32(), "ShadowmapTextureObjectNameHash", O, 0},
+    {U32(), "NormalTextureObjectNameHash", O, 0},
+    {U8(), "QHGLShaderRenderStateOffset", V, 0},
+    {U32(), "DrawTiming", V, 0xFFFFFFFFu},
+    {U32(4), "SubShadowMapObjectNameHash", O, 0},
+    {U32(), "HDRNASceneTextureObjectNameHash", O, 0},
+    {U8(), "RenderingType", V, 0},
+};
+
+constexpr S_PASS_PROPERTY kStaticScreenLayout[] = {
+    {U32(), "ViewObjectNameHash", REQ, 0},
+    {U8(), "ViewID", ID, 0},
+    {U8(), "Flag", V, 0},
+    {U32(), "OffscreenRenderTargetObjectNameHash", LAZY, 0},
+};
+
+constexpr S_PASS_PROPERTY kNatureSky[] = {
+    {U8(), "ViewID", ID, 0},
+    {U32(2), "VCBayerRenderTargetObjectNameHash", LAZY, 0},
+    {U32(2), "VCBayerSplitRGBRenderTargetObjectNameHash", LAZY, 0},
+    {U32(2), "VCBayerSplitARenderTargetObjectNameHash", LAZY, 0},
+    {U32(2), "VCBayerMotionVectorRenderTargetObjectNameHash", LAZY, 0},
+    {U32(4), "VCReprojectionRenderTargetObjectNameHash", LAZY, 0},
+    {U32(4), "VCReprojectionSplitRGBRenderTargetObjectNameHash", LAZY, 0},
+    {U32(4), "VCReprojectionSplitARenderTargetObjectNameHash", LAZY, 0},
+    {U8(), "IsUpdatePhase", V, 0},
+    {U32(), "SkyAmbientObjectNameHash", LAZY, 0}, // required in the update phase only
+    {U32(), "DepthStencilTextureObjectNameHash", O, 0},
+};
+
+constexpr S_PASS_PROPERTY kStaticNature[] = {
+    {U32(), "ViewObjectNameHash", REQ, 0},
+    {U8(), "ViewID", ID, 0},
+    {U16, "Flag", V, 2},
+    {U32(), "MRTObjectNameHash", RES, 0},
+    {U32(), "DepthTextureObjectNameHash", O, 0},
+    {U32(), "LBufferD1TextureObjectNameHash", O, 0},
+    {U32(), "LBufferS1TextureObjectNameHash", O, 0},
+    {U32(), "SceneTextureObjectNameHash", O, 0},
+    {U32(), "HeightFogShaderObjectNameHash", O, 0},
+    {U32(), "GBufferType", V, 0},
+    {U32(), "ShadowmapTextureObjectNameHash", O, 0},
+    {U32(), "SceneBufferTextureObjectNameHash", O, 0},
+    {U32(), "SSFogShaderObjectNameHash", O, 0},
+    {U32(), "GBufferNSTextureObjectNameHash", O, 0},
+    {U32(), "GBufferRSTextureObjectNameHash", O, 0},
+};
+
+constexpr S_PASS_PROPERTY kSkyAmbient[] = {
+    {U8(), "ViewID", ID, 0},
+    {U32(), "SkyAmbientObjectNameHash", REQ, 0},
+};
+
+constexpr S_PASS_PROPERTY kMergeNatureCloud[] = {
+    {U32(), "ViewObjectNameHash", REQ, 0},
+    {U8(), "ViewID", ID, 0},
+};
+
+constexpr S_PASS_PROPERTY kPrepareNatureReflection[] = {
+    {U32(), "DstDepthTextureObjectNameHash", O, 0},
+    {U32(), "SrcDepthTextureObjectNameHash", O, 0},
+    {U32(), "DstSceneTextureObjectNameHash", O, 0},
+    {U32(), "ViewObjectNameHash", REQ, 0},
+};
+
+constexpr S_PASS_PROPERTY kRainDrop[] = {
+    {U8(), "ViewID", ID, 0},
+    {U32(), "DepthTextureObjectNameHash", O, 0},
+    {U32(), "NormalTextureObjectNameHash", O, 0},
+    {U32(), "RainDropObjectNameHash", O, 0},
+    {U8(), "QHGLShaderRenderStateOffset", V, 0},
+    {U8(), "IsCommitChange", V, 0},
+    {U8(), "IsSnowRender", V, 0},
+};
+
+constexpr S_PASS_PROPERTY kSnowDeform[] = {
+    {U32(), "ViewObjectNameHash", REQ, 0},
+    {U8(), "ViewID", ID3, 0},
+    {U32(), "SnowDeformShaderObjectNameHash", O, 0},
+    {U32(), "DepthTextureObjectNameHash", LAZY, 0},
+};
+
+constexpr S_PASS_PROPERTY kFluid[] = {
+    {U8(), "ViewID", ID, 0},
+    {U32(), "PhysSceneObjectNameHash", O, 0},
+    {U32(), "FluidBufferTexture0ObjectNameHash", O, 0},
+    {U32(), "FluidBufferTexture1ObjectNameHash", O, 0},
+    {U32(), "FluidBufferTexture2ObjectNameHash", O, 0},
+    {U32(), "NormalTextureObjectNameHash", O, 0},
+};
+
+constexpr S_PASS_PROPERTY kRipple[] = {
+    {U32(), "ViewObjectNameHash", REQ, 0},
+    {U8(), "ViewID", ID, 0},
+    {U32(), "GBufferD1TextureObjectNameHash", O, 0},
+    {U32(), "GBufferRSTextureObjectNameHash", O, 0},
+    {U32(), "GBufferNSTextureObjectNameHash", O, 0},
+    {U32(), "GBufferTNTextureObjectNameHash", O, 0},
+    {U32(), "GBufferEditRSTextureObjectNameHash", O, 0},
+    {U32(), "GBufferEditNSTextureObjectNameHash", O, 0},
+    {U32(), "GBufferEditTNTextureObjectNameHash", O, 0},
+    {U32(), "RippleShaderObjectNameHash", O, 0},
+    {U32(), "PB2RippleShaderObjectNameHash", O, 0},
+    {U32(), "RainDropObjectNameHash", O, 0},
+    {U32(), "GBufferABTextureObjectNameHash", O, 0},
+    {U32(), "GBufferEditABTextureObjectNameHash", O, 0},
+};
+
+template <std::size_t N> constexpr std::uint32_t Count(const S_PASS_PROPERTY (&)[N]) {
+    return static_cast<std::uint32_t>(N);
+}
+
+constexpr S_PASS_NODE_KIND kPassKinds[] = {
+    {E_RENDER_NODE_VIEW, kView, Count(kView), true},
+    {E_RENDER_NODE_VIEWSETTING, kViewSetting, Count(kViewSetting), false},
+    {E_RENDER_NODE_OLDEFFECT, kOldEffect, Count(kOldEffect), true},
+    {E_RENDER_NODE_STATICSCREENLAYOUT, kStaticScreenLayout, Count(kStaticScreenLayout), true},
+    {E_RENDER_NODE_NATURESKY, kNatureSky, Count(kNatureSky), true},
+    {E_RENDER_NODE_STATICNATURE, kStaticNature, Count(kStaticNature), true},
+    {E_RENDER_NODE_SKYAMBIENT, kSkyAmbient, Count(kSkyAmbient), true},
+    {E_RENDER_NODE_MERGENATURECLOUDANDPATTERNMAP, kMergeNatureCloud, Count(kMergeNatureCloud), true},
+    {E_RENDER_NODE_PREPARESTATICNATUREREFLACTION, kPrepareNatureReflection, Count(kPrepareNatureReflection),
+     true},
+    {E_RENDER_NODE_RAINDROP, kRainDrop, Count(kRainDrop), true},
+    {E_RENDER_NODE_SNOWDEFORM, kSnowDeform, Count(kSnowDeform), true},
+    {E_RENDER_NODE_FLUID, kFluid, Count(kFluid), true},
+    {E_RENDER_NODE_RIPPLE, kRipple, Count(kRipple), true},
+};
+
+std::uint32_t ValueBytes(std::uint32_t typeCode) {
+    return static_cast<std::uint32_t>(GetPropertyValueSize(typeCode));
+}
+
+bool IsObjectRole(E_PASS_PROPERTY_ROLE role) {
+    return role == E_PASS_OBJECT || role == E_PASS_REQUIRED_OBJECT || role == E_PASS_RESOLVED_OBJECT;
+}
+
+} // namespace
+
+const S_PASS_NODE_KIND* FindPassNodeKind(E_RENDER_NODE_KIND kind) {
+    for (const S_PASS_NODE_KIND& pass : kPassKinds) {
+        if (pass.kind == kind) {
+            return &pass;
+        }
+    }
+    return nullptr;
+}
+
+CPassNode::CPassNode(const S_PASS_NODE_KIND* kind, std::uint32_t valueBytes, std::uint32_t objectCount)
+    : m_kind(kind), m_valueBytes(valueBytes), m_objectCount(objectCount) {}
+
+ResultWord CPassNode::Prepare(CWorkerContext*, CEngine* engine, bool*) {
+    return MakeResult(PrepareNodeObjects(engine, Objects(), m_objectCount));
+}
+
+bool CPassNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext* context) {
+    CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
+    if (renderer == nullptr || context == nullptr || (m_kind->testsSkip && renderer->IsSkipping())) {
+        return false;
+    }
+    std::uint32_t slot = CRenderGraphContext::kViewSlotCount;
+    if (m_hasView) {
+        slot = GetViewSlot(renderer, m_viewWord);
+        if (context->GetView(slot) == nullptr) {
+            return false;
+        }
+    }
+    const S_NODE_PASS_WORK work{
+        RenderNodeHash(m_kind->kind), context, engine, slot, Values(), Offsets(), Objects(), m_objectCount};
+    return renderer->RunNodePass(work);
+}
+
+void CPassNode::ReleaseNodeReferences(CEngine* engine) {
+    for (std::uint32_t i = 0; i < m_objectCount; ++i) {
+        ReleaseNodeObject(engine, Objects()[i]);
+        Objects()[i] = nullptr;
+    }
+}
+
+namespace {
+
+// The descriptors of a table.
+struct S_PROPERTY_TABLE {
+    std::vector<S_RENDER_NODE_PROPERTY> entries;
+};
+
+const S_RENDER_NODE_PROPERTY* PropertiesOf(const S_PASS_NODE_KIND& pass) {
+    // One constant list per kind, made once: the node model wants (type code, name) pairs.
+    static std::vector<S_PROPERTY_TABLE> tables = [] {
+        std::vector<S_PROPERTY_TABLE> all;
+        for (const S_PASS_NODE_KIND& kind : kPassKinds) {
+            S_PROPERTY_TABLE table;
+            for (std::uint32_t i = 0; i < kind.propertyCount; ++i) {
+                table.entries.push_back(
+                    S_RENDER_NODE_PROPERTY{kind.properties[i].typeCode, kind.properties[i].name});
+            }
+            all.push_back(std::move(table));
+        }
+        return all;
+    }();
+    return tables[static_cast<std::size_t>(&pass - kPassKinds)].entries.data();
+}
+
+} // namespace
+
+CPassNodeTypeInfo::CPassNodeTypeInfo(E_RENDER_NODE_KIND kind)
+    : CRenderGraphNodeTypeInfo(GetRenderNodeKind(kind), PropertiesOf(*FindPassNodeKind(kind)),
+                               FindPassNodeKind(kind)->propertyCount),
+      m_pass(FindPassNodeKind(kind)) {}
+
+CRenderGraphNode* CPassNodeTypeInfo::CreateRenderNode(CEngine* engine, const CParameterList* list) {
+    const S_PASS_NODE_KIND& pass = *m_pass;
+    // Value layout: each property at a 4-byte aligned offset.
+    std::vector<std::uint32_t> offsets(pass.propertyCount);
+    std::uint32_t bytes = 0;
+    std::uint32_t objectCount = 0;
+    for (std::uint32_t i = 0; i < pass.propertyCount; ++i) {
+        offsets[i] = bytes;
+        bytes += (ValueBytes(pass.properties[i].typeCode) + 3u) & ~3u;
+        if (IsObjectRole(pass.properties[i].role)) {
+            objectCount += GetPropertyCount(pass.properties[i].typeCode);
+        }
+    }
+    std::vector<std::uint8_t> values(bytes, 0);
+    std::vector<void*> destinations(pass.propertyCount);
+    std::vector<std::uint32_t> sizes(pass.propertyCount);
+    for (std::uint32_t i = 0; i < pass.propertyCount; ++i) {
+        std::memcpy(values.data() + offsets[i], &pass.properties[i].defaultValue,
+                    std::min<std::uint32_t>(4, ValueBytes(pass.properties[i].typeCode)));
+        destinations[i] = values.data() + offsets[i];
+        sizes[i] = ValueBytes(pass.properties[i].typeCode);
+    }
+    ReadParameters(destinations.data(), sizes.data(), pass.propertyCount, list);
+
+    const std::size_t extra =
+        sizeof(std::uint32_t) * pass.propertyCount + ((bytes + 7u) & ~7u) + sizeof(CObject*) * objectCount;
+    auto* node = AllocateNode<CPassNode>(engine, extra, m_pass, bytes, objectCount);
+    if (node == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(node->Offsets(), offsets.data(), sizeof(std::uint32_t) * pass.propertyCount);
+    std::memcpy(node->Values(), values.data(), bytes);
+    bool complete = true;
+    std::uint32_t object = 0;
+    for (std::uint32_t i = 0; i < pass.propertyCount && complete; ++i) {
+        const S_PASS_PROPERTY& property = pass.properties[i];
+        const std::uint8_t* value = values.data() + offsets[i];
+        if (property.role == E_PASS_VIEW_ID || property.role == E_PASS_VIEW_ID_NARROW) {
+            node->SetViewWord(PackViewWord(*value, property.role == E_PASS_VIEW_ID_NARROW), true);
+            continue;
+        }
+        if (!IsObjectRole(property.role)) {
+            continue;
+        }
+        for (std::uint32_t e = 0; e < GetPropertyCount(property.typeCode); ++e, ++object) {
+            std::uint32_t hash = 0;
+            std::memcpy(&hash, value + 4 * e, sizeof hash);
+            CObject* resolved = ResolveNodeObject(engine, hash);
+            node->Objects()[object] = resolved;
+            if (resolved == nullptr && (property.role == E_PASS_REQUIRED_OBJECT ||
+                                        (property.role == E_PASS_RESOLVED_OBJECT && hash != 0))) {
+                complete = false;
+            }
+        }
+    }
+    if (!complete) {
+        DestroyNode(engine, node);
+        return nullptr;
+    }
+    return node;
+}
+
+} // namespace wexo::impl_qhgl

@@ -1,0 +1,81 @@
+// Node kinds whose passes belong to subsystems that are not in this build (views, view settings, old effects,
+// screen layouts, nature, weather and water). Each kind reads its parameter list, resolves the objects its
+// parameters name (required ones fail the build when absent), keeps the values and references, and on
+// `Execute` hands them to the renderer's pass of that kind.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gfx/rendergraph/render_graph_node.h"
+
+namespace wexo::impl_qhgl {
+
+// How a node kind uses one of its parameters.
+enum E_PASS_PROPERTY_ROLE : std::uint8_t {
+    E_PASS_VALUE,           // a plain value, kept
+    E_PASS_VIEW_ID,         // the view slot offset, seven bits
+    E_PASS_VIEW_ID_NARROW,  // the view slot offset, three bits
+    E_PASS_OBJECT,          // object name hash(es); absent objects stay null
+    E_PASS_REQUIRED_OBJECT, // an object that must exist, or the node is not built
+    E_PASS_RESOLVED_OBJECT, // optional, but a non-zero hash must resolve
+    E_PASS_LAZY_OBJECT,     // an object name hash kept and resolved by the pass on first use
+};
+
+struct S_PASS_PROPERTY {
+    std::uint32_t typeCode;
+    const char* name;
+    E_PASS_PROPERTY_ROLE role;
+    std::uint32_t defaultValue; // the first word's default
+};
+
+struct S_PASS_NODE_KIND {
+    E_RENDER_NODE_KIND kind;
+    const S_PASS_PROPERTY* properties;
+    std::uint32_t propertyCount;
+    bool testsSkip; // the kind does nothing inside a skipping region
+};
+
+// The kinds described here.
+const S_PASS_NODE_KIND* FindPassNodeKind(E_RENDER_NODE_KIND kind);
+
+class CPassNode final : public CRenderGraphNode {
+public:
+    CPassNode(const S_PASS_NODE_KIND* kind, std::uint32_t valueBytes, std::uint32_t objectCount);
+    ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    void ReleaseNodeReferences(CEngine* engine) override;
+
+    // Trailing storage: property offsets, value bytes, then the object pointers.
+    std::uint32_t* Offsets() { return reinterpret_cast<std::uint32_t*>(this + 1); }
+    std::uint8_t* Values() { return reinterpret_cast<std::uint8_t*>(Offsets() + m_kind->propertyCount); }
+    CObject** Objects() { return reinterpret_cast<CObject**>(Values() + ((m_valueBytes + 7u) & ~7u)); }
+    std::uint32_t GetObjectCount() const { return m_objectCount; }
+    std::uint32_t GetViewWord() const { return m_viewWord; }
+    void SetViewWord(std::uint32_t word, bool hasView) {
+        m_viewWord = word;
+        m_hasView = hasView;
+    }
+
+private:
+    const S_PASS_NODE_KIND* m_kind;
+    std::uint32_t m_valueBytes;
+    std::uint32_t m_objectCount;
+    std::uint32_t m_viewWord = 0;
+    bool m_hasView = false;
+};
+
+class CPassNodeTypeInfo : public CRenderGraphNodeTypeInfo {
+public:
+    explicit CPassNodeTypeInfo(E_RENDER_NODE_KIND kind);
+    CRenderGraphNode* CreateRenderNode(CEngine* engine, const CParameterList* list) override;
+
+private:
+    const S_PASS_NODE_KIND* m_pass;
+};
+
+template <E_RENDER_NODE_KIND Kind> class CPassKindTypeInfo final : public CPassNodeTypeInfo {
+public:
+    CPassKindTypeInfo() : CPassNodeTypeInfo(Kind) {}
+};
+
+} // namespace wexo::impl_qhgl
