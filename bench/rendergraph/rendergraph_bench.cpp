@@ -34,13 +34,16 @@ t::Bytes MainDeferredWithLightChecks() {
     graph.Add(k::E_RENDER_NODE_CLUSTERLIGHTCULLING,
               {t::U32Value("ViewObjectNameHash", t::kMainViewObjectHash), t::U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_BEGINCHECKSKIP, check(6));
-    graph.Add(k::E_RENDER_NODE_LIGHTPASS, {t::U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_LIGHTPASS,
+              {t::U32Value("ViewObjectNameHash", t::kMainViewObjectHash), t::U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_ENDCHECKSKIP);
     graph.Add(k::E_RENDER_NODE_BEGINCHECKSKIP, check(7));
-    graph.Add(k::E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS, {t::U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS,
+              {t::U32Value("ViewObjectNameHash", t::kMainViewObjectHash), t::U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_ENDCHECKSKIP);
     graph.Add(k::E_RENDER_NODE_HDROUTPUT, {t::U8Value("Mode", 1)});
-    graph.Add(k::E_RENDER_NODE_APPLY, {t::U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_APPLY,
+              {t::U32Value("ViewObjectNameHash", t::kMainViewObjectHash), t::U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_HDROUTPUT, {t::U8Value("Mode", 3)});
     graph.Add(k::E_RENDER_NODE_ENDSCENE);
     graph.Add(k::E_RENDER_NODE_BEGIN2D);

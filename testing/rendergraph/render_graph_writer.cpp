@@ -81,11 +81,14 @@ Bytes WriteMainDeferredRenderGraph() {
               {U32Value("ViewObjectNameHash", kMainViewObjectHash), U8Value("ViewID", 0)}, "MainView");
     graph.Add(k::E_RENDER_NODE_CLUSTERLIGHTCULLING,
               {U32Value("ViewObjectNameHash", kMainViewObjectHash), U8Value("ViewID", 0)});
-    graph.Add(k::E_RENDER_NODE_LIGHTPASS, {U8Value("ViewID", 0)});
-    graph.Add(k::E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS, {U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_LIGHTPASS,
+              {U32Value("ViewObjectNameHash", kMainViewObjectHash), U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS,
+              {U32Value("ViewObjectNameHash", kMainViewObjectHash), U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_ENDCHECKSKIP);
     graph.Add(k::E_RENDER_NODE_HDROUTPUT, {U8Value("ViewID", 0)});
-    graph.Add(k::E_RENDER_NODE_APPLY, {U8Value("ViewID", 0)});
+    graph.Add(k::E_RENDER_NODE_APPLY,
+              {U32Value("ViewObjectNameHash", kMainViewObjectHash), U8Value("ViewID", 0)});
     graph.Add(k::E_RENDER_NODE_ENDSCENE);
     graph.Add(k::E_RENDER_NODE_BEGIN2D);
     graph.Add(k::E_RENDER_NODE_END2D);

@@ -4,7 +4,6 @@
 
 #include "engine/gfx/rendergraph/nodes/culling_nodes.h"
 #include "engine/gfx/rendergraph/nodes/hdr_output_node.h"
-#include "engine/gfx/rendergraph/nodes/inert_node_kinds.h"
 #include "engine/gfx/rendergraph/nodes/movie_player_node.h"
 #include "engine/gfx/rendergraph/nodes/scene_target_nodes.h"
 #include "engine/gfx/rendergraph/nodes/table_pass_nodes.h"
@@ -19,10 +18,6 @@ namespace {
 template <class Info> ResultWord RegisterNodeKind(CEngine* engine) {
     static Info info;
     return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
-}
-
-template <E_RENDER_NODE_KIND Kind> ResultWord RegisterInertKind(CEngine* engine) {
-    return RegisterNodeKind<CInertKindTypeInfo<Kind>>(engine);
 }
 
 // The place of a kind with creation settings in its run.
@@ -51,33 +46,33 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_RAINDROP>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_FLUID>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_VIEWSETTING>>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_LIGHTPASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_CLUSTEREDDEFERREDSHADING2PASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_TILEDDEFERREDSHADINGPASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_DEFERREDINDIRECTPASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_SSAO>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_REFLECTIONPASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_EDGEPASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_COPYCOLORRENDERTARGET>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_SSSS>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_LIGHTPASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_CLUSTEREDDEFERREDSHADING2PASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_TILEDDEFERREDSHADINGPASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_DEFERREDINDIRECTPASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SSAO>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_REFLECTIONPASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_EDGEPASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_COPYCOLORRENDERTARGET>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SSSS>>),
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_LIGHTS>>),
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_TILE_LIGHTS>>),
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_DECALS>>),
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_LASMAPS>>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_GRASSVERTEXDISPLACEMENT>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_TREE2WIND>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_GRASSVERTEXDISPLACEMENT>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_TREE2WIND>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SNOWDEFORM>>),
     PlainStep(&RegisterNodeKind<CTerrainCopyToTextureAtlasTypeInfo>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_REALTIMELOCALREFLECTIONPASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_MERGERLRPASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_MERGERLR2PASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_GBUFFEREDIT>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_REALTIMELOCALREFLECTIONPASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_MERGERLRPASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_MERGERLR2PASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_GBUFFEREDIT>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_RIPPLE>>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_VOLUMETRICFOGSCATTER>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_SIGNEDDISTANCEFIELD>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_APPLYSSAOPASS>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_OUTLINEADDITIONPASS>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_VOLUMETRICFOGSCATTER>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SIGNEDDISTANCEFIELD>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_APPLYSSAOPASS>>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_OUTLINEADDITIONPASS>>),
 };
 
 const S_TYPE_REGISTRATION_STEP kRunTwoD[] = {
@@ -102,7 +97,7 @@ const S_TYPE_REGISTRATION_STEP kRunPostEffect[] = {
     NamedStep(&RegisterCategory<kRenderNodePostEffectCategoryHash, kRenderNodeCategoryHash>, "PostEffect"),
     kSettingsStep,
     PlainStep(&RegisterNodeKind<CFadeTypeInfo>),
-    PlainStep(&RegisterInertKind<E_RENDER_NODE_PREPARETHINSURFACEBSDF>),
+    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_PREPARETHINSURFACEBSDF>>),
 };
 
 const S_TYPE_REGISTRATION_STEP kRunRenderBlock[] = {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/gfx/rendergraph/nodes/inert_node_kinds.h"
+#include "engine/gfx/rendergraph/nodes/table_pass_nodes.h"
 #include "engine/gfx/rendergraph/render_graph_node.h"
 #include "testing/core/test_allocator.h"
 

@@ -200,6 +200,377 @@ constexpr S_PASS_PROPERTY kRipple[] = {
     {U32(), "GBufferEditABTextureObjectNameHash", O, 0},
 };
 
+// Hashes resolved at build (B) or on first use (L), as the kinds' tables say.
+#define QH_HASH(name)                                                                                        \
+    { U32(), name, O, 0 }
+#define QH_LAZY(name)                                                                                        \
+    { U32(), name, LAZY, 0 }
+#define QH_VIEW_OBJECT                                                                                       \
+    { U32(), "ViewObjectNameHash", REQ, 0 }
+#define QH_VIEW_ID                                                                                           \
+    { U8(), "ViewID", ID, 0 }
+
+constexpr S_PASS_PROPERTY kApply[] = {
+    QH_VIEW_OBJECT,
+    QH_HASH("PostEffectObjectNameHash"),
+    QH_HASH("PostEffectParamObjectNameHash"),
+    QH_HASH("SceneTextureObjectNameHash"),
+    QH_HASH("DepthTextureObjectNameHash"),
+    QH_HASH("NormalTextureObjectNameHash"),
+    QH_VIEW_ID,
+    QH_LAZY("LightSceneTextureObjectNameHash"),
+    QH_HASH("StencilSurfaceForLightSceneObjectNameHash"),
+    QH_HASH("PostEffect3ObjectNameHash"),
+    QH_HASH("VelocityTextureObjectNameHash"),
+    QH_HASH("PostEffect2_5ObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kCopyColorRenderTarget[] = {
+    QH_HASH("SceneTextureObjectNameHash"),
+    {U32(), "SelfTiming", V, 0xFFFFFFFFu},
+};
+
+constexpr S_PASS_PROPERTY kEdgePass[] = {
+    QH_VIEW_OBJECT,
+    {U8(), "ViewID", ID3, 0},
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_HASH("DrawEdgeShaderObjectHash"),
+    QH_LAZY("CompositeEdgeRenderTargetObjectNameHash"),
+    QH_HASH("DrawEdge2ShaderObjectHash"),
+    QH_LAZY("GBufferSILTextureObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kOutlineAddition[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    {U32(), "LightGroupID", V, 0},
+    QH_HASH("SceneTextureObjectNameHash"),
+    QH_HASH("OutlineAdditionShaderObjectHash"),
+    QH_HASH("SceneBufferTextureObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kLightPass[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_HASH("LightPassShaderObjectHash"),
+    {U32(), "LightGroupID", V, 0},
+    QH_HASH("ShadowmapTextureObjectNameHash"),
+    {U32(8), "ParallelStencilLightGroupMask", V, 0},
+    QH_HASH("GBufferRSTextureObjectNameHash"),
+    QH_HASH("GBufferTNTextureObjectNameHash"),
+    {U32(2), "TPlanarShadowmapTextureObjectNameHash", V, 0}, // read and not used
+    {U32(2), "TCubicShadowmapTextureObjectNameHash", V, 0},
+    {U32(2), "TPlanarShadowmapZSurfaceObjectNameHash", V, 0},
+    {U32(2), "TCubicShadowmapZSurfaceObjectNameHash", V, 0},
+    {U8(), "IsNotDrawParallelLight0", V, 0},
+    {U8(8), "IsNotDrawParallelSubLight", V, 0},
+    QH_HASH("GBufferABTextureObjectNameHash"),
+    {U32(32), "TCubicShadowmapArrayTextureObjectNameHash", V, 0},
+    {U32(32), "TPlanarShadowmapArrayTextureObjectNameHash", V, 0},
+    QH_HASH("ESMShaderObjectHash"),
+    {U32(32), "TCubicExponentialShadowmapArrayTextureObjectNameHash", V, 0},
+    {U32(32), "TPlanarExponentialShadowmapArrayTextureObjectNameHash", V, 0},
+    {U8(), "IsDrawLocalLightArrayShadowmapOnly", V, 0},
+    {U8(), "SeparateAlphaTestOnDrawLocalLightShadowmap", V, 0},
+};
+
+// Eight stencil values of one each.
+#define QH_STENCIL_MASK                                                                                      \
+    { U32(8), "ParallelStencilLightGroupMask", V, 1, true }
+
+constexpr S_PASS_PROPERTY kClusteredShading[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_HASH("DeferredShadingPassShaderObjectHash"),
+    {U32(), "LightGroupID", V, 0},
+    QH_HASH("ShadowmapTextureObjectNameHash"),
+    QH_STENCIL_MASK,
+    QH_HASH("GBufferRSTextureObjectNameHash"),
+    QH_HASH("GBufferTNTextureObjectNameHash"),
+    QH_HASH("GBufferABTextureObjectNameHash"),
+    QH_HASH("LBufferD1TextureObjectNameHash"),
+    QH_HASH("LBufferS1TextureObjectNameHash"),
+    {U32(), "StencilRef", V, 0},
+    {U32(), "StencilMask", V, 0},
+    {U32(), "StencilFunc", V, 0},
+    {U8(), "IgnoreEnvironmentMap", V, 0},
+    QH_HASH("GBufferIDTextureObjectNameHash"),
+    {U32(8), "ParallelStencilLightGroupMaskForMS", V, 0},
+    QH_HASH("S4TransmitTextureObjectNameHash"),
+    QH_HASH("GBufferIRTextureObjectNameHash"),
+    QH_HASH("GBufferRRTextureObjectNameHash"),
+    QH_HASH("RefrDepthTextureObjectNameHash"),
+    QH_HASH("ReflSceneTextureObjectNameHash"),
+    QH_HASH("GBufferSMTextureObjectNameHash"),
+    {U32(4), "SubShadowMapObjectNameHash", O, 0},
+    {U32(32), "TCubicShadowmapArrayTextureObjectNameHash", V, 0},
+    {U32(32), "TPlanarShadowmapArrayTextureObjectNameHash", V, 0},
+    QH_HASH("LayeredBRDFLayersObjectNameHash"),
+    {U8(), "ClearRefractionStencilMask", V, 0},
+};
+
+constexpr S_PASS_PROPERTY kTiledShading[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_HASH("DeferredShadingPassShaderObjectHash"),
+    {U32(), "LightGroupID", V, 0},
+    QH_HASH("ShadowmapTextureObjectNameHash"),
+    QH_STENCIL_MASK,
+    QH_HASH("GBufferRSTextureObjectNameHash"),
+    QH_HASH("GBufferTNTextureObjectNameHash"),
+    QH_HASH("GBufferABTextureObjectNameHash"),
+    QH_HASH("LBufferD1TextureObjectNameHash"),
+    QH_HASH("LBufferS1TextureObjectNameHash"),
+    {U32(), "StencilRef", V, 0},
+    {U32(), "StencilMask", V, 0},
+    {U32(), "StencilFunc", V, 0},
+    {U8(), "IgnoreEnvironmentMap", V, 0},
+    QH_HASH("GBufferIDTextureObjectNameHash"),
+    {U32(8), "ParallelStencilLightGroupMaskForMS", V, 0},
+    QH_HASH("S4TransmitTextureObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kDeferredIndirect[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("DeferredIndirectPassShaderObjectHash"),
+    {U32(), "LightGroupID", V, 0},
+    QH_HASH("ShadowmapTextureObjectNameHash"),
+    {U32(4), "ReflectiveShadowmapTexturesObjectNameHash", V, 0},
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    {U32(8), "ParallelStencilLightGroupMask", V, 0},
+    QH_HASH("LPVInjectionShaderObjectNameHash"),
+    QH_HASH("LPVPropagationShaderObjectNameHash"),
+    {U32(32), "ReflectiveShadowmapTexturesEXObjectNameHash", LAZY, 0},
+    QH_HASH("GBufferABTextureObjectNameHash"),
+    {U32(4), "SubShadowMapObjectNameHash", O, 0},
+    {U8(), "AdditionalLightGroupMask", V, 0},
+    {U32(5), "ExponentialShadowmapTextureObjectNameHash", LAZY, 0},
+    QH_HASH("ESMShaderObjectHash"),
+    QH_HASH("NoBiasShadowmapObjectNameHash"),
+    {U32(16), "CubicReflectiveShadowmapArrayTexturesObjectNameHash", LAZY, 0},
+    {U32(16), "PlanarReflectiveShadowmapArrayTexturesObjectNameHash", LAZY, 0},
+    QH_LAZY("DeferredNoSubShadowDOPassShaderObjectHash"),
+};
+
+constexpr S_PASS_PROPERTY kClusteredShading2[] = {
+    QH_VIEW_ID,
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_HASH("DeferredShadingPassShaderObjectHash"),
+    {U32(), "LightGroupID", V, 0},
+    QH_HASH("GBufferRSTextureObjectNameHash"),
+    QH_HASH("GBufferTNTextureObjectNameHash"),
+    QH_HASH("GBufferABTextureObjectNameHash"),
+    QH_HASH("GBufferIDTextureObjectNameHash"),
+    QH_HASH("GBufferIRTextureObjectNameHash"),
+    QH_HASH("GBufferRRTextureObjectNameHash"),
+    QH_HASH("RefrDepthTextureObjectNameHash"),
+    {U32(), "ReflSceneTextureObjectNameHash", V, 0}, // read and dropped
+    {U32(32), "TCubicShadowmapArrayTextureObjectNameHash", V, 0},
+    {U32(32), "TPlanarShadowmapArrayTextureObjectNameHash", V, 0},
+    QH_HASH("TranslucentSpecularTextureObjectNameHash"),
+    QH_HASH("FullSizeTranslucentSpecularTextureObjectNameHash"),
+    QH_HASH("BlurredDepthTextureObjectNameHash"),
+    {U8(), "IsOceanRender", V, 0},
+    QH_HASH("GBufferMaterialIDTableObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kSsao[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_HASH("SSAOShaderObjectHash"),
+    {U32(8), "ParallelStencilLightGroupMask", V, 0x80},
+    {U8(), "Flag", V, 0},
+    QH_HASH("SVAOShaderObjectHash"),
+};
+
+constexpr S_PASS_PROPERTY kApplySsao[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    {U32(), "LightGroupID", V, 0},
+    QH_HASH("SceneTextureObjectNameHash"),
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferABTextureObjectNameHash"),
+    QH_HASH("ApplySSAOShaderObjectHash"),
+    QH_HASH("SceneBufferTextureObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kSsss[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_LAZY("GBufferAlbedoTextureObjectNameHash"),
+    QH_LAZY("GBufferSpecularTextureObjectNameHash"),
+    QH_HASH("SSSSShaderObjectHash"),
+    QH_LAZY("TemporaryTextureObjectNameHash"),
+    {U32(), "LightGroupID", V, 0},
+};
+
+constexpr S_PASS_PROPERTY kRealtimeLocalReflection[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_LAZY("SceneTextureObjectNameHash"),
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_HASH("RealtimeLocalReflectionShaderObjectHash"),
+    QH_LAZY("RLRRenderTargetObjectNameHash"),
+    QH_LAZY("DownSampledDepthRenderTargetObjectNameHash"),
+    QH_HASH("GBufferEditNSTextureObjectNameHash"),
+    QH_LAZY("RLRFullSizeRenderTargetObjectNameHash"),
+    QH_LAZY("RLRExternalTextureObjectNameHash"),
+    QH_LAZY("RLRFullSizeExternalTextureObjectNameHash"),
+    QH_HASH("GBufferExternalD1TextureObjectNameHash"),
+    QH_LAZY("DownSampledExternalDepthRenderTargetObjectNameHash"),
+    QH_LAZY("RLRIntermediateRenderTargetObjectNameHash"),
+    QH_LAZY("RLRFullSizeIntermediateRenderTargetObjectNameHash"),
+    QH_HASH("GenerateFilteredMipMapShaderObjectHash"),
+    QH_LAZY("FullSizeDepthRenderTargetObjectNameHash"),
+    QH_LAZY("RLRDistanceRenderTargetObjectNameHash"),
+    QH_LAZY("RLRFullSizeDistanceRenderTargetObjectNameHash"),
+    QH_LAZY("RLRExternalDistanceTextureObjectNameHash"),
+    QH_LAZY("RLRFullSizeExternalDistanceTextureObjectNameHash"),
+    QH_HASH("GBufferRSTextureObjectNameHash"),
+    QH_HASH("GBufferEditRSTextureObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kPrepareThinSurface[] = {
+    QH_VIEW_ID,
+    QH_HASH("GenerateFilteredMipMapShaderObjectHash"),
+    QH_HASH("GenerateDepthFilteredMipMapShaderObjectHash"),
+    QH_LAZY("TranslucentSpecularRenderTargetObjectNameHash"),
+    QH_LAZY("FullSizeTranslucentSpecularRenderTargetObjectNameHash"),
+    QH_LAZY("IntermediateRenderTargetObjectNameHash"),
+    QH_LAZY("FullSizeIntermediateRenderTargetObjectNameHash"),
+    QH_HASH("DepthTextureObjectNameHash"),
+    QH_LAZY("BlurredDepthRenderTargetObjectNameHash"),
+    QH_LAZY("DepthIntermediateRenderTargetObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kMergeRlr[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    {U32(), "LightGroupID", V, 0},
+    QH_HASH("SceneTextureObjectNameHash"),
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferABTextureObjectNameHash"),
+    QH_HASH("GBufferRSTextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_LAZY("RLRTextureObjectNameHash"),
+    QH_HASH("MergeRLRShaderObjectHash"),
+    {U32(8), "ParallelStencilLightGroupMask", V, 0x80},
+    QH_HASH("GBufferTNTextureObjectNameHash"),
+    QH_HASH("GBufferEditRSTextureObjectNameHash"),
+    QH_HASH("GBufferEditNSTextureObjectNameHash"),
+    QH_HASH("GBufferEditTNTextureObjectNameHash"),
+    QH_LAZY("RLRFullSizeTextureObjectNameHash"),
+    QH_HASH("LayeredBRDFLayersObjectNameHash"),
+    QH_LAZY("RLRDistanceTextureObjectNameHash"),
+    QH_LAZY("RLRFullSizeDistanceTextureObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kMergeRlr2[] = {
+    QH_VIEW_ID,
+    {U32(), "LightGroupID", V, 0},
+    QH_LAZY("SceneTextureObjectNameHash"),
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferABTextureObjectNameHash"),
+    QH_HASH("GBufferRSTextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_LAZY("RLRTextureObjectNameHash"),
+    QH_LAZY("MergeRLRShaderObjectHash"),
+    QH_HASH("GBufferTNTextureObjectNameHash"),
+    QH_HASH("GBufferEditRSTextureObjectNameHash"),
+    QH_HASH("GBufferEditNSTextureObjectNameHash"),
+    QH_HASH("GBufferEditTNTextureObjectNameHash"),
+    QH_LAZY("RLRFullSizeTextureObjectNameHash"),
+    QH_LAZY("RLRDistanceTextureObjectNameHash"),
+    QH_LAZY("RLRFullSizeDistanceTextureObjectNameHash"),
+    {U8(), "MergeType", V, 0},
+};
+
+constexpr S_PASS_PROPERTY kReflectionPass[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_HASH("ReflectionPassShaderObjectHash"),
+    {U32(), "LightGroupID", V, 0},
+};
+
+constexpr S_PASS_PROPERTY kGrass[] = {
+    QH_VIEW_OBJECT,
+    {U8(), "ViewID", ID3, 0},
+    QH_HASH("GrassVertexDisplacementShaderObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kTree2Wind[] = {
+    QH_VIEW_OBJECT,
+    {U8(), "ViewID", ID3, 0},
+    QH_HASH("Tree2WindShaderObjectNameHash"),
+};
+
+constexpr S_PASS_PROPERTY kVolumetricFog[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_HASH("VolumetricFogScatterShaderObjectHash"),
+    {U32(5), "ShadowmapTextureObjectNameHash", LAZY, 0},
+    {U32(5), "ExponentialShadowmapTextureObjectNameHash", LAZY, 0},
+    {U32(32), "TCubicShadowmapArrayTextureObjectNameHash", V, 0},
+    {U32(32), "TCubicExponentialShadowmapArrayTextureObjectNameHash", V, 0},
+    {U32(32), "TPlanarShadowmapArrayTextureObjectNameHash", V, 0},
+    {U32(32), "TPlanarExponentialShadowmapArrayTextureObjectNameHash", V, 0},
+};
+
+constexpr S_PASS_PROPERTY kSignedDistanceField[] = {
+    QH_VIEW_ID,
+    {U32(), "ViewSDFObjectNameHash", REQ, 0},
+    {U8(), "ProcessType", V, 0},
+    QH_HASH("GBufferOCTextureObjectNameHash"),
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    {U8(), "IsRefractionRender", V, 0},
+};
+
+constexpr S_PASS_PROPERTY kGBufferEdit[] = {
+    QH_VIEW_OBJECT,
+    QH_VIEW_ID,
+    QH_HASH("GBufferD1TextureObjectNameHash"),
+    QH_HASH("GBufferABTextureObjectNameHash"),
+    QH_HASH("GBufferRSTextureObjectNameHash"),
+    QH_HASH("GBufferNSTextureObjectNameHash"),
+    QH_HASH("GBufferEditABTextureObjectNameHash"),
+    QH_HASH("GBufferEditRSTextureObjectNameHash"),
+    QH_HASH("GBufferEditNSTextureObjectNameHash"),
+    QH_HASH("GBufferEditDeferredDecalShaderObjectNameHash"),
+    QH_HASH("GBufferEditPB2DeferredDecalShaderObjectNameHash"),
+    QH_HASH("GBufferEditSnowCoverShaderObjectNameHash"),
+    QH_HASH("GBufferEditPB2SnowCoverShaderObjectNameHash"),
+    QH_HASH("GBufferEditEMTextureObjectNameHash"),
+    {U32(), "DrawType", V, 0},
+    QH_HASH("RainDropObjectNameHash"),
+    QH_HASH("GBufferEMTextureObjectNameHash"),
+    QH_HASH("GBufferEditPB2ScreenMapShaderObjectNameHash"),
+    QH_HASH("ScreenMapObjectNameHash"),
+    {U32(), "DrawFlag", V, 0},
+};
+
+#undef QH_HASH
+#undef QH_LAZY
+#undef QH_VIEW_OBJECT
+#undef QH_VIEW_ID
+#undef QH_STENCIL_MASK
+
 template <std::size_t N> constexpr std::uint32_t Count(const S_PASS_PROPERTY (&)[N]) {
     return static_cast<std::uint32_t>(N);
 }
@@ -219,6 +590,29 @@ constexpr S_PASS_NODE_KIND kPassKinds[] = {
     {E_RENDER_NODE_SNOWDEFORM, kSnowDeform, Count(kSnowDeform), true},
     {E_RENDER_NODE_FLUID, kFluid, Count(kFluid), true},
     {E_RENDER_NODE_RIPPLE, kRipple, Count(kRipple), true},
+    {E_RENDER_NODE_APPLY, kApply, Count(kApply), true},
+    {E_RENDER_NODE_COPYCOLORRENDERTARGET, kCopyColorRenderTarget, Count(kCopyColorRenderTarget), true},
+    {E_RENDER_NODE_EDGEPASS, kEdgePass, Count(kEdgePass), true},
+    {E_RENDER_NODE_OUTLINEADDITIONPASS, kOutlineAddition, Count(kOutlineAddition), false},
+    {E_RENDER_NODE_LIGHTPASS, kLightPass, Count(kLightPass), true},
+    {E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS, kClusteredShading, Count(kClusteredShading), true},
+    {E_RENDER_NODE_TILEDDEFERREDSHADINGPASS, kTiledShading, Count(kTiledShading), true},
+    {E_RENDER_NODE_DEFERREDINDIRECTPASS, kDeferredIndirect, Count(kDeferredIndirect), true},
+    {E_RENDER_NODE_CLUSTEREDDEFERREDSHADING2PASS, kClusteredShading2, Count(kClusteredShading2), true},
+    {E_RENDER_NODE_SSAO, kSsao, Count(kSsao), true},
+    {E_RENDER_NODE_APPLYSSAOPASS, kApplySsao, Count(kApplySsao), true},
+    {E_RENDER_NODE_SSSS, kSsss, Count(kSsss), true},
+    {E_RENDER_NODE_REALTIMELOCALREFLECTIONPASS, kRealtimeLocalReflection, Count(kRealtimeLocalReflection),
+     true},
+    {E_RENDER_NODE_PREPARETHINSURFACEBSDF, kPrepareThinSurface, Count(kPrepareThinSurface), true},
+    {E_RENDER_NODE_MERGERLRPASS, kMergeRlr, Count(kMergeRlr), true},
+    {E_RENDER_NODE_MERGERLR2PASS, kMergeRlr2, Count(kMergeRlr2), true},
+    {E_RENDER_NODE_REFLECTIONPASS, kReflectionPass, Count(kReflectionPass), true},
+    {E_RENDER_NODE_GRASSVERTEXDISPLACEMENT, kGrass, Count(kGrass), true},
+    {E_RENDER_NODE_TREE2WIND, kTree2Wind, Count(kTree2Wind), true},
+    {E_RENDER_NODE_VOLUMETRICFOGSCATTER, kVolumetricFog, Count(kVolumetricFog), true},
+    {E_RENDER_NODE_SIGNEDDISTANCEFIELD, kSignedDistanceField, Count(kSignedDistanceField), true},
+    {E_RENDER_NODE_GBUFFEREDIT, kGBufferEdit, Count(kGBufferEdit), true},
 };
 
 std::uint32_t ValueBytes(std::uint32_t typeCode) {
@@ -319,8 +713,13 @@ CRenderGraphNode* CPassNodeTypeInfo::CreateRenderNode(CEngine* engine, const CPa
     std::vector<void*> destinations(pass.propertyCount);
     std::vector<std::uint32_t> sizes(pass.propertyCount);
     for (std::uint32_t i = 0; i < pass.propertyCount; ++i) {
-        std::memcpy(values.data() + offsets[i], &pass.properties[i].defaultValue,
-                    std::min<std::uint32_t>(4, ValueBytes(pass.properties[i].typeCode)));
+        const S_PASS_PROPERTY& property = pass.properties[i];
+        const std::uint32_t elementBytes = GetPropertyElementSize(property.typeCode);
+        const std::uint32_t elements = property.defaultAll ? GetPropertyCount(property.typeCode) : 1u;
+        for (std::uint32_t e = 0; e < elements && elementBytes != 0; ++e) {
+            std::memcpy(values.data() + offsets[i] + e * elementBytes, &property.defaultValue,
+                        std::min<std::uint32_t>(4, elementBytes));
+        }
         destinations[i] = values.data() + offsets[i];
         sizes[i] = ValueBytes(pass.properties[i].typeCode);
     }

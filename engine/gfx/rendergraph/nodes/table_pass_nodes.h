@@ -25,7 +25,8 @@ struct S_PASS_PROPERTY {
     std::uint32_t typeCode;
     const char* name;
     E_PASS_PROPERTY_ROLE role;
-    std::uint32_t defaultValue; // the first word's default
+    std::uint32_t defaultValue; // the first element's default ...
+    bool defaultAll = false;    // ... or every element's
 };
 
 struct S_PASS_NODE_KIND {
@@ -76,6 +77,27 @@ private:
 template <E_RENDER_NODE_KIND Kind> class CPassKindTypeInfo final : public CPassNodeTypeInfo {
 public:
     CPassKindTypeInfo() : CPassNodeTypeInfo(Kind) {}
+};
+
+// "Apply" and "StaticScreenLayout" hold creation settings that they hand to every node they create.
+class CApplyTypeInfo final : public CPassNodeTypeInfo {
+public:
+    CApplyTypeInfo(std::int32_t first = 0, std::int32_t second = 1)
+        : CPassNodeTypeInfo(E_RENDER_NODE_APPLY), m_settings{first, second} {}
+    std::int32_t GetSetting(std::uint32_t index) const { return index < 2 ? m_settings[index] : 0; }
+
+private:
+    std::int32_t m_settings[2];
+};
+
+class CStaticScreenLayoutTypeInfo final : public CPassNodeTypeInfo {
+public:
+    explicit CStaticScreenLayoutTypeInfo(std::int32_t setting = 1)
+        : CPassNodeTypeInfo(E_RENDER_NODE_STATICSCREENLAYOUT), m_setting(setting) {}
+    std::int32_t GetSetting() const { return m_setting; }
+
+private:
+    std::int32_t m_setting;
 };
 
 } // namespace wexo::impl_qhgl
