@@ -726,7 +726,7 @@ CRenderGraphNode* CPassNodeTypeInfo::CreateRenderNode(CEngine* engine, const CPa
     ReadParameters(destinations.data(), sizes.data(), pass.propertyCount, list);
 
     const std::size_t extra =
-        sizeof(std::uint32_t) * pass.propertyCount + ((bytes + 7u) & ~7u) + sizeof(CObject*) * objectCount;
+        sizeof(CObject*) * objectCount + sizeof(std::uint32_t) * pass.propertyCount + bytes;
     auto* node = AllocateNode<CPassNode>(engine, extra, m_pass, bytes, objectCount);
     if (node == nullptr) {
         return nullptr;

@@ -46,10 +46,11 @@ public:
     bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
     void ReleaseNodeReferences(CEngine* engine) override;
 
-    // Trailing storage: property offsets, value bytes, then the object pointers.
-    std::uint32_t* Offsets() { return reinterpret_cast<std::uint32_t*>(this + 1); }
+    // Trailing storage: the object pointers (8-byte aligned behind the node), the property offsets, then the
+    // value bytes.
+    CObject** Objects() { return reinterpret_cast<CObject**>(this + 1); }
+    std::uint32_t* Offsets() { return reinterpret_cast<std::uint32_t*>(Objects() + m_objectCount); }
     std::uint8_t* Values() { return reinterpret_cast<std::uint8_t*>(Offsets() + m_kind->propertyCount); }
-    CObject** Objects() { return reinterpret_cast<CObject**>(Values() + ((m_valueBytes + 7u) & ~7u)); }
     std::uint32_t GetObjectCount() const { return m_objectCount; }
     std::uint32_t GetViewWord() const { return m_viewWord; }
     void SetViewWord(std::uint32_t word, bool hasView) {
@@ -73,6 +74,8 @@ public:
 private:
     const S_PASS_NODE_KIND* m_pass;
 };
+
+static_assert(sizeof(CPassNode) % alignof(CObject*) == 0, "the object pointers follow the node");
 
 template <E_RENDER_NODE_KIND Kind> class CPassKindTypeInfo final : public CPassNodeTypeInfo {
 public:
