@@ -35,7 +35,7 @@ void Run(CEngine& engine, const internal::CGraphFileResource* file) {
             CRenderGraph::PrepareProfiling(&contents);
             qhgl::test::CLoggingRenderGraphRenderer renderer;
             qhgl::test::CTestRenderGraphView view;
-            impl_qhgl::CRenderGraphContext context;
+            impl_qhgl::CRenderGraphFrameContext context;
             context.ViewSlots[0] = &view;
             context.ViewSlots[1] = &view;
             context.ViewSlots[6] = &view;

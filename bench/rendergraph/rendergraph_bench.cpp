@@ -56,7 +56,7 @@ t::Bytes MainDeferredWithLightChecks() {
 class CQuietRenderer final : public k::CRenderGraphRenderer {
 public:
     bool BeginRenderNode(wexo::CEngine* engine, std::uint32_t frame,
-                         k::CRenderGraphContext* context) override {
+                         k::CRenderGraphFrameContext* context) override {
         const bool begun = CRenderGraphRenderer::BeginRenderNode(engine, frame, context);
         WorkFlags |= 1u << 20;
         return begun;
@@ -92,7 +92,7 @@ void BM_MainDeferredFrame(benchmark::State& state) {
         view.m_lights.push_back({1u << (i % 8), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, true});
     }
     view.m_countWord = static_cast<std::int32_t>(lights);
-    k::CRenderGraphContext context;
+    k::CRenderGraphFrameContext context;
     context.ViewSlots[0] = &view;
     std::uint32_t frame = 1;
     for (auto _ : state) {

@@ -18,7 +18,6 @@
 namespace wexo {
 
 class CTaskScheduler;
-class IRenderGraphRenderer;
 struct S_TASK_SCHEDULER_START;
 class IRenderer;
 class CObjectDatabase;
@@ -203,10 +202,6 @@ public:
     // The render root with one strong reference added, or null.
     CObject* AcquireRenderRoot(CWorkerContext* context);
     std::uint32_t GetFrameNumber() const { return m_frameNumber; }
-    // The renderer that draws render graphs (null until the application sets one); the main loop runs its
-    // render graph through it when set, and render nodes read their run state from it.
-    IRenderGraphRenderer* GetRenderer() const { return m_renderer; }
-    void SetRenderer(IRenderGraphRenderer* renderer) { m_renderer = renderer; }
     // The database layers, oldest first; read under the scene-database lock.
     const std::vector<S_DATABASE_LAYER>& GetDatabaseLayers() const { return m_databaseLayers; }
 
@@ -303,7 +298,6 @@ private:
     std::atomic<S_MAIN_LOOP_RECORD*> m_mainLoop{nullptr};
     std::atomic<S_TASK_GRAPH_SLOTS*> m_taskGraphSlots{nullptr};
     std::uint32_t m_frameNumber = 0;
-    IRenderGraphRenderer* m_renderer = nullptr;
     struct S_TYPE_TABLE;
     struct S_NAME_INDEX;
     std::unique_ptr<S_TYPE_TABLE> m_types;

@@ -9,7 +9,7 @@
 namespace wexo {
 
 namespace impl_qhgl {
-class CRenderGraphContext;
+class CRenderGraphFrameContext;
 }
 
 class IGraphNode {
@@ -24,7 +24,7 @@ public:
     // One frame of a render graph: the frame's 8-bit number and its context (may be null). True when the
     // node recorded work. Nodes that are no render nodes run their task body.
     virtual bool ExecuteFrame(CEngine* engine, std::uint32_t /*frameNumber*/,
-                              impl_qhgl::CRenderGraphContext* /*context*/) {
+                              impl_qhgl::CRenderGraphFrameContext* /*context*/) {
         Execute(nullptr, engine);
         return true;
     }

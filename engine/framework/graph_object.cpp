@@ -347,7 +347,8 @@ std::uint32_t CRenderGraph::Run(CGraphContents* graph, CWorkerContext* context, 
 }
 
 bool CRenderGraph::Run(IRenderGraphRenderer* renderer, CEngine* engine, S_GRAPH_RECORD* first,
-                       std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context, bool present) {
+                       std::uint32_t frameNumber, impl_qhgl::CRenderGraphFrameContext* context,
+                       bool present) {
     if (renderer == nullptr || !renderer->BeginRenderNode(engine, frameNumber, context)) {
         return false;
     }
@@ -359,7 +360,7 @@ bool CRenderGraph::Run(IRenderGraphRenderer* renderer, CEngine* engine, S_GRAPH_
 }
 
 void CRenderGraph::RunRecords(IRenderGraphRenderer* renderer, CEngine* engine, S_GRAPH_RECORD* first,
-                              std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context,
+                              std::uint32_t frameNumber, impl_qhgl::CRenderGraphFrameContext* context,
                               std::uint32_t* workCount) {
     for (S_GRAPH_RECORD* record = first; record != nullptr; record = record->nextInOrder) {
         if (ExecuteRecord(record, renderer, engine, frameNumber, context)) {
@@ -387,7 +388,7 @@ const char* CRenderGraph::GetMarkerName(const S_GRAPH_RECORD* record, char (&buf
 }
 
 bool CRenderGraph::ExecuteRecord(S_GRAPH_RECORD* record, IRenderGraphRenderer* renderer, CEngine* engine,
-                                 std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context) {
+                                 std::uint32_t frameNumber, impl_qhgl::CRenderGraphFrameContext* context) {
     if (record == nullptr || record->node == nullptr) {
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include "engine/framework/graph_node.h"
 #include "engine/framework/object.h"
+#include "engine/framework/renderer_interface.h"
 
 namespace wexo {
 
@@ -88,18 +89,18 @@ void ReleaseGraphRecords(CEngine* engine, CGraphContents* contents);
 // True when every record can run after its predecessors: no record waits, directly or not, on itself.
 bool IsGraphAcyclic(const S_GRAPH_RECORD* records, std::uint32_t count);
 
-// What a render-graph run asks of the renderer that draws it. The renderer keeps the run state (work flags,
-// view offset, skip regions) that the render nodes read and write.
-class IRenderGraphRenderer {
+// What a render-graph run asks of the renderer that draws it (the engine's renderer, when it draws render
+// graphs). The renderer keeps the run state (work flags, view offset, skip regions) that the render nodes
+// read and write.
+class IRenderGraphRenderer : public IRenderer {
 public:
-    virtual ~IRenderGraphRenderer() = default;
     // False when the frame cannot be rendered; then no node runs and nothing is presented.
     virtual bool BeginRenderNode(CEngine* engine, std::uint32_t frameNumber,
-                                 impl_qhgl::CRenderGraphContext* context) = 0;
+                                 impl_qhgl::CRenderGraphFrameContext* context) = 0;
     virtual void EndRenderNode(CEngine* engine, std::uint32_t frameNumber, std::uint32_t workCount,
-                               impl_qhgl::CRenderGraphContext* context) = 0;
-    virtual void Present(CEngine* engine, std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context,
-                         bool present) = 0;
+                               impl_qhgl::CRenderGraphFrameContext* context) = 0;
+    virtual void Present(CEngine* engine, std::uint32_t frameNumber,
+                         impl_qhgl::CRenderGraphFrameContext* context, bool present) = 0;
     // True while a skip region skips (no per-node markers are opened then).
     virtual bool IsSkipping() const = 0;
     virtual void BeginProfileMarker(const char* name) = 0;
@@ -115,15 +116,15 @@ public:
     // One frame: BeginRenderNode, every record from `first` along the run order, EndRenderNode and Present.
     // False when the renderer refused the frame.
     static bool Run(IRenderGraphRenderer* renderer, CEngine* engine, S_GRAPH_RECORD* first,
-                    std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context, bool present);
+                    std::uint32_t frameNumber, impl_qhgl::CRenderGraphFrameContext* context, bool present);
     // The record walk of a run without its frame brackets (nested graphs use it): adds one to *workCount
     // per record whose node reported work and offers the renderer a batch after every fourth.
     static void RunRecords(IRenderGraphRenderer* renderer, CEngine* engine, S_GRAPH_RECORD* first,
-                           std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context,
+                           std::uint32_t frameNumber, impl_qhgl::CRenderGraphFrameContext* context,
                            std::uint32_t* workCount);
     // A record's node inside its profiling marker (when the record has one and nothing is skipped).
     static bool ExecuteRecord(S_GRAPH_RECORD* record, IRenderGraphRenderer* renderer, CEngine* engine,
-                              std::uint32_t frameNumber, impl_qhgl::CRenderGraphContext* context);
+                              std::uint32_t frameNumber, impl_qhgl::CRenderGraphFrameContext* context);
     // The renderer's own reset, then every node's in run order.
     static void ResetDevice(IRenderGraphRenderer* renderer, S_GRAPH_RECORD* first, CEngine* engine);
     // Marks every record whose node is no control node.

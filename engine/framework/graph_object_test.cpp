@@ -255,16 +255,16 @@ TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared) {
 TEST_F(GraphFixture, MainLoopRendersThroughTheRenderer) {
     class CCountingRenderer final : public IRenderGraphRenderer {
     public:
-        bool BeginRenderNode(CEngine*, std::uint32_t, impl_qhgl::CRenderGraphContext* context) override {
+        bool BeginRenderNode(CEngine*, std::uint32_t, impl_qhgl::CRenderGraphFrameContext* context) override {
             ++m_begun;
             m_sawContext = m_sawContext || context != nullptr;
             return true;
         }
         void EndRenderNode(CEngine*, std::uint32_t, std::uint32_t workCount,
-                           impl_qhgl::CRenderGraphContext*) override {
+                           impl_qhgl::CRenderGraphFrameContext*) override {
             m_work += workCount;
         }
-        void Present(CEngine*, std::uint32_t, impl_qhgl::CRenderGraphContext*, bool) override {
+        void Present(CEngine*, std::uint32_t, impl_qhgl::CRenderGraphFrameContext*, bool) override {
             ++m_presented;
         }
         bool IsSkipping() const override { return false; }

@@ -9,7 +9,7 @@
 namespace qhgl::test {
 
 bool CLoggingRenderGraphRenderer::BeginRenderNode(wexo::CEngine* engine, std::uint32_t frameNumber,
-                                                  wexo::impl_qhgl::CRenderGraphContext* context) {
+                                                  wexo::impl_qhgl::CRenderGraphFrameContext* context) {
     if (m_refuseFrames) {
         return false;
     }
@@ -19,14 +19,14 @@ bool CLoggingRenderGraphRenderer::BeginRenderNode(wexo::CEngine* engine, std::ui
 
 void CLoggingRenderGraphRenderer::EndRenderNode(wexo::CEngine* engine, std::uint32_t frameNumber,
                                                 std::uint32_t workCount,
-                                                wexo::impl_qhgl::CRenderGraphContext* context) {
+                                                wexo::impl_qhgl::CRenderGraphFrameContext* context) {
     m_lastWorkCount = workCount;
     m_log.push_back("end-frame");
     CRenderGraphRenderer::EndRenderNode(engine, frameNumber, workCount, context);
 }
 
 void CLoggingRenderGraphRenderer::Present(wexo::CEngine*, std::uint32_t,
-                                          wexo::impl_qhgl::CRenderGraphContext*, bool) {
+                                          wexo::impl_qhgl::CRenderGraphFrameContext*, bool) {
     m_log.push_back("present");
 }
 

@@ -26,11 +26,11 @@ namespace qhgl::test {
 class CLoggingRenderGraphRenderer : public wexo::impl_qhgl::CRenderGraphRenderer {
 public:
     bool BeginRenderNode(wexo::CEngine* engine, std::uint32_t frameNumber,
-                         wexo::impl_qhgl::CRenderGraphContext* context) override;
+                         wexo::impl_qhgl::CRenderGraphFrameContext* context) override;
     void EndRenderNode(wexo::CEngine* engine, std::uint32_t frameNumber, std::uint32_t workCount,
-                       wexo::impl_qhgl::CRenderGraphContext* context) override;
+                       wexo::impl_qhgl::CRenderGraphFrameContext* context) override;
     void Present(wexo::CEngine* engine, std::uint32_t frameNumber,
-                 wexo::impl_qhgl::CRenderGraphContext* context, bool present) override;
+                 wexo::impl_qhgl::CRenderGraphFrameContext* context, bool present) override;
     void BeginProfileMarker(const char* name) override { m_log.push_back(std::string("marker:") + name); }
     void EndProfileMarker() override { m_log.push_back("end-marker"); }
     void OnWorkBatch() override { ++m_batches; }

@@ -20,17 +20,17 @@ float GetCameraResolutionScale(const IRenderGraphView* view) {
     return ratio > 0.0f && ratio <= 2.0f ? ratio : 1.0f;
 }
 
-float CRenderGraphContext::GetViewResolutionScale(std::uint32_t slot) const {
+float CRenderGraphFrameContext::GetViewResolutionScale(std::uint32_t slot) const {
     return GetCameraResolutionScale(GetView(slot));
 }
 
-bool CRenderGraphContext::IsViewOwnSlot(std::uint32_t slot) const {
+bool CRenderGraphFrameContext::IsViewOwnSlot(std::uint32_t slot) const {
     const IRenderGraphView* view = GetView(slot);
     return view != nullptr && view->GetSlotMask() == (1u << slot);
 }
 
 qhgl::CRenderTarget* ApplyViewViewport(const CRenderGraphRenderer* renderer,
-                                       const CRenderGraphContext* context, std::uint32_t slot) {
+                                       const CRenderGraphFrameContext* context, std::uint32_t slot) {
     const IRenderGraphView* view = context != nullptr ? context->GetView(slot) : nullptr;
     qhgl::CGraphicsDevice* device = renderer != nullptr ? renderer->GetDevice() : nullptr;
     if (view == nullptr || device == nullptr) {

@@ -31,7 +31,7 @@ float GetCameraResolutionScale(const IRenderGraphView* view);
 // Sets the viewport of view `slot` on the current depth target (or colour target 0) and answers that target,
 // or null when the view covers the whole target, the slot is empty or there is no context.
 qhgl::CRenderTarget* ApplyViewViewport(const CRenderGraphRenderer* renderer,
-                                       const CRenderGraphContext* context, std::uint32_t slot);
+                                       const CRenderGraphFrameContext* context, std::uint32_t slot);
 // Sets the whole viewport of *target again (when not null) and clears *target.
 void RestoreFullViewport(qhgl::CGraphicsDevice* device, qhgl::CRenderTarget** target);
 

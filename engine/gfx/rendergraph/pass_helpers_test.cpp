@@ -76,7 +76,7 @@ protected:
 
 TEST_F(PassHelperDeviceTest, ViewViewportTakesItsOffsetOnlyWhileTheFlagIsSet) {
     CViewportView view;
-    CRenderGraphContext context;
+    CRenderGraphFrameContext context;
     context.ViewSlots[2] = &view;
     EXPECT_EQ(ApplyViewViewport(&m_renderer, &context, 2), nullptr) << "a full view changes nothing";
     EXPECT_EQ(ApplyViewViewport(&m_renderer, nullptr, 2), nullptr);
@@ -139,7 +139,7 @@ TEST_F(PassHelperDeviceTest, StencilTestRecordsOnlyWhatDiffersAndPutsItBack) {
 
 TEST(PassHelpers, ResolutionScalesAndOwnSlots) {
     CViewportView view;
-    CRenderGraphContext context;
+    CRenderGraphFrameContext context;
     context.ViewSlots[4] = &view;
     for (const auto& [ratio, scale] : {std::pair{2.5f, 1.0f},
                                        {0.0f, 1.0f},

@@ -120,7 +120,7 @@ public:
     virtual void Draw() = 0;
 };
 
-class CRenderGraphContext {
+class CRenderGraphFrameContext {
 public:
     static constexpr std::uint32_t kViewSlotCount = 32;
 

@@ -30,7 +30,7 @@ constexpr bool Bit(std::uint32_t word, std::uint32_t bit) {
     return ((word >> bit) & 1u) != 0;
 }
 
-std::uint32_t SettingsWord(const CRenderGraphContext& context, std::uint32_t nameHash) {
+std::uint32_t SettingsWord(const CRenderGraphFrameContext& context, std::uint32_t nameHash) {
     return context.ViewSettings != nullptr ? context.ViewSettings->GetFlagWord(nameHash) : 0u;
 }
 
@@ -83,7 +83,7 @@ bool RegisteredLightsShareLighting(const IRenderGraphView* view) {
 // --- BeginCheckSkip / EndCheckSkip
 // ---------------------------------------------------------------------------
 
-bool CBeginCheckSkipNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext* context) {
+bool CBeginCheckSkipNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr) {
         return false;
@@ -98,7 +98,7 @@ bool CBeginCheckSkipNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphCo
     return false;
 }
 
-bool CBeginCheckSkipNode::Check(const CRenderGraphRenderer& renderer, const CRenderGraphContext& context,
+bool CBeginCheckSkipNode::Check(const CRenderGraphRenderer& renderer, const CRenderGraphFrameContext& context,
                                 const IRenderGraphView& view, std::uint32_t, bool savedSkip) {
     const std::uint32_t work = renderer.WorkFlags;
     const bool settingsMissing = context.ViewSettings == nullptr;
@@ -160,7 +160,7 @@ void CBeginCheckSkipNode::OnDeviceReset(CEngine*) {
     }
 }
 
-bool CEndCheckSkipNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext*) {
+bool CEndCheckSkipNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext*) {
     if (CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine)) {
         renderer->PopSkip();
     }
@@ -232,7 +232,7 @@ ResultWord CNestedRenderGraphNode::Prepare(CWorkerContext* context, CEngine* eng
 }
 
 bool CNestedRenderGraphNode::Execute(CEngine* engine, std::uint32_t frameNumber,
-                                     CRenderGraphContext* context) {
+                                     CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (context == nullptr || renderer == nullptr) {
         return false;
@@ -328,7 +328,7 @@ CProfileEventNode::CProfileEventNode(std::uint8_t eventType, const char* text, s
     }
 }
 
-bool CProfileEventNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext*) {
+bool CProfileEventNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext*) {
     // No skip test: markers stay balanced inside skipped regions.
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr) {
@@ -377,7 +377,7 @@ ResultWord CScriptNode::Prepare(CWorkerContext*, CEngine* engine, bool* failed) 
     return MakeResult(PrepareNodeObjects(engine, Arguments(), m_count, failed, true));
 }
 
-bool CScriptNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext*) {
+bool CScriptNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext*) {
     const RenderScriptInvoker invoke = GetRenderScriptInvoker();
     if (m_code->m_instance == nullptr || invoke == nullptr) {
         return false;

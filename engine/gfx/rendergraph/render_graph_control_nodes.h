@@ -43,14 +43,14 @@ RenderScriptInvoker GetRenderScriptInvoker();
 class CBeginCheckSkipNode final : public CRenderGraphNode {
 public:
     explicit CBeginCheckSkipNode(std::uint32_t word) : m_word(word) {}
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     bool IsControlNode() const override { return true; }
     void OnDeviceReset(CEngine* engine) override;
     std::uint32_t GetWord() const { return m_word; }
 
 private:
     // Whether the check passes (the region runs); `savedSkip` is the skip bit saved on entry.
-    bool Check(const CRenderGraphRenderer& renderer, const CRenderGraphContext& context,
+    bool Check(const CRenderGraphRenderer& renderer, const CRenderGraphFrameContext& context,
                const IRenderGraphView& view, std::uint32_t slot, bool savedSkip);
 
     // Check type in bits 0-6, "ViewID" in bits 24-30, bit 31 the ran-once flag of types 3 and 10.
@@ -59,7 +59,7 @@ private:
 
 class CEndCheckSkipNode final : public CRenderGraphNode {
 public:
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     bool IsControlNode() const override { return true; }
 };
 
@@ -70,7 +70,7 @@ class CNestedRenderGraphNode final : public CRenderGraphNode {
 public:
     explicit CNestedRenderGraphNode(CObject* first) : m_instances{first, nullptr, nullptr, nullptr} {}
     ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     bool IsControlNode() const override { return true; }
     void OnDeviceReset(CEngine* engine) override;
     void ReleaseNodeReferences(CEngine* engine) override;
@@ -88,7 +88,7 @@ class CProfileEventNode final : public CRenderGraphNode {
 public:
     static constexpr std::uint32_t kTextCapacity = 64;
     CProfileEventNode(std::uint8_t eventType, const char* text, std::uint32_t length);
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     bool IsControlNode() const override { return true; }
     const char* GetText() const { return m_text; }
 
@@ -101,7 +101,7 @@ class CScriptNode final : public CRenderGraphNode {
 public:
     CScriptNode(CObject* code, std::uint32_t count) : m_code(code), m_count(count) {}
     ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void ReleaseNodeReferences(CEngine* engine) override;
     // The argument objects live behind the node in its block.
     CObject** Arguments() { return reinterpret_cast<CObject**>(this + 1); }

@@ -83,8 +83,8 @@ std::uint32_t GetViewSlot(const CRenderGraphRenderer* renderer, std::uint32_t vi
     return GetViewId(viewWord) + (renderer != nullptr ? renderer->GetViewBase() : 0u);
 }
 
-IRenderGraphView* ResolveNodeView(const CRenderGraphRenderer* renderer, const CRenderGraphContext* context,
-                                  std::uint32_t viewWord) {
+IRenderGraphView* ResolveNodeView(const CRenderGraphRenderer* renderer,
+                                  const CRenderGraphFrameContext* context, std::uint32_t viewWord) {
     return context != nullptr ? context->GetView(GetViewSlot(renderer, viewWord)) : nullptr;
 }
 

@@ -20,11 +20,11 @@ class CRenderGraphRenderer;
 class CRenderGraphNode : public IGraphNode {
 public:
     // Records the node's work for one frame; true when GPU work was recorded. `context` may be null.
-    virtual bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) = 0;
+    virtual bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) = 0;
     // Releases the node's references and separately allocated arrays before its destruction.
     virtual void ReleaseNodeReferences(CEngine*) {}
 
-    bool ExecuteFrame(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) final {
+    bool ExecuteFrame(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) final {
         return Execute(engine, frameNumber, context);
     }
     // A task-graph style call: the engine's frame number, no context.
@@ -109,7 +109,7 @@ constexpr std::uint32_t GetViewId(std::uint32_t word) {
 // The slot a node works on: its "ViewID" plus the renderer's view offset (bits 0-30).
 std::uint32_t GetViewSlot(const CRenderGraphRenderer* renderer, std::uint32_t viewWord);
 // The view a node works on, or null when there is no context, the slot is 32 or more, or it is empty.
-IRenderGraphView* ResolveNodeView(const CRenderGraphRenderer* renderer, const CRenderGraphContext* context,
-                                  std::uint32_t viewWord);
+IRenderGraphView* ResolveNodeView(const CRenderGraphRenderer* renderer,
+                                  const CRenderGraphFrameContext* context, std::uint32_t viewWord);
 
 } // namespace wexo::impl_qhgl

@@ -73,7 +73,7 @@ void CRenderGraphRenderer::QueueDeferredRelease(qhgl::CRenderTarget* target) {
     m_retired[0] = S_RETIRED{target, 3};
 }
 
-bool CRenderGraphRenderer::BeginRenderNode(CEngine*, std::uint32_t, CRenderGraphContext*) {
+bool CRenderGraphRenderer::BeginRenderNode(CEngine*, std::uint32_t, CRenderGraphFrameContext*) {
     SetOutputTexture(nullptr);
     for (S_RETIRED& retired : m_retired) {
         if (retired.target != nullptr && --retired.framesLeft == 0) {
@@ -89,11 +89,11 @@ bool CRenderGraphRenderer::BeginRenderNode(CEngine*, std::uint32_t, CRenderGraph
     return true;
 }
 
-void CRenderGraphRenderer::EndRenderNode(CEngine*, std::uint32_t, std::uint32_t, CRenderGraphContext*) {
+void CRenderGraphRenderer::EndRenderNode(CEngine*, std::uint32_t, std::uint32_t, CRenderGraphFrameContext*) {
     ViewSettingState = 0;
 }
 
-void CRenderGraphRenderer::Present(CEngine*, std::uint32_t, CRenderGraphContext*, bool) {}
+void CRenderGraphRenderer::Present(CEngine*, std::uint32_t, CRenderGraphFrameContext*, bool) {}
 
 void CRenderGraphRenderer::BeginProfileMarker(const char* name) {
     BeginDeviceProfileEvent(name);
@@ -104,7 +104,7 @@ void CRenderGraphRenderer::EndProfileMarker() {
 }
 
 void CRenderGraphRenderer::RunNestedRenderGraph(CEngine* engine, std::uint32_t frameNumber,
-                                                CRenderGraphContext* context, CGraphContents* graph,
+                                                CRenderGraphFrameContext* context, CGraphContents* graph,
                                                 std::uint32_t* workCount) {
     if (graph != nullptr) {
         CRenderGraph::RunRecords(this, engine, graph->m_firstInOrder, frameNumber, context, workCount);

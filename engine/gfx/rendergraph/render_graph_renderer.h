@@ -19,7 +19,7 @@ class CObject;
 
 namespace wexo::impl_qhgl {
 
-class CRenderGraphContext;
+class CRenderGraphFrameContext;
 
 // `WorkFlags` bit 31: set while a skip region skips; drawing nodes do nothing then.
 constexpr std::uint32_t kWorkFlagSkip = 1u << 31;
@@ -45,7 +45,7 @@ public:
                                             std::uint32_t index, float scale) = 0;
     // The current texture of a texture object, or null.
     virtual const qhgl::S_TEXTURE* GetTexture(CEngine* engine, CObject* object, std::uint32_t frameNumber,
-                                              CRenderGraphContext* context) = 0;
+                                              CRenderGraphFrameContext* context) = 0;
     // Shows `player`'s picture in a video texture object, or (null) the object's own texture again.
     virtual void SetVideoSource(CObject* /*videoTexture*/, IRenderGraphMoviePlayer* /*player*/) {}
     // True for render-target texture kinds.
@@ -63,7 +63,7 @@ public:
 struct S_CULLING_WORK {
     enum E_KIND : std::uint32_t { E_CLUSTER_LIGHTS, E_TILE_LIGHTS, E_CLUSTER_DECALS, E_CLUSTER_LASMAPS };
     E_KIND kind;
-    CRenderGraphContext* context;
+    CRenderGraphFrameContext* context;
     CEngine* engine;
     std::uint32_t viewSlot;
     std::uint32_t renderWidth;
@@ -81,7 +81,7 @@ struct S_CULLING_WORK {
 
 // One static-terrain run of a view: its objects and values as the "StaticTerrain" node hands them on.
 struct S_STATIC_TERRAIN_WORK {
-    CRenderGraphContext* context;
+    CRenderGraphFrameContext* context;
     CEngine* engine;
     std::uint32_t viewSlot;
     qhgl::CRenderTarget* utilityMaps[4];
@@ -97,7 +97,7 @@ struct S_STATIC_TERRAIN_WORK {
 // One run of a table-driven node kind: its kind, view slot, parameter values and referenced objects.
 struct S_NODE_PASS_WORK {
     std::uint32_t kindHash;
-    CRenderGraphContext* context;
+    CRenderGraphFrameContext* context;
     CEngine* engine;
     std::uint32_t viewSlot;       // 32 when the kind works on no view
     const std::uint8_t* values;   // each property's value bytes, in property order
@@ -188,7 +188,8 @@ public:
     // terrain (answering the sum of their draw counts), and the two steps that copy a view's terrain into its
     // texture atlas. Not in this build: the base draws nothing.
     virtual std::uint32_t RunStaticTerrainSteps(const S_STATIC_TERRAIN_WORK& /*work*/) { return 0; }
-    virtual void RunTerrainCopyToTextureAtlas(CRenderGraphContext* /*context*/, std::uint32_t /*viewSlot*/) {}
+    virtual void RunTerrainCopyToTextureAtlas(CRenderGraphFrameContext* /*context*/,
+                                              std::uint32_t /*viewSlot*/) {}
     // The renderer's second flag word (bit 3: clear temporal targets this frame).
     std::uint32_t FrameFlags = 0;
 
@@ -212,10 +213,11 @@ public:
     void PopSkip();
 
     // --- Frame operations --------------------------------------------------------------------------------
-    bool BeginRenderNode(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool BeginRenderNode(CEngine* engine, std::uint32_t frameNumber,
+                         CRenderGraphFrameContext* context) override;
     void EndRenderNode(CEngine* engine, std::uint32_t frameNumber, std::uint32_t workCount,
-                       CRenderGraphContext* context) override;
-    void Present(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context,
+                       CRenderGraphFrameContext* context) override;
+    void Present(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context,
                  bool present) override;
     bool IsSkipping() const override { return (WorkFlags & kWorkFlagSkip) != 0; }
     // Device profiling events named "%s" with the name.
@@ -223,7 +225,7 @@ public:
     void EndProfileMarker() override;
     // A nested graph's records walked as a run walks them, without the frame brackets.
     virtual void RunNestedRenderGraph(CEngine* engine, std::uint32_t frameNumber,
-                                      CRenderGraphContext* context, CGraphContents* graph,
+                                      CRenderGraphFrameContext* context, CGraphContents* graph,
                                       std::uint32_t* workCount);
 
     // --- Device operations of the nodes (the device's own when one is attached) -------------------------

@@ -81,7 +81,7 @@ protected:
     t::CRenderGraphEngine m_engine;
     t::CLoggingRenderGraphRenderer m_renderer;
     t::CTestRenderGraphView m_view;
-    CRenderGraphContext m_context;
+    CRenderGraphFrameContext m_context;
     std::vector<CObject*> m_graphs;
 };
 

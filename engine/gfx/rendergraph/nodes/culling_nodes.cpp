@@ -86,7 +86,7 @@ ResultWord CCullingNode::Prepare(CWorkerContext*, CEngine* engine, bool*) {
     return MakeResult(PrepareNodeObjects(engine, m_objects + E_OPAQUE_DEPTH, E_COUNT - E_OPAQUE_DEPTH));
 }
 
-bool CCullingNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext* context) {
+bool CCullingNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr || context == nullptr) {
         return false;

@@ -30,7 +30,7 @@ public:
 
     CCullingNode(S_CULLING_WORK::E_KIND kind, CObject* const (&objects)[E_COUNT], std::uint32_t word);
     ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void OnDeviceReset(CEngine* engine) override;
     void ReleaseNodeReferences(CEngine* engine) override;
 

@@ -66,7 +66,7 @@ protected:
     CCullingRenderer m_renderer;
     t::CTestRenderGraphView m_view;
     t::CTestViewSettings m_settings;
-    CRenderGraphContext m_context;
+    CRenderGraphFrameContext m_context;
     CObject* m_rain = nullptr;
     std::vector<CRenderGraphNode*> m_nodes;
 };

@@ -34,7 +34,7 @@ void GetToneMapWhiteNormalization(std::int32_t type, float white, float (&out)[2
     }
 }
 
-bool CHdrOutputNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext* context) {
+bool CHdrOutputNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr || renderer->IsSkipping() || context == nullptr ||
         renderer->GetDevice() == nullptr) {
@@ -78,7 +78,7 @@ void CHdrOutputNode::BeginScaledOutput(CRenderGraphRenderer& renderer, float sca
     device->PushRenderTargets(&m_intermediate, 1, true, 0, 0);
 }
 
-void CHdrOutputNode::Output(CRenderGraphRenderer& renderer, const CRenderGraphContext& context) {
+void CHdrOutputNode::Output(CRenderGraphRenderer& renderer, const CRenderGraphFrameContext& context) {
     qhgl::CGraphicsDevice* device = renderer.GetDevice();
     qhgl::CRenderTarget* output = renderer.GetOutputTexture();
     if (output == nullptr) {

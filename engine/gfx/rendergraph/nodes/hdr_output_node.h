@@ -23,7 +23,7 @@ public:
 
     CHdrOutputNode(std::uint8_t mode, std::uint32_t offscreenHash, std::uint32_t copyHash)
         : m_mode(mode), m_offscreenHash(offscreenHash), m_copyHash(copyHash) {}
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void OnDeviceReset(CEngine* engine) override;
     void ReleaseNodeReferences(CEngine* engine) override;
 
@@ -34,7 +34,7 @@ public:
 
 private:
     void BeginScaledOutput(CRenderGraphRenderer& renderer, float scale);
-    void Output(CRenderGraphRenderer& renderer, const CRenderGraphContext& context);
+    void Output(CRenderGraphRenderer& renderer, const CRenderGraphFrameContext& context);
 
     qhgl::CRenderTarget* m_intermediate = nullptr;
     std::uint8_t m_mode;

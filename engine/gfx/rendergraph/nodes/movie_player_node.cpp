@@ -40,7 +40,7 @@ void CMoviePlayerNode::StopPlayer(CRenderGraphRenderer* renderer) {
 }
 
 std::uint32_t CMoviePlayerNode::Step(CEngine*, CRenderGraphRenderer& renderer,
-                                     const CRenderGraphContext& context) {
+                                     const CRenderGraphFrameContext& context) {
     const IRenderGraphView* view = context.GetView(GetViewSlot(&renderer, m_viewWord));
     const auto frames =
         view != nullptr ? static_cast<std::int32_t>(view->GetCameraParameter(kVideoFramesHash)) : 0;
@@ -129,7 +129,7 @@ std::uint32_t CMoviePlayerNode::Step(CEngine*, CRenderGraphRenderer& renderer,
 }
 
 void CMoviePlayerNode::CopyToCaptureTarget(CEngine* engine, std::uint32_t frameNumber,
-                                           CRenderGraphRenderer& renderer, CRenderGraphContext* context,
+                                           CRenderGraphRenderer& renderer, CRenderGraphFrameContext* context,
                                            std::uint32_t captureHash) {
     IRenderGraphObjectAccess* access = renderer.GetObjectAccess();
     qhgl::CGraphicsDevice* device = renderer.GetDevice();
@@ -170,7 +170,8 @@ void CMoviePlayerNode::CopyToCaptureTarget(CEngine* engine, std::uint32_t frameN
     device->PopRenderTargets(0);
 }
 
-bool CMoviePlayerNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) {
+bool CMoviePlayerNode::Execute(CEngine* engine, std::uint32_t frameNumber,
+                               CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr) {
         return false;

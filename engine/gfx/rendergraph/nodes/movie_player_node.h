@@ -22,7 +22,7 @@ public:
     CMoviePlayerNode(CObject* videoTexture, CObject* view, std::uint32_t viewWord)
         : m_videoTexture(videoTexture), m_view(view), m_viewWord(viewWord) {}
     ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void OnDeviceReset(CEngine* engine) override;
     void ReleaseNodeReferences(CEngine* engine) override;
 
@@ -30,9 +30,10 @@ public:
 
 private:
     void StopPlayer(CRenderGraphRenderer* renderer);
-    std::uint32_t Step(CEngine* engine, CRenderGraphRenderer& renderer, const CRenderGraphContext& context);
+    std::uint32_t Step(CEngine* engine, CRenderGraphRenderer& renderer,
+                       const CRenderGraphFrameContext& context);
     void CopyToCaptureTarget(CEngine* engine, std::uint32_t frameNumber, CRenderGraphRenderer& renderer,
-                             CRenderGraphContext* context, std::uint32_t captureHash);
+                             CRenderGraphFrameContext* context, std::uint32_t captureHash);
 
     CObject* m_videoTexture;
     CObject* m_view;

@@ -74,7 +74,7 @@ public:
                                     float) override {
         return nullptr;
     }
-    const qhgl::S_TEXTURE* GetTexture(CEngine*, CObject*, std::uint32_t, CRenderGraphContext*) override {
+    const qhgl::S_TEXTURE* GetTexture(CEngine*, CObject*, std::uint32_t, CRenderGraphFrameContext*) override {
         return nullptr;
     }
     void SetVideoSource(CObject*, IRenderGraphMoviePlayer* player) override { m_source = player; }
@@ -112,7 +112,7 @@ TEST(MoviePlayerNode, PlaysPausesResumesReplaysAndStops) {
     CMovieView view;
     const S_MOVIE_RECORD movie{"movie/opening.usm", 1280, 720};
     view.m_movie = &movie;
-    CRenderGraphContext context;
+    CRenderGraphFrameContext context;
     context.ViewSlots[0] = &view;
     auto frame = [&](float time) {
         context.FrameTime = time;

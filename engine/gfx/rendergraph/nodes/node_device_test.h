@@ -38,7 +38,7 @@ public:
         return found != m_surfaces.end() && index == 0 ? found->second : nullptr;
     }
     const qhgl::S_TEXTURE* GetTexture(CEngine*, CObject* object, std::uint32_t,
-                                      CRenderGraphContext*) override {
+                                      CRenderGraphFrameContext*) override {
         const auto found = m_textures.find(object);
         return found != m_textures.end() ? found->second : nullptr;
     }
@@ -150,7 +150,7 @@ protected:
     CTestObjectAccess m_access;
     CRenderGraphRenderer m_renderer;
     t::CTestRenderGraphView m_view;
-    CRenderGraphContext m_context;
+    CRenderGraphFrameContext m_context;
     qhgl::CRenderTarget* m_base = nullptr;
     qhgl::CRenderTarget* m_colour[2] = {};
     qhgl::CRenderTarget* m_depth = nullptr;

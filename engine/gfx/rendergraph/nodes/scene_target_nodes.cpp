@@ -79,7 +79,7 @@ bool CBeginSceneNode::Resolve(CEngine* engine, CRenderGraphRenderer* renderer, f
             continue;
         }
         if (entry.object->m_typeInfo != nullptr &&
-            entry.object->m_typeInfo->GetTypeHash() == kCurrentColorKindHash) {
+            entry.object->m_typeInfo->GetTypeHash() == kCurrentColorTargetKindHash) {
             valid = !isDepth && (m_word & 0xFFu) == 1;
             if (valid) {
                 m_word |= kResolved;
@@ -105,7 +105,7 @@ bool CBeginSceneNode::Resolve(CEngine* engine, CRenderGraphRenderer* renderer, f
     return true;
 }
 
-bool CBeginSceneNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext* context) {
+bool CBeginSceneNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr || renderer->IsSkipping() || context == nullptr) {
         return false;
@@ -132,7 +132,7 @@ bool CBeginSceneNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContex
         qhgl::CRenderTarget* surface =
             entry.object != nullptr && access != nullptr &&
                     !(entry.object->m_typeInfo != nullptr &&
-                      entry.object->m_typeInfo->GetTypeHash() == kCurrentColorKindHash)
+                      entry.object->m_typeInfo->GetTypeHash() == kCurrentColorTargetKindHash)
                 ? access->GetSurface(engine, renderer, entry.object, entry.surface, scale)
                 : nullptr;
         if (hasDepth && i == 0) {
@@ -215,7 +215,7 @@ CRenderGraphNode* CBeginSceneTypeInfo::CreateRenderNode(CEngine* engine, const C
 namespace {
 
 // Writes the renderer's write-back texture for mode `mode` into the stencil of the current depth target.
-void WriteStencilBack(CRenderGraphRenderer& renderer, const CRenderGraphContext* context,
+void WriteStencilBack(CRenderGraphRenderer& renderer, const CRenderGraphFrameContext* context,
                       std::uint32_t mode) {
     qhgl::CGraphicsDevice* device = renderer.GetDevice();
     qhgl::CRenderTarget* depth = device->GetCurrentDepthTarget();
@@ -257,7 +257,7 @@ void WriteStencilBack(CRenderGraphRenderer& renderer, const CRenderGraphContext*
 
 } // namespace
 
-bool CEndSceneNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext* context) {
+bool CEndSceneNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr || renderer->IsSkipping() || context == nullptr) {
         return false;
@@ -296,7 +296,7 @@ ResultWord CClearSceneNode::Prepare(CWorkerContext*, CEngine* engine, bool*) {
     return MakeResult(PrepareNodeObjects(engine, &m_sceneTexture, 1));
 }
 
-bool CClearSceneNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) {
+bool CClearSceneNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr || renderer->IsSkipping() || renderer->GetDevice() == nullptr) {
         return false;

@@ -10,7 +10,7 @@
 namespace wexo::impl_qhgl {
 
 // The render-resource kind that stands for the current colour target.
-constexpr std::uint32_t kCurrentColorKindHash = 0x7db88a91u;
+constexpr std::uint32_t kCurrentColorTargetKindHash = 0x7db88a91u;
 // Format codes of depth surfaces.
 bool IsSceneDepthFormat(std::int32_t format);
 
@@ -32,7 +32,7 @@ public:
     };
 
     explicit CBeginSceneNode(std::uint32_t word) : m_word(word) {}
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void OnDeviceReset(CEngine* engine) override;
     void ReleaseNodeReferences(CEngine* engine) override { OnDeviceReset(engine); }
 
@@ -50,7 +50,7 @@ private:
 class CEndSceneNode final : public CRenderGraphNode {
 public:
     explicit CEndSceneNode(std::uint32_t writeBackMask) : m_writeBackMask(writeBackMask) {}
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
 
 private:
     std::uint32_t m_writeBackMask;
@@ -69,7 +69,7 @@ public:
     CClearSceneNode(const S_PARAMETERS& parameters, CObject* sceneTexture)
         : m_parameters(parameters), m_sceneTexture(sceneTexture) {}
     ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void ReleaseNodeReferences(CEngine* engine) override;
 
 private:

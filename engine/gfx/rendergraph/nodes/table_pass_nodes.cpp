@@ -641,12 +641,12 @@ ResultWord CPassNode::Prepare(CWorkerContext*, CEngine* engine, bool*) {
     return MakeResult(PrepareNodeObjects(engine, Objects(), m_objectCount));
 }
 
-bool CPassNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext* context) {
+bool CPassNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr || context == nullptr || (m_kind->testsSkip && renderer->IsSkipping())) {
         return false;
     }
-    std::uint32_t slot = CRenderGraphContext::kViewSlotCount;
+    std::uint32_t slot = CRenderGraphFrameContext::kViewSlotCount;
     if (m_hasView) {
         slot = GetViewSlot(renderer, m_viewWord);
         if (context->GetView(slot) == nullptr) {

@@ -43,7 +43,7 @@ class CPassNode final : public CRenderGraphNode {
 public:
     CPassNode(const S_PASS_NODE_KIND* kind, std::uint32_t valueBytes, std::uint32_t objectCount);
     ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void ReleaseNodeReferences(CEngine* engine) override;
 
     // Trailing storage: the object pointers (8-byte aligned behind the node), the property offsets, then the

@@ -47,7 +47,7 @@ TEST(TablePassNodes, RequiredObjectsDefaultsAndWork) {
     CPassRenderer renderer;
     engine.Engine().SetRenderer(&renderer);
     t::CTestRenderGraphView view;
-    CRenderGraphContext context;
+    CRenderGraphFrameContext context;
     context.ViewSlots[1] = &view;
 
     EXPECT_EQ(Make(E_RENDER_NODE_VIEW, &engine.Engine(), {}), nullptr) << "the view object is required";
@@ -92,7 +92,7 @@ TEST(TablePassNodes, RequiredObjectsDefaultsAndWork) {
                                         {t::U32Value("ViewObjectNameHash", 0x100u)});
     ASSERT_NE(reflection, nullptr);
     EXPECT_TRUE(reflection->Execute(&engine.Engine(), 1, &context));
-    EXPECT_EQ(renderer.m_works.back().viewSlot, CRenderGraphContext::kViewSlotCount)
+    EXPECT_EQ(renderer.m_works.back().viewSlot, CRenderGraphFrameContext::kViewSlotCount)
         << "a kind without a view id";
     CRenderGraphNodeTypeInfo::DestroyNode(&engine.Engine(), reflection);
     engine.Engine().SetRenderer(nullptr);

@@ -57,7 +57,8 @@ bool CStaticTerrainNode::ResolveCachedObjects(CEngine* engine) {
     return true;
 }
 
-bool CStaticTerrainNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) {
+bool CStaticTerrainNode::Execute(CEngine* engine, std::uint32_t frameNumber,
+                                 CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     IRenderGraphView* view = ResolveNodeView(renderer, context, m_word);
     if (renderer == nullptr || view == nullptr) {
@@ -126,7 +127,8 @@ void CStaticTerrainNode::ReleaseNodeReferences(CEngine* engine) {
     OnDeviceReset(engine);
 }
 
-bool CTerrainCopyToTextureAtlasNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext* context) {
+bool CTerrainCopyToTextureAtlasNode::Execute(CEngine* engine, std::uint32_t,
+                                             CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr || context == nullptr || context->ViewSettings == nullptr ||
         (context->ViewSettings->GetFlagWord(kFlagEX2Hash) & (1u << 23)) == 0) {

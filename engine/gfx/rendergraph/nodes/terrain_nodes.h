@@ -26,7 +26,7 @@ public:
     CStaticTerrainNode(const S_OBJECTS& objects, const std::uint32_t (&cachedHashes)[kCachedCount],
                        std::uint32_t word, std::uint32_t flag2);
     ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void OnDeviceReset(CEngine* engine) override;
     void ReleaseNodeReferences(CEngine* engine) override;
     std::uint32_t GetWord() const { return m_word; }
@@ -47,7 +47,7 @@ private:
 class CTerrainCopyToTextureAtlasNode final : public CRenderGraphNode {
 public:
     CTerrainCopyToTextureAtlasNode(CObject* view, std::uint32_t word) : m_view(view), m_word(word) {}
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void ReleaseNodeReferences(CEngine* engine) override { ReleaseNodeObject(engine, m_view); }
     std::uint32_t GetWord() const { return m_word; }
 

@@ -23,7 +23,7 @@ public:
         m_flags.push_back(work.flag);
         return m_draws;
     }
-    void RunTerrainCopyToTextureAtlas(CRenderGraphContext*, std::uint32_t slot) override {
+    void RunTerrainCopyToTextureAtlas(CRenderGraphFrameContext*, std::uint32_t slot) override {
         m_copies.push_back(slot);
     }
     std::vector<std::uint32_t> m_flags;
@@ -59,7 +59,7 @@ TEST(TerrainNodes, RequiredObjectsViewsAndCachedMaps) {
     engine.Engine().SetRenderer(&renderer);
     CTerrainView view;
     t::CTestViewSettings settings;
-    CRenderGraphContext context;
+    CRenderGraphFrameContext context;
     context.ViewSlots[1] = &view;
     context.ViewSettings = &settings;
 

@@ -13,7 +13,7 @@
 
 namespace wexo::impl_qhgl {
 
-bool CBegin2DNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext*) {
+bool CBegin2DNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext*) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer != nullptr && !renderer->IsSkipping()) {
         renderer->ApplyRasterStateWord(kBegin2DRasterStateWord);
@@ -22,7 +22,7 @@ bool CBegin2DNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext*)
     return false;
 }
 
-bool CEnd2DNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphContext*) {
+bool CEnd2DNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext*) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer != nullptr && !renderer->IsSkipping()) {
         renderer->End2D();
@@ -75,7 +75,7 @@ ResultWord CDrawSpriteNode::Prepare(CWorkerContext*, CEngine* engine, bool*) {
     return MakeResult(true);
 }
 
-bool CDrawSpriteNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) {
+bool CDrawSpriteNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) {
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     if (renderer == nullptr || renderer->IsSkipping() || renderer->GetDevice() == nullptr) {
         return false;
@@ -179,7 +179,7 @@ ResultWord CFadeNode::Prepare(CWorkerContext*, CEngine* engine, bool*) {
     return MakeResult(PrepareNodeObjects(engine, &m_sceneColour, 1));
 }
 
-bool CFadeNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) {
+bool CFadeNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) {
     // No skip test: a fade covers the picture whatever the regions around it decided.
     CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
     const IRenderGraphView* view = ResolveNodeView(renderer, context, m_viewWord);

@@ -14,12 +14,12 @@ constexpr std::uint64_t kBegin2DRasterStateWord = 0x1000000000000013ull;
 
 class CBegin2DNode final : public CRenderGraphNode {
 public:
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
 };
 
 class CEnd2DNode final : public CRenderGraphNode {
 public:
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
 };
 
 class CDrawSpriteNode final : public CRenderGraphNode {
@@ -31,7 +31,7 @@ public:
     CDrawSpriteNode(std::uint32_t flags, CObject* texture, CObject* depthStencil, CObject* blend)
         : m_flags(flags), m_texture(texture), m_depthStencil(depthStencil), m_blend(blend) {}
     ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void ReleaseNodeReferences(CEngine* engine) override;
 
     bool IsRectangle() const { return (m_flags & kRectangle) != 0; }
@@ -56,7 +56,7 @@ public:
     CFadeNode(CObject* view, CObject* sceneColour, std::uint32_t viewWord)
         : m_view(view), m_sceneColour(sceneColour), m_viewWord(viewWord) {}
     ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
-    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphContext* context) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void ReleaseNodeReferences(CEngine* engine) override;
 
 private:
