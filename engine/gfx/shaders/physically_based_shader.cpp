@@ -15,6 +15,7 @@
 #include "engine/gfx/shader/shader_factory.h"
 #include "engine/gfx/shader/shader_feature.h"
 #include "engine/gfx/shaders/gbuffer_layout.h"
+#include "engine/gfx/shaders/shader_inputs.h"
 
 namespace qhgl {
 
@@ -32,26 +33,6 @@ const S_SHADER_PARAMETER_DECL kDeferredDecls[] = {{"mP2W", P, E_SHADER_PARAMETER
                                                   {"mV2W", P, E_SHADER_PARAMETER_MATRIX, 0}};
 const S_SHADER_PARAMETER_TABLE kDeferredTable{&kAmbientTable, 6, 2, kDeferredDecls};
 
-// Swaps a counted owner: the new reference first, then the old one goes.
-void SwapOwner(CResource** held, CResource* owner) {
-    if (owner != nullptr)
-        owner->AddReference();
-    if (*held != nullptr)
-        (*held)->Release();
-    *held = owner;
-}
-
-// Pixel stage in the device's per-stage order (vertex, hull, domain, geometry, pixel, compute).
-constexpr u32 kDevicePixelStage = 4;
-
-void RecordShaderResource(CGraphicsDevice* device, u32 stage, s32 slot, CGPUBuffer* buffer) {
-    if (device == nullptr || slot < 0 || slot > 0xFF)
-        return;
-    u32 words[2];
-    WritePointer(words, buffer);
-    device->WriteCommand(dl::SetShaderResource, stage | u32(slot) << 8, words, 2);
-}
-
 } // namespace
 
 // ---- Base ----
@@ -65,10 +46,10 @@ template <class TBase> CPhysicallyBasedShaderBase<TBase>::~CPhysicallyBasedShade
 }
 
 template <class TBase> void CPhysicallyBasedShaderBase<TBase>::ReleaseAmbientInputs() {
-    SwapOwner(&m_extraOwner, nullptr);
+    SwapCounted(&m_extraOwner, nullptr);
     m_extraRecord = nullptr;
     for (u32 i = 0; i < kMaxAmbientMaps; ++i) {
-        SwapOwner(&m_mapOwners[i], nullptr);
+        SwapCounted(&m_mapOwners[i], nullptr);
         m_mapRecords[i] = nullptr;
     }
     SetAmbientParameterObject(nullptr);
@@ -80,19 +61,12 @@ template <class TBase> void CPhysicallyBasedShaderBase<TBase>::DeleteThis() {
 }
 
 template <class TBase> s32 CPhysicallyBasedShaderBase<TBase>::SlotOfKind(s32 kind) {
-    const S_SAMPLER_DESCRIPTION* entry = FindSamplerDescription(this->m_samplerDescriptions.t, kind);
-    if (entry == nullptr || entry->samplerRegister < 0 || entry->samplerRegister > s32(kShaderSamplerSlots))
-        return s32(kShaderSamplerSlots);
-    return entry->samplerRegister;
+    return SamplerSlotOfKind(this, kind);
 }
 
 template <class TBase>
 void CPhysicallyBasedShaderBase<TBase>::SetAmbientParameterObject(CAmbientParameterObject* object) {
-    if (object != nullptr)
-        object->AddReference();
-    if (m_ambientParameters != nullptr)
-        m_ambientParameters->Release();
-    m_ambientParameters = object;
+    SwapCounted(&m_ambientParameters, object);
 }
 
 template <class TBase>
@@ -106,7 +80,7 @@ bool CPhysicallyBasedShaderBase<TBase>::SetAmbientSpecularMap(u32 index, const S
         m_ambient[3] = record != nullptr && record->width != 0 ? 1.0f / f32(record->width) : 0.0f;
     }
     m_mapRecords[index] = record;
-    SwapOwner(&m_mapOwners[index], owner);
+    SwapCounted(&m_mapOwners[index], owner);
     const bool changed = !(m_weights[index] == weight);
     m_weights[index] = weight;
     if (changed)
@@ -119,7 +93,7 @@ void CPhysicallyBasedShaderBase<TBase>::SetFeatureTexture(s32 kind, const S_TEXT
                                                           CResource* owner) {
     if (kind == kTextureKindAmbientExtra) {
         m_extraRecord = record;
-        SwapOwner(&m_extraOwner, owner);
+        SwapCounted(&m_extraOwner, owner);
         m_ambient[0] = record != nullptr ? 1.0f : 0.0f;
     } else if (kind == kTextureKindAmbientSpecular) {
         SetAmbientSpecularMap(0, record, owner, 1.0f);
@@ -227,7 +201,7 @@ template class CPhysicallyBasedShaderBase<CShader>;
 // ---- Standard shader ----
 
 u32 CPhysicallyBasedStandardShader::SwitchRowSize() const {
-    return m_shaderBinary != nullptr ? m_shaderBinary->Header().switchRowSize : 0;
+    return qhgl::SwitchRowSize(this);
 }
 
 bool CPhysicallyBasedStandardShader::AcceptsVariation(const void* candidate, const void* requested) {
@@ -238,14 +212,7 @@ bool CPhysicallyBasedStandardShader::AcceptsVariation(const void* candidate, con
 }
 
 void CPhysicallyBasedStandardShader::SetSwitchWord(u32 index, s32 value) {
-    if (m_requestedVariation == nullptr || 4 * index + 4 > SwitchRowSize())
-        return;
-    s32 stored;
-    std::memcpy(&stored, m_requestedVariation + 4 * index, 4);
-    if (stored == value)
-        return;
-    std::memcpy(m_requestedVariation + 4 * index, &value, 4);
-    m_flags |= kShaderFlagVariationPending;
+    RequestSwitchWord(this, index, value);
 }
 
 CPhysicallyBasedStandardShader* CreatePhysicallyBasedStandardShader(CGraphicsDevice* device,
@@ -269,7 +236,7 @@ CPhysicallyBasedDeferredShadingShader::~CPhysicallyBasedDeferredShadingShader() 
 
 void CPhysicallyBasedDeferredShadingShader::ReleaseInputs() {
     for (u32 i = 0; i < kInputCount; ++i) {
-        SwapOwner(&m_inputOwners[i], nullptr);
+        SwapCounted(&m_inputOwners[i], nullptr);
         m_inputRecords[i] = nullptr;
     }
     SetMaterialTable(nullptr);
@@ -301,7 +268,7 @@ bool CPhysicallyBasedDeferredShadingShader::AcceptsVariation(const void* candida
 
 void CPhysicallyBasedDeferredShadingShader::RecordMaterialTable(CGPUBuffer* table) {
     if (m_materialTableSlot >= 0)
-        RecordShaderResource(m_device, kDevicePixelStage, m_materialTableSlot, table);
+        RecordBufferResource(m_device, kDeviceStagePixel, m_materialTableSlot, table);
 }
 
 bool CPhysicallyBasedDeferredShadingShader::Activate() {
@@ -326,7 +293,7 @@ void CPhysicallyBasedDeferredShadingShader::SetFeatureTexture(s32 kind, const S_
         input = u32(kind - kTextureKindGBufferFirst) + 1;
     else
         return CPhysicallyBasedStandardShader::SetFeatureTexture(kind, record, owner);
-    SwapOwner(&m_inputOwners[input], owner);
+    SwapCounted(&m_inputOwners[input], owner);
     m_inputRecords[input] = record;
 }
 
@@ -355,23 +322,11 @@ void CPhysicallyBasedDeferredShadingShader::SetGBufferTextures(CTexture* const* 
 }
 
 void CPhysicallyBasedDeferredShadingShader::SetMaterialTable(CGPUBuffer* table) {
-    if (table != nullptr)
-        table->AddReference();
-    if (m_materialTable != nullptr)
-        m_materialTable->Release();
-    m_materialTable = table;
+    SwapCounted(&m_materialTable, table);
 }
 
 void CPhysicallyBasedDeferredShadingShader::SetFirstSwitch(bool on) {
-    if (m_requestedVariation == nullptr || SwitchRowSize() < 4)
-        return;
-    const s32 value = on ? 1 : 0;
-    s32 stored;
-    std::memcpy(&stored, m_requestedVariation, 4);
-    if (stored == value)
-        return;
-    std::memcpy(m_requestedVariation, &value, 4);
-    m_flags |= kShaderFlagVariationPending;
+    RequestSwitchWord(this, 0, on ? 1 : 0);
 }
 
 s32 CPhysicallyBasedDeferredShadingShader::CommitParameters() {
