@@ -618,6 +618,7 @@ CShaderBinary* LoadShaderBinary(IInputStream* stream, IMemoryAllocator* allocato
         }
     }
     binary->m_entryCount = entryCount;
+    binary->m_fileVersion = version;
     if (delta != 0) {
         for (u32 i = 0; i < entryCount; ++i) {
             auto* entry = const_cast<S_SHADER_ENTRY*>(binary->GetEntryAt(i));

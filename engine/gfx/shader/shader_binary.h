@@ -122,6 +122,9 @@ public:
     u8* m_data = nullptr; // 16-byte aligned, right behind the object
     u32 m_dataSize = 0;
     u32 m_entryCount = 0;
+    // The version word of the file as read ("1000", "2000", "3000" or "7110"): the header in memory
+    // always reads "3000" after conversion, and some shader classes accept only some file versions.
+    u32 m_fileVersion = 0;
 };
 
 // Reads a whole shader binary from the stream: header and resident data from `allocator`, the program
