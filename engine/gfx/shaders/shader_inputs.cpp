@@ -1,12 +1,15 @@
 // Shared helpers of the special-purpose shader classes.
 #include "engine/gfx/shaders/shader_inputs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/device/texture.h"
 #include "engine/gfx/shader/shader_binary.h"
+#include "engine/gfx/shader/shader_context.h"
 
 namespace qhgl {
 
@@ -35,6 +38,42 @@ bool RequestSwitchWord(CShader* shader, u32 index, s32 value) {
     std::memcpy(shader->m_requestedVariation + 4 * index, &value, 4);
     shader->m_flags |= kShaderFlagVariationPending;
     return true;
+}
+
+void DeviceScreenSize(const CGraphicsDevice* device, u32* width, u32* height) {
+    *width = device != nullptr ? u32(std::max(device->CommittedParams().width, 0)) : 0;
+    *height = device != nullptr ? u32(std::max(device->CommittedParams().height, 0)) : 0;
+}
+
+void ReadShaderTimeRow(const CShader* shader, f32 out[4]) {
+    std::fill(out, out + 4, 0.0f);
+    const CShaderParameterBlock* global =
+        shader->m_context != nullptr ? shader->m_context->GetBlock(E_CONTEXT_BLOCK_GLOBAL) : nullptr;
+    if (global == nullptr)
+        return;
+    const s32 row = global->FindParameter("vTimer");
+    if (global->IsValidIndex(row) && global->Record(row).source == E_SHADER_PARAMETER_SOURCE_INLINE)
+        std::memcpy(out, global->Record(row).value, 4 * sizeof(f32));
+}
+
+namespace {
+void SetSamplerWord(S_TEXTURE* record, u32 word) {
+    record->samplerKey = (record->samplerKey & ~u64(0xFFFFFFFF)) | word;
+}
+} // namespace
+
+void ForceHeightMapSampler(S_TEXTURE* record, u32* saved) {
+    const u32 word = u32(record->samplerKey);
+    *saved = word & kForcedSamplerMask;
+    SetSamplerWord(record, (word & ~kForcedSamplerMask) | kForcedSamplerBits);
+}
+
+void RestoreSampler(S_TEXTURE* record, u32 saved) {
+    SetSamplerWord(record, (u32(record->samplerKey) & ~kForcedSamplerMask) | (saved & kForcedSamplerMask));
+}
+
+void SetSamplerAddressBits(S_TEXTURE* record, u32 bits) {
+    SetSamplerWord(record, (u32(record->samplerKey) & ~0xFC00u) | (bits & 0xFC00u));
 }
 
 void RecordBufferResource(CGraphicsDevice* device, u32 stage, s32 slot, CGPUBuffer* buffer) {

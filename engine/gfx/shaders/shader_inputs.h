@@ -31,6 +31,22 @@ s32 RequestedSwitchWord(const CShader* shader, u32 index);
 // when it changed. Returns whether the word changed.
 bool RequestSwitchWord(CShader* shader, u32 index, s32 value);
 
+// The device's screen size (its committed back-buffer size).
+void DeviceScreenSize(const CGraphicsDevice* device, u32* width, u32* height);
+// The time row of the shader context's shared block: {time within the period, completed periods, period
+// length, frame delta}; zeros without a context.
+void ReadShaderTimeRow(const CShader* shader, f32 out[4]);
+
+// The sampler state a pass forces on a texture it reads as a height map: flag bit 7, the filter field of
+// bits 4 to 6 and the three address fields of bits 10 to 15.
+inline constexpr u32 kForcedSamplerMask = 0x80 | 0x70 | 0xFC00;
+inline constexpr u32 kForcedSamplerBits = 0x80 | 0x60 | 0x1400;
+// Saves those bits of the record's sampler word into *saved and forces the height-map state.
+void ForceHeightMapSampler(S_TEXTURE* record, u32* saved);
+void RestoreSampler(S_TEXTURE* record, u32 saved);
+// Replaces bits 10 to 15 of a record's sampler word.
+void SetSamplerAddressBits(S_TEXTURE* record, u32 bits);
+
 // Device stage numbers of the per-stage resource commands (vertex, hull, domain, geometry, pixel, compute).
 inline constexpr u32 kDeviceStagePixel = 4;
 inline constexpr u32 kDeviceStageCompute = 5;
