@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/math/matrix.h"
