@@ -49,12 +49,13 @@ inline plat::sbc::S_CONSTANT_BUFFER PackedBuffer(const char* name, std::initiali
     return buffer;
 }
 
-// A row of `words` 32-bit switch words, the listed ones set.
+// A row of `words` 32-bit switch words, the listed ones set (words past the row are left out).
 inline std::vector<uint8_t> SwitchRow(uint32_t words,
                                       std::initializer_list<std::pair<uint32_t, int32_t>> set) {
     std::vector<uint8_t> bytes(words * 4, 0);
     for (const auto& [index, value] : set)
-        std::memcpy(bytes.data() + 4 * index, &value, 4);
+        if (index < words)
+            std::memcpy(bytes.data() + 4 * index, &value, 4);
     return bytes;
 }
 
