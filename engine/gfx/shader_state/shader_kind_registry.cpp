@@ -3,6 +3,9 @@
 
 #include "engine/gfx/shader/pane_shaders.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
+#include "engine/gfx/shaders/depth_state_shaders.h"
+#include "engine/gfx/shaders/fluid_ss_shader.h"
+#include "engine/gfx/shaders/physically_based_shader.h"
 
 // Shader classes the kinds name that are not built yet. Each answers null when a build asks for its shader,
 // so objects of its kinds end their build without contents; building a class means deleting its line
@@ -13,18 +16,14 @@ class CBlendMapShader;
 class CCalmWater2Shader;
 class CCalmWaterShader;
 class CConstantColorShader;
-class CConstantNoWriteZShader;
 class CCurvatureSkinShader;
 class CESMShader;
-class CFE4LandConstantColorShader;
-class CFluidSSShader;
 class CFurUtilShader;
 class CGenerateFilteredMipMapShader;
 class CGrassVertexDisplacementShader;
 class CHairShader;
 class CLandscapeShader;
 class CNDFShader;
-class CNearZShader;
 class CNoiseShader;
 class COutlineShader;
 class CPB2BlendMapShader;
@@ -41,7 +40,6 @@ class CPhysicallyBasedFurShader;
 class CPhysicallyBasedGrassShader;
 class CPhysicallyBasedLandscapeShader;
 class CPhysicallyBasedReflectiveShadowmapShader;
-class CPhysicallyBasedStandardShader;
 class CPhysicallyBasedTree2Shader;
 class CPhysicallyBasedTreeShader;
 class CReflectiveShadowmapShader;
@@ -75,18 +73,14 @@ template <> struct CShaderKindClass<qhgl::CBlendMapShader> : CShaderClassNotBuil
 template <> struct CShaderKindClass<qhgl::CCalmWater2Shader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CCalmWaterShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CConstantColorShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CConstantNoWriteZShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CCurvatureSkinShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CESMShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CFE4LandConstantColorShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CFluidSSShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CFurUtilShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGenerateFilteredMipMapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGrassVertexDisplacementShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CHairShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CLandscapeShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CNDFShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CNearZShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CNoiseShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::COutlineShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPB2BlendMapShader> : CShaderClassNotBuilt {};
@@ -104,7 +98,6 @@ template <> struct CShaderKindClass<qhgl::CPhysicallyBasedGrassShader> : CShader
 template <> struct CShaderKindClass<qhgl::CPhysicallyBasedLandscapeShader> : CShaderClassNotBuilt {};
 template <>
 struct CShaderKindClass<qhgl::CPhysicallyBasedReflectiveShadowmapShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBasedStandardShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBasedTree2Shader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBasedTreeShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CReflectiveShadowmapShader> : CShaderClassNotBuilt {};
