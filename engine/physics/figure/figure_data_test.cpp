@@ -244,6 +244,10 @@ TEST(MeshImage, LoadsAndRefusesBadImages) {
         {"child pointing at itself", root + 0x24, 0u, E::kChildBeforeParent},
         {"children past the end", root + 0x24, 100000u, E::kNodeOutside},
         {"vertex index past the image", triOffset, 0xFFFFu, E::kVertexIndexOutside},
+        // The loader rewrites the header's plane offset, so nothing may share the header's bytes.
+        {"triangle array inside the header", 0x1C, 30u, E::kTrianglesOutside},
+        {"vertex array inside the header", 0x24, 0u, E::kVerticesOutside},
+        {"root inside the header", 0x14, 0u, E::kNodeOutside},
     };
     for (const auto& c : corruptions) {
         std::vector<std::uint8_t> bad = good;

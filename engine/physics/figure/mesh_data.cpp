@@ -76,6 +76,17 @@ Error CheckTriangleMeshImage(const std::uint8_t* image, std::size_t size) {
     if (h.imageSize != size) {
         return Error::kSizeMismatch;
     }
+    // Nothing may lie inside the header: the loader rewrites its plane offset after these checks, which
+    // would change triangle indices, vertices or node fields that shared those bytes.
+    if (h.triangleOffset < sizeof h && h.triangleCount != 0) {
+        return Error::kTrianglesOutside;
+    }
+    if (h.vertexOffset < sizeof h) {
+        return Error::kVerticesOutside;
+    }
+    if (h.rootOffset < sizeof h) {
+        return Error::kNodeOutside;
+    }
     // The queries read the triangles as arrays of 16-bit indices.
     if (h.triangleOffset % alignof(S_MESH_TRIANGLE) != 0) {
         return Error::kTrianglesMisaligned;
