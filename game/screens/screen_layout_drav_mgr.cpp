@@ -1,0 +1,100 @@
+// The screen manager's life and frame.
+#include "game/screens/screen_layout_drav_mgr.h"
+
+#include "engine/layout/animation.h"
+#include "game/screens/screen_layout_base.h"
+#include "game/screens/screen_layout_names.h"
+
+namespace {
+
+CScreenLayoutDravMgr* g_dravManager = nullptr;
+
+const char* const kScreenBlackAnimations[] = {"IN", "STOP", "OUT"};
+
+} // namespace
+
+CScreenLayoutDravMgr::CScreenLayoutDravMgr() = default;
+
+CScreenLayoutDravMgr::~CScreenLayoutDravMgr() {
+    m_screenBlack.ReleaseLayout();
+}
+
+void CScreenLayoutDravMgr::SetGroupFlag(uint8_t bits, bool on) {
+    if (on) {
+        m_groupFlags.fetch_or(bits, std::memory_order_release);
+    } else {
+        m_groupFlags.fetch_and(static_cast<uint8_t>(~bits), std::memory_order_release);
+    }
+}
+
+void CScreenLayoutDravMgr::AttachLayout(int32_t layoutId, CScreenLayoutBase* screen,
+                                        const char* const* animationNames, uint32_t nameCount,
+                                        int32_t drawPriority) {
+    if (!screen || !GetScreenLayoutName(layoutId)) {
+        return;
+    }
+    screen->SetLayoutId(layoutId);
+    screen->LoadLayout();
+    screen->StopAllAnimations();
+    for (uint32_t i = 0; i < nameCount && i < kScreenAnimationSlotCount; ++i) {
+        screen->BindAnimation(animationNames[i], i);
+    }
+    screen->SetDrawPriorities(drawPriority);
+}
+
+void CScreenLayoutDravMgr::Initialize() {
+    // The common base: of its three layouts (loading screen, black screen, anti-aliasing screen) only the
+    // black screen exists here.
+    AttachLayout(kLayoutIdScreenBlack, &m_screenBlack, kScreenBlackAnimations, 3, kScreenBlackPriority);
+    SetGroupFlag(kScreenGroupCommonBase, true);
+}
+
+void CScreenLayoutDravMgr::LoadGroups() {
+    // No group's screens exist yet: no flag is set, so every function on those groups answers its
+    // neutral value rather than reporting screens that are not there.
+}
+
+void CScreenLayoutDravMgr::UnloadGroups() {
+    SetGroupFlag(static_cast<uint8_t>(kScreenGroupEvent | kScreenGroupTutorial | kScreenGroupCamp |
+                                      kScreenGroupBattle | kScreenGroupFieldMap | kScreenGroupCommon),
+                 false);
+}
+
+void CScreenLayoutDravMgr::Finalize() {
+    if (m_screenBlack.IsRegistered()) {
+        m_screenBlack.Close(true, 0, 0);
+    }
+    SetGroupFlag(kScreenGroupCommonBase, false);
+    m_screenBlack.ReleaseLayout();
+}
+
+void CScreenLayoutDravMgr::Update(float frameTime) {
+    m_transition.Update();
+    for (float& timer : m_displayTimers) {
+        timer = timer > frameTime ? timer - frameTime : 0.0f;
+    }
+    UpdateScreens(frameTime);
+    // The layout update job, run here on the calling thread: the update list is complete now.
+    UpdateLayoutObjectsJob(frameTime * qhgl::scl::kAnimationFrameTime);
+}
+
+CScreenLayoutDravMgr* CreateScreenLayoutDravMgr() {
+    if (!g_dravManager) {
+        g_dravManager = new CScreenLayoutDravMgr();
+        SetScreenLayoutMgr(g_dravManager);
+    }
+    return g_dravManager;
+}
+
+void DestroyScreenLayoutDravMgr() {
+    CScreenLayoutDravMgr* manager = g_dravManager;
+    g_dravManager = nullptr;
+    if (GetScreenLayoutMgr() == manager) {
+        SetScreenLayoutMgr(nullptr);
+    }
+    delete manager;
+}
+
+CScreenLayoutDravMgr* GetScreenLayoutDravMgr() {
+    return g_dravManager;
+}
