@@ -45,7 +45,6 @@ bool CScreenTransitionController::StartFade(float seconds, int32_t colour, int32
     if (fadingIn) {
         m_black->MirrorFade();
     }
-    m_black->SetOpenAnimSpeed(FadeSpeed(m_black->GetCloseAnimLength(), seconds));
     if (m_black->IsRegistered()) {
         // Still on screen: replay the open animation from the mirrored frame.
         m_black->ApplyColor();
@@ -53,6 +52,8 @@ bool CScreenTransitionController::StartFade(float seconds, int32_t colour, int32
     } else {
         m_black->Open(0, 1, 2);
     }
+    // The open animation starts on the screen's next update, at this speed.
+    m_black->SetOpenAnimSpeed(FadeSpeed(m_black->GetCloseAnimLength(), seconds));
     return true;
 }
 
