@@ -5,6 +5,7 @@
 
 #include "engine/layout/animation.h"
 #include "engine/layout/layout.h"
+#include "engine/layout/layout_manager.h"
 
 namespace {
 CScreenLayoutHost* g_host = nullptr;
@@ -24,9 +25,13 @@ CStaticScreenLayoutObject::CStaticScreenLayoutObject(qhgl::scl::CLayout* layout)
 }
 
 CStaticScreenLayoutObject::~CStaticScreenLayoutObject() {
-    if (m_layout) {
-        m_layout->Release();
+    if (!m_layout) {
+        return;
     }
+    if (qhgl::scl::CLayoutManager* manager = qhgl::scl::GetLayoutManager()) {
+        manager->ReleaseLayout(m_layout); // nothing when the manager does not list it
+    }
+    m_layout->Release();
 }
 
 void CStaticScreenLayoutObject::UpdateInstance(float frameSeconds) {

@@ -12,7 +12,8 @@ namespace qhgl::scl {
 class CLayout;
 }
 
-// The framework object of one screen layout: holds one reference on its layout and one layout animation
+// The framework object of one screen layout: holds one reference on its layout (and gives the layout
+// manager's back when it goes) and one layout animation
 // per animation of the layout's data, in data order, so that a screen addresses them by index.
 class CStaticScreenLayoutObject : public qhgl::CResource {
 public:
@@ -63,6 +64,13 @@ public:
     // A game frame lasts interval / 60 s (1 at 60 frames per second, 2 at 30).
     uint32_t GetFrameInterval() const { return m_frameInterval; }
     void SetFrameInterval(uint32_t interval) { m_frameInterval = interval ? interval : 1; }
+    // The display size the layout manager's render targets follow.
+    int32_t GetDisplayWidth() const { return m_displaySize[0]; }
+    int32_t GetDisplayHeight() const { return m_displaySize[1]; }
+    void SetDisplaySize(int32_t width, int32_t height) {
+        m_displaySize[0] = width;
+        m_displaySize[1] = height;
+    }
     // 0 English, 1 French, 2 German, 3 Italian, 4 Japanese, 5 Korean, 6 Spanish, 7 Traditional Chinese.
     int32_t GetLanguageIndex() const { return m_language; }
     void SetLanguageIndex(int32_t language) { m_language = language; }
@@ -77,6 +85,7 @@ private:
     std::vector<CStaticScreenLayoutObject*> m_buildList;
     uint32_t m_frameInterval = 1;
     int32_t m_language = 0;
+    int32_t m_displaySize[2] = {1920, 1080};
 };
 
 // The application's screen side; null (the default) means no application: layouts are not made and the

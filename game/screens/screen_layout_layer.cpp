@@ -8,7 +8,9 @@
 #include "game/screens/screen_layout_names.h"
 
 CScreenLayoutLayer::CScreenLayoutLayer() = default;
-CScreenLayoutLayer::~CScreenLayoutLayer() = default;
+CScreenLayoutLayer::~CScreenLayoutLayer() {
+    ReleaseObjects();
+}
 
 void CScreenLayoutLayer::LoadLayout() {
     CScreenLayoutHost* host = GetScreenLayoutHost();

@@ -42,7 +42,7 @@ public:
 class CScreenLayoutLayer {
 public:
     CScreenLayoutLayer();
-    // Releases nothing: screens release their layouts through ReleaseLayout before they go.
+    // Drops the layout object a screen still holds (screens normally release their layouts first).
     virtual ~CScreenLayoutLayer();
     CScreenLayoutLayer(const CScreenLayoutLayer&) = delete;
     CScreenLayoutLayer& operator=(const CScreenLayoutLayer&) = delete;

@@ -4,6 +4,7 @@
 #include "engine/core/global_lock.h"
 #include "engine/layout/animation.h"
 #include "engine/layout/layout.h"
+#include "engine/layout/layout_manager.h"
 #include "game/screens/screen_layout_base.h"
 #include "game/screens/screen_layout_host.h"
 #include "platform/kernel/critical_section.h"
@@ -32,7 +33,16 @@ plat::CCriticalSection& CScreenLayoutMgr::Lock() const {
 }
 
 bool CScreenLayoutMgr::Setup() {
-    if (!GetScreenLayoutHost()) {
+    CScreenLayoutHost* host = GetScreenLayoutHost();
+    if (!host) {
+        return false;
+    }
+    m_layoutManager = qhgl::scl::GetLayoutManager();
+    if (!m_layoutManager) {
+        return false;
+    }
+    m_layoutManager->SetReferenceSize(host->GetDisplayWidth(), host->GetDisplayHeight());
+    if (!m_layoutManager->GetLayoutViewSlot(0)) {
         return false;
     }
     for (ScreenList& list : m_lists) {
@@ -52,6 +62,7 @@ void CScreenLayoutMgr::Shutdown() {
     }
     m_setUp = false;
     m_textSetupDone = false;
+    m_layoutManager = nullptr;
 }
 
 void CScreenLayoutMgr::AssignLayout(int32_t layoutId, CScreenLayoutLayer* screen) {

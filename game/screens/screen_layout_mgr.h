@@ -13,6 +13,9 @@ class CCriticalSection;
 }
 
 class CScreenLayoutLayer;
+namespace qhgl::scl {
+class CLayoutManager;
+}
 
 inline constexpr uint32_t kActiveScreenCapacity = 60;
 // Screens of this priority are never closed by CloseAllScreens.
@@ -25,9 +28,9 @@ public:
     CScreenLayoutMgr(const CScreenLayoutMgr&) = delete;
     CScreenLayoutMgr& operator=(const CScreenLayoutMgr&) = delete;
 
-    // Links the manager to the application's screen side, builds the lists and the lock and calls
-    // Initialize. Stops without an application (no lists then: nothing registers). True when it ran
-    // through.
+    // Links the manager to the application's screen side and the layout manager, gives the layout
+    // manager the display size, builds the lists and the lock and calls Initialize. Stops without an
+    // application or a layout manager (no lists then: nothing registers). True when it ran through.
     bool Setup();
     // Finalize, then the lock and the lists go.
     void Shutdown();
@@ -65,6 +68,7 @@ public:
     uint32_t GetScreenCount(int32_t list) const { return m_lists[list & 1].Count(); }
     CScreenLayoutLayer* GetScreen(int32_t list, uint32_t position) const;
     bool IsTextSetupDone() const { return m_textSetupDone; }
+    qhgl::scl::CLayoutManager* GetLayoutManager() const { return m_layoutManager; }
 
 protected:
     // Which line-breaking set the pane text engine registers on the first update (Western or the Asian
@@ -78,6 +82,7 @@ private:
     plat::CCriticalSection& Lock() const;
     int32_t FindNode(const ScreenList& list, const CScreenLayoutLayer* screen) const;
 
+    qhgl::scl::CLayoutManager* m_layoutManager = nullptr;
     ScreenList m_lists[2];
     int32_t m_currentList = 1;
     std::unique_ptr<plat::CCriticalSection> m_lock;

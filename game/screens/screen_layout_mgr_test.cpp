@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/layout/animation.h"
+#include "engine/layout/layout_manager.h"
 #include "game/screens/screen_layout_base.h"
 #include "game/screens/screen_test_support.h"
 
@@ -68,11 +69,30 @@ TEST(ScreenLayoutMgr, AFullListRefusesAndLeavesTheScreenUnmarked) {
     EXPECT_FALSE(extra.IsRegistered());
 }
 
-TEST(ScreenLayoutMgr, WithoutAnApplicationNothingRegisters) {
-    CTestManager manager; // no host: the set-up stops before the lists
-    CCountingScreen screen(1);
-    EXPECT_FALSE(manager.IsSetUp());
-    EXPECT_FALSE(manager.RegisterLayout(&screen));
+TEST(ScreenLayoutMgr, WithoutAnApplicationOrLayoutManagerNothingRegisters) {
+    {
+        CTestManager manager; // no host: the set-up stops before the lists
+        CCountingScreen screen(1);
+        EXPECT_FALSE(manager.IsSetUp());
+        EXPECT_FALSE(manager.RegisterLayout(&screen));
+    }
+    CScreenLayoutHost host([](uint32_t) -> qhgl::scl::CLayout* { return nullptr; });
+    SetScreenLayoutHost(&host);
+    {
+        CTestManager manager; // an application without a layout manager
+        EXPECT_FALSE(manager.IsSetUp());
+    }
+    SetScreenLayoutHost(nullptr);
+}
+
+TEST(ScreenLayoutMgr, SetUpGivesTheLayoutManagerTheDisplaySize) {
+    CScreenTestHost host;
+    host.Host().SetDisplaySize(1280, 720);
+    CTestManager manager;
+    ASSERT_TRUE(manager.IsSetUp());
+    ASSERT_NE(manager.GetLayoutManager(), nullptr);
+    EXPECT_EQ(manager.GetLayoutManager()->GetReferenceWidth(), 1280);
+    EXPECT_EQ(manager.GetLayoutManager()->GetReferenceHeight(), 720);
 }
 
 TEST(ScreenLayoutMgr, FinishedScreensLeaveBeforeTheNextUpdatesFrozenOnesStay) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/hash.h"
 #include "engine/layout/layout_data_loader.h"
+#include "engine/layout/layout_manager.h"
 #include "game/screens/screen_layout_host.h"
 #include "game/screens/screen_layout_mgr.h"
 #include "testing/layout/screen_layout_writer.h"
@@ -43,11 +44,15 @@ public:
                   return nullptr;
               }
               qhgl::scl::ELayoutFileRefusal reason{};
-              return qhgl::scl::LoadLayout(it->second.data(), it->second.size(), &reason);
+              return m_layoutManager->LoadLayout(it->second.data(), it->second.size(), &reason);
           }) {
+        m_layoutManager = qhgl::scl::CLayoutManager::Create(nullptr, nullptr, nullptr, 0);
         SetScreenLayoutHost(&m_host);
     }
-    ~CScreenTestHost() { SetScreenLayoutHost(nullptr); }
+    ~CScreenTestHost() {
+        SetScreenLayoutHost(nullptr);
+        m_layoutManager->Release();
+    }
 
     void AddLayout(const char* name, std::vector<qhgl::u8> bytes) {
         m_files[qhgl::ComputeNameHash(name)] = std::move(bytes);
@@ -56,6 +61,7 @@ public:
 
 private:
     std::map<qhgl::u32, std::vector<qhgl::u8>> m_files;
+    qhgl::scl::CLayoutManager* m_layoutManager = nullptr;
     CScreenLayoutHost m_host;
 };
 

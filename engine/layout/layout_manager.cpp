@@ -1,0 +1,177 @@
+// The layout manager: creation, view records, the layout list and the channel groups.
+#include "engine/layout/layout_manager.h"
+
+#include <algorithm>
+
+#include "engine/core/global_lock.h"
+#include "engine/core/system.h"
+#include "engine/layout/layout.h"
+#include "engine/layout/layout_data_loader.h"
+#include "engine/layout/layout_heap.h"
+
+namespace qhgl::scl {
+
+namespace {
+
+CLayoutManager* g_layoutManager = nullptr;
+
+// The render-job kinds; their creation functions come with the render jobs.
+constexpr const char* kRenderJobKindNames[kRenderJobKindCount] = {
+    "S_TEXT_CONV_WITH_DRAW_JOB_CREATE_CTX",
+    "S_TEXT_DRAW_JOB_CREATE_CTX",
+    "S_RESET_FONTSYSTEM_JOB_CREATE_CTX",
+    "S_SET_PANE_COLOR_SCALE_JOB_CREATE_CTX",
+    "",
+    "S_DELETE_GRAPHICS_RESOURCE_JOB_CREATE_CTX",
+};
+
+} // namespace
+
+const char* GetRenderJobKindName(u32 kind) {
+    return kind < kRenderJobKindCount ? kRenderJobKindNames[kind] : nullptr;
+}
+
+CLayoutManager* GetLayoutManager() {
+    return g_layoutManager;
+}
+
+CLayoutManager* CLayoutManager::Create(CGraphicsDevice* device, CLayoutShader* shader,
+                                       IMemoryAllocator* allocator, s32 mode, s32 drawFlags) {
+    S_LAYOUT_MANAGER_PARAM param;
+    param.mode = mode;
+    param.drawFlags = drawFlags;
+    return Create(device, shader, allocator, param);
+}
+
+CLayoutManager* CLayoutManager::Create(CGraphicsDevice* device, CLayoutShader* shader,
+                                       IMemoryAllocator* allocator, const S_LAYOUT_MANAGER_PARAM& param) {
+    if (g_layoutManager) {
+        return nullptr;
+    }
+    auto* manager = new CLayoutManager();
+    manager->m_device = device;
+    manager->m_shader = shader;
+    manager->m_allocator = allocator ? allocator : EngineDefaultAllocator();
+    manager->m_param = param;
+    manager->SetReferenceCount(1);
+    // Containers that outgrow their own heaps fall back to the manager's allocator.
+    if (manager->m_allocator) {
+        manager->m_fallbackHeap = GetOwnerHeap(manager->m_allocator);
+        SetFallbackLayoutHeap(manager->m_fallbackHeap);
+    }
+    for (SLayoutViewRecord& view : manager->m_views) {
+        SetupView(&view, 1, 1920, 1080);
+    }
+    g_layoutManager = manager;
+    return manager;
+}
+
+CLayoutManager::~CLayoutManager() {
+    for (CLayout* layout : m_layouts) {
+        ReleaseEngineObjectRef(layout);
+    }
+    m_layouts.clear();
+    if (m_fallbackHeap) {
+        if (GetFallbackLayoutHeap() == m_fallbackHeap) {
+            SetFallbackLayoutHeap(nullptr);
+        }
+        m_fallbackHeap->Release();
+    }
+    if (g_layoutManager == this) {
+        g_layoutManager = nullptr;
+    }
+}
+
+SLayoutViewRecord* CLayoutManager::GetLayoutViewSlot(u32 index) {
+    return index < kLayoutViewCount ? &m_views[index] : nullptr;
+}
+
+void CLayoutManager::SetupView(SLayoutViewRecord* view, s32 mode, s32 width, s32 height) {
+    if (view) {
+        view->cameraMode = mode;
+        view->size[0] = width;
+        view->size[1] = height;
+    }
+}
+
+void CLayoutManager::SetViewSize(SLayoutViewRecord* view, s32 width, s32 height) {
+    if (view) {
+        view->size[0] = width;
+        view->size[1] = height;
+    }
+}
+
+void CLayoutManager::SetViewMode(SLayoutViewRecord* view, s32 mode) {
+    if (view) {
+        view->cameraMode = mode;
+    }
+}
+
+void CLayoutManager::AddLayout(CLayout* layout) {
+    // One reference for the list; the caller keeps the one it was made with.
+    AddReferenceUnderGlobalLock(layout);
+    m_layouts.push_back(layout);
+}
+
+CLayout* CLayoutManager::CreateLayout() {
+    auto* layout = new CLayout();
+    layout->SetReferenceCount(1);
+    AddLayout(layout);
+    return layout;
+}
+
+CLayout* CLayoutManager::LoadLayout(const u8* data, size_t size, ELayoutFileRefusal* reason) {
+    CLayout* layout = qhgl::scl::LoadLayout(data, size, reason);
+    if (layout) {
+        AddLayout(layout);
+    }
+    return layout;
+}
+
+void CLayoutManager::ReleaseLayout(CLayout* layout) {
+    const auto it = std::find(m_layouts.begin(), m_layouts.end(), layout);
+    if (it == m_layouts.end()) {
+        return;
+    }
+    m_layouts.erase(it);
+    ReleaseEngineObjectRef(layout);
+}
+
+s32 CLayoutManager::GetChannelGroup(s32 channel) {
+    if (channel < 0 || channel > 75) {
+        return -1;
+    }
+    if (channel <= 7) {
+        return 0;
+    }
+    if (channel <= 9) {
+        return 1;
+    }
+    if (channel <= 19) {
+        return 2;
+    }
+    if (channel <= 35) {
+        return 3;
+    }
+    if (channel <= 50) {
+        return 4;
+    }
+    if (channel <= 53) {
+        return 5;
+    }
+    if (channel == 54) {
+        return 6;
+    }
+    if (channel <= 56) {
+        return 4;
+    }
+    if (channel == 57) {
+        return 2;
+    }
+    if (channel <= 73) {
+        return 7;
+    }
+    return channel == 74 ? 8 : 9;
+}
+
+} // namespace qhgl::scl

@@ -1,0 +1,124 @@
+// The layout library's one manager per process: creation settings, the eight view records, the layouts
+// it made (empty or built from screen-layout data), the two user values and the channel-group table.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/core/resource.h"
+#include "engine/core/types.h"
+#include "engine/layout/screen_layout_file.h"
+
+namespace qhgl {
+class CGraphicsDevice;
+class IMemoryAllocator;
+} // namespace qhgl
+
+namespace qhgl::scl {
+
+class CLayout;
+class CLayoutHeap;
+class CLayoutShader;
+
+struct S_LAYOUT_MANAGER_PARAM {
+    u8 paneSwitch = 1;
+    float defaultEdgeWidth = 0.0f;
+    s32 mode = 0;
+    s32 drawFlags = 0;
+    u32 heap2Size = 0x100000;
+    u32 heap1Size = 0x100000;
+    u32 fontHeapSize = 0x100000;
+    u32 heap3Size = 204800;
+    u32 heap4Size = 512000;
+    u8 vertexWeightSwitch = 0;
+    s32 batchItemLimit = 0;
+    u8 sharedAtlasSwitch = 0;
+    u8 atlasForAllSwitch = 0;
+    s32 atlasSize[2] = {0, 0};
+};
+
+// One way of looking at layouts: the camera mode (0 perspective whose layout plane fills the view,
+// 1 orthographic) and the pixel size.
+struct SLayoutViewRecord {
+    s32 cameraMode = 0;
+    s32 size[2] = {0, 0};
+};
+
+inline constexpr u32 kLayoutViewCount = 8;
+
+// Render-job kinds by index; index 4 has no kind.
+inline constexpr u32 kRenderJobKindCount = 6;
+const char* GetRenderJobKindName(u32 kind);
+
+class CLayoutManager : public CResource {
+public:
+    // The manager with one reference, or null while one exists. A null allocator takes the engine's
+    // default allocator.
+    static CLayoutManager* Create(CGraphicsDevice* device, CLayoutShader* shader, IMemoryAllocator* allocator,
+                                  const S_LAYOUT_MANAGER_PARAM& param);
+    static CLayoutManager* Create(CGraphicsDevice* device, CLayoutShader* shader, IMemoryAllocator* allocator,
+                                  s32 mode, s32 drawFlags = 0);
+
+    ~CLayoutManager() override;
+    void DeleteThis() override { delete this; }
+
+    // View record 0 to 7; null above 7.
+    SLayoutViewRecord* GetLayoutViewSlot(u32 index);
+    static void SetupView(SLayoutViewRecord* view, s32 mode, s32 width, s32 height);
+    static void SetViewSize(SLayoutViewRecord* view, s32 width, s32 height);
+    static void SetViewMode(SLayoutViewRecord* view, s32 mode);
+
+    // An empty layout: one reference for the list, one for the caller.
+    CLayout* CreateLayout();
+    // A layout built from screen-layout data, listed like CreateLayout's; null with the reason set when
+    // the data is refused.
+    CLayout* LoadLayout(const u8* data, size_t size, ELayoutFileRefusal* reason);
+    // Drops the list's reference on a listed layout; nothing for one that is not listed.
+    void ReleaseLayout(CLayout* layout);
+    u32 GetLayoutCount() const { return static_cast<u32>(m_layouts.size()); }
+
+    void SetUserValue1(void* value) { m_userValue1 = value; }
+    void SetUserValue2(void* value) { m_userValue2 = value; }
+    void* GetUserValue1() const { return m_userValue1; }
+    void* GetUserValue2() const { return m_userValue2; }
+
+    // The channel group of a layout animation channel (0 to 75); -1 outside.
+    static s32 GetChannelGroup(s32 channel);
+
+    // The display size the game's screen manager stores; render targets of layouts are made at it.
+    void SetReferenceSize(s32 width, s32 height) {
+        m_referenceSize[0] = width;
+        m_referenceSize[1] = height;
+    }
+    s32 GetReferenceWidth() const { return m_referenceSize[0]; }
+    s32 GetReferenceHeight() const { return m_referenceSize[1]; }
+
+    const S_LAYOUT_MANAGER_PARAM& GetParam() const { return m_param; }
+    s32 GetMode() const { return m_param.mode; }
+    // 40 bytes per layout vertex, 44 with the vertex weight.
+    u32 GetVertexStride() const { return m_param.vertexWeightSwitch ? 44u : 40u; }
+    u32 GetVertexElementCount() const { return m_param.vertexWeightSwitch ? 6u : 5u; }
+    CGraphicsDevice* GetDevice() const { return m_device; }
+    IMemoryAllocator* GetAllocator() const { return m_allocator; }
+    CLayoutShader* GetLayoutShader() const { return m_shader; }
+
+private:
+    CLayoutManager() = default;
+    void AddLayout(CLayout* layout);
+
+    CGraphicsDevice* m_device = nullptr;
+    CLayoutShader* m_shader = nullptr;
+    IMemoryAllocator* m_allocator = nullptr;
+    S_LAYOUT_MANAGER_PARAM m_param;
+    std::vector<CLayout*> m_layouts;
+    SLayoutViewRecord m_views[kLayoutViewCount];
+    void* m_userValue1 = nullptr;
+    void* m_userValue2 = nullptr;
+    s32 m_referenceSize[2] = {0, 0};
+    CLayoutHeap* m_fallbackHeap = nullptr;
+};
+
+// The process-wide manager: set by Create, cleared when the manager goes.
+CLayoutManager* GetLayoutManager();
+
+} // namespace qhgl::scl

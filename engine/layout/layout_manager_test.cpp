@@ -1,0 +1,115 @@
+// The layout manager: one per process, view records, the layout list and the channel groups.
+#include "engine/layout/layout_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/layout/layout.h"
+#include "testing/layout/screen_layout_writer.h"
+
+namespace qhgl::scl {
+namespace {
+
+struct SManager {
+    CLayoutManager* manager;
+    explicit SManager(const S_LAYOUT_MANAGER_PARAM& param = {})
+        : manager(CLayoutManager::Create(nullptr, nullptr, nullptr, param)) {}
+    ~SManager() {
+        if (manager) {
+            manager->Release();
+        }
+    }
+};
+
+TEST(LayoutManager, OnePerProcessWithItsSettingsAndViews) {
+    {
+        SManager first;
+        ASSERT_NE(first.manager, nullptr);
+        EXPECT_EQ(GetLayoutManager(), first.manager);
+        EXPECT_EQ(CLayoutManager::Create(nullptr, nullptr, nullptr, 0), nullptr);
+        EXPECT_EQ(GetLayoutManager(), first.manager);
+        EXPECT_EQ(first.manager->GetVertexStride(), 40u);
+        EXPECT_EQ(first.manager->GetVertexElementCount(), 5u);
+        EXPECT_EQ(first.manager->GetParam().heap3Size, 204800u);
+
+        for (u32 i = 0; i < kLayoutViewCount; ++i) {
+            const SLayoutViewRecord* view = first.manager->GetLayoutViewSlot(i);
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->cameraMode, 1);
+            EXPECT_EQ(view->size[0], 1920);
+            EXPECT_EQ(view->size[1], 1080);
+        }
+        EXPECT_EQ(first.manager->GetLayoutViewSlot(8), nullptr);
+        SLayoutViewRecord* view = first.manager->GetLayoutViewSlot(0);
+        CLayoutManager::SetViewMode(view, 0);
+        EXPECT_EQ(view->size[0], 1920);
+        CLayoutManager::SetViewSize(view, 1280, 720);
+        EXPECT_EQ(view->cameraMode, 0);
+        EXPECT_EQ(view->size[1], 720);
+    }
+    EXPECT_EQ(GetLayoutManager(), nullptr);
+
+    S_LAYOUT_MANAGER_PARAM weighted;
+    weighted.vertexWeightSwitch = 1;
+    SManager second(weighted);
+    ASSERT_NE(second.manager, nullptr);
+    EXPECT_EQ(second.manager->GetVertexStride(), 44u);
+    EXPECT_EQ(second.manager->GetVertexElementCount(), 6u);
+}
+
+TEST(LayoutManager, ListsItsLayoutsAndReleasesOnlyListedOnes) {
+    SManager holder;
+    CLayoutManager& manager = *holder.manager;
+    CLayout* empty = manager.CreateLayout();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetReferenceCount(), 2);
+
+    const std::vector<u8> bytes = testing::WriteEveryKindLayout();
+    ELayoutFileRefusal reason = ELayoutFileRefusal::kNone;
+    CLayout* loaded = manager.LoadLayout(bytes.data(), bytes.size(), &reason);
+    ASSERT_NE(loaded, nullptr) << GetLayoutFileRefusalText(reason);
+    EXPECT_GT(loaded->GetPaneCount(), 0u);
+    EXPECT_EQ(manager.GetLayoutCount(), 2u);
+
+    const std::vector<u8> cut(bytes.begin(), bytes.begin() + 10);
+    EXPECT_EQ(manager.LoadLayout(cut.data(), cut.size(), &reason), nullptr);
+    EXPECT_NE(reason, ELayoutFileRefusal::kNone);
+    EXPECT_EQ(manager.GetLayoutCount(), 2u);
+
+    CLayout stranger;
+    stranger.SetReferenceCount(1);
+    manager.ReleaseLayout(&stranger);
+    EXPECT_EQ(stranger.GetReferenceCount(), 1);
+    EXPECT_EQ(manager.GetLayoutCount(), 2u);
+
+    manager.ReleaseLayout(empty);
+    EXPECT_EQ(empty->GetReferenceCount(), 1);
+    EXPECT_EQ(manager.GetLayoutCount(), 1u);
+    empty->Release();
+    loaded->Release(); // the manager's reference keeps it until the manager goes
+}
+
+TEST(LayoutManager, ChannelGroupsAndJobKinds) {
+    const struct {
+        s32 channel;
+        s32 group;
+    } cases[] = {{0, 0},  {7, 0},  {8, 1},  {19, 2}, {20, 3}, {36, 4}, {53, 5}, {54, 6},
+                 {55, 4}, {56, 4}, {57, 2}, {58, 7}, {73, 7}, {74, 8}, {75, 9}, {76, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CLayoutManager::GetChannelGroup(c.channel), c.group) << c.channel;
+    }
+    EXPECT_STREQ(GetRenderJobKindName(2), "S_RESET_FONTSYSTEM_JOB_CREATE_CTX");
+    EXPECT_STREQ(GetRenderJobKindName(4), "");
+    EXPECT_EQ(GetRenderJobKindName(6), nullptr);
+}
+
+TEST(LayoutManager, UserValuesStayUntilSet) {
+    SManager holder;
+    EXPECT_EQ(holder.manager->GetUserValue1(), nullptr);
+    int value = 0;
+    holder.manager->SetUserValue2(&value);
+    EXPECT_EQ(holder.manager->GetUserValue2(), &value);
+    EXPECT_EQ(holder.manager->GetUserValue1(), nullptr);
+}
+
+} // namespace
+} // namespace qhgl::scl
