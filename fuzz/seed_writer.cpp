@@ -31,6 +31,7 @@
 #include "testing/gamedata/container_writer.h"
 #include "testing/gamedata/link_archive_writer.h"
 #include "testing/gfx/g1t_writer.h"
+#include "testing/layout/font_set_writer.h"
 #include "testing/layout/screen_layout_writer.h"
 #include "testing/rendergraph/render_graph_writer.h"
 #include "testing/resource/database_writer.h"
@@ -506,6 +507,7 @@ void LayoutSeeds() {
     Seed("screen_layout", "every_kind", testing::WriteEveryKindLayout());
     // The oldest version read keeps curves inside their pane bindings.
     Seed("screen_layout", "every_kind_0052", testing::WriteEveryKindLayout(kScreenLayoutVersionOldestRead));
+    Seed("font_set", "sample", testing::WriteSampleFontSet());
 
     // TGA images: an 18-byte header, an optional colour map, then the pixels.
     const auto tga = [](std::uint8_t type, std::uint16_t width, std::uint16_t height, std::uint8_t depth,
