@@ -5,6 +5,7 @@
 
 #include "engine/core/global_lock.h"
 #include "engine/core/system.h"
+#include "engine/layout/font_system.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_data_loader.h"
 #include "engine/layout/layout_heap.h"
@@ -59,6 +60,8 @@ CLayoutManager* CLayoutManager::Create(CGraphicsDevice* device, CLayoutShader* s
         manager->m_fallbackHeap = GetOwnerHeap(manager->m_allocator);
         SetFallbackLayoutHeap(manager->m_fallbackHeap);
     }
+    manager->m_fontSystem = new CFontSystem();
+    manager->m_fontSystem->SetReferenceCount(1);
     for (SLayoutViewRecord& view : manager->m_views) {
         SetupView(&view, 1, 1920, 1080);
     }
@@ -71,6 +74,9 @@ CLayoutManager::~CLayoutManager() {
         ReleaseEngineObjectRef(layout);
     }
     m_layouts.clear();
+    if (m_fontSystem) {
+        m_fontSystem->Release();
+    }
     if (m_fallbackHeap) {
         if (GetFallbackLayoutHeap() == m_fallbackHeap) {
             SetFallbackLayoutHeap(nullptr);

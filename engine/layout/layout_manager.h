@@ -16,6 +16,7 @@ class IMemoryAllocator;
 
 namespace qhgl::scl {
 
+class CFontSystem;
 class CLayout;
 class CLayoutHeap;
 class CLayoutShader;
@@ -98,6 +99,8 @@ public:
     // 40 bytes per layout vertex, 44 with the vertex weight.
     u32 GetVertexStride() const { return m_param.vertexWeightSwitch ? 44u : 40u; }
     u32 GetVertexElementCount() const { return m_param.vertexWeightSwitch ? 6u : 5u; }
+    // Made at creation; fonts reach it through its Initialize.
+    CFontSystem* GetFontSystem() const { return m_fontSystem; }
     CGraphicsDevice* GetDevice() const { return m_device; }
     IMemoryAllocator* GetAllocator() const { return m_allocator; }
     CLayoutShader* GetLayoutShader() const { return m_shader; }
@@ -116,6 +119,7 @@ private:
     void* m_userValue2 = nullptr;
     s32 m_referenceSize[2] = {0, 0};
     CLayoutHeap* m_fallbackHeap = nullptr;
+    CFontSystem* m_fontSystem = nullptr;
 };
 
 // The process-wide manager: set by Create, cleared when the manager goes.

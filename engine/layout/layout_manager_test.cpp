@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/layout/font_system.h"
 #include "engine/layout/layout.h"
 #include "testing/layout/screen_layout_writer.h"
 
@@ -30,6 +31,8 @@ TEST(LayoutManager, OnePerProcessWithItsSettingsAndViews) {
         EXPECT_EQ(first.manager->GetVertexStride(), 40u);
         EXPECT_EQ(first.manager->GetVertexElementCount(), 5u);
         EXPECT_EQ(first.manager->GetParam().heap3Size, 204800u);
+        ASSERT_NE(first.manager->GetFontSystem(), nullptr);
+        EXPECT_FALSE(first.manager->GetFontSystem()->IsInitialized()); // until fonts are given
 
         for (u32 i = 0; i < kLayoutViewCount; ++i) {
             const SLayoutViewRecord* view = first.manager->GetLayoutViewSlot(i);

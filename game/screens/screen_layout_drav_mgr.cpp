@@ -2,6 +2,8 @@
 #include "game/screens/screen_layout_drav_mgr.h"
 
 #include "engine/layout/animation.h"
+#include "engine/layout/font_system.h"
+#include "engine/layout/layout_manager.h"
 #include "game/screens/screen_layout_base.h"
 #include "game/screens/screen_layout_names.h"
 
@@ -76,6 +78,31 @@ void CScreenLayoutDravMgr::Update(float frameTime) {
     UpdateScreens(frameTime);
     // The layout update job, run here on the calling thread: the update list is complete now.
     UpdateLayoutObjectsJob(frameTime * qhgl::scl::kAnimationFrameTime);
+}
+
+void CScreenLayoutDravMgr::RegisterLineBreakCharacters(bool western) {
+    qhgl::scl::CLayoutManager* layoutManager = GetLayoutManager();
+    qhgl::scl::CFontSystem* fonts = layoutManager ? layoutManager->GetFontSystem() : nullptr;
+    if (!fonts) {
+        return;
+    }
+    if (western) {
+        // Closing punctuation stays with the word before it, opening brackets with the word after.
+        fonts->SetCharClassLists(u",.!?:;)]}\u00BB", u"", u"([{\u00AB", u"");
+        fonts->SetDefaultRules(qhgl::scl::E_TEXT_BREAK_NO_LINE_START | qhgl::scl::E_TEXT_BREAK_NO_LINE_END |
+                               qhgl::scl::E_TEXT_BREAK_KEEP_WORDS);
+        return;
+    }
+    // The line-start and line-end prohibitions of Japanese, Korean and Chinese text; the ideographic comma
+    // and full stop may hang.
+    fonts->SetCharClassLists(u"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u30FC\uFF09\u300D"
+                             u"\u300F\u3011\u3015\u3009\u300B\u2019\u201D\u2026\u2025\u3041\u3043\u3045"
+                             u"\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u30A1\u30A3\u30A5\u30A7\u30A9"
+                             u"\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6,.!?:;)]}",
+                             u"", u"\uFF08\u300C\u300E\u3010\u3014\u3008\u300A\u2018\u201C([{",
+                             u"\u3001\u3002\uFF0C\uFF0E");
+    fonts->SetDefaultRules(qhgl::scl::E_TEXT_BREAK_NO_LINE_START | qhgl::scl::E_TEXT_BREAK_NO_LINE_END |
+                           qhgl::scl::E_TEXT_BREAK_HANGING);
 }
 
 CScreenLayoutDravMgr* CreateScreenLayoutDravMgr() {

@@ -61,6 +61,10 @@ public:
     char* NoticeBuffer() { return m_notice; }
     static constexpr uint32_t kNoticeBufferSize = 512;
 
+protected:
+    // The line-breaking character lists and rules of the language group (docs/screen-manager.md).
+    void RegisterLineBreakCharacters(bool western) override;
+
 private:
     std::atomic<uint8_t> m_groupFlags{0};
     Layout_00_common_screen_black::CSL_ScreenBlack m_screenBlack;

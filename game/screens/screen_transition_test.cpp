@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/layout/animation.h"
+#include "engine/layout/font_system.h"
+#include "engine/layout/layout_manager.h"
 #include "game/screens/screen_layout_drav_mgr.h"
 #include "game/screens/screen_layout_wipe_base.h"
 #include "game/screens/screen_manager.h"
@@ -210,6 +212,25 @@ TEST(ScreenManagerLife, TheLayerMaskAndDisplayTimers) {
     EXPECT_TRUE(IsSecondDisplayTimerRunning());
     EndDisplay(6, true);
     EXPECT_FALSE(IsSecondDisplayTimerRunning());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScreenManagerLife, TheFirstFrameRegistersTheLanguagesLineBreakCharacters) {
+    for (const int32_t language : {0, 4}) {
+        CScreenTestHost host;
+        host.Host().SetLanguageIndex(language);
+        CManagerLife life;
+        const qhgl::scl::CFontSystem* fonts = qhgl::scl::GetLayoutManager()->GetFontSystem();
+        EXPECT_TRUE(fonts->GetCharClassList(0).empty());
+        UpdateScreens();
+        const bool western = language == 0;
+        EXPECT_EQ(fonts->GetCharClassList(0).find(u'\u3002') != std::u16string::npos, !western);
+        EXPECT_EQ(fonts->GetCharClassList(0).find(u',') != std::u16string::npos, true);
+        EXPECT_EQ((fonts->GetDefaultRules() & qhgl::scl::E_TEXT_BREAK_HANGING) != 0, !western);
+    }
 }
 
 } // namespace
