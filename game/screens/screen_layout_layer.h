@@ -65,6 +65,9 @@ public:
     void PrepareLayoutObject();
     void QueueLayoutDraw();
 
+    // The screen's own id, by which the manager's by-id services find it; -1 for none.
+    int32_t GetScreenId() const { return m_screenId; }
+    void SetScreenId(int32_t id) { m_screenId = id; }
     int32_t GetLayoutId() const { return m_layoutId; }
     void SetLayoutId(int32_t id) { m_layoutId = id; }
     qhgl::scl::CLayout* GetLayout() const { return m_layout; }
@@ -102,6 +105,7 @@ protected:
     void ClearLayoutPointer() { m_layout = nullptr; }
 
 private:
+    int32_t m_screenId = -1;
     int32_t m_layoutId = -1;
     qhgl::scl::CLayout* m_layout = nullptr;
     SScreenAnimationSlot m_slots[kScreenAnimationSlotCount];

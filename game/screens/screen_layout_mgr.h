@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "engine/core/math/math_types.h"
 #include "game/screens/fixed_node_list.h"
 #include <cstdint>
 
@@ -14,8 +15,9 @@ class CCriticalSection;
 
 class CScreenLayoutLayer;
 namespace qhgl::scl {
+class CAnimation;
 class CLayoutManager;
-}
+} // namespace qhgl::scl
 
 inline constexpr uint32_t kActiveScreenCapacity = 60;
 // Screens of this priority are never closed by CloseAllScreens.
@@ -68,6 +70,22 @@ public:
     uint32_t GetScreenCount(int32_t list) const { return m_lists[list & 1].Count(); }
     CScreenLayoutLayer* GetScreen(int32_t list, uint32_t position) const;
     bool IsTextSetupDone() const { return m_textSetupDone; }
+
+    // Services by screen id: the first screen of the current list with that id; each gives its neutral
+    // result (nothing, false, -1.0) without such a screen, for a slot above 149 or an empty slot.
+    CScreenLayoutLayer* FindScreenById(int32_t id) const;
+    void StopAnimationById(int32_t id, uint32_t slot);
+    void StopAllAnimationsById(int32_t id);
+    bool IsAnimationPlayingById(int32_t id, uint32_t slot) const;
+    void SetPaneTranslateById(int32_t id, int32_t viewIndex, const qhgl::S_VECTOR3& position);
+    void SetRootPaneCenteredById(int32_t id, int32_t viewIndex, const qhgl::S_VECTOR3& point);
+    void SetPaneWorldPositionById(int32_t id, int32_t viewIndex, const qhgl::S_VECTOR3& position);
+    void SetPaneScaleById(int32_t id, float scale);
+    float GetAnimationEndFrameById(int32_t id, uint32_t slot) const;
+    float GetAnimationStartFrameById(int32_t id, uint32_t slot) const;
+    float GetAnimationFrameById(int32_t id, uint32_t slot) const;
+    void SetAnimationFrameById(int32_t id, float frame, uint32_t slot);
+    void ApplyAnimationFrameById(int32_t id, uint32_t slot);
     qhgl::scl::CLayoutManager* GetLayoutManager() const { return m_layoutManager; }
 
 protected:
@@ -80,6 +98,7 @@ protected:
 private:
     using ScreenList = CFixedNodeList<CScreenLayoutLayer*, kActiveScreenCapacity>;
     plat::CCriticalSection& Lock() const;
+    qhgl::scl::CAnimation* FindAnimationById(int32_t id, uint32_t slot) const;
     int32_t FindNode(const ScreenList& list, const CScreenLayoutLayer* screen) const;
 
     qhgl::scl::CLayoutManager* m_layoutManager = nullptr;

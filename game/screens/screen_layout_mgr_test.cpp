@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/layout/animation.h"
+#include "engine/layout/layout.h"
 #include "engine/layout/layout_manager.h"
+#include "engine/layout/pane.h"
 #include "game/screens/screen_layout_base.h"
 #include "game/screens/screen_test_support.h"
 
@@ -181,6 +183,32 @@ TEST_F(AnimatedScreens, AnimatingScreensReachTheDrawListInPriorityOrder) {
     EXPECT_EQ(drawn[0], screen.GetLayoutObject());
     EXPECT_EQ(drawn[1], front.GetLayoutObject());
     front.ReleaseLayout();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnimatedScreens, ServicesByScreenIdFindTheFirstListedScreen) {
+    screen.SetScreenId(42);
+    EXPECT_EQ(manager.FindScreenById(42), nullptr); // not listed yet
+    EXPECT_EQ(manager.GetAnimationEndFrameById(42, 0), -1.0f);
+    screen.PlayAnimation(1, 0, true, 1.0f);
+    ASSERT_EQ(manager.FindScreenById(42), &screen);
+    EXPECT_TRUE(manager.IsAnimationPlayingById(42, 0));
+    EXPECT_FALSE(manager.IsAnimationPlayingById(42, 150));
+    EXPECT_FALSE(manager.IsAnimationPlayingById(42, 7)); // empty slot
+    EXPECT_EQ(manager.GetAnimationEndFrameById(42, 0), 10.0f);
+    EXPECT_EQ(manager.GetAnimationStartFrameById(42, 1), 0.0f);
+    manager.SetAnimationFrameById(42, 4.0f, 0);
+    EXPECT_EQ(manager.GetAnimationFrameById(42, 0), 4.0f);
+    manager.ApplyAnimationFrameById(42, 0);
+    manager.StopAnimationById(42, 0);
+    EXPECT_FALSE(manager.IsAnimationPlayingById(42, 0));
+    manager.SetPaneScaleById(42, 2.0f);
+    EXPECT_EQ(screen.GetLayout()->FindPaneById(0)->GetScale().x, 2.0f);
+    manager.StopAllAnimationsById(42);
+    EXPECT_EQ(screen.GetStateFlags() & (kScreenFlagActive | kScreenFlagAnimating), 0u);
 }
 
 } // namespace
