@@ -146,6 +146,23 @@ TEST_F(ScreenFades, EndingMidFadeMirrorsTheFrameAndStartingAgainMirrorsBack) {
     EXPECT_TRUE(Black().IsRegistered());
 }
 
+TEST_F(ScreenFades, TheTitlePathReachesItsLoop) {
+    // The title mode's path: a 0 s fade out, wait until covered, fade back in over 0.25 s, wait until the
+    // transition covers (is finished) again, then input once the controller is idle.
+    ASSERT_TRUE(StartScreenFade(0.0f, 0, 750));
+    const int covered = FramesUntil([] { return IsScreenTransitionCovering(); });
+    ASSERT_GE(covered, 0);
+    EXPECT_LE(covered, 3);
+    ASSERT_TRUE(EndScreenTransition(0.25f));
+    UpdateScreens();
+    const int loop = FramesUntil([] { return IsScreenTransitionCovering(); });
+    ASSERT_GE(loop, 0);
+    EXPECT_LE(loop, 20);
+    UpdateScreens();
+    EXPECT_FALSE(life.Manager().Transition().IsActive());
+    EXPECT_FALSE(IsWipeOrBlackScreenActive());
+}
+
 TEST_F(ScreenFades, ReleaseClosesTheBlackScreenAndClearsTheBaseFlag) {
     StartScreenFade(0.25f, 0, 750);
     UpdateScreens();
