@@ -8,27 +8,11 @@
 #include <vector>
 
 #include "engine/core/types.h"
+#include "engine/layout/text_command.h"
 
 namespace qhgl::scl {
 
 class CFontSet;
-
-// One text command: a code and 16 bytes of arguments whose layout the code decides.
-struct STextCommand {
-    s32 code = 0;
-    u8 args[16] = {};
-};
-static_assert(sizeof(STextCommand) == 20);
-
-enum ETextCommandCode : s32 {
-    E_TEXT_COMMAND_CHAR = 0,
-    E_TEXT_COMMAND_LINE_END = 1,
-    E_TEXT_COMMAND_SPACE = 2,
-    E_TEXT_COMMAND_COLOR = 6,
-    E_TEXT_COMMAND_FONT = 21,
-    E_TEXT_COMMAND_RESTORE_FONT = 22,
-    E_TEXT_COMMAND_HYPHEN_POINT = 32,
-};
 
 // A laid-out line: characters, widths, ascent and descent, and its place in the box.
 struct STextLine {
