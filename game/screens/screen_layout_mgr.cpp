@@ -210,6 +210,15 @@ void CScreenLayoutMgr::CloseAllScreens() {
     m_currentList = 1;
 }
 
+void CScreenLayoutMgr::DrawScreens(IScreenLayoutDrawTarget* target, int32_t a, int32_t b) {
+    const ScreenList& list = m_lists[m_currentList];
+    for (int32_t node = list.Head(); node != ScreenList::kNoNode; node = list.Next(node)) {
+        if (CScreenLayoutLayer* screen = list.Value(node); screen && screen->GetLayoutId() != -1) {
+            target = screen->Draw(target, a, b);
+        }
+    }
+}
+
 void CScreenLayoutMgr::SuspendAllScreens() {
     const ScreenList& list = m_lists[m_currentList];
     for (int32_t node = list.Head(); node != ScreenList::kNoNode; node = list.Next(node)) {

@@ -14,6 +14,7 @@ class CCriticalSection;
 }
 
 class CScreenLayoutLayer;
+class IScreenLayoutDrawTarget;
 namespace qhgl::scl {
 class CAnimation;
 class CLayoutManager;
@@ -59,6 +60,9 @@ public:
     bool UpdateScreens(float frameTime);
     // Closes at once every screen of both lists except the kept ones; the current index ends at 1.
     void CloseAllScreens();
+    // Draws the screens of the current list in ascending draw priority through the target (each
+    // animating screen with a layout hands its layout over).
+    void DrawScreens(IScreenLayoutDrawTarget* target, int32_t a = 0, int32_t b = 0);
     void SuspendAllScreens();
     void ResumeAllScreens();
     // The layout update job: every object of the application's update list advances by the frame.

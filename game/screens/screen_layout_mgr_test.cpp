@@ -212,3 +212,31 @@ TEST_F(AnimatedScreens, ServicesByScreenIdFindTheFirstListedScreen) {
 }
 
 } // namespace
+
+namespace {
+
+// Records which layouts were handed over, in order.
+class CRecordingTarget : public IScreenLayoutDrawTarget {
+public:
+    void DrawLayout(qhgl::scl::CLayout* layout, int32_t, int32_t) override { drawn.push_back(layout); }
+    std::vector<qhgl::scl::CLayout*> drawn;
+};
+
+TEST_F(AnimatedScreens, DrawScreensHandsAnimatingLayoutsOverInPriorityOrder) {
+    CCountingScreen back(1), idle(2);
+    back.SetLayoutId(0);
+    idle.SetLayoutId(0);
+    manager.AssignLayout(0, &back);
+    manager.AssignLayout(0, &idle);
+    back.BindAnimation("a", 0);
+    back.PlayAnimation(0, 0, true, 1.0f);
+    screen.PlayAnimation(0, 0, true, 1.0f);
+    manager.RegisterLayout(&idle); // listed, but not animating: not drawn
+    CRecordingTarget target;
+    manager.DrawScreens(&target);
+    EXPECT_EQ(target.drawn, (std::vector<qhgl::scl::CLayout*>{back.GetLayout(), screen.GetLayout()}));
+    back.ReleaseLayout();
+    idle.ReleaseLayout();
+}
+
+} // namespace
