@@ -12,6 +12,7 @@
 #include "engine/gfx/view/view_object.h"
 #include "engine/gfx/view/view_param.h"
 #include "engine/scene/camera/camera_interface.h"
+#include "engine/scene/camera/camera_requests.h"
 #include "engine/scene/camera/framework_camera.h"
 #include "engine/scene/occluder_set.h"
 
@@ -25,6 +26,32 @@ constexpr std::uint32_t kLightListViewMask = 0x59u;
 
 std::uint32_t RoundUp16(std::uint32_t value) {
     return (value + 15u) & ~15u;
+}
+
+// The camera's timed-effect requests come from the allocator the camera kind frees them with.
+qhgl::IMemoryAllocator* RequestAllocator(CEngine* engine) {
+    if (engine == nullptr) {
+        return nullptr;
+    }
+    qhgl::IMemoryAllocator* second = engine->GetSecondAllocator();
+    return second != nullptr ? second : engine->GetObjectAllocator();
+}
+
+// The three timed-effect queues of a camera, stepped on the view's copy of the camera.
+void StepFadeQueue(ICameraObject& camera, qhgl::IMemoryAllocator* allocator, float dt, CWEXOCamera& view) {
+    if (allocator != nullptr && camera.GetLightGroupFadeQueue() != nullptr) {
+        ApplyLightGroupFadeRequest(*camera.GetLightGroupFadeQueue(), *allocator, dt, view);
+    }
+}
+void StepEffectQueue(ICameraObject& camera, qhgl::IMemoryAllocator* allocator, float dt, CWEXOCamera& view) {
+    if (allocator != nullptr && camera.GetRadialBlurRequestSlot() != nullptr) {
+        ApplyRadialBlurRequest(*camera.GetRadialBlurRequestSlot(), *allocator, dt, view);
+    }
+}
+void StepLensQueue(ICameraObject& camera, qhgl::IMemoryAllocator* allocator, float dt, CWEXOCamera& view) {
+    if (allocator != nullptr && camera.GetLensFocusQueue() != nullptr) {
+        ApplyLensFocusRequest(*camera.GetLensFocusQueue(), *allocator, dt, view);
+    }
 }
 
 } // namespace
@@ -124,6 +151,8 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
     mask &= EnabledViewMask.load(std::memory_order_acquire);
 
     const bool renderModeOne = (GetViewRendererSettings(engine).renderMode & 3u) == 1u;
+    qhgl::IMemoryAllocator* requests = RequestAllocator(engine);
+    const float dt = OneCycleDeltaTime * TimeScale;
     std::uint32_t result = 0;
     for (std::uint32_t n = 0; mask != 0 && n < kViewSlotCount; ++n) {
         const std::uint32_t bit = 1u << n;
@@ -145,6 +174,7 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
         // 7. The view's camera as the camera object last committed it.
         CWEXOCamera viewCamera;
         camera->GetLastCommitCamera(viewCamera);
+        StepFadeQueue(*camera, requests, dt, viewCamera);
 
         CViewItemList* lists[kItemListPoolCount] = {};
         COcclusionCullingManagerObject* occlusionManager = nullptr;
@@ -195,6 +225,9 @@ std::uint32_t CViewObject::RunBeginRegisterLightTask(CWorkerContext* context, CE
             // 9g. The camera's per-frame values.
             camera->SetUpView(engine, viewCamera, OneCycleDeltaTime);
         }
+        // 8 / 9h. The effect and lens queues (the main views after their per-frame values).
+        StepEffectQueue(*camera, requests, dt, viewCamera);
+        StepLensQueue(*camera, requests, dt, viewCamera);
 
         // 11. Point- and spot-light lists.
         bool wantsLights = (bit & kLightListViewMask) != 0;

@@ -12,6 +12,8 @@
 #include "engine/gfx/view/view_object.h"
 #include "engine/gfx/view/view_param.h"
 #include "engine/gfx/view/view_test_support.h"
+#include "engine/scene/camera/camera_interface.h"
+#include "engine/scene/camera/camera_requests.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -118,6 +120,24 @@ TEST(BeginRegisterLight, ArenaExhaustedLeavesViewsOut) {
     first.m_arena.capacity =
         static_cast<std::int32_t>(sizeof(CViewFrame) + 1024 * 8 + 16 + sizeof(S_COMMON_VIEW_SETTING) + 16);
     EXPECT_EQ(f.Begin(0x7), 0x1u) << "only the first view's frame fits";
+    f.End();
+}
+
+TEST(BeginRegisterLight, TimedLensRequestsReachEveryViewsFrameCamera) {
+    S_FrameFixture f(2);
+    qhgl::IMemoryAllocator& requests = *f.k.engine.GetObjectAllocator();
+    for (std::uint32_t n = 0; n < 2; ++n) {
+        auto* camera = static_cast<ICameraObject*>(f.V().m_slots[n].camera->m_instance);
+        ASSERT_NE(camera->GetLensFocusQueue()->Push(requests, 3 + n, 2, 5.0f + float(n), -1.0f, false, 7),
+                  nullptr);
+    }
+    ASSERT_EQ(f.Begin(0x3), 0x3u);
+    for (std::uint32_t n = 0; n < 2; ++n) {
+        const CWEXOCamera& camera = f.V().GetCurrentContext()->m_views[n]->m_camera;
+        EXPECT_FLOAT_EQ(camera.Params.LensSimulationObjectDistance, 5.0f + float(n)) << n;
+        EXPECT_FLOAT_EQ(camera.Params.LensSimulationFStop, GetLensFocusFStop(3 + n)) << n;
+        EXPECT_EQ(static_cast<std::uint32_t>(camera.Params.LensSimulationDOFFlag) & 7u, 2u) << n;
+    }
     f.End();
 }
 
