@@ -1,0 +1,29 @@
+// The material-scale block of a light and its two neutral masks: one bit per group of values that sits at
+// its neutral setting, so that shader set-up can skip the groups that would change nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace wexo::impl_qhgl {
+
+// Bytes of a light's material-scale block, counted from "MaterialScaleDiffuse".
+inline constexpr std::uint32_t kMaterialScaleBlockBytes = 3376;
+// Byte positions of the two masks inside the block.
+inline constexpr std::uint32_t kMaterialScaleNeutralMaskOffset = 68;
+inline constexpr std::uint32_t kMaterialScaleNeutralMask2Offset = 72;
+
+// Bits of the first mask used by name elsewhere.
+inline constexpr std::uint32_t kNeutralMaterialScales = 1u << 0;
+inline constexpr std::uint32_t kNeutralLightMapScalers = 1u << 1;
+inline constexpr std::uint32_t kNeutralRimEntries = 1u << 18;
+
+struct S_MATERIAL_SCALE_MASKS {
+    std::uint32_t first;
+    std::uint32_t second;
+};
+
+// Evaluates every group of the block (exact comparison; a NaN is never neutral) and stores both masks in
+// it. `renderMode` is the engine's render mode (low two bits); in mode 1 rim entry 0 is not examined.
+S_MATERIAL_SCALE_MASKS ComputeMaterialScaleNeutralMasks(std::uint8_t* block, std::uint32_t renderMode);
+
+} // namespace wexo::impl_qhgl
