@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace qhgl {
+class CGPUBuffer;
+}
 namespace wexo {
 class CEngine;
 }
@@ -51,6 +54,10 @@ public:
     std::uint64_t m_arrayBytes[kMaxItemArrays] = {};
     std::uint8_t m_mode = 0;
     std::uint32_t m_counter = 0;
+    // The GPU copies of the arrays (the renderer device's; null while none was made) and, for the light
+    // lists, the number of lights the last upload stored for the culling passes.
+    qhgl::CGPUBuffer* m_gpuBuffers[kMaxItemArrays] = {};
+    std::uint32_t m_gpuItemCount = 0;
 
     // Reopens every cursor at its array's start, under the list lock.
     void ResetCursors();
