@@ -205,11 +205,11 @@ void Upload(CViewItemList& list, const S_VIEW_LIGHT_NODE* first, float scale, co
 
 } // namespace
 
-void UploadPointLightList(CViewItemList& list, const S_VIEW_LIGHT_NODE* first, float intensityScale) {
+void UploadPointLightList(CPointLightList& list, const S_VIEW_LIGHT_NODE* first, float intensityScale) {
     Upload(list, first, intensityScale, kPointKind);
 }
 
-void UploadSpotLightList(CViewItemList& list, const S_VIEW_LIGHT_NODE* first, float intensityScale) {
+void UploadSpotLightList(CSpotLightList& list, const S_VIEW_LIGHT_NODE* first, float intensityScale) {
     Upload(list, first, intensityScale, kSpotKind);
 }
 

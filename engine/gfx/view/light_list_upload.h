@@ -7,6 +7,10 @@
 namespace wexo::impl_qhgl {
 
 class CViewItemList;
+// The point- and spot-light lists are item lists of the light pools (bounds, parameters, shadow data and
+// shadow selection arrays).
+using CPointLightList = CViewItemList;
+using CSpotLightList = CViewItemList;
 
 inline constexpr std::uint32_t kLightNodePoint = 2;
 inline constexpr std::uint32_t kLightNodeSpot = 3;
@@ -25,7 +29,7 @@ struct S_VIEW_LIGHT_NODE {
 // clears the list's CPU arrays and stores the uploaded light count in the list. A colour stored with a
 // negative component sum is not scaled yet: it is negated and multiplied by `intensityScale`. Lights that
 // do not fit the buffers are left out of the count; without buffers the count is 0.
-void UploadPointLightList(CViewItemList& list, const S_VIEW_LIGHT_NODE* first, float intensityScale);
-void UploadSpotLightList(CViewItemList& list, const S_VIEW_LIGHT_NODE* first, float intensityScale);
+void UploadPointLightList(CPointLightList& list, const S_VIEW_LIGHT_NODE* first, float intensityScale);
+void UploadSpotLightList(CSpotLightList& list, const S_VIEW_LIGHT_NODE* first, float intensityScale);
 
 } // namespace wexo::impl_qhgl

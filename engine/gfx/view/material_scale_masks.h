@@ -6,11 +6,17 @@
 
 namespace wexo::impl_qhgl {
 
-// Bytes of a light's material-scale block, counted from "MaterialScaleDiffuse".
-inline constexpr std::uint32_t kMaterialScaleBlockBytes = 3376;
-// Byte positions of the two masks inside the block.
-inline constexpr std::uint32_t kMaterialScaleNeutralMaskOffset = 68;
-inline constexpr std::uint32_t kMaterialScaleNeutralMask2Offset = 72;
+// A light's material-scale block, counted from "MaterialScaleDiffuse": its size and the byte positions of
+// the two masks inside it.
+struct MaterialScaleBlock {
+    static constexpr std::uint32_t kBytes = 3376;
+    static constexpr std::uint32_t MaterialScaleNeutralMask = 68;
+    static constexpr std::uint32_t MaterialScaleNeutralMask2 = 72;
+};
+inline constexpr std::uint32_t kMaterialScaleBlockBytes = MaterialScaleBlock::kBytes;
+inline constexpr std::uint32_t kMaterialScaleNeutralMaskOffset = MaterialScaleBlock::MaterialScaleNeutralMask;
+inline constexpr std::uint32_t kMaterialScaleNeutralMask2Offset =
+    MaterialScaleBlock::MaterialScaleNeutralMask2;
 
 // Bits of the first mask used by name elsewhere.
 inline constexpr std::uint32_t kNeutralMaterialScales = 1u << 0;
