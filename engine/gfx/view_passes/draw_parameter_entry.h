@@ -7,6 +7,7 @@
 
 #include "engine/core/hash.h"
 #include "engine/gfx/view/frame_parameters.h"
+#include "engine/gfx/view_passes/object_draw_state.h"
 
 namespace qhgl {
 class CGraphicsDevice;
@@ -71,34 +72,6 @@ public:
 
 protected:
     ~IParameterEntryShader() = default;
-};
-
-// The bindings the draws of one range have made; reset by the range's owner.
-struct ObjectDrawState {
-    qhgl::CGraphicsDevice* device = nullptr;
-    IParameterEntryShader* shaders = nullptr;
-    const std::uint64_t* defaultRenderStates = nullptr; // used without slot 12
-    std::uint32_t viewIndex = 0;
-
-    std::uint64_t indexBinding = 0;
-    std::uint64_t layoutKey = 0;
-    const SVertexStreamBinding* streams = nullptr;
-    std::uint32_t streamCount = 0;
-    std::uint64_t renderState = 0;
-    bool renderStateValid = false;
-    std::uint64_t switchWord = 0;
-    bool switchValid = false;
-    const void* palette = nullptr;
-    std::uint32_t paletteCount = 0;
-    const void* extraRecords = nullptr;
-    std::uint32_t extraCount = 0;
-    const void* material = nullptr;
-    const std::uint8_t* materialLight = nullptr;
-    const void* textureSet = nullptr;
-    const void* samplerSet = nullptr;
-    std::uint32_t namedKey = 0;
-    std::uint32_t alphaReference = 0;
-    std::uint32_t stencilMode = 0;
 };
 
 // Draws every draw record of `entry`; answers how many there were (0 without slot 11). `transform` (4x4,
