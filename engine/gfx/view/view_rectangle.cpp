@@ -55,6 +55,15 @@ const CViewFrame* Frame(const CRenderGraphContext* context, std::uint32_t index)
 
 } // namespace
 
+bool IsFullViewRectangle(const CRenderGraphContext* context, std::uint32_t index, bool ignoreOffset) {
+    const CViewFrame* frame = Frame(context, index);
+    if (frame == nullptr) {
+        return true;
+    }
+    const float* r = frame->m_viewport;
+    return (ignoreOffset || (r[0] == 0.0f && r[1] == 0.0f)) && r[2] == 1.0f && r[3] == 1.0f;
+}
+
 bool SetViewRectangleViewport(const CRenderGraphContext* context, std::uint32_t index,
                               qhgl::CGraphicsDevice* device, const qhgl::CRenderTarget* target,
                               bool ignoreOffset, const std::int32_t* adjustment) {

@@ -23,6 +23,9 @@ bool SetViewRectangleViewport(const CRenderGraphContext* context, std::uint32_t 
 bool SetScissorFromViewRectangle(const CRenderGraphContext* context, std::uint32_t index,
                                  qhgl::CGraphicsDevice* device, const qhgl::CRenderTarget* target,
                                  bool ignoreOffset, const std::int32_t* adjustment);
+// Whether view `index`'s rectangle is the whole target: offset (0, 0) (not looked at with `ignoreOffset`) and
+// both fractions 1. A missing view frame counts as the whole target.
+bool IsFullViewRectangle(const CRenderGraphContext* context, std::uint32_t index, bool ignoreOffset);
 // (word AND 0xFFC0) OR U OR V << 2 OR W << 4, two bits each; answers mode V.
 std::uint32_t SetSamplerAddressModes(std::uint16_t* word, std::uint32_t u, std::uint32_t v, std::uint32_t w);
 

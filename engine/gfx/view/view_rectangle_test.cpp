@@ -72,3 +72,32 @@ TEST_F(DeviceTest, ViewRectangleViewportAndScissor) {
 
 } // namespace
 } // namespace qhgl::test
+
+namespace qhgl::test {
+namespace {
+
+TEST(ViewRectangle, FullRectangleWithAndWithoutTheOffset) {
+    using namespace wexo::impl_qhgl;
+    CWEXOCamera camera;
+    camera.NearDistance = 1.0f;
+    camera.FarDistance = 2.0f;
+    camera.Params.ViewportX = 0.5f;
+    camera.Params.ViewportY = 0.0f;
+    camera.Params.ViewportWidth = 1.0f;
+    camera.Params.ViewportHeight = 1.0f;
+    CViewFrame shifted(camera, 0.0f, nullptr, 0, nullptr, nullptr);
+    camera.Params.ViewportX = 0.0f;
+    camera.Params.ViewportHeight = 0.5f;
+    CViewFrame half(camera, 0.0f, nullptr, 0, nullptr, nullptr);
+    CRenderGraphContext context;
+    context.m_views[0] = &shifted;
+    context.m_views[1] = &half;
+    EXPECT_FALSE(IsFullViewRectangle(&context, 0, false));
+    EXPECT_TRUE(IsFullViewRectangle(&context, 0, true)) << "the offset is not looked at";
+    EXPECT_FALSE(IsFullViewRectangle(&context, 1, true));
+    EXPECT_TRUE(IsFullViewRectangle(&context, 2, false)) << "no frame";
+    EXPECT_TRUE(IsFullViewRectangle(nullptr, 0, false));
+}
+
+} // namespace
+} // namespace qhgl::test
