@@ -138,4 +138,23 @@ std::uint32_t GetFrameCounter(const CRenderGraphContext* context, std::uint32_t 
     return appended < frame.m_drawItemCapacity ? appended : frame.m_drawItemCapacity;
 }
 
+qhgl::S_QUATERNION GetUpToDirectionRotation(const float direction[3]) {
+    const float length =
+        std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+        return {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    const float x = direction[0] / length, y = direction[1] / length, z = direction[2] / length;
+    if (y <= -1.0f + 1e-6f) {
+        return {1.0f, 0.0f, 0.0f, 0.0f};
+    }
+    // Axis (0, 1, 0) x d and w 1 + cos: half the angle once normalised.
+    qhgl::S_QUATERNION q{z, 0.0f, -x, 1.0f + y};
+    const float n = std::sqrt(q.x * q.x + q.z * q.z + q.w * q.w);
+    q.x /= n;
+    q.z /= n;
+    q.w /= n;
+    return q;
+}
+
 } // namespace wexo::impl_qhgl

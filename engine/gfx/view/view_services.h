@@ -15,6 +15,10 @@ struct CWEXOCamera;
 // view-projection matrix, x, y and z divided by w: (x, y, z, w).
 void ProjectAlongDirection(float out[4], const float direction[3], const CWEXOCamera& camera);
 
+// The shortest-arc rotation (x, y, z, w) that turns (0, 1, 0) into `direction`, normalised; the identity for
+// a zero or non-finite direction, a half turn about x for straight down.
+qhgl::S_QUATERNION GetUpToDirectionRotation(const float direction[3]);
+
 // Half-extent axes and centre of an axis-aligned box, optionally carried by a world matrix (row vectors).
 struct S_BOUNDS_BOX {
     qhgl::S_VECTOR4 axis[3];

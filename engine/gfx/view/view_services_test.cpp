@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 #include "engine/gfx/view/entry_chunk.h"
@@ -101,6 +103,39 @@ TEST(ViewServices, SortKeyChainAndBoundsBox) {
     const S_BOUNDS_BOX carried = MakeBoundsBox(minimum, maximum, &moved);
     EXPECT_EQ(carried.centre[0], 11.0f);
     EXPECT_EQ(carried.axis[2][2], 3.0f);
+}
+
+} // namespace
+} // namespace wexo::impl_qhgl
+
+namespace wexo::impl_qhgl {
+namespace {
+
+// v rotated by the unit quaternion q.
+void Rotate(const qhgl::S_QUATERNION& q, const float v[3], float out[3]) {
+    const float t[3] = {2.0f * (q.y * v[2] - q.z * v[1]), 2.0f * (q.z * v[0] - q.x * v[2]),
+                        2.0f * (q.x * v[1] - q.y * v[0])};
+    out[0] = v[0] + q.w * t[0] + (q.y * t[2] - q.z * t[1]);
+    out[1] = v[1] + q.w * t[1] + (q.z * t[0] - q.x * t[2]);
+    out[2] = v[2] + q.w * t[2] + (q.x * t[1] - q.y * t[0]);
+}
+
+TEST(ViewServices, UpToDirectionRotationTurnsUpOntoTheDirection) {
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    const float directions[][3] = {{1, 0, 0}, {0, 0, -3}, {1, 1, 1}, {0, 2, 0}, {0.1f, -1, 0}, {0, -1, 0}};
+    for (const auto& d : directions) {
+        const qhgl::S_QUATERNION q = GetUpToDirectionRotation(d);
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+        float turned[3];
+        Rotate(q, up, turned);
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(turned[i], d[i] / length, 1e-5f) << d[0] << " " << d[1] << " " << d[2];
+        }
+    }
+    const float zero[3] = {0, 0, 0};
+    const qhgl::S_QUATERNION identity = GetUpToDirectionRotation(zero);
+    EXPECT_EQ(identity.w, 1.0f);
 }
 
 } // namespace
