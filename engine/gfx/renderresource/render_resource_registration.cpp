@@ -2,6 +2,7 @@
 #include "engine/gfx/renderresource/render_resource_registration.h"
 
 #include "engine/gfx/renderresource/bytecode_shader_kinds.h"
+#include "engine/gfx/renderresource/parameter_kinds.h"
 #include "engine/gfx/renderresource/render_state_kinds.h"
 #include "engine/gfx/renderresource/render_target_kinds.h"
 #include "engine/gfx/renderresource/streamset_kind.h"
@@ -12,7 +13,7 @@ namespace wexo::impl_qhgl {
 ResultWord RegisterRenderResourceKinds(CEngine* engine) {
     for (ResultWord (*step)(CEngine*) :
          {&RegisterRenderStateKinds, &RegisterByteCodeShaderKinds, &RegisterTextureKinds,
-          &RegisterRenderTargetKinds, &RegisterStreamsetResourceKind}) {
+          &RegisterRenderTargetKinds, &RegisterParameterKinds, &RegisterStreamsetResourceKind}) {
         const ResultWord result = step(engine);
         if (!IsSuccess(result)) {
             return result;
