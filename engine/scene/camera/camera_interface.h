@@ -23,6 +23,8 @@ struct CWEXOCamera;
 class CRadialBlurRequestSlot;
 class CLightGroupFadeQueue;
 class CLensFocusQueue;
+class CIllusionGroupRegistry;
+class CPropertyAnimationGroupRegistry;
 
 class ICameraObject {
 public:
@@ -67,6 +69,8 @@ public:
     virtual CRadialBlurRequestSlot* GetRadialBlurRequestSlot() = 0;
     virtual CLightGroupFadeQueue* GetLightGroupFadeQueue() = 0;
     virtual CLensFocusQueue* GetLensFocusQueue() = 0;
+    virtual CIllusionGroupRegistry* GetIllusionGroups() = 0;
+    virtual CPropertyAnimationGroupRegistry* GetPropertyAnimationGroups() = 0;
     virtual void SetLensFieldOfViewOption(bool value) = 0;
     virtual bool GetLensFieldOfViewOption() const = 0;
     virtual bool SetFromCameraRecord(const qhgl::S_CAMERA& record, bool withAspect) = 0;

@@ -12,6 +12,7 @@
 #include "engine/scene/camera/camera_parameter_block.h"
 #include "engine/scene/camera/camera_requests.h"
 #include "engine/scene/camera/framework_camera.h"
+#include "engine/scene/camera/model_group_registry.h"
 
 namespace qhgl {
 class IMemoryAllocator;
@@ -225,6 +226,10 @@ public:
     void PublishReferences(const CCameraObject& source);
 
     CRadialBlurRequestSlot* GetRadialBlurRequestSlot() override { return &m_radialBlurSlot; }
+    CIllusionGroupRegistry* GetIllusionGroups() override { return &m_illusionGroups; }
+    CPropertyAnimationGroupRegistry* GetPropertyAnimationGroups() override {
+        return &m_propertyAnimationGroups;
+    }
     CLightGroupFadeQueue* GetLightGroupFadeQueue() override { return &m_lightGroupFades; }
     CLensFocusQueue* GetLensFocusQueue() override { return &m_lensFocusRequests; }
 
@@ -252,6 +257,9 @@ private:
 
     CWEXOCamera m_frameworkCamera;
     CRadialBlurRequestSlot m_radialBlurSlot;
+    // Emptied by the kinds' release before the object goes.
+    CIllusionGroupRegistry m_illusionGroups;
+    CPropertyAnimationGroupRegistry m_propertyAnimationGroups;
     CLightGroupFadeQueue m_lightGroupFades;
     CLensFocusQueue m_lensFocusRequests;
     CSecondaryAttachment* m_attachment = nullptr;

@@ -187,6 +187,8 @@ void CCameraObjectTypeInfoBase::ReleaseContents(CWorkerContext* context, CEngine
     auto* camera = static_cast<CCameraObject*>(static_cast<ICameraObject*>(object->m_instance));
     if (camera != nullptr) {
         qhgl::IMemoryAllocator& objectAllocator = *engine->GetObjectAllocator();
+        camera->GetIllusionGroups()->Clear(context, engine);
+        camera->GetPropertyAnimationGroups()->Clear(context, engine);
         camera->FreeAttachment(objectAllocator);
         for (CObject*& held : camera->m_held) {
             ReleaseHeld(context, engine, held);

@@ -186,6 +186,53 @@ TEST(CameraTypeInfo, EmptyParametersAndNoMemory) {
     EXPECT_EQ(k.heap.LiveBlocks(), before);
 }
 
+// A model placeable stand-in: its own kind, and the member services that accept it.
+class CGroupedModelKind final : public IObjectTypeInfo, public IModelGroupMembers {
+public:
+    static constexpr std::uint32_t kHash = TypeHash("TypeInfo::Object::3D::Placeable::TestModel");
+    const char* GetKindName() const override { return "TestModel"; }
+    std::uint32_t GetTypeHash() const override { return kHash; }
+    std::uint32_t GetParentCount() const override { return 0; }
+    std::uint32_t GetParentTypeHash(std::uint32_t) const override { return 0; }
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override {
+        return 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject*, const CParameterList*) override {
+        return MakeResult(true);
+    }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject*) override {}
+    std::uint32_t GetModelPlaceableTypeHash() const override { return kHash; }
+    bool AddIllusion(CObject*, CEngine*, const SIllusionRequest&) override { return true; }
+    void ResetIllusions(CObject*) override {}
+    bool ResetChannels(CObject*, CEngine*) override { return true; }
+    bool SetChannelValues(CObject*, CEngine*, std::uint32_t, std::uint32_t, const SChannelValues&, float,
+                          std::uint32_t) override {
+        return true;
+    }
+    bool SetChannelTime(CObject*, CEngine*, std::uint32_t, std::uint32_t, float) override { return true; }
+    void* GetSoftBodyRecord(CObject*) override { return nullptr; }
+    void PrepareSoftBodyCopies(void*, std::uint32_t) override {}
+    void ReleaseSoftBodyCopies(void*) override {}
+};
+
+TEST(CameraTypeInfo, ReleaseEmptiesTheModelGroups) {
+    S_CameraKinds k;
+    CGroupedModelKind kind;
+    SetModelGroupMembers(&kind);
+    CObject* model = k.engine.CreateObject(nullptr, &kind, nullptr);
+    ASSERT_NE(model, nullptr);
+    CObject* camera = k.Make(kPerspectiveCameraTypeHash, {});
+    ASSERT_NE(camera, nullptr);
+    auto* interface = static_cast<ICameraObject*>(camera->m_instance);
+    EXPECT_EQ(interface->GetIllusionGroups()->Register(&k.engine, 2, model, 0), 0u);
+    EXPECT_EQ(interface->GetPropertyAnimationGroups()->Register(&k.engine, 9, model), 0u);
+    EXPECT_EQ(model->GetStrongCount(), 3u);
+    camera->Release(nullptr, &k.engine);
+    EXPECT_EQ(model->GetStrongCount(), 1u);
+    model->Release(nullptr, &k.engine);
+    SetModelGroupMembers(nullptr);
+}
+
 TEST(CameraTypeInfo, HeightCaptureAndStreamsetAssignment) {
     S_CameraKinds k;
     CObject* target = k.Make(kOrthoCameraTypeHash, {});

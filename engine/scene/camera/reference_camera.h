@@ -55,6 +55,10 @@ public:
     }
     CLightGroupFadeQueue* GetLightGroupFadeQueue() override { return Target().GetLightGroupFadeQueue(); }
     CLensFocusQueue* GetLensFocusQueue() override { return Target().GetLensFocusQueue(); }
+    CIllusionGroupRegistry* GetIllusionGroups() override { return Target().GetIllusionGroups(); }
+    CPropertyAnimationGroupRegistry* GetPropertyAnimationGroups() override {
+        return Target().GetPropertyAnimationGroups();
+    }
     void SetLensFieldOfViewOption(bool value) override { Target().SetLensFieldOfViewOption(value); }
     bool GetLensFieldOfViewOption() const override { return Target().GetLensFieldOfViewOption(); }
     bool SetFromCameraRecord(const qhgl::S_CAMERA& record, bool withAspect) override {

@@ -70,6 +70,8 @@ TEST(ReferenceCamera, PassesEveryOperationOnThroughAChain) {
     second.SetStateFlagBit0(true);
     EXPECT_TRUE(camera->GetStateFlagBit0());
     EXPECT_EQ(second.GetRadialBlurRequestSlot(), camera->GetRadialBlurRequestSlot());
+    EXPECT_EQ(second.GetIllusionGroups(), camera->GetIllusionGroups());
+    EXPECT_EQ(second.GetPropertyAnimationGroups(), camera->GetPropertyAnimationGroups());
     camera->Working().FocalLength = 2.0f;
     second.CommitChanges(&k.engine);
     EXPECT_EQ(camera->Committed().Eye.x, 4.0f);
