@@ -13,6 +13,7 @@
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/renderresource/render_target_refresh.h"
 #include "engine/gfx/renderresource/texture_kinds.h"
 
 namespace wexo::impl_qhgl {
@@ -365,6 +366,7 @@ void CRenderTargetTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* en
             holder->m_noiseObject->Release(context, engine);
             holder->m_noiseObject = nullptr;
         }
+        SetRenderTargetAlias(holder, engine, nullptr);
     }
     ReleaseTextureHolder(engine, object);
 }
