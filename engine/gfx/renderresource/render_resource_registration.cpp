@@ -2,6 +2,7 @@
 #include "engine/gfx/renderresource/render_resource_registration.h"
 
 #include "engine/gfx/renderresource/bytecode_shader_kinds.h"
+#include "engine/gfx/renderresource/forward_rendering_params.h"
 #include "engine/gfx/renderresource/parameter_kinds.h"
 #include "engine/gfx/renderresource/render_state_kinds.h"
 #include "engine/gfx/renderresource/render_target_kinds.h"
@@ -13,7 +14,8 @@ namespace wexo::impl_qhgl {
 ResultWord RegisterRenderResourceKinds(CEngine* engine) {
     for (ResultWord (*step)(CEngine*) :
          {&RegisterRenderStateKinds, &RegisterByteCodeShaderKinds, &RegisterTextureKinds,
-          &RegisterRenderTargetKinds, &RegisterParameterKinds, &RegisterStreamsetResourceKind}) {
+          &RegisterRenderTargetKinds, &RegisterParameterKinds, &RegisterForwardRenderingParamsKind,
+          &RegisterStreamsetResourceKind}) {
         const ResultWord result = step(engine);
         if (!IsSuccess(result)) {
             return result;
