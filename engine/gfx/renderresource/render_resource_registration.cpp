@@ -4,6 +4,7 @@
 #include "engine/gfx/renderresource/bytecode_shader_kinds.h"
 #include "engine/gfx/renderresource/forward_rendering_params.h"
 #include "engine/gfx/renderresource/parameter_kinds.h"
+#include "engine/gfx/renderresource/post_effect_shader_kinds.h"
 #include "engine/gfx/renderresource/render_state_kinds.h"
 #include "engine/gfx/renderresource/render_target_kinds.h"
 #include "engine/gfx/renderresource/streamset_kind.h"
@@ -13,9 +14,9 @@ namespace wexo::impl_qhgl {
 
 ResultWord RegisterRenderResourceKinds(CEngine* engine) {
     for (ResultWord (*step)(CEngine*) :
-         {&RegisterRenderStateKinds, &RegisterByteCodeShaderKinds, &RegisterTextureKinds,
-          &RegisterRenderTargetKinds, &RegisterParameterKinds, &RegisterForwardRenderingParamsKind,
-          &RegisterStreamsetResourceKind}) {
+         {&RegisterRenderStateKinds, &RegisterByteCodeShaderKinds, &RegisterPostEffectShaderKinds,
+          &RegisterTextureKinds, &RegisterRenderTargetKinds, &RegisterParameterKinds,
+          &RegisterForwardRenderingParamsKind, &RegisterStreamsetResourceKind}) {
         const ResultWord result = step(engine);
         if (!IsSuccess(result)) {
             return result;
