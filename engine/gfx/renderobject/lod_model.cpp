@@ -6,6 +6,7 @@
 #include "engine/core/allocator.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
+#include "engine/gfx/renderobject/fracture_pattern.h"
 #include "engine/gfx/renderobject/render_object_type_info.h"
 
 namespace wexo::impl_qhgl {
@@ -125,7 +126,8 @@ private:
 
 ResultWord RegisterRenderObjectKinds(CEngine* engine) {
     static CLODModelTypeInfo lodModel;
-    return engine->RegisterTypeInfo(lodModel.GetTypeHash(), &lodModel);
+    const ResultWord result = engine->RegisterTypeInfo(lodModel.GetTypeHash(), &lodModel);
+    return IsSuccess(result) ? RegisterFracturePatternKind(engine) : result;
 }
 
 } // namespace wexo::impl_qhgl
