@@ -13,6 +13,7 @@
 #include "engine/core/spin_lock.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
+#include "engine/scene/camera/sky_derivation.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -643,7 +644,7 @@ void CCameraObject::SetUpView(const CEngine* /*engine*/, CWEXOCamera& v, float e
         Unlock();
     }
 
-    // The sky, weather and calendar derivation runs here on the view's copy once it is built.
+    DeriveSkyAndWeather(v, elapsed, GetSkyServices());
 
     Lock();
     CObject** vr = v.References;
@@ -836,7 +837,7 @@ void CCameraObject::FinishCreation(bool perspective) {
     c.References[CAMERA_REF_SkylightDependingParams] = skyParameters;
     // The derivation re-decides any state above 5.
     c.KeyLightState = 0xFFFFFFFFu;
-    // The sky, weather and calendar derivation runs here with an elapsed time of 0 once it is built.
+    DeriveSkyAndWeather(c, 0.0f, GetSkyServices());
     if (perspective && skyParameters != nullptr) {
         m_working.LensSimulationExposureDial = c.Params.LensSimulationExposureDial;
     }

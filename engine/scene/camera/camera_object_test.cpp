@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
 
+#include "engine/scene/camera/sky_derivation.h"
 #include "testing/core/test_allocator.h"
 
 namespace wexo::impl_qhgl {
@@ -288,6 +290,37 @@ TEST_F(CameraObjectTest, ViewSetUpWritesLastingResultsBack) {
     view->Params.EffectLowResoScale2 = 0.125f;
     perspective->SetUpView(nullptr, *view, 0.25f);
     EXPECT_EQ(perspective->Committed().Params.EffectLowResoScale2, 0.125f);
+}
+
+// Counts the derivations that reach the sky services.
+class CCountingSkyServices final : public ISkyServices {
+public:
+    void ComputeSunMoonBaseColors(float, float sun[4], float moon[4]) const override {
+        ++calls;
+        std::fill_n(sun, 4, 1.0f);
+        std::fill_n(moon, 4, 0.0f);
+    }
+    void ComputeSunMoonDirections(float, float, float, float, float, float, float, float sun[4],
+                                  float moon[4]) const override {
+        const float up[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+        std::copy_n(up, 4, sun);
+        std::copy_n(up, 4, moon);
+    }
+    void RgbToHsv(const float rgb[3], float hsv[3]) const override { std::copy_n(rgb, 3, hsv); }
+    void HsvToRgb(const float hsv[3], float rgb[3]) const override { std::copy_n(hsv, 3, rgb); }
+    bool EvaluateExposure(const CWEXOCamera&, float, float*) const override { return false; }
+    mutable int calls = 0;
+};
+
+TEST_F(CameraObjectTest, ViewSetUpRunsTheSkyDerivation) {
+    CCountingSkyServices services;
+    SetSkyServices(&services);
+    perspective->CommitChanges(nullptr);
+    auto view = std::make_unique<CWEXOCamera>();
+    perspective->GetLastCommitCamera(*view);
+    perspective->SetUpView(nullptr, *view, 0.25f);
+    SetSkyServices(nullptr);
+    EXPECT_GT(services.calls, 0);
 }
 
 TEST_F(CameraObjectTest, LensFieldOfView) {

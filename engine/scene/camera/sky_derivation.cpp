@@ -1,6 +1,8 @@
 // Sky, weather and calendar derivation.
 #include "engine/scene/camera/sky_derivation.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cmath>
 
@@ -184,6 +186,18 @@ void AdvanceCalendar(CWEXOCamera& c, float elapsed) {
     p.SkylightMonthDay = float(month) + std::min(std::max(float(day - 1) / float(n - 1), 0.0f), 0.9999881f);
     const float age = p.SkylightMoonAge + float(days) / 30.0f;
     p.SkylightMoonAge = age - std::floor(age);
+}
+
+namespace {
+std::atomic<const ISkyServices*> g_skyServices{nullptr};
+} // namespace
+
+void SetSkyServices(const ISkyServices* services) {
+    g_skyServices.store(services, std::memory_order_release);
+}
+
+const ISkyServices* GetSkyServices() {
+    return g_skyServices.load(std::memory_order_acquire);
 }
 
 void DeriveSkyAndWeather(CWEXOCamera& c, float elapsed, const ISkyServices* services) {

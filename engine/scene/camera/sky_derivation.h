@@ -39,6 +39,11 @@ void DeriveWeather(CWEXOCamera& camera);
 // Advances time of day, and with step type 2 the day of month and the moon age, by `elapsed` seconds.
 void AdvanceCalendar(CWEXOCamera& camera, float elapsed);
 
+// The services the cameras' own derivations use (view set-up and creation); the nature and post-effect
+// layers install them. Null (the default): none.
+void SetSkyServices(const ISkyServices* services);
+const ISkyServices* GetSkyServices();
+
 // The whole derivation, once per view and frame on the view's copy of the camera.
 void DeriveSkyAndWeather(CWEXOCamera& camera, float elapsed, const ISkyServices* services);
 
