@@ -102,6 +102,13 @@ void CClothController::ChangeFlags(u32 set, u32 clear) {
     Leave();
 }
 
+void CClothController::RequestSettle(u32 flag, float scale) {
+    Enter();
+    m_flags |= flag;
+    settleScale = scale;
+    Leave();
+}
+
 S_MATRIX CClothController::CurrentRootMatrix(const S_CLOTH_FRAME_INPUT* record) const {
     if (record != nullptr && record->rootMatrixAddress != nullptr) {
         return AsAffine(*record->rootMatrixAddress);
@@ -456,6 +463,155 @@ void CClothController::BuildColliderSteps(S_CLOTH_COLLIDER_STEP* records, float 
         collider.matrix = state.matrix;
     }
     Leave();
+}
+
+bool CClothController::ShapeInGroup(const S_CLOTH_SHAPE_RECORD* shape, u32 groupId) const {
+    if (m_modelData == nullptr || m_modelData->groups == nullptr) {
+        return false;
+    }
+    for (u32 g = 0; g < m_modelData->groupCount; ++g) {
+        const S_CLOTH_COLLISION_GROUP& group = m_modelData->groups[g];
+        if (group.id == groupId && group.shapes != nullptr && shape >= group.shapes &&
+            shape < group.shapes + group.shapeCount) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CClothController::SetGroupCollidersEnabled(u32 groupId, bool enabled) {
+    Enter();
+    for (u32 i = 0; i < m_colliderCount; ++i) {
+        if (ShapeInGroup(m_colliders[i].shape, groupId)) {
+            m_colliders[i].enabled = enabled ? 1 : 0;
+        }
+    }
+    Leave();
+}
+
+bool CClothController::AddColliderGroup(const S_CLOTH_MODEL_PARTS* groups, const IModelAttachment* model,
+                                        u32 groupId) {
+    if (groups == nullptr || groups->groups == nullptr) {
+        return true;
+    }
+    Enter();
+    bool ok = true;
+    for (u32 g = 0; ok && g < groups->groupCount; ++g) {
+        const S_CLOTH_COLLISION_GROUP& group = groups->groups[g];
+        if (group.id != groupId || group.shapes == nullptr) {
+            continue;
+        }
+        ok = ReserveColliders(m_colliderCount + group.shapeCount);
+        for (u32 i = 0; ok && i < group.shapeCount; ++i) {
+            if (FindCollider(&group.shapes[i], model) == nullptr) {
+                ok = AddColliderUnlocked(&group.shapes[i], model);
+            }
+        }
+    }
+    RefreshWriterRecord();
+    Leave();
+    return ok;
+}
+
+void CClothController::RemoveColliderGroup(u32 groupId) {
+    Enter();
+    u32 kept = 0;
+    for (u32 i = 0; i < m_colliderCount; ++i) {
+        if (!ShapeInGroup(m_colliders[i].shape, groupId)) {
+            if (kept != i) {
+                m_colliders[kept] = m_colliders[i];
+            }
+            ++kept;
+        }
+    }
+    m_colliderCount = kept;
+    RefreshWriterRecord();
+    Leave();
+}
+
+void CClothController::SetForceCallback(ClothForceCallback callback, u64 userData) {
+    Enter();
+    forceCallback = callback;
+    forceUserData = userData;
+    if (callback != nullptr) {
+        m_flags |= kClothForceCallback;
+    } else {
+        m_flags &= ~kClothForceCallback;
+    }
+    Leave();
+}
+
+void CClothController::SetModelData(const S_CLOTH_MODEL_PARTS* modelData,
+                                    const S_CLOTH_MODEL_PARTS* secondModelData) {
+    m_modelData = modelData;
+    m_secondModelData = secondModelData;
+    Rebind();
+}
+
+bool CClothController::SetGroups(u32 count, const s32* indexes) {
+    m_groupIndexCount = indexes != nullptr ? count : 0;
+    m_groupIndexes = indexes;
+    if (m_modelData == nullptr || m_modelData->groups == nullptr) {
+        return true;
+    }
+    u64 shapes = 0;
+    for (u32 i = 0; i < m_groupIndexCount; ++i) {
+        const s32 g = m_groupIndexes[i];
+        if (g >= 0 && static_cast<u32>(g) < m_modelData->groupCount) {
+            shapes += m_modelData->groups[g].shapeCount;
+        }
+    }
+    Enter();
+    bool ok = shapes <= 0xFFFFFFFFu && ReserveColliders(static_cast<u32>(shapes));
+    if (ok && m_modelObject != nullptr) {
+        for (u32 i = 0; ok && i < m_groupIndexCount; ++i) {
+            const s32 g = m_groupIndexes[i];
+            if (g < 0 || static_cast<u32>(g) >= m_modelData->groupCount) {
+                continue;
+            }
+            const S_CLOTH_COLLISION_GROUP& group = m_modelData->groups[g];
+            for (u32 k = 0; ok && group.id == 1 && group.shapes != nullptr && k < group.shapeCount; ++k) {
+                if (FindCollider(&group.shapes[k], m_modelObject) == nullptr) {
+                    ok = AddColliderUnlocked(&group.shapes[k], m_modelObject);
+                }
+            }
+        }
+    }
+    RefreshWriterRecord();
+    Leave();
+    return ok;
+}
+
+void CClothController::FlagMissingParts(u32 joint) {
+    const S_CLOTH_MODEL_PARTS* data = (joint & kSecondModelJointBit) != 0 ? m_secondModelData : m_modelData;
+    if (data == nullptr || data->parts == nullptr) {
+        return;
+    }
+    const u32 index = joint & ~kSecondModelJointBit;
+    for (u32 i = 0; i < data->partCount; ++i) {
+        const S_CLOTH_MODEL_PART& part = data->parts[i];
+        if (part.paletteSlots == nullptr || index >= part.jointCount || part.paletteSlots[index] < 0) {
+            partMask |= 1u << (i % 32u);
+        }
+    }
+}
+
+void CClothController::Rebind() {
+    partMask = 0;
+    FlagMissingParts(m_rootJoint);
+    if (m_modelData == nullptr || m_modelData->groups == nullptr) {
+        return;
+    }
+    for (u32 i = 0; i < m_groupIndexCount; ++i) {
+        const s32 g = m_groupIndexes[i];
+        if (g < 0 || static_cast<u32>(g) >= m_modelData->groupCount) {
+            continue;
+        }
+        const S_CLOTH_COLLISION_GROUP& group = m_modelData->groups[g];
+        for (u32 k = 0; group.id == 1 && group.shapes != nullptr && k < group.shapeCount; ++k) {
+            FlagMissingParts(group.shapes[k].joint);
+        }
+    }
 }
 
 } // namespace qhgl

@@ -53,6 +53,9 @@ struct alignas(16) S_CLOTH_INERTIA {
     S_VECTOR4 wind;
 };
 
+// An outside force on a node or joint at a position (root frame), answered as a velocity change per second.
+using ClothForceCallback = S_VECTOR4 (*)(const S_VECTOR4& position, u64 userData);
+
 // The rotation vector (axis times angle) of the 3x3 part of a rotation matrix; w 0.
 S_VECTOR4 RotationVector(const S_MATRIX& m);
 
@@ -78,6 +81,14 @@ public:
     // ---- locked operations ----
     void SetActive(bool active);
     void SetGroupCollidersEnabled(const S_CLOTH_SHAPE_RECORD* shapes, u32 shapeCount, bool enabled);
+    // The same for every group of the model data's group table whose id is `groupId`.
+    void SetGroupCollidersEnabled(u32 groupId, bool enabled);
+    // Adds every shape of the groups with id `groupId` of `groups` (the other model's table) with `model`.
+    // False when memory ran out; the colliders added before that stay.
+    bool AddColliderGroup(const S_CLOTH_MODEL_PARTS* groups, const IModelAttachment* model, u32 groupId);
+    // Removes every collider whose shape lies in a group with id `groupId` of the model data, keeping order.
+    void RemoveColliderGroup(u32 groupId);
+    void SetForceCallback(ClothForceCallback callback, u64 userData);
     // Null when the pair is present already or memory ran out.
     S_CLOTH_COLLIDER* AddCollider(const S_CLOTH_SHAPE_RECORD* shape, const IModelAttachment* model);
     // False when memory ran out; the colliders added before that stay.
@@ -88,6 +99,8 @@ public:
     void UpdateColliderTransforms();
     void ResetRoot(const S_CLOTH_FRAME_INPUT* record);
     void RequestReset() { ChangeFlags(kClothResetPending, 0); }
+    // Sets `flag` (re-anchor or scaled reset) together with the settle scale, locked.
+    void RequestSettle(u32 flag, float scale);
     // Fills the record the main thread writes next with the current joint matrix addresses.
     void PublishFrameInput();
     // The record the stepping thread reads next.
@@ -96,6 +109,20 @@ public:
     // ---- unlocked operations ----
     S_CLOTH_COLLIDER* FindCollider(const S_CLOTH_SHAPE_RECORD* shape, const IModelAttachment* model);
     bool HasEnabledCollider() const;
+    bool HasCollider(const S_CLOTH_SHAPE_RECORD* shape, const IModelAttachment* model) {
+        return FindCollider(shape, model) != nullptr;
+    }
+    // Binds the model data the part mask and the group operations read (null: none), and the second
+    // model's, which joints with bit 31 name; then `Rebind`.
+    void SetModelData(const S_CLOTH_MODEL_PARTS* modelData, const S_CLOTH_MODEL_PARTS* secondModelData);
+    // Stores the group index list (indexes into the model data's group table; outside data, an index past
+    // the table is skipped) and adds the shapes of every listed group whose id is 1 with the model object.
+    // False when memory ran out.
+    bool SetGroups(u32 count, const s32* indexes);
+    // Recomputes `partMask`: the root joint and the joints of the listed id-1 groups' shapes.
+    virtual void Rebind();
+    // Sets bit (i mod 32) of `partMask` for every part i that has no palette slot for `joint`.
+    void FlagMissingParts(u32 joint);
     // Reserves room for `n` colliders; false (nothing changed) when memory ran out.
     bool ReserveColliders(u32 n);
 
@@ -140,6 +167,11 @@ public:
     float settleStep = 1.0f / 60.0f;
     float simTime = 0.0f;
 
+    // Bit (i mod 32) set: the controller lacks a joint of model part i and sits that part out.
+    u32 partMask = 0;
+    ClothForceCallback forceCallback = nullptr;
+    u64 forceUserData = 0;
+
 protected:
     void Enter() {
         if (m_locked) {
@@ -160,6 +192,12 @@ private:
     void RefreshWriterRecord();
     bool AddColliderUnlocked(const S_CLOTH_SHAPE_RECORD* shape, const IModelAttachment* model);
     void RemoveIf(bool (*match)(const S_CLOTH_COLLIDER&, const void*), const void* key);
+    bool ShapeInGroup(const S_CLOTH_SHAPE_RECORD* shape, u32 groupId) const;
+
+    const S_CLOTH_MODEL_PARTS* m_modelData = nullptr;
+    const S_CLOTH_MODEL_PARTS* m_secondModelData = nullptr;
+    u32 m_groupIndexCount = 0;
+    const s32* m_groupIndexes = nullptr; // the model data's own array
 
     IMemoryAllocator* m_allocator;
     const IModelAttachment* m_modelObject;

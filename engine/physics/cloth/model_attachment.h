@@ -33,4 +33,37 @@ struct alignas(16) S_CLOTH_SHAPE_RECORD {
 };
 static_assert(sizeof(S_CLOTH_SHAPE_RECORD) == 112);
 
+// One collision group of the model data: its id and its shape records.
+struct S_CLOTH_COLLISION_GROUP {
+    u32 id;
+    u32 shapeCount;
+    const S_CLOTH_SHAPE_RECORD* shapes;
+};
+
+// A physics reference of a model part: a controller kind and its registration id.
+struct S_CLOTH_PART_REF {
+    u16 kind;
+    u16 id;
+};
+
+// One part of the model data as the cloth layer reads it: the palette slot of every joint index (-1 for
+// none), the parent palette slot of every palette slot, and the physics references of the part.
+struct S_CLOTH_MODEL_PART {
+    u32 jointCount;
+    const s16* paletteSlots;
+    u32 paletteCount;
+    const s32* paletteParents;
+    u32 refCount;
+    const S_CLOTH_PART_REF* refs;
+};
+
+// What the controllers read of a model's data: its parts and its collision group table. The model
+// object fills it from its model data; a controller without one has every part and no groups.
+struct S_CLOTH_MODEL_PARTS {
+    u32 partCount;
+    const S_CLOTH_MODEL_PART* parts;
+    u32 groupCount;
+    const S_CLOTH_COLLISION_GROUP* groups;
+};
+
 } // namespace qhgl

@@ -46,6 +46,8 @@ struct S_CLOTH_NODE_PARAM {
     const S_VECTOR4* restPositions; // nodeCount
     const S_CLOTH_NODE_LINK* links; // nodeCount
     const s32* chainStarts;         // columnChainCount, then rowChainCount
+    u32 groupCount;                 // collider groups of the model data this cloth collides with
+    const s32* groups;              // groupCount indexes into the model data's group table
 };
 
 // Why a node cloth build was refused.

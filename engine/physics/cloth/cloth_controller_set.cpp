@@ -1,0 +1,350 @@
+// The controller set of a model object: building from the model data, the broadcasts, the per-part update
+// and step, and the binding to the shared work buffer.
+#include "engine/physics/cloth/cloth_controller_set.h"
+
+#include <new>
+
+#include "engine/core/allocator.h"
+#include "engine/core/debug_log.h"
+#include "engine/core/system.h"
+#include "engine/physics/cloth/cloth_work_buffer.h"
+#include "engine/physics/cloth/node_cloth.h"
+
+namespace qhgl {
+
+namespace {
+
+constexpr u32 kClothAllocationCategory = 8;
+
+constexpr u64 RoundUp16(u64 bytes) {
+    return (bytes + 15u) & ~u64{15};
+}
+
+const S_CLOTH_MODEL_PARTS* SecondParts(const S_CLOTH_MODEL_SOURCE* source) {
+    if (source->second == nullptr || source->second->modelData == nullptr) {
+        return nullptr;
+    }
+    return &source->second->modelData->parts;
+}
+
+// Tables of controller kinds this build does not make are left out with one log line each.
+void ReportKindsLeftOut(const S_CLOTH_MODEL_DATA& data) {
+    const struct {
+        u32 count;
+        const char* name;
+    } tables[] = {
+        {data.chainCount, "joint chain"},
+        {data.thirdKindCount, "third-kind"},
+        {data.fifthKindCount, "fifth-kind"},
+        {data.constraintCount + data.constraintShortCount, "constraint cloth"},
+        {data.strandCount, "strand"},
+    };
+    for (const auto& table : tables) {
+        if (table.count != 0) {
+            DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "cloth",
+                     "%u %s descriptors left out: the kind is not part of this build", table.count,
+                     table.name);
+        }
+    }
+}
+
+// A part that names the controller in none of its physics references is not one the controller serves.
+u32 RegistrationMask(const S_CLOTH_MODEL_PARTS& parts, u16 kind, u32 id) {
+    u32 mask = 0;
+    for (u32 k = 0; parts.parts != nullptr && k < parts.partCount; ++k) {
+        const S_CLOTH_MODEL_PART& part = parts.parts[k];
+        bool named = false;
+        for (u32 r = 0; part.refs != nullptr && r < part.refCount && !named; ++r) {
+            named = part.refs[r].kind == kind && part.refs[r].id == id;
+        }
+        if (!named) {
+            mask |= 1u << (k % 32u);
+        }
+    }
+    return mask;
+}
+
+} // namespace
+
+void CClothControllerSet::SwitchFlag(u32 flag, bool on) {
+    ForEach([&](CClothController& c) { c.ChangeFlags(on ? flag : 0u, on ? 0u : flag); });
+}
+
+template <typename F> void CClothControllerSet::ForEach(F&& f) {
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        if (m_nodeControllers[i] != nullptr) {
+            f(*m_nodeControllers[i]);
+        }
+    }
+}
+
+CClothControllerSet* CClothControllerSet::Create(const S_CLOTH_MODEL_SOURCE* source,
+                                                 const IModelAttachment* modelObject,
+                                                 IMemoryAllocator* allocator, u32 extraColliders, bool locked,
+                                                 bool registerParts) {
+    if (source == nullptr || source->modelData == nullptr) {
+        return nullptr;
+    }
+    const S_CLOTH_MODEL_DATA& data = *source->modelData;
+    ReportKindsLeftOut(data);
+    const u32 nodeCount = data.nodeCloths != nullptr ? data.nodeClothCount : 0;
+    if (nodeCount == 0) {
+        return nullptr;
+    }
+    allocator = ResolveAllocator(allocator);
+    if (allocator == nullptr) {
+        return nullptr;
+    }
+    const u64 headerBytes = RoundUp16(sizeof(CClothControllerSet));
+    const u64 listBytes = RoundUp16(static_cast<u64>(nodeCount) * sizeof(CClothNodeController*));
+    const AllocationTag tag(kClothAllocationCategory);
+    void* block = allocator->AllocateAlignedCleared(headerBytes + listBytes, 16, &tag);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto* set = new (block) CClothControllerSet();
+    set->m_workBuffer = CClothWorkBuffer::Shared().Acquire();
+    set->SetAllocator(allocator);
+    set->m_nodeControllers = reinterpret_cast<CClothNodeController**>(static_cast<u8*>(block) + headerBytes);
+    set->m_source = source;
+
+    const S_CLOTH_MODEL_PARTS* second = SecondParts(source);
+    for (u32 i = 0; i < nodeCount; ++i) {
+        const S_CLOTH_NODE_PARAM& param = data.nodeCloths[i];
+        EClothBuildError error = EClothBuildError::None;
+        CClothNodeController* controller =
+            CClothNodeController::Create(param, allocator, modelObject, locked, &error);
+        if (controller == nullptr) {
+            Destroy(set);
+            return nullptr;
+        }
+        set->m_nodeControllers[set->m_nodeCount++] = controller;
+        controller->SetModelData(&data.parts, second);
+        if (!controller->SetGroups(param.groupCount, param.groups) ||
+            !controller->ReserveColliders(controller->GetColliderCount() + extraColliders) ||
+            !set->RegisterWorkSpace(0)) {
+            DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "cloth",
+                     "controller set refused: out of memory");
+            Destroy(set);
+            return nullptr;
+        }
+        controller->Rebind();
+        if (registerParts) {
+            controller->partMask |= RegistrationMask(data.parts, kClothPartRefNodeCloth, i);
+        }
+    }
+    return set;
+}
+
+void CClothControllerSet::Destroy(CClothControllerSet* set) {
+    if (set == nullptr) {
+        return;
+    }
+    set->ReleaseControllers();
+    if (set->m_workBuffer != nullptr) {
+        set->m_workBuffer->Release();
+    }
+    IMemoryAllocator* allocator = set->m_allocator;
+    set->~CClothControllerSet();
+    allocator->Free(set);
+}
+
+void CClothControllerSet::ReleaseControllers() {
+    while (m_nodeCount > 0) {
+        CClothNodeController*& slot = m_nodeControllers[m_nodeCount - 1];
+        if (slot != nullptr) {
+            slot->Release();
+            slot = nullptr;
+        }
+        --m_nodeCount;
+    }
+    m_registeredCount = 0;
+}
+
+void CClothControllerSet::SetAllocator(IMemoryAllocator* allocator) {
+    m_allocator = allocator;
+    if (m_workBuffer != nullptr && m_workBuffer->GetAllocator() == nullptr) {
+        m_workBuffer->SetAllocator(allocator, 0);
+    }
+}
+
+bool CClothControllerSet::RegisterWorkSpace(u32 bytes) {
+    if (m_workBuffer == nullptr || !m_workBuffer->Reserve(bytes)) {
+        return false;
+    }
+    ++m_registeredCount;
+    return true;
+}
+
+void CClothControllerSet::SetWorkBuffer(CClothWorkBuffer* buffer) {
+    CClothWorkBuffer& shared = CClothWorkBuffer::Shared();
+    if (buffer == nullptr) {
+        buffer = &shared;
+    }
+    if (buffer == m_workBuffer) {
+        return;
+    }
+    buffer->Acquire();
+    if (buffer == &shared && buffer->GetAllocator() == nullptr) {
+        buffer->SetAllocator(m_allocator, 0);
+    }
+    CClothWorkBuffer* old = m_workBuffer;
+    if (old != nullptr) {
+        if (buffer->GetAllocator() == nullptr) {
+            buffer->SetAllocator(old->GetAllocator(), 0);
+        }
+        if (m_registeredCount != 0) {
+            buffer->Reserve(old->GetSize());
+        }
+        old->Release();
+    }
+    m_workBuffer = buffer;
+}
+
+bool CClothControllerSet::SetNodeController(u32 index, CClothNodeController* controller) {
+    if (index >= m_nodeCount) {
+        return false;
+    }
+    if (controller != nullptr) {
+        controller->AddReference();
+    }
+    if (m_nodeControllers[index] != nullptr) {
+        m_nodeControllers[index]->Release();
+    }
+    m_nodeControllers[index] = controller;
+    return true;
+}
+
+void CClothControllerSet::SetActive(bool active) {
+    ForEach([&](CClothController& c) { c.SetActive(active); });
+}
+
+void CClothControllerSet::SetGroupCollidersEnabled(u32 groupId, bool enabled) {
+    ForEach([&](CClothController& c) { c.SetGroupCollidersEnabled(groupId, enabled); });
+}
+
+void CClothControllerSet::AddCollider(const S_CLOTH_SHAPE_RECORD* shape, const IModelAttachment* model) {
+    ForEach([&](CClothController& c) { c.AddCollider(shape, model); });
+}
+
+void CClothControllerSet::AddColliderGroup(const S_CLOTH_MODEL_PARTS* groups, const IModelAttachment* model,
+                                           u32 groupId) {
+    ForEach([&](CClothController& c) { c.AddColliderGroup(groups, model, groupId); });
+}
+
+void CClothControllerSet::ClearColliders() {
+    ForEach([](CClothController& c) { c.ClearColliders(); });
+}
+
+void CClothControllerSet::RemoveCollidersOfModel(const IModelAttachment* model) {
+    ForEach([&](CClothController& c) { c.RemoveCollidersOfModel(model); });
+}
+
+void CClothControllerSet::RemoveColliderGroup(u32 groupId) {
+    ForEach([&](CClothController& c) { c.RemoveColliderGroup(groupId); });
+}
+
+void CClothControllerSet::RemoveCollidersOfShape(const S_CLOTH_SHAPE_RECORD* shape) {
+    ForEach([&](CClothController& c) { c.RemoveCollidersOfShape(shape); });
+}
+
+void CClothControllerSet::SetSoftLimitEnabled(bool on) {
+    SwitchFlag(kClothSoftAccelLimit, on);
+}
+
+void CClothControllerSet::SetNodeSpeedLimitEnabled(bool on) {
+    SwitchFlag(kClothNodeSpeedLimit, on);
+}
+
+void CClothControllerSet::SetTeleportTestEnabled(bool on) {
+    SwitchFlag(kClothTeleportTest, on);
+}
+
+void CClothControllerSet::SetFailLimits(float linear, float angular) {
+    ForEach([&](CClothController& c) {
+        c.linearAccelFail = linear * linear;
+        c.angularAccelFail = angular * angular;
+    });
+}
+
+void CClothControllerSet::SetSoftLimits(float linear, float angular) {
+    ForEach([&](CClothController& c) {
+        c.linearAccelSoft = linear * linear;
+        c.angularAccelSoft = angular * angular;
+    });
+}
+
+void CClothControllerSet::SetNodeSpeedLimit(float x) {
+    ForEach([&](CClothController& c) { c.nodeSpeedLimit = x * 1000.0f; });
+}
+
+void CClothControllerSet::SetWind(const S_VECTOR4& wind) {
+    const S_VECTOR4 w{wind.x, wind.y, wind.z, 0.0f};
+    ForEach([&](CClothController& c) { c.wind = w; });
+}
+
+void CClothControllerSet::SetForceCallback(ClothForceCallback callback, u64 userData) {
+    ForEach([&](CClothController& c) { c.SetForceCallback(callback, userData); });
+}
+
+void CClothControllerSet::SetBoundsEachStep(bool on) {
+    // Node cloths only (the third kind, which also takes it, is not part of this build).
+    SwitchFlag(kClothBoundsEachStep, on);
+}
+
+void CClothControllerSet::RequestReset() {
+    ForEach([](CClothController& c) { c.RequestReset(); });
+}
+
+void CClothControllerSet::Reanchor(float scale) {
+    ForEach([&](CClothController& c) { c.RequestSettle(kClothReanchor, scale); });
+}
+
+void CClothControllerSet::Reset(float scale) {
+    ForEach([&](CClothController& c) { c.RequestSettle(kClothResetScaled, scale); });
+}
+
+void CClothControllerSet::ResetRoots() {
+    ForEach([](CClothController& c) { c.ResetRoot(nullptr); });
+}
+
+void CClothControllerSet::RefreshSecondModelData() {
+    const S_CLOTH_MODEL_PARTS* parts = m_source->modelData != nullptr ? &m_source->modelData->parts : nullptr;
+    const S_CLOTH_MODEL_PARTS* second = SecondParts(m_source);
+    ForEach([&](CClothController& c) { c.SetModelData(parts, second); });
+}
+
+void CClothControllerSet::ClearSecondModelData() {
+    const S_CLOTH_MODEL_PARTS* parts = m_source->modelData != nullptr ? &m_source->modelData->parts : nullptr;
+    ForEach([&](CClothController& c) { c.SetModelData(parts, nullptr); });
+}
+
+void CClothControllerSet::UpdatePart(float dt) {
+    const s32 part = m_source->partIndex;
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        CClothNodeController* c = m_nodeControllers[i];
+        if (c != nullptr && TakesPart(*c, part)) {
+            c->Update(dt, nullptr);
+        }
+    }
+}
+
+void CClothControllerSet::PublishFrameInput(s32 part) {
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        CClothNodeController* c = m_nodeControllers[i];
+        if (c != nullptr && TakesPart(*c, part)) {
+            c->PublishFrameInput();
+        }
+    }
+}
+
+void CClothControllerSet::StepPart(s32 part, float dt) {
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        CClothNodeController* c = m_nodeControllers[i];
+        if (c != nullptr && TakesPart(*c, part)) {
+            c->Update(dt, c->AcquireReadRecord());
+        }
+    }
+}
+
+} // namespace qhgl

@@ -1,0 +1,128 @@
+// The controllers of one model object, built together from its model data: settings go to all of them,
+// and they are updated or stepped for one model part per frame. Every set shares the cloth work buffer.
+#pragma once
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/types.h"
+#include "engine/physics/cloth/cloth_controller.h"
+#include "engine/physics/cloth/model_attachment.h"
+
+namespace qhgl {
+
+class IMemoryAllocator;
+class CClothNodeController;
+class CClothWorkBuffer;
+struct S_CLOTH_NODE_PARAM;
+
+// The controller tables of a model's data, with its parts and collision groups. The tables of the kinds
+// this build does not make (joint chains, the third and fifth kinds, constraint cloths and their short
+// form, strands) are only counted.
+struct S_CLOTH_MODEL_DATA {
+    S_CLOTH_MODEL_PARTS parts;
+    u32 nodeClothCount;
+    const S_CLOTH_NODE_PARAM* nodeCloths;
+    u32 chainCount;
+    u32 thirdKindCount;
+    u32 fifthKindCount;
+    u32 constraintCount;
+    u32 constraintShortCount;
+    u32 strandCount;
+};
+
+// The model object's state the set reads: its current part, model data, joint matrix array (world
+// matrices, one per palette slot) and the linked second model's state.
+struct S_CLOTH_MODEL_SOURCE {
+    s32 partIndex;
+    const S_CLOTH_MODEL_DATA* modelData;
+    S_MATRIX* jointMatrices;
+    const S_CLOTH_MODEL_SOURCE* second;
+};
+
+// Registration kind of a node cloth in a part's physics references.
+inline constexpr u16 kClothPartRefNodeCloth = 1;
+
+class CClothControllerSet {
+public:
+    // Builds every controller the model data describes. Null when there is nothing this build can
+    // simulate, or when a controller cannot be built (nothing is left behind then). `extraColliders` is
+    // the room reserved for colliders of other models; `registerParts` masks each node cloth out of the
+    // parts whose physics references do not name it.
+    static CClothControllerSet* Create(const S_CLOTH_MODEL_SOURCE* source,
+                                       const IModelAttachment* modelObject, IMemoryAllocator* allocator,
+                                       u32 extraColliders, bool locked, bool registerParts);
+    // Releases every controller, drops the work-buffer use and frees the set. Null is ignored.
+    static void Destroy(CClothControllerSet* set);
+
+    // Releases the controllers from the last one down, skipping empty slots.
+    void ReleaseControllers();
+    // Stores the allocator; the shared work buffer takes it when it has none yet.
+    void SetAllocator(IMemoryAllocator* allocator);
+    // Reserves bytes of the work buffer for a controller of the set; counts the controller on success.
+    bool RegisterWorkSpace(u32 bytes);
+    // Moves the set to another work buffer (null: the shared one).
+    void SetWorkBuffer(CClothWorkBuffer* buffer);
+
+    // Replaces the node cloth at `index` (a reference is taken on the new one). False past the list.
+    bool SetNodeController(u32 index, CClothNodeController* controller);
+
+    // ---- settings for every controller ----
+    void SetActive(bool active);
+    void SetGroupCollidersEnabled(u32 groupId, bool enabled);
+    void AddCollider(const S_CLOTH_SHAPE_RECORD* shape, const IModelAttachment* model);
+    // `groups`: the collision groups of `model`'s data.
+    void AddColliderGroup(const S_CLOTH_MODEL_PARTS* groups, const IModelAttachment* model, u32 groupId);
+    void ClearColliders();
+    void RemoveCollidersOfModel(const IModelAttachment* model);
+    void RemoveColliderGroup(u32 groupId);
+    void RemoveCollidersOfShape(const S_CLOTH_SHAPE_RECORD* shape);
+    void SetSoftLimitEnabled(bool on);
+    void SetNodeSpeedLimitEnabled(bool on);
+    void SetTeleportTestEnabled(bool on);
+    // Limits of the root's linear and angular acceleration (stored squared).
+    void SetFailLimits(float linear, float angular);
+    void SetSoftLimits(float linear, float angular);
+    void SetNodeSpeedLimit(float x);
+    void SetWind(const S_VECTOR4& wind);
+    void SetForceCallback(ClothForceCallback callback, u64 userData);
+    void SetBoundsEachStep(bool on);
+    void RequestReset();
+    void Reanchor(float scale);
+    void Reset(float scale);
+    void ResetRoots();
+    void RefreshSecondModelData();
+    void ClearSecondModelData();
+
+    // Updates every controller that takes part in the source's current part, without frame records.
+    void UpdatePart(float dt);
+    // Steps every controller that takes part in `part` through its published frame record.
+    void StepPart(s32 part, float dt);
+    // Publishes each controller's frame input for a later StepPart (main thread).
+    void PublishFrameInput(s32 part);
+
+    u32 GetNodeControllerCount() const { return m_nodeCount; }
+    CClothNodeController* GetNodeController(u32 index) const {
+        return index < m_nodeCount ? m_nodeControllers[index] : nullptr;
+    }
+    s32 GetRegisteredCount() const { return m_registeredCount; }
+    CClothWorkBuffer* GetWorkBuffer() const { return m_workBuffer; }
+    IMemoryAllocator* GetAllocator() const { return m_allocator; }
+
+private:
+    CClothControllerSet() = default;
+    ~CClothControllerSet() = default;
+
+    template <typename F> void ForEach(F&& f);
+    void SwitchFlag(u32 flag, bool on);
+    static bool TakesPart(const CClothController& c, s32 part) {
+        return (c.partMask & (1u << (static_cast<u32>(part) % 32u))) == 0;
+    }
+
+    IMemoryAllocator* m_allocator = nullptr;
+    CClothWorkBuffer* m_workBuffer = nullptr;
+    s32 m_registeredCount = 0;
+    u32 m_nodeCount = 0;
+    CClothNodeController** m_nodeControllers = nullptr;
+    const S_CLOTH_MODEL_SOURCE* m_source = nullptr;
+};
+
+} // namespace qhgl
