@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "engine/core/math/math.h"
+#include "engine/physics/cloth/cloth_noise.h"
 
 namespace qhgl {
 
@@ -35,6 +36,26 @@ S_VECTOR4 NormalRow(const S_MATRIX& m, int row) {
 
 bool Limited(float degrees) {
     return degrees >= 0.0f && degrees < 180.0f;
+}
+
+float WindReference(float length) {
+    return length > 0.0f ? length : 1.0f;
+}
+
+float Length3(const S_VECTOR4& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+bool MatricesDiffer(const S_MATRIX& a, const S_MATRIX& b) {
+    for (int i = 0; i < 4; ++i) {
+        const float limit = i < 3 ? 0.0001f : 0.001f;
+        for (int j = 0; j < 3; ++j) {
+            if (std::fabs(a.r[i][j] - b.r[i][j]) > limit) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 S_MATRIX InverseOrIdentity(const S_MATRIX& m) {
@@ -107,6 +128,80 @@ void CSwingMotion::SetParam(const S_SWING_JOINT_PARAM& p) {
     dampingPercent = p.dampingPercent;
     flags = p.flags;
     windReferenceLength = p.windReferenceLength;
+    windMode = p.windMode;
+    // Truncated toward zero; a value beyond the ring selects no entry (see AdvanceWind).
+    delayFrames = p.delay >= -2.0e9f && p.delay <= 2.0e9f ? static_cast<s32>(p.delay) : -1;
+}
+
+float CSwingMotion::WindScale(float dt) const {
+    return windPercent * 0.01f * std::clamp(1.0f - windAttenuation, 0.0f, 1.0f) * forceScale * dt;
+}
+
+void CSwingMotion::AdvanceWind(float dt, const S_VECTOR4& d) {
+    const float frames = (dt + 0.001f) * 60.0f;
+    if (windRing != nullptr && windRingSize > 0) {
+        const s64 n = frames > 0.0f ? static_cast<s64>(std::min(frames, 1.0e9f)) : 0;
+        windReadIndex = static_cast<s32>((windReadIndex + n % windRingSize) % windRingSize);
+        // A delay of the ring's length or more (or a negative one) would name an entry the ring does not
+        // have at that lag: such a joint feels no wind.
+        if (delayFrames >= 0 && delayFrames < windRingSize) {
+            s32 slot = windReadIndex - delayFrames;
+            if (slot < 0) {
+                slot += windRingSize;
+            }
+            windEntry = &windRing[slot];
+        } else {
+            windEntry = nullptr;
+        }
+    }
+    if (noiseSpeed > 0.0f) {
+        float e = 1.0f;
+        if (windMode == 1) {
+            const float ref = WindReference(windReferenceLength);
+            const S_VECTOR4 wind = windEntry != nullptr ? *windEntry : S_VECTOR4{};
+            const S_VECTOR4 motion = Vector4Add(Vector4Scale(wind, WindScale(dt)), d);
+            e = Length3(motion) / (2.0f * ref * forceScale * 0.02f * dt);
+        }
+        double step = std::trunc(static_cast<double>(noiseSpeed) * e);
+        if (!std::isfinite(step)) {
+            step = 0.0;
+        }
+        noisePhase = static_cast<s32>((noisePhase + static_cast<s64>(std::fmod(step, 256000.0))) % 256000);
+    }
+}
+
+void CSwingMotion::ApplyExternalForce(S_VECTOR4* p, float dt) const {
+    if (windRing != nullptr && windEntry != nullptr) {
+        const float k = windPercent * std::clamp(1.0f - windAttenuation, 0.0f, 1.0f) * dt;
+        p->x -= windEntry->x * k;
+        p->y -= windEntry->y * k;
+        p->z -= windEntry->z * k;
+    }
+    if (forceCallback != nullptr) {
+        float out[3] = {0.0f, 0.0f, 0.0f};
+        forceCallback(forceUserData, *p, out);
+        p->x += out[0] * dt;
+        p->y += out[1] * dt;
+        p->z += out[2] * dt;
+    }
+}
+
+float CSwingMotion::ApplyNoiseToWeight(float w, float dt, const S_VECTOR4& d) const {
+    if (!(noiseSpeed > 0.0f)) {
+        return w;
+    }
+    float n = ClothGradientNoise(noiseSeed * 100.0f, 0.456f, static_cast<float>(noisePhase) / 1000.0f);
+    if (windMode == 1) {
+        const float ref = WindReference(windReferenceLength);
+        const S_VECTOR4 wind = windEntry != nullptr ? *windEntry : S_VECTOR4{};
+        const S_VECTOR4 motion = Vector4Add(Vector4Scale(wind, WindScale(dt)), d);
+        float f = Length3(motion) / (forceScale * 0.01f * 2.0f * ref * dt);
+        if (std::isnan(f)) {
+            f = 0.0f;
+        }
+        n *= std::clamp(f, -10.0f, 10.0f);
+    }
+    return w * (1.0f + n);
 }
 
 void CSwingMotion::ClampToBox(float* x, float* y, float* z) const {
@@ -216,8 +311,13 @@ void CSwingMotion::Update(float dt, float gravityFactor, bool reset, S_MATRIX* j
         AimingTip(dt, g, startOver, joint, parent, MatrixMultiply(restLocal, &parent), target,
                   previousPosition, velocity);
         break;
+    case 6:
+    case 9:
+        SpringInBoxWithTip(dt, g, startOver, joint, parent, MatrixMultiply(restLocal, &parent), target,
+                           previousPosition, velocity);
+        break;
     default:
-        // Kind 5 follows its animation; kinds 6 and 9 are not part of this build and do the same.
+        // Kind 5 follows its animation.
         break;
     }
 }
@@ -338,18 +438,23 @@ void CSwingMotion::AimingTip(float dt, float g, bool startOver, S_MATRIX* joint,
     }
     velocity->y += g * dt;
     if (dt > 0.0f) {
-        const float k = std::max(contactCounter, 1.0f) * w;
+        const S_VECTOR4 motion = Vector4Subtract(target, previousTarget);
+        AdvanceWind(dt, motion);
+        S_VECTOR4 p = *previousPosition;
+        ApplyExternalForce(&p, dt);
+        const float weighted = ApplyNoiseToWeight(w, dt, motion);
+        const float k = std::max(contactCounter, 1.0f) * weighted;
         S_VECTOR4 spring = Vector4Scale(Vector4Subtract(tipRest, *previousPosition), k);
         if (kind == 7) {
             spring = Vector4Scale(spring, dt);
         }
         *velocity = Vector4Add(*velocity, spring);
         contactCounter = contactCounter > 1.0f ? contactCounter - 0.25f : 1.0f;
-        if (w == 0.0f) {
+        if (weighted == 0.0f) {
             contactCounter = 1.0f;
         }
         joint->r[3] = target;
-        const S_VECTOR4 pos = Vector4Add(*previousPosition, Vector4Scale(*velocity, dt));
+        const S_VECTOR4 pos = Vector4Add(p, Vector4Scale(*velocity, dt));
         const S_VECTOR4 axes[3] = {NormalRow(rest, 0), NormalRow(rest, 1), NormalRow(rest, 2)};
         const S_VECTOR4 d = Vector4Subtract(pos, target);
         float x = Vector3Dot(d, axes[0]);
@@ -390,10 +495,14 @@ void CSwingMotion::SpringInBox(float dt, float g, bool startOver, S_MATRIX* join
         *velocity = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
         previousTarget = target;
     } else if (dt > 0.0f) {
+        const S_VECTOR4 motion = Vector4Subtract(target, previousTarget);
         velocity->y += g * dt;
-        *velocity =
-            Vector4Add(*velocity, Vector4Scale(Vector4Subtract(target, *previousPosition), GetWeight()));
-        const S_VECTOR4 pos = Vector4Add(*previousPosition, Vector4Scale(*velocity, dt));
+        AdvanceWind(dt, motion);
+        S_VECTOR4 p = *previousPosition;
+        ApplyExternalForce(&p, dt);
+        const float weighted = ApplyNoiseToWeight(GetWeight(), dt, motion);
+        *velocity = Vector4Add(*velocity, Vector4Scale(Vector4Subtract(target, *previousPosition), weighted));
+        const S_VECTOR4 pos = Vector4Add(p, Vector4Scale(*velocity, dt));
         for (int i = 0; i < 3; ++i) {
             joint->r[i] = rest.r[i];
         }
@@ -418,16 +527,8 @@ void CSwingMotion::SpringInBox(float dt, float g, bool startOver, S_MATRIX* join
         *previousPosition = moved;
         joint->r[3] = moved;
     } else {
-        const S_MATRIX& old = previousParentMatrix;
-        bool differ = false;
-        for (int i = 0; i < 4 && !differ; ++i) {
-            const float limit = i < 3 ? 0.0001f : 0.001f;
-            for (int j = 0; j < 3; ++j) {
-                differ = differ || std::fabs(old.r[i][j] - parent.r[i][j]) > limit;
-            }
-        }
-        if (differ) {
-            const S_MATRIX oldInverse = InverseOrIdentity(old);
+        if (MatricesDiffer(previousParentMatrix, parent)) {
+            const S_MATRIX oldInverse = InverseOrIdentity(previousParentMatrix);
             *previousPosition = Vector4Transform(Vector4Transform(*previousPosition, &oldInverse), &parent);
         }
         previousTarget = target;
@@ -436,9 +537,94 @@ void CSwingMotion::SpringInBox(float dt, float g, bool startOver, S_MATRIX* join
     previousParentMatrix = parent;
 }
 
+void CSwingMotion::SpringInBoxWithTip(float dt, float g, bool startOver, S_MATRIX* joint,
+                                      const S_MATRIX& parent, const S_MATRIX& rest, const S_VECTOR4& target,
+                                      S_VECTOR4* previousPosition, S_VECTOR4* velocity) {
+    const float tipLength = WindReference(windReferenceLength) * 0.2f * forceScale;
+    S_VECTOR4 tipRest = Vector4Add(target, Vector4Scale(rest.r[0], tipLength));
+    tipRest.w = target.w;
+    const S_VECTOR4 zero{0.0f, 0.0f, 0.0f, 0.0f};
+    if (startOver) {
+        *previousPosition = target;
+        tipPosition = tipRest;
+        *velocity = zero;
+        tipVelocity = zero;
+        previousTarget = target;
+        previousParentMatrix = parent;
+        return;
+    }
+    const S_VECTOR4 axes[3] = {NormalRow(rest, 0), NormalRow(rest, 1), NormalRow(rest, 2)};
+    if (dt > 0.0f) {
+        // The base moves as a spring in a box.
+        velocity->y += g * dt;
+        const S_VECTOR4 motion = Vector4Subtract(target, previousTarget);
+        AdvanceWind(dt, motion);
+        S_VECTOR4 p = *previousPosition;
+        ApplyExternalForce(&p, dt);
+        const float weighted = ApplyNoiseToWeight(GetWeight(), dt, motion);
+        *velocity = Vector4Add(*velocity, Vector4Scale(Vector4Subtract(target, *previousPosition), weighted));
+        const S_VECTOR4 pos = Vector4Add(p, Vector4Scale(*velocity, dt));
+        // The tip is pulled towards its rest point, without gravity.
+        const S_VECTOR4 oldTip = tipPosition;
+        ApplyExternalForce(&tipPosition, dt);
+        const float tipWeighted = ApplyNoiseToWeight(static_cast<float>(tipWeight), dt, motion);
+        tipVelocity =
+            Vector4Add(tipVelocity, Vector4Scale(Vector4Subtract(tipRest, tipPosition), tipWeighted));
+        tipPosition = Vector4Add(tipPosition, Vector4Scale(tipVelocity, dt));
+
+        const S_VECTOR4 d = Vector4Subtract(pos, target);
+        float x = Vector3Dot(d, axes[0]);
+        float y = Vector3Dot(d, axes[1]);
+        float z = Vector3Dot(d, axes[2]);
+        ClampToBox(&x, &y, &z);
+        S_VECTOR4 base =
+            Vector4Add(target, Vector4Add(Vector4Add(Vector4Scale(axes[0], x), Vector4Scale(axes[1], y)),
+                                          Vector4Scale(axes[2], z)));
+        base.w = 1.0f;
+        *velocity = Vector4Subtract(base, *previousPosition);
+        velocity->w = 1.0f;
+        *previousPosition = base;
+        joint->r[3] = base;
+
+        const S_VECTOR4 t = Vector4Subtract(tipPosition, target);
+        float tx = Vector3Dot(t, axes[0]);
+        float ty = Vector3Dot(t, axes[1]);
+        float tz = Vector3Dot(t, axes[2]);
+        LimitAngles(&tx, &ty, &tz, std::sqrt(tx * tx + ty * ty + tz * tz));
+        S_VECTOR4 offset = Vector4Add(Vector4Add(Vector4Scale(axes[0], tx), Vector4Scale(axes[1], ty)),
+                                      Vector4Scale(axes[2], tz));
+        const float length = Vector3Length(offset);
+        if (length > 0.0f) {
+            offset = Vector4Scale(offset, tipLength / length);
+        }
+        tipPosition = Vector4Add(target, offset);
+        tipPosition.w = target.w;
+        // The tip's move over the update, with the sign of the base's velocity: the next update adds it.
+        tipVelocity = Vector4Subtract(tipPosition, oldTip);
+        if (kind == 9) {
+            const float damping = std::max(0.0f, (100.0f - static_cast<float>(dampingPercent)) / 100.0f);
+            *velocity = Vector4Scale(Vector4Scale(*velocity, 1.001f / dt), damping);
+            tipVelocity = Vector4Scale(Vector4Scale(tipVelocity, 1.001f / dt), damping);
+        }
+    } else if (MatricesDiffer(previousParentMatrix, parent)) {
+        const S_MATRIX oldInverse = InverseOrIdentity(previousParentMatrix);
+        const S_MATRIX carry = MatrixMultiply(oldInverse, &parent);
+        tipPosition = Vector4Transform(tipPosition, &carry);
+        *previousPosition = Vector4Transform(*previousPosition, &carry);
+        joint->r[3] = *previousPosition;
+    }
+    const S_VECTOR4 base = joint->r[3];
+    AimAtTip(tipPosition, rest, joint);
+    joint->r[3] = base;
+    previousTarget = target;
+    previousParentMatrix = parent;
+}
+
 void CSwingJoint::InitFromRecord(const S_SWING_JOINT_PARAM& param) {
     motion.SetParam(param);
     id = param.id;
+    motion.noiseSeed += ClothGradientNoise(0.345f, 0.789f, static_cast<float>(id) / 1000.0f);
+    motion.windEntry = nullptr;
     resetPending = true;
     enabled = true;
     previousPosition = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};

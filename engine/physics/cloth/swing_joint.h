@@ -40,6 +40,10 @@ ESwingRecordError ReadSwingJointRecord(const u8* bytes, size_t size, S_SWING_JOI
 // Turns `rest` so that its x axis points at `tip`, keeping its translation.
 void AimAtTip(const S_VECTOR4& tip, const S_MATRIX& rest, S_MATRIX* out);
 
+// An outside force on a swing joint: called with the user data and the simulated position, it writes a
+// velocity change per second (x, y, z) into `out`.
+using SwingForceCallback = void (*)(void* userData, const S_VECTOR4& position, float out[3]);
+
 // The parameters and point-mass state of one joint, and the motion kinds that step it.
 class CSwingMotion {
 public:
@@ -55,6 +59,24 @@ public:
     void LimitAngles(float* x, float* y, float* z, float r);
     // Keeps local offsets within the box limits; a negative limit leaves that side free.
     void ClampToBox(float* x, float* y, float* z) const;
+
+    // Moves the joint's read position in the wind ring on by the 60 Hz frames of dt and picks the entry
+    // `delayFrames` behind it; advances the noise phase. `d` is the target's motion since the last update.
+    void AdvanceWind(float dt, const S_VECTOR4& d);
+    // Carries a position by the wind of the joint's ring entry and the force callback over dt.
+    void ApplyExternalForce(S_VECTOR4* p, float dt) const;
+    // The spring weight modulated by the noise (unchanged while the noise is off).
+    float ApplyNoiseToWeight(float w, float dt, const S_VECTOR4& d) const;
+    // Links the joint to a wind ring of `size` entries (null: no wind) blowing at `percent`.
+    void SetWindSource(const S_VECTOR4* ring, s32 size, float percent) {
+        windRing = ring;
+        windRingSize = ring != nullptr ? size : 0;
+        windPercent = percent;
+    }
+    void StoreForceCallback(SwingForceCallback callback, void* userData) {
+        forceCallback = callback;
+        forceUserData = userData;
+    }
 
     float GetWeight() const { return static_cast<float>(weight); }
     float GetGravity() const { return static_cast<float>(gravity); }
@@ -75,8 +97,22 @@ public:
     float contactCounter = 1.0f;
     float forceScale = 100.0f;
     u32 fileVersion = 0; // version of the owning set's file: from 14 on the aiming kinds use `tipWeight`
+    u8 windMode = 0;     // 1: the noise follows the wind's strength
+    s32 delayFrames = 0; // 60 Hz frames the joint's wind lags behind the newest
+    const S_VECTOR4* windRing = nullptr;
+    s32 windRingSize = 0;
+    s32 windReadIndex = 0;
+    const S_VECTOR4* windEntry = nullptr; // the ring entry of the current frame, or null
+    float windPercent = 100.0f;           // the owning set's
+    s32 noisePhase = 0;                   // 0 to 255999
+    float noiseSeed = 0.0f;
+    SwingForceCallback forceCallback = nullptr;
+    void* forceUserData = nullptr;
+    S_VECTOR4 tipPosition{};
+    S_VECTOR4 tipVelocity{};
 
 private:
+    float WindScale(float dt) const;
     void FollowPoint(float dt, bool reset, S_MATRIX* joint, const S_VECTOR4& target,
                      S_VECTOR4* previousPosition, S_VECTOR4* velocity);
     void Pendulum(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
@@ -87,6 +123,9 @@ private:
     void SpringInBox(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
                      const S_MATRIX& rest, const S_VECTOR4& target, S_VECTOR4* previousPosition,
                      S_VECTOR4* velocity);
+    void SpringInBoxWithTip(float dt, float g, bool startOver, S_MATRIX* joint, const S_MATRIX& parent,
+                            const S_MATRIX& rest, const S_VECTOR4& target, S_VECTOR4* previousPosition,
+                            S_VECTOR4* velocity);
 };
 
 class CSwingJoint {

@@ -97,7 +97,20 @@ bool CSwingSet::Init(const u8* bytes, size_t size, ESwingFileError* error) {
     }
     m_version = header.version;
     m_windPercent = header.windPercent;
+    LinkWind();
     return true;
+}
+
+void CSwingSet::LinkWind() {
+    for (CSwingJoint& joint : m_joints) {
+        joint.motion.SetWindSource(m_windHistory, static_cast<s32>(kSwingWindHistory), m_windPercent);
+    }
+}
+
+void CSwingSet::SetJointForceCallback(SwingForceCallback callback, void* userData) {
+    for (CSwingJoint& joint : m_joints) {
+        joint.motion.StoreForceCallback(callback, userData);
+    }
 }
 
 s32 CSwingSet::SlotOf(const CSwingJoint& joint, const S_SWING_PART_TABLE& part) const {
@@ -154,6 +167,8 @@ void CSwingSet::PushWind(const S_VECTOR4& wind, float dt, bool keepSign) {
         m_windHistory[m_windHead] = value;
         m_windHead = m_windHead + 1 == kSwingWindHistory ? 0 : m_windHead + 1;
     }
+    // The joints read the ring of this set (a copied set's joints still named the old one).
+    LinkWind();
 }
 
 void CSwingSet::UpdateFromPalette(float dt, S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part,

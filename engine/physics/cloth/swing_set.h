@@ -55,6 +55,8 @@ public:
     void SetEnabledByGroup(u32 group, bool enabled);
     void ResetJoints();
     void SetForceScale(float scale);
+    // Hands every joint the outside force callback and its user data (null: none).
+    void SetJointForceCallback(SwingForceCallback callback, void* userData);
 
     u32 GetVersion() const { return m_version; }
     float GetWindPercent() const { return m_windPercent; }
@@ -66,6 +68,8 @@ public:
 private:
     s32 SlotOf(const CSwingJoint& joint, const S_SWING_PART_TABLE& part) const;
     void LinkParents(const S_SWING_PART_TABLE& part);
+    // Every joint reads its wind from this set's ring at this set's strength.
+    void LinkWind();
 
     std::vector<CSwingJoint> m_joints;
     std::vector<u16> m_jointIndex;

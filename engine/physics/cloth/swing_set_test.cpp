@@ -79,6 +79,28 @@ TEST(SwingSetTest, WindHistoryWritesOneEntryPerFrameAndWraps) {
     EXPECT_FLOAT_EQ(set.GetWind(599).x, -2.0f);
 }
 
+// Every joint reads the ring of the set that holds it at the file's strength, also after the set was copied,
+// and takes the outside force callback the set hands out.
+TEST(SwingSetTest, JointsReadTheirSetsWindAndForce) {
+    const std::vector<u8> image =
+        test::WriteSwingDataFile(14, 32, 55.0f, {Joint(1, 2, 3, 0), Joint(2, 3, 3, 0)});
+    CSwingSet original;
+    ESwingFileError error = ESwingFileError::None;
+    ASSERT_TRUE(original.Init(image.data(), image.size(), &error));
+    CSwingSet set = original;
+    set.PushWind(S_VECTOR4{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f / 60.0f, true);
+    const auto callback = [](void*, const S_VECTOR4&, float out[3]) { out[0] = 1.0f; };
+    int user = 0;
+    set.SetJointForceCallback(callback, &user);
+    for (CSwingJoint& joint : set.Joints()) {
+        EXPECT_EQ(joint.motion.windRing, &set.GetWind(0));
+        EXPECT_EQ(joint.motion.windRingSize, 600);
+        EXPECT_EQ(joint.motion.windPercent, 55.0f);
+        EXPECT_EQ(joint.motion.forceUserData, &user);
+    }
+    EXPECT_EQ(original.Joints()[0].motion.forceCallback, nullptr);
+}
+
 TEST(SwingSetTest, SelectionAndAFrameUpdate) {
     const std::vector<u8> image =
         test::WriteSwingDataFile(14, 32, 100.0f, {Joint(7, 1, 1, 3), Joint(8, 2, 1, 4)});
