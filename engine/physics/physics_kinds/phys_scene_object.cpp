@@ -1,0 +1,300 @@
+// The physics scene object: its step, the command queue and the forwarding to the collision world.
+#include "engine/physics/physics_kinds/phys_scene_object.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "engine/core/allocator.h"
+#include "engine/core/spin_lock.h"
+#include "engine/core/system.h"
+#include "engine/physics/collision/collision_query.h"
+#include "engine/physics/collision/collision_world.h"
+#include "engine/physics/rigid/phys_entity.h"
+#include "engine/physics/rigid/phys_joint.h"
+#include "engine/physics/rigid/phys_scene.h"
+#include "platform/kernel/clock.h"
+
+namespace wexo::impl_qhgl {
+
+namespace {
+
+constexpr u32 kFrameworkAllocationCategory = 0x3069;
+constexpr u64 kCommandBlock = 64;
+constexpr u32 kStackSortCommands = 256;
+constexpr float kBodyRayLength = 5000.0f;
+
+std::atomic<PhysSceneCommandRunner> g_commandRunner{nullptr};
+
+// One stable pass of the radix sort over the byte of the kind at `shift`.
+void SortPass(const PhysSceneCommand* from, PhysSceneCommand* to, u32 count, u32 shift) {
+    u32 offsets[256] = {};
+    for (u32 i = 0; i < count; ++i) {
+        ++offsets[(from[i].kind >> shift) & 0xFFu];
+    }
+    u32 total = 0;
+    for (u32& offset : offsets) {
+        const u32 n = offset;
+        offset = total;
+        total += n;
+    }
+    for (u32 i = 0; i < count; ++i) {
+        to[offsets[(from[i].kind >> shift) & 0xFFu]++] = from[i];
+    }
+}
+
+} // namespace
+
+void SetPhysSceneCommandRunner(PhysSceneCommandRunner runner) {
+    g_commandRunner.store(runner, std::memory_order_release);
+}
+
+CPhysSceneObject::CPhysSceneObject(qhgl::CPhysScene* scene, qhgl::CCollisionWorld* world,
+                                   qhgl::IMemoryAllocator* allocator, bool parallelUpdateAllowed)
+    : m_physScene(scene), m_collisionWorld(world), m_allocator(qhgl::ResolveAllocator(allocator)) {
+    sceneFlags = (world != nullptr ? kPhysSceneHasWorld : 0u) |
+                 (parallelUpdateAllowed ? kPhysSceneParallelUpdate : 0u);
+}
+
+CPhysSceneObject::~CPhysSceneObject() {
+    if (m_allocator != nullptr) {
+        m_allocator->Free(m_commands);
+    }
+}
+
+// ---- locks ----
+
+void CPhysSceneObject::LockForUse() {
+    qhgl::SpinLockAcquireBits(&m_lockWord, kPhysSceneUseLock);
+}
+
+void CPhysSceneObject::UnlockForUse() {
+    qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneUseLock);
+}
+
+void CPhysSceneObject::LockFluid() {
+    qhgl::SpinLockAcquireBits(&m_lockWord, kPhysSceneFluidLock);
+}
+
+void CPhysSceneObject::UnlockFluid() {
+    qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneFluidLock);
+}
+
+void CPhysSceneObject::TakeStepLock(void* taskContext) {
+    while (!qhgl::TryLockWord(&m_stepLock)) {
+        // Inside a task the wait helps the scheduler; outside it sleeps.
+        const qhgl::SpinLockHelpHook help = qhgl::GetSpinLockHelpHook();
+        if (taskContext == nullptr || help == nullptr || !help(taskContext)) {
+            plat::Sleep(1);
+        }
+    }
+}
+
+// ---- stepping ----
+
+void CPhysSceneObject::UpdateWorld(const CPhysSceneParamObject* sceneParam) {
+    if (m_collisionWorld == nullptr) {
+        return;
+    }
+    if ((sceneFlags & kPhysSceneParallelUpdate) != 0 && sceneParam != nullptr && m_workerPool != nullptr) {
+        const u32 o = sceneParam->collisionOptions;
+        m_collisionWorld->Update(o & 1u, (o >> 1) & 1u, (o >> 2) & 1u, (o >> 3) & 1u, (o >> 4) & 1u,
+                                 m_workerPool, nullptr, 0, 0);
+        m_collisionWorld->Dispatch((o & kPhysPairPassSwitch) != 0 ? 1 : 0, m_workerPool);
+    } else {
+        m_collisionWorld->Update(0, 0, 0, 1, 0, nullptr, nullptr, 0, 0);
+        m_collisionWorld->Dispatch(0, nullptr);
+    }
+}
+
+void CPhysSceneObject::Step(void* taskContext, CEngine* engine, const CPhysSceneParamObject* sceneParam) {
+    TakeStepLock(taskContext);
+    if (sceneParam != nullptr && (stateFlags & kPhysSceneIgnoreParameters) == 0 && m_physScene != nullptr) {
+        ApplySceneParameters(m_physScene, &m_solverValues, *sceneParam);
+    }
+    UpdateWorld(sceneParam);
+    StepRigidBodies(engine);
+    qhgl::AtomicTakeFlag(&m_stepLock);
+}
+
+void CPhysSceneObject::StepCollisionOnly(void* taskContext, const CPhysSceneParamObject* sceneParam) {
+    TakeStepLock(taskContext);
+    UpdateWorld(sceneParam);
+    qhgl::AtomicTakeFlag(&m_stepLock);
+}
+
+void CPhysSceneObject::UpdateCollisionWorld() {
+    if (m_collisionWorld != nullptr) {
+        m_collisionWorld->Update(0, 0, 0, 1, 0, nullptr, nullptr, 0, 0);
+    }
+}
+
+void CPhysSceneObject::RunPairPass() {
+    if (m_collisionWorld != nullptr) {
+        m_collisionWorld->Dispatch(0, nullptr);
+    }
+}
+
+void CPhysSceneObject::StepRigidBodies(CEngine* engine) {
+    // The rigid-body scene does nothing while its time step is 0.
+    if (m_physScene != nullptr && m_physScene->m_timeStep != 0.0f) {
+        m_physScene->Step();
+        ++m_stepCount;
+    }
+    ProcessCommands(engine);
+}
+
+void CPhysSceneObject::RunFrame(CEngine* engine, const CPhysSceneParamObject* sceneParam) {
+    if ((stateFlags & kPhysScenePaused) != 0) {
+        return;
+    }
+    if ((stateFlags & kPhysSceneSimulate) != 0) {
+        LockForUse();
+        Step(nullptr, engine, sceneParam);
+        UnlockForUse();
+    } else if ((sceneFlags & kPhysSceneHasWorld) != 0 &&
+               (m_physScene == nullptr || m_physScene->m_entityCount == 0)) {
+        LockForUse();
+        StepCollisionOnly(nullptr, sceneParam);
+        UnlockForUse();
+    }
+}
+
+// ---- commands ----
+
+bool CPhysSceneObject::EnqueueCommand(u32 kind, void* pointer) {
+    qhgl::SpinLockAcquireBits(&m_lockWord, kPhysSceneQueueLock);
+    bool ok = true;
+    if (m_commandCount == m_commandCapacity) {
+        const u64 capacity = m_commandCapacity + kCommandBlock;
+        const qhgl::AllocationTag tag(kFrameworkAllocationCategory);
+        void* grown =
+            m_allocator != nullptr
+                ? m_allocator->ReallocateAligned(m_commands, capacity * sizeof(PhysSceneCommand), 16, &tag)
+                : nullptr;
+        if (grown == nullptr) {
+            ok = false;
+        } else {
+            m_commands = static_cast<PhysSceneCommand*>(grown);
+            m_commandCapacity = capacity;
+        }
+    }
+    if (ok) {
+        m_commands[m_commandCount++] = PhysSceneCommand{kind, pointer};
+    }
+    qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneQueueLock);
+    return ok;
+}
+
+void CPhysSceneObject::SortCommands() {
+    // Stable by kind, so that destructions run before constructions and those before the attachments,
+    // each kind in its order of arrival.
+    PhysSceneCommand stackScratch[kStackSortCommands];
+    PhysSceneCommand* scratch = stackScratch;
+    const qhgl::AllocationTag tag(kFrameworkAllocationCategory);
+    if (m_commandCount > kStackSortCommands) {
+        scratch = static_cast<PhysSceneCommand*>(m_allocator->AllocateAligned(
+            static_cast<u64>(m_commandCount) * sizeof(PhysSceneCommand), 16, &tag));
+        if (scratch == nullptr) {
+            std::stable_sort(
+                m_commands, m_commands + m_commandCount,
+                [](const PhysSceneCommand& a, const PhysSceneCommand& b) { return a.kind < b.kind; });
+            return;
+        }
+    }
+    // Four byte passes end in the queue's own array.
+    SortPass(m_commands, scratch, m_commandCount, 0);
+    SortPass(scratch, m_commands, m_commandCount, 8);
+    SortPass(m_commands, scratch, m_commandCount, 16);
+    SortPass(scratch, m_commands, m_commandCount, 24);
+    if (scratch != stackScratch) {
+        m_allocator->Free(scratch);
+    }
+}
+
+bool CPhysSceneObject::RunCommand(CEngine* engine, u32 kind, void* pointer) {
+    switch (kind) {
+    case kPhysCommandDestroyJoint:
+        if (m_physScene != nullptr && pointer != nullptr) {
+            qhgl::DestroyJoint(m_physScene, static_cast<qhgl::CPhysJoint*>(pointer));
+        }
+        return true;
+    case kPhysCommandDestroyBody:
+        if (m_physScene != nullptr && pointer != nullptr) {
+            m_physScene->DestroyEntity(static_cast<qhgl::CPhysEntity*>(pointer));
+        }
+        return true;
+    default:
+        break;
+    }
+    const PhysSceneCommandRunner runner = g_commandRunner.load(std::memory_order_acquire);
+    if (runner != nullptr) {
+        return runner(this, engine, kind, pointer);
+    }
+    // Without the kinds that build bodies and joints such a command waits (it owns a reference that only
+    // they can give back); the other kinds have nobody to call and are done.
+    return kind != kPhysCommandBuildRigidBody && kind != kPhysCommandBuildJoint;
+}
+
+void CPhysSceneObject::ProcessCommands(CEngine* engine) {
+    qhgl::SpinLockAcquireBits(&m_lockWord, kPhysSceneQueueLock | kPhysSceneProcessing);
+    if (m_commandCount == 0) {
+        qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneQueueLock | kPhysSceneProcessing);
+        return;
+    }
+    SortCommands();
+    m_commands[m_commandCount - 1].kind |= kPhysCommandLastOfBatch;
+    qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneQueueLock);
+
+    // Appenders may grow (move) the array while a command runs: every read and every removal takes the
+    // queue bit again.
+    u32 index = 0;
+    for (;;) {
+        qhgl::SpinLockAcquireBits(&m_lockWord, kPhysSceneQueueLock);
+        const PhysSceneCommand command = m_commands[index];
+        qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneQueueLock);
+        const bool last = (command.kind & kPhysCommandLastOfBatch) != 0;
+        const bool done = RunCommand(engine, command.kind & ~kPhysCommandLastOfBatch, command.pointer);
+        qhgl::SpinLockAcquireBits(&m_lockWord, kPhysSceneQueueLock);
+        if (done) {
+            std::memmove(static_cast<void*>(&m_commands[index]), &m_commands[index + 1],
+                         static_cast<size_t>(m_commandCount - index - 1) * sizeof(PhysSceneCommand));
+            --m_commandCount;
+        } else {
+            m_commands[index].kind &= ~kPhysCommandLastOfBatch;
+            ++index;
+        }
+        qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneQueueLock);
+        if (last) {
+            break;
+        }
+    }
+    qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneProcessing);
+}
+
+// ---- forwarding ----
+
+bool CPhysSceneObject::FindBodyByRay(const qhgl::S_VECTOR4& origin, const qhgl::S_VECTOR4& direction,
+                                     qhgl::CPhysEntity** outBody) {
+    *outBody = nullptr;
+    if (m_collisionWorld == nullptr || m_physScene == nullptr) {
+        return false;
+    }
+    qhgl::S_COLLISION_RAY_QUERY query;
+    query.origin = origin;
+    query.direction = direction;
+    query.maxDistance = kBodyRayLength;
+    qhgl::CCollisionObject* hit = m_collisionWorld->QueryRayNearest(&query);
+    if (hit == nullptr) {
+        return false;
+    }
+    for (u32 i = 0; i < m_physScene->m_entityCount; ++i) {
+        if (m_physScene->m_entities[i]->GetShape() == hit) {
+            *outBody = m_physScene->m_entities[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace wexo::impl_qhgl

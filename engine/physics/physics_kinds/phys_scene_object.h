@@ -1,0 +1,148 @@
+// The physics world of a stage ("Scene"): the rigid-body scene and the collision world it shares with the
+// stage's collision objects, stepped once per frame; the deferred commands by which other kinds create and
+// destroy bodies and joints; its lock bits and the forwarding to the collision world.
+#pragma once
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/types.h"
+#include "engine/physics/physics_kinds/phys_scene_param.h"
+
+namespace qhgl {
+class CCollisionWorld;
+class CPhysEntity;
+class CPhysScene;
+class IMemoryAllocator;
+class ITaskGroup;
+} // namespace qhgl
+
+namespace wexo {
+class CEngine;
+}
+
+namespace wexo::impl_qhgl {
+
+using qhgl::u64;
+
+// Bits of the lock word.
+enum EPhysSceneLock : u32 {
+    kPhysSceneQueueLock = 0x1,  // the command queue
+    kPhysSceneProcessing = 0x2, // held while the queue is processed
+    kPhysSceneUseLock = 0x4,    // stepping or reading the scene's bodies
+    kPhysSceneFluidLock = 0x8,  // fluid calls
+    kPhysSceneStepTaskLock = 0x10,
+    kPhysSceneStepDone = 0x20,
+};
+
+// Bits of the state flags.
+enum EPhysSceneState : u32 {
+    kPhysSceneSimulate = 0x1,         // full step; clear: only the collision world is updated
+    kPhysSceneIgnoreParameters = 0x2, // the step copies no parameter record into the rigid-body scene
+    kPhysSceneFluidStep = 0x8,
+    kPhysScenePaused = 0x10,
+    kPhysSceneStepQueued = 0x20,
+};
+
+// Bits of the scene flags.
+enum EPhysSceneFlag : u32 {
+    kPhysSceneHasWorld = 0x1,
+    kPhysSceneParallelUpdate = 0x2,
+};
+
+// Command kinds, run in this order within one pass.
+enum EPhysSceneCommandKind : u32 {
+    kPhysCommandDestroyJoint = 1,
+    kPhysCommandDestroyBody = 2,
+    kPhysCommandBuildRigidBody = 4,
+    kPhysCommandBuildJoint = 8,
+    // 16 to 512: calls back the physics attachment of a model placeable.
+};
+inline constexpr u32 kPhysCommandLastOfBatch = 0x80000000u;
+
+struct PhysSceneCommand {
+    u32 kind;
+    void* pointer;
+};
+static_assert(sizeof(PhysSceneCommand) == 16);
+
+class CPhysSceneObject;
+
+// Runs the commands whose objects belong to other kinds (building rigid-body and joint placeables, the
+// model placeables' attachments); answers true when the command completed, false for "not yet".
+using PhysSceneCommandRunner = bool (*)(CPhysSceneObject* scene, CEngine* engine, u32 kind, void* pointer);
+void SetPhysSceneCommandRunner(PhysSceneCommandRunner runner);
+
+class CPhysSceneObject {
+public:
+    // Over a rigid-body scene and the collision world it uses; neither is owned (the kind's creation and
+    // release own them). `allocator` serves the command queue (null: the system's default).
+    CPhysSceneObject(qhgl::CPhysScene* scene, qhgl::CCollisionWorld* world, qhgl::IMemoryAllocator* allocator,
+                     bool parallelUpdateAllowed);
+    ~CPhysSceneObject();
+    CPhysSceneObject(const CPhysSceneObject&) = delete;
+    CPhysSceneObject& operator=(const CPhysSceneObject&) = delete;
+
+    // ---- stepping ----
+    // The full step under the step lock: parameters, the collision world's update and pair pass, the
+    // rigid-body scene's step and the command queue. `taskContext` null: called outside a task.
+    void Step(void* taskContext, CEngine* engine, const CPhysSceneParamObject* sceneParam);
+    // Only the collision world's update and pair pass, under the step lock.
+    void StepCollisionOnly(void* taskContext, const CPhysSceneParamObject* sceneParam);
+    void UpdateCollisionWorld();
+    void RunPairPass();
+    void StepRigidBodies(CEngine* engine);
+    void ProcessCommands(CEngine* engine);
+    // What the step task and the simulate node run: the full step, or the collision-only step while the
+    // scene has a world and no bodies; nothing while paused.
+    void RunFrame(CEngine* engine, const CPhysSceneParamObject* sceneParam);
+
+    // ---- locks ----
+    void LockForUse();
+    void UnlockForUse();
+    void LockFluid();
+    void UnlockFluid();
+
+    // ---- commands ----
+    // False (queue unchanged) when the queue cannot grow.
+    bool EnqueueCommand(u32 kind, void* pointer);
+    u32 GetCommandCount() const { return m_commandCount; }
+    const PhysSceneCommand* GetCommands() const { return m_commands; }
+
+    // ---- forwarding ----
+    // The body whose collision object a ray (start, direction) of length 5000 hits first; false and null
+    // without a hit or when the object belongs to no body.
+    bool FindBodyByRay(const qhgl::S_VECTOR4& origin, const qhgl::S_VECTOR4& direction,
+                       qhgl::CPhysEntity** outBody);
+    u64 GetStepCount() const { return m_stepCount; }
+
+    // The worker pool of the parallel collision update (the engine's task group); null: none.
+    void SetWorkerPool(qhgl::ITaskGroup* pool) { m_workerPool = pool; }
+
+    qhgl::CPhysScene* GetPhysScene() const { return m_physScene; }
+    qhgl::CCollisionWorld* GetCollisionWorld() const { return m_collisionWorld; }
+    const S_PHYS_SCENE_SOLVER_VALUES& GetSolverValues() const { return m_solverValues; }
+    u32* GetLockWord() { return &m_lockWord; }
+    u32* GetStepLockWord() { return &m_stepLock; }
+
+    u32 stateFlags = kPhysSceneSimulate;
+    u32 sceneFlags = 0;
+
+private:
+    void TakeStepLock(void* taskContext);
+    void UpdateWorld(const CPhysSceneParamObject* sceneParam);
+    bool RunCommand(CEngine* engine, u32 kind, void* pointer);
+    void SortCommands();
+
+    qhgl::CPhysScene* m_physScene;
+    qhgl::CCollisionWorld* m_collisionWorld;
+    qhgl::IMemoryAllocator* m_allocator;
+    qhgl::ITaskGroup* m_workerPool = nullptr;
+    u32 m_lockWord = 0;
+    u32 m_stepLock = 0;
+    PhysSceneCommand* m_commands = nullptr;
+    u32 m_commandCount = 0;
+    u64 m_commandCapacity = 0;
+    u64 m_stepCount = 0;
+    S_PHYS_SCENE_SOLVER_VALUES m_solverValues;
+};
+
+} // namespace wexo::impl_qhgl

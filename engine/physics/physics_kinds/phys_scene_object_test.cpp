@@ -1,0 +1,230 @@
+// The physics scene object: commands run sorted by kind in one pass per step (waiting ones stay, ones
+// appended meanwhile wait for the next pass), the scene parameters, the step and its switches, and the
+// body found by a ray.
+#include "engine/physics/physics_kinds/phys_scene_object.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/collision/collision_test_support.h"
+#include "engine/physics/rigid/phys_entity.h"
+#include "engine/physics/rigid/phys_scene.h"
+#include "testing/core/test_allocator.h"
+
+namespace wexo::impl_qhgl {
+namespace {
+
+using qhgl::S_VECTOR4;
+
+struct CommandLog {
+    std::vector<std::pair<u32, void*>> ran;
+    void* waitOnce = nullptr; // answers "not yet" for this pointer once
+    CPhysSceneObject* appendTo = nullptr;
+    std::atomic<int> attachments{0};
+};
+CommandLog* g_log = nullptr;
+
+bool Runner(CPhysSceneObject*, CEngine*, u32 kind, void* pointer) {
+    if (g_log->appendTo != nullptr) {
+        g_log->attachments.fetch_add(1);
+        return true;
+    }
+    g_log->ran.emplace_back(kind, pointer);
+    if (pointer != nullptr && pointer == g_log->waitOnce) {
+        g_log->waitOnce = nullptr;
+        return false;
+    }
+    return true;
+}
+
+qhgl::S_PHYS_ENTITY_DESC BodyDesc(qhgl::CCollisionObject* shape) {
+    qhgl::S_PHYS_ENTITY_DESC desc{};
+    desc.position = S_VECTOR4{0, 0, 10, 1};
+    desc.orientation = qhgl::S_QUATERNION{0, 0, 0, 1};
+    desc.massOrientation = qhgl::S_QUATERNION{0, 0, 0, 1};
+    desc.massPosition = S_VECTOR4{0, 0, 0, 1};
+    desc.inertia[0] = desc.inertia[1] = desc.inertia[2] = 1.0f;
+    desc.mass = 1.0f;
+    desc.kind = qhgl::PHYS_ENTITY_DYNAMIC;
+    desc.shape = shape;
+    desc.massFrameIsLocal = 1;
+    desc.massIsGiven = 1;
+    return desc;
+}
+
+class PhysSceneObjectTest : public qhgl::testsupport::CollisionFixture {
+protected:
+    void SetUp() override {
+        CollisionFixture::SetUp();
+        m_world = m_manager->CreateWorld(64, nullptr);
+        ASSERT_NE(m_world, nullptr);
+        g_log = &m_log;
+        SetPhysSceneCommandRunner(Runner);
+    }
+    void TearDown() override {
+        SetPhysSceneCommandRunner(nullptr);
+        g_log = nullptr;
+        m_object.reset();
+        m_scene.reset();
+        m_world->Release();
+        CollisionFixture::TearDown();
+    }
+    CPhysSceneObject& Object() {
+        if (!m_object) {
+            m_scene = std::make_unique<qhgl::CPhysScene>(&m_heap);
+            m_object = std::make_unique<CPhysSceneObject>(m_scene.get(), m_world, &m_heap, false);
+        }
+        return *m_object;
+    }
+
+    qhgl::test::CTestAllocator m_heap;
+    qhgl::CCollisionWorld* m_world = nullptr;
+    std::unique_ptr<qhgl::CPhysScene> m_scene;
+    std::unique_ptr<CPhysSceneObject> m_object;
+    CommandLog m_log;
+};
+
+TEST_F(PhysSceneObjectTest, CommandsRunByKindInArrivalOrderAndWaitingOnesStay) {
+    CPhysSceneObject& scene = Object();
+    int a, b, c, x;
+    ASSERT_TRUE(scene.EnqueueCommand(8, &a));
+    ASSERT_TRUE(scene.EnqueueCommand(4, &x));
+    ASSERT_TRUE(scene.EnqueueCommand(256, &b));
+    ASSERT_TRUE(scene.EnqueueCommand(4, &c));
+    ASSERT_TRUE(scene.EnqueueCommand(16, &b));
+    ASSERT_TRUE(scene.EnqueueCommand(kPhysCommandDestroyJoint, nullptr)); // the scene's own, nothing to do
+    m_log.waitOnce = &x;
+    scene.ProcessCommands(nullptr);
+    const std::vector<std::pair<u32, void*>> expected = {{4, &x}, {4, &c}, {8, &a}, {16, &b}, {256, &b}};
+    EXPECT_EQ(m_log.ran, expected);
+    ASSERT_EQ(scene.GetCommandCount(), 1u);
+    EXPECT_EQ(scene.GetCommands()[0].kind, 4u); // no batch mark left behind
+    EXPECT_EQ(scene.GetCommands()[0].pointer, &x);
+
+    m_log.ran.clear();
+    scene.ProcessCommands(nullptr);
+    EXPECT_EQ(m_log.ran, (std::vector<std::pair<u32, void*>>{{4, &x}}));
+    EXPECT_EQ(scene.GetCommandCount(), 0u);
+}
+
+TEST_F(PhysSceneObjectTest, BodiesAreDestroyedByTheirCommandAndTheQueueKeepsItsContentsWhenFull) {
+    CPhysSceneObject& scene = Object();
+    qhgl::CPhysEntity* body = m_scene->CreateEntity(BodyDesc(nullptr));
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(scene.EnqueueCommand(kPhysCommandDestroyBody, body));
+    scene.ProcessCommands(nullptr);
+    EXPECT_EQ(m_scene->m_entityCount, 0u);
+
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(scene.EnqueueCommand(16, nullptr));
+    }
+    m_heap.FailAfter(0);
+    EXPECT_FALSE(scene.EnqueueCommand(16, nullptr)); // the 65th needs a second block
+    EXPECT_EQ(scene.GetCommandCount(), 64u);
+}
+
+// Commands appended from other threads while the queue is processed are never lost, and each runs once.
+TEST_F(PhysSceneObjectTest, CommandsAppendedDuringProcessingWaitForTheNextPass) {
+    CPhysSceneObject& scene = Object();
+    m_log.appendTo = &scene;
+    constexpr int kCommands = 2000;
+    std::thread appender([&] {
+        for (int i = 0; i < kCommands; ++i) {
+            while (!scene.EnqueueCommand(16, nullptr)) {
+            }
+        }
+    });
+    while (m_log.attachments.load() < kCommands) {
+        scene.ProcessCommands(nullptr);
+    }
+    appender.join();
+    scene.ProcessCommands(nullptr);
+    EXPECT_EQ(m_log.attachments.load(), kCommands);
+    EXPECT_EQ(scene.GetCommandCount(), 0u);
+}
+
+TEST_F(PhysSceneObjectTest, SceneParametersReachTheRigidBodyScene) {
+    CPhysSceneObject& scene = Object();
+    CPhysSceneParamObject record;
+    record.upVector = S_VECTOR4{0.0f, 2.0f, 0.0f, 0.0f};
+    record.timeStep = 0.02f;
+    record.unitLength = 2.0f;
+    record.tolerance = 0.25f;
+    record.gravityAcceleration = -10.0f;
+    record.flags = 2;
+    scene.Step(nullptr, nullptr, &record);
+    EXPECT_EQ(m_scene->m_timeStep, 0.02f);
+    EXPECT_EQ(m_scene->m_unitLength, 2.0f);
+    EXPECT_EQ(m_scene->m_gravity.y, -10.0f);
+    const S_PHYS_SCENE_SOLVER_VALUES& values = scene.GetSolverValues();
+    EXPECT_EQ(values.upVector.y, 1.0f);
+    EXPECT_EQ(values.tolerance, 0.25f); // not the unit length's derived value
+    EXPECT_EQ(values.toleranceSquared, 0.0625f);
+    EXPECT_EQ(values.optionA, 0);
+    EXPECT_EQ(values.optionB, 1);
+
+    // A zero up vector keeps the direction; the gravity is rebuilt from it with the new acceleration.
+    record.upVector = S_VECTOR4{};
+    record.gravityAcceleration = 5.0f;
+    scene.Step(nullptr, nullptr, &record);
+    EXPECT_EQ(m_scene->m_gravity.y, 5.0f);
+
+    // Ignoring parameters keeps the scene's own values.
+    scene.stateFlags |= kPhysSceneIgnoreParameters;
+    record.timeStep = 0.5f;
+    scene.Step(nullptr, nullptr, &record);
+    EXPECT_EQ(m_scene->m_timeStep, 0.02f);
+}
+
+TEST_F(PhysSceneObjectTest, FramesStepBodiesUnlessPausedOrCollisionOnly) {
+    CPhysSceneObject& scene = Object();
+    qhgl::CPhysEntity* body = m_scene->CreateEntity(BodyDesc(nullptr));
+    ASSERT_NE(body, nullptr);
+    CPhysSceneParamObject record;
+    scene.RunFrame(nullptr, &record);
+    EXPECT_EQ(scene.GetStepCount(), 1u);
+    EXPECT_LT(body->m_linearVelocity.y, 0.0f);
+
+    scene.stateFlags |= kPhysScenePaused;
+    scene.RunFrame(nullptr, &record);
+    scene.stateFlags &= ~kPhysScenePaused;
+    scene.stateFlags &= ~kPhysSceneSimulate; // collision only, and only without bodies
+    scene.RunFrame(nullptr, &record);
+    EXPECT_EQ(scene.GetStepCount(), 1u);
+
+    record.timeStep = 0.0f; // a scene with a zero time step does not simulate
+    scene.stateFlags |= kPhysSceneSimulate;
+    scene.RunFrame(nullptr, &record);
+    EXPECT_EQ(scene.GetStepCount(), 1u);
+    EXPECT_EQ(*scene.GetLockWord(), 0u);
+    EXPECT_EQ(*scene.GetStepLockWord(), 0u);
+}
+
+TEST_F(PhysSceneObjectTest, ARayFindsTheBodyOfTheObjectItHits) {
+    CPhysSceneObject& scene = Object();
+    qhgl::CCollisionObject* ball = Sphere(S_VECTOR4{0, 0, 10, 1}, 1.0f);
+    qhgl::CCollisionObject* loose = Sphere(S_VECTOR4{10, 0, 0, 1}, 1.0f);
+    ASSERT_TRUE(m_world->AddObject(ball));
+    ASSERT_TRUE(m_world->AddObject(loose));
+    qhgl::CPhysEntity* body = m_scene->CreateEntity(BodyDesc(ball));
+    ASSERT_NE(body, nullptr);
+    scene.UpdateCollisionWorld();
+    qhgl::CPhysEntity* found = nullptr;
+    EXPECT_TRUE(scene.FindBodyByRay(S_VECTOR4{0, 0, 0, 1}, S_VECTOR4{0, 0, 1, 0}, &found));
+    EXPECT_EQ(found, body);
+    EXPECT_FALSE(scene.FindBodyByRay(S_VECTOR4{0, 0, 0, 1}, S_VECTOR4{1, 0, 0, 0}, &found)); // no body
+    EXPECT_EQ(found, nullptr);
+    EXPECT_FALSE(scene.FindBodyByRay(S_VECTOR4{0, 0, 0, 1}, S_VECTOR4{0, 1, 0, 0}, &found));
+    m_scene->DestroyEntity(body);
+    m_world->RemoveObject(ball);
+    m_world->RemoveObject(loose);
+    ball->Release();
+    loose->Release();
+}
+
+} // namespace
+} // namespace wexo::impl_qhgl
