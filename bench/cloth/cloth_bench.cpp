@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/physics/cloth/node_cloth.h"
+#include "engine/physics/collision/collision_thread_team.h"
 #include "testing/core/test_allocator.h"
 
 namespace {
@@ -84,6 +85,39 @@ void BM_ClothFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClothFrame)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the controllers handed out one at a time to the collision thread team (the calling
+// thread and processor-count minus one helpers), joined at the end of the loop. Locked controllers, as a
+// game steps them off the main thread; the frame inputs are published first.
+void BM_ClothFrameTeam(benchmark::State& state) {
+    test::CTestAllocator heap;
+    SheetData sheet;
+    std::vector<CClothNodeController*> cloths;
+    for (int i = 0; i < state.range(0); ++i) {
+        EClothBuildError error = EClothBuildError::None;
+        cloths.push_back(CClothNodeController::Create(sheet.param, &heap, nullptr, true, &error));
+        if (cloths.back() == nullptr) {
+            state.SkipWithError("build failed");
+            return;
+        }
+    }
+    CCollisionThreadTeam team;
+    for (auto _ : state) {
+        for (CClothNodeController* cloth : cloths) {
+            cloth->PublishFrameInput();
+        }
+        team.Run(cloths.size(), GetCollisionProcessorCount(), true, [&](u64 i) {
+            CClothNodeController* cloth = cloths[i];
+            cloth->Update(1.0f / 60.0f, cloth->AcquireReadRecord());
+        });
+    }
+    team.Stop();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    for (CClothNodeController* cloth : cloths) {
+        cloth->Release();
+    }
+}
+BENCHMARK(BM_ClothFrameTeam)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
