@@ -7,6 +7,7 @@
 #include "engine/core/allocator.h"
 #include "engine/core/debug_log.h"
 #include "engine/core/system.h"
+#include "engine/physics/cloth/chain_cloth.h"
 #include "engine/physics/cloth/cloth_work_buffer.h"
 #include "engine/physics/cloth/node_cloth.h"
 
@@ -33,7 +34,6 @@ void ReportKindsLeftOut(const S_CLOTH_MODEL_DATA& data) {
         u32 count;
         const char* name;
     } tables[] = {
-        {data.chainCount, "joint chain"},
         {data.thirdKindCount, "third-kind"},
         {data.fifthKindCount, "fifth-kind"},
         {data.constraintCount + data.constraintShortCount, "constraint cloth"},
@@ -76,6 +76,11 @@ template <typename F> void CClothControllerSet::ForEach(F&& f) {
             f(*m_nodeControllers[i]);
         }
     }
+    for (u32 i = 0; i < m_chainCount; ++i) {
+        if (m_chainControllers[i] != nullptr) {
+            f(*m_chainControllers[i]);
+        }
+    }
 }
 
 CClothControllerSet* CClothControllerSet::Create(const S_CLOTH_MODEL_SOURCE* source,
@@ -88,7 +93,8 @@ CClothControllerSet* CClothControllerSet::Create(const S_CLOTH_MODEL_SOURCE* sou
     const S_CLOTH_MODEL_DATA& data = *source->modelData;
     ReportKindsLeftOut(data);
     const u32 nodeCount = data.nodeCloths != nullptr ? data.nodeClothCount : 0;
-    if (nodeCount == 0) {
+    const u32 chainCount = data.chains != nullptr ? data.chainCount : 0;
+    if (nodeCount == 0 && chainCount == 0) {
         return nullptr;
     }
     allocator = ResolveAllocator(allocator);
@@ -96,7 +102,9 @@ CClothControllerSet* CClothControllerSet::Create(const S_CLOTH_MODEL_SOURCE* sou
         return nullptr;
     }
     const u64 headerBytes = RoundUp16(sizeof(CClothControllerSet));
-    const u64 listBytes = RoundUp16(static_cast<u64>(nodeCount) * sizeof(CClothNodeController*));
+    const u64 nodeBytes = RoundUp16(static_cast<u64>(nodeCount) * sizeof(CClothNodeController*));
+    const u64 listBytes =
+        nodeBytes + RoundUp16(static_cast<u64>(chainCount) * sizeof(CClothChainController*));
     const AllocationTag tag(kClothAllocationCategory);
     void* block = allocator->AllocateAlignedCleared(headerBytes + listBytes, 16, &tag);
     if (block == nullptr) {
@@ -106,6 +114,8 @@ CClothControllerSet* CClothControllerSet::Create(const S_CLOTH_MODEL_SOURCE* sou
     set->m_workBuffer = CClothWorkBuffer::Shared().Acquire();
     set->SetAllocator(allocator);
     set->m_nodeControllers = reinterpret_cast<CClothNodeController**>(static_cast<u8*>(block) + headerBytes);
+    set->m_chainControllers =
+        reinterpret_cast<CClothChainController**>(static_cast<u8*>(block) + headerBytes + nodeBytes);
     set->m_source = source;
 
     const S_CLOTH_MODEL_PARTS* second = SecondParts(source);
@@ -133,6 +143,27 @@ CClothControllerSet* CClothControllerSet::Create(const S_CLOTH_MODEL_SOURCE* sou
             controller->partMask |= RegistrationMask(data.parts, kClothPartRefNodeCloth, i);
         }
     }
+    for (u32 i = 0; i < chainCount; ++i) {
+        const S_CLOTH_CHAIN_PARAM& param = data.chains[i];
+        EChainBuildError error = EChainBuildError::None;
+        CClothChainController* controller =
+            CClothChainController::Create(param, allocator, modelObject, locked, &error);
+        if (controller == nullptr) {
+            Destroy(set);
+            return nullptr;
+        }
+        set->m_chainControllers[set->m_chainCount++] = controller;
+        controller->SetModelData(&data.parts, second);
+        if (!controller->SetGroups(param.groupCount, param.groups) ||
+            !controller->ReserveColliders(controller->GetColliderCount() + extraColliders) ||
+            !set->RegisterWorkSpace(0)) {
+            DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "cloth",
+                     "controller set refused: out of memory");
+            Destroy(set);
+            return nullptr;
+        }
+        controller->Rebind();
+    }
     return set;
 }
 
@@ -150,6 +181,14 @@ void CClothControllerSet::Destroy(CClothControllerSet* set) {
 }
 
 void CClothControllerSet::ReleaseControllers() {
+    while (m_chainCount > 0) {
+        CClothChainController*& slot = m_chainControllers[m_chainCount - 1];
+        if (slot != nullptr) {
+            slot->Release();
+            slot = nullptr;
+        }
+        --m_chainCount;
+    }
     while (m_nodeCount > 0) {
         CClothNodeController*& slot = m_nodeControllers[m_nodeCount - 1];
         if (slot != nullptr) {
@@ -213,6 +252,30 @@ bool CClothControllerSet::SetNodeController(u32 index, CClothNodeController* con
     }
     m_nodeControllers[index] = controller;
     return true;
+}
+
+bool CClothControllerSet::SetChainController(u32 index, CClothChainController* controller) {
+    if (index >= m_chainCount) {
+        return false;
+    }
+    if (controller != nullptr) {
+        controller->AddReference();
+    }
+    if (m_chainControllers[index] != nullptr) {
+        m_chainControllers[index]->Release();
+    }
+    m_chainControllers[index] = controller;
+    return true;
+}
+
+void CClothControllerSet::WriteBackChain(const CClothChainController& chain, s32 part) const {
+    const S_CLOTH_MODEL_DATA* data = m_source->modelData;
+    if (data == nullptr || data->parts.parts == nullptr || part < 0 ||
+        static_cast<u32>(part) >= data->parts.partCount) {
+        return;
+    }
+    const S_CLOTH_MODEL_PART& p = data->parts.parts[part];
+    chain.WriteBack(m_source->jointMatrices, p.paletteSlots, p.jointCount);
 }
 
 void CClothControllerSet::SetActive(bool active) {
@@ -327,11 +390,24 @@ void CClothControllerSet::UpdatePart(float dt) {
             c->Update(dt, nullptr);
         }
     }
+    for (u32 i = 0; i < m_chainCount; ++i) {
+        CClothChainController* c = m_chainControllers[i];
+        if (c != nullptr && TakesPart(*c, part)) {
+            c->Update(dt, nullptr);
+            WriteBackChain(*c, part);
+        }
+    }
 }
 
 void CClothControllerSet::PublishFrameInput(s32 part) {
     for (u32 i = 0; i < m_nodeCount; ++i) {
         CClothNodeController* c = m_nodeControllers[i];
+        if (c != nullptr && TakesPart(*c, part)) {
+            c->PublishFrameInput();
+        }
+    }
+    for (u32 i = 0; i < m_chainCount; ++i) {
+        CClothChainController* c = m_chainControllers[i];
         if (c != nullptr && TakesPart(*c, part)) {
             c->PublishFrameInput();
         }
@@ -343,6 +419,13 @@ void CClothControllerSet::StepPart(s32 part, float dt) {
         CClothNodeController* c = m_nodeControllers[i];
         if (c != nullptr && TakesPart(*c, part)) {
             c->Update(dt, c->AcquireReadRecord());
+        }
+    }
+    for (u32 i = 0; i < m_chainCount; ++i) {
+        CClothChainController* c = m_chainControllers[i];
+        if (c != nullptr && TakesPart(*c, part)) {
+            c->Update(dt, c->AcquireReadRecord());
+            WriteBackChain(*c, part);
         }
     }
 }

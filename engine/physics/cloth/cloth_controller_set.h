@@ -13,15 +13,18 @@ class IMemoryAllocator;
 class CClothNodeController;
 class CClothWorkBuffer;
 struct S_CLOTH_NODE_PARAM;
+struct S_CLOTH_CHAIN_PARAM;
+class CClothChainController;
 
 // The controller tables of a model's data, with its parts and collision groups. The tables of the kinds
-// this build does not make (joint chains, the third and fifth kinds, constraint cloths and their short
-// form, strands) are only counted.
+// this build does not make (the third and fifth kinds, constraint cloths and their short form, strands)
+// are only counted.
 struct S_CLOTH_MODEL_DATA {
     S_CLOTH_MODEL_PARTS parts;
     u32 nodeClothCount;
     const S_CLOTH_NODE_PARAM* nodeCloths;
     u32 chainCount;
+    const S_CLOTH_CHAIN_PARAM* chains;
     u32 thirdKindCount;
     u32 fifthKindCount;
     u32 constraintCount;
@@ -62,8 +65,9 @@ public:
     // Moves the set to another work buffer (null: the shared one).
     void SetWorkBuffer(CClothWorkBuffer* buffer);
 
-    // Replaces the node cloth at `index` (a reference is taken on the new one). False past the list.
+    // Replace the controller at `index` (a reference is taken on the new one). False past the list.
     bool SetNodeController(u32 index, CClothNodeController* controller);
+    bool SetChainController(u32 index, CClothChainController* controller);
 
     // ---- settings for every controller ----
     void SetActive(bool active);
@@ -100,6 +104,10 @@ public:
     void PublishFrameInput(s32 part);
 
     u32 GetNodeControllerCount() const { return m_nodeCount; }
+    u32 GetChainControllerCount() const { return m_chainCount; }
+    CClothChainController* GetChainController(u32 index) const {
+        return index < m_chainCount ? m_chainControllers[index] : nullptr;
+    }
     CClothNodeController* GetNodeController(u32 index) const {
         return index < m_nodeCount ? m_nodeControllers[index] : nullptr;
     }
@@ -113,6 +121,8 @@ private:
 
     template <typename F> void ForEach(F&& f);
     void SwitchFlag(u32 flag, bool on);
+    // The chain's joints into the source's joint matrices through the palette slots of `part`.
+    void WriteBackChain(const CClothChainController& chain, s32 part) const;
     static bool TakesPart(const CClothController& c, s32 part) {
         return (c.partMask & (1u << (static_cast<u32>(part) % 32u))) == 0;
     }
@@ -122,6 +132,8 @@ private:
     s32 m_registeredCount = 0;
     u32 m_nodeCount = 0;
     CClothNodeController** m_nodeControllers = nullptr;
+    u32 m_chainCount = 0;
+    CClothChainController** m_chainControllers = nullptr;
     const S_CLOTH_MODEL_SOURCE* m_source = nullptr;
 };
 

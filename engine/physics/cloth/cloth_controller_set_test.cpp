@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/math/math.h"
+#include "engine/physics/cloth/chain_cloth.h"
 #include "engine/physics/cloth/cloth_work_buffer.h"
 #include "engine/physics/cloth/node_cloth.h"
 #include "testing/core/test_allocator.h"
@@ -238,6 +239,48 @@ TEST_F(ClothControllerSetTest, ColliderGroupsComeAndGoById) {
     set->RemoveCollidersOfModel(&other);
     EXPECT_EQ(c.GetColliderCount(), 0u);
     CClothControllerSet::Destroy(set);
+}
+
+// A model with one joint chain of two joints (model joints 1 and 2): the set steps it and writes its joints
+// into the model's palette; a part that lacks joint 2 is sat out.
+TEST_F(ClothControllerSetTest, JointChainsAreSteppedAndWrittenBack) {
+    S_CLOTH_CHAIN_JOINT_RECORD records[2] = {{1, 5.0f, 1.0f, 1.0f}, {2, 5.0f, 1.0f, 1.0f}};
+    S_MATRIX locals[2] = {MatrixIdentity(), MatrixIdentity()};
+    locals[1].r[3].x = 5.0f;
+    S_CLOTH_CHAIN_PARAM chain{};
+    chain.anchorJoint = -1;
+    chain.jointCount = 2;
+    chain.gravityScale = 1.0f;
+    chain.drag = 1.0f;
+    chain.maxStretch = 1.2f;
+    chain.rateBase = 60.0f;
+    chain.rateSteps = 1;
+    chain.jointRecords = records;
+    chain.jointLocals = locals;
+    const s16 fullSlots[3] = {2, 0, 1}; // joint 0, the root, has slot 2
+    const s16 partialSlots[3] = {2, 0, -1};
+    const S_CLOTH_MODEL_PART parts[2] = {{3, fullSlots, 0, nullptr, 0, nullptr},
+                                         {3, partialSlots, 0, nullptr, 0, nullptr}};
+    S_CLOTH_MODEL_DATA data{};
+    data.parts = {2, parts, 0, nullptr};
+    data.chainCount = 1;
+    data.chains = &chain;
+    S_MATRIX palette[3] = {MatrixIdentity(), MatrixIdentity(), MatrixIdentity()};
+    S_CLOTH_MODEL_SOURCE source{0, &data, palette, nullptr};
+
+    CClothControllerSet* set = CClothControllerSet::Create(&source, &m_object, &m_allocator, 0, false, false);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->GetChainControllerCount(), 1u);
+    const CClothChainController& c = *set->GetChainController(0);
+    EXPECT_EQ(c.partMask, 0x2u);
+    for (int f = 0; f < 30; ++f) {
+        set->UpdatePart(1.0f / 60.0f);
+    }
+    EXPECT_LT(palette[1].r[3].y, -0.5f); // the second joint swung down
+    EXPECT_EQ(palette[1].r[3].y, c.GetJoints()[1].frame.r[3].y);
+    EXPECT_EQ(palette[0].r[0].x, c.GetJoints()[0].frame.r[0].x);
+    CClothControllerSet::Destroy(set);
+    EXPECT_EQ(m_allocator.LiveBlocks(), 0);
 }
 
 TEST_F(ClothControllerSetTest, EmptySlotsAreSkippedOnRelease) {

@@ -1,0 +1,169 @@
+// The joint chain controller: a chain of model joints (a tail, a braid, a strap) moved as rigid segments
+// with an elliptic cross-section, swinging under gravity, the root's inertia, drag and wind, bent back
+// towards their rest shape, kept out of limit spheres around the root and optionally pinned at the tip to
+// another joint of the model.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/math/math_types.h"
+#include "engine/core/types.h"
+#include "engine/physics/cloth/cloth_controller.h"
+
+namespace qhgl {
+
+// One joint of a chain as the model data gives it.
+struct S_CLOTH_CHAIN_JOINT_RECORD {
+    s32 joint;
+    float restLength; // length of the segment from this joint to the next (or to the tip)
+    float halfAxisA;
+    float halfAxisB;
+};
+
+// The parameters of one joint chain as the model data gives them; outside data, checked by the build.
+struct S_CLOTH_CHAIN_PARAM {
+    u32 rootJoint;
+    s32 anchorJoint; // the joint the tip follows, -1 for none
+    u32 jointCount;
+    u32 groupCount;
+    float gravityScale;
+    float drag;           // times 30 when built
+    float swingStiffness; // times 4900 when built
+    float endStiffness[3];
+    float maxStretch;
+    float contactSlide;
+    float rateBase;
+    u8 rateSteps; // step rate = rateSteps x rateBase
+    u8 keepRestShape;
+    u8 swingLimits; // bits 0 to 3: limit spheres at +Y, -Y, -Z, +Z of the first joint
+    float settleTime;
+    float settleStep;
+    float gustStrength;
+    float gustScale;
+    float windAttenuation; // in (0, 1]: the wind decays by 1 - a per step
+    float rootStiffness[3];
+    const S_CLOTH_CHAIN_JOINT_RECORD* jointRecords; // jointCount
+    const s32* groups;                              // groupCount
+    // The skeleton's rest transforms: joint 0 relative to the root joint, each further joint relative to
+    // the one before it (jointCount matrices).
+    const S_MATRIX* jointLocals;
+};
+
+enum class EChainBuildError {
+    None,
+    NoJoints,
+    TooManyJoints,
+    MissingArray,
+    BadRate,
+    BadNumber, // a non-finite value, a negative length or half-axis, a stretch limit below 1
+    OutOfMemory,
+};
+const char* ChainBuildErrorText(EChainBuildError error);
+
+struct alignas(16) S_CLOTH_CHAIN_JOINT {
+    S_MATRIX frame; // row 0 the segment's direction, rows 1 and 2 the cross-section axes, row 3 the position
+    S_MATRIX inverse;   // of frame
+    S_VECTOR4 velocity; // of the segment's tip
+    float restLength;
+    float halfAxisA;
+    float halfAxisB;
+    float length;
+    S_VECTOR4 bendStiffness; // x twist, y and z bending
+    S_VECTOR4 bendDamping;
+    S_VECTOR4 bendImplicit;
+    float twistDamping;
+    float twistRate;
+    float inverseMass;
+    float inverseInertia;
+    s32 joint;
+};
+
+struct alignas(16) S_CLOTH_SWING_LIMIT {
+    S_VECTOR4 point;
+    u32 joint;
+    float k;
+    float c;
+    float radius;
+};
+
+// The force on one joint during a step: linear part and twist torque.
+struct alignas(16) S_CLOTH_CHAIN_FORCE {
+    S_VECTOR4 f;
+    float tau;
+};
+
+// The alignment torque that turns `joint` by the rotation R (in its own frame), damped by the relative
+// tip velocity v and twist rate; `g` is the bending part in the root frame.
+void AlignTorque(const S_CLOTH_CHAIN_JOINT& joint, const S_MATRIX& r, const S_VECTOR4& v, float twist,
+                 float h, float* tau, S_VECTOR4* g);
+// Points the joint's row 0 at p by the shortest turn; its length becomes the distance (at least 1e-6).
+void AimJoint(S_CLOTH_CHAIN_JOINT* joint, const S_VECTOR4& p);
+
+class CClothChainController final : public CClothController {
+public:
+    // Null with `error` set when the parameters do not hold together or memory ran out.
+    static CClothChainController* Create(const S_CLOTH_CHAIN_PARAM& param, IMemoryAllocator* allocator,
+                                         const IModelAttachment* modelObject, bool locked,
+                                         EChainBuildError* error);
+
+    void Update(float dt, const S_CLOTH_FRAME_INPUT* frameInput);
+    // Turns the last joint to the anchor's target; over t > 0 its tip velocity follows the move, and a move
+    // past the fail limit (with the teleport test on) asks for a reset.
+    void TrackAnchor(float t, const S_CLOTH_FRAME_INPUT* frameInput);
+    void ResetRootAndVelocities(const S_CLOTH_FRAME_INPUT* frameInput);
+    // The base's part mask, then the parts that lack the anchor or a joint of the chain.
+    void Rebind() override;
+    // The joint frames as model-space matrices of the model's joints: frame x root matrix.
+    void WriteBack(S_MATRIX* jointMatrices, const s16* paletteSlots, u32 slotCount) const;
+
+    u32 GetJointCount() const { return static_cast<u32>(m_joints.size()); }
+    const S_CLOTH_CHAIN_JOINT* GetJoints() const { return m_joints.data(); }
+    u32 GetLimitCount() const { return static_cast<u32>(m_limits.size()); }
+    const S_CLOTH_SWING_LIMIT* GetLimits() const { return m_limits.data(); }
+    S_VECTOR4 TipPosition() const;
+    u32 GetNonFiniteResets() const { return m_nonFiniteResets; }
+
+    float drag = 0.0f;
+    float contactSlide = 0.0f;
+    float stretchFactor = 1.0f;
+    float gustStrength = 0.0f;
+    float gustScale = 0.0f;
+    float windAttenuation = 0.0f;
+
+private:
+    CClothChainController(IMemoryAllocator* allocator, const IModelAttachment* modelObject, u32 rootJoint,
+                          bool locked);
+    EChainBuildError Build(const S_CLOTH_CHAIN_PARAM& param);
+    bool Anchored() const { return m_anchorJoint >= 0; }
+    bool TracksAnchor() const { return m_anchorJoint >= 0 && static_cast<u32>(m_anchorJoint) != RootJoint(); }
+    S_MATRIX AnchorWorld(const S_CLOTH_FRAME_INPUT* frameInput) const;
+    void PlaceAtRest();
+    void StepFixedRate(float dt, const S_CLOTH_FRAME_INPUT* frameInput);
+    void Step(S_CLOTH_INERTIA* inertia, float h, const S_VECTOR4& tipTarget, const S_MATRIX& anchor);
+    void ApplyExternalForces(const S_CLOTH_INERTIA& inertia);
+    void ApplySwingLimits();
+    void BendJoints(float h);
+    void ApplyTipAlignment(const S_MATRIX& anchor, float h);
+    void IntegrateVelocities(float h);
+    void UpdateJointStates(float h);
+    void RelaxTowards(const S_VECTOR4& tipTarget);
+    void Propagate(S_VECTOR4 tipTarget, float h);
+    void AdvanceJoint(u32 i, S_VECTOR4* c, float h);
+    void Twist(S_CLOTH_CHAIN_JOINT* joint, float angle) const;
+    void OrthonormalizeJoints();
+    void Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fromRequest);
+    bool StateIsFinite() const;
+
+    s32 m_anchorJoint = -1;
+    S_CLOTH_CHAIN_PARAM m_param{};
+    std::vector<S_CLOTH_CHAIN_JOINT> m_joints;
+    std::vector<S_CLOTH_CHAIN_FORCE> m_forces;
+    std::vector<S_CLOTH_SWING_LIMIT> m_limits;
+    std::vector<S_MATRIX> m_restRelatives; // empty without a kept rest shape
+    std::vector<S_MATRIX> m_locals;
+    S_MATRIX m_tipSlot;
+    S_MATRIX m_restRootFrame; // joint 0's rest frame
+    u32 m_nonFiniteResets = 0;
+};
+
+} // namespace qhgl
