@@ -10,6 +10,7 @@
 #include "engine/core/system.h"
 #include "engine/physics/collision/collision_query.h"
 #include "engine/physics/collision/collision_world.h"
+#include "engine/physics/physics_kinds/phys_impulse.h"
 #include "engine/physics/rigid/phys_entity.h"
 #include "engine/physics/rigid/phys_joint.h"
 #include "engine/physics/rigid/phys_scene.h"
@@ -23,6 +24,7 @@ constexpr u32 kFrameworkAllocationCategory = 0x3069;
 constexpr u64 kCommandBlock = 64;
 constexpr u32 kStackSortCommands = 256;
 constexpr float kBodyRayLength = 5000.0f;
+constexpr float kImpulseRayLength = 10000.0f;
 
 std::atomic<PhysSceneCommandRunner> g_commandRunner{nullptr};
 
@@ -136,6 +138,10 @@ void CPhysSceneObject::RunPairPass() {
 }
 
 void CPhysSceneObject::StepRigidBodies(CEngine* engine) {
+    if (m_pendingImpulse != nullptr) {
+        ApplyPlaceableImpulse(this, *m_pendingImpulse, kImpulseRayLength);
+        m_pendingImpulse->impulseFlags &= ~kImpulseArmed;
+    }
     // The rigid-body scene does nothing while its time step is 0.
     if (m_physScene != nullptr && m_physScene->m_timeStep != 0.0f) {
         m_physScene->Step();

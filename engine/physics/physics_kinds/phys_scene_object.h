@@ -65,6 +65,7 @@ struct PhysSceneCommand {
 static_assert(sizeof(PhysSceneCommand) == 16);
 
 class CPhysSceneObject;
+class CPhysPlaceableImpulseObject;
 
 // Runs the commands whose objects belong to other kinds (building rigid-body and joint placeables, the
 // model placeables' attachments); answers true when the command completed, false for "not yet".
@@ -107,6 +108,11 @@ public:
     u32 GetCommandCount() const { return m_commandCount; }
     const PhysSceneCommand* GetCommands() const { return m_commands; }
 
+    // The impulse the step applies (ray length 10000) and disarms; null: none. The object stays the
+    // caller's and must outlive its time as the pending impulse.
+    void SetPendingImpulse(CPhysPlaceableImpulseObject* impulse) { m_pendingImpulse = impulse; }
+    CPhysPlaceableImpulseObject* GetPendingImpulse() const { return m_pendingImpulse; }
+
     // ---- forwarding ----
     // The body whose collision object a ray (start, direction) of length 5000 hits first; false and null
     // without a hit or when the object belongs to no body.
@@ -136,6 +142,7 @@ private:
     qhgl::CCollisionWorld* m_collisionWorld;
     qhgl::IMemoryAllocator* m_allocator;
     qhgl::ITaskGroup* m_workerPool = nullptr;
+    CPhysPlaceableImpulseObject* m_pendingImpulse = nullptr;
     u32 m_lockWord = 0;
     u32 m_stepLock = 0;
     PhysSceneCommand* m_commands = nullptr;
