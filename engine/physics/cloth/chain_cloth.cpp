@@ -481,15 +481,19 @@ void CClothChainController::ApplyExternalForces(const S_CLOTH_INERTIA& inertia) 
             const S_VECTOR4 q = Mul(Sub(world, Mul(drift, simTime)), gustScale * 0.01f);
             wind = Mul(wind, 1.0f + gustStrength * ClothGradientNoise(q.x, q.y, q.z));
         }
+        if (callback) {
+            // As for node cloths: asked at the joint's world position, blowing in world space.
+            const S_VECTOR4 out = forceCallback(Point(f.r[3], GetRootMatrix()), forceUserData);
+            wind = Add(wind, Turn(out, GetRootInverse()));
+        }
         const float l = std::max(j.length, 1e-6f);
         const S_VECTOR4 tip = Add(f.r[3], Mul(f.r[0], l));
         const S_VECTOR4& v = j.velocity;
-        S_VECTOR4 a = Sub(Sub(Sub(inertia.gravityLessAcceleration, Cross(inertia.angularAcceleration, tip)),
-                              Cross(w, Cross(w, tip))),
-                          Mul(Cross(w, v), 2.0f));
-        if (callback) {
-            a = Add(a, Dir(forceCallback(tip, forceUserData)));
-        }
+        const S_VECTOR4 a =
+            Sub(Sub(Sub(inertia.gravityLessAcceleration, Cross(inertia.angularAcceleration, tip)),
+                    Cross(w, Cross(w, tip))),
+                Mul(Cross(w, v), 2.0f));
+
         const S_VECTOR4 u = Add(Add(Dir(inertia.previousLinearVelocity), Cross(w, tip)), Dir(v));
         const S_VECTOR4 d = Turn(Sub(u, wind), j.inverse);
         const S_VECTOR4 g = Add(Mul(f.r[1], d.y * j.halfAxisB), Mul(f.r[2], d.z * j.halfAxisA));

@@ -53,7 +53,8 @@ struct alignas(16) S_CLOTH_INERTIA {
     S_VECTOR4 wind;
 };
 
-// An outside force on a node or joint at a position (root frame), answered as a velocity change per second.
+// An outside force asked at a node's or joint's world position, answered as a wind (world space) that adds to
+// the controller's.
 using ClothForceCallback = S_VECTOR4 (*)(const S_VECTOR4& position, u64 userData);
 
 // The rotation vector (axis times angle) of the 3x3 part of a rotation matrix; w 0.

@@ -506,7 +506,8 @@ void CClothNodeController::Step(const S_CLOTH_INERTIA& inertia, float h, float i
     CalcFreeNodeNormals();
     simTime += h;
 
-    // External and inertial accelerations of the free nodes.
+    // External and inertial accelerations of the free nodes; single steps ask no outside force.
+    const bool callback = full && (GetFlags() & kClothForceCallback) != 0 && forceCallback != nullptr;
     for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
         const S_VECTOR4& w = inertia.previousAngularVelocity;
         const S_VECTOR4 a =
@@ -524,6 +525,15 @@ void CClothNodeController::Step(const S_CLOTH_INERTIA& inertia, float h, float i
             const S_VECTOR4 drift = Vector4Transform(S_VECTOR4{wind.x, wind.y, wind.z, 0.0f}, &root);
             const S_VECTOR4 q = Vector4Scale(Sub3(world, Vector4Scale(drift, simTime)), gustScale * 0.01f);
             wind = ApplyGust(wind, m_normals[i], ClothGradientNoise(q.x, q.y, q.z), gustStrength);
+        }
+        if (callback) {
+            // The outside force is asked at the node's world position and blows in world space.
+            const S_MATRIX& root = GetRootMatrix();
+            const S_VECTOR4 world = Vector4Transform(S_VECTOR4{p[i].x, p[i].y, p[i].z, 1.0f}, &root);
+            const S_VECTOR4 out = forceCallback(world, forceUserData);
+            const S_MATRIX& inverse = GetRootInverse();
+            wind = Vector4Add(wind, Vector4Transform(S_VECTOR4{out.x, out.y, out.z, 0.0f}, &inverse));
+            wind.w = 0.0f;
         }
         const S_VECTOR4 d = Sub3(u, wind);
         const S_VECTOR4 dn = Vector4Scale(m_normals[i], Vector3Dot(m_normals[i], d));

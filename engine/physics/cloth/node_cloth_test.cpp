@@ -291,6 +291,35 @@ TEST(ClothNodeControllerTest, BendSpringsAreBuiltAtFreeNodesAndRestAtAStraightRo
 namespace qhgl {
 namespace {
 
+// The outside force blows like wind at each free node's world position while the callback is installed.
+TEST(ClothNodeControllerTest, TheForceCallbackBlowsTheNodesAlong) {
+    test::CTestAllocator heap;
+    ChainRig rig(6, 15.0f, 5.0f, false);
+    CClothNodeController* cloth = Build(rig.param, &heap);
+    ASSERT_NE(cloth, nullptr);
+    int calls = 0;
+    const auto blow = [](const S_VECTOR4& at, u64 user) {
+        ++*reinterpret_cast<int*>(user);
+        EXPECT_EQ(at.w, 1.0f);
+        return S_VECTOR4{0.0f, 0.0f, 200.0f, 0.0f};
+    };
+    cloth->SetForceCallback(blow, reinterpret_cast<u64>(&calls));
+    RunFor(cloth, 1.0f, 60.0f);
+    EXPECT_GT(calls, 0);
+    float drift = 0.0f;
+    for (u32 i = 1; i < cloth->GetNodeCount(); ++i) {
+        drift += cloth->GetPositions()[i].z;
+    }
+    EXPECT_GT(drift, 1.0f);
+
+    // Removed, it is asked no more.
+    cloth->SetForceCallback(nullptr, 0);
+    const int before = calls;
+    RunFor(cloth, 0.2f, 60.0f);
+    EXPECT_EQ(calls, before);
+    cloth->Release();
+}
+
 TEST(ClothNodeControllerTest, GustsScaleTheWindByFacingAndNoise) {
     const S_VECTOR4 wind{0.0f, 0.0f, 10.0f, 0.0f};
     const S_VECTOR4 facing{0.0f, 0.0f, 1.0f, 0.0f};
