@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/framework/task_scheduler.h"
 #include "engine/physics/collision/collision_test_support.h"
+#include "engine/physics/physics_kinds/phys_scene_step_task.h"
 #include "engine/physics/rigid/phys_entity.h"
 #include "engine/physics/rigid/phys_scene.h"
 #include "testing/core/test_allocator.h"
@@ -202,6 +204,37 @@ TEST_F(PhysSceneObjectTest, FramesStepBodiesUnlessPausedOrCollisionOnly) {
     EXPECT_EQ(scene.GetStepCount(), 1u);
     EXPECT_EQ(*scene.GetLockWord(), 0u);
     EXPECT_EQ(*scene.GetStepLockWord(), 0u);
+}
+
+// The step task runs on a worker (or on the waiting thread, which helps), under its lock bit; the wait
+// returns once it has left, with the marks cleared. A scene with bodies that does not simulate is not
+// stepped.
+TEST_F(PhysSceneObjectTest, TheStepTaskStepsTheSceneOnTheScheduler) {
+    CPhysSceneObject& scene = Object();
+    qhgl::CPhysEntity* body = m_scene->CreateEntity(BodyDesc(nullptr));
+    ASSERT_NE(body, nullptr);
+    CTaskScheduler scheduler(nullptr);
+    S_TASK_SCHEDULER_START start;
+    start.workerCount = 2;
+    ASSERT_TRUE(scheduler.Start(start));
+    CWorkerContext context;
+    context.m_scheduler = &scheduler;
+    CPhysSceneParamObject record;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(StartStepTask(&context, nullptr, &scene, &record));
+        EXPECT_NE(scene.stateFlags & kPhysSceneStepQueued, 0u);
+        WaitStepTask(&context, &scene);
+        EXPECT_EQ(scene.stateFlags & kPhysSceneStepQueued, 0u);
+        EXPECT_EQ(*scene.GetLockWord(), 0u);
+    }
+    EXPECT_EQ(scene.GetStepCount(), 3u);
+
+    scene.stateFlags &= ~kPhysSceneSimulate;
+    ASSERT_TRUE(StartStepTask(&context, nullptr, &scene, &record));
+    WaitStepTask(&context, &scene);
+    EXPECT_EQ(scene.GetStepCount(), 3u);
+    scheduler.Stop();
+    EXPECT_FALSE(StartStepTask(nullptr, nullptr, &scene, &record));
 }
 
 TEST_F(PhysSceneObjectTest, ARayFindsTheBodyOfTheObjectItHits) {
