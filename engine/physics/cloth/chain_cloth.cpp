@@ -172,6 +172,59 @@ void AlignTorque(const S_CLOTH_CHAIN_JOINT& joint, const S_MATRIX& r, const S_VE
     g->w = 0.0f;
 }
 
+void InitChainJoints(S_CLOTH_CHAIN_JOINT* joints, const S_CLOTH_CHAIN_PARAM& p) {
+    const u32 n = p.jointCount;
+    // Cross-sections: each half-axis at least half the chain's mean (means below 1 count as 1).
+    float meanA = 0.0f;
+    float meanB = 0.0f;
+    for (u32 i = 0; i < n; ++i) {
+        meanA += p.jointRecords[i].halfAxisA;
+        meanB += p.jointRecords[i].halfAxisB;
+    }
+    meanA = std::max(meanA / static_cast<float>(n), 1.0f);
+    meanB = std::max(meanB / static_cast<float>(n), 1.0f);
+    for (u32 i = 0; i < n; ++i) {
+        const S_CLOTH_CHAIN_JOINT_RECORD& r = p.jointRecords[i];
+        S_CLOTH_CHAIN_JOINT& j = joints[i];
+        j.joint = r.joint;
+        j.restLength = r.restLength;
+        j.halfAxisA = std::max(r.halfAxisA, meanA * 0.5f);
+        j.halfAxisB = std::max(r.halfAxisB, meanB * 0.5f);
+        const float a = j.halfAxisA;
+        const float b = j.halfAxisB;
+        j.inverseMass = 1.0f / (kChainPi * a * b);
+        j.inverseInertia = 4.0f / (kChainPi * a * b * (a * a + b * b));
+        // Stiffness runs from the root's values to the end's along the chain.
+        const float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+        float k[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            k[axis] = std::max(
+                0.0f, (p.rootStiffness[axis] + (p.endStiffness[axis] - p.rootStiffness[axis]) * t) * 98.0f);
+        }
+        j.bendStiffness = S_VECTOR4{k[0], k[1], k[2], 0.0f};
+        j.bendDamping =
+            S_VECTOR4{2.0f * std::sqrt(k[0]), 2.0f * std::sqrt(k[1]), 2.0f * std::sqrt(k[2]), 0.0f};
+        j.bendImplicit = Mul(j.bendDamping, j.inverseInertia);
+        j.twistDamping = j.bendDamping.x * j.inverseInertia;
+    }
+}
+
+void AimJointWithVelocity(S_CLOTH_CHAIN_JOINT* joint, const S_VECTOR4& p, float t) {
+    const S_VECTOR4 oldTip = Add(joint->frame.r[3], Mul(joint->frame.r[0], joint->length));
+    AimJoint(joint, p);
+    RefreshInverse(joint);
+    joint->velocity = Mul(Dir(Sub(p, oldTip)), 1.0f / t);
+}
+
+void InertialAcceleration(const S_CLOTH_INERTIA& inertia, const S_VECTOR4& p, const S_VECTOR4& v,
+                          S_VECTOR4* a, S_VECTOR4* u) {
+    const S_VECTOR4& w = inertia.previousAngularVelocity;
+    *a = Sub(Sub(Sub(inertia.gravityLessAcceleration, Cross(inertia.angularAcceleration, p)),
+                 Cross(w, Cross(w, p))),
+             Mul(Cross(w, v), 2.0f));
+    *u = Add(Add(Dir(inertia.previousLinearVelocity), Cross(w, p)), Dir(v));
+}
+
 void AimJoint(S_CLOTH_CHAIN_JOINT* joint, const S_VECTOR4& p) {
     S_MATRIX& f = joint->frame;
     const S_VECTOR4 d = Dir(Sub(p, f.r[3]));
@@ -192,7 +245,7 @@ void AimJoint(S_CLOTH_CHAIN_JOINT* joint, const S_VECTOR4& p) {
 CClothChainController::CClothChainController(IMemoryAllocator* allocator, const IModelAttachment* modelObject,
                                              u32 rootJoint, bool locked)
     : CClothController(allocator, modelObject, rootJoint, locked), m_tipSlot(MatrixIdentity()),
-      m_restRootFrame(MatrixIdentity()) {}
+      m_restRootInverse(MatrixIdentity()) {}
 
 CClothChainController* CClothChainController::Create(const S_CLOTH_CHAIN_PARAM& param,
                                                      IMemoryAllocator* allocator,
@@ -241,41 +294,9 @@ EChainBuildError CClothChainController::Build(const S_CLOTH_CHAIN_PARAM& p) {
         return EChainBuildError::OutOfMemory;
     }
 
-    // Cross-sections: each half-axis at least half the chain's mean (means below 1 count as 1).
-    float meanA = 0.0f;
-    float meanB = 0.0f;
-    for (u32 i = 0; i < n; ++i) {
-        meanA += p.jointRecords[i].halfAxisA;
-        meanB += p.jointRecords[i].halfAxisB;
-    }
-    meanA = std::max(meanA / static_cast<float>(n), 1.0f);
-    meanB = std::max(meanB / static_cast<float>(n), 1.0f);
-    for (u32 i = 0; i < n; ++i) {
-        const S_CLOTH_CHAIN_JOINT_RECORD& r = p.jointRecords[i];
-        S_CLOTH_CHAIN_JOINT& j = m_joints[i];
-        j.joint = r.joint;
-        j.restLength = r.restLength;
-        j.halfAxisA = std::max(r.halfAxisA, meanA * 0.5f);
-        j.halfAxisB = std::max(r.halfAxisB, meanB * 0.5f);
-        const float a = j.halfAxisA;
-        const float b = j.halfAxisB;
-        j.inverseMass = 1.0f / (kChainPi * a * b);
-        j.inverseInertia = 4.0f / (kChainPi * a * b * (a * a + b * b));
-        // Stiffness runs from the root's values to the end's along the chain.
-        const float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
-        float k[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            k[axis] = std::max(
-                0.0f, (p.rootStiffness[axis] + (p.endStiffness[axis] - p.rootStiffness[axis]) * t) * 98.0f);
-        }
-        j.bendStiffness = S_VECTOR4{k[0], k[1], k[2], 0.0f};
-        j.bendDamping =
-            S_VECTOR4{2.0f * std::sqrt(k[0]), 2.0f * std::sqrt(k[1]), 2.0f * std::sqrt(k[2]), 0.0f};
-        j.bendImplicit = Mul(j.bendDamping, j.inverseInertia);
-        j.twistDamping = j.bendDamping.x * j.inverseInertia;
-    }
+    InitChainJoints(m_joints.data(), p);
     PlaceAtRest();
-    m_restRootFrame = m_joints[0].frame;
+    m_restRootInverse = m_joints[0].inverse;
     if (p.keepRestShape != 0 && n > 1) {
         m_restRelatives.resize(n - 1);
         for (u32 i = 0; i + 1 < n; ++i) {
@@ -387,10 +408,7 @@ void CClothChainController::TrackAnchor(float t, const S_CLOTH_FRAME_INPUT* fram
         return;
     }
     const S_VECTOR4 oldVelocity = last.velocity;
-    const S_VECTOR4 oldTip = Add(last.frame.r[3], Mul(last.frame.r[0], last.length));
-    AimJoint(&last, p);
-    RefreshInverse(&last);
-    last.velocity = Mul(Dir(Sub(p, oldTip)), 1.0f / t);
+    AimJointWithVelocity(&last, p, t);
     const S_VECTOR4 accel = Mul(Sub(last.velocity, oldVelocity), 1.0f / t);
     if ((GetFlags() & kClothTeleportTest) != 0 && Dot(accel, accel) > linearAccelFail) {
         ChangeFlags(kClothResetPending, 0);
@@ -443,9 +461,9 @@ void CClothChainController::Step(S_CLOTH_INERTIA* inertia, float h, const S_VECT
             }
         }
         if (Anchored()) {
-            UpdateJointStates(h);
+            UpdateChainJointStates(h);
         } else {
-            RelaxTowards(tipTarget);
+            RelaxChainTowards(tipTarget);
         }
     } else {
         simTime += h;
@@ -457,18 +475,17 @@ void CClothChainController::Step(S_CLOTH_INERTIA* inertia, float h, const S_VECT
         }
         ApplyExternalForces(*inertia);
         ApplySwingLimits();
-        BendJoints(h);
+        BendChainJoints(h);
         if (Anchored()) {
             ApplyTipAlignment(anchor, h);
         }
         IntegrateVelocities(h);
-        UpdateJointStates(h);
+        UpdateChainJointStates(h);
     }
-    Propagate(tipTarget, h);
+    PropagateChain(tipTarget, h);
 }
 
 void CClothChainController::ApplyExternalForces(const S_CLOTH_INERTIA& inertia) {
-    const S_VECTOR4& w = inertia.previousAngularVelocity;
     const bool callback = (GetFlags() & kClothForceCallback) != 0 && forceCallback != nullptr;
     for (u32 i = 0; i < m_joints.size(); ++i) {
         const S_CLOTH_CHAIN_JOINT& j = m_joints[i];
@@ -488,13 +505,9 @@ void CClothChainController::ApplyExternalForces(const S_CLOTH_INERTIA& inertia) 
         }
         const float l = std::max(j.length, 1e-6f);
         const S_VECTOR4 tip = Add(f.r[3], Mul(f.r[0], l));
-        const S_VECTOR4& v = j.velocity;
-        const S_VECTOR4 a =
-            Sub(Sub(Sub(inertia.gravityLessAcceleration, Cross(inertia.angularAcceleration, tip)),
-                    Cross(w, Cross(w, tip))),
-                Mul(Cross(w, v), 2.0f));
-
-        const S_VECTOR4 u = Add(Add(Dir(inertia.previousLinearVelocity), Cross(w, tip)), Dir(v));
+        S_VECTOR4 a;
+        S_VECTOR4 u;
+        InertialAcceleration(inertia, tip, j.velocity, &a, &u);
         const S_VECTOR4 d = Turn(Sub(u, wind), j.inverse);
         const S_VECTOR4 g = Add(Mul(f.r[1], d.y * j.halfAxisB), Mul(f.r[2], d.z * j.halfAxisA));
         m_forces[i].f = Dir(Sub(Mul(a, 1.0f / l), Mul(g, drag)));
@@ -515,7 +528,7 @@ void CClothChainController::ApplySwingLimits() {
     }
 }
 
-void CClothChainController::BendJoints(float h) {
+void CClothChainController::BendChainJoints(float h) {
     for (u32 i = 0; i < m_joints.size(); ++i) {
         const S_CLOTH_CHAIN_JOINT& j = m_joints[i];
         // The frame this joint would have at rest: joint 0 against the root, the others against the joint
@@ -524,7 +537,7 @@ void CClothChainController::BendJoints(float h) {
         S_VECTOR4 relativeVelocity = j.velocity;
         float relativeTwist = j.twistRate;
         if (i == 0) {
-            target = m_restRootFrame;
+            target = InverseOf(m_restRootInverse);
         } else {
             const S_CLOTH_CHAIN_JOINT& parent = m_joints[i - 1];
             target = parent.frame;
@@ -572,7 +585,7 @@ void CClothChainController::IntegrateVelocities(float h) {
     }
 }
 
-void CClothChainController::UpdateJointStates(float h) {
+void CClothChainController::UpdateChainJointStates(float h) {
     // Segments are rigid: the tip's velocity along the segment, relative to its base (the tip of the joint
     // before), is what brings the segment back to its rest length by the next propagation.
     const u32 last = static_cast<u32>(m_joints.size()) - 1;
@@ -588,7 +601,7 @@ void CClothChainController::UpdateJointStates(float h) {
     }
 }
 
-void CClothChainController::RelaxTowards(const S_VECTOR4& tipTarget) {
+void CClothChainController::RelaxChainTowards(const S_VECTOR4& tipTarget) {
     for (u32 i = 0; i < m_joints.size(); ++i) {
         S_CLOTH_CHAIN_JOINT& j = m_joints[i];
         const S_VECTOR4 target = i + 1 < m_joints.size() ? m_joints[i + 1].frame.r[3] : tipTarget;
@@ -635,7 +648,7 @@ void CClothChainController::AdvanceJoint(u32 i, S_VECTOR4* c, float h) {
     *c = n;
 }
 
-void CClothChainController::Propagate(S_VECTOR4 tipTarget, float h) {
+void CClothChainController::PropagateChain(S_VECTOR4 tipTarget, float h) {
     const u32 last = static_cast<u32>(m_joints.size()) - 1;
     for (u32 i = 0; i < last; ++i) {
         S_VECTOR4 c = m_joints[i + 1].frame.r[3];
@@ -695,7 +708,7 @@ void CClothChainController::Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fr
         const S_VECTOR4 target = Point(Point(m_tipSlot.r[3], anchor), GetRootInverse());
         AimJoint(&m_joints.back(), target);
         RefreshInverse(&m_joints.back());
-        UpdateJointStates(1.0f);
+        UpdateChainJointStates(1.0f);
         const u32 last = static_cast<u32>(m_joints.size()) - 1;
         for (u32 i = 0; i < last; ++i) {
             S_VECTOR4 c = m_joints[i + 1].frame.r[3];

@@ -98,6 +98,15 @@ void AlignTorque(const S_CLOTH_CHAIN_JOINT& joint, const S_MATRIX& r, const S_VE
                  float h, float* tau, S_VECTOR4* g);
 // Points the joint's row 0 at p by the shortest turn; its length becomes the distance (at least 1e-6).
 void AimJoint(S_CLOTH_CHAIN_JOINT* joint, const S_VECTOR4& p);
+// The joint states' records, cross-sections, masses and bending coefficients from the parameters (the
+// frames come from the skeleton's rest transforms).
+void InitChainJoints(S_CLOTH_CHAIN_JOINT* joints, const S_CLOTH_CHAIN_PARAM& param);
+// AimJoint, and the tip velocity that took the old tip to p in t seconds.
+void AimJointWithVelocity(S_CLOTH_CHAIN_JOINT* joint, const S_VECTOR4& p, float t);
+// The acceleration a point p moving at v feels in the root's frame (gravity, the root's linear and angular
+// acceleration, centrifugal and Coriolis terms), and its velocity relative to still air u.
+void InertialAcceleration(const S_CLOTH_INERTIA& inertia, const S_VECTOR4& p, const S_VECTOR4& v,
+                          S_VECTOR4* a, S_VECTOR4* u);
 
 class CClothChainController final : public CClothController {
 public:
@@ -142,12 +151,12 @@ private:
     void Step(S_CLOTH_INERTIA* inertia, float h, const S_VECTOR4& tipTarget, const S_MATRIX& anchor);
     void ApplyExternalForces(const S_CLOTH_INERTIA& inertia);
     void ApplySwingLimits();
-    void BendJoints(float h);
+    void BendChainJoints(float h);
     void ApplyTipAlignment(const S_MATRIX& anchor, float h);
     void IntegrateVelocities(float h);
-    void UpdateJointStates(float h);
-    void RelaxTowards(const S_VECTOR4& tipTarget);
-    void Propagate(S_VECTOR4 tipTarget, float h);
+    void UpdateChainJointStates(float h);
+    void RelaxChainTowards(const S_VECTOR4& tipTarget);
+    void PropagateChain(S_VECTOR4 tipTarget, float h);
     void AdvanceJoint(u32 i, S_VECTOR4* c, float h);
     void Twist(S_CLOTH_CHAIN_JOINT* joint, float angle) const;
     void OrthonormalizeJoints();
@@ -162,7 +171,7 @@ private:
     std::vector<S_MATRIX> m_restRelatives; // empty without a kept rest shape
     std::vector<S_MATRIX> m_locals;
     S_MATRIX m_tipSlot;
-    S_MATRIX m_restRootFrame; // joint 0's rest frame
+    S_MATRIX m_restRootInverse; // inverse of joint 0's rest frame
     u32 m_nonFiniteResets = 0;
 };
 

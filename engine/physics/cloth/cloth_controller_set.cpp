@@ -144,25 +144,13 @@ CClothControllerSet* CClothControllerSet::Create(const S_CLOTH_MODEL_SOURCE* sou
         }
     }
     for (u32 i = 0; i < chainCount; ++i) {
-        const S_CLOTH_CHAIN_PARAM& param = data.chains[i];
-        EChainBuildError error = EChainBuildError::None;
-        CClothChainController* controller =
-            CClothChainController::Create(param, allocator, modelObject, locked, &error);
+        CClothChainController* controller = set->CreateChainController(
+            data.chains[i], &data.parts, modelObject, second, extraColliders, locked);
         if (controller == nullptr) {
             Destroy(set);
             return nullptr;
         }
         set->m_chainControllers[set->m_chainCount++] = controller;
-        controller->SetModelData(&data.parts, second);
-        if (!controller->SetGroups(param.groupCount, param.groups) ||
-            !controller->ReserveColliders(controller->GetColliderCount() + extraColliders) ||
-            !set->RegisterWorkSpace(0)) {
-            DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "cloth",
-                     "controller set refused: out of memory");
-            Destroy(set);
-            return nullptr;
-        }
-        controller->Rebind();
     }
     return set;
 }
@@ -252,6 +240,30 @@ bool CClothControllerSet::SetNodeController(u32 index, CClothNodeController* con
     }
     m_nodeControllers[index] = controller;
     return true;
+}
+
+CClothChainController* CClothControllerSet::CreateChainController(const S_CLOTH_CHAIN_PARAM& param,
+                                                                  const S_CLOTH_MODEL_PARTS* modelData,
+                                                                  const IModelAttachment* modelObject,
+                                                                  const S_CLOTH_MODEL_PARTS* secondModelData,
+                                                                  u32 extraColliders, bool locked) {
+    EChainBuildError error = EChainBuildError::None;
+    CClothChainController* controller =
+        CClothChainController::Create(param, m_allocator, modelObject, locked, &error);
+    if (controller == nullptr) {
+        return nullptr;
+    }
+    controller->SetModelData(modelData, secondModelData);
+    if (!controller->SetGroups(param.groupCount, param.groups) ||
+        !controller->ReserveColliders(controller->GetColliderCount() + extraColliders) ||
+        !RegisterWorkSpace(0)) {
+        DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "cloth",
+                 "joint chain refused: out of memory");
+        controller->Release();
+        return nullptr;
+    }
+    controller->Rebind();
+    return controller;
 }
 
 bool CClothControllerSet::SetChainController(u32 index, CClothChainController* controller) {

@@ -116,7 +116,12 @@ void CSwingMotion::SetParam(const S_SWING_JOINT_PARAM& p) {
     angleLimitNegY = p.angleLimitNegY;
     angleLimitPosZ = p.angleLimitPosZ;
     angleLimitNegZ = p.angleLimitNegZ;
-    std::copy(std::begin(p.boxLimit), std::end(p.boxLimit), std::begin(boxLimit));
+    boxLimitPosX = p.boxLimit[0];
+    boxLimitNegX = p.boxLimit[1];
+    boxLimitPosY = p.boxLimit[2];
+    boxLimitNegY = p.boxLimit[3];
+    boxLimitPosZ = p.boxLimit[4];
+    boxLimitNegZ = p.boxLimit[5];
     windAttenuation = p.windAttenuation;
     noiseSpeed = p.noiseSpeed;
     weight = p.weight;
@@ -209,8 +214,10 @@ void CSwingMotion::ClampToBox(float* x, float* y, float* z) const {
     const float scale = forceScale * 0.01f;
     for (int axis = 0; axis < 3; ++axis) {
         float& c = *components[axis];
-        const float positive = boxLimit[2 * axis];
-        const float negative = boxLimit[2 * axis + 1];
+        const float limits[3][2] = {
+            {boxLimitPosX, boxLimitNegX}, {boxLimitPosY, boxLimitNegY}, {boxLimitPosZ, boxLimitNegZ}};
+        const float positive = limits[axis][0];
+        const float negative = limits[axis][1];
         if (c > kEpsilon && positive >= 0.0f) {
             c = std::min(c, positive * scale);
         } else if (c < -kEpsilon && negative >= 0.0f) {

@@ -82,7 +82,10 @@ public:
     float GetGravity() const { return static_cast<float>(gravity); }
 
     float angleLimitPosY = 0.0f, angleLimitNegY = 0.0f, angleLimitPosZ = 0.0f, angleLimitNegZ = 0.0f;
-    float boxLimit[6] = {};
+    // Box half-sizes per side, in hundredths of the force scale; a negative one leaves that side free.
+    float boxLimitPosX = 0.0f, boxLimitNegX = 0.0f;
+    float boxLimitPosY = 0.0f, boxLimitNegY = 0.0f;
+    float boxLimitPosZ = 0.0f, boxLimitNegZ = 0.0f;
     float windAttenuation = 0.0f;
     float noiseSpeed = 0.0f;
     u8 weight = 0, tipWeight = 0;

@@ -63,7 +63,8 @@ void CPhysTrackedSphereSet::FreeEntry(S_ENTRY& entry) {
     entry = S_ENTRY{};
 }
 
-bool CPhysTrackedSphereSet::Init(qhgl::CCollisionWorld* world, qhgl::IMemoryAllocator* allocator) {
+bool CPhysTrackedSphereSet::InitTrackedSpheres(qhgl::CCollisionWorld* world,
+                                               qhgl::IMemoryAllocator* allocator) {
     Clear();
     CSetLock lock(&m_setLock);
     m_allocator = allocator;
@@ -170,7 +171,7 @@ void CPhysTrackedSphereSet::RemoveTarget(qhgl::CCollisionObject* object) {
     m_world->RemoveObject(object);
 }
 
-void CPhysTrackedSphereSet::Update(bool fromPose) {
+void CPhysTrackedSphereSet::UpdateTrackedSpheres(bool fromPose) {
     CSetLock lock(&m_setLock);
     if (m_world == nullptr) {
         return;
@@ -216,9 +217,12 @@ void CPhysTrackedSphereSet::Update(bool fromPose) {
 
 void CPhysTrackedSphereSet::OnGroupPair(const qhgl::S_COLLISION_GROUP_LIST*, qhgl::CCollisionObject* a,
                                         qhgl::CCollisionObject* b, qhgl::s64 n, const void*) {
-    if (n < 0) {
-        return; // the end of a contact is not a contact
+    if (n >= 0) {
+        Notify(0, a, b);
     }
+}
+
+qhgl::u64 CPhysTrackedSphereSet::Notify(qhgl::u64, qhgl::CCollisionObject* a, qhgl::CCollisionObject* b) {
     for (S_ENTRY& entry : m_entries) {
         if (entry.subject == nullptr || entry.state != 2 || (entry.sphere != a && entry.sphere != b)) {
             continue;
@@ -229,8 +233,9 @@ void CPhysTrackedSphereSet::OnGroupPair(const qhgl::S_COLLISION_GROUP_LIST*, qhg
             entry.subject->contactHandler != nullptr) {
             entry.subject->contactHandler->OnTrackedSphereContact(other);
         }
-        return;
+        return 0;
     }
+    return 0;
 }
 
 } // namespace wexo::impl_qhgl

@@ -52,7 +52,14 @@ struct TrackedSubject {
 
 inline constexpr u32 kTrackedContactRequest = 0x2;
 
-class CPhysTrackedSphereSet final : public qhgl::ICollisionGroupCallback {
+// Receives the two collision objects of a contact pair.
+class IPhysContactListener {
+public:
+    virtual ~IPhysContactListener() = default;
+    virtual qhgl::u64 Notify(qhgl::u64 context, qhgl::CCollisionObject* a, qhgl::CCollisionObject* b) = 0;
+};
+
+class CPhysTrackedSphereSet final : public qhgl::ICollisionGroupCallback, public IPhysContactListener {
 public:
     static constexpr u32 kEntryCount = 31;
 
@@ -63,7 +70,7 @@ public:
 
     // Takes a count on `world` (dropping the old one's), registers the set's group list there and clears
     // every entry. False when the world has no room for another group list (the set keeps no world then).
-    bool Init(qhgl::CCollisionWorld* world, qhgl::IMemoryAllocator* allocator);
+    bool InitTrackedSpheres(qhgl::CCollisionWorld* world, qhgl::IMemoryAllocator* allocator);
     // Frees every entry and lets the world go.
     void Clear();
 
@@ -72,10 +79,15 @@ public:
     void UnregisterSubject(TrackedSubject* subject);
     void AddTarget(qhgl::CCollisionObject* object);
     void RemoveTarget(qhgl::CCollisionObject* object);
+    void RemoveTarget2(qhgl::CCollisionObject* object) { RemoveTarget(object); }
     // Moves every sphere to its subject (from the chosen pose node with `fromPose`, else from the joint node
     // under the placeable), runs the world and reports the contacts the subjects asked for.
-    void Update(bool fromPose);
+    void UpdateTrackedSpheres(bool fromPose);
 
+    // The contact notification: the first active entry whose sphere is a or b hands the other object to
+    // its subject's handler, when that object has no body or a body of the entry's groups.
+    qhgl::u64 Notify(qhgl::u64 context, qhgl::CCollisionObject* a, qhgl::CCollisionObject* b) override;
+    // The group list's reports of a contact (not of its end) become notifications.
     void OnGroupPair(const qhgl::S_COLLISION_GROUP_LIST* list, qhgl::CCollisionObject* a,
                      qhgl::CCollisionObject* b, qhgl::s64 n, const void* output) override;
 

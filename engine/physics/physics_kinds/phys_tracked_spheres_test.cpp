@@ -36,7 +36,7 @@ protected:
         CollisionFixture::SetUp();
         m_world = m_manager->CreateWorld(64, nullptr);
         ASSERT_NE(m_world, nullptr);
-        ASSERT_TRUE(m_set.Init(m_world, &m_heap));
+        ASSERT_TRUE(m_set.InitTrackedSpheres(m_world, &m_heap));
         m_subject.skeletonJointCount = 1;
         m_subject.statusFlags = &m_status;
         m_subject.contactHandler = &m_log;
@@ -75,7 +75,7 @@ TEST_F(TrackedSpheresTest, ThirtyOneEntriesHandedOutInIndexOrder) {
     m_set.Clear();
 
     // A subject registered twice takes two entries, and leaves both at once.
-    ASSERT_TRUE(m_set.Init(m_world, &m_heap));
+    ASSERT_TRUE(m_set.InitTrackedSpheres(m_world, &m_heap));
     EXPECT_EQ(m_set.RegisterSubject(&m_subject, 1.0f, ~0u), 0);
     EXPECT_EQ(m_set.RegisterSubject(&m_subject, 1.0f, ~0u), 1);
     EXPECT_EQ(m_world->GetObjectCount(), 2u);
@@ -93,12 +93,12 @@ TEST_F(TrackedSpheresTest, ContactsAreReportedWhenAskedForAndForTheEntrysGroups)
     qhgl::CCollisionObject* target = Sphere(S_VECTOR4{4.5f, 0, 0, 1}, 1.0f);
     m_set.AddTarget(target);
 
-    m_set.Update(false); // no request: the sphere moves, nothing is reported
+    m_set.UpdateTrackedSpheres(false); // no request: the sphere moves, nothing is reported
     EXPECT_FLOAT_EQ(SphereX(0), 3.0f);
     EXPECT_TRUE(m_log.contacts.empty());
 
     m_status = kTrackedContactRequest;
-    m_set.Update(false);
+    m_set.UpdateTrackedSpheres(false);
     EXPECT_EQ(m_log.contacts, (std::vector<qhgl::CCollisionObject*>{target}));
     EXPECT_EQ(m_status, 0u); // the request is consumed
 
@@ -119,11 +119,11 @@ TEST_F(TrackedSpheresTest, ContactsAreReportedWhenAskedForAndForTheEntrysGroups)
     target->m_ownerBody = body;
     m_log.contacts.clear();
     m_status = kTrackedContactRequest;
-    m_set.Update(false);
+    m_set.UpdateTrackedSpheres(false);
     EXPECT_TRUE(m_log.contacts.empty());
     body->m_userGroup = 0x4;
     m_status = kTrackedContactRequest;
-    m_set.Update(false);
+    m_set.UpdateTrackedSpheres(false);
     EXPECT_EQ(m_log.contacts.size(), 1u);
 
     target->m_ownerBody = nullptr;
@@ -137,10 +137,10 @@ TEST_F(TrackedSpheresTest, PosePassesTakeTheSelectedPoseNode) {
     m_subject.poseNodes[1].position = S_VECTOR4{20, 0, 0, 1};
     ASSERT_EQ(m_set.RegisterSubject(&m_subject, 1.0f, ~0u), 0);
     m_subject.selector = 1;
-    m_set.Update(true);
+    m_set.UpdateTrackedSpheres(true);
     EXPECT_FLOAT_EQ(SphereX(0), 10.0f);
     m_subject.selector = 0;
-    m_set.Update(true);
+    m_set.UpdateTrackedSpheres(true);
     EXPECT_FLOAT_EQ(SphereX(0), 20.0f);
 }
 
