@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -174,6 +175,22 @@ TEST_F(PhysSceneObjectTest, SceneParametersReachTheRigidBodyScene) {
     record.gravityAcceleration = 5.0f;
     scene.Step(nullptr, nullptr, &record);
     EXPECT_EQ(m_scene->m_gravity.y, 5.0f);
+
+    // A record with a bad number changes nothing; the step still runs.
+    const qhgl::u64 steps = scene.GetStepCount();
+    CPhysSceneParamObject bad = record;
+    bad.timeStep = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(CheckSceneParameters(bad), ESceneParamError::BadNumber);
+    bad.timeStep = 0.02f;
+    bad.unitLength = 0.0f;
+    EXPECT_EQ(CheckSceneParameters(bad), ESceneParamError::BadUnitLength);
+    bad.unitLength = 1.0f;
+    bad.subStepCount = -1;
+    EXPECT_EQ(CheckSceneParameters(bad), ESceneParamError::BadCounts);
+    bad.gravityAcceleration = -1000.0f;
+    scene.Step(nullptr, nullptr, &bad);
+    EXPECT_EQ(m_scene->m_gravity.y, 5.0f);
+    EXPECT_EQ(scene.GetStepCount(), steps + 1);
 
     // Ignoring parameters keeps the scene's own values.
     scene.stateFlags |= kPhysSceneIgnoreParameters;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/core/debug_log.h"
 #include "engine/physics/rigid/phys_scene.h"
 
 namespace wexo::impl_qhgl {
@@ -22,8 +23,34 @@ float SetUpVector(S_PHYS_SCENE_SOLVER_VALUES* values, const CPhysSceneParamObjec
     return length;
 }
 
-void ApplySceneParameters(qhgl::CPhysScene* scene, S_PHYS_SCENE_SOLVER_VALUES* values,
+ESceneParamError CheckSceneParameters(const CPhysSceneParamObject& r) {
+    const float numbers[] = {r.upVector.x, r.upVector.y, r.upVector.z,          r.timeStep,
+                             r.tolerance,  r.unitLength, r.gravityAcceleration, r.skinDepth};
+    for (const float f : numbers) {
+        if (!std::isfinite(f)) {
+            return ESceneParamError::BadNumber;
+        }
+    }
+    if (r.timeStep < 0.0f) {
+        return ESceneParamError::BadTimeStep;
+    }
+    if (!(r.unitLength > 0.0f)) {
+        return ESceneParamError::BadUnitLength;
+    }
+    if (r.iterationMax < 0 || r.subStepCount < 0) {
+        return ESceneParamError::BadCounts;
+    }
+    return ESceneParamError::None;
+}
+
+bool ApplySceneParameters(qhgl::CPhysScene* scene, S_PHYS_SCENE_SOLVER_VALUES* values,
                           const CPhysSceneParamObject& record) {
+    const ESceneParamError error = CheckSceneParameters(record);
+    if (error != ESceneParamError::None) {
+        qhgl::DebugLog(qhgl::E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "physics",
+                       "scene parameters refused: %d", static_cast<int>(error));
+        return false;
+    }
     SetUpVector(values, record);
     scene->m_timeStep = record.timeStep;
     scene->SetUnitLength(record.unitLength);
@@ -39,6 +66,7 @@ void ApplySceneParameters(qhgl::CPhysScene* scene, S_PHYS_SCENE_SOLVER_VALUES* v
     values->subStepCount = record.subStepCount;
     values->optionA = static_cast<qhgl::u8>(record.flags & 1u);
     values->optionB = static_cast<qhgl::u8>((record.flags >> 1) & 1u);
+    return true;
 }
 
 } // namespace wexo::impl_qhgl

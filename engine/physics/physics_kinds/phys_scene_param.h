@@ -46,9 +46,14 @@ struct S_PHYS_SCENE_SOLVER_VALUES {
 
 // Stores the record's up vector, normalised, unless it is (nearly) zero; answers its length.
 float SetUpVector(S_PHYS_SCENE_SOLVER_VALUES* values, const CPhysSceneParamObject& record);
+// Why a parameter record is refused: its numbers come from a stage's properties.
+enum class ESceneParamError { None, BadNumber, BadTimeStep, BadUnitLength, BadCounts };
+ESceneParamError CheckSceneParameters(const CPhysSceneParamObject& record);
+
 // Copies the record into the rigid-body scene (time step, unit length, gravity) and the values beside it,
-// in the order the record's fields depend on each other.
-void ApplySceneParameters(qhgl::CPhysScene* scene, S_PHYS_SCENE_SOLVER_VALUES* values,
+// in the order the record's fields depend on each other. A record that does not pass the check changes
+// nothing (false, logged).
+bool ApplySceneParameters(qhgl::CPhysScene* scene, S_PHYS_SCENE_SOLVER_VALUES* values,
                           const CPhysSceneParamObject& record);
 
 } // namespace wexo::impl_qhgl
