@@ -2,6 +2,8 @@
 #include "engine/gfx/rendergraph/bridge/core_render_graph_renderer.h"
 
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/view_passes/packed_state_words.h"
+#include "engine/gfx/view_passes/pass_helpers.h"
 
 namespace wexo::impl_qhgl {
 
@@ -51,6 +53,19 @@ void CCoreRenderGraphRenderer::Present(CEngine* engine, std::uint32_t frameNumbe
         CRenderer::Unlock();
         m_locked = false;
     }
+}
+
+void CCoreRenderGraphRenderer::ApplyRasterStateWord(std::uint64_t word) {
+    // Depth-bias values the word carries stay with the device's raster switch; nothing here keeps them.
+    ApplyPackedRenderState(CRenderGraphRenderer::GetDevice(), word);
+}
+
+void CCoreRenderGraphRenderer::SetColorTargetWriteState(std::uint64_t word) {
+    ApplyBlendStateWord(CRenderGraphRenderer::GetDevice(), &word);
+}
+
+void CCoreRenderGraphRenderer::ApplyDepthStencilState(std::uint64_t word) {
+    ApplyDepthStencilStateWord(CRenderGraphRenderer::GetDevice(), &word);
 }
 
 } // namespace wexo::impl_qhgl

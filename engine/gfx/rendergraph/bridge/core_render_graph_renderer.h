@@ -32,6 +32,12 @@ public:
     // Presents when asked, then leaves the lock.
     void Present(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context,
                  bool present) override;
+    // The view library's state words, applied through the view passes on the device of the frame: only the
+    // states that differ from the device's recorded ones are recorded.
+    void ApplyRasterStateWord(std::uint64_t word) override;
+    void SetColorTargetWriteState(std::uint64_t word) override;
+    void ApplyDepthStencilState(std::uint64_t word) override;
+
     using CRenderer::BeginRenderNode;
     using CRenderer::EndRenderNode;
     using CRenderer::Present;

@@ -144,6 +144,35 @@ TEST_F(CoreRenderGraphRendererTest, AFrameIsRefusedWhileAnotherThreadHoldsTheLoc
         CRenderGraph::Run(m_renderer.get(), &m_engine.Engine(), graph->m_firstInOrder, 2, nullptr, true));
 }
 
+// The nodes' state words reach the device through the view passes, each state recorded once.
+TEST_F(CoreRenderGraphRendererTest, StateWordsAreAppliedOnTheFrameDevice) {
+    IRenderGraphRenderer* frame = m_renderer.get();
+    ASSERT_TRUE(frame->BeginRenderNode(&m_engine.Engine(), 1, nullptr));
+    qhgl::CGraphicsDevice* device = m_renderer->GetDevice();
+    ASSERT_EQ(device, m_device);
+    // Depth test on with comparison 3, writes on; stencil test on, comparison 2, reference 4, read mask 127.
+    const std::uint64_t depthStencil = 1ull | 2ull | 3ull << 3 | 1ull << 7 | 127ull << 8 | 0xFFull << 16 |
+                                       4ull << 24 | 2ull << 40 | 2ull << 44;
+    m_renderer->ApplyDepthStencilState(depthStencil);
+    EXPECT_EQ(device->m_depthTestEnable, 1);
+    EXPECT_EQ(device->m_depthFunc, 3);
+    EXPECT_EQ(device->m_stencilEnable, 1);
+    EXPECT_EQ(device->m_stencilFunc, 2);
+    EXPECT_EQ(device->m_stencilRef, 4u);
+    EXPECT_EQ(device->m_stencilReadMask, 127u);
+    const std::uint32_t* before = device->WritePosition();
+    m_renderer->ApplyDepthStencilState(depthStencil);
+    EXPECT_EQ(device->WritePosition(), before) << "an unchanged word records nothing";
+    m_renderer->ApplyRasterStateWord(0x21u); // fill 1, cull 2, no depth bias
+    EXPECT_EQ(device->m_fillMode, 1);
+    EXPECT_EQ(device->m_cullMode, 2);
+    m_renderer->SetColorTargetWriteState(0x0100000000000100ull); // target 0 blends and writes
+    EXPECT_EQ(device->m_blendEnable[0], 1);
+    EXPECT_EQ(device->m_colorWriteRGB[0], 7) << "all three colour channels";
+    frame->EndRenderNode(&m_engine.Engine(), 1, 0, nullptr);
+    frame->Present(&m_engine.Engine(), 1, nullptr, false);
+}
+
 // A committed view frame context reaches the nodes: "Fade" reads its view's "FadeInOutWeight" from the
 // camera's parameter block and draws only when it is beyond 1/256.
 TEST_F(CoreRenderGraphRendererTest, CommittedViewFramesReachTheNodes) {
