@@ -34,44 +34,6 @@ void RecordStencilEnable(qhgl::CGraphicsDevice* device, std::uint8_t on) {
     }
 }
 
-void RecordStencilFunction(qhgl::CGraphicsDevice* device, std::int32_t compare, std::uint32_t reference,
-                           std::uint32_t readMask) {
-    reference &= 0xFFu;
-    readMask &= 0xFFu;
-    if (device->m_stencilFunc == compare && device->m_stencilRef == reference &&
-        device->m_stencilReadMask == readMask) {
-        return;
-    }
-    const std::uint32_t payload = static_cast<std::uint32_t>(compare) | reference << 8 | readMask << 16;
-    device->WriteCommand(dl::SetStencilFunc, 0, &payload, 1);
-    device->m_stencilFunc = compare;
-    device->m_stencilRef = reference;
-    device->m_stencilReadMask = readMask;
-}
-
-void RecordStencilOperations(qhgl::CGraphicsDevice* device, std::int32_t fail, std::int32_t depthFail,
-                             std::int32_t pass) {
-    if (device->m_stencilFailOp == fail && device->m_stencilDepthFailOp == depthFail &&
-        device->m_stencilPassOp == pass) {
-        return;
-    }
-    const std::uint32_t payload = static_cast<std::uint32_t>(fail) |
-                                  static_cast<std::uint32_t>(depthFail) << 8 |
-                                  static_cast<std::uint32_t>(pass) << 16;
-    device->WriteCommand(dl::SetStencilOps, 0, &payload, 1);
-    device->m_stencilFailOp = fail;
-    device->m_stencilDepthFailOp = depthFail;
-    device->m_stencilPassOp = pass;
-}
-
-void RecordStencilWriteMask(qhgl::CGraphicsDevice* device, std::uint32_t mask) {
-    mask &= 0xFFu;
-    if (device->m_stencilWriteMask != mask) {
-        device->WriteCommand(dl::SetStencilWriteMask, mask, nullptr, 0);
-        device->m_stencilWriteMask = mask;
-    }
-}
-
 void RecordDepthTestEnable(qhgl::CGraphicsDevice* device, std::uint8_t on) {
     if (device->m_depthTestEnable != on) {
         device->WriteCommand(dl::SetDepthTestEnable, on, nullptr, 0);

@@ -27,14 +27,9 @@ void RecordDepthTestEnable(qhgl::CGraphicsDevice* device, std::uint8_t on);
 void RecordBlendEnable(qhgl::CGraphicsDevice* device, std::uint32_t target, std::uint8_t on);
 // Command 10 with argument 255 and the mode word, for all eight targets; nothing when every target has it.
 void RecordBlendModeAllTargets(qhgl::CGraphicsDevice* device, std::uint32_t mode);
-// The stencil test switch, its function (comparison, reference, read mask), its operations (fail, depth fail,
-// pass) and its write mask; each recorded only when it differs from the device's recorded value.
+// The stencil test switch, recorded only when it differs from the device's recorded value (the stencil
+// function, operations and write mask have their recorders in the view passes' helpers).
 void RecordStencilEnable(qhgl::CGraphicsDevice* device, std::uint8_t on);
-void RecordStencilFunction(qhgl::CGraphicsDevice* device, std::int32_t compare, std::uint32_t reference,
-                           std::uint32_t readMask);
-void RecordStencilOperations(qhgl::CGraphicsDevice* device, std::int32_t fail, std::int32_t depthFail,
-                             std::int32_t pass);
-void RecordStencilWriteMask(qhgl::CGraphicsDevice* device, std::uint32_t mask);
 // Command 4: the mask (bits 0-3 colour, 4 depth, 5 stencil) and the stencil byte as argument, then the colour
 // word and the depth value. Always recorded: a clear is work, not state.
 void RecordClear(qhgl::CGraphicsDevice* device, std::uint32_t mask, std::uint32_t colour, float depth,

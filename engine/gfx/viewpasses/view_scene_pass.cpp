@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/view_passes/pass_helpers.h"
 #include "engine/gfx/viewpasses/pass_state_recorders.h"
 
 namespace wexo::impl_qhgl {

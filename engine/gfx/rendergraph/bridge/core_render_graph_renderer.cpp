@@ -7,7 +7,9 @@
 
 namespace wexo::impl_qhgl {
 
-CCoreRenderGraphRenderer::CCoreRenderGraphRenderer(const SRendererCreateParams& params) : CRenderer(params) {}
+CCoreRenderGraphRenderer::CCoreRenderGraphRenderer(const SRendererCreateParams& params) : CRenderer(params) {
+    SetObjectAccess(&m_objectAccess);
+}
 
 CCoreRenderGraphRenderer::~CCoreRenderGraphRenderer() {
     if (m_locked) {

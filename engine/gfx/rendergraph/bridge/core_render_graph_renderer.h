@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/rendergraph/bridge/render_resource_object_access.h"
 #include "engine/gfx/rendergraph/render_graph_renderer.h"
 
 namespace wexo::impl_qhgl {
@@ -14,7 +15,8 @@ namespace wexo::impl_qhgl {
 class CCoreRenderGraphRenderer final : public CRenderer, public CRenderGraphRenderer {
 public:
     // As the renderer creator constructs renderers. The graphics device behind the core's device port is
-    // taken when a frame begins (the engine's device), unless one was set.
+    // taken when a frame begins (the engine's device), unless one was set. The nodes reach the renderer's
+    // texture and render-target objects through the render-resource object access.
     explicit CCoreRenderGraphRenderer(const SRendererCreateParams& params);
     ~CCoreRenderGraphRenderer() override;
 
@@ -49,6 +51,7 @@ public:
     std::uint32_t GetLastWorkCount() const { return m_lastWorkCount; }
 
 private:
+    CRenderResourceObjectAccess m_objectAccess;
     bool m_locked = false;
     std::uint64_t m_rendered = 0;
     std::uint64_t m_refused = 0;
