@@ -16,12 +16,8 @@ constexpr std::uint32_t kRefractionStencilBit = 0x80;
 
 std::uint32_t ClusteredExclusionMask(std::uint8_t lightGroupId, std::uint8_t overrideByte) {
     const std::uint32_t group = overrideByte != 0 ? overrideByte : lightGroupId;
-    // Group 0 (and groups past bit 31) name no group bit: every bit is excluded, so only lights of mask 0,
-    // which belong to every group, are in the node's group.
-    if (group == 0 || group > 32) {
-        return ~0u;
-    }
-    return ~(1u << (group - 1));
+    // The shift counts modulo 32, so group 0 names bit 31: every light with any of bits 0-30 is outside.
+    return ~(1u << ((group - 1u) & 31u));
 }
 
 std::vector<S_SHADING_PASS> PlanClusteredShadingPasses(const S_SHADING_LIGHT* lights, std::uint32_t count,

@@ -9,7 +9,9 @@
 
 namespace wexo::impl_qhgl {
 
-// NOT (1 << (group - 1)) of the node's "LightGroupID", or of the view setting's override byte when non-zero.
+// NOT (1 << (group - 1)) of the node's "LightGroupID", or of the view setting's override byte when non-zero
+// (the tiled pass has no override). The shift counts modulo 32: group 0 names bit 31. The passes of the tiled
+// shading pass follow the same plan and stencil (without refraction).
 std::uint32_t ClusteredExclusionMask(std::uint8_t lightGroupId, std::uint8_t overrideByte);
 
 // A view's light-list entry as the pass reads it: its kind (1 parallel) and light-group mask.

@@ -12,7 +12,8 @@ TEST(ClusteredShadingPlan, ExclusionMask) {
     EXPECT_EQ(ClusteredExclusionMask(1, 0), ~1u);
     EXPECT_EQ(ClusteredExclusionMask(3, 0), ~4u);
     EXPECT_EQ(ClusteredExclusionMask(3, 2), ~2u) << "the view setting's override byte";
-    EXPECT_EQ(ClusteredExclusionMask(0, 0), ~0u);
+    EXPECT_EQ(ClusteredExclusionMask(0, 0), ~(1u << 31))
+        << "group 0: every light with a bit of 0-30 is outside";
 }
 
 TEST(ClusteredShadingPlan, CyclesAndPasses) {
