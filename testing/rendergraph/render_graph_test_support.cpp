@@ -41,7 +41,8 @@ bool CTestRenderGraphView::GetRegisteredLight(std::uint32_t index, std::uint32_t
 }
 
 bool CRenderGraphEngine::Open(const std::filesystem::path& folder,
-                              const std::map<std::uint32_t, Bytes>& files) {
+                              const std::map<std::uint32_t, Bytes>& files,
+                              bool (*registerMore)(wexo::CEngine& engine)) {
     m_folder = folder;
     std::filesystem::remove_all(m_folder);
     std::filesystem::create_directories(m_folder);
@@ -69,6 +70,7 @@ bool CRenderGraphEngine::Open(const std::filesystem::path& folder,
         ok = ok && wexo::IsSuccess(engine.RegisterTypeInfo(info->GetTypeHash(), info));
     }
     ok = ok && wexo::IsSuccess(wexo::impl_qhgl::RegisterRenderNodeKinds(&engine, nullptr));
+    ok = ok && (registerMore == nullptr || registerMore(engine));
     engine.EndTypeRegistration();
     return ok && wexo::IsSuccess(engine.BeginResourceInformation(1, nullptr, nullptr, 0)) &&
            wexo::IsSuccess(engine.AddResourceDatabase(path.c_str(), 0, 2)) &&

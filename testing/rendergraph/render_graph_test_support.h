@@ -100,8 +100,10 @@ public:
 // graphs are built from the files through the resource path.
 class CRenderGraphEngine {
 public:
-    // `files` maps resource keys to render-graph file bytes.
-    bool Open(const std::filesystem::path& folder, const std::map<std::uint32_t, Bytes>& files);
+    // `files` maps resource keys to render-graph file bytes; `registerMore` registers further kinds inside
+    // the engine's type registration (false fails the opening).
+    bool Open(const std::filesystem::path& folder, const std::map<std::uint32_t, Bytes>& files,
+              bool (*registerMore)(wexo::CEngine& engine) = nullptr);
     void Close();
     ~CRenderGraphEngine() { Close(); }
 
