@@ -248,4 +248,36 @@ void AdvanceShaderTime(S_SHADER_CLOCK* clock, std::uint64_t* dirtyMask, float st
     *dirtyMask |= kShaderClockDirtyBit;
 }
 
+float SetShaderTime(S_SHADER_CLOCK* clock, std::uint64_t* dirtyMask, float t) {
+    const float before = clock->time + clock->periods * clock->period;
+    float periods = 0.0f;
+    float time = t;
+    if (clock->period > 0.0f) {
+        periods = std::floor(t / clock->period);
+        time = t - periods * clock->period;
+    }
+    if (!clock->set || time != clock->time || periods != clock->periods || clock->step != 0.0f) {
+        *dirtyMask |= kShaderClockDirtyBit;
+    }
+    clock->time = time;
+    clock->periods = periods;
+    clock->step = 0.0f;
+    clock->set = true;
+    return before;
+}
+
+bool IsTerrainDeformActive(const CRenderGraphFrameContext* context, std::uint32_t slot) {
+    if (context == nullptr || context->ViewSettings == nullptr ||
+        (context->ViewSettings->GetFlagWord(TypeHash("FlagEX")) & (1u << 20)) == 0) {
+        return false;
+    }
+    const IRenderGraphView* view = context->GetView(slot);
+    return view != nullptr && !view->IsOrthographic() && view->GetTerrainDeformBufferRange() > 0.0f;
+}
+
+bool IsRenderTargetTextureKind(const CRenderGraphRenderer* renderer, CObject* object) {
+    IRenderGraphObjectAccess* access = renderer != nullptr ? renderer->GetObjectAccess() : nullptr;
+    return access != nullptr && object != nullptr && access->IsRenderTargetTexture(object);
+}
+
 } // namespace wexo::impl_qhgl

@@ -86,5 +86,16 @@ struct S_SHADER_CLOCK {
 constexpr std::uint64_t kShaderClockDirtyBit = 1ull << 30;
 // Moves the clock on by `step` (one period at most comes off); sets bit 30 of *dirtyMask when it changed.
 void AdvanceShaderTime(S_SHADER_CLOCK* clock, std::uint64_t* dirtyMask, float step);
+// Sets the clock to time `t`: (t - n P, n, P, 0) with n = floor(t / P) for the clock's period P (a period of
+// 0 or less keeps t whole in the first value); sets bit 30 of *dirtyMask when a value changed or the clock
+// was never set. Answers the clock's total time before (time + periods x period), for setting it back.
+float SetShaderTime(S_SHADER_CLOCK* clock, std::uint64_t* dirtyMask, float t);
+
+// Terrain deformation is active for view `slot` when the frame's view settings have bit 20 of "FlagEX", the
+// slot holds a view, its camera is not orthographic and its "TerrainDeformBufferRange" is above 0.
+bool IsTerrainDeformActive(const CRenderGraphFrameContext* context, std::uint32_t slot);
+
+// True when `object` is of a render-target texture kind of the renderer's object kinds.
+bool IsRenderTargetTextureKind(const CRenderGraphRenderer* renderer, CObject* object);
 
 } // namespace wexo::impl_qhgl

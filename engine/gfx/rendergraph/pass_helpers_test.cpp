@@ -202,6 +202,46 @@ TEST(PassHelpers, ShaderClockTakesOffOnePeriodPerStep) {
     EXPECT_EQ(dirty, kShaderClockDirtyBit) << "NaN counts as a change";
 }
 
+TEST(PassHelpers, ShaderClockSetToATime) {
+    S_SHADER_CLOCK clock{0.5f, 1.0f, 4.0f, 2.0f, true};
+    std::uint64_t dirty = 0;
+    EXPECT_EQ(SetShaderTime(&clock, &dirty, 10.0f), 4.5f) << "the total time before";
+    EXPECT_EQ(clock.time, 2.0f);
+    EXPECT_EQ(clock.periods, 2.0f);
+    EXPECT_EQ(clock.step, 0.0f);
+    EXPECT_EQ(dirty, kShaderClockDirtyBit);
+    dirty = 0;
+    EXPECT_EQ(SetShaderTime(&clock, &dirty, 10.0f), 10.0f);
+    EXPECT_EQ(dirty, 0u) << "the same time again changes nothing";
+    S_SHADER_CLOCK fresh{2.0f, 2.0f, 4.0f, 0.0f, false};
+    SetShaderTime(&fresh, &dirty, 10.0f);
+    EXPECT_EQ(dirty, kShaderClockDirtyBit) << "a clock never set is set now";
+    S_SHADER_CLOCK flat{0.0f, 0.0f, 0.0f, 0.0f, true};
+    SetShaderTime(&flat, &dirty, 7.0f);
+    EXPECT_EQ(flat.time, 7.0f) << "no period: the whole time";
+}
+
+TEST(PassHelpers, TerrainDeformNeedsTheSettingBitAPerspectiveViewAndARange) {
+    qhgl::test::CTestRenderGraphView view;
+    qhgl::test::CTestViewSettings settings;
+    CRenderGraphFrameContext context;
+    context.ViewSlots[2] = &view;
+    view.m_terrainDeformRange = 10.0f;
+    EXPECT_FALSE(IsTerrainDeformActive(&context, 2)) << "no view settings";
+    context.ViewSettings = &settings;
+    EXPECT_FALSE(IsTerrainDeformActive(&context, 2)) << "FlagEX bit 20 clear";
+    settings.m_words[TypeHash("FlagEX")] = 1u << 20;
+    EXPECT_TRUE(IsTerrainDeformActive(&context, 2));
+    EXPECT_FALSE(IsTerrainDeformActive(&context, 3)) << "an empty slot";
+    EXPECT_FALSE(IsTerrainDeformActive(&context, 40));
+    view.m_orthographic = true;
+    EXPECT_FALSE(IsTerrainDeformActive(&context, 2));
+    view.m_orthographic = false;
+    view.m_terrainDeformRange = 0.0f;
+    EXPECT_FALSE(IsTerrainDeformActive(&context, 2));
+    EXPECT_FALSE(IsTerrainDeformActive(nullptr, 2));
+}
+
 TEST(PassHelpers, AcquireBuiltObjectLeavesNoReferenceWhenItFails) {
     qhgl::test::CRenderGraphEngine engine;
     ASSERT_TRUE(engine.Open(std::filesystem::path(::testing::TempDir()) / "rgraph_acquire", {}));

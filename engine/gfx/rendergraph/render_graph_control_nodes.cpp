@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/framework/graph_object.h"
+#include "engine/gfx/rendergraph/pass_helpers.h"
 #include "engine/gfx/rendergraph/render_graph_renderer.h"
 
 namespace wexo::impl_qhgl {
@@ -17,7 +18,6 @@ constexpr std::uint32_t kU32 = MakePropertyTypeCode(E_PROPERTY_U32, 1);
 
 constexpr std::uint32_t kVisiblityFlagHash = TypeHash("VisiblityFlag");
 constexpr std::uint32_t kSelectedObjectsVisiblityFlagHash = TypeHash("SelectedObjectsVisiblityFlag");
-constexpr std::uint32_t kFlagEXHash = TypeHash("FlagEX");
 constexpr std::uint32_t kEdgeThicknessHash = TypeHash("EdgeThickness");
 constexpr std::uint32_t kMarkerStringHash = TypeHash("MarkerString");
 constexpr std::uint32_t kArgumentArrayHash = TypeHash("ArgumentObjectNameHashArray");
@@ -99,7 +99,7 @@ bool CBeginCheckSkipNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFr
 }
 
 bool CBeginCheckSkipNode::Check(const CRenderGraphRenderer& renderer, const CRenderGraphFrameContext& context,
-                                const IRenderGraphView& view, std::uint32_t, bool savedSkip) {
+                                const IRenderGraphView& view, std::uint32_t slot, bool savedSkip) {
     const std::uint32_t work = renderer.WorkFlags;
     const bool settingsMissing = context.ViewSettings == nullptr;
     switch (m_word & 0x7Fu) {
@@ -132,8 +132,7 @@ bool CBeginCheckSkipNode::Check(const CRenderGraphRenderer& renderer, const CRen
     case E_CHECK_SKIP_WORK_BIT_20:
         return Bit(work, 20);
     case E_CHECK_SKIP_TERRAIN_DEFORM:
-        return Bit(SettingsWord(context, kFlagEXHash), 20) && !view.IsOrthographic() &&
-               view.GetTerrainDeformBufferRange() > 0.0f;
+        return IsTerrainDeformActive(&context, slot);
     case E_CHECK_SKIP_ONCE:
         if ((m_word & kViewWordFlag) != 0 && (renderer.ViewSettingState & kViewSettingChanged) == 0) {
             return false;
