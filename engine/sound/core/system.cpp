@@ -565,7 +565,7 @@ bool CQHSLSystem::IsListed(const CQHSLBank* bank) const {
     return m_banks.Contains(bank);
 }
 
-QHSLResult CQHSLSystem::RegisterBankCall(CQHSLBank* bank) {
+QHSLResult CQHSLSystem::LoadBankObjectCall(CQHSLBank* bank) {
     if (bank == nullptr) {
         return kQHSLBadArgument;
     }
@@ -584,7 +584,7 @@ QHSLResult CQHSLSystem::RegisterBankCall(CQHSLBank* bank) {
     return result;
 }
 
-QHSLResult CQHSLSystem::SetBankDataSourceCall(CQHSLBank* bank, IQHSLDataSource* source) {
+QHSLResult CQHSLSystem::AttachReaderCall(CQHSLBank* bank, IQHSLDataSource* source) {
     if (bank == nullptr || source == nullptr) {
         return kQHSLBadArgument;
     }
@@ -1287,8 +1287,8 @@ QHSLSoundEntry* CQHSLSystem::FindSoundEntryInBankLocked(std::uint32_t id, const 
 }
 
 // Every slot reports its arguments and result to its own monitor entry.
-QHSLResult CQHSLSystem::RegisterBank(CQHSLBank* bank) {
-    const QHSLResult result = RegisterBankCall(bank);
+QHSLResult CQHSLSystem::LoadBank(CQHSLBank* bank) {
+    const QHSLResult result = LoadBankObjectCall(bank);
     ReportCall(30, {Word(bank)}, result);
     return result;
 }
@@ -1307,8 +1307,8 @@ QHSLResult CQHSLSystem::LoadOverrideBank(const void* image, std::uint32_t length
     return result;
 }
 
-QHSLResult CQHSLSystem::SetBankDataSource(CQHSLBank* bank, IQHSLDataSource* source) {
-    const QHSLResult result = SetBankDataSourceCall(bank, source);
+QHSLResult CQHSLSystem::AttachReader(CQHSLBank* bank, IQHSLDataSource* source) {
+    const QHSLResult result = AttachReaderCall(bank, source);
     ReportCall(34, {Word(bank), Word(source)}, result);
     return result;
 }

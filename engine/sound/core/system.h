@@ -13,6 +13,7 @@
 #include "engine/sound/core/monitor.h"
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
+#include "engine/sound/core/system_interface.h"
 #include "engine/sound/core/voice.h"
 #include "engine/sound/core/voice_limits.h"
 #include "platform/kernel/critical_section.h"
@@ -102,40 +103,39 @@ protected:
 // A bare id in one of the solo and mute sets.
 struct QHSLIdSetEntry : QHSLTreeLinks {};
 
-class CQHSLSystem {
+class CQHSLSystem final : public IQHSLSystem {
 public:
     explicit CQHSLSystem(const QHSLSystemHeaps& heaps);
     CQHSLSystem(const CQHSLSystem&) = delete;
     CQHSLSystem& operator=(const CQHSLSystem&) = delete;
     // Releases every bank still loaded.
-    ~CQHSLSystem();
+    ~CQHSLSystem() override;
 
-    // Copies and parses an image; the block comes from the caller's heap when given, else from the bank
-    // heap (LoadBank) or the override heap (LoadOverrideBank, whose entries take precedence).
-    QHSLResult LoadBank(const void* image, std::uint32_t length, CQHSLBank** out, IQHSLHeap* allocator);
+    // The operations of the table (system_interface.h tells what each does).
+    QHSLResult GetOutputState() override;
+    QHSLResult LoadBank(const void* image, std::uint32_t length, CQHSLBank** out,
+                        IQHSLHeap* allocator) override;
     QHSLResult LoadOverrideBank(const void* image, std::uint32_t length, CQHSLBank** out,
-                                IQHSLHeap* allocator);
-    // Builds the entries again of a listed bank whose entries were removed.
-    QHSLResult RegisterBank(CQHSLBank* bank);
-    // Attaches the source stream voices read the bank's stream data from (reference taken).
-    QHSLResult SetBankDataSource(CQHSLBank* bank, IQHSLDataSource* source);
+                                IQHSLHeap* allocator) override;
+    QHSLResult LoadBank(CQHSLBank* bank) override;
+    QHSLResult AttachReader(CQHSLBank* bank, IQHSLDataSource* source) override;
 
     // Copies the patch chunks of a patch bank into entries of their own (the image may go once this
     // returns); a chunk replaces the entry of the same identity. Not all-or-nothing: entries copied before a
     // failing chunk stay.
-    QHSLResult LoadPatchBank(const void* image, std::uint32_t length);
-    QHSLResult ClearPatches();
+    QHSLResult LoadPatchBank(const void* image, std::uint32_t length) override;
+    QHSLResult ClearPatches() override;
     // -1 for id 0; 0 also when no entry had the id.
-    QHSLResult RemovePatches(std::uint32_t id);
+    QHSLResult RemovePatches(std::uint32_t id) override;
     // The first patch entry filed under the id, or null.
     QHSLPatchEntry* FindPatch(std::uint32_t id) const;
 
     // Adds a sound id to the solo (mute) set or takes it out; -51 when no node can be allocated.
-    QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on);
-    QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on);
+    QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on) override;
+    QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) override;
     // Writes 1 when the id is in the set, else 0 (nothing for a null out); always 0.
-    QHSLResult IsSoundSolo(std::uint32_t id, std::uint8_t* out) const;
-    QHSLResult IsSoundMute(std::uint32_t id, std::uint8_t* out) const;
+    QHSLResult IsSoundSolo(std::uint32_t id, std::uint8_t* out) const override;
+    QHSLResult IsSoundMute(std::uint32_t id, std::uint8_t* out) const override;
     // The mixer's rule: while any sound is soloed, a voice is silent unless its sound (or its parent's) is
     // soloed; otherwise it is silent when its sound (or its parent's) is muted.
     bool IsVoiceSilenced(std::uint32_t soundId, std::uint32_t parentSoundId) const;
@@ -170,10 +170,10 @@ public:
     IQHSLMonitor* Monitor() const { return m_monitor; }
     CQHSLBank* MainBank() const { return m_mainBank; }
 
-    // Slot 81: validates the request (-1 before any lock), resolves its mix entry and optional objects
+    // Slot 82: validates the request (-1 before any lock), resolves its mix entry and optional objects
     // (-1 when an id names nothing) and creates a voice that waits in its kind's new-voice list for the
     // update pass. With a handle pointer the caller keeps the handle.
-    QHSLResult PlaySoundEntry(const QHSLPlayRequest* request, std::uint32_t* handle);
+    QHSLResult Play(const QHSLPlayRequest* request, std::uint32_t* handle) override;
     // Builds a voice for a request whose objects are resolved: under a parent it starts at once, else it
     // is filed for the update pass. The caller holds the API lock and the entry lock shared.
     QHSLResult CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,
@@ -210,16 +210,18 @@ public:
     // Mixer-wide settings. Values out of range (NaN included) answer -1 and store nothing; -60 names no
     // gain-control record or category.
     QHSLResult SetDynamicsParameters(std::uint32_t id, std::uint32_t flags,
-                                     const QHSLDynamicsParameters* values);
-    QHSLResult FadeCategory(std::uint32_t id, float level, float time);
-    QHSLResult FadeCategoryMode2(std::uint32_t id, float level, float time);
-    QHSLResult SetRenderLoadCheck(float period, std::uint32_t a, std::uint32_t b);
-    QHSLResult SetUpdateSpan(float seconds);
-    QHSLResult SetSpreadWeights(float weight1, float weight2);
-    QHSLResult SetGlobalVoiceParameter(float value);
+                                     const QHSLDynamicsParameters* values) override;
+    QHSLResult FadeCategory(std::uint32_t id, float level, float time) override;
+    QHSLResult FadeCategoryMode2(std::uint32_t id, float level, float time) override;
+    QHSLResult SetRenderLoadCheck(float period, std::uint32_t a, std::uint32_t b) override;
+    QHSLResult SetUpdateSpan(float seconds) override;
+    QHSLResult SetSpreadWeights(float weight1, float weight2) override;
+    QHSLResult SetGlobalVoiceParameter(float value) override;
     // The gain-control records the mixer configuration builds (the caller's array).
     void SetDynamicsRecords(QHSLDynamicsRecord* records, std::uint32_t count);
-    void SetOutputSampleRate(std::uint32_t rate) { m_outputSampleRate = rate; }
+    void SetOutputSampleRate(std::uint32_t rate) {
+        m_outputSampleRate.store(rate, std::memory_order_release);
+    }
     float GlobalVoiceParameter() const { return m_globalVoiceParameter; }
     std::uint32_t UpdateSpanFrames() const { return m_updateSpanFrames.load(std::memory_order_acquire); }
     void LoadCheck(float* period, std::uint32_t* a, std::uint32_t* b) const;
@@ -228,11 +230,13 @@ public:
     // Placement of the 3D scene: -1 for a flagged member out of range (before any lock), -58 for a listener
     // index past the count, -59 for no emitter (or one not ready), occluder or portal (or one without shape).
     QHSLResult SetListenerAttributes(std::uint32_t index, std::uint32_t flags,
-                                     const QHSLListenerAttributes* a);
-    QHSLResult SetEmitterAttributes(std::uint32_t handle, std::uint32_t flags, const QHSL3DAttributes* a);
+                                     const QHSLListenerAttributes* a) override;
+    QHSLResult SetEmitterAttributes(std::uint32_t handle, std::uint32_t flags,
+                                    const QHSL3DAttributes* a) override;
     QHSLResult SetOccluderAttributes(std::uint32_t handle, std::uint32_t flags,
-                                     const QHSLOccluderAttributes* a);
-    QHSLResult SetPortalAttributes(std::uint32_t handle, std::uint32_t flags, const QHSLPortalAttributes* a);
+                                     const QHSLOccluderAttributes* a) override;
+    QHSLResult SetPortalAttributes(std::uint32_t handle, std::uint32_t flags,
+                                   const QHSLPortalAttributes* a) override;
     const QHSLListener& Listener(std::uint32_t index) const { return m_listeners[index % kQHSLMaxListeners]; }
     // The scene objects by handle (their creation files them).
     QHSLIdTree<CQHSLEmitter>& Emitters() { return m_emitterTree; }
@@ -245,10 +249,8 @@ public:
     QHSLResult StartUpdateThread();
     // Sets the quit byte, wakes the thread and joins it; -27 when none ran.
     QHSLResult StopUpdateThread();
-    // Installs (or with null removes) the host's update callback; replacing one waits until a call of the
-    // old one that may be running has returned.
-    using QHSLUpdateCallback = void (*)(CQHSLSystem* system, std::uint64_t user, std::uint32_t frames);
-    QHSLResult SetUpdateCallback(QHSLUpdateCallback function, std::uint64_t user);
+    // Slot 2 (see system_interface.h).
+    QHSLResult SetEventCallback(QHSLEventCallback function, std::uint64_t user) override;
     // The mixer side: blocks rendered by a step, counted for the pass and the callback, then the wake-up.
     void SignalUpdate(std::uint32_t blocks);
     // Stops the thread at the next block boundary (begin-block event) until EndBlockBoundary.
@@ -344,11 +346,11 @@ private:
     QHSLResult FreeTo(IQHSLHeap* heap, void* pointer);
     QHSLResult CopyMainBank(const void* image, std::uint32_t length);
     friend QHSLResult DestroySystem(CQHSLSystem* system, void** block);
-    QHSLResult RegisterBankCall(CQHSLBank* bank);
+    QHSLResult LoadBankObjectCall(CQHSLBank* bank);
     QHSLResult LoadBankCall(const void* image, std::uint32_t length, CQHSLBank** out, IQHSLHeap* allocator);
     QHSLResult LoadOverrideBankCall(const void* image, std::uint32_t length, CQHSLBank** out,
                                     IQHSLHeap* allocator);
-    QHSLResult SetBankDataSourceCall(CQHSLBank* bank, IQHSLDataSource* source);
+    QHSLResult AttachReaderCall(CQHSLBank* bank, IQHSLDataSource* source);
     QHSLResult LoadPatchBankCall(const void* image, std::uint32_t length);
     QHSLResult ClearPatchesCall();
     QHSLResult RemovePatchesCall(std::uint32_t id);
@@ -403,7 +405,7 @@ private:
     std::atomic<std::uint8_t> m_blocking{0};
     std::atomic<std::uint8_t> m_quit{0};
     mutable plat::CCriticalSection m_callbackLock;
-    QHSLUpdateCallback m_callback = nullptr;
+    QHSLEventCallback m_callback = nullptr;
     std::uint64_t m_callbackUser = 0;
     std::atomic<std::uint32_t> m_passBlocks{0};
     std::atomic<std::uint32_t> m_callbackBlocks{0};
@@ -438,7 +440,7 @@ private:
     float m_spread2 = 0.0f;
     float m_updateSpanSeconds = 0.0f;
     std::atomic<std::uint32_t> m_updateSpanFrames{0};
-    std::uint32_t m_outputSampleRate = 0;
+    std::atomic<std::uint32_t> m_outputSampleRate{0}; // the update thread reads it while output stops
     plat::CCriticalSection m_listenerLock;
     IQHSLOutputListener* m_firstListener = nullptr;
     mutable plat::CSrwLock m_voiceLock;

@@ -364,15 +364,15 @@ TEST_F(SoundBankTest, RegisterAndDataSourceFollowTheBankState) {
     CQHSLBank* bank = nullptr;
     CQHSRBankWriter writer(kQHSRSoundBank);
     ASSERT_EQ(Load(writer.Build(), &bank), kQHSLOk);
-    EXPECT_EQ(m_system->RegisterBank(bank), kQHSLBusy);
-    EXPECT_EQ(m_system->RegisterBank(nullptr), kQHSLBadArgument);
-    EXPECT_EQ(m_system->RegisterBank(reinterpret_cast<CQHSLBank*>(&writer)), kQHSLBadArgument);
+    EXPECT_EQ(m_system->LoadBank(bank), kQHSLBusy);
+    EXPECT_EQ(m_system->LoadBank(nullptr), kQHSLBadArgument);
+    EXPECT_EQ(m_system->LoadBank(reinterpret_cast<CQHSLBank*>(&writer)), kQHSLBadArgument);
 
     CountedStream first, second;
-    EXPECT_EQ(m_system->SetBankDataSource(bank, nullptr), kQHSLBadArgument);
-    EXPECT_EQ(m_system->SetBankDataSource(bank, &first), kQHSLOk);
+    EXPECT_EQ(m_system->AttachReader(bank, nullptr), kQHSLBadArgument);
+    EXPECT_EQ(m_system->AttachReader(bank, &first), kQHSLOk);
     EXPECT_EQ(first.refs, 2u);
-    EXPECT_EQ(m_system->SetBankDataSource(bank, &second), kQHSLHasDataSource);
+    EXPECT_EQ(m_system->AttachReader(bank, &second), kQHSLHasDataSource);
     EXPECT_EQ(bank->DataSource(), &first);
     EXPECT_EQ(second.refs, 1u);
     m_system.reset();

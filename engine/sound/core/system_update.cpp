@@ -81,7 +81,7 @@ CQHSLSystem::QHSLLoadVerdict CQHSLSystem::LastLoadVerdict() const {
     return m_loadVerdict;
 }
 
-QHSLResult CQHSLSystem::SetUpdateCallback(QHSLUpdateCallback function, std::uint64_t user) {
+QHSLResult CQHSLSystem::SetEventCallback(QHSLEventCallback function, std::uint64_t user) {
     plat::CCriticalSectionGuard api(m_apiLock);
     m_callbackLock.Enter();
     if (m_callback != nullptr) {
@@ -124,7 +124,7 @@ std::int32_t CQHSLSystem::UpdateThreadMain(void* context) {
 
 void CQHSLSystem::RunPass() {
     // Hand-over to the host's monitor and the callback captured for the end of the pass.
-    QHSLUpdateCallback callback;
+    QHSLEventCallback callback;
     std::uint64_t user;
     void (*hook)(void*, IQHSLMonitor*);
     void* hookContext;
@@ -199,7 +199,8 @@ void CQHSLSystem::LoadCheck(std::uint32_t blocks) {
         calls += m_callHistory[i];
         rendered += m_blockHistory[i];
     }
-    const std::uint32_t rate = m_outputSampleRate != 0 ? m_outputSampleRate : 48000;
+    const std::uint32_t outputRate = m_outputSampleRate.load(std::memory_order_acquire);
+    const std::uint32_t rate = outputRate != 0 ? outputRate : 48000;
     const auto expected = static_cast<std::uint32_t>(
         static_cast<float>(rate * calls) / (static_cast<float>(m_framesPerBlock) * m_loadPeriod) + 2.0f);
     m_loadVerdict = {rendered > expected ? 1u : 0u, m_loadA, m_loadB};

@@ -41,7 +41,7 @@ TEST(SoundUpdateThread, PassesCallTheHostWithTheFramesRendered) {
     CQHSLSystem system(QHSLSystemHeaps{});
     Calls calls;
     // Without a thread the callback is installed at once.
-    ASSERT_EQ(system.SetUpdateCallback(&OnUpdate, reinterpret_cast<std::uint64_t>(&calls)), kQHSLOk);
+    ASSERT_EQ(system.SetEventCallback(&OnUpdate, reinterpret_cast<std::uint64_t>(&calls)), kQHSLOk);
     ASSERT_EQ(system.StartUpdateThread(), kQHSLOk);
     EXPECT_EQ(system.StartUpdateThread(), kQHSLAlreadyDone);
     system.SignalUpdate(2);
@@ -58,7 +58,7 @@ TEST(SoundUpdateThread, PassesCallTheHostWithTheFramesRendered) {
     for (int i = 0; i < 1000 && !calls.inside.load(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(system.SetUpdateCallback(nullptr, 0), kQHSLOk);
+    ASSERT_EQ(system.SetEventCallback(nullptr, 0), kQHSLOk);
     EXPECT_FALSE(calls.inside.load());
     const int before = calls.count.load();
     system.SignalUpdate(1);
@@ -71,7 +71,7 @@ TEST(SoundUpdateThread, PassesCallTheHostWithTheFramesRendered) {
 TEST(SoundUpdateThread, TheBlockBoundaryHoldsTheThread) {
     CQHSLSystem system(QHSLSystemHeaps{});
     Calls calls;
-    ASSERT_EQ(system.SetUpdateCallback(&OnUpdate, reinterpret_cast<std::uint64_t>(&calls)), kQHSLOk);
+    ASSERT_EQ(system.SetEventCallback(&OnUpdate, reinterpret_cast<std::uint64_t>(&calls)), kQHSLOk);
     ASSERT_EQ(system.StartUpdateThread(), kQHSLOk);
     system.HoldAtBlockBoundary();
     ASSERT_TRUE(system.WaitForBlockBoundary(2000));
@@ -90,7 +90,7 @@ TEST(SoundUpdateThread, TheLoadCheckComparesBlocksWithEngineCalls) {
         Calls calls;
         system.SetOutputSampleRate(48000);
         ASSERT_EQ(system.SetRenderLoadCheck(60.0f, 7, 9), kQHSLOk);
-        ASSERT_EQ(system.SetUpdateCallback(&OnUpdate, reinterpret_cast<std::uint64_t>(&calls)), kQHSLOk);
+        ASSERT_EQ(system.SetEventCallback(&OnUpdate, reinterpret_cast<std::uint64_t>(&calls)), kQHSLOk);
         ASSERT_EQ(system.StartUpdateThread(), kQHSLOk);
         for (int i = 0; i < 60; ++i) {
             system.CountEngineCall();

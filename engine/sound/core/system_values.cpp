@@ -153,9 +153,9 @@ QHSLResult CQHSLSystem::SetUpdateSpan(float seconds) {
         plat::CCriticalSectionGuard api(m_apiLock);
         m_updateSpanSeconds = seconds;
         // In single precision, as the span is stored: 0.02 s at 48000 Hz is 960 frames.
-        const float frames = seconds == 0.0f || m_outputSampleRate == 0
-                                 ? 0.0f
-                                 : std::trunc(static_cast<float>(m_outputSampleRate) * seconds);
+        const std::uint32_t rate = m_outputSampleRate.load(std::memory_order_acquire);
+        const float frames =
+            seconds == 0.0f || rate == 0 ? 0.0f : std::trunc(static_cast<float>(rate) * seconds);
         m_updateSpanFrames.exchange(static_cast<std::uint32_t>(std::min(frames, 4294967040.0f)),
                                     std::memory_order_acq_rel);
     }
@@ -205,6 +205,12 @@ void CQHSLSystem::SpreadWeights(float* weight1, float* weight2) const {
     plat::CCriticalSectionGuard api(m_apiLock);
     *weight1 = m_spread1;
     *weight2 = m_spread2;
+}
+
+// No monitor entry belongs to this read.
+QHSLResult CQHSLSystem::GetOutputState() {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    return m_outputSampleRate.load(std::memory_order_acquire) != 0 ? kQHSLOk : kQHSLNoOutput;
 }
 
 } // namespace qhgl

@@ -351,7 +351,7 @@ QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* 
     return kQHSLOk;
 }
 
-QHSLResult CQHSLSystem::PlaySoundEntry(const QHSLPlayRequest* request, std::uint32_t* handle) {
+QHSLResult CQHSLSystem::Play(const QHSLPlayRequest* request, std::uint32_t* handle) {
     std::uint32_t made = 0;
     std::uint32_t kindCode = 0;
     auto report = [&](QHSLResult result) {

@@ -82,7 +82,7 @@ protected:
             kQHSLOk);
     }
     QHSLResult Play(const QHSLPlayRequest& request, std::uint32_t* handle = nullptr) {
-        return m_system->PlaySoundEntry(&request, handle);
+        return m_system->Play(&request, handle);
     }
 
     CTestSoundHeap m_heap;
@@ -363,8 +363,8 @@ TEST(VoiceDisposal, EveryReferenceIsDroppedOnceAndSharedEntriesGoWithTheLast) {
     request.soundId = 1;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-    ASSERT_EQ(system->PlaySoundEntry(&request, &first), kQHSLOk);
-    ASSERT_EQ(system->PlaySoundEntry(&request, &second), kQHSLOk);
+    ASSERT_EQ(system->Play(&request, &first), kQHSLOk);
+    ASSERT_EQ(system->Play(&request, &second), kQHSLOk);
     CQHSLVoice* a = system->FindVoice(first);
     CQHSLVoice* b = system->FindVoice(second);
     EXPECT_EQ(a->ChildLeaves(b), -4);

@@ -122,6 +122,7 @@ QHSLResult CQHSLSystemOutput::Stop() {
     m_running = false;
     m_system->SetOutputRunning(false);
     m_system->SetPassStartHook(nullptr, nullptr);
+    m_system->SetOutputSampleRate(0);
     if (m_graph != nullptr) {
         m_graph->Stop();
     }

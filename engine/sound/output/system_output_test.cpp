@@ -85,7 +85,7 @@ TEST(SoundSystemOutput, StartingTheOutputFromTheMainBankPacesBothLibraryThreads)
     } listener;
     ASSERT_TRUE(system->AddOutputListener(&listener));
     std::atomic<std::uint32_t> frames{0};
-    ASSERT_EQ(system->SetUpdateCallback(
+    ASSERT_EQ(system->SetEventCallback(
                   [](CQHSLSystem*, std::uint64_t user, std::uint32_t n) {
                       reinterpret_cast<std::atomic<std::uint32_t>*>(user)->fetch_add(n);
                   },
@@ -94,10 +94,13 @@ TEST(SoundSystemOutput, StartingTheOutputFromTheMainBankPacesBothLibraryThreads)
     ASSERT_EQ(system->StartCommitThread(), kQHSLOk);
     ASSERT_EQ(system->StartUpdateThread(), kQHSLOk);
 
+    IQHSLSystem& api = *system;
+    EXPECT_EQ(api.GetOutputState(), kQHSLNoOutput);
     plat::CHeadlessSink sink(2, 48000);
     {
         CQHSLSystemOutput output(system);
         ASSERT_EQ(output.Start(&sink), kQHSLOk);
+        EXPECT_EQ(api.GetOutputState(), kQHSLOk);
         EXPECT_EQ(output.Start(&sink), kQHSLAlreadyDone);
         EXPECT_EQ(listener.started, 1);
         ASSERT_NE(output.Graph(), nullptr);
@@ -112,6 +115,7 @@ TEST(SoundSystemOutput, StartingTheOutputFromTheMainBankPacesBothLibraryThreads)
         EXPECT_GE(frames.load(), 5u * 480u); // passes -> mixer steps -> update passes -> the host
         EXPECT_EQ(output.Stop(), kQHSLOk);
         EXPECT_EQ(listener.stopped, 1);
+        EXPECT_EQ(api.GetOutputState(), kQHSLNoOutput);
     }
     EXPECT_EQ(system->StopUpdateThread(), kQHSLOk);
     EXPECT_EQ(system->StopCommitThread(), kQHSLOk);

@@ -1,0 +1,303 @@
+// The operation table of the sound system object: every slot by number, and the interface of the
+// operations built so far, declared in table order.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sound/core/result.h"
+
+namespace qhgl {
+
+class CQHSLBank;
+class CQHSLSystem;
+class IQHSLDataSource;
+class IQHSLHeap;
+struct QHSL3DAttributes;
+struct QHSLDynamicsParameters;
+struct QHSLListenerAttributes;
+struct QHSLOccluderAttributes;
+struct QHSLPlayRequest;
+struct QHSLPortalAttributes;
+
+// Slot numbers of the system's operations. Slot 208 is the destructor. Slot 12 loads a bank image (the
+// second form of LoadBank); slot 11 loads a bank object already in the bank list.
+enum class EQHSLSystemSlot : std::uint32_t {
+    GetOutputState = 0,
+    GetSystemInfo = 1,
+    SetEventCallback = 2,
+    ApplyConfigurationBank = 3,
+    Suspend = 4,
+    CreateMemoryReader = 5,
+    CreateReader = 6,
+    DestroyReader = 7,
+    CreateDataBuffer = 8,
+    CreateDataBufferInBankHeap = 9,
+    FreeBankObject = 10,
+    LoadBank = 11,
+    LoadBankImage = 12,
+    LoadOverrideBank = 13,
+    UnloadBank = 14,
+    AttachReader = 15,
+    DetachReader = 16,
+    LoadPatchBank = 17,
+    ClearPatches = 18,
+    RemovePatches = 19,
+    UpdateObjects = 20,
+    Update = 21,
+    SetListenerAttributes = 22,
+    GetListenerState = 23,
+    SetDynamicsParameters = 24,
+    GetVoiceLimitSecondSet = 25,
+    GetVoiceLimitFirstSet = 26,
+    GetVoiceLimitCount = 27,
+    GetVoiceLimitKey = 28,
+    FadeCategory = 29,
+    FadeCategoryMode2 = 30,
+    GetCategoryVolumes = 31,
+    GetCategoryCount = 32,
+    GetCategoryId = 33,
+    CreateEmitter = 34,
+    CreateEmitterScalar = 35,
+    CreateEmitterBox = 36,
+    CreateEmitterLine = 37,
+    CreateEmitterPrism = 38,
+    CreateEmitterPointSet = 39,
+    CreateEmitterGrid = 40,
+    CreateEmitterVolume = 41,
+    ReleaseEmitter = 42,
+    SetEmitterAttributes = 43,
+    GetEmitterState = 44,
+    GetEmitterListenerValue = 45,
+    GetEmitterShape = 46,
+    TestEmitter = 47,
+    CreateOccluderBox = 48,
+    CreateOccluderPrism = 49,
+    CreateOccluderGroup = 50,
+    AddToOccluderGroup = 51,
+    RemoveFromOccluderGroup = 52,
+    RetireOccluder = 53,
+    SetOccluderAttributes = 54,
+    GetOccluderState = 55,
+    FadeInOccluder = 56,
+    FadeOutOccluder = 57,
+    CreatePortalBox = 58,
+    RetirePortal = 59,
+    SetPortalAttributes = 60,
+    GetPortalState = 61,
+    FadeInPortal = 62,
+    FadeOutPortal = 63,
+    ConnectPortal = 64,
+    DisconnectPortal = 65,
+    GetPointOcclusion = 66,
+    GetPathOcclusion = 67,
+    IsSoundEntryLoaded = 68,
+    GetSoundInfo = 69,
+    GetSoundItemCount = 70,
+    FindSoundItemIndex = 71,
+    GetSoundItemInfo = 72,
+    GetSoundElementCount = 73,
+    FindSoundElementIndex = 74,
+    GetSoundElementInfo = 75,
+    GetSoundElementLinks = 76,
+    GetSoundName = 77,
+    GetSoundItemName = 78,
+    GetSoundElementName = 79,
+    GetSoundUserData = 80,
+    PlayInput = 81,
+    Play = 82,
+    WaitInputSpace = 83,
+    GetStreamSource = 84,
+    SubmitInputFrames = 85,
+    GetInstance3DRecords = 86,
+    GetInstance3DRecord = 87,
+    GetInstanceLevels = 88,
+    GetInstanceLevel = 89,
+    GetInstanceSecondLevel = 90,
+    QueryKind4Instance = 91,
+    SetVoiceLevel = 92,
+    SetVoiceIndexedLevel = 93,
+    SetVoiceIndexedLevels = 94,
+    SetVoicePan = 95,
+    SetVoiceLowPass = 96,
+    SetVoiceHighPass = 97,
+    SetVoiceMixEntry = 98,
+    SetVoiceEmitter = 99,
+    SetVoiceEmitter3D = 100,
+    GetInstanceEmitterState = 101,
+    GetInstanceEmitterListenerValue = 102,
+    SetVoiceUserValue = 103,
+    GetInstanceUserPointer = 104,
+    SetVoiceParameter = 105,
+    SetVoiceSection = 106,
+    SetVoicePlayLimit = 107,
+    ReleaseVoice = 108,
+    ReleaseAllVoices = 109,
+    StopVoice = 110,
+    StopVoicesBySound = 111,
+    StopVoicesByBank = 112,
+    StopAllVoices = 113,
+    FadeOutVoice = 114,
+    FadeInVoice = 115,
+    SetVoiceLevelByMask = 116,
+    SetVoiceIndexedLevelByMask = 117,
+    SetVoiceIndexedLevelsByMask = 118,
+    SetVoicePanByMask = 119,
+    SetVoiceLowPassByMask = 120,
+    SetVoiceHighPassByMask = 121,
+    SetVoiceMixEntryByMask = 122,
+    SetVoiceEmitterByMask = 123,
+    SetVoiceEmitter3DByMask = 124,
+    SetVoiceUserValueByMask = 125,
+    SetVoiceParameterByMask = 126,
+    SetVoiceSectionByMask = 127,
+    SetVoicePlayLimitByMask = 128,
+    StopVoicesByMask = 129,
+    FadeOutVoicesByMask = 130,
+    FadeInVoicesByMask = 131,
+    IsModuleEntryLoaded = 132,
+    GetModuleName = 133,
+    GetModuleParameters = 134,
+    CreateModule = 135,
+    PauseBusMapInstance = 136,
+    ResumeBusMapInstance = 137,
+    IsModuleHeld = 138,
+    HaltModule = 139,
+    ModuleExists = 140,
+    IsGroupEntryLoaded = 141,
+    GetGroupName = 142,
+    CreateGroup = 143,
+    PauseCategoryLinkInstance = 144,
+    ResumeCategoryLinkInstance = 145,
+    IsGroupHeld = 146,
+    HaltGroup = 147,
+    GroupExists = 148,
+    CreatePlaySet = 149,
+    CreatePlaySetForEntry = 150,
+    DestroyPlaySet = 151,
+    SetGroupLevel = 152,
+    SetGroupIndexedLevel = 153,
+    SetGroupIndexedLevels = 154,
+    SetGroupPan = 155,
+    SetGroupLowPass = 156,
+    SetGroupHighPass = 157,
+    AttachMixEntryToGroup = 158,
+    SetGroupEmitter = 159,
+    SetGroupEmitter3D = 160,
+    SetGroupUserValue = 161,
+    SetGroupParameter = 162,
+    SetGroupSection = 163,
+    SetGroupPlayLimit = 164,
+    StopVoiceGroup = 165,
+    FadeOutVoiceGroup = 166,
+    FadeInVoiceGroup = 167,
+    CreateControlSet = 168,
+    DestroyControlSet = 169,
+    ClearTracker = 170,
+    ClearAllTrackers = 171,
+    NextInstance = 172,
+    NextEmitter = 173,
+    GetEmitterScalar = 174,
+    GetEmitterBox = 175,
+    GetEmitterLinePaged = 176,
+    GetEmitterLine = 177,
+    GetEmitterPrismPaged = 178,
+    GetEmitterPrism = 179,
+    GetEmitterPointsPaged = 180,
+    GetEmitterGrid = 181,
+    GetEmitterVolume = 182,
+    NextOccluder = 183,
+    GetOccluderBox = 184,
+    GetOccluderPrism = 185,
+    NextPortal = 186,
+    GetPortalBox = 187,
+    SetSoundSolo = 188,
+    SetSoundMute = 189,
+    IsSoundSolo = 190,
+    IsSoundMute = 191,
+    ClearSoloSet = 192,
+    ClearMuteSet = 193,
+    BeginManualRender = 194,
+    EndManualRender = 195,
+    GetPlayedFrames = 196,
+    AddManualRenderBlocks = 197,
+    SetRenderLoadCheck = 198,
+    SetUpdateSpan = 199,
+    GetTimeSetting = 200,
+    SetSpreadWeights = 201,
+    GetSettingPair = 202,
+    SetGlobalVoiceParameter = 203,
+    GetMixValue = 204,
+    FindSettingsRecord = 205,
+    GetDefaultSettingsRecord = 206,
+    SetBusCallback = 207,
+    AddOutputListener = 209,
+    RemoveOutputListener = 210,
+    GetPlatformEngine = 211,
+    IsOutputLost = 212,
+    NeedsOutputRestart = 213,
+};
+inline constexpr std::uint32_t kQHSLSystemSlotCount = 214;
+
+// The host's event callback: called once per update pass with the frames rendered since the last call.
+using QHSLEventCallback = void (*)(CQHSLSystem* system, std::uint64_t user, std::uint32_t frames);
+
+// The operations of the system object a host calls. Each takes the API lock, reports its arguments and
+// result to the monitor and answers a result code; argument checks come before the lock.
+class IQHSLSystem {
+public:
+    // Slot 0: 0 while the output has a sample rate, else -27.
+    virtual QHSLResult GetOutputState() = 0;
+    // Slot 2: installs (or with null removes) the event callback; replacing one waits until a call of the
+    // old one that may be running has returned.
+    virtual QHSLResult SetEventCallback(QHSLEventCallback function, std::uint64_t user) = 0;
+    // Slot 11: files the entries of a bank object in the bank list again (-1 unknown, -2 already filed).
+    virtual QHSLResult LoadBank(CQHSLBank* bank) = 0;
+    // Slot 12: copies and parses an image; the block comes from the caller's heap when given, else from the
+    // bank heap.
+    virtual QHSLResult LoadBank(const void* image, std::uint32_t length, CQHSLBank** out,
+                                IQHSLHeap* allocator) = 0;
+    // Slot 13: as slot 12 from the override heap; the entries take precedence.
+    virtual QHSLResult LoadOverrideBank(const void* image, std::uint32_t length, CQHSLBank** out,
+                                        IQHSLHeap* allocator) = 0;
+    // Slot 15: attaches the reader stream voices read the bank's stream data from (reference taken).
+    virtual QHSLResult AttachReader(CQHSLBank* bank, IQHSLDataSource* source) = 0;
+    // Slots 17 to 19: patch banks.
+    virtual QHSLResult LoadPatchBank(const void* image, std::uint32_t length) = 0;
+    virtual QHSLResult ClearPatches() = 0;
+    virtual QHSLResult RemovePatches(std::uint32_t id) = 0;
+    // Slot 22.
+    virtual QHSLResult SetListenerAttributes(std::uint32_t index, std::uint32_t flags,
+                                             const QHSLListenerAttributes* a) = 0;
+    // Slot 24.
+    virtual QHSLResult SetDynamicsParameters(std::uint32_t id, std::uint32_t flags,
+                                             const QHSLDynamicsParameters* values) = 0;
+    // Slots 29 and 30.
+    virtual QHSLResult FadeCategory(std::uint32_t id, float level, float time) = 0;
+    virtual QHSLResult FadeCategoryMode2(std::uint32_t id, float level, float time) = 0;
+    // Slots 43, 54 and 60.
+    virtual QHSLResult SetEmitterAttributes(std::uint32_t handle, std::uint32_t flags,
+                                            const QHSL3DAttributes* a) = 0;
+    virtual QHSLResult SetOccluderAttributes(std::uint32_t handle, std::uint32_t flags,
+                                             const QHSLOccluderAttributes* a) = 0;
+    virtual QHSLResult SetPortalAttributes(std::uint32_t handle, std::uint32_t flags,
+                                           const QHSLPortalAttributes* a) = 0;
+    // Slot 82: creates a voice from a sound entry; it waits in its kind's new-voice list for the update
+    // pass. With a handle pointer the caller keeps the handle.
+    virtual QHSLResult Play(const QHSLPlayRequest* request, std::uint32_t* handle) = 0;
+    // Slots 188 to 191: the solo and mute sets.
+    virtual QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on) = 0;
+    virtual QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) = 0;
+    virtual QHSLResult IsSoundSolo(std::uint32_t id, std::uint8_t* out) const = 0;
+    virtual QHSLResult IsSoundMute(std::uint32_t id, std::uint8_t* out) const = 0;
+    // Slots 198, 199, 201 and 203: mixer-wide settings.
+    virtual QHSLResult SetRenderLoadCheck(float period, std::uint32_t a, std::uint32_t b) = 0;
+    virtual QHSLResult SetUpdateSpan(float seconds) = 0;
+    virtual QHSLResult SetSpreadWeights(float weight1, float weight2) = 0;
+    virtual QHSLResult SetGlobalVoiceParameter(float value) = 0;
+
+protected:
+    // Slot 208: the system is destroyed through DestroySystem, never through the interface.
+    virtual ~IQHSLSystem() = default;
+};
+
+} // namespace qhgl
