@@ -14,6 +14,8 @@ inline constexpr std::uint32_t kMaxQueuedBuffers = 64;
 struct IXAudio2Voice::S_STATE {
     enum class E_KIND { Source, Submix, Master } kind;
     std::uint32_t channels = 0;
+    // Channels after the effect chain: what volumes, matrices and sends see.
+    std::uint32_t outputChannels = 0;
     std::uint32_t rate = 0;
     std::uint32_t flags = 0;
     std::uint32_t stage = 0;
@@ -22,6 +24,8 @@ struct IXAudio2Voice::S_STATE {
     struct S_EFFECT {
         IXAPO* xapo;
         bool enabled;
+        std::uint32_t inputChannels;
+        std::uint32_t outputChannels;
     };
     std::vector<S_EFFECT> effects;
     struct S_SEND {
@@ -31,7 +35,12 @@ struct IXAudio2Voice::S_STATE {
     std::vector<S_SEND> sends;
     bool sendsSet = false;
     // Interleaved frames of one pass: a source's resampled input, a submix's or the master's accumulator.
+    // An effect that changes the channel count writes into the other of the two buffers; both have room
+    // for the widest layout of the chain.
     std::vector<float> buffer;
+    std::vector<float> scratch;
+    bool outputInScratch = false;
+    float* Output() { return outputInScratch ? scratch.data() : buffer.data(); }
 
     // Sources only.
     S_WAVEFORMATEX format{};
@@ -118,7 +127,8 @@ HRESULT IXAudio2Voice::SetOutputVoices(const S_XAUDIO2_VOICE_SENDS* sends) {
                 destination->m_state->stage <= m_state->stage) {
                 return kE_INVALIDARG;
             }
-            built.push_back({destination, DefaultMatrix(m_state->channels, destination->m_state->channels)});
+            built.push_back(
+                {destination, DefaultMatrix(m_state->outputChannels, destination->m_state->channels)});
         }
     }
     m_state->sends = std::move(built);
@@ -208,7 +218,7 @@ void IXAudio2Voice::GetVolume(float* volume) const {
 HRESULT IXAudio2Voice::SetChannelVolumes(std::uint32_t channels, const float* volumes,
                                          std::uint32_t operationSet) {
     CCriticalSectionGuard guard(m_engine->Lock());
-    if (volumes == nullptr || channels != m_state->channels) {
+    if (volumes == nullptr || channels != m_state->outputChannels) {
         return kE_INVALIDARG;
     }
     m_engine->Defer(operationSet, m_state.get(),
@@ -225,7 +235,7 @@ HRESULT IXAudio2Voice::SetOutputMatrix(IXAudio2Voice* destination, std::uint32_t
     if (destination == nullptr) {
         destination = m_engine->Master();
     }
-    if (matrix == nullptr || destination == nullptr || sourceChannels != m_state->channels ||
+    if (matrix == nullptr || destination == nullptr || sourceChannels != m_state->outputChannels ||
         destinationChannels != destination->m_state->channels) {
         return kE_INVALIDARG;
     }
@@ -256,7 +266,7 @@ HRESULT IXAudio2Voice::GetOutputMatrix(IXAudio2Voice* destination, std::uint32_t
     if (destination == nullptr) {
         destination = m_engine->Master();
     }
-    if (matrix == nullptr || destination == nullptr || sourceChannels != m_state->channels ||
+    if (matrix == nullptr || destination == nullptr || sourceChannels != m_state->outputChannels ||
         destinationChannels != destination->m_state->channels) {
         return kE_INVALIDARG;
     }
@@ -423,6 +433,25 @@ HRESULT CAudioEngine::GetDeviceDetails(std::uint32_t index, S_XAUDIO2_DEVICE_DET
     return m_sink->GetDeviceDetails(index, out) ? kS_OK : kE_FAIL;
 }
 
+void CAudioEngine::SetOutputLayout(IXAudio2Voice::S_STATE& state, std::uint32_t channels,
+                                   std::uint32_t widest) {
+    const std::size_t room = static_cast<std::size_t>(m_framesPerPass) * widest;
+    if (state.buffer.size() < room) {
+        state.buffer.resize(room, 0.0f);
+    }
+    state.scratch.assign(widest != state.channels ? room : 0, 0.0f);
+    state.outputInScratch = false;
+    if (channels == state.outputChannels) {
+        return;
+    }
+    // A new layout invalidates what was set for the old one: sends fall back to their default matrices.
+    state.outputChannels = channels;
+    state.channelVolumes.clear();
+    for (auto& send : state.sends) {
+        send.matrix = DefaultMatrix(channels, send.destination->State().channels);
+    }
+}
+
 HRESULT CAudioEngine::LockEffects(IXAudio2Voice::S_STATE& state, const S_XAUDIO2_EFFECT_CHAIN* chain) {
     if (chain != nullptr && chain->effectCount != 0 && chain->effects == nullptr) {
         return kE_INVALIDARG;
@@ -436,24 +465,47 @@ HRESULT CAudioEngine::LockEffects(IXAudio2Voice::S_STATE& state, const S_XAUDIO2
                           static_cast<std::uint16_t>(state.channels * 4),
                           32,
                           0};
-    const S_XAPO_LOCKFORPROCESS_PARAMETERS lock{&format, m_framesPerPass};
-    // Effects here process in place: the chain keeps the voice's channel count throughout.
+    // Each effect takes the channels of the one before it; the mastering voice's chain must end in the
+    // device layout.
+    std::uint32_t channels = state.channels;
+    std::uint32_t widest = channels;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (chain->effects[i].effect == nullptr || chain->effects[i].outputChannels != state.channels) {
+        const std::uint32_t next = chain->effects[i].outputChannels;
+        if (chain->effects[i].effect == nullptr || next < kXapoMinChannels || next > kXapoMaxChannels) {
             return kE_INVALIDARG;
         }
+        channels = next;
+        widest = std::max(widest, next);
+    }
+    if (state.kind == E_KIND::Master && channels != state.channels) {
+        return kE_INVALIDARG;
     }
     UnlockEffects(state);
+    std::uint32_t inputChannels = state.channels;
     for (std::uint32_t i = 0; i < count; ++i) {
         IXAPO* effect = chain->effects[i].effect;
-        const HRESULT result = effect->LockForProcess(1, &lock, 1, &lock);
+        const std::uint32_t outputChannels = chain->effects[i].outputChannels;
+        S_WAVEFORMATEX input = format;
+        input.channels = static_cast<std::uint16_t>(inputChannels);
+        input.blockAlign = static_cast<std::uint16_t>(inputChannels * 4);
+        input.avgBytesPerSec = rate * inputChannels * 4;
+        S_WAVEFORMATEX output = input;
+        output.channels = static_cast<std::uint16_t>(outputChannels);
+        output.blockAlign = static_cast<std::uint16_t>(outputChannels * 4);
+        output.avgBytesPerSec = rate * outputChannels * 4;
+        const S_XAPO_LOCKFORPROCESS_PARAMETERS in{&input, m_framesPerPass};
+        const S_XAPO_LOCKFORPROCESS_PARAMETERS out{&output, m_framesPerPass};
+        const HRESULT result = effect->LockForProcess(1, &in, 1, &out);
         if (result != kS_OK) {
             UnlockEffects(state);
+            SetOutputLayout(state, state.channels, state.channels);
             return result;
         }
         effect->AddRef();
-        state.effects.push_back({effect, chain->effects[i].initialState});
+        state.effects.push_back({effect, chain->effects[i].initialState, inputChannels, outputChannels});
+        inputChannels = outputChannels;
     }
+    SetOutputLayout(state, channels, widest);
     return kS_OK;
 }
 
@@ -473,6 +525,7 @@ HRESULT CAudioEngine::CreateMasteringVoice(IXAudio2MasteringVoice** out, std::ui
     auto state = std::make_unique<IXAudio2Voice::S_STATE>();
     state->kind = E_KIND::Master;
     state->channels = inputChannels;
+    state->outputChannels = inputChannels;
     state->rate = inputSampleRate;
     state->flags = flags;
     state->buffer.assign(static_cast<std::size_t>(inputSampleRate / 100) * inputChannels, 0.0f);
@@ -522,6 +575,7 @@ HRESULT CAudioEngine::CreateSubmixVoice(IXAudio2SubmixVoice** out, std::uint32_t
     auto state = std::make_unique<IXAudio2Voice::S_STATE>();
     state->kind = E_KIND::Submix;
     state->channels = inputChannels;
+    state->outputChannels = inputChannels;
     state->rate = inputSampleRate;
     state->flags = flags;
     state->stage = processingStage;
@@ -578,6 +632,7 @@ HRESULT CAudioEngine::CreateSourceVoice(IXAudio2SourceVoice** out, const S_WAVEF
     auto state = std::make_unique<IXAudio2Voice::S_STATE>();
     state->kind = E_KIND::Source;
     state->channels = format->channels;
+    state->outputChannels = format->channels;
     state->rate = format->samplesPerSec;
     state->flags = flags;
     state->format = *format;
@@ -754,12 +809,19 @@ bool NextFrame(IXAudio2Voice::S_STATE& state, float* frame) {
 }
 
 void RunEffects(IXAudio2Voice::S_STATE& state, std::uint32_t frames) {
+    state.outputInScratch = false;
     for (auto& effect : state.effects) {
-        S_XAPO_PROCESS_BUFFER_PARAMETERS input{state.buffer.data(), XAPO_BUFFER_VALID, frames};
-        S_XAPO_PROCESS_BUFFER_PARAMETERS output = input;
+        float* from = state.Output();
+        float* to = from;
+        if (effect.outputChannels != effect.inputChannels) {
+            state.outputInScratch = !state.outputInScratch;
+            to = state.Output();
+        }
+        S_XAPO_PROCESS_BUFFER_PARAMETERS input{from, XAPO_BUFFER_VALID, frames};
+        S_XAPO_PROCESS_BUFFER_PARAMETERS output{to, XAPO_BUFFER_VALID, frames};
         effect.xapo->Process(1, &input, 1, &output, effect.enabled);
         if (output.bufferFlags == XAPO_BUFFER_SILENT) {
-            std::fill(state.buffer.begin(), state.buffer.end(), 0.0f);
+            std::fill(to, to + static_cast<std::size_t>(frames) * effect.outputChannels, 0.0f);
         }
     }
 }
@@ -797,11 +859,12 @@ void CAudioEngine::MixSource(IXAudio2SourceVoice* voice) {
 
 void CAudioEngine::Finish(IXAudio2Voice::S_STATE& state) {
     RunEffects(state, m_framesPerPass);
-    const std::uint32_t channels = state.channels;
+    const std::uint32_t channels = state.outputChannels;
     const bool perChannel = state.channelVolumes.size() == channels;
+    float* frames = state.Output();
     for (std::uint32_t f = 0; f < m_framesPerPass; ++f) {
         for (std::uint32_t c = 0; c < channels; ++c) {
-            state.buffer[f * channels + c] *= state.volume * (perChannel ? state.channelVolumes[c] : 1.0f);
+            frames[f * channels + c] *= state.volume * (perChannel ? state.channelVolumes[c] : 1.0f);
         }
     }
 }
@@ -809,10 +872,14 @@ void CAudioEngine::Finish(IXAudio2Voice::S_STATE& state) {
 void CAudioEngine::Send(IXAudio2Voice* voice) {
     IXAudio2Voice::S_STATE& state = voice->State();
     auto mix = [&](IXAudio2Voice::S_STATE& target, const std::vector<float>& matrix) {
-        const std::uint32_t sc = state.channels;
+        const std::uint32_t sc = state.outputChannels;
         const std::uint32_t dc = target.channels;
+        if (matrix.size() != static_cast<std::size_t>(sc) * dc) {
+            return; // a matrix deferred for a layout the chain has since changed
+        }
+        const float* frames = state.Output();
         for (std::uint32_t f = 0; f < m_framesPerPass; ++f) {
-            const float* in = &state.buffer[f * sc];
+            const float* in = &frames[f * sc];
             float* out = &target.buffer[f * dc];
             for (std::uint32_t d = 0; d < dc; ++d) {
                 float sum = 0.0f;
@@ -824,7 +891,7 @@ void CAudioEngine::Send(IXAudio2Voice* voice) {
         }
     };
     if (!state.sendsSet && state.sends.empty()) {
-        mix(m_master->State(), DefaultMatrix(state.channels, m_master->State().channels));
+        mix(m_master->State(), DefaultMatrix(state.outputChannels, m_master->State().channels));
         return;
     }
     for (const auto& send : state.sends) {
@@ -857,7 +924,7 @@ void CAudioEngine::RunPass() {
         Send(submix);
     }
     Finish(master);
-    std::copy(master.buffer.begin(), master.buffer.end(), m_passOut.begin());
+    std::copy_n(master.Output(), m_passOut.size(), m_passOut.begin());
     for (auto* callback : m_callbacks) {
         callback->OnProcessingPassEnd();
     }

@@ -235,6 +235,8 @@ public:
     void Destroy(IXAudio2Voice* voice);
     IXAudio2MasteringVoice* Master() const { return m_master; }
     HRESULT LockEffects(IXAudio2Voice::S_STATE& state, const S_XAUDIO2_EFFECT_CHAIN* chain);
+    // The channels after the chain and room in the pass buffers for the widest layout of the chain.
+    void SetOutputLayout(IXAudio2Voice::S_STATE& state, std::uint32_t channels, std::uint32_t widest);
 
 private:
     void RunPass();

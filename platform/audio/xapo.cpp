@@ -36,8 +36,7 @@ HRESULT CXapoBase::QueryInterface(const S_GUID& iid, void** object) {
 std::uint32_t CXapoBase::Release() {
     const std::uint32_t left = m_refs.fetch_sub(1) - 1;
     if (left == 0) {
-        // The memory belongs to the owner that placed the object: end it in place, free nothing.
-        this->~CXapoBase();
+        OnFinalRelease();
     }
     return left;
 }

@@ -159,6 +159,9 @@ public:
     static bool IsProcessingFormat(const S_WAVEFORMATEX* format);
 
 protected:
+    // The last Release: placed effects end in place; an effect the platform allocated deletes itself.
+    virtual void OnFinalRelease() { this->~CXapoBase(); }
+
     const XAPO_REGISTRATION_PROPERTIES* m_registration;
 
 private:
