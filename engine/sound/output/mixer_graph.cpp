@@ -8,6 +8,7 @@
 
 #include "engine/sound/output/bus_kinds.h"
 #include "engine/sound/output/bus_storage.h"
+#include "engine/sound/output/reverb_bus.h"
 #include "engine/sound/output/xaudio2_engine.h"
 
 namespace qhgl {
@@ -87,6 +88,8 @@ std::int32_t BusSize(std::uint32_t kind, std::uint32_t variant, const QHSLBusFor
     switch (kind) {
     case 0:
         return CQHSLMixBus::QuerySize(variant, format);
+    case 1:
+        return CQHSLReverbBus::QuerySize(variant, format);
     case 2:
         return CQHSLCompressorBus::QuerySize(variant, format);
     case 3:
@@ -100,7 +103,7 @@ std::int32_t BusSize(std::uint32_t kind, std::uint32_t variant, const QHSLBusFor
     case 7:
         return CQHSLMasterBus::QuerySize(variant, format);
     default:
-        return kQHSLBadSource; // the reverb bus needs a platform reverb, which the audio platform lacks
+        return kQHSLBadSource;
     }
 }
 
@@ -123,6 +126,8 @@ QHSLResult CreateBus(const QHSLBusNodeDesc& node, void* storage, const QHSLBusFo
         *out = bus;
         return result;
     }
+    case 1:
+        return Make<CQHSLReverbBus>(node, storage, format, engine, out);
     case 2:
         return Make<CQHSLCompressorBus>(node, storage, format, engine, out);
     case 3:

@@ -121,7 +121,7 @@ TEST(SoundMixerGraph, DescriptionsThatBreakTheRules) {
     const std::vector<QHSLBusNodeDesc> badKind = {Node(8, 0), Node(7, 0)};
     EXPECT_EQ(CQHSLMixerGraph::QuerySize(Desc(badKind)), kQHSLBadArgument);
     const std::vector<QHSLBusNodeDesc> reverb = {Node(1, 0, {1}), Node(7, 0)};
-    EXPECT_EQ(CQHSLMixerGraph::QuerySize(Desc(reverb)), kQHSLBadSource);
+    EXPECT_GT(CQHSLMixerGraph::QuerySize(Desc(reverb)), 0);
     const std::vector<QHSLBusNodeDesc> fine = {Node(7, 0)};
     EXPECT_EQ(CQHSLMixerGraph::QuerySize(Desc(fine, 9)), kQHSLBadArgument);
     QHSLMixerGraphDesc wrongRate = Desc(fine);
