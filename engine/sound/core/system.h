@@ -257,6 +257,9 @@ public:
     void HoldAtBlockBoundary();
     bool WaitForBlockBoundary(std::uint32_t milliseconds);
     void EndBlockBoundary();
+    // The mixer step the output installs: the mixer thread runs it with the blocks of each wake that
+    // counted any, under the hook's own lock, so replacing or removing it waits for a step that runs.
+    void SetStepHook(void (*hook)(void* context, std::uint32_t blocks), void* context);
     // A hook run at the start of each pass (the output monitor's hand-over to the host).
     void SetPassStartHook(void (*hook)(void* context, IQHSLMonitor* monitor), void* context);
     // What the load check last told the load tracker: (overloaded, A, B).
@@ -414,6 +417,9 @@ private:
     std::uint32_t m_updatePasses = 0; // passes that found blocks (update thread only)
     std::uint32_t m_framesPerBlock = 480;
     void (*m_passStartHook)(void*, IQHSLMonitor*) = nullptr;
+    plat::CCriticalSection m_stepHookLock;
+    void (*m_stepHook)(void*, std::uint32_t) = nullptr;
+    void* m_stepContext = nullptr;
     void* m_passStartContext = nullptr;
     QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_startedVoices[3];
     // Load check: the engine calls since the last history entry, the blocks likewise, the period last used

@@ -31,13 +31,24 @@ std::int32_t CQHSLSystem::CommitThreadMain(void* context) {
         if (system->m_commitStop.load(std::memory_order_acquire) != 0) {
             return 0;
         }
-        // The requests counted since the last step; the update step over them joins with the update pass,
-        // until then the step only counts the blocks it would render.
+        // The requests counted since the last step: the output's step runs over them.
         const std::uint32_t blocks = system->m_commitRequests.exchange(0, std::memory_order_acq_rel);
+        if (blocks != 0) {
+            plat::CCriticalSectionGuard guard(system->m_stepHookLock);
+            if (system->m_stepHook != nullptr) {
+                system->m_stepHook(system->m_stepContext, blocks);
+            }
+        }
         system->m_stepBlocks.fetch_add(blocks, std::memory_order_acq_rel);
         // After each step the update thread runs its pass over the blocks.
         system->SignalUpdate(blocks);
     }
+}
+
+void CQHSLSystem::SetStepHook(void (*hook)(void*, std::uint32_t), void* context) {
+    plat::CCriticalSectionGuard guard(m_stepHookLock);
+    m_stepHook = hook;
+    m_stepContext = context;
 }
 
 QHSLResult CQHSLSystem::StartCommitThread() {

@@ -38,6 +38,30 @@ void CQHSLSystemOutput::BusCallback(void* self, float*, std::uint32_t, std::uint
     }
 }
 
+void CQHSLSystemOutput::Step(void* self, std::uint32_t blocks) {
+    static_cast<CQHSLSystemOutput*>(self)->RunUpdateStep(blocks);
+}
+
+void CQHSLSystemOutput::RunUpdateStep(std::uint32_t blocks) {
+    if (m_graph == nullptr) {
+        return;
+    }
+    m_totalFrames.fetch_add(m_framesPerBlock * blocks, std::memory_order_acq_rel);
+    if (m_samplePool != nullptr) {
+        m_samplePool->UpdateStates();
+    }
+    QHSLRunCallbackBatch(m_callbacks, m_graph->GetBusCount(), m_graph, nullptr);
+    const std::uint32_t routes = m_routeBits.load(std::memory_order_acquire);
+    if (routes != 0) {
+        m_routeResult.store(QHSLPollRouteBuses(routes, m_graph), std::memory_order_release);
+    }
+    m_monitor.Update(m_graph, blocks);
+    if (m_samplePool != nullptr) {
+        m_samplePool->ProcessRequests();
+    }
+    m_graph->Commit();
+}
+
 QHSLResult CQHSLSystemOutput::Start(plat::IAudioSink* sink) {
     if (m_running) {
         return kQHSLAlreadyDone;
@@ -81,6 +105,7 @@ QHSLResult CQHSLSystemOutput::Start(plat::IAudioSink* sink) {
     m_graph->GetFormat(&format.header);
     m_system->SetOutputSampleRate(static_cast<std::uint32_t>(format.format[0]));
     m_system->SetFramesPerBlock(static_cast<std::uint32_t>(format.format[1]));
+    m_framesPerBlock = static_cast<std::uint32_t>(format.format[1]);
     struct SHook {
         QHSLPropertyRecord header;
         void* function;
@@ -110,6 +135,7 @@ QHSLResult CQHSLSystemOutput::Start(plat::IAudioSink* sink) {
         }
     }
     m_system->SetPassStartHook(&CQHSLSystemOutput::HandOver, this);
+    m_system->SetStepHook(&CQHSLSystemOutput::Step, this);
     m_graph->Start();
     m_system->SetOutputRunning(true);
     m_running = true;
@@ -121,6 +147,7 @@ QHSLResult CQHSLSystemOutput::Stop() {
     const bool wasRunning = m_running;
     m_running = false;
     m_system->SetOutputRunning(false);
+    m_system->SetStepHook(nullptr, nullptr); // waits for a step that runs
     m_system->SetPassStartHook(nullptr, nullptr);
     m_system->SetOutputSampleRate(0);
     if (m_graph != nullptr) {

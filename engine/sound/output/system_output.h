@@ -4,10 +4,12 @@
 // output listeners when it starts and stops.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/sound/core/result.h"
 #include "engine/sound/output/output_monitor.h"
+#include "engine/sound/output/update_step.h"
 
 namespace plat {
 class IAudioSink;
@@ -36,8 +38,18 @@ public:
     CQHSLMixerGraph* Graph() const { return m_graph; }
     CQHSLSampleVoicePool* SamplePool() const { return m_samplePool; }
     CQHSLOutputMonitor& Monitor() { return m_monitor; }
+    // One mixer step over `blocks` update blocks (the mixer thread runs it while the output runs): the
+    // voices' states, the callback batch, the polled detector buses, the output monitor, the voices'
+    // requests and the graph's commit.
+    void RunUpdateStep(std::uint32_t blocks);
+    // The host's callback batch (one entry per bus at most) and the buses whose detector status is polled.
+    CQHSLExchange<QHSLStepCallback>& Callbacks() { return m_callbacks; }
+    void SetRouteBits(std::uint32_t bits) { m_routeBits.store(bits, std::memory_order_release); }
+    std::uint32_t RouteResult() const { return m_routeResult.load(std::memory_order_acquire); }
+    std::uint32_t TotalFrames() const { return m_totalFrames.load(std::memory_order_acquire); }
 
 private:
+    static void Step(void* self, std::uint32_t blocks);
     static void PassStart(CQHSLMixerGraph* graph, void* system);
     static void PassEnd(CQHSLMixerGraph* graph, std::uint32_t, void* system);
     static void HandOver(void* monitor, IQHSLMonitor* host);
@@ -52,6 +64,11 @@ private:
     CQHSLSampleVoicePool* m_samplePool = nullptr;
     CQHSLOutputMonitor m_monitor;
     bool m_running = false;
+    std::uint32_t m_framesPerBlock = 0;
+    std::atomic<std::uint32_t> m_totalFrames{0};
+    CQHSLExchange<QHSLStepCallback> m_callbacks;
+    std::atomic<std::uint32_t> m_routeBits{0};
+    std::atomic<std::uint32_t> m_routeResult{0};
 };
 
 } // namespace qhgl

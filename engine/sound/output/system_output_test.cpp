@@ -107,12 +107,21 @@ TEST(SoundSystemOutput, StartingTheOutputFromTheMainBankPacesBothLibraryThreads)
         EXPECT_EQ(output.Graph()->GetBusCount(), 2u);
         EXPECT_NE(output.SamplePool(), nullptr);
         EXPECT_EQ(output.Monitor().MonitorCount(CQHSLOutputMonitor::EKind::Mix), 1u);
+        std::atomic<int> batchCalls{0};
+        QHSLStepCallback batch[2] = {
+            {&batchCalls,
+             [](void* user, CQHSLMixerGraph*) { static_cast<std::atomic<int>*>(user)->fetch_add(1); }},
+            {nullptr, nullptr}};
+        output.Callbacks().Publish(batch);
         ASSERT_TRUE(sink.StartRealTime(480, nullptr));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (frames.load() < 5 * 480 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_GE(frames.load(), 5u * 480u); // passes -> mixer steps -> update passes -> the host
+        EXPECT_GE(frames.load(), 5u * 480u);        // passes -> mixer steps -> update passes -> the host
+        EXPECT_GE(output.TotalFrames(), 5u * 480u); // the mixer thread ran the output's step
+        EXPECT_EQ(batchCalls.load(), 1);            // the batch ran once and went back free
+        EXPECT_EQ(output.Callbacks().TakeFree(), batch);
         EXPECT_EQ(output.Stop(), kQHSLOk);
         EXPECT_EQ(listener.stopped, 1);
         EXPECT_EQ(api.GetOutputState(), kQHSLNoOutput);
