@@ -207,6 +207,49 @@ public:
     QHSLResult StopCommitThread();
     void SetOutputRunning(bool running) { m_outputRunning.store(running ? 1 : 0, std::memory_order_release); }
 
+    // Voice parameters (slots 92 to 100, 103, 105 to 107 by handle; 116 to 128 by selection mask): the
+    // values are recorded in the voice's parameter block for its update. -59 for handle 0, no voice, a
+    // voice whose handle the caller does not keep, or a child; -1 for a value out of range.
+    QHSLResult SetVoiceLevel(std::uint32_t handle, float level, float time) override;
+    QHSLResult SetVoiceIndexedLevel(std::uint32_t handle, std::uint32_t index, float level,
+                                    float time) override;
+    QHSLResult SetVoiceIndexedLevels(std::uint32_t handle, std::uint32_t count, const std::uint32_t* indices,
+                                     const float* levels, const float* times) override;
+    QHSLResult SetVoicePan(std::uint32_t handle, float pan, float time) override;
+    QHSLResult SetVoiceLowPass(std::uint32_t handle, float frequency, float time) override;
+    QHSLResult SetVoiceHighPass(std::uint32_t handle, float frequency, float time) override;
+    QHSLResult SetVoiceMixEntry(std::uint32_t handle, std::uint32_t id) override;
+    QHSLResult SetVoiceEmitter(std::uint32_t handle, std::uint32_t emitterHandle) override;
+    QHSLResult SetVoiceEmitter3D(std::uint32_t handle, std::uint32_t flags,
+                                 const QHSL3DAttributes* a) override;
+    QHSLResult SetVoiceUserValue(std::uint32_t handle, std::uint64_t value) override;
+    QHSLResult SetVoiceParameter(std::uint32_t handle, std::uint32_t hash, float value) override;
+    QHSLResult SetVoiceSection(std::uint32_t handle, std::uint32_t section, std::uint32_t next) override;
+    QHSLResult SetVoicePlayLimit(std::uint32_t handle, float seconds, std::uint8_t force) override;
+    QHSLResult SetVoiceLevelByMask(std::uint32_t mode, std::uint32_t mask, float level, float time) override;
+    QHSLResult SetVoiceIndexedLevelByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t index,
+                                          float level, float time) override;
+    QHSLResult SetVoiceIndexedLevelsByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t count,
+                                           const std::uint32_t* indices, const float* levels,
+                                           const float* times) override;
+    QHSLResult SetVoicePanByMask(std::uint32_t mode, std::uint32_t mask, float pan, float time) override;
+    QHSLResult SetVoiceLowPassByMask(std::uint32_t mode, std::uint32_t mask, float frequency,
+                                     float time) override;
+    QHSLResult SetVoiceHighPassByMask(std::uint32_t mode, std::uint32_t mask, float frequency,
+                                      float time) override;
+    QHSLResult SetVoiceMixEntryByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t id) override;
+    QHSLResult SetVoiceEmitterByMask(std::uint32_t mode, std::uint32_t mask,
+                                     std::uint32_t emitterHandle) override;
+    QHSLResult SetVoiceEmitter3DByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t flags,
+                                       const QHSL3DAttributes* a) override;
+    QHSLResult SetVoiceUserValueByMask(std::uint32_t mode, std::uint32_t mask, std::uint64_t value) override;
+    QHSLResult SetVoiceParameterByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t hash,
+                                       float value) override;
+    QHSLResult SetVoiceSectionByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t section,
+                                     std::uint32_t next) override;
+    QHSLResult SetVoicePlayLimitByMask(std::uint32_t mode, std::uint32_t mask, float seconds,
+                                       std::uint8_t force) override;
+
     // Mixer-wide settings. Values out of range (NaN included) answer -1 and store nothing; -60 names no
     // gain-control record or category.
     QHSLResult SetDynamicsParameters(std::uint32_t id, std::uint32_t flags,
@@ -340,6 +383,17 @@ private:
         return kind == EQHSLVoiceKind::Memory ? 0 : kind == EQHSLVoiceKind::Stream ? 1 : 2;
     }
     QHSLSoundEntry* FindSoundEntryInBankLocked(std::uint32_t id, const CQHSLBank* bank) const;
+    // A voice the caller may address: filed, its handle kept, not a child.
+    CQHSLVoice* FindCallerVoice(std::uint32_t handle) const;
+    template <class Change> QHSLResult ChangeVoice(std::uint32_t handle, Change&& change);
+    template <class Visit>
+    QHSLResult ForSelectedVoices(std::uint32_t mode, std::uint32_t mask, std::uint32_t kinds, Visit&& visit);
+    template <class Visit>
+    QHSLResult ChangeSelected(std::uint32_t mode, std::uint32_t mask, std::uint32_t kinds, Visit&& visit);
+    // Replaces the recorded mix entry; one whose last reference went is handed back.
+    void ReplaceMixEntry(CQHSLVoice& voice, QHSLMixEntry* entry, QHSLMixEntry** released);
+    // Replaces the recorded emitter under the status lock; one whose last reference went is returned.
+    CQHSLEmitter* ReplaceEmitter(CQHSLVoice& voice, CQHSLEmitter* emitter);
     // Unfiles a voice from its tree and new-voice list, then disposes of it.
     void FreeVoice(CQHSLVoice* voice);
     void DropMixEntry(QHSLMixEntry* entry);
@@ -397,6 +451,7 @@ private:
     // Lock order: API lock, a bank's lock, then the entry lock; the bus, category and group locks alone.
     mutable plat::CCriticalSection m_apiLock;
     mutable plat::CCriticalSection m_renderStateLock;
+    mutable plat::CCriticalSection m_statusLock; // voice status words and recorded emitters
     static std::int32_t UpdateThreadMain(void* system);
     void RunPass();
     void LoadCheck(std::uint32_t blocks);
@@ -480,6 +535,9 @@ private:
     std::uint32_t m_statusStamp = 0;
     EQHSLBankRefusal m_lastRefusal = EQHSLBankRefusal::None;
 };
+
+// The selection test of the mask operations: modes 0 to 5 on a voice's selection mask, any other never.
+bool QHSLVoiceSelected(std::uint32_t voiceMask, std::uint32_t mode, std::uint32_t mask);
 
 // Bytes of caller memory one system needs (the object and 8 bytes of alignment slack).
 std::uint32_t GetSystemSize();

@@ -284,6 +284,50 @@ public:
     // Slot 82: creates a voice from a sound entry; it waits in its kind's new-voice list for the update
     // pass. With a handle pointer the caller keeps the handle.
     virtual QHSLResult Play(const QHSLPlayRequest* request, std::uint32_t* handle) = 0;
+    // Slots 92 to 100, 103 and 105 to 107: a voice's parameters by handle, recorded for its update.
+    virtual QHSLResult SetVoiceLevel(std::uint32_t handle, float level, float time) = 0;
+    virtual QHSLResult SetVoiceIndexedLevel(std::uint32_t handle, std::uint32_t index, float level,
+                                            float time) = 0;
+    virtual QHSLResult SetVoiceIndexedLevels(std::uint32_t handle, std::uint32_t count,
+                                             const std::uint32_t* indices, const float* levels,
+                                             const float* times) = 0;
+    virtual QHSLResult SetVoicePan(std::uint32_t handle, float pan, float time) = 0;
+    virtual QHSLResult SetVoiceLowPass(std::uint32_t handle, float frequency, float time) = 0;
+    virtual QHSLResult SetVoiceHighPass(std::uint32_t handle, float frequency, float time) = 0;
+    virtual QHSLResult SetVoiceMixEntry(std::uint32_t handle, std::uint32_t id) = 0;
+    virtual QHSLResult SetVoiceEmitter(std::uint32_t handle, std::uint32_t emitterHandle) = 0;
+    virtual QHSLResult SetVoiceEmitter3D(std::uint32_t handle, std::uint32_t flags,
+                                         const QHSL3DAttributes* a) = 0;
+    virtual QHSLResult SetVoiceUserValue(std::uint32_t handle, std::uint64_t value) = 0;
+    virtual QHSLResult SetVoiceParameter(std::uint32_t handle, std::uint32_t hash, float value) = 0;
+    virtual QHSLResult SetVoiceSection(std::uint32_t handle, std::uint32_t section, std::uint32_t next) = 0;
+    virtual QHSLResult SetVoicePlayLimit(std::uint32_t handle, float seconds, std::uint8_t force) = 0;
+    // Slots 116 to 128: the same for every voice the selection (mode, mask) picks.
+    virtual QHSLResult SetVoiceLevelByMask(std::uint32_t mode, std::uint32_t mask, float level,
+                                           float time) = 0;
+    virtual QHSLResult SetVoiceIndexedLevelByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t index,
+                                                  float level, float time) = 0;
+    virtual QHSLResult SetVoiceIndexedLevelsByMask(std::uint32_t mode, std::uint32_t mask,
+                                                   std::uint32_t count, const std::uint32_t* indices,
+                                                   const float* levels, const float* times) = 0;
+    virtual QHSLResult SetVoicePanByMask(std::uint32_t mode, std::uint32_t mask, float pan, float time) = 0;
+    virtual QHSLResult SetVoiceLowPassByMask(std::uint32_t mode, std::uint32_t mask, float frequency,
+                                             float time) = 0;
+    virtual QHSLResult SetVoiceHighPassByMask(std::uint32_t mode, std::uint32_t mask, float frequency,
+                                              float time) = 0;
+    virtual QHSLResult SetVoiceMixEntryByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t id) = 0;
+    virtual QHSLResult SetVoiceEmitterByMask(std::uint32_t mode, std::uint32_t mask,
+                                             std::uint32_t emitterHandle) = 0;
+    virtual QHSLResult SetVoiceEmitter3DByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t flags,
+                                               const QHSL3DAttributes* a) = 0;
+    virtual QHSLResult SetVoiceUserValueByMask(std::uint32_t mode, std::uint32_t mask,
+                                               std::uint64_t value) = 0;
+    virtual QHSLResult SetVoiceParameterByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t hash,
+                                               float value) = 0;
+    virtual QHSLResult SetVoiceSectionByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t section,
+                                             std::uint32_t next) = 0;
+    virtual QHSLResult SetVoicePlayLimitByMask(std::uint32_t mode, std::uint32_t mask, float seconds,
+                                               std::uint8_t force) = 0;
     // Slots 188 to 191: the solo and mute sets.
     virtual QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on) = 0;
     virtual QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) = 0;

@@ -65,11 +65,50 @@ struct CQHSLEmitter : QHSLTreeLinks {
 };
 using QHSLEmitterList = QHSLList<CQHSLEmitter, &CQHSLEmitter::listLinks>;
 
-// Where slot operations record a voice's changes; each block holds a counted mix entry and emitter.
+// Where slot operations record a voice's changes (values with their fade times, counted mix entry and
+// emitter); the voice's update applies what the change bits name and clears them.
 struct QHSLVoiceParamBlock {
+    std::uint32_t dirty = 0; // kQHSLVoiceChange* bits
+    std::uint32_t stopMode = 0;
+    float stopFade = 0.0f;
+    float level = 1.0f;
+    float levelTime = 0.0f;
+    float pan = 0.0f;
+    float panTime = 0.0f;
+    float lowPass = 0.0f; // 0 off
+    float lowPassTime = 0.0f;
+    float highPass = 0.0f; // 0 off
+    float highPassTime = 0.0f;
     QHSLMixEntry* mixEntry = nullptr;
     CQHSLEmitter* emitter = nullptr;
-    std::uint32_t dirty = 0; // 0x20 mix entry, 0x40 emitter changed
+    float playLimit = -1.0f; // below 0: none
+    std::uint64_t userValue = 0;
+    float fadeTime = 0.0f;
+};
+inline constexpr std::uint32_t kQHSLVoiceChangeStop = 0x1;
+inline constexpr std::uint32_t kQHSLVoiceChangeLevel = 0x2;
+inline constexpr std::uint32_t kQHSLVoiceChangePan = 0x4;
+inline constexpr std::uint32_t kQHSLVoiceChangeLowPass = 0x8;
+inline constexpr std::uint32_t kQHSLVoiceChangeHighPass = 0x10;
+inline constexpr std::uint32_t kQHSLVoiceChangeMixEntry = 0x20;
+inline constexpr std::uint32_t kQHSLVoiceChangeEmitter = 0x40;
+inline constexpr std::uint32_t kQHSLVoiceChangeUserValue = 0x80;
+inline constexpr std::uint32_t kQHSLVoiceChangeFadeOut = 0x100;
+inline constexpr std::uint32_t kQHSLVoiceChangeFadeIn = 0x200;
+inline constexpr std::uint32_t kQHSLVoiceChangePlayLimit = 0x400;
+
+// The eight indexed levels of stream and code-4 voices, bit i of the mask for level i.
+struct QHSLIndexedLevels {
+    std::uint32_t changed = 0;
+    float levels[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    float times[8] = {};
+};
+
+// The section a code-4 voice plays and the one to follow it.
+struct QHSLSectionPair {
+    std::uint32_t changed = 0;
+    std::uint32_t section = 0;
+    std::uint32_t next = 0;
 };
 
 // Voice states: created, first start done, playing, finished, ended.
@@ -77,6 +116,8 @@ enum class EQHSLVoiceState : std::uint32_t { Created, Started, Playing, Finished
 // State flag bit 0: the caller keeps the handle; bit 2: detached from its sound entry.
 inline constexpr std::uint32_t kQHSLVoiceHandleKept = 1u << 0;
 inline constexpr std::uint32_t kQHSLVoiceDetached = 1u << 2;
+// State flag bit 13: a child voice, started under a parent.
+inline constexpr std::uint32_t kQHSLVoiceChild = 1u << 13;
 
 // Filed by handle (the tree id) in the voice tree of its kind.
 class CQHSLVoice : public QHSLTreeLinks {
@@ -92,6 +133,8 @@ public:
     QHSLMixEntry* mixEntry = nullptr; // counted
     CQHSLEmitter* emitter = nullptr;  // counted
     QHSLVoiceParamBlock blocks[2];    // A (written by the slot operations) and B
+    QHSLIndexedLevels indexedLevels;  // stream and code-4 voices
+    QHSLSectionPair section;          // code-4 voices
     QHSLGroupEntry* groupEntry = nullptr;
     QHSLTrackInfo trackInfo{};
     QHSLPlayRequest request{}; // the values the voice was built with (flags after the option rules)

@@ -308,6 +308,13 @@ QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* 
     voice->trackInfo = info;
     voice->request = kept;
     voice->selectionMask = (request.flags & kQHSLPlaySelectionMask) != 0 ? request.extraValue : 0;
+    QHSLVoiceParamBlock& recorded = voice->blocks[0];
+    recorded.level = request.secondLevel;
+    recorded.pan = request.pan;
+    recorded.lowPass = request.lowPass;
+    recorded.highPass = request.highPass;
+    recorded.userValue = request.userValue;
+    recorded.mixEntry = mixEntry;
     std::memcpy(voice->ports, ports, sizeof(ports));
     voice->portCount = portCount;
     voice->blockSize = size;
@@ -327,7 +334,7 @@ QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* 
     voice->refCount.fetch_add(1, std::memory_order_acq_rel);
     sound->refCount.fetch_add(1, std::memory_order_acq_rel);
     if (mixEntry != nullptr) {
-        mixEntry->refCount.fetch_add(1, std::memory_order_acq_rel);
+        mixEntry->refCount.fetch_add(2, std::memory_order_acq_rel); // the voice and its recorded block
     }
 
     if (parent == nullptr) {
