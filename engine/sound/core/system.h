@@ -250,6 +250,17 @@ public:
     QHSLResult SetVoicePlayLimitByMask(std::uint32_t mode, std::uint32_t mask, float seconds,
                                        std::uint8_t force) override;
 
+    // Voice stops (slots 110 to 113 and 129): a stop command merged into the voice's pending one; an
+    // immediate stop (mode 1, or a fading mode with time 0) also ends the voice's memberships at once. -1 for
+    // a fading mode with a negative or NaN time (and, by bank, a bank that is null or not listed); -55 for a
+    // bank not registered; -59 as the parameter operations.
+    QHSLResult StopVoice(std::uint32_t handle, std::uint32_t mode, float time) override;
+    QHSLResult StopVoicesBySound(std::uint32_t soundId, std::uint32_t mode, float time) override;
+    QHSLResult StopVoicesByBank(CQHSLBank* bank, std::uint32_t mode, float time) override;
+    QHSLResult StopAllVoices(std::uint32_t mode, float time) override;
+    QHSLResult StopVoicesByMask(std::uint32_t selectionMode, std::uint32_t selectionMask, std::uint32_t mode,
+                                float time) override;
+
     // Mixer-wide settings. Values out of range (NaN included) answer -1 and store nothing; -60 names no
     // gain-control record or category.
     QHSLResult SetDynamicsParameters(std::uint32_t id, std::uint32_t flags,
@@ -383,6 +394,9 @@ private:
         return kind == EQHSLVoiceKind::Memory ? 0 : kind == EQHSLVoiceKind::Stream ? 1 : 2;
     }
     QHSLSoundEntry* FindSoundEntryInBankLocked(std::uint32_t id, const CQHSLBank* bank) const;
+    void StopOne(CQHSLVoice& voice, std::uint32_t mode, float time, bool immediate);
+    template <class Reach>
+    QHSLResult StopReached(std::uint32_t mode, float time, bool immediate, Reach&& reach);
     // A voice the caller may address: filed, its handle kept, not a child.
     CQHSLVoice* FindCallerVoice(std::uint32_t handle) const;
     template <class Change> QHSLResult ChangeVoice(std::uint32_t handle, Change&& change);
@@ -535,6 +549,11 @@ private:
     std::uint32_t m_statusStamp = 0;
     EQHSLBankRefusal m_lastRefusal = EQHSLBankRefusal::None;
 };
+
+// Merges a stop command into a voice's pending one: a pending immediate end stays; mode 1 replaces any;
+// mode 6 turns a pending 0 or 2 to 5 into its ending form (6 to 10); mode 0 adds nothing; other modes
+// replace the pending command when their fade is shorter.
+void QHSLMergeStopCommand(QHSLVoiceParamBlock& block, std::uint32_t mode, float time);
 
 // The selection test of the mask operations: modes 0 to 5 on a voice's selection mask, any other never.
 bool QHSLVoiceSelected(std::uint32_t voiceMask, std::uint32_t mode, std::uint32_t mask);

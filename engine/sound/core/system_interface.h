@@ -302,6 +302,11 @@ public:
     virtual QHSLResult SetVoiceParameter(std::uint32_t handle, std::uint32_t hash, float value) = 0;
     virtual QHSLResult SetVoiceSection(std::uint32_t handle, std::uint32_t section, std::uint32_t next) = 0;
     virtual QHSLResult SetVoicePlayLimit(std::uint32_t handle, float seconds, std::uint8_t force) = 0;
+    // Slots 110 to 113: stops of one voice, a sound's voices, a bank's voices and every voice.
+    virtual QHSLResult StopVoice(std::uint32_t handle, std::uint32_t mode, float time) = 0;
+    virtual QHSLResult StopVoicesBySound(std::uint32_t soundId, std::uint32_t mode, float time) = 0;
+    virtual QHSLResult StopVoicesByBank(CQHSLBank* bank, std::uint32_t mode, float time) = 0;
+    virtual QHSLResult StopAllVoices(std::uint32_t mode, float time) = 0;
     // Slots 116 to 128: the same for every voice the selection (mode, mask) picks.
     virtual QHSLResult SetVoiceLevelByMask(std::uint32_t mode, std::uint32_t mask, float level,
                                            float time) = 0;
@@ -328,6 +333,9 @@ public:
                                              std::uint32_t next) = 0;
     virtual QHSLResult SetVoicePlayLimitByMask(std::uint32_t mode, std::uint32_t mask, float seconds,
                                                std::uint8_t force) = 0;
+    // Slot 129: stops the voices the selection picks.
+    virtual QHSLResult StopVoicesByMask(std::uint32_t selectionMode, std::uint32_t selectionMask,
+                                        std::uint32_t mode, float time) = 0;
     // Slots 188 to 191: the solo and mute sets.
     virtual QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on) = 0;
     virtual QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) = 0;

@@ -223,5 +223,72 @@ TEST_F(VoiceParametersTest, EmittersAreCountedReplacedAndReleasedWithTheirLastRe
     EXPECT_EQ(m_system->Emitters().Find(sharedId), nullptr);
 }
 
+TEST(VoiceStopCommand, PendingCommandsMerge) {
+    struct Case {
+        std::uint32_t pendingMode;
+        float pendingTime;
+        std::uint32_t mode;
+        float time;
+        std::uint32_t mergedMode;
+        float mergedTime;
+    };
+    const Case cases[] = {
+        {3, 1.0f, 1, 5.0f, 1, 0.0f},                              // an immediate end replaces a fade
+        {1, 0.0f, 2, 0.0f, 1, 0.0f},                              // and is never replaced
+        {3, 1.0f, 6, 0.0f, 8, 1.0f},                              // mode 6 turns a fade into its ending form
+        {0, 0.0f, 6, 0.0f, 6, 0.0f}, {3, 1.0f, 0, 0.0f, 3, 1.0f}, // a plain release adds nothing
+        {3, 1.0f, 2, 0.5f, 2, 0.5f},                              // a shorter fade wins
+        {3, 1.0f, 2, 2.0f, 3, 1.0f},                              // a longer one does not
+    };
+    for (const Case& c : cases) {
+        QHSLVoiceParamBlock block;
+        QHSLMergeStopCommand(block, c.pendingMode, c.pendingTime);
+        EXPECT_EQ(block.dirty, kQHSLVoiceChangeStop);
+        QHSLMergeStopCommand(block, c.mode, c.time);
+        EXPECT_EQ(block.stopMode, c.mergedMode) << c.pendingMode << " " << c.mode;
+        EXPECT_EQ(block.stopFade, c.mergedTime) << c.pendingMode << " " << c.mode;
+    }
+}
+
+TEST_F(VoiceParametersTest, StopsReachTheirVoicesAndImmediateOnesEndMemberships) {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    CQHSLVoice* first = Play(0x1, &a);
+    CQHSLVoice* second = Play(0x2, &b);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(m_system->StopVoice(a, 3, -1.0f), kQHSLBadArgument);
+    EXPECT_EQ(m_system->StopVoice(a, 0, -1.0f), kQHSLOk); // the time of a plain release is not read
+    EXPECT_EQ(m_system->StopVoice(0, 1, 0.0f), kQHSLNoSuchObject);
+    EXPECT_EQ(first->blocks[0].dirty & kQHSLVoiceChangeStop, kQHSLVoiceChangeStop);
+
+    QHSLGroupEntry group;
+    second->groupEntry = &group;
+    EXPECT_EQ(m_system->StopVoicesByMask(0, 0x2, 2, 0.5f), kQHSLOk); // fading: memberships stay
+    EXPECT_EQ(second->groupEntry, &group);
+    EXPECT_EQ(m_system->StopVoicesByMask(0, 0x2, 2, 0.0f), kQHSLOk); // immediate
+    EXPECT_EQ(second->groupEntry, nullptr);
+    EXPECT_EQ(second->blocks[0].stopFade, 0.0f);
+
+    EXPECT_EQ(m_system->StopVoicesBySound(2, 1, 0.0f), kQHSLOk); // no voice of sound 2
+    EXPECT_EQ(first->blocks[0].stopMode, 0u);
+    EXPECT_EQ(m_system->StopVoicesBySound(1, 1, 0.0f), kQHSLOk);
+    EXPECT_EQ(first->blocks[0].stopMode, 1u);
+
+    EXPECT_EQ(m_system->StopVoicesByBank(nullptr, 1, 0.0f), kQHSLBadArgument);
+    CQHSLBank* stranger = reinterpret_cast<CQHSLBank*>(&group);
+    EXPECT_EQ(m_system->StopVoicesByBank(stranger, 1, 0.0f), kQHSLBadArgument);
+    CQHSLBank* bank = first->sound->bank;
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(m_system->StopVoicesByBank(bank, 4, 0.25f), kQHSLOk);
+    EXPECT_EQ(m_system->StopAllVoices(7, std::numeric_limits<float>::quiet_NaN()), kQHSLBadArgument);
+    std::uint32_t c = 0;
+    CQHSLVoice* third = Play(0x4, &c);
+    ASSERT_EQ(m_system->StopVoice(c, 2, 0.5f), kQHSLOk);
+    EXPECT_EQ(m_system->StopAllVoices(6, 0.0f), kQHSLOk);
+    EXPECT_EQ(third->blocks[0].stopMode, 7u); // the pending fade in its ending form
+    EXPECT_EQ(first->blocks[0].stopMode, 1u);
+}
+
 } // namespace
 } // namespace qhgl

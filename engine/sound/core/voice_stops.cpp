@@ -1,0 +1,170 @@
+// The voice stop operations: one voice, a sound's voices, a bank's voices, every voice and the voices a
+// selection mask picks receive a stop command merged into the one pending; an immediate stop also takes the
+// voice out of its memberships at once.
+#include <cstring>
+
+#include "engine/sound/core/system.h"
+
+namespace qhgl {
+namespace {
+
+// Modes 1 (at once) and every fading mode with time 0 are immediate; 0 and 6 never; a fading mode needs a
+// time of 0 or more.
+bool CheckStop(std::uint32_t mode, float time, bool* immediate) {
+    if (mode == 1) {
+        *immediate = true;
+        return true;
+    }
+    if (mode == 0 || mode == 6) {
+        *immediate = false;
+        return true;
+    }
+    if (!(time >= 0.0f)) {
+        return false;
+    }
+    *immediate = time == 0.0f;
+    return true;
+}
+
+std::uint64_t Bits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+void QHSLMergeStopCommand(QHSLVoiceParamBlock& block, std::uint32_t mode, float time) {
+    if ((block.dirty & kQHSLVoiceChangeStop) == 0) {
+        block.stopMode = mode;
+        block.stopFade = time;
+        block.dirty |= kQHSLVoiceChangeStop;
+        return;
+    }
+    const std::uint32_t pending = block.stopMode;
+    if (pending == 1 || mode == 0) {
+        return; // an immediate end stays; a plain release adds nothing to a pending stop
+    }
+    if (mode == 1) {
+        block.stopMode = 1;
+        block.stopFade = 0.0f;
+        return;
+    }
+    if (mode == 6) {
+        if (pending == 0 || (pending >= 2 && pending <= 5)) {
+            block.stopMode = pending == 0 ? 6 : pending + 5;
+        }
+        return;
+    }
+    if (time < block.stopFade) {
+        block.stopMode = mode;
+        block.stopFade = time;
+    }
+}
+
+void CQHSLSystem::StopOne(CQHSLVoice& voice, std::uint32_t mode, float time, bool immediate) {
+    QHSLMergeStopCommand(voice.blocks[0], mode, time);
+    if (immediate) {
+        // Group limits no longer count a voice that is ending; voice groups and trackers, once they
+        // exist, let go of it here as well.
+        voice.groupEntry = nullptr;
+    }
+}
+
+template <class Reach>
+QHSLResult CQHSLSystem::StopReached(std::uint32_t mode, float time, bool immediate, Reach&& reach) {
+    m_voiceLock.AcquireShared();
+    for (int k = 0; k < 3; ++k) {
+        for (auto* list : {&m_newVoices[k], &m_startedVoices[k]}) {
+            for (CQHSLVoice* voice = list->Head(); voice != nullptr; voice = voice->listLinks.next) {
+                if ((voice->stateFlags & kQHSLVoiceChild) == 0 && reach(*voice)) {
+                    StopOne(*voice, mode, time, immediate);
+                }
+            }
+        }
+    }
+    m_voiceLock.ReleaseShared();
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::StopVoice(std::uint32_t handle, std::uint32_t mode, float time) {
+    bool immediate = false;
+    QHSLResult result = handle == 0                          ? kQHSLNoSuchObject
+                        : !CheckStop(mode, time, &immediate) ? kQHSLBadArgument
+                                                             : kQHSLOk;
+    if (result == kQHSLOk) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        CQHSLVoice* voice = FindCallerVoice(handle);
+        if (voice == nullptr) {
+            result = kQHSLNoSuchObject;
+        } else {
+            StopOne(*voice, mode, time, immediate);
+        }
+    }
+    ReportCall(90, {Word(handle), Word(mode), Bits(time)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::StopVoicesBySound(std::uint32_t soundId, std::uint32_t mode, float time) {
+    bool immediate = false;
+    QHSLResult result = CheckStop(mode, time, &immediate) ? kQHSLOk : kQHSLBadArgument;
+    if (result == kQHSLOk) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        result = StopReached(mode, time, immediate, [&](const CQHSLVoice& v) {
+            const bool detached = (v.stateFlags & kQHSLVoiceDetached) != 0 || v.sound == nullptr;
+            return (detached ? 0u : v.sound->id) == soundId;
+        });
+    }
+    ReportCall(91, {Word(soundId), Word(mode), Bits(time)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::StopVoicesByBank(CQHSLBank* bank, std::uint32_t mode, float time) {
+    bool immediate = false;
+    QHSLResult result = bank == nullptr || !CheckStop(mode, time, &immediate) ? kQHSLBadArgument : kQHSLOk;
+    if (result == kQHSLOk) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        if (!IsListed(bank)) {
+            result = kQHSLBadArgument;
+        } else {
+            plat::CCriticalSectionGuard bankLock(bank->m_lock);
+            if ((bank->m_flags & CQHSLBank::kFlagRegistered) == 0) {
+                result = kQHSLNotRegistered;
+            } else {
+                result = StopReached(mode, time, immediate, [&](const CQHSLVoice& v) {
+                    return (v.stateFlags & kQHSLVoiceDetached) == 0 && v.sound != nullptr &&
+                           v.sound->bank == bank;
+                });
+            }
+        }
+    }
+    ReportCall(92, {Word(bank), Word(mode), Bits(time)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::StopAllVoices(std::uint32_t mode, float time) {
+    bool immediate = false;
+    QHSLResult result = CheckStop(mode, time, &immediate) ? kQHSLOk : kQHSLBadArgument;
+    if (result == kQHSLOk) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        result = StopReached(mode, time, immediate, [](const CQHSLVoice&) { return true; });
+    }
+    ReportCall(93, {Word(mode), Bits(time)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::StopVoicesByMask(std::uint32_t selectionMode, std::uint32_t selectionMask,
+                                         std::uint32_t mode, float time) {
+    bool immediate = false;
+    QHSLResult result = CheckStop(mode, time, &immediate) ? kQHSLOk : kQHSLBadArgument;
+    if (result == kQHSLOk) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        result = StopReached(mode, time, immediate, [&](const CQHSLVoice& v) {
+            return QHSLVoiceSelected(v.selectionMask, selectionMode, selectionMask);
+        });
+    }
+    ReportCall(109, {Word(selectionMode), Word(selectionMask), Word(mode), Bits(time)}, result);
+    return result;
+}
+
+} // namespace qhgl
