@@ -260,6 +260,15 @@ public:
     QHSLResult StopAllVoices(std::uint32_t mode, float time) override;
     QHSLResult StopVoicesByMask(std::uint32_t selectionMode, std::uint32_t selectionMask, std::uint32_t mode,
                                 float time) override;
+    // Fade requests (slots 114, 115 by handle, 130, 131 by selection): -1 for a negative or NaN time.
+    QHSLResult FadeOutVoice(std::uint32_t handle, float time) override;
+    QHSLResult FadeInVoice(std::uint32_t handle, float time) override;
+    QHSLResult FadeOutVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time) override;
+    QHSLResult FadeInVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time) override;
+    // Slot 108: the caller lets go of the handle, with stop also ending the voice at once. Slot 109: every
+    // handle let go of.
+    QHSLResult ReleaseVoice(std::uint32_t handle, std::uint8_t stop) override;
+    QHSLResult ReleaseAllVoices() override;
 
     // Mixer-wide settings. Values out of range (NaN included) answer -1 and store nothing; -60 names no
     // gain-control record or category.
@@ -395,6 +404,8 @@ private:
     }
     QHSLSoundEntry* FindSoundEntryInBankLocked(std::uint32_t id, const CQHSLBank* bank) const;
     void StopOne(CQHSLVoice& voice, std::uint32_t mode, float time, bool immediate);
+    QHSLResult FadeVoice(std::uint32_t handle, float time, bool out);
+    QHSLResult FadeVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time, bool out);
     template <class Reach>
     QHSLResult StopReached(std::uint32_t mode, float time, bool immediate, Reach&& reach);
     // A voice the caller may address: filed, its handle kept, not a child.

@@ -302,11 +302,17 @@ public:
     virtual QHSLResult SetVoiceParameter(std::uint32_t handle, std::uint32_t hash, float value) = 0;
     virtual QHSLResult SetVoiceSection(std::uint32_t handle, std::uint32_t section, std::uint32_t next) = 0;
     virtual QHSLResult SetVoicePlayLimit(std::uint32_t handle, float seconds, std::uint8_t force) = 0;
+    // Slots 108 and 109: the caller lets go of one handle (with stop: the voice ends at once) or of all.
+    virtual QHSLResult ReleaseVoice(std::uint32_t handle, std::uint8_t stop) = 0;
+    virtual QHSLResult ReleaseAllVoices() = 0;
     // Slots 110 to 113: stops of one voice, a sound's voices, a bank's voices and every voice.
     virtual QHSLResult StopVoice(std::uint32_t handle, std::uint32_t mode, float time) = 0;
     virtual QHSLResult StopVoicesBySound(std::uint32_t soundId, std::uint32_t mode, float time) = 0;
     virtual QHSLResult StopVoicesByBank(CQHSLBank* bank, std::uint32_t mode, float time) = 0;
     virtual QHSLResult StopAllVoices(std::uint32_t mode, float time) = 0;
+    // Slots 114 and 115: fade requests.
+    virtual QHSLResult FadeOutVoice(std::uint32_t handle, float time) = 0;
+    virtual QHSLResult FadeInVoice(std::uint32_t handle, float time) = 0;
     // Slots 116 to 128: the same for every voice the selection (mode, mask) picks.
     virtual QHSLResult SetVoiceLevelByMask(std::uint32_t mode, std::uint32_t mask, float level,
                                            float time) = 0;
@@ -336,6 +342,9 @@ public:
     // Slot 129: stops the voices the selection picks.
     virtual QHSLResult StopVoicesByMask(std::uint32_t selectionMode, std::uint32_t selectionMask,
                                         std::uint32_t mode, float time) = 0;
+    // Slots 130 and 131: fade requests for the voices the selection picks.
+    virtual QHSLResult FadeOutVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time) = 0;
+    virtual QHSLResult FadeInVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time) = 0;
     // Slots 188 to 191: the solo and mute sets.
     virtual QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on) = 0;
     virtual QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) = 0;

@@ -290,5 +290,31 @@ TEST_F(VoiceParametersTest, StopsReachTheirVoicesAndImmediateOnesEndMemberships)
     EXPECT_EQ(first->blocks[0].stopMode, 1u);
 }
 
+TEST_F(VoiceParametersTest, FadeRequestsExcludeEachOtherAndReleasedHandlesAreGone) {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    CQHSLVoice* first = Play(0x1, &a);
+    CQHSLVoice* second = Play(0x2, &b);
+    EXPECT_EQ(m_system->FadeOutVoice(a, -0.5f), kQHSLBadArgument);
+    EXPECT_EQ(m_system->FadeOutVoice(a, std::numeric_limits<float>::infinity()), kQHSLOk);
+    EXPECT_EQ(first->blocks[0].dirty & (kQHSLVoiceChangeFadeOut | kQHSLVoiceChangeFadeIn),
+              kQHSLVoiceChangeFadeOut);
+    EXPECT_EQ(m_system->FadeInVoice(a, 0.5f), kQHSLOk);
+    EXPECT_EQ(first->blocks[0].dirty & (kQHSLVoiceChangeFadeOut | kQHSLVoiceChangeFadeIn),
+              kQHSLVoiceChangeFadeIn);
+    EXPECT_EQ(first->blocks[0].fadeTime, 0.5f);
+    EXPECT_EQ(m_system->FadeOutVoicesByMask(0, 0x2, 0.25f), kQHSLOk);
+    EXPECT_EQ(second->blocks[0].dirty & kQHSLVoiceChangeFadeOut, kQHSLVoiceChangeFadeOut);
+    EXPECT_EQ(first->blocks[0].dirty & kQHSLVoiceChangeFadeOut, 0u);
+
+    EXPECT_EQ(m_system->ReleaseVoice(0x10000001, 0), kQHSLNoSuchObject); // no voice kind
+    EXPECT_EQ(m_system->ReleaseVoice(a, 1), kQHSLOk);
+    EXPECT_EQ(first->blocks[0].stopMode, 1u);
+    EXPECT_EQ(m_system->ReleaseVoice(a, 0), kQHSLNoSuchObject); // the handle is no longer the caller's
+    EXPECT_EQ(m_system->FadeOutVoice(a, 0.0f), kQHSLNoSuchObject);
+    EXPECT_EQ(m_system->ReleaseAllVoices(), kQHSLOk);
+    EXPECT_EQ(m_system->SetVoiceLevel(b, 0.5f, 0.0f), kQHSLNoSuchObject);
+}
+
 } // namespace
 } // namespace qhgl

@@ -1,6 +1,6 @@
-// The voice stop operations: one voice, a sound's voices, a bank's voices, every voice and the voices a
+// The voice stop operations (one voice, a sound's voices, a bank's voices, every voice and the voices a
 // selection mask picks receive a stop command merged into the one pending; an immediate stop also takes the
-// voice out of its memberships at once.
+// voice out of its memberships at once), the fade requests and the release of handles.
 #include <cstring>
 
 #include "engine/sound/core/system.h"
@@ -165,6 +165,111 @@ QHSLResult CQHSLSystem::StopVoicesByMask(std::uint32_t selectionMode, std::uint3
     }
     ReportCall(109, {Word(selectionMode), Word(selectionMask), Word(mode), Bits(time)}, result);
     return result;
+}
+
+} // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+// Fade-out and fade-in requests exclude each other and share one time.
+void RequestFade(QHSLVoiceParamBlock& block, bool out, float time) {
+    block.dirty &= ~(kQHSLVoiceChangeFadeOut | kQHSLVoiceChangeFadeIn);
+    block.dirty |= out ? kQHSLVoiceChangeFadeOut : kQHSLVoiceChangeFadeIn;
+    block.fadeTime = time;
+}
+
+} // namespace
+
+QHSLResult CQHSLSystem::FadeVoice(std::uint32_t handle, float time, bool out) {
+    QHSLResult result = handle == 0 ? kQHSLNoSuchObject : !(time >= 0.0f) ? kQHSLBadArgument : kQHSLOk;
+    if (result == kQHSLOk) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        CQHSLVoice* voice = FindCallerVoice(handle);
+        if (voice == nullptr) {
+            result = kQHSLNoSuchObject;
+        } else {
+            RequestFade(voice->blocks[0], out, time);
+        }
+    }
+    ReportCall(out ? 94 : 95, {Word(handle), Bits(time)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::FadeOutVoice(std::uint32_t handle, float time) {
+    return FadeVoice(handle, time, true);
+}
+
+QHSLResult CQHSLSystem::FadeInVoice(std::uint32_t handle, float time) {
+    return FadeVoice(handle, time, false);
+}
+
+QHSLResult CQHSLSystem::FadeVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time, bool out) {
+    QHSLResult result = !(time >= 0.0f) ? kQHSLBadArgument : kQHSLOk;
+    if (result == kQHSLOk) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        m_voiceLock.AcquireShared();
+        for (int k = 0; k < 3; ++k) {
+            for (auto* list : {&m_newVoices[k], &m_startedVoices[k]}) {
+                for (CQHSLVoice* voice = list->Head(); voice != nullptr; voice = voice->listLinks.next) {
+                    if ((voice->stateFlags & kQHSLVoiceChild) == 0 &&
+                        QHSLVoiceSelected(voice->selectionMask, mode, mask)) {
+                        RequestFade(voice->blocks[0], out, time);
+                    }
+                }
+            }
+        }
+        m_voiceLock.ReleaseShared();
+    }
+    ReportCall(out ? 110 : 111, {Word(mode), Word(mask), Bits(time)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::FadeOutVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time) {
+    return FadeVoicesByMask(mode, mask, time, true);
+}
+
+QHSLResult CQHSLSystem::FadeInVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time) {
+    return FadeVoicesByMask(mode, mask, time, false);
+}
+
+QHSLResult CQHSLSystem::ReleaseVoice(std::uint32_t handle, std::uint8_t stop) {
+    QHSLResult result = kQHSLNoSuchObject;
+    const std::uint32_t prefix = handle >> 28;
+    if (handle != 0 && prefix >= 2 && prefix <= 4) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        m_voiceLock.AcquireShared();
+        CQHSLVoice* voice = FindCallerVoice(handle);
+        if (voice != nullptr) {
+            voice->stateFlags &= ~kQHSLVoiceHandleKept;
+            if (stop != 0) {
+                StopOne(*voice, 1, 0.0f, true);
+            }
+            result = kQHSLOk;
+        }
+        m_voiceLock.ReleaseShared();
+    }
+    ReportCall(88, {Word(handle), Word(stop)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::ReleaseAllVoices() {
+    {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        m_voiceLock.AcquireShared();
+        for (int k = 0; k < 3; ++k) {
+            for (auto* list : {&m_newVoices[k], &m_startedVoices[k]}) {
+                for (CQHSLVoice* voice = list->Head(); voice != nullptr; voice = voice->listLinks.next) {
+                    if ((voice->stateFlags & kQHSLVoiceChild) == 0) {
+                        voice->stateFlags &= ~kQHSLVoiceHandleKept;
+                    }
+                }
+            }
+        }
+        m_voiceLock.ReleaseShared();
+    }
+    ReportCall(89, {}, kQHSLOk);
+    return kQHSLOk;
 }
 
 } // namespace qhgl
