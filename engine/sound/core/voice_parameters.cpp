@@ -522,34 +522,27 @@ QHSLResult CQHSLSystem::SetVoiceHighPassByMask(std::uint32_t mode, std::uint32_t
 }
 
 QHSLResult CQHSLSystem::SetVoiceMixEntryByMask(std::uint32_t mode, std::uint32_t mask, std::uint32_t id) {
-    // Entries whose last reference went are collected and released after the walk.
-    QHSLMixEntry* releasedList[64];
-    std::uint32_t releasedCount = 0;
-    QHSLResult result = ChangeSelected(mode, mask, kAllKinds, [&](CQHSLVoice& v) {
-        QHSLMixEntry* released = nullptr;
-        QHSLResult found = kQHSLOk;
+    QHSLResult result = kQHSLOk;
+    {
+        // The entry lock before the voice lock, as voice creation takes them.
+        plat::CCriticalSectionGuard api(m_apiLock);
         m_entryLock.AcquireExclusive();
         QHSLMixEntry* entry = id != 0 ? FindAliased(m_mixTree, EQHSLAliasKind::Mix, id) : nullptr;
-        if (id != 0 && entry == nullptr) {
-            found = kQHSLBadArgument;
-        } else {
+        m_voiceLock.AcquireShared();
+        result = ForSelectedVoices(mode, mask, kAllKinds, [&](CQHSLVoice& v) {
+            if (id != 0 && entry == nullptr) {
+                return kQHSLBadArgument;
+            }
+            QHSLMixEntry* released = nullptr;
             ReplaceMixEntry(v, entry, &released);
             if (released != nullptr) {
                 m_mixTree.DetachNode(released);
+                ReleaseMixEntry(released); // out of the tree: nothing else reaches it
             }
-        }
+            return kQHSLOk;
+        });
+        m_voiceLock.ReleaseShared();
         m_entryLock.ReleaseExclusive();
-        if (released != nullptr) {
-            if (releasedCount < std::size(releasedList)) {
-                releasedList[releasedCount++] = released;
-            } else {
-                ReleaseMixEntry(released); // out of the tree already; nothing else can reach it
-            }
-        }
-        return found;
-    });
-    for (std::uint32_t i = 0; i < releasedCount; ++i) {
-        ReleaseMixEntry(releasedList[i]);
     }
     ReportCall(102, {Word(mode), Word(mask), Word(id)}, result);
     return result;
