@@ -466,7 +466,7 @@ private:
     std::unique_ptr<CQHSLThread> m_commitThread;
     QHSLIdTree<CQHSLVoice> m_voiceTrees[3];
     QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_newVoices[3];
-    std::uint64_t m_seed = 0;
+    std::uint64_t m_seed = 1; // the random state every pick draws from
     std::uint32_t m_portCount = 1;
     std::uint32_t m_channelFigure = 2;
     std::uint32_t m_options = 0;

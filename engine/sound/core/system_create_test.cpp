@@ -41,6 +41,7 @@ TEST(SoundSystemCreation, HeapsDefaultToTheMainHeapAndTheMainBankIsCopiedUnregis
     EXPECT_EQ(system->OverrideHeap(), &main);
     EXPECT_EQ(system->BankHeap(), &banks);
     EXPECT_EQ(system->ListenerCount(), 4u);
+    EXPECT_EQ(system->Seed(), 1u); // the random state of a new system
     EXPECT_EQ(system->Options(), kQHSLOptionLowPass | kQHSLOptionFoldLfe);
     EXPECT_EQ(system->UpdateThreadStackSize(), kQHSLDefaultUpdateStack);
     ASSERT_NE(system->MainBank(), nullptr);
