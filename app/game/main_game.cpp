@@ -9,6 +9,7 @@
 #include "app/application/app_renderer.h"
 #include "app/application/frame_timer.h"
 #include "app/application/zevra_application.h"
+#include "app/game/game_screens.h"
 #include "app/game/startup_modes.h"
 #include "app/platform/achievement_tracker.h"
 #include "app/platform/config_setting.h"
@@ -266,6 +267,11 @@ void ContentAndPadStep() {
     UpdatePadManager();
 }
 
+// The screen manager's frame, at the main object's frame time in 1/60 s steps.
+void ScreenStep(void*) {
+    UpdateGameScreens(CMain::GetInstance().GetFrameDeltaFrames());
+}
+
 } // namespace
 
 void CMain::InstallFrameSteps() {
@@ -273,7 +279,8 @@ void CMain::InstallFrameSteps() {
     steps.autoSave = &UpdateAutoSave;
     steps.achievementTracker = &UpdateAchievementTracker;
     steps.contentAndPads = &ContentAndPadStep;
-    // The game sound managers and the screen manager are not part of the program.
+    steps.screens = &ScreenStep;
+    // The game sound managers are not part of the program.
     m_moduleStack.SetFrameSteps(steps);
 }
 

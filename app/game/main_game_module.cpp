@@ -11,6 +11,7 @@
 #include "app/game/game_unit_helpers.h"
 #include "app/game/main_game.h"
 #include "app/platform/pad_manager.h"
+#include "game/screens/screen_manager.h"
 #include "platform/kernel/thread.h"
 
 namespace {
@@ -38,6 +39,34 @@ uint64_t Bit(int32_t bit) {
 }
 
 } // namespace
+
+bool CMainModuleServices::IsWipeOrBlackScreenActive() {
+    return ::IsWipeOrBlackScreenActive();
+}
+
+void CMainModuleServices::StartScreenFade(float seconds, int32_t colour, int32_t parameter) {
+    ::StartScreenFade(seconds, colour, parameter);
+}
+
+bool CMainModuleServices::IsScreenTransitionCovering() {
+    return ::IsScreenTransitionCovering();
+}
+
+void CMainModuleServices::EndScreenTransition(float seconds) {
+    ::EndScreenTransition(seconds);
+}
+
+void CMainModuleServices::ScreensPauseFrame() {
+    ::ScreenFocusPauseFrame();
+}
+
+void CMainModuleServices::PauseScreens(bool paused) {
+    if (paused) {
+        ::PauseScreens();
+    } else {
+        ::ResumeScreens();
+    }
+}
 
 bool CMainModuleServices::IsQuitting() {
     return CMain::GetInstance().IsQuitRequested();

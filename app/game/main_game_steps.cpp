@@ -7,6 +7,7 @@
 #include "app/application/frame_timer.h"
 #include "app/application/rand_util.h"
 #include "app/application/worker_thread_mgr.h"
+#include "app/game/game_screens.h"
 #include "app/game/main_game.h"
 #include "app/game/startup_savedata.h"
 #include "app/platform/achievement_tracker.h"
@@ -112,12 +113,14 @@ bool CMain::InitGameData() {
 void CMain::CreateViewsAndScreens() {
     CreateUnitTypeManager(CAppData::GetInstance());
     CreateAchievementTracker();
-    // Effect managers, actor resource lists, game views, the view exchange, the HDRI sets, debug drawing,
-    // the screen layout manager, the 2D main object and the movie play manager are not part of the
-    // program.
+    // Effect managers, actor resource lists, game views, the view exchange, the HDRI sets and debug
+    // drawing are not part of the program.
+    CreateGameScreens(m_languageIndex, GetFrameInterval());
+    // The 2D main object and the movie play manager are not part of the program.
 }
 
 void CMain::DestroyViewsAndScreens() {
+    DestroyGameScreens();
     DestroyAchievementTracker();
 }
 

@@ -568,14 +568,13 @@ public:
     virtual void StartAutoSave() {}
     virtual void PlaySoundEffect(int32_t id) { (void)id; }
 
-    // Screens: nothing is open.
+    // Screens: the fades and the pauses ask the game's screen manager; the wipes and the screens of the
+    // field stay closed until their screens exist.
     virtual bool IsWipeOpen(int32_t type) { return (void)type, false; }
-    virtual bool IsWipeOrBlackScreenActive() { return false; }
-    virtual void StartScreenFade(float seconds, int32_t colour, int32_t parameter) {
-        (void)seconds, (void)colour, (void)parameter;
-    }
-    virtual bool IsScreenTransitionCovering() { return false; }
-    virtual void EndScreenTransition(float seconds) { (void)seconds; }
+    virtual bool IsWipeOrBlackScreenActive();
+    virtual void StartScreenFade(float seconds, int32_t colour, int32_t parameter);
+    virtual bool IsScreenTransitionCovering();
+    virtual void EndScreenTransition(float seconds);
     virtual bool IsTransitionStarting() { return false; }
     virtual bool IsTransitionWipeOpen() { return false; }
     virtual bool IsTransitionScreenShown() { return false; }
@@ -583,8 +582,8 @@ public:
     virtual void StartWipeOut(int32_t type, int32_t parameter) { (void)type, (void)parameter; }
     virtual void EndWipe(int32_t type) { (void)type; }
     virtual bool IsMasterArtsPageOpen() { return false; }
-    virtual void ScreensPauseFrame() {}
-    virtual void PauseScreens(bool paused) { (void)paused; }
+    virtual void ScreensPauseFrame();
+    virtual void PauseScreens(bool paused);
     virtual void SetFieldScreenFlag(bool on) { (void)on; }
     virtual bool IsFieldScreenOpen() { return false; }
     virtual void OpenEventFrameWindow(int32_t mode) { (void)mode; }

@@ -1,7 +1,8 @@
 // What the game modes ask of the subsystems around them: the save-data job, the screen manager, music and
-// sound effects, the actors, the environment set, the screen-layout resources and the movie player. Each
-// answer below is what an absent object answers (false, -1, nothing started) until the owning subsystem
-// exists; tests install a scripted replacement to drive a mode's steps.
+// sound effects, the actors, the environment set, the screen-layout resources and the movie player. The
+// screen manager's and the movie player's answers come from them; every other answer below is what an
+// absent object answers (false, -1, nothing started) until the owning subsystem exists. Tests install a
+// scripted replacement to drive a mode's steps.
 #pragma once
 
 #include <cstdint>
@@ -23,66 +24,61 @@ public:
     virtual void SetSaveJobOption2(bool on) { (void)on; }
     virtual void SetSaveJobResultFlag(int32_t index, bool on) { (void)index, (void)on; }
 
-    // Screen manager: no screens; every test answers false, selections -1, requests do nothing.
+    // Screen manager: the defaults ask the game's screen manager, which answers neutrally (false, -1,
+    // nothing opened) while it does not exist or the screens asked about are not built.
     using SystemWinCallback = void (*)(void* context);
-    virtual void SystemWinOpenText(const char* text, int32_t mode) { (void)text, (void)mode; }
-    virtual void SystemWinSetHandler(void* context, SystemWinCallback callback) {
-        (void)context, (void)callback;
-    }
-    virtual int32_t SystemWinResult() { return -1; }
-    virtual bool SystemWinIsOpen() { return false; }
+    virtual void SystemWinOpenText(const char* text, int32_t mode);
+    virtual void SystemWinSetHandler(void* context, SystemWinCallback callback);
+    virtual int32_t SystemWinResult();
+    virtual bool SystemWinIsOpen();
     // A question with two choices (the window reports 1 or 2).
-    virtual void SystemWinOpen(const char* text, const char* choice1, const char* choice2) {
-        (void)text, (void)choice1, (void)choice2;
-    }
-    virtual void OpenTempWin(const char* text) { (void)text; }
+    virtual void SystemWinOpen(const char* text, const char* choice1, const char* choice2);
+    virtual void OpenTempWin(const char* text);
     // The text-entry window of the name-entry screens; its text is "" when it does not exist.
-    virtual void OpenTextEntryWindow() {}
-    virtual bool IsTextEntryWindowOpen() { return false; }
-    virtual const char* GetTextEntryText() { return ""; }
-    virtual bool IsTempWinOpen() { return false; }
-    virtual void SystemWinClose(int32_t flag) { (void)flag; }
-    virtual bool IsFieldScreenOpen() { return false; }
-    virtual void FieldScreensOn() {}
-    virtual void FieldScreensOff() {}
-    virtual bool StartScreenFade(float seconds, int32_t colour, int32_t priority) {
-        return (void)seconds, (void)colour, (void)priority, false;
-    }
-    virtual bool EndScreenTransition(float seconds) { return (void)seconds, false; }
-    virtual bool IsScreenTransitionCovering() { return false; }
-    virtual bool IsWipeOrBlackScreenActive() { return false; }
-    virtual void OpenScreenFilterBlack(int32_t alpha, int32_t priority, int32_t pane, int32_t filter) {
-        (void)alpha, (void)priority, (void)pane, (void)filter;
-    }
-    virtual void CloseScreenFilter(int32_t filter) { (void)filter; }
-    virtual void OpenTitleMenu() {}
-    virtual void CloseTitleMenu() {}
-    virtual bool IsTitleMenuOpen() { return false; }
-    virtual bool IsTitleMenuDecided() { return false; }
-    virtual int32_t GetTitleMenuSelection() { return -1; }
-    virtual bool IsTitleWindowShown() { return false; }
+    virtual void OpenTextEntryWindow();
+    virtual bool IsTextEntryWindowOpen();
+    virtual const char* GetTextEntryText();
+    virtual bool IsTempWinOpen();
+    virtual void SystemWinClose(int32_t flag);
+    virtual bool IsFieldScreenOpen();
+    virtual void FieldScreensOn();
+    virtual void FieldScreensOff();
+    virtual bool StartScreenFade(float seconds, int32_t colour, int32_t priority);
+    virtual bool EndScreenTransition(float seconds);
+    virtual bool IsScreenTransitionCovering();
+    virtual bool IsWipeOrBlackScreenActive();
+    virtual void OpenScreenFilterBlack(int32_t alpha, int32_t priority, int32_t pane, int32_t filter);
+    virtual void CloseScreenFilter(int32_t filter);
+    virtual void OpenTitleMenu();
+    virtual void CloseTitleMenu();
+    virtual bool IsTitleMenuOpen();
+    virtual bool IsTitleMenuDecided();
+    virtual int32_t GetTitleMenuSelection();
+    virtual bool IsTitleWindowShown();
     // The title's sub-layout of the screen manager.
-    virtual bool IsLayoutShown() { return false; }
+    virtual bool IsLayoutShown();
     virtual void CloseTitleSubLayout() {}
-    virtual bool IsPressStartShown() { return false; }
-    virtual bool IsTitleScreenShown() { return false; }
+    virtual bool IsPressStartShown();
+    virtual bool IsTitleScreenShown();
     virtual bool GetTitleDecisionByte() { return false; }
     virtual void SetTitleDecisionByte(int32_t value) { (void)value; }
-    virtual int32_t GetTitleMovieRequest() { return -1; }
-    virtual void ClearTitleMovieRequest() {}
-    virtual void SetTitleMovieRequestBit(bool on) { (void)on; }
-    virtual void SetTitleScreensInput(bool enabled) { (void)enabled; }
-    virtual void SetLayerMaskBit(int32_t bit, bool on) { (void)bit, (void)on; }
-    virtual bool IsWipeActive(int32_t type) { return (void)type, false; }
-    virtual bool IsCurrentWipeType(int32_t type) { return (void)type, false; }
-    virtual bool IsWipeLayoutShown() { return false; }
-    virtual bool IsBlockingLayoutShown() { return false; }
-    virtual void HideFieldLayoutGroups() {}
-    virtual bool IsDisplayTimerRunning(int32_t timer) { return (void)timer, false; }
-    virtual void CloseDisplayKind(int32_t kind) { (void)kind; }
-    virtual void ClearTitleGroupBit() {}
-    virtual void PauseScreens(bool paused) { (void)paused; }
-    virtual void ScreensFocusPauseFrame() {}
+    virtual int32_t GetTitleMovieRequest();
+    virtual void ClearTitleMovieRequest();
+    virtual void SetTitleMovieRequestBit(bool on);
+    virtual void SetTitleScreensInput(bool enabled);
+    virtual void SetLayerMaskBit(int32_t bit, bool on);
+    virtual bool IsWipeActive(int32_t type);
+    virtual bool IsCurrentWipeType(int32_t type);
+    virtual bool IsWipeLayoutShown();
+    virtual bool IsBlockingLayoutShown();
+    virtual void HideFieldLayoutGroups();
+    // Timer 0 is the first display timer, 1 the second.
+    virtual bool IsDisplayTimerRunning(int32_t timer);
+    // Ends and closes the display of a kind (6 or 7).
+    virtual void CloseDisplayKind(int32_t kind);
+    virtual void ClearTitleGroupBit();
+    virtual void PauseScreens(bool paused);
+    virtual void ScreensFocusPauseFrame();
 
     // Music, sound effects and voices: no sound managers, nothing plays.
     virtual void BGMStop(float seconds) { (void)seconds; }
@@ -145,8 +141,8 @@ public:
     virtual void ReleaseEnvironmentSet() {}
     virtual void LoadLayoutSet(int32_t set) { (void)set; }
     virtual void UnloadLayoutSet(int32_t set) { (void)set; }
-    virtual void PrepareTitleWindow() {}
-    virtual void ReleaseTitleWindow() {}
+    virtual void PrepareTitleWindow();
+    virtual void ReleaseTitleWindow();
     virtual void ClearTextInputBuffer() {}
     virtual void ResetUnitList() {}
 

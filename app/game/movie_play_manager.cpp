@@ -12,6 +12,7 @@
 #include "app/platform/config_setting.h"
 #include "game/data/save_data_manager.h"
 #include "game/data/save_helpers.h"
+#include "game/screens/screen_manager.h"
 #include "platform/fs/file.h"
 
 namespace {
@@ -105,6 +106,14 @@ std::string PackedPath(uint32_t file) {
 }
 
 } // namespace
+
+bool CMovieServices::IsWipeActive(int32_t type) {
+    return ::IsWipeActive(type);
+}
+
+bool CMovieServices::IsScreenTransitionCovering() {
+    return ::IsScreenTransitionCovering();
+}
 
 int32_t CMovieServices::LanguageIndex() {
     return CMain::GetInstance().GetLanguageIndex();

@@ -69,8 +69,9 @@ public:
     virtual void HideLayouts() {}
     virtual void ShowLayouts() {}
     virtual void PrepareExtraScreen() {}
-    virtual bool IsWipeActive(int32_t type) { return (void)type, false; }
-    virtual bool IsScreenTransitionCovering() { return false; }
+    // The game's screen manager answers these.
+    virtual bool IsWipeActive(int32_t type);
+    virtual bool IsScreenTransitionCovering();
     virtual void PauseHandOver() {}
     virtual void OpenSkipConfirmation() {}
     // The skip confirmation's answer: 1 skip, 0 no, -1 none yet.

@@ -221,7 +221,7 @@ void CScreenLayoutBase::PlayAnimation(int32_t mode, uint32_t slot, bool rewind, 
     }
     record.speed = speed;
     record.mode = mode;
-    record.animation->Play(mode, speed * static_cast<float>(GetFrameInterval()), rewind);
+    record.animation->Play(mode, speed * static_cast<float>(GetScreenFrameInterval()), rewind);
 }
 
 void CScreenLayoutBase::StopAnimation(uint32_t slot) {

@@ -117,6 +117,6 @@ void SetScreenLayoutHost(CScreenLayoutHost* host) {
     g_host = host;
 }
 
-uint32_t GetFrameInterval() {
+uint32_t GetScreenFrameInterval() {
     return g_host ? g_host->GetFrameInterval() : 1;
 }

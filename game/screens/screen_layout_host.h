@@ -94,4 +94,4 @@ CScreenLayoutHost* GetScreenLayoutHost();
 void SetScreenLayoutHost(CScreenLayoutHost* host);
 
 // The number of 1/60 s steps per game frame: the host's, 1 without one.
-uint32_t GetFrameInterval();
+uint32_t GetScreenFrameInterval();
