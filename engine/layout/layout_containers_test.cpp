@@ -15,11 +15,13 @@ namespace {
 
 class LayoutContainersTest : public ::testing::Test {
 protected:
-    void SetUp() override { heap = GetOwnerHeap(&allocator); }
+    // The holders live in their own allocator, so the counts below are those of the storage alone.
+    void SetUp() override { heap = CAllocatorHolder::Create(&holders, &allocator); }
     void TearDown() override {
         SetFallbackLayoutHeap(nullptr);
         heap->Release();
     }
+    test::CTestAllocator holders;
     test::CTestAllocator allocator;
     CLayoutHeap* heap = nullptr;
 };
@@ -99,7 +101,7 @@ TEST_F(LayoutContainersTest, AnExhaustedHeapFallsBackOrDropsThePush) {
     EXPECT_EQ(stack.GetSize(), 0u);
 
     test::CTestAllocator fallbackAllocator;
-    CLayoutHeap* fallback = GetOwnerHeap(&fallbackAllocator);
+    CLayoutHeap* fallback = CAllocatorHolder::Create(&holders, &fallbackAllocator);
     SetFallbackLayoutHeap(fallback);
     fallback->Release();
     stack.Push(2);

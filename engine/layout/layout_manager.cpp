@@ -57,8 +57,8 @@ CLayoutManager* CLayoutManager::Create(CGraphicsDevice* device, CLayoutShader* s
     manager->SetReferenceCount(1);
     // Containers that outgrow their own heaps fall back to the manager's allocator.
     if (manager->m_allocator) {
-        manager->m_fallbackHeap = GetOwnerHeap(manager->m_allocator);
-        SetFallbackLayoutHeap(manager->m_fallbackHeap);
+        manager->m_fallbackHeap = CAllocatorHolder::Create(manager->m_allocator, manager->m_allocator);
+        SetFallbackAllocator(manager->m_fallbackHeap);
     }
     manager->m_fontSystem = new CFontSystem();
     manager->m_fontSystem->SetReferenceCount(1);
@@ -78,8 +78,8 @@ CLayoutManager::~CLayoutManager() {
         m_fontSystem->Release();
     }
     if (m_fallbackHeap) {
-        if (GetFallbackLayoutHeap() == m_fallbackHeap) {
-            SetFallbackLayoutHeap(nullptr);
+        if (GetFallbackAllocator() == m_fallbackHeap) {
+            SetFallbackAllocator(nullptr);
         }
         m_fallbackHeap->Release();
     }

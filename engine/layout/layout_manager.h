@@ -18,7 +18,7 @@ namespace qhgl::scl {
 
 class CFontSystem;
 class CLayout;
-class CLayoutHeap;
+class CAllocatorHolder;
 class CLayoutShader;
 
 struct S_LAYOUT_MANAGER_PARAM {
@@ -118,7 +118,7 @@ private:
     void* m_userValue1 = nullptr;
     void* m_userValue2 = nullptr;
     s32 m_referenceSize[2] = {0, 0};
-    CLayoutHeap* m_fallbackHeap = nullptr;
+    CAllocatorHolder* m_fallbackHeap = nullptr;
     CFontSystem* m_fontSystem = nullptr;
 };
 
