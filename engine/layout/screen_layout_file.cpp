@@ -321,28 +321,11 @@ u32 GetPaneRecordSize(s32 kind) {
     return kind >= 0 && kind < 14 ? kSizes[kind] : 0;
 }
 
-bool ReadScreenLayoutFile(const u8* data, size_t size, SScreenLayoutFile* out, ELayoutFileRefusal* reason) {
-    Refuse(reason, ELayoutFileRefusal::kNone);
-    *out = SScreenLayoutFile{};
-    if (!data || size < 8) {
-        return Refuse(reason, ELayoutFileRefusal::kShortHeader);
-    }
-    S_SCL_FILE_HEADER& h = out->header;
+void NormaliseScreenLayoutHeader(const u8* data, S_SCL_FILE_HEADER* out) {
+    S_SCL_FILE_HEADER& h = *out;
+    h = S_SCL_FILE_HEADER{};
     h.magic = Read32(data);
-    if (h.magic != kScreenLayoutMagic) {
-        return Refuse(reason, ELayoutFileRefusal::kBadMagic);
-    }
-    if (size < kScreenLayoutFileHeaderSize) {
-        return Refuse(reason, ELayoutFileRefusal::kShortHeader);
-    }
     h.version = Read32(data + 4);
-    if (h.version - kScreenLayoutVersionOldest > kScreenLayoutVersionNewest - kScreenLayoutVersionOldest) {
-        return Refuse(reason, ELayoutFileRefusal::kBadVersion);
-    }
-    // The record forms before "0052" are not converted yet; such files are refused, not misread.
-    if (h.version < kScreenLayoutVersionOldestRead) {
-        return Refuse(reason, ELayoutFileRefusal::kUnsupportedVersion);
-    }
     h.headerWord = Read32(data + 8);
     h.sectionCount = Read32(data + 12);
     h.textureCount = Read16(data + 16);
@@ -374,6 +357,31 @@ bool ReadScreenLayoutFile(const u8* data, size_t size, SScreenLayoutFile* out, E
         h.controllerBindingCount = Read16(data + 54);
         h.curveKeyTotal = Read32(data + 56);
     }
+}
+
+bool ReadScreenLayoutFile(const u8* data, size_t size, SScreenLayoutFile* out, ELayoutFileRefusal* reason) {
+    Refuse(reason, ELayoutFileRefusal::kNone);
+    *out = SScreenLayoutFile{};
+    if (!data || size < 8) {
+        return Refuse(reason, ELayoutFileRefusal::kShortHeader);
+    }
+    S_SCL_FILE_HEADER& h = out->header;
+    h.magic = Read32(data);
+    if (h.magic != kScreenLayoutMagic) {
+        return Refuse(reason, ELayoutFileRefusal::kBadMagic);
+    }
+    if (size < kScreenLayoutFileHeaderSize) {
+        return Refuse(reason, ELayoutFileRefusal::kShortHeader);
+    }
+    h.version = Read32(data + 4);
+    if (h.version - kScreenLayoutVersionOldest > kScreenLayoutVersionNewest - kScreenLayoutVersionOldest) {
+        return Refuse(reason, ELayoutFileRefusal::kBadVersion);
+    }
+    // The record forms before "0052" are not converted yet; such files are refused, not misread.
+    if (h.version < kScreenLayoutVersionOldestRead) {
+        return Refuse(reason, ELayoutFileRefusal::kUnsupportedVersion);
+    }
+    NormaliseScreenLayoutHeader(data, &h);
 
     // Look for the texture section, passing over at most section-count headers in front of it.
     size_t at = kScreenLayoutFileHeaderSize;

@@ -103,6 +103,27 @@ struct S_SCL_FILE_HEADER {
     u16 controllerBindingCount = 0; // before "0055": the controller curve count (records of section 8)
 };
 
+// A section's 28-byte header as stored.
+struct S_SCL_SECTION_HEADER {
+    u32 id;
+    u32 size;            // header included
+    u32 recordTableSize; // bytes of the record table after the header
+    u32 restSize;        // bytes after the record table
+    u16 blockCount;
+    u16 recordCount;
+    u32 recordTableOffset; // from the section's start
+    u32 firstBlockOffset;  // from the section's start
+};
+static_assert(sizeof(S_SCL_SECTION_HEADER) == kScreenLayoutSectionHeaderSize);
+
+// A data block's 12-byte header as stored: its item offsets and items follow.
+struct S_SCL_DATA_BLOCK_HEADER {
+    u32 key;
+    u32 itemCount;
+    u32 unread;
+};
+static_assert(sizeof(S_SCL_DATA_BLOCK_HEADER) == kScreenLayoutBlockHeaderSize);
+
 struct SScreenLayoutBlock {
     u32 key = 0;
     u32 unread = 0; // the word at offset 8, kept as read
@@ -131,6 +152,10 @@ struct SScreenLayoutFile {
 
     const SScreenLayoutSection* FindSection(u32 id) const;
 };
+
+// The header's 76 bytes (magic and version first) normalised by the version's layout: "0055" and later
+// the newer one, every lower version the older one. The version's range is not checked here.
+void NormaliseScreenLayoutHeader(const u8* data, S_SCL_FILE_HEADER* out);
 
 // The section ids a file of this header holds, in reading order.
 std::vector<u32> GetExpectedSections(const S_SCL_FILE_HEADER& header);
