@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
+#include "platform/kernel/thread.h"
 #include "testing/core/test_allocator.h"
 
 namespace qhgl::scl {
@@ -112,6 +115,85 @@ TEST_F(RenderJobQueueTest, ClearingAnUninitialisedQueueOnlyZeroesItsLocks) {
     EXPECT_EQ(destroyed.size(), 2u);
     allocator.FailAfter(0);
     EXPECT_EQ(CRenderJobQueue::Create(&allocator), nullptr);
+}
+
+// A job counting its destruction, for jobs made on other threads.
+class CCountedJob final : public IRenderJob {
+public:
+    CCountedJob(s32 kind, std::atomic<s32>* destroyed) : m_kind(kind), m_destroyed(destroyed) {}
+    s32 GetJobKind() const override { return m_kind; }
+    s32 GetPhase() const override { return m_kind; }
+    void Destroy() override {
+        m_destroyed->fetch_add(1, std::memory_order_relaxed);
+        delete this;
+    }
+
+private:
+    s32 m_kind;
+    std::atomic<s32>* m_destroyed;
+};
+
+struct SProducer {
+    CRenderJobQueue* queue;
+    std::atomic<s32>* destroyed;
+    s32 appended = 0;
+};
+
+uint32_t Produce(void* argument) {
+    auto* producer = static_cast<SProducer*>(argument);
+    for (s32 i = 0; i < 2000; ++i) {
+        auto* job = new CCountedJob(i % kRenderJobKindLimit, producer->destroyed);
+        if (producer->queue->Append(job)) {
+            ++producer->appended;
+        } else {
+            job->Destroy();
+        }
+    }
+    return 0;
+}
+
+TEST(RenderJobQueueThreads, AppendsFromOtherThreadsMeetPromotionAndDropsWithoutLoss) {
+    test::CTestAllocator allocator;
+    CRenderJobQueue* queue = CRenderJobQueue::Create(&allocator);
+    ASSERT_NE(queue, nullptr);
+    std::atomic<s32> destroyed{0};
+    SProducer producers[2] = {{queue, &destroyed}, {queue, &destroyed}};
+    std::unique_ptr<plat::CThread> threads[2];
+    const char* names[2] = {"JobProducer0", "JobProducer1"};
+    for (int i = 0; i < 2; ++i) {
+        plat::S_THREAD_START start;
+        start.entry = &Produce;
+        start.argument = &producers[i];
+        start.name = names[i];
+        start.suspended = false;
+        threads[i] = plat::CThread::Create(start);
+        ASSERT_NE(threads[i], nullptr);
+    }
+    // The render context's side: promote, run (here: retire everything), destroy, drop a kind now and then.
+    for (int frame = 0; frame < 200; ++frame) {
+        queue->Promote();
+        if (queue->TryLockRunning()) {
+            if (queue->TryLockRetired()) {
+                while (!queue->Running().IsEmpty()) {
+                    queue->Retired().Push(queue->Running().Pop());
+                }
+                queue->UnlockRetired();
+            }
+            queue->UnlockRunning();
+        }
+        queue->DestroyRetired();
+        if (frame % 10 == 0) {
+            queue->DropPendingOfKind(frame % kRenderJobKindLimit);
+        }
+    }
+    for (auto& thread : threads) {
+        thread->Join();
+    }
+    const s32 appended = producers[0].appended + producers[1].appended;
+    queue->Release();
+    EXPECT_EQ(destroyed.load(), 4000);
+    EXPECT_GT(appended, 0);
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
 }
 
 } // namespace
