@@ -9,6 +9,7 @@
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_data_loader.h"
 #include "engine/layout/layout_heap.h"
+#include "engine/layout/render_job_queue.h"
 
 namespace qhgl::scl {
 
@@ -62,11 +63,21 @@ CLayoutManager* CLayoutManager::Create(CGraphicsDevice* device, CLayoutShader* s
     }
     manager->m_fontSystem = new CFontSystem();
     manager->m_fontSystem->SetReferenceCount(1);
+    if (manager->m_allocator) {
+        manager->m_jobQueue = CRenderJobQueue::Create(manager->m_allocator);
+    }
     for (SLayoutViewRecord& view : manager->m_views) {
         SetupView(&view, 1, 1920, 1080);
     }
     g_layoutManager = manager;
     return manager;
+}
+
+void CLayoutManager::DiscardJobs() {
+    if (m_jobQueue) {
+        m_jobQueue->DropAllPending();
+        m_jobQueue->DropAllRunning();
+    }
 }
 
 CLayoutManager::~CLayoutManager() {
@@ -76,6 +87,10 @@ CLayoutManager::~CLayoutManager() {
     m_layouts.clear();
     if (m_fontSystem) {
         m_fontSystem->Release();
+    }
+    if (m_jobQueue) {
+        m_jobQueue->Release();
+        m_jobQueue = nullptr;
     }
     if (m_fallbackHeap) {
         if (GetFallbackAllocator() == m_fallbackHeap) {

@@ -20,6 +20,7 @@ class CFontSystem;
 class CLayout;
 class CAllocatorHolder;
 class CLayoutShader;
+class CRenderJobQueue;
 
 struct S_LAYOUT_MANAGER_PARAM {
     u8 paneSwitch = 1;
@@ -101,6 +102,10 @@ public:
     u32 GetVertexElementCount() const { return m_param.vertexWeightSwitch ? 6u : 5u; }
     // Made at creation; fonts reach it through its Initialize.
     CFontSystem* GetFontSystem() const { return m_fontSystem; }
+    // Made at creation from the allocator; null when that failed or there is no allocator.
+    CRenderJobQueue* GetRenderJobQueue() const { return m_jobQueue; }
+    // Drops every queued job of kinds 0 to 5, pending then running.
+    void DiscardJobs();
     CGraphicsDevice* GetDevice() const { return m_device; }
     IMemoryAllocator* GetAllocator() const { return m_allocator; }
     CLayoutShader* GetLayoutShader() const { return m_shader; }
@@ -120,6 +125,7 @@ private:
     s32 m_referenceSize[2] = {0, 0};
     CAllocatorHolder* m_fallbackHeap = nullptr;
     CFontSystem* m_fontSystem = nullptr;
+    CRenderJobQueue* m_jobQueue = nullptr;
 };
 
 // The process-wide manager: set by Create, cleared when the manager goes.

@@ -5,6 +5,8 @@
 
 #include "engine/layout/font_system.h"
 #include "engine/layout/layout.h"
+#include "engine/layout/render_job_queue.h"
+#include "testing/core/test_allocator.h"
 #include "testing/layout/screen_layout_writer.h"
 
 namespace qhgl::scl {
@@ -89,6 +91,41 @@ TEST(LayoutManager, ListsItsLayoutsAndReleasesOnlyListedOnes) {
     EXPECT_EQ(manager.GetLayoutCount(), 1u);
     empty->Release();
     loaded->Release(); // the manager's reference keeps it until the manager goes
+}
+
+class CDiscardedJob final : public IRenderJob {
+public:
+    explicit CDiscardedJob(int* destroyed) : m_destroyed(destroyed) {}
+    s32 GetJobKind() const override { return 1; }
+    s32 GetPhase() const override { return 0; }
+    void Destroy() override {
+        ++*m_destroyed;
+        delete this;
+    }
+
+private:
+    int* m_destroyed;
+};
+
+TEST(LayoutManager, OwnsARenderJobQueueFromItsAllocator) {
+    test::CTestAllocator allocator;
+    {
+        CLayoutManager* manager = CLayoutManager::Create(nullptr, nullptr, &allocator, 0);
+        ASSERT_NE(manager, nullptr);
+        CRenderJobQueue* queue = manager->GetRenderJobQueue();
+        ASSERT_NE(queue, nullptr);
+        EXPECT_EQ(queue->Pending().GetCapacity(), 512u);
+        int destroyed = 0;
+        ASSERT_TRUE(queue->Append(new CDiscardedJob(&destroyed)));
+        queue->Promote();
+        ASSERT_TRUE(queue->Append(new CDiscardedJob(&destroyed)));
+        manager->DiscardJobs();
+        EXPECT_EQ(destroyed, 2);
+        ASSERT_TRUE(queue->Append(new CDiscardedJob(&destroyed)));
+        manager->Release(); // the queue goes with the manager and destroys what it still holds
+        EXPECT_EQ(destroyed, 3);
+    }
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
 }
 
 TEST(LayoutManager, ChannelGroupsAndJobKinds) {
