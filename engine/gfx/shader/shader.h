@@ -164,7 +164,7 @@ public:
     virtual bool GetDrawResourceA(s32) { return false; }
     virtual void OnDrawHookA() {}
     virtual void DrawItem(void*, s32, s32) {}
-    virtual void SetStandardTexture(s32 code, void* view, void* texture) { SetTexture(code, view, texture); }
+    virtual void SetTextureFromUsage(s32 code, void* view, void* texture) { SetTexture(code, view, texture); }
     virtual bool InitializeParameters() { return true; }
     virtual void ApplySamplerBindings(S_SAMPLER_DESCRIPTIONS* descriptions);
     virtual void OnNoVariationAccepted() {}
