@@ -89,6 +89,8 @@ public:
     void SetPigmentMapScale(f32 u, f32 v);
     void SetViewSwitches(bool all) { SetViewSwitches(all, all, all); }
     void SetViewSwitches(bool eye, bool far, bool near);
+    // Which inputs of the shared interaction field the commit takes (eye, far, near).
+    void SetFieldInputs(bool a, bool b, bool c) { SetViewSwitches(a, b, c); }
     // Words 0 to 4 and 7 take a byte, sign-extended; 5 and 6 a vertex resource slot (above 127: none); 8 an
     // integer.
     void SetKeyWord(u32 word, s32 value);

@@ -70,8 +70,8 @@ void CPhysicallyBasedShaderBase<TBase>::SetAmbientParameterObject(CAmbientParame
 }
 
 template <class TBase>
-bool CPhysicallyBasedShaderBase<TBase>::SetAmbientSpecularMap(u32 index, const S_TEXTURE* record,
-                                                              CResource* owner, f32 weight) {
+bool CPhysicallyBasedShaderBase<TBase>::SetMap(u32 index, const S_TEXTURE* record, CResource* owner,
+                                               f32 weight) {
     if (index >= kMaxAmbientMaps)
         return false;
     if (index == 0 && record != m_mapRecords[0]) {
@@ -92,28 +92,48 @@ template <class TBase>
 void CPhysicallyBasedShaderBase<TBase>::SetFeatureTexture(s32 kind, const S_TEXTURE* record,
                                                           CResource* owner) {
     if (kind == kTextureKindAmbientExtra) {
-        m_extraRecord = record;
-        SwapCounted(&m_extraOwner, owner);
-        m_ambient[0] = record != nullptr ? 1.0f : 0.0f;
+        SetSingleMap(record, owner);
     } else if (kind == kTextureKindAmbientSpecular) {
-        SetAmbientSpecularMap(0, record, owner, 1.0f);
+        SetMap(0, record, owner, 1.0f);
     }
 }
 
 template <class TBase>
+void CPhysicallyBasedShaderBase<TBase>::SetSingleMap(const S_TEXTURE* record, CResource* owner) {
+    m_extraRecord = record;
+    SwapCounted(&m_extraOwner, owner);
+    m_ambient[0] = record != nullptr ? 1.0f : 0.0f;
+}
+
+template <class TBase>
 void CPhysicallyBasedShaderBase<TBase>::SetTexture(s32 kind, void* record, void* owner) {
+    SetFeatureTexture(kind, static_cast<const S_TEXTURE*>(record), static_cast<CResource*>(owner));
+}
+
+template <class TBase>
+void CPhysicallyBasedShaderBase<TBase>::SetTextureFromUsage(s32 kind, void* record, void* owner) {
     const auto* view = static_cast<const S_TEXTURE*>(record);
     auto* counted = static_cast<CResource*>(owner);
     if (kind == kTextureKindAmbientAlias || kind == kTextureKindAmbientSpecular)
-        SetAmbientSpecularMap(0, view, counted, 1.0f);
+        SetMap(0, view, counted, 1.0f);
+    else if (kind == kTextureKindAmbientExtra)
+        SetSingleMap(view, counted);
     else
-        SetFeatureTexture(kind, view, counted);
+        this->SetTexture(kind, record, owner);
 }
 
 template <class TBase> bool CPhysicallyBasedShaderBase<TBase>::InitializeParameters() {
     if (!TBase::InitializeParameters())
         return false;
     m_firstRow = 0;
+    ReadMapSetSettings();
+    if (this->m_mainParameters != nullptr)
+        this->m_mainParameters->BindExternalArray(m_firstRow + kRowSpecularWeights, m_weights,
+                                                  sizeof(m_weights));
+    return true;
+}
+
+template <class TBase> void CPhysicallyBasedShaderBase<TBase>::ReadMapSetSettings() {
     const CShaderBinary* binary = this->m_shaderBinary;
     for (u32 i = 0; binary != nullptr && i < binary->GetFeatureCount(); ++i) {
         const S_SHADER_FEATURE_PARAMS* record = binary->GetFeatureRecord(i);
@@ -121,17 +141,14 @@ template <class TBase> bool CPhysicallyBasedShaderBase<TBase>::InitializeParamet
             std::strcmp(CShaderBinary::GetFeatureName(record), "MultiAmbientSpecularMap") != 0)
             continue;
         if (const S_SHADER_FEATURE_KEY* count = CShaderFeatureDesc::FindParameter(record, "Count")) {
-            m_mapCount = s32(count->value);
+            // The set holds eight maps; a larger count would walk past them.
+            m_mapCount = std::min(s32(count->value), s32(kMaxAmbientMaps));
             m_weightRegisters = (m_mapCount + 3) / 4;
         }
         if (const S_SHADER_FEATURE_KEY* branch = CShaderFeatureDesc::FindParameter(record, "Branch"))
             m_branch = branch->value != 0;
-        break;
+        return;
     }
-    if (this->m_mainParameters != nullptr)
-        this->m_mainParameters->BindExternalArray(m_firstRow + kRowSpecularWeights, m_weights,
-                                                  sizeof(m_weights));
-    return true;
 }
 
 template <class TBase> bool CPhysicallyBasedShaderBase<TBase>::Activate() {

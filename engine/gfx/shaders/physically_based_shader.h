@@ -51,10 +51,18 @@ public:
     bool Activate() override;
     s32 CommitParameters() override;
     bool InitializeParameters() override;
+    // Kinds 26 and 27 are the layer's; the others go to SetFeatureTexture.
     void SetTexture(s32 kind, void* record, void* owner) override;
+    // Kind 6 also names map 0; kinds other than 6, 26 and 27 go to the most derived SetTexture.
+    void SetTextureFromUsage(s32 kind, void* record, void* owner) override;
     virtual void SetFeatureTexture(s32 kind, const S_TEXTURE* record, CResource* owner);
-    // Returns whether the weight changed.
-    bool SetAmbientSpecularMap(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight);
+    // The single map (kind 26); its weight is 1 while a record is set.
+    void SetSingleMap(const S_TEXTURE* record, CResource* owner);
+    // Map `index` of the set (0 to 7). Returns whether the weight changed.
+    bool SetMap(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight);
+    // "Count" and "Branch" of the binary's "MultiAmbientSpecularMap" record; a missing key keeps its value.
+    // A count above the eight maps the layer holds is taken as 8.
+    void ReadMapSetSettings();
     void SetAmbientParameterObject(CAmbientParameterObject* object);
 
     CResource* m_extraOwner = nullptr;
