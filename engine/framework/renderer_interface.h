@@ -2,11 +2,18 @@
 // renderer implements it; kinds that draw reach their renderer through the engine.
 #pragma once
 
+namespace qhgl {
+class CResource;
+}
+
 namespace wexo {
 
 class IRenderer {
 public:
     virtual ~IRenderer() = default;
+    // The ambient parameter object the renderer was given at its construction (physically based shaders
+    // scale their ambient terms by it), or null. Adds no reference.
+    virtual qhgl::CResource* GetAmbientParameterObject() const { return nullptr; }
 
 protected:
     IRenderer() = default;

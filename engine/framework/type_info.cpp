@@ -102,6 +102,10 @@ bool IsOrIsKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t ty
     return info != nullptr && (info->GetTypeHash() == typeHash || IsKindOf(info, engine, typeHash));
 }
 
+bool IsKindOfStaticTexture(const ITypeInfo* info, const CEngine* engine) {
+    return IsKindOf(info, engine, kStaticTextureKindHash);
+}
+
 std::uint32_t ComputeTypePathHash(const ITypeInfo* info, const CEngine* engine) {
     if (info == nullptr || engine == nullptr) {
         return 0;

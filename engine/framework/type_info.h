@@ -67,6 +67,11 @@ inline bool IsTypeDerivedFrom(const ITypeInfo* info, const CEngine* engine, std:
 // Name hash of the kind's path rebuilt along first parents; 0 when a parent on the way is missing.
 std::uint32_t ComputeTypePathHash(const ITypeInfo* info, const CEngine* engine);
 
+// The static texture render-resource kind ("TypeInfo::Object::Render::Texture::Static").
+constexpr std::uint32_t kStaticTextureKindHash = 0xFF7DBFD4u;
+// True when some ancestor of `info` is the static texture kind; the kind's own hash is not compared.
+bool IsKindOfStaticTexture(const ITypeInfo* info, const CEngine* engine);
+
 template <std::uint32_t TypeHashValue> bool IsKindOf(const ITypeInfo* info, const CEngine* engine) {
     return IsKindOf(info, engine, TypeHashValue);
 }

@@ -9,6 +9,8 @@
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_parameter_block.h"
+#include "engine/gfx/shader_state/material_defaults.h"
+#include "engine/gfx/shaders/grass_shader.h"
 
 namespace wexo::impl_qhgl {
 
@@ -32,23 +34,53 @@ namespace {
 void AttachControlBlock(CEngine* engine, qhgl::CShader* shader, std::int32_t parameterIndex);
 } // namespace
 
-// The material defaults, the ambient parameter object of the physically based layers, the tree wind
-// parameters, the kinds' own hooks and the curvature texture belong to shader classes and material features
-// that are not built yet; their steps do nothing here, and neither do their releases.
+namespace {
+
+// The renderer's ambient parameter object into the shader's physically based layer; without one the
+// shader's field stays as it was.
+void ApplyAmbientParameters(CEngine* engine, qhgl::CShader* shader) {
+    if (qhgl::CResource* object = GetRendererAmbientParameterObject(engine); object != nullptr)
+        SetShaderAmbientParameters(shader, object);
+}
+
+// The grass shader takes the eye, far and near inputs of the interaction field (1, 0, 1).
+void ApplyGrassFieldInputs(qhgl::CShader* shader) {
+    if (auto* grass = dynamic_cast<qhgl::CGrassShader*>(shader); grass != nullptr)
+        grass->SetFieldInputs(true, false, true);
+}
+
+void ApplyTreeWind(qhgl::CShader* shader) {
+    static constexpr qhgl::f32 kDirection[3] = {1, 0, 0};
+    qhgl::SetTreeWindParameters(shader, kDirection, 0, 0, 1);
+}
+
+} // namespace
+
+void CCurvatureSkinShaderInitializer::BindCurvatureTexture(CEngine* engine, qhgl::CShader* shader) {
+    BindNamedStaticTexture(engine, shader, kCurvatureTextureNameHash, kCurvatureTextureUsage);
+}
+
+void CCurvatureSkinShaderInitializer::ReleaseCurvatureTexture(CEngine* engine, qhgl::CShader* shader) {
+    ReleaseNamedStaticTexture(engine, shader, kCurvatureTextureNameHash, kCurvatureTextureUsage);
+}
+
+// The effect classes' "PatternMap" parameters and ambient material record, and "bSatFade" of the effect
+// class, belong to classes not built yet; those steps do nothing here.
 void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngine* engine,
                           const S_SHADER_RENDER_STATE_SERVICES& services, qhgl::CShader* shader) {
     switch (form) {
     case EShaderInitializerForm::Effect2:
-        // "bSatFade" is bound by the effect class, which is not built yet; the control block names the
-        // index of "vSatFade" (-1 without a parameter table).
+        // The control block names the index of "vSatFade" (-1 without a parameter table).
         AttachControlBlock(engine, shader,
                            shader->m_mainParameters != nullptr &&
                                    shader->m_mainParameters->m_paramTable != nullptr
                                ? shader->m_mainParameters->FindParameter("vSatFade")
                                : -1);
+        SetStandardMaterialDefaults(engine, shader);
         break;
     case EShaderInitializerForm::DeferredShading2Pass:
         AttachControlBlock(engine, shader, 0);
+        SetStandardMaterialDefaults(engine, shader);
         break;
     case EShaderInitializerForm::BlurPane:
         // The class keeps the device for its work textures, and the engine for the text objects.
@@ -64,30 +96,43 @@ void RunShaderInitializer(EShaderInitializerForm form, std::int32_t value, CEngi
     case EShaderInitializerForm::RadialBlurPane:
         qhgl::CBlurPaneShader::s_engine = engine;
         break;
-    case EShaderInitializerForm::Effect:
     case EShaderInitializerForm::Grass:
+        SetStandardMaterialDefaults(engine, shader);
+        ApplyGrassFieldInputs(shader);
+        break;
+    case EShaderInitializerForm::MaterialDefaults:
+        SetStandardMaterialDefaults(engine, shader);
+        break;
     case EShaderInitializerForm::PhysicallyBased:
+        SetStandardMaterialDefaults(engine, shader);
         RequestStaticSwitch(shader, 1, value);
+        ApplyAmbientParameters(engine, shader);
+        break;
+    case EShaderInitializerForm::AmbientParameters:
+        SetStandardMaterialDefaults(engine, shader);
+        ApplyAmbientParameters(engine, shader);
         break;
     case EShaderInitializerForm::TreePart:
         RequestStaticSwitch(shader, 0, value);
+        SetStandardMaterialDefaults(engine, shader);
         break;
     case EShaderInitializerForm::TreePartShadow:
         RequestStaticSwitch(shader, 3, value);
+        break;
+    case EShaderInitializerForm::TreeWindShadow:
+        ApplyTreeWind(shader);
         break;
     case EShaderInitializerForm::StreamWater:
         RequestStaticSwitch(shader, 1, 0);
         RequestStaticSwitch(shader, 0, 0);
         break;
-        // The "PatternMap" parameters, the ambient material record, the material defaults and the grass
-        // options belong to features and classes not built yet.
+    case EShaderInitializerForm::CurvatureSkin:
+        SetStandardMaterialDefaults(engine, shader);
+        CCurvatureSkinShaderInitializer::BindCurvatureTexture(engine, shader);
         break;
     case EShaderInitializerForm::None:
-    case EShaderInitializerForm::MaterialDefaults:
-    case EShaderInitializerForm::AmbientParameters:
-    case EShaderInitializerForm::TreeWindShadow:
+    case EShaderInitializerForm::Effect:
     case EShaderInitializerForm::KindHook:
-    case EShaderInitializerForm::CurvatureSkin:
         break;
     }
 }
@@ -160,11 +205,17 @@ void RunKindHook(const S_KIND_HOOK& hook, CEngine* engine, const S_SHADER_RENDER
             shader->m_usageRecordSize = 16;
         }
     }
-    // The material defaults, the ambient parameter object of the physically based layers, the grass field
-    // inputs, tree wind and the write-depth class's own switch flag belong to classes not built yet.
+    // The write-depth class, whose automatic switch flag the WriteDepth hook clears, is not built yet.
+    SetStandardMaterialDefaults(engine, shader);
     for (int i = 0; i < 2; ++i)
         if (hook.m_switchIndex[i] >= 0)
             RequestStaticSwitch(shader, std::uint32_t(hook.m_switchIndex[i]), hook.m_switchValue[i]);
+    if (hook.m_ambientParameters)
+        ApplyAmbientParameters(engine, shader);
+    if (hook.m_grassFieldInputs)
+        ApplyGrassFieldInputs(shader);
+    if (hook.m_treeWind)
+        ApplyTreeWind(shader);
 }
 
 namespace {
@@ -186,12 +237,25 @@ void ReleaseBlurPaneResources(qhgl::CShader* shader) {
 }
 
 void RunShaderRelease(EShaderReleaseForm form, CEngine* engine, qhgl::CShader* shader) {
-    // Ramp textures and the curvature texture belong to features not built yet; the usage record and the
-    // pane resources are undone here.
-    if (form == EShaderReleaseForm::RampThenUsageRecord || form == EShaderReleaseForm::UsageRecordThenRamp ||
-        form == EShaderReleaseForm::UsageRecord)
-        ReleaseUsageRecord(engine, shader);
     switch (form) {
+    case EShaderReleaseForm::Ramp:
+        ReleaseRampTextures(engine, shader);
+        break;
+    case EShaderReleaseForm::RampThenUsageRecord:
+        ReleaseRampTextures(engine, shader);
+        ReleaseUsageRecord(engine, shader);
+        break;
+    case EShaderReleaseForm::UsageRecordThenRamp:
+        ReleaseUsageRecord(engine, shader);
+        ReleaseRampTextures(engine, shader);
+        break;
+    case EShaderReleaseForm::UsageRecord:
+        ReleaseUsageRecord(engine, shader);
+        break;
+    case EShaderReleaseForm::Curvature:
+        CCurvatureSkinShaderInitializer::ReleaseCurvatureTexture(engine, shader);
+        ReleaseRampTextures(engine, shader);
+        break;
     case EShaderReleaseForm::BlurPane:
         ReleaseBlurPaneResources(shader);
         break;

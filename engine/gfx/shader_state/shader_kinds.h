@@ -140,7 +140,12 @@ using E_RELEASE = EShaderReleaseForm;
 
 struct CNullShaderInitializer : CShaderInitializer<E_INIT::None, E_RELEASE::None> {};
 struct CMaterialDefaultsShaderInitializer : CShaderInitializer<E_INIT::MaterialDefaults, E_RELEASE::Ramp> {};
-struct CCurvatureSkinShaderInitializer : CShaderInitializer<E_INIT::CurvatureSkin, E_RELEASE::Curvature> {};
+struct CCurvatureSkinShaderInitializer : CShaderInitializer<E_INIT::CurvatureSkin, E_RELEASE::Curvature> {
+    // Binds the engine's curvature texture object (a static texture) under texture usage 128 and keeps one
+    // strong reference on it; nothing when it is missing, of another kind or without contents.
+    static void BindCurvatureTexture(CEngine* engine, qhgl::CShader* shader);
+    static void ReleaseCurvatureTexture(CEngine* engine, qhgl::CShader* shader);
+};
 struct CPhysicallyBasedStandardShaderInitializer
     : CShaderInitializer<E_INIT::PhysicallyBased, E_RELEASE::Ramp, 0> {};
 struct CPhysicallyBasedMetalShaderInitializer

@@ -10,6 +10,7 @@
 #include "engine/core/system.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object_table.h"
+#include "engine/framework/renderer_interface.h"
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shadow_map.h"
@@ -38,6 +39,14 @@ qhgl::IMemoryAllocator* ShaderAllocator(const S_SHADER_RENDER_STATE_SERVICES& se
 const S_SHADER_RENDER_STATE_SERVICES& ServicesOf(const CEngine* engine) {
     const S_SHADER_RENDER_STATE_SERVICES* services = GetShaderRenderStateServices(engine);
     return services != nullptr ? *services : kNoServices;
+}
+
+// The table shared render resources come from: the bound services' table, else the engine's renderer.
+IRenderResourceTable* RenderResourceTableOf(const CEngine* engine,
+                                            const S_SHADER_RENDER_STATE_SERVICES& services) {
+    if (services.m_renderer != nullptr)
+        return services.m_renderer;
+    return engine != nullptr ? dynamic_cast<IRenderResourceTable*>(engine->GetRenderer()) : nullptr;
 }
 
 // Strong release of a referenced object: through the reference that links it, else directly.
@@ -275,9 +284,8 @@ ResultWord BuildShaderRenderStateStep(const S_SHADER_KIND_OPERATIONS& kind, CWor
         }
         const S_RENDER_RESOURCE_VALUE value{0, std::uint32_t(elements << 8) | kRenderResourceShaderList,
                                             list};
-        resource = services.m_renderer != nullptr
-                       ? services.m_renderer->AcquireRenderResource(engine, context, value)
-                       : nullptr;
+        IRenderResourceTable* table = RenderResourceTableOf(engine, services);
+        resource = table != nullptr ? table->AcquireRenderResource(engine, context, value) : nullptr;
         payload->m_resource = resource;
     }
     if (resource != nullptr) {
@@ -304,8 +312,8 @@ void ReleaseShaderRenderState(const S_SHADER_KIND_OPERATIONS& kind, CWorkerConte
             if (qhgl::CShader* shader = FirstShaderOf(resource); shader != nullptr) {
                 kind.m_release(engine, shader);
             }
-            if (services.m_renderer != nullptr) {
-                services.m_renderer->ReleaseRenderResource(engine, context, resource);
+            if (IRenderResourceTable* table = RenderResourceTableOf(engine, services); table != nullptr) {
+                table->ReleaseRenderResource(engine, context, resource);
             }
         }
         CObject** references = payload->References();

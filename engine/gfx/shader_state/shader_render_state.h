@@ -33,16 +33,16 @@ constexpr std::uint32_t kShaderReferencesTypeCode = 0x5000000u; // a list of nam
 // Hash lists longer than this leave the stack for the object allocator while the shader list is built.
 constexpr std::uint32_t kShaderListStackElements = 2048;
 
-// What the build of a render-state object takes from the renderer. Until the renderer exists the
-// application registers none and every build ends without a shader.
+// What the build of a render-state object takes from the renderer's side. The shared render resources come
+// from the engine's renderer (its IRenderResourceTable) unless a table is bound here; the ambient parameter
+// object always comes from the engine's renderer. Without a device and a table every build ends without a
+// shader.
 struct S_SHADER_RENDER_STATE_SERVICES {
-    IRenderResourceTable* m_renderer = nullptr;
+    IRenderResourceTable* m_renderer = nullptr; // null: the engine's renderer
     qhgl::CGraphicsDevice* m_device = nullptr;
     qhgl::CShaderContext* m_context = nullptr;
     // Payloads and shaders come from it; null: the system's default allocator.
     qhgl::IMemoryAllocator* m_shaderAllocator = nullptr;
-    // The renderer's ambient parameter object, or null.
-    qhgl::CResource* m_ambientParameters = nullptr;
 };
 
 // Binds the services to `engine` (null services unbind). One engine at a time.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/engine_heap.h"
+#include "engine/framework/renderer_interface.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/scene_database.h"
 #include "engine/framework/type_categories.h"
@@ -133,6 +134,25 @@ public:
     bool m_refuse = false;
     int m_live = 0;
     std::vector<std::vector<qhgl::CShader*>> m_lists;
+};
+
+// An engine renderer whose shared render resources are the test table's.
+class CTestEngineRenderer final : public IRenderer, public IRenderResourceTable {
+public:
+    explicit CTestEngineRenderer(CTestRenderResources* table) : m_table(table) {}
+    S_RENDER_RESOURCE* AcquireRenderResource(CEngine* engine, CWorkerContext* context,
+                                             const S_RENDER_RESOURCE_VALUE& value) override {
+        ++m_acquired;
+        return m_table->AcquireRenderResource(engine, context, value);
+    }
+    std::uint32_t ReleaseRenderResource(CEngine* engine, CWorkerContext* context,
+                                        S_RENDER_RESOURCE* resource) override {
+        ++m_released;
+        return m_table->ReleaseRenderResource(engine, context, resource);
+    }
+    CTestRenderResources* m_table;
+    int m_acquired = 0;
+    int m_released = 0;
 };
 
 class ShaderRenderStateTest : public qhgl::test::DeviceTest {
@@ -450,6 +470,28 @@ TEST_F(ShaderRenderStateTest, BuildCreatesLinksAndInitializesTheShaderThenReleas
     m_objects.clear();
     EXPECT_EQ(m_resources.m_live, 0);
     EXPECT_EQ(FileEntry(kShaderFile)->GetUseCount(), 0u);
+}
+
+TEST_F(ShaderRenderStateTest, WithoutABoundTableTheEngineRendererLinksAndReleases) {
+    CTestEngineRenderer renderer(&m_resources);
+    S_SHADER_RENDER_STATE_SERVICES services = m_services;
+    services.m_renderer = nullptr;
+    SetShaderRenderStateServices(&m_engine, &services);
+    m_engine.SetRenderer(&renderer);
+    CObject* object = Create(Kind(CTestKind::kTypeHash), kShaderFile, {});
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(BuildFully(object));
+    EXPECT_NE(GetRenderStateShader(object), nullptr);
+    EXPECT_EQ(renderer.m_acquired, 1);
+    EXPECT_EQ(object->Release(nullptr, &m_engine), 0u);
+    m_objects.clear();
+    EXPECT_EQ(renderer.m_released, 1);
+    m_engine.SetRenderer(nullptr);
+    // Without a renderer and without a table a build ends without contents.
+    object = Create(Kind(CTestKind::kTypeHash), kShaderFile, {});
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(BuildFully(object));
+    EXPECT_EQ(object->m_instance, nullptr);
 }
 
 TEST_F(ShaderRenderStateTest, KindHooksAttachAUsageRecordThatTheReleaseFrees) {
