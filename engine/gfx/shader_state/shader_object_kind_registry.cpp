@@ -8,43 +8,36 @@
 #include "engine/gfx/shader/ssss_shader.h"
 #include "engine/gfx/shader/voxelize_shader.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
+#include "engine/gfx/shaders/ambient_bake_shader.h"
+#include "engine/gfx/shaders/cluster_box_culling_shader.h"
+#include "engine/gfx/shaders/cluster_light_culling_shader.h"
+#include "engine/gfx/shaders/decal_shaders.h"
+#include "engine/gfx/shaders/drop_shaders.h"
+#include "engine/gfx/shaders/grass_shader.h"
+#include "engine/gfx/shaders/hbao_shader.h"
 #include "engine/gfx/shaders/height_fog_shader.h"
+#include "engine/gfx/shaders/lpv_shaders.h"
+#include "engine/gfx/shaders/merge_rlr_shader.h"
+#include "engine/gfx/shaders/object_occlusion.h"
+#include "engine/gfx/shaders/outline_addition_shader.h"
+#include "engine/gfx/shaders/physically_based2_shader.h"
+#include "engine/gfx/shaders/physically_based_shader.h"
+#include "engine/gfx/shaders/ripple_shader.h"
+#include "engine/gfx/shaders/rlr_shader.h"
+#include "engine/gfx/shaders/scattering_fog_prepass_shader.h"
+#include "engine/gfx/shaders/screen_space_fog_shader.h"
+#include "engine/gfx/shaders/sdf_occlusion_shader.h"
+#include "engine/gfx/shaders/sdf_utility_shader.h"
+#include "engine/gfx/shaders/snow_cover_shader.h"
+#include "engine/gfx/shaders/volume_ao_shader.h"
+#include "engine/gfx/shaders/volumetric_fog_shader.h"
 
 namespace qhgl {
-class CClusterBoxCullingShader;
-class CClusterLightCullingShader;
-class CGrassShader;
-class CHorizonBasedAmbientOcclusionShader;
-class CLPVInjectionShader;
-class CLPVPropagationShader;
-class CMakeAmbientSpecDiffShader;
-class CObjectOcclusionShader;
-class COutlineAdditionShader;
-class CPhysicallyBased2DeferredDecalShader;
-class CPhysicallyBased2DeferredShadingShader;
-class CPhysicallyBased2MergeRLRShader;
-class CPhysicallyBased2RippleShader;
-class CPhysicallyBased2ScreenMapShader;
-class CPhysicallyBased2SnowCoverShader;
-class CPhysicallyBasedDeferredDecalShader;
-class CPhysicallyBasedDeferredShadingShader;
-class CPhysicallyBasedMergeRLRShader;
-class CPhysicallyBasedRealtimeLocalReflectionShader;
-class CPhysicallyBasedRippleShader;
-class CPhysicallyBasedSnowCoverShader;
 class CQHGLEffectDepthShader;
 class CQHGLEffectOutlineShader;
 class CQHGLPhysicallyBased2EffectShader;
 class CQHGLPhysicallyBasedEffectShader;
-class CRainDropShader;
-class CSDFOcclusionShader;
-class CSDFUtilityShader;
-class CScattering2FogPrePassShader;
-class CScreenSpaceFogShader;
-class CSimpleVolumeAmbientOcclusionShader;
-class CSnowDropShader;
 class CStandardShader;
-class CVolumetricFogScatterShader;
 namespace scl {
 class CLayoutShader;
 }
@@ -53,7 +46,6 @@ class CLayoutShader;
 namespace wexo::impl_qhgl {
 
 class CApplySSAOShader;
-class CWriteDirectOcclusionShader;
 class CWritefShadowPassShader;
 
 // The `Shader` argument of a kind built by the asynchronous-compute decorator of class X.
@@ -69,50 +61,14 @@ template <class X> struct CShaderKindClass<CAsyncComputeShaderKind<X>> {
 
 // Classes not built yet: their kinds create objects that end their build without contents. Building a class
 // means deleting its line here.
-template <>
-struct CShaderKindClass<CAsyncComputeShaderKind<qhgl::CClusterBoxCullingShader>> : CShaderClassNotBuilt {};
-template <>
-struct CShaderKindClass<CAsyncComputeShaderKind<qhgl::CClusterLightCullingShader>> : CShaderClassNotBuilt {};
-template <>
-struct CShaderKindClass<CAsyncComputeShaderKind<qhgl::CLPVPropagationShader>> : CShaderClassNotBuilt {};
-template <>
-struct CShaderKindClass<CAsyncComputeShaderKind<qhgl::CSDFUtilityShader>> : CShaderClassNotBuilt {};
-template <>
-struct CShaderKindClass<CAsyncComputeShaderKind<qhgl::CVolumetricFogScatterShader>> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CGrassShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CHorizonBasedAmbientOcclusionShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CLPVInjectionShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CMakeAmbientSpecDiffShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CObjectOcclusionShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::COutlineAdditionShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBased2DeferredDecalShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBased2DeferredShadingShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBased2MergeRLRShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBased2RippleShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBased2ScreenMapShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBased2SnowCoverShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBasedDeferredDecalShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBasedDeferredShadingShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBasedMergeRLRShader> : CShaderClassNotBuilt {};
-template <>
-struct CShaderKindClass<qhgl::CPhysicallyBasedRealtimeLocalReflectionShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBasedRippleShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBasedSnowCoverShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CQHGLEffectDepthShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CQHGLEffectOutlineShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CQHGLPhysicallyBased2EffectShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CQHGLPhysicallyBasedEffectShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CRainDropShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CSDFOcclusionShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CScattering2FogPrePassShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CScreenSpaceFogShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CSimpleVolumeAmbientOcclusionShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CSnowDropShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::scl::CLayoutShader> : CShaderClassNotBuilt {};
 // Also named by the standard-material kinds, with the same specialisation there.
 template <> struct CShaderKindClass<qhgl::CStandardShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<CApplySSAOShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<CWriteDirectOcclusionShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<CWritefShadowPassShader> : CShaderClassNotBuilt {};
 
 namespace {

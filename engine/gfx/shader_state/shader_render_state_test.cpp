@@ -25,6 +25,8 @@
 #include "engine/gfx/shader_state/shader_kind_registry.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
 #include "engine/gfx/shader_state/shader_object_kind_registry.h"
+#include "engine/gfx/shaders/cluster_box_culling_shader.h"
+#include "engine/gfx/shaders/grass_shader.h"
 #include "engine/gfx/shaders/height_fog_shader.h"
 #include "platform/kernel/clock.h"
 #include "testing/gfx/device_test.h"
@@ -356,8 +358,9 @@ TEST_F(ShaderRenderStateTest, FrameworkKindsOfBuiltClassesMakeTheirShaderAndTheO
     struct {
         const char* name;
         bool built;
-    } const kinds[] = {{"LightPass", true}, {"AORayTrace", true},         {"HeightFog", true},
-                       {"Effect2", false},  {"ClusterBoxCulling", false}, {"DeferredShading2Pass", false}};
+    } const kinds[] = {{"LightPass", true}, {"AORayTrace", true},        {"HeightFog", true},
+                       {"Effect2", false},  {"ClusterBoxCulling", true}, {"DeferredShading2Pass", true},
+                       {"Grass", true},     {"Effect2Outline", false}};
     for (const auto& k : kinds) {
         const std::string path = std::string("TypeInfo::Object::Render::State::3D::Shader::") + k.name;
         CObject* object = Create(Kind(TypeHash(path.c_str())), kShaderFile, {});
@@ -369,6 +372,8 @@ TEST_F(ShaderRenderStateTest, FrameworkKindsOfBuiltClassesMakeTheirShaderAndTheO
     EXPECT_NE(dynamic_cast<CLightPassShader*>(GetRenderStateShader(m_objects[0])), nullptr);
     EXPECT_NE(dynamic_cast<CAORayTraceShader*>(GetRenderStateShader(m_objects[1])), nullptr);
     EXPECT_NE(dynamic_cast<qhgl::CHeightFogShader*>(GetRenderStateShader(m_objects[2])), nullptr);
+    EXPECT_NE(dynamic_cast<qhgl::CClusterBoxCullingShader*>(GetRenderStateShader(m_objects[4])), nullptr);
+    EXPECT_NE(dynamic_cast<qhgl::CGrassShader*>(GetRenderStateShader(m_objects[6])), nullptr);
 }
 
 TEST_F(ShaderRenderStateTest, PaneKindsSetUpTheirClassWideResourcesAndTheReleaseDropsThem) {
