@@ -82,8 +82,8 @@ void CEdgePassShader::SetInputs(CTexture* a, CTexture* b) {
         return;
     if (m_mainParameters != nullptr)
         m_mainParameters->SetVector2(1, 0.5f / f32(a->m_record.width), 0.5f / f32(a->m_record.height));
-    SetTextureFromUsage(kInputCode, &a->m_record, a);
-    SetTextureFromUsage(kSecondInputCode, &b->m_record, b);
+    SetStandardTexture(kInputCode, &a->m_record, a);
+    SetStandardTexture(kSecondInputCode, &b->m_record, b);
 }
 
 void CEdgePassShader::SetEdgeParameters(f32 thickness, f32 normalStrength, f32 depthStrength,

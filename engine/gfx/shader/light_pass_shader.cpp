@@ -325,7 +325,7 @@ void CReflectionPassShader::SetTargetSize(u32 width, u32 height) {
 
 void CReflectionPassShader::ClearStandardTextures() {
     for (s32 code : {6, 24, 130})
-        SetTextureFromUsage(code, nullptr, nullptr);
+        SetStandardTexture(code, nullptr, nullptr);
 }
 
 void CReflectionPassShader::SetReflector(const S_REFLECTOR& reflector) {
@@ -336,9 +336,9 @@ void CReflectionPassShader::SetReflector(const S_REFLECTOR& reflector) {
     }
     const f32 t = timer[2] * timer[1] + timer[0];
     if (reflector.textureA != nullptr)
-        SetTextureFromUsage(6, const_cast<S_TEXTURE*>(reflector.textureA), nullptr);
+        SetStandardTexture(6, const_cast<S_TEXTURE*>(reflector.textureA), nullptr);
     if (reflector.textureB != nullptr)
-        SetTextureFromUsage(130, const_cast<S_TEXTURE*>(reflector.textureB), nullptr);
+        SetStandardTexture(130, const_cast<S_TEXTURE*>(reflector.textureB), nullptr);
     if (m_mainParameters == nullptr)
         return;
     m_mainParameters->SetVector3(9, reflector.colourScale[0], reflector.colourScale[1],

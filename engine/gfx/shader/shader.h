@@ -164,7 +164,7 @@ public:
     virtual bool GetDrawResourceA(s32) { return false; }
     virtual void OnDrawHookA() {}
     virtual void DrawItem(void*, s32, s32) {}
-    virtual void SetTextureFromUsage(s32 code, void* view, void* texture) { SetTexture(code, view, texture); }
+    virtual void SetStandardTexture(s32 code, void* view, void* texture) { SetTexture(code, view, texture); }
     virtual bool InitializeParameters() { return true; }
     virtual void ApplySamplerBindings(S_SAMPLER_DESCRIPTIONS* descriptions);
     virtual void OnNoVariationAccepted() {}
@@ -198,6 +198,10 @@ public:
     void FetchShadowTextures(CShadowMap* provider);
     // Keeps a counted reference on the shadow-map object.
     void SetShadowMap(CShadowMap* shadowMap);
+    // Binding by texture usage, as the material set-ups call it: the same operation as SetStandardTexture.
+    void SetTextureFromUsage(s32 usage, void* view, void* texture) {
+        SetStandardTexture(usage, view, texture);
+    }
     void PushTextureCoordinateValues();
     // Puts a texture into the slot that binding code `code` names in description table T (nothing when the
     // code has no sampler register).

@@ -111,7 +111,7 @@ void CPhysicallyBasedShaderBase<TBase>::SetTexture(s32 kind, void* record, void*
 }
 
 template <class TBase>
-void CPhysicallyBasedShaderBase<TBase>::SetTextureFromUsage(s32 kind, void* record, void* owner) {
+void CPhysicallyBasedShaderBase<TBase>::SetStandardTexture(s32 kind, void* record, void* owner) {
     const auto* view = static_cast<const S_TEXTURE*>(record);
     auto* counted = static_cast<CResource*>(owner);
     if (kind == kTextureKindAmbientAlias || kind == kTextureKindAmbientSpecular)

@@ -53,8 +53,9 @@ public:
     bool InitializeParameters() override;
     // Kinds 26 and 27 are the layer's; the others go to SetFeatureTexture.
     void SetTexture(s32 kind, void* record, void* owner) override;
-    // Kind 6 also names map 0; kinds other than 6, 26 and 27 go to the most derived SetTexture.
-    void SetTextureFromUsage(s32 kind, void* record, void* owner) override;
+    // By usage (SetTextureFromUsage): kind 6 also names map 0; kinds other than 6, 26 and 27 go to the most
+    // derived SetTexture.
+    void SetStandardTexture(s32 kind, void* record, void* owner) override;
     virtual void SetFeatureTexture(s32 kind, const S_TEXTURE* record, CResource* owner);
     // The single map (kind 26); its weight is 1 while a record is set.
     void SetSingleMap(const S_TEXTURE* record, CResource* owner);
