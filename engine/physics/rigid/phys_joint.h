@@ -22,8 +22,8 @@ enum E_PHYS_JOINT_TYPE : std::int32_t {
     PHYS_JOINT_T5 = 5,
 };
 
-// The head of every joint descriptor. The first vector is the world anchor point; the other two are the
-// type's axes (their meaning belongs to the type's solver rows).
+// The head of every joint descriptor. The first vector is the world anchor point; the second the joint
+// axis (a hinge's axis; zero: world z), the third its reference direction (the zero of a hinge's angle).
 struct alignas(16) S_PHYS_JOINT_DESC {
     CPhysEntity* entity0;
     CPhysEntity* entity1;
@@ -54,6 +54,9 @@ public:
     virtual bool IsDriveEnabled() const { return false; }
     // The joint's world anchor on each entity.
     void GetWorldAnchors(S_VECTOR4* out0, S_VECTOR4* out1) const;
+    // The joint frame on each entity in world space: its axis (a hinge's axis) and its reference direction
+    // (the zero of a hinge's angle), both unit vectors.
+    void GetWorldAxes(S_VECTOR4* axis0, S_VECTOR4* reference0, S_VECTOR4* axis1, S_VECTOR4* reference1) const;
 
     std::int32_t m_type;
     CPhysEntity* m_entity0;
@@ -65,6 +68,12 @@ public:
     S_VECTOR4 m_localAnchor0{};
     S_VECTOR4 m_localAnchor1{};
     std::int32_t m_driveMode = 0;
+    // The joint frame in each entity's own frame, taken from the descriptor's axis and reference vectors.
+    S_VECTOR4 m_localAxis[2]{};
+    S_VECTOR4 m_localReference[2]{};
+    // The solver's accumulated row impulses of the last step (warm start) and the hinge limit's last state.
+    float m_impulses[6] = {};
+    std::uint8_t m_limitActive = 0;
 };
 
 // Types 3, 4 and 5 keep their drive at one common place.

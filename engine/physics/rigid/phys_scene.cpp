@@ -1,6 +1,7 @@
 // The rigid-body scene's entity bookkeeping and step.
 #include "engine/physics/rigid/phys_scene.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -9,6 +10,7 @@
 #include "engine/physics/collision/collision_object.h"
 #include "engine/physics/rigid/phys_entity.h"
 #include "engine/physics/rigid/phys_joint.h"
+#include "engine/physics/rigid/phys_solver.h"
 
 namespace qhgl {
 
@@ -16,6 +18,8 @@ CPhysScene::CPhysScene(IMemoryAllocator* allocator)
     : m_allocator(allocator != nullptr ? allocator : GetSystemAllocator()), m_graph(m_allocator) {}
 
 CPhysScene::~CPhysScene() {
+    delete m_solver;
+    m_solver = nullptr;
     while (m_jointHead != nullptr) {
         DestroyJoint(this, m_jointHead->joint);
     }
@@ -154,6 +158,15 @@ void CPhysScene::DestroyEntity(CPhysEntity* entity) {
     if (entity == nullptr) {
         return;
     }
+    if (m_solver != nullptr) {
+        // Contacts given for the coming step must not outlive their entities.
+        auto& contacts = m_solver->m_contacts;
+        contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
+                                      [entity](const S_PHYS_CONTACT& c) {
+                                          return c.entityA == entity || c.entityB == entity;
+                                      }),
+                       contacts.end());
+    }
     if (entity->m_state != nullptr && entity->m_state->pendingSlot >= 0 &&
         static_cast<std::uint32_t>(entity->m_state->pendingSlot) < m_pendingCapacity) {
         m_pending[entity->m_state->pendingSlot] = nullptr;
@@ -231,41 +244,144 @@ void CPhysScene::UnlinkJoint(CPhysJoint* joint) {
     joint->m_link = nullptr;
 }
 
+void CPhysScene::SetContactSource(PhysContactSource source, void* user) {
+    m_contactSource = source;
+    m_contactSourceUser = user;
+}
+
+bool CPhysScene::AddContact(const S_PHYS_CONTACT& contact) {
+    if (contact.entityA == nullptr || contact.entityB == nullptr || contact.entityA == contact.entityB) {
+        return false;
+    }
+    if (m_solver == nullptr) {
+        m_solver = new (std::nothrow) CPhysSolver();
+        if (m_solver == nullptr) {
+            return false;
+        }
+    }
+    m_solver->m_contacts.push_back(contact);
+    return true;
+}
+
+std::uint32_t CPhysScene::GetContactCount() const {
+    return m_solver != nullptr ? static_cast<std::uint32_t>(m_solver->m_contacts.size()) : 0u;
+}
+
+namespace {
+
+// ω = R D⁻¹ Rᵀ L with the entity's current orientation.
+void AngularVelocityFromMomentum(CPhysEntity* entity, const S_VECTOR4& momentum) {
+    const S_PHYS_ENTITY_STATE* s = entity->m_state;
+    S_VECTOR4 local;
+    const S_VECTOR4 l{momentum.x, momentum.y, momentum.z, 0.0f};
+    QuaternionRotateVector(&local, &s->inverseOrientation, &l);
+    local.x *= s->inverseInertia.x;
+    local.y *= s->inverseInertia.y;
+    local.z *= s->inverseInertia.z;
+    local.w = 0.0f;
+    QuaternionRotateVector(&entity->m_angularVelocity, &s->orientation, &local);
+    entity->m_angularVelocity.w = 0.0f;
+}
+
+// L = R D Rᵀ ω.
+S_VECTOR4 MomentumFromAngularVelocity(const CPhysEntity* entity, const S_VECTOR4& w) {
+    const S_PHYS_ENTITY_STATE* s = entity->m_state;
+    S_VECTOR4 local;
+    const S_VECTOR4 v{w.x, w.y, w.z, 0.0f};
+    QuaternionRotateVector(&local, &s->inverseOrientation, &v);
+    local.x *= s->inertia.x;
+    local.y *= s->inertia.y;
+    local.z *= s->inertia.z;
+    local.w = 0.0f;
+    S_VECTOR4 out;
+    QuaternionRotateVector(&out, &s->orientation, &local);
+    out.w = 0.0f;
+    return out;
+}
+
+bool Moves(const CPhysEntity* entity) {
+    return entity->m_state != nullptr && !entity->IsImmovable() && entity->m_held == 0;
+}
+
+} // namespace
+
 void CPhysScene::Step() {
     m_running = true;
     const float dt = m_timeStep;
+    // Velocities: gravity and the accumulated impulses; torques were added to the momentum directly.
+    for (std::uint32_t i = 0; i < m_entityCount; ++i) {
+        CPhysEntity* entity = m_entities[i];
+        S_PHYS_ENTITY_STATE* s = entity->m_state;
+        if (s == nullptr || !Moves(entity)) {
+            continue;
+        }
+        const float inverseMass = s->mass > 0.0f ? 1.0f / s->mass : 0.0f;
+        S_VECTOR4& v = entity->m_linearVelocity;
+        v.x += m_gravity.x * dt + s->linearImpulse.x * inverseMass;
+        v.y += m_gravity.y * dt + s->linearImpulse.y * inverseMass;
+        v.z += m_gravity.z * dt + s->linearImpulse.z * inverseMass;
+        s->angularMomentum.x += s->angularImpulse.x;
+        s->angularMomentum.y += s->angularImpulse.y;
+        s->angularMomentum.z += s->angularImpulse.z;
+        AngularVelocityFromMomentum(entity, s->angularMomentum);
+    }
+
+    if (m_contactSource != nullptr) {
+        m_contactSource(this, m_contactSourceUser);
+    }
+    const std::uint32_t contactCount = GetContactCount();
+    const bool solve = m_entityCount != 0 && (m_jointHead != nullptr || contactCount != 0);
+    if (solve && m_solver == nullptr) {
+        m_solver = new (std::nothrow) CPhysSolver();
+    }
+    const bool solved = solve && m_solver != nullptr;
+    if (solved) {
+        m_solver->Solve(*this, m_solver->m_contacts.data(), contactCount);
+    }
+
     for (std::uint32_t i = 0; i < m_entityCount; ++i) {
         CPhysEntity* entity = m_entities[i];
         S_PHYS_ENTITY_STATE* s = entity->m_state;
         if (s == nullptr) {
             continue;
         }
-        if (!entity->IsImmovable() && entity->m_held == 0) {
-            // Gravity and the accumulated impulses become velocity and angular momentum.
-            const float inverseMass = s->mass > 0.0f ? 1.0f / s->mass : 0.0f;
+        if (Moves(entity)) {
+            // The first pass's changes move the body; the velocity it keeps is the second pass's, so the
+            // position correction's speed does not stay in it.
+            const float* d1 = solved ? m_solver->FirstPass(i) : nullptr;
+            const float* d2 = solved ? m_solver->SecondPass(i) : nullptr;
+            S_VECTOR4 momentum = s->angularMomentum;
             S_VECTOR4& v = entity->m_linearVelocity;
-            v.x += m_gravity.x * dt + s->linearImpulse.x * inverseMass;
-            v.y += m_gravity.y * dt + s->linearImpulse.y * inverseMass;
-            v.z += m_gravity.z * dt + s->linearImpulse.z * inverseMass;
-            s->angularMomentum.x += s->angularImpulse.x;
-            s->angularMomentum.y += s->angularImpulse.y;
-            s->angularMomentum.z += s->angularImpulse.z;
+            S_VECTOR4& w = entity->m_angularVelocity;
+            if (solved) {
+                const S_VECTOR4 change =
+                    MomentumFromAngularVelocity(entity, S_VECTOR4{d2[3], d2[4], d2[5], 0.0f});
+                momentum =
+                    S_VECTOR4{momentum.x + change.x, momentum.y + change.y, momentum.z + change.z, 0.0f};
+                v.x += d1[0];
+                v.y += d1[1];
+                v.z += d1[2];
+                w.x += d1[3];
+                w.y += d1[4];
+                w.z += d1[5];
+            }
             entity->Integrate(dt);
-            // The angular velocity from the momentum and the moved world inertia: ω = R D⁻¹ Rᵀ L.
-            S_VECTOR4 local;
-            const S_VECTOR4 momentum{s->angularMomentum.x, s->angularMomentum.y, s->angularMomentum.z, 0.0f};
-            QuaternionRotateVector(&local, &s->inverseOrientation, &momentum);
-            local.x *= s->inverseInertia.x;
-            local.y *= s->inverseInertia.y;
-            local.z *= s->inverseInertia.z;
-            QuaternionRotateVector(&entity->m_angularVelocity, &s->orientation, &local);
-            entity->m_angularVelocity.w = 0.0f;
+            if (solved) {
+                v.x += d2[0] - d1[0];
+                v.y += d2[1] - d1[1];
+                v.z += d2[2] - d1[2];
+            }
+            s->angularMomentum = momentum;
+            AngularVelocityFromMomentum(entity, momentum);
         }
         s->linearImpulse = S_VECTOR4{0, 0, 0, 0};
         s->angularImpulse = S_VECTOR4{0, 0, 0, 0};
         s->pendingSlot = -1;
         entity->ProcessVelocities();
         entity->UpdateShapePoseCache();
+    }
+    if (m_solver != nullptr) {
+        m_solver->m_contacts.clear();
     }
     m_pendingCount.store(0, std::memory_order_release);
 }

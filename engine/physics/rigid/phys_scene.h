@@ -1,7 +1,8 @@
 // The rigid-body scene as its entities see it: time step, unit length, automatic mass, the pending-impulse
 // list, the entity list with its counts and serial numbers, the change flags, entity creation and removal,
 // the joint list with its pool, the constraint graph of entities and joints, and a step that runs the
-// per-entity motion update. Contacts, the solver and islands are not part of it yet: nothing sleeps.
+// per-entity motion update with the constraint solver of joints and contacts. Contacts come from a contact
+// source the scene asks each step (the narrow phase is not part of it); islands are not kept: nothing sleeps.
 #pragma once
 
 #include <atomic>
@@ -15,7 +16,13 @@ namespace qhgl {
 
 class CPhysEntity;
 class CPhysJoint;
+class CPhysScene;
+class CPhysSolver;
+struct S_PHYS_CONTACT;
 struct S_PHYS_ENTITY_DESC;
+
+// Asked at the start of each step for the step's contact points, which it gives through AddContact.
+using PhysContactSource = void (*)(CPhysScene* scene, void* user);
 
 // A link of the scene's joint list, taken from the joint-list pool.
 struct S_PHYS_JOINT_LINK {
@@ -52,9 +59,18 @@ public:
     void DestroyEntity(CPhysEntity* entity);
 
     // One step of dt = the time step: per movable dynamic entity, gravity and the accumulated impulses
-    // become velocity and angular momentum, then Integrate, the angular velocity from the momentum,
-    // ProcessVelocities and UpdateShapePoseCache; the pending-impulse list is emptied.
+    // become velocity and angular momentum; the contact source gives the step's contacts; the solver finds
+    // the velocity changes that hold joints and contacts; then per entity Integrate, the angular velocity
+    // from the momentum, ProcessVelocities and UpdateShapePoseCache; the pending-impulse list is emptied.
     void Step();
+
+    // The contact source (null: no contacts). Without one nothing touches: the narrow phase that would find
+    // contacts between shapes is not part of the scene.
+    void SetContactSource(PhysContactSource source, void* user);
+    // A contact point of this step (normal from entity A towards entity B); false when either entity is null
+    // or the list cannot grow.
+    bool AddContact(const S_PHYS_CONTACT& contact);
+    std::uint32_t GetContactCount() const;
 
     // Reallocates an array of pointers to `capacity` entries; false (array unchanged) when that fails.
     bool ReservePointerArray(CPhysEntity*** array, std::uint32_t* capacity, std::uint32_t newCapacity);
@@ -64,6 +80,12 @@ public:
     float m_timeStep = 1.0f / 60.0f;
     float m_unitLength = 1.0f;
     S_VECTOR4 m_gravity{0, 0, 0, 0};
+    // Solver settings: sweeps per pass, skin depth (penetration allowed before recovery), one pass only
+    // (position correction stays in the velocities), warm starting from last step's joint impulses.
+    std::int32_t m_solverIterations = 10;
+    float m_skinDepth = 0.005f;
+    bool m_singlePass = false;
+    bool m_warmStart = true;
     std::uint8_t m_autoMassOn = 0;
     float m_autoMass = 0;
     float m_autoMassMinimumHalfExtent = 0;
@@ -101,6 +123,9 @@ public:
     CPhysConstraintGraph m_graph;
 
 private:
+    CPhysSolver* m_solver = nullptr;
+    PhysContactSource m_contactSource = nullptr;
+    void* m_contactSourceUser = nullptr;
     S_PHYS_JOINT_LINK* m_jointHead = nullptr;
     S_PHYS_JOINT_LINK* m_jointFree = nullptr;
     void* m_jointBlocks = nullptr; // chain of link blocks, each led by the pointer to the next

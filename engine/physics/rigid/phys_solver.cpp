@@ -1,0 +1,451 @@
+// Constraint rows of joints and contacts and their projected Gauss-Seidel solve.
+#include "engine/physics/rigid/phys_solver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/math/quaternion.h"
+#include "engine/physics/rigid/phys_entity.h"
+#include "engine/physics/rigid/phys_joint.h"
+#include "engine/physics/rigid/phys_scene.h"
+
+namespace qhgl {
+
+namespace {
+
+constexpr float kLimitSlop = 0.06283186f;     // 2π/100
+constexpr float kAlignmentSlop = 0.03141593f; // π/100
+constexpr float kDegenerate = 0.000011920929f;
+constexpr float kDegenerateSq = 1.4210855e-10f;
+constexpr float kWarmStartFactor = 0.85f;
+constexpr float kUnbounded = 1e20f;
+
+struct V3 {
+    float x, y, z;
+};
+V3 Of(const S_VECTOR4& v) {
+    return V3{v.x, v.y, v.z};
+}
+V3 operator+(V3 a, V3 b) {
+    return V3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b) {
+    return V3{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float s) {
+    return V3{a.x * s, a.y * s, a.z * s};
+}
+float Dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 Cross(V3 a, V3 b) {
+    return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Length(V3 a) {
+    return std::sqrt(Dot(a, a));
+}
+void Store(float* out, V3 v) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+V3 Load(const float* in) {
+    return V3{in[0], in[1], in[2]};
+}
+V3 MulMatrix(const float* m, V3 v) {
+    return V3{m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+              m[6] * v.x + m[7] * v.y + m[8] * v.z};
+}
+
+// For a unit normal n, a unit vector perpendicular to it.
+V3 PerpendicularAxis(V3 n) {
+    if (std::fabs(n.x) > kDegenerate || std::fabs(n.y) > kDegenerate) {
+        const V3 p{n.y, -n.x, 0.0f};
+        return p * (1.0f / Length(p));
+    }
+    return V3{1, 0, 0};
+}
+
+// Centre of mass: the motion state's for dynamic entities, the reference position otherwise.
+V3 Centre(const CPhysEntity* entity) {
+    return entity->m_state != nullptr ? Of(entity->m_state->position) : Of(entity->m_referencePosition);
+}
+
+// Linear row along unit axis a with lever arms rA and rB.
+void SetLinearRow(S_CONSTRAINT_ROW& row, V3 a, V3 rA, V3 rB) {
+    Store(row.jacobian, a * -1.0f);
+    Store(row.jacobian + 3, Cross(a, rA));
+    Store(row.jacobian + 6, a);
+    Store(row.jacobian + 9, Cross(rB, a));
+}
+
+// Angular row about unit axis a: a·(ωB − ωA).
+void SetAngularRow(S_CONSTRAINT_ROW& row, V3 a) {
+    Store(row.jacobian, V3{0, 0, 0});
+    Store(row.jacobian + 3, a * -1.0f);
+    Store(row.jacobian + 6, V3{0, 0, 0});
+    Store(row.jacobian + 9, a);
+}
+
+} // namespace
+
+float AngleLimitViolation(float angle, float minimum, float maximum) {
+    if (minimum <= maximum) {
+        if (angle < minimum) {
+            return minimum - angle;
+        }
+        return angle > maximum ? maximum - angle : 0.0f;
+    }
+    // Wrapped range: inside at or above the minimum or at or below the maximum; outside, the nearer bound.
+    if (angle >= minimum || angle <= maximum) {
+        return 0.0f;
+    }
+    return (minimum - angle) < (angle - maximum) ? minimum - angle : maximum - angle;
+}
+
+std::int32_t CPhysSolver::AddRows(std::int32_t count, std::int32_t bodyA, std::int32_t bodyB) {
+    const auto first = static_cast<std::int32_t>(m_rows.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        S_CONSTRAINT_ROW row{};
+        row.lower = -kUnbounded;
+        row.upper = kUnbounded;
+        row.invMassScaleA = 1.0f;
+        row.invMassScaleB = 1.0f;
+        row.bodyIndexA = bodyA;
+        row.bodyIndexB = bodyB;
+        row.normalRow = -1;
+        m_rows.push_back(row);
+        m_impulses.push_back(0.0f);
+    }
+    return first;
+}
+
+void CPhysSolver::PrepareRows(std::size_t first, std::size_t count) {
+    for (std::size_t r = first; r < first + count; ++r) {
+        S_CONSTRAINT_ROW& row = m_rows[r];
+        const S_BODY& a = Body(row.bodyIndexA);
+        const S_BODY& b = Body(row.bodyIndexB);
+        const float ma = a.invMass * row.invMassScaleA;
+        const float mb = b.invMass * row.invMassScaleB;
+        Store(&row.invMassJacobian[0], Load(row.jacobian) * ma);
+        Store(&row.invMassJacobian[3], MulMatrix(a.invInertia, Load(row.jacobian + 3)) * row.invMassScaleA);
+        Store(&row.invMassJacobian[6], Load(row.jacobian + 6) * mb);
+        Store(&row.invMassJacobian[9], MulMatrix(b.invInertia, Load(row.jacobian + 9)) * row.invMassScaleB);
+        const float* j = row.jacobian;
+        float effective = 0.0f;
+        for (int k = 0; k < 12; ++k) {
+            effective += j[k] * row.invMassJacobian[k];
+        }
+        row.effectiveMass = effective;
+        const float s = effective + row.cfm;
+        if (!(s > 1e-12f) || !(effective > 0.0f)) {
+            // A row neither body can answer (both immovable along it): inert.
+            std::fill(row.jacobian, row.jacobian + 12, 0.0f);
+            std::fill(row.invMassJacobian, row.invMassJacobian + 12, 0.0f);
+            row.invDenominator = 0.0f;
+            row.denominatorRatio = 1.0f;
+            row.rhs = row.rhsVelocity = 0.0f;
+            row.lower = row.upper = 0.0f;
+            continue;
+        }
+        row.denominatorRatio = s / effective;
+        row.invDenominator = 1.0f / s;
+        for (int k = 0; k < 12; ++k) {
+            row.jacobian[k] *= row.invDenominator;
+        }
+        row.rhsVelocity *= row.invDenominator;
+        row.rhs *= row.invDenominator;
+    }
+}
+
+void CPhysSolver::BuildJointRows(CPhysScene& scene, CPhysJoint* joint) {
+    const std::int32_t type = joint->m_type;
+    // Types 2 to 5 hold their anchor points together; the hinge (3) also keeps its axes aligned and its
+    // angle within its limits. Type 0 (drives) and the weld (through rigid clusters) write no rows here.
+    if (type < PHYS_JOINT_T2 || type > PHYS_JOINT_T5) {
+        return;
+    }
+    CPhysEntity* ea = joint->m_entity0;
+    CPhysEntity* eb = joint->m_entity1;
+    const auto ia = static_cast<std::int32_t>(ea->m_solverWords[0]);
+    const auto ib = static_cast<std::int32_t>(eb->m_solverWords[0]);
+    const auto* driven = type != PHYS_JOINT_T2 ? static_cast<const CPhysDrivenJoint*>(joint) : nullptr;
+    const float pointError =
+        driven != nullptr ? (driven->m_values[0] < 0.0f ? 0.8f : driven->m_values[0]) : 1.0f;
+
+    S_VECTOR4 anchorA4;
+    S_VECTOR4 anchorB4;
+    joint->GetWorldAnchors(&anchorA4, &anchorB4);
+    const V3 anchorA = Of(anchorA4);
+    const V3 anchorB = Of(anchorB4);
+    const V3 rA = anchorA - Centre(ea);
+    const V3 rB = anchorB - Centre(eb);
+    S_VECTOR4 axisA4;
+    S_VECTOR4 refA4;
+    S_VECTOR4 axisB4;
+    S_VECTOR4 refB4;
+    joint->GetWorldAxes(&axisA4, &refA4, &axisB4, &refB4);
+    const V3 zB = Of(axisB4);
+    const V3 xB = Of(refB4);
+    const V3 basis[3] = {xB, Cross(zB, xB), zB};
+
+    const S_BODY& a = Body(ia);
+    const S_BODY& b = Body(ib);
+    const std::int32_t rowCount = type == PHYS_JOINT_T3 ? 6 : 3;
+    const std::int32_t first = AddRows(rowCount, ia, ib);
+    m_jointRows.emplace_back(joint, static_cast<std::size_t>(first));
+    float speedSq = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        S_CONSTRAINT_ROW& row = m_rows[static_cast<std::size_t>(first + i)];
+        SetLinearRow(row, basis[i], rA, rB);
+        const float jv = Dot(basis[i], (Of(b.linearVelocity) + Cross(Of(b.angularVelocity), rB)) -
+                                           (Of(a.linearVelocity) + Cross(Of(a.angularVelocity), rA)));
+        speedSq += jv * jv;
+        row.rhsVelocity = jv;
+        row.rhs = jv - (pointError / m_h) * Dot(basis[i], anchorA - anchorB);
+    }
+    // Warm start: last step's impulses unless the joint is moving apart fast (then they no longer fit).
+    float* impulses = joint->m_impulses;
+    if (speedSq > m_warmStartResetSpeedSq) {
+        std::fill(impulses, impulses + 6, 0.0f);
+    } else if (type == PHYS_JOINT_T3 && speedSq > 0.1f * m_warmStartResetSpeedSq) {
+        impulses[3] = impulses[4] = 0.0f;
+    }
+    if (type == PHYS_JOINT_T2) {
+        std::fill(impulses, impulses + 6, 0.0f);
+    }
+    if (type == PHYS_JOINT_T3) {
+        const V3 zA = Of(axisA4);
+        const V3 xA = Of(refA4);
+        const V3 wRel = Of(b.angularVelocity) - Of(a.angularVelocity);
+        // Alignment: the rotation that would turn A's axis onto B's, less a small slop.
+        V3 m = Cross(zA, zB);
+        const float mLength = Length(m);
+        if (mLength > kDegenerate) {
+            m = m * (std::max(mLength - kAlignmentSlop, 0.0f) / mLength);
+        }
+        const float angularErrorRate = pointError / m_h;
+        for (int i = 0; i < 2; ++i) {
+            S_CONSTRAINT_ROW& row = m_rows[static_cast<std::size_t>(first + 3 + i)];
+            SetAngularRow(row, basis[i]);
+            row.rhsVelocity = Dot(basis[i], wRel);
+            row.rhs = Dot(basis[i], wRel + m * angularErrorRate);
+        }
+        // The angle of B's reference about the axis, seen from A's frame.
+        const float angle = std::atan2(Dot(Cross(xA, xB), zB), Dot(xA, xB));
+        const float limitError = driven->m_values[1] < 0.0f ? 0.8f : driven->m_values[1];
+        const float violation = AngleLimitViolation(angle, driven->m_parameters[2], driven->m_parameters[3]);
+        S_CONSTRAINT_ROW& row = m_rows[static_cast<std::size_t>(first + 5)];
+        std::uint8_t active = 0;
+        if (violation != 0.0f) {
+            const float sign = violation > 0.0f ? 1.0f : -1.0f;
+            const float depth = violation > 0.0f ? std::max(violation - kLimitSlop, 0.0f)
+                                                 : -std::min(violation + kLimitSlop, 0.0f);
+            SetAngularRow(row, zB * sign);
+            const float jw = Dot(zB * sign, wRel);
+            row.rhsVelocity = jw;
+            row.rhs = jw - depth * limitError / m_h;
+            row.lower = 0.0f;
+            row.upper = 400.0f * m_unitLength * m_unitLength * m_h;
+            active = 1;
+        } else {
+            // Free rotation: an undriven row with no friction applies nothing.
+            SetAngularRow(row, zB);
+            row.rhsVelocity = row.rhs = Dot(zB, wRel);
+            row.lower = row.upper = 0.0f;
+        }
+        if (active != joint->m_limitActive) {
+            impulses[5] = 0.0f;
+        }
+        joint->m_limitActive = active;
+    }
+    (void)scene;
+    for (std::int32_t i = 0; i < rowCount; ++i) {
+        m_impulses[static_cast<std::size_t>(first + i)] = impulses[i];
+    }
+    PrepareRows(static_cast<std::size_t>(first), static_cast<std::size_t>(rowCount));
+}
+
+void CPhysSolver::BuildContactRows(CPhysScene& scene, const S_PHYS_CONTACT& contact) {
+    CPhysEntity* ea = contact.entityA;
+    CPhysEntity* eb = contact.entityB;
+    if (ea->IsImmovable() && eb->IsImmovable()) {
+        return;
+    }
+    const auto ia = static_cast<std::int32_t>(ea->m_solverWords[0]);
+    const auto ib = static_cast<std::int32_t>(eb->m_solverWords[0]);
+    const S_BODY& a = Body(ia);
+    const S_BODY& b = Body(ib);
+    V3 n = Of(contact.normal);
+    const float nLength = Length(n);
+    if (!(nLength > kDegenerate)) {
+        return;
+    }
+    n = n * (1.0f / nLength);
+    const V3 pA = Of(contact.pointA);
+    const V3 pB = Of(contact.pointB);
+    const V3 rA = pA - Centre(ea);
+    const V3 rB = pB - Centre(eb);
+    const V3 u = (Of(b.linearVelocity) + Cross(Of(b.angularVelocity), rB)) -
+                 (Of(a.linearVelocity) + Cross(Of(a.angularVelocity), rA));
+    const V3 t = u - n * Dot(u, n);
+    const float tLength = Length(t);
+    const V3 t1 =
+        tLength > kDegenerate * Length(u) && tLength > 0.0f ? t * (1.0f / tLength) : PerpendicularAxis(n);
+    const V3 t2 = Cross(n, t1);
+    const float separation = Dot(pB - pA, n);
+    const float normalSpeed = Dot(u, n);
+
+    const std::int32_t first = AddRows(3, ia, ib);
+    const V3 basis[3] = {n, t1, t2};
+    for (int i = 0; i < 3; ++i) {
+        S_CONSTRAINT_ROW& row = m_rows[static_cast<std::size_t>(first + i)];
+        SetLinearRow(row, basis[i], rA, rB);
+        row.rhsVelocity = row.rhs = Dot(basis[i], u);
+    }
+    S_CONSTRAINT_ROW& normal = m_rows[static_cast<std::size_t>(first)];
+    normal.lower = 0.0f;
+    normal.upper = kUnbounded;
+    const float friction =
+        (ea->m_friction >= 0.0f && eb->m_friction >= 0.0f) ? std::max(ea->m_friction, eb->m_friction) : 0.0f;
+    for (int i = 1; i < 3; ++i) {
+        S_CONSTRAINT_ROW& row = m_rows[static_cast<std::size_t>(first + i)];
+        row.normalRow = first;
+        row.frictionCoefficient = friction;
+    }
+    // Bounce only from approaches faster than gravity gives in one step, so resting contacts stay at rest.
+    const float bounce = normalSpeed < -m_restitutionThreshold
+                             ? -std::min(ea->m_restitution, eb->m_restitution) * normalSpeed
+                             : 0.0f;
+    // Penetration beyond the skin is recovered at a speed that grows with depth, capped per step.
+    float speed = 0.0f;
+    if (separation < -m_skinDepth) {
+        const float depth = -(separation + m_skinDepth);
+        const float c = std::min(m_h, 1.0f / 60.0f);
+        const float x = depth / m_unitLength;
+        speed = x >= 1.0f ? depth / c : x * std::exp(1.0f - x) * depth / c;
+        speed = std::min(speed, 0.05f * m_unitLength / c);
+    }
+    normal.rhsVelocity = normal.rhs - bounce;
+    normal.rhs = normal.rhs - std::max(speed, bounce);
+    (void)scene;
+    PrepareRows(static_cast<std::size_t>(first), 3);
+}
+
+void CPhysSolver::Sweep(std::vector<float>& velocities, bool correct) {
+    for (std::size_t j = 0; j < m_rows.size(); ++j) {
+        S_CONSTRAINT_ROW& row = m_rows[j];
+        if (row.normalRow >= 0) {
+            const float bound =
+                std::fabs(m_impulses[static_cast<std::size_t>(row.normalRow)] * row.frictionCoefficient);
+            row.lower = -bound;
+            row.upper = bound;
+        }
+        float* va = &velocities[static_cast<std::size_t>(row.bodyIndexA) * 6];
+        float* vb = &velocities[static_cast<std::size_t>(row.bodyIndexB) * 6];
+        float jdv = 0.0f;
+        for (int k = 0; k < 6; ++k) {
+            jdv += row.jacobian[k] * va[k] + row.jacobian[6 + k] * vb[k];
+        }
+        const float old = m_impulses[j];
+        float value = old - (correct ? row.rhs : row.rhsVelocity) - jdv;
+        value = std::max(std::min(value, row.upper), row.lower);
+        m_impulses[j] = value;
+        const float delta = value - old;
+        for (int k = 0; k < 6; ++k) {
+            va[k] += delta * row.invMassJacobian[k];
+            vb[k] += delta * row.invMassJacobian[6 + k];
+        }
+    }
+}
+
+void CPhysSolver::Solve(CPhysScene& scene, const S_PHYS_CONTACT* contacts, std::uint32_t contactCount) {
+    m_h = scene.m_timeStep;
+    m_unitLength = scene.m_unitLength;
+    m_skinDepth = scene.m_skinDepth;
+    const S_VECTOR4& g = scene.m_gravity;
+    m_restitutionThreshold = m_h * std::sqrt(g.x * g.x + g.y * g.y + g.z * g.z);
+    m_warmStartResetSpeedSq = 0.1f * m_unitLength * m_unitLength;
+    m_rows.clear();
+    m_impulses.clear();
+    m_jointRows.clear();
+    m_bodies.assign(scene.m_entityCount, S_BODY{});
+    for (std::uint32_t i = 0; i < scene.m_entityCount; ++i) {
+        CPhysEntity* entity = scene.m_entities[i];
+        entity->m_solverWords[0] = i;
+        S_BODY& body = m_bodies[i];
+        body.index = static_cast<std::int32_t>(i);
+        body.linearVelocity = entity->m_linearVelocity;
+        body.angularVelocity = entity->m_angularVelocity;
+        const S_PHYS_ENTITY_STATE* s = entity->m_state;
+        if (entity->IsImmovable() || entity->m_held != 0 || s == nullptr) {
+            continue; // inverse mass and inertia stay zero: the solver cannot move it
+        }
+        body.invMass = s->mass < kDegenerate ? 1e20f : 1.0f / s->mass;
+        // R diag(I⁻¹) Rᵀ from the columns of the orientation's rotation.
+        V3 columns[3];
+        const S_VECTOR4 unit[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+        for (int c = 0; c < 3; ++c) {
+            S_VECTOR4 rotated;
+            QuaternionRotateVector(&rotated, &s->orientation, &unit[c]);
+            columns[c] = Of(rotated);
+        }
+        const float inv[3] = {s->inverseInertia.x, s->inverseInertia.y, s->inverseInertia.z};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                const float* rowR[3] = {&columns[0].x, &columns[1].x, &columns[2].x};
+                float sum = 0.0f;
+                for (int k = 0; k < 3; ++k) {
+                    sum += rowR[k][r] * inv[k] * rowR[k][c];
+                }
+                body.invInertia[r * 3 + c] = sum;
+            }
+        }
+    }
+    for (S_PHYS_JOINT_LINK* link = scene.GetJointListHead(); link != nullptr; link = link->next) {
+        BuildJointRows(scene, link->joint);
+    }
+    for (std::uint32_t i = 0; i < contactCount; ++i) {
+        BuildContactRows(scene, contacts[i]);
+    }
+
+    const std::size_t floats = static_cast<std::size_t>(scene.m_entityCount) * 6;
+    m_firstPass.assign(floats, 0.0f);
+    // Warm start: most of last step's joint impulses, applied before the sweeps.
+    if (scene.m_warmStart) {
+        for (std::size_t j = 0; j < m_rows.size(); ++j) {
+            const float stored = m_impulses[j];
+            const float c = std::fabs(stored) < kDegenerateSq ? 0.0f : kWarmStartFactor * stored;
+            if (c == 0.0f) {
+                continue;
+            }
+            const S_CONSTRAINT_ROW& row = m_rows[j];
+            float* va = &m_firstPass[static_cast<std::size_t>(row.bodyIndexA) * 6];
+            float* vb = &m_firstPass[static_cast<std::size_t>(row.bodyIndexB) * 6];
+            for (int k = 0; k < 6; ++k) {
+                va[k] += c * row.invMassJacobian[k];
+                vb[k] += c * row.invMassJacobian[6 + k];
+            }
+        }
+    } else {
+        std::fill(m_impulses.begin(), m_impulses.end(), 0.0f);
+    }
+    const std::int32_t iterations = std::max(scene.m_solverIterations, 1);
+    for (std::int32_t i = 0; i < iterations; ++i) {
+        Sweep(m_firstPass, true);
+    }
+    m_secondPass = m_firstPass;
+    if (!scene.m_singlePass) {
+        for (std::int32_t i = 0; i < iterations; ++i) {
+            Sweep(m_secondPass, false);
+        }
+    }
+    for (const auto& [joint, first] : m_jointRows) {
+        const std::size_t count = joint->m_type == PHYS_JOINT_T3 ? 6 : 3;
+        for (std::size_t k = 0; k < count; ++k) {
+            joint->m_impulses[k] = m_impulses[first + k];
+        }
+    }
+}
+
+} // namespace qhgl
