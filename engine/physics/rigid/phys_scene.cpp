@@ -160,12 +160,13 @@ void CPhysScene::DestroyEntity(CPhysEntity* entity) {
     }
     if (m_solver != nullptr) {
         // Contacts given for the coming step must not outlive their entities.
-        auto& contacts = m_solver->m_contacts;
-        contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
-                                      [entity](const S_PHYS_CONTACT& c) {
-                                          return c.entityA == entity || c.entityB == entity;
-                                      }),
-                       contacts.end());
+        for (auto* contacts : {&m_solver->m_contacts, &m_solver->m_lastContacts}) {
+            contacts->erase(std::remove_if(contacts->begin(), contacts->end(),
+                                           [entity](const S_PHYS_CONTACT& c) {
+                                               return c.entityA == entity || c.entityB == entity;
+                                           }),
+                            contacts->end());
+        }
     }
     if (entity->m_state != nullptr && entity->m_state->pendingSlot >= 0 &&
         static_cast<std::uint32_t>(entity->m_state->pendingSlot) < m_pendingCapacity) {
@@ -265,6 +266,15 @@ bool CPhysScene::AddContact(const S_PHYS_CONTACT& contact) {
 
 std::uint32_t CPhysScene::GetContactCount() const {
     return m_solver != nullptr ? static_cast<std::uint32_t>(m_solver->m_contacts.size()) : 0u;
+}
+
+const S_PHYS_CONTACT* CPhysScene::GetLastContacts(std::uint32_t* count) const {
+    if (m_solver == nullptr || m_solver->m_lastContacts.empty()) {
+        *count = 0;
+        return nullptr;
+    }
+    *count = static_cast<std::uint32_t>(m_solver->m_lastContacts.size());
+    return m_solver->m_lastContacts.data();
 }
 
 namespace {
@@ -381,6 +391,7 @@ void CPhysScene::Step() {
         entity->UpdateShapePoseCache();
     }
     if (m_solver != nullptr) {
+        m_solver->m_lastContacts.swap(m_solver->m_contacts);
         m_solver->m_contacts.clear();
     }
     m_pendingCount.store(0, std::memory_order_release);

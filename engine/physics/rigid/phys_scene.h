@@ -71,6 +71,8 @@ public:
     // or the list cannot grow.
     bool AddContact(const S_PHYS_CONTACT& contact);
     std::uint32_t GetContactCount() const;
+    // The contacts the last step solved (null and 0 before the first).
+    const S_PHYS_CONTACT* GetLastContacts(std::uint32_t* count) const;
 
     // Reallocates an array of pointers to `capacity` entries; false (array unchanged) when that fails.
     bool ReservePointerArray(CPhysEntity*** array, std::uint32_t* capacity, std::uint32_t newCapacity);

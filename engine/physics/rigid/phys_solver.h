@@ -63,6 +63,8 @@ public:
 
     // The contacts gathered for the coming solve.
     std::vector<S_PHYS_CONTACT> m_contacts;
+    // The contacts of the last step, for queries between steps.
+    std::vector<S_PHYS_CONTACT> m_lastContacts;
 
 private:
     struct S_BODY {
