@@ -340,7 +340,8 @@ void CPhysScene::Step() {
         m_contactSource(this, m_contactSourceUser);
     }
     const std::uint32_t contactCount = GetContactCount();
-    const bool solve = m_entityCount != 0 && (m_jointHead != nullptr || contactCount != 0);
+    // A zero step (a paused scene) has no velocities to solve for: every correction would divide by it.
+    const bool solve = dt > 0.0f && m_entityCount != 0 && (m_jointHead != nullptr || contactCount != 0);
     if (solve && m_solver == nullptr) {
         m_solver = new (std::nothrow) CPhysSolver();
     }

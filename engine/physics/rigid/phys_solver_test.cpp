@@ -297,5 +297,16 @@ TEST_F(Solver, ContactsNeedTwoEntitiesAndDieWithThem) {
     m_scene->Step();
 }
 
+TEST_F(Solver, APausedSceneSolvesNothing) {
+    CPhysEntity* pivot = Make(PHYS_ENTITY_KINEMATIC, S_VECTOR4{0, 0, 0, 1});
+    CPhysEntity* bob = Make(PHYS_ENTITY_DYNAMIC, S_VECTOR4{1, 0, 0, 1});
+    ASSERT_NE(Hinge(pivot, bob, S_VECTOR4{0, 0, 0, 1}, -1.0f, 1.0f), nullptr);
+    m_scene->m_timeStep = 0.0f;
+    m_scene->Step();
+    EXPECT_EQ(bob->m_state->position.x, 1.0f);
+    EXPECT_TRUE(std::isfinite(bob->m_linearVelocity.y));
+    EXPECT_TRUE(std::isfinite(bob->m_angularVelocity.z));
+}
+
 } // namespace
 } // namespace qhgl
