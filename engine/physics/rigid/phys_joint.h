@@ -74,6 +74,7 @@ public:
     // The solver's accumulated row impulses of the last step (warm start) and the hinge limit's last state.
     float m_impulses[6] = {};
     std::uint8_t m_limitActive = 0;
+    std::uint8_t m_secondLimitActive = 0; // the two-axis joint's second limit
 };
 
 // Types 3, 4 and 5 keep their drive at one common place.

@@ -87,6 +87,34 @@ void SetAngularRow(S_CONSTRAINT_ROW& row, V3 a) {
     Store(row.jacobian + 9, a);
 }
 
+// An angular row about unit axis a: outside the limits (violation non-zero) a one-sided row that corrects
+// the depth beyond the slop; inside, an undriven row without friction, which applies nothing. A change of
+// state drops the row's stored impulse.
+void SetLimitOrFreeRow(S_CONSTRAINT_ROW& row, V3 a, V3 wRel, float violation, float errorFactor,
+                       float* impulse, std::uint8_t* state, float h, float unitLength) {
+    std::uint8_t active = 0;
+    if (violation != 0.0f) {
+        const float sign = violation > 0.0f ? 1.0f : -1.0f;
+        const float depth = violation > 0.0f ? std::max(violation - kLimitSlop, 0.0f)
+                                             : -std::min(violation + kLimitSlop, 0.0f);
+        SetAngularRow(row, a * sign);
+        const float jw = Dot(a * sign, wRel);
+        row.rhsVelocity = jw;
+        row.rhs = jw - depth * errorFactor / h;
+        row.lower = 0.0f;
+        row.upper = 400.0f * unitLength * unitLength * h;
+        active = 1;
+    } else {
+        SetAngularRow(row, a);
+        row.rhsVelocity = row.rhs = Dot(a, wRel);
+        row.lower = row.upper = 0.0f;
+    }
+    if (active != *state) {
+        *impulse = 0.0f;
+    }
+    *state = active;
+}
+
 } // namespace
 
 float AngleLimitViolation(float angle, float minimum, float maximum) {
@@ -191,7 +219,7 @@ void CPhysSolver::BuildJointRows(CPhysScene& scene, CPhysJoint* joint) {
 
     const S_BODY& a = Body(ia);
     const S_BODY& b = Body(ib);
-    const std::int32_t rowCount = type == PHYS_JOINT_T3 ? 6 : 3;
+    const std::int32_t rowCount = type == PHYS_JOINT_T3 || type == PHYS_JOINT_T4 ? 6 : 3;
     const std::int32_t first = AddRows(rowCount, ia, ib);
     m_jointRows.emplace_back(joint, static_cast<std::size_t>(first));
     float speedSq = 0.0f;
@@ -210,6 +238,8 @@ void CPhysSolver::BuildJointRows(CPhysScene& scene, CPhysJoint* joint) {
         std::fill(impulses, impulses + 6, 0.0f);
     } else if (type == PHYS_JOINT_T3 && speedSq > 0.1f * m_warmStartResetSpeedSq) {
         impulses[3] = impulses[4] = 0.0f;
+    } else if (type == PHYS_JOINT_T4 && speedSq > 0.1f * m_warmStartResetSpeedSq) {
+        impulses[4] = 0.0f;
     }
     if (type == PHYS_JOINT_T2) {
         std::fill(impulses, impulses + 6, 0.0f);
@@ -234,30 +264,56 @@ void CPhysSolver::BuildJointRows(CPhysScene& scene, CPhysJoint* joint) {
         // The angle of B's reference about the axis, seen from A's frame.
         const float angle = std::atan2(Dot(Cross(xA, xB), zB), Dot(xA, xB));
         const float limitError = driven->m_values[1] < 0.0f ? 0.8f : driven->m_values[1];
-        const float violation = AngleLimitViolation(angle, driven->m_parameters[2], driven->m_parameters[3]);
-        S_CONSTRAINT_ROW& row = m_rows[static_cast<std::size_t>(first + 5)];
-        std::uint8_t active = 0;
-        if (violation != 0.0f) {
-            const float sign = violation > 0.0f ? 1.0f : -1.0f;
-            const float depth = violation > 0.0f ? std::max(violation - kLimitSlop, 0.0f)
-                                                 : -std::min(violation + kLimitSlop, 0.0f);
-            SetAngularRow(row, zB * sign);
-            const float jw = Dot(zB * sign, wRel);
-            row.rhsVelocity = jw;
-            row.rhs = jw - depth * limitError / m_h;
-            row.lower = 0.0f;
-            row.upper = 400.0f * m_unitLength * m_unitLength * m_h;
-            active = 1;
+        SetLimitOrFreeRow(m_rows[static_cast<std::size_t>(first + 5)], zB, wRel,
+                          AngleLimitViolation(angle, driven->m_parameters[2], driven->m_parameters[3]),
+                          limitError, &impulses[5], &joint->m_limitActive, m_h, m_unitLength);
+    }
+    if (type == PHYS_JOINT_T4) {
+        // One locked rotation: B's reference stays perpendicular to A's axis, and two limited angles.
+        const V3 zA = Of(axisA4);
+        const V3 xA = Of(refA4);
+        const V3 yA = Cross(zA, xA);
+        const V3 yB = Cross(zB, xB);
+        const V3 wRel = Of(b.angularVelocity) - Of(a.angularVelocity);
+        const float angularErrorRate = pointError / m_h;
+        V3 u = xB - zA * Dot(xB, zA);
+        const float uLength = Length(u);
+        V3 c = uLength > 0.0f ? Cross(xB, u * (1.0f / uLength)) : V3{0, 0, 0};
+        float error = Length(c);
+        if (error < kDegenerate) {
+            c = Cross(zA, xB);
+            error = 0.0f;
         } else {
-            // Free rotation: an undriven row with no friction applies nothing.
-            SetAngularRow(row, zB);
-            row.rhsVelocity = row.rhs = Dot(zB, wRel);
-            row.lower = row.upper = 0.0f;
+            c = c * (1.0f / error);
         }
-        if (active != joint->m_limitActive) {
-            impulses[5] = 0.0f;
+        S_CONSTRAINT_ROW& align = m_rows[static_cast<std::size_t>(first + 4)];
+        SetAngularRow(align, c);
+        align.rhsVelocity = Dot(c, wRel);
+        align.rhs = align.rhsVelocity - std::max(error - kAlignmentSlop, 0.0f) * angularErrorRate;
+        // Angle 1 about A's axis: B's reference seen in A's frame; angle 2 about B's reference: B's second
+        // axis with angle 1 undone.
+        const auto clampUnit = [](float v) { return std::max(-1.0f, std::min(1.0f, v)); };
+        const float r00 = Dot(xB, xA);
+        const float r01 = Dot(xB, yA);
+        float angle1 = std::acos(clampUnit(r00));
+        if (r01 < 0.0f) {
+            angle1 = -angle1;
         }
-        joint->m_limitActive = active;
+        const V3 second{Dot(yB, xA), Dot(yB, yA), Dot(yB, zA)};
+        const float cosine = std::cos(-angle1);
+        const float sine = std::sin(-angle1);
+        const V3 undone{second.x * cosine - second.y * sine, second.x * sine + second.y * cosine, second.z};
+        float angle2 = std::acos(clampUnit(undone.y));
+        if (undone.z < 0.0f) {
+            angle2 = -angle2;
+        }
+        const float limitError = driven->m_values[1] < 0.0f ? 0.8f : driven->m_values[1];
+        SetLimitOrFreeRow(m_rows[static_cast<std::size_t>(first + 3)], xB, wRel,
+                          AngleLimitViolation(angle2, driven->m_parameters[2], driven->m_parameters[3]),
+                          limitError, &impulses[3], &joint->m_limitActive, m_h, m_unitLength);
+        SetLimitOrFreeRow(m_rows[static_cast<std::size_t>(first + 5)], zA, wRel,
+                          AngleLimitViolation(angle1, driven->m_parameters[0], driven->m_parameters[1]),
+                          limitError, &impulses[5], &joint->m_secondLimitActive, m_h, m_unitLength);
     }
     (void)scene;
     for (std::int32_t i = 0; i < rowCount; ++i) {
@@ -441,7 +497,7 @@ void CPhysSolver::Solve(CPhysScene& scene, const S_PHYS_CONTACT* contacts, std::
         }
     }
     for (const auto& [joint, first] : m_jointRows) {
-        const std::size_t count = joint->m_type == PHYS_JOINT_T3 ? 6 : 3;
+        const std::size_t count = joint->m_type == PHYS_JOINT_T3 || joint->m_type == PHYS_JOINT_T4 ? 6 : 3;
         for (std::size_t k = 0; k < count; ++k) {
             joint->m_impulses[k] = m_impulses[first + k];
         }

@@ -193,6 +193,48 @@ TEST_F(Solver, AHingeHoldsItsAnchorAxisAndLimit) {
     }
 }
 
+TEST_F(Solver, ATwoAxisJointKeepsItsLockedAxisAndBothLimits) {
+    CPhysEntity* pivot = Make(PHYS_ENTITY_KINEMATIC, S_VECTOR4{0, 0, 0, 1});
+    CPhysEntity* bob = Make(PHYS_ENTITY_DYNAMIC, S_VECTOR4{1, 0, 0, 1}, 1.0f, 0.05f);
+    S_PHYS_JOINT_DESC desc{};
+    desc.entity0 = pivot;
+    desc.entity1 = bob;
+    desc.vectors[0] = S_VECTOR4{0, 0, 0, 1};
+    desc.vectors[1] = S_VECTOR4{0, 0, 1, 0};
+    desc.vectors[2] = S_VECTOR4{1, 0, 0, 0};
+    desc.values[0] = desc.values[1] = desc.values[2] = -1.0f;
+    // Angle 1 (about the pivot's z) within ±0.5, angle 2 (about the arm) within ±0.2.
+    desc.parameters[0] = -0.5f;
+    desc.parameters[1] = 0.5f;
+    desc.parameters[2] = -0.2f;
+    desc.parameters[3] = 0.2f;
+    ASSERT_NE(CreateJointT4(m_scene.get(), desc), nullptr);
+    // A sideways push (it would swing the arm out of the plane) and a twist about the arm.
+    bob->AddImpulseAtPosition(S_VECTOR4{0, 0, 0.5f, 0}, S_VECTOR4{1, 0, 0, 1});
+    bob->AddAngularVelocity(S_VECTOR4{3.0f, 0, 0, 0});
+    const float tolerance = 0.06283186f + 0.05f;
+    float lowest = 0.0f;
+    float mostTwist = 0.0f;
+    for (int n = 0; n < 300; ++n) {
+        m_scene->Step();
+        const float angle1 = PendulumAngle(bob);
+        lowest = std::min(lowest, angle1);
+        ASSERT_NEAR(PendulumRadius(bob), 1.0f, 0.02f) << n;
+        ASSERT_NEAR(bob->m_state->position.z, 0.0f, 0.05f)
+            << n << ": the arm stays perpendicular to the axis";
+        // The twist: the body's z axis tilts about the arm.
+        S_VECTOR4 z;
+        const S_VECTOR4 unitZ{0, 0, 1, 0};
+        QuaternionRotateVector(&z, &bob->m_state->orientation, &unitZ);
+        const float twist = std::asin(std::max(-1.0f, std::min(1.0f, std::sqrt(z.x * z.x + z.y * z.y))));
+        mostTwist = std::max(mostTwist, twist);
+    }
+    EXPECT_GE(lowest, -0.5f - tolerance);
+    EXPECT_LT(lowest, -0.45f);
+    EXPECT_LE(mostTwist, 0.2f + tolerance);
+    EXPECT_GT(mostTwist, 0.1f) << "the twist did reach its limit";
+}
+
 TEST_F(Solver, EnergyOfAJointedPendulumDoesNotGrow) {
     CPhysEntity* pivot = Make(PHYS_ENTITY_KINEMATIC, S_VECTOR4{0, 0, 0, 1});
     CPhysEntity* bob = Make(PHYS_ENTITY_DYNAMIC, S_VECTOR4{1, 0, 0, 1}, 2.0f, 0.1f);
