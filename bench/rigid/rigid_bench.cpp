@@ -1,5 +1,5 @@
 // Time per step of a rigid-body scene of 1,000 dynamic bodies: tumbling freely under gravity, and hanging in
-// chains of ball joints (the constraint solver's rows for every joint).
+// chains of cone-twist joints (the constraint solver's rows for every joint).
 #include <benchmark/benchmark.h>
 
 #include "engine/physics/rigid/phys_entity.h"
@@ -68,7 +68,11 @@ void BM_JointedSceneStep(benchmark::State& state) {
             joint.entity0 = parent;
             joint.entity1 = body;
             joint.vectors[0] = S_VECTOR4{static_cast<float>(link), 0, z, 1};
+            joint.vectors[2] = S_VECTOR4{1, 0, 0, 0};
             joint.values[0] = joint.values[1] = joint.values[2] = -1.0f;
+            joint.parameters[0] = joint.parameters[1] = 1.2f; // cone half-angles
+            joint.parameters[2] = -0.5f;                      // twist range
+            joint.parameters[3] = 0.5f;
             CreateJointT5Defaults(&scene, joint);
             parent = body;
         }

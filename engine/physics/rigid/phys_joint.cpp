@@ -220,7 +220,12 @@ CPhysJoint* CreateJointT5(CPhysScene* scene, const S_PHYS_JOINT_DESC& desc) {
 }
 
 CPhysJoint* CreateJointT5Defaults(CPhysScene* scene, const S_PHYS_JOINT_DESC& desc) {
-    return CreateJoint<CPhysDrivenTypedJoint>(scene, PHYS_JOINT_T5, desc, [](CPhysDrivenTypedJoint*) {});
+    // The cone and twist limits come with the descriptor in both forms.
+    return CreateJoint<CPhysDrivenTypedJoint>(scene, PHYS_JOINT_T5, desc, [&](CPhysDrivenTypedJoint* joint) {
+        for (int i = 0; i < 4; ++i) {
+            joint->m_parameters[i] = desc.parameters[i];
+        }
+    });
 }
 
 void DestroyJoint(CPhysScene* scene, CPhysJoint* joint) {

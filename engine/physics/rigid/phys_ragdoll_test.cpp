@@ -84,6 +84,10 @@ protected:
             part.linkKind = RAGDOLL_LINK_CONE_TWIST;
             part.linkFrame = S_QUATERNION{0, 0, 0, 1};
             part.linkValues[0] = part.linkValues[1] = part.linkValues[2] = -1.0f;
+            // Cone half-angles and twist range of the cone-twist links.
+            part.linkParameters[0] = part.linkParameters[1] = 1.0f;
+            part.linkParameters[2] = -0.5f;
+            part.linkParameters[3] = 0.5f;
         }
         m_parts[2].linkKind = RAGDOLL_LINK_NONE;
         m_ragdoll = CPhysRagdoll::Create(&m_heap, m_scene.get());

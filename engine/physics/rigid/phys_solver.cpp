@@ -219,7 +219,7 @@ void CPhysSolver::BuildJointRows(CPhysScene& scene, CPhysJoint* joint) {
 
     const S_BODY& a = Body(ia);
     const S_BODY& b = Body(ib);
-    const std::int32_t rowCount = type == PHYS_JOINT_T3 || type == PHYS_JOINT_T4 ? 6 : 3;
+    const std::int32_t rowCount = type == PHYS_JOINT_T2 ? 3 : 6;
     const std::int32_t first = AddRows(rowCount, ia, ib);
     m_jointRows.emplace_back(joint, static_cast<std::size_t>(first));
     float speedSq = 0.0f;
@@ -315,11 +315,91 @@ void CPhysSolver::BuildJointRows(CPhysScene& scene, CPhysJoint* joint) {
                           AngleLimitViolation(angle1, driven->m_parameters[0], driven->m_parameters[1]),
                           limitError, &impulses[5], &joint->m_secondLimitActive, m_h, m_unitLength);
     }
+    if (type == PHYS_JOINT_T5) {
+        const S_VECTOR4 wRel{b.angularVelocity.x - a.angularVelocity.x,
+                             b.angularVelocity.y - a.angularVelocity.y,
+                             b.angularVelocity.z - a.angularVelocity.z, 0.0f};
+        BuildConeTwistRows(*driven, first, axisA4, refA4, axisB4, refB4, wRel, impulses, joint);
+    }
     (void)scene;
     for (std::int32_t i = 0; i < rowCount; ++i) {
         m_impulses[static_cast<std::size_t>(first + i)] = impulses[i];
     }
     PrepareRows(static_cast<std::size_t>(first), static_cast<std::size_t>(rowCount));
+}
+
+void CPhysSolver::BuildConeTwistRows(const CPhysDrivenJoint& joint, std::int32_t first, const S_VECTOR4& zA4,
+                                     const S_VECTOR4& xA4, const S_VECTOR4& zB4, const S_VECTOR4& xB4,
+                                     const S_VECTOR4& wRel4, float* impulses, CPhysJoint* state) {
+    const V3 zA{zA4.x, zA4.y, zA4.z};
+    const V3 xA{xA4.x, xA4.y, xA4.z};
+    const V3 zB{zB4.x, zB4.y, zB4.z};
+    const V3 xB{xB4.x, xB4.y, xB4.z};
+    const V3 wRel{wRel4.x, wRel4.y, wRel4.z};
+    const V3 yA = Cross(zA, xA);
+    const V3 yB = Cross(zB, xB);
+    const float swingError = joint.m_values[1] < 0.0f ? 0.8f : joint.m_values[1];
+    const float twistError = joint.m_values[2] < 0.0f ? 0.8f : joint.m_values[2];
+    // A symmetric cone: the first parameter is the half-angle towards ±z, the second towards ±y.
+    const float halfZ = joint.m_parameters[0];
+    const float halfY = joint.m_parameters[1];
+    const auto clampUnit = [](float v) { return std::max(-1.0f, std::min(1.0f, v)); };
+
+    // B's twist axis and second axis in A's frame.
+    const V3 x1{Dot(xB, xA), Dot(xB, yA), Dot(xB, zA)};
+    const V3 y1{Dot(yB, xA), Dot(yB, yA), Dot(yB, zA)};
+    float swing = std::acos(clampUnit(x1.x));
+    V3 swingAxis = yA;
+    float radius = 0.0f;
+    V3 untwisted = y1;
+    if (x1.y * x1.y < kDegenerateSq && x1.z * x1.z < kDegenerateSq) {
+        swing = 0.0f;
+    } else {
+        const V3 local = V3{0.0f, x1.z, -x1.y} * (1.0f / std::sqrt(x1.y * x1.y + x1.z * x1.z));
+        swingAxis = yA * local.y + zA * local.z;
+        // The cone's radius in the swing's direction (an ellipse through both half-angles).
+        const float l = halfZ;
+        const float t = halfY;
+        const float share = (x1.y * x1.y) / (x1.y * x1.y + x1.z * x1.z);
+        const float denominator = share * (l * l - t * t) + t * t;
+        radius = denominator > 0.0f ? std::sqrt(l * l * t * t / denominator) : 0.0f;
+        // Undo the swing: turn B's second axis by the swing angle about x1 × (1, 0, 0).
+        V3 k = Cross(x1, V3{1, 0, 0});
+        const float kLength = Length(k);
+        if (kLength > kDegenerate) {
+            k = k * (1.0f / kLength);
+            const float c = std::cos(swing);
+            const float s = std::sin(swing);
+            untwisted = y1 * c + Cross(k, y1) * s + k * (Dot(k, y1) * (1.0f - c));
+        }
+    }
+    const float swingViolation = radius + kDegenerate < swing ? swing - radius : 0.0f;
+    const float twist = std::atan2(untwisted.z, untwisted.y);
+    SetLimitOrFreeRow(m_rows[static_cast<std::size_t>(first + 3)], xB, wRel,
+                      AngleLimitViolation(twist, joint.m_parameters[2], joint.m_parameters[3]), twistError,
+                      &impulses[3], &state->m_secondLimitActive, m_h, m_unitLength);
+    const V3 axes[2] = {yB, zB};
+    std::uint8_t active = swingViolation != 0.0f ? 1 : 0;
+    for (int i = 0; i < 2; ++i) {
+        S_CONSTRAINT_ROW& row = m_rows[static_cast<std::size_t>(first + 4 + i)];
+        SetAngularRow(row, axes[i]);
+        row.rhsVelocity = Dot(axes[i], wRel);
+        if (active == 0) {
+            row.rhs = row.rhsVelocity;
+            row.lower = row.upper = 0.0f;
+        } else {
+            // Each row pushes back along its share of the swing axis, one-sided in that direction.
+            const float p = Dot(swingAxis, axes[i]);
+            row.rhs = row.rhsVelocity - std::max(swingViolation - kLimitSlop, 0.0f) * swingError / m_h * p;
+            const float c = p * 400.0f * m_unitLength * m_unitLength * m_h;
+            row.lower = p >= 0.0f ? 0.0f : c;
+            row.upper = p >= 0.0f ? c : 0.0f;
+        }
+    }
+    if (active != state->m_limitActive) {
+        impulses[4] = impulses[5] = 0.0f;
+    }
+    state->m_limitActive = active;
 }
 
 void CPhysSolver::BuildContactRows(CPhysScene& scene, const S_PHYS_CONTACT& contact) {
@@ -497,7 +577,7 @@ void CPhysSolver::Solve(CPhysScene& scene, const S_PHYS_CONTACT* contacts, std::
         }
     }
     for (const auto& [joint, first] : m_jointRows) {
-        const std::size_t count = joint->m_type == PHYS_JOINT_T3 || joint->m_type == PHYS_JOINT_T4 ? 6 : 3;
+        const std::size_t count = joint->m_type == PHYS_JOINT_T2 ? 3 : 6;
         for (std::size_t k = 0; k < count; ++k) {
             joint->m_impulses[k] = m_impulses[first + k];
         }

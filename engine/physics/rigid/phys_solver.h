@@ -10,6 +10,7 @@
 
 namespace qhgl {
 
+class CPhysDrivenJoint;
 class CPhysEntity;
 class CPhysJoint;
 class CPhysScene;
@@ -79,6 +80,11 @@ private:
     std::int32_t AddRows(std::int32_t count, std::int32_t bodyA, std::int32_t bodyB);
     void PrepareRows(std::size_t first, std::size_t count);
     void BuildJointRows(CPhysScene& scene, CPhysJoint* joint);
+    // The twist row and the two swing rows of a cone-twist joint from both joint frames (axis z, reference x)
+    // and the relative angular velocity.
+    void BuildConeTwistRows(const CPhysDrivenJoint& joint, std::int32_t first, const S_VECTOR4& zA,
+                            const S_VECTOR4& xA, const S_VECTOR4& zB, const S_VECTOR4& xB,
+                            const S_VECTOR4& wRel, float* impulses, CPhysJoint* state);
     void BuildContactRows(CPhysScene& scene, const S_PHYS_CONTACT& contact);
     void Sweep(std::vector<float>& velocities, bool correct);
 

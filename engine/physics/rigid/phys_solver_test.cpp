@@ -235,6 +235,52 @@ TEST_F(Solver, ATwoAxisJointKeepsItsLockedAxisAndBothLimits) {
     EXPECT_GT(mostTwist, 0.1f) << "the twist did reach its limit";
 }
 
+TEST_F(Solver, AConeTwistJointKeepsItsConeAndTwistRange) {
+    struct S_CASE {
+        float halfZ, halfY; // the cone's half-angles
+        float swingBelow;   // the swing reached under gravity stays below this
+    };
+    const float tolerance = 0.06283186f + 0.05f;
+    // The arm tilts towards -y, so the half-angle towards ±y is the one that holds it.
+    for (const S_CASE& c : {S_CASE{0.5f, 0.5f, 0.5f + tolerance}, S_CASE{0.3f, 0.8f, 0.8f + tolerance},
+                            S_CASE{0.8f, 0.3f, 0.3f + tolerance}, S_CASE{0.0f, 0.0f, tolerance}}) {
+        SCOPED_TRACE(c.halfZ);
+        m_scene = std::make_unique<CPhysScene>(&m_heap);
+        SetUp();
+        CPhysEntity* pivot = Make(PHYS_ENTITY_KINEMATIC, S_VECTOR4{0, 0, 0, 1});
+        CPhysEntity* bob = Make(PHYS_ENTITY_DYNAMIC, S_VECTOR4{1, 0, 0, 1}, 1.0f, 0.05f);
+        S_PHYS_JOINT_DESC desc{};
+        desc.entity0 = pivot;
+        desc.entity1 = bob;
+        desc.vectors[0] = S_VECTOR4{0, 0, 0, 1};
+        desc.vectors[1] = S_VECTOR4{0, 0, 1, 0};
+        desc.vectors[2] = S_VECTOR4{1, 0, 0, 0}; // the twist axis along the arm
+        desc.values[0] = desc.values[1] = desc.values[2] = -1.0f;
+        desc.parameters[0] = c.halfZ;
+        desc.parameters[1] = c.halfY;
+        desc.parameters[2] = -0.2f;
+        desc.parameters[3] = 0.2f;
+        ASSERT_NE(CreateJointT5(m_scene.get(), desc), nullptr);
+        bob->AddAngularVelocity(S_VECTOR4{3.0f, 0, 0, 0}); // a twist about the arm
+        float widest = 0.0f;
+        float mostTwist = 0.0f;
+        for (int n = 0; n < 300; ++n) {
+            m_scene->Step();
+            ASSERT_NEAR(PendulumRadius(bob), 1.0f, 0.02f) << n;
+            widest =
+                std::max(widest, std::acos(std::min(1.0f, bob->m_state->position.x / PendulumRadius(bob))));
+            S_VECTOR4 y;
+            const S_VECTOR4 unitY{0, 1, 0, 0};
+            QuaternionRotateVector(&y, &bob->m_state->orientation, &unitY);
+            mostTwist = std::max(mostTwist, std::fabs(std::atan2(y.z, y.y)));
+        }
+        // Gravity swings the arm down (towards -y, a rotation about z) as far as the cone lets it.
+        EXPECT_LT(widest, c.swingBelow);
+        EXPECT_GT(widest, c.swingBelow - 2.0f * tolerance);
+        EXPECT_LT(mostTwist, 0.2f + tolerance + 0.05f);
+    }
+}
+
 TEST_F(Solver, EnergyOfAJointedPendulumDoesNotGrow) {
     CPhysEntity* pivot = Make(PHYS_ENTITY_KINEMATIC, S_VECTOR4{0, 0, 0, 1});
     CPhysEntity* bob = Make(PHYS_ENTITY_DYNAMIC, S_VECTOR4{1, 0, 0, 1}, 2.0f, 0.1f);
@@ -273,7 +319,12 @@ TEST_F(Solver, AHangingChainOfBallJointsLosesItsEnergyAndHangs) {
         desc.entity0 = parent;
         desc.entity1 = links[i];
         desc.vectors[0] = S_VECTOR4{static_cast<float>(i), 0, 0, 1};
+        desc.vectors[2] = S_VECTOR4{1, 0, 0, 0};
         desc.values[0] = desc.values[1] = desc.values[2] = -1.0f;
+        // A cone wide open and a free twist: ball joints.
+        desc.parameters[0] = desc.parameters[1] = 3.2f;
+        desc.parameters[2] = -3.2f;
+        desc.parameters[3] = 3.2f;
         ASSERT_NE(CreateJointT5Defaults(m_scene.get(), desc), nullptr);
         parent = links[i];
     }
