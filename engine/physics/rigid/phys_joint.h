@@ -35,9 +35,12 @@ struct alignas(16) S_PHYS_JOINT_DESC {
     float parameters[4];
 };
 
-// A drive: a target the solver drives the joint towards, with its gains.
+// A drive: the targets the solver drives the joint towards (a rotation error and a velocity), a value, and
+// its gains.
 struct S_PHYS_JOINT_DRIVE {
-    S_VECTOR4 target;
+    S_VECTOR4 target; // rotation target
+    S_VECTOR4 velocityTarget;
+    float value;
     float stiffness;
     float damping;
     std::uint8_t enabled;

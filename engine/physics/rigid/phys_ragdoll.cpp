@@ -15,6 +15,7 @@
 #include "engine/physics/rigid/phys_joint.h"
 #include "engine/physics/rigid/phys_scene.h"
 #include "engine/physics/rigid/phys_solver.h"
+#include "engine/physics/rigid/rigid_math.h"
 
 namespace qhgl {
 
@@ -24,36 +25,13 @@ constexpr float kDefaultRootDrive[4] = {3000000.0f, 100000.0f, 3000000.0f, 10000
 constexpr float kRagdollImmovableMass = 1e20f;
 constexpr float kRagdollTwoPi = 6.2831855f;
 
-S_QUATERNION Multiply(const S_QUATERNION& p, const S_QUATERNION& q) {
-    S_QUATERNION out;
-    QuaternionMultiply(&out, &p, &q);
-    return out;
-}
-S_QUATERNION Conjugate(const S_QUATERNION& q) {
-    return S_QUATERNION{-q.x, -q.y, -q.z, q.w};
-}
-S_VECTOR4 Rotate(const S_QUATERNION& q, const S_VECTOR4& v) {
-    const S_VECTOR4 in{v.x, v.y, v.z, 0.0f};
-    S_VECTOR4 out;
-    QuaternionRotateVector(&out, &q, &in);
-    out.w = 0.0f;
-    return out;
-}
-S_QUATERNION MatrixRotation(const S_MATRIX& m) {
-    S_QUATERNION q;
-    QuaternionFromMatrix(&q, &m);
-    QuaternionNormalize(&q, &q);
-    return q;
-}
-// Row vector (x, y, z, 1) times the matrix.
-S_VECTOR4 TransformPoint(const S_MATRIX& m, const S_VECTOR4& p) {
-    return S_VECTOR4{p.x * m.r[0].x + p.y * m.r[1].x + p.z * m.r[2].x + m.r[3].x,
-                     p.x * m.r[0].y + p.y * m.r[1].y + p.z * m.r[2].y + m.r[3].y,
-                     p.x * m.r[0].z + p.y * m.r[1].z + p.z * m.r[2].z + m.r[3].z, 1.0f};
-}
-S_VECTOR4 Cross(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return S_VECTOR4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
+using rigid::Conjugate;
+using rigid::Cross;
+using rigid::MatrixRotation;
+using rigid::Multiply;
+using rigid::Rotate;
+using rigid::TransformPoint;
+
 S_VECTOR4 EntityCentre(const CPhysEntity* e) {
     return e->m_state != nullptr ? e->m_state->position : e->m_referencePosition;
 }
@@ -351,16 +329,24 @@ bool CPhysRagdoll::CreateAnchorEntity() {
     return m_anchor != nullptr;
 }
 
-CPhysEntity* CPhysRagdoll::ParentEntity(std::int32_t i) const {
+std::int32_t CPhysRagdoll::ParentPart(std::int32_t i) const {
+    if (i < 0 || i >= m_partCount || m_referencePose == nullptr) {
+        return -1;
+    }
     const std::int32_t count = m_referencePose->GetJointCount();
     std::int32_t joint = m_referencePose->GetParentIndices()[m_partJoint[i]];
     for (std::int32_t steps = 0; joint >= 0 && joint < count && steps < count; ++steps) {
         if (m_jointPart[joint] >= 0) {
-            return m_partEntity[m_jointPart[joint]];
+            return m_jointPart[joint];
         }
         joint = m_referencePose->GetParentIndices()[joint];
     }
-    return nullptr;
+    return -1;
+}
+
+CPhysEntity* CPhysRagdoll::ParentEntity(std::int32_t i) const {
+    const std::int32_t parent = ParentPart(i);
+    return parent >= 0 ? m_partEntity[parent] : nullptr;
 }
 
 bool CPhysRagdoll::SetupFromData(const S_PHYS_RAGDOLL_DATA* data, CPose* pose, const S_MATRIX& world) {

@@ -93,6 +93,11 @@ public:
     S_VECTOR4 ComputeLinearMomentum() const;
     S_VECTOR4 ComputeAngularMomentum() const;
     bool ContainsEntity(const CPhysEntity* entity) const;
+    // The part of the nearest ancestor joint that has one; -1 for none.
+    std::int32_t ParentPart(std::int32_t part) const;
+    // A part's centre in the world and its world rotation for a pose under a world matrix.
+    S_VECTOR4 PartPoint(CPose* pose, std::int32_t i, const S_MATRIX& world) const;
+    S_QUATERNION PartRotation(CPose* pose, std::int32_t i, const S_MATRIX& world) const;
     // The hull on the x-z plane of the last step's contact points between the parts and `ground`.
     std::int32_t GetSupportPolygon(const CPhysEntity* ground, S_VECTOR4* out, std::int32_t maxCount) const;
     void SetRootDriveValue(float x);
@@ -121,8 +126,6 @@ private:
     bool CreatePartEntity(std::int32_t i, const S_PHYS_RAGDOLL_PART& part, const S_MATRIX& world);
     bool CreateAnchorEntity();
     CPhysEntity* ParentEntity(std::int32_t i) const;
-    S_VECTOR4 PartPoint(CPose* pose, std::int32_t i, const S_MATRIX& world) const;
-    S_QUATERNION PartRotation(CPose* pose, std::int32_t i, const S_MATRIX& world) const;
     float PartMass(std::int32_t i) const;
 };
 
