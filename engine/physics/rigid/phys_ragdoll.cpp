@@ -582,6 +582,127 @@ std::int32_t CPhysRagdoll::DriveToPose(CPose* poseA, CPose* poseB, const S_MATRI
     return m_partCount;
 }
 
+void CPhysRagdoll::TeleportWithVelocities(const S_MATRIX& world, CPose* pose, const S_VECTOR4* linear,
+                                          const S_VECTOR4* angular) {
+    if (m_partCount == 0 || pose == nullptr || !CPose::CopyFrom(m_scratchPoseA, pose)) {
+        return;
+    }
+    CopyUnsimulatedJoints(m_scratchPoseA);
+    for (std::int32_t i = 0; i < m_partCount; ++i) {
+        m_partEntity[i]->SetOrientation(PartRotation(m_scratchPoseA, i, world));
+        m_partEntity[i]->SetPosition(PartPoint(m_scratchPoseA, i, world));
+    }
+    const S_QUATERNION turn = MatrixRotation(world);
+    for (std::int32_t i = 0; i < m_partCount; ++i) {
+        if (linear == nullptr || angular == nullptr) {
+            m_partEntity[i]->SetLinearVelocity(S_VECTOR4{0, 0, 0, 0});
+            m_partEntity[i]->SetAngularVelocity(S_VECTOR4{0, 0, 0, 0});
+            continue;
+        }
+        const S_VECTOR4 r =
+            Rotate(CPose::GetTransform(m_scratchPoseA, m_partJoint[i])->rotation, m_partOffset[i]);
+        const S_VECTOR4 spin = Cross(angular[i], r);
+        m_partEntity[i]->SetLinearVelocity(
+            Rotate(turn, S_VECTOR4{linear[i].x + spin.x, linear[i].y + spin.y, linear[i].z + spin.z, 0.0f}));
+        m_partEntity[i]->SetAngularVelocity(Rotate(turn, angular[i]));
+    }
+}
+
+void CPhysRagdoll::ReadPoseOwn(const S_MATRIX& inverseWorld, CPose* outPose, bool fillUnsimulated) {
+    if (m_partCount == 0 || outPose == nullptr || !CPose::CopyFrom(outPose, m_referencePose)) {
+        return;
+    }
+    if (fillUnsimulated) {
+        CopyUnsimulatedJoints(outPose);
+    }
+    const S_QUATERNION qi = MatrixRotation(inverseWorld);
+    for (std::int32_t i = 0; i < m_partCount; ++i) {
+        const std::int32_t j = m_partJoint[i];
+        S_SRT t = *CPose::GetTransform(outPose, j);
+        S_VECTOR4 position;
+        S_QUATERNION orientation;
+        // The entity's own mass frame, right also while it is welded into a rigid cluster.
+        m_partEntity[i]->GetOwnPose(&position, &orientation);
+        S_QUATERNION rotation = Multiply(qi, orientation);
+        const float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y +
+                                       rotation.z * rotation.z + rotation.w * rotation.w);
+        if (length >= 0.000011920929f) {
+            t.rotation = S_QUATERNION{rotation.x / length, rotation.y / length, rotation.z / length,
+                                      rotation.w / length};
+        }
+        const std::int32_t parentJoint = outPose->GetParentIndices()[j];
+        if (i != 0 && m_partLink[i] != nullptr && parentJoint >= 0 &&
+            parentJoint < outPose->GetJointCount()) {
+            // A linked part hangs from its parent joint: its position follows from the parent's transform.
+            const S_SRT* parent = CPose::GetTransform(outPose, parentJoint);
+            const S_VECTOR4& local = m_referencePose->GetLocalTransforms()[j].position;
+            const S_VECTOR4 r =
+                Rotate(parent->rotation, S_VECTOR4{local.x * parent->scale.x, local.y * parent->scale.y,
+                                                   local.z * parent->scale.z, 0.0f});
+            t.position = S_VECTOR4{parent->position.x + r.x, parent->position.y + r.y,
+                                   parent->position.z + r.z, t.position.w};
+        } else {
+            const S_VECTOR4 centre = TransformPoint(inverseWorld, position);
+            const S_VECTOR4 offset = Rotate(t.rotation, m_partOffset[i]);
+            t.position =
+                S_VECTOR4{centre.x - offset.x, centre.y - offset.y, centre.z - offset.z, t.position.w};
+        }
+        WriteGlobal(outPose, j, t);
+    }
+}
+
+void CPhysRagdoll::ComputePoseMomentum(CPose* poseA, CPose* poseB, const S_MATRIX& worldA,
+                                       const S_MATRIX& worldB, float dt, S_VECTOR4* outLinear,
+                                       S_VECTOR4* outAngular) {
+    if (outLinear != nullptr) {
+        *outLinear = S_VECTOR4{0, 0, 0, 0};
+    }
+    if (outAngular != nullptr) {
+        *outAngular = S_VECTOR4{0, 0, 0, 0};
+    }
+    if (m_partCount == 0 || poseA == nullptr || poseB == nullptr || !(dt > 0.0f)) {
+        return;
+    }
+    const S_VECTOR4 c = ComputePoseCentreOfMass(poseA, worldA);
+    if (!CPose::CopyFrom(m_scratchPoseA, poseA) || !CPose::CopyFrom(m_scratchPoseB, poseB)) {
+        return;
+    }
+    CopyUnsimulatedJoints(m_scratchPoseA);
+    CopyUnsimulatedJoints(m_scratchPoseB);
+    for (std::int32_t i = 0; i < m_partCount; ++i) {
+        const S_QUATERNION qA = PartRotation(m_scratchPoseA, i, worldA);
+        const S_QUATERNION qB = PartRotation(m_scratchPoseB, i, worldB);
+        float angle;
+        S_VECTOR4 axis;
+        RagdollRotationVector(Multiply(qB, Conjugate(qA)), &angle, &axis);
+        const S_VECTOR4 w{axis.x * angle / dt, axis.y * angle / dt, axis.z * angle / dt, 0.0f};
+        const S_VECTOR4 pA = PartPoint(m_scratchPoseA, i, worldA);
+        const S_VECTOR4 pB = PartPoint(m_scratchPoseB, i, worldB);
+        const float m = PartMass(i);
+        const S_VECTOR4 j{m * (pB.x - pA.x) / dt, m * (pB.y - pA.y) / dt, m * (pB.z - pA.z) / dt, 0.0f};
+        if (outLinear != nullptr) {
+            *outLinear = S_VECTOR4{outLinear->x + j.x, outLinear->y + j.y, outLinear->z + j.z, 0.0f};
+        }
+        if (outAngular != nullptr) {
+            // R diag(I) Rᵀ w with R the rotation of qA; immovable parts count with principal moments 1e20.
+            const CPhysEntity* e = m_partEntity[i];
+            S_VECTOR4 spin;
+            if (e->IsImmovable() || e->m_state == nullptr) {
+                spin = S_VECTOR4{kRagdollImmovableMass * w.x, kRagdollImmovableMass * w.y,
+                                 kRagdollImmovableMass * w.z, 0.0f};
+            } else {
+                const S_VECTOR4 local = Rotate(Conjugate(qA), w);
+                const S_VECTOR4& inertia = e->m_state->inertia;
+                spin = Rotate(qA,
+                              S_VECTOR4{inertia.x * local.x, inertia.y * local.y, inertia.z * local.z, 0.0f});
+            }
+            const S_VECTOR4 orbital = Cross(S_VECTOR4{pA.x - c.x, pA.y - c.y, pA.z - c.z, 0.0f}, j);
+            *outAngular = S_VECTOR4{outAngular->x + spin.x + orbital.x, outAngular->y + spin.y + orbital.y,
+                                    outAngular->z + spin.z + orbital.z, 0.0f};
+        }
+    }
+}
+
 S_VECTOR4 CPhysRagdoll::ComputePoseCentreOfMass(CPose* pose, const S_MATRIX& world) {
     S_VECTOR4 sum{0, 0, 0, 0};
     if (m_partCount == 0 || pose == nullptr || !CPose::CopyFrom(m_scratchPoseA, pose)) {
@@ -637,6 +758,31 @@ S_VECTOR4 CPhysRagdoll::ComputeAngularMomentum() const {
             S_VECTOR4{sum.x + own.x + orbital.x, sum.y + own.y + orbital.y, sum.z + own.z + orbital.z, 0.0f};
     }
     return sum;
+}
+
+void CPhysRagdoll::SetRootDriveValue(float x) {
+    if (m_partCount == 0 || m_partDrive[0] == nullptr || !m_partDrive[0]->HasActiveSecondDrive()) {
+        return;
+    }
+    if (S_PHYS_JOINT_DRIVE* second = GetJointSecondRecord(m_partDrive[0])) {
+        second->value = x;
+    }
+}
+
+void CPhysRagdoll::SetPartDriveValue(std::int32_t part, float x) {
+    if (part < 0 || part >= m_partCount || m_partDrive[part] == nullptr ||
+        !m_partDrive[part]->IsDriveEnabled()) {
+        return;
+    }
+    if (S_PHYS_JOINT_DRIVE* drive = GetJointDrive(m_partDrive[part])) {
+        drive->value = x;
+    }
+}
+
+void CPhysRagdoll::SetAllDriveValues(float x) {
+    for (std::int32_t i = 0; i < m_partCount; ++i) {
+        SetPartDriveValue(i, x);
+    }
 }
 
 bool CPhysRagdoll::ContainsEntity(const CPhysEntity* entity) const {

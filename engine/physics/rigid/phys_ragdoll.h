@@ -87,7 +87,17 @@ public:
     CPhysRagdoll& operator=(const CPhysRagdoll&) = delete;
 
     void Release();
+    // Places every part from the pose; with both arrays (per part, in the pose's model space) gives each the
+    // velocity of its point and the angular velocity, otherwise stops them.
+    void TeleportWithVelocities(const S_MATRIX& world, CPose* pose, const S_VECTOR4* linear,
+                                const S_VECTOR4* angular);
+    // As ReadPose with the inverse world matrix given, the entities' own poses, and linked parts placed
+    // from their parent joints; with fillUnsimulated the unsimulated joints are copied in first.
+    void ReadPoseOwn(const S_MATRIX& inverseWorld, CPose* outPose, bool fillUnsimulated);
     void CopyUnsimulatedJoints(CPose* pose);
+    // The linear and (when asked) angular momentum of the parts moving from pose A to pose B in dt.
+    void ComputePoseMomentum(CPose* poseA, CPose* poseB, const S_MATRIX& worldA, const S_MATRIX& worldB,
+                             float dt, S_VECTOR4* outLinear, S_VECTOR4* outAngular);
     S_VECTOR4 ComputePoseCentreOfMass(CPose* pose, const S_MATRIX& world);
     S_VECTOR4 ComputeCentreOfMass() const;
     S_VECTOR4 ComputeLinearMomentum() const;

@@ -148,6 +148,24 @@ TEST_F(Ragdolls, SetupPlacesPartsAndTiesTheRootToTheAnchor) {
     EXPECT_EQ(m_scene->m_entityCount, 4u);
 }
 
+TEST_F(Ragdolls, DriveValuesGoToEnabledDrivesOnly) {
+    m_parts[1].linkKind = RAGDOLL_LINK_HINGE;
+    ASSERT_TRUE(SetUpRagdoll(MatrixIdentity()));
+    CPhysJoint* root = m_ragdoll->m_partDrive[0];
+    CPhysJoint* child = m_ragdoll->m_partDrive[1];
+    m_ragdoll->SetAllDriveValues(3.0f);
+    m_ragdoll->SetRootDriveValue(4.0f);
+    EXPECT_EQ(GetJointDrive(child)->value, 0.0f) << "its drive is not enabled";
+    EXPECT_EQ(GetJointSecondRecord(root)->value, 0.0f);
+    GetJointDrive(child)->enabled = 1;
+    GetJointSecondRecord(root)->enabled = 1;
+    m_ragdoll->SetAllDriveValues(3.0f);
+    m_ragdoll->SetRootDriveValue(4.0f);
+    m_ragdoll->SetPartDriveValue(7, 5.0f); // no such part: nothing
+    EXPECT_EQ(GetJointDrive(child)->value, 3.0f);
+    EXPECT_EQ(GetJointSecondRecord(root)->value, 4.0f);
+}
+
 TEST_F(Ragdolls, AFailedPartLeavesNothingBehind) {
     m_parts[2].shapeKind = 7;
     EXPECT_FALSE(SetUpRagdoll(MatrixIdentity()));
@@ -212,6 +230,32 @@ TEST_F(Ragdolls, PosesGoInAndComeBackOutUnderAPlacedWorldMatrix) {
     EXPECT_NEAR(m_ragdoll->ComputeLinearMomentum().x, 6.0f, 1e-2f);
     EXPECT_FALSE(m_ragdoll->DriveToPose(bent, bent, world, moved, 0.0f))
         << "no velocities from a zero interval";
+    // The momentum of that motion as the poses give it, without moving anything.
+    S_VECTOR4 linear;
+    S_VECTOR4 angular;
+    m_ragdoll->ComputePoseMomentum(bent, bent, world, moved, 0.1f, &linear, &angular);
+    EXPECT_NEAR(linear.x, 6.0f, 1e-2f);
+    EXPECT_NEAR(linear.y, 0.0f, 1e-3f);
+    // The own-pose read-out agrees with ReadPose for parts that follow their joints.
+    const S_MATRIX inverse = MatrixInverse(world);
+    m_ragdoll->TeleportToPose(bent, world);
+    m_ragdoll->ReadPoseOwn(inverse, read, true);
+    for (std::int32_t j = 0; j < 3; ++j) {
+        const S_SRT* expected = CPose::GetTransform(bent, j);
+        const S_SRT* got = CPose::GetTransform(read, j);
+        EXPECT_NEAR(got->position.x, expected->position.x, 1e-4f) << j;
+        EXPECT_NEAR(got->position.z, expected->position.z, 1e-4f) << j;
+    }
+    // Placing with velocities: a spin about the arm's joint moves each part's centre sideways.
+    S_VECTOR4 velocities[3] = {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
+    S_VECTOR4 spins[3] = {{0, 2, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    m_ragdoll->TeleportWithVelocities(MatrixIdentity(), m_pose, velocities, spins);
+    // Root part: offset 0.25 along x, spin 2 about y: 1 + (0, 2, 0) x (0.25, 0, 0) = (1, 0, -0.5).
+    EXPECT_NEAR(m_ragdoll->m_partEntity[0]->m_linearVelocity.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(m_ragdoll->m_partEntity[0]->m_linearVelocity.z, -0.5f, 1e-5f);
+    EXPECT_NEAR(m_ragdoll->m_partEntity[0]->m_angularVelocity.y, 2.0f, 1e-5f);
+    m_ragdoll->TeleportWithVelocities(MatrixIdentity(), m_pose, velocities, nullptr);
+    EXPECT_EQ(m_ragdoll->m_partEntity[0]->m_linearVelocity.x, 0.0f) << "without both arrays the parts stop";
     bent->Release();
     read->Release();
 }
