@@ -188,8 +188,12 @@ void CPhysSolver::PrepareRows(std::size_t first, std::size_t count) {
 
 void CPhysSolver::BuildJointRows(CPhysScene& scene, CPhysJoint* joint) {
     const std::int32_t type = joint->m_type;
-    // Types 2 to 5 hold their anchor points together; the hinge (3) also keeps its axes aligned and its
-    // angle within its limits. Type 0 (drives) and the weld (through rigid clusters) write no rows here.
+    // Types 2 to 5 hold their anchor points together and types 3 to 5 their angles; type 0 drives the
+    // relative motion; the weld (through rigid clusters) writes no rows here.
+    if (type == PHYS_JOINT_T0) {
+        BuildDriveJointRows(static_cast<CPhysJointT0*>(joint));
+        return;
+    }
     if (type < PHYS_JOINT_T2 || type > PHYS_JOINT_T5) {
         return;
     }
@@ -400,6 +404,77 @@ void CPhysSolver::BuildConeTwistRows(const CPhysDrivenJoint& joint, std::int32_t
         impulses[4] = impulses[5] = 0.0f;
     }
     state->m_limitActive = active;
+}
+
+void CPhysSolver::BuildDriveJointRows(CPhysJointT0* joint) {
+    CPhysEntity* ea = joint->m_entity0;
+    CPhysEntity* eb = joint->m_entity1;
+    const auto ia = static_cast<std::int32_t>(ea->m_solverWords[0]);
+    const auto ib = static_cast<std::int32_t>(eb->m_solverWords[0]);
+    const S_BODY& a = Body(ia);
+    const S_BODY& b = Body(ib);
+    S_VECTOR4 anchorA4;
+    S_VECTOR4 anchorB4;
+    joint->GetWorldAnchors(&anchorA4, &anchorB4);
+    const V3 rA = Of(anchorA4) - Centre(ea);
+    const V3 rB = Of(anchorB4) - Centre(eb);
+    S_VECTOR4 axisA4;
+    S_VECTOR4 refA4;
+    S_VECTOR4 axisB4;
+    S_VECTOR4 refB4;
+    joint->GetWorldAxes(&axisA4, &refA4, &axisB4, &refB4);
+    const V3 basisA[3] = {Of(refA4), Cross(Of(axisA4), Of(refA4)), Of(axisA4)};
+    const V3 basisB[3] = {Of(refB4), Cross(Of(axisB4), Of(refB4)), Of(axisB4)};
+    const V3 vRel = (Of(b.linearVelocity) + Cross(Of(b.angularVelocity), rB)) -
+                    (Of(a.linearVelocity) + Cross(Of(a.angularVelocity), rA));
+    const V3 wRel = Of(b.angularVelocity) - Of(a.angularVelocity);
+    // The linear drive is the joint's second record, the angular drive its own; the parameters are the
+    // linear and angular stiffness and damping.
+    const S_PHYS_JOINT_DRIVE& linear = joint->m_drive;
+    const S_PHYS_JOINT_DRIVE& angular = joint->m_ownDrive;
+    const std::int32_t mode = joint->m_driveMode;
+    const auto spring = [&](float k, float c, float* erp, float* cfm) {
+        const float d = m_h * k + c;
+        *erp = d > 0.0f ? k / d : 0.0f;
+        *cfm = d > 0.0f ? 1.0f / (d * m_h) : 0.0f;
+    };
+    float erpLinear;
+    float cfmLinear;
+    float erpAngular;
+    float cfmAngular;
+    spring(joint->m_parameters[0], joint->m_parameters[1], &erpLinear, &cfmLinear);
+    spring(joint->m_parameters[2], joint->m_parameters[3], &erpAngular, &cfmAngular);
+
+    const std::int32_t first = AddRows(6, ia, ib);
+    m_jointRows.emplace_back(joint, static_cast<std::size_t>(first));
+    for (int i = 0; i < 6; ++i) {
+        S_CONSTRAINT_ROW& row = m_rows[static_cast<std::size_t>(first + i)];
+        const bool isLinear = i < 3;
+        const V3 axis = isLinear ? basisA[i] : basisB[i - 3];
+        const S_PHYS_JOINT_DRIVE& drive = isLinear ? linear : angular;
+        if (isLinear) {
+            SetLinearRow(row, axis, rA, rB);
+        } else {
+            SetAngularRow(row, axis);
+        }
+        const float jv = Dot(axis, isLinear ? vRel : wRel);
+        float rhs = jv;
+        const bool driven = drive.enabled != 0 && (mode == 0 || mode == 1);
+        if (driven && mode == 0) {
+            rhs = jv - Dot(axis, Of(drive.velocityTarget));
+        } else if (driven) {
+            rhs = jv - (isLinear ? erpLinear : erpAngular) * Dot(axis, Of(drive.target));
+            row.cfm = isLinear ? cfmLinear : cfmAngular;
+        }
+        row.rhsVelocity = row.rhs = rhs;
+        // An undriven row applies nothing; a driven one is bounded by nothing the joint records.
+        if (!driven) {
+            row.lower = row.upper = 0.0f;
+        }
+    }
+    // Drive targets change every step: the impulses of the last one do not carry over.
+    std::fill(joint->m_impulses, joint->m_impulses + 6, 0.0f);
+    PrepareRows(static_cast<std::size_t>(first), 6);
 }
 
 void CPhysSolver::BuildContactRows(CPhysScene& scene, const S_PHYS_CONTACT& contact) {

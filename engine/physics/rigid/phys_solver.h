@@ -13,6 +13,7 @@ namespace qhgl {
 class CPhysDrivenJoint;
 class CPhysEntity;
 class CPhysJoint;
+class CPhysJointT0;
 class CPhysScene;
 
 // One row of the constraint problem. After preparation the Jacobian and both right-hand sides are divided
@@ -85,6 +86,7 @@ private:
     void BuildConeTwistRows(const CPhysDrivenJoint& joint, std::int32_t first, const S_VECTOR4& zA,
                             const S_VECTOR4& xA, const S_VECTOR4& zB, const S_VECTOR4& xB,
                             const S_VECTOR4& wRel, float* impulses, CPhysJoint* state);
+    void BuildDriveJointRows(CPhysJointT0* joint);
     void BuildContactRows(CPhysScene& scene, const S_PHYS_CONTACT& contact);
     void Sweep(std::vector<float>& velocities, bool correct);
 

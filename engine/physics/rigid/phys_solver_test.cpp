@@ -281,6 +281,44 @@ TEST_F(Solver, AConeTwistJointKeepsItsConeAndTwistRange) {
     }
 }
 
+TEST_F(Solver, ADriveJointFollowsItsVelocityAndSpringTargets) {
+    m_scene->SetSceneParameters(S_PHYS_SCENE_PARAMETERS{{0, 0, 0, 0}, 1.0f, 0});
+    CPhysEntity* anchor = Make(PHYS_ENTITY_KINEMATIC, S_VECTOR4{0, 0, 0, 1});
+    CPhysEntity* body = Make(PHYS_ENTITY_DYNAMIC, S_VECTOR4{0, 1, 0, 1});
+    S_PHYS_JOINT_DESC desc{};
+    desc.entity0 = anchor;
+    desc.entity1 = body;
+    desc.vectors[0] = S_VECTOR4{0, 1, 0, 1};
+    auto* joint = static_cast<CPhysJointT0*>(CreateJointT0(m_scene.get(), desc));
+    ASSERT_NE(joint, nullptr);
+    joint->m_parameters[0] = joint->m_parameters[2] = 3000000.0f;
+    joint->m_parameters[1] = joint->m_parameters[3] = 100000.0f;
+    // Undriven: the joint applies nothing, the body keeps its own motion.
+    body->SetLinearVelocity(S_VECTOR4{0, 0, 0.5f, 0});
+    m_scene->Step();
+    EXPECT_NEAR(body->m_linearVelocity.z, 0.5f, 1e-5f);
+    // Velocity targets: 1 m/s along x and 2 rad/s about z.
+    joint->m_driveMode = 0;
+    joint->m_drive.enabled = 1;
+    joint->m_ownDrive.enabled = 1;
+    joint->m_drive.velocityTarget = S_VECTOR4{1, 0, 0, 0};
+    joint->m_ownDrive.velocityTarget = S_VECTOR4{0, 0, 2, 0};
+    for (int n = 0; n < 10; ++n) {
+        m_scene->Step();
+    }
+    EXPECT_NEAR(body->m_linearVelocity.x, 1.0f, 0.02f);
+    EXPECT_NEAR(body->m_linearVelocity.z, 0.0f, 0.02f);
+    EXPECT_NEAR(body->m_angularVelocity.z, 2.0f * 0.99f, 0.05f) << "less one step's angular damping";
+    // Spring towards a position error: the body closes it instead of holding a speed.
+    joint->m_driveMode = 1;
+    joint->m_drive.target = S_VECTOR4{0.5f, 0, 0, 0};
+    joint->m_ownDrive.target = S_VECTOR4{0, 0, 0, 0};
+    m_scene->Step();
+    const float speed = body->m_linearVelocity.x;
+    EXPECT_GT(speed, 0.0f);
+    EXPECT_LT(speed, 0.5f / m_scene->m_timeStep + 1e-3f) << "at most the whole error in one step";
+}
+
 TEST_F(Solver, EnergyOfAJointedPendulumDoesNotGrow) {
     CPhysEntity* pivot = Make(PHYS_ENTITY_KINEMATIC, S_VECTOR4{0, 0, 0, 1});
     CPhysEntity* bob = Make(PHYS_ENTITY_DYNAMIC, S_VECTOR4{1, 0, 0, 1}, 2.0f, 0.1f);
