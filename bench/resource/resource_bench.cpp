@@ -2,7 +2,7 @@
 // zlib inflating the same 16 KiB blocks (one thread and plain threads), and a package of masked and zlib
 // resources built by the resource scheduler with 1, 5 and 15 workers. Prints one table per run.
 // Options: --mib N (stream data, default 64), --repeats N (runs per figure, median; default 5),
-// --only streams|package.
+// --only streams|package, --workers N (the package with 1 and N workers only).
 #include <unistd.h>
 #include <zlib.h>
 
@@ -312,7 +312,7 @@ void RunStreams(std::size_t mib, int repeats) {
     }
 }
 
-void RunPackage(int repeats) {
+void RunPackage(int repeats, std::uint32_t onlyWorkers) {
     const std::string folder =
         (std::filesystem::temp_directory_path() / ("resource_bench_" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(folder);
@@ -323,6 +323,9 @@ void RunPackage(int repeats) {
     std::printf("| workers | ms | MB/s | against 1 worker |\n|---|---|---|---|\n");
     double single = 0;
     for (std::uint32_t workers : {1u, 5u, 15u}) {
+        if (onlyWorkers != 0 && workers != 1 && workers != onlyWorkers) {
+            continue;
+        }
         const double seconds = Median(LoadPackage(package, workers, repeats));
         if (workers == 1) {
             single = seconds;
@@ -340,11 +343,14 @@ int main(int argc, char** argv) {
     int repeats = 5;
     bool streams = true;
     bool packages = true;
+    std::uint32_t onlyWorkers = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--mib") == 0) {
             mib = std::strtoul(argv[i + 1], nullptr, 10);
         } else if (std::strcmp(argv[i], "--repeats") == 0) {
             repeats = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--workers") == 0) {
+            onlyWorkers = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
         } else if (std::strcmp(argv[i], "--only") == 0) {
             streams = std::strcmp(argv[i + 1], "streams") == 0;
             packages = std::strcmp(argv[i + 1], "package") == 0;
@@ -365,7 +371,7 @@ int main(int argc, char** argv) {
         RunStreams(mib, repeats);
     }
     if (packages) {
-        RunPackage(repeats);
+        RunPackage(repeats, onlyWorkers);
     }
     system->Release();
     return 0;

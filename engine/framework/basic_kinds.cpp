@@ -2,6 +2,7 @@
 #include "engine/framework/basic_kinds.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -59,22 +60,43 @@ void* CBinaryFileTypeInfo::CreateResource(CEngine& engine, qhgl::IInputStream* s
     if (stream == nullptr) {
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[16384];
-    for (std::uint64_t got; (got = stream->Read(chunk, 0, sizeof(chunk))) != 0;) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    // The stream's bytes go straight into pieces that never move, then once into the resource: two copies of
+    // each byte, where a growing array copied them again at every growth.
+    constexpr std::uint64_t kFirstPiece = 64 * 1024;
+    constexpr std::uint64_t kPiece = 256 * 1024;
+    std::vector<std::unique_ptr<std::uint8_t[]>> pieces;
+    std::uint64_t size = 0;
+    std::uint64_t lastFill = 0;
+    std::uint64_t lastCapacity = 0;
+    for (;;) {
+        if (lastFill == lastCapacity) {
+            lastCapacity = pieces.empty() ? kFirstPiece : kPiece;
+            pieces.emplace_back(new std::uint8_t[lastCapacity]);
+            lastFill = 0;
+        }
+        const std::uint64_t got = stream->Read(pieces.back().get(), lastFill, lastCapacity - lastFill);
+        if (got == 0) {
+            break;
+        }
+        lastFill += got;
+        size += got;
     }
-    auto* block = static_cast<std::uint8_t*>(engine.GetObjectAllocator()->AllocateAligned(
-        sizeof(S_RAW_RESOURCE) + bytes.size(), 16, &kFrameworkTag));
+    auto* block = static_cast<std::uint8_t*>(
+        engine.GetObjectAllocator()->AllocateAligned(sizeof(S_RAW_RESOURCE) + size, 16, &kFrameworkTag));
     if (block == nullptr) {
         return nullptr;
     }
     auto* resource = reinterpret_cast<S_RAW_RESOURCE*>(block);
-    if (!bytes.empty()) {
-        std::memcpy(block + sizeof(S_RAW_RESOURCE), bytes.data(), bytes.size());
+    std::uint8_t* at = block + sizeof(S_RAW_RESOURCE);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::uint64_t fill = i + 1 < pieces.size() ? (i == 0 ? kFirstPiece : kPiece) : lastFill;
+        if (fill != 0) {
+            std::memcpy(at, pieces[i].get(), fill);
+        }
+        at += fill;
     }
     resource->data = block + sizeof(S_RAW_RESOURCE);
-    resource->size = bytes.size();
+    resource->size = size;
     return resource;
 }
 

@@ -207,6 +207,17 @@ std::uint64_t InflateBlock(std::uint8_t* input, std::uint32_t inputSize, std::ui
 }
 } // namespace
 
+void CCustomDecompressInputStream::RunJob(S_WORKER& job) {
+    ApplyKeystream(job.input, job.compressedSize, job.keystream);
+    const std::uint64_t length = InflateBlock(job.input, job.compressedSize, job.output, job.outputCapacity);
+    if (length != 0) {
+        job.outputLength = length;
+        job.inflatedCounter->fetch_add(1, std::memory_order_relaxed);
+    }
+    job.state.exchange(kStateDone, std::memory_order_acq_rel);
+    job.done.Set();
+}
+
 std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, void* record) {
     auto* own = static_cast<S_WORKER*>(record);
     CCustomDecompressInputStream& stream = *own->owner;
@@ -214,16 +225,7 @@ std::uint32_t CCustomDecompressInputStream::WorkerMain(qhgl::CThread* thread, vo
     for (;;) {
         std::uint32_t position = 0;
         if (stream.m_queue.TryTake(&position)) {
-            S_WORKER* ready = &stream.m_workers[position % ring];
-            ApplyKeystream(ready->input, ready->compressedSize, ready->keystream);
-            const std::uint64_t length =
-                InflateBlock(ready->input, ready->compressedSize, ready->output, ready->outputCapacity);
-            if (length != 0) {
-                ready->outputLength = length;
-                ready->inflatedCounter->fetch_add(1, std::memory_order_relaxed);
-            }
-            ready->state.exchange(kStateDone, std::memory_order_acq_rel);
-            ready->done.Set();
+            RunJob(stream.m_workers[position % ring]);
             continue;
         }
         if (own->state.load(std::memory_order_acquire) == kStateQuit) {
@@ -329,6 +331,16 @@ ResultWord CCustomDecompressInputStream::StartWorkers(std::uint32_t count, qhgl:
 void CCustomDecompressInputStream::SettleWorker(S_WORKER& worker) {
     while (worker.thread != nullptr) {
         const std::uint32_t state = worker.state.load(std::memory_order_acquire);
+        if (state == kStatePosted) {
+            // Rather than sleep until a worker gets to it, the reader runs the oldest job no worker took yet
+            // (this one or one before it), as a worker would: on a busy machine a sleeping worker may be slow
+            // to run, and one worker's stream keeps going on two threads.
+            std::uint32_t position = 0;
+            if (m_queue.TryTake(&position)) {
+                RunJob(m_workers[position % GetRingSize()]);
+                continue;
+            }
+        }
         if (state == kStatePosted || state == kStateQuit) {
             // The worker sets the job's event after the state; an event left set by an earlier job only
             // brings another look at the state.
@@ -528,6 +540,12 @@ void CCustomDecompressInputStream::DropPrefetch() {
     m_followHeld = 0;
     m_follow.source = nullptr;
     m_follow.nextBlockSize = 0;
+}
+
+void CCustomDecompressInputStream::PostAhead() {
+    if (m_inner != nullptr) {
+        TopUp(GetRingSize());
+    }
 }
 
 bool CCustomDecompressInputStream::OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) {

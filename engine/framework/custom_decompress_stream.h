@@ -60,6 +60,9 @@ public:
     virtual bool PrefetchMasked(qhgl::IInputStream* next, std::uint32_t seed);
     // Forgets the payload named by PrefetchMasked (its blocks in flight are settled and dropped).
     virtual void DropPrefetch() {}
+    // Posts the open payload's blocks until the ring is full, as a read does first: a payload opened ahead
+    // of its reading then inflates meanwhile. The base has no workers.
+    virtual void PostAhead() {}
     virtual bool Attach(qhgl::IInputStream* inner);
     virtual bool ShutdownWorkers();
     // True once a block of the open payload failed to read or inflate.
@@ -94,6 +97,7 @@ public:
     bool OpenMasked(qhgl::IInputStream* inner, std::uint32_t seed) override;
     bool PrefetchMasked(qhgl::IInputStream* next, std::uint32_t seed) override;
     void DropPrefetch() override;
+    void PostAhead() override;
     bool Attach(qhgl::IInputStream* inner) override;
     bool ShutdownWorkers() override;
 
@@ -147,6 +151,8 @@ private:
     static constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
     std::uint64_t SkipSourceBlock();
     void SettleWorker(S_WORKER& worker);
+    // Unmasks and inflates a taken job, stores done and sets its event (a worker, or the reader waiting).
+    static void RunJob(S_WORKER& job);
     void StopWorker(std::uint32_t worker);
     // Settles every job and forgets every payload's blocks, a named one's too.
     void Reset();

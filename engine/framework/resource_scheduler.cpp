@@ -358,6 +358,18 @@ bool BeginStage(CObjectTable* table, CEngine* engine, CObjectEntry* entry, S_STA
     slot.entry = entry;
     slot.range = size - offset;
     slot.asked = std::min(slot.range, sizeof(S_RESOURCE_INFORMATION_HEADER) + kHeaderReadAhead);
+    // Records lie one after another in their package: the next entry's record bounds this one, so the first
+    // request asks for about the record and no more. Where that does not hold, the hint is only too small or
+    // too large, and the rest of a record is read with a second request as before.
+    if (entry->m_index + 1 < table->m_entryCount) {
+        const CObjectEntry* after = table->GetEntry(entry->m_index + 1);
+        const std::uint32_t afterDatabase =
+            (after->m_state.load(std::memory_order_acquire) >> kEntryDatabaseShift) & 0xFu;
+        const std::uint64_t end = CPackedOffsetTable::GetOffset(table->m_packedOffsets, entry->m_index + 1);
+        if (afterDatabase == database && end >= offset + sizeof(S_RESOURCE_INFORMATION_HEADER)) {
+            slot.asked = std::min(slot.asked, end - offset);
+        }
+    }
     slot.read = 0;
     if (!ReserveSlot(engine, slot, slot.asked, 0)) {
         if (report) {
@@ -384,8 +396,22 @@ bool FinishStage(CEngine* engine, S_STAGED_RESOURCE& slot, bool report) {
     qhgl::CMemoryInputStream head;
     head.Open(slot.buffer, 0, got);
     ELoadRefusal why = ELoadRefusal::kNone;
-    const std::int64_t length = ReadRecordHeader(engine, slot.entry, &head, &slot.header, &why);
+    std::int64_t length = ReadRecordHeader(engine, slot.entry, &head, &slot.header, &why);
     head.Close();
+    const std::uint64_t headerAsk =
+        std::min(slot.range, sizeof(S_RESOURCE_INFORMATION_HEADER) + kHeaderReadAhead);
+    if (length < 0 && got == slot.asked && got < headerAsk && ReserveSlot(engine, slot, headerAsk, got)) {
+        // The first request was bounded by where the next record starts, and this record's lists did not
+        // fit: read as far as an unbounded first request would have, and look again.
+        std::uint64_t more = 0;
+        if (fs.ReadFileAt(slot.pending, got, slot.buffer + got, headerAsk - got, &more, false) ==
+            qhgl::kFileResultOk) {
+            got += more;
+        }
+        head.Open(slot.buffer, 0, got);
+        length = ReadRecordHeader(engine, slot.entry, &head, &slot.header, &why);
+        head.Close();
+    }
     if (length < 0) {
         if (report) {
             qhgl::S_FILE_INFO info;
@@ -443,6 +469,14 @@ void StartStaged(CObjectTable* table, S_STAGED_RESOURCE& slot, std::uint32_t bus
     if (started) {
         slot.start =
             busy == compression ? S_STAGED_RESOURCE::EStart::kNamed : S_STAGED_RESOURCE::EStart::kOpened;
+    }
+    if (started && slot.start == S_STAGED_RESOURCE::EStart::kOpened) {
+        // Nobody reads this decoder until the build before finishes: give its workers the whole ring now.
+        if (compression == kCompressionZlib) {
+            table->m_zlibStream->PostAhead();
+        } else {
+            table->m_customStream->PostAhead();
+        }
     }
 }
 

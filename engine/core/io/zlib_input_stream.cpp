@@ -318,6 +318,19 @@ void CZlibInputStream::Shutdown() {
 void CZlibInputStream::SettleJob(S_ZLIB_JOB& job) {
     while (job.thread != nullptr) {
         const uint32_t state = StateOf(job).load(std::memory_order_acquire);
+        if (state == kZlibJobRequested && m_ring != nullptr) {
+            // Rather than sleep until a worker gets to it, the reader inflates the oldest job no worker took
+            // yet (this one or one before it), as a worker would: on a busy machine a sleeping worker may be
+            // slow to run, and one worker's stream keeps going on two threads.
+            uint32_t position = 0;
+            if (m_ring->queue.TryTake(&position)) {
+                S_ZLIB_JOB* ready = m_ring->order[position % GetRingSize()];
+                RunZlibJob(ready);
+                StateOf(*ready).exchange(kZlibJobDone, std::memory_order_acq_rel);
+                ready->link->done.Set();
+                continue;
+            }
+        }
         if (state == kZlibJobRequested || state == kZlibJobQuitRequested) {
             // The worker sets the job's event after the state; an event left set by an earlier job only
             // brings another look at the state.
@@ -451,6 +464,12 @@ void CZlibInputStream::DropPrefetch() {
     m_ring->follow = nullptr;
     m_ring->followNextBlockSize = 0;
     m_ring->followHeld = 0;
+}
+
+void CZlibInputStream::PostAhead() {
+    if (m_source != nullptr) {
+        TopUp(GetRingSize());
+    }
 }
 
 bool CZlibInputStream::Open(IInputStream* source) {

@@ -109,6 +109,9 @@ public:
     bool Prefetch(IInputStream* next);
     // Forgets the payload named by Prefetch (its blocks in flight are settled and dropped).
     void DropPrefetch();
+    // Posts the open payload's blocks until the ring is full, as a read does first: a payload opened ahead
+    // of its reading then inflates meanwhile, not one block per worker only.
+    void PostAhead();
 
     // Inflated bytes, in order. A short count means the end of the data or a block that failed to
     // inflate; a later read goes on with the following block.
