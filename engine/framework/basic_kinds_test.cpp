@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/framework/engine.h"
 #include "testing/core/test_allocator.h"
@@ -85,6 +88,29 @@ TEST(BasicKinds, NullTaskNodesAndBinaryFiles) {
     EXPECT_EQ(resource->size, 3u);
     EXPECT_EQ(GetResourceData(resource)[2], 7);
     binary.ReleaseResource(engine, resource);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
+}
+
+// A binary file is gathered in pieces before it becomes one block: sizes at and around the piece edges keep
+// every byte in its place, an empty stream gives an empty resource.
+TEST(BasicKinds, BinaryFilesKeepEveryByteAcrossPieces) {
+    qhgl::test::CTestAllocator heap;
+    CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
+    CBinaryFileTypeInfo binary;
+    std::vector<std::uint8_t> bytes(3 * 256 * 1024 + 100);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
+    }
+    for (const std::size_t size : {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+                                   std::size_t{65536 + 262144}, bytes.size()}) {
+        qhgl::CMemoryInputStream stream;
+        stream.Open(bytes.data(), 0, size);
+        auto* resource = static_cast<S_RAW_RESOURCE*>(binary.CreateResource(engine, &stream));
+        ASSERT_NE(resource, nullptr) << size;
+        ASSERT_EQ(resource->size, size);
+        EXPECT_EQ(std::memcmp(GetResourceData(resource), bytes.data(), size), 0) << size;
+        binary.ReleaseResource(engine, resource);
+    }
     EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 
