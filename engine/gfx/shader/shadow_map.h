@@ -1,32 +1,155 @@
-// Shadow-map objects: a counted object with its own parameter block ("sbias", and for cube maps the light
-// and per-face transforms) that shadow-map shaders take as an extra block; and their creation.
+// Shadow maps: one light's shadow target with its clear and content bookkeeping, the light-space fitting
+// state of the three light kinds, the device state of a caster pass and the parameters a receiving shader
+// samples it with; the variants the shadow-map kinds make, and their one-allocation creators.
 #pragma once
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/resource.h"
 #include "engine/gfx/shader/shader_parameter_block.h"
+#include "engine/gfx/shader/shadow_fitting.h"
 
 namespace qhgl {
 
+class CGraphicsDevice;
+class CRenderTarget;
 class CShader;
+class CShaderContext;
+class CTexture;
+class CVolumeTexture;
 struct S_TEXTURE;
+
+// Target format classes (the low seven bits of a texture's format code).
+inline constexpr s32 kShadowFormatClassDepth = 5;
+inline constexpr s32 kShadowFormatClassNone = 0x7fffffff;
+
+// A caster callback receives the shadow map and an oriented box (rows 0 to 2 half-axes, row 3 centre).
+class CShadowMap;
+using ShadowCasterCallback = bool (*)(CShadowMap* shadowMap, const S_MATRIX* box);
+
+// What a receiving draw tells the shadow map: its pass kind (0 to 3 write the matrices only) and flags.
+struct S_SHADOW_RECEIVER_PASS {
+    s32 kind;
+    u32 flags;             // bit 0x400: refresh the depth-linearisation parameter
+    bool wantDummyTexture; // kind 8: bind the dummy texture to pixel slot 15
+};
 
 class CShadowMap : public CResource {
 public:
     // Writes the "sbias" default (0.5, 0, 1, 0.8) into parameter 0 unless the block holds it already.
     CShadowMap(IMemoryAllocator* allocator, CShaderParameterBlock* parameters);
+    ~CShadowMap() override;
     void DeleteThis() override;
-    // Called by the activation of a shader with shadows; the shadow-map passes fill in what they write.
+    // Called by the activation of a shader with shadows.
     virtual void OnShadowShaderActivated(CShader* shader);
+
+    // ---- Targets ----
+    virtual bool SetTarget(CTexture* target, CRenderTarget* aux);
+    bool SetTargetKeepClearState(CTexture* target, CRenderTarget* aux);
+    bool SetTargetSlice(CTexture* target, s32 slice, CRenderTarget* aux, bool flag);
+    bool SetTargetSliceKeepClearState(CTexture* target, s32 slice, CRenderTarget* aux, bool flag);
+    // Fails without changes when the non-null targets differ in format class.
+    bool SetTargets(CTexture* const* targets, CRenderTarget* const* auxes, u32 count);
+    // More than 7 targets: false.
+    bool SetColourTargets(CTexture* const* targets, u32 count, s32 slice);
+    void SetReadTexture(CTexture* texture);
+    void SetReadTextures(CTexture* const* textures, u32 count);
+    static s32 GetFormatClass(const CTexture* texture);
+
+    // ---- Sampling ----
+    void SetShadowSampling(bool on);
+    void EnableShadowSampling();
+    void DisableShadowSampling();
+
+    // ---- Fitting ----
+    virtual bool ResetBounds();
+    virtual void UpdateFocusBounds();
+    virtual void UpdateProjection();
+    virtual ShadowCasterCallback GetCasterCallback(s32 kind) const;
+    virtual ShadowCasterCallback GetCasterTestCallback(s32 kind) const;
+    void SetFilterRadius(f32 radius);
+    f32 GetFilterRadiusScaled() const { return m_filterRadius * 0.003f; }
+    // The depth rows of a shadow texture matrix seen from 1000 units above the receiving camera.
+    void ComputeTopDownDepthParameters(S_SHADOW_DEPTH_PARAMS* out, const S_MATRIX& textureMatrix) const;
+    // Depth bias (constant, slope) for the next SetTarget; a view-unit slope bias <= 0 is off.
+    void SetBias(f32 depthBias, f32 slopeBias, f32 viewUnitSlopeBias);
+
+    // ---- Rendering ----
+    virtual bool BeginRender(CGraphicsDevice* device, s32 index);
+    virtual void EndRender(CGraphicsDevice* device);
+
+    // ---- Receivers ----
+    virtual void SetReceiverParameters(CShaderContext* context, const S_SHADOW_RECEIVER_PASS* pass);
+    void SetFilterOption(CShaderContext* context, s32 option);
+    bool CreateDummyTexture(CGraphicsDevice* device);
+    bool CreateJitterTexture(CGraphicsDevice* device);
+    void BindDummyTexture(CGraphicsDevice* device);
+    void BindTextureToSlot15(CGraphicsDevice* device, const S_TEXTURE* texture);
 
     IMemoryAllocator* m_allocator = nullptr;
     CShaderParameterBlock* m_parameters = nullptr;
-    // What the shader's shadow-texture fetch reads: one texture per shadow map, and the jitter texture.
+    // What receivers sample (the read views, not counted), and the jitter texture's record.
     const S_TEXTURE* m_shadowTextures[4] = {};
     const S_TEXTURE* m_jitterTexture = nullptr;
-    // The projection the shadow-map passes render with (world or view space to clip space); identity until
-    // a pass fills it.
-    S_MATRIX m_projection{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+    u32 m_clearFlags = 63;
+    s32 m_sliceCount = 1;
+    u32 m_extraPopFlags = 0;
+    s32 m_formatClass = kShadowFormatClassNone;
+    // The light view-projection the casters are drawn with.
+    S_MATRIX m_projection{{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}}};
+    S_VECTOR4 m_receiverRows[3] = {};
+    S_VECTOR4 m_filterBasis[2] = {{1, 0, 0, 0}, {0, 0, 1, 0}};
+    S_VECTOR4 m_lightAxis{0, 1, 0, 0};
+    f32 m_filterRadius = 1.0f;
+    f32 m_filterScale = 1.0f;
+    f32 m_farDistance = 1000.0f;
+    s32 m_filterOption = 12;
+    S_SHADOW_DEPTH_PARAMS m_depthParams{{0, 0, -1, 0}, {0, 0, 0, 1}};
+    bool m_depthParamsPending = false;
+    const S_MATRIX* m_focusBoxes = nullptr;
+    CVolumeTexture* m_jitterVolume = nullptr;
+    CTexture* m_dummyTexture = nullptr;
+    CRenderTarget* m_paired[4] = {};
+    CTexture* m_targets[4] = {};
+    s32 m_sliceIndex = -1;
+    CTexture* m_readTextures[4] = {};
+    CTexture* m_colourTargets[8] = {};
+    u32 m_colourTargetCount = 0;
+    u32 m_clearMask = 1;
+    u32 m_activeMask = 0;
+    s32 m_focusBoxCapacity = 0;
+    S_SHADOW_VIEW m_shadowView{};
+    f32 m_casterDepth = 0.0f;
+    S_MATRIX m_lightView{};
+    S_DIRECTIONAL_SHADOW_FIT m_directionalFit{};
+    S_SPOT_SHADOW_FIT m_spotFit{};
+    S_POINT_SHADOW_FIT m_pointFit{};
+    // Device state saved by BeginRender and restored by EndRender.
+    f32 m_savedDepthBias = 0.0f;
+    f32 m_savedSlopeBias = 0.0f;
+    s32 m_savedAlphaFunc = 0;
+    s32 m_savedAlphaRef = 0;
+    u8 m_savedDepthBiasEnable = 0;
+    u8 m_savedColourMask = 0; // bit n: target n wrote colour
+    u8 m_savedAlphaMask = 0;  // bit n: target n wrote alpha
+    bool m_depthTarget = false;
+    f32 m_depthBias = 0.0f;
+    f32 m_slopeBias = 0.0f;
+    f32 m_viewUnitSlopeBias = -1.0f;
+    bool m_biasPending = false;
+    bool m_forceShadowSampling = false;
+    s32 m_defaultWidth = 0;
+    s32 m_defaultHeight = 0;
+
+protected:
+    // Surface 0 of `target`, or the surface of array slice `slice` (null when the target has none).
+    static CRenderTarget* TargetSurface(CTexture* target, s32 slice);
+
+private:
+    u32 BuildColourList(CRenderTarget* list[8], CRenderTarget* surface) const;
+    void SaveAndOpenWriteMasks(CGraphicsDevice* device, CRenderTarget* const* list, u32 count);
+    void ApplyPendingBias();
+    void ReleaseTargets();
 };
 
 // The clip-space results of `matrix` mapped to texture coordinates with y pointing down: in every row

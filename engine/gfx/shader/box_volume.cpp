@@ -1,5 +1,5 @@
 // Box volumes: builders, classification tests and the vertex set of intersections.
-#include "engine/gfx/shaders/box_volume.h"
+#include "engine/gfx/shader/box_volume.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Single shadow map fitting for directional, point and spot lights.
-#include "engine/gfx/shaders/shadow_fitting.h"
+#include "engine/gfx/shader/shadow_fitting.h"
 
 #include <algorithm>
 #include <cmath>

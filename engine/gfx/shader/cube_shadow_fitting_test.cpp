@@ -1,6 +1,6 @@
 // Cube shadow face fitting: candidate faces from the focus box, which faces take a caster and at which
 // near distance, and the face projections and distance scale.
-#include "engine/gfx/shaders/cube_shadow_fitting.h"
+#include "engine/gfx/shader/cube_shadow_fitting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Shadow projection helpers: frames, projections, accumulators and box conversions.
-#include "engine/gfx/shaders/shadow_projection.h"
+#include "engine/gfx/shader/shadow_projection.h"
 
 #include <gtest/gtest.h>
 

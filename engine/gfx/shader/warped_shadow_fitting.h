@@ -5,8 +5,8 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
-#include "engine/gfx/shaders/box_volume.h"
-#include "engine/gfx/shaders/shadow_fitting.h"
+#include "engine/gfx/shader/box_volume.h"
+#include "engine/gfx/shader/shadow_fitting.h"
 
 namespace qhgl {
 

@@ -1,7 +1,7 @@
 // Warped and cascaded shadow fitting: the warp decision, the warp opening limit, fitted projections that
 // place the registered casters inside the clip box (warped and unwarped), the fallback without casters,
 // the warp distance rules and the cascade selection constants.
-#include "engine/gfx/shaders/warped_shadow_fitting.h"
+#include "engine/gfx/shader/warped_shadow_fitting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Single shadow map fitting: directional bounds and projections against hand-computed light-space boxes,
 // stabilised snapping, point and spot regions against their range and cone, and projections that place
 // the focus region inside the clip box.
-#include "engine/gfx/shaders/shadow_fitting.h"
+#include "engine/gfx/shader/shadow_fitting.h"
 
 #include <gtest/gtest.h>
 

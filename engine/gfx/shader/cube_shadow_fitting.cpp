@@ -1,5 +1,5 @@
 // Cube shadow face fitting: candidate faces, caster registration per face and the face projections.
-#include "engine/gfx/shaders/cube_shadow_fitting.h"
+#include "engine/gfx/shader/cube_shadow_fitting.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,5 +1,5 @@
 // Warped and unwarped fitting of a directional shadow map, and the cascades built from them.
-#include "engine/gfx/shaders/warped_shadow_fitting.h"
+#include "engine/gfx/shader/warped_shadow_fitting.h"
 
 #include <algorithm>
 #include <cfloat>

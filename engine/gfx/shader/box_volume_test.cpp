@@ -1,5 +1,5 @@
 // Box volumes: builders, masks, classification tests and intersection point sets.
-#include "engine/gfx/shaders/box_volume.h"
+#include "engine/gfx/shader/box_volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Shadow projection helpers.
-#include "engine/gfx/shaders/shadow_projection.h"
+#include "engine/gfx/shader/shadow_projection.h"
 
 #include <algorithm>
 #include <cmath>
