@@ -314,14 +314,14 @@ CShadowMap* CreateShadowMapForType(u32 typeCode, IMemoryAllocator* allocator) {
     case 0:
         return CreateShadowMapGeneral(allocator, GetShadowMapParameterTable());
     case 1:
-        return CreateShadowMapGeneralLSP(allocator, GetShadowMapParameterTable());
+        return CreateShadowmapObjectGeneralLSP(allocator, GetShadowMapParameterTable());
     case 2:
     case 3:
-        return CreateShadowMapCube(allocator, GetShadowMapCubeParameterList());
+        return CreateShadowmapObjectCube(allocator, GetShadowMapCubeParameterList());
     case 6:
     case 7:
     case 8:
-        return CreateShadowMapLSP(allocator, GetShadowMapParameterTable());
+        return CreateShadowmapObjectLSP(allocator, GetShadowMapParameterTable());
     default:
         return nullptr;
     }

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "engine/core/io/memory_input_stream.h"
+#include "engine/gfx/shader/cascade_shadow_map.h"
+#include "engine/gfx/shader/cube_shadow_map.h"
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_factory.h"
 #include "engine/gfx/shader/shadow_map.h"
+#include "engine/gfx/shader/warped_shadow_map.h"
 #include "testing/core/test_allocator.h"
 #include "testing/gfx/device_test.h"
 #include "testing/shader/shader_binary_writer.h"

@@ -17,7 +17,10 @@
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/shader/box_volume.h"
+#include "engine/gfx/shader/cascade_shadow_map.h"
+#include "engine/gfx/shader/cube_shadow_map.h"
 #include "engine/gfx/shader/shader_context.h"
+#include "engine/gfx/shader/warped_shadow_map.h"
 
 namespace qhgl {
 
@@ -88,19 +91,6 @@ void WriteTargetSamplerWord(CTexture* target, bool shadowSampling, u32 keep) {
         SamplerWord0(target->m_record.samplerKey, word | (shadowSampling ? 0x1400 : 0));
 }
 
-bool SameMatrix(const CShaderParameterBlock* block, s32 n, const S_MATRIX& m) {
-    const void* storage = CShaderParameterBlock::StoragePointer(block->Record(n));
-    return storage != nullptr && std::memcmp(storage, &m, sizeof m) == 0;
-}
-
-void SetViewProjection(const S_MATRIX& m) {
-    CShaderContext* context = CShaderContext::Get();
-    CShaderParameterBlock* transform = context ? context->GetBlock(E_CONTEXT_BLOCK_TRANSFORM) : nullptr;
-    if (transform != nullptr && transform->IsValidIndex(kTransformW2P) &&
-        !SameMatrix(transform, kTransformW2P, m))
-        transform->SetMatrix(kTransformW2P, &m.r[0].x);
-}
-
 void SetDepthBiasEnable(CGraphicsDevice* device, u8 on) {
     if (device->m_depthBiasEnable != on) {
         device->WriteCommand(dl::SetDepthBiasEnable, on, nullptr, 0);
@@ -155,15 +145,15 @@ bool DirectionalBounds(CShadowMap* map, const S_MATRIX* box, S_SHADOW_AABB* boun
            bounds->max.y > focus.min.y;
 }
 
-bool DirectionalTest(CShadowMap* map, const S_MATRIX* box) {
+u32 DirectionalTest(CShadowMap* map, const S_MATRIX* box) {
     S_SHADOW_AABB bounds;
-    return DirectionalBounds(map, box, &bounds);
+    return DirectionalBounds(map, box, &bounds) ? 1 : 0;
 }
 
-bool DirectionalRegister(CShadowMap* map, const S_MATRIX* box) {
+u32 DirectionalRegister(CShadowMap* map, const S_MATRIX* box) {
     S_SHADOW_AABB bounds;
     if (!DirectionalBounds(map, box, &bounds))
-        return false;
+        return 0;
     S_SHADOW_AABB& caster = map->m_directionalFit.caster;
     caster.min = {std::min(caster.min.x, bounds.min.x), std::min(caster.min.y, bounds.min.y),
                   std::min(caster.min.z, bounds.min.z), caster.min.w};
@@ -171,7 +161,7 @@ bool DirectionalRegister(CShadowMap* map, const S_MATRIX* box) {
                   std::max(caster.max.z, bounds.max.z), caster.max.w};
     map->m_casterDepth = bounds.min.z;
     map->m_directionalFit.casterFilled = 1;
-    return true;
+    return 1;
 }
 
 bool CornersReachFar(const S_VECTOR4 corners[8], f32 far) {
@@ -203,15 +193,15 @@ bool RegisterPerspective(CShadowMap* map, const S_MATRIX* box, S_VECTOR4* caster
     return true;
 }
 
-bool PointTest(CShadowMap* map, const S_MATRIX* box) {
+u32 PointTest(CShadowMap* map, const S_MATRIX* box) {
     S_VECTOR4 corners[8];
     LightSpaceCorners(corners, *box, map->m_lightView);
-    return CornersReachFar(corners, map->m_pointFit.focus.w);
+    return CornersReachFar(corners, map->m_pointFit.focus.w) ? 1 : 0;
 }
 
-bool PointRegister(CShadowMap* map, const S_MATRIX* box) {
+u32 PointRegister(CShadowMap* map, const S_MATRIX* box) {
     S_POINT_SHADOW_FIT& fit = map->m_pointFit;
-    return RegisterPerspective(map, box, &fit.caster, &fit.casterFilled, fit.focus.w);
+    return RegisterPerspective(map, box, &fit.caster, &fit.casterFilled, fit.focus.w) ? 1 : 0;
 }
 
 bool SpotCone(CShadowMap* map, const S_MATRIX* box) {
@@ -227,19 +217,19 @@ bool SpotCone(CShadowMap* map, const S_MATRIX* box) {
                                  std::sqrt(std::max(map->m_shadowView.spotRangeSquared, 0.0f)));
 }
 
-bool SpotTest(CShadowMap* map, const S_MATRIX* box) {
+u32 SpotTest(CShadowMap* map, const S_MATRIX* box) {
     if (!SpotCone(map, box))
-        return false;
+        return 0;
     S_VECTOR4 corners[8];
     LightSpaceCorners(corners, *box, map->m_lightView);
-    return CornersReachFar(corners, map->m_spotFit.focus.w);
+    return CornersReachFar(corners, map->m_spotFit.focus.w) ? 1 : 0;
 }
 
-bool SpotRegister(CShadowMap* map, const S_MATRIX* box) {
+u32 SpotRegister(CShadowMap* map, const S_MATRIX* box) {
     if (!SpotCone(map, box))
-        return false;
+        return 0;
     S_SPOT_SHADOW_FIT& fit = map->m_spotFit;
-    return RegisterPerspective(map, box, &fit.caster, &fit.casterFilled, fit.focus.w);
+    return RegisterPerspective(map, box, &fit.caster, &fit.casterFilled, fit.focus.w) ? 1 : 0;
 }
 
 } // namespace
@@ -555,7 +545,8 @@ void CShadowMap::UpdateProjection() {
     m_activeMask = (1u << m_sliceCount) - 1;
 }
 
-ShadowCasterCallback CShadowMap::GetCasterCallback(s32 kind) const {
+ShadowCasterCallback CShadowMap::GetCasterCallback(s32 kind, S_SHADOW_FRAME_STREAM* /*stream*/,
+                                                   u32 /*count*/) {
     switch (kind) {
     case E_SHADOW_LIGHT_DIRECTIONAL:
         return m_directionalFit.focusFilled ? &DirectionalRegister : nullptr;
@@ -726,14 +717,14 @@ bool CShadowMap::BeginRender(CGraphicsDevice* device, s32 index) {
     const s32 rect[4] = {1, 1, surface->m_width - 2, surface->m_height - 2};
     SetScissorEnable(device, 1);
     device->SetScissorRect(rect);
-    SetViewProjection(m_projection);
+    SetEngineViewProjection(m_projection);
     return true;
 }
 
 void CShadowMap::EndRender(CGraphicsDevice* device) {
     if (device == nullptr)
         return;
-    SetViewProjection(m_shadowView.camera.viewProjection);
+    SetEngineViewProjection(m_shadowView.camera.viewProjection);
     const u32 bound = device->GetCurrentRenderTargetCount();
     if (m_colourTargetCount > 0 || !m_depthTarget) {
         for (u32 j = 0; j < std::min<u32>(bound, 8); ++j)
@@ -889,6 +880,17 @@ bool CShadowMap::CreateJitterTexture(CGraphicsDevice* device) {
 
 // ---------------------------------------------------------------- tables and creators
 
+void* ReserveShadowFrameStream(S_SHADOW_FRAME_STREAM* stream, u64 bytes) {
+    if (stream == nullptr || stream->base == nullptr)
+        return nullptr;
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(stream->base) + stream->used + 15) & ~uintptr_t(15);
+    const u64 offset = u64(at - reinterpret_cast<uintptr_t>(stream->base));
+    if (offset > stream->capacity || bytes > stream->capacity - offset)
+        return nullptr;
+    stream->used = offset + bytes;
+    return stream->base + offset;
+}
+
 const S_SHADER_PARAMETER_TABLE* GetShadowMapParameterTable() {
     return &kShadowTable;
 }
@@ -914,6 +916,17 @@ CShadowMapLSP* CreateShadowMapLSP(IMemoryAllocator* allocator, const S_SHADER_PA
 }
 CShadowmapObject* CreateShadowmapObject(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table) {
     return CreateShadowMapObject<CShadowmapObject>(allocator, table);
+}
+
+CShadowMap* CreateShadowmapObjectGeneralLSP(IMemoryAllocator* allocator,
+                                            const S_SHADER_PARAMETER_TABLE* table) {
+    return CreateShadowMapGeneralLSP(allocator, table);
+}
+CShadowMap* CreateShadowmapObjectCube(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table) {
+    return CreateShadowMapCube(allocator, table);
+}
+CShadowMap* CreateShadowmapObjectLSP(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table) {
+    return CreateShadowMapLSP(allocator, table);
 }
 
 S_MATRIX* MakeClipToTextureMatrix(S_MATRIX* out, const S_MATRIX* matrix, f32 /*halfTexelX*/,

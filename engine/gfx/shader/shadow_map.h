@@ -22,15 +22,26 @@ struct S_TEXTURE;
 inline constexpr s32 kShadowFormatClassDepth = 5;
 inline constexpr s32 kShadowFormatClassNone = 0x7fffffff;
 
-// A caster callback receives the shadow map and an oriented box (rows 0 to 2 half-axes, row 3 centre).
+// A caster callback receives the shadow map and an oriented box (rows 0 to 2 half-axes, row 3 centre) and
+// answers the mask of slices that took (or, for a test, would take) the caster; 0 for none.
 class CShadowMap;
-using ShadowCasterCallback = bool (*)(CShadowMap* shadowMap, const S_MATRIX* box);
+using ShadowCasterCallback = u32 (*)(CShadowMap* shadowMap, const S_MATRIX* box);
+
+// The frame's allocation stream: per-frame caster points are reserved from it and dropped with the frame.
+struct S_SHADOW_FRAME_STREAM {
+    u8* base;
+    u64 capacity;
+    u64 used;
+};
+// `bytes` from the stream at a 16-byte boundary; null when the stream is null or full.
+void* ReserveShadowFrameStream(S_SHADOW_FRAME_STREAM* stream, u64 bytes);
 
 // What a receiving draw tells the shadow map: its pass kind (0 to 3 write the matrices only) and flags.
 struct S_SHADOW_RECEIVER_PASS {
     s32 kind;
     u32 flags;             // bit 0x400: refresh the depth-linearisation parameter
     bool wantDummyTexture; // kind 8: bind the dummy texture to pixel slot 15
+    u32 variant;           // the receiver's variant number (cascade maps: how many cascades it reads)
 };
 
 class CShadowMap : public CResource {
@@ -45,7 +56,7 @@ public:
     // ---- Targets ----
     virtual bool SetTarget(CTexture* target, CRenderTarget* aux);
     bool SetTargetKeepClearState(CTexture* target, CRenderTarget* aux);
-    bool SetTargetSlice(CTexture* target, s32 slice, CRenderTarget* aux, bool flag);
+    virtual bool SetTargetSlice(CTexture* target, s32 slice, CRenderTarget* aux, bool flag);
     bool SetTargetSliceKeepClearState(CTexture* target, s32 slice, CRenderTarget* aux, bool flag);
     // Fails without changes when the non-null targets differ in format class.
     bool SetTargets(CTexture* const* targets, CRenderTarget* const* auxes, u32 count);
@@ -56,15 +67,16 @@ public:
     static s32 GetFormatClass(const CTexture* texture);
 
     // ---- Sampling ----
-    void SetShadowSampling(bool on);
-    void EnableShadowSampling();
-    void DisableShadowSampling();
+    virtual void SetShadowSampling(bool on);
+    virtual void EnableShadowSampling();
+    virtual void DisableShadowSampling();
 
     // ---- Fitting ----
     virtual bool ResetBounds();
     virtual void UpdateFocusBounds();
     virtual void UpdateProjection();
-    virtual ShadowCasterCallback GetCasterCallback(s32 kind) const;
+    // `stream` and `count` (the number of casters to come) serve the kinds that keep caster points.
+    virtual ShadowCasterCallback GetCasterCallback(s32 kind, S_SHADOW_FRAME_STREAM* stream, u32 count);
     virtual ShadowCasterCallback GetCasterTestCallback(s32 kind) const;
     void SetFilterRadius(f32 radius);
     f32 GetFilterRadiusScaled() const { return m_filterRadius * 0.003f; }
@@ -161,18 +173,9 @@ class CShadowmapObject final : public CShadowMap {
 public:
     using CShadowMap::CShadowMap;
 };
-class CShadowMapGeneralLSP final : public CShadowMap {
-public:
-    using CShadowMap::CShadowMap;
-};
-class CShadowMapCube final : public CShadowMap {
-public:
-    using CShadowMap::CShadowMap;
-};
-class CShadowMapLSP final : public CShadowMap {
-public:
-    using CShadowMap::CShadowMap;
-};
+class CShadowMapGeneralLSP;
+class CShadowMapCube;
+class CShadowMapLSP;
 
 // The shadow table ("sbias") and the cube chain ("vLit", "mMfW2P", "nMfFlg" behind it).
 const S_SHADER_PARAMETER_TABLE* GetShadowMapParameterTable();
@@ -193,18 +196,10 @@ inline CShadowMap* CreateShadowmapObjectGeneral(IMemoryAllocator* allocator,
                                                 const S_SHADER_PARAMETER_TABLE* table) {
     return CreateShadowMapGeneral(allocator, table);
 }
-inline CShadowMap* CreateShadowmapObjectGeneralLSP(IMemoryAllocator* allocator,
-                                                   const S_SHADER_PARAMETER_TABLE* table) {
-    return CreateShadowMapGeneralLSP(allocator, table);
-}
-inline CShadowMap* CreateShadowmapObjectCube(IMemoryAllocator* allocator,
-                                             const S_SHADER_PARAMETER_TABLE* table) {
-    return CreateShadowMapCube(allocator, table);
-}
-inline CShadowMap* CreateShadowmapObjectLSP(IMemoryAllocator* allocator,
-                                            const S_SHADER_PARAMETER_TABLE* table) {
-    return CreateShadowMapLSP(allocator, table);
-}
+CShadowMap* CreateShadowmapObjectGeneralLSP(IMemoryAllocator* allocator,
+                                            const S_SHADER_PARAMETER_TABLE* table);
+CShadowMap* CreateShadowmapObjectCube(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table);
+CShadowMap* CreateShadowmapObjectLSP(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table);
 inline const S_SHADER_PARAMETER_TABLE* GetCubeShadowmapParameterTable() {
     return GetShadowMapCubeParameterList();
 }

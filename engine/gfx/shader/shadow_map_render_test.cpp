@@ -174,21 +174,21 @@ TEST(ShadowMap, CasterCallbacksFollowTheFocusAndGrowTheCasterBox) {
     ASSERT_NE(map, nullptr);
     map->m_shadowView.lightKind = E_SHADOW_LIGHT_DIRECTIONAL;
     EXPECT_TRUE(map->ResetBounds());
-    EXPECT_EQ(map->GetCasterCallback(E_SHADOW_LIGHT_DIRECTIONAL), nullptr) << "empty focus";
-    EXPECT_EQ(map->GetCasterCallback(7), nullptr);
+    EXPECT_EQ(map->GetCasterCallback(E_SHADOW_LIGHT_DIRECTIONAL, nullptr, 1), nullptr) << "empty focus";
+    EXPECT_EQ(map->GetCasterCallback(7, nullptr, 1), nullptr);
     EXPECT_NE(map->GetCasterTestCallback(E_SHADOW_LIGHT_SPOT), nullptr);
 
     map->m_lightView = MatrixIdentity();
     map->m_directionalFit.focus = {{-10, -10, 0, 1}, {10, 10, 50, 1}};
     map->m_directionalFit.focusFilled = 1;
-    ShadowCasterCallback registerCaster = map->GetCasterCallback(E_SHADOW_LIGHT_DIRECTIONAL);
+    ShadowCasterCallback registerCaster = map->GetCasterCallback(E_SHADOW_LIGHT_DIRECTIONAL, nullptr, 1);
     ASSERT_NE(registerCaster, nullptr);
     const S_MATRIX inside{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {2, 3, 5, 1}}};
     const S_MATRIX beyond{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {2, 3, 60, 1}}};
     const S_MATRIX aside{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {12, 3, 5, 1}}};
-    EXPECT_FALSE(registerCaster(map, &beyond)) << "behind the focus";
-    EXPECT_FALSE(registerCaster(map, &aside)) << "beside the focus in x";
-    ASSERT_TRUE(registerCaster(map, &inside));
+    EXPECT_EQ(registerCaster(map, &beyond), 0u) << "behind the focus";
+    EXPECT_EQ(registerCaster(map, &aside), 0u) << "beside the focus in x";
+    ASSERT_EQ(registerCaster(map, &inside), 1u);
     EXPECT_FLOAT_EQ(map->m_casterDepth, 4.0f);
     EXPECT_FLOAT_EQ(map->m_directionalFit.caster.max.z, 6.0f);
     EXPECT_EQ(map->m_directionalFit.casterFilled, 1);
@@ -242,7 +242,7 @@ TEST_F(ShadowMapRenderTest, ReceiverParametersFollowThePassKind) {
     m_map->m_shadowView.lightVector = {0, -1, 0, 0};
     m_map->SetFilterRadius(1.0f);
 
-    const S_SHADOW_RECEIVER_PASS topDown{9, 0, false};
+    const S_SHADOW_RECEIVER_PASS topDown{9, 0, false, 0};
     m_map->m_depthParamsPending = true;
     m_map->SetReceiverParameters(m_context, &topDown);
     EXPECT_FLOAT_EQ(Row(global, 27).x, 1.0f / 128);
@@ -253,7 +253,7 @@ TEST_F(ShadowMapRenderTest, ReceiverParametersFollowThePassKind) {
     EXPECT_FLOAT_EQ(Row(global, 37, 1).w, m_map->m_depthParams.b.w);
 
     // Kind 8: the light axis goes through the texture matrix; the filter option is written.
-    const S_SHADOW_RECEIVER_PASS lit{8, 0, false};
+    const S_SHADOW_RECEIVER_PASS lit{8, 0, false, 0};
     m_map->SetReceiverParameters(m_context, &lit);
     S_VECTOR4 jitter = Row(global, 24);
     EXPECT_FLOAT_EQ(jitter.y, 0.5f) << "y' = -0.5 y for the axis (0, -1, 0)";
@@ -263,7 +263,7 @@ TEST_F(ShadowMapRenderTest, ReceiverParametersFollowThePassKind) {
     EXPECT_FLOAT_EQ(m_map->m_receiverRows[2].w, 1000.0f) << "far distance";
 
     // Kind 4 (bit 2): the filter scale over 32.
-    const S_SHADOW_RECEIVER_PASS blurred{4, 0, false};
+    const S_SHADOW_RECEIVER_PASS blurred{4, 0, false, 0};
     m_map->SetReceiverParameters(m_context, &blurred);
     EXPECT_FLOAT_EQ(Row(global, 24).x, 1.0f / 32);
     EXPECT_FLOAT_EQ(Row(global, 24).w, 1.0f);

@@ -2,6 +2,8 @@
 // its textures when a view provides it.
 #include "engine/gfx/shader/shadow_map.h"
 
+#include "engine/gfx/shader/cube_shadow_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
