@@ -57,6 +57,12 @@ const S_SHADER_PARAMETER_DECL kBubbleDecls[] = {
     {"vRiverScatteringColor", P, kF4, 0}, {"vBubbleTextureArrayNo", VP, kF4, 0},
     {"vShoreBubbleScale", VP, kF4, 0}};
 
+const S_SHADER_PARAMETER_DECL kCausticsDecls[] = {{"vOrthoCamera", V, E_SHADER_PARAMETER_MATRIX, 0},
+                                                  {"vCausticsRenderParam", P, kF4, 0},
+                                                  {"vCausticsFilterParam", P, kF4, 0}};
+
+bool g_oceanCausticsAlive = false;
+bool g_riverCausticsAlive = false;
 bool g_waveAlive = false;
 bool g_bubbleAlive = false;
 
@@ -424,6 +430,90 @@ void CRiverBubbleFeature::UpdateConstants(CShader* shader) {
 
 void RegisterRiverBubbleFeature() {
     static CWaterFeatureDesc<CRiverBubbleFeature> descriptor("OcBubble", 9);
+}
+
+// ---- Caustics ----
+
+COceanCausticsFeature::COceanCausticsFeature() {
+    g_oceanCausticsAlive = true;
+}
+
+COceanCausticsFeature::~COceanCausticsFeature() {
+    m_texture.Set(nullptr, nullptr);
+    g_oceanCausticsAlive = false;
+}
+
+bool IsOceanCausticsFeatureAlive() {
+    return g_oceanCausticsAlive;
+}
+
+const S_SHADER_PARAMETER_TABLE*
+COceanCausticsFeature::DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) {
+    return Declare(&m_table, cursor, 3, kCausticsDecls);
+}
+
+bool COceanCausticsFeature::InitializeParameters(CShader* shader) {
+    if (CShaderParameterBlock* block = shader->m_mainParameters)
+        block->BindExternalData(s32(m_table.firstIndex), &m_camera.ViewProjectionMatrix, sizeof(S_MATRIX));
+    return true;
+}
+
+void COceanCausticsFeature::SetTexture(s32 code, void* view, void* texture) {
+    Accepts(code, {21}, &m_texture, view, texture);
+}
+
+void COceanCausticsFeature::SetRenderParameters(CShader* shader, const S_OCEAN_CAUSTICS_STATE& ocean) {
+    CShaderParameterBlock* block = shader != nullptr ? shader->m_mainParameters : nullptr;
+    if (block == nullptr)
+        return;
+    const s32 first = s32(m_table.firstIndex);
+    const f32 render[4] = {f32(ocean.render0), ocean.render[2], ocean.render[1], ocean.render[0]};
+    const f32 filter[4] = {ocean.filter[0], 0.0f, ocean.filter[2], ocean.filter[3]};
+    block->SetVector4(first + 1, render);
+    block->SetVector4(first + 2, filter);
+}
+
+void COceanCausticsFeature::SetCamera(const S_CAMERA& camera) {
+    m_camera = camera;
+}
+
+void COceanCausticsFeature::UpdateConstants(CShader* shader) {
+    // "vOrthoCamera" is bound to the camera's matrix; only the texture goes to the host.
+    PutAtHostSlot(shader, 21, m_texture.record);
+}
+
+void RegisterOceanCausticsFeature() {
+    static CWaterFeatureDesc<COceanCausticsFeature> descriptor("OcCaustics", 3);
+}
+
+CRiverCausticsFeature::CRiverCausticsFeature() {
+    g_riverCausticsAlive = true;
+}
+
+CRiverCausticsFeature::~CRiverCausticsFeature() {
+    m_texture.Set(nullptr, nullptr);
+    g_riverCausticsAlive = false;
+}
+
+bool IsRiverCausticsFeatureAlive() {
+    return g_riverCausticsAlive;
+}
+
+const S_SHADER_PARAMETER_TABLE*
+CRiverCausticsFeature::DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) {
+    return Declare(&m_table, cursor, 0, nullptr);
+}
+
+void CRiverCausticsFeature::SetTexture(s32 code, void* view, void* texture) {
+    Accepts(code, {21}, &m_texture, view, texture);
+}
+
+void CRiverCausticsFeature::UpdateConstants(CShader* shader) {
+    PutAtHostSlot(shader, 21, m_texture.record);
+}
+
+void RegisterRiverCausticsFeature() {
+    static CWaterFeatureDesc<CRiverCausticsFeature> descriptor("OcCaustics", 0);
 }
 
 } // namespace qhgl

@@ -3,6 +3,8 @@
 // "OcBubble" (the river's bubbles).
 #pragma once
 
+#include "engine/gfx/drawlist/view_camera.h"
+
 #include "engine/core/math/math_types.h"
 #include "engine/core/resource.h"
 #include "engine/gfx/shader/shader_feature.h"
@@ -152,9 +154,56 @@ public:
     S_WATER_TEXTURE_SLOT m_texture; // kind 133
 };
 
+// The ocean's caustics values this layer reads: the render values (an integer, then three floats) and the
+// four filter floats. The ocean object fills it.
+struct S_OCEAN_CAUSTICS_STATE {
+    s32 render0;
+    f32 render[3];
+    f32 filter[4];
+};
+
+// "OcCaustics" on an ocean surface: the orthographic caustics camera's view-projection ("vOrthoCamera"),
+// the render and filter rows and the kind-21 caustics texture. The ocean hands its caustics camera over
+// with SetCamera when it renders, so nothing is read from a scene camera when the module is made.
+class COceanCausticsFeature final : public CShaderFeature {
+public:
+    COceanCausticsFeature();
+    ~COceanCausticsFeature() override;
+    const S_SHADER_PARAMETER_TABLE* DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) override;
+    bool InitializeParameters(CShader* shader) override;
+    void UpdateConstants(CShader* shader) override;
+    void SetTexture(s32 code, void* view, void* texture) override;
+    // Writes "vCausticsRenderParam" and "vCausticsFilterParam" (each only when changed).
+    void SetRenderParameters(CShader* shader, const S_OCEAN_CAUSTICS_STATE& ocean);
+    // Copies the caustics camera; the bound "vOrthoCamera" register follows its view-projection.
+    void SetCamera(const S_CAMERA& camera);
+
+    S_SHADER_PARAMETER_TABLE m_table{};
+    S_CAMERA m_camera{};
+    S_WATER_TEXTURE_SLOT m_texture; // kind 21
+};
+
+// "OcCaustics" on a river: no constants, the kind-21 caustics texture.
+class CRiverCausticsFeature final : public CShaderFeature {
+public:
+    CRiverCausticsFeature();
+    ~CRiverCausticsFeature() override;
+    const S_SHADER_PARAMETER_TABLE* DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) override;
+    void UpdateConstants(CShader* shader) override;
+    void SetTexture(s32 code, void* view, void* texture) override;
+
+    S_SHADER_PARAMETER_TABLE m_table{};
+    S_WATER_TEXTURE_SLOT m_texture; // kind 21
+};
+
 void RegisterRippleFeature();
 void RegisterOceanWaveFeature();
 void RegisterRiverBubbleFeature();
+// Both register under "OcCaustics"; the start-up sequence does not call them.
+void RegisterOceanCausticsFeature();
+void RegisterRiverCausticsFeature();
+bool IsOceanCausticsFeatureAlive();
+bool IsRiverCausticsFeatureAlive();
 // Whether an instance is alive: set by every construction, cleared by every destruction.
 bool IsOceanWaveFeatureAlive();
 bool IsRiverBubbleFeatureAlive();

@@ -3,6 +3,7 @@
 #include "engine/gfx/shaders/water_features.h"
 
 #include <cfloat>
+#include <cstring>
 
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/shaders/shaders_test_support.h"
@@ -31,7 +32,11 @@ S_S2G_SPEC WaterSpec(std::vector<test::S_S2G_FEATURE> features) {
     spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {
         test::MakeProgramBlob(E_SHADER_BINARY_STAGE_VERTEX, "w.vs")};
     spec.programs[E_SHADER_BINARY_STAGE_PIXEL] = {test::MakeProgramBlob(E_SHADER_BINARY_STAGE_PIXEL, "w.ps")};
-    spec.bindingLists = {{0, {{133, 0, 3, 8, "tBubble"}, {2, 0, 4, 8, "tNormal"}, {134, 0, 5, 8, "tSpawn"}}}};
+    spec.bindingLists = {{0,
+                          {{133, 0, 3, 8, "tBubble"},
+                           {2, 0, 4, 8, "tNormal"},
+                           {134, 0, 5, 8, "tSpawn"},
+                           {21, 0, 6, 8, "tCaustics"}}}};
     spec.features = std::move(features);
     return spec;
 }
@@ -141,6 +146,52 @@ TEST_F(WaterFeaturesTest, WavePhaseFollowsTheGeneratorRecord) {
     Frame(shader);
     EXPECT_FLOAT_EQ(Register(shader, s32(wave->m_table.firstIndex) + 16, 3), 0.25f);
     wave->SetWater(nullptr);
+}
+
+TEST_F(WaterFeaturesTest, CausticsModulesFollowTheirCameraAndBindTheirTexture) {
+    RegisterOceanCausticsFeature();
+    CShader* shader = Make<CShader>(WaterSpec({{"OcCaustics", 0, {}}}));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_TRUE(IsOceanCausticsFeatureAlive());
+    auto* caustics = static_cast<COceanCausticsFeature*>(shader->FindFeature("OcCaustics"));
+    ASSERT_NE(caustics, nullptr);
+    const s32 first = s32(caustics->m_table.firstIndex);
+    EXPECT_STREQ(shader->m_mainParameters->GetDeclaration(first)->name, "vOrthoCamera");
+
+    // The camera is handed over when the ocean renders; the bound register reads its matrix.
+    S_CAMERA camera{};
+    camera.ViewProjectionMatrix.r[3] = {1, 2, 3, 1};
+    caustics->SetCamera(camera);
+    const void* storage = CShaderParameterBlock::StoragePointer(shader->m_mainParameters->Record(first));
+    ASSERT_NE(storage, nullptr);
+    f32 matrix[16];
+    std::memcpy(matrix, storage, sizeof matrix);
+    EXPECT_EQ(matrix[13], 2.0f);
+
+    const S_OCEAN_CAUSTICS_STATE ocean{4, {0.1f, 0.2f, 0.3f}, {5, 6, 7, 8}};
+    caustics->SetRenderParameters(shader, ocean);
+    EXPECT_EQ(Register(shader, first + 1, 0), 4.0f);
+    EXPECT_FLOAT_EQ(Register(shader, first + 1, 1), 0.3f) << "the render floats in reverse";
+    EXPECT_FLOAT_EQ(Register(shader, first + 1, 3), 0.1f);
+    EXPECT_EQ(Register(shader, first + 2, 1), 0.0f);
+    EXPECT_EQ(Register(shader, first + 2, 3), 8.0f);
+
+    S_TEXTURE texture{};
+    caustics->SetTexture(21, &texture, nullptr);
+    Frame(shader);
+    EXPECT_EQ(shader->m_samplerTextures[6], &texture) << "the host's kind-21 slot";
+
+    // The river module registers under the same name and declares nothing.
+    RegisterRiverCausticsFeature();
+    CShader* river = Make<CShader>(WaterSpec({{"OcCaustics", 0, {}}}));
+    ASSERT_NE(river, nullptr);
+    EXPECT_TRUE(IsRiverCausticsFeatureAlive());
+    auto* riverCaustics = static_cast<CRiverCausticsFeature*>(river->FindFeature("OcCaustics"));
+    ASSERT_NE(riverCaustics, nullptr);
+    EXPECT_EQ(riverCaustics->m_table.count, 0u);
+    riverCaustics->SetTexture(21, &texture, nullptr);
+    riverCaustics->UpdateConstants(river);
+    EXPECT_EQ(river->m_samplerTextures[6], &texture);
 }
 
 } // namespace
