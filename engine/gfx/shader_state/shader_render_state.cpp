@@ -62,13 +62,13 @@ void ReleaseStrong(CObject* object, CWorkerContext* context, CEngine* engine) {
 qhgl::CShadowMap* CreateShadowMapObject(EShadowMapForm form, qhgl::IMemoryAllocator* allocator) {
     switch (form) {
     case EShadowMapForm::LSP:
-        return qhgl::CreateShadowMapLSP(allocator, qhgl::GetShadowMapParameterTable());
+        return qhgl::CreateShadowmapObjectLSP(allocator, qhgl::GetShadowMapParameterTable());
     case EShadowMapForm::General:
         return qhgl::CreateShadowMapGeneral(allocator, qhgl::GetShadowMapParameterTable());
     case EShadowMapForm::GeneralLSP:
-        return qhgl::CreateShadowMapGeneralLSP(allocator, qhgl::GetShadowMapParameterTable());
+        return qhgl::CreateShadowmapObjectGeneralLSP(allocator, qhgl::GetShadowMapParameterTable());
     case EShadowMapForm::Cube:
-        return qhgl::CreateShadowMapCube(allocator, qhgl::GetShadowMapCubeParameterList());
+        return qhgl::CreateShadowmapObjectCube(allocator, qhgl::GetShadowMapCubeParameterList());
     case EShadowMapForm::Plain:
         return qhgl::CreateShadowmapObject(allocator, qhgl::GetShadowMapParameterTable());
     case EShadowMapForm::None:
