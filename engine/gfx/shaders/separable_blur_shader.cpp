@@ -417,4 +417,26 @@ s32 CSeparableBlurShader::CommitParameters() {
     return result;
 }
 
+// ---- Material form ----
+
+s32 CSeparableBlurMaterialShader::CommitParameters() {
+    UpdateMaterialTextureSwitches(this, m_options, 4, 5);
+    return CSeparableBlurShader::CommitParameters();
+}
+
+bool CSeparableBlurMaterialShader::AcceptsVariation(const void* candidate, const void* requested) {
+    if (!CSeparableBlurShader::AcceptsVariation(candidate, requested))
+        return false;
+    const u32 rowSize = SwitchRowSize(this);
+    auto word = [rowSize](const void* row, u32 k) {
+        s32 v = 0;
+        if (4 * k + 4 <= rowSize)
+            std::memcpy(&v, static_cast<const u8*>(row) + 4 * k, 4);
+        return v;
+    };
+    const s32 r4 = word(candidate, 4), q4 = word(requested, 4);
+    return word(candidate, 3) == word(requested, 3) && (r4 == q4 || (r4 == 1 && q4 == 0)) &&
+           (word(candidate, 5) != 0) == (word(requested, 5) != 0);
+}
+
 } // namespace qhgl

@@ -6,6 +6,7 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/gfx/shader/shader.h"
+#include "engine/gfx/shaders/refractive_shaders.h"
 
 namespace qhgl {
 
@@ -78,6 +79,17 @@ private:
     void SwitchOffPassStates();
     void RunBlur();
     bool BlurStep(CTexture* source, CTexture* destination, s32 pass);
+};
+
+// The material form: the texture-switch update (switch 4 texture present, switch 5 texture mode) before
+// the plain form's commit.
+class CSeparableBlurMaterialShader : public CSeparableBlurShader {
+public:
+    CSeparableBlurMaterialShader() = default;
+    s32 CommitParameters() override;
+    bool AcceptsVariation(const void* candidate, const void* requested) override;
+
+    S_MATERIAL_SWITCH_OPTIONS m_options;
 };
 
 } // namespace qhgl

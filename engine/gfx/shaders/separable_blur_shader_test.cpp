@@ -181,5 +181,26 @@ TEST_F(SeparableBlurShaderTest, OneFrameBlursWhenTheSurfacePassEnds) {
     shader->UnbindResources();
 }
 
+TEST_F(SeparableBlurShaderTest, TheMaterialFormRequestsTheTextureSwitches) {
+    test::S_S2G_SPEC spec = BlurSpec();
+    spec.switchRowSize = 24;
+    spec.switchRows = {test::SwitchRow(6, {{0, 1}}), test::SwitchRow(6, {{0, 1}, {4, 1}, {5, 1}})};
+    auto* shader = Make<CSeparableBlurMaterialShader>(spec);
+    ASSERT_NE(shader, nullptr);
+    shader->m_materialRecord.specialIndex = 0;
+    shader->m_materialRecord.entries[0].value = 1;
+    shader->m_materialRecord.entries[0].codeS = 2;
+    shader->m_options.flags = 0x2000;
+    shader->CommitParameters();
+    s32 row[6];
+    ASSERT_NE(shader->m_currentVariation, nullptr);
+    std::memcpy(row, shader->m_currentVariation, sizeof row);
+    EXPECT_EQ(row[4], 1) << "texture present";
+    EXPECT_EQ(row[5], 1) << "texture mode";
+    const s32 r[6] = {1, 0, 0, 0, 1, 1}, q[6] = {1, 0, 0, 0, 0, 3}, q3[6] = {1, 0, 0, 2, 0, 3};
+    EXPECT_TRUE(shader->AcceptsVariation(r, q));
+    EXPECT_FALSE(shader->AcceptsVariation(r, q3));
+}
+
 } // namespace
 } // namespace qhgl
