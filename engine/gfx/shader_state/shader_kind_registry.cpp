@@ -6,6 +6,7 @@
 #include "engine/gfx/shaders/depth_state_shaders.h"
 #include "engine/gfx/shaders/fluid_ss_shader.h"
 #include "engine/gfx/shaders/physically_based_shader.h"
+#include "engine/gfx/shaders/small_material_shaders.h"
 
 // Shader classes the kinds name that are not built yet. Each answers null when a build asks for its shader,
 // so objects of its kinds end their build without contents; building a class means deleting its line
@@ -21,7 +22,6 @@ class CESMShader;
 class CFurUtilShader;
 class CGenerateFilteredMipMapShader;
 class CGrassVertexDisplacementShader;
-class CHairShader;
 class CLandscapeShader;
 class CNDFShader;
 class CNoiseShader;
@@ -78,7 +78,6 @@ template <> struct CShaderKindClass<qhgl::CESMShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CFurUtilShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGenerateFilteredMipMapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGrassVertexDisplacementShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CHairShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CLandscapeShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CNDFShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CNoiseShader> : CShaderClassNotBuilt {};
