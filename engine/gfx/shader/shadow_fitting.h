@@ -5,8 +5,8 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
-#include "engine/gfx/shader/shader_context.h"
 #include "engine/gfx/shader/box_volume.h"
+#include "engine/gfx/shader/shader_context.h"
 #include "engine/gfx/shader/shadow_projection.h"
 
 namespace qhgl {
