@@ -38,7 +38,7 @@ TEST(AnimatedWater, ScrollTransformsAndFlipbookFrames) {
     EXPECT_EQ(FlipbookWaterFrame(0, 1.0f, near1), -1);
 }
 
-test::S_S2G_SPEC Spec() {
+test::S_S2G_SPEC Binary() {
     test::S_S2G_SPEC spec;
     spec.name = "animated water";
     spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {
@@ -50,7 +50,7 @@ test::S_S2G_SPEC Spec() {
 class AnimatedWaterTest : public test::ShaderClassTest {};
 
 TEST_F(AnimatedWaterTest, DefaultsAndTheTextureHandOver) {
-    auto* scrolling = Make<CScrollingWaterShader>(Spec());
+    auto* scrolling = Make<CScrollingWaterShader>(Binary());
     ASSERT_NE(scrolling, nullptr);
     f32 v[4];
     std::memcpy(v, scrolling->m_mainParameters->Record(CScrollingWaterShader::kTrs).value, 16);
@@ -59,11 +59,11 @@ TEST_F(AnimatedWaterTest, DefaultsAndTheTextureHandOver) {
     EXPECT_EQ(v[0], 100.0f);
     EXPECT_STREQ(scrolling->m_mainParameters->GetDeclaration(CScrollingWaterShader::kCyc)->name, "cwCyc");
 
-    auto* flipbook = Make<CFlipbookWaterShader>(Spec());
+    auto* flipbook = Make<CFlipbookWaterShader>(Binary());
     ASSERT_NE(flipbook, nullptr);
     EXPECT_STREQ(flipbook->m_mainParameters->GetDeclaration(CFlipbookWaterShader::kScl)->name, "cwScl");
 
-    auto* dual = Make<CDualScrollWaterShader>(Spec());
+    auto* dual = Make<CDualScrollWaterShader>(Binary());
     ASSERT_NE(dual, nullptr);
     CTexture* first = m_device->CreateEmptyTexture2D(4, 4, 1, 1, 0);
     CTexture* second = m_device->CreateEmptyTexture2D(4, 4, 1, 1, 0);

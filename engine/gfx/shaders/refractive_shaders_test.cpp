@@ -25,7 +25,7 @@ TEST(RefractiveConstants, PerChannelAndSingleIndex) {
     EXPECT_FLOAT_EQ(reciprocal.w, 0.5f);
 }
 
-test::S_S2G_SPEC Spec(u32 words) {
+test::S_S2G_SPEC Binary(u32 words) {
     test::S_S2G_SPEC spec;
     spec.name = "refractive";
     spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {
@@ -39,7 +39,7 @@ test::S_S2G_SPEC Spec(u32 words) {
 class RefractiveShaderTest : public test::ShaderClassTest {};
 
 TEST_F(RefractiveShaderTest, DefaultsTextureKindsAndVariationTests) {
-    auto* shader = Make<CRefractiveShader>(Spec(4));
+    auto* shader = Make<CRefractiveShader>(Binary(4));
     ASSERT_NE(shader, nullptr);
     f32 index[4];
     std::memcpy(index, shader->m_mainParameters->Record(CRefractiveShader::kIndex).value, 16);
@@ -61,7 +61,7 @@ TEST_F(RefractiveShaderTest, DefaultsTextureKindsAndVariationTests) {
 }
 
 TEST_F(RefractiveShaderTest, TheTextureSwitchUpdateFollowsTheMaterialEntry) {
-    auto* shader = Make<CMaterialTextureSwitchShader>(Spec(3));
+    auto* shader = Make<CMaterialTextureSwitchShader>(Binary(3));
     ASSERT_NE(shader, nullptr);
     shader->m_materialRecord.specialIndex = 0;
     shader->m_materialRecord.entries[0].value = 1;

@@ -6,7 +6,7 @@
 namespace qhgl {
 namespace {
 
-test::S_S2G_SPEC Spec(std::vector<test::S_S2G_FEATURE> features) {
+test::S_S2G_SPEC Binary(std::vector<test::S_S2G_FEATURE> features) {
     test::S_S2G_SPEC spec;
     spec.name = "shell";
     spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {
@@ -20,10 +20,10 @@ class ShellFeaturesTest : public test::ShaderClassTest {};
 
 TEST_F(ShellFeaturesTest, BlendColorIsFoundOnlyWhenNamed) {
     RegisterBlendColorFeature();
-    CShader* with = Make<CShader>(Spec({{"BlendColor", 0, {}}}));
+    CShader* with = Make<CShader>(Binary({{"BlendColor", 0, {}}}));
     ASSERT_NE(with, nullptr);
     EXPECT_TRUE(HasBlendColorFeature(with));
-    CShader* without = Make<CShader>(Spec({}));
+    CShader* without = Make<CShader>(Binary({}));
     ASSERT_NE(without, nullptr);
     EXPECT_FALSE(HasBlendColorFeature(without));
     EXPECT_FALSE(HasBlendColorFeature(nullptr));

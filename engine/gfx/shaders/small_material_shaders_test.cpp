@@ -18,7 +18,7 @@ TEST(SmallMaterials, PulseValue) {
     EXPECT_FLOAT_EQ(PulseValue(0.25f, 1, {0.5f, 2.0f, 0, 0}, 2), 2.5f);
 }
 
-test::S_S2G_SPEC Spec(u32 words) {
+test::S_S2G_SPEC Binary(u32 words) {
     test::S_S2G_SPEC spec;
     spec.name = "material";
     spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(SmallMaterialTest, EyeRangeRowAndHairDefaults) {
-    auto* eye = Make<CEyeExtShader>(Spec(0));
+    auto* eye = Make<CEyeExtShader>(Binary(0));
     ASSERT_NE(eye, nullptr);
     EXPECT_EQ(X(eye, CEyeShader::kParam2), FLT_MAX);
     EXPECT_EQ(X(eye, CEyeExtShader::kParam3), 1.0f);
@@ -54,7 +54,7 @@ TEST_F(SmallMaterialTest, EyeRangeRowAndHairDefaults) {
     eye->CommitParameters();
     EXPECT_EQ(X(eye, CEyeShader::kParam2), FLT_MAX);
 
-    auto* hair = Make<CHairShader>(Spec(1));
+    auto* hair = Make<CHairShader>(Binary(1));
     ASSERT_NE(hair, nullptr);
     f32 param[2];
     std::memcpy(param, hair->m_mainParameters->Record(CHairShader::kParam).value, 8);
@@ -64,7 +64,7 @@ TEST_F(SmallMaterialTest, EyeRangeRowAndHairDefaults) {
 }
 
 TEST_F(SmallMaterialTest, ColourTableIndexFollowsTheKind129Entry) {
-    auto* shader = Make<CColorTableShader>(Spec(2));
+    auto* shader = Make<CColorTableShader>(Binary(2));
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->m_table[3][2], 1.0f);
     shader->m_options.flags = 0x2000;

@@ -11,7 +11,7 @@
 namespace qhgl {
 namespace {
 
-test::S_S2G_SPEC Spec(std::vector<test::S_S2G_FEATURE> features) {
+test::S_S2G_SPEC Binary(std::vector<test::S_S2G_FEATURE> features) {
     test::S_S2G_SPEC spec;
     spec.name = "material features";
     spec.programs[E_SHADER_BINARY_STAGE_VERTEX] = {
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(SpecialMaterialFeaturesTest, ChainIndicesDefaultsAndDecalSlots) {
-    CShader* shader = Make<CShader>(Spec({{"TearsDrop", 0, {}}, {"Rg", 0, {}}, {"HM2Decal", 0, {}}}));
+    CShader* shader = Make<CShader>(Binary({{"TearsDrop", 0, {}}, {"Rg", 0, {}}, {"HM2Decal", 0, {}}}));
     ASSERT_NE(shader, nullptr);
     auto* tears = static_cast<CTearsDropFeature*>(shader->FindFeature("TearsDrop"));
     auto* rg = static_cast<CRgFeature*>(shader->FindFeature("Rg"));
@@ -58,8 +58,8 @@ TEST_F(SpecialMaterialFeaturesTest, ChainIndicesDefaultsAndDecalSlots) {
 }
 
 TEST_F(SpecialMaterialFeaturesTest, TheRampModuleNeedsItsKeyAndPlacesItsTexture) {
-    EXPECT_EQ(Make<CShader>(Spec({{"OPRamp", 0, {}}})), nullptr) << "no \"AdditionalMask\"";
-    CShader* shader = Make<CShader>(Spec({{"OPRamp", 0, {{"AdditionalMask", 5}}}}));
+    EXPECT_EQ(Make<CShader>(Binary({{"OPRamp", 0, {}}})), nullptr) << "no \"AdditionalMask\"";
+    CShader* shader = Make<CShader>(Binary({{"OPRamp", 0, {{"AdditionalMask", 5}}}}));
     ASSERT_NE(shader, nullptr);
     auto* ramp = static_cast<COPRampFeature*>(shader->FindFeature("OPRamp"));
     ASSERT_NE(ramp, nullptr);

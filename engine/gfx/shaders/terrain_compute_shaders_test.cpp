@@ -11,7 +11,7 @@
 namespace qhgl {
 namespace {
 
-test::S_S2G_SPEC Spec() {
+test::S_S2G_SPEC Binary() {
     test::S_S2G_SPEC spec;
     spec.name = "terrain compute";
     spec.programs[E_SHADER_BINARY_STAGE_COMPUTE] = {
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(TerrainComputeTest, TileCopyDefaultsTilesDispatchAndBindings) {
-    auto* copy = Make<CTerrainTileCopyShader2048>(Spec());
+    auto* copy = Make<CTerrainTileCopyShader2048>(Binary());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(Int(copy, CTerrainTileCopyShaderBase::kTileNum), 65);
     EXPECT_EQ(Int(copy, CTerrainTileCopyShaderBase::kDstResH), 2049);
@@ -75,7 +75,7 @@ TEST_F(TerrainComputeTest, TileCopyDefaultsTilesDispatchAndBindings) {
 }
 
 TEST_F(TerrainComputeTest, BrushDefaultsAndCircles) {
-    auto* brush = Make<CTerrainMaterialBrushShader>(Spec());
+    auto* brush = Make<CTerrainMaterialBrushShader>(Binary());
     ASSERT_NE(brush, nullptr);
     EXPECT_EQ(Int(brush, CTerrainBrushShaderBase::kTileNum), 65);
     u32 x, y, z;
@@ -90,7 +90,7 @@ TEST_F(TerrainComputeTest, BrushDefaultsAndCircles) {
     brush->SetBrushTextures(nullptr, nullptr, nullptr, 4096);
     EXPECT_EQ(Int(brush, CTerrainBrushShaderBase::kTileNum), 129);
 
-    auto* plain = Make<CTerrainBrushShader>(Spec());
+    auto* plain = Make<CTerrainBrushShader>(Binary());
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(Int(plain, CTerrainBrushShaderBase::kTileNum), 129);
     f32 range[4];
