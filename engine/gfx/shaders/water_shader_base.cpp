@@ -13,6 +13,7 @@
 #include "engine/gfx/shader/shader_context.h"
 #include "engine/gfx/shader/shader_parameter_block.h"
 #include "engine/gfx/shaders/shader_inputs.h"
+#include "engine/gfx/shaders/water_features.h"
 
 namespace qhgl {
 
@@ -231,6 +232,20 @@ void CWaterShaderBase::SetTexture(s32 kind, void* texture, void* owner) {
         return;
     }
     CShader::SetTexture(kind, texture, owner);
+}
+
+void CWaterShaderBase::SetTextureFromList(const S_WATER_TEXTURE_LIST* list, s32 index) {
+    if (list == nullptr) {
+        m_environmentTexture = nullptr;
+        SwapCounted(&m_environmentOwner, nullptr);
+        return;
+    }
+    m_environmentTexture = index >= 0 && index < list->count ? list->elements[index] : nullptr;
+    if (m_environmentTexture != nullptr) {
+        m_colourScale = ReadTextureColourScale(m_environmentTexture);
+        RequestSwitchWord(this, 3, m_colourScale != 1.0f ? 1 : 0);
+    }
+    SwapCounted(&m_environmentOwner, list->owner);
 }
 
 void CWaterShaderBase::UnbindResources() {

@@ -10,6 +10,7 @@ namespace qhgl {
 
 class CShaderParameterBlock;
 struct S_TEXTURE;
+struct S_WATER_TEXTURE_LIST;
 
 inline constexpr f32 kWaterRefractionIndex = 1.33299005f;
 
@@ -82,6 +83,9 @@ public:
     static CShaderParameterBlock* CreateDepthRangeBlock(IMemoryAllocator* allocator);
     void UpdateFresnelTerms();
     void UpdateWaterOptics();
+    // Entry `index` of a counted texture list becomes the environment texture (none outside the list); the
+    // list's owner is held. A null list clears the texture and the owner.
+    void SetTextureFromList(const S_WATER_TEXTURE_LIST* list, s32 index);
     // The view points and scene vector of the optics update; the shader context declares none of them.
     void SetOpticsScene(const S_VECTOR4& scene, const S_VECTOR4& p0, const S_VECTOR4& p1);
 

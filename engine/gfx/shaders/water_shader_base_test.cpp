@@ -7,6 +7,7 @@
 
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/shaders/shaders_test_support.h"
+#include "engine/gfx/shaders/water_features.h"
 
 namespace qhgl {
 namespace {
@@ -136,6 +137,17 @@ TEST_F(WaterShaderBaseTest, DefaultsSharedDepthRangeAndEnvironmentTexture) {
     shader->SetTexture(6, &environment, nullptr);
     EXPECT_EQ(shader->m_environmentTexture, &environment);
     EXPECT_EQ(shader->m_colourScale, 1.0f) << "no colour-scale block";
+
+    // A texture list: entry 1 becomes the environment texture; an index past the list gives none.
+    S_TEXTURE entries[2] = {};
+    const S_TEXTURE* elements[2] = {&entries[0], &entries[1]};
+    const S_WATER_TEXTURE_LIST list{nullptr, elements, 2, 0};
+    shader->SetTextureFromList(&list, 1);
+    EXPECT_EQ(shader->m_environmentTexture, &entries[1]);
+    shader->SetTextureFromList(&list, 2);
+    EXPECT_EQ(shader->m_environmentTexture, nullptr);
+    shader->SetTextureFromList(nullptr, 0);
+    EXPECT_EQ(shader->m_environmentOwner, nullptr);
 
     const s32 a[4] = {1, 2, 3, 1}, b[4] = {1, 2, 3, 7}, c[4] = {1, 2, 3, 0};
     EXPECT_TRUE(CWaterShaderBase::IsSameCreateRecord(a, b));
