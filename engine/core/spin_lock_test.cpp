@@ -107,12 +107,14 @@ TEST(SpinLockTest, HelpingVariantRunsTheHookWhileWaiting) {
 }
 
 TEST(SpinLockTest, BackOffYieldsEvery4096SpinsAndSleepsFrom16384) {
-    // Shortest of 20 single back-off steps at the given spin count, in milliseconds. The shortest is
+    // Shortest of up to 100 single back-off steps at the given spin count, in milliseconds (it stops at the
+    // first quick one). The shortest is
     // robust on a loaded machine: a step that sleeps never takes less than its millisecond, and a step
-    // that only yields is quick at least once in 20 tries.
+    // that only yields is quick at least once in 100 tries (20 were not always enough with two dozen
+    // threads runnable on 16 processors).
     const auto shortestMs = [](u32 spins) {
         double shortest = 1e9;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 100 && shortest >= 0.5; ++i) {
             const int64_t start = plat::ReadPerformanceCounter();
             SpinBackOff(spins);
             const double ms = static_cast<double>(plat::ReadPerformanceCounter() - start) * 1000.0 /
