@@ -1,6 +1,8 @@
-// The ordered registration pass: categories as property-less kinds, then the kinds the engine has, each
-// under the name hash of its full type path.
+// The ordered registration pass: the categories of the kind tree and every kind the program has, each under
+// the name hash of its full type path, in the application's fixed order; the first refusal ends the pass.
 #include "app/application/app_type_registration.h"
+
+#include <cstring>
 
 #include "app/application/zevra_application.h"
 #include "engine/core/debug_log.h"
@@ -9,34 +11,150 @@
 #include "engine/framework/graph_file.h"
 #include "engine/framework/graph_object.h"
 #include "engine/framework/object_database.h"
+#include "engine/framework/param_kinds.h"
 #include "engine/framework/scene_database.h"
 #include "engine/framework/type_info.h"
+#include "engine/framework/type_registration.h"
+#include "engine/gfx/renderobject/lod_model.h"
+#include "engine/gfx/renderobject/primitive_kinds.h"
+#include "engine/gfx/renderresource/bytecode_shader_kinds.h"
+#include "engine/gfx/renderresource/render_state_kinds.h"
+#include "engine/gfx/renderresource/render_target_kinds.h"
+#include "engine/gfx/renderresource/streamset_kind.h"
+#include "engine/gfx/renderresource/texture_kinds.h"
+#include "engine/gfx/shader_state/g1s_file_resource.h"
+#include "engine/gfx/shader_state/shader_kind_registry.h"
+#include "engine/gfx/shader_state/shader_object_kind_registry.h"
+#include "engine/gfx/view/view_kinds.h"
+#include "engine/input/standard_manager.h"
+#include "engine/physics/collision_kinds/collision_kind_type_info.h"
+#include "engine/scene/camera/camera_type_info.h"
+#include "engine/script/host/host_function_registration.h"
+#include "engine/script/host/object_parameter_functions.h"
+#include "engine/script/host/script_object_kinds.h"
+#include "engine/script/hostfunctions/base/base_host_functions.h"
+#include "engine/script/hostfunctions/dbg/debug_functions.h"
+#include "engine/script/hostfunctions/math/math_host_functions.h"
+#include "engine/script/hostfunctions/pose/pose_host_functions.h"
+#include "engine/script/scenehost/scene_host_functions.h"
+#include "engine/script/tasknodes/task_node_registration.h"
 
 namespace {
 
 using wexo::CEngine;
+using wexo::NamedStep;
+using wexo::PlainStep;
 using wexo::ResultWord;
+using wexo::S_TYPE_REGISTRATION_STEP;
 using wexo::TypeHash;
 
-// Each registrar's type info is built on its first call and reused.
-template <class Info, class... Args> ResultWord RegisterKind(CEngine* engine, Args... args) {
-    static Info info(args...);
+// A category by its path, below its path parent (a second parent where the category also belongs to
+// another group), registered with its last level as name.
+#define QH_CATEGORY(path, parent, name)                                                                      \
+    NamedStep(&wexo::RegisterCategory<TypeHash(path), TypeHash(parent)>, name)
+#define QH_CATEGORY2(path, parent, second, name)                                                             \
+    NamedStep(&wexo::RegisterCategory<TypeHash(path), TypeHash(parent), TypeHash(second)>, name)
+
+template <class Info> ResultWord RegisterKindNamed(CEngine* engine, const char* name, const char*) {
+    static Info info(name);
     return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
 }
 
-template <uint32_t Hash, uint32_t Parent> ResultWord Category(CEngine* engine, const char* displayName) {
-    return RegisterKind<wexo::CNullTypeInfo<Hash, Parent, 0>>(engine, displayName, "");
+template <class Info> ResultWord RegisterKindPlain(CEngine* engine) {
+    static Info info;
+    return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
 }
 
-#define QH_CATEGORY(path, parent, display)                                                                   \
-    [](CEngine* engine) { return Category<TypeHash(path), TypeHash(parent)>(engine, display); }
+ResultWord RegisterTaskGraphObject(CEngine* engine) {
+    static wexo::CGraphObjectTypeInfo info("TaskGraph", wexo::kTaskGraphHash,
+                                           wexo::kTaskGraphFileResourceHashProperty,
+                                           "TaskGraphFileResourceHash");
+    return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
+}
 
-using Registrar = ResultWord (*)(CEngine*);
+ResultWord RegisterRenderGraphObject(CEngine* engine) {
+    static wexo::CGraphObjectTypeInfo info("RenderGraph", wexo::kRenderGraphHash,
+                                           wexo::kRenderGraphFileResourceHashProperty,
+                                           "RenderGraphFileResourceHash");
+    return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
+}
 
-const Registrar kRegistrars[] = {
-    [](CEngine* engine) {
-        return RegisterKind<wexo::CNullTypeInfo<wexo::kTypeInfoRootHash, 0, 0>>(engine, "TypeInfo", "");
-    },
+// Runs a library's steps [first, last) in its order; `skip` names a category step the application
+// registers itself (so that each category is registered once).
+ResultWord RunLibrarySteps(CEngine* engine, const S_TYPE_REGISTRATION_STEP* steps, std::size_t first,
+                           std::size_t last, const char* skip) {
+    for (std::size_t i = first; i < last; ++i) {
+        const S_TYPE_REGISTRATION_STEP& step = steps[i];
+        if (skip != nullptr && step.m_named != nullptr && std::strcmp(step.m_name, skip) == 0) {
+            continue;
+        }
+        const ResultWord result =
+            step.m_named != nullptr ? step.m_named(engine, step.m_name, "") : step.m_plain(engine);
+        if (!wexo::IsSuccess(result)) {
+            return result;
+        }
+    }
+    return wexo::MakeResult(true);
+}
+
+// The index of the named step, or `count` when absent.
+std::size_t FindStep(const S_TYPE_REGISTRATION_STEP* steps, std::size_t count, const char* name) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (steps[i].m_named != nullptr && std::strcmp(steps[i].m_name, name) == 0) {
+            return i;
+        }
+    }
+    return count;
+}
+
+// The framework's 3D shader kinds hang below "Shader"; the application's list places the category
+// "State::2D" between "LPVPropagation" and "Voxelize", so the library's steps run in two parts.
+ResultWord RegisterShaderObjectKindsUpTo2D(CEngine* engine) {
+    std::size_t count = 0;
+    const S_TYPE_REGISTRATION_STEP* steps = wexo::impl_qhgl::GetShaderObjectKindRegistrationSteps(&count);
+    return RunLibrarySteps(engine, steps, 0, FindStep(steps, count, "Voxelize"), nullptr);
+}
+
+ResultWord RegisterShaderObjectKindsFrom2D(CEngine* engine) {
+    std::size_t count = 0;
+    const S_TYPE_REGISTRATION_STEP* steps = wexo::impl_qhgl::GetShaderObjectKindRegistrationSteps(&count);
+    return RunLibrarySteps(engine, steps, FindStep(steps, count, "Voxelize"), count, nullptr);
+}
+
+// The standard-material shader kinds close the pass.
+ResultWord RegisterStandardMaterialShaderKinds(CEngine* engine) {
+    std::size_t count = 0;
+    const S_TYPE_REGISTRATION_STEP* steps = wexo::impl_qhgl::GetShaderKindRegistrationSteps(&count);
+    return RunLibrarySteps(engine, steps, 0, count, nullptr);
+}
+
+// The task-node library registers its kinds with the categories below "TaskNode"; "TaskNode" itself is
+// the application's (it opens the pass).
+ResultWord RegisterTaskNodeKinds(CEngine* engine) {
+    std::size_t count = 0;
+    const S_TYPE_REGISTRATION_STEP* steps = wexo::GetTaskNodeRegistrationSteps(&count);
+    return RunLibrarySteps(engine, steps, 0, count, "TaskNode");
+}
+
+// The view settings kind keeps the address of the application's view-settings interface; the program has
+// none yet, so the kind answers with its defaults.
+wexo::impl_qhgl::IViewSettingApplication* g_viewSettingApplication = nullptr;
+
+ResultWord RegisterViewKinds(CEngine* engine) {
+    return wexo::impl_qhgl::RegisterViewKinds(engine, &g_viewSettingApplication);
+}
+
+ResultWord RegisterStandardManager(CEngine* engine) {
+    return wexo::impl_qhgl::RegisterStandardManagerKind(engine);
+}
+
+template <const wexo::S_HOST_FUNCTION_ENTRY* (*List)(std::size_t*)>
+constexpr S_TYPE_REGISTRATION_STEP HostFunctions() {
+    return PlainStep(&wexo::RegisterHostFunctionList<List>);
+}
+
+const S_TYPE_REGISTRATION_STEP kPass[] = {
+    NamedStep(&wexo::RegisterCategory<wexo::kTypeInfoRootHash, 0>, "TypeInfo"),
     QH_CATEGORY("TypeInfo::Resource", "TypeInfo", "Resource"),
     QH_CATEGORY("TypeInfo::Object", "TypeInfo", "Object"),
     QH_CATEGORY("TypeInfo::TaskNode", "TypeInfo", "TaskNode"),
@@ -48,65 +166,169 @@ const Registrar kRegistrars[] = {
     QH_CATEGORY("TypeInfo::Object::Render", "TypeInfo::Object", "Render"),
     QH_CATEGORY("TypeInfo::Object::Render::View", "TypeInfo::Object::Render", "View"),
     QH_CATEGORY("TypeInfo::Object::Param", "TypeInfo::Object", "Param"),
+    PlainStep(&RegisterKindPlain<wexo::CFrameParamTypeInfo>),
+    PlainStep(&RegisterKindPlain<wexo::CParallelParamTypeInfo>),
     QH_CATEGORY("TypeInfo::Object::Map", "TypeInfo::Object", "Map"),
     QH_CATEGORY("TypeInfo::TaskNode::System", "TypeInfo::TaskNode", "System"),
-    [](CEngine* engine) { return RegisterKind<wexo::CEmptyTaskNodeTypeInfo>(engine, "Empty"); },
-    [](CEngine* engine) { return RegisterKind<wexo::CBeginEmptyTaskNodeTypeInfo>(engine, "BeginEmpty"); },
-    [](CEngine* engine) { return RegisterKind<wexo::CEndEmptyTaskNodeTypeInfo>(engine, "EndEmpty"); },
+    NamedStep(&RegisterKindNamed<wexo::CEmptyTaskNodeTypeInfo>, "Empty"),
+    NamedStep(&RegisterKindNamed<wexo::CBeginEmptyTaskNodeTypeInfo>, "BeginEmpty"),
+    NamedStep(&RegisterKindNamed<wexo::CEndEmptyTaskNodeTypeInfo>, "EndEmpty"),
     QH_CATEGORY("TypeInfo::Resource::System", "TypeInfo::Resource", "System"),
-    [](CEngine* engine) {
-        return RegisterKind<wexo::CNameDatabaseFileResourceTypeInfo>(engine, "NameDatabaseFile");
-    },
-    [](CEngine* engine) {
-        return RegisterKind<wexo::CObjectDatabaseFileResourceTypeInfo>(engine, "ObjectDatabaseFile");
-    },
-    [](CEngine* engine) { return RegisterKind<wexo::internal::CTaskGraphFileTypeInfo>(engine); },
-    [](CEngine* engine) { return RegisterKind<wexo::internal::CRenderGraphFileTypeInfo>(engine); },
+    NamedStep(&RegisterKindNamed<wexo::CNameDatabaseFileResourceTypeInfo>, "NameDatabaseFile"),
+    NamedStep(&RegisterKindNamed<wexo::CObjectDatabaseFileResourceTypeInfo>, "ObjectDatabaseFile"),
+    PlainStep(&RegisterKindPlain<wexo::internal::CTaskGraphFileTypeInfo>),
+    PlainStep(&RegisterKindPlain<wexo::internal::CRenderGraphFileTypeInfo>),
     QH_CATEGORY("TypeInfo::Resource::General", "TypeInfo::Resource", "General"),
-    [](CEngine* engine) { return RegisterKind<wexo::CBinaryFileTypeInfo>(engine); },
+    PlainStep(&RegisterKindPlain<wexo::CBinaryFileTypeInfo>),
+    QH_CATEGORY("TypeInfo::Resource::QHGL::OIDBindTable", "TypeInfo::Resource::QHGL", "OIDBindTable"),
+    QH_CATEGORY("TypeInfo::Resource::QHGL::OIDBindTableEx", "TypeInfo::Resource::QHGL", "OIDBindTableEx"),
+    QH_CATEGORY("TypeInfo::Resource::QHGL::TextureBindTable", "TypeInfo::Resource::QHGL", "TextureBindTable"),
+    QH_CATEGORY("TypeInfo::Resource::QHGL::PartsModelGroupBindTable", "TypeInfo::Resource::QHGL",
+                "PartsModelGroupBindTable"),
+    QH_CATEGORY("TypeInfo::Resource::QHGL::MaterialGroupBindTable", "TypeInfo::Resource::QHGL",
+                "MaterialGroupBindTable"),
     QH_CATEGORY("TypeInfo::Resource::QHGL", "TypeInfo::Resource", "QHGL"),
-    [](CEngine* engine) { return RegisterKind<wexo::CEmptyTypeInfo>(engine, "Empty"); },
-    [](CEngine* engine) { return RegisterKind<wexo::CFolderTypeInfo>(engine, "Folder"); },
-    [](CEngine* engine) { return RegisterKind<wexo::CResourceKeeperTypeInfo>(engine, "ResourceKeeper"); },
+    PlainStep(&RegisterKindPlain<wexo::impl_qhgl::CG1SFileResourceTypeInfo>),
+    QH_CATEGORY("TypeInfo::Resource::QHGL::Sound", "TypeInfo::Resource::QHGL", "Sound"),
+    QH_CATEGORY("TypeInfo::Resource::QHGL::Sound2", "TypeInfo::Resource::QHGL", "Sound2"),
+    QH_CATEGORY("TypeInfo::Resource::QHGL::TexStageTable", "TypeInfo::Resource::QHGL", "TexStageTable"),
+    NamedStep(&RegisterKindNamed<wexo::CEmptyTypeInfo>, "Empty"),
+    NamedStep(&RegisterKindNamed<wexo::CFolderTypeInfo>, "Folder"),
+    NamedStep(&RegisterKindNamed<wexo::CResourceKeeperTypeInfo>, "ResourceKeeper"),
     QH_CATEGORY("TypeInfo::Object::System", "TypeInfo::Object", "System"),
-    [](CEngine* engine) {
-        static wexo::CGraphObjectTypeInfo info("TaskGraph", wexo::kTaskGraphHash,
-                                               wexo::kTaskGraphFileResourceHashProperty,
-                                               "TaskGraphFileResourceHash");
-        return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
-    },
-    [](CEngine* engine) {
-        static wexo::CGraphObjectTypeInfo info("RenderGraph", wexo::kRenderGraphHash,
-                                               wexo::kRenderGraphFileResourceHashProperty,
-                                               "RenderGraphFileResourceHash");
-        return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
-    },
-    [](CEngine* engine) { return RegisterKind<wexo::CSceneDatabaseTypeInfo>(engine); },
+    PlainStep(&RegisterTaskGraphObject),
+    PlainStep(&RegisterRenderGraphObject),
+    PlainStep(&RegisterKindPlain<wexo::CSceneDatabaseTypeInfo>),
     QH_CATEGORY("TypeInfo::Object::Container", "TypeInfo::Object", "Container"),
     QH_CATEGORY("TypeInfo::Object::Container::List", "TypeInfo::Object::Container", "List"),
-    [](CEngine* engine) { return RegisterKind<wexo::CArrayTypeInfo>(engine); },
-    [](CEngine* engine) { return RegisterKind<wexo::CStackTypeInfo>(engine); },
+    PlainStep(&RegisterKindPlain<wexo::CArrayTypeInfo>),
+    PlainStep(&RegisterKindPlain<wexo::CStackTypeInfo>),
+    QH_CATEGORY("TypeInfo::Object::Render::State", "TypeInfo::Object::Render", "State"),
+    PlainStep(&wexo::impl_qhgl::RegisterByteCodeShaderKinds),
+    PlainStep(&wexo::impl_qhgl::RegisterRenderStateKinds),
+    QH_CATEGORY("TypeInfo::Object::Render::State::3D", "TypeInfo::Object::Render::State", "3D"),
+    QH_CATEGORY("TypeInfo::Object::Render::State::3D::Shader", "TypeInfo::Object::Render::State::3D",
+                "Shader"),
+    PlainStep(&RegisterShaderObjectKindsUpTo2D),
+    QH_CATEGORY("TypeInfo::Object::Render::State::2D", "TypeInfo::Object::Render::State", "2D"),
+    PlainStep(&RegisterShaderObjectKindsFrom2D),
+    QH_CATEGORY("TypeInfo::Object::3D", "TypeInfo::Object", "3D"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable", "TypeInfo::Object::3D", "Placeable"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Chain", "TypeInfo::Object::3D::Placeable", "Chain"),
+    QH_CATEGORY("TypeInfo::Object::Sprite", "TypeInfo::Object", "Sprite"),
+    QH_CATEGORY("TypeInfo::Object::ScreenLayout", "TypeInfo::Object", "ScreenLayout"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::ScreenLayoutEditPaneBase",
+                "TypeInfo::Object::3D::Placeable", "ScreenLayoutEditPaneBase"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::StaticScreenLayoutBase", "TypeInfo::Object::3D::Placeable",
+                "StaticScreenLayoutBase"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Model", "TypeInfo::Object::3D::Placeable", "Model"),
+    PlainStep(&wexo::impl_qhgl::RegisterCollisionKinds),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Effect", "TypeInfo::Object::3D::Placeable", "Effect"),
+    QH_CATEGORY("TypeInfo::Object::3D::Displayset", "TypeInfo::Object::3D", "Displayset"),
+    PlainStep(&wexo::impl_qhgl::RegisterRenderObjectKinds),
+    PlainStep(&wexo::impl_qhgl::RegisterPrimitiveKinds),
+    QH_CATEGORY("TypeInfo::Object::3D::DisplaysetFactory", "TypeInfo::Object::3D", "DisplaysetFactory"),
+    PlainStep(&RegisterViewKinds),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Camera", "TypeInfo::Object::3D::Placeable", "Camera"),
+    PlainStep(&wexo::impl_qhgl::RegisterCameraKinds),
+    QH_CATEGORY("TypeInfo::Object::3D::Fog", "TypeInfo::Object::3D", "Fog"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Light", "TypeInfo::Object::3D::Placeable", "Light"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Terrain", "TypeInfo::Object::3D::Placeable", "Terrain"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Nature", "TypeInfo::Object::3D::Placeable", "Nature"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Wind", "TypeInfo::Object::3D::Placeable", "Wind"),
+    QH_CATEGORY("TypeInfo::Object::3D::StageSettingParam", "TypeInfo::Object::3D", "StageSettingParam"),
+    QH_CATEGORY("TypeInfo::Object::Navigation", "TypeInfo::Object", "Navigation"),
+    QH_CATEGORY("TypeInfo::Object::Navigation::CategoryName", "TypeInfo::Object::Navigation", "CategoryName"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Waypoint", "TypeInfo::Object::3D::Placeable", "Waypoint"),
+    QH_CATEGORY("TypeInfo::Object::3D::RayTrace", "TypeInfo::Object::3D", "RayTrace"),
+    QH_CATEGORY("TypeInfo::Object::Sequence", "TypeInfo::Object", "Sequence"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Sequence", "TypeInfo::Object::3D::Placeable", "Sequence"),
+    QH_CATEGORY("TypeInfo::Object::ZevraUtil", "TypeInfo::Object", "ZevraUtil"),
+    QH_CATEGORY("TypeInfo::Object::2D", "TypeInfo::Object", "2D"),
+    QH_CATEGORY("TypeInfo::Object::UserInterface", "TypeInfo::Object", "UserInterface"),
+    PlainStep(&RegisterStandardManager),
+    QH_CATEGORY("TypeInfo::Object::Video", "TypeInfo::Object", "Video"),
+    QH_CATEGORY("TypeInfo::Object::Video::Streamset", "TypeInfo::Object::Video", "Streamset"),
+    PlainStep(&wexo::impl_qhgl::RegisterStreamsetResourceKind),
+    QH_CATEGORY("TypeInfo::Object::Render::Texture", "TypeInfo::Object::Render", "Texture"),
+    QH_CATEGORY("TypeInfo::Object::Render::Texture::RenderTarget", "TypeInfo::Object::Render::Texture",
+                "RenderTarget"),
+    PlainStep(&wexo::impl_qhgl::RegisterTextureKinds),
+    PlainStep(&wexo::impl_qhgl::RegisterRenderTargetKinds),
+    QH_CATEGORY("TypeInfo::Object::Sound", "TypeInfo::Object", "Sound"),
+    QH_CATEGORY("TypeInfo::Object::Sound::ProgName", "TypeInfo::Object::Sound", "ProgName"),
+    QH_CATEGORY("TypeInfo::Object::Sound::FieldCondition", "TypeInfo::Object::Sound", "FieldCondition"),
+    QH_CATEGORY("TypeInfo::Object::3D::Placeable::Sound", "TypeInfo::Object::3D::Placeable", "Sound"),
+    QH_CATEGORY("TypeInfo::Object::Sound::OccluderGroup", "TypeInfo::Object::Sound", "OccluderGroup"),
+    QH_CATEGORY("TypeInfo::Object::MotionSound", "TypeInfo::Object", "MotionSound"),
+    QH_CATEGORY("TypeInfo::Object::MotionSound::Generator", "TypeInfo::Object::MotionSound", "Generator"),
+    QH_CATEGORY("TypeInfo::Object::Behavior", "TypeInfo::Object", "Behavior"),
+    QH_CATEGORY("TypeInfo::Object::AI", "TypeInfo::Object", "AI"),
+    QH_CATEGORY("TypeInfo::Object::AI::BehaviorTree", "TypeInfo::Object::AI", "BehaviorTree"),
+    QH_CATEGORY("TypeInfo::Object::Animation", "TypeInfo::Object", "Animation"),
+    QH_CATEGORY("TypeInfo::Object::Animation::Data", "TypeInfo::Object::Animation", "Data"),
+    QH_CATEGORY("TypeInfo::Object::Animation::Data::Model", "TypeInfo::Object::Animation::Data", "Model"),
+    QH_CATEGORY("TypeInfo::Object::Animation::Data::Shape", "TypeInfo::Object::Animation::Data", "Shape"),
+    QH_CATEGORY("TypeInfo::Object::Animation::Data::Camera", "TypeInfo::Object::Animation::Data", "Camera"),
+    QH_CATEGORY("TypeInfo::Object::Animation::Util", "TypeInfo::Object::Animation", "Util"),
+    QH_CATEGORY("TypeInfo::Object::Animation::RTRig", "TypeInfo::Object::Animation", "RTRig"),
+    QH_CATEGORY("TypeInfo::Object::Animation::RTRig::NativeFunction", "TypeInfo::Object::Animation::RTRig",
+                "NativeFunction"),
+    QH_CATEGORY("TypeInfo::Object::Physics", "TypeInfo::Object", "Physics"),
+    QH_CATEGORY("TypeInfo::Object::Physics::Action", "TypeInfo::Object::Physics", "Action"),
+    QH_CATEGORY2("TypeInfo::Object::Physics::EntityUnit", "TypeInfo::Object::Physics",
+                 "TypeInfo::Object::3D::Placeable", "EntityUnit"),
+    QH_CATEGORY2("TypeInfo::Object::Physics::Constraint", "TypeInfo::Object::Physics",
+                 "TypeInfo::Object::3D::Placeable", "Constraint"),
+    PlainStep(&RegisterTaskNodeKinds),
+    QH_CATEGORY("TypeInfo::TaskNode::EffectPlayer", "TypeInfo::TaskNode", "EffectPlayer"),
+    QH_CATEGORY("TypeInfo::RenderNode::RenderTarget", "TypeInfo::RenderNode", "RenderTarget"),
+    QH_CATEGORY("TypeInfo::RenderNode::3D", "TypeInfo::RenderNode", "3D"),
+    QH_CATEGORY("TypeInfo::RenderNode::2D", "TypeInfo::RenderNode", "2D"),
+    QH_CATEGORY("TypeInfo::RenderNode::Video", "TypeInfo::RenderNode", "Video"),
+    QH_CATEGORY("TypeInfo::RenderNode::Util", "TypeInfo::RenderNode", "Util"),
+    QH_CATEGORY("TypeInfo::RenderNode::PostEffect", "TypeInfo::RenderNode", "PostEffect"),
+    QH_CATEGORY("TypeInfo::RenderNode::RenderBlock", "TypeInfo::RenderNode", "RenderBlock"),
+    QH_CATEGORY("TypeInfo::Object::Script", "TypeInfo::Object", "Script"),
+    PlainStep(&RegisterKindPlain<wexo::script::CCodeObjectTypeInfo>),
+    QH_CATEGORY("TypeInfo::Object::Script::HostFunction", "TypeInfo::Object::Script", "HostFunction"),
+    HostFunctions<&wexo::dbg::GetDebugHostFunctions>(),
+    HostFunctions<&wexo::math::GetMathHostFunctions>(),
+    HostFunctions<&wexo::pose::GetPoseHostFunctions>(),
+    HostFunctions<&wexo::base::GetBaseHostFunctions>(),
+    HostFunctions<&wexo::base::GetObjectParameterFunctions>(),
+    HostFunctions<&wexo::impl_qhgl::script::GetSceneHostFunctions>(),
+    QH_CATEGORY("TypeInfo::Object::Script::Enum", "TypeInfo::Object::Script", "Enum"),
+    QH_CATEGORY("TypeInfo::Object::Script::Struct", "TypeInfo::Object::Script", "Struct"),
+    QH_CATEGORY("TypeInfo::Object::Script::Intrinsic", "TypeInfo::Object::Script", "Intrinsic"),
+    QH_CATEGORY("TypeInfo::Object::Timeline", "TypeInfo::Object", "Timeline"),
+    PlainStep(&RegisterKindPlain<wexo::script::CScriptObjectTypeInfo>),
+    QH_CATEGORY("TypeInfo::Object::DopeSheet", "TypeInfo::Object", "DopeSheet"),
+    PlainStep(&RegisterStandardMaterialShaderKinds),
 };
 
 #undef QH_CATEGORY
+#undef QH_CATEGORY2
 
 } // namespace
 
 uint32_t GetApplicationRegistrarCount() {
-    return static_cast<uint32_t>(sizeof(kRegistrars) / sizeof(kRegistrars[0]));
+    return static_cast<uint32_t>(sizeof(kPass) / sizeof(kPass[0]));
 }
 
 wexo::ResultWord RegisterApplicationTypes(wexo::CEngine* engine, CZevraApplication*,
                                           const S_TYPE_REGISTRATION_OPTIONS*) {
-    // The option kinds (model data, screen layout, post-effect apply) are not in the engine yet; the
-    // options reach nothing until they are.
-    for (Registrar registrar : kRegistrars) {
-        const wexo::ResultWord result = registrar(engine);
+    // The three option kinds (model data, static screen-layout node, post-effect apply node) are not in the
+    // program yet; the options reach nothing until they are.
+    const std::size_t count = sizeof(kPass) / sizeof(kPass[0]);
+    for (std::size_t i = 0; i < count; ++i) {
+        const S_TYPE_REGISTRATION_STEP& step = kPass[i];
+        const ResultWord result =
+            step.m_named != nullptr ? step.m_named(engine, step.m_name, "") : step.m_plain(engine);
         if (!wexo::IsSuccess(result)) {
             return result;
         }
     }
-    // The standard-material shader kinds close the pass; the shader system is not part of the program.
     return wexo::MakeResult(true);
 }
 

@@ -70,7 +70,7 @@ TEST_F(MainGameStartupTest, EngineStepBuildsTheEngineAndTheSystemsStepNeedsTheAr
     EXPECT_STREQ(writerKind->GetKindName(), "IDebugLogWriter");
     EXPECT_NE(engine->FindTypeInfo(wexo::kTypeInfoRootHash), nullptr);
     EXPECT_NE(engine->FindTypeInfo(wexo::TypeHash("TypeInfo::Object::System::SceneDatabase")), nullptr);
-    EXPECT_EQ(engine->GetTypeCount(), GetApplicationRegistrarCount() + 1);
+    EXPECT_GT(engine->GetTypeCount(), GetApplicationRegistrarCount());
     const CZevraApplication& application = CZevraApplication::GetInstance();
     EXPECT_EQ(application.GetStartupFailure(), E_APP_STARTUP_FAILURE::kSystemPackage);
     EXPECT_EQ(application.GetFailedPackage(), 0);
