@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/application/app_task_graph_callbacks.h"
 #include "app/application/zevra_application.h"
 #include "engine/core/debug_log.h"
 #include "engine/framework/basic_kinds.h"
@@ -345,6 +346,7 @@ wexo::ResultWord CZevraApplication::RegisterTypes(wexo::CEngine* engine) {
         static const S_TYPE_REGISTRATION_OPTIONS options;
         result = RegisterApplicationTypes(engine, this, &options);
         if (wexo::IsSuccess(result)) {
+            InstallApplicationCallbackFinder();
             return engine->EndTypeRegistration();
         }
     }

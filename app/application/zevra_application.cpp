@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/application/app_memory.h"
+#include "app/application/app_task_graph_callbacks.h"
 #include "app/application/engine_helpers.h"
 #include "app/game/main_game.h"
 #include "app/platform/config_setting.h"
@@ -510,7 +511,14 @@ wexo::ResultWord CZevraApplication::Run(wexo::CEngine* engine) {
     const uint32_t processors = wexo::GetProcessorCount();
     start.workerCount = processors <= 2 ? 1 : processors - 1;
     start.stackSize = 0x80000;
-    return engine->RunMainLoop(kAppTaskGraphHash, kAppRenderGraphHash, &start, 0, 0, 0, 0);
+    wexo::S_APPLICATION_FRAME_HOOK hook;
+    hook.frame = &RunApplicationFrame;
+    hook.application = this;
+    engine->SetApplicationFrameHook(hook);
+    const wexo::ResultWord result =
+        engine->RunMainLoop(kAppTaskGraphHash, kAppRenderGraphHash, &start, 0, 0, 0, 0);
+    engine->SetApplicationFrameHook(wexo::S_APPLICATION_FRAME_HOOK{});
+    return result;
 }
 
 void CZevraApplication::ResetForTest() {

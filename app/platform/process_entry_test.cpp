@@ -132,6 +132,10 @@ TEST_F(ProcessEntryTest, ClosingTheWindowRequestsTheQuitAndTheExit) {
     main.SetDisplayFlags(true, false);
     plat::S_WINDOW* window = main.GetWindow();
     ASSERT_NE(window, nullptr);
+    // The desktop's activation of the new window comes first.
+    DispatchOneMessage();
+    DispatchOneMessage();
+    EXPECT_TRUE(main.IsActive());
     // A framed window asks first; "no" keeps the game running.
     plat::SimulateCloseButton(window);
     DispatchOneMessage();

@@ -27,6 +27,12 @@ struct S_MAIN_LOOP_RECORD {
     std::atomic<std::uint64_t> frame{0};
     std::atomic<std::uint64_t> running{0};
 };
+// The application's frame callback: the main loop calls it once per frame, after the task graph and before
+// the render graph, with the application it was given and the frame context (null: the loop keeps none).
+struct S_APPLICATION_FRAME_HOOK {
+    std::uint32_t (*frame)(void* application, void* frameContext, CEngine* engine) = nullptr;
+    void* application = nullptr;
+};
 struct S_OBJECT_DEFINITION;
 class IResourceInformationSectionDataAnalyzer;
 class CCustomDecompressInputStreamBase;
@@ -216,6 +222,8 @@ public:
                            const S_TASK_SCHEDULER_START* start, std::uint64_t optionC = 0,
                            std::uint64_t optionD = 0, std::uint64_t optionE = 0, std::uint64_t optionF = 0);
     S_MAIN_LOOP_RECORD* GetMainLoop() const { return m_mainLoop.load(std::memory_order_acquire); }
+    // Set before the main loop starts (read by the loop's thread only); an empty hook calls nothing.
+    void SetApplicationFrameHook(const S_APPLICATION_FRAME_HOOK& hook) { m_frameHook = hook; }
     // The task-graph slots of the running frame loop (null when none runs). The main loop publishes its own
     // for as long as it runs; a frame loop of the application's may publish its own with the setter.
     S_TASK_GRAPH_SLOTS* GetTaskGraphSlots() const { return m_taskGraphSlots.load(std::memory_order_acquire); }
@@ -296,6 +304,7 @@ private:
     void ReleaseLayer(CWorkerContext* context, CObject* database);
     std::atomic<CObject*> m_renderRoot{nullptr};
     std::atomic<S_MAIN_LOOP_RECORD*> m_mainLoop{nullptr};
+    S_APPLICATION_FRAME_HOOK m_frameHook;
     std::atomic<S_TASK_GRAPH_SLOTS*> m_taskGraphSlots{nullptr};
     std::uint32_t m_frameNumber = 0;
     struct S_TYPE_TABLE;

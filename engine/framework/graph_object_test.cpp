@@ -242,11 +242,28 @@ TEST_F(GraphFixture, MainLoopRunsFramesUntilTheRecordIsCleared) {
         graph->Release(nullptr, &m_engine);
     }
     m_steps.m_stopAfter = 3 * 8; // three frames of four task nodes and four render nodes
+    // The application's frame hook runs once per frame, between the task graph and the render graph.
+    struct S_HOOK_LOG {
+        std::vector<std::size_t> stepsSeen;
+        const std::vector<std::uint32_t>* log;
+    } hookLog{{}, &m_steps.m_log};
+    S_APPLICATION_FRAME_HOOK hook;
+    hook.application = &hookLog;
+    hook.frame = [](void* application, void* frameContext, CEngine* engine) -> std::uint32_t {
+        auto* seen = static_cast<S_HOOK_LOG*>(application);
+        EXPECT_EQ(frameContext, nullptr);
+        EXPECT_NE(engine->GetMainLoop(), nullptr);
+        seen->stepsSeen.push_back(seen->log->size());
+        return 0;
+    };
+    m_engine.SetApplicationFrameHook(hook);
     const S_TASK_SCHEDULER_START start{2, 0x40000};
     const ResultWord result = m_engine.RunMainLoop(kTaskName, kRenderName, &start);
+    m_engine.SetApplicationFrameHook(S_APPLICATION_FRAME_HOOK{});
     ASSERT_TRUE(IsSuccess(result));
     EXPECT_EQ(GetResultValue(result), 3u);
     EXPECT_EQ(m_steps.m_log.size(), 24u);
+    EXPECT_EQ(hookLog.stepsSeen, (std::vector<std::size_t>{4, 12, 20}));
     EXPECT_EQ(m_engine.GetMainLoop(), nullptr);
     EXPECT_EQ(m_engine.GetTaskScheduler(), nullptr) << "workers stopped and joined";
 }

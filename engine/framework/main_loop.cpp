@@ -92,6 +92,9 @@ ResultWord CEngine::RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t rende
             auto* tasks =
                 static_cast<CGraphContents*>(slots.m_current.load(std::memory_order_acquire)->m_instance);
             CTaskGraph::Run(tasks, scheduler.get(), &context, this);
+            if (m_frameHook.frame != nullptr) {
+                m_frameHook.frame(m_frameHook.application, nullptr, this);
+            }
             if (auto* renderer = dynamic_cast<IRenderGraphRenderer*>(GetRenderer())) {
                 // No frame context is committed by this loop: nodes that need one do nothing.
                 CRenderGraph::Run(renderer, this, render->m_firstInOrder, m_frameNumber, nullptr, true);

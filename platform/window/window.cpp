@@ -356,6 +356,12 @@ WindowHandle CreateWindow(std::string_view className, std::string_view title, ui
         }
         window = owned.get();
         system.windows.push_back(std::move(owned));
+        // The headless desktop gives a new window the focus, as a desktop's window manager does; a real
+        // window's focus arrives with the desktop's own events.
+        if (window->sdlWindow == nullptr) {
+            Post(system, window, WM_ACTIVATE, WA_ACTIVE, 0);
+            Post(system, window, WM_SETFOCUS, 0, 0);
+        }
     }
     window->procedure(window, WM_CREATE, 0, 0);
     return window;

@@ -45,6 +45,9 @@ TEST_F(WindowTest, LifeOfAWindowThroughItsMessages) {
     WindowHandle window = CreateWindow("TEST_CLASS", "Title", WS_POPUP, 0, 0, 640, 360);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(g_messages, std::vector<uint32_t>{WM_CREATE});
+    // The headless desktop activates and focuses the new window.
+    Pump();
+    EXPECT_EQ(g_messages, (std::vector<uint32_t>{WM_CREATE, WM_ACTIVATE, WM_SETFOCUS}));
     EXPECT_EQ(FindWindowByClass("TEST_CLASS"), window);
     EXPECT_EQ(GetWindowTitle(window), "Title");
 
@@ -76,6 +79,7 @@ TEST_F(WindowTest, LifeOfAWindowThroughItsMessages) {
 
 TEST_F(WindowTest, HookSwallowsKeysAndTimersFollowTheManualClock) {
     WindowHandle window = CreateWindow("TEST_CLASS", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 360);
+    Pump();
     ASSERT_TRUE(InstallKeyboardHook(&SwallowAltAndF10));
     SimulateKey(window, VK_MENU, true);
     SimulateKey(window, VK_F10, true);
@@ -123,6 +127,7 @@ TEST_F(WindowTest, CursorCounterAndScriptedMessageBoxes) {
 
 TEST_F(WindowTest, UnattendedRunClosesAfterItsPumpPasses) {
     WindowHandle window = CreateWindow("TEST_CLASS", "", WS_POPUP, 0, 0, 640, 360);
+    Pump();
     SetCloseAfterPumpPasses(3);
     g_messages.clear();
     Pump();

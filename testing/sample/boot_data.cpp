@@ -8,8 +8,13 @@
 #include "engine/framework/graph_file.h"
 #include "engine/framework/graph_object.h"
 #include "engine/framework/object_database.h"
+#include "engine/framework/param_kinds.h"
 #include "engine/framework/property.h"
+#include "engine/gfx/view/common_view_setting.h"
+#include "engine/input/standard_manager.h"
 #include "engine/script/tasknodes/application_callback_node.h"
+#include "engine/script/tasknodes/frame_sync_node.h"
+#include "engine/script/tasknodes/render_registration_nodes.h"
 #include "game/data/save_data_manager.h"
 #include "game/data/save_file.h"
 #include "testing/gamedata/sample_data.h"
@@ -39,6 +44,10 @@ std::uint32_t DatabaseKind(const std::string& name) {
     return endsWith(".wexosingletondb") ? 3 : 0;
 }
 
+S_STORED_VALUE HashValue(const char* property, std::uint32_t hash) {
+    return StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, NameHash(property), {hash});
+}
+
 Bytes FrameDatabase() {
     S_OBJECT_DATABASE database;
     database.databaseKind = 2;
@@ -52,6 +61,24 @@ Bytes FrameDatabase() {
         wexo::kRenderGraphHash,
         {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, wexo::kRenderGraphFileResourceHashProperty,
                                     {kRenderGraphFileKey})}});
+    // The objects the frame's nodes hold: the user-interface manager, the frame and parallel-processing
+    // parameters, and the view with its parameter object (no camera yet, so the pair stays unused).
+    database.definitions.push_back(
+        S_DEFINITION{kSampleUserInterfaceManagerName, wexo::impl_qhgl::kStandardManagerKindHash, {}});
+    database.definitions.push_back(
+        S_DEFINITION{kSampleFrameParamName,
+                     wexo::kFrameParamHash,
+                     {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, NameHash("FramePerSecond"), {60u})}});
+    database.definitions.push_back(
+        S_DEFINITION{kSampleParallelParamName,
+                     wexo::kParallelParamHash,
+                     {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, NameHash("ParallelUnitNum"), {0u})}});
+    database.definitions.push_back(
+        S_DEFINITION{kSampleViewParamName, wexo::TypeHash("TypeInfo::Object::3D::ViewParam"), {}});
+    database.definitions.push_back(
+        S_DEFINITION{kSampleViewName,
+                     wexo::impl_qhgl::kViewTypeHash,
+                     {HashValue("ViewParamObjectNameHash", kSampleViewParamName)}});
     return WriteObjectDatabase(database);
 }
 
@@ -147,17 +174,37 @@ const std::vector<std::string>& SampleDatabaseNames() {
 }
 
 Bytes BuildSampleTaskGraphFile() {
-    // Root, then the application callback of timing 0. The frame-synchronisation and view registration
-    // nodes join once the objects they require (user-interface manager, frame parameters, view) have
-    // kinds of their own.
+    // Root, frame synchronisation, the application callback of timing 0, the view's light and primitive
+    // registration, and the commit to the next render, one after the other.
     S_GRAPH_FILE file;
     file.tag = wexo::internal::kTaskGraphFileTag;
-    S_GRAPH_NODE root;
-    root.successors = {1};
+    const S_STORED_VALUE view = HashValue("ViewObjectNameHash", kSampleViewName);
+    S_GRAPH_NODE frameSync;
+    frameSync.kindHash = wexo::kFrameSyncNodeHash;
+    frameSync.values = {HashValue("UserInterfaceManagerObjectNameHash", kSampleUserInterfaceManagerName),
+                        HashValue("FrameParamObjectNameHash", kSampleFrameParamName), view};
     S_GRAPH_NODE callback;
     callback.kindHash = wexo::kApplicationCallbackNodeHash;
     callback.values = {StoredValue<std::uint32_t>(wexo::E_PROPERTY_U32, NameHash("Timing"), {0u})};
-    file.nodes = {WriteGraphNode(root), WriteGraphNode(callback)};
+    S_GRAPH_NODE beginLight;
+    beginLight.kindHash = wexo::kBeginRegisterLightNodeHash;
+    beginLight.values = {view};
+    S_GRAPH_NODE endLight;
+    endLight.kindHash = wexo::kEndRegisterLightAndBeginRegisterPrimitiveNodeHash;
+    endLight.values = {view};
+    S_GRAPH_NODE endPrimitive;
+    endPrimitive.kindHash = wexo::kEndRegisterPrimitiveNodeHash;
+    endPrimitive.values = {view};
+    S_GRAPH_NODE commit;
+    commit.kindHash = wexo::kCommitToNextRenderNodeHash;
+    std::vector<S_GRAPH_NODE> chain = {S_GRAPH_NODE{}, frameSync,    callback, beginLight,
+                                       endLight,       endPrimitive, commit};
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+        chain[i].successors = {static_cast<std::uint32_t>(i + 1)};
+    }
+    for (const S_GRAPH_NODE& node : chain) {
+        file.nodes.push_back(WriteGraphNode(node));
+    }
     return WriteGraphFile(file);
 }
 

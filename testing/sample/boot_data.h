@@ -7,11 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/hash.h"
+
 namespace qhgl::test {
 
 // Name hashes of the two frame graphs the main loop looks up.
 inline constexpr std::uint32_t kSampleTaskGraphName = 0xBD13A52E;
 inline constexpr std::uint32_t kSampleRenderGraphName = 0x024496EE;
+
+// Names of the objects the frame's task-graph nodes hold.
+inline constexpr std::uint32_t kSampleUserInterfaceManagerName = qhgl::ComputeNameHash("StandardManager");
+inline constexpr std::uint32_t kSampleFrameParamName = qhgl::ComputeNameHash("Frame");
+inline constexpr std::uint32_t kSampleParallelParamName = qhgl::ComputeNameHash("Parallel");
+inline constexpr std::uint32_t kSampleViewName = qhgl::ComputeNameHash("MainView");
+inline constexpr std::uint32_t kSampleViewParamName = qhgl::ComputeNameHash("MainViewParam");
 
 // The database holding the frame objects.
 inline constexpr const char* kSampleFrameDatabase = "ProjectCommonResource.zevra.wexoscndb";

@@ -1,0 +1,178 @@
+// The program in-process on freshly written sample data, headless: the real start-up, frames through the
+// task graph (frame synchronisation, the application callback, the view's registrations, the commit) and the
+// render graph, the start-up modes and the title, then a posted window close, the exit sequence and exit code
+// 0. What the boot reaches is read from the modes the frames see and from the services the modes call.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/application/app_filter_hooks.h"
+#include "app/application/zevra_application.h"
+#include "app/game/main_game.h"
+#include "app/game/mode_services.h"
+#include "app/game/title_mode.h"
+#include "app/platform/app_test_support.h"
+#include "app/platform/config_setting.h"
+#include "app/platform/process_entry.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/window/window.h"
+#include "testing/sample/boot_data.h"
+
+namespace {
+
+// Seen once per frame from the task graph's application callback: the module the frame runs.
+class CFrameObserver final : public CFilterServices {
+public:
+    void StepStartupObjectAndWorkers() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_frames;
+        IGameModule* module = CMain::GetInstance().GetModuleStack().GetCurrentModule();
+        const std::string name = module != nullptr ? typeid(*module).name() : "";
+        if (m_modes.empty() || m_modes.back() != name) {
+            m_modes.push_back(name);
+            m_modeFrames.push_back(m_frames);
+        }
+        if (auto* title = dynamic_cast<CGMTitle*>(module)) {
+            m_titleStep = title->GetStep();
+            m_paused = CMain::GetInstance().IsFocusPaused();
+            if (m_titleStep == 13) {
+                ++m_titleLoopFrames;
+            }
+        }
+    }
+    // The position of the first mode whose type name holds `name`, or -1.
+    int Position(const char* name) const {
+        for (std::size_t i = 0; i < m_modes.size(); ++i) {
+            if (m_modes[i].find(name) != std::string::npos) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    std::mutex m_mutex;
+    int m_frames = 0;
+    std::vector<std::string> m_modes;
+    std::vector<int> m_modeFrames;
+    int m_titleStep = 0;
+    int m_titleLoopFrames = 0;
+    bool m_paused = false;
+};
+
+// The mode services as the program answers them, except that the screen transition covers at once once the
+// title menu is open (the screen manager is not part of the program), so the title can reach its loop.
+class CRecordingModeServices final : public CGameModeServices {
+public:
+    void RequestSaveDataJob(int32_t kind, int32_t, void*) override { m_saveJobs.push_back(kind); }
+    void OpenTitleMenu() override { m_titleMenuOpened = true; }
+    bool IsScreenTransitionCovering() override { return m_coverWhenMenuOpen && m_titleMenuOpened; }
+
+    bool m_coverWhenMenuOpen = true;
+    std::vector<int32_t> m_saveJobs;
+    bool m_titleMenuOpened = false;
+};
+
+class BootToTitleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::ResetWindowSystemForTest();
+        CMain::GetInstance().ResetForTest();
+        CZevraApplication::GetInstance().ResetForTest();
+        CConfigSetting::ResetToDefaults();
+        m_previous = std::filesystem::current_path();
+        m_game = std::filesystem::temp_directory_path() / ("qh_boot_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_game);
+        std::filesystem::current_path(m_game);
+        SetFilterServices(&m_observer);
+        SetGameModeServices(&m_services);
+    }
+    void TearDown() override {
+        SetFilterServices(nullptr);
+        SetGameModeServices(nullptr);
+        plat::SetCloseAfterPumpPasses(0);
+        std::filesystem::current_path(m_previous);
+        std::filesystem::remove_all(m_game);
+        plat::ResetWindowSystemForTest();
+        CMain::GetInstance().ResetForTest();
+        CZevraApplication::GetInstance().ResetForTest();
+        CConfigSetting::ResetToDefaults();
+    }
+    int Run(uint32_t closeAfterPumps) {
+        plat::SetCloseAfterPumpPasses(closeAfterPumps);
+        plat::CDebugOutputCapture capture;
+        const int code = WinMain();
+        m_output = capture.Text();
+        return code;
+    }
+
+    app_testing::CTempRoamingFolder m_roaming;
+    app_testing::CScopedEnvironment m_noUser{"QH_STORE_USER", "none"};
+    std::filesystem::path m_previous;
+    std::filesystem::path m_game;
+    CFrameObserver m_observer;
+    CRecordingModeServices m_services;
+    std::string m_output;
+};
+
+TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAndExitsOnClose) {
+    ASSERT_TRUE(qhgl::test::WriteSampleBootData({m_game.string(), m_roaming.Path()}));
+    EXPECT_EQ(Run(150), 0) << m_output;
+    // No start-up step reported a failure and the frame graphs were built.
+    EXPECT_EQ(m_output.find("could not be created"), std::string::npos) << m_output;
+    EXPECT_EQ(m_output.find("main loop:"), std::string::npos) << m_output;
+    EXPECT_EQ(m_output.find("did not load"), std::string::npos) << m_output;
+
+    // Every frame ran the task graph's application callback; the modes came in the start-up order.
+    EXPECT_GT(m_observer.m_frames, 100);
+    for (std::size_t i = 0; i < m_observer.m_modes.size(); ++i) {
+        std::printf("%d %s\n", m_observer.m_modeFrames[i], m_observer.m_modes[i].c_str());
+    }
+    std::printf("frames %d step %d paused %d\n", m_observer.m_frames, m_observer.m_titleStep, m_observer.m_paused);
+    const int root = m_observer.Position("CGMRoot");
+    const int startup = m_observer.Position("CGMStartup");
+    const int initZevra = m_observer.Position("CGMStartupInitZevra");
+    const int trophy = m_observer.Position("CGMStartupTrophy");
+    const int savedata = m_observer.Position("CGMStartupSavedata");
+    const int dlc = m_observer.Position("CGMStartupDLC");
+    const int title = m_observer.Position("CGMTitle");
+    EXPECT_GE(root, 0);
+    EXPECT_LT(root, startup);
+    EXPECT_LT(startup, initZevra);
+    EXPECT_LT(initZevra, trophy);
+    EXPECT_LT(trophy, savedata);
+    EXPECT_LT(savedata, dlc);
+    EXPECT_LT(dlc, title);
+    // The save-data check probed first.
+    ASSERT_FALSE(m_services.m_saveJobs.empty());
+    EXPECT_EQ(m_services.m_saveJobs.front(), 7);
+    // The title opened its menu and stayed in its loop until the close.
+    EXPECT_TRUE(m_services.m_titleMenuOpened);
+    EXPECT_GE(m_observer.m_titleLoopFrames, 60);
+    EXPECT_TRUE(CZevraApplication::GetInstance().IsExitComplete());
+}
+
+TEST_F(BootToTitleTest, WithoutTheScreensTheTitleWaitsForTheCoveringTransition) {
+    m_services.m_coverWhenMenuOpen = false;
+    ASSERT_TRUE(qhgl::test::WriteSampleBootData({m_game.string(), m_roaming.Path()}));
+    EXPECT_EQ(Run(120), 0) << m_output;
+    EXPECT_TRUE(m_services.m_titleMenuOpened);
+    EXPECT_EQ(m_observer.m_titleStep, 12);
+    EXPECT_EQ(m_observer.m_titleLoopFrames, 0);
+}
+
+TEST_F(BootToTitleTest, WithoutTheArchiveTheStartUpEndsBeforeTheMainLoop) {
+    qhgl::test::S_SAMPLE_BOOT_DATA options{m_game.string(), m_roaming.Path()};
+    options.writeArchive = false;
+    ASSERT_TRUE(qhgl::test::WriteSampleBootData(options));
+    EXPECT_EQ(Run(10), 0);
+    EXPECT_NE(m_output.find("LINKDATA.BIN"), std::string::npos) << m_output;
+    EXPECT_EQ(m_observer.m_frames, 0);
+}
+
+} // namespace
