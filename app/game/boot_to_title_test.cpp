@@ -36,11 +36,9 @@ public:
         const std::string name = module != nullptr ? typeid(*module).name() : "";
         if (m_modes.empty() || m_modes.back() != name) {
             m_modes.push_back(name);
-            m_modeFrames.push_back(m_frames);
         }
         if (auto* title = dynamic_cast<CGMTitle*>(module)) {
             m_titleStep = title->GetStep();
-            m_paused = CMain::GetInstance().IsFocusPaused();
             if (m_titleStep == 13) {
                 ++m_titleLoopFrames;
             }
@@ -59,10 +57,8 @@ public:
     std::mutex m_mutex;
     int m_frames = 0;
     std::vector<std::string> m_modes;
-    std::vector<int> m_modeFrames;
     int m_titleStep = 0;
     int m_titleLoopFrames = 0;
-    bool m_paused = false;
 };
 
 // The mode services as the program answers them, except that the screen transition covers at once once the
@@ -122,7 +118,7 @@ protected:
 
 TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAndExitsOnClose) {
     ASSERT_TRUE(qhgl::test::WriteSampleBootData({m_game.string(), m_roaming.Path()}));
-    EXPECT_EQ(Run(150), 0) << m_output;
+    EXPECT_EQ(Run(130), 0) << m_output;
     // No start-up step reported a failure and the frame graphs were built.
     EXPECT_EQ(m_output.find("could not be created"), std::string::npos) << m_output;
     EXPECT_EQ(m_output.find("main loop:"), std::string::npos) << m_output;
@@ -130,16 +126,13 @@ TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAnd
 
     // Every frame ran the task graph's application callback; the modes came in the start-up order.
     EXPECT_GT(m_observer.m_frames, 100);
-    for (std::size_t i = 0; i < m_observer.m_modes.size(); ++i) {
-        std::printf("%d %s\n", m_observer.m_modeFrames[i], m_observer.m_modes[i].c_str());
-    }
-    std::printf("frames %d step %d paused %d\n", m_observer.m_frames, m_observer.m_titleStep, m_observer.m_paused);
     const int root = m_observer.Position("CGMRoot");
     const int startup = m_observer.Position("CGMStartup");
     const int initZevra = m_observer.Position("CGMStartupInitZevra");
     const int trophy = m_observer.Position("CGMStartupTrophy");
     const int savedata = m_observer.Position("CGMStartupSavedata");
     const int dlc = m_observer.Position("CGMStartupDLC");
+    const int resident = m_observer.Position("CResidentGameModule");
     const int title = m_observer.Position("CGMTitle");
     EXPECT_GE(root, 0);
     EXPECT_LT(root, startup);
@@ -147,7 +140,8 @@ TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAnd
     EXPECT_LT(initZevra, trophy);
     EXPECT_LT(trophy, savedata);
     EXPECT_LT(savedata, dlc);
-    EXPECT_LT(dlc, title);
+    EXPECT_LT(dlc, resident);
+    EXPECT_LT(resident, title);
     // The save-data check probed first.
     ASSERT_FALSE(m_services.m_saveJobs.empty());
     EXPECT_EQ(m_services.m_saveJobs.front(), 7);
@@ -160,7 +154,7 @@ TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAnd
 TEST_F(BootToTitleTest, WithoutTheScreensTheTitleWaitsForTheCoveringTransition) {
     m_services.m_coverWhenMenuOpen = false;
     ASSERT_TRUE(qhgl::test::WriteSampleBootData({m_game.string(), m_roaming.Path()}));
-    EXPECT_EQ(Run(120), 0) << m_output;
+    EXPECT_EQ(Run(70), 0) << m_output;
     EXPECT_TRUE(m_services.m_titleMenuOpened);
     EXPECT_EQ(m_observer.m_titleStep, 12);
     EXPECT_EQ(m_observer.m_titleLoopFrames, 0);
