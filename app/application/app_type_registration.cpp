@@ -137,12 +137,10 @@ ResultWord RegisterTaskNodeKinds(CEngine* engine) {
     return RunLibrarySteps(engine, steps, 0, count, "TaskNode");
 }
 
-// The view settings kind keeps the address of the application's view-settings interface; the program has
-// none yet, so the kind answers with its defaults.
-wexo::impl_qhgl::IViewSettingApplication* g_viewSettingApplication = nullptr;
-
+// The view settings kind takes the application's view-settings interface; the program has none yet, so
+// the kind answers with its defaults.
 ResultWord RegisterViewKinds(CEngine* engine) {
-    return wexo::impl_qhgl::RegisterViewKinds(engine, &g_viewSettingApplication);
+    return wexo::impl_qhgl::RegisterViewKinds(engine, nullptr);
 }
 
 ResultWord RegisterStandardManager(CEngine* engine) {

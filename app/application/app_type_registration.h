@@ -20,9 +20,10 @@ struct S_TYPE_REGISTRATION_OPTIONS {
 inline constexpr uint32_t kDebugLogWriterTypeHash = 0x70567B58;
 inline constexpr uint32_t kDebugLogWriterParentHash = 0x5C63986B;
 
-// Calls the registrars in their fixed order, each only when every one before it succeeded. Kinds whose
-// subsystem is not part of the program are not in the pass.
+// Runs the steps of the pass in their fixed order, each only when every one before it succeeded; a
+// library's block of entries is one step. Kinds whose subsystem is not part of the program are not in the
+// pass.
 wexo::ResultWord RegisterApplicationTypes(wexo::CEngine* engine, CZevraApplication* application,
                                           const S_TYPE_REGISTRATION_OPTIONS* options);
-// Number of registrars the pass holds (for the start-up report).
+// Number of steps the pass holds (a library's block counts as one).
 uint32_t GetApplicationRegistrarCount();

@@ -15,8 +15,11 @@
 #include "engine/framework/graph_file.h"
 #include "engine/framework/graph_object.h"
 #include "engine/framework/object_database.h"
+#include "engine/framework/param_kinds.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/scene_database.h"
+#include "engine/gfx/view/view_kinds.h"
+#include "engine/input/standard_manager.h"
 #include "engine/script/tasknodes/task_node_registration.h"
 #include "game/data/save_file.h"
 #include "platform/kernel/clock.h"
@@ -49,13 +52,18 @@ protected:
         options.configRoot = (m_folder / "config").string();
         options.writeArchive = false; // the archive has tests of its own
         ASSERT_TRUE(WriteSampleBootData(options));
-        ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(64)));
+        ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(128)));
         for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{
                  &m_root, &m_object, &m_system, &m_resource, &m_resourceSystem, &m_databaseKind, &m_scene,
                  &m_taskFile, &m_renderFile, &m_taskGraph, &m_renderGraph}) {
             ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         ASSERT_TRUE(RegisterTaskNodeKinds(&m_engine));
+        // The kinds of the objects the frame's task nodes hold.
+        ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(m_frame.GetTypeHash(), &m_frame)));
+        ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(m_parallel.GetTypeHash(), &m_parallel)));
+        ASSERT_TRUE(IsSuccess(impl_qhgl::RegisterStandardManagerKind(&m_engine)));
+        ASSERT_TRUE(IsSuccess(impl_qhgl::RegisterViewKinds(&m_engine, nullptr)));
         m_engine.EndTypeRegistration();
         const std::uint32_t count = static_cast<std::uint32_t>(SamplePackageNames().size());
         m_analyzer = CPackageAnalyzer::CreateAnalyzer(&m_engine, count, 1, 2, nullptr, 0);
@@ -97,6 +105,8 @@ protected:
                                      "TaskGraphFileResourceHash"};
     CGraphObjectTypeInfo m_renderGraph{"RenderGraph", kRenderGraphHash, kRenderGraphFileResourceHashProperty,
                                        "RenderGraphFileResourceHash"};
+    CFrameParamTypeInfo m_frame;
+    CParallelParamTypeInfo m_parallel;
     CEngine m_engine{S_ENGINE_SETUP{&m_heap, nullptr, nullptr, &m_services.Files(), 0}};
     CPackageAnalyzer* m_analyzer = nullptr;
 };
@@ -125,7 +135,8 @@ TEST_F(BootDataFixture, FrameDatabaseNamesBothGraphsAndBothBuild) {
     EXPECT_EQ(task->typeHash, kTaskGraphHash);
     EXPECT_EQ(render->typeHash, kRenderGraphHash);
 
-    // The task graph file is stored deflated; the render graph is the root alone.
+    // The task graph file is stored deflated and its nodes hold the frame objects of the same database; the
+    // render graph is the root alone.
     for (std::uint32_t name : {kSampleTaskGraphName, kSampleRenderGraphName}) {
         CObject* graph = m_engine.FindObjectStrong(nullptr, name);
         ASSERT_NE(graph, nullptr) << std::hex << name;
