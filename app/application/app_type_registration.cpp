@@ -16,9 +16,14 @@
 #include "engine/framework/scene_database.h"
 #include "engine/framework/type_info.h"
 #include "engine/framework/type_registration.h"
+#include "engine/gfx/rendergraph/render_node_registration.h"
+#include "engine/gfx/renderobject/fracture_pattern.h"
 #include "engine/gfx/renderobject/lod_model.h"
 #include "engine/gfx/renderobject/primitive_kinds.h"
 #include "engine/gfx/renderresource/bytecode_shader_kinds.h"
+#include "engine/gfx/renderresource/forward_rendering_params.h"
+#include "engine/gfx/renderresource/parameter_kinds.h"
+#include "engine/gfx/renderresource/post_effect_shader_kinds.h"
 #include "engine/gfx/renderresource/render_state_kinds.h"
 #include "engine/gfx/renderresource/render_target_kinds.h"
 #include "engine/gfx/renderresource/streamset_kind.h"
@@ -30,6 +35,7 @@
 #include "engine/input/standard_manager.h"
 #include "engine/physics/collision_kinds/collision_kind_type_info.h"
 #include "engine/scene/camera/camera_type_info.h"
+#include "engine/scene/camera/post_effect_params.h"
 #include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/object_parameter_functions.h"
 #include "engine/script/host/script_object_kinds.h"
@@ -147,6 +153,20 @@ ResultWord RegisterStandardManager(CEngine* engine) {
     return wexo::impl_qhgl::RegisterStandardManagerKind(engine);
 }
 
+// The render-node runs take the two creation settings of the option record ("Apply": the apply value and
+// the layout value; "StaticScreenLayout": the layout value); without a record their defaults.
+const S_TYPE_REGISTRATION_OPTIONS* g_options = nullptr;
+
+template <wexo::impl_qhgl::E_RENDER_NODE_RUN Run> ResultWord RegisterRenderNodes(CEngine* engine) {
+    if (g_options == nullptr) {
+        return wexo::impl_qhgl::RegisterRenderNodeRun(engine, Run, nullptr);
+    }
+    wexo::impl_qhgl::S_RENDER_NODE_SETTINGS settings;
+    settings.nodeSetting0 = g_options->applyValue;
+    settings.nodeSetting1 = g_options->layoutValue;
+    return wexo::impl_qhgl::RegisterRenderNodeRun(engine, Run, &settings);
+}
+
 template <const wexo::S_HOST_FUNCTION_ENTRY* (*List)(std::size_t*)>
 constexpr S_TYPE_REGISTRATION_STEP HostFunctions() {
     return PlainStep(&wexo::RegisterHostFunctionList<List>);
@@ -202,7 +222,10 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
     QH_CATEGORY("TypeInfo::Object::Container::List", "TypeInfo::Object::Container", "List"),
     PlainStep(&RegisterKindPlain<wexo::CArrayTypeInfo>),
     PlainStep(&RegisterKindPlain<wexo::CStackTypeInfo>),
+    PlainStep(&wexo::impl_qhgl::RegisterParameterKinds),
+    PlainStep(&wexo::impl_qhgl::RegisterForwardRenderingParamsKind),
     QH_CATEGORY("TypeInfo::Object::Render::State", "TypeInfo::Object::Render", "State"),
+    PlainStep(&wexo::impl_qhgl::RegisterPostEffectShaderKinds),
     PlainStep(&wexo::impl_qhgl::RegisterByteCodeShaderKinds),
     PlainStep(&wexo::impl_qhgl::RegisterRenderStateKinds),
     QH_CATEGORY("TypeInfo::Object::Render::State::3D", "TypeInfo::Object::Render::State", "3D"),
@@ -281,13 +304,19 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
                  "TypeInfo::Object::3D::Placeable", "Constraint"),
     PlainStep(&RegisterTaskNodeKinds),
     QH_CATEGORY("TypeInfo::TaskNode::EffectPlayer", "TypeInfo::TaskNode", "EffectPlayer"),
-    QH_CATEGORY("TypeInfo::RenderNode::RenderTarget", "TypeInfo::RenderNode", "RenderTarget"),
-    QH_CATEGORY("TypeInfo::RenderNode::3D", "TypeInfo::RenderNode", "3D"),
-    QH_CATEGORY("TypeInfo::RenderNode::2D", "TypeInfo::RenderNode", "2D"),
-    QH_CATEGORY("TypeInfo::RenderNode::Video", "TypeInfo::RenderNode", "Video"),
-    QH_CATEGORY("TypeInfo::RenderNode::Util", "TypeInfo::RenderNode", "Util"),
-    QH_CATEGORY("TypeInfo::RenderNode::PostEffect", "TypeInfo::RenderNode", "PostEffect"),
-    QH_CATEGORY("TypeInfo::RenderNode::RenderBlock", "TypeInfo::RenderNode", "RenderBlock"),
+    PlainStep(&RegisterRenderNodes<wexo::impl_qhgl::E_RENDER_NODE_RUN_RENDER_TARGET>),
+    PlainStep(&RegisterRenderNodes<wexo::impl_qhgl::E_RENDER_NODE_RUN_3D>),
+    PlainStep(&RegisterRenderNodes<wexo::impl_qhgl::E_RENDER_NODE_RUN_2D>),
+    PlainStep(&RegisterRenderNodes<wexo::impl_qhgl::E_RENDER_NODE_RUN_VIDEO>),
+    PlainStep(&RegisterRenderNodes<wexo::impl_qhgl::E_RENDER_NODE_RUN_UTIL>),
+    PlainStep(&wexo::impl_qhgl::RegisterPostEffectParamKind),
+    PlainStep(&wexo::impl_qhgl::RegisterPostEffect3LensPresetKind),
+    PlainStep(&wexo::impl_qhgl::RegisterPostEffect3LocalizedKind),
+    PlainStep(&wexo::impl_qhgl::RegisterPostEffect3LutKind),
+    PlainStep(&RegisterRenderNodes<wexo::impl_qhgl::E_RENDER_NODE_RUN_POST_EFFECT>),
+    PlainStep(&wexo::impl_qhgl::RegisterRadialBlurParamsKind),
+    PlainStep(&wexo::impl_qhgl::RegisterDOFParamsKind),
+    PlainStep(&RegisterRenderNodes<wexo::impl_qhgl::E_RENDER_NODE_RUN_RENDER_BLOCK>),
     QH_CATEGORY("TypeInfo::Object::Script", "TypeInfo::Object", "Script"),
     PlainStep(&RegisterKindPlain<wexo::script::CCodeObjectTypeInfo>),
     QH_CATEGORY("TypeInfo::Object::Script::HostFunction", "TypeInfo::Object::Script", "HostFunction"),
@@ -316,9 +345,9 @@ uint32_t GetApplicationRegistrarCount() {
 }
 
 wexo::ResultWord RegisterApplicationTypes(wexo::CEngine* engine, CZevraApplication*,
-                                          const S_TYPE_REGISTRATION_OPTIONS*) {
-    // The three option kinds (model data, static screen-layout node, post-effect apply node) are not in the
-    // program yet; the options reach nothing until they are.
+                                          const S_TYPE_REGISTRATION_OPTIONS* options) {
+    // The render-node runs read the options; the model-data option kind is not in the program yet.
+    g_options = options;
     const std::size_t count = sizeof(kPass) / sizeof(kPass[0]);
     for (std::size_t i = 0; i < count; ++i) {
         const S_TYPE_REGISTRATION_STEP& step = kPass[i];

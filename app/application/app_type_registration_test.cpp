@@ -59,6 +59,10 @@ TEST_F(AppTypeRegistrationTest, PassRegistersEveryBuiltKindUnderItsPathHash) {
         {0xADC31EB6u, "Shader"},      // TypeInfo::Object::Render::State::3D::Shader
         {0xE0D88E3Fu, "Code"},        // TypeInfo::Object::Script::Code
         {0x70567B58u, "IDebugLogWriter"},
+        {0x09DEEE27u, "RenderTarget"}, // TypeInfo::RenderNode::RenderTarget
+        {0xC0783D31u, "3D"},           // TypeInfo::RenderNode::3D
+        {0xC476AE52u, "2D"},           // TypeInfo::RenderNode::2D
+        {0xF211D022u, "Util"},         // TypeInfo::RenderNode::Util
     };
     for (const S_PINNED& entry : pinned) {
         const wexo::ITypeInfo* info = m_engine.FindTypeInfo(entry.hash);
@@ -92,6 +96,12 @@ TEST_F(AppTypeRegistrationTest, PassRegistersEveryBuiltKindUnderItsPathHash) {
         "TypeInfo::Object::Render::State::3D::Shader::Standard",
         "TypeInfo::Object::Timeline::Script",
         "TypeInfo::Object::Physics::EntityUnit",
+        "TypeInfo::RenderNode::RenderTarget::BeginScene",
+        "TypeInfo::RenderNode::PostEffect::Apply",
+        "TypeInfo::Object::Param::DOFParams",
+        "TypeInfo::Object::Render::State::PostEffectShader",
+        "TypeInfo::Object::Render::NoiseParameter",
+        "TypeInfo::Object::3D::Displayset::FracturePattern",
     };
     for (const char* path : paths) {
         EXPECT_NE(m_engine.FindTypeInfo(TypeHash(path)), nullptr) << path;
