@@ -348,16 +348,15 @@ wexo::ResultWord RegisterApplicationTypes(wexo::CEngine* engine, CZevraApplicati
                                           const S_TYPE_REGISTRATION_OPTIONS* options) {
     // The render-node runs read the options; the model-data option kind is not in the program yet.
     g_options = options;
-    const std::size_t count = sizeof(kPass) / sizeof(kPass[0]);
-    for (std::size_t i = 0; i < count; ++i) {
-        const S_TYPE_REGISTRATION_STEP& step = kPass[i];
-        const ResultWord result =
-            step.m_named != nullptr ? step.m_named(engine, step.m_name, "") : step.m_plain(engine);
+    ResultWord result = wexo::MakeResult(true);
+    for (const S_TYPE_REGISTRATION_STEP& step : kPass) {
+        result = step.m_named != nullptr ? step.m_named(engine, step.m_name, "") : step.m_plain(engine);
         if (!wexo::IsSuccess(result)) {
-            return result;
+            break;
         }
     }
-    return wexo::MakeResult(true);
+    g_options = nullptr;
+    return wexo::IsSuccess(result) ? wexo::MakeResult(true) : result;
 }
 
 wexo::ResultWord CZevraApplication::RegisterTypes(wexo::CEngine* engine) {
