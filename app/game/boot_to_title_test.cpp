@@ -61,15 +61,20 @@ public:
     int m_titleLoopFrames = 0;
 };
 
-// The mode services as the program answers them, except that the screen transition covers at once once the
-// title menu is open (the screen manager is not part of the program), so the title can reach its loop.
+// The mode services as the program answers them (the screen questions go to the screen manager), recording
+// the save-data jobs and the title menu; a test can make the covering transition never come.
 class CRecordingModeServices final : public CGameModeServices {
 public:
     void RequestSaveDataJob(int32_t kind, int32_t, void*) override { m_saveJobs.push_back(kind); }
-    void OpenTitleMenu() override { m_titleMenuOpened = true; }
-    bool IsScreenTransitionCovering() override { return m_coverWhenMenuOpen && m_titleMenuOpened; }
+    void OpenTitleMenu() override {
+        m_titleMenuOpened = true;
+        CGameModeServices::OpenTitleMenu();
+    }
+    bool IsScreenTransitionCovering() override {
+        return m_neverCover ? false : CGameModeServices::IsScreenTransitionCovering();
+    }
 
-    bool m_coverWhenMenuOpen = true;
+    bool m_neverCover = false;
     std::vector<int32_t> m_saveJobs;
     bool m_titleMenuOpened = false;
 };
@@ -151,8 +156,8 @@ TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAnd
     EXPECT_TRUE(CZevraApplication::GetInstance().IsExitComplete());
 }
 
-TEST_F(BootToTitleTest, WithoutTheScreensTheTitleWaitsForTheCoveringTransition) {
-    m_services.m_coverWhenMenuOpen = false;
+TEST_F(BootToTitleTest, WithoutACoveringTransitionTheTitleWaitsBeforeItsLoop) {
+    m_services.m_neverCover = true;
     ASSERT_TRUE(qhgl::test::WriteSampleBootData({m_game.string(), m_roaming.Path()}));
     EXPECT_EQ(Run(70), 0) << m_output;
     EXPECT_TRUE(m_services.m_titleMenuOpened);
