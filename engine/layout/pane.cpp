@@ -389,9 +389,18 @@ const CAnimationCurve* CPane::FindBinding(u16 code, u32 material) const {
 
 namespace {
 
+// Animated values come from layout files: a NaN or out-of-range key saturates (NaN gives 0) instead of
+// making the conversion undefined.
 u8 ToColorByte(double value) {
     const double scaled = value * 255.0;
-    return static_cast<u8>(scaled <= 0.0 ? 0.0 : (scaled >= 255.0 ? 255.0 : scaled));
+    return static_cast<u8>(!(scaled > 0.0) ? 0.0 : (scaled >= 255.0 ? 255.0 : scaled));
+}
+
+s16 ToPaneSize(float value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    return static_cast<s16>(value <= -32768.0f ? -32768.0f : (value >= 32767.0f ? 32767.0f : value));
 }
 
 u32 SetColorByte(u32 color, u32 channel, u8 value) {
@@ -476,9 +485,9 @@ void CPane::ApplyValue(u32 material, u16 code, double value) {
         break;
     case 1:
         if (code == 8) {
-            m_width = static_cast<s16>(m_sizeFactors.x * v);
+            m_width = ToPaneSize(m_sizeFactors.x * v);
         } else {
-            m_height = static_cast<s16>(m_sizeFactors.y * v);
+            m_height = ToPaneSize(m_sizeFactors.y * v);
         }
         break;
     case 2:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/layout/animation_curve.h"
 #include "engine/layout/pane_kinds.h"
 
@@ -224,6 +226,27 @@ TEST(PaneKinds, EachKindAcceptsItsAttributeCategories) {
         EXPECT_EQ(CPaneFactory::CreatePane(kind, "p", nullptr, {}), nullptr) << kind;
     }
     EXPECT_EQ(CPaneFactory::CreatePane(E_PANE_KIND_NULL, nullptr, nullptr, {}), nullptr);
+}
+
+TEST(Pane, AnimatedSizesSaturateAndNaNGivesZero) {
+    // Animated values come from layout files: any key value must give a defined size.
+    const struct {
+        float value;
+        s16 size;
+    } cases[] = {{40.0f, 40}, {1e9f, 32767}, {-1e9f, -32768}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& c : cases) {
+        SPanes p;
+        CPane* pane = p.Make("sized");
+        // The track's clamp range (from the file too) is the value itself, so it comes out as given.
+        CAnimationCurve track;
+        track.SetRange(c.value, c.value, c.value);
+        track.PushKey(S_CURVE_KEY{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, c.value, c.value, 1});
+        ASSERT_TRUE(pane->BindAnimation(8, &track, false, 0));
+        ASSERT_TRUE(pane->BindAnimation(9, &track, false, 0));
+        pane->ApplyAnimation(0.0f, ~0u);
+        EXPECT_EQ(pane->GetWidth(), c.size) << c.value;
+        EXPECT_EQ(pane->GetHeight(), c.size) << c.value;
+    }
 }
 
 } // namespace
