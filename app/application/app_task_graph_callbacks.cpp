@@ -22,8 +22,9 @@ public:
 
 CApplicationTaskCallbacks g_callbacks;
 
-// The framework reaches the application through the renderer it holds; the program creates no renderer
-// yet, so the finder answers the application object whenever the engine is the application's.
+// The framework reaches the application through the renderer it holds; the program's render-graph
+// renderer carries no application, so the finder answers the application object whenever the engine is
+// the application's.
 wexo::impl_qhgl::IApplication* FindApplication(wexo::CEngine* engine) {
     return engine != nullptr && CZevraApplication::GetInstance().GetEngine() == engine ? &g_callbacks
                                                                                        : nullptr;
@@ -38,11 +39,10 @@ void InstallApplicationCallbackFinder() {
 std::uint32_t RunApplicationFrame(void* application, void* frameContext, wexo::CEngine* engine) {
     auto* app = static_cast<CZevraApplication*>(application);
     const std::uint32_t state = app->OnFrame(frameContext, engine);
-    if (engine->GetRenderer() == nullptr) {
-        // What the application renderer's hooks do around a rendered frame: the background jobs' pumps
-        // before it, the window messages at its end.
-        RunRendererPreStep();
-        app->OnRendererFrameEnd(engine);
-    }
+    // What the application renderer's hooks do around a rendered frame: the background jobs' pumps before
+    // it, the window messages at its end. The engine's render-graph renderer does not call the
+    // application's hooks, so the frame hook runs them before the render graph.
+    RunRendererPreStep();
+    app->OnRendererFrameEnd(engine);
     return state;
 }

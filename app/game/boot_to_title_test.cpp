@@ -1,11 +1,13 @@
 // The program in-process on freshly written sample data, headless: the real start-up, frames through the
 // task graph (frame synchronisation, the application callback, the view's registrations, the commit) and the
-// render graph, the start-up modes and the title, then a posted window close, the exit sequence and exit code
-// 0. What the boot reaches is read from the modes the frames see and from the services the modes call.
+// render graph through the application renderer (a present on the recording device per frame), the start-up
+// modes and the title, then a posted window close, the exit sequence and exit code 0. What the boot reaches
+// is read from the modes the frames see and from the services the modes call.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -20,18 +22,25 @@
 #include "app/platform/app_test_support.h"
 #include "app/platform/config_setting.h"
 #include "app/platform/process_entry.h"
+#include "platform/d3d11/test_face.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/window/window.h"
 #include "testing/sample/boot_data.h"
 
 namespace {
 
-// Seen once per frame from the task graph's application callback: the module the frame runs.
+// Seen once per frame from the task graph's application callback: the module the frame runs and the
+// presents the recording device took since the previous frame's callback (the previous frame's render
+// graph).
 class CFrameObserver final : public CFilterServices {
 public:
     void StepStartupObjectAndWorkers() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_frames;
+        const std::uint64_t presents = plat::d3d11::CTestFace::Get().Presents();
+        const std::uint64_t presented = presents - m_presents;
+        m_presents = presents;
+        const bool previousInLoop = m_titleStep == 13;
         IGameModule* module = CMain::GetInstance().GetModuleStack().GetCurrentModule();
         const std::string name = module != nullptr ? typeid(*module).name() : "";
         if (m_modes.empty() || m_modes.back() != name) {
@@ -41,6 +50,9 @@ public:
             m_titleStep = title->GetStep();
             if (m_titleStep == 13) {
                 ++m_titleLoopFrames;
+            }
+            if (previousInLoop && m_titleStep == 13) {
+                (presented == 1 ? m_loopPresents : m_loopFramesOtherThanOnePresent) += 1;
             }
         }
     }
@@ -59,6 +71,10 @@ public:
     std::vector<std::string> m_modes;
     int m_titleStep = 0;
     int m_titleLoopFrames = 0;
+    std::uint64_t m_presents = plat::d3d11::CTestFace::Get().Presents();
+    // Title-loop frames whose render graph presented once, and those that presented not once.
+    int m_loopPresents = 0;
+    int m_loopFramesOtherThanOnePresent = 0;
 };
 
 // The mode services as the program answers them (the screen questions go to the screen manager), recording
@@ -153,6 +169,9 @@ TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAnd
     // The title opened its menu and stayed in its loop until the close.
     EXPECT_TRUE(m_services.m_titleMenuOpened);
     EXPECT_GE(m_observer.m_titleLoopFrames, 60);
+    // Each frame of the loop ran the render graph through the renderer, which presented on the device.
+    EXPECT_GE(m_observer.m_loopPresents, 60);
+    EXPECT_EQ(m_observer.m_loopFramesOtherThanOnePresent, 0);
     EXPECT_TRUE(CZevraApplication::GetInstance().IsExitComplete());
 }
 

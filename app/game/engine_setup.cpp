@@ -10,6 +10,9 @@
 #include "engine/core/spin_lock.h"
 #include "engine/framework/engine.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/renderer/graphics_device_port.h"
+#include "engine/gfx/renderer/renderer_creator.h"
+#include "engine/gfx/rendergraph/bridge/core_render_graph_renderer.h"
 #include "engine/script/vm/virtual_machine.h"
 
 using wexo::impl_qhgl::internal::CWEXODebugLogWriter;
@@ -25,6 +28,18 @@ E_ENGINE_SETUP_FAILURE s_lastFailure = E_ENGINE_SETUP_FAILURE::kNone;
 qhgl::CExclusiveSafeMemoryAllocator* s_lockedAllocators[3] = {};
 // The file system the set-up gave the system object (null when the system already had one).
 qhgl::CFileSystem* s_fileSystem = nullptr;
+
+// The application renderer draws the frame's render graph through the renderer core on the graphics
+// device; the port, the renderer and the allocator it came from are released by the tear-down.
+using AppRenderer = wexo::impl_qhgl::CCoreRenderGraphRenderer;
+wexo::impl_qhgl::CGraphicsDevicePort* s_devicePort = nullptr;
+AppRenderer* s_renderer = nullptr;
+qhgl::IMemoryAllocator* s_rendererAllocator = nullptr;
+
+wexo::impl_qhgl::setup_util::CRendererCreator<AppRenderer>& RendererCreator() {
+    static wexo::impl_qhgl::setup_util::CRendererCreator<AppRenderer> creator;
+    return creator;
+}
 
 CWEXODebugLogWriter& GameWriter(wexo::impl_qhgl::internal::DebugLogCallback callback) {
     static CWEXODebugLogWriter writer(callback, 0);
@@ -207,8 +222,32 @@ wexo::CEngine* SetupEngine(const S_ENGINE_SETUP_RECORD& record, S_ENGINE_SETUP_O
     // 18. Fixed-size allocators: the main game object's record (first byte 1) leaves them alone; the
     // default and record-driven set-ups belong to the behaviour-tree allocator manager, not built here.
     // 19. The figure-resource creator of the system's callback table: not part of the program yet.
-    // 20.-22. Renderer, sound manager and shader initialiser context: not part of the program yet; the
-    // engine holds none of them.
+    // 20. The renderer: the render-graph renderer over the renderer core, drawing on the graphics device,
+    // its values and nodes from the render allocator the record chooses. Without one the engine runs its
+    // render graph unrendered.
+    qhgl::IMemoryAllocator* renderAllocator =
+        record.renderAllocatorChoice == 1   ? static_cast<qhgl::IMemoryAllocator*>(out->secondAllocator)
+        : record.renderAllocatorChoice == 2 ? record.ownRenderAllocator
+                                            : static_cast<qhgl::IMemoryAllocator*>(out->mainAllocator);
+    if (renderAllocator == nullptr) {
+        renderAllocator = out->mainAllocator;
+    }
+    s_devicePort = NewFrom<wexo::impl_qhgl::CGraphicsDevicePort>(systemAllocator, device);
+    if (s_devicePort == nullptr) {
+        return Fail(E_ENGINE_SETUP_FAILURE::kRenderer);
+    }
+    wexo::impl_qhgl::SRendererCreateParams rendererParams;
+    rendererParams.valueAllocator = renderAllocator;
+    rendererParams.nodeAllocator = renderAllocator;
+    rendererParams.blockAllocator = reference;
+    rendererParams.device = s_devicePort;
+    s_renderer = static_cast<AppRenderer*>(RendererCreator().Create(renderAllocator, rendererParams));
+    if (s_renderer == nullptr) {
+        return Fail(E_ENGINE_SETUP_FAILURE::kRenderer);
+    }
+    s_rendererAllocator = renderAllocator;
+    // 21.-22. Sound manager and shader initialiser context: not part of the program yet; the engine holds
+    // neither.
 
     // 23. Named frame measurements.
     static const bool measurementsReady = [system] {
@@ -231,15 +270,30 @@ wexo::CEngine* SetupEngine(const S_ENGINE_SETUP_RECORD& record, S_ENGINE_SETUP_O
     if (engine == nullptr) {
         return Fail(E_ENGINE_SETUP_FAILURE::kEngine);
     }
+    engine->SetRenderer(s_renderer->AsEngineRenderer());
     return engine;
 }
 
 void ShutdownEngine(wexo::CEngine* engine, S_ENGINE_SETUP_OUT* out) {
     qhgl::CSystem* system = qhgl::GetSystem();
     qhgl::IMemoryAllocator* systemAllocator = system != nullptr ? system->GetDefaultAllocator() : nullptr;
-    // 1. The engine (renderer, sound manager, shader initialiser context: none exist).
+    // 1. The engine, then its renderer (sound manager, shader initialiser context: none exist). The
+    // engine's objects give their render values back to the renderer as the engine shuts down, so the
+    // renderer goes after the shut-down and before the engine object and the device.
     if (engine != nullptr) {
         engine->Shutdown();
+        engine->SetRenderer(nullptr);
+    }
+    if (s_renderer != nullptr) {
+        RendererCreator().Destroy(s_rendererAllocator, s_renderer);
+        s_renderer = nullptr;
+        s_rendererAllocator = nullptr;
+    }
+    if (systemAllocator != nullptr) {
+        DeleteFrom(systemAllocator, s_devicePort);
+    }
+    s_devicePort = nullptr;
+    if (engine != nullptr) {
         DeleteFrom(systemAllocator, engine);
     }
     // 2.-4. Feature registry, collision world, physics work buffer and render parameter objects: none.

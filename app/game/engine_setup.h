@@ -83,6 +83,7 @@ enum class E_ENGINE_SETUP_FAILURE : uint8_t {
     kScriptMachine,
     kGraphicsDevice,
     kRenderParameters,
+    kRenderer,
     kEngine,
 };
 

@@ -18,6 +18,7 @@
 #include "game/data/save_data_manager.h"
 #include "game/data/save_file.h"
 #include "testing/gamedata/sample_data.h"
+#include "testing/rendergraph/render_graph_writer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/package_writer.h"
 
@@ -209,11 +210,17 @@ Bytes BuildSampleTaskGraphFile() {
 }
 
 Bytes BuildSampleRenderGraphFile() {
-    // The root alone: the frame still opens and closes its render node and presents.
-    S_GRAPH_FILE file;
-    file.tag = wexo::internal::kRenderGraphFileTag;
-    file.nodes = {WriteGraphNode(S_GRAPH_NODE{})};
-    return WriteGraphFile(file);
+    // The scene bracket around a clear of the frame's colour target to opaque black. The bracket names no
+    // targets of its own, so the frame draws on the back buffer the renderer opened; the clear needs no
+    // frame context and runs in every frame.
+    CRenderGraphWriter graph;
+    graph.Add(wexo::impl_qhgl::E_RENDER_NODE_BEGINSCENE);
+    graph.Add(wexo::impl_qhgl::E_RENDER_NODE_CLEARSCENE,
+              {StoredValue<std::int32_t>(wexo::E_PROPERTY_S32, wexo::TypeHash("Target"), {1}),
+               StoredValue<std::uint8_t>(wexo::E_PROPERTY_U8, wexo::TypeHash("Color"), {0, 0, 0, 255}),
+               F32Value("Z", 1.0f)});
+    graph.Add(wexo::impl_qhgl::E_RENDER_NODE_ENDSCENE);
+    return graph.Write();
 }
 
 bool WriteSampleBootData(const S_SAMPLE_BOOT_DATA& options) {
