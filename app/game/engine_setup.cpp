@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "app/application/zevra_renderer.h"
 #include "engine/core/debug_log.h"
 #include "engine/core/io/file_system.h"
 #include "engine/core/lock_object.h"
@@ -12,7 +13,6 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/renderer/graphics_device_port.h"
 #include "engine/gfx/renderer/renderer_creator.h"
-#include "engine/gfx/rendergraph/bridge/core_render_graph_renderer.h"
 #include "engine/script/vm/virtual_machine.h"
 
 using wexo::impl_qhgl::internal::CWEXODebugLogWriter;
@@ -31,7 +31,7 @@ qhgl::CFileSystem* s_fileSystem = nullptr;
 
 // The application renderer draws the frame's render graph through the renderer core on the graphics
 // device; the port, the renderer and the allocator it came from are released by the tear-down.
-using AppRenderer = wexo::impl_qhgl::CCoreRenderGraphRenderer;
+using AppRenderer = wexo::impl_qhgl::CZevraRenderer;
 wexo::impl_qhgl::CGraphicsDevicePort* s_devicePort = nullptr;
 AppRenderer* s_renderer = nullptr;
 qhgl::IMemoryAllocator* s_rendererAllocator = nullptr;

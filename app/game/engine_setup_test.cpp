@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/application/zevra_renderer.h"
+#include "engine/core/clock.h"
 #include "engine/core/debug_log.h"
 #include "engine/framework/engine.h"
 #include "engine/gfx/device/graphics_device.h"
@@ -88,6 +90,19 @@ TEST_F(EngineSetupTest, RegionsFollowTheSystemRegionAndTheTableFillsTheMainBlock
     m_out.mainAllocator->Free(fromMain);
     m_out.mainAllocator->Free(fromDefault);
     m_out.mainAllocator->SetCurrentSlot(15);
+}
+
+TEST_F(EngineSetupTest, TheEngineHoldsTheApplicationRendererFromTheChosenRenderAllocator) {
+    m_record.renderAllocatorChoice = 1;
+    m_engine = SetupEngine(m_record, &m_out);
+    ASSERT_NE(m_engine, nullptr);
+    auto* renderer = dynamic_cast<wexo::impl_qhgl::CZevraRenderer*>(m_engine->GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    // The main loop finds its render-graph side.
+    EXPECT_NE(dynamic_cast<wexo::IRenderGraphRenderer*>(m_engine->GetRenderer()), nullptr);
+    EXPECT_TRUE(m_out.secondAllocator->GetSlot(wexo::kSharedAllocatorDefaultSlot)->Contains(renderer));
+    EXPECT_EQ(renderer->GetStageProfiler().Record(0).rate, qhgl::EngineClockFrequency());
+    EXPECT_EQ(renderer->GetStageProfiler().GetOptions(), 0u);
 }
 
 TEST_F(EngineSetupTest, RefusedTableLeavesOnlySlotFifteenAndSetAllocatorsAreKept) {

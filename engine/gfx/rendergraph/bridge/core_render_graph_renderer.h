@@ -12,7 +12,7 @@ namespace wexo::impl_qhgl {
 
 // Both bases are the engine's renderer interface; the engine holds the core's (`AsEngineRenderer`), from
 // which the main loop finds the render-graph side and the render-resource kinds the core.
-class CCoreRenderGraphRenderer final : public CRenderer, public CRenderGraphRenderer {
+class CCoreRenderGraphRenderer : public CRenderer, public CRenderGraphRenderer {
 public:
     // As the renderer creator constructs renderers. The graphics device behind the core's device port is
     // taken when a frame begins (the engine's device), unless one was set. The nodes reach the renderer's
