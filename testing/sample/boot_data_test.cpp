@@ -18,6 +18,7 @@
 #include "engine/framework/param_kinds.h"
 #include "engine/framework/resource_analyzer.h"
 #include "engine/framework/scene_database.h"
+#include "engine/gfx/rendergraph/render_node_registration.h"
 #include "engine/gfx/view/view_kinds.h"
 #include "engine/input/standard_manager.h"
 #include "engine/script/tasknodes/task_node_registration.h"
@@ -64,6 +65,8 @@ protected:
         ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(m_parallel.GetTypeHash(), &m_parallel)));
         ASSERT_TRUE(IsSuccess(impl_qhgl::RegisterStandardManagerKind(&m_engine)));
         ASSERT_TRUE(IsSuccess(impl_qhgl::RegisterViewKinds(&m_engine, nullptr)));
+        // The kinds of the render graph's nodes.
+        ASSERT_TRUE(IsSuccess(impl_qhgl::RegisterRenderNodeKinds(&m_engine, nullptr)));
         m_engine.EndTypeRegistration();
         const std::uint32_t count = static_cast<std::uint32_t>(SamplePackageNames().size());
         m_analyzer = CPackageAnalyzer::CreateAnalyzer(&m_engine, count, 1, 2, nullptr, 0);
@@ -136,7 +139,7 @@ TEST_F(BootDataFixture, FrameDatabaseNamesBothGraphsAndBothBuild) {
     EXPECT_EQ(render->typeHash, kRenderGraphHash);
 
     // The task graph file is stored deflated and its nodes hold the frame objects of the same database; the
-    // render graph is the root alone.
+    // render graph's scene bracket and clear name no objects.
     for (std::uint32_t name : {kSampleTaskGraphName, kSampleRenderGraphName}) {
         CObject* graph = m_engine.FindObjectStrong(nullptr, name);
         ASSERT_NE(graph, nullptr) << std::hex << name;
