@@ -1,6 +1,8 @@
 // The application object's state word, its resource start-up and release, and its main loop.
 #include "app/application/zevra_application.h"
 
+#include "app/application/database_names.h"
+
 #include <cstdio>
 #include <new>
 
@@ -21,9 +23,11 @@
 
 namespace {
 
-constexpr const char* kSystemPackages[CZevraApplication::kSystemPackageCount] = {
-    "system.rdb",          "WEXOSystemResource.rdb", "MaterialEditor.rdb", "FieldEditor4.rdb",
-    "CharacterEditor.rdb", "ScreenLayout.rdb",       "SequenceEditor.rdb", "RRPreview.rdb"};
+using app_data::kEditorDatabases;
+using app_data::kProjectDatabases;
+using app_data::kSystemPackages;
+using app_data::kVoiceDatabases;
+static_assert(sizeof(kSystemPackages) / sizeof(kSystemPackages[0]) == CZevraApplication::kSystemPackageCount);
 
 constexpr uint32_t kPinnedTypeRecords[CZevraApplication::kPinnedTypeRecordCount] = {
     0x1E5544DD, 0x9D8E811F, 0xA2798D9D, 0xC6565593, 0x8617D1CE, 0xA4DAFF7C, 0xB82C3BBF,
@@ -33,39 +37,6 @@ constexpr uint32_t kPinnedTypeRecords[CZevraApplication::kPinnedTypeRecordCount]
 
 // Display format codes tried for the display target, best first.
 constexpr int32_t kDisplayFormats[9] = {8, 7, 6, 3, 2, 0, 5, 4, 1};
-
-constexpr const char* kProjectDatabases[] = {"ProjectCommonResource.zevra.wexoscndb",
-                                             "EnvironmentCommonResource.zevra.wexosingletondb",
-                                             "FE4CommonResource.zevra.wexosingletondb",
-                                             "EM3CommonResource.zevra.wexosingletondb",
-                                             "SLECommonResource.zevra.wexosingletondb",
-                                             "MaterialCommonResource.zevra.wexosingletondb",
-                                             "FieldEditor4ScriptProject",
-                                             "ScreenLayoutEditorScriptProject",
-                                             "ScreenLayoutEditor.Common.sound.wexosingletondb",
-                                             "SQECommonResource.zevra.wexosingletondb",
-                                             "SQECommonResource.zevra.wexoscndb"};
-
-constexpr const char* kEditorDatabases[] = {"TechPreviewShaderProject",
-                                            "TechPreviewScriptProject",
-                                            "EnvironmentEditorScriptProject",
-                                            "CharacterEditorScriptProject",
-                                            "CharacterEditorBehaviorScriptProject",
-                                            "CharacterEditorRealtimeRigScriptProject",
-                                            "AutomatonEditorDocumentProject",
-                                            "TechPreview.wexosingletondb",
-                                            "CharacterEditor.shader.wexosingletondb",
-                                            "CharacterEditor.wexosingletondb",
-                                            "CharacterEditor.wexoscndb",
-                                            "Field_Common.wexosingletondb",
-                                            "Field_Common.sound.wexosingletondb",
-                                            "Field_Common.effect.wexosingletondb",
-                                            "VireonEditor.wexosingletondb",
-                                            "Field_Common.lamp.ies.wexosingletondb",
-                                            "EnvironmentEditor.wexosingletondb",
-                                            "MaterialEditor.wexosingletondb",
-                                            "TechPreviewCommon.wexoscndb",
-                                            "TechPreviewPB2ClusteredShading.wexoscndb"};
 
 // Named objects bound after the databases, in binding order: the name table, cameras 0 and 1, the three
 // start-up objects, the binding object, binding inputs 0 to 2, the environment object.
@@ -86,9 +57,6 @@ bool PushDatabases(wexo::CEngine* engine, const char* const* names, size_t count
     }
     return true;
 }
-
-constexpr const char* kVoiceDatabases[2] = {"SoundEditor.Common.enUS.wexosingletondb",
-                                            "SoundEditor.Common.wexosingletondb"};
 
 // The `VoiceLang` setting with values above 1 read as 0.
 int32_t VoiceSetting() {
@@ -476,8 +444,7 @@ wexo::ResultWord CZevraApplication::LoadStartupResources() {
             return wexo::MakeResult(false);
         }
     }
-    static constexpr const char* kStartupDatabases[] = {"Field_Common.character.level.wexosingletondb",
-                                                        "ProjectShaderCache_PD.zevra.wexoscndb"};
+    using app_data::kStartupDatabases;
     if (!PushDatabases(engine, kStartupDatabases, 2)) {
         return wexo::MakeResult(false);
     }

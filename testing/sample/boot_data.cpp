@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "app/application/database_names.h"
 #include "engine/framework/graph_file.h"
 #include "engine/framework/graph_object.h"
 #include "engine/framework/object_database.h"
@@ -127,50 +129,27 @@ bool WriteSave(const S_SAMPLE_BOOT_DATA& options) {
 } // namespace
 
 const std::vector<std::string>& SamplePackageNames() {
-    static const std::vector<std::string> names = {
-        "system.rdb",          "WEXOSystemResource.rdb", "MaterialEditor.rdb", "FieldEditor4.rdb",
-        "CharacterEditor.rdb", "ScreenLayout.rdb",       "SequenceEditor.rdb", "RRPreview.rdb"};
+    static const std::vector<std::string> names(std::begin(app_data::kSystemPackages),
+                                                std::end(app_data::kSystemPackages));
     return names;
 }
 
 const std::vector<std::string>& SampleDatabaseNames() {
-    // The project databases, the editor databases, the voice databases and the two pushed when the game
-    // starts, in the order the start-up pushes them.
-    static const std::vector<std::string> names = {"ProjectCommonResource.zevra.wexoscndb",
-                                                   "EnvironmentCommonResource.zevra.wexosingletondb",
-                                                   "FE4CommonResource.zevra.wexosingletondb",
-                                                   "EM3CommonResource.zevra.wexosingletondb",
-                                                   "SLECommonResource.zevra.wexosingletondb",
-                                                   "MaterialCommonResource.zevra.wexosingletondb",
-                                                   "FieldEditor4ScriptProject",
-                                                   "ScreenLayoutEditorScriptProject",
-                                                   "ScreenLayoutEditor.Common.sound.wexosingletondb",
-                                                   "SQECommonResource.zevra.wexosingletondb",
-                                                   "SQECommonResource.zevra.wexoscndb",
-                                                   "TechPreviewShaderProject",
-                                                   "TechPreviewScriptProject",
-                                                   "EnvironmentEditorScriptProject",
-                                                   "CharacterEditorScriptProject",
-                                                   "CharacterEditorBehaviorScriptProject",
-                                                   "CharacterEditorRealtimeRigScriptProject",
-                                                   "AutomatonEditorDocumentProject",
-                                                   "TechPreview.wexosingletondb",
-                                                   "CharacterEditor.shader.wexosingletondb",
-                                                   "CharacterEditor.wexosingletondb",
-                                                   "CharacterEditor.wexoscndb",
-                                                   "Field_Common.wexosingletondb",
-                                                   "Field_Common.sound.wexosingletondb",
-                                                   "Field_Common.effect.wexosingletondb",
-                                                   "VireonEditor.wexosingletondb",
-                                                   "Field_Common.lamp.ies.wexosingletondb",
-                                                   "EnvironmentEditor.wexosingletondb",
-                                                   "MaterialEditor.wexosingletondb",
-                                                   "TechPreviewCommon.wexoscndb",
-                                                   "TechPreviewPB2ClusteredShading.wexoscndb",
-                                                   "SoundEditor.Common.enUS.wexosingletondb",
-                                                   "SoundEditor.Common.wexosingletondb",
-                                                   "Field_Common.character.level.wexosingletondb",
-                                                   "ProjectShaderCache_PD.zevra.wexoscndb"};
+    // Every database the start-up pushes, in the order it pushes them.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const auto& list : {std::vector<std::string>(std::begin(app_data::kProjectDatabases),
+                                                          std::end(app_data::kProjectDatabases)),
+                                 std::vector<std::string>(std::begin(app_data::kEditorDatabases),
+                                                          std::end(app_data::kEditorDatabases)),
+                                 std::vector<std::string>(std::begin(app_data::kVoiceDatabases),
+                                                          std::end(app_data::kVoiceDatabases)),
+                                 std::vector<std::string>(std::begin(app_data::kStartupDatabases),
+                                                          std::end(app_data::kStartupDatabases))}) {
+            all.insert(all.end(), list.begin(), list.end());
+        }
+        return all;
+    }();
     return names;
 }
 
