@@ -26,11 +26,19 @@ mapfile -t targets < "$build/fuzz/targets.txt"
 run_target() {
     local target="$1"
     mkdir -p "$work/corpus/$target" "$work/findings/$target"
+    # Inputs may grow to 64 KiB, or to the largest seed when a seed is bigger: a cut seed is refused at
+    # once and leaves the loader unexplored.
+    local max_len=65536 seed_size
+    for seed in "$work/seeds/$target"/*; do
+        [ -f "$seed" ] || continue
+        seed_size=$(stat -c %s "$seed")
+        if [ "$seed_size" -gt "$max_len" ]; then max_len=$seed_size; fi
+    done
     # One core per target (one forked child at a time); the input size and memory limits keep a run from
     # starving the others.
     "$build/fuzz/fuzz_$target" "$work/corpus/$target" "$work/seeds/$target" \
         -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-        -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
+        -max_total_time="$seconds" -rss_limit_mb=2048 -max_len="$max_len" -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$work/findings/$target/" \
         > "$work/logs/$target.log" 2>&1 || true
 }
