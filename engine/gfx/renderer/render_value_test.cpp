@@ -75,12 +75,12 @@ TEST(RenderValue, ParameterBlockElement) {
     EXPECT_EQ(units, (12 * 3 + 8 + 7) / 8);
     std::uint32_t hash = 0;
     std::memcpy(&hash, element + 200, 4);
-    EXPECT_EQ(hash, qhgl::ComputeNameHash("\x03"));
+    EXPECT_EQ(hash, 0x0000005Du); // the name hash of the one byte before the first zero, "\x03"
     // A block without any zero byte hashes its whole 200 bytes and reads nothing beyond them.
     std::memset(source, 'a', sizeof source);
     MakeParameterBlockElement(element, source);
     std::memcpy(&hash, element + 200, 4);
-    EXPECT_EQ(hash, qhgl::ComputeNameHash(std::string_view(reinterpret_cast<char*>(source), 200)));
+    EXPECT_EQ(hash, 0x63668380u); // the name hash of 200 times "a"
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/math/matrix.h"
+#include "engine/core/math/vector.h"
 
 namespace qhgl {
 
@@ -25,9 +26,6 @@ bool NearZero(f32 x) {
 }
 f32 Dot3(const S_VECTOR4& a, const S_VECTOR4& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-S_VECTOR4 Cross(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0);
 }
 // No guard against a zero vector: a parallel up hint gives a non-finite frame, which the hint rule avoids.
 S_VECTOR4 Normalize3(const S_VECTOR4& v) {
@@ -57,8 +55,8 @@ void Grow(S_SHADOW_AABB* box, const S_VECTOR4& p) {
     box->min.w = box->max.w = 1;
 }
 void RightAndUp(const S_VECTOR4& direction, const S_VECTOR4& upHint, S_VECTOR4* right, S_VECTOR4* up) {
-    *right = Normalize3(Cross(upHint, direction));
-    *up = Normalize3(Cross(direction, *right));
+    *right = Normalize3(Vector3Cross(upHint, direction));
+    *up = Normalize3(Vector3Cross(direction, *right));
 }
 
 } // namespace

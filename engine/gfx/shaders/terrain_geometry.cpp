@@ -8,6 +8,7 @@
 
 #include "engine/core/allocator.h"
 #include "engine/core/math/matrix.h"
+#include "engine/core/math/vector.h"
 #include "engine/gfx/shader/shader_context.h"
 
 namespace qhgl {
@@ -21,14 +22,8 @@ IMemoryAllocator* g_terrainAllocator = nullptr;
 S_VECTOR4 Sub(const S_VECTOR4& a, const S_VECTOR4& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z, 0};
 }
-S_VECTOR4 Cross(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
-}
-f32 Dot(const S_VECTOR4& a, const S_VECTOR4& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 S_VECTOR4 Unit(const S_VECTOR4& v) {
-    const f32 length = std::sqrt(Dot(v, v));
+    const f32 length = std::sqrt(Vector3Dot(v, v));
     return length > 0 ? S_VECTOR4{v.x / length, v.y / length, v.z / length, 0} : v;
 }
 S_VECTOR4 Transform(const S_VECTOR4& p, const S_MATRIX& m) {
@@ -70,28 +65,28 @@ void ScreenToWorldRay(const S_SHADER_CAMERA& camera, f32 viewportWidth, f32 view
 }
 
 bool IsPointInTriangle(const S_VECTOR4& p, const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& c) {
-    const S_VECTOR4 na = Unit(Cross(Sub(b, p), Sub(a, p)));
-    const S_VECTOR4 nb = Unit(Cross(Sub(c, p), Sub(b, p)));
-    const S_VECTOR4 nc = Unit(Cross(Sub(a, p), Sub(c, p)));
-    if (Dot(na, nb) > 0)
-        return Dot(nc, na) > 0 && Dot(nc, nb) > 0;
-    return Dot(nc, na) < 0 && Dot(nc, nb) < 0;
+    const S_VECTOR4 na = Unit(Vector3Cross(Sub(b, p), Sub(a, p)));
+    const S_VECTOR4 nb = Unit(Vector3Cross(Sub(c, p), Sub(b, p)));
+    const S_VECTOR4 nc = Unit(Vector3Cross(Sub(a, p), Sub(c, p)));
+    if (Vector3Dot(na, nb) > 0)
+        return Vector3Dot(nc, na) > 0 && Vector3Dot(nc, nb) > 0;
+    return Vector3Dot(nc, na) < 0 && Vector3Dot(nc, nb) < 0;
 }
 
 bool IntersectRayTriangle(S_VECTOR4* hit, f32* distance, const S_VECTOR4& origin, const S_VECTOR4& direction,
                           const S_VECTOR4& a, const S_VECTOR4& b, const S_VECTOR4& c) {
-    const S_VECTOR4 normal = Unit(Cross(Sub(b, a), Sub(c, a)));
-    const f32 planeDistance = -Dot(normal, a);
-    const f32 d = Dot(normal, direction);
+    const S_VECTOR4 normal = Unit(Vector3Cross(Sub(b, a), Sub(c, a)));
+    const f32 planeDistance = -Vector3Dot(normal, a);
+    const f32 d = Vector3Dot(normal, direction);
     if (std::fabs(d) <= kEps)
         return false;
-    const f32 t = -(Dot(normal, origin) + planeDistance) / d;
+    const f32 t = -(Vector3Dot(normal, origin) + planeDistance) / d;
     const S_VECTOR4 p{origin.x + t * direction.x, origin.y + t * direction.y, origin.z + t * direction.z, 1};
     if (t < 0 || !IsPointInTriangle(p, a, b, c))
         return false;
     *hit = p;
     const S_VECTOR4 offset = Sub(origin, p);
-    *distance = std::sqrt(Dot(offset, offset));
+    *distance = std::sqrt(Vector3Dot(offset, offset));
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/math/matrix.h"
 #include "engine/core/math/quaternion.h"
+#include "engine/core/math/vector.h"
 #include "engine/framework/engine.h"
 #include "engine/gfx/view/view_kind_support.h"
 #include "engine/gfx/view/view_registration.h"
@@ -87,10 +88,6 @@ qhgl::S_VECTOR4 PointAt(const S_JOINT_RECORD* joint, const float offset[3]) {
     qhgl::QuaternionRotateVector(&turned, &joint->rotation, &local);
     return qhgl::S_VECTOR4{joint->position[0] + turned[0], joint->position[1] + turned[1],
                            joint->position[2] + turned[2], 0.0f};
-}
-
-float Length3(const qhgl::S_VECTOR4& v) {
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
 } // namespace
@@ -187,7 +184,7 @@ std::uint32_t RegisterGrassCollisionBodyToViews(CViewObject* view, CEngine* engi
         const qhgl::S_VECTOR4 d{right->position[0] - left->position[0],
                                 right->position[1] - left->position[1],
                                 right->position[2] - left->position[2], 0.0f};
-        size = Length3(d) / 2.0f;
+        size = qhgl::Vector3Length(d) / 2.0f;
     }
     const float base = std::fabs(size) * type.scale;
     // The body is the same for every view: built once into frame-independent temporaries.

@@ -8,6 +8,7 @@
 
 #include "engine/core/math/matrix.h"
 #include "engine/core/math/quaternion.h"
+#include "engine/core/math/vector.h"
 #include "engine/gfx/view/common_view_setting.h"
 
 namespace wexo::impl_qhgl {
@@ -15,10 +16,6 @@ namespace wexo::impl_qhgl {
 namespace {
 
 std::atomic<GroundProbeFunction> g_groundProbe{nullptr};
-
-float Length3(const qhgl::S_VECTOR4& v) {
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
 
 float Clamp(float value, float low, float high) {
     return value < low ? low : (value > high ? high : value);
@@ -155,7 +152,7 @@ std::uint32_t RegisterLocalAmbientSpecularMapToViews(CViewObject* view, CEngine*
                                                      std::uint32_t mask, const S_PLACEMENT& placement,
                                                      std::int32_t mapIndex) {
     const qhgl::S_VECTOR4& p = placement.position;
-    const float radius = Length3(placement.scale);
+    const float radius = qhgl::Vector3Length(placement.scale);
     return ForEachRegisteredView(view, mask,
                                  [&](CViewFrame* frame, CRenderGraphContext* context, std::uint32_t) {
                                      if (!PassesSphereTest(context, frame, p[0], p[1], p[2], radius)) {
@@ -176,7 +173,7 @@ std::uint32_t RegisterLocalAmbientSpecularMapToViews(CViewObject* view, CEngine*
 std::uint32_t RegisterOceanRippleToViews(CViewObject* view, CEngine* /*engine*/, std::uint32_t mask,
                                          const S_OCEAN_RIPPLE_SOURCE& ripple) {
     const qhgl::S_VECTOR4& p = ripple.placement.position;
-    const float radius = Length3(ripple.placement.scale);
+    const float radius = qhgl::Vector3Length(ripple.placement.scale);
     // The adjusted box and boundary vectors are the same for every view.
     qhgl::S_VECTOR4 s = ripple.placement.scale;
     float a[3];

@@ -4,20 +4,13 @@
 #include <cmath>
 
 #include "engine/core/math/matrix.h"
+#include "engine/core/math/vector.h"
 
 namespace wexo::impl_qhgl {
 
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-05f;
-
-qhgl::S_VECTOR4 Cross(const qhgl::S_VECTOR4& a, const qhgl::S_VECTOR4& b) {
-    return qhgl::S_VECTOR4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
-float Length(const qhgl::S_VECTOR4& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
 
 } // namespace
 
@@ -40,14 +33,14 @@ qhgl::S_VECTOR4 CloudShadowUpAxis(const qhgl::S_VECTOR4& l) {
     const qhgl::S_VECTOR4 h{l.x / horizontal, 0.0f, l.z / horizontal, 0.0f};
     // The side axis first (horizontal, across L), then up from it: U = (H x L) x L, which leans towards +y
     // for a light direction above the horizon.
-    const qhgl::S_VECTOR4 side = Cross(h, l);
-    const float sideLength = Length(side);
+    const qhgl::S_VECTOR4 side = qhgl::Vector3Cross(h, l);
+    const float sideLength = qhgl::Vector3Length(side);
     if (sideLength <= kEpsilon) {
         return l.x > 0.0f || l.z > 0.0f ? qhgl::S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f}
                                         : qhgl::S_VECTOR4{0.0f, -1.0f, 0.0f, 0.0f};
     }
-    qhgl::S_VECTOR4 up = Cross(side, l);
-    const float upLength = Length(up);
+    qhgl::S_VECTOR4 up = qhgl::Vector3Cross(side, l);
+    const float upLength = qhgl::Vector3Length(up);
     up.x /= upLength;
     up.y /= upLength;
     up.z /= upLength;
@@ -57,7 +50,7 @@ qhgl::S_VECTOR4 CloudShadowUpAxis(const qhgl::S_VECTOR4& l) {
 qhgl::S_MATRIX CloudShadowTransform(const qhgl::S_VECTOR4& l, const qhgl::S_VECTOR4& up, float radius,
                                     const qhgl::S_VECTOR4& eye) {
     const float size = 2.0f * radius;
-    const qhgl::S_VECTOR4 across = Cross(l, up);
+    const qhgl::S_VECTOR4 across = qhgl::Vector3Cross(l, up);
     const qhgl::S_MATRIX frame{{{across.x * size, across.y * size, across.z * size, 0.0f},
                                 {-up.x * size, -up.y * size, -up.z * size, 0.0f},
                                 {-l.x, -l.y, -l.z, 0.0f},

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "engine/core/math/math.h"
+#include "engine/core/math/vector.h"
 #include "engine/physics/cloth/cloth_noise.h"
 
 namespace qhgl {
@@ -40,10 +41,6 @@ bool Limited(float degrees) {
 
 float WindReference(float length) {
     return length > 0.0f ? length : 1.0f;
-}
-
-float Length3(const S_VECTOR4& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
 bool MatricesDiffer(const S_MATRIX& a, const S_MATRIX& b) {
@@ -165,7 +162,7 @@ void CSwingMotion::AdvanceWind(float dt, const S_VECTOR4& d) {
             const float ref = WindReference(windReferenceLength);
             const S_VECTOR4 wind = windEntry != nullptr ? *windEntry : S_VECTOR4{};
             const S_VECTOR4 motion = Vector4Add(Vector4Scale(wind, WindScale(dt)), d);
-            e = Length3(motion) / (2.0f * ref * forceScale * 0.02f * dt);
+            e = Vector3Length(motion) / (2.0f * ref * forceScale * 0.02f * dt);
         }
         double step = std::trunc(static_cast<double>(noiseSpeed) * e);
         if (!std::isfinite(step)) {
@@ -200,7 +197,7 @@ float CSwingMotion::ApplyNoiseToWeight(float w, float dt, const S_VECTOR4& d) co
         const float ref = WindReference(windReferenceLength);
         const S_VECTOR4 wind = windEntry != nullptr ? *windEntry : S_VECTOR4{};
         const S_VECTOR4 motion = Vector4Add(Vector4Scale(wind, WindScale(dt)), d);
-        float f = Length3(motion) / (forceScale * 0.01f * 2.0f * ref * dt);
+        float f = Vector3Length(motion) / (forceScale * 0.01f * 2.0f * ref * dt);
         if (std::isnan(f)) {
             f = 0.0f;
         }
