@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <typeinfo>
@@ -22,6 +24,7 @@
 #include "app/platform/app_test_support.h"
 #include "app/platform/config_setting.h"
 #include "app/platform/process_entry.h"
+#include "game/data/save_file.h"
 #include "platform/d3d11/test_face.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/window/window.h"
@@ -81,7 +84,10 @@ public:
 // the save-data jobs and the title menu; a test can make the covering transition never come.
 class CRecordingModeServices final : public CGameModeServices {
 public:
-    void RequestSaveDataJob(int32_t kind, int32_t, void*) override { m_saveJobs.push_back(kind); }
+    void RequestSaveDataJob(int32_t kind, int32_t slot, void* buffer) override {
+        m_saveJobs.push_back(kind);
+        CGameModeServices::RequestSaveDataJob(kind, slot, buffer);
+    }
     void OpenTitleMenu() override {
         m_titleMenuOpened = true;
         CGameModeServices::OpenTitleMenu();
@@ -163,9 +169,8 @@ TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAnd
     EXPECT_LT(savedata, dlc);
     EXPECT_LT(dlc, resident);
     EXPECT_LT(resident, title);
-    // The save-data check probed first.
-    ASSERT_FALSE(m_services.m_saveJobs.empty());
-    EXPECT_EQ(m_services.m_saveJobs.front(), 7);
+    // The save-data check probed, then read the valid save, and wrote nothing.
+    EXPECT_EQ(m_services.m_saveJobs, (std::vector<int32_t>{7, 4}));
     // The title opened its menu and stayed in its loop until the close.
     EXPECT_TRUE(m_services.m_titleMenuOpened);
     EXPECT_GE(m_observer.m_titleLoopFrames, 60);
@@ -174,6 +179,40 @@ TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAnd
     EXPECT_EQ(m_observer.m_loopFramesOtherThanOnePresent, 0);
     EXPECT_TRUE(CZevraApplication::GetInstance().IsExitComplete());
 }
+
+// Without a usable save the check asks the player (the prompt path; with no system window the prompt
+// answers "yes") and writes new save data before the title, which replaces a damaged file.
+class BootWithoutAUsableSaveTest : public BootToTitleTest,
+                                   public ::testing::WithParamInterface<qhgl::test::E_SAMPLE_SAVE> {};
+
+TEST_P(BootWithoutAUsableSaveTest, TheCheckAsksAndWritesNewSaveDataBeforeTheTitle) {
+    qhgl::test::S_SAMPLE_BOOT_DATA options{m_game.string(), m_roaming.Path()};
+    options.save = GetParam();
+    ASSERT_TRUE(qhgl::test::WriteSampleBootData(options));
+    EXPECT_EQ(Run(60), 0) << m_output;
+    EXPECT_EQ(m_services.m_saveJobs, (std::vector<int32_t>{7, 4, 0}));
+    EXPECT_GE(m_observer.Position("CGMTitle"), 0);
+
+    // The file written is a save the codec reads back.
+    const std::string path = m_roaming.Path() + "/Dorvane/Steam/R7T/0/" + kSaveFileName;
+    CSaveDataManager loaded;
+    EXPECT_EQ(ReadSaveFile(path, &loaded, SaveMaskSeed(0)).state, E_SAVE_FILE_STATE::PRESENT);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveVariants, BootWithoutAUsableSaveTest,
+                         ::testing::Values(qhgl::test::E_SAMPLE_SAVE::ABSENT,
+                                           qhgl::test::E_SAMPLE_SAVE::EMPTY,
+                                           qhgl::test::E_SAMPLE_SAVE::DAMAGED),
+                         [](const ::testing::TestParamInfo<qhgl::test::E_SAMPLE_SAVE>& info) {
+                             switch (info.param) {
+                             case qhgl::test::E_SAMPLE_SAVE::ABSENT:
+                                 return "Absent";
+                             case qhgl::test::E_SAMPLE_SAVE::EMPTY:
+                                 return "Empty";
+                             default:
+                                 return "Damaged";
+                             }
+                         });
 
 TEST_F(BootToTitleTest, WithoutACoveringTransitionTheTitleWaitsBeforeItsLoop) {
     m_services.m_neverCover = true;
@@ -191,6 +230,42 @@ TEST_F(BootToTitleTest, WithoutTheArchiveTheStartUpEndsBeforeTheMainLoop) {
     EXPECT_EQ(Run(10), 0);
     EXPECT_NE(m_output.find("LINKDATA.BIN"), std::string::npos) << m_output;
     EXPECT_EQ(m_observer.m_frames, 0);
+}
+
+// A package whose bytes were overwritten, cut short or emptied is refused with its reason in the log;
+// the start-up ends before any frame and the program exits normally.
+TEST_F(BootToTitleTest, ACorruptedPackageIsRefusedCleanly) {
+    const struct {
+        const char* name;
+        void (*damage)(const std::filesystem::path& file);
+    } cases[] = {
+        {"overwritten",
+         [](const std::filesystem::path& file) {
+             const auto size = std::filesystem::file_size(file);
+             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(static_cast<std::streamoff>(size / 3));
+             const std::string junk(static_cast<size_t>(size / 3), '\xA5');
+             out.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+         }},
+        {"cut short",
+         [](const std::filesystem::path& file) {
+             std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+         }},
+        {"empty", [](const std::filesystem::path& file) { std::filesystem::resize_file(file, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_game / "data");
+        m_observer.m_frames = 0;
+        ASSERT_TRUE(qhgl::test::WriteSampleBootData({m_game.string(), m_roaming.Path()}));
+        c.damage(m_game / "data/zevra_rsc/system.rdb");
+        EXPECT_EQ(Run(30), 0) << m_output;
+        EXPECT_NE(m_output.find("the application's resources did not load"), std::string::npos) << m_output;
+        EXPECT_EQ(m_observer.m_frames, 0);
+        plat::ResetWindowSystemForTest();
+        CMain::GetInstance().ResetForTest();
+        CZevraApplication::GetInstance().ResetForTest();
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/platform/config_setting.h"
 #include "app/platform/ime_manager.h"
 #include "app/platform/pad_manager.h"
+#include "app/platform/save_file_io.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "game/data/app_data.h"
 #include "game/data/auto_save.h"
@@ -21,6 +22,7 @@
 #include "game/data/file_threads.h"
 #include "game/data/game_param_blocks.h"
 #include "game/data/privileges.h"
+#include "game/data/save_data_job.h"
 #include "game/data/save_data_manager.h"
 #include "game/data/text_tables.h"
 #include "platform/kernel/debug_output.h"
@@ -72,7 +74,9 @@ bool CMain::InitSystems() {
     if (Quit("the pane text engine")) {
         return false;
     }
-    // The save-data job is not part of the program; the text-entry manager and the auto-save manager are.
+    if (!CreateSaveDataJob(GetSaveIoPort())) {
+        plat::WriteDebugOutput("CMain::InitSystems: the save-data job could not be created\n");
+    }
     CImeManager::CreateInstance();
     CAutoSaveManager::CreateInstance();
     SetAutoSaveRequestFunctions({&StartAutoSaveRequest, &IsAutoSaveRequestRunning});
@@ -138,6 +142,7 @@ void CMain::ShutdownSystems() {
     DestroyAutoSaveManager();
     SetAutoSaveRequestFunctions({nullptr, nullptr});
     CImeManager::DestroyInstance();
+    DestroySaveDataJob();
     UnloadCommonTexts();
     CRandUtil::Shutdown();
     ReleaseWorkerThreadMgr();

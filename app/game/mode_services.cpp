@@ -4,6 +4,7 @@
 #include "app/application/zevra_application.h"
 #include "app/game/main_game.h"
 #include "app/game/movie_play_manager.h"
+#include "game/data/save_data_job.h"
 #include "game/screens/screen_manager.h"
 
 namespace {
@@ -17,6 +18,36 @@ CGameModeServices& GetGameModeServices() {
 
 void SetGameModeServices(CGameModeServices* services) {
     g_services = services != nullptr ? services : &g_neutral;
+}
+
+void CGameModeServices::RequestSaveDataJob(int32_t kind, int32_t slot, void* buffer) {
+    ::RequestSaveDataJob(kind, slot, buffer);
+}
+bool CGameModeServices::IsSaveDataJobBusy() {
+    return ::IsSaveDataJobBusy();
+}
+bool CGameModeServices::DidSaveDataJobSucceed() {
+    return GetSaveJobSucceeded();
+}
+bool CGameModeServices::IsSaveSlotLoaded(int32_t slot) {
+    return GetSaveJobSlotResult(slot);
+}
+bool CGameModeServices::IsSaveDataPresent() {
+    return GetSaveDataPresent();
+}
+bool CGameModeServices::IsSaveDataBroken() {
+    return GetSaveDataDamaged();
+}
+void CGameModeServices::SetSaveJobOption1(bool on) {
+    SetSaveJobFlagD(on ? 1 : 0);
+}
+void CGameModeServices::SetSaveJobOption2(bool on) {
+    SetSaveJobFlagE(on ? 1 : 0);
+}
+void CGameModeServices::SetSaveJobResultFlag(int32_t index, bool on) {
+    if (index == 0) {
+        SetSaveJobFlagA(on ? 1 : 0);
+    }
 }
 
 void CGameModeServices::SystemWinOpenText(const char* text, int32_t mode) {

@@ -1,8 +1,8 @@
 // What the game modes ask of the subsystems around them: the save-data job, the screen manager, music and
 // sound effects, the actors, the environment set, the screen-layout resources and the movie player. The
-// screen manager's and the movie player's answers come from them; every other answer below is what an
-// absent object answers (false, -1, nothing started) until the owning subsystem exists. Tests install a
-// scripted replacement to drive a mode's steps.
+// save-data job's, the screen manager's and the movie player's answers come from them; every other answer
+// below is what an absent object answers (false, -1, nothing started) until the owning subsystem exists.
+// Tests install a scripted replacement to drive a mode's steps.
 #pragma once
 
 #include <cstdint>
@@ -11,18 +11,18 @@ class CGameModeServices {
 public:
     virtual ~CGameModeServices() = default;
 
-    // Save-data job: no job thread, so nothing is ever busy, read, present or written.
-    virtual void RequestSaveDataJob(int32_t kind, int32_t slot, void* buffer) {
-        (void)kind, (void)slot, (void)buffer;
-    }
-    virtual bool IsSaveDataJobBusy() { return false; }
-    virtual bool DidSaveDataJobSucceed() { return false; }
-    virtual bool IsSaveSlotLoaded(int32_t slot) { return (void)slot, false; }
-    virtual bool IsSaveDataPresent() { return false; }
-    virtual bool IsSaveDataBroken() { return false; }
-    virtual void SetSaveJobOption1(bool on) { (void)on; }
-    virtual void SetSaveJobOption2(bool on) { (void)on; }
-    virtual void SetSaveJobResultFlag(int32_t index, bool on) { (void)index, (void)on; }
+    // Save-data job: the background job of the game data (nothing runs until the main game creates it).
+    virtual void RequestSaveDataJob(int32_t kind, int32_t slot, void* buffer);
+    virtual bool IsSaveDataJobBusy();
+    virtual bool DidSaveDataJobSucceed();
+    virtual bool IsSaveSlotLoaded(int32_t slot);
+    virtual bool IsSaveDataPresent();
+    virtual bool IsSaveDataBroken();
+    // The first option flag is the job's flag D, the second its flag E; the first result flag is its
+    // flag A (the hold flag).
+    virtual void SetSaveJobOption1(bool on);
+    virtual void SetSaveJobOption2(bool on);
+    virtual void SetSaveJobResultFlag(int32_t index, bool on);
 
     // Screen manager: the defaults ask the game's screen manager, which answers neutrally (false, -1,
     // nothing opened) while it does not exist or the screens asked about are not built.

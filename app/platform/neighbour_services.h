@@ -1,6 +1,5 @@
-// Services of neighbouring subsystems that the application shell calls. Where the subsystem that owns a
-// service is not part of the program yet, the service answers what an absent object answers: no text,
-// no job running. Each entry names the answer it gives until then.
+// Services of neighbouring subsystems that the application shell calls: the system texts and the
+// background save-data job, each answering neutrally until its owner has made it.
 #pragma once
 
 #include <cstdint>
@@ -8,5 +7,6 @@
 // System texts come from the game data's text tables: "" for every text while none is loaded.
 #include "game/data/text_tables.h"
 
-// Background save-data job: each call advances it one step. Without the job controller: never busy.
-bool IsSaveDataJobBusy();
+// Background save-data job: each call of IsSaveDataJobBusy advances it one step; never busy before the
+// main game creates it.
+#include "game/data/save_data_job.h"

@@ -9,6 +9,7 @@
 
 #include "app/application/worker_thread_mgr.h"
 #include "app/platform/key_config.h"
+#include "app/platform/store_client.h"
 #include "app/platform/user_folders.h"
 #include "platform/fs/folder.h"
 
@@ -174,6 +175,23 @@ bool SaveInputMapNow() {
     CKeyConfig* table = GetPadManagerKeyConfig();
     const std::string folder = GetUserSaveFolder();
     return table != nullptr && !folder.empty() && CKeyConfig::Save(table, folder, kInputMapName);
+}
+
+S_SAVE_IO_PORT GetSaveIoPort() {
+    S_SAVE_IO_PORT port;
+    port.start = [](int32_t kind, void* buffer, uint64_t size, char* text, char*) {
+        S_SAVE_IO_REQUEST request;
+        request.kind = kind;
+        request.buffer = buffer;
+        request.size = size;
+        request.text = text;
+        StartSaveIo(request);
+    };
+    port.poll = &PollSaveIo;
+    port.status = &GetSaveIoStatus;
+    port.size = &GetSaveIoSize;
+    port.userIdLow = [] { return GetSteamAccountId(); };
+    return port;
 }
 
 void ResetSaveIoForTest() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/data/save_data_job.h"
 #include "platform/fs/file.h"
 
 struct CKeyConfig;
@@ -44,6 +45,8 @@ uint64_t GetSaveIoSize();
 int32_t GetSaveIoResult();
 // Writes "inputmap.dat" now on the calling thread, while no job runs.
 bool SaveInputMapNow();
+// The record as the save-data job drives it (the store account id seeds the job's mask).
+S_SAVE_IO_PORT GetSaveIoPort();
 // Test face: back to the state before the first job.
 void ResetSaveIoForTest();
 

@@ -7,13 +7,8 @@
 
 namespace {
 
-struct S_MASK {
-    uint32_t state;
-    uint8_t Next() {
-        state = state * 1103515245u + 12345u;
-        return static_cast<uint8_t>(state >> 16);
-    }
-};
+// Per thread, so that a save written off the main thread cannot disturb one being read on it.
+thread_local uint32_t g_maskState = 0;
 
 S_SAVE_READ_RESULT Refuse(int32_t status, E_SAVE_FILE_STATE state, E_SAVE_LOAD_ERROR reason) {
     if (reason != E_SAVE_LOAD_ERROR::MISSING) {
@@ -24,21 +19,30 @@ S_SAVE_READ_RESULT Refuse(int32_t status, E_SAVE_FILE_STATE state, E_SAVE_LOAD_E
 
 } // namespace
 
+void SetMaskSeed(uint32_t seed) {
+    g_maskState = seed;
+}
+
+uint32_t NextMaskRandom() {
+    g_maskState = g_maskState * 1103515245u + 12345u;
+    return g_maskState >> 16;
+}
+
 void MaskSaveImage(uint8_t* bytes, uint32_t n, uint32_t seed) {
-    S_MASK mask{seed};
+    SetMaskSeed(seed);
     uint8_t sum = 0;
     for (uint32_t i = 0; i < n; ++i) {
         sum = static_cast<uint8_t>(sum + bytes[i]);
-        bytes[i] ^= mask.Next();
+        bytes[i] ^= static_cast<uint8_t>(NextMaskRandom());
     }
     bytes[n] = sum;
 }
 
 bool UnmaskSaveImage(uint8_t* bytes, uint32_t n, uint32_t seed) {
-    S_MASK mask{seed};
+    SetMaskSeed(seed);
     uint8_t sum = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        bytes[i] ^= mask.Next();
+        bytes[i] ^= static_cast<uint8_t>(NextMaskRandom());
         sum = static_cast<uint8_t>(sum + bytes[i]);
     }
     return sum == bytes[n];

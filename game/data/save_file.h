@@ -25,6 +25,12 @@ constexpr uint32_t SaveMaskSeed(uint32_t userIdLow) {
     return userIdLow ^ kSaveMaskConstant;
 }
 
+// The mask generator, one state for both directions (per thread): SetMaskSeed stores the seed,
+// NextMaskRandom advances the C library's example generator (state x 1103515245 + 12345) and returns
+// bits 16..31 of the new state.
+void SetMaskSeed(uint32_t seed);
+uint32_t NextMaskRandom();
+
 // XORs each of the n bytes with bits 16..23 of the C library's example generator (state x 1103515245
 // + 12345) started from the seed, after storing the sum mod 256 of the unmasked bytes at position n.
 void MaskSaveImage(uint8_t* bytes, uint32_t n, uint32_t seed);
