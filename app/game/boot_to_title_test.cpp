@@ -7,8 +7,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -143,9 +145,25 @@ protected:
     std::string m_output;
 };
 
+// The centre pixel of the last presented frame, as the program shows it in a window.
+std::atomic<uint32_t> g_presentedCentre{0};
+
+void KeepCentrePixel(void*, uint32_t width, uint32_t height, const uint8_t* rgba) {
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, rgba + 4 * (size_t(width) * (height / 2) + width / 2), 4);
+    g_presentedCentre.store(pixel);
+}
+
 TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAndExitsOnClose) {
     ASSERT_TRUE(qhgl::test::WriteSampleBootData({m_game.string(), m_roaming.Path()}));
+    plat::d3d11::CTestFace::Get().m_presentSink = &KeepCentrePixel;
     EXPECT_EQ(Run(130), 0) << m_output;
+    plat::d3d11::CTestFace::Get().m_presentSink = nullptr;
+    // The frames presented carry the render graph's clear: the sample's colour (24, 40, 72) as the sRGB
+    // back buffer stores it.
+    const uint32_t centre = g_presentedCentre.load();
+    const uint8_t* rgba = reinterpret_cast<const uint8_t*>(&centre);
+    EXPECT_EQ((std::vector<int>{rgba[0], rgba[1], rgba[2], rgba[3]}), (std::vector<int>{86, 110, 145, 255}));
     // No start-up step reported a failure and the frame graphs were built.
     EXPECT_EQ(m_output.find("could not be created"), std::string::npos) << m_output;
     EXPECT_EQ(m_output.find("main loop:"), std::string::npos) << m_output;

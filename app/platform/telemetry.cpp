@@ -42,6 +42,13 @@ struct S_SESSION {
     uint32_t pendingTicks = 0;
     std::atomic<uint32_t> posts{0};
     bool curlInitialised = false;
+
+    // A process that exits without ending the session (the display connection lost, say, ends it from
+    // inside the frame) still stops the heartbeat before its thread is joined below.
+    ~S_SESSION() {
+        running.store(0);
+        wake.Set();
+    }
 };
 
 S_SESSION& Session() {

@@ -298,6 +298,24 @@ void CContext::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSub, UINT x, U
                         rowBytes);
 }
 
+namespace {
+
+// Repeats one texel over the whole texels of `size` bytes: one texel written, then the filled part copied
+// onto the rest in doubling runs (a frame clears whole targets, so this is the clear's cost).
+void FillTexels(uint8_t* p, size_t size, const uint8_t* texel, uint32_t bytes) {
+    const size_t whole = size - size % bytes;
+    if (whole == 0)
+        return;
+    std::memcpy(p, texel, bytes);
+    for (size_t filled = bytes; filled < whole;) {
+        const size_t run = std::min(filled, whole - filled);
+        std::memcpy(p + filled, p, run);
+        filled += run;
+    }
+}
+
+} // namespace
+
 void CContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]) {
     CGuard g(this);
     Log("ClearRenderTargetView",
@@ -326,8 +344,7 @@ void CContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float c
         if (sub >= r->Data().subs.size())
             continue;
         uint8_t* p = r->Data().Touch(sub);
-        for (uint32_t at = 0; at + bytes <= r->Data().subs[sub].size; at += bytes)
-            std::memcpy(p + at, texel, bytes);
+        FillTexels(p, r->Data().subs[sub].size, texel, bytes);
     }
 }
 

@@ -49,14 +49,20 @@ HRESULT CSwapChain::Present(UINT sync, UINT flags) {
         ++m_frames;
         Face().CountPresent();
         m_device->m_immediate->Boundary();
-        if (!Face().m_pngDirectory.empty())
-            WriteFrame();
+        const CTestFace::PresentSink sink = Face().m_presentSink.load();
+        if (!Face().m_pngDirectory.empty() || sink != nullptr) {
+            const std::vector<uint8_t> rgba = BackBufferRgba();
+            if (!Face().m_pngDirectory.empty())
+                WriteFrame(rgba);
+            if (sink != nullptr)
+                sink(m_desc.OutputWindow, m_desc.BufferDesc.Width, m_desc.BufferDesc.Height, rgba.data());
+        }
     }
     Face().Log(0, "Present", {sync, flags}, hr);
     return hr;
 }
 
-void CSwapChain::WriteFrame() {
+std::vector<uint8_t> CSwapChain::BackBufferRgba() {
     S_RESOURCE_DATA& d = m_backBuffer->Data();
     std::vector<uint8_t> rgba;
     {
@@ -70,7 +76,12 @@ void CSwapChain::WriteFrame() {
         f == DXGI_FORMAT_B8G8R8X8_UNORM)
         for (size_t i = 0; i + 3 < rgba.size(); i += 4)
             std::swap(rgba[i], rgba[i + 2]);
-    WritePng(Face().m_pngDirectory + "/frame" + std::to_string(m_frames) + ".png", w, h, rgba.data());
+    return rgba;
+}
+
+void CSwapChain::WriteFrame(const std::vector<uint8_t>& rgba) {
+    WritePng(Face().m_pngDirectory + "/frame" + std::to_string(m_frames) + ".png", m_desc.BufferDesc.Width,
+             m_desc.BufferDesc.Height, rgba.data());
 }
 
 HRESULT CSwapChain::GetBuffer(UINT index, const GUID& iid, void** surface) {

@@ -4,6 +4,9 @@
 #include "platform/d3d11/resource.h"
 #include "platform/d3d11/tracked_object.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace plat::d3d11::recording {
 
 class CDevice;
@@ -15,7 +18,9 @@ public:
     void MakeBackBuffer();
     HRESULT GetParent(const GUID& iid, void** parent) override;
     HRESULT Present(UINT sync, UINT flags) override;
-    void WriteFrame();
+    void WriteFrame(const std::vector<uint8_t>& rgba);
+    // The back buffer as RGBA rows.
+    std::vector<uint8_t> BackBufferRgba();
     HRESULT GetBuffer(UINT index, const GUID& iid, void** surface) override;
     HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput* target) override;
     HRESULT GetFullscreenState(BOOL* fullscreen, IDXGIOutput** target) override;

@@ -30,6 +30,7 @@ void CTestFace::Reset() {
     for (auto& l : m_msaaLevels)
         l = 1;
     m_pngDirectory.clear();
+    m_presentSink = nullptr;
     m_profileLibraryMissing = false;
     m_systemMessages.clear();
 }

@@ -77,6 +77,10 @@ public:
     // Quality levels reported for 1, 2, 4 and 8 samples of renderable formats.
     std::atomic<uint32_t> m_msaaLevels[4] = {1, 1, 1, 1};
     std::string m_pngDirectory; // when set, each Present writes the back buffer there (set before use)
+    // When set, each Present hands the back buffer (RGBA rows) to it with the swap chain's output window:
+    // how a program shows its frames in a real window.
+    using PresentSink = void (*)(HWND window, uint32_t width, uint32_t height, const uint8_t* rgba);
+    std::atomic<PresentSink> m_presentSink{nullptr};
     std::atomic<bool> m_profileLibraryMissing{false}; // LoadSystemLibrary("d3d9.dll") fails
     // Message texts the system knows (none by default), by code.
     void SetSystemMessage(HRESULT code, const std::string& text);

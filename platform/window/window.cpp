@@ -408,6 +408,32 @@ bool IsWindow(WindowHandle window) {
     return Find(system, window) != nullptr;
 }
 
+bool PresentPixels(WindowHandle window, uint32_t width, uint32_t height, const uint8_t* rgba) {
+    S_SYSTEM& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    S_WINDOW* owned = Find(system, window);
+    if (owned == nullptr || owned->sdlWindow == nullptr || rgba == nullptr || width == 0 || height == 0 ||
+        width > 16384 || height > 16384) {
+        return false;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(owned->sdlWindow);
+    // SDL reads the rows without writing them; the cast is its signature's.
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(rgba), static_cast<int>(width), static_cast<int>(height), 32,
+        static_cast<int>(width * 4), SDL_PIXELFORMAT_RGBA32);
+    const bool shown = target != nullptr && picture != nullptr &&
+                       SDL_BlitScaled(picture, nullptr, target, nullptr) == 0 &&
+                       SDL_UpdateWindowSurface(owned->sdlWindow) == 0;
+    if (picture != nullptr) {
+        SDL_FreeSurface(picture);
+    }
+    return shown;
+}
+
+bool HasDisplayWindows() {
+    return AcquireSdlVideo();
+}
+
 WindowHandle FindWindowByClass(std::string_view className) {
     S_SYSTEM& system = System();
     std::lock_guard<std::recursive_mutex> guard(system.lock);
@@ -550,7 +576,8 @@ std::string GetWindowTitle(WindowHandle window) {
     return record != nullptr ? record->title : std::string();
 }
 
-// Counts the pump passes of an unattended run and posts its close when they are used up.
+// Counts the pump passes of an unattended run (headless or in a real window) and posts its close when they
+// are used up.
 void CountEmptyPass(S_SYSTEM& system) {
     if (!system.closeAfterRead) {
         system.closeAfterRead = true;
@@ -558,7 +585,7 @@ void CountEmptyPass(S_SYSTEM& system) {
             system.closeAfterPasses = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
         }
     }
-    if (system.closeAfterPasses == 0 || system.windows.empty() || AcquireSdlVideo()) {
+    if (system.closeAfterPasses == 0 || system.windows.empty()) {
         return;
     }
     if (++system.emptyPasses == system.closeAfterPasses) {

@@ -108,6 +108,11 @@ WindowHandle CreateWindow(std::string_view className, std::string_view title, ui
 // Sends WM_DESTROY, then forgets the window. False for an unknown handle.
 bool DestroyWindow(WindowHandle window);
 bool IsWindow(WindowHandle window);
+// Shows a picture of 8-bit RGBA rows in the window's client area, scaled to fit. False for a headless
+// window (nothing to show) or an unknown handle.
+bool PresentPixels(WindowHandle window, uint32_t width, uint32_t height, const uint8_t* rgba);
+// Whether windows are real ones on a display (false on the headless desktop).
+bool HasDisplayWindows();
 // A live window of the class, or null.
 WindowHandle FindWindowByClass(std::string_view className);
 // What the system does by default: WM_CLOSE destroys the window; everything else answers 0.
