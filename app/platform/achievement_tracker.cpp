@@ -1,11 +1,15 @@
 // Achievement tracker: request, collect and unlock, and the event functions.
 #include "app/platform/achievement_tracker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
 #include "app/platform/store_client.h"
+#include "game/data/addin_tables.h"
+#include "game/data/band_ops.h"
 #include "game/data/party_block.h"
+#include "game/data/row_accessors.h"
 #include "game/data/save_data_manager.h"
 #include "game/data/save_fields.h"
 
@@ -231,11 +235,69 @@ void OnRequestReported() {
     }
 }
 
-// The umbrane records' flag bytes, the band-panel, level and playing-reward conditions and the boss
-// placement need record and table layouts the program does not read yet: nothing is requested.
-void OnUmbraneRegistered() {}
-void OnBandPanelsChecked() {}
-void OnCharacterLevelChanged() {}
+void OnUmbraneRegistered() {
+    const SaveDataRecord* save = LiveSave();
+    if (save == nullptr) {
+        return;
+    }
+    for (uint32_t umbrane = 0; umbrane < 77; ++umbrane) {
+        if (save->Get<uint8_t>(SaveDataRecord::UmbraneRecord(umbrane) + umbrane_offset::kRegistered) == 0) {
+            return;
+        }
+    }
+    RequestRow(19);
+}
+
+void OnBandPanelsChecked() {
+    const SaveDataRecord* save = LiveSave();
+    const CAllBandPanelFixData* panels = CAllBandPanelFixData::GetInstance();
+    const S_BOND_RECORD* bond = save != nullptr ? GetBondRecord(save) : nullptr;
+    if (bond == nullptr || panels == nullptr) {
+        return;
+    }
+    for (int32_t panel = 0; panel < kBandPanelCount; ++panel) {
+        const CBandPanelFixData* row = panels->FindById(E_BAND_PANEL_ID{panel});
+        if (row == nullptr) {
+            return;
+        }
+        for (int32_t index = 0; index < 20; ++index) {
+            // Ids are read as unsigned: a row ends early at any id past the last band (-1 too).
+            const int32_t band = GetBandPanelId(row, index);
+            if (band < 0 || band > 499) {
+                break;
+            }
+            if (!IsBandAcquired(bond, band)) {
+                return;
+            }
+        }
+    }
+    RequestRow(21);
+}
+
+void OnCharacterLevelChanged() {
+    const SaveDataRecord* save = LiveSave();
+    if (g_tracker == nullptr || save == nullptr) {
+        return;
+    }
+    // Read once and kept; while the parameters are not loaded there is no threshold to reach.
+    if (g_tracker->m_levelThreshold == 0) {
+        const int32_t value = QueryGameParameter(kAchievementParameterSet, 95);
+        if (value <= 0) {
+            return;
+        }
+        g_tracker->m_levelThreshold = std::clamp(value, 1, 99);
+    }
+    const int32_t threshold = g_tracker->m_levelThreshold;
+    for (uint32_t character = 0; character < 10; ++character) {
+        if (save->Get<uint16_t>(SaveDataRecord::CharaRecord(character) + chara_offset::kLevel) < threshold) {
+            return;
+        }
+    }
+    RequestRow(24);
+}
+
+// The playing-reward rows' character slot is not in the row layout the program reads yet: nothing is
+// requested.
 void OnPlayingRewardChanged(uint32_t) {}
 void OnCollectionChanged() {
     const SaveDataRecord* save = LiveSave();

@@ -15,6 +15,9 @@ public:
     bool IsDone(uint32_t row) const { return Test(m_done, row); }
     bool IsRequested(uint32_t row) const { return Test(m_requested, row); }
     const uint32_t* GetRequestedWords() const { return m_requested; }
+    // The level every playable character must reach, read from the parameters once they are loaded and
+    // then kept; 0 until then.
+    int32_t m_levelThreshold = 0;
 
 private:
     static bool Test(const uint32_t* words, uint32_t row) {

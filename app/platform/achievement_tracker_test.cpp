@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/platform/app_test_support.h"
 #include "app/platform/store_client.h"
+#include "game/data/addin_tables.h"
+#include "game/data/band_ops.h"
 #include "game/data/party_block.h"
 #include "game/data/save_data_manager.h"
 #include "game/data/save_fields.h"
 #include "platform/store/store_client.h"
+#include "testing/gamedata/addin_table_writer.h"
 
 namespace {
 
@@ -127,6 +132,72 @@ TEST_F(AchievementTrackerTest, CountersAndSaveConditionsReadTheLiveRecord) {
     EXPECT_TRUE(m_tracker->IsRequested(42));
 
     SetGameParameterQuery(nullptr);
+    CSaveDataManager::DestroyInstance();
+}
+
+int32_t LevelThresholdFive(int32_t table, int32_t entry) {
+    return table == 5 && entry == 95 ? 5 : 0;
+}
+
+// Rows 19, 21 and 24 are earned when every umbrane record, band or character meets its condition, and
+// not while one of them does not.
+TEST_F(AchievementTrackerTest, AllRecordsConditionsNeedEveryRecord) {
+    ASSERT_NE(CSaveDataManager::CreateInstance(), nullptr);
+    SaveDataRecord* save = CSaveDataManager::GetInstance()->GetSaveData();
+
+    // Umbrane records 0..76 registered, except one at first.
+    for (uint32_t n = 0; n < 77; ++n) {
+        save->Set<uint8_t>(SaveDataRecord::UmbraneRecord(n) + umbrane_offset::kRegistered, n == 76 ? 0 : 1);
+    }
+    OnUmbraneRegistered();
+    EXPECT_FALSE(m_tracker->IsRequested(19));
+    save->Set<uint8_t>(SaveDataRecord::UmbraneRecord(76) + umbrane_offset::kRegistered, 1);
+    OnUmbraneRegistered();
+    EXPECT_TRUE(m_tracker->IsRequested(19));
+
+    // Fifty band panels, panel p listing bands 2p and 2p + 1 and then an id past the last band.
+    std::vector<uint8_t> file;
+    {
+        qhgl::test::CAddInTableWriter writer(P0070_band03::kSize);
+        for (int16_t panel = 0; panel < 50; ++panel) {
+            const uint32_t row = writer.AddRow();
+            writer.Set<int16_t>(row, 0, panel);
+            writer.Set<int16_t>(row, 2, static_cast<int16_t>(2 * panel));
+            writer.Set<int16_t>(row, 4, static_cast<int16_t>(2 * panel + 1));
+            writer.Set<int16_t>(row, 6, panel % 2 == 0 ? 500 : -1);
+        }
+        file = writer.Build();
+    }
+    OnBandPanelsChecked();
+    EXPECT_FALSE(m_tracker->IsRequested(21)); // no table
+    CAllBandPanelFixData::CreateInstance()->Bind(file.data(), static_cast<uint32_t>(file.size()));
+    S_BOND_RECORD* bond = GetBondRecord(save);
+    for (int32_t band = 0; band < 100; ++band) {
+        bond->acquired[band / 32] |= band != 57 ? 1u << (band % 32) : 0u;
+    }
+    OnBandPanelsChecked();
+    EXPECT_FALSE(m_tracker->IsRequested(21));
+    bond->acquired[57 / 32] |= 1u << (57 % 32);
+    OnBandPanelsChecked();
+    EXPECT_TRUE(m_tracker->IsRequested(21));
+
+    // Characters 0..9 at the level entry or above; 10..15 do not count.
+    for (uint32_t character = 0; character < 16; ++character) {
+        save->Set<uint16_t>(SaveDataRecord::CharaRecord(character) + chara_offset::kLevel,
+                            character < 10 ? 5 : 1);
+    }
+    save->Set<uint16_t>(SaveDataRecord::CharaRecord(9) + chara_offset::kLevel, 4);
+    OnCharacterLevelChanged();
+    EXPECT_FALSE(m_tracker->IsRequested(24)); // no parameters yet: no threshold
+    SetGameParameterQuery(&LevelThresholdFive);
+    OnCharacterLevelChanged();
+    EXPECT_FALSE(m_tracker->IsRequested(24));
+    save->Set<uint16_t>(SaveDataRecord::CharaRecord(9) + chara_offset::kLevel, 5);
+    OnCharacterLevelChanged();
+    EXPECT_TRUE(m_tracker->IsRequested(24));
+
+    SetGameParameterQuery(nullptr);
+    DestroyAddInTables();
     CSaveDataManager::DestroyInstance();
 }
 

@@ -30,19 +30,18 @@ struct CSaveDataIo {
     uint64_t size = 0;
     char name[1024] = {};
     int32_t result = SAVE_IO_RESULT_NONE;
+    // The button-assignment table the job writes or reads: taken from the pad manager when the job starts
+    // and handed back to it when the poll reports the end, both on the main thread, so the worker never
+    // touches the table the frame reads.
+    bool hasMap = false;
+    bool mapLoaded = false; // written by the worker before busy clears
+    CKeyConfig map{};
 
     void Execute();
 };
 
 CSaveDataIo g_saveIo;
 std::atomic<CKeyConfig*> g_padKeyConfig{nullptr};
-
-void WriteInputMap(const std::string& folder) {
-    CKeyConfig* table = GetPadManagerKeyConfig();
-    if (table != nullptr) {
-        CKeyConfig::Save(table, folder, kInputMapName);
-    }
-}
 
 void CSaveDataIo::Execute() {
     const std::string folder = GetUserSaveFolder();
@@ -53,8 +52,8 @@ void CSaveDataIo::Execute() {
                              size < (uint64_t{1} << 32) &&
                              WriteWholeFile(folder, kSaveDataName, buffer, size);
         result = written ? SAVE_IO_RESULT_OK : SAVE_IO_RESULT_WRITE_FAILED;
-        if (suppress == 0 && !folder.empty()) {
-            WriteInputMap(folder);
+        if (suppress == 0 && !folder.empty() && hasMap) {
+            CKeyConfig::Save(&map, folder, kInputMapName);
         }
         break;
     }
@@ -82,9 +81,8 @@ void CSaveDataIo::Execute() {
         if (buffer == nullptr || size > capacity || !ReadWholeFile(folder + kSaveDataName, buffer, size)) {
             result = SAVE_IO_RESULT_READ_FAILED;
         }
-        CKeyConfig* table = GetPadManagerKeyConfig();
-        if (suppress == 0 && table != nullptr) {
-            CKeyConfig::Load(table, folder, kInputMapName);
+        if (suppress == 0 && hasMap) {
+            mapLoaded = CKeyConfig::Load(&map, folder, kInputMapName);
         }
         break;
     }
@@ -126,6 +124,12 @@ void StartSaveIo(const S_SAVE_IO_REQUEST& request) {
     if (request.name != nullptr) {
         std::strncpy(io.name, request.name, sizeof(io.name) - 1);
     }
+    CKeyConfig* table = GetPadManagerKeyConfig();
+    io.mapLoaded = false;
+    io.hasMap = table != nullptr;
+    if (table != nullptr) {
+        io.map = *table;
+    }
     io.completionPending = 1;
     io.busy.store(1, std::memory_order_release);
     if (!WorkerThreadMgrPushJobByCore(kSaveIoCoreId, &RunSaveIoJob, "ThreadRequest", &io)) {
@@ -139,6 +143,12 @@ bool PollSaveIo() {
     CSaveDataIo& io = g_saveIo;
     if (io.busy.load(std::memory_order_acquire) == 0 && io.completionPending == 1) {
         io.completionPending = 0;
+        CKeyConfig* table = GetPadManagerKeyConfig();
+        if (io.mapLoaded && table != nullptr) {
+            *table = io.map;
+        }
+        io.hasMap = false;
+        io.mapLoaded = false;
         return true;
     }
     return false;
@@ -202,6 +212,8 @@ void ResetSaveIoForTest() {
     g_saveIo.buffer = nullptr;
     g_saveIo.size = 0;
     g_saveIo.result = SAVE_IO_RESULT_NONE;
+    g_saveIo.hasMap = false;
+    g_saveIo.mapLoaded = false;
 }
 
 bool OpenFileForRead(const std::string& path, plat::CFile* file) {
