@@ -1,6 +1,9 @@
 // The render-stage profiler's stage table, construction and timing records.
 #include "app/application/render_stage_profiler.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "engine/core/spin_lock.h"
 
 namespace {
@@ -83,4 +86,77 @@ const char* CRenderStageProfiler::StageDisplayName(uint32_t stage) {
 
 const char* CRenderStageProfiler::StageEndNode(uint32_t stage) {
     return stage < kStageCount ? kStages[stage].endNode : nullptr;
+}
+
+void CRenderStageProfiler::BeginFrame(IStageProfilerDevice& device, uint64_t processorNow) {
+    const uint32_t enabled = std::atomic_ref<uint32_t>(m_request).load(std::memory_order_acquire);
+    m_stageTimingActive = (m_options & enabled & kStageTiming) != 0 ? 1 : 0;
+    if (m_stageTimingActive != 0) {
+        m_currentStage = 0;
+        device.IssueTimestamp(16);
+        m_stageStart = processorNow;
+        device.BeginEvent(kStages[0].displayName);
+    }
+    m_checkpointTimingActive = (m_options & enabled & kCheckpointTiming) != 0 ? 1 : 0;
+    if (m_checkpointTimingActive != 0) {
+        m_checkpointCounter = 0;
+    }
+}
+
+void CRenderStageProfiler::NodeDone(IStageProfilerDevice& device, const char* nodeName,
+                                    uint64_t processorNow) {
+    if (nodeName == nullptr || nodeName[0] == '\0') {
+        return;
+    }
+    const auto stage = static_cast<uint32_t>(m_currentStage);
+    if (m_stageTimingActive != 0 && m_currentStage >= 0 && stage < m_timedStages &&
+        std::strcmp(nodeName, kStages[stage].endNode) == 0) {
+        m_records[stage * 2].AddSample(processorNow - m_stageStart);
+        m_stageStart = processorNow;
+        device.IssueTimestamp(stage + 17);
+        const uint64_t start = device.ReadTimestamp(stage + 16);
+        const uint64_t end = device.ReadTimestamp(stage + 17);
+        const uint64_t frequency = device.TimestampFrequency();
+        S_STAGE_TIMING_RECORD& gpu = m_records[stage * 2 + 1];
+        qhgl::SpinLockAcquire(&gpu.lock);
+        gpu.rate = frequency;
+        qhgl::AtomicTakeFlag(&gpu.lock);
+        gpu.AddSample(end - start);
+        m_currentStage = static_cast<int32_t>(stage + 1);
+        device.EndEvent();
+        if (stage + 1 < m_timedStages) {
+            device.BeginEvent(kStages[stage + 1].displayName);
+        }
+    }
+    if (m_checkpointTimingActive != 0 && m_checkpointCounter >= 0 &&
+        static_cast<uint32_t>(m_checkpointCounter) < kCheckpointCount &&
+        std::strcmp(nodeName, m_checkpointNames[m_checkpointCounter]) == 0) {
+        const auto step = static_cast<uint32_t>(m_checkpointCounter);
+        if (step % 2 == 0) {
+            device.BeginStatistics(step / 2);
+        } else {
+            device.EndStatistics(step / 2);
+        }
+        m_checkpointCounter = static_cast<int32_t>(step + 1);
+    }
+}
+
+void CRenderStageProfiler::EndFrameEvents(IStageProfilerDevice& device) {
+    if (m_stageTimingActive != 0 && m_currentStage >= 0 &&
+        static_cast<uint32_t>(m_currentStage) < m_timedStages) {
+        device.EndEvent();
+    }
+}
+
+void CRenderStageProfiler::CollectStatistics(IStageProfilerDevice& device) {
+    if (m_checkpointTimingActive == 0 || m_checkpointCounter < 0) {
+        return;
+    }
+    uint64_t results[2][11] = {};
+    const uint32_t completed = static_cast<uint32_t>(m_checkpointCounter) / 2;
+    for (uint32_t query = 0; query < completed && query < 2; ++query) {
+        device.ReadStatistics(query, results[query]);
+    }
+    static_assert(sizeof(results) == kCheckpointResultBytes);
+    std::memcpy(m_checkpointResults.data(), results, sizeof(results));
 }

@@ -5,6 +5,21 @@
 #include <array>
 #include <cstdint>
 
+// What the profiler asks of the graphics device: timestamp queries, named GPU profiling events and
+// pipeline statistics queries (eleven counters in the device's order).
+class IStageProfilerDevice {
+public:
+    virtual ~IStageProfilerDevice() = default;
+    virtual void IssueTimestamp(uint32_t query) = 0;
+    virtual uint64_t ReadTimestamp(uint32_t query) = 0;
+    virtual uint64_t TimestampFrequency() = 0;
+    virtual void BeginEvent(const char* name) = 0;
+    virtual void EndEvent() = 0;
+    virtual void BeginStatistics(uint32_t query) = 0;
+    virtual void EndStatistics(uint32_t query) = 0;
+    virtual void ReadStatistics(uint32_t query, uint64_t counters[11]) = 0;
+};
+
 // One stage's durations on one clock, updated under its own spin lock.
 struct S_STAGE_TIMING_RECORD {
     static constexpr uint32_t kSampleCount = 10;
@@ -42,6 +57,19 @@ public:
     static const char* StageDisplayName(uint32_t stage);
     static const char* StageEndNode(uint32_t stage);
 
+    // Decides once per frame whether stages and checkpoints are timed; with stage timing opens stage 0
+    // (its timestamp, the processor clock and its GPU event).
+    void BeginFrame(IStageProfilerDevice& device, uint64_t processorNow);
+    // A render node has run: the stage it ends is sampled and the next opened; a checkpoint node begins
+    // or ends its statistics query. Nodes are compared by name; a node without a name matches nothing.
+    void NodeDone(IStageProfilerDevice& device, const char* nodeName, uint64_t processorNow);
+    // Before the renderer's own frame end: closes the GPU event of a stage the frame did not reach.
+    void EndFrameEvents(IStageProfilerDevice& device);
+    // After it: the statistics of the checkpoint pairs completed this frame replace the stored ones.
+    void CollectStatistics(IStageProfilerDevice& device);
+
+    // Who asks for timing is outside the profiler; the options word holds the requests.
+    void SetOptions(uint32_t options) { m_options = options; }
     uint32_t GetOptions() const { return m_options; }
     uint32_t GetRequestWord() const { return m_request; }
     bool IsStageTimingActive() const { return m_stageTimingActive != 0; }
@@ -67,6 +95,7 @@ private:
     std::array<S_STAGE_TIMING_RECORD, kRecordCount> m_records{};
     int32_t m_checkpointCounter = -1;
     std::array<uint8_t, kCheckpointResultBytes> m_checkpointResults{};
-    // Where checkpoint timing takes its names from once it is switched on is not settled: none are set.
-    const char* m_checkpointNames[kCheckpointCount] = {};
+    // Checkpoint 0 begins statistics query 0 and checkpoint 1 ends it; 2 and 3 do the same for query 1.
+    const char* m_checkpointNames[kCheckpointCount] = {"ClearScene_Shadowmap", "RSM",
+                                                       "BeginScene_GBuffer_TsbcaBack", "EndScene_HDR"};
 };

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,9 +20,8 @@ TEST(RenderStageProfiler, ConstructionLeavesItSwitchedOffWithEveryRecordNamedAnd
     EXPECT_EQ(profiler.GetCurrentStage(), -1);
     EXPECT_EQ(profiler.GetStageStart(), 0u);
     EXPECT_EQ(profiler.GetCheckpointCounter(), -1);
-    for (uint32_t i = 0; i < CRenderStageProfiler::kCheckpointCount; ++i) {
-        EXPECT_EQ(profiler.GetCheckpointName(i), nullptr);
-    }
+    EXPECT_STREQ(profiler.GetCheckpointName(0), "ClearScene_Shadowmap");
+    EXPECT_STREQ(profiler.GetCheckpointName(3), "EndScene_HDR");
     for (uint32_t i = 0; i < CRenderStageProfiler::kCheckpointResultBytes; ++i) {
         ASSERT_EQ(profiler.GetCheckpointResults()[i], 0u);
     }
@@ -65,6 +67,89 @@ TEST(RenderStageProfiler, ARecordsMeanMovesOnlyWithTheFirstAndEveryTenthFurtherS
     EXPECT_EQ(record.mean, (100.0 + 135.0) / 10.0);
     EXPECT_EQ(record.shortest, 1u);
     EXPECT_EQ(record.lock, 0u);
+}
+
+// A device whose timestamp query n reads 1000 + 100 n and whose statistics query k counts k + 1 in every
+// counter; it writes down what the profiler asked of it.
+class CScriptedDevice final : public IStageProfilerDevice {
+public:
+    void IssueTimestamp(uint32_t query) override { calls.push_back("ts " + std::to_string(query)); }
+    uint64_t ReadTimestamp(uint32_t query) override { return 1000 + 100 * uint64_t{query}; }
+    uint64_t TimestampFrequency() override { return 5000; }
+    void BeginEvent(const char* name) override { calls.push_back(std::string("begin ") + name); }
+    void EndEvent() override { calls.push_back("end"); }
+    void BeginStatistics(uint32_t query) override { calls.push_back("stats+ " + std::to_string(query)); }
+    void EndStatistics(uint32_t query) override { calls.push_back("stats- " + std::to_string(query)); }
+    void ReadStatistics(uint32_t query, uint64_t counters[11]) override {
+        for (int i = 0; i < 11; ++i) {
+            counters[i] = query + 1;
+        }
+    }
+    std::vector<std::string> calls;
+};
+
+TEST(RenderStageProfiler, SwitchedOffItAsksNothingOfTheDevice) {
+    CRenderStageProfiler profiler(1000, 1000);
+    CScriptedDevice device;
+    profiler.BeginFrame(device, 10);
+    profiler.NodeDone(device, "SkyAmbient", 20);
+    profiler.NodeDone(device, "ClearScene_Shadowmap", 30);
+    profiler.EndFrameEvents(device);
+    profiler.CollectStatistics(device);
+    EXPECT_TRUE(device.calls.empty());
+    EXPECT_EQ(profiler.Record(0).count, 0u);
+}
+
+TEST(RenderStageProfiler, StagesAreTimedOnlyWhileTheFramePassesTheirEndNodesInOrder) {
+    CRenderStageProfiler profiler(1000, 1000);
+    profiler.SetOptions(CRenderStageProfiler::kStageTiming);
+    CScriptedDevice device;
+    profiler.BeginFrame(device, 100);
+    profiler.NodeDone(device, "SkyAmbient", 130);
+    profiler.NodeDone(device, nullptr, 140);              // a node without a name
+    profiler.NodeDone(device, "EndScene_Shadowmap", 150); // ends stage 2 while stage 1 is open: nothing
+    profiler.EndFrameEvents(device);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"ts 16", "begin SkyAmbient     ", "ts 17", "end",
+                                                      "begin Grass, Wind    ", "end"}));
+    // Stage 0: processor ticks 100 to 130; GPU timestamps 16 and 17 read 2600 and 2700 at 5000 a second.
+    EXPECT_EQ(profiler.Record(0).count, 1u);
+    EXPECT_EQ(profiler.Record(0).samples[0], 30u);
+    EXPECT_EQ(profiler.Record(1).samples[0], 100u);
+    EXPECT_EQ(profiler.Record(1).rate, 5000u);
+    EXPECT_EQ(profiler.Record(2).count, 0u);
+    EXPECT_EQ(profiler.Record(4).count, 0u);
+    EXPECT_EQ(profiler.GetCurrentStage(), 1);
+
+    // A frame passing all 25 end nodes opens no event after the last, and the 26th stage is never timed.
+    device.calls.clear();
+    profiler.BeginFrame(device, 0);
+    for (uint32_t stage = 0; stage < CRenderStageProfiler::kStageCount; ++stage) {
+        profiler.NodeDone(device, CRenderStageProfiler::StageEndNode(stage), stage + 1);
+    }
+    profiler.EndFrameEvents(device);
+    EXPECT_EQ(device.calls.back(), "end");
+    EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "end"), 25);
+    EXPECT_EQ(profiler.Record(2 * 24).count, 1u);
+    EXPECT_EQ(profiler.Record(2 * 25).count, 0u);
+}
+
+TEST(RenderStageProfiler, CheckpointPairsReadTheirStatisticsAtTheFrameEnd) {
+    CRenderStageProfiler profiler(1000, 1000);
+    profiler.SetOptions(CRenderStageProfiler::kCheckpointTiming);
+    CScriptedDevice device;
+    profiler.BeginFrame(device, 0);
+    profiler.NodeDone(device, "RSM", 1); // out of order: nothing
+    profiler.NodeDone(device, "ClearScene_Shadowmap", 2);
+    profiler.NodeDone(device, "RSM", 3);
+    profiler.NodeDone(device, "BeginScene_GBuffer_TsbcaBack", 4);
+    profiler.EndFrameEvents(device);
+    profiler.CollectStatistics(device);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"stats+ 0", "stats- 0", "stats+ 1"}));
+    uint64_t results[2][11];
+    std::memcpy(results, profiler.GetCheckpointResults(), sizeof(results));
+    EXPECT_EQ(results[0][0], 1u);
+    EXPECT_EQ(results[0][10], 1u);
+    EXPECT_EQ(results[1][0], 0u); // its pair did not complete
 }
 
 } // namespace
