@@ -13,8 +13,6 @@ namespace {
 constexpr qhgl::AllocationTag kManagerTag{48};
 constexpr uint32_t kCoreIds[CWorkerThreadMgr::kRowCount] = {0, 1, 2, 3, 4, 5};
 
-std::atomic<CWorkerThreadMgr*> g_manager{nullptr};
-
 bool RowOfCore(uint32_t coreId, uint32_t* row) {
     for (uint32_t i = 0; i < CWorkerThreadMgr::kRowCount; ++i) {
         if (kCoreIds[i] == coreId) {
@@ -29,10 +27,10 @@ bool RowOfCore(uint32_t coreId, uint32_t* row) {
 
 bool CWorkerThreadMgr::Initialize() {
     for (uint32_t row = 0; row < kRowCount; ++row) {
-        m_rowLocks[row] = qhgl::CreateCriticalSectionLock(m_allocator);
+        m_rowLocks[row] = qhgl::CreateCriticalSectionLock(GetAllocator());
     }
-    m_slotLock = qhgl::CreateCriticalSectionLock(m_allocator);
-    m_block = m_allocator->AllocateAlignedCleared(kBlockSize, 16, &kManagerTag);
+    m_slotLock = qhgl::CreateCriticalSectionLock(GetAllocator());
+    m_block = GetAllocator()->AllocateAlignedCleared(kBlockSize, 16, &kManagerTag);
     if (m_block == nullptr || !m_blockAllocator.Initialize(m_block, kBlockSize, 4, 4, 16)) {
         return false;
     }
@@ -62,7 +60,7 @@ bool CWorkerThreadMgr::Initialize() {
     return true;
 }
 
-void CWorkerThreadMgr::Terminate() {
+void CWorkerThreadMgr::Finalize() {
     for (CWorkerThread& worker : m_workers) {
         worker.Stop();
     }
@@ -78,7 +76,7 @@ void CWorkerThreadMgr::Terminate() {
     }
     m_blockAllocator.Terminate();
     if (m_block != nullptr) {
-        m_allocator->Free(m_block);
+        GetAllocator()->Free(m_block);
         m_block = nullptr;
     }
     for (qhgl::CLockObject*& lock : m_rowLocks) {
@@ -91,15 +89,6 @@ void CWorkerThreadMgr::Terminate() {
         qhgl::ReleaseEngineObjectRef(m_slotLock);
         m_slotLock = nullptr;
     }
-}
-
-void CWorkerThreadMgr::DeleteThis() {
-    Terminate();
-    qhgl::IMemoryAllocator* allocator = m_allocator;
-    CWorkerThreadMgr* expected = this;
-    g_manager.compare_exchange_strong(expected, nullptr);
-    this->~CWorkerThreadMgr();
-    allocator->Free(this);
 }
 
 WorkerJob* CWorkerThreadMgr::FindFreeJobSlot() {
@@ -157,7 +146,7 @@ bool CWorkerThreadMgr::WaitRow(uint32_t row, bool block) {
 
 void CWorkerThreadMgr::RunRow(void* context) {
     const S_ROW_CONTEXT* row = static_cast<const S_ROW_CONTEXT*>(context);
-    if (g_manager.load(std::memory_order_acquire) == nullptr) {
+    if (GetInstance() == nullptr) {
         return;
     }
     row->manager->RunRowJobs(row->row);
@@ -191,34 +180,15 @@ void CWorkerThreadMgr::RunRowJobs(uint32_t row) {
 }
 
 bool CreateWorkerThreadMgr(qhgl::IMemoryAllocator* allocator) {
-    if (g_manager.load(std::memory_order_acquire) != nullptr || allocator == nullptr) {
-        return false;
-    }
-    void* memory = allocator->AllocateAlignedCleared(sizeof(CWorkerThreadMgr), 16, &kManagerTag);
-    if (memory == nullptr) {
-        return false;
-    }
-    auto* manager = new (memory) CWorkerThreadMgr(allocator);
-    manager->SetReferenceCount(1);
-    g_manager.store(manager, std::memory_order_release);
-    if (!manager->Initialize()) {
-        manager->Release();
-        g_manager.store(nullptr, std::memory_order_release);
-        return false;
-    }
-    return true;
+    return CWorkerThreadMgr::CreateInstance(allocator);
 }
 
 void ReleaseWorkerThreadMgr() {
-    CWorkerThreadMgr* manager = g_manager.load(std::memory_order_acquire);
-    if (manager != nullptr) {
-        manager->Release();
-        g_manager.store(nullptr, std::memory_order_release);
-    }
+    CWorkerThreadMgr::DestroyInstance();
 }
 
 CWorkerThreadMgr* GetWorkerThreadMgr() {
-    return g_manager.load(std::memory_order_acquire);
+    return CWorkerThreadMgr::GetInstance();
 }
 
 bool WorkerThreadMgrPushJob(uint32_t row, WorkerJobFunction function, const char* label, void* argument) {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "app/application/tmpl_singleton.h"
 #include "app/application/worker_thread.h"
 #include "engine/core/block_allocator.h"
-#include "engine/core/resource.h"
 
 namespace qhgl {
 class CLockObject;
@@ -21,24 +21,23 @@ struct WorkerJob {
     void* argument = nullptr;
 };
 
-class CWorkerThreadMgr final : public qhgl::CResource {
+class CWorkerThreadMgr final : public CTmplSingleton<CWorkerThreadMgr> {
 public:
     static constexpr uint32_t kRowCount = 6;
     static constexpr uint32_t kRingCapacity = 16;
     static constexpr uint32_t kJobSlotCount = 96;
     static constexpr uint64_t kBlockSize = 262144;
 
-    bool Initialize();
-    void Terminate();
+    bool Initialize() override;
+    // Stops the rows and frees what Initialize made.
+    void Finalize() override;
     bool PushJob(uint32_t row, WorkerJobFunction function, const char* label, void* argument);
     bool WaitRow(uint32_t row, bool block);
     WorkerJob* FindFreeJobSlot();
 
-    void DeleteThis() override;
-
 private:
-    friend bool CreateWorkerThreadMgr(qhgl::IMemoryAllocator* allocator);
-    explicit CWorkerThreadMgr(qhgl::IMemoryAllocator* allocator) : m_allocator(allocator) {}
+    friend class CTmplSingleton<CWorkerThreadMgr>;
+    CWorkerThreadMgr() = default;
     ~CWorkerThreadMgr() override = default;
 
     struct S_RING {
@@ -55,7 +54,6 @@ private:
     static void RunRow(void* context);
     void RunRowJobs(uint32_t row);
 
-    qhgl::IMemoryAllocator* m_allocator;
     S_RING m_rings[kRowCount];
     CWorkerThread m_workers[kRowCount];
     S_ROW_CONTEXT m_rowContexts[kRowCount];
