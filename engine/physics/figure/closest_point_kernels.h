@@ -17,7 +17,7 @@ inline S_VECTOR4 ClosestPointOnRay(const S_VECTOR4& origin, const S_VECTOR4& dir
 }
 
 // Parameter of p's projection on the segment (0 at the start, 1 at the end), through the unit direction.
-inline float SegmentParameter(const S_SEGMENT& seg, const S_VECTOR4& p) {
+[[gnu::always_inline]] inline float SegmentParameter(const S_SEGMENT& seg, const S_VECTOR4& p) {
     const S_VECTOR4 e = Vector4Subtract(seg.end, seg.start);
     const float len = Vector3Length(e);
     const S_VECTOR4 u = Vector4Scale(e, 1.0f / len);
@@ -35,7 +35,7 @@ inline S_VECTOR4 LerpSegmentClamped(const S_SEGMENT& seg, float t) {
     return Vector4Add(Vector4Scale(seg.start, 1.0f - t), Vector4Scale(seg.end, t));
 }
 
-inline S_VECTOR4 ClosestPointOnSegment(const S_SEGMENT& seg, const S_VECTOR4& p) {
+[[gnu::always_inline]] inline S_VECTOR4 ClosestPointOnSegment(const S_SEGMENT& seg, const S_VECTOR4& p) {
     return LerpSegmentClamped(seg, SegmentParameter(seg, p));
 }
 
@@ -78,7 +78,8 @@ inline S_VECTOR4 ClosestPointOnSegment(const S_SEGMENT& seg, const S_VECTOR4& p)
 }
 
 // Parameter on the segment (0 to 1) and distance along the ray of their closest points.
-inline void ClosestParametersSegmentRay(float* sOut, float* tOut, const S_SEGMENT& seg, const S_RAY& ray) {
+[[gnu::always_inline]] inline void ClosestParametersSegmentRay(float* sOut, float* tOut, const S_SEGMENT& seg,
+                                                               const S_RAY& ray) {
     const S_VECTOR4 e = Vector4Subtract(seg.end, seg.start);
     const float len = Vector3Length(e);
     const S_RAY segRay{seg.start, WithW(Vector4Scale(e, 1.0f / len), 0.0f)};
@@ -97,7 +98,8 @@ inline void ClosestParametersSegmentRay(float* sOut, float* tOut, const S_SEGMEN
 }
 
 // The segment's point closest to the ray (w 1) and the distance along the ray of the ray's.
-inline S_VECTOR4 ClosestPointOfSegmentToRay(float* t, const S_SEGMENT& seg, const S_RAY& ray) {
+[[gnu::always_inline]] inline S_VECTOR4 ClosestPointOfSegmentToRay(float* t, const S_SEGMENT& seg,
+                                                                   const S_RAY& ray) {
     float s;
     ClosestParametersSegmentRay(&s, t, seg, ray);
     return WithW(Madd(seg.start, Vector4Subtract(seg.end, seg.start), s), 1.0f);
@@ -106,8 +108,9 @@ inline S_VECTOR4 ClosestPointOfSegmentToRay(float* t, const S_SEGMENT& seg, cons
 // Closest points of two segments (both w 1), through the second segment as a unit ray. True when they are
 // apart by more than its length x kParallel on some axis; otherwise, when normal is given, it receives the
 // unit normal of the plane of the two directions (a perpendicular of the second for parallel segments).
-inline bool ClosestPointsSegmentSegment(S_VECTOR4* p, S_VECTOR4* q, const S_SEGMENT& s1, const S_SEGMENT& s2,
-                                        S_VECTOR4* normal) {
+[[gnu::always_inline]] inline bool ClosestPointsSegmentSegment(S_VECTOR4* p, S_VECTOR4* q,
+                                                               const S_SEGMENT& s1, const S_SEGMENT& s2,
+                                                               S_VECTOR4* normal) {
     const S_VECTOR4 e2 = Vector4Subtract(s2.end, s2.start);
     const float len = Vector3Length(e2);
     const S_VECTOR4 d2 = WithW(Vector4Scale(e2, 1.0f / len), 0.0f);
