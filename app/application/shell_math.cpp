@@ -1,10 +1,15 @@
 // Easing curves, ground-plane geometry, bit helpers, comb sort and minute date-times.
 #include "app/application/shell_math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "app/application/rand_util.h"
+#include "engine/core/math/matrix.h"
+#include "engine/core/math/quaternion.h"
 #include "engine/core/math/scalar.h"
+#include "engine/core/math/vector.h"
 
 namespace {
 
@@ -411,4 +416,163 @@ void GetLocalMinuteDateTime(MinuteDateTime* record) {
     S_DATE_TIME now;
     GetLocalDateTime(&now);
     record->FromDateTime(now);
+}
+
+void OffsetByYaw3(float* out, const float* base, float yaw, float distance) {
+    out[0] = base[0] + std::sin(yaw) * distance;
+    out[1] = base[1];
+    out[2] = base[2] + std::cos(yaw) * distance;
+}
+
+void QuaternionToYawPitchDegrees(float* yaw, float* pitch, const qhgl::S_QUATERNION& rotation) {
+    constexpr float kDegrees = 57.29578f;
+    qhgl::S_QUATERNION q;
+    qhgl::QuaternionNormalize(&q, &rotation);
+    const S_VECTOR4 forward{0.0f, 0.0f, 1.0f, 0.0f};
+    S_VECTOR4 d;
+    qhgl::QuaternionRotateVector(&d, &q, &forward);
+    const float f = d.x, g = d.z;
+    float y = 0.0f, p = 0.0f;
+    if (f != 0.0f || g != 0.0f) {
+        const float flat = std::sqrt(f * f + g * g);
+        y = std::acos(std::clamp(g / flat, -1.0f, 1.0f));
+        if (f < 0.0f) {
+            y = -y;
+        }
+        const float along = (f / flat) * d.x + (g / flat) * d.z;
+        p = std::acos(std::clamp(along, -1.0f, 1.0f));
+        if (d.y < 0.0f) {
+            p = -p;
+        }
+    } else {
+        p = d.y < 0.0f ? -1.5707964f : 1.5707964f;
+    }
+    y *= kDegrees;
+    p *= kDegrees;
+    if (y > 0.0f) {
+        y -= 180.0f;
+    } else if (y < 0.0f) {
+        y += 180.0f;
+    }
+    if (p != 0.0f) {
+        p = -p;
+    }
+    *yaw = y;
+    *pitch = p;
+}
+
+void DirectionFromQuaternion(S_VECTOR4* out, const qhgl::S_QUATERNION& rotation) {
+    float yaw = 0.0f, pitch = 0.0f;
+    QuaternionToYawPitchDegrees(&yaw, &pitch, rotation);
+    qhgl::DirectionFromYawPitchDegrees(out, yaw, pitch);
+}
+
+void RotatePointAround(S_VECTOR4* out, const S_VECTOR4& point, const S_VECTOR4& centre,
+                       const S_VECTOR4& rotation) {
+    qhgl::S_MATRIX r;
+    qhgl::MatrixFromEulerAngles(&r, &rotation);
+    const S_VECTOR4 offset{point.x - centre.x, point.y - centre.y, point.z - centre.z, point.w};
+    const S_VECTOR4 turned = qhgl::Vector4Transform(offset, &r);
+    *out = S_VECTOR4{centre.x + turned.x, centre.y + turned.y, centre.z + turned.z, centre.w};
+}
+
+void RotatePointAroundY(S_VECTOR4* out, const S_VECTOR4& point, const S_VECTOR4& centre, float yaw) {
+    RotatePointAround(out, point, centre, S_VECTOR4{0.0f, yaw, 0.0f, 0.0f});
+}
+
+void RotatePointInYawFrame(S_VECTOR4* out, const S_VECTOR4& point, const S_VECTOR4& centre,
+                           const S_VECTOR4& rotation, float yaw) {
+    S_VECTOR4 p;
+    RotatePointAroundY(&p, point, centre, -yaw);
+    RotatePointAround(&p, p, centre, rotation);
+    RotatePointAroundY(out, p, centre, yaw);
+}
+
+void RotatePointInBearingFrame(S_VECTOR4* out, const S_VECTOR4& point, const S_VECTOR4& centre,
+                               const S_VECTOR4& rotation) {
+    RotatePointInYawFrame(out, point, centre, rotation, std::atan2(point.x - centre.x, point.z - centre.z));
+}
+
+namespace {
+
+// The distance and the angle (radians) of a random point around a centre.
+void DrawDistanceAndAngle(int32_t stream, float minDistance, float maxDistance, float arcDegrees,
+                          float* distance, float* angle) {
+    *distance = minDistance + CRandUtil::RandomFloat(stream, maxDistance - minDistance, 0);
+    const float degrees = arcDegrees == -1.0f
+                              ? CRandUtil::RandomFloat(stream, 360.0f, 0)
+                              : CRandUtil::RandomFloat(stream, arcDegrees, 0) + 90.0f - arcDegrees / 2.0f;
+    *angle = degrees * 0.017453292f;
+}
+
+} // namespace
+
+void RandomPointAroundXZ(S_VECTOR4* out, int32_t stream, const S_VECTOR4& centre, const S_VECTOR4& rotation,
+                         float minDistance, float maxDistance, float arcDegrees) {
+    float distance = 0.0f, angle = 0.0f;
+    DrawDistanceAndAngle(stream, minDistance, maxDistance, arcDegrees, &distance, &angle);
+    S_VECTOR4 point = centre;
+    point.x += std::cos(angle) * distance;
+    point.z += std::sin(angle) * distance;
+    RotatePointAround(out, point, centre, rotation);
+}
+
+void RandomPointAroundXY(S_VECTOR4* out, int32_t stream, const S_VECTOR4& centre, const float* yaw,
+                         float minDistance, float maxDistance, float arcDegrees) {
+    float distance = 0.0f, angle = 0.0f;
+    DrawDistanceAndAngle(stream, minDistance, maxDistance, arcDegrees, &distance, &angle);
+    S_VECTOR4 point = centre;
+    point.x += std::cos(angle) * distance;
+    point.y += std::sin(angle) * distance;
+    RotatePointAround(out, point, centre, S_VECTOR4{0.0f, yaw != nullptr ? *yaw : 0.0f, 0.0f, 0.0f});
+}
+
+S_VECTOR2F Subtract2(const S_VECTOR2F& a, const S_VECTOR2F& b) {
+    return S_VECTOR2F{a.x - b.x, a.y - b.y};
+}
+
+void DecomposeTransform(S_VECTOR4* scale, qhgl::S_QUATERNION* rotation, S_VECTOR4* translation,
+                        const qhgl::S_MATRIX& matrix) {
+    const auto rowLength = [&](int row) {
+        const S_VECTOR4& r = matrix.r[row];
+        return std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    };
+    *scale = S_VECTOR4{rowLength(0), rowLength(1), rowLength(2), 0.0f};
+    qhgl::S_QUATERNION q;
+    qhgl::QuaternionFromMatrix(&q, &matrix);
+    qhgl::QuaternionNormalize(rotation, &q);
+    *translation = S_VECTOR4{matrix.r[3].x, matrix.r[3].y, matrix.r[3].z, 0.0f};
+}
+
+void GetMatrixTranslation(float* out, const qhgl::S_MATRIX& matrix) {
+    out[0] = matrix.r[3].x;
+    out[1] = matrix.r[3].y;
+    out[2] = matrix.r[3].z;
+}
+
+void GetMatrixRow3(S_VECTOR4* out, const qhgl::S_MATRIX& matrix) {
+    *out = matrix.r[3];
+}
+
+void MinuteDateTimeFromFileTime(MinuteDateTime* record, uint64_t fileTime) {
+    uint64_t local = 0;
+    S_DATE_TIME dateTime;
+    if (FileTimeToLocal(&fileTime, &local) == 0 && FileTimeToDateTime(&dateTime, local) == 0) {
+        record->FromDateTime(dateTime);
+    }
+}
+
+uint64_t FileTimeFromMinuteDateTime(const MinuteDateTime& record) {
+    S_DATE_TIME dateTime;
+    record.ToDateTime(&dateTime);
+    uint64_t fileTime = 0;
+    return DateTimeToFileTime(&dateTime, &fileTime) == 0 ? fileTime / 1000000u : 0;
+}
+
+bool DateTimeFromFileTimeOk(uint64_t fileTime, S_DATE_TIME* out) {
+    return FileTimeToDateTime(out, fileTime) == 0;
+}
+
+bool FileTimeFromDateTimeOk(const S_DATE_TIME& dateTime, uint64_t* out) {
+    return DateTimeToFileTime(&dateTime, out) == 0;
 }

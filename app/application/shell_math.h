@@ -46,18 +46,52 @@ struct EasedVector {
 
 void OffsetByYaw(S_VECTOR4* out, const S_VECTOR4& base, float yaw, float distance);
 void OffsetByYawXZ(float* outX, float* outZ, float x, float z, float yaw, float distance);
+void OffsetByYaw3(float* out, const float* base, float yaw, float distance);
 void MovePointTowards(S_VECTOR4* out, const S_VECTOR4& from, const S_VECTOR4& to, float distance);
 void CalcPitchYawToTarget(float* pitch, float* yaw, const S_VECTOR4& from, const S_VECTOR4& to);
 float YawPitchFromDirection(float* yaw, float* pitch, const S_VECTOR4& direction);
+// The yaw and pitch, in degrees, of the quaternion's forward (+Z) direction, in the camera's convention
+// (yaw turned half a circle, pitch negated).
+void QuaternionToYawPitchDegrees(float* yaw, float* pitch, const qhgl::S_QUATERNION& rotation);
+void DirectionFromQuaternion(S_VECTOR4* out, const qhgl::S_QUATERNION& rotation);
 void NormalizeOrDefault(S_VECTOR4* out, const S_VECTOR4& v, const S_VECTOR4* fallback);
 void NegateXYZ(S_VECTOR4* v);
 void CopyNegatedXYZ(S_VECTOR4* out, const S_VECTOR4& v);
+
+// Rotations about a centre by Euler angles (radians, the engine's XYZ rotation).
+void RotatePointAround(S_VECTOR4* out, const S_VECTOR4& point, const S_VECTOR4& centre,
+                       const S_VECTOR4& rotation);
+void RotatePointAroundY(S_VECTOR4* out, const S_VECTOR4& point, const S_VECTOR4& centre, float yaw);
+// The rotation applied in a frame turned by the yaw about the vertical: turned back, rotated, turned again.
+void RotatePointInYawFrame(S_VECTOR4* out, const S_VECTOR4& point, const S_VECTOR4& centre,
+                           const S_VECTOR4& rotation, float yaw);
+// The same in the frame of the point's bearing from the centre.
+void RotatePointInBearingFrame(S_VECTOR4* out, const S_VECTOR4& point, const S_VECTOR4& centre,
+                               const S_VECTOR4& rotation);
+// A random point at a distance between min and max from the centre, on an arc of the given degrees
+// (-1: the whole circle) centred on +Z (the XZ form, then rotated) or +Y (the XY form, turned by the yaw).
+void RandomPointAroundXZ(S_VECTOR4* out, int32_t stream, const S_VECTOR4& centre, const S_VECTOR4& rotation,
+                         float minDistance, float maxDistance, float arcDegrees);
+void RandomPointAroundXY(S_VECTOR4* out, int32_t stream, const S_VECTOR4& centre, const float* yaw,
+                         float minDistance, float maxDistance, float arcDegrees);
 
 bool IntersectSegmentsXZ(S_VECTOR4* out, const S_VECTOR4& p0, const S_VECTOR4& p1, const S_VECTOR4& q0,
                          const S_VECTOR4& q1);
 bool IntersectRectangleEdgesXZ(S_VECTOR4* out, const S_VECTOR4& from, const S_VECTOR4& to,
                                const S_VECTOR4& centre, uint32_t width, uint32_t depth);
 void SegmentLengthWeights(float* weights, const S_VECTOR4* points, int32_t segments);
+struct S_VECTOR2F {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+S_VECTOR2F Subtract2(const S_VECTOR2F& a, const S_VECTOR2F& b);
+
+// Rows 0-2 rotation and scale, row 3 translation: the scale of each row, the normalised rotation and the
+// translation.
+void DecomposeTransform(S_VECTOR4* scale, qhgl::S_QUATERNION* rotation, S_VECTOR4* translation,
+                        const qhgl::S_MATRIX& matrix);
+void GetMatrixTranslation(float* out, const qhgl::S_MATRIX& matrix);
+void GetMatrixRow3(S_VECTOR4* out, const qhgl::S_MATRIX& matrix);
 
 uint32_t PopCount8(uint32_t x);
 uint32_t PopCount16(uint32_t x);
@@ -84,3 +118,9 @@ struct MinuteDateTime {
 int32_t FormatDate(const MinuteDateTime& record, char* buffer, size_t size);
 int32_t FormatTime(const MinuteDateTime& record, char* buffer, size_t size);
 void GetLocalMinuteDateTime(MinuteDateTime* record);
+// A file time (UTC, 100 ns units) as local time to the minute.
+void MinuteDateTimeFromFileTime(MinuteDateTime* record, uint64_t fileTime);
+// The record as a file time divided by 1,000,000 (units of 0.1 s); 0 when it is no valid date.
+uint64_t FileTimeFromMinuteDateTime(const MinuteDateTime& record);
+bool DateTimeFromFileTimeOk(uint64_t fileTime, S_DATE_TIME* out);
+bool FileTimeFromDateTimeOk(const S_DATE_TIME& dateTime, uint64_t* out);

@@ -84,4 +84,81 @@ TEST(ShellMath, BitsSortingAndDates) {
     EXPECT_STREQ(text, "09:05");
 }
 
+bool Near(const S_VECTOR4& v, float x, float y, float z) {
+    return std::fabs(v.x - x) < 1e-5f && std::fabs(v.y - y) < 1e-5f && std::fabs(v.z - z) < 1e-5f;
+}
+
+TEST(ShellMath, RotationsAboutAPointAndTheirFrames) {
+    const S_VECTOR4 centre{1.0f, 2.0f, 3.0f, 0.5f};
+    // Yaw turns +Z toward +X; the result keeps the centre's w.
+    S_VECTOR4 out;
+    RotatePointAroundY(&out, S_VECTOR4{1.0f, 2.0f, 4.0f, 1.0f}, centre, 1.5707964f);
+    EXPECT_TRUE(Near(out, 2.0f, 2.0f, 3.0f)) << out.x << " " << out.y << " " << out.z;
+    EXPECT_EQ(out.w, 0.5f);
+    // A tilt about X in the bearing frame of a point due +X stays in that point's vertical plane.
+    const float tilt = 0.6f;
+    RotatePointInBearingFrame(&out, S_VECTOR4{1.0f, 0.0f, 0.0f, 1.0f}, S_VECTOR4{0.0f, 0.0f, 0.0f, 1.0f},
+                              S_VECTOR4{tilt, 0.0f, 0.0f, 0.0f});
+    // (The engine's rotation matrix takes its sines from its own approximation.)
+    EXPECT_NEAR(out.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(out.x, std::cos(tilt), 1e-5f);
+    EXPECT_NEAR(std::fabs(out.y), std::sin(tilt), 1e-5f);
+    // With no arc the random point lies straight ahead (+Z) at the one allowed distance.
+    RandomPointAroundXZ(&out, 0, centre, S_VECTOR4{}, 2.0f, 2.0f, 0.0f);
+    EXPECT_TRUE(Near(out, 1.0f, 2.0f, 5.0f)) << out.x << " " << out.y << " " << out.z;
+    const float yaw = 0.0f;
+    RandomPointAroundXY(&out, 0, centre, &yaw, 2.0f, 2.0f, 0.0f);
+    EXPECT_TRUE(Near(out, 1.0f, 4.0f, 3.0f)) << out.x << " " << out.y << " " << out.z;
+}
+
+TEST(ShellMath, QuaternionDirectionsAndMatrixParts) {
+    float yaw = 1.0f, pitch = 1.0f;
+    QuaternionToYawPitchDegrees(&yaw, &pitch, qhgl::S_QUATERNION{0.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(yaw, 0.0f);
+    EXPECT_EQ(pitch, 0.0f);
+    // A quarter turn about the vertical: the half circle is taken off the 90 degrees.
+    const float h = std::sqrt(0.5f);
+    QuaternionToYawPitchDegrees(&yaw, &pitch, qhgl::S_QUATERNION{0.0f, h, 0.0f, h});
+    EXPECT_NEAR(std::fabs(yaw), 90.0f, 1e-3f);
+    EXPECT_NEAR(pitch, 0.0f, 1e-3f);
+
+    qhgl::S_MATRIX m{};
+    m.r[0] = S_VECTOR4{0.0f, 2.0f, 0.0f, 0.0f};
+    m.r[1] = S_VECTOR4{-3.0f, 0.0f, 0.0f, 0.0f};
+    m.r[2] = S_VECTOR4{0.0f, 0.0f, 4.0f, 0.0f};
+    m.r[3] = S_VECTOR4{5.0f, 6.0f, 7.0f, 1.0f};
+    S_VECTOR4 scale, translation;
+    qhgl::S_QUATERNION rotation;
+    DecomposeTransform(&scale, &rotation, &translation, m);
+    EXPECT_TRUE(Near(scale, 2.0f, 3.0f, 4.0f));
+    EXPECT_TRUE(Near(translation, 5.0f, 6.0f, 7.0f));
+    EXPECT_NEAR(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
+                    rotation.w * rotation.w,
+                1.0f, 1e-5f);
+    float t[3];
+    GetMatrixTranslation(t, m);
+    EXPECT_EQ(t[2], 7.0f);
+    S_VECTOR4 row;
+    GetMatrixRow3(&row, m);
+    EXPECT_EQ(row.w, 1.0f);
+    EXPECT_EQ(Subtract2({3.0f, 1.0f}, {1.0f, 4.0f}).y, -3.0f);
+}
+
+TEST(ShellMath, FileTimesAndMinuteRecords) {
+    const S_DATE_TIME when{2024, 3, 7, 9, 5, 30, 0};
+    uint64_t fileTime = 0;
+    ASSERT_TRUE(FileTimeFromDateTimeOk(when, &fileTime));
+    S_DATE_TIME back;
+    ASSERT_TRUE(DateTimeFromFileTimeOk(fileTime, &back));
+    EXPECT_EQ(back.year, 2024);
+    EXPECT_EQ(back.minute, 5);
+    EXPECT_EQ(back.second, 30);
+    const MinuteDateTime record{2024, 3, 7, 9, 5};
+    uint64_t minuteTime = 0;
+    S_DATE_TIME noSeconds = when;
+    noSeconds.second = 0;
+    ASSERT_TRUE(FileTimeFromDateTimeOk(noSeconds, &minuteTime));
+    EXPECT_EQ(FileTimeFromMinuteDateTime(record), minuteTime / 1000000u);
+}
+
 } // namespace
