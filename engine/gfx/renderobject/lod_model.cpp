@@ -7,6 +7,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/gfx/renderobject/fracture_pattern.h"
+#include "engine/gfx/renderobject/model_displayset.h"
 #include "engine/gfx/renderobject/render_object_type_info.h"
 
 namespace wexo::impl_qhgl {
@@ -127,7 +128,11 @@ private:
 ResultWord RegisterRenderObjectKinds(CEngine* engine) {
     static CLODModelTypeInfo lodModel;
     const ResultWord result = engine->RegisterTypeInfo(lodModel.GetTypeHash(), &lodModel);
-    return IsSuccess(result) ? RegisterFracturePatternKind(engine) : result;
+    if (!IsSuccess(result)) {
+        return result;
+    }
+    const ResultWord pattern = RegisterFracturePatternKind(engine);
+    return IsSuccess(pattern) ? RegisterModelKinds(engine) : pattern;
 }
 
 } // namespace wexo::impl_qhgl

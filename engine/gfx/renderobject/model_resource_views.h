@@ -1,0 +1,119 @@
+// What the "Model" kind reads of the resources it references (model data, shader bind tables, object-id
+// tables, material group tables, cloth curves, collision and distance-field resources). Their own layers
+// install readers here; a reader that is not installed answers nothing, so a model that needs it fails its
+// build rather than drawing from data nobody could check.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gfx/renderobject/displayset.h"
+
+namespace qhgl {
+struct S_SORTED_KEY_TABLE;
+}
+
+namespace wexo::impl_qhgl {
+
+// One joint of the model's joint transform table.
+struct S_MODEL_JOINT {
+    float scale[4];
+    float rotation[4]; // quaternion x, y, z, w
+    float translation[4];
+};
+static_assert(sizeof(S_MODEL_JOINT) == 48);
+
+// A loaded model data instance. Counts are what the stored widths allow; the arrays answered are at least
+// as long as the counts say (the model data layer checks its file against them).
+class IModelDataView {
+public:
+    virtual ~IModelDataView() = default;
+    virtual std::uint8_t GetLevelCount() const = 0;
+    virtual std::uint8_t GetBindSlotCount() const = 0;
+    virtual std::uint16_t GetDrawEntryCount() const = 0;
+    virtual const std::uint32_t* GetBindSlotHashes() const = 0;
+    // Three counts per level: draw groups 0, 1 and 2.
+    virtual const std::uint32_t* GetGroupCounts() const = 0;
+    virtual const SDrawItem* GetDrawEntries() const = 0;
+    virtual std::uint32_t GetObjectIdTableNameHash() const = 0;
+    virtual std::uint32_t GetMaterialCount() const = 0;
+    virtual std::uint8_t GetMaterialId(std::uint32_t material) const = 0;
+    // Two bounds vectors: the half-extents, then the centre.
+    virtual void GetBounds(float halfExtents[4], float centre[4]) const = 0;
+    virtual std::uint16_t GetJointCount() const = 0;
+    virtual const S_MODEL_JOINT* GetJoints() const = 0;
+};
+
+// A shader bind table instance: bind slot name hash -> 8-byte slot whose low word is the bound object's
+// name hash.
+class IShaderBindTableView {
+public:
+    virtual ~IShaderBindTableView() = default;
+    virtual const qhgl::S_SORTED_KEY_TABLE* GetSlotTable() const = 0;
+};
+
+// An object-id table instance: its list of 32-bit ids, attach points in order.
+class IObjectIdTableView {
+public:
+    virtual ~IObjectIdTableView() = default;
+    virtual std::uint32_t GetIdCount() const = 0;
+    virtual const std::uint32_t* GetIds() const = 0;
+};
+
+// A material group table instance: groups in order, each with its value and its material ids.
+class IMaterialGroupTableView {
+public:
+    virtual ~IMaterialGroupTableView() = default;
+    virtual std::uint32_t GetGroupCount() const = 0;
+    virtual std::uint32_t GetGroupValue(std::uint32_t group) const = 0;
+    virtual bool GroupHoldsMaterial(std::uint32_t group, std::uint8_t materialId) const = 0;
+};
+
+// A cloth function curve object's instance: its curves and their lengths.
+class IClothCurveSetView {
+public:
+    virtual ~IClothCurveSetView() = default;
+    virtual std::uint32_t GetCurveCount() const = 0;
+    // False when the curve is missing.
+    virtual bool HasCurve(std::uint32_t curve) const = 0;
+    virtual float GetCurveLength(std::uint32_t curve) const = 0;
+    virtual float EvaluateCurve(std::uint32_t curve, float t) const = 0;
+};
+
+// The placement of one collision resource of a model.
+struct S_MODEL_COLLISION_TRANSFORM {
+    float centre[4];
+    float orientation[4]; // quaternion
+    float halfExtents[4];
+};
+static_assert(sizeof(S_MODEL_COLLISION_TRANSFORM) == 48);
+
+// The distance-field descriptor of a model: three widened texture values, the four values of the
+// texture's extra-data block 15 (fourth, first, second, third), and the volume texture.
+struct S_MODEL_SDF_DESCRIPTOR {
+    std::uint32_t values[7];
+    const void* volumeTexture;
+};
+
+struct S_MODEL_RESOURCE_READERS {
+    const IModelDataView* (*modelData)(void* instance) = nullptr;
+    const IShaderBindTableView* (*bindTable)(void* instance) = nullptr;
+    const IObjectIdTableView* (*objectIdTable)(void* instance) = nullptr;
+    const IMaterialGroupTableView* (*materialGroups)(void* instance) = nullptr;
+    const IClothCurveSetView* (*clothCurves)(void* instance) = nullptr;
+    // The collision layer's placement of a BVH (`fromObjectList` false) or collision-object resource; false
+    // when it made no collision object (the transform is then left alone).
+    bool (*collisionTransform)(void* instance, bool fromObjectList,
+                               S_MODEL_COLLISION_TRANSFORM* out) = nullptr;
+    // The distance-field layer's descriptor of its first volume texture; false when it has none.
+    bool (*sdfDescriptor)(void* instance, S_MODEL_SDF_DESCRIPTOR* out) = nullptr;
+    // A shader feature's enable byte ("Weathering", "Illustration") or mode word ("AlbedoRetouch2"); false
+    // when the shader has no such feature.
+    bool (*featureValue)(const void* shader, const char* feature, std::uint32_t* value) = nullptr;
+};
+
+// Installs the readers (all at once; the caller keeps the record alive while models build; null
+// uninstalls them). The layers that own the formats call this at start-up.
+void SetModelResourceReaders(const S_MODEL_RESOURCE_READERS* readers);
+const S_MODEL_RESOURCE_READERS& GetModelResourceReaders();
+
+} // namespace wexo::impl_qhgl
