@@ -1126,6 +1126,7 @@ bool CModelTypeInfo::RunBindingStep(CWorkerContext* context, CEngine* engine, CM
         }
     }
     S_RENDER_RESOURCE* textures = HeldValue(payload->m_textures);
+    std::vector<bool> bound(e, false);
     const std::uint32_t* slotHashes = model->GetBindSlotHashes();
     std::uint32_t k = 0;
     for (std::uint32_t level = 0; level < model->GetLevelCount(); ++level) {
@@ -1133,7 +1134,13 @@ bool CModelTypeInfo::RunBindingStep(CWorkerContext* context, CEngine* engine, CM
             std::uint32_t firstEntry = 0, count = 0;
             LocateModelDrawGroup(model->GetGroupCounts(), model->GetLevelCount(), level, group, &firstEntry,
                                  &count);
-            for (std::uint32_t n = 0; n < count; ++n, ++k) {
+            for (std::uint32_t n = 0; n < count; ++n) {
+                // Levels of the model data may share entries; an entry is bound once, since binding
+                // replaces the words that describe it.
+                if (bound[firstEntry + n]) {
+                    continue;
+                }
+                bound[firstEntry + n] = true;
                 SDrawItem& entry = payload->m_drawEntries[firstEntry + n];
                 const auto parameterSlot =
                     std::uint32_t(reinterpret_cast<std::uintptr_t>(entry.parts[SDrawItem::Textures]));
@@ -1147,6 +1154,7 @@ bool CModelTypeInfo::RunBindingStep(CWorkerContext* context, CEngine* engine, CM
                 const auto* description =
                     static_cast<const S_MODEL_BINDING_DESCRIPTION*>(entry.parts[SDrawItem::BindingTables]);
                 if (description == nullptr) {
+                    ++k;
                     continue;
                 }
                 entry.parts[SDrawItem::BindingTables] = BuildEntryBindings(
@@ -1165,6 +1173,7 @@ bool CModelTypeInfo::RunBindingStep(CWorkerContext* context, CEngine* engine, CM
                     payload->m_entryBindSlots[parameterSlot][0] = slot < b ? slot : kNoAttachPoint;
                     payload->m_entryBindSlots[parameterSlot][1] = k;
                 }
+                ++k;
             }
         }
     }
