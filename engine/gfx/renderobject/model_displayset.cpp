@@ -19,6 +19,7 @@
 #include "engine/framework/type_info.h"
 #include "engine/gfx/renderer/render_value.h"
 #include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/renderobject/parameter_binding_table.h"
 #include "engine/gfx/renderobject/render_object_type_info.h"
 #include "engine/gfx/renderresource/render_resource_kind.h"
 #include "engine/gfx/shader/shader.h"
@@ -158,10 +159,6 @@ constexpr std::uint32_t kOidCsvExHash = 0x9CB3A4B6u;
 constexpr std::uint32_t kClothCurveIdsHash = 0x6DFA9C90u;
 constexpr std::uint32_t kCoeffsHash = 0x7747E11Au;
 constexpr std::uint32_t kNoAttachPoint = 0xFFFFFFFFu;
-constexpr std::uint32_t kMaxBindingShaders = 23;
-constexpr std::uint32_t kShaderListKind = 0x10;
-constexpr std::uint32_t kIndexListKind = 5;
-constexpr std::uint32_t kNestedKind = 0x15;
 
 const S_MODEL_RESOURCE_READERS& Readers() {
     const S_MODEL_RESOURCE_READERS* readers = g_readers.load(std::memory_order_acquire);
@@ -1190,11 +1187,7 @@ S_RENDER_RESOURCE* CModelTypeInfo::BuildEntryBindings(CWorkerContext* context, C
         return nullptr;
     }
     qhgl::CShader* const* shaders = nullptr;
-    std::uint32_t shaderCount = 0;
-    if (shaderList != nullptr && RenderValueKind(shaderList->m_typeWord) == kShaderListKind) {
-        shaders = static_cast<qhgl::CShader* const*>(shaderList->m_elements);
-        shaderCount = std::min(RenderValueCount(shaderList->m_typeWord), kMaxBindingShaders);
-    }
+    const std::uint32_t shaderCount = GetShaderStages(shaderList, &shaders);
     const auto featureValue = Readers().featureValue;
     const auto valueOf = [&](qhgl::CShader* shader, const char* feature) {
         std::uint32_t value = 0;
@@ -1233,39 +1226,16 @@ S_RENDER_RESOURCE* CModelTypeInfo::BuildEntryBindings(CWorkerContext* context, C
         }
     }
 
-    const std::uint32_t n = description->count;
-    std::vector<std::int32_t> indexes(std::size_t(n) * shaderCount, -1);
-    std::vector<std::uint32_t> hashes(n);
-    std::vector<S_RENDER_RESOURCE*> values(std::size_t(n) + 2, nullptr);
-    const auto acquire = [&](std::uint32_t kind, std::uint32_t count, const void* data) {
-        const S_RENDER_RESOURCE_VALUE key{0, MakeRenderValueType(kind, count), const_cast<void*>(data)};
-        return renderer->AcquireRenderResource(engine, context, key);
-    };
-    for (std::uint32_t i = 0; i < n; ++i) {
+    std::vector<S_BINDING_PARAMETER> parameters(description->count);
+    for (std::uint32_t i = 0; i < description->count; ++i) {
         const S_MODEL_BINDING& binding = description->bindings[i];
-        hashes[i] = binding.name != nullptr ? qhgl::ComputeNameHash(binding.name) : 0u;
-        if (hashes[i] == kCoeffsHash) {
+        parameters[i] = {binding.name, binding.elementKind, binding.elementCount, binding.indexHint,
+                         binding.data};
+        if (binding.name != nullptr && qhgl::ComputeNameHash(binding.name) == kCoeffsHash) {
             flags |= kModelFeatureCoeffs;
         }
-        for (std::uint32_t j = 0; j < shaderCount; ++j) {
-            const qhgl::CShader* shader = shaders[j];
-            if (shader != nullptr && shader->m_mainParameters != nullptr && binding.name != nullptr) {
-                indexes[i + j * n] =
-                    shader->m_mainParameters->FindParameterIndexWithHint(binding.indexHint, binding.name);
-            }
-        }
-        values[i + 2] = acquire(binding.elementKind, binding.elementCount, binding.data);
     }
-    values[0] = acquire(kIndexListKind, n * shaderCount, indexes.data());
-    values[1] = acquire(kIndexListKind, n, hashes.data());
-    S_RENDER_RESOURCE* result = acquire(kNestedKind, n + 2, values.data());
-    // The result holds its own references on its elements.
-    for (S_RENDER_RESOURCE* value : values) {
-        if (value != nullptr) {
-            renderer->ReleaseRenderResource(engine, context, value);
-        }
-    }
-    return result;
+    return MakeParameterBindingTable(renderer, engine, context, shaderList, parameters);
 }
 
 void CModelTypeInfo::BuildMaterialGroupIndex(CEngine* engine, CModelDisplayset* payload) {
