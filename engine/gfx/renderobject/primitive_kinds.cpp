@@ -12,10 +12,12 @@
 #include "engine/core/resource.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
+#include "engine/framework/object_table.h"
 #include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/renderer/render_value.h"
 #include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/renderobject/parameter_binding_table.h"
 #include "engine/gfx/renderobject/render_object_type_info.h"
 #include "engine/gfx/renderresource/render_resource_kind.h"
 #include "engine/gfx/renderresource/render_state_kinds.h"
@@ -59,6 +61,10 @@ bool CBoxedPrimitiveDisplayset::GetLocalBounds(float minimum[4], float maximum[4
     return WriteBounds(m_minimum, m_maximum, minimum, maximum);
 }
 
+bool CScreenLayoutFreeShapeDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
+    return WriteBounds(m_minimum, m_maximum, minimum, maximum);
+}
+
 bool CPointArrayDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
     return WriteBounds(m_minimum, m_maximum, minimum, maximum);
 }
@@ -90,12 +96,49 @@ constexpr std::uint8_t kFloat3 = 2;
 constexpr std::uint8_t kUsagePosition = 0;
 constexpr std::uint8_t kUsageNormal = 3;
 
+std::uint32_t LoadWord(const std::uint8_t* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
 // The empty parameter block: no items, mode 0xFFFF.
 void MakeEmptyParameterBlock(std::uint8_t out[kParameterBlockElementSize]) {
     std::uint8_t source[200] = {};
     const std::uint16_t header[4] = {0, 0, 0xFFFF, 0};
     std::memcpy(source, header, sizeof header);
     MakeParameterBlockElement(out, source);
+}
+
+// A block of one item {0, 0x00010001, third}.
+void MakeOneItemParameterBlock(std::uint8_t out[kParameterBlockElementSize], std::uint32_t third) {
+    std::uint8_t source[200] = {};
+    const std::uint16_t header[4] = {1, 1, 0xFFFF, 0};
+    const std::uint32_t item[3] = {0, 0x00010001u, third};
+    std::memcpy(source, header, sizeof header);
+    std::memcpy(source + 8, item, sizeof item);
+    MakeParameterBlockElement(out, source);
+}
+
+// The material record of the screen-layout material kinds: white, opaque, flag 0x31; the word at byte 60
+// holds the float 1.0 with its byte 62 (the alpha threshold byte) cleared.
+void MakeScreenLayoutMaterialRecord(std::uint8_t out[kMaterialRecordSize]) {
+    SMaterialProperties material;
+    std::fill_n(material.diffuse, 3, 1.0f);
+    std::fill_n(material.ambient, 3, 1.0f);
+    std::fill_n(material.specular, 4, 1.0f);
+    std::fill_n(material.emission, 3, 1.0f);
+    material.transparency = 1.0f;
+    material.materialFlag = 0x31;
+    MakeMaterialRecord(material, out);
+    const std::uint32_t hash = LoadWord(out + 68);
+    const float one = 1.0f;
+    std::memcpy(out + 60, &one, 4);
+    out[62] = 0;
+    out[64] = 0;
+    // The record hash covers the leading bytes up to the first zero; the diffuse 1.0 starts with one, so the
+    // patched bytes do not reach it.
+    std::memcpy(out + 68, &hash, 4);
 }
 
 // The operations the primitive kinds share over their payload: the staged build that binds the shader
@@ -130,6 +173,10 @@ public:
         }
         set->m_entry.parts[SDrawItem::Shader] =
             static_cast<CRenderResourceHolder*>(shader->m_instance)->m_resource;
+        if (!FinishEntry(context, engine, set)) {
+            *failed = true;
+            return MakeResult(false);
+        }
         *step = 1;
         return MakeResult(true);
     }
@@ -149,6 +196,9 @@ public:
     }
 
 protected:
+    // What a kind adds to its entry once the shader value is in place; false fails the build.
+    virtual bool FinishEntry(CWorkerContext*, CEngine*, Payload*) const { return true; }
+
     // Ends a creation: the payload becomes the instance with the kind's open steps, or, when `made` is
     // false, everything it holds is given back and the creation fails.
     ResultWord FinishCreation(CWorkerContext* context, CEngine* engine, CObject* object, Payload* set,
@@ -411,7 +461,7 @@ bool CPointArrayTypeInfo::CreateBody(CEngine* engine, CWorkerContext* context, C
            acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw);
 }
 
-enum class E_BOXED_KIND { Quadrangle, TrianglesEx };
+enum class E_BOXED_KIND { Quadrangle, QuadrangleEx, TrianglesEx };
 
 constexpr SRenderObjectProperty kQuadrangleProperties[] = {
     {"QHGLShaderObjectHash", kHashTypeCode}, {"PositionArray", 0x0800000Cu}, {"Color", kColourTypeCode}};
@@ -436,7 +486,7 @@ public:
         void* const destinations[3] = {&shaderHash, corners, colour};
         const std::uint32_t sizes[3] = {4, 48, 16};
         IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes,
-                                            m_kind == E_BOXED_KIND::Quadrangle ? 3 : 1, list);
+                                            m_kind == E_BOXED_KIND::TrianglesEx ? 1 : 3, list);
         qhgl::IMemoryAllocator* allocator = engine->GetObjectAllocator();
         void* memory = allocator->AllocateCleared(sizeof(CBoxedPrimitiveDisplayset), &kFrameworkTag);
         if (memory == nullptr) {
@@ -444,6 +494,11 @@ public:
         }
         auto* set = new (memory) CBoxedPrimitiveDisplayset();
         set->m_drawGroup = m_kind == E_BOXED_KIND::Quadrangle ? 0u : 1u;
+        if (m_kind == E_BOXED_KIND::QuadrangleEx) {
+            return FinishCreation(context, engine, object, set,
+                                  CreateExBody(engine, context, set, corners) &&
+                                      TakeShader(context, engine, set, shaderHash));
+        }
         bool made = CreateBody(engine, context, set, corners, colour);
         // These kinds need their shader object at creation.
         CObjectReference* reference =
@@ -459,7 +514,118 @@ public:
         return FinishCreation(context, engine, object, set, made && shader != nullptr);
     }
 
+protected:
+    bool FinishEntry(CWorkerContext* context, CEngine* engine,
+                     CBoxedPrimitiveDisplayset* set) const override {
+        if (m_kind != E_BOXED_KIND::QuadrangleEx) {
+            return true;
+        }
+        set->m_entry.parts[SDrawItem::BindingTables] = MakeParameterBindingTable(
+            GetEngineRenderer(engine), engine, context,
+            static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::Shader]),
+            GetScreenLayoutMaterialParameters(false));
+        return set->m_entry.parts[SDrawItem::BindingTables] != nullptr;
+    }
+
 private:
+    static bool TakeShader(CWorkerContext* context, CEngine* engine, CBoxedPrimitiveDisplayset* set,
+                           std::uint32_t shaderHash) {
+        CObjectReference* reference =
+            shaderHash != 0 ? engine->FindObjectByNameHash(context, shaderHash) : nullptr;
+        CObject* shader = CObjectReference::Get(reference);
+        if (shader != nullptr) {
+            shader->AddRef();
+            set->m_shader = shader;
+        }
+        if (reference != nullptr) {
+            CObjectReference::Release(reference, context, engine);
+        }
+        return shader != nullptr;
+    }
+
+    // Five vertices whose colours and texture coordinates tell the screen-layout material shader which
+    // corner it draws; only the first four are drawn.
+    bool CreateExBody(CEngine* engine, CWorkerContext* context, CBoxedPrimitiveDisplayset* set,
+                      const float corners[12]) const {
+        CRenderer* renderer = GetEngineRenderer(engine);
+        qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
+        if (renderer == nullptr || device == nullptr) {
+            return false;
+        }
+        const auto acquire = [&](std::uint32_t part, std::uint32_t kind, std::uint32_t count,
+                                 const void* data) {
+            return AcquirePart(renderer, engine, context, set->m_entry, part, kind, count, data);
+        };
+        const qhgl::S_VERTEX_ELEMENT elements[6] = {
+            {0, 0, kFloat3, 0, kUsagePosition, 0}, {0, 12, kFloat3, 0, kUsageNormal, 0},
+            {0, 24, kFloat2, 0, kUsageTexture, 0}, {0, 32, kFloat2, 0, kUsageTexture, 1},
+            {0, 40, kFloat2, 0, kUsageTexture, 2}, {0, 48, kUnsignedBytes4, 0, kUsageColour, 0}};
+        qhgl::CVertexDeclaration* declaration = device->GetVertexDeclaration(elements, 6);
+        if (declaration == nullptr) {
+            return false;
+        }
+        qhgl::CResource* declarationObject = declaration;
+        const bool declared =
+            acquire(SDrawItem::VertexDeclarations, E_RENDER_VALUE_VERTEX_DECLARATION, 1, &declarationObject);
+        qhgl::ReleaseEngineObjectRef(declaration);
+        if (!declared) {
+            return false;
+        }
+        constexpr std::uint32_t kStride = 52;
+        const float uv0[5][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}, {0, 0}};
+        const std::uint8_t colours[5][4] = {
+            {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}};
+        const float normal[3] = {0.0f, 0.0f, 1.0f};
+        const float uv12[2] = {0.0f, 1.0f};
+        std::uint8_t vertices[5 * kStride] = {};
+        for (std::uint32_t v = 0; v < 5; ++v) {
+            std::uint8_t* out = vertices + v * kStride;
+            std::memcpy(out, corners + 3 * (v % 4), 12);
+            std::memcpy(out + 12, normal, 12);
+            std::memcpy(out + 24, uv0[v], 8);
+            std::memcpy(out + 32, uv12, 8);
+            std::memcpy(out + 40, uv12, 8);
+            std::memcpy(out + 48, colours[v], 4);
+        }
+        qhgl::S_AABB box{};
+        float* minimum = &box.min.x;
+        float* maximum = &box.max.x;
+        for (int i = 0; i < 3; ++i) {
+            minimum[i] =
+                std::min(std::min(corners[i], corners[3 + i]), std::min(corners[6 + i], corners[9 + i]));
+            maximum[i] =
+                std::max(std::max(corners[i], corners[3 + i]), std::max(corners[6 + i], corners[9 + i]));
+            if (maximum[i] - minimum[i] < 0.1f) {
+                maximum[i] = minimum[i] + 1.0f;
+            }
+        }
+        qhgl::InflateDegenerateAabb(&box);
+        set->m_maximum[0] = box.max.x, set->m_maximum[1] = box.max.y, set->m_maximum[2] = box.max.z;
+        set->m_minimum[0] = box.min.x, set->m_minimum[1] = box.min.y, set->m_minimum[2] = box.min.z;
+        qhgl::CVertexBuffer* buffer = device->CreateVertexBuffer(vertices, sizeof vertices, 0);
+        if (buffer == nullptr) {
+            return false;
+        }
+        struct {
+            qhgl::CResource* buffer;
+            std::uint32_t stride, offset, count;
+        } stream{buffer, kStride, 0, 5};
+        const bool streamed = acquire(SDrawItem::VertexStreams, E_RENDER_VALUE_VERTEX_STREAM, 1, &stream);
+        buffer->Release();
+        if (!streamed || !AcquireCommonParts(renderer, engine, context, set->m_entry)) {
+            return false;
+        }
+        std::uint8_t record[kMaterialRecordSize];
+        MakeScreenLayoutMaterialRecord(record);
+        std::uint8_t parameters[kParameterBlockElementSize];
+        MakeOneItemParameterBlock(parameters, 0x00040004u);
+        std::uint32_t draw[14];
+        MakeDrawRecord(draw, 4, 0x00001000u, 4);
+        return acquire(SDrawItem::MaterialColours, E_RENDER_VALUE_MATERIAL_COLOUR, 1, record) &&
+               acquire(SDrawItem::ParameterBlock, E_RENDER_VALUE_PARAMETER_BLOCK, 1, parameters) &&
+               acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw);
+    }
+
     bool CreateBody(CEngine* engine, CWorkerContext* context, CBoxedPrimitiveDisplayset* set,
                     const float corners[12], const float colour[4]) const {
         CRenderer* renderer = GetEngineRenderer(engine);
@@ -557,12 +723,7 @@ private:
             MakeDrawRecord(draws[1], 2, 0x00101000u, 5); // the outline: a line strip with material 1
         } else {
             MakeMaterialRecord(fill, records[0]);
-            std::uint8_t source[200] = {};
-            const std::uint16_t header[4] = {1, 1, 0xFFFF, 0};
-            const std::uint32_t item[3] = {0, 0x00010001u, 0x00010001u};
-            std::memcpy(source, header, sizeof header);
-            std::memcpy(source + 8, item, sizeof item);
-            MakeParameterBlockElement(parameters, source);
+            MakeOneItemParameterBlock(parameters, 0x00010001u);
             MakeDrawRecord(draws[0], 4, 0x00001000u, 3);
         }
         const std::uint32_t recordCount = quadrangle ? 2u : 1u;
@@ -574,7 +735,252 @@ private:
     E_BOXED_KIND m_kind;
 };
 
+constexpr SRenderObjectProperty kFreeShapeProperties[] = {
+    {"QHGLShaderObjectHash", kHashTypeCode}, {"ScreenLayoutShapeInfoResourceHash", kHashTypeCode}};
+
+// "ScreenLayoutFreeShape": the mesh of a shape resource, made in the staged build once the resource and
+// the shader are built.
+class CFreeShapeTypeInfo final : public TPrimitiveTypeInfo<CScreenLayoutFreeShapeDisplayset> {
+public:
+    CFreeShapeTypeInfo() : TPrimitiveTypeInfo(*FindRenderObjectKind(0x82C549B9u), kFreeShapeProperties) {}
+
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override {
+        std::uint32_t hashes[2] = {};
+        void* const destinations[2] = {&hashes[0], &hashes[1]};
+        const std::uint32_t sizes[2] = {4, 4};
+        IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes, 2, list);
+        qhgl::IMemoryAllocator* allocator = engine->GetObjectAllocator();
+        void* memory = allocator->AllocateCleared(sizeof(CScreenLayoutFreeShapeDisplayset), &kFrameworkTag);
+        if (memory == nullptr) {
+            return FailCreation(engine, object);
+        }
+        auto* set = new (memory) CScreenLayoutFreeShapeDisplayset();
+        set->m_drawGroup = 1;
+        CObjectEntry* entry = hashes[1] != 0 ? CObjectTable::FindEntry(engine, hashes[1]) : nullptr;
+        if (entry != nullptr) {
+            CObjectTable::AddUse(&engine->GetObjectTable(), entry);
+        }
+        CObjectReference* reference =
+            hashes[0] != 0 ? engine->FindObjectByNameHash(context, hashes[0]) : nullptr;
+        CObject* shader = CObjectReference::Get(reference);
+        if (shader != nullptr) {
+            shader->AddRef();
+            set->m_shader = shader;
+        }
+        if (reference != nullptr) {
+            CObjectReference::Release(reference, context, engine);
+        }
+        if (shader == nullptr || !CObjectList::Append(object, engine, &entry, 1)) {
+            if (entry != nullptr) {
+                CObjectTable::ReleaseUse(&engine->GetObjectTable(), entry);
+            }
+            return FinishCreation(context, engine, object, set, false);
+        }
+        return FinishCreation(context, engine, object, set, true);
+    }
+
+    ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
+                         bool* failed) override {
+        auto* set = static_cast<CScreenLayoutFreeShapeDisplayset*>(object->m_instance);
+        if (set == nullptr) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        if (*step != 0) {
+            return MakeResult(*step == 1);
+        }
+        if (!CObjectList::IsAllReady(object, engine)) {
+            return MakeResult(false);
+        }
+        CObject* shader = set->m_shader;
+        if (!IsSuccess(shader->Build(context, engine))) {
+            return MakeResult(false);
+        }
+        if (shader->m_instance == nullptr || shader->m_typeInfo == nullptr ||
+            !engine->IsKindOf(shader->m_typeInfo, kShaderCategoryHash)) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        CObjectEntry* entry = CObjectList::GetAt(object, 0);
+        const auto* shape = static_cast<const CScreenLayoutShapeInfo*>(
+            entry != nullptr ? CObjectEntry::GetInstanceIfReady(entry, engine) : nullptr);
+        if (shape == nullptr || !CreateBody(engine, context, set, shape)) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        set->m_entry.parts[SDrawItem::Shader] =
+            static_cast<CRenderResourceHolder*>(shader->m_instance)->m_resource;
+        set->m_entry.parts[SDrawItem::BindingTables] = MakeParameterBindingTable(
+            GetEngineRenderer(engine), engine, context,
+            static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::Shader]),
+            GetScreenLayoutMaterialParameters(true));
+        if (set->m_entry.parts[SDrawItem::BindingTables] == nullptr) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        *step = 1;
+        return MakeResult(true);
+    }
+
+private:
+    static bool CreateBody(CEngine* engine, CWorkerContext* context, CScreenLayoutFreeShapeDisplayset* set,
+                           const CScreenLayoutShapeInfo* shape) {
+        CRenderer* renderer = GetEngineRenderer(engine);
+        qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
+        const std::uint32_t vertexCount = shape->vertexCount;
+        const std::uint32_t indexCount = shape->indexCount;
+        // The shape comes from a file: its counts must fit the buffers and every index must name a vertex.
+        if (renderer == nullptr || device == nullptr || vertexCount == 0 || indexCount == 0 ||
+            shape->vertices == nullptr || shape->indices == nullptr || indexCount > 0xFFFFFFFFu / 4 ||
+            vertexCount > 0xFFFFFFFFu / kShapeSourceStride) {
+            return false;
+        }
+        for (std::uint32_t i = 0; i < indexCount; ++i) {
+            if (shape->indices[i] >= vertexCount) {
+                return false;
+            }
+        }
+        const auto acquire = [&](std::uint32_t part, std::uint32_t kind, std::uint32_t count,
+                                 const void* data) {
+            return AcquirePart(renderer, engine, context, set->m_entry, part, kind, count, data);
+        };
+        qhgl::CIndexBuffer* indices = device->CreateIndexBuffer(shape->indices, indexCount * 4, 2, 0);
+        if (indices == nullptr) {
+            return false;
+        }
+        qhgl::CResource* indexObject = indices;
+        const bool indexed = acquire(SDrawItem::IndexBuffers, E_RENDER_VALUE_INDEX_BUFFER, 1, &indexObject);
+        indices->Release();
+        const qhgl::S_VERTEX_ELEMENT elements[3] = {{0, 0, kFloat3, 0, kUsagePosition, 0},
+                                                    {0, 12, kFloat2, 0, kUsageTexture, 0},
+                                                    {0, 20, kUnsignedBytes4, 0, kUsageColour, 0}};
+        qhgl::CVertexDeclaration* declaration = indexed ? device->GetVertexDeclaration(elements, 3) : nullptr;
+        if (declaration == nullptr) {
+            return false;
+        }
+        qhgl::CResource* declarationObject = declaration;
+        const bool declared =
+            acquire(SDrawItem::VertexDeclarations, E_RENDER_VALUE_VERTEX_DECLARATION, 1, &declarationObject);
+        qhgl::ReleaseEngineObjectRef(declaration);
+        qhgl::IMemoryAllocator* allocator = engine->GetObjectAllocator();
+        auto* copy = declared ? static_cast<std::uint8_t*>(allocator->Allocate(
+                                    std::uint64_t(vertexCount) * kShapeStride, &kFrameworkTag))
+                              : nullptr;
+        if (copy == nullptr) {
+            return false;
+        }
+        const auto* source = static_cast<const std::uint8_t*>(shape->vertices);
+        qhgl::S_AABB box{};
+        float* minimum = &box.min.x;
+        float* maximum = &box.max.x;
+        for (std::uint32_t v = 0; v < vertexCount; ++v) {
+            std::memcpy(copy + v * kShapeStride, source + std::uint64_t(v) * kShapeSourceStride,
+                        kShapeStride);
+            float position[3];
+            std::memcpy(position, copy + v * kShapeStride, 12);
+            for (int i = 0; i < 3; ++i) {
+                minimum[i] = v == 0 ? position[i] : std::min(minimum[i], position[i]);
+                maximum[i] = v == 0 ? position[i] : std::max(maximum[i], position[i]);
+            }
+        }
+        qhgl::InflateDegenerateAabb(&box);
+        set->m_maximum[0] = box.max.x, set->m_maximum[1] = box.max.y, set->m_maximum[2] = box.max.z;
+        set->m_minimum[0] = box.min.x, set->m_minimum[1] = box.min.y, set->m_minimum[2] = box.min.z;
+        qhgl::CVertexBuffer* buffer = device->CreateVertexBuffer(copy, vertexCount * kShapeStride, 0);
+        allocator->Free(copy);
+        if (buffer == nullptr) {
+            return false;
+        }
+        struct {
+            qhgl::CResource* buffer;
+            std::uint32_t stride, offset, count;
+        } stream{buffer, kShapeStride, 0, vertexCount};
+        const bool streamed = acquire(SDrawItem::VertexStreams, E_RENDER_VALUE_VERTEX_STREAM, 1, &stream);
+        buffer->Release();
+        if (!streamed || !AcquireCommonParts(renderer, engine, context, set->m_entry)) {
+            return false;
+        }
+        std::uint8_t record[kMaterialRecordSize];
+        MakeScreenLayoutMaterialRecord(record);
+        std::uint8_t parameters[kParameterBlockElementSize];
+        MakeEmptyParameterBlock(parameters);
+        std::uint32_t draw[14];
+        MakeDrawRecord(draw, 3, 0x00001000u, indexCount);
+        draw[3] |= 0x80000000u; // indexed, from index buffer 0
+        draw[6] = indexCount + 1;
+        return acquire(SDrawItem::MaterialColours, E_RENDER_VALUE_MATERIAL_COLOUR, 1, record) &&
+               acquire(SDrawItem::ParameterBlock, E_RENDER_VALUE_PARAMETER_BLOCK, 1, parameters) &&
+               acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw);
+    }
+
+    static constexpr std::uint32_t kShapeStride = 24;
+    static constexpr std::uint32_t kShapeSourceStride = 64;
+};
+
 } // namespace
+
+std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool freeShape) {
+    static constexpr std::uint32_t kWords[] = {4, 0, 4, 0};
+    static constexpr float kWhite[4] = {1, 1, 1, 1};
+    static constexpr float kBlack[4] = {0, 0, 0, 1};
+    static constexpr float kOnes[2] = {1, 1};
+    static constexpr float kZeros[2] = {0, 0};
+    static constexpr float kOne = 1.0f;
+    static constexpr float kZero = 0.0f;
+    static constexpr std::uint32_t kNone[3] = {0, 0, 0};
+    static constexpr std::uint32_t kGamma = 0x3EE8BA1Fu; // 0.454545
+    static constexpr float kStrength = 50.0f;
+    static constexpr std::uint32_t kRegion[4] = {0, 0, 50, 50};
+    static constexpr float kFrequency = 10.0f, kAmplitude = 0.0019f, kSpeed = 0.3f, kSpacing = 2.0f;
+    static constexpr S_BINDING_PARAMETER kQuadrangleEx[] = {
+        {"BlendTexture1BlendModeOfColor", 5, 1, 0, &kWords[0]},
+        {"BlendTexture1BlendModeOfAlpha", 5, 1, 1, &kWords[1]},
+        {"BlendTexture2BlendModeOfColor", 5, 1, 2, &kWords[2]},
+        {"BlendTexture2BlendModeOfAlpha", 5, 1, 3, &kWords[3]},
+        {"WhiteColorInterpolationRGBA", 4, 1, 4, kWhite},
+        {"BlackColorInterpolationRGBA", 4, 1, 5, kBlack},
+        {"ScaleForCalcOfIndirectTexture", 2, 1, 6, kOnes},
+        {"SaturationScale", 1, 1, 7, &kOne},
+        {"RenderTextFlg", 5, 1, 18, kNone},
+        {"TextRenderTextureNameHash", 5, 1, 20, kNone},
+        {"TextDataObjectNameHash", 5, 1, 21, kNone},
+        {"UseG1NFontIndex", 5, 1, 22, kNone},
+        {"UseG1NColorIndex", 5, 1, 23, kNone},
+        {"HVTextAlignType", 5, 1, 24, kNone},
+        {"TextLineArrangeType", 5, 1, 25, kNone},
+        {"FontColorLT", 4, 1, 26, kWhite},
+        {"FontColorRT", 4, 1, 27, kWhite},
+        {"FontColorLB", 4, 1, 28, kWhite},
+        {"FontColorRB", 4, 1, 29, kWhite},
+        {"FontScale", 2, 1, 30, kOnes},
+        {"FontSpace", 2, 1, 31, kZeros},
+        {"TextSpriteObjectNameHash", 5, 1, 19, kNone},
+        {"IsMaintainBaseline", 5, 1, 32, kNone},
+        {"Strength", 1, 1, 12, &kStrength},
+        {"Region", 4, 1, 14, kRegion},
+        {"Gamma", 1, 1, 11, &kGamma},
+        {"ContrastValuesOfTexture", 5, 3, 12, kNone},
+        {"DistortionFrequency", 1, 1, 13, &kFrequency},
+        {"DistortionAmplitude", 1, 1, 14, &kAmplitude},
+        {"DistortionSpeed", 1, 1, 15, &kSpeed},
+        {"EffectStrength", 1, 1, 16, &kZero},
+        {"EffectTime", 1, 1, 17, &kZero},
+        {"SamplingSpace", 1, 1, 13, &kSpacing},
+        {"IsEnableClampSamplingPoint", 5, 1, 15, kNone},
+        {"RadBlurStrength", 1, 1, 22, &kOne},
+        {"SamplingNum", 5, 1, 23, kNone},
+    };
+    static_assert(std::size(kQuadrangleEx) == 36);
+    static constexpr S_BINDING_PARAMETER kFreeShape[] = {
+        kQuadrangleEx[0], kQuadrangleEx[1], kQuadrangleEx[2], kQuadrangleEx[3],  kQuadrangleEx[4],
+        kQuadrangleEx[5], kQuadrangleEx[6], kQuadrangleEx[7], kQuadrangleEx[25], kQuadrangleEx[26],
+    };
+    if (freeShape) {
+        return kFreeShape;
+    }
+    return kQuadrangleEx;
+}
 
 ResultWord RegisterPrimitiveKinds(CEngine* engine) {
     static CPointArrayTypeInfo lineList(0xB527C14Au, kLineListProperties, E_POINT_KIND::LineList,
@@ -586,8 +992,11 @@ ResultWord RegisterPrimitiveKinds(CEngine* engine) {
     static CBoxedPrimitiveTypeInfo quadrangle(0x295BCA80u, kQuadrangleProperties, E_BOXED_KIND::Quadrangle);
     static CBoxedPrimitiveTypeInfo trianglesEx(0x0118E31Au, kTrianglesExProperties,
                                                E_BOXED_KIND::TrianglesEx);
+    static CBoxedPrimitiveTypeInfo quadrangleEx(0x37D6E4D3u, kQuadrangleProperties,
+                                                E_BOXED_KIND::QuadrangleEx);
+    static CFreeShapeTypeInfo freeShape;
     for (CRenderObjectTypeInfo* kind : std::initializer_list<CRenderObjectTypeInfo*>{
-             &lineList, &triangles, &triangleList, &quadrangle, &trianglesEx}) {
+             &lineList, &triangles, &triangleList, &quadrangle, &trianglesEx, &quadrangleEx, &freeShape}) {
         const ResultWord result = engine->RegisterTypeInfo(kind->GetTypeHash(), kind);
         if (!IsSuccess(result)) {
             return result;

@@ -1,11 +1,13 @@
-// The point-array primitive kinds "LineList", "Triangles" and "TriangleList": geometry from a position
-// array drawn with one shader object through one draw entry of interned values.
+// The primitive kinds: geometry from a position array, four corners or a shape resource, drawn with one
+// shader object through one draw entry of interned values.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "engine/framework/result.h"
 #include "engine/gfx/renderobject/displayset.h"
+#include "engine/gfx/renderobject/parameter_binding_table.h"
 
 namespace wexo {
 class CEngine;
@@ -46,10 +48,36 @@ public:
     float m_minimum[4] = {};
 };
 
+// The payload of "QuadrangleEx": as "Quadrangle", drawn in group 1 with a parameter binding table.
+using CQuadrangleExDisplayset = CBoxedPrimitiveDisplayset;
+
+// The built "ScreenLayoutShapeInfoFile" resource: 64-byte source vertices whose first 24 bytes are position
+// (three floats), texture coordinate (two floats) and colour (four bytes); 32-bit indices.
+struct CScreenLayoutShapeInfo {
+    const void* vertices;
+    const std::uint32_t* indices;
+    std::uint32_t vertexCount;
+    std::uint32_t indexCount;
+};
+
+// The payload of "ScreenLayoutFreeShape": the shape's mesh, drawn in group 1; the bounds of its vertices.
+class CScreenLayoutFreeShapeDisplayset final : public CSingleEntryDisplayset {
+public:
+    bool GetLocalBounds(float minimum[4], float maximum[4]) const override;
+
+    float m_maximum[4] = {};
+    float m_minimum[4] = {};
+};
+
+// The screen-layout material parameters of "QuadrangleEx" (36) or "ScreenLayoutFreeShape" (10) with their
+// defaults, as their parameter binding tables list them.
+std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool freeShape);
+
 // Packs a float colour channel: trunc(clamp(c x 255, 0, 255)).
 std::uint8_t PackColourChannel(float c);
 
-// Registers "LineList", "Triangles", "TriangleList", "Quadrangle" and "TrianglesEx".
+// Registers "LineList", "Triangles", "TriangleList", "Quadrangle", "TrianglesEx", "QuadrangleEx" and
+// "ScreenLayoutFreeShape".
 ResultWord RegisterPrimitiveKinds(CEngine* engine);
 
 } // namespace wexo::impl_qhgl

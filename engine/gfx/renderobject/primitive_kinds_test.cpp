@@ -94,6 +94,7 @@ protected:
     static constexpr std::uint32_t kLineList = 0xB527C14Au, kTriangles = 0x63BA13CDu,
                                    kTriangleList = 0xA9B3C11Eu;
     static constexpr std::uint32_t kQuadrangle = 0x295BCA80u, kTrianglesEx = 0x0118E31Au;
+    static constexpr std::uint32_t kQuadrangleEx = 0x37D6E4D3u, kFreeShape = 0x82C549B9u;
     CTestShaderKind m_shaderKind;
     CSceneDatabaseTypeInfo m_scene;
     std::uint32_t m_baseline = 0;
@@ -221,6 +222,73 @@ TEST_F(PrimitiveKindsTest, QuadranglesAndTrianglesEx) {
     EXPECT_EQ(m_engine->CreateObject(
                   nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kQuadrangle)), &list),
               nullptr);
+}
+
+TEST_F(PrimitiveKindsTest, QuadrangleExBindingTable) {
+    const float corners[12] = {0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0};
+    CObject* quad =
+        Make(kQuadrangleEx, {}, {{0x0800000Cu, qhgl::ComputeNameHash("PositionArray"), nullptr, 0, corners}});
+    ASSERT_NE(quad, nullptr);
+    auto* set = static_cast<CQuadrangleExDisplayset*>(quad->m_instance);
+    const SDrawItem* entries = nullptr;
+    std::uint32_t count = 0;
+    set->GetDrawEntries(1, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+    const auto* stream = static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::VertexStreams]);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(stream->m_elements)[2], 52u); // stride
+    const auto* material = static_cast<const std::uint8_t*>(
+        static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::MaterialColours])->m_elements);
+    const std::uint8_t word60[4] = {0, 0, 0, 0x3F};
+    EXPECT_EQ(std::memcmp(material + 60, word60, 4), 0);
+    EXPECT_EQ(material[28], 0x31);
+
+    // The shader value is a list of three stages without parameter directories: 36 x 3 indexes, all -1.
+    S_RENDER_RESOURCE* previous = m_shaderKind.holder.m_resource;
+    const void* stages[3] = {};
+    m_shaderKind.holder.m_resource =
+        m_renderer->AcquireRenderResource(m_engine.get(), nullptr, {0, MakeRenderValueType(16, 3), stages});
+    ASSERT_NE(m_shaderKind.holder.m_resource, nullptr);
+    ASSERT_TRUE(IsSuccess(quad->Build(nullptr, m_engine.get())));
+    const auto* table = static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::BindingTables]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->m_typeWord & 0xFFFFFF3Fu, 0x2615u);
+    const auto* elements = static_cast<S_RENDER_RESOURCE* const*>(table->m_elements);
+    EXPECT_EQ(elements[0]->m_typeWord & 0xFFFFFF3Fu, (108u << 8) | 5u);
+    EXPECT_EQ(static_cast<const std::int32_t*>(elements[0]->m_elements)[107], -1);
+    EXPECT_EQ(elements[1]->m_typeWord & 0xFFFFFF3Fu, 0x2405u);
+    const auto* hashes = static_cast<const std::uint32_t*>(elements[1]->m_elements);
+    EXPECT_EQ(hashes[0], qhgl::ComputeNameHash("BlendTexture1BlendModeOfColor"));
+    EXPECT_EQ(hashes[35], qhgl::ComputeNameHash("SamplingNum"));
+    std::uint32_t gamma = 0;
+    std::memcpy(&gamma, elements[2 + 25]->m_elements, 4);
+    EXPECT_EQ(gamma, 0x3EE8BA1Fu);
+    Release(quad); // the table's values go with it
+    m_renderer->ReleaseRenderResource(m_engine.get(), nullptr, m_shaderKind.holder.m_resource);
+    m_shaderKind.holder.m_resource = previous;
+
+    // A shader value that is not a stage list gives an empty index table.
+    CObject* plain = Make(kQuadrangleEx, {});
+    ASSERT_TRUE(IsSuccess(plain->Build(nullptr, m_engine.get())));
+    const auto* plainTable = static_cast<const S_RENDER_RESOURCE*>(
+        static_cast<CQuadrangleExDisplayset*>(plain->m_instance)->m_entry.parts[SDrawItem::BindingTables]);
+    EXPECT_EQ(RenderValueCount(static_cast<S_RENDER_RESOURCE* const*>(plainTable->m_elements)[0]->m_typeWord),
+              0u);
+
+    // "ScreenLayoutFreeShape" needs its shader; without a shape resource its build fails and leaves no
+    // payload.
+    CObject* shape = Make(kFreeShape, {});
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(IsSuccess(shape->Build(nullptr, m_engine.get())));
+    EXPECT_EQ(shape->m_instance, nullptr);
+    const std::uint32_t none = 0;
+    const S_PARAMETER_RECORD shaderless{kHashTypeCode, qhgl::ComputeNameHash("QHGLShaderObjectHash"), nullptr,
+                                        0, &none};
+    const CParameterList list{1, &shaderless};
+    EXPECT_EQ(m_engine->CreateObject(
+                  nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kFreeShape)), &list),
+              nullptr);
+    EXPECT_EQ(GetScreenLayoutMaterialParameters(true).size(), 10u);
+    EXPECT_STREQ(GetScreenLayoutMaterialParameters(true)[8].name, "Gamma");
 }
 
 } // namespace
