@@ -94,6 +94,7 @@ public:
     }
     std::uint16_t GetJointCount() const override { return std::uint16_t(joints.size()); }
     const S_MODEL_JOINT* GetJoints() const override { return joints.data(); }
+    const S_MODEL_RECORD_LIST* GetRecordList(std::uint32_t, bool) const override { return nullptr; }
 
     std::vector<std::uint32_t> slots;
     std::vector<std::uint32_t> counts;

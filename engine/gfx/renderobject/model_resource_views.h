@@ -22,6 +22,18 @@ struct S_MODEL_JOINT {
 };
 static_assert(sizeof(S_MODEL_JOINT) == 48);
 
+// A record of a model's per-level record lists: its entry count and one part bit index per entry.
+struct S_MODEL_ENTRY_RECORD {
+    std::uint32_t entryCount;
+    const std::uint32_t* bitIndexes;
+};
+// The records of draw groups 0 (countA of them, first) and 1 (countB) of a level.
+struct S_MODEL_RECORD_LIST {
+    std::uint32_t countA;
+    std::uint32_t countB;
+    const S_MODEL_ENTRY_RECORD* const* records;
+};
+
 // A loaded model data instance. Counts are what the stored widths allow; the arrays answered are at least
 // as long as the counts say (the model data layer checks its file against them).
 class IModelDataView {
@@ -41,6 +53,18 @@ public:
     virtual void GetBounds(float halfExtents[4], float centre[4]) const = 0;
     virtual std::uint16_t GetJointCount() const = 0;
     virtual const S_MODEL_JOINT* GetJoints() const = 0;
+    // The record list of a level for draw groups 0 and 1, or (`thirdGroup`) for draw group 2; null when the
+    // model has none.
+    virtual const S_MODEL_RECORD_LIST* GetRecordList(std::uint32_t level, bool thirdGroup) const = 0;
+};
+
+// The parts table of a model (its parts model group table): per part two words of three 10-bit fields,
+// the entry counts of draw groups 0 to 2 and the cumulative ends of its index ranges.
+class IModelPartsTableView {
+public:
+    virtual ~IModelPartsTableView() = default;
+    virtual std::uint32_t GetPartCount() const = 0;
+    virtual void GetPartWords(std::uint32_t part, std::uint32_t* countWord, std::uint32_t* endWord) const = 0;
 };
 
 // A shader bind table instance: bind slot name hash -> 8-byte slot whose low word is the bound object's
@@ -100,6 +124,7 @@ struct S_MODEL_RESOURCE_READERS {
     const IObjectIdTableView* (*objectIdTable)(void* instance) = nullptr;
     const IMaterialGroupTableView* (*materialGroups)(void* instance) = nullptr;
     const IClothCurveSetView* (*clothCurves)(void* instance) = nullptr;
+    const IModelPartsTableView* (*partsTable)(void* instance) = nullptr;
     // The collision layer's placement of a BVH (`fromObjectList` false) or collision-object resource; false
     // when it made no collision object (the transform is then left alone).
     bool (*collisionTransform)(void* instance, bool fromObjectList,
