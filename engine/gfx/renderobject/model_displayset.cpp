@@ -19,6 +19,7 @@
 #include "engine/framework/type_info.h"
 #include "engine/gfx/renderer/render_value.h"
 #include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/renderobject/internal/model_kind_support.h"
 #include "engine/gfx/renderobject/parameter_binding_table.h"
 #include "engine/gfx/renderobject/render_object_type_info.h"
 #include "engine/gfx/renderresource/render_resource_kind.h"
@@ -157,7 +158,6 @@ constexpr std::uint32_t kMaterialGroupCsvHash = 0x5153729Bu;
 constexpr std::uint32_t kOidCsvHash = 0xDBCB74A9u;
 constexpr std::uint32_t kOidCsvExHash = 0x9CB3A4B6u;
 constexpr std::uint32_t kClothCurveIdsHash = 0x6DFA9C90u;
-constexpr std::uint32_t kCoeffsHash = 0x7747E11Au;
 constexpr std::uint32_t kNoAttachPoint = 0xFFFFFFFFu;
 
 const S_MODEL_RESOURCE_READERS& Readers() {
@@ -187,44 +187,6 @@ std::uint32_t PropertyHash(E_MODEL_PROPERTY property) {
 }
 const std::uint32_t* Hashes(const S_ARRAY& array) {
     return static_cast<const std::uint32_t*>(array.values);
-}
-
-// A strong reference on the object named `nameHash`, or null (the lookup reference is always dropped).
-CObject* TakeObject(CWorkerContext* context, CEngine* engine, std::uint32_t nameHash) {
-    if (nameHash == 0) {
-        return nullptr;
-    }
-    CObjectReference* reference = engine->FindObjectByNameHash(context, nameHash);
-    CObject* object = CObjectReference::Get(reference);
-    if (object != nullptr) {
-        object->AddRef();
-    }
-    if (reference != nullptr) {
-        CObjectReference::Release(reference, context, engine);
-    }
-    return object;
-}
-
-// The render value a render-state or shader object's payload holds.
-S_RENDER_RESOURCE* HeldValue(const CObject* object) {
-    const auto* holder =
-        object != nullptr ? static_cast<const CRenderResourceHolder*>(object->m_instance) : nullptr;
-    return holder != nullptr ? holder->m_resource : nullptr;
-}
-
-// Builds `object`; false while it is not finished; `*failed` when it finished without an instance.
-bool BuildHeld(CWorkerContext* context, CEngine* engine, CObject* object, bool* failed) {
-    if (object == nullptr) {
-        return true;
-    }
-    if (!IsSuccess(object->Build(context, engine))) {
-        return false;
-    }
-    if (object->m_instance == nullptr) {
-        *failed = true;
-        return false;
-    }
-    return true;
 }
 
 void RotateByQuaternion(const float q[4], const float v[3], float out[3]) {
@@ -566,13 +528,7 @@ void CModelTypeInfo::TakeHeldObjects(CWorkerContext* context, CEngine* engine, c
                                      const CParameterList* list, CModelDisplayset* payload) const {
     const std::uint32_t* h = read.hashes;
     if (h[P_TEXTURES] != 0 && h[P_NO_USE_TEXTURES] == 0) {
-        CObject* textures = TakeObject(context, engine, h[P_TEXTURES]);
-        if (textures != nullptr && !IsOrIsKindOf(textures->m_typeInfo, engine, kTexturesKindHash)) {
-            ReleaseHeld(context, engine, textures);
-            textures = nullptr;
-        }
-        payload->m_textures =
-            textures != nullptr ? textures : TakeObject(context, engine, kDefaultTexturesNameHash);
+        payload->m_textures = TakeTextures(context, engine, h[P_TEXTURES]);
     }
     payload->m_rigValidator = TakeObject(context, engine, h[P_RIG_VALIDATOR]);
     const auto* validator = payload->m_rigValidator != nullptr
@@ -1226,16 +1182,13 @@ S_RENDER_RESOURCE* CModelTypeInfo::BuildEntryBindings(CWorkerContext* context, C
         }
     }
 
-    std::vector<S_BINDING_PARAMETER> parameters(description->count);
-    for (std::uint32_t i = 0; i < description->count; ++i) {
-        const S_MODEL_BINDING& binding = description->bindings[i];
-        parameters[i] = {binding.name, binding.elementKind, binding.elementCount, binding.indexHint,
-                         binding.data};
-        if (binding.name != nullptr && qhgl::ComputeNameHash(binding.name) == kCoeffsHash) {
-            flags |= kModelFeatureCoeffs;
-        }
+    bool coeffs = false;
+    S_RENDER_RESOURCE* table =
+        MakeDescribedBindings(renderer, engine, context, shaderList, description, &coeffs);
+    if (coeffs) {
+        flags |= kModelFeatureCoeffs;
     }
-    return MakeParameterBindingTable(renderer, engine, context, shaderList, parameters);
+    return table;
 }
 
 void CModelTypeInfo::BuildMaterialGroupIndex(CEngine* engine, CModelDisplayset* payload) {
