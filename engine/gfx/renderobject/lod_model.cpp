@@ -6,6 +6,7 @@
 #include "engine/core/allocator.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
+#include "engine/gfx/renderobject/destruction_model.h"
 #include "engine/gfx/renderobject/fracture_pattern.h"
 #include "engine/gfx/renderobject/model_displayset.h"
 #include "engine/gfx/renderobject/render_object_type_info.h"
@@ -132,7 +133,11 @@ ResultWord RegisterRenderObjectKinds(CEngine* engine) {
         return result;
     }
     const ResultWord pattern = RegisterFracturePatternKind(engine);
-    return IsSuccess(pattern) ? RegisterModelKinds(engine) : pattern;
+    if (!IsSuccess(pattern)) {
+        return pattern;
+    }
+    const ResultWord models = RegisterModelKinds(engine);
+    return IsSuccess(models) ? RegisterDestructionModelKind(engine) : models;
 }
 
 } // namespace wexo::impl_qhgl

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "engine/framework/type_registration.h"
 #include "engine/gfx/renderer/render_value.h"
 #include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/renderobject/destruction_model.h"
 #include "engine/gfx/renderobject/lod_model.h"
 #include "engine/gfx/shader_state/render_resource.h"
 #include "platform/kernel/clock.h"
@@ -43,8 +45,10 @@ constexpr std::uint32_t kSwapBFile = TypeHash("swap_b.bind");
 constexpr std::uint32_t kOidFile = TypeHash("body.oid");
 constexpr std::uint32_t kMaterialGroupFile = TypeHash("body.mtlgroup");
 constexpr std::uint32_t kCollisionFile = TypeHash("body.collision");
-constexpr std::uint32_t kFiles[] = {kModelFile, kBindTableFile,     kSwapAFile,    kSwapBFile,
-                                    kOidFile,   kMaterialGroupFile, kCollisionFile};
+constexpr std::uint32_t kPiecesFile = TypeHash("wall.pieces");
+constexpr std::uint32_t kPhysicsFile = TypeHash("wall.physics");
+constexpr std::uint32_t kFiles[] = {kModelFile,         kBindTableFile, kSwapAFile,  kSwapBFile,  kOidFile,
+                                    kMaterialGroupFile, kCollisionFile, kPiecesFile, kPhysicsFile};
 
 constexpr std::uint32_t kHolderKindHash = TypeHash("TypeInfo::Object::3D::TestHolder");
 constexpr std::uint32_t kBodyShader = 0x5001, kHairShader = 0x5002, kSwapShader = 0x5003;
@@ -143,6 +147,37 @@ public:
     std::vector<S_GROUP> groups;
 };
 
+class CTestPieces final : public IModelDataExView {
+public:
+    std::uint32_t GetPieceCount() const override { return std::uint32_t(groups.size()); }
+    std::uint32_t GetBindSlotCount() const override { return std::uint32_t(slots.size()); }
+    const std::uint32_t* GetBindSlotHashes() const override { return slots.data(); }
+    std::uint32_t GetEntryStride() const override { return stride; }
+    std::uint32_t GetLevelCount() const override { return 1; }
+    const SDrawItem* GetEntries() const override { return entries.data(); }
+    const std::uint32_t* GetPieceGroupCounts(std::uint32_t k) const override { return groups[k].data(); }
+    bool Prepare(std::uint32_t bodies) override {
+        preparedFor = bodies;
+        return prepares;
+    }
+    std::vector<std::uint32_t> slots;
+    std::uint32_t stride = 4;
+    std::vector<SDrawItem> entries;
+    std::vector<std::array<std::uint32_t, 3>> groups;
+    std::uint32_t preparedFor = 0;
+    bool prepares = true;
+};
+
+class CTestPhysics final : public IPhysicsDataView {
+public:
+    bool Prepare() override { return true; }
+    std::uint32_t GetPreparedBodyCount() const override { return std::uint32_t(pieceNumbers.size()); }
+    std::uint32_t GetBodyCount() const override { return std::uint32_t(pieceNumbers.size()); }
+    std::uint32_t GetPieceNumberCount() const override { return std::uint32_t(pieceNumbers.size()); }
+    const std::uint32_t* GetPieceNumbers() const override { return pieceNumbers.data(); }
+    std::vector<std::uint32_t> pieceNumbers;
+};
+
 // The views behind the loaded files: each file's bytes are its key.
 struct S_VIEWS {
     CTestModel model;
@@ -151,6 +186,8 @@ struct S_VIEWS {
     CTestBindTable swapB{{}};
     CTestIds ids;
     CTestGroups groups;
+    CTestPieces pieces;
+    CTestPhysics physics;
 };
 S_VIEWS* g_views = nullptr;
 
@@ -179,6 +216,15 @@ const IObjectIdTableView* ReadIds(void* instance) {
 }
 const IMaterialGroupTableView* ReadGroups(void* instance) {
     return KeyOf(instance) == kMaterialGroupFile ? &g_views->groups : nullptr;
+}
+IModelDataExView* ReadPieces(void* instance) {
+    return KeyOf(instance) == kPiecesFile ? &g_views->pieces : nullptr;
+}
+IPhysicsDataView* ReadPhysics(void* instance) {
+    return KeyOf(instance) == kPhysicsFile ? &g_views->physics : nullptr;
+}
+bool PrepareCollision(void* instance, std::uint32_t) {
+    return KeyOf(instance) == kCollisionFile;
 }
 bool ReadCollision(void*, bool fromObjects, S_MODEL_COLLISION_TRANSFORM* out) {
     *out = {{fromObjects ? 2.0f : 1.0f, 0, 0, 0}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0}};
@@ -232,6 +278,9 @@ protected:
         m_readers.objectIdTable = &ReadIds;
         m_readers.materialGroups = &ReadGroups;
         m_readers.collisionTransform = &ReadCollision;
+        m_readers.modelDataEx = &ReadPieces;
+        m_readers.physicsData = &ReadPhysics;
+        m_readers.prepareCollisionDataEx = &PrepareCollision;
         SetModelResourceReaders(&m_readers);
 
         ASSERT_TRUE(m_services.IsReady());
@@ -330,15 +379,16 @@ protected:
             .Hash("QHGLShaderBindTableResourceHash", kBindTableFile);
         return p;
     }
-    CModelDisplayset* Make(const S_PARAMETERS& p) {
+    template <class Payload = CModelDisplayset>
+    Payload* Make(const S_PARAMETERS& p, std::uint32_t kind = kModelTypeHash) {
         const CParameterList list{std::uint32_t(p.records.size()), p.records.data()};
         CObject* object = m_engine.CreateObject(
-            nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine.FindTypeInfo(kModelTypeHash)), &list);
+            nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine.FindTypeInfo(kind)), &list);
         if (object == nullptr) {
             return nullptr;
         }
         m_objects.push_back(object);
-        return static_cast<CModelDisplayset*>(object->m_instance);
+        return static_cast<Payload*>(object->m_instance);
     }
     // Builds until complete (the files load on the resource scheduler's thread); false on a failed build.
     bool BuildFully() {
@@ -580,6 +630,106 @@ TEST_F(ModelDisplaysetTest, BuildWithoutReadersOrWithBadCountsFails) {
     CModelDisplayset* model = Make(Basic());
     ASSERT_TRUE(BuildFully());
     EXPECT_EQ(model->m_oidTable, nullptr); // no object-id table: step 2 passes on
+}
+
+TEST_F(ModelDisplaysetTest, DestructionModelRegroupsThePieces) {
+    // Two pieces with group counts (2, 1, 0) and (1, 0, 1); piece 1 is not in the physics data's list.
+    CTestPieces& pieces = m_views.pieces;
+    pieces.slots = {kSlotBody};
+    pieces.groups = {{2, 1, 0}, {1, 0, 1}};
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        pieces.entries.push_back(Entry(kSlotBody, 0, nullptr));
+        pieces.entries.back().parts[SDrawItem::Constants] =
+            reinterpret_cast<const void*>(std::uintptr_t(i + 1));
+    }
+    m_views.physics.pieceNumbers = {0, 7};
+    S_PARAMETERS p;
+    p.Hash("QHGLShaderBindTableResourceHash", kBindTableFile)
+        .Hash("QHGLPhysicsDataResourceHash", kPhysicsFile)
+        .Hash("QHGLCollisionDataExResourceHash", kCollisionFile)
+        .Hash("QHGLModelDataExResourceHash", kPiecesFile)
+        .Hash("TexturesRenderStateObjectHash", kTexturesName);
+    auto* wall = Make<CDestructionModelDisplayset>(p, kDestructionModelTypeHash);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_TRUE(BuildFully());
+    EXPECT_EQ(pieces.preparedFor, 2u);
+    EXPECT_EQ(wall->m_groupCount0, 3u);
+    EXPECT_EQ(wall->m_groupCount1, 1u);
+    EXPECT_EQ(wall->m_groupCount2, 1u);
+    // Group 0 of piece 0 (entries 1, 2), of piece 1 (5); group 1 of piece 0 (3); group 2 of piece 1 (6).
+    std::vector<std::uintptr_t> order;
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        order.push_back(reinterpret_cast<std::uintptr_t>(wall->m_drawEntries[i].parts[SDrawItem::Constants]));
+    }
+    EXPECT_EQ(order, (std::vector<std::uintptr_t>{1, 2, 5, 3, 6}));
+    EXPECT_EQ(std::vector<std::uint32_t>(wall->m_entryBody, wall->m_entryBody + 5),
+              (std::vector<std::uint32_t>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(wall->m_drawEntries[0].parts[SDrawItem::Shader], ValueOf(kBodyShader));
+    EXPECT_EQ(wall->m_drawEntries[4].parts[SDrawItem::Textures], ValueOf(kTexturesName));
+    const SDrawItem* entries = nullptr;
+    std::uint32_t count = 0;
+    wall->GetDrawEntries(2, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(entries, wall->m_drawEntries + 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(wall->m_bodyVisible, wall->m_bodyVisible + 2),
+              (std::vector<std::uint8_t>{1, 1}));
+
+    // The placeable-facing flags and parameters.
+    bool a = true, b = false;
+    wall->AccessDisplayFlags2And14(0, &a, &b);
+    EXPECT_EQ(wall->m_displayFlags & 0x4004u, 0x4u);
+    b = true;
+    wall->AccessDisplayFlags2And14(2, &a, &b); // nothing
+    a = b = false;
+    wall->AccessDisplayFlags2And14(1, &a, &b);
+    EXPECT_TRUE(a);
+    EXPECT_FALSE(b);
+    const float colour[3] = {1, 2, 3}, vector[4] = {4, 5, 6, 7};
+    wall->SetSurfaceParameters(true, false, true, false, 9, colour, vector, 0.5f);
+    EXPECT_EQ(wall->m_surfaceVector[3], 1.0f);
+    EXPECT_EQ(wall->m_surfaceScalar, 7.0f);
+    EXPECT_EQ(wall->m_displayFlags & 0xB002u, 0x2002u);
+
+    // Retired entries live three more frames: released on the fourth aging, after which the age is 1.
+    auto* retired = static_cast<SDrawItem*>(m_heap.AllocateCleared(sizeof(SDrawItem), nullptr));
+    const std::uint32_t word = 77;
+    retired->parts[SDrawItem::Constants] = m_renderer.AcquireRenderResource(
+        &m_engine, nullptr, {0, MakeRenderValueType(5, 1), const_cast<std::uint32_t*>(&word)});
+    wall->RetireDrawEntries(&m_engine, nullptr, retired, 1);
+    for (int frame = 0; frame < 3; ++frame) {
+        wall->AgeRetiredDrawEntries(&m_engine, nullptr);
+        EXPECT_NE(wall->m_retiredEntries, nullptr);
+    }
+    wall->AgeRetiredDrawEntries(&m_engine, nullptr);
+    EXPECT_EQ(wall->m_retiredEntries, nullptr);
+    EXPECT_EQ(wall->m_retiredAge, 1u);
+}
+
+TEST_F(ModelDisplaysetTest, DestructionModelRefusals) {
+    m_views.pieces.slots = {kSlotEyes}; // the bind table names no object for it
+    m_views.pieces.groups = {{1, 0, 0}};
+    m_views.pieces.entries = {Entry(kSlotEyes, 0, nullptr), {}, {}, {}};
+    S_PARAMETERS p;
+    p.Hash("QHGLShaderBindTableResourceHash", kBindTableFile)
+        .Hash("QHGLPhysicsDataResourceHash", kPhysicsFile)
+        .Hash("QHGLCollisionDataExResourceHash", kCollisionFile);
+    EXPECT_EQ(Make<CDestructionModelDisplayset>(p, kDestructionModelTypeHash), nullptr); // no pieces resource
+    p.Hash("QHGLModelDataExResourceHash", kPiecesFile);
+    ASSERT_NE(Make<CDestructionModelDisplayset>(p, kDestructionModelTypeHash), nullptr);
+    EXPECT_FALSE(BuildFully()); // an unbound slot fails the build
+    m_views.pieces.slots = {kSlotBody};
+    m_views.pieces.groups = {{3, 1, 1}}; // more than the stride of 4
+    ASSERT_NE(Make<CDestructionModelDisplayset>(p, kDestructionModelTypeHash), nullptr);
+    EXPECT_FALSE(BuildFully());
+    m_views.pieces.groups.clear(); // no pieces: built, nothing drawn
+    auto* empty = Make<CDestructionModelDisplayset>(p, kDestructionModelTypeHash);
+    ASSERT_TRUE(BuildFully());
+    const SDrawItem* entries = nullptr;
+    std::uint32_t count = 9;
+    empty->GetDrawEntries(0, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 0u);
+    // The refused creation and the failed builds gave their uses back.
+    EXPECT_EQ(CObjectTable::FindEntry(&m_engine, kPiecesFile)->GetUseCount(), 1u);
 }
 
 TEST(ModelSdfPlacement, FromTheFirstTwoJoints) {

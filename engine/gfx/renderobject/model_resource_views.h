@@ -67,6 +67,35 @@ public:
     virtual void GetPartWords(std::uint32_t part, std::uint32_t* countWord, std::uint32_t* endWord) const = 0;
 };
 
+// An extended model data instance: the draw entries of every piece of a model that breaks apart.
+class IModelDataExView {
+public:
+    virtual ~IModelDataExView() = default;
+    virtual std::uint32_t GetPieceCount() const = 0;
+    virtual std::uint32_t GetBindSlotCount() const = 0;
+    virtual const std::uint32_t* GetBindSlotHashes() const = 0;
+    // Entries reserved per piece and level; piece k's entries start at k x stride.
+    virtual std::uint32_t GetEntryStride() const = 0;
+    virtual std::uint32_t GetLevelCount() const = 0;
+    virtual const SDrawItem* GetEntries() const = 0;
+    // Three counts per piece: draw groups 0, 1 and 2.
+    virtual const std::uint32_t* GetPieceGroupCounts(std::uint32_t piece) const = 0;
+    virtual bool Prepare(std::uint32_t bodyCount) = 0;
+};
+
+// A physics data instance: one rigid body per piece.
+class IPhysicsDataView {
+public:
+    virtual ~IPhysicsDataView() = default;
+    virtual bool Prepare() = 0;
+    // The body count the preparation leaves for the collision and model data.
+    virtual std::uint32_t GetPreparedBodyCount() const = 0;
+    virtual std::uint32_t GetBodyCount() const = 0;
+    // The piece number of each body.
+    virtual std::uint32_t GetPieceNumberCount() const = 0;
+    virtual const std::uint32_t* GetPieceNumbers() const = 0;
+};
+
 // A shader bind table instance: bind slot name hash -> 8-byte slot whose low word is the bound object's
 // name hash.
 class IShaderBindTableView {
@@ -125,6 +154,10 @@ struct S_MODEL_RESOURCE_READERS {
     const IMaterialGroupTableView* (*materialGroups)(void* instance) = nullptr;
     const IClothCurveSetView* (*clothCurves)(void* instance) = nullptr;
     const IModelPartsTableView* (*partsTable)(void* instance) = nullptr;
+    IModelDataExView* (*modelDataEx)(void* instance) = nullptr;
+    IPhysicsDataView* (*physicsData)(void* instance) = nullptr;
+    // The extended collision data's preparation for a body count.
+    bool (*prepareCollisionDataEx)(void* instance, std::uint32_t bodyCount) = nullptr;
     // The collision layer's placement of a BVH (`fromObjectList` false) or collision-object resource; false
     // when it made no collision object (the transform is then left alone).
     bool (*collisionTransform)(void* instance, bool fromObjectList,

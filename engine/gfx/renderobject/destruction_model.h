@@ -1,0 +1,112 @@
+// The "DestructionModel" kind: the display set of a model that breaks into pieces. Its extended model data
+// holds every piece's entries, its physics data one body per piece; the payload also carries the state the
+// model placeable sets while the model breaks (display flags, surface and volume-mapping parameters, the
+// reference box and the draw entries retired by the fracture runtime).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/framework/result.h"
+#include "engine/gfx/renderobject/displayset.h"
+
+namespace wexo {
+class CEngine;
+class CObject;
+class CWorkerContext;
+} // namespace wexo
+
+namespace wexo::impl_qhgl {
+
+class IModelDataExView;
+class IPhysicsDataView;
+
+inline constexpr std::uint32_t kDestructionModelTypeHash = 0x3EDE08EFu;
+
+// Bits of CDestructionModelDisplayset::m_displayFlags set by the kind itself.
+enum : std::uint32_t {
+    kDestructionCoeffs = 0x1,
+    kDestructionDissolve = 0x20000,
+};
+
+class CDestructionModelDisplayset final : public CDisplayset {
+public:
+    float GetDrawLevel(std::uint32_t, float) const override { return 0.0f; }
+    void GetDrawEntries(std::uint32_t group, float level, const SDrawItem** entries,
+                        std::uint32_t* count) const override;
+    // The box of every piece's collision is not known to the display set; it answers a unit box at the
+    // origin so that callers always see definite values.
+    bool GetLocalBounds(float minimum[4], float maximum[4]) const override;
+
+    // The built shader bind table instance (reference-list position 0), or null while it is not ready.
+    static void* GetModelData(CEngine* engine, const CObject* object);
+
+    // Operations the model placeable forwards while it is active.
+    void SetDisplayFlag5(bool on) { SetFlag(0x20, on); }
+    void SetDisplayFlag6(bool on) { SetFlag(0x40, on); }
+    // Mode 0 writes bits 2 and 14 from a and b; mode 1 reads them into a and b; other modes do nothing.
+    void AccessDisplayFlags2And14(std::uint32_t mode, bool* a, bool* b);
+    void SetDisplayFlags11And16(bool first, bool second);
+    void SetSurfaceParameters(bool b1, bool b12, bool b13, bool b15, std::int32_t index,
+                              const float colour[3], const float vector[4], float factor);
+    void SetVolumeMapping(bool on, const float offset[3], const float scale[3], const float extra[3],
+                          const float base[4]);
+    // Reads the reference box from the named object's instance (its first two vectors), building the
+    // object on the calling thread; the failed build's result when it fails.
+    ResultWord SetReferenceBoxObject(CWorkerContext* context, CEngine* engine, std::uint32_t nameHash);
+    // Once per frame: releases the retired entries once they are three frames old.
+    void AgeRetiredDrawEntries(CEngine* engine, CWorkerContext* context);
+    // Hands draw entries to the retirement queue (the previously retired ones are released first).
+    void RetireDrawEntries(CEngine* engine, CWorkerContext* context, SDrawItem* entries, std::uint32_t count);
+
+    std::uint32_t m_displayFlags = 0;
+    void* m_modelDataEx = nullptr;
+    void* m_physicsData = nullptr;
+    void* m_collisionDataEx = nullptr;
+    void* m_shaderBindTable = nullptr;
+    IModelDataExView* m_modelView = nullptr;
+    std::uint8_t* m_bodyVisible = nullptr;
+    std::uint32_t m_bodyCount = 0;
+    CObject* m_textures = nullptr;
+    CObject** m_bindSlotObjects = nullptr;
+    std::uint32_t m_bindSlotCount = 0;
+    SDrawItem* m_drawEntries = nullptr;
+    std::uint32_t* m_entryBody = nullptr;
+    std::uint32_t m_reservedEntries = 0;
+    std::uint32_t m_groupCount0 = 0;
+    std::uint32_t m_groupCount1 = 0;
+    std::uint32_t m_groupCount2 = 0;
+    void* m_block = nullptr;
+    bool m_bindingsBuilt = false;
+
+    // Surface, mapping and reference-box parameters.
+    float m_surfaceColour[4] = {};
+    float m_surfaceVector[4] = {};
+    float m_surfaceScalar = 0.0f;
+    float m_surfaceFactor = 0.0f;
+    std::int32_t m_surfaceIndex = 0;
+    std::uint32_t m_referenceObjectHash = 0;
+    float m_referenceMax[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_referenceMin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_mappingExtra[4] = {};
+    float m_mappingScale[4] = {};
+    float m_mappingOffset[4] = {};
+
+    // Entries the fracture runtime no longer draws, kept until no frame in flight can read them.
+    SDrawItem* m_retiredEntries = nullptr;
+    std::uint32_t m_retiredCount = 0;
+    std::uint32_t m_retiredAge = 0;
+
+    CObject* m_bankObject = nullptr;
+    std::uint32_t m_progId = 0;
+
+private:
+    void SetFlag(std::uint32_t bit, bool on) {
+        m_displayFlags = on ? m_displayFlags | bit : m_displayFlags & ~bit;
+    }
+    void ReleaseRetired(CEngine* engine, CWorkerContext* context);
+};
+
+// Registers "DestructionModel".
+ResultWord RegisterDestructionModelKind(CEngine* engine);
+
+} // namespace wexo::impl_qhgl
