@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/core/allocator.h"
+#include "engine/core/math/scalar.h"
 #include "engine/core/resource.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
@@ -65,6 +66,16 @@ bool CScreenLayoutFreeShapeDisplayset::GetLocalBounds(float minimum[4], float ma
     return WriteBounds(m_minimum, m_maximum, minimum, maximum);
 }
 
+bool CCylinderPrimitiveDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
+    return WriteBounds(m_minimum, m_maximum, minimum, maximum);
+}
+
+bool CProjectionMapPlaneDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
+    const float low[3] = {-0.5f, -0.5f, 0.0f};
+    const float high[3] = {0.5f, 0.5f, 0.0f};
+    return WriteBounds(low, high, minimum, maximum);
+}
+
 bool CPointArrayDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
     return WriteBounds(m_minimum, m_maximum, minimum, maximum);
 }
@@ -96,12 +107,6 @@ constexpr std::uint8_t kFloat3 = 2;
 constexpr std::uint8_t kUsagePosition = 0;
 constexpr std::uint8_t kUsageNormal = 3;
 
-std::uint32_t LoadWord(const std::uint8_t* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-}
-
 // The empty parameter block: no items, mode 0xFFFF.
 void MakeEmptyParameterBlock(std::uint8_t out[kParameterBlockElementSize]) {
     std::uint8_t source[200] = {};
@@ -131,14 +136,11 @@ void MakeScreenLayoutMaterialRecord(std::uint8_t out[kMaterialRecordSize]) {
     material.transparency = 1.0f;
     material.materialFlag = 0x31;
     MakeMaterialRecord(material, out);
-    const std::uint32_t hash = LoadWord(out + 68);
     const float one = 1.0f;
     std::memcpy(out + 60, &one, 4);
     out[62] = 0;
     out[64] = 0;
-    // The record hash covers the leading bytes up to the first zero; the diffuse 1.0 starts with one, so the
-    // patched bytes do not reach it.
-    std::memcpy(out + 68, &hash, 4);
+    RehashMaterialRecord(out);
 }
 
 // The operations the primitive kinds share over their payload: the staged build that binds the shader
@@ -250,10 +252,10 @@ void MakeDrawRecord(std::uint32_t out[14], std::uint32_t topology, std::uint32_t
 }
 
 // The values every primitive shares: shader word 0, identity rows, rasteriser key 0x13.
-bool AcquireCommonParts(CRenderer* renderer, CEngine* engine, CWorkerContext* context, SDrawItem& entry) {
+bool AcquireCommonParts(CRenderer* renderer, CEngine* engine, CWorkerContext* context, SDrawItem& entry,
+                        std::uint64_t rasterizer = 0x13 /* solid fill, no culling */) {
     const std::uint64_t shaderWord = 0;
     const float rows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-    const std::uint64_t rasterizer = 0x13; // solid fill, no culling
     return AcquirePart(renderer, engine, context, entry, SDrawItem::ShaderValue, E_RENDER_VALUE_SHADER_SWITCH,
                        1, &shaderWord) &&
            AcquirePart(renderer, engine, context, entry, SDrawItem::WorldTransforms, 4, 3, rows) &&
@@ -470,6 +472,8 @@ constexpr std::uint8_t kFloat2 = 1;
 constexpr std::uint8_t kUnsignedBytes4 = 13;
 constexpr std::uint8_t kUsageTexture = 5;
 constexpr std::uint8_t kUsageColour = 10;
+constexpr std::uint8_t kFloat4 = 3;
+constexpr std::uint8_t kUsageTangent = 6;
 
 class CBoxedPrimitiveTypeInfo final : public TPrimitiveTypeInfo<CBoxedPrimitiveDisplayset> {
 public:
@@ -918,6 +922,360 @@ private:
     static constexpr std::uint32_t kShapeSourceStride = 64;
 };
 
+// "CylinderPrimitive": an open red cylinder around the y axis, ring 0 at the top.
+constexpr SRenderObjectProperty kCylinderProperties[] = {{"QHGLShaderObjectHash", kHashTypeCode},
+                                                         {"Radius", 0x08000001u},
+                                                         {"Height", 0x08000001u},
+                                                         {"Slices", 0x04000001u},
+                                                         {"Stacks", 0x04000001u}};
+// Large enough for any mesh a scene asks for, small enough that the byte sizes fit 32 bits.
+constexpr std::int32_t kMaxCylinderSegments = 4096;
+
+class CCylinderTypeInfo final : public TPrimitiveTypeInfo<CCylinderPrimitiveDisplayset> {
+public:
+    CCylinderTypeInfo() : TPrimitiveTypeInfo(*FindRenderObjectKind(0x8DBADC47u), kCylinderProperties) {}
+
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override {
+        std::uint32_t shaderHash = 0xABE59FA7u;
+        float radius = 200.0f, height = 400.0f;
+        std::int32_t slices = 16, stacks = 1;
+        void* const destinations[5] = {&shaderHash, &radius, &height, &slices, &stacks};
+        const std::uint32_t sizes[5] = {4, 4, 4, 4, 4};
+        IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes, 5, list);
+        // Fewer than one segment makes no quad and divides by zero in the generator.
+        if (slices < 1 || stacks < 1 || slices > kMaxCylinderSegments || stacks > kMaxCylinderSegments) {
+            return FailCreation(engine, object);
+        }
+        void* memory = engine->GetObjectAllocator()->AllocateCleared(sizeof(CCylinderPrimitiveDisplayset),
+                                                                     &kFrameworkTag);
+        if (memory == nullptr) {
+            return FailCreation(engine, object);
+        }
+        auto* set = new (memory) CCylinderPrimitiveDisplayset();
+        set->m_drawGroup = 1;
+        CObjectReference* reference =
+            shaderHash != 0 ? engine->FindObjectByNameHash(context, shaderHash) : nullptr;
+        if (CObject* shader = CObjectReference::Get(reference)) {
+            shader->AddRef();
+            set->m_shader = shader;
+        }
+        if (reference != nullptr) {
+            CObjectReference::Release(reference, context, engine);
+        }
+        const bool made =
+            CreateBody(engine, context, set, radius, height, std::uint32_t(slices), std::uint32_t(stacks));
+        return FinishCreation(context, engine, object, set, made);
+    }
+
+private:
+    static bool CreateBody(CEngine* engine, CWorkerContext* context, CCylinderPrimitiveDisplayset* set,
+                           float r, float h, std::uint32_t n, std::uint32_t m) {
+        CRenderer* renderer = GetEngineRenderer(engine);
+        qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
+        if (renderer == nullptr || device == nullptr) {
+            return false;
+        }
+        const float low[3] = {-r, -h / 2.0f, -r};
+        const float high[3] = {r, h / 2.0f, r};
+        std::copy_n(low, 3, set->m_minimum);
+        std::copy_n(high, 3, set->m_maximum);
+        const auto acquire = [&](std::uint32_t part, std::uint32_t kind, std::uint32_t count,
+                                 const void* data) {
+            return AcquirePart(renderer, engine, context, set->m_entry, part, kind, count, data);
+        };
+        qhgl::IMemoryAllocator* work = engine->GetObjectAllocator();
+        const std::uint32_t indexCount = n * m * 6;
+        auto* indices =
+            static_cast<std::uint32_t*>(work->Allocate(std::uint64_t(indexCount) * 4, &kFrameworkTag));
+        if (indices == nullptr) {
+            return false;
+        }
+        std::uint32_t* out = indices;
+        for (std::uint32_t k = 0; k < m; ++k) {
+            for (std::uint32_t j = 0; j < n; ++j) {
+                const std::uint32_t a = k * (n + 1) + j;
+                const std::uint32_t b = a + n + 1;
+                const std::uint32_t triangles[6] = {a, a + 1, b, a + 1, b + 1, b};
+                out = std::copy_n(triangles, 6, out);
+            }
+        }
+        qhgl::CIndexBuffer* indexBuffer = device->CreateIndexBuffer(indices, indexCount * 4, 2, 0);
+        work->Free(indices);
+        if (indexBuffer == nullptr) {
+            return false;
+        }
+        qhgl::CResource* indexObject = indexBuffer;
+        const bool indexed = acquire(SDrawItem::IndexBuffers, E_RENDER_VALUE_INDEX_BUFFER, 1, &indexObject);
+        indexBuffer->Release();
+        const qhgl::S_VERTEX_ELEMENT elements[4] = {{0, 0, kFloat3, 0, kUsagePosition, 0},
+                                                    {0, 12, kFloat3, 0, kUsageNormal, 0},
+                                                    {0, 24, kUnsignedBytes4, 0, kUsageColour, 0},
+                                                    {0, 28, kFloat2, 0, kUsageTexture, 0}};
+        qhgl::CVertexDeclaration* declaration = indexed ? device->GetVertexDeclaration(elements, 4) : nullptr;
+        if (declaration == nullptr) {
+            return false;
+        }
+        qhgl::CResource* declarationObject = declaration;
+        const bool declared =
+            acquire(SDrawItem::VertexDeclarations, E_RENDER_VALUE_VERTEX_DECLARATION, 1, &declarationObject);
+        qhgl::ReleaseEngineObjectRef(declaration);
+        const std::uint32_t vertexCount = (m + 1) * (n + 1);
+        auto* vertices = declared ? static_cast<std::uint8_t*>(work->Allocate(
+                                        std::uint64_t(vertexCount) * kCylinderStride, &kFrameworkTag))
+                                  : nullptr;
+        if (vertices == nullptr) {
+            return false;
+        }
+        const float step = 2.0f * 3.14159265358979f / float(n);
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        for (std::uint32_t i = 0; i <= m; ++i) {
+            const float y = float(m - i) * (h / float(m)) - h / 2.0f;
+            for (std::uint32_t j = 0; j <= n; ++j) {
+                const std::uint32_t g = j == n ? 0u : j;
+                float sine = 0.0f, cosine = 0.0f;
+                qhgl::ScalarSinCos(step * float(g), &sine, &cosine);
+                const float position[3] = {r * cosine, y, r * sine};
+                const float normal[3] = {cosine, 0.0f, sine};
+                const float uv[2] = {j == n ? 1.0f : float(g) / float(n), float(i) / float(m)};
+                std::uint8_t* v = vertices + std::uint64_t(i * (n + 1) + j) * kCylinderStride;
+                std::memcpy(v, position, 12);
+                std::memcpy(v + 12, normal, 12);
+                std::memcpy(v + 24, white, 4);
+                std::memcpy(v + 28, uv, 8);
+            }
+        }
+        qhgl::CVertexBuffer* buffer = device->CreateVertexBuffer(vertices, vertexCount * kCylinderStride, 0);
+        work->Free(vertices);
+        if (buffer == nullptr) {
+            return false;
+        }
+        struct {
+            qhgl::CResource* buffer;
+            std::uint32_t stride, offset, count;
+        } stream{buffer, kCylinderStride, 0, vertexCount};
+        const bool streamed = acquire(SDrawItem::VertexStreams, E_RENDER_VALUE_VERTEX_STREAM, 1, &stream);
+        buffer->Release();
+        if (!streamed || !AcquireCommonParts(renderer, engine, context, set->m_entry)) {
+            return false;
+        }
+        SMaterialProperties material;
+        material.diffuse[0] = 1.0f;
+        material.transparency = 1.0f;
+        material.materialFlag = 0x1;
+        std::uint8_t record[kMaterialRecordSize];
+        MakeMaterialRecord(material, record);
+        std::uint8_t parameters[kParameterBlockElementSize];
+        MakeEmptyParameterBlock(parameters);
+        std::uint32_t draw[14];
+        MakeDrawRecord(draw, 3, 0x00001000u, indexCount);
+        draw[3] |= 0x80000000u; // indexed, from index buffer 0
+        draw[6] = indexCount + 1;
+        return acquire(SDrawItem::MaterialColours, E_RENDER_VALUE_MATERIAL_COLOUR, 1, record) &&
+               acquire(SDrawItem::ParameterBlock, E_RENDER_VALUE_PARAMETER_BLOCK, 1, parameters) &&
+               acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw);
+    }
+
+    static constexpr std::uint32_t kCylinderStride = 36;
+};
+
+// "ProjectionMapPlane": a two-faced unit plane with tangents, drawn with a textures object and the
+// projection parameters.
+constexpr SRenderObjectProperty kPlaneProperties[] = {{"QHGLShaderObjectHash", kHashTypeCode},
+                                                      {"TexturesRenderStateObjectHash", kHashTypeCode},
+                                                      {"AlbedoScale", 0x08000003u},
+                                                      {"ReflectanceScale", 0x08000001u},
+                                                      {"GlossinessScale", 0x08000001u},
+                                                      {"TransparencyScale", 0x08000001u},
+                                                      {"DrawType", 0x01000001u},
+                                                      {"AlphaThreshold", 0x01000001u}};
+
+class CProjectionPlaneTypeInfo final : public TPrimitiveTypeInfo<CProjectionMapPlaneDisplayset> {
+public:
+    CProjectionPlaneTypeInfo() : TPrimitiveTypeInfo(*FindRenderObjectKind(0x45207EA7u), kPlaneProperties) {}
+
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override {
+        std::uint32_t shaderHash = 0, texturesHash = 0;
+        float albedo[3] = {1.0f, 1.0f, 1.0f};
+        float reflectance = 1.0f, glossiness = 1.0f, transparency = 1.0f;
+        std::uint8_t drawType = 1, threshold = 0;
+        void* const destinations[8] = {&shaderHash, &texturesHash, albedo,    &reflectance,
+                                       &glossiness, &transparency, &drawType, &threshold};
+        const std::uint32_t sizes[8] = {4, 4, 12, 4, 4, 4, 1, 1};
+        IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes, 8, list);
+        void* memory = engine->GetObjectAllocator()->AllocateCleared(sizeof(CProjectionMapPlaneDisplayset),
+                                                                     &kFrameworkTag);
+        if (memory == nullptr) {
+            return FailCreation(engine, object);
+        }
+        auto* set = new (memory) CProjectionMapPlaneDisplayset();
+        set->m_groupFlag = drawType == 255 ? 1 : 0;
+        set->m_drawGroup = drawType == 255 ? 0u : 1u;
+        SMaterialProperties material;
+        std::copy_n(albedo, 3, material.diffuse);
+        std::fill_n(material.ambient, 3, 1.0f);
+        std::fill_n(material.specular, 3, reflectance);
+        material.specular[3] = glossiness;
+        material.transparency = transparency;
+        material.materialFlag = 0x111;
+        bool made = CreateBody(engine, context, set, material, drawType, threshold);
+        CObjectReference* reference =
+            made && shaderHash != 0 ? engine->FindObjectByNameHash(context, shaderHash) : nullptr;
+        if (CObject* shader = CObjectReference::Get(reference)) {
+            shader->AddRef();
+            set->m_shader = shader;
+        }
+        if (reference != nullptr) {
+            CObjectReference::Release(reference, context, engine);
+        }
+        made = made && set->m_shader != nullptr;
+        if (made && texturesHash != 0) {
+            reference = engine->FindObjectByNameHash(context, texturesHash);
+            if (CObject* textures = CObjectReference::Get(reference)) {
+                textures->AddRef();
+                set->m_textures = textures;
+            }
+            if (reference != nullptr) {
+                CObjectReference::Release(reference, context, engine);
+            }
+        }
+        return FinishCreation(context, engine, object, set, made);
+    }
+
+    ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
+                         bool* failed) override {
+        auto* set = static_cast<CProjectionMapPlaneDisplayset*>(object->m_instance);
+        if (set == nullptr) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        if (*step != 0) {
+            return MakeResult(true);
+        }
+        for (CObject* held : {set->m_textures, set->m_shader}) {
+            if (held == nullptr) {
+                continue;
+            }
+            if (!IsSuccess(held->Build(context, engine))) {
+                return MakeResult(false);
+            }
+            if (held->m_instance == nullptr) {
+                *failed = true;
+                return MakeResult(false);
+            }
+        }
+        if (set->m_textures != nullptr) {
+            set->m_entry.parts[SDrawItem::Textures] =
+                static_cast<CRenderResourceHolder*>(set->m_textures->m_instance)->m_resource;
+        }
+        set->m_entry.parts[SDrawItem::Shader] =
+            static_cast<CRenderResourceHolder*>(set->m_shader->m_instance)->m_resource;
+        static constexpr float kZeros[27] = {};
+        static constexpr float kOne = 1.0f;
+        static constexpr float kOnes[2] = {1.0f, 1.0f};
+        static constexpr S_BINDING_PARAMETER kParameters[] = {{"coeffs", 3, 9, 0, kZeros},
+                                                              {"nSlice", 1, 1, 0, kZeros},
+                                                              {"emFrq", 1, 1, 0, &kOne},
+                                                              {"emRange", 2, 1, 0, kOnes},
+                                                              {"emStart", 1, 1, 0, kZeros}};
+        set->m_entry.parts[SDrawItem::BindingTables] = MakeParameterBindingTable(
+            GetEngineRenderer(engine), engine, context,
+            static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::Shader]), kParameters);
+        if (set->m_entry.parts[SDrawItem::BindingTables] == nullptr) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        *step = 1;
+        return MakeResult(true);
+    }
+
+    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override {
+        if (auto* set = static_cast<CProjectionMapPlaneDisplayset*>(object->m_instance)) {
+            ReleaseHeld(context, engine, set->m_textures);
+            set->m_textures = nullptr;
+        }
+        TPrimitiveTypeInfo::ReleaseContents(context, engine, object);
+    }
+
+private:
+    static bool CreateBody(CEngine* engine, CWorkerContext* context, CProjectionMapPlaneDisplayset* set,
+                           const SMaterialProperties& material, std::uint8_t drawType,
+                           std::uint8_t threshold) {
+        CRenderer* renderer = GetEngineRenderer(engine);
+        qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
+        if (renderer == nullptr || device == nullptr) {
+            return false;
+        }
+        const auto acquire = [&](std::uint32_t part, std::uint32_t kind, std::uint32_t count,
+                                 const void* data) {
+            return AcquirePart(renderer, engine, context, set->m_entry, part, kind, count, data);
+        };
+        const qhgl::S_VERTEX_ELEMENT elements[4] = {{0, 0, kFloat3, 0, kUsagePosition, 0},
+                                                    {0, 12, kFloat2, 0, kUsageTexture, 0},
+                                                    {0, 20, kFloat3, 0, kUsageNormal, 0},
+                                                    {0, 32, kFloat4, 0, kUsageTangent, 0}};
+        qhgl::CVertexDeclaration* declaration = device->GetVertexDeclaration(elements, 4);
+        if (declaration == nullptr) {
+            return false;
+        }
+        qhgl::CResource* declarationObject = declaration;
+        const bool declared =
+            acquire(SDrawItem::VertexDeclarations, E_RENDER_VALUE_VERTEX_DECLARATION, 1, &declarationObject);
+        qhgl::ReleaseEngineObjectRef(declaration);
+        if (!declared) {
+            return false;
+        }
+        constexpr float kDepth = 1.1920929e-05f;
+        const float corners[12][2] = {{-0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, 0.5f},  {0.5f, -0.5f},
+                                      {0.5f, 0.5f},  {-0.5f, -0.5f}, {0.5f, 0.5f},  {0.5f, -0.5f},
+                                      {-0.5f, 0.5f}, {-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, -0.5f}};
+        float vertices[12][12] = {};
+        for (std::uint32_t v = 0; v < 12; ++v) {
+            const bool front = v < 6;
+            const float x = corners[v][0], y = corners[v][1];
+            const float record[12] = {
+                x, y, front ? kDepth : -kDepth, x + 0.5f, 0.5f - y, 0, 0, front ? 1.0f : -1.0f, 0,
+                1, 0, front ? 1.0f : -1.0f};
+            std::copy_n(record, 12, vertices[v]);
+        }
+        qhgl::CVertexBuffer* buffer = device->CreateVertexBuffer(vertices, sizeof vertices, 0);
+        if (buffer == nullptr) {
+            return false;
+        }
+        struct {
+            qhgl::CResource* buffer;
+            std::uint32_t stride, offset, count;
+        } stream{buffer, 48, 0, 12};
+        const bool streamed = acquire(SDrawItem::VertexStreams, E_RENDER_VALUE_VERTEX_STREAM, 1, &stream);
+        buffer->Release();
+        if (!streamed || !AcquireCommonParts(renderer, engine, context, set->m_entry, 0x23)) {
+            return false;
+        }
+        std::uint8_t record[kMaterialRecordSize];
+        MakeMaterialRecord(material, record);
+        record[62] = record[64] = threshold;
+        record[65] = drawType;
+        RehashMaterialRecord(record);
+        std::uint8_t source[200] = {};
+        const std::uint16_t header[4] = {4, 1, 1, 0};
+        const std::uint32_t items[4][3] = {{0, 0x00010001u, 0x00040004u},
+                                           {1, 0x00020002u, 0x00040004u},
+                                           {2, 3, 0x00040004u},
+                                           {3, 0x00190000u, 0x00040004u}};
+        std::memcpy(source, header, sizeof header);
+        std::memcpy(source + 8, items, sizeof items);
+        std::uint8_t parameters[kParameterBlockElementSize];
+        MakeParameterBlockElement(parameters, source);
+        std::uint32_t draw[14];
+        MakeDrawRecord(draw, 3, 0x00001000u, 12);
+        draw[3] |= 0x4000u;
+        return acquire(SDrawItem::MaterialColours, E_RENDER_VALUE_MATERIAL_COLOUR, 1, record) &&
+               acquire(SDrawItem::ParameterBlock, E_RENDER_VALUE_PARAMETER_BLOCK, 1, parameters) &&
+               acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw);
+    }
+};
+
 } // namespace
 
 std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool freeShape) {
@@ -995,8 +1353,11 @@ ResultWord RegisterPrimitiveKinds(CEngine* engine) {
     static CBoxedPrimitiveTypeInfo quadrangleEx(0x37D6E4D3u, kQuadrangleProperties,
                                                 E_BOXED_KIND::QuadrangleEx);
     static CFreeShapeTypeInfo freeShape;
+    static CCylinderTypeInfo cylinder;
+    static CProjectionPlaneTypeInfo plane;
     for (CRenderObjectTypeInfo* kind : std::initializer_list<CRenderObjectTypeInfo*>{
-             &lineList, &triangles, &triangleList, &quadrangle, &trianglesEx, &quadrangleEx, &freeShape}) {
+             &lineList, &triangles, &triangleList, &quadrangle, &trianglesEx, &quadrangleEx, &freeShape,
+             &cylinder, &plane}) {
         const ResultWord result = engine->RegisterTypeInfo(kind->GetTypeHash(), kind);
         if (!IsSuccess(result)) {
             return result;

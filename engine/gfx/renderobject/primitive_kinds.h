@@ -69,6 +69,25 @@ public:
     float m_minimum[4] = {};
 };
 
+// The payload of "CylinderPrimitive": the cylinder's box.
+class CCylinderPrimitiveDisplayset final : public CSingleEntryDisplayset {
+public:
+    bool GetLocalBounds(float minimum[4], float maximum[4]) const override;
+
+    float m_minimum[3] = {};
+    float m_maximum[3] = {};
+};
+
+// The payload of "ProjectionMapPlane": drawn in group 0 when its draw type is 255, else in group 1; it holds
+// its textures object besides its shader.
+class CProjectionMapPlaneDisplayset final : public CSingleEntryDisplayset {
+public:
+    bool GetLocalBounds(float minimum[4], float maximum[4]) const override;
+
+    std::uint8_t m_groupFlag = 0;
+    CObject* m_textures = nullptr;
+};
+
 // The screen-layout material parameters of "QuadrangleEx" (36) or "ScreenLayoutFreeShape" (10) with their
 // defaults, as their parameter binding tables list them.
 std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool freeShape);
@@ -77,7 +96,7 @@ std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool free
 std::uint8_t PackColourChannel(float c);
 
 // Registers "LineList", "Triangles", "TriangleList", "Quadrangle", "TrianglesEx", "QuadrangleEx" and
-// "ScreenLayoutFreeShape".
+// "ScreenLayoutFreeShape", "CylinderPrimitive" and "ProjectionMapPlane".
 ResultWord RegisterPrimitiveKinds(CEngine* engine);
 
 } // namespace wexo::impl_qhgl

@@ -95,6 +95,7 @@ protected:
                                    kTriangleList = 0xA9B3C11Eu;
     static constexpr std::uint32_t kQuadrangle = 0x295BCA80u, kTrianglesEx = 0x0118E31Au;
     static constexpr std::uint32_t kQuadrangleEx = 0x37D6E4D3u, kFreeShape = 0x82C549B9u;
+    static constexpr std::uint32_t kCylinder = 0x8DBADC47u, kPlane = 0x45207EA7u;
     CTestShaderKind m_shaderKind;
     CSceneDatabaseTypeInfo m_scene;
     std::uint32_t m_baseline = 0;
@@ -289,6 +290,88 @@ TEST_F(PrimitiveKindsTest, QuadrangleExBindingTable) {
               nullptr);
     EXPECT_EQ(GetScreenLayoutMaterialParameters(true).size(), 10u);
     EXPECT_STREQ(GetScreenLayoutMaterialParameters(true)[8].name, "Gamma");
+}
+
+TEST_F(PrimitiveKindsTest, CylinderMeshes) {
+    const auto stream = [](const CCylinderPrimitiveDisplayset* set) {
+        return static_cast<const std::uint32_t*>(
+            static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::VertexStreams])->m_elements);
+    };
+    const auto draw = [](const CCylinderPrimitiveDisplayset* set) {
+        return static_cast<const std::uint32_t*>(
+            static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::DrawRecords])->m_elements);
+    };
+    // The defaults: 16 slices, 1 stack, radius 200, height 400.
+    CObject* plain = Make(kCylinder, {}, {});
+    ASSERT_NE(plain, nullptr);
+    auto* set = static_cast<CCylinderPrimitiveDisplayset*>(plain->m_instance);
+    EXPECT_EQ(stream(set)[4], 34u); // vertex count
+    EXPECT_EQ(draw(set)[3], 0x81800000u);
+    EXPECT_EQ(draw(set)[6], 97u);
+    EXPECT_EQ(draw(set)[8], 96u);
+    float minimum[4], maximum[4];
+    ASSERT_TRUE(set->GetLocalBounds(minimum, maximum));
+    EXPECT_EQ(std::vector<float>(minimum, minimum + 3), (std::vector<float>{-200, -200, -200}));
+    EXPECT_EQ(std::vector<float>(maximum, maximum + 3), (std::vector<float>{200, 200, 200}));
+    const SDrawItem* entries = nullptr;
+    std::uint32_t count = 0;
+    set->GetDrawEntries(1, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+
+    const std::int32_t four = 4, two = 2;
+    CObject* small = Make(kCylinder, {},
+                          {{0x04000001u, qhgl::ComputeNameHash("Slices"), nullptr, 0, &four},
+                           {0x04000001u, qhgl::ComputeNameHash("Stacks"), nullptr, 0, &two}});
+    ASSERT_NE(small, nullptr);
+    auto* smallSet = static_cast<CCylinderPrimitiveDisplayset*>(small->m_instance);
+    EXPECT_EQ(stream(smallSet)[4], 15u);
+    EXPECT_EQ(draw(smallSet)[8], 48u);
+    ASSERT_TRUE(IsSuccess(small->Build(nullptr, m_engine.get())));
+    EXPECT_EQ(smallSet->m_entry.parts[SDrawItem::Shader], m_shaderKind.holder.m_resource);
+
+    const std::int32_t none = 0;
+    EXPECT_EQ(Make(kCylinder, {}, {{0x04000001u, qhgl::ComputeNameHash("Slices"), nullptr, 0, &none}}),
+              nullptr);
+}
+
+TEST_F(PrimitiveKindsTest, ProjectionPlaneGroupsAndMaterial) {
+    const std::uint8_t opaque = 255, threshold = 128;
+    CObject* plane = Make(kPlane, {},
+                          {{0x01000001u, qhgl::ComputeNameHash("DrawType"), nullptr, 0, &opaque},
+                           {0x01000001u, qhgl::ComputeNameHash("AlphaThreshold"), nullptr, 0, &threshold}});
+    ASSERT_NE(plane, nullptr);
+    auto* set = static_cast<CProjectionMapPlaneDisplayset*>(plane->m_instance);
+    const SDrawItem* entries = nullptr;
+    std::uint32_t count = 0;
+    set->GetDrawEntries(0, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+    set->GetDrawEntries(1, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 0u);
+    const auto* record = static_cast<const std::uint8_t*>(
+        static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::MaterialColours])->m_elements);
+    EXPECT_EQ(record[62], 128);
+    EXPECT_EQ(record[64], 128);
+    EXPECT_EQ(record[65], 255);
+    const auto* rasterizer = static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::StateWord]);
+    EXPECT_EQ(*static_cast<const std::uint64_t*>(rasterizer->m_elements), 0x23u);
+    ASSERT_TRUE(IsSuccess(plane->Build(nullptr, m_engine.get())));
+    const auto* table = static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::BindingTables]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->m_typeWord & 0xFFFFFF3Fu, 0x715u);
+    const auto* coeffs = static_cast<S_RENDER_RESOURCE* const*>(table->m_elements)[2];
+    EXPECT_EQ(coeffs->m_typeWord & 0xFFFFFF3Fu, 0x903u);
+
+    CObject* blended = Make(kPlane, {});
+    static_cast<CProjectionMapPlaneDisplayset*>(blended->m_instance)
+        ->GetDrawEntries(1, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+    const std::uint32_t zero = 0;
+    const S_PARAMETER_RECORD shaderless{kHashTypeCode, qhgl::ComputeNameHash("QHGLShaderObjectHash"), nullptr,
+                                        0, &zero};
+    const CParameterList list{1, &shaderless};
+    EXPECT_EQ(m_engine->CreateObject(nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kPlane)),
+                                     &list),
+              nullptr);
 }
 
 } // namespace

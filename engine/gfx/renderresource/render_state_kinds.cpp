@@ -84,13 +84,17 @@ void MakeMaterialRecord(const SMaterialProperties& p, std::uint8_t out[kMaterial
     const std::uint8_t threshold = scaled >= 255.0f ? 255 : scaled > 0.0f ? std::uint8_t(scaled) : 0;
     out[62] = threshold;
     out[64] = threshold;
+    RehashMaterialRecord(out);
+}
+
+void RehashMaterialRecord(std::uint8_t record[kMaterialRecordSize]) {
     std::size_t length = 0;
-    while (length < 66 && out[length] != 0) {
+    while (length < 66 && record[length] != 0) {
         ++length;
     }
     const std::uint32_t hash =
-        qhgl::ComputeNameHash(std::string_view(reinterpret_cast<const char*>(out), length));
-    std::memcpy(out + 68, &hash, 4);
+        qhgl::ComputeNameHash(std::string_view(reinterpret_cast<const char*>(record), length));
+    std::memcpy(record + 68, &hash, 4);
 }
 
 namespace {

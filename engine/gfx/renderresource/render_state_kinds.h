@@ -55,6 +55,9 @@ struct SMaterialProperties {
 };
 constexpr std::uint32_t kMaterialRecordSize = 80;
 void MakeMaterialRecord(const SMaterialProperties& p, std::uint8_t out[kMaterialRecordSize]);
+// Recomputes the hash at byte 68 after bytes of a record were changed: the name hash of its leading bytes up
+// to the first zero (at most 66).
+void RehashMaterialRecord(std::uint8_t record[kMaterialRecordSize]);
 
 // Registers the five kinds; stops at the first refusal.
 ResultWord RegisterRenderStateKinds(CEngine* engine);
