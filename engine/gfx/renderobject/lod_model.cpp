@@ -7,6 +7,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/gfx/renderobject/destruction_model.h"
+#include "engine/gfx/renderobject/effect_displayset.h"
 #include "engine/gfx/renderobject/fracture_pattern.h"
 #include "engine/gfx/renderobject/model_displayset.h"
 #include "engine/gfx/renderobject/render_object_type_info.h"
@@ -137,7 +138,11 @@ ResultWord RegisterRenderObjectKinds(CEngine* engine) {
         return pattern;
     }
     const ResultWord models = RegisterModelKinds(engine);
-    return IsSuccess(models) ? RegisterDestructionModelKind(engine) : models;
+    if (!IsSuccess(models)) {
+        return models;
+    }
+    const ResultWord destruction = RegisterDestructionModelKind(engine);
+    return IsSuccess(destruction) ? RegisterEffectKind(engine) : destruction;
 }
 
 } // namespace wexo::impl_qhgl

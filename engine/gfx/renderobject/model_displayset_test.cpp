@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/hash.h"
+#include "engine/core/resource.h"
 #include "engine/core/sorted_key_table.h"
 #include "engine/framework/basic_kinds.h"
 #include "engine/framework/engine.h"
@@ -27,6 +28,7 @@
 #include "engine/gfx/renderer/render_value.h"
 #include "engine/gfx/renderer/renderer.h"
 #include "engine/gfx/renderobject/destruction_model.h"
+#include "engine/gfx/renderobject/effect_displayset.h"
 #include "engine/gfx/renderobject/lod_model.h"
 #include "engine/gfx/shader_state/render_resource.h"
 #include "platform/kernel/clock.h"
@@ -45,10 +47,12 @@ constexpr std::uint32_t kSwapBFile = TypeHash("swap_b.bind");
 constexpr std::uint32_t kOidFile = TypeHash("body.oid");
 constexpr std::uint32_t kMaterialGroupFile = TypeHash("body.mtlgroup");
 constexpr std::uint32_t kCollisionFile = TypeHash("body.collision");
+constexpr std::uint32_t kEffectFile = TypeHash("sparks.effect");
 constexpr std::uint32_t kPiecesFile = TypeHash("wall.pieces");
 constexpr std::uint32_t kPhysicsFile = TypeHash("wall.physics");
-constexpr std::uint32_t kFiles[] = {kModelFile,         kBindTableFile, kSwapAFile,  kSwapBFile,  kOidFile,
-                                    kMaterialGroupFile, kCollisionFile, kPiecesFile, kPhysicsFile};
+constexpr std::uint32_t kFiles[] = {kModelFile,   kBindTableFile,     kSwapAFile,     kSwapBFile,
+                                    kOidFile,     kMaterialGroupFile, kCollisionFile, kPiecesFile,
+                                    kPhysicsFile, kEffectFile};
 
 constexpr std::uint32_t kHolderKindHash = TypeHash("TypeInfo::Object::3D::TestHolder");
 constexpr std::uint32_t kBodyShader = 0x5001, kHairShader = 0x5002, kSwapShader = 0x5003;
@@ -178,6 +182,49 @@ public:
     std::vector<std::uint32_t> pieceNumbers;
 };
 
+// An effect system and its instances: emitters with a matrix and twelve source parameters.
+class CTestResource : public qhgl::CResource {
+public:
+    CTestResource() { SetReferenceCount(1); }
+    void DeleteThis() override { delete this; }
+};
+class CTestInstance final : public CTestResource {
+public:
+    struct S_EMITTER {
+        float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        std::vector<std::uint32_t> order;
+        float sources[12] = {};
+    };
+    std::vector<S_EMITTER> emitters = std::vector<S_EMITTER>(2);
+    void* mesh = nullptr;
+};
+class CTestRuntime final : public IEffectRuntime {
+public:
+    qhgl::CResource* CreateInstance(qhgl::CResource*, void* data, qhgl::CTextureSet*,
+                                    qhgl::IMemoryAllocator*) override {
+        effectData = data;
+        last = new CTestInstance();
+        return last;
+    }
+    void AttachMesh(qhgl::CResource* instance, void* mesh) override {
+        static_cast<CTestInstance*>(instance)->mesh = mesh;
+    }
+    std::uint32_t GetEmitterCount(qhgl::CResource* instance) override {
+        return std::uint32_t(static_cast<CTestInstance*>(instance)->emitters.size());
+    }
+    float* GetEmitterMatrix(qhgl::CResource* instance, std::uint32_t e) override {
+        return static_cast<CTestInstance*>(instance)->emitters[e].matrix;
+    }
+    void SetEmitterSource(qhgl::CResource* instance, std::uint32_t e, std::uint32_t parameter,
+                          float value) override {
+        auto& emitter = static_cast<CTestInstance*>(instance)->emitters[e];
+        emitter.order.push_back(parameter);
+        emitter.sources[parameter] = value;
+    }
+    void* effectData = nullptr;
+    CTestInstance* last = nullptr;
+};
+
 // The views behind the loaded files: each file's bytes are its key.
 struct S_VIEWS {
     CTestModel model;
@@ -282,6 +329,7 @@ protected:
         m_readers.physicsData = &ReadPhysics;
         m_readers.prepareCollisionDataEx = &PrepareCollision;
         SetModelResourceReaders(&m_readers);
+        SetEffectRuntime(&m_runtime);
 
         ASSERT_TRUE(m_services.IsReady());
         m_engine.SetRenderer(&m_renderer);
@@ -351,6 +399,8 @@ protected:
         m_renderer.DrainDeferredReleases(true);
         std::filesystem::remove_all(m_folder);
         SetModelResourceReaders(nullptr);
+        SetEffectRuntime(nullptr);
+        m_effectSystem->Release();
         g_views = nullptr;
     }
 
@@ -414,8 +464,11 @@ protected:
     CSceneDatabaseTypeInfo m_scene;
     CHolderKind m_texturesKind{kTexturesKindHash, "Textures"};
     CHolderKind m_holderKind{kHolderKindHash, "TestHolder"};
+    CTestRuntime m_runtime;
+    CTestResource* m_effectSystem = new CTestResource();
     CRenderer m_renderer{[this] {
         SRendererCreateParams params;
+        params.effectSystem = m_effectSystem;
         params.valueAllocator = params.nodeAllocator = params.blockAllocator = &m_heap;
         params.valueCapacity = 64;
         return params;
@@ -730,6 +783,47 @@ TEST_F(ModelDisplaysetTest, DestructionModelRefusals) {
     EXPECT_EQ(count, 0u);
     // The refused creation and the failed builds gave their uses back.
     EXPECT_EQ(CObjectTable::FindEntry(&m_engine, kPiecesFile)->GetUseCount(), 1u);
+}
+
+TEST_F(ModelDisplaysetTest, EffectPlacesItsEmitters) {
+    S_PARAMETERS none;
+    none.Hash("QHGLEffectDataResourceHash", 0x999);
+    EXPECT_EQ(Make<CEffectDisplayset>(none, kEffectTypeHash), nullptr); // no such effect data
+
+    const float scale[3] = {2, 1, 1};
+    S_PARAMETERS p;
+    p.Hash("QHGLEffectDataResourceHash", kEffectFile)
+        .Hash("Flag", 0xFFF)
+        .Floats("WorldScale", {scale[0], scale[1], scale[2]}, 0x8000003u)
+        .Floats("WorldPosition", {5, 6, 7}, 0x8000003u)
+        .Floats("SourceAlpha", {0.25f}, 0x8000001u)
+        .Floats("SourceUser1", {3.0f}, 0x8000001u);
+    auto* effect = Make<CEffectDisplayset>(p, kEffectTypeHash);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(CObjectList::GetCount(m_objects.back()), 1u);
+    ASSERT_TRUE(BuildFully());
+    ASSERT_NE(m_runtime.last, nullptr);
+    EXPECT_EQ(effect->m_instance, m_runtime.last);
+    EXPECT_EQ(KeyOf(m_runtime.effectData), kEffectFile);
+    // An identity emitter becomes the world matrix: x stretched by 2, the position in the last row.
+    const CTestInstance::S_EMITTER& emitter = m_runtime.last->emitters[1];
+    EXPECT_EQ(emitter.matrix[0], 2.0f);
+    EXPECT_EQ(emitter.matrix[5], 1.0f);
+    EXPECT_EQ(std::vector<float>(emitter.matrix + 12, emitter.matrix + 16), (std::vector<float>{5, 6, 7, 1}));
+    // Every source in bit order, mapped to its parameter.
+    EXPECT_EQ(emitter.order, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 6, 7}));
+    EXPECT_EQ(emitter.sources[11], 0.25f);
+    EXPECT_EQ(emitter.sources[7], 3.0f);
+    // A second build call changes nothing.
+    CTestInstance* first = m_runtime.last;
+    EXPECT_TRUE(IsSuccess(m_objects.back()->Build(nullptr, &m_engine)));
+    EXPECT_EQ(effect->m_instance, first);
+
+    // Without the runtime no instance can be made: the build fails and the object keeps no payload.
+    SetEffectRuntime(nullptr);
+    ASSERT_NE(Make<CEffectDisplayset>(p, kEffectTypeHash), nullptr);
+    EXPECT_FALSE(BuildFully());
+    SetEffectRuntime(&m_runtime);
 }
 
 TEST(ModelSdfPlacement, FromTheFirstTwoJoints) {
