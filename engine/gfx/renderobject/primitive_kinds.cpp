@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "engine/core/allocator.h"
 #include "engine/core/math/scalar.h"
@@ -74,6 +75,20 @@ bool CProjectionMapPlaneDisplayset::GetLocalBounds(float minimum[4], float maxim
     const float low[3] = {-0.5f, -0.5f, 0.0f};
     const float high[3] = {0.5f, 0.5f, 0.0f};
     return WriteBounds(low, high, minimum, maximum);
+}
+
+bool CStreamWaterRiverDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
+    return WriteBounds(m_minimum, m_maximum, minimum, maximum);
+}
+
+void CBlendMapDisplayset::GetDrawEntries(std::uint32_t group, float, const SDrawItem** entries,
+                                         std::uint32_t* count) const {
+    *entries = group < kDrawGroupCount ? m_entryPointer : nullptr;
+    *count = group <= 1 ? 1u : 0u;
+}
+
+bool CBlendMapDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
+    return WriteBounds(m_minimum, m_maximum, minimum, maximum);
 }
 
 bool CPointArrayDisplayset::GetLocalBounds(float minimum[4], float maximum[4]) const {
@@ -1276,6 +1291,258 @@ private:
     }
 };
 
+// "StreamWaterRiver" and "BlendMap": one coloured triangle from three positions, drawn indexed; the water
+// triangle carries a texture set and the water parameters bound to every program of its shader.
+constexpr SRenderObjectProperty kWaterProperties[] = {{"QHGLShaderObjectHash", kHashTypeCode},
+                                                      {"TexturesRenderStateObjectHash", kHashTypeCode},
+                                                      {"PositionArray", 0x08000009u},
+                                                      {"Color", kColourTypeCode}};
+constexpr SRenderObjectProperty kBlendMapProperties[] = {
+    {"QHGLShaderObjectHash", kHashTypeCode}, {"PositionArray", 0x08000009u}, {"Color", kColourTypeCode}};
+
+template <class Payload> class TTriangleTypeInfo final : public TPrimitiveTypeInfo<Payload> {
+    using Base = TPrimitiveTypeInfo<Payload>;
+    static constexpr bool kWater = std::is_same_v<Payload, CStreamWaterRiverDisplayset>;
+
+public:
+    explicit TTriangleTypeInfo(std::uint32_t typeHash)
+        : Base(*FindRenderObjectKind(typeHash),
+               kWater ? std::span<const SRenderObjectProperty>(kWaterProperties)
+                      : std::span<const SRenderObjectProperty>(kBlendMapProperties)) {}
+
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override {
+        std::uint32_t shaderHash = 0, texturesHash = 0;
+        // Without positions the triangle collapses at the origin.
+        float positions[9] = {};
+        float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        if constexpr (kWater) {
+            void* const destinations[4] = {&shaderHash, &texturesHash, positions, colour};
+            const std::uint32_t sizes[4] = {4, 4, 36, 16};
+            IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes, 4, list);
+        } else {
+            void* const destinations[3] = {&shaderHash, positions, colour};
+            const std::uint32_t sizes[3] = {4, 36, 16};
+            IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes, 3, list);
+        }
+        void* memory = engine->GetObjectAllocator()->AllocateCleared(sizeof(Payload), &kFrameworkTag);
+        if (memory == nullptr) {
+            return CRenderObjectTypeInfo::FailCreation(engine, object);
+        }
+        auto* set = new (memory) Payload();
+        bool made = CreateBody(engine, context, set, positions, colour);
+        CObjectReference* reference =
+            made && shaderHash != 0 ? engine->FindObjectByNameHash(context, shaderHash) : nullptr;
+        if (CObject* shader = CObjectReference::Get(reference)) {
+            shader->AddRef();
+            set->m_shader = shader;
+        }
+        if (reference != nullptr) {
+            CObjectReference::Release(reference, context, engine);
+        }
+        made = made && set->m_shader != nullptr;
+        if constexpr (kWater) {
+            if (made && texturesHash != 0) {
+                reference = engine->FindObjectByNameHash(context, texturesHash);
+                if (CObject* textures = CObjectReference::Get(reference)) {
+                    textures->AddRef();
+                    set->m_textures = textures;
+                }
+                if (reference != nullptr) {
+                    CObjectReference::Release(reference, context, engine);
+                }
+            }
+        }
+        return Base::FinishCreation(context, engine, object, set, made);
+    }
+
+    ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
+                         bool* failed) override {
+        auto* set = static_cast<Payload*>(object->m_instance);
+        if (set == nullptr) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        if (*step != 0) {
+            return MakeResult(true);
+        }
+        CObject* textures = nullptr;
+        if constexpr (kWater) {
+            textures = set->m_textures;
+        }
+        for (CObject* held : {textures, set->m_shader}) {
+            if (held == nullptr) {
+                continue;
+            }
+            if (!IsSuccess(held->Build(context, engine))) {
+                return MakeResult(false);
+            }
+            if (held->m_instance == nullptr) {
+                *failed = true;
+                return MakeResult(false);
+            }
+        }
+        set->m_entry.parts[SDrawItem::Shader] =
+            static_cast<CRenderResourceHolder*>(set->m_shader->m_instance)->m_resource;
+        if constexpr (kWater) {
+            if (textures != nullptr) {
+                set->m_entry.parts[SDrawItem::Textures] =
+                    static_cast<CRenderResourceHolder*>(textures->m_instance)->m_resource;
+            }
+            static constexpr float kIndex[4] = {1.33f, 1.33f, 1.33f, 1.0f};
+            static constexpr float kDepth = 500.0f;
+            static constexpr float kColour[3] = {1.0f, 1.0f, 1.0f};
+            static constexpr float kSpeed[4] = {1.0f, -2.0f, 0.3f, 0.4f};
+            static constexpr S_BINDING_PARAMETER kWaterParameters[] = {{"wtRfIdx", 4, 1, 12, kIndex},
+                                                                       {"wtDep", 1, 1, 13, &kDepth},
+                                                                       {"wtRfCol", 3, 1, 14, kColour},
+                                                                       {"swSpd", 4, 1, 16, kSpeed}};
+            set->m_entry.parts[SDrawItem::BindingTables] = MakeParameterBindingTable(
+                GetEngineRenderer(engine), engine, context,
+                static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::Shader]),
+                kWaterParameters);
+            if (set->m_entry.parts[SDrawItem::BindingTables] == nullptr) {
+                *failed = true;
+                return MakeResult(false);
+            }
+        }
+        *step = 1;
+        return MakeResult(true);
+    }
+
+    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override {
+        if constexpr (kWater) {
+            if (auto* set = static_cast<Payload*>(object->m_instance)) {
+                CRenderObjectTypeInfo::ReleaseHeld(context, engine, set->m_textures);
+                set->m_textures = nullptr;
+            }
+        }
+        Base::ReleaseContents(context, engine, object);
+    }
+
+private:
+    static bool CreateBody(CEngine* engine, CWorkerContext* context, Payload* set, const float positions[9],
+                           const float colour[4]) {
+        CRenderer* renderer = GetEngineRenderer(engine);
+        qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
+        if (renderer == nullptr || device == nullptr) {
+            return false;
+        }
+        const auto acquire = [&](std::uint32_t part, std::uint32_t kind, std::uint32_t count,
+                                 const void* data) {
+            return AcquirePart(renderer, engine, context, set->m_entry, part, kind, count, data);
+        };
+        const std::uint32_t indices[3] = {0, 1, 2};
+        qhgl::CIndexBuffer* indexBuffer = device->CreateIndexBuffer(indices, sizeof indices, 2, 0);
+        if (indexBuffer == nullptr) {
+            return false;
+        }
+        qhgl::CResource* indexObject = indexBuffer;
+        const bool indexed = acquire(SDrawItem::IndexBuffers, E_RENDER_VALUE_INDEX_BUFFER, 1, &indexObject);
+        indexBuffer->Release();
+        const qhgl::S_VERTEX_ELEMENT waterElements[4] = {{0, 0, kFloat3, 0, kUsagePosition, 0},
+                                                         {0, 12, kFloat2, 0, kUsageTexture, 0},
+                                                         {0, 20, kFloat3, 0, kUsageTangent, 0},
+                                                         {0, 32, kUnsignedBytes4, 0, kUsageColour, 0}};
+        const qhgl::S_VERTEX_ELEMENT blendElements[3] = {{0, 0, kFloat3, 0, kUsagePosition, 0},
+                                                         {0, 12, kFloat3, 0, kUsageNormal, 0},
+                                                         {0, 24, kUnsignedBytes4, 0, kUsageColour, 0}};
+        qhgl::CVertexDeclaration* declaration = !indexed ? nullptr
+                                                : kWater ? device->GetVertexDeclaration(waterElements, 4)
+                                                         : device->GetVertexDeclaration(blendElements, 3);
+        if (declaration == nullptr) {
+            return false;
+        }
+        qhgl::CResource* declarationObject = declaration;
+        const bool declared =
+            acquire(SDrawItem::VertexDeclarations, E_RENDER_VALUE_VERTEX_DECLARATION, 1, &declarationObject);
+        qhgl::ReleaseEngineObjectRef(declaration);
+        if (!declared) {
+            return false;
+        }
+        const std::uint32_t packed = std::uint32_t(PackColourChannel(colour[0])) |
+                                     std::uint32_t(PackColourChannel(colour[1])) << 8 |
+                                     std::uint32_t(PackColourChannel(colour[2])) << 16 |
+                                     std::uint32_t(PackColourChannel(colour[3])) << 24;
+        constexpr std::uint32_t kStride = kWater ? 36 : 28;
+        std::uint8_t vertices[3 * kStride] = {};
+        const float uv[3][2] = {{0, 0}, {1, 0}, {1, 1}};
+        const float tangent[3] = {1, 0, 0};
+        const float up[3] = {0, 1, 0};
+        for (std::uint32_t v = 0; v < 3; ++v) {
+            std::uint8_t* out = vertices + v * kStride;
+            std::memcpy(out, positions + 3 * v, 12);
+            if constexpr (kWater) {
+                std::memcpy(out + 12, uv[v], 8);
+                std::memcpy(out + 20, tangent, 12);
+                std::memcpy(out + 32, &packed, 4);
+            } else {
+                std::memcpy(out + 12, up, 12);
+                std::memcpy(out + 24, &packed, 4);
+            }
+        }
+        qhgl::S_AABB box{};
+        float* minimum = &box.min.x;
+        float* maximum = &box.max.x;
+        for (int i = 0; i < 3; ++i) {
+            minimum[i] = std::min({positions[i], positions[3 + i], positions[6 + i]});
+            maximum[i] = std::max({positions[i], positions[3 + i], positions[6 + i]});
+            if (maximum[i] - minimum[i] < 0.1f) {
+                maximum[i] = minimum[i] + 1.0f;
+            }
+        }
+        qhgl::InflateDegenerateAabb(&box);
+        set->m_maximum[0] = box.max.x, set->m_maximum[1] = box.max.y, set->m_maximum[2] = box.max.z;
+        set->m_minimum[0] = box.min.x, set->m_minimum[1] = box.min.y, set->m_minimum[2] = box.min.z;
+        // A refused buffer would leave a stream without data: the creation fails instead.
+        qhgl::CVertexBuffer* buffer = device->CreateVertexBuffer(vertices, sizeof vertices, 0);
+        if (buffer == nullptr) {
+            return false;
+        }
+        struct {
+            qhgl::CResource* buffer;
+            std::uint32_t stride, offset, count;
+        } stream{buffer, kStride, 0, 3};
+        const bool streamed = acquire(SDrawItem::VertexStreams, E_RENDER_VALUE_VERTEX_STREAM, 1, &stream);
+        buffer->Release();
+        if (!streamed || !AcquireCommonParts(renderer, engine, context, set->m_entry, 19)) {
+            return false;
+        }
+        std::uint8_t record[kMaterialRecordSize] = {};
+        const float first[4] = {1, 1, 1, kWater ? 0.0f : 1.0f};
+        const float second[3] = {1, 1, 1};
+        const std::uint32_t flag = kWater ? 0x1133u : 0x1111u;
+        const float third[4] = {kWater ? 1.0f : 0.0f, kWater ? 1.0f : 0.0f, kWater ? 1.0f : 0.0f,
+                                kWater ? 32.0f : 20.0f};
+        std::memcpy(record, first, 16);
+        std::memcpy(record + 16, second, 12);
+        std::memcpy(record + 28, &flag, 4);
+        std::memcpy(record + 32, third, 16);
+        RehashMaterialRecord(record);
+        std::uint8_t source[200] = {};
+        if constexpr (kWater) {
+            const std::uint16_t header[4] = {2, 0, 0xFFFF, 0};
+            const std::uint32_t items[2][3] = {{0, 0x800080u, 0x40004u}, {1, 0x810081u, 0x40004u}};
+            std::memcpy(source, header, sizeof header);
+            std::memcpy(source + 8, items, sizeof items);
+        } else {
+            const std::uint16_t header[4] = {1, 1, 0, 0};
+            const std::uint32_t items[1][3] = {{0, 0x20001u, 0x40004u}};
+            std::memcpy(source, header, sizeof header);
+            std::memcpy(source + 8, items, sizeof items);
+        }
+        std::uint8_t parameters[kParameterBlockElementSize];
+        MakeParameterBlockElement(parameters, source);
+        std::uint32_t draw[14];
+        MakeDrawRecord(draw, 3, 0x00001000u, 3);
+        draw[3] |= kWater ? 0x80004000u : 0x80000000u;
+        draw[6] = 3;
+        return acquire(SDrawItem::MaterialColours, E_RENDER_VALUE_MATERIAL_COLOUR, 1, record) &&
+               acquire(SDrawItem::ParameterBlock, E_RENDER_VALUE_PARAMETER_BLOCK, 1, parameters) &&
+               acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw);
+    }
+};
+
 } // namespace
 
 std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool freeShape) {
@@ -1355,9 +1622,11 @@ ResultWord RegisterPrimitiveKinds(CEngine* engine) {
     static CFreeShapeTypeInfo freeShape;
     static CCylinderTypeInfo cylinder;
     static CProjectionPlaneTypeInfo plane;
+    static TTriangleTypeInfo<CStreamWaterRiverDisplayset> water(0x3BC0342Du);
+    static TTriangleTypeInfo<CBlendMapDisplayset> blendMap(0xB9EEA163u);
     for (CRenderObjectTypeInfo* kind : std::initializer_list<CRenderObjectTypeInfo*>{
              &lineList, &triangles, &triangleList, &quadrangle, &trianglesEx, &quadrangleEx, &freeShape,
-             &cylinder, &plane}) {
+             &cylinder, &plane, &water, &blendMap}) {
         const ResultWord result = engine->RegisterTypeInfo(kind->GetTypeHash(), kind);
         if (!IsSuccess(result)) {
             return result;

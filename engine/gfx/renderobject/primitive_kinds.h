@@ -88,6 +88,28 @@ public:
     CObject* m_textures = nullptr;
 };
 
+// The payload of "StreamWaterRiver": a water triangle drawn in group 1 with its textures object.
+class CStreamWaterRiverDisplayset final : public CSingleEntryDisplayset {
+public:
+    CStreamWaterRiverDisplayset() { m_drawGroup = 1; }
+    bool GetLocalBounds(float minimum[4], float maximum[4]) const override;
+
+    CObject* m_textures = nullptr;
+    float m_maximum[4] = {};
+    float m_minimum[4] = {};
+};
+
+// The payload of "BlendMap": a vertex-coloured triangle drawn in groups 0 and 1.
+class CBlendMapDisplayset final : public CSingleEntryDisplayset {
+public:
+    void GetDrawEntries(std::uint32_t group, float level, const SDrawItem** entries,
+                        std::uint32_t* count) const override;
+    bool GetLocalBounds(float minimum[4], float maximum[4]) const override;
+
+    float m_maximum[4] = {};
+    float m_minimum[4] = {};
+};
+
 // The screen-layout material parameters of "QuadrangleEx" (36) or "ScreenLayoutFreeShape" (10) with their
 // defaults, as their parameter binding tables list them.
 std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool freeShape);
@@ -96,7 +118,7 @@ std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool free
 std::uint8_t PackColourChannel(float c);
 
 // Registers "LineList", "Triangles", "TriangleList", "Quadrangle", "TrianglesEx", "QuadrangleEx" and
-// "ScreenLayoutFreeShape", "CylinderPrimitive" and "ProjectionMapPlane".
+// "ScreenLayoutFreeShape", "CylinderPrimitive", "ProjectionMapPlane", "StreamWaterRiver" and "BlendMap".
 ResultWord RegisterPrimitiveKinds(CEngine* engine);
 
 } // namespace wexo::impl_qhgl

@@ -96,6 +96,7 @@ protected:
     static constexpr std::uint32_t kQuadrangle = 0x295BCA80u, kTrianglesEx = 0x0118E31Au;
     static constexpr std::uint32_t kQuadrangleEx = 0x37D6E4D3u, kFreeShape = 0x82C549B9u;
     static constexpr std::uint32_t kCylinder = 0x8DBADC47u, kPlane = 0x45207EA7u;
+    static constexpr std::uint32_t kWater = 0x3BC0342Du, kBlendMap = 0xB9EEA163u;
     CTestShaderKind m_shaderKind;
     CSceneDatabaseTypeInfo m_scene;
     std::uint32_t m_baseline = 0;
@@ -372,6 +373,68 @@ TEST_F(PrimitiveKindsTest, ProjectionPlaneGroupsAndMaterial) {
     EXPECT_EQ(m_engine->CreateObject(nullptr, dynamic_cast<IObjectTypeInfo*>(m_engine->FindTypeInfo(kPlane)),
                                      &list),
               nullptr);
+}
+
+TEST_F(PrimitiveKindsTest, WaterAndBlendMapTriangles) {
+    const float flat[9] = {0, 0, 0, 0.1f, 0, 0, 0, 0, 0.0999f};
+    const float colour[4] = {2.0f, -1.0f, 0.5f, 1.0f};
+    const std::vector<S_PARAMETER_RECORD> properties = {
+        {0x08000009u, qhgl::ComputeNameHash("PositionArray"), nullptr, 0, flat},
+        {0x08000004u, qhgl::ComputeNameHash("Color"), nullptr, 0, colour}};
+    CObject* blend = Make(kBlendMap, {}, properties);
+    ASSERT_NE(blend, nullptr);
+    auto* blendSet = static_cast<CBlendMapDisplayset*>(blend->m_instance);
+    float minimum[4], maximum[4];
+    ASSERT_TRUE(blendSet->GetLocalBounds(minimum, maximum));
+    EXPECT_FLOAT_EQ(maximum[0], 0.1f); // an extent of 0.1 stays
+    EXPECT_EQ(maximum[1], 1.0f);       // a flat axis becomes 1.0 high
+    EXPECT_EQ(maximum[2], 1.0f);       // 0.0999 is too thin
+    const SDrawItem* entries = nullptr;
+    std::uint32_t count = 0;
+    for (std::uint32_t group : {0u, 1u}) {
+        blendSet->GetDrawEntries(group, 0.0f, &entries, &count);
+        EXPECT_EQ(count, 1u);
+    }
+    blendSet->GetDrawEntries(2, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 0u);
+    const auto* stream =
+        static_cast<const S_RENDER_RESOURCE*>(blendSet->m_entry.parts[SDrawItem::VertexStreams]);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(stream->m_elements)[2], 28u);
+    ASSERT_TRUE(IsSuccess(blend->Build(nullptr, m_engine.get())));
+    EXPECT_EQ(blendSet->m_entry.parts[SDrawItem::BindingTables], nullptr);
+
+    // Water: group 1 only; the binding table over a 30-program shader value binds the first 23.
+    S_RENDER_RESOURCE* previous = m_shaderKind.holder.m_resource;
+    const void* programs[30] = {};
+    m_shaderKind.holder.m_resource = m_renderer->AcquireRenderResource(
+        m_engine.get(), nullptr, {0, MakeRenderValueType(16, 30), programs});
+    CObject* water = Make(kWater, {}, properties);
+    CObject* other = Make(kWater, {}, properties);
+    ASSERT_NE(water, nullptr);
+    auto* waterSet = static_cast<CStreamWaterRiverDisplayset*>(water->m_instance);
+    waterSet->GetDrawEntries(0, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 0u);
+    waterSet->GetDrawEntries(1, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+    ASSERT_TRUE(IsSuccess(water->Build(nullptr, m_engine.get())));
+    ASSERT_TRUE(IsSuccess(other->Build(nullptr, m_engine.get())));
+    const auto* table =
+        static_cast<const S_RENDER_RESOURCE*>(waterSet->m_entry.parts[SDrawItem::BindingTables]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(RenderValueCount(table->m_typeWord), 6u);
+    EXPECT_EQ(RenderValueCount(static_cast<S_RENDER_RESOURCE* const*>(table->m_elements)[0]->m_typeWord),
+              92u);
+    EXPECT_EQ(
+        static_cast<CStreamWaterRiverDisplayset*>(other->m_instance)->m_entry.parts[SDrawItem::BindingTables],
+        table); // one interned table for both
+    const auto* vertices =
+        static_cast<const S_RENDER_RESOURCE*>(waterSet->m_entry.parts[SDrawItem::DrawRecords]);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(vertices->m_elements)[3], 0x81804000u);
+    Release(water);
+    Release(other);
+    m_renderer->ReleaseRenderResource(m_engine.get(), nullptr, m_shaderKind.holder.m_resource);
+    m_shaderKind.holder.m_resource = previous;
+    EXPECT_EQ(PackColourChannel(colour[2]), 127);
 }
 
 } // namespace
