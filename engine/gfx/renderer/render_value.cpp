@@ -107,9 +107,10 @@ void MakeParameterBlockElement(std::uint8_t* out, const std::uint8_t* source) {
     std::memcpy(out + 200, &hash, 4);
     std::uint16_t items = 0;
     std::memcpy(&items, out, 2);
-    // An 8-byte header and that many 12-byte items, in 8-byte units.
+    // An 8-byte header and that many 12-byte items, in 8-byte units, into the header's size word: the word
+    // after the mode, which the kinds fill and the passes read.
     const std::uint16_t units = std::uint16_t((12u * items + 8u + 7u) / 8u);
-    std::memcpy(out + 4, &units, 2);
+    std::memcpy(out + 6, &units, 2);
 }
 
 } // namespace wexo::impl_qhgl

@@ -73,7 +73,8 @@ SRenderValue* AllocateArenaValue(CDrawCommandBuffer* arena, std::uint32_t kind, 
                                  void** data);
 
 // The 204-byte parameter-block element: the 192-byte block and its following 8-byte word, then the name
-// hash of the source's leading text. The third 16-bit word becomes the block's size in 8-byte units.
+// hash of the source's leading text. The header is {item count, flag, mode, size}; the size word becomes the
+// block's size in 8-byte units.
 constexpr std::uint32_t kParameterBlockElementSize = 204;
 void MakeParameterBlockElement(std::uint8_t* out, const std::uint8_t* source);
 

@@ -68,11 +68,13 @@ TEST(RenderValue, ParameterBlockElement) {
     std::uint8_t source[200] = {};
     source[0] = 3; // three 12-byte items, as the block's first 16-bit word
     std::memcpy(source + 1, "\0ab", 3);
+    source[4] = 0x7F; // the mode stays
     std::uint8_t element[kParameterBlockElementSize];
     MakeParameterBlockElement(element, source);
     std::uint16_t units = 0;
-    std::memcpy(&units, element + 4, 2);
+    std::memcpy(&units, element + 6, 2);
     EXPECT_EQ(units, (12 * 3 + 8 + 7) / 8);
+    EXPECT_EQ(element[4], 0x7F);
     std::uint32_t hash = 0;
     std::memcpy(&hash, element + 200, 4);
     EXPECT_EQ(hash, 0x0000005Du); // the name hash of the one byte before the first zero, "\x03"

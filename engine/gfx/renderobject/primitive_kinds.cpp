@@ -8,10 +8,12 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/allocator.h"
 #include "engine/core/math/scalar.h"
 #include "engine/core/resource.h"
+#include "engine/core/sorted_key_table.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/framework/object_table.h"
@@ -19,6 +21,8 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/renderer/render_value.h"
 #include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/renderobject/internal/model_kind_support.h"
+#include "engine/gfx/renderobject/model_resource_views.h"
 #include "engine/gfx/renderobject/parameter_binding_table.h"
 #include "engine/gfx/renderobject/render_object_type_info.h"
 #include "engine/gfx/renderresource/render_resource_kind.h"
@@ -1543,6 +1547,462 @@ private:
     }
 };
 
+// "Grass": one blade card of four vertices drawn indexed and instanced; "GrassModel": the first entry of a
+// model turned into an instanced draw with a per-instance transform stream.
+constexpr SRenderObjectProperty kGrassProperties[] = {
+    {"QHGLShaderObjectHash", kHashTypeCode}, {"GrassTexturesRenderStateObjectHash", kHashTypeCode},
+    {"GrassDisplayMaxNum", kHashTypeCode},   {"IsEnablePBS", kHashTypeCode},
+    {"IsEnablePB2", kHashTypeCode},          {"IsEnableNormalMap", kHashTypeCode},
+    {"IsEnableSpecularMap", kHashTypeCode}};
+constexpr SRenderObjectProperty kGrassModelProperties[] = {{"QHGLModelDataResourceHash", kHashTypeCode},
+                                                           {"QHGLShaderBindTableResourceHash", kHashTypeCode},
+                                                           {"TexturesRenderStateObjectHash", kHashTypeCode},
+                                                           {"GrassDisplayMaxNum", kHashTypeCode}};
+constexpr std::uint8_t kFloat1 = 0;
+constexpr std::uint8_t kUsageBlendWeight = 1;
+constexpr std::uint8_t kUsagePointSize = 4;
+
+// The textures and shader objects' builds; false while one runs, `*failed` when one ended without instance.
+bool BuildTexturesAndShader(CWorkerContext* context, CEngine* engine, CObject* textures, CObject* shader,
+                            bool* failed) {
+    for (CObject* held : {textures, shader}) {
+        if (held == nullptr) {
+            continue;
+        }
+        if (!IsSuccess(held->Build(context, engine))) {
+            return false;
+        }
+        if (held->m_instance == nullptr) {
+            *failed = true;
+            return false;
+        }
+    }
+    return true;
+}
+S_RENDER_RESOURCE* HolderValue(const CObject* object) {
+    return object != nullptr ? static_cast<CRenderResourceHolder*>(object->m_instance)->m_resource : nullptr;
+}
+
+class CGrassTypeInfo final : public TPrimitiveTypeInfo<CGrassDisplayset> {
+public:
+    CGrassTypeInfo() : TPrimitiveTypeInfo(*FindRenderObjectKind(0x916EAAA2u), kGrassProperties) {}
+
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override {
+        std::uint32_t values[7] = {0, 0, 100000, 0, 0, 0, 0};
+        void* const destinations[7] = {&values[0], &values[1], &values[2], &values[3],
+                                       &values[4], &values[5], &values[6]};
+        const std::uint32_t sizes[7] = {4, 4, 4, 4, 4, 4, 4};
+        IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes, 7, list);
+        void* memory =
+            engine->GetObjectAllocator()->AllocateCleared(sizeof(CGrassDisplayset), &kFrameworkTag);
+        if (memory == nullptr) {
+            return FailCreation(engine, object);
+        }
+        auto* set = new (memory) CGrassDisplayset();
+        set->m_displayMaxNum = values[2];
+        set->m_isPBS = values[3] != 0;
+        set->m_isPB2 = values[4] != 0;
+        set->m_isNormalMap = values[5] != 0;
+        set->m_isSpecularMap = values[6] != 0;
+        if (!CreateBody(engine, context, set)) {
+            return FinishCreation(context, engine, object, set, false);
+        }
+        for (const auto& [hash, field] :
+             {std::pair{values[0], &set->m_shader}, std::pair{values[1], &set->m_textures}}) {
+            CObjectReference* reference = hash != 0 ? engine->FindObjectByNameHash(context, hash) : nullptr;
+            if (CObject* held = CObjectReference::Get(reference)) {
+                held->AddRef();
+                *field = held;
+            }
+            if (reference != nullptr) {
+                CObjectReference::Release(reference, context, engine);
+            }
+        }
+        return FinishCreation(context, engine, object, set, true);
+    }
+
+    ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
+                         bool* failed) override {
+        auto* set = static_cast<CGrassDisplayset*>(object->m_instance);
+        if (set == nullptr) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        if (*step != 0) {
+            return MakeResult(true);
+        }
+        if (!BuildTexturesAndShader(context, engine, set->m_textures, set->m_shader, failed)) {
+            return MakeResult(false);
+        }
+        set->m_entry.parts[SDrawItem::Textures] = HolderValue(set->m_textures);
+        set->m_entry.parts[SDrawItem::Shader] = HolderValue(set->m_shader);
+        *step = 1;
+        return MakeResult(true);
+    }
+
+    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override {
+        if (auto* set = static_cast<CGrassDisplayset*>(object->m_instance)) {
+            ReleaseHeld(context, engine, set->m_textures);
+            set->m_textures = nullptr;
+        }
+        TPrimitiveTypeInfo::ReleaseContents(context, engine, object);
+    }
+
+    // The parameter block the flags choose.
+    static void MakeGrassParameterBlock(const CGrassDisplayset& set,
+                                        std::uint8_t out[kParameterBlockElementSize]) {
+        static constexpr std::uint32_t kPbs[4][3] = {
+            {0, 0x10001u, 0x40004u}, {1, 0x20000u, 0}, {2, 3, 0}, {3, 0x190000u, 0}};
+        static constexpr std::uint32_t kPb2[4][3] = {
+            {0, 0x10001u, 0x40004u}, {1, 0x3B0002u, 0x40004u}, {2, 0x80003u, 0x40004u}, {3, 5, 0x40004u}};
+        static constexpr std::uint32_t kBoth[3][3] = {{0, 0x10001u, 0x40004u}, {1, 0x20000u, 0}, {2, 3, 0}};
+        static constexpr std::uint32_t kNormal[2][3] = {{0, 0x10001u, 0x40004u}, {2, 3, 0}};
+        static constexpr std::uint32_t kSpecular[2][3] = {{0, 0x10001u, 0x40004u}, {1, 0x20000u, 0}};
+        const std::uint32_t(*items)[3] = kBoth;
+        std::uint16_t count = 1;
+        if (set.m_isPBS) {
+            items = kPbs, count = 4;
+        } else if (set.m_isPB2) {
+            items = kPb2, count = 4;
+        } else if (set.m_isNormalMap && set.m_isSpecularMap) {
+            items = kBoth, count = 3;
+        } else if (set.m_isNormalMap) {
+            items = kNormal, count = 2;
+        } else if (set.m_isSpecularMap) {
+            items = kSpecular, count = 2;
+        }
+        const bool mode1 = set.m_isSpecularMap || set.m_isPBS || set.m_isPB2;
+        std::uint8_t source[200] = {};
+        const std::uint16_t header[4] = {count, 1, std::uint16_t(mode1 ? 1 : 0xFFFF), 0};
+        std::memcpy(source, header, sizeof header);
+        std::memcpy(source + 8, items, std::size_t(count) * 12);
+        MakeParameterBlockElement(out, source);
+    }
+
+private:
+    static bool CreateBody(CEngine* engine, CWorkerContext* context, CGrassDisplayset* set) {
+        CRenderer* renderer = GetEngineRenderer(engine);
+        qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
+        if (renderer == nullptr || device == nullptr) {
+            return false;
+        }
+        const auto acquire = [&](std::uint32_t part, std::uint32_t kind, std::uint32_t count,
+                                 const void* data) {
+            return AcquirePart(renderer, engine, context, set->m_entry, part, kind, count, data);
+        };
+        const std::uint32_t indices[6] = {0, 2, 3, 3, 1, 0};
+        qhgl::CIndexBuffer* indexBuffer = device->CreateIndexBuffer(indices, sizeof indices, 2, 0);
+        if (indexBuffer == nullptr) {
+            return false;
+        }
+        // The instanced draw repeats the card displayMaxNum times over its four vertices.
+        indexBuffer->m_vertexCount = std::int32_t(set->m_displayMaxNum);
+        indexBuffer->m_minIndex = 0;
+        indexBuffer->m_indexRange = 4;
+        qhgl::CResource* indexObject = indexBuffer;
+        const bool indexed = acquire(SDrawItem::IndexBuffers, E_RENDER_VALUE_INDEX_BUFFER, 1, &indexObject);
+        indexBuffer->Release();
+        const qhgl::S_VERTEX_ELEMENT elements[10] = {
+            {0, 0, kFloat4, 0, kUsagePosition, 0}, {0, 16, kFloat3, 0, kUsagePointSize, 0},
+            {0, 28, kFloat3, 0, kUsageNormal, 0},  {0, 40, kFloat3, 0, kUsageTangent, 0},
+            {0, 52, kFloat2, 0, kUsageTexture, 0}, {0, 60, kUnsignedBytes4, 0, kUsageColour, 0},
+            {1, 0, kFloat3, 0, kUsageTexture, 5},  {1, 12, kFloat1, 0, kUsageBlendWeight, 2},
+            {1, 16, kFloat2, 0, kUsageColour, 1},  {1, 24, kFloat3, 0, kUsageTexture, 7}};
+        qhgl::CVertexDeclaration* declaration =
+            indexed ? device->GetVertexDeclaration(elements, 10) : nullptr;
+        if (declaration == nullptr) {
+            return false;
+        }
+        qhgl::CResource* declarationObject = declaration;
+        const bool declared =
+            acquire(SDrawItem::VertexDeclarations, E_RENDER_VALUE_VERTEX_DECLARATION, 1, &declarationObject);
+        qhgl::ReleaseEngineObjectRef(declaration);
+        if (!declared) {
+            return false;
+        }
+        constexpr float kSide = 0.8660254f;
+        const float corners[4][3] = {{-1, 0, 0}, {1, 0, 0}, {-1, 1, 0}, {1, 1, 0}};
+        const float normals[4][3] = {
+            {-kSide, 0.5f, 0}, {kSide, 0.5f, 0}, {-kSide, 0.5f, 0}, {kSide, 0.5f, 0}};
+        const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+        std::uint8_t blade[4 * 64] = {};
+        for (std::uint32_t v = 0; v < 4; ++v) {
+            std::uint8_t* out = blade + v * 64;
+            const float position[4] = {0, 0, 0, 1};
+            const float tangent[3] = {0, 1, 0};
+            const std::uint32_t white = 0xFFFFFFFFu;
+            std::memcpy(out, position, 16);
+            std::memcpy(out + 16, corners[v], 12);
+            std::memcpy(out + 28, normals[v], 12);
+            std::memcpy(out + 40, tangent, 12);
+            std::memcpy(out + 52, uv[v], 8);
+            std::memcpy(out + 60, &white, 4);
+        }
+        float instance[12] = {};
+        instance[9] = instance[10] = instance[11] = 1.0f; // TEXCOORD 7 = (1, 1, 1)
+        qhgl::CVertexBuffer* bladeBuffer = device->CreateVertexBuffer(blade, sizeof blade, 0);
+        qhgl::CVertexBuffer* instanceBuffer = device->CreateVertexBuffer(instance, sizeof instance, 0);
+        bool streamed = false;
+        if (bladeBuffer != nullptr && instanceBuffer != nullptr) {
+            bladeBuffer->m_stride = 64;
+            instanceBuffer->m_stride = 48;
+            struct {
+                qhgl::CResource* buffer;
+                std::uint32_t stride, offset, count;
+            } streams[2] = {{bladeBuffer, 64, 0, 4}, {instanceBuffer, 48, 0, 1}};
+            streamed = acquire(SDrawItem::VertexStreams, E_RENDER_VALUE_VERTEX_STREAM, 2, streams);
+        }
+        for (qhgl::CVertexBuffer* buffer : {bladeBuffer, instanceBuffer}) {
+            if (buffer != nullptr) {
+                buffer->Release();
+            }
+        }
+        if (!streamed || !AcquireCommonParts(renderer, engine, context, set->m_entry, 19)) {
+            return false;
+        }
+        std::uint8_t record[kMaterialRecordSize] = {};
+        const float first[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+        const float second[3] = {0.6f, 0.6f, 0.6f};
+        const std::uint32_t flag = 0x111;
+        const float third[4] = {0.5f, 0.5f, 0.5f, 20.0f};
+        std::memcpy(record, first, 16);
+        std::memcpy(record + 16, second, 12);
+        std::memcpy(record + 28, &flag, 4);
+        std::memcpy(record + 32, third, 16);
+        RehashMaterialRecord(record);
+        std::uint8_t parameters[kParameterBlockElementSize];
+        MakeGrassParameterBlock(*set, parameters);
+        std::uint32_t draw[14];
+        MakeDrawRecord(draw, 3, 0x00002000u, 0x80000001u);
+        draw[3] |= 0x80000000u;
+        return acquire(SDrawItem::MaterialColours, E_RENDER_VALUE_MATERIAL_COLOUR, 1, record) &&
+               acquire(SDrawItem::ParameterBlock, E_RENDER_VALUE_PARAMETER_BLOCK, 1, parameters) &&
+               acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw);
+    }
+};
+
+class CGrassModelTypeInfo final : public TPrimitiveTypeInfo<CGrassModelDisplayset> {
+public:
+    CGrassModelTypeInfo() : TPrimitiveTypeInfo(*FindRenderObjectKind(0xC32486ABu), kGrassModelProperties) {}
+
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override {
+        std::uint32_t values[4] = {0, 0, 0, 100000};
+        void* const destinations[4] = {&values[0], &values[1], &values[2], &values[3]};
+        const std::uint32_t sizes[4] = {4, 4, 4, 4};
+        IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes, 4, list);
+        // Appended in this order, listed last first: the model data at position 0.
+        CObjectEntry* entries[2] = {values[1] != 0 ? CObjectTable::FindEntry(engine, values[1]) : nullptr,
+                                    values[0] != 0 ? CObjectTable::FindEntry(engine, values[0]) : nullptr};
+        for (CObjectEntry* entry : entries) {
+            if (entry != nullptr) {
+                CObjectTable::AddUse(&engine->GetObjectTable(), entry);
+            }
+        }
+        CObject* textures = TakeObject(context, engine, values[2]);
+        if (textures != nullptr && !IsOrIsKindOf(textures->m_typeInfo, engine, kTexturesKindHash)) {
+            ReleaseHeld(context, engine, textures);
+            textures = nullptr;
+        }
+        void* memory =
+            engine->GetObjectAllocator()->AllocateCleared(sizeof(CGrassModelDisplayset), &kFrameworkTag);
+        if (memory == nullptr || entries[0] == nullptr || entries[1] == nullptr ||
+            !CObjectList::Append(object, engine, entries, 2)) {
+            for (CObjectEntry* entry : entries) {
+                if (entry != nullptr) {
+                    CObjectTable::ReleaseUse(&engine->GetObjectTable(), entry);
+                }
+            }
+            ReleaseHeld(context, engine, textures);
+            engine->GetObjectAllocator()->Free(memory);
+            // The object is made without a payload; its build then fails.
+            object->ClearInstance();
+            CObjectList::Clear(object, engine);
+            return MakeResult(true);
+        }
+        auto* set = new (memory) CGrassModelDisplayset();
+        set->m_textures = textures;
+        set->m_displayMaxNum = values[3];
+        object->m_instance = set;
+        PresetOpenSteps(object);
+        return MakeResult(true);
+    }
+
+    ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
+                         bool* failed) override {
+        auto* set = static_cast<CGrassModelDisplayset*>(object->m_instance);
+        if (set == nullptr) {
+            *failed = true;
+            return MakeResult(false);
+        }
+        if (*step == 0) {
+            if (!CObjectList::IsAllReady(object, engine)) {
+                return MakeResult(false);
+            }
+            const S_MODEL_RESOURCE_READERS& readers = GetModelResourceReaders();
+            CObjectEntry* modelEntry = CObjectList::GetAt(object, 0);
+            CObjectEntry* tableEntry = CObjectList::GetNext(object, modelEntry);
+            set->m_modelData = CObjectEntry::GetInstanceIfReady(modelEntry, engine);
+            void* table =
+                tableEntry != nullptr ? CObjectEntry::GetInstanceIfReady(tableEntry, engine) : nullptr;
+            set->m_modelView = set->m_modelData != nullptr && readers.modelData != nullptr
+                                   ? readers.modelData(set->m_modelData)
+                                   : nullptr;
+            const IShaderBindTableView* bindTable =
+                table != nullptr && readers.bindTable != nullptr ? readers.bindTable(table) : nullptr;
+            if (set->m_modelView == nullptr || set->m_modelView->GetDrawEntryCount() == 0 ||
+                bindTable == nullptr) {
+                *failed = true;
+                return MakeResult(false);
+            }
+            const SDrawItem& source = set->m_modelView->GetDrawEntries()[0];
+            const auto shaderHash =
+                std::uint32_t(reinterpret_cast<std::uintptr_t>(source.parts[SDrawItem::Shader]));
+            const auto* bound = static_cast<const std::uint64_t*>(
+                qhgl::FindInSortedKeyTable(bindTable->GetSlotTable(), shaderHash));
+            set->m_shader = bound != nullptr ? TakeObject(context, engine, std::uint32_t(*bound)) : nullptr;
+            if (set->m_shader == nullptr) {
+                *failed = true;
+                return MakeResult(false);
+            }
+            *step = 1;
+        }
+        if (*step == 1) {
+            if (!BuildTexturesAndShader(context, engine, set->m_textures, set->m_shader, failed) ||
+                !BuildEntry(context, engine, set)) {
+                return MakeResult(false);
+            }
+            *step = 2;
+        }
+        if (*step == 2) {
+            *step = 3;
+        }
+        return MakeResult(*step == 3);
+    }
+
+    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override {
+        if (auto* set = static_cast<CGrassModelDisplayset*>(object->m_instance)) {
+            ReleaseHeld(context, engine, set->m_textures);
+            set->m_textures = nullptr;
+            set->m_modelData = nullptr;
+            set->m_modelView = nullptr;
+        }
+        TPrimitiveTypeInfo::ReleaseContents(context, engine, object);
+    }
+
+private:
+    template <class T> static const T* Element(const void* value, std::uint32_t kind) {
+        const auto* resource = static_cast<const S_RENDER_RESOURCE*>(value);
+        return resource != nullptr && RenderValueKind(resource->m_typeWord) == kind &&
+                       RenderValueCount(resource->m_typeWord) != 0
+                   ? static_cast<const T*>(resource->m_elements)
+                   : nullptr;
+    }
+
+    // Makes the entry from the model's first entry; false (tried again) while the device gives no
+    // declaration.
+    static bool BuildEntry(CWorkerContext* context, CEngine* engine, CGrassModelDisplayset* set) {
+        CRenderer* renderer = GetEngineRenderer(engine);
+        qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
+        if (renderer == nullptr || device == nullptr) {
+            return false;
+        }
+        const SDrawItem& source = set->m_modelView->GetDrawEntries()[0];
+        SDrawItem& entry = set->m_entry;
+        const auto acquire = [&](std::uint32_t part, std::uint32_t kind, std::uint32_t count,
+                                 const void* data) {
+            if (entry.parts[part] != nullptr) {
+                renderer->ReleaseRenderResource(
+                    engine, context, static_cast<S_RENDER_RESOURCE*>(const_cast<void*>(entry.parts[part])));
+            }
+            return AcquirePart(renderer, engine, context, entry, part, kind, count, data);
+        };
+        if (const auto* indices = Element<qhgl::CIndexBuffer*>(source.parts[SDrawItem::IndexBuffers],
+                                                               E_RENDER_VALUE_INDEX_BUFFER)) {
+            set->m_sourceIndexBuffer = indices[0];
+            const bool narrow = indices[0]->m_format == 57;
+            const std::uint32_t count = indices[0]->m_indexCount;
+            qhgl::CIndexBuffer* own =
+                device->CreateIndexBuffer(nullptr, count * (narrow ? 2u : 4u), narrow ? 1u : 2u, 0);
+            if (own != nullptr) {
+                set->m_indexBuffer = own;
+                qhgl::CResource* object = own;
+                acquire(SDrawItem::IndexBuffers, E_RENDER_VALUE_INDEX_BUFFER, 1, &object);
+                own->Release();
+            }
+        }
+        if (const auto* declarations = Element<qhgl::CVertexDeclaration*>(
+                source.parts[SDrawItem::VertexDeclarations], E_RENDER_VALUE_VERTEX_DECLARATION)) {
+            const qhgl::CVertexDeclaration* model = declarations[0];
+            const std::uint32_t count = std::uint32_t(std::max(model->m_elementCount, 0));
+            std::vector<qhgl::S_VERTEX_ELEMENT> elements(model->Elements(), model->Elements() + count);
+            elements.push_back({1, 0, kFloat4, 0, kUsageTexture, 5});
+            elements.push_back({1, 16, kFloat4, 0, kUsageColour, 1});
+            elements.push_back({1, 32, kFloat4, 0, kUsageTexture, 7});
+            elements.push_back({1, 48, kFloat4, 0, kUsageBlendWeight, 2});
+            qhgl::CVertexDeclaration* declaration =
+                device->GetVertexDeclaration(elements.data(), std::uint32_t(elements.size()));
+            if (declaration == nullptr) {
+                return false;
+            }
+            qhgl::CResource* object = declaration;
+            acquire(SDrawItem::VertexDeclarations, E_RENDER_VALUE_VERTEX_DECLARATION, 1, &object);
+            qhgl::ReleaseEngineObjectRef(declaration);
+        }
+        struct S_STREAM {
+            qhgl::CResource* buffer;
+            std::uint32_t stride, offset, count;
+        };
+        if (const auto* streams =
+                Element<S_STREAM>(source.parts[SDrawItem::VertexStreams], E_RENDER_VALUE_VERTEX_STREAM)) {
+            const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 30000, 1, 1, 0};
+            qhgl::CVertexBuffer* instance = device->CreateVertexBuffer(rows, sizeof rows, 0);
+            if (instance != nullptr) {
+                instance->m_stride = 64;
+                const S_STREAM both[2] = {{streams[0].buffer, streams[0].stride, 0, streams[0].count},
+                                          {instance, 64, 0, 1}};
+                acquire(SDrawItem::VertexStreams, E_RENDER_VALUE_VERTEX_STREAM, 2, both);
+                instance->Release();
+            }
+        }
+        const std::uint64_t shaderWord = 0;
+        const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+        const std::uint64_t rasterizer = 19;
+        acquire(SDrawItem::ShaderValue, E_RENDER_VALUE_SHADER_SWITCH, 1, &shaderWord);
+        acquire(SDrawItem::WorldTransforms, 4, 3, identity);
+        acquire(SDrawItem::StateWord, E_RENDER_VALUE_RASTERIZER_KEY, 1, &rasterizer);
+        if (const auto* material = Element<std::uint8_t>(source.parts[SDrawItem::MaterialColours],
+                                                         E_RENDER_VALUE_MATERIAL_COLOUR)) {
+            std::uint8_t record[kMaterialRecordSize] = {};
+            std::memcpy(record, material, 64);
+            record[64] = material[62];
+            RehashMaterialRecord(record);
+            acquire(SDrawItem::MaterialColours, E_RENDER_VALUE_MATERIAL_COLOUR, 1, record);
+        }
+        if (const auto* block = Element<std::uint8_t>(source.parts[SDrawItem::ParameterBlock],
+                                                      E_RENDER_VALUE_PARAMETER_BLOCK)) {
+            std::uint8_t copy[200];
+            std::memcpy(copy, block, sizeof copy);
+            copy[6] = copy[7] = 0; // the size word, made again by the element maker
+            std::uint8_t parameters[kParameterBlockElementSize];
+            MakeParameterBlockElement(parameters, copy);
+            acquire(SDrawItem::ParameterBlock, E_RENDER_VALUE_PARAMETER_BLOCK, 1, parameters);
+        }
+        entry.parts[SDrawItem::Textures] = HolderValue(set->m_textures);
+        entry.parts[SDrawItem::Shader] = HolderValue(set->m_shader);
+        if (const auto* record =
+                Element<std::uint32_t>(source.parts[SDrawItem::DrawRecords], E_RENDER_VALUE_DRAW_RECORD)) {
+            set->m_topology = (record[3] >> 23) & 15u;
+            std::uint32_t draw[14];
+            MakeDrawRecord(draw, set->m_topology, 0x00002000u, 0x80000001u);
+            draw[3] |= 0x80000000u;
+            acquire(SDrawItem::DrawRecords, E_RENDER_VALUE_DRAW_RECORD, 1, draw);
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool freeShape) {
@@ -1624,9 +2084,11 @@ ResultWord RegisterPrimitiveKinds(CEngine* engine) {
     static CProjectionPlaneTypeInfo plane;
     static TTriangleTypeInfo<CStreamWaterRiverDisplayset> water(0x3BC0342Du);
     static TTriangleTypeInfo<CBlendMapDisplayset> blendMap(0xB9EEA163u);
+    static CGrassTypeInfo grass;
+    static CGrassModelTypeInfo grassModel;
     for (CRenderObjectTypeInfo* kind : std::initializer_list<CRenderObjectTypeInfo*>{
              &lineList, &triangles, &triangleList, &quadrangle, &trianglesEx, &quadrangleEx, &freeShape,
-             &cylinder, &plane, &water, &blendMap}) {
+             &cylinder, &plane, &water, &blendMap, &grass, &grassModel}) {
         const ResultWord result = engine->RegisterTypeInfo(kind->GetTypeHash(), kind);
         if (!IsSuccess(result)) {
             return result;

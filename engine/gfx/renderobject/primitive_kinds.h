@@ -110,6 +110,31 @@ public:
     float m_minimum[4] = {};
 };
 
+// The payload of "Grass": one blade card drawn instanced in group 0.
+class CGrassDisplayset final : public CSingleEntryDisplayset {
+public:
+    CObject* m_textures = nullptr;
+    std::uint32_t m_displayMaxNum = 0;
+    bool m_isPBS = false;
+    bool m_isPB2 = false;
+    bool m_isNormalMap = false;
+    bool m_isSpecularMap = false;
+};
+
+class IModelDataView;
+
+// The payload of "GrassModel": a model's first entry drawn instanced in group 0.
+class CGrassModelDisplayset final : public CSingleEntryDisplayset {
+public:
+    void* m_modelData = nullptr;
+    const IModelDataView* m_modelView = nullptr;
+    CObject* m_textures = nullptr;
+    const void* m_sourceIndexBuffer = nullptr;
+    const void* m_indexBuffer = nullptr;
+    std::uint32_t m_displayMaxNum = 0;
+    std::uint32_t m_topology = 3;
+};
+
 // The screen-layout material parameters of "QuadrangleEx" (36) or "ScreenLayoutFreeShape" (10) with their
 // defaults, as their parameter binding tables list them.
 std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool freeShape);
@@ -118,7 +143,8 @@ std::span<const S_BINDING_PARAMETER> GetScreenLayoutMaterialParameters(bool free
 std::uint8_t PackColourChannel(float c);
 
 // Registers "LineList", "Triangles", "TriangleList", "Quadrangle", "TrianglesEx", "QuadrangleEx" and
-// "ScreenLayoutFreeShape", "CylinderPrimitive", "ProjectionMapPlane", "StreamWaterRiver" and "BlendMap".
+// "ScreenLayoutFreeShape", "CylinderPrimitive", "ProjectionMapPlane", "StreamWaterRiver", "BlendMap", "Grass"
+// and "GrassModel".
 ResultWord RegisterPrimitiveKinds(CEngine* engine);
 
 } // namespace wexo::impl_qhgl

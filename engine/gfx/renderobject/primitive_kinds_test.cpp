@@ -13,6 +13,7 @@
 #include "engine/framework/scene_database.h"
 #include "engine/framework/type_categories.h"
 #include "engine/framework/type_registration.h"
+#include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/renderer/renderer.h"
 #include "engine/gfx/shader_state/render_resource.h"
 #include "testing/gfx/render_kind_test.h"
@@ -96,7 +97,7 @@ protected:
     static constexpr std::uint32_t kQuadrangle = 0x295BCA80u, kTrianglesEx = 0x0118E31Au;
     static constexpr std::uint32_t kQuadrangleEx = 0x37D6E4D3u, kFreeShape = 0x82C549B9u;
     static constexpr std::uint32_t kCylinder = 0x8DBADC47u, kPlane = 0x45207EA7u;
-    static constexpr std::uint32_t kWater = 0x3BC0342Du, kBlendMap = 0xB9EEA163u;
+    static constexpr std::uint32_t kWater = 0x3BC0342Du, kBlendMap = 0xB9EEA163u, kGrass = 0x916EAAA2u;
     CTestShaderKind m_shaderKind;
     CSceneDatabaseTypeInfo m_scene;
     std::uint32_t m_baseline = 0;
@@ -435,6 +436,57 @@ TEST_F(PrimitiveKindsTest, WaterAndBlendMapTriangles) {
     m_renderer->ReleaseRenderResource(m_engine.get(), nullptr, m_shaderKind.holder.m_resource);
     m_shaderKind.holder.m_resource = previous;
     EXPECT_EQ(PackColourChannel(colour[2]), 127);
+}
+
+TEST_F(PrimitiveKindsTest, GrassBladeAndParameterItems) {
+    const auto header = [](const CGrassDisplayset* set) {
+        const auto* block = static_cast<const std::uint16_t*>(
+            static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::ParameterBlock])->m_elements);
+        return std::vector<std::uint16_t>{block[0], block[2]}; // item count, mode (the size is block[3])
+    };
+    CObject* grass = Make(kGrass, {});
+    ASSERT_NE(grass, nullptr);
+    auto* set = static_cast<CGrassDisplayset*>(grass->m_instance);
+    const auto* indices = static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::IndexBuffers]);
+    qhgl::CIndexBuffer* buffer = nullptr;
+    std::memcpy(&buffer, indices->m_elements, sizeof buffer);
+    EXPECT_EQ(buffer->m_vertexCount, 100000); // instances of the card
+    EXPECT_EQ(buffer->m_indexRange, 4u);
+    EXPECT_EQ(header(set), (std::vector<std::uint16_t>{1, 0xFFFF}));
+    const auto* draw = static_cast<const std::uint32_t*>(
+        static_cast<const S_RENDER_RESOURCE*>(set->m_entry.parts[SDrawItem::DrawRecords])->m_elements);
+    EXPECT_EQ(draw[3], 0x81800000u);
+    EXPECT_EQ(draw[4], 0x2000u);
+    EXPECT_EQ(draw[8], 0x80000001u);
+    const SDrawItem* entries = nullptr;
+    std::uint32_t count = 0;
+    set->GetDrawEntries(0, 0.0f, &entries, &count);
+    EXPECT_EQ(count, 1u);
+    set->GetDrawEntries(3, 0.0f, &entries, &count);
+    EXPECT_EQ(entries, nullptr);
+    ASSERT_TRUE(IsSuccess(grass->Build(nullptr, m_engine.get())));
+    EXPECT_EQ(set->m_entry.parts[SDrawItem::Shader], m_shaderKind.holder.m_resource);
+
+    const std::uint32_t on = 1;
+    const struct {
+        std::vector<const char*> flags;
+        std::vector<std::uint16_t> expected;
+    } cases[] = {
+        {{"IsEnablePBS", "IsEnablePB2"}, {4, 1}},
+        {{"IsEnablePB2"}, {4, 1}},
+        {{"IsEnableSpecularMap"}, {2, 1}},
+        {{"IsEnableNormalMap"}, {2, 0xFFFF}},
+        {{"IsEnableNormalMap", "IsEnableSpecularMap"}, {3, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<S_PARAMETER_RECORD> records;
+        for (const char* flag : c.flags) {
+            records.push_back({kHashTypeCode, qhgl::ComputeNameHash(flag), nullptr, 0, &on});
+        }
+        CObject* object = Make(kGrass, {}, records);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(header(static_cast<CGrassDisplayset*>(object->m_instance)), c.expected) << c.flags[0];
+    }
 }
 
 } // namespace
