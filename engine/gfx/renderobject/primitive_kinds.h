@@ -48,7 +48,14 @@ public:
     float m_minimum[4] = {};
 };
 
-// The payload of "QuadrangleEx": as "Quadrangle", drawn in group 1 with a parameter binding table.
+// The payloads by kind: "LineList", "Triangles" and "TriangleList" share the point-array payload;
+// "Quadrangle", "TrianglesEx" and "QuadrangleEx" (drawn in group 1 with a parameter binding table) the boxed
+// one.
+using CLineListDisplayset = CPointArrayDisplayset;
+using CTrianglesDisplayset = CPointArrayDisplayset;
+using CTriangleListDisplayset = CPointArrayDisplayset;
+using CQuadrangleDisplayset = CBoxedPrimitiveDisplayset;
+using CTrianglesExDisplayset = CBoxedPrimitiveDisplayset;
 using CQuadrangleExDisplayset = CBoxedPrimitiveDisplayset;
 
 // The built "ScreenLayoutShapeInfoFile" resource: 64-byte source vertices whose first 24 bytes are position
