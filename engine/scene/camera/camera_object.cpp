@@ -2,6 +2,7 @@
 #include "engine/scene/camera/camera_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -13,6 +14,9 @@
 #include "engine/core/spin_lock.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
+#include "engine/framework/type_info.h"
+#include "engine/scene/camera/camera_type_info.h"
+#include "engine/scene/camera/camera_variant.h"
 #include "engine/scene/camera/sky_derivation.h"
 
 namespace wexo::impl_qhgl {
@@ -949,6 +953,140 @@ void CCameraObject::PublishReferences(const CCameraObject& source) {
     out[CAMERA_REF_LdrLutCurrent] = source.m_held[CAMERA_ROW_PostEffect3LdrLut];
     out[CAMERA_REF_HdrLutNext] = nullptr;
     out[CAMERA_REF_LdrLutNext] = nullptr;
+}
+
+namespace {
+
+std::atomic<SkylightGroundTableReader> g_groundTables{nullptr};
+std::atomic<RenderSizeMatchesDisplay> g_sizesMatch{nullptr};
+
+} // namespace
+
+void SetLocationCheckServices(SkylightGroundTableReader groundTables, RenderSizeMatchesDisplay sizes) {
+    g_groundTables.store(groundTables, std::memory_order_release);
+    g_sizesMatch.store(sizes, std::memory_order_release);
+}
+
+void CCameraObject::CheckLocation(CWorkerContext* context, CEngine* engine, u32 flags,
+                                  const LocationCheckSettings* settings, s32 selector) {
+    float position[4];
+    GetWorldPosition(position);
+    position[3] = 1.0f;
+    s32 variantSelector = -1, secondIndex = -1;
+    float pairWeight = 0.0f;
+    bool keepSkyTables = true;
+    if (settings != nullptr) {
+        CameraParameterBlock& b = m_working;
+        b.EffectLowResoRenderLevel = std::clamp(settings->lowResoRenderLevel, 1, 3);
+        u32* tables[4] = {&b.EffectRenderLevelTable0, &b.EffectRenderLevelTable1, &b.EffectRenderLevelTable2,
+                          &b.EffectRenderLevelTable3};
+        for (int i = 0; i < 4; ++i) {
+            *tables[i] = std::min(settings->renderLevelTables[i], 3u);
+        }
+        b.EffectLowResoCustomFlags1 = settings->lowResoCustomFlags[0];
+        b.EffectLowResoCustomFlags2 = settings->lowResoCustomFlags[1];
+        b.EffectLowResoCustomFlags3 = settings->lowResoCustomFlags[2];
+        b.RadialBlurAmount = settings->radialBlur[0];
+        b.RadialBlurCenterX = settings->radialBlur[1];
+        b.RadialBlurCenterY = settings->radialBlur[2];
+        b.RadialBlurDistanceExp = settings->radialBlur[3];
+        b.RadialBlurWeightDecay = settings->radialBlur[4];
+        b.RadialBlurSampleNum = settings->radialBlurSampleNum;
+        const RenderSizeMatchesDisplay sizesMatch = g_sizesMatch.load(std::memory_order_acquire);
+        if (sizesMatch != nullptr && sizesMatch(engine)) {
+            b.RenderResolutionRatio = settings->resolutionRatio >= 2.0f
+                                          ? 2.0f
+                                          : std::max(settings->resolutionRatio, 1.1920929e-05f);
+        } else {
+            b.RenderResolutionRatio = 1.0f;
+        }
+        b.AuxWord0 = settings->auxWord;
+        if (settings->auxRectangle[2] >= 0.0f && settings->auxRectangle[3] >= 0.0f) {
+            std::memcpy(&b.AuxWord1, &settings->auxRectangle[0], 4);
+            std::memcpy(&b.AuxWord2, &settings->auxRectangle[1], 4);
+            std::memcpy(&b.AuxWord3, &settings->auxRectangle[2], 4);
+            std::memcpy(&b.AuxWord4, &settings->auxRectangle[3], 4);
+        }
+        b.AuxFlag = settings->auxFlag != 0;
+        keepSkyTables = (settings->keepSkyTables & 1u) != 0;
+        variantSelector = settings->selector;
+        secondIndex = settings->secondIndex;
+        pairWeight = settings->pairWeight;
+    }
+    if (selector >= 0) {
+        variantSelector = selector;
+    }
+    CObjectReference* reference = engine->FindObjectByNameHash(context, kMainCameraNameHash);
+    if (reference == nullptr) {
+        return;
+    }
+    CObject* main = CObjectReference::Get(reference);
+    auto* mainCamera = main != nullptr && IsSuccess(main->Build(context, engine)) &&
+                               main->m_instance != nullptr &&
+                               IsOrIsKindOf(main->m_typeInfo, engine, kCameraCategoryTypeHash)
+                           ? dynamic_cast<CCameraObject*>(static_cast<ICameraObject*>(main->m_instance))
+                           : nullptr;
+    if (mainCamera != nullptr) {
+        const bool lensDecides = GetLensFieldOfViewOption();
+        const float timeOfDay =
+            (flags & UseOwnTimeOfDay) != 0 ? m_working.TimeOfDay : mainCamera->m_working.TimeOfDay;
+        const float weather =
+            (flags & UseOwnWeather) != 0 ? m_working.Weather : mainCamera->m_working.Weather;
+        const u32 lensFlag =
+            (flags & KeepLensExtensionFlag) != 0 ? u32(m_working.LensSimulationExtensionFlag) : 0u;
+        CCameraObject blend(false);
+        blend.m_working.FocalLength = 1.1920929e-05f;
+        blend.m_working.FieldOfView = m_working.FieldOfView;
+        blend.m_working.Aspect = m_working.Aspect;
+        ICameraObject* selected = SelectCameraVariant(mainCamera, engine, position, timeOfDay, weather, -1,
+                                                      &blend, variantSelector, secondIndex, pairWeight);
+        auto* variant = dynamic_cast<CCameraObject*>(selected);
+        variant = variant != nullptr ? variant : mainCamera;
+        float fieldOfView = 0.0f;
+        variant->ComputeLensFieldOfView(engine, lensDecides ? &fieldOfView : nullptr, &lensFlag);
+        m_working.Aperture = variant->m_working.Aperture;
+        m_working.TimeOfDay = timeOfDay;
+        m_working.Weather = weather;
+        const SkylightGroundTableReader groundTables = g_groundTables.load(std::memory_order_acquire);
+        const CObject* skylight = mainCamera->m_held[CAMERA_ROW_LocalizedSkylightObjectNameHash];
+        CopySceneParameters(m_working, variant->m_working,
+                            groundTables != nullptr && skylight != nullptr ? groundTables(skylight) : nullptr,
+                            position);
+        CObject** refs = m_frameworkCamera.References;
+        CObject* const luts[4] = {refs[CAMERA_REF_HdrLutCurrent], refs[CAMERA_REF_LdrLutCurrent],
+                                  refs[CAMERA_REF_HdrLutNext], refs[CAMERA_REF_LdrLutNext]};
+        PublishReferences(*variant);
+        if (variantSelector < 0) {
+            refs[CAMERA_REF_HdrLutCurrent] = luts[0];
+            refs[CAMERA_REF_LdrLutCurrent] = luts[1];
+            refs[CAMERA_REF_HdrLutNext] = luts[2];
+            refs[CAMERA_REF_LdrLutNext] = luts[3];
+        } else {
+            m_frameworkCamera.HdrLutFadeTime = -1.0f;
+        }
+        refs[CAMERA_REF_VideoStreamset] = mainCamera->m_held[CAMERA_ROW_VideoStreamset];
+        m_working.VideoFrames = mainCamera->m_working.VideoFrames;
+        if (!keepSkyTables) {
+            refs[CAMERA_REF_Sky2PlaneSTATableMap] = nullptr;
+            refs[CAMERA_REF_SkylightSTATableMap] = nullptr;
+        }
+        refs[CAMERA_REF_SkylightDependingParams] =
+            variant->m_held[CAMERA_ROW_SkylightDependingParamsObjectNameHash];
+        const bool clear = (flags & ClearVariantState) != 0;
+        m_frameworkCamera.VariantSelector = clear ? -1 : variantSelector;
+        m_frameworkCamera.VariantSecondIndex = clear ? -1 : secondIndex;
+        m_frameworkCamera.VariantPairWeight = clear ? 0.0f : pairWeight;
+        if ((flags & KeepLensExtensionFlag) == 0) {
+            m_working.LensSimulationExtensionFlag = 0;
+        }
+        if ((flags & RaiseEventCustomFlag) != 0) {
+            m_working.EventCustomFlag |= 1u;
+        }
+        if (lensDecides && (lensFlag & 1u) == 0) {
+            CommitFieldOfView(engine, fieldOfView);
+        }
+    }
+    CObjectReference::Release(reference, context, engine);
 }
 
 } // namespace wexo::impl_qhgl

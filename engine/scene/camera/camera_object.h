@@ -145,6 +145,42 @@ struct S_CAMERA_OBJECT_HEAD {
 // word, then the block (the tests check it against a real object).
 constexpr std::size_t kCameraWorkingBlockOffset = sizeof(void*) + offsetof(S_CAMERA_OBJECT_HEAD, m_working);
 
+// The record the application hands to the location check each frame.
+struct LocationCheckSettings {
+    s32 lowResoRenderLevel;
+    u32 renderLevelTables[4];
+    u32 lowResoCustomFlags[3];
+    float radialBlur[5]; // amount, centre x, centre y, distance exponent, weight decay
+    s32 radialBlurSampleNum;
+    std::uint8_t keepSkyTables; // bit 0
+    float resolutionRatio;
+    u32 auxWord;
+    float auxRectangle[4]; // x, y, width, height
+    s32 selector;
+    s32 secondIndex;
+    float pairWeight;
+    std::uint8_t auxFlag;
+};
+
+// Flags of the location check.
+enum CheckLocationFlags : u32 {
+    UseOwnTimeOfDay = 0x01,
+    UseOwnWeather = 0x02,
+    KeepLensExtensionFlag = 0x04,
+    RaiseEventCustomFlag = 0x08,
+    ClearVariantState = 0x10,
+};
+
+// Name hash of the scene's main camera object.
+inline constexpr u32 kMainCameraNameHash = 0xE17F5C21u;
+
+class ISkylightGroundTable;
+// The scene layers install these: the ground table of a localized skylight object, and whether the render
+// size equals the display size. Without them there is no ground table and the sizes count as different.
+using SkylightGroundTableReader = const ISkylightGroundTable* (*)(const CObject* skylight);
+using RenderSizeMatchesDisplay = bool (*)(const CEngine* engine);
+void SetLocationCheckServices(SkylightGroundTableReader groundTables, RenderSizeMatchesDisplay sizes);
+
 class CCameraObject final : public ICameraObject, private S_CAMERA_OBJECT_HEAD {
 public:
     explicit CCameraObject(bool orthographic);
@@ -224,6 +260,10 @@ public:
 
     // Writes the source's held references into this camera's framework camera as plain pointers.
     void PublishReferences(const CCameraObject& source);
+    // Chooses the variant of the main camera for this camera's place and moment and takes its scene
+    // parameters over; the caller commits afterwards.
+    void CheckLocation(CWorkerContext* context, CEngine* engine, u32 flags,
+                       const LocationCheckSettings* settings, s32 selector);
 
     CRadialBlurRequestSlot* GetRadialBlurRequestSlot() override { return &m_radialBlurSlot; }
     CIllusionGroupRegistry* GetIllusionGroups() override { return &m_illusionGroups; }

@@ -11,9 +11,11 @@
 #include "engine/framework/list_container.h"
 #include "engine/framework/object.h"
 #include "engine/framework/region_grid.h"
+#include "engine/framework/scene_database.h"
 #include "engine/scene/camera/camera_object.h"
 #include "engine/scene/camera/camera_type_info.h"
 #include "testing/core/test_allocator.h"
+#include "testing/resource/naming_layer_test_support.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -57,6 +59,7 @@ CCameraObject& Body(CObject* object) {
 }
 
 struct S_Variants {
+    CSceneDatabaseTypeInfo scene; // outlives the engine's shut-down
     qhgl::test::CTestAllocator heap;
     CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", ""};
     CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> object{"Object", ""};
@@ -70,6 +73,14 @@ struct S_Variants {
     std::vector<CObject*> entries;
     CObject* base = nullptr;
     CCameraObject output{false};
+    bool named = false;
+
+    // Files the base camera as the scene's main camera.
+    void NameBaseAsMainCamera() {
+        ASSERT_TRUE(test_support::PushNamingLayer(engine));
+        named = true;
+        ASSERT_NE(engine.AcquireObjectFromRoot(nullptr, base, nullptr, kMainCameraNameHash), nullptr);
+    }
 
     explicit S_Variants(std::uint32_t count = 14) {
         EXPECT_TRUE(IsSuccess(engine.BeginTypeRegistration(16)));
@@ -78,6 +89,7 @@ struct S_Variants {
             EXPECT_TRUE(IsSuccess(engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
         EXPECT_TRUE(IsSuccess(RegisterCameraKinds(&engine)));
+        EXPECT_TRUE(IsSuccess(engine.RegisterTypeInfo(kSceneDatabaseHash, &scene)));
         engine.EndTypeRegistration();
         map.grid.m_cellWidth = 10;
         map.grid.m_cellDepth = 100;
@@ -99,6 +111,9 @@ struct S_Variants {
         Body(base).m_held[CAMERA_ROW_ListContainerObjectNameHash] = list; // the camera releases it
     }
     ~S_Variants() {
+        if (named) {
+            EXPECT_TRUE(engine.PopSceneDatabase(nullptr));
+        }
         base->Release(nullptr, &engine);
         for (CObject* entry : entries) {
             entry->Release(nullptr, &engine);
@@ -176,6 +191,50 @@ TEST(CameraVariant, ShortListsAndMissingMaps) {
     SetVariantMapAccessor(nullptr);
     EXPECT_EQ(v.Select(50, 6, 0, 2, true), v.Entry(2)); // explicit entries need no map
     EXPECT_EQ(v.Select(50, 6, 0, -1, true, 3), &Body(v.base));
+}
+
+bool SizesMatch(const CEngine*) {
+    return true;
+}
+
+TEST(CameraVariant, LocationCheckTakesTheSelectedVariantOver) {
+    S_Variants v;
+    CObject* renderObject = v.Make(kPerspectiveCameraTypeHash);
+    CCameraObject& render = Body(renderObject);
+    LocationCheckSettings settings{};
+    settings.lowResoRenderLevel = 7;
+    settings.renderLevelTables[0] = 9;
+    settings.resolutionRatio = 5.0f;
+    settings.auxRectangle[3] = -1.0f; // leaves the aux words alone
+    settings.selector = 0;
+    settings.keepSkyTables = 1;
+    render.Working().AuxWord1 = 77;
+    render.Working().LensSimulationExtensionFlag = 5;
+
+    // No main camera yet: only the settings' fields change.
+    render.CheckLocation(nullptr, &v.engine, RaiseEventCustomFlag, &settings, -1);
+    EXPECT_EQ(render.Working().EffectLowResoRenderLevel, 3);
+    EXPECT_EQ(render.Working().EffectRenderLevelTable0, 3u);
+    EXPECT_EQ(render.Working().RenderResolutionRatio, 1.0f); // the sizes are not known to match
+    EXPECT_EQ(render.Working().AuxWord1, 77u);
+    EXPECT_EQ(render.Working().EventCustomFlag & 1u, 0u);
+
+    v.NameBaseAsMainCamera();
+    SetLocationCheckServices(nullptr, &SizesMatch);
+    // The call's selector 3 replaces the record's 0: entry 3's look is taken over.
+    render.CheckLocation(nullptr, &v.engine, RaiseEventCustomFlag, &settings, 3);
+    EXPECT_FLOAT_EQ(render.Working().Exposure, 30.0f);
+    EXPECT_EQ(render.Working().EventCustomFlag & 1u, 1u);
+    EXPECT_EQ(render.Working().LensSimulationExtensionFlag, 0); // not kept
+    EXPECT_EQ(render.Working().RenderResolutionRatio, 2.0f);
+    EXPECT_EQ(render.Committed().VariantSelector, 3);
+    render.CheckLocation(nullptr, &v.engine, ClearVariantState | KeepLensExtensionFlag, nullptr, 5);
+    EXPECT_FLOAT_EQ(render.Working().Exposure, 50.0f);
+    EXPECT_EQ(render.Committed().VariantSelector, -1);
+    EXPECT_EQ(render.Committed().VariantSecondIndex, -1);
+    EXPECT_EQ(render.Committed().VariantPairWeight, 0.0f);
+    SetLocationCheckServices(nullptr, nullptr);
+    renderObject->Release(nullptr, &v.engine);
 }
 
 } // namespace
