@@ -283,6 +283,8 @@ bool CDestructionModelTypeInfo::RunCreationBody(CWorkerContext* context, CEngine
         }
     }
 
+    payload->m_fragments =
+        readers.fragmentSource != nullptr ? readers.fragmentSource(modelInstance) : nullptr;
     payload->m_bodyCount = physics->GetBodyCount();
     payload->m_bodyVisible = static_cast<std::uint8_t*>(
         Heap(engine)->AllocateCleared(std::max(payload->m_bodyCount, 1u), &kFrameworkTag));
@@ -368,6 +370,9 @@ void CDestructionModelTypeInfo::Teardown(CWorkerContext* context, CEngine* engin
     payload->m_bankObject = nullptr;
     payload->m_progId = 0;
     payload->RetireDrawEntries(engine, context, nullptr, 0); // releases what is still retired
+    payload->ClearOwnConnections(engine);
+    payload->FreeMotionCache(engine);
+    payload->m_fragments = nullptr;
     payload->m_displayFlags &= ~0x90u;
     Heap(engine)->Free(payload->m_bodyVisible);
     payload->m_bodyVisible = nullptr;

@@ -18,6 +18,8 @@ class CWorkerContext;
 namespace wexo::impl_qhgl {
 
 class IModelDataExView;
+class IFragmentSourceView;
+struct S_FRAGMENT_CONNECTION;
 class IPhysicsDataView;
 
 inline constexpr std::uint32_t kDestructionModelTypeHash = 0x3EDE08EFu;
@@ -57,6 +59,43 @@ public:
     void AgeRetiredDrawEntries(CEngine* engine, CWorkerContext* context);
     // Hands draw entries to the retirement queue (the previously retired ones are released first).
     void RetireDrawEntries(CEngine* engine, CWorkerContext* context, SDrawItem* entries, std::uint32_t count);
+
+    // ---- fragments and connections ----
+    // The current lists: the own connection list (display flag 0x80), else the runtime lists (0x10), else
+    // the model data's.
+    std::uint32_t GetFragmentCount() const;
+    std::uint32_t GetConnectionCount() const;
+    const S_FRAGMENT_CONNECTION* GetConnections() const;
+    // Own-list editing; an index out of range, an existing pair or a failed allocation changes nothing.
+    void AddConnection(CEngine* engine, std::int32_t fragmentA, std::int32_t fragmentB);
+    void RemoveConnection(CEngine* engine, std::int32_t index);
+    std::uint32_t ClearOwnConnections(CEngine* engine);
+    // Parameter 0 scales the scalar at byte 112, 1 the three floats at 96; 2 and 3 set those at 116 and 120.
+    void ScaleFragmentParameters(std::uint32_t parameter, float value);
+    bool GetFragmentRecord(std::uint32_t fragment, std::uint32_t* numberA, std::uint32_t* numberB,
+                           float six[6], bool* flag, float* scalar) const;
+    bool GetConnectionRecord(std::uint32_t connection, std::uint32_t* word0, std::uint32_t* fragmentA,
+                             std::uint32_t* fragmentB, bool* enabled, std::int32_t* group) const;
+    // Three bytes, seven floats and a word of the physics data's settings record, in the order the setter
+    // takes them.
+    bool GetDestructionSettings(std::uint8_t bytes[3], float floats[7], std::uint32_t* word) const;
+    bool GetFragmentFlagTable(std::uint32_t fragment, std::uint32_t* bit) const;
+    std::uint32_t GetDestructionEntryCount(std::uint32_t group) const;
+
+    void SetFragmentTimes(float a, float b, float c, float d);
+    void SetFragmentRecord(std::uint32_t fragment, const float six[6], float scalar, std::uint8_t flag);
+    void SetConnectionRecord(std::uint32_t connection, bool enabled, std::uint8_t group);
+    void SetDestructionSettings(const std::uint32_t* word, const std::uint8_t bytes[3],
+                                const float floats[7]);
+    void SetFragmentFlagBit2(std::uint32_t fragment, std::uint32_t on);
+    void SetDestructionFlag8(bool on, std::uint32_t value);
+    void SetDestructionScalar(float value) { m_destructionScalar = value; }
+
+    // Motion cache: per frame, every fragment's position and orientation.
+    void AllocateMotionCache(CEngine* engine, std::uint32_t lastFrame, std::uint32_t baseFrame,
+                             const float position[4], const float rotation[4]);
+    void FreeMotionCache(CEngine* engine);
+    bool IsFrameCached(std::uint32_t slot) const;
 
     std::uint32_t m_displayFlags = 0;
     void* m_modelDataEx = nullptr;
@@ -98,6 +137,25 @@ public:
 
     CObject* m_bankObject = nullptr;
     std::uint32_t m_progId = 0;
+
+    IFragmentSourceView* m_fragments = nullptr;
+    S_FRAGMENT_CONNECTION* m_ownConnections = nullptr;
+    std::uint32_t m_ownConnectionCount = 0;
+    // Handed over by the model placeable: 224-byte fragment records, connections and a flag byte each.
+    std::uint8_t* m_runtimeFragments = nullptr;
+    std::uint32_t m_runtimeFragmentCount = 0;
+    S_FRAGMENT_CONNECTION* m_runtimeConnections = nullptr;
+    std::uint32_t m_runtimeConnectionCount = 0;
+    std::uint8_t* m_runtimeFlags = nullptr;
+    std::uint32_t m_destructionValue = 0;
+    float m_destructionScalar = 1.0f;
+
+    void* m_motionCache = nullptr;
+    std::uint32_t m_motionFrameCount = 0;
+    std::uint32_t m_motionBaseFrame = 0;
+    float* m_motionPositions = nullptr;    // frames x fragments, four floats each
+    float* m_motionOrientations = nullptr; // frames x fragments quaternions
+    std::uint8_t* m_motionCached = nullptr;
 
 private:
     void SetFlag(std::uint32_t bit, bool on) {

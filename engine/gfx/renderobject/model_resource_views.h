@@ -96,6 +96,36 @@ public:
     virtual const std::uint32_t* GetPieceNumbers() const = 0;
 };
 
+// A connection that holds two fragments of a broken model together.
+struct S_FRAGMENT_CONNECTION {
+    std::uint32_t word0;
+    std::uint8_t enabled;
+    std::int8_t group;
+    std::uint8_t zero[2];
+    std::uint32_t fragmentA;
+    std::uint32_t fragmentB;
+    float midpoint[4];
+};
+static_assert(sizeof(S_FRAGMENT_CONNECTION) == 32);
+
+// The fragments and connections an extended model data instance holds: per fragment a 144-byte body
+// record (its shape index at byte 128), a 64-byte side record, two numbers and a flag byte; the rest
+// placement of every shape.
+class IFragmentSourceView {
+public:
+    virtual ~IFragmentSourceView() = default;
+    virtual std::uint32_t GetFragmentCount() const = 0;
+    // Changed in place by the parameter setters.
+    virtual std::uint8_t* GetFragmentRecord(std::uint32_t fragment) = 0;
+    virtual std::uint8_t* GetFragmentSideRecord(std::uint32_t fragment) = 0;
+    virtual std::uint32_t GetFragmentNumber(std::uint32_t fragment, std::uint32_t which) const = 0;
+    virtual std::uint8_t GetFragmentFlags(std::uint32_t fragment) const = 0;
+    virtual std::uint32_t GetConnectionCount() const = 0;
+    virtual S_FRAGMENT_CONNECTION* GetConnections() = 0;
+    // False for a shape index the data does not have.
+    virtual bool GetRestPlacement(std::int32_t shape, float position[4], float orientation[4]) const = 0;
+};
+
 // A shader bind table instance: bind slot name hash -> 8-byte slot whose low word is the bound object's
 // name hash.
 class IShaderBindTableView {
@@ -156,6 +186,10 @@ struct S_MODEL_RESOURCE_READERS {
     const IModelPartsTableView* (*partsTable)(void* instance) = nullptr;
     IModelDataExView* (*modelDataEx)(void* instance) = nullptr;
     IPhysicsDataView* (*physicsData)(void* instance) = nullptr;
+    IFragmentSourceView* (*fragmentSource)(void* modelDataEx) = nullptr;
+    // The physics data's settings record (at least 92 bytes) and its 64-byte fragment flag records.
+    std::uint8_t* (*destructionSettings)(void* physicsData) = nullptr;
+    std::uint8_t* (*fragmentFlagRecords)(void* physicsData, std::uint32_t* count) = nullptr;
     // The extended collision data's preparation for a body count.
     bool (*prepareCollisionDataEx)(void* instance, std::uint32_t bodyCount) = nullptr;
     // The collision layer's placement of a BVH (`fromObjectList` false) or collision-object resource; false
