@@ -77,7 +77,7 @@ TEST(FracturePattern, CreationNeedsItsCollisionData) {
     qhgl::test::CTestAllocator heap;
     {
         CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
-        ASSERT_TRUE(IsSuccess(engine.BeginTypeRegistration(8)));
+        ASSERT_TRUE(IsSuccess(engine.BeginTypeRegistration(16)));
         const S_TYPE_REGISTRATION_STEP steps[] = {
             NamedStep(&RegisterCategory<kTypeInfoRootHash, 0>, "TypeInfo"),
             NamedStep(&RegisterCategory<kObjectCategoryHash, kTypeInfoRootHash>, "Object"),
