@@ -8,6 +8,7 @@
 #include "engine/framework/engine.h"
 #include "engine/framework/result.h"
 #include "engine/gfx/renderobject/destruction_model.h"
+#include "engine/gfx/renderobject/fragment_physics.h"
 #include "engine/gfx/renderobject/model_resource_views.h"
 
 namespace wexo::impl_qhgl {
@@ -399,6 +400,88 @@ void CDestructionModelDisplayset::FreeMotionCache(CEngine* engine) {
 
 bool CDestructionModelDisplayset::IsFrameCached(std::uint32_t slot) const {
     return m_motionCached != nullptr && slot < m_motionFrameCount && m_motionCached[slot] != 0;
+}
+
+void CDestructionModelDisplayset::CacheFragmentFrame(const CFragmentPhysicsInstance& instance,
+                                                     std::uint32_t frame) {
+    IFragmentPhysics* physics = GetFragmentPhysics();
+    const std::int64_t slot = std::int64_t(frame) + 1 - std::int64_t(m_motionBaseFrame);
+    if (physics == nullptr || m_motionCached == nullptr || slot < 0 ||
+        slot >= std::int64_t(m_motionFrameCount) || m_motionCached[slot] != 0) {
+        return;
+    }
+    const std::uint32_t n = GetFragmentCount();
+    for (std::uint32_t b = 0; b < instance.m_bodyCount && b < n; ++b) {
+        if (instance.m_bodies[b] == nullptr) {
+            continue;
+        }
+        float centre[4], extents[3];
+        physics->GetBodyShape(instance.m_bodies[b], centre, extents);
+        float* p = m_motionPositions + (std::size_t(slot) * n + b) * 4;
+        std::copy_n(centre, 3, p);
+        p[3] = 1.0f;
+        physics->GetBodyOrientation(instance.m_bodies[b],
+                                    m_motionOrientations + (std::size_t(slot) * n + b) * 4);
+    }
+    m_motionCached[slot] = 1;
+}
+
+void CDestructionModelDisplayset::GetFragmentTransform(const CFragmentPhysicsInstance* instance,
+                                                       std::uint32_t fragment, float position[4],
+                                                       float orientation[4], const float basePosition[4],
+                                                       const float baseRotation[4], float scale) const {
+    IFragmentPhysics* physics = GetFragmentPhysics();
+    // One body per fragment, in fragment order.
+    if (instance != nullptr && physics != nullptr && fragment < instance->m_bodyCount &&
+        instance->m_bodies[fragment] != nullptr) {
+        float extents[3];
+        physics->GetBodyShape(instance->m_bodies[fragment], position, extents);
+        physics->GetBodyOrientation(instance->m_bodies[fragment], orientation);
+        if (m_fragments != nullptr && fragment < m_fragments->GetFragmentCount()) {
+            float offset[4];
+            std::memcpy(offset, m_fragments->GetFragmentSideRecord(fragment), 16);
+            if (offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2] > 1.1920929e-05f) {
+                const float scaled[3] = {offset[0] * scale, offset[1] * scale, offset[2] * scale};
+                float turned[3];
+                Rotate(orientation, scaled, turned);
+                for (int k = 0; k < 3; ++k) {
+                    position[k] -= turned[k];
+                }
+            }
+        }
+        return;
+    }
+    float rest[4] = {}, restOrientation[4] = {0, 0, 0, 1};
+    if (m_fragments != nullptr && fragment < m_fragments->GetFragmentCount()) {
+        m_fragments->GetRestPlacement(ShapeIndexOf(m_fragments->GetFragmentRecord(fragment)), rest,
+                                      restOrientation);
+    }
+    const float scaled[3] = {rest[0] * scale, rest[1] * scale, rest[2] * scale};
+    float turned[3];
+    Rotate(baseRotation, scaled, turned);
+    for (int k = 0; k < 3; ++k) {
+        position[k] = turned[k] + basePosition[k];
+    }
+    position[3] = basePosition[3];
+    Multiply(baseRotation, restOrientation, orientation);
+}
+
+float CDestructionModelDisplayset::GetFragmentBodyScale(const CFragmentPhysicsInstance& instance,
+                                                        std::uint32_t fragment) {
+    return fragment < instance.m_bodyCount ? instance.m_bodyParams[fragment].values[3] : 1.0f;
+}
+
+float* CDestructionModelDisplayset::CopyFragmentBodyParameters(CFragmentPhysicsInstance& instance,
+                                                               std::uint32_t fragment) {
+    if (fragment >= instance.m_bodyCount) {
+        return nullptr;
+    }
+    const S_FRAGMENT_BODY_PARAMS& params = instance.m_bodyParams[fragment];
+    instance.m_pairs[0][0] = params.values[0];
+    instance.m_pairs[0][1] = params.values[1];
+    instance.m_pairs[3][0] = params.values[0];
+    instance.m_pairs[3][1] = params.values[1];
+    return instance.m_pairs[0];
 }
 
 } // namespace wexo::impl_qhgl

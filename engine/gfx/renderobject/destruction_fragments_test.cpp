@@ -7,6 +7,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/gfx/renderobject/destruction_model.h"
+#include "engine/gfx/renderobject/fragment_physics.h"
 #include "engine/gfx/renderobject/model_resource_views.h"
 #include "testing/core/test_allocator.h"
 
@@ -164,6 +165,57 @@ TEST(DestructionFragments, MotionCacheFrameZero) {
     EXPECT_NEAR(p.m_motionOrientations[4 + 1], 0.70710678f, 1e-6f);
     p.AllocateMotionCache(&f.engine, 9, 0, position, quarterY); // one exists already
     EXPECT_EQ(p.m_motionFrameCount, 4u);
+}
+
+class CBodies final : public IFragmentPhysics {
+public:
+    void RemoveBody(void*, void*) override {}
+    void ClearWorldFlags(void*, std::uint32_t) override {}
+    void GetBodyShape(const void* body, float centre[4], float halfExtents[3]) override {
+        const float x = float(*static_cast<const int*>(body));
+        const float c[4] = {x, 1, 2, 0};
+        std::copy_n(c, 4, centre);
+        std::fill_n(halfExtents, 3, 0.0f);
+    }
+    void GetBodyOrientation(const void*, float orientation[4]) override {
+        const float q[4] = {0, 0, 0, 1};
+        std::copy_n(q, 4, orientation);
+    }
+    void ApplyImpulse(void*, const float[4], const float[4]) override {}
+    void NotifyBody(void*, std::uint32_t) override {}
+};
+
+TEST(DestructionFragments, CachedFramesAndTransforms) {
+    S_Fixture f;
+    CBodies bodies;
+    SetFragmentPhysics(&bodies);
+    CDestructionModelDisplayset& p = f.payload;
+    const float origin[4] = {0, 0, 0, 1}, identity[4] = {0, 0, 0, 1};
+    p.AllocateMotionCache(&f.engine, 3, 10, origin, identity);
+    int ids[6] = {10, 11, 12, 13, 14, 15};
+    void* list[6] = {&ids[0], &ids[1], &ids[2], &ids[3], &ids[4], &ids[5]};
+    CFragmentPhysicsInstance* instance =
+        CreateFragmentPhysicsInstance(&f.engine, nullptr, list, nullptr, nullptr, 6, 0, false, nullptr, 1.5f);
+    p.CacheFragmentFrame(*instance, 8); // before the base frame minus one
+    EXPECT_FALSE(p.IsFrameCached(0) && p.IsFrameCached(1));
+    p.CacheFragmentFrame(*instance, 10); // slot 1
+    EXPECT_TRUE(p.IsFrameCached(1));
+    EXPECT_EQ(p.m_motionPositions[(6 + 2) * 4], 12.0f);
+    p.CacheFragmentFrame(*instance, 13); // beyond the cache
+    EXPECT_FALSE(p.IsFrameCached(3));
+    // With bodies: the body's place less the offset; without: the rest place moved by the base.
+    const float offset[4] = {1, 0, 0, 0};
+    std::memcpy(f.fragments.GetFragmentSideRecord(2), offset, 16);
+    float position[4], orientation[4];
+    p.GetFragmentTransform(instance, 2, position, orientation, origin, identity, 2.0f);
+    EXPECT_EQ(position[0], 10.0f);
+    const float base[4] = {0, 5, 0, 1};
+    p.GetFragmentTransform(nullptr, 2, position, orientation, base, identity, 2.0f);
+    EXPECT_EQ(std::vector<float>(position, position + 3), (std::vector<float>{8, 5, 0}));
+    EXPECT_EQ(CDestructionModelDisplayset::GetFragmentBodyScale(*instance, 4), 1.5f);
+    EXPECT_EQ(CDestructionModelDisplayset::CopyFragmentBodyParameters(*instance, 4), instance->m_pairs[0]);
+    ReleaseFragmentPhysicsInstance(nullptr, &f.engine, instance);
+    SetFragmentPhysics(nullptr);
 }
 
 } // namespace

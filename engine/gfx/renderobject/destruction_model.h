@@ -18,6 +18,7 @@ class CWorkerContext;
 namespace wexo::impl_qhgl {
 
 class IModelDataExView;
+class CFragmentPhysicsInstance;
 class IFragmentSourceView;
 struct S_FRAGMENT_CONNECTION;
 class IPhysicsDataView;
@@ -96,6 +97,15 @@ public:
                              const float position[4], const float rotation[4]);
     void FreeMotionCache(CEngine* engine);
     bool IsFrameCached(std::uint32_t slot) const;
+    // Stores every body's position and orientation at the frame's slot (once per slot).
+    void CacheFragmentFrame(const CFragmentPhysicsInstance& instance, std::uint32_t frame);
+    // A fragment's place: its body's less its rotated, scaled offset, or without bodies its rest placement
+    // moved by the base placement.
+    void GetFragmentTransform(const CFragmentPhysicsInstance* instance, std::uint32_t fragment,
+                              float position[4], float orientation[4], const float basePosition[4],
+                              const float baseRotation[4], float scale) const;
+    static float GetFragmentBodyScale(const CFragmentPhysicsInstance& instance, std::uint32_t fragment);
+    static float* CopyFragmentBodyParameters(CFragmentPhysicsInstance& instance, std::uint32_t fragment);
 
     std::uint32_t m_displayFlags = 0;
     void* m_modelDataEx = nullptr;

@@ -219,6 +219,10 @@ void ApplyBlast(const S_BLAST& blast, const CFragmentPhysicsInstance& record, co
     }
 }
 
+IFragmentPhysics* GetFragmentPhysics() {
+    return g_physics.load(std::memory_order_acquire);
+}
+
 void NotifyBodyOnce(void* body) {
     if (IFragmentPhysics* physics = g_physics.load(std::memory_order_acquire)) {
         physics->NotifyBody(body, 1);

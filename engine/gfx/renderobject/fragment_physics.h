@@ -26,6 +26,8 @@ public:
     virtual void ClearWorldFlags(void* world, std::uint32_t bits) = 0;
     // The body's collision object: its centre (four floats) and half-extents (three floats).
     virtual void GetBodyShape(const void* body, float centre[4], float halfExtents[3]) = 0;
+    // The orientation (quaternion) of the body's collision object.
+    virtual void GetBodyOrientation(const void* body, float orientation[4]) = 0;
     virtual void ApplyImpulse(void* body, const float impulse[4], const float point[4]) = 0;
     virtual void NotifyBody(void* body, std::uint32_t value) = 0;
 };
@@ -90,6 +92,7 @@ struct S_BLAST {
 // Pushes every body inside the ellipsoid away from its centre, at a point drawn on the body's box.
 void ApplyBlast(const S_BLAST& blast, const CFragmentPhysicsInstance& record, const float offset[4]);
 void NotifyBodyOnce(void* body);
+IFragmentPhysics* GetFragmentPhysics();
 
 // A queue of objects the physics side releases later: {kind, pointer} entries behind a spin-lock word.
 struct S_DEFERRED_ENTRY {

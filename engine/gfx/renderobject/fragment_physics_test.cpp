@@ -31,6 +31,10 @@ public:
         std::copy_n(b->centre, 4, centre);
         std::copy_n(b->halfExtents, 3, halfExtents);
     }
+    void GetBodyOrientation(const void*, float orientation[4]) override {
+        const float q[4] = {0, 0, 0, 1};
+        std::copy_n(q, 4, orientation);
+    }
     void ApplyImpulse(void* body, const float impulse[4], const float point[4]) override {
         pushes.push_back({body, {impulse[0], impulse[1], impulse[2]}, {point[0], point[1], point[2]}});
     }

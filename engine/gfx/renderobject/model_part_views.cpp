@@ -385,6 +385,10 @@ void GetShadowClipScaleBias(const CModelDisplayset* model, float minimum[4], flo
     minimum[3] = maximum[3] = 0.0f;
 }
 
+void SetShadowClipDistanceSquared(CModelDisplayset* model, float squared) {
+    model->m_shadowClipDistanceSquared = squared;
+}
+
 std::uint32_t HasShadowClipScaleBias(const CModelDisplayset* model) {
     return (model->m_featureFlags & kModelFeatureShadowClipScaleBias) != 0 ? 1u : 0u;
 }

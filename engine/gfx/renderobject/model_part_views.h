@@ -124,6 +124,8 @@ bool InitSelectionView(CModelPartViewBase* view, CEngine* engine, const CObject*
 float GetShadowClipDistanceSquared(const CModelDisplayset* model);
 void GetShadowClipScaleBias(const CModelDisplayset* model, float minimum[4], float maximum[4]);
 std::uint32_t HasShadowClipScaleBias(const CModelDisplayset* model);
+// The gimmick's setter: the value is already a square.
+void SetShadowClipDistanceSquared(CModelDisplayset* model, float squared);
 
 // The element of a pointer array laid out as three consecutive groups: group 1 after the first group's
 // count, group 2 after the first two; any other group from the start.
