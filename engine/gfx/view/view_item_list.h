@@ -15,6 +15,8 @@ namespace wexo::impl_qhgl {
 
 inline constexpr std::uint32_t kItemListPoolCount = 17;
 inline constexpr std::uint32_t kMaxItemArrays = 4;
+// GPU buffers of one list: the culled box lists carry up to seven (the ocean-ripple boxes).
+inline constexpr std::uint32_t kMaxListBuffers = 7;
 
 // The pools of a frame context, in context order.
 enum E_ITEM_LIST_POOL : std::uint32_t {
@@ -56,7 +58,7 @@ public:
     std::uint32_t m_counter = 0;
     // The GPU copies of the arrays (the renderer device's; null while none was made) and, for the light
     // lists, the number of lights the last upload stored for the culling passes.
-    qhgl::CGPUBuffer* m_gpuBuffers[kMaxItemArrays] = {};
+    qhgl::CGPUBuffer* m_gpuBuffers[kMaxListBuffers] = {};
     std::uint32_t m_gpuItemCount = 0;
 
     // Reopens every cursor at its array's start, under the list lock.
