@@ -453,6 +453,14 @@ void CViewObject::RefreshCommonViewSettings(CWorkerContext* context, CEngine* en
     CopyCommonViewSettings(m_ownSettings, context, engine, &registered, GetExchangeRecord());
 }
 
+void StoreUnderViewLock(CViewObject* view, std::uint32_t value) {
+    if (view == nullptr) {
+        return;
+    }
+    CLockBits lock(&view->m_lockWord, kArrayLockBit);
+    view->m_lockedValue = value;
+}
+
 CViewObject* GetViewObject(CObject* object) {
     if (object == nullptr || object->m_typeInfo == nullptr ||
         object->m_typeInfo->GetTypeHash() != kViewTypeHash) {

@@ -186,6 +186,8 @@ public:
     qhgl::S_CAMERA PreviousCameraRecord{};
     S_VIEW_OVERRIDE_RECORD m_exchangeRecord;
     std::uint32_t m_exchangeValue = 0;
+    // A word written under the array lock bit by StoreUnderViewLock.
+    std::uint32_t m_lockedValue = 0;
     std::uint32_t m_spare[7] = {};
     // One registration lock per render-object kind group (E_RENDER_OBJECT_GROUP).
     std::uint32_t m_kindGroupLocks[7] = {};
@@ -212,6 +214,9 @@ public:
     ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
                          bool* failed) override;
 };
+
+// Stores `value` in the View's locked word while holding the array lock bit of its lock word.
+void StoreUnderViewLock(CViewObject* view, std::uint32_t value);
 
 // The View of a framework object of kind "View", or null.
 CViewObject* GetViewObject(CObject* object);
