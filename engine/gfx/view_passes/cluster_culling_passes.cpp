@@ -10,6 +10,7 @@
 #include "engine/gfx/view/render_graph_context.h"
 #include "engine/gfx/view/view_frame.h"
 #include "engine/gfx/view/view_item_list.h"
+#include "engine/gfx/view_passes/view_pass_queries.h"
 
 namespace wexo::impl_qhgl {
 
@@ -126,12 +127,9 @@ bool RunClusterLightCullingPass(const S_CLUSTER_CULLING_WORK& work, S_LIGHT_CULL
     const S_COMMON_VIEW_SETTING* settings = work.context->m_settings;
 
     // The shadow lists go with the published lists only while the frame's height fog reads them.
-    bool useShadowLists = false;
-    if (settings != nullptr && (settings->HeightFogType == 3 || settings->HeightFogType == 5)) {
-        const bool alternate = services.GetFrameMode() == 1;
-        useShadowLists = services.GetViewShadowDistance(work.viewIndex, alternate) > 0.0f &&
-                         services.GetViewShadowFarLimit(work.viewIndex) > view->m_camera.NearDistance;
-    }
+    const bool useShadowLists =
+        UsesViewShadow(settings, services.GetViewShadowDistance(work.viewIndex, services.GetFrameMode() == 1),
+                       services.GetViewShadowFarLimit(work.viewIndex), view->m_camera.NearDistance);
     std::uint32_t pointCount = pointData != nullptr ? points->m_gpuItemCount : 0;
     std::uint32_t spotCount = spotData != nullptr ? spots->m_gpuItemCount : 0;
 
