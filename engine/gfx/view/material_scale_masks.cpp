@@ -141,7 +141,64 @@ bool RimEntryIsNeutral(const std::uint8_t* block, std::uint32_t i) {
            FloatsEqual(block, 1304 + 32 * i, {1, 1, 1, 1}) && FloatsEqual(block, 1800 + 16 * i, {1, 1, 1, 1});
 }
 
+void WriteRun(std::uint8_t* block, const S_NEUTRAL_RUN& run) {
+    for (std::uint32_t i = 0; i < run.count; ++i) {
+        switch (run.type) {
+        case VALUE_FLOAT:
+            std::memcpy(block + run.offset + 4 * i, &run.value, 4);
+            break;
+        case VALUE_INT: {
+            const auto value = static_cast<std::int32_t>(run.value);
+            std::memcpy(block + run.offset + 4 * i, &value, 4);
+            break;
+        }
+        default:
+            block[run.offset + i] = static_cast<std::uint8_t>(run.value);
+            break;
+        }
+    }
+}
+
+void WriteFloats(std::uint8_t* block, std::uint32_t offset, std::initializer_list<float> values) {
+    for (float value : values) {
+        std::memcpy(block + offset, &value, 4);
+        offset += 4;
+    }
+}
+
+constexpr std::uint8_t kIndexedRampGroup = 19;
+
 } // namespace
+
+void WriteMaterialScaleNeutralValues(std::uint8_t* block) {
+    std::uint8_t masks[8];
+    std::memcpy(masks, block + kMaterialScaleNeutralMaskOffset, sizeof(masks));
+    // Bytes that no group reads are zero.
+    std::memset(block, 0, kMaterialScaleBlockBytes);
+    for (const S_NEUTRAL_RUN& run : kNeutralRuns) {
+        WriteRun(block, run);
+    }
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        WriteFloats(block, 472 + 16 * i, {1, 1, 1, 2});
+        block[728 + i] = 0;
+        block[744 + i] = 2;
+        block[760 + i] = 255;
+        WriteFloats(block, 776 + 16 * i, {0, 0, 0, 0});
+        WriteFloats(block, 1032 + 16 * i, {0, 0, 0, 0});
+        WriteFloats(block, 1288 + 32 * i, {1, 1, 1, 1});
+        WriteFloats(block, 1304 + 32 * i, {1, 1, 1, 1});
+        WriteFloats(block, 1800 + 16 * i, {1, 1, 1, 1});
+    }
+    std::memcpy(block + kMaterialScaleNeutralMaskOffset, masks, sizeof(masks));
+}
+
+void WriteIndexedRampNeutralValues(std::uint8_t* block) {
+    for (const S_NEUTRAL_RUN& run : kNeutralRuns) {
+        if (run.group == kIndexedRampGroup) {
+            WriteRun(block, run);
+        }
+    }
+}
 
 S_MATERIAL_SCALE_MASKS ComputeMaterialScaleNeutralMasks(std::uint8_t* block, std::uint32_t renderMode) {
     std::uint64_t groups = ~std::uint64_t{0};

@@ -32,4 +32,11 @@ struct S_MATERIAL_SCALE_MASKS {
 // it. `renderMode` is the engine's render mode (low two bits); in mode 1 rim entry 0 is not examined.
 S_MATERIAL_SCALE_MASKS ComputeMaterialScaleNeutralMasks(std::uint8_t* block, std::uint32_t renderMode);
 
+// Writes every value of the block at its neutral setting (bytes no group reads become 0); the two mask
+// words keep what they held.
+void WriteMaterialScaleNeutralValues(std::uint8_t* block);
+// Writes the indexed-ramp values of the block at their neutral settings ("IndexedRamp_maskScale" 20,
+// "IndexedRamp_maskRotation" 45, each rim's scaler 15 and sharpness 10, colour scalers 1).
+void WriteIndexedRampNeutralValues(std::uint8_t* block);
+
 } // namespace wexo::impl_qhgl

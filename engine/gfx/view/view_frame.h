@@ -42,6 +42,7 @@ struct S_SPHERE_RECORD {
 };
 
 class COcclusionCullingManagerObject;
+class IViewLight;
 
 class CViewFrame {
 public:
@@ -89,6 +90,17 @@ public:
     COcclusionCullingManagerObject* m_occlusionManager = nullptr;
     std::uint32_t m_groupMask = 0xFFFFFFFFu;
     std::uint32_t m_attachedLightResult = 0;
+    // The light group of the view (from "MainLightGroup" or the light's group; 0 none) and the camera's
+    // shadow-map resolution mode.
+    std::int32_t m_lightGroupIndex = 0;
+    std::int32_t m_shadowMapResolutionMode = 0;
+    // Chosen when the light registration closes: the main-group and first-group lights, the two group
+    // lights, and the per-light index block (eleven cursors and their arrays, in the frame arena).
+    IViewLight* m_mainGroupLight = nullptr;
+    IViewLight* m_firstGroupLight = nullptr;
+    IViewLight* m_groupLights[2] = {nullptr, nullptr};
+    std::uint8_t* m_lightIndexBlock = nullptr;
+    std::uint32_t m_lightIndexCursorCount = 0;
     // The draw items of the view (filled by the renderer's submissions): capacity and counter, stored as
     // NOT n while items are appended.
     void** m_drawItems = nullptr;
