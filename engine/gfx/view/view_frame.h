@@ -101,6 +101,9 @@ public:
     IViewLight* m_groupLights[2] = {nullptr, nullptr};
     std::uint8_t* m_lightIndexBlock = nullptr;
     std::uint32_t m_lightIndexCursorCount = 0;
+    // The decal channel slots (albedo, normal, reflectance, glossiness, emissive): the decal texture sets the
+    // renderer binds for the view; an empty slot switches its channel off in the decals' parameters.
+    const void* m_decalChannelSlots[5] = {};
     // The draw items of the view (filled by the renderer's submissions): capacity and counter, stored as
     // NOT n while items are appended.
     void** m_drawItems = nullptr;
