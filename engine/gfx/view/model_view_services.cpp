@@ -8,6 +8,7 @@
 #include "engine/core/math/quaternion.h"
 #include "engine/core/math/vector.h"
 #include "engine/framework/engine.h"
+#include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/view/view_kind_support.h"
 #include "engine/gfx/view/view_registration.h"
 
@@ -24,7 +25,7 @@ struct S_BODY_ENTRY {
     float offsetB[3];
 };
 
-constexpr S_BODY_ENTRY kBodyTemplate[30] = {
+constexpr S_BODY_ENTRY GrassCollisionBodyTemplate[30] = {
     {12, -1, 1.1f, 0.4f, {0, -5, 0}, {2, 1.5f, 0}},
     {9, 3, 1, 1, {0, 0, 0}, {0, 0, 0}},
     {3, 4, 1, 1, {0, 0, 0}, {0, 0, 0}},
@@ -208,7 +209,7 @@ std::uint32_t RegisterGrassCollisionBodyToViews(CViewObject* view, CEngine* engi
         if (((type.mask >> i) & 1u) == 0) {
             continue;
         }
-        const S_BODY_ENTRY& e = kBodyTemplate[i];
+        const S_BODY_ENTRY& e = GrassCollisionBodyTemplate[i];
         const S_JOINT_RECORD* a = Joint(joints, slots, e.slotA);
         const qhgl::S_VECTOR4 endA = PointAt(a, e.offsetA);
         if (e.slotB < 0) {
@@ -324,6 +325,75 @@ std::uint32_t RegisterGrassDisplacementSpheresToViews(CViewObject* view, CEngine
         allocator->Free(spheres);
     }
     return result;
+}
+
+bool UploadSignedDistanceFieldInstances(CRenderGraphContext* context, CEngine* /*engine*/,
+                                        std::uint32_t viewIndex, ISignedDistanceFieldAtlas* atlas,
+                                        bool* changed) {
+    *changed = false;
+    if (atlas == nullptr || context == nullptr || viewIndex >= kViewSlotCount) {
+        return false;
+    }
+    const CViewFrame* frame = context->m_views[viewIndex];
+    const CViewItemList* list = frame != nullptr ? frame->GetList(POOL_DISTANCE_FIELDS) : nullptr;
+    if (list == nullptr || (frame->m_camera.CameraFlags & 1u) != 0) {
+        return false;
+    }
+    qhgl::CGPUBuffer* buffer = list->m_gpuBuffers[0];
+    const std::uint8_t* instances = list->m_cursors[2].base;
+    if (buffer == nullptr || instances == nullptr) {
+        return false;
+    }
+    // Every array of the list holds one entry per instance; the world-matrix array is the one read here.
+    const std::uint32_t count =
+        list->m_itemSizes[2] != 0 ? static_cast<std::uint32_t>(list->m_cursors[2].used / list->m_itemSizes[2])
+                                  : 0u;
+    if (!atlas->AcceptInstanceCount(count, 0) && !atlas->AcceptInstanceCount(count, 1)) {
+        return false;
+    }
+    atlas->BeginUpdate(count);
+    const std::uint32_t entriesBefore = atlas->GetEntryCount();
+    if (count != 0) {
+        void* mapped = nullptr;
+        const std::uint32_t size = buffer->Lock(&mapped, qhgl::BUFFER_LOCK_WRITE_DISCARD);
+        auto* out = static_cast<std::uint8_t*>(mapped);
+        std::uint32_t written = 0;
+        for (std::uint32_t i = 0; out != nullptr && i < count; ++i) {
+            const std::uint8_t* instance = instances + static_cast<std::size_t>(list->m_itemSizes[2]) * i;
+            const void* distanceField = nullptr;
+            std::memcpy(&distanceField, instance + 64, sizeof(distanceField));
+            const std::int32_t slot = atlas->GetSlot(distanceField);
+            if (slot < 0) {
+                continue;
+            }
+            qhgl::S_MATRIX world;
+            std::memcpy(&world, instance, sizeof(world));
+            const qhgl::S_MATRIX inverse = qhgl::MatrixInverse(world);
+            float inverseValues[16];
+            std::memcpy(inverseValues, &inverse, sizeof(inverseValues));
+            // A buffer smaller than the list keeps the records that fit.
+            if ((written + 1u) * kSignedDistanceFieldRecordBytes <= size) {
+                std::uint8_t* record =
+                    out + static_cast<std::size_t>(written) * kSignedDistanceFieldRecordBytes;
+                std::memset(record, 0, 16);
+                std::memcpy(record, &slot, 4);
+                std::memcpy(record + 16, inverseValues, 64);
+                ++written;
+            }
+            if (atlas->IsUpdateActive()) {
+                atlas->SetInstance(slot, inverseValues, instance);
+            }
+        }
+        if (out != nullptr) {
+            buffer->Unlock();
+        }
+    }
+    if (atlas->IsUpdateActive()) {
+        atlas->FinishUpdate();
+    }
+    atlas->ClearFrameState();
+    *changed = atlas->GetEntryCount() != entriesBefore;
+    return true;
 }
 
 } // namespace wexo::impl_qhgl

@@ -13,6 +13,7 @@ class CEngine;
 namespace wexo::impl_qhgl {
 
 class CViewObject;
+class CRenderGraphContext;
 
 // A joint record of the model: scale, rotation (unit quaternion), position.
 struct S_JOINT_RECORD {
@@ -43,6 +44,33 @@ std::uint32_t RegisterSignedDistanceFieldInstanceToViews(CViewObject* view, CEng
                                                          const qhgl::S_VECTOR4& minimum,
                                                          const qhgl::S_VECTOR4& maximum,
                                                          const void* distanceField);
+
+// The distance-field atlas as the instance upload drives it; the atlas kind implements it.
+class ISignedDistanceFieldAtlas {
+public:
+    // Whether the atlas takes `count` instances in mode 0 or 1.
+    virtual bool AcceptInstanceCount(std::uint32_t count, std::uint32_t mode) = 0;
+    virtual void BeginUpdate(std::uint32_t count) = 0;
+    virtual bool IsUpdateActive() const = 0;
+    virtual std::uint32_t GetEntryCount() const = 0;
+    // The atlas slot of a distance field; negative when it has none.
+    virtual std::int32_t GetSlot(const void* distanceField) = 0;
+    virtual void SetInstance(std::int32_t slot, const float inverseWorld[16],
+                             const std::uint8_t* instance) = 0;
+    virtual void FinishUpdate() = 0;
+    virtual void ClearFrameState() = 0;
+
+protected:
+    ~ISignedDistanceFieldAtlas() = default;
+};
+// The GPU record of one instance: atlas slot, three zero words, the inverse world matrix.
+inline constexpr std::uint32_t kSignedDistanceFieldRecordBytes = 80;
+// Writes every instance of the view's distance-field list into the list's instance buffer; false when the
+// atlas, the view frame, the list, its buffer or its items are missing, when the view camera is skipped or
+// when the atlas takes the count in neither mode. `changed` reports a change of the atlas's entry count.
+bool UploadSignedDistanceFieldInstances(CRenderGraphContext* context, CEngine* engine,
+                                        std::uint32_t viewIndex, ISignedDistanceFieldAtlas* atlas,
+                                        bool* changed);
 
 std::uint32_t RegisterGrassCollisionBodyToViews(CViewObject* view, CEngine* engine, std::uint32_t mask,
                                                 const S_JOINT_RECORD* joints, const CJointSlotMap& slots,

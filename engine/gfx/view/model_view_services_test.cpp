@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/view/view_frame.h"
 #include "engine/gfx/view/view_param.h"
 #include "engine/gfx/view/view_test_support.h"
+#include "testing/gfx/device_test.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -153,6 +156,75 @@ TEST(ModelViewServices, RegistrationsIntoTheMainViewLists) {
         RegisterGrassDisplacementSpheresToViews(f.V(), &f.k.engine, 0x1, slots, joints.data(), 26, skipped),
         0x1u)
         << "all skipped: registered with no sphere";
+}
+
+class CAtlas final : public ISignedDistanceFieldAtlas {
+public:
+    bool acceptModeZero = false;
+    bool acceptModeOne = true;
+    bool active = true;
+    std::uint32_t entries = 3;
+    std::vector<std::int32_t> slots;
+    std::vector<std::string> calls;
+    bool AcceptInstanceCount(std::uint32_t count, std::uint32_t mode) override {
+        calls.push_back("accept " + std::to_string(count) + " " + std::to_string(mode));
+        return mode == 0 ? acceptModeZero : acceptModeOne;
+    }
+    void BeginUpdate(std::uint32_t) override { calls.push_back("begin"); }
+    bool IsUpdateActive() const override { return active; }
+    std::uint32_t GetEntryCount() const override { return entries; }
+    std::int32_t GetSlot(const void* data) override { return *static_cast<const int*>(data); }
+    void SetInstance(std::int32_t slot, const float*, const std::uint8_t*) override {
+        slots.push_back(slot);
+        ++entries;
+    }
+    void FinishUpdate() override { calls.push_back("finish"); }
+    void ClearFrameState() override { calls.push_back("clear"); }
+};
+
+class SignedDistanceFieldUpload : public qhgl::test::DeviceTest {};
+
+TEST_F(SignedDistanceFieldUpload, InstancesWriteTheirSlotAndInverseMatrix) {
+    ASSERT_TRUE(Start());
+    S_MainView f;
+    CViewItemList* list = f.frame->m_views[0]->GetList(POOL_DISTANCE_FIELDS);
+    ASSERT_NE(list, nullptr);
+    const int slots[2] = {-1, 4}; // the first instance has no atlas slot
+    const S_SDF_MODEL model{qhgl::S_VECTOR4{10, 0, 0, 1}, qhgl::S_QUATERNION{0, 0, 0, 1}, nullptr};
+    for (const int& slot : slots) {
+        ASSERT_EQ(RegisterSignedDistanceFieldInstanceToViews(f.V(), &f.k.engine, 0x1, model,
+                                                             qhgl::S_VECTOR4{-1, -1, -1, 1},
+                                                             qhgl::S_VECTOR4{1, 1, 1, 1}, &slot),
+                  0x1u);
+    }
+    CAtlas atlas;
+    bool changed = true;
+    EXPECT_FALSE(UploadSignedDistanceFieldInstances(f.frame, &f.k.engine, 0, &atlas, &changed))
+        << "no instance buffer";
+    EXPECT_FALSE(changed);
+
+    qhgl::CGPUBuffer* buffer = m_device->CreateStructuredBuffer(nullptr, 2 * kSignedDistanceFieldRecordBytes,
+                                                                kSignedDistanceFieldRecordBytes, 2,
+                                                                plat::d3d11::D3D11_BIND_SHADER_RESOURCE);
+    ASSERT_NE(buffer, nullptr);
+    list->m_gpuBuffers[0] = buffer;
+    ASSERT_TRUE(UploadSignedDistanceFieldInstances(f.frame, &f.k.engine, 0, &atlas, &changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(atlas.slots, std::vector<std::int32_t>{4});
+    EXPECT_EQ(atlas.calls,
+              (std::vector<std::string>{"accept 2 0", "accept 2 1", "begin", "finish", "clear"}));
+    const std::vector<std::uint8_t> bytes = plat::d3d11::ResourceBytes(buffer->m_buffer, 0);
+    std::int32_t slot = 0;
+    float translation = 0.0f;
+    std::memcpy(&slot, bytes.data(), 4);
+    std::memcpy(&translation, bytes.data() + 16 + 48, 4);
+    EXPECT_EQ(slot, 4) << "skipped instances leave no gap";
+    EXPECT_FLOAT_EQ(translation, -10.0f) << "the inverse of the model moved by 10";
+
+    atlas.acceptModeOne = false;
+    EXPECT_FALSE(UploadSignedDistanceFieldInstances(f.frame, &f.k.engine, 0, &atlas, &changed));
+    list->m_gpuBuffers[0] = nullptr;
+    buffer->Release();
 }
 
 } // namespace
