@@ -109,10 +109,26 @@ std::uint32_t RegisterShadowedLightToViews(CViewObject* view, CEngine* engine, s
 
 // ---- Closing a view's light registration -------------------------------------------------------------
 
-// A light's shadow state as the closing step shares it.
+// A light's state as the closing step and the shadow-map assignment read it: its 32-byte direction record
+// (direction first), three alternate directions, the shadow resources it shares and its shadow flags.
 struct S_VIEW_LIGHT_STATE {
+    float directionRecord[8];
+    float alternateDirections[3][8]; // the first four floats of each
     std::uint64_t shadowResources[4];
     std::uint8_t shadowFlags; // low four bits: a shadow-casting light
+};
+
+struct S_SHADOW_MAP_NODE;
+// The shadow-map node slots of a group light, written anew every frame, and its caster capacities (0: no
+// such shadow).
+struct S_GROUP_LIGHT_SHADOWS {
+    S_SHADOW_MAP_NODE* cascade;
+    S_SHADOW_MAP_NODE* second;
+    S_SHADOW_MAP_NODE* sub[4];
+    S_SHADOW_MAP_NODE* fog;
+    std::uint32_t cascadeCapacity;
+    std::uint32_t subCapacity;
+    std::uint32_t secondCapacity;
 };
 
 // A light in a view's light table; the light kinds implement it.
@@ -121,6 +137,7 @@ public:
     virtual std::uint64_t GetFirstWord() const = 0;
     virtual std::uint32_t GetGroupMask() const = 0;
     virtual S_VIEW_LIGHT_STATE* GetState() = 0;
+    virtual S_GROUP_LIGHT_SHADOWS* GetShadowSlots() = 0;
     // Updates the light's state for the view camera: two camera angles, then two parameter angles (radians).
     virtual void UpdateForCamera(const float angles[4]) = 0;
 

@@ -172,6 +172,7 @@ public:
     std::uint64_t GetFirstWord() const override { return firstWord; }
     std::uint32_t GetGroupMask() const override { return groupMask; }
     S_VIEW_LIGHT_STATE* GetState() override { return &state; }
+    S_GROUP_LIGHT_SHADOWS* GetShadowSlots() override { return nullptr; }
     void UpdateForCamera(const float*) override { ++updates; }
 };
 

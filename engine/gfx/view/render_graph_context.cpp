@@ -60,6 +60,9 @@ bool CRenderGraphContext::InitializeContext(CWorkerContext* /*context*/, CEngine
                                             std::uint32_t arenaSize) {
     m_engine = engine;
     m_effectParallelLightNum = p.effectParallelLightNum;
+    for (std::uint32_t i = 0; i < kShadowMapPoolCount; ++i) {
+        m_shadowMapPools[i].m_pool = i;
+    }
     for (std::uint32_t i = 0; i < kItemListPoolCount; ++i) {
         m_pools[i].m_kind = i;
     }
@@ -192,6 +195,17 @@ void CRenderGraphContext::ReleaseRenderState(CEngine* engine) {
     for (CViewItemListPool& pool : m_pools) {
         pool.SetCapacity(engine, 0);
     }
+    for (CShadowMapPool& pool : m_shadowMapPools) {
+        pool.ReleaseAll(engine);
+    }
+}
+
+S_SHADOW_MAP_NODE* CRenderGraphContext::AcquireCascadeShadowMapA(CEngine* engine, const CWEXOCamera& camera) {
+    return AcquireCascadeShadowMap(m_shadowMapPools[SHADOW_POOL_CASCADE_A], engine, camera, true);
+}
+
+S_SHADOW_MAP_NODE* CRenderGraphContext::AcquireCascadeShadowMapC(CEngine* engine, const CWEXOCamera& camera) {
+    return AcquireCascadeShadowMap(m_shadowMapPools[SHADOW_POOL_CASCADE_C], engine, camera, false);
 }
 
 void CRenderGraphContext::KeepObject(CObject* object) {
@@ -218,6 +232,10 @@ CObject* CRenderGraphContext::GetKeptObject(std::uint32_t index) const {
 }
 
 void CRenderGraphContext::EndFrame(CWorkerContext* context, CEngine* /*engine*/) {
+    // The shadow-map nodes come back for the next frame.
+    for (CShadowMapPool& pool : m_shadowMapPools) {
+        pool.Recycle();
+    }
     for (CViewFrame*& view : m_views) {
         if (view != nullptr) {
             view->~CViewFrame();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/gfx/view/shadow_map_pool.h"
 #include "engine/gfx/view/view_item_list.h"
 #include "engine/scene/camera/camera.h"
 
@@ -136,6 +137,10 @@ public:
     void RefreshPools(CEngine* engine);
     // Drops every list and frees what the pools own (View release).
     void ReleaseRenderState(CEngine* engine);
+    // A cascade shadow map of pool A or C configured from the camera (null without a node or for a
+    // "ShadowmapType" off the pool's path).
+    S_SHADOW_MAP_NODE* AcquireCascadeShadowMapA(CEngine* engine, const CWEXOCamera& camera);
+    S_SHADOW_MAP_NODE* AcquireCascadeShadowMapC(CEngine* engine, const CWEXOCamera& camera);
 
     // Resets the per-view frames, rewinds the pools and the arena, marks the frame ended. With a thread
     // context and no holder the frame is released at once; otherwise one reference goes to the release hook
@@ -200,6 +205,7 @@ public:
     std::uint64_t m_link = 0;
     std::uint32_t m_effectParallelLightNum = 1;
     CViewItemListPool m_pools[kItemListPoolCount];
+    CShadowMapPool m_shadowMapPools[kShadowMapPoolCount];
     qhgl::S_CAMERA m_previousCamera{};
     // This frame's wind: smoothed direction, strength, phase, strength-scaled vector, generator value.
     float m_windDirection[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -1,6 +1,7 @@
 // Small services of the view unit.
 #include "engine/gfx/view/view_services.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gfx/view/render_graph_context.h"
@@ -155,6 +156,18 @@ qhgl::S_QUATERNION GetUpToDirectionRotation(const float direction[3]) {
     q.z /= n;
     q.w /= n;
     return q;
+}
+
+void StoreRunningMaximum(S_RUNNING_MAXIMUM& record, std::uint32_t n, const float* values) {
+    const std::uint32_t used = std::min<std::uint32_t>(n, 4);
+    float maximum = 0.0f;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        if (i < used) {
+            maximum = i == 0 ? values[0] : std::max(maximum, values[i]);
+        }
+        record.values[i] = maximum;
+    }
+    record.count = n;
 }
 
 } // namespace wexo::impl_qhgl

@@ -41,6 +41,14 @@ struct S_VALUE_TRIPLE_TABLE {
 };
 bool AppendValueTriple(S_VALUE_TRIPLE_TABLE* table, std::uint32_t a, std::uint32_t b, std::uint32_t c);
 
+// Four running maxima and the count of values given.
+struct S_RUNNING_MAXIMUM {
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t count = 0;
+};
+// Entry i = max(values[0..i]); below four values the rest repeat the last maximum. n above 4 uses four.
+void StoreRunningMaximum(S_RUNNING_MAXIMUM& record, std::uint32_t n, const float* values);
+
 // The draw-item counter of view `index`: the counter when not negative, else min(limit, NOT counter); 0
 // without a frame.
 std::uint32_t GetFrameCounter(const CRenderGraphContext* context, std::uint32_t index);

@@ -90,18 +90,6 @@ bool SetRenderParameterTableFiltered(float* table, std::uint32_t columns, std::u
     return true;
 }
 
-void StoreRunningMaximum(S_RUNNING_MAXIMUM& record, std::uint32_t n, const float* values) {
-    const std::uint32_t used = std::min<std::uint32_t>(n, 4);
-    float maximum = 0.0f;
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        if (i < used) {
-            maximum = i == 0 ? values[0] : std::max(maximum, values[i]);
-        }
-        record.values[i] = maximum;
-    }
-    record.count = n;
-}
-
 void SetGridOrigin(S_GRID_PLACEMENT& grid, const float point[3]) {
     grid.origin[0] = point[0] - static_cast<float>(grid.cellCount[0]) * grid.cellSize[0] * 0.5f;
     grid.origin[1] = point[2] - static_cast<float>(grid.cellCount[1]) * grid.cellSize[1] * 0.5f;

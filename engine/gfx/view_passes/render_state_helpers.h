@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/resource.h"
+#include "engine/gfx/view/view_services.h"
 
 namespace qhgl {
 class CGraphicsDevice;
@@ -51,14 +52,6 @@ bool SetRenderParameterFiltered(S_RENDER_PARAMETER& parameter, std::uint32_t& di
 // 64-bit dirty mask marks the change.
 bool SetRenderParameterTableFiltered(float* table, std::uint32_t columns, std::uint64_t* rowDirty,
                                      std::uint32_t row, std::uint32_t column, float value);
-
-// Four running maxima and the count of values given.
-struct S_RUNNING_MAXIMUM {
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::uint32_t count = 0;
-};
-// Entry i = max(values[0..i]); below four values the rest repeat the last maximum. n above 4 uses four.
-void StoreRunningMaximum(S_RUNNING_MAXIMUM& record, std::uint32_t n, const float* values);
 
 // A square-celled grid placed around a point (x and z), with its height.
 struct S_GRID_PLACEMENT {
