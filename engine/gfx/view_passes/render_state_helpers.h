@@ -87,6 +87,8 @@ struct S_SHADOW_FEATURE_SLOT {
     bool compare = false;
     float bias = 0.0f;
     float cascades[4][5] = {};
+    // The height the levels are measured from (the view camera's y).
+    float offset = 0.0f;
 };
 // Level 1, 2 or 3 becomes 0, 1 or 2; any other level stores -1 and nothing else. Compare is on when asked
 // and near is not above far.
