@@ -279,8 +279,14 @@ void CRenderGraphContext::CompleteFrame() {
             return;
         }
     } while (!m_busy.compare_exchange_weak(word, word | kContextCommittedBit, std::memory_order_acq_rel));
-    // The upload of the temporary buffers, the finalisation of the views and the pool commits go to the
-    // renderer's device, which is not reachable from here yet: the commit only marks the frame.
+    // The upload of the temporary buffers and the finalisation of the views go to the renderer's device,
+    // which is not reachable from here yet. The pools write their lists into the GPU buffers the lists hold
+    // (the light lists have their own upload).
+    for (std::uint32_t pool = 0; pool < kItemListPoolCount; ++pool) {
+        if (pool != POOL_POINT_LIGHTS && pool != POOL_SPOT_LIGHTS) {
+            CommitPool(m_pools[pool]);
+        }
+    }
     ++m_commitCount;
 }
 

@@ -1,9 +1,13 @@
 // Item lists and their pools.
 #include "engine/gfx/view/view_item_list.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/core/allocator.h"
 #include "engine/core/spin_lock.h"
 #include "engine/framework/engine.h"
+#include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/view/view_kind_support.h"
 
 namespace wexo::impl_qhgl {
@@ -21,7 +25,21 @@ private:
     std::uint32_t* m_word;
 };
 
-void DestroyList(CEngine* engine, CViewItemList* list) {
+} // namespace
+
+void ReleasePoolRecord(CEngine* engine, CViewItemList* list) {
+    {
+        CPoolLock lock(&list->m_lock);
+        for (S_ITEM_CURSOR& cursor : list->m_cursors) {
+            cursor.used = 0;
+        }
+    }
+    for (qhgl::CGPUBuffer*& buffer : list->m_gpuBuffers) {
+        if (buffer != nullptr) {
+            buffer->Release();
+            buffer = nullptr;
+        }
+    }
     qhgl::IMemoryAllocator* allocator = engine->GetObjectAllocator();
     for (std::uint32_t i = 0; i < list->m_arrayCount; ++i) {
         if (list->m_cursors[i].base != nullptr) {
@@ -32,7 +50,35 @@ void DestroyList(CEngine* engine, CViewItemList* list) {
     allocator->Free(list);
 }
 
-} // namespace
+std::uint32_t CommitPool(CViewItemListPool& pool) {
+    CPoolLock lock(&pool.m_lock);
+    std::uint32_t committed = 0;
+    for (CViewItemList* list = pool.m_all; list != nullptr; list = list->m_next) {
+        bool wrote = false;
+        for (std::uint32_t i = 0; i < list->m_arrayCount && i < kMaxListBuffers; ++i) {
+            qhgl::CGPUBuffer* buffer = list->m_gpuBuffers[i];
+            const S_ITEM_CURSOR& cursor = list->m_cursors[i];
+            if (buffer == nullptr || cursor.base == nullptr) {
+                continue;
+            }
+            void* mapped = nullptr;
+            const std::uint32_t size = buffer->Lock(&mapped, qhgl::BUFFER_LOCK_WRITE_DISCARD);
+            if (mapped == nullptr) {
+                continue;
+            }
+            // Whole entries only: a buffer smaller than the window keeps the entries that fit.
+            const std::uint64_t entry = list->m_itemSizes[i] != 0 ? list->m_itemSizes[i] : 1u;
+            const std::uint64_t bytes = std::min<std::uint64_t>(cursor.used, size) / entry * entry;
+            std::memcpy(mapped, cursor.base, static_cast<std::size_t>(bytes));
+            buffer->Unlock();
+            wrote = true;
+        }
+        list->m_gpuItemCount = list->GetItemCount();
+        list->ResetCursors();
+        committed += wrote ? 1u : 0u;
+    }
+    return committed;
+}
 
 S_ITEM_LIST_LAYOUT GetItemListLayout(std::uint32_t pool, bool renderModeOne) {
     switch (pool) {
@@ -154,7 +200,7 @@ CViewItemList* CViewItemListPool::Acquire(CEngine* engine, bool renderModeOne) {
                 }
             }
             if (!complete) {
-                DestroyList(engine, list);
+                ReleasePoolRecord(engine, list);
                 return nullptr;
             }
             // A new list goes to the head; the free run (null here) still ends the chain.
@@ -179,7 +225,7 @@ void CViewItemListPool::SetCapacity(CEngine* engine, std::uint32_t capacity, std
     CViewItemList* list = m_all;
     while (list != nullptr) {
         CViewItemList* next = list->m_next;
-        DestroyList(engine, list);
+        ReleasePoolRecord(engine, list);
         list = next;
     }
     m_all = nullptr;

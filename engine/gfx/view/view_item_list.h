@@ -112,4 +112,10 @@ public:
     std::uint32_t GetListCount() const;
 };
 
+// Clears a list's windows, drops its GPU buffers and frees its CPU windows and the list.
+void ReleasePoolRecord(CEngine* engine, CViewItemList* list);
+// Writes every list's filled entries into its GPU buffers, stores the entry count and empties the windows;
+// answers the lists that wrote a buffer.
+std::uint32_t CommitPool(CViewItemListPool& pool);
+
 } // namespace wexo::impl_qhgl

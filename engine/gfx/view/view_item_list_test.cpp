@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "engine/framework/engine.h"
+#include "engine/gfx/device/gpu_buffer.h"
 #include "testing/core/test_allocator.h"
+#include "testing/gfx/device_test.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -84,6 +89,37 @@ TEST(ViewItemList, ReservationNeedsRoomInEveryArray) {
     EXPECT_EQ(list->m_cursors[1].used, 48u) << "an array without room keeps its count";
     EXPECT_TRUE(list->ReserveArrays(2, 1u, items)) << "the sphere array alone";
     EXPECT_EQ(list->m_cursors[0].used, 64u);
+}
+
+class ViewItemListCommit : public qhgl::test::DeviceTest {};
+
+TEST_F(ViewItemListCommit, FilledEntriesReachTheBuffersAndTheWindowsEmpty) {
+    ASSERT_TRUE(Start());
+    S_PoolFixture f;
+    f.pool.m_kind = POOL_POINT_WINDS; // one array of 48-byte entries
+    f.pool.SetCapacity(&f.engine, 4);
+    CViewItemList* list = f.pool.Acquire(&f.engine);
+    ASSERT_NE(list, nullptr);
+    std::uint8_t* items = nullptr;
+    ASSERT_TRUE(list->Reserve(3, &items));
+    for (int i = 0; i < 3 * 48; ++i) {
+        items[i] = static_cast<std::uint8_t>(i);
+    }
+    EXPECT_EQ(CommitPool(f.pool), 0u) << "no GPU buffer: nothing written";
+    EXPECT_EQ(list->m_gpuItemCount, 3u);
+    EXPECT_EQ(list->GetItemCount(), 0u) << "the windows are emptied";
+
+    ASSERT_TRUE(list->Reserve(3, &items));
+    std::memset(items, 0x5A, 3 * 48);
+    // Room for two entries and a half: two are written.
+    list->m_gpuBuffers[0] =
+        m_device->CreateStructuredBuffer(nullptr, 120, 4, 2, plat::d3d11::D3D11_BIND_SHADER_RESOURCE);
+    ASSERT_NE(list->m_gpuBuffers[0], nullptr);
+    EXPECT_EQ(CommitPool(f.pool), 1u);
+    const std::vector<std::uint8_t> bytes = plat::d3d11::ResourceBytes(list->m_gpuBuffers[0]->m_buffer, 0);
+    EXPECT_EQ(bytes[95], 0x5A);
+    EXPECT_EQ(bytes[96], 0) << "no partial entry";
+    // The pool's release drops the list's buffer with the list.
 }
 
 } // namespace
