@@ -155,8 +155,50 @@ void CopyCommonViewSettings(S_COMMON_VIEW_SETTING* destination, CWorkerContext* 
                             const S_COMMON_VIEW_SETTING* source, const S_VIEW_OVERRIDE_RECORD* overrides);
 
 // The registered type info: it is itself the registered settings record.
+struct CWEXOCamera;
+class CViewObject;
+
+// A location query: the view camera's position (w 1), the near and far distances ("CheckLocationType"
+// non-zero: the view camera's; else -1 and -1) and "CheckLocationForcesetID".
+struct S_LOCATION_QUERY {
+    float position[4];
+    float nearDistance;
+    float farDistance;
+    std::int32_t forcesetId;
+};
+// The location camera object: the camera object of the location a query falls in, and a camera object's
+// field of view. The camera kind implements it.
+class ILocationCameraObject {
+public:
+    virtual void* SelectCamera(const S_LOCATION_QUERY& query, void* output) = 0;
+    virtual void ReportFieldOfView(void* cameraObject, float* fieldOfView) = 0;
+
+protected:
+    ~ILocationCameraObject() = default;
+};
+// A parallel light that can derive a copy of itself for a location. The light kind implements it.
+class ILocationLight {
+public:
+    virtual ILocationLight* DeriveForLocation(const S_LOCATION_QUERY& query, const CWEXOCamera& camera,
+                                              void* output) = 0;
+
+protected:
+    ~ILocationLight() = default;
+};
+
 class CCommonViewSettingObjectTypeInfo final : public IObjectTypeInfo {
 public:
+    // The camera object to use for the view camera: `location` itself unless the settings ask for location
+    // checks ("VisiblityFlag" bit 26 or a "CheckLocationForcesetID" of 0 or more); then the location's camera
+    // object, which reports its field of view into `fieldOfView` when a slot is given.
+    static void* SelectLocationCamera(const S_COMMON_VIEW_SETTING& settings, CEngine* engine,
+                                      ILocationCameraObject* location, const CWEXOCamera& camera,
+                                      void* output, float* fieldOfView);
+    // The light to register: `light` itself unless view 0 of the View's current frame has a location, or the
+    // settings ask for location checks; then the light's copy derived for view 0's camera.
+    static ILocationLight* DeriveLocationLight(const S_COMMON_VIEW_SETTING& settings, CEngine* engine,
+                                               ILocationLight* light, CViewObject* view, void* output);
+
     explicit CCommonViewSettingObjectTypeInfo(IViewSettingApplication* application = nullptr) {
         m_settings.Application = application;
     }

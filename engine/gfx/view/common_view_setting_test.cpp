@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gfx/view/view_test_support.h"
+#include "engine/scene/camera/framework_camera.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -116,6 +117,57 @@ TEST(CommonViewSetting, OverrideRecordMapping) {
     EXPECT_EQ(copy.AlphaStorageType, 1) << "selector 7 leaves the value";
     EXPECT_EQ(copy.SelectedObjectsVisiblityFlag & (1u << 29), 0u);
     EXPECT_EQ(copy.FrustumViewCullingType, 9u);
+}
+
+class CLocation final : public ILocationCameraObject {
+public:
+    S_LOCATION_QUERY query{};
+    int selected = 0;
+    void* SelectCamera(const S_LOCATION_QUERY& q, void*) override {
+        query = q;
+        return &selected;
+    }
+    void ReportFieldOfView(void*, float* fieldOfView) override { *fieldOfView = 0.5f; }
+};
+
+class CLight final : public ILocationLight {
+public:
+    ILocationLight* DeriveForLocation(const S_LOCATION_QUERY&, const CWEXOCamera&, void*) override {
+        return this;
+    }
+};
+
+TEST(LocationSettings, LocationCameraOnlyWhenTheSettingsAskForIt) {
+    S_COMMON_VIEW_SETTING settings;
+    settings.VisiblityFlag &= ~(1 << 26);
+    settings.CheckLocationForcesetID = -1;
+    CWEXOCamera camera;
+    camera.Eye = {1.0f, 2.0f, 3.0f, 0.0f};
+    camera.NearDistance = 5.0f;
+    camera.FarDistance = 50.0f;
+    CLocation location;
+    float fov = 0.0f;
+    EXPECT_EQ(CCommonViewSettingObjectTypeInfo::SelectLocationCamera(settings, nullptr, &location, camera,
+                                                                     nullptr, &fov),
+              &location);
+    settings.CheckLocationForcesetID = 4;
+    EXPECT_EQ(CCommonViewSettingObjectTypeInfo::SelectLocationCamera(settings, nullptr, &location, camera,
+                                                                     nullptr, &fov),
+              &location.selected);
+    EXPECT_EQ(fov, 0.5f);
+    EXPECT_EQ(location.query.position[3], 1.0f);
+    EXPECT_EQ(location.query.nearDistance, -1.0f) << "no location type: no distances";
+    EXPECT_EQ(location.query.forcesetId, 4);
+    settings.CheckLocationType = 1;
+    CCommonViewSettingObjectTypeInfo::SelectLocationCamera(settings, nullptr, &location, camera, nullptr,
+                                                           nullptr);
+    EXPECT_EQ(location.query.farDistance, 50.0f);
+
+    CLight light;
+    EXPECT_EQ(
+        CCommonViewSettingObjectTypeInfo::DeriveLocationLight(settings, nullptr, &light, nullptr, nullptr),
+        &light)
+        << "no View frame to derive for";
 }
 
 } // namespace
