@@ -198,6 +198,7 @@ void CRenderGraphContext::ReleaseRenderState(CEngine* engine) {
     for (CShadowMapPool& pool : m_shadowMapPools) {
         pool.ReleaseAll(engine);
     }
+    m_layoutContexts.ReleaseAll(engine);
 }
 
 S_SHADOW_MAP_NODE* CRenderGraphContext::AcquireCascadeShadowMapA(CEngine* engine, const CWEXOCamera& camera) {
@@ -236,6 +237,7 @@ void CRenderGraphContext::EndFrame(CWorkerContext* context, CEngine* /*engine*/)
     for (CShadowMapPool& pool : m_shadowMapPools) {
         pool.Recycle();
     }
+    m_layoutContexts.Recycle();
     for (CViewFrame*& view : m_views) {
         if (view != nullptr) {
             view->~CViewFrame();

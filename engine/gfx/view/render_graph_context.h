@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/gfx/view/screen_layout_jobs.h"
 #include "engine/gfx/view/shadow_map_pool.h"
 #include "engine/gfx/view/view_item_list.h"
 #include "engine/scene/camera/camera.h"
@@ -206,6 +207,7 @@ public:
     std::uint32_t m_effectParallelLightNum = 1;
     CViewItemListPool m_pools[kItemListPoolCount];
     CShadowMapPool m_shadowMapPools[kShadowMapPoolCount];
+    CLayoutRenderContextPool m_layoutContexts;
     qhgl::S_CAMERA m_previousCamera{};
     // This frame's wind: smoothed direction, strength, phase, strength-scaled vector, generator value.
     float m_windDirection[4] = {0.0f, 0.0f, 0.0f, 0.0f};

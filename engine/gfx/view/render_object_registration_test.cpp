@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/gfx/view/view_frame.h"
@@ -13,6 +14,21 @@
 
 namespace wexo::impl_qhgl {
 namespace {
+
+// A layout render context that logs its calls (one shared log for every context made).
+class CLayoutLog final : public ILayoutRenderContext {
+public:
+    std::vector<std::string> calls;
+    bool BeginPass(std::uint32_t pass) override {
+        calls.push_back("begin " + std::to_string(pass));
+        return true;
+    }
+    void DrawItem(void*) override { calls.push_back("item"); }
+    void Finish(bool multithreaded) override {
+        calls.push_back(std::string("finish ") + (multithreaded ? "1" : "0"));
+    }
+    void EndPass() override { calls.push_back("end"); }
+};
 
 // A View with two views (slots 0 and 1) and an open frame.
 struct S_Open {
@@ -129,6 +145,24 @@ TEST(RenderObjectRegistration, NatureStaticWorldPQAndScreenLayouts) {
     EXPECT_EQ(entries, 2);
     EXPECT_NE(v0.m_screenLayoutChains[0], nullptr);
     EXPECT_NE(v0.m_screenLayoutChains[1], nullptr);
+
+    // The render jobs hand each chain to a layout render context and empty both chains.
+    SetLayoutRenderContextFactory([](CEngine*, const std::uint32_t*) -> ILayoutRenderContext* {
+        static CLayoutLog log;
+        return &log;
+    });
+    const std::uint32_t sizes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(RenderScreenLayoutJobs(&v0, &f.k.engine, f.frame->m_layoutContexts, sizes, true), 2u);
+    EXPECT_EQ(v0.m_screenLayoutChains[0], nullptr);
+    EXPECT_EQ(v0.m_screenLayoutChains[1], nullptr);
+    ASSERT_NE(f.frame->m_layoutContexts.m_created, nullptr);
+    S_LAYOUT_CONTEXT_NODE* newest = f.frame->m_layoutContexts.m_created;
+    f.frame->m_layoutContexts.Recycle();
+    EXPECT_EQ(f.frame->m_layoutContexts.Acquire(&f.k.engine, sizes), newest) << "contexts are reused";
+    auto* log = static_cast<CLayoutLog*>(f.frame->m_layoutContexts.m_created->context);
+    EXPECT_EQ(log->calls,
+              (std::vector<std::string>{"begin 0", "item", "end", "begin 1", "item", "finish 1", "end"}));
+    SetLayoutRenderContextFactory(nullptr);
     effect->Release(nullptr, &f.k.engine);
 }
 
