@@ -106,7 +106,8 @@ TEST(ModelParameterFillers, JointVectorsPositionsHeightsAndTilt) {
     EXPECT_EQ(e.Value(2), (std::vector<float>{1, 3, 5, 1}));
     EXPECT_EQ(e.storage[2], (std::vector<float>{4, 5, 6, 1})) << "the resource is never written";
     ASSERT_TRUE(IsSuccess(SetJointHeights(&e.draw, 0, 0, model)));
-    EXPECT_EQ(e.Value(3), (std::vector<float>{3, 0, 1, 5})) << "attach 1 is joint 0; attach 5 is out of range: 0";
+    EXPECT_EQ(e.Value(3), (std::vector<float>{3, 0, 1, 5}))
+        << "attach 1 is joint 0; attach 5 is out of range: 0";
     const float identity[4] = {0, 0, 0, 1};
     ASSERT_TRUE(IsSuccess(SetJointTiltAngles(&e.draw, 0, 0, model, identity)));
     const std::vector<float> tilt = e.Value(4);
