@@ -109,6 +109,31 @@ std::uint32_t DrawItemRunWithAllPasses(IAllPassRun& run, std::uint32_t passCount
     return drawn;
 }
 
+std::uint32_t DrawMaterialBatch(IAllPassRun& run, std::uint32_t passCount, std::uint32_t first,
+                                std::uint32_t end, std::uint32_t* consumed) {
+    *consumed = 0;
+    if (first >= end) {
+        return 0;
+    }
+    const void* material = run.GetMaterial(first);
+    std::uint32_t last = first + 1;
+    while (last < end && run.GetMaterial(last) == material) {
+        ++last;
+    }
+    std::uint32_t drawn = 0;
+    for (std::uint32_t pass = 0; pass < passCount; ++pass) {
+        if (!run.SelectPass(pass)) {
+            break;
+        }
+        for (std::uint32_t index = first; index < last; ++index) {
+            drawn += run.DrawItem(index);
+        }
+        run.EndPass();
+    }
+    *consumed = last - first;
+    return drawn;
+}
+
 void ReleaseShadowTargets(S_SHADOW_TARGET_BINDINGS& bindings) {
     for (std::uint32_t i = 0; i < bindings.count && i < 6; ++i) {
         if (bindings.slices[i] != nullptr) {

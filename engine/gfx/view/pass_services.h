@@ -47,6 +47,7 @@ public:
     virtual std::uint32_t DrawItem(std::uint32_t index) = 0;
     virtual void EndPass() = 0;
     virtual const void* GetMesh(std::uint32_t index) const = 0;
+    virtual const void* GetMaterial(std::uint32_t index) const = 0;
 
 protected:
     ~IAllPassRun() = default;
@@ -56,6 +57,12 @@ protected:
 // Answers the sum of the draw counts.
 std::uint32_t DrawItemRunWithAllPasses(IAllPassRun& run, std::uint32_t passCount, std::uint32_t current,
                                        std::uint32_t firstFollowing, std::uint32_t end, std::uint32_t* count);
+
+// Draws the batch of items from `first` (below `end`) that share its material: all of them with pass 0, then
+// all of them with each further pass, up to the first pass that cannot be selected. `consumed` receives the
+// batch's length; answers the sum of the draw counts.
+std::uint32_t DrawMaterialBatch(IAllPassRun& run, std::uint32_t passCount, std::uint32_t first,
+                                std::uint32_t end, std::uint32_t* consumed);
 
 // A shadow object's bound targets: its slice targets, an extra target and the bound slice index.
 struct S_SHADOW_TARGET_BINDINGS {

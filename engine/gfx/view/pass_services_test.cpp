@@ -28,6 +28,7 @@ public:
     const void* GetMesh(std::uint32_t index) const override {
         return &meshes[static_cast<std::size_t>(meshes[index])];
     }
+    const void* GetMaterial(std::uint32_t index) const override { return GetMesh(index); }
 };
 
 TEST(PassServices, AllPassRunsAndSplitCopies) {
@@ -41,6 +42,15 @@ TEST(PassServices, AllPassRunsAndSplitCopies) {
     run.selectable = 1;
     EXPECT_EQ(DrawItemRunWithAllPasses(run, 3, 0, 3, 3, &count), 10u) << "pass 1 cannot be selected";
     EXPECT_EQ(count, 1u);
+
+    // A batch draws pass by pass: every item of the material with pass 0, then with pass 1.
+    run.drawn.clear();
+    run.selectable = 2;
+    EXPECT_EQ(DrawMaterialBatch(run, 2, 0, 3, &count), 40u);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(run.drawn, (std::vector<std::uint32_t>{0, 1, 0, 1}));
+    EXPECT_EQ(DrawMaterialBatch(run, 2, 3, 3, &count), 0u);
+    EXPECT_EQ(count, 0u);
 
     const std::uint32_t list[3] = {11, 12, 13};
     S_LIGHT_SHADOW_SPLITS light{{1, 2, 3}, 3, list};
