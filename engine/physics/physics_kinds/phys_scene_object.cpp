@@ -226,8 +226,8 @@ bool CPhysSceneObject::RunCommand(CEngine* engine, u32 kind, void* pointer) {
         }
         return true;
     case kPhysCommandDestroyBody:
-        if (m_physScene != nullptr && pointer != nullptr) {
-            m_physScene->DestroyEntity(static_cast<qhgl::CPhysEntity*>(pointer));
+        if (pointer != nullptr) {
+            DestroyRigidBody(static_cast<qhgl::CPhysEntity*>(pointer));
         }
         return true;
     default:
@@ -279,6 +279,56 @@ void CPhysSceneObject::ProcessCommands(CEngine* engine) {
 }
 
 // ---- forwarding ----
+
+qhgl::CPhysEntity* CPhysSceneObject::CreateRigidBody(const qhgl::S_PHYS_ENTITY_DESC& description) {
+    if (m_physScene == nullptr) {
+        return nullptr;
+    }
+    qhgl::CPhysEntity* body = m_physScene->CreateEntity(description);
+    if (body != nullptr && m_collisionWorld != nullptr && body->GetShape() != nullptr) {
+        m_collisionWorld->AddObject(body->GetShape());
+    }
+    return body;
+}
+
+void CPhysSceneObject::DestroyRigidBody(qhgl::CPhysEntity* body) {
+    if (m_physScene == nullptr || body == nullptr) {
+        return;
+    }
+    qhgl::CCollisionObject* shape = body->GetShape();
+    if (m_collisionWorld != nullptr && shape != nullptr && m_collisionWorld->ContainsObject(shape)) {
+        m_collisionWorld->RemoveObject(shape);
+    }
+    m_physScene->DestroyEntity(body);
+}
+
+qhgl::CPhysJoint* CPhysSceneObject::CreateJoint(qhgl::s32 type, const qhgl::S_PHYS_JOINT_DESC& description) {
+    if (m_physScene == nullptr) {
+        return nullptr;
+    }
+    switch (type) {
+    case qhgl::PHYS_JOINT_T0:
+        return qhgl::CreateJointT0(m_physScene, description);
+    case qhgl::PHYS_JOINT_WELD:
+        return qhgl::CreateJointT1(m_physScene, description);
+    case qhgl::PHYS_JOINT_T2:
+        return qhgl::CreateJointT2(m_physScene, description);
+    case qhgl::PHYS_JOINT_T3:
+        return qhgl::CreateJointT3(m_physScene, description);
+    case qhgl::PHYS_JOINT_T4:
+        return qhgl::CreateJointT4(m_physScene, description);
+    case qhgl::PHYS_JOINT_T5:
+        return qhgl::CreateJointT5(m_physScene, description);
+    default:
+        return nullptr;
+    }
+}
+
+void CPhysSceneObject::DestroyJoint(qhgl::CPhysJoint* joint) {
+    if (m_physScene != nullptr && joint != nullptr) {
+        qhgl::DestroyJoint(m_physScene, joint);
+    }
+}
 
 bool CPhysSceneObject::FindBodyByRay(const qhgl::S_VECTOR4& origin, const qhgl::S_VECTOR4& direction,
                                      qhgl::CPhysEntity** outBody) {

@@ -10,7 +10,10 @@
 namespace qhgl {
 class CCollisionWorld;
 class CPhysEntity;
+class CPhysJoint;
 class CPhysScene;
+struct S_PHYS_ENTITY_DESC;
+struct S_PHYS_JOINT_DESC;
 class IMemoryAllocator;
 class ITaskGroup;
 } // namespace qhgl
@@ -114,6 +117,14 @@ public:
     CPhysPlaceableImpulseObject* GetPendingImpulse() const { return m_pendingImpulse; }
 
     // ---- forwarding ----
+    // A body of the rigid-body scene whose shape also joins the collision world (so rays and impulses
+    // find it); null on failure.
+    qhgl::CPhysEntity* CreateRigidBody(const qhgl::S_PHYS_ENTITY_DESC& description);
+    // Takes the shape out of the collision world and destroys the body.
+    void DestroyRigidBody(qhgl::CPhysEntity* body);
+    // A joint of `type` (the rigid-body scene's joint types); null on failure or refusal.
+    qhgl::CPhysJoint* CreateJoint(qhgl::s32 type, const qhgl::S_PHYS_JOINT_DESC& description);
+    void DestroyJoint(qhgl::CPhysJoint* joint);
     // The body whose collision object a ray (start, direction) of length 5000 hits first; false and null
     // without a hit or when the object belongs to no body.
     bool FindBodyByRay(const qhgl::S_VECTOR4& origin, const qhgl::S_VECTOR4& direction,
