@@ -34,6 +34,8 @@
 #include "engine/gfx/view/view_kinds.h"
 #include "engine/input/standard_manager.h"
 #include "engine/physics/collision_kinds/collision_kind_type_info.h"
+#include "engine/physics/physics_kinds/phys_entity_tree.h"
+#include "engine/physics/physics_kinds/phys_kind_type_info.h"
 #include "engine/scene/camera/camera_type_info.h"
 #include "engine/scene/camera/post_effect_params.h"
 #include "engine/script/host/host_function_registration.h"
@@ -297,11 +299,21 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
     QH_CATEGORY("TypeInfo::Object::Animation::RTRig::NativeFunction", "TypeInfo::Object::Animation::RTRig",
                 "NativeFunction"),
     QH_CATEGORY("TypeInfo::Object::Physics", "TypeInfo::Object", "Physics"),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysSceneParamObjectType),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysSceneObjectType),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysPlaceableImpulseObjectType),
     QH_CATEGORY("TypeInfo::Object::Physics::Action", "TypeInfo::Object::Physics", "Action"),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysSimpleImpulseObjectType),
     QH_CATEGORY2("TypeInfo::Object::Physics::EntityUnit", "TypeInfo::Object::Physics",
                  "TypeInfo::Object::3D::Placeable", "EntityUnit"),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysBoxObjectType),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysSphereObjectType),
     QH_CATEGORY2("TypeInfo::Object::Physics::Constraint", "TypeInfo::Object::Physics",
                  "TypeInfo::Object::3D::Placeable", "Constraint"),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysRagdollHingeJointObjectType),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysRagdollBallJointObjectType),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysEntityTreeObjectType),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysDataObjectType),
     PlainStep(&RegisterTaskNodeKinds),
     QH_CATEGORY("TypeInfo::TaskNode::EffectPlayer", "TypeInfo::TaskNode", "EffectPlayer"),
     PlainStep(&RegisterRenderNodes<wexo::impl_qhgl::E_RENDER_NODE_RUN_RENDER_TARGET>),

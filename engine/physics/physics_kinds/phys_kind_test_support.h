@@ -18,6 +18,7 @@
 #include "engine/framework/scene_database.h"
 #include "engine/physics/collision/collision_object_manager.h"
 #include "engine/physics/collision_kinds/collision_kind_test_support.h"
+#include "engine/physics/physics_kinds/phys_entity_tree.h"
 #include "engine/physics/physics_kinds/phys_kind_type_info.h"
 #include "testing/core/test_allocator.h"
 #include "testing/resource/database_writer.h"
@@ -56,11 +57,12 @@ protected:
                  &m_sceneDatabase}) {
             ASSERT_TRUE(IsSuccess(m_engine.RegisterTypeInfo(info->GetTypeHash(), info)));
         }
-        for (auto registrar : {RegisterPhysSceneParamObjectType, RegisterPhysSceneObjectType,
-                               RegisterPhysPlaceableImpulseObjectType, RegisterPhysSimpleImpulseObjectType,
-                               RegisterPhysBoxObjectType, RegisterPhysSphereObjectType,
-                               RegisterPhysRagdollHingeJointObjectType,
-                               RegisterPhysRagdollBallJointObjectType, RegisterPhysDataObjectType}) {
+        for (auto registrar :
+             {RegisterPhysSceneParamObjectType, RegisterPhysSceneObjectType,
+              RegisterPhysPlaceableImpulseObjectType, RegisterPhysSimpleImpulseObjectType,
+              RegisterPhysBoxObjectType, RegisterPhysSphereObjectType,
+              RegisterPhysRagdollHingeJointObjectType, RegisterPhysRagdollBallJointObjectType,
+              RegisterPhysEntityTreeObjectType, RegisterPhysDataObjectType}) {
             ASSERT_TRUE(IsSuccess(registrar(&m_engine)));
         }
         m_engine.EndTypeRegistration();
