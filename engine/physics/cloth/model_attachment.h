@@ -19,6 +19,10 @@ public:
     virtual void GetJointBindMatrix(u32 joint, S_MATRIX* out) const = 0;
     // Address of the joint's current world matrix in the joint matrix array; null when there is none.
     virtual const S_MATRIX* GetJointMatrixPointer(u32 joint) const = 0;
+    // The inverse of the joint's current world matrix.
+    virtual void GetJointInverseMatrix(u32 joint, S_MATRIX* out) const;
+    // out = m x the joint's current world matrix (row vectors: m applied first).
+    virtual void MultiplyByJointMatrix(u32 joint, const S_MATRIX* m, S_MATRIX* out) const;
 };
 
 // A collision shape record of the model data: kind, joint, dimensions and the local transform on the joint.
