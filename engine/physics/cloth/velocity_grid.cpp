@@ -22,7 +22,7 @@ constexpr u32 kClothAllocationCategory = 8;
 CVelocityGrid::CVelocityGrid(IMemoryAllocator* allocator)
     : gridToWorld(MatrixIdentity()), worldToGrid(MatrixIdentity()), m_allocator(allocator) {}
 
-CVelocityGrid* CVelocityGrid::Create(IMemoryAllocator* allocator) {
+CVelocityGrid* CVelocityGrid::CreateVelocityGrid(IMemoryAllocator* allocator) {
     allocator = ResolveAllocator(allocator);
     if (allocator == nullptr) {
         return nullptr;
@@ -40,6 +40,7 @@ CVelocityGrid* CVelocityGrid::Create(IMemoryAllocator* allocator) {
 void CVelocityGrid::DeleteThis() {
     IMemoryAllocator* allocator = m_allocator;
     allocator->Free(m_block);
+    allocator->Free(m_debugVertices);
     this->~CVelocityGrid();
     allocator->Free(this);
 }
@@ -60,9 +61,6 @@ bool CVelocityGrid::SetUp(S_VECTOR4* minimum, S_VECTOR4* maximum, bool debugDraw
     m_cellSize = l / 7.0f;
     const float side = 8.0f * m_cellSize;
     m_far = S_VECTOR4{m_origin.x + side, m_origin.y + side, m_origin.z + side, 1.0f};
-    if (debugDrawing) {
-        return false;
-    }
     if (m_block == nullptr) {
         const AllocationTag tag(kClothAllocationCategory);
         m_block = static_cast<float*>(
@@ -78,7 +76,63 @@ bool CVelocityGrid::SetUp(S_VECTOR4* minimum, S_VECTOR4* maximum, bool debugDraw
     m_vorticity = m_block + 6 * kCellCount;
     gridToWorld = MatrixIdentity();
     worldToGrid = MatrixIdentity();
+    if (debugDrawing && m_debugVertices == nullptr) {
+        // Vertices and indices in one block: 72 bytes and two indices per cell.
+        const AllocationTag tag(kClothAllocationCategory);
+        const u64 vertexBytes = static_cast<u64>(kCellCount) * 2 * sizeof(S_VELOCITY_DEBUG_VERTEX);
+        auto* debug = static_cast<u8*>(m_allocator->AllocateAligned(
+            vertexBytes + static_cast<u64>(kCellCount) * 2 * sizeof(u32), 16, &tag));
+        if (debug == nullptr) {
+            m_allocator->Free(m_block);
+            m_block = nullptr;
+            for (float*& a : m_arrays) {
+                a = nullptr;
+            }
+            m_vorticity = nullptr;
+            return false;
+        }
+        m_debugVertices = reinterpret_cast<S_VELOCITY_DEBUG_VERTEX*>(debug);
+        m_debugIndices = reinterpret_cast<u32*>(debug + vertexBytes);
+        for (u32 i = 0; i < kCellCount; ++i) {
+            m_debugIndices[2 * i] = i;
+            m_debugIndices[2 * i + 1] = i + kCellCount;
+        }
+    }
+    flags = debugDrawing ? (flags | 1u) : (flags & ~1u);
     return true;
+}
+
+void CVelocityGrid::UpdateDebugLines() {
+    if ((flags & 1u) == 0 || m_debugVertices == nullptr || m_block == nullptr) {
+        return;
+    }
+    for (u32 k = 0; k < kN; ++k) {
+        for (u32 j = 0; j < kN; ++j) {
+            for (u32 i = 0; i < kN; ++i) {
+                const u32 c = Index(i, j, k);
+                const S_VECTOR4 corner{m_origin.x + static_cast<float>(i) * m_cellSize,
+                                       m_origin.y + static_cast<float>(j) * m_cellSize,
+                                       m_origin.z + static_cast<float>(k) * m_cellSize, 1.0f};
+                const S_VECTOR4 p = Vector4Transform(corner, &gridToWorld);
+                const S_VECTOR4 v{m_arrays[0][c], m_arrays[2][c], m_arrays[4][c], 0.0f};
+                const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+                // Speeds above 40 wrap the shade around: only the low byte is kept.
+                const u32 shade =
+                    static_cast<u32>(static_cast<s64>(255.0f * std::sqrt(speed / 40.0f))) & 0xFFu;
+                S_VELOCITY_DEBUG_VERTEX& start = m_debugVertices[c];
+                S_VELOCITY_DEBUG_VERTEX& end = m_debugVertices[c + kCellCount];
+                const float position[4] = {p.x, p.y, p.z, 1.0f};
+                const float normal[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+                std::memcpy(start.position, position, sizeof(position));
+                std::memcpy(start.normal, normal, sizeof(normal));
+                start.colour = shade * 0x01000001u;
+                const float moved[4] = {p.x + v.x, p.y + v.y, p.z + v.z, 1.0f};
+                std::memcpy(end.position, moved, sizeof(moved));
+                std::memcpy(end.normal, normal, sizeof(normal));
+                end.colour = v.z > 0.0f ? 0xFF0000FFu : 0xFF00FFFFu;
+            }
+        }
+    }
 }
 
 void CVelocityGrid::ClearBoundary(float* a) const {

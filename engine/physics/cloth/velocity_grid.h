@@ -10,16 +10,32 @@ namespace qhgl {
 
 class IMemoryAllocator;
 
+// One vertex of the debug lines: position (w 1), normal, packed colour.
+struct S_VELOCITY_DEBUG_VERTEX {
+    float position[4];
+    float normal[4];
+    u32 colour;
+};
+static_assert(sizeof(S_VELOCITY_DEBUG_VERTEX) == 36);
+
 class CVelocityGrid final : public CResource {
 public:
     static constexpr u32 kCells = 8;
 
     // A grid with one reference from `allocator` (null: the engine's default); null on failure.
-    static CVelocityGrid* Create(IMemoryAllocator* allocator);
+    static CVelocityGrid* CreateVelocityGrid(IMemoryAllocator* allocator);
 
     // A cube about the box between the corners, each first scaled by 1.2 (in place). False when the arrays
-    // cannot be allocated, or when debug drawing is asked for: this build has no device to draw with.
+    // or the debug line buffers cannot be allocated (nothing is kept then).
     bool SetUp(S_VECTOR4* minimum, S_VECTOR4* maximum, bool debugDrawing);
+
+    // Writes the debug lines while debug drawing is on: every cell's start vertex in index order, then every
+    // cell's end vertex; line i joins vertex i and vertex i + 512. The buffers stay in memory: the grid has
+    // no device of its own, so whoever draws them uploads them.
+    void UpdateDebugLines();
+    bool IsDebugDrawing() const { return (flags & 1u) != 0; }
+    const S_VELOCITY_DEBUG_VERTEX* GetDebugVertices() const { return m_debugVertices; }
+    const u32* GetDebugIndices() const { return m_debugIndices; }
 
     void Step(float dt);
     void StepWithoutConfinement(float dt);
@@ -33,6 +49,7 @@ public:
 
     void DeleteThis() override;
 
+    u32 flags = 0; // bit 0: debug drawing
     float viscosity = 0.0f;
     float vorticityStrength = 0.0f;
     S_MATRIX gridToWorld;
@@ -62,7 +79,9 @@ private:
     float m_cellSize = 0.0f;
     float* m_block = nullptr;
     float* m_arrays[6] = {};
-    float* m_vorticity = nullptr; // four floats per cell
+    float* m_vorticity = nullptr;                       // four floats per cell
+    S_VELOCITY_DEBUG_VERTEX* m_debugVertices = nullptr; // two per cell
+    u32* m_debugIndices = nullptr;                      // two per cell
 };
 
 } // namespace qhgl

@@ -13,7 +13,7 @@ namespace {
 
 struct VelocityGridTest : ::testing::Test {
     void SetUp() override {
-        grid = CVelocityGrid::Create(&allocator);
+        grid = CVelocityGrid::CreateVelocityGrid(&allocator);
         ASSERT_NE(grid, nullptr);
         S_VECTOR4 a{0.0f, 0.0f, 0.0f, 1.0f};
         S_VECTOR4 b{10.0f, 5.0f, 2.0f, 1.0f};
@@ -34,10 +34,50 @@ TEST_F(VelocityGridTest, SetUpMakesACubeAboutTheScaledBox) {
     EXPECT_FLOAT_EQ(grid->GetOrigin().y, -3.0f);
     EXPECT_FLOAT_EQ(grid->GetOrigin().z, -4.8f);
     EXPECT_EQ(allocator.LastTag(), 8u);
-    // No device draws the debug lines here: asking for them is refused.
+    EXPECT_FALSE(grid->IsDebugDrawing());
+}
+
+TEST_F(VelocityGridTest, DebugLinesAgainstHandComputedCells) {
+    // A box of side 7 / 1.2 gives cells of side 1 from (0, 0, 0).
+    const float side = 7.0f / 1.2f;
+    S_VECTOR4 a{0.0f, 0.0f, 0.0f, 1.0f};
+    S_VECTOR4 b{side, side, side, 1.0f};
+    ASSERT_TRUE(grid->SetUp(&a, &b, true));
+    ASSERT_TRUE(grid->IsDebugDrawing());
+    grid->gridToWorld.r[3] = S_VECTOR4{10.0f, 0.0f, 0.0f, 1.0f};
+    grid->Cell(0, 1, 2, 3) = 40.0f;  // speed 40: full shade
+    grid->Cell(4, 2, 0, 0) = 10.0f;  // speed 10: 255 x 0.5 = 127, moving towards +z
+    grid->Cell(0, 3, 0, 0) = 160.0f; // speed 160: 510 wraps to 254
+    grid->UpdateDebugLines();
+    const S_VELOCITY_DEBUG_VERTEX* v = grid->GetDebugVertices();
+    const u32 c = 1 + 8 * (2 + 8 * 3);
+    EXPECT_NEAR(v[c].position[0], 11.0f, 1e-4f);
+    EXPECT_NEAR(v[c].position[1], 2.0f, 1e-4f);
+    EXPECT_NEAR(v[c].position[2], 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(v[c].position[3], 1.0f);
+    EXPECT_FLOAT_EQ(v[c].normal[1], 1.0f);
+    EXPECT_EQ(v[c].colour, 0xFF0000FFu);
+    EXPECT_NEAR(v[c + 512].position[0], 51.0f, 1e-3f);
+    EXPECT_EQ(v[c + 512].colour, 0xFF00FFFFu);
+    EXPECT_EQ(v[2].colour, 127u * 0x01000001u);
+    EXPECT_EQ(v[2 + 512].colour, 0xFF0000FFu);
+    EXPECT_EQ(v[3].colour, 254u * 0x01000001u);
+    EXPECT_EQ(v[0].colour, 0u);
+    EXPECT_EQ(grid->GetDebugIndices()[2 * c], c);
+    EXPECT_EQ(grid->GetDebugIndices()[2 * c + 1], c + 512);
+}
+
+TEST(VelocityGridDebug, FailedDebugBuffersKeepNothing) {
+    test::CTestAllocator allocator;
+    CVelocityGrid* grid = CVelocityGrid::CreateVelocityGrid(&allocator);
+    ASSERT_NE(grid, nullptr);
+    allocator.FailAfter(1); // the arrays succeed, the debug buffers fail
     S_VECTOR4 a{0.0f, 0.0f, 0.0f, 1.0f};
     S_VECTOR4 b{1.0f, 1.0f, 1.0f, 1.0f};
     EXPECT_FALSE(grid->SetUp(&a, &b, true));
+    EXPECT_EQ(allocator.LiveBlocks(), 1);
+    grid->Release();
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
 }
 
 TEST_F(VelocityGridTest, UniformFieldSamplesThirtyTimesAndZeroOutside) {
