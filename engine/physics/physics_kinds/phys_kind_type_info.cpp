@@ -1119,19 +1119,31 @@ ResultWord CPhysSceneObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CO
         world->Release();
         return Fail(engine, object);
     }
-    auto* scene = NewImpl<CPhysSceneObject>(engine, physScene, world, engine->GetObjectAllocator(),
-                                            manager->IsParallel());
-    if (scene == nullptr) {
+    // The tracked spheres' world has room for half the dynamic bodies.
+    qhgl::CCollisionWorld* sphereWorld = manager->CreateWorld(dynamicCount / 2, nullptr);
+    auto* scene = sphereWorld != nullptr
+                      ? NewImpl<CPhysSceneObject>(engine, physScene, world, engine->GetObjectAllocator(),
+                                                  manager->IsParallel())
+                      : nullptr;
+    if (scene == nullptr ||
+        !scene->trackedSpheres.InitTrackedSpheres(sphereWorld, engine->GetObjectAllocator())) {
+        DeleteImpl(engine, scene);
+        if (sphereWorld != nullptr) {
+            sphereWorld->Release();
+        }
         DeleteImpl(engine, physScene);
         world->Release();
         return Fail(engine, object);
     }
+    // The set holds its own count on its world.
+    sphereWorld->Release();
     return Succeed(object, scene);
 }
 
 void CPhysSceneObjectTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) {
     auto* scene = static_cast<CPhysSceneObject*>(object->m_instance);
     if (scene != nullptr) {
+        scene->trackedSpheres.Clear();
         // Queued destructions of bodies and joints run while their scene still exists.
         scene->ProcessCommands(engine);
         scene->SetPendingImpulse(nullptr);

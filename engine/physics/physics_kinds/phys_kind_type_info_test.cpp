@@ -356,6 +356,10 @@ TEST_F(PhysKindTypeInfoTest, SceneLimitsTakeTheFrameworkSettings) {
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(Impl<CPhysSceneObject>(scene)->GetCollisionWorld(), nullptr);
     EXPECT_NE(Impl<CPhysSceneObject>(scene)->GetPhysScene(), nullptr);
+    // The tracked spheres have a world of their own.
+    qhgl::CCollisionWorld* sphereWorld = Impl<CPhysSceneObject>(scene)->GetTrackedSpheres()->GetWorld();
+    ASSERT_NE(sphereWorld, nullptr);
+    EXPECT_NE(sphereWorld, Impl<CPhysSceneObject>(scene)->GetCollisionWorld());
     Drop(scene);
 
     auto& info = *static_cast<CPhysSceneObjectTypeInfo*>(Info(kPhysSceneTypeHash));

@@ -6,6 +6,7 @@
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
 #include "engine/physics/physics_kinds/phys_scene_param.h"
+#include "engine/physics/physics_kinds/phys_tracked_spheres.h"
 
 namespace qhgl {
 class CCollisionWorld;
@@ -140,8 +141,12 @@ public:
     u32* GetLockWord() { return &m_lockWord; }
     u32* GetStepLockWord() { return &m_stepLock; }
 
+    CPhysTrackedSphereSet* GetTrackedSpheres() { return &trackedSpheres; }
+
     u32 stateFlags = kPhysSceneSimulate;
     u32 sceneFlags = 0;
+    // The tracked contact spheres, in a second collision world of their own (set up by the kind's creation).
+    CPhysTrackedSphereSet trackedSpheres;
 
 private:
     void TakeStepLock(void* taskContext);
