@@ -696,12 +696,8 @@ void CClothChainController::Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fr
     if ((GetFlags() & kClothSettling) != 0) {
         return;
     }
-    ChangeFlags(kClothSettling, 0);
-    ResetRoot(frameInput);
-    if ((GetFlags() & kClothResetPending) != 0) {
-        UpdateColliderTransforms();
-        ChangeFlags(0, kClothResetPending);
-    }
+    SetSettling();
+    RestartRoot(frameInput);
     PlaceAtRest();
     if (TracksAnchor()) {
         const S_MATRIX anchor = AnchorWorld(frameInput);

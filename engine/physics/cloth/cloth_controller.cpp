@@ -360,6 +360,14 @@ const S_CLOTH_FRAME_INPUT* CClothController::AcquireReadRecord() {
     return &m_records[reader];
 }
 
+void CClothController::RestartRoot(const S_CLOTH_FRAME_INPUT* record) {
+    ResetRoot(record);
+    if ((GetFlags() & kClothResetPending) != 0) {
+        UpdateColliderTransforms();
+        ChangeFlags(0, kClothResetPending);
+    }
+}
+
 void CClothController::ResetRoot(const S_CLOTH_FRAME_INPUT* record) {
     Enter();
     m_linearVelocity = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};

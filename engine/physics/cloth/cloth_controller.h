@@ -99,6 +99,10 @@ public:
     void RemoveCollidersOfShape(const S_CLOTH_SHAPE_RECORD* shape);
     void UpdateColliderTransforms();
     void ResetRoot(const S_CLOTH_FRAME_INPUT* record);
+    // Marks a reset as running (a teleport found while settling then returns at once).
+    void SetSettling() { ChangeFlags(kClothSettling, 0); }
+    // ResetRoot; a pending reset also brings the colliders to the current pose and is taken off.
+    void RestartRoot(const S_CLOTH_FRAME_INPUT* record);
     void RequestReset() { ChangeFlags(kClothResetPending, 0); }
     // Sets `flag` (re-anchor or scaled reset) together with the settle scale, locked.
     void RequestSettle(u32 flag, float scale);

@@ -303,6 +303,7 @@ EClothBuildError CClothNodeController::Build(const S_CLOTH_NODE_PARAM& p) {
         m_normals.resize(n);
         m_contacts.resize(n);
         m_linkRecords.assign(p.links, p.links + n);
+        m_rowChainCount = p.rowChainCount;
         const u32 chains = p.columnChainCount + p.rowChainCount;
         for (u32 c = 0; c < chains; ++c) {
             const bool column = c < p.columnChainCount;
@@ -368,7 +369,10 @@ void CClothNodeController::ApplySprings() {
         const float l = std::sqrt(Vector3LengthSquared(d) + 1e-6f);
         const S_VECTOR4 e = Vector4Scale(d, 1.0f / l);
         const float path = Vector3Length(Sub3(p[s.mid], p[s.a])) + Vector3Length(Sub3(p[s.mid], p[s.b]));
-        const float force = s.k * (path - l) - s.c * Vector3Dot(Sub3(v[s.a], v[s.b]), e);
+        // A scaled cloth weighs each spring by its middle node's depth.
+        const float scale = stiffnessScale > 0.0f ? NodeStiffnessFactor(s.mid) : 1.0f;
+        const float root = stiffnessScale > 0.0f ? std::sqrt(scale) : 1.0f;
+        const float force = scale * s.k * (path - l) - root * s.c * Vector3Dot(Sub3(v[s.a], v[s.b]), e);
         f[s.a] = Vector4Add(f[s.a], Vector4Scale(e, force));
         f[s.b] = Vector4Subtract(f[s.b], Vector4Scale(e, force));
     }
@@ -543,31 +547,20 @@ void CClothNodeController::Step(const S_CLOTH_INERTIA& inertia, float h, float i
     for (u32 i = 0; i < m_fixedCount; ++i) {
         m_forces[i] = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
     }
+    if (stiffnessScale > 0.0f) {
+        ApplyScaledExternalForces();
+    }
     if (full) {
         ApplySprings();
     }
-    // Predicted positions, in place of the velocities.
-    for (u32 i = 0; i < m_nodeCount; ++i) {
-        if (i < m_fixedCount) {
-            v[i] = p[i];
-        } else {
-            S_VECTOR4 moved = Vector4Add(v[i], Vector4Scale(m_forces[i], h));
-            v[i] = Vector4Add(p[i], Vector4Scale(moved, h));
-            v[i].w = 1.0f;
-        }
-    }
+    PredictPositions(h);
     for (const S_CLOTH_CHAIN& chain : m_chains) {
         ProjectChainPositions(chain, m_links.data(), v, m_fixedCount, chainStiffness);
     }
     if (colliders > 0) {
-        CollideFreeNodes(colliders);
+        CollideNodes(colliders);
     }
-    // Commit: velocities from the displacement, then positions.
-    for (u32 i = 0; i < m_nodeCount; ++i) {
-        const S_VECTOR4 predicted = v[i];
-        v[i] = Vector4Scale(Sub3(predicted, p[i]), invH);
-        p[i] = S_VECTOR4{predicted.x, predicted.y, predicted.z, 1.0f};
-    }
+    CommitPositions(invH);
     if (!full) {
         return;
     }
@@ -586,7 +579,80 @@ void CClothNodeController::Step(const S_CLOTH_INERTIA& inertia, float h, float i
     }
 }
 
-void CClothNodeController::CollideFreeNodes(u32 colliders) {
+void CClothNodeController::ApplyScaledExternalForces() {
+    for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
+        m_forces[i] = Vector4Scale(m_forces[i], NodeStiffnessFactor(static_cast<s32>(i)));
+    }
+}
+
+void CClothNodeController::PredictPositions(float h) {
+    // In place of the velocities: fixed nodes stay, free nodes move by (v + F h) h.
+    S_VECTOR4* p = m_current.data();
+    S_VECTOR4* v = m_velocities.data();
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        if (i < m_fixedCount) {
+            v[i] = p[i];
+        } else {
+            S_VECTOR4 moved = Vector4Add(v[i], Vector4Scale(m_forces[i], h));
+            v[i] = Vector4Add(p[i], Vector4Scale(moved, h));
+            v[i].w = 1.0f;
+        }
+    }
+}
+
+void CClothNodeController::CommitPositions(float invH) {
+    // Velocities from the displacement, then the positions.
+    S_VECTOR4* p = m_current.data();
+    S_VECTOR4* v = m_velocities.data();
+    for (u32 i = 0; i < m_nodeCount; ++i) {
+        const S_VECTOR4 predicted = v[i];
+        v[i] = Vector4Scale(Sub3(predicted, p[i]), invH);
+        p[i] = S_VECTOR4{predicted.x, predicted.y, predicted.z, 1.0f};
+    }
+}
+
+void CClothNodeController::SetStiffnessCurve(const float* values, u32 count) {
+    if (values == nullptr || count == 0) {
+        return;
+    }
+    curveCount = count < kMaxCurve ? count : kMaxCurve;
+    for (u32 i = 0; i < curveCount; ++i) {
+        curve[i] = values[i];
+    }
+}
+
+float CClothNodeController::NodeStiffnessFactor(s32 node) const {
+    const u32 rows = m_rowChainCount;
+    if (rows <= 1) {
+        return stiffnessScale;
+    }
+    u32 depth = 0;
+    // The parent walk ends at a root, at a bad index, or after every node once (a loop in the links).
+    for (s32 n = node; n >= 0 && static_cast<u32>(n) < m_nodeCount && depth <= m_nodeCount;
+         n = m_linkRecords[static_cast<u32>(n)].parent) {
+        ++depth;
+    }
+    float value = curve[curveCount - 1];
+    if (depth < rows - 1) {
+        const float t =
+            static_cast<float>(curveCount - 1) * static_cast<float>(depth) / static_cast<float>(rows - 1);
+        const u32 i = static_cast<u32>(t);
+        const float f = t - static_cast<float>(i);
+        value = i + 1 < curveCount ? (1.0f - f) * curve[i] + f * curve[i + 1] : curve[curveCount - 1];
+    }
+    return value * stiffnessScale;
+}
+
+void CClothNodeController::PushNodesOutOfColliders(u32 colliders) {
+    for (u32 c = 0; c < colliders; ++c) {
+        S_CLOTH_COLLIDER_STEP& record = m_colliderSteps[c];
+        if (record.rate >= 0.0f) {
+            AdvanceColliderStep(&record);
+        }
+    }
+}
+
+void CClothNodeController::CollideNodes(u32 colliders) {
     S_VECTOR4* p = m_current.data();
     S_VECTOR4* predicted = m_velocities.data();
     for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
@@ -622,17 +688,13 @@ void CClothNodeController::Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fro
     if ((GetFlags() & kClothSettling) != 0) {
         return;
     }
-    ChangeFlags(kClothSettling, 0);
-    ResetRoot(frameInput);
-    if ((GetFlags() & kClothResetPending) != 0) {
-        UpdateColliderTransforms();
-        ChangeFlags(0, kClothResetPending);
-    }
+    SetSettling();
+    RestartRoot(frameInput);
     PlaceAtRest();
     CalcFreeNodeNormals();
     if (collidersOn != 0) {
         // Brings the colliders' previous matrices up to the current pose, so the first sweep is short.
-        PrepareColliders(1.0f, 1, frameInput);
+        PushNodesOutOfColliders(PrepareColliders(1.0f, 1, frameInput));
     }
     float total = settleTime;
     if (fromRequest && settleScale >= 0.0f) {

@@ -124,6 +124,14 @@ public:
     // Times the controller fell back to its rest pose because a step produced a non-finite value.
     u32 GetNonFiniteResets() const { return m_nonFiniteResets; }
 
+    static constexpr u32 kMaxCurve = 128;
+    // Copies the stiffness curve over the rows; more than 128 values are cut to 128, none keeps the curve.
+    void SetStiffnessCurve(const float* values, u32 count);
+    // The stiffness factor of a node d levels deep (counting itself along its parents; 0 for a negative
+    // index): stiffnessScale times the curve at (curveCount - 1) d / (rows - 1), the last value from
+    // rows - 1 levels on; stiffnessScale alone with fewer than two rows.
+    float NodeStiffnessFactor(s32 node) const;
+
     float airDrag = 0.0f;
     float surfaceDrag = 0.0f;
     float contactSlide = 0.0f;
@@ -132,6 +140,10 @@ public:
     float windAttenuation = 0.0f;
     float gustStrength = 0.0f;
     float gustScale = 0.0f;
+    // Above 0: springs and the external and inertial accelerations are scaled per node by the curve.
+    float stiffnessScale = 0.0f;
+    u32 curveCount = 2;
+    float curve[kMaxCurve] = {0.0f, 1.0f};
 
 private:
     CClothNodeController(IMemoryAllocator* allocator, const IModelAttachment* modelObject, u32 rootJoint,
@@ -143,7 +155,14 @@ private:
     void AddBendSpring(s32 a, s32 b, s32 mid, float stiffness);
     void ApplySprings();
     u32 PrepareColliders(float duration, u32 steps, const S_CLOTH_FRAME_INPUT* frameInput);
-    void CollideFreeNodes(u32 colliders);
+    // One collider phase over the free nodes: contacts cleared, records advanced, capsules tested.
+    void CollideNodes(u32 colliders);
+    // At a reset: each enabled record advances to the current pose. Only kinds with a push-out test move
+    // nodes, and the capsule (the one kind with a contact test here) has none: its contact takes them out.
+    void PushNodesOutOfColliders(u32 colliders);
+    void ApplyScaledExternalForces();
+    void PredictPositions(float h);
+    void CommitPositions(float invH);
     void StepFixedRate(const S_CLOTH_FRAME_INPUT* frameInput, float dt);
     void StepOnce(const S_CLOTH_FRAME_INPUT* frameInput, float dt);
     void Step(const S_CLOTH_INERTIA& inertia, float h, float invH, bool full, u32 colliders);
@@ -165,6 +184,7 @@ private:
     std::vector<S_CLOTH_COLLIDER_STEP> m_colliderSteps;
     std::vector<S_CLOTH_CONTACT> m_contacts;
     u32 m_nonFiniteResets = 0;
+    u32 m_rowChainCount = 0;
 };
 
 } // namespace qhgl

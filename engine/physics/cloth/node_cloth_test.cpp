@@ -335,3 +335,57 @@ TEST(ClothNodeControllerTest, GustsScaleTheWindByFacingAndNoise) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(ClothNodeControllerTest, StiffnessFactorFollowsTheCurveOverTheRows) {
+    test::CTestAllocator heap;
+    ChainRig rig(4, 10.0f, 4.0f, false);
+    // Parents along the walk 0, 2, 3, 4, 5, 1; five row chains make the curve's row count.
+    const s32 walk[6] = {0, 2, 3, 4, 5, 1};
+    for (int k = 1; k < 6; ++k) {
+        rig.links[walk[k]].parent = walk[k - 1];
+    }
+    const s32 starts[5] = {0, 0, 0, 0, 0};
+    rig.param.rowChainCount = 5;
+    rig.param.chainStarts = starts;
+    CClothNodeController* cloth = Build(rig.param, &heap);
+    ASSERT_NE(cloth, nullptr);
+    cloth->stiffnessScale = 2.0f;
+    struct S_CASE {
+        s32 node;
+        float factor;
+    };
+    // Depths 1, 3 and 4 (the node counted) against rows - 1 = 4; a negative node is depth 0.
+    for (const S_CASE& c :
+         {S_CASE{0, 0.5f}, S_CASE{3, 1.5f}, S_CASE{4, 2.0f}, S_CASE{1, 2.0f}, S_CASE{-1, 0.0f}}) {
+        EXPECT_FLOAT_EQ(cloth->NodeStiffnessFactor(c.node), c.factor) << c.node;
+    }
+    const float one = 0.3f;
+    cloth->SetStiffnessCurve(&one, 1);
+    EXPECT_FLOAT_EQ(cloth->NodeStiffnessFactor(3), 0.6f);
+    std::vector<float> many(200, 0.5f);
+    cloth->SetStiffnessCurve(many.data(), 200);
+    EXPECT_EQ(cloth->curveCount, CClothNodeController::kMaxCurve);
+
+    // A scaled cloth still hangs and stays finite.
+    RunFor(cloth, 1.0f, 60.0f);
+    EXPECT_EQ(cloth->GetNonFiniteResets(), 0u);
+    EXPECT_LT(cloth->GetPositions()[1].y, 0.0f);
+    cloth->Release();
+}
+
+TEST(ClothNodeControllerTest, FewerThanTwoRowsScaleEveryNodeAlike) {
+    test::CTestAllocator heap;
+    ChainRig rig(3, 10.0f, 4.0f, false);
+    CClothNodeController* cloth = Build(rig.param, &heap);
+    ASSERT_NE(cloth, nullptr);
+    cloth->stiffnessScale = 0.7f;
+    EXPECT_FLOAT_EQ(cloth->NodeStiffnessFactor(2), 0.7f);
+    EXPECT_FLOAT_EQ(cloth->NodeStiffnessFactor(-5), 0.7f);
+    cloth->Release();
+}
+
+} // namespace
+} // namespace qhgl
