@@ -5,6 +5,7 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
+#include "engine/physics/physics_kinds/phys_callbacks.h"
 #include "engine/physics/physics_kinds/phys_scene_param.h"
 #include "engine/physics/physics_kinds/phys_tracked_spheres.h"
 
@@ -147,6 +148,8 @@ public:
     u32 sceneFlags = 0;
     // The tracked contact spheres, in a second collision world of their own (set up by the kind's creation).
     CPhysTrackedSphereSet trackedSpheres;
+    // The listener that answers for nobody.
+    CPhysNullContactListener nullListener;
 
 private:
     void TakeStepLock(void* taskContext);
