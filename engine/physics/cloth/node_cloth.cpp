@@ -254,6 +254,98 @@ CClothNodeController::CClothNodeController(IMemoryAllocator* allocator, const IM
                                            u32 rootJoint, bool locked)
     : CClothController(allocator, modelObject, rootJoint, locked) {}
 
+namespace {
+
+EClothBuildError BuildChains(std::vector<S_CLOTH_CHAIN>* chains, std::vector<S_CLOTH_CHAIN_LINK>* links,
+                             u32 chainCount, u32 fixedCount, u32 nodeCount,
+                             const S_CLOTH_NODE_LINK* nodeLinks, const s32* starts, bool column) {
+    for (u32 c = 0; c < chainCount; ++c) {
+        const s32 start = starts[c];
+        S_CLOTH_CHAIN chain{static_cast<u32>(start) < fixedCount ? kChainFirstFixed : 0u,
+                            static_cast<u32>(links->size()), 0};
+        s32 node = start;
+        for (;;) {
+            if (chain.linkCount >= nodeCount) {
+                return EClothBuildError::ChainLoop;
+            }
+            const S_CLOTH_NODE_LINK& link = nodeLinks[node];
+            links->push_back(S_CLOTH_CHAIN_LINK{S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f,
+                                                RestToNext(link, column), 0.0f, node});
+            ++chain.linkCount;
+            const s32 next = NextNode(link, column);
+            if (next < 0) {
+                break;
+            }
+            if (next == start) {
+                chain.chainFlags |= kChainClosed;
+                break;
+            }
+            node = next;
+        }
+        chains->push_back(chain);
+    }
+    return EClothBuildError::None;
+}
+
+} // namespace
+
+EClothBuildError BuildColumnChains(std::vector<S_CLOTH_CHAIN>* chains, std::vector<S_CLOTH_CHAIN_LINK>* links,
+                                   u32 chainCount, u32 fixedCount, u32 nodeCount,
+                                   const S_CLOTH_NODE_LINK* nodeLinks, const s32* starts) {
+    return BuildChains(chains, links, chainCount, fixedCount, nodeCount, nodeLinks, starts, true);
+}
+
+EClothBuildError BuildRowChains(std::vector<S_CLOTH_CHAIN>* chains, std::vector<S_CLOTH_CHAIN_LINK>* links,
+                                u32 chainCount, u32 fixedCount, u32 nodeCount,
+                                const S_CLOTH_NODE_LINK* nodeLinks, const s32* starts) {
+    return BuildChains(chains, links, chainCount, fixedCount, nodeCount, nodeLinks, starts, false);
+}
+
+void CalcNodeBounds(const S_VECTOR4* positions, u32 count, S_VECTOR4* outMin, S_VECTOR4* outMax,
+                    S_VECTOR4* outSize) {
+    if (count == 0) {
+        return;
+    }
+    S_VECTOR4 mn = positions[0];
+    S_VECTOR4 mx = positions[0];
+    for (u32 i = 1; i < count; ++i) {
+        mn = S_VECTOR4{std::min(mn.x, positions[i].x), std::min(mn.y, positions[i].y),
+                       std::min(mn.z, positions[i].z), 0.0f};
+        mx = S_VECTOR4{std::max(mx.x, positions[i].x), std::max(mx.y, positions[i].y),
+                       std::max(mx.z, positions[i].z), 0.0f};
+    }
+    const S_VECTOR4 size{(mx.x - mn.x) * 1.1f, (mx.y - mn.y) * 1.1f, (mx.z - mn.z) * 1.1f, 0.0f};
+    const S_VECTOR4 centre{(mx.x + mn.x) * 0.5f, (mx.y + mn.y) * 0.5f, (mx.z + mn.z) * 0.5f, 0.0f};
+    *outMin = S_VECTOR4{centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, centre.z - size.z * 0.5f, 1.0f};
+    *outMax = S_VECTOR4{centre.x + size.x * 0.5f, centre.y + size.y * 0.5f, centre.z + size.z * 0.5f, 1.0f};
+    if (outSize != nullptr) {
+        *outSize = size;
+    }
+}
+
+void CClothNodeController::GetBounds(S_VECTOR4* outMin, S_VECTOR4* outMax, bool toWorld) const {
+    if (!toWorld) {
+        *outMin = m_boundsMin;
+        *outMax = m_boundsMax;
+        return;
+    }
+    const S_MATRIX& root = GetRootMatrix();
+    for (u32 c = 0; c < 8; ++c) {
+        const S_VECTOR4 local{(c & 1u) != 0 ? m_boundsMax.x : m_boundsMin.x,
+                              (c & 2u) != 0 ? m_boundsMax.y : m_boundsMin.y,
+                              (c & 4u) != 0 ? m_boundsMax.z : m_boundsMin.z, 1.0f};
+        const S_VECTOR4 w = Vector4Transform(local, &root);
+        if (c == 0) {
+            *outMin = w;
+            *outMax = w;
+        }
+        *outMin =
+            S_VECTOR4{std::min(outMin->x, w.x), std::min(outMin->y, w.y), std::min(outMin->z, w.z), 1.0f};
+        *outMax =
+            S_VECTOR4{std::max(outMax->x, w.x), std::max(outMax->y, w.y), std::max(outMax->z, w.z), 1.0f};
+    }
+}
+
 CClothNodeController* CClothNodeController::Create(const S_CLOTH_NODE_PARAM& param,
                                                    IMemoryAllocator* allocator,
                                                    const IModelAttachment* modelObject, bool locked,
@@ -304,32 +396,14 @@ EClothBuildError CClothNodeController::Build(const S_CLOTH_NODE_PARAM& p) {
         m_contacts.resize(n);
         m_linkRecords.assign(p.links, p.links + n);
         m_rowChainCount = p.rowChainCount;
-        const u32 chains = p.columnChainCount + p.rowChainCount;
-        for (u32 c = 0; c < chains; ++c) {
-            const bool column = c < p.columnChainCount;
-            const s32 start = p.chainStarts[c];
-            S_CLOTH_CHAIN chain{static_cast<u32>(start) < p.fixedCount ? kChainFirstFixed : 0u,
-                                static_cast<u32>(m_links.size()), 0};
-            s32 node = start;
-            for (;;) {
-                if (chain.linkCount >= n) {
-                    return EClothBuildError::ChainLoop;
-                }
-                const S_CLOTH_NODE_LINK& link = p.links[node];
-                m_links.push_back(S_CLOTH_CHAIN_LINK{S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f,
-                                                     RestToNext(link, column), 0.0f, node});
-                ++chain.linkCount;
-                const s32 next = NextNode(link, column);
-                if (next < 0) {
-                    break;
-                }
-                if (next == start) {
-                    chain.chainFlags |= kChainClosed;
-                    break;
-                }
-                node = next;
-            }
-            m_chains.push_back(chain);
+        EClothBuildError chainError = BuildColumnChains(&m_chains, &m_links, p.columnChainCount, p.fixedCount,
+                                                        n, p.links, p.chainStarts);
+        if (chainError == EClothBuildError::None) {
+            chainError = BuildRowChains(&m_chains, &m_links, p.rowChainCount, p.fixedCount, n, p.links,
+                                        p.chainStarts + p.columnChainCount);
+        }
+        if (chainError != EClothBuildError::None) {
+            return chainError;
         }
         for (u32 i = p.fixedCount; i < n; ++i) {
             const S_CLOTH_NODE_LINK& l = p.links[i];
@@ -473,6 +547,9 @@ void CClothNodeController::StepFixedRate(const S_CLOTH_FRAME_INPUT* frameInput, 
     for (u64 s = 0; s < steps; ++s) {
         Step(inertia, h, stepRate, true, colliders);
         AdvanceInertia(&inertia, h);
+    }
+    if ((GetFlags() & kClothBoundsEachStep) != 0) {
+        CalcNodeBounds(m_current.data(), m_nodeCount, &m_boundsMin, &m_boundsMax, nullptr);
     }
     for (u32 i = 0; i < m_fixedCount; ++i) {
         m_velocities[i] = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};

@@ -106,6 +106,20 @@ bool LimitChainStretch(const S_CLOTH_CHAIN& chain, S_CLOTH_CHAIN_LINK* links, S_
 // wind feels the gusts more; the calm side of the noise is capped at strength 1.
 S_VECTOR4 ApplyGust(const S_VECTOR4& wind, const S_VECTOR4& normal, float noise, float strength);
 
+// The chain records of one direction: one chain per start node, walked along `child` (columns) or `rowNext`
+// (rows) to a missing link or back to its start, with the rest length of each link. ChainLoop when a walk
+// runs longer than the node count.
+EClothBuildError BuildColumnChains(std::vector<S_CLOTH_CHAIN>* chains, std::vector<S_CLOTH_CHAIN_LINK>* links,
+                                   u32 chainCount, u32 fixedCount, u32 nodeCount,
+                                   const S_CLOTH_NODE_LINK* nodeLinks, const s32* starts);
+EClothBuildError BuildRowChains(std::vector<S_CLOTH_CHAIN>* chains, std::vector<S_CLOTH_CHAIN_LINK>* links,
+                                u32 chainCount, u32 fixedCount, u32 nodeCount,
+                                const S_CLOTH_NODE_LINK* nodeLinks, const s32* starts);
+// The box of the nodes grown to 1.1 times its size about its centre (corners with w 1); `outSize` may be
+// null.
+void CalcNodeBounds(const S_VECTOR4* positions, u32 count, S_VECTOR4* outMin, S_VECTOR4* outMax,
+                    S_VECTOR4* outSize);
+
 class CClothNodeController final : public CClothController {
 public:
     // Null with `error` set when the parameters do not hold together or memory ran out.
@@ -123,6 +137,10 @@ public:
     const S_VECTOR4* GetVelocities() const { return m_velocities.data(); }
     // Times the controller fell back to its rest pose because a step produced a non-finite value.
     u32 GetNonFiniteResets() const { return m_nonFiniteResets; }
+
+    // The bounds box in the root's frame, or carried into the world by the root matrix (the corners of the
+    // turned box's enclosing box).
+    void GetBounds(S_VECTOR4* outMin, S_VECTOR4* outMax, bool toWorld) const;
 
     static constexpr u32 kMaxCurve = 128;
     // Copies the stiffness curve over the rows; more than 128 values are cut to 128, none keeps the curve.
@@ -185,6 +203,8 @@ private:
     std::vector<S_CLOTH_CONTACT> m_contacts;
     u32 m_nonFiniteResets = 0;
     u32 m_rowChainCount = 0;
+    S_VECTOR4 m_boundsMin{0.0f, 0.0f, 0.0f, 1.0f};
+    S_VECTOR4 m_boundsMax{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 } // namespace qhgl

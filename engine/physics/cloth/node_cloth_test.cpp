@@ -389,3 +389,55 @@ TEST(ClothNodeControllerTest, FewerThanTwoRowsScaleEveryNodeAlike) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(ClothNodeControllerTest, BoundsGrowTheNodeBoxByATenth) {
+    const S_VECTOR4 points[3] = {{0, 0, 0, 1}, {10, -2, 4, 1}, {5, 8, -6, 1}};
+    S_VECTOR4 mn;
+    S_VECTOR4 mx;
+    S_VECTOR4 size;
+    CalcNodeBounds(points, 3, &mn, &mx, &size);
+    EXPECT_FLOAT_EQ(size.x, 11.0f);
+    EXPECT_FLOAT_EQ(mn.x, -0.5f);
+    EXPECT_FLOAT_EQ(mx.x, 10.5f);
+    EXPECT_FLOAT_EQ(mn.y, -2.5f);
+    EXPECT_FLOAT_EQ(mx.z, 4.5f);
+    EXPECT_FLOAT_EQ(mn.w, 1.0f);
+
+    // Only with the bounds flag does a step move the box.
+    test::CTestAllocator heap;
+    ChainRig rig(4, 10.0f, 4.0f, false);
+    CClothNodeController* cloth = Build(rig.param, &heap);
+    ASSERT_NE(cloth, nullptr);
+    RunFor(cloth, 0.1f, 60.0f);
+    cloth->GetBounds(&mn, &mx, false);
+    EXPECT_FLOAT_EQ(mx.x, 0.0f);
+    cloth->ChangeFlags(kClothBoundsEachStep, 0);
+    RunFor(cloth, 0.1f, 60.0f);
+    cloth->GetBounds(&mn, &mx, false);
+    EXPECT_GT(mx.x - mn.x, 10.0f);
+    EXPECT_LT(mn.y, 0.0f);
+    cloth->Release();
+}
+
+TEST(ClothNodeControllerTest, ChainBuildersWalkTheirDirection) {
+    // Three nodes in a column 0 -> 1 -> 2, and a row 0 -> 2 -> 0 that closes on itself.
+    S_CLOTH_NODE_LINK links[3] = {
+        {2, 2, -1, 1, 5.0f, 3.0f}, {-1, -1, 0, 2, 0.0f, 4.0f}, {0, 0, 1, -1, 6.0f, 0.0f}};
+    std::vector<S_CLOTH_CHAIN> chains;
+    std::vector<S_CLOTH_CHAIN_LINK> records;
+    const s32 start = 0;
+    ASSERT_EQ(BuildColumnChains(&chains, &records, 1, 1, 3, links, &start), EClothBuildError::None);
+    ASSERT_EQ(BuildRowChains(&chains, &records, 1, 1, 3, links, &start), EClothBuildError::None);
+    ASSERT_EQ(chains.size(), 2u);
+    EXPECT_EQ(chains[0].linkCount, 3u);
+    EXPECT_FLOAT_EQ(records[1].restLength, 4.0f);
+    EXPECT_EQ(chains[1].linkCount, 2u);
+    EXPECT_NE(chains[1].chainFlags & 0x4u, 0u); // closed
+    EXPECT_FLOAT_EQ(records[3].restLength, 5.0f);
+}
+
+} // namespace
+} // namespace qhgl
