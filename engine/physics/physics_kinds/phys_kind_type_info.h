@@ -111,6 +111,11 @@ public:
     bool IsKindOf(const CEngine* engine, std::uint32_t typeHash) const {
         return IsOrIsKindOf(this, engine, typeHash);
     }
+    // The kind's parameter layout (the framework's slot 14); 0 for kinds without one.
+    std::uint32_t EnumerateParameterLayout(S_PROPERTY_DESCRIPTOR* out, std::uint32_t count,
+                                           std::uint32_t first) const {
+        return EnumerateParameterBlockLayout(out, count, first);
+    }
 
 protected:
     // Copies the values of the first `count` properties into `destinations` (defaults already there).

@@ -99,7 +99,9 @@ TEST_F(PhysKindTypeInfoTest, KindsReportTheirNamesParentsAndTables) {
     EXPECT_EQ(GetPhysHingeJointObjectTypeInfo().GetTypeHash(), kPhysHingeJointTypeHash);
 
     // Property records carry the empty text; layout records their offsets with bit 31 set.
-    ASSERT_EQ(Info(kPhysSimpleImpulseTypeHash)->EnumerateParameterBlockLayout(out, 2, 0), 2u);
+    ASSERT_EQ(static_cast<CPhysKindTypeInfoBase*>(Info(kPhysSimpleImpulseTypeHash))
+                  ->EnumerateParameterLayout(out, 2, 0),
+              2u);
     EXPECT_EQ(out[0].nameHash, qhgl::ComputeNameHash("Impulse"));
     EXPECT_EQ(out[1].nameHash, qhgl::ComputeNameHash("ActionPoint"));
     EXPECT_EQ(out[0].typeCode, 0x88000003u);
@@ -126,6 +128,14 @@ TEST_F(PhysKindTypeInfoTest, RigidBodiesFromEmptyListsTakeTheirDefaults) {
     ASSERT_NE(b->bodyDescription, nullptr);
     EXPECT_EQ(b->bodyDescription->attachId, -1);
     EXPECT_EQ(b->body, nullptr);
+    // The debug box is white with alpha 100 unless the caller gives a colour.
+    testsupport::CRecordingDrawer drawer;
+    EXPECT_TRUE(b->SubmitDraw(&m_engine, &drawer));
+    EXPECT_TRUE(b->SubmitDraw(&m_engine, &drawer, 0xFF00FF00u));
+    ASSERT_EQ(drawer.Count("box"), 2u);
+    EXPECT_EQ(drawer.m_calls[0].colour, 0x64FFFFFFu);
+    EXPECT_FLOAT_EQ(drawer.m_calls[0].a, 0.5f);
+    EXPECT_EQ(drawer.m_calls[1].colour, 0xFF00FF00u);
     Drop(box);
 
     // "AttachOID" given unsigned does not match its signed property.

@@ -21,8 +21,6 @@ using qhgl::S_MATRIX;
 
 namespace {
 
-constexpr std::uint32_t kDebugColour = 0x64FFFFFFu;
-
 S_MATRIX Inverse(const S_MATRIX& m) {
     return qhgl::MatrixInverse(m);
 }
@@ -388,11 +386,11 @@ void CPhysBoxObject::ResizeCollisionShape(qhgl::CCollisionObject* shape) const {
     shape->SetSize(&size);
 }
 
-bool CPhysBoxObject::Draw(CEngine*, ICollisionDebugDrawer* drawer) {
+bool CPhysBoxObject::SubmitDraw(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour) {
     if (drawer == nullptr) {
         return false;
     }
-    drawer->DrawBox(GetWorldOrientedBox(), kDebugColour, false);
+    drawer->DrawBox(GetWorldOrientedBox(), colour, false);
     return true;
 }
 
@@ -426,14 +424,14 @@ void CPhysSphereObject::ResizeCollisionShape(qhgl::CCollisionObject* shape) cons
     shape->SetSize(&size);
 }
 
-bool CPhysSphereObject::Draw(CEngine*, ICollisionDebugDrawer* drawer) {
+bool CPhysSphereObject::SubmitDraw(CEngine*, ICollisionDebugDrawer* drawer, std::uint32_t colour) {
     if (drawer == nullptr) {
         return false;
     }
     qhgl::S_SPHERE sphere{};
     sphere.centre = GetWorldPosition();
     sphere.radius = radius;
-    drawer->DrawSphere(sphere, kDebugColour, false);
+    drawer->DrawSphere(sphere, colour, false);
     return true;
 }
 

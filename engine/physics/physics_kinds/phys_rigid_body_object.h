@@ -74,6 +74,13 @@ public:
     bool SetKinematicSwitch(bool on);
     bool GetKinematicSwitch() const { return (flags & kRigidRuntimeKinematic) != 0; }
     bool IsPhysicsBody() const { return true; }
+    // The debug figure: white with alpha 100, or the caller's colour; nothing for the base.
+    bool SubmitDraw(CEngine* engine, ICollisionDebugDrawer* drawer) {
+        return SubmitDraw(engine, drawer, kDebugColour);
+    }
+    virtual bool SubmitDraw(CEngine*, ICollisionDebugDrawer*, std::uint32_t) { return false; }
+    bool Draw(CEngine* engine, ICollisionDebugDrawer* drawer) override { return SubmitDraw(engine, drawer); }
+    static constexpr std::uint32_t kDebugColour = 0x64FFFFFFu;
 
     // The per-frame exchange with the placeable: pushes into a kinematic body, pulls from a dynamic one.
     void SyncTransform(qhgl::S_VECTOR4* position, qhgl::S_QUATERNION* orientation);
@@ -129,7 +136,8 @@ public:
                                   CEngine* engine) override;
     qhgl::CCollisionObject* CreateCollisionShape(qhgl::CCollisionObjectManager* manager) const override;
     void ResizeCollisionShape(qhgl::CCollisionObject* shape) const override;
-    bool Draw(CEngine* engine, ICollisionDebugDrawer* drawer) override;
+    using CPhysRigidBodyObject::SubmitDraw;
+    bool SubmitDraw(CEngine* engine, ICollisionDebugDrawer* drawer, std::uint32_t colour) override;
 
     qhgl::S_VECTOR4 halfExtents;
 };
@@ -152,7 +160,8 @@ public:
                                   CEngine* engine) override;
     qhgl::CCollisionObject* CreateCollisionShape(qhgl::CCollisionObjectManager* manager) const override;
     void ResizeCollisionShape(qhgl::CCollisionObject* shape) const override;
-    bool Draw(CEngine* engine, ICollisionDebugDrawer* drawer) override;
+    using CPhysRigidBodyObject::SubmitDraw;
+    bool SubmitDraw(CEngine* engine, ICollisionDebugDrawer* drawer, std::uint32_t colour) override;
 
     float radius;
 };
