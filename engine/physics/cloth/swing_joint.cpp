@@ -294,6 +294,17 @@ void CSwingMotion::LimitAngles(float* x, float* y, float* z, float r) {
 void CSwingMotion::Update(float dt, float gravityFactor, bool reset, S_MATRIX* joint, const S_MATRIX& parent,
                           S_VECTOR4* previousPosition, const S_VECTOR4& restOffset, S_VECTOR4* velocity,
                           bool resetPending, const S_MATRIX& restLocal) {
+    if (rebasePending) {
+        *previousPosition = Vector4Transform(*previousPosition, &parent);
+        *velocity = Vector4Transform(*velocity, &parent);
+        tipPosition = Vector4Transform(tipPosition, &parent);
+        tipVelocity = Vector4Transform(tipVelocity, &parent);
+        rebasePending = false;
+    }
+    if (dt > 0.0f && (flags & 0x2u) != 0 && !reset && !resetPending && rootDelta != nullptr) {
+        *previousPosition = Vector4Transform(*previousPosition, rootDelta);
+        tipPosition = Vector4Transform(tipPosition, rootDelta);
+    }
     const float g = GetGravity() * std::sqrt(std::max(gravityFactor, 0.0f)) * forceScale;
     const S_VECTOR4 target = Vector4Transform(restOffset, &parent);
     const bool startOver = reset || resetPending;
@@ -638,6 +649,28 @@ void CSwingJoint::BindToPalette(const S_MATRIX& joint, const S_MATRIX& parent) {
     const S_MATRIX parentInverse = InverseOrIdentity(parent);
     restLocal = MatrixMultiply(joint, &parentInverse);
     restOffset = restLocal.r[3];
+}
+
+void CSwingMotion::Rebase(S_VECTOR4* previousPosition, S_VECTOR4* velocity, const S_MATRIX& parent) {
+    if (rebasePending) {
+        return;
+    }
+    rebasePending = true;
+    const S_MATRIX inverse = InverseOrIdentity(parent);
+    *previousPosition = Vector4Transform(*previousPosition, &inverse);
+    *velocity = Vector4Transform(*velocity, &inverse);
+    tipPosition = Vector4Transform(tipPosition, &inverse);
+    tipVelocity = Vector4Transform(tipVelocity, &inverse);
+}
+
+void CSwingJoint::CopyJointState(CSwingJoint* destination, const CSwingJoint& source) {
+    const u16 parentJointId = destination->parentJointId;
+    const bool useModelMatrices = destination->useModelMatrices;
+    const bool preserveScale = destination->preserveScale;
+    *destination = source;
+    destination->parentJointId = parentJointId;
+    destination->useModelMatrices = useModelMatrices;
+    destination->preserveScale = preserveScale;
 }
 
 void CSwingJoint::ResetMotion() {

@@ -81,6 +81,10 @@ public:
     float GetWeight() const { return static_cast<float>(weight); }
     float GetGravity() const { return static_cast<float>(gravity); }
 
+    // Holds the simulated points in the parent's frame (inverse(parent) applied to all four lanes) until the
+    // next update carries them back with the parent's new matrix; a second re-base before then does nothing.
+    void Rebase(S_VECTOR4* previousPosition, S_VECTOR4* velocity, const S_MATRIX& parent);
+
     float angleLimitPosY = 0.0f, angleLimitNegY = 0.0f, angleLimitPosZ = 0.0f, angleLimitNegZ = 0.0f;
     // Box half-sizes per side, in hundredths of the force scale; a negative one leaves that side free.
     float boxLimitPosX = 0.0f, boxLimitNegX = 0.0f;
@@ -113,6 +117,10 @@ public:
     void* forceUserData = nullptr;
     S_VECTOR4 tipPosition{};
     S_VECTOR4 tipVelocity{};
+    bool rebasePending = false;
+    // The owning set's root motion since its previous frame (null: none); with flags bit 1 it carries the
+    // simulated points along with the root.
+    const S_MATRIX* rootDelta = nullptr;
 
 private:
     float WindScale(float dt) const;
@@ -140,6 +148,10 @@ public:
     void ResetMotion();
     // One update of a joint whose current matrix is `joint` (in and out) under `parent`.
     void Update(float dt, float gravityFactor, bool reset, S_MATRIX* joint, const S_MATRIX& parent);
+    // Re-bases the state on the parent's current matrix.
+    void Rebase(const S_MATRIX& parent) { motion.Rebase(&previousPosition, &velocity, parent); }
+    // Copies the motion and state of `source`; the destination keeps its parent links and switches.
+    static void CopyJointState(CSwingJoint* destination, const CSwingJoint& source);
 
     CSwingMotion motion;
     S_VECTOR4 previousPosition{};
@@ -149,6 +161,10 @@ public:
     bool resetPending = true;
     bool enabled = false;
     u16 id = 0;
+    u16 parentJointId = 0xFFFF;
+    bool useModelMatrices = false;
+    // The set's update keeps the lengths of the joint matrix's axis rows.
+    bool preserveScale = false;
 };
 
 } // namespace qhgl

@@ -171,22 +171,157 @@ void CSwingSet::PushWind(const S_VECTOR4& wind, float dt, bool keepSign) {
     LinkWind();
 }
 
+S_MATRIX SwingLocalTransformMatrix(const S_SWING_LOCAL_TRANSFORM& transform) {
+    S_MATRIX m;
+    MatrixFromScaleQuaternionTranslation(&m, &transform.scale, &transform.rotation, &transform.translation);
+    return m;
+}
+
+namespace {
+
+// Rescales the axis rows of `m` to the lengths of those of `reference`.
+void KeepRowLengths(S_MATRIX* m, const S_MATRIX& reference) {
+    for (int r = 0; r < 3; ++r) {
+        const float want = Vector3Length(reference.r[r]);
+        const float have = Vector3Length(m->r[r]);
+        if (have > 1e-12f) {
+            const float w = m->r[r].w;
+            m->r[r] = Vector4Scale(m->r[r], want / have);
+            m->r[r].w = w;
+        }
+    }
+}
+
+} // namespace
+
+bool CSwingSet::Slots(const CSwingJoint& joint, const S_SWING_PART_TABLE& part, s32* slot,
+                      s32* parentSlot) const {
+    *slot = SlotOf(joint, part);
+    if (*slot < 0 || part.slotParent == nullptr) {
+        return false;
+    }
+    *parentSlot = part.slotParent[*slot];
+    return *parentSlot >= 0 && static_cast<u32>(*parentSlot) < part.slotCount;
+}
+
+const S_MATRIX& CSwingSet::GetRootDelta() {
+    if (!m_rootDeltaValid) {
+        S_MATRIX inverse;
+        MatrixInverse(&inverse, &previousRootMatrix);
+        m_rootDelta = MatrixMultiply(inverse, &rootMatrix);
+        m_rootDeltaValid = true;
+    }
+    return m_rootDelta;
+}
+
+void CSwingSet::BeginUpdate(const S_MATRIX& root, const S_SWING_PART_TABLE& part) {
+    PrepareFrame();
+    rootMatrix = root;
+    if (relinkOnPartChange && boundPart != &part) {
+        boundPart = &part;
+        LinkParents(part);
+    }
+    const S_MATRIX& delta = GetRootDelta();
+    for (CSwingJoint& joint : m_joints) {
+        joint.motion.rootDelta = &delta;
+    }
+}
+
 void CSwingSet::UpdateFromPalette(float dt, S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part,
                                   float gravityFactor, bool reset) {
+    BeginUpdate(part.slotCount != 0 ? jointMatrices[0] : MatrixIdentityValue(), part);
     for (CSwingJoint& joint : m_joints) {
-        const s32 slot = SlotOf(joint, part);
-        if (slot < 0 || part.slotParent == nullptr) {
-            continue;
-        }
-        const s32 parentSlot = part.slotParent[slot];
-        if (parentSlot < 0 || static_cast<u32>(parentSlot) >= part.slotCount) {
+        s32 slot = -1;
+        s32 parentSlot = -1;
+        if (!Slots(joint, part, &slot, &parentSlot)) {
             continue;
         }
         // The joint's matrix under its parent's current one, then moved by its motion kind.
         S_MATRIX m = MatrixMultiply(joint.restLocal, &jointMatrices[parentSlot]);
+        const S_MATRIX before = m;
         joint.Update(dt, gravityFactor, reset, &m, jointMatrices[parentSlot]);
         if (joint.enabled) {
+            if (joint.preserveScale) {
+                KeepRowLengths(&m, before);
+            }
             jointMatrices[slot] = m;
+        }
+    }
+    previousRootMatrix = rootMatrix;
+}
+
+void CSwingSet::UpdateFromLocalTransforms(float dt, S_SWING_LOCAL_TRANSFORM* transforms,
+                                          const S_SWING_PART_TABLE& part, float gravityFactor, bool reset) {
+    BeginUpdate(part.slotCount != 0 ? SwingLocalTransformMatrix(transforms[0]) : MatrixIdentityValue(), part);
+    for (CSwingJoint& joint : m_joints) {
+        s32 slot = -1;
+        s32 parentSlot = -1;
+        if (!Slots(joint, part, &slot, &parentSlot)) {
+            continue;
+        }
+        const S_MATRIX parent = SwingLocalTransformMatrix(transforms[parentSlot]);
+        S_MATRIX m = MatrixMultiply(joint.restLocal, &parent);
+        const S_MATRIX before = m;
+        joint.Update(dt, gravityFactor, reset, &m, parent);
+        if (joint.enabled) {
+            if (joint.preserveScale) {
+                KeepRowLengths(&m, before);
+            }
+            S_SWING_LOCAL_TRANSFORM& out = transforms[slot];
+            S_VECTOR4 scale;
+            DecomposeMatrix(&out.translation, &out.rotation, &scale, &m);
+            out.scale = S_VECTOR4{scale.x, scale.y, scale.z, out.scale.w};
+        }
+    }
+    previousRootMatrix = rootMatrix;
+}
+
+void CSwingSet::BindLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms,
+                                    const S_SWING_PART_TABLE& part) {
+    for (CSwingJoint& joint : m_joints) {
+        s32 slot = -1;
+        s32 parentSlot = -1;
+        if (Slots(joint, part, &slot, &parentSlot)) {
+            joint.BindToPalette(SwingLocalTransformMatrix(transforms[slot]),
+                                SwingLocalTransformMatrix(transforms[parentSlot]));
+        }
+    }
+    LinkParents(part);
+}
+
+bool CSwingSet::HasJointAtSlot(const S_SWING_PART_TABLE& part, s32 slot) const {
+    for (const CSwingJoint& joint : m_joints) {
+        if (slot >= 0 && SlotOf(joint, part) == slot) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSwingSet::SetPreserveScale(bool on) {
+    for (CSwingJoint& joint : m_joints) {
+        joint.preserveScale = on;
+    }
+}
+
+void CSwingSet::RebaseByPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part) {
+    // A joint without a palette slot or parent keeps its state as it is.
+    for (CSwingJoint& joint : m_joints) {
+        s32 slot = -1;
+        s32 parentSlot = -1;
+        if (Slots(joint, part, &slot, &parentSlot)) {
+            joint.Rebase(jointMatrices[parentSlot]);
+        }
+    }
+}
+
+void CSwingSet::RebaseByLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms,
+                                        const S_SWING_PART_TABLE& part) {
+    for (CSwingJoint& joint : m_joints) {
+        s32 slot = -1;
+        s32 parentSlot = -1;
+        if (Slots(joint, part, &slot, &parentSlot)) {
+            joint.Rebase(SwingLocalTransformMatrix(transforms[parentSlot]));
         }
     }
 }

@@ -35,6 +35,14 @@ struct S_SWING_PART_TABLE {
     u32 slotCount;
 };
 
+// A pose entry given as scale, rotation and translation, each in four floats.
+struct alignas(16) S_SWING_LOCAL_TRANSFORM {
+    S_VECTOR4 scale;
+    S_QUATERNION rotation;
+    S_VECTOR4 translation;
+};
+S_MATRIX SwingLocalTransformMatrix(const S_SWING_LOCAL_TRANSFORM& transform);
+
 class CSwingSet {
 public:
     // Makes one joint per record. False (and no joints) for a bad header or a record cut short by the end
@@ -43,11 +51,35 @@ public:
 
     // Rest transforms from the given joint matrices (one per palette slot) and the parent links for `part`.
     void BindPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part);
+    // The same from local transforms (one per palette slot).
+    void BindLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms, const S_SWING_PART_TABLE& part);
     // Records the frame's wind once per 60 Hz frame that dt covers (negated unless `keepSign`).
     void PushWind(const S_VECTOR4& wind, float dt, bool keepSign);
     // One frame: every enabled joint moves its palette matrix under its parent's (parents first, as linked).
     void UpdateFromPalette(float dt, S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part,
                            float gravityFactor, bool reset);
+    // The same over local transforms, written back as scale, rotation and translation.
+    void UpdateFromLocalTransforms(float dt, S_SWING_LOCAL_TRANSFORM* transforms,
+                                   const S_SWING_PART_TABLE& part, float gravityFactor, bool reset);
+    // Starts a frame: the root delta is computed again on first use.
+    void PrepareFrame() { m_rootDeltaValid = false; }
+    // inverse(previous root matrix) x root matrix, once per frame.
+    const S_MATRIX& GetRootDelta();
+
+    void EnableAll() { SetEnabled(true); }
+    void DisableAll() { SetEnabled(false); }
+    void EnableById(u32 id) { SetEnabledById(id, true); }
+    void DisableById(u32 id) { SetEnabledById(id, false); }
+    void EnableByJoint(u32 joint) { SetEnabledByJoint(joint, true); }
+    void DisableByJoint(u32 joint) { SetEnabledByJoint(joint, false); }
+    void EnableByGroup(u32 group) { SetEnabledByGroup(group, true); }
+    void DisableByGroup(u32 group) { SetEnabledByGroup(group, false); }
+    // True when a joint maps to the palette slot in the part table.
+    bool HasJointAtSlot(const S_SWING_PART_TABLE& part, s32 slot) const;
+    void SetPreserveScale(bool on);
+    // Each joint holds its state in its parent's frame, the parent's matrix taken from the given pose.
+    void RebaseByPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part);
+    void RebaseByLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms, const S_SWING_PART_TABLE& part);
 
     void SetEnabled(bool enabled);
     void SetEnabledById(u32 id, bool enabled);
@@ -65,7 +97,22 @@ public:
     std::vector<CSwingJoint>& Joints() { return m_joints; }
     const std::vector<s32>& ParentIndexes() const { return m_parentIndex; }
 
+    // An update with another part table than the one the parents were linked for links them again first.
+    bool relinkOnPartChange = true;
+    const S_SWING_PART_TABLE* boundPart = nullptr;
+    S_MATRIX rootMatrix = MatrixIdentityValue();
+    S_MATRIX previousRootMatrix = MatrixIdentityValue();
+
 private:
+    static S_MATRIX MatrixIdentityValue() {
+        S_MATRIX m{};
+        m.r[0].x = m.r[1].y = m.r[2].z = m.r[3].w = 1.0f;
+        return m;
+    }
+    // The joint's palette slot and its parent's, or false when either is missing.
+    bool Slots(const CSwingJoint& joint, const S_SWING_PART_TABLE& part, s32* slot, s32* parentSlot) const;
+    // Frame start of both update forms: root matrix, relinking, the joints' view of the root delta.
+    void BeginUpdate(const S_MATRIX& root, const S_SWING_PART_TABLE& part);
     s32 SlotOf(const CSwingJoint& joint, const S_SWING_PART_TABLE& part) const;
     void LinkParents(const S_SWING_PART_TABLE& part);
     // Every joint reads its wind from this set's ring at this set's strength.
@@ -78,6 +125,8 @@ private:
     u32 m_windHead = 0;
     float m_windPercent = 100.0f;
     u32 m_version = 0;
+    S_MATRIX m_rootDelta = MatrixIdentityValue();
+    bool m_rootDeltaValid = false;
 };
 
 } // namespace qhgl

@@ -136,5 +136,109 @@ TEST(SwingSetTest, SelectionAndAFrameUpdate) {
     EXPECT_FLOAT_EQ(matrices[2].r[3].x, 20.0f);
 }
 
+// A pendulum under a root along x: joint 1 at slot 1 (x 10), parented to slot 0.
+struct SwingRig {
+    s16 jointToSlot[3] = {0, 1, 2};
+    s32 slotParent[3] = {-1, 0, 1};
+    S_SWING_PART_TABLE part{jointToSlot, 3, slotParent, 3};
+    CSwingSet set;
+    SwingRig() {
+        const std::vector<u8> image =
+            test::WriteSwingDataFile(14, 32, 100.0f, {Joint(7, 1, 1, 3), Joint(8, 2, 1, 4)});
+        ESwingFileError error = ESwingFileError::None;
+        EXPECT_TRUE(set.Init(image.data(), image.size(), &error));
+    }
+};
+
+TEST(SwingSetTest, EnableAndDisablePairsAndSlots) {
+    SwingRig rig;
+    CSwingSet& set = rig.set;
+    set.DisableAll();
+    EXPECT_FALSE(set.Joints()[0].enabled || set.Joints()[1].enabled);
+    set.EnableById(0x10007); // the low 16 bits name the joint
+    EXPECT_TRUE(set.Joints()[0].enabled);
+    set.EnableByGroup(0x104); // the low byte names the group
+    EXPECT_TRUE(set.Joints()[1].enabled);
+    set.DisableByJoint(1);
+    EXPECT_FALSE(set.Joints()[0].enabled);
+    set.DisableByGroup(4);
+    set.EnableAll();
+    EXPECT_TRUE(set.Joints()[0].enabled && set.Joints()[1].enabled);
+    EXPECT_TRUE(set.HasJointAtSlot(rig.part, 2));
+    EXPECT_FALSE(set.HasJointAtSlot(rig.part, 0));
+    EXPECT_FALSE(set.HasJointAtSlot(rig.part, -1));
+    set.SetPreserveScale(true);
+    EXPECT_TRUE(set.Joints()[1].preserveScale);
+}
+
+TEST(SwingSetTest, LocalTransformsMoveLikeTheirMatrices) {
+    SwingRig a;
+    SwingRig b;
+    S_MATRIX matrices[3] = {MatrixIdentity(), MatrixIdentity(), MatrixIdentity()};
+    matrices[1].r[3].x = 10.0f;
+    matrices[2].r[3].x = 20.0f;
+    S_SWING_LOCAL_TRANSFORM locals[3];
+    for (int i = 0; i < 3; ++i) {
+        locals[i] =
+            S_SWING_LOCAL_TRANSFORM{{1, 1, 1, 0}, {0, 0, 0, 1}, {10.0f * static_cast<float>(i), 0, 0, 1}};
+    }
+    a.set.BindPalette(matrices, a.part);
+    b.set.BindLocalTransforms(locals, b.part);
+    for (int frame = 0; frame < 30; ++frame) {
+        a.set.UpdateFromPalette(1.0f / 60.0f, matrices, a.part, 1.0f, false);
+        b.set.UpdateFromLocalTransforms(1.0f / 60.0f, locals, b.part, 1.0f, false);
+    }
+    EXPECT_NEAR(locals[1].translation.y, matrices[1].r[3].y, 1e-3f);
+    EXPECT_NEAR(locals[2].translation.x, matrices[2].r[3].x, 1e-3f);
+    EXPECT_LT(locals[1].translation.y, -1.0f);
+}
+
+TEST(SwingSetTest, RootDeltaAndPreservedScale) {
+    SwingRig rig;
+    S_MATRIX matrices[3] = {MatrixIdentity(), MatrixIdentity(), MatrixIdentity()};
+    matrices[1].r[3].x = 10.0f;
+    matrices[2].r[3].x = 20.0f;
+    rig.set.BindPalette(matrices, rig.part);
+    rig.set.SetPreserveScale(true);
+    rig.set.UpdateFromPalette(1.0f / 60.0f, matrices, rig.part, 1.0f, false);
+    // The root moved by (0, 5, 0) since the last frame; the delta is that move.
+    matrices[0].r[3].y = 5.0f;
+    matrices[0].r[0].x = 2.0f; // a root scaled along x scales its children's rows
+    rig.set.UpdateFromPalette(1.0f / 60.0f, matrices, rig.part, 1.0f, false);
+    // The frame's delta stays until the next frame starts.
+    EXPECT_FLOAT_EQ(rig.set.GetRootDelta().r[3].y, 5.0f);
+    EXPECT_FLOAT_EQ(rig.set.GetRootDelta().r[0].x, 2.0f);
+    rig.set.PrepareFrame();
+    EXPECT_FLOAT_EQ(rig.set.GetRootDelta().r[3].y, 0.0f); // the moved root is now the previous one
+    EXPECT_NEAR(Vector3Length(matrices[1].r[0]), 2.0f, 1e-4f);
+}
+
+TEST(SwingSetTest, RebaseHoldsTheStateInTheParentsFrameOnce) {
+    CSwingMotion motion;
+    S_MATRIX parent = MatrixIdentity();
+    parent.r[3] = S_VECTOR4{10.0f, 0.0f, 0.0f, 1.0f};
+    S_VECTOR4 position{12.0f, 1.0f, 0.0f, 1.0f};
+    S_VECTOR4 velocity{1.0f, 0.0f, 0.0f, 0.0f};
+    motion.Rebase(&position, &velocity, parent);
+    EXPECT_FLOAT_EQ(position.x, 2.0f);
+    EXPECT_FLOAT_EQ(velocity.x, 1.0f); // a direction does not move
+    motion.Rebase(&position, &velocity, parent);
+    EXPECT_FLOAT_EQ(position.x, 2.0f);
+    EXPECT_TRUE(motion.rebasePending);
+
+    // A copy takes the state and keeps the destination's links and switches.
+    CSwingJoint source;
+    source.id = 9;
+    source.velocity = S_VECTOR4{3.0f, 0.0f, 0.0f, 0.0f};
+    source.preserveScale = true;
+    CSwingJoint destination;
+    destination.parentJointId = 4;
+    CSwingJoint::CopyJointState(&destination, source);
+    EXPECT_EQ(destination.id, 9u);
+    EXPECT_FLOAT_EQ(destination.velocity.x, 3.0f);
+    EXPECT_EQ(destination.parentJointId, 4u);
+    EXPECT_FALSE(destination.preserveScale);
+}
+
 } // namespace
 } // namespace qhgl
