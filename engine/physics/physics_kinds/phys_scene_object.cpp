@@ -8,8 +8,12 @@
 #include "engine/core/allocator.h"
 #include "engine/core/spin_lock.h"
 #include "engine/core/system.h"
+#include "engine/framework/object.h"
+#include "engine/framework/type_info.h"
 #include "engine/physics/collision/collision_query.h"
 #include "engine/physics/collision/collision_world.h"
+#include "engine/physics/collision_kinds/collision_kind_hashes.h"
+#include "engine/physics/collision_kinds/collision_placeable_object.h"
 #include "engine/physics/physics_kinds/phys_impulse.h"
 #include "engine/physics/rigid/phys_entity.h"
 #include "engine/physics/rigid/phys_joint.h"
@@ -61,6 +65,8 @@ CPhysSceneObject::CPhysSceneObject(qhgl::CPhysScene* scene, qhgl::CCollisionWorl
 CPhysSceneObject::~CPhysSceneObject() {
     if (m_allocator != nullptr) {
         m_allocator->Free(m_commands);
+        m_allocator->Free(m_instances);
+        m_allocator->Free(m_listeners);
     }
 }
 
@@ -279,6 +285,167 @@ void CPhysSceneObject::ProcessCommands(CEngine* engine) {
 }
 
 // ---- forwarding ----
+
+namespace {
+
+qhgl::CCollisionObject* ShapeOf(qhgl::CPhysEntity* body) {
+    return body != nullptr ? body->GetShape() : nullptr;
+}
+
+} // namespace
+
+bool CPhysSceneObject::GroupListJoin(u32 list, qhgl::CPhysEntity* body, u32 role) {
+    qhgl::CCollisionObject* shape = ShapeOf(body);
+    return m_collisionWorld != nullptr && shape != nullptr && m_collisionWorld->JoinSide(list, shape, role);
+}
+
+bool CPhysSceneObject::GroupListJoinKind1(u32 list, qhgl::CPhysEntity* body) {
+    qhgl::CCollisionObject* shape = ShapeOf(body);
+    return m_collisionWorld != nullptr && shape != nullptr && m_collisionWorld->JoinAllPairs(list, shape);
+}
+
+bool CPhysSceneObject::GroupListJoinKind2(u32 list, qhgl::CPhysEntity* body) {
+    qhgl::CCollisionObject* shape = ShapeOf(body);
+    return m_collisionWorld != nullptr && shape != nullptr && m_collisionWorld->JoinExclusive(list, shape);
+}
+
+bool CPhysSceneObject::GroupListSetGroup(u32 list, u32 group, u32 role) {
+    return m_collisionWorld != nullptr && m_collisionWorld->AddSideGroupNumber(list, group, role);
+}
+
+bool CPhysSceneObject::GroupListSetGroupKind1(u32 list, u32 group) {
+    return m_collisionWorld != nullptr && m_collisionWorld->AddAllPairsGroupNumber(list, group);
+}
+
+bool CPhysSceneObject::GroupListSetGroupKind2(u32 list, u32 group) {
+    return m_collisionWorld != nullptr && m_collisionWorld->AddExclusiveGroupNumber(list, group);
+}
+
+bool CPhysSceneObject::GroupListLeave(u32 list, qhgl::CPhysEntity* body) {
+    qhgl::CCollisionObject* shape = ShapeOf(body);
+    return m_collisionWorld != nullptr && shape != nullptr && m_collisionWorld->LeaveGroupList(list, shape);
+}
+
+bool CPhysSceneObject::GroupListLeaveAll(qhgl::CPhysEntity* body) {
+    qhgl::CCollisionObject* shape = ShapeOf(body);
+    return m_collisionWorld != nullptr && shape != nullptr &&
+           m_collisionWorld->LeaveMatchingGroupLists(shape);
+}
+
+bool CPhysSceneObject::GroupListClearGroup(u32 list, u32 group) {
+    return m_collisionWorld != nullptr && m_collisionWorld->RemoveGroupNumber(list, group);
+}
+
+bool CPhysSceneObject::GroupListQuery(u32 list) const {
+    return m_collisionWorld != nullptr && m_collisionWorld->IsGroupListUsed(list);
+}
+
+namespace {
+
+// The engine collision object of a framework object of the "Collision" kind or one derived from it.
+qhgl::CCollisionObject* EngineObjectOf(CEngine* engine, CObject* object) {
+    if (object == nullptr || object->m_typeInfo == nullptr || object->m_instance == nullptr ||
+        !IsOrIsKindOf(object->m_typeInfo, engine, kCollisionTypeHash)) {
+        return nullptr;
+    }
+    return static_cast<CCollisionPlaceableObject*>(object->m_instance)->m_engineObject;
+}
+
+} // namespace
+
+bool CPhysSceneObject::AddCollisionObject(CEngine* engine, CObject* object) {
+    qhgl::CCollisionObject* e = EngineObjectOf(engine, object);
+    return m_collisionWorld != nullptr && e != nullptr && m_collisionWorld->AddObject(e);
+}
+
+void CPhysSceneObject::RemoveCollisionObject(CEngine* engine, CObject* object) {
+    qhgl::CCollisionObject* e = EngineObjectOf(engine, object);
+    if (m_collisionWorld != nullptr && e != nullptr && m_collisionWorld->ContainsObject(e)) {
+        m_collisionWorld->RemoveObject(e);
+    }
+}
+
+bool CPhysSceneObject::AddInstance(void* instance) {
+    qhgl::SpinLockAcquireBits(&m_lockWord, kPhysSceneQueueLock);
+    bool ok = true;
+    bool listed = false;
+    for (u32 i = 0; i < m_instanceCount && !listed; ++i) {
+        listed = m_instances[i] == instance;
+    }
+    if (!listed) {
+        if (m_instanceCount == m_instanceCapacity) {
+            const u32 capacity = m_instanceCapacity + static_cast<u32>(kCommandBlock);
+            const qhgl::AllocationTag tag(kFrameworkAllocationCategory);
+            void* grown =
+                m_allocator != nullptr
+                    ? m_allocator->ReallocateAligned(m_instances, capacity * sizeof(void*), 16, &tag)
+                    : nullptr;
+            ok = grown != nullptr;
+            if (ok) {
+                m_instances = static_cast<void**>(grown);
+                m_instanceCapacity = capacity;
+            }
+        }
+        if (ok) {
+            m_instances[m_instanceCount++] = instance;
+        }
+    }
+    qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneQueueLock);
+    return ok;
+}
+
+void CPhysSceneObject::RemoveInstance(void* instance) {
+    qhgl::SpinLockAcquireBits(&m_lockWord, kPhysSceneQueueLock);
+    for (u32 i = 0; i < m_instanceCount; ++i) {
+        if (m_instances[i] == instance) {
+            std::memmove(static_cast<void*>(&m_instances[i]), &m_instances[i + 1],
+                         static_cast<size_t>(m_instanceCount - i - 1) * sizeof(void*));
+            --m_instanceCount;
+            break;
+        }
+    }
+    qhgl::SpinLockReleaseBits(&m_lockWord, kPhysSceneQueueLock);
+}
+
+qhgl::s32 CPhysSceneObject::AddFrameListener(IPhysFrameListener* listener) {
+    for (u32 i = 0; i < m_listenerCount; ++i) {
+        if (m_listeners[i] == listener) {
+            return static_cast<qhgl::s32>(i);
+        }
+    }
+    // One element more each time, the old array given back.
+    const qhgl::AllocationTag tag(kFrameworkAllocationCategory);
+    auto* grown = m_allocator != nullptr
+                      ? static_cast<IPhysFrameListener**>(m_allocator->AllocateAligned(
+                            static_cast<u64>(m_listenerCount + 1) * sizeof(IPhysFrameListener*), 16, &tag))
+                      : nullptr;
+    if (grown == nullptr) {
+        return -1;
+    }
+    if (m_listenerCount != 0) {
+        std::memcpy(static_cast<void*>(grown), m_listeners, m_listenerCount * sizeof(IPhysFrameListener*));
+    }
+    m_allocator->Free(m_listeners);
+    m_listeners = grown;
+    m_listeners[m_listenerCount] = listener;
+    return static_cast<qhgl::s32>(m_listenerCount++);
+}
+
+void CPhysSceneObject::ClearFrameListeners() {
+    if (m_allocator != nullptr) {
+        m_allocator->Free(m_listeners);
+    }
+    m_listeners = nullptr;
+    m_listenerCount = 0;
+}
+
+void CPhysSceneObject::NotifyFrameListeners(u64 a, u64 b) {
+    for (u32 i = 0; i < m_listenerCount; ++i) {
+        if (m_listeners[i] != nullptr) {
+            m_listeners[i]->OnPhysicsFrame(a, listenerBase + b - listenerOffset);
+        }
+    }
+}
 
 qhgl::CPhysEntity* CPhysSceneObject::CreateRigidBody(const qhgl::S_PHYS_ENTITY_DESC& description) {
     if (m_physScene == nullptr) {

@@ -22,7 +22,8 @@ class ITaskGroup;
 
 namespace wexo {
 class CEngine;
-}
+class CObject;
+} // namespace wexo
 
 namespace wexo::impl_qhgl {
 
@@ -71,6 +72,13 @@ static_assert(sizeof(PhysSceneCommand) == 16);
 
 class CPhysSceneObject;
 class CPhysPlaceableImpulseObject;
+
+// A placeable told about each physics frame (the model placeables implement it).
+class IPhysFrameListener {
+public:
+    virtual ~IPhysFrameListener() = default;
+    virtual void OnPhysicsFrame(u64 a, u64 b) = 0;
+};
 
 // Runs the commands whose objects belong to other kinds (building rigid-body and joint placeables, the
 // model placeables' attachments); answers true when the command completed, false for "not yet".
@@ -127,6 +135,41 @@ public:
     // A joint of `type` (the rigid-body scene's joint types); null on failure or refusal.
     qhgl::CPhysJoint* CreateJoint(qhgl::s32 type, const qhgl::S_PHYS_JOINT_DESC& description);
     void DestroyJoint(qhgl::CPhysJoint* joint);
+
+    // ---- group lists of the collision world (a body stands for its shape) ----
+    // Mode 0 lists are two-sided (the role is the side), mode 1 lists report all pairs, mode 2 lists are
+    // exclusive; each operation answers false for a list of another mode.
+    bool GroupListJoin(u32 list, qhgl::CPhysEntity* body, u32 role);
+    bool GroupListJoinKind1(u32 list, qhgl::CPhysEntity* body);
+    bool GroupListJoinKind2(u32 list, qhgl::CPhysEntity* body);
+    bool GroupListSetGroup(u32 list, u32 group, u32 role);
+    bool GroupListSetGroupKind1(u32 list, u32 group);
+    bool GroupListSetGroupKind2(u32 list, u32 group);
+    bool GroupListLeave(u32 list, qhgl::CPhysEntity* body);
+    bool GroupListLeaveAll(qhgl::CPhysEntity* body);
+    bool GroupListRemoveFromAll(qhgl::CPhysEntity* body) { return GroupListLeaveAll(body); }
+    bool GroupListClearGroup(u32 list, u32 group);
+    bool GroupListQuery(u32 list) const;
+
+    // A framework object of the "Collision" kind (or one derived from it) joins or leaves the world with its
+    // engine collision object; false for other objects or when the world refuses it.
+    bool AddCollisionObject(CEngine* engine, CObject* object);
+    void RemoveCollisionObject(CEngine* engine, CObject* object);
+
+    // ---- instances and frame listeners ----
+    // Lists an instance once; false when the list cannot grow.
+    bool AddInstance(void* instance);
+    void RemoveInstance(void* instance);
+    u32 GetInstanceCount() const { return m_instanceCount; }
+    void* GetInstance(u32 index) const { return index < m_instanceCount ? m_instances[index] : nullptr; }
+    // The listener's slot (its existing one when listed already); -1 when the list cannot grow.
+    qhgl::s32 AddFrameListener(IPhysFrameListener* listener);
+    void ClearFrameListeners();
+    // Calls every listener with a and listenerBase + b - listenerOffset.
+    void NotifyFrameListeners(u64 a, u64 b);
+    u32 GetFrameListenerCount() const { return m_listenerCount; }
+    u64 listenerBase = 0;
+    u64 listenerOffset = 0;
     // The body whose collision object a ray (start, direction) of length 5000 hits first; false and null
     // without a hit or when the object belongs to no body.
     bool FindBodyByRay(const qhgl::S_VECTOR4& origin, const qhgl::S_VECTOR4& direction,
@@ -164,6 +207,11 @@ private:
     CPhysPlaceableImpulseObject* m_pendingImpulse = nullptr;
     u32 m_lockWord = 0;
     u32 m_stepLock = 0;
+    void** m_instances = nullptr;
+    u32 m_instanceCount = 0;
+    u32 m_instanceCapacity = 0;
+    IPhysFrameListener** m_listeners = nullptr;
+    u32 m_listenerCount = 0;
     PhysSceneCommand* m_commands = nullptr;
     u32 m_commandCount = 0;
     u64 m_commandCapacity = 0;

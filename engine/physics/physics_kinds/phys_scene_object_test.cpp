@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/framework/object.h"
 #include "engine/framework/task_scheduler.h"
 #include "engine/physics/collision/collision_test_support.h"
 #include "engine/physics/physics_kinds/phys_scene_step_task.h"
@@ -274,6 +275,82 @@ TEST_F(PhysSceneObjectTest, ARayFindsTheBodyOfTheObjectItHits) {
     m_world->RemoveObject(loose);
     ball->Release();
     loose->Release();
+}
+
+// Bodies stand for their shapes in the world's group lists; each list mode has its own operations.
+TEST_F(PhysSceneObjectTest, GroupListsByMode) {
+    CPhysSceneObject& scene = Object();
+    qhgl::CCollisionObject* ball = Sphere(S_VECTOR4{0, 0, 10, 1}, 1.0f);
+    qhgl::CPhysEntity* body = scene.CreateRigidBody(BodyDesc(ball));
+    ASSERT_NE(body, nullptr);
+    ball->Release();
+    EXPECT_TRUE(m_world->ContainsObject(body->GetShape()));
+    qhgl::S_COLLISION_GROUP_DESC twoSided;
+    twoSided.type = qhgl::E_COLLISION_GROUP_TWO_SIDED;
+    qhgl::S_COLLISION_GROUP_DESC allPairs;
+    allPairs.type = qhgl::E_COLLISION_GROUP_ALL_PAIRS;
+    const qhgl::s32 side = m_world->CreateGroupList(&twoSided, nullptr);
+    const qhgl::s32 all = m_world->CreateGroupList(&allPairs, nullptr);
+    ASSERT_GE(side, 0);
+    ASSERT_GE(all, 0);
+    EXPECT_TRUE(scene.GroupListQuery(static_cast<u32>(side)));
+    EXPECT_FALSE(scene.GroupListQuery(30));
+    EXPECT_TRUE(scene.GroupListJoin(static_cast<u32>(side), body, 1));
+    EXPECT_FALSE(scene.GroupListJoinKind1(static_cast<u32>(side), body)); // wrong mode
+    EXPECT_TRUE(scene.GroupListJoinKind1(static_cast<u32>(all), body));
+    EXPECT_FALSE(scene.GroupListJoinKind2(static_cast<u32>(all), body));
+    EXPECT_TRUE(scene.GroupListLeave(static_cast<u32>(side), body));
+    EXPECT_TRUE(scene.GroupListSetGroupKind1(static_cast<u32>(all), 3));
+    EXPECT_FALSE(scene.GroupListSetGroup(static_cast<u32>(all), 3, 0));
+    EXPECT_TRUE(scene.GroupListClearGroup(static_cast<u32>(all), 3));
+    EXPECT_FALSE(scene.GroupListJoin(static_cast<u32>(side), nullptr, 0));
+    scene.GroupListRemoveFromAll(body);
+    // A plain framework object is no collision object.
+    CObject plain;
+    EXPECT_FALSE(scene.AddCollisionObject(nullptr, &plain));
+    scene.DestroyRigidBody(body);
+    EXPECT_EQ(m_world->GetObjectCount(), 0u);
+}
+
+struct CountingListener final : IPhysFrameListener {
+    void OnPhysicsFrame(u64 a, u64 b) override {
+        lastA = a;
+        lastB = b;
+        ++calls;
+    }
+    u64 lastA = 0;
+    u64 lastB = 0;
+    int calls = 0;
+};
+
+TEST_F(PhysSceneObjectTest, InstancesAndFrameListeners) {
+    CPhysSceneObject& scene = Object();
+    int a = 0;
+    int b = 0;
+    EXPECT_TRUE(scene.AddInstance(&a));
+    EXPECT_TRUE(scene.AddInstance(&b));
+    EXPECT_TRUE(scene.AddInstance(&a)); // listed once
+    EXPECT_EQ(scene.GetInstanceCount(), 2u);
+    scene.RemoveInstance(&a);
+    EXPECT_EQ(scene.GetInstance(0), &b);
+    scene.RemoveInstance(&a);
+    EXPECT_EQ(scene.GetInstanceCount(), 1u);
+
+    CountingListener first;
+    CountingListener second;
+    EXPECT_EQ(scene.AddFrameListener(&first), 0);
+    EXPECT_EQ(scene.AddFrameListener(&second), 1);
+    EXPECT_EQ(scene.AddFrameListener(&first), 0);
+    scene.listenerBase = 100;
+    scene.listenerOffset = 40;
+    scene.NotifyFrameListeners(7, 50);
+    EXPECT_EQ(second.lastA, 7u);
+    EXPECT_EQ(second.lastB, 110u);
+    EXPECT_EQ(first.calls, 1);
+    scene.ClearFrameListeners();
+    EXPECT_EQ(scene.GetFrameListenerCount(), 0u);
+    scene.NotifyFrameListeners(1, 1);
+    EXPECT_EQ(first.calls, 1);
 }
 
 } // namespace
