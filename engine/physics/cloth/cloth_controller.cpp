@@ -454,20 +454,19 @@ void CClothController::BuildColliderSteps(S_CLOTH_COLLIDER_STEP* records, float 
     Enter();
     for (u32 i = 0; i < m_colliderCount; ++i) {
         S_CLOTH_COLLIDER& collider = m_colliders[i];
-        S_MATRIX joint = MatrixIdentity();
         const S_MATRIX* address = nullptr;
         if (record != nullptr && record->colliderMatrixAddress != nullptr && i < record->colliderCount) {
             address = record->colliderMatrixAddress[i];
         }
-        if (address != nullptr) {
-            joint = *address;
-        } else if (collider.model != nullptr) {
-            collider.model->GetJointMatrix(collider.shape->joint, &joint);
-        }
-        const S_MATRIX shapeWorld = MatrixMultiply(collider.shape->local, &joint);
         S_CLOTH_COLLIDER_STATE state{collider.matrix, collider.shape->dimensions, collider.enabled != 0};
-        InitColliderStep(&state, steps, duration, &m_rootInverse, &shapeWorld, collider.shape->kind,
-                         &records[i]);
+        if (address != nullptr) {
+            const S_MATRIX shapeWorld = MatrixMultiply(collider.shape->local, address);
+            InitColliderStep(&state, steps, duration, &m_rootInverse, &shapeWorld, collider.shape->kind,
+                             &records[i]);
+        } else {
+            InitColliderStepFromModel(&state, steps, duration, &m_rootInverse, collider.model, collider.shape,
+                                      &records[i]);
+        }
         collider.matrix = state.matrix;
     }
     Leave();
@@ -545,6 +544,34 @@ void CClothController::SetForceCallback(ClothForceCallback callback, u64 userDat
         m_flags |= kClothForceCallback;
     } else {
         m_flags &= ~kClothForceCallback;
+    }
+    Leave();
+}
+
+void CClothController::SetSecondModelData(const S_CLOTH_MODEL_PARTS* secondModelData) {
+    if (secondModelData == m_secondModelData) {
+        return;
+    }
+    m_secondModelData = secondModelData;
+    ChangeFlags(kClothResetPending, 0);
+    Rebind();
+}
+
+void CClothController::RefreshShapeColliders(const S_CLOTH_SHAPE_RECORD* oldShape,
+                                             const S_CLOTH_SHAPE_RECORD* newShape) {
+    if (oldShape == nullptr || newShape == nullptr) {
+        return;
+    }
+    Enter();
+    for (u32 i = 0; i < m_colliderCount; ++i) {
+        S_CLOTH_COLLIDER& collider = m_colliders[i];
+        if (collider.shape != oldShape) {
+            continue;
+        }
+        S_CLOTH_COLLIDER_STATE state{collider.matrix, oldShape->dimensions, collider.enabled != 0};
+        RebaseCollider(&state, &oldShape->local, oldShape->kind, &newShape->local);
+        collider.matrix = state.matrix;
+        collider.shape = newShape;
     }
     Leave();
 }

@@ -120,6 +120,11 @@ public:
     // Binds the model data the part mask and the group operations read (null: none), and the second
     // model's, which joints with bit 31 name; then `Rebind`.
     void SetModelData(const S_CLOTH_MODEL_PARTS* modelData, const S_CLOTH_MODEL_PARTS* secondModelData);
+    // A new second model asks for a rebuild and binds again; the same one changes nothing.
+    void SetSecondModelData(const S_CLOTH_MODEL_PARTS* secondModelData);
+    // The colliders of `oldShape` move over to `newShape`, their matrices re-expressed so that the next
+    // sweep starts where the old shape stood.
+    void RefreshShapeColliders(const S_CLOTH_SHAPE_RECORD* oldShape, const S_CLOTH_SHAPE_RECORD* newShape);
     // Stores the group index list (indexes into the model data's group table; outside data, an index past
     // the table is skipped) and adds the shapes of every listed group whose id is 1 with the model object.
     // False when memory ran out.

@@ -236,5 +236,50 @@ TEST(ClothControllerTest, ColliderStepsFollowTheJointIntoTheRootFrame) {
     EXPECT_FLOAT_EQ(controller.GetColliders()[0].matrix.r[3].x, 5.0f);
 }
 
+TEST(ClothControllerTest, RefreshedShapesRebaseTheirColliders) {
+    test::CTestAllocator allocator;
+    CFakeModel model(2);
+    CClothController controller(&allocator, &model, 0, false);
+    controller.ChangeFlags(0, kClothResetPending);
+    model.matrices[0].r[3] = S_VECTOR4{10.0f, 0.0f, 0.0f, 1.0f};
+    controller.ResetRoot(nullptr);
+    S_CLOTH_SHAPE_RECORD oldShape = Shape(1, 1.0f);
+    S_CLOTH_SHAPE_RECORD newShape = Shape(1, 3.0f);
+    S_CLOTH_SHAPE_RECORD other = Shape(1, 0.0f);
+    ASSERT_NE(controller.AddCollider(&oldShape, &model), nullptr);
+    ASSERT_NE(controller.AddCollider(&other, &model), nullptr);
+    model.matrices[1].r[3] = S_VECTOR4{14.0f, 2.0f, 0.0f, 1.0f};
+    S_CLOTH_COLLIDER_STEP records[2]{};
+    controller.BuildColliderSteps(records, 1.0f / 30.0f, 2, nullptr);
+    const float otherX = controller.GetColliders()[1].matrix.r[3].x;
+    // New local x inverse(old local) x matrix: 3 - 1 + 5.
+    controller.RefreshShapeColliders(&oldShape, &newShape);
+    EXPECT_FLOAT_EQ(controller.GetColliders()[0].matrix.r[3].x, 7.0f);
+    EXPECT_EQ(controller.GetColliders()[0].shape, &newShape);
+    EXPECT_FLOAT_EQ(controller.GetColliders()[1].matrix.r[3].x, otherX);
+
+    // A new second model asks for a rebuild; the same one again does not.
+    S_CLOTH_MODEL_PARTS second{};
+    controller.SetSecondModelData(&second);
+    EXPECT_NE(controller.GetFlags() & kClothResetPending, 0u);
+    controller.ChangeFlags(0, kClothResetPending);
+    controller.SetSecondModelData(&second);
+    EXPECT_EQ(controller.GetFlags() & kClothResetPending, 0u);
+}
+
+TEST(ClothControllerTest, FrameFromAxesKeepsZAndTheTranslation) {
+    S_MATRIX m = MatrixIdentity();
+    m.r[1] = S_VECTOR4{0.0f, 2.0f, 0.5f, 0.0f}; // sheared and scaled
+    m.r[2] = S_VECTOR4{0.0f, 0.0f, 3.0f, 0.0f};
+    m.r[3] = S_VECTOR4{4.0f, 5.0f, 6.0f, 0.0f};
+    FrameFromAxes(&m);
+    EXPECT_FLOAT_EQ(m.r[2].z, 1.0f);
+    EXPECT_FLOAT_EQ(m.r[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(m.r[1].y, 1.0f);
+    EXPECT_FLOAT_EQ(m.r[1].z, 0.0f);
+    EXPECT_FLOAT_EQ(m.r[3].x, 4.0f);
+    EXPECT_FLOAT_EQ(m.r[3].w, 1.0f);
+}
+
 } // namespace
 } // namespace qhgl

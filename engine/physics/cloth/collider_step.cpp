@@ -11,9 +11,19 @@ namespace {
 
 constexpr float kZeroLength = 1.1920929e-05f;
 
+S_MATRIX InverseAffineOrIdentity(const S_MATRIX& m) {
+    S_MATRIX out = MatrixIdentity();
+    if (!MatrixInverseAffine(&out, &m)) {
+        out = MatrixIdentity();
+    }
+    return out;
+}
+
+} // namespace
+
 // Rows 0 and 1 rebuilt from row 2 (kept, normalised) and row 1, so a sheared or scaled frame becomes a
 // rotation; the translation row is kept with w 1.
-void OrthonormaliseFromZ(S_MATRIX* m) {
+void FrameFromAxes(S_MATRIX* m) {
     S_VECTOR4 z = m->r[2];
     z.w = 0.0f;
     const float zl = Vector3Length(z);
@@ -36,20 +46,10 @@ void OrthonormaliseFromZ(S_MATRIX* m) {
     m->r[3].w = 1.0f;
 }
 
-S_MATRIX InverseAffineOrIdentity(const S_MATRIX& m) {
-    S_MATRIX out = MatrixIdentity();
-    if (!MatrixInverseAffine(&out, &m)) {
-        out = MatrixIdentity();
-    }
-    return out;
-}
-
-} // namespace
-
 S_MATRIX* StepRotation(S_MATRIX* out, const S_MATRIX* relative, u32 steps, float inverseSteps) {
     S_MATRIX r = *relative;
     r.r[3] = S_VECTOR4{0.0f, 0.0f, 0.0f, 1.0f};
-    OrthonormaliseFromZ(&r);
+    FrameFromAxes(&r);
     S_QUATERNION q;
     QuaternionFromMatrix(&q, &r);
     const float b = q.x * q.x + q.y * q.y + q.z * q.z;
@@ -89,7 +89,7 @@ void InitColliderStep(S_CLOTH_COLLIDER_STATE* collider, u32 steps, float duratio
     record->dimensions = collider->dimensions;
     S_MATRIX c = MatrixMultiply(*shapeWorld, rootInverse);
     if (shapeKind == kClothColliderOrthonormal) {
-        OrthonormaliseFromZ(&c);
+        FrameFromAxes(&c);
     }
     if (collider->enabled && steps > 0) {
         record->rate = static_cast<float>(steps) / duration;
@@ -114,6 +114,16 @@ void InitColliderStep(S_CLOTH_COLLIDER_STATE* collider, u32 steps, float duratio
         record->rate = -1.0f;
     }
     collider->matrix = c;
+}
+
+void InitColliderStepFromModel(S_CLOTH_COLLIDER_STATE* collider, u32 steps, float duration,
+                               const S_MATRIX* rootInverse, const IModelAttachment* model,
+                               const S_CLOTH_SHAPE_RECORD* shape, S_CLOTH_COLLIDER_STEP* record) {
+    S_MATRIX shapeWorld = shape->local;
+    if (model != nullptr) {
+        model->MultiplyByJointMatrix(shape->joint, &shape->local, &shapeWorld);
+    }
+    InitColliderStep(collider, steps, duration, rootInverse, &shapeWorld, shape->kind, record);
 }
 
 void AdvanceColliderStep(S_CLOTH_COLLIDER_STEP* record) {

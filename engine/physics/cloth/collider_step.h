@@ -4,6 +4,7 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
+#include "engine/physics/cloth/model_attachment.h"
 
 namespace qhgl {
 
@@ -51,6 +52,16 @@ S_MATRIX* StepRotation(S_MATRIX* out, const S_MATRIX* relative, u32 steps, float
 void InitColliderStep(S_CLOTH_COLLIDER_STATE* collider, u32 steps, float duration,
                       const S_MATRIX* rootInverse, const S_MATRIX* shapeWorld, u32 shapeKind,
                       S_CLOTH_COLLIDER_STEP* record);
+
+// The same with the shape's world transform from the model object: its local transform times the joint's
+// world matrix (the local transform alone without a model object).
+void InitColliderStepFromModel(S_CLOTH_COLLIDER_STATE* collider, u32 steps, float duration,
+                               const S_MATRIX* rootInverse, const IModelAttachment* model,
+                               const S_CLOTH_SHAPE_RECORD* shape, S_CLOTH_COLLIDER_STEP* record);
+
+// Rows 0 and 1 rebuilt from row 2 (kept, normalised) and row 1, so a sheared or scaled frame becomes a
+// rotation; the translation row is kept with w 1.
+void FrameFromAxes(S_MATRIX* m);
 
 // Moves the record one sub-step on: the other block becomes current with the rotation and translation of
 // one step added, or exactly `target` at the last step.
