@@ -384,14 +384,12 @@ void CClothControllerSet::ResetRoots() {
 }
 
 void CClothControllerSet::RefreshSecondModelData() {
-    const S_CLOTH_MODEL_PARTS* parts = m_source->modelData != nullptr ? &m_source->modelData->parts : nullptr;
     const S_CLOTH_MODEL_PARTS* second = SecondParts(m_source);
-    ForEach([&](CClothController& c) { c.SetModelData(parts, second); });
+    ForEach([&](CClothController& c) { c.SetSecondModelData(second); });
 }
 
 void CClothControllerSet::ClearSecondModelData() {
-    const S_CLOTH_MODEL_PARTS* parts = m_source->modelData != nullptr ? &m_source->modelData->parts : nullptr;
-    ForEach([&](CClothController& c) { c.SetModelData(parts, nullptr); });
+    ForEach([&](CClothController& c) { c.SetSecondModelData(nullptr); });
 }
 
 void CClothControllerSet::UpdatePart(float dt) {
