@@ -63,8 +63,9 @@ EClothBuildError CheckParam(const S_CLOTH_NODE_PARAM& p) {
     if (!(rate > 0.0) || !std::isfinite(rate) || rate > 100000.0) {
         return EClothBuildError::BadRate;
     }
-    const float numbers[] = {p.gravityScale, p.airDrag,    p.surfaceDrag,    p.maxStretch,     p.contactSlide,
-                             p.settleTime,   p.settleStep, p.chainStiffness, p.windAttenuation};
+    const float numbers[] = {p.gravityScale,    p.airDrag,    p.surfaceDrag, p.maxStretch,
+                             p.contactSlide,    p.settleTime, p.settleStep,  p.chainStiffness,
+                             p.windAttenuation, p.rowBend,    p.columnBend,  p.quadShear};
     for (const float f : numbers) {
         if (!Finite(f)) {
             return EClothBuildError::BadNumber;
@@ -72,6 +73,11 @@ EClothBuildError CheckParam(const S_CLOTH_NODE_PARAM& p) {
     }
     if (p.settleTime > 0.0f && !(p.settleStep > 0.0f && p.settleTime / p.settleStep <= kMaxSettleCalls)) {
         return EClothBuildError::BadNumber;
+    }
+    for (u32 i = 0; p.skins != nullptr && i < p.fixedCount; ++i) {
+        if (!FiniteVector(p.skins[i].normal)) {
+            return EClothBuildError::BadNumber;
+        }
     }
     const s32 n = static_cast<s32>(p.nodeCount);
     for (u32 i = 0; i < p.nodeCount; ++i) {
@@ -405,13 +411,34 @@ EClothBuildError CClothNodeController::Build(const S_CLOTH_NODE_PARAM& p) {
         if (chainError != EClothBuildError::None) {
             return chainError;
         }
+        const S_CLOTH_CONSTRAINT_COUNTS counts = CountConstraints(p);
+        m_springs.reserve(counts.springs);
+        m_quads.reserve(counts.quads);
+        m_aligns.reserve(counts.aligns);
+        m_restNormals.assign(p.fixedCount, S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f});
+        for (u32 j = 0; p.skins != nullptr && j < p.fixedCount; ++j) {
+            m_restNormals[j] = S_VECTOR4{p.skins[j].normal.x, p.skins[j].normal.y, p.skins[j].normal.z, 0.0f};
+        }
         for (u32 i = p.fixedCount; i < n; ++i) {
             const S_CLOTH_NODE_LINK& l = p.links[i];
             if (p.rowBend > 0.0f && l.rowPrev >= 0 && l.rowNext >= 0) {
-                AddBendSpring(l.rowPrev, l.rowNext, static_cast<s32>(i), p.rowBend * 4900.0f);
+                InitBendSpring(l.rowPrev, l.rowNext, static_cast<s32>(i), p.rowBend * 4900.0f);
             }
             if (p.columnBend > 0.0f && l.parent >= 0 && l.child >= 0) {
-                AddBendSpring(l.parent, l.child, static_cast<s32>(i), p.columnBend * 4900.0f);
+                InitBendSpring(l.parent, l.child, static_cast<s32>(i), p.columnBend * 4900.0f);
+            }
+            if (p.quadShear > 0.0f) {
+                AddQuadSpring(static_cast<s32>(i), p.quadShear * 4900.0f);
+            }
+        }
+        for (u32 j = 0; p.alignFixedEdges != 0 && j < p.fixedCount; ++j) {
+            const S_CLOTH_NODE_LINK& l = p.links[j];
+            const s32 node = static_cast<s32>(j);
+            if (p.columnBend > 0.0f) {
+                AddAlignSpring(node, l.rowPrev, l.rowNext, l.parent, l.child, p.columnBend * 4900.0f);
+            }
+            if (p.rowBend > 0.0f) {
+                AddAlignSpring(node, l.parent, l.child, l.rowNext, l.rowPrev, p.rowBend * 4900.0f);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -421,7 +448,7 @@ EClothBuildError CClothNodeController::Build(const S_CLOTH_NODE_PARAM& p) {
     return EClothBuildError::None;
 }
 
-void CClothNodeController::AddBendSpring(s32 a, s32 b, s32 mid, float stiffness) {
+void CClothNodeController::InitBendSpring(s32 a, s32 b, s32 mid, float stiffness) {
     const float l = Vector3Length(Sub3(m_rest[b], m_rest[a]));
     const float path =
         Vector3Length(Sub3(m_rest[mid], m_rest[a])) + Vector3Length(Sub3(m_rest[b], m_rest[mid]));
@@ -432,6 +459,124 @@ void CClothNodeController::AddBendSpring(s32 a, s32 b, s32 mid, float stiffness)
     const float k = stiffness * l / (path * path);
     m_springs.push_back(S_CLOTH_BEND_SPRING{static_cast<s16>(a), static_cast<s16>(b), static_cast<s16>(mid),
                                             k, std::sqrt(2.0f * k)});
+}
+
+S_CLOTH_CONSTRAINT_COUNTS CountConstraints(const S_CLOTH_NODE_PARAM& p) {
+    S_CLOTH_CONSTRAINT_COUNTS counts{0, 0, 0};
+    const s32 fixed = static_cast<s32>(p.fixedCount);
+    for (u32 i = 0; p.links != nullptr && i < p.nodeCount; ++i) {
+        const S_CLOTH_NODE_LINK& l = p.links[i];
+        if (p.rowBend != 0.0f && l.rowPrev >= 0 && l.rowNext >= 0 &&
+            (l.rowPrev > fixed || l.rowNext > fixed)) {
+            ++counts.springs;
+        }
+        if (p.columnBend != 0.0f && l.parent >= 0 && l.child >= 0 && (l.parent > fixed || l.child > fixed)) {
+            ++counts.springs;
+        }
+        if (p.quadShear != 0.0f && l.rowNext >= 0 && l.child >= 0 && p.links[l.rowNext].child >= 0 &&
+            p.links[l.child].rowNext >= 0) {
+            ++counts.quads;
+        }
+    }
+    if (p.alignFixedEdges != 0) {
+        counts.aligns = (p.rowBend != 0.0f ? p.fixedCount : 0u) + (p.columnBend != 0.0f ? p.fixedCount : 0u);
+    }
+    return counts;
+}
+
+void CClothNodeController::AddQuadSpring(s32 i, float stiffness) {
+    const S_CLOTH_NODE_LINK* l = m_linkRecords.data();
+    const s32 side = l[i].rowNext;
+    const s32 below = l[i].child;
+    if (side < 0 || below < 0) {
+        return;
+    }
+    const s32 d = l[side].child;
+    const s32 e = l[below].rowNext;
+    if (d < 0 || e < 0) {
+        return;
+    }
+    s32 opposite = d;
+    if (d != e && l[d].rowPrev < 0) {
+        // Along the row below until a node hangs from something; the walk is bounded by the node count.
+        opposite = e;
+        for (u32 steps = 0; opposite >= 0 && l[opposite].parent < 0; ++steps) {
+            if (steps >= m_nodeCount) {
+                return;
+            }
+            opposite = l[opposite].rowNext;
+        }
+        if (opposite < 0) {
+            return;
+        }
+    }
+    InitQuadSpring(i, side, below, opposite, stiffness);
+}
+
+void CClothNodeController::InitQuadSpring(s32 origin, s32 side, s32 below, s32 opposite, float stiffness) {
+    const S_VECTOR4* p = m_rest.data();
+    const auto dist = [p](s32 a, s32 b) { return Vector3Length(Sub3(p[a], p[b])); };
+    const float d1 = dist(opposite, origin);
+    const float d2 = dist(below, side);
+    // A cell with a zero diagonal has no shape to hold.
+    if (!(d1 > 0.0f) || !(d2 > 0.0f)) {
+        return;
+    }
+    S_CLOTH_QUAD_SPRING q{};
+    q.origin = static_cast<s16>(origin);
+    q.side = static_cast<s16>(side);
+    q.below = static_cast<s16>(below);
+    q.opposite = static_cast<s16>(opposite);
+    // Each weight turns the two edges at a corner into half of the diagonal that the corner's spring term
+    // estimates, so that a cell at rest feels no force (see docs/cloth.md).
+    const float atOrigin = dist(below, origin) + dist(side, origin);
+    const float atSide = dist(origin, side) + dist(opposite, side);
+    const float atBelow = dist(origin, below) + dist(opposite, below);
+    const float atOpposite = dist(below, opposite) + dist(side, opposite);
+    if (!(atOrigin > 0.0f) || !(atSide > 0.0f) || !(atBelow > 0.0f) || !(atOpposite > 0.0f)) {
+        return;
+    }
+    q.originWeight = 0.5f * d1 / atOrigin;
+    q.oppositeWeight = 0.5f * d1 / atOpposite;
+    q.sideWeight = 0.5f * d2 / atSide;
+    q.belowWeight = 0.5f * d2 / atBelow;
+    q.k = stiffness * std::min(0.5f / d1, 0.5f / d2);
+    q.c = std::sqrt(2.0f * q.k);
+    m_quads.push_back(q);
+}
+
+void CClothNodeController::AddAlignSpring(s32 j, s32 edgeA, s32 edgeB, s32 otherA, s32 otherB,
+                                          float stiffness) {
+    const s32 other = otherB >= 0 ? otherB : otherA;
+    if (other < 0) {
+        return;
+    }
+    if (edgeA < 0) {
+        if (edgeB < 0) {
+            return;
+        }
+        edgeA = j;
+    }
+    if (edgeB < 0) {
+        edgeB = j;
+    }
+    if (other < static_cast<s32>(m_fixedCount)) {
+        return;
+    }
+    const S_VECTOR4 e = Sub3(m_rest[other], m_rest[j]);
+    const float length = Vector3Length(e);
+    if (!(length > 0.0f)) {
+        return;
+    }
+    const S_VECTOR4 n = Cross(e, Sub3(m_rest[edgeB], m_rest[edgeA]));
+    // The record's normal agrees with the fixed node's rest normal.
+    if (Vector3Dot(n, m_restNormals[static_cast<u32>(j)]) < 0.0f) {
+        std::swap(edgeA, edgeB);
+    }
+    const float k = stiffness / length;
+    m_aligns.push_back(S_CLOTH_ALIGN_SPRING{static_cast<s16>(j), static_cast<s16>(other),
+                                            static_cast<s16>(edgeA), static_cast<s16>(edgeB), k,
+                                            std::sqrt(4.0f * k)});
 }
 
 void CClothNodeController::ApplySprings() {
@@ -450,6 +595,45 @@ void CClothNodeController::ApplySprings() {
         f[s.a] = Vector4Add(f[s.a], Vector4Scale(e, force));
         f[s.b] = Vector4Subtract(f[s.b], Vector4Scale(e, force));
     }
+    const auto scaleOf = [this](s32 node) {
+        return stiffnessScale > 0.0f ? NodeStiffnessFactor(node) : 1.0f;
+    };
+    const auto dist = [p](s32 a, s32 b) { return Vector3Length(Sub3(p[a], p[b])); };
+    for (const S_CLOTH_QUAD_SPRING& q : m_quads) {
+        const float scale = scaleOf(q.origin);
+        const float root = stiffnessScale > 0.0f ? std::sqrt(scale) : 1.0f;
+        const float eA = dist(q.below, q.origin);
+        const float eB = dist(q.side, q.origin);
+        const float eC = dist(q.opposite, q.side);
+        const float eD = dist(q.opposite, q.below);
+        const S_VECTOR4 d1 = Sub3(p[q.origin], p[q.opposite]);
+        const float l1 = std::sqrt(Vector3LengthSquared(d1) + 1e-6f);
+        const S_VECTOR4 e1 = Vector4Scale(d1, 1.0f / l1);
+        const float f1 = scale * q.k * ((eD + eC) * q.oppositeWeight + (eB + eA) * q.originWeight - l1) -
+                         root * q.c * Vector3Dot(Sub3(v[q.origin], v[q.opposite]), e1);
+        f[q.origin] = Vector4Add(f[q.origin], Vector4Scale(e1, f1));
+        f[q.opposite] = Vector4Subtract(f[q.opposite], Vector4Scale(e1, f1));
+        const S_VECTOR4 d2 = Sub3(p[q.side], p[q.below]);
+        const float l2 = std::sqrt(Vector3LengthSquared(d2) + 1e-6f);
+        const S_VECTOR4 e2 = Vector4Scale(d2, 1.0f / l2);
+        const float f2 = scale * q.k * ((eC + eB) * q.sideWeight + (eD + eA) * q.belowWeight - l2) -
+                         root * q.c * Vector3Dot(Sub3(v[q.side], v[q.below]), e2);
+        f[q.side] = Vector4Add(f[q.side], Vector4Scale(e2, f2));
+        f[q.below] = Vector4Subtract(f[q.below], Vector4Scale(e2, f2));
+    }
+    for (const S_CLOTH_ALIGN_SPRING& a : m_aligns) {
+        const float scale = scaleOf(a.fixed);
+        const float root = stiffnessScale > 0.0f ? std::sqrt(scale) : 1.0f;
+        const S_VECTOR4 e = Sub3(p[a.other], p[a.fixed]);
+        S_VECTOR4 m = Cross(e, Sub3(p[a.edgeB], p[a.edgeA]));
+        m = Vector4Scale(m, 1.0f / std::sqrt(Vector3LengthSquared(m) + 1e-6f));
+        const S_VECTOR4& normal = m_normals[static_cast<u32>(a.fixed)];
+        const float strength = scale * a.k / std::sqrt(std::fabs(Vector3Dot(m, normal) + 1.0f) + 1e-6f);
+        S_VECTOR4 g = Vector4Scale(Cross(Cross(m, normal), e), strength);
+        g = Vector4Subtract(g, Vector4Scale(Vector4Subtract(v[a.other], v[a.fixed]), root * a.c));
+        f[a.fixed] = Vector4Subtract(f[a.fixed], g);
+        f[a.other] = Vector4Add(f[a.other], g);
+    }
 }
 
 void CClothNodeController::PlaceAtRest() {
@@ -457,6 +641,10 @@ void CClothNodeController::PlaceAtRest() {
         m_current[i] = m_rest[i];
         m_current[i].w = 1.0f;
         m_velocities[i] = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    // The fixed nodes follow the root unturned, so their normals stay the rest normals.
+    for (u32 i = 0; i < m_fixedCount && i < m_restNormals.size(); ++i) {
+        m_normals[i] = m_restNormals[i];
     }
 }
 

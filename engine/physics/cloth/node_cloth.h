@@ -21,6 +21,16 @@ struct S_CLOTH_NODE_LINK {
     float columnRest; // rest length to child
 };
 
+// How a fixed node is skinned: its rest normal, up to four bone-palette joints and their weights.
+struct S_CLOTH_NODE_SKIN {
+    S_VECTOR4 normal;
+    float weights[4];
+    u32 jointCount;
+    u8 joints[4];
+    u8 reserved[8];
+};
+static_assert(sizeof(S_CLOTH_NODE_SKIN) == 48);
+
 // The parameters of one node cloth as the model data gives them; outside data, checked by the build.
 struct S_CLOTH_NODE_PARAM {
     u32 rootJoint;
@@ -48,6 +58,9 @@ struct S_CLOTH_NODE_PARAM {
     const s32* chainStarts;         // columnChainCount, then rowChainCount
     u32 groupCount;                 // collider groups of the model data this cloth collides with
     const s32* groups;              // groupCount indexes into the model data's group table
+    float quadShear;                // stiffness of the quad springs, times 4900 when built
+    u8 alignFixedEdges;             // non-zero: edge alignment springs at the fixed nodes
+    const S_CLOTH_NODE_SKIN* skins; // fixedCount, or null (rest normals unknown: no alignment flip)
 };
 
 // Why a node cloth build was refused.
@@ -64,6 +77,39 @@ enum class EClothBuildError {
     OutOfMemory,
 };
 const char* ClothBuildErrorText(EClothBuildError error);
+
+// Holds a grid cell's two diagonals near the lengths its edges give them.
+struct S_CLOTH_QUAD_SPRING {
+    s16 origin;
+    s16 side;
+    s16 below;
+    s16 opposite;
+    float originWeight;
+    float sideWeight;
+    float belowWeight;
+    float oppositeWeight;
+    float k;
+    float c;
+};
+
+// Turns the edge from a fixed node to its free neighbour so that the local surface follows the fixed
+// node's normal.
+struct S_CLOTH_ALIGN_SPRING {
+    s16 fixed;
+    s16 other;
+    s16 edgeA;
+    s16 edgeB;
+    float k;
+    float c;
+};
+
+// An upper bound on the springs, quads and alignments a node cloth builds from its parameters.
+struct S_CLOTH_CONSTRAINT_COUNTS {
+    u32 springs;
+    u32 quads;
+    u32 aligns;
+};
+S_CLOTH_CONSTRAINT_COUNTS CountConstraints(const S_CLOTH_NODE_PARAM& param);
 
 // Pushes a and b apart until they are as far apart as the path through mid is long.
 struct S_CLOTH_BEND_SPRING {
@@ -133,6 +179,10 @@ public:
     u32 GetNodeCount() const { return m_nodeCount; }
     u32 GetBendSpringCount() const { return static_cast<u32>(m_springs.size()); }
     const S_CLOTH_BEND_SPRING* GetBendSprings() const { return m_springs.data(); }
+    u32 GetQuadSpringCount() const { return static_cast<u32>(m_quads.size()); }
+    const S_CLOTH_QUAD_SPRING* GetQuadSprings() const { return m_quads.data(); }
+    u32 GetAlignSpringCount() const { return static_cast<u32>(m_aligns.size()); }
+    const S_CLOTH_ALIGN_SPRING* GetAlignSprings() const { return m_aligns.data(); }
     const S_VECTOR4* GetPositions() const { return m_current.data(); }
     const S_VECTOR4* GetVelocities() const { return m_velocities.data(); }
     // Times the controller fell back to its rest pose because a step produced a non-finite value.
@@ -170,7 +220,10 @@ private:
     EClothBuildError Build(const S_CLOTH_NODE_PARAM& param);
     void SkinFixedNodes(float dt);
     void CalcFreeNodeNormals();
-    void AddBendSpring(s32 a, s32 b, s32 mid, float stiffness);
+    void InitBendSpring(s32 a, s32 b, s32 mid, float stiffness);
+    void AddQuadSpring(s32 i, float stiffness);
+    void InitQuadSpring(s32 origin, s32 side, s32 below, s32 opposite, float stiffness);
+    void AddAlignSpring(s32 j, s32 edgeA, s32 edgeB, s32 otherA, s32 otherB, float stiffness);
     void ApplySprings();
     u32 PrepareColliders(float duration, u32 steps, const S_CLOTH_FRAME_INPUT* frameInput);
     // One collider phase over the free nodes: contacts cleared, records advanced, capsules tested.
@@ -198,6 +251,9 @@ private:
     std::vector<S_CLOTH_NODE_LINK> m_linkRecords;
     std::vector<S_CLOTH_CHAIN> m_chains;
     std::vector<S_CLOTH_BEND_SPRING> m_springs;
+    std::vector<S_CLOTH_QUAD_SPRING> m_quads;
+    std::vector<S_CLOTH_ALIGN_SPRING> m_aligns;
+    std::vector<S_VECTOR4> m_restNormals; // the fixed nodes' rest normals (zero without skins)
     std::vector<S_CLOTH_CHAIN_LINK> m_links;
     std::vector<S_CLOTH_COLLIDER_STEP> m_colliderSteps;
     std::vector<S_CLOTH_CONTACT> m_contacts;

@@ -441,3 +441,108 @@ TEST(ClothNodeControllerTest, ChainBuildersWalkTheirDirection) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+// A 3 x 3 sheet of side 4 hanging in the x-y plane: row 0 (nodes 0 to 2) fixed, rows below free; node
+// (r, c) = 3r + c, rows along +x, columns down -y.
+struct SheetRig {
+    std::vector<S_VECTOR4> rest;
+    std::vector<S_CLOTH_NODE_LINK> links;
+    std::vector<S_CLOTH_NODE_SKIN> skins;
+    s32 starts[3] = {0, 1, 2};
+    S_CLOTH_NODE_PARAM param{};
+
+    SheetRig() {
+        rest.resize(9);
+        links.assign(9, S_CLOTH_NODE_LINK{-1, -1, -1, -1, 0.0f, 0.0f});
+        for (s32 r = 0; r < 3; ++r) {
+            for (s32 c = 0; c < 3; ++c) {
+                const s32 i = 3 * r + c;
+                rest[i] = S_VECTOR4{4.0f * static_cast<float>(c), -4.0f * static_cast<float>(r), 0.0f, 1.0f};
+                S_CLOTH_NODE_LINK& l = links[i];
+                l.rowPrev = c > 0 ? i - 1 : -1;
+                l.rowNext = c < 2 ? i + 1 : -1;
+                l.parent = r > 0 ? i - 3 : -1;
+                l.child = r < 2 ? i + 3 : -1;
+                l.rowRest = 4.0f;
+                l.columnRest = 4.0f;
+            }
+        }
+        skins.assign(3, S_CLOTH_NODE_SKIN{{0.0f, 0.0f, -1.0f, 0.0f}, {1, 0, 0, 0}, 1, {0, 0, 0, 0}, {}});
+        param.nodeCount = 9;
+        param.fixedCount = 3;
+        param.columnChainCount = 3;
+        param.gravityScale = 1.0f;
+        param.maxStretch = 1.5f;
+        param.rateBase = 60.0f;
+        param.rateSteps = 1;
+        param.chainStiffness = 1.0f;
+        param.rowBend = 1.0f;
+        param.columnBend = 1.0f;
+        param.quadShear = 1.0f;
+        param.alignFixedEdges = 1;
+        param.restPositions = rest.data();
+        param.links = links.data();
+        param.chainStarts = starts;
+        param.skins = skins.data();
+    }
+};
+
+TEST(ClothNodeControllerTest, QuadAndAlignmentSpringsOfASheet) {
+    SheetRig rig;
+    const S_CLOTH_CONSTRAINT_COUNTS counts = CountConstraints(rig.param);
+    EXPECT_EQ(counts.quads, 4u);  // every cell; only those with a free origin are built
+    EXPECT_EQ(counts.aligns, 6u); // three fixed nodes, both directions
+    test::CTestAllocator heap;
+    CClothNodeController* cloth = Build(rig.param, &heap);
+    ASSERT_NE(cloth, nullptr);
+    ASSERT_EQ(cloth->GetQuadSpringCount(), 2u);
+    const S_CLOTH_QUAD_SPRING& q = cloth->GetQuadSprings()[0];
+    EXPECT_EQ(q.origin, 3);
+    EXPECT_EQ(q.side, 4);
+    EXPECT_EQ(q.below, 6);
+    EXPECT_EQ(q.opposite, 7);
+    // A square cell: each corner's two edges give half its diagonal.
+    EXPECT_NEAR(q.originWeight * 8.0f, 0.5f * std::sqrt(32.0f), 1e-5f);
+    EXPECT_NEAR(q.k, 4900.0f * 0.5f / std::sqrt(32.0f), 1e-2f);
+    // Each fixed node aligns with the free node below it; a row end has only its one row neighbour.
+    ASSERT_EQ(cloth->GetAlignSpringCount(), 3u);
+    const S_CLOTH_ALIGN_SPRING& a = cloth->GetAlignSprings()[0];
+    EXPECT_EQ(a.fixed, 0);
+    EXPECT_EQ(a.other, 3);
+    EXPECT_FLOAT_EQ(a.k, 4900.0f / 4.0f);
+    // (other - fixed) x (node 1 - node 0) points along +z, against the rest normal (0, 0, -1): the edge ends
+    // are swapped.
+    EXPECT_EQ(a.edgeA, 1);
+    EXPECT_EQ(a.edgeB, 0);
+    cloth->Release();
+}
+
+TEST(ClothNodeControllerTest, ASheetAtRestWithoutGravityStaysPut) {
+    SheetRig rig;
+    rig.param.gravityScale = 0.0f;
+    test::CTestAllocator heap;
+    CClothNodeController* cloth = Build(rig.param, &heap);
+    ASSERT_NE(cloth, nullptr);
+    RunFor(cloth, 0.5f, 60.0f);
+    for (u32 i = 3; i < 9; ++i) {
+        EXPECT_NEAR(cloth->GetPositions()[i].x, rig.rest[i].x, 1e-3f) << i;
+        EXPECT_NEAR(cloth->GetPositions()[i].y, rig.rest[i].y, 1e-3f) << i;
+        EXPECT_NEAR(cloth->GetPositions()[i].z, 0.0f, 1e-3f) << i;
+    }
+    cloth->Release();
+}
+
+TEST(ClothNodeControllerTest, ANonFiniteSkinNormalIsRefused) {
+    SheetRig rig;
+    rig.skins[1].normal.x = std::numeric_limits<float>::quiet_NaN();
+    test::CTestAllocator heap;
+    EClothBuildError error = EClothBuildError::None;
+    EXPECT_EQ(CClothNodeController::Create(rig.param, &heap, nullptr, false, &error), nullptr);
+    EXPECT_EQ(error, EClothBuildError::BadNumber);
+}
+
+} // namespace
+} // namespace qhgl
