@@ -2,11 +2,14 @@
 #include "engine/physics/physics_kinds/phys_kind_type_info.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <type_traits>
 
+#include "engine/core/debug_log.h"
 #include "engine/core/math/matrix.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
@@ -263,6 +266,48 @@ CPhysSceneObject* SceneOf(CObject* sceneObject) {
 
 } // namespace
 
+const char* DescribePhysKindValueError(EPhysKindValueError error) {
+    switch (error) {
+    case EPhysKindValueError::None:
+        return "none";
+    case EPhysKindValueError::BadNumber:
+        return "non-finite value";
+    case EPhysKindValueError::BadSize:
+        return "size not positive";
+    case EPhysKindValueError::BadMaterial:
+        return "negative mass or inertia";
+    }
+    return "unknown";
+}
+
+EPhysKindValueError CheckBodyValues(const float size[3], bool sphere, const float* floats,
+                                    std::uint32_t count, float mass, const float inertia[3]) {
+    const std::uint32_t sizeCount = sphere ? 1u : 3u;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!std::isfinite(floats[i])) {
+            return EPhysKindValueError::BadNumber;
+        }
+    }
+    for (std::uint32_t i = 0; i < sizeCount; ++i) {
+        if (!std::isfinite(size[i])) {
+            return EPhysKindValueError::BadNumber;
+        }
+    }
+    if (!std::isfinite(mass) || !std::isfinite(inertia[0]) || !std::isfinite(inertia[1]) ||
+        !std::isfinite(inertia[2])) {
+        return EPhysKindValueError::BadNumber;
+    }
+    for (std::uint32_t i = 0; i < sizeCount; ++i) {
+        if (!(size[i] > 0.0f)) {
+            return EPhysKindValueError::BadSize;
+        }
+    }
+    if (mass < 0.0f || inertia[0] < 0.0f || inertia[1] < 0.0f || inertia[2] < 0.0f) {
+        return EPhysKindValueError::BadMaterial;
+    }
+    return EPhysKindValueError::None;
+}
+
 void SetPhysSettings(const S_PHYS_SETTINGS& settings) {
     g_settings[0].store(settings.maxDynamicEntityCount, std::memory_order_relaxed);
     g_settings[1].store(settings.maxKinematicEntityCount, std::memory_order_relaxed);
@@ -497,6 +542,24 @@ S_BODY_VALUES CopyBodyValues(const CPhysKindTypeInfoBase* info, bool sphere, con
     return v;
 }
 
+// Refuses a body whose values cannot make a body; logged once per refusal with its reason.
+bool BodyValuesUsable(const S_BODY_VALUES& v, bool sphere) {
+    const float floats[] = {
+        v.position[0],      v.position[1],        v.position[2],        v.rotation[0],
+        v.rotation[1],      v.rotation[2],        v.rotation[3],        v.localPosition[0],
+        v.localPosition[1], v.localPosition[2],   v.localRotation[0],   v.localRotation[1],
+        v.localRotation[2], v.localRotation[3],   v.velocity[0],        v.velocity[1],
+        v.velocity[2],      v.angularVelocity[0], v.angularVelocity[1], v.angularVelocity[2],
+        v.friction,         v.restitution};
+    const EPhysKindValueError error = CheckBodyValues(v.size, sphere, floats, 22, v.mass, v.inertia);
+    if (error != EPhysKindValueError::None) {
+        qhgl::DebugLog(qhgl::E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "physics",
+                       "rigid body refused: %s", DescribePhysKindValueError(error));
+        return false;
+    }
+    return true;
+}
+
 void CopyThrough(const CPhysKindTypeInfoBase* info, void* const* destinations, const std::uint32_t* sizes,
                  std::uint32_t count, const CParameterList* list) {
     if (list != nullptr) {
@@ -513,6 +576,9 @@ CPhysBoxObjectTypeInfo::CPhysBoxObjectTypeInfo()
 ResultWord CPhysBoxObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object,
                                           const CParameterList* list) {
     const S_BODY_VALUES v = CopyBodyValues(this, false, list, &CopyThrough);
+    if (!BodyValuesUsable(v, false)) {
+        return Fail(engine, object);
+    }
     S_PHYS_BODY_DESCRIPTION* description = MakeBodyDescription(engine, v);
     if (description == nullptr) {
         return Fail(engine, object);
@@ -564,6 +630,9 @@ CPhysSphereObjectTypeInfo::CPhysSphereObjectTypeInfo()
 ResultWord CPhysSphereObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CObject* object,
                                              const CParameterList* list) {
     const S_BODY_VALUES v = CopyBodyValues(this, true, list, &CopyThrough);
+    if (!BodyValuesUsable(v, true)) {
+        return Fail(engine, object);
+    }
     S_PHYS_BODY_DESCRIPTION* description = MakeBodyDescription(engine, v);
     if (description == nullptr) {
         return Fail(engine, object);
@@ -616,6 +685,24 @@ struct S_JOINT_NAMES {
     std::uint32_t side1Hash = 0;
     std::uint32_t sceneHash = 0;
 };
+
+// Joint values come from a stage's properties: a non-finite frame, anchor or limit refuses the joint.
+bool JointValuesUsable(std::initializer_list<const float*> arrays,
+                       std::initializer_list<std::uint32_t> counts) {
+    auto count = counts.begin();
+    for (const float* a : arrays) {
+        for (std::uint32_t i = 0; i < *count; ++i) {
+            if (!std::isfinite(a[i])) {
+                qhgl::DebugLog(qhgl::E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "physics",
+                               "joint refused: %s",
+                               DescribePhysKindValueError(EPhysKindValueError::BadNumber));
+                return false;
+            }
+        }
+        ++count;
+    }
+    return true;
+}
 
 // Steps 1 to 5 of a joint kind's creation once its values are read; `make` constructs the joint object over
 // the description and the parameter block.
@@ -716,6 +803,11 @@ ResultWord CPhysHingeJointObjectTypeInfo::Create(CWorkerContext* context, CEngin
                                    &names.sceneHash};
     const std::uint32_t sizes[8] = {12, 16, 16, 4, 4, 4, 4, 4};
     CopyValues(destinations, sizes, 8, list);
+    const float* limitWords = &limits.hingeAngleLimitMin;
+    if (!JointValuesUsable({position, entity0, entity1, limitWords, &limits.hingeAngleLimitMax},
+                           {3, 4, 4, 1, 1})) {
+        return Fail(engine, object);
+    }
     const S_VECTOR4 anchor = V(position[0], position[1], position[2], 1.0f);
     return CreateJointKind(context, engine, object, entity0, entity1, names, &limits, sizeof(limits),
                            [&](S_PHYS_JOINT_OBJECT_DESC* d, void* p) -> CPhysJointObject* {
@@ -745,6 +837,11 @@ ResultWord CPhysRagdollBallJointObjectTypeInfo::Create(CWorkerContext* context, 
                                     &names.side1Hash, &names.sceneHash};
     const std::uint32_t sizes[10] = {16, 16, 4, 4, 20, 20, 4, 4, 4, 4};
     CopyValues(destinations, sizes, 10, list);
+    if (!JointValuesUsable(
+            {entity0, entity1, &limits.swingMaxY, &limits.swingMaxZ, limits.twistMin, limits.twistMax},
+            {4, 4, 1, 1, 5, 5})) {
+        return Fail(engine, object);
+    }
     return CreateJointKind(context, engine, object, entity0, entity1, names, &limits, sizeof(limits),
                            [&](S_PHYS_JOINT_OBJECT_DESC* d, void* p) -> CPhysJointObject* {
                                return NewImpl<CPhysRagdollBallJointObject>(engine, d, p);
@@ -776,6 +873,10 @@ ResultWord CPhysRagdollHingeJointObjectTypeInfo::Create(CWorkerContext* context,
                                    &names.sceneHash};
     const std::uint32_t sizes[7] = {16, 16, 4, 4, 4, 4, 4};
     CopyValues(destinations, sizes, 7, list);
+    if (!JointValuesUsable({entity0, entity1, &limits.hingeAngleLimitMin, &limits.hingeAngleLimitMax},
+                           {4, 4, 1, 1})) {
+        return Fail(engine, object);
+    }
     return CreateJointKind(context, engine, object, entity0, entity1, names, &limits, sizeof(limits),
                            [&](S_PHYS_JOINT_OBJECT_DESC* d, void* p) -> CPhysJointObject* {
                                return NewImpl<CPhysRagdollHingeJointObject>(engine, d, p);

@@ -73,6 +73,18 @@ struct alignas(16) CPhysDataObject {
     std::uint32_t progId = 0;
 };
 
+// Why the values of a rigid-body or joint placeable are refused: they come from a stage's properties.
+enum class EPhysKindValueError {
+    None,
+    BadNumber,   // a non-finite value
+    BadSize,     // a size or radius that is not positive
+    BadMaterial, // a negative mass or inertia
+};
+const char* DescribePhysKindValueError(EPhysKindValueError error);
+// The check of a body's values (sphere: the radius in size[0] alone).
+EPhysKindValueError CheckBodyValues(const float size[3], bool sphere, const float* floats,
+                                    std::uint32_t count, float mass, const float inertia[3]);
+
 // The framework's physics settings that replace a "Scene"'s property values when they are 1 or more (0:
 // keep the property). Filled by whoever reads the program's configuration; all 0 by default.
 struct S_PHYS_SETTINGS {

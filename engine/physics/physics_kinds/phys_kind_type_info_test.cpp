@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "engine/physics/physics_kinds/phys_impulse.h"
 #include "engine/physics/physics_kinds/phys_joint_object.h"
@@ -394,6 +396,44 @@ TEST_F(PhysKindTypeInfoTest, ImpulsesFromProperties) {
     EXPECT_FLOAT_EQ(Impl<CPhysPlaceableImpulseObject>(p)->impulseMagnitude, 7.0f);
     EXPECT_FLOAT_EQ(Impl<CPhysPlaceableImpulseObject>(p)->visualMaxScale, 100.0f);
     Drop(p);
+}
+
+TEST_F(PhysKindTypeInfoTest, BodiesWithUnusableValuesAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct S_CASE {
+        const char* what;
+        std::uint32_t kind;
+        CParams params;
+        EPhysKindValueError reason;
+    };
+    std::vector<S_CASE> cases;
+    cases.push_back({"flat box", kPhysBoxTypeHash, {}, EPhysKindValueError::BadSize});
+    cases.back().params.F3("Size", 1, 0, 1);
+    cases.push_back({"NaN position", kPhysBoxTypeHash, {}, EPhysKindValueError::BadNumber});
+    cases.back().params.F3("WorldPosition", 0, nan, 0);
+    cases.push_back({"negative mass", kPhysSphereTypeHash, {}, EPhysKindValueError::BadMaterial});
+    cases.back().params.F32("Mass", -1.0f);
+    cases.push_back({"zero radius", kPhysSphereTypeHash, {}, EPhysKindValueError::BadSize});
+    cases.back().params.F32("Radius", 0.0f);
+    const std::int64_t before = m_heap.LiveBlocks();
+    for (S_CASE& c : cases) {
+        EXPECT_EQ(Make(c.kind, c.params), nullptr) << c.what;
+    }
+    EXPECT_EQ(m_heap.LiveBlocks(), before);
+    const float size[3] = {1, 0, 1};
+    const float inertia[3] = {1, 1, 1};
+    const float floats[1] = {0.0f};
+    EXPECT_EQ(CheckBodyValues(size, false, floats, 1, 1.0f, inertia), EPhysKindValueError::BadSize);
+    // A sphere reads only its radius.
+    EXPECT_EQ(CheckBodyValues(size, true, floats, 1, 1.0f, inertia), EPhysKindValueError::None);
+    EXPECT_STREQ(DescribePhysKindValueError(EPhysKindValueError::BadMaterial), "negative mass or inertia");
+
+    // A joint with a non-finite limit is refused before it looks for its scene.
+    ASSERT_NE(MakeScene(), nullptr);
+    CParams joint;
+    joint.U32("PhysSceneNameHash", kSceneName).F32("HingeAngleLimitMax", nan);
+    EXPECT_EQ(Make(kPhysRagdollHingeJointTypeHash, joint), nullptr);
+    EXPECT_EQ(Impl<CPhysSceneObject>(m_sceneObject)->GetCommandCount(), 0u);
 }
 
 } // namespace
