@@ -81,6 +81,13 @@ public:
                                                        const CPhysRigidBodyObject* side1) const;
     virtual void SetJointFrame(const qhgl::S_QUATERNION& orientation, const CPhysRigidBodyObject* side0,
                                const CPhysRigidBodyObject* side1);
+    virtual bool IsBallJoint() const { return false; }
+
+    // The debug figure of a built joint, drawn through the figure shader object found by its name hash;
+    // false when nothing was drawn (not built, no figure object, or no view took it).
+    bool SubmitDraw(CEngine* engine, ICollisionDebugDrawer* drawer);
+    static constexpr std::uint32_t kFigureShaderNameHash = 0x3E38D860u;
+    static constexpr std::uint32_t kFigureColour = 0xBBBB55u;
 
     S_PHYS_JOINT_OBJECT_DESC* jointDescription;
     CObject* sceneObject = nullptr;
@@ -98,6 +105,7 @@ protected:
 class CPhysRagdollBallJointObject final : public CPhysJointObject {
 public:
     using CPhysJointObject::CPhysJointObject;
+    bool IsBallJoint() const override { return true; }
     qhgl::CPhysJoint* CreateJointIn(qhgl::CPhysEntity* body0, qhgl::CPhysEntity* body1,
                                     CPhysSceneObject* scene, const qhgl::S_VECTOR4& anchor,
                                     const qhgl::S_QUATERNION& orientation0,

@@ -268,6 +268,20 @@ TEST_F(PhysKindTypeInfoTest, BallJointWaitsForBothBodiesThenHolds) {
     EXPECT_NEAR(a.y, c.y, 0.05f);
     EXPECT_NEAR(Impl<CPhysRigidBodyObject>(hanging)->GetWorldPosition().y, 4.0f, 0.1f);
     (void)anchor;
+
+    // The debug figure: a sphere strip and a rod, drawn through the figure object found by its name.
+    testsupport::CRecordingDrawer drawer;
+    EXPECT_FALSE(j->SubmitDraw(&m_engine, &drawer)); // no figure object yet
+    CParams none;
+    CObject* figure = m_engine.CreateObject(nullptr, &m_plain, none.List(), 0);
+    ASSERT_NE(figure, nullptr);
+    ASSERT_TRUE(Name(figure, CPhysJointObject::kFigureShaderNameHash));
+    EXPECT_TRUE(j->SubmitDraw(&m_engine, &drawer));
+    ASSERT_EQ(drawer.Count("vertices"), 2u);
+    EXPECT_EQ(drawer.m_calls[0].count, 312u);
+    EXPECT_EQ(drawer.m_calls[1].count, 26u);
+    drawer.m_entries = 0; // no view takes it
+    EXPECT_FALSE(j->SubmitDraw(&m_engine, &drawer));
 }
 
 TEST_F(PhysKindTypeInfoTest, JointWithoutItsSceneIsNotCreated) {
