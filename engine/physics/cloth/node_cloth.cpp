@@ -78,6 +78,36 @@ EClothBuildError CheckParam(const S_CLOTH_NODE_PARAM& p) {
         if (!FiniteVector(p.skins[i].normal)) {
             return EClothBuildError::BadNumber;
         }
+        for (const float w : p.skins[i].weights) {
+            if (!Finite(w)) {
+                return EClothBuildError::BadNumber;
+            }
+        }
+    }
+    if (p.bones != nullptr) {
+        if ((p.bones->count != 0 && p.bones->entries == nullptr) ||
+            (p.bones->inverseBindCount != 0 && p.bones->inverseBinds == nullptr)) {
+            return EClothBuildError::MissingArray;
+        }
+        for (u32 e = 0; e < p.bones->count; ++e) {
+            const s32 bone = p.bones->entries[e].bone & 0x7FFFFFFF;
+            if (static_cast<u32>(bone) >= p.bones->inverseBindCount) {
+                return EClothBuildError::BadSkin;
+            }
+        }
+        // Every skin's palette entries must exist: the jointCount's first entries, the first one at least.
+        for (u32 i = 0; p.skins != nullptr && i < p.fixedCount; ++i) {
+            const S_CLOTH_NODE_SKIN& skin = p.skins[i];
+            if (skin.jointCount > 4) {
+                return EClothBuildError::BadSkin;
+            }
+            const u32 used = skin.jointCount < 2 ? 1u : skin.jointCount;
+            for (u32 k = 0; k < used; ++k) {
+                if (skin.joints[k] >= p.bones->count) {
+                    return EClothBuildError::BadSkin;
+                }
+            }
+        }
     }
     const s32 n = static_cast<s32>(p.nodeCount);
     for (u32 i = 0; i < p.nodeCount; ++i) {
@@ -124,6 +154,8 @@ const char* ClothBuildErrorText(EClothBuildError error) {
         return "step rate is not positive and finite";
     case EClothBuildError::BadNumber:
         return "a length, position or coefficient is not a usable number";
+    case EClothBuildError::BadSkin:
+        return "a skin names a palette entry, bone or joint count outside its tables";
     case EClothBuildError::OutOfMemory:
         return "out of memory";
     }
@@ -416,6 +448,13 @@ EClothBuildError CClothNodeController::Build(const S_CLOTH_NODE_PARAM& p) {
         m_quads.reserve(counts.quads);
         m_aligns.reserve(counts.aligns);
         m_restNormals.assign(p.fixedCount, S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f});
+        if (p.skins != nullptr && p.bones != nullptr) {
+            m_skins.assign(p.skins, p.skins + p.fixedCount);
+            m_boneEntries.assign(p.bones->entries, p.bones->entries + p.bones->count);
+            m_inverseBinds.assign(p.bones->inverseBinds, p.bones->inverseBinds + p.bones->inverseBindCount);
+            m_palette.resize(p.bones->count);
+            m_skinned.resize(p.fixedCount);
+        }
         for (u32 j = 0; p.skins != nullptr && j < p.fixedCount; ++j) {
             m_restNormals[j] = S_VECTOR4{p.skins[j].normal.x, p.skins[j].normal.y, p.skins[j].normal.z, 0.0f};
         }
@@ -657,13 +696,52 @@ bool CClothNodeController::StateIsFinite() const {
     return true;
 }
 
-void CClothNodeController::SkinFixedNodes(float dt) {
-    // The fixed nodes keep their rest place in the root's frame: the bone palette that would skin them
-    // belongs to the model data, which this build does not carry.
+bool CClothNodeController::SkinFixedNodes(S_VECTOR4* outPositions, S_VECTOR4* outNormals) {
+    const IModelAttachment* model = ModelObject();
+    if (m_skins.empty() || model == nullptr) {
+        return false;
+    }
+    // The palette: inverse bind x the joint's world matrix x the root's inverse (row vectors).
+    S_MATRIX rootInverse;
+    model->GetJointInverseMatrix(RootJoint(), &rootInverse);
+    for (size_t e = 0; e < m_boneEntries.size(); ++e) {
+        const S_CLOTH_BONE_ENTRY& entry = m_boneEntries[e];
+        S_MATRIX boneWorld;
+        model->MultiplyByJointMatrix(static_cast<u32>(entry.joint), &m_inverseBinds[entry.bone & 0x7FFFFFFF],
+                                     &boneWorld);
+        m_palette[e] = MatrixMultiply(boneWorld, &rootInverse);
+    }
     for (u32 i = 0; i < m_fixedCount; ++i) {
-        const S_VECTOR4 skinned{m_rest[i].x, m_rest[i].y, m_rest[i].z, 1.0f};
-        m_velocities[i] = Vector4Scale(Sub3(skinned, m_current[i]), 1.0f / dt);
-        m_current[i] = skinned;
+        const S_CLOTH_NODE_SKIN& skin = m_skins[i];
+        S_MATRIX m = m_palette[skin.joints[0]];
+        if (skin.jointCount >= 2) {
+            for (int r = 0; r < 4; ++r) {
+                m.r[r] = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+            }
+            for (u32 k = 0; k < skin.jointCount; ++k) {
+                const S_MATRIX& b = m_palette[skin.joints[k]];
+                for (int r = 0; r < 4; ++r) {
+                    m.r[r] = Vector4Add(m.r[r], Vector4Scale(b.r[r], skin.weights[k]));
+                }
+            }
+        }
+        outPositions[i] = Vector4Transform(m_rest[i], &m);
+        S_VECTOR4 n = Vector4Transform(S_VECTOR4{skin.normal.x, skin.normal.y, skin.normal.z, 0.0f}, &m);
+        const float length = Vector3Length(n);
+        n = length * length > kTinySq ? Vector4Scale(n, 1.0f / length) : S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+        outNormals[i] = S_VECTOR4{n.x, n.y, n.z, skin.normal.w};
+    }
+    return true;
+}
+
+void CClothNodeController::SkinFixedNodes(float dt) {
+    // Without skinning the fixed nodes keep their rest place in the root's frame.
+    const bool skinned = SkinFixedNodes(m_skinned.data(), m_normals.data());
+    for (u32 i = 0; i < m_fixedCount; ++i) {
+        const S_VECTOR4 p = skinned ? m_skinned[i] : m_rest[i];
+        const S_VECTOR4 at{p.x, p.y, p.z, 1.0f};
+        m_velocities[i] = Vector4Scale(Sub3(at, m_current[i]), 1.0f / dt);
+        m_current[i] = at;
     }
 }
 
@@ -956,6 +1034,12 @@ void CClothNodeController::Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fro
     SetSettling();
     RestartRoot(frameInput);
     PlaceAtRest();
+    // The fixed nodes are skinned straight into place (no velocity), their normals into the scratch.
+    if (SkinFixedNodes(m_skinned.data(), m_normals.data())) {
+        for (u32 i = 0; i < m_fixedCount; ++i) {
+            m_current[i] = S_VECTOR4{m_skinned[i].x, m_skinned[i].y, m_skinned[i].z, 1.0f};
+        }
+    }
     CalcFreeNodeNormals();
     if (collidersOn != 0) {
         // Brings the colliders' previous matrices up to the current pose, so the first sweep is short.

@@ -31,6 +31,23 @@ struct S_CLOTH_NODE_SKIN {
 };
 static_assert(sizeof(S_CLOTH_NODE_SKIN) == 48);
 
+// One entry of a bone list: the bone (its inverse bind matrix), a joint of the second model read only when
+// binding, and the joint whose world matrix moves the bone.
+struct S_CLOTH_BONE_ENTRY {
+    s32 bone;
+    s32 secondJoint;
+    s32 joint;
+};
+
+// The bone palette of a node cloth's skins, as the model data gives it: the entries and the inverse bind
+// matrices their bones index.
+struct S_CLOTH_BONE_LIST {
+    u32 count;
+    const S_CLOTH_BONE_ENTRY* entries;
+    u32 inverseBindCount;
+    const S_MATRIX* inverseBinds;
+};
+
 // The parameters of one node cloth as the model data gives them; outside data, checked by the build.
 struct S_CLOTH_NODE_PARAM {
     u32 rootJoint;
@@ -61,6 +78,7 @@ struct S_CLOTH_NODE_PARAM {
     float quadShear;                // stiffness of the quad springs, times 4900 when built
     u8 alignFixedEdges;             // non-zero: edge alignment springs at the fixed nodes
     const S_CLOTH_NODE_SKIN* skins; // fixedCount, or null (rest normals unknown: no alignment flip)
+    const S_CLOTH_BONE_LIST* bones; // the bone list the skins index, or null: the fixed nodes follow the root
 };
 
 // Why a node cloth build was refused.
@@ -74,6 +92,7 @@ enum class EClothBuildError {
     ChainLoop,
     BadRate,
     BadNumber, // a non-finite position, length or coefficient, or a negative length
+    BadSkin,   // a skin naming a palette entry, bone or weight count outside its tables
     OutOfMemory,
 };
 const char* ClothBuildErrorText(EClothBuildError error);
@@ -219,6 +238,9 @@ private:
 
     EClothBuildError Build(const S_CLOTH_NODE_PARAM& param);
     void SkinFixedNodes(float dt);
+    // Positions and normals of the fixed nodes in the root's frame through the bone palette; false (nothing
+    // written) without skins, a bone list or a model object.
+    bool SkinFixedNodes(S_VECTOR4* outPositions, S_VECTOR4* outNormals);
     void CalcFreeNodeNormals();
     void InitBendSpring(s32 a, s32 b, s32 mid, float stiffness);
     void AddQuadSpring(s32 i, float stiffness);
@@ -254,6 +276,11 @@ private:
     std::vector<S_CLOTH_QUAD_SPRING> m_quads;
     std::vector<S_CLOTH_ALIGN_SPRING> m_aligns;
     std::vector<S_VECTOR4> m_restNormals; // the fixed nodes' rest normals (zero without skins)
+    std::vector<S_CLOTH_NODE_SKIN> m_skins;
+    std::vector<S_CLOTH_BONE_ENTRY> m_boneEntries;
+    std::vector<S_MATRIX> m_inverseBinds;
+    std::vector<S_MATRIX> m_palette;
+    std::vector<S_VECTOR4> m_skinned;
     std::vector<S_CLOTH_CHAIN_LINK> m_links;
     std::vector<S_CLOTH_COLLIDER_STEP> m_colliderSteps;
     std::vector<S_CLOTH_CONTACT> m_contacts;

@@ -546,3 +546,50 @@ TEST(ClothNodeControllerTest, ANonFiniteSkinNormalIsRefused) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+class CJointModel final : public IModelAttachment {
+public:
+    void GetJointMatrix(u32 joint, S_MATRIX* out) const override { *out = matrices[joint]; }
+    void GetJointBindMatrix(u32, S_MATRIX* out) const override { *out = MatrixIdentity(); }
+    const S_MATRIX* GetJointMatrixPointer(u32 joint) const override { return &matrices[joint]; }
+    S_MATRIX matrices[3] = {MatrixIdentity(), MatrixIdentity(), MatrixIdentity()};
+};
+
+TEST(ClothNodeControllerTest, FixedNodesFollowTheirBonesByWeight) {
+    SheetRig rig;
+    const S_CLOTH_BONE_ENTRY entries[2] = {{0, -1, 1}, {1, -1, 2}};
+    const S_MATRIX binds[2] = {MatrixIdentity(), MatrixIdentity()};
+    const S_CLOTH_BONE_LIST bones{2, entries, 2, binds};
+    rig.param.bones = &bones;
+    rig.skins[1] = S_CLOTH_NODE_SKIN{{0.0f, 0.0f, -1.0f, 0.0f}, {0.5f, 0.5f, 0, 0}, 2, {0, 1, 0, 0}, {}};
+    rig.skins[2].joints[0] = 1;
+    CJointModel model;
+    model.matrices[1].r[3] = S_VECTOR4{0.0f, 10.0f, 0.0f, 1.0f};
+    model.matrices[2].r[3] = S_VECTOR4{2.0f, 0.0f, 0.0f, 1.0f};
+    test::CTestAllocator heap;
+    EClothBuildError error = EClothBuildError::OutOfMemory;
+    CClothNodeController* cloth = CClothNodeController::Create(rig.param, &heap, &model, false, &error);
+    ASSERT_NE(cloth, nullptr) << ClothBuildErrorText(error);
+    cloth->Update(1.0f / 60.0f, nullptr);
+    const S_VECTOR4* p = cloth->GetPositions();
+    EXPECT_NEAR(p[0].y, 10.0f, 1e-4f);       // bone 0 alone
+    EXPECT_NEAR(p[1].x, 4.0f + 1.0f, 1e-4f); // half of each bone
+    EXPECT_NEAR(p[1].y, 5.0f, 1e-4f);
+    EXPECT_NEAR(p[2].x, 8.0f + 2.0f, 1e-4f); // bone 1 alone
+    // The bones move: the fixed nodes go with them.
+    model.matrices[1].r[3].y = 12.0f;
+    cloth->Update(1.0f / 60.0f, nullptr);
+    EXPECT_NEAR(cloth->GetPositions()[0].y, 12.0f, 1e-4f);
+    cloth->Release();
+
+    // A skin naming a palette entry past the list is refused.
+    rig.skins[0].joints[0] = 2;
+    EXPECT_EQ(CClothNodeController::Create(rig.param, &heap, &model, false, &error), nullptr);
+    EXPECT_EQ(error, EClothBuildError::BadSkin);
+}
+
+} // namespace
+} // namespace qhgl
