@@ -120,25 +120,13 @@ CClothControllerSet* CClothControllerSet::Create(const S_CLOTH_MODEL_SOURCE* sou
 
     const S_CLOTH_MODEL_PARTS* second = SecondParts(source);
     for (u32 i = 0; i < nodeCount; ++i) {
-        const S_CLOTH_NODE_PARAM& param = data.nodeCloths[i];
-        EClothBuildError error = EClothBuildError::None;
-        CClothNodeController* controller =
-            CClothNodeController::Create(param, allocator, modelObject, locked, &error);
+        CClothNodeController* controller = set->CreateNodeController(
+            data.nodeCloths[i], &data.parts, modelObject, second, extraColliders, locked);
         if (controller == nullptr) {
             Destroy(set);
             return nullptr;
         }
         set->m_nodeControllers[set->m_nodeCount++] = controller;
-        controller->SetModelData(&data.parts, second);
-        if (!controller->SetGroups(param.groupCount, param.groups) ||
-            !controller->ReserveColliders(controller->GetColliderCount() + extraColliders) ||
-            !set->RegisterWorkSpace(0)) {
-            DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "cloth",
-                     "controller set refused: out of memory");
-            Destroy(set);
-            return nullptr;
-        }
-        controller->Rebind();
         if (registerParts) {
             controller->partMask |= RegistrationMask(data.parts, kClothPartRefNodeCloth, i);
         }
@@ -240,6 +228,30 @@ bool CClothControllerSet::SetNodeController(u32 index, CClothNodeController* con
     }
     m_nodeControllers[index] = controller;
     return true;
+}
+
+CClothNodeController* CClothControllerSet::CreateNodeController(const S_CLOTH_NODE_PARAM& param,
+                                                                const S_CLOTH_MODEL_PARTS* modelData,
+                                                                const IModelAttachment* modelObject,
+                                                                const S_CLOTH_MODEL_PARTS* secondModelData,
+                                                                u32 extraColliders, bool locked) {
+    EClothBuildError error = EClothBuildError::None;
+    CClothNodeController* controller =
+        CClothNodeController::Create(param, m_allocator, modelObject, locked, &error);
+    if (controller == nullptr) {
+        return nullptr;
+    }
+    controller->SetModelData(modelData, secondModelData);
+    if (!controller->SetGroups(param.groupCount, param.groups) ||
+        !controller->ReserveColliders(controller->GetColliderCount() + extraColliders) ||
+        !RegisterWorkSpace(0)) {
+        DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "cloth",
+                 "node cloth refused: out of memory");
+        controller->Release();
+        return nullptr;
+    }
+    controller->Rebind();
+    return controller;
 }
 
 CClothChainController* CClothControllerSet::CreateChainController(const S_CLOTH_CHAIN_PARAM& param,

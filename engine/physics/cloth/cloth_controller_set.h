@@ -65,6 +65,13 @@ public:
     // Moves the set to another work buffer (null: the shared one).
     void SetWorkBuffer(CClothWorkBuffer* buffer);
 
+    // Builds one node cloth of the set's allocator over the model data (null when refused), with its groups
+    // and its room for extra colliders; the caller stores it.
+    CClothNodeController* CreateNodeController(const S_CLOTH_NODE_PARAM& param,
+                                               const S_CLOTH_MODEL_PARTS* modelData,
+                                               const IModelAttachment* modelObject,
+                                               const S_CLOTH_MODEL_PARTS* secondModelData, u32 extraColliders,
+                                               bool locked);
     // Builds one joint chain of the set's allocator over the model data (null when refused), with its
     // groups, its room for extra colliders and its part mask; the caller stores it.
     CClothChainController* CreateChainController(const S_CLOTH_CHAIN_PARAM& param,

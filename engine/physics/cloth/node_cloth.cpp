@@ -361,18 +361,12 @@ void CalcNodeBounds(const S_VECTOR4* positions, u32 count, S_VECTOR4* outMin, S_
     }
 }
 
-void CClothNodeController::GetBounds(S_VECTOR4* outMin, S_VECTOR4* outMax, bool toWorld) const {
-    if (!toWorld) {
-        *outMin = m_boundsMin;
-        *outMax = m_boundsMax;
-        return;
-    }
-    const S_MATRIX& root = GetRootMatrix();
+void TransformBounds(const S_VECTOR4& min, const S_VECTOR4& max, const S_MATRIX& m, S_VECTOR4* outMin,
+                     S_VECTOR4* outMax) {
     for (u32 c = 0; c < 8; ++c) {
-        const S_VECTOR4 local{(c & 1u) != 0 ? m_boundsMax.x : m_boundsMin.x,
-                              (c & 2u) != 0 ? m_boundsMax.y : m_boundsMin.y,
-                              (c & 4u) != 0 ? m_boundsMax.z : m_boundsMin.z, 1.0f};
-        const S_VECTOR4 w = Vector4Transform(local, &root);
+        const S_VECTOR4 local{(c & 1u) != 0 ? max.x : min.x, (c & 2u) != 0 ? max.y : min.y,
+                              (c & 4u) != 0 ? max.z : min.z, 1.0f};
+        const S_VECTOR4 w = Vector4Transform(local, &m);
         if (c == 0) {
             *outMin = w;
             *outMax = w;
@@ -382,6 +376,15 @@ void CClothNodeController::GetBounds(S_VECTOR4* outMin, S_VECTOR4* outMax, bool 
         *outMax =
             S_VECTOR4{std::max(outMax->x, w.x), std::max(outMax->y, w.y), std::max(outMax->z, w.z), 1.0f};
     }
+}
+
+void CClothNodeController::GetBounds(S_VECTOR4* outMin, S_VECTOR4* outMax, bool toWorld) const {
+    if (!toWorld) {
+        *outMin = m_boundsMin;
+        *outMax = m_boundsMax;
+        return;
+    }
+    TransformBounds(m_boundsMin, m_boundsMax, GetRootMatrix(), outMin, outMax);
 }
 
 CClothNodeController* CClothNodeController::Create(const S_CLOTH_NODE_PARAM& param,

@@ -185,6 +185,10 @@ EClothBuildError BuildRowChains(std::vector<S_CLOTH_CHAIN>* chains, std::vector<
 void CalcNodeBounds(const S_VECTOR4* positions, u32 count, S_VECTOR4* outMin, S_VECTOR4* outMax,
                     S_VECTOR4* outSize);
 
+// The axis-aligned box of the box (min, max) carried by `m` (its eight corners; w 1).
+void TransformBounds(const S_VECTOR4& min, const S_VECTOR4& max, const S_MATRIX& m, S_VECTOR4* outMin,
+                     S_VECTOR4* outMax);
+
 class CClothNodeController final : public CClothController {
 public:
     // Null with `error` set when the parameters do not hold together or memory ran out.

@@ -405,6 +405,17 @@ TEST(ClothNodeControllerTest, BoundsGrowTheNodeBoxByATenth) {
     EXPECT_FLOAT_EQ(mn.y, -2.5f);
     EXPECT_FLOAT_EQ(mx.z, 4.5f);
     EXPECT_FLOAT_EQ(mn.w, 1.0f);
+    // Carried by a quarter turn about z and a move: x and y trade places.
+    S_MATRIX turn = MatrixIdentity();
+    turn.r[0] = S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f};
+    turn.r[1] = S_VECTOR4{-1.0f, 0.0f, 0.0f, 0.0f};
+    turn.r[3] = S_VECTOR4{100.0f, 0.0f, 0.0f, 1.0f};
+    S_VECTOR4 wmn;
+    S_VECTOR4 wmx;
+    TransformBounds(S_VECTOR4{0, 0, 0, 1}, S_VECTOR4{2, 3, 4, 1}, turn, &wmn, &wmx);
+    EXPECT_FLOAT_EQ(wmn.x, 97.0f);
+    EXPECT_FLOAT_EQ(wmx.y, 2.0f);
+    EXPECT_FLOAT_EQ(wmx.z, 4.0f);
 
     // Only with the bounds flag does a step move the box.
     test::CTestAllocator heap;
