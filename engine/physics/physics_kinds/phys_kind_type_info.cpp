@@ -338,6 +338,10 @@ bool RunPhysKindCommand(CPhysSceneObject* scene, CEngine* engine, std::uint32_t 
     if (object == nullptr) {
         return true;
     }
+    // Builds and the references they give back need the engine: without one the command waits.
+    if (engine == nullptr) {
+        return false;
+    }
     bool done = true;
     // A released object keeps its memory through the command's weak reference but has no payload.
     if (object->m_instance != nullptr && object->m_typeInfo != nullptr) {

@@ -322,8 +322,11 @@ bool CPhysRigidBodyObject::BuildRigidBody(CPhysSceneObject* scene, CEngine* engi
     desc.massFrameIsLocal = 1;
     const S_MATRIX m = Product(Inverse(localInverse), bodyDescription->worldPlacement);
     body = CreateBody(&desc, WithW1(m.r[3]), RotationOf(m), scene, engine);
-    engine->GetObjectAllocator()->Free(bodyDescription);
-    bodyDescription = nullptr;
+    // The description came from the engine's object allocator; without the engine it stays for the release.
+    if (engine != nullptr) {
+        engine->GetObjectAllocator()->Free(bodyDescription);
+        bodyDescription = nullptr;
+    }
     return true;
 }
 
