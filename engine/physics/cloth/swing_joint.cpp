@@ -691,4 +691,118 @@ void CSwingJoint::Update(float dt, float gravityFactor, bool reset, S_MATRIX* jo
     }
 }
 
+S_MATRIX SwingLocalTransformMatrix(const S_SWING_LOCAL_TRANSFORM& transform) {
+    S_MATRIX m;
+    MatrixFromScaleQuaternionTranslation(&m, &transform.scale, &transform.rotation, &transform.translation);
+    return m;
+}
+
+namespace {
+
+// Rescales the axis rows of `m` to the lengths of those of `reference`.
+void KeepRowLengths(S_MATRIX* m, const S_MATRIX& reference) {
+    for (int r = 0; r < 3; ++r) {
+        const float want = Vector3Length(reference.r[r]);
+        const float have = Vector3Length(m->r[r]);
+        if (have > 1e-12f) {
+            const float w = m->r[r].w;
+            m->r[r] = Vector4Scale(m->r[r], want / have);
+            m->r[r].w = w;
+        }
+    }
+}
+
+} // namespace
+
+bool CSwingJoint::Slots(const S_SWING_PART_TABLE& part, s32* slot, s32* parentSlot) const {
+    *slot = -1;
+    *parentSlot = -1;
+    if (part.jointToSlot == nullptr || jointIndex >= part.jointCount || part.slotParent == nullptr) {
+        return false;
+    }
+    const s32 s = part.jointToSlot[jointIndex];
+    if (s < 0 || static_cast<u32>(s) >= part.slotCount) {
+        return false;
+    }
+    *slot = s;
+    *parentSlot = part.slotParent[s];
+    return *parentSlot >= 0 && static_cast<u32>(*parentSlot) < part.slotCount;
+}
+
+void CSwingJoint::BindToPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part) {
+    s32 slot = -1;
+    s32 parentSlot = -1;
+    if (Slots(part, &slot, &parentSlot)) {
+        BindToPalette(jointMatrices[slot], jointMatrices[parentSlot]);
+    }
+}
+
+void CSwingJoint::BindToLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms,
+                                        const S_SWING_PART_TABLE& part) {
+    s32 slot = -1;
+    s32 parentSlot = -1;
+    if (Slots(part, &slot, &parentSlot)) {
+        BindToPalette(SwingLocalTransformMatrix(transforms[slot]),
+                      SwingLocalTransformMatrix(transforms[parentSlot]));
+    }
+}
+
+void CSwingJoint::RebaseFromPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part) {
+    s32 slot = -1;
+    s32 parentSlot = -1;
+    if (Slots(part, &slot, &parentSlot)) {
+        Rebase(jointMatrices[parentSlot]);
+    }
+}
+
+void CSwingJoint::RebaseFromLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms,
+                                            const S_SWING_PART_TABLE& part) {
+    s32 slot = -1;
+    s32 parentSlot = -1;
+    if (Slots(part, &slot, &parentSlot)) {
+        Rebase(SwingLocalTransformMatrix(transforms[parentSlot]));
+    }
+}
+
+void CSwingJoint::UpdateFromPalette(float dt, S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part,
+                                    float gravityFactor, bool reset) {
+    s32 slot = -1;
+    s32 parentSlot = -1;
+    if (!Slots(part, &slot, &parentSlot)) {
+        return;
+    }
+    // The joint's matrix under its parent's current one, then moved by its motion kind.
+    S_MATRIX m = MatrixMultiply(restLocal, &jointMatrices[parentSlot]);
+    const S_MATRIX before = m;
+    Update(dt, gravityFactor, reset, &m, jointMatrices[parentSlot]);
+    if (enabled) {
+        if (preserveScale) {
+            KeepRowLengths(&m, before);
+        }
+        jointMatrices[slot] = m;
+    }
+}
+
+void CSwingJoint::UpdateFromLocalTransforms(float dt, S_SWING_LOCAL_TRANSFORM* transforms,
+                                            const S_SWING_PART_TABLE& part, float gravityFactor, bool reset) {
+    s32 slot = -1;
+    s32 parentSlot = -1;
+    if (!Slots(part, &slot, &parentSlot)) {
+        return;
+    }
+    const S_MATRIX parent = SwingLocalTransformMatrix(transforms[parentSlot]);
+    S_MATRIX m = MatrixMultiply(restLocal, &parent);
+    const S_MATRIX before = m;
+    Update(dt, gravityFactor, reset, &m, parent);
+    if (enabled) {
+        if (preserveScale) {
+            KeepRowLengths(&m, before);
+        }
+        S_SWING_LOCAL_TRANSFORM& out = transforms[slot];
+        S_VECTOR4 scale;
+        DecomposeMatrix(&out.translation, &out.rotation, &scale, &m);
+        out.scale = S_VECTOR4{scale.x, scale.y, scale.z, out.scale.w};
+    }
+}
+
 } // namespace qhgl

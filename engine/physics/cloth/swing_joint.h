@@ -139,6 +139,23 @@ private:
                             S_VECTOR4* velocity);
 };
 
+// The joints' view of a model part: the palette slot of each joint index (-1 for none) and the parent slot
+// of each palette slot (-1 for the root).
+struct S_SWING_PART_TABLE {
+    const s16* jointToSlot;
+    u32 jointCount;
+    const s32* slotParent;
+    u32 slotCount;
+};
+
+// A pose entry given as scale, rotation and translation, each in four floats.
+struct alignas(16) S_SWING_LOCAL_TRANSFORM {
+    S_VECTOR4 scale;
+    S_QUATERNION rotation;
+    S_VECTOR4 translation;
+};
+S_MATRIX SwingLocalTransformMatrix(const S_SWING_LOCAL_TRANSFORM& transform);
+
 class CSwingJoint {
 public:
     // Stores the record and enables the joint with a reset pending.
@@ -150,6 +167,21 @@ public:
     void Update(float dt, float gravityFactor, bool reset, S_MATRIX* joint, const S_MATRIX& parent);
     // Re-bases the state on the parent's current matrix.
     void Rebase(const S_MATRIX& parent) { motion.Rebase(&previousPosition, &velocity, parent); }
+
+    // ---- the pose forms: joint matrices or local transforms, one per palette slot of `part` ----
+    // The joint's palette slot and its parent's; false when either is missing (the operations below then
+    // leave the joint as it is).
+    bool Slots(const S_SWING_PART_TABLE& part, s32* slot, s32* parentSlot) const;
+    void BindToPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part);
+    void BindToLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms, const S_SWING_PART_TABLE& part);
+    void RebaseFromPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part);
+    void RebaseFromLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms, const S_SWING_PART_TABLE& part);
+    // One update under the parent's current matrix; the moved matrix is written back to the pose when the
+    // joint is enabled (rows rescaled to their former lengths with `preserveScale`).
+    void UpdateFromPalette(float dt, S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part,
+                           float gravityFactor, bool reset);
+    void UpdateFromLocalTransforms(float dt, S_SWING_LOCAL_TRANSFORM* transforms,
+                                   const S_SWING_PART_TABLE& part, float gravityFactor, bool reset);
     // Copies the motion and state of `source`; the destination keeps its parent links and switches.
     static void CopyJointState(CSwingJoint* destination, const CSwingJoint& source);
 
@@ -162,6 +194,7 @@ public:
     bool enabled = false;
     u16 id = 0;
     u16 parentJointId = 0xFFFF;
+    u16 jointIndex = 0; // the model joint the joint drives
     bool useModelMatrices = false;
     // The set's update keeps the lengths of the joint matrix's axis rows.
     bool preserveScale = false;

@@ -85,6 +85,7 @@ bool CSwingSet::Init(const u8* bytes, size_t size, ESwingFileError* error) {
             m_joints[i].InitFromRecord(param);
             m_joints[i].motion.fileVersion = header.version;
             m_jointIndex[i] = param.joint;
+            m_joints[i].jointIndex = param.joint;
         }
     }
     *error = reason;
@@ -145,15 +146,7 @@ void CSwingSet::LinkParents(const S_SWING_PART_TABLE& part) {
 
 void CSwingSet::BindPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part) {
     for (CSwingJoint& joint : m_joints) {
-        const s32 slot = SlotOf(joint, part);
-        if (slot < 0 || part.slotParent == nullptr) {
-            continue;
-        }
-        const s32 parentSlot = part.slotParent[slot];
-        if (parentSlot < 0 || static_cast<u32>(parentSlot) >= part.slotCount) {
-            continue;
-        }
-        joint.BindToPalette(jointMatrices[slot], jointMatrices[parentSlot]);
+        joint.BindToPalette(jointMatrices, part);
     }
     LinkParents(part);
 }
@@ -169,39 +162,6 @@ void CSwingSet::PushWind(const S_VECTOR4& wind, float dt, bool keepSign) {
     }
     // The joints read the ring of this set (a copied set's joints still named the old one).
     LinkWind();
-}
-
-S_MATRIX SwingLocalTransformMatrix(const S_SWING_LOCAL_TRANSFORM& transform) {
-    S_MATRIX m;
-    MatrixFromScaleQuaternionTranslation(&m, &transform.scale, &transform.rotation, &transform.translation);
-    return m;
-}
-
-namespace {
-
-// Rescales the axis rows of `m` to the lengths of those of `reference`.
-void KeepRowLengths(S_MATRIX* m, const S_MATRIX& reference) {
-    for (int r = 0; r < 3; ++r) {
-        const float want = Vector3Length(reference.r[r]);
-        const float have = Vector3Length(m->r[r]);
-        if (have > 1e-12f) {
-            const float w = m->r[r].w;
-            m->r[r] = Vector4Scale(m->r[r], want / have);
-            m->r[r].w = w;
-        }
-    }
-}
-
-} // namespace
-
-bool CSwingSet::Slots(const CSwingJoint& joint, const S_SWING_PART_TABLE& part, s32* slot,
-                      s32* parentSlot) const {
-    *slot = SlotOf(joint, part);
-    if (*slot < 0 || part.slotParent == nullptr) {
-        return false;
-    }
-    *parentSlot = part.slotParent[*slot];
-    return *parentSlot >= 0 && static_cast<u32>(*parentSlot) < part.slotCount;
 }
 
 const S_MATRIX& CSwingSet::GetRootDelta() {
@@ -231,21 +191,7 @@ void CSwingSet::UpdateFromPalette(float dt, S_MATRIX* jointMatrices, const S_SWI
                                   float gravityFactor, bool reset) {
     BeginUpdate(part.slotCount != 0 ? jointMatrices[0] : MatrixIdentityValue(), part);
     for (CSwingJoint& joint : m_joints) {
-        s32 slot = -1;
-        s32 parentSlot = -1;
-        if (!Slots(joint, part, &slot, &parentSlot)) {
-            continue;
-        }
-        // The joint's matrix under its parent's current one, then moved by its motion kind.
-        S_MATRIX m = MatrixMultiply(joint.restLocal, &jointMatrices[parentSlot]);
-        const S_MATRIX before = m;
-        joint.Update(dt, gravityFactor, reset, &m, jointMatrices[parentSlot]);
-        if (joint.enabled) {
-            if (joint.preserveScale) {
-                KeepRowLengths(&m, before);
-            }
-            jointMatrices[slot] = m;
-        }
+        joint.UpdateFromPalette(dt, jointMatrices, part, gravityFactor, reset);
     }
     previousRootMatrix = rootMatrix;
 }
@@ -254,24 +200,7 @@ void CSwingSet::UpdateFromLocalTransforms(float dt, S_SWING_LOCAL_TRANSFORM* tra
                                           const S_SWING_PART_TABLE& part, float gravityFactor, bool reset) {
     BeginUpdate(part.slotCount != 0 ? SwingLocalTransformMatrix(transforms[0]) : MatrixIdentityValue(), part);
     for (CSwingJoint& joint : m_joints) {
-        s32 slot = -1;
-        s32 parentSlot = -1;
-        if (!Slots(joint, part, &slot, &parentSlot)) {
-            continue;
-        }
-        const S_MATRIX parent = SwingLocalTransformMatrix(transforms[parentSlot]);
-        S_MATRIX m = MatrixMultiply(joint.restLocal, &parent);
-        const S_MATRIX before = m;
-        joint.Update(dt, gravityFactor, reset, &m, parent);
-        if (joint.enabled) {
-            if (joint.preserveScale) {
-                KeepRowLengths(&m, before);
-            }
-            S_SWING_LOCAL_TRANSFORM& out = transforms[slot];
-            S_VECTOR4 scale;
-            DecomposeMatrix(&out.translation, &out.rotation, &scale, &m);
-            out.scale = S_VECTOR4{scale.x, scale.y, scale.z, out.scale.w};
-        }
+        joint.UpdateFromLocalTransforms(dt, transforms, part, gravityFactor, reset);
     }
     previousRootMatrix = rootMatrix;
 }
@@ -279,12 +208,7 @@ void CSwingSet::UpdateFromLocalTransforms(float dt, S_SWING_LOCAL_TRANSFORM* tra
 void CSwingSet::BindLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms,
                                     const S_SWING_PART_TABLE& part) {
     for (CSwingJoint& joint : m_joints) {
-        s32 slot = -1;
-        s32 parentSlot = -1;
-        if (Slots(joint, part, &slot, &parentSlot)) {
-            joint.BindToPalette(SwingLocalTransformMatrix(transforms[slot]),
-                                SwingLocalTransformMatrix(transforms[parentSlot]));
-        }
+        joint.BindToLocalTransforms(transforms, part);
     }
     LinkParents(part);
 }
@@ -305,24 +229,15 @@ void CSwingSet::SetPreserveScale(bool on) {
 }
 
 void CSwingSet::RebaseByPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part) {
-    // A joint without a palette slot or parent keeps its state as it is.
     for (CSwingJoint& joint : m_joints) {
-        s32 slot = -1;
-        s32 parentSlot = -1;
-        if (Slots(joint, part, &slot, &parentSlot)) {
-            joint.Rebase(jointMatrices[parentSlot]);
-        }
+        joint.RebaseFromPalette(jointMatrices, part);
     }
 }
 
 void CSwingSet::RebaseByLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms,
                                         const S_SWING_PART_TABLE& part) {
     for (CSwingJoint& joint : m_joints) {
-        s32 slot = -1;
-        s32 parentSlot = -1;
-        if (Slots(joint, part, &slot, &parentSlot)) {
-            joint.Rebase(SwingLocalTransformMatrix(transforms[parentSlot]));
-        }
+        joint.RebaseFromLocalTransforms(transforms, part);
     }
 }
 

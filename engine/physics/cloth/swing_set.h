@@ -26,23 +26,6 @@ struct S_SWING_FILE_HEADER {
 // a 20-byte header (a smaller value counts as 20) and blow at 100 percent.
 ESwingFileError ReadSwingFileHeader(const u8* bytes, size_t size, S_SWING_FILE_HEADER* out);
 
-// The joints' view of a model part: the palette slot of each joint index (-1 for none) and the parent slot
-// of each palette slot (-1 for the root).
-struct S_SWING_PART_TABLE {
-    const s16* jointToSlot;
-    u32 jointCount;
-    const s32* slotParent;
-    u32 slotCount;
-};
-
-// A pose entry given as scale, rotation and translation, each in four floats.
-struct alignas(16) S_SWING_LOCAL_TRANSFORM {
-    S_VECTOR4 scale;
-    S_QUATERNION rotation;
-    S_VECTOR4 translation;
-};
-S_MATRIX SwingLocalTransformMatrix(const S_SWING_LOCAL_TRANSFORM& transform);
-
 class CSwingSet {
 public:
     // Makes one joint per record. False (and no joints) for a bad header or a record cut short by the end
@@ -109,8 +92,6 @@ private:
         m.r[0].x = m.r[1].y = m.r[2].z = m.r[3].w = 1.0f;
         return m;
     }
-    // The joint's palette slot and its parent's, or false when either is missing.
-    bool Slots(const CSwingJoint& joint, const S_SWING_PART_TABLE& part, s32* slot, s32* parentSlot) const;
     // Frame start of both update forms: root matrix, relinking, the joints' view of the root delta.
     void BeginUpdate(const S_MATRIX& root, const S_SWING_PART_TABLE& part);
     s32 SlotOf(const CSwingJoint& joint, const S_SWING_PART_TABLE& part) const;

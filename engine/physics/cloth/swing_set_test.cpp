@@ -240,5 +240,30 @@ TEST(SwingSetTest, RebaseHoldsTheStateInTheParentsFrameOnce) {
     EXPECT_FALSE(destination.preserveScale);
 }
 
+TEST(SwingSetTest, AJointWithoutAPaletteSlotIsLeftAlone) {
+    CSwingJoint joint;
+    joint.jointIndex = 5; // past the table
+    joint.restLocal = MatrixIdentity();
+    joint.restLocal.r[3].x = 3.0f;
+    const s16 jointToSlot[2] = {0, 1};
+    const s32 slotParent[2] = {-1, 0};
+    const S_SWING_PART_TABLE part{jointToSlot, 2, slotParent, 2};
+    S_MATRIX matrices[2] = {MatrixIdentity(), MatrixIdentity()};
+    matrices[1].r[3].x = 7.0f;
+    s32 slot = 0;
+    s32 parentSlot = 0;
+    EXPECT_FALSE(joint.Slots(part, &slot, &parentSlot));
+    joint.BindToPalette(matrices, part);
+    EXPECT_FLOAT_EQ(joint.restLocal.r[3].x, 3.0f);
+    joint.RebaseFromPalette(matrices, part);
+    EXPECT_FALSE(joint.motion.rebasePending);
+    // With its slot it binds under its parent.
+    joint.jointIndex = 1;
+    ASSERT_TRUE(joint.Slots(part, &slot, &parentSlot));
+    EXPECT_EQ(parentSlot, 0);
+    joint.BindToPalette(matrices, part);
+    EXPECT_FLOAT_EQ(joint.restLocal.r[3].x, 7.0f);
+}
+
 } // namespace
 } // namespace qhgl
