@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "engine/core/types.h"
+#include "engine/physics/collision/collision_world.h"
 #include "engine/physics/physics_kinds/phys_tracked_spheres.h"
 
 namespace qhgl {
 class CCollisionObject;
+class CCollisionObjectManager;
 class CPhysEntity;
 class IMemoryAllocator;
 } // namespace qhgl
@@ -133,6 +135,52 @@ public:
     // The body and depth of the last wake (the rigid-body scene keeps every body awake: nothing sleeps).
     qhgl::CPhysEntity* lastWoken = nullptr;
     qhgl::s32 lastDepth = 0;
+};
+
+// Hands the collision world's calls to a bound pair function.
+class CPhysPairHandlerAdapter final : public qhgl::ICollisionPairHandler {
+public:
+    explicit CPhysPairHandlerAdapter(gp::LazyFunctionoid<u64(u64)>* function) : m_function(function) {}
+    u64 Invoke(void* input, void* output) override {
+        return m_function->Invoke(reinterpret_cast<std::uintptr_t>(input),
+                                  reinterpret_cast<std::uintptr_t>(output));
+    }
+
+private:
+    gp::LazyFunctionoid<u64(u64)>* m_function;
+};
+
+// Bits a pair or contact notification sets in a collision placeable's state word.
+inline constexpr qhgl::u32 kCollisionStatePaired = 0x1;
+inline constexpr qhgl::u32 kCollisionStateTouched = 0x2;
+
+// The scene's pair and contact notifications: registered with its collision world under a pair-callback id
+// of the manager, they mark the collision placeables whose objects the broad phase pairs (bit 0) and the
+// narrow phase finds touching (bit 1). Safe from several threads: the marks are atomic.
+class PhysContactCallbacks {
+public:
+    PhysContactCallbacks();
+    PhysContactCallbacks(const PhysContactCallbacks&) = delete;
+    PhysContactCallbacks& operator=(const PhysContactCallbacks&) = delete;
+
+    // Takes a callback id and registers both handlers; false when no id was left or the world refused them.
+    bool Register(CEngine* engine, qhgl::CCollisionObjectManager* manager, qhgl::CCollisionWorld* world);
+    // Forgets the world, the manager and the engine (the world goes with the scene).
+    void Reset();
+    // One object of a pair: marks its collision placeable with `bit`.
+    void NotifyObject(qhgl::CCollisionObject* object, qhgl::u32 bit) const;
+
+    qhgl::u16 callbackId = 0xFFFF;
+    void* taskContext = nullptr;
+    CEngine* engine = nullptr;
+    qhgl::CCollisionObjectManager* collisionManager = nullptr;
+    qhgl::CCollisionWorld* collisionWorld = nullptr;
+    PhysPairFunctionoid pairFunction;
+    PhysPairFunctionoid2 contactFunction;
+
+private:
+    CPhysPairHandlerAdapter m_pairHandler{&pairFunction};
+    CPhysPairHandlerAdapter m_contactHandler{&contactFunction};
 };
 
 // Frees `block` through `allocator` when it is set.

@@ -1242,6 +1242,8 @@ ResultWord CPhysSceneObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CO
     }
     // The set holds its own count on its world.
     sphereWorld->Release();
+    // Without a free callback id the scene simply notifies nobody.
+    scene->contactCallbacks.Register(engine, manager, world);
     return Succeed(object, scene);
 }
 
@@ -1249,6 +1251,7 @@ void CPhysSceneObjectTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine,
     auto* scene = static_cast<CPhysSceneObject*>(object->m_instance);
     if (scene != nullptr) {
         scene->trackedSpheres.Clear();
+        scene->contactCallbacks.Reset();
         // Queued destructions of bodies and joints run while their scene still exists.
         scene->ProcessCommands(engine);
         scene->SetPendingImpulse(nullptr);

@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "engine/physics/collision/collision_object.h"
+#include "engine/physics/collision/collision_world.h"
+#include "engine/physics/collision_kinds/collision_kind_type_info.h"
 #include "engine/physics/physics_kinds/phys_impulse.h"
 #include "engine/physics/physics_kinds/phys_joint_object.h"
 #include "engine/physics/physics_kinds/phys_kind_test_support.h"
@@ -448,6 +451,54 @@ TEST_F(PhysKindTypeInfoTest, BodiesWithUnusableValuesAreRefused) {
     joint.U32("PhysSceneNameHash", kSceneName).F32("HingeAngleLimitMax", nan);
     EXPECT_EQ(Make(kPhysRagdollHingeJointTypeHash, joint), nullptr);
     EXPECT_EQ(Impl<CPhysSceneObject>(m_sceneObject)->GetCommandCount(), 0u);
+}
+
+// The scene's notifications mark the collision placeables the world pairs and finds touching.
+TEST_F(PhysKindTypeInfoTest, ContactNotificationsMarkCollisionPlaceables) {
+    qhgl::CCollisionWorld* world = m_manager->CreateWorld(8, nullptr);
+    ASSERT_NE(world, nullptr);
+    PhysContactCallbacks callbacks;
+    ASSERT_TRUE(callbacks.Register(&m_engine, m_manager, world));
+    ASSERT_NE(callbacks.callbackId, 0xFFFF);
+    CCollisionObjectTypeInfo collisionKind;
+    CCollisionPlaceableObject payloadA(nullptr, nullptr, nullptr, 0, 0);
+    CCollisionPlaceableObject payloadB(nullptr, nullptr, nullptr, 0, 0);
+    CObject ownerA;
+    CObject ownerB;
+    ownerA.m_typeInfo = &collisionKind;
+    ownerA.m_instance = &payloadA;
+    ownerB.m_typeInfo = &collisionKind;
+    ownerB.m_instance = &payloadB;
+    const auto sphere = [this](float x) {
+        qhgl::S_SPHERE_DESC d{};
+        d.centre = qhgl::S_VECTOR4{x, 0, 0, 1};
+        d.radius = qhgl::S_VECTOR4{1, 1, 1, 0};
+        return m_manager->CreateSphere(&d);
+    };
+    qhgl::CCollisionObject* a = sphere(0.0f);
+    qhgl::CCollisionObject* b = sphere(1.0f);
+    qhgl::CCollisionObject* far = sphere(50.0f);
+    for (qhgl::CCollisionObject* o : {a, b, far}) {
+        o->m_callbackBits = static_cast<qhgl::u16>(1u << callbacks.callbackId);
+        ASSERT_TRUE(world->AddObject(o));
+    }
+    a->m_userData = reinterpret_cast<std::uintptr_t>(&ownerA);
+    b->m_userData = reinterpret_cast<std::uintptr_t>(&ownerB);
+    world->Update(0, 0, 0, 1, 0, nullptr, nullptr, 0, 0);
+    world->Dispatch(0, nullptr);
+    EXPECT_NE(payloadA.m_state & kCollisionStatePaired, 0u);
+    EXPECT_NE(payloadB.m_state & kCollisionStatePaired, 0u);
+    // An object without a framework owner is passed over.
+    callbacks.NotifyObject(far, kCollisionStateTouched);
+    callbacks.Reset();
+    EXPECT_EQ(callbacks.engine, nullptr);
+    for (qhgl::CCollisionObject* o : {a, b, far}) {
+        world->RemoveObject(o);
+        o->Release();
+    }
+    ownerA.m_typeInfo = nullptr;
+    ownerB.m_typeInfo = nullptr;
+    world->Release();
 }
 
 } // namespace

@@ -193,6 +193,8 @@ public:
     CPhysTrackedSphereSet trackedSpheres;
     // The listener that answers for nobody.
     CPhysNullContactListener nullListener;
+    // The pair and contact notifications of the stage's collision placeables in this scene's world.
+    PhysContactCallbacks contactCallbacks;
 
 private:
     void TakeStepLock(void* taskContext);
