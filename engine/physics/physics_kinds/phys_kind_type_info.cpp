@@ -17,6 +17,7 @@
 #include "engine/physics/collision/collision_object_manager.h"
 #include "engine/physics/collision/collision_world.h"
 #include "engine/physics/collision_kinds/collision_debug_mesh.h"
+#include "engine/physics/physics_kinds/phys_fluid_scene.h"
 #include "engine/physics/physics_kinds/phys_impulse.h"
 #include "engine/physics/physics_kinds/phys_joint_object.h"
 #include "engine/physics/physics_kinds/phys_rigid_body_object.h"
@@ -258,7 +259,7 @@ bool WriteFloats(CParameterList* list, const char* name, const float* values, st
 }
 
 // One word per setting: each is read and written whole, and a scene reads them once at its creation.
-std::atomic<std::uint32_t> g_settings[4] = {0, 0, 0, 0};
+std::atomic<std::uint32_t> g_settings[5] = {0, 0, 0, 0, 0};
 
 CPhysSceneObject* SceneOf(CObject* sceneObject) {
     return GetPhysSceneObject(sceneObject);
@@ -313,12 +314,14 @@ void SetPhysSettings(const S_PHYS_SETTINGS& settings) {
     g_settings[1].store(settings.maxKinematicEntityCount, std::memory_order_relaxed);
     g_settings[2].store(settings.maxJointCount, std::memory_order_relaxed);
     g_settings[3].store(settings.maxThreadCount, std::memory_order_relaxed);
+    g_settings[4].store(settings.fluids, std::memory_order_relaxed);
 }
 
 S_PHYS_SETTINGS GetPhysSettings() {
     return S_PHYS_SETTINGS{
         g_settings[0].load(std::memory_order_relaxed), g_settings[1].load(std::memory_order_relaxed),
-        g_settings[2].load(std::memory_order_relaxed), g_settings[3].load(std::memory_order_relaxed)};
+        g_settings[2].load(std::memory_order_relaxed), g_settings[3].load(std::memory_order_relaxed),
+        g_settings[4].load(std::memory_order_relaxed)};
 }
 
 CPhysSceneObject* GetPhysSceneObject(CObject* sceneObject) {
@@ -1240,6 +1243,18 @@ ResultWord CPhysSceneObjectTypeInfo::Create(CWorkerContext*, CEngine* engine, CO
         world->Release();
         return Fail(engine, object);
     }
+    // Asked for, the fluid scene must exist: a scene without the fluid it was configured for fails.
+    if (settings.fluids != 0) {
+        scene->fluidScene = qhgl::CreateFluidScene(engine->GetObjectAllocator(), world);
+        if (scene->fluidScene == nullptr) {
+            scene->trackedSpheres.Clear();
+            DeleteImpl(engine, scene);
+            sphereWorld->Release();
+            DeleteImpl(engine, physScene);
+            world->Release();
+            return Fail(engine, object);
+        }
+    }
     // The set holds its own count on its world.
     sphereWorld->Release();
     // Without a free callback id the scene simply notifies nobody.
@@ -1255,6 +1270,8 @@ void CPhysSceneObjectTypeInfo::ReleaseContents(CWorkerContext*, CEngine* engine,
         // Queued destructions of bodies and joints run while their scene still exists.
         scene->ProcessCommands(engine);
         scene->SetPendingImpulse(nullptr);
+        qhgl::DestroyFluidScene(scene->fluidScene);
+        scene->fluidScene = nullptr;
         qhgl::CPhysScene* physScene = scene->GetPhysScene();
         qhgl::CCollisionWorld* world = scene->GetCollisionWorld();
         DeleteImpl(engine, scene);

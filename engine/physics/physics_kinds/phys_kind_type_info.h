@@ -92,6 +92,7 @@ struct S_PHYS_SETTINGS {
     std::uint32_t maxKinematicEntityCount = 0;
     std::uint32_t maxJointCount = 0;
     std::uint32_t maxThreadCount = 0;
+    std::uint32_t fluids = 0; // non-zero: every scene carries a particle-fluid scene
 };
 void SetPhysSettings(const S_PHYS_SETTINGS& settings);
 S_PHYS_SETTINGS GetPhysSettings();

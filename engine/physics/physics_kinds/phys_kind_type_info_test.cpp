@@ -391,6 +391,13 @@ TEST_F(PhysKindTypeInfoTest, SceneLimitsTakeTheFrameworkSettings) {
     EXPECT_NE(sphereWorld, Impl<CPhysSceneObject>(scene)->GetCollisionWorld());
     Drop(scene);
 
+    // Without the fluid system a scene asked to carry a fluid is not made.
+    S_PHYS_SETTINGS fluids;
+    fluids.fluids = 1;
+    SetPhysSettings(fluids);
+    EXPECT_EQ(Make(kPhysSceneTypeHash, none), nullptr);
+    SetPhysSettings(S_PHYS_SETTINGS{});
+
     auto& info = *static_cast<CPhysSceneObjectTypeInfo*>(Info(kPhysSceneTypeHash));
     EXPECT_EQ(info.SetWorkerCount(9), 8);
     EXPECT_EQ(info.workerCount, 6u);

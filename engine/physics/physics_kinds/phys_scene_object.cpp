@@ -14,6 +14,7 @@
 #include "engine/physics/collision/collision_world.h"
 #include "engine/physics/collision_kinds/collision_kind_hashes.h"
 #include "engine/physics/collision_kinds/collision_placeable_object.h"
+#include "engine/physics/physics_kinds/phys_fluid_scene.h"
 #include "engine/physics/physics_kinds/phys_impulse.h"
 #include "engine/physics/rigid/phys_entity.h"
 #include "engine/physics/rigid/phys_joint.h"
@@ -362,6 +363,121 @@ void CPhysSceneObject::RemoveCollisionObject(CEngine* engine, CObject* object) {
     qhgl::CCollisionObject* e = EngineObjectOf(engine, object);
     if (m_collisionWorld != nullptr && e != nullptr && m_collisionWorld->ContainsObject(e)) {
         m_collisionWorld->RemoveObject(e);
+    }
+}
+
+void CPhysSceneObject::ResetFluid() {
+    stateFlags &= ~kPhysSceneFluidStep;
+    if (fluidScene != nullptr) {
+        fluidScene->Reset();
+    }
+}
+
+void CPhysSceneObject::ConfigureFluid(const void* parameters) {
+    stateFlags |= kPhysSceneFluidStep;
+    if (fluidScene != nullptr) {
+        fluidScene->Configure(parameters);
+    }
+}
+
+void CPhysSceneObject::SetFluidBounds(float minX, float minY, float minZ, u32 maxX, u32 maxY, u32 maxZ) {
+    if (fluidScene != nullptr) {
+        fluidScene->SetBounds(minX, minY, minZ, maxX, maxY, maxZ);
+    }
+}
+
+void CPhysSceneObject::AddFluidParticles(u32 count, const qhgl::S_VECTOR4* positions,
+                                         const void* parameters) {
+    if (fluidScene != nullptr) {
+        fluidScene->AddParticles(count, positions, parameters);
+    }
+}
+
+void CPhysSceneObject::SetFluidTimeStep(float value) {
+    if (fluidScene != nullptr) {
+        fluidScene->SetTimeStep(value);
+    }
+}
+
+void CPhysSceneObject::AddFluidCollider(void* object) {
+    if (fluidScene != nullptr) {
+        fluidScene->AddCollider(object);
+    }
+}
+
+void CPhysSceneObject::UpdateFluidCollider(void* object) {
+    if (fluidScene != nullptr) {
+        fluidScene->UpdateCollider(object);
+    }
+}
+
+void CPhysSceneObject::CommitFluid() {
+    if (fluidScene != nullptr) {
+        fluidScene->Commit();
+    }
+}
+
+void CPhysSceneObject::SetFluidHeights(const float* samples, u32 count) {
+    if (fluidScene != nullptr) {
+        fluidScene->SetHeights(samples, count);
+    }
+}
+
+void CPhysSceneObject::FluidPrepareRender() {
+    if (fluidScene != nullptr && (stateFlags & kPhysSceneFluidStep) != 0) {
+        fluidScene->PrepareRender();
+    }
+}
+
+void CPhysSceneObject::FluidUpdateRenderData() {
+    if (fluidScene != nullptr && (stateFlags & kPhysSceneFluidStep) != 0) {
+        fluidScene->UpdateRenderData();
+    }
+}
+
+bool CPhysSceneObject::FluidGetRenderBuffer(CEngine* engine, void* context, void** out) {
+    *out = nullptr;
+    return fluidScene != nullptr && fluidScene->GetRenderBuffer(engine, context, out);
+}
+
+void* CPhysSceneObject::FluidGetRenderResource() {
+    return fluidScene != nullptr ? fluidScene->GetRenderResource() : nullptr;
+}
+
+bool CPhysSceneObject::FluidGetRenderCount(u32* out) {
+    *out = 0;
+    return fluidScene != nullptr && fluidScene->GetRenderCount(out);
+}
+
+u32 CPhysSceneObject::CountFluidParticles() const {
+    return fluidScene != nullptr ? fluidScene->CountParticles() : 0u;
+}
+
+bool CPhysSceneObject::FluidIsReady() const {
+    return fluidScene == nullptr || fluidScene->IsReady();
+}
+
+void CPhysSceneObject::FluidDebugCall(void* pointer) {
+    if (fluidScene != nullptr) {
+        fluidScene->DebugCall(pointer);
+    }
+}
+
+void CPhysSceneObject::FluidCellCall(u32 row, u32 column) {
+    if (fluidScene != nullptr) {
+        fluidScene->CellCall(row, column);
+    }
+}
+
+void CPhysSceneObject::FluidCall3(u64 a, u64 b, u64 c) {
+    if (fluidScene != nullptr) {
+        fluidScene->Call3(a, b, c);
+    }
+}
+
+void CPhysSceneObject::FluidCall3b(u64 a, u64 b, u64 c) {
+    if (fluidScene != nullptr) {
+        fluidScene->Call3b(a, b, c);
     }
 }
 

@@ -11,6 +11,7 @@
 
 namespace qhgl {
 class CCollisionWorld;
+class CFluidScene;
 class CPhysEntity;
 class CPhysJoint;
 class CPhysScene;
@@ -156,6 +157,33 @@ public:
     bool AddCollisionObject(CEngine* engine, CObject* object);
     void RemoveCollisionObject(CEngine* engine, CObject* object);
 
+    // ---- particle fluid (none without a fluid scene: nothing configured, no particles, ready) ----
+    void SetFluidScene(qhgl::CFluidScene* scene) { fluidScene = scene; }
+    qhgl::CFluidScene* GetFluidScene() const { return fluidScene; }
+    void ResetFluid();
+    void ConfigureFluid(const void* parameters);
+    void SetFluidBounds(float minX, float minY, float minZ, u32 maxX, u32 maxY, u32 maxZ);
+    void AddFluidParticles(u32 count, const qhgl::S_VECTOR4* positions, const void* parameters);
+    void SetFluidTimeStep(float value);
+    void SetFluidUserData(void* data) { fluidUserData = data; }
+    void* GetFluidUserData() const { return fluidUserData; }
+    void AddFluidCollider(void* object);
+    void UpdateFluidCollider(void* object);
+    void CommitFluid();
+    void SetFluidHeights(const float* samples, u32 count);
+    // Render preparation runs only while a fluid configuration is active (state bit 3).
+    void FluidPrepareRender();
+    void FluidUpdateRenderData();
+    bool FluidGetRenderBuffer(CEngine* engine, void* context, void** out);
+    void* FluidGetRenderResource();
+    bool FluidGetRenderCount(u32* out);
+    u32 CountFluidParticles() const;
+    bool FluidIsReady() const;
+    void FluidDebugCall(void* pointer);
+    void FluidCellCall(u32 row, u32 column);
+    void FluidCall3(u64 a, u64 b, u64 c);
+    void FluidCall3b(u64 a, u64 b, u64 c);
+
     // ---- instances and frame listeners ----
     // Lists an instance once; false when the list cannot grow.
     bool AddInstance(void* instance);
@@ -195,6 +223,8 @@ public:
     CPhysNullContactListener nullListener;
     // The pair and contact notifications of the stage's collision placeables in this scene's world.
     PhysContactCallbacks contactCallbacks;
+    qhgl::CFluidScene* fluidScene = nullptr; // owned by the kind's creation and release
+    void* fluidUserData = nullptr;
 
 private:
     void TakeStepLock(void* taskContext);

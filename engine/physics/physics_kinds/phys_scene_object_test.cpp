@@ -14,6 +14,7 @@
 #include "engine/framework/object.h"
 #include "engine/framework/task_scheduler.h"
 #include "engine/physics/collision/collision_test_support.h"
+#include "engine/physics/physics_kinds/phys_fluid_scene.h"
 #include "engine/physics/physics_kinds/phys_scene_step_task.h"
 #include "engine/physics/rigid/phys_entity.h"
 #include "engine/physics/rigid/phys_scene.h"
@@ -351,6 +352,29 @@ TEST_F(PhysSceneObjectTest, InstancesAndFrameListeners) {
     EXPECT_EQ(scene.GetFrameListenerCount(), 0u);
     scene.NotifyFrameListeners(1, 1);
     EXPECT_EQ(first.calls, 1);
+}
+
+// Without a fluid scene every fluid call answers neutrally; the configuration switch still follows.
+TEST_F(PhysSceneObjectTest, FluidCallsWithoutAFluidScene) {
+    CPhysSceneObject& scene = Object();
+    EXPECT_TRUE(scene.FluidIsReady());
+    EXPECT_EQ(scene.CountFluidParticles(), 0u);
+    scene.ConfigureFluid(nullptr);
+    EXPECT_NE(scene.stateFlags & kPhysSceneFluidStep, 0u);
+    scene.FluidPrepareRender();
+    u32 count = 7;
+    EXPECT_FALSE(scene.FluidGetRenderCount(&count));
+    EXPECT_EQ(count, 0u);
+    void* buffer = &count;
+    EXPECT_FALSE(scene.FluidGetRenderBuffer(nullptr, nullptr, &buffer));
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(scene.FluidGetRenderResource(), nullptr);
+    int user = 0;
+    scene.SetFluidUserData(&user);
+    EXPECT_EQ(scene.GetFluidUserData(), &user);
+    scene.ResetFluid();
+    EXPECT_EQ(scene.stateFlags & kPhysSceneFluidStep, 0u);
+    EXPECT_EQ(qhgl::CreateFluidScene(nullptr, m_world), nullptr);
 }
 
 } // namespace
