@@ -136,6 +136,17 @@ public:
     // A joint of `type` (the rigid-body scene's joint types); null on failure or refusal.
     qhgl::CPhysJoint* CreateJoint(qhgl::s32 type, const qhgl::S_PHYS_JOINT_DESC& description);
     void DestroyJoint(qhgl::CPhysJoint* joint);
+    // Rigid clusters and articulations of entity trees: the rigid-body scene of this build has neither, so
+    // none is made and there is nothing to destroy or build.
+    void* CreateArticulation() { return nullptr; }
+    void* CreateRigidClusterFor(const void*, const void*, const qhgl::S_MATRIX*) { return nullptr; }
+    void* CreateArticulationFor(const void*, const void*, const qhgl::S_MATRIX*) { return nullptr; }
+    void DestroyRigidCluster(void*) {}
+    void DestroyArticulation(void*) {}
+    // False without an articulation (always, here).
+    bool BuildArticulation(void*, u32, const qhgl::s32*, const void*, const void*, const qhgl::S_MATRIX*) {
+        return false;
+    }
 
     // ---- group lists of the collision world (a body stands for its shape) ----
     // Mode 0 lists are two-sided (the role is the side), mode 1 lists report all pairs, mode 2 lists are
