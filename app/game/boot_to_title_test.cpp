@@ -1,8 +1,9 @@
 // The program in-process on freshly written sample data, headless: the real start-up, frames through the
 // task graph (frame synchronisation, the application callback, the view's registrations, the commit) and the
-// render graph through the application renderer (a present on the recording device per frame), the start-up
-// modes and the title, then a posted window close, the exit sequence and exit code 0. What the boot reaches
-// is read from the modes the frames see and from the services the modes call.
+// render graph through the application renderer on the committed frame context (a present on the recording
+// device per frame), the start-up modes and the title, then a posted window close, the exit sequence and
+// exit code 0. What the boot reaches is read from the modes the frames see and from the services the modes
+// call.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,6 +27,8 @@
 #include "app/platform/app_test_support.h"
 #include "app/platform/config_setting.h"
 #include "app/platform/process_entry.h"
+#include "engine/framework/engine.h"
+#include "engine/gfx/rendergraph/render_graph_renderer.h"
 #include "game/data/save_file.h"
 #include "platform/d3d11/test_face.h"
 #include "platform/kernel/debug_output.h"
@@ -58,8 +61,28 @@ public:
             }
             if (previousInLoop && m_titleStep == 13) {
                 (presented == 1 ? m_loopPresents : m_loopFramesOtherThanOnePresent) += 1;
+                NoteRenderedFrame();
             }
         }
+    }
+    // The previous frame rendered the context that frame committed (the View's frame, handed over by the
+    // task graph's last nodes), and its scene bracket pushed and popped one target set on the device.
+    void NoteRenderedFrame() {
+        wexo::CEngine* engine = CZevraApplication::GetInstance().GetEngine();
+        auto* renderer = engine != nullptr
+                             ? dynamic_cast<wexo::impl_qhgl::CRenderGraphRenderer*>(engine->GetRenderer())
+                             : nullptr;
+        if (renderer == nullptr) {
+            return;
+        }
+        const bool committed = engine->GetRenderedFrameContext() != nullptr &&
+                               engine->GetRenderedFrameNumber() == engine->GetFrameNumber();
+        const std::uint64_t pushes = renderer->GetScenePushTotal() - m_scenePushes;
+        const std::uint64_t pops = renderer->GetScenePopTotal() - m_scenePops;
+        m_scenePushes = renderer->GetScenePushTotal();
+        m_scenePops = renderer->GetScenePopTotal();
+        m_loopFramesWithCommittedContext += committed ? 1 : 0;
+        m_loopFramesWithOneSceneBracket += pushes == 1 && pops == 1 ? 1 : 0;
     }
     // The position of the first mode whose type name holds `name`, or -1.
     int Position(const char* name) const {
@@ -80,6 +103,10 @@ public:
     // Title-loop frames whose render graph presented once, and those that presented not once.
     int m_loopPresents = 0;
     int m_loopFramesOtherThanOnePresent = 0;
+    int m_loopFramesWithCommittedContext = 0;
+    int m_loopFramesWithOneSceneBracket = 0;
+    std::uint64_t m_scenePushes = 0;
+    std::uint64_t m_scenePops = 0;
 };
 
 // The mode services as the program answers them (the screen questions go to the screen manager), recording
@@ -195,6 +222,10 @@ TEST_F(BootToTitleTest, SampleDataBootsThroughTheStartUpModesIntoTheTitleLoopAnd
     // Each frame of the loop ran the render graph through the renderer, which presented on the device.
     EXPECT_GE(m_observer.m_loopPresents, 60);
     EXPECT_EQ(m_observer.m_loopFramesOtherThanOnePresent, 0);
+    // The render graph drew the frame context the task graph committed: "BeginScene" pushed the frame's
+    // target set and "EndScene" popped it (the first loop frame counts the pushes since the start).
+    EXPECT_EQ(m_observer.m_loopFramesWithCommittedContext, m_observer.m_loopPresents);
+    EXPECT_GE(m_observer.m_loopFramesWithOneSceneBracket, m_observer.m_loopPresents - 1);
     EXPECT_TRUE(CZevraApplication::GetInstance().IsExitComplete());
 }
 

@@ -13,6 +13,7 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/renderer/graphics_device_port.h"
 #include "engine/gfx/renderer/renderer_creator.h"
+#include "engine/gfx/rendergraph/bridge/view_frame_hand_over.h"
 #include "engine/script/vm/virtual_machine.h"
 
 using wexo::impl_qhgl::internal::CWEXODebugLogWriter;
@@ -35,6 +36,8 @@ using AppRenderer = wexo::impl_qhgl::CZevraRenderer;
 wexo::impl_qhgl::CGraphicsDevicePort* s_devicePort = nullptr;
 AppRenderer* s_renderer = nullptr;
 qhgl::IMemoryAllocator* s_rendererAllocator = nullptr;
+// The views' frames travel from the frame task graph to the render graph through this object.
+wexo::impl_qhgl::CViewFrameHandOver s_frameHandOver;
 
 wexo::impl_qhgl::setup_util::CRendererCreator<AppRenderer>& RendererCreator() {
     static wexo::impl_qhgl::setup_util::CRendererCreator<AppRenderer> creator;
@@ -271,6 +274,7 @@ wexo::CEngine* SetupEngine(const S_ENGINE_SETUP_RECORD& record, S_ENGINE_SETUP_O
         return Fail(E_ENGINE_SETUP_FAILURE::kEngine);
     }
     engine->SetRenderer(s_renderer->AsEngineRenderer());
+    s_frameHandOver.Install(engine);
     return engine;
 }
 
@@ -282,6 +286,8 @@ void ShutdownEngine(wexo::CEngine* engine, S_ENGINE_SETUP_OUT* out) {
     // renderer goes after the shut-down and before the engine object and the device.
     if (engine != nullptr) {
         engine->Shutdown();
+        // The shut-down gave back the frame contexts the engine held.
+        s_frameHandOver.Uninstall(engine);
         engine->SetRenderer(nullptr);
     }
     if (s_renderer != nullptr) {

@@ -63,6 +63,8 @@ CEngine::~CEngine() {
 void CEngine::Shutdown() {
     const std::uint32_t previous = UpdateState(0, kEngineShuttingDownBit);
     if ((previous & kEngineShuttingDownBit) == 0) {
+        // Held frame contexts live in objects of the databases.
+        ReleaseFrameContexts(nullptr);
         ReleaseAllDatabases();
         if (CObject* root = m_renderRoot.exchange(nullptr)) {
             root->Release(nullptr, this);

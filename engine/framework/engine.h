@@ -9,6 +9,7 @@
 
 #include "engine/core/allocator.h"
 #include "engine/core/io/file_system.h"
+#include "engine/framework/frame_context.h"
 #include "engine/framework/object.h"
 #include "engine/framework/object_table.h"
 #include "engine/framework/result.h"
@@ -21,6 +22,7 @@ class CTaskScheduler;
 struct S_TASK_SCHEDULER_START;
 class IRenderer;
 class CObjectDatabase;
+struct S_GRAPH_RECORD;
 
 // The running main loop: frames run while `running` is not 0; the application clears it to end the loop.
 struct S_MAIN_LOOP_RECORD {
@@ -202,12 +204,38 @@ public:
     ResultWord ReleaseRootObject(CWorkerContext* context);
     const CObjectDatabase* GetTopDatabase() const;
 
-    // --- Render root -------------------------------------------------------------------------------------
-    // Builds `object` to completion and makes it the render root (advancing the frame number 1..255).
-    void CommitToNextRender(CWorkerContext* context, CObject* object);
+    // --- Render root and frame hand-over -----------------------------------------------------------------
+    // The factory that finishes the frame contexts of the objects the frame task graph names (the views);
+    // set at start-up, before any frame. Without one no frame context is opened and frames render none.
+    void SetFrameContextFactory(IFrameContextFactory* factory) { m_frameContextFactory = factory; }
+    IFrameContextFactory* GetFrameContextFactory() const { return m_frameContextFactory; }
+    // Gives back the context being filled, if any, and takes the one `factoryObject` filled, stamped with the
+    // next frame number, as the context being filled. False when no context was taken.
+    bool OpenFrameContext(CWorkerContext* context, CObject* factoryObject);
+    // With a graph that is not the render root: builds it to completion (helping the scheduler) and, when it
+    // is a built render graph, orders its records; then under the render-root lock makes it the render root.
+    // With a graph that is the root already nothing happens. Otherwise (also for null) the frame number
+    // advances (255 wraps to 1) and the context being filled is committed to the render step, replacing
+    // a committed one the render step has not taken yet.
+    void CommitFrame(CWorkerContext* context, CObject* graph);
+    void CommitToNextRender(CWorkerContext* context, CObject* object) { CommitFrame(context, object); }
+    // Renders one frame on the render step's thread: the render root's graph with the committed context (a
+    // new commit replaces the context rendered before, which is given back; without one the previous
+    // context is rendered again while it carries the current frame number, else nothing is rendered).
+    // `first` overrides the graph's first record when not null. With a renderer that draws render graphs:
+    // its device-reset report resets the graph's nodes, its frame hook runs, then the graph's run; without
+    // one the records run in order with no context. True when a frame was rendered.
+    // `context` is the calling thread's worker context, which the walk without a renderer hands to the nodes.
+    bool RenderFrame(S_GRAPH_RECORD* first, bool present, CWorkerContext* context = nullptr);
+    // Gives back every frame context the engine holds (the end of the main loop, shut-down).
+    void ReleaseFrameContexts(CWorkerContext* context);
     // The render root with one strong reference added, or null.
     CObject* AcquireRenderRoot(CWorkerContext* context);
-    std::uint32_t GetFrameNumber() const { return m_frameNumber; }
+    std::uint32_t GetFrameNumber() const { return m_frameNumber.load(std::memory_order_acquire); }
+    // The frame number of the context the last rendered frame rendered (0 before any).
+    std::uint32_t GetRenderedFrameNumber() const { return m_rendered.frameNumber; }
+    // The context the render step holds (the one rendered last), or null; render thread only.
+    void* GetRenderedFrameContext() const { return m_rendered.context; }
     // The database layers, oldest first; read under the scene-database lock.
     const std::vector<S_DATABASE_LAYER>& GetDatabaseLayers() const { return m_databaseLayers; }
 
@@ -303,10 +331,17 @@ private:
     void DropEmptyLayers(std::vector<CObject*>* dropped);
     void ReleaseLayer(CWorkerContext* context, CObject* database);
     std::atomic<CObject*> m_renderRoot{nullptr};
+    // Frame hand-over; the first two under the render-root lock, the last on the render thread only.
+    IFrameContextFactory* m_frameContextFactory = nullptr;
+    S_HELD_FRAME_CONTEXT m_filling;
+    S_HELD_FRAME_CONTEXT m_committed;
+    bool m_commitPending = false;
+    S_HELD_FRAME_CONTEXT m_rendered;
+    void GiveBack(CWorkerContext* context, S_HELD_FRAME_CONTEXT* held);
     std::atomic<S_MAIN_LOOP_RECORD*> m_mainLoop{nullptr};
     S_APPLICATION_FRAME_HOOK m_frameHook;
     std::atomic<S_TASK_GRAPH_SLOTS*> m_taskGraphSlots{nullptr};
-    std::uint32_t m_frameNumber = 0;
+    std::atomic<std::uint32_t> m_frameNumber{0};
     struct S_TYPE_TABLE;
     struct S_NAME_INDEX;
     std::unique_ptr<S_TYPE_TABLE> m_types;

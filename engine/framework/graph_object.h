@@ -108,6 +108,10 @@ public:
     virtual void OnWorkBatch() {}
     virtual void OnRecordDone(const S_GRAPH_RECORD*) {}
     virtual void OnDeviceReset(CEngine*) {}
+    // True once after the device was reset: the engine then resets the graph's nodes before the frame.
+    virtual bool TakeDeviceResetReport() { return false; }
+    // Called once per rendered frame, before the graph's run.
+    virtual void OnFrameHook(CEngine*, std::uint32_t /*frameNumber*/) {}
 };
 
 class CRenderGraph {

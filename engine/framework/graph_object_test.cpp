@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/framework/engine.h"
@@ -314,7 +316,129 @@ TEST_F(GraphFixture, MainLoopRendersThroughTheRenderer) {
     EXPECT_EQ(renderer.m_begun, 3);
     EXPECT_EQ(renderer.m_presented, 3);
     EXPECT_EQ(renderer.m_work, 12u) << "four render nodes a frame report work";
-    EXPECT_FALSE(renderer.m_sawContext) << "the loop commits no frame context";
+    EXPECT_FALSE(renderer.m_sawContext) << "no frame context was opened";
+}
+
+// A factory whose contexts are plain numbers; it logs what the engine takes, presents and gives back.
+class CLoggingFrameFactory final : public IFrameContextFactory {
+public:
+    void* TakeFrameContext(CWorkerContext*, CEngine*, CObject* object, std::uint8_t frameNumber) override {
+        if (object != m_filler) {
+            return nullptr;
+        }
+        m_log.push_back("take " + std::to_string(m_next) + "@" + std::to_string(frameNumber));
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_next++));
+    }
+    void ReleaseFrameContext(CWorkerContext* context, CEngine*, void* frameContext) override {
+        m_log.push_back(std::string(context != nullptr ? "give back " : "give back late ") +
+                        std::to_string(reinterpret_cast<std::uintptr_t>(frameContext)));
+    }
+    impl_qhgl::CRenderGraphFrameContext* PresentFrameContext(CEngine*, void* frameContext) override {
+        m_log.push_back("present " + std::to_string(reinterpret_cast<std::uintptr_t>(frameContext)));
+        return reinterpret_cast<impl_qhgl::CRenderGraphFrameContext*>(&m_presented);
+    }
+    CObject* m_filler = nullptr;
+    std::uintptr_t m_next = 1;
+    std::vector<std::string> m_log;
+    int m_presented = 0;
+};
+
+// Records the frame number and context of every rendered frame; reports one device reset when asked.
+class CFrameRecordingRenderer final : public IRenderGraphRenderer {
+public:
+    bool BeginRenderNode(CEngine*, std::uint32_t frameNumber,
+                         impl_qhgl::CRenderGraphFrameContext* context) override {
+        m_frames.push_back({frameNumber, context != nullptr});
+        return true;
+    }
+    void EndRenderNode(CEngine*, std::uint32_t, std::uint32_t,
+                       impl_qhgl::CRenderGraphFrameContext*) override {}
+    void Present(CEngine*, std::uint32_t, impl_qhgl::CRenderGraphFrameContext*, bool) override {}
+    bool IsSkipping() const override { return false; }
+    void BeginProfileMarker(const char*) override {}
+    void EndProfileMarker() override {}
+    void OnDeviceReset(CEngine*) override { ++m_resets; }
+    bool TakeDeviceResetReport() override { return std::exchange(m_reportReset, false); }
+    void OnFrameHook(CEngine*, std::uint32_t) override { ++m_hooks; }
+    std::vector<std::pair<std::uint32_t, bool>> m_frames;
+    bool m_reportReset = false;
+    int m_resets = 0;
+    int m_hooks = 0;
+};
+
+// The frame hand-over: the context a filler finished is committed with the next frame number, rendered
+// until a newer commit replaces it, and given back exactly once whichever way it leaves the engine.
+TEST_F(GraphFixture, FrameContextsAreCommittedRenderedAndGivenBack) {
+    CObject* graph = Build(&m_renderGraph, 0x200);
+    CObject* filler = Build(&m_taskGraph, 0x100);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(filler, nullptr);
+    CLoggingFrameFactory factory;
+    factory.m_filler = filler;
+    CFrameRecordingRenderer renderer;
+    m_engine.SetRenderer(&renderer);
+    CWorkerContext worker;
+
+    EXPECT_FALSE(m_engine.OpenFrameContext(&worker, filler)) << "no factory installed";
+    EXPECT_FALSE(m_engine.RenderFrame(nullptr, true)) << "no render root";
+    m_engine.SetFrameContextFactory(&factory);
+    EXPECT_FALSE(m_engine.OpenFrameContext(&worker, graph)) << "not one of the factory's objects";
+
+    // The graph becomes the render root (frame 1, no context); frames 2 and 3 commit contexts 1 and 3.
+    m_engine.CommitFrame(&worker, graph);
+    EXPECT_EQ(m_engine.GetFrameNumber(), 1u);
+    EXPECT_TRUE(m_engine.RenderFrame(nullptr, true));
+    ASSERT_TRUE(m_engine.OpenFrameContext(&worker, filler));
+    EXPECT_EQ(filler->GetStrongCount(), 2u) << "held with its context";
+    m_engine.CommitFrame(&worker, nullptr);
+    EXPECT_TRUE(m_engine.RenderFrame(nullptr, true));
+    EXPECT_TRUE(m_engine.RenderFrame(nullptr, true)) << "nothing new: the same context again";
+    ASSERT_TRUE(m_engine.OpenFrameContext(&worker, filler));
+    ASSERT_TRUE(m_engine.OpenFrameContext(&worker, filler)) << "replaces the one being filled";
+    m_engine.CommitFrame(&worker, nullptr);
+    renderer.m_reportReset = true;
+    EXPECT_TRUE(m_engine.RenderFrame(nullptr, true));
+    EXPECT_EQ(renderer.m_resets, 1);
+    EXPECT_EQ(m_steps.m_log.size(), 16u) << "four frames of the four render nodes";
+    EXPECT_EQ(renderer.m_hooks, 4);
+    EXPECT_EQ(renderer.m_frames,
+              (std::vector<std::pair<std::uint32_t, bool>>{{1, false}, {2, true}, {2, true}, {3, true}}));
+
+    // A commit the render step never took is given back by the next commit; the end gives back the rest.
+    ASSERT_TRUE(m_engine.OpenFrameContext(&worker, filler));
+    m_engine.CommitFrame(&worker, nullptr);
+    m_engine.CommitFrame(&worker, nullptr);
+    ASSERT_TRUE(m_engine.OpenFrameContext(&worker, filler));
+    m_engine.ReleaseFrameContexts(&worker);
+    EXPECT_EQ(factory.m_log,
+              (std::vector<std::string>{"take 1@2", "present 1", "present 1", "take 2@3", "give back 2",
+                                        "take 3@3", "give back late 1", "present 3", "take 4@4",
+                                        "give back 4", "take 5@6", "give back 5", "give back late 3"}));
+    EXPECT_EQ(filler->GetStrongCount(), 1u) << "every hold released";
+    EXPECT_EQ(m_engine.GetFrameNumber(), 5u);
+    EXPECT_FALSE(m_engine.RenderFrame(nullptr, true)) << "the last commit's context is gone with frame 5";
+
+    m_engine.SetRenderer(nullptr);
+    m_engine.SetFrameContextFactory(nullptr);
+    graph->Release(nullptr, &m_engine);
+    filler->Release(nullptr, &m_engine);
+}
+
+// The frame number runs 1..255 and wraps to 1; committing the render root again changes nothing.
+TEST_F(GraphFixture, FrameNumberWrapsAndTheSameRootIsNoCommit) {
+    CObject* graph = Build(&m_renderGraph, 0x200);
+    ASSERT_NE(graph, nullptr);
+    m_engine.CommitFrame(nullptr, graph);
+    m_engine.CommitFrame(nullptr, graph);
+    EXPECT_EQ(m_engine.GetFrameNumber(), 1u);
+    for (int i = 0; i < 254; ++i) {
+        m_engine.CommitFrame(nullptr, nullptr);
+    }
+    EXPECT_EQ(m_engine.GetFrameNumber(), 255u);
+    m_engine.CommitFrame(nullptr, nullptr);
+    EXPECT_EQ(m_engine.GetFrameNumber(), 1u);
+    EXPECT_EQ(graph->GetStrongCount(), 2u) << "ours and the render root's";
+    graph->Release(nullptr, &m_engine);
 }
 
 // The loop publishes its task-graph slots; a graph put in the second slot runs from the next frame, and one
@@ -364,7 +488,11 @@ TEST_F(GraphFixture, MainLoopTakesTheNextTaskGraphAtAFrameBoundary) {
     EXPECT_EQ(std::count(m_steps.m_log.begin(), m_steps.m_log.end(), 7u), 2);
     EXPECT_EQ(std::count(m_steps.m_log.begin(), m_steps.m_log.end(), 3u), 4) << "one task node, three render";
     for (CObject* graph : {graphs[0], graphs[1], other}) {
-        EXPECT_EQ(graph->GetStrongCount(), graph == other ? 1u : 2u) << "slot references given back";
+        // The render graph stays the render root after the loop.
+        EXPECT_EQ(graph->GetStrongCount(), graph == other       ? 1u
+                                           : graph == graphs[1] ? 3u
+                                                                : 2u)
+            << "slot references given back";
     }
     for (CObject* graph : {graphs[0], graphs[1], other}) {
         graph->Release(nullptr, &m_engine);

@@ -75,8 +75,15 @@ ResultWord CEngine::RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t rende
     }
     std::uint64_t frames = 0;
     if (built) {
-        auto* render = static_cast<CGraphContents*>(renderGraph->m_instance);
-        CRenderGraph::OrderRecords(render);
+        // The render graph becomes the render root: each frame renders the context the frame task graph
+        // committed with it.
+        // A graph that is the root already (a loop run before) is committed as a frame, so the first frame
+        // has a commit to render.
+        CObject* root = AcquireRenderRoot(&context);
+        CommitFrame(&context, root == renderGraph ? nullptr : renderGraph);
+        if (root != nullptr) {
+            root->Release(&context, this);
+        }
         // The first slot takes over the loop's reference to the task graph.
         S_TASK_GRAPH_SLOTS slots;
         slots.m_current.store(taskGraph, std::memory_order_release);
@@ -95,15 +102,11 @@ ResultWord CEngine::RunMainLoop(std::uint32_t taskGraphHash, std::uint32_t rende
             if (m_frameHook.frame != nullptr) {
                 m_frameHook.frame(m_frameHook.application, nullptr, this);
             }
-            if (auto* renderer = dynamic_cast<IRenderGraphRenderer*>(GetRenderer())) {
-                // No frame context is committed by this loop: nodes that need one do nothing.
-                CRenderGraph::Run(renderer, this, render->m_firstInOrder, m_frameNumber, nullptr, true);
-            } else {
-                CRenderGraph::Run(render, &context, this);
-            }
+            RenderFrame(nullptr, true, &context);
             ++frames;
         }
         m_mainLoop.store(nullptr, std::memory_order_release);
+        ReleaseFrameContexts(&context);
         SetTaskGraphSlots(outerSlots);
         for (CObject* graph : {slots.m_current.exchange(nullptr), slots.m_next.exchange(nullptr)}) {
             if (graph != nullptr) {

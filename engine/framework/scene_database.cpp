@@ -306,34 +306,4 @@ void CEngine::ReleaseAllDatabases() {
     }
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// Render root
-
-void CEngine::CommitToNextRender(CWorkerContext* context, CObject* object) {
-    if (object == nullptr || m_renderRoot.load(std::memory_order_acquire) == object) {
-        return;
-    }
-    object->AddRef();
-    while (!IsSuccess(object->Build(context, this))) {
-        HelpOrYield(context);
-    }
-    LockRenderRoot(context);
-    CObject* previous = m_renderRoot.exchange(object, std::memory_order_acq_rel);
-    m_frameNumber = m_frameNumber >= 255 ? 1 : m_frameNumber + 1;
-    UnlockRenderRoot();
-    if (previous != nullptr) {
-        previous->Release(context, this);
-    }
-}
-
-CObject* CEngine::AcquireRenderRoot(CWorkerContext* context) {
-    LockRenderRoot(context);
-    CObject* root = m_renderRoot.load(std::memory_order_acquire);
-    if (root != nullptr) {
-        root->AddRef();
-    }
-    UnlockRenderRoot();
-    return root;
-}
-
 } // namespace wexo

@@ -26,6 +26,9 @@ void CRenderGraphRenderer::PopSkip() {
 void CRenderGraphRenderer::NoteScenePush(bool pushed) {
     m_scenePushes = m_scenePushes << 1 | (pushed ? 1u : 0u);
     ++m_sceneDepth;
+    if (pushed) {
+        m_scenePushTotal.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 bool CRenderGraphRenderer::TakeScenePush() {
@@ -35,6 +38,9 @@ bool CRenderGraphRenderer::TakeScenePush() {
     --m_sceneDepth;
     const bool pushed = (m_scenePushes & 1u) != 0;
     m_scenePushes >>= 1;
+    if (pushed) {
+        m_scenePopTotal.fetch_add(1, std::memory_order_relaxed);
+    }
     return pushed;
 }
 

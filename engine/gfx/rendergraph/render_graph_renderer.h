@@ -2,6 +2,7 @@
 // view offset, skip regions) and the frame brackets, profiling markers and nested runs they call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/framework/graph_object.h"
@@ -159,6 +160,9 @@ public:
     // "BeginScene" pushed. Nesting beyond 32 levels counts as not pushed.
     void NoteScenePush(bool pushed);
     bool TakeScenePush();
+    // Scene target sets pushed and popped over the renderer's life (frame statistics; read anywhere).
+    std::uint64_t GetScenePushTotal() const { return m_scenePushTotal.load(std::memory_order_relaxed); }
+    std::uint64_t GetScenePopTotal() const { return m_scenePopTotal.load(std::memory_order_relaxed); }
 
     // The intermediate output target of scaled rendering ("HdrOutput" mode 1 sets it, mode 3 takes it);
     // cleared when a frame begins. The renderer holds a reference while it is set.
@@ -254,6 +258,8 @@ private:
     S_RETIRED m_retired[8] = {};
     std::uint32_t m_scenePushes = 0; // one bit per open "BeginScene", innermost in bit 0
     std::uint32_t m_sceneDepth = 0;
+    std::atomic<std::uint64_t> m_scenePushTotal{0};
+    std::atomic<std::uint64_t> m_scenePopTotal{0};
 };
 
 // The engine's renderer when it is a render-graph renderer, else null.
