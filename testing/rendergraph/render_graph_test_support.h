@@ -75,8 +75,13 @@ public:
         return m_hasVisibility;
     }
     float GetTerrainDeformBufferRange() const override { return m_terrainDeformRange; }
+    std::uint32_t GetCameraParameterElement(std::uint32_t nameHash, std::uint32_t index) const override {
+        const auto found = m_elements.find(nameHash);
+        return found != m_elements.end() && index < found->second.size() ? found->second[index] : 0u;
+    }
 
     std::map<std::uint32_t, float> m_parameters;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> m_elements;
     float m_edges[2] = {};
     bool m_orthographic = false;
     std::uint32_t m_lightMask = 0xFFFFFFFFu;

@@ -10,6 +10,7 @@
 namespace qhgl {
 class CGraphicsDevice;
 class CRenderTarget;
+class CTexture;
 struct S_TEXTURE;
 } // namespace qhgl
 
@@ -51,6 +52,9 @@ public:
     virtual void SetVideoSource(CObject* /*videoTexture*/, IRenderGraphMoviePlayer* /*player*/) {}
     // True for render-target texture kinds.
     virtual bool IsRenderTargetTexture(CObject* /*object*/) { return false; }
+    // The device texture a render-target or texture object draws into and samples (copies land in it), or
+    // null.
+    virtual qhgl::CTexture* GetDeviceTexture(CObject* /*object*/) { return nullptr; }
     // The number of levels of a texture object's current texture.
     virtual std::uint32_t GetTextureLevelCount(CObject* /*object*/) { return 0; }
     // The state record of a render-state object: kind (11 depth-stencil, 12 blend) and packed state word;

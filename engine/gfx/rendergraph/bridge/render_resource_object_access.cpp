@@ -55,6 +55,11 @@ const qhgl::S_TEXTURE* CRenderResourceObjectAccess::GetTexture(CEngine*, CObject
     return texture != nullptr ? &texture->m_record : nullptr;
 }
 
+qhgl::CTexture* CRenderResourceObjectAccess::GetDeviceTexture(CObject* object) {
+    CTextureResource* holder = GetHolder(object);
+    return holder != nullptr ? static_cast<qhgl::CTexture*>(holder->GetTexture()) : nullptr;
+}
+
 bool CRenderResourceObjectAccess::IsRenderTargetTexture(CObject* object) {
     return IsTargetKind(KindHash(object));
 }

@@ -20,6 +20,7 @@ public:
     const qhgl::S_TEXTURE* GetTexture(CEngine* engine, CObject* object, std::uint32_t frameNumber,
                                       CRenderGraphFrameContext* context) override;
     bool IsRenderTargetTexture(CObject* object) override;
+    qhgl::CTexture* GetDeviceTexture(CObject* object) override;
     std::uint32_t GetTextureLevelCount(CObject* object) override;
     // Render-state objects keep the renderer's interned keys, not the view library's state words: none
     // answers a state record here.

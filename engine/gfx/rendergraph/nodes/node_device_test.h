@@ -42,6 +42,11 @@ public:
         const auto found = m_textures.find(object);
         return found != m_textures.end() ? found->second : nullptr;
     }
+    bool IsRenderTargetTexture(CObject* object) override { return m_surfaces.count(object) != 0; }
+    qhgl::CTexture* GetDeviceTexture(CObject* object) override {
+        const auto found = m_deviceTextures.find(object);
+        return found != m_deviceTextures.end() ? found->second : nullptr;
+    }
     bool GetRenderState(CObject* object, std::uint32_t* kind, std::uint64_t* word) override {
         const auto found = m_states.find(object);
         if (found == m_states.end())
@@ -52,6 +57,7 @@ public:
     }
     std::map<CObject*, qhgl::CRenderTarget*> m_surfaces;
     std::map<CObject*, const qhgl::S_TEXTURE*> m_textures;
+    std::map<CObject*, qhgl::CTexture*> m_deviceTextures;
     std::map<CObject*, std::pair<std::uint32_t, std::uint64_t>> m_states;
     float m_lastScale = 0.0f;
 };

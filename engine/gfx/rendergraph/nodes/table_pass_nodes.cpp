@@ -225,11 +225,6 @@ constexpr S_PASS_PROPERTY kApply[] = {
     QH_HASH("PostEffect2_5ObjectNameHash"),
 };
 
-constexpr S_PASS_PROPERTY kCopyColorRenderTarget[] = {
-    QH_HASH("SceneTextureObjectNameHash"),
-    {U32(), "SelfTiming", V, 0xFFFFFFFFu},
-};
-
 constexpr S_PASS_PROPERTY kEdgePass[] = {
     QH_VIEW_OBJECT,
     {U8(), "ViewID", ID3, 0},
@@ -591,7 +586,6 @@ constexpr S_PASS_NODE_KIND kPassKinds[] = {
     {E_RENDER_NODE_FLUID, kFluid, Count(kFluid), true},
     {E_RENDER_NODE_RIPPLE, kRipple, Count(kRipple), true},
     {E_RENDER_NODE_APPLY, kApply, Count(kApply), true},
-    {E_RENDER_NODE_COPYCOLORRENDERTARGET, kCopyColorRenderTarget, Count(kCopyColorRenderTarget), true},
     {E_RENDER_NODE_EDGEPASS, kEdgePass, Count(kEdgePass), true},
     {E_RENDER_NODE_OUTLINEADDITIONPASS, kOutlineAddition, Count(kOutlineAddition), false},
     {E_RENDER_NODE_LIGHTPASS, kLightPass, Count(kLightPass), true},

@@ -8,6 +8,7 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
+#include "engine/gfx/rendergraph/pass_helpers.h"
 #include "engine/gfx/rendergraph/render_graph_renderer.h"
 #include "engine/gfx/viewpasses/pass_state_recorders.h"
 
@@ -265,6 +266,111 @@ CRenderGraphNode* CFadeTypeInfo::CreateRenderNode(CEngine* engine, const CParame
     if (node == nullptr) {
         ReleaseNodeObject(engine, view);
         ReleaseNodeObject(engine, scene);
+    }
+    return node;
+}
+
+// --- CopyColorRenderTarget ---------------------------------------------------------------------------------
+
+namespace {
+constexpr std::uint32_t kFrameCaptureTargetHash = TypeHash("FrameCaptureTarget");
+constexpr std::int32_t kCopyIntoNamedTexture = -1;
+constexpr std::int32_t kCaptureTargetCount = 4;
+} // namespace
+
+ResultWord CCopyColorRenderTargetNode::Prepare(CWorkerContext*, CEngine* engine, bool*) {
+    return MakeResult(PrepareNodeObjects(engine, &m_texture, 1));
+}
+
+CObject* CCopyColorRenderTargetNode::FindCaptureTarget(CEngine* engine, CRenderGraphRenderer* renderer,
+                                                       const CRenderGraphFrameContext* context) {
+    const IRenderGraphView* view = context->GetView(0);
+    const std::uint32_t wanted = m_selfTiming >= 0 && m_selfTiming < kCaptureTargetCount && view != nullptr
+                                     ? view->GetCameraParameterElement(
+                                           kFrameCaptureTargetHash, static_cast<std::uint32_t>(m_selfTiming))
+                                     : 0u;
+    if (m_captureTarget != nullptr && m_captureHash != wanted) {
+        ReleaseNodeObject(engine, m_captureTarget);
+        m_captureTarget = nullptr;
+    }
+    if (m_captureTarget == nullptr && wanted != 0) {
+        CObject* found = ResolveNodeObject(engine, wanted);
+        if (found != nullptr && IsRenderTargetTextureKind(renderer, found)) {
+            m_captureTarget = found;
+            m_captureHash = wanted;
+        } else {
+            ReleaseNodeObject(engine, found);
+        }
+    }
+    return m_captureTarget;
+}
+
+bool CCopyColorRenderTargetNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext* context) {
+    CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
+    if (renderer == nullptr || renderer->IsSkipping()) {
+        return false;
+    }
+    CObject* target = nullptr;
+    if (m_selfTiming == kCopyIntoNamedTexture) {
+        target = m_texture;
+    } else if (context != nullptr) {
+        target = FindCaptureTarget(engine, renderer, context);
+    }
+    if (target == nullptr || target->m_instance == nullptr) {
+        return false;
+    }
+    const float scale = context != nullptr ? GetCameraResolutionScale(context->GetView(0)) : 1.0f;
+    qhgl::CGraphicsDevice* device = renderer->GetDevice();
+    IRenderGraphObjectAccess* access = renderer->GetObjectAccess();
+    qhgl::CRenderTarget* surface =
+        access != nullptr ? access->GetSurface(engine, renderer, target, 0, scale) : nullptr;
+    qhgl::CTexture* texture = access != nullptr ? access->GetDeviceTexture(target) : nullptr;
+    if (surface == nullptr || texture == nullptr || device == nullptr) {
+        return false;
+    }
+    RecordBlendEnable(device, 0, 0);
+    RecordAlphaTestEnable(device, 0);
+    // The whole of colour target 0 into the whole of the surface (the texture's level the surface draws).
+    const std::int32_t destination[4] = {0, 0, surface->m_width, surface->m_height};
+    device->CopyRenderTargetToTexture(0, nullptr, texture, destination);
+    return true;
+}
+
+void CCopyColorRenderTargetNode::OnDeviceReset(CEngine* engine) {
+    ReleaseNodeObject(engine, m_captureTarget);
+    m_captureTarget = nullptr;
+    m_captureHash = 0;
+}
+
+void CCopyColorRenderTargetNode::ReleaseNodeReferences(CEngine* engine) {
+    ReleaseNodeObject(engine, m_texture);
+    m_texture = nullptr;
+    OnDeviceReset(engine);
+}
+
+namespace {
+constexpr S_RENDER_NODE_PROPERTY kCopyColorRenderTargetProperties[] = {
+    {MakePropertyTypeCode(E_PROPERTY_U32, 1), "SceneTextureObjectNameHash"},
+    {MakePropertyTypeCode(E_PROPERTY_U32, 1), "SelfTiming"},
+};
+} // namespace
+
+CCopyColorRenderTargetTypeInfo::CCopyColorRenderTargetTypeInfo()
+    : CRenderGraphNodeTypeInfo(GetRenderNodeKind(E_RENDER_NODE_COPYCOLORRENDERTARGET),
+                               kCopyColorRenderTargetProperties, 2) {}
+
+CRenderGraphNode* CCopyColorRenderTargetTypeInfo::CreateRenderNode(CEngine* engine,
+                                                                   const CParameterList* list) {
+    std::uint32_t textureHash = 0;
+    std::int32_t selfTiming = kCopyIntoNamedTexture;
+    void* destinations[] = {&textureHash, &selfTiming};
+    const std::uint32_t sizes[] = {4, 4};
+    ReadParameters(destinations, sizes, 2, list);
+    // The texture is optional: without it the node copies only into capture targets.
+    CObject* texture = ResolveNodeObject(engine, textureHash);
+    auto* node = AllocateNode<CCopyColorRenderTargetNode>(engine, 0, texture, selfTiming);
+    if (node == nullptr) {
+        ReleaseNodeObject(engine, texture);
     }
     return node;
 }

@@ -69,6 +69,29 @@ private:
 // trunc(|f| x 256 - 0.5) of f clamped to [-1, 1], bytes red, green, blue, alpha from the low end.
 std::uint32_t FadeColour(float weight);
 
+// Copies colour target 0 into a texture: the named one ("SelfTiming" -1) or the view's capture target of
+// that number (0 to 3), which the node keeps while the camera names it.
+class CCopyColorRenderTargetNode final : public CRenderGraphNode {
+public:
+    CCopyColorRenderTargetNode(CObject* texture, std::int32_t selfTiming)
+        : m_texture(texture), m_selfTiming(selfTiming) {}
+    ResultWord Prepare(CWorkerContext* context, CEngine* engine, bool* failed) override;
+    bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
+    void OnDeviceReset(CEngine* engine) override;
+    void ReleaseNodeReferences(CEngine* engine) override;
+    CObject* GetCaptureTarget() const { return m_captureTarget; }
+
+private:
+    // The capture target the camera of view slot 0 names for this node, kept while the name stays.
+    CObject* FindCaptureTarget(CEngine* engine, CRenderGraphRenderer* renderer,
+                               const CRenderGraphFrameContext* context);
+
+    CObject* m_texture;
+    std::int32_t m_selfTiming;
+    CObject* m_captureTarget = nullptr;
+    std::uint32_t m_captureHash = 0;
+};
+
 class CBegin2DTypeInfo final : public CRenderGraphNodeTypeInfo {
 public:
     CBegin2DTypeInfo() : CRenderGraphNodeTypeInfo(GetRenderNodeKind(E_RENDER_NODE_BEGIN2D), nullptr, 0) {}
@@ -90,6 +113,12 @@ public:
 class CFadeTypeInfo final : public CRenderGraphNodeTypeInfo {
 public:
     CFadeTypeInfo();
+    CRenderGraphNode* CreateRenderNode(CEngine* engine, const CParameterList* list) override;
+};
+
+class CCopyColorRenderTargetTypeInfo final : public CRenderGraphNodeTypeInfo {
+public:
+    CCopyColorRenderTargetTypeInfo();
     CRenderGraphNode* CreateRenderNode(CEngine* engine, const CParameterList* list) override;
 };
 

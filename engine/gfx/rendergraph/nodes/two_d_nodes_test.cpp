@@ -5,6 +5,7 @@
 
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/rendergraph/nodes/node_device_test.h"
+#include "engine/gfx/viewpasses/pass_state_recorders.h"
 
 namespace wexo::impl_qhgl::test {
 namespace {
@@ -107,6 +108,77 @@ TEST_F(TwoDTest, FadeDrawsItsColourOverTheTarget) {
     EXPECT_FALSE(m_device->InTwoD()) << "2D mode is left";
     m_context.ViewSlots[0] = nullptr;
     EXPECT_TRUE(fadeColour(-1.0f).empty()) << "empty slot";
+}
+
+// The copy of colour target 0: into the named texture, or into the capture target the camera of view slot
+// 0 names for the node's number, which the node keeps while the name stays and drops on a device reset.
+TEST_F(TwoDTest, CopyColorRenderTargetCopiesIntoItsTextureOrTheCapturedTarget) {
+    qhgl::CTexture* textures[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        CObject* object = m_engine.Engine().FindObjectStrong(nullptr, kColour[i]);
+        ASSERT_NE(object, nullptr);
+        m_access.m_deviceTextures[object] = textures[i] =
+            reinterpret_cast<qhgl::CTexture*>(0x1000 + i * 0x100);
+        object->Release(nullptr, &m_engine.Engine());
+    }
+    // Copies recorded since `from`: the texture pointer each one names (words 8-9 of its arguments).
+    const auto copies = [&](const u32* from) {
+        std::vector<std::uintptr_t> into;
+        for (const auto& command : Commands(from)) {
+            if (qhgl::TokenOpcode(command[0]) == dl::CopyRenderTargetToTexture) {
+                std::uint64_t pointer = 0;
+                std::memcpy(&pointer, command.data() + 9, sizeof pointer);
+                EXPECT_EQ(command[7], 960u) << "the whole surface";
+                into.push_back(static_cast<std::uintptr_t>(pointer));
+            }
+        }
+        return into;
+    };
+    const auto texture = [&](int i) { return reinterpret_cast<std::uintptr_t>(textures[i]); };
+
+    CRenderGraphNode* named =
+        Make<CCopyColorRenderTargetTypeInfo>({t::U32Value("SceneTextureObjectNameHash", kColour[0])});
+    ASSERT_NE(named, nullptr);
+    RecordBlendEnable(m_device, 0, 1);
+    const u32* from = m_device->WritePosition();
+    EXPECT_TRUE(Run(named));
+    EXPECT_EQ(copies(from), (std::vector<std::uintptr_t>{texture(0)}));
+    EXPECT_EQ(m_device->m_blendEnable[0], 0) << "blending of target 0 switched off first";
+    m_renderer.WorkFlags = kWorkFlagSkip;
+    EXPECT_FALSE(Run(named)) << "inside a skipped region";
+    m_renderer.WorkFlags = 0;
+
+    const std::uint32_t frameCapture = TypeHash("FrameCaptureTarget");
+    CRenderGraphNode* captured = Make<CCopyColorRenderTargetTypeInfo>({t::U32Value("SelfTiming", 2)});
+    ASSERT_NE(captured, nullptr);
+    EXPECT_FALSE(Run(captured)) << "the camera names no capture target";
+    m_view.m_elements[frameCapture] = {0, 0, kColour[1], 0};
+    from = m_device->WritePosition();
+    EXPECT_TRUE(Run(captured));
+    EXPECT_TRUE(Run(captured));
+    EXPECT_EQ(copies(from), (std::vector<std::uintptr_t>{texture(1), texture(1)}));
+    CObject* held = static_cast<CCopyColorRenderTargetNode*>(captured)->GetCaptureTarget();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetStrongCount(), 2u) << "the name's and the node's";
+    m_view.m_elements[frameCapture] = {0, 0, kColour[0], 0};
+    from = m_device->WritePosition();
+    EXPECT_TRUE(Run(captured));
+    EXPECT_EQ(copies(from), (std::vector<std::uintptr_t>{texture(0)})) << "a renamed target is taken anew";
+    EXPECT_EQ(held->GetStrongCount(), 1u);
+    captured->OnDeviceReset(&m_engine.Engine());
+    EXPECT_EQ(static_cast<CCopyColorRenderTargetNode*>(captured)->GetCaptureTarget(), nullptr);
+    m_view.m_elements[frameCapture] = {0, 0, kDepth + 0x77, 0};
+    EXPECT_FALSE(Run(captured)) << "a name without an object";
+    m_context.ViewSlots[0] = nullptr;
+    EXPECT_FALSE(Run(captured)) << "no camera in slot 0";
+    m_context.ViewSlots[0] = &m_view;
+    EXPECT_FALSE(captured->Execute(&m_engine.Engine(), 1, nullptr)) << "no context";
+
+    CRenderGraphNode* beyond = Make<CCopyColorRenderTargetTypeInfo>({t::U32Value("SelfTiming", 4)});
+    ASSERT_NE(beyond, nullptr);
+    from = m_device->WritePosition();
+    EXPECT_FALSE(Run(beyond)) << "number 4 copies nothing";
+    EXPECT_TRUE(copies(from).empty());
 }
 
 } // namespace
