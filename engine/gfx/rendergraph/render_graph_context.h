@@ -33,6 +33,23 @@ struct S_MOVIE_RECORD {
 
 // What render nodes read of a view in a context slot (the view's camera and its registered lights). The view
 // objects implement it; the render graph holds views only through it.
+// What the "View" node reads of a view beyond its camera parameters: the size classes and slots that pick
+// its shadow-map, reflective-shadow-map and injection resources, its translucency choices and the objects
+// it carries. Negative classes and slots pick nothing.
+struct S_VIEW_NODE_CLASSES {
+    std::int32_t subSpotShadowSlot = -1;  // planar shadow-map array index, 0 to 63
+    std::int32_t subPointShadowSlot = -1; // cubic shadow-map array index, 0 to 95
+    std::int32_t rsmSizeClass = -1;       // 0 to 5
+    std::int32_t subShadowSizeClass = -1; // 0 to 3
+    std::int32_t injectionSizeClass = -1; // 0 to 3
+    std::int32_t translucentSpecularIndex = 0;
+    std::int32_t depthBlurLevel = 0;
+    float translucentShadowSetting = 0.0f;
+    bool hasRsmObject = false;
+    bool hasVolumetricFog = false;
+    bool hasUploadList = false;
+};
+
 class IRenderGraphView {
 public:
     virtual ~IRenderGraphView() = default;
@@ -71,6 +88,8 @@ public:
     }
     // The camera's geometry; false (and `out` untouched) when the view has none.
     virtual bool GetCameraGeometry(S_VIEW_CAMERA_GEOMETRY* /*out*/) const { return false; }
+    // The view's classes for the "View" node; false (the neutral classes) when the view has none.
+    virtual bool GetViewNodeClasses(S_VIEW_NODE_CLASSES* /*out*/) const { return false; }
     // The camera's lens preset: its split data and the camera's lens-simulation working block; null without.
     virtual const void* GetLensPresetSplit() const { return nullptr; }
     virtual void* GetLensWorkingBlock() const { return nullptr; }

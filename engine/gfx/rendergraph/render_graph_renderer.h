@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/framework/graph_object.h"
+#include "engine/gfx/rendergraph/pass_helpers.h"
 
 namespace qhgl {
 class CGraphicsDevice;
@@ -35,6 +36,7 @@ constexpr std::uint32_t kRendererModeReversedDepth = 1u << 29;
 
 class CRenderGraphRenderer;
 class IRenderGraphMoviePlayer;
+class IViewScenePassServices;
 
 // What the nodes read of the contents of render-target and texture objects. The renderer's object kinds
 // answer; without them (null access) no object has surfaces or textures.
@@ -205,6 +207,12 @@ public:
     // layouts, nature, weather and water): the node's values and objects as its parameters gave them. The
     // base has none of these passes and answers false (nothing drawn).
     virtual bool RunNodePass(const S_NODE_PASS_WORK& /*work*/) { return false; }
+    // The view objects' side of the view scene pass (draw groups, shading set-up, draw-list renderer, shadow
+    // maps); null while the renderer has none, and the "View" node then draws nothing.
+    virtual IViewScenePassServices* GetViewScenePassServices() { return nullptr; }
+    // The shader clock the passes set to the frame time while they draw, and its dirty bits.
+    S_SHADER_CLOCK ShaderClock{};
+    std::uint64_t ShaderClockDirty = 0;
 
     // The two size-bound caches (the first holds the stencil write-back texture): refreshed for write-back
     // mode `mode`; the renderer core owns them, the base has none.

@@ -9,6 +9,7 @@
 #include "engine/gfx/rendergraph/nodes/table_pass_nodes.h"
 #include "engine/gfx/rendergraph/nodes/terrain_nodes.h"
 #include "engine/gfx/rendergraph/nodes/two_d_nodes.h"
+#include "engine/gfx/rendergraph/nodes/view_node.h"
 #include "engine/gfx/rendergraph/render_graph_control_nodes.h"
 
 namespace wexo::impl_qhgl {
@@ -34,7 +35,7 @@ const S_TYPE_REGISTRATION_STEP kRunRenderTarget[] = {
 
 const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     NamedStep(&RegisterCategory<kRenderNodeThreeDCategoryHash, kRenderNodeCategoryHash>, "3D"),
-    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_VIEW>>),
+    PlainStep(&RegisterNodeKind<CViewNodeTypeInfo>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_OLDEFFECT>>),
     kSettingsStep,
     PlainStep(&RegisterNodeKind<CStaticTerrainTypeInfo>),

@@ -17,7 +17,6 @@ constexpr std::uint32_t U16 = MakePropertyTypeCode(E_PROPERTY_U16, 1);
 constexpr std::uint32_t U32(std::uint32_t n = 1) {
     return MakePropertyTypeCode(E_PROPERTY_U32, n);
 }
-constexpr std::uint32_t kRenderType = MakePropertyTypeCode(E_PROPERTY_S8, 1);
 
 constexpr E_PASS_PROPERTY_ROLE V = E_PASS_VALUE;
 constexpr E_PASS_PROPERTY_ROLE ID = E_PASS_VIEW_ID;
@@ -26,47 +25,6 @@ constexpr E_PASS_PROPERTY_ROLE O = E_PASS_OBJECT;
 constexpr E_PASS_PROPERTY_ROLE REQ = E_PASS_REQUIRED_OBJECT;
 constexpr E_PASS_PROPERTY_ROLE RES = E_PASS_RESOLVED_OBJECT;
 constexpr E_PASS_PROPERTY_ROLE LAZY = E_PASS_LAZY_OBJECT;
-
-constexpr S_PASS_PROPERTY kView[] = {
-    {U32(), "ViewObjectNameHash", REQ, 0},
-    {U16, "Flag", V, 0},
-    {kRenderType, "RenderType", V, 0},
-    {U8(), "ViewID", ID, 0},
-    {U8(), "QHGLShaderRenderStateOffset", V, 0},
-    {U32(), "MRTObjectNameHash", RES, 0},
-    {U32(), "SecondaryLightContainerObjectNameHash", RES, 0},
-    {U32(), "LBufferD1TextureObjectNameHash", O, 0},
-    {U32(), "LBufferS1TextureObjectNameHash", O, 0},
-    {U32(), "ShadowmapTextureObjectNameHash", O, 0},
-    {U32(), "LightGroupID", V, 0},
-    {U32(), "GBufferAlbedoTextureObjectNameHash", O, 0},
-    {U32(), "GBufferSpecularTextureObjectNameHash", O, 0},
-    {U32(), "RSMLightedColorTextureObjectNameHash", V, 0}, // only tested for non-zero
-    {U32(), "RSMNormalTextureObjectNameHash", V, 0},
-    {U32(), "RSMAlbedoTextureObjectNameHash", V, 0},
-    {U32(), "MaxParallelLightNum", V, 3},
-    {U32(), "S4TransmitTextureObjectNameHash", O, 0},
-    {U32(), "RSMLightGroupID", V, 8},
-    {U32(8), "RSMLightedColorTextureEXObjectNameHash", LAZY, 0},
-    {U32(8), "RSMNormalTextureEXObjectNameHash", LAZY, 0},
-    {U32(8), "RSMAlbedoTextureEXObjectNameHash", LAZY, 0},
-    {U32(8), "RSMDepthTextureEXObjectNameHash", LAZY, 0},
-    {U32(), "GBufferVelocityTextureObjectNameHash", O, 0},
-    {U32(4), "SubShadowMapObjectNameHash", LAZY, 0},
-    {U32(4), "SubShadowMapDepthBufferObjectNameHash", LAZY, 0},
-    {U8(), "NeedClearSubShadowMap", V, 0},
-    {U8(), "CWRendering", V, 0},
-    {U32(32), "CubicArrayShadowMapObjectNameHash", V, 0}, // read and not used
-    {U32(32), "PlanarArrayShadowMapObjectNameHash", V, 0},
-    {U32(4), "VFInjectionShadowMapObjectNameHash", LAZY, 0},
-    {U32(4), "VFInjectionShadowMapDepthBufferObjectNameHash", LAZY, 0},
-    {U32(), "TranslucentSpecularTextureObjectNameHash", O, 0},
-    {U32(), "FullSizeTranslucentSpecularTextureObjectNameHash", O, 0},
-    {U32(), "BlurredDepthTextureObjectNameHash", O, 0},
-    {U32(), "NoBlurredDepthTextureObjectNameHash", O, 0},
-    {U32(), "RefractionDepthTextureObjectNameHash", O, 0},
-    {U32(), "Flag2", V, 0},
-};
 
 constexpr S_PASS_PROPERTY kViewSetting[] = {
     {U32(), "ViewObjectNameHash", REQ, 0},
@@ -571,7 +529,6 @@ template <std::size_t N> constexpr std::uint32_t Count(const S_PASS_PROPERTY (&)
 }
 
 constexpr S_PASS_NODE_KIND kPassKinds[] = {
-    {E_RENDER_NODE_VIEW, kView, Count(kView), true},
     {E_RENDER_NODE_VIEWSETTING, kViewSetting, Count(kViewSetting), false},
     {E_RENDER_NODE_OLDEFFECT, kOldEffect, Count(kOldEffect), true},
     {E_RENDER_NODE_STATICSCREENLAYOUT, kStaticScreenLayout, Count(kStaticScreenLayout), true},

@@ -50,12 +50,13 @@ TEST(TablePassNodes, RequiredObjectsDefaultsAndWork) {
     CRenderGraphFrameContext context;
     context.ViewSlots[1] = &view;
 
-    EXPECT_EQ(Make(E_RENDER_NODE_VIEW, &engine.Engine(), {}), nullptr) << "the view object is required";
-    EXPECT_EQ(Make(E_RENDER_NODE_VIEW, &engine.Engine(),
+    EXPECT_EQ(Make(E_RENDER_NODE_STATICNATURE, &engine.Engine(), {}), nullptr)
+        << "the view object is required";
+    EXPECT_EQ(Make(E_RENDER_NODE_STATICNATURE, &engine.Engine(),
                    {t::U32Value("ViewObjectNameHash", 0x100u), t::U32Value("MRTObjectNameHash", 0x999u)}),
               nullptr)
         << "a non-zero target-set hash must resolve";
-    CRenderGraphNode* node = Make(E_RENDER_NODE_VIEW, &engine.Engine(),
+    CRenderGraphNode* node = Make(E_RENDER_NODE_STATICNATURE, &engine.Engine(),
                                   {t::U32Value("ViewObjectNameHash", 0x100u), t::U8Value("ViewID", 1),
                                    t::U32Value("ShadowmapTextureObjectNameHash", 0x200u),
                                    t::U32Value("LBufferD1TextureObjectNameHash", 0x777u)});
@@ -63,17 +64,14 @@ TEST(TablePassNodes, RequiredObjectsDefaultsAndWork) {
     EXPECT_TRUE(node->Execute(&engine.Engine(), 1, &context));
     ASSERT_EQ(renderer.m_works.size(), 1u);
     const S_NODE_PASS_WORK& work = renderer.m_works[0];
-    EXPECT_EQ(work.kindHash, RenderNodeHash(E_RENDER_NODE_VIEW));
+    EXPECT_EQ(work.kindHash, RenderNodeHash(E_RENDER_NODE_STATICNATURE));
     EXPECT_EQ(work.viewSlot, 1u);
-    std::uint32_t maxParallel = 0;
-    std::memcpy(&maxParallel, work.values + work.offsets[16], 4);
-    EXPECT_EQ(maxParallel, 3u) << "default";
-    std::uint32_t rsmGroup = 0;
-    std::memcpy(&rsmGroup, work.values + work.offsets[18], 4);
-    EXPECT_EQ(rsmGroup, 8u) << "default";
+    std::uint16_t flag = 0;
+    std::memcpy(&flag, work.values + work.offsets[2], 2);
+    EXPECT_EQ(flag, 2u) << "default";
     EXPECT_EQ(work.objects[0], viewObject);
-    EXPECT_EQ(work.objects[4], nullptr) << "an absent optional object stays null";
-    EXPECT_EQ(work.objects[5], shadow);
+    EXPECT_EQ(work.objects[3], nullptr) << "an absent optional object stays null";
+    EXPECT_EQ(work.objects[7], shadow);
     renderer.WorkFlags = kWorkFlagSkip;
     EXPECT_FALSE(node->Execute(&engine.Engine(), 1, &context)) << "skipping";
     renderer.WorkFlags = 0;

@@ -1,0 +1,226 @@
+// The "View" node: its option word, depth-stencil words and colour-write mask, and its scene passes through
+// a view's draw groups on the recording device.
+#include "engine/gfx/rendergraph/nodes/view_node.h"
+
+#include "engine/gfx/device/texture.h"
+#include "engine/gfx/rendergraph/nodes/node_device_test.h"
+
+namespace wexo::impl_qhgl::test {
+namespace {
+
+using ViewNodeTest = NodeDeviceTest;
+constexpr std::uint32_t kViewObject = 0x71E40001u;
+
+TEST(ViewNodeValues, DepthComparisonsAndWords) {
+    const std::uint64_t plain = PackViewNodeOptions(0, 0, 0, 3, false, false, 0, false);
+    const std::uint64_t swapped = PackViewNodeOptions(1u << 11, 0, 0, 3, false, false, 0, false);
+    const std::uint64_t equal = PackViewNodeOptions(1u << 11, 0, 0, 3, false, false, 2, false);
+    EXPECT_EQ(ViewNodeDepthComparison(plain, false), 3u);
+    EXPECT_EQ(ViewNodeDepthComparison(plain, true), 6u);
+    EXPECT_EQ(ViewNodeDepthComparison(swapped, true), 3u) << "reversed depth swapped back";
+    EXPECT_EQ(ViewNodeDepthComparison(swapped, false), 6u);
+    EXPECT_EQ(ViewNodeDepthComparison(equal, true), 2u) << "equal whatever else is set";
+    EXPECT_EQ(ViewNodeDepthComparison(equal, true, true), 3u) << "the comparison restored afterwards";
+    EXPECT_EQ(ViewNodeDepthStencilWord(plain, false), 0x700070000000001Bull) << "test, writes, <=";
+    EXPECT_EQ(ViewNodeDepthStencilWord(equal, false), 0x7000700000000011ull) << "no writes, equal";
+    EXPECT_EQ(ViewNodeStencilWritingWord(plain, true), 0x7200720000FFFFB3ull);
+
+    // The first pass writes stencil for render type 1 without "Flag" bit 1, or with "Flag2" bit 3.
+    EXPECT_TRUE(ViewNodeFirstPassWritesStencil(PackViewNodeOptions(0, 1, 0, 3, false, false, 0, false)));
+    EXPECT_FALSE(ViewNodeFirstPassWritesStencil(PackViewNodeOptions(2, 1, 0, 3, false, false, 0, false)));
+    EXPECT_FALSE(ViewNodeFirstPassWritesStencil(plain));
+    EXPECT_TRUE(ViewNodeFirstPassWritesStencil(PackViewNodeOptions(0, 0, 0, 3, false, false, 8, false)));
+
+    // Every "Flag" bit reads back where the option word keeps it.
+    for (std::uint32_t bit = 0; bit < 16; ++bit) {
+        const std::uint64_t options =
+            PackViewNodeOptions(static_cast<std::uint16_t>(1u << bit), 0, 0, 0, false, false, 0, false);
+        for (std::uint32_t other = 0; other < 16; ++other) {
+            if (other != 14) {
+                EXPECT_EQ(ViewNodeFlag(options, other), other == bit) << bit << " " << other;
+            }
+        }
+    }
+    const std::uint64_t packed = PackViewNodeOptions(0, 0xFE, 0x85, 0xB, true, true, 0xF, true);
+    EXPECT_EQ(packed >> 8 & 0xFF, 0xFEu);
+    EXPECT_EQ(packed >> 16 & 7, 3u) << "low three bits of the parallel-light count";
+    EXPECT_EQ(packed >> 24 & 0x7F, 5u) << "seven bits of the view id";
+    EXPECT_EQ(packed >> 40 & 0x1F, 0x1Fu) << "the Flag2 bits and the RSM bit";
+}
+
+TEST(ViewNodeValues, ColourWriteMaskInShadowOnlyMode) {
+    struct S_CASE {
+        std::uint32_t targets;
+        std::uint32_t offset;
+        bool shadowOnly;
+        std::uint32_t workFlags;
+        float setting;
+        std::uint32_t mask;
+    };
+    const S_CASE cases[] = {
+        {4, 18, false, 0, 0.0f, 0xF},        {5, 18, false, 0, 0.0f, 0x1F},
+        {5, 18, true, 0, 0.0f, 0xF},         {5, 20, true, 1u << 21, 0.0f, 0x1F},
+        {5, 22, true, 1u << 23, 0.0f, 0x1F}, {5, 22, true, 0, 0.5f, 0x1F},
+        {5, 19, true, 0, 0.0f, 0xF},         {5, 19, true, 1u << 22, 0.0f, 0x1F},
+        {5, 17, true, 0, 0.0f, 0x1F},        {0, 18, true, 0, 0.0f, 0},
+    };
+    for (const S_CASE& c : cases) {
+        EXPECT_EQ(ViewNodeColourWriteMask({c.targets, c.offset, c.shadowOnly, c.workFlags, c.setting}),
+                  c.mask)
+            << c.targets << " " << c.offset << " " << c.shadowOnly << " " << c.workFlags;
+    }
+}
+
+// One published group with one list per selector: every draw and state the pass asks for is recorded.
+class CRecordingServices final : public IViewScenePassServices {
+public:
+    bool GetViewGroups(std::uint32_t viewSlot, std::atomic<std::int32_t>** countWord,
+                       std::uint32_t* capacity) override {
+        m_slots.push_back(viewSlot);
+        *countWord = &m_count;
+        *capacity = 4;
+        return true;
+    }
+    bool GetGroup(std::uint32_t, std::uint32_t, S_VIEW_DRAW_GROUP* group) override {
+        *group = S_VIEW_DRAW_GROUP{};
+        return true;
+    }
+    bool GetGroupList(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
+                      S_VIEW_DRAW_LIST* list) override {
+        list->items = this;
+        list->count = 1;
+        return true;
+    }
+    std::uint32_t SetupShadingEnvironment(std::uint32_t, std::uint32_t, const void*, bool,
+                                          const void*) override {
+        return 0;
+    }
+    void ResetShadingEnvironment(std::uint32_t, std::uint32_t) override {}
+    std::uint32_t DrawListItems(const S_VIEW_SCENE_DRAW& draw) override {
+        m_draws.push_back(draw);
+        m_shading = *static_cast<const S_VIEW_NODE_SHADING_INPUTS*>(draw.passThrough);
+        return 1;
+    }
+    void SetColorTargetWriteState(std::uint64_t) override {}
+    void ApplyDepthStencilState(std::uint64_t word) override { m_depthWords.push_back(word); }
+    void ApplyClipPlanes(bool) override {}
+
+    std::atomic<std::int32_t> m_count{1};
+    std::vector<std::uint32_t> m_slots;
+    std::vector<S_VIEW_SCENE_DRAW> m_draws;
+    std::vector<std::uint64_t> m_depthWords;
+    S_VIEW_NODE_SHADING_INPUTS m_shading{};
+
+    void Clear() {
+        m_slots.clear();
+        m_draws.clear();
+        m_depthWords.clear();
+        m_shading = S_VIEW_NODE_SHADING_INPUTS{};
+    }
+};
+
+class CServicesRenderer final : public CRenderGraphRenderer {
+public:
+    IViewScenePassServices* GetViewScenePassServices() override { return m_services; }
+    void ApplyDepthStencilState(std::uint64_t word) override { m_applied.push_back(word); }
+    IViewScenePassServices* m_services = nullptr;
+    std::vector<std::uint64_t> m_applied;
+};
+
+class CClassView final : public t::CTestRenderGraphView {
+public:
+    bool GetViewNodeClasses(S_VIEW_NODE_CLASSES* out) const override {
+        *out = m_classes;
+        return true;
+    }
+    S_VIEW_NODE_CLASSES m_classes;
+};
+
+TEST_F(ViewNodeTest, ScenePassesRunWithTheNodesStatesAndTextures) {
+    CRecordingServices services;
+    CServicesRenderer renderer;
+    renderer.SetDevice(m_device);
+    renderer.SetObjectAccess(&m_access);
+    renderer.m_services = &services;
+    m_engine.Engine().SetRenderer(&renderer);
+    CClassView view;
+    m_context.ViewSlots[2] = &view;
+    CObject* viewObject = m_engine.AddNamedObject(kViewObject);
+    ASSERT_NE(viewObject, nullptr);
+    CObject* shadow = m_engine.Engine().FindObjectStrong(nullptr, kColour[0]);
+    qhgl::S_TEXTURE shadowTexture{};
+    m_access.m_textures[shadow] = &shadowTexture;
+
+    EXPECT_EQ(Make<CViewNodeTypeInfo>({}), nullptr) << "the view object is required";
+    EXPECT_EQ(Make<CViewNodeTypeInfo>({t::U32Value("ViewObjectNameHash", kViewObject),
+                                       t::U32Value("SecondaryLightContainerObjectNameHash", 0x999u)}),
+              nullptr)
+        << "a given secondary light container must exist";
+
+    // Render type 1 writes stencil in its one pass and puts the normal word back afterwards.
+    CRenderGraphNode* node =
+        Make<CViewNodeTypeInfo>({t::U32Value("ViewObjectNameHash", kViewObject), t::U8Value("ViewID", 2),
+                                 t::StoredValue<std::int8_t>(E_PROPERTY_S8, TypeHash("RenderType"), {1}),
+                                 t::U8Value("QHGLShaderRenderStateOffset", 7),
+                                 t::U32Value("ShadowmapTextureObjectNameHash", kColour[0])});
+    ASSERT_NE(node, nullptr);
+    const std::uint64_t options = static_cast<CViewNode*>(node)->GetOptions();
+    EXPECT_EQ(options >> 16 & 7, 3u) << "default parallel lights";
+    EXPECT_TRUE(Run(node));
+    ASSERT_FALSE(services.m_draws.empty());
+    EXPECT_EQ(services.m_slots.front(), 2u);
+    EXPECT_EQ(services.m_draws.front().passCode, 7u);
+    EXPECT_EQ(services.m_draws.front().renderType, 1u);
+    EXPECT_EQ(services.m_depthWords,
+              (std::vector<std::uint64_t>{ViewNodeStencilWritingWord(options, false)}));
+    EXPECT_EQ(renderer.m_applied, (std::vector<std::uint64_t>{ViewNodeDepthStencilWord(options, false)}));
+    EXPECT_EQ(services.m_shading.shadowMap, &shadowTexture);
+    EXPECT_EQ(services.m_shading.transmittance, &shadowTexture) << "no transmittance: the shadow map";
+    EXPECT_EQ(services.m_shading.renderResourceKind, 0x23u);
+    EXPECT_EQ(services.m_shading.rsmLightGroup, 8u) << "default";
+
+    // "Flag" bit 7 runs a second pass with the normal word; "Flag2" bit 1 turns depth writes back on and
+    // restores the comparison after the node.
+    services.Clear();
+    renderer.m_applied.clear();
+    CRenderGraphNode* twice =
+        Make<CViewNodeTypeInfo>({t::U32Value("ViewObjectNameHash", kViewObject), t::U8Value("ViewID", 2),
+                                 t::StoredValue<std::uint16_t>(E_PROPERTY_U16, TypeHash("Flag"), {1u << 7}),
+                                 t::U32Value("Flag2", 2)});
+    ASSERT_NE(twice, nullptr);
+    m_device->m_depthWriteEnable = 0;
+    m_device->m_depthFunc = 2;
+    Run(twice);
+    EXPECT_EQ(services.m_slots.size(), 2u) << "two scene passes";
+    const std::uint64_t twiceOptions = static_cast<CViewNode*>(twice)->GetOptions();
+    EXPECT_EQ(services.m_depthWords,
+              (std::vector<std::uint64_t>(2, ViewNodeDepthStencilWord(twiceOptions, false))));
+    EXPECT_TRUE(renderer.m_applied.empty());
+    EXPECT_EQ(m_device->m_depthWriteEnable, 1);
+    EXPECT_EQ(m_device->m_depthFunc, 3);
+
+    // Out of range, missing reflective-shadow-map resources and no services draw nothing.
+    services.Clear();
+    renderer.ViewOffset = 30;
+    EXPECT_FALSE(Run(node)) << "slot 32";
+    renderer.ViewOffset = 0;
+    CRenderGraphNode* rsm = Make<CViewNodeTypeInfo>(
+        {t::U32Value("ViewObjectNameHash", kViewObject), t::U8Value("ViewID", 2),
+         t::U32Value("RSMLightedColorTextureObjectNameHash", 1),
+         t::U32Value("RSMNormalTextureObjectNameHash", 2), t::U32Value("RSMAlbedoTextureObjectNameHash", 3)});
+    ASSERT_NE(rsm, nullptr);
+    EXPECT_FALSE(Run(rsm)) << "the view carries no reflective shadow map";
+    view.m_classes.hasRsmObject = true;
+    view.m_classes.rsmSizeClass = 1;
+    EXPECT_FALSE(Run(rsm)) << "no EX resource of the size class";
+    EXPECT_TRUE(services.m_draws.empty());
+    renderer.m_services = nullptr;
+    EXPECT_FALSE(Run(node));
+
+    shadow->Release(nullptr, &m_engine.Engine());
+    m_context.ViewSlots[2] = nullptr;
+    m_engine.Engine().SetRenderer(&m_renderer);
+}
+
+} // namespace
+} // namespace wexo::impl_qhgl::test
