@@ -45,6 +45,7 @@ struct S_VIEW_NODE_CLASSES {
     std::int32_t translucentSpecularIndex = 0;
     std::int32_t depthBlurLevel = 0;
     float translucentShadowSetting = 0.0f;
+    std::uint32_t blurLayerCount = 0; // object-blur layers
     bool hasRsmObject = false;
     bool hasVolumetricFog = false;
     bool hasUploadList = false;
@@ -120,6 +121,7 @@ enum E_VIEW_SETTING_SHADER : std::uint32_t {
     E_VIEW_SETTING_SHADER_CLEAR_INVALID,
     E_VIEW_SETTING_SHADER_STENCIL_WRITE_BACK,
     E_VIEW_SETTING_SHADER_TONE_MAP,
+    E_VIEW_SETTING_SHADER_OBJECT_BLUR,
 };
 
 // The view settings of a frame: flag words by parameter name hash ("VisiblityFlag", "FlagEX", ...).

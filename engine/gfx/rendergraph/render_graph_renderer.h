@@ -210,6 +210,10 @@ public:
     // The view objects' side of the view scene pass (draw groups, shading set-up, draw-list renderer, shadow
     // maps); null while the renderer has none, and the "View" node then draws nothing.
     virtual IViewScenePassServices* GetViewScenePassServices() { return nullptr; }
+    // The view passes' depth copy (the scene depth into a depth target) and their composite of a texture
+    // over the current target at an opacity. Not in this build: the base does nothing.
+    virtual void CopyDepthToTarget(const qhgl::S_TEXTURE* /*depth*/, qhgl::CRenderTarget* /*target*/) {}
+    virtual void CompositeTexture(const qhgl::S_TEXTURE* /*texture*/, float /*opacity*/) {}
     // The shader clock the passes set to the frame time while they draw, and its dirty bits.
     S_SHADER_CLOCK ShaderClock{};
     std::uint64_t ShaderClockDirty = 0;

@@ -2,10 +2,14 @@
 #include "engine/gfx/rendergraph/nodes/view_node.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "engine/framework/engine.h"
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/shader_program.h"
 #include "engine/gfx/rendergraph/pass_helpers.h"
 #include "engine/gfx/rendergraph/render_graph_renderer.h"
 #include "engine/gfx/viewpasses/pass_state_recorders.h"
@@ -139,6 +143,206 @@ std::uint32_t ViewNodeColourWriteMask(const S_VIEW_NODE_MASK_STATE& state) {
         mask &= ~(1u << 4);
     }
     return mask;
+}
+
+S_OBJECT_BLUR_STEP ComputeObjectBlurAlong(float dx, float dy, float width, float height) {
+    S_OBJECT_BLUR_STEP out{24, {dx / width, dy / height}, {}};
+    float scale = -12.0f;
+    const float m = std::max(std::fabs(dx), std::fabs(dy));
+    if (m <= 2.0f) {
+        out.taps = std::max(1, static_cast<std::int32_t>(m * 24.0f * 0.5f));
+        if (std::fabs(dx) >= std::fabs(dy)) {
+            out.step[0] = (dx >= 0.0f ? 2.0f : -2.0f) / width;
+            out.step[1] *= std::fabs(dx) > 0.0f ? 2.0f / std::fabs(dx) : 1.0f;
+        } else {
+            out.step[1] = (dy >= 0.0f ? 2.0f : -2.0f) / height;
+            out.step[0] *= std::fabs(dy) > 0.0f ? 2.0f / std::fabs(dy) : 1.0f;
+        }
+        scale = 0.25f - static_cast<float>(out.taps) * 0.5f;
+    }
+    out.start[0] = out.step[0] * scale;
+    out.start[1] = out.step[1] * scale;
+    return out;
+}
+
+S_OBJECT_BLUR_STEP ComputeObjectBlurAcross(float dx, float dy, float width, float height) {
+    S_OBJECT_BLUR_STEP out{4, {-dy / width, dx / height}, {}};
+    const float m = std::max(std::fabs(dx), std::fabs(dy));
+    if (m > 2.0f) {
+        out.start[0] = out.step[0] * -2.0f;
+        out.start[1] = out.step[1] * -2.0f;
+        return out;
+    }
+    out.taps = std::max(1, static_cast<std::int32_t>(m * 4.0f * 0.5f));
+    const bool alongX = std::fabs(dx) >= std::fabs(dy);
+    if (alongX) {
+        out.step[1] = (dx >= 0.0f ? 2.0f : -2.0f) / height;
+        out.step[0] *= std::fabs(dx) > 0.0f ? 2.0f / std::fabs(dx) : 1.0f;
+    } else {
+        out.step[0] = (-dy >= 0.0f ? 2.0f : -2.0f) / width;
+        out.step[1] *= std::fabs(dy) > 0.0f ? 2.0f / std::fabs(dy) : 1.0f;
+    }
+    const float scale = 0.25f - static_cast<float>(out.taps) * 0.5f;
+    out.start[0] = out.step[0] * scale + (alongX ? 0.5f / width : 0.0f);
+    out.start[1] = out.step[1] * scale + (alongX ? 0.0f : 0.5f / height);
+    return out;
+}
+
+namespace {
+
+void WriteBlurConstants(qhgl::CGraphicsDevice* device, const std::uint32_t (&handles)[3],
+                        const S_OBJECT_BLUR_STEP& blur, float weight) {
+    const auto word = [](float value) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return bits;
+    };
+    const std::uint32_t taps = static_cast<std::uint32_t>(blur.taps);
+    const std::uint32_t params[3] = {word(blur.step[0]), word(blur.step[1]), word(weight)};
+    const std::uint32_t start[2] = {word(blur.start[0]), word(blur.start[1])};
+    if (handles[0] != 0) {
+        device->RecordPixelConstants(handles[0], &taps, 1);
+    }
+    if (handles[1] != 0) {
+        device->RecordPixelConstants(handles[1], params, 3);
+    }
+    if (handles[2] != 0) {
+        device->RecordPixelConstants(handles[2], start, 2);
+    }
+}
+
+} // namespace
+
+std::uint32_t CViewNode::RunObjectBlurPath(CEngine* engine, std::uint32_t frameNumber,
+                                           CRenderGraphFrameContext* context,
+                                           IViewScenePassServices& services,
+                                           const S_VIEW_SCENE_SETTINGS* settings, S_VIEW_SCENE_PASS_INPUTS in,
+                                           S_VIEW_NODE_SHADING_INPUTS* shading, std::uint32_t layerCount) {
+    CRenderGraphRenderer* renderer = GetRenderGraphRenderer(engine);
+    qhgl::CGraphicsDevice* device = renderer != nullptr ? renderer->GetDevice() : nullptr;
+    if (layerCount == 0 || device == nullptr) {
+        return 0;
+    }
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        if (m_blurTargets[k] == nullptr) {
+            m_blurTargets[k] = AcquireBuiltObject(engine, kObjectBlurTargetHashes[k]);
+        }
+    }
+    const IRenderViewSettings* viewSettings = context->ViewSettings;
+    qhgl::CPixelShaderProgram* shader =
+        viewSettings != nullptr ? viewSettings->GetPassShader(E_VIEW_SETTING_SHADER_OBJECT_BLUR) : nullptr;
+    CObject* const colourObject = m_blurTargets[0];
+    CObject* const workObject = m_blurTargets[1];
+    CObject* const accumulationObject = m_blurTargets[2];
+    CObject* const depthObject = m_blurTargets[3];
+    if (colourObject == nullptr || workObject == nullptr || depthObject == nullptr ||
+        m_objects[E_NO_BLURRED_DEPTH] == nullptr || shader == nullptr) {
+        return 0;
+    }
+    const std::uint32_t handles[3] = {shader->FindConstant("sample_num"), shader->FindConstant("blur_params"),
+                                      shader->FindConstant("start_offs")};
+    IRenderGraphObjectAccess* access = renderer->GetObjectAccess();
+    if (access == nullptr) {
+        return 0;
+    }
+    const float scale = GetCameraResolutionScale(context->GetView(in.viewSlot));
+    qhgl::CRenderTarget* depth = access->GetSurface(engine, renderer, depthObject, 0, scale);
+    qhgl::CRenderTarget* colour = access->GetSurface(engine, renderer, colourObject, 0, scale);
+    qhgl::CRenderTarget* work = access->GetSurface(engine, renderer, workObject, 0, scale);
+    qhgl::CRenderTarget* accumulation =
+        accumulationObject != nullptr ? access->GetSurface(engine, renderer, accumulationObject, 0, scale)
+                                      : nullptr;
+    if (depth == nullptr || colour == nullptr || work == nullptr) {
+        return 0;
+    }
+    const auto textureOf = [&](CObject* object) {
+        return object != nullptr ? access->GetTexture(engine, object, frameNumber, context) : nullptr;
+    };
+    const qhgl::S_TEXTURE* colourTexture = textureOf(colourObject);
+    const qhgl::S_TEXTURE* workTexture = textureOf(workObject);
+    const qhgl::S_TEXTURE* finalTexture =
+        accumulation != nullptr ? textureOf(accumulationObject) : colourTexture;
+    qhgl::CRenderTarget* second = accumulation != nullptr ? accumulation : colour;
+    // The secondary blur texture (a global override or the settings' default texture) is not in this build.
+    const qhgl::S_TEXTURE* secondary = nullptr;
+    renderer->CopyDepthToTarget(
+        access->GetTexture(engine, m_objects[E_NO_BLURRED_DEPTH], frameNumber, context), depth);
+
+    const float farDepth = renderer->IsReversedDepth() ? 0.0f : 1.0f;
+    float blurVector[4] = {};
+    std::uint32_t counter = 0;
+    shading->blurVector = blurVector;
+    shading->shadowMapCounter = &counter;
+    in.depthStencil = nullptr;
+    in.useBlurLayerLists = true;
+    in.stencilOff = false;
+    std::uint32_t drawn = 0;
+    for (std::uint32_t layer = 0; layer < layerCount; ++layer) {
+        // a. The layer's objects into the colour target, four passes.
+        std::fill(std::begin(blurVector), std::end(blurVector), 0.0f);
+        in.blurLayerTag = (layer + 1) << 24;
+        if (device->PushRenderTargetsWithDepth(&colour, depth, 1, true, 15, 0, farDepth, 0)) {
+            qhgl::CRenderTarget* viewport = ApplyViewViewport(renderer, context, in.viewSlot);
+            for (std::uint32_t j = 0; j < 4; ++j) {
+                in.alphaTestOff = j % 2 == 0;
+                in.renderType = j < 2 ? 0 : 1;
+                in.listSelector = in.renderType;
+                drawn += RunViewScenePass(services, device, settings, in);
+            }
+            RestoreFullViewport(device, &viewport);
+            device->PopRenderTargets(1);
+        }
+        const float dx = blurVector[0];
+        const float dy = blurVector[1];
+        // b. Along the motion, into the work target.
+        if (device->PushRenderTargets(&work, 1, true, 0, 0)) {
+            if (renderer->Begin2D()) {
+                renderer->SetColorTargetWriteState(0x0100000000000000ull);
+                RecordAlphaTestEnable(device, 0);
+                qhgl::CmdSetTextureAndSampler(device, 4, 0, colourTexture);
+                qhgl::CmdSetTextureAndSampler(device, 4, 1, secondary);
+                device->Set2DVertexFormat(5, shader);
+                const S_OBJECT_BLUR_STEP along = ComputeObjectBlurAlong(
+                    dx, dy, static_cast<float>(work->m_width), static_cast<float>(work->m_height));
+                WriteBlurConstants(device, handles, along, 1.0f);
+                const std::int32_t rect[4] = {0, 0, work->m_width, work->m_height};
+                const float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+                device->StretchRectInt(rect, uv, 0xFFFFFFFFu, 0.0f);
+                qhgl::CmdSetTextureAndSampler(device, 4, 0, nullptr);
+                qhgl::CmdSetTextureAndSampler(device, 4, 1, nullptr);
+                renderer->End2D();
+            }
+            device->PopRenderTargets(0);
+        }
+        // c. Across the motion, into the accumulation target (kept over the layers) or the colour target.
+        const bool composite = accumulation == nullptr || layer + 1 == layerCount;
+        const bool clear = accumulation == nullptr || layer == 0;
+        if (device->PushRenderTargets(&second, 1, true, clear ? 15u : 0u, 0xFF000000u)) {
+            if (renderer->Begin2D()) {
+                renderer->SetColorTargetWriteState(0x0100500005040100ull);
+                RecordAlphaTestEnable(device, 0);
+                qhgl::CmdSetTextureAndSampler(device, 4, 0, workTexture);
+                qhgl::CmdSetTextureAndSampler(device, 4, 1, secondary);
+                device->Set2DVertexFormat(5, shader);
+                const S_OBJECT_BLUR_STEP across = ComputeObjectBlurAcross(
+                    dx, dy, static_cast<float>(second->m_width), static_cast<float>(second->m_height));
+                WriteBlurConstants(device, handles, across, blurVector[2]);
+                const std::int32_t rect[4] = {0, 0, work->m_width, work->m_height};
+                const float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+                device->StretchRectInt(rect, uv, 0xFFFFFFFFu, 0.0f);
+                qhgl::CmdSetTextureAndSampler(device, 4, 0, nullptr);
+                qhgl::CmdSetTextureAndSampler(device, 4, 1, nullptr);
+                renderer->End2D();
+            }
+            device->PopRenderTargets(composite ? 1u : 0u);
+        }
+        // d. The blurred layer over the current target.
+        if (composite) {
+            renderer->CompositeTexture(finalTexture, 1.0f);
+        }
+    }
+    shading->blurVector = nullptr;
+    return drawn;
 }
 
 CViewNode::CViewNode(CObject* const (&objects)[E_OBJECT_COUNT],
@@ -311,14 +515,13 @@ bool CViewNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraph
     std::uint32_t counter = 0;
     shading.shadowMapCounter = &counter;
     std::uint32_t drawn = 0;
+    // The upload sub-pass needs the view's upload list, which the views do not carry in this build: such a
+    // view draws nothing here.
     IViewScenePassServices* services = renderer->GetViewScenePassServices();
     if (hasSettings && settings.mainLightGroup != 0) {
         lightGroup = static_cast<std::uint32_t>(static_cast<std::uint8_t>(settings.mainLightGroup));
     }
-    // The upload sub-pass and the object-blur path need the view's upload list and blur objects, which the
-    // views do not carry in this build: such views draw nothing here.
-    const bool otherPath = classes.hasUploadList || (m_lightGroup & kLightGroupTopBit) != 0;
-    if (services != nullptr && !otherPath) {
+    if (services != nullptr && !classes.hasUploadList) {
         S_VIEW_SCENE_PASS_INPUTS in;
         in.groupWalk = ViewNodeFlag(m_options, 4);
         in.colourState = ViewNodeFlag(m_options, 0);
@@ -343,15 +546,20 @@ bool CViewNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraph
         in.shadowOnlyMode = maskState.shadowOnlyMode;
         in.passThrough = &shading;
         const S_VIEW_SCENE_SETTINGS* passSettings = hasSettings ? &settings : nullptr;
-        drawn = RunViewScenePass(*services, device, passSettings, in);
-        if (ViewNodeFlag(m_options, 7)) {
-            in.depthStencil = &normalWord;
-            in.renderType = 0;
-            in.listSelector = 1;
-            in.stencilOff = false;
-            drawn += RunViewScenePass(*services, device, passSettings, in);
-        } else if (firstWritesStencil) {
-            renderer->ApplyDepthStencilState(normalWord);
+        if ((m_lightGroup & kLightGroupTopBit) != 0) {
+            drawn = RunObjectBlurPath(engine, frameNumber, context, *services, passSettings, in, &shading,
+                                      classes.blurLayerCount);
+        } else {
+            drawn = RunViewScenePass(*services, device, passSettings, in);
+            if (ViewNodeFlag(m_options, 7)) {
+                in.depthStencil = &normalWord;
+                in.renderType = 0;
+                in.listSelector = 1;
+                in.stencilOff = false;
+                drawn += RunViewScenePass(*services, device, passSettings, in);
+            } else if (firstWritesStencil) {
+                renderer->ApplyDepthStencilState(normalWord);
+            }
         }
     }
 
@@ -384,6 +592,10 @@ void CViewNode::OnDeviceReset(CEngine* engine) {
 
 void CViewNode::ReleaseNodeReferences(CEngine* engine) {
     OnDeviceReset(engine);
+    for (CObject*& object : m_blurTargets) {
+        ReleaseNodeObject(engine, object);
+        object = nullptr;
+    }
     for (CObject*& object : m_objects) {
         ReleaseNodeObject(engine, object);
         object = nullptr;

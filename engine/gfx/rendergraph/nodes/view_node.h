@@ -57,6 +57,21 @@ struct S_VIEW_NODE_MASK_STATE {
 };
 std::uint32_t ViewNodeColourWriteMask(const S_VIEW_NODE_MASK_STATE& state);
 
+// One blur pass of the object-blur path: its tap count, the step between taps and the first tap's offset,
+// in texture coordinates.
+struct S_OBJECT_BLUR_STEP {
+    std::int32_t taps;
+    float step[2];
+    float start[2];
+};
+// The first blur, along the motion (dx, dy) in pixels of a w x h target; the second, across it, on a
+// W x H target.
+S_OBJECT_BLUR_STEP ComputeObjectBlurAlong(float dx, float dy, float width, float height);
+S_OBJECT_BLUR_STEP ComputeObjectBlurAcross(float dx, float dy, float width, float height);
+
+// Object names of the object-blur path's targets: colour, work, accumulation (optional) and depth.
+constexpr std::uint32_t kObjectBlurTargetHashes[4] = {0xBC837A61u, 0x249D0FB9u, 0xF4ECCB6Au, 0xFFB8B602u};
+
 // The shading inputs the pass hands on unchanged to the services (the scene pass's pass-through record).
 struct S_VIEW_NODE_SHADING_INPUTS {
     std::uint32_t renderResourceKind; // 0x23, plus 0x10 and 0x100 by the options
@@ -90,6 +105,7 @@ struct S_VIEW_NODE_SHADING_INPUTS {
     bool shadowOnlySuspension; // "Flag" bits 13 and 15
     bool drawListSwitch;
     std::uint32_t* shadowMapCounter;
+    float* blurVector; // filled by the draws of the object-blur path: motion x, y in pixels, weight
 };
 
 class CViewNode final : public CRenderGraphNode {
@@ -139,9 +155,16 @@ private:
     CObject* Lazy(CEngine* engine, std::uint32_t index, std::uint32_t nameHash);
     const qhgl::S_TEXTURE* LazyTexture(CEngine* engine, std::uint32_t index, std::uint32_t nameHash,
                                        std::uint32_t frameNumber, CRenderGraphFrameContext* context);
+    // The object-blur path: the light group's objects drawn layer by layer into the blur target, blurred
+    // along and across their motion and composited; answers the items the scene passes drew.
+    std::uint32_t RunObjectBlurPath(CEngine* engine, std::uint32_t frameNumber,
+                                    CRenderGraphFrameContext* context, IViewScenePassServices& services,
+                                    const S_VIEW_SCENE_SETTINGS* settings, S_VIEW_SCENE_PASS_INPUTS in,
+                                    S_VIEW_NODE_SHADING_INPUTS* shading, std::uint32_t layerCount);
 
     CObject* m_objects[E_OBJECT_COUNT];
     CObject* m_lazy[E_LAZY_COUNT] = {};
+    CObject* m_blurTargets[4] = {}; // kept from first use until the node goes
     std::uint32_t m_lazyHashes[E_PLANAR_ARRAY];
     std::uint64_t m_options;
     std::uint32_t m_shaderStateOffset;

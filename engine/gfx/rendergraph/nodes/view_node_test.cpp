@@ -71,6 +71,38 @@ TEST(ViewNodeValues, ColourWriteMaskInShadowOnlyMode) {
     }
 }
 
+TEST(ViewNodeValues, ObjectBlurStepsAlongAndAcrossTheMotion) {
+    // No motion: one tap each, two-pixel steps on the dominant axis, a quarter step back (plus half a texel
+    // across).
+    const S_OBJECT_BLUR_STEP still = ComputeObjectBlurAlong(0.0f, 0.0f, 200.0f, 100.0f);
+    EXPECT_EQ(still.taps, 1);
+    EXPECT_FLOAT_EQ(still.step[0], 2.0f / 200.0f);
+    EXPECT_FLOAT_EQ(still.step[1], 0.0f);
+    EXPECT_FLOAT_EQ(still.start[0], -0.25f * 2.0f / 200.0f);
+    const S_OBJECT_BLUR_STEP stillAcross = ComputeObjectBlurAcross(0.0f, 0.0f, 400.0f, 100.0f);
+    EXPECT_EQ(stillAcross.taps, 1);
+    EXPECT_FLOAT_EQ(stillAcross.step[0], 0.0f);
+    EXPECT_FLOAT_EQ(stillAcross.step[1], 2.0f / 100.0f);
+    EXPECT_FLOAT_EQ(stillAcross.start[0], 0.5f / 400.0f);
+    EXPECT_FLOAT_EQ(stillAcross.start[1], -0.25f * 2.0f / 100.0f);
+
+    // Ten pixels along x: 24 and 4 taps, starts twelve and two steps back.
+    const S_OBJECT_BLUR_STEP along = ComputeObjectBlurAlong(10.0f, 0.0f, 200.0f, 100.0f);
+    EXPECT_EQ(along.taps, 24);
+    EXPECT_FLOAT_EQ(along.step[0], 10.0f / 200.0f);
+    EXPECT_FLOAT_EQ(along.start[0], -12.0f * 10.0f / 200.0f);
+    const S_OBJECT_BLUR_STEP across = ComputeObjectBlurAcross(10.0f, 0.0f, 400.0f, 100.0f);
+    EXPECT_EQ(across.taps, 4);
+    EXPECT_FLOAT_EQ(across.step[1], 10.0f / 100.0f);
+    EXPECT_FLOAT_EQ(across.start[1], -2.0f * 10.0f / 100.0f);
+
+    // A small vertical motion: fewer taps, the dominant axis at two pixels, the other scaled alike.
+    const S_OBJECT_BLUR_STEP small = ComputeObjectBlurAlong(0.5f, -1.5f, 100.0f, 100.0f);
+    EXPECT_EQ(small.taps, 18);
+    EXPECT_FLOAT_EQ(small.step[1], -2.0f / 100.0f);
+    EXPECT_FLOAT_EQ(small.step[0], 0.5f / 100.0f * (2.0f / 1.5f));
+}
+
 // One published group with one list per selector: every draw and state the pass asks for is recorded.
 class CRecordingServices final : public IViewScenePassServices {
 public:
@@ -99,6 +131,10 @@ public:
     std::uint32_t DrawListItems(const S_VIEW_SCENE_DRAW& draw) override {
         m_draws.push_back(draw);
         m_shading = *static_cast<const S_VIEW_NODE_SHADING_INPUTS*>(draw.passThrough);
+        if (m_shading.blurVector != nullptr) {
+            m_shading.blurVector[0] = 10.0f;
+            m_shading.blurVector[2] = 0.5f;
+        }
         return 1;
     }
     void SetColorTargetWriteState(std::uint64_t) override {}
@@ -123,8 +159,23 @@ class CServicesRenderer final : public CRenderGraphRenderer {
 public:
     IViewScenePassServices* GetViewScenePassServices() override { return m_services; }
     void ApplyDepthStencilState(std::uint64_t word) override { m_applied.push_back(word); }
+    void CopyDepthToTarget(const qhgl::S_TEXTURE*, qhgl::CRenderTarget*) override { ++m_depthCopies; }
+    void CompositeTexture(const qhgl::S_TEXTURE* texture, float) override { m_composited.push_back(texture); }
     IViewScenePassServices* m_services = nullptr;
     std::vector<std::uint64_t> m_applied;
+    int m_depthCopies = 0;
+    std::vector<const qhgl::S_TEXTURE*> m_composited;
+};
+
+class CBlurSettings final : public IRenderViewSettings {
+public:
+    std::uint32_t GetFlagWord(std::uint32_t nameHash) const override {
+        return nameHash == TypeHash("VisiblityFlag") ? 3u : 0u;
+    }
+    qhgl::CPixelShaderProgram* GetPassShader(E_VIEW_SETTING_SHADER use) const override {
+        return use == E_VIEW_SETTING_SHADER_OBJECT_BLUR ? m_shader : nullptr;
+    }
+    qhgl::CPixelShaderProgram* m_shader = nullptr;
 };
 
 class CClassView final : public t::CTestRenderGraphView {
@@ -219,6 +270,80 @@ TEST_F(ViewNodeTest, ScenePassesRunWithTheNodesStatesAndTextures) {
 
     shadow->Release(nullptr, &m_engine.Engine());
     m_context.ViewSlots[2] = nullptr;
+    m_engine.Engine().SetRenderer(&m_renderer);
+}
+
+// A light group with its top bit set draws the group's objects layer by layer into the blur targets, blurs
+// them twice and composites: after every layer without an accumulation target, once at the end with one.
+TEST_F(ViewNodeTest, ObjectBlurPathDrawsEachLayerAndComposites) {
+    CRecordingServices services;
+    CServicesRenderer renderer;
+    renderer.SetDevice(m_device);
+    renderer.SetObjectAccess(&m_access);
+    renderer.m_services = &services;
+    m_engine.Engine().SetRenderer(&renderer);
+    CClassView view;
+    view.m_classes.blurLayerCount = 3;
+    m_context.ViewSlots[0] = &view;
+    CBlurSettings settings;
+    settings.m_shader = m_device->m_builtin2DPixelShaders[9];
+    m_context.ViewSettings = &settings;
+    ASSERT_NE(m_engine.AddNamedObject(kViewObject), nullptr);
+    qhgl::CRenderTarget* targets[4] = {};
+    qhgl::S_TEXTURE textures[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        targets[k] = m_device->CreateRenderTargetTexture(240, 135, k == 3 ? 5 : 0, 0, 0, k == 3, false);
+        ASSERT_NE(targets[k], nullptr);
+    }
+    const auto name = [&](int k) {
+        CObject* object = m_engine.AddNamedObject(kObjectBlurTargetHashes[k]);
+        m_access.m_surfaces[object] = targets[k];
+        m_access.m_textures[object] = &textures[k];
+    };
+    for (int k : {0, 1, 3}) {
+        name(k);
+    }
+    const std::vector<t::S_STORED_VALUE> values = {
+        t::U32Value("ViewObjectNameHash", kViewObject), t::U32Value("LightGroupID", 0x80000003u),
+        t::U32Value("NoBlurredDepthTextureObjectNameHash", kDepth)};
+    CRenderGraphNode* node = Make<CViewNodeTypeInfo>(values);
+    ASSERT_NE(node, nullptr);
+    if (settings.m_shader == nullptr) {
+        GTEST_SKIP() << "the device has no built-in 2D pixel shader to blur with";
+    }
+    const u32* from = m_device->WritePosition();
+    EXPECT_TRUE(Run(node));
+    EXPECT_EQ(services.m_slots.size(), 12u) << "four scene passes per layer";
+    EXPECT_EQ(renderer.m_depthCopies, 1) << "the scene depth is copied once";
+    EXPECT_EQ(renderer.m_composited, (std::vector<const qhgl::S_TEXTURE*>(3, &textures[0])));
+    int stretches = 0;
+    for (const auto& command : Commands(from)) {
+        stretches += qhgl::TokenOpcode(command[0]) == dl::StretchRect ? 1 : 0;
+    }
+    EXPECT_EQ(stretches, 6) << "two blurs per layer";
+    ASSERT_FALSE(services.m_draws.empty());
+    EXPECT_EQ(services.m_draws.back().renderType, 1u) << "passes 2 and 3 draw render type 1";
+
+    // With an accumulation target the layers gather there and are composited once.
+    name(2);
+    renderer.m_composited.clear();
+    CRenderGraphNode* accumulating = Make<CViewNodeTypeInfo>(values);
+    ASSERT_NE(accumulating, nullptr);
+    EXPECT_TRUE(Run(accumulating));
+    EXPECT_EQ(renderer.m_composited, (std::vector<const qhgl::S_TEXTURE*>{&textures[2]}));
+
+    view.m_classes.blurLayerCount = 0;
+    services.Clear();
+    EXPECT_FALSE(Run(accumulating)) << "no blur layers";
+    EXPECT_TRUE(services.m_slots.empty());
+    for (CRenderGraphNode* made : m_nodes) {
+        CRenderGraphNodeTypeInfo::DestroyNode(&m_engine.Engine(), made);
+    }
+    m_nodes.clear();
+    for (qhgl::CRenderTarget* target : targets) {
+        target->Release();
+    }
+    m_context.ViewSettings = nullptr;
     m_engine.Engine().SetRenderer(&m_renderer);
 }
 
