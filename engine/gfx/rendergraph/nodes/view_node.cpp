@@ -10,6 +10,7 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/shader_program.h"
+#include "engine/gfx/rendergraph/nodes/clustered_shading_plan.h"
 #include "engine/gfx/rendergraph/pass_helpers.h"
 #include "engine/gfx/rendergraph/render_graph_renderer.h"
 #include "engine/gfx/viewpasses/pass_state_recorders.h"
@@ -143,6 +144,30 @@ std::uint32_t ViewNodeColourWriteMask(const S_VIEW_NODE_MASK_STATE& state) {
         mask &= ~(1u << 4);
     }
     return mask;
+}
+
+std::int32_t RsmSizeClass(std::int32_t size) {
+    std::int32_t exceeded = 0;
+    for (const std::int32_t limit : {256, 512, 1024, 2048, 4096}) {
+        exceeded += size > limit ? 1 : 0;
+    }
+    return exceeded;
+}
+
+std::int32_t InjectionShadowmapSizeClass(std::int32_t size) {
+    return size <= 0 ? -1 : size < 512 ? 0 : size < 1024 ? 1 : size < 2048 ? 2 : 3;
+}
+
+std::int32_t TranslucentSpecularIndex(std::int32_t cameraResolution, bool hasSettings,
+                                      std::int32_t settingsResolution) {
+    if (cameraResolution != 0) {
+        return cameraResolution > 0 ? 0 : (!hasSettings || settingsResolution == 0 ? 1 : 0);
+    }
+    return 1;
+}
+
+std::int32_t DepthBlurLevel(std::int32_t cameraLevel, bool hasSettings, std::int32_t settingsLevel) {
+    return cameraLevel >= 0 ? cameraLevel : hasSettings ? settingsLevel : 1;
 }
 
 S_OBJECT_BLUR_STEP ComputeObjectBlurAlong(float dx, float dy, float width, float height) {
@@ -399,7 +424,21 @@ bool CViewNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraph
     }
     const std::uint32_t slot = GetViewSlot(renderer, viewWord);
     S_VIEW_NODE_CLASSES classes;
-    view->GetViewNodeClasses(&classes);
+    if (!view->GetViewNodeClasses(&classes)) {
+        // The classes the camera's own values give; the slots and carried objects stay neutral.
+        const IRenderViewSettings* settings = context->ViewSettings;
+        const auto integer = [&](const char* name) {
+            return static_cast<std::int32_t>(view->GetCameraParameter(TypeHash(name)));
+        };
+        classes.subShadowSizeClass = SubShadowmapSizeClass(integer("SubShadowmapResolution"));
+        classes.rsmSizeClass = RsmSizeClass(integer("ReflectiveShadowmapSize"));
+        classes.translucentSpecularIndex = TranslucentSpecularIndex(
+            integer("ThinSurfaceBSDFResolution"), settings != nullptr,
+            settings != nullptr
+                ? static_cast<std::int32_t>(settings->GetFlagWord(TypeHash("ThinSurfaceBSDFResolution")))
+                : 0);
+        classes.depthBlurLevel = DepthBlurLevel(-1, false, 0);
+    }
     if ((m_options & kUsesRsm) != 0 && !classes.hasRsmObject) {
         return false;
     }

@@ -57,6 +57,18 @@ struct S_VIEW_NODE_MASK_STATE {
 };
 std::uint32_t ViewNodeColourWriteMask(const S_VIEW_NODE_MASK_STATE& state);
 
+// The size classes and choices of a view's camera values (the sub shadow map's is SubShadowmapSizeClass of
+// the clustered shading plan): the reflective shadow map by the number of the limits 256, 512,
+// 1024, 2048 and 4096 its size exceeds, the injection shadow map (-1 for 0 or less, then 0 to 3 at 512, 1024
+// and 2048), the translucent specular texture (1 for a thin-surface resolution of 0, 0 for a positive one,
+// by the settings' resolution for a negative one) and the depth blur level (the camera's when 0 or more,
+// else the settings', else 1).
+std::int32_t RsmSizeClass(std::int32_t size);
+std::int32_t InjectionShadowmapSizeClass(std::int32_t size);
+std::int32_t TranslucentSpecularIndex(std::int32_t cameraResolution, bool hasSettings,
+                                      std::int32_t settingsResolution);
+std::int32_t DepthBlurLevel(std::int32_t cameraLevel, bool hasSettings, std::int32_t settingsLevel);
+
 // One blur pass of the object-blur path: its tap count, the step between taps and the first tap's offset,
 // in texture coordinates.
 struct S_OBJECT_BLUR_STEP {

@@ -2,6 +2,8 @@
 // a view's draw groups on the recording device.
 #include "engine/gfx/rendergraph/nodes/view_node.h"
 
+#include "engine/gfx/rendergraph/nodes/clustered_shading_plan.h"
+
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/rendergraph/nodes/node_device_test.h"
 
@@ -101,6 +103,32 @@ TEST(ViewNodeValues, ObjectBlurStepsAlongAndAcrossTheMotion) {
     EXPECT_EQ(small.taps, 18);
     EXPECT_FLOAT_EQ(small.step[1], -2.0f / 100.0f);
     EXPECT_FLOAT_EQ(small.step[0], 0.5f / 100.0f * (2.0f / 1.5f));
+}
+
+TEST(ViewNodeValues, SizeClassesOfTheCameraValues) {
+    struct S_CASE {
+        std::int32_t value;
+        std::int32_t sub;
+        std::int32_t rsm;
+        std::int32_t injection;
+    };
+    const S_CASE cases[] = {{-5, -1, 0, -1}, {0, -1, 0, -1},  {256, -1, 0, 0}, {257, -1, 1, 0},
+                            {511, -1, 1, 0}, {512, 0, 1, 1},  {1023, 0, 2, 1}, {1024, 1, 2, 2},
+                            {2047, 1, 3, 2}, {2048, 2, 3, 3}, {4095, 2, 4, 3}, {4096, 3, 4, 3},
+                            {8192, 3, 5, 3}};
+    for (const S_CASE& c : cases) {
+        EXPECT_EQ(SubShadowmapSizeClass(c.value), c.sub) << c.value;
+        EXPECT_EQ(RsmSizeClass(c.value), c.rsm) << c.value;
+        EXPECT_EQ(InjectionShadowmapSizeClass(c.value), c.injection) << c.value;
+    }
+    EXPECT_EQ(TranslucentSpecularIndex(0, true, 5), 1);
+    EXPECT_EQ(TranslucentSpecularIndex(128, false, 0), 0);
+    EXPECT_EQ(TranslucentSpecularIndex(-1, false, 5), 1);
+    EXPECT_EQ(TranslucentSpecularIndex(-1, true, 0), 1);
+    EXPECT_EQ(TranslucentSpecularIndex(-1, true, 5), 0);
+    EXPECT_EQ(DepthBlurLevel(2, true, 0), 2);
+    EXPECT_EQ(DepthBlurLevel(-1, true, 0), 0);
+    EXPECT_EQ(DepthBlurLevel(-1, false, 0), 1);
 }
 
 // One published group with one list per selector: every draw and state the pass asks for is recorded.
