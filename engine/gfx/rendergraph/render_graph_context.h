@@ -89,6 +89,15 @@ public:
     }
     // The camera's geometry; false (and `out` untouched) when the view has none.
     virtual bool GetCameraGeometry(S_VIEW_CAMERA_GEOMETRY* /*out*/) const { return false; }
+    // The outline-group mask of the view (light group l is bit l - 1) and the outline record of registered
+    // light `index`: its kind (1 parallel), light-group mask, three outline values and static variation;
+    // false for a light without an edit-parameter record.
+    virtual std::uint32_t GetOutlineGroupMask() const { return 0; }
+    virtual bool GetLightOutline(std::uint32_t /*index*/, std::uint32_t* /*kind*/,
+                                 std::uint32_t* /*groupMask*/, float (&/*values*/)[3],
+                                 std::int32_t* /*variation*/) const {
+        return false;
+    }
     // The view's classes for the "View" node; false (the neutral classes) when the view has none.
     virtual bool GetViewNodeClasses(S_VIEW_NODE_CLASSES* /*out*/) const { return false; }
     // The camera's lens preset: its split data and the camera's lens-simulation working block; null without.
@@ -122,6 +131,7 @@ enum E_VIEW_SETTING_SHADER : std::uint32_t {
     E_VIEW_SETTING_SHADER_STENCIL_WRITE_BACK,
     E_VIEW_SETTING_SHADER_TONE_MAP,
     E_VIEW_SETTING_SHADER_OBJECT_BLUR,
+    E_VIEW_SETTING_SHADER_SILHOUETTE_COMPOSITE,
 };
 
 // The view settings of a frame: flag words by parameter name hash ("VisiblityFlag", "FlagEX", ...).

@@ -11,6 +11,7 @@
 namespace qhgl {
 class CGraphicsDevice;
 class CRenderTarget;
+class CShader;
 class CTexture;
 struct S_TEXTURE;
 } // namespace qhgl
@@ -57,6 +58,8 @@ public:
     // The device texture a render-target or texture object draws into and samples (copies land in it), or
     // null.
     virtual qhgl::CTexture* GetDeviceTexture(CObject* /*object*/) { return nullptr; }
+    // The shader a shader render-state object holds, or null.
+    virtual qhgl::CShader* GetShader(CObject* /*object*/) { return nullptr; }
     // The number of levels of a texture object's current texture.
     virtual std::uint32_t GetTextureLevelCount(CObject* /*object*/) { return 0; }
     // The state record of a render-state object: kind (11 depth-stencil, 12 blend) and packed state word;
@@ -214,6 +217,8 @@ public:
     // over the current target at an opacity. Not in this build: the base does nothing.
     virtual void CopyDepthToTarget(const qhgl::S_TEXTURE* /*depth*/, qhgl::CRenderTarget* /*target*/) {}
     virtual void CompositeTexture(const qhgl::S_TEXTURE* /*texture*/, float /*opacity*/) {}
+    // The shader system's exposure texture, or null.
+    virtual const qhgl::S_TEXTURE* GetExposureTexture() { return nullptr; }
     // The shader clock the passes set to the frame time while they draw, and its dirty bits.
     S_SHADER_CLOCK ShaderClock{};
     std::uint64_t ShaderClockDirty = 0;

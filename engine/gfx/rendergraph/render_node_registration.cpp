@@ -3,6 +3,7 @@
 #include "engine/gfx/rendergraph/render_node_registration.h"
 
 #include "engine/gfx/rendergraph/nodes/culling_nodes.h"
+#include "engine/gfx/rendergraph/nodes/edge_outline_nodes.h"
 #include "engine/gfx/rendergraph/nodes/hdr_output_node.h"
 #include "engine/gfx/rendergraph/nodes/movie_player_node.h"
 #include "engine/gfx/rendergraph/nodes/scene_target_nodes.h"
@@ -54,7 +55,7 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_DEFERREDINDIRECTPASS>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SSAO>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_REFLECTIONPASS>>),
-    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_EDGEPASS>>),
+    PlainStep(&RegisterNodeKind<CEdgePassTypeInfo>),
     PlainStep(&RegisterNodeKind<CCopyColorRenderTargetTypeInfo>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SSSS>>),
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_LIGHTS>>),
@@ -73,7 +74,7 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_VOLUMETRICFOGSCATTER>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SIGNEDDISTANCEFIELD>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_APPLYSSAOPASS>>),
-    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_OUTLINEADDITIONPASS>>),
+    PlainStep(&RegisterNodeKind<COutlineAdditionTypeInfo>),
 };
 
 const S_TYPE_REGISTRATION_STEP kRunTwoD[] = {

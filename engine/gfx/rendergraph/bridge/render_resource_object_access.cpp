@@ -8,6 +8,7 @@
 #include "engine/gfx/renderresource/render_resource_kind.h"
 #include "engine/gfx/renderresource/render_target_kinds.h"
 #include "engine/gfx/renderresource/texture_kinds.h"
+#include "engine/gfx/shader_state/shader_render_state.h"
 
 namespace wexo::impl_qhgl {
 
@@ -58,6 +59,14 @@ const qhgl::S_TEXTURE* CRenderResourceObjectAccess::GetTexture(CEngine*, CObject
 qhgl::CTexture* CRenderResourceObjectAccess::GetDeviceTexture(CObject* object) {
     CTextureResource* holder = GetHolder(object);
     return holder != nullptr ? static_cast<qhgl::CTexture*>(holder->GetTexture()) : nullptr;
+}
+
+qhgl::CShader* CRenderResourceObjectAccess::GetShader(CObject* object) {
+    // Only the shader kinds (children of the shader category) keep a shader list as their instance.
+    const ITypeInfo* info = object != nullptr ? object->m_typeInfo : nullptr;
+    const bool shaderKind =
+        info != nullptr && info->GetParentCount() > 0 && info->GetParentTypeHash(0) == kShaderCategoryHash;
+    return shaderKind && object->m_instance != nullptr ? GetRenderStateShader(object) : nullptr;
 }
 
 bool CRenderResourceObjectAccess::IsRenderTargetTexture(CObject* object) {

@@ -21,6 +21,8 @@ public:
                                       CRenderGraphFrameContext* context) override;
     bool IsRenderTargetTexture(CObject* object) override;
     qhgl::CTexture* GetDeviceTexture(CObject* object) override;
+    // The shader of a shader render-state object.
+    qhgl::CShader* GetShader(CObject* object) override;
     std::uint32_t GetTextureLevelCount(CObject* object) override;
     // Render-state objects keep the renderer's interned keys, not the view library's state words: none
     // answers a state record here.

@@ -183,26 +183,6 @@ constexpr S_PASS_PROPERTY kApply[] = {
     QH_HASH("PostEffect2_5ObjectNameHash"),
 };
 
-constexpr S_PASS_PROPERTY kEdgePass[] = {
-    QH_VIEW_OBJECT,
-    {U8(), "ViewID", ID3, 0},
-    QH_HASH("GBufferD1TextureObjectNameHash"),
-    QH_HASH("GBufferNSTextureObjectNameHash"),
-    QH_HASH("DrawEdgeShaderObjectHash"),
-    QH_LAZY("CompositeEdgeRenderTargetObjectNameHash"),
-    QH_HASH("DrawEdge2ShaderObjectHash"),
-    QH_LAZY("GBufferSILTextureObjectNameHash"),
-};
-
-constexpr S_PASS_PROPERTY kOutlineAddition[] = {
-    QH_VIEW_OBJECT,
-    QH_VIEW_ID,
-    {U32(), "LightGroupID", V, 0},
-    QH_HASH("SceneTextureObjectNameHash"),
-    QH_HASH("OutlineAdditionShaderObjectHash"),
-    QH_HASH("SceneBufferTextureObjectNameHash"),
-};
-
 constexpr S_PASS_PROPERTY kLightPass[] = {
     QH_VIEW_OBJECT,
     QH_VIEW_ID,
@@ -543,8 +523,6 @@ constexpr S_PASS_NODE_KIND kPassKinds[] = {
     {E_RENDER_NODE_FLUID, kFluid, Count(kFluid), true},
     {E_RENDER_NODE_RIPPLE, kRipple, Count(kRipple), true},
     {E_RENDER_NODE_APPLY, kApply, Count(kApply), true},
-    {E_RENDER_NODE_EDGEPASS, kEdgePass, Count(kEdgePass), true},
-    {E_RENDER_NODE_OUTLINEADDITIONPASS, kOutlineAddition, Count(kOutlineAddition), false},
     {E_RENDER_NODE_LIGHTPASS, kLightPass, Count(kLightPass), true},
     {E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS, kClusteredShading, Count(kClusteredShading), true},
     {E_RENDER_NODE_TILEDDEFERREDSHADINGPASS, kTiledShading, Count(kTiledShading), true},
