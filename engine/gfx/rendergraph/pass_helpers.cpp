@@ -109,6 +109,14 @@ void RecordStencilWriteMask(qhgl::CGraphicsDevice* device, std::uint32_t mask) {
 
 } // namespace
 
+void SetStencilFunction(qhgl::CGraphicsDevice* device, std::uint32_t function, std::uint32_t reference,
+                        std::uint32_t readMask) {
+    if (static_cast<std::uint32_t>(device->m_stencilFunc) != function || device->m_stencilRef != reference ||
+        device->m_stencilReadMask != readMask) {
+        RecordStencilFunc(device, function, reference, readMask);
+    }
+}
+
 S_STENCIL_STATE* InitStencilStateSave(S_STENCIL_STATE* state) {
     state->flags = 0;
     return state;

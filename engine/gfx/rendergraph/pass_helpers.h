@@ -51,6 +51,9 @@ struct S_STENCIL_STATE {
 constexpr std::uint32_t kStencilStateSaved = 1u << 31;
 
 S_STENCIL_STATE* InitStencilStateSave(S_STENCIL_STATE* state);
+// Records the stencil function, reference and read mask (command 26) when they differ from the device's.
+void SetStencilFunction(qhgl::CGraphicsDevice* device, std::uint32_t function, std::uint32_t reference,
+                        std::uint32_t readMask);
 // Saves the stencil state and records only what differs: enable (command 25), function, reference and read
 // mask (26), operations (0, 0, pass) (27) and, when the pass operation is not 0, the write mask (28).
 void BeginStencilTest(S_STENCIL_STATE* state, qhgl::CGraphicsDevice* device, std::uint32_t function,

@@ -38,6 +38,8 @@ constexpr std::uint32_t kRendererModeReversedDepth = 1u << 29;
 class CRenderGraphRenderer;
 class IRenderGraphMoviePlayer;
 class IViewScenePassServices;
+struct S_OLD_EFFECT_WORK;
+struct S_EFFECT_REDUCTION_LEVEL;
 
 // What the nodes read of the contents of render-target and texture objects. The renderer's object kinds
 // answer; without them (null access) no object has surfaces or textures.
@@ -217,6 +219,27 @@ public:
     // over the current target at an opacity. Not in this build: the base does nothing.
     virtual void CopyDepthToTarget(const qhgl::S_TEXTURE* /*depth*/, qhgl::CRenderTarget* /*target*/) {}
     virtual void CompositeTexture(const qhgl::S_TEXTURE* /*texture*/, float /*opacity*/) {}
+    // The effect passes of the view passes that "OldEffect" drives: the typed effect drawer, the sky dome of
+    // the static nature pass, the screen-parameter set-up, the effect draw lists and the effect reduction
+    // levels (with their reduced depth). Not in this build: the base draws nothing and has no levels.
+    virtual std::uint32_t DrawTypedEffects(const S_OLD_EFFECT_WORK& /*work*/) { return 0; }
+    virtual bool ViewShowsSkyDome(const CRenderGraphFrameContext* /*context*/, std::uint32_t /*slot*/) {
+        return false;
+    }
+    virtual std::uint32_t DrawSkyDome(const S_OLD_EFFECT_WORK& /*work*/) { return 0; }
+    virtual void SetupScreenParameters(const S_OLD_EFFECT_WORK& /*work*/, void* (&/*resources*/)[2]) {}
+    virtual std::uint32_t DrawEffectDrawLists(const S_OLD_EFFECT_WORK& /*work*/) { return 0; }
+    virtual bool GetEffectReductionLevel(const S_OLD_EFFECT_WORK& /*work*/, std::uint32_t /*level*/,
+                                         S_EFFECT_REDUCTION_LEVEL* /*out*/) {
+        return false;
+    }
+    virtual void PrepareReducedDepth(const S_OLD_EFFECT_WORK& /*work*/, qhgl::CRenderTarget* /*surface*/,
+                                     std::uint32_t /*operation*/, float /*factor*/) {}
+    virtual std::uint32_t DrawEffectReductionLevel(const S_OLD_EFFECT_WORK& /*work*/, std::uint32_t /*level*/,
+                                                   qhgl::CRenderTarget* const (&/*targets*/)[2],
+                                                   float /*factor*/, bool /*first*/) {
+        return 0;
+    }
     // The shader system's exposure texture, or null.
     virtual const qhgl::S_TEXTURE* GetExposureTexture() { return nullptr; }
     // The shader clock the passes set to the frame time while they draw, and its dirty bits.

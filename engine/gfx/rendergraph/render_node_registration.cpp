@@ -6,6 +6,7 @@
 #include "engine/gfx/rendergraph/nodes/edge_outline_nodes.h"
 #include "engine/gfx/rendergraph/nodes/hdr_output_node.h"
 #include "engine/gfx/rendergraph/nodes/movie_player_node.h"
+#include "engine/gfx/rendergraph/nodes/old_effect_node.h"
 #include "engine/gfx/rendergraph/nodes/scene_target_nodes.h"
 #include "engine/gfx/rendergraph/nodes/table_pass_nodes.h"
 #include "engine/gfx/rendergraph/nodes/terrain_nodes.h"
@@ -37,7 +38,7 @@ const S_TYPE_REGISTRATION_STEP kRunRenderTarget[] = {
 const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     NamedStep(&RegisterCategory<kRenderNodeThreeDCategoryHash, kRenderNodeCategoryHash>, "3D"),
     PlainStep(&RegisterNodeKind<CViewNodeTypeInfo>),
-    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_OLDEFFECT>>),
+    PlainStep(&RegisterNodeKind<COldEffectTypeInfo>),
     kSettingsStep,
     PlainStep(&RegisterNodeKind<CStaticTerrainTypeInfo>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_STATICNATURE>>),

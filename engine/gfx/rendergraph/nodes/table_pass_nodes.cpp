@@ -44,21 +44,6 @@ constexpr S_PASS_PROPERTY kViewSetting[] = {
     {U32(), "Scattering2FogAccelTextureObjectNameHash", O, 0},
 };
 
-constexpr S_PASS_PROPERTY kOldEffect[] = {
-    {U32(), "ViewObjectNameHash", REQ, 0},
-    {U32(), "SceneTextureObjectNameHash", O, 0},
-    {U32(), "DepthTextureObjectNameHash", O, 0},
-    {U8(), "ViewID", ID, 0},
-    {U32(), "HDRSceneTextureObjectNameHash", O, 0},
-    {U32(), "ShadowmapTextureObjectNameHash", O, 0},
-    {U32(), "NormalTextureObjectNameHash", O, 0},
-    {U8(), "QHGLShaderRenderStateOffset", V, 0},
-    {U32(), "DrawTiming", V, 0xFFFFFFFFu},
-    {U32(4), "SubShadowMapObjectNameHash", O, 0},
-    {U32(), "HDRNASceneTextureObjectNameHash", O, 0},
-    {U8(), "RenderingType", V, 0},
-};
-
 constexpr S_PASS_PROPERTY kStaticScreenLayout[] = {
     {U32(), "ViewObjectNameHash", REQ, 0},
     {U8(), "ViewID", ID, 0},
@@ -510,7 +495,6 @@ template <std::size_t N> constexpr std::uint32_t Count(const S_PASS_PROPERTY (&)
 
 constexpr S_PASS_NODE_KIND kPassKinds[] = {
     {E_RENDER_NODE_VIEWSETTING, kViewSetting, Count(kViewSetting), false},
-    {E_RENDER_NODE_OLDEFFECT, kOldEffect, Count(kOldEffect), true},
     {E_RENDER_NODE_STATICSCREENLAYOUT, kStaticScreenLayout, Count(kStaticScreenLayout), true},
     {E_RENDER_NODE_NATURESKY, kNatureSky, Count(kNatureSky), true},
     {E_RENDER_NODE_STATICNATURE, kStaticNature, Count(kStaticNature), true},
