@@ -240,6 +240,14 @@ public:
                                                    float /*factor*/, bool /*first*/) {
         return 0;
     }
+    // The view passes' vegetation wind passes and the renderer's field buffers they keep (two sets, made by
+    // the first pass that needs them). Not in this build: the base runs nothing and holds no buffers.
+    virtual void RunGrassVertexDisplacementPass(CRenderGraphFrameContext* /*context*/, std::uint32_t /*slot*/,
+                                                qhgl::CShader* /*shader*/) {}
+    virtual void RunTree2WindPass(CRenderGraphFrameContext* /*context*/, std::uint32_t /*slot*/,
+                                  qhgl::CShader* /*shader*/) {}
+    virtual void ReleaseGrassDisplacementBuffers() {}
+    virtual void ReleaseTreeWindBuffers() {}
     // The shader system's exposure texture, or null.
     virtual const qhgl::S_TEXTURE* GetExposureTexture() { return nullptr; }
     // The shader clock the passes set to the frame time while they draw, and its dirty bits.

@@ -11,6 +11,7 @@
 #include "engine/gfx/rendergraph/nodes/table_pass_nodes.h"
 #include "engine/gfx/rendergraph/nodes/terrain_nodes.h"
 #include "engine/gfx/rendergraph/nodes/two_d_nodes.h"
+#include "engine/gfx/rendergraph/nodes/vegetation_wind_nodes.h"
 #include "engine/gfx/rendergraph/nodes/view_node.h"
 #include "engine/gfx/rendergraph/render_graph_control_nodes.h"
 
@@ -63,8 +64,8 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_TILE_LIGHTS>>),
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_DECALS>>),
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_LASMAPS>>),
-    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_GRASSVERTEXDISPLACEMENT>>),
-    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_TREE2WIND>>),
+    PlainStep(&RegisterNodeKind<CGrassVertexDisplacementTypeInfo>),
+    PlainStep(&RegisterNodeKind<CTree2WindTypeInfo>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SNOWDEFORM>>),
     PlainStep(&RegisterNodeKind<CTerrainCopyToTextureAtlasTypeInfo>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_REALTIMELOCALREFLECTIONPASS>>),

@@ -43,6 +43,10 @@ public:
         return found != m_textures.end() ? found->second : nullptr;
     }
     bool IsRenderTargetTexture(CObject* object) override { return m_surfaces.count(object) != 0; }
+    qhgl::CShader* GetShader(CObject* object) override {
+        const auto found = m_shaders.find(object);
+        return found != m_shaders.end() ? found->second : nullptr;
+    }
     qhgl::CTexture* GetDeviceTexture(CObject* object) override {
         const auto found = m_deviceTextures.find(object);
         return found != m_deviceTextures.end() ? found->second : nullptr;
@@ -58,6 +62,7 @@ public:
     std::map<CObject*, qhgl::CRenderTarget*> m_surfaces;
     std::map<CObject*, const qhgl::S_TEXTURE*> m_textures;
     std::map<CObject*, qhgl::CTexture*> m_deviceTextures;
+    std::map<CObject*, qhgl::CShader*> m_shaders;
     std::map<CObject*, std::pair<std::uint32_t, std::uint64_t>> m_states;
     float m_lastScale = 0.0f;
 };

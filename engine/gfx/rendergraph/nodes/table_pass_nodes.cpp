@@ -426,18 +426,6 @@ constexpr S_PASS_PROPERTY kReflectionPass[] = {
     {U32(), "LightGroupID", V, 0},
 };
 
-constexpr S_PASS_PROPERTY kGrass[] = {
-    QH_VIEW_OBJECT,
-    {U8(), "ViewID", ID3, 0},
-    QH_HASH("GrassVertexDisplacementShaderObjectNameHash"),
-};
-
-constexpr S_PASS_PROPERTY kTree2Wind[] = {
-    QH_VIEW_OBJECT,
-    {U8(), "ViewID", ID3, 0},
-    QH_HASH("Tree2WindShaderObjectNameHash"),
-};
-
 constexpr S_PASS_PROPERTY kVolumetricFog[] = {
     QH_VIEW_OBJECT,
     QH_VIEW_ID,
@@ -521,8 +509,6 @@ constexpr S_PASS_NODE_KIND kPassKinds[] = {
     {E_RENDER_NODE_MERGERLRPASS, kMergeRlr, Count(kMergeRlr), true},
     {E_RENDER_NODE_MERGERLR2PASS, kMergeRlr2, Count(kMergeRlr2), true},
     {E_RENDER_NODE_REFLECTIONPASS, kReflectionPass, Count(kReflectionPass), true},
-    {E_RENDER_NODE_GRASSVERTEXDISPLACEMENT, kGrass, Count(kGrass), true},
-    {E_RENDER_NODE_TREE2WIND, kTree2Wind, Count(kTree2Wind), true},
     {E_RENDER_NODE_VOLUMETRICFOGSCATTER, kVolumetricFog, Count(kVolumetricFog), true},
     {E_RENDER_NODE_SIGNEDDISTANCEFIELD, kSignedDistanceField, Count(kSignedDistanceField), true},
     {E_RENDER_NODE_GBUFFEREDIT, kGBufferEdit, Count(kGBufferEdit), true},
