@@ -10,7 +10,7 @@
 namespace qhgl {
 class CTexture;
 struct S_TEXTURE;
-}
+} // namespace qhgl
 
 namespace wexo::impl_qhgl {
 
