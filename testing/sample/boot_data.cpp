@@ -190,11 +190,12 @@ Bytes BuildSampleTaskGraphFile() {
 
 Bytes BuildSampleRenderGraphFile() {
     // The scene bracket around a clear of the frame's colour target to an opaque dark blue, which shows that
-    // frames reach the screen. The bracket names no
-    // targets of its own, so the frame draws on the back buffer the renderer opened; the clear needs no
-    // frame context and runs in every frame.
+    // frames reach the screen. The bracket's one colour entry names no object, so it keeps the back buffer
+    // the renderer opened as its target.
     CRenderGraphWriter graph;
-    graph.Add(wexo::impl_qhgl::E_RENDER_NODE_BEGINSCENE);
+    graph.Add(wexo::impl_qhgl::E_RENDER_NODE_BEGINSCENE,
+              {StoredValue<std::uint8_t>(wexo::E_PROPERTY_U8, wexo::TypeHash("Flag"), {2}),
+               StoredValue<std::uint8_t>(wexo::E_PROPERTY_U8, wexo::TypeHash("ColorRenderTargetNum"), {1})});
     graph.Add(wexo::impl_qhgl::E_RENDER_NODE_CLEARSCENE,
               {StoredValue<std::int32_t>(wexo::E_PROPERTY_S32, wexo::TypeHash("Target"), {1}),
                StoredValue<std::uint8_t>(wexo::E_PROPERTY_U8, wexo::TypeHash("Color"), {24, 40, 72, 255}),

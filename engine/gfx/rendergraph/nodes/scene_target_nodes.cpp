@@ -70,12 +70,15 @@ bool CBeginSceneNode::Resolve(CEngine* engine, CRenderGraphRenderer* renderer, f
     qhgl::CRenderTarget* colour[kMaxColorTargets] = {};
     qhgl::CRenderTarget* depth = nullptr;
     std::uint32_t colourCount = 0;
+    bool hasEmpty = false;
     bool valid = true;
     for (std::uint32_t i = 0; i < count && valid; ++i) {
         S_ENTRY& entry = entries[i];
         const bool isDepth = hasDepth && i == 0;
         if (entry.object == nullptr) {
+            // Takes the current target 0 when pushed, so it has no surface to compare.
             ++colourCount;
+            hasEmpty = true;
             continue;
         }
         if (entry.object->m_typeInfo != nullptr &&
@@ -97,7 +100,7 @@ bool CBeginSceneNode::Resolve(CEngine* engine, CRenderGraphRenderer* renderer, f
             (isDepth ? depth : colour[colourCount++]) = surface;
         }
     }
-    if (valid && renderer->GetDevice() != nullptr && (colourCount > 0 || depth != nullptr)) {
+    if (valid && !hasEmpty && renderer->GetDevice() != nullptr && (colourCount > 0 || depth != nullptr)) {
         valid =
             renderer->GetDevice()->AreTargetsCompatible(colour, static_cast<qhgl::s32>(colourCount), depth);
     }
@@ -129,12 +132,15 @@ bool CBeginSceneNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameC
     S_ENTRY* entries = Entries();
     for (std::uint32_t i = 0; i < EntryCount(); ++i) {
         S_ENTRY& entry = entries[i];
+        // An empty first colour entry, or the "CurrentColor" kind, keeps the current set's target 0; the
+        // device takes no empty entry, so that target is pushed again.
+        const bool keepsCurrent = entry.object == nullptr ||
+                                  (entry.object->m_typeInfo != nullptr &&
+                                   entry.object->m_typeInfo->GetTypeHash() == kCurrentColorTargetKindHash);
         qhgl::CRenderTarget* surface =
-            entry.object != nullptr && access != nullptr &&
-                    !(entry.object->m_typeInfo != nullptr &&
-                      entry.object->m_typeInfo->GetTypeHash() == kCurrentColorTargetKindHash)
-                ? access->GetSurface(engine, renderer, entry.object, entry.surface, scale)
-                : nullptr;
+            keepsCurrent        ? device->GetCurrentRenderTarget(0)
+            : access != nullptr ? access->GetSurface(engine, renderer, entry.object, entry.surface, scale)
+                                : nullptr;
         if (hasDepth && i == 0) {
             depth = surface;
         } else {

@@ -74,9 +74,20 @@ TEST_F(SceneTargetTest, UnusableTargetsMakeTheNodeInvalidAndNothingIsPopped) {
     auto* current = static_cast<CBeginSceneNode*>(
         Make<CBeginSceneTypeInfo>({t::U8Value("Flag", 0x02), t::U8Value("ColorRenderTargetNum", 1),
                                    Hashes("ColorRenderTargetObjectNameHash", {kCurrent})}));
-    Run(current);
-    EXPECT_EQ(current->GetWord() & CBeginSceneNode::kInvalid, 0u) << "the current colour target alone";
-    Run(end);
+    // The current colour target alone, or a first colour entry that names nothing, keeps the current set's
+    // target 0: that target is pushed again and popped by the pair.
+    auto* empty = static_cast<CBeginSceneNode*>(
+        Make<CBeginSceneTypeInfo>({t::U8Value("Flag", 0x02), t::U8Value("ColorRenderTargetNum", 1)}));
+    ASSERT_NE(empty, nullptr);
+    for (CBeginSceneNode* keeping : {current, empty}) {
+        const int top = m_device->m_renderTargetTopIndex;
+        Run(keeping);
+        EXPECT_EQ(keeping->GetWord() & CBeginSceneNode::kInvalid, 0u);
+        ASSERT_EQ(m_device->m_renderTargetTopIndex, top + 1);
+        EXPECT_EQ(m_device->GetCurrentRenderTarget(0), m_base);
+        Run(end);
+        EXPECT_EQ(m_device->m_renderTargetTopIndex, top);
+    }
 }
 
 TEST_F(SceneTargetTest, ClearSceneRecordsItsClear) {
