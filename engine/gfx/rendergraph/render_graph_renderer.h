@@ -248,6 +248,10 @@ public:
                                   qhgl::CShader* /*shader*/) {}
     virtual void ReleaseGrassDisplacementBuffers() {}
     virtual void ReleaseTreeWindBuffers() {}
+    // The view passes' snow-deformation pass and the renderer's two deformation buffers (not in this build).
+    virtual void RunSnowDeformPass(CRenderGraphFrameContext* /*context*/, std::uint32_t /*slot*/,
+                                   qhgl::CShader* /*shader*/, const qhgl::S_TEXTURE* /*depth*/) {}
+    virtual void ReleaseSnowDeformBuffers() {}
     // The shader system's exposure texture, or null.
     virtual const qhgl::S_TEXTURE* GetExposureTexture() { return nullptr; }
     // The shader clock the passes set to the frame time while they draw, and its dirty bits.

@@ -66,7 +66,7 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterNodeKind<CCullingKindTypeInfo<S_CULLING_WORK::E_CLUSTER_LASMAPS>>),
     PlainStep(&RegisterNodeKind<CGrassVertexDisplacementTypeInfo>),
     PlainStep(&RegisterNodeKind<CTree2WindTypeInfo>),
-    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SNOWDEFORM>>),
+    PlainStep(&RegisterNodeKind<CSnowDeformTypeInfo>),
     PlainStep(&RegisterNodeKind<CTerrainCopyToTextureAtlasTypeInfo>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_REALTIMELOCALREFLECTIONPASS>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_MERGERLRPASS>>),

@@ -20,7 +20,6 @@ constexpr std::uint32_t U32(std::uint32_t n = 1) {
 
 constexpr E_PASS_PROPERTY_ROLE V = E_PASS_VALUE;
 constexpr E_PASS_PROPERTY_ROLE ID = E_PASS_VIEW_ID;
-constexpr E_PASS_PROPERTY_ROLE ID3 = E_PASS_VIEW_ID_NARROW;
 constexpr E_PASS_PROPERTY_ROLE O = E_PASS_OBJECT;
 constexpr E_PASS_PROPERTY_ROLE REQ = E_PASS_REQUIRED_OBJECT;
 constexpr E_PASS_PROPERTY_ROLE RES = E_PASS_RESOLVED_OBJECT;
@@ -108,13 +107,6 @@ constexpr S_PASS_PROPERTY kRainDrop[] = {
     {U8(), "QHGLShaderRenderStateOffset", V, 0},
     {U8(), "IsCommitChange", V, 0},
     {U8(), "IsSnowRender", V, 0},
-};
-
-constexpr S_PASS_PROPERTY kSnowDeform[] = {
-    {U32(), "ViewObjectNameHash", REQ, 0},
-    {U8(), "ViewID", ID3, 0},
-    {U32(), "SnowDeformShaderObjectNameHash", O, 0},
-    {U32(), "DepthTextureObjectNameHash", LAZY, 0},
 };
 
 constexpr S_PASS_PROPERTY kFluid[] = {
@@ -491,7 +483,6 @@ constexpr S_PASS_NODE_KIND kPassKinds[] = {
     {E_RENDER_NODE_PREPARESTATICNATUREREFLACTION, kPrepareNatureReflection, Count(kPrepareNatureReflection),
      true},
     {E_RENDER_NODE_RAINDROP, kRainDrop, Count(kRainDrop), true},
-    {E_RENDER_NODE_SNOWDEFORM, kSnowDeform, Count(kSnowDeform), true},
     {E_RENDER_NODE_FLUID, kFluid, Count(kFluid), true},
     {E_RENDER_NODE_RIPPLE, kRipple, Count(kRipple), true},
     {E_RENDER_NODE_APPLY, kApply, Count(kApply), true},
@@ -637,8 +628,8 @@ CRenderGraphNode* CPassNodeTypeInfo::CreateRenderNode(CEngine* engine, const CPa
     for (std::uint32_t i = 0; i < pass.propertyCount && complete; ++i) {
         const S_PASS_PROPERTY& property = pass.properties[i];
         const std::uint8_t* value = values.data() + offsets[i];
-        if (property.role == E_PASS_VIEW_ID || property.role == E_PASS_VIEW_ID_NARROW) {
-            node->SetViewWord(PackViewWord(*value, property.role == E_PASS_VIEW_ID_NARROW), true);
+        if (property.role == E_PASS_VIEW_ID) {
+            node->SetViewWord(PackViewWord(*value, false), true);
             continue;
         }
         if (!IsObjectRole(property.role)) {

@@ -14,7 +14,6 @@ namespace wexo::impl_qhgl {
 enum E_PASS_PROPERTY_ROLE : std::uint8_t {
     E_PASS_VALUE,           // a plain value, kept
     E_PASS_VIEW_ID,         // the view slot offset, seven bits
-    E_PASS_VIEW_ID_NARROW,  // the view slot offset, three bits
     E_PASS_OBJECT,          // object name hash(es); absent objects stay null
     E_PASS_REQUIRED_OBJECT, // an object that must exist, or the node is not built
     E_PASS_RESOLVED_OBJECT, // optional, but a non-zero hash must resolve

@@ -77,15 +77,6 @@ TEST(TablePassNodes, RequiredObjectsDefaultsAndWork) {
     renderer.WorkFlags = 0;
     CRenderGraphNodeTypeInfo::DestroyNode(&engine.Engine(), node);
 
-    CRenderGraphNode* snow = Make(E_RENDER_NODE_SNOWDEFORM, &engine.Engine(),
-                                  {t::U32Value("ViewObjectNameHash", 0x100u), t::U8Value("ViewID", 9)});
-    ASSERT_NE(snow, nullptr);
-    EXPECT_EQ(static_cast<CPassNode*>(snow)->GetViewWord(), 0x01000000u) << "three bits: 9 reaches view 1";
-    EXPECT_TRUE(snow->Execute(&engine.Engine(), 1, &context));
-    EXPECT_EQ(renderer.m_works.back().viewSlot, 1u);
-    EXPECT_FALSE(snow->Execute(&engine.Engine(), 1, nullptr));
-    CRenderGraphNodeTypeInfo::DestroyNode(&engine.Engine(), snow);
-
     CRenderGraphNode* reflection = Make(E_RENDER_NODE_PREPARESTATICNATUREREFLACTION, &engine.Engine(),
                                         {t::U32Value("ViewObjectNameHash", 0x100u)});
     ASSERT_NE(reflection, nullptr);
