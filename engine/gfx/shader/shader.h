@@ -17,6 +17,7 @@ class CShaderContext;
 class CShaderFeature;
 class CShadowMap;
 class CTextureSet;
+struct S_HAIR_INSTANCE;
 struct S_SHADER_STAGE_PROGRAM;
 struct S_VECTOR4;
 
@@ -178,6 +179,18 @@ public:
     virtual bool SelectVariation(u32 n);
     virtual void OnComputePassSet(void*, s32) {}
     virtual void OnComputeSectionContinued(s32) {}
+    // ---- Hair strand drawing: only the hair strand shaders give these a body ----
+    virtual bool IsShadowHairShader() { return false; }
+    virtual void PrepareHairDraw(const S_HAIR_INSTANCE*, s32* vertexBatches, s32* patchBatches) {
+        *vertexBatches = *patchBatches = 0;
+    }
+    virtual bool BeginHairDraw() { return false; }
+    virtual void EndHairDraw() {}
+    virtual bool SetHairVertexBatch(s32) { return false; }
+    virtual void EndHairVertexBatch() {}
+    virtual bool SetHairPatchBatch(s32) { return false; }
+    virtual void EndHairPatchBatch() {}
+    virtual void DrawHairBatch(const u32* /*drawRecord*/) {}
 
     // ---- Passes, state groups, parameters ----
     bool ApplyPassPrograms(s32 n);
@@ -195,6 +208,22 @@ public:
     void RebuildSamplerNameTable() { RebuildSlotNames(); }
     u32 BuildTextureList(const S_MATERIAL_TEXTURE_LIST& list, CTextureSet* set, f32* values,
                          const S_TEXTURE** textures);
+    // The builder of material-variant lists (flag 0x02): entries carry a usage kind and class; the base
+    // texture and the further kind-1, class-4 entries take the slots in order.
+    u32 BuildTextureListVariant(const S_MATERIAL_TEXTURE_LIST& list, CTextureSet* set, f32* values,
+                                const S_TEXTURE** textures);
+    // Keeps the texture configuration (state group 4) consistent with a material's list and writes the
+    // material's global texture parameters; false only when a needed reselection found no exact record.
+    bool SelectTextureStateForMaterial(const S_MATERIAL_TEXTURE_LIST& list, CTextureSet* set);
+    // Every coded entry agrees with the value slots of its sampler descriptions.
+    bool CodedTexturesMatchDescriptions(const S_MATERIAL_TEXTURE_LIST& list);
+    // The special-map entry agrees with the value its slot reads.
+    bool SpecialMapMatches(const S_MATERIAL_TEXTURE_LIST& list);
+    // Writers of the context's global block by name (nothing without a context or that parameter).
+    void SetGlobalFloat(const char* name, f32 x);
+    void SetGlobalVector(const char* name, const S_VECTOR4& v);
+    // The pixel profile predates the one whose texture-coordinate scale is taken whole.
+    bool UsesOlderPixelProfile() const;
     void FetchShadowTextures(CShadowMap* provider);
     // Keeps a counted reference on the shadow-map object.
     void SetShadowMap(CShadowMap* shadowMap);

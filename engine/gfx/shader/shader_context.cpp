@@ -470,4 +470,13 @@ void CShaderContext::SetComputeSection(bool open) {
     *m_device->Reserve(1) = MakeToken(open ? dl::BeginComputeSection : dl::EndComputeSection, 0);
 }
 
+void CShaderContext::ReleaseCurrentShader(CShader* shader) {
+    if (shader == nullptr || m_currentShader != shader)
+        return;
+    BindShader(nullptr);
+    for (u32 stage : {E_PARAMETER_STAGE_VERTEX, E_PARAMETER_STAGE_HULL, E_PARAMETER_STAGE_DOMAIN,
+                      E_PARAMETER_STAGE_GEOMETRY, E_PARAMETER_STAGE_COMPUTE, E_PARAMETER_STAGE_PIXEL})
+        SetStageProgram(stage, nullptr);
+}
+
 } // namespace qhgl

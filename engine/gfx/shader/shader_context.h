@@ -207,6 +207,12 @@ public:
     // the same address is recorded again.
     void ForgetRecordedProgram(const CShaderProgram* program);
     void SetComputeSection(bool open);
+    // Forgets `shader` as the current shader and unbinds the six stage programs (vertex, hull, domain,
+    // geometry, compute, pixel), so that its blocks are bound again at its next activation.
+    void ReleaseCurrentShader(CShader* shader);
+    // The last failure a shader reported while it was activated (0: none).
+    void ReportError(s32 code) { m_lastError = code; }
+    s32 m_lastError = 0;
 
     CGraphicsDevice* m_device = nullptr;
     IMemoryAllocator* m_allocator = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_factory.h"
 #include "engine/gfx/shader/shadow_map.h"
+#include "engine/gfx/shader/standard_shader.h"
 
 namespace qhgl {
 
@@ -36,8 +37,6 @@ class CRefractionShaderA;
 class CRefractionShaderB;
 class CRefractionShaderC;
 class CRefractionShaderD;
-class CStandardShader;
-class CStandardShaderVariant;
 class CStreamWaterShader;
 class CTwinkleEyeShader;
 class CTwinkleEyeTranslucenceShader;
@@ -85,8 +84,6 @@ template <> struct CShaderSetClass<CRefractionShaderA> : CShaderSetClassNotBuilt
 template <> struct CShaderSetClass<CRefractionShaderB> : CShaderSetClassNotBuilt {};
 template <> struct CShaderSetClass<CRefractionShaderC> : CShaderSetClassNotBuilt {};
 template <> struct CShaderSetClass<CRefractionShaderD> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CStandardShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CStandardShaderVariant> : CShaderSetClassNotBuilt {};
 template <> struct CShaderSetClass<CStreamWaterShader> : CShaderSetClassNotBuilt {};
 template <> struct CShaderSetClass<CTwinkleEyeShader> : CShaderSetClassNotBuilt {};
 template <> struct CShaderSetClass<CTwinkleEyeTranslucenceShader> : CShaderSetClassNotBuilt {};

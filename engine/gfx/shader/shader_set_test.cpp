@@ -217,10 +217,16 @@ TEST_F(ShaderSetTest, RefusalsLeaveNothingBehind) {
     desc = good;
     desc.entries[0].binary[0] = 'X';
     refused(desc, E_SHADER_SET_LOAD::ShaderFailed);
-    // The built-in table's standard class is not built yet: its entries fail the load.
+    // The built-in table makes the standard class's entries.
     desc = good;
     desc.entries.resize(1);
-    refused(desc, E_SHADER_SET_LOAD::ShaderFailed, true);
+    {
+        const std::vector<u8> file = test::WriteShaderSet(desc);
+        CShaderSet* set = Load(file, &reason, true);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(reason, E_SHADER_SET_LOAD::Ok);
+        set->Release();
+    }
 
     std::vector<u8> tag = bytes;
     tag[0] = 'X';

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/math/math_types.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/texture_set.h"
 #include "engine/gfx/shader/shader.h"
@@ -182,6 +183,227 @@ u32 CShader::BuildTextureList(const S_MATERIAL_TEXTURE_LIST& list, CTextureSet* 
     return u32(m_samplerSlotCount);
 }
 
+namespace {
+
+constexpr u32 kGroup4PairWords = 8;
+// A texture configuration (state group 4): flags, stage count, then the binding-code pair of each stage
+// (code T in the low half, code S in the high half). The upper half of the flags is the mask of usage
+// classes the record accepts for the first entry; a zero mask accepts every class.
+struct S_TEXTURE_STATE_KEY {
+    u32 flags;
+    u32 stageCount;
+    u32 pairs[kGroup4PairWords];
+};
+static_assert(sizeof(S_TEXTURE_STATE_KEY) == kShaderStateRecordSizes[4]);
+
+u32 PairOf(const S_MATERIAL_TEXTURE_ENTRY& e) {
+    return u32(e.codeT) | u32(e.codeS) << 16;
+}
+
+// The first entry's usage kind (binding code S); 0 for an empty list.
+u32 FirstKind(const S_MATERIAL_TEXTURE_LIST& list) {
+    return list.totalCount != 0 || list.stageCount != 0 ? list.entries[0].codeS : 0;
+}
+
+// "vSAMap" for a base texture kind; halved for the older pixel profiles.
+S_VECTOR4 ScaleAndBiasForKind(u32 kind, bool halve) {
+    S_VECTOR4 v{1, 0, 1, 0};
+    if (kind == 4)
+        v = {-1.007874f, 1.9921875f, 0.0f, 2.007874f};
+    else if (kind == 2)
+        v = {0, 0, 1, 1};
+    else if (kind != 0)
+        v = {1, 1, 0, 0};
+    if (halve)
+        v = {v.x * 0.5f, v.y * 0.5f, v.z * 0.5f, v.w * 0.5f};
+    return v;
+}
+
+} // namespace
+
+void CShader::SetGlobalFloat(const char* name, f32 x) {
+    CShaderParameterBlock* global = m_context ? m_context->GetBlock(E_CONTEXT_BLOCK_GLOBAL) : nullptr;
+    if (global == nullptr)
+        return;
+    const s32 n = global->FindParameter(name);
+    if (n >= 0)
+        global->SetFloat(n, x);
+}
+
+void CShader::SetGlobalVector(const char* name, const S_VECTOR4& v) {
+    CShaderParameterBlock* global = m_context ? m_context->GetBlock(E_CONTEXT_BLOCK_GLOBAL) : nullptr;
+    if (global == nullptr)
+        return;
+    const s32 n = global->FindParameter(name);
+    if (n >= 0)
+        global->SetVector4(n, &v.x);
+}
+
+bool CShader::UsesOlderPixelProfile() const {
+    return m_shaderBinary != nullptr && m_shaderBinary->Header().pixelProfile < 0x10010;
+}
+
+u32 CShader::BuildTextureListVariant(const S_MATERIAL_TEXTURE_LIST& list, CTextureSet* set, f32* values,
+                                     const S_TEXTURE** textures) {
+    const u32 total = std::min<u32>(list.totalCount, kMaterialTextureEntries);
+    if (total == 0) {
+        SetGlobalFloat("nStageNum", 0.0f);
+        return 0;
+    }
+    s32 stages = GetTextureStageCount();
+    if (set == nullptr) {
+        for (s32 i = 0; i < stages; ++i)
+            textures[i] = nullptr;
+        return u32(stages);
+    }
+    s32 taken = 0;
+    bool reordered = false;
+    const u32 baseKind = list.entries[0].codeS;
+    if (baseKind == 1 || baseKind == 4) {
+        SetGlobalVector("vSAMap", ScaleAndBiasForKind(baseKind, UsesOlderPixelProfile()));
+        values[0] = f32(list.entries[0].value);
+        textures[0] = set->Entry(list.entries[0].textureIndex);
+        reordered = list.entries[0].value != 0;
+        taken = 1;
+    }
+    for (u32 e = 1; e < total && taken < s32(kShaderSamplerSlots); ++e) {
+        const S_MATERIAL_TEXTURE_ENTRY& entry = list.entries[e];
+        if (entry.codeS != 1 || entry.usageClass != 4)
+            continue;
+        values[taken] = f32(entry.value);
+        textures[taken] = set->Entry(entry.textureIndex);
+        reordered |= entry.value != u32(taken);
+        ++taken;
+    }
+    SetGlobalFloat("nStageNum", f32(taken));
+    if (m_shaderBinary != nullptr && m_shaderBinary->GetStateRecordCount(4) > 1 &&
+        (m_flags & kShaderFlagCheckTextureLayout)) {
+        m_flags &= ~kShaderFlagCheckTextureLayout;
+        const u32 flags = GetTextureFlags();
+        const bool fits = stages >= taken && (stages == taken || (flags & 1)) &&
+                          (baseKind != 4 || (flags & 0x100)) && (!reordered || (flags & 0x208));
+        if (!fits) {
+            S_TEXTURE_STATE_KEY key{(baseKind == 4 ? 0x100u : 0u) | (reordered ? 8u : 0u), u32(taken), {}};
+            for (s32 i = 0; i < taken && i < s32(kGroup4PairWords); ++i)
+                key.pairs[i] = 0x40004;
+            SelectState4ByKey(&key);
+            stages = GetTextureStageCount();
+        }
+    }
+    for (s32 i = taken; i < stages; ++i) {
+        textures[i] = nullptr;
+        values[i] = f32(i);
+    }
+    return u32(std::max(taken, stages));
+}
+
+bool CShader::CodedTexturesMatchDescriptions(const S_MATERIAL_TEXTURE_LIST& list) {
+    const u32 total = std::min<u32>(list.totalCount, kMaterialTextureEntries);
+    for (u32 p = list.stageCount; p < total; ++p) {
+        const S_MATERIAL_TEXTURE_ENTRY& entry = list.entries[p];
+        for (const S_SAMPLER_DESCRIPTION* d : {FindSamplerDescription(m_samplerDescriptions.t, entry.codeT),
+                                               FindSamplerDescription(m_samplerDescriptions.s, entry.codeS)})
+            if (d != nullptr && d->valueSlot < 8 && d->valueSlot != s32(entry.value))
+                return false;
+    }
+    return true;
+}
+
+bool CShader::SpecialMapMatches(const S_MATERIAL_TEXTURE_LIST& list) {
+    const s32 special = list.specialIndex;
+    if (special < 0 || special >= s32(kMaterialTextureEntries))
+        return true;
+    const u32 value = list.entries[special].value;
+    if ((GetTextureFlags() & 0x1c0) == 0x80)
+        return s32(value) == m_samplerDescriptions.s[2].valueSlot;
+    return value == 0;
+}
+
+bool CShader::SelectTextureStateForMaterial(const S_MATERIAL_TEXTURE_LIST& list, CTextureSet* set) {
+    const bool alphaTest = m_device != nullptr && m_device->m_alphaTestEnable != 0;
+    if (alphaTest != ((m_flags & kShaderFlagAlphaTest) != 0))
+        m_flags |= kShaderFlagCheckTextureLayout;
+    const u32 n = std::min<u32>(list.stageCount, kMaterialTextureEntries);
+    const s32 special = list.specialIndex < s32(kMaterialTextureEntries) ? list.specialIndex : -1;
+    const u32 firstKind = FirstKind(list);
+    bool exact = true;
+    if (m_shaderBinary != nullptr && m_shaderBinary->GetStateRecordCount(4) > 1 &&
+        (m_flags & kShaderFlagCheckTextureLayout)) {
+        m_flags &= ~kShaderFlagCheckTextureLayout;
+        const u32 flags = GetTextureFlags();
+        const u32 stages = u32(GetTextureStageCount());
+        const u8* record = m_stateRecords[4];
+        bool fits = (flags & 1) ? stages >= n : stages == n;
+        const u32 classes = flags >> 16;
+        if (fits && n != 0 && classes != 0) {
+            const u32 usageClass = list.entries[0].usageClass;
+            fits = usageClass < 16 && (classes & (1u << usageClass)) != 0;
+        }
+        if (fits && !(flags & 0x100) && n != 0 && firstKind == 4)
+            fits = false;
+        if (fits && !(flags & 2))
+            for (u32 i = 1; i < n && i < kGroup4PairWords; ++i)
+                if (PairOf(list.entries[i]) != ReadU32(record + 8 + 4 * i))
+                    fits = false;
+        if (fits && !CodedTexturesMatchDescriptions(list))
+            fits = false;
+        if (fits) {
+            if (special < 0)
+                fits = (flags & 0x10) || !(flags & 0x60);
+            else if (special == 0 && n != 0)
+                fits = (flags & 0x160) && (flags & 0x288) != 0x80;
+            else
+                fits = (flags & 0x20) && ((flags & 0x208) || SpecialMapMatches(list));
+        }
+        bool reordered = false;
+        if (!(flags & 0x208))
+            reordered = !IsTextureListInOrder(list);
+        if (reordered || alphaTest != ((flags & 0x800) != 0))
+            fits = false;
+        if (!fits) {
+            S_TEXTURE_STATE_KEY key{0, n, {}};
+            if (special >= 0) {
+                if (special == 0 && n != 0)
+                    key.flags = firstKind == 4 ? 256 : 64;
+                else
+                    key.flags = list.entries[special].value != 0 ? 160 : 32;
+            }
+            key.flags += (reordered ? 8u : 0u) + (alphaTest ? 0x800u : 0u);
+            for (u32 i = 0; i < n && i < kGroup4PairWords; ++i)
+                key.pairs[i] = PairOf(list.entries[i]);
+            exact = SelectState4ByKey(&key);
+            if (!(GetTextureFlags() & 0x208) &&
+                (!CodedTexturesMatchDescriptions(list) || !SpecialMapMatches(list))) {
+                key.flags += 8;
+                exact = SelectState4ByKey(&key);
+            }
+        }
+    }
+    m_flags = alphaTest ? m_flags | kShaderFlagAlphaTest : m_flags & ~kShaderFlagAlphaTest;
+    SetGlobalFloat("nStageNum", set != nullptr ? f32(n) : 0.0f);
+    const u32 flags = GetTextureFlags();
+    if ((flags & 2) && m_context != nullptr) {
+        u16 codes[16] = {};
+        for (u32 i = 0; i < n && i < kGroup4PairWords; ++i) {
+            codes[2 * i] = list.entries[i].codeT;
+            codes[2 * i + 1] = list.entries[i].codeS;
+        }
+        if (std::memcmp(codes, m_context->m_materialTextureCodes, sizeof(codes)) != 0)
+            m_context->SetMaterialTextureCodes(codes);
+    }
+    if (flags & 0x10) {
+        S_VECTOR4 v{1, 0, 1, 0};
+        if (special < 0)
+            v = {0, 0, 1, 1};
+        else if (special == 0 && n != 0 && (flags & 0x140))
+            v = {0, 1, 0, 1};
+        SetGlobalVector("vSpMap", v);
+    }
+    if (flags & 0x102)
+        SetGlobalVector("vSAMap", ScaleAndBiasForKind(firstKind, UsesOlderPixelProfile()));
+    return exact;
+}
+
 void CShader::RebuildTextureBindings() {
     const S_MATERIAL_TEXTURE_LIST& list = m_materialRecord;
     const u32 total = std::min<u32>(list.totalCount, kMaterialTextureEntries);
@@ -246,8 +468,10 @@ void CShader::BindTextureAtCode(s32 code, const S_TEXTURE* texture) {
 
 void CShader::UpdateBindings() {
     if (m_flags & kShaderFlagRebuildTextureList) {
-        m_boundTextureCount =
-            s32(BuildTextureList(m_materialRecord, m_boundTextures, m_slotValues, m_samplerTextures));
+        m_boundTextureCount = s32(
+            (m_flags & kShaderFlagVariantTextureList)
+                ? BuildTextureListVariant(m_materialRecord, m_boundTextures, m_slotValues, m_samplerTextures)
+                : BuildTextureList(m_materialRecord, m_boundTextures, m_slotValues, m_samplerTextures));
         m_flags = (m_flags & ~kShaderFlagRebuildTextureList) | kShaderFlagPushSlotValues;
     }
     RefreshShaderVariationIfDirty();

@@ -718,12 +718,16 @@ bool CShadowMap::BeginRender(CGraphicsDevice* device, s32 index) {
     SetScissorEnable(device, 1);
     device->SetScissorRect(rect);
     SetEngineViewProjection(m_projection);
+    if (m_currentCell != nullptr)
+        *m_currentCell = this;
     return true;
 }
 
 void CShadowMap::EndRender(CGraphicsDevice* device) {
     if (device == nullptr)
         return;
+    if (m_currentCell != nullptr && *m_currentCell == this)
+        *m_currentCell = nullptr;
     SetEngineViewProjection(m_shadowView.camera.viewProjection);
     const u32 bound = device->GetCurrentRenderTargetCount();
     if (m_colourTargetCount > 0 || !m_depthTarget) {

@@ -99,6 +99,11 @@ public:
 
     IMemoryAllocator* m_allocator = nullptr;
     CShaderParameterBlock* m_parameters = nullptr;
+    // The cell of this map's family that holds the map being rendered (null: none); the shadow-map
+    // material shaders follow it when they are activated.
+    CShadowMap** m_currentCell = nullptr;
+    // What the map renders into, as the shadow-map material shaders' variations select it.
+    s32 m_targetKind = 0;
     // What receivers sample (the read views, not counted), and the jitter texture's record.
     const S_TEXTURE* m_shadowTextures[4] = {};
     const S_TEXTURE* m_jitterTexture = nullptr;

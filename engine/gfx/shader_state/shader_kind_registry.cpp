@@ -2,6 +2,7 @@
 #include "engine/gfx/shader_state/shader_kind_registry.h"
 
 #include "engine/gfx/shader/pane_shaders.h"
+#include "engine/gfx/shader/standard_shader.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
 #include "engine/gfx/shaders/depth_state_shaders.h"
 #include "engine/gfx/shaders/fluid_ss_shader.h"
@@ -44,8 +45,6 @@ class CPhysicallyBasedTree2Shader;
 class CPhysicallyBasedTreeShader;
 class CReflectiveShadowmapShader;
 class CSnowDeformShader;
-class CStandardShader;
-class CStandardShaderVariant;
 class CStaticIlluminationShader;
 class CStreamWaterShader;
 class CTessellatedHairShader;
@@ -101,8 +100,6 @@ template <> struct CShaderKindClass<qhgl::CPhysicallyBasedTree2Shader> : CShader
 template <> struct CShaderKindClass<qhgl::CPhysicallyBasedTreeShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CReflectiveShadowmapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CSnowDeformShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CStandardShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CStandardShaderVariant> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CStaticIlluminationShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CStreamWaterShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CTessellatedHairShader> : CShaderClassNotBuilt {};

@@ -6,6 +6,7 @@
 #include "engine/gfx/shader/light_pass_shader.h"
 #include "engine/gfx/shader/ray_trace_shaders.h"
 #include "engine/gfx/shader/ssss_shader.h"
+#include "engine/gfx/shader/standard_shader.h"
 #include "engine/gfx/shader/voxelize_shader.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
 #include "engine/gfx/shaders/ambient_bake_shader.h"
@@ -37,7 +38,6 @@ class CQHGLEffectDepthShader;
 class CQHGLEffectOutlineShader;
 class CQHGLPhysicallyBased2EffectShader;
 class CQHGLPhysicallyBasedEffectShader;
-class CStandardShader;
 namespace scl {
 class CLayoutShader;
 }
@@ -66,8 +66,6 @@ template <> struct CShaderKindClass<qhgl::CQHGLEffectOutlineShader> : CShaderCla
 template <> struct CShaderKindClass<qhgl::CQHGLPhysicallyBased2EffectShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CQHGLPhysicallyBasedEffectShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::scl::CLayoutShader> : CShaderClassNotBuilt {};
-// Also named by the standard-material kinds, with the same specialisation there.
-template <> struct CShaderKindClass<qhgl::CStandardShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<CApplySSAOShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<CWritefShadowPassShader> : CShaderClassNotBuilt {};
 

@@ -570,13 +570,13 @@ TEST_F(ShaderRenderStateTest, ReferencesAreHeldAndTheirShadersLinkedBehindTheOwn
 TEST_F(ShaderRenderStateTest, BuildsThatCannotMakeAShaderEndWithoutContents) {
     // A kind whose shader class is not built, a binary the loader refuses and a renderer that links nothing:
     // each object counts as built and holds nothing.
-    CObject* standard = Create(Kind(0x840460B9u), kShaderFile, {});
-    ASSERT_NE(standard, nullptr);
-    ASSERT_TRUE(BuildFully(standard));
-    EXPECT_EQ(standard->m_instance, nullptr);
+    CObject* unbuilt = Create(Kind(0x9716E852u), kShaderFile, {}); // "WriteDepthSsss"
+    ASSERT_NE(unbuilt, nullptr);
+    ASSERT_TRUE(BuildFully(unbuilt));
+    EXPECT_EQ(unbuilt->m_instance, nullptr);
     CObject* broken = Create(Kind(CTestKind::kTypeHash), kBrokenFile, {});
     ASSERT_NE(broken, nullptr);
-    for (int i = 0; i < 200 && !standard->IsBuildComplete(); ++i) {
+    for (int i = 0; i < 200 && !unbuilt->IsBuildComplete(); ++i) {
         plat::Sleep(1);
     }
     m_resources.m_refuse = true;
