@@ -15,6 +15,7 @@
 #include "engine/gfx/shader/shader_factory.h"
 #include "engine/gfx/shader/shadow_map.h"
 #include "engine/gfx/shader/standard_shader.h"
+#include "engine/gfx/shader/wind_sway_shaders.h"
 
 namespace qhgl {
 
@@ -41,8 +42,6 @@ class CStreamWaterShader;
 class CTwinkleEyeShader;
 class CTwinkleEyeTranslucenceShader;
 class CVelocityShader;
-class CWindShader;
-class CWindShadowShader;
 
 namespace {
 
@@ -88,8 +87,6 @@ template <> struct CShaderSetClass<CStreamWaterShader> : CShaderSetClassNotBuilt
 template <> struct CShaderSetClass<CTwinkleEyeShader> : CShaderSetClassNotBuilt {};
 template <> struct CShaderSetClass<CTwinkleEyeTranslucenceShader> : CShaderSetClassNotBuilt {};
 template <> struct CShaderSetClass<CVelocityShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CWindShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CWindShadowShader> : CShaderSetClassNotBuilt {};
 
 constexpr E_SHADER_SET_BLOCK_GROUP kWind = E_SHADER_SET_BLOCKS_WIND;
 constexpr E_SHADER_SET_BLOCK_GROUP kWater = E_SHADER_SET_BLOCKS_WATER;
