@@ -4,8 +4,10 @@
 #include "engine/gfx/shader/pane_shaders.h"
 #include "engine/gfx/shader/standard_shader.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
+#include "engine/gfx/shaders/animated_water_shaders.h"
 #include "engine/gfx/shaders/depth_state_shaders.h"
 #include "engine/gfx/shaders/fluid_ss_shader.h"
+#include "engine/gfx/shaders/hair_strand_shaders.h"
 #include "engine/gfx/shaders/physically_based_shader.h"
 #include "engine/gfx/shaders/small_material_shaders.h"
 
@@ -15,8 +17,6 @@
 namespace qhgl {
 class CAnisotropicStandardShader;
 class CBlendMapShader;
-class CCalmWater2Shader;
-class CCalmWaterShader;
 class CConstantColorShader;
 class CCurvatureSkinShader;
 class CESMShader;
@@ -46,9 +46,6 @@ class CPhysicallyBasedTreeShader;
 class CReflectiveShadowmapShader;
 class CSnowDeformShader;
 class CStaticIlluminationShader;
-class CStreamWaterShader;
-class CTessellatedHairShader;
-class CTessellatedHairShadowmapShader;
 class CTree2ShadowmapShader;
 class CTree2WindShader;
 class CTreeShader;
@@ -69,8 +66,6 @@ namespace wexo::impl_qhgl {
 
 template <> struct CShaderKindClass<qhgl::CAnisotropicStandardShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CBlendMapShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CCalmWater2Shader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CCalmWaterShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CConstantColorShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CCurvatureSkinShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CESMShader> : CShaderClassNotBuilt {};
@@ -101,9 +96,6 @@ template <> struct CShaderKindClass<qhgl::CPhysicallyBasedTreeShader> : CShaderC
 template <> struct CShaderKindClass<qhgl::CReflectiveShadowmapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CSnowDeformShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CStaticIlluminationShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CStreamWaterShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CTessellatedHairShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CTessellatedHairShadowmapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CTree2ShadowmapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CTree2WindShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CTreeShader> : CShaderClassNotBuilt {};

@@ -92,13 +92,13 @@ void CTwoTextureWaterShader::PlaceTextures() {
 
 // ---------------------------------------------------------------- scrolling
 
-const S_SHADER_PARAMETER_TABLE* CScrollingWaterShader::ParameterList() {
+const S_SHADER_PARAMETER_TABLE* CCalmWater2Shader::ParameterList() {
     static const S_SHADER_PARAMETER_TABLE table{CWaterShaderBase::ParameterList(), kParameterCount, 2,
                                                 kScrollDecls};
     return &table;
 }
 
-bool CScrollingWaterShader::InitializeParameters() {
+bool CCalmWater2Shader::InitializeParameters() {
     if (!CWaterShaderBase::InitializeParameters())
         return false;
     if (CShaderParameterBlock* block = m_mainParameters) {
@@ -110,7 +110,7 @@ bool CScrollingWaterShader::InitializeParameters() {
     return true;
 }
 
-s32 CScrollingWaterShader::CommitParameters() {
+s32 CCalmWater2Shader::CommitParameters() {
     CShaderParameterBlock* block = m_mainParameters;
     if (block != nullptr && (block->m_dirtyMask & CShaderParameterBlock::Bit(kCyc)) != 0) {
         const S_VECTOR4 c = Read(block, kCyc);
@@ -126,13 +126,13 @@ s32 CScrollingWaterShader::CommitParameters() {
 
 // ---------------------------------------------------------------- dual scroll
 
-const S_SHADER_PARAMETER_TABLE* CDualScrollWaterShader::ParameterList() {
+const S_SHADER_PARAMETER_TABLE* CStreamWaterShader::ParameterList() {
     static const S_SHADER_PARAMETER_TABLE table{CWaterShaderBase::ParameterList(), kParameterCount, 2,
                                                 kDualDecls};
     return &table;
 }
 
-bool CDualScrollWaterShader::InitializeParameters() {
+bool CStreamWaterShader::InitializeParameters() {
     if (!CWaterShaderBase::InitializeParameters())
         return false;
     if (CShaderParameterBlock* block = m_mainParameters) {
@@ -143,7 +143,7 @@ bool CDualScrollWaterShader::InitializeParameters() {
     return true;
 }
 
-s32 CDualScrollWaterShader::CommitParameters() {
+s32 CStreamWaterShader::CommitParameters() {
     CShaderParameterBlock* block = m_mainParameters;
     if (block != nullptr && (block->m_dirtyMask & CShaderParameterBlock::Bit(kSpd)) != 0) {
         f32 time[3];
@@ -157,17 +157,17 @@ s32 CDualScrollWaterShader::CommitParameters() {
 
 // ---------------------------------------------------------------- flipbook
 
-CFlipbookWaterShader::~CFlipbookWaterShader() {
+CCalmWaterShader::~CCalmWaterShader() {
     SwapCounted(&m_frames, nullptr);
 }
 
-const S_SHADER_PARAMETER_TABLE* CFlipbookWaterShader::ParameterList() {
+const S_SHADER_PARAMETER_TABLE* CCalmWaterShader::ParameterList() {
     static const S_SHADER_PARAMETER_TABLE table{CWaterShaderBase::ParameterList(), kParameterCount, 1,
                                                 kFlipbookDecls};
     return &table;
 }
 
-bool CFlipbookWaterShader::InitializeParameters() {
+bool CCalmWaterShader::InitializeParameters() {
     if (!CWaterShaderBase::InitializeParameters())
         return false;
     if (CShaderParameterBlock* block = m_mainParameters) {
@@ -177,12 +177,12 @@ bool CFlipbookWaterShader::InitializeParameters() {
     return true;
 }
 
-void CFlipbookWaterShader::SetFrames(CTextureSet* frames, f32 rate) {
+void CCalmWaterShader::SetFrames(CTextureSet* frames, f32 rate) {
     SwapCounted(&m_frames, frames);
     m_frameRate = rate;
 }
 
-s32 CFlipbookWaterShader::CommitParameters() {
+s32 CCalmWaterShader::CommitParameters() {
     const S_TEXTURE* frame = nullptr;
     if (m_frames != nullptr) {
         f32 time[3];

@@ -32,29 +32,29 @@ protected:
     void PlaceTextures();
 };
 
-class CScrollingWaterShader : public CTwoTextureWaterShader {
+class CCalmWater2Shader : public CTwoTextureWaterShader {
 public:
     enum : s32 { kTrs = kParameterCount, kCyc };
-    CScrollingWaterShader() = default;
+    CCalmWater2Shader() = default;
     static const S_SHADER_PARAMETER_TABLE* ParameterList();
     bool InitializeParameters() override;
     s32 CommitParameters() override;
 };
 
-class CDualScrollWaterShader : public CTwoTextureWaterShader {
+class CStreamWaterShader : public CTwoTextureWaterShader {
 public:
     enum : s32 { kTrs = kParameterCount, kSpd };
-    CDualScrollWaterShader() = default;
+    CStreamWaterShader() = default;
     static const S_SHADER_PARAMETER_TABLE* ParameterList();
     bool InitializeParameters() override;
     s32 CommitParameters() override;
 };
 
-class CFlipbookWaterShader : public CWaterShaderBase {
+class CCalmWaterShader : public CWaterShaderBase {
 public:
     enum : s32 { kScl = kParameterCount };
-    CFlipbookWaterShader() = default;
-    ~CFlipbookWaterShader() override;
+    CCalmWaterShader() = default;
+    ~CCalmWaterShader() override;
     static const S_SHADER_PARAMETER_TABLE* ParameterList();
     bool InitializeParameters() override;
     s32 CommitParameters() override;

@@ -50,20 +50,20 @@ test::S_S2G_SPEC Binary() {
 class AnimatedWaterTest : public test::ShaderClassTest {};
 
 TEST_F(AnimatedWaterTest, DefaultsAndTheTextureHandOver) {
-    auto* scrolling = Make<CScrollingWaterShader>(Binary());
+    auto* scrolling = Make<CCalmWater2Shader>(Binary());
     ASSERT_NE(scrolling, nullptr);
     f32 v[4];
-    std::memcpy(v, scrolling->m_mainParameters->Record(CScrollingWaterShader::kTrs).value, 16);
+    std::memcpy(v, scrolling->m_mainParameters->Record(CCalmWater2Shader::kTrs).value, 16);
     EXPECT_FLOAT_EQ(v[0], 0.01f);
-    std::memcpy(v, scrolling->m_mainParameters->Record(CScrollingWaterShader::kCyc).value, 8);
+    std::memcpy(v, scrolling->m_mainParameters->Record(CCalmWater2Shader::kCyc).value, 8);
     EXPECT_EQ(v[0], 100.0f);
-    EXPECT_STREQ(scrolling->m_mainParameters->GetDeclaration(CScrollingWaterShader::kCyc)->name, "cwCyc");
+    EXPECT_STREQ(scrolling->m_mainParameters->GetDeclaration(CCalmWater2Shader::kCyc)->name, "cwCyc");
 
-    auto* flipbook = Make<CFlipbookWaterShader>(Binary());
+    auto* flipbook = Make<CCalmWaterShader>(Binary());
     ASSERT_NE(flipbook, nullptr);
-    EXPECT_STREQ(flipbook->m_mainParameters->GetDeclaration(CFlipbookWaterShader::kScl)->name, "cwScl");
+    EXPECT_STREQ(flipbook->m_mainParameters->GetDeclaration(CCalmWaterShader::kScl)->name, "cwScl");
 
-    auto* dual = Make<CDualScrollWaterShader>(Binary());
+    auto* dual = Make<CStreamWaterShader>(Binary());
     ASSERT_NE(dual, nullptr);
     CTexture* first = m_device->CreateEmptyTexture2D(4, 4, 1, 1, 0);
     CTexture* second = m_device->CreateEmptyTexture2D(4, 4, 1, 1, 0);
