@@ -29,33 +29,36 @@ bool SameList(const S_MATERIAL_TEXTURE_LIST& a, const S_MATERIAL_TEXTURE_LIST& b
 
 CStandardShader::~CStandardShader() = default;
 
-bool CStandardShader::SetMaterial(const S_MATERIAL_TEXTURE_LIST& input, CTextureSet* set, s32 indexOffset) {
-    std::fill(std::begin(m_samplerTextures), std::end(m_samplerTextures), kSamplerSlotUnchanged);
-    const bool severalLayouts = m_shaderBinary != nullptr && m_shaderBinary->GetStateRecordCount(4) > 1;
-    if (severalLayouts && !(m_flags & kShaderFlagCheckTextureLayout) && !SameList(input, m_materialRecord))
-        m_flags |= kShaderFlagCheckTextureLayout;
-    m_materialRecord = input;
+bool CStandardShader::SetMaterial(CShader* shader, const S_MATERIAL_TEXTURE_LIST& input, CTextureSet* set,
+                                  s32 indexOffset) {
+    CShader& s = *shader;
+    std::fill(std::begin(s.m_samplerTextures), std::end(s.m_samplerTextures), kSamplerSlotUnchanged);
+    const bool severalLayouts = s.m_shaderBinary != nullptr && s.m_shaderBinary->GetStateRecordCount(4) > 1;
+    if (severalLayouts && !(s.m_flags & kShaderFlagCheckTextureLayout) &&
+        !SameList(input, s.m_materialRecord))
+        s.m_flags |= kShaderFlagCheckTextureLayout;
+    s.m_materialRecord = input;
     if (set != nullptr)
         set->AddReference();
-    if (m_boundTextures != nullptr)
-        m_boundTextures->Release();
-    m_boundTextures = set;
+    if (s.m_boundTextures != nullptr)
+        s.m_boundTextures->Release();
+    s.m_boundTextures = set;
     if (indexOffset != 0) {
-        const u32 n = std::min<u32>(m_materialRecord.totalCount, kMaterialTextureEntries);
+        const u32 n = std::min<u32>(s.m_materialRecord.totalCount, kMaterialTextureEntries);
         for (u32 i = 0; i < n; ++i)
-            m_materialRecord.entries[i].textureIndex =
-                u16(m_materialRecord.entries[i].textureIndex + indexOffset);
+            s.m_materialRecord.entries[i].textureIndex =
+                u16(s.m_materialRecord.entries[i].textureIndex + indexOffset);
     }
     u32 shadowWord = 0;
-    if (m_stateGroups & 1)
-        std::memcpy(&shadowWord, m_stateRecords[0] + kGroup0ShadowWord, 4);
+    if (s.m_stateGroups & 1)
+        std::memcpy(&shadowWord, s.m_stateRecords[0] + kGroup0ShadowWord, 4);
     if (shadowWord != 0)
-        m_flags |= 0x540;
+        s.m_flags |= 0x540;
     else
-        m_flags = (m_flags & ~kShaderFlagFetchShadowMaps) | 0x140;
-    if (!(m_stateGroups & (1u << 8)) || (m_flags & kShaderFlagVariantTextureList))
+        s.m_flags = (s.m_flags & ~kShaderFlagFetchShadowMaps) | 0x140;
+    if (!(s.m_stateGroups & (1u << 8)) || (s.m_flags & kShaderFlagVariantTextureList))
         return true;
-    return SelectTextureStateForMaterial(m_materialRecord, set);
+    return s.SelectTextureStateForMaterial(s.m_materialRecord, set);
 }
 
 // ---- Shadow-map form ----

@@ -14,10 +14,15 @@ public:
     CStandardShader() = default;
     ~CStandardShader() override;
 
-    // Copies the material's texture list and takes the texture set (counted; the previous one released);
-    // `indexOffset` is added to every entry's texture index. False only when the texture configuration
-    // had to be chosen again and no record matched exactly.
-    bool SetMaterial(const S_MATERIAL_TEXTURE_LIST& input, CTextureSet* set, s32 indexOffset);
+    // Copies the material's texture list into `shader` and takes the texture set (counted; the previous one
+    // released); `indexOffset` is added to every entry's texture index. False only when the texture
+    // configuration had to be chosen again and no record matched exactly. Other shader classes that take
+    // a material list call it too.
+    static bool SetMaterial(CShader* shader, const S_MATERIAL_TEXTURE_LIST& input, CTextureSet* set,
+                            s32 indexOffset);
+    bool SetMaterial(const S_MATERIAL_TEXTURE_LIST& input, CTextureSet* set, s32 indexOffset) {
+        return SetMaterial(this, input, set, indexOffset);
+    }
 };
 
 // The requested and current switch words of the shadow-map form.

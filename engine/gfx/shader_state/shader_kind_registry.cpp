@@ -5,6 +5,7 @@
 #include "engine/gfx/shader/standard_shader.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
 #include "engine/gfx/shaders/animated_water_shaders.h"
+#include "engine/gfx/shaders/blend_map_shaders.h"
 #include "engine/gfx/shaders/depth_state_shaders.h"
 #include "engine/gfx/shaders/fluid_ss_shader.h"
 #include "engine/gfx/shaders/hair_strand_shaders.h"
@@ -16,7 +17,6 @@
 // below and including its header here.
 namespace qhgl {
 class CAnisotropicStandardShader;
-class CBlendMapShader;
 class CConstantColorShader;
 class CCurvatureSkinShader;
 class CESMShader;
@@ -27,8 +27,6 @@ class CLandscapeShader;
 class CNDFShader;
 class CNoiseShader;
 class COutlineShader;
-class CPB2BlendMapShader;
-class CPBBlendMapShader;
 class CPhysicallyBased2FurShader;
 class CPhysicallyBased2GrassShader;
 class CPhysicallyBased2LandscapeShader;
@@ -65,7 +63,6 @@ using qhgl::CRadialBlurPaneShader;
 namespace wexo::impl_qhgl {
 
 template <> struct CShaderKindClass<qhgl::CAnisotropicStandardShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CBlendMapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CConstantColorShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CCurvatureSkinShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CESMShader> : CShaderClassNotBuilt {};
@@ -76,8 +73,6 @@ template <> struct CShaderKindClass<qhgl::CLandscapeShader> : CShaderClassNotBui
 template <> struct CShaderKindClass<qhgl::CNDFShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CNoiseShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::COutlineShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPB2BlendMapShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPBBlendMapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBased2FurShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBased2GrassShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBased2LandscapeShader> : CShaderClassNotBuilt {};
