@@ -9,6 +9,7 @@
 #include "engine/gfx/shaders/depth_state_shaders.h"
 #include "engine/gfx/shaders/fluid_ss_shader.h"
 #include "engine/gfx/shaders/hair_strand_shaders.h"
+#include "engine/gfx/shaders/landscape_shaders.h"
 #include "engine/gfx/shaders/physically_based_shader.h"
 #include "engine/gfx/shaders/small_material_shaders.h"
 
@@ -23,13 +24,11 @@ class CESMShader;
 class CFurUtilShader;
 class CGenerateFilteredMipMapShader;
 class CGrassVertexDisplacementShader;
-class CLandscapeShader;
 class CNDFShader;
 class CNoiseShader;
 class COutlineShader;
 class CPhysicallyBased2FurShader;
 class CPhysicallyBased2GrassShader;
-class CPhysicallyBased2LandscapeShader;
 class CPhysicallyBased2StandardShader;
 class CPhysicallyBased2StreamWaterShader;
 class CPhysicallyBased2TRShader;
@@ -37,7 +36,6 @@ class CPhysicallyBased2Tree2Shader;
 class CPhysicallyBasedAnisotropicShader;
 class CPhysicallyBasedFurShader;
 class CPhysicallyBasedGrassShader;
-class CPhysicallyBasedLandscapeShader;
 class CPhysicallyBasedReflectiveShadowmapShader;
 class CPhysicallyBasedTree2Shader;
 class CPhysicallyBasedTreeShader;
@@ -69,13 +67,11 @@ template <> struct CShaderKindClass<qhgl::CESMShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CFurUtilShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGenerateFilteredMipMapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGrassVertexDisplacementShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CLandscapeShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CNDFShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CNoiseShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::COutlineShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBased2FurShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBased2GrassShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBased2LandscapeShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBased2StandardShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBased2StreamWaterShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBased2TRShader> : CShaderClassNotBuilt {};
@@ -83,7 +79,6 @@ template <> struct CShaderKindClass<qhgl::CPhysicallyBased2Tree2Shader> : CShade
 template <> struct CShaderKindClass<qhgl::CPhysicallyBasedAnisotropicShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBasedFurShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBasedGrassShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CPhysicallyBasedLandscapeShader> : CShaderClassNotBuilt {};
 template <>
 struct CShaderKindClass<qhgl::CPhysicallyBasedReflectiveShadowmapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBasedTree2Shader> : CShaderClassNotBuilt {};

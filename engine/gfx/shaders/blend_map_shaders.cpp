@@ -162,9 +162,7 @@ s32 CBlendMapShader::CommitParameters() {
         WriteTessellation();
     }
     // The terrain textures follow the slots the material's own textures take.
-    const s32 base = std::min<s32>(m_totalSlotCount -
-                                       (m_bindingList != nullptr ? s32(m_bindingList->extraSamplerSlots) : 0),
-                                   s32(kShaderSamplerSlots));
+    const s32 base = ExtraTextureBase(this);
     for (u32 i = 0; i < kBlendMapTextureSlots; ++i)
         if (m_slots[i].record != nullptr && base + s32(i) < s32(kShaderSamplerSlots))
             m_samplerTextures[base + s32(i)] = m_slots[i].record;

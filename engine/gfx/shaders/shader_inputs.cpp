@@ -20,6 +20,11 @@ s32 SamplerSlotOfKind(CShader* shader, s32 kind) {
     return entry->samplerRegister;
 }
 
+s32 ExtraTextureBase(const CShader* shader) {
+    const s32 extra = shader->m_bindingList != nullptr ? s32(shader->m_bindingList->extraSamplerSlots) : 0;
+    return std::clamp(shader->m_totalSlotCount - extra, 0, s32(kShaderSamplerSlots));
+}
+
 u32 SwitchRowSize(const CShader* shader) {
     return shader->m_shaderBinary != nullptr ? shader->m_shaderBinary->Header().switchRowSize : 0;
 }

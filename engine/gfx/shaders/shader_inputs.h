@@ -23,6 +23,9 @@ template <class T> void SwapCounted(T** held, std::type_identity_t<T>* object) {
 // The sampler slot of a texture kind in the shader's current binding list; 16 when its programs do not
 // sample it.
 s32 SamplerSlotOfKind(CShader* shader, s32 kind);
+// The first sampler slot behind the material's own slots (stages, special map, shadow maps): where the
+// terrain classes place their extra textures; 16 for a shader without binary.
+s32 ExtraTextureBase(const CShader* shader);
 // Bytes of one static-switch row of the shader's binary; 0 without a binary.
 u32 SwitchRowSize(const CShader* shader);
 // Reads word `index` of the shader's requested row (0 when the row does not hold it).
