@@ -230,6 +230,13 @@ std::vector<uint8_t> WriteShaderBinary(const S_S2G_SPEC& spec, E_S2G_VERSION ver
 
     for (int i = 0; i < 4; ++i)
         h.addedFields[i] = spec.addedFields[i];
+    if (!spec.library.empty()) {
+        res.Align();
+        h.addedFields[kShaderLibraryOffsetField] =
+            int32_t(at(res.Raw(spec.library.data(), spec.library.size())));
+        h.addedFields[kShaderLibrarySizeField] = int32_t(spec.library.size());
+        h.addedFields[kShaderLibraryNamesField] = spec.libraryNames ? 1 : 0;
+    }
     h.computeBindingTable = spec.computeBindingList >= 0 && size_t(spec.computeBindingList) < listAt.size()
                                 ? int32_t(listAt[size_t(spec.computeBindingList)])
                                 : -1;

@@ -71,6 +71,10 @@ struct S_S2G_SPEC {
     // Fields of version "3000" only.
     int32_t addedFields[4] = {-1, -1, -1, -1};
     int32_t computeBindingList = -1; // index of the binding list written as the compute binding table
+    // An embedded material library (its whole bytes), written into the resident data and named by the
+    // added fields; version "3000" only.
+    std::vector<uint8_t> library;
+    bool libraryNames = true;
 };
 
 // Pass count times max(1, count) of every state group.

@@ -724,8 +724,28 @@ s32 CShader::GetComputeSamplerRegister(s32 code) const {
     return m_shaderBinary ? m_shaderBinary->FindComputeSamplerRegister(code) : 16;
 }
 
-void CShader::ResolveParameterHandles(void* /*list*/) {
-    // The handle lists belong to the calling subsystems; none is built yet.
+void CShader::ResolveParameterHandles(S_SHADER_PARAMETER_REFERENCE_LIST* list) {
+    if (m_mainParameters == nullptr || list == nullptr || list->records == nullptr)
+        return;
+    for (u32 r = 0; r < list->count; ++r) {
+        S_SHADER_PARAMETER_REFERENCE& record = list->records[r];
+        s32 result = m_mainParameters->FindParameterHandleWithHint(record.handle, record.name);
+        if (result < 0) {
+            for (u32 i = 0; i < kShaderMaxExtraBlocks; ++i) {
+                if (m_extraParameters[i] == nullptr)
+                    continue;
+                const s32 found =
+                    m_extraParameters[i]->FindParameterHandleWithHint(record.handle, record.name);
+                if (found >= 0) {
+                    // Two bits hold 1 + the block; the fourth block is named by the third, whose search
+                    // goes on to it.
+                    result = s32(std::min<u32>(i + 1, 3) << 14) | (found & 0x3fff);
+                    break;
+                }
+            }
+        }
+        record.handle = s16(result);
+    }
 }
 
 bool CShader::ComputeParameterStorageSize(const CShaderBinary* binary, u32* instanceBytes,

@@ -88,6 +88,21 @@ struct S_MATERIAL_TEXTURE_LIST {
     S_MATERIAL_TEXTURE_ENTRY entries[kMaterialTextureEntries];
     u64 trailing;
 };
+// One record of a parameter handle list: the handle and the name the shader resolves, between fields of
+// the caller (what kind of data it keeps for the parameter, how many elements, and where).
+struct S_SHADER_PARAMETER_REFERENCE {
+    u32 kind; // the caller's: kParameterReferenceIntegers, ...Floats or ...Text
+    s16 handle;
+    u16 count; // the caller's: elements of the data (characters for text)
+    const char* name;
+    void* data; // the caller's
+};
+enum : u32 { kParameterReferenceIntegers, kParameterReferenceFloats, kParameterReferenceText };
+struct S_SHADER_PARAMETER_REFERENCE_LIST {
+    u32 count;
+    S_SHADER_PARAMETER_REFERENCE* records;
+};
+
 // The value of a sampler-texture slot that sends nothing.
 inline const S_TEXTURE* const kSamplerSlotUnchanged = reinterpret_cast<const S_TEXTURE*>(uintptr_t(1));
 
@@ -151,7 +166,9 @@ public:
     virtual u32 CountListItems(const S_SHADER_DEFAULT_RECORD* record);
     virtual u32 GetListItem(char* buffer, u32 capacity, const S_SHADER_DEFAULT_RECORD* record, u32 n);
     virtual const char* GetName();
-    virtual void ResolveParameterHandles(void* list);
+    // Each record's handle becomes the index of its name in the main block, or the index in extra block i
+    // with (i + 1) << 14, or the negative lookup result; the record's handle is the search hint.
+    virtual void ResolveParameterHandles(S_SHADER_PARAMETER_REFERENCE_LIST* list);
     virtual void SetTexture(s32, void*, void*) {}
     virtual bool WantsPlainDraw(void*, s32, s32) { return false; }
     virtual s32 ComputeDrawParameters(s32, s32, s32* out1, s32* out2) {

@@ -217,6 +217,10 @@ E_SHADER_BINARY_LOAD CheckTables(const CShaderBinary* binary, const CResidentChe
 
     if (h.computeBindingTable >= 0 && !check.BindingList(u32(h.computeBindingTable)))
         return E_SHADER_BINARY_LOAD::COMPUTE_BINDING_TABLE;
+    if (const s32 size = h.addedFields[kShaderLibrarySizeField];
+        size > 0 && (h.addedFields[kShaderLibraryOffsetField] < 0 ||
+                     !check.Range(u32(h.addedFields[kShaderLibraryOffsetField]), u32(size))))
+        return E_SHADER_BINARY_LOAD::EMBEDDED_LIBRARY;
     return E_SHADER_BINARY_LOAD::OK;
 }
 
@@ -282,6 +286,8 @@ const char* DescribeShaderBinaryLoad(E_SHADER_BINARY_LOAD result) {
         return "compute binding table outside the data";
     case E_SHADER_BINARY_LOAD::CONTEXT_MATRIX:
         return "world-view parameter forbidden by the header";
+    case E_SHADER_BINARY_LOAD::EMBEDDED_LIBRARY:
+        return "embedded material library outside the data";
     }
     return "unknown";
 }
@@ -489,6 +495,15 @@ bool CShaderBinary::ComputeExtraFeatureStorage(u32 count, const S_SHADER_FEATURE
         }
     }
     return true;
+}
+
+const u8* CShaderBinary::GetEmbeddedLibrary(u32* size) const {
+    const s32 bytes = Header().addedFields[kShaderLibrarySizeField];
+    *size = 0;
+    if (bytes <= 0)
+        return nullptr;
+    *size = u32(bytes);
+    return m_data + u32(Header().addedFields[kShaderLibraryOffsetField]);
 }
 
 const S_SHADER_DEFAULT_BLOCK* CShaderBinary::GetDefaultValues() const {

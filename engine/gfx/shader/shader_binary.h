@@ -34,6 +34,7 @@ enum class E_SHADER_BINARY_LOAD : u8 {
     DEFAULT_VALUES,        // a default-value record lies outside the resident data
     COMPUTE_BINDING_TABLE, // the compute binding table lies outside the resident data
     CONTEXT_MATRIX,        // the header forbids the world-view parameter this binary uses
+    EMBEDDED_LIBRARY,      // the embedded material library lies outside the resident data
 };
 const char* DescribeShaderBinaryLoad(E_SHADER_BINARY_LOAD result);
 
@@ -111,6 +112,10 @@ public:
     // The default-value block when present and of version "4000" or "5000"; null otherwise.
     const S_SHADER_DEFAULT_BLOCK* GetDefaultValues() const;
     const S_SHADER_DEFAULT_RECORD* GetDefaultRecord(u32 i) const;
+    // The embedded material library's bytes (null and size 0 when the binary carries none) and whether its
+    // entry names are to be read.
+    const u8* GetEmbeddedLibrary(u32* size) const;
+    bool EmbeddedLibraryHasNames() const { return Header().addedFields[kShaderLibraryNamesField] > 0; }
 
     // Sampler register of the first compute-binding element whose code A equals `code`; 16 when none.
     s32 FindComputeSamplerRegister(s32 code) const;

@@ -74,11 +74,16 @@ struct S_SHADER_BINARY_HEADER {
     u32 computeProfile;
     u32 computeProgramCount;
     u32 computeProgramTable;
-    s32 addedFields[4];      // -1 in a converted older file
+    s32 addedFields[4];      // -1 in a converted older file; the embedded library, see below
     s32 computeBindingTable; // binding-list form; negative: none
     u32 notInterpreted252;
 };
 static_assert(sizeof(S_SHADER_BINARY_HEADER) == kShaderBinaryHeaderSize);
+// The added fields that carry the embedded material library: its offset from the header, its size (0 or
+// negative: none) and whether its entry names are read (positive: yes). The fourth is not interpreted.
+inline constexpr u32 kShaderLibraryOffsetField = 0;
+inline constexpr u32 kShaderLibrarySizeField = 1;
+inline constexpr u32 kShaderLibraryNamesField = 2;
 static_assert(offsetof(S_SHADER_BINARY_HEADER, inlineName) == 16);
 static_assert(offsetof(S_SHADER_BINARY_HEADER, vertexProfile) == 52);
 static_assert(offsetof(S_SHADER_BINARY_HEADER, usedContextParameters) == 64);

@@ -363,6 +363,18 @@ TEST_F(ShaderBinaryTest, DamagedFilesAreRefusedWithTheirReason) {
          E_SHADER_BINARY_LOAD::DEFAULT_VALUES},
         {"compute binding table outside", [&](auto& f) { Put<s32>(f, 248, s32(block)); },
          E_SHADER_BINARY_LOAD::COMPUTE_BINDING_TABLE},
+        {"embedded library running into the program block",
+         [&](auto& f) {
+             Put<s32>(f, 232, s32(block - 8));
+             Put<s32>(f, 236, 16);
+         },
+         E_SHADER_BINARY_LOAD::EMBEDDED_LIBRARY},
+        {"embedded library at a negative offset",
+         [&](auto& f) {
+             Put<s32>(f, 232, -4);
+             Put<s32>(f, 236, 4);
+         },
+         E_SHADER_BINARY_LOAD::EMBEDDED_LIBRARY},
         {"program not bytecode", [&](auto& f) { f[block] = 'X'; }, E_SHADER_BINARY_LOAD::PROGRAM_BLOB},
         {"world-view guard",
          [](auto& f) {

@@ -472,6 +472,18 @@ TEST_F(ShaderTest, ExtraBlocksAreSearchedByHandleAndByTable) {
     EXPECT_EQ(blocks[1]->m_dirtyMask, 2u);
     EXPECT_EQ(blocks[0]->m_dirtyMask, 0u);
     EXPECT_FALSE(shader->SetParameterByHandle(7, E_SHADER_PARAMETER_FLOAT, 1, &value, "absent"));
+
+    // Handle lists: the main block first, then the extra blocks with 1 + the block in bits 14-15; a name
+    // found nowhere leaves the negative result.
+    S_SHADER_PARAMETER_REFERENCE records[3] = {
+        {0, 0, 1, "gScale", nullptr}, {0, 1, 1, "xB", nullptr}, {0, 0, 1, "absent", nullptr}};
+    S_SHADER_PARAMETER_REFERENCE_LIST list{3, records};
+    shader->ResolveParameterHandles(&list);
+    EXPECT_EQ(records[0].handle & 0xff,
+              shader->m_mainParameters->FindParameter("gScale")); // index, position << 8
+    EXPECT_EQ(records[1].handle & 0xff, 1);
+    EXPECT_EQ(records[1].handle >> 14, 1) << "found in extra block 0";
+    EXPECT_LT(records[2].handle, 0);
     fifth->Release();
     for (auto& block : blocks)
         block->Release();
