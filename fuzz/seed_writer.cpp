@@ -39,6 +39,7 @@
 #include "testing/rigid/physics_data_writer.h"
 #include "testing/scene/pose_clip_writer.h"
 #include "testing/script/module_image_writer.h"
+#include "testing/shader/material_library_writer.h"
 #include "testing/shader/shader_binary_writer.h"
 #include "testing/shader/shader_set_writer.h"
 #include "testing/sound/aac_writer.h"
@@ -337,6 +338,14 @@ void GraphicsSeeds() {
     file.version = kG1TVersion0500;
     Seed("g1t_texture", "cube_0500", WriteG1T(file));
 
+    S_MATERIAL_LIBRARY_SPEC library;
+    library.entries.resize(2);
+    library.entries[0].name = "stone";
+    library.entries[1].name = "moss";
+    library.entries[1].c[0] = 0.5f;
+    library.textures = WriteG1T(file);
+    Seed("material_library", "two_entries", WriteMaterialLibrary(library));
+
     // State, rectangles, constants and a skip: commands that carry no object address.
     std::vector<std::uint32_t> list = {
         MakeToken(dl::SetViewports, 1),
@@ -422,6 +431,12 @@ void ShaderBinarySeeds() {
         Seed("shader_binary", std::string("sample_") + S2GVersionName(version),
              WriteShaderBinary(spec, version));
     }
+    S_S2G_SPEC withLibrary = spec;
+    S_MATERIAL_LIBRARY_SPEC library;
+    library.entries.resize(1);
+    library.entries[0].name = "plain";
+    withLibrary.library = WriteMaterialLibrary(library);
+    Seed("shader_binary", "sample_with_library", WriteShaderBinary(withLibrary, E_S2G_VERSION::V3000));
     // Shader-set containers of the classes the fuzz target stands in: a shadow-map object of each form.
     S_SHADER_SET_DESC set;
     set.entries = {{2, "STD-base", WriteShaderBinary(spec, E_S2G_VERSION::V3000)},
