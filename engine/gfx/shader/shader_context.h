@@ -213,6 +213,8 @@ public:
     // The last failure a shader reported while it was activated (0: none).
     void ReportError(s32 code) { m_lastError = code; }
     s32 m_lastError = 0;
+    // The scene's blend colour that tinting shaders multiply their colours by (white: no tint).
+    S_VECTOR4 m_blendColour{1, 1, 1, 1};
 
     CGraphicsDevice* m_device = nullptr;
     IMemoryAllocator* m_allocator = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/gfx/shaders/hair_strand_shaders.h"
 #include "engine/gfx/shaders/landscape_shaders.h"
 #include "engine/gfx/shaders/physically_based_shader.h"
+#include "engine/gfx/shaders/shell_shaders.h"
 #include "engine/gfx/shaders/small_material_shaders.h"
 
 // Shader classes the kinds name that are not built yet. Each answers null when a build asks for its shader,
@@ -21,7 +22,6 @@ class CAnisotropicStandardShader;
 class CConstantColorShader;
 class CCurvatureSkinShader;
 class CESMShader;
-class CFurUtilShader;
 class CGenerateFilteredMipMapShader;
 class CGrassVertexDisplacementShader;
 class CNDFShader;
@@ -64,7 +64,6 @@ template <> struct CShaderKindClass<qhgl::CAnisotropicStandardShader> : CShaderC
 template <> struct CShaderKindClass<qhgl::CConstantColorShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CCurvatureSkinShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CESMShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CFurUtilShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGenerateFilteredMipMapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGrassVertexDisplacementShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CNDFShader> : CShaderClassNotBuilt {};
