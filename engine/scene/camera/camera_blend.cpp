@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/math/quaternion.h"
+#include "engine/framework/list_container.h"
+#include "engine/scene/camera/reference_camera.h"
 
 namespace wexo::impl_qhgl {
 
@@ -595,6 +597,31 @@ void BlendParameters(CCameraObject& d, CObject** references, const CCameraObject
     a.GetWorldScale(sa.worldScale);
     b.GetWorldScale(sb.worldScale);
     BlendParameters(d.Working(), references, sa, sb, x);
+}
+
+CCameraObject* BlendListedCameras(const CCameraObject& camera, const CEngine* engine, CCameraObject* fallback,
+                                  CCameraObject& scratch, CListContainer* list, s32 i, s32 j, float x,
+                                  CObject** references) {
+    const u32 n = list != nullptr ? list->GetCount() : 0u;
+    // A forwarding entry (a "Reference") has no parameter block of its own and counts as missing.
+    const auto source = [&](s32 index, bool* missing) -> CCameraObject* {
+        if (index < 1)
+            return fallback;
+        CCameraObject* body =
+            u32(index) < n
+                ? dynamic_cast<CCameraObject*>(GetCameraInterface(list->GetEntry(u32(index)), engine))
+                : nullptr;
+        *missing = body == nullptr;
+        return body;
+    };
+    bool missing = false;
+    CCameraObject* first = source(i, &missing);
+    CCameraObject* second = missing ? nullptr : source(j, &missing);
+    if (missing || first == nullptr || second == nullptr)
+        return fallback;
+    BlendParameters(scratch, references, *first, *second, x);
+    camera.FinishBlendedCamera(engine, scratch);
+    return &scratch;
 }
 
 } // namespace wexo::impl_qhgl

@@ -6,6 +6,10 @@
 #include "engine/scene/camera/camera_object.h"
 #include "engine/scene/camera/camera_parameter_block.h"
 
+namespace wexo {
+class CListContainer;
+}
+
 namespace wexo::impl_qhgl {
 
 // One source of a blend: its block, world scale and held object references (CAMERA_ROW_COUNT rows).
@@ -24,5 +28,13 @@ void BlendParameters(CameraParameterBlock& d, CObject** references, const S_CAME
 // The same for camera objects: d's working block, and the references into `references` (borrowed).
 void BlendParameters(CCameraObject& d, CObject** references, const CCameraObject& a, const CCameraObject& b,
                      float x);
+
+// The blend of entries i and j of a camera list at weight x into `scratch`, finished by `camera` (its
+// placement, lens and view set-up) and returned. An index below 1 stands for `fallback`; an index at or past
+// the list's count, or an entry without a built camera, answers `fallback` without blending. The blended
+// references go to `references` (CAMERA_ROW_COUNT rows, or null) as plain pointers.
+CCameraObject* BlendListedCameras(const CCameraObject& camera, const CEngine* engine, CCameraObject* fallback,
+                                  CCameraObject& scratch, CListContainer* list, s32 i, s32 j, float x,
+                                  CObject** references = nullptr);
 
 } // namespace wexo::impl_qhgl

@@ -7,6 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
+
+#include "engine/framework/basic_kinds.h"
+#include "engine/framework/engine.h"
+#include "engine/framework/list_container.h"
+#include "engine/framework/object.h"
+#include "engine/scene/camera/camera_object.h"
+#include "engine/scene/camera/camera_type_info.h"
+#include "testing/core/test_allocator.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -142,6 +151,78 @@ TEST(CameraBlend, QuaternionsTakeTheShorterArcAndStayUnit) {
     const float* q = f.d->SnowQuaternion;
     EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0f, 1e-5f);
     EXPECT_NEAR(q[1], std::sin(0.3926991f), 2e-3f) << "half of a quarter turn about y";
+}
+
+// A list of three built cameras (entry 0 is not a camera) with exposures 10, 20 and 30.
+struct S_CameraList {
+    qhgl::test::CTestAllocator heap;
+    CNullTypeInfo<kTypeInfoRootHash, 0, 0> root{"TypeInfo", ""};
+    CNullTypeInfo<kObjectCategoryHash, kTypeInfoRootHash, 0> object{"Object", ""};
+    CNullTypeInfo<CObjectTypeInfo::kListHash, kObjectCategoryHash, 0> listKind{"List", ""};
+    CNullTypeInfo<TypeHash("TypeInfo::Object::3D"), kObjectCategoryHash, 0> threeD{"3D", ""};
+    CNullTypeInfo<kCameraPlaceableTypeHash, TypeHash("TypeInfo::Object::3D"), 0> placeable{"Placeable", ""};
+    CNullTypeInfo<kCameraCategoryTypeHash, kCameraPlaceableTypeHash, 0> camera{"Camera", ""};
+    CArrayTypeInfo array;
+    CEngine engine{S_ENGINE_SETUP{&heap, nullptr, nullptr, nullptr, 0}};
+    std::vector<CObject*> entries;
+    CObject* list = nullptr;
+
+    S_CameraList() {
+        EXPECT_TRUE(IsSuccess(engine.BeginTypeRegistration(16)));
+        for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{&root, &object, &listKind, &threeD,
+                                                                 &placeable, &camera, &array})
+            EXPECT_TRUE(IsSuccess(engine.RegisterTypeInfo(info->GetTypeHash(), info)));
+        EXPECT_TRUE(IsSuccess(RegisterCameraKinds(&engine)));
+        engine.EndTypeRegistration();
+        list = engine.CreateObject(nullptr, &array, nullptr);
+        entries.push_back(nullptr);
+        for (int i = 1; i <= 3; ++i) {
+            CParameterList none;
+            CObject* made = engine.CreateObject(
+                nullptr, dynamic_cast<IObjectTypeInfo*>(engine.FindTypeInfo(kPerspectiveCameraTypeHash)),
+                &none);
+            for (int k = 0; k < 10 && !IsSuccess(made->Build(nullptr, &engine)); ++k) {
+            }
+            Body(made).Working().Exposure = 10.0f * float(i);
+            entries.push_back(made);
+        }
+        Container()->Add(entries.data(), std::uint32_t(entries.size()));
+    }
+    ~S_CameraList() {
+        list->Release(nullptr, &engine);
+        for (CObject* entry : entries)
+            if (entry != nullptr)
+                entry->Release(nullptr, &engine);
+        engine.Shutdown();
+    }
+    static CCameraObject& Body(CObject* o) {
+        return *static_cast<CCameraObject*>(static_cast<ICameraObject*>(o->m_instance));
+    }
+    CListContainer* Container() { return static_cast<CListContainer*>(list->m_instance); }
+};
+
+TEST(CameraBlend, ListedCamerasBlendTwoEntriesOrAnswerTheFallback) {
+    S_CameraList l;
+    CCameraObject base{false};
+    CCameraObject fallback{false};
+    CCameraObject scratch{false};
+    fallback.Working().Exposure = 0.0f;
+    base.Working().FieldOfView = 0.7f;
+    base.Working().FocalLength = 0.0f;
+    scratch.Working().FocalLength = 0.0f;
+    // Entries 1 and 3 at a quarter.
+    EXPECT_EQ(BlendListedCameras(base, &l.engine, &fallback, scratch, l.Container(), 1, 3, 0.25f), &scratch);
+    EXPECT_FLOAT_EQ(scratch.Working().Exposure, 15.0f);
+    EXPECT_EQ(scratch.Working().FieldOfView, 0.7f) << "the calling camera's lens";
+    EXPECT_GE(scratch.Working().FocalLength, 1.1920929e-05f);
+    // Index 0 stands for the fallback as a source.
+    EXPECT_EQ(BlendListedCameras(base, &l.engine, &fallback, scratch, l.Container(), 0, 2, 0.5f), &scratch);
+    EXPECT_FLOAT_EQ(scratch.Working().Exposure, 10.0f);
+    // Past the count, or no list: the fallback itself, nothing blended.
+    scratch.Working().Exposure = -1.0f;
+    EXPECT_EQ(BlendListedCameras(base, &l.engine, &fallback, scratch, l.Container(), 1, 4, 0.5f), &fallback);
+    EXPECT_EQ(BlendListedCameras(base, &l.engine, &fallback, scratch, nullptr, 1, 2, 0.5f), &fallback);
+    EXPECT_EQ(scratch.Working().Exposure, -1.0f);
 }
 
 } // namespace
