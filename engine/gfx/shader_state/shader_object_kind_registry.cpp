@@ -13,6 +13,7 @@
 #include "engine/gfx/shaders/cluster_box_culling_shader.h"
 #include "engine/gfx/shaders/cluster_light_culling_shader.h"
 #include "engine/gfx/shaders/decal_shaders.h"
+#include "engine/gfx/shaders/deferred_pass_shaders.h"
 #include "engine/gfx/shaders/drop_shaders.h"
 #include "engine/gfx/shaders/grass_shader.h"
 #include "engine/gfx/shaders/hbao_shader.h"
@@ -45,9 +46,6 @@ class CLayoutShader;
 
 namespace wexo::impl_qhgl {
 
-class CApplySSAOShader;
-class CWritefShadowPassShader;
-
 // The `Shader` argument of a kind built by the asynchronous-compute decorator of class X.
 template <class X> struct CAsyncComputeShaderKind;
 
@@ -66,8 +64,6 @@ template <> struct CShaderKindClass<qhgl::CQHGLEffectOutlineShader> : CShaderCla
 template <> struct CShaderKindClass<qhgl::CQHGLPhysicallyBased2EffectShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CQHGLPhysicallyBasedEffectShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::scl::CLayoutShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<CApplySSAOShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<CWritefShadowPassShader> : CShaderClassNotBuilt {};
 
 namespace {
 
