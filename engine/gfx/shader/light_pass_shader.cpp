@@ -328,6 +328,15 @@ void CReflectionPassShader::ClearStandardTextures() {
         SetStandardTexture(code, nullptr, nullptr);
 }
 
+s32 AnimatedTextureFrame(f32 t, f32 frameRate, u32 frameCount) {
+    if (frameCount == 0)
+        return -1;
+    const f64 frame = std::floor(f64(t) * f64(frameRate));
+    if (!(frame >= 0.0))
+        return 0;
+    return s32(std::fmod(frame, f64(frameCount)));
+}
+
 void CReflectionPassShader::SetReflector(const S_REFLECTOR& reflector) {
     f32 timer[4] = {};
     if (m_context != nullptr) {
@@ -337,6 +346,11 @@ void CReflectionPassShader::SetReflector(const S_REFLECTOR& reflector) {
     const f32 t = timer[2] * timer[1] + timer[0];
     if (reflector.textureA != nullptr)
         SetStandardTexture(6, const_cast<S_TEXTURE*>(reflector.textureA), nullptr);
+    if (const S_ANIMATED_TEXTURE_LIST* list = reflector.animatedTextures;
+        list != nullptr && list->frameCount > 0 && list->frames != nullptr) {
+        const s32 frame = AnimatedTextureFrame(t, reflector.frameRate, list->frameCount);
+        SetStandardTexture(24, const_cast<S_TEXTURE*>(list->frames[frame]), nullptr);
+    }
     if (reflector.textureB != nullptr)
         SetStandardTexture(130, const_cast<S_TEXTURE*>(reflector.textureB), nullptr);
     if (m_mainParameters == nullptr)

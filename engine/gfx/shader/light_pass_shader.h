@@ -79,13 +79,22 @@ protected:
 };
 
 // The reflector record of the reflection pass driver.
+// An animated texture list: its frames in order.
+struct S_ANIMATED_TEXTURE_LIST {
+    u32 frameCount;
+    const qhgl::S_TEXTURE* const* frames;
+};
+// The frame shown at time t: floor(t x rate) mod count, 0 for a negative result; -1 without frames.
+s32 AnimatedTextureFrame(f32 t, f32 frameRate, u32 frameCount);
+
 struct S_REFLECTOR {
     f32 p, q, r, s;
     f32 scrollU, scrollV;
     f32 frameRate;
     f32 colourScale[3];
     f32 width, height, centreX, centreY;
-    const void* animatedTextures; // no animated-texture source exists yet: read as none
+    // The list a render resource's value record of the animated kind holds (GetRenderResourceValue), or null.
+    const S_ANIMATED_TEXTURE_LIST* animatedTextures;
     const qhgl::S_TEXTURE* textureA;
     const qhgl::S_TEXTURE* textureB;
 };

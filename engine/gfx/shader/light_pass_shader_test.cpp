@@ -149,6 +149,14 @@ TEST_F(LightPassShaderTest, TheReflectionPassScrollsAndKeepsAnUnsetRangeDirty) {
     EXPECT_EQ(shader->m_selectedState[6], 2u); // the row (1, 1)
 }
 
+TEST(ReflectionPass, AnimatedTexturesShowTheFrameOfTheTime) {
+    using wexo::impl_qhgl::AnimatedTextureFrame;
+    EXPECT_EQ(AnimatedTextureFrame(1.25f, 2.0f, 3), 2);
+    EXPECT_EQ(AnimatedTextureFrame(1.75f, 2.0f, 3), 0) << "wraps";
+    EXPECT_EQ(AnimatedTextureFrame(-1.0f, 2.0f, 3), 0) << "negative: the first frame";
+    EXPECT_EQ(AnimatedTextureFrame(1.0f, 2.0f, 0), -1);
+}
+
 TEST_F(LightPassShaderTest, TheReflectionPassMapsViewSpaceIntoTheShadowTexture) {
     S_MATRIX m;
     const S_MATRIX projection{{{2, 4, 1, 1}, {0, 2, 0, 0}, {0, 0, 1, 0}, {1, 1, 0, 1}}};

@@ -20,12 +20,25 @@ struct S_RENDER_RESOURCE_VALUE {
     std::uint32_t m_typeWord;
     void* m_elements;
 };
+// A value of this kind holds, behind its type word, the pointer to an animated texture list.
+constexpr std::uint32_t kRenderResourceAnimatedTextures = 0x14u;
 
 struct S_RENDER_RESOURCE {
     std::atomic<std::uint32_t> m_referenceCount;
     std::uint32_t m_typeWord;
     void* m_elements;
 };
+
+// The value record a render resource holds.
+inline S_RENDER_RESOURCE_VALUE GetRenderResourceValue(const S_RENDER_RESOURCE& resource) {
+    return {resource.m_referenceCount.load(std::memory_order_relaxed), resource.m_typeWord,
+            resource.m_elements};
+}
+// The animated texture list of a value of the animated kind; null for any other kind.
+inline const void* AnimatedTextureListOf(const S_RENDER_RESOURCE_VALUE& value) {
+    return (value.m_typeWord & kRenderResourceTypeMask) == kRenderResourceAnimatedTextures ? value.m_elements
+                                                                                           : nullptr;
+}
 
 // The renderer's table of shared render resources.
 class IRenderResourceTable {

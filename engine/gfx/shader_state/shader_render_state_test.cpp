@@ -1,5 +1,6 @@
 // Shader render-state objects: the kinds registered by name, objects created from a shader-binary file and
 // other objects, built in two steps into a linked shader list, and released.
+#include "engine/gfx/shader_state/render_resource.h"
 #include "engine/gfx/shader_state/shader_render_state.h"
 
 #include <gtest/gtest.h>
@@ -565,6 +566,19 @@ TEST_F(ShaderRenderStateTest, ReferencesAreHeldAndTheirShadersLinkedBehindTheOwn
     user->Release(nullptr, &m_engine);
     m_objects.resize(1);
     EXPECT_EQ(base->GetStrongCount(), strongBefore);
+}
+
+TEST(RenderResource, OnlyAValueOfTheAnimatedKindHoldsATextureList) {
+    int list = 0;
+    S_RENDER_RESOURCE resource;
+    resource.m_referenceCount = 2;
+    resource.m_typeWord = kRenderResourceAnimatedTextures | 3u << 8;
+    resource.m_elements = &list;
+    const S_RENDER_RESOURCE_VALUE value = GetRenderResourceValue(resource);
+    EXPECT_EQ(value.m_referenceCount, 2u);
+    EXPECT_EQ(AnimatedTextureListOf(value), &list);
+    resource.m_typeWord = kRenderResourceShaderList | 3u << 8;
+    EXPECT_EQ(AnimatedTextureListOf(GetRenderResourceValue(resource)), nullptr);
 }
 
 TEST_F(ShaderRenderStateTest, BuildsThatCannotMakeAShaderEndWithoutContents) {
