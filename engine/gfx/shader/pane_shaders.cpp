@@ -339,8 +339,11 @@ s32 CBlurPaneShader::CommitParameters() {
     }
     f32 weights[10];
     ComputeGaussianWeights(strength, weights);
-    if (m_mainParameters != nullptr)
+    // A table too short to hold the weights at their index finds them by name.
+    if (m_mainParameters != nullptr && m_mainParameters->m_paramCount > kGaussianWeight)
         m_mainParameters->SetFloatRange(kGaussianWeight, 0, 10, weights);
+    else
+        SetParameterValues(kGaussianWeight, E_SHADER_PARAMETER_FLOAT, 10, weights, "GaussianWeight");
     if (m_mainParameters != nullptr) {
         f32 region[4] = {};
         if (const void* at = ValueOf(m_mainParameters->Record(kRegion)))
@@ -491,8 +494,10 @@ s32 CRadialBlurPaneShader::CommitParameters() {
     const f32 strength = ReadFloat("RadBlurStrength");
     const f32 n = f32(ReadInt("SamplingNum"));
     const f32 params[3] = {n, 1.0f / ((n + 1.0f) * n / 2.0f), strength};
-    if (m_mainParameters != nullptr)
+    if (m_mainParameters != nullptr && m_mainParameters->m_paramCount > kRadialBlurParams)
         m_mainParameters->SetVector3(kRadialBlurParams, params[0], params[1], params[2]);
+    else
+        SetParameterValues(kRadialBlurParams, E_SHADER_PARAMETER_FLOAT3, 1, params, "RadialBlurParams");
     return CShader::CommitParameters();
 }
 

@@ -704,6 +704,22 @@ bool CShader::SetParameterByHandle(s32 handle, u32 type, u32 count, const void* 
     return false;
 }
 
+bool CShader::SetParameterValues(s32 handle, u32 type, u32 count, const void* data, const char* name) {
+    if (handle > 0x3FFF && SetParameterByHandle(handle, type, count, data, name))
+        return true;
+    if (m_mainParameters != nullptr) {
+        const s32 index = m_mainParameters->FindParameterIndexWithHint(handle & 0x3FFF, name);
+        if (index >= 0) {
+            if (m_mainParameters->Record(index).arrayLength != 0)
+                m_mainParameters->SetRangeByType(index, type, count, data);
+            else
+                m_mainParameters->SetValueByType(index, type, data, m_device);
+            return true;
+        }
+    }
+    return handle <= 0x3FFF && SetParameterByHandle(handle, type, count, data, name);
+}
+
 CShaderParameterBlock* CShader::FindExtraBlockByTable(const S_SHADER_PARAMETER_TABLE* table) {
     for (CShaderParameterBlock* block : m_extraParameters)
         for (const S_SHADER_PARAMETER_TABLE* t = block ? block->m_paramTable : nullptr; t != nullptr;

@@ -267,6 +267,9 @@ public:
     bool SetParameterByName(const char* name, u32 type, u32 count, const void* data);
     // Handle bits 14-15: 1 + the extra block it was found in; the four extra blocks are tried from there.
     bool SetParameterByHandle(s32 handle, u32 type, u32 count, const void* data, const char* name);
+    // By handle and name through the blocks: a handle above 0x3FFF tries the extra blocks first, others the
+    // main block first; false when no block holds the parameter.
+    bool SetParameterValues(s32 handle, u32 type, u32 count, const void* data, const char* name);
     CShaderParameterBlock* FindExtraBlockByTable(const S_SHADER_PARAMETER_TABLE* table);
     // True when every stage texture of the list has the value equal to its position.
     static bool IsTextureListInOrder(const S_MATERIAL_TEXTURE_LIST& list);

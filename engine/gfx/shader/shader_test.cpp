@@ -484,6 +484,16 @@ TEST_F(ShaderTest, ExtraBlocksAreSearchedByHandleAndByTable) {
     EXPECT_EQ(records[1].handle & 0xff, 1);
     EXPECT_EQ(records[1].handle >> 14, 1) << "found in extra block 0";
     EXPECT_LT(records[2].handle, 0);
+
+    // Values by handle and name: small handles try the main block first, large ones the extra blocks.
+    const f32 scale = 2.5f;
+    EXPECT_TRUE(shader->SetParameterValues(1, E_SHADER_PARAMETER_FLOAT, 1, &scale, "gScale"));
+    EXPECT_TRUE(shader->m_mainParameters->m_dirtyMask &
+                CShaderParameterBlock::Bit(shader->m_mainParameters->FindParameter("gScale")));
+    blocks[2]->m_dirtyMask = 0;
+    EXPECT_TRUE(shader->SetParameterValues(0 | 3 << 14, E_SHADER_PARAMETER_FLOAT, 1, &scale, "xA"));
+    EXPECT_EQ(blocks[2]->m_dirtyMask, 1u);
+    EXPECT_FALSE(shader->SetParameterValues(0, E_SHADER_PARAMETER_FLOAT, 1, &scale, "absent"));
     fifth->Release();
     for (auto& block : blocks)
         block->Release();
