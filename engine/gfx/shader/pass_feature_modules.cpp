@@ -61,7 +61,7 @@ CPassFeatureModule::DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) {
 
 CBranchCurveTypeFeature::CBranchCurveTypeFeature() : CPassFeatureModule(kBranchDecls, 2) {}
 
-bool CBranchCurveTypeFeature::InitializeParameters(CShader* shader) {
+bool CBranchCurveTypeFeature::SetDefaults(CShader* shader) {
     if (CShaderParameterBlock* b = shader->m_mainParameters) {
         b->SetInt(Index(0), 1);
         b->SetInt(Index(1), 0);
@@ -82,7 +82,7 @@ void CBranchCurveTypeFeature::SetTexture(s32 code, void* view, void*) {
 
 COverwriteAlbedoFeature::COverwriteAlbedoFeature() : CPassFeatureModule(kAlbedoDecls, 1) {}
 
-bool COverwriteAlbedoFeature::InitializeParameters(CShader* shader) {
+bool COverwriteAlbedoFeature::SetDefaults(CShader* shader) {
     if (CShaderParameterBlock* b = shader->m_mainParameters)
         b->SetFloat(Index(0), 0.0f);
     return true;
@@ -107,7 +107,7 @@ CPatternMapFeature::~CPatternMapFeature() {
         m_texture->Release();
 }
 
-bool CPatternMapFeature::InitializeParameters(CShader* shader) {
+bool CPatternMapFeature::SetDefaults(CShader* shader) {
     m_matrix = MatrixIdentity();
     if (CShaderParameterBlock* b = shader->m_mainParameters) {
         b->BindExternalData(Index(0), &m_matrix, sizeof(m_matrix));
@@ -142,7 +142,7 @@ void CPatternMapFeature::SetTexture(s32 code, void* view, void* texture) {
 
 CPreLightFeature::CPreLightFeature() : CPassFeatureModule(kPreLightDecls, 1) {}
 
-bool CPreLightFeature::InitializeParameters(CShader* shader) {
+bool CPreLightFeature::SetDefaults(CShader* shader) {
     if (CShaderParameterBlock* b = shader->m_mainParameters)
         b->SetVector2(Index(0), 0.0f, 0.0f);
     return true;
@@ -170,7 +170,7 @@ void CPreLightFeature::SetTexture(s32 code, void* view, void*) {
 
 CRenderVelocityFeature::CRenderVelocityFeature() : CPassFeatureModule(kVelocityDecls, 1) {}
 
-bool CRenderVelocityFeature::InitializeParameters(CShader* shader) {
+bool CRenderVelocityFeature::SetDefaults(CShader* shader) {
     if (CShaderParameterBlock* b = shader->m_mainParameters)
         b->SetInt(Index(0), 0);
     return true;

@@ -28,7 +28,7 @@ protected:
 class CBranchCurveTypeFeature final : public CPassFeatureModule {
 public:
     CBranchCurveTypeFeature();
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     void UpdateConstants(CShader* shader) override;
     void SetTexture(s32 code, void* view, void* texture) override;
     const S_TEXTURE* m_view = nullptr;
@@ -37,7 +37,7 @@ public:
 class COverwriteAlbedoFeature final : public CPassFeatureModule {
 public:
     COverwriteAlbedoFeature();
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     void UpdateConstants(CShader* shader) override;
     void SetTexture(s32 code, void* view, void* texture) override;
     const S_TEXTURE* m_views[5] = {};
@@ -47,7 +47,7 @@ class CPatternMapFeature final : public CPassFeatureModule {
 public:
     CPatternMapFeature();
     ~CPatternMapFeature() override;
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     void UpdateConstants(CShader* shader) override;
     void ApplySamplerBindings(S_SAMPLER_DESCRIPTIONS* descriptions) override;
     void SetTexture(s32 code, void* view, void* texture) override;
@@ -60,7 +60,7 @@ public:
 class CPreLightFeature final : public CPassFeatureModule {
 public:
     CPreLightFeature();
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     void UpdateConstants(CShader* shader) override;
     void SetTexture(s32 code, void* view, void* texture) override;
     const S_TEXTURE* m_views[2] = {};
@@ -69,7 +69,7 @@ public:
 class CRenderVelocityFeature final : public CPassFeatureModule {
 public:
     CRenderVelocityFeature();
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     void UpdateConstants(CShader* shader) override;
 };
 

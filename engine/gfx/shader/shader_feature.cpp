@@ -129,14 +129,14 @@ CShaderFeature* ShaderFeatureChainFind(CShaderFeature* chain, const char* name) 
 
 bool ShaderFeatureChainSetDefaults(CShaderFeature* chain, CShader* shader) {
     for (CShaderFeature* f = chain; f != nullptr; f = f->m_next)
-        if (!f->InitializeParameters(shader))
+        if (!f->SetDefaults(shader))
             return false;
     return true;
 }
 
 bool ShaderFeatureChainValidate(CShaderFeature* chain, CShader* shader) {
     for (CShaderFeature* f = chain; f != nullptr; f = f->m_next)
-        if (!f->Activate(shader))
+        if (!f->OnActivate(shader))
             return false;
     return true;
 }
@@ -146,12 +146,12 @@ void ShaderFeatureChainUpdateConstants(CShaderFeature* chain, CShader* shader) {
         f->UpdateConstants(shader);
 }
 
-void ShaderFeatureChainUnbindResources(CShaderFeature* chain, CShader* shader) {
+void ShaderFeatureChainNotify7(CShaderFeature* chain, CShader* shader) {
     for (CShaderFeature* f = chain; f != nullptr; f = f->m_next)
         f->UnbindResources(shader);
 }
 
-void ShaderFeatureChainApplySamplerBindings(CShaderFeature* chain, S_SAMPLER_DESCRIPTIONS* descriptions) {
+void ShaderFeatureChainNotify10(CShaderFeature* chain, S_SAMPLER_DESCRIPTIONS* descriptions) {
     for (CShaderFeature* f = chain; f != nullptr; f = f->m_next)
         f->ApplySamplerBindings(descriptions);
 }

@@ -24,9 +24,9 @@ public:
         return cursor;
     }
     virtual CShaderParameterBlock* GetSharedBlock(IMemoryAllocator*) { return nullptr; }
-    virtual bool InitializeParameters(CShader*) { return true; }
+    virtual bool SetDefaults(CShader*) { return true; }
     virtual bool BeginCompute(void*, CShader*) { return true; }
-    virtual bool Activate(CShader*) { return true; }
+    virtual bool OnActivate(CShader*) { return true; }
     virtual void UnbindCompute(void*, CShader*) {}
     virtual void UnbindResources(CShader*) {}
     virtual void CommitCompute(void*, CShader*) {}
@@ -84,8 +84,8 @@ CShaderFeature* ShaderFeatureChainFind(CShaderFeature* chain, const char* name);
 bool ShaderFeatureChainSetDefaults(CShaderFeature* chain, CShader* shader);
 bool ShaderFeatureChainValidate(CShaderFeature* chain, CShader* shader);
 void ShaderFeatureChainUpdateConstants(CShaderFeature* chain, CShader* shader);
-void ShaderFeatureChainUnbindResources(CShaderFeature* chain, CShader* shader);
-void ShaderFeatureChainApplySamplerBindings(CShaderFeature* chain, S_SAMPLER_DESCRIPTIONS* descriptions);
+void ShaderFeatureChainNotify7(CShaderFeature* chain, CShader* shader);
+void ShaderFeatureChainNotify10(CShaderFeature* chain, S_SAMPLER_DESCRIPTIONS* descriptions);
 void ShaderFeatureChainSetTexture(CShaderFeature* chain, s32 code, void* view, void* texture);
 
 } // namespace qhgl

@@ -106,7 +106,7 @@ const S_SHADER_PARAMETER_TABLE* CHM2DecalFeature::DeclareParameters(const S_SHAD
     return Declare(&m_table, cursor, 1, kDecalDecls);
 }
 
-bool CHM2DecalFeature::InitializeParameters(CShader* shader) {
+bool CHM2DecalFeature::SetDefaults(CShader* shader) {
     Default(shader, m_table, 0, 3, 0, 0, 0);
     return true;
 }
@@ -120,7 +120,7 @@ const S_SHADER_PARAMETER_TABLE* CHM2BreakFeature::DeclareParameters(const S_SHAD
     return Declare(&m_table, cursor, 4, kBreakDecls);
 }
 
-bool CHM2BreakFeature::InitializeParameters(CShader* shader) {
+bool CHM2BreakFeature::SetDefaults(CShader* shader) {
     Default(shader, m_table, 0, 1, 1.0f);
     Default(shader, m_table, 1, 1, 1.0f);
     Default(shader, m_table, 2, 2, 0, 0);
@@ -132,7 +132,7 @@ const S_SHADER_PARAMETER_TABLE* CRgFeature::DeclareParameters(const S_SHADER_PAR
     return Declare(&m_table, cursor, 6, kRgDecls);
 }
 
-bool CRgFeature::InitializeParameters(CShader* shader) {
+bool CRgFeature::SetDefaults(CShader* shader) {
     Default(shader, m_table, 0, 1, 1.0f);
     Default(shader, m_table, 1, 1, 1.0f);
     Default(shader, m_table, 2, 1, 10.0f);
@@ -146,7 +146,7 @@ const S_SHADER_PARAMETER_TABLE* COPRampFeature::DeclareParameters(const S_SHADER
     return Declare(&m_table, cursor, 2, kRampDecls);
 }
 
-bool COPRampFeature::InitializeParameters(CShader* shader) {
+bool COPRampFeature::SetDefaults(CShader* shader) {
     m_host = shader;
     Default(shader, m_table, 0, 2, 1.0f, 1.0f);
     Default(shader, m_table, 1, 1, 20.0f);

@@ -18,7 +18,7 @@ class CHM2DecalFeature final : public CShaderFeature {
 public:
     ~CHM2DecalFeature() override;
     const S_SHADER_PARAMETER_TABLE* DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) override;
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     // Kinds 130, 131 and 132 fill slots 0 to 2; other kinds are ignored.
     void SetTexture(s32 code, void* view, void* texture) override;
     S_SHADER_PARAMETER_TABLE m_table{};
@@ -28,14 +28,14 @@ public:
 class CHM2BreakFeature final : public CShaderFeature {
 public:
     const S_SHADER_PARAMETER_TABLE* DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) override;
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     S_SHADER_PARAMETER_TABLE m_table{};
 };
 
 class CRgFeature final : public CShaderFeature {
 public:
     const S_SHADER_PARAMETER_TABLE* DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) override;
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     S_SHADER_PARAMETER_TABLE m_table{};
 };
 
@@ -44,7 +44,7 @@ public:
     explicit COPRampFeature(s32 additionalMask) : m_additionalMask(additionalMask) {}
     const S_SHADER_PARAMETER_TABLE* DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) override;
     // Writes the defaults and remembers the host, whose texture table takes the other texture kinds.
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     void UpdateConstants(CShader* shader) override;
     void SetTexture(s32 code, void* view, void* texture) override;
     S_SHADER_PARAMETER_TABLE m_table{};

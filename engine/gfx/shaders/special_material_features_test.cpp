@@ -47,7 +47,7 @@ TEST_F(SpecialMaterialFeaturesTest, ChainIndicesDefaultsAndDecalSlots) {
 
     // Writing the defaults again leaves the dirty mask as it was.
     shader->m_mainParameters->m_dirtyMask = 0;
-    rg->InitializeParameters(shader);
+    rg->SetDefaults(shader);
     EXPECT_EQ(shader->m_mainParameters->m_dirtyMask, 0u);
 
     S_TEXTURE record{};

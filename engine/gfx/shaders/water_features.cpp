@@ -239,7 +239,7 @@ const S_SHADER_PARAMETER_TABLE* COceanWaveFeature::DeclareParameters(const S_SHA
     return Declare(&m_table, cursor, 21, kWaveDecls);
 }
 
-bool COceanWaveFeature::InitializeParameters(CShader* shader) {
+bool COceanWaveFeature::SetDefaults(CShader* shader) {
     CShaderParameterBlock* block = shader->m_mainParameters;
     if (block == nullptr)
         return true;
@@ -383,7 +383,7 @@ CRiverBubbleFeature::DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) {
     return Declare(&m_table, cursor, 9, kBubbleDecls);
 }
 
-bool CRiverBubbleFeature::InitializeParameters(CShader* shader) {
+bool CRiverBubbleFeature::SetDefaults(CShader* shader) {
     if (shader->m_mainParameters != nullptr)
         shader->m_mainParameters->BindExternalArray(s32(m_table.firstIndex) + 1, m_shoreColours,
                                                     sizeof(m_shoreColours));
@@ -452,7 +452,7 @@ COceanCausticsFeature::DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor)
     return Declare(&m_table, cursor, 3, kCausticsDecls);
 }
 
-bool COceanCausticsFeature::InitializeParameters(CShader* shader) {
+bool COceanCausticsFeature::SetDefaults(CShader* shader) {
     if (CShaderParameterBlock* block = shader->m_mainParameters)
         block->BindExternalData(s32(m_table.firstIndex), &m_camera.ViewProjectionMatrix, sizeof(S_MATRIX));
     return true;

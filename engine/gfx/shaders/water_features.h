@@ -119,7 +119,7 @@ public:
     COceanWaveFeature();
     ~COceanWaveFeature() override;
     const S_SHADER_PARAMETER_TABLE* DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) override;
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     void UpdateConstants(CShader* shader) override;
     void SetTexture(s32 code, void* view, void* texture) override;
     void SetWater(const S_OCEAN_WAVE_STATE* ocean) { m_ocean = ocean; }
@@ -143,7 +143,7 @@ public:
     CRiverBubbleFeature();
     ~CRiverBubbleFeature() override;
     const S_SHADER_PARAMETER_TABLE* DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) override;
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     void UpdateConstants(CShader* shader) override;
     void SetTexture(s32 code, void* view, void* texture) override;
     void SetWater(const S_RIVER_BUBBLE_STATE* river) { m_river = river; }
@@ -170,7 +170,7 @@ public:
     COceanCausticsFeature();
     ~COceanCausticsFeature() override;
     const S_SHADER_PARAMETER_TABLE* DeclareParameters(const S_SHADER_PARAMETER_TABLE* cursor) override;
-    bool InitializeParameters(CShader* shader) override;
+    bool SetDefaults(CShader* shader) override;
     void UpdateConstants(CShader* shader) override;
     void SetTexture(s32 code, void* view, void* texture) override;
     // Writes "vCausticsRenderParam" and "vCausticsFilterParam" (each only when changed).
