@@ -340,7 +340,7 @@ s32 CWaterShaderBase::CommitParameters() {
 
 // ---------------------------------------------------------------- camera poses
 
-S_WATER_CAMERA_POSE MirrorCameraPose(const S_WATER_CAMERA_POSE& source, const S_VECTOR4& plane) {
+S_WATER_CAMERA_POSE MakeMirrorCamera(const S_WATER_CAMERA_POSE& source, const S_VECTOR4& plane) {
     auto reflect = [&](const S_VECTOR4& p) {
         const f32 d = plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w * p.w;
         return S_VECTOR4{p.x - 2 * d * plane.x, p.y - 2 * d * plane.y, p.z - 2 * d * plane.z, p.w};
@@ -348,7 +348,7 @@ S_WATER_CAMERA_POSE MirrorCameraPose(const S_WATER_CAMERA_POSE& source, const S_
     return {reflect(source.position), reflect(source.target), -source.roll};
 }
 
-S_WATER_CAMERA_POSE MirrorCameraPoseAtHeight(const S_WATER_CAMERA_POSE& source, f32 height) {
+S_WATER_CAMERA_POSE MakeMirrorCameraAtHeight(const S_WATER_CAMERA_POSE& source, f32 height) {
     S_WATER_CAMERA_POSE out = source;
     out.position.y = 2 * height - source.position.y;
     out.target.y = 2 * height - source.target.y;
@@ -356,7 +356,7 @@ S_WATER_CAMERA_POSE MirrorCameraPoseAtHeight(const S_WATER_CAMERA_POSE& source, 
     return out;
 }
 
-S_WATER_CAMERA_POSE RefractionCameraPose(const S_WATER_CAMERA_POSE& source, const S_VECTOR4& plane) {
+S_WATER_CAMERA_POSE MakeRefractionCamera(const S_WATER_CAMERA_POSE& source, const S_VECTOR4& plane) {
     auto move = [&](const S_VECTOR4& p) {
         const f32 d = 0.33299005f * (plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w * p.w);
         return S_VECTOR4{p.x + d * plane.x, p.y + d * plane.y, p.z + d * plane.z, p.w};
@@ -364,7 +364,7 @@ S_WATER_CAMERA_POSE RefractionCameraPose(const S_WATER_CAMERA_POSE& source, cons
     return {move(source.position), move(source.target), source.roll};
 }
 
-S_WATER_CAMERA_POSE RefractionCameraPoseAtHeight(const S_WATER_CAMERA_POSE& source, f32 height) {
+S_WATER_CAMERA_POSE MakeRefractionCameraAtHeight(const S_WATER_CAMERA_POSE& source, f32 height) {
     S_WATER_CAMERA_POSE out = source;
     out.position.y = (source.position.y - height) * kWaterRefractionIndex + height;
     out.target.y = (source.target.y - height) * kWaterRefractionIndex + height;

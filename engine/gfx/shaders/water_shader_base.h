@@ -112,9 +112,9 @@ struct S_WATER_CAMERA_POSE {
     S_VECTOR4 target;
     f32 roll;
 };
-S_WATER_CAMERA_POSE MirrorCameraPose(const S_WATER_CAMERA_POSE& source, const S_VECTOR4& plane);
-S_WATER_CAMERA_POSE MirrorCameraPoseAtHeight(const S_WATER_CAMERA_POSE& source, f32 height);
-S_WATER_CAMERA_POSE RefractionCameraPose(const S_WATER_CAMERA_POSE& source, const S_VECTOR4& plane);
-S_WATER_CAMERA_POSE RefractionCameraPoseAtHeight(const S_WATER_CAMERA_POSE& source, f32 height);
+S_WATER_CAMERA_POSE MakeMirrorCamera(const S_WATER_CAMERA_POSE& source, const S_VECTOR4& plane);
+S_WATER_CAMERA_POSE MakeMirrorCameraAtHeight(const S_WATER_CAMERA_POSE& source, f32 height);
+S_WATER_CAMERA_POSE MakeRefractionCamera(const S_WATER_CAMERA_POSE& source, const S_VECTOR4& plane);
+S_WATER_CAMERA_POSE MakeRefractionCameraAtHeight(const S_WATER_CAMERA_POSE& source, f32 height);
 
 } // namespace qhgl

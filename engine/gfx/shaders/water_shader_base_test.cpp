@@ -90,16 +90,16 @@ TEST(WaterOptics, EdgesOfDepthSunAndLight) {
 
 TEST(WaterOptics, CameraPosesMirrorAndRefract) {
     const S_WATER_CAMERA_POSE pose{{0, 5, 0, 1}, {0, 4, -1, 1}, 0.25f};
-    const S_WATER_CAMERA_POSE mirror = MirrorCameraPoseAtHeight(pose, 1.0f);
+    const S_WATER_CAMERA_POSE mirror = MakeMirrorCameraAtHeight(pose, 1.0f);
     EXPECT_EQ(mirror.position.y, -3.0f);
     EXPECT_EQ(mirror.target.y, -2.0f);
     EXPECT_EQ(mirror.roll, -0.25f);
-    const S_WATER_CAMERA_POSE plane = MirrorCameraPose(pose, {0, 1, 0, -1});
+    const S_WATER_CAMERA_POSE plane = MakeMirrorCamera(pose, {0, 1, 0, -1});
     EXPECT_EQ(plane.position.y, -3.0f);
-    const S_WATER_CAMERA_POSE refraction = RefractionCameraPoseAtHeight(pose, 1.0f);
+    const S_WATER_CAMERA_POSE refraction = MakeRefractionCameraAtHeight(pose, 1.0f);
     EXPECT_FLOAT_EQ(refraction.position.y, 4 * kWaterRefractionIndex + 1);
     EXPECT_EQ(refraction.roll, 0.25f);
-    EXPECT_FLOAT_EQ(RefractionCameraPose(pose, {0, 1, 0, -1}).position.y, 5 + 0.33299005f * 4);
+    EXPECT_FLOAT_EQ(MakeRefractionCamera(pose, {0, 1, 0, -1}).position.y, 5 + 0.33299005f * 4);
 }
 
 class CTestWaterShader : public CWaterShaderBase {
