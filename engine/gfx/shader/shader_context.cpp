@@ -193,6 +193,7 @@ bool CShaderContext::Build() {
         }
     }
     auto* s = new (at) S_CONTEXT_STORAGE{};
+    m_globalStorage = s;
     CShaderParameterBlock* transform = m_blocks[E_CONTEXT_BLOCK_TRANSFORM];
     CShaderParameterBlock* global = m_blocks[E_CONTEXT_BLOCK_GLOBAL];
     transform->BindExternalData(kTransformL2W, s->l2w, sizeof(s->l2w));

@@ -222,6 +222,8 @@ public:
     S_SHADER_STAGE_PROGRAM* m_programs[E_PARAMETER_STAGE_COUNT] = {};
     const S_SHADER_VIEW_ENVIRONMENT* m_environment = nullptr;
     const void* m_environmentData = nullptr;
+    // The storage area of the parameters whose values live outside their blocks (matrices, arrays).
+    void* m_globalStorage = nullptr;
     CShaderParameterBlock* m_blocks[E_SHADER_CONTEXT_BLOCK_COUNT] = {};
     s32 m_mainLightKind = 0;
     s32 m_shadowSampleCount = 0;

@@ -132,11 +132,11 @@ bool CLPVVolume::Create(u32 width, u32 height, u32 depth, u32 cascadeCount, f32 
     m_width = width;
     m_height = height;
     m_depth = depth;
-    return (m_grid = AllocateArray<S_MATRIX>(m_allocator, cascadeCount)) != nullptr &&
-           (m_previousGrid = AllocateArray<S_MATRIX>(m_allocator, cascadeCount)) != nullptr &&
-           (m_freeGrid = AllocateArray<S_MATRIX>(m_allocator, cascadeCount)) != nullptr &&
-           (m_previousFreeGrid = AllocateArray<S_MATRIX>(m_allocator, cascadeCount)) != nullptr &&
-           (m_extent = AllocateArray<S_VECTOR4>(m_allocator, cascadeCount)) != nullptr;
+    return (m_gridMatrix = AllocateArray<S_MATRIX>(m_allocator, cascadeCount)) != nullptr &&
+           (m_previousGridMatrix = AllocateArray<S_MATRIX>(m_allocator, cascadeCount)) != nullptr &&
+           (m_freeGridMatrix = AllocateArray<S_MATRIX>(m_allocator, cascadeCount)) != nullptr &&
+           (m_previousFreeGridMatrix = AllocateArray<S_MATRIX>(m_allocator, cascadeCount)) != nullptr &&
+           (m_cascadeExtent = AllocateArray<S_VECTOR4>(m_allocator, cascadeCount)) != nullptr;
 }
 
 void CLPVVolume::Release() {
@@ -149,27 +149,27 @@ void CLPVVolume::Release() {
         set = nullptr;
     }
     if (m_allocator != nullptr) {
-        FreeArray(m_allocator, m_grid);
-        FreeArray(m_allocator, m_previousGrid);
-        FreeArray(m_allocator, m_freeGrid);
-        FreeArray(m_allocator, m_previousFreeGrid);
-        FreeArray(m_allocator, m_extent);
+        FreeArray(m_allocator, m_gridMatrix);
+        FreeArray(m_allocator, m_previousGridMatrix);
+        FreeArray(m_allocator, m_freeGridMatrix);
+        FreeArray(m_allocator, m_previousFreeGridMatrix);
+        FreeArray(m_allocator, m_cascadeExtent);
     }
     m_sourceTexture = nullptr;
 }
 
 void CLPVVolume::PlaceCascade(const S_MATRIX& view, const S_VECTOR4& extent, const S_VECTOR4& offset, u32 n,
                               bool keepHorizontalOrigin) {
-    if (n >= m_cascadeCount || m_grid == nullptr || m_width == 0 || m_height == 0 || m_depth == 0)
+    if (n >= m_cascadeCount || m_gridMatrix == nullptr || m_width == 0 || m_height == 0 || m_depth == 0)
         return;
-    m_previousGrid[n] = m_grid[n];
-    m_previousFreeGrid[n] = m_freeGrid[n];
+    m_previousGridMatrix[n] = m_gridMatrix[n];
+    m_previousFreeGridMatrix[n] = m_freeGridMatrix[n];
     // The camera position and its forward axis, from the rigid view.
     const f32 p[3] = {-(view[3].x * view[0].x + view[3].y * view[0].y + view[3].z * view[0].z),
                       -(view[3].x * view[1].x + view[3].y * view[1].y + view[3].z * view[1].z),
                       -(view[3].x * view[2].x + view[3].y * view[2].y + view[3].z * view[2].z)};
     const f32 z[3] = {-view[0].z, -view[1].z, -view[2].z};
-    m_extent[n] = S_VECTOR4{extent.x, extent.y, extent.z, 0};
+    m_cascadeExtent[n] = S_VECTOR4{extent.x, extent.y, extent.z, 0};
     const f32 e[3] = {extent.x, extent.y, extent.z};
     const f32 o[3] = {offset.x, offset.y, offset.z};
     const f32 cells[3] = {f32(m_width), f32(m_height), f32(m_depth)};
@@ -185,8 +185,8 @@ void CLPVVolume::PlaceCascade(const S_MATRIX& view, const S_VECTOR4& extent, con
         grid[3][i] = -snapped / e[i] + t[i];
         freeGrid[3][i] = -(centre + o[i]) / e[i] + t[i];
     }
-    m_grid[n] = grid;
-    m_freeGrid[n] = freeGrid;
+    m_gridMatrix[n] = grid;
+    m_freeGridMatrix[n] = freeGrid;
 }
 
 void CLPVVolume::UpdateCascade(const S_MATRIX& view, const S_VECTOR4& baseExtent, u32 n,
@@ -209,17 +209,17 @@ void CLPVVolume::SetSource(u32 n, CTexture* texture, const S_MATRIX& a, const S_
     if (n >= m_cascadeCount)
         return;
     m_sourceTexture = texture;
-    m_sourceA = a;
-    m_sourceB = b;
+    m_sourceMatrixA = a;
+    m_sourceMatrixB = b;
 }
 
 CTexture* CLPVVolume::GetSource(u32 n, S_MATRIX* a, S_MATRIX* b) const {
     if (n >= m_cascadeCount)
         return nullptr;
     if (a != nullptr)
-        *a = m_sourceA;
+        *a = m_sourceMatrixA;
     if (b != nullptr)
-        *b = m_sourceB;
+        *b = m_sourceMatrixB;
     return m_sourceTexture;
 }
 

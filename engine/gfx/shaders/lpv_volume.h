@@ -64,15 +64,17 @@ public:
     void SetCascadeScale(f32 scale) { m_cascadeScale = scale; }
     f32 GetCascadeScale(u32 n) const { return n == 0 ? 1.0f : f32(n) * m_cascadeScale; }
     // Entry n of the per-cascade arrays; null past the cascades.
-    S_MATRIX* GetGridMatrix(u32 n) const { return n < m_cascadeCount && m_grid ? &m_grid[n] : nullptr; }
+    S_MATRIX* GetGridMatrix(u32 n) const {
+        return n < m_cascadeCount && m_gridMatrix ? &m_gridMatrix[n] : nullptr;
+    }
     S_MATRIX* GetPreviousGridMatrix(u32 n) const {
-        return n < m_cascadeCount && m_previousGrid ? &m_previousGrid[n] : nullptr;
+        return n < m_cascadeCount && m_previousGridMatrix ? &m_previousGridMatrix[n] : nullptr;
     }
     S_MATRIX* GetFreeGridMatrix(u32 n) const {
-        return n < m_cascadeCount && m_freeGrid ? &m_freeGrid[n] : nullptr;
+        return n < m_cascadeCount && m_freeGridMatrix ? &m_freeGridMatrix[n] : nullptr;
     }
     S_VECTOR4* GetCascadeExtent(u32 n) const {
-        return n < m_cascadeCount && m_extent ? &m_extent[n] : nullptr;
+        return n < m_cascadeCount && m_cascadeExtent ? &m_cascadeExtent[n] : nullptr;
     }
     void PlaceCascade(const S_MATRIX& view, const S_VECTOR4& extent, const S_VECTOR4& offset, u32 n,
                       bool keepHorizontalOrigin);
@@ -90,16 +92,16 @@ private:
     u32 m_cascadeCount = 1;
     f32 m_cascadeScale = 1.0f;
     S_VECTOR4 m_cascadeOffsetStep{};
-    S_MATRIX* m_grid = nullptr;
-    S_MATRIX* m_previousGrid = nullptr;
-    S_MATRIX* m_freeGrid = nullptr;
-    S_MATRIX* m_previousFreeGrid = nullptr;
-    S_VECTOR4* m_extent = nullptr;
+    S_MATRIX* m_gridMatrix = nullptr;
+    S_MATRIX* m_previousGridMatrix = nullptr;
+    S_MATRIX* m_freeGridMatrix = nullptr;
+    S_MATRIX* m_previousFreeGridMatrix = nullptr;
+    S_VECTOR4* m_cascadeExtent = nullptr;
     u8 m_alternate = 1;
     u32 m_frameParity = 0;
     u32 m_height = 0, m_width = 0, m_depth = 0;
     CTexture* m_sourceTexture = nullptr;
-    S_MATRIX m_sourceA{}, m_sourceB{};
+    S_MATRIX m_sourceMatrixA{}, m_sourceMatrixB{};
 };
 
 } // namespace qhgl
