@@ -248,6 +248,20 @@ void CWaterShaderBase::SetTextureFromList(const S_WATER_TEXTURE_LIST* list, s32 
     SwapCounted(&m_environmentOwner, list->owner);
 }
 
+void CWaterShaderBase::SetTextureFromMaterialSet(const S_WATER_MATERIAL_SET* set, s32 index) {
+    if (set == nullptr) {
+        SetTextureFromList(nullptr, index);
+        return;
+    }
+    const bool inside = index >= 0 && index < set->count;
+    const f32 scale = inside && set->scales != nullptr ? set->scales[index] : 0.0f;
+    const s32 value = inside && set->values != nullptr ? set->values[index] : 0;
+    RequestSwitchWord(this, 3, scale > 0.0f ? 1 : 0);
+    m_colourScale = scale > 0.0f ? scale : 1.0f;
+    RequestSwitchWord(this, 0, value);
+    SetTextureFromList(set->list, index);
+}
+
 void CWaterShaderBase::UnbindResources() {
     if (m_device != nullptr) {
         CmdSetTextureAndSampler(m_device, E_STAGE_PIXEL, 0, nullptr);

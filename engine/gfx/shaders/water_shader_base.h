@@ -12,6 +12,14 @@ class CShaderParameterBlock;
 struct S_TEXTURE;
 struct S_WATER_TEXTURE_LIST;
 
+// A water material set: per index a colour scale and a variation value, and the texture list.
+struct S_WATER_MATERIAL_SET {
+    const f32* scales;
+    const s32* values;
+    s32 count;
+    const S_WATER_TEXTURE_LIST* list;
+};
+
 inline constexpr f32 kWaterRefractionIndex = 1.33299005f;
 
 // The exact unpolarised dielectric reflectance at the water's index for the cosine c.
@@ -86,6 +94,9 @@ public:
     // Entry `index` of a counted texture list becomes the environment texture (none outside the list); the
     // list's owner is held. A null list clears the texture and the owner.
     void SetTextureFromList(const S_WATER_TEXTURE_LIST* list, s32 index);
+    // The index's scale (switch 3: whether it is positive; the colour scale when it is) and value (switch 0),
+    // then the list's texture. An index outside the set reads scale 0 and value 0; a null set is a null list.
+    void SetTextureFromMaterialSet(const S_WATER_MATERIAL_SET* set, s32 index);
     // The view points and scene vector of the optics update; the shader context declares none of them.
     void SetOpticsScene(const S_VECTOR4& scene, const S_VECTOR4& p0, const S_VECTOR4& p1);
 

@@ -149,6 +149,24 @@ TEST_F(WaterShaderBaseTest, DefaultsSharedDepthRangeAndEnvironmentTexture) {
     shader->SetTextureFromList(nullptr, 0);
     EXPECT_EQ(shader->m_environmentOwner, nullptr);
 
+    // A material set: a positive scale asks for switch 3 and becomes the colour scale (until the list's
+    // texture gives its own); the value is switch 0.
+    const f32 scales[2] = {0.0f, 2.0f};
+    const s32 values[2] = {0, 5};
+    const S_WATER_MATERIAL_SET bare{scales, values, 2, nullptr};
+    shader->SetTextureFromMaterialSet(&bare, 1);
+    EXPECT_EQ(Word(shader, 3), 1);
+    EXPECT_EQ(Word(shader, 0), 5);
+    EXPECT_EQ(shader->m_colourScale, 2.0f);
+    const S_WATER_MATERIAL_SET set{scales, values, 2, &list};
+    shader->SetTextureFromMaterialSet(&set, 1);
+    EXPECT_EQ(shader->m_environmentTexture, &entries[1]);
+    EXPECT_EQ(shader->m_colourScale, 1.0f) << "the texture carries no scale of its own";
+    shader->SetTextureFromMaterialSet(&set, 0);
+    EXPECT_EQ(Word(shader, 0), 0);
+    shader->SetTextureFromMaterialSet(&set, 7); // outside the set: scale 0, value 0, no texture
+    EXPECT_EQ(shader->m_environmentTexture, nullptr);
+
     const s32 a[4] = {1, 2, 3, 1}, b[4] = {1, 2, 3, 7}, c[4] = {1, 2, 3, 0};
     EXPECT_TRUE(CWaterShaderBase::IsSameCreateRecord(a, b));
     EXPECT_FALSE(CWaterShaderBase::IsSameCreateRecord(a, c));
