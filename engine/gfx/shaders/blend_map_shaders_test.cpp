@@ -55,7 +55,6 @@ TEST_F(BlendMapTest, DefaultsAndSetters) {
     shader->SetDeformRange(3.0f, 4.0f, 0.25f, 7.0f);
     EXPECT_EQ(Value<f32>(shader, kBlendMapDeformRangeX, 1), 1.0f) << "the range is at least 1";
     EXPECT_EQ(Value<f32>(shader, kBlendMapDeformRangeZ, 0), 4.0f);
-
 }
 
 TEST_F(BlendMapTest, TheDomainStageSamplesTexturesOnlyInItsVariation) {
