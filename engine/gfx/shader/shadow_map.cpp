@@ -49,6 +49,13 @@ constexpr u32 kPixelSlotCount = 16;
 // The device layer has no default depth format of its own; the dummy texture takes the first depth code.
 constexpr s32 kDefaultDepthFormat = 5;
 
+// The map of a family (one per shadow-map class) whose pass is being recorded; written and read by the
+// rendering thread only.
+template <class T> CShadowMap** FamilyCell() {
+    static CShadowMap* cell = nullptr;
+    return &cell;
+}
+
 template <class T>
 T* CreateShadowMapObject(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_TABLE* table) {
     allocator = ResolveAllocator(allocator);
@@ -62,7 +69,9 @@ T* CreateShadowMapObject(IMemoryAllocator* allocator, const S_SHADER_PARAMETER_T
         return nullptr;
     CShaderParameterBlock* block =
         CShaderParameterBlock::Construct(static_cast<u8*>(memory) + objectBytes, table);
-    return new (memory) T(allocator, block);
+    T* object = new (memory) T(allocator, block);
+    object->m_currentCell = FamilyCell<T>();
+    return object;
 }
 
 template <class T> void Replace(T*& slot, T* value) {
@@ -248,6 +257,8 @@ CShadowMap::CShadowMap(IMemoryAllocator* allocator, CShaderParameterBlock* param
 }
 
 CShadowMap::~CShadowMap() {
+    if (m_currentCell != nullptr && *m_currentCell == this)
+        *m_currentCell = nullptr;
     if (m_jitterVolume != nullptr)
         m_jitterVolume->Release();
     for (CTexture*& t : m_colourTargets)

@@ -14,6 +14,7 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/texture_set.h"
+#include "engine/gfx/shader/cube_shadow_map.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_context.h"
 #include "engine/gfx/shader/shader_factory.h"
@@ -228,6 +229,20 @@ TEST_F(StandardShaderTest, TheShadowFormFollowsTheCurrentShadowMapOfItsFamily) {
     CShadowMap* other = CreateShadowMapGeneral(&m_allocator, GetShadowMapParameterTable());
     ASSERT_NE(attached, nullptr);
     ASSERT_NE(other, nullptr);
+    // Maps of one class share the family cell; another class has its own; a map that goes while current
+    // empties the cell.
+    ASSERT_NE(attached->m_currentCell, nullptr);
+    EXPECT_EQ(attached->m_currentCell, other->m_currentCell);
+    CShadowMap* cube = CreateShadowMapCube(&m_allocator, GetShadowMapCubeParameterList());
+    ASSERT_NE(cube, nullptr);
+    EXPECT_NE(cube->m_currentCell, attached->m_currentCell);
+    CShadowMap** generalCell = attached->m_currentCell;
+    *cube->m_currentCell = cube;
+    CShadowMap** cubeCell = cube->m_currentCell;
+    cube->Release();
+    EXPECT_EQ(*cubeCell, nullptr);
+    EXPECT_EQ(*generalCell, nullptr);
+
     CShadowMap* family = nullptr;
     attached->m_currentCell = other->m_currentCell = &family;
     other->m_targetKind = 2;
@@ -266,6 +281,8 @@ TEST_F(StandardShaderTest, TheShadowFormFollowsTheCurrentShadowMapOfItsFamily) {
     EXPECT_EQ(shader->m_extraParameters[0], attached->m_parameters);
     shader->SwapShadowMap(other);
     EXPECT_EQ(other->GetReferenceCount(), 2);
+    // The shader outlives this scope: the maps go back to their family cell.
+    attached->m_currentCell = other->m_currentCell = generalCell;
     attached->Release();
     other->Release();
 }
