@@ -36,6 +36,7 @@
 #include "testing/rendergraph/render_graph_writer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/package_writer.h"
+#include "testing/rigid/physics_collection_writer.h"
 #include "testing/rigid/physics_data_writer.h"
 #include "testing/scene/pose_clip_writer.h"
 #include "testing/script/module_image_writer.h"
@@ -676,6 +677,29 @@ void PhysicsDataSeeds() {
         .Joint0(0, 0, 1, 0, S_VECTOR4{0, 1, 0, 0})
         .Group(1, 0);
     Seed("physics_data", "old_layouts", old.Build());
+
+    S_COLLISION_FILE_PRIMITIVE box{};
+    box.type = 0;
+    box.centre = {0, 0, 0, 1};
+    box.axis[0] = {1, 0, 0, 0};
+    box.axis[1] = {0, 1, 0, 0};
+    box.axis[2] = {0, 0, 1, 0};
+    box.halfExtents = {0.5f, 0.5f, 0.5f, 0};
+    S_G1COX_ENTRY_SPEC first;
+    first.position = {1, 0, 0, 1};
+    first.chunk = WriteCollisionPrimitiveFile({box});
+    S_G1COX_ENTRY_SPEC second = first;
+    second.kind = 5;
+    Seed("physics_collection", "collision_two_entries", WriteCollisionCollection({first, second}, 1));
+    S_G1MX_SPEC shared;
+    shared.vertexBytes = 64;
+    shared.indexBytes = 12;
+    Seed("physics_collection", "models_shared_empty", WriteModelCollection(shared));
+    S_G1MX_SPEC bare;
+    bare.version = 0x30303030u;
+    bare.modelCount = 1;
+    bare.models.assign(32, 0);
+    Seed("physics_collection", "models_old_one", WriteModelCollection(bare));
 }
 
 void SoundBankSeeds() {
