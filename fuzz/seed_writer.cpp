@@ -28,6 +28,7 @@
 #include "testing/behavior/behavior_tree_writer.h"
 #include "testing/collision/collision_file_writer.h"
 #include "testing/figure/figure_image_writer.h"
+#include "testing/filepath/bmp_image_writer.h"
 #include "testing/gamedata/container_writer.h"
 #include "testing/gamedata/link_archive_writer.h"
 #include "testing/gfx/g1t_writer.h"
@@ -702,6 +703,23 @@ void PhysicsDataSeeds() {
     Seed("physics_collection", "models_old_one", WriteModelCollection(bare));
 }
 
+void BmpSeeds() {
+    using namespace qhgl::test;
+    S_BMP_SPEC colours;
+    colours.width = 3;
+    colours.height = 2;
+    colours.pixels = {0xFF000033u, 0xFF000033u, 0xFFFFFFFFu, 0x00FFFFFFu, 0xFF123456u, 0xFF000033u};
+    Seed("bmp_class_map", "colours_3x2", WriteBmpImage(colours));
+    S_BMP_SPEC indexed;
+    indexed.width = 5;
+    indexed.height = 1;
+    indexed.bitCount = 8;
+    indexed.coloursUsed = 2;
+    indexed.palette = {0x000000u, 0xFFFFFFu};
+    indexed.pixels = {0, 1, 1, 0, 1};
+    Seed("bmp_class_map", "indexed_5x1", WriteBmpImage(indexed));
+}
+
 void SoundBankSeeds() {
     using namespace qhgl;
     using namespace qhgl::test;
@@ -793,6 +811,7 @@ int main(int argc, char** argv) {
     PoseClipSeeds();
     SoundBankSeeds();
     PhysicsDataSeeds();
+    BmpSeeds();
     RenderGraphSeeds();
     if (!g_ok) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
