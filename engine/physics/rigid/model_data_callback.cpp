@@ -381,6 +381,10 @@ bool GetModelDataBufferTables(CModelData*, S_MODEL_BUFFER_TABLES*) {
     return false;
 }
 
+bool GetModelDataPositions(CModelData*, IMemoryAllocator*, const AllocationTag*, S_MODEL_POSITIONS*) {
+    return false;
+}
+
 void ReleaseModelData(CModelData*) {}
 
 } // namespace qhgl

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/allocator.h"
+#include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
 
 namespace qhgl {
@@ -152,6 +153,18 @@ CModelData* CreateG1MModelData(IInputStream* stream, CGraphicsDevice* device, IM
                                ICreateModelDataCallBack* callback);
 // The buffer tables of a loaded model; false until the model reader exists.
 bool GetModelDataBufferTables(CModelData* model, S_MODEL_BUFFER_TABLES* out);
+// The vertex positions of a model's first mesh group (one point per vertex of every submesh, decoded from
+// each declaration's position element) with the model's bounding box; the point array comes from the
+// allocator with the tag. False when a vertex buffer cannot be read or memory runs out; false until the
+// model reader exists.
+struct S_MODEL_POSITIONS {
+    S_VECTOR4 boxMinimum{};
+    S_VECTOR4 boxMaximum{};
+    S_VECTOR4* points = nullptr;
+    u32 count = 0;
+};
+bool GetModelDataPositions(CModelData* model, IMemoryAllocator* allocator, const AllocationTag* tag,
+                           S_MODEL_POSITIONS* out);
 // Drops one reference of a model from CreateG1MModelData.
 void ReleaseModelData(CModelData* model);
 
