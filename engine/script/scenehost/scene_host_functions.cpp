@@ -3,6 +3,7 @@
 
 #include "engine/script/scenehost/camera_functions.h"
 #include "engine/script/scenehost/level_behavior_functions.h"
+#include "engine/script/scenehost/level_movement_functions.h"
 #include "engine/script/scenehost/level_object_functions.h"
 #include "engine/script/scenehost/level_transform_functions.h"
 #include "engine/script/scenehost/placeable_functions.h"
@@ -53,6 +54,16 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(placeable::level, GetObjectParamByObjectHash, "ii*_*"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, SetObjectParamByObjectHash, "ii*_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, SetVisibilityFlags, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, MoveWithCharacterController, "iidddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, MoveAndJumpWithCharacterController, "iidddddd_d"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, ApplyHeightCollision, "ii_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, ApplyHeightMap, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, FootRaycastToFloor, "iiiiii_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, FollowCamera, "iiiiidddddddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, FollowCamera2, "iiiidddddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, TargetFov, "iidd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, OrientateToSpecifiedXZDirection, "iiiiddddiii_ibbdd"),
+        QH_HOST_FUNCTION_ENTRY(placeable::level, OrientateXZToSpecifiedPositionXZ, "iiddd_b"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, StartBehaviorByObjectHash, "i_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, StopBehavior, "ii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, StopBehaviorByObjectHash, "i_"),

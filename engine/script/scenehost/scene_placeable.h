@@ -7,6 +7,10 @@
 
 #include "engine/core/math/math_types.h"
 
+namespace qhgl {
+class CCollisionObject;
+} // namespace qhgl
+
 namespace wexo {
 
 class CEngine;
@@ -90,6 +94,8 @@ public:
     virtual void SetFieldOfView(float radians) = 0;
     virtual float GetFarClip() = 0;
     virtual void SetFarClip(float distance) = 0;
+    virtual float GetNearClip() { return 0.0f; }
+    virtual void SetNearClip(float) {}
     virtual void SetTargetDistance(float distance) = 0;
     // Under the camera's lock: drops the old stream-set reference and keeps one on the new object.
     virtual void SetVideoStreamSet(CEngine* engine, CObject* streamSet) = 0;
@@ -114,6 +120,33 @@ public:
 
 protected:
     ~IModelJoints() = default;
+};
+
+// A placeable's character controller: a collision shape that the collision world moves with contacts.
+class ISceneCharacterController {
+public:
+    // The shape's four parameters; false when the controller has no shape.
+    virtual bool GetShapeParameters(qhgl::S_VECTOR4* out) = 0;
+    virtual void SetShapeParameters(const qhgl::S_VECTOR4& parameters) = 0;
+    // Moves from `position` by `displacement` with the option word; the position reached on success.
+    virtual bool Move(qhgl::S_VECTOR4* out, const qhgl::S_VECTOR4& position,
+                      const qhgl::S_VECTOR4& displacement, std::uint32_t options) = 0;
+    // The shape's collision filter.
+    virtual std::uint64_t GetCollisionFilter() = 0;
+    virtual void SetCollisionFilter(std::uint64_t filter) = 0;
+
+protected:
+    ~ISceneCharacterController() = default;
+};
+
+// A height-field object's height query: the height along a vertical ray, false when it meets nothing.
+class ISceneHeightQuery {
+public:
+    virtual bool QueryHeight(const qhgl::S_VECTOR4& origin, const qhgl::S_VECTOR4& direction,
+                             const qhgl::S_VECTOR4& scale, float* height) = 0;
+
+protected:
+    ~ISceneHeightQuery() = default;
 };
 
 // A visibility set's member switch: false for an index at or beyond the member count or a missing member.
@@ -151,6 +184,14 @@ public:
     virtual bool ClearForceHide(CEngine*, CObject*) { return false; }
     // The shader clock the renderer object keeps, or null.
     virtual S_SHADER_CLOCK_VIEW* FindShaderClock(CEngine*, CObject*) { return nullptr; }
+    // The character controller of a placeable, or null.
+    virtual ISceneCharacterController* FindCharacterController(CEngine*, CObject*) { return nullptr; }
+    // The camera a "Reference" camera stands for, or null.
+    virtual CObject* GetReferencedCamera(CEngine*, CObject*) { return nullptr; }
+    // The first collision object of a model placeable, or null.
+    virtual qhgl::CCollisionObject* FindModelCollisionObject(CEngine*, CObject*) { return nullptr; }
+    // The height query of a height-field object, or null.
+    virtual ISceneHeightQuery* FindHeightQuery(CEngine*, CObject*) { return nullptr; }
 
 protected:
     ~ISceneObjectServices() = default;
