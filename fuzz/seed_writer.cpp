@@ -37,6 +37,7 @@
 #include "testing/rendergraph/render_graph_writer.h"
 #include "testing/resource/database_writer.h"
 #include "testing/resource/package_writer.h"
+#include "testing/rigid/effect_mesh_writer.h"
 #include "testing/rigid/physics_collection_writer.h"
 #include "testing/rigid/physics_data_writer.h"
 #include "testing/scene/pose_clip_writer.h"
@@ -703,6 +704,23 @@ void PhysicsDataSeeds() {
     Seed("physics_collection", "models_old_one", WriteModelCollection(bare));
 }
 
+void EffectMeshSeeds() {
+    using namespace qhgl::test;
+    S_EFFECT_MESH_SPEC mesh;
+    mesh.elements = {{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}};
+    mesh.vertexCount = 3;
+    mesh.stride = 20;
+    mesh.indexCount = 3;
+    S_EFFECT_MESH_SPEC wide = mesh;
+    wide.indexFormat = 2;
+    S_EFFECT_MESH_SUBSET_SPEC subset;
+    subset.mesh = 1;
+    subset.values[4] = 7;
+    Seed("effect_mesh", "two_meshes_1000", WriteEffectMeshFile({mesh, wide}, {subset}));
+    Seed("effect_mesh", "one_mesh_0000",
+         WriteEffectMeshFile({mesh}, {S_EFFECT_MESH_SUBSET_SPEC{}}, 0x30303030u));
+}
+
 void BmpSeeds() {
     using namespace qhgl::test;
     S_BMP_SPEC colours;
@@ -812,6 +830,7 @@ int main(int argc, char** argv) {
     SoundBankSeeds();
     PhysicsDataSeeds();
     BmpSeeds();
+    EffectMeshSeeds();
     RenderGraphSeeds();
     if (!g_ok) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
