@@ -1,6 +1,7 @@
 // The scene host functions' registration entries.
 #include "engine/script/scenehost/scene_host_functions.h"
 
+#include "engine/script/scenehost/asset_stage_loader.h"
 #include "engine/script/scenehost/camera_functions.h"
 #include "engine/script/scenehost/level_behavior_functions.h"
 #include "engine/script/scenehost/level_movement_functions.h"
@@ -131,6 +132,7 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(ui, GetTouchedCoordinate, "iiii_b"),
         QH_HOST_FUNCTION_ENTRY(zevra::lw, isAnyTouchOn, "_b"),
         QH_HOST_FUNCTION_ENTRY(zevra::lw, isSclPaneTappedByName, "is_b"),
+        QH_HOST_FUNCTION_ENTRY(zevra::lw, loadAssetStageByHash, "i_i"),
         QH_HOST_FUNCTION_ENTRY(view, GetViewCameraRawEye, "iiiiii_"),
         QH_HOST_FUNCTION_ENTRY(view, GetViewCameraRawV2C, "iiiiii_"),
         QH_HOST_FUNCTION_ENTRY(view, GetViewCameraRawW2V, "iiiiii_"),
