@@ -38,6 +38,7 @@
 #include "engine/physics/physics_kinds/phys_kind_type_info.h"
 #include "engine/scene/camera/camera_type_info.h"
 #include "engine/scene/camera/post_effect_params.h"
+#include "engine/script/filepath/file_path_kinds.h"
 #include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/object_parameter_functions.h"
 #include "engine/script/host/script_object_kinds.h"
@@ -267,7 +268,11 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
     QH_CATEGORY("TypeInfo::Object::3D::RayTrace", "TypeInfo::Object::3D", "RayTrace"),
     QH_CATEGORY("TypeInfo::Object::Sequence", "TypeInfo::Object", "Sequence"),
     QH_CATEGORY("TypeInfo::Object::3D::Placeable::Sequence", "TypeInfo::Object::3D::Placeable", "Sequence"),
+    PlainStep(&RegisterFilePathLightProbesKind),
+    PlainStep(&RegisterFilePathVideoAndMapKinds),
     QH_CATEGORY("TypeInfo::Object::ZevraUtil", "TypeInfo::Object", "ZevraUtil"),
+    PlainStep(&RegisterFilePathEffectDataKinds),
+    PlainStep(&RegisterFilePathModelDataKind),
     QH_CATEGORY("TypeInfo::Object::2D", "TypeInfo::Object", "2D"),
     QH_CATEGORY("TypeInfo::Object::UserInterface", "TypeInfo::Object", "UserInterface"),
     PlainStep(&RegisterStandardManager),

@@ -14,6 +14,7 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/physics/rigid/effect_mesh_data.h"
 #include "engine/physics/rigid/model_data_callback.h"
+#include "engine/script/filepath/file_path_2d_map.h"
 
 namespace {
 
@@ -372,4 +373,38 @@ void CFilePathKindTypeInfo::ReleaseContents(wexo::CWorkerContext*, wexo::CEngine
     }
     object->m_instance = nullptr;
     wexo::CObjectList::Clear(object, engine);
+}
+
+// ---------------------------------------------------------------- registration
+
+namespace {
+
+wexo::ResultWord RegisterKind(wexo::CEngine* engine, wexo::ITypeInfo* info) {
+    return engine->RegisterTypeInfo(info->GetTypeHash(), info);
+}
+
+} // namespace
+
+wexo::ResultWord RegisterFilePathLightProbesKind(wexo::CEngine* engine) {
+    static CFilePathKindTypeInfo info(CFilePathKindTypeInfo::E_KIND::LIGHT_PROBES);
+    return RegisterKind(engine, &info);
+}
+
+wexo::ResultWord RegisterFilePathVideoAndMapKinds(wexo::CEngine* engine) {
+    static CFilePathKindTypeInfo video(CFilePathKindTypeInfo::E_KIND::VIDEO);
+    static CFilePath2DMapTypeInfo map;
+    const wexo::ResultWord result = RegisterKind(engine, &video);
+    return wexo::IsSuccess(result) ? RegisterKind(engine, &map) : result;
+}
+
+wexo::ResultWord RegisterFilePathEffectDataKinds(wexo::CEngine* engine) {
+    static CFilePathKindTypeInfo effect(CFilePathKindTypeInfo::E_KIND::EFFECT_DATA);
+    static CFilePathKindTypeInfo mesh(CFilePathKindTypeInfo::E_KIND::EFFECT_MESH_DATA);
+    const wexo::ResultWord result = RegisterKind(engine, &effect);
+    return wexo::IsSuccess(result) ? RegisterKind(engine, &mesh) : result;
+}
+
+wexo::ResultWord RegisterFilePathModelDataKind(wexo::CEngine* engine) {
+    static CFilePathKindTypeInfo info(CFilePathKindTypeInfo::E_KIND::MODEL_DATA);
+    return RegisterKind(engine, &info);
 }

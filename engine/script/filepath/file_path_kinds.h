@@ -106,3 +106,11 @@ private:
 
     E_KIND m_kind;
 };
+
+// Registration steps of the application's pass, each registering its kinds in the pass's order.
+wexo::ResultWord RegisterFilePathLightProbesKind(wexo::CEngine* engine);
+// The video stream kind, then the 2D class map.
+wexo::ResultWord RegisterFilePathVideoAndMapKinds(wexo::CEngine* engine);
+// Effect data, then effect mesh data.
+wexo::ResultWord RegisterFilePathEffectDataKinds(wexo::CEngine* engine);
+wexo::ResultWord RegisterFilePathModelDataKind(wexo::CEngine* engine);
