@@ -795,6 +795,32 @@ bool CFractureMeshCutter::CutConvexCell(const S_FRACTURE_PLANE& plane) {
     return true;
 }
 
+bool CFractureMeshCutter::BoundingSpheresOverlap() const {
+    if (m_source == nullptr || m_cell == nullptr) {
+        return false;
+    }
+    const auto largest = [](const S_FRACTURE_MESH& mesh, const S_MATRIX* rows) {
+        float best = 0.0f;
+        for (std::uint32_t i = 0; mesh.positions != nullptr && i < mesh.vertexCount; ++i) {
+            S_VECTOR4 p = mesh.positions[i];
+            if (rows != nullptr) {
+                p = S_VECTOR4{p.x * rows->r[0].x + p.y * rows->r[1].x + p.z * rows->r[2].x,
+                              p.x * rows->r[0].y + p.y * rows->r[1].y + p.z * rows->r[2].y,
+                              p.x * rows->r[0].z + p.y * rows->r[1].z + p.z * rows->r[2].z, 0.0f};
+            }
+            best = std::max(best, Vector3LengthSquared(p));
+        }
+        return std::sqrt(best);
+    };
+    const bool sourceRadius = (m_source->flags & FRACTURE_MESH_RADIUS_VALID) != 0;
+    const bool cellRadius = (m_cell->flags & FRACTURE_MESH_RADIUS_VALID) != 0;
+    const float a = sourceRadius ? m_source->radius : largest(*m_source, nullptr);
+    const float b = cellRadius ? m_cell->radius * Vector3Length(m_cellTransform.r[0])
+                               : largest(*m_cell, &m_cellTransform);
+    const S_VECTOR4 d = Sub3(m_cellTransform.r[3], m_sourceTransform.r[3]);
+    return Vector3Length(d) <= a + b;
+}
+
 bool CFractureMeshCutter::CutCellByPlanes(float offset) {
     if (!ResetToSource(true)) {
         return false;

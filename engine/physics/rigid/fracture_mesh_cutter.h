@@ -90,6 +90,8 @@ public:
     // the cell transform and moved by `offset` along its normal when it is reached. True with an empty
     // mesh when a cut leaves nothing; false (cutter reset) when a cut overflows.
     bool CutCellByPlanes(float offset);
+    // True when the source's and the cell's bounding spheres, placed by their transforms, meet.
+    bool BoundingSpheresOverlap() const;
 
     // Render meshes: sorts the current mesh's triangles against the first `planeCount` cut planes into an
     // inside part (placed at the start of both buffers) and straddling triangles with vertices of their
