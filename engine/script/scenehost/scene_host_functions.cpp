@@ -7,6 +7,7 @@
 #include "engine/script/scenehost/level_movement_functions.h"
 #include "engine/script/scenehost/level_object_functions.h"
 #include "engine/script/scenehost/level_transform_functions.h"
+#include "engine/script/scenehost/model_simulation_functions.h"
 #include "engine/script/scenehost/placeable_functions.h"
 #include "engine/script/scenehost/screen_layout_functions.h"
 #include "engine/script/scenehost/sound_effect_functions.h"
@@ -39,6 +40,28 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(placeable, NotifyTransformChangedToOctree, "ii_"),
         QH_HOST_FUNCTION_ENTRY(placeable, NotifyChangedToOctreeByObjectHash, "i_"),
         QH_HOST_FUNCTION_ENTRY(placeable, UpdateBehavior, "iiiiiiiiiiibb_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllCloth, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllPonytail, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllVerlet, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllVerletPonytail, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllSkinnedCloth, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllCloth2, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllSwing, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, WarpCloth, "iid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, WarpCloth2, "iid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, WarpResetCloth, "iid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SetClothResetType, "iid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SetSelfWind, "ii*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SetSimpleWind, "iidddi_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SetWindPowerScaler, "iid_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, EnableVelocity, "iib_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, EnableBoundingCollision, "iib_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, UpdateBoundingCollision, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, InitCharactorSimulationCollision, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, TermCharactorSimulationCollision, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, UpdateCharactorSimulationCollision, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, RegisterCollision, "iiiiiiiiiidddiddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, RegisterDestruction, "iiiiiii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, AddLocalRotationXYZ, "iiddd_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, AddWorldPositionXYZ, "iiddd_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, SetWorldPositionXYZ, "iiddd_"),

@@ -9,6 +9,7 @@
 
 namespace qhgl {
 class CCollisionObject;
+class CCollisionWorld;
 } // namespace qhgl
 
 namespace wexo {
@@ -149,6 +150,9 @@ protected:
     ~ISceneHeightQuery() = default;
 };
 
+class ISceneModel;
+struct S_COLLISION_WORLD_AND_LOCK;
+
 // A visibility set's member switch: false for an index at or beyond the member count or a missing member.
 class IVisibilitySet {
 public:
@@ -192,6 +196,19 @@ public:
     virtual qhgl::CCollisionObject* FindModelCollisionObject(CEngine*, CObject*) { return nullptr; }
     // The height query of a height-field object, or null.
     virtual ISceneHeightQuery* FindHeightQuery(CEngine*, CObject*) { return nullptr; }
+    // The model placeable behind an object of the model kind, or null.
+    virtual ISceneModel* FindModel(CEngine*, CObject*) { return nullptr; }
+    // A collision scene object's world and lock word and its group index (0xFFFF without one); false when
+    // the object holds no collision scene.
+    virtual bool GetCollisionWorldAndLock(CEngine*, CObject*, S_COLLISION_WORLD_AND_LOCK*, std::uint16_t*) {
+        return false;
+    }
+    // The object that owns a collision world, or null.
+    virtual CObject* GetCollisionWorldOwner(CEngine*, qhgl::CCollisionWorld*) { return nullptr; }
+    // Steps the character-simulation collision scene once.
+    virtual void StepCharacterSimulation(CEngine*, CObject*) {}
+    // Lets a collision holder react to its object's registration in a world.
+    virtual void NotifyCollisionRegistered(CEngine*, qhgl::CCollisionObject*) {}
 
 protected:
     ~ISceneObjectServices() = default;
