@@ -83,6 +83,22 @@ public:
     virtual void SetDestructionRegistration(CEngine* engine, std::int32_t mode, bool a, bool b, bool c) = 0;
     virtual void SetDestructionFrame(CEngine* engine, std::int32_t frame, std::int32_t length) = 0;
     virtual void SetDestructionRange(CEngine* engine, std::int32_t c, std::int32_t b, std::int32_t d) = 0;
+    // Presentation; the defaults are those of a model without the part in question.
+    // Queues a property change {property, source parameter, material group}; false when 32 are queued.
+    virtual bool RecordDrawCommandLazy(CEngine*, std::uint32_t, std::uint32_t, std::int32_t) { return false; }
+    virtual bool HasRenderParts() { return false; }
+    virtual void SetRenderPartSelection(float, std::int32_t) {}
+    virtual void SwitchRenderPart(std::uint32_t, bool) {}
+    // Clears the mask and switches the default parts on, or sets every mask bit without a default list.
+    virtual void ResetRenderParts() {}
+    virtual bool HasPose() { return false; }
+    virtual void SetMirror(bool) {}
+    virtual void SetOcclusion(std::int32_t, std::int32_t) {}
+    // The first override parameter becomes 0; every attached child gets (0, 0, third, true).
+    virtual void SetRegisterOnlyShadow() {}
+    virtual void PlayVoice(CWorkerContext*, CEngine*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t,
+                           std::int32_t) {}
+    virtual void StopVoice(CWorkerContext*, CEngine*) {}
 
 protected:
     ~ISceneModel() = default;

@@ -7,6 +7,7 @@
 #include "engine/script/scenehost/level_movement_functions.h"
 #include "engine/script/scenehost/level_object_functions.h"
 #include "engine/script/scenehost/level_transform_functions.h"
+#include "engine/script/scenehost/model_presentation_functions.h"
 #include "engine/script/scenehost/model_simulation_functions.h"
 #include "engine/script/scenehost/placeable_functions.h"
 #include "engine/script/scenehost/screen_layout_functions.h"
@@ -62,6 +63,35 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(placeable::model, UpdateCharactorSimulationCollision, "ii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, RegisterCollision, "iiiiiiiiiidddiddd_"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, RegisterDestruction, "iiiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinBoolean, "iii_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinInteger, "iii_i"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinFloat, "iii_d"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, IsRigBinCompatible, "iii_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinBooleanArray, "riii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinIntegerArray, "riii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinFloatArray, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinVector, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, EnqProperties, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, EnqPropertiesWithMaterialGroupID, "iiii*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, EnqPropertiesWithAutomatonContexts, "iiiiiii*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SelectRenderParts, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SelectRenderPartsByHashArray, "iib*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ResetSelectRenderParts, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, EnableHorizontalMirror, "iib_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SetObjectOcclusion, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SetRegisterOnlyShadow, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ParasiteTexture, "iidi_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, GenerateIllusion, "iiiiddddiddd_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SetIllusionID, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, Attach, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, CExecuteCustomCallback, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, RegisterBoolToDebugVisualizer, "bii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, RegisterIntToDebugVisualizer, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, RegisterFloatToDebugVisualizer, "dii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, RegisterVectorToDebugVisualizer, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, RegisterMatrixToDebugVisualizer, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, PlayVoice, "iiiiiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, StopVoice, "ii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, AddLocalRotationXYZ, "iiddd_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, AddWorldPositionXYZ, "iiddd_"),
         QH_HOST_FUNCTION_ENTRY(placeable::level, SetWorldPositionXYZ, "iiddd_"),

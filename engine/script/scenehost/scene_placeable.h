@@ -151,7 +151,10 @@ protected:
 };
 
 class ISceneModel;
+class ISceneIllusionManager;
+class CRigDebugInfo;
 struct S_COLLISION_WORLD_AND_LOCK;
+struct S_RIG_BIN;
 
 // A visibility set's member switch: false for an index at or beyond the member count or a missing member.
 class IVisibilitySet {
@@ -209,6 +212,16 @@ public:
     virtual void StepCharacterSimulation(CEngine*, CObject*) {}
     // Lets a collision holder react to its object's registration in a world.
     virtual void NotifyCollisionRegistered(CEngine*, qhgl::CCollisionObject*) {}
+    // The rig bin of a "Model" render object, or null.
+    virtual const S_RIG_BIN* FindRigBin(CEngine*, CObject*) { return nullptr; }
+    // The illusion manager of a camera, or null.
+    virtual ISceneIllusionManager* FindIllusionManager(CEngine*, CObject*) { return nullptr; }
+    // The rig debug list of the scene's debug-information object, or null.
+    virtual CRigDebugInfo* FindRigDebugInfo(CEngine*, CObject*) { return nullptr; }
+    // The application's custom callback {a, model object, b, c}; false without an application.
+    virtual bool ExecuteCustomCallback(CEngine*, std::int32_t, CObject*, std::int32_t, std::int32_t) {
+        return false;
+    }
 
 protected:
     ~ISceneObjectServices() = default;
