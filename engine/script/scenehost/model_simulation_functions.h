@@ -22,6 +22,10 @@ class CWorkerContext;
 
 namespace impl_qhgl {
 
+struct MotionApplyParams;
+struct S_IK_EFFECTOR;
+struct S_JOINT_TRANSFORM;
+
 // The model placeable kind the model functions accept (the kind or any kind derived from it).
 constexpr std::uint32_t kModelPlaceableKindHash = TypeHash("TypeInfo::Object::3D::Placeable::Model");
 // The objects of the scene data the collision functions look up by name: the scene root that holds the
@@ -99,6 +103,36 @@ public:
     virtual void PlayVoice(CWorkerContext*, CEngine*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t,
                            std::int32_t) {}
     virtual void StopVoice(CWorkerContext*, CEngine*) {}
+    // Posing. An action the model does not have applies nothing (ApplyActionToEnd then reports ended).
+    virtual bool ApplyAction(CWorkerContext*, CEngine*, std::uint32_t, float, const MotionApplyParams&,
+                             float*) {
+        return false;
+    }
+    virtual bool ApplyActionToEnd(CEngine*, std::uint32_t, float, float, bool* ended,
+                                  const MotionApplyParams&, float*, std::int32_t*) {
+        *ended = true;
+        return false;
+    }
+    // The pose's mirror bit.
+    virtual bool GetPoseMirror() { return false; }
+    virtual bool ApplyMotionData(CEngine*, CObject*, float, const MotionApplyParams&, bool* applied) {
+        *applied = false;
+        return false;
+    }
+    virtual void ApplyShapeMotion(CEngine*, CObject*, float) {}
+    virtual void NotifyPoseChanged() {}
+    virtual void ResetPoseLocalTransforms() {}
+    // Copies the local transform of every joint both skeletons have; the first copied joint, or -1.
+    virtual std::int32_t CopyPoseFromModel(CEngine*, ISceneModel*) { return -1; }
+    virtual bool GetJointWorldTransform(std::int32_t, S_JOINT_TRANSFORM*) { return false; }
+    virtual void SetIKEffector(CEngine*, std::int32_t, const S_IK_EFFECTOR&, std::int32_t, bool) {}
+    virtual bool HasIKSolver() { return false; }
+    virtual void SolveIK(float) {}
+    // The joint's local entry becomes an identity root; false for a joint outside the skeleton.
+    virtual bool SetForceRootJoint(std::int32_t) { return false; }
+    virtual CObject* GetRigObject() { return nullptr; }
+    virtual void QueueBlendShapeWeights(CEngine*, std::int32_t, std::uint32_t) {}
+    virtual void UpdateStep(CWorkerContext*, CEngine*, float, std::uint32_t) {}
 
 protected:
     ~ISceneModel() = default;

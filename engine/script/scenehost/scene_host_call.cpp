@@ -49,6 +49,15 @@ CObject* CSceneHostCall::Object(int k, std::uint32_t kindHash, E_KIND_TEST test)
     return PassesKindTest(object, Engine(), kindHash, test) ? object : nullptr;
 }
 
+CObject* CSceneHostCall::ObjectAt(std::int32_t handle, std::int32_t index, std::uint32_t kindHash,
+                                  E_KIND_TEST test) const {
+    if (!Ok() || Arena() == nullptr) {
+        return nullptr;
+    }
+    CObject* object = base::internal::ResolveObject(Context(), handle, index);
+    return PassesKindTest(object, Engine(), kindHash, test) ? object : nullptr;
+}
+
 std::uint16_t CSceneHostCall::Push(std::int32_t value) const {
     return Context()->PushInteger(value) ? 1 : 0;
 }

@@ -41,6 +41,9 @@ public:
     // The object argument at slots k (array handle) and k + 1 (element index): the element of an object
     // array of the call's arena when it exists, has contents and passes the test; else null.
     CObject* Object(int k, std::uint32_t kindHash = 0, E_KIND_TEST test = E_KIND_TEST::ANY) const;
+    // The same for a handle and an element index given as values (another element of an argument's array).
+    CObject* ObjectAt(std::int32_t handle, std::int32_t index, std::uint32_t kindHash = 0,
+                      E_KIND_TEST test = E_KIND_TEST::ANY) const;
 
     // Results, each answering the number of values it pushed.
     std::uint16_t Push(std::int32_t value) const;

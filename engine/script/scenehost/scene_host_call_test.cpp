@@ -52,7 +52,7 @@ protected:
 TEST_F(SceneHostFrame, FunctionsRegisterUnderTheirTypePathHashes) {
     std::size_t count = 0;
     const S_HOST_FUNCTION_ENTRY* entries = impl_qhgl::script::GetSceneHostFunctions(&count);
-    ASSERT_EQ(count, 183u);
+    ASSERT_EQ(count, 204u);
     test::ExpectWellFormedRegistrationList(entries, count,
                                            {"wexo::placeable::", "wexo::audio::", "wexo::ui::",
                                             "wexo::zevra::lw::", "wexo::view::", "wexo::animation::"});

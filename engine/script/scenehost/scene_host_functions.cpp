@@ -7,6 +7,7 @@
 #include "engine/script/scenehost/level_movement_functions.h"
 #include "engine/script/scenehost/level_object_functions.h"
 #include "engine/script/scenehost/level_transform_functions.h"
+#include "engine/script/scenehost/model_motion_functions.h"
 #include "engine/script/scenehost/model_presentation_functions.h"
 #include "engine/script/scenehost/model_simulation_functions.h"
 #include "engine/script/scenehost/placeable_functions.h"
@@ -41,6 +42,28 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(placeable, NotifyTransformChangedToOctree, "ii_"),
         QH_HOST_FUNCTION_ENTRY(placeable, NotifyChangedToOctreeByObjectHash, "i_"),
         QH_HOST_FUNCTION_ENTRY(placeable, UpdateBehavior, "iiiiiiiiiiibb_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyAction, "iiii_i"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyActionWithLoop, "iiiiid_i"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyActionWithLightContainerWithLoop, "iiiiiid_i"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyActionWithHash, "iiiibdi_i"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyActionToEnd, "iiiiidi_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyActionWithLightContainerToEnd, "iiiiiidi_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyActionWithCameraToEnd, "iiiiiiidi_bb"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyActionWithCameraAndLightContainerToEnd,
+                               "iiiiiiiidi_bb"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyMotion, "iiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyMotionWithHandle, "iiiiiiiiiiiib_b"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyMotionReference, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyDefaultMotion, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyDefaultMotionWithFbIKLinkObject, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SetEffector, "iiiiib_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyFullbodyIK, "iiii*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, SetForceRootBone, "iii*_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyRealtimeRig, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyRealtimeRigAndAnimationRig, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, ApplyBlendShapeWeights, "iiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, UpdateStep, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, UpdateStageModelAnimation, "iii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllCloth, "ii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllPonytail, "ii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, FreezeAllVerlet, "ii_"),

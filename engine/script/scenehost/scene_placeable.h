@@ -155,6 +155,7 @@ class ISceneIllusionManager;
 class CRigDebugInfo;
 struct S_COLLISION_WORLD_AND_LOCK;
 struct S_RIG_BIN;
+struct S_IK_EFFECTOR;
 
 // A visibility set's member switch: false for an index at or beyond the member count or a missing member.
 class IVisibilitySet {
@@ -218,6 +219,17 @@ public:
     virtual ISceneIllusionManager* FindIllusionManager(CEngine*, CObject*) { return nullptr; }
     // The rig debug list of the scene's debug-information object, or null.
     virtual CRigDebugInfo* FindRigDebugInfo(CEngine*, CObject*) { return nullptr; }
+    // A full-body IK link object's two effector descriptors and its link mode.
+    virtual bool GetFullBodyIKLinkDescriptors(CEngine*, CObject*, S_IK_EFFECTOR*, S_IK_EFFECTOR*,
+                                              std::int32_t*) {
+        return false;
+    }
+    // The first object a constraint targets, or null.
+    virtual CObject* GetConstraintTarget(CEngine*, CObject*) { return nullptr; }
+    // Runs a rig object's pose-operator script on the model (camera optional).
+    virtual void CallUpdatePoseOperatorWithScript(CEngine*, CObject*, CObject*, CObject*) {}
+    // Updates a stage model animation parameter object at a time in seconds.
+    virtual void UpdateStageModelAnimation(CEngine*, CObject*, float) {}
     // The application's custom callback {a, model object, b, c}; false without an application.
     virtual bool ExecuteCustomCallback(CEngine*, std::int32_t, CObject*, std::int32_t, std::int32_t) {
         return false;
