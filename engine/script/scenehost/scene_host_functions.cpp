@@ -3,6 +3,7 @@
 
 #include "engine/script/scenehost/asset_stage_loader.h"
 #include "engine/script/scenehost/camera_functions.h"
+#include "engine/script/scenehost/graph_functions.h"
 #include "engine/script/scenehost/level_behavior_functions.h"
 #include "engine/script/scenehost/level_movement_functions.h"
 #include "engine/script/scenehost/level_object_functions.h"
@@ -206,6 +207,19 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(ui, IsPushKeyboardKey, "iiii_b"),
         QH_HOST_FUNCTION_ENTRY(ui, IsPushKeyboardKeyOneShot, "iiii_b"),
         QH_HOST_FUNCTION_ENTRY(ui, GetTouchedCoordinate, "iiii_b"),
+        QH_HOST_FUNCTION_ENTRY(graph, EnableAlphaBlending, "ib_"),
+        QH_HOST_FUNCTION_ENTRY(graph, IsEnableAlphaBlending, "i_b"),
+        QH_HOST_FUNCTION_ENTRY(graph, SetAlphaBlendingMethod, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(graph, GetAlphaBlendingMethod, "_iii"),
+        QH_HOST_FUNCTION_ENTRY(graph, EnableAlphaTest, "b_"),
+        QH_HOST_FUNCTION_ENTRY(graph, GetAlphaTestParam, "_ii"),
+        QH_HOST_FUNCTION_ENTRY(graph, EnableRenderColor, "ibb_"),
+        QH_HOST_FUNCTION_ENTRY(graph, Draw2DSprite, "ddddddddiiiid_"),
+        QH_HOST_FUNCTION_ENTRY(graph, Set2DHLVertexShader, "ii_"),
+        QH_HOST_FUNCTION_ENTRY(graph, Set2DTexOp, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(graph, SetTexture, "iii_"),
+        QH_HOST_FUNCTION_ENTRY(graph, GetTextureSize, "ii_iii"),
+        QH_HOST_FUNCTION_ENTRY(graph, CopyColorRenderTarget, "iiiiiiiiiiii_"),
         QH_HOST_FUNCTION_ENTRY(zevra::lw, isAnyTouchOn, "_b"),
         QH_HOST_FUNCTION_ENTRY(zevra::lw, isSclPaneTappedByName, "is_b"),
         QH_HOST_FUNCTION_ENTRY(zevra::lw, loadAssetStageByHash, "i_i"),

@@ -10,6 +10,8 @@
 namespace qhgl {
 class CCollisionObject;
 class CCollisionWorld;
+class CTexture;
+struct S_TEXTURE;
 } // namespace qhgl
 
 namespace wexo {
@@ -230,6 +232,12 @@ public:
     virtual void CallUpdatePoseOperatorWithScript(CEngine*, CObject*, CObject*, CObject*) {}
     // Updates a stage model animation parameter object at a time in seconds.
     virtual void UpdateStageModelAnimation(CEngine*, CObject*, float) {}
+    // The texture resource of a "Texture" object, or null.
+    virtual const qhgl::S_TEXTURE* FindTextureRecord(CEngine*, CObject*) { return nullptr; }
+    // A render target object's texture by index, or null.
+    virtual qhgl::CTexture* FindRenderTargetTexture(CEngine*, CObject*, std::uint32_t) { return nullptr; }
+    // The shader program a "State" object holds when its resource is of the kind, else null.
+    virtual void* FindStateShaderProgram(CEngine*, CObject*, std::uint32_t) { return nullptr; }
     // The application's custom callback {a, model object, b, c}; false without an application.
     virtual bool ExecuteCustomCallback(CEngine*, std::int32_t, CObject*, std::int32_t, std::int32_t) {
         return false;
