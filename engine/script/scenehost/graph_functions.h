@@ -42,3 +42,32 @@ std::uint16_t CopyColorRenderTarget(zop::CHostCallContext* context);
 } // namespace graph
 
 } // namespace wexo
+
+namespace wexo {
+
+namespace graph {
+// "dsii_" / "ddsii_" / "dddsii_": values; constant name; state object.
+std::uint16_t SetHLVertexShaderParamFloat(zop::CHostCallContext* context);
+std::uint16_t SetHLVertexShaderParamFloat2(zop::CHostCallContext* context);
+std::uint16_t SetHLVertexShaderParamFloat3(zop::CHostCallContext* context);
+std::uint16_t SetHLPixelShaderParamFloat(zop::CHostCallContext* context);
+std::uint16_t SetHLPixelShaderParamFloat2(zop::CHostCallContext* context);
+std::uint16_t SetHLPixelShaderParamFloat3(zop::CHostCallContext* context);
+// "iiisii_": count (0: to the array's end); vector array and first element; name; state object.
+std::uint16_t SetHLVertexShaderParamVectorArray(zop::CHostCallContext* context);
+std::uint16_t SetHLPixelShaderParamVectorArray(zop::CHostCallContext* context);
+} // namespace graph
+
+namespace shader {
+// The material shader of a "Shader" object: named parameters, indirect parameters and usage textures.
+std::uint16_t SetParamFloatByName(zop::CHostCallContext* context);
+std::uint16_t SetParamFloat2ByName(zop::CHostCallContext* context);
+std::uint16_t SetParamFloat3ByName(zop::CHostCallContext* context);
+std::uint16_t SetParamVectorByName(zop::CHostCallContext* context);
+std::uint16_t SetParamMatrixByName(zop::CHostCallContext* context);
+std::uint16_t SetParamVector4x3ByName(zop::CHostCallContext* context);
+std::uint16_t SetIndirectParameter(zop::CHostCallContext* context);
+std::uint16_t SetTextureFromUsage(zop::CHostCallContext* context);
+} // namespace shader
+
+} // namespace wexo

@@ -52,11 +52,11 @@ protected:
 TEST_F(SceneHostFrame, FunctionsRegisterUnderTheirTypePathHashes) {
     std::size_t count = 0;
     const S_HOST_FUNCTION_ENTRY* entries = impl_qhgl::script::GetSceneHostFunctions(&count);
-    ASSERT_EQ(count, 217u);
+    ASSERT_EQ(count, 233u);
     test::ExpectWellFormedRegistrationList(
         entries, count,
         {"wexo::placeable::", "wexo::audio::", "wexo::ui::", "wexo::zevra::lw::", "wexo::view::",
-         "wexo::animation::", "wexo::graph::"});
+         "wexo::animation::", "wexo::graph::", "wexo::shader::"});
     const auto* random = test::FindListedFunction(entries, count, "wexo::placeable::level::RandomB");
     ASSERT_NE(random, nullptr);
     EXPECT_STREQ(random->m_signature, "id*_b");

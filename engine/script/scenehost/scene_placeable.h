@@ -10,6 +10,7 @@
 namespace qhgl {
 class CCollisionObject;
 class CCollisionWorld;
+class CShader;
 class CTexture;
 struct S_TEXTURE;
 } // namespace qhgl
@@ -236,6 +237,8 @@ public:
     virtual const qhgl::S_TEXTURE* FindTextureRecord(CEngine*, CObject*) { return nullptr; }
     // A render target object's texture by index, or null.
     virtual qhgl::CTexture* FindRenderTargetTexture(CEngine*, CObject*, std::uint32_t) { return nullptr; }
+    // The material shader a "Shader" object holds (resource kind 16), or null.
+    virtual qhgl::CShader* FindMaterialShader(CEngine*, CObject*) { return nullptr; }
     // The shader program a "State" object holds when its resource is of the kind, else null.
     virtual void* FindStateShaderProgram(CEngine*, CObject*, std::uint32_t) { return nullptr; }
     // The application's custom callback {a, model object, b, c}; false without an application.
