@@ -134,11 +134,8 @@ bool MoveController(ISceneCharacterController* controller, const S_VECTOR4& posi
     return controller->Move(reached, position, displacement, options);
 }
 
-ISceneCharacterController* ControllerOf(const CSceneHostCall& call, int k) {
-    CObject* object = call.Object(k, kPlaceableKindHash, E_KIND_TEST::KIND_OR_EXACTLY);
-    return object != nullptr && Services() != nullptr
-               ? Services()->FindCharacterController(call.Engine(), object)
-               : nullptr;
+ISceneCharacterController* ControllerOf(const CSceneHostCall& call, IScenePlaceable* placeable) {
+    return placeable != nullptr ? placeable->GetCharacterController(call.Engine()) : nullptr;
 }
 
 // Near and far clip as the follow functions set them, then the camera update.
@@ -202,7 +199,7 @@ std::uint16_t MoveWithCharacterController(zop::CHostCallContext* context) {
     }
     const float speed = call.Decimal(4);
     const S_VECTOR4 d{speed * dirX, 0.0f, speed * dirZ, 0.0f};
-    ISceneCharacterController* controller = ControllerOf(call, 0);
+    ISceneCharacterController* controller = ControllerOf(call, placeable);
     if (controller == nullptr) {
         placeable->Translate(d);
         return 0;
@@ -229,7 +226,7 @@ std::uint16_t MoveAndJumpWithCharacterController(zop::CHostCallContext* context)
     }
     const float speed = call.Decimal(4);
     const S_VECTOR4 d{speed * call.Decimal(2), v, speed * call.Decimal(3), 0.0f};
-    ISceneCharacterController* controller = ControllerOf(call, 0);
+    ISceneCharacterController* controller = ControllerOf(call, placeable);
     if (controller == nullptr) {
         placeable->Translate(d);
         return call.Push(v - g);
@@ -268,7 +265,7 @@ std::uint16_t ApplyHeightCollision(zop::CHostCallContext* context) {
         p.y += (hi.y - lo.y) * 0.5f; // the ray starts half the object's height above it
     }
     // The controller's own shape must not stop the ray.
-    ISceneCharacterController* controller = services->FindCharacterController(call.Engine(), object);
+    ISceneCharacterController* controller = placeable->GetCharacterController(call.Engine());
     const std::uint64_t savedFilter = controller != nullptr ? controller->GetCollisionFilter() : 0;
     if (controller != nullptr) {
         controller->SetCollisionFilter(0xFFFFFFFFu);

@@ -70,8 +70,11 @@ public:
         return true;
     }
 
+    impl_qhgl::ISceneCharacterController* GetCharacterController(CEngine*) override { return controller; }
+
     S_VECTOR4 position{0, 0, 0, 1};
     S_QUATERNION rotation{0, 0, 0, 1};
+    impl_qhgl::ISceneCharacterController* controller = nullptr;
 };
 
 class CTestCamera final : public impl_qhgl::ISceneCamera {
@@ -151,9 +154,6 @@ public:
     impl_qhgl::ISceneCamera* FindCamera(CEngine*, CObject* o) override {
         return o == camera ? &cam : nullptr;
     }
-    impl_qhgl::ISceneCharacterController* FindCharacterController(CEngine*, CObject* o) override {
-        return o == controlled ? &controller : nullptr;
-    }
     CObject* GetReferencedCamera(CEngine*, CObject* o) override {
         auto it = references.find(o);
         return it != references.end() ? it->second : nullptr;
@@ -165,7 +165,6 @@ public:
     std::map<CObject*, impl_qhgl::IScenePlaceable*> placeables;
     std::map<CObject*, CObject*> references;
     CObject* camera = nullptr;
-    CObject* controlled = nullptr;
     CObject* field = nullptr;
     CTestCamera cam;
     CTestController controller;
@@ -210,7 +209,7 @@ protected:
                                  {m_driven, &m_drivenPlaceable},
                                  {m_model, &m_modelPlaceable},
                                  {m_services.camera, &m_cameraPlaceable}};
-        m_services.controlled = m_driven;
+        m_drivenPlaceable.controller = &m_services.controller;
         m_services.references = {{m_ref1, m_ref2}, {m_ref2, m_services.camera}};
         impl_qhgl::SetSceneObjectServices(&m_services);
         m_objects = h.Objects({m_walker, m_driven, m_model, m_services.camera, m_ref1, m_ref2});

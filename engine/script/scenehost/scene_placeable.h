@@ -30,6 +30,8 @@ struct alignas(16) S_JOINT_TRANSFORM {
     qhgl::S_VECTOR4 translation{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
+class ISceneCharacterController;
+
 // The placeable base's transform operations. Positions carry w (1 for points); scales are 3-vectors.
 // A placeable without a parent answers its local operations with its world ones.
 class IScenePlaceable {
@@ -66,6 +68,8 @@ public:
     // The object's own transform as a matrix (selector 1); false when it has none.
     virtual bool GetAttachTransform(std::int32_t /*selector*/, qhgl::S_MATRIX* /*out*/) { return false; }
     virtual bool GetLocalBounds(qhgl::S_VECTOR4* /*minimum*/, qhgl::S_VECTOR4* /*maximum*/) { return false; }
+    // The object's character controller, or null.
+    virtual ISceneCharacterController* GetCharacterController(CEngine*) { return nullptr; }
     // The kind's behaviour step; the base does nothing.
     virtual void UpdateBehavior(CEngine*, CObject* /*element*/, CObject* /*camera*/,
                                 CObject* const* /*lights*/, std::uint32_t /*lightCount*/, CObject* /*list*/,
@@ -195,8 +199,6 @@ public:
     virtual bool ClearForceHide(CEngine*, CObject*) { return false; }
     // The shader clock the renderer object keeps, or null.
     virtual S_SHADER_CLOCK_VIEW* FindShaderClock(CEngine*, CObject*) { return nullptr; }
-    // The character controller of a placeable, or null.
-    virtual ISceneCharacterController* FindCharacterController(CEngine*, CObject*) { return nullptr; }
     // The camera a "Reference" camera stands for, or null.
     virtual CObject* GetReferencedCamera(CEngine*, CObject*) { return nullptr; }
     // The first collision object of a model placeable, or null.
