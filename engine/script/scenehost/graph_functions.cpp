@@ -217,7 +217,8 @@ std::uint16_t GetTextureSize(zop::CHostCallContext* context) {
 
 std::uint16_t CopyColorRenderTarget(zop::CHostCallContext* context) {
     return WithDevice(context, [](const CSceneHostCall& call, qhgl::CGraphicsDevice* device) {
-        CObject* target = call.Object(0, impl_qhgl::kRenderTargetKindHash, E_KIND_TEST::KIND_OR_EXACTLY);
+        CObject* target =
+            call.Object(0, impl_qhgl::kRenderTargetObjectKindHash, E_KIND_TEST::KIND_OR_EXACTLY);
         qhgl::CTexture* texture =
             target != nullptr && Services() != nullptr
                 ? Services()->FindRenderTargetTexture(call.Engine(), target,

@@ -13,7 +13,8 @@ namespace wexo {
 namespace impl_qhgl {
 constexpr std::uint32_t kRenderStateKindHash = TypeHash("TypeInfo::Object::Render::State");
 constexpr std::uint32_t kTextureCategoryHash = TypeHash("TypeInfo::Object::Render::Texture");
-constexpr std::uint32_t kRenderTargetKindHash = TypeHash("TypeInfo::Object::Render::Texture::RenderTarget");
+constexpr std::uint32_t kRenderTargetObjectKindHash =
+    TypeHash("TypeInfo::Object::Render::Texture::RenderTarget");
 // Resource kinds of the shaders a "State" object holds.
 constexpr std::uint32_t kHighLevelVertexShaderKind = 23;
 constexpr std::uint32_t kHighLevelPixelShaderKind = 24;
