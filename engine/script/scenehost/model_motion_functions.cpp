@@ -91,8 +91,8 @@ struct S_ACTION_CALL {
 };
 
 // Resolves the objects and builds the apply parameters; false (nothing applied) on a missing object.
-bool PrepareAction(CSceneHostCall& call, const S_ACTION& a, S_ACTION_CALL* out, const CNamedSceneObject* container,
-                   const CNamedSceneObject* named) {
+bool PrepareAction(CSceneHostCall& call, const S_ACTION& a, S_ACTION_CALL* out,
+                   const CNamedSceneObject* container, const CNamedSceneObject* named) {
     if (a.model >= 0) {
         out->model = ModelAt(call, a.model, &out->modelObject);
     } else if (named != nullptr) {
