@@ -1,6 +1,7 @@
 // Time per frame of a task graph whose "UpdateObjectWithScript" node updates 1,000 objects with a script
 // call each, split across the scheduler's workers in ranges of "ParallelUnitNum" objects, against the same
-// graph with the walk kept on the node's task.
+// graph with the walk kept on the node's task; and of a graph of 1,000 such nodes, one object each, that the
+// workers run side by side.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -45,7 +46,8 @@ struct S_RIG {
     std::unique_ptr<CTaskScheduler> scheduler;
     CWorkerContext context;
 
-    S_RIG(std::uint32_t unitNum, std::uint32_t workers, bool stackScratch) {
+    // `nodes` 1: one node over all 1,000 objects; 1000: one node per object, each with its own list.
+    S_RIG(std::uint32_t unitNum, std::uint32_t workers, bool stackScratch, int nodes = 1) {
         test::S_CODE_PROPERTIES properties = test::ModuleProperties(UpdateScript());
         if (stackScratch) {
             // Settings whose per-call scratch block fits on the caller's stack (16 KiB), so calls take no
@@ -60,14 +62,21 @@ struct S_RIG {
         for (int i = 0; i < 1000; ++i) {
             elements.push_back(rig.MakeList(0, {}));
         }
-        rig.MakeList(kElements, elements);
         qhgl::test::CTaskGraphWriter writer;
         const std::uint32_t root = writer.Root();
-        const std::uint32_t update = writer.Node("TypeInfo::TaskNode::Util::UpdateObjectWithScript");
-        writer.Hash("ParallelParamObjectNameHash", kParallel)
-            .Hash("ListContainerObjectNameHash", kElements)
-            .Hash("ScriptCodeObjectNameHash", kCode);
-        writer.Edge(root, update);
+        for (int n = 0; n < nodes; ++n) {
+            const std::uint32_t list = kElements + static_cast<std::uint32_t>(n);
+            if (nodes == 1) {
+                rig.MakeList(list, elements);
+            } else {
+                rig.MakeList(list, {elements[static_cast<std::size_t>(n)]});
+            }
+            const std::uint32_t update = writer.Node("TypeInfo::TaskNode::Util::UpdateObjectWithScript");
+            writer.Hash("ParallelParamObjectNameHash", kParallel)
+                .Hash("ListContainerObjectNameHash", list)
+                .Hash("ScriptCodeObjectNameHash", kCode);
+            writer.Edge(root, update);
+        }
         folder = std::filesystem::temp_directory_path() / ("tasknodes_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         qhgl::test::S_DATABASE package;
@@ -122,6 +131,17 @@ BENCHMARK(BM_ObjectUpdateFrame)
     ->Args({64, 8, 1})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+void BM_ThousandNodeFrame(benchmark::State& state) {
+    S_RIG rig(0, static_cast<std::uint32_t>(state.range(0)), true, 1000);
+    auto* contents = static_cast<CGraphContents*>(rig.graph->m_instance);
+    for (auto _ : state) {
+        CTaskGraph::Run(contents, rig.scheduler.get(), &rig.context, &rig.rig.Engine());
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+// Argument: worker threads.
+BENCHMARK(BM_ThousandNodeFrame)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
