@@ -38,6 +38,7 @@
 #include "engine/physics/physics_kinds/phys_kind_type_info.h"
 #include "engine/scene/camera/camera_type_info.h"
 #include "engine/scene/camera/post_effect_params.h"
+#include "engine/script/filepath/file_path_animation_kinds.h"
 #include "engine/script/filepath/file_path_kinds.h"
 #include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/object_parameter_functions.h"
@@ -272,7 +273,9 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
     PlainStep(&RegisterFilePathVideoAndMapKinds),
     QH_CATEGORY("TypeInfo::Object::ZevraUtil", "TypeInfo::Object", "ZevraUtil"),
     PlainStep(&RegisterFilePathEffectDataKinds),
+    PlainStep(&wexo::impl_qhgl::RegisterFilePathModelAnimationKind),
     PlainStep(&RegisterFilePathModelDataKind),
+    PlainStep(&wexo::impl_qhgl::RegisterFilePathCameraAnimationKind),
     QH_CATEGORY("TypeInfo::Object::2D", "TypeInfo::Object", "2D"),
     QH_CATEGORY("TypeInfo::Object::UserInterface", "TypeInfo::Object", "UserInterface"),
     PlainStep(&RegisterStandardManager),
