@@ -36,6 +36,7 @@
 #include "engine/physics/collision_kinds/collision_kind_type_info.h"
 #include "engine/physics/physics_kinds/phys_entity_tree.h"
 #include "engine/physics/physics_kinds/phys_kind_type_info.h"
+#include "engine/physics/rigid/physics_resource_kinds.h"
 #include "engine/scene/camera/camera_type_info.h"
 #include "engine/scene/camera/post_effect_params.h"
 #include "engine/script/filepath/file_path_animation_kinds.h"
@@ -212,6 +213,7 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
                 "MaterialGroupBindTable"),
     QH_CATEGORY("TypeInfo::Resource::QHGL", "TypeInfo::Resource", "QHGL"),
     PlainStep(&RegisterKindPlain<wexo::impl_qhgl::CG1SFileResourceTypeInfo>),
+    PlainStep(&wexo::impl_qhgl::RegisterPhysicsFileResourceKinds),
     QH_CATEGORY("TypeInfo::Resource::QHGL::Sound", "TypeInfo::Resource::QHGL", "Sound"),
     QH_CATEGORY("TypeInfo::Resource::QHGL::Sound2", "TypeInfo::Resource::QHGL", "Sound2"),
     QH_CATEGORY("TypeInfo::Resource::QHGL::TexStageTable", "TypeInfo::Resource::QHGL", "TexStageTable"),
