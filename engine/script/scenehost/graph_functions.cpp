@@ -344,7 +344,6 @@ using impl_qhgl::script::CSceneHostCall;
 using impl_qhgl::script::E_KIND_TEST;
 
 constexpr std::uint32_t kShaderCategoryHash = TypeHash("TypeInfo::Object::Render::State::3D::Shader");
-constexpr qhgl::AllocationTag kTokenTag{0x3069};
 
 qhgl::CShader* ShaderAt(const CSceneHostCall& call, int k) {
     impl_qhgl::ISceneObjectServices* services = impl_qhgl::GetSceneObjectServices();
