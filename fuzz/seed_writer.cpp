@@ -429,12 +429,12 @@ void FigureSeeds() {
 
 void ShaderBinarySeeds() {
     using namespace qhgl::test;
-    const S_S2G_SPEC spec = MakeSampleShaderSpec();
+    const S_S2G_SPEC image = MakeSampleShaderSpec();
     for (const E_S2G_VERSION version : kAllS2GVersions) {
         Seed("shader_binary", std::string("sample_") + S2GVersionName(version),
-             WriteShaderBinary(spec, version));
+             WriteShaderBinary(image, version));
     }
-    S_S2G_SPEC withLibrary = spec;
+    S_S2G_SPEC withLibrary = image;
     S_MATERIAL_LIBRARY_SPEC library;
     library.entries.resize(1);
     library.entries[0].name = "plain";
@@ -442,9 +442,9 @@ void ShaderBinarySeeds() {
     Seed("shader_binary", "sample_with_library", WriteShaderBinary(withLibrary, E_S2G_VERSION::V3000));
     // Shader-set containers of the classes the fuzz target stands in: a shadow-map object of each form.
     S_SHADER_SET_DESC set;
-    set.entries = {{2, "STD-base", WriteShaderBinary(spec, E_S2G_VERSION::V3000)},
-                   {0, "SM", WriteShaderBinary(spec, E_S2G_VERSION::V2000)},
-                   {5, "WTR", WriteShaderBinary(spec, E_S2G_VERSION::V1000)}};
+    set.entries = {{2, "STD-base", WriteShaderBinary(image, E_S2G_VERSION::V3000)},
+                   {0, "SM", WriteShaderBinary(image, E_S2G_VERSION::V2000)},
+                   {5, "WTR", WriteShaderBinary(image, E_S2G_VERSION::V1000)}};
     for (const std::uint32_t type : {0u, 2u, 6u}) {
         set.shadowMapType = type;
         set.flags = type & 3;
@@ -723,12 +723,12 @@ void EffectMeshSeeds() {
 
 void BmpSeeds() {
     using namespace qhgl::test;
-    S_BMP_SPEC colours;
+    S_BMP_IMAGE_DESC colours;
     colours.width = 3;
     colours.height = 2;
     colours.pixels = {0xFF000033u, 0xFF000033u, 0xFFFFFFFFu, 0x00FFFFFFu, 0xFF123456u, 0xFF000033u};
     Seed("bmp_class_map", "colours_3x2", WriteBmpImage(colours));
-    S_BMP_SPEC indexed;
+    S_BMP_IMAGE_DESC indexed;
     indexed.width = 5;
     indexed.height = 1;
     indexed.bitCount = 8;

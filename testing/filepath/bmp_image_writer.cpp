@@ -13,41 +13,41 @@ void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
 
 } // namespace
 
-std::vector<std::uint8_t> WriteBmpImage(const S_BMP_SPEC& spec) {
+std::vector<std::uint8_t> WriteBmpImage(const S_BMP_IMAGE_DESC& image) {
     const std::uint64_t rowBytes =
-        (std::uint64_t{spec.bitCount} * static_cast<std::uint32_t>(spec.width) + 31) / 32 * 4;
+        (std::uint64_t{image.bitCount} * static_cast<std::uint32_t>(image.width) + 31) / 32 * 4;
     std::vector<std::uint8_t> out;
     out.push_back('B');
     out.push_back('M');
     Put(out, 0, 4); // file size, filled in below
     Put(out, 0, 2);
     Put(out, 0, 2);
-    Put(out, static_cast<std::uint32_t>(14 + 40 + spec.palette.size() * 4), 4);
+    Put(out, static_cast<std::uint32_t>(14 + 40 + image.palette.size() * 4), 4);
     Put(out, 40, 4);
-    Put(out, static_cast<std::uint32_t>(spec.width), 4);
-    Put(out, static_cast<std::uint32_t>(spec.height), 4);
+    Put(out, static_cast<std::uint32_t>(image.width), 4);
+    Put(out, static_cast<std::uint32_t>(image.height), 4);
     Put(out, 1, 2);
-    Put(out, spec.bitCount, 2);
+    Put(out, image.bitCount, 2);
     Put(out, 0, 4); // no compression
-    Put(out, static_cast<std::uint32_t>(rowBytes * static_cast<std::uint32_t>(spec.height)), 4);
+    Put(out, static_cast<std::uint32_t>(rowBytes * static_cast<std::uint32_t>(image.height)), 4);
     Put(out, 2835, 4);
     Put(out, 2835, 4);
-    Put(out, spec.coloursUsed, 4);
+    Put(out, image.coloursUsed, 4);
     Put(out, 0, 4);
-    for (const std::uint32_t colour : spec.palette) {
+    for (const std::uint32_t colour : image.palette) {
         Put(out, colour, 4);
     }
-    for (std::int32_t stored = 0; stored < spec.height; ++stored) {
-        const std::int32_t row = spec.height - 1 - stored;
+    for (std::int32_t stored = 0; stored < image.height; ++stored) {
+        const std::int32_t row = image.height - 1 - stored;
         std::vector<std::uint8_t> bits(rowBytes, 0);
-        for (std::int32_t x = 0; x < spec.width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(row) * spec.width + x;
-            const std::uint32_t v = at < spec.pixels.size() ? spec.pixels[at] : 0;
-            if (spec.bitCount == 32) {
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(row) * image.width + x;
+            const std::uint32_t v = at < image.pixels.size() ? image.pixels[at] : 0;
+            if (image.bitCount == 32) {
                 for (int b = 0; b < 4; ++b) {
                     bits[std::size_t(x) * 4 + b] = static_cast<std::uint8_t>(v >> (8 * b));
                 }
-            } else if (spec.bitCount == 8) {
+            } else if (image.bitCount == 8) {
                 bits[std::size_t(x)] = static_cast<std::uint8_t>(v);
             }
         }

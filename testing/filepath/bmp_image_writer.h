@@ -6,7 +6,7 @@
 
 namespace qhgl::test {
 
-struct S_BMP_SPEC {
+struct S_BMP_IMAGE_DESC {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint16_t bitCount = 32;
@@ -16,6 +16,6 @@ struct S_BMP_SPEC {
     std::vector<std::uint32_t> pixels;
 };
 
-std::vector<std::uint8_t> WriteBmpImage(const S_BMP_SPEC& spec);
+std::vector<std::uint8_t> WriteBmpImage(const S_BMP_IMAGE_DESC& image);
 
 } // namespace qhgl::test

@@ -18,17 +18,17 @@
 
 namespace {
 
-using qhgl::test::S_BMP_SPEC;
+using qhgl::test::S_BMP_IMAGE_DESC;
 using qhgl::test::WriteBmpImage;
 
 // Top row one listed colour (with varying alpha), bottom row a colour not listed.
-S_BMP_SPEC TwoRows() {
-    S_BMP_SPEC spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.pixels = {0xFF123456u, 0x00123456u, 0x7F123456u, 0x01123456u,
-                   0xFF654321u, 0xFF654321u, 0xFF654321u, 0xFF654321u};
-    return spec;
+S_BMP_IMAGE_DESC TwoRows() {
+    S_BMP_IMAGE_DESC image;
+    image.width = 4;
+    image.height = 2;
+    image.pixels = {0xFF123456u, 0x00123456u, 0x7F123456u, 0x01123456u,
+                    0xFF654321u, 0xFF654321u, 0xFF654321u, 0xFF654321u};
+    return image;
 }
 
 bool ReadImage(CBmpImage& image, const std::vector<std::uint8_t>& bytes, std::uint64_t claimed) {
@@ -106,7 +106,7 @@ TEST(BmpClassMap, ImagesAreRefusedWithTheirReason) {
     EXPECT_EQ(image.GetLastError(), E_BMP_READ::ALREADY_READ);
 
     // An 8-bit image reads, with its palette, but gives no class map.
-    S_BMP_SPEC indexed;
+    S_BMP_IMAGE_DESC indexed;
     indexed.width = 3;
     indexed.height = 1;
     indexed.bitCount = 8;
@@ -195,13 +195,13 @@ protected:
 };
 
 TEST_F(FilePath2DMaps, CellsAreFoundFromTheLeftTopCornerAndClampedAtTheEdges) {
-    S_BMP_SPEC spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.pixels.assign(64, 0xFF000000u);
-    spec.pixels[1] = 0xFF000033u;     // row 0, column 1: class 0x33
-    spec.pixels[7 * 8] = 0xFF00FF07u; // row 7, column 0: class 7
-    const std::vector<std::uint8_t> bytes = WriteBmpImage(spec);
+    S_BMP_IMAGE_DESC image;
+    image.width = 8;
+    image.height = 8;
+    image.pixels.assign(64, 0xFF000000u);
+    image.pixels[1] = 0xFF000033u;     // row 0, column 1: class 0x33
+    image.pixels[7 * 8] = 0xFF00FF07u; // row 7, column 0: class 7
+    const std::vector<std::uint8_t> bytes = WriteBmpImage(image);
     const std::string path = m_folder.Write("map.bmp", std::string(bytes.begin(), bytes.end()));
 
     wexo::CObject* object = Make(path, {0, 10, 10, 20});
