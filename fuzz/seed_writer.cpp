@@ -526,6 +526,20 @@ void LayoutSeeds() {
     // The oldest version read keeps curves inside their pane bindings.
     Seed("screen_layout", "every_kind_0052", testing::WriteEveryKindLayout(kScreenLayoutVersionOldestRead));
     Seed("font_set", "sample", testing::WriteSampleFontSet());
+    const auto tagged = [](std::uint16_t width, std::uint8_t mode, const std::u16string& text) {
+        Bytes bytes;
+        Put(bytes, width);
+        Put(bytes, mode);
+        for (const char16_t unit : text) {
+            Put(bytes, static_cast<std::uint16_t>(unit));
+        }
+        return bytes;
+    };
+    Seed("tagged_text", "aligned",
+         tagged(200, 0, u"^FE~CENTER~Title^FF~CENTER~\r\n^FE~RIGHT~a^^b^FF~RIGHT~"));
+    Seed("tagged_text", "background_ruby",
+         tagged(120, 9, u"^FE~BGCOLOR,255,0,0,255~ab^FF~BGCOLOR~^20^21~x~^FE~RUBY~cd^FF~RUBY,xyz~"));
+    Seed("tagged_text", "custom_and_broken", tagged(64, 1, u"a^12~icon,3~b^G1^FE~NOPE~c^FF~LEFT~^34~open"));
 
     // TGA images: an 18-byte header, an optional colour map, then the pixels.
     const auto tga = [](std::uint8_t type, std::uint16_t width, std::uint16_t height, std::uint8_t depth,

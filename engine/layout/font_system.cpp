@@ -71,21 +71,9 @@ bool CFontSystem::LayoutCore(std::vector<STextCommand>* sink, STextMeasure* meas
         }
     }
     formatter.SetRules(rules);
-    for (size_t i = 0; text && text[i] != 0; ++i) {
-        bool ok;
-        if (text[i] == u'\r' && text[i + 1] == u'\n') {
-            ++i;
-            ok = formatter.NewLine(true);
-        } else if (text[i] == u'\n') {
-            ok = formatter.NewLine(true);
-        } else {
-            ok = formatter.AddChar(text[i]);
-        }
-        if (!ok) {
-            return false;
-        }
+    if (!ParseTaggedText(&formatter, text, box, style)) {
+        return false;
     }
-    formatter.End();
     m_lastWrapKind = formatter.GetWrapKind();
 
     const std::vector<STextCommand>& commands = formatter.Commands();
@@ -119,6 +107,134 @@ bool CFontSystem::LayoutCore(std::vector<STextCommand>* sink, STextMeasure* meas
         measure->width = widest;
         measure->lines = static_cast<s32>(formatter.Lines().size());
     }
+    return true;
+}
+
+void CFontSystem::SetCustomTagCallback(TextCustomTagCallback callback, void* user) {
+    plat::CCriticalSectionGuard guard(m_lock);
+    m_customTag = callback;
+    m_customTagUser = user;
+}
+
+namespace {
+bool IsTagDigit(char16_t ch, u32* value) {
+    if (ch >= u'0' && ch <= u'9') {
+        *value = ch - u'0';
+        return true;
+    }
+    if (ch >= u'A' && ch <= u'F') {
+        *value = ch - u'A' + 10;
+        return true;
+    }
+    return false;
+}
+
+bool CopyPart(STextTagPart* part, const char16_t* from, size_t length) {
+    if (length > part->capacity) {
+        return false;
+    }
+    std::memcpy(part->buffer, from, length * sizeof(char16_t));
+    part->buffer[length] = 0;
+    part->length = static_cast<u32>(length);
+    return true;
+}
+} // namespace
+
+bool CFontSystem::ParseTag(const char16_t* text, size_t* position, CTextFormatter* formatter) {
+    size_t p = *position + 1; // behind the caret
+    u32 code = 0;
+    for (int digit = 0; digit < 2; ++digit) {
+        u32 value = 0;
+        if (text[p] == 0) {
+            *position = p; // cut short: the walk ends here
+            return false;
+        }
+        if (!IsTagDigit(text[p], &value)) {
+            *position = p + 1;
+            return false;
+        }
+        code = code * 16 + value;
+        ++p;
+    }
+
+    size_t argStart = p;
+    size_t argLength = 0;
+    if (text[p] == u'~') {
+        argStart = ++p;
+        while (text[p] != u'~') {
+            if (text[p] == 0 || p - argStart >= kTextTagArgumentScanLimit) {
+                *position = p;
+                return false;
+            }
+            ++p;
+        }
+        argLength = p - argStart;
+        ++p; // the closing tilde
+    }
+    *position = p;
+    // The argument storage holds 256 code units; a longer argument is refused rather than cut.
+    if (argLength > kTextTagArgumentCapacity) {
+        return false;
+    }
+    char16_t argument[kTextTagArgumentCapacity + 1] = {};
+    std::memcpy(argument, text + argStart, argLength * sizeof(char16_t));
+    size_t comma = 0;
+    while (comma < argLength && argument[comma] != u',') {
+        ++comma;
+    }
+    STextTagPart name;
+    STextTagPart value;
+    const size_t valueStart = comma < argLength ? comma + 1 : argLength;
+    if (!CopyPart(&name, argument, comma) ||
+        !CopyPart(&value, argument + valueStart, argLength - valueStart)) {
+        return false;
+    }
+
+    if (code == kTextTagOpenCode || code == kTextTagCloseCode) {
+        const s32 index = FindTagName(name.buffer);
+        if (index < 0) {
+            return false;
+        }
+        if (code == kTextTagOpenCode) {
+            return formatter->OpenTag(index, value.buffer, value.length);
+        }
+        if (index == E_TEXT_TAG_RUBY) {
+            return formatter->CloseTagWithArgs(index, value.buffer, value.length);
+        }
+        return formatter->CloseTag(index);
+    }
+    if (m_customTag) {
+        (void)m_customTag(formatter, code, argument, m_customTagUser, name, value);
+    }
+    return true;
+}
+
+bool CFontSystem::ParseTaggedText(CTextFormatter* formatter, const char16_t* text, const STextBox& box,
+                                  const STextStyle& style) {
+    (void)box; // the formatter already holds the line box
+    const bool tags = style.tagsEnabled != 0;
+    size_t i = 0;
+    while (text && text[i] != 0) {
+        const char16_t ch = text[i];
+        if (ch == u'\n' || ch == u'\r') {
+            (void)formatter->NewLine(true);
+            // CR is always the first half of CR+LF: the unit after it goes with it.
+            i += (ch == u'\r' && text[i + 1] != 0) ? 2 : 1;
+        } else if (ch == u'^' && text[i + 1] == u'^') {
+            if (!formatter->AddChar(u'^', -1)) {
+                return false;
+            }
+            i += 2;
+        } else if (ch == u'^' && tags) {
+            (void)ParseTag(text, &i, formatter);
+        } else {
+            if (!formatter->AddChar(ch, -1)) {
+                return false;
+            }
+            ++i;
+        }
+    }
+    formatter->End(tags);
     return true;
 }
 

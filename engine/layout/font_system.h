@@ -8,6 +8,7 @@
 
 #include "engine/core/resource.h"
 #include "engine/layout/text_formatter.h"
+#include "engine/layout/text_tags.h"
 #include "platform/kernel/critical_section.h"
 
 namespace qhgl::scl {
@@ -56,6 +57,19 @@ public:
                          const STextStyle& style, const STextBox& box, bool keepHeight);
     s32 GetLastWrapKind() const { return m_lastWrapKind; }
 
+    // Hears the tags that are neither open nor close tags; without one they are skipped.
+    void SetCustomTagCallback(TextCustomTagCallback callback, void* user);
+
+    // Feeds a begun formatter from the UTF-16 text: LF and CR (taken with the unit after it) end lines,
+    // two carets are one caret character, with the style's tags enabled any other caret starts a tag.
+    // False when a character could not be placed (End is then not called); else ends the formatter
+    // (running the tag pass when tags are enabled) and answers true.
+    bool ParseTaggedText(CTextFormatter* formatter, const char16_t* text, const STextBox& box,
+                         const STextStyle& style);
+    // Parses the tag whose caret stands at *position and moves *position behind the last code unit it
+    // examined. False for a malformed tag (nothing reaches the formatter then).
+    bool ParseTag(const char16_t* text, size_t* position, CTextFormatter* formatter);
+
 private:
     bool LayoutCore(std::vector<STextCommand>* sink, STextMeasure* measure, const char16_t* text,
                     const STextStyle& style, const STextBox& box);
@@ -65,6 +79,8 @@ private:
     u32 m_defaultRules = 0;
     bool m_initialized = false;
     s32 m_lastWrapKind = 0;
+    TextCustomTagCallback m_customTag = nullptr;
+    void* m_customTagUser = nullptr;
     plat::CCriticalSection m_lock;
 };
 

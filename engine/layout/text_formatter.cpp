@@ -78,6 +78,7 @@ bool CTextFormatter::Begin(const STextStyle& style) {
     m_current.ascent = m_defaultLineHeight;
     m_commands.clear();
     m_lines.clear();
+    m_bytes.clear();
     m_wordClass = 0;
     m_lineJustBroken = false;
     m_wrapKind = E_TEXT_WRAP_NONE;
@@ -469,7 +470,60 @@ bool CTextFormatter::AddCommand(const STextCommand& command) {
     return true;
 }
 
-void CTextFormatter::End() {
+bool CTextFormatter::SetRubyScale(float x, float y) {
+    const float pair[2] = {x, y};
+    AppendOther(MakeCommand(E_TEXT_COMMAND_SCALE, pair, sizeof(pair)));
+    return true;
+}
+
+bool CTextFormatter::SetRubyFont(s32 font) {
+    AppendOther(MakeCommand(E_TEXT_COMMAND_ALTERNATE_FONT, &font, sizeof(font)));
+    return true;
+}
+
+bool CTextFormatter::PutTag(s32 code, s32 id, const char16_t* args, u32 length) {
+    // Byte-sink address, tag id, start index (-1 for an empty argument), length in bytes. The tag pass
+    // reads the formatter's own sink; the address is kept for readers of the command alone.
+    STextCommand command;
+    command.code = code;
+    const u64 address = reinterpret_cast<uintptr_t>(&m_bytes);
+    std::memcpy(command.args, &address, 8);
+    std::memcpy(command.args + 8, &id, 4);
+    s16 start = -1;
+    u16 bytes = 0;
+    if (args && length > 0) {
+        // Both fields are 16-bit: an argument that would not be addressable is refused.
+        if (m_bytes.size() > 0x7FFF || length > 0x7FFF) {
+            return false;
+        }
+        start = static_cast<s16>(m_bytes.size());
+        bytes = static_cast<u16>(length * 2);
+        for (u32 i = 0; i < length; ++i) {
+            m_bytes.push_back(static_cast<u8>(args[i] & 0xFF));
+            m_bytes.push_back(static_cast<u8>(args[i] >> 8));
+        }
+    }
+    std::memcpy(command.args + 12, &start, 2);
+    std::memcpy(command.args + 14, &bytes, 2);
+    AppendOther(command);
+    return true;
+}
+
+bool CTextFormatter::OpenTag(s32 id, const char16_t* args, u32 length) {
+    return PutTag(E_TEXT_COMMAND_OPEN_TAG, id, args, length);
+}
+
+bool CTextFormatter::CloseTagWithArgs(s32 id, const char16_t* args, u32 length) {
+    return PutTag(E_TEXT_COMMAND_CLOSE_TAG, id, args, length);
+}
+
+bool CTextFormatter::CloseTag(s32 id) {
+    // The id right after the code; the rest stays zero.
+    AppendOther(MakeCommand(E_TEXT_COMMAND_CLOSE_TAG, &id, sizeof(id)));
+    return true;
+}
+
+void CTextFormatter::End(bool runTagPass) {
     EndLine(true);
     m_commands.clear();
     m_lines.clear();
@@ -499,6 +553,9 @@ void CTextFormatter::End() {
         if (i + 1 < m_done.size()) {
             m_commands.push_back(MakeCommand(E_TEXT_COMMAND_LINE_END, nullptr, 0));
         }
+    }
+    if (runTagPass) {
+        (void)RunTagPass();
     }
     // Placement by the alignment, then the block alignment against the widest line (the first of equals).
     const s32 vertical = m_style.align & 0x0F;

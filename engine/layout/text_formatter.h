@@ -38,6 +38,11 @@ struct STextStyle {
     s32 wrapMode = 0;  // 0 at characters, 1 at words, 2 no wrap
     u32 breakFlags = 0;
     u8 fixedLineHeight = 0;
+    u8 tagsEnabled = 0; // carets start tags; off, a single caret is a character
+    // Ruby defaults for a tag pass that finds no ruby scale or ruby font command before the ruby.
+    float rubyScaleX = 0.5f;
+    float rubyScaleY = 0.5f;
+    s16 rubyFont = -1; // negative: the font of the ruby's last base character
 };
 
 // Line-break rules (bits of STextStyle::breakFlags and of SetRule).
@@ -87,8 +92,21 @@ public:
     bool SetFont(s32 font);
     bool RestoreFont();
     bool AddCommand(const STextCommand& command);
-    // Ends the last line and places every line in the box.
-    void End();
+    // Ruby glyph scale (code 28) and ruby font (code 29) for the rubies that follow.
+    bool SetRubyScale(float x, float y);
+    bool SetRubyFont(s32 font);
+    // Paired layout tags (ids of ETextTagName): the argument's UTF-16 code units go to the byte sink, low
+    // byte first, and the command records where (code 30 opens, code 31 closes).
+    bool OpenTag(s32 id, const char16_t* args, u32 length);
+    bool CloseTagWithArgs(s32 id, const char16_t* args, u32 length);
+    bool CloseTag(s32 id);
+    // Ends the last line; with runTagPass the paired tags are resolved (RunTagPass); then every line is
+    // placed in the box.
+    void End(bool runTagPass = false);
+    // Resolves the paired tags of the command list into pen moves, background rectangles and ruby text.
+    // False on a close without its open or on crossed nesting; the list is then left as it was.
+    bool RunTagPass();
+    const std::vector<u8>& Bytes() const { return m_bytes; }
 
     s32 GetWrapKind() const { return m_wrapKind; }
     // After End: the commands line by line, lines separated by line-end commands.
@@ -131,6 +149,7 @@ private:
     bool Rule(u32 rule) const { return (m_rules & rule) != 0; }
     void RaiseAscent(SWorkLine& line, char16_t ch) const;
     void AppendOther(const STextCommand& command);
+    bool PutTag(s32 code, s32 id, const char16_t* args, u32 length);
 
     const CFontSet* m_fontSet;
     STextStyle m_style;
@@ -149,6 +168,7 @@ private:
     SWorkLine m_current;
     std::vector<STextCommand> m_commands;
     std::vector<STextLine> m_lines;
+    std::vector<u8> m_bytes; // byte sink: tag arguments
 };
 
 } // namespace qhgl::scl
