@@ -9,6 +9,7 @@
 #include "engine/core/debug_log.h"
 #include "engine/core/math/matrix.h"
 #include "engine/layout/pane_kinds.h"
+#include "engine/layout/picture_pane.h"
 #include "engine/layout/screen_layout_records.h"
 
 namespace qhgl::scl {
@@ -394,16 +395,16 @@ private:
                 r != Refusal::kNone) {
                 return r;
             }
-            std::memcpy(material->tint, record.picture.tint, sizeof(material->tint));
+            std::memcpy(&material->tint, record.picture.tint, sizeof(material->tint));
             if (kind == E_PANE_KIND_PICTURE) {
                 material->scalePair =
                     S_VECTOR2{record.picture.textures.scale[0], record.picture.textures.scale[1]};
             } else {
                 auto* effect = static_cast<CEffectPicturePane*>(pane);
-                effect->m_effectParameters[3] = record.effectValues[0];
-                effect->m_effectParameters[4] = record.effectValues[1];
-                effect->m_effectParameters[5] = record.effectValues[2];
-                effect->m_effectParameters[1] = record.effectValues[3];
+                // The file's four words: the three effect constants, then the strength.
+                SEffectParameters* parameters = effect->GetEffectParameters();
+                std::memcpy(parameters->constants, record.effectValues, sizeof(parameters->constants));
+                std::memcpy(&parameters->strength, &record.effectValues[3], sizeof(parameters->strength));
             }
             return Refusal::kNone;
         }
@@ -413,7 +414,7 @@ private:
             auto* p = static_cast<CTextBoxPane*>(pane);
             SPaneMaterial* material = p->GetMaterial(0);
             ApplyColorBlock(pane, material, record.color);
-            std::memcpy(material->tint, record.tint, sizeof(material->tint));
+            std::memcpy(&material->tint, record.tint, sizeof(material->tint));
             SPaneTexture texture;
             material->textures.assign(1, texture);
             for (u32 corner = 0; corner < 4; ++corner) {
@@ -440,7 +441,7 @@ private:
                 }
                 material->scalePair =
                     S_VECTOR2{record.frameTextures[m - 1].scale[0], record.frameTextures[m - 1].scale[1]};
-                std::memcpy(material->tint, record.frameTints[m - 1].tint, sizeof(material->tint));
+                std::memcpy(&material->tint, record.frameTints[m - 1].tint, sizeof(material->tint));
             }
             for (u32 f = 0; f < 4; ++f) {
                 p->m_frame[f] = static_cast<s32>(record.frame[f]);
@@ -484,7 +485,7 @@ private:
             auto* p = static_cast<CMaterialPane*>(pane);
             SPaneMaterial* material = p->GetMaterial(0);
             ApplyColorBlock(pane, material, record.color);
-            std::memcpy(material->tint, record.tint, sizeof(material->tint));
+            std::memcpy(&material->tint, record.tint, sizeof(material->tint));
             return ReadTextureSlots(section, record.textures, kind, material);
         }
         case E_PANE_KIND_FXAA:

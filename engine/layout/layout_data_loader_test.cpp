@@ -1,5 +1,6 @@
 // Screen-layout files written by the test writer, loaded into layouts; refusals of damaged files.
 #include "engine/layout/layout_data_loader.h"
+#include "engine/layout/picture_pane.h"
 
 #include <cstring>
 #include <string>

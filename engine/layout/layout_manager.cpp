@@ -9,6 +9,7 @@
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_data_loader.h"
 #include "engine/layout/layout_heap.h"
+#include "engine/layout/pane_draw.h"
 #include "engine/layout/render_job_queue.h"
 
 namespace qhgl::scl {
@@ -61,6 +62,8 @@ CLayoutManager* CLayoutManager::Create(CGraphicsDevice* device, CLayoutShader* s
         manager->m_fallbackHeap = CAllocatorHolder::Create(manager->m_allocator, manager->m_allocator);
         SetFallbackAllocator(manager->m_fallbackHeap);
     }
+    // Quads size their draw buffers by the vertex this manager writes.
+    GetLayoutSettings().drawBufferCount = manager->GetVertexStride();
     manager->m_fontSystem = new CFontSystem();
     manager->m_fontSystem->SetReferenceCount(1);
     if (manager->m_allocator) {

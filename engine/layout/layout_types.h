@@ -41,6 +41,7 @@ inline constexpr u32 kPaneFlagTranslationChanged = 0x10;
 inline constexpr u32 kPaneFlagDrawn = 0x20;
 inline constexpr u32 kPaneFlagHidden = 0x40;
 inline constexpr u32 kPaneFlagListsReady = 0x100;
+inline constexpr u32 kPaneFlagDrawable = 0x100; // drawn when visible in its tree
 inline constexpr u32 kPaneFlagLayoutOption = 0x200;
 inline constexpr u32 kPaneFlagRotated = 0x400;
 inline constexpr u32 kPaneFlagScaled = 0x800;

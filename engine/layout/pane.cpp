@@ -511,10 +511,16 @@ void CPane::ApplyValue(u32 material, u16 code, double value) {
         break;
     }
     default:
-        // Texture transforms, patterns, further colours and kind values need records of kinds not built
-        // yet; like any missing record they are passed over.
+        // Texture transforms, patterns, further colours and kind values live in the kinds' records.
+        ApplyKindValue(material, code, v);
         break;
     }
+}
+
+bool CPane::Draw(CDrawContext* context) {
+    (void)context;
+    m_flags |= kPaneFlagDrawn;
+    return true;
 }
 
 void CPane::UpdateDrawStateTree(const S_VECTOR4* viewPoint) {

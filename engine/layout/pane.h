@@ -13,6 +13,7 @@ namespace qhgl::scl {
 
 class CLayout;
 class CAnimationCurve;
+class CDrawContext;
 
 // Attribute codes 0 to 75 fall into ten categories: 0 transform, 1 size, 2 material colour, 3 pane
 // colours, 4 texture transforms, 5 texture patterns, 6 visibility, 7 further colours, 8 and 9 kind values.
@@ -98,6 +99,15 @@ public:
 
     CLayout* GetLayout() const { return m_layout; }
     void SetLayout(CLayout* layout) { m_layout = layout; }
+
+    // A value of the pane's user (-1 until set).
+    s32 GetTagValue() const { return m_tagValue; }
+    void SetTagValue(s32 value) { m_tagValue = value; }
+
+    // Drawing into the frame's draw list. The base draws nothing: it marks the pane visited.
+    virtual bool Draw(CDrawContext* context);
+    // Draw of this pane only; kinds that draw their children override it.
+    virtual bool DrawTree(CDrawContext* context) { return Draw(context); }
 
     // Visibility: only the own flag changes; children keep theirs.
     void SetVisible(bool visible) { SetFlags(kPaneFlagHidden, !visible); }
@@ -185,6 +195,14 @@ public:
     // Offset of child's anchor point in parent's rectangle (y grows upwards).
     static S_VECTOR2 GetAnchorOffset(const CPane& parent, const CPane& child);
 
+protected:
+    // Attribute codes of categories 4, 5, 7, 8 and 9, whose records belong to the kinds; passed over here.
+    virtual void ApplyKindValue(u32 material, u16 code, float value) {
+        (void)material;
+        (void)code;
+        (void)value;
+    }
+
 private:
     void RefreshSnapshots();
     void ApplyValue(u32 material, u16 code, double value);
@@ -212,6 +230,7 @@ private:
     s16 m_width = 0;
     s16 m_height = 0;
     s16 m_id = -1;
+    s32 m_tagValue = -1;
     u8 m_origin = 0x11;
     u8 m_anchor = 0x11;
     u8 m_paneType = E_PANE_KIND_RESET;

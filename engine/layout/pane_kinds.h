@@ -8,21 +8,41 @@
 
 namespace qhgl::scl {
 
-// Texture of one material slot: the layout texture it shows, its wrap bytes, corner coordinates and the
-// pattern list of alternative textures (layout texture indices).
+// A texture's transform as it is drawn and copied into snapshots (48 bytes): translation (u, v), the
+// rotation in degrees about the view axis (third float), scale (u, v).
+struct STextureTransform {
+    float translation[4] = {};
+    float rotation[4] = {};
+    float scale[2] = {1.0f, 1.0f};
+    u32 reserved[2] = {};
+};
+static_assert(sizeof(STextureTransform) == 48);
+
+// The tint record: two colours and two factors.
+struct STintRecord {
+    u32 colour0 = 0;
+    u32 colour1 = 0xFFFFFFFFu;
+    float factor0 = 1.0f;
+    float factor1 = 1.0f;
+};
+static_assert(sizeof(STintRecord) == 16);
+
+// Texture of one material slot: the layout texture it shows, its wrap bytes, corner coordinates, its
+// transform and the pattern list of alternative textures (layout texture indices).
 struct SPaneTexture {
     u16 textureIndex = 0;
     u8 wrap0 = 0;
     u8 wrap1 = 0;
     u8 byte2 = 0;
     S_VECTOR2 coords[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    STextureTransform transform;
     std::vector<u16> patterns;
 };
 
 // What every drawing material of a pane carries here: its colour record, tint, scale pair and textures.
 struct SPaneMaterial {
     S_PANE_COLOR_RECORD color{0x00554400u, 7, 0, 255, 0};
-    u32 tint[4] = {};
+    STintRecord tint;
     S_VECTOR2 scalePair{1.0f, 1.0f};
     std::vector<SPaneTexture> textures;
 };
@@ -51,6 +71,11 @@ public:
         return material < m_materials.size() && category < 7;
     }
 
+protected:
+    // Codes 55 and 56 write the scale pair, 36 to 50 the texture transforms of textures 0 to 2 (only for
+    // textures material 0 has).
+    void ApplyKindValue(u32 material, u16 code, float value) override;
+
 private:
     std::vector<SPaneMaterial> m_materials;
     u32 m_cornerColors[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
@@ -64,21 +89,6 @@ public:
     bool SupportsCategory(u32 material, u32 category) const override {
         return material == 0 && category <= 2;
     }
-};
-
-// Kind 1: a textured quad.
-class CPicturePane : public CMaterialPane {
-public:
-    CPicturePane(const char* name, const char* userName, u8 paneType = E_PANE_KIND_PICTURE)
-        : CMaterialPane(name, userName, paneType, 1) {}
-};
-
-// Kind 10: a picture with effect parameters.
-class CEffectPicturePane : public CPicturePane {
-public:
-    CEffectPicturePane(const char* name, const char* userName)
-        : CPicturePane(name, userName, E_PANE_KIND_EFFECT_PICTURE) {}
-    u32 m_effectParameters[8] = {};
 };
 
 // Kind 2: a text box with its UTF-16 text and its style and option record as stored.
