@@ -11,6 +11,7 @@
 #include "engine/layout/layout_heap.h"
 #include "engine/layout/pane_draw.h"
 #include "engine/layout/render_job_queue.h"
+#include "engine/layout/render_jobs.h"
 
 namespace qhgl::scl {
 
@@ -32,6 +33,11 @@ constexpr const char* kRenderJobKindNames[kRenderJobKindCount] = {
 
 const char* GetRenderJobKindName(u32 kind) {
     return kind < kRenderJobKindCount ? kRenderJobKindNames[kind] : nullptr;
+}
+
+IRenderJob* CLayoutManager::CreateRenderJob(u32 kind, const SJobCreateContext& context) {
+    const RenderJobCreateFunction create = GetRenderJobCreateFunction(kind);
+    return create && m_allocator ? create(&context, m_allocator) : nullptr;
 }
 
 CLayoutManager* GetLayoutManager() {

@@ -21,6 +21,8 @@ class CLayout;
 class CAllocatorHolder;
 class CLayoutShader;
 class CRenderJobQueue;
+class IRenderJob;
+struct SJobCreateContext;
 
 struct S_LAYOUT_MANAGER_PARAM {
     u8 paneSwitch = 1;
@@ -106,6 +108,9 @@ public:
     CRenderJobQueue* GetRenderJobQueue() const { return m_jobQueue; }
     // Drops every queued job of kinds 0 to 5, pending then running.
     void DiscardJobs();
+    // A job of the kind from its creation context through the registered creation function, taken from
+    // the manager's allocator; null for kind 4, a kind past 5, a context of another kind or no allocator.
+    IRenderJob* CreateRenderJob(u32 kind, const SJobCreateContext& context);
     CGraphicsDevice* GetDevice() const { return m_device; }
     IMemoryAllocator* GetAllocator() const { return m_allocator; }
     CLayoutShader* GetLayoutShader() const { return m_shader; }

@@ -24,11 +24,24 @@ protected:
     ~IRenderJobEntry() = default;
 };
 
-// What the queue needs of a render job: its kind (0 to 5), its phase and its destruction.
+class CRenderJobContext;
+
+// What Execute answers.
+inline constexpr s32 kRenderJobFinished = 0;
+inline constexpr s32 kRenderJobGivenUp = 1;
+inline constexpr s32 kRenderJobRetry = 2;
+
+// A render job: its kind (0 to 5), grouping key, phase, the work it does on the executing render
+// context, and its destruction.
 class IRenderJob : public IRenderJobEntry {
 public:
     virtual s32 GetJobKind() const = 0;
+    virtual s32 GetKey() const { return -1; }
     virtual s32 GetPhase() const = 0;
+    virtual s32 Execute(CRenderJobContext* context) {
+        (void)context;
+        return kRenderJobGivenUp;
+    }
 
 protected:
     ~IRenderJob() = default;
