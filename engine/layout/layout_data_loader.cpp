@@ -1,6 +1,7 @@
 // Layout data loader: interprets the records of a screen-layout file and builds the layout, checking
 // every item reference and index before it is used.
 #include "engine/layout/layout_data_loader.h"
+#include "engine/layout/text_box_pane.h"
 
 #include <cstring>
 #include <memory>

@@ -1,6 +1,7 @@
 // Screen-layout files written by the test writer, loaded into layouts; refusals of damaged files.
 #include "engine/layout/layout_data_loader.h"
 #include "engine/layout/picture_pane.h"
+#include "engine/layout/text_box_pane.h"
 
 #include <cstring>
 #include <string>

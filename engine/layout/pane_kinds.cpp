@@ -1,5 +1,6 @@
 // Pane kinds and the factory that creates them by kind.
 #include "engine/layout/pane_kinds.h"
+#include "engine/layout/text_box_pane.h"
 
 #include "engine/layout/picture_pane.h"
 

@@ -91,21 +91,6 @@ public:
     }
 };
 
-// Kind 2: a text box with its UTF-16 text and its style and option record as stored.
-class CTextBoxPane : public CMaterialPane {
-public:
-    CTextBoxPane(const char* name, const char* userName, bool option0, bool option1)
-        : CMaterialPane(name, userName, E_PANE_KIND_TEXT_BOX, 1), m_option0(option0), m_option1(option1) {}
-    void SetText(const char16_t* text, u32 length) { m_text.assign(text, length); }
-    const std::u16string& GetText() const { return m_text; }
-    bool m_option0;
-    bool m_option1;
-    std::vector<u8> m_styleRecord; // the 88-byte style and option record as read
-
-private:
-    std::u16string m_text;
-};
-
 // Kind 3: a window: body (material 0) and nine frame parts (materials 1 to 9).
 class CWindowPane : public CMaterialPane {
 public:

@@ -1,6 +1,7 @@
 // UTF-8 decoding and encoding with malformed input handled byte by byte, and the conversion of game texts
 // into pane texts.
 #include "game/screens/pane_text_engine.h"
+#include "engine/layout/text_box_pane.h"
 
 #include <cstring>
 

@@ -1,5 +1,6 @@
 // UTF-8 decoding of well-formed and malformed texts, the conversion of game texts into pane texts, and
 // setting them on text panes.
+#include "engine/layout/text_box_pane.h"
 #include "game/screens/pane_text_engine.h"
 
 #include <gtest/gtest.h>
