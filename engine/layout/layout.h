@@ -136,6 +136,8 @@ public:
     // panes already listed as well.
     void SetPaneFlagMode(s32 on);
     CPaneGroup* FindGroup(const char* name) const;
+    // The group with exactly that name; null when none.
+    CPaneGroup* FindGroupByName(const char* name) const { return FindGroup(name); }
 
     // Animation instances, each held by the layout; screens address them by index.
     u32 GetAnimationCount() const { return static_cast<u32>(m_playing.size()); }
