@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/layout/allocator_holder.h"
 #include "engine/layout/animation.h"
 
 namespace qhgl::scl {
@@ -21,6 +22,19 @@ CLayout::~CLayout() {
         pane->SetLayout(nullptr);
         pane->Release();
     }
+    if (m_holder) {
+        m_holder->Release();
+    }
+}
+
+void CLayout::SetAllocatorHolder(CAllocatorHolder* holder) {
+    if (holder) {
+        holder->AddReference();
+    }
+    if (m_holder) {
+        m_holder->Release();
+    }
+    m_holder = holder;
 }
 
 void CLayout::AddPane(CPane* pane) {

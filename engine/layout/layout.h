@@ -89,6 +89,7 @@ struct SLayoutSettings {
 };
 
 class CAnimation;
+class CAllocatorHolder;
 
 class CLayout : public CResource {
 public:
@@ -156,6 +157,11 @@ public:
     // Apply, then Advance, of every animation in order.
     void UpdateAnimations(float elapsedSeconds);
 
+    // The private heap the layout's arrays draw on (one count held; released with the layout).
+    void SetAllocatorHolder(CAllocatorHolder* holder);
+    CAllocatorHolder* GetAllocatorHolder() const { return m_holder; }
+    s32 GetPaneFlagMode() const { return m_paneFlagMode; }
+
     // Matrices and draw state of every root pane's tree.
     void UpdatePanes(const S_VECTOR4* viewPoint);
 
@@ -169,6 +175,7 @@ private:
     SLayoutSettings m_settings;
     std::vector<CAnimation*> m_playing;
     s32 m_paneFlagMode = 1;
+    CAllocatorHolder* m_holder = nullptr;
 };
 
 } // namespace qhgl::scl

@@ -178,6 +178,9 @@ public:
     const CAnimationCurve* FindBinding(u16 code, u32 material = 0) const;
     bool HasBinding(u16 code, u32 material = 0) const { return FindBinding(code, material) != nullptr; }
     u32 GetBindingCount() const { return static_cast<u32>(m_bindings.size()); }
+    const SPaneBinding* GetBinding(u32 index) const {
+        return index < m_bindings.size() ? &m_bindings[index] : nullptr;
+    }
     // Evaluates every bound track whose category is switched on at the frame and writes the values.
     void ApplyAnimation(float frame, u32 switches);
     void ApplyAnimationTree(float frame, u32 switches);

@@ -178,12 +178,20 @@ struct SPaneCreateParameters {
     std::vector<u32> indices;
 };
 
+class CAllocatorHolder;
+
 class CPaneFactory {
 public:
     // The pane of that kind holding one reference, or null for a kind that cannot be created (5, 9, above
     // 13) or a null name.
     static CPane* CreatePane(s32 kind, const char* name, const char* userName,
                              const SPaneCreateParameters& params);
+    // A new pane of the source's kind (not in any tree) with its properties copied group by group: the
+    // transform, size, placement, corner colours, text and flags, then the kind's own records. With
+    // copyCurves the source's animation bindings are bound again to curves of the target layout at the
+    // same curve indexes. Null for kinds 12, 13 and those that cannot be created.
+    static CPane* DuplicatePane(CAllocatorHolder* holder, const CPane* source, CLayout* target,
+                                const char* name, bool copyCurves);
 };
 
 } // namespace qhgl::scl
