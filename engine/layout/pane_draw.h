@@ -90,6 +90,18 @@ public:
     virtual bool AddItem(IPaneDrawData* builder, IPaneMaterialAdapter* adapter, bool ownerMode,
                          u32 reserved) = 0;
     virtual void RemoveLastItem() = 0;
+    // A region of the text atlas: its top-left corner, or false when the atlas has no room (or none).
+    virtual bool AllocateAtlasRegion(s32 width, s32 height, s32* x, s32* y) {
+        (void)width;
+        (void)height;
+        (void)x;
+        (void)y;
+        return false;
+    }
+    virtual void GetAtlasSize(s32* width, s32* height) const {
+        *width = 0;
+        *height = 0;
+    }
 };
 
 // The layout library's global settings. The draw-buffer count is the layout vertex size (40, or 44 with

@@ -130,6 +130,26 @@ bool CRenderJobQueue::Append(IRenderJob* job) {
     return m_pending.GetCount() > before;
 }
 
+u32 CRenderJobQueue::DropLeadingPending(bool (*matches)(const IRenderJob* job, const void* user),
+                                        const void* user) {
+    if (!matches || !m_allocator) {
+        return 0;
+    }
+    CSharedLockScope scope(m_sharedLock);
+    const u32 held = m_pending.GetCount();
+    u32 dropped = 0;
+    while (dropped < held && matches(*m_pending.At(dropped), user)) {
+        (*m_pending.At(dropped))->Destroy();
+        ++dropped;
+    }
+    // The rest close up in order.
+    for (u32 i = dropped; i < held; ++i) {
+        *m_pending.At(i - dropped) = *m_pending.At(i);
+    }
+    m_pending.SetCount(held - dropped);
+    return dropped;
+}
+
 void CRenderJobQueue::Take(std::atomic<u32>& word) {
     while (!TryTake(word)) {
         plat::Sleep(0);

@@ -67,6 +67,9 @@ public:
     // job is then still the caller's).
     bool Append(IRenderJob* job);
     void DropPendingOfKind(s32 kind);
+    // Under the shared lock: destroys the job at the front of the pending list while it matches, at most
+    // as many times as the list held jobs. Returns how many went.
+    u32 DropLeadingPending(bool (*matches)(const IRenderJob* job, const void* user), const void* user);
     void DropAllPending();
     void DropRunningOfKind(s32 kind);
     void DropAllRunning();

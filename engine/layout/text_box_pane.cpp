@@ -9,6 +9,7 @@
 #include "engine/layout/layout_manager.h"
 #include "engine/layout/render_job_queue.h"
 #include "engine/layout/render_jobs.h"
+#include "engine/layout/shape_writer.h"
 
 namespace qhgl::scl {
 
@@ -29,6 +30,62 @@ s32 TextureHeight(const CTextureHolder* holder) {
 }
 
 } // namespace
+
+bool CTextBoxDrawItem::WriteDrawData(CShapeWriter* writer) {
+    if (!m_pane || !writer) {
+        return false;
+    }
+    const float coords[3][4][2] = {{{m_uv[0][0], m_uv[0][1]},
+                                    {m_uv[1][0], m_uv[1][1]},
+                                    {m_uv[2][0], m_uv[2][1]},
+                                    {m_uv[3][0], m_uv[3][1]}}};
+    u32 colours[4];
+    for (u32 k = 0; k < 4; ++k) {
+        colours[k] = m_pane->GetVertexColor(k);
+    }
+    return writer->WriteQuad(static_cast<float>(m_pane->GetWidth()), static_cast<float>(m_pane->GetHeight()),
+                             m_pane->GetOrigin(), coords, colours);
+}
+
+IPaneDrawData* CTextBoxDrawItem::MakeSnapshot(void* destination) {
+    return destination ? new (destination) CTextBoxDrawItem(*this) : nullptr;
+}
+
+void CTextBoxDrawItem::SetTexCoords(const float uv[4][2]) {
+    std::memcpy(m_uv, uv, sizeof(m_uv));
+}
+
+bool CTextBoxAdapter::IsDefaultStateOff() const {
+    return m_pane && m_pane->HasFlag(kPaneFlagDefaultStateOff);
+}
+
+s32 CTextBoxAdapter::GetUserValue() const {
+    return m_pane ? m_pane->GetTagValue() : -1;
+}
+
+void CTextBoxAdapter::SetUserValue(s32 value) {
+    if (m_pane) {
+        m_pane->SetTagValue(value);
+    }
+}
+
+s32 CTextBoxAdapter::GetShaderKind() const {
+    return m_pane && m_pane->GetPaneType() == E_PANE_KIND_TEXT_BOX ? 1 : -1;
+}
+
+bool CTextBoxAdapter::BuildDrawRecord(void* record) const {
+    if (!m_pane || !record) {
+        return false;
+    }
+    SPaneMaterialRecord out;
+    out.shaderKind = GetShaderKind();
+    out.userValue = m_pane->GetTagValue();
+    out.alpha = m_layer == 0 ? m_pane->GetAlpha() : static_cast<u8>(m_alpha * 255.0f);
+    out.textureCount = 1;
+    std::memset(record, 0, GetDrawRecordSize());
+    std::memcpy(record, &out, sizeof(out));
+    return true;
+}
 
 CTextBoxPane* CTextBoxPane::Create(ILayoutTextureFactory* device, const char* name, const char* userName,
                                    const S_PANE_CREATE_PARAM& param, bool noTextures) {
@@ -100,8 +157,248 @@ CTextBoxPane::~CTextBoxPane() {
 }
 
 bool CTextBoxPane::Draw(CDrawContext* context) {
-    // Drawing the body and its layers waits for the text box's drawing side; the pane is visited.
-    return CPane::Draw(context);
+    SetFlags(kPaneFlagDrawn, true);
+    if (!HasFlag(kPaneFlagAlwaysDraw) &&
+        (!HasFlag(kPaneFlagDrawable) || !IsVisibleInTree() || GetAlpha() == 0)) {
+        return true;
+    }
+    if (m_text.empty()) {
+        return true;
+    }
+    const bool texturePath = m_externalTarget || (!SharedAtlas() && !HasFlag(kTextBoxFlagNoTextures)) ||
+                             (SharedAtlas() && HasFlag(kTextBoxFlagSharedAtlas));
+    if (!texturePath) {
+        return DrawDirect(context);
+    }
+    const bool ok = HasFlag(kTextBoxFlagSharedAtlas) && !m_externalTarget ? DrawFromAtlas(context)
+                                                                          : DrawThroughJobs(context);
+    if (ok) {
+        SetFlags(kTextBoxFlagTextChanged, false);
+    }
+    return true;
+}
+
+bool CTextBoxPane::LayoutGlyphs(s32 width, s32 height) {
+    if (!CreateGlyphArrays() || !m_fontSystem) {
+        return false;
+    }
+    m_glyphArrays->glyphs.Clear();
+    m_glyphArrays->characters.Clear();
+    STextStyle style = m_style.layout;
+    style.scaleX *= m_textScale;
+    style.scaleY *= m_textScale;
+    std::vector<STextCommand> laid;
+    if (!m_fontSystem->LayoutString(&laid, GetTextData(), style, {width, height})) {
+        return false;
+    }
+    for (const STextCommand& command : laid) {
+        m_glyphArrays->glyphs.Push(command);
+        if (command.code == E_TEXT_COMMAND_CHAR) {
+            char16_t unit = 0;
+            std::memcpy(&unit, command.args, 2);
+            m_glyphArrays->characters.Push(unit);
+        }
+    }
+    return m_glyphArrays->glyphs.GetCount() == laid.size();
+}
+
+bool CTextBoxPane::DrawFromAtlas(CDrawContext* context) {
+    if (!context) {
+        return false;
+    }
+    if ((HasFlag(kTextBoxFlagTextChanged) || m_style.fitMode) && !LayoutGlyphs(GetWidth(), GetHeight())) {
+        return false;
+    }
+    const bool layers[3] = {true, m_style.secondLayer, m_style.thirdLayer};
+    s32 atlasWidth = 0;
+    s32 atlasHeight = 0;
+    context->GetAtlasSize(&atlasWidth, &atlasHeight);
+    for (u32 i = 0; i < 3; ++i) {
+        if (!layers[i]) {
+            continue;
+        }
+        s32 x = 0;
+        s32 y = 0;
+        if (!context->AllocateAtlasRegion(GetWidth(), GetHeight(), &x, &y) || atlasWidth <= 0 ||
+            atlasHeight <= 0) {
+            return false;
+        }
+        m_atlasPositions[i][0] = x;
+        m_atlasPositions[i][1] = y;
+        const float u0 = static_cast<float>(x) / static_cast<float>(atlasWidth);
+        const float v0 = static_cast<float>(y) / static_cast<float>(atlasHeight);
+        const float u1 = static_cast<float>(x + GetWidth()) / static_cast<float>(atlasWidth);
+        const float v1 = static_cast<float>(y + GetHeight()) / static_cast<float>(atlasHeight);
+        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+        m_items[i].SetTexCoords(uv);
+    }
+    for (u32 i = 1; i < 3; ++i) {
+        m_adapters[i].m_matrix = &GetWorldMatrix();
+        m_adapters[i].m_alpha = static_cast<float>(GetAlpha()) / 255.0f;
+    }
+    u32 added = 0;
+    for (u32 i = 0; i < 3; ++i) {
+        if (!layers[i]) {
+            continue;
+        }
+        if (!context->AddItem(&m_items[i], &m_adapters[i], HasFlag(0x80), 0)) {
+            for (; added > 0; --added) {
+                context->RemoveLastItem();
+            }
+            return false;
+        }
+        ++added;
+    }
+    return true;
+}
+
+bool CTextBoxPane::DrawThroughJobs(CDrawContext* context) {
+    if (HasFlag(kTextBoxFlagTextChanged)) {
+        STextConversionRequest request;
+        request.text = m_convertedText ? m_convertedText : GetTextData();
+        request.style = m_style.layout;
+        ILayoutTexture* targets[3] = {};
+        for (u32 i = 0; i < 3; ++i) {
+            targets[i] = m_externalTarget ? static_cast<ILayoutTexture*>(m_externalTarget)
+                                          : (m_textures[i] ? m_textures[i]->GetTexture() : nullptr);
+        }
+        if (!RequestTextJob(request, m_fontSystem, targets[0], targets[1], targets[2], 1)) {
+            return false;
+        }
+        const STextEffectController* effect = m_attachments ? m_attachments->effect : nullptr;
+        if (effect && effect->running &&
+            !RequestTextJob(request, m_fontSystem, targets[0], targets[1], targets[2], 0)) {
+            return false;
+        }
+    } else {
+        m_convertedText = nullptr;
+    }
+    if (m_externalTarget) {
+        return true;
+    }
+    return context && context->AddItem(&m_items[0], &m_adapters[0], HasFlag(0x80), 0);
+}
+
+bool CTextBoxPane::DrawDirect(CDrawContext* context) {
+    if ((HasFlag(kTextBoxFlagTextChanged) || m_style.fitMode) &&
+        !LayoutGlyphs(static_cast<s32>(m_textScale * GetWidth()),
+                      static_cast<s32>(m_textScale * GetHeight()))) {
+        return false;
+    }
+    SetFlags(kTextBoxFlagTextChanged, false);
+    // The glyphs themselves are drawn by the render context's text drawer from the glyph arrays.
+    return context && context->AddItem(&m_items[0], &m_adapters[0], HasFlag(0x80), 0);
+}
+
+bool CTextBoxPane::RequestTextJob(const STextConversionRequest& request, CFontSystem* fontSystem,
+                                  ILayoutTexture* target1, ILayoutTexture* target2, ILayoutTexture* target3,
+                                  u8 pass) {
+    CLayoutManager* manager = GetLayoutManager();
+    CRenderJobQueue* queue = manager ? manager->GetRenderJobQueue() : nullptr;
+    if (!queue) {
+        return false;
+    }
+    S_TEXT_CONV_WITH_DRAW_JOB_CREATE_CTX context;
+    context.key = -1;
+    context.pass = pass;
+    context.fontSystem = fontSystem;
+    context.targets[0] = target1;
+    context.targets[1] = target2;
+    context.targets[2] = target3;
+    context.request = &request;
+    context.external = m_externalTarget ? 1 : 0;
+    context.externalValue = m_externalValue;
+    IRenderJob* job = manager->CreateRenderJob(0, context);
+    if (!job) {
+        return false;
+    }
+    if (!queue->Append(job)) {
+        job->Destroy();
+        return false;
+    }
+    ++m_requestedJobs;
+    return true;
+}
+
+bool CTextBoxPane::DisableTextures(bool immediate) {
+    if (HasFlag(kTextBoxFlagNoTextures) || !CreateGlyphArrays()) {
+        return false;
+    }
+    if (immediate) {
+        for (CTextureHolder*& texture : m_textures) {
+            if (texture) {
+                texture->Release();
+                texture = nullptr;
+            }
+        }
+    } else {
+        QueueTextureDeletion();
+    }
+    SetFlags(kTextBoxFlagNoTextures, true);
+    return true;
+}
+
+bool CTextBoxPane::EnsureLayer(u32 layer, ILayoutTextureFactory* device) {
+    if (!m_textures[layer] && device) {
+        m_textures[layer] = device->CreateLayoutTexture(GetWidth(), GetHeight());
+    }
+    return m_textures[layer] != nullptr;
+}
+
+bool CTextBoxPane::EnsureSecondTexture(ILayoutTextureFactory* device, u32 usage) {
+    (void)usage;
+    return EnsureLayer(1, device);
+}
+
+bool CTextBoxPane::EnsureThirdTexture(ILayoutTextureFactory* device, u32 usage) {
+    (void)usage;
+    return EnsureLayer(2, device);
+}
+
+bool CTextBoxPane::EnsureLayerTextures(ILayoutTextureFactory* device, u32 usage) {
+    const bool hadThird = m_textures[2] != nullptr;
+    if (!EnsureThirdTexture(device, usage)) {
+        return false;
+    }
+    if (!EnsureSecondTexture(device, usage)) {
+        if (!hadThird) {
+            m_textures[2]->Release();
+            m_textures[2] = nullptr;
+        }
+        return false;
+    }
+    return true;
+}
+
+void CTextBoxPane::SetExternalTarget(CPane* pane, void* target, s32 value) {
+    if (pane && pane->GetPaneType() == E_PANE_KIND_TEXT_BOX) {
+        static_cast<CTextBoxPane*>(pane)->SetExternalTarget(target, value);
+    }
+}
+
+namespace {
+CTextBoxPane* EnsurableTextBox(CPane* pane) {
+    if (!pane || pane->GetPaneType() != E_PANE_KIND_TEXT_BOX) {
+        return nullptr;
+    }
+    auto* text = static_cast<CTextBoxPane*>(pane);
+    return SharedAtlas() && text->HasFlag(kTextBoxFlagNoTextures) ? nullptr : text;
+}
+} // namespace
+
+bool CTextBoxPane::EnsureSecondTexture(CPane* pane, ILayoutTextureFactory* device) {
+    CTextBoxPane* text = EnsurableTextBox(pane);
+    return text && text->EnsureSecondTexture(device, 1);
+}
+
+bool CTextBoxPane::EnsureThirdTexture(CPane* pane, ILayoutTextureFactory* device) {
+    CTextBoxPane* text = EnsurableTextBox(pane);
+    return text && text->EnsureThirdTexture(device, 1);
+}
+
+bool CTextBoxPane::EnsureLayerTextures(CPane* pane, ILayoutTextureFactory* device) {
+    CTextBoxPane* text = EnsurableTextBox(pane);
+    return text && text->EnsureLayerTextures(device, 1);
 }
 
 bool CTextBoxPane::DrawTree(CDrawContext* context) {
@@ -167,11 +464,22 @@ void CTextBoxPane::Measure(CFontSystem* fontSystem) {
 void CTextBoxPane::QueueTextureDeletion() {
     CLayoutManager* manager = GetLayoutManager();
     CRenderJobQueue* queue = manager ? manager->GetRenderJobQueue() : nullptr;
+    if (queue && m_textures[0] && m_textures[0]->GetTexture()) {
+        // Conversions still waiting to draw into the body texture are pointless now.
+        const ILayoutTexture* body = m_textures[0]->GetTexture();
+        queue->DropLeadingPending(
+            [](const IRenderJob* job, const void* user) {
+                return job->GetJobKind() == 0 &&
+                       static_cast<const STextConvWithDrawJob*>(job)->GetTarget(0) == user;
+            },
+            body);
+    }
     for (CTextureHolder*& texture : m_textures) {
         if (!texture) {
             continue;
         }
-        // The texture may still be drawn this frame: a deletion job frees it once nobody holds it.
+        // The texture may still be drawn this frame: a deletion job frees it once nobody holds it. Without
+        // a job the pointer is cleared all the same (the reference is given back at once).
         S_DELETE_GRAPHICS_RESOURCE_JOB_CREATE_CTX context;
         context.resource = texture;
         IRenderJob* job = queue ? manager->CreateRenderJob(5, context) : nullptr;
@@ -335,11 +643,16 @@ void CTextBoxPane::PrepareResources() {
 }
 
 void CTextBoxPane::SetExternalTarget(void* target, s32 value) {
+    if (!SharedAtlas()) {
+        for (CTextureHolder*& texture : m_textures) {
+            if (texture) {
+                texture->Release();
+                texture = nullptr;
+            }
+        }
+    }
     m_externalTarget = target;
     m_externalValue = value;
-    if (target) {
-        QueueTextureDeletion();
-    }
 }
 
 void CTextBoxPane::ReleaseContents() {

@@ -15,6 +15,53 @@
 namespace qhgl::scl {
 
 class CFontSystem;
+class CTextBoxPane;
+struct STextConversionRequest;
+
+// The body or a layer of a text box as the draw list sees it: a quad of the pane's size with the texture
+// coordinates of its texture (or of its atlas region).
+class CTextBoxDrawItem final : public IPaneDrawData {
+public:
+    explicit CTextBoxDrawItem(CTextBoxPane* pane) : m_pane(pane) {}
+    bool WriteDrawData(CShapeWriter* writer) override;
+    bool IsReady() const override { return m_pane != nullptr; }
+    IPaneDrawData* MakeSnapshot(void* destination) override;
+    u32 GetSnapshotSize() const override { return (sizeof(CTextBoxDrawItem) + 15u) & ~15u; }
+    void SetTexCoords(const float uv[4][2]);
+    const float (*GetTexCoords() const)[2] { return m_uv; }
+    CTextBoxPane* m_pane;
+
+private:
+    float m_uv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+};
+
+// The layout shader's view of a text box (shader kind 1), or of one of its layers.
+class CTextBoxAdapter final : public IPaneMaterialAdapter {
+public:
+    CTextBoxAdapter(CTextBoxPane* pane, u32 layer) : m_pane(pane), m_layer(layer) {}
+    bool IsActive() const override { return true; }
+    u32 GetPassMask() const override { return 0; }
+    bool IsDefaultStateOff() const override;
+    s32 GetUserValue() const override;
+    void SetUserValue(s32 value) override;
+    s32 GetShaderKind() const override;
+    // The layer records report 96 bytes.
+    u32 GetDrawRecordSize() const override { return m_layer == 0 ? sizeof(SPaneMaterialRecord) : 96u; }
+    bool BuildDrawRecord(void* record) const override;
+    bool IsScreenEffect() const override { return false; }
+    u32 GetTextureCount() const override { return 1; }
+    const CTextureRef* GetTexture(u32 index) const override {
+        (void)index;
+        return nullptr;
+    }
+    // Layers: the world matrix and the alpha (0 to 1) they are drawn with.
+    const S_MATRIX* m_matrix = nullptr;
+    float m_alpha = 1.0f;
+
+private:
+    CTextBoxPane* m_pane;
+    u32 m_layer;
+};
 
 // Text box flags of the pane's flag word.
 inline constexpr u32 kTextBoxFlagTextChanged = 0x100000;
@@ -109,8 +156,31 @@ public:
                  CTextureHolder* const* textures = nullptr);
     ~CTextBoxPane() override;
 
+    // Nothing for an empty text; else the texture path (conversion jobs, or the shared atlas) or the
+    // direct path (glyphs laid out into the frame item).
     bool Draw(CDrawContext* context) override;
     bool DrawTree(CDrawContext* context) override;
+    // Drops queued conversions into the body texture and hands the three textures to deletion jobs.
+    void QueueTextureDeletion();
+    // A conversion job of the text into the targets, queued on the layout manager; false when none was
+    // made or queued.
+    bool RequestTextJob(const STextConversionRequest& request, CFontSystem* fontSystem,
+                        ILayoutTexture* target1, ILayoutTexture* target2, ILayoutTexture* target3, u8 pass);
+    // Gives the own textures up (at once or through deletion jobs); false when already given up or the
+    // glyph arrays cannot be made.
+    bool DisableTextures(bool immediate);
+    bool EnsureSecondTexture(ILayoutTextureFactory* device, u32 usage);
+    bool EnsureThirdTexture(ILayoutTextureFactory* device, u32 usage);
+    // The third layer, then the second; a second that fails takes back a third made by this call.
+    bool EnsureLayerTextures(ILayoutTextureFactory* device, u32 usage);
+    // The forms over any pane: only text boxes act; in the shared-atlas setting with own textures off,
+    // the ensure forms report false.
+    static void SetExternalTarget(CPane* pane, void* target, s32 value);
+    static bool EnsureSecondTexture(CPane* pane, ILayoutTextureFactory* device);
+    static bool EnsureThirdTexture(CPane* pane, ILayoutTextureFactory* device);
+    static bool EnsureLayerTextures(CPane* pane, ILayoutTextureFactory* device);
+    CTextBoxDrawItem* GetDrawItem(u32 index) { return index < 3 ? &m_items[index] : nullptr; }
+    u32 GetRequestedJobCount() const { return m_requestedJobs; }
 
     STintRecord* GetTintRecord(u32 material);
     STextBoxStyle* GetTextStyle(u32 material) { return material == 0 ? &m_style : nullptr; }
@@ -159,6 +229,7 @@ public:
     void ReleaseContents();
 
     CTextureHolder* GetLayerTexture(u32 layer) const { return layer < 3 ? m_textures[layer] : nullptr; }
+    // Unless the shared-atlas setting is on, releases the own textures at once; renders to the target.
     void SetExternalTarget(void* target, s32 value);
     const char16_t* GetConvertedText() const { return m_convertedText; }
 
@@ -176,8 +247,12 @@ private:
         STextExtentRecord* extent = nullptr;
         STextFitRecord* fit = nullptr;
     };
-    void QueueTextureDeletion();
     void AfterTextChange();
+    bool LayoutGlyphs(s32 width, s32 height);
+    bool DrawFromAtlas(CDrawContext* context);
+    bool DrawThroughJobs(CDrawContext* context);
+    bool DrawDirect(CDrawContext* context);
+    bool EnsureLayer(u32 layer, ILayoutTextureFactory* device);
 
     std::u16string m_text;
     STextBoxStyle m_style;
@@ -194,6 +269,10 @@ private:
     CFontSystem* m_fontSystem = nullptr;
     ILayoutTextureFactory* m_factory = nullptr;
     CTextureRef m_textureEntry;
+    CTextBoxDrawItem m_items[3] = {CTextBoxDrawItem(this), CTextBoxDrawItem(this), CTextBoxDrawItem(this)};
+    CTextBoxAdapter m_adapters[3] = {CTextBoxAdapter(this, 0), CTextBoxAdapter(this, 1),
+                                     CTextBoxAdapter(this, 2)};
+    u32 m_requestedJobs = 0;
     s16 m_textureEntryValues[2] = {4, 0};
 };
 

@@ -6,8 +6,13 @@
 
 #include <vector>
 
+#include "engine/layout/allocator_holder.h"
 #include "engine/layout/font_set.h"
 #include "engine/layout/font_system.h"
+#include "engine/layout/layout_manager.h"
+#include "engine/layout/render_job_queue.h"
+#include "engine/layout/render_jobs.h"
+#include "testing/core/test_allocator.h"
 #include "testing/layout/font_set_writer.h"
 
 namespace qhgl::scl {
@@ -164,6 +169,126 @@ TEST_F(TextBoxText, ASizeChangeReplacesAllThreeTextures) {
     }
     EXPECT_EQ(m_factory.live, 3); // the old body went at once: no layout manager queues deletions here
     EXPECT_EQ(m_pane->GetText(), u"ab");
+}
+
+// A draw list with a text atlas that can refuse the nth item.
+struct SAtlasContext : CDrawContext {
+    bool AddItem(IPaneDrawData*, IPaneMaterialAdapter* adapter, bool, u32) override {
+        if (++adds == failAt) {
+            return false;
+        }
+        items.push_back(adapter);
+        return true;
+    }
+    void RemoveLastItem() override {
+        items.pop_back();
+        ++removed;
+    }
+    bool AllocateAtlasRegion(s32 width, s32, s32* x, s32* y) override {
+        *x = next;
+        *y = 0;
+        next += width;
+        return true;
+    }
+    void GetAtlasSize(s32* width, s32* height) const override {
+        *width = 1024;
+        *height = 256;
+    }
+    std::vector<IPaneMaterialAdapter*> items;
+    s32 adds = 0;
+    s32 failAt = -1;
+    s32 removed = 0;
+    s32 next = 0;
+};
+
+TEST_F(TextBoxText, EmptyTextsDrawNothingEvenWhenForced) {
+    SAtlasContext context;
+    m_pane->SetFlags(kPaneFlagAlwaysDraw, true);
+    EXPECT_TRUE(m_pane->Draw(&context));
+    EXPECT_TRUE(context.items.empty());
+    EXPECT_TRUE(m_pane->HasFlag(kPaneFlagDrawn));
+}
+
+TEST_F(TextBoxText, AtlasDrawingAddsTheLayersItUsesAndTakesThemBackOnFailure) {
+    // The glyph arrays draw on the library-wide fallback heap.
+    test::CTestAllocator allocator;
+    CAllocatorHolder* fallback = CAllocatorHolder::Create(&allocator, &allocator);
+    SetFallbackAllocator(fallback);
+    GetLayoutSettings().sharedAtlas = true;
+    m_pane->SetFlags(kTextBoxFlagSharedAtlas | kPaneFlagAlwaysDraw, true);
+    m_pane->GetTextStyle(0)->thirdLayer = true;
+    m_pane->SetText(u"abc", 3);
+    SAtlasContext context;
+    EXPECT_TRUE(m_pane->Draw(&context));
+    ASSERT_EQ(context.items.size(), 2u); // body and third layer
+    EXPECT_EQ(context.items[0]->GetShaderKind(), 1);
+    EXPECT_FALSE(m_pane->HasFlag(kTextBoxFlagTextChanged));
+    EXPECT_FLOAT_EQ(m_pane->GetDrawItem(2)->GetTexCoords()[0][0], 91.0f / 1024.0f);
+
+    SAtlasContext failing;
+    failing.failAt = 2;
+    EXPECT_TRUE(m_pane->Draw(&failing)); // the path reports true
+    EXPECT_EQ(failing.removed, 1);
+    EXPECT_TRUE(failing.items.empty());
+    GetLayoutSettings().sharedAtlas = false;
+    m_pane->ReleaseContents(); // the glyph arrays go before the fallback heap
+    SetFallbackAllocator(nullptr);
+    fallback->Release();
+}
+
+TEST_F(TextBoxText, ChangedTextRequestsConversionJobsAndTheBodyIsDrawn) {
+    test::CTestAllocator allocator;
+    S_LAYOUT_MANAGER_PARAM param;
+    CLayoutManager* manager = CLayoutManager::Create(nullptr, nullptr, &allocator, param);
+    ASSERT_NE(manager, nullptr);
+    CRenderJobQueue* queue = manager->GetRenderJobQueue();
+    ASSERT_NE(queue, nullptr);
+    m_pane->SetFlags(kPaneFlagAlwaysDraw, true);
+    SAtlasContext context;
+
+    m_pane->SetText(u"abc", 3);
+    EXPECT_TRUE(m_pane->Draw(&context));
+    EXPECT_EQ(queue->Pending().GetCount(), 1u);
+    EXPECT_EQ(context.items.size(), 1u);
+    EXPECT_TRUE(m_pane->Draw(&context)); // unchanged: no job, the body again
+    EXPECT_EQ(queue->Pending().GetCount(), 1u);
+    EXPECT_EQ(context.items.size(), 2u);
+
+    static_cast<STextEffectController*>(m_pane->GetAttachment(0, nullptr))->Start();
+    m_pane->SetText(u"abcd", 4);
+    EXPECT_TRUE(m_pane->Draw(&context));
+    EXPECT_EQ(queue->Pending().GetCount(), 3u); // main and effect pass
+
+    // Deleting the textures drops the conversions waiting at the front and queues three deletions.
+    m_pane->QueueTextureDeletion();
+    EXPECT_EQ(m_pane->GetLayerTexture(0), nullptr);
+    ASSERT_EQ(queue->Pending().GetCount(), 1u);
+    EXPECT_EQ((*queue->Pending().At(0))->GetJobKind(), 5);
+    m_pane->QueueTextureDeletion(); // nothing left: nothing queued, nothing dropped
+    EXPECT_EQ(queue->Pending().GetCount(), 1u);
+
+    STexture external(10, 10);
+    m_pane->SetExternalTarget(&external, 3);
+    m_pane->SetText(u"x", 1);
+    const size_t before = context.items.size();
+    EXPECT_TRUE(m_pane->Draw(&context));
+    EXPECT_EQ(context.items.size(), before);    // rendered into the target: no item
+    EXPECT_EQ(queue->Pending().GetCount(), 3u); // the deletion, a main and an effect conversion
+    manager->DiscardJobs();
+    manager->Release();
+    EXPECT_EQ(m_factory.live, 0); // the deletion jobs went with the queue
+}
+
+TEST_F(TextBoxText, LayerTexturesAreMadeTogetherOrNotAtAll) {
+    m_factory.budget = 1; // the third layer is made, the second is not
+    EXPECT_FALSE(m_pane->EnsureLayerTextures(&m_factory, 1));
+    EXPECT_EQ(m_pane->GetLayerTexture(2), nullptr);
+    m_factory.budget = 2;
+    EXPECT_TRUE(CTextBoxPane::EnsureLayerTextures(m_pane, &m_factory));
+    EXPECT_NE(m_pane->GetLayerTexture(1), nullptr);
+    EXPECT_TRUE(m_pane->DisableTextures(true));
+    EXPECT_FALSE(m_pane->DisableTextures(true));
+    EXPECT_EQ(m_pane->GetLayerTexture(0), nullptr);
 }
 
 } // namespace
