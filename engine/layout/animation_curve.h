@@ -30,6 +30,8 @@ public:
     // Keys are appended in frame order.
     void PushKey(const S_CURVE_KEY& key) { m_keys.push_back(key); }
     void ReserveKeys(size_t count) { m_keys.reserve(count); }
+    // Room for the keys a file gives the curve, taken before they are read.
+    void SetKeyStorage(u32 count) { m_keys.reserve(count); }
 
     const std::vector<S_CURVE_KEY>& GetKeys() const { return m_keys; }
     float GetEndFrame() const { return m_endFrame; }

@@ -36,6 +36,8 @@ public:
     // Moves every member by the difference from the previous position (written within the tolerance rule).
     void MoveTo(const S_VECTOR4& position, bool force);
     void SetVisible(bool visible, bool force);
+    // Room for the members a file gives the group, taken before they are added.
+    void SetStorage(u32 count) { m_panes.reserve(count); }
     u16 GetListIndex() const { return m_listIndex; }
     void SetListIndex(u16 index) { m_listIndex = index; }
 
@@ -66,6 +68,12 @@ struct CAnimationData {
     u32 flags = 0x7FF;     // the flag word (channel groups); the loader sets it from the file's flag bits
     u32 firstFlags = 0x7F; // the first flag word (channel sub-switches)
     std::vector<S_ANIMATION_EVENT> events;
+
+    // Room for the groups and event keys a file gives the data, taken before they are added.
+    void SetStorage(u32 groupCount, u32 eventCount) {
+        groups.reserve(groupCount);
+        events.reserve(eventCount);
+    }
 };
 
 struct SCurveBinding {

@@ -9,6 +9,7 @@
 
 #include "engine/core/debug_log.h"
 #include "engine/core/math/matrix.h"
+#include "engine/layout/layout_manager.h"
 #include "engine/layout/pane_kinds.h"
 #include "engine/layout/picture_pane.h"
 #include "engine/layout/screen_layout_records.h"
@@ -659,6 +660,7 @@ private:
         }
         for (SGroupBuild& build : m_groups) {
             auto* group = new CPaneGroup(build.name.c_str());
+            group->SetStorage(static_cast<u32>(build.members.size()));
             for (u16 member : build.members) {
                 group->AddPane(m_panes[member].pane.get());
             }
@@ -683,7 +685,7 @@ private:
         CAnimationCurve curve;
         curve.SetRange(static_cast<float>(record.defaultValue), static_cast<float>(record.minimum),
                        static_cast<float>(record.maximum));
-        curve.ReserveKeys(keyCount);
+        curve.SetKeyStorage(static_cast<u32>(keyCount));
         for (size_t k = 0; k < keyCount; ++k) {
             S_SCL_CURVE_KEY_RECORD key;
             std::memcpy(&key, keys->data() + k * sizeof(key), sizeof(key));
@@ -880,6 +882,86 @@ CLayout* LoadLayout(const u8* data, size_t size, ELayoutFileRefusal* reason) {
         return nullptr;
     }
     return BuildChecked(file, size, reason);
+}
+
+CLayoutDataLoader::CLayoutDataLoader(CGraphicsDevice* device, CLayoutManager* manager,
+                                     IMemoryAllocator* owner, IMemoryAllocator* target,
+                                     IMemoryAllocator* fallback)
+    : m_device(device), m_manager(manager), m_owner(owner), m_target(target), m_fallback(fallback) {
+    if (m_manager) {
+        m_manager->AddReference();
+    }
+}
+
+CLayoutDataLoader::~CLayoutDataLoader() {
+    Close();
+}
+
+bool CLayoutDataLoader::Open(IInputStream* input, u32 tag) {
+    m_version = 0;
+    m_open = false;
+    m_file = SScreenLayoutFile{};
+    if (!input) {
+        m_refusal = ELayoutFileRefusal::kShortHeader;
+        return false;
+    }
+    // Read the stream whole, in steps, never past the size limit.
+    std::vector<u8> bytes;
+    constexpr u64 kStep = 64 * 1024;
+    for (;;) {
+        const u64 at = bytes.size();
+        if (at >= kLayoutFileSizeLimit) {
+            m_refusal = ELayoutFileRefusal::kBadSectionSize;
+            DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "layout",
+                     "layout file refused: the stream is larger than a layout file may be");
+            return false;
+        }
+        bytes.resize(at + kStep);
+        const u64 got = ReadInputStream(input, bytes.data(), at, kStep);
+        bytes.resize(at + got);
+        if (got < kStep) {
+            break;
+        }
+    }
+    if (!ReadScreenLayoutFile(bytes.data(), bytes.size(), &m_file, &m_refusal)) {
+        DebugLog(E_DEBUG_LOG_LEVEL_WAR1_R, 0, __FILE__, __LINE__, "layout", "layout file refused: %s",
+                 GetLayoutFileRefusalText(m_refusal));
+        return false;
+    }
+    m_version = m_file.header.version;
+    m_input = input;
+    m_tag = tag;
+    m_open = true;
+    return true;
+}
+
+CLayout* CLayoutDataLoader::Build(u32 textureCapacity, u32 paneCapacity, u32 groupCapacity,
+                                  u32 animationCapacity, u32 ignored, u32 extraArenaBytes, u32 creationFlag,
+                                  bool noRenderTextures) {
+    (void)textureCapacity;
+    (void)paneCapacity;
+    (void)groupCapacity;
+    (void)animationCapacity;
+    (void)ignored;
+    (void)extraArenaBytes;
+    (void)creationFlag;
+    (void)noRenderTextures;
+    if (!m_open || m_version == 0) {
+        return nullptr;
+    }
+    return BuildLayout(m_file, &m_refusal);
+}
+
+void CLayoutDataLoader::Close() {
+    if (m_manager) {
+        m_manager->Release();
+        m_manager = nullptr;
+    }
+    m_file = SScreenLayoutFile{};
+    m_version = 0;
+    m_input = nullptr;
+    m_tag = 0;
+    m_open = false;
 }
 
 } // namespace qhgl::scl

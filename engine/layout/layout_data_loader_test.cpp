@@ -1,20 +1,19 @@
 // Screen-layout files written by the test writer, loaded into layouts; refusals of damaged files.
 #include "engine/layout/layout_data_loader.h"
-#include "engine/layout/picture_pane.h"
-#include "engine/layout/text_box_pane.h"
-
-#include <cstring>
-#include <string>
-
-#include "engine/layout/animation.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "engine/core/hash.h"
+#include "engine/core/io/memory_input_stream.h"
+#include "engine/layout/animation.h"
 #include "engine/layout/pane_kinds.h"
+#include "engine/layout/picture_pane.h"
+#include "engine/layout/text_box_pane.h"
 #include "testing/layout/screen_layout_writer.h"
 
 namespace qhgl::scl {
@@ -456,6 +455,35 @@ TEST(LayoutDataLoader, AnimationsOfALoadedFilePlayAndFireTheirKeys) {
               (std::vector<std::string>{"se_open"})); // the key at the end frame is never passed
     SetAnimationEventCallback(nullptr, nullptr);
     layout->Release();
+}
+
+} // namespace
+} // namespace qhgl::scl
+
+namespace qhgl::scl {
+namespace {
+
+TEST(LayoutDataLoaderObject, OpensOnAStreamBuildsAndCloses) {
+    const std::vector<u8> bytes = testing::WriteEveryKindLayout();
+    CMemoryInputStream stream;
+    ASSERT_TRUE(stream.Open(bytes.data(), 0, bytes.size()));
+    CLayoutDataLoader loader(nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(loader.Build(0, 0, 0, 0, 0, 0, 1, false), nullptr); // not open
+    ASSERT_TRUE(loader.Open(&stream, 7));
+    EXPECT_EQ(loader.GetVersion(), kScreenLayoutVersionWritten);
+    CLayout* layout = loader.Build(4, 4, 4, 4, 0, 0, 1, false);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->GetPaneCount(), 12u);
+    layout->Release();
+    loader.Close();
+    EXPECT_EQ(loader.GetVersion(), 0u);
+
+    // A cut file is refused with its reason, and the loader then builds nothing.
+    CMemoryInputStream cut;
+    ASSERT_TRUE(cut.Open(bytes.data(), 0, 40));
+    EXPECT_FALSE(loader.Open(&cut, 0));
+    EXPECT_EQ(loader.GetRefusal(), ELayoutFileRefusal::kShortHeader);
+    EXPECT_EQ(loader.Build(0, 0, 0, 0, 0, 0, 1, false), nullptr);
 }
 
 } // namespace
