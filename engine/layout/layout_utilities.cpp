@@ -301,4 +301,149 @@ CLayoutHeap* ChooseHeap(CLayoutHeap* own, CLayoutHeap* fallback, u64 size) {
     return nullptr;
 }
 
+namespace {
+S_VECTOR4* RotatedAxis(S_VECTOR4* out, const S_QUATERNION* rotation, const S_VECTOR4& axis) {
+    S_VECTOR4 rotated;
+    QuaternionRotateVector(&rotated, rotation, &axis);
+    const float length = std::sqrt(rotated.x * rotated.x + rotated.y * rotated.y + rotated.z * rotated.z);
+    const float inverse = length > 0.0f ? 1.0f / length : 0.0f;
+    *out = S_VECTOR4{rotated.x * inverse, rotated.y * inverse, rotated.z * inverse, rotated.w};
+    return out;
+}
+
+S_VECTOR4 TransformRow(const S_VECTOR4& p, const S_MATRIX& m) {
+    return S_VECTOR4{p.x * m.r[0].x + p.y * m.r[1].x + p.z * m.r[2].x + p.w * m.r[3].x,
+                     p.x * m.r[0].y + p.y * m.r[1].y + p.z * m.r[2].y + p.w * m.r[3].y,
+                     p.x * m.r[0].z + p.y * m.r[1].z + p.z * m.r[2].z + p.w * m.r[3].z,
+                     p.x * m.r[0].w + p.y * m.r[1].w + p.z * m.r[2].w + p.w * m.r[3].w};
+}
+
+s32 RoundHalfAway(float value) {
+    return static_cast<s32>(value < 0.0f ? -std::floor(-value + 0.5f) : std::floor(value + 0.5f));
+}
+} // namespace
+
+S_VECTOR4* UpVectorOf(S_VECTOR4* out, const S_QUATERNION* rotation) {
+    return RotatedAxis(out, rotation, S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f});
+}
+
+S_VECTOR4* ForwardVectorOf(S_VECTOR4* out, const S_QUATERNION* rotation) {
+    return RotatedAxis(out, rotation, S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f});
+}
+
+bool ProjectPaneBox(s32 outRect[4], S_VECTOR2 outCorners[4], s32 width, s32 height, u8 anchor,
+                    s32 screenWidth, s32 screenHeight, const S_MATRIX& world,
+                    const S_MATRIX& viewProjection) {
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const u32 horizontal = anchor >> 4;
+    const u32 vertical = anchor & 0xF;
+    const float left = horizontal == 0 ? 0.0f : (horizontal == 2 ? -w : -w * 0.5f);
+    // Layout y grows upwards: "below on screen" is towards negative y.
+    const float top = vertical == 0 ? 0.0f : (vertical == 2 ? h : h * 0.5f);
+    const float xs[4] = {left, left + w, left, left + w};
+    const float ys[4] = {top, top, top - h, top - h};
+    float pixels[4][2];
+    for (u32 k = 0; k < 4; ++k) {
+        const S_VECTOR4 local{xs[k], ys[k], 0.0f, 1.0f};
+        const S_VECTOR4 clip = TransformRow(TransformRow(local, world), viewProjection);
+        if (clip.w == 0.0f) {
+            return false;
+        }
+        pixels[k][0] = (clip.x / clip.w + 1.0f) * static_cast<float>(screenWidth) * 0.5f;
+        pixels[k][1] = (1.0f - clip.y / clip.w) * static_cast<float>(screenHeight) * 0.5f;
+    }
+    if (outRect) {
+        outRect[0] = RoundHalfAway(pixels[0][0]);
+        outRect[1] = RoundHalfAway(pixels[0][1]);
+        outRect[2] = RoundHalfAway(pixels[3][0]);
+        outRect[3] = RoundHalfAway(pixels[3][1]);
+    }
+    if (outCorners && screenWidth != 0 && screenHeight != 0) {
+        for (u32 k = 0; k < 4; ++k) {
+            outCorners[k] = S_VECTOR2{pixels[k][0] / static_cast<float>(screenWidth),
+                                      pixels[k][1] / static_cast<float>(screenHeight)};
+        }
+    }
+    return true;
+}
+
+void AssignString(CArray<char>* container, const char* text, s32 length, bool reuse) {
+    if (!container) {
+        return;
+    }
+    const u64 count = text ? (length > 0 ? static_cast<u64>(length) : std::strlen(text)) : 0;
+    if (reuse) {
+        const u64 terminated = text ? std::strlen(text) : 0;
+        if (container->GetCapacity() < terminated + 1) {
+            return;
+        }
+        container->Clear();
+    } else {
+        container->Release();
+        container->Reserve(count + 1);
+    }
+    for (u64 i = 0; i < count; ++i) {
+        container->PushBack(text[i]);
+    }
+    container->PushBack('\0');
+}
+
+void AssignString(CArray<char16_t>* container, const char16_t* text, s32 length) {
+    if (!container) {
+        return;
+    }
+    u64 count = 0;
+    if (text) {
+        if (length > 0) {
+            count = static_cast<u64>(length);
+        } else {
+            while (text[count] != 0) {
+                ++count;
+            }
+        }
+    }
+    container->Release();
+    container->Reserve(count + 1);
+    for (u64 i = 0; i < count; ++i) {
+        container->PushBack(text[i]);
+    }
+    container->PushBack(u'\0');
+}
+
+u32 LookupOutlineTableWord(u32 index) {
+    if (index == 0) {
+        return 4;
+    }
+    if (index == 1 || index > 9) {
+        return 0;
+    }
+    const float factor = index < 6 ? 1.0f : 0.7171f;
+    u32 word = 0;
+    std::memcpy(&word, &factor, sizeof(word));
+    return word;
+}
+
+void SetDistanceFalloff(SLayoutLightFalloff* light, float range, float remaining) {
+    if (!light) {
+        return;
+    }
+    light->constant = 1.0f;
+    light->rangeSquared = range * range;
+    const float denominator = light->rangeSquared * remaining;
+    light->quadratic = denominator != 0.0f ? (1.0f - remaining) / denominator : 0.0f;
+}
+
+void SetConeFalloff(SLayoutLightFalloff* light, float first, float second) {
+    if (!light) {
+        return;
+    }
+    light->coneAngles[0] = first;
+    light->coneAngles[1] = second;
+    const float outer = std::cos(second * 0.5f);
+    const float difference = outer - std::cos(first * 0.5f);
+    light->coneScale = difference != 0.0f ? 1.0f / difference : 0.0f;
+    light->coneOffset = light->coneScale * outer;
+}
+
 } // namespace qhgl::scl

@@ -4,6 +4,7 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
+#include "engine/layout/layout_containers.h"
 #include "engine/layout/layout_heap.h"
 
 namespace qhgl::scl {
@@ -53,5 +54,41 @@ void SwapHalves(void* record);
 // The own heap when its allocator has a free block larger than size, else the fallback heap under the same
 // test, else null.
 CLayoutHeap* ChooseHeap(CLayoutHeap* own, CLayoutHeap* fallback, u64 size);
+
+// (0, 1, 0) and (0, 0, 1) rotated by the rotation and normalised over x, y, z; w as the rotation gives it.
+S_VECTOR4* UpVectorOf(S_VECTOR4* out, const S_QUATERNION* rotation);
+S_VECTOR4* ForwardVectorOf(S_VECTOR4* out, const S_QUATERNION* rotation);
+
+// A width x height box around the origin placed by the anchor nibbles (high: 0 right of it, 2 left of it,
+// else centred; low: 0 below it on screen, 2 above it, else centred), its corners transformed by the world
+// matrix and the view-projection matrix (row vectors), divided by w and mapped to pixels. outRect gets the
+// top-left and bottom-right corners' pixels rounded half away from zero (left, top, right, bottom);
+// outCorners the four corners' pixels divided by the screen size. False when a corner has w = 0.
+bool ProjectPaneBox(s32 outRect[4], S_VECTOR2 outCorners[4], s32 width, s32 height, u8 anchor,
+                    s32 screenWidth, s32 screenHeight, const S_MATRIX& world, const S_MATRIX& viewProjection);
+
+// The text fills a container: length 0 (UTF-16: 0 or less) takes the terminated length; the container
+// is released, reserved for length + 1 and filled, then terminated. With reuse (narrow form) it is only
+// cleared and filled in its storage, and nothing happens when that is smaller than the length + 1.
+void AssignString(CArray<char>* container, const char* text, s32 length, bool reuse);
+void AssignString(CArray<char16_t>* container, const char16_t* text, s32 length);
+
+// Entry index of the outline table GetOutlineOffset works from, as a 32-bit word: 4 and 0, then the eight
+// directions' factors (1.0 for the four axes, 0.7171 for the diagonals) as float bits; 0 past entry 9.
+u32 LookupOutlineTableWord(u32 index);
+
+// The light terms the layout's lit panes use.
+struct SLayoutLightFalloff {
+    float constant = 1.0f;
+    float rangeSquared = 0.0f;
+    float quadratic = 0.0f; // 1 / (1 + quadratic d^2) is the remaining share at distance d
+    float coneAngles[2] = {};
+    float coneScale = 0.0f;
+    float coneOffset = 0.0f;
+};
+// The distance term leaving `remaining` of the light at `range`.
+void SetDistanceFalloff(SLayoutLightFalloff* light, float range, float remaining);
+// The cone between the inner (first) and outer (second) angles, in radians.
+void SetConeFalloff(SLayoutLightFalloff* light, float first, float second);
 
 } // namespace qhgl::scl

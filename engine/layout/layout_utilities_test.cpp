@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+
+#include "engine/layout/allocator_holder.h"
+#include "testing/core/test_allocator.h"
 
 namespace qhgl::scl {
 namespace {
@@ -85,6 +89,88 @@ TEST(LayoutUtilities, ColoursAndBlendCodes) {
     EXPECT_EQ(IsIdentityUv(c[0], c[1], c[2], c[3]), 2);
     c[3].x = 0.5f;
     EXPECT_EQ(IsIdentityUv(c[0], c[1], c[2], c[3]), 3);
+}
+
+TEST(LayoutUtilities, AxesRotateAndBoxesProjectToPixels) {
+    const S_QUATERNION identity{0.0f, 0.0f, 0.0f, 1.0f};
+    S_VECTOR4 up;
+    S_VECTOR4 forward;
+    UpVectorOf(&up, &identity);
+    ForwardVectorOf(&forward, &identity);
+    EXPECT_FLOAT_EQ(up.y, 1.0f);
+    EXPECT_FLOAT_EQ(forward.z, 1.0f);
+    // A quarter turn about z takes up to -x.
+    const float half = std::sqrt(0.5f);
+    const S_QUATERNION quarter{0.0f, 0.0f, half, half};
+    UpVectorOf(&up, &quarter);
+    EXPECT_NEAR(up.x, -1.0f, 1e-6f);
+    EXPECT_NEAR(up.y, 0.0f, 1e-6f);
+
+    // Identity world and a projection of 100 units to the half screen: a 100 x 50 box right of and below
+    // the origin covers (400, 300) to (800, 450) of an 800 x 600 screen.
+    S_MATRIX world{};
+    S_MATRIX projection{};
+    for (int i = 0; i < 4; ++i) {
+        (&world.r[i].x)[i] = 1.0f;
+    }
+    projection.r[0].x = 0.01f;
+    projection.r[1].y = 0.01f;
+    projection.r[2].z = 1.0f;
+    projection.r[3].w = 1.0f;
+    s32 rect[4];
+    S_VECTOR2 corners[4];
+    ASSERT_TRUE(ProjectPaneBox(rect, corners, 100, 50, 0x00, 800, 600, world, projection));
+    EXPECT_EQ(rect[0], 400);
+    EXPECT_EQ(rect[1], 300);
+    EXPECT_EQ(rect[2], 800);
+    EXPECT_EQ(rect[3], 450);
+    EXPECT_FLOAT_EQ(corners[3].x, 1.0f);
+    ASSERT_TRUE(ProjectPaneBox(rect, nullptr, 100, 50, 0x11, 800, 600, world, projection));
+    EXPECT_EQ(rect[0], 200);
+    EXPECT_EQ(rect[1], 225);
+    S_MATRIX flat{};
+    EXPECT_FALSE(ProjectPaneBox(rect, corners, 100, 50, 0x00, 800, 600, world, flat));
+}
+
+TEST(LayoutUtilities, StringsFillContainersAndReuseOnlyWhatFits) {
+    test::CTestAllocator allocator;
+    CLayoutHeap* heap = CAllocatorHolder::Create(&allocator, &allocator);
+    {
+        CArray<char> narrow;
+        narrow.SetHeap(heap);
+        AssignString(&narrow, "hello", 0, false);
+        EXPECT_STREQ(narrow.At(0), "hello");
+        AssignString(&narrow, "hi", 0, true);
+        EXPECT_STREQ(narrow.At(0), "hi");
+        AssignString(&narrow, "much longer than before", 0, true); // no room: unchanged
+        EXPECT_STREQ(narrow.At(0), "hi");
+        CArray<char16_t> wide;
+        wide.SetHeap(heap);
+        AssignString(&wide, u"abcdef", 3);
+        EXPECT_EQ(std::u16string(wide.At(0)), u"abc");
+    }
+    heap->Release();
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
+}
+
+TEST(LayoutUtilities, OutlineTableAndLightFalloffs) {
+    EXPECT_EQ(LookupOutlineTableWord(0), 4u);
+    EXPECT_EQ(LookupOutlineTableWord(1), 0u);
+    float factor = 0.0f;
+    const u32 diagonal = LookupOutlineTableWord(9);
+    std::memcpy(&factor, &diagonal, 4);
+    EXPECT_FLOAT_EQ(factor, 0.7171f);
+    EXPECT_EQ(LookupOutlineTableWord(10), 0u);
+
+    SLayoutLightFalloff light;
+    SetDistanceFalloff(&light, 10.0f, 0.25f);
+    EXPECT_FLOAT_EQ(1.0f / (1.0f + light.quadratic * 100.0f), 0.25f);
+    SetDistanceFalloff(&light, 0.0f, 0.25f); // no range: no division by zero
+    EXPECT_EQ(light.quadratic, 0.0f);
+    SetConeFalloff(&light, 1.0f, 0.5f);
+    // offset - scale cos(a / 2): 0 at the outer angle, 1 at the inner one.
+    EXPECT_NEAR(light.coneOffset - light.coneScale * std::cos(0.25f), 0.0f, 1e-5f);
+    EXPECT_NEAR(light.coneOffset - light.coneScale * std::cos(0.5f), 1.0f, 1e-5f);
 }
 
 } // namespace
