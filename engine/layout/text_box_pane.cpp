@@ -10,6 +10,7 @@
 #include "engine/layout/render_job_queue.h"
 #include "engine/layout/render_jobs.h"
 #include "engine/layout/shape_writer.h"
+#include "engine/layout/text_scroller.h"
 
 namespace qhgl::scl {
 
@@ -318,6 +319,13 @@ bool CTextBoxPane::RequestTextJob(const STextConversionRequest& request, CFontSy
     }
     ++m_requestedJobs;
     return true;
+}
+
+void CTextBoxPane::StepScroller(float dt) {
+    if (m_scroller && m_scroller->Step(dt) > 0) {
+        SetFlags(kTextBoxFlagTextChanged, true);
+        m_convertedText = GetTextData();
+    }
 }
 
 bool CTextBoxPane::DisableTextures(bool immediate) {

@@ -16,6 +16,7 @@ namespace qhgl::scl {
 
 class CFontSystem;
 class CTextBoxPane;
+class CTextScroller;
 struct STextConversionRequest;
 
 // The body or a layer of a text box as the draw list sees it: a quad of the pane's size with the texture
@@ -228,6 +229,11 @@ public:
     // finished; always clears the measurement and the companions.
     void ReleaseContents();
 
+    // The pane's ticker (kept by its owner; null: none) and its per-frame step: when the scroller moved
+    // the text, the text is flagged for drawing again.
+    void SetScroller(CTextScroller* scroller) { m_scroller = scroller; }
+    void StepScroller(float dt);
+
     CTextureHolder* GetLayerTexture(u32 layer) const { return layer < 3 ? m_textures[layer] : nullptr; }
     // Unless the shared-atlas setting is on, releases the own textures at once; renders to the target.
     void SetExternalTarget(void* target, s32 value);
@@ -268,6 +274,7 @@ private:
     SAttachments* m_attachments = nullptr;
     CFontSystem* m_fontSystem = nullptr;
     ILayoutTextureFactory* m_factory = nullptr;
+    CTextScroller* m_scroller = nullptr;
     CTextureRef m_textureEntry;
     CTextBoxDrawItem m_items[3] = {CTextBoxDrawItem(this), CTextBoxDrawItem(this), CTextBoxDrawItem(this)};
     CTextBoxAdapter m_adapters[3] = {CTextBoxAdapter(this, 0), CTextBoxAdapter(this, 1),

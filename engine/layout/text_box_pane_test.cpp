@@ -12,6 +12,7 @@
 #include "engine/layout/layout_manager.h"
 #include "engine/layout/render_job_queue.h"
 #include "engine/layout/render_jobs.h"
+#include "engine/layout/text_scroller.h"
 #include "testing/core/test_allocator.h"
 #include "testing/layout/font_set_writer.h"
 
@@ -277,6 +278,25 @@ TEST_F(TextBoxText, ChangedTextRequestsConversionJobsAndTheBodyIsDrawn) {
     manager->DiscardJobs();
     manager->Release();
     EXPECT_EQ(m_factory.live, 0); // the deletion jobs went with the queue
+}
+
+TEST_F(TextBoxText, AMovingTickerFlagsTheTextForDrawingAgain) {
+    m_pane->SetText(u"abc", 3);
+    m_pane->StepScroller(1.0f / 60.0f); // no scroller: nothing
+    m_pane->SetFlags(kTextBoxFlagTextChanged, false);
+    STextScrollTarget target;
+    CTextScroller scroller;
+    scroller.SetTarget(&target);
+    scroller.SetVisibleSize(91, 20);
+    scroller.SetContentSize(300, 20);
+    scroller.SetStartDelay(1);
+    ASSERT_TRUE(scroller.Start(false));
+    m_pane->SetScroller(&scroller);
+    m_pane->StepScroller(1.0f / 60.0f); // waiting out the delay
+    EXPECT_FALSE(m_pane->HasFlag(kTextBoxFlagTextChanged));
+    m_pane->StepScroller(1.0f / 60.0f);
+    EXPECT_TRUE(m_pane->HasFlag(kTextBoxFlagTextChanged));
+    m_pane->SetScroller(nullptr);
 }
 
 TEST_F(TextBoxText, LayerTexturesAreMadeTogetherOrNotAtAll) {
