@@ -33,6 +33,7 @@
 #include "testing/gamedata/link_archive_writer.h"
 #include "testing/gfx/g1t_writer.h"
 #include "testing/layout/font_set_writer.h"
+#include "testing/layout/morph_file_writer.h"
 #include "testing/layout/screen_layout_writer.h"
 #include "testing/rendergraph/render_graph_writer.h"
 #include "testing/resource/database_writer.h"
@@ -540,6 +541,16 @@ void LayoutSeeds() {
     Seed("tagged_text", "background_ruby",
          tagged(120, 9, u"^FE~BGCOLOR,255,0,0,255~ab^FF~BGCOLOR~^20^21~x~^FE~RUBY~cd^FF~RUBY,xyz~"));
     Seed("tagged_text", "custom_and_broken", tagged(64, 1, u"a^12~icon,3~b^G1^FE~NOPE~c^FF~LEFT~^34~open"));
+    {
+        qhgl::SMorphTargetData moved;
+        moved.flags = 3;
+        moved.positions = {{1, 0, 0, 0}, {0, 1, 0, 0}};
+        moved.normals = {{0, 0, 1, 0}, {0, 1, 0, 0}};
+        const std::vector<qhgl::testing::SMorphMeshSpec> meshes = {{2, {moved, moved}}, {5, {}}};
+        Seed("morph_file", "version_0", qhgl::testing::WriteMorphFile(qhgl::kMorphFileVersion0, meshes));
+        Seed("morph_file", "version_2_groups",
+             qhgl::testing::WriteMorphFile(qhgl::kMorphFileVersion2, meshes, {1, 3}));
+    }
 
     // TGA images: an 18-byte header, an optional colour map, then the pixels.
     const auto tga = [](std::uint8_t type, std::uint16_t width, std::uint16_t height, std::uint8_t depth,
