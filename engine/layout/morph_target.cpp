@@ -256,6 +256,32 @@ CMorphTargetFile* LoadMorphFile(IInputStream* input, IMorphModelReader* reader, 
     return file;
 }
 
+bool PrepareMorphMesh(CMorphMesh* mesh, IMorphBaseSource* model) {
+    if (!mesh || !model || mesh->IsPrepared()) {
+        return false;
+    }
+    SMorphTargetData base;
+    u32 stride = 0;
+    s32 positionOffset = -1;
+    s32 normalOffset = -1;
+    if (!model->GetBase(mesh->GetMeshIndex(), &base, &stride, &positionOffset, &normalOffset)) {
+        return false;
+    }
+    return mesh->Prepare(std::move(base), stride, positionOffset, normalOffset);
+}
+
+bool PrepareMorphFile(CMorphTargetFile* file, IMorphBaseSource* model) {
+    if (!file) {
+        return false;
+    }
+    for (u32 i = 0; i < file->GetMeshCount(); ++i) {
+        if (!PrepareMorphMesh(file->GetMesh(i), model)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool BlendMorphCpu(const CMorphMesh& mesh, u8* vertices, u64 bufferBytes, const float* weights, u32 count) {
     if (!mesh.IsPrepared() || !vertices) {
         return false;

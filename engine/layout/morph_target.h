@@ -93,6 +93,19 @@ private:
     std::vector<u32> m_groupStarts;
 };
 
+// The model side's answer for a mesh: its base positions and normals and where its float3 position and
+// normal elements sit in a vertex (-1 when the layout has none of that kind).
+class IMorphBaseSource {
+public:
+    virtual ~IMorphBaseSource() = default;
+    virtual bool GetBase(u32 meshIndex, SMorphTargetData* base, u32* vertexStride, s32* positionOffset,
+                         s32* normalOffset) = 0;
+};
+// Prepares a mesh from its model's base; false when prepared before or the model gives no base.
+bool PrepareMorphMesh(CMorphMesh* mesh, IMorphBaseSource* model);
+// Every mesh of the file, stopping at the first failure.
+bool PrepareMorphFile(CMorphTargetFile* file, IMorphBaseSource* model);
+
 // True when 16 bytes read, the magic matches and the version is known (the 4 further bytes of later
 // versions read too).
 bool ProbeMorphFile(IInputStream* stream);

@@ -133,6 +133,26 @@ TEST_F(MorphBlend, WeightedOffsetsAndNormalDifferencesWithTheThreshold) {
     EXPECT_FALSE(BlendMorphCpu(*m_mesh, reinterpret_cast<u8*>(m_vertices), sizeof(m_vertices) - 1, both, 2));
 }
 
+TEST_F(MorphBlend, FilesArePreparedFromTheirModelUntilOneFails) {
+    struct SModel : IMorphBaseSource {
+        bool GetBase(u32 meshIndex, SMorphTargetData* base, u32* stride, s32* position,
+                     s32* normal) override {
+            ++calls;
+            *base = MorphBlend::Base();
+            *stride = sizeof(SVertex);
+            *position = 0;
+            *normal = 12;
+            return meshIndex == 0;
+        }
+        int calls = 0;
+    } model;
+    EXPECT_TRUE(PrepareMorphFile(m_file, &model));
+    EXPECT_TRUE(m_mesh->IsPrepared());
+    EXPECT_FALSE(PrepareMorphMesh(m_mesh, &model)); // once only
+    EXPECT_EQ(model.calls, 1);
+    EXPECT_FALSE(PrepareMorphMesh(m_mesh, nullptr));
+}
+
 TEST_F(MorphBlend, MeshesWithoutANormalElementBlendPositionsOnly) {
     ASSERT_TRUE(m_mesh->Prepare(Base(), sizeof(SVertex), 0, -1));
     m_vertices[0].normal[0] = 42.0f;
