@@ -112,6 +112,9 @@ public:
     // the manager's allocator; null for kind 4, a kind past 5, a context of another kind or no allocator.
     IRenderJob* CreateRenderJob(u32 kind, const SJobCreateContext& context);
     CGraphicsDevice* GetDevice() const { return m_device; }
+    // Glyphs a text canvas prints into one batch (the glyph writer's capacity); 0: no limit.
+    void SetTextBatchLimit(u32 limit) { m_textBatchLimit = limit; }
+    u32 GetTextBatchLimit() const { return m_textBatchLimit; }
     IMemoryAllocator* GetAllocator() const { return m_allocator; }
     CLayoutShader* GetLayoutShader() const { return m_shader; }
 
@@ -131,6 +134,7 @@ private:
     CAllocatorHolder* m_fallbackHeap = nullptr;
     CFontSystem* m_fontSystem = nullptr;
     CRenderJobQueue* m_jobQueue = nullptr;
+    u32 m_textBatchLimit = 0;
 };
 
 // The process-wide manager: set by Create, cleared when the manager goes.

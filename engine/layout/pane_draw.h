@@ -102,6 +102,20 @@ public:
         *width = 0;
         *height = 0;
     }
+    // Renders text command batches into a target texture (the batch ends are command counts); true when
+    // taken. Without a text renderer behind the context: false.
+    virtual bool RenderTextCommands(void* target, const void* style, const void* commands, u32 commandCount,
+                                    const u8* data, u32 dataCount, const u32* batchEnds, u32 batchCount) {
+        (void)target;
+        (void)style;
+        (void)commands;
+        (void)commandCount;
+        (void)data;
+        (void)dataCount;
+        (void)batchEnds;
+        (void)batchCount;
+        return false;
+    }
 };
 
 // The layout library's global settings. The draw-buffer count is the layout vertex size (40, or 44 with

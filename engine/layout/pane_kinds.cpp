@@ -7,6 +7,7 @@
 #include "engine/layout/layout.h"
 #include "engine/layout/picture_pane.h"
 #include "engine/layout/text_box_pane.h"
+#include "engine/layout/text_canvas_pane.h"
 
 namespace qhgl::scl {
 
@@ -62,6 +63,9 @@ CPane* CPaneFactory::CreatePane(s32 kind, const char* name, const char* userName
         break;
     case E_PANE_KIND_PICTURE:
         pane = new CPicturePane(name, userName);
+        break;
+    case E_PANE_KIND_RUNTIME_5:
+        pane = new CTextCanvasPane(name, userName);
         break;
     case E_PANE_KIND_TEXT_BOX:
         pane = new CTextBoxPane(name, userName, params.option0, params.option1);

@@ -182,8 +182,8 @@ class CAllocatorHolder;
 
 class CPaneFactory {
 public:
-    // The pane of that kind holding one reference, or null for a kind that cannot be created (5, 9, above
-    // 13) or a null name.
+    // The pane of that kind holding one reference, or null for a kind that cannot be created (9, above 13)
+    // or a null name. Kind 5 (the text canvas) is made at run time only; files never hold it.
     static CPane* CreatePane(s32 kind, const char* name, const char* userName,
                              const SPaneCreateParameters& params);
     // A new pane of the source's kind (not in any tree) with its properties copied group by group: the
