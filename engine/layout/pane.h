@@ -199,6 +199,8 @@ public:
     static S_VECTOR2 GetAnchorOffset(const CPane& parent, const CPane& child);
 
 protected:
+    // For kinds built on another kind's constructor.
+    void SetPaneType(u8 type) { m_paneType = type; }
     // Attribute codes of categories 4, 5, 7, 8 and 9, whose records belong to the kinds; passed over here.
     virtual void ApplyKindValue(u32 material, u16 code, float value) {
         (void)material;

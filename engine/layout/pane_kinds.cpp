@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/layout/canvas_pane.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/picture_pane.h"
 #include "engine/layout/text_box_pane.h"
@@ -67,6 +68,9 @@ CPane* CPaneFactory::CreatePane(s32 kind, const char* name, const char* userName
     case E_PANE_KIND_RUNTIME_5:
         pane = new CTextCanvasPane(name, userName);
         break;
+    case E_PANE_KIND_RUNTIME_9:
+        pane = new CCanvasPane(name, userName, params.absolute);
+        break;
     case E_PANE_KIND_TEXT_BOX:
         pane = new CTextBoxPane(name, userName, params.option0, params.option1);
         break;
@@ -125,6 +129,8 @@ CPane* CPaneFactory::DuplicatePane(CAllocatorHolder* holder, const CPane* source
         const auto* text = static_cast<const CTextBoxPane*>(source);
         params.option0 = text->m_option0;
         params.option1 = text->m_option1;
+    } else if (kind == E_PANE_KIND_RUNTIME_9) {
+        params.absolute = static_cast<const CCanvasPane*>(source)->IsAbsolute();
     } else if (kind == E_PANE_KIND_POLYGON) {
         const auto* polygon = static_cast<const CPolygonPane*>(source);
         params.vertices = polygon->GetVertices();

@@ -176,14 +176,16 @@ struct SPaneCreateParameters {
     bool option1 = false; // text box: third render texture
     std::vector<u8> vertices;
     std::vector<u32> indices;
+    bool absolute = false; // canvas: points used as given
 };
 
 class CAllocatorHolder;
 
 class CPaneFactory {
 public:
-    // The pane of that kind holding one reference, or null for a kind that cannot be created (9, above 13)
-    // or a null name. Kind 5 (the text canvas) is made at run time only; files never hold it.
+    // The pane of that kind holding one reference, or null for a kind that cannot be created (above 13) or
+    // a null name. Kinds 5 and 9 (the text canvas and the canvas) are made at run time only; files never
+    // hold them.
     static CPane* CreatePane(s32 kind, const char* name, const char* userName,
                              const SPaneCreateParameters& params);
     // A new pane of the source's kind (not in any tree) with its properties copied group by group: the

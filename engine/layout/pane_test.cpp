@@ -222,7 +222,7 @@ TEST(PaneKinds, EachKindAcceptsItsAttributeCategories) {
             << c.kind << " " << c.code << " " << c.material;
         pane->Release();
     }
-    for (s32 kind : {9, 14, -1}) {
+    for (s32 kind : {14, -1}) {
         EXPECT_EQ(CPaneFactory::CreatePane(kind, "p", nullptr, {}), nullptr) << kind;
     }
     EXPECT_EQ(CPaneFactory::CreatePane(E_PANE_KIND_NULL, nullptr, nullptr, {}), nullptr);
