@@ -5,11 +5,13 @@
 
 #include "engine/core/global_lock.h"
 #include "engine/core/system.h"
+#include "engine/layout/font.h"
 #include "engine/layout/font_system.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_data_loader.h"
 #include "engine/layout/layout_heap.h"
 #include "engine/layout/pane_draw.h"
+#include "engine/layout/render/glyph_writer.h"
 #include "engine/layout/render_job_queue.h"
 #include "engine/layout/render_jobs.h"
 
@@ -94,6 +96,12 @@ CLayoutManager::~CLayoutManager() {
         ReleaseEngineObjectRef(layout);
     }
     m_layouts.clear();
+    for (CResource* held : {static_cast<CResource*>(m_fontA), static_cast<CResource*>(m_fontB),
+                            static_cast<CResource*>(m_glyphWriter)}) {
+        if (held) {
+            held->Release();
+        }
+    }
     if (m_fontSystem) {
         m_fontSystem->Release();
     }
@@ -152,6 +160,83 @@ CLayout* CLayoutManager::CreateLayout() {
 
 CLayout* CLayoutManager::LoadLayout(const u8* data, size_t size, ELayoutFileRefusal* reason) {
     CLayout* layout = qhgl::scl::LoadLayout(data, size, reason);
+    if (layout) {
+        AddLayout(layout);
+    }
+    return layout;
+}
+
+namespace {
+template <typename T> void Hold(T** slot, T* object) {
+    if (object) {
+        object->AddReference();
+    }
+    if (*slot) {
+        (*slot)->Release();
+    }
+    *slot = object;
+}
+} // namespace
+
+CGlyphWriter* CLayoutManager::SetFonts(CFont* fontA, CFont* fontB, CGlyphWriter* writer) {
+    Hold(&m_fontA, fontA);
+    Hold(&m_fontB, fontB);
+    Hold(&m_glyphWriter, writer);
+    if (m_fontSystem && fontA && fontA->GetFontSet()) {
+        m_fontSystem->Initialize(const_cast<CFontSet*>(fontA->GetFontSet()));
+    }
+    // The render contexts that would get a text renderer each are made by the layout renderer.
+    m_textBatchLimit = writer ? writer->GetCapacity() : 0;
+    m_fontsSet = true;
+    return writer;
+}
+
+bool CLayoutManager::ResetFonts(CFont* fontA, CFont* fontB) {
+    if (!m_fontsSet) {
+        return false;
+    }
+    if (m_jobQueue) {
+        for (s32 kind : {0, 1}) {
+            m_jobQueue->DropPendingOfKind(kind);
+        }
+        for (s32 kind : {0, 1}) {
+            m_jobQueue->DropRunningOfKind(kind);
+        }
+    }
+    // A font-reset job per render context: none exists until the layout renderer makes them.
+    if (m_fontSystem && fontA && fontA->GetFontSet()) {
+        m_fontSystem->SetFontSet(const_cast<CFontSet*>(fontA->GetFontSet()));
+    }
+    Hold(&m_fontA, fontA);
+    if (fontB) {
+        Hold(&m_fontB, fontB);
+    }
+    return true;
+}
+
+void CLayoutManager::GetFonts(CFont** fontA, CFont** fontB, CGlyphWriter** writer) const {
+    if (fontA) {
+        *fontA = m_fontsSet ? m_fontA : nullptr;
+    }
+    if (fontB) {
+        *fontB = m_fontsSet ? m_fontB : nullptr;
+    }
+    if (writer) {
+        *writer = m_fontsSet ? m_glyphWriter : nullptr;
+    }
+}
+
+CLayout* CLayoutManager::LoadLayoutWithRoom(IInputStream* input, u32 tag, u32 extraTextures, u32 extraPanes,
+                                            u32 extraGroups, u32 extraAnimations, u32 creationFlag,
+                                            IMemoryAllocator* allocator, const u8* noRenderTextures) {
+    CLayoutDataLoader loader(m_device, this, allocator ? allocator : m_allocator, m_allocator, m_allocator);
+    CLayout* layout = nullptr;
+    if (loader.Open(input, tag)) {
+        const u32 extraArena = (22 * extraTextures + 5 * extraPanes + extraGroups + extraAnimations) * 8;
+        layout = loader.Build(extraTextures, extraPanes, extraGroups, extraAnimations, 0, extraArena,
+                              creationFlag, noRenderTextures ? *noRenderTextures != 0 : false);
+    }
+    loader.Close();
     if (layout) {
         AddLayout(layout);
     }

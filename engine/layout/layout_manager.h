@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/core/io/input_stream.h"
+
 #include "engine/core/resource.h"
 #include "engine/core/types.h"
 #include "engine/layout/screen_layout_file.h"
@@ -23,6 +25,8 @@ class CLayoutShader;
 class CRenderJobQueue;
 class IRenderJob;
 struct SJobCreateContext;
+class CFont;
+class CGlyphWriter;
 
 struct S_LAYOUT_MANAGER_PARAM {
     u8 paneSwitch = 1;
@@ -112,6 +116,21 @@ public:
     // the manager's allocator; null for kind 4, a kind past 5, a context of another kind or no allocator.
     IRenderJob* CreateRenderJob(u32 kind, const SJobCreateContext& context);
     CGraphicsDevice* GetDevice() const { return m_device; }
+    // The fonts and the glyph writer the text drawing uses (a reference taken on each, the old ones
+    // released): the font system takes font A's glyph tables and the text batch limit becomes the
+    // writer's glyph capacity. Returns the writer.
+    CGlyphWriter* SetFonts(CFont* fontA, CFont* fontB, CGlyphWriter* writer);
+    // Font A and B (B kept when null) for the text drawing from now on: the queued text jobs are dropped
+    // and the font system points at font A. False before SetFonts.
+    bool ResetFonts(CFont* fontA, CFont* fontB);
+    // Font A, font B and the glyph writer (no references taken); three nulls before SetFonts.
+    void GetFonts(CFont** fontA, CFont** fontB, CGlyphWriter** writer) const;
+    bool AreFontsSet() const { return m_fontsSet; }
+    // A layout from a screen-layout stream with room for the extra objects; null when refused. The
+    // layout is listed like LoadLayout's.
+    CLayout* LoadLayoutWithRoom(IInputStream* input, u32 tag, u32 extraTextures, u32 extraPanes,
+                                u32 extraGroups, u32 extraAnimations, u32 creationFlag,
+                                IMemoryAllocator* allocator, const u8* noRenderTextures);
     // Glyphs a text canvas prints into one batch (the glyph writer's capacity); 0: no limit.
     void SetTextBatchLimit(u32 limit) { m_textBatchLimit = limit; }
     u32 GetTextBatchLimit() const { return m_textBatchLimit; }
@@ -135,6 +154,10 @@ private:
     CFontSystem* m_fontSystem = nullptr;
     CRenderJobQueue* m_jobQueue = nullptr;
     u32 m_textBatchLimit = 0;
+    CFont* m_fontA = nullptr;
+    CFont* m_fontB = nullptr;
+    CGlyphWriter* m_glyphWriter = nullptr;
+    bool m_fontsSet = false;
 };
 
 // The process-wide manager: set by Create, cleared when the manager goes.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/io/memory_input_stream.h"
 #include "engine/layout/font_system.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/render_job_queue.h"
@@ -126,6 +127,24 @@ TEST(LayoutManager, OwnsARenderJobQueueFromItsAllocator) {
         EXPECT_EQ(destroyed, 3);
     }
     EXPECT_EQ(allocator.LiveBlocks(), 0);
+}
+
+TEST(LayoutManager, LoadsLayoutsWithRoomFromAStream) {
+    SManager holder;
+    CLayoutManager* manager = holder.manager;
+    const std::vector<u8> bytes = testing::WriteEveryKindLayout();
+    CMemoryInputStream stream;
+    ASSERT_TRUE(stream.Open(bytes.data(), 0, bytes.size()));
+    CLayout* layout = manager->LoadLayoutWithRoom(&stream, 3, 1, 2, 0, 0, 1, nullptr, nullptr);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(manager->GetLayoutCount(), 1u);
+    EXPECT_EQ(layout->GetPaneCount(), 12u);
+    layout->Release();
+
+    CMemoryInputStream cut;
+    ASSERT_TRUE(cut.Open(bytes.data(), 0, 10));
+    EXPECT_EQ(manager->LoadLayoutWithRoom(&cut, 0, 0, 0, 0, 0, 1, nullptr, nullptr), nullptr);
+    EXPECT_EQ(manager->GetLayoutCount(), 1u);
 }
 
 TEST(LayoutManager, ChannelGroupsAndJobKinds) {

@@ -719,4 +719,13 @@ bool CTextRenderer::DrawTextInRect(u32 passes, CFont* font, const s32 size[2], s
     return ok;
 }
 
+CTextRenderer* CreateTextRenderer(CRenderContext* device, CGlyphWriter* writer, IMemoryAllocator* allocator,
+                                  u8 styleSwitch) {
+    CTextRenderer* renderer = CTextRenderer::Create(device, writer, allocator);
+    if (renderer) {
+        renderer->SetWriterOption(styleSwitch);
+    }
+    return renderer;
+}
+
 } // namespace qhgl::scl

@@ -193,4 +193,9 @@ private:
     float m_savedLineStart = 0.0f;
 };
 
+// The manager's factory form: the renderer from the glyph writer, with the writer option set to the
+// font style switch.
+CTextRenderer* CreateTextRenderer(CRenderContext* device, CGlyphWriter* writer, IMemoryAllocator* allocator,
+                                  u8 styleSwitch);
+
 } // namespace qhgl::scl

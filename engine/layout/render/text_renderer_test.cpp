@@ -12,6 +12,8 @@
 #include "engine/gfx/device/render_target.h"
 #include "engine/layout/font.h"
 #include "engine/layout/font_set.h"
+#include "engine/layout/font_system.h"
+#include "engine/layout/layout_manager.h"
 #include "engine/layout/render/glyph_writer.h"
 #include "testing/core/test_allocator.h"
 #include "testing/layout/font_set_writer.h"
@@ -283,6 +285,32 @@ TEST_F(TextRendererTest, ABegunWriterFailsTheCall) {
     EXPECT_FALSE(Draw({Glyph(u'a')}));
     m_writer->End();
     EXPECT_EQ(m_font->GetReferenceCount(), 1); // the call's reference was dropped
+}
+
+TEST_F(TextRendererTest, TheManagerKeepsItsFontsAndTheWritersBatchLimit) {
+    S_LAYOUT_MANAGER_PARAM param;
+    CLayoutManager* manager = CLayoutManager::Create(nullptr, nullptr, &m_allocator, param);
+    ASSERT_NE(manager, nullptr);
+    CFont* fontA = nullptr;
+    CFont* fontB = nullptr;
+    CGlyphWriter* writer = nullptr;
+    EXPECT_FALSE(manager->ResetFonts(m_font, nullptr)); // never set
+    EXPECT_EQ(manager->SetFonts(m_font, nullptr, m_writer), m_writer);
+    EXPECT_EQ(manager->GetTextBatchLimit(), 64u);
+    manager->GetFonts(&fontA, &fontB, &writer);
+    EXPECT_EQ(fontA, m_font);
+    EXPECT_EQ(fontB, nullptr);
+    EXPECT_EQ(writer, m_writer);
+    EXPECT_EQ(manager->GetFontSystem()->GetFontSet(), m_font->GetFontSet());
+    EXPECT_TRUE(manager->ResetFonts(m_font, m_font));
+    manager->GetFonts(nullptr, &fontB, nullptr);
+    EXPECT_EQ(fontB, m_font);
+    manager->Release();
+    EXPECT_EQ(m_font->GetReferenceCount(), 1);
+
+    CTextRenderer* renderer = CreateTextRenderer(nullptr, m_writer, &m_allocator, 3);
+    ASSERT_NE(renderer, nullptr);
+    renderer->Release();
 }
 
 class TextRendererDeviceTest : public test::ContextTest {};
