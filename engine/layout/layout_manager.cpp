@@ -2,6 +2,7 @@
 #include "engine/layout/layout_manager.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/core/global_lock.h"
 #include "engine/core/system.h"
@@ -14,6 +15,7 @@
 #include "engine/layout/render/glyph_writer.h"
 #include "engine/layout/render_job_queue.h"
 #include "engine/layout/render_jobs.h"
+#include "engine/layout/scroll_view.h"
 
 namespace qhgl::scl {
 
@@ -241,6 +243,40 @@ CLayout* CLayoutManager::LoadLayoutWithRoom(IInputStream* input, u32 tag, u32 ex
         AddLayout(layout);
     }
     return layout;
+}
+
+CViewMask* CLayoutManager::CreateViewMask() {
+    auto* mask = new (std::nothrow) CViewMask(m_nextViewId++);
+    if (mask) {
+        mask->AddReference();
+    }
+    return mask;
+}
+
+CScrollView* CLayoutManager::CreateScrollView() {
+    CViewMask* mask = CreateViewMask();
+    if (!mask) {
+        return nullptr;
+    }
+    auto* view = new (std::nothrow) CScrollView(mask);
+    mask->Release(); // the view holds its own count
+    if (view) {
+        view->AddReference();
+    }
+    return view;
+}
+
+CListView* CLayoutManager::CreateListView() {
+    CViewMask* mask = CreateViewMask();
+    if (!mask) {
+        return nullptr;
+    }
+    auto* view = new (std::nothrow) CListView(mask, this);
+    mask->Release();
+    if (view) {
+        view->AddReference();
+    }
+    return view;
 }
 
 void CLayoutManager::ReleaseLayout(CLayout* layout) {

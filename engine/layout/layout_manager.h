@@ -27,6 +27,9 @@ class IRenderJob;
 struct SJobCreateContext;
 class CFont;
 class CGlyphWriter;
+class CViewMask;
+class CScrollView;
+class CListView;
 
 struct S_LAYOUT_MANAGER_PARAM {
     u8 paneSwitch = 1;
@@ -131,6 +134,11 @@ public:
     CLayout* LoadLayoutWithRoom(IInputStream* input, u32 tag, u32 extraTextures, u32 extraPanes,
                                 u32 extraGroups, u32 extraAnimations, u32 creationFlag,
                                 IMemoryAllocator* allocator, const u8* noRenderTextures);
+    // A view mask with the next view id (one reference for the caller).
+    CViewMask* CreateViewMask();
+    // Controllers over whole layouts, each with a view mask of its own; null when none can be made.
+    CScrollView* CreateScrollView();
+    CListView* CreateListView();
     // Glyphs a text canvas prints into one batch (the glyph writer's capacity); 0: no limit.
     void SetTextBatchLimit(u32 limit) { m_textBatchLimit = limit; }
     u32 GetTextBatchLimit() const { return m_textBatchLimit; }
@@ -158,6 +166,7 @@ private:
     CFont* m_fontB = nullptr;
     CGlyphWriter* m_glyphWriter = nullptr;
     bool m_fontsSet = false;
+    s32 m_nextViewId = 0;
 };
 
 // The process-wide manager: set by Create, cleared when the manager goes.

@@ -100,6 +100,11 @@ public:
     CLayout* GetLayout() const { return m_layout; }
     void SetLayout(CLayout* layout) { m_layout = layout; }
 
+    // Drawn through a view mask: view flag 2 and the mask's view id.
+    u32 GetViewFlags() const { return m_viewFlags; }
+    void SetViewFlags(u32 flags) { m_viewFlags = flags; }
+    s32 GetViewId() const { return m_viewId; }
+    void SetViewId(s32 id) { m_viewId = id; }
     // A value of the pane's user (-1 until set).
     s32 GetTagValue() const { return m_tagValue; }
     void SetTagValue(s32 value) { m_tagValue = value; }
@@ -236,6 +241,8 @@ private:
     s16 m_height = 0;
     s16 m_id = -1;
     s32 m_tagValue = -1;
+    u32 m_viewFlags = 0;
+    s32 m_viewId = 0;
     u8 m_origin = 0x11;
     u8 m_anchor = 0x11;
     u8 m_paneType = E_PANE_KIND_RESET;
