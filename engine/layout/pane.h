@@ -122,6 +122,8 @@ public:
 
     // Transform. Each setter writes only values outside the tolerance of the current ones.
     void SetTranslation(float x, float y, float z);
+    // The name the controllers use for the same rule.
+    void SetTranslate(float x, float y, float z) { SetTranslation(x, y, z); }
     S_VECTOR4 GetTranslation() const { return m_local.r[3]; }
     void SetRotation(float xDegrees, float yDegrees, float zDegrees);
     const S_VECTOR3& GetRotation() const { return m_rotation; }

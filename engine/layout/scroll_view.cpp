@@ -109,7 +109,7 @@ void CScrollView::ApplyScroll() {
     }
     CPane* contentRoot = Root(m_content);
     const S_VECTOR4 t = contentRoot->GetTranslation();
-    contentRoot->SetTranslation(-m_scrollX, m_scrollY, t.z);
+    contentRoot->SetTranslate(-m_scrollX, m_scrollY, t.z);
     const S_MATRIX viewWorld = Root(m_view)->GetWorldMatrix();
     contentRoot->UpdateTree(&viewWorld, true);
 }
