@@ -8,11 +8,11 @@
 #include "engine/core/system.h"
 #include "engine/layout/font.h"
 #include "engine/layout/font_system.h"
+#include "engine/layout/glyph_writer_base.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_data_loader.h"
 #include "engine/layout/layout_heap.h"
 #include "engine/layout/pane_draw.h"
-#include "engine/layout/render/glyph_writer.h"
 #include "engine/layout/render_job_queue.h"
 #include "engine/layout/render_jobs.h"
 #include "engine/layout/scroll_view.h"
@@ -180,7 +180,7 @@ template <typename T> void Hold(T** slot, T* object) {
 }
 } // namespace
 
-CGlyphWriter* CLayoutManager::SetFonts(CFont* fontA, CFont* fontB, CGlyphWriter* writer) {
+CGlyphWriterBase* CLayoutManager::SetFonts(CFont* fontA, CFont* fontB, CGlyphWriterBase* writer) {
     Hold(&m_fontA, fontA);
     Hold(&m_fontB, fontB);
     Hold(&m_glyphWriter, writer);
@@ -216,7 +216,7 @@ bool CLayoutManager::ResetFonts(CFont* fontA, CFont* fontB) {
     return true;
 }
 
-void CLayoutManager::GetFonts(CFont** fontA, CFont** fontB, CGlyphWriter** writer) const {
+void CLayoutManager::GetFonts(CFont** fontA, CFont** fontB, CGlyphWriterBase** writer) const {
     if (fontA) {
         *fontA = m_fontsSet ? m_fontA : nullptr;
     }

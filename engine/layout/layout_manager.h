@@ -26,7 +26,7 @@ class CRenderJobQueue;
 class IRenderJob;
 struct SJobCreateContext;
 class CFont;
-class CGlyphWriter;
+class CGlyphWriterBase;
 class CViewMask;
 class CScrollView;
 class CListView;
@@ -122,12 +122,12 @@ public:
     // The fonts and the glyph writer the text drawing uses (a reference taken on each, the old ones
     // released): the font system takes font A's glyph tables and the text batch limit becomes the
     // writer's glyph capacity. Returns the writer.
-    CGlyphWriter* SetFonts(CFont* fontA, CFont* fontB, CGlyphWriter* writer);
+    CGlyphWriterBase* SetFonts(CFont* fontA, CFont* fontB, CGlyphWriterBase* writer);
     // Font A and B (B kept when null) for the text drawing from now on: the queued text jobs are dropped
     // and the font system points at font A. False before SetFonts.
     bool ResetFonts(CFont* fontA, CFont* fontB);
     // Font A, font B and the glyph writer (no references taken); three nulls before SetFonts.
-    void GetFonts(CFont** fontA, CFont** fontB, CGlyphWriter** writer) const;
+    void GetFonts(CFont** fontA, CFont** fontB, CGlyphWriterBase** writer) const;
     bool AreFontsSet() const { return m_fontsSet; }
     // A layout from a screen-layout stream with room for the extra objects; null when refused. The
     // layout is listed like LoadLayout's.
@@ -164,7 +164,7 @@ private:
     u32 m_textBatchLimit = 0;
     CFont* m_fontA = nullptr;
     CFont* m_fontB = nullptr;
-    CGlyphWriter* m_glyphWriter = nullptr;
+    CGlyphWriterBase* m_glyphWriter = nullptr;
     bool m_fontsSet = false;
     s32 m_nextViewId = 0;
 };

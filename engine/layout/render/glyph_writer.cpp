@@ -25,7 +25,7 @@ CGlyphWriter* CGlyphWriter::Create(IMemoryAllocator* allocator, u32 capacity) {
 }
 
 CGlyphWriter::CGlyphWriter(IMemoryAllocator* allocator, u32 capacity)
-    : m_allocator(allocator), m_capacity(capacity) {
+    : CGlyphWriterBase(capacity), m_allocator(allocator) {
     m_quads.reserve(capacity < 4096 ? capacity : 4096);
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/allocator.h"
-#include "engine/core/resource.h"
+#include "engine/layout/glyph_writer_base.h"
 
 namespace qhgl {
 class CRenderContext;
@@ -36,7 +36,7 @@ enum EGlyphAnchor : u32 {
     E_GLYPH_ANCHOR_RIGHT_BOTTOM = 8,
 };
 
-class CGlyphWriter : public CResource {
+class CGlyphWriter : public CGlyphWriterBase {
 public:
     // The writer with one reference, room for capacity glyphs; null without an allocator.
     static CGlyphWriter* Create(IMemoryAllocator* allocator, u32 capacity);
@@ -57,7 +57,6 @@ public:
     void SetFontIndex(u32 index);
 
     const std::vector<SGlyphQuad>& GetQuads() const { return m_quads; }
-    u32 GetCapacity() const { return m_capacity; }
 
     // The state the text renderer writes before it places glyphs.
     float m_fontSize[2] = {1.0f, 1.0f};
@@ -77,7 +76,6 @@ protected:
 
 private:
     IMemoryAllocator* m_allocator;
-    u32 m_capacity;
     CFont* m_font = nullptr;
     std::vector<SGlyphQuad> m_quads;
 };

@@ -293,14 +293,14 @@ TEST_F(TextRendererTest, TheManagerKeepsItsFontsAndTheWritersBatchLimit) {
     ASSERT_NE(manager, nullptr);
     CFont* fontA = nullptr;
     CFont* fontB = nullptr;
-    CGlyphWriter* writer = nullptr;
+    CGlyphWriterBase* writer = nullptr;
     EXPECT_FALSE(manager->ResetFonts(m_font, nullptr)); // never set
     EXPECT_EQ(manager->SetFonts(m_font, nullptr, m_writer), m_writer);
     EXPECT_EQ(manager->GetTextBatchLimit(), 64u);
     manager->GetFonts(&fontA, &fontB, &writer);
     EXPECT_EQ(fontA, m_font);
     EXPECT_EQ(fontB, nullptr);
-    EXPECT_EQ(writer, m_writer);
+    EXPECT_EQ(writer, static_cast<CGlyphWriterBase*>(m_writer));
     EXPECT_EQ(manager->GetFontSystem()->GetFontSet(), m_font->GetFontSet());
     EXPECT_TRUE(manager->ResetFonts(m_font, m_font));
     manager->GetFonts(nullptr, &fontB, nullptr);
