@@ -5,6 +5,8 @@
 #include <new>
 
 #include "engine/core/global_lock.h"
+#include "engine/core/math/matrix.h"
+#include "engine/core/math/vector.h"
 #include "engine/core/system.h"
 #include "engine/layout/font.h"
 #include "engine/layout/font_system.h"
@@ -42,6 +44,29 @@ const char* GetRenderJobKindName(u32 kind) {
 IRenderJob* CLayoutManager::CreateRenderJob(u32 kind, const SJobCreateContext& context) {
     const RenderJobCreateFunction create = GetRenderJobCreateFunction(kind);
     return create && m_allocator ? create(&context, m_allocator) : nullptr;
+}
+
+S_VECTOR4* UnprojectViewPixel(S_VECTOR4* out, float x, float y, u32 viewIndex) {
+    CLayoutManager* manager = GetLayoutManager();
+    const SLayoutViewRecord* view = manager ? manager->GetLayoutViewSlot(viewIndex) : nullptr;
+    if (!view) {
+        *out = S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f};
+        return out;
+    }
+    const float w = static_cast<float>(view->size[0]);
+    const float h = static_cast<float>(view->size[1]);
+    const S_MATRIX viewport{{{w / 2.0f, 0.0f, 0.0f, 0.0f},
+                             {0.0f, -h / 2.0f, 0.0f, 0.0f},
+                             {0.0f, 0.0f, 1.0f, 0.0f},
+                             {w / 2.0f, h / 2.0f, 0.0f, 1.0f}}};
+    const float s = view->referenceScale;
+    const S_VECTOR4 pixel{x * s, y * s, view->referenceDepth, s};
+    const S_MATRIX inverseViewport = MatrixInverse(viewport);
+    const S_MATRIX inverseProjection = MatrixInverse(view->viewProjection);
+    S_VECTOR4 step;
+    TransformVector4(&step, &inverseViewport, &pixel);
+    TransformVector4(out, &inverseProjection, &step);
+    return out;
 }
 
 CLayoutManager* GetLayoutManager() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/io/input_stream.h"
+#include "engine/core/math/math_types.h"
 
 #include "engine/core/resource.h"
 #include "engine/core/types.h"
@@ -53,6 +54,14 @@ struct S_LAYOUT_MANAGER_PARAM {
 struct SLayoutViewRecord {
     s32 cameraMode = 0;
     s32 size[2] = {0, 0};
+    // The layout view's copies of its camera: the view-projection matrix and the two reference values
+    // (depth and scale) a pixel is unprojected with. Identity, 0 and 1 until a camera is bound.
+    S_MATRIX viewProjection{{{1.0f, 0.0f, 0.0f, 0.0f},
+                             {0.0f, 1.0f, 0.0f, 0.0f},
+                             {0.0f, 0.0f, 1.0f, 0.0f},
+                             {0.0f, 0.0f, 0.0f, 1.0f}}};
+    float referenceDepth = 0.0f;
+    float referenceScale = 1.0f;
 };
 
 inline constexpr u32 kLayoutViewCount = 8;
@@ -168,6 +177,10 @@ private:
     bool m_fontsSet = false;
     s32 m_nextViewId = 0;
 };
+
+// A pixel of view record viewIndex into layout space: (x s, y s, z0, s) through the inverse viewport and
+// the inverse view-projection matrix; (0, 0, 0, 0) without a manager or for an index above 7.
+S_VECTOR4* UnprojectViewPixel(S_VECTOR4* out, float x, float y, u32 viewIndex);
 
 // The process-wide manager: set by Create, cleared when the manager goes.
 CLayoutManager* GetLayoutManager();

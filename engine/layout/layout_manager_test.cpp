@@ -147,6 +147,23 @@ TEST(LayoutManager, LoadsLayoutsWithRoomFromAStream) {
     EXPECT_EQ(manager->GetLayoutCount(), 1u);
 }
 
+TEST(LayoutManager, PixelsUnprojectThroughTheViewRecords) {
+    S_VECTOR4 out;
+    UnprojectViewPixel(&out, 960.0f, 540.0f, 0); // no manager
+    EXPECT_EQ(out.w, 0.0f);
+    SManager holder;
+    UnprojectViewPixel(&out, 960.0f, 540.0f, 0); // the centre of a 1920 x 1080 identity view
+    EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.w, 1.0f, 1e-6f);
+    UnprojectViewPixel(&out, 1920.0f, 0.0f, 0); // the top-right corner
+    EXPECT_NEAR(out.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(out.y, 1.0f, 1e-6f);
+    UnprojectViewPixel(&out, 0.0f, 0.0f, 8);
+    EXPECT_EQ(out.w, 0.0f);
+}
+
 TEST(LayoutManager, ChannelGroupsAndJobKinds) {
     const struct {
         s32 channel;
