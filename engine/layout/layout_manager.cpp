@@ -14,6 +14,7 @@
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_data_loader.h"
 #include "engine/layout/layout_heap.h"
+#include "engine/layout/layout_utilities.h"
 #include "engine/layout/pane_draw.h"
 #include "engine/layout/render_job_queue.h"
 #include "engine/layout/render_jobs.h"
@@ -44,6 +45,11 @@ const char* GetRenderJobKindName(u32 kind) {
 IRenderJob* CLayoutManager::CreateRenderJob(u32 kind, const SJobCreateContext& context) {
     const RenderJobCreateFunction create = GetRenderJobCreateFunction(kind);
     return create && m_allocator ? create(&context, m_allocator) : nullptr;
+}
+
+CAllocatorHolder* SelectAllocatorHolder(CAllocatorHolder* holder, u64 size) {
+    const CLayoutManager* manager = GetLayoutManager();
+    return ChooseHeap(holder, manager ? manager->GetAllocatorHolder() : nullptr, size);
 }
 
 S_VECTOR4* UnprojectViewPixel(S_VECTOR4* out, float x, float y, u32 viewIndex) {

@@ -128,6 +128,8 @@ public:
     // the manager's allocator; null for kind 4, a kind past 5, a context of another kind or no allocator.
     IRenderJob* CreateRenderJob(u32 kind, const SJobCreateContext& context);
     CGraphicsDevice* GetDevice() const { return m_device; }
+    // The holder over the manager's allocator (the library-wide fallback while the manager lives).
+    CAllocatorHolder* GetAllocatorHolder() const { return m_fallbackHeap; }
     // The fonts and the glyph writer the text drawing uses (a reference taken on each, the old ones
     // released): the font system takes font A's glyph tables and the text batch limit becomes the
     // writer's glyph capacity. Returns the writer.
@@ -177,6 +179,10 @@ private:
     bool m_fontsSet = false;
     s32 m_nextViewId = 0;
 };
+
+// The holder for a block of size bytes: the given one when its allocator's largest free block is larger,
+// else the layout manager's own holder under the same test, else null.
+CAllocatorHolder* SelectAllocatorHolder(CAllocatorHolder* holder, u64 size);
 
 // A pixel of view record viewIndex into layout space: (x s, y s, z0, s) through the inverse viewport and
 // the inverse view-projection matrix; (0, 0, 0, 0) without a manager or for an index above 7.

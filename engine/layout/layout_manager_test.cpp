@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/io/memory_input_stream.h"
+#include "engine/layout/allocator_holder.h"
 #include "engine/layout/font_system.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/render_job_queue.h"
@@ -162,6 +163,25 @@ TEST(LayoutManager, PixelsUnprojectThroughTheViewRecords) {
     EXPECT_NEAR(out.y, 1.0f, 1e-6f);
     UnprojectViewPixel(&out, 0.0f, 0.0f, 8);
     EXPECT_EQ(out.w, 0.0f);
+}
+
+TEST(LayoutManager, AllocatorHoldersAreChosenByTheirLargestFreeBlock) {
+    test::CTestAllocator allocator;
+    CAllocatorHolder* small = CAllocatorHolder::CreateWithHeap(&allocator, 4096);
+    CAllocatorHolder* large = CAllocatorHolder::CreateWithHeap(&allocator, 1 << 16);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(SelectAllocatorHolder(nullptr, 16), nullptr); // no manager, no holder
+    S_LAYOUT_MANAGER_PARAM param;
+    CLayoutManager* manager = CLayoutManager::Create(nullptr, nullptr, large->GetAllocator(), param);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(SelectAllocatorHolder(small, 256), small);
+    EXPECT_EQ(SelectAllocatorHolder(small, 8192), manager->GetAllocatorHolder());
+    EXPECT_EQ(SelectAllocatorHolder(small, 1 << 20), nullptr);
+    manager->Release();
+    small->Release();
+    large->Release();
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
 }
 
 TEST(LayoutManager, ChannelGroupsAndJobKinds) {

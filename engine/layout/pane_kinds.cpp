@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/layout/allocator_holder.h"
+#include "engine/layout/animation_bindings.h"
 #include "engine/layout/canvas_pane.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/picture_pane.h"
@@ -230,6 +232,65 @@ CPane* CPaneFactory::DuplicatePane(CAllocatorHolder* holder, const CPane* source
         break;
     }
     return pane;
+}
+
+CPane* CPaneFactory::CreatePaneByKind(s32 kind, const char* name, const char* userName, u32 sizeWord) {
+    if (kind == E_PANE_KIND_POLYGON || kind > E_PANE_KIND_FXAA) {
+        return nullptr;
+    }
+    SPaneCreateParameters params;
+    params.width = static_cast<s16>(sizeWord & 0xFFFF);
+    params.height = static_cast<s16>(sizeWord >> 16);
+    params.option0 = kind == E_PANE_KIND_TEXT_BOX;
+    params.option1 = kind == E_PANE_KIND_TEXT_BOX;
+    CPane* pane = CreatePane(kind, name, userName, params);
+    if (pane) {
+        pane->SetSize(params.width, params.height);
+    }
+    return pane;
+}
+
+CPaneGroup* CPaneGroupFactory::Create(const char* name) const {
+    if (!m_layout) {
+        return nullptr;
+    }
+    auto* group = new CPaneGroup(name);
+    group->AddReference();
+    return group;
+}
+
+void CAnimationFactory::Init(CLayout* layout, CAllocatorHolder* holder) {
+    Release();
+    m_layout = layout;
+    m_holder = holder;
+    if (m_holder) {
+        m_holder->AddReference();
+    }
+}
+
+void CAnimationFactory::Release() {
+    if (m_holder) {
+        m_holder->Release();
+    }
+    m_holder = nullptr;
+    m_layout = nullptr;
+}
+
+CAnimation* CAnimationFactory::CreatePaneAnimation(const CAnimationData* data, CPane* pane) const {
+    return CPaneAnimation::Create(m_layout, m_holder, data, pane);
+}
+
+CAnimation* CAnimationFactory::CreateGroupAnimation(const CAnimationData* data, CPaneGroup* group) const {
+    return CGroupAnimation::Create(m_layout, m_holder, data, group);
+}
+
+CAnimation* CAnimationFactory::CreateMultiGroupAnimation(const CAnimationData* data) const {
+    return CMultiGroupAnimation::Create(m_layout, m_holder, data);
+}
+
+CAnimation* CAnimationFactory::CreateMultiGroupAnimationByNames(const CAnimationData* data,
+                                                                const char* const* names, u32 count) const {
+    return CMultiGroupAnimation::CreateByNames(m_layout, m_holder, data, names, count);
 }
 
 } // namespace qhgl::scl

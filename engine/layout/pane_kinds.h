@@ -194,6 +194,45 @@ public:
     // same curve indexes. Null for kinds 12, 13 and those that cannot be created.
     static CPane* DuplicatePane(CAllocatorHolder* holder, const CPane* source, CLayout* target,
                                 const char* name, bool copyCurves);
+    // The run-time short form: the size as one word (width low, height high). Kind 8 and kinds above 11
+    // give null; text boxes get both layer textures, canvases no absolute placement.
+    static CPane* CreatePaneByKind(s32 kind, const char* name, const char* userName, u32 sizeWord);
+};
+
+class CPaneGroup;
+class CAnimation;
+struct CAnimationData;
+
+// Makes pane groups for one layout.
+class CPaneGroupFactory {
+public:
+    void Set(CLayout* layout) { m_layout = layout; }
+    void Clear() { m_layout = nullptr; }
+    // A group of that name with one reference (not yet in the layout); null without a layout.
+    CPaneGroup* Create(const char* name) const;
+
+private:
+    CLayout* m_layout = nullptr;
+};
+
+// Makes the animation bindings of one layout, holding a count on the layout's allocator holder.
+class CAnimationFactory {
+public:
+    CAnimationFactory() = default;
+    CAnimationFactory(const CAnimationFactory&) = delete;
+    CAnimationFactory& operator=(const CAnimationFactory&) = delete;
+    ~CAnimationFactory() { Release(); }
+    void Init(CLayout* layout, CAllocatorHolder* holder);
+    void Release();
+    CAnimation* CreatePaneAnimation(const CAnimationData* data, CPane* pane) const;
+    CAnimation* CreateGroupAnimation(const CAnimationData* data, CPaneGroup* group) const;
+    CAnimation* CreateMultiGroupAnimation(const CAnimationData* data) const;
+    CAnimation* CreateMultiGroupAnimationByNames(const CAnimationData* data, const char* const* names,
+                                                 u32 count) const;
+
+private:
+    CLayout* m_layout = nullptr;
+    CAllocatorHolder* m_holder = nullptr;
 };
 
 } // namespace qhgl::scl

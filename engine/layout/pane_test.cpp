@@ -5,8 +5,11 @@
 
 #include <limits>
 
+#include "engine/layout/animation.h"
 #include "engine/layout/animation_curve.h"
+#include "engine/layout/layout.h"
 #include "engine/layout/pane_kinds.h"
+#include "engine/layout/text_box_pane.h"
 
 namespace qhgl::scl {
 namespace {
@@ -247,6 +250,48 @@ TEST(Pane, AnimatedSizesSaturateAndNaNGivesZero) {
         EXPECT_EQ(pane->GetWidth(), c.size) << c.value;
         EXPECT_EQ(pane->GetHeight(), c.size) << c.value;
     }
+}
+
+} // namespace
+} // namespace qhgl::scl
+
+namespace qhgl::scl {
+namespace {
+
+TEST(PaneFactory, RunTimeShortFormAndTheGroupAndAnimationFactories) {
+    EXPECT_EQ(CPaneFactory::CreatePaneByKind(12, "p", nullptr, 0), nullptr);
+    EXPECT_EQ(CPaneFactory::CreatePaneByKind(E_PANE_KIND_POLYGON, "p", nullptr, 0), nullptr);
+    CPane* text = CPaneFactory::CreatePaneByKind(E_PANE_KIND_TEXT_BOX, "t", nullptr, 40u << 16 | 120u);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetWidth(), 120);
+    EXPECT_EQ(text->GetHeight(), 40);
+    EXPECT_TRUE(static_cast<CTextBoxPane*>(text)->m_option0);
+    EXPECT_TRUE(static_cast<CTextBoxPane*>(text)->m_option1);
+
+    CPaneGroupFactory groups;
+    EXPECT_EQ(groups.Create("g"), nullptr); // no layout
+    auto* layout = new CLayout();
+    layout->AddReference();
+    groups.Set(layout);
+    CPaneGroup* group = groups.Create("g");
+    ASSERT_NE(group, nullptr);
+    group->AddPane(text);
+
+    CAnimationData data;
+    data.endFrame = 10;
+    CAnimationFactory animations;
+    animations.Init(layout, nullptr);
+    CAnimation* paneAnimation = animations.CreatePaneAnimation(&data, text);
+    CAnimation* groupAnimation = animations.CreateGroupAnimation(&data, group);
+    ASSERT_NE(paneAnimation, nullptr);
+    ASSERT_NE(groupAnimation, nullptr);
+    EXPECT_FLOAT_EQ(groupAnimation->GetEndFrame(), 10.0f);
+    paneAnimation->Release();
+    groupAnimation->Release();
+    animations.Release();
+    group->Release();
+    text->Release();
+    layout->Release();
 }
 
 } // namespace

@@ -66,6 +66,10 @@ public:
     void SetColor(u32 colour);
     // Corner 0 to 3; others do nothing.
     void SetCornerColor(u32 corner, u32 colour);
+    void SetCornerColor0(u32 colour) { SetCornerColor(0, colour); }
+    void SetCornerColor1(u32 colour) { SetCornerColor(1, colour); }
+    void SetCornerColor2(u32 colour) { SetCornerColor(2, colour); }
+    void SetCornerColor3(u32 colour) { SetCornerColor(3, colour); }
     void ResetColor();
     void SetPictureData(u64 value);
     void PutPicture(u64 callback, u16 advance, u16 height, u32 alignment);
