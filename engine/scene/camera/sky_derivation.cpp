@@ -43,6 +43,88 @@ float Luminance(const float c[4]) {
     return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
 }
 
+// Multiplies a colour's saturation by a factor through the hue/saturation/value form.
+void ScaleSaturation(const ISkyServices& services, float colour[4], float factor) {
+    float hsv[3];
+    services.RgbToHsv(colour, hsv);
+    hsv[1] *= factor;
+    services.HsvToRgb(hsv, colour);
+}
+
+// Transmits sun and moon colours through the sky model and fills the atmospheric fog record.
+void DeriveAtmosphere(CWEXOCamera& c, const SSkyModel& model, const ISkyServices& services, const float s[4],
+                      const float m[4], float sun[4], float moon[4]) {
+    const CameraParameterBlock& p = c.Params;
+    const float altitude = p.SkylightAltitude * 1000.0f;
+    float transmittance[4];
+    LookUpSkyTransmittance(model, transmittance, s, altitude);
+    for (int i = 0; i < 3; ++i) {
+        sun[i] *= transmittance[i];
+    }
+    LookUpSkyTransmittance(model, transmittance, m, altitude);
+    for (int i = 0; i < 3; ++i) {
+        moon[i] *= transmittance[i];
+    }
+    ApplyMoonColorTemperature(c, moon);
+
+    const float hh = p.SkylightHeightHazy;
+    const float hp = std::pow(p.SkylightFogMaxPowerScaleByHeightHazy, hh);
+    const float shrink = hh * p.SkylightFogMaxHeightShrinkByHeightHazy + (1.0f - hh);
+    const float keyG = (1.0f - 0.3f * hh) * p.VolumetricFogKeyLightG;
+    const float a = p.SkylightFogStartHumidity, b = p.SkylightFogEndHumidity;
+    // Unlike the cloud fades this one also ramps downwards when the end lies below the start.
+    const float fh =
+        a != b ? Clamp01((p.SkylightHumidity - a) / (b - a)) : (p.SkylightHumidity > a ? 1.0f : 0.0f);
+    const float rayleighPower = Lerp(p.SkylightFogRayleighStartPower, p.SkylightFogRayleighEndPower, fh);
+    const float e = std::max(std::pow(c.Eye.y / (shrink * p.SkylightFogMieHeight * 100.0f), 4.0f), 1.0f);
+    const float miePower = (e * hh + (1.0f - hh)) * hp *
+                           Lerp(p.SkylightFogStartStableMiePower, p.SkylightFogEndStableMiePower, fh);
+
+    const float* mc = model.MieCoefficients;
+    const float g = std::max({mc[0], mc[1], mc[2]});
+    float mie[4] = {0, 0, 0, 0};
+    float ray[4] = {0, 0, 0, model.RayleighCoefficients[3]};
+    for (int i = 0; i < 3; ++i) {
+        // A model without Mie scattering has none to normalise (and no division by zero).
+        mie[i] = g > 0.0f ? miePower * p.SkylightFogMieSaturationScale[i] * mc[i] / g : 0.0f;
+        ray[i] = model.RayleighCoefficients[i] * p.SkylightFogRayleighSaturationScale[i] * rayleighPower;
+    }
+
+    const float sa = p.SkylightAttenuateAmbSaturationStartCoverage;
+    const float sb = p.SkylightAttenuateAmbSaturationEndCoverage;
+    const float cover = c.VolumetricCloudCoverage;
+    const float sat = sa == sb ? (cover <= sb ? 1.0f : 0.0f) : 1.0f - Clamp01((cover - sa) / (sb - sa));
+    if (sat < 1.0f) {
+        ScaleSaturation(services, ray, sat);
+    }
+    c.AmbientSaturationAttenuation = sat;
+
+    if (mie[0] == 0.0f && mie[1] == 0.0f && mie[2] == 0.0f && ray[0] == 0.0f && ray[1] == 0.0f &&
+        ray[2] == 0.0f) {
+        c.AtmosphereFog.Mode = 0;
+        return;
+    }
+    const float h = altitude + c.Eye.y * 0.01f;
+    float is[4], im[4];
+    LookUpSkyInscatter(model, is, s, h);
+    LookUpSkyInscatter(model, im, m, h);
+    if (sat < 1.0f) {
+        ScaleSaturation(services, is, sat);
+        ScaleSaturation(services, im, sat);
+    }
+    float tint[4] = {c.MoonBaseColor[0], c.MoonBaseColor[1], c.MoonBaseColor[2], 0.0f};
+    ApplyMoonColorTemperature(c, tint);
+    float inscatter[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        inscatter[i] = (im[i] * tint[i] + is[i] * c.SunBaseColor[i]) * 0.3f;
+    }
+    BuildAtmosphereFogRecord(c.AtmosphereFog, mie, shrink * p.SkylightFogMieHeight * 100.0f, ray,
+                             p.SkylightFogRayleighHeight * 100.0f, keyG, 1.0f,
+                             p.SkylightFogBaseDistance * 100.0f,
+                             p.SkylightHazy * p.SkylightFogDistanceShrinkage + (1.0f - p.SkylightHazy),
+                             model.FogConstant, inscatter);
+}
+
 } // namespace
 
 SKeyLightStep AdvanceKeyLightState(std::uint32_t q, float t, float s, bool below, float dt) {
@@ -240,8 +322,11 @@ void DeriveSkyAndWeather(CWEXOCamera& c, float elapsed, const ISkyServices* serv
     std::copy(s, s + 3, c.SunDirection);
     std::copy(m, m + 3, c.MoonDirection);
     const bool moonKey = q == 0 || q == 1 || q == 5;
-    // The sky model and its transmittance are not built: the colours stay untransmitted, fog off.
-    c.AtmosphereFog.Mode = 0;
+    if (const SSkyModel* model = services->SkyModel(c)) {
+        DeriveAtmosphere(c, *model, *services, s, m, sun, moon);
+    } else {
+        c.AtmosphereFog.Mode = 0;
+    }
     bool flag = moonKey;
     if (q == 0 || q == 3) {
         std::copy(s, s + 3, c.HeldSunDirection);

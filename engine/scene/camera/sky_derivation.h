@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/scene/camera/framework_camera.h"
+#include "engine/scene/camera/sky_model.h"
 
 namespace wexo::impl_qhgl {
 
@@ -22,6 +23,11 @@ public:
     virtual void HsvToRgb(const float hsv[3], float rgb[3]) const = 0;
     // The exposure dial for a sun height from the camera's depending parameters; false when it has none.
     virtual bool EvaluateExposure(const CWEXOCamera& camera, float sunHeight, float* exposure) const = 0;
+    // The sky model the camera's sky-table reference names, decoded by its owner; null without one.
+    virtual const SSkyModel* SkyModel(const CWEXOCamera& camera) const {
+        (void)camera;
+        return nullptr;
+    }
 };
 
 // Key-light states: 0 night, 1 and 2 sunrise halves, 3 day, 4 and 5 sunset halves.
