@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/math/math_types.h"
+#include "engine/scene/camera/camera_gizmo.h"
 #include "engine/scene/camera/camera_interface.h"
 #include "engine/scene/camera/camera_parameter_block.h"
 #include "engine/scene/camera/camera_requests.h"
@@ -264,6 +265,14 @@ public:
     // parameters over; the caller commits afterwards.
     void CheckLocation(CWorkerContext* context, CEngine* engine, u32 flags,
                        const LocationCheckSettings* settings, s32 selector);
+
+    // Inspection drawing of the committed camera (no lock: a call may see a camera between two commits).
+    void DrawDebugOverlays(ICameraGizmoDrawer* drawer, const SGizmoViewMasks& masks) const {
+        DrawCameraDebugOverlays(m_frameworkCamera, drawer, masks);
+    }
+    void DrawShape(ICameraGizmoDrawer* drawer, const SGizmoViewMasks& masks) const {
+        DrawCameraShape(m_frameworkCamera, drawer, masks);
+    }
 
     CRadialBlurRequestSlot* GetRadialBlurRequestSlot() override { return &m_radialBlurSlot; }
     CIllusionGroupRegistry* GetIllusionGroups() override { return &m_illusionGroups; }
