@@ -93,6 +93,21 @@ public:
                            std::uint32_t sortKey) = 0;
 };
 
+// What a location's inspection drawing needs of the view layer: the view's settings, box submission and
+// draw-item registration.
+class IPlaceableDebugDrawer {
+public:
+    virtual ~IPlaceableDebugDrawer() = default;
+    // The view settings' display mode and flag word; false without settings.
+    virtual bool GetViewSettings(std::uint32_t* displayMode, std::uint32_t* flags) const = 0;
+    // Submits an oriented box; `debugDrawKey` asks for the debug draw key pair {0x7FFFFFFF, 2}.
+    virtual void SubmitBox(const qhgl::S_ORIENTED_BOX& box, std::uint32_t colour, bool debugDrawKey) = 0;
+    virtual void RegisterDrawItem(const qhgl::S_VECTOR4& position, const qhgl::S_QUATERNION& rotation) = 0;
+};
+constexpr std::uint32_t kLocationOverlayDisplayMode = 2;
+constexpr std::uint32_t kLocationOverlayColour = 0x40FF9696u;
+constexpr std::uint32_t kLocationDrawItemFlag = 1u << 19;
+
 // The overlays of view 0's settings: indicator (flag bit 31) and this camera's wire model (bit 18). Nothing
 // without a drawer, with mask a 0, or without view 0's settings.
 void DrawCameraDebugOverlays(const CWEXOCamera& committed, ICameraGizmoDrawer* drawer,

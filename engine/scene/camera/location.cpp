@@ -246,6 +246,41 @@ float CLocationObject::ComputeLocationWeight(const S_VECTOR4& point) const {
     return weight >= 1.0f ? 1.0f : std::max(0.0f, weight);
 }
 
+qhgl::S_ORIENTED_BOX CLocationObject::GetWorldBox() const {
+    float p[4] = {0, 0, 0, 1}, q[4], sc[3];
+    GetWorldPosition(p);
+    GetWorldQuaternion(q);
+    GetWorldScale(sc);
+    const S_VECTOR4 centre{p[0], p[1], p[2], 1.0f};
+    const S_QUATERNION r = Load4(q);
+    const S_VECTOR4 half{sc[0] * 0.5f, sc[1] * 0.5f, sc[2] * 0.5f, 0.0f};
+    qhgl::S_ORIENTED_BOX box;
+    qhgl::MakeOrientedBoxFromQuaternion(&box, &centre, &r, &half);
+    return box;
+}
+
+void CLocationObject::DrawDebugOverlays(IPlaceableDebugDrawer* drawer) const {
+    std::uint32_t mode = 0, flags = 0;
+    if (drawer == nullptr || !drawer->GetViewSettings(&mode, &flags) || mode != kLocationOverlayDisplayMode) {
+        return;
+    }
+    drawer->SubmitBox(GetWorldBox(), kLocationOverlayColour, true);
+}
+
+void CLocationObject::DrawShape(IPlaceableDebugDrawer* drawer, std::uint32_t colour) const {
+    if (drawer == nullptr) {
+        return;
+    }
+    drawer->SubmitBox(GetWorldBox(), colour, false);
+    std::uint32_t mode = 0, flags = 0;
+    if (drawer->GetViewSettings(&mode, &flags) && (flags & kLocationDrawItemFlag) != 0) {
+        float p[4] = {0, 0, 0, 1}, q[4];
+        GetWorldPosition(p);
+        GetWorldQuaternion(q);
+        drawer->RegisterDrawItem(S_VECTOR4{p[0], p[1], p[2], 1.0f}, Load4(q));
+    }
+}
+
 // ---- location manager ----
 
 void LocationManagerRecord::SetPosition(const float p[4]) {

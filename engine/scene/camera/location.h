@@ -68,6 +68,14 @@ public:
 
     // 0 outside the box or on its faces; rises to 1 over the fade band (see the camera docs).
     float ComputeLocationWeight(const qhgl::S_VECTOR4& point) const;
+
+    // The box the location covers in the world: its world placement, half extents half its world scale.
+    qhgl::S_ORIENTED_BOX GetWorldBox() const;
+    // Inspection drawing: the box in the overlay colour when the view's display mode asks for locations;
+    // the box in the caller's colour (and, with flag bit 19, a draw item at the placement). Nothing without
+    // a drawer or view settings.
+    void DrawDebugOverlays(IPlaceableDebugDrawer* drawer) const;
+    void DrawShape(IPlaceableDebugDrawer* drawer, std::uint32_t colour) const;
 };
 
 // The octrees an octree-manager object holds. The octree-manager kind fills the accessor at start-up; until

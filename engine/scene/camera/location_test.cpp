@@ -43,6 +43,59 @@ TEST(Location, WeightRisesOverTheFadeBand) {
     }
 }
 
+class CBoxRecorder final : public IPlaceableDebugDrawer {
+public:
+    bool settings = true;
+    std::uint32_t mode = 2;
+    std::uint32_t flags = 0;
+    std::vector<std::uint32_t> colours;
+    std::vector<bool> debugKeys;
+    int items = 0;
+    qhgl::S_ORIENTED_BOX last{};
+
+    bool GetViewSettings(std::uint32_t* displayMode, std::uint32_t* flagWord) const override {
+        *displayMode = mode;
+        *flagWord = flags;
+        return settings;
+    }
+    void SubmitBox(const qhgl::S_ORIENTED_BOX& box, std::uint32_t colour, bool debugDrawKey) override {
+        last = box;
+        colours.push_back(colour);
+        debugKeys.push_back(debugDrawKey);
+    }
+    void RegisterDrawItem(const S_VECTOR4&, const qhgl::S_QUATERNION&) override { ++items; }
+};
+
+TEST(Location, InspectionDrawing) {
+    auto location = Box(0.0f);
+    location->Data().position[0] = 3.0f;
+    location->Data().rotation[3] = 1.0f;
+    CBoxRecorder drawer;
+    location->DrawDebugOverlays(&drawer);
+    ASSERT_EQ(drawer.colours.size(), 1u);
+    EXPECT_EQ(drawer.colours[0], kLocationOverlayColour);
+    EXPECT_TRUE(drawer.debugKeys[0]);
+    EXPECT_EQ(drawer.last.centre.x, 3.0f);
+    EXPECT_EQ(drawer.last.halfExtents.y, 5.0f);
+    // Another display mode, or no settings: no overlay.
+    drawer.mode = 1;
+    location->DrawDebugOverlays(&drawer);
+    drawer.mode = 2;
+    drawer.settings = false;
+    location->DrawDebugOverlays(&drawer);
+    EXPECT_EQ(drawer.colours.size(), 1u);
+    // The shape takes the caller's colour; flag bit 19 adds a draw item.
+    location->DrawShape(&drawer, 0x1234u);
+    EXPECT_EQ(drawer.items, 0);
+    drawer.settings = true;
+    drawer.flags = kLocationDrawItemFlag;
+    location->DrawShape(&drawer, 0x1234u);
+    EXPECT_EQ(drawer.colours.back(), 0x1234u);
+    EXPECT_FALSE(drawer.debugKeys.back());
+    EXPECT_EQ(drawer.items, 1);
+    location->DrawShape(nullptr, 0x1234u);
+}
+
 TEST(Location, AttachedPlacementAndBounds) {
     qhgl::test::CTestAllocator heap;
     CLocationObject location;
