@@ -5,6 +5,7 @@
 #include "engine/core/resource.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
+#include "engine/gfx/device/texture.h"
 #include "engine/gfx/renderer/renderer.h"
 
 namespace wexo::impl_qhgl {
@@ -74,6 +75,19 @@ ResultWord CRenderResourceTypeInfo::CompleteCreation(CObject* object, void* payl
     object->m_instance = payload;
     object->PresetBuildSteps(closedSteps);
     return MakeResult(true);
+}
+
+qhgl::S_TEXTURE* DeviceTextureRecord(qhgl::CResource* texture) {
+    if (auto* plane = dynamic_cast<qhgl::CTexture*>(texture)) {
+        return &plane->m_record;
+    }
+    if (auto* cube = dynamic_cast<qhgl::CCubeTexture*>(texture)) {
+        return &cube->m_record;
+    }
+    if (auto* volume = dynamic_cast<qhgl::CVolumeTexture*>(texture)) {
+        return &volume->m_record;
+    }
+    return nullptr;
 }
 
 void CRenderResourceTypeInfo::ReleaseTextureHolder(CEngine* engine, CObject* object) {

@@ -7,6 +7,7 @@
 
 #include "engine/framework/indexed_type_info.h"
 #include "engine/framework/result.h"
+#include "engine/gfx/device/texture_holder.h"
 #include "engine/gfx/shader_state/render_resource.h"
 
 namespace qhgl {
@@ -67,16 +68,8 @@ public:
     std::uint64_t m_data = 0;
 };
 
-// The texture holder of the texture and render-target kinds.
-class CTextureResource {
-public:
-    virtual ~CTextureResource() = default;
-    virtual std::uint32_t GetTargetCount() const = 0;
-    virtual qhgl::CResource* GetTexture() = 0;
-    virtual qhgl::CResource* GetTarget(std::uint32_t index) = 0;
-    // Detaches the next device object the holder owns; null when none is left.
-    virtual qhgl::CResource* TakeDeviceObject() = 0;
-};
+// The sampling record of a device texture of any shape (plane, cube or volume); null for other objects.
+qhgl::S_TEXTURE* DeviceTextureRecord(qhgl::CResource* texture);
 
 // Hands every device object of the holder to the renderer's deferred release (released in place when
 // there is no renderer).

@@ -382,6 +382,7 @@ public:
     explicit CSurfaceResource(qhgl::CResource* target) : m_target(target) {}
     std::uint32_t GetTargetCount() const override { return 1; }
     qhgl::CResource* GetTexture() override { return nullptr; }
+    qhgl::S_TEXTURE* GetTextureRecord() override { return nullptr; }
     qhgl::CResource* GetTarget(std::uint32_t index) override { return index == 0 ? m_target : nullptr; }
     qhgl::CResource* TakeDeviceObject() override {
         qhgl::CResource* target = m_target;

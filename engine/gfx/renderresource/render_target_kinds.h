@@ -41,6 +41,7 @@ class CRenderTargetTextureResource final : public CTextureResource {
 public:
     std::uint32_t GetTargetCount() const override;
     qhgl::CResource* GetTexture() override;
+    qhgl::S_TEXTURE* GetTextureRecord() override { return DeviceTextureRecord(GetTexture()); }
     // Null while a noise object fills the texture, or for an index beyond the count.
     qhgl::CResource* GetTarget(std::uint32_t index) override;
     qhgl::CResource* TakeDeviceObject() override {

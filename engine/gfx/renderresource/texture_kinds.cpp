@@ -65,7 +65,7 @@ public:
     ~CPlainTextureResource() override { m_record = nullptr; }
     std::uint32_t GetTargetCount() const override { return 0; }
     qhgl::CResource* GetTexture() override { return m_texture; }
-    const qhgl::S_TEXTURE* GetRecord() const { return m_record; }
+    qhgl::S_TEXTURE* GetTextureRecord() override { return m_record; }
     qhgl::CResource* GetTarget(std::uint32_t) override { return nullptr; }
     qhgl::CResource* TakeDeviceObject() override {
         qhgl::CResource* texture = m_texture;
@@ -190,6 +190,7 @@ public:
         return m_name == E_TARGET_NAME::DefaultDepth && device != nullptr ? device->m_readableDepthTexture
                                                                           : nullptr;
     }
+    qhgl::S_TEXTURE* GetTextureRecord() override { return DeviceTextureRecord(GetTexture()); }
     qhgl::CResource* GetTarget(std::uint32_t index) override {
         qhgl::CGraphicsDevice* device = qhgl::GetGraphicsDevice();
         if (index != 0 || device == nullptr) {

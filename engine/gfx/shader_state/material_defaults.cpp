@@ -12,6 +12,7 @@
 #include "engine/framework/renderer_interface.h"
 #include "engine/framework/type_info.h"
 #include "engine/gfx/device/texture.h"
+#include "engine/gfx/device/texture_holder.h"
 #include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
 #include "engine/gfx/shader/shader_feature.h"
@@ -67,8 +68,8 @@ bool BindNamedStaticTexture(CEngine* engine, qhgl::CShader* shader, std::uint32_
         while (static_cast<std::uint8_t>(object->Build(nullptr, engine)) == 0)
             std::this_thread::yield();
         if (object->m_instance != nullptr) {
-            qhgl::CTexture* texture = static_cast<CStaticTextureContents*>(object->m_instance)->GetTexture();
-            shader->SetTextureFromUsage(usage, texture != nullptr ? &texture->m_record : nullptr, nullptr);
+            qhgl::S_TEXTURE* record = static_cast<CTextureResource*>(object->m_instance)->GetTextureRecord();
+            shader->SetTextureFromUsage(usage, record, nullptr);
             bound = true;
         } else {
             // The build ended without contents: nothing to bind, and the release would not find the

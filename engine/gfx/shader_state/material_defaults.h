@@ -28,17 +28,10 @@ constexpr qhgl::s32 kCurvatureTextureUsage = 128;
 // Flag bit of the usage record for binaries with the "AlphaTest" feature.
 constexpr std::uint32_t kUsageFlagAlphaTest = 0x100u;
 
-// The contents of a static texture object as the set-ups read them. The static texture kind's payload
-// derives from it, and the object's payload pointer points at this base.
-class CStaticTextureContents {
-public:
-    virtual ~CStaticTextureContents() = default;
-    virtual qhgl::CTexture* GetTexture() = 0;
-};
-
 // Binds the engine object registered under `nameHash` to `shader` under `usage` when it is a static texture
-// with contents: the object keeps one strong reference more (dropped by ReleaseNamedStaticTexture) and is
-// built to completion on this thread first. True when a texture was bound.
+// with contents (its instance a `CTextureResource` holder, sampled through its texture record): the object
+// keeps one strong reference more (dropped by ReleaseNamedStaticTexture) and is built to completion on this
+// thread first. True when a texture was bound.
 bool BindNamedStaticTexture(CEngine* engine, qhgl::CShader* shader, std::uint32_t nameHash, qhgl::s32 usage);
 // Unbinds `usage` and drops the strong reference the bind took (the bind's tests are repeated).
 void ReleaseNamedStaticTexture(CEngine* engine, qhgl::CShader* shader, std::uint32_t nameHash,

@@ -13,6 +13,7 @@
 #include "engine/framework/scene_database.h"
 #include "engine/framework/type_categories.h"
 #include "engine/gfx/device/texture.h"
+#include "engine/gfx/device/texture_holder.h"
 #include "engine/gfx/shader/shader_feature.h"
 #include "engine/gfx/shader_state/shader_kinds.h"
 #include "engine/gfx/shaders/grass_shader.h"
@@ -59,9 +60,15 @@ public:
     int m_textureCalls = 0;
 };
 
-class CTestStaticContents final : public CStaticTextureContents {
+class CTestStaticContents final : public CTextureResource {
 public:
-    qhgl::CTexture* GetTexture() override { return m_texture; }
+    std::uint32_t GetTargetCount() const override { return 0; }
+    qhgl::CResource* GetTexture() override { return m_texture; }
+    qhgl::S_TEXTURE* GetTextureRecord() override {
+        return m_texture != nullptr ? &m_texture->m_record : nullptr;
+    }
+    qhgl::CResource* GetTarget(std::uint32_t) override { return nullptr; }
+    qhgl::CResource* TakeDeviceObject() override { return nullptr; }
     qhgl::CTexture* m_texture = nullptr;
 };
 
@@ -93,7 +100,7 @@ public:
         *step = 8;
         return MakeResult(true);
     }
-    CStaticTextureContents* m_contents = nullptr;
+    CTextureResource* m_contents = nullptr;
     int m_buildCalls = 0;
     bool m_endEarly = false;
 };

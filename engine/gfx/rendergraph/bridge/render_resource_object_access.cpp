@@ -52,8 +52,7 @@ qhgl::CRenderTarget* CRenderResourceObjectAccess::GetSurface(CEngine*, CRenderGr
 const qhgl::S_TEXTURE* CRenderResourceObjectAccess::GetTexture(CEngine*, CObject* object, std::uint32_t,
                                                                CRenderGraphFrameContext*) {
     CTextureResource* holder = GetHolder(object);
-    auto* texture = holder != nullptr ? static_cast<qhgl::CTexture*>(holder->GetTexture()) : nullptr;
-    return texture != nullptr ? &texture->m_record : nullptr;
+    return holder != nullptr ? holder->GetTextureRecord() : nullptr;
 }
 
 qhgl::CTexture* CRenderResourceObjectAccess::GetDeviceTexture(CObject* object) {
