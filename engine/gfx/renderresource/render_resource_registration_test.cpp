@@ -30,7 +30,7 @@ TEST(RenderResourceRegistration, EveryKindOnce) {
     ASSERT_TRUE(RunTypeRegistrationSteps(&engine, steps));
     const std::uint32_t before = engine.GetTypeCount();
     ASSERT_TRUE(IsSuccess(RegisterRenderResourceKinds(&engine)));
-    EXPECT_EQ(engine.GetTypeCount() - before, 27u);
+    EXPECT_EQ(engine.GetTypeCount() - before, 30u);
     // A second pass refuses at its first kind: nothing registers twice.
     EXPECT_FALSE(IsSuccess(RegisterRenderResourceKinds(&engine)));
     engine.EndTypeRegistration();

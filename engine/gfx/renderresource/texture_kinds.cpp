@@ -10,6 +10,7 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
+#include "engine/gfx/renderresource/static_texture_kinds.h"
 
 namespace wexo::impl_qhgl {
 
@@ -262,7 +263,7 @@ ResultWord RegisterTextureKinds(CEngine* engine) {
             return result;
         }
     }
-    return MakeResult(true);
+    return RegisterStaticTextureKinds(engine);
 }
 
 } // namespace wexo::impl_qhgl

@@ -39,7 +39,7 @@ constexpr std::uint32_t DeviceTextureUsage(std::uint8_t usage) {
 // W address only for kinds that have it. sRGB reading is set separately.
 void ApplySamplerSettings(const STextureSettings& settings, bool withAddressW, qhgl::S_TEXTURE* record);
 
-// Registers the sampled texture kinds and the four target kinds.
+// Registers the sampled texture kinds, the four target kinds and "Static", "StaticForSLE" and "Video".
 ResultWord RegisterTextureKinds(CEngine* engine);
 
 } // namespace wexo::impl_qhgl

@@ -7,6 +7,7 @@
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/renderresource/render_resource_kind.h"
 #include "engine/gfx/renderresource/render_target_kinds.h"
+#include "engine/gfx/renderresource/static_texture_kinds.h"
 #include "engine/gfx/renderresource/texture_kinds.h"
 #include "engine/gfx/shader_state/shader_render_state.h"
 
@@ -20,7 +21,8 @@ bool IsTargetKind(std::uint32_t hash) {
 }
 
 bool IsTextureKind(std::uint32_t hash) {
-    return hash == kPlaneTextureKindHash || hash == kCubeTextureKindHash || hash == kVolumeTextureKindHash;
+    return hash == kPlaneTextureKindHash || hash == kCubeTextureKindHash || hash == kVolumeTextureKindHash ||
+           hash == kStaticTextureKindHash || hash == kStaticForSLEKindHash || hash == kVideoTextureKindHash;
 }
 
 std::uint32_t KindHash(const CObject* object) {
