@@ -2,6 +2,7 @@
 // requests and the cursors over the groups.
 #include "engine/scene/camera/model_group_registry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -374,5 +375,54 @@ CGroupCursor<Registry> CGroupCursor<Registry>::EraseAndAdvance(CWorkerContext* c
 
 template class CGroupCursor<CIllusionGroupRegistry>;
 template class CGroupCursor<CPropertyAnimationGroupRegistry>;
+
+std::uint32_t LayOutIllusionGroups(const CIllusionGroupRegistry& registry, CEngine*) {
+    IModelGroupMembers* members = GetModelGroupMembers();
+    const CSortedKeyTable& table = registry.Groups();
+    if (members == nullptr || table.values == nullptr) {
+        return 0;
+    }
+    std::uint32_t base = 0;
+    for (std::uint32_t g = 0; g < table.count; ++g) {
+        const ModelGroup& group = table.values[g];
+        std::uint32_t widest = 0;
+        for (std::uint32_t i = 0; i < group.memberCount; ++i) {
+            widest = std::max(widest, members->CountActiveIllusions(group.members[i]));
+        }
+        for (std::uint32_t i = 0; i < group.memberCount; ++i) {
+            members->SetIllusionSlotBase(group.members[i], base);
+        }
+        base += widest;
+    }
+    return base;
+}
+
+void UpdateIllusionGroups(const CIllusionGroupRegistry& registry, const SIllusionViewArgs& args) {
+    IModelGroupMembers* members = GetModelGroupMembers();
+    const CSortedKeyTable& table = registry.Groups();
+    if (members == nullptr || table.values == nullptr) {
+        return;
+    }
+    for (std::uint32_t g = 0; g < table.count; ++g) {
+        const ModelGroup& group = table.values[g];
+        for (std::uint32_t i = 0; i < group.memberCount; ++i) {
+            members->UpdateIllusionsForView(group.members[i], args, group);
+        }
+    }
+}
+
+void FinishIllusionGroups(const CIllusionGroupRegistry& registry, CEngine* engine, void* viewData) {
+    IModelGroupMembers* members = GetModelGroupMembers();
+    const CSortedKeyTable& table = registry.Groups();
+    if (members == nullptr || table.values == nullptr) {
+        return;
+    }
+    for (std::uint32_t g = 0; g < table.count; ++g) {
+        const ModelGroup& group = table.values[g];
+        for (std::uint32_t i = 0; i < group.memberCount; ++i) {
+            members->FinishIllusionsForView(group.members[i], engine, viewData);
+        }
+    }
+}
 
 } // namespace wexo::impl_qhgl

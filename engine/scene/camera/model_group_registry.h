@@ -25,6 +25,16 @@ struct SChannelValues {
     float values[9];
 };
 
+// What a view hands the models of its illusion groups when it updates them.
+struct SIllusionViewArgs {
+    CWorkerContext* context;
+    CEngine* engine;
+    void* renderer;
+    void* viewData;
+    std::uint32_t viewValueA;
+    std::uint32_t viewValueB;
+};
+
 // What the registries ask of the model placeables they hold. The model placeable kind installs it; without
 // it no object is of the model placeable kind, so nothing can be registered.
 class IModelGroupMembers {
@@ -44,6 +54,30 @@ public:
     virtual void* GetSoftBodyRecord(CObject* model) = 0;
     virtual void PrepareSoftBodyCopies(void* softBodyRecord, std::uint32_t copyCount) = 0;
     virtual void ReleaseSoftBodyCopies(void* softBodyRecord) = 0;
+
+    // Per view: the illusions a model shows now, the first slot of its illusion list (false without a
+    // list), its update for the view (which also clears its pending-update bit) and its finish. A model
+    // kind that keeps no illusions leaves them as they are: no slots, nothing to draw.
+    virtual std::uint32_t CountActiveIllusions(CObject* model) {
+        (void)model;
+        return 0;
+    }
+    virtual bool SetIllusionSlotBase(CObject* model, std::uint32_t base) {
+        (void)model;
+        (void)base;
+        return false;
+    }
+    virtual void UpdateIllusionsForView(CObject* model, const SIllusionViewArgs& args,
+                                        const ModelGroup& group) {
+        (void)model;
+        (void)args;
+        (void)group;
+    }
+    virtual void FinishIllusionsForView(CObject* model, CEngine* engine, void* viewData) {
+        (void)model;
+        (void)engine;
+        (void)viewData;
+    }
 };
 
 void SetModelGroupMembers(IModelGroupMembers* members);
@@ -138,6 +172,14 @@ public:
 private:
     void MemberLeaves(CEngine* engine, CObject* member, bool unregistering) override;
 };
+
+// The view's walk over the illusion groups, in key order. Lay-out gives every member model the first of
+// its group's illusion slots (groups follow each other, each as wide as its busiest member) and answers the
+// slots the view needs; the update and the finish run each member's view work. Nothing without the model
+// placeable kind's members interface.
+std::uint32_t LayOutIllusionGroups(const CIllusionGroupRegistry& registry, CEngine* engine);
+void UpdateIllusionGroups(const CIllusionGroupRegistry& registry, const SIllusionViewArgs& args);
+void FinishIllusionGroups(const CIllusionGroupRegistry& registry, CEngine* engine, void* viewData);
 
 // A cursor over the groups of a registry in ascending key order; a null registry is the end cursor.
 template <typename Registry> class CGroupCursor {

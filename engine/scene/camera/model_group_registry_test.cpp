@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,17 @@ public:
     void* GetSoftBodyRecord(CObject* model) override { return model == softBodied ? &softBody : nullptr; }
     void PrepareSoftBodyCopies(void*, std::uint32_t count) override { copies = count; }
     void ReleaseSoftBodyCopies(void*) override { copies = 0; }
+    std::uint32_t CountActiveIllusions(CObject* model) override { return active[model]; }
+    bool SetIllusionSlotBase(CObject* model, std::uint32_t base) override {
+        bases[model] = base;
+        return true;
+    }
+    void UpdateIllusionsForView(CObject* model, const SIllusionViewArgs&, const ModelGroup&) override {
+        calls.emplace_back("Update", model);
+    }
+    void FinishIllusionsForView(CObject* model, CEngine*, void*) override {
+        calls.emplace_back("Finish", model);
+    }
 
     bool Refuses(CObject* model) const {
         for (CObject* r : refuse) {
@@ -75,6 +87,8 @@ public:
     CObject* softBodied = nullptr;
     int softBody = 0;
     std::uint32_t copies = 0;
+    std::map<CObject*, std::uint32_t> active;
+    std::map<CObject*, std::uint32_t> bases;
 };
 
 struct S_Registries {
@@ -277,6 +291,36 @@ TEST(ModelGroupRegistry, AllocationFailuresLeaveTheRegistryAsItWas) {
     r.heap.FailAfter(-1);
     EXPECT_EQ(r.illusions.FindGroup(6)->memberCount, 16u);
     EXPECT_EQ(r.illusions.GetMembershipCount(), 17u);
+}
+
+TEST(ModelGroupRegistry, IllusionSlotsFollowTheGroupsInKeyOrder) {
+    S_Registries r;
+    CObject* a = r.Make();
+    CObject* b = r.Make();
+    CObject* c = r.Make();
+    // Group 7 (a, b) is as wide as b; group 2 (c) comes first by key.
+    ASSERT_EQ(r.illusions.Register(&r.engine, 7, a, 0), 0u);
+    ASSERT_EQ(r.illusions.Register(&r.engine, 7, b, 0), 0u);
+    ASSERT_EQ(r.illusions.Register(&r.engine, 2, c, 0), 0u);
+    r.members.active = {{a, 1}, {b, 3}, {c, 2}};
+    EXPECT_EQ(LayOutIllusionGroups(r.illusions, &r.engine), 5u);
+    EXPECT_EQ(r.members.bases[c], 0u);
+    EXPECT_EQ(r.members.bases[a], 2u);
+    EXPECT_EQ(r.members.bases[b], 2u);
+    r.members.calls.clear();
+    UpdateIllusionGroups(r.illusions, SIllusionViewArgs{nullptr, &r.engine, nullptr, nullptr, 0, 0});
+    FinishIllusionGroups(r.illusions, &r.engine, nullptr);
+    const std::vector<std::pair<const char*, CObject*>> expected = {
+        {"Update", c}, {"Update", a}, {"Update", b}, {"Finish", c}, {"Finish", a}, {"Finish", b}};
+    ASSERT_EQ(r.members.calls.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_STREQ(r.members.calls[i].first, expected[i].first);
+        EXPECT_EQ(r.members.calls[i].second, expected[i].second);
+    }
+    // Without the model placeable kind there is nothing to lay out.
+    SetModelGroupMembers(nullptr);
+    EXPECT_EQ(LayOutIllusionGroups(r.illusions, &r.engine), 0u);
+    SetModelGroupMembers(&r.members);
 }
 
 } // namespace
