@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/math/color.h"
+
 namespace wexo::impl_qhgl {
 
 namespace {
@@ -273,6 +275,24 @@ void AdvanceCalendar(CWEXOCamera& c, float elapsed) {
 namespace {
 std::atomic<const ISkyServices*> g_skyServices{nullptr};
 } // namespace
+
+void ISkyServices::RgbToHsv(const float rgb[3], float hsv[3]) const {
+    const qhgl::S_VECTOR4 in{rgb[0], rgb[1], rgb[2], 0.0f};
+    qhgl::S_VECTOR4 out;
+    wexo::math::RGBToHSV(&out, &in);
+    hsv[0] = out.x;
+    hsv[1] = out.y;
+    hsv[2] = out.z;
+}
+
+void ISkyServices::HsvToRgb(const float hsv[3], float rgb[3]) const {
+    const qhgl::S_VECTOR4 in{hsv[0], hsv[1], hsv[2], 0.0f};
+    qhgl::S_VECTOR4 out;
+    wexo::math::HSVToRGB(&out, &in);
+    rgb[0] = out.x;
+    rgb[1] = out.y;
+    rgb[2] = out.z;
+}
 
 void SetSkyServices(const ISkyServices* services) {
     g_skyServices.store(services, std::memory_order_release);

@@ -19,8 +19,9 @@ public:
     virtual void ComputeSunMoonDirections(float longitude, float latitude, float altitude, float north,
                                           float monthDay, float dateTime, float moonAge, float sun[4],
                                           float moon[4]) const = 0;
-    virtual void RgbToHsv(const float rgb[3], float hsv[3]) const = 0;
-    virtual void HsvToRgb(const float hsv[3], float rgb[3]) const = 0;
+    // The hexcone conversions of the maths library unless a layer needs its own.
+    virtual void RgbToHsv(const float rgb[3], float hsv[3]) const;
+    virtual void HsvToRgb(const float hsv[3], float rgb[3]) const;
     // The exposure dial for a sun height from the camera's depending parameters; false when it has none.
     virtual bool EvaluateExposure(const CWEXOCamera& camera, float sunHeight, float* exposure) const = 0;
     // The sky model the camera's sky-table reference names, decoded by its owner; null without one.
