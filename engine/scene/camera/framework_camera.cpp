@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/device/render_context.h"
+
 namespace wexo::impl_qhgl {
 
 CWEXOCamera::CWEXOCamera() {
@@ -126,6 +129,28 @@ void CWEXOCamera::FillViewCamera(SViewCamera* out) const {
     out->projectionDirty = ProjectionDirty;
     out->reserved = Reserved;
     out->source = this;
+}
+
+bool ComputeScaledViewport(float ratio, std::int32_t width, std::int32_t height, bool hasColourTargets,
+                           qhgl::S_ENGINE_VIEWPORT* viewport) {
+    if (!(ratio > 0.0f && ratio < 1.0f) || !hasColourTargets) {
+        return false;
+    }
+    viewport->width = static_cast<std::int32_t>(std::floor(static_cast<float>(width) * ratio));
+    viewport->height = static_cast<std::int32_t>(std::floor(static_cast<float>(height) * ratio));
+    return true;
+}
+
+void SetScaledViewport(const CWEXOCamera& camera, qhgl::CGraphicsDevice* device, std::int32_t width,
+                       std::int32_t height) {
+    if (device == nullptr) {
+        return;
+    }
+    qhgl::S_ENGINE_VIEWPORT viewport = device->GetCurrentViewport();
+    if (ComputeScaledViewport(camera.Params.RenderResolutionRatio, width, height,
+                              device->GetCurrentRenderTargetCount() > 0, &viewport)) {
+        device->SetViewport(viewport);
+    }
 }
 
 } // namespace wexo::impl_qhgl

@@ -7,6 +7,11 @@
 #include "engine/scene/camera/camera.h"
 #include "engine/scene/camera/camera_parameter_block.h"
 
+namespace qhgl {
+class CGraphicsDevice;
+struct S_ENGINE_VIEWPORT;
+} // namespace qhgl
+
 namespace wexo {
 class CObject;
 }
@@ -200,5 +205,13 @@ void GetViewAngles(const CWEXOCamera& camera, float* yaw, float* pitch);
 
 // Moves a copy of the camera to where the reflective shadow map is cast from and applies its clip distances.
 void ApplyReflectiveShadowmapCasterCamera(CWEXOCamera& camera);
+
+// The viewport a render resolution ratio gives a view of width x height: the current one with its size
+// scaled (floored) when 0 < ratio < 1 and colour targets are bound; false (leave the viewport) otherwise.
+bool ComputeScaledViewport(float ratio, std::int32_t width, std::int32_t height, bool hasColourTargets,
+                           qhgl::S_ENGINE_VIEWPORT* viewport);
+// Applies the camera's render resolution ratio to the device's current viewport.
+void SetScaledViewport(const CWEXOCamera& camera, qhgl::CGraphicsDevice* device, std::int32_t width,
+                       std::int32_t height);
 
 } // namespace wexo::impl_qhgl

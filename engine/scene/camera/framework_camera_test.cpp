@@ -1,4 +1,5 @@
-// Tests of the framework camera: construction, copies, shadow-map type and the LUT cross-fades.
+// Tests of the framework camera: construction, copies, shadow-map type, the LUT cross-fades and the scaled
+// viewport.
 #include "engine/scene/camera/framework_camera.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "engine/gfx/device/render_context.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -161,6 +164,25 @@ TEST(FrameworkCamera, FillsTheViewCameraRecord) {
     // The parameters are read through the source, not copied.
     ASSERT_EQ(GetViewCameraSource(view), camera.get());
     EXPECT_EQ(GetViewCameraSource(view)->Params.Exposure, 2.5f);
+}
+
+TEST(FrameworkCamera, ScaledViewport) {
+    struct SCase {
+        float ratio;
+        bool colour;
+        bool applied;
+        std::int32_t width, height;
+    };
+    for (const SCase& c :
+         {SCase{0.5f, true, true, 960, 540}, SCase{0.333f, true, true, 639, 359},
+          SCase{1.0f, true, false, 7, 9}, SCase{0.0f, true, false, 7, 9}, SCase{0.5f, false, false, 7, 9}}) {
+        qhgl::S_ENGINE_VIEWPORT viewport{7, 9, 3, 4, 0.25f, 0.75f};
+        EXPECT_EQ(ComputeScaledViewport(c.ratio, 1920, 1080, c.colour, &viewport), c.applied) << c.ratio;
+        EXPECT_EQ(viewport.width, c.width);
+        EXPECT_EQ(viewport.height, c.height);
+        EXPECT_EQ(viewport.x, 3); // position and depth range stay
+        EXPECT_EQ(viewport.maxDepth, 0.75f);
+    }
 }
 
 } // namespace
