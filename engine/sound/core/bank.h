@@ -7,6 +7,7 @@
 
 #include <nettle/blowfish.h>
 
+#include "engine/sound/core/member_list.h"
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
 #include "engine/sound/core/stream_source.h"
@@ -136,8 +137,7 @@ struct QHSLStreamWaveEntry : QHSLBankEntry {};
 
 struct QHSLGroupEntry : QHSLBankEntry {
     std::uint32_t value = 0; // the chunk's word at 16
-    std::int32_t memberCount = 0;
-    void* members = nullptr;
+    QHSLMemberList members;  // the voices of this group that play
     std::uint64_t reserved = 0;
 };
 

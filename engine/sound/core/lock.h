@@ -1,8 +1,9 @@
 // The library's lock objects: an abstract lock, the critical-section lock that pools, graphs and cachers
-// embed, and the scoped guard whose release is a no-op unless it holds the lock.
+// embed, the scoped guard whose release is a no-op unless it holds the lock, and reader-writer holds.
 #pragma once
 
 #include "platform/kernel/critical_section.h"
+#include "platform/kernel/srw_lock.h"
 
 namespace qhgl {
 
@@ -51,6 +52,29 @@ public:
 private:
     IQHSLLock* m_lock;
     bool m_held;
+};
+
+// Scoped shared and exclusive holds of a reader-writer lock.
+class CQHSLSharedHold {
+public:
+    explicit CQHSLSharedHold(plat::CSrwLock& lock) : m_lock(lock) { m_lock.AcquireShared(); }
+    ~CQHSLSharedHold() { m_lock.ReleaseShared(); }
+    CQHSLSharedHold(const CQHSLSharedHold&) = delete;
+    CQHSLSharedHold& operator=(const CQHSLSharedHold&) = delete;
+
+private:
+    plat::CSrwLock& m_lock;
+};
+
+class CQHSLExclusiveHold {
+public:
+    explicit CQHSLExclusiveHold(plat::CSrwLock& lock) : m_lock(lock) { m_lock.AcquireExclusive(); }
+    ~CQHSLExclusiveHold() { m_lock.ReleaseExclusive(); }
+    CQHSLExclusiveHold(const CQHSLExclusiveHold&) = delete;
+    CQHSLExclusiveHold& operator=(const CQHSLExclusiveHold&) = delete;
+
+private:
+    plat::CSrwLock& m_lock;
 };
 
 } // namespace qhgl

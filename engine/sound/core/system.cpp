@@ -423,6 +423,11 @@ CQHSLSystem::~CQHSLSystem() {
             }
         }
     }
+    while (auto* group = static_cast<CQHSLVoiceGroup*>(m_voiceGroupTree.Root())) {
+        m_voiceGroupTree.Remove(group);
+        std::destroy_at(group);
+        FreeObjectMemory(group);
+    }
     ClearPatches();
     ClearIdSet(m_soloSet);
     ClearIdSet(m_muteSet);
@@ -975,7 +980,18 @@ void CQHSLSystem::ReleaseEntries(CQHSLBank* bank) {
     DetachBankEntries(m_mixTree, bank);
     DetachBankEntries(m_busMapTree, bank);
     DetachBankEntries(m_categoryLinkTree, bank);
-    DetachBankEntries(m_groupEntryTree, bank);
+    // A group entry's voices let go of it before it goes.
+    for (QHSLBankEntry* found = FindBankEntry(m_groupEntryTree.Root(), bank); found != nullptr;) {
+        auto* entry = static_cast<QHSLGroupEntry*>(found);
+        while (QHSLMemberLink* link = entry->members.first) {
+            static_cast<CQHSLVoice*>(link->item)->groupEntry = nullptr;
+            QHSLUnlinkMember(&entry->members, link);
+        }
+        m_groupEntryTree.DetachNode(entry);
+        entry->refCount.fetch_sub(1);
+        std::destroy_at(entry);
+        found = FindBankEntry(m_groupEntryTree.Root(), bank);
+    }
     DetachBankEntries(m_intervalTree, bank);
     DetachBankEntries(m_soundTree, bank);
     DetachBankEntries(m_waveTree, bank);

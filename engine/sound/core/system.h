@@ -15,6 +15,7 @@
 #include "engine/sound/core/result.h"
 #include "engine/sound/core/system_interface.h"
 #include "engine/sound/core/voice.h"
+#include "engine/sound/core/voice_group.h"
 #include "engine/sound/core/voice_limits.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/event.h"
@@ -177,7 +178,8 @@ public:
     // Builds a voice for a request whose objects are resolved: under a parent it starts at once, else it
     // is filed for the update pass. The caller holds the API lock and the entry lock shared.
     QHSLResult CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,
-                           QHSLMixEntry* mixEntry, CQHSLVoice** voice, std::uint32_t* handle);
+                           QHSLMixEntry* mixEntry, CQHSLVoice** voice, std::uint32_t* handle,
+                           CQHSLVoiceGroup* voiceGroup = nullptr);
     // Lets go of everything a voice holds (its blocks' mix entries and emitters, its parent link, its own
     // mix entry, emitter and sound entry), destroys it and frees its block. The voice is already out of
     // every tree and list; the caller does not hold the entry lock. Emitters whose last reference went
@@ -269,6 +271,41 @@ public:
     // handle let go of.
     QHSLResult ReleaseVoice(std::uint32_t handle, std::uint8_t stop) override;
     QHSLResult ReleaseAllVoices() override;
+
+    // Voice groups (slots 149 to 151): a group with its own member list keeps the caller's value (its
+    // voice limit); one made for a group entry stands for that entry's members. -1 for a null out (or entry
+    // id 0), -51 when no block is left; destroying answers -59 for an unknown handle and stops every own
+    // member at once.
+    QHSLResult CreatePlaySet(std::uint32_t value, std::uint32_t* out) override;
+    QHSLResult CreatePlaySetForEntry(std::uint32_t entryId, std::uint32_t* out) override;
+    QHSLResult DestroyPlaySet(std::uint32_t handle) override;
+    CQHSLVoiceGroup* FindVoiceGroup(std::uint32_t handle) const { return m_voiceGroupTree.Find(handle); }
+    // Slots 152 to 164: one voice operation on every member of a group, recorded as the single-voice forms
+    // record it. -59 for handle 0 or no such group; -60 when a bound group's entry is gone; -1 for a value
+    // out of range (before any lock). A group without members answers 0.
+    QHSLResult SetGroupLevel(std::uint32_t handle, float level, float time) override;
+    QHSLResult SetGroupIndexedLevel(std::uint32_t handle, std::uint32_t index, float level,
+                                    float time) override;
+    QHSLResult SetGroupIndexedLevels(std::uint32_t handle, std::uint32_t count, const std::uint32_t* indices,
+                                     const float* levels, const float* times) override;
+    QHSLResult SetGroupPan(std::uint32_t handle, float pan, float time) override;
+    QHSLResult SetGroupLowPass(std::uint32_t handle, float frequency, float time) override;
+    QHSLResult SetGroupHighPass(std::uint32_t handle, float frequency, float time) override;
+    QHSLResult AttachMixEntryToGroup(std::uint32_t handle, std::uint32_t id) override;
+    QHSLResult SetGroupEmitter(std::uint32_t handle, std::uint32_t emitterHandle) override;
+    QHSLResult SetGroupEmitter3D(std::uint32_t handle, std::uint32_t flags,
+                                 const QHSL3DAttributes* a) override;
+    QHSLResult SetGroupUserValue(std::uint32_t handle, std::uint64_t value) override;
+    QHSLResult SetGroupParameter(std::uint32_t handle, std::uint32_t hash, float value) override;
+    QHSLResult SetGroupSection(std::uint32_t handle, std::uint32_t section, std::uint32_t next) override;
+    QHSLResult SetGroupPlayLimit(std::uint32_t handle, float seconds, std::uint8_t force) override;
+    // Slot 165: a stop merged into every member's pending one (an immediate stop also ends the memberships).
+    QHSLResult StopVoiceGroup(std::uint32_t handle, std::uint32_t mode, float time) override;
+    // Slots 166 and 167: fade requests for every member; -1 for a negative or NaN time.
+    QHSLResult FadeOutVoiceGroup(std::uint32_t handle, float time) override;
+    QHSLResult FadeInVoiceGroup(std::uint32_t handle, float time) override;
+    // The voice leaves its group entry and its voice group, when it has them.
+    void LeaveBankAndVoiceGroup(CQHSLVoice& voice);
 
     // Mixer-wide settings. Values out of range (NaN included) answer -1 and store nothing; -60 names no
     // gain-control record or category.
@@ -406,6 +443,13 @@ private:
     void StopOne(CQHSLVoice& voice, std::uint32_t mode, float time, bool immediate);
     QHSLResult FadeVoice(std::uint32_t handle, float time, bool out);
     QHSLResult FadeVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time, bool out);
+    QHSLResult FadeVoiceGroup(std::uint32_t handle, float time, bool out);
+    QHSLResult CreateVoiceGroup(std::uint32_t value, std::uint32_t entryId, std::uint32_t* out);
+    // The member list a group operation walks: the group's own, or its bound entry's (-60 when gone). -59 for
+    // no such group. The caller holds the API lock.
+    QHSLResult GroupMembers(std::uint32_t handle, QHSLMemberList** members) const;
+    // Finds the members under the API lock and visits each (stopping at a visit that fails).
+    template <class Visit> QHSLResult ForGroupMembers(std::uint32_t handle, Visit&& visit);
     template <class Reach>
     QHSLResult StopReached(std::uint32_t mode, float time, bool immediate, Reach&& reach);
     // A voice the caller may address: filed, its handle kept, not a child.
@@ -546,6 +590,7 @@ private:
     QHSLIdChainTree<QHSLStreamWaveEntry> m_streamWaveTree;
     QHSLIdChainTree<QHSLCategory> m_categoryTree;
     QHSLIdChainTree<QHSLPatchEntry> m_patchTree;
+    QHSLIdTree<CQHSLVoiceGroup> m_voiceGroupTree;
     QHSLIdTree<QHSLIdSetEntry> m_soloSet;
     QHSLIdTree<QHSLIdSetEntry> m_muteSet;
     QHSLChunkRefList m_plainChunks;

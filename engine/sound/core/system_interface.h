@@ -345,6 +345,32 @@ public:
     // Slots 130 and 131: fade requests for the voices the selection picks.
     virtual QHSLResult FadeOutVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time) = 0;
     virtual QHSLResult FadeInVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time) = 0;
+    // Slots 149 to 151: voice groups (their own members, or standing for a bank's group entry).
+    virtual QHSLResult CreatePlaySet(std::uint32_t value, std::uint32_t* out) = 0;
+    virtual QHSLResult CreatePlaySetForEntry(std::uint32_t entryId, std::uint32_t* out) = 0;
+    virtual QHSLResult DestroyPlaySet(std::uint32_t handle) = 0;
+    // Slots 152 to 164: the voice operations of slots 92 to 107 on every member of a voice group.
+    virtual QHSLResult SetGroupLevel(std::uint32_t handle, float level, float time) = 0;
+    virtual QHSLResult SetGroupIndexedLevel(std::uint32_t handle, std::uint32_t index, float level,
+                                            float time) = 0;
+    virtual QHSLResult SetGroupIndexedLevels(std::uint32_t handle, std::uint32_t count,
+                                             const std::uint32_t* indices, const float* levels,
+                                             const float* times) = 0;
+    virtual QHSLResult SetGroupPan(std::uint32_t handle, float pan, float time) = 0;
+    virtual QHSLResult SetGroupLowPass(std::uint32_t handle, float frequency, float time) = 0;
+    virtual QHSLResult SetGroupHighPass(std::uint32_t handle, float frequency, float time) = 0;
+    virtual QHSLResult AttachMixEntryToGroup(std::uint32_t handle, std::uint32_t id) = 0;
+    virtual QHSLResult SetGroupEmitter(std::uint32_t handle, std::uint32_t emitterHandle) = 0;
+    virtual QHSLResult SetGroupEmitter3D(std::uint32_t handle, std::uint32_t flags,
+                                         const QHSL3DAttributes* a) = 0;
+    virtual QHSLResult SetGroupUserValue(std::uint32_t handle, std::uint64_t value) = 0;
+    virtual QHSLResult SetGroupParameter(std::uint32_t handle, std::uint32_t hash, float value) = 0;
+    virtual QHSLResult SetGroupSection(std::uint32_t handle, std::uint32_t section, std::uint32_t next) = 0;
+    virtual QHSLResult SetGroupPlayLimit(std::uint32_t handle, float seconds, std::uint8_t force) = 0;
+    // Slots 165 to 167: stops and fade requests for every member of a voice group.
+    virtual QHSLResult StopVoiceGroup(std::uint32_t handle, std::uint32_t mode, float time) = 0;
+    virtual QHSLResult FadeOutVoiceGroup(std::uint32_t handle, float time) = 0;
+    virtual QHSLResult FadeInVoiceGroup(std::uint32_t handle, float time) = 0;
     // Slots 188 to 191: the solo and mute sets.
     virtual QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on) = 0;
     virtual QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/sound/core/member_list.h"
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/scene_attributes.h"
 #include "engine/sound/core/track_sizing.h"
@@ -136,6 +137,9 @@ public:
     QHSLIndexedLevels indexedLevels;  // stream and code-4 voices
     QHSLSectionPair section;          // code-4 voices
     QHSLGroupEntry* groupEntry = nullptr;
+    // Memberships: the member list of the group entry and that of the voice group the voice joined.
+    QHSLMemberLink entryLink;
+    QHSLMemberLink groupLink;
     QHSLTrackInfo trackInfo{};
     QHSLPlayRequest request{}; // the values the voice was built with (flags after the option rules)
     std::uint32_t selectionMask = 0;

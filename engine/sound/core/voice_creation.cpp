@@ -108,6 +108,7 @@ void CQHSLSystem::FreeVoice(CQHSLVoice* voice) {
             m_voiceTrees[k].Remove(voice);
         }
     }
+    LeaveBankAndVoiceGroup(*voice);
     QHSLEmitterList pending;
     DisposeVoice(voice, &pending);
     // Emitters are released by their own slots; the list only hands them back.
@@ -190,7 +191,8 @@ void CQHSLSystem::DisposeVoice(CQHSLVoice* voice, QHSLEmitterList* pending) {
 }
 
 QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,
-                                    QHSLMixEntry* mixEntry, CQHSLVoice** out, std::uint32_t* handleOut) {
+                                    QHSLMixEntry* mixEntry, CQHSLVoice** out, std::uint32_t* handleOut,
+                                    CQHSLVoiceGroup* voiceGroup) {
     // Ports the voice plays to.
     std::uint8_t ports[kQHSLMaxPorts] = {};
     std::uint32_t portCount = 0;
@@ -336,6 +338,15 @@ QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* 
     if (mixEntry != nullptr) {
         mixEntry->refCount.fetch_add(2, std::memory_order_acq_rel); // the voice and its recorded block
     }
+    voice->entryLink.item = voice;
+    voice->groupLink.item = voice;
+    if (group != nullptr) {
+        plat::CCriticalSectionGuard groupLock(m_groupLock);
+        QHSLLinkMember(&group->members, &voice->entryLink);
+    }
+    if (voiceGroup != nullptr) {
+        QHSLLinkMember(&voiceGroup->members, &voice->groupLink);
+    }
 
     if (parent == nullptr) {
         ExclusiveSrw lock(m_voiceLock);
@@ -375,14 +386,20 @@ QHSLResult CQHSLSystem::Play(const QHSLPlayRequest* request, std::uint32_t* hand
         (mix = FindAliased(m_mixTree, EQHSLAliasKind::Mix, request->mixEntryId)) == nullptr) {
         return report(kQHSLBadArgument);
     }
-    // Emitters, voice groups and trackers are created by their own slots; until one exists under the id,
-    // an id that names one is refused.
-    if (request->emitterId != 0 || request->voiceGroupId != 0 ||
-        ((request->flags & kQHSLPlayTracker) != 0 && request->trackerId != 0)) {
+    // Emitters and trackers are created by their own slots; until one exists under the id, an id that names
+    // one is refused. A voice group must keep its own members (a bound one stands for a bank's group).
+    if (request->emitterId != 0 || ((request->flags & kQHSLPlayTracker) != 0 && request->trackerId != 0)) {
         return report(kQHSLBadArgument);
     }
+    CQHSLVoiceGroup* voiceGroup = nullptr;
+    if (request->voiceGroupId != 0) {
+        voiceGroup = m_voiceGroupTree.Find(request->voiceGroupId);
+        if (voiceGroup == nullptr || voiceGroup->boundEntryId != 0) {
+            return report(kQHSLBadArgument);
+        }
+    }
     CQHSLVoice* voice = nullptr;
-    const QHSLResult result = CreateVoice(*request, nullptr, nullptr, mix, &voice, &made);
+    const QHSLResult result = CreateVoice(*request, nullptr, nullptr, mix, &voice, &made, voiceGroup);
     if (result == kQHSLOk) {
         kindCode = static_cast<std::uint32_t>(voice->kind);
         if (handle != nullptr) {

@@ -3,80 +3,16 @@
 // handle or for every voice a selection mask picks. They record values in the voice's parameter block;
 // the voice's update applies them.
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 #include "engine/sound/core/heap.h"
 #include "engine/sound/core/scene_attributes.h"
 #include "engine/sound/core/system.h"
+#include "engine/sound/core/voice_records.h"
 
 namespace qhgl {
-namespace {
 
-bool IsLevel(float v) {
-    return v >= 0.0f && v <= 1.0f; // NaN fails
-}
-
-bool IsTime(float v) {
-    return v >= 0.0f; // +infinity passes, NaN fails
-}
-
-bool IsFrequency(float v) {
-    return v == 0.0f || (v >= 20.0f && v <= 23500.0f);
-}
-
-std::uint64_t Bits(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// A value with its fade time: stored and flagged unless both compare equal (a NaN never does).
-void Record(float* value, float* time, float newValue, float newTime, std::uint32_t* dirty,
-            std::uint32_t bit) {
-    if (*value == newValue && *time == newTime) {
-        return;
-    }
-    *value = newValue;
-    *time = newTime;
-    *dirty |= bit;
-}
-
-void RecordIndexed(QHSLIndexedLevels& levels, std::uint32_t index, float level, float time) {
-    float* value = &levels.levels[index];
-    float* stored = &levels.times[index];
-    std::uint32_t changed = levels.changed;
-    Record(value, stored, level, time, &changed, 1u << index);
-    levels.changed = changed;
-}
-
-void RecordPlayLimit(QHSLVoiceParamBlock& block, float seconds, std::uint8_t force) {
-    if (force != 0 || !(block.playLimit >= 0.0f)) {
-        block.playLimit = seconds;
-        block.dirty |= kQHSLVoiceChangePlayLimit;
-    }
-}
-
-void RecordSection(QHSLSectionPair& pair, std::uint32_t section, std::uint32_t next) {
-    if (pair.section != section || pair.next != next) {
-        pair.section = section;
-        pair.next = next;
-        pair.changed |= 1u;
-    }
-}
-
-bool IsStreamOrCode4(const CQHSLVoice& voice) {
-    return voice.kind == EQHSLVoiceKind::Stream || voice.kind == EQHSLVoiceKind::Code4;
-}
-
-bool Check3D(std::uint32_t flags, const QHSL3DAttributes& a) {
-    auto finite = [](const float* v) { return !std::isnan(v[0]) && !std::isnan(v[1]) && !std::isnan(v[2]); };
-    return ((flags & 0x1) == 0 || finite(a.position)) && ((flags & 0x2) == 0 || finite(a.rotation)) &&
-           ((flags & 0x4) == 0 || finite(a.scale)) && ((flags & 0x8) == 0 || finite(a.fourth)) &&
-           ((flags & 0x10) == 0 || !std::isnan(a.scalar));
-}
-
-} // namespace
+using namespace detail;
 
 bool QHSLVoiceSelected(std::uint32_t voiceMask, std::uint32_t mode, std::uint32_t mask) {
     switch (mode) {
@@ -174,34 +110,6 @@ QHSLResult CQHSLSystem::SetVoiceIndexedLevel(std::uint32_t handle, std::uint32_t
     ReportCall(76, {Word(handle), Word(index), Bits(level), Bits(time)}, result);
     return result;
 }
-
-namespace {
-
-// Every listed index below 8 and listed once, every level and given time in range.
-bool CheckIndexedLevels(std::uint32_t count, const std::uint32_t* indices, const float* levels,
-                        const float* times) {
-    if (indices == nullptr || levels == nullptr) {
-        return false;
-    }
-    std::uint32_t seen = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (indices[i] >= 8 || (seen & (1u << indices[i])) != 0 || !IsLevel(levels[i]) ||
-            (times != nullptr && !IsTime(times[i]))) {
-            return false;
-        }
-        seen |= 1u << indices[i];
-    }
-    return true;
-}
-
-void RecordIndexedLevels(CQHSLVoice& voice, std::uint32_t count, const std::uint32_t* indices,
-                         const float* levels, const float* times) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        RecordIndexed(voice.indexedLevels, indices[i], levels[i], times != nullptr ? times[i] : 0.0f);
-    }
-}
-
-} // namespace
 
 QHSLResult CQHSLSystem::SetVoiceIndexedLevels(std::uint32_t handle, std::uint32_t count,
                                               const std::uint32_t* indices, const float* levels,

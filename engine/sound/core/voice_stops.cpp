@@ -1,38 +1,12 @@
 // The voice stop operations (one voice, a sound's voices, a bank's voices, every voice and the voices a
 // selection mask picks receive a stop command merged into the one pending; an immediate stop also takes the
 // voice out of its memberships at once), the fade requests and the release of handles.
-#include <cstring>
-
 #include "engine/sound/core/system.h"
+#include "engine/sound/core/voice_records.h"
 
 namespace qhgl {
-namespace {
 
-// Modes 1 (at once) and every fading mode with time 0 are immediate; 0 and 6 never; a fading mode needs a
-// time of 0 or more.
-bool CheckStop(std::uint32_t mode, float time, bool* immediate) {
-    if (mode == 1) {
-        *immediate = true;
-        return true;
-    }
-    if (mode == 0 || mode == 6) {
-        *immediate = false;
-        return true;
-    }
-    if (!(time >= 0.0f)) {
-        return false;
-    }
-    *immediate = time == 0.0f;
-    return true;
-}
-
-std::uint64_t Bits(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-} // namespace
+using namespace detail;
 
 void QHSLMergeStopCommand(QHSLVoiceParamBlock& block, std::uint32_t mode, float time) {
     if ((block.dirty & kQHSLVoiceChangeStop) == 0) {
@@ -65,9 +39,9 @@ void QHSLMergeStopCommand(QHSLVoiceParamBlock& block, std::uint32_t mode, float 
 void CQHSLSystem::StopOne(CQHSLVoice& voice, std::uint32_t mode, float time, bool immediate) {
     QHSLMergeStopCommand(voice.blocks[0], mode, time);
     if (immediate) {
-        // Group limits no longer count a voice that is ending; voice groups and trackers, once they
-        // exist, let go of it here as well.
-        voice.groupEntry = nullptr;
+        // Group operations and limits no longer count a voice that is ending (trackers, once they exist,
+        // let go of it here as well).
+        LeaveBankAndVoiceGroup(voice);
     }
 }
 
@@ -170,16 +144,6 @@ QHSLResult CQHSLSystem::StopVoicesByMask(std::uint32_t selectionMode, std::uint3
 } // namespace qhgl
 
 namespace qhgl {
-namespace {
-
-// Fade-out and fade-in requests exclude each other and share one time.
-void RequestFade(QHSLVoiceParamBlock& block, bool out, float time) {
-    block.dirty &= ~(kQHSLVoiceChangeFadeOut | kQHSLVoiceChangeFadeIn);
-    block.dirty |= out ? kQHSLVoiceChangeFadeOut : kQHSLVoiceChangeFadeIn;
-    block.fadeTime = time;
-}
-
-} // namespace
 
 QHSLResult CQHSLSystem::FadeVoice(std::uint32_t handle, float time, bool out) {
     QHSLResult result = handle == 0 ? kQHSLNoSuchObject : !(time >= 0.0f) ? kQHSLBadArgument : kQHSLOk;
