@@ -423,6 +423,12 @@ CQHSLSystem::~CQHSLSystem() {
             }
         }
     }
+    while (auto* tracker = static_cast<CQHSLTracker*>(m_trackerTree.Root())) {
+        m_trackerTree.Remove(tracker);
+        EmptyTracker(tracker);
+        std::destroy_at(tracker);
+        FreeObjectMemory(tracker);
+    }
     while (auto* group = static_cast<CQHSLVoiceGroup*>(m_voiceGroupTree.Root())) {
         m_voiceGroupTree.Remove(group);
         std::destroy_at(group);

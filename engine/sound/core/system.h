@@ -14,6 +14,7 @@
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
 #include "engine/sound/core/system_interface.h"
+#include "engine/sound/core/tracker.h"
 #include "engine/sound/core/voice.h"
 #include "engine/sound/core/voice_group.h"
 #include "engine/sound/core/voice_limits.h"
@@ -179,7 +180,7 @@ public:
     // is filed for the update pass. The caller holds the API lock and the entry lock shared.
     QHSLResult CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,
                            QHSLMixEntry* mixEntry, CQHSLVoice** voice, std::uint32_t* handle,
-                           CQHSLVoiceGroup* voiceGroup = nullptr);
+                           CQHSLVoiceGroup* voiceGroup = nullptr, CQHSLTracker* tracker = nullptr);
     // Lets go of everything a voice holds (its blocks' mix entries and emitters, its parent link, its own
     // mix entry, emitter and sound entry), destroys it and frees its block. The voice is already out of
     // every tree and list; the caller does not hold the entry lock. Emitters whose last reference went
@@ -306,6 +307,17 @@ public:
     QHSLResult FadeInVoiceGroup(std::uint32_t handle, float time) override;
     // The voice leaves its group entry and its voice group, when it has them.
     void LeaveBankAndVoiceGroup(CQHSLVoice& voice);
+    // The voice leaves its tracker record, when it has one.
+    void LeaveTrackerRecord(CQHSLVoice& voice);
+
+    // Trackers (slots 168 to 171): created empty; play requests that name one keep a record per interval or
+    // sound in it. Destroying or clearing one lets its records' voices go and frees the records. -1 for a
+    // null out, -51 when no block is left, -59 for handle 0 or an unknown tracker.
+    QHSLResult CreateControlSet(std::uint32_t* out) override;
+    QHSLResult DestroyControlSet(std::uint32_t handle) override;
+    QHSLResult ClearTracker(std::uint32_t handle) override;
+    QHSLResult ClearAllTrackers() override;
+    CQHSLTracker* FindTracker(std::uint32_t handle) const { return m_trackerTree.Find(handle); }
 
     // Mixer-wide settings. Values out of range (NaN included) answer -1 and store nothing; -60 names no
     // gain-control record or category.
@@ -450,6 +462,17 @@ private:
     QHSLResult GroupMembers(std::uint32_t handle, QHSLMemberList** members) const;
     // Finds the members under the API lock and visits each (stopping at a visit that fails).
     template <class Visit> QHSLResult ForGroupMembers(std::uint32_t handle, Visit&& visit);
+    // Ends an immediate stop's or a disposal's memberships: group entry, voice group and tracker record.
+    void LeaveMemberships(CQHSLVoice& voice) {
+        LeaveBankAndVoiceGroup(voice);
+        LeaveTrackerRecord(voice);
+    }
+    // The record of the key the voice's track information names, made or refreshed; null when the key names
+    // nothing or no block is left (the voice is then made without a record).
+    QHSLTrackerRecord* KeepTrackerRecord(CQHSLTracker* tracker, const QHSLTrackInfo& info,
+                                         const QHSLSoundEntry& sound);
+    // Lets every voice of the tracker's records go and frees the records.
+    void EmptyTracker(CQHSLTracker* tracker);
     template <class Reach>
     QHSLResult StopReached(std::uint32_t mode, float time, bool immediate, Reach&& reach);
     // A voice the caller may address: filed, its handle kept, not a child.
@@ -591,6 +614,7 @@ private:
     QHSLIdChainTree<QHSLCategory> m_categoryTree;
     QHSLIdChainTree<QHSLPatchEntry> m_patchTree;
     QHSLIdTree<CQHSLVoiceGroup> m_voiceGroupTree;
+    QHSLIdTree<CQHSLTracker> m_trackerTree;
     QHSLIdTree<QHSLIdSetEntry> m_soloSet;
     QHSLIdTree<QHSLIdSetEntry> m_muteSet;
     QHSLChunkRefList m_plainChunks;

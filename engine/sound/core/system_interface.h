@@ -371,6 +371,11 @@ public:
     virtual QHSLResult StopVoiceGroup(std::uint32_t handle, std::uint32_t mode, float time) = 0;
     virtual QHSLResult FadeOutVoiceGroup(std::uint32_t handle, float time) = 0;
     virtual QHSLResult FadeInVoiceGroup(std::uint32_t handle, float time) = 0;
+    // Slots 168 to 171: trackers and their records.
+    virtual QHSLResult CreateControlSet(std::uint32_t* out) = 0;
+    virtual QHSLResult DestroyControlSet(std::uint32_t handle) = 0;
+    virtual QHSLResult ClearTracker(std::uint32_t handle) = 0;
+    virtual QHSLResult ClearAllTrackers() = 0;
     // Slots 188 to 191: the solo and mute sets.
     virtual QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on) = 0;
     virtual QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) = 0;

@@ -137,9 +137,11 @@ public:
     QHSLIndexedLevels indexedLevels;  // stream and code-4 voices
     QHSLSectionPair section;          // code-4 voices
     QHSLGroupEntry* groupEntry = nullptr;
-    // Memberships: the member list of the group entry and that of the voice group the voice joined.
+    // Memberships: the member lists of the group entry, the voice group and the tracker record the voice
+    // joined.
     QHSLMemberLink entryLink;
     QHSLMemberLink groupLink;
+    QHSLMemberLink trackerLink;
     QHSLTrackInfo trackInfo{};
     QHSLPlayRequest request{}; // the values the voice was built with (flags after the option rules)
     std::uint32_t selectionMask = 0;

@@ -108,7 +108,7 @@ void CQHSLSystem::FreeVoice(CQHSLVoice* voice) {
             m_voiceTrees[k].Remove(voice);
         }
     }
-    LeaveBankAndVoiceGroup(*voice);
+    LeaveMemberships(*voice);
     QHSLEmitterList pending;
     DisposeVoice(voice, &pending);
     // Emitters are released by their own slots; the list only hands them back.
@@ -192,7 +192,7 @@ void CQHSLSystem::DisposeVoice(CQHSLVoice* voice, QHSLEmitterList* pending) {
 
 QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,
                                     QHSLMixEntry* mixEntry, CQHSLVoice** out, std::uint32_t* handleOut,
-                                    CQHSLVoiceGroup* voiceGroup) {
+                                    CQHSLVoiceGroup* voiceGroup, CQHSLTracker* tracker) {
     // Ports the voice plays to.
     std::uint8_t ports[kQHSLMaxPorts] = {};
     std::uint32_t portCount = 0;
@@ -240,6 +240,9 @@ QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* 
         plat::CCriticalSectionGuard groupLock(m_groupLock);
         group = FindAliased(m_groupEntryTree, EQHSLAliasKind::Group, info.groupId);
     }
+    // A record made here stays in the tracker even when the creation fails later.
+    QHSLTrackerRecord* trackerRecord =
+        tracker != nullptr ? KeepTrackerRecord(tracker, info, *sound) : nullptr;
 
     // The request as the voice keeps it.
     QHSLPlayRequest kept = request;
@@ -340,12 +343,16 @@ QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* 
     }
     voice->entryLink.item = voice;
     voice->groupLink.item = voice;
+    voice->trackerLink.item = voice;
     if (group != nullptr) {
         plat::CCriticalSectionGuard groupLock(m_groupLock);
         QHSLLinkMember(&group->members, &voice->entryLink);
     }
     if (voiceGroup != nullptr) {
         QHSLLinkMember(&voiceGroup->members, &voice->groupLink);
+    }
+    if (trackerRecord != nullptr) {
+        QHSLLinkMember(&trackerRecord->voices, &voice->trackerLink);
     }
 
     if (parent == nullptr) {
@@ -386,9 +393,14 @@ QHSLResult CQHSLSystem::Play(const QHSLPlayRequest* request, std::uint32_t* hand
         (mix = FindAliased(m_mixTree, EQHSLAliasKind::Mix, request->mixEntryId)) == nullptr) {
         return report(kQHSLBadArgument);
     }
-    // Emitters and trackers are created by their own slots; until one exists under the id, an id that names
-    // one is refused. A voice group must keep its own members (a bound one stands for a bank's group).
-    if (request->emitterId != 0 || ((request->flags & kQHSLPlayTracker) != 0 && request->trackerId != 0)) {
+    // Emitters are created by their own slots; until one exists under the id, an id that names one is
+    // refused. A voice group must keep its own members (a bound one stands for a bank's group).
+    if (request->emitterId != 0) {
+        return report(kQHSLBadArgument);
+    }
+    CQHSLTracker* tracker = nullptr;
+    if ((request->flags & kQHSLPlayTracker) != 0 && request->trackerId != 0 &&
+        (tracker = m_trackerTree.Find(request->trackerId)) == nullptr) {
         return report(kQHSLBadArgument);
     }
     CQHSLVoiceGroup* voiceGroup = nullptr;
@@ -399,7 +411,8 @@ QHSLResult CQHSLSystem::Play(const QHSLPlayRequest* request, std::uint32_t* hand
         }
     }
     CQHSLVoice* voice = nullptr;
-    const QHSLResult result = CreateVoice(*request, nullptr, nullptr, mix, &voice, &made, voiceGroup);
+    const QHSLResult result =
+        CreateVoice(*request, nullptr, nullptr, mix, &voice, &made, voiceGroup, tracker);
     if (result == kQHSLOk) {
         kindCode = static_cast<std::uint32_t>(voice->kind);
         if (handle != nullptr) {

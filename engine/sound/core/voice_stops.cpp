@@ -39,9 +39,8 @@ void QHSLMergeStopCommand(QHSLVoiceParamBlock& block, std::uint32_t mode, float 
 void CQHSLSystem::StopOne(CQHSLVoice& voice, std::uint32_t mode, float time, bool immediate) {
     QHSLMergeStopCommand(voice.blocks[0], mode, time);
     if (immediate) {
-        // Group operations and limits no longer count a voice that is ending (trackers, once they exist,
-        // let go of it here as well).
-        LeaveBankAndVoiceGroup(voice);
+        // Group operations, limits and trackers no longer count a voice that is ending.
+        LeaveMemberships(voice);
     }
 }
 
