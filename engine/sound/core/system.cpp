@@ -10,6 +10,7 @@
 #include "engine/core/debug_log.h"
 #include "engine/sound/core/decipher_reader.h"
 #include "engine/sound/core/heap.h"
+#include "engine/sound/core/lock.h"
 #include "engine/sound/core/stream_source.h"
 #include "engine/sound/core/thread.h"
 
@@ -416,7 +417,7 @@ CQHSLSystem::~CQHSLSystem() {
     StopCommitThread();
     StopUpdateThread();
     // Voices go first: they hold references into the banks' entries.
-    for (auto* lists : {m_newVoices, m_startedVoices}) {
+    for (auto* lists : {m_newVoices, m_startedVoices, m_endedVoices}) {
         for (int kind = 0; kind < 3; ++kind) {
             while (CQHSLVoice* voice = lists[kind].Head()) {
                 FreeVoice(voice);
@@ -983,28 +984,41 @@ void DetachBankChunks(QHSLChunkRefList& list, const CQHSLBank* bank) {
 } // namespace
 
 void CQHSLSystem::ReleaseEntries(CQHSLBank* bank) {
-    DetachBankEntries(m_mixTree, bank);
-    DetachBankEntries(m_busMapTree, bank);
-    DetachBankEntries(m_categoryLinkTree, bank);
-    // A group entry's voices let go of it before it goes.
-    for (QHSLBankEntry* found = FindBankEntry(m_groupEntryTree.Root(), bank); found != nullptr;) {
-        auto* entry = static_cast<QHSLGroupEntry*>(found);
-        while (QHSLMemberLink* link = entry->members.first) {
-            static_cast<CQHSLVoice*>(link->item)->groupEntry = nullptr;
-            QHSLUnlinkMember(&entry->members, link);
-        }
-        m_groupEntryTree.DetachNode(entry);
-        entry->refCount.fetch_sub(1);
-        std::destroy_at(entry);
-        found = FindBankEntry(m_groupEntryTree.Root(), bank);
+    // Each container under the lock its readers take, one at a time.
+    {
+        CQHSLExclusiveHold entries(m_entryLock);
+        DetachBankEntries(m_mixTree, bank);
     }
-    DetachBankEntries(m_intervalTree, bank);
-    DetachBankEntries(m_soundTree, bank);
-    DetachBankEntries(m_waveTree, bank);
-    DetachBankEntries(m_streamWaveTree, bank);
-    DetachBankChunks(m_plainChunks, bank);
-    for (QHSLChunkRefList& list : m_aliasLists) {
-        DetachBankChunks(list, bank);
+    {
+        CQHSLExclusiveHold buses(m_busLock);
+        DetachBankEntries(m_busMapTree, bank);
+        DetachBankEntries(m_categoryLinkTree, bank);
+    }
+    {
+        // A group entry's voices let go of it before it goes.
+        plat::CCriticalSectionGuard groups(m_groupLock);
+        for (QHSLBankEntry* found = FindBankEntry(m_groupEntryTree.Root(), bank); found != nullptr;) {
+            auto* entry = static_cast<QHSLGroupEntry*>(found);
+            while (QHSLMemberLink* link = entry->members.first) {
+                static_cast<CQHSLVoice*>(link->item)->groupEntry = nullptr;
+                QHSLUnlinkMember(&entry->members, link);
+            }
+            m_groupEntryTree.DetachNode(entry);
+            entry->refCount.fetch_sub(1);
+            std::destroy_at(entry);
+            found = FindBankEntry(m_groupEntryTree.Root(), bank);
+        }
+    }
+    {
+        CQHSLExclusiveHold entries(m_entryLock);
+        DetachBankEntries(m_intervalTree, bank);
+        DetachBankEntries(m_soundTree, bank);
+        DetachBankEntries(m_waveTree, bank);
+        DetachBankEntries(m_streamWaveTree, bank);
+        DetachBankChunks(m_plainChunks, bank);
+        for (QHSLChunkRefList& list : m_aliasLists) {
+            DetachBankChunks(list, bank);
+        }
     }
     if (bank->m_entryBlock != nullptr) {
         IQHSLHeap* heap =

@@ -121,6 +121,12 @@ public:
                                 IQHSLHeap* allocator) override;
     QHSLResult LoadBank(CQHSLBank* bank) override;
     QHSLResult AttachReader(CQHSLBank* bank, IQHSLDataSource* source) override;
+    // Slot 14: takes every entry of a registered bank out of the system (the bank stays listed with its image
+    // and can be filed again). Voices of its sounds end: one whose handle the caller keeps waits in its
+    // kind's ended list, detached from its sound, until the handle is released; the others are disposed of.
+    // Voices holding one of its mix entries let go of it first. -1 for a null or unlisted bank, -55 when not
+    // registered, -52 or -54 for a header the removal cannot walk.
+    QHSLResult UnloadBank(CQHSLBank* bank) override;
 
     // Copies the patch chunks of a patch bank into entries of their own (the image may go once this
     // returns); a chunk replaces the entry of the same identity. Not all-or-nothing: entries copied before a
@@ -387,6 +393,10 @@ public:
     const QHSLList<CQHSLVoice, &CQHSLVoice::listLinks>& StartedVoices(EQHSLVoiceKind kind) const {
         return m_startedVoices[VoiceKindIndex(kind)];
     }
+    // Ended voices whose handle the caller still keeps; releasing the handle disposes of them.
+    const QHSLList<CQHSLVoice, &CQHSLVoice::listLinks>& EndedVoices(EQHSLVoiceKind kind) const {
+        return m_endedVoices[VoiceKindIndex(kind)];
+    }
     void SetFramesPerBlock(std::uint32_t frames) { m_framesPerBlock = frames; }
 
     // False for null or a listener already listed (add) or not listed (remove).
@@ -512,6 +522,11 @@ private:
     QHSLResult ParseEntryBank(CQHSLBank* bank, std::uint32_t usable, std::uint32_t bankKind, bool override);
     QHSLResult ParseSoundBank(CQHSLBank* bank, std::uint32_t usable, bool override);
     void ReleaseEntries(CQHSLBank* bank);
+    QHSLResult UnloadBankCall(CQHSLBank* bank);
+    // Ends the voices of the bank's sounds (see UnloadBank) and lets go of its mix entries where voices hold
+    // them. The caller holds the API lock and the bank lock.
+    void EndVoicesOfBank(const CQHSLBank* bank);
+    void DropHeldMixEntries(const CQHSLBank* bank);
     void DestroyBank(CQHSLBank* bank);
     void ReleasePatchTree(QHSLChainLinks* root);
     QHSLResult SetIdInSet(QHSLIdTree<QHSLIdSetEntry>& set, std::uint32_t id, std::uint8_t on);
@@ -569,6 +584,7 @@ private:
     void* m_stepContext = nullptr;
     void* m_passStartContext = nullptr;
     QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_startedVoices[3];
+    QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_endedVoices[3];
     // Load check: the engine calls since the last history entry, the blocks likewise, the period last used
     // and the two 32-entry histories (entry 0 the newest).
     std::uint32_t m_engineCalls = 0;

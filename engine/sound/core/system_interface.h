@@ -259,6 +259,8 @@ public:
     // Slot 13: as slot 12 from the override heap; the entries take precedence.
     virtual QHSLResult LoadOverrideBank(const void* image, std::uint32_t length, CQHSLBank** out,
                                         IQHSLHeap* allocator) = 0;
+    // Slot 14: takes a bank's entries out of the system; its voices end (the bank stays listed).
+    virtual QHSLResult UnloadBank(CQHSLBank* bank) = 0;
     // Slot 15: attaches the reader stream voices read the bank's stream data from (reference taken).
     virtual QHSLResult AttachReader(CQHSLBank* bank, IQHSLDataSource* source) = 0;
     // Slots 17 to 19: patch banks.

@@ -99,10 +99,11 @@ void CQHSLSystem::FreeVoice(CQHSLVoice* voice) {
     const int k = VoiceKindIndex(voice->kind);
     {
         ExclusiveSrw lock(m_voiceLock);
-        if (m_newVoices[k].Contains(voice)) {
-            m_newVoices[k].Unlink(voice);
-        } else if (m_startedVoices[k].Contains(voice)) {
-            m_startedVoices[k].Unlink(voice);
+        for (auto* list : {&m_newVoices[k], &m_startedVoices[k], &m_endedVoices[k]}) {
+            if (list->Contains(voice)) {
+                list->Unlink(voice);
+                break;
+            }
         }
         if (m_voiceTrees[k].Find(voice->Handle()) != nullptr) {
             m_voiceTrees[k].Remove(voice);

@@ -85,7 +85,7 @@ QHSLResult CQHSLSystem::GroupMembers(std::uint32_t handle, QHSLMemberList** memb
     plat::CCriticalSectionGuard groupLock(m_groupLock);
     QHSLGroupEntry* entry = FindAliased(m_groupEntryTree, EQHSLAliasKind::Group, group->boundEntryId);
     if (entry == nullptr) {
-        return kQHSLNoMapping;
+        return kQHSLNoSuchCategory;
     }
     *members = &entry->members;
     return kQHSLOk;

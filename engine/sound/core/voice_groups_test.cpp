@@ -244,9 +244,9 @@ TEST_F(VoiceGroupTest, ABoundGroupReachesTheBankGroupsVoicesUntilItsEntryIsGone)
 
     std::uint32_t orphan = 0;
     ASSERT_EQ(m_system->CreatePlaySetForEntry(99, &orphan), kQHSLOk);
-    EXPECT_EQ(m_system->SetGroupLevel(orphan, 0.5f, 0.0f), kQHSLNoMapping);
-    EXPECT_EQ(m_system->StopVoiceGroup(orphan, 1, 0.0f), kQHSLNoMapping);
-    EXPECT_EQ(m_system->AttachMixEntryToGroup(orphan, kMix), kQHSLNoMapping);
+    EXPECT_EQ(m_system->SetGroupLevel(orphan, 0.5f, 0.0f), kQHSLNoSuchCategory);
+    EXPECT_EQ(m_system->StopVoiceGroup(orphan, 1, 0.0f), kQHSLNoSuchCategory);
+    EXPECT_EQ(m_system->AttachMixEntryToGroup(orphan, kMix), kQHSLNoSuchCategory);
 }
 
 TEST_F(VoiceGroupTest, MixEntriesAndEmittersAreCountedAndTheLastReleaseFreesAnEmitter) {

@@ -201,16 +201,22 @@ QHSLResult CQHSLSystem::ReleaseVoice(std::uint32_t handle, std::uint8_t stop) {
     const std::uint32_t prefix = handle >> 28;
     if (handle != 0 && prefix >= 2 && prefix <= 4) {
         plat::CCriticalSectionGuard api(m_apiLock);
+        CQHSLVoice* ended = nullptr;
         m_voiceLock.AcquireShared();
         CQHSLVoice* voice = FindCallerVoice(handle);
         if (voice != nullptr) {
             voice->stateFlags &= ~kQHSLVoiceHandleKept;
-            if (stop != 0) {
+            if (m_endedVoices[VoiceKindIndex(voice->kind)].Contains(voice)) {
+                ended = voice; // nothing keeps it any more
+            } else if (stop != 0) {
                 StopOne(*voice, 1, 0.0f, true);
             }
             result = kQHSLOk;
         }
         m_voiceLock.ReleaseShared();
+        if (ended != nullptr) {
+            FreeVoice(ended);
+        }
     }
     ReportCall(88, {Word(handle), Word(stop)}, result);
     return result;
@@ -219,7 +225,8 @@ QHSLResult CQHSLSystem::ReleaseVoice(std::uint32_t handle, std::uint8_t stop) {
 QHSLResult CQHSLSystem::ReleaseAllVoices() {
     {
         plat::CCriticalSectionGuard api(m_apiLock);
-        m_voiceLock.AcquireShared();
+        QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> ended;
+        m_voiceLock.AcquireExclusive();
         for (int k = 0; k < 3; ++k) {
             for (auto* list : {&m_newVoices[k], &m_startedVoices[k]}) {
                 for (CQHSLVoice* voice = list->Head(); voice != nullptr; voice = voice->listLinks.next) {
@@ -228,8 +235,17 @@ QHSLResult CQHSLSystem::ReleaseAllVoices() {
                     }
                 }
             }
+            while (CQHSLVoice* voice = m_endedVoices[k].Head()) {
+                m_endedVoices[k].Unlink(voice);
+                voice->stateFlags &= ~kQHSLVoiceHandleKept;
+                ended.PushBack(voice);
+            }
         }
-        m_voiceLock.ReleaseShared();
+        m_voiceLock.ReleaseExclusive();
+        while (CQHSLVoice* voice = ended.Head()) {
+            ended.Unlink(voice);
+            FreeVoice(voice);
+        }
     }
     ReportCall(89, {}, kQHSLOk);
     return kQHSLOk;
