@@ -1,5 +1,6 @@
-// Taking a registered bank's entries out of the system while sound plays: the header check, the end of the
-// voices of its sounds, voices letting go of its mix entries, and the removal of every entry it filed.
+// Taking a registered bank's entries out of the system while sound plays (the header check, the end of the
+// voices of its sounds, voices letting go of its mix entries, the removal of every entry it filed), and
+// taking its data source away once its stream voices have ended.
 #include <algorithm>
 #include <cstring>
 
@@ -67,7 +68,7 @@ QHSLResult CQHSLSystem::UnloadBankCall(CQHSLBank* bank) {
     }
     const std::uint32_t bankKind = Read32(bank->m_image + 4);
     if (bankKind == kQHSRSoundBank) {
-        EndVoicesOfBank(bank);
+        EndVoicesOfBank(bank, 0x7, true);
     } else if (bankKind == kQHSRMixingBank) {
         DropHeldMixEntries(bank);
     }
@@ -77,11 +78,14 @@ QHSLResult CQHSLSystem::UnloadBankCall(CQHSLBank* bank) {
     return kQHSLOk;
 }
 
-void CQHSLSystem::EndVoicesOfBank(const CQHSLBank* bank) {
+void CQHSLSystem::EndVoicesOfBank(const CQHSLBank* bank, std::uint32_t kinds, bool ended) {
     QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> doomed;
     {
         CQHSLExclusiveHold voices(m_voiceLock);
         for (int k = 0; k < 3; ++k) {
+            if ((kinds & (1u << k)) == 0) {
+                continue;
+            }
             for (auto* list : {&m_newVoices[k], &m_startedVoices[k]}) {
                 for (CQHSLVoice* voice = list->Head(); voice != nullptr;) {
                     CQHSLVoice* next = voice->listLinks.next;
@@ -106,7 +110,7 @@ void CQHSLSystem::EndVoicesOfBank(const CQHSLBank* bank) {
                     voice = next;
                 }
             }
-            for (CQHSLVoice* voice = m_endedVoices[k].Head(); voice != nullptr;) {
+            for (CQHSLVoice* voice = ended ? m_endedVoices[k].Head() : nullptr; voice != nullptr;) {
                 CQHSLVoice* next = voice->listLinks.next;
                 if (PlaysFrom(*voice, bank)) {
                     if ((voice->stateFlags & kQHSLVoiceHandleKept) != 0) {
@@ -125,6 +129,38 @@ void CQHSLSystem::EndVoicesOfBank(const CQHSLBank* bank) {
         doomed.Unlink(voice);
         FreeVoice(voice);
     }
+}
+
+QHSLResult CQHSLSystem::DetachReader(CQHSLBank* bank, IQHSLDataSource** out) {
+    IQHSLDataSource* source = nullptr;
+    const QHSLResult result = DetachReaderCall(bank, &source);
+    if (result == kQHSLOk && out != nullptr) {
+        *out = source;
+    }
+    ReportCall(35, {Word(bank), Word(source)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::DetachReaderCall(CQHSLBank* bank, IQHSLDataSource** out) {
+    if (bank == nullptr) {
+        return kQHSLBadArgument;
+    }
+    plat::CCriticalSectionGuard api(m_apiLock);
+    if (!IsListed(bank)) {
+        return kQHSLBadArgument;
+    }
+    plat::CCriticalSectionGuard bankLock(bank->m_lock);
+    if ((bank->m_flags & CQHSLBank::kFlagRegistered) == 0 || bank->m_dataSource == nullptr) {
+        return kQHSLNotRegistered;
+    }
+    IQHSLDataSource* source = bank->m_dataSource;
+    bank->m_dataSource = nullptr;
+    // Stream voices read the bank's stream data through the source: they end before it goes. (No stream
+    // channel of the output is owned by the system yet, so none can still point into the image.)
+    EndVoicesOfBank(bank, 0x2, false);
+    source->Release();
+    *out = source;
+    return kQHSLOk;
 }
 
 void CQHSLSystem::DropHeldMixEntries(const CQHSLBank* bank) {

@@ -17,12 +17,13 @@ using Bytes = std::vector<std::uint8_t>;
 using test::CQHSRBankWriter;
 using test::CQHSRChunk;
 
-CQHSRChunk LeafSound(std::uint32_t id, std::uint32_t groupId = 0) {
+// One leaf; a stream sound (mode word 0x10000) gets a stream leaf.
+CQHSRChunk LeafSound(std::uint32_t id, std::uint32_t groupId = 0, std::uint32_t mode = 0) {
     Bytes leaf(64, 0);
-    const std::uint32_t tag = 0x82a1d288;
+    const std::uint32_t tag = mode == 0 ? 0x82a1d288 : 0x7e673c53;
     std::memcpy(leaf.data(), &tag, 4);
     CQHSRChunk chunk(kQHSRChunkSoundA, 48);
-    chunk.Word(8, id).Word(24, groupId);
+    chunk.Word(8, id).Word(12, mode).Word(24, groupId);
     const std::uint32_t at = chunk.Append(leaf);
     chunk.Array(32, 36, {at});
     return chunk;
@@ -47,14 +48,15 @@ protected:
                   kQHSLOk);
         return bank;
     }
-    CQHSLVoice* Play(std::uint32_t sound, bool keep, std::uint32_t group = 0) {
+    CQHSLVoice* Play(std::uint32_t sound, bool keep, std::uint32_t group = 0,
+                     EQHSLVoiceKind kind = EQHSLVoiceKind::Memory) {
         QHSLPlayRequest request;
         request.soundId = sound;
         request.voiceGroupId = group;
         std::uint32_t handle = 0;
         EXPECT_EQ(m_system->Play(&request, keep ? &handle : nullptr), kQHSLOk);
         if (!keep) {
-            handle = m_system->NewVoices(EQHSLVoiceKind::Memory).Tail()->Handle();
+            handle = m_system->NewVoices(kind).Tail()->Handle();
         }
         return m_system->FindVoice(handle);
     }
@@ -157,6 +159,55 @@ TEST_F(BankRemovalTest, RefusalsLeaveTheBankAsItWas) {
     header[0] ^= 0xff;
     EXPECT_NE(m_system->FindSoundEntry(1), nullptr);
     EXPECT_EQ(m_system->UnloadBank(bank), kQHSLOk);
+}
+
+class CountedSource final : public IQHSLDataSource {
+public:
+    std::uint64_t GetSize() override { return 0; }
+    QHSLResult ReadAt(std::uint64_t, void*, std::uint32_t, std::uint64_t*) override {
+        return kQHSLBadArgument;
+    }
+    QHSLResult Request(void*, void*, void*) override { return kQHSLUnsupported; }
+    std::int32_t Kind() override { return 2; }
+    QHSLResult BeginAccess() override { return kQHSLUnsupported; }
+    QHSLResult EndAccess() override { return kQHSLUnsupported; }
+    std::uint32_t AddRef() override { return ++refs; }
+    std::uint32_t Release() override { return --refs; }
+    std::uint32_t refs = 1;
+};
+
+TEST_F(BankRemovalTest, DetachingTheReaderEndsTheStreamVoicesOnly) {
+    CQHSRBankWriter writer(kQHSRSoundBank);
+    writer.Add(LeafSound(1)).Add(LeafSound(2, 0, 0x10000));
+    const Bytes image = writer.Build();
+    CQHSLBank* bank = Load(image);
+    CountedSource source;
+    IQHSLDataSource* handedBack = nullptr;
+    EXPECT_EQ(m_system->DetachReader(bank, &handedBack), kQHSLNotRegistered); // nothing attached
+    ASSERT_EQ(m_system->AttachReader(bank, &source), kQHSLOk);
+    ASSERT_EQ(source.refs, 2u);
+
+    CQHSLVoice* memory = Play(1, true);
+    CQHSLVoice* kept = Play(2, true, 0, EQHSLVoiceKind::Stream);
+    CQHSLVoice* loose = Play(2, false, 0, EQHSLVoiceKind::Stream);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->kind, EQHSLVoiceKind::Stream);
+    const std::uint32_t looseHandle = loose->Handle();
+
+    EXPECT_EQ(m_system->DetachReader(nullptr, &handedBack), kQHSLBadArgument);
+    ASSERT_EQ(m_system->DetachReader(bank, &handedBack), kQHSLOk);
+    EXPECT_EQ(handedBack, &source);
+    EXPECT_EQ(source.refs, 1u);
+    EXPECT_EQ(bank->DataSource(), nullptr);
+    EXPECT_EQ(memory->state, EQHSLVoiceState::Created);
+    EXPECT_TRUE(m_system->EndedVoices(EQHSLVoiceKind::Stream).Contains(kept));
+    EXPECT_EQ(m_system->FindVoice(looseHandle), nullptr);
+    EXPECT_EQ(m_system->DetachReader(bank, nullptr), kQHSLNotRegistered);
+
+    // A null receiver still detaches and releases.
+    ASSERT_EQ(m_system->AttachReader(bank, &source), kQHSLOk);
+    ASSERT_EQ(m_system->DetachReader(bank, nullptr), kQHSLOk);
+    EXPECT_EQ(source.refs, 1u);
 }
 
 } // namespace

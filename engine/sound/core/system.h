@@ -127,6 +127,10 @@ public:
     // Voices holding one of its mix entries let go of it first. -1 for a null or unlisted bank, -55 when not
     // registered, -52 or -54 for a header the removal cannot walk.
     QHSLResult UnloadBank(CQHSLBank* bank) override;
+    // Slot 16: takes a registered bank's data source away; the stream voices of its sounds end first (as in
+    // UnloadBank), its memory voices play on. The system's reference is released and the source handed to
+    // the caller when `out` is given. -1 for a null or unlisted bank, -55 when not registered or without one.
+    QHSLResult DetachReader(CQHSLBank* bank, IQHSLDataSource** out) override;
 
     // Copies the patch chunks of a patch bank into entries of their own (the image may go once this
     // returns); a chunk replaces the entry of the same identity. Not all-or-nothing: entries copied before a
@@ -525,7 +529,9 @@ private:
     QHSLResult UnloadBankCall(CQHSLBank* bank);
     // Ends the voices of the bank's sounds (see UnloadBank) and lets go of its mix entries where voices hold
     // them. The caller holds the API lock and the bank lock.
-    void EndVoicesOfBank(const CQHSLBank* bank);
+    // kinds bit i selects voice kind index i; with `ended` the ended-voice lists are walked as well.
+    void EndVoicesOfBank(const CQHSLBank* bank, std::uint32_t kinds, bool ended);
+    QHSLResult DetachReaderCall(CQHSLBank* bank, IQHSLDataSource** out);
     void DropHeldMixEntries(const CQHSLBank* bank);
     void DestroyBank(CQHSLBank* bank);
     void ReleasePatchTree(QHSLChainLinks* root);

@@ -263,6 +263,8 @@ public:
     virtual QHSLResult UnloadBank(CQHSLBank* bank) = 0;
     // Slot 15: attaches the reader stream voices read the bank's stream data from (reference taken).
     virtual QHSLResult AttachReader(CQHSLBank* bank, IQHSLDataSource* source) = 0;
+    // Slot 16: takes the reader away again once the bank's stream voices have ended.
+    virtual QHSLResult DetachReader(CQHSLBank* bank, IQHSLDataSource** out) = 0;
     // Slots 17 to 19: patch banks.
     virtual QHSLResult LoadPatchBank(const void* image, std::uint32_t length) = 0;
     virtual QHSLResult ClearPatches() = 0;
