@@ -751,6 +751,16 @@ void CAudioEngine::Render(float* out, std::uint32_t frames) {
     }
 }
 
+bool CAudioEngine::RunPassByHand() {
+    CCriticalSectionGuard guard(m_lock);
+    if (m_master == nullptr || m_running.load() || m_deviceLost.load()) {
+        return false;
+    }
+    RunPass();
+    m_passOutUsed = m_framesPerPass; // the device does not play a pass rendered by hand
+    return true;
+}
+
 namespace {
 
 // The next input frame of a source, through loops and buffer ends; false when the queue ran dry.

@@ -223,6 +223,10 @@ public:
     // The sink's render entry: whole passes of 10 ms at the mastering rate are mixed and handed out in
     // the sizes the sink asks for; silence while the engine is stopped.
     void Render(float* out, std::uint32_t frames);
+    // One processing pass on the caller's thread while the engine is stopped (the device hears silence
+    // meanwhile): how a host renders block by block. False while the engine runs on its own, before the
+    // mastering voice exists or once the device is lost.
+    bool RunPassByHand();
     // The sink's device went away: critical-error callbacks, and the engine stops pulling passes.
     void ReportCriticalError(HRESULT error);
 

@@ -25,6 +25,7 @@
 namespace qhgl {
 
 class IQHSLHeap;
+class IQHSLRenderPacing;
 class CQHSLThread;
 
 // A category's pending fade request: pending while bit 0 of the command is set; the update step takes it.
@@ -219,6 +220,21 @@ public:
     // Sets the stop byte, signals the thread and joins it; its exit result (-27 when none ran).
     QHSLResult StopCommitThread();
     void SetOutputRunning(bool running) { m_outputRunning.store(running ? 1 : 0, std::memory_order_release); }
+    // The output's pacing while it runs (null once it stops): installing or removing it waits for a block
+    // being rendered by hand. Removing it ends block-by-block rendering.
+    void SetRenderPacing(IQHSLRenderPacing* pacing);
+
+    // Block-by-block rendering (slots 194 to 197). Begin: -27 without an output, -64 when already on, the
+    // output's refusal unchanged; the counters restart at 0. End: -27 without an output, else 0 (the output
+    // paces itself again). Played frames: the passes counted while the output runs times the block length,
+    // -65 while it does not run. Adding blocks renders that many on the mixer thread and returns once they
+    // are rendered: -27 without an output, -65 when not rendering by hand (or when that ended meanwhile), -4
+    // while an earlier request is unfinished, -46 when the device was lost while waiting; 0 blocks answer 0.
+    QHSLResult BeginManualRender() override;
+    QHSLResult EndManualRender() override;
+    QHSLResult GetPlayedFrames(std::uint64_t* out) override;
+    QHSLResult AddManualRenderBlocks(std::uint32_t count) override;
+    bool IsManualRender() const { return m_manualRender.load(std::memory_order_acquire) != 0; }
 
     // Voice parameters (slots 92 to 100, 103, 105 to 107 by handle; 116 to 128 by selection mask): the
     // values are recorded in the voice's parameter block for its update. -59 for handle 0, no voice, a
@@ -552,6 +568,15 @@ private:
     std::atomic<std::uint64_t> m_stepBlocks{0};
     std::unique_ptr<plat::CEvent> m_commitEvent;
     std::unique_ptr<CQHSLThread> m_commitThread;
+    // Block-by-block rendering: on while set; blocks asked for and rendered since it began; set when they
+    // meet (or when it ends).
+    IQHSLRenderPacing* m_pacing = nullptr; // under the step-hook lock; written under the API lock as well
+    std::atomic<std::uint8_t> m_manualRender{0};
+    std::atomic<std::int32_t> m_manualTarget{0};
+    std::atomic<std::int32_t> m_manualDone{0};
+    plat::CEvent m_syncRender{true, false};
+    // Renders one block by hand when asked; true when the mixer thread should come back for the next.
+    bool RenderManualBlock();
     QHSLIdTree<CQHSLVoice> m_voiceTrees[3];
     QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_newVoices[3];
     std::uint64_t m_seed = 1; // the random state every pick draws from

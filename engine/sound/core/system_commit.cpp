@@ -1,8 +1,9 @@
-// The output's pass hooks and the mixer thread they pace; main-heap blocks with their reports; emitter
-// release.
+// The output's pass hooks and the mixer thread they pace, also block by block at the host's request;
+// main-heap blocks with their reports; emitter release.
 #include <memory>
 
 #include "engine/sound/core/heap.h"
+#include "engine/sound/core/render_pacing.h"
 #include "engine/sound/core/sync.h"
 #include "engine/sound/core/system.h"
 #include "engine/sound/core/thread.h"
@@ -31,6 +32,13 @@ std::int32_t CQHSLSystem::CommitThreadMain(void* context) {
         if (system->m_commitStop.load(std::memory_order_acquire) != 0) {
             return 0;
         }
+        if (system->m_manualRender.load(std::memory_order_acquire) != 0) {
+            // Rendering by hand: one block per wake, as many as the host asked for.
+            if (system->RenderManualBlock()) {
+                system->m_commitEvent->Set();
+            }
+            continue;
+        }
         // The requests counted since the last step: the output's step runs over them.
         const std::uint32_t blocks = system->m_commitRequests.exchange(0, std::memory_order_acq_rel);
         if (blocks != 0) {
@@ -42,6 +50,123 @@ std::int32_t CQHSLSystem::CommitThreadMain(void* context) {
         system->m_stepBlocks.fetch_add(blocks, std::memory_order_acq_rel);
         // After each step the update thread runs its pass over the blocks.
         system->SignalUpdate(blocks);
+    }
+}
+
+bool CQHSLSystem::RenderManualBlock() {
+    {
+        plat::CCriticalSectionGuard guard(m_stepHookLock);
+        if (m_manualDone.load(std::memory_order_acquire) - m_manualTarget.load(std::memory_order_acquire) >=
+            0) {
+            return false; // nothing asked for
+        }
+        if (m_pacing == nullptr || m_pacing->RenderBlockByHand() != kQHSLOk) {
+            return false; // the waiter sees the output gone or lost
+        }
+        // The block's pass hook counted a request like a paced one; this step is that request.
+        m_commitRequests.exchange(0, std::memory_order_acq_rel);
+        if (m_stepHook != nullptr) {
+            m_stepHook(m_stepContext, 1);
+        }
+    }
+    m_stepBlocks.fetch_add(1, std::memory_order_acq_rel);
+    SignalUpdate(1);
+    if (m_manualDone.fetch_add(1, std::memory_order_acq_rel) + 1 -
+            m_manualTarget.load(std::memory_order_acquire) >=
+        0) {
+        m_syncRender.Set();
+        return false;
+    }
+    return true;
+}
+
+void CQHSLSystem::SetRenderPacing(IQHSLRenderPacing* pacing) {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    {
+        plat::CCriticalSectionGuard guard(m_stepHookLock);
+        m_pacing = pacing;
+    }
+    if (pacing == nullptr && m_manualRender.exchange(0, std::memory_order_acq_rel) != 0) {
+        m_syncRender.Set(); // a waiter learns that rendering by hand ended
+    }
+}
+
+QHSLResult CQHSLSystem::BeginManualRender() {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    if (m_pacing == nullptr) {
+        return kQHSLNoOutput;
+    }
+    if (m_manualRender.load(std::memory_order_acquire) != 0) {
+        return kQHSLAlreadyStepped;
+    }
+    if (const QHSLResult result = m_pacing->HaltPacing(); result != kQHSLOk) {
+        return result;
+    }
+    m_manualTarget.exchange(0, std::memory_order_acq_rel);
+    m_manualDone.exchange(0, std::memory_order_acq_rel);
+    m_manualRender.store(1, std::memory_order_release);
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::EndManualRender() {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    if (m_pacing == nullptr) {
+        return kQHSLNoOutput;
+    }
+    if (m_manualRender.exchange(0, std::memory_order_acq_rel) != 0) {
+        {
+            // A block being rendered by hand finishes first.
+            plat::CCriticalSectionGuard guard(m_stepHookLock);
+            m_pacing->ResumePacing();
+        }
+        m_syncRender.Set();
+    }
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::GetPlayedFrames(std::uint64_t* out) {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    if (m_outputRunning.load(std::memory_order_acquire) == 0) {
+        return kQHSLNotStepped;
+    }
+    if (out != nullptr) {
+        *out = static_cast<std::uint64_t>(m_passCount.load(std::memory_order_acquire)) * m_framesPerBlock;
+    }
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::AddManualRenderBlocks(std::uint32_t count) {
+    {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        if (m_pacing == nullptr) {
+            return kQHSLNoOutput;
+        }
+        if (m_manualRender.load(std::memory_order_acquire) == 0) {
+            return kQHSLNotStepped;
+        }
+        if (m_manualDone.load(std::memory_order_acquire) - m_manualTarget.load(std::memory_order_acquire) <
+            0) {
+            return kQHSLWrongState; // the previous request is still being rendered
+        }
+        if (count == 0) {
+            return kQHSLOk;
+        }
+        if (m_commitEvent == nullptr) {
+            return kQHSLNoOutput; // no mixer thread to render the blocks
+        }
+        m_syncRender.Reset();
+        m_manualTarget.fetch_add(static_cast<std::int32_t>(count), std::memory_order_acq_rel);
+        m_commitEvent->Set();
+    }
+    for (;;) {
+        if (m_syncRender.Wait(100) == plat::kWaitObject0) {
+            plat::CCriticalSectionGuard api(m_apiLock);
+            return m_manualRender.load(std::memory_order_acquire) != 0 ? kQHSLOk : kQHSLNotStepped;
+        }
+        plat::CCriticalSectionGuard api(m_apiLock);
+        if (m_pacing == nullptr || m_pacing->IsOutputLost()) {
+            return kQHSLNotStarted;
+        }
     }
 }
 

@@ -385,6 +385,11 @@ public:
     virtual QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) = 0;
     virtual QHSLResult IsSoundSolo(std::uint32_t id, std::uint8_t* out) const = 0;
     virtual QHSLResult IsSoundMute(std::uint32_t id, std::uint8_t* out) const = 0;
+    // Slots 194 to 197: block-by-block rendering and the frames played.
+    virtual QHSLResult BeginManualRender() = 0;
+    virtual QHSLResult EndManualRender() = 0;
+    virtual QHSLResult GetPlayedFrames(std::uint64_t* out) = 0;
+    virtual QHSLResult AddManualRenderBlocks(std::uint32_t count) = 0;
     // Slots 198, 199, 201 and 203: mixer-wide settings.
     virtual QHSLResult SetRenderLoadCheck(float period, std::uint32_t a, std::uint32_t b) = 0;
     virtual QHSLResult SetUpdateSpan(float seconds) = 0;

@@ -8,6 +8,7 @@
 #include "engine/sound/output/mixer_graph_pool.h"
 #include "engine/sound/output/output_config.h"
 #include "engine/sound/output/sample_voice.h"
+#include "engine/sound/output/xaudio2_engine.h"
 
 namespace qhgl {
 
@@ -137,6 +138,7 @@ QHSLResult CQHSLSystemOutput::Start(plat::IAudioSink* sink) {
     m_system->SetPassStartHook(&CQHSLSystemOutput::HandOver, this);
     m_system->SetStepHook(&CQHSLSystemOutput::Step, this);
     m_graph->Start();
+    m_system->SetRenderPacing(&m_pacing);
     m_system->SetOutputRunning(true);
     m_running = true;
     m_system->NotifyOutputStarted();
@@ -147,6 +149,7 @@ QHSLResult CQHSLSystemOutput::Stop() {
     const bool wasRunning = m_running;
     m_running = false;
     m_system->SetOutputRunning(false);
+    m_system->SetRenderPacing(nullptr);      // waits for a block rendered by hand; ends that rendering
     m_system->SetStepHook(nullptr, nullptr); // waits for a step that runs
     m_system->SetPassStartHook(nullptr, nullptr);
     m_system->SetOutputSampleRate(0);
@@ -178,6 +181,33 @@ QHSLResult CQHSLSystemOutput::Stop() {
         m_system->NotifyOutputStopped();
     }
     return kQHSLOk;
+}
+
+QHSLResult CQHSLSystemOutput::CPacing::HaltPacing() {
+    CQHSLMixerGraph* graph = m_owner->m_graph;
+    if (graph == nullptr || graph->Engine() == nullptr) {
+        return kQHSLNoOutput;
+    }
+    graph->Engine()->StopProcessing();
+    return kQHSLOk;
+}
+
+void CQHSLSystemOutput::CPacing::ResumePacing() {
+    CQHSLMixerGraph* graph = m_owner->m_graph;
+    if (graph != nullptr && graph->Engine() != nullptr) {
+        graph->Engine()->StartProcessing();
+    }
+}
+
+QHSLResult CQHSLSystemOutput::CPacing::RenderBlockByHand() {
+    CQHSLMixerGraph* graph = m_owner->m_graph;
+    return graph != nullptr && graph->Engine() != nullptr ? graph->Engine()->RenderPassByHand()
+                                                          : kQHSLNoOutput;
+}
+
+bool CQHSLSystemOutput::CPacing::IsOutputLost() {
+    CQHSLMixerGraph* graph = m_owner->m_graph;
+    return graph == nullptr || graph->Engine() == nullptr || graph->Engine()->IsDeviceLost();
 }
 
 } // namespace qhgl

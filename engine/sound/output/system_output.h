@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/sound/core/render_pacing.h"
 #include "engine/sound/core/result.h"
 #include "engine/sound/output/output_monitor.h"
 #include "engine/sound/output/update_step.h"
@@ -55,6 +56,20 @@ private:
     static void HandOver(void* monitor, IQHSLMonitor* host);
     static void BusCallback(void* self, float* samples, std::uint32_t channels, std::uint32_t frames,
                             const void* parameters);
+
+    // The graph's engine paced by hand while the host renders block by block.
+    class CPacing final : public IQHSLRenderPacing {
+    public:
+        explicit CPacing(CQHSLSystemOutput* owner) : m_owner(owner) {}
+        QHSLResult HaltPacing() override;
+        void ResumePacing() override;
+        QHSLResult RenderBlockByHand() override;
+        bool IsOutputLost() override;
+
+    private:
+        CQHSLSystemOutput* m_owner;
+    };
+    CPacing m_pacing{this};
 
     CQHSLSystem* m_system;
     void* m_poolBlock = nullptr;

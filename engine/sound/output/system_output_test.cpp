@@ -134,3 +134,71 @@ TEST(SoundSystemOutput, StartingTheOutputFromTheMainBankPacesBothLibraryThreads)
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(SoundSystemOutput, BlocksRenderedByHandAreExactlyTheOnesAskedFor) {
+    test::CTestSoundHeap heap;
+    const std::vector<std::uint8_t> bank =
+        test::CQHSRBankWriter(kQHSRMixingBank).AddOutputSetup(2, 2, {{0, 1, {1}}, {7, 0, {}}}).Build();
+    QHSLCreateDesc desc;
+    desc.mainHeap = &heap;
+    desc.mainBank = bank.data();
+    desc.mainBankSize = static_cast<std::uint32_t>(bank.size());
+    std::vector<std::uint8_t> block(GetSystemSize());
+    CQHSLSystem* system = nullptr;
+    ASSERT_EQ(CreateSystem(desc, block.data(), static_cast<std::uint32_t>(block.size()), &system), kQHSLOk);
+    IQHSLSystem& api = *system;
+    std::uint64_t played = 0;
+    EXPECT_EQ(api.BeginManualRender(), kQHSLNoOutput);
+    EXPECT_EQ(api.EndManualRender(), kQHSLNoOutput);
+    EXPECT_EQ(api.AddManualRenderBlocks(1), kQHSLNoOutput);
+    EXPECT_EQ(api.GetPlayedFrames(&played), kQHSLNotStepped);
+    ASSERT_EQ(system->StartCommitThread(), kQHSLOk);
+    ASSERT_EQ(system->StartUpdateThread(), kQHSLOk);
+
+    plat::CHeadlessSink sink(2, 48000);
+    {
+        CQHSLSystemOutput output(system);
+        ASSERT_EQ(output.Start(&sink), kQHSLOk);
+        EXPECT_EQ(api.AddManualRenderBlocks(1), kQHSLNotStepped);
+        ASSERT_EQ(api.BeginManualRender(), kQHSLOk);
+        EXPECT_EQ(api.BeginManualRender(), kQHSLAlreadyStepped);
+        // The device keeps pulling, but hears silence: no paced step runs.
+        ASSERT_TRUE(sink.StartRealTime(480, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(output.TotalFrames(), 0u);
+        EXPECT_EQ(api.AddManualRenderBlocks(0), kQHSLOk);
+
+        ASSERT_EQ(api.AddManualRenderBlocks(3), kQHSLOk); // returns once the three are rendered
+        EXPECT_EQ(output.TotalFrames(), 3u * 480u);
+        ASSERT_EQ(api.GetPlayedFrames(&played), kQHSLOk);
+        EXPECT_EQ(played, 3u * 480u);
+        ASSERT_EQ(api.AddManualRenderBlocks(2), kQHSLOk);
+        EXPECT_EQ(output.TotalFrames(), 5u * 480u);
+
+        // Ending gives the pacing back to the device.
+        ASSERT_EQ(api.EndManualRender(), kQHSLOk);
+        EXPECT_EQ(api.EndManualRender(), kQHSLOk);
+        EXPECT_EQ(api.AddManualRenderBlocks(1), kQHSLNotStepped);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (output.TotalFrames() < 8u * 480u && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_GE(output.TotalFrames(), 8u * 480u);
+
+        // Stopping the output while rendering by hand ends that rendering.
+        ASSERT_EQ(api.BeginManualRender(), kQHSLOk);
+        sink.StopRealTime();
+        EXPECT_EQ(output.Stop(), kQHSLOk);
+        EXPECT_FALSE(system->IsManualRender());
+        EXPECT_EQ(api.BeginManualRender(), kQHSLNoOutput);
+    }
+    EXPECT_EQ(system->StopUpdateThread(), kQHSLOk);
+    EXPECT_EQ(system->StopCommitThread(), kQHSLOk);
+    DestroySystem(system, nullptr);
+}
+
+} // namespace
+} // namespace qhgl

@@ -221,6 +221,19 @@ void CQHSLXAudio2Engine::StopProcessing() {
     }
 }
 
+QHSLResult CQHSLXAudio2Engine::RenderPassByHand() {
+    plat::CAudioEngine* engine = nullptr;
+    {
+        CQHSLScopedLock lock(&m_lock);
+        engine = m_engine.get();
+    }
+    if (engine == nullptr) {
+        return kQHSLNoOutput;
+    }
+    // Outside the engine lock: the pass calls back into the library, which may take it.
+    return engine->RunPassByHand() ? kQHSLOk : kQHSLPlatformFailed;
+}
+
 QHSLResult CQHSLXAudio2Engine::CommitPendingChanges() {
     if (m_engine == nullptr) {
         return kQHSLNoOutput;

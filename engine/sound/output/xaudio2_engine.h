@@ -72,6 +72,9 @@ public:
     // platform's result (CO_E_NOTINITIALIZED without a platform engine).
     plat::HRESULT StartProcessing();
     void StopProcessing();
+    // One processing pass rendered on the caller's thread while processing is stopped: -27 without an
+    // engine, -5 when the platform refuses (processing runs, or the device is lost).
+    QHSLResult RenderPassByHand();
     // Commits the current operation set and moves to the next; -27 without an engine, -5 when the
     // platform refuses.
     QHSLResult CommitPendingChanges();
