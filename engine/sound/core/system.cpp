@@ -424,6 +424,11 @@ CQHSLSystem::~CQHSLSystem() {
             }
         }
     }
+    // Emitters the voices held went with them; the ones the caller still holds go now.
+    while (auto* emitter = static_cast<CQHSLEmitter*>(m_emitterTree.Root())) {
+        m_emitterTree.Remove(emitter);
+        DestroyEmitter(emitter);
+    }
     while (auto* tracker = static_cast<CQHSLTracker*>(m_trackerTree.Root())) {
         m_trackerTree.Remove(tracker);
         EmptyTracker(tracker);

@@ -82,6 +82,9 @@ struct QHSLCreateDesc {
 // Bits of the system flags word.
 inline constexpr std::uint32_t kQHSLOptionLowPass = 1u << 0;
 inline constexpr std::uint32_t kQHSLOptionHighPass = 1u << 1;
+// Emitters carry a listener block (bit 4) and a listener-point block (bit 5, which also keeps the emitter
+// arguments of play requests).
+inline constexpr std::uint32_t kQHSLOptionEmitterListenerBlock = 1u << 4;
 inline constexpr std::uint32_t kQHSLOptionEmitterPassArguments = 1u << 5;
 inline constexpr std::uint32_t kQHSLOptionMeterMaster = 0x1000;
 inline constexpr std::uint32_t kQHSLOptionExternalSync = 0x2000;
@@ -191,7 +194,8 @@ public:
     // is filed for the update pass. The caller holds the API lock and the entry lock shared.
     QHSLResult CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,
                            QHSLMixEntry* mixEntry, CQHSLVoice** voice, std::uint32_t* handle,
-                           CQHSLVoiceGroup* voiceGroup = nullptr, CQHSLTracker* tracker = nullptr);
+                           CQHSLVoiceGroup* voiceGroup = nullptr, CQHSLTracker* tracker = nullptr,
+                           CQHSLEmitter* emitter = nullptr);
     // Lets go of everything a voice holds (its blocks' mix entries and emitters, its parent link, its own
     // mix entry, emitter and sound entry), destroys it and frees its block. The voice is already out of
     // every tree and list; the caller does not hold the entry lock. Emitters whose last reference went
@@ -442,8 +446,36 @@ public:
     QHSLResult FreeOverrideMemory(void* pointer) { return FreeTo(m_heaps.overrideHeap, pointer); }
     // Reports a heap's four use values after blocks went back in bulk.
     void ReportHeapUse(IQHSLHeap* heap) const;
-    // Reports the emitter's handle (monitor entry 16), destroys it and frees it to the object heap.
-    void ReleaseEmitter(CQHSLEmitter* emitter);
+    // Reports the emitter's handle (monitor entry 16), destroys it and frees it to the object heap. The
+    // emitter is out of the tree already.
+    void DestroyEmitter(CQHSLEmitter* emitter);
+
+    // Emitters (slots 34 to 42 and 173): created by shape with the caller's reference, the geometry copied
+    // into the emitter's block; -1 for a value the shape refuses (before any lock), -51 when no block is
+    // left. Releasing drops the caller's reference (-59 for an unknown or already released emitter); the
+    // emitter goes when its last voice lets go of it. Enumeration walks the handles in ascending order: -63
+    // past the last, -59 for a handle that names no emitter.
+    QHSLResult CreateEmitter(std::uint32_t* out) override;
+    QHSLResult CreateEmitterScalar(float value, std::uint32_t* out) override;
+    QHSLResult CreateEmitterBox(const float* halfExtents, std::uint32_t* out) override;
+    QHSLResult CreateEmitterLine(std::uint32_t pointCount, const QHSLEmitterPoint* points,
+                                 std::uint32_t segmentCount, const QHSLEmitterSegment* segments,
+                                 std::uint32_t* out) override;
+    QHSLResult CreateEmitterPrism(float height, std::uint32_t vertexCount, const QHSLPlaneVertex* vertices,
+                                  std::uint32_t triangleCount, const QHSLTriangle* triangles,
+                                  std::uint32_t* out) override;
+    QHSLResult CreateEmitterPointSet(std::uint32_t pointCount, const QHSLEmitterPoint* points,
+                                     std::uint32_t start, std::uint32_t* out) override;
+    QHSLResult CreateEmitterGrid(const float* vector, std::uint32_t columns, std::uint32_t rows,
+                                 std::uint32_t cellCount, const std::uint32_t* cells, float value,
+                                 std::uint32_t start, std::uint32_t* out) override;
+    QHSLResult CreateEmitterVolume(const float* vector, std::uint32_t columns, std::uint32_t rows,
+                                   std::uint32_t layers, std::uint32_t cellCount, const std::uint32_t* cells,
+                                   float value, std::uint32_t start, std::uint32_t* out) override;
+    QHSLResult ReleaseEmitter(std::uint32_t handle) override;
+    // The transform is three 3-float vectors at float offsets 0, 4 and 8 (position, rotation, scale).
+    QHSLResult NextEmitter(std::uint32_t previous, std::uint32_t* out, std::uint32_t* shape,
+                           float* transform) override;
 
     // The API lock every slot takes first and releases last; the arguments are for the trace.
     void LockApi(std::initializer_list<std::uint64_t> arguments = {});
@@ -492,6 +524,11 @@ private:
     QHSLResult GroupMembers(std::uint32_t handle, QHSLMemberList** members) const;
     // Finds the members under the API lock and visits each (stopping at a visit that fails).
     template <class Visit> QHSLResult ForGroupMembers(std::uint32_t handle, Visit&& visit);
+    // Places an emitter of `shapeBytes` of geometry (written by `fill` into the block behind the emitter),
+    // files it with the caller's reference and reports to its monitor entry.
+    template <class Fill>
+    QHSLResult MakeEmitter(EQHSLEmitterShape shape, std::uint32_t shapeBytes, std::uint32_t elements,
+                           Fill&& fill, std::uint32_t* out);
     // Ends an immediate stop's or a disposal's memberships: group entry, voice group and tracker record.
     void LeaveMemberships(CQHSLVoice& voice) {
         LeaveBankAndVoiceGroup(voice);

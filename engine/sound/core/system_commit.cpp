@@ -279,7 +279,7 @@ QHSLResult CQHSLSystem::FreeMainBlock(void* pointer) {
     return FreeTo(m_mainHeap, pointer);
 }
 
-void CQHSLSystem::ReleaseEmitter(CQHSLEmitter* emitter) {
+void CQHSLSystem::DestroyEmitter(CQHSLEmitter* emitter) {
     if (m_monitor != nullptr) {
         m_monitor->EmitterReleased(emitter->id);
     }

@@ -11,6 +11,10 @@ namespace qhgl {
 class CQHSLBank;
 class CQHSLSystem;
 class IQHSLDataSource;
+struct QHSLEmitterPoint;
+struct QHSLEmitterSegment;
+struct QHSLPlaneVertex;
+struct QHSLTriangle;
 class IQHSLHeap;
 struct QHSL3DAttributes;
 struct QHSLDynamicsParameters;
@@ -278,6 +282,26 @@ public:
     // Slots 29 and 30.
     virtual QHSLResult FadeCategory(std::uint32_t id, float level, float time) = 0;
     virtual QHSLResult FadeCategoryMode2(std::uint32_t id, float level, float time) = 0;
+    // Slots 34 to 42: emitters by shape and their release.
+    virtual QHSLResult CreateEmitter(std::uint32_t* out) = 0;
+    virtual QHSLResult CreateEmitterScalar(float value, std::uint32_t* out) = 0;
+    virtual QHSLResult CreateEmitterBox(const float* halfExtents, std::uint32_t* out) = 0;
+    virtual QHSLResult CreateEmitterLine(std::uint32_t pointCount, const QHSLEmitterPoint* points,
+                                         std::uint32_t segmentCount, const QHSLEmitterSegment* segments,
+                                         std::uint32_t* out) = 0;
+    virtual QHSLResult CreateEmitterPrism(float height, std::uint32_t vertexCount,
+                                          const QHSLPlaneVertex* vertices, std::uint32_t triangleCount,
+                                          const QHSLTriangle* triangles, std::uint32_t* out) = 0;
+    virtual QHSLResult CreateEmitterPointSet(std::uint32_t pointCount, const QHSLEmitterPoint* points,
+                                             std::uint32_t start, std::uint32_t* out) = 0;
+    virtual QHSLResult CreateEmitterGrid(const float* vector, std::uint32_t columns, std::uint32_t rows,
+                                         std::uint32_t cellCount, const std::uint32_t* cells, float value,
+                                         std::uint32_t start, std::uint32_t* out) = 0;
+    virtual QHSLResult CreateEmitterVolume(const float* vector, std::uint32_t columns, std::uint32_t rows,
+                                           std::uint32_t layers, std::uint32_t cellCount,
+                                           const std::uint32_t* cells, float value, std::uint32_t start,
+                                           std::uint32_t* out) = 0;
+    virtual QHSLResult ReleaseEmitter(std::uint32_t handle) = 0;
     // Slots 43, 54 and 60.
     virtual QHSLResult SetEmitterAttributes(std::uint32_t handle, std::uint32_t flags,
                                             const QHSL3DAttributes* a) = 0;
@@ -380,6 +404,9 @@ public:
     virtual QHSLResult DestroyControlSet(std::uint32_t handle) = 0;
     virtual QHSLResult ClearTracker(std::uint32_t handle) = 0;
     virtual QHSLResult ClearAllTrackers() = 0;
+    // Slot 173: the emitters in ascending handle order.
+    virtual QHSLResult NextEmitter(std::uint32_t previous, std::uint32_t* out, std::uint32_t* shape,
+                                   float* transform) = 0;
     // Slots 188 to 191: the solo and mute sets.
     virtual QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on) = 0;
     virtual QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/sound/core/emitter_shape.h"
 #include "engine/sound/core/member_list.h"
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/scene_attributes.h"
@@ -63,6 +64,11 @@ struct CQHSLEmitter : QHSLTreeLinks {
     std::atomic<std::int32_t> refCount{0};
     QHSLListLinks<CQHSLEmitter> listLinks;
     QHSLEmitter3D scene;
+    QHSLEmitterShapeData shape;
+    // Null unless the system's flags ask for them; both live in the emitter's block.
+    QHSLEmitterListenerBlock* listenerBlock = nullptr;
+    QHSLEmitterListenerPointBlock* listenerPointBlock = nullptr;
+    bool alive = false; // the caller has not released it
 };
 using QHSLEmitterList = QHSLList<CQHSLEmitter, &CQHSLEmitter::listLinks>;
 

@@ -112,10 +112,14 @@ void CQHSLSystem::FreeVoice(CQHSLVoice* voice) {
     LeaveMemberships(*voice);
     QHSLEmitterList pending;
     DisposeVoice(voice, &pending);
-    // Emitters are released by their own slots; the list only hands them back.
+    // An emitter whose last reference went with the voice (the caller released it already) goes too.
     while (CQHSLEmitter* emitter = pending.Head()) {
         pending.Unlink(emitter);
-        emitter->listLinks = {};
+        {
+            ExclusiveSrw objects(m_objectLock);
+            m_emitterTree.Remove(emitter);
+        }
+        DestroyEmitter(emitter);
     }
 }
 
@@ -193,7 +197,8 @@ void CQHSLSystem::DisposeVoice(CQHSLVoice* voice, QHSLEmitterList* pending) {
 
 QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,
                                     QHSLMixEntry* mixEntry, CQHSLVoice** out, std::uint32_t* handleOut,
-                                    CQHSLVoiceGroup* voiceGroup, CQHSLTracker* tracker) {
+                                    CQHSLVoiceGroup* voiceGroup, CQHSLTracker* tracker,
+                                    CQHSLEmitter* emitter) {
     // Ports the voice plays to.
     std::uint8_t ports[kQHSLMaxPorts] = {};
     std::uint32_t portCount = 0;
@@ -342,6 +347,11 @@ QHSLResult CQHSLSystem::CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* 
     if (mixEntry != nullptr) {
         mixEntry->refCount.fetch_add(2, std::memory_order_acq_rel); // the voice and its recorded block
     }
+    if (emitter != nullptr) {
+        emitter->refCount.fetch_add(2, std::memory_order_acq_rel); // the voice and its recorded block
+        voice->emitter = emitter;
+        recorded.emitter = emitter;
+    }
     voice->entryLink.item = voice;
     voice->groupLink.item = voice;
     voice->trackerLink.item = voice;
@@ -394,10 +404,15 @@ QHSLResult CQHSLSystem::Play(const QHSLPlayRequest* request, std::uint32_t* hand
         (mix = FindAliased(m_mixTree, EQHSLAliasKind::Mix, request->mixEntryId)) == nullptr) {
         return report(kQHSLBadArgument);
     }
-    // Emitters are created by their own slots; until one exists under the id, an id that names one is
-    // refused. A voice group must keep its own members (a bound one stands for a bank's group).
+    // An emitter must exist (and not be released); a voice group must keep its own members (a bound one
+    // stands for a bank's group).
+    CQHSLEmitter* emitter = nullptr;
     if (request->emitterId != 0) {
-        return report(kQHSLBadArgument);
+        SharedSrw objects(m_objectLock);
+        emitter = m_emitterTree.Find(request->emitterId);
+        if (emitter == nullptr || !emitter->alive) {
+            return report(kQHSLBadArgument);
+        }
     }
     CQHSLTracker* tracker = nullptr;
     if ((request->flags & kQHSLPlayTracker) != 0 && request->trackerId != 0 &&
@@ -413,7 +428,7 @@ QHSLResult CQHSLSystem::Play(const QHSLPlayRequest* request, std::uint32_t* hand
     }
     CQHSLVoice* voice = nullptr;
     const QHSLResult result =
-        CreateVoice(*request, nullptr, nullptr, mix, &voice, &made, voiceGroup, tracker);
+        CreateVoice(*request, nullptr, nullptr, mix, &voice, &made, voiceGroup, tracker, emitter);
     if (result == kQHSLOk) {
         kindCode = static_cast<std::uint32_t>(voice->kind);
         if (handle != nullptr) {

@@ -259,7 +259,7 @@ QHSLResult CQHSLSystem::SetGroupEmitter(std::uint32_t handle, std::uint32_t emit
                 CQHSLExclusiveHold objects(m_objectLock);
                 m_emitterTree.Remove(old);
             }
-            ReleaseEmitter(old);
+            DestroyEmitter(old);
         }
     }
     ReportCall(130, {Word(handle), Word(emitterHandle)}, result);

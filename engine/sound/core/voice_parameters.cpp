@@ -252,7 +252,7 @@ QHSLResult CQHSLSystem::SetVoiceEmitter(std::uint32_t handle, std::uint32_t emit
                 changed = kQHSLNoSuchObject;
             } else if (CQHSLEmitter* old = ReplaceEmitter(v, emitter)) {
                 m_emitterTree.Remove(old);
-                ReleaseEmitter(old);
+                DestroyEmitter(old);
             }
             m_objectLock.ReleaseExclusive();
             return changed;
@@ -480,7 +480,7 @@ QHSLResult CQHSLSystem::SetVoiceEmitterByMask(std::uint32_t mode, std::uint32_t 
             m_objectLock.AcquireExclusive();
             m_emitterTree.Remove(old);
             m_objectLock.ReleaseExclusive();
-            ReleaseEmitter(old);
+            DestroyEmitter(old);
         }
     }
     ReportCall(103, {Word(mode), Word(mask), Word(emitterHandle)}, result);
