@@ -3,8 +3,10 @@
 // and how the requests apply.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "engine/sound/core/member_list.h"
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
 
@@ -46,6 +48,45 @@ struct QHSLEmitter3D {
     bool ready = false;
 };
 
+// An occluder's or a portal's geometry as created: box half extents (w = 1), or a prism's height with its
+// plane polygon (vertex and triangle records copied behind the object), and the caller's slot count with 48
+// cleared bytes a slot.
+struct QHSLSceneGeometry {
+    QHSLVector4 halfExtents{};
+    float height = 0.0f;
+    std::uint32_t vertexCount = 0;
+    const void* vertices = nullptr; // 2 floats a vertex
+    std::uint32_t triangleCount = 0;
+    const void* triangles = nullptr; // 3 indices a triangle
+    std::uint32_t slotCount = 0;
+    void* slots = nullptr;
+};
+
+// What an occluder or a portal shares: its list place, its references (the creator's, and those of the
+// group or connections that hold it), whether the caller still holds it, the live state the update last
+// saw, the staged fade (mask bit 0 in, bit 1 out; a time in samples) and its level.
+struct QHSLSceneUnit {
+    std::atomic<std::int32_t> refCount{0};
+    std::uint8_t live = 0;
+    std::uint8_t seenLive = 0;
+    std::uint32_t stagedMask = 0;
+    std::uint32_t stagedSamples = 0;
+    float level = 1.0f;
+    QHSLSceneGeometry geometry;
+};
+
+struct QHSLPortal;
+
+// One connection of an occluder to a portal, in the occluder's connection list.
+struct QHSLPortalLink {
+    QHSLMemberLink link;
+    QHSLPortal* portal = nullptr;
+    std::uint8_t flag = 0;
+};
+
+// Occluder subtypes.
+enum class EQHSLOccluderKind : std::uint32_t { None = 0, Box = 1, Prism = 2, Group = 3 };
+
 struct QHSLOccluder : QHSLTreeLinks {
     std::uint32_t dirty = 0;
     std::uint32_t regionMask = 0;
@@ -56,6 +97,13 @@ struct QHSLOccluder : QHSLTreeLinks {
     QHSLVector4 rotation{};
     QHSLVector4 scale{1, 1, 1, 1};
     const void* shape = nullptr; // null until built
+    QHSLListLinks<QHSLOccluder> listLinks;
+    EQHSLOccluderKind kind = EQHSLOccluderKind::None;
+    QHSLSceneUnit unit;
+    QHSLOccluder* parent = nullptr; // the group it belongs to
+    QHSLMemberLink memberLink;      // in its group's member lists
+    QHSLMemberList members[2];      // a group's members, by the live state the update last saw
+    QHSLMemberList portals;         // QHSLPortalLink nodes
 };
 
 struct QHSLPortal : QHSLTreeLinks {
@@ -66,6 +114,8 @@ struct QHSLPortal : QHSLTreeLinks {
     QHSLVector4 rotation{};
     QHSLVector4 scale{1, 1, 1, 1};
     const void* shape = nullptr;
+    QHSLListLinks<QHSLPortal> listLinks;
+    QHSLSceneUnit unit;
 };
 
 // Requests (byte offsets fixed by the system interface; w lanes unread).

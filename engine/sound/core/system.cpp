@@ -424,6 +424,17 @@ CQHSLSystem::~CQHSLSystem() {
             }
         }
     }
+    // Occluders first: destroying one lets go of its group members and its portal connections.
+    while (QHSLOccluder* occluder = m_occluderList.Head()) {
+        m_occluderList.Unlink(occluder);
+        m_occluderTree.Remove(occluder);
+        DestroyOccluder(occluder);
+    }
+    while (QHSLPortal* portal = m_portalList.Head()) {
+        m_portalList.Unlink(portal);
+        m_portalTree.Remove(portal);
+        DestroyPortal(portal);
+    }
     // Emitters the voices held went with them; the ones the caller still holds go now.
     while (auto* emitter = static_cast<CQHSLEmitter*>(m_emitterTree.Root())) {
         m_emitterTree.Remove(emitter);

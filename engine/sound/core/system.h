@@ -385,6 +385,52 @@ public:
     QHSLIdTree<QHSLOccluder>& Occluders() { return m_occluderTree; }
     QHSLIdTree<QHSLPortal>& Portals() { return m_portalTree; }
 
+    // Occluders and portals (slots 48 to 65, 183 and 186). Creation checks its geometry before any lock
+    // (-1) and files a live object with the creator's reference; retiring clears the live flag (-59 when
+    // unknown or retired) and the next scene sweep destroys it once nothing holds it. Group membership and
+    // portal connections hold references on both sides. Fades stage a time in samples at the output rate.
+    // Every change of the sets or their relations advances the kind's change counter.
+    QHSLResult CreateOccluderBox(const float* halfExtents, std::uint32_t slotCount,
+                                 std::uint32_t* out) override;
+    QHSLResult CreateOccluderPrism(float height, std::uint32_t vertexCount, const QHSLPlaneVertex* vertices,
+                                   std::uint32_t triangleCount, const QHSLTriangle* triangles,
+                                   std::uint32_t slotCount, std::uint32_t* out) override;
+    QHSLResult CreateOccluderGroup(std::uint32_t* out) override;
+    // -38 when the member has a group, -4 when it is linked already; -59 for a group that is not a live
+    // group occluder or a member that is not live.
+    QHSLResult AddToOccluderGroup(std::uint32_t group, std::uint32_t member) override;
+    // -4 when the member is not in this group.
+    QHSLResult RemoveFromOccluderGroup(std::uint32_t group, std::uint32_t member) override;
+    QHSLResult RetireOccluder(std::uint32_t handle) override;
+    QHSLResult FadeInOccluder(std::uint32_t handle, float seconds) override;
+    QHSLResult FadeOutOccluder(std::uint32_t handle, float seconds) override;
+    QHSLResult CreatePortalBox(const float* halfExtents, std::uint32_t* out) override;
+    QHSLResult RetirePortal(std::uint32_t handle) override;
+    QHSLResult FadeInPortal(std::uint32_t handle, float seconds) override;
+    QHSLResult FadeOutPortal(std::uint32_t handle, float seconds) override;
+    // -38 when the portal is connected to the occluder already; -4 when it is not (disconnect).
+    QHSLResult ConnectPortal(std::uint32_t occluder, std::uint32_t portal, std::uint8_t flag) override;
+    QHSLResult DisconnectPortal(std::uint32_t occluder, std::uint32_t portal) override;
+    // Live objects in creation order; the record receives position, rotation and scale (x, y, z) at float
+    // offsets 4, 8 and 12. -1 for a null out, -59 for an unknown previous (or none live), -63 past the last.
+    QHSLResult NextOccluder(std::uint32_t previous, std::uint32_t* out, std::uint32_t* kind, float* record,
+                            std::uint8_t* state) override;
+    QHSLResult NextPortal(std::uint32_t previous, std::uint32_t* out, std::uint32_t* kind, float* record,
+                          std::uint8_t* state) override;
+    // The update's scene step: live objects latch their staged fades and remember that they are live;
+    // retired ones that nothing holds (an occluder still in a group stays) are destroyed, a portal after it
+    // is disconnected from every occluder.
+    void SweepScene();
+    std::uint32_t OccluderChanges() const { return m_occluderChanges.load(std::memory_order_acquire); }
+    std::uint32_t PortalChanges() const { return m_portalChanges.load(std::memory_order_acquire); }
+
+    // Slots 68 and 141: 0 when the sound (group) entry is filed, through the aliases; -55 otherwise.
+    QHSLResult IsSoundEntryLoaded(std::uint32_t id) override;
+    QHSLResult IsGroupEntryLoaded(std::uint32_t id) override;
+    // Slots 192 and 193: empty the solo (mute) set.
+    QHSLResult ClearSoloSet() override;
+    QHSLResult ClearMuteSet() override;
+
     // The update thread "QHSL2HLUpdate": one pass per update event (the mixer sets it after each step). A
     // pass admits started voices, runs the load check over the blocks rendered and ends by calling the
     // host's update callback with the frames captured. -16 when it runs; the thread's start result.
@@ -667,6 +713,18 @@ private:
     QHSLIdTree<CQHSLEmitter> m_emitterTree;
     QHSLIdTree<QHSLOccluder> m_occluderTree;
     QHSLIdTree<QHSLPortal> m_portalTree;
+    QHSLList<QHSLOccluder, &QHSLOccluder::listLinks> m_occluderList;
+    QHSLList<QHSLPortal, &QHSLPortal::listLinks> m_portalList;
+    std::atomic<std::uint32_t> m_occluderChanges{0};
+    std::atomic<std::uint32_t> m_portalChanges{0};
+    template <class T, class Fill>
+    QHSLResult MakeSceneUnit(std::uint64_t extraBytes, std::uint32_t slotCount, Fill&& fill,
+                             std::uint32_t* out);
+    QHSLResult StageSceneFade(std::uint32_t handle, float seconds, bool occluder, bool in);
+    void DestroyOccluder(QHSLOccluder* occluder);
+    void DestroyPortal(QHSLPortal* portal);
+    // Every occluder lets go of the portal (pre-order over the occluder tree).
+    void DisconnectPortalFromAll(QHSLPortal* portal);
     QHSLDynamicsRecord* m_dynamics = nullptr;
     std::uint32_t m_dynamicsCount = 0;
     float m_globalVoiceParameter = -1.0f;

@@ -302,6 +302,28 @@ public:
                                            const std::uint32_t* cells, float value, std::uint32_t start,
                                            std::uint32_t* out) = 0;
     virtual QHSLResult ReleaseEmitter(std::uint32_t handle) = 0;
+    // Slots 48 to 65: occluders and portals.
+    virtual QHSLResult CreateOccluderBox(const float* halfExtents, std::uint32_t slotCount,
+                                         std::uint32_t* out) = 0;
+    virtual QHSLResult CreateOccluderPrism(float height, std::uint32_t vertexCount,
+                                           const QHSLPlaneVertex* vertices, std::uint32_t triangleCount,
+                                           const QHSLTriangle* triangles, std::uint32_t slotCount,
+                                           std::uint32_t* out) = 0;
+    virtual QHSLResult CreateOccluderGroup(std::uint32_t* out) = 0;
+    virtual QHSLResult AddToOccluderGroup(std::uint32_t group, std::uint32_t member) = 0;
+    virtual QHSLResult RemoveFromOccluderGroup(std::uint32_t group, std::uint32_t member) = 0;
+    virtual QHSLResult RetireOccluder(std::uint32_t handle) = 0;
+    virtual QHSLResult FadeInOccluder(std::uint32_t handle, float seconds) = 0;
+    virtual QHSLResult FadeOutOccluder(std::uint32_t handle, float seconds) = 0;
+    virtual QHSLResult CreatePortalBox(const float* halfExtents, std::uint32_t* out) = 0;
+    virtual QHSLResult RetirePortal(std::uint32_t handle) = 0;
+    virtual QHSLResult FadeInPortal(std::uint32_t handle, float seconds) = 0;
+    virtual QHSLResult FadeOutPortal(std::uint32_t handle, float seconds) = 0;
+    virtual QHSLResult ConnectPortal(std::uint32_t occluder, std::uint32_t portal, std::uint8_t flag) = 0;
+    virtual QHSLResult DisconnectPortal(std::uint32_t occluder, std::uint32_t portal) = 0;
+    // Slots 68 and 141: whether a sound (group) entry is filed.
+    virtual QHSLResult IsSoundEntryLoaded(std::uint32_t id) = 0;
+    virtual QHSLResult IsGroupEntryLoaded(std::uint32_t id) = 0;
     // Slots 43, 54 and 60.
     virtual QHSLResult SetEmitterAttributes(std::uint32_t handle, std::uint32_t flags,
                                             const QHSL3DAttributes* a) = 0;
@@ -407,6 +429,14 @@ public:
     // Slot 173: the emitters in ascending handle order.
     virtual QHSLResult NextEmitter(std::uint32_t previous, std::uint32_t* out, std::uint32_t* shape,
                                    float* transform) = 0;
+    // Slots 183 and 186: live occluders and portals in creation order.
+    virtual QHSLResult NextOccluder(std::uint32_t previous, std::uint32_t* out, std::uint32_t* kind,
+                                    float* record, std::uint8_t* state) = 0;
+    virtual QHSLResult NextPortal(std::uint32_t previous, std::uint32_t* out, std::uint32_t* kind,
+                                  float* record, std::uint8_t* state) = 0;
+    // Slots 192 and 193: empty the solo and mute sets.
+    virtual QHSLResult ClearSoloSet() = 0;
+    virtual QHSLResult ClearMuteSet() = 0;
     // Slots 188 to 191: the solo and mute sets.
     virtual QHSLResult SetSoundSolo(std::uint32_t id, std::uint8_t on) = 0;
     virtual QHSLResult SetSoundMute(std::uint32_t id, std::uint8_t on) = 0;
