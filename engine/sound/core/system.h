@@ -697,6 +697,7 @@ private:
     void (*m_stepHook)(void*, std::uint32_t) = nullptr;
     void* m_stepContext = nullptr;
     void* m_passStartContext = nullptr;
+    plat::CCriticalSection m_passHookLock; // held while the pass-start hook runs
     QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_startedVoices[3];
     QHSLList<CQHSLVoice, &CQHSLVoice::listLinks> m_endedVoices[3];
     // Load check: the engine calls since the last history entry, the blocks likewise, the period last used

@@ -66,7 +66,8 @@ void CQHSLSystem::EndBlockBoundary() {
 }
 
 void CQHSLSystem::SetPassStartHook(void (*hook)(void*, IQHSLMonitor*), void* context) {
-    plat::CCriticalSectionGuard guard(m_callbackLock);
+    // Under the hook's own lock, which a running hook holds: its owner may go once this returns.
+    plat::CCriticalSectionGuard running(m_passHookLock);
     m_passStartHook = hook;
     m_passStartContext = context;
 }
@@ -126,19 +127,18 @@ void CQHSLSystem::RunPass() {
     // Hand-over to the host's monitor and the callback captured for the end of the pass.
     QHSLEventCallback callback;
     std::uint64_t user;
-    void (*hook)(void*, IQHSLMonitor*);
-    void* hookContext;
     std::uint32_t frames;
     {
         plat::CCriticalSectionGuard guard(m_callbackLock);
         frames = m_callbackBlocks.exchange(0, std::memory_order_acq_rel) * m_framesPerBlock;
         callback = m_callback;
         user = m_callbackUser;
-        hook = m_passStartHook;
-        hookContext = m_passStartContext;
     }
-    if (hook != nullptr) {
-        hook(hookContext, m_monitor);
+    {
+        plat::CCriticalSectionGuard running(m_passHookLock);
+        if (m_passStartHook != nullptr) {
+            m_passStartHook(m_passStartContext, m_monitor);
+        }
     }
     // Admission: voices the host started (state 1) join their kind's started list as playing.
     m_voiceLock.AcquireExclusive();
