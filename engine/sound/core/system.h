@@ -109,6 +109,29 @@ protected:
 // A bare id in one of the solo and mute sets.
 struct QHSLIdSetEntry : QHSLTreeLinks {};
 
+// What GetSystemInfo reports (148 bytes): the output format, the stamp of the last bank filed, the heaps'
+// statistics (a role that is the main heap stays zero), and the voice and channel counts.
+struct QHSLSystemInfo {
+    std::uint32_t sampleRate;
+    std::uint32_t framesPerBlock;
+    std::uint32_t bankStamp;
+    std::uint32_t mainHeap[6];
+    std::uint32_t objectHeap[6];
+    std::uint32_t bankHeap[6];
+    std::uint32_t overrideHeap[6];
+    std::uint32_t memoryVoices; // new and started
+    std::uint32_t memoryVoicesEnded;
+    std::uint32_t streamVoices;
+    std::uint32_t streamVoicesEnded;
+    std::uint32_t sampleVoicePool;
+    std::uint32_t sampleVoicesInUse;
+    std::uint32_t streamChannels;
+    std::uint32_t streamChannelsInUse;
+    std::uint32_t code4Voices;
+    std::uint32_t code4VoicesEnded;
+};
+static_assert(sizeof(QHSLSystemInfo) == 148, "system info record");
+
 class CQHSLSystem final : public IQHSLSystem {
 public:
     explicit CQHSLSystem(const QHSLSystemHeaps& heaps);
@@ -424,6 +447,27 @@ public:
     std::uint32_t OccluderChanges() const { return m_occluderChanges.load(std::memory_order_acquire); }
     std::uint32_t PortalChanges() const { return m_portalChanges.load(std::memory_order_acquire); }
 
+    // Queries (slots 1, 23, 25 to 28, 31 to 33, 200, 202, 204 to 206). Records are required (-1); the other
+    // outs may be null. -58 for a listener index past the count, -60 for no gain-control record (category)
+    // with the id, -1 for an index past the count, -55 for no settings record. The gain-control records'
+    // first set is their bank set, the second the set last requested. The pair of slot 202 and the value of
+    // slot 204 are the spread weights and the global voice parameter; slot 200 the update span in seconds.
+    QHSLResult GetSystemInfo(QHSLSystemInfo* out) override;
+    QHSLResult GetListenerState(std::uint32_t index, std::uint32_t mask, float* record) override;
+    QHSLResult GetVoiceLimitSecondSet(std::uint32_t key, std::uint32_t mask, std::uint32_t* out8) override;
+    QHSLResult GetVoiceLimitFirstSet(std::uint32_t key, std::uint32_t mask, std::uint32_t* out8) override;
+    QHSLResult GetVoiceLimitCount(std::uint32_t* out) override;
+    QHSLResult GetVoiceLimitKey(std::uint32_t index, std::uint32_t* out) override;
+    QHSLResult GetCategoryVolumes(std::uint32_t id, float* volume, float* scale) override;
+    QHSLResult GetCategoryCount(std::uint32_t* out) override;
+    QHSLResult GetCategoryId(std::uint32_t index, std::uint32_t* out) override;
+    QHSLResult GetTimeSetting(float* out) override;
+    QHSLResult GetSettingPair(float* first, float* second) override;
+    QHSLResult GetMixValue(float* out) override;
+    QHSLResult FindSettingsRecord(std::uint32_t id, std::uint32_t* a, std::uint32_t* b,
+                                  std::uint32_t* c) override;
+    QHSLResult GetDefaultSettingsRecord(std::uint32_t* a, std::uint32_t* b, std::uint32_t* c) override;
+
     // Slots 68 and 141: 0 when the sound (group) entry is filed, through the aliases; -55 otherwise.
     QHSLResult IsSoundEntryLoaded(std::uint32_t id) override;
     QHSLResult IsGroupEntryLoaded(std::uint32_t id) override;
@@ -721,6 +765,9 @@ private:
     template <class T, class Fill>
     QHSLResult MakeSceneUnit(std::uint64_t extraBytes, std::uint32_t slotCount, Fill&& fill,
                              std::uint32_t* out);
+    QHSLResult CopyLimitSet(std::uint32_t key, std::uint32_t mask, std::uint32_t* out8, bool second);
+    QHSLResult ReadSettingsRecord(bool byId, std::uint32_t id, std::uint32_t* a, std::uint32_t* b,
+                                  std::uint32_t* c);
     QHSLResult StageSceneFade(std::uint32_t handle, float seconds, bool occluder, bool in);
     void DestroyOccluder(QHSLOccluder* occluder);
     void DestroyPortal(QHSLPortal* portal);
@@ -780,6 +827,11 @@ void QHSLMergeStopCommand(QHSLVoiceParamBlock& block, std::uint32_t mode, float 
 
 // The selection test of the mask operations: modes 0 to 5 on a voice's selection mask, any other never.
 bool QHSLVoiceSelected(std::uint32_t voiceMask, std::uint32_t mode, std::uint32_t mask);
+
+// The library's version number.
+std::uint32_t QHSLGetVersion();
+// Bytes before the terminating NUL.
+std::uint32_t QHSLTextLength(const char* text);
 
 // Bytes of caller memory one system needs (the object and 8 bytes of alignment slack).
 std::uint32_t GetSystemSize();

@@ -22,6 +22,7 @@ struct QHSLListenerAttributes;
 struct QHSLOccluderAttributes;
 struct QHSLPlayRequest;
 struct QHSLPortalAttributes;
+struct QHSLSystemInfo;
 
 // Slot numbers of the system's operations. Slot 208 is the destructor. Slot 12 loads a bank image (the
 // second form of LoadBank); slot 11 loads a bank object already in the bank list.
@@ -251,6 +252,8 @@ class IQHSLSystem {
 public:
     // Slot 0: 0 while the output has a sample rate, else -27.
     virtual QHSLResult GetOutputState() = 0;
+    // Slot 1: the output format, heap statistics and voice counts.
+    virtual QHSLResult GetSystemInfo(QHSLSystemInfo* out) = 0;
     // Slot 2: installs (or with null removes) the event callback; replacing one waits until a call of the
     // old one that may be running has returned.
     virtual QHSLResult SetEventCallback(QHSLEventCallback function, std::uint64_t user) = 0;
@@ -276,12 +279,23 @@ public:
     // Slot 22.
     virtual QHSLResult SetListenerAttributes(std::uint32_t index, std::uint32_t flags,
                                              const QHSLListenerAttributes* a) = 0;
+    // Slot 23: a listener's placement by mask.
+    virtual QHSLResult GetListenerState(std::uint32_t index, std::uint32_t mask, float* record) = 0;
     // Slot 24.
     virtual QHSLResult SetDynamicsParameters(std::uint32_t id, std::uint32_t flags,
                                              const QHSLDynamicsParameters* values) = 0;
+    // Slots 25 to 28: the gain-control records.
+    virtual QHSLResult GetVoiceLimitSecondSet(std::uint32_t key, std::uint32_t mask, std::uint32_t* out8) = 0;
+    virtual QHSLResult GetVoiceLimitFirstSet(std::uint32_t key, std::uint32_t mask, std::uint32_t* out8) = 0;
+    virtual QHSLResult GetVoiceLimitCount(std::uint32_t* out) = 0;
+    virtual QHSLResult GetVoiceLimitKey(std::uint32_t index, std::uint32_t* out) = 0;
     // Slots 29 and 30.
     virtual QHSLResult FadeCategory(std::uint32_t id, float level, float time) = 0;
     virtual QHSLResult FadeCategoryMode2(std::uint32_t id, float level, float time) = 0;
+    // Slots 31 to 33: the categories.
+    virtual QHSLResult GetCategoryVolumes(std::uint32_t id, float* volume, float* scale) = 0;
+    virtual QHSLResult GetCategoryCount(std::uint32_t* out) = 0;
+    virtual QHSLResult GetCategoryId(std::uint32_t index, std::uint32_t* out) = 0;
     // Slots 34 to 42: emitters by shape and their release.
     virtual QHSLResult CreateEmitter(std::uint32_t* out) = 0;
     virtual QHSLResult CreateEmitterScalar(float value, std::uint32_t* out) = 0;
@@ -447,6 +461,13 @@ public:
     virtual QHSLResult EndManualRender() = 0;
     virtual QHSLResult GetPlayedFrames(std::uint64_t* out) = 0;
     virtual QHSLResult AddManualRenderBlocks(std::uint32_t count) = 0;
+    // Slots 200, 202 and 204 to 206: settings read back, and the banks' settings records.
+    virtual QHSLResult GetTimeSetting(float* out) = 0;
+    virtual QHSLResult GetSettingPair(float* first, float* second) = 0;
+    virtual QHSLResult GetMixValue(float* out) = 0;
+    virtual QHSLResult FindSettingsRecord(std::uint32_t id, std::uint32_t* a, std::uint32_t* b,
+                                          std::uint32_t* c) = 0;
+    virtual QHSLResult GetDefaultSettingsRecord(std::uint32_t* a, std::uint32_t* b, std::uint32_t* c) = 0;
     // Slots 198, 199, 201 and 203: mixer-wide settings.
     virtual QHSLResult SetRenderLoadCheck(float period, std::uint32_t a, std::uint32_t b) = 0;
     virtual QHSLResult SetUpdateSpan(float seconds) = 0;
