@@ -234,5 +234,67 @@ TEST_F(EmitterTest, EnumerationWalksTheHandlesInOrder) {
     EXPECT_EQ(m_system->NextEmitter(0x12345678, &out, nullptr, nullptr), kQHSLNoSuchObject);
 }
 
+TEST_F(EmitterTest, GeometryReadsBackInPagesOrWhole) {
+    const QHSLEmitterPoint points[5] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 5, 6, 0}};
+    const QHSLEmitterSegment segments[2] = {{0, 1}, {3, 4}};
+    std::uint32_t line = 0;
+    ASSERT_EQ(m_system->CreateEmitterLine(5, points, 2, segments, &line), kQHSLOk);
+    QHSLEmitterPoint out[5] = {};
+    QHSLEmitterSegment segOut[2] = {};
+    std::uint32_t n = 0;
+    std::uint32_t m = 0;
+    ASSERT_EQ(m_system->GetEmitterLinePaged(line, 3, &n, out, 0, &m, segOut), kQHSLOk);
+    EXPECT_EQ(n, 2u); // what is left from 3; nothing copied
+    EXPECT_EQ(out[0].x, 0.0f);
+    n = 1;
+    EXPECT_EQ(m_system->GetEmitterLinePaged(line, 6, &n, out, 0, &m, segOut), kQHSLPositionRange);
+    n = 4;
+    m = 1;
+    ASSERT_EQ(m_system->GetEmitterLinePaged(line, 3, &n, out, 1, &m, segOut), kQHSLOk);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(out[1].z, 6.0f);
+    EXPECT_EQ(segOut[0].first, 3u);
+    n = 3;
+    m = 2;
+    EXPECT_EQ(m_system->GetEmitterLine(line, &n, out, &m, segOut), kQHSLBlockTooSmall);
+    n = 0;
+    ASSERT_EQ(m_system->GetEmitterLine(line, &n, nullptr, &m, segOut), kQHSLOk);
+    EXPECT_EQ(n, 5u);
+    float scalar = 0.0f;
+    EXPECT_EQ(m_system->GetEmitterScalar(line, &scalar), kQHSLNoSuchObject); // another shape
+
+    const std::uint32_t cells[6] = {0, 0, 1, 1, 2, 3};
+    const float vector[3] = {1, 2, 3};
+    std::uint32_t volume = 0;
+    ASSERT_EQ(m_system->CreateEmitterVolume(vector, 3, 4, 5, 2, cells, 0.5f, 1, &volume), kQHSLOk);
+    float v[3] = {};
+    std::uint32_t layers = 0;
+    std::uint32_t start = 9;
+    std::uint32_t cellOut[6] = {};
+    n = 2;
+    float value = 0.0f;
+    ASSERT_EQ(
+        m_system->GetEmitterVolume(volume, v, nullptr, nullptr, &layers, 0, &n, cellOut, &value, &start),
+        kQHSLOk);
+    EXPECT_EQ(v[2], 3.0f);
+    EXPECT_EQ(layers, 5u);
+    EXPECT_EQ(cellOut[5], 3u);
+    EXPECT_EQ(value, 0.5f);
+    EXPECT_EQ(start, 1u);
+
+    // State and the listener value, which needs a holder besides the creator.
+    float state[17] = {};
+    ASSERT_EQ(m_system->GetEmitterState(volume, 0x14, state), kQHSLOk);
+    EXPECT_EQ(state[8], 1.0f); // the scale's x
+    EXPECT_EQ(state[16], 0.0f);
+    float listenerValue = 0.0f;
+    EXPECT_EQ(m_system->GetEmitterListenerValue(volume, 0, &listenerValue), kQHSLNotStarted);
+    std::uint32_t shape = 0;
+    ASSERT_EQ(m_system->GetEmitterShape(volume, &shape), kQHSLOk);
+    EXPECT_EQ(shape, 8u);
+    ASSERT_EQ(m_system->ReleaseEmitter(line), kQHSLOk);
+    EXPECT_EQ(m_system->GetEmitterShape(line, &shape), kQHSLNoSuchObject);
+}
+
 } // namespace
 } // namespace qhgl

@@ -3,6 +3,7 @@
 // set clearing that sit beside them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -182,6 +183,59 @@ TEST_F(SceneObjectTest, EnumerationFollowsCreationOrderOverLiveObjects) {
     EXPECT_EQ(kind, 3u);
     EXPECT_EQ(m_system->NextOccluder(last, &out, nullptr, nullptr, nullptr), kQHSLNoSubEntry);
     EXPECT_EQ(m_system->NextPortal(0, &out, nullptr, nullptr, nullptr), kQHSLNoSuchObject);
+}
+
+TEST_F(SceneObjectTest, StateAndGeometryReadBackForLiveObjects) {
+    const QHSLPlaneVertex vertices[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    const QHSLTriangle halves[2] = {{0, 1, 2}, {0, 2, 3}};
+    std::uint32_t prism = 0;
+    ASSERT_EQ(m_system->CreateOccluderPrism(3.0f, 4, vertices, 2, halves, 0, &prism), kQHSLOk);
+    float height = 0.0f;
+    std::uint32_t n = 4;
+    std::uint32_t m = 2;
+    QHSLPlaneVertex vOut[4] = {};
+    QHSLTriangle tOut[2] = {};
+    ASSERT_EQ(m_system->GetOccluderPrism(prism, &height, &n, vOut, &m, tOut), kQHSLOk);
+    EXPECT_EQ(height, 3.0f);
+    EXPECT_EQ(vOut[2].y, 2.0f);
+    EXPECT_EQ(tOut[1].c, 3u);
+    float half[3] = {};
+    EXPECT_EQ(m_system->GetOccluderBox(prism, half), kQHSLNoSuchObject); // not a box
+    const std::uint32_t box = Box();
+    ASSERT_EQ(m_system->GetOccluderBox(box, half), kQHSLOk);
+    EXPECT_EQ(half[2], 3.0f);
+
+    QHSLOccluderAttributes attributes{};
+    attributes.regionMask = 0x5;
+    attributes.gain = 0.5f;
+    ASSERT_EQ(m_system->SetOccluderAttributes(box, 0x3, &attributes), kQHSLOk);
+    float record[16] = {};
+    ASSERT_EQ(m_system->GetOccluderState(box, 0x1 | 0x2 | 0x40, record), kQHSLOk);
+    std::uint32_t region = 0;
+    std::memcpy(&region, &record[0], 4);
+    EXPECT_EQ(region, 0x5u);
+    EXPECT_EQ(record[1], 0.5f);
+    EXPECT_EQ(record[12], 1.0f); // the scale's x
+    ASSERT_EQ(m_system->RetireOccluder(box), kQHSLOk);
+    EXPECT_EQ(m_system->GetOccluderState(box, 0x1, record), kQHSLNoSuchObject);
+
+    const std::uint32_t portal = Portal();
+    ASSERT_EQ(m_system->GetPortalBox(portal, half), kQHSLOk);
+    EXPECT_EQ(half[1], 2.0f);
+    record[4] = 9.0f;
+    record[7] = 9.0f;
+    ASSERT_EQ(m_system->GetPortalState(portal, 0x4, record), kQHSLOk);
+    EXPECT_EQ(record[4], 0.0f); // the position's x
+    EXPECT_EQ(record[7], 9.0f); // its w is not written
+    float a = -1.0f;
+    float b = -1.0f;
+    ASSERT_EQ(m_system->GetPointOcclusion(0, m_half, &a, &b), kQHSLOk);
+    EXPECT_EQ(a, 1.0f);
+    ASSERT_EQ(m_system->GetPointOcclusion(1, m_half, &a, &b), kQHSLOk);
+    EXPECT_EQ(a, 0.0f);
+    ASSERT_EQ(m_system->GetPathOcclusion(m_half, m_half, &a, &b), kQHSLOk);
+    EXPECT_EQ(a, 1.0f);
+    EXPECT_EQ(b, 0.0f);
 }
 
 TEST_F(SceneObjectTest, EntryQueriesAndSetClearing) {

@@ -563,6 +563,51 @@ public:
                                    std::uint32_t layers, std::uint32_t cellCount, const std::uint32_t* cells,
                                    float value, std::uint32_t start, std::uint32_t* out) override;
     QHSLResult ReleaseEmitter(std::uint32_t handle) override;
+    // Reading emitters back (slots 44 to 47, 174 to 182): -59 for an unknown emitter, one of another shape
+    // or (state, listener value, shape, test) one the caller released. Paged copies: a count of 0 asks for
+    // what is left from the start; -40 for a start past the end. Whole copies: a count of 0 asks for the
+    // total, a smaller buffer gives -7. A listener value needs a holder besides the creator (-46); the
+    // evaluation that gives it is not built, so it reads -1.0.
+    QHSLResult GetEmitterState(std::uint32_t handle, std::uint32_t mask, float* record) override;
+    QHSLResult GetEmitterListenerValue(std::uint32_t handle, std::uint32_t listener, float* out) override;
+    QHSLResult GetEmitterShape(std::uint32_t handle, std::uint32_t* out) override;
+    QHSLResult TestEmitter(std::uint32_t handle, const void* a, const void* b) override;
+    QHSLResult GetEmitterScalar(std::uint32_t handle, float* out) override;
+    QHSLResult GetEmitterBox(std::uint32_t handle, float* halfExtents) override;
+    QHSLResult GetEmitterLinePaged(std::uint32_t handle, std::uint32_t pointStart, std::uint32_t* pointCount,
+                                   QHSLEmitterPoint* points, std::uint32_t segmentStart,
+                                   std::uint32_t* segmentCount, QHSLEmitterSegment* segments) override;
+    QHSLResult GetEmitterLine(std::uint32_t handle, std::uint32_t* pointCount, QHSLEmitterPoint* points,
+                              std::uint32_t* segmentCount, QHSLEmitterSegment* segments) override;
+    QHSLResult GetEmitterPrismPaged(std::uint32_t handle, float* height, std::uint32_t vertexStart,
+                                    std::uint32_t* vertexCount, QHSLPlaneVertex* vertices,
+                                    std::uint32_t triangleStart, std::uint32_t* triangleCount,
+                                    QHSLTriangle* triangles) override;
+    QHSLResult GetEmitterPrism(std::uint32_t handle, float* height, std::uint32_t* vertexCount,
+                               QHSLPlaneVertex* vertices, std::uint32_t* triangleCount,
+                               QHSLTriangle* triangles) override;
+    QHSLResult GetEmitterPointsPaged(std::uint32_t handle, std::uint32_t start, std::uint32_t* count,
+                                     QHSLEmitterPoint* points, std::uint32_t* startIndex) override;
+    QHSLResult GetEmitterGrid(std::uint32_t handle, float* vector, std::uint32_t* columns,
+                              std::uint32_t* rows, std::uint32_t start, std::uint32_t* count,
+                              std::uint32_t* cells, float* value, std::uint32_t* startIndex) override;
+    QHSLResult GetEmitterVolume(std::uint32_t handle, float* vector, std::uint32_t* columns,
+                                std::uint32_t* rows, std::uint32_t* layers, std::uint32_t start,
+                                std::uint32_t* count, std::uint32_t* cells, float* value,
+                                std::uint32_t* startIndex) override;
+    // Occluders and portals read back (slots 55, 61, 184, 185, 187): live ones only (-59). State records:
+    // the words at float offsets 0 to 3 (portals 0 and 1), the vectors at 4, 8 and 12.
+    QHSLResult GetOccluderState(std::uint32_t handle, std::uint32_t mask, float* record) override;
+    QHSLResult GetPortalState(std::uint32_t handle, std::uint32_t mask, float* record) override;
+    QHSLResult GetOccluderBox(std::uint32_t handle, float* halfExtents) override;
+    QHSLResult GetOccluderPrism(std::uint32_t handle, float* height, std::uint32_t* vertexCount,
+                                QHSLPlaneVertex* vertices, std::uint32_t* triangleCount,
+                                QHSLTriangle* triangles) override;
+    QHSLResult GetPortalBox(std::uint32_t handle, float* halfExtents) override;
+    // Slots 66 and 67: the scene's occlusion of a point for a listener and of a path. The scene evaluation is
+    // not built: a point answers (1, 0) for listener 0 and (0, 0) otherwise, a path (1, 0).
+    QHSLResult GetPointOcclusion(std::uint32_t index, const float* point, float* a, float* b) override;
+    QHSLResult GetPathOcclusion(const float* from, const float* to, float* a, float* b) override;
     // The transform is three 3-float vectors at float offsets 0, 4 and 8 (position, rotation, scale).
     QHSLResult NextEmitter(std::uint32_t previous, std::uint32_t* out, std::uint32_t* shape,
                            float* transform) override;
@@ -616,6 +661,9 @@ private:
     template <class Visit> QHSLResult ForGroupMembers(std::uint32_t handle, Visit&& visit);
     // Places an emitter of `shapeBytes` of geometry (written by `fill` into the block behind the emitter),
     // files it with the caller's reference and reports to its monitor entry.
+    // Runs `read` on the emitter under the API lock and the object lock, shared; -59 when absent or (a shape
+    // other than None given) of another shape.
+    template <class Read> QHSLResult ReadEmitter(std::uint32_t handle, EQHSLEmitterShape shape, Read&& read);
     template <class Fill>
     QHSLResult MakeEmitter(EQHSLEmitterShape shape, std::uint32_t shapeBytes, std::uint32_t elements,
                            Fill&& fill, std::uint32_t* out);

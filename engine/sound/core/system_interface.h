@@ -316,6 +316,16 @@ public:
                                            const std::uint32_t* cells, float value, std::uint32_t start,
                                            std::uint32_t* out) = 0;
     virtual QHSLResult ReleaseEmitter(std::uint32_t handle) = 0;
+    // Slots 44 to 47: an emitter's state, listener value, shape and test.
+    virtual QHSLResult GetEmitterState(std::uint32_t handle, std::uint32_t mask, float* record) = 0;
+    virtual QHSLResult GetEmitterListenerValue(std::uint32_t handle, std::uint32_t listener, float* out) = 0;
+    virtual QHSLResult GetEmitterShape(std::uint32_t handle, std::uint32_t* out) = 0;
+    virtual QHSLResult TestEmitter(std::uint32_t handle, const void* a, const void* b) = 0;
+    // Slots 55, 61, 66 and 67: occluder and portal state, and the scene's occlusion.
+    virtual QHSLResult GetOccluderState(std::uint32_t handle, std::uint32_t mask, float* record) = 0;
+    virtual QHSLResult GetPortalState(std::uint32_t handle, std::uint32_t mask, float* record) = 0;
+    virtual QHSLResult GetPointOcclusion(std::uint32_t index, const float* point, float* a, float* b) = 0;
+    virtual QHSLResult GetPathOcclusion(const float* from, const float* to, float* a, float* b) = 0;
     // Slots 48 to 65: occluders and portals.
     virtual QHSLResult CreateOccluderBox(const float* halfExtents, std::uint32_t slotCount,
                                          std::uint32_t* out) = 0;
@@ -443,6 +453,37 @@ public:
     // Slot 173: the emitters in ascending handle order.
     virtual QHSLResult NextEmitter(std::uint32_t previous, std::uint32_t* out, std::uint32_t* shape,
                                    float* transform) = 0;
+    // Slots 174 to 182, 184, 185 and 187: the geometry read back.
+    virtual QHSLResult GetEmitterScalar(std::uint32_t handle, float* out) = 0;
+    virtual QHSLResult GetEmitterBox(std::uint32_t handle, float* halfExtents) = 0;
+    virtual QHSLResult GetEmitterLinePaged(std::uint32_t handle, std::uint32_t pointStart,
+                                           std::uint32_t* pointCount, QHSLEmitterPoint* points,
+                                           std::uint32_t segmentStart, std::uint32_t* segmentCount,
+                                           QHSLEmitterSegment* segments) = 0;
+    virtual QHSLResult GetEmitterLine(std::uint32_t handle, std::uint32_t* pointCount,
+                                      QHSLEmitterPoint* points, std::uint32_t* segmentCount,
+                                      QHSLEmitterSegment* segments) = 0;
+    virtual QHSLResult GetEmitterPrismPaged(std::uint32_t handle, float* height, std::uint32_t vertexStart,
+                                            std::uint32_t* vertexCount, QHSLPlaneVertex* vertices,
+                                            std::uint32_t triangleStart, std::uint32_t* triangleCount,
+                                            QHSLTriangle* triangles) = 0;
+    virtual QHSLResult GetEmitterPrism(std::uint32_t handle, float* height, std::uint32_t* vertexCount,
+                                       QHSLPlaneVertex* vertices, std::uint32_t* triangleCount,
+                                       QHSLTriangle* triangles) = 0;
+    virtual QHSLResult GetEmitterPointsPaged(std::uint32_t handle, std::uint32_t start, std::uint32_t* count,
+                                             QHSLEmitterPoint* points, std::uint32_t* startIndex) = 0;
+    virtual QHSLResult GetEmitterGrid(std::uint32_t handle, float* vector, std::uint32_t* columns,
+                                      std::uint32_t* rows, std::uint32_t start, std::uint32_t* count,
+                                      std::uint32_t* cells, float* value, std::uint32_t* startIndex) = 0;
+    virtual QHSLResult GetEmitterVolume(std::uint32_t handle, float* vector, std::uint32_t* columns,
+                                        std::uint32_t* rows, std::uint32_t* layers, std::uint32_t start,
+                                        std::uint32_t* count, std::uint32_t* cells, float* value,
+                                        std::uint32_t* startIndex) = 0;
+    virtual QHSLResult GetOccluderBox(std::uint32_t handle, float* halfExtents) = 0;
+    virtual QHSLResult GetOccluderPrism(std::uint32_t handle, float* height, std::uint32_t* vertexCount,
+                                        QHSLPlaneVertex* vertices, std::uint32_t* triangleCount,
+                                        QHSLTriangle* triangles) = 0;
+    virtual QHSLResult GetPortalBox(std::uint32_t handle, float* halfExtents) = 0;
     // Slots 183 and 186: live occluders and portals in creation order.
     virtual QHSLResult NextOccluder(std::uint32_t previous, std::uint32_t* out, std::uint32_t* kind,
                                     float* record, std::uint8_t* state) = 0;
