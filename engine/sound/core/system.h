@@ -563,6 +563,21 @@ public:
                                    std::uint32_t layers, std::uint32_t cellCount, const std::uint32_t* cells,
                                    float value, std::uint32_t start, std::uint32_t* out) override;
     QHSLResult ReleaseEmitter(std::uint32_t handle) override;
+    // Voice queries (slots 84, 88 to 90, 101, 102, 104): the voice must be one the caller keeps and not a
+    // child (-59, handle 0 before any lock). The stream source of a stream voice is not built: -4. Levels
+    // are the words the rendering writes. An emitter read without an attached emitter gives -39 (masked
+    // fields zero, the scalar -1.0). The lists stop at the first id 0 or unknown id and answer the count
+    // filled, with the error -59 when an unknown id stopped them.
+    QHSLResult GetStreamSource(std::uint32_t handle, void** out, std::uint32_t flag) override;
+    std::uint32_t GetInstanceLevels(const std::uint32_t* handles, std::uint32_t count, std::uint32_t* out,
+                                    QHSLResult* error) override;
+    QHSLResult GetInstanceLevel(std::uint32_t handle, std::uint32_t* out) override;
+    QHSLResult GetInstanceSecondLevel(std::uint32_t handle, std::uint32_t* out) override;
+    QHSLResult GetInstanceEmitterState(std::uint32_t handle, std::uint32_t mask, float* record) override;
+    QHSLResult GetInstanceEmitterListenerValue(std::uint32_t handle, std::uint32_t listener,
+                                               float* out) override;
+    QHSLResult GetInstanceUserPointer(std::uint32_t handle, std::uint64_t* out) override;
+
     // Reading emitters back (slots 44 to 47, 174 to 182): -59 for an unknown emitter, one of another shape
     // or (state, listener value, shape, test) one the caller released. Paged copies: a count of 0 asks for
     // what is left from the start; -40 for a start past the end. Whole copies: a count of 0 asks for the

@@ -358,6 +358,16 @@ public:
     // Slot 82: creates a voice from a sound entry; it waits in its kind's new-voice list for the update
     // pass. With a handle pointer the caller keeps the handle.
     virtual QHSLResult Play(const QHSLPlayRequest* request, std::uint32_t* handle) = 0;
+    // Slots 84, 88 to 90, 101, 102 and 104: what a playing voice reports.
+    virtual QHSLResult GetStreamSource(std::uint32_t handle, void** out, std::uint32_t flag) = 0;
+    virtual std::uint32_t GetInstanceLevels(const std::uint32_t* handles, std::uint32_t count,
+                                            std::uint32_t* out, QHSLResult* error) = 0;
+    virtual QHSLResult GetInstanceLevel(std::uint32_t handle, std::uint32_t* out) = 0;
+    virtual QHSLResult GetInstanceSecondLevel(std::uint32_t handle, std::uint32_t* out) = 0;
+    virtual QHSLResult GetInstanceEmitterState(std::uint32_t handle, std::uint32_t mask, float* record) = 0;
+    virtual QHSLResult GetInstanceEmitterListenerValue(std::uint32_t handle, std::uint32_t listener,
+                                                       float* out) = 0;
+    virtual QHSLResult GetInstanceUserPointer(std::uint32_t handle, std::uint64_t* out) = 0;
     // Slots 92 to 100, 103 and 105 to 107: a voice's parameters by handle, recorded for its update.
     virtual QHSLResult SetVoiceLevel(std::uint32_t handle, float level, float time) = 0;
     virtual QHSLResult SetVoiceIndexedLevel(std::uint32_t handle, std::uint32_t index, float level,

@@ -143,6 +143,10 @@ public:
     QHSLIndexedLevels indexedLevels;  // stream and code-4 voices
     QHSLSectionPair section;          // code-4 voices
     QHSLGroupEntry* groupEntry = nullptr;
+    // Written by the voice's rendering (effects half): the output level and, for code-4 voices, the second
+    // level, as 32-bit words; 0 until it renders.
+    std::uint32_t outputLevel = 0;
+    std::uint32_t secondOutputLevel = 0;
     // Memberships: the member lists of the group entry, the voice group and the tracker record the voice
     // joined.
     QHSLMemberLink entryLink;

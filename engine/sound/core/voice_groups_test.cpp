@@ -1,7 +1,9 @@
 // Tests of voice groups: creation and destruction, membership through play requests and bank groups, the
-// member operations with their checks and recording, counted mix entries and emitters, stops and fades.
+// member operations with their checks and recording, counted mix entries and emitters, stops and fades; and
+// the queries of one voice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -295,6 +297,44 @@ TEST_F(VoiceGroupTest, AVoiceLeavesItsGroupWhenItStopsAtOnceOrIsReleasedWithStop
     EXPECT_EQ(Members(m_group), 1u);
     ASSERT_EQ(m_system->ReleaseVoice(b->Handle(), 1), kQHSLOk);
     EXPECT_EQ(Members(m_group), 0u);
+}
+
+// The voice queries use the same bank of plain and stream sounds.
+using VoiceQueryTest = VoiceGroupTest;
+
+TEST_F(VoiceQueryTest, LevelsEmitterStateSourceAndUserValue) {
+    CQHSLVoice* a = Play(kPlain, 0);
+    CQHSLVoice* b = Play(kStream, 0);
+    ASSERT_NE(b, nullptr);
+    a->outputLevel = 11;
+    b->outputLevel = 12;
+    const std::uint32_t handles[4] = {a->Handle(), b->Handle(), 0, a->Handle()};
+    std::uint32_t levels[4] = {};
+    QHSLResult error = -9;
+    EXPECT_EQ(m_system->GetInstanceLevels(handles, 4, levels, &error), 2u);
+    EXPECT_EQ(error, kQHSLOk);
+    EXPECT_EQ(levels[1], 12u);
+    const std::uint32_t unknown[2] = {a->Handle(), a->Handle() ^ 0x1};
+    EXPECT_EQ(m_system->GetInstanceLevels(unknown, 2, levels, &error), 1u);
+    EXPECT_EQ(error, kQHSLNoSuchObject);
+    std::uint32_t level = 0;
+    EXPECT_EQ(m_system->GetInstanceSecondLevel(b->Handle(), &level), kQHSLOk);
+    EXPECT_EQ(level, 0u); // only code-4 voices have one
+
+    float record[17];
+    std::fill(std::begin(record), std::end(record), 5.0f);
+    EXPECT_EQ(m_system->GetInstanceEmitterState(a->Handle(), 0x1f, record), kQHSLNotAttached);
+    EXPECT_EQ(record[8], 0.0f);
+    EXPECT_EQ(record[16], -1.0f);
+    EXPECT_EQ(record[3], 5.0f); // the w lanes are not written
+    void* source = nullptr;
+    EXPECT_EQ(m_system->GetStreamSource(a->Handle(), &source, 0), kQHSLNoSuchObject); // not a stream voice
+    EXPECT_EQ(m_system->GetStreamSource(b->Handle(), &source, 0), kQHSLWrongState);   // no source object yet
+    ASSERT_EQ(m_system->SetVoiceUserValue(a->Handle(), 0x77), kQHSLOk);
+    std::uint64_t user = 0;
+    ASSERT_EQ(m_system->GetInstanceUserPointer(a->Handle(), &user), kQHSLOk);
+    EXPECT_EQ(user, 0x77u);
+    EXPECT_EQ(m_system->GetInstanceUserPointer(0, &user), kQHSLNoSuchObject);
 }
 
 } // namespace
